@@ -1,0 +1,52 @@
+# The JUCE modules are compiled once into quirkstave_juce; every library, app, plug-in and test
+# links it instead of juce::juce_* so that no target compiles a second copy.
+pkg_check_modules (CODECS REQUIRED IMPORTED_TARGET flac vorbisenc vorbisfile vorbis ogg)
+
+add_library (quirkstave_juce STATIC)
+
+target_link_libraries (quirkstave_juce
+    PRIVATE
+        juce::juce_core
+        juce::juce_events
+        juce::juce_data_structures
+        juce::juce_cryptography
+        juce::juce_graphics
+        juce::juce_gui_basics
+        juce::juce_gui_extra
+        juce::juce_audio_basics
+        juce::juce_audio_devices
+        juce::juce_audio_formats
+        juce::juce_audio_processors
+        juce::juce_audio_utils
+        juce::juce_dsp
+    PUBLIC
+        PkgConfig::CODECS
+        juce::pkgconfig_JUCE_IMG_LINUX_DEPS)
+
+set (QUIRKSTAVE_JUCE_DEFINITIONS
+    JUCE_DISPLAY_SPLASH_SCREEN=0
+    JUCE_WEB_BROWSER=0
+    JUCE_USE_CURL=0
+    JUCE_VST3_CAN_REPLACE_VST2=0
+    JUCE_PLUGINHOST_VST3=1
+    JUCE_JACK=1
+    JUCE_ALSA=1
+    JUCE_JACK_CLIENT_NAME="Quirkstave"
+    JUCE_MODAL_LOOPS_PERMITTED=1
+    JUCE_STRICT_REFCOUNTEDPOINTER=1
+    JUCE_SILENCE_XCODE_15_LINKER_WARNING=1)
+
+target_compile_definitions (quirkstave_juce
+    PRIVATE ${QUIRKSTAVE_JUCE_DEFINITIONS}
+    INTERFACE
+        $<TARGET_GENEX_EVAL:quirkstave_juce,$<TARGET_PROPERTY:quirkstave_juce,COMPILE_DEFINITIONS>>)
+
+target_include_directories (quirkstave_juce
+    INTERFACE $<TARGET_PROPERTY:quirkstave_juce,INCLUDE_DIRECTORIES>)
+
+# Hidden visibility keeps a plug-in's JUCE symbols from binding to a JUCE host's copy.
+set_target_properties (quirkstave_juce PROPERTIES
+    POSITION_INDEPENDENT_CODE ON
+    C_VISIBILITY_PRESET hidden
+    CXX_VISIBILITY_PRESET hidden
+    VISIBILITY_INLINES_HIDDEN ON)

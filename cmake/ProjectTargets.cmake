@@ -1,0 +1,20 @@
+# Warning flags for our own code only: on JUCE itself they produce a hundred warnings of JUCE's.
+add_library (quirkstave_warnings INTERFACE)
+target_compile_options (quirkstave_warnings INTERFACE
+    -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wreorder
+    -Wsign-compare -Wunused -Wno-missing-field-initializers)
+
+# quirkstave_library (NAME SOURCES ... [DEPS ...]): one static library of the project, linked to
+# the shared JUCE library and the project's warning flags; DEPS are other project libraries.
+function (quirkstave_library name)
+    cmake_parse_arguments (ARG "" "" "SOURCES;DEPS" ${ARGN})
+    add_library (${name} STATIC ${ARG_SOURCES})
+    target_include_directories (${name} PUBLIC "${PROJECT_SOURCE_DIR}")
+    target_link_libraries (${name}
+        PUBLIC quirkstave_juce ${ARG_DEPS}
+        PRIVATE quirkstave_warnings)
+    set_target_properties (${name} PROPERTIES
+        POSITION_INDEPENDENT_CODE ON
+        CXX_VISIBILITY_PRESET hidden
+        VISIBILITY_INLINES_HIDDEN ON)
+endfunction()

@@ -1,0 +1,78 @@
+#include "tests/support/PluginTestHost.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#ifndef QUIRKSTAVE_ARTEFACTS_DIR
+ #error "QUIRKSTAVE_ARTEFACTS_DIR must name the build's artefacts folder"
+#endif
+
+namespace quirkstave::test
+{
+PluginTestHost::PluginTestHost() : juceInit (std::make_unique<juce::ScopedJuceInitialiser_GUI>()) {}
+
+PluginTestHost::~PluginTestHost()
+{
+    if (plugin != nullptr)
+        plugin->releaseResources();
+
+    plugin.reset();
+    juceInit.reset();
+}
+
+bool PluginTestHost::load (const juce::File& bundle, double sampleRate, int block, juce::String& error)
+{
+    if (! bundle.exists())
+    {
+        error = "no bundle at " + bundle.getFullPathName();
+        return false;
+    }
+
+    juce::OwnedArray<juce::PluginDescription> found;
+    format.findAllTypesForFile (found, bundle.getFullPathName());
+
+    if (found.size() != 1)
+    {
+        error = "expected one plug-in class in " + bundle.getFileName() + ", found " + juce::String (found.size());
+        return false;
+    }
+
+    desc = *found[0];
+    plugin = format.createInstanceFromDescription (desc, sampleRate, block, error);
+
+    if (plugin == nullptr)
+        return false;
+
+    blockSize = block;
+    plugin->setRateAndBufferSizeDetails (sampleRate, block);
+    plugin->prepareToPlay (sampleRate, block);
+    return true;
+}
+
+PluginTestHost::BlockResult PluginTestHost::process (const juce::MidiBuffer& midiIn)
+{
+    jassert (plugin != nullptr);
+    const int channels = juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels());
+
+    BlockResult result;
+    result.audio.setSize (channels, blockSize);
+    result.audio.clear();
+    result.midi = midiIn;
+    plugin->processBlock (result.audio, result.midi);
+    return result;
+}
+
+juce::File builtInstrumentBundle()
+{
+    return juce::File (QUIRKSTAVE_ARTEFACTS_DIR).getChildFile ("VST3/Quirkstave.vst3");
+}
+
+juce::File builtMidiEffectBundle()
+{
+    return juce::File (QUIRKSTAVE_ARTEFACTS_DIR).getChildFile ("VST3/Quirkstave MIDI FX.vst3");
+}
+
+juce::File builtStandaloneApp()
+{
+    return juce::File (QUIRKSTAVE_ARTEFACTS_DIR).getChildFile ("Standalone/Quirkstave");
+}
+} // namespace quirkstave::test

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <memory>
+
+namespace quirkstave::test
+{
+
+/** Loads one of our built VST3 bundles through JUCE's own VST3 hosting, the way a DAW would,
+    and runs blocks through it. Owns the JUCE GUI initialiser that hosting needs; works with no
+    display. Message thread only (the test's main thread). */
+class PluginTestHost
+{
+public:
+    PluginTestHost();
+    ~PluginTestHost();
+
+    /** Finds the single plug-in class in the bundle; fails the load with a message otherwise. */
+    bool load (const juce::File& bundle, double sampleRate, int blockSize, juce::String& error);
+
+    juce::AudioPluginInstance* instance() const noexcept { return plugin.get(); }
+    const juce::PluginDescription& description() const noexcept { return desc; }
+
+    struct BlockResult
+    {
+        juce::AudioBuffer<float> audio;
+        juce::MidiBuffer midi;
+    };
+
+    /** Runs one block of blockSize samples with the given MIDI input. */
+    BlockResult process (const juce::MidiBuffer& midiIn);
+
+    int getBlockSize() const noexcept { return blockSize; }
+
+private:
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInit;
+    juce::VST3PluginFormat format;
+    juce::PluginDescription desc;
+    std::unique_ptr<juce::AudioPluginInstance> plugin;
+    int blockSize = 0;
+};
+
+/** The bundles of this build tree, as CMake placed them. */
+juce::File builtInstrumentBundle();
+juce::File builtMidiEffectBundle();
+juce::File builtStandaloneApp();
+
+} // namespace quirkstave::test
