@@ -1,6 +1,22 @@
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/ProcessorEditor.h"
+#include "processor/ProcessorServices.h"
 
+#include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
+
+namespace
+{
+void keepGuiSupportForProcess()
+{
+    // Deliberately never deleted: hosted plug-in windows and timers outlive any one instance.
+    // Only on the message thread itself: a wrapper that constructs us elsewhere already keeps it.
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return;
+    static auto* keep = new juce::ScopedJuceInitialiser_GUI();
+    juce::ignoreUnused (keep);
+}
+} // namespace
 
 QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     : juce::AudioProcessor (BusesProperties()
@@ -8,40 +24,416 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
                                 .withInput ("Voice Sidechain", juce::AudioChannelSet::stereo(), false)),
       edition (e)
 {
+    cleanupScanRenderFiles();
+    quirkstave::services::installModelHooks();
+
+    uiScaleStartUp();
+    if (edition == Edition::midiEffect)
+    {
+        sketch.midiOutputEnabled = true;
+        sketch.internalAudioEnabled = false;
+        sketch.metroSound = 2;
+    }
+    previousInternalAudio = sketch.internalAudioEnabled.load();
+
+    keepGuiSupportForProcess();
+
+    for (int i = 0; i < 128; ++i)
+    {
+        auto* p = new MappableParameter (i);
+        p->onValueChanged = [this] (int index, float value) { quirkstave::services::applyMappedParameter (*this, index, value); };
+        mappable[(size_t) i] = p;
+        addParameter (p);
+    }
+
+    if (wrapperType == wrapperType_Standalone)
+        quirkstave::services::raiseProcessPriorityOnce();
+
+    addParameter (undoGuard = new juce::AudioParameterFloat (juce::ParameterID ("_undo_guard", 0), "_internal",
+                                                             juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f));
+    addParameter (playTrigger = new juce::AudioParameterFloat (juce::ParameterID ("play_trigger", 0), "Play Trigger",
+                                                               juce::NormalisableRange<float> (0.0f, 1.0f), 0.0f));
+    addParameter (stateSelect = new StateSelectParameter());
+
+    synthHost.setOutputPointers (&sketch.midiOutputMode, &sketch.multiChannelOut);
+    midiBridge = std::make_unique<MidiBridgeOut>();
+
+    // Everything the block touches is reserved here or in prepareToPlay, never on the audio thread.
+    for (auto* b : { &engineBuffer, &echoList, &dedupOutput, &effectMidi, &splitBuffer, &soundOffScratch, &incomingCopy })
+        b->ensureSize (65536);
+
+    buildClickSounds();
+
+    const auto& prefs = quirkstave::services::processorPreferences();
+    bitwigPerNote = prefs.clapNoteExpressions;
+    bitwigPerNoteActive = prefs.clapNoteExpressions && isBitwigHost();
+    previewsToMidiOut = prefs.previewsToMidiOut;
+
+    quirkstave::services::sendUsagePingOnce();
+
+    if (wrapperType == wrapperType_Standalone && getCommandLineParameters().contains ("--selftest"))
+    {
+        juce::WeakReference<QuirkstaveAudioProcessor> weak (this);
+        juce::MessageManager::callAsync ([weak]
+        {
+            if (auto* p = weak.get())
+                p->startSelfTestOnMessageThread();
+        });
+    }
 }
 
-QuirkstaveAudioProcessor::~QuirkstaveAudioProcessor() = default;
+QuirkstaveAudioProcessor::~QuirkstaveAudioProcessor()
+{
+    for (auto* in : openMidiInputs)
+        in->stop();
+    openMidiInputs.clear();
+
+    suspendProcessing (true);
+    juce::Thread::sleep (20);
+
+    for (auto* p : mappable)
+        if (p != nullptr)
+            p->onValueChanged = nullptr;
+
+    ++synthHost.generation;
+    synthHost.pendingLoadName.clear();
+    synthHost.loading = false;
+    synthHost.releaseInstance();
+    synthHost.waitForAudioIdle (500);
+    synthHost.releaseResources();
+
+    stateSwitch.cancelPendingUpdate();
+    midiBridge.reset();
+    voiceBus.close();
+}
 
 const juce::String QuirkstaveAudioProcessor::getName() const
 {
     return edition == Edition::midiEffect ? "Quirkstave MIDI FX" : "Quirkstave";
 }
 
-void QuirkstaveAudioProcessor::prepareToPlay (double, int) {}
-
-void QuirkstaveAudioProcessor::releaseResources() {}
-
 bool QuirkstaveAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    if (layouts.getMainOutputChannelSet() != juce::AudioChannelSet::stereo())
+    if (layouts.outputBuses.isEmpty() || layouts.getMainOutputChannelSet() != juce::AudioChannelSet::stereo())
         return false;
 
-    const auto sidechain = layouts.getChannelSet (true, 0);
-    return sidechain.isDisabled() || sidechain == juce::AudioChannelSet::mono()
-           || sidechain == juce::AudioChannelSet::stereo();
-}
-
-void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& buffer, juce::MidiBuffer&)
-{
-    juce::ScopedNoDenormals noDenormals;
-    buffer.clear();
+    for (const auto& in : layouts.inputBuses)
+        if (! (in.isDisabled() || in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo()))
+            return false;
+    return true;
 }
 
 juce::AudioProcessorEditor* QuirkstaveAudioProcessor::createEditor()
 {
-    return new juce::GenericAudioProcessorEditor (*this);
+    return new QuirkstaveAudioProcessorEditor (*this);
 }
 
-void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock&) {}
+//==============================================================================
+void QuirkstaveAudioProcessor::prepareToPlay (double sampleRate, int block)
+{
+    const juce::ScopedLock sl (processingLock);
 
-void QuirkstaveAudioProcessor::setStateInformation (const void*, int) {}
+    currentSampleRate = sampleRate;
+    currentBlockSize = block;
+    playHead.sampleRate = sampleRate;
+    quirkstave::services::resetEngine (*this, sampleRate);
+    engineResetFlag = true;
+
+    if (wrapperType != wrapperType_Standalone)
+    {
+        if (! voiceBus.isMapped())
+            voiceBus.open (voiceBusIndex);
+        const int capacity = juce::jmax (512, 4 * block);
+        if (sidechainScratch.getNumSamples() != capacity)
+            sidechainScratch.setSize (1, capacity);
+        if (! inputRecorder.isRecordingTake())
+            inputRecorder.prepare (sampleRate, 1);
+    }
+
+    renderSineClicks (sampleRate);
+    synthHost.prepareToPlay (sampleRate, block);
+    recordOffsetMs = quirkstave::services::processorPreferences().recordOffsetMs;
+    fxChain.prepareToPlay (sampleRate, block);
+    fxChain.prepareGenerator (sampleRate, block);
+
+    builtInSynth.prepareToPlay (sampleRate);
+    builtInSampler.prepareToPlay (sampleRate);
+    soundFontPlayer.prepareToPlay (sampleRate, juce::jmax (64, block));
+    builtInKit.prepareToPlay (sampleRate);
+
+    for (auto& ch : heldNotes)
+        ch.fill (false);
+
+    for (auto* b : { &engineBuffer, &dedupOutput, &effectMidi, &splitBuffer })
+        if (b->data.size() < 65536)
+            b->ensureSize (65536);
+    if (soundOffScratch.data.size() < 32768)
+        soundOffScratch.ensureSize (32768);
+    if (echoList.data.size() < 4096)
+        echoList.ensureSize (4096);
+    if (incomingCopy.data.size() < 65536)
+        incomingCopy.ensureSize (65536);
+}
+
+void QuirkstaveAudioProcessor::releaseResources()
+{
+    const juce::ScopedLock sl (processingLock);
+    fxChain.releaseResources();
+    fxChain.releaseGenerator();
+    quirkstave::services::resetEngine (*this, currentSampleRate);
+    engineResetFlag = true;
+    synthHost.waitForAudioIdle (500);
+    synthHost.releaseResources();
+}
+
+void QuirkstaveAudioProcessor::setVoiceBus (int index)
+{
+    index = juce::jlimit (0, 7, index);
+    if (index == voiceBusIndex && voiceBus.isMapped())
+        return;
+    suspendProcessing (true);
+    voiceBusIndex = index;
+    voiceBus.open (index);
+    suspendProcessing (false);
+}
+
+void QuirkstaveAudioProcessor::updateReportedLatency()
+{
+    latencySum = fxChain.computeLatency (true, latencySum);
+    refreshReportedLatency();
+}
+
+void QuirkstaveAudioProcessor::refreshReportedLatency()
+{
+    latencySum = fxChain.computeLatency (false, latencySum);
+    int total = latencySum;
+    if (sketch.internalAudioEnabled.load() && synthHost.isPluginLoaded())
+        total += synthHost.getHostedLatency();
+    if (total == lastReportedLatency)
+        return;
+    lastReportedLatency = total;
+    if (total != getLatencySamples())
+        setLatencySamples (total);
+}
+
+const juce::MidiBuffer& QuirkstaveAudioProcessor::removeEchoedOutput()
+{
+    if (echoList.isEmpty())
+        return engineBuffer;
+
+    dedupOutput.clear();
+    auto cursor = echoList.cbegin();
+    for (const auto m : engineBuffer)
+    {
+        if (cursor != echoList.cend() && m.samplePosition == 0)
+        {
+            const auto e = *cursor;
+            if (e.numBytes == m.numBytes && std::memcmp (e.data, m.data, (size_t) m.numBytes) == 0)
+            {
+                ++cursor;
+                continue;
+            }
+        }
+        dedupOutput.addEvent (m.data, m.numBytes, m.samplePosition);
+    }
+    return dedupOutput;
+}
+
+//============================================================================== transport
+std::pair<int, int> QuirkstaveAudioProcessor::getTimeSignature() const noexcept
+{
+    const auto packed = timeSignature.load();
+    return { (int) (packed >> 16), (int) (packed & 0xffff) };
+}
+
+void QuirkstaveAudioProcessor::setTimeSignature (int numerator, int denominator) noexcept
+{
+    timeSignature = ((juce::uint32) juce::jlimit (1, 32, numerator) << 16) | (juce::uint32) juce::jlimit (1, 32, denominator);
+}
+
+double QuirkstaveAudioProcessor::getBeatsPerBar() const noexcept
+{
+    const auto [num, den] = getTimeSignature();
+    return (double) num * 4.0 / (double) juce::jmax (1, den);
+}
+
+void QuirkstaveAudioProcessor::setSoloCount (int count, bool resync) noexcept
+{
+    soloCount = count;
+    quirkstave::services::setEngineSoloCount (*this, count, resync);
+}
+
+void QuirkstaveAudioProcessor::startOwnTransport (double fromBeat) noexcept
+{
+    stopRequest = false;
+    ownPosition = fromBeat;
+    ownPlaying = true;
+}
+
+void QuirkstaveAudioProcessor::stopOwnTransport() noexcept
+{
+    ownPlaying = false;
+    stopRequest = true;
+}
+
+int QuirkstaveAudioProcessor::stateNumberFromParameter (float value) noexcept
+{
+    return juce::jlimit (0, 8, (int) std::round (value * 8.0f));
+}
+
+juce::Optional<juce::AudioPlayHead::PositionInfo> QuirkstaveAudioProcessor::QuirkstavePlayHead::getPosition() const
+{
+    PositionInfo info;
+    info.setBpm (tempo.load());
+    info.setPpqPosition (position.load());
+    info.setTimeInSamples (0);
+    info.setTimeInSeconds (0.0);
+    info.setIsPlaying (playing.load());
+    return info;
+}
+
+void QuirkstaveAudioProcessor::StateSwitchAsync::handleAsyncUpdate()
+{
+    auto& p = owner;
+    if (p.commitPending.exchange (false))
+    {
+        bool noEditor;
+        {
+            const juce::ScopedLock sl (p.getCallbackLock());
+            noEditor = p.getActiveEditor() == nullptr;
+        }
+        if (noEditor && p.statePlaying.exchange (false))
+            quirkstave::services::commitPlayingState (p);
+    }
+
+    const int n = p.pendingStateNumber.exchange (0);
+    if (n <= 0 || p.recordArmed.load() || (p.busyCheck != nullptr && p.busyCheck->isBusy()) || p.previewActive.load())
+        return;
+    quirkstave::services::switchToStoredState (p, n);
+}
+
+//============================================================================== host capabilities, UI scale
+bool QuirkstaveAudioProcessor::isBitwigHost()
+{
+    static const bool bitwig = juce::PluginHostType().isBitwigStudio();
+    return bitwig;
+}
+
+bool QuirkstaveAudioProcessor::setBitwigPerNote (bool on) noexcept
+{
+    return bitwigPerNoteActive.exchange (on && isBitwigHost());
+}
+
+bool QuirkstaveAudioProcessor::applyBitwigPerNoteSetting (bool on) noexcept
+{
+    bitwigPerNote = on;
+    bitwigPerNoteActive = on && isBitwigHost();
+    if (on && sketch.internalAudioEnabled.load())
+    {
+        sketch.internalAudioEnabled = false;
+        internalAudioOffByPerNote = true;
+        return true;
+    }
+    if (! on && internalAudioOffByPerNote)
+    {
+        sketch.internalAudioEnabled = true;
+        internalAudioOffByPerNote = false;
+        return true;
+    }
+    return false;
+}
+
+int QuirkstaveAudioProcessor::uiScaleFitForDisplay (int width, int height) noexcept
+{
+    if (width < 200 || height < 200)
+        return 100;
+    for (int n : { 200, 175, 150, 125, 100 })
+        if (n * 1280 / 100 <= width - 280 && n * 640 / 100 <= height - 200)
+            return n;
+    return 75;
+}
+
+void QuirkstaveAudioProcessor::uiScaleStartUp()
+{
+    const bool plugin = wrapperType != wrapperType_Standalone;
+    const int recommended = quirkstave::services::recommendedUiScalePercent();
+    if (! plugin)
+    {
+        quirkstave::services::applyStandaloneUiScale (juce::jlimit (100, 200, recommended));
+        return;
+    }
+    int n = 100;
+    if (auto area = quirkstave::services::displayUnderMouseArea())
+        n = uiScaleFitForDisplay (area->getWidth(), area->getHeight());
+    uiScaleFit = juce::jmin (200, n);
+    uiScaleDefault = juce::jmax (75, juce::jmin (recommended, n));
+    quirkstave::services::applyPluginUiScale (uiScaleFit, uiScaleDefault);
+}
+
+void QuirkstaveAudioProcessor::cleanupScanRenderFiles()
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Quirkstave");
+    if (! folder.isDirectory())
+        return;
+    const auto cutoff = juce::Time::currentTimeMillis() - (juce::int64) 172800000;
+    for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "scan-render-*.wav"))
+        if (f.getLastModificationTime().toMilliseconds() < cutoff)
+            f.deleteFile();
+}
+
+//============================================================================== metronome samples, undo guard
+void QuirkstaveAudioProcessor::renderSineClicks (double sampleRate)
+{
+    const double r = sampleRate > 0.0 ? sampleRate : 44100.0;
+    for (auto [buffer, freq] : { std::pair<juce::AudioBuffer<float>*, double> { &toneAccent, 659.26 }, { &toneNormal, 440.0 } })
+    {
+        const int n = (int) std::floor (r * 0.15);
+        if (n < 1)
+            continue;
+        if (buffer->getNumSamples() != n || buffer->getNumChannels() != 1)
+            buffer->setSize (1, n);
+        const int a = (int) std::floor (r * 0.003), d = (int) std::floor (r * 0.03);
+        auto* out = buffer->getWritePointer (0);
+        for (int i = 0; i < n; ++i)
+        {
+            double g = 1.0;
+            if (i < a)
+                g = (double) i / a;
+            else if (i > n - d)
+                g = (double) (n - i) / d;
+            out[i] = (float) (std::sin (juce::MathConstants<double>::twoPi * freq * i / r) * g * 0.55);
+        }
+    }
+}
+
+void QuirkstaveAudioProcessor::buildClickSounds()
+{
+    renderSineClicks (44100.0);
+    juce::WavAudioFormat wav;
+    const auto decode = [&wav] (const juce::MemoryBlock& data, juce::AudioBuffer<float>& into, double* rate)
+    {
+        std::unique_ptr<juce::AudioFormatReader> reader (
+            wav.createReaderFor (new juce::MemoryInputStream (data, false), true));
+        if (reader == nullptr)
+            return;
+        into.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
+        reader->read (&into, 0, (int) reader->lengthInSamples, 0, true, true);
+        if (rate != nullptr)
+            *rate = reader->sampleRate;
+    };
+    decode (quirkstave::services::clickWavData (true), clickAccent, &clickFileRate);
+    decode (quirkstave::services::clickWavData (false), clickNormal, nullptr);
+}
+
+void QuirkstaveAudioProcessor::nudgeUndoGuard()
+{
+    const float x = undoGuard->get() > 0.5f ? 0.49f : 0.51f;
+    undoGuard->beginChangeGesture();
+    undoGuard->setValueNotifyingHost (x);
+    undoGuard->endChangeGesture();
+}
+
+MappableParameter* QuirkstaveAudioProcessor::getMappableParameter (int index) const noexcept
+{
+    return juce::isPositiveAndBelow (index, 128) ? mappable[(size_t) index] : nullptr;
+}

@@ -1,12 +1,30 @@
 #pragma once
 
+#include "processor/AudioLayerSet.h"
+#include "processor/BuiltInInstruments.h"
+#include "processor/FxChain.h"
+#include "processor/MidiBridgeOut.h"
+#include "processor/MidiMessageQueue.h"
+#include "processor/ProcessorParameters.h"
+#include "processor/SketchRecords.h"
+#include "processor/SynthHost.h"
+#include "processor/TransportSnapshot.h"
+#include "processor/VoiceInput.h"
+
 #include <juce_audio_processors/juce_audio_processors.h>
+#include <juce_events/juce_events.h>
+
+#include <array>
+#include <atomic>
+#include <functional>
+#include <memory>
 
 /** The audio processor of every deliverable: one per plug-in instance or standalone window.
 
     The edition is fixed at construction: the MIDI-effect build reports itself as a MIDI effect
     and renders no instrument audio. */
-class QuirkstaveAudioProcessor : public juce::AudioProcessor
+class QuirkstaveAudioProcessor : public juce::AudioProcessor,
+                                 public juce::MidiInputCallback
 {
 public:
     enum class Edition
@@ -20,34 +38,363 @@ public:
 
     Edition getEdition() const noexcept { return edition; }
 
-    // juce::AudioProcessor
+    //==============================================================================
+    const juce::String getName() const override;
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources() override;
-    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
-
     using AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;
-
-    juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
-
-    const juce::String getName() const override;
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override; // audio thread
+    double getTailLengthSeconds() const override { return 10.0; }
     bool acceptsMidi() const override { return true; }
     bool producesMidi() const override { return true; }
+    bool supportsMPE() const override { return true; }
     bool isMidiEffect() const override { return edition == Edition::midiEffect; }
-    double getTailLengthSeconds() const override { return 0.0; }
-
+    juce::AudioProcessorEditor* createEditor() override;
+    bool hasEditor() const override { return true; }
     int getNumPrograms() override { return 1; }
     int getCurrentProgram() override { return 0; }
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
-
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+
+    //============================================================================== play head
+    class QuirkstavePlayHead : public juce::AudioPlayHead
+    {
+    public:
+        juce::Optional<PositionInfo> getPosition() const override;
+
+        std::atomic<double> tempo { 120.0 }, position { 0.0 };
+        std::atomic<bool> playing { false };
+        std::atomic<double> sampleRate { 44100.0 };
+    };
+    QuirkstavePlayHead& getOwnPlayHead() noexcept { return playHead; }
+
+    //============================================================================== state switching
+    class StateSwitchAsync : public juce::AsyncUpdater
+    {
+    public:
+        explicit StateSwitchAsync (QuirkstaveAudioProcessor& p) : owner (p) {}
+        ~StateSwitchAsync() override { cancelPendingUpdate(); }
+        void handleAsyncUpdate() override; // message thread
+
+    private:
+        QuirkstaveAudioProcessor& owner;
+    };
+
+    struct BusyCheck
+    {
+        virtual ~BusyCheck() = default;
+        virtual bool isBusy() const = 0;
+    };
+
+    static int stateNumberFromParameter (float value) noexcept;
+    void clearRequestedStateNotes() noexcept { requestedStateNotes = 0; }
+    juce::int64 getRequestedStateNotes() const noexcept { return requestedStateNotes.load(); }
+    int getPendingStateNumber() const noexcept { return pendingStateNumber.load(); }
+    std::atomic<bool> recordArmed { false };
+    BusyCheck* busyCheck = nullptr;
+
+    //============================================================================== transport
+    void setLoopRange (double start, double end) noexcept { transport.setLoopRange (start, end); } // message thread
+    void setLoopSection (bool on, double start, double end) noexcept { transport.setLoopSection (on, start, end); }
+    TransportSnapshot::Values readTransportSnapshot() noexcept { return transport.read(); } // audio thread
+    TransportSnapshot& getTransport() noexcept { return transport; }
+    std::pair<int, int> getTimeSignature() const noexcept;
+    void setTimeSignature (int numerator, int denominator) noexcept;
+    double getBeatsPerBar() const noexcept;
+    void setSoloCount (int count, bool resync) noexcept;
+    int getSoloCount() const noexcept { return soloCount.load(); }
+
+    /** The own transport (play button, "play_trigger", previews). */
+    void startOwnTransport (double fromBeat) noexcept; // any thread
+    void stopOwnTransport() noexcept;
+    bool isOwnTransportPlaying() const noexcept { return ownPlaying.load(); }
+    double getOwnPosition() const noexcept { return ownPosition.load(); }
+    void requestPanic() noexcept { panicRequest = true; }
+    void requestStop() noexcept { stopRequest = true; }
+
+    //============================================================================== processing lock, buses, latency
+    juce::CriticalSection& getProcessingLock() noexcept { return processingLock; }
+    void setVoiceBus (int index);
+    int getVoiceBusIndex() const noexcept { return voiceBusIndex; }
+    void updateReportedLatency();
+    void refreshReportedLatency();
+    const juce::MidiBuffer& removeEchoedOutput(); // audio thread
+    bool wasEngineReset() const noexcept { return engineResetFlag.load(); }
+    int getSidechainCapacity() const noexcept { return sidechainScratch.getNumSamples(); }
+    int getGeneratorBlockSize() const noexcept { return fxChain.generator.blockSize; }
+    std::atomic<bool> renderHoldOff { false };
+
+    //============================================================================== MIDI sources
+    void pushPreviewMidi (const juce::MidiMessage& m) noexcept { previewRing.push (m); } // message thread
+    void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept { guiRing.push (m); }  // message thread
+    void pushTimedMidiMessage (const juce::MidiMessage& m) noexcept;                     // voice thread
+    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override; // device thread
+    bool setMidiInputEnabled (const juce::String& identifier, bool enable); // message thread
+    void setEnabledMidiInputIds (const juce::StringArray& ids);
+    juce::StringArray getOpenMidiInputs() const { return enabledMidiInputs; }
+    int millisecondsSinceMidiInput (const juce::String& identifier, bool channelMessagesOnly = false) const;
+    int getDroppedInputCount() const noexcept { return droppedInputMessages.load(); }
+    MidiBridgeOut& getMidiBridge() noexcept { return *midiBridge; }
+    /** Queues a message as if a hardware input had delivered it (tests, the computer keyboard). */
+    bool queueHardwareMessage (const juce::MidiMessage& m, float exactValue);
+
+    void logSentExpression (const juce::MidiMessage& message, float exactValue) noexcept; // audio thread
+    float lookupExactValue (int kind, int channel, int raw, int tolerance) noexcept;
+    int getExpressionLogCount() const noexcept { return expressionLog.count; }
+    const ExpressionEchoLog& getExpressionLog() const noexcept { return expressionLog; }
+
+    //============================================================================== instruments
+    int getInstrumentMode() const noexcept { return instrumentMode.load(); }
+    void setInstrumentMode (int mode) noexcept { instrumentMode = (juce::uint8) juce::jlimit (0, 4, mode); }
+    bool usesBuiltInInstrument() const noexcept { return getInstrumentMode() != 0; }
+    void renderBuiltInInstrument (int mode, juce::AudioBuffer<float>&, juce::MidiBuffer&);
+    void renderActiveInstrument (juce::AudioBuffer<float>& a, juce::MidiBuffer& m) { renderBuiltInInstrument (blockInstrumentMode, a, m); }
+
+    BuiltInSynth& getBuiltInSynth() noexcept { return builtInSynth; }
+    BuiltInSampler& getBuiltInSampler() noexcept { return builtInSampler; }
+    SoundFontPlayer& getSoundFontPlayer() noexcept { return soundFontPlayer; }
+    BuiltInKit& getBuiltInKit() noexcept { return builtInKit; }
+    SynthHost& getSynthHost() noexcept { return synthHost; }
+    FxChain& getFxChain() noexcept { return fxChain; }
+    VoiceEngine& getVoiceEngine() noexcept { return voiceEngine; }
+    InputRecorder& getInputRecorder() noexcept { return inputRecorder; }
+
+    //============================================================================== sketch records
+    SketchSettings& getSketchSettings() noexcept { return sketch; }
+    VoiceRouteTexts voiceRouteTexts;
+    std::atomic<bool> voiceRoutesLoaded { false };
+    void ensurePatternExists();
+    std::atomic<int> kitLoadToken { 0 }, soundFontLoadToken { 0 }, samplerLoadToken { 0 };
+    void restoreKitOnMessageThread (std::unique_ptr<juce::XmlElement> kit, int token);
+    void restoreSoundFontOnMessageThread (const juce::String& path, int preset, int token);
+    void clearSoundFontOnMessageThread (int preset, int token);
+    void nudgeUndoGuard();
+    MappableParameter* getMappableParameter (int index) const noexcept;
+    juce::AudioParameterFloat* getUndoGuardParameter() const noexcept { return undoGuard; }
+    juce::AudioParameterFloat* getPlayTriggerParameter() const noexcept { return playTrigger; }
+    juce::AudioParameterFloat* getStateSelectParameter() const noexcept { return stateSelect; }
+
+    //============================================================================== metronome samples
+    void buildClickSounds();
+    void renderSineClicks (double sampleRate);
+    const juce::AudioBuffer<float>& getToneAccent() const noexcept { return toneAccent; }
+    const juce::AudioBuffer<float>& getToneNormal() const noexcept { return toneNormal; }
+    const juce::AudioBuffer<float>& getClickAccent() const noexcept { return clickAccent; }
+    const juce::AudioBuffer<float>& getClickNormal() const noexcept { return clickNormal; }
+
+    //============================================================================== self-test
+    void startSelfTestOnMessageThread();
+    void runSelfTest(); // does not return
+    /** The checks and the report, without ending the process. Returns the exit code. */
+    int runSelfTestChecks (const juce::StringArray& args, juce::StringArray& reportLines);
+    void addSelfTestResult (const juce::String& name, bool passed, const juce::String& detail);
+    /** For tests: corrupts what the state reader keeps, so the second write differs. */
+    std::atomic<bool> corruptStateReadForTest { false };
+
+    /** The standalone's command-line parameters, as the application frame hands them over. */
+    static void setCommandLineParameters (const juce::StringArray& args);
+    static juce::StringArray getCommandLineParameters();
+
+    //============================================================================== host capabilities
+    static bool isBitwigHost();
+    bool setBitwigPerNote (bool on) noexcept;
+    bool applyBitwigPerNoteSetting (bool on) noexcept;
+    bool getBitwigPerNote() const noexcept { return bitwigPerNote.load(); }
+    bool isBitwigPerNoteActive() const noexcept { return bitwigPerNoteActive.load(); }
+    bool supportsNoteDialectClap (bool isInput) const noexcept { return ! isInput && isBitwigHost(); }
+    bool prefersNoteDialectClap (bool isInput) const noexcept { return ! isInput && isBitwigHost() && bitwigPerNoteActive.load(); }
+    bool supportsOutboundEvents() const noexcept { return clapConverting || bitwigPerNoteActive.load(); }
+
+    /** Display fit of the plug-in window for a usable display area (the plug-in scale rule). */
+    static int uiScaleFitForDisplay (int width, int height) noexcept;
+    int getUiScaleFit() const noexcept { return uiScaleFit; }
+    int getUiScaleDefault() const noexcept { return uiScaleDefault; }
+
+    //============================================================================== block observation (interface side)
+    struct HeldNoteView
+    {
+        std::atomic<juce::uint64> lo { 0 }, hi { 0 };
+        std::atomic<juce::uint32> channelMask { 0 };
+    };
+    HeldNoteView heldNoteView;
+    std::atomic<juce::uint32> lastHostNoteMs { 0 };
+    std::atomic<juce::uint32> lastBlockMs { 0 };
+    std::atomic<float> peakLevel { 0.0f }, peakLeft { 0.0f }, peakRight { 0.0f };
+    int getBlockCounter() const noexcept { return blockCounter; }
+    juce::int64 getSilentBlockCount() const noexcept { return silentBlocks.load(); }
+
+    static void cleanupScanRenderFiles();
+
+    const juce::String& getSketchId() const noexcept { return sketchId; }
+    const juce::XmlElement* getKeptNotesElement() const noexcept { return keptNotes.get(); } // message thread
+    void keepNotesElement (std::unique_ptr<juce::XmlElement> e) { keptNotes = std::move (e); }
+
+    /** Sees every note render of the block (start, end, samples, playing), after the engine. */
+    std::function<void (juce::MidiBuffer&, double, double, int, bool)> noteRendererForTest;
+
+    struct GateKey
+    {
+        std::atomic<bool> learn { false };
+        std::atomic<int> note { -1 };
+        std::atomic<bool> held { false }, toggled { false };
+    };
+    GateKey gateKey;
 
 private:
+    friend class ProcessorBlock;
+    friend class ProcessorState;
+
+    void uiScaleStartUp();
+    void silence (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept;
+    void addSoundOff (juce::MidiBuffer& target, int sample) noexcept;
+    void applyParametersAndTransport (int numSamples);
+    void sendToOutputs (juce::MidiBuffer& hostMidi, const juce::MidiBuffer& out, const juce::MidiBuffer& incoming);
+    void releaseHeldNotes (juce::MidiBuffer& target);
+    void renderInstrumentForBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi, bool clearAfter);
+    void runInterfaceRings (bool forwarding);
+    void runTimedRing();
+    struct BlockRange
+    {
+        double start = 0.0, length = 0.0;
+        bool playing = false;
+        bool split = false;
+        double loopStart = 0.0, loopEnd = 0.0;
+        int splitSample = 0;
+        double beatLength = 1.0;
+    };
+    BlockRange advanceTransport (const TransportSnapshot::Values& loop, int numSamples);
+    void renderEngineRange (const BlockRange& range, int numSamples);
+    void renderNotes (juce::MidiBuffer& out, double start, double end, int numSamples, bool playing);
+    void runMetronome (const BlockRange& range, int numSamples);
+    bool flushMetronomeNoteOff (juce::MidiBuffer& target, int sample);
+    void assembleOutput (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi, int numSamples);
+    void runAudioExtras (juce::AudioBuffer<float>& audio, const BlockRange& range, int numSamples);
+    void runVoiceInput (juce::AudioBuffer<float>& audio, int numSamples);
+    void scanGateKey (const juce::MidiBuffer& midi);
+    void releaseHeldNotesSilently() noexcept;
+    void engineAllNotesOff (juce::MidiBuffer& target);
+    void engineRequestFullReset();
+    void engineRender (juce::MidiBuffer& out, double start, double end, int numSamples, bool playing);
+    void engineSetSubBlockOffset (int offset);
+    void pumpHardwareInput (juce::MidiBuffer& hostMidi);
+    void publishHeldNotes() noexcept;
+    bool auditionForwarding() const noexcept;
+
     const Edition edition;
 
+    // Members in construction order; destruction runs in reverse.
+    InputRecorder inputRecorder;
+    VoiceEngine voiceEngine;
+    VoiceProfile voiceProfile;
+    VoiceBus voiceBus;
+    std::atomic<bool> previewActive { false };
+    int voiceBusIndex = 0;
+    juce::AudioBuffer<float> sidechainScratch;
+    ExpressionEchoLog expressionLog;
+    juce::OwnedArray<juce::MidiInput> openMidiInputs;
+
+    SynthHost synthHost;
+    FxChain fxChain;
+    BuiltInSynth builtInSynth;
+    BuiltInSampler builtInSampler;
+    SoundFontPlayer soundFontPlayer;
+    BuiltInKit builtInKit;
+    AudioLayerSet audioLayers;
+
+    std::atomic<juce::uint32> timeSignature { (4u << 16) | 4u };
+    juce::CriticalSection processingLock;
+    SketchSettings sketch;
+
+    // Hardware input queue and its producers' lock (several devices may deliver at once).
+    MidiMessageQueue<4096> hardwareInput;
+    juce::SpinLock hardwareInputProducers;
+    std::atomic<int> droppedInputMessages { 0 };
+    std::atomic<bool> anyInputOpen { false };
+    std::unique_ptr<MidiBridgeOut> midiBridge;
+    juce::StringArray enabledMidiInputs;
+    struct InputActivity
+    {
+        juce::String identifier;
+        std::atomic<juce::uint32> lastMessage { 0 }, lastChannelMessage { 0 };
+    };
+    std::array<InputActivity, 16> inputActivity;
+    std::atomic<int> inputActivityCount { 0 };
+    std::atomic<juce::uint32> lastAnyInputMs { 0 };
+    std::atomic<bool> bitwigPerNote { false }, bitwigPerNoteActive { false };
+    bool internalAudioOffByPerNote = false;
+    bool clapConverting = false;
+    std::atomic<bool> engineResetFlag { false };
+
+    // Interface-to-audio rings.
+    MidiMessageQueue<32> previewRing;
+    MidiMessageQueue<32> guiRing;
+    MidiMessageQueue<256> timedRing;
+    std::atomic<double> liveVoiceLatencyMs { 0.0 };
+    std::atomic<int> previewsToMidiOut { 0 };
+
+public:
+    void setPreviewsToMidiOut (int mode) noexcept { previewsToMidiOut = juce::jlimit (0, 2, mode); } // message thread
+
+private:
+    std::atomic<int> recordOffsetMs { 0 };
+
+    StateSwitchAsync stateSwitch { *this };
+    std::atomic<int> pendingStateNumber { 0 };
+    std::atomic<bool> commitPending { false }, statePlaying { false };
+    int lastStateParameter = -1;
+    std::atomic<juce::int64> requestedStateNotes { 0 };
+    std::atomic<int> soloCount { 0 };
+
+    double currentSampleRate = 44100.0;
+    int currentBlockSize = 512;
+    std::array<MappableParameter*, 128> mappable {};
+    QuirkstavePlayHead playHead;
+    TransportSnapshot transport;
+
+    juce::AudioParameterFloat* undoGuard = nullptr;
+    juce::AudioParameterFloat* playTrigger = nullptr;
+    juce::AudioParameterFloat* stateSelect = nullptr;
+
+    // Metronome samples.
+    juce::AudioBuffer<float> toneAccent, toneNormal, clickAccent, clickNormal;
+    double clickFileRate = 44100.0;
+
+    // Block state (audio thread).
+    juce::MidiBuffer engineBuffer, echoList, dedupOutput, effectMidi, splitBuffer, soundOffScratch, incomingCopy;
+    std::array<std::array<bool, 128>, 16> heldNotes {}; // (channel, note) sent by the live input paths
+    std::array<bool, 128> auditionHeld {}, forwardedAudition {};
+    std::atomic<bool> panicRequest { false }, stopRequest { false };
+    std::atomic<bool> ownPlaying { false };
+    std::atomic<double> ownPosition { 0.0 };
+    std::atomic<juce::uint8> instrumentMode { 0 };
+    int blockInstrumentMode = 0, previousInstrumentMode = 0;
+    bool bypassLatch = false;
+    bool previousInternalAudio = true;
+    bool previousPlaying = false;
+    double lastPlayTrigger = 0.0;
+    int lastMetronomeTick = -1;
+    int metronomeOffSamples = -1, metronomeOffNote = 0, metronomeOffChannel = 1;
+    struct ClickVoice
+    {
+        int position = -1, startOffset = 0;
+    };
+    ClickVoice accentClick, normalClick;
+    int stopTail = 0;
+    double playStartPosition = 0.0;
+    bool wrappedFlag = false;
+    int blockCounter = 0;
+    std::atomic<juce::int64> silentBlocks { 0 };
+    int latencySum = 0, lastReportedLatency = -1;
+    int uiScaleFit = 100, uiScaleDefault = 100;
+    juce::String sketchId;
+    std::unique_ptr<juce::XmlElement> keptNotes;
+    juce::StringArray selfTestLines;
+    bool selfTestPassed = true;
+
+    JUCE_DECLARE_WEAK_REFERENCEABLE (QuirkstaveAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuirkstaveAudioProcessor)
 };

@@ -1,0 +1,34 @@
+#include "processor/BuiltInInstruments.h"
+
+SilentInstrument::SilentInstrument()
+{
+    lastMidi.ensureSize (32768);
+}
+
+void SilentInstrument::prepareToPlay (double newRate, int)
+{
+    sampleRate = newRate > 0.0 ? newRate : 44100.0;
+}
+
+void SilentInstrument::renderBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
+{
+    lastMidi.clear();
+    lastMidi.addEvents (midi, 0, -1, 0);
+    audio.clear();
+    renderCount.fetch_add (1, std::memory_order_relaxed);
+}
+
+bool SoundFontPlayer::loadFont (const juce::String& path, juce::String& error)
+{
+    const juce::File file (path);
+    if (! file.existsAsFile())
+    {
+        error = "file not found";
+        return false;
+    }
+    // No SoundFont reader yet: the file is remembered as a one-preset font.
+    filePath = path;
+    loaded = true;
+    presetCount = 1;
+    return true;
+}

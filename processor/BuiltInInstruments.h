@@ -1,0 +1,102 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <atomic>
+
+/** Placeholder instruments: silent, but they keep the MIDI they were given (the last block's
+    events) and every setter value, so that the block's wiring can be checked. */
+class SilentInstrument
+{
+public:
+    SilentInstrument();
+    virtual ~SilentInstrument() = default;
+
+    void prepareToPlay (double newRate, int newBlockSize = 0); // under the processing lock
+    void renderBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi); // audio thread
+
+    double getSampleRate() const noexcept { return sampleRate; }
+    int getRenderCount() const noexcept { return renderCount.load(); }
+    /** The events of the last rendered block. Read it only while no block runs. */
+    const juce::MidiBuffer& getLastMidi() const noexcept { return lastMidi; }
+
+protected:
+    static int clampBend (int semitones) noexcept { return juce::jlimit (1, 96, semitones); }
+
+private:
+    double sampleRate = 44100.0;
+    juce::MidiBuffer lastMidi;
+    std::atomic<int> renderCount { 0 };
+};
+
+class BuiltInSynth : public SilentInstrument
+{
+public:
+    void rebuildLfos() { ++lfoBuilds; }
+    void setPitchBendRange (int semitones) noexcept { bendRange = clampBend (semitones); }
+    void setFilterCutoff (double hz) noexcept { cutoff = hz; }
+    void setFilterResonance (double v) noexcept { resonance = juce::jlimit (0.0, 1.0, v); }
+    void setLevel (float dB) noexcept { gain = dB <= -59.0f ? 0.0f : std::pow (10.0f, dB / 20.0f); }
+
+    double lfoTempo = 0.0; // tempo of the last LFO rebuild
+    int lfoBuilds = 0;
+    std::atomic<int> bendRange { 48 };
+    std::atomic<double> cutoff { 20000.0 }, resonance { 0.0 };
+    std::atomic<float> gain { 1.0f };
+};
+
+class BuiltInSampler : public SilentInstrument
+{
+public:
+    void setBendRanges (int mpe, int mono, bool monoBend) noexcept
+    {
+        mpeRange = clampBend (mpe);
+        monoRange = clampBend (mono);
+        isMonoBend = monoBend;
+    }
+    bool loadSample (const juce::File& file) { samplePath = file.getFullPathName(); return file.existsAsFile(); }
+    void clearSample() { samplePath.clear(); }
+
+    std::atomic<int> mpeRange { 48 }, monoRange { 12 };
+    std::atomic<bool> isMonoBend { false };
+    juce::String samplePath;
+};
+
+/** The two bend setters that the SoundFont player and the kit share. */
+class TwoRangeInstrument : public SilentInstrument
+{
+public:
+    void setPitchBendRange (int semitones) noexcept { bendRange = clampBend (semitones); }
+    void setMpeBendRange (int semitones, bool monoBend) noexcept
+    {
+        mpeRange = clampBend (semitones);
+        isMonoBend = monoBend;
+    }
+
+    std::atomic<int> bendRange { 48 }, mpeRange { 12 };
+    std::atomic<bool> isMonoBend { false };
+};
+
+class SoundFontPlayer : public TwoRangeInstrument
+{
+public:
+    bool loadFont (const juce::String& path, juce::String& error);
+    void selectPreset (int index) { selectedPreset = juce::jlimit (0, juce::jmax (0, presetCount - 1), index); }
+    void setFilePath (const juce::String& path) { filePath = path; }
+    void unloadFont() { filePath.clear(); loaded = false; presetCount = 0; }
+
+    juce::String filePath;
+    bool loaded = false;
+    int presetCount = 0;
+    int selectedPreset = 0;
+    bool presetChanged = false;
+};
+
+class BuiltInKit : public TwoRangeInstrument
+{
+public:
+    void readKitXml (const juce::XmlElement& kit) { kitName = kit.getStringAttribute ("name", "Kit"); }
+    void clearToNewKit() { kitName = "New kit"; }
+
+    juce::String kitName { "New kit" };
+};

@@ -1,0 +1,238 @@
+#include "processor/QuirkstaveAudioProcessor.h"
+
+namespace
+{
+bool hasNoteMessage (const juce::MidiBuffer& midi) noexcept
+{
+    for (const auto m : midi)
+        if ((m.data[0] & 0xe0) == 0x80)
+            return true;
+    return false;
+}
+
+void addCc (juce::MidiBuffer& target, int channel, int cc, int value, int sample)
+{
+    const juce::uint8 bytes[] = { (juce::uint8) (0xb0 | (channel - 1)), (juce::uint8) cc, (juce::uint8) value };
+    target.addEvent (bytes, 3, sample);
+}
+
+void addNoteOff (juce::MidiBuffer& target, int channel, int note, int sample)
+{
+    const juce::uint8 bytes[] = { (juce::uint8) (0x80 | (channel - 1)), (juce::uint8) note, 0 };
+    target.addEvent (bytes, 3, sample);
+}
+} // namespace
+
+void QuirkstaveAudioProcessor::silence (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept
+{
+    audio.clear();
+    midi.clear();
+    silentBlocks.fetch_add (1, std::memory_order_relaxed);
+}
+
+void QuirkstaveAudioProcessor::addSoundOff (juce::MidiBuffer& target, int sample) noexcept
+{
+    for (int ch = 1; ch <= 16; ++ch)
+        addCc (target, ch, 120, 0, sample);
+    for (int ch = 1; ch <= 16; ++ch)
+        addCc (target, ch, 123, 0, sample);
+}
+
+void QuirkstaveAudioProcessor::releaseHeldNotes (juce::MidiBuffer& target)
+{
+    const int auditionChannel = sketch.midiOutputMode.load() == 1 ? 1 : 14;
+    for (int note = 0; note < 128; ++note)
+        if (auditionHeld[(size_t) note])
+        {
+            addNoteOff (target, 16, note, 0);
+            addNoteOff (target, auditionChannel, note, 0);
+        }
+    auditionHeld.fill (false);
+    forwardedAudition.fill (false);
+    for (int ch = 0; ch < 16; ++ch)
+        for (int note = 0; note < 128; ++note)
+            if (heldNotes[(size_t) ch][(size_t) note])
+            {
+                addNoteOff (target, ch + 1, note, 0);
+                heldNotes[(size_t) ch][(size_t) note] = false;
+            }
+}
+
+void QuirkstaveAudioProcessor::renderInstrumentForBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi, bool clearAfter)
+{
+    if (synthHost.isPluginLoaded())
+    {
+        synthHost.setPlayHead (&playHead);
+        synthHost.processBlock (audio, midi);
+    }
+    else if (blockInstrumentMode != 0)
+    {
+        renderActiveInstrument (audio, midi);
+    }
+    if (clearAfter || edition == Edition::midiEffect)
+        audio.clear();
+}
+
+void QuirkstaveAudioProcessor::renderBuiltInInstrument (int mode, juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
+{
+    switch (mode)
+    {
+        case 1:
+        {
+            const double tempo = sketch.tempoBpm.load();
+            if (tempo > 1.0 && std::abs (tempo - builtInSynth.lfoTempo) > 1e-6)
+            {
+                builtInSynth.lfoTempo = tempo;
+                builtInSynth.rebuildLfos();
+            }
+            builtInSynth.renderBlock (audio, midi);
+            break;
+        }
+        case 2: builtInSampler.renderBlock (audio, midi); break;
+        case 3: soundFontPlayer.renderBlock (audio, midi); break;
+        case 4: builtInKit.renderBlock (audio, midi); break;
+        default: break;
+    }
+}
+
+void QuirkstaveAudioProcessor::sendToOutputs (juce::MidiBuffer& hostMidi, const juce::MidiBuffer& out, const juce::MidiBuffer& incoming)
+{
+    midiBridge->queueBlock (out, incoming);
+    if (edition == Edition::midiEffect || sketch.midiOutputEnabled.load())
+    {
+        if (&out != &hostMidi)
+        {
+            hostMidi.clear();
+            hostMidi.addEvents (out, 0, -1, 0);
+        }
+    }
+    else
+    {
+        hostMidi.clear();
+    }
+}
+
+void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
+{
+    juce::ScopedNoDenormals noDenormals;
+    const int numSamples = audio.getNumSamples();
+
+    // 1-3: snapshots and stamps.
+    const auto loop = transport.read();
+    const auto nowMs = juce::Time::getMillisecondCounter();
+    lastBlockMs = nowMs;
+    if (hasNoteMessage (midi))
+        lastHostNoteMs = nowMs;
+
+    // 4-6: hardware input, the MIDI-generator slot, voice input.
+    pumpHardwareInput (midi);
+    if (sketch.playbackMode.load() != 1)
+        fxChain.processGenerator (midi, &playHead, numSamples);
+    runVoiceInput (audio, numSamples);
+
+    if (numSamples < 1)
+    {
+        midi.clear();
+        return;
+    }
+
+    // 8-9: the gate.
+    if (isSuspended())
+    {
+        if (! bypassLatch)
+            stopOwnTransport();
+        bypassLatch = true;
+        silence (audio, midi);
+        return;
+    }
+    bypassLatch = false;
+    if (renderHoldOff.load())
+    {
+        silence (audio, midi);
+        return;
+    }
+    const juce::GenericScopedTryLock<juce::CriticalSection> locked (processingLock);
+    if (! locked.isLocked() || renderHoldOff.load())
+    {
+        silence (audio, midi);
+        return;
+    }
+
+    ++blockCounter;
+    incomingCopy.clear();
+    incomingCopy.addEvents (midi, 0, -1, 0);
+
+    // 10: instrument change.
+    blockInstrumentMode = instrumentMode.load();
+    if (blockInstrumentMode != previousInstrumentMode && previousInstrumentMode != 0)
+    {
+        soundOffScratch.clear();
+        addSoundOff (soundOffScratch, 0);
+        renderBuiltInInstrument (previousInstrumentMode, audio, soundOffScratch);
+        audio.clear();
+    }
+    previousInstrumentMode = blockInstrumentMode;
+    engineBuffer.clear();
+    echoList.clear();
+
+    // 11: panic.
+    if (panicRequest.exchange (false))
+    {
+        engineAllNotesOff (engineBuffer);
+        releaseHeldNotes (engineBuffer);
+        addSoundOff (engineBuffer, 0);
+        renderInstrumentForBlock (audio, engineBuffer, false);
+        sendToOutputs (midi, engineBuffer, incomingCopy);
+        return;
+    }
+
+    // 12: stop (trigger playback continues after its releases; it is not wired yet).
+    if (stopRequest.exchange (false))
+    {
+        engineAllNotesOff (engineBuffer);
+        releaseHeldNotes (engineBuffer);
+        flushMetronomeNoteOff (engineBuffer, 0);
+        if (sketch.playbackMode.load() != 1)
+        {
+            renderInstrumentForBlock (audio, engineBuffer, false);
+            sendToOutputs (midi, engineBuffer, incomingCopy);
+            fxChain.processBlock (audio, &playHead, nullptr);
+            return;
+        }
+    }
+
+    // 14: output off.
+    if (! sketch.outputEnabled.load())
+    {
+        guiRing.discardAll();
+        releaseHeldNotesSilently();
+        audio.clear();
+        midi.clear();
+        if (flushMetronomeNoteOff (engineBuffer, 0))
+        {
+            renderInstrumentForBlock (audio, engineBuffer, true);
+            if (edition == Edition::midiEffect || sketch.midiOutputEnabled.load())
+                midi.addEvents (engineBuffer, 0, -1, 0);
+            midiBridge->queueBlock (engineBuffer, incomingCopy);
+        }
+        return;
+    }
+
+    // 15: parameters, preview ring, transport.
+    previewRing.drain ([&midi] (const auto& e) { midi.addEvent (e.message, 0); });
+    scanGateKey (midi);
+    const auto range = advanceTransport (loop, numSamples);
+
+    // 16: the engine, the interface rings and the metronome.
+    if (synthHost.fullResetRequest.exchange (0) != 0)
+        engineRequestFullReset();
+    renderEngineRange (range, numSamples);
+    // CC lane playback and recording are not part of this block yet.
+    runInterfaceRings (auditionForwarding());
+    runTimedRing();
+    runMetronome (range, numSamples);
+
+    // 17: output assembly.
+    assembleOutput (audio, midi, numSamples);
+    runAudioExtras (audio, range, numSamples);
+}

@@ -1,0 +1,411 @@
+#include "processor/QuirkstaveAudioProcessor.h"
+
+#include <cmath>
+
+//============================================================================== hardware input (device threads)
+void QuirkstaveAudioProcessor::handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message)
+{
+    if (source != nullptr && source->getIdentifier().isNotEmpty())
+    {
+        const auto now = juce::Time::getMillisecondCounter();
+        lastAnyInputMs = now;
+        const int count = inputActivityCount.load();
+        for (int i = 0; i < count; ++i)
+            if (inputActivity[(size_t) i].identifier == source->getIdentifier())
+            {
+                inputActivity[(size_t) i].lastMessage = now;
+                const auto status = message.getRawData()[0];
+                if (status >= 0x80 && status <= 0xef)
+                    inputActivity[(size_t) i].lastChannelMessage = now;
+            }
+    }
+    if (! anyInputOpen.load())
+        return;
+    switch (message.getRawData()[0])
+    {
+        case 0xfe: case 0xf8: case 0xfa: case 0xfb: case 0xfc: case 0xf0: case 0xf2: return;
+        default: break;
+    }
+    queueHardwareMessage (message, std::numeric_limits<float>::quiet_NaN());
+}
+
+bool QuirkstaveAudioProcessor::queueHardwareMessage (const juce::MidiMessage& m, float exactValue)
+{
+    if (m.getRawDataSize() > 8)
+        return false;
+    const juce::SpinLock::ScopedLockType producers (hardwareInputProducers);
+    if (hardwareInput.push (m, exactValue))
+        return true;
+    ++droppedInputMessages;
+    return false;
+}
+
+bool QuirkstaveAudioProcessor::setMidiInputEnabled (const juce::String& identifier, bool enable)
+{
+    if (identifier.isEmpty())
+        return true;
+    if (enable)
+    {
+        if (enabledMidiInputs.contains (identifier))
+            return true;
+        bool found = false;
+        for (const auto& d : juce::MidiInput::getAvailableDevices())
+            found = found || d.identifier == identifier;
+        if (! found)
+            return false;
+        auto device = juce::MidiInput::openDevice (identifier, this);
+        if (device == nullptr)
+            return false;
+        const int slot = inputActivityCount.load();
+        if (slot < (int) inputActivity.size())
+        {
+            inputActivity[(size_t) slot].identifier = identifier;
+            inputActivityCount = slot + 1;
+        }
+        device->start();
+        openMidiInputs.add (device.release());
+        enabledMidiInputs.add (identifier);
+        anyInputOpen = true;
+        return true;
+    }
+    for (int i = openMidiInputs.size(); --i >= 0;)
+        if (openMidiInputs[i]->getIdentifier() == identifier)
+        {
+            openMidiInputs[i]->stop();
+            openMidiInputs.remove (i);
+        }
+    enabledMidiInputs.removeString (identifier);
+    anyInputOpen = ! openMidiInputs.isEmpty();
+    return true;
+}
+
+void QuirkstaveAudioProcessor::setEnabledMidiInputIds (const juce::StringArray& ids)
+{
+    enabledMidiInputs = ids;
+}
+
+int QuirkstaveAudioProcessor::millisecondsSinceMidiInput (const juce::String& identifier, bool channelMessagesOnly) const
+{
+    const int count = inputActivityCount.load();
+    for (int i = 0; i < count; ++i)
+        if (inputActivity[(size_t) i].identifier == identifier)
+        {
+            const auto t = channelMessagesOnly ? inputActivity[(size_t) i].lastChannelMessage.load()
+                                               : inputActivity[(size_t) i].lastMessage.load();
+            return t == 0 ? -1 : (int) (juce::Time::getMillisecondCounter() - t);
+        }
+    return -1;
+}
+
+void QuirkstaveAudioProcessor::pushTimedMidiMessage (const juce::MidiMessage& m) noexcept
+{
+    timedRing.push (m, (float) juce::Time::getMillisecondCounterHiRes());
+}
+
+//============================================================================== expression echo log (audio thread)
+void QuirkstaveAudioProcessor::logSentExpression (const juce::MidiMessage& message, float exactValue) noexcept
+{
+    const auto* d = message.getRawData();
+    int kind = -1, value = 0;
+    if (message.isPitchWheel())
+        kind = 0, value = d[2] * 128 + d[1];
+    else if (message.isChannelPressure())
+        kind = 1, value = d[1];
+    else if (message.isControllerOfType (74))
+        kind = 2, value = d[2];
+    else if (message.isControllerOfType (10))
+        kind = 3, value = d[2];
+    if (kind < 0 || expressionLog.count >= (int) expressionLog.entries.size())
+        return;
+    auto& e = expressionLog.entries[(size_t) expressionLog.count++];
+    e.kind = kind;
+    e.channel = d[0] < 0xf0 ? (d[0] & 0x0f) + 1 : 0;
+    e.value = value;
+    e.exact = exactValue;
+}
+
+float QuirkstaveAudioProcessor::lookupExactValue (int kind, int channel, int raw, int tolerance) noexcept
+{
+    for (int i = 0; i < expressionLog.count; ++i)
+    {
+        auto& e = expressionLog.entries[(size_t) i];
+        if (e.kind == kind && e.channel == channel && std::abs (e.value - raw) <= tolerance)
+        {
+            e.kind = -1;
+            return e.exact;
+        }
+    }
+    return std::numeric_limits<float>::quiet_NaN();
+}
+
+//============================================================================== block paths (audio thread)
+void QuirkstaveAudioProcessor::pumpHardwareInput (juce::MidiBuffer& hostMidi)
+{
+    expressionLog.count = 0;
+    if (! anyInputOpen.load() && hardwareInput.size() == 0)
+        return;
+    if (sketch.midiInIgnoreHost.load() && anyInputOpen.load())
+        hostMidi.clear();
+    hardwareInput.drain ([this, &hostMidi] (const auto& e)
+    {
+        hostMidi.addEvent (e.message, 0);
+        if (! std::isnan (e.value))
+            logSentExpression (e.message, e.value);
+    });
+}
+
+void QuirkstaveAudioProcessor::scanGateKey (const juce::MidiBuffer& midi)
+{
+    for (const auto m : midi)
+    {
+        const auto msg = m.getMessage();
+        if (gateKey.learn.load())
+        {
+            if (msg.isNoteOn())
+            {
+                gateKey.note = msg.getNoteNumber();
+                gateKey.learn = false;
+            }
+            continue;
+        }
+        if (msg.getNoteNumber() != gateKey.note.load() || ! (msg.isNoteOn (true) || msg.isNoteOff()))
+            continue;
+        if (msg.isNoteOn())
+        {
+            gateKey.held = true;
+            gateKey.toggled = ! gateKey.toggled.load();
+        }
+        else
+        {
+            gateKey.held = false;
+        }
+    }
+}
+
+void QuirkstaveAudioProcessor::runVoiceInput (juce::AudioBuffer<float>& audio, int numSamples)
+{
+    if (! inputRecorder.isAnalysisActive() || numSamples < 1)
+        return;
+    // Only the sidechain is fed for now: the voice bus has no sender until the voice side exists.
+    for (int bus = getBusCount (true); --bus >= 0;)
+    {
+        auto* b = getBus (true, bus);
+        if (b == nullptr || ! b->isEnabled())
+            continue;
+        auto in = getBusBuffer (audio, true, bus);
+        float peak = 0.0f;
+        for (int c = 0; c < in.getNumChannels(); ++c)
+            peak = juce::jmax (peak, in.getMagnitude (c, 0, numSamples));
+        if (in.getNumChannels() > 0 && peak > 1e-7f)
+        {
+            inputRecorder.processPluginInput (in.getArrayOfReadPointers(), in.getNumChannels(), numSamples);
+            return;
+        }
+    }
+}
+
+bool QuirkstaveAudioProcessor::auditionForwarding() const noexcept
+{
+    if (edition == Edition::midiEffect)
+        return true;
+    switch (previewsToMidiOut.load())
+    {
+        case 1: return true;
+        case 2: return false;
+        default: break;
+    }
+    if (wrapperType == wrapperType_Standalone)
+        return true;
+    if (auto* head = getPlayHead())
+        if (auto pos = head->getPosition())
+            return ! pos->getIsRecording();
+    return true;
+}
+
+void QuirkstaveAudioProcessor::runInterfaceRings (bool forwarding)
+{
+    const bool hosted = synthHost.isPluginLoaded();
+    const bool monoBend = sketch.midiOutputMode.load() == 1;
+    const bool playing = playHead.playing.load();
+    const int auditionChannel = monoBend ? 1 : 14;
+
+    guiRing.drain ([&] (const auto& e)
+    {
+        auto msg = e.message;
+        if (msg.isController() && (msg.getControllerNumber() == 120 || msg.getControllerNumber() == 123))
+        {
+            auditionHeld.fill (false);
+            const int ch = msg.getChannel() == 16 && hosted ? auditionChannel : msg.getChannel();
+            for (int note = 0; note < 128; ++note)
+                if (forwardedAudition[(size_t) note])
+                    engineBuffer.addEvent (juce::MidiMessage::noteOff (ch, note, (juce::uint8) 0), 0);
+            forwardedAudition.fill (false);
+            return;
+        }
+
+        if (msg.getChannel() == 16 && hosted)
+        {
+            if (monoBend && msg.isPitchWheel() && playing)
+                return;
+            msg.setChannel (auditionChannel);
+            if (msg.isNoteOn())
+                auditionHeld[(size_t) msg.getNoteNumber()] = true;
+            else if (msg.isNoteOff())
+                auditionHeld[(size_t) msg.getNoteNumber()] = false;
+        }
+
+        engineBuffer.addEvent (msg, 0);
+        bool forward = forwarding;
+        if (msg.isNoteOn())
+        {
+            if (forwarding)
+                forwardedAudition[(size_t) msg.getNoteNumber()] = true;
+        }
+        else if (msg.isNoteOff())
+        {
+            forward = forwarding || forwardedAudition[(size_t) msg.getNoteNumber()];
+            forwardedAudition[(size_t) msg.getNoteNumber()] = false;
+        }
+        else if (msg.isPitchWheel() && monoBend && playing)
+        {
+            forward = false;
+        }
+        if (! forward)
+            echoList.addEvent (msg, 0);
+    });
+}
+
+void QuirkstaveAudioProcessor::runTimedRing()
+{
+    const bool hosted = synthHost.isPluginLoaded();
+    const bool monoBend = sketch.midiOutputMode.load() == 1;
+    bool first = true;
+    timedRing.drain ([&] (const auto& e)
+    {
+        if (first)
+        {
+            const double lag = juce::Time::getMillisecondCounterHiRes() - e.value;
+            const double l = liveVoiceLatencyMs.load();
+            liveVoiceLatencyMs = l + 0.2 * (lag - l);
+            first = false;
+        }
+        auto msg = e.message;
+        if (! hosted || msg.getChannel() != 16)
+            engineBuffer.addEvent (msg, 0);
+        if (msg.getChannel() != 16)
+            return;
+        if (msg.isNoteOn())
+            auditionHeld[(size_t) msg.getNoteNumber()] = true;
+        else if (msg.isNoteOff())
+            auditionHeld[(size_t) msg.getNoteNumber()] = false;
+        if (monoBend && (msg.isPitchWheel() || msg.isChannelPressure()))
+            return;
+        msg.setChannel (monoBend ? 1 : 15);
+        engineBuffer.addEvent (msg, 0);
+    });
+}
+
+void QuirkstaveAudioProcessor::releaseHeldNotesSilently() noexcept
+{
+    for (auto& ch : heldNotes)
+        ch.fill (false);
+    auditionHeld.fill (false);
+    forwardedAudition.fill (false);
+}
+
+void QuirkstaveAudioProcessor::assembleOutput (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi, int numSamples)
+{
+    const bool internalAudio = sketch.internalAudioEnabled.load();
+    const bool hosted = synthHost.isPluginLoaded();
+    const bool builtIn = blockInstrumentMode != 0;
+
+    if (previousInternalAudio && ! internalAudio && edition != Edition::midiEffect)
+    {
+        soundOffScratch.clear();
+        addSoundOff (soundOffScratch, 0);
+        if (hosted)
+            synthHost.processBlock (audio, soundOffScratch);
+        audio.clear();
+        if (builtIn)
+            renderActiveInstrument (audio, soundOffScratch);
+        audio.clear();
+    }
+    previousInternalAudio = internalAudio;
+
+    const bool fxMidi = fxChain.anySlotWantsMidi();
+    const auto refillEffectMidi = [&]
+    {
+        if (! fxMidi)
+            return;
+        effectMidi.clear();
+        for (const auto e : engineBuffer)
+            if (e.samplePosition >= 0)
+                effectMidi.addEvent (e.data, e.numBytes, e.samplePosition);
+    };
+    refillEffectMidi();
+
+    if (hosted || builtIn)
+    {
+        for (const auto m : midi)
+        {
+            const auto msg = m.getMessage();
+            engineBuffer.addEvent (msg, m.samplePosition);
+            const int ch = msg.getChannel() - 1;
+            if (ch < 0 || ch > 15)
+                continue;
+            if (msg.isNoteOn())
+                heldNotes[(size_t) ch][(size_t) msg.getNoteNumber()] = true;
+            else if (msg.isNoteOff())
+            {
+                auto& slot = heldNotes[(size_t) ch][(size_t) msg.getNoteNumber()];
+                if (slot)
+                    slot = false;
+                else
+                    for (auto& other : heldNotes)
+                        other[(size_t) msg.getNoteNumber()] = false;
+            }
+        }
+        refillEffectMidi();
+    }
+
+    if (edition == Edition::midiEffect || ! internalAudio || ! (hosted || builtIn))
+    {
+        audio.clear();
+    }
+    else if (hosted)
+    {
+        synthHost.setPlayHead (&playHead);
+        synthHost.processBlock (audio, engineBuffer);
+    }
+    else
+    {
+        renderActiveInstrument (audio, engineBuffer);
+    }
+
+    const auto& out = removeEchoedOutput();
+    midiBridge->queueBlock (out, incomingCopy);
+    midi.clear();
+    if (edition == Edition::midiEffect || sketch.midiOutputEnabled.load())
+        midi.addEvents (out, 0, numSamples, 0);
+    echoList.clear();
+    publishHeldNotes();
+}
+
+void QuirkstaveAudioProcessor::publishHeldNotes() noexcept
+{
+    juce::uint64 lo = 0, hi = 0;
+    juce::uint32 channels = 0;
+    for (int ch = 0; ch < 16; ++ch)
+        for (int note = 0; note < 128; ++note)
+            if (heldNotes[(size_t) ch][(size_t) note])
+            {
+                if (note < 64)
+                    lo |= (juce::uint64) 1 << note;
+                else
+                    hi |= (juce::uint64) 1 << (note - 64);
+                channels |= 1u << ch;
+            }
+    heldNoteView.lo = lo;
+    heldNoteView.hi = hi;
+    heldNoteView.channelMask = channels;
+}

@@ -1,0 +1,96 @@
+#include "processor/QuirkstaveAudioProcessor.h"
+
+#include <cstdio>
+#include <cstdlib>
+#include <iostream>
+
+namespace
+{
+juce::StringArray& commandLine()
+{
+    static juce::StringArray args;
+    return args;
+}
+
+const char* const programVersion = "0.9.106";
+} // namespace
+
+void QuirkstaveAudioProcessor::setCommandLineParameters (const juce::StringArray& args)
+{
+    commandLine() = args;
+}
+
+juce::StringArray QuirkstaveAudioProcessor::getCommandLineParameters()
+{
+    return commandLine();
+}
+
+void QuirkstaveAudioProcessor::startSelfTestOnMessageThread()
+{
+    runSelfTest();
+}
+
+void QuirkstaveAudioProcessor::addSelfTestResult (const juce::String& name, bool passed, const juce::String& detail)
+{
+    selfTestLines.add ((passed ? "PASS " : "FAIL ") + name + " - " + detail);
+    if (! passed)
+        selfTestPassed = false;
+}
+
+int QuirkstaveAudioProcessor::runSelfTestChecks (const juce::StringArray& args, juce::StringArray& reportLines)
+{
+    selfTestLines.clear();
+    selfTestPassed = true;
+
+    const juce::String version (programVersion);
+    addSelfTestResult ("version", version.isNotEmpty(), version);
+
+    // The sketch id is made once, so an honest round trip writes the very same bytes again.
+    juce::MemoryBlock first, second;
+    getStateInformation (first);
+    setStateInformation (first.getData(), (int) first.getSize());
+    getStateInformation (second);
+    const bool same = first.getSize() > 0 && first == second;
+    addSelfTestResult ("state save / load", same,
+                       juce::String ((juce::int64) first.getSize()) + " -> " + juce::String ((juce::int64) second.getSize()) + " bytes"
+                           + (same || first.getSize() != second.getSize() ? "" : " (contents differ)"));
+
+    selfTestLines.add (selfTestPassed ? "SELFTEST PASS" : "SELFTEST FAIL");
+
+    auto report = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("quirkstave-selftest.txt");
+    for (const auto& arg : args)
+        if (arg.startsWith ("--selftest-out="))
+        {
+            auto path = arg.fromFirstOccurrenceOf ("=", false, false);
+            if (path.length() >= 2 && ((path.startsWithChar ('"') && path.endsWithChar ('"')) || (path.startsWithChar ('\'') && path.endsWithChar ('\''))))
+                path = path.substring (1, path.length() - 1);
+            report = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+        }
+
+    const auto text = selfTestLines.joinIntoString ("\n") + "\n";
+    {
+        juce::TemporaryFile temp (report);
+        if (auto out = temp.getFile().createOutputStream())
+        {
+            out->writeText (text.replace ("\n", "\r\n"), false, false, nullptr);
+            out->flush();
+            const bool ok = ! out->getStatus().failed();
+            out.reset();
+            if (ok)
+                temp.overwriteTargetFileWithTemporary();
+        }
+    }
+    std::cout << text;
+    std::cout.flush();
+    std::fflush (nullptr);
+
+    reportLines = selfTestLines;
+    return selfTestPassed ? 0 : 1;
+}
+
+void QuirkstaveAudioProcessor::runSelfTest()
+{
+    juce::StringArray lines;
+    const int code = runSelfTestChecks (getCommandLineParameters(), lines);
+    std::_Exit (code);
+}

@@ -1,0 +1,82 @@
+#include "processor/ProcessorServices.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace quirkstave::services
+{
+const ProcessorPreferences& processorPreferences()
+{
+    static const ProcessorPreferences prefs;
+    return prefs;
+}
+
+void installModelHooks() {}
+void sendUsagePingOnce() {}
+
+void raiseProcessPriorityOnce()
+{
+    static const bool once = [] { juce::Process::setPriority (juce::Process::HighPriority); return true; }();
+    juce::ignoreUnused (once);
+}
+
+int recommendedUiScalePercent()
+{
+    return 100;
+}
+
+std::optional<juce::Rectangle<int>> displayUnderMouseArea()
+{
+    if (! juce::MessageManager::existsAndIsCurrentThread())
+        return std::nullopt;
+    auto* desktop = &juce::Desktop::getInstance();
+    const auto& displays = desktop->getDisplays();
+    if (displays.displays.isEmpty())
+        return std::nullopt;
+    const auto* d = displays.getDisplayForPoint (desktop->getMainMouseSource().getScreenPosition().roundToInt());
+    if (d == nullptr)
+        d = displays.getPrimaryDisplay();
+    if (d == nullptr)
+        return std::nullopt;
+    return d->userArea;
+}
+
+void applyStandaloneUiScale (int) {}
+void applyPluginUiScale (int, int) {}
+
+void applyMappedParameter (QuirkstaveAudioProcessor&, int, float) {}
+void resetEngine (QuirkstaveAudioProcessor&, double) {}
+void setEngineSoloCount (QuirkstaveAudioProcessor&, int, bool) {}
+void commitPlayingState (QuirkstaveAudioProcessor&) {}
+void switchToStoredState (QuirkstaveAudioProcessor&, int) {}
+
+namespace
+{
+juce::MemoryBlock makeClickWav (bool accent)
+{
+    // 16-bit mono at 44100 Hz: 44 header bytes and 4586 samples make 9216 bytes.
+    constexpr int numSamples = 4586;
+    juce::AudioBuffer<float> click (1, numSamples);
+    const double freq = accent ? 2000.0 : 1500.0;
+    for (int i = 0; i < numSamples; ++i)
+        click.setSample (0, i, (float) (std::sin (juce::MathConstants<double>::twoPi * freq * i / 44100.0)
+                                        * std::exp (-i / 300.0) * 0.8));
+    juce::MemoryBlock data;
+    {
+        juce::WavAudioFormat wav;
+        std::unique_ptr<juce::AudioFormatWriter> writer (
+            wav.createWriterFor (new juce::MemoryOutputStream (data, false), 44100.0, 1, 16, {}, 0));
+        if (writer != nullptr)
+            writer->writeFromAudioSampleBuffer (click, 0, numSamples);
+    }
+    return data;
+}
+} // namespace
+
+const juce::MemoryBlock& clickWavData (bool accent)
+{
+    static const juce::MemoryBlock accentData = makeClickWav (true), normalData = makeClickWav (false);
+    return accent ? accentData : normalData;
+}
+} // namespace quirkstave::services

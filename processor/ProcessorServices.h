@@ -1,0 +1,39 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
+
+#include <optional>
+
+class QuirkstaveAudioProcessor;
+
+/** What the processor asks of its neighbours (settings, model, engine, displays, diagnostics).
+    Each is the least the processor needs until the neighbour provides it. */
+namespace quirkstave::services
+{
+struct ProcessorPreferences
+{
+    bool clapNoteExpressions = false;
+    int previewsToMidiOut = 0;
+    int recordOffsetMs = 0;
+};
+
+const ProcessorPreferences& processorPreferences();
+void installModelHooks();
+void sendUsagePingOnce();
+void raiseProcessPriorityOnce();
+
+int recommendedUiScalePercent();
+std::optional<juce::Rectangle<int>> displayUnderMouseArea();
+void applyStandaloneUiScale (int percent);
+void applyPluginUiScale (int fit, int defaultPercent);
+
+void applyMappedParameter (QuirkstaveAudioProcessor&, int index, float value);
+void resetEngine (QuirkstaveAudioProcessor&, double sampleRate);
+void setEngineSoloCount (QuirkstaveAudioProcessor&, int count, bool resync);
+void commitPlayingState (QuirkstaveAudioProcessor&);
+void switchToStoredState (QuirkstaveAudioProcessor&, int stateNumber);
+
+/** The two metronome click files the program carries (accent and normal). */
+const juce::MemoryBlock& clickWavData (bool accent);
+} // namespace quirkstave::services

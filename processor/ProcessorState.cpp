@@ -1,0 +1,296 @@
+#include "processor/ProcessorState.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+
+#include <cmath>
+
+std::unique_ptr<juce::XmlElement> writeVoiceRoutes (QuirkstaveAudioProcessor& p)
+{
+    auto e = std::make_unique<juce::XmlElement> ("VoiceRoutes");
+    for (auto& r : p.getVoiceEngine().routes)
+    {
+        auto* c = e->createNewChildElement ("R");
+        c->setAttribute ("n", r.name);
+        c->setAttribute ("on", r.on.load() ? 1 : 0);
+        c->setAttribute ("t", r.target.load());
+        c->setAttribute ("s", juce::String (r.smoothing.load()));
+    }
+    e->setAttribute ("slots", p.voiceRouteTexts.slots);
+    e->setAttribute ("spacing", p.voiceRouteTexts.spacing);
+    return e;
+}
+
+void readVoiceRoutes (QuirkstaveAudioProcessor& p, const juce::XmlElement& e)
+{
+    for (auto& r : p.getVoiceEngine().routes)
+    {
+        const juce::XmlElement* found = nullptr;
+        for (auto* c : e.getChildWithTagNameIterator ("R"))
+            if (c->getStringAttribute ("n") == r.name)
+            {
+                found = c;
+                break;
+            }
+        if (found == nullptr)
+            continue;
+        if (found->hasAttribute ("on"))
+            r.on = found->getIntAttribute ("on") != 0;
+        if (found->hasAttribute ("t"))
+            r.target = juce::jlimit (-1, 127, found->getIntAttribute ("t"));
+        if (found->hasAttribute ("s"))
+        {
+            // A damaged value must not reach the voice thread's smoothing filter.
+            const float s = (float) found->getDoubleAttribute ("s");
+            if (std::isfinite (s))
+                r.smoothing = juce::jlimit (0.0f, 1.0f, s);
+        }
+    }
+    if (e.hasAttribute ("slots"))
+        p.voiceRouteTexts.slots = e.getStringAttribute ("slots");
+    if (e.hasAttribute ("spacing"))
+        p.voiceRouteTexts.spacing = e.getStringAttribute ("spacing");
+    p.voiceRoutesLoaded = true;
+}
+
+namespace
+{
+template <typename T>
+void setAtomic (std::atomic<T>& target, const juce::XmlElement& e, const char* key, T fallback)
+{
+    if constexpr (std::is_same_v<T, bool>)
+        target = e.getBoolAttribute (key, fallback);
+    else if constexpr (std::is_same_v<T, int>)
+        target = e.getIntAttribute (key, fallback);
+    else
+        target = (T) e.getDoubleAttribute (key, (double) fallback);
+}
+} // namespace
+
+void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
+{
+    juce::XmlElement root ("Quirkstave");
+    if (sketchId.isEmpty())
+        sketchId = juce::Uuid().toDashedString();
+    root.setAttribute ("sketchId", sketchId);
+
+    auto& s = sketch;
+    root.setAttribute ("outputEnabled", s.outputEnabled.load());
+    root.setAttribute ("midiOutputEnabled", s.midiOutputEnabled.load());
+    root.setAttribute ("internalAudioEnabled", s.internalAudioEnabled.load());
+    root.setAttribute ("mpePitchBendRange", s.mpePitchBendRange.load());
+    root.setAttribute ("mpeManagerBendRange", s.mpeManagerBendRange.load());
+    root.setAttribute ("midiOutputMode", s.midiOutputMode.load());
+    root.setAttribute ("multiChannelOut", s.multiChannelOut.load());
+    root.setAttribute ("multiChLo", s.multiChLo.load());
+    root.setAttribute ("multiChHi", s.multiChHi.load());
+    root.setAttribute ("monoBendRange", s.monoBendRange.load());
+    root.setAttribute ("pwPressureMode", s.pwPressureMode.load());
+    root.setAttribute ("playbackMode", s.playbackMode.load());
+    root.setAttribute ("metroSound", s.metroSound.load());
+    root.setAttribute ("bitwigPerNote", bitwigPerNote.load());
+    root.setAttribute ("iaOffBitwig", s.iaOffBitwig.load());
+    root.setAttribute ("triggerEnabled", s.triggerEnabled.load());
+    root.setAttribute ("triggerLoopWhileHeld", s.triggerLoopWhileHeld.load());
+    root.setAttribute ("triggerTieAtLoop", s.triggerTieAtLoop.load());
+    root.setAttribute ("tempoBpm", s.tempoBpm.load());
+    const auto [num, den] = getTimeSignature();
+    root.setAttribute ("timeSigNum", num);
+    root.setAttribute ("timeSigDen", den);
+    const auto loop = transport.read();
+    root.setAttribute ("loopStart", loop.loopStart);
+    root.setAttribute ("loopEnd", loop.loopEnd);
+    root.setAttribute ("loopStartBar", s.loopStartBar.load());
+    root.setAttribute ("loopCount", s.loopCount.load());
+    root.setAttribute ("instrumentMode", getInstrumentMode());
+    root.setAttribute ("voiceBus", voiceBusIndex);
+    root.setAttribute ("midiInDev", enabledMidiInputs.joinIntoString ("|"));
+    root.setAttribute ("midiOutDev", midiBridge->currentOutputId());
+    root.setAttribute ("midiOutRate", midiBridge->getMaxRate());
+    if (soundFontPlayer.filePath.isNotEmpty() || soundFontPlayer.loaded)
+    {
+        root.setAttribute ("bisSfFile", soundFontPlayer.filePath);
+        root.setAttribute ("bisSfPreset", soundFontPlayer.selectedPreset);
+    }
+
+    if (auto notes = quirkstave::state::writeNotes (*this))
+        root.addChildElement (notes.release());
+    root.addChildElement (writeVoiceRoutes (*this).release());
+    root.addChildElement (synthHost.getStateXml().release());
+    root.addChildElement (fxChain.writeXml().release());
+    root.addChildElement (fxChain.writeGeneratorXml().release());
+
+    destData.reset();
+    copyXmlToBinary (root, destData);
+}
+
+void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
+{
+    // Loading takes no lock: every value the block reads is atomic or published.
+    auto root = getXmlFromBinary (data, sizeInBytes);
+    if (root == nullptr || ! root->hasTagName ("Quirkstave"))
+        return;
+
+    auto& s = sketch;
+    sketchId = root->getStringAttribute ("sketchId", sketchId);
+    setAtomic (s.outputEnabled, *root, "outputEnabled", true);
+    if (edition != Edition::midiEffect)
+    {
+        setAtomic (s.midiOutputEnabled, *root, "midiOutputEnabled", true);
+        setAtomic (s.internalAudioEnabled, *root, "internalAudioEnabled", true);
+    }
+    s.mpePitchBendRange = juce::jlimit (1, 96, root->getIntAttribute ("mpePitchBendRange", 48));
+    s.mpeManagerBendRange = juce::jlimit (1, 96, root->getIntAttribute ("mpeManagerBendRange", 2));
+    s.midiOutputMode = juce::jlimit (0, 1, root->getIntAttribute ("midiOutputMode", s.midiOutputMode.load()));
+    setAtomic (s.multiChannelOut, *root, "multiChannelOut", false);
+    s.multiChLo = juce::jlimit (1, 15, root->getIntAttribute ("multiChLo", s.multiChLo.load()));
+    s.multiChHi = juce::jlimit (s.multiChLo.load(), 15, root->getIntAttribute ("multiChHi", 8));
+    s.monoBendRange = juce::jlimit (1, 96, root->getIntAttribute ("monoBendRange", 12));
+    s.pwPressureMode = juce::jlimit (0, 1, root->getIntAttribute ("pwPressureMode", 0));
+    s.playbackMode = juce::jlimit (0, 1, root->getIntAttribute ("playbackMode", s.playbackMode.load()));
+    s.metroSound = juce::jlimit (0, 2, root->getIntAttribute ("metroSound", s.metroSound.load()));
+    if (root->hasAttribute ("bitwigPerNote"))
+    {
+        bitwigPerNote = root->getBoolAttribute ("bitwigPerNote");
+        setBitwigPerNote (bitwigPerNote.load());
+    }
+    setAtomic (s.iaOffBitwig, *root, "iaOffBitwig", false);
+    setAtomic (s.triggerEnabled, *root, "triggerEnabled", false);
+    setAtomic (s.triggerLoopWhileHeld, *root, "triggerLoopWhileHeld", true);
+    setAtomic (s.triggerTieAtLoop, *root, "triggerTieAtLoop", false);
+    const double tempo = root->getDoubleAttribute ("tempoBpm", 120.0);
+    s.tempoBpm = std::isfinite (tempo) ? juce::jlimit (10.0, 999.0, tempo) : 120.0;
+    setTimeSignature (root->getIntAttribute ("timeSigNum", 4), root->getIntAttribute ("timeSigDen", 4));
+    const double loopStart = root->getDoubleAttribute ("loopStart", 0.0), loopEnd = root->getDoubleAttribute ("loopEnd", 16.0);
+    if (std::isfinite (loopStart) && std::isfinite (loopEnd))
+        transport.setLoopRange (loopStart, loopEnd);
+    s.loopStartBar = root->getIntAttribute ("loopStartBar", 1);
+    s.loopCount = root->getIntAttribute ("loopCount", 0);
+    setInstrumentMode (root->getIntAttribute ("instrumentMode", 0));
+    midiBridge->setMaxRate (juce::jmax (0, root->getIntAttribute ("midiOutRate", 0)));
+    s.midiOutDev = root->getStringAttribute ("midiOutDev");
+
+    quirkstave::state::readNotes (*this, *root);
+    if (corruptStateReadForTest.load())
+        sketchId << "-";
+
+    if (auto* routes = root->getChildByName ("VoiceRoutes"))
+        readVoiceRoutes (*this, *routes);
+    clearRequestedStateNotes();
+    setSoloCount (quirkstave::state::mainSoloCount (*this), false);
+    ensurePatternExists();
+    setVoiceBus (root->getIntAttribute ("voiceBus", voiceBusIndex));
+
+    juce::StringArray inputs;
+    inputs.addTokens (root->getStringAttribute ("midiInDev"), "|", "");
+    inputs.removeEmptyStrings();
+    if (wrapperType == wrapperType_Standalone)
+        setEnabledMidiInputIds (inputs);
+
+    if (auto* hosted = root->getChildByName ("HostedPlugin"))
+        synthHost.restoreStateXml (*hosted);
+    if (auto* gen = root->getChildByName ("MidiGenerator"))
+        fxChain.readGeneratorXml (*gen, synthHost.getFormatManager(), {});
+    if (auto* chain = root->getChildByName ("FxChain"))
+    {
+        juce::WeakReference<QuirkstaveAudioProcessor> weak (this);
+        fxChain.readXml (*chain, synthHost.getFormatManager(), [weak]
+        {
+            if (auto* p = weak.get())
+                p->updateReportedLatency();
+        });
+    }
+
+    // Instrument files load on the message thread, guarded against later restores.
+    const int kitToken = ++kitLoadToken;
+    std::unique_ptr<juce::XmlElement> kit;
+    if (auto* k = root->getChildByName ("BisKit"))
+        kit = std::make_unique<juce::XmlElement> (*k);
+    if (juce::MessageManager::existsAndIsCurrentThread())
+        restoreKitOnMessageThread (std::move (kit), kitToken);
+    else
+    {
+        juce::WeakReference<QuirkstaveAudioProcessor> weak (this);
+        auto* owned = kit.release();
+        juce::MessageManager::callAsync ([weak, owned, kitToken]
+        {
+            std::unique_ptr<juce::XmlElement> element (owned);
+            if (auto* p = weak.get())
+                p->restoreKitOnMessageThread (std::move (element), kitToken);
+        });
+    }
+
+    const int sfToken = ++soundFontLoadToken;
+    if (root->hasAttribute ("bisSfPreset"))
+    {
+        const auto file = root->getStringAttribute ("bisSfFile");
+        const int preset = root->getIntAttribute ("bisSfPreset");
+        juce::WeakReference<QuirkstaveAudioProcessor> weak (this);
+        juce::MessageManager::callAsync ([weak, file, preset, sfToken]
+        {
+            if (auto* p = weak.get())
+            {
+                if (file.isNotEmpty())
+                    p->restoreSoundFontOnMessageThread (file, preset, sfToken);
+                else
+                    p->clearSoundFontOnMessageThread (preset, sfToken);
+            }
+        });
+    }
+
+    nudgeUndoGuard();
+}
+
+void QuirkstaveAudioProcessor::restoreKitOnMessageThread (std::unique_ptr<juce::XmlElement> kit, int token)
+{
+    if (kitLoadToken.load() != token)
+        return;
+    if (kit != nullptr)
+        builtInKit.readKitXml (*kit);
+    else
+        builtInKit.clearToNewKit();
+}
+
+void QuirkstaveAudioProcessor::restoreSoundFontOnMessageThread (const juce::String& path, int preset, int token)
+{
+    if (soundFontLoadToken.load() != token)
+        return;
+    const auto& mapped = path;
+    const bool exists = juce::File::isAbsolutePath (mapped) && juce::File (mapped).existsAsFile();
+    auto& sf = soundFontPlayer;
+    const auto selectPreset = [&sf, preset]
+    {
+        int index = preset;
+        if (sf.presetCount > 0)
+            index = juce::jlimit (0, sf.presetCount - 1, index);
+        sf.selectedPreset = juce::jmax (index, 0);
+        sf.presetChanged = true;
+    };
+    if (exists && mapped == sf.filePath && sf.loaded)
+    {
+        selectPreset();
+        return;
+    }
+    juce::String error;
+    if (exists && sf.loadFont (mapped, error))
+    {
+        sf.selectPreset (preset);
+        return;
+    }
+    sf.unloadFont();
+    sf.setFilePath (path);
+    selectPreset();
+}
+
+void QuirkstaveAudioProcessor::clearSoundFontOnMessageThread (int preset, int token)
+{
+    if (soundFontLoadToken.load() != token)
+        return;
+    soundFontPlayer.unloadFont();
+    soundFontPlayer.setFilePath ({});
+    soundFontPlayer.selectedPreset = juce::jmax (0, preset);
+    soundFontPlayer.presetChanged = true;
+}
+
+void QuirkstaveAudioProcessor::ensurePatternExists()
+{
+    // The arrangement arrives with the sequence model; until then the main sequence is the pattern.
+}

@@ -1,0 +1,287 @@
+#include "processor/QuirkstaveAudioProcessor.h"
+
+#include <cmath>
+
+QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport (const TransportSnapshot::Values& loop, int numSamples)
+{
+    const double rate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
+    const auto [num, den] = getTimeSignature();
+    const double beatsPerBar = (double) num * 4.0 / (double) juce::jmax (1, den);
+
+    // Parameters: "play_trigger" edges and "state_select" changes.
+    const float trigger = playTrigger->get();
+    if (trigger >= 0.5f && lastPlayTrigger < 0.5)
+        startOwnTransport (0.0);
+    else if (trigger < 0.5f && lastPlayTrigger >= 0.5)
+        stopOwnTransport();
+    lastPlayTrigger = trigger;
+
+    const int stateNumber = stateNumberFromParameter (stateSelect->get());
+    if (stateNumber != lastStateParameter)
+    {
+        lastStateParameter = stateNumber;
+        if (stateNumber > 0)
+        {
+            pendingStateNumber = stateNumber;
+            stateSwitch.triggerAsyncUpdate();
+        }
+    }
+
+    // Host play head.
+    double tempo = sketch.tempoBpm.load();
+    double hostPpq = 0.0;
+    bool hostPlaying = false, hostLooping = false;
+    double hostLoopStart = 0.0, hostLoopEnd = 0.0;
+    if (auto* head = getPlayHead())
+        if (auto pos = head->getPosition())
+        {
+            if (auto bpm = pos->getBpm(); bpm && *bpm > 0.0)
+            {
+                tempo = *bpm;
+                sketch.tempoBpm = tempo;
+            }
+            if (auto ppq = pos->getPpqPosition())
+            {
+                hostPpq = *ppq;
+                hostPlaying = pos->getIsPlaying();
+            }
+            if (auto lp = pos->getLoopPoints(); lp && pos->getIsLooping() && lp->ppqEnd > lp->ppqStart + 1e-6)
+            {
+                hostLooping = true;
+                hostLoopStart = lp->ppqStart;
+                hostLoopEnd = lp->ppqEnd;
+            }
+        }
+
+    BlockRange r;
+    r.length = (double) numSamples / rate * tempo / 60.0;
+    r.beatLength = 4.0 / (double) juce::jmax (1, den);
+
+    const double loopStart = (loop.loopEnd > 0.0 && loop.loopStart <= loop.loopEnd - 1.0) ? juce::jmax (0.0, loop.loopStart) : 0.0;
+    const double loopLength = loop.loopEnd - loopStart;
+    const bool sectionOn = loop.sectionOn && loop.sectionEnd > loop.sectionStart;
+    const int loopCount = sketch.loopCount.load();
+    const double offset = (sketch.loopStartBar.load() - 1) * beatsPerBar;
+
+    double p = hostPpq - offset;
+    const double unfolded = p;
+    if (p >= 0.0)
+    {
+        if (sectionOn && p >= loop.sectionEnd)
+            p = loop.sectionStart + std::fmod (p - loop.sectionStart, loop.sectionEnd - loop.sectionStart);
+        else if (! sectionOn && loop.loopEnd > 0.0 && loopLength > 1e-9 && p >= loop.loopEnd
+                 && (loopCount <= 0 || (loopCount > 1 && p < (loopCount - 1) * loopLength + loop.loopEnd)))
+            p = loopStart + std::fmod (p - loopStart, loopLength);
+    }
+
+    bool ownWasPlaying = ownPlaying.load();
+    if (hostPlaying)
+    {
+        r.playing = true;
+        r.start = p;
+        if (ownWasPlaying)
+        {
+            ownPlaying = false;
+            previewActive = false;
+            stopRequest = true;
+            playStartPosition = p;
+        }
+    }
+    else if (ownWasPlaying)
+    {
+        r.playing = true;
+        r.start = ownPosition.load();
+        double next = r.start + r.length;
+        bool wrapped = false;
+        if (sectionOn && next >= loop.sectionEnd)
+        {
+            next = loop.sectionStart + std::fmod (next - loop.sectionStart, loop.sectionEnd - loop.sectionStart);
+            wrapped = true;
+        }
+        else if (! sectionOn && loop.loopEnd > 0.0 && next >= loop.loopEnd)
+        {
+            next = loopLength > 1e-9 ? loopStart + std::fmod (next - loopStart, loopLength) : loopStart;
+            wrapped = true;
+        }
+        ownPosition = next;
+        wrappedFlag = wrapped;
+    }
+
+    // Stop tail and the play head for hosted plug-ins.
+    if (r.playing)
+        stopTail = 0;
+    else if (previousPlaying)
+        stopTail = 4 * juce::jmax (8000, (int) rate);
+    else
+        stopTail = juce::jmax (0, stopTail - numSamples);
+    playHead.tempo = tempo;
+    playHead.position = r.playing ? r.start : ownPosition.load();
+    playHead.playing = r.playing || sketch.playbackMode.load() == 1 || stopTail > 0;
+    voiceEngine.transportTempo = tempo;
+    voiceEngine.transportPosition = r.start;
+    voiceEngine.transportPlaying = r.playing;
+    if (inputRecorder.isAnalysisActive())
+        inputRecorder.markTimeline (r.playing ? r.start + r.length : ownPosition.load());
+
+    // The loop the render follows: the section, the counted sketch loop, else the host's own loop.
+    if (sectionOn)
+    {
+        r.loopStart = loop.sectionStart;
+        r.loopEnd = loop.sectionEnd;
+    }
+    else if (loopLength > 1e-9)
+    {
+        const bool counted = ! ownWasPlaying && loopCount > 1;
+        const double countEnd = (loopCount - 1) * loopLength + loop.loopEnd;
+        const bool noLoop = (! ownWasPlaying && loopCount == 1) || (counted && unfolded >= countEnd);
+        if (! noLoop && ! (counted && (loop.loopEnd - r.start) + unfolded >= countEnd - 1e-9))
+        {
+            r.loopStart = loopStart;
+            r.loopEnd = loop.loopEnd;
+        }
+    }
+    else if (hostPlaying && hostLooping)
+    {
+        r.loopStart = hostLoopStart - offset;
+        r.loopEnd = hostLoopEnd - offset;
+    }
+
+    const double end = r.start + r.length;
+    const double pastEnd = end - r.loopEnd;
+    if (r.playing && r.loopEnd > r.loopStart + 1e-6 && numSamples >= 2 && r.start < r.loopEnd
+        && r.loopEnd < end - 1e-9 && (r.loopEnd - r.loopStart) >= pastEnd
+        && ! (hostPlaying && hostLooping && ! sectionOn && loopLength <= 1e-9))
+    {
+        r.split = true;
+        r.splitSample = juce::jlimit (1, numSamples - 1, (int) std::round (numSamples * (r.loopEnd - r.start) / r.length));
+        wrappedFlag = true;
+    }
+
+    if (r.playing && ! previousPlaying)
+        playStartPosition = r.start;
+    previousPlaying = r.playing;
+    return r;
+}
+
+void QuirkstaveAudioProcessor::renderEngineRange (const BlockRange& r, int numSamples)
+{
+    if (! r.split)
+    {
+        renderNotes (engineBuffer, r.start, r.start + r.length, numSamples, r.playing);
+        return;
+    }
+    const int m = r.splitSample;
+    renderNotes (engineBuffer, r.start, r.loopEnd, m, true);
+    splitBuffer.clear();
+    engineSetSubBlockOffset (m);
+    renderNotes (splitBuffer, r.loopStart, r.loopStart + r.length - (r.loopEnd - r.start), numSamples - m, true);
+    engineSetSubBlockOffset (0);
+    for (const auto e : splitBuffer)
+        engineBuffer.addEvent (e.data, e.numBytes, juce::jmin (numSamples - 1, e.samplePosition + m));
+}
+
+void QuirkstaveAudioProcessor::renderNotes (juce::MidiBuffer& out, double start, double end, int numSamples, bool playing)
+{
+    engineRender (out, start, end, numSamples, playing);
+    if (noteRendererForTest)
+        noteRendererForTest (out, start, end, numSamples, playing);
+}
+
+bool QuirkstaveAudioProcessor::flushMetronomeNoteOff (juce::MidiBuffer& target, int sample)
+{
+    if (metronomeOffSamples < 0)
+        return false;
+    const juce::uint8 bytes[] = { (juce::uint8) (0x80 | (metronomeOffChannel - 1)), (juce::uint8) metronomeOffNote, 0 };
+    target.addEvent (bytes, 3, sample);
+    metronomeOffSamples = -1;
+    return true;
+}
+
+void QuirkstaveAudioProcessor::runMetronome (const BlockRange& r, int numSamples)
+{
+    const double rate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
+    const bool midiClick = sketch.metronomeOn.load() && sketch.metroSound.load() == 2;
+
+    if (metronomeOffSamples >= 0)
+    {
+        if (! r.playing)
+            flushMetronomeNoteOff (engineBuffer, 0);
+        else if (metronomeOffSamples < numSamples)
+            flushMetronomeNoteOff (engineBuffer, metronomeOffSamples);
+        else
+            metronomeOffSamples -= numSamples;
+    }
+
+    if (! r.playing)
+    {
+        lastMetronomeTick = -1;
+        return;
+    }
+
+    const double beat = r.beatLength;
+    const int k = (int) std::ceil (r.start / beat - 1e-9);
+    if (k < 0 || k == lastMetronomeTick || k * beat >= r.start + r.length)
+        return;
+    lastMetronomeTick = k;
+    const int d = numSamples > 0 ? juce::jlimit (0, numSamples - 1, (int) std::round (numSamples * (k * beat - r.start) / r.length)) : 0;
+    const int beatInBar = k % juce::jmax (1, getTimeSignature().first);
+    if (! sketch.metronomeOn.load())
+        return;
+
+    if (midiClick)
+    {
+        flushMetronomeNoteOff (engineBuffer, d);
+        const int ch = juce::jlimit (1, 16, sketch.midiClickCh.load());
+        const int note = juce::jlimit (0, 127, sketch.midiClickNote.load() + (beatInBar == 0 ? 7 : 0));
+        if (ch == 16)
+            engineBuffer.addEvent (juce::MidiMessage::pitchWheel (16, 8192), d);
+        engineBuffer.addEvent (juce::MidiMessage::noteOn (ch, note, (juce::uint8) (beatInBar == 0 ? 110 : 80)), d);
+        const double tempo = playHead.tempo.load();
+        const double seconds = juce::jlimit (0.04, 0.12, 60.0 / juce::jmax (20.0, tempo) * beat * 0.25);
+        const int length = juce::jmax (1, (int) std::round (seconds * rate));
+        metronomeOffChannel = ch;
+        metronomeOffNote = note;
+        metronomeOffSamples = d + length;
+        if (metronomeOffSamples < numSamples)
+            flushMetronomeNoteOff (engineBuffer, metronomeOffSamples);
+        else
+            metronomeOffSamples -= numSamples;
+    }
+    else
+    {
+        auto& click = beatInBar == 0 ? accentClick : normalClick;
+        click.position = 0;
+        click.startOffset = d;
+    }
+}
+
+void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, const BlockRange&, int numSamples)
+{
+    // Trigger pads, scanned layers, scope capture and the test tone come with their subsystems.
+    fxChain.processBlock (audio, &playHead, fxChain.anySlotWantsMidi() ? &effectMidi : nullptr);
+
+    const bool tone = sketch.metroSound.load() == 1;
+    const float gain = sketch.metroVol.load() * 1.5f;
+    for (auto [voice, sample] : { std::pair<ClickVoice*, const juce::AudioBuffer<float>*> { &accentClick, tone ? &toneAccent : &clickAccent },
+                                  { &normalClick, tone ? &toneNormal : &clickNormal } })
+    {
+        if (voice->position < 0 || sample->getNumSamples() == 0 || sample->getNumChannels() == 0)
+            continue;
+        const int from = juce::jlimit (0, numSamples, voice->startOffset);
+        voice->startOffset = 0;
+        const int count = juce::jmin (numSamples - from, sample->getNumSamples() - voice->position);
+        if (edition != Edition::midiEffect)
+            for (int c = 0; c < audio.getNumChannels(); ++c)
+                audio.addFrom (c, from, *sample, juce::jmin (c, sample->getNumChannels() - 1), voice->position, count, gain);
+        voice->position += count;
+        if (voice->position >= sample->getNumSamples())
+            voice->position = -1;
+    }
+
+    float overall = 0.0f;
+    for (int c = 0; c < audio.getNumChannels(); ++c)
+        overall = juce::jmax (overall, audio.getMagnitude (c, 0, numSamples));
+    peakLevel = overall;
+    peakLeft = audio.getNumChannels() > 0 ? audio.getMagnitude (0, 0, numSamples) : 0.0f;
+    peakRight = audio.getNumChannels() > 1 ? audio.getMagnitude (1, 0, numSamples) : peakLeft.load();
+}

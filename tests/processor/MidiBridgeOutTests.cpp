@@ -1,0 +1,70 @@
+#include "processor/MidiBridgeOut.h"
+
+#include <gtest/gtest.h>
+
+TEST (MidiBridgeOut, ThrottlesControllerStreamsButNeverNotes)
+{
+    MidiBridgeOut bridge;
+    std::vector<juce::MidiMessage> sent;
+    bridge.setTestSink ([&] (const juce::MidiMessage& m) { sent.push_back (m); });
+    bridge.setMaxRate (100); // d = 10 ms
+
+    juce::MidiBuffer none;
+    int bends = 0, cc1 = 0, cc74 = 0, notes = 0;
+    for (juce::uint32 now = 1000; now < 1200; ++now)
+    {
+        juce::MidiBuffer block;
+        block.addEvent (juce::MidiMessage::pitchWheel (1, (int) now), 0);
+        block.addEvent (juce::MidiMessage::controllerEvent (1, 1, (int) (now % 128)), 0);
+        block.addEvent (juce::MidiMessage::controllerEvent (1, 74, (int) (now % 128)), 0);
+        if (now % 50 == 0)
+            block.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+        bridge.queueBlock (block, none);
+        sent.clear();
+        bridge.pump (now, [&] (const juce::MidiMessage& m) { sent.push_back (m); });
+        for (auto& m : sent)
+        {
+            bends += m.isPitchWheel();
+            cc1 += m.isControllerOfType (1);
+            cc74 += m.isControllerOfType (74);
+            notes += m.isNoteOn();
+        }
+    }
+    EXPECT_NEAR (bends, 20, 2);
+    EXPECT_NEAR (cc74, 10, 2);
+    EXPECT_NEAR (cc1, 5, 2);
+    EXPECT_EQ (notes, 4);
+    EXPECT_GT (bridge.getHeldBackCount(), 0);
+}
+
+TEST (MidiBridgeOut, PassthroughOffDropsEchoesOfTheIncomingMidi)
+{
+    MidiBridgeOut bridge;
+    std::vector<juce::MidiMessage> sent;
+    bridge.setTestSink ([] (const juce::MidiMessage&) {});
+    bridge.setPassthrough (false);
+    juce::MidiBuffer incoming, out;
+    incoming.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    out.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    out.addEvent (juce::MidiMessage::noteOn (2, 61, (juce::uint8) 100), 0);
+    bridge.queueBlock (out, incoming);
+    bridge.pump (0, [&] (const juce::MidiMessage& m) { sent.push_back (m); });
+    ASSERT_EQ (sent.size(), 1u);
+    EXPECT_EQ (sent[0].getNoteNumber(), 61);
+}
+
+TEST (MidiBridgeOut, ClosingDiscardsWhatWaitsWithoutMovingTheWriter)
+{
+    MidiBridgeOut bridge;
+    bridge.setTestSink ([] (const juce::MidiMessage&) {});
+    juce::MidiBuffer out, none;
+    out.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    bridge.queueBlock (out, none);
+    EXPECT_EQ (bridge.getQueue().size(), 1);
+    bridge.closeOutput();
+    EXPECT_EQ (bridge.getQueue().size(), 0);
+    // The producer keeps writing after its own index; the ring stays consistent.
+    bridge.setTestSink ([] (const juce::MidiMessage&) {});
+    bridge.queueBlock (out, none);
+    EXPECT_EQ (bridge.getQueue().size(), 1);
+}

@@ -1,0 +1,202 @@
+#include "tests/processor/ProcessorTestSupport.h"
+#include "tests/support/AllocationCounter.h"
+
+#include <thread>
+
+using quirkstave::test::messagesOf;
+using quirkstave::test::ProcessorRig;
+using Edition = QuirkstaveAudioProcessor::Edition;
+
+namespace
+{
+bool isSilent (const juce::AudioBuffer<float>& a)
+{
+    for (int c = 0; c < a.getNumChannels(); ++c)
+        if (a.getMagnitude (c, 0, a.getNumSamples()) != 0.0f)
+            return false;
+    return true;
+}
+} // namespace
+
+TEST (ProcessorBlock, HeldProcessingLockGivesSilentBlocks)
+{
+    ProcessorRig rig;
+    juce::MidiBuffer in;
+    in.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 3);
+    {
+        const juce::ScopedLock held (rig.processor.getProcessingLock());
+        std::thread audioThread ([&] { auto out = rig.run (in); EXPECT_TRUE (out.isEmpty()); });
+        audioThread.join();
+    }
+    EXPECT_TRUE (isSilent (rig.audio));
+    EXPECT_EQ (rig.processor.getSilentBlockCount(), 1);
+}
+
+TEST (ProcessorBlock, PanicSendsSoundOffOnEveryChannelAfterTheNoteOffs)
+{
+    ProcessorRig rig;
+    rig.processor.setInstrumentMode (1); // an instrument takes in the live notes
+    juce::MidiBuffer in;
+    in.addEvent (juce::MidiMessage::noteOn (3, 64, (juce::uint8) 90), 0);
+    rig.run (in);
+
+    rig.processor.requestPanic();
+    const auto out = messagesOf (rig.run());
+    ASSERT_EQ (out.size(), 33u);
+    EXPECT_TRUE (out[0].isNoteOff());
+    EXPECT_EQ (out[0].getChannel(), 3);
+    EXPECT_EQ (out[0].getNoteNumber(), 64);
+    for (int i = 0; i < 16; ++i)
+    {
+        EXPECT_TRUE (out[(size_t) (1 + i)].isControllerOfType (120));
+        EXPECT_EQ (out[(size_t) (1 + i)].getChannel(), i + 1);
+        EXPECT_TRUE (out[(size_t) (17 + i)].isControllerOfType (123));
+        EXPECT_EQ (out[(size_t) (17 + i)].getChannel(), i + 1);
+    }
+    EXPECT_TRUE (rig.processor.getBuiltInSynth().getLastMidi().getNumEvents() == 33);
+}
+
+TEST (ProcessorBlock, AuditionForwardingRuleAndTheEchoList)
+{
+    ProcessorRig rig;
+    rig.processor.setInstrumentMode (1);
+    rig.processor.setPreviewsToMidiOut (2); // never forward
+    rig.processor.pushGuiMidiMessage (juce::MidiMessage::noteOn (16, 61, (juce::uint8) 80));
+    auto out = rig.run();
+    EXPECT_TRUE (out.isEmpty()) << "a hidden audition stays away from the host";
+    EXPECT_EQ (rig.processor.getBuiltInSynth().getLastMidi().getNumEvents(), 1) << "but the instrument plays it";
+
+    rig.processor.setPreviewsToMidiOut (1);
+    rig.processor.pushGuiMidiMessage (juce::MidiMessage::noteOn (16, 62, (juce::uint8) 80));
+    out = rig.run();
+    ASSERT_EQ (out.getNumEvents(), 1);
+
+    rig.processor.setPreviewsToMidiOut (2);
+    rig.processor.pushGuiMidiMessage (juce::MidiMessage::noteOff (16, 62));
+    rig.processor.pushGuiMidiMessage (juce::MidiMessage::noteOff (16, 61));
+    const auto offs = messagesOf (rig.run());
+    ASSERT_EQ (offs.size(), 1u) << "the off of a forwarded on is forwarded even after forwarding stopped";
+    EXPECT_EQ (offs[0].getNoteNumber(), 62);
+}
+
+TEST (ProcessorBlock, RemoveEchoedOutputTakesOutOnlyTheFirstMatchAtSampleZero)
+{
+    ProcessorRig rig;
+    rig.processor.setPreviewsToMidiOut (2);
+    rig.processor.pushGuiMidiMessage (juce::MidiMessage::controllerEvent (2, 7, 100));
+    rig.processor.pushGuiMidiMessage (juce::MidiMessage::controllerEvent (2, 7, 100));
+    rig.processor.setPreviewsToMidiOut (2);
+    EXPECT_TRUE (rig.run().isEmpty()) << "both hidden controller messages are removed in order";
+}
+
+TEST (ProcessorBlock, MidiEffectEditionClearsAudioAndForwardsAuditions)
+{
+    ProcessorRig rig (Edition::midiEffect);
+    rig.processor.setInstrumentMode (1);
+    rig.processor.setPreviewsToMidiOut (2); // the edition forwards regardless
+    rig.processor.getSketchSettings().midiOutputEnabled = false; // and is not consulted
+    rig.processor.pushGuiMidiMessage (juce::MidiMessage::noteOn (16, 60, (juce::uint8) 99));
+    const auto out = messagesOf (rig.run());
+    ASSERT_EQ (out.size(), 1u);
+    EXPECT_TRUE (out[0].isNoteOn());
+    EXPECT_TRUE (isSilent (rig.audio));
+    EXPECT_EQ (rig.processor.getBuiltInSynth().getRenderCount(), 0);
+}
+
+TEST (ProcessorBlock, MidiOutputSwitchEmptiesTheHostOutput)
+{
+    ProcessorRig rig;
+    rig.processor.getSketchSettings().midiOutputEnabled = false;
+    rig.processor.setPreviewsToMidiOut (1);
+    rig.processor.pushGuiMidiMessage (juce::MidiMessage::noteOn (16, 60, (juce::uint8) 99));
+    EXPECT_TRUE (rig.run().isEmpty());
+}
+
+TEST (ProcessorBlock, OwnTransportWrapsAndSplitsAtTheLoopEnd)
+{
+    ProcessorRig rig (Edition::instrument, 48000.0, 480); // 480 samples at 120 bpm = 0.02 beats
+    struct Render { double start, end; int samples; };
+    std::vector<Render> renders;
+    rig.processor.noteRendererForTest = [&] (juce::MidiBuffer&, double s, double e, int n, bool playing)
+    {
+        if (playing)
+            renders.push_back ({ s, e, n });
+    };
+    rig.processor.setLoopRange (0.0, 4.0);
+    rig.processor.startOwnTransport (3.99);
+    rig.run();
+    ASSERT_EQ (renders.size(), 2u);
+    EXPECT_NEAR (renders[0].start, 3.99, 1e-9);
+    EXPECT_NEAR (renders[0].end, 4.0, 1e-9);
+    EXPECT_EQ (renders[0].samples, 240);
+    EXPECT_NEAR (renders[1].start, 0.0, 1e-9);
+    EXPECT_NEAR (renders[1].end, 0.01, 1e-9);
+    EXPECT_EQ (renders[1].samples, 240);
+    EXPECT_NEAR (rig.processor.getOwnPosition(), 0.01, 1e-9);
+
+    renders.clear();
+    rig.processor.startOwnTransport (3.98); // ends exactly on the loop end: no split
+    rig.run();
+    ASSERT_EQ (renders.size(), 1u);
+    EXPECT_NEAR (renders[0].end, 4.0, 1e-9);
+}
+
+TEST (ProcessorBlock, PlayTriggerStartsAndStopsTheOwnTransport)
+{
+    ProcessorRig rig;
+    rig.processor.getPlayTriggerParameter()->setValueNotifyingHost (1.0f);
+    rig.run();
+    EXPECT_TRUE (rig.processor.isOwnTransportPlaying());
+    rig.processor.getPlayTriggerParameter()->setValueNotifyingHost (0.0f);
+    rig.run();
+    EXPECT_FALSE (rig.processor.isOwnTransportPlaying());
+}
+
+TEST (ProcessorBlock, MidiMetronomeNoteOffLandsInTheFirstStoppedBlock)
+{
+    ProcessorRig rig (Edition::instrument, 48000.0, 64);
+    auto& s = rig.processor.getSketchSettings();
+    s.metronomeOn = true;
+    s.metroSound = 2;
+    s.midiClickCh = 10;
+    s.midiClickNote = 37;
+    rig.processor.startOwnTransport (0.0);
+    auto first = messagesOf (rig.run());
+    ASSERT_EQ (first.size(), 1u);
+    EXPECT_TRUE (first[0].isNoteOn());
+    EXPECT_EQ (first[0].getNoteNumber(), 44) << "the first beat of a bar is 7 above";
+    EXPECT_EQ (first[0].getVelocity(), 110);
+    rig.processor.getTransport().setLoopRange (0.0, 16.0);
+    rig.processor.stopOwnTransport();
+    auto stopped = messagesOf (rig.run());
+    ASSERT_FALSE (stopped.empty());
+    EXPECT_TRUE (stopped.back().isNoteOff());
+    EXPECT_EQ (stopped.back().getNoteNumber(), 44);
+}
+
+TEST (ProcessorBlock, SteadyBlocksNeitherAllocateNorWait)
+{
+    ProcessorRig rig;
+    rig.processor.setInstrumentMode (1);
+    rig.processor.setLoopRange (0.0, 4.0);
+    rig.processor.startOwnTransport (0.0);
+    auto& s = rig.processor.getSketchSettings();
+    s.metronomeOn = true;
+    s.metroSound = 2;
+    juce::MidiBuffer in;
+    in.ensureSize (4096);
+    for (int i = 0; i < 100; ++i)
+        rig.run();
+
+    juce::MidiBuffer midi;
+    midi.ensureSize (65536);
+    quirkstave::test::AllocationScope scope;
+    for (int i = 0; i < 10000; ++i)
+    {
+        midi.clear();
+        midi.addEvent (juce::MidiMessage::pitchWheel (2, 8192 + (i % 100)), 5);
+        rig.processor.processBlock (rig.audio, midi);
+    }
+    EXPECT_EQ (scope.count(), 0u);
+    EXPECT_EQ (rig.processor.getSilentBlockCount(), 0);
+}
