@@ -1,0 +1,112 @@
+#include "model/ChopExpansion.h"
+#include "model/LfoRendering.h"
+#include "tests/support/AllocationCounter.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace quirkstave;
+
+namespace
+{
+AutomationPoint point (double t, double v)
+{
+    AutomationPoint pt;
+    pt.t = t;
+    pt.v = v;
+    return pt;
+}
+
+// 1,000 notes of 50 pitch and 50 pressure points; every chopped one has 16 slices and a
+// vibrato rendered to 200 points.
+std::vector<NoteData> makeNotes (int percentChopped)
+{
+    PitchLfo vibrato;
+    vibrato.t0 = 0.1;
+    vibrato.t1 = 0.9;
+    vibrato.dp = 0.5;
+    vibrato.cy = 49.75; // 4 rendered points per cycle plus the first: 200 points
+    vibrato.SP = { point (0, 0), point (0.25, 1), point (0.75, -1), point (1, 0) };
+    vibrato.SP[1].hox = 0.1;
+    vibrato.SP[2].hix = -0.1;
+    vibrato.xe = true;
+    vibrato.GP = renderPitchLfo (vibrato);
+
+    std::vector<NoteData> notes (1000);
+
+    for (int i = 0; i < 1000; ++i)
+    {
+        auto& n = notes[(std::size_t) i];
+        n.id = i + 1;
+        n.nn = 40 + i % 40;
+        n.start = i * 0.5;
+        n.len = 2.0;
+
+        for (int k = 0; k < 50; ++k)
+        {
+            PitchPoint pt;
+            pt.t = k / 49.0;
+            pt.p = (k % 7) * 0.3;
+            pt.hox = 0.005;
+            pt.hix = -0.005;
+            n.PP.push_back (pt);
+            n.PressP.push_back (point (k / 49.0, 0.3 + (k % 5) * 0.1));
+        }
+
+        if (i % 100 < percentChopped)
+        {
+            n.hasChop = true;
+            n.LFO = { vibrato };
+            n.Chop.gap = 0.1;
+            for (int b = 0; b <= 16; ++b)
+                n.Chop.CSlice.push_back (b / 16.0);
+        }
+    }
+
+    return notes;
+}
+
+void BM_ExpandChoppedNotes (benchmark::State& state)
+{
+    const auto source = makeNotes ((int) state.range (0));
+    std::vector<NoteData> destination;
+    ChopScratch scratch;
+    reserveChopExpansion (source, destination, scratch);
+
+    std::size_t allocations = 0;
+
+    for (auto _ : state)
+    {
+        quirkstave::test::AllocationScope scope;
+        benchmark::DoNotOptimize (expandChoppedNotesInto (source, destination, scratch));
+        allocations += scope.count();
+    }
+
+    state.counters["allocs_per_run"] = benchmark::Counter ((double) allocations / (double) state.iterations());
+    state.counters["notes_out"] = (double) destination.size();
+    state.counters["gp_points"] = (double) source[0].LFO.front().GP.size();
+}
+
+// The first expansion into an empty destination, for comparison: what warming up costs.
+void BM_ExpandChoppedNotesCold (benchmark::State& state)
+{
+    const auto source = makeNotes ((int) state.range (0));
+    std::size_t allocations = 0;
+
+    for (auto _ : state)
+    {
+        std::vector<NoteData> destination;
+        ChopScratch scratch;
+        quirkstave::test::AllocationScope scope;
+        benchmark::DoNotOptimize (expandChoppedNotesInto (source, destination, scratch));
+        allocations += scope.count();
+        state.PauseTiming();
+        destination = {};
+        state.ResumeTiming();
+    }
+
+    state.counters["allocs_per_run"] = benchmark::Counter ((double) allocations / (double) state.iterations());
+}
+} // namespace
+
+BENCHMARK (BM_ExpandChoppedNotes)->Arg (10)->Arg (50)->Unit (benchmark::kMicrosecond);
+BENCHMARK (BM_ExpandChoppedNotesCold)->Arg (10)->Arg (50)->Unit (benchmark::kMicrosecond);

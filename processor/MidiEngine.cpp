@@ -1,0 +1,353 @@
+#include "processor/MidiEngine.h"
+
+#include "processor/EngineDebugLog.h"
+#include "processor/MidiBytes.h"
+
+#include <algorithm>
+
+using quirkstave::NoteData;
+
+namespace
+{
+int clampRange (int semitones) noexcept
+{
+    return std::clamp (semitones, 1, 96);
+}
+} // namespace
+
+MidiEngine::MidiEngine()
+{
+    splitScratch.ensureSize (65536);
+}
+
+void MidiEngine::prepare (double newSampleRate, int maximumBlockSize)
+{
+    juce::ignoreUnused (maximumBlockSize);
+
+    if (newSampleRate > 0.0)
+        sampleRate = newSampleRate;
+
+    reset();
+    setupSent = false;
+    rangesSent = false;
+    wasPlaying = false;
+    lastBlockEnd = -1.0;
+    monoIdleSamples = 0;
+    splitScratch.ensureSize (65536);
+    splitScratch.clear();
+}
+
+void MidiEngine::reset() noexcept
+{
+    for (auto& v : voices)
+        v = MpeVoice();
+
+    cursor = 0;
+    activeCount = 0;
+    storeActiveCount();
+}
+
+//==============================================================================
+void MidiEngine::setOutputMode (int mode) noexcept
+{
+    if (mode != outputMode)
+    {
+        outputMode = mode;
+        modeChanged.store (true, std::memory_order_release);
+    }
+
+    resendRangesAfterStop = outputMode != 1;
+}
+
+double MidiEngine::setMpeBendRange (int semitones) noexcept
+{
+    const double range = clampRange (semitones);
+
+    if (range != mpeBendRange)
+    {
+        mpeBendRange = range;
+        setupSent = false;
+    }
+
+    return range;
+}
+
+double MidiEngine::setMasterBendRange (int semitones) noexcept
+{
+    const double range = clampRange (semitones);
+
+    if (range != masterBendRange)
+    {
+        masterBendRange = range;
+        setupSent = false;
+    }
+
+    return range;
+}
+
+void MidiEngine::setMasterRangeEnabled (bool enabled) noexcept
+{
+    if (enabled != masterRangeEnabled)
+    {
+        masterRangeEnabled = enabled;
+        setupSent = false;
+    }
+}
+
+double MidiEngine::setMonoBendRange (int semitones) noexcept
+{
+    const double range = clampRange (semitones);
+
+    // The instrument must hear a new range, or every bend after it would be scaled wrongly.
+    if (range != monoBendRange)
+    {
+        monoBendRange = range;
+
+        if (outputMode == 1)
+            setupSent = false;
+    }
+
+    return range;
+}
+
+int MidiEngine::bendFromSemitones (double semitones) const noexcept
+{
+    return midibytes::bendValue (semitones, mpeBendRange);
+}
+
+//==============================================================================
+void MidiEngine::renderBlock (juce::MidiBuffer& output, NoteView notes, double startBeat, double endBeat,
+                              int numSamples, bool playing)
+{
+    if (modeChanged.exchange (false, std::memory_order_acq_rel))
+    {
+        flushMonoBend (output);
+        flushMpeVoices (output);
+        wasPlaying = false;
+        setupSent = false;
+        lastBlockEnd = -1.0;
+    }
+
+    if (! playing)
+    {
+        if (wasPlaying)
+        {
+            if (isMonoBend())
+                flushMonoBend (output);
+            else
+                releaseAllMpeVoices (output);
+
+            wasPlaying = false;
+            lastBlockEnd = -1.0;
+
+            if (resendRangesAfterStop && ! isMonoBend())
+                rangesSent = false;
+
+            monoIdleSamples = 0;
+        }
+
+        if (isMonoBend())
+            monoIdleReset (output, numSamples);
+
+        return;
+    }
+
+    if (numSamples < 1)
+        return;
+
+    const Block block { startBeat, endBeat, numSamples };
+
+    if (isMonoBend())
+    {
+        logPath (true);
+        renderMonoBend (output, notes, block);
+        return;
+    }
+
+    logPath (false);
+    renderMpe (output, notes, block);
+}
+
+void MidiEngine::renderSplitBlock (juce::MidiBuffer& output, NoteView notes, double firstStart, double loopEnd,
+                                   double loopStart, double secondEnd, int numSamples, int splitSample,
+                                   bool playing)
+{
+    const int split = std::clamp (splitSample, 1, std::max (1, numSamples - 1));
+
+    renderBlock (output, notes, firstStart, loopEnd, split, playing);
+    setSubBlockOffset (split);
+    splitScratch.clear();
+    renderBlock (splitScratch, notes, loopStart, secondEnd, numSamples - split, playing);
+    setSubBlockOffset (0);
+
+    const int lastSample = std::max (0, numSamples - 1);
+
+    for (const auto event : splitScratch)
+        output.addEvent (event.data, event.numBytes, std::min (split + event.samplePosition, lastSample));
+
+    splitScratch.clear();
+}
+
+//==============================================================================
+void MidiEngine::allNotesOff (juce::MidiBuffer& output)
+{
+    if (isMonoBend())
+        flushMonoBend (output);
+    else
+        flushMpeVoices (output);
+
+    rangesSent = false;
+    lastBlockEnd = -1.0;
+    wasPlaying = false;
+}
+
+void MidiEngine::flushMpeVoices (juce::MidiBuffer& output)
+{
+    for (int i = 0; i < numMpeVoices; ++i)
+        if (voices[(size_t) i].active)
+            midibytes::noteOff (output, i + 2, voices[(size_t) i].key, 0, 0);
+
+    reset();
+}
+
+void MidiEngine::releaseAllMpeVoices (juce::MidiBuffer& output)
+{
+    for (int i = 0; i < numMpeVoices; ++i)
+    {
+        if (voices[(size_t) i].active)
+        {
+            midibytes::noteOff (output, i + 2, voices[(size_t) i].key, 0, 0);
+            freeMpeVoice (i);
+        }
+    }
+
+    activeCount = 0;
+    storeActiveCount();
+}
+
+void MidiEngine::releaseCueGroup (juce::MidiBuffer& output, int sample, int group)
+{
+    for (int i = 0; i < numMpeVoices; ++i)
+    {
+        auto& v = voices[(size_t) i];
+
+        if (v.active && ((v.noteId >> 20) & 7) == group)
+        {
+            midibytes::noteOff (output, i + 2, v.key, 0, sample);
+            freeMpeVoice (i);
+            activeCount = std::max (0, activeCount - 1);
+        }
+    }
+
+    storeActiveCount();
+}
+
+void MidiEngine::freeMpeVoice (int voice) noexcept
+{
+    auto& v = voices[(size_t) voice];
+    v.active = false;
+    v.noteId = -1;
+    v.pieceKey = 0;
+    v.releaseSerial = ++releaseCounter;
+}
+
+void MidiEngine::storeActiveCount() noexcept
+{
+    activeVoiceCount.store (activeCount, std::memory_order_relaxed);
+}
+
+void MidiEngine::storeMonoActiveCount() noexcept
+{
+    activeVoiceCount.store (monoActiveCount, std::memory_order_relaxed);
+}
+
+//==============================================================================
+bool MidiEngine::isPlayable (const NoteData& note, int solo) const noexcept
+{
+    return ! note.ghosted && (solo <= 0 || note.solo);
+}
+
+void MidiEngine::skipBadKey (const NoteData& note)
+{
+    const auto count = skippedKeys.fetch_add (1, std::memory_order_relaxed) + 1;
+    auto& log = engineDebugLogStream();
+
+    if (log.isEnabled())
+        log.log ("ENG skip-key id=" + juce::String (note.id) + " note=" + juce::String (note.nn)
+                 + " skipped=" + juce::String ((juce::int64) count));
+}
+
+void MidiEngine::logPath (bool mono)
+{
+    auto& log = engineDebugLogStream();
+
+    if (! log.isEnabled())
+        return;
+
+    const auto now = juce::Time::getMillisecondCounter();
+    auto& last = mono ? lastMonoLogMs : lastMpeLogMs;
+    auto& logged = mono ? monoLogged : mpeLogged;
+
+    if (logged && now - last < 1000)
+        return;
+
+    logged = true;
+    last = now;
+    log.write (mono ? "ENG path=MonoBend" : "ENG path=MPE");
+}
+
+template <typename Voice>
+const NoteData* MidiEngine::lookUp (const Voice& voice, NoteView notes) const noexcept
+{
+    const auto n = notes.size();
+
+    // A voice's note rarely moves between blocks, so look where it was last found first.
+    if (voice.hint < n && playednotes::isSameNote (notes[voice.hint], voice.noteId, voice.pieceKey))
+        return &notes[voice.hint];
+
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        if (playednotes::isSameNote (notes[i], voice.noteId, voice.pieceKey))
+        {
+            voice.hint = i;
+            return &notes[i];
+        }
+    }
+
+    return nullptr;
+}
+
+template const NoteData* MidiEngine::lookUp<MidiEngine::MpeVoice> (const MpeVoice&, NoteView) const noexcept;
+template const NoteData* MidiEngine::lookUp<MidiEngine::MonoVoice> (const MonoVoice&, NoteView) const noexcept;
+
+int MidiEngine::getMpeVoiceNoteId (int voice) const noexcept
+{
+    if (voice < 0 || voice >= numMpeVoices || ! voices[(size_t) voice].active)
+        return -1;
+
+    return voices[(size_t) voice].noteId;
+}
+
+int MidiEngine::getMpeVoiceKey (int voice) const noexcept
+{
+    if (voice < 0 || voice >= numMpeVoices || ! voices[(size_t) voice].active)
+        return -1;
+
+    return voices[(size_t) voice].key;
+}
+
+const NoteData* MidiEngine::findVoiceNote (int voice, NoteView notes) const noexcept
+{
+    if (voice < 0 || voice >= numMpeVoices || ! voices[(size_t) voice].active)
+        return nullptr;
+
+    return lookUp (voices[(size_t) voice], notes);
+}
+
+int MidiEngine::getMonoVoiceNoteId (int voice) const noexcept
+{
+    if (voice < 0 || voice >= numMonoVoices || ! monoVoices[(size_t) voice].active)
+        return -1;
+
+    return monoVoices[(size_t) voice].noteId;
+}

@@ -1,0 +1,69 @@
+#pragma once
+
+#include "model/NoteData.h"
+
+#include <cstddef>
+#include <memory>
+#include <vector>
+
+/** A read-only, indexable view of the notes a player reads in one block: either a plain array of
+    notes (the processor's chop-expanded or merged view) or an array of shared note pieces (a
+    published snapshot read directly). It never owns the notes; the caller keeps them alive for
+    the call. Cheap to copy. */
+class NoteView
+{
+public:
+    using Piece = std::shared_ptr<const quirkstave::NoteData>;
+
+    NoteView() noexcept = default;
+    NoteView (const std::vector<quirkstave::NoteData>& notes) noexcept : array (notes.data()), count (notes.size()) {}
+    NoteView (const quirkstave::NoteData* notes, std::size_t size) noexcept : array (notes), count (size) {}
+    NoteView (const std::vector<Piece>& notes) noexcept : pieces (notes.data()), count (notes.size()) {}
+
+    std::size_t size() const noexcept { return count; }
+    bool empty() const noexcept { return count == 0; }
+
+    const quirkstave::NoteData& operator[] (std::size_t index) const noexcept
+    {
+        return pieces != nullptr ? *pieces[index] : array[index];
+    }
+
+private:
+    const quirkstave::NoteData* array = nullptr;
+    const Piece* pieces = nullptr;
+    std::size_t count = 0;
+};
+
+/** The terms every player uses for a note. */
+namespace playednotes
+{
+/** Where a note stops sounding: its cut end when set, else start + length. */
+inline double endOf (const quirkstave::NoteData& note) noexcept
+{
+    return note.cutEndBeat > 0.0 ? note.cutEndBeat : note.start + note.len;
+}
+
+/** Any rendered expression-LFO piece on the note. */
+inline bool hasRenderedExpressionLfo (const quirkstave::NoteData& note) noexcept
+{
+    for (const auto& lfo : note.ExprLFO)
+        if (! lfo.EAP.empty())
+            return true;
+
+    return false;
+}
+
+/** Whether a lane (0 pressure, 1 slide, 2 pan) carries data of its own: edited by hand, shaped by
+    a rendered expression LFO, or by a layer of that lane with points. */
+inline bool hasLaneData (const quirkstave::NoteData& note, int lane) noexcept
+{
+    const bool edited = lane == 0 ? note.prEd : (lane == 1 ? note.slEd : note.paEd);
+    return edited || hasRenderedExpressionLfo (note) || note.hasExpressionLayer (lane);
+}
+
+/** The same note as a voice remembers it: chop pieces carry a piece key beside their id. */
+inline bool isSameNote (const quirkstave::NoteData& note, int id, std::int64_t pieceKey) noexcept
+{
+    return note.id == id && note.pieceKey == pieceKey;
+}
+} // namespace playednotes

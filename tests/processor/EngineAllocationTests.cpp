@@ -1,0 +1,114 @@
+#include "processor/Channel14Player.h"
+#include "processor/ClapNoteTranslator.h"
+#include "processor/MidiEngine.h"
+#include "processor/MultiChannelRemapper.h"
+#include "tests/processor/EngineTestSupport.h"
+#include "tests/support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+using namespace enginetest;
+
+namespace
+{
+/** Dense, overlapping notes with every kind of curve, so each render path has work to do. */
+std::vector<NoteData> busySketch (int count)
+{
+    std::vector<NoteData> notes;
+    juce::Random random (7);
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto n = note (i + 1, 36 + random.nextInt (48), i * 0.02, 0.5 + random.nextFloat() * 3.0,
+                       1 + random.nextInt (127));
+        n.PP = pitchLine (random.nextFloat() * 2.0 - 1.0, random.nextFloat() * 4.0 - 2.0);
+        n.PressP = line (random.nextFloat(), random.nextFloat());
+        n.SlideP = line (random.nextFloat(), random.nextFloat());
+        n.PanP = line (random.nextFloat(), random.nextFloat());
+        n.prEd = n.slEd = n.paEd = true;
+
+        for (int lane = 0; lane < 3; ++lane)
+        {
+            quirkstave::ExpressionLayer layer;
+            layer.ln = lane;
+            layer.cb = 0;
+            layer.XG = pitchLine (0.0, -0.5);
+            n.ExprLayer.push_back (layer);
+        }
+
+        notes.push_back (n);
+    }
+
+    return notes;
+}
+
+bool noOp (const clap_output_events_t*, const clap_event_header_t*) { return true; }
+} // namespace
+
+TEST (EngineAllocation, NoRenderPathAllocatesAfterPrepare)
+{
+    const auto notes = busySketch (400);
+    MidiEngine engine;
+    MultiChannelRemapper remapper;
+    Channel14Player channel14;
+    ClapNoteTranslator translator;
+    Channel14Player::StartOffsets offsets {};
+    clap_output_events_t host { nullptr, &noOp };
+    juce::MidiBuffer out;
+
+    engine.prepare (48000.0, 512);
+    remapper.configure (3, 9);
+    out.ensureSize (65536);
+
+    auto& m = engine.modulation();
+    m.followWheel = true;
+    m.wheelValue = 9000;
+    m.followPressure = true;
+    m.pressureValue = 90;
+    m.controllers[0] = { true, 1, 70, false, 64 };
+    m.controllerCount = 1;
+
+    int noteOns = 0;
+    quirkstave::test::AllocationScope scope;
+
+    for (int mode : { 0, 1 })
+    {
+        engine.setOutputMode (mode);
+        double beat = 0.0;
+
+        for (int block = 0; block < 600; ++block)
+        {
+            const int samples = block % 3 == 0 ? 32 : (block % 3 == 1 ? 128 : 512);
+            const double length = samples / 48000.0 * 2.0; // 120 bpm
+            out.clear();
+
+            if (block % 97 == 50)
+                beat = std::max (0.0, beat - 4.0); // backward jump: chase
+            if (block % 53 == 20)
+                engine.requestResync();
+
+            if (block % 41 == 30)
+                engine.renderSplitBlock (out, notes, beat, beat + length * 0.5, beat - 2.0, beat - 2.0 + length * 0.5,
+                                         samples, samples / 2, true);
+            else
+                engine.renderBlock (out, notes, beat, beat + length, samples, block % 150 != 149);
+
+            if (mode == 0)
+                remapper.remapWithVoices (out, notes, 48, engine);
+
+            for (const auto e : out)
+                noteOns += (e.data[0] & 0xf0) == 0x90 ? 1 : 0;
+
+            channel14.process (true, beat, length, samples, notes, out, offsets);
+            translator.addOutboundEventsToQueue (&host, out, 0, block % 200 < 150, false, {});
+            beat += length;
+        }
+
+        out.clear();
+        engine.allNotesOff (out);
+        remapper.remap (out, 48);
+    }
+
+    EXPECT_EQ (scope.count(), 0u);
+    EXPECT_GT (noteOns, 500);
+}
