@@ -117,8 +117,10 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     juce::ScopedNoDenormals noDenormals;
     const int numSamples = audio.getNumSamples();
 
-    // 1-3: snapshots and stamps.
+    // 1-3: snapshots and stamps. The notes snapshot is held until the block returns.
     const auto loop = transport.read();
+    quirkstave::PublishedNotesGuard notesGuard;
+    choosePlayedNotes (notesGuard);
     const auto nowMs = juce::Time::getMillisecondCounter();
     lastBlockMs = nowMs;
     if (hasNoteMessage (midi))
@@ -194,6 +196,8 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
         flushMetronomeNoteOff (engineBuffer, 0);
         if (sketch.playbackMode.load() != 1)
         {
+            if (multiChannelWasActive)
+                remapper.remap (engineBuffer, juce::jlimit (1, 96, sketch.mpePitchBendRange.load()));
             renderInstrumentForBlock (audio, engineBuffer, false);
             sendToOutputs (midi, engineBuffer, incomingCopy);
             fxChain.processBlock (audio, &playHead, nullptr);
@@ -222,11 +226,13 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     previewRing.drain ([&midi] (const auto& e) { midi.addEvent (e.message, 0); });
     scanGateKey (midi);
     const auto range = advanceTransport (loop, numSamples);
+    applyBendRanges();
 
     // 16: the engine, the interface rings and the metronome.
     if (synthHost.fullResetRequest.exchange (0) != 0)
         engineRequestFullReset();
     renderEngineRange (range, numSamples);
+    applyMultiChannelOutput (range);
     // CC lane playback and recording are not part of this block yet.
     runInterfaceRings (auditionForwarding());
     runTimedRing();

@@ -1,11 +1,83 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 
-// The note-to-MIDI engine's entry points as the block calls them.
+// The note-to-MIDI engine as the block drives it.
 
-void QuirkstaveAudioProcessor::engineRender (juce::MidiBuffer&, double, double, int, bool) {}
+void QuirkstaveAudioProcessor::engineRender (juce::MidiBuffer& out, double start, double end, int numSamples, bool playing)
+{
+    midiEngine.renderBlock (out, blockNotes, start, end, numSamples, playing);
+}
 
-void QuirkstaveAudioProcessor::engineSetSubBlockOffset (int) {}
+void QuirkstaveAudioProcessor::engineSetSubBlockOffset (int offset)
+{
+    midiEngine.setSubBlockOffset (offset);
+}
 
-void QuirkstaveAudioProcessor::engineAllNotesOff (juce::MidiBuffer&) {}
+void QuirkstaveAudioProcessor::engineAllNotesOff (juce::MidiBuffer& target)
+{
+    midiEngine.allNotesOff (target);
+}
 
-void QuirkstaveAudioProcessor::engineRequestFullReset() {}
+void QuirkstaveAudioProcessor::engineRequestFullReset()
+{
+    midiEngine.requestFullReset();
+}
+
+void QuirkstaveAudioProcessor::applyBendRanges()
+{
+    auto& s = sketch;
+    const int mpeRange = s.mpePitchBendRange.load(), monoRange = s.monoBendRange.load();
+    const bool monoBend = s.midiOutputMode.load() == 1;
+    midiEngine.setMpeBendRange (mpeRange);
+    midiEngine.setMasterBendRange (s.mpeManagerBendRange.load());
+    midiEngine.setMasterRangeEnabled (s.mpeWheelEnabled.load());
+    midiEngine.setOutputMode (s.midiOutputMode.load());
+    midiEngine.setMonoBendRange (monoRange);
+    midiEngine.setPolyAftertouch (s.pwPressureMode.load() == 1);
+    builtInSynth.setPitchBendRange (mpeRange);
+    builtInSampler.setBendRanges (mpeRange, monoRange, monoBend);
+    soundFontPlayer.setPitchBendRange (mpeRange);
+    soundFontPlayer.setMpeBendRange (monoRange, monoBend);
+    builtInKit.setPitchBendRange (mpeRange);
+    builtInKit.setMpeBendRange (monoRange, monoBend);
+}
+
+void QuirkstaveAudioProcessor::applyMultiChannelOutput (const BlockRange&)
+{
+    const bool active = sketch.midiOutputMode.load() == 0 && sketch.multiChannelOut.load();
+    const int lo = sketch.multiChLo.load(), hi = sketch.multiChHi.load();
+    if (active != multiChannelWasActive || (active && (lo != multiChannelLo || hi != multiChannelHi)))
+    {
+        remapper.prependResetList (engineBuffer);
+        remapper.configure (lo, hi);
+        multiChannelWasActive = active;
+        multiChannelLo = lo;
+        multiChannelHi = hi;
+    }
+    if (active)
+        remapper.remapWithVoices (engineBuffer, blockNotes, juce::jlimit (1, 96, sketch.mpePitchBendRange.load()), midiEngine);
+}
+
+void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuard& guard)
+{
+    auto& sequence = previewActive.load() ? previewSequence : (overlayActive.load() ? overlaySequence : mainSequence);
+    guard = sequence.acquirePublishedNotes();
+    if (! guard)
+    {
+        blockNotes = {};
+        return;
+    }
+    // A stored state plays from its switch point on; the switch is immediate for now.
+    if (const auto& stateNotes = guard.playingStateNotes())
+    {
+        blockNotes = NoteView (*stateNotes);
+        if (! statePlaying.exchange (true))
+        {
+            commitPending = true;
+            stateSwitch.triggerAsyncUpdate();
+        }
+    }
+    else
+    {
+        blockNotes = NoteView (guard.notes().pieces());
+    }
+}

@@ -97,11 +97,6 @@ int QuirkstaveAudioProcessor::millisecondsSinceMidiInput (const juce::String& id
     return -1;
 }
 
-void QuirkstaveAudioProcessor::pushTimedMidiMessage (const juce::MidiMessage& m) noexcept
-{
-    timedRing.push (m, (float) juce::Time::getMillisecondCounterHiRes());
-}
-
 //============================================================================== expression echo log (audio thread)
 void QuirkstaveAudioProcessor::logSentExpression (const juce::MidiMessage& message, float exactValue) noexcept
 {
@@ -229,9 +224,9 @@ void QuirkstaveAudioProcessor::runInterfaceRings (bool forwarding)
     const bool playing = playHead.playing.load();
     const int auditionChannel = monoBend ? 1 : 14;
 
-    guiRing.drain ([&] (const auto& e)
+    guiRing.drain ([&] (const juce::MidiMessage& e)
     {
-        auto msg = e.message;
+        auto msg = e;
         if (msg.isController() && (msg.getControllerNumber() == 120 || msg.getControllerNumber() == 123))
         {
             auditionHeld.fill (false);
@@ -279,16 +274,15 @@ void QuirkstaveAudioProcessor::runTimedRing()
 {
     const bool hosted = synthHost.isPluginLoaded();
     const bool monoBend = sketch.midiOutputMode.load() == 1;
-    bool first = true;
-    timedRing.drain ([&] (const auto& e)
+    int64_t oldest = 0;
+    if (timedRing.peekOldest (oldest))
     {
-        if (first)
-        {
-            const double lag = juce::Time::getMillisecondCounterHiRes() - e.value;
-            const double l = liveVoiceLatencyMs.load();
-            liveVoiceLatencyMs = l + 0.2 * (lag - l);
-            first = false;
-        }
+        const double lag = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - oldest) * 1000.0;
+        const double l = liveVoiceLatencyMs.load();
+        liveVoiceLatencyMs = l + 0.2 * (lag - l);
+    }
+    timedRing.drain ([&] (const TimedMidiMessage& e)
+    {
         auto msg = e.message;
         if (! hosted || msg.getChannel() != 16)
             engineBuffer.addEvent (msg, 0);
@@ -346,10 +340,14 @@ void QuirkstaveAudioProcessor::assembleOutput (juce::AudioBuffer<float>& audio, 
 
     if (hosted || builtIn)
     {
+        const bool playing = playHead.playing.load();
         for (const auto m : midi)
         {
             const auto msg = m.getMessage();
+            midiEngine.applyMonoBendRecentre (engineBuffer, m.data, m.numBytes, m.samplePosition, playing);
             engineBuffer.addEvent (msg, m.samplePosition);
+            if (msg.isPitchWheel())
+                liveBend[(size_t) juce::jlimit (0, 15, msg.getChannel() - 1)] = (msg.getPitchWheelValue() - 8192) / 8192.0f;
             const int ch = msg.getChannel() - 1;
             if (ch < 0 || ch > 15)
                 continue;

@@ -1,5 +1,8 @@
 #include "processor/ProcessorServices.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "model/LayerGroupRefit.h"
+#include "model/LayerRendering.h"
+#include "model/ModelHooks.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -12,7 +15,11 @@ const ProcessorPreferences& processorPreferences()
     return prefs;
 }
 
-void installModelHooks() {}
+void installModelHooks()
+{
+    quirkstave::setLayerRegenerator (&quirkstave::regenerateExpressionLayer);
+    quirkstave::setNotePositionsFunction (&quirkstave::notePositionsInSelection);
+}
 void sendUsagePingOnce() {}
 
 void raiseProcessPriorityOnce()
@@ -46,10 +53,6 @@ void applyStandaloneUiScale (int) {}
 void applyPluginUiScale (int, int) {}
 
 void applyMappedParameter (QuirkstaveAudioProcessor&, int, float) {}
-void resetEngine (QuirkstaveAudioProcessor&, double) {}
-void setEngineSoloCount (QuirkstaveAudioProcessor&, int, bool) {}
-void commitPlayingState (QuirkstaveAudioProcessor&) {}
-void switchToStoredState (QuirkstaveAudioProcessor&, int) {}
 
 namespace
 {

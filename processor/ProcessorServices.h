@@ -29,10 +29,6 @@ void applyStandaloneUiScale (int percent);
 void applyPluginUiScale (int fit, int defaultPercent);
 
 void applyMappedParameter (QuirkstaveAudioProcessor&, int index, float value);
-void resetEngine (QuirkstaveAudioProcessor&, double sampleRate);
-void setEngineSoloCount (QuirkstaveAudioProcessor&, int count, bool resync);
-void commitPlayingState (QuirkstaveAudioProcessor&);
-void switchToStoredState (QuirkstaveAudioProcessor&, int stateNumber);
 
 /** The two metronome click files the program carries (accent and normal). */
 const juce::MemoryBlock& clickWavData (bool accent);

@@ -9,8 +9,7 @@ class QuirkstaveAudioProcessor;
 std::unique_ptr<juce::XmlElement> writeVoiceRoutes (QuirkstaveAudioProcessor&);
 void readVoiceRoutes (QuirkstaveAudioProcessor&, const juce::XmlElement&);
 
-/** The note part of the sketch. Until the sequence model is wired, the "Notes" element of the
-    last loaded sketch is kept and written back as it came. */
+/** The note part of the sketch: the main sequence's notes. */
 namespace quirkstave::state
 {
 std::unique_ptr<juce::XmlElement> writeNotes (QuirkstaveAudioProcessor&);

@@ -136,7 +136,8 @@ void QuirkstaveAudioProcessor::prepareToPlay (double sampleRate, int block)
     currentSampleRate = sampleRate;
     currentBlockSize = block;
     playHead.sampleRate = sampleRate;
-    quirkstave::services::resetEngine (*this, sampleRate);
+    midiEngine.prepare (sampleRate, block);
+    remapper.reserve (65536);
     engineResetFlag = true;
 
     if (wrapperType != wrapperType_Standalone)
@@ -180,7 +181,7 @@ void QuirkstaveAudioProcessor::releaseResources()
     const juce::ScopedLock sl (processingLock);
     fxChain.releaseResources();
     fxChain.releaseGenerator();
-    quirkstave::services::resetEngine (*this, currentSampleRate);
+    midiEngine.reset();
     engineResetFlag = true;
     synthHost.waitForAudioIdle (500);
     synthHost.releaseResources();
@@ -260,7 +261,9 @@ double QuirkstaveAudioProcessor::getBeatsPerBar() const noexcept
 void QuirkstaveAudioProcessor::setSoloCount (int count, bool resync) noexcept
 {
     soloCount = count;
-    quirkstave::services::setEngineSoloCount (*this, count, resync);
+    midiEngine.setSoloCount (count);
+    if (resync)
+        midiEngine.requestResync();
 }
 
 void QuirkstaveAudioProcessor::startOwnTransport (double fromBeat) noexcept
@@ -303,13 +306,20 @@ void QuirkstaveAudioProcessor::StateSwitchAsync::handleAsyncUpdate()
             noEditor = p.getActiveEditor() == nullptr;
         }
         if (noEditor && p.statePlaying.exchange (false))
-            quirkstave::services::commitPlayingState (p);
+            p.mainSequence.commitPlayingState();
     }
 
     const int n = p.pendingStateNumber.exchange (0);
     if (n <= 0 || p.recordArmed.load() || (p.busyCheck != nullptr && p.busyCheck->isBusy()) || p.previewActive.load())
         return;
-    quirkstave::services::switchToStoredState (p, n);
+    const auto states = p.mainSequence.getStates();
+    if (states == nullptr || n > (int) states->size())
+        return;
+    const auto& s = (*states)[(size_t) (n - 1)];
+    if (s.id == p.mainSequence.getCurrentStateId() && p.mainSequence.getPlayingStateId() == 0)
+        return;
+    p.requestedStateNotes = (juce::int64) reinterpret_cast<std::uintptr_t> (s.notes.get());
+    p.mainSequence.playStateNotes (s.id);
 }
 
 //============================================================================== host capabilities, UI scale

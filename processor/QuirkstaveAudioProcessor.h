@@ -3,6 +3,11 @@
 #include "processor/AudioLayerSet.h"
 #include "processor/BuiltInInstruments.h"
 #include "processor/FxChain.h"
+#include "processor/InterfaceRings.h"
+#include "processor/MidiEngine.h"
+#include "processor/MultiChannelRemapper.h"
+#include "model/Arrangement.h"
+#include "model/NoteSequence.h"
 #include "processor/MidiBridgeOut.h"
 #include "processor/MidiMessageQueue.h"
 #include "processor/ProcessorParameters.h"
@@ -131,7 +136,7 @@ public:
     //============================================================================== MIDI sources
     void pushPreviewMidi (const juce::MidiMessage& m) noexcept { previewRing.push (m); } // message thread
     void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept { guiRing.push (m); }  // message thread
-    void pushTimedMidiMessage (const juce::MidiMessage& m) noexcept;                     // voice thread
+    void pushTimedMidiMessage (const juce::MidiMessage& m) noexcept { timedRing.push (m); } // voice thread
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override; // device thread
     bool setMidiInputEnabled (const juce::String& identifier, bool enable); // message thread
     void setEnabledMidiInputIds (const juce::StringArray& ids);
@@ -160,6 +165,10 @@ public:
     BuiltInKit& getBuiltInKit() noexcept { return builtInKit; }
     SynthHost& getSynthHost() noexcept { return synthHost; }
     FxChain& getFxChain() noexcept { return fxChain; }
+    quirkstave::NoteSequence& getMainSequence() noexcept { return mainSequence; }
+    quirkstave::NoteSequence& getPreviewSequence() noexcept { return previewSequence; }
+    quirkstave::Arrangement& getArrangement() noexcept { return arrangement; }
+    MidiEngine& getMidiEngine() noexcept { return midiEngine; }
     VoiceEngine& getVoiceEngine() noexcept { return voiceEngine; }
     InputRecorder& getInputRecorder() noexcept { return inputRecorder; }
 
@@ -230,8 +239,6 @@ public:
     static void cleanupScanRenderFiles();
 
     const juce::String& getSketchId() const noexcept { return sketchId; }
-    const juce::XmlElement* getKeptNotesElement() const noexcept { return keptNotes.get(); } // message thread
-    void keepNotesElement (std::unique_ptr<juce::XmlElement> e) { keptNotes = std::move (e); }
 
     /** Sees every note render of the block (start, end, samples, playing), after the engine. */
     std::function<void (juce::MidiBuffer&, double, double, int, bool)> noteRendererForTest;
@@ -280,6 +287,9 @@ private:
     void engineRequestFullReset();
     void engineRender (juce::MidiBuffer& out, double start, double end, int numSamples, bool playing);
     void engineSetSubBlockOffset (int offset);
+    void applyBendRanges();
+    void applyMultiChannelOutput (const BlockRange& range);
+    void choosePlayedNotes (quirkstave::PublishedNotesGuard& guard);
     void pumpHardwareInput (juce::MidiBuffer& hostMidi);
     void publishHeldNotes() noexcept;
     bool auditionForwarding() const noexcept;
@@ -296,6 +306,14 @@ private:
     juce::AudioBuffer<float> sidechainScratch;
     ExpressionEchoLog expressionLog;
     juce::OwnedArray<juce::MidiInput> openMidiInputs;
+
+    quirkstave::NoteSequence previewSequence, overlaySequence;
+    std::atomic<bool> overlayActive { false };
+    quirkstave::NoteSequence mainSequence;
+    quirkstave::Arrangement arrangement;
+    quirkstave::NoteSequence songSequence, triggerClipSequence;
+    MidiEngine midiEngine;
+    MultiChannelRemapper remapper;
 
     SynthHost synthHost;
     FxChain fxChain;
@@ -331,8 +349,8 @@ private:
 
     // Interface-to-audio rings.
     MidiMessageQueue<32> previewRing;
-    MidiMessageQueue<32> guiRing;
-    MidiMessageQueue<256> timedRing;
+    GuiMidiRing guiRing;
+    TimedMidiRing timedRing;
     std::atomic<double> liveVoiceLatencyMs { 0.0 };
     std::atomic<int> previewsToMidiOut { 0 };
 
@@ -386,12 +404,16 @@ private:
     int stopTail = 0;
     double playStartPosition = 0.0;
     bool wrappedFlag = false;
+    std::array<float, 16> liveBend {}; // normalised bend per channel, for recording
+    NoteView blockNotes; // what this block plays, valid while its snapshot is held
+    const void* previousNotesIdentity = nullptr;
+    bool multiChannelWasActive = false;
+    int multiChannelLo = 0, multiChannelHi = 0;
     int blockCounter = 0;
     std::atomic<juce::int64> silentBlocks { 0 };
     int latencySum = 0, lastReportedLatency = -1;
     int uiScaleFit = 100, uiScaleDefault = 100;
     juce::String sketchId;
-    std::unique_ptr<juce::XmlElement> keptNotes;
     juce::StringArray selfTestLines;
     bool selfTestPassed = true;
 

@@ -16,6 +16,18 @@ bool isSilent (const juce::AudioBuffer<float>& a)
             return false;
     return true;
 }
+
+std::vector<juce::MidiMessage> notesOn (const juce::MidiBuffer& b, int channel)
+{
+    std::vector<juce::MidiMessage> out;
+    for (const auto m : b)
+    {
+        const auto msg = m.getMessage();
+        if ((msg.isNoteOn() || msg.isNoteOff()) && msg.getChannel() == channel)
+            out.push_back (msg);
+    }
+    return out;
+}
 } // namespace
 
 TEST (ProcessorBlock, HeldProcessingLockGivesSilentBlocks)
@@ -161,14 +173,13 @@ TEST (ProcessorBlock, MidiMetronomeNoteOffLandsInTheFirstStoppedBlock)
     s.midiClickCh = 10;
     s.midiClickNote = 37;
     rig.processor.startOwnTransport (0.0);
-    auto first = messagesOf (rig.run());
+    auto first = notesOn (rig.run(), 10);
     ASSERT_EQ (first.size(), 1u);
     EXPECT_TRUE (first[0].isNoteOn());
     EXPECT_EQ (first[0].getNoteNumber(), 44) << "the first beat of a bar is 7 above";
     EXPECT_EQ (first[0].getVelocity(), 110);
-    rig.processor.getTransport().setLoopRange (0.0, 16.0);
     rig.processor.stopOwnTransport();
-    auto stopped = messagesOf (rig.run());
+    auto stopped = notesOn (rig.run(), 10);
     ASSERT_FALSE (stopped.empty());
     EXPECT_TRUE (stopped.back().isNoteOff());
     EXPECT_EQ (stopped.back().getNoteNumber(), 44);
@@ -199,4 +210,93 @@ TEST (ProcessorBlock, SteadyBlocksNeitherAllocateNorWait)
     }
     EXPECT_EQ (scope.count(), 0u);
     EXPECT_EQ (rig.processor.getSilentBlockCount(), 0);
+}
+
+namespace
+{
+std::vector<quirkstave::NoteData> patternOf (int count, double spacing, double length)
+{
+    std::vector<quirkstave::NoteData> notes;
+    for (int i = 0; i < count; ++i)
+    {
+        quirkstave::NoteData n;
+        n.nn = 48 + (i * 7) % 36;
+        n.start = i * spacing;
+        n.len = length;
+        n.vel = 90;
+        n.PP = { { 0.0, 0.0 }, { 1.0, 2.0 } }; // a bend up over the note
+        notes.push_back (n);
+    }
+    return notes;
+}
+
+struct Played
+{
+    std::vector<std::pair<int, int>> ons; // (channel, note)
+    int bends = 0;
+};
+
+Played playFor (ProcessorRig& rig, int blocks)
+{
+    Played p;
+    for (int b = 0; b < blocks; ++b)
+        for (const auto m : rig.run())
+        {
+            const auto msg = m.getMessage();
+            if (msg.isNoteOn())
+                p.ons.emplace_back (msg.getChannel(), msg.getNoteNumber());
+            p.bends += msg.isPitchWheel();
+        }
+    return p;
+}
+} // namespace
+
+TEST (ProcessorBlock, PlaysThePublishedNotesAsMpeAndAsMonoBend)
+{
+    struct Case { int mode; bool perNoteChannels; };
+    for (auto c : { Case { 0, true }, Case { 1, false } })
+    {
+        ProcessorRig rig (Edition::instrument, 48000.0, 128);
+        rig.processor.getSketchSettings().midiOutputMode = c.mode;
+        rig.processor.getMainSequence().setNotes (patternOf (4, 1.0, 0.5));
+        rig.processor.startOwnTransport (0.0);
+        const auto played = playFor (rig, 1500); // 4 s at 120 bpm: 8 beats
+        ASSERT_EQ (played.ons.size(), 4u) << "mode " << c.mode;
+        for (size_t i = 0; i < played.ons.size(); ++i)
+        {
+            EXPECT_EQ (played.ons[i].second, 48 + ((int) i * 7) % 36);
+            if (c.perNoteChannels)
+                EXPECT_TRUE (played.ons[i].first >= 2 && played.ons[i].first <= 15);
+            else
+                EXPECT_EQ (played.ons[i].first, 1);
+        }
+        EXPECT_GT (played.bends, 4) << "the pitch curves leave as bends";
+    }
+}
+
+TEST (ProcessorBlock, SteadyBlocksWithAThousandNotesNeitherAllocateNorWait)
+{
+    ProcessorRig rig (Edition::instrument, 48000.0, 128);
+    rig.processor.setInstrumentMode (1);
+    rig.processor.getMainSequence().setNotes (patternOf (1000, 0.0625, 0.5));
+    rig.processor.setLoopRange (0.0, 64.0);
+    rig.processor.startOwnTransport (0.0);
+    for (int i = 0; i < 200; ++i)
+        rig.run();
+
+    juce::MidiBuffer midi;
+    midi.ensureSize (65536);
+    std::size_t allocations = 0;
+    {
+        quirkstave::test::AllocationScope scope;
+        for (int i = 0; i < 10000; ++i)
+        {
+            midi.clear();
+            rig.processor.processBlock (rig.audio, midi);
+        }
+        allocations = scope.count();
+    }
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (rig.processor.getSilentBlockCount(), 0);
+    EXPECT_GT (rig.processor.getMidiEngine().getActiveVoiceCount(), 0);
 }
