@@ -1,0 +1,203 @@
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "tests/support/PluginTestHost.h"
+
+#include <gtest/gtest.h>
+
+using quirkstave::test::PluginTestHost;
+
+namespace
+{
+struct Loaded
+{
+    PluginTestHost host;
+    juce::AudioPluginInstance* plugin = nullptr;
+
+    explicit Loaded (juce::File bundle, int block = 256)
+    {
+        juce::String error;
+        if (host.load (bundle, 48000.0, block, error))
+            plugin = host.instance();
+        else
+            ADD_FAILURE() << error;
+    }
+};
+
+juce::MemoryBlock hostState (juce::AudioPluginInstance& p)
+{
+    juce::MemoryBlock b;
+    p.getStateInformation (b);
+    return b;
+}
+
+/** The host's state wraps the plug-in's own block; swaps that block for another sketch. */
+juce::MemoryBlock withSketch (const juce::MemoryBlock& hostBlock, const juce::MemoryBlock& sketch)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostBlock.getData(), (int) hostBlock.getSize());
+    if (xml == nullptr)
+        return {};
+    auto* component = xml->getChildByName ("IComponent");
+    if (component == nullptr)
+        return {};
+    juce::MemoryBlock inner;
+    inner.fromBase64Encoding (component->getAllSubText());
+    // Our block: 4 magic bytes, a 4-byte length, the XML; whatever follows is the wrapper's.
+    const auto ownSize = 8 + (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (inner.getData(), 4));
+    juce::MemoryBlock replaced (sketch);
+    if (ownSize < inner.getSize())
+        replaced.append (juce::addBytesToPointer (inner.getData(), ownSize), inner.getSize() - ownSize);
+    component->deleteAllTextElements();
+    component->addTextElement (replaced.toBase64Encoding());
+    juce::MemoryBlock out;
+    juce::AudioProcessor::copyXmlToBinary (*xml, out);
+    return out;
+}
+
+juce::MemoryBlock sketchWithPattern (int outputMode)
+{
+    QuirkstaveAudioProcessor local;
+    std::vector<quirkstave::NoteData> notes;
+    for (int i = 0; i < 3; ++i)
+    {
+        quirkstave::NoteData n;
+        n.nn = 60 + i * 4;
+        n.start = i * 0.5;
+        n.len = 0.4;
+        n.PP = { { 0.0, 0.0 }, { 1.0, 1.0 } };
+        notes.push_back (n);
+    }
+    local.getMainSequence().setNotes (notes);
+    local.getSketchSettings().midiOutputMode = outputMode;
+    local.setLoopRange (0.0, 2.0);
+    juce::MemoryBlock b;
+    local.getStateInformation (b);
+    return b;
+}
+
+struct Heard
+{
+    std::vector<juce::MidiMessage> ons, offs;
+    int bends = 0;
+};
+
+Heard runBlocks (PluginTestHost& host, int blocks)
+{
+    Heard h;
+    for (int i = 0; i < blocks; ++i)
+        for (const auto m : host.process ({}).midi)
+        {
+            const auto msg = m.getMessage();
+            if (msg.isNoteOn())
+                h.ons.push_back (msg);
+            else if (msg.isNoteOff())
+                h.offs.push_back (msg);
+            h.bends += msg.isPitchWheel();
+        }
+    return h;
+}
+
+juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& p, const juce::String& name)
+{
+    for (auto* param : p.getParameters())
+        if (param->getName (100) == name)
+            return param;
+    return nullptr;
+}
+} // namespace
+
+TEST (ProcessorHost, ParametersAsTheHostSeesThem)
+{
+    Loaded l (quirkstave::test::builtInstrumentBundle());
+    ASSERT_NE (l.plugin, nullptr);
+    const auto& params = l.plugin->getParameters();
+    ASSERT_GE (params.size(), 131); // the wrapper may add its own bypass after ours
+    for (int i = 0; i < 128; ++i)
+        EXPECT_EQ (params[i]->getName (100), "Param " + juce::String (i + 1));
+    EXPECT_EQ (params[128]->getName (100), "_internal");
+    EXPECT_EQ (params[129]->getName (100), "Play Trigger");
+    auto* state = params[130];
+    EXPECT_EQ (state->getName (100), "State");
+    EXPECT_EQ (state->getText (0.5f, 100), "4");
+    EXPECT_EQ (state->getText (0.0f, 100), "Off");
+}
+
+TEST (ProcessorHost, RefusesMonoOutputAndKeepsTheSidechainOff)
+{
+    Loaded l (quirkstave::test::builtInstrumentBundle());
+    ASSERT_NE (l.plugin, nullptr);
+    EXPECT_FALSE (l.plugin->getBus (true, 0)->isEnabled());
+    auto mono = l.plugin->getBusesLayout();
+    mono.getChannelSet (false, 0) = juce::AudioChannelSet::mono();
+    EXPECT_FALSE (l.plugin->setBusesLayout (mono));
+    EXPECT_EQ (l.plugin->getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+}
+
+TEST (ProcessorHost, PlaysAPatternAsMpeAndAsMonoBendAndStops)
+{
+    struct Case { int mode; };
+    for (auto c : { Case { 0 }, Case { 1 } })
+    {
+        Loaded l (quirkstave::test::builtInstrumentBundle(), 256);
+        ASSERT_NE (l.plugin, nullptr);
+        const auto state = withSketch (hostState (*l.plugin), sketchWithPattern (c.mode));
+        ASSERT_FALSE (state.isEmpty());
+        l.plugin->setStateInformation (state.getData(), (int) state.getSize());
+
+        auto* trigger = parameterNamed (*l.plugin, "Play Trigger");
+        ASSERT_NE (trigger, nullptr);
+        trigger->setValueNotifyingHost (1.0f);
+        // 188 blocks of 256 samples at 120 bpm: 2 beats, one pass of the 2-beat loop, plus the wrap.
+        const auto heard = runBlocks (l.host, 200);
+        ASSERT_GE (heard.ons.size(), 4u) << "mode " << c.mode << ": three notes, then the loop plays the first again";
+        EXPECT_EQ (heard.ons[0].getNoteNumber(), 60);
+        EXPECT_EQ (heard.ons[1].getNoteNumber(), 64);
+        EXPECT_EQ (heard.ons[2].getNoteNumber(), 68);
+        EXPECT_EQ (heard.ons[3].getNoteNumber(), 60);
+        for (const auto& on : heard.ons)
+        {
+            if (c.mode == 0)
+                EXPECT_TRUE (on.getChannel() >= 2 && on.getChannel() <= 15);
+            else
+                EXPECT_EQ (on.getChannel(), 1);
+        }
+        EXPECT_GT (heard.bends, 3);
+
+        trigger->setValueNotifyingHost (0.0f);
+        const auto stopped = runBlocks (l.host, 2);
+        EXPECT_EQ (stopped.ons.size(), 0u);
+    }
+}
+
+TEST (ProcessorHost, StateRoundTripIsByteIdentical)
+{
+    for (auto bundle : { quirkstave::test::builtInstrumentBundle(), quirkstave::test::builtMidiEffectBundle() })
+    {
+        Loaded a (bundle), b (bundle);
+        ASSERT_NE (a.plugin, nullptr);
+        ASSERT_NE (b.plugin, nullptr);
+        const auto state = withSketch (hostState (*a.plugin), sketchWithPattern (1));
+        a.plugin->setStateInformation (state.getData(), (int) state.getSize());
+        const auto first = hostState (*a.plugin);
+        b.plugin->setStateInformation (first.getData(), (int) first.getSize());
+        EXPECT_EQ (hostState (*b.plugin), first) << bundle.getFileName();
+    }
+}
+
+TEST (ProcessorHost, MidiEffectEditionClearsItsAudio)
+{
+    Loaded l (quirkstave::test::builtMidiEffectBundle());
+    ASSERT_NE (l.plugin, nullptr);
+    EXPECT_TRUE (l.plugin->isMidiEffect() || l.host.description().category == "Fx");
+    const auto state = withSketch (hostState (*l.plugin), sketchWithPattern (0));
+    l.plugin->setStateInformation (state.getData(), (int) state.getSize());
+    parameterNamed (*l.plugin, "Play Trigger")->setValueNotifyingHost (1.0f);
+    int ons = 0;
+    for (int i = 0; i < 100; ++i)
+    {
+        auto out = l.host.process ({});
+        for (int ch = 0; ch < out.audio.getNumChannels(); ++ch)
+            EXPECT_EQ (out.audio.getMagnitude (ch, 0, out.audio.getNumSamples()), 0.0f);
+        for (const auto m : out.midi)
+            ons += m.getMessage().isNoteOn();
+    }
+    EXPECT_GE (ons, 2) << "the edition always hands its MIDI to the host";
+}
