@@ -1,15 +1,23 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 
+#include <juce_events/juce_events.h>
+
 #include <cstdio>
 #include <cstdlib>
 #include <iostream>
 
 namespace
 {
-juce::StringArray& commandLine()
+struct CommandLine
 {
-    static juce::StringArray args;
-    return args;
+    bool set = false;
+    juce::StringArray args;
+};
+
+CommandLine& commandLine()
+{
+    static CommandLine c;
+    return c;
 }
 
 const char* const programVersion = "0.9.106";
@@ -17,12 +25,17 @@ const char* const programVersion = "0.9.106";
 
 void QuirkstaveAudioProcessor::setCommandLineParameters (const juce::StringArray& args)
 {
-    commandLine() = args;
+    commandLine().set = true;
+    commandLine().args = args;
 }
 
 juce::StringArray QuirkstaveAudioProcessor::getCommandLineParameters()
 {
-    return commandLine();
+    if (commandLine().set)
+        return commandLine().args;
+    if (juce::JUCEApplicationBase::isStandaloneApp())
+        return juce::JUCEApplicationBase::getCommandLineParameterArray();
+    return {};
 }
 
 void QuirkstaveAudioProcessor::startSelfTestOnMessageThread()

@@ -201,3 +201,20 @@ TEST (ProcessorHost, MidiEffectEditionClearsItsAudio)
     }
     EXPECT_GE (ons, 2) << "the edition always hands its MIDI to the host";
 }
+
+TEST (StandaloneSelfTest, ExitsZeroAndWritesItsReport)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
+        GTEST_SKIP() << "the standalone needs a display";
+    const auto report = juce::File::createTempFile (".txt");
+    juce::ChildProcess app;
+    ASSERT_TRUE (app.start (juce::StringArray { quirkstave::test::builtStandaloneApp().getFullPathName(), "--selftest",
+                                                "--selftest-out='" + report.getFullPathName() + "'" },
+                            juce::ChildProcess::wantStdOut));
+    const auto out = app.readAllProcessOutput();
+    ASSERT_TRUE (app.waitForProcessToFinish (30000));
+    EXPECT_EQ (app.getExitCode(), 0u) << out;
+    EXPECT_TRUE (out.contains ("SELFTEST PASS"));
+    EXPECT_TRUE (report.loadFileAsString().startsWith ("PASS version - 0.9.106\r\n"));
+    report.deleteFile();
+}
