@@ -1,0 +1,109 @@
+#include "processor/QuirkstaveAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 128;
+constexpr double budgetMs = blockSize / sampleRate * 1000.0; // 2.67 ms
+
+quirkstave::AutomationPoint point (double t, double v)
+{
+    quirkstave::AutomationPoint p;
+    p.t = t;
+    p.v = v;
+    return p;
+}
+
+// 1,000 notes over 64 beats, each with a 12-point pitch curve and pressure and slide curves.
+std::vector<quirkstave::NoteData> makeNotes()
+{
+    std::vector<quirkstave::NoteData> notes (1000);
+    for (int i = 0; i < 1000; ++i)
+    {
+        auto& n = notes[(size_t) i];
+        n.nn = 40 + i % 48;
+        n.start = i * 0.064;
+        n.len = 0.5 + (i % 5) * 0.25;
+        n.vel = 60 + i % 60;
+        for (int k = 0; k < 12; ++k)
+            n.PP.push_back ({ k / 11.0, std::sin (k * 0.7) * 2.0 });
+        for (int k = 0; k < 8; ++k)
+        {
+            n.PressP.push_back (point (k / 7.0, 0.5 + 0.4 * std::sin (k)));
+            n.SlideP.push_back (point (k / 7.0, 0.5 + 0.4 * std::cos (k)));
+        }
+        n.prEd = n.slEd = true;
+    }
+    return notes;
+}
+} // namespace
+
+// The whole block as the host runs it, MPE output, empty effect chain, while another thread
+// publishes an edit every 12.5 blocks (30 Hz of audio time).
+static void BM_ProcessBlockSoak (benchmark::State& state)
+{
+    QuirkstaveAudioProcessor p;
+    p.setRateAndBufferSizeDetails (sampleRate, blockSize);
+    p.prepareToPlay (sampleRate, blockSize);
+    auto notes = makeNotes();
+    p.getMainSequence().setNotes (notes);
+    p.setLoopRange (0.0, 64.0);
+    p.startOwnTransport (0.0);
+
+    std::atomic<int> blocks { 0 };
+    std::atomic<bool> done { false };
+    std::atomic<int> edits { 0 };
+    std::thread editor ([&]
+    {
+        int nextEdit = 12;
+        quirkstave::PitchCurve curve { { 0.0, 0.0 }, { 0.5, 1.0 }, { 1.0, 0.0 } };
+        while (! done.load())
+        {
+            if (blocks.load() * 2 < nextEdit * 2 + 1)
+            {
+                std::this_thread::yield();
+                continue;
+            }
+            nextEdit += (edits.load() % 2 == 0) ? 13 : 12;
+            const auto ids = p.getMainSequence().getNotesCopy();
+            curve[1].p = (edits.load() % 7) * 0.5;
+            p.getMainSequence().setPitchPoints (ids[(size_t) (edits.load() % 1000)].id, curve);
+            ++edits;
+        }
+    });
+
+    juce::AudioBuffer<float> audio (2, blockSize);
+    juce::MidiBuffer midi;
+    midi.ensureSize (65536);
+    double sumMs = 0.0, maxMs = 0.0;
+    int over = 0, count = 0;
+    for (auto _ : state)
+    {
+        midi.clear();
+        const auto t0 = std::chrono::steady_clock::now();
+        p.processBlock (audio, midi);
+        const double ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - t0).count();
+        benchmark::DoNotOptimize (midi);
+        ++blocks;
+        sumMs += ms;
+        maxMs = std::max (maxMs, ms);
+        over += ms > budgetMs;
+        ++count;
+    }
+    done = true;
+    editor.join();
+
+    state.counters["mean_ms"] = sumMs / std::max (1, count);
+    state.counters["max_ms"] = maxMs;
+    state.counters["over_budget"] = over;
+    state.counters["budget_ms"] = budgetMs;
+    state.counters["edits"] = edits.load();
+    state.counters["silent"] = (double) p.getSilentBlockCount();
+}
+BENCHMARK (BM_ProcessBlockSoak)->Iterations (100000)->Unit (benchmark::kMicrosecond);
