@@ -256,6 +256,7 @@ private:
     int allocateLayerGroupIdLocked();
     int allocateJustIntonationKeyLocked();
     int appendNewNote (NoteData note);
+    static void fillDefaultCurves (NoteData& note);
     void addLaneValue (int id, int lane, double t, double v);
 
     int nextSmartLinkGroup = 1;

@@ -113,6 +113,17 @@ static void BM_UndoRedoPair (benchmark::State& state)
 }
 BENCHMARK (BM_UndoRedoPair)->Unit (benchmark::kMicrosecond);
 
+// For comparison: one deep copy of the whole model's notes, what each undo step and each
+// publication would cost without shared pieces.
+static void BM_WholeModelCopy (benchmark::State& state)
+{
+    auto seq = makeSequence();
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (seq->getNotesCopy());
+}
+BENCHMARK (BM_WholeModelCopy)->Unit (benchmark::kMicrosecond);
+
 static void BM_AcquireRelease (benchmark::State& state)
 {
     auto seq = makeSequence();

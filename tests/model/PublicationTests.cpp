@@ -6,6 +6,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <cstdio>
 #include <cstdlib>
 #include <thread>
 
@@ -145,9 +146,9 @@ TEST (Publication, LanePlaybackSlotsCoverTheFirst1024Lanes)
     EXPECT_EQ (seq.getPlaybackSlots()[5].lastValue, -1);
 }
 
-// One audio-like reader acquiring at 375 Hz against a 60 Hz publisher. Every snapshot is
-// published with all its notes carrying the snapshot's version as velocity, so a torn or freed
-// snapshot shows as a mismatch (and as a sanitizer report in sanitizer builds). The run length
+// One audio-like reader acquiring notes and lanes at 375 Hz against a 60 Hz publisher. Every
+// snapshot is published with all its notes (and lanes) stamped with the snapshot's version, so a
+// torn or freed snapshot shows as a mismatch, and as a report in sanitizer builds. The run length
 // is QUIRKSTAVE_SOAK_SECONDS (2 by default; the soak runs it for 60).
 TEST (Publication, ReaderNeverSeesATornSnapshotUnderContention)
 {
@@ -158,6 +159,9 @@ TEST (Publication, ReaderNeverSeesATornSnapshotUnderContention)
 
     for (int i = 0; i < 64; ++i)
         seq.addNoteAt (60, i * 0.25, 0.25);
+
+    for (int i = 0; i < 8; ++i)
+        seq.addCCLane (i, {}, i);
 
     std::size_t worstRetired = 0;
 
@@ -170,12 +174,21 @@ TEST (Publication, ReaderNeverSeesATornSnapshotUnderContention)
             edit.editNote (i).vel = vel;
 
         edit.publish();
-        worstRetired = std::max (worstRetired, edit.getRetiredNotesCount());
+
+        // Each lane edit counts one version, the publication one more.
+        const int lanesStamp = (int) seq.getCCLanesVersion() + 8 + 1;
+
+        for (int id = 1; id <= 8; ++id)
+            edit.editCCLane (id)->auxIndex = lanesStamp;
+
+        edit.republishCCLanes();
+        worstRetired = std::max ({ worstRetired, edit.getRetiredNotesCount(), edit.getRetiredCCLanesCount() });
     };
 
     publishStamped();
     std::atomic<bool> running { true };
     std::atomic<long> reads { 0 }, torn { 0 }, versionsBackwards { 0 };
+    std::atomic<std::size_t> readerAllocations { 0 };
 
     std::thread reader ([&]
     {
@@ -186,6 +199,7 @@ TEST (Publication, ReaderNeverSeesATornSnapshotUnderContention)
         while (running.load())
         {
             {
+                test::AllocationScope scope;
                 auto guard = seq.acquirePublishedNotes();
                 const auto v = guard.version();
                 const int expected = (int) (v % 100) + 1;
@@ -194,11 +208,21 @@ TEST (Publication, ReaderNeverSeesATornSnapshotUnderContention)
                     if (n.vel != expected || n.id <= 0)
                         ++torn;
 
+                auto lanes = seq.acquirePublishedCCLanes();
+                seq.syncPlaybackSlots (*lanes.get());
+
+                for (const auto& lane : lanes.lanes())
+                    if (lane.auxIndex != (int) lanes.version())
+                        ++torn;
+
                 if (v < lastVersion)
                     ++versionsBackwards;
 
                 lastVersion = v;
                 ++reads;
+                lanes.release();
+                guard.release();
+                readerAllocations += scope.count();
             }
 
             next += period;
@@ -223,7 +247,8 @@ TEST (Publication, ReaderNeverSeesATornSnapshotUnderContention)
     EXPECT_GT (reads.load(), 0);
     EXPECT_EQ (torn.load(), 0);
     EXPECT_EQ (versionsBackwards.load(), 0);
+    EXPECT_EQ (readerAllocations.load(), 0u);
     EXPECT_LE (worstRetired, 1u);
-    RecordProperty ("publications", (int) publications);
-    RecordProperty ("reads", (int) reads.load());
+    std::printf ("[ soak     ] %.0f s: %ld publications, %ld reads, %ld torn, worst retired list %zu\n", seconds,
+                 publications, reads.load(), torn.load(), worstRetired);
 }
