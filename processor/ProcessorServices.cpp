@@ -3,15 +3,20 @@
 #include "model/LayerGroupRefit.h"
 #include "model/LayerRendering.h"
 #include "model/ModelHooks.h"
+#include "settings/AppSettings.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace quirkstave::services
 {
-const ProcessorPreferences& processorPreferences()
+ProcessorPreferences processorPreferences()
 {
-    static const ProcessorPreferences prefs;
+    const auto& settings = AppSettings::instance();
+    ProcessorPreferences prefs;
+    prefs.clapNoteExpressions = settings.clapNoteExpressions;
+    prefs.previewsToMidiOut = juce::jlimit (0, 2, settings.previewsToMidiOut);
+    prefs.recordOffsetMs = settings.recordOffsetMs;
     return prefs;
 }
 
@@ -49,8 +54,21 @@ std::optional<juce::Rectangle<int>> displayUnderMouseArea()
     return d->userArea;
 }
 
-void applyStandaloneUiScale (int) {}
-void applyPluginUiScale (int, int) {}
+void applyStandaloneUiScale (int percent)
+{
+    auto& settings = AppSettings::instance();
+    settings.pluginContext = false;
+    if (! settings.uiScaleChosen)
+        settings.uiScale = percent;
+}
+
+void applyPluginUiScale (int fit, int defaultPercent)
+{
+    auto& settings = AppSettings::instance();
+    settings.pluginContext = true;
+    settings.uiScaleFit = fit;
+    settings.uiScaleDefault = defaultPercent;
+}
 
 void applyMappedParameter (QuirkstaveAudioProcessor&, int, float) {}
 

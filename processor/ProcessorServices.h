@@ -18,7 +18,7 @@ struct ProcessorPreferences
     int recordOffsetMs = 0;
 };
 
-const ProcessorPreferences& processorPreferences();
+ProcessorPreferences processorPreferences(); // message thread
 void installModelHooks();
 void sendUsagePingOnce();
 void raiseProcessPriorityOnce();

@@ -1,5 +1,6 @@
 #include "processor/ProcessorState.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/Folders.h"
 
 #include <cmath>
 
@@ -253,7 +254,7 @@ void QuirkstaveAudioProcessor::restoreSoundFontOnMessageThread (const juce::Stri
 {
     if (soundFontLoadToken.load() != token)
         return;
-    const auto& mapped = path;
+    const auto mapped = relocateLegacyPath (path);
     const bool exists = juce::File::isAbsolutePath (mapped) && juce::File (mapped).existsAsFile();
     auto& sf = soundFontPlayer;
     const auto selectPreset = [&sf, preset]

@@ -64,7 +64,7 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
 
     buildClickSounds();
 
-    const auto& prefs = quirkstave::services::processorPreferences();
+    const auto prefs = quirkstave::services::processorPreferences();
     bitwigPerNote = prefs.clapNoteExpressions;
     bitwigPerNoteActive = prefs.clapNoteExpressions && isBitwigHost();
     previewsToMidiOut = prefs.previewsToMidiOut;
