@@ -1,4 +1,7 @@
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/EngineDebugLog.h"
+
+#include <cstdio>
 
 namespace
 {
@@ -22,6 +25,28 @@ void addNoteOff (juce::MidiBuffer& target, int channel, int note, int sample)
     target.addEvent (bytes, 3, sample);
 }
 } // namespace
+
+void QuirkstaveAudioProcessor::logHostMidi (const juce::MidiBuffer& midi)
+{
+    char line[96];
+    for (const auto m : midi)
+    {
+        const auto msg = m.getMessage();
+        const int ch = msg.getChannel();
+        if (msg.isNoteOnOrOff())
+            std::snprintf (line, sizeof (line), "RAW %s ch=%d note=%d vel=%d", msg.isNoteOn() ? "ON " : "OFF", ch,
+                           msg.getNoteNumber(), (int) msg.getVelocity());
+        else if (msg.isPitchWheel())
+            std::snprintf (line, sizeof (line), "RAW BEND ch=%d val=%d", ch, msg.getPitchWheelValue());
+        else if (msg.isChannelPressure())
+            std::snprintf (line, sizeof (line), "RAW PRESS ch=%d val=%d", ch, msg.getChannelPressureValue());
+        else if (msg.isControllerOfType (74))
+            std::snprintf (line, sizeof (line), "RAW SLIDE ch=%d val=%d", ch, msg.getControllerValue());
+        else
+            continue;
+        engineDebugLogStream().write (line);
+    }
+}
 
 void QuirkstaveAudioProcessor::silence (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept
 {
@@ -185,6 +210,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
         addSoundOff (engineBuffer, 0);
         renderInstrumentForBlock (audio, engineBuffer, false);
         sendToOutputs (midi, engineBuffer, incomingCopy);
+        mainSequence.resetPlaybackSlots();
         return;
     }
 
@@ -204,6 +230,10 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
             return;
         }
     }
+
+    // 13: the engine debug log sees the host's MIDI.
+    if (engineDebugLogStream().isEnabled())
+        logHostMidi (midi);
 
     // 14: output off.
     if (! sketch.outputEnabled.load())

@@ -185,6 +185,11 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
     inputs.removeEmptyStrings();
     if (wrapperType == wrapperType_Standalone)
         setEnabledMidiInputIds (inputs);
+    else
+        for (const auto& id : inputs)
+            setMidiInputEnabled (id, true); // a device that is not present stays closed
+    if (s.midiOutDev.isNotEmpty() && s.midiOutDev != midiBridge->currentOutputId())
+        midiBridge->openOutput (s.midiOutDev);
 
     if (auto* hosted = root->getChildByName ("HostedPlugin"))
         synthHost.restoreStateXml (*hosted);

@@ -2,6 +2,23 @@
 
 #include <cmath>
 
+namespace
+{
+/** Peak time of one section while the performance trace is on; costs nothing otherwise. */
+struct ScopedPeakTimer
+{
+    ScopedPeakTimer (std::atomic<float>& t, bool on) : target (t), enabled (on), start (on ? juce::Time::getMillisecondCounterHiRes() : 0.0) {}
+    ~ScopedPeakTimer()
+    {
+        if (enabled)
+            target = (float) juce::jmax ((double) target.load() * 0.995, juce::Time::getMillisecondCounterHiRes() - start);
+    }
+    std::atomic<float>& target;
+    const bool enabled;
+    const double start;
+};
+} // namespace
+
 QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport (const TransportSnapshot::Values& loop, int numSamples)
 {
     const double rate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
@@ -165,6 +182,7 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
 
 void QuirkstaveAudioProcessor::renderEngineRange (const BlockRange& r, int numSamples)
 {
+    ScopedPeakTimer timer (sectionPeakMs[2], performanceTrace.load (std::memory_order_relaxed));
     if (! r.split)
     {
         renderNotes (engineBuffer, r.start, r.start + r.length, numSamples, r.playing);
@@ -224,7 +242,9 @@ void QuirkstaveAudioProcessor::runMetronome (const BlockRange& r, int numSamples
         return;
     lastMetronomeTick = k;
     const int d = numSamples > 0 ? juce::jlimit (0, numSamples - 1, (int) std::round (numSamples * (k * beat - r.start) / r.length)) : 0;
-    const int beatInBar = k % juce::jmax (1, getTimeSignature().first);
+    const int beatsPerBar = juce::jmax (1, getTimeSignature().first);
+    const int beatInBar = k % beatsPerBar;
+    metronomeTicks.push ({ juce::Time::getMillisecondCounterHiRes() + (numSamples + d) * 1000.0 / rate, beatInBar, beatsPerBar });
     if (! sketch.metronomeOn.load())
         return;
 
@@ -255,10 +275,37 @@ void QuirkstaveAudioProcessor::runMetronome (const BlockRange& r, int numSamples
     }
 }
 
-void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, const BlockRange&, int numSamples)
+void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, const BlockRange& range, int numSamples)
 {
-    // Trigger pads, scanned layers, scope capture and the test tone come with their subsystems.
-    fxChain.processBlock (audio, &playHead, fxChain.anySlotWantsMidi() ? &effectMidi : nullptr);
+    // Trigger pads and the scope capture come with their subsystems.
+    {
+        ScopedPeakTimer timer (sectionPeakMs[1], performanceTrace.load (std::memory_order_relaxed));
+        fxChain.processBlock (audio, &playHead, fxChain.anySlotWantsMidi() ? &effectMidi : nullptr);
+    }
+
+    // Output history for the interface's meters.
+    const auto* left = audio.getNumChannels() > 0 ? audio.getReadPointer (0) : nullptr;
+    for (int i = 0; left != nullptr && i < numSamples; ++i)
+    {
+        historySum += left[i];
+        if (++historyCount == 16)
+        {
+            const auto w = historyWriteIndex.load (std::memory_order_relaxed);
+            outputHistory[w % 4096] = historySum * 0.0625f;
+            inputHistory[w % 4096] = 0.0f;
+            historyWriteIndex.store (w + 1, std::memory_order_release);
+            historySum = 0.0f;
+            historyCount = 0;
+        }
+    }
+
+    if (range.playing)
+    {
+        const auto* layers = audioLayers.acquire();
+        if (layers->enabled && layers->layerCount > 0 && layers->layersOnly)
+            audio.clear();
+        audioLayers.release();
+    }
 
     const bool tone = sketch.metroSound.load() == 1;
     const float gain = sketch.metroVol.load() * 1.5f;
@@ -276,6 +323,29 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
         voice->position += count;
         if (voice->position >= sample->getNumSamples())
             voice->position = -1;
+    }
+
+    if (audioMuted.load())
+        audio.clear();
+
+    if (const int tone = testToneSamples.load(); tone > 0 && edition != Edition::midiEffect)
+    {
+        const double rate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
+        const int count = juce::jmin (tone, numSamples);
+        const double fade = rate * 0.002, step = juce::MathConstants<double>::twoPi * 1000.0 / rate;
+        for (int i = 0; i < count; ++i)
+        {
+            const int left = tone - i;
+            const double g = left <= fade ? left / fade : 1.0;
+            const auto v = (float) (std::sin (testTonePhase) * 0.5 * g);
+            testTonePhase += step;
+            for (int c = 0; c < audio.getNumChannels(); ++c)
+                audio.addSample (c, i, v);
+        }
+        const int remaining = tone - count;
+        testToneSamples = remaining;
+        if (remaining == 0)
+            testTonePhase = 0.0;
     }
 
     float overall = 0.0f;

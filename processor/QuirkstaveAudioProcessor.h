@@ -234,6 +234,22 @@ public:
     std::atomic<juce::uint32> lastBlockMs { 0 };
     std::atomic<float> peakLevel { 0.0f }, peakLeft { 0.0f }, peakRight { 0.0f };
     int getBlockCounter() const noexcept { return blockCounter; }
+
+    struct MetronomeTick
+    {
+        double timeMs = 0.0;
+        int beatInBar = 0, beatsPerBar = 4;
+    };
+    SpscRing<MetronomeTick, 8>& getMetronomeTicks() noexcept { return metronomeTicks; } // drained by the editor
+    std::atomic<int> testToneSamples { 0 }; // the voice panel starts it with 0.2 s
+    std::atomic<bool> audioMuted { false };
+    std::atomic<bool> performanceTrace { false };
+    std::array<std::atomic<float>, 5> sectionPeakMs {}; // hosted synth, effects, engine, merged view, first view
+    /** Output history: channel 0 averaged over 16 samples, and the voice input level beside it. */
+    std::array<float, 4096> outputHistory {}, inputHistory {};
+    std::atomic<juce::uint32> historyWriteIndex { 0 };
+    /** Test seam: runs the state switch as the message thread would. */
+    void handleStateSwitchNow() { stateSwitch.handleAsyncUpdate(); }
     juce::int64 getSilentBlockCount() const noexcept { return silentBlocks.load(); }
 
     static void cleanupScanRenderFiles();
@@ -288,6 +304,7 @@ private:
     void engineRender (juce::MidiBuffer& out, double start, double end, int numSamples, bool playing);
     void engineSetSubBlockOffset (int offset);
     void applyBendRanges();
+    void logHostMidi (const juce::MidiBuffer& midi);
     void applyMultiChannelOutput (const BlockRange& range);
     void choosePlayedNotes (quirkstave::PublishedNotesGuard& guard);
     void pumpHardwareInput (juce::MidiBuffer& hostMidi);
@@ -404,6 +421,10 @@ private:
     int stopTail = 0;
     double playStartPosition = 0.0;
     bool wrappedFlag = false;
+    SpscRing<MetronomeTick, 8> metronomeTicks;
+    double testTonePhase = 0.0;
+    float historySum = 0.0f;
+    int historyCount = 0;
     std::array<float, 16> liveBend {}; // normalised bend per channel, for recording
     NoteView blockNotes; // what this block plays, valid while its snapshot is held
     const void* previousNotesIdentity = nullptr;

@@ -300,3 +300,111 @@ TEST (ProcessorBlock, SteadyBlocksWithAThousandNotesNeitherAllocateNorWait)
     EXPECT_EQ (rig.processor.getSilentBlockCount(), 0);
     EXPECT_GT (rig.processor.getMidiEngine().getActiveVoiceCount(), 0);
 }
+
+TEST (ProcessorBlock, HardwareInputReachesTheBlockAndLogsExactValues)
+{
+    ProcessorRig rig;
+    rig.processor.setInstrumentMode (1);
+    const juce::uint8 bend[] = { 0xe1, 0x00, 0x40 };
+    rig.processor.queueHardwareMessage (juce::MidiMessage (bend, 3), 0.25f);
+    rig.processor.queueHardwareMessage (juce::MidiMessage::controllerEvent (2, 7, 90), 0.5f);
+    rig.processor.queueHardwareMessage (juce::MidiMessage::noteOn (2, 50, (juce::uint8) 70), std::numeric_limits<float>::quiet_NaN());
+    const auto out = messagesOf (rig.run());
+    int fromHardware = 0;
+    for (const auto& m : out)
+        fromHardware += (m.getChannel() == 2 && (m.isPitchWheel() || m.isControllerOfType (7) || m.isNoteOn()));
+    EXPECT_EQ (fromHardware, 3);
+    ASSERT_EQ (rig.processor.getExpressionLogCount(), 1) << "controller 7 is not an expression";
+    const auto& e = rig.processor.getExpressionLog().entries[0];
+    EXPECT_EQ (e.kind, 0);
+    EXPECT_EQ (e.channel, 2);
+    EXPECT_EQ (e.value, 8192);
+    EXPECT_EQ (rig.processor.lookupExactValue (0, 2, 8190, 4), 0.25f);
+    EXPECT_TRUE (std::isnan (rig.processor.lookupExactValue (0, 2, 8192, 4))) << "an entry is used once";
+}
+
+TEST (ProcessorBlock, FullHardwareQueueDropsTheNewestAndCountsIt)
+{
+    QuirkstaveAudioProcessor p;
+    int accepted = 0;
+    for (int i = 0; i < 5000; ++i)
+        accepted += p.queueHardwareMessage (juce::MidiMessage::controllerEvent (1, 1, i % 128), 0.0f);
+    EXPECT_EQ (accepted, 4095);
+    EXPECT_EQ (p.getDroppedInputCount(), 5000 - 4095);
+}
+
+TEST (ProcessorBlock, LoadingASketchDoesNotSilenceTheBlocks)
+{
+    ProcessorRig rig;
+    juce::MemoryBlock state;
+    rig.processor.getStateInformation (state);
+    std::atomic<bool> stop { false };
+    std::thread loader ([&]
+    {
+        while (! stop.load())
+            rig.processor.setStateInformation (state.getData(), (int) state.getSize());
+    });
+    for (int i = 0; i < 300; ++i)
+        rig.run();
+    stop = true;
+    loader.join();
+    EXPECT_EQ (rig.processor.getSilentBlockCount(), 0);
+}
+
+TEST (ProcessorBlock, StateSelectRequestsAStoredStateAndIgnoresOnesBeyondTheList)
+{
+    ProcessorRig rig;
+    auto& seq = rig.processor.getMainSequence();
+    quirkstave::NoteSequence::StateList states;
+    for (int i = 1; i <= 3; ++i)
+    {
+        quirkstave::NoteSequence::SequenceState st;
+        st.id = i;
+        st.name = "S" + juce::String (i);
+        st.notes = std::make_shared<const std::vector<quirkstave::NoteData>> (std::vector<quirkstave::NoteData> (1));
+        states.push_back (st);
+    }
+    seq.setStates (states, 1, 4);
+
+    rig.processor.getStateSelectParameter()->setValueNotifyingHost (5 * 0.125f);
+    rig.run();
+    EXPECT_EQ (rig.processor.getPendingStateNumber(), 5);
+    rig.processor.handleStateSwitchNow();
+    EXPECT_EQ (seq.getPlayingStateId(), 0) << "state 5 of three does nothing";
+
+    rig.processor.getStateSelectParameter()->setValueNotifyingHost (2 * 0.125f);
+    rig.run();
+    rig.processor.handleStateSwitchNow();
+    EXPECT_EQ (seq.getPlayingStateId(), 2);
+    EXPECT_NE (rig.processor.getRequestedStateNotes(), 0);
+
+    rig.processor.recordArmed = true;
+    rig.processor.getStateSelectParameter()->setValueNotifyingHost (3 * 0.125f);
+    rig.run(); // plays state 2, which the update then commits, as no editor is open
+    rig.processor.handleStateSwitchNow();
+    EXPECT_EQ (seq.getPlayingStateId(), 0);
+    EXPECT_EQ (seq.getCurrentStateId(), 2) << "a record-armed sketch does not switch to 3";
+}
+
+TEST (ProcessorBlock, TestToneLastsItsSamplesAndFadesOut)
+{
+    ProcessorRig rig (Edition::instrument, 44100.0, 441);
+    rig.processor.testToneSamples = 8820;
+    std::vector<float> tone;
+    for (int b = 0; b < 21; ++b)
+    {
+        juce::MidiBuffer midi;
+        rig.audio.clear();
+        rig.processor.processBlock (rig.audio, midi);
+        for (int i = 0; i < rig.audio.getNumSamples(); ++i)
+            tone.push_back (rig.audio.getSample (0, i));
+    }
+    EXPECT_EQ (rig.processor.testToneSamples.load(), 0);
+    float peak = 0.0f;
+    for (int i = 0; i < 8000; ++i)
+        peak = std::max (peak, std::abs (tone[(size_t) i]));
+    EXPECT_NEAR (peak, 0.5f, 0.01f);
+    for (size_t i = 8820; i < tone.size(); ++i)
+        EXPECT_EQ (tone[i], 0.0f);
+    EXPECT_LT (std::abs (tone[8819]), 0.02f) << "the last 88 samples fade out";
+}
