@@ -1,0 +1,128 @@
+#include "sketch/NoteXml.h"
+#include "sketch/NotesDocument.h"
+
+#include <benchmark/benchmark.h>
+
+#include <malloc.h>
+
+#include <algorithm>
+
+namespace quirkstave
+{
+namespace
+{
+std::vector<NoteData> makeNotes (int count, int pointsPerNote)
+{
+    juce::Random random (42);
+    std::vector<NoteData> notes ((size_t) count);
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto& note = notes[(size_t) i];
+        note.nn = 36 + random.nextInt (60);
+        note.start = i * 0.25;
+        note.len = 0.25 + random.nextDouble();
+        note.vel = 1 + random.nextInt (127);
+
+        for (int p = 0; p < pointsPerNote; ++p)
+            note.PP.push_back ({ p / double (std::max (1, pointsPerNote - 1)), random.nextDouble() * 4.0 - 2.0 });
+    }
+
+    return notes;
+}
+
+/** Heap in use, from the allocator's own books. */
+std::size_t heapInUse()
+{
+    const auto info = mallinfo2();
+    return info.uordblks + info.hblkhd;
+}
+
+struct PeakTracker
+{
+    std::size_t base = heapInUse(), peak = 0;
+    void sample() { peak = std::max (peak, heapInUse() - std::min (base, heapInUse())); }
+};
+
+NotesDocumentHeader header()
+{
+    NotesDocumentHeader h;
+    h.appVersion = "0.9.10.6";
+    return h;
+}
+
+// Writing: notes -> element tree -> text, as the sketch writer and the extraction tool do.
+void BM_WriteNotesDocument (benchmark::State& state)
+{
+    const auto notes = makeNotes ((int) state.range (0), (int) state.range (1));
+    std::size_t peak = 0, bytes = 0;
+
+    for (auto _ : state)
+    {
+        PeakTracker tracker;
+        auto tree = writeNotesXml (notes);
+        tracker.sample();
+        const auto text = tree->toString();
+        tracker.sample();
+        tree.reset();
+        bytes = text.getNumBytesAsUTF8();
+        benchmark::DoNotOptimize (text.getCharPointer().getAddress());
+        peak = std::max (peak, tracker.peak);
+    }
+
+    state.counters["text_MB"] = double (bytes) / 1.0e6;
+    state.counters["peak_MB"] = double (peak) / 1.0e6;
+}
+
+// Reading back: text -> element tree -> validated notes.
+void BM_ReadNotesDocument (benchmark::State& state)
+{
+    const auto text = writeNotesDocument (makeNotes ((int) state.range (0), (int) state.range (1)), header());
+    std::size_t peak = 0;
+
+    for (auto _ : state)
+    {
+        PeakTracker tracker;
+        const auto root = juce::parseXML (text);
+        tracker.sample();
+        const auto notes = readNotesXml (*root->getChildByName ("Notes"));
+        tracker.sample();
+
+        if (notes.size() != (size_t) state.range (0))
+            state.SkipWithError ("notes lost");
+
+        peak = std::max (peak, tracker.peak);
+    }
+
+    state.counters["peak_MB"] = double (peak) / 1.0e6;
+}
+
+// The whole trip the target is about: written and read back.
+void BM_WriteAndReadBack (benchmark::State& state)
+{
+    const auto notes = makeNotes ((int) state.range (0), (int) state.range (1));
+
+    for (auto _ : state)
+    {
+        const auto text = writeNotesDocument (notes, header());
+        const auto root = juce::parseXML (text);
+        const auto back = readNotesXml (*root->getChildByName ("Notes"));
+        benchmark::DoNotOptimize (back.data());
+    }
+}
+
+void sizes (benchmark::internal::Benchmark* b)
+{
+    for (int count : { 1000, 20000 })
+        for (int points : { 8, 64 })
+            b->Args ({ count, points });
+
+    b->Unit (benchmark::kMillisecond)->UseRealTime();
+}
+} // namespace
+
+BENCHMARK (BM_WriteNotesDocument)->Apply (sizes);
+BENCHMARK (BM_ReadNotesDocument)->Apply (sizes);
+BENCHMARK (BM_WriteAndReadBack)->Apply (sizes);
+
+} // namespace quirkstave

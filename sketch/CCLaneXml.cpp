@@ -1,0 +1,182 @@
+#include "sketch/CCLaneXml.h"
+
+#include "sketch/XmlNames.h"
+#include "sketch/XmlValues.h"
+#include "sketch/detail/NoteModulationXml.h"
+
+#include <algorithm>
+
+namespace quirkstave
+{
+using namespace sketchxml;
+
+namespace
+{
+double readFinite (const juce::XmlElement& e, juce::StringRef name, double fallback)
+{
+    return finiteOr (readReal (e, name, fallback), fallback);
+}
+
+/** Lane values reach the audio thread as controller values: nothing non-finite gets in. */
+AutomationPoint readFinitePoint (const juce::XmlElement& e, juce::StringRef valueName, bool readBroken)
+{
+    auto point = readAutomationPoint (e, valueName, 0.0, readBroken);
+
+    for (double* value : { &point.t, &point.v, &point.hix, &point.hiy, &point.hox, &point.hoy })
+        *value = finiteOr (*value, 0.0);
+
+    return point;
+}
+
+bool isLaneController (int cc) noexcept
+{
+    return (cc >= 0 && cc <= 127) || cc == CCAutomationLane::pitchBend || cc == CCAutomationLane::channelPressure
+           || (cc <= CCAutomationLane::firstParameter && cc >= CCAutomationLane::firstParameter - 127);
+}
+
+int limitController (int cc) noexcept
+{
+    if (cc > 127)
+        return 127;
+
+    return isLaneController (cc) ? cc : 11;
+}
+
+template <typename Curve>
+void writePoints (ChildListBuilder& parent, const juce::Identifier& tag, const juce::Identifier& valueName,
+                  const Curve& points, bool withBroken)
+{
+    for (const auto& point : points)
+        writePointAttributes (parent.create (tag), valueName, point.v, point, withBroken, 0.0);
+}
+
+void writeLaneLfo (ChildListBuilder& lane, const LaneLfo& lfo)
+{
+    const auto& n = names();
+    auto& e = lane.create (n.CCLFO);
+    e.setAttribute (n.ai0, lfo.ai0);
+    e.setAttribute (n.ai1, lfo.ai1);
+    setReal (e, n.t0, finiteOr (lfo.t0, 0.0));
+    setReal (e, n.t1, finiteOr (lfo.t1, 0.0));
+    setReal (e, n.v0, finiteOr (lfo.v0, 0.5));
+    setReal (e, n.v1, finiteOr (lfo.v1, 0.5));
+    setReal (e, n.cy, finiteOr (lfo.cy, 2.0));
+    setReal (e, n.dp, finiteOr (lfo.dp, 1.0));
+    e.setAttribute (n.tied, lfo.tied ? 1 : 0);
+
+    if (lfo.perp)
+        setFlag (e, n.perp);
+
+    ChildListBuilder children (e);
+    writePoints (children, n.CSP, n.p, lfo.CSP, true);
+    writePoints (children, n.CDP, n.p, lfo.CDP, false);
+    writePoints (children, n.CEP, n.p, lfo.CEP, false);
+    writePoints (children, n.CGP, n.v, lfo.CGP, true);
+}
+
+LaneLfo readLaneLfo (const juce::XmlElement& e)
+{
+    const auto& n = names();
+    LaneLfo lfo;
+    lfo.ai0 = readInt (e, n.ai0, 0);
+    lfo.ai1 = readInt (e, n.ai1, 1);
+    lfo.t0 = readFinite (e, n.t0, 0.0);
+    lfo.t1 = readFinite (e, n.t1, 0.0);
+    lfo.v0 = readFinite (e, n.v0, 0.5);
+    lfo.v1 = readFinite (e, n.v1, 0.5);
+    lfo.cy = readFinite (e, n.cy, 2.0);
+    lfo.dp = readFinite (e, n.dp, 1.0);
+    lfo.tied = readFlag (e, n.tied, true);
+    lfo.perp = readFlag (e, n.perp, false);
+
+    for (auto* child : e.getChildIterator())
+    {
+        if (isTag (*child, n.CSP))
+            appendCapped (lfo.CSP, readFinitePoint (*child, n.p, true));
+        else if (isTag (*child, n.CDP))
+            appendCapped (lfo.CDP, readFinitePoint (*child, n.p, true));
+        else if (isTag (*child, n.CEP))
+            appendCapped (lfo.CEP, readFinitePoint (*child, n.p, true));
+        else if (isTag (*child, n.CGP))
+            appendCapped (lfo.CGP, readFinitePoint (*child, n.v, true));
+    }
+
+    return lfo;
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> writeCCLaneXml (const CCAutomationLane& lane)
+{
+    const auto& n = names();
+    auto e = std::make_unique<juce::XmlElement> (n.CCLane);
+    e->setAttribute (n.id, lane.id);
+    e->setAttribute (n.cc, lane.cc);
+    e->setAttribute (n.ch, lane.ch);
+    e->setAttribute (n.name, lane.name);
+    setColour (*e, n.color, lane.color);
+    setReal (*e, n.defVal, finiteOr (lane.defVal, 0.5));
+
+    ChildListBuilder children (*e);
+    children.reserve (lane.CCP.size() + lane.CCLFO.size());
+    writePoints (children, n.CCP, n.v, lane.CCP, true);
+
+    for (const auto& lfo : lane.CCLFO)
+        writeLaneLfo (children, lfo);
+
+    children.finish();
+    return e;
+}
+
+CCAutomationLane readCCLaneXml (const juce::XmlElement& e)
+{
+    const auto& n = names();
+    CCAutomationLane lane;
+    lane.id = readInt (e, n.id, 1);
+    lane.cc = limitController (readInt (e, n.cc, 11));
+    lane.ch = std::clamp (readInt (e, n.ch, 1), 0, 16);
+    lane.name = e.getStringAttribute (n.name);
+    lane.color = readColour (e, n.color, 0xFF22C55Eu);
+    lane.defVal = readFinite (e, n.defVal, 0.5);
+
+    for (auto* child : e.getChildIterator())
+    {
+        if (isTag (*child, n.CCP))
+        {
+            if (lane.CCP.size() < maxLanePointsRead)
+                lane.CCP.push_back (readFinitePoint (*child, n.v, true));
+        }
+        else if (isTag (*child, n.CCLFO))
+        {
+            if (lane.CCLFO.size() < maxModulatorsRead)
+                lane.CCLFO.push_back (readLaneLfo (*child));
+        }
+    }
+
+    return lane;
+}
+
+std::unique_ptr<juce::XmlElement> writeCCLanesXml (const std::vector<CCAutomationLane>& lanes)
+{
+    auto list = std::make_unique<juce::XmlElement> (names().CCLanes);
+    ChildListBuilder children (*list);
+    children.reserve (lanes.size());
+
+    for (const auto& lane : lanes)
+        children.add (writeCCLaneXml (lane));
+
+    children.finish();
+    return list;
+}
+
+std::vector<CCAutomationLane> readCCLanesXml (const juce::XmlElement& lanesElement)
+{
+    std::vector<CCAutomationLane> lanes;
+
+    for (auto* child : lanesElement.getChildIterator())
+        if (isTag (*child, names().CCLane))
+            lanes.push_back (readCCLaneXml (*child));
+
+    return lanes;
+}
+
+} // namespace quirkstave

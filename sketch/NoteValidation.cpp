@@ -1,0 +1,277 @@
+#include "sketch/NoteValidation.h"
+
+#include "model/ModelHooks.h"
+
+#include <algorithm>
+
+namespace quirkstave
+{
+namespace
+{
+/** Not-finite first, then lo..hi. */
+bool clampReal (double& value, double lo, double hi) noexcept
+{
+    if (! std::isfinite (value))
+        return false;
+
+    value = std::clamp (value, lo, hi);
+    return true;
+}
+
+void clampInt (int& value, int lo, int hi) noexcept
+{
+    value = std::clamp (value, lo, hi);
+}
+
+void clampAnchor (int& index, std::size_t pointCount) noexcept
+{
+    if (index < -1 || (index >= 0 && static_cast<std::size_t> (index) >= pointCount))
+        index = -1;
+}
+
+/** value is the point's own "v" or "p". */
+template <typename Point>
+bool applyRule (Point& point, double& value, PointRule rule) noexcept
+{
+    const bool unit = rule == PointRule::unit;
+    const double yLimit = unit ? 1.0 : 128.0;
+
+    return clampReal (point.t, 0.0, 1.0) && clampReal (value, unit ? 0.0 : -128.0, unit ? 1.0 : 128.0)
+           && clampReal (point.hix, -8.0, 8.0) && clampReal (point.hiy, -yLimit, yLimit)
+           && clampReal (point.hox, -8.0, 8.0) && clampReal (point.hoy, -yLimit, yLimit);
+}
+
+template <typename Point>
+bool checkCurve (std::vector<Point>& curve, PointRule rule, std::size_t& pointBudget, const NoteLimits& limits) noexcept
+{
+    if (curve.size() > limits.maxCurvePoints || curve.size() > pointBudget)
+        return false;
+
+    pointBudget -= curve.size();
+
+    for (auto& point : curve)
+        if (! applyPointRule (point, rule))
+            return false;
+
+    return true;
+}
+
+/** Stable, so points of equal time keep their order; all times are finite here. */
+template <typename Point>
+void sortByTime (std::vector<Point>& curve)
+{
+    std::stable_sort (curve.begin(), curve.end(), [] (const Point& a, const Point& b) { return a.t < b.t; });
+}
+
+bool fail (juce::String& reason, const char* text)
+{
+    reason = text;
+    return false;
+}
+
+bool validatePitchLfo (PitchLfo& lfo, std::size_t pitchPointCount, std::size_t& budget, const NoteLimits& limits,
+                       juce::String& reason)
+{
+    if (! (clampReal (lfo.t0, 0.0, 1.0) && clampReal (lfo.t1, 0.0, 1.0) && clampReal (lfo.p0, -128.0, 128.0)
+           && clampReal (lfo.p1, -128.0, 128.0) && clampReal (lfo.cy, 0.01, 10000.0)
+           && clampReal (lfo.dp, -128.0, 128.0)))
+        return fail (reason, "LFO settings out of bounds");
+
+    clampAnchor (lfo.ai0, pitchPointCount);
+    clampAnchor (lfo.ai1, pitchPointCount);
+    clampInt (lfo.sa, 0, 2);
+
+    if (! (checkCurve (lfo.SP, PointRule::wide, budget, limits) && checkCurve (lfo.DP, PointRule::wide, budget, limits)
+           && checkCurve (lfo.EP, PointRule::wide, budget, limits)
+           && checkCurve (lfo.GP, PointRule::wide, budget, limits)))
+        return fail (reason, "LFO curves out of bounds");
+
+    return true;
+}
+
+bool validateExpressionLfo (ExpressionLfo& lfo, std::size_t pitchPointCount, std::size_t& budget,
+                            const NoteLimits& limits, juce::String& reason)
+{
+    // The lane codes are 0..3; anything wider would be read as pan by the renderers.
+    clampInt (lfo.type, 0, 3);
+
+    if (! (clampReal (lfo.t0, 0.0, 1.0) && clampReal (lfo.t1, 0.0, 1.0) && clampReal (lfo.v0, 0.0, 1.0)
+           && clampReal (lfo.v1, 0.0, 1.0) && clampReal (lfo.cy, 0.01, 10000.0) && clampReal (lfo.dp, -128.0, 128.0)))
+        return fail (reason, "expression LFO settings out of bounds");
+
+    clampAnchor (lfo.ai0, pitchPointCount);
+    clampAnchor (lfo.ai1, pitchPointCount);
+
+    if (! (checkCurve (lfo.ESP, PointRule::wide, budget, limits)
+           && checkCurve (lfo.EDP, PointRule::wide, budget, limits)
+           && checkCurve (lfo.EEP, PointRule::wide, budget, limits)
+           && checkCurve (lfo.EAP, PointRule::unit, budget, limits)))
+        return fail (reason, "expression LFO curves out of bounds");
+
+    return true;
+}
+
+bool validateLayer (ExpressionLayer& layer, double noteLength, std::size_t& budget, const NoteLimits& limits,
+                    juce::String& reason)
+{
+    clampInt (layer.ln, 0, 3);
+
+    for (int* mode : { &layer.cb, &layer.sp, &layer.ds, &layer.ss, &layer.an, &layer.dr })
+        clampInt (*mode, 0, 2);
+
+    for (int* option : { &layer.vo, &layer.pc, &layer.ft })
+        clampInt (*option, 0, 1);
+
+    layer.ov = layer.ov < 1 ? -1 : std::min (layer.ov, 127);
+
+    if (! (clampReal (layer.dp, 0.0, 2.0) && clampReal (layer.cy, 0.05, 128.0) && clampReal (layer.lb, 0.015625, 64.0)
+           && clampReal (layer.u0, -1000.0, 1000.0) && clampReal (layer.u1, -1000.0, 1000.0)
+           && clampReal (layer.p0, 0.0, 1.0) && clampReal (layer.p1, 0.0, 1.0)
+           && clampReal (layer.pa, -1000000.0, 1000000.0) && clampReal (layer.pl, 0.0, 1000000.0)
+           && clampReal (layer.kp, -1000.0, 1000.0) && clampReal (layer.h0, -1.0e9, 1000.0)
+           && clampReal (layer.h1, -1.0e9, 1000.0)))
+        return fail (reason, "expression layer settings out of bounds");
+
+    if (! (checkCurve (layer.XS, PointRule::wide, budget, limits)
+           && checkCurve (layer.XD, PointRule::wide, budget, limits)
+           && checkCurve (layer.XV, PointRule::wide, budget, limits)
+           && checkCurve (layer.XG, PointRule::wide, budget, limits)))
+        return fail (reason, "expression layer curves out of bounds");
+
+    sortByTime (layer.XS);
+    sortByTime (layer.XD);
+    sortByTime (layer.XV);
+
+    layer.XG.clear();
+
+    if (layer.XS.size() >= 2)
+        if (auto regenerate = layerRegenerator())
+            regenerate (layer, noteLength);
+
+    return true;
+}
+
+bool validateChop (ChopSettings& chop, std::size_t pitchPointCount, std::size_t& budget, const NoteLimits& limits,
+                   juce::String& reason)
+{
+    clampInt (chop.mode, 0, 64);
+    clampInt (chop.slices, 1, 256);
+
+    if (! (clampReal (chop.gap, 0.0, 1.0) && clampReal (chop.rlen, 0.01, 100000.0)
+           && clampReal (chop.rrate, 0.01, 1000.0) && clampReal (chop.rs, 0.0, 1.0) && clampReal (chop.re, 0.0, 1.0)))
+        return fail (reason, "chop settings out of bounds");
+
+    clampAnchor (chop.ra0, pitchPointCount);
+    clampAnchor (chop.ra1, pitchPointCount);
+
+    if (! (checkCurve (chop.CSP, PointRule::wide, budget, limits)
+           && checkCurve (chop.CVP, PointRule::wide, budget, limits)
+           && checkCurve (chop.CGP, PointRule::wide, budget, limits)))
+        return fail (reason, "chop curves out of bounds");
+
+    if (chop.CSlice.size() > limits.maxCurvePoints || chop.CRG.size() > limits.maxCurvePoints)
+        return fail (reason, "too many chop slices");
+
+    for (auto& time : chop.CSlice)
+        if (! clampReal (time, 0.0, 1.0))
+            return fail (reason, "chop slice out of bounds");
+
+    for (auto& range : chop.CRG)
+        if (! (clampReal (range.s, 0.0, 1000000.0) && clampReal (range.e, 0.0, 1000000.0)))
+            return fail (reason, "chop gate out of bounds");
+
+    return true;
+}
+} // namespace
+
+bool applyPointRule (AutomationPoint& point, PointRule rule) noexcept
+{
+    return applyRule (point, point.v, rule);
+}
+
+bool applyPointRule (PitchPoint& point, PointRule rule) noexcept
+{
+    // The marker is a plain flag here, so the rule that turns stored values above 1 off has
+    // nothing left to do.
+    return applyRule (point, point.p, rule);
+}
+
+bool checkPointBudget (std::vector<AutomationPoint>& curve, PointRule rule, std::size_t& pointBudget,
+                       const NoteLimits& limits) noexcept
+{
+    return checkCurve (curve, rule, pointBudget, limits);
+}
+
+bool checkPointBudget (std::vector<PitchPoint>& curve, PointRule rule, std::size_t& pointBudget,
+                       const NoteLimits& limits) noexcept
+{
+    return checkCurve (curve, rule, pointBudget, limits);
+}
+
+bool validateNote (NoteData& note, std::size_t& budget, juce::String& reason, const NoteLimits& limits)
+{
+    if (! (std::isfinite (note.start) && note.start >= 0.0 && note.start <= 1000000.0 && std::isfinite (note.len)
+           && note.len > 0.0 && note.len <= 100000.0))
+        return fail (reason, "impossible timing");
+
+    clampInt (note.nn, 0, 127);
+
+    if (! clampReal (note.mp, -12.0, 12.0))
+        return fail (reason, "non-finite micro tuning");
+
+    clampInt (note.vel, 1, 127);
+    clampInt (note.relVel, 0, 127);
+
+    if (! std::isfinite (note.lineW))
+        note.lineW = -1.0f;
+
+    note.opac = std::isfinite (note.opac) ? std::clamp (note.opac, 0.0f, 1.0f) : 1.0f;
+
+    if (note.ExprGS.size() > maxGradientStops)
+        return fail (reason, "too many gradient stops");
+
+    for (auto& stop : note.ExprGS)
+    {
+        if (! std::isfinite (stop.position))
+            return fail (reason, "non-finite gradient stop");
+
+        stop.position = std::clamp (stop.position, 0.0f, 1.0f);
+    }
+
+    if (note.PP.size() > limits.maxCurvePoints)
+        return fail (reason, "more pitch points than allowed");
+
+    if (! checkCurve (note.PP, PointRule::wide, budget, limits))
+        return fail (reason, "pitch points out of bounds");
+
+    sortByTime (note.PP);
+
+    for (auto* lane : { &note.PressP, &note.SlideP, &note.PanP })
+        if (! checkCurve (*lane, PointRule::unit, budget, limits))
+            return fail (reason, "expression points out of bounds");
+
+    if (note.LFO.size() > maxLfosPerKind || note.ExprLFO.size() > maxLfosPerKind)
+        return fail (reason, "too many LFOs");
+
+    for (auto& lfo : note.LFO)
+        if (! validatePitchLfo (lfo, note.PP.size(), budget, limits, reason))
+            return false;
+
+    for (auto& lfo : note.ExprLFO)
+        if (! validateExpressionLfo (lfo, note.PP.size(), budget, limits, reason))
+            return false;
+
+    if (note.ExprLayer.size() > maxExpressionLayers)
+        return fail (reason, "too many expression layers");
+
+    for (auto& layer : note.ExprLayer)
+        if (! validateLayer (layer, note.len, budget, limits, reason))
+            return false;
+
+    if (note.hasChop && ! validateChop (note.Chop, note.PP.size(), budget, limits, reason))
+        return false;
+
+    return true;
+}
+
+} // namespace quirkstave

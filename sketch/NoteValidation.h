@@ -1,0 +1,59 @@
+#pragma once
+
+#include "model/NoteData.h"
+#include "sketch/XmlValues.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+
+namespace quirkstave
+{
+
+/** The one check that every note read from untrusted text passes: sketch documents, host state,
+    States and the extraction tool. Numbers are either brought into range or make the whole note
+    unacceptable, counts are bounded, and every curve point is charged to a budget shared by the
+    whole read so that a hostile file cannot make it walk unbounded curves.
+*/
+struct NoteLimits
+{
+    std::size_t maxCurvePoints; // points per curve, also slice times and rhythm ranges per chop
+};
+
+/** The extraction tool's limit. */
+constexpr NoteLimits extractionNoteLimits { 4096 };
+
+/** The program's own documents: what the reader keeps of one curve, above what a take can hold. */
+constexpr NoteLimits storedNoteLimits { sketchxml::maxCurvePointsRead };
+
+/** The budget of one extraction. */
+constexpr std::size_t extractionPointBudget = 250000;
+
+constexpr std::size_t maxGradientStops = 64;
+constexpr std::size_t maxLfosPerKind = 32;
+constexpr std::size_t maxExpressionLayers = 16;
+
+enum class PointRule
+{
+    unit, // t, value 0..1; x handles -8..8, y handles -1..1
+    wide  // t 0..1; value and y handles -128..128; x handles -8..8
+};
+
+/** Clamps the point in place; false when one of its numbers is not finite. */
+bool applyPointRule (AutomationPoint& point, PointRule rule) noexcept;
+bool applyPointRule (PitchPoint& point, PointRule rule) noexcept;
+
+/** False when the curve is longer than the limit or the budget left (the budget then is not
+    charged) or when a point is not finite (the budget stays charged). Clamps the points. */
+bool checkPointBudget (std::vector<AutomationPoint>& curve, PointRule rule, std::size_t& pointBudget,
+                       const NoteLimits& limits = extractionNoteLimits) noexcept;
+bool checkPointBudget (std::vector<PitchPoint>& curve, PointRule rule, std::size_t& pointBudget,
+                       const NoteLimits& limits = extractionNoteLimits) noexcept;
+
+/** Clamps the note in place, or refuses it: false with a fixed reason ("impossible timing",
+    "non-finite micro tuning", ...). Clamps made before a refusal stay in the note. Regenerates the
+    expression layers through the model's layer hook when one is set. Any thread. */
+bool validateNote (NoteData& note, std::size_t& pointBudget, juce::String& reason,
+                   const NoteLimits& limits = extractionNoteLimits);
+
+} // namespace quirkstave

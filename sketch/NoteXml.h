@@ -1,0 +1,48 @@
+#pragma once
+
+#include "model/NoteData.h"
+#include "sketch/NoteValidation.h"
+#include "sketch/XmlValues.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+#include <vector>
+
+namespace quirkstave
+{
+
+/** The one stored form of a note: a "Note" element with its points, LFOs, layers and chop.
+    It carries no id; links between notes travel as keys. Any thread.
+
+    Nothing non-finite is written: a non-finite number is written as the value a reader takes when
+    the attribute is absent (or left out where the attribute is optional).
+*/
+std::unique_ptr<juce::XmlElement> writeNoteXml (const NoteData& note);
+
+/** Reads an element of any tag into a note; never fails. Applies the stored form's own limits and
+    repairs (sorted pitch points, the end marker, re-found anchors, clamped counts and modes) but
+    takes the numbers as they stand: use readValidNoteXml or readNotesXml for anything untrusted.
+    Regenerates expression layers through the model's layer hook. Any thread. */
+NoteData readNoteXml (const juce::XmlElement& element);
+
+/** readNoteXml followed by validateNote; the layers are generated once, after validation.
+    False with the reason when the note is refused. Any thread. */
+bool readValidNoteXml (const juce::XmlElement& element, NoteData& note, std::size_t& pointBudget, juce::String& reason,
+                       const NoteLimits& limits = storedNoteLimits);
+
+/** A "Notes" element with one "Note" per note, built in linear time. Any thread. */
+std::unique_ptr<juce::XmlElement> writeNotesXml (const std::vector<NoteData>& notes);
+
+/** Every child element of a "Notes" element, whatever its tag, through readValidNoteXml with the
+    stored-document limits; refused notes are left out and counted in refusedCount. Any thread. */
+std::vector<NoteData> readNotesXml (const juce::XmlElement& notesElement, int* refusedCount = nullptr);
+
+/** One child named tag per point, in full form with value "p" and "broken". */
+void writeCurvePointsXml (sketchxml::ChildListBuilder& parent, const juce::Identifier& tag,
+                          const std::vector<AutomationPoint>& points);
+
+/** "t", "p", the four handles (0 when absent) and "broken". */
+AutomationPoint readCurvePointsXml (const juce::XmlElement& element);
+
+} // namespace quirkstave

@@ -1,0 +1,32 @@
+#pragma once
+
+#include "model/NoteData.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace quirkstave
+{
+
+/** The few facts a notes document carries besides its notes. */
+struct NotesDocumentHeader
+{
+    juce::String appVersion;
+    juce::String patternName;
+    juce::String keyName;
+    double bpm = 120.0;
+    int timeSigNum = 4;
+    int timeSigDen = 4;
+};
+
+/** The text of a "QuirkstaveNotes" document (format "quirkstave-notes/v1"). Its digest is stored
+    in sketches and the extraction tool writes the same text, so every byte is fixed: the layout is
+    the XML writer's default (header, two-space indent, wrapping after 60 characters of
+    attributes, "\r\n" line ends). Any thread; no side effects. */
+juce::String writeNotesDocument (const std::vector<NoteData>& notes, const NotesDocumentHeader& header);
+
+/** SHA-256 of the text's UTF-8 bytes as 64 lowercase hexadecimal digits. Any thread. */
+juce::String notesDocumentSha256 (const juce::String& documentText);
+
+} // namespace quirkstave

@@ -1,0 +1,103 @@
+#include "sketch/StatesXml.h"
+
+#include "sketch/CCLaneXml.h"
+#include "sketch/NoteXml.h"
+#include "sketch/XmlNames.h"
+#include "sketch/detail/NoteModulationXml.h"
+
+#include <set>
+
+namespace quirkstave
+{
+using namespace sketchxml;
+
+std::unique_ptr<juce::XmlElement> writeStatesXml (const NoteSequence::StateList& states, int currentId, int nextId)
+{
+    if (states.empty())
+        return nullptr;
+
+    const auto& n = names();
+    auto root = std::make_unique<juce::XmlElement> (n.States);
+    root->setAttribute (n.current, currentId);
+    root->setAttribute (n.next, nextId);
+
+    ChildListBuilder children (*root);
+    children.reserve (states.size());
+
+    for (const auto& state : states)
+    {
+        auto& e = children.create (n.State);
+        e.setAttribute (n.id, state.id);
+        e.setAttribute (n.name, state.name);
+
+        ChildListBuilder parts (e);
+        parts.add (state.notes != nullptr ? writeNotesXml (*state.notes)
+                                          : std::make_unique<juce::XmlElement> (n.Notes));
+
+        if (state.ccLanes != nullptr && ! state.ccLanes->empty())
+            parts.add (writeCCLanesXml (*state.ccLanes));
+    }
+
+    children.finish();
+    return root;
+}
+
+std::unique_ptr<juce::XmlElement> writeStatesXml (const NoteSequence& sequence)
+{
+    const auto states = sequence.getStates();
+
+    if (states == nullptr)
+        return nullptr;
+
+    return writeStatesXml (*states, sequence.getCurrentStateId(), sequence.getNextStateId());
+}
+
+StoredStates readStatesXml (const juce::XmlElement* statesElement)
+{
+    StoredStates stored;
+
+    if (statesElement == nullptr)
+        return stored;
+
+    const auto& n = names();
+    stored.currentId = readInt (*statesElement, n.current, 0);
+    stored.nextId = readInt (*statesElement, n.next, 1);
+
+    std::set<int> seen;
+
+    for (auto* child : statesElement->getChildIterator())
+    {
+        if (! isTag (*child, n.State))
+            continue;
+
+        if (static_cast<int> (stored.states.size()) >= NoteSequence::maxStates)
+            break;
+
+        NoteSequence::SequenceState state;
+        state.id = readInt (*child, n.id, 0);
+
+        if (state.id <= 0 || ! seen.insert (state.id).second)
+            continue;
+
+        state.name = child->getStringAttribute (n.name);
+        state.logged = true;
+
+        if (auto* notes = firstChildTagged (*child, n.Notes))
+            state.notes = std::make_shared<const std::vector<NoteData>> (readNotesXml (*notes));
+
+        if (auto* lanes = firstChildTagged (*child, n.CCLanes))
+            state.ccLanes = std::make_shared<const std::vector<CCAutomationLane>> (readCCLanesXml (*lanes));
+
+        stored.states.push_back (std::move (state));
+    }
+
+    return stored;
+}
+
+void readStatesXml (NoteSequence& sequence, const juce::XmlElement* statesElement)
+{
+    auto stored = readStatesXml (statesElement);
+    sequence.setStates (std::move (stored.states), stored.currentId, stored.nextId);
+}
+
+} // namespace quirkstave

@@ -1,0 +1,37 @@
+#pragma once
+
+#include "model/NoteSequence.h"
+
+#include <juce_core/juce_core.h>
+
+#include <memory>
+
+namespace quirkstave
+{
+
+/** The stored States of a sequence, as read from a "States" element. */
+struct StoredStates
+{
+    NoteSequence::StateList states;
+    int currentId = 0;
+    int nextId = 1;
+};
+
+/** "States" with one "State" per stored state, or null when the list is empty. The lists of the
+    states are read in place, not copied. Any thread. */
+std::unique_ptr<juce::XmlElement> writeStatesXml (const NoteSequence::StateList& states, int currentId, int nextId);
+
+/** The sequence's states; null when it has none (the caller then writes no element).
+    Message thread: takes the sequence's mutex only to take its list. */
+std::unique_ptr<juce::XmlElement> writeStatesXml (const NoteSequence& sequence);
+
+/** Reads the element (or nothing). A state whose id is not above 0 is dropped, so is a later
+    state repeating an id, and only the first NoteSequence::maxStates are kept. Notes go through
+    readNotesXml (refused notes are left out), lanes through readCCLaneXml. Any thread. */
+StoredStates readStatesXml (const juce::XmlElement* statesElement);
+
+/** Replaces the sequence's states with those of the element; with nothing, clears them.
+    Message thread. */
+void readStatesXml (NoteSequence& sequence, const juce::XmlElement* statesElement);
+
+} // namespace quirkstave

@@ -1,0 +1,54 @@
+#pragma once
+
+#include "model/NoteData.h"
+#include "sketch/XmlValues.h"
+
+namespace quirkstave::sketchxml
+{
+
+// The "LFO", "ExprLFO", "ExprLayer" and "Chop" children of a "Note" element. Any thread.
+
+void writePitchLfo (ChildListBuilder& note, const PitchLfo& lfo);
+void writeExpressionLfo (ChildListBuilder& note, const ExpressionLfo& lfo);
+void writeExpressionLayer (ChildListBuilder& note, const ExpressionLayer& layer);
+void writeChop (ChildListBuilder& note, const ChopSettings& chop);
+
+PitchLfo readPitchLfo (const juce::XmlElement& element);
+ExpressionLfo readExpressionLfo (const juce::XmlElement& element);
+
+/** False when the layer names an unknown lane and is dropped. Generates the layer's curve through
+    the model's hook when asked to and the file carries none. */
+bool readExpressionLayer (const juce::XmlElement& element, ExpressionLayer& layer, double noteLength, bool regenerate);
+
+ChopSettings readChop (const juce::XmlElement& element);
+
+/** Appends while the curve holds fewer than maxCurvePointsRead points. */
+template <typename List, typename Item>
+void appendCapped (List& list, Item&& item)
+{
+    if (list.size() < maxCurvePointsRead)
+        list.push_back (std::forward<Item> (item));
+}
+
+/** Exact, case-sensitive tag comparison (XmlElement::hasTagName ignores case). */
+inline bool isTag (const juce::XmlElement& element, const juce::Identifier& tag) noexcept
+{
+    return element.getTagName() == tag.toString();
+}
+
+/** The first child with exactly this tag, or null. */
+inline const juce::XmlElement* firstChildTagged (const juce::XmlElement& parent, const juce::Identifier& tag) noexcept
+{
+    for (auto* child : parent.getChildIterator())
+        if (isTag (*child, tag))
+            return child;
+
+    return nullptr;
+}
+
+/** Double to float without the undefined conversion of out-of-range values. */
+float toFloat (double value) noexcept;
+
+PitchPoint toPitchPoint (const AutomationPoint& point) noexcept;
+
+} // namespace quirkstave::sketchxml

@@ -1,0 +1,223 @@
+#include "sketch/NoteValidation.h"
+#include "sketch/NoteXml.h"
+#include "tests/sketch/SketchTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace quirkstave
+{
+using test::xml;
+
+namespace
+{
+struct Outcome
+{
+    bool accepted;
+    juce::String reason;
+    NoteData note;
+};
+
+Outcome validate (const std::string& noteXml, std::size_t budget = extractionPointBudget)
+{
+    Outcome outcome;
+    outcome.accepted =
+        readValidNoteXml (*xml (noteXml.c_str()), outcome.note, budget, outcome.reason, extractionNoteLimits);
+    return outcome;
+}
+
+std::string repeat (const std::string& element, int count)
+{
+    std::string s;
+
+    for (int i = 0; i < count; ++i)
+        s += element;
+
+    return s;
+}
+} // namespace
+
+TEST (NoteValidation, RefusalsCarryTheirReason)
+{
+    const struct
+    {
+        std::string note;
+        const char* reason; // empty: accepted
+    } cases[] = {
+        { "<Note start='0' len='0'/>", "impossible timing" },
+        { "<Note start='-0.0001'/>", "impossible timing" },
+        { "<Note start='1000000' len='100000'/>", "" },
+        { "<Note start='1000000.5'/>", "impossible timing" },
+        { "<Note len='100000.5'/>", "impossible timing" },
+        { "<Note start='nan'/>", "impossible timing" },
+        { "<Note len='inf'/>", "impossible timing" },
+        { "<Note mp='inf'/>", "non-finite micro tuning" },
+        { "<Note mp='NaN'/>", "non-finite micro tuning" },
+        { "<Note mp='-INF'/>", "non-finite micro tuning" },
+        { "<Note mp='banana'/>", "" },
+        { "<Note>" + repeat ("<ExprGS p='0.5'/>", 64) + "</Note>", "" },
+        { "<Note>" + repeat ("<ExprGS p='0.5'/>", 65) + "</Note>", "too many gradient stops" },
+        { "<Note><ExprGS p='nan'/></Note>", "non-finite gradient stop" },
+        { "<Note>" + repeat ("<PP t='0.5'/>", 4096) + "</Note>", "" },
+        { "<Note>" + repeat ("<PP t='0.5'/>", 4097) + "</Note>", "more pitch points than allowed" },
+        { "<Note><PP t='0.5' hox='inf'/></Note>", "pitch points out of bounds" },
+        { "<Note><PressP t='0.5' v='nan'/></Note>", "expression points out of bounds" },
+        { "<Note>" + repeat ("<LFO/>", 33) + "</Note>", "too many LFOs" },
+        { "<Note>" + repeat ("<ExprLFO/>", 33) + "</Note>", "too many LFOs" },
+        { "<Note><LFO cy='nan'/></Note>", "LFO settings out of bounds" },
+        { "<Note><LFO><GP t='inf'/></LFO></Note>", "LFO curves out of bounds" },
+        { "<Note><ExprLFO v0='inf'/></Note>", "expression LFO settings out of bounds" },
+        { "<Note><ExprLFO><EAP v='nan'/></ExprLFO></Note>", "expression LFO curves out of bounds" },
+        { "<Note>" + repeat ("<ExprLayer/>", 17) + "</Note>", "too many expression layers" },
+        { "<Note><ExprLayer kp='nan'/></Note>", "expression layer settings out of bounds" },
+        { "<Note><ExprLayer><XD hiy='nan'/></ExprLayer></Note>", "expression layer curves out of bounds" },
+        { "<Note><Chop gap='nan'/></Note>", "chop settings out of bounds" },
+        { "<Note><Chop><CGP p='inf'/></Chop></Note>", "chop curves out of bounds" },
+        { "<Note><Chop>" + repeat ("<CSlice/>", 4097) + "</Chop></Note>", "too many chop slices" },
+        { "<Note><Chop><CSlice t='nan'/></Chop></Note>", "chop slice out of bounds" },
+        { "<Note><Chop><CRG e='inf'/></Chop></Note>", "chop gate out of bounds" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto outcome = validate (c.note);
+        EXPECT_EQ (outcome.accepted, *c.reason == 0) << c.note.substr (0, 80);
+        EXPECT_EQ (outcome.reason, juce::String (c.reason)) << c.note.substr (0, 80);
+    }
+}
+
+TEST (NoteValidation, NumbersAreClampedIntoRange)
+{
+    const struct
+    {
+        const char* note;
+        double (*field) (const NoteData&);
+        double expected;
+    } cases[] = {
+        { "<Note nn='200'/>", [] (const NoteData& n) { return (double) n.nn; }, 127 },
+        { "<Note nn='-5'/>", [] (const NoteData& n) { return (double) n.nn; }, 0 },
+        { "<Note vel='0'/>", [] (const NoteData& n) { return (double) n.vel; }, 1 },
+        { "<Note vel='999'/>", [] (const NoteData& n) { return (double) n.vel; }, 127 },
+        { "<Note relVel='-5'/>", [] (const NoteData& n) { return (double) n.relVel; }, 0 },
+        { "<Note mp='20'/>", [] (const NoteData& n) { return n.mp; }, 12 },
+        { "<Note mp='1e300'/>", [] (const NoteData& n) { return n.mp; }, 12 },
+        { "<Note lineW='inf'/>", [] (const NoteData& n) { return (double) n.lineW; }, -1 },
+        { "<Note lineW='1e300'/>", [] (const NoteData& n) { return (double) n.lineW; }, -1 },
+        { "<Note lineW='7'/>", [] (const NoteData& n) { return (double) n.lineW; }, 7 },
+        { "<Note opac='nan'/>", [] (const NoteData& n) { return (double) n.opac; }, 1 },
+        { "<Note opac='-3'/>", [] (const NoteData& n) { return (double) n.opac; }, 0 },
+        { "<Note><ExprGS p='4'/></Note>", [] (const NoteData& n) { return (double) n.ExprGS[0].position; }, 1 },
+        { "<Note><PP t='0.5' p='300'/></Note>", [] (const NoteData& n) { return n.PP[0].p; }, 128 },
+        { "<Note><PP t='0.5' hiy='-500'/></Note>", [] (const NoteData& n) { return n.PP[0].hiy; }, -128 },
+        { "<Note><PP t='2' hix='-9'/></Note>", [] (const NoteData& n) { return n.PP[0].t + n.PP[0].hix; }, 1 - 8 },
+        { "<Note><PressP v='1.5'/></Note>", [] (const NoteData& n) { return n.PressP[0].v; }, 1 },
+        { "<Note><PressP hiy='3'/></Note>", [] (const NoteData& n) { return n.PressP[0].hiy; }, 1 },
+        { "<Note><PP/><PP/><LFO ai1='2'/></Note>", [] (const NoteData& n) { return (double) n.LFO[0].ai1; }, -1 },
+        { "<Note><LFO ai0='-7'/></Note>", [] (const NoteData& n) { return (double) n.LFO[0].ai0; }, -1 },
+        { "<Note><LFO cy='0' dp='1e300'/></Note>", [] (const NoteData& n) { return n.LFO[0].cy + n.LFO[0].dp; },
+          0.01 + 128 },
+        { "<Note><ExprLayer lb='0'/></Note>", [] (const NoteData& n) { return n.ExprLayer[0].lb; }, 0.015625 },
+        { "<Note><ExprLayer ln='velocity' ov='0'/></Note>",
+          [] (const NoteData& n) { return (double) n.ExprLayer[0].ov; }, -1 },
+        { "<Note><ExprLayer ov='200'/></Note>", [] (const NoteData& n) { return (double) n.ExprLayer[0].ov; }, 127 },
+        { "<Note><ExprLayer h0='-1e300'/></Note>", [] (const NoteData& n) { return n.ExprLayer[0].h0; }, -1e9 },
+        { "<Note><Chop slices='0'/></Note>", [] (const NoteData& n) { return (double) n.Chop.slices; }, 1 },
+        { "<Note><Chop mode='100'/></Note>", [] (const NoteData& n) { return (double) n.Chop.mode; }, 64 },
+        { "<Note><Chop><CRG e='2000000'/></Chop></Note>", [] (const NoteData& n) { return n.Chop.CRG[0].e; }, 1000000 },
+        { "<Note><Chop rrate='0'/></Note>", [] (const NoteData& n) { return n.Chop.rrate; }, 0.01 },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto outcome = validate (c.note);
+        ASSERT_TRUE (outcome.accepted) << c.note << ": " << outcome.reason;
+        EXPECT_DOUBLE_EQ (c.field (outcome.note), c.expected) << c.note;
+    }
+}
+
+TEST (NoteValidation, BudgetIsSharedAcrossNotes)
+{
+    const auto note = xml (("<Note>" + repeat ("<PP t='0.5'/>", 4096) + "</Note>").c_str());
+    std::size_t budget = extractionPointBudget;
+    juce::String reason;
+    int accepted = 0;
+
+    for (int i = 0; i < 62; ++i)
+    {
+        NoteData read;
+
+        if (! readValidNoteXml (*note, read, budget, reason, extractionNoteLimits))
+            break;
+
+        ++accepted;
+    }
+
+    EXPECT_EQ (accepted, 61);
+    EXPECT_EQ (budget, extractionPointBudget - 61u * 4096u);
+    EXPECT_EQ (reason, "pitch points out of bounds");
+}
+
+TEST (NoteValidation, LayerCurvesAreSortedAndRegenerated)
+{
+    const auto outcome = validate ("<Note><ExprLayer><XS t='0.9' p='1'/><XS t='0.1' p='-1'/><XG t='0.5'/></ExprLayer>"
+                                   "<ExprLayer><XS t='0.5'/><XG t='0.5'/></ExprLayer></Note>");
+    ASSERT_TRUE (outcome.accepted);
+    const auto& layers = outcome.note.ExprLayer;
+    EXPECT_EQ (layers[0].XS[0].t, 0.1);
+    EXPECT_FALSE (layers[0].XG.empty()); // rebuilt from the sorted shape, not the file's
+    EXPECT_TRUE (layers[1].XG.empty());
+}
+
+TEST (NoteValidation, HostileDocumentsComeBackValid)
+{
+    const auto notes = xml ("<Notes>"
+                            "<Note nn='-40' vel='-3' relVel='900' start='1e300'/>"
+                            "<Note nn='300' mp='1e300' start='2' len='1e-300' vel='1e9'>"
+                            "<PP t='0.4' p='1e300' hox='-1e300'/></Note>"
+                            "<Note start='inf'/><Note len='-1'/><Note mp='nan'/><Note><PP t='nan'/></Note>"
+                            "<Note nn='-40' vel='-3' relVel='900'><Chop slices='999999999' mode='2147483647' gap='5'/>"
+                            "<ExprLFO type='200' cy='1e300'/></Note>"
+                            "<Note><PP t='0.2' p='1'/><PP t='0.1' p='2'/></Note>"
+                            "</Notes>");
+    int refused = 0;
+    const auto read = readNotesXml (*notes, &refused);
+
+    EXPECT_EQ (refused, 5);
+    ASSERT_EQ (read.size(), 3u);
+
+    for (const auto& note : read)
+    {
+        EXPECT_TRUE (note.nn >= 0 && note.nn <= 127);
+        EXPECT_TRUE (note.vel >= 1 && note.vel <= 127);
+        EXPECT_TRUE (note.relVel >= 0 && note.relVel <= 127);
+        EXPECT_TRUE (std::isfinite (note.start) && note.start >= 0.0);
+        EXPECT_TRUE (std::isfinite (note.len) && note.len > 0.0);
+        EXPECT_TRUE (std::isfinite (note.mp));
+    }
+
+    EXPECT_EQ (read[0].nn, 127);
+    EXPECT_EQ (read[0].mp, 12.0);
+    EXPECT_EQ (read[0].PP.at (0).p, 128.0);
+    EXPECT_EQ (read[0].PP.at (0).hox, -8.0);
+    EXPECT_EQ (read[1].nn, 0);
+    EXPECT_EQ (read[1].vel, 1);
+    EXPECT_EQ (read[1].relVel, 127);
+    EXPECT_EQ (read[1].Chop.slices, 256);
+    EXPECT_EQ (read[1].Chop.mode, 64);
+    EXPECT_EQ (read[1].Chop.gap, 1.0);
+    EXPECT_EQ (read[1].ExprLFO.at (0).type, 3);
+    EXPECT_EQ (read[1].ExprLFO.at (0).cy, 10000.0);
+    EXPECT_EQ (read[2].PP.at (0).t, 0.1);
+}
+
+TEST (NoteValidation, StoredDocumentsKeepLongTakes)
+{
+    // A recorded take can hold far more than the extraction tool's 4096 points.
+    const auto notes = xml (("<Notes><Note>" + repeat ("<PP t='0.5'/>", 20000) + "</Note></Notes>").c_str());
+    const auto read = readNotesXml (*notes);
+    ASSERT_EQ (read.size(), 1u);
+    EXPECT_EQ (read[0].PP.size(), 20000u);
+}
+
+} // namespace quirkstave
