@@ -137,6 +137,15 @@ void QuirkstaveAudioProcessor::sendToOutputs (juce::MidiBuffer& hostMidi, const 
     }
 }
 
+void QuirkstaveAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
+{
+    // A host bypass: stop the own transport once, then stay silent like a suspended block.
+    if (! bypassLatch)
+        stopOwnTransport();
+    bypassLatch = true;
+    silence (audio, midi);
+}
+
 void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
@@ -164,7 +173,8 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     }
 
     // 8-9: the gate.
-    if (isSuspended())
+    const auto* bypass = getBypassParameter();
+    if (isSuspended() || (bypass != nullptr && bypass->getValue() >= 0.5f))
     {
         if (! bypassLatch)
             stopOwnTransport();

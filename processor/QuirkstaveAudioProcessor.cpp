@@ -59,8 +59,9 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     midiBridge = std::make_unique<MidiBridgeOut>();
 
     // Everything the block touches is reserved here or in prepareToPlay, never on the audio thread.
-    for (auto* b : { &engineBuffer, &echoList, &dedupOutput, &effectMidi, &splitBuffer, &soundOffScratch, &incomingCopy })
+    for (auto* b : { &engineBuffer, &echoList, &effectMidi, &splitBuffer, &soundOffScratch, &incomingCopy })
         b->ensureSize (65536);
+    dedupOutput.ensureSize (98312);
 
     buildClickSounds();
 
@@ -165,9 +166,11 @@ void QuirkstaveAudioProcessor::prepareToPlay (double sampleRate, int block)
     for (auto& ch : heldNotes)
         ch.fill (false);
 
-    for (auto* b : { &engineBuffer, &dedupOutput, &effectMidi, &splitBuffer })
+    for (auto* b : { &engineBuffer, &effectMidi, &splitBuffer })
         if (b->data.size() < 65536)
             b->ensureSize (65536);
+    if (dedupOutput.data.size() < 65536)
+        dedupOutput.ensureSize (98312);
     if (soundOffScratch.data.size() < 32768)
         soundOffScratch.ensureSize (32768);
     if (echoList.data.size() < 4096)

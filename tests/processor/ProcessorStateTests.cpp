@@ -32,6 +32,14 @@ TEST (ProcessorState, RoundTripIsByteIdenticalAndCarriesTheSettings)
     a.getVoiceEngine().routes[1].on = false;
     a.voiceRouteTexts.slots = "a,b";
     a.getFxChain().masterGain = 0.5f;
+    std::vector<quirkstave::NoteData> notes (3);
+    for (int i = 0; i < 3; ++i)
+    {
+        notes[(size_t) i].nn = 60 + i;
+        notes[(size_t) i].start = i;
+        notes[(size_t) i].PP = { { 0.0, 0.0 }, { 1.0, 0.5 * i } };
+    }
+    a.getMainSequence().setNotes (notes);
 
     const auto first = stateOf (a);
     QuirkstaveAudioProcessor b;
@@ -45,6 +53,10 @@ TEST (ProcessorState, RoundTripIsByteIdenticalAndCarriesTheSettings)
     EXPECT_EQ (b.voiceRouteTexts.slots, "a,b");
     EXPECT_EQ (b.getFxChain().masterGain.load(), 0.5f);
     EXPECT_EQ (b.getSketchId(), a.getSketchId());
+    const auto back = b.getMainSequence().getNotesCopy();
+    ASSERT_EQ (back.size(), 3u);
+    EXPECT_EQ (back[2].nn, 62);
+    EXPECT_EQ (back[2].PP.back().p, 1.0);
     EXPECT_TRUE (juce::Uuid (a.getSketchId()).toDashedString() == a.getSketchId());
 }
 
