@@ -115,6 +115,44 @@ void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     if (auto notes = quirkstave::state::writeNotes (*this))
         root.addChildElement (notes.release());
     root.addChildElement (writeVoiceRoutes (*this).release());
+    {
+        auto* custom = root.createNewChildElement ("CustomNoteSettings");
+        const juce::ScopedLock sl (customNoteLock);
+        for (const auto& [note, setting] : customNoteSettings)
+        {
+            auto* c = custom->createNewChildElement ("N");
+            c->setAttribute ("nn", note);
+            c->setAttribute ("name", setting.name);
+            c->setAttribute ("autoCol", setting.autoColour ? 1 : 0);
+            c->setAttribute ("col", juce::String::toHexString ((int) setting.colour));
+        }
+    }
+    const auto writeStops = [] (juce::XmlElement& e, const std::vector<std::pair<float, juce::uint32>>& stops)
+    {
+        for (const auto& [pos, col] : stops)
+        {
+            auto* st = e.createNewChildElement ("S");
+            st->setAttribute ("p", pos);
+            st->setAttribute ("c", juce::String::toHexString ((int) col));
+        }
+    };
+    auto* designs = root.createNewChildElement ("SavedDesigns");
+    for (const auto& d : savedDesigns)
+    {
+        auto* e = designs->createNewChildElement ("D");
+        e->setAttribute ("name", d.name);
+        e->setAttribute ("colA", juce::String::toHexString ((int) d.colourA));
+        e->setAttribute ("colB", juce::String::toHexString ((int) d.colourB));
+        e->setAttribute ("grad", (int) d.gradient);
+        writeStops (*e, d.stops);
+    }
+    auto* gradients = root.createNewChildElement ("SavedExprGrads");
+    for (const auto& g : savedExprGradients)
+    {
+        auto* e = gradients->createNewChildElement ("G");
+        e->setAttribute ("name", g.name);
+        writeStops (*e, g.stops);
+    }
     root.addChildElement (synthHost.getStateXml().release());
     root.addChildElement (fxChain.writeXml().release());
     root.addChildElement (fxChain.writeGeneratorXml().release());
@@ -175,6 +213,44 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
 
     if (auto* routes = root->getChildByName ("VoiceRoutes"))
         readVoiceRoutes (*this, *routes);
+    {
+        std::map<int, CustomNoteSetting> custom;
+        if (auto* e = root->getChildByName ("CustomNoteSettings"))
+            for (auto* c : e->getChildWithTagNameIterator ("N"))
+            {
+                const int nn = c->getIntAttribute ("nn", -1);
+                if (nn < 0 || nn > 127)
+                    continue; // outside the keyboard: not stored
+                CustomNoteSetting setting;
+                setting.name = c->getStringAttribute ("name");
+                setting.autoColour = c->getIntAttribute ("autoCol") != 0;
+                setting.colour = (juce::uint32) c->getStringAttribute ("col", "ff22c55e").getHexValue32();
+                custom[nn] = setting;
+            }
+        const juce::ScopedLock sl (customNoteLock);
+        customNoteSettings = std::move (custom);
+    }
+    const auto readStops = [] (const juce::XmlElement& e)
+    {
+        std::vector<std::pair<float, juce::uint32>> stops;
+        for (auto* st : e.getChildWithTagNameIterator ("S"))
+        {
+            const auto pos = (float) st->getDoubleAttribute ("p");
+            stops.emplace_back (std::isfinite (pos) ? juce::jlimit (0.0f, 1.0f, pos) : 0.0f,
+                                (juce::uint32) st->getStringAttribute ("c").getHexValue32());
+        }
+        return stops;
+    };
+    savedDesigns.clear();
+    if (auto* e = root->getChildByName ("SavedDesigns"))
+        for (auto* d : e->getChildWithTagNameIterator ("D"))
+            savedDesigns.push_back ({ d->getStringAttribute ("name"), (juce::uint32) d->getStringAttribute ("colA").getHexValue32(),
+                                      (juce::uint32) d->getStringAttribute ("colB").getHexValue32(), (juce::uint8) (d->getIntAttribute ("grad") != 0),
+                                      readStops (*d) });
+    savedExprGradients.clear();
+    if (auto* e = root->getChildByName ("SavedExprGrads"))
+        for (auto* g : e->getChildWithTagNameIterator ("G"))
+            savedExprGradients.push_back ({ g->getStringAttribute ("name"), readStops (*g) });
     clearRequestedStateNotes();
     setSoloCount (quirkstave::state::mainSoloCount (*this), false);
     ensurePatternExists();
@@ -298,5 +374,40 @@ void QuirkstaveAudioProcessor::clearSoundFontOnMessageThread (int preset, int to
 
 void QuirkstaveAudioProcessor::ensurePatternExists()
 {
-    // The arrangement arrives with the sequence model; until then the main sequence is the pattern.
+    if (arrangement.getPatterns().empty())
+        arrangement.resetToDefault (16.0);
+
+    for (const auto& pattern : arrangement.getPatterns())
+        if (pattern->isLive())
+        {
+            arrangement.songDirty = true;
+            return;
+        }
+
+    auto& first = *arrangement.getPatterns().front();
+    if (first.getOwnSequence() != nullptr && first.getOwnSequence()->getNoteCount() > 0)
+        arrangement.addPattern ("Pattern " + juce::String (arrangement.nextPatternId()), 16.0).bindSequence (mainSequence);
+    else
+        first.bindSequence (mainSequence);
+    arrangement.songDirty = true;
+}
+
+void QuirkstaveAudioProcessor::markNotesSaved() noexcept
+{
+    savedNotesVersion = mainSequence.getVersion();
+}
+
+std::vector<quirkstave::AutomationPoint> curvePointsFromSamples (const std::vector<std::pair<double, double>>& samples,
+                                                                 double noteStart, double noteLength)
+{
+    std::vector<quirkstave::AutomationPoint> points;
+    points.reserve (samples.size());
+    for (const auto& [beat, value] : samples)
+    {
+        quirkstave::AutomationPoint p;
+        p.t = noteLength > 0.0 ? juce::jlimit (0.0, 1.0, (beat - noteStart) / noteLength) : 0.0;
+        p.v = value;
+        points.push_back (p);
+    }
+    return points;
 }

@@ -28,6 +28,10 @@
 
     The edition is fixed at construction: the MIDI-effect build reports itself as a MIDI effect
     and renders no instrument audio. */
+/** Curve points of a recorded note from (beat, value) samples. */
+std::vector<quirkstave::AutomationPoint> curvePointsFromSamples (const std::vector<std::pair<double, double>>& samples,
+                                                                 double noteStart, double noteLength);
+
 class QuirkstaveAudioProcessor : public juce::AudioProcessor,
                                  public juce::MidiInputCallback
 {
@@ -178,6 +182,14 @@ public:
     VoiceRouteTexts voiceRouteTexts;
     std::atomic<bool> voiceRoutesLoaded { false };
     void ensurePatternExists();
+    void markNotesSaved() noexcept; // message thread
+    bool hasUnsavedNotes() const noexcept { return mainSequence.getVersion() != savedNotesVersion; }
+    bool isPreviewPlaying() const noexcept { return previewActive.load() && previewId.load() >= 1 && previewId.load() <= 3 && ownPlaying.load(); }
+    bool isPreviewId2Or3Playing() const noexcept { return previewActive.load() && previewId.load() >= 2 && previewId.load() <= 3 && ownPlaying.load(); }
+    std::map<int, CustomNoteSetting> customNoteSettings; // under customNoteLock
+    juce::CriticalSection customNoteLock;
+    std::vector<SavedDesign> savedDesigns;
+    std::vector<SavedExprGradient> savedExprGradients;
     std::atomic<int> kitLoadToken { 0 }, soundFontLoadToken { 0 }, samplerLoadToken { 0 };
     void restoreKitOnMessageThread (std::unique_ptr<juce::XmlElement> kit, int token);
     void restoreSoundFontOnMessageThread (const juce::String& path, int preset, int token);
@@ -320,6 +332,7 @@ private:
     VoiceProfile voiceProfile;
     VoiceBus voiceBus;
     std::atomic<bool> previewActive { false };
+    std::atomic<int> previewId { 0 };
     int voiceBusIndex = 0;
     juce::AudioBuffer<float> sidechainScratch;
     ExpressionEchoLog expressionLog;
@@ -436,6 +449,7 @@ private:
     int latencySum = 0, lastReportedLatency = -1;
     int uiScaleFit = 100, uiScaleDefault = 100;
     juce::String sketchId;
+    std::uint64_t savedNotesVersion = 0;
     juce::StringArray selfTestLines;
     bool selfTestPassed = true;
 

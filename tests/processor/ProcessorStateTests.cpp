@@ -176,3 +176,62 @@ TEST (SelfTest, PassesOnAnHonestRoundTripAndFailsOnACorruptOne)
     }
     report.deleteFile();
 }
+
+TEST (ProcessorState, EnsurePatternExistsBindsTheLivePatternOnce)
+{
+    QuirkstaveAudioProcessor p;
+    auto& arr = p.getArrangement();
+    p.ensurePatternExists();
+    ASSERT_EQ (arr.getPatterns().size(), 1u);
+    EXPECT_TRUE (arr.getPatterns()[0]->isLive());
+    EXPECT_EQ (&arr.getPatterns()[0]->getSequence(), &p.getMainSequence());
+    p.ensurePatternExists();
+    EXPECT_EQ (arr.getPatterns().size(), 1u);
+
+    QuirkstaveAudioProcessor q;
+    auto& first = q.getArrangement().addPattern ("Pattern 1", 16.0);
+    ASSERT_NE (first.getOwnSequence(), nullptr);
+    first.getOwnSequence()->addNoteAt (60, 0.0, 1.0);
+    q.ensurePatternExists();
+    ASSERT_EQ (q.getArrangement().getPatterns().size(), 2u);
+    const auto& added = *q.getArrangement().getPatterns()[1];
+    EXPECT_EQ (added.name, "Pattern 2");
+    EXPECT_TRUE (added.isLive());
+    EXPECT_TRUE (q.getArrangement().songDirty);
+}
+
+TEST (ProcessorState, CustomNoteSettingsAndSavedDesignsTravelWithTheSketch)
+{
+    QuirkstaveAudioProcessor a;
+    a.customNoteSettings[61] = { "Snare", true, 0xff112233 };
+    a.savedDesigns.push_back ({ "Warm", 0xffaa0000, 0xff00aa00, 1, { { 0.0f, 0xff000000 }, { 1.0f, 0xffffffff } } });
+    a.savedExprGradients.push_back ({ "Glow", { { 0.5f, 0xff123456 } } });
+    const auto state = stateOf (a);
+
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    xml->getChildByName ("CustomNoteSettings")->createNewChildElement ("N")->setAttribute ("nn", 200);
+    juce::MemoryBlock edited;
+    juce::AudioProcessor::copyXmlToBinary (*xml, edited);
+
+    QuirkstaveAudioProcessor b;
+    b.setStateInformation (edited.getData(), (int) edited.getSize());
+    ASSERT_EQ (b.customNoteSettings.size(), 1u) << "a note number outside 0..127 is not stored";
+    EXPECT_EQ (b.customNoteSettings[61].name, "Snare");
+    EXPECT_TRUE (b.customNoteSettings[61].autoColour);
+    EXPECT_EQ (b.customNoteSettings[61].colour, 0xff112233u);
+    ASSERT_EQ (b.savedDesigns.size(), 1u);
+    EXPECT_EQ (b.savedDesigns[0].stops.size(), 2u);
+    EXPECT_EQ (b.savedDesigns[0].colourB, 0xff00aa00u);
+    ASSERT_EQ (b.savedExprGradients.size(), 1u);
+    EXPECT_EQ (b.savedExprGradients[0].stops[0].second, 0xff123456u);
+}
+
+TEST (ProcessorState, CurvePointsFromSamplesAreNotePositions)
+{
+    const auto points = curvePointsFromSamples ({ { 1.0, 0.2 }, { 2.0, 0.4 }, { 9.0, 1.0 } }, 1.0, 4.0);
+    ASSERT_EQ (points.size(), 3u);
+    EXPECT_EQ (points[0].t, 0.0);
+    EXPECT_EQ (points[1].t, 0.25);
+    EXPECT_EQ (points[2].t, 1.0);
+    EXPECT_EQ (points[1].v, 0.4);
+}
