@@ -408,3 +408,108 @@ TEST (ProcessorBlock, TestToneLastsItsSamplesAndFadesOut)
         EXPECT_EQ (tone[i], 0.0f);
     EXPECT_LT (std::abs (tone[8819]), 0.02f) << "the last 88 samples fade out";
 }
+
+namespace
+{
+struct HostHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition() const override
+    {
+        PositionInfo info;
+        info.setPpqPosition (ppq);
+        info.setBpm (120.0);
+        info.setIsPlaying (playing);
+        return info;
+    }
+    double ppq = 0.0;
+    bool playing = true;
+};
+
+struct RenderLog
+{
+    struct Render
+    {
+        double start, end;
+        int samples;
+    };
+    std::vector<Render> renders;
+
+    void attach (QuirkstaveAudioProcessor& p)
+    {
+        p.noteRendererForTest = [this] (juce::MidiBuffer&, double s, double e, int n, bool playing)
+        {
+            if (playing)
+                renders.push_back ({ s, e, n });
+        };
+    }
+};
+} // namespace
+
+TEST (ProcessorBlock, HostPositionFollowsTheBarOffsetAndTheLoopCount)
+{
+    ProcessorRig rig (Edition::instrument, 48000.0, 480); // 0.02 beats a block
+    HostHead head;
+    rig.processor.setPlayHead (&head);
+    RenderLog log;
+    log.attach (rig.processor);
+    auto& s = rig.processor.getSketchSettings();
+
+    s.loopStartBar = 3;
+    rig.processor.setLoopRange (0.0, 16.0);
+    head.ppq = 0.0;
+    rig.run();
+    ASSERT_EQ (log.renders.size(), 1u);
+    EXPECT_NEAR (log.renders[0].start, -8.0, 1e-9) << "bar 3 of the host is beat 0 of the sketch";
+
+    struct Case { double ppq; double start; int renders; };
+    s.loopStartBar = 1;
+    s.loopCount = 2;
+    rig.processor.setLoopRange (4.0, 8.0);
+    for (auto c : { Case { 9.0, 5.0, 1 }, Case { 11.99, 7.99, 1 }, Case { 12.0, 12.0, 1 }, Case { 7.99, 7.99, 2 } })
+    {
+        log.renders.clear();
+        head.ppq = c.ppq;
+        rig.run();
+        ASSERT_EQ ((int) log.renders.size(), c.renders) << c.ppq;
+        EXPECT_NEAR (log.renders[0].start, c.start, 1e-9) << c.ppq;
+    }
+}
+
+TEST (ProcessorBlock, HostStartStopsTheOwnTransport)
+{
+    ProcessorRig rig;
+    HostHead head;
+    head.playing = false;
+    rig.processor.setPlayHead (&head);
+    rig.processor.startOwnTransport (2.0);
+    rig.run();
+    EXPECT_TRUE (rig.processor.isOwnTransportPlaying());
+    head.playing = true;
+    rig.run();
+    EXPECT_FALSE (rig.processor.isOwnTransportPlaying());
+}
+
+TEST (ProcessorBlock, AudioClickPlaysOnTheBeatWithTheAccentFirst)
+{
+    ProcessorRig rig (Edition::instrument, 44100.0, 512);
+    auto& s = rig.processor.getSketchSettings();
+    s.metronomeOn = true;
+    s.metroSound = 1; // tone
+    s.metroVol = 1.0f;
+    rig.processor.startOwnTransport (0.0);
+    juce::MidiBuffer midi;
+    rig.audio.clear();
+    rig.processor.processBlock (rig.audio, midi);
+    EXPECT_GT (rig.audio.getMagnitude (0, 0, 512), 0.01f) << "the accent tone starts at sample 0";
+    int ticks = 0;
+    rig.processor.getMetronomeTicks().drain ([&] (const QuirkstaveAudioProcessor::MetronomeTick& t)
+    {
+        EXPECT_EQ (t.beatInBar, 0);
+        EXPECT_EQ (t.beatsPerBar, 4);
+        ++ticks;
+    });
+    EXPECT_EQ (ticks, 1);
+
+    QuirkstaveAudioProcessor fx (Edition::midiEffect);
+    EXPECT_EQ (fx.getSketchSettings().metroSound.load(), 2) << "the MIDI effect clicks in MIDI";
+}
