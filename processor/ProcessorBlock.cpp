@@ -150,6 +150,8 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
 {
     juce::ScopedNoDenormals noDenormals;
     const int numSamples = audio.getNumSamples();
+    blockProbe.enabled.store (performanceTrace.load (std::memory_order_relaxed), std::memory_order_relaxed);
+    const BlockLoadProbe probe (blockProbe, audio, currentSampleRate, ownPlaying, hostPlayingView);
 
     // 1-3: snapshots and stamps. The notes snapshot is held until the block returns.
     const auto loop = transport.read();

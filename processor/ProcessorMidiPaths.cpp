@@ -224,9 +224,12 @@ void QuirkstaveAudioProcessor::runInterfaceRings (bool forwarding)
     const bool playing = playHead.playing.load();
     const int auditionChannel = monoBend ? 1 : 14;
 
+    const bool tracing = blockProbe.enabled.load (std::memory_order_relaxed);
     guiRing.drain ([&] (const juce::MidiMessage& e)
     {
         auto msg = e;
+        if (tracing)
+            blockProbe.logMessage (msg);
         if (msg.isController() && (msg.getControllerNumber() == 120 || msg.getControllerNumber() == 123))
         {
             auditionHeld.fill (false);

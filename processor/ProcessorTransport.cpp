@@ -70,6 +70,7 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
             }
         }
 
+    hostPlayingView = hostPlaying;
     BlockRange r;
     r.length = (double) numSamples / rate * tempo / 60.0;
     r.beatLength = 4.0 / (double) juce::jmax (1, den);

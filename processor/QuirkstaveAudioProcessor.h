@@ -1,6 +1,7 @@
 #pragma once
 
 #include "processor/AudioLayerSet.h"
+#include "processor/BlockLoadProbe.h"
 #include "processor/BuiltInInstruments.h"
 #include "processor/FxChain.h"
 #include "processor/InterfaceRings.h"
@@ -256,7 +257,9 @@ public:
     SpscRing<MetronomeTick, 8>& getMetronomeTicks() noexcept { return metronomeTicks; } // drained by the editor
     std::atomic<int> testToneSamples { 0 }; // the voice panel starts it with 0.2 s
     std::atomic<bool> audioMuted { false };
+    std::atomic<bool> hostPlayingView { false };
     std::atomic<bool> performanceTrace { false };
+    BlockProbeState blockProbe; // enabled together with the performance trace
     std::array<std::atomic<float>, 5> sectionPeakMs {}; // hosted synth, effects, engine, merged view, first view
     /** Output history: channel 0 averaged over 16 samples, and the voice input level beside it. */
     std::array<float, 4096> outputHistory {}, inputHistory {};

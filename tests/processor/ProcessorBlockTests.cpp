@@ -513,3 +513,25 @@ TEST (ProcessorBlock, AudioClickPlaysOnTheBeatWithTheAccentFirst)
     QuirkstaveAudioProcessor fx (Edition::midiEffect);
     EXPECT_EQ (fx.getSketchSettings().metroSound.load(), 2) << "the MIDI effect clicks in MIDI";
 }
+
+TEST (BlockProbe, FindsAClickAtTheStartFromThePreviousTail)
+{
+    BlockProbeState state;
+    state.enabled = true;
+    std::atomic<bool> own { true }, host { false };
+    juce::AudioBuffer<float> steady (1, 64), dropped (1, 64);
+    steady.clear();
+    for (int i = 0; i < 64; ++i)
+        steady.setSample (0, i, 0.5f);
+    dropped.clear();
+    { const BlockLoadProbe probe (state, steady, 48000.0, own, host); }
+    EXPECT_EQ (state.clicks.load(), 2) << "the step up from the silent tail at the very start";
+    { const BlockLoadProbe probe (state, dropped, 48000.0, own, host); }
+    EXPECT_EQ (state.clicks.load(), 4);
+    ASSERT_EQ (state.recordCount.load(), 2);
+    EXPECT_EQ (state.records[1].index, 0);
+    EXPECT_EQ (state.records[1].around[3], 0.5f) << "samples before the block come from the stored tail";
+    EXPECT_TRUE (state.records[1].ownPlaying);
+    EXPECT_EQ (state.blocks.load(), 2);
+    EXPECT_EQ (state.minBlockLength.load(), 64);
+}
