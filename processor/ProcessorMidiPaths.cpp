@@ -179,24 +179,99 @@ void QuirkstaveAudioProcessor::scanGateKey (const juce::MidiBuffer& midi)
 
 void QuirkstaveAudioProcessor::runVoiceInput (juce::AudioBuffer<float>& audio, int numSamples)
 {
+    auto& v = voiceInput;
     if (! inputRecorder.isAnalysisActive() || numSamples < 1)
         return;
-    // Only the sidechain is fed for now: the voice bus has no sender until the voice side exists.
+
+    const double rate = currentSampleRate > 0.0 ? currentSampleRate : 48000.0;
+    const int n = numSamples;
+    const int busHold = juce::jmax (2, (int) (rate * 0.25 / juce::jmax (1, n)));
+    const int sidechainHold = juce::jmax (4, (int) (rate / juce::jmax (1, n)));
+
+    if (voiceBus.isConnected() && voiceBus.senderCounter() != v.lastSenderCounter)
+    {
+        v.lastSenderCounter = voiceBus.senderCounter();
+        v.freshness = busHold;
+    }
+    else if (v.freshness > 0)
+    {
+        --v.freshness;
+    }
+    const bool fresh = v.freshness >= 1;
+
+    int source = 0;
+    int silentSidechain = -1;
     for (int bus = getBusCount (true); --bus >= 0;)
     {
         auto* b = getBus (true, bus);
-        if (b == nullptr || ! b->isEnabled())
+        if (b == nullptr || ! b->isEnabled() || b->getNumberOfChannels() == 0)
             continue;
         auto in = getBusBuffer (audio, true, bus);
         float peak = 0.0f;
         for (int c = 0; c < in.getNumChannels(); ++c)
-            peak = juce::jmax (peak, in.getMagnitude (c, 0, numSamples));
-        if (in.getNumChannels() > 0 && peak > 1e-7f)
+            peak = juce::jmax (peak, in.getMagnitude (c, 0, n));
+        if (peak > 1e-7f)
         {
-            inputRecorder.processPluginInput (in.getArrayOfReadPointers(), in.getNumChannels(), numSamples);
-            return;
+            inputRecorder.processPluginInput (in.getArrayOfReadPointers(), in.getNumChannels(), n);
+            v.sidechainCountdown = sidechainHold;
+            v.resyncLatch = false;
+            voiceBus.resync();
+            source = 1;
+            break;
+        }
+        if (silentSidechain < 0)
+            silentSidechain = bus;
+    }
+
+    if (source == 0 && fresh && v.sidechainCountdown == 0 && sidechainScratch.getNumSamples() >= n)
+    {
+        if (! v.resyncLatch)
+        {
+            voiceBus.resync();
+            v.resyncLatch = true;
+        }
+        auto* scratch = sidechainScratch.getWritePointer (0);
+        while (voiceBus.available() > juce::jmax (8 * n, 4096))
+        {
+            const int dropped = voiceBus.read (scratch, juce::jmin (voiceBus.available() - 2 * n, n));
+            if (dropped <= 0)
+                break;
+            droppedVoiceSamples += dropped;
+            droppedVoiceSamplesTotal += dropped;
+        }
+        const int got = voiceBus.read (scratch, juce::jmin (voiceBus.available(), n));
+        if (got > 0)
+        {
+            const float* channels[] = { scratch };
+            inputRecorder.processPluginInput (channels, 1, got);
+            for (int i = 0; i < got; ++i)
+                v.levelSum += std::abs (scratch[i]);
+            v.levelCount += got;
+        }
+        source = 2;
+    }
+    else if (source == 0)
+    {
+        v.resyncLatch = false;
+        if (silentSidechain >= 0)
+        {
+            auto in = getBusBuffer (audio, true, silentSidechain);
+            inputRecorder.processPluginInput (in.getArrayOfReadPointers(), in.getNumChannels(), n);
+        }
+        if (v.sidechainCountdown > 0)
+        {
+            --v.sidechainCountdown;
+            source = 1;
+        }
+        else if (voiceBus.isConnected() && ! fresh)
+        {
+            voiceBus.resync();
         }
     }
+
+    voiceSource = source;
+    sidechainSeen = source == 1;
+    voiceBusFresh = fresh;
 }
 
 bool QuirkstaveAudioProcessor::auditionForwarding() const noexcept

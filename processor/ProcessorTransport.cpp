@@ -293,7 +293,9 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
         {
             const auto w = historyWriteIndex.load (std::memory_order_relaxed);
             outputHistory[w % 4096] = historySum * 0.0625f;
-            inputHistory[w % 4096] = 0.0f;
+            inputHistory[w % 4096] = voiceInput.levelCount > 0 ? (float) (voiceInput.levelSum / voiceInput.levelCount) : 0.0f;
+            voiceInput.levelSum = 0.0;
+            voiceInput.levelCount = 0;
             historyWriteIndex.store (w + 1, std::memory_order_release);
             historySum = 0.0f;
             historyCount = 0;

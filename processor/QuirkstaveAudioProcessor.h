@@ -258,6 +258,9 @@ public:
     std::atomic<int> testToneSamples { 0 }; // the voice panel starts it with 0.2 s
     std::atomic<bool> audioMuted { false };
     std::atomic<bool> hostPlayingView { false };
+    std::atomic<int> voiceSource { 0 }; // 0 none, 1 sidechain, 2 voice bus
+    std::atomic<bool> sidechainSeen { false }, voiceBusFresh { false };
+    std::atomic<juce::int64> droppedVoiceSamples { 0 }, droppedVoiceSamplesTotal { 0 };
     std::atomic<bool> performanceTrace { false };
     BlockProbeState blockProbe; // enabled together with the performance trace
     std::array<std::atomic<float>, 5> sectionPeakMs {}; // hosted synth, effects, engine, merged view, first view
@@ -439,6 +442,15 @@ private:
     double playStartPosition = 0.0;
     bool wrappedFlag = false;
     SpscRing<MetronomeTick, 8> metronomeTicks;
+    struct VoiceInputState
+    {
+        juce::uint32 lastSenderCounter = 0;
+        int freshness = 0, sidechainCountdown = 0;
+        bool resyncLatch = false;
+        double levelSum = 0.0;
+        int levelCount = 0;
+    };
+    VoiceInputState voiceInput;
     double testTonePhase = 0.0;
     float historySum = 0.0f;
     int historyCount = 0;

@@ -535,3 +535,28 @@ TEST (BlockProbe, FindsAClickAtTheStartFromThePreviousTail)
     EXPECT_EQ (state.blocks.load(), 2);
     EXPECT_EQ (state.minBlockLength.load(), 64);
 }
+
+TEST (ProcessorBlock, ArmedVoiceAnalysisHearsTheSidechain)
+{
+    QuirkstaveAudioProcessor p;
+    p.enableAllBuses();
+    p.setRateAndBufferSizeDetails (48000.0, 256);
+    p.prepareToPlay (48000.0, 256);
+    juce::AudioBuffer<float> audio (2, 256);
+    juce::MidiBuffer midi;
+
+    audio.clear();
+    p.processBlock (audio, midi);
+    EXPECT_EQ (p.getInputRecorder().fedSamples.load(), 0) << "nothing is fed while analysis is not armed";
+
+    p.getInputRecorder().analysisActive = true;
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (audio.getWritePointer (c), 0.1f, 256);
+    p.processBlock (audio, midi);
+    EXPECT_EQ (p.getInputRecorder().fedSamples.load(), 256);
+    EXPECT_EQ (p.voiceSource.load(), 1);
+
+    audio.clear(); // the sidechain falls silent: it keeps the bus blocked for its hold
+    p.processBlock (audio, midi);
+    EXPECT_EQ (p.voiceSource.load(), 1);
+}
