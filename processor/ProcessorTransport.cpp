@@ -278,7 +278,12 @@ void QuirkstaveAudioProcessor::runMetronome (const BlockRange& r, int numSamples
 
 void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, const BlockRange& range, int numSamples)
 {
-    // Trigger pads and the scope capture come with their subsystems.
+    // The scope capture comes with the visualiser.
+    triggerPads.takeRequest();
+    triggerPads.takeHits (voiceEngine.hitCounter.load(), voiceEngine.hitPad.load(), voiceEngine.hitVelocity.load(),
+                          voiceEngine.hitChoke.load());
+    if (edition != Edition::midiEffect)
+        triggerPads.render (audio, numSamples);
     {
         ScopedPeakTimer timer (sectionPeakMs[1], performanceTrace.load (std::memory_order_relaxed));
         fxChain.processBlock (audio, &playHead, fxChain.anySlotWantsMidi() ? &effectMidi : nullptr);

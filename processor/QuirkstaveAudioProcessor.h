@@ -15,6 +15,7 @@
 #include "processor/SketchRecords.h"
 #include "processor/SynthHost.h"
 #include "processor/TransportSnapshot.h"
+#include "processor/TriggerPads.h"
 #include "processor/VoiceInput.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -177,6 +178,7 @@ public:
     MidiEngine& getMidiEngine() noexcept { return midiEngine; }
     VoiceEngine& getVoiceEngine() noexcept { return voiceEngine; }
     InputRecorder& getInputRecorder() noexcept { return inputRecorder; }
+    TriggerPads& getTriggerPads() noexcept { return triggerPads; }
 
     //============================================================================== sketch records
     SketchSettings& getSketchSettings() noexcept { return sketch; }
@@ -335,6 +337,7 @@ private:
     // Members in construction order; destruction runs in reverse.
     InputRecorder inputRecorder;
     VoiceEngine voiceEngine;
+    TriggerPads triggerPads;
     VoiceProfile voiceProfile;
     VoiceBus voiceBus;
     std::atomic<bool> previewActive { false };

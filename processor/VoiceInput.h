@@ -43,6 +43,9 @@ public:
     // Views shared with the block.
     std::atomic<double> transportTempo { 120.0 }, transportPosition { 0.0 };
     std::atomic<bool> transportPlaying { false };
+    std::atomic<juce::uint32> hitCounter { 0 };
+    std::atomic<int> hitPad { 0 }, hitVelocity { 0 };
+    std::atomic<bool> hitChoke { false };
 };
 
 struct VoiceProfile

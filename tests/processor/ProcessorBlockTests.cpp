@@ -560,3 +560,27 @@ TEST (ProcessorBlock, ArmedVoiceAnalysisHearsTheSidechain)
     p.processBlock (audio, midi);
     EXPECT_EQ (p.voiceSource.load(), 1);
 }
+
+TEST (TriggerPadsTest, NinthHitTakesTheLongestPlayingVoice)
+{
+    TriggerPads pads;
+    juce::AudioBuffer<float> sample (1, 1000);
+    sample.clear();
+    for (int pad = 0; pad < 9; ++pad)
+        pads.setSample (pad, sample);
+    juce::AudioBuffer<float> out (2, 10);
+    for (int pad = 0; pad < 8; ++pad)
+    {
+        pads.start (pad, 0.9f, false);
+        out.clear();
+        pads.render (out, 10); // voice 0 has played longest
+    }
+    pads.start (8, 0.9f, false);
+    EXPECT_EQ (pads.voice (0).pad, 8);
+    EXPECT_EQ (pads.voice (0).position, 0);
+    EXPECT_EQ (pads.voice (1).pad, 1);
+
+    TriggerPads empty;
+    empty.start (3, 1.0f, false);
+    EXPECT_EQ (empty.voice (0).pad, -1) << "a pad without a sample does nothing";
+}
