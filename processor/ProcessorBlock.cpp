@@ -275,6 +275,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
         engineRequestFullReset();
     renderEngineRange (range, numSamples);
     applyMultiChannelOutput (range);
+    noteEngineExpression();
     // CC lane playback and recording are not part of this block yet.
     runInterfaceRings (auditionForwarding());
     runTimedRing();

@@ -292,35 +292,83 @@ bool QuirkstaveAudioProcessor::auditionForwarding() const noexcept
     return true;
 }
 
+void QuirkstaveAudioProcessor::noteEngineExpression() noexcept
+{
+    for (const auto m : engineBuffer)
+    {
+        const int ch = (m.data[0] & 0x0f) + 1;
+        if (ch < 2 || ch > 15)
+            continue;
+        switch (m.data[0] & 0xf0)
+        {
+            case 0xd0: lastEngineExpression.pressure = m.data[1]; break;
+            case 0xe0: lastEngineExpression.bend = m.data[1] | (m.data[2] << 7); break;
+            case 0xb0:
+                if (m.data[1] == 74)
+                    lastEngineExpression.slide = m.data[2];
+                else if (m.data[1] == 10)
+                    lastEngineExpression.pan = m.data[2];
+                break;
+            default: break;
+        }
+    }
+}
+
 void QuirkstaveAudioProcessor::runInterfaceRings (bool forwarding)
 {
     const bool hosted = synthHost.isPluginLoaded();
     const bool monoBend = sketch.midiOutputMode.load() == 1;
     const bool playing = playHead.playing.load();
-    const int auditionChannel = monoBend ? 1 : 14;
+    const bool mapped = ! monoBend && multiChannelWasActive;
+    const int auditionChannel = monoBend ? 1 : (mapped ? remapper.getOutputChannel (14) : 14);
 
     const bool tracing = blockProbe.enabled.load (std::memory_order_relaxed);
+    const auto releaseForwarded = [this] (int channel)
+    {
+        for (int note = 0; note < 128; ++note)
+            if (forwardedAudition[(size_t) note])
+                engineBuffer.addEvent (juce::MidiMessage::noteOff (channel, note, (juce::uint8) 0), 0);
+        forwardedAudition.fill (false);
+    };
+
     guiRing.drain ([&] (const juce::MidiMessage& e)
     {
         auto msg = e;
         if (tracing)
             blockProbe.logMessage (msg);
-        if (msg.isController() && (msg.getControllerNumber() == 120 || msg.getControllerNumber() == 123))
-        {
-            auditionHeld.fill (false);
-            const int ch = msg.getChannel() == 16 && hosted ? auditionChannel : msg.getChannel();
-            for (int note = 0; note < 128; ++note)
-                if (forwardedAudition[(size_t) note])
-                    engineBuffer.addEvent (juce::MidiMessage::noteOff (ch, note, (juce::uint8) 0), 0);
-            forwardedAudition.fill (false);
-            return;
-        }
+        const bool soundOff = msg.isController() && (msg.getControllerNumber() == 120 || msg.getControllerNumber() == 123);
 
         if (msg.getChannel() == 16 && hosted)
         {
-            if (monoBend && msg.isPitchWheel() && playing)
-                return;
-            msg.setChannel (auditionChannel);
+            if (soundOff)
+            {
+                auditionHeld.fill (false);
+                releaseForwarded (auditionChannel);
+                return; // the controller itself goes nowhere
+            }
+            if (monoBend)
+            {
+                if (msg.isPitchWheel())
+                {
+                    if (playing)
+                        return;
+                    const double scaled = (msg.getPitchWheelValue() - 8192) * (double) juce::jlimit (1, 96, sketch.mpePitchBendRange.load())
+                                          / (double) juce::jlimit (1, 96, sketch.monoBendRange.load());
+                    msg = juce::MidiMessage::pitchWheel (1, juce::jlimit (0, 16383, (int) std::round (scaled) + 8192));
+                    midiEngine.clearRecentrePending();
+                }
+                msg.setChannel (1);
+            }
+            else
+            {
+                msg.setChannel (auditionChannel);
+                if (msg.isNoteOn() && ! playing)
+                {
+                    engineBuffer.addEvent (juce::MidiMessage::channelPressureChange (auditionChannel, lastEngineExpression.pressure), 0);
+                    engineBuffer.addEvent (juce::MidiMessage::controllerEvent (auditionChannel, 74, lastEngineExpression.slide), 0);
+                    engineBuffer.addEvent (juce::MidiMessage::controllerEvent (auditionChannel, 10, lastEngineExpression.pan), 0);
+                }
+            }
             if (msg.isNoteOn())
                 auditionHeld[(size_t) msg.getNoteNumber()] = true;
             else if (msg.isNoteOff())
@@ -329,7 +377,12 @@ void QuirkstaveAudioProcessor::runInterfaceRings (bool forwarding)
 
         engineBuffer.addEvent (msg, 0);
         bool forward = forwarding;
-        if (msg.isNoteOn())
+        if (soundOff)
+        {
+            releaseForwarded (msg.getChannel());
+            forward = false;
+        }
+        else if (msg.isNoteOn())
         {
             if (forwarding)
                 forwardedAudition[(size_t) msg.getNoteNumber()] = true;

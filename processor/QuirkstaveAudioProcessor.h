@@ -326,6 +326,7 @@ private:
     void engineSetSubBlockOffset (int offset);
     void applyBendRanges();
     void logHostMidi (const juce::MidiBuffer& midi);
+    void noteEngineExpression() noexcept;
     void applyMultiChannelOutput (const BlockRange& range);
     void choosePlayedNotes (quirkstave::PublishedNotesGuard& guard);
     void pumpHardwareInput (juce::MidiBuffer& hostMidi);
@@ -454,6 +455,11 @@ private:
         int levelCount = 0;
     };
     VoiceInputState voiceInput;
+    struct EngineExpression
+    {
+        int pressure = 0, slide = 0, pan = 0, bend = 8192;
+    };
+    EngineExpression lastEngineExpression;
     double testTonePhase = 0.0;
     float historySum = 0.0f;
     int historyCount = 0;

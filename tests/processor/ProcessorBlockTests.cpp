@@ -584,3 +584,21 @@ TEST (TriggerPadsTest, NinthHitTakesTheLongestPlayingVoice)
     empty.start (3, 1.0f, false);
     EXPECT_EQ (empty.voice (0).pad, -1) << "a pad without a sample does nothing";
 }
+
+TEST (ProcessorBlock, InterfaceSoundOffReleasesForwardedAuditionsAndStaysHidden)
+{
+    ProcessorRig rig;
+    rig.processor.setPreviewsToMidiOut (1);
+    rig.processor.pushGuiMidiMessage (juce::MidiMessage::noteOn (5, 70, (juce::uint8) 90));
+    rig.run();
+    rig.processor.pushGuiMidiMessage (juce::MidiMessage::controllerEvent (5, 123, 0));
+    const auto out = messagesOf (rig.run());
+    int offs = 0, soundOffs = 0;
+    for (const auto& m : out)
+    {
+        offs += m.isNoteOff() && m.getNoteNumber() == 70 && m.getChannel() == 5;
+        soundOffs += m.isControllerOfType (123) && m.getChannel() == 5;
+    }
+    EXPECT_EQ (offs, 1);
+    EXPECT_EQ (soundOffs, 0) << "the controller itself never reaches the host";
+}
