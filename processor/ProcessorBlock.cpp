@@ -232,6 +232,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
         engineAllNotesOff (engineBuffer);
         releaseHeldNotes (engineBuffer);
         flushMetronomeNoteOff (engineBuffer, 0);
+        scope.clearHeldNotes();
         if (sketch.playbackMode.load() != 1)
         {
             if (multiChannelWasActive)

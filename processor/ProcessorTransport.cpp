@@ -356,6 +356,13 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
             testTonePhase = 0.0;
     }
 
+    if (scope.active.load (std::memory_order_relaxed))
+    {
+        scope.capture (audio, range.start, range.playing, playHead.tempo.load(), currentSampleRate);
+        scope.followMidi (engineBuffer, sketch.mpePitchBendRange.load(), sketch.monoBendRange.load(),
+                          sketch.midiOutputMode.load() == 1, 0.0);
+    }
+
     float overall = 0.0f;
     for (int c = 0; c < audio.getNumChannels(); ++c)
         overall = juce::jmax (overall, audio.getMagnitude (c, 0, numSamples));

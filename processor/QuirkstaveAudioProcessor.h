@@ -12,6 +12,7 @@
 #include "processor/MidiBridgeOut.h"
 #include "processor/MidiMessageQueue.h"
 #include "processor/ProcessorParameters.h"
+#include "processor/ScopeCapture.h"
 #include "processor/SketchRecords.h"
 #include "processor/SynthHost.h"
 #include "processor/TransportSnapshot.h"
@@ -265,6 +266,7 @@ public:
     std::atomic<juce::int64> droppedVoiceSamples { 0 }, droppedVoiceSamplesTotal { 0 };
     std::atomic<bool> performanceTrace { false };
     BlockProbeState blockProbe; // enabled together with the performance trace
+    ScopeCapture scope;
     std::array<std::atomic<float>, 5> sectionPeakMs {}; // hosted synth, effects, engine, merged view, first view
     /** Output history: channel 0 averaged over 16 samples, and the voice input level beside it. */
     std::array<float, 4096> outputHistory {}, inputHistory {};

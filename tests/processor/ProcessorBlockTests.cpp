@@ -602,3 +602,26 @@ TEST (ProcessorBlock, InterfaceSoundOffReleasesForwardedAuditionsAndStaysHidden)
     EXPECT_EQ (offs, 1);
     EXPECT_EQ (soundOffs, 0) << "the controller itself never reaches the host";
 }
+
+TEST (ScopeCaptureTest, KeepsTheEndOfALongBlockAndFollowsHeldNotes)
+{
+    ScopeCapture scope;
+    juce::AudioBuffer<float> block (2, 20000);
+    for (int i = 0; i < 20000; ++i)
+    {
+        block.setSample (0, i, (float) i);
+        block.setSample (1, i, (float) -i);
+    }
+    scope.capture (block, 0.0, false, 120.0, 48000.0);
+    EXPECT_EQ (scope.writeIndex.load(), (juce::uint32) ScopeCapture::ringSize);
+    EXPECT_EQ (scope.left()[0], 20000.0f - ScopeCapture::ringSize);
+    EXPECT_EQ (scope.right()[ScopeCapture::ringSize - 1], -19999.0f);
+
+    juce::MidiBuffer midi;
+    midi.addEvent (juce::MidiMessage::noteOn (2, 69, (juce::uint8) 100), 0);
+    midi.addEvent (juce::MidiMessage::noteOn (3, 81, (juce::uint8) 100), 1);
+    scope.followMidi (midi, 48, 12, false, 0.0);
+    EXPECT_NEAR (scope.currentFrequency.load(), 880.0, 1e-6);
+    EXPECT_NEAR (scope.lowestFrequency.load(), 440.0, 1e-6);
+    EXPECT_NEAR (scope.highestFrequency.load(), 880.0, 1e-6);
+}
