@@ -66,18 +66,32 @@ void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuar
         blockNotes = {};
         return;
     }
-    // A stored state plays from its switch point on; the switch is immediate for now.
-    if (const auto& stateNotes = guard.playingStateNotes())
+    // A stored state plays from its switch point on: at once, at the next bar line, or when the
+    // transport restarts or stops; until then the edit notes go on.
+    const auto& stateNotes = guard.playingStateNotes();
+    if (stateNotes == nullptr)
     {
-        blockNotes = NoteView (*stateNotes);
-        if (! statePlaying.exchange (true))
-        {
-            commitPending = true;
-            stateSwitch.triggerAsyncUpdate();
-        }
+        stateLatch = false;
+        blockNotes = NoteView (guard.notes().pieces());
+        return;
     }
-    else
+    const auto requested = requestedStateNotes.load();
+    const bool isRequested = requested == 0 || requested == (juce::int64) reinterpret_cast<std::uintptr_t> (stateNotes.get());
+    const int timing = sketch.stateAutoTiming.load();
+    const bool reached = stateLatch || ! previousPlaying || restartFlag
+                         || (isRequested && (timing == 0 || (timing == 1 && nextBarFlag)));
+    if (! reached)
     {
         blockNotes = NoteView (guard.notes().pieces());
+        return;
+    }
+    if (! stateLatch && previousPlaying && ! restartFlag)
+        midiEngine.requestResync();
+    stateLatch = true;
+    blockNotes = NoteView (*stateNotes);
+    if (! statePlaying.exchange (true))
+    {
+        commitPending = true;
+        stateSwitch.triggerAsyncUpdate();
     }
 }

@@ -71,6 +71,7 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
         }
 
     hostPlayingView = hostPlaying;
+    wrappedFlag = false;
     BlockRange r;
     r.length = (double) numSamples / rate * tempo / 60.0;
     r.beatLength = 4.0 / (double) juce::jmax (1, den);
@@ -175,6 +176,17 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
         wrappedFlag = true;
     }
 
+    // Flags for the next block.
+    restartFlag = r.playing && (r.split || wrappedFlag || (previousRenderStart >= 0.0 && r.start < previousRenderStart - 1e-9));
+    nextBarFlag = false;
+    if (r.playing && lastStateParameter > 0 && beatsPerBar > 0.0)
+    {
+        const double blockEnd = r.start + r.length;
+        const double intoBar = std::fmod (blockEnd, beatsPerBar);
+        const double nextLine = std::ceil (blockEnd / beatsPerBar) * beatsPerBar;
+        nextBarFlag = intoBar < 1e-6 || beatsPerBar - intoBar < 1e-6 || nextLine < blockEnd + r.length;
+    }
+    previousRenderStart = r.playing ? r.start : -1.0;
     if (r.playing && ! previousPlaying)
         playStartPosition = r.start;
     previousPlaying = r.playing;

@@ -447,6 +447,8 @@ private:
     int stopTail = 0;
     double playStartPosition = 0.0;
     bool wrappedFlag = false;
+    bool stateLatch = false, nextBarFlag = false, restartFlag = false;
+    double previousRenderStart = -1.0;
     SpscRing<MetronomeTick, 8> metronomeTicks;
     struct VoiceInputState
     {

@@ -625,3 +625,47 @@ TEST (ScopeCaptureTest, KeepsTheEndOfALongBlockAndFollowsHeldNotes)
     EXPECT_NEAR (scope.lowestFrequency.load(), 440.0, 1e-6);
     EXPECT_NEAR (scope.highestFrequency.load(), 880.0, 1e-6);
 }
+
+TEST (ProcessorBlock, StoredStateSwitchWaitsForTheNextBarWhenAsked)
+{
+    struct Case { int timing; double firstOnAfter; };
+    for (auto c : { Case { 0, 0.5 }, Case { 1, 4.0 } })
+    {
+        ProcessorRig rig (Edition::instrument, 48000.0, 240); // 0.01 beats a block
+        auto& seq = rig.processor.getMainSequence();
+        std::vector<quirkstave::NoteData> stateNotes;
+        for (int b = 0; b < 8; ++b)
+        {
+            quirkstave::NoteData n;
+            n.start = b;
+            n.len = 0.5;
+            stateNotes.push_back (n);
+        }
+        quirkstave::NoteSequence::SequenceState st;
+        st.id = 1;
+        st.name = "A";
+        st.notes = std::make_shared<const std::vector<quirkstave::NoteData>> (stateNotes);
+        quirkstave::NoteSequence::SequenceState other = st;
+        other.id = 2;
+        other.notes = std::make_shared<const std::vector<quirkstave::NoteData>> ();
+        seq.setStates ({ other, st }, 2, 3);
+        rig.processor.getSketchSettings().stateAutoTiming = c.timing;
+        rig.processor.setLoopRange (0.0, 16.0);
+        rig.processor.startOwnTransport (0.6);
+        rig.run();
+
+        rig.processor.getStateSelectParameter()->setValueNotifyingHost (2 * 0.125f);
+        rig.run();
+        rig.processor.handleStateSwitchNow();
+        double firstOn = -1.0;
+        for (int b = 0; b < 500 && firstOn < 0.0; ++b)
+        {
+            const double before = rig.processor.getOwnPosition();
+            for (const auto m : rig.run())
+                if (m.getMessage().isNoteOn())
+                    firstOn = before;
+        }
+        EXPECT_GE (firstOn, c.firstOnAfter - 0.02) << "timing " << c.timing;
+        EXPECT_LT (firstOn, c.firstOnAfter + 1.0) << "timing " << c.timing;
+    }
+}
