@@ -165,11 +165,44 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
         r.loopEnd = hostLoopEnd - offset;
     }
 
+    // Play offset: the render runs ahead of (or behind) the block by a fixed time.
+    const int offsetMs = sketch.playOffsetMs.load();
+    const double o = (r.playing && offsetMs != 0 && ! previewActive.load()) ? -offsetMs * 0.001 * tempo / 60.0 : 0.0;
+    if (r.playing && offsetMs != lastPlayOffsetMs && previousPlaying)
+        midiEngine.requestResync();
+    const bool offsetUnchanged = offsetMs == lastPlayOffsetMs;
+    lastPlayOffsetMs = offsetMs;
+    if (o != 0.0)
+    {
+        const double blockStart = r.start;
+        double start = blockStart + o;
+        const double len = r.loopEnd - r.loopStart;
+        if (len > 1e-9)
+        {
+            if (blockStart < r.loopEnd && r.loopEnd <= start)
+                start = r.loopStart + std::fmod (start - r.loopStart, len);
+            else if (start < r.loopStart && r.loopStart <= blockStart && wrappedFlag)
+                start = r.loopEnd - std::fmod (r.loopStart - start, len);
+        }
+        bool landed = false;
+        if (offsetUnchanged && previousRenderEnd >= 0.0 && std::abs (start - previousRenderEnd) < 0.01)
+        {
+            start = previousRenderEnd;
+            landed = true;
+        }
+        if (o > 0.0 && offsetUnchanged && ! landed && blockStart < start - 1e-9 && start <= blockStart + o + 1e-6)
+        {
+            r.length = start + r.length - blockStart;
+            start = blockStart;
+        }
+        r.start = start;
+    }
+
     const double end = r.start + r.length;
     const double pastEnd = end - r.loopEnd;
+    const bool hostOwnLoop = hostPlaying && hostLooping && ! sectionOn && loopLength <= 1e-9;
     if (r.playing && r.loopEnd > r.loopStart + 1e-6 && numSamples >= 2 && r.start < r.loopEnd
-        && r.loopEnd < end - 1e-9 && (r.loopEnd - r.loopStart) >= pastEnd
-        && ! (hostPlaying && hostLooping && ! sectionOn && loopLength <= 1e-9))
+        && r.loopEnd < end - 1e-9 && (r.loopEnd - r.loopStart) >= pastEnd && ! (o == 0.0 && hostOwnLoop))
     {
         r.split = true;
         r.splitSample = juce::jlimit (1, numSamples - 1, (int) std::round (numSamples * (r.loopEnd - r.start) / r.length));
@@ -187,6 +220,7 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
         nextBarFlag = intoBar < 1e-6 || beatsPerBar - intoBar < 1e-6 || nextLine < blockEnd + r.length;
     }
     previousRenderStart = r.playing ? r.start : -1.0;
+    previousRenderEnd = (r.playing && o != 0.0) ? (r.split ? r.loopStart + r.length - (r.loopEnd - r.start) : r.start + r.length) : -1.0;
     if (r.playing && ! previousPlaying)
         playStartPosition = r.start;
     previousPlaying = r.playing;

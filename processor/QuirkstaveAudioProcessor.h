@@ -448,7 +448,8 @@ private:
     double playStartPosition = 0.0;
     bool wrappedFlag = false;
     bool stateLatch = false, nextBarFlag = false, restartFlag = false;
-    double previousRenderStart = -1.0;
+    double previousRenderStart = -1.0, previousRenderEnd = -1.0;
+    int lastPlayOffsetMs = 0;
     SpscRing<MetronomeTick, 8> metronomeTicks;
     struct VoiceInputState
     {

@@ -669,3 +669,19 @@ TEST (ProcessorBlock, StoredStateSwitchWaitsForTheNextBarWhenAsked)
         EXPECT_LT (firstOn, c.firstOnAfter + 1.0) << "timing " << c.timing;
     }
 }
+
+TEST (ProcessorBlock, PlayOffsetRendersAheadAndJoinsTheBlocks)
+{
+    ProcessorRig rig (Edition::instrument, 48000.0, 480); // 0.02 beats a block
+    RenderLog log;
+    log.attach (rig.processor);
+    rig.processor.getSketchSettings().playOffsetMs = -100; // 0.2 beats early at 120 bpm
+    rig.processor.setLoopRange (0.0, 16.0);
+    rig.processor.startOwnTransport (0.0);
+    for (int i = 0; i < 3; ++i)
+        rig.run();
+    ASSERT_EQ (log.renders.size(), 3u);
+    EXPECT_NEAR (log.renders[0].start, 0.2, 1e-9);
+    EXPECT_NEAR (log.renders[1].start, log.renders[0].end, 1e-12);
+    EXPECT_NEAR (log.renders[2].start, log.renders[1].end, 1e-12);
+}
