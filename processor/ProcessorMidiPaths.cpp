@@ -1,5 +1,7 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 
+#include "processor/ScopedPeakTimer.h"
+
 #include <cmath>
 
 //============================================================================== hardware input (device threads)
@@ -503,6 +505,7 @@ void QuirkstaveAudioProcessor::assembleOutput (juce::AudioBuffer<float>& audio, 
     }
     else if (hosted)
     {
+        ScopedPeakTimer timer (sectionPeakMs[0], performanceTrace.load (std::memory_order_relaxed));
         synthHost.setPlayHead (&playHead);
         synthHost.processBlock (audio, engineBuffer);
     }
@@ -524,6 +527,7 @@ void QuirkstaveAudioProcessor::publishHeldNotes() noexcept
 {
     juce::uint64 lo = 0, hi = 0;
     juce::uint32 channels = 0;
+    const float range = (float) recordBendRange.load();
     for (int ch = 0; ch < 16; ++ch)
         for (int note = 0; note < 128; ++note)
             if (heldNotes[(size_t) ch][(size_t) note])
@@ -532,6 +536,8 @@ void QuirkstaveAudioProcessor::publishHeldNotes() noexcept
                     lo |= (juce::uint64) 1 << note;
                 else
                     hi |= (juce::uint64) 1 << (note - 64);
+                if ((channels & (1u << ch)) == 0) // the channel's first held note
+                    heldNoteView.pitch[(size_t) ch] = (float) note + liveBend[(size_t) ch] * range;
                 channels |= 1u << ch;
             }
     heldNoteView.lo = lo;

@@ -1,23 +1,9 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 
+#include "processor/ScopedPeakTimer.h"
+
 #include <cmath>
 
-namespace
-{
-/** Peak time of one section while the performance trace is on; costs nothing otherwise. */
-struct ScopedPeakTimer
-{
-    ScopedPeakTimer (std::atomic<float>& t, bool on) : target (t), enabled (on), start (on ? juce::Time::getMillisecondCounterHiRes() : 0.0) {}
-    ~ScopedPeakTimer()
-    {
-        if (enabled)
-            target = (float) juce::jmax ((double) target.load() * 0.995, juce::Time::getMillisecondCounterHiRes() - start);
-    }
-    std::atomic<float>& target;
-    const bool enabled;
-    const double start;
-};
-} // namespace
 
 QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport (const TransportSnapshot::Values& loop, int numSamples)
 {

@@ -56,6 +56,7 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     addParameter (stateSelect = new StateSelectParameter());
 
     synthHost.setOutputPointers (&sketch.midiOutputMode, &sketch.multiChannelOut);
+    remapper.configure (1, 8);
     midiBridge = std::make_unique<MidiBridgeOut>();
 
     // Everything the block touches is reserved here or in prepareToPlay, never on the audio thread.

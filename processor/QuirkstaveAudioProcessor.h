@@ -245,7 +245,9 @@ public:
     {
         std::atomic<juce::uint64> lo { 0 }, hi { 0 };
         std::atomic<juce::uint32> channelMask { 0 };
+        std::array<std::atomic<float>, 16> pitch {}; // first held note + bend, per channel in the mask
     };
+    std::atomic<int> recordBendRange { 48 };
     HeldNoteView heldNoteView;
     std::atomic<juce::uint32> lastHostNoteMs { 0 };
     std::atomic<juce::uint32> lastBlockMs { 0 };
