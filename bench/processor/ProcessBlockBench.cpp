@@ -5,12 +5,21 @@
 #include <atomic>
 #include <chrono>
 #include <thread>
+#include <time.h>
 
 namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 128;
 constexpr double budgetMs = blockSize / sampleRate * 1000.0; // 2.67 ms
+
+// Time this thread spent on the CPU: tells a slow block from one that was merely preempted.
+double threadCpuMs()
+{
+    timespec ts {};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1000.0 + ts.tv_nsec / 1.0e6;
+}
 
 quirkstave::AutomationPoint point (double t, double v)
 {
@@ -81,14 +90,18 @@ static void BM_ProcessBlockSoak (benchmark::State& state)
     juce::AudioBuffer<float> audio (2, blockSize);
     juce::MidiBuffer midi;
     midi.ensureSize (65536);
-    double sumMs = 0.0, maxMs = 0.0;
-    int over = 0, count = 0;
+    double sumMs = 0.0, maxMs = 0.0, maxCpuMs = 0.0;
+    int over = 0, overCpu = 0, count = 0;
     for (auto _ : state)
     {
         midi.clear();
+        const double c0 = threadCpuMs();
         const auto t0 = std::chrono::steady_clock::now();
         p.processBlock (audio, midi);
         const double ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - t0).count();
+        const double cpuMs = threadCpuMs() - c0;
+        maxCpuMs = std::max (maxCpuMs, cpuMs);
+        overCpu += cpuMs > budgetMs;
         benchmark::DoNotOptimize (midi);
         ++blocks;
         sumMs += ms;
@@ -102,6 +115,8 @@ static void BM_ProcessBlockSoak (benchmark::State& state)
     state.counters["mean_ms"] = sumMs / std::max (1, count);
     state.counters["max_ms"] = maxMs;
     state.counters["over_budget"] = over;
+    state.counters["max_cpu_ms"] = maxCpuMs;
+    state.counters["over_budget_cpu"] = overCpu;
     state.counters["budget_ms"] = budgetMs;
     state.counters["edits"] = edits.load();
     state.counters["silent"] = (double) p.getSilentBlockCount();
