@@ -17,15 +17,15 @@ public:
         bool layersOnly = false;
     };
 
-    AudioLayerSet() : published (&emptySet) {}
+    AudioLayerSet () : published (&emptySet) {}
 
-    const Published* acquire() noexcept // audio thread
+    const Published* acquire () noexcept // audio thread
     {
         auto* p = published.load (std::memory_order_acquire);
         inUse.store (p, std::memory_order_release);
         return p;
     }
-    void release() noexcept { inUse.store (nullptr, std::memory_order_release); }
+    void release () noexcept { inUse.store (nullptr, std::memory_order_release); }
 
     int nextLayerId = 1;
     int selectedLayerId = -1;
@@ -33,5 +33,5 @@ public:
 private:
     Published emptySet;
     std::atomic<const Published*> published;
-    std::atomic<const Published*> inUse { nullptr };
+    std::atomic<const Published*> inUse{nullptr};
 };

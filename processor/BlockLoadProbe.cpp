@@ -4,21 +4,21 @@
 
 void BlockProbeState::logMessage (const juce::MidiMessage& m) noexcept
 {
-    if (blockMessageCount >= (int) blockMessages.size())
+    if (blockMessageCount >= (int) blockMessages.size ())
         return;
     LoggedMessage e;
-    if (m.isNoteOn())
-        e = { 1, m.getNoteNumber(), m.getVelocity() };
-    else if (m.isNoteOff())
-        e = { 2, m.getNoteNumber(), m.getVelocity() };
-    else if (m.isPitchWheel())
-        e = { 3, m.getPitchWheelValue() >> 7, m.getChannel() };
-    else if (m.isChannelPressure())
-        e = { 4, m.getChannelPressureValue(), m.getChannel() };
-    else if (m.isController())
-        e = { 5, m.getControllerNumber(), m.getControllerValue() };
+    if (m.isNoteOn ())
+        e = {1, m.getNoteNumber (), m.getVelocity ()};
+    else if (m.isNoteOff ())
+        e = {2, m.getNoteNumber (), m.getVelocity ()};
+    else if (m.isPitchWheel ())
+        e = {3, m.getPitchWheelValue () >> 7, m.getChannel ()};
+    else if (m.isChannelPressure ())
+        e = {4, m.getChannelPressureValue (), m.getChannel ()};
+    else if (m.isController ())
+        e = {5, m.getControllerNumber (), m.getControllerValue ()};
     else
-        e = { 6, 0, m.getChannel() };
+        e = {6, 0, m.getChannel ()};
     blockMessages[(size_t) blockMessageCount++] = e;
 }
 
@@ -26,17 +26,17 @@ BlockLoadProbe::BlockLoadProbe (BlockProbeState& s, const juce::AudioBuffer<floa
                                 const std::atomic<bool>& own, const std::atomic<bool>& host) noexcept
     : state (s), audio (a), sampleRate (rate), ownPlaying (own), hostPlaying (host),
       enabled (s.enabled.load (std::memory_order_relaxed)),
-      startMs (enabled ? juce::Time::getMillisecondCounterHiRes() : 0.0)
+      startMs (enabled ? juce::Time::getMillisecondCounterHiRes () : 0.0)
 {
     state.blockMessageCount = 0;
 }
 
-BlockLoadProbe::~BlockLoadProbe()
+BlockLoadProbe::~BlockLoadProbe ()
 {
     if (! enabled)
         return;
-    const int n = audio.getNumSamples();
-    if (audio.getNumChannels() >= 1 && n >= 1)
+    const int n = audio.getNumSamples ();
+    if (audio.getNumChannels () >= 1 && n >= 1)
     {
         const float* x = audio.getReadPointer (0);
         const float peak = audio.getMagnitude (0, 0, n);
@@ -51,38 +51,38 @@ BlockLoadProbe::~BlockLoadProbe()
                 ++clicks;
             }
         state.clicks += clicks;
-        if (first >= 0 && state.recordCount.load() < (int) state.records.size())
+        if (first >= 0 && state.recordCount.load () < (int) state.records.size ())
         {
-            auto& r = state.records[(size_t) state.recordCount.load()];
+            auto& r = state.records[(size_t) state.recordCount.load ()];
             r.blockLength = n;
             r.index = first;
             for (int k = 0; k < 8; ++k)
                 r.around[(size_t) k] = sampleAt (first - 4 + k);
             r.messageCount = state.blockMessageCount;
             r.messages = state.blockMessages;
-            r.ownPlaying = ownPlaying.load();
-            r.hostPlaying = hostPlaying.load();
+            r.ownPlaying = ownPlaying.load ();
+            r.hostPlaying = hostPlaying.load ();
             ++state.recordCount;
         }
-        state.tail = { n >= 2 ? x[n - 2] : state.tail[1], x[n - 1] };
+        state.tail = {n >= 2 ? x[n - 2] : state.tail[1], x[n - 1]};
         state.outputPeak = peak;
     }
     if (n >= 16 && sampleRate > 0.0)
     {
-        const double elapsed = juce::Time::getMillisecondCounterHiRes() - startMs;
+        const double elapsed = juce::Time::getMillisecondCounterHiRes () - startMs;
         ++state.blocks;
-        const int previousMin = state.minBlockLength.load();
+        const int previousMin = state.minBlockLength.load ();
         if (previousMin == 0 || n < previousMin)
             state.minBlockLength = n;
-        state.peakMs = (float) juce::jmax ((double) state.peakMs.load() * 0.995, elapsed);
+        state.peakMs = (float) juce::jmax ((double) state.peakMs.load () * 0.995, elapsed);
         if (elapsed > n / sampleRate * 1000.0)
         {
             ++state.overruns;
-            state.load = juce::jmin (60.0f, state.load.load() + 1.0f);
+            state.load = juce::jmin (60.0f, state.load.load () + 1.0f);
         }
         else
         {
-            state.load = state.load.load() * 0.999f;
+            state.load = state.load.load () * 0.999f;
         }
     }
 }

@@ -16,22 +16,22 @@ struct BlockProbeState
     struct ClickRecord
     {
         int blockLength = 0, index = 0;
-        std::array<float, 8> around {};
+        std::array<float, 8> around{};
         int messageCount = 0;
-        std::array<LoggedMessage, 12> messages {};
+        std::array<LoggedMessage, 12> messages{};
         bool ownPlaying = false, hostPlaying = false;
     };
 
-    std::atomic<bool> enabled { false };
-    std::array<float, 2> tail {};
-    std::atomic<juce::int64> clicks { 0 }, blocks { 0 }, overruns { 0 };
-    std::array<ClickRecord, 6> records {};
-    std::atomic<int> recordCount { 0 };
-    std::atomic<int> minBlockLength { 0 };
-    std::atomic<float> peakMs { 0.0f }, load { 0.0f }, outputPeak { 0.0f };
+    std::atomic<bool> enabled{false};
+    std::array<float, 2> tail{};
+    std::atomic<juce::int64> clicks{0}, blocks{0}, overruns{0};
+    std::array<ClickRecord, 6> records{};
+    std::atomic<int> recordCount{0};
+    std::atomic<int> minBlockLength{0};
+    std::atomic<float> peakMs{0.0f}, load{0.0f}, outputPeak{0.0f};
 
     // this block's interface messages (audio thread)
-    std::array<LoggedMessage, 12> blockMessages {};
+    std::array<LoggedMessage, 12> blockMessages{};
     int blockMessageCount = 0;
 
     void logMessage (const juce::MidiMessage& m) noexcept; // audio thread, while enabled
@@ -43,7 +43,7 @@ class BlockLoadProbe
 public:
     BlockLoadProbe (BlockProbeState& state, const juce::AudioBuffer<float>& audio, double sampleRate,
                     const std::atomic<bool>& ownPlaying, const std::atomic<bool>& hostPlaying) noexcept;
-    ~BlockLoadProbe();
+    ~BlockLoadProbe ();
 
 private:
     BlockProbeState& state;

@@ -1,6 +1,6 @@
 #include "processor/BuiltInInstruments.h"
 
-SilentInstrument::SilentInstrument()
+SilentInstrument::SilentInstrument ()
 {
     lastMidi.ensureSize (32768);
 }
@@ -12,16 +12,16 @@ void SilentInstrument::prepareToPlay (double newRate, int)
 
 void SilentInstrument::renderBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
 {
-    lastMidi.clear();
+    lastMidi.clear ();
     lastMidi.addEvents (midi, 0, -1, 0);
-    audio.clear();
+    audio.clear ();
     renderCount.fetch_add (1, std::memory_order_relaxed);
 }
 
 bool SoundFontPlayer::loadFont (const juce::String& path, juce::String& error)
 {
     const juce::File file (path);
-    if (! file.existsAsFile())
+    if (! file.existsAsFile ())
     {
         error = "file not found";
         return false;

@@ -9,16 +9,16 @@
 class SilentInstrument
 {
 public:
-    SilentInstrument();
-    virtual ~SilentInstrument() = default;
+    SilentInstrument ();
+    virtual ~SilentInstrument () = default;
 
-    void prepareToPlay (double newRate, int newBlockSize = 0); // under the processing lock
+    void prepareToPlay (double newRate, int newBlockSize = 0);                  // under the processing lock
     void renderBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi); // audio thread
 
-    double getSampleRate() const noexcept { return sampleRate; }
-    int getRenderCount() const noexcept { return renderCount.load(); }
+    double getSampleRate () const noexcept { return sampleRate; }
+    int getRenderCount () const noexcept { return renderCount.load (); }
     /** The events of the last rendered block. Read it only while no block runs. */
-    const juce::MidiBuffer& getLastMidi() const noexcept { return lastMidi; }
+    const juce::MidiBuffer& getLastMidi () const noexcept { return lastMidi; }
 
 protected:
     static int clampBend (int semitones) noexcept { return juce::jlimit (1, 96, semitones); }
@@ -26,13 +26,13 @@ protected:
 private:
     double sampleRate = 44100.0;
     juce::MidiBuffer lastMidi;
-    std::atomic<int> renderCount { 0 };
+    std::atomic<int> renderCount{0};
 };
 
 class BuiltInSynth : public SilentInstrument
 {
 public:
-    void rebuildLfos() { ++lfoBuilds; }
+    void rebuildLfos () { ++lfoBuilds; }
     void setPitchBendRange (int semitones) noexcept { bendRange = clampBend (semitones); }
     void setFilterCutoff (double hz) noexcept { cutoff = hz; }
     void setFilterResonance (double v) noexcept { resonance = juce::jlimit (0.0, 1.0, v); }
@@ -40,9 +40,9 @@ public:
 
     double lfoTempo = 0.0; // tempo of the last LFO rebuild
     int lfoBuilds = 0;
-    std::atomic<int> bendRange { 48 };
-    std::atomic<double> cutoff { 20000.0 }, resonance { 0.0 };
-    std::atomic<float> gain { 1.0f };
+    std::atomic<int> bendRange{48};
+    std::atomic<double> cutoff{20000.0}, resonance{0.0};
+    std::atomic<float> gain{1.0f};
 };
 
 class BuiltInSampler : public SilentInstrument
@@ -54,11 +54,15 @@ public:
         monoRange = clampBend (mono);
         isMonoBend = monoBend;
     }
-    bool loadSample (const juce::File& file) { samplePath = file.getFullPathName(); return file.existsAsFile(); }
-    void clearSample() { samplePath.clear(); }
+    bool loadSample (const juce::File& file)
+    {
+        samplePath = file.getFullPathName ();
+        return file.existsAsFile ();
+    }
+    void clearSample () { samplePath.clear (); }
 
-    std::atomic<int> mpeRange { 48 }, monoRange { 12 };
-    std::atomic<bool> isMonoBend { false };
+    std::atomic<int> mpeRange{48}, monoRange{12};
+    std::atomic<bool> isMonoBend{false};
     juce::String samplePath;
 };
 
@@ -73,8 +77,8 @@ public:
         isMonoBend = monoBend;
     }
 
-    std::atomic<int> bendRange { 48 }, mpeRange { 12 };
-    std::atomic<bool> isMonoBend { false };
+    std::atomic<int> bendRange{48}, mpeRange{12};
+    std::atomic<bool> isMonoBend{false};
 };
 
 class SoundFontPlayer : public TwoRangeInstrument
@@ -83,7 +87,12 @@ public:
     bool loadFont (const juce::String& path, juce::String& error);
     void selectPreset (int index) { selectedPreset = juce::jlimit (0, juce::jmax (0, presetCount - 1), index); }
     void setFilePath (const juce::String& path) { filePath = path; }
-    void unloadFont() { filePath.clear(); loaded = false; presetCount = 0; }
+    void unloadFont ()
+    {
+        filePath.clear ();
+        loaded = false;
+        presetCount = 0;
+    }
 
     juce::String filePath;
     bool loaded = false;
@@ -96,7 +105,7 @@ class BuiltInKit : public TwoRangeInstrument
 {
 public:
     void readKitXml (const juce::XmlElement& kit) { kitName = kit.getStringAttribute ("name", "Kit"); }
-    void clearToNewKit() { kitName = "New kit"; }
+    void clearToNewKit () { kitName = "New kit"; }
 
-    juce::String kitName { "New kit" };
+    juce::String kitName{"New kit"};
 };

@@ -18,8 +18,8 @@ public:
     {
         std::unique_ptr<juce::AudioPluginInstance> instance;
         juce::String name, file;
-        std::atomic<bool> bypass { false }, recvMidi { false };
-        std::atomic<float> mix { 1.0f }, gain { 1.0f };
+        std::atomic<bool> bypass{false}, recvMidi{false};
+        std::atomic<float> mix{1.0f}, gain{1.0f};
         bool missing = false;
         juce::String savedState;
     };
@@ -37,10 +37,10 @@ public:
 
     struct GeneratorSlot
     {
-        std::function<void()> onWillChange;
-        std::atomic<bool> bypass { false };
-        std::atomic<juce::uint32> lastProcessedMs { 0 };
-        std::atomic<int> version { 0 };
+        std::function<void ()> onWillChange;
+        std::atomic<bool> bypass{false};
+        std::atomic<juce::uint32> lastProcessedMs{0};
+        std::atomic<int> version{0};
         juce::SpinLock lock;
         std::unique_ptr<juce::AudioPluginInstance> instance;
         juce::String name, file;
@@ -53,52 +53,52 @@ public:
 
     using LoadCallback = std::function<void (bool ok, const juce::String& error)>;
 
-    FxChain();
-    ~FxChain();
+    FxChain ();
+    ~FxChain ();
 
     // message thread
     void loadSlotPlugin (int slot, const juce::String& file, juce::AudioPluginFormatManager&, LoadCallback);
     void loadGeneratorPlugin (const juce::String& file, juce::AudioPluginFormatManager&, LoadCallback);
     void unloadSlot (int slot);
-    void unloadGenerator();
+    void unloadGenerator ();
     void prepareToPlay (double sampleRate, int blockSize);
-    void releaseResources();
+    void releaseResources ();
     void prepareGenerator (double sampleRate, int blockSize);
-    void releaseGenerator();
+    void releaseGenerator ();
     int computeLatency (bool waitForLock, int fallback);
 
     // audio thread
     void processBlock (juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* playHead, const juce::MidiBuffer* midi);
     void processGenerator (juce::MidiBuffer& midi, juce::AudioPlayHead* playHead, int numSamples);
 
-    bool anySlotWantsMidi() const noexcept; // any thread
+    bool anySlotWantsMidi () const noexcept; // any thread
 
-    std::unique_ptr<juce::XmlElement> writeXml();
-    std::unique_ptr<juce::XmlElement> writeGeneratorXml();
-    void readXml (const juce::XmlElement&, juce::AudioPluginFormatManager&, std::function<void()> onRestored);
-    void readGeneratorXml (const juce::XmlElement&, juce::AudioPluginFormatManager&, std::function<void()> onRestored);
+    std::unique_ptr<juce::XmlElement> writeXml ();
+    std::unique_ptr<juce::XmlElement> writeGeneratorXml ();
+    void readXml (const juce::XmlElement&, juce::AudioPluginFormatManager&, std::function<void ()> onRestored);
+    void readGeneratorXml (const juce::XmlElement&, juce::AudioPluginFormatManager&, std::function<void ()> onRestored);
 
     /** Sketch values are clamped to what the mixer can set; anything not finite is the default. */
     static float sanitiseGain (double value) noexcept;
     static float sanitiseMix (double value) noexcept;
 
-    std::atomic<float> masterGain { 1.0f }, generatorGain { 1.0f };
-    std::atomic<int> version { 0 };
+    std::atomic<float> masterGain{1.0f}, generatorGain{1.0f};
+    std::atomic<int> version{0};
     std::function<void (int)> onSlotWillChange;
     std::function<void (int, const juce::String&)> onMissingPlugin;
     std::array<Slot, numSlots> slots;
     std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
-    std::array<std::atomic<juce::uint64>, numSlots> loadGeneration {};
+    std::array<std::atomic<juce::uint64>, numSlots> loadGeneration{};
     juce::SpinLock lock;
     bool learning = false;
-    std::atomic<int> learnTarget { -1 };
+    std::atomic<int> learnTarget{-1};
     std::array<FxLearnGesture, numSlots> learnListeners;
-    std::array<juce::AudioPluginInstance*, numSlots> learnAttached {};
+    std::array<juce::AudioPluginInstance*, numSlots> learnAttached{};
     GeneratorSlot generator;
 
-    double getSampleRate() const noexcept { return sampleRate; }
-    int getBlockSize() const noexcept { return blockSize; }
-    bool isPrepared() const noexcept { return prepared; }
+    double getSampleRate () const noexcept { return sampleRate; }
+    int getBlockSize () const noexcept { return blockSize; }
+    bool isPrepared () const noexcept { return prepared; }
 
 private:
     static void enter (juce::SpinLock&);

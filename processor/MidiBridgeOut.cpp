@@ -1,48 +1,46 @@
 #include "processor/MidiBridgeOut.h"
 
-MidiBridgeOut::MidiBridgeOut() : juce::Thread ("Quirkstave MIDI out"), streams ((size_t) numStreams)
-{
-}
+MidiBridgeOut::MidiBridgeOut () : juce::Thread ("Quirkstave MIDI out"), streams ((size_t) numStreams) {}
 
-MidiBridgeOut::~MidiBridgeOut()
+MidiBridgeOut::~MidiBridgeOut ()
 {
-    closeOutput();
+    closeOutput ();
     stopThread (500);
 }
 
 int MidiBridgeOut::streamKey (const juce::MidiMessage& m) noexcept
 {
-    const int c = m.getChannel();
+    const int c = m.getChannel ();
     if (c < 1)
         return -1;
     const int base = (c - 1) * 131;
-    if (m.isController())
-        return base + m.getControllerNumber();
-    if (m.isPitchWheel())
+    if (m.isController ())
+        return base + m.getControllerNumber ();
+    if (m.isPitchWheel ())
         return base + 128;
-    if (m.isChannelPressure())
+    if (m.isChannelPressure ())
         return base + 129;
     return -1;
 }
 
 bool MidiBridgeOut::neverThrottled (const juce::MidiMessage& m) noexcept
 {
-    if (! m.isController())
+    if (! m.isController ())
         return false;
-    const int n = m.getControllerNumber();
+    const int n = m.getControllerNumber ();
     return n == 6 || (n >= 32 && n <= 69) || (n >= 98 && n <= 101) || n >= 120;
 }
 
 juce::uint32 MidiBridgeOut::spacingFor (const juce::MidiMessage& m, juce::uint32 d) noexcept
 {
-    if (m.isPitchWheel())
+    if (m.isPitchWheel ())
         return d;
-    if (m.isChannelPressure() || (m.isController() && m.getControllerNumber() == 74))
+    if (m.isChannelPressure () || (m.isController () && m.getControllerNumber () == 74))
         return 2 * d;
     return 4 * d;
 }
 
-void MidiBridgeOut::resetStreams()
+void MidiBridgeOut::resetStreams ()
 {
     for (auto& s : streams)
     {
@@ -53,11 +51,11 @@ void MidiBridgeOut::resetStreams()
 
 bool MidiBridgeOut::openOutput (const juce::String& identifier)
 {
-    closeOutput();
-    if (identifier.isEmpty())
+    closeOutput ();
+    if (identifier.isEmpty ())
         return true;
     bool found = false;
-    for (const auto& d : juce::MidiOutput::getAvailableDevices())
+    for (const auto& d : juce::MidiOutput::getAvailableDevices ())
         found = found || d.identifier == identifier;
     if (! found)
         return false;
@@ -69,42 +67,42 @@ bool MidiBridgeOut::openOutput (const juce::String& identifier)
         output = std::move (device);
         outputId = identifier;
     }
-    resetStreams();
+    resetStreams ();
     outputOpen = true;
-    if (! isThreadRunning())
+    if (! isThreadRunning ())
         startThread (juce::Thread::Priority::high);
     return true;
 }
 
 void MidiBridgeOut::setTestSink (std::function<void (const juce::MidiMessage&)> sink)
 {
-    closeOutput();
+    closeOutput ();
     testSink = std::move (sink);
-    resetStreams();
+    resetStreams ();
     outputOpen = testSink != nullptr;
 }
 
-void MidiBridgeOut::closeOutput()
+void MidiBridgeOut::closeOutput ()
 {
-    if (isThreadRunning())
+    if (isThreadRunning ())
     {
-        signalThreadShouldExit();
-        wake.signal();
+        signalThreadShouldExit ();
+        wake.signal ();
         stopThread (500);
     }
     outputOpen = false;
     {
         const juce::ScopedLock sl (idLock);
         if (output != nullptr)
-            output->clearAllPendingMessages();
-        output.reset();
-        outputId.clear();
+            output->clearAllPendingMessages ();
+        output.reset ();
+        outputId.clear ();
     }
     // The audio thread may be writing: only the consumer side moves, so the writer's index is never reset under it.
-    queue.discardAll();
+    queue.discardAll ();
 }
 
-juce::String MidiBridgeOut::currentOutputId() const
+juce::String MidiBridgeOut::currentOutputId () const
 {
     const juce::ScopedLock sl (idLock);
     return outputId;
@@ -112,9 +110,9 @@ juce::String MidiBridgeOut::currentOutputId() const
 
 void MidiBridgeOut::queueBlock (const juce::MidiBuffer& buffer, const juce::MidiBuffer& incoming) noexcept
 {
-    if (! outputOpen.load (std::memory_order_relaxed) || buffer.isEmpty())
+    if (! outputOpen.load (std::memory_order_relaxed) || buffer.isEmpty ())
         return;
-    const bool skipEchoes = ! passthrough.load (std::memory_order_relaxed) && ! incoming.isEmpty();
+    const bool skipEchoes = ! passthrough.load (std::memory_order_relaxed) && ! incoming.isEmpty ();
     for (const auto m : buffer)
     {
         if (skipEchoes)
@@ -129,7 +127,9 @@ void MidiBridgeOut::queueBlock (const juce::MidiBuffer& buffer, const juce::Midi
             if (echoed)
                 continue;
         }
-        if (m.numBytes > 8 || ! queue.push (juce::MidiMessage (m.data, m.numBytes), std::numeric_limits<float>::quiet_NaN(), m.samplePosition))
+        if (m.numBytes > 8
+            || ! queue.push (juce::MidiMessage (m.data, m.numBytes), std::numeric_limits<float>::quiet_NaN (),
+                             m.samplePosition))
         {
             if (m.numBytes <= 8)
             {
@@ -138,21 +138,22 @@ void MidiBridgeOut::queueBlock (const juce::MidiBuffer& buffer, const juce::Midi
             }
         }
     }
-    wake.signal();
+    wake.signal ();
 }
 
-void MidiBridgeOut::run()
+void MidiBridgeOut::run ()
 {
-    while (! threadShouldExit())
+    while (! threadShouldExit ())
     {
         wake.wait (5);
         const juce::ScopedLock sl (idLock);
-        pump (juce::Time::getMillisecondCounter(), [this] (const juce::MidiMessage& m)
-        {
-            if (testSink)
-                testSink (m);
-            else if (output != nullptr)
-                output->sendMessageNow (m);
-        });
+        pump (juce::Time::getMillisecondCounter (),
+              [this] (const juce::MidiMessage& m)
+              {
+                  if (testSink)
+                      testSink (m);
+                  else if (output != nullptr)
+                      output->sendMessageNow (m);
+              });
     }
 }

@@ -13,20 +13,20 @@ class MidiBridgeOut : public juce::Thread
 public:
     static constexpr int numStreams = 16 * 131;
 
-    MidiBridgeOut();
-    ~MidiBridgeOut() override;
+    MidiBridgeOut ();
+    ~MidiBridgeOut () override;
 
     bool openOutput (const juce::String& identifier); // message thread
-    void closeOutput();                               // message thread
-    juce::String currentOutputId() const;
+    void closeOutput ();                              // message thread
+    juce::String currentOutputId () const;
 
     /** Audio thread: copies the block's output into the queue. */
     void queueBlock (const juce::MidiBuffer& buffer, const juce::MidiBuffer& incoming) noexcept;
 
     void setPassthrough (bool on) noexcept { passthrough = on; }
     void setMaxRate (int perSecond) noexcept { maxRate = perSecond; }
-    int getMaxRate() const noexcept { return maxRate.load(); }
-    int getHeldBackCount() const noexcept { return heldBack.load(); }
+    int getMaxRate () const noexcept { return maxRate.load (); }
+    int getHeldBackCount () const noexcept { return heldBack.load (); }
 
     /** Stream key of a message, -1 for messages that are never throttled. */
     static int streamKey (const juce::MidiMessage& m) noexcept;
@@ -38,10 +38,10 @@ public:
     template <typename Sink>
     void pump (juce::uint32 now, Sink&& send);
 
-    void run() override;
+    void run () override;
 
     using Queue = MidiMessageQueue<8192>;
-    Queue& getQueue() noexcept { return queue; }
+    Queue& getQueue () noexcept { return queue; }
 
     /** For tests: pretend an output is open, sending to a callback instead of a device. */
     void setTestSink (std::function<void (const juce::MidiMessage&)> sink);
@@ -54,15 +54,15 @@ private:
         juce::MidiMessage message;
     };
 
-    void resetStreams();
+    void resetStreams ();
 
     std::unique_ptr<juce::MidiOutput> output;
     juce::String outputId;
     std::function<void (const juce::MidiMessage&)> testSink;
-    std::atomic<bool> outputOpen { false };
-    std::atomic<bool> passthrough { true };
-    std::atomic<int> maxRate { 0 };
-    std::atomic<int> heldBack { 0 };
+    std::atomic<bool> outputOpen{false};
+    std::atomic<bool> passthrough{true};
+    std::atomic<int> maxRate{0};
+    std::atomic<int> heldBack{0};
     Queue queue;
     juce::WaitableEvent wake;
     std::vector<Stream> streams;
@@ -72,34 +72,35 @@ private:
 template <typename Sink>
 void MidiBridgeOut::pump (juce::uint32 now, Sink&& send)
 {
-    const int rate = maxRate.load();
+    const int rate = maxRate.load ();
     const bool limiting = rate > 0;
     const juce::uint32 d = limiting ? (juce::uint32) (1000 / rate) : 0;
-    const bool open = outputOpen.load();
+    const bool open = outputOpen.load ();
 
-    queue.drain ([&] (const Queue::Entry& e)
-    {
-        if (! open)
-            return;
-        const auto& m = e.message;
-        const int key = streamKey (m);
-        if (! limiting || key < 0 || neverThrottled (m))
+    queue.drain (
+        [&] (const Queue::Entry& e)
         {
+            if (! open)
+                return;
+            const auto& m = e.message;
+            const int key = streamKey (m);
+            if (! limiting || key < 0 || neverThrottled (m))
+            {
+                send (m);
+                return;
+            }
+            auto& s = streams[(size_t) key];
+            if (now - s.lastSent < spacingFor (m, d))
+            {
+                s.message = m;
+                s.pending = true;
+                ++heldBack;
+                return;
+            }
             send (m);
-            return;
-        }
-        auto& s = streams[(size_t) key];
-        if (now - s.lastSent < spacingFor (m, d))
-        {
-            s.message = m;
-            s.pending = true;
-            ++heldBack;
-            return;
-        }
-        send (m);
-        s.lastSent = now;
-        s.pending = false;
-    });
+            s.lastSent = now;
+            s.pending = false;
+        });
 
     if (limiting && open)
         for (auto& s : streams)

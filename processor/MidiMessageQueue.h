@@ -17,14 +17,15 @@ public:
     struct Entry
     {
         juce::MidiMessage message;
-        float value = std::numeric_limits<float>::quiet_NaN();
+        float value = std::numeric_limits<float>::quiet_NaN ();
         int samplePosition = 0;
     };
 
-    MidiMessageQueue() : entries (std::make_unique<std::array<Entry, Capacity>>()) {}
+    MidiMessageQueue () : entries (std::make_unique<std::array<Entry, Capacity>> ()) {}
 
     // producer
-    bool push (const juce::MidiMessage& m, float value = std::numeric_limits<float>::quiet_NaN(), int sample = 0) noexcept
+    bool push (const juce::MidiMessage& m, float value = std::numeric_limits<float>::quiet_NaN (),
+               int sample = 0) noexcept
     {
         const int w = writeIndex.load (std::memory_order_relaxed);
         const int next = (w + 1) % Capacity;
@@ -56,16 +57,19 @@ public:
     }
 
     /** Consumer side: drops everything waiting without touching the producer's index. */
-    void discardAll() noexcept { readIndex.store (writeIndex.load (std::memory_order_acquire), std::memory_order_release); }
+    void discardAll () noexcept
+    {
+        readIndex.store (writeIndex.load (std::memory_order_acquire), std::memory_order_release);
+    }
 
-    int size() const noexcept
+    int size () const noexcept
     {
         const int w = writeIndex.load (std::memory_order_acquire), r = readIndex.load (std::memory_order_acquire);
         return (w - r + Capacity) % Capacity;
     }
-    static constexpr int capacity() noexcept { return Capacity; }
+    static constexpr int capacity () noexcept { return Capacity; }
 
 private:
     std::unique_ptr<std::array<Entry, Capacity>> entries;
-    std::atomic<int> readIndex { 0 }, writeIndex { 0 };
+    std::atomic<int> readIndex{0}, writeIndex{0};
 };

@@ -1,5 +1,5 @@
-#include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/EngineDebugLog.h"
+#include "processor/QuirkstaveAudioProcessor.h"
 
 #include <cstdio>
 
@@ -15,13 +15,13 @@ bool hasNoteMessage (const juce::MidiBuffer& midi) noexcept
 
 void addCc (juce::MidiBuffer& target, int channel, int cc, int value, int sample)
 {
-    const juce::uint8 bytes[] = { (juce::uint8) (0xb0 | (channel - 1)), (juce::uint8) cc, (juce::uint8) value };
+    const juce::uint8 bytes[] = {(juce::uint8) (0xb0 | (channel - 1)), (juce::uint8) cc, (juce::uint8) value};
     target.addEvent (bytes, 3, sample);
 }
 
 void addNoteOff (juce::MidiBuffer& target, int channel, int note, int sample)
 {
-    const juce::uint8 bytes[] = { (juce::uint8) (0x80 | (channel - 1)), (juce::uint8) note, 0 };
+    const juce::uint8 bytes[] = {(juce::uint8) (0x80 | (channel - 1)), (juce::uint8) note, 0};
     target.addEvent (bytes, 3, sample);
 }
 } // namespace
@@ -31,27 +31,27 @@ void QuirkstaveAudioProcessor::logHostMidi (const juce::MidiBuffer& midi)
     char line[96];
     for (const auto m : midi)
     {
-        const auto msg = m.getMessage();
-        const int ch = msg.getChannel();
-        if (msg.isNoteOnOrOff())
-            std::snprintf (line, sizeof (line), "RAW %s ch=%d note=%d vel=%d", msg.isNoteOn() ? "ON " : "OFF", ch,
-                           msg.getNoteNumber(), (int) msg.getVelocity());
-        else if (msg.isPitchWheel())
-            std::snprintf (line, sizeof (line), "RAW BEND ch=%d val=%d", ch, msg.getPitchWheelValue());
-        else if (msg.isChannelPressure())
-            std::snprintf (line, sizeof (line), "RAW PRESS ch=%d val=%d", ch, msg.getChannelPressureValue());
+        const auto msg = m.getMessage ();
+        const int ch = msg.getChannel ();
+        if (msg.isNoteOnOrOff ())
+            std::snprintf (line, sizeof (line), "RAW %s ch=%d note=%d vel=%d", msg.isNoteOn () ? "ON " : "OFF", ch,
+                           msg.getNoteNumber (), (int) msg.getVelocity ());
+        else if (msg.isPitchWheel ())
+            std::snprintf (line, sizeof (line), "RAW BEND ch=%d val=%d", ch, msg.getPitchWheelValue ());
+        else if (msg.isChannelPressure ())
+            std::snprintf (line, sizeof (line), "RAW PRESS ch=%d val=%d", ch, msg.getChannelPressureValue ());
         else if (msg.isControllerOfType (74))
-            std::snprintf (line, sizeof (line), "RAW SLIDE ch=%d val=%d", ch, msg.getControllerValue());
+            std::snprintf (line, sizeof (line), "RAW SLIDE ch=%d val=%d", ch, msg.getControllerValue ());
         else
             continue;
-        engineDebugLogStream().write (line);
+        engineDebugLogStream ().write (line);
     }
 }
 
 void QuirkstaveAudioProcessor::silence (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept
 {
-    audio.clear();
-    midi.clear();
+    audio.clear ();
+    midi.clear ();
     silentBlocks.fetch_add (1, std::memory_order_relaxed);
 }
 
@@ -65,7 +65,7 @@ void QuirkstaveAudioProcessor::addSoundOff (juce::MidiBuffer& target, int sample
 
 void QuirkstaveAudioProcessor::releaseHeldNotes (juce::MidiBuffer& target)
 {
-    const int auditionChannel = sketch.midiOutputMode.load() == 1 ? 1 : 14;
+    const int auditionChannel = sketch.midiOutputMode.load () == 1 ? 1 : 14;
     for (int note = 0; note < 128; ++note)
         if (auditionHeld[(size_t) note])
         {
@@ -83,9 +83,10 @@ void QuirkstaveAudioProcessor::releaseHeldNotes (juce::MidiBuffer& target)
             }
 }
 
-void QuirkstaveAudioProcessor::renderInstrumentForBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi, bool clearAfter)
+void QuirkstaveAudioProcessor::renderInstrumentForBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi,
+                                                         bool clearAfter)
 {
-    if (synthHost.isPluginLoaded())
+    if (synthHost.isPluginLoaded ())
     {
         synthHost.setPlayHead (&playHead);
         synthHost.processBlock (audio, midi);
@@ -95,45 +96,54 @@ void QuirkstaveAudioProcessor::renderInstrumentForBlock (juce::AudioBuffer<float
         renderActiveInstrument (audio, midi);
     }
     if (clearAfter || edition == Edition::midiEffect)
-        audio.clear();
+        audio.clear ();
 }
 
-void QuirkstaveAudioProcessor::renderBuiltInInstrument (int mode, juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
+void QuirkstaveAudioProcessor::renderBuiltInInstrument (int mode, juce::AudioBuffer<float>& audio,
+                                                        juce::MidiBuffer& midi)
 {
     switch (mode)
     {
         case 1:
         {
-            const double tempo = sketch.tempoBpm.load();
+            const double tempo = sketch.tempoBpm.load ();
             if (tempo > 1.0 && std::abs (tempo - builtInSynth.lfoTempo) > 1e-6)
             {
                 builtInSynth.lfoTempo = tempo;
-                builtInSynth.rebuildLfos();
+                builtInSynth.rebuildLfos ();
             }
             builtInSynth.renderBlock (audio, midi);
             break;
         }
-        case 2: builtInSampler.renderBlock (audio, midi); break;
-        case 3: soundFontPlayer.renderBlock (audio, midi); break;
-        case 4: builtInKit.renderBlock (audio, midi); break;
-        default: break;
+        case 2:
+            builtInSampler.renderBlock (audio, midi);
+            break;
+        case 3:
+            soundFontPlayer.renderBlock (audio, midi);
+            break;
+        case 4:
+            builtInKit.renderBlock (audio, midi);
+            break;
+        default:
+            break;
     }
 }
 
-void QuirkstaveAudioProcessor::sendToOutputs (juce::MidiBuffer& hostMidi, const juce::MidiBuffer& out, const juce::MidiBuffer& incoming)
+void QuirkstaveAudioProcessor::sendToOutputs (juce::MidiBuffer& hostMidi, const juce::MidiBuffer& out,
+                                              const juce::MidiBuffer& incoming)
 {
     midiBridge->queueBlock (out, incoming);
-    if (edition == Edition::midiEffect || sketch.midiOutputEnabled.load())
+    if (edition == Edition::midiEffect || sketch.midiOutputEnabled.load ())
     {
         if (&out != &hostMidi)
         {
-            hostMidi.clear();
+            hostMidi.clear ();
             hostMidi.addEvents (out, 0, -1, 0);
         }
     }
     else
     {
-        hostMidi.clear();
+        hostMidi.clear ();
     }
 }
 
@@ -141,7 +151,7 @@ void QuirkstaveAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& a
 {
     // A host bypass: stop the own transport once, then stay silent like a suspended block.
     if (! bypassLatch)
-        stopOwnTransport();
+        stopOwnTransport ();
     bypassLatch = true;
     silence (audio, midi);
 }
@@ -149,70 +159,70 @@ void QuirkstaveAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& a
 void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
 {
     juce::ScopedNoDenormals noDenormals;
-    const int numSamples = audio.getNumSamples();
+    const int numSamples = audio.getNumSamples ();
     blockProbe.enabled.store (performanceTrace.load (std::memory_order_relaxed), std::memory_order_relaxed);
     const BlockLoadProbe probe (blockProbe, audio, currentSampleRate, ownPlaying, hostPlayingView);
 
     // 1-3: snapshots and stamps. The notes snapshot is held until the block returns.
-    const auto loop = transport.read();
+    const auto loop = transport.read ();
     quirkstave::PublishedNotesGuard notesGuard;
     choosePlayedNotes (notesGuard);
-    const auto nowMs = juce::Time::getMillisecondCounter();
+    const auto nowMs = juce::Time::getMillisecondCounter ();
     lastBlockMs = nowMs;
     if (hasNoteMessage (midi))
         lastHostNoteMs = nowMs;
 
     // 4-6: hardware input, the MIDI-generator slot, voice input.
     pumpHardwareInput (midi);
-    if (sketch.playbackMode.load() != 1)
+    if (sketch.playbackMode.load () != 1)
         fxChain.processGenerator (midi, &playHead, numSamples);
     runVoiceInput (audio, numSamples);
 
     if (numSamples < 1)
     {
-        midi.clear();
+        midi.clear ();
         return;
     }
 
     // 8-9: the gate.
-    const auto* bypass = getBypassParameter();
-    if (isSuspended() || (bypass != nullptr && bypass->getValue() >= 0.5f))
+    const auto* bypass = getBypassParameter ();
+    if (isSuspended () || (bypass != nullptr && bypass->getValue () >= 0.5f))
     {
         if (! bypassLatch)
-            stopOwnTransport();
+            stopOwnTransport ();
         bypassLatch = true;
         silence (audio, midi);
         return;
     }
     bypassLatch = false;
-    if (renderHoldOff.load())
+    if (renderHoldOff.load ())
     {
         silence (audio, midi);
         return;
     }
     const juce::GenericScopedTryLock<juce::CriticalSection> locked (processingLock);
-    if (! locked.isLocked() || renderHoldOff.load())
+    if (! locked.isLocked () || renderHoldOff.load ())
     {
         silence (audio, midi);
         return;
     }
 
     ++blockCounter;
-    incomingCopy.clear();
+    incomingCopy.clear ();
     incomingCopy.addEvents (midi, 0, -1, 0);
 
     // 10: instrument change.
-    blockInstrumentMode = instrumentMode.load();
+    blockInstrumentMode = instrumentMode.load ();
     if (blockInstrumentMode != previousInstrumentMode && previousInstrumentMode != 0)
     {
-        soundOffScratch.clear();
+        soundOffScratch.clear ();
         addSoundOff (soundOffScratch, 0);
         renderBuiltInInstrument (previousInstrumentMode, audio, soundOffScratch);
-        audio.clear();
+        audio.clear ();
     }
     previousInstrumentMode = blockInstrumentMode;
-    engineBuffer.clear();
-    echoList.clear();
+    engineBuffer.clear ();
+    echoList.clear ();
 
     // 11: panic.
     if (panicRequest.exchange (false))
@@ -220,9 +230,9 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
         engineAllNotesOff (engineBuffer);
         releaseHeldNotes (engineBuffer);
         addSoundOff (engineBuffer, 0);
-        renderInstrumentForBlock (audio, engineBuffer, false);
+        renderInstrumentForBlock (audio, engineBuffer, ! sketch.internalAudioEnabled.load ());
         sendToOutputs (midi, engineBuffer, incomingCopy);
-        mainSequence.resetPlaybackSlots();
+        mainSequence.resetPlaybackSlots ();
         return;
     }
 
@@ -232,12 +242,12 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
         engineAllNotesOff (engineBuffer);
         releaseHeldNotes (engineBuffer);
         flushMetronomeNoteOff (engineBuffer, 0);
-        scope.clearHeldNotes();
-        if (sketch.playbackMode.load() != 1)
+        scope.clearHeldNotes ();
+        if (sketch.playbackMode.load () != 1)
         {
             if (multiChannelWasActive)
-                remapper.remap (engineBuffer, juce::jlimit (1, 96, sketch.mpePitchBendRange.load()));
-            renderInstrumentForBlock (audio, engineBuffer, false);
+                remapper.remap (engineBuffer, juce::jlimit (1, 96, sketch.mpePitchBendRange.load ()));
+            renderInstrumentForBlock (audio, engineBuffer, ! sketch.internalAudioEnabled.load ());
             sendToOutputs (midi, engineBuffer, incomingCopy);
             fxChain.processBlock (audio, &playHead, nullptr);
             return;
@@ -245,20 +255,20 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     }
 
     // 13: the engine debug log sees the host's MIDI.
-    if (engineDebugLogStream().isEnabled())
+    if (engineDebugLogStream ().isEnabled ())
         logHostMidi (midi);
 
     // 14: output off.
-    if (! sketch.outputEnabled.load())
+    if (! sketch.outputEnabled.load ())
     {
-        guiRing.discardAll();
-        releaseHeldNotesSilently();
-        audio.clear();
-        midi.clear();
+        guiRing.discardAll ();
+        releaseHeldNotesSilently ();
+        audio.clear ();
+        midi.clear ();
         if (flushMetronomeNoteOff (engineBuffer, 0))
         {
             renderInstrumentForBlock (audio, engineBuffer, true);
-            if (edition == Edition::midiEffect || sketch.midiOutputEnabled.load())
+            if (edition == Edition::midiEffect || sketch.midiOutputEnabled.load ())
                 midi.addEvents (engineBuffer, 0, -1, 0);
             midiBridge->queueBlock (engineBuffer, incomingCopy);
         }
@@ -269,17 +279,17 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     previewRing.drain ([&midi] (const auto& e) { midi.addEvent (e.message, 0); });
     scanGateKey (midi);
     const auto range = advanceTransport (loop, numSamples);
-    applyBendRanges();
+    applyBendRanges ();
 
     // 16: the engine, the interface rings and the metronome.
     if (synthHost.fullResetRequest.exchange (0) != 0)
-        engineRequestFullReset();
+        engineRequestFullReset ();
     renderEngineRange (range, numSamples);
     applyMultiChannelOutput (range);
-    noteEngineExpression();
+    noteEngineExpression ();
     // CC lane playback and recording are not part of this block yet.
-    runInterfaceRings (auditionForwarding());
-    runTimedRing();
+    runInterfaceRings (auditionForwarding ());
+    runTimedRing ();
     runMetronome (range, numSamples);
 
     // 17: output assembly.

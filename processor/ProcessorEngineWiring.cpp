@@ -2,7 +2,8 @@
 
 // The note-to-MIDI engine as the block drives it.
 
-void QuirkstaveAudioProcessor::engineRender (juce::MidiBuffer& out, double start, double end, int numSamples, bool playing)
+void QuirkstaveAudioProcessor::engineRender (juce::MidiBuffer& out, double start, double end, int numSamples,
+                                             bool playing)
 {
     midiEngine.renderBlock (out, blockNotes, start, end, numSamples, playing);
 }
@@ -17,22 +18,22 @@ void QuirkstaveAudioProcessor::engineAllNotesOff (juce::MidiBuffer& target)
     midiEngine.allNotesOff (target);
 }
 
-void QuirkstaveAudioProcessor::engineRequestFullReset()
+void QuirkstaveAudioProcessor::engineRequestFullReset ()
 {
-    midiEngine.requestFullReset();
+    midiEngine.requestFullReset ();
 }
 
-void QuirkstaveAudioProcessor::applyBendRanges()
+void QuirkstaveAudioProcessor::applyBendRanges ()
 {
     auto& s = sketch;
-    const int mpeRange = s.mpePitchBendRange.load(), monoRange = s.monoBendRange.load();
-    const bool monoBend = s.midiOutputMode.load() == 1;
+    const int mpeRange = s.mpePitchBendRange.load (), monoRange = s.monoBendRange.load ();
+    const bool monoBend = s.midiOutputMode.load () == 1;
     midiEngine.setMpeBendRange (mpeRange);
-    midiEngine.setMasterBendRange (s.mpeManagerBendRange.load());
-    midiEngine.setMasterRangeEnabled (s.mpeWheelEnabled.load());
-    midiEngine.setOutputMode (s.midiOutputMode.load());
+    midiEngine.setMasterBendRange (s.mpeManagerBendRange.load ());
+    midiEngine.setMasterRangeEnabled (s.mpeWheelEnabled.load ());
+    midiEngine.setOutputMode (s.midiOutputMode.load ());
     midiEngine.setMonoBendRange (monoRange);
-    midiEngine.setPolyAftertouch (s.pwPressureMode.load() == 1);
+    midiEngine.setPolyAftertouch (s.pwPressureMode.load () == 1);
     builtInSynth.setPitchBendRange (mpeRange);
     builtInSampler.setBendRanges (mpeRange, monoRange, monoBend);
     soundFontPlayer.setPitchBendRange (mpeRange);
@@ -43,8 +44,8 @@ void QuirkstaveAudioProcessor::applyBendRanges()
 
 void QuirkstaveAudioProcessor::applyMultiChannelOutput (const BlockRange&)
 {
-    const bool active = sketch.midiOutputMode.load() == 0 && sketch.multiChannelOut.load();
-    const int lo = sketch.multiChLo.load(), hi = sketch.multiChHi.load();
+    const bool active = sketch.midiOutputMode.load () == 0 && sketch.multiChannelOut.load ();
+    const int lo = sketch.multiChLo.load (), hi = sketch.multiChHi.load ();
     if (active != multiChannelWasActive || (active && (lo != multiChannelLo || hi != multiChannelHi)))
     {
         remapper.prependResetList (engineBuffer);
@@ -54,13 +55,14 @@ void QuirkstaveAudioProcessor::applyMultiChannelOutput (const BlockRange&)
         multiChannelHi = hi;
     }
     if (active)
-        remapper.remapWithVoices (engineBuffer, blockNotes, juce::jlimit (1, 96, sketch.mpePitchBendRange.load()), midiEngine);
+        remapper.remapWithVoices (engineBuffer, blockNotes, juce::jlimit (1, 96, sketch.mpePitchBendRange.load ()),
+                                  midiEngine);
 }
 
 void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuard& guard)
 {
-    auto& sequence = previewActive.load() ? previewSequence : (overlayActive.load() ? overlaySequence : mainSequence);
-    guard = sequence.acquirePublishedNotes();
+    auto& sequence = previewActive.load () ? previewSequence : (overlayActive.load () ? overlaySequence : mainSequence);
+    guard = sequence.acquirePublishedNotes ();
     if (! guard)
     {
         blockNotes = {};
@@ -68,30 +70,31 @@ void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuar
     }
     // A stored state plays from its switch point on: at once, at the next bar line, or when the
     // transport restarts or stops; until then the edit notes go on.
-    const auto& stateNotes = guard.playingStateNotes();
+    const auto& stateNotes = guard.playingStateNotes ();
     if (stateNotes == nullptr)
     {
         stateLatch = false;
-        blockNotes = NoteView (guard.notes().pieces());
+        blockNotes = NoteView (guard.notes ().pieces ());
         return;
     }
-    const auto requested = requestedStateNotes.load();
-    const bool isRequested = requested == 0 || requested == (juce::int64) reinterpret_cast<std::uintptr_t> (stateNotes.get());
-    const int timing = sketch.stateAutoTiming.load();
+    const auto requested = requestedStateNotes.load ();
+    const bool isRequested =
+        requested == 0 || requested == (juce::int64) reinterpret_cast<std::uintptr_t> (stateNotes.get ());
+    const int timing = sketch.stateAutoTiming.load ();
     const bool reached = stateLatch || ! previousPlaying || restartFlag
                          || (isRequested && (timing == 0 || (timing == 1 && nextBarFlag)));
     if (! reached)
     {
-        blockNotes = NoteView (guard.notes().pieces());
+        blockNotes = NoteView (guard.notes ().pieces ());
         return;
     }
     if (! stateLatch && previousPlaying && ! restartFlag)
-        midiEngine.requestResync();
+        midiEngine.requestResync ();
     stateLatch = true;
     blockNotes = NoteView (*stateNotes);
     if (! statePlaying.exchange (true))
     {
         commitPending = true;
-        stateSwitch.triggerAsyncUpdate();
+        stateSwitch.triggerAsyncUpdate ();
     }
 }

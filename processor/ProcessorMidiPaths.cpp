@@ -7,33 +7,41 @@
 //============================================================================== hardware input (device threads)
 void QuirkstaveAudioProcessor::handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message)
 {
-    if (source != nullptr && source->getIdentifier().isNotEmpty())
+    if (source != nullptr && source->getIdentifier ().isNotEmpty ())
     {
-        const auto now = juce::Time::getMillisecondCounter();
+        const auto now = juce::Time::getMillisecondCounter ();
         lastAnyInputMs = now;
-        const int count = inputActivityCount.load();
+        const int count = inputActivityCount.load ();
         for (int i = 0; i < count; ++i)
-            if (inputActivity[(size_t) i].identifier == source->getIdentifier())
+            if (inputActivity[(size_t) i].identifier == source->getIdentifier ())
             {
                 inputActivity[(size_t) i].lastMessage = now;
-                const auto status = message.getRawData()[0];
+                const auto status = message.getRawData ()[0];
                 if (status >= 0x80 && status <= 0xef)
                     inputActivity[(size_t) i].lastChannelMessage = now;
             }
     }
-    if (! anyInputOpen.load())
+    if (! anyInputOpen.load ())
         return;
-    switch (message.getRawData()[0])
+    switch (message.getRawData ()[0])
     {
-        case 0xfe: case 0xf8: case 0xfa: case 0xfb: case 0xfc: case 0xf0: case 0xf2: return;
-        default: break;
+        case 0xfe:
+        case 0xf8:
+        case 0xfa:
+        case 0xfb:
+        case 0xfc:
+        case 0xf0:
+        case 0xf2:
+            return;
+        default:
+            break;
     }
-    queueHardwareMessage (message, std::numeric_limits<float>::quiet_NaN());
+    queueHardwareMessage (message, std::numeric_limits<float>::quiet_NaN ());
 }
 
 bool QuirkstaveAudioProcessor::queueHardwareMessage (const juce::MidiMessage& m, float exactValue)
 {
-    if (m.getRawDataSize() > 8)
+    if (m.getRawDataSize () > 8)
         return false;
     const juce::SpinLock::ScopedLockType producers (hardwareInputProducers);
     if (hardwareInput.push (m, exactValue))
@@ -44,40 +52,40 @@ bool QuirkstaveAudioProcessor::queueHardwareMessage (const juce::MidiMessage& m,
 
 bool QuirkstaveAudioProcessor::setMidiInputEnabled (const juce::String& identifier, bool enable)
 {
-    if (identifier.isEmpty())
+    if (identifier.isEmpty ())
         return true;
     if (enable)
     {
         if (enabledMidiInputs.contains (identifier))
             return true;
         bool found = false;
-        for (const auto& d : juce::MidiInput::getAvailableDevices())
+        for (const auto& d : juce::MidiInput::getAvailableDevices ())
             found = found || d.identifier == identifier;
         if (! found)
             return false;
         auto device = juce::MidiInput::openDevice (identifier, this);
         if (device == nullptr)
             return false;
-        const int slot = inputActivityCount.load();
-        if (slot < (int) inputActivity.size())
+        const int slot = inputActivityCount.load ();
+        if (slot < (int) inputActivity.size ())
         {
             inputActivity[(size_t) slot].identifier = identifier;
             inputActivityCount = slot + 1;
         }
-        device->start();
-        openMidiInputs.add (device.release());
+        device->start ();
+        openMidiInputs.add (device.release ());
         enabledMidiInputs.add (identifier);
         anyInputOpen = true;
         return true;
     }
-    for (int i = openMidiInputs.size(); --i >= 0;)
-        if (openMidiInputs[i]->getIdentifier() == identifier)
+    for (int i = openMidiInputs.size (); --i >= 0;)
+        if (openMidiInputs[i]->getIdentifier () == identifier)
         {
-            openMidiInputs[i]->stop();
+            openMidiInputs[i]->stop ();
             openMidiInputs.remove (i);
         }
     enabledMidiInputs.removeString (identifier);
-    anyInputOpen = ! openMidiInputs.isEmpty();
+    anyInputOpen = ! openMidiInputs.isEmpty ();
     return true;
 }
 
@@ -86,15 +94,16 @@ void QuirkstaveAudioProcessor::setEnabledMidiInputIds (const juce::StringArray& 
     enabledMidiInputs = ids;
 }
 
-int QuirkstaveAudioProcessor::millisecondsSinceMidiInput (const juce::String& identifier, bool channelMessagesOnly) const
+int QuirkstaveAudioProcessor::millisecondsSinceMidiInput (const juce::String& identifier,
+                                                          bool channelMessagesOnly) const
 {
-    const int count = inputActivityCount.load();
+    const int count = inputActivityCount.load ();
     for (int i = 0; i < count; ++i)
         if (inputActivity[(size_t) i].identifier == identifier)
         {
-            const auto t = channelMessagesOnly ? inputActivity[(size_t) i].lastChannelMessage.load()
-                                               : inputActivity[(size_t) i].lastMessage.load();
-            return t == 0 ? -1 : (int) (juce::Time::getMillisecondCounter() - t);
+            const auto t = channelMessagesOnly ? inputActivity[(size_t) i].lastChannelMessage.load ()
+                                               : inputActivity[(size_t) i].lastMessage.load ();
+            return t == 0 ? -1 : (int) (juce::Time::getMillisecondCounter () - t);
         }
     return -1;
 }
@@ -102,17 +111,17 @@ int QuirkstaveAudioProcessor::millisecondsSinceMidiInput (const juce::String& id
 //============================================================================== expression echo log (audio thread)
 void QuirkstaveAudioProcessor::logSentExpression (const juce::MidiMessage& message, float exactValue) noexcept
 {
-    const auto* d = message.getRawData();
+    const auto* d = message.getRawData ();
     int kind = -1, value = 0;
-    if (message.isPitchWheel())
+    if (message.isPitchWheel ())
         kind = 0, value = d[2] * 128 + d[1];
-    else if (message.isChannelPressure())
+    else if (message.isChannelPressure ())
         kind = 1, value = d[1];
     else if (message.isControllerOfType (74))
         kind = 2, value = d[2];
     else if (message.isControllerOfType (10))
         kind = 3, value = d[2];
-    if (kind < 0 || expressionLog.count >= (int) expressionLog.entries.size())
+    if (kind < 0 || expressionLog.count >= (int) expressionLog.entries.size ())
         return;
     auto& e = expressionLog.entries[(size_t) expressionLog.count++];
     e.kind = kind;
@@ -132,45 +141,46 @@ float QuirkstaveAudioProcessor::lookupExactValue (int kind, int channel, int raw
             return e.exact;
         }
     }
-    return std::numeric_limits<float>::quiet_NaN();
+    return std::numeric_limits<float>::quiet_NaN ();
 }
 
 //============================================================================== block paths (audio thread)
 void QuirkstaveAudioProcessor::pumpHardwareInput (juce::MidiBuffer& hostMidi)
 {
     expressionLog.count = 0;
-    if (! anyInputOpen.load() && hardwareInput.size() == 0)
+    if (! anyInputOpen.load () && hardwareInput.size () == 0)
         return;
-    if (sketch.midiInIgnoreHost.load() && anyInputOpen.load())
-        hostMidi.clear();
-    hardwareInput.drain ([this, &hostMidi] (const auto& e)
-    {
-        hostMidi.addEvent (e.message, 0);
-        if (! std::isnan (e.value))
-            logSentExpression (e.message, e.value);
-    });
+    if (sketch.midiInIgnoreHost.load () && anyInputOpen.load ())
+        hostMidi.clear ();
+    hardwareInput.drain (
+        [this, &hostMidi] (const auto& e)
+        {
+            hostMidi.addEvent (e.message, 0);
+            if (! std::isnan (e.value))
+                logSentExpression (e.message, e.value);
+        });
 }
 
 void QuirkstaveAudioProcessor::scanGateKey (const juce::MidiBuffer& midi)
 {
     for (const auto m : midi)
     {
-        const auto msg = m.getMessage();
-        if (gateKey.learn.load())
+        const auto msg = m.getMessage ();
+        if (gateKey.learn.load ())
         {
-            if (msg.isNoteOn())
+            if (msg.isNoteOn ())
             {
-                gateKey.note = msg.getNoteNumber();
+                gateKey.note = msg.getNoteNumber ();
                 gateKey.learn = false;
             }
             continue;
         }
-        if (msg.getNoteNumber() != gateKey.note.load() || ! (msg.isNoteOn (true) || msg.isNoteOff()))
+        if (msg.getNoteNumber () != gateKey.note.load () || ! (msg.isNoteOn (true) || msg.isNoteOff ()))
             continue;
-        if (msg.isNoteOn())
+        if (msg.isNoteOn ())
         {
             gateKey.held = true;
-            gateKey.toggled = ! gateKey.toggled.load();
+            gateKey.toggled = ! gateKey.toggled.load ();
         }
         else
         {
@@ -182,7 +192,7 @@ void QuirkstaveAudioProcessor::scanGateKey (const juce::MidiBuffer& midi)
 void QuirkstaveAudioProcessor::runVoiceInput (juce::AudioBuffer<float>& audio, int numSamples)
 {
     auto& v = voiceInput;
-    if (! inputRecorder.isAnalysisActive() || numSamples < 1)
+    if (! inputRecorder.isAnalysisActive () || numSamples < 1)
         return;
 
     const double rate = currentSampleRate > 0.0 ? currentSampleRate : 48000.0;
@@ -190,9 +200,9 @@ void QuirkstaveAudioProcessor::runVoiceInput (juce::AudioBuffer<float>& audio, i
     const int busHold = juce::jmax (2, (int) (rate * 0.25 / juce::jmax (1, n)));
     const int sidechainHold = juce::jmax (4, (int) (rate / juce::jmax (1, n)));
 
-    if (voiceBus.isConnected() && voiceBus.senderCounter() != v.lastSenderCounter)
+    if (voiceBus.isConnected () && voiceBus.senderCounter () != v.lastSenderCounter)
     {
-        v.lastSenderCounter = voiceBus.senderCounter();
+        v.lastSenderCounter = voiceBus.senderCounter ();
         v.freshness = busHold;
     }
     else if (v.freshness > 0)
@@ -206,18 +216,18 @@ void QuirkstaveAudioProcessor::runVoiceInput (juce::AudioBuffer<float>& audio, i
     for (int bus = getBusCount (true); --bus >= 0;)
     {
         auto* b = getBus (true, bus);
-        if (b == nullptr || ! b->isEnabled() || b->getNumberOfChannels() == 0)
+        if (b == nullptr || ! b->isEnabled () || b->getNumberOfChannels () == 0)
             continue;
         auto in = getBusBuffer (audio, true, bus);
         float peak = 0.0f;
-        for (int c = 0; c < in.getNumChannels(); ++c)
+        for (int c = 0; c < in.getNumChannels (); ++c)
             peak = juce::jmax (peak, in.getMagnitude (c, 0, n));
         if (peak > 1e-7f)
         {
-            inputRecorder.processPluginInput (in.getArrayOfReadPointers(), in.getNumChannels(), n);
+            inputRecorder.processPluginInput (in.getArrayOfReadPointers (), in.getNumChannels (), n);
             v.sidechainCountdown = sidechainHold;
             v.resyncLatch = false;
-            voiceBus.resync();
+            voiceBus.resync ();
             source = 1;
             break;
         }
@@ -225,26 +235,26 @@ void QuirkstaveAudioProcessor::runVoiceInput (juce::AudioBuffer<float>& audio, i
             silentSidechain = bus;
     }
 
-    if (source == 0 && fresh && v.sidechainCountdown == 0 && sidechainScratch.getNumSamples() >= n)
+    if (source == 0 && fresh && v.sidechainCountdown == 0 && sidechainScratch.getNumSamples () >= n)
     {
         if (! v.resyncLatch)
         {
-            voiceBus.resync();
+            voiceBus.resync ();
             v.resyncLatch = true;
         }
         auto* scratch = sidechainScratch.getWritePointer (0);
-        while (voiceBus.available() > juce::jmax (8 * n, 4096))
+        while (voiceBus.available () > juce::jmax (8 * n, 4096))
         {
-            const int dropped = voiceBus.read (scratch, juce::jmin (voiceBus.available() - 2 * n, n));
+            const int dropped = voiceBus.read (scratch, juce::jmin (voiceBus.available () - 2 * n, n));
             if (dropped <= 0)
                 break;
             droppedVoiceSamples += dropped;
             droppedVoiceSamplesTotal += dropped;
         }
-        const int got = voiceBus.read (scratch, juce::jmin (voiceBus.available(), n));
+        const int got = voiceBus.read (scratch, juce::jmin (voiceBus.available (), n));
         if (got > 0)
         {
-            const float* channels[] = { scratch };
+            const float* channels[] = {scratch};
             inputRecorder.processPluginInput (channels, 1, got);
             for (int i = 0; i < got; ++i)
                 v.levelSum += std::abs (scratch[i]);
@@ -258,16 +268,16 @@ void QuirkstaveAudioProcessor::runVoiceInput (juce::AudioBuffer<float>& audio, i
         if (silentSidechain >= 0)
         {
             auto in = getBusBuffer (audio, true, silentSidechain);
-            inputRecorder.processPluginInput (in.getArrayOfReadPointers(), in.getNumChannels(), n);
+            inputRecorder.processPluginInput (in.getArrayOfReadPointers (), in.getNumChannels (), n);
         }
         if (v.sidechainCountdown > 0)
         {
             --v.sidechainCountdown;
             source = 1;
         }
-        else if (voiceBus.isConnected() && ! fresh)
+        else if (voiceBus.isConnected () && ! fresh)
         {
-            voiceBus.resync();
+            voiceBus.resync ();
         }
     }
 
@@ -276,25 +286,28 @@ void QuirkstaveAudioProcessor::runVoiceInput (juce::AudioBuffer<float>& audio, i
     voiceBusFresh = fresh;
 }
 
-bool QuirkstaveAudioProcessor::auditionForwarding() const noexcept
+bool QuirkstaveAudioProcessor::auditionForwarding () const noexcept
 {
     if (edition == Edition::midiEffect)
         return true;
-    switch (previewsToMidiOut.load())
+    switch (previewsToMidiOut.load ())
     {
-        case 1: return true;
-        case 2: return false;
-        default: break;
+        case 1:
+            return true;
+        case 2:
+            return false;
+        default:
+            break;
     }
     if (wrapperType == wrapperType_Standalone)
         return true;
-    if (auto* head = getPlayHead())
-        if (auto pos = head->getPosition())
-            return ! pos->getIsRecording();
+    if (auto* head = getPlayHead ())
+        if (auto pos = head->getPosition ())
+            return ! pos->getIsRecording ();
     return true;
 }
 
-void QuirkstaveAudioProcessor::noteEngineExpression() noexcept
+void QuirkstaveAudioProcessor::noteEngineExpression () noexcept
 {
     for (const auto m : engineBuffer)
     {
@@ -303,24 +316,29 @@ void QuirkstaveAudioProcessor::noteEngineExpression() noexcept
             continue;
         switch (m.data[0] & 0xf0)
         {
-            case 0xd0: lastEngineExpression.pressure = m.data[1]; break;
-            case 0xe0: lastEngineExpression.bend = m.data[1] | (m.data[2] << 7); break;
+            case 0xd0:
+                lastEngineExpression.pressure = m.data[1];
+                break;
+            case 0xe0:
+                lastEngineExpression.bend = m.data[1] | (m.data[2] << 7);
+                break;
             case 0xb0:
                 if (m.data[1] == 74)
                     lastEngineExpression.slide = m.data[2];
                 else if (m.data[1] == 10)
                     lastEngineExpression.pan = m.data[2];
                 break;
-            default: break;
+            default:
+                break;
         }
     }
 }
 
 void QuirkstaveAudioProcessor::runInterfaceRings (bool forwarding)
 {
-    const bool hosted = synthHost.isPluginLoaded();
-    const bool monoBend = sketch.midiOutputMode.load() == 1;
-    const bool playing = playHead.playing.load();
+    const bool hosted = synthHost.isPluginLoaded ();
+    const bool monoBend = sketch.midiOutputMode.load () == 1;
+    const bool playing = playHead.playing.load ();
     const bool mapped = ! monoBend && multiChannelWasActive;
     const int auditionChannel = monoBend ? 1 : (mapped ? remapper.getOutputChannel (14) : 14);
 
@@ -333,106 +351,116 @@ void QuirkstaveAudioProcessor::runInterfaceRings (bool forwarding)
         forwardedAudition.fill (false);
     };
 
-    guiRing.drain ([&] (const juce::MidiMessage& e)
-    {
-        auto msg = e;
-        if (tracing)
-            blockProbe.logMessage (msg);
-        const bool soundOff = msg.isController() && (msg.getControllerNumber() == 120 || msg.getControllerNumber() == 123);
-
-        if (msg.getChannel() == 16 && hosted)
+    guiRing.drain (
+        [&] (const juce::MidiMessage& e)
         {
+            auto msg = e;
+            if (tracing)
+                blockProbe.logMessage (msg);
+            const bool soundOff =
+                msg.isController () && (msg.getControllerNumber () == 120 || msg.getControllerNumber () == 123);
+
+            if (msg.getChannel () == 16 && hosted)
+            {
+                if (soundOff)
+                {
+                    auditionHeld.fill (false);
+                    releaseForwarded (auditionChannel);
+                    return; // the controller itself goes nowhere
+                }
+                if (monoBend)
+                {
+                    if (msg.isPitchWheel ())
+                    {
+                        if (playing)
+                            return;
+                        const double scaled = (msg.getPitchWheelValue () - 8192)
+                                              * (double) juce::jlimit (1, 96, sketch.mpePitchBendRange.load ())
+                                              / (double) juce::jlimit (1, 96, sketch.monoBendRange.load ());
+                        msg = juce::MidiMessage::pitchWheel (1,
+                                                             juce::jlimit (0, 16383, (int) std::round (scaled) + 8192));
+                        midiEngine.clearRecentrePending ();
+                    }
+                    msg.setChannel (1);
+                }
+                else
+                {
+                    msg.setChannel (auditionChannel);
+                    if (msg.isNoteOn () && ! playing)
+                    {
+                        engineBuffer.addEvent (
+                            juce::MidiMessage::channelPressureChange (auditionChannel, lastEngineExpression.pressure),
+                            0);
+                        engineBuffer.addEvent (
+                            juce::MidiMessage::controllerEvent (auditionChannel, 74, lastEngineExpression.slide), 0);
+                        engineBuffer.addEvent (
+                            juce::MidiMessage::controllerEvent (auditionChannel, 10, lastEngineExpression.pan), 0);
+                    }
+                }
+                if (msg.isNoteOn ())
+                    auditionHeld[(size_t) msg.getNoteNumber ()] = true;
+                else if (msg.isNoteOff ())
+                    auditionHeld[(size_t) msg.getNoteNumber ()] = false;
+            }
+
+            engineBuffer.addEvent (msg, 0);
+            bool forward = forwarding;
             if (soundOff)
             {
-                auditionHeld.fill (false);
-                releaseForwarded (auditionChannel);
-                return; // the controller itself goes nowhere
+                releaseForwarded (msg.getChannel ());
+                forward = false;
             }
-            if (monoBend)
+            else if (msg.isNoteOn ())
             {
-                if (msg.isPitchWheel())
-                {
-                    if (playing)
-                        return;
-                    const double scaled = (msg.getPitchWheelValue() - 8192) * (double) juce::jlimit (1, 96, sketch.mpePitchBendRange.load())
-                                          / (double) juce::jlimit (1, 96, sketch.monoBendRange.load());
-                    msg = juce::MidiMessage::pitchWheel (1, juce::jlimit (0, 16383, (int) std::round (scaled) + 8192));
-                    midiEngine.clearRecentrePending();
-                }
-                msg.setChannel (1);
+                if (forwarding)
+                    forwardedAudition[(size_t) msg.getNoteNumber ()] = true;
             }
-            else
+            else if (msg.isNoteOff ())
             {
-                msg.setChannel (auditionChannel);
-                if (msg.isNoteOn() && ! playing)
-                {
-                    engineBuffer.addEvent (juce::MidiMessage::channelPressureChange (auditionChannel, lastEngineExpression.pressure), 0);
-                    engineBuffer.addEvent (juce::MidiMessage::controllerEvent (auditionChannel, 74, lastEngineExpression.slide), 0);
-                    engineBuffer.addEvent (juce::MidiMessage::controllerEvent (auditionChannel, 10, lastEngineExpression.pan), 0);
-                }
+                forward = forwarding || forwardedAudition[(size_t) msg.getNoteNumber ()];
+                forwardedAudition[(size_t) msg.getNoteNumber ()] = false;
             }
-            if (msg.isNoteOn())
-                auditionHeld[(size_t) msg.getNoteNumber()] = true;
-            else if (msg.isNoteOff())
-                auditionHeld[(size_t) msg.getNoteNumber()] = false;
-        }
-
-        engineBuffer.addEvent (msg, 0);
-        bool forward = forwarding;
-        if (soundOff)
-        {
-            releaseForwarded (msg.getChannel());
-            forward = false;
-        }
-        else if (msg.isNoteOn())
-        {
-            if (forwarding)
-                forwardedAudition[(size_t) msg.getNoteNumber()] = true;
-        }
-        else if (msg.isNoteOff())
-        {
-            forward = forwarding || forwardedAudition[(size_t) msg.getNoteNumber()];
-            forwardedAudition[(size_t) msg.getNoteNumber()] = false;
-        }
-        else if (msg.isPitchWheel() && monoBend && playing)
-        {
-            forward = false;
-        }
-        if (! forward)
-            echoList.addEvent (msg, 0);
-    });
+            else if (msg.isPitchWheel () && monoBend && playing)
+            {
+                forward = false;
+            }
+            if (! forward)
+                echoList.addEvent (msg, 0);
+        });
 }
 
-void QuirkstaveAudioProcessor::runTimedRing()
+void QuirkstaveAudioProcessor::runTimedRing ()
 {
-    const bool hosted = synthHost.isPluginLoaded();
-    const bool monoBend = sketch.midiOutputMode.load() == 1;
+    const bool hosted = synthHost.isPluginLoaded ();
+    const bool monoBend = sketch.midiOutputMode.load () == 1;
     int64_t oldest = 0;
     if (timedRing.peekOldest (oldest))
     {
-        const double lag = juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks() - oldest) * 1000.0;
-        const double l = liveVoiceLatencyMs.load();
+        const double lag =
+            juce::Time::highResolutionTicksToSeconds (juce::Time::getHighResolutionTicks () - oldest) * 1000.0;
+        const double l = liveVoiceLatencyMs.load ();
         liveVoiceLatencyMs = l + 0.2 * (lag - l);
     }
-    timedRing.drain ([&] (const TimedMidiMessage& e)
-    {
-        auto msg = e.message;
-        if (! hosted || msg.getChannel() != 16)
+    timedRing.drain (
+        [&] (const TimedMidiMessage& e)
+        {
+            auto msg = e.message;
+            if (! hosted || msg.getChannel () != 16)
+                engineBuffer.addEvent (msg, 0);
+            if (msg.getChannel () != 16)
+                return;
+            if (msg.isNoteOn ())
+                auditionHeld[(size_t) msg.getNoteNumber ()] = true;
+            else if (msg.isNoteOff ())
+                auditionHeld[(size_t) msg.getNoteNumber ()] = false;
+            if (monoBend && (msg.isPitchWheel () || msg.isChannelPressure ()))
+                return;
+            msg.setChannel (monoBend ? 1 : 15);
             engineBuffer.addEvent (msg, 0);
-        if (msg.getChannel() != 16)
-            return;
-        if (msg.isNoteOn())
-            auditionHeld[(size_t) msg.getNoteNumber()] = true;
-        else if (msg.isNoteOff())
-            auditionHeld[(size_t) msg.getNoteNumber()] = false;
-        if (monoBend && (msg.isPitchWheel() || msg.isChannelPressure()))
-            return;
-        msg.setChannel (monoBend ? 1 : 15);
-        engineBuffer.addEvent (msg, 0);
-    });
+        });
 }
 
-void QuirkstaveAudioProcessor::releaseHeldNotesSilently() noexcept
+void QuirkstaveAudioProcessor::releaseHeldNotesSilently () noexcept
 {
     for (auto& ch : heldNotes)
         ch.fill (false);
@@ -442,66 +470,67 @@ void QuirkstaveAudioProcessor::releaseHeldNotesSilently() noexcept
 
 void QuirkstaveAudioProcessor::assembleOutput (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi, int numSamples)
 {
-    const bool internalAudio = sketch.internalAudioEnabled.load();
-    const bool hosted = synthHost.isPluginLoaded();
+    const bool internalAudio = sketch.internalAudioEnabled.load ();
+    const bool hosted = synthHost.isPluginLoaded ();
     const bool builtIn = blockInstrumentMode != 0;
 
     if (previousInternalAudio && ! internalAudio && edition != Edition::midiEffect)
     {
-        soundOffScratch.clear();
+        soundOffScratch.clear ();
         addSoundOff (soundOffScratch, 0);
         if (hosted)
             synthHost.processBlock (audio, soundOffScratch);
-        audio.clear();
+        audio.clear ();
         if (builtIn)
             renderActiveInstrument (audio, soundOffScratch);
-        audio.clear();
+        audio.clear ();
     }
     previousInternalAudio = internalAudio;
 
-    const bool fxMidi = fxChain.anySlotWantsMidi();
+    const bool fxMidi = fxChain.anySlotWantsMidi ();
     const auto refillEffectMidi = [&]
     {
         if (! fxMidi)
             return;
-        effectMidi.clear();
+        effectMidi.clear ();
         for (const auto e : engineBuffer)
             if (e.samplePosition >= 0)
                 effectMidi.addEvent (e.data, e.numBytes, e.samplePosition);
     };
-    refillEffectMidi();
+    refillEffectMidi ();
 
     if (hosted || builtIn)
     {
-        const bool playing = playHead.playing.load();
+        const bool playing = playHead.playing.load ();
         for (const auto m : midi)
         {
-            const auto msg = m.getMessage();
+            const auto msg = m.getMessage ();
             midiEngine.applyMonoBendRecentre (engineBuffer, m.data, m.numBytes, m.samplePosition, playing);
             engineBuffer.addEvent (msg, m.samplePosition);
-            if (msg.isPitchWheel())
-                liveBend[(size_t) juce::jlimit (0, 15, msg.getChannel() - 1)] = (msg.getPitchWheelValue() - 8192) / 8192.0f;
-            const int ch = msg.getChannel() - 1;
+            if (msg.isPitchWheel ())
+                liveBend[(size_t) juce::jlimit (0, 15, msg.getChannel () - 1)] =
+                    (msg.getPitchWheelValue () - 8192) / 8192.0f;
+            const int ch = msg.getChannel () - 1;
             if (ch < 0 || ch > 15)
                 continue;
-            if (msg.isNoteOn())
-                heldNotes[(size_t) ch][(size_t) msg.getNoteNumber()] = true;
-            else if (msg.isNoteOff())
+            if (msg.isNoteOn ())
+                heldNotes[(size_t) ch][(size_t) msg.getNoteNumber ()] = true;
+            else if (msg.isNoteOff ())
             {
-                auto& slot = heldNotes[(size_t) ch][(size_t) msg.getNoteNumber()];
+                auto& slot = heldNotes[(size_t) ch][(size_t) msg.getNoteNumber ()];
                 if (slot)
                     slot = false;
                 else
                     for (auto& other : heldNotes)
-                        other[(size_t) msg.getNoteNumber()] = false;
+                        other[(size_t) msg.getNoteNumber ()] = false;
             }
         }
-        refillEffectMidi();
+        refillEffectMidi ();
     }
 
     if (edition == Edition::midiEffect || ! internalAudio || ! (hosted || builtIn))
     {
-        audio.clear();
+        audio.clear ();
     }
     else if (hosted)
     {
@@ -514,20 +543,20 @@ void QuirkstaveAudioProcessor::assembleOutput (juce::AudioBuffer<float>& audio, 
         renderActiveInstrument (audio, engineBuffer);
     }
 
-    const auto& out = removeEchoedOutput();
+    const auto& out = removeEchoedOutput ();
     midiBridge->queueBlock (out, incomingCopy);
-    midi.clear();
-    if (edition == Edition::midiEffect || sketch.midiOutputEnabled.load())
+    midi.clear ();
+    if (edition == Edition::midiEffect || sketch.midiOutputEnabled.load ())
         midi.addEvents (out, 0, numSamples, 0);
-    echoList.clear();
-    publishHeldNotes();
+    echoList.clear ();
+    publishHeldNotes ();
 }
 
-void QuirkstaveAudioProcessor::publishHeldNotes() noexcept
+void QuirkstaveAudioProcessor::publishHeldNotes () noexcept
 {
     juce::uint64 lo = 0, hi = 0;
     juce::uint32 channels = 0;
-    const float range = (float) recordBendRange.load();
+    const float range = (float) recordBendRange.load ();
     for (int ch = 0; ch < 16; ++ch)
         for (int note = 0; note < 128; ++note)
             if (heldNotes[(size_t) ch][(size_t) note])

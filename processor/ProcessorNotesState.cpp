@@ -8,17 +8,17 @@ namespace quirkstave::state
 {
 std::unique_ptr<juce::XmlElement> writeNotes (QuirkstaveAudioProcessor& p)
 {
-    auto& seq = p.getMainSequence();
-    auto notes = writeNotesXml (seq.getNotesWithoutPreview());
-    notes->addChildElement (writeCCLanesXml (seq.getCCLanesCopy()).release());
+    auto& seq = p.getMainSequence ();
+    auto notes = writeNotesXml (seq.getNotesWithoutPreview ());
+    notes->addChildElement (writeCCLanesXml (seq.getCCLanesCopy ()).release ());
     if (auto states = writeStatesXml (seq)) // none while no State is stored
-        notes->addChildElement (states.release());
+        notes->addChildElement (states.release ());
     return notes;
 }
 
 void readNotes (QuirkstaveAudioProcessor& p, const juce::XmlElement& root)
 {
-    auto& seq = p.getMainSequence();
+    auto& seq = p.getMainSequence ();
     const auto* notes = root.getChildByName ("Notes");
     if (notes == nullptr)
     {
@@ -30,27 +30,27 @@ void readNotes (QuirkstaveAudioProcessor& p, const juce::XmlElement& root)
     const juce::XmlElement* lanes = nullptr;
     const juce::XmlElement* states = nullptr;
     const juce::String lanesTag ("CCLanes"), statesTag ("States");
-    for (auto* c : notes->getChildIterator())
+    for (auto* c : notes->getChildIterator ())
     {
-        if (c->getTagName() == lanesTag)
+        if (c->getTagName () == lanesTag)
             lanes = c;
-        else if (c->getTagName() == statesTag)
+        else if (c->getTagName () == statesTag)
             states = c;
     }
-    for (auto* c = onlyNotes.getFirstChildElement(); c != nullptr;)
+    for (auto* c = onlyNotes.getFirstChildElement (); c != nullptr;)
     {
-        auto* next = c->getNextElement();
-        if (c->getTagName() != "Note")
+        auto* next = c->getNextElement ();
+        if (c->getTagName () != "Note")
             onlyNotes.removeChildElement (c, true);
         c = next;
     }
     seq.setNotes (readNotesXml (onlyNotes));
-    seq.setCCLanes (lanes != nullptr ? readCCLanesXml (*lanes) : std::vector<CCAutomationLane> {});
+    seq.setCCLanes (lanes != nullptr ? readCCLanesXml (*lanes) : std::vector<CCAutomationLane>{});
     readStatesXml (seq, states);
 }
 
 int mainSoloCount (QuirkstaveAudioProcessor& p)
 {
-    return p.getMainSequence().countSoloNotes();
+    return p.getMainSequence ().countSoloNotes ();
 }
 } // namespace quirkstave::state

@@ -2,14 +2,13 @@
 
 MappableParameter::MappableParameter (int i)
     : juce::AudioParameterFloat (juce::ParameterID ("mappedParam" + juce::String (i), 1),
-                                 "Param " + juce::String (i + 1),
-                                 juce::NormalisableRange<float> (0.0f, 1.0f, 0.0001f), 0.0f),
-      index (i),
-      displayName ("Param " + juce::String (i + 1))
+                                 "Param " + juce::String (i + 1), juce::NormalisableRange<float> (0.0f, 1.0f, 0.0001f),
+                                 0.0f),
+      index (i), displayName ("Param " + juce::String (i + 1))
 {
 }
 
-MappableParameter::~MappableParameter() = default;
+MappableParameter::~MappableParameter () = default;
 
 juce::String MappableParameter::getName (int maximumStringLength) const
 {
@@ -22,12 +21,12 @@ void MappableParameter::valueChanged (float newValue)
         onValueChanged (index, newValue);
 }
 
-StateSelectParameter::StateSelectParameter()
-    : juce::AudioParameterFloat (juce::ParameterID ("state_select", 2), "State",
-                                 juce::NormalisableRange<float> (0.0f, 1.0f, 0.125f), 0.0f,
-                                 juce::AudioParameterFloatAttributes()
-                                     .withStringFromValueFunction ([] (float v, int) { return textForValue (v); })
-                                     .withValueFromStringFunction ([] (const juce::String& t) { return valueForText (t); }))
+StateSelectParameter::StateSelectParameter ()
+    : juce::AudioParameterFloat (
+        juce::ParameterID ("state_select", 2), "State", juce::NormalisableRange<float> (0.0f, 1.0f, 0.125f), 0.0f,
+        juce::AudioParameterFloatAttributes ()
+            .withStringFromValueFunction ([] (float v, int) { return textForValue (v); })
+            .withValueFromStringFunction ([] (const juce::String& t) { return valueForText (t); }))
 {
 }
 
@@ -39,7 +38,7 @@ juce::String StateSelectParameter::textForValue (float value)
 
 float StateSelectParameter::valueForText (const juce::String& text)
 {
-    if (text.trim().toLowerCase() == "off")
+    if (text.trim ().toLowerCase () == "off")
         return 0.0f;
-    return (float) juce::jlimit (0, 8, text.trim().getIntValue()) * 0.125f;
+    return (float) juce::jlimit (0, 8, text.trim ().getIntValue ()) * 0.125f;
 }

@@ -9,7 +9,7 @@ class MappableParameter : public juce::AudioParameterFloat
 {
 public:
     explicit MappableParameter (int index);
-    ~MappableParameter() override;
+    ~MappableParameter () override;
 
     juce::String getName (int maximumStringLength) const override;
 
@@ -28,7 +28,7 @@ protected:
 class StateSelectParameter : public juce::AudioParameterFloat
 {
 public:
-    StateSelectParameter();
+    StateSelectParameter ();
 
     static juce::String textForValue (float value);
     static float valueForText (const juce::String& text);

@@ -14,7 +14,7 @@ struct CommandLine
     juce::StringArray args;
 };
 
-CommandLine& commandLine()
+CommandLine& commandLine ()
 {
     static CommandLine c;
     return c;
@@ -25,22 +25,22 @@ const char* const programVersion = "0.9.106";
 
 void QuirkstaveAudioProcessor::setCommandLineParameters (const juce::StringArray& args)
 {
-    commandLine().set = true;
-    commandLine().args = args;
+    commandLine ().set = true;
+    commandLine ().args = args;
 }
 
-juce::StringArray QuirkstaveAudioProcessor::getCommandLineParameters()
+juce::StringArray QuirkstaveAudioProcessor::getCommandLineParameters ()
 {
-    if (commandLine().set)
-        return commandLine().args;
-    if (juce::JUCEApplicationBase::isStandaloneApp())
-        return juce::JUCEApplicationBase::getCommandLineParameterArray();
+    if (commandLine ().set)
+        return commandLine ().args;
+    if (juce::JUCEApplicationBase::isStandaloneApp ())
+        return juce::JUCEApplicationBase::getCommandLineParameterArray ();
     return {};
 }
 
-void QuirkstaveAudioProcessor::startSelfTestOnMessageThread()
+void QuirkstaveAudioProcessor::startSelfTestOnMessageThread ()
 {
-    runSelfTest();
+    runSelfTest ();
 }
 
 void QuirkstaveAudioProcessor::addSelfTestResult (const juce::String& name, bool passed, const juce::String& detail)
@@ -52,21 +52,22 @@ void QuirkstaveAudioProcessor::addSelfTestResult (const juce::String& name, bool
 
 int QuirkstaveAudioProcessor::runSelfTestChecks (const juce::StringArray& args, juce::StringArray& reportLines)
 {
-    selfTestLines.clear();
+    selfTestLines.clear ();
     selfTestPassed = true;
 
     const juce::String version (programVersion);
-    addSelfTestResult ("version", version.isNotEmpty(), version);
+    addSelfTestResult ("version", version.isNotEmpty (), version);
 
     // The sketch id is made once, so an honest round trip writes the very same bytes again.
     juce::MemoryBlock first, second;
     getStateInformation (first);
-    setStateInformation (first.getData(), (int) first.getSize());
+    setStateInformation (first.getData (), (int) first.getSize ());
     getStateInformation (second);
-    const bool same = first.getSize() > 0 && first == second;
+    const bool same = first.getSize () > 0 && first == second;
     addSelfTestResult ("state save / load", same,
-                       juce::String ((juce::int64) first.getSize()) + " -> " + juce::String ((juce::int64) second.getSize()) + " bytes"
-                           + (same || first.getSize() != second.getSize() ? "" : " (contents differ)"));
+                       juce::String ((juce::int64) first.getSize ()) + " -> "
+                           + juce::String ((juce::int64) second.getSize ()) + " bytes"
+                           + (same || first.getSize () != second.getSize () ? "" : " (contents differ)"));
 
     selfTestLines.add (selfTestPassed ? "SELFTEST PASS" : "SELFTEST FAIL");
 
@@ -75,35 +76,37 @@ int QuirkstaveAudioProcessor::runSelfTestChecks (const juce::StringArray& args, 
         if (arg.startsWith ("--selftest-out="))
         {
             auto path = arg.fromFirstOccurrenceOf ("=", false, false);
-            if (path.length() >= 2 && ((path.startsWithChar ('"') && path.endsWithChar ('"')) || (path.startsWithChar ('\'') && path.endsWithChar ('\''))))
-                path = path.substring (1, path.length() - 1);
-            report = juce::File::getCurrentWorkingDirectory().getChildFile (path);
+            if (path.length () >= 2
+                && ((path.startsWithChar ('"') && path.endsWithChar ('"'))
+                    || (path.startsWithChar ('\'') && path.endsWithChar ('\''))))
+                path = path.substring (1, path.length () - 1);
+            report = juce::File::getCurrentWorkingDirectory ().getChildFile (path);
         }
 
     const auto text = selfTestLines.joinIntoString ("\n") + "\n";
     {
         juce::TemporaryFile temp (report);
-        if (auto out = temp.getFile().createOutputStream())
+        if (auto out = temp.getFile ().createOutputStream ())
         {
             out->writeText (text.replace ("\n", "\r\n"), false, false, nullptr);
-            out->flush();
-            const bool ok = ! out->getStatus().failed();
-            out.reset();
+            out->flush ();
+            const bool ok = ! out->getStatus ().failed ();
+            out.reset ();
             if (ok)
-                temp.overwriteTargetFileWithTemporary();
+                temp.overwriteTargetFileWithTemporary ();
         }
     }
     std::cout << text;
-    std::cout.flush();
+    std::cout.flush ();
     std::fflush (nullptr);
 
     reportLines = selfTestLines;
     return selfTestPassed ? 0 : 1;
 }
 
-void QuirkstaveAudioProcessor::runSelfTest()
+void QuirkstaveAudioProcessor::runSelfTest ()
 {
     juce::StringArray lines;
-    const int code = runSelfTestChecks (getCommandLineParameters(), lines);
+    const int code = runSelfTestChecks (getCommandLineParameters (), lines);
     std::_Exit (code);
 }

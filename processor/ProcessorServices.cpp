@@ -1,8 +1,8 @@
 #include "processor/ProcessorServices.h"
-#include "processor/QuirkstaveAudioProcessor.h"
 #include "model/LayerGroupRefit.h"
 #include "model/LayerRendering.h"
 #include "model/ModelHooks.h"
+#include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -10,9 +10,9 @@
 
 namespace quirkstave::services
 {
-ProcessorPreferences processorPreferences()
+ProcessorPreferences processorPreferences ()
 {
-    const auto& settings = AppSettings::instance();
+    const auto& settings = AppSettings::instance ();
     ProcessorPreferences prefs;
     prefs.clapNoteExpressions = settings.clapNoteExpressions;
     prefs.previewsToMidiOut = juce::jlimit (0, 2, settings.previewsToMidiOut);
@@ -20,35 +20,39 @@ ProcessorPreferences processorPreferences()
     return prefs;
 }
 
-void installModelHooks()
+void installModelHooks ()
 {
     quirkstave::setLayerRegenerator (&quirkstave::regenerateExpressionLayer);
     quirkstave::setNotePositionsFunction (&quirkstave::notePositionsInSelection);
 }
-void sendUsagePingOnce() {}
+void sendUsagePingOnce () {}
 
-void raiseProcessPriorityOnce()
+void raiseProcessPriorityOnce ()
 {
-    static const bool once = [] { juce::Process::setPriority (juce::Process::HighPriority); return true; }();
+    static const bool once = []
+    {
+        juce::Process::setPriority (juce::Process::HighPriority);
+        return true;
+    }();
     juce::ignoreUnused (once);
 }
 
-int recommendedUiScalePercent()
+int recommendedUiScalePercent ()
 {
     return 100;
 }
 
-std::optional<juce::Rectangle<int>> displayUnderMouseArea()
+std::optional<juce::Rectangle<int>> displayUnderMouseArea ()
 {
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (! juce::MessageManager::existsAndIsCurrentThread ())
         return std::nullopt;
-    auto* desktop = &juce::Desktop::getInstance();
-    const auto& displays = desktop->getDisplays();
-    if (displays.displays.isEmpty())
+    auto* desktop = &juce::Desktop::getInstance ();
+    const auto& displays = desktop->getDisplays ();
+    if (displays.displays.isEmpty ())
         return std::nullopt;
-    const auto* d = displays.getDisplayForPoint (desktop->getMainMouseSource().getScreenPosition().roundToInt());
+    const auto* d = displays.getDisplayForPoint (desktop->getMainMouseSource ().getScreenPosition ().roundToInt ());
     if (d == nullptr)
-        d = displays.getPrimaryDisplay();
+        d = displays.getPrimaryDisplay ();
     if (d == nullptr)
         return std::nullopt;
     return d->userArea;
@@ -56,7 +60,7 @@ std::optional<juce::Rectangle<int>> displayUnderMouseArea()
 
 void applyStandaloneUiScale (int percent)
 {
-    auto& settings = AppSettings::instance();
+    auto& settings = AppSettings::instance ();
     settings.pluginContext = false;
     if (! settings.uiScaleChosen)
         settings.uiScale = percent;
@@ -64,7 +68,7 @@ void applyStandaloneUiScale (int percent)
 
 void applyPluginUiScale (int fit, int defaultPercent)
 {
-    auto& settings = AppSettings::instance();
+    auto& settings = AppSettings::instance ();
     settings.pluginContext = true;
     settings.uiScaleFit = fit;
     settings.uiScaleDefault = defaultPercent;
@@ -81,8 +85,9 @@ juce::MemoryBlock makeClickWav (bool accent)
     juce::AudioBuffer<float> click (1, numSamples);
     const double freq = accent ? 2000.0 : 1500.0;
     for (int i = 0; i < numSamples; ++i)
-        click.setSample (0, i, (float) (std::sin (juce::MathConstants<double>::twoPi * freq * i / 44100.0)
-                                        * std::exp (-i / 300.0) * 0.8));
+        click.setSample (
+            0, i,
+            (float) (std::sin (juce::MathConstants<double>::twoPi * freq * i / 44100.0) * std::exp (-i / 300.0) * 0.8));
     juce::MemoryBlock data;
     {
         juce::WavAudioFormat wav;

@@ -18,13 +18,13 @@ struct ProcessorPreferences
     int recordOffsetMs = 0;
 };
 
-ProcessorPreferences processorPreferences(); // message thread
-void installModelHooks();
-void sendUsagePingOnce();
-void raiseProcessPriorityOnce();
+ProcessorPreferences processorPreferences (); // message thread
+void installModelHooks ();
+void sendUsagePingOnce ();
+void raiseProcessPriorityOnce ();
 
-int recommendedUiScalePercent();
-std::optional<juce::Rectangle<int>> displayUnderMouseArea();
+int recommendedUiScalePercent ();
+std::optional<juce::Rectangle<int>> displayUnderMouseArea ();
 void applyStandaloneUiScale (int percent);
 void applyPluginUiScale (int fit, int defaultPercent);
 

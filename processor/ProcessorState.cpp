@@ -7,13 +7,13 @@
 std::unique_ptr<juce::XmlElement> writeVoiceRoutes (QuirkstaveAudioProcessor& p)
 {
     auto e = std::make_unique<juce::XmlElement> ("VoiceRoutes");
-    for (auto& r : p.getVoiceEngine().routes)
+    for (auto& r : p.getVoiceEngine ().routes)
     {
         auto* c = e->createNewChildElement ("R");
         c->setAttribute ("n", r.name);
-        c->setAttribute ("on", r.on.load() ? 1 : 0);
-        c->setAttribute ("t", r.target.load());
-        c->setAttribute ("s", juce::String (r.smoothing.load()));
+        c->setAttribute ("on", r.on.load () ? 1 : 0);
+        c->setAttribute ("t", r.target.load ());
+        c->setAttribute ("s", juce::String (r.smoothing.load ()));
     }
     e->setAttribute ("slots", p.voiceRouteTexts.slots);
     e->setAttribute ("spacing", p.voiceRouteTexts.spacing);
@@ -22,7 +22,7 @@ std::unique_ptr<juce::XmlElement> writeVoiceRoutes (QuirkstaveAudioProcessor& p)
 
 void readVoiceRoutes (QuirkstaveAudioProcessor& p, const juce::XmlElement& e)
 {
-    for (auto& r : p.getVoiceEngine().routes)
+    for (auto& r : p.getVoiceEngine ().routes)
     {
         const juce::XmlElement* found = nullptr;
         for (auto* c : e.getChildWithTagNameIterator ("R"))
@@ -69,52 +69,52 @@ void setAtomic (std::atomic<T>& target, const juce::XmlElement& e, const char* k
 void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::XmlElement root ("Quirkstave");
-    if (sketchId.isEmpty())
-        sketchId = juce::Uuid().toDashedString();
+    if (sketchId.isEmpty ())
+        sketchId = juce::Uuid ().toDashedString ();
     root.setAttribute ("sketchId", sketchId);
 
     auto& s = sketch;
-    root.setAttribute ("outputEnabled", s.outputEnabled.load());
-    root.setAttribute ("midiOutputEnabled", s.midiOutputEnabled.load());
-    root.setAttribute ("internalAudioEnabled", s.internalAudioEnabled.load());
-    root.setAttribute ("mpePitchBendRange", s.mpePitchBendRange.load());
-    root.setAttribute ("mpeManagerBendRange", s.mpeManagerBendRange.load());
-    root.setAttribute ("midiOutputMode", s.midiOutputMode.load());
-    root.setAttribute ("multiChannelOut", s.multiChannelOut.load());
-    root.setAttribute ("multiChLo", s.multiChLo.load());
-    root.setAttribute ("multiChHi", s.multiChHi.load());
-    root.setAttribute ("monoBendRange", s.monoBendRange.load());
-    root.setAttribute ("pwPressureMode", s.pwPressureMode.load());
-    root.setAttribute ("playbackMode", s.playbackMode.load());
-    root.setAttribute ("metroSound", s.metroSound.load());
-    root.setAttribute ("bitwigPerNote", bitwigPerNote.load());
-    root.setAttribute ("iaOffBitwig", s.iaOffBitwig.load());
-    root.setAttribute ("triggerEnabled", s.triggerEnabled.load());
-    root.setAttribute ("triggerLoopWhileHeld", s.triggerLoopWhileHeld.load());
-    root.setAttribute ("triggerTieAtLoop", s.triggerTieAtLoop.load());
-    root.setAttribute ("tempoBpm", s.tempoBpm.load());
-    const auto [num, den] = getTimeSignature();
+    root.setAttribute ("outputEnabled", s.outputEnabled.load ());
+    root.setAttribute ("midiOutputEnabled", s.midiOutputEnabled.load ());
+    root.setAttribute ("internalAudioEnabled", s.internalAudioEnabled.load ());
+    root.setAttribute ("mpePitchBendRange", s.mpePitchBendRange.load ());
+    root.setAttribute ("mpeManagerBendRange", s.mpeManagerBendRange.load ());
+    root.setAttribute ("midiOutputMode", s.midiOutputMode.load ());
+    root.setAttribute ("multiChannelOut", s.multiChannelOut.load ());
+    root.setAttribute ("multiChLo", s.multiChLo.load ());
+    root.setAttribute ("multiChHi", s.multiChHi.load ());
+    root.setAttribute ("monoBendRange", s.monoBendRange.load ());
+    root.setAttribute ("pwPressureMode", s.pwPressureMode.load ());
+    root.setAttribute ("playbackMode", s.playbackMode.load ());
+    root.setAttribute ("metroSound", s.metroSound.load ());
+    root.setAttribute ("bitwigPerNote", bitwigPerNote.load ());
+    root.setAttribute ("iaOffBitwig", s.iaOffBitwig.load ());
+    root.setAttribute ("triggerEnabled", s.triggerEnabled.load ());
+    root.setAttribute ("triggerLoopWhileHeld", s.triggerLoopWhileHeld.load ());
+    root.setAttribute ("triggerTieAtLoop", s.triggerTieAtLoop.load ());
+    root.setAttribute ("tempoBpm", s.tempoBpm.load ());
+    const auto [num, den] = getTimeSignature ();
     root.setAttribute ("timeSigNum", num);
     root.setAttribute ("timeSigDen", den);
-    const auto loop = transport.read();
+    const auto loop = transport.read ();
     root.setAttribute ("loopStart", loop.loopStart);
     root.setAttribute ("loopEnd", loop.loopEnd);
-    root.setAttribute ("loopStartBar", s.loopStartBar.load());
-    root.setAttribute ("loopCount", s.loopCount.load());
-    root.setAttribute ("instrumentMode", getInstrumentMode());
+    root.setAttribute ("loopStartBar", s.loopStartBar.load ());
+    root.setAttribute ("loopCount", s.loopCount.load ());
+    root.setAttribute ("instrumentMode", getInstrumentMode ());
     root.setAttribute ("voiceBus", voiceBusIndex);
     root.setAttribute ("midiInDev", enabledMidiInputs.joinIntoString ("|"));
-    root.setAttribute ("midiOutDev", midiBridge->currentOutputId());
-    root.setAttribute ("midiOutRate", midiBridge->getMaxRate());
-    if (soundFontPlayer.filePath.isNotEmpty() || soundFontPlayer.loaded)
+    root.setAttribute ("midiOutDev", midiBridge->currentOutputId ());
+    root.setAttribute ("midiOutRate", midiBridge->getMaxRate ());
+    if (soundFontPlayer.filePath.isNotEmpty () || soundFontPlayer.loaded)
     {
         root.setAttribute ("bisSfFile", soundFontPlayer.filePath);
         root.setAttribute ("bisSfPreset", soundFontPlayer.selectedPreset);
     }
 
     if (auto notes = quirkstave::state::writeNotes (*this))
-        root.addChildElement (notes.release());
-    root.addChildElement (writeVoiceRoutes (*this).release());
+        root.addChildElement (notes.release ());
+    root.addChildElement (writeVoiceRoutes (*this).release ());
     {
         auto* custom = root.createNewChildElement ("CustomNoteSettings");
         const juce::ScopedLock sl (customNoteLock);
@@ -153,11 +153,11 @@ void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         e->setAttribute ("name", g.name);
         writeStops (*e, g.stops);
     }
-    root.addChildElement (synthHost.getStateXml().release());
-    root.addChildElement (fxChain.writeXml().release());
-    root.addChildElement (fxChain.writeGeneratorXml().release());
+    root.addChildElement (synthHost.getStateXml ().release ());
+    root.addChildElement (fxChain.writeXml ().release ());
+    root.addChildElement (fxChain.writeGeneratorXml ().release ());
 
-    destData.reset();
+    destData.reset ();
     copyXmlToBinary (root, destData);
 }
 
@@ -178,18 +178,18 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
     }
     s.mpePitchBendRange = juce::jlimit (1, 96, root->getIntAttribute ("mpePitchBendRange", 48));
     s.mpeManagerBendRange = juce::jlimit (1, 96, root->getIntAttribute ("mpeManagerBendRange", 2));
-    s.midiOutputMode = juce::jlimit (0, 1, root->getIntAttribute ("midiOutputMode", s.midiOutputMode.load()));
+    s.midiOutputMode = juce::jlimit (0, 1, root->getIntAttribute ("midiOutputMode", s.midiOutputMode.load ()));
     setAtomic (s.multiChannelOut, *root, "multiChannelOut", false);
-    s.multiChLo = juce::jlimit (1, 15, root->getIntAttribute ("multiChLo", s.multiChLo.load()));
-    s.multiChHi = juce::jlimit (s.multiChLo.load(), 15, root->getIntAttribute ("multiChHi", 8));
+    s.multiChLo = juce::jlimit (1, 15, root->getIntAttribute ("multiChLo", s.multiChLo.load ()));
+    s.multiChHi = juce::jlimit (s.multiChLo.load (), 15, root->getIntAttribute ("multiChHi", 8));
     s.monoBendRange = juce::jlimit (1, 96, root->getIntAttribute ("monoBendRange", 12));
     s.pwPressureMode = juce::jlimit (0, 1, root->getIntAttribute ("pwPressureMode", 0));
-    s.playbackMode = juce::jlimit (0, 1, root->getIntAttribute ("playbackMode", s.playbackMode.load()));
-    s.metroSound = juce::jlimit (0, 2, root->getIntAttribute ("metroSound", s.metroSound.load()));
+    s.playbackMode = juce::jlimit (0, 1, root->getIntAttribute ("playbackMode", s.playbackMode.load ()));
+    s.metroSound = juce::jlimit (0, 2, root->getIntAttribute ("metroSound", s.metroSound.load ()));
     if (root->hasAttribute ("bitwigPerNote"))
     {
         bitwigPerNote = root->getBoolAttribute ("bitwigPerNote");
-        setBitwigPerNote (bitwigPerNote.load());
+        setBitwigPerNote (bitwigPerNote.load ());
     }
     setAtomic (s.iaOffBitwig, *root, "iaOffBitwig", false);
     setAtomic (s.triggerEnabled, *root, "triggerEnabled", false);
@@ -198,7 +198,8 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
     const double tempo = root->getDoubleAttribute ("tempoBpm", 120.0);
     s.tempoBpm = std::isfinite (tempo) ? juce::jlimit (10.0, 999.0, tempo) : 120.0;
     setTimeSignature (root->getIntAttribute ("timeSigNum", 4), root->getIntAttribute ("timeSigDen", 4));
-    const double loopStart = root->getDoubleAttribute ("loopStart", 0.0), loopEnd = root->getDoubleAttribute ("loopEnd", 16.0);
+    const double loopStart = root->getDoubleAttribute ("loopStart", 0.0),
+                 loopEnd = root->getDoubleAttribute ("loopEnd", 16.0);
     if (std::isfinite (loopStart) && std::isfinite (loopEnd))
         transport.setLoopRange (loopStart, loopEnd);
     s.loopStartBar = root->getIntAttribute ("loopStartBar", 1);
@@ -208,7 +209,7 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
     s.midiOutDev = root->getStringAttribute ("midiOutDev");
 
     quirkstave::state::readNotes (*this, *root);
-    if (corruptStateReadForTest.load())
+    if (corruptStateReadForTest.load ())
         sketchId << "-";
 
     if (auto* routes = root->getChildByName ("VoiceRoutes"))
@@ -224,7 +225,7 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
                 CustomNoteSetting setting;
                 setting.name = c->getStringAttribute ("name");
                 setting.autoColour = c->getIntAttribute ("autoCol") != 0;
-                setting.colour = (juce::uint32) c->getStringAttribute ("col", "ff22c55e").getHexValue32();
+                setting.colour = (juce::uint32) c->getStringAttribute ("col", "ff22c55e").getHexValue32 ();
                 custom[nn] = setting;
             }
         const juce::ScopedLock sl (customNoteLock);
@@ -237,48 +238,50 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
         {
             const auto pos = (float) st->getDoubleAttribute ("p");
             stops.emplace_back (std::isfinite (pos) ? juce::jlimit (0.0f, 1.0f, pos) : 0.0f,
-                                (juce::uint32) st->getStringAttribute ("c").getHexValue32());
+                                (juce::uint32) st->getStringAttribute ("c").getHexValue32 ());
         }
         return stops;
     };
-    savedDesigns.clear();
+    savedDesigns.clear ();
     if (auto* e = root->getChildByName ("SavedDesigns"))
         for (auto* d : e->getChildWithTagNameIterator ("D"))
-            savedDesigns.push_back ({ d->getStringAttribute ("name"), (juce::uint32) d->getStringAttribute ("colA").getHexValue32(),
-                                      (juce::uint32) d->getStringAttribute ("colB").getHexValue32(), (juce::uint8) (d->getIntAttribute ("grad") != 0),
-                                      readStops (*d) });
-    savedExprGradients.clear();
+            savedDesigns.push_back ({d->getStringAttribute ("name"),
+                                     (juce::uint32) d->getStringAttribute ("colA").getHexValue32 (),
+                                     (juce::uint32) d->getStringAttribute ("colB").getHexValue32 (),
+                                     (juce::uint8) (d->getIntAttribute ("grad") != 0), readStops (*d)});
+    savedExprGradients.clear ();
     if (auto* e = root->getChildByName ("SavedExprGrads"))
         for (auto* g : e->getChildWithTagNameIterator ("G"))
-            savedExprGradients.push_back ({ g->getStringAttribute ("name"), readStops (*g) });
-    clearRequestedStateNotes();
+            savedExprGradients.push_back ({g->getStringAttribute ("name"), readStops (*g)});
+    clearRequestedStateNotes ();
     setSoloCount (quirkstave::state::mainSoloCount (*this), false);
-    ensurePatternExists();
+    ensurePatternExists ();
     setVoiceBus (root->getIntAttribute ("voiceBus", voiceBusIndex));
 
     juce::StringArray inputs;
     inputs.addTokens (root->getStringAttribute ("midiInDev"), "|", "");
-    inputs.removeEmptyStrings();
+    inputs.removeEmptyStrings ();
     if (wrapperType == wrapperType_Standalone)
         setEnabledMidiInputIds (inputs);
     else
         for (const auto& id : inputs)
             setMidiInputEnabled (id, true); // a device that is not present stays closed
-    if (s.midiOutDev.isNotEmpty() && s.midiOutDev != midiBridge->currentOutputId())
+    if (s.midiOutDev.isNotEmpty () && s.midiOutDev != midiBridge->currentOutputId ())
         midiBridge->openOutput (s.midiOutDev);
 
     if (auto* hosted = root->getChildByName ("HostedPlugin"))
         synthHost.restoreStateXml (*hosted);
     if (auto* gen = root->getChildByName ("MidiGenerator"))
-        fxChain.readGeneratorXml (*gen, synthHost.getFormatManager(), {});
+        fxChain.readGeneratorXml (*gen, synthHost.getFormatManager (), {});
     if (auto* chain = root->getChildByName ("FxChain"))
     {
         juce::WeakReference<QuirkstaveAudioProcessor> weak (this);
-        fxChain.readXml (*chain, synthHost.getFormatManager(), [weak]
-        {
-            if (auto* p = weak.get())
-                p->updateReportedLatency();
-        });
+        fxChain.readXml (*chain, synthHost.getFormatManager (),
+                         [weak]
+                         {
+                             if (auto* p = weak.get ())
+                                 p->updateReportedLatency ();
+                         });
     }
 
     // Instrument files load on the message thread, guarded against later restores.
@@ -286,18 +289,19 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
     std::unique_ptr<juce::XmlElement> kit;
     if (auto* k = root->getChildByName ("BisKit"))
         kit = std::make_unique<juce::XmlElement> (*k);
-    if (juce::MessageManager::existsAndIsCurrentThread())
+    if (juce::MessageManager::existsAndIsCurrentThread ())
         restoreKitOnMessageThread (std::move (kit), kitToken);
     else
     {
         juce::WeakReference<QuirkstaveAudioProcessor> weak (this);
-        auto* owned = kit.release();
-        juce::MessageManager::callAsync ([weak, owned, kitToken]
-        {
-            std::unique_ptr<juce::XmlElement> element (owned);
-            if (auto* p = weak.get())
-                p->restoreKitOnMessageThread (std::move (element), kitToken);
-        });
+        auto* owned = kit.release ();
+        juce::MessageManager::callAsync (
+            [weak, owned, kitToken]
+            {
+                std::unique_ptr<juce::XmlElement> element (owned);
+                if (auto* p = weak.get ())
+                    p->restoreKitOnMessageThread (std::move (element), kitToken);
+            });
     }
 
     const int sfToken = ++soundFontLoadToken;
@@ -306,37 +310,38 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
         const auto file = root->getStringAttribute ("bisSfFile");
         const int preset = root->getIntAttribute ("bisSfPreset");
         juce::WeakReference<QuirkstaveAudioProcessor> weak (this);
-        juce::MessageManager::callAsync ([weak, file, preset, sfToken]
-        {
-            if (auto* p = weak.get())
+        juce::MessageManager::callAsync (
+            [weak, file, preset, sfToken]
             {
-                if (file.isNotEmpty())
-                    p->restoreSoundFontOnMessageThread (file, preset, sfToken);
-                else
-                    p->clearSoundFontOnMessageThread (preset, sfToken);
-            }
-        });
+                if (auto* p = weak.get ())
+                {
+                    if (file.isNotEmpty ())
+                        p->restoreSoundFontOnMessageThread (file, preset, sfToken);
+                    else
+                        p->clearSoundFontOnMessageThread (preset, sfToken);
+                }
+            });
     }
 
-    nudgeUndoGuard();
+    nudgeUndoGuard ();
 }
 
 void QuirkstaveAudioProcessor::restoreKitOnMessageThread (std::unique_ptr<juce::XmlElement> kit, int token)
 {
-    if (kitLoadToken.load() != token)
+    if (kitLoadToken.load () != token)
         return;
     if (kit != nullptr)
         builtInKit.readKitXml (*kit);
     else
-        builtInKit.clearToNewKit();
+        builtInKit.clearToNewKit ();
 }
 
 void QuirkstaveAudioProcessor::restoreSoundFontOnMessageThread (const juce::String& path, int preset, int token)
 {
-    if (soundFontLoadToken.load() != token)
+    if (soundFontLoadToken.load () != token)
         return;
     const auto mapped = relocateLegacyPath (path);
-    const bool exists = juce::File::isAbsolutePath (mapped) && juce::File (mapped).existsAsFile();
+    const bool exists = juce::File::isAbsolutePath (mapped) && juce::File (mapped).existsAsFile ();
     auto& sf = soundFontPlayer;
     const auto selectPreset = [&sf, preset]
     {
@@ -348,7 +353,7 @@ void QuirkstaveAudioProcessor::restoreSoundFontOnMessageThread (const juce::Stri
     };
     if (exists && mapped == sf.filePath && sf.loaded)
     {
-        selectPreset();
+        selectPreset ();
         return;
     }
     juce::String error;
@@ -357,51 +362,52 @@ void QuirkstaveAudioProcessor::restoreSoundFontOnMessageThread (const juce::Stri
         sf.selectPreset (preset);
         return;
     }
-    sf.unloadFont();
+    sf.unloadFont ();
     sf.setFilePath (path);
-    selectPreset();
+    selectPreset ();
 }
 
 void QuirkstaveAudioProcessor::clearSoundFontOnMessageThread (int preset, int token)
 {
-    if (soundFontLoadToken.load() != token)
+    if (soundFontLoadToken.load () != token)
         return;
-    soundFontPlayer.unloadFont();
+    soundFontPlayer.unloadFont ();
     soundFontPlayer.setFilePath ({});
     soundFontPlayer.selectedPreset = juce::jmax (0, preset);
     soundFontPlayer.presetChanged = true;
 }
 
-void QuirkstaveAudioProcessor::ensurePatternExists()
+void QuirkstaveAudioProcessor::ensurePatternExists ()
 {
-    if (arrangement.getPatterns().empty())
+    if (arrangement.getPatterns ().empty ())
         arrangement.resetToDefault (16.0);
 
-    for (const auto& pattern : arrangement.getPatterns())
-        if (pattern->isLive())
+    for (const auto& pattern : arrangement.getPatterns ())
+        if (pattern->isLive ())
         {
             arrangement.songDirty = true;
             return;
         }
 
-    auto& first = *arrangement.getPatterns().front();
-    if (first.getOwnSequence() != nullptr && first.getOwnSequence()->getNoteCount() > 0)
-        arrangement.addPattern ("Pattern " + juce::String (arrangement.nextPatternId()), 16.0).bindSequence (mainSequence);
+    auto& first = *arrangement.getPatterns ().front ();
+    if (first.getOwnSequence () != nullptr && first.getOwnSequence ()->getNoteCount () > 0)
+        arrangement.addPattern ("Pattern " + juce::String (arrangement.nextPatternId ()), 16.0)
+            .bindSequence (mainSequence);
     else
         first.bindSequence (mainSequence);
     arrangement.songDirty = true;
 }
 
-void QuirkstaveAudioProcessor::markNotesSaved() noexcept
+void QuirkstaveAudioProcessor::markNotesSaved () noexcept
 {
-    savedNotesVersion = mainSequence.getVersion();
+    savedNotesVersion = mainSequence.getVersion ();
 }
 
 std::vector<quirkstave::AutomationPoint> curvePointsFromSamples (const std::vector<std::pair<double, double>>& samples,
                                                                  double noteStart, double noteLength)
 {
     std::vector<quirkstave::AutomationPoint> points;
-    points.reserve (samples.size());
+    points.reserve (samples.size ());
     for (const auto& [beat, value] : samples)
     {
         quirkstave::AutomationPoint p;

@@ -4,51 +4,51 @@
 
 #include <cmath>
 
-
-QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport (const TransportSnapshot::Values& loop, int numSamples)
+QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport (const TransportSnapshot::Values& loop,
+                                                                                 int numSamples)
 {
     const double rate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
-    const auto [num, den] = getTimeSignature();
+    const auto [num, den] = getTimeSignature ();
     const double beatsPerBar = (double) num * 4.0 / (double) juce::jmax (1, den);
 
     // Parameters: "play_trigger" edges and "state_select" changes.
-    const float trigger = playTrigger->get();
+    const float trigger = playTrigger->get ();
     if (trigger >= 0.5f && lastPlayTrigger < 0.5)
         startOwnTransport (0.0);
     else if (trigger < 0.5f && lastPlayTrigger >= 0.5)
-        stopOwnTransport();
+        stopOwnTransport ();
     lastPlayTrigger = trigger;
 
-    const int stateNumber = stateNumberFromParameter (stateSelect->get());
+    const int stateNumber = stateNumberFromParameter (stateSelect->get ());
     if (stateNumber != lastStateParameter)
     {
         lastStateParameter = stateNumber;
         if (stateNumber > 0)
         {
             pendingStateNumber = stateNumber;
-            stateSwitch.triggerAsyncUpdate();
+            stateSwitch.triggerAsyncUpdate ();
         }
     }
 
     // Host play head.
-    double tempo = sketch.tempoBpm.load();
+    double tempo = sketch.tempoBpm.load ();
     double hostPpq = 0.0;
     bool hostPlaying = false, hostLooping = false;
     double hostLoopStart = 0.0, hostLoopEnd = 0.0;
-    if (auto* head = getPlayHead())
-        if (auto pos = head->getPosition())
+    if (auto* head = getPlayHead ())
+        if (auto pos = head->getPosition ())
         {
-            if (auto bpm = pos->getBpm(); bpm && *bpm > 0.0)
+            if (auto bpm = pos->getBpm (); bpm && *bpm > 0.0)
             {
                 tempo = *bpm;
                 sketch.tempoBpm = tempo;
             }
-            if (auto ppq = pos->getPpqPosition())
+            if (auto ppq = pos->getPpqPosition ())
             {
                 hostPpq = *ppq;
-                hostPlaying = pos->getIsPlaying();
+                hostPlaying = pos->getIsPlaying ();
             }
-            if (auto lp = pos->getLoopPoints(); lp && pos->getIsLooping() && lp->ppqEnd > lp->ppqStart + 1e-6)
+            if (auto lp = pos->getLoopPoints (); lp && pos->getIsLooping () && lp->ppqEnd > lp->ppqStart + 1e-6)
             {
                 hostLooping = true;
                 hostLoopStart = lp->ppqStart;
@@ -62,11 +62,12 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
     r.length = (double) numSamples / rate * tempo / 60.0;
     r.beatLength = 4.0 / (double) juce::jmax (1, den);
 
-    const double loopStart = (loop.loopEnd > 0.0 && loop.loopStart <= loop.loopEnd - 1.0) ? juce::jmax (0.0, loop.loopStart) : 0.0;
+    const double loopStart =
+        (loop.loopEnd > 0.0 && loop.loopStart <= loop.loopEnd - 1.0) ? juce::jmax (0.0, loop.loopStart) : 0.0;
     const double loopLength = loop.loopEnd - loopStart;
     const bool sectionOn = loop.sectionOn && loop.sectionEnd > loop.sectionStart;
-    const int loopCount = sketch.loopCount.load();
-    const double offset = (sketch.loopStartBar.load() - 1) * beatsPerBar;
+    const int loopCount = sketch.loopCount.load ();
+    const double offset = (sketch.loopStartBar.load () - 1) * beatsPerBar;
 
     double p = hostPpq - offset;
     const double unfolded = p;
@@ -79,7 +80,7 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
             p = loopStart + std::fmod (p - loopStart, loopLength);
     }
 
-    bool ownWasPlaying = ownPlaying.load();
+    bool ownWasPlaying = ownPlaying.load ();
     if (hostPlaying)
     {
         r.playing = true;
@@ -95,7 +96,7 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
     else if (ownWasPlaying)
     {
         r.playing = true;
-        r.start = ownPosition.load();
+        r.start = ownPosition.load ();
         double next = r.start + r.length;
         bool wrapped = false;
         if (sectionOn && next >= loop.sectionEnd)
@@ -120,13 +121,13 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
     else
         stopTail = juce::jmax (0, stopTail - numSamples);
     playHead.tempo = tempo;
-    playHead.position = r.playing ? r.start : ownPosition.load();
-    playHead.playing = r.playing || sketch.playbackMode.load() == 1 || stopTail > 0;
+    playHead.position = r.playing ? r.start : ownPosition.load ();
+    playHead.playing = r.playing || sketch.playbackMode.load () == 1 || stopTail > 0;
     voiceEngine.transportTempo = tempo;
     voiceEngine.transportPosition = r.start;
     voiceEngine.transportPlaying = r.playing;
-    if (inputRecorder.isAnalysisActive())
-        inputRecorder.markTimeline (r.playing ? r.start + r.length : ownPosition.load());
+    if (inputRecorder.isAnalysisActive ())
+        inputRecorder.markTimeline (r.playing ? r.start + r.length : ownPosition.load ());
 
     // The loop the render follows: the section, the counted sketch loop, else the host's own loop.
     if (sectionOn)
@@ -152,10 +153,10 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
     }
 
     // Play offset: the render runs ahead of (or behind) the block by a fixed time.
-    const int offsetMs = sketch.playOffsetMs.load();
-    const double o = (r.playing && offsetMs != 0 && ! previewActive.load()) ? -offsetMs * 0.001 * tempo / 60.0 : 0.0;
+    const int offsetMs = sketch.playOffsetMs.load ();
+    const double o = (r.playing && offsetMs != 0 && ! previewActive.load ()) ? -offsetMs * 0.001 * tempo / 60.0 : 0.0;
     if (r.playing && offsetMs != lastPlayOffsetMs && previousPlaying)
-        midiEngine.requestResync();
+        midiEngine.requestResync ();
     const bool offsetUnchanged = offsetMs == lastPlayOffsetMs;
     lastPlayOffsetMs = offsetMs;
     if (o != 0.0)
@@ -187,16 +188,18 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
     const double end = r.start + r.length;
     const double pastEnd = end - r.loopEnd;
     const bool hostOwnLoop = hostPlaying && hostLooping && ! sectionOn && loopLength <= 1e-9;
-    if (r.playing && r.loopEnd > r.loopStart + 1e-6 && numSamples >= 2 && r.start < r.loopEnd
-        && r.loopEnd < end - 1e-9 && (r.loopEnd - r.loopStart) >= pastEnd && ! (o == 0.0 && hostOwnLoop))
+    if (r.playing && r.loopEnd > r.loopStart + 1e-6 && numSamples >= 2 && r.start < r.loopEnd && r.loopEnd < end - 1e-9
+        && (r.loopEnd - r.loopStart) >= pastEnd && ! (o == 0.0 && hostOwnLoop))
     {
         r.split = true;
-        r.splitSample = juce::jlimit (1, numSamples - 1, (int) std::round (numSamples * (r.loopEnd - r.start) / r.length));
+        r.splitSample =
+            juce::jlimit (1, numSamples - 1, (int) std::round (numSamples * (r.loopEnd - r.start) / r.length));
         wrappedFlag = true;
     }
 
     // Flags for the next block.
-    restartFlag = r.playing && (r.split || wrappedFlag || (previousRenderStart >= 0.0 && r.start < previousRenderStart - 1e-9));
+    restartFlag =
+        r.playing && (r.split || wrappedFlag || (previousRenderStart >= 0.0 && r.start < previousRenderStart - 1e-9));
     nextBarFlag = false;
     if (r.playing && lastStateParameter > 0 && beatsPerBar > 0.0)
     {
@@ -206,7 +209,9 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
         nextBarFlag = intoBar < 1e-6 || beatsPerBar - intoBar < 1e-6 || nextLine < blockEnd + r.length;
     }
     previousRenderStart = r.playing ? r.start : -1.0;
-    previousRenderEnd = (r.playing && o != 0.0) ? (r.split ? r.loopStart + r.length - (r.loopEnd - r.start) : r.start + r.length) : -1.0;
+    previousRenderEnd = (r.playing && o != 0.0)
+                            ? (r.split ? r.loopStart + r.length - (r.loopEnd - r.start) : r.start + r.length)
+                            : -1.0;
     if (r.playing && ! previousPlaying)
         playStartPosition = r.start;
     previousPlaying = r.playing;
@@ -223,7 +228,7 @@ void QuirkstaveAudioProcessor::renderEngineRange (const BlockRange& r, int numSa
     }
     const int m = r.splitSample;
     renderNotes (engineBuffer, r.start, r.loopEnd, m, true);
-    splitBuffer.clear();
+    splitBuffer.clear ();
     engineSetSubBlockOffset (m);
     renderNotes (splitBuffer, r.loopStart, r.loopStart + r.length - (r.loopEnd - r.start), numSamples - m, true);
     engineSetSubBlockOffset (0);
@@ -231,7 +236,8 @@ void QuirkstaveAudioProcessor::renderEngineRange (const BlockRange& r, int numSa
         engineBuffer.addEvent (e.data, e.numBytes, juce::jmin (numSamples - 1, e.samplePosition + m));
 }
 
-void QuirkstaveAudioProcessor::renderNotes (juce::MidiBuffer& out, double start, double end, int numSamples, bool playing)
+void QuirkstaveAudioProcessor::renderNotes (juce::MidiBuffer& out, double start, double end, int numSamples,
+                                            bool playing)
 {
     engineRender (out, start, end, numSamples, playing);
     if (noteRendererForTest)
@@ -242,7 +248,7 @@ bool QuirkstaveAudioProcessor::flushMetronomeNoteOff (juce::MidiBuffer& target, 
 {
     if (metronomeOffSamples < 0)
         return false;
-    const juce::uint8 bytes[] = { (juce::uint8) (0x80 | (metronomeOffChannel - 1)), (juce::uint8) metronomeOffNote, 0 };
+    const juce::uint8 bytes[] = {(juce::uint8) (0x80 | (metronomeOffChannel - 1)), (juce::uint8) metronomeOffNote, 0};
     target.addEvent (bytes, 3, sample);
     metronomeOffSamples = -1;
     return true;
@@ -251,7 +257,7 @@ bool QuirkstaveAudioProcessor::flushMetronomeNoteOff (juce::MidiBuffer& target, 
 void QuirkstaveAudioProcessor::runMetronome (const BlockRange& r, int numSamples)
 {
     const double rate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
-    const bool midiClick = sketch.metronomeOn.load() && sketch.metroSound.load() == 2;
+    const bool midiClick = sketch.metronomeOn.load () && sketch.metroSound.load () == 2;
 
     if (metronomeOffSamples >= 0)
     {
@@ -274,22 +280,25 @@ void QuirkstaveAudioProcessor::runMetronome (const BlockRange& r, int numSamples
     if (k < 0 || k == lastMetronomeTick || k * beat >= r.start + r.length)
         return;
     lastMetronomeTick = k;
-    const int d = numSamples > 0 ? juce::jlimit (0, numSamples - 1, (int) std::round (numSamples * (k * beat - r.start) / r.length)) : 0;
-    const int beatsPerBar = juce::jmax (1, getTimeSignature().first);
+    const int d = numSamples > 0 ? juce::jlimit (0, numSamples - 1,
+                                                 (int) std::round (numSamples * (k * beat - r.start) / r.length))
+                                 : 0;
+    const int beatsPerBar = juce::jmax (1, getTimeSignature ().first);
     const int beatInBar = k % beatsPerBar;
-    metronomeTicks.push ({ juce::Time::getMillisecondCounterHiRes() + (numSamples + d) * 1000.0 / rate, beatInBar, beatsPerBar });
-    if (! sketch.metronomeOn.load())
+    metronomeTicks.push (
+        {juce::Time::getMillisecondCounterHiRes () + (numSamples + d) * 1000.0 / rate, beatInBar, beatsPerBar});
+    if (! sketch.metronomeOn.load ())
         return;
 
     if (midiClick)
     {
         flushMetronomeNoteOff (engineBuffer, d);
-        const int ch = juce::jlimit (1, 16, sketch.midiClickCh.load());
-        const int note = juce::jlimit (0, 127, sketch.midiClickNote.load() + (beatInBar == 0 ? 7 : 0));
+        const int ch = juce::jlimit (1, 16, sketch.midiClickCh.load ());
+        const int note = juce::jlimit (0, 127, sketch.midiClickNote.load () + (beatInBar == 0 ? 7 : 0));
         if (ch == 16)
             engineBuffer.addEvent (juce::MidiMessage::pitchWheel (16, 8192), d);
         engineBuffer.addEvent (juce::MidiMessage::noteOn (ch, note, (juce::uint8) (beatInBar == 0 ? 110 : 80)), d);
-        const double tempo = playHead.tempo.load();
+        const double tempo = playHead.tempo.load ();
         const double seconds = juce::jlimit (0.04, 0.12, 60.0 / juce::jmax (20.0, tempo) * beat * 0.25);
         const int length = juce::jmax (1, (int) std::round (seconds * rate));
         metronomeOffChannel = ch;
@@ -311,18 +320,18 @@ void QuirkstaveAudioProcessor::runMetronome (const BlockRange& r, int numSamples
 void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, const BlockRange& range, int numSamples)
 {
     // The scope capture comes with the visualiser.
-    triggerPads.takeRequest();
-    triggerPads.takeHits (voiceEngine.hitCounter.load(), voiceEngine.hitPad.load(), voiceEngine.hitVelocity.load(),
-                          voiceEngine.hitChoke.load());
+    triggerPads.takeRequest ();
+    triggerPads.takeHits (voiceEngine.hitCounter.load (), voiceEngine.hitPad.load (), voiceEngine.hitVelocity.load (),
+                          voiceEngine.hitChoke.load ());
     if (edition != Edition::midiEffect)
         triggerPads.render (audio, numSamples);
     {
         ScopedPeakTimer timer (sectionPeakMs[1], performanceTrace.load (std::memory_order_relaxed));
-        fxChain.processBlock (audio, &playHead, fxChain.anySlotWantsMidi() ? &effectMidi : nullptr);
+        fxChain.processBlock (audio, &playHead, fxChain.anySlotWantsMidi () ? &effectMidi : nullptr);
     }
 
     // Output history for the interface's meters.
-    const auto* left = audio.getNumChannels() > 0 ? audio.getReadPointer (0) : nullptr;
+    const auto* left = audio.getNumChannels () > 0 ? audio.getReadPointer (0) : nullptr;
     for (int i = 0; left != nullptr && i < numSamples; ++i)
     {
         historySum += left[i];
@@ -330,7 +339,8 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
         {
             const auto w = historyWriteIndex.load (std::memory_order_relaxed);
             outputHistory[w % 4096] = historySum * 0.0625f;
-            inputHistory[w % 4096] = voiceInput.levelCount > 0 ? (float) (voiceInput.levelSum / voiceInput.levelCount) : 0.0f;
+            inputHistory[w % 4096] =
+                voiceInput.levelCount > 0 ? (float) (voiceInput.levelSum / voiceInput.levelCount) : 0.0f;
             voiceInput.levelSum = 0.0;
             voiceInput.levelCount = 0;
             historyWriteIndex.store (w + 1, std::memory_order_release);
@@ -341,34 +351,36 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
 
     if (range.playing)
     {
-        const auto* layers = audioLayers.acquire();
+        const auto* layers = audioLayers.acquire ();
         if (layers->enabled && layers->layerCount > 0 && layers->layersOnly)
-            audio.clear();
-        audioLayers.release();
+            audio.clear ();
+        audioLayers.release ();
     }
 
-    const bool tone = sketch.metroSound.load() == 1;
-    const float gain = sketch.metroVol.load() * 1.5f;
-    for (auto [voice, sample] : { std::pair<ClickVoice*, const juce::AudioBuffer<float>*> { &accentClick, tone ? &toneAccent : &clickAccent },
-                                  { &normalClick, tone ? &toneNormal : &clickNormal } })
+    const bool tone = sketch.metroSound.load () == 1;
+    const float gain = sketch.metroVol.load () * 1.5f;
+    for (auto [voice, sample] :
+         {std::pair<ClickVoice*, const juce::AudioBuffer<float>*>{&accentClick, tone ? &toneAccent : &clickAccent},
+          {&normalClick, tone ? &toneNormal : &clickNormal}})
     {
-        if (voice->position < 0 || sample->getNumSamples() == 0 || sample->getNumChannels() == 0)
+        if (voice->position < 0 || sample->getNumSamples () == 0 || sample->getNumChannels () == 0)
             continue;
         const int from = juce::jlimit (0, numSamples, voice->startOffset);
         voice->startOffset = 0;
-        const int count = juce::jmin (numSamples - from, sample->getNumSamples() - voice->position);
+        const int count = juce::jmin (numSamples - from, sample->getNumSamples () - voice->position);
         if (edition != Edition::midiEffect)
-            for (int c = 0; c < audio.getNumChannels(); ++c)
-                audio.addFrom (c, from, *sample, juce::jmin (c, sample->getNumChannels() - 1), voice->position, count, gain);
+            for (int c = 0; c < audio.getNumChannels (); ++c)
+                audio.addFrom (c, from, *sample, juce::jmin (c, sample->getNumChannels () - 1), voice->position, count,
+                               gain);
         voice->position += count;
-        if (voice->position >= sample->getNumSamples())
+        if (voice->position >= sample->getNumSamples ())
             voice->position = -1;
     }
 
-    if (audioMuted.load())
-        audio.clear();
+    if (audioMuted.load ())
+        audio.clear ();
 
-    if (const int tone = testToneSamples.load(); tone > 0 && edition != Edition::midiEffect)
+    if (const int tone = testToneSamples.load (); tone > 0 && edition != Edition::midiEffect)
     {
         const double rate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
         const int count = juce::jmin (tone, numSamples);
@@ -379,7 +391,7 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
             const double g = left <= fade ? left / fade : 1.0;
             const auto v = (float) (std::sin (testTonePhase) * 0.5 * g);
             testTonePhase += step;
-            for (int c = 0; c < audio.getNumChannels(); ++c)
+            for (int c = 0; c < audio.getNumChannels (); ++c)
                 audio.addSample (c, i, v);
         }
         const int remaining = tone - count;
@@ -390,15 +402,15 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
 
     if (scope.active.load (std::memory_order_relaxed))
     {
-        scope.capture (audio, range.start, range.playing, playHead.tempo.load(), currentSampleRate);
-        scope.followMidi (engineBuffer, sketch.mpePitchBendRange.load(), sketch.monoBendRange.load(),
-                          sketch.midiOutputMode.load() == 1, 0.0);
+        scope.capture (audio, range.start, range.playing, playHead.tempo.load (), currentSampleRate);
+        scope.followMidi (engineBuffer, sketch.mpePitchBendRange.load (), sketch.monoBendRange.load (),
+                          sketch.midiOutputMode.load () == 1, 0.0);
     }
 
     float overall = 0.0f;
-    for (int c = 0; c < audio.getNumChannels(); ++c)
+    for (int c = 0; c < audio.getNumChannels (); ++c)
         overall = juce::jmax (overall, audio.getMagnitude (c, 0, numSamples));
     peakLevel = overall;
-    peakLeft = audio.getNumChannels() > 0 ? audio.getMagnitude (0, 0, numSamples) : 0.0f;
-    peakRight = audio.getNumChannels() > 1 ? audio.getMagnitude (1, 0, numSamples) : peakLeft.load();
+    peakLeft = audio.getNumChannels () > 0 ? audio.getMagnitude (0, 0, numSamples) : 0.0f;
+    peakRight = audio.getNumChannels () > 1 ? audio.getMagnitude (1, 0, numSamples) : peakLeft.load ();
 }

@@ -7,88 +7,90 @@
 
 namespace
 {
-void keepGuiSupportForProcess()
+void keepGuiSupportForProcess ()
 {
     // Deliberately never deleted: hosted plug-in windows and timers outlive any one instance.
     // Only on the message thread itself: a wrapper that constructs us elsewhere already keeps it.
-    if (! juce::MessageManager::existsAndIsCurrentThread())
+    if (! juce::MessageManager::existsAndIsCurrentThread ())
         return;
-    static auto* keep = new juce::ScopedJuceInitialiser_GUI();
+    static auto* keep = new juce::ScopedJuceInitialiser_GUI ();
     juce::ignoreUnused (keep);
 }
 } // namespace
 
 QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
-    : juce::AudioProcessor (BusesProperties()
-                                .withOutput ("Output", juce::AudioChannelSet::stereo(), true)
-                                .withInput ("Voice Sidechain", juce::AudioChannelSet::stereo(), false)),
+    : juce::AudioProcessor (BusesProperties ()
+                                .withOutput ("Output", juce::AudioChannelSet::stereo (), true)
+                                .withInput ("Voice Sidechain", juce::AudioChannelSet::stereo (), false)),
       edition (e)
 {
-    cleanupScanRenderFiles();
-    quirkstave::services::installModelHooks();
+    cleanupScanRenderFiles ();
+    quirkstave::services::installModelHooks ();
 
-    uiScaleStartUp();
+    uiScaleStartUp ();
     if (edition == Edition::midiEffect)
     {
         sketch.midiOutputEnabled = true;
         sketch.internalAudioEnabled = false;
         sketch.metroSound = 2;
     }
-    previousInternalAudio = sketch.internalAudioEnabled.load();
+    previousInternalAudio = sketch.internalAudioEnabled.load ();
 
-    keepGuiSupportForProcess();
+    keepGuiSupportForProcess ();
 
     for (int i = 0; i < 128; ++i)
     {
         auto* p = new MappableParameter (i);
-        p->onValueChanged = [this] (int index, float value) { quirkstave::services::applyMappedParameter (*this, index, value); };
+        p->onValueChanged = [this] (int index, float value)
+        { quirkstave::services::applyMappedParameter (*this, index, value); };
         mappable[(size_t) i] = p;
         addParameter (p);
     }
 
     if (wrapperType == wrapperType_Standalone)
-        quirkstave::services::raiseProcessPriorityOnce();
+        quirkstave::services::raiseProcessPriorityOnce ();
 
     addParameter (undoGuard = new juce::AudioParameterFloat (juce::ParameterID ("_undo_guard", 0), "_internal",
                                                              juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f));
     addParameter (playTrigger = new juce::AudioParameterFloat (juce::ParameterID ("play_trigger", 0), "Play Trigger",
                                                                juce::NormalisableRange<float> (0.0f, 1.0f), 0.0f));
-    addParameter (stateSelect = new StateSelectParameter());
+    addParameter (stateSelect = new StateSelectParameter ());
 
     synthHost.setOutputPointers (&sketch.midiOutputMode, &sketch.multiChannelOut);
     remapper.configure (1, 8);
-    midiBridge = std::make_unique<MidiBridgeOut>();
+    midiBridge = std::make_unique<MidiBridgeOut> ();
 
     // Everything the block touches is reserved here or in prepareToPlay, never on the audio thread.
-    for (auto* b : { &engineBuffer, &echoList, &effectMidi, &splitBuffer, &soundOffScratch, &incomingCopy })
+    for (auto* b : {&engineBuffer, &echoList, &effectMidi, &splitBuffer, &soundOffScratch, &incomingCopy})
         b->ensureSize (65536);
     dedupOutput.ensureSize (98312);
 
-    buildClickSounds();
+    buildClickSounds ();
 
-    const auto prefs = quirkstave::services::processorPreferences();
+    const auto prefs = quirkstave::services::processorPreferences ();
     bitwigPerNote = prefs.clapNoteExpressions;
-    bitwigPerNoteActive = prefs.clapNoteExpressions && isBitwigHost();
+    bitwigPerNoteActive = prefs.clapNoteExpressions && isBitwigHost ();
     previewsToMidiOut = prefs.previewsToMidiOut;
 
-    quirkstave::services::sendUsagePingOnce();
+    quirkstave::services::sendUsagePingOnce ();
 
-    if (wrapperType == wrapperType_Standalone && getCommandLineParameters().contains ("--selftest"))
+    if (wrapperType == wrapperType_Standalone && getCommandLineParameters ().contains ("--selftest"))
     {
         juce::WeakReference<QuirkstaveAudioProcessor> weak (this);
-        juce::MessageManager::callAsync ([weak]
-        {
-            if (auto* p = weak.get())
-                p->startSelfTestOnMessageThread();
-        });
+        juce::MessageManager::callAsync (
+            [weak]
+            {
+                if (auto* p = weak.get ())
+                    p->startSelfTestOnMessageThread ();
+            });
     }
 }
 
-QuirkstaveAudioProcessor::~QuirkstaveAudioProcessor()
+QuirkstaveAudioProcessor::~QuirkstaveAudioProcessor ()
 {
     for (auto* in : openMidiInputs)
-        in->stop();
-    openMidiInputs.clear();
+        in->stop ();
+    openMidiInputs.clear ();
 
     suspendProcessing (true);
     juce::Thread::sleep (20);
@@ -98,34 +100,34 @@ QuirkstaveAudioProcessor::~QuirkstaveAudioProcessor()
             p->onValueChanged = nullptr;
 
     ++synthHost.generation;
-    synthHost.pendingLoadName.clear();
+    synthHost.pendingLoadName.clear ();
     synthHost.loading = false;
-    synthHost.releaseInstance();
+    synthHost.releaseInstance ();
     synthHost.waitForAudioIdle (500);
-    synthHost.releaseResources();
+    synthHost.releaseResources ();
 
-    stateSwitch.cancelPendingUpdate();
-    midiBridge.reset();
-    voiceBus.close();
+    stateSwitch.cancelPendingUpdate ();
+    midiBridge.reset ();
+    voiceBus.close ();
 }
 
-const juce::String QuirkstaveAudioProcessor::getName() const
+const juce::String QuirkstaveAudioProcessor::getName () const
 {
     return edition == Edition::midiEffect ? "Quirkstave MIDI FX" : "Quirkstave";
 }
 
 bool QuirkstaveAudioProcessor::isBusesLayoutSupported (const BusesLayout& layouts) const
 {
-    if (layouts.outputBuses.isEmpty() || layouts.getMainOutputChannelSet() != juce::AudioChannelSet::stereo())
+    if (layouts.outputBuses.isEmpty () || layouts.getMainOutputChannelSet () != juce::AudioChannelSet::stereo ())
         return false;
 
     for (const auto& in : layouts.inputBuses)
-        if (! (in.isDisabled() || in == juce::AudioChannelSet::mono() || in == juce::AudioChannelSet::stereo()))
+        if (! (in.isDisabled () || in == juce::AudioChannelSet::mono () || in == juce::AudioChannelSet::stereo ()))
             return false;
     return true;
 }
 
-juce::AudioProcessorEditor* QuirkstaveAudioProcessor::createEditor()
+juce::AudioProcessorEditor* QuirkstaveAudioProcessor::createEditor ()
 {
     return new QuirkstaveAudioProcessorEditor (*this);
 }
@@ -144,18 +146,18 @@ void QuirkstaveAudioProcessor::prepareToPlay (double sampleRate, int block)
 
     if (wrapperType != wrapperType_Standalone)
     {
-        if (! voiceBus.isMapped())
+        if (! voiceBus.isMapped ())
             voiceBus.open (voiceBusIndex);
         const int capacity = juce::jmax (512, 4 * block);
-        if (sidechainScratch.getNumSamples() != capacity)
+        if (sidechainScratch.getNumSamples () != capacity)
             sidechainScratch.setSize (1, capacity);
-        if (! inputRecorder.isRecordingTake())
+        if (! inputRecorder.isRecordingTake ())
             inputRecorder.prepare (sampleRate, 1);
     }
 
     renderSineClicks (sampleRate);
     synthHost.prepareToPlay (sampleRate, block);
-    recordOffsetMs = quirkstave::services::processorPreferences().recordOffsetMs;
+    recordOffsetMs = quirkstave::services::processorPreferences ().recordOffsetMs;
     fxChain.prepareToPlay (sampleRate, block);
     fxChain.prepareGenerator (sampleRate, block);
 
@@ -167,34 +169,34 @@ void QuirkstaveAudioProcessor::prepareToPlay (double sampleRate, int block)
     for (auto& ch : heldNotes)
         ch.fill (false);
 
-    for (auto* b : { &engineBuffer, &effectMidi, &splitBuffer })
-        if (b->data.size() < 65536)
+    for (auto* b : {&engineBuffer, &effectMidi, &splitBuffer})
+        if (b->data.size () < 65536)
             b->ensureSize (65536);
-    if (dedupOutput.data.size() < 65536)
+    if (dedupOutput.data.size () < 65536)
         dedupOutput.ensureSize (98312);
-    if (soundOffScratch.data.size() < 32768)
+    if (soundOffScratch.data.size () < 32768)
         soundOffScratch.ensureSize (32768);
-    if (echoList.data.size() < 4096)
+    if (echoList.data.size () < 4096)
         echoList.ensureSize (4096);
-    if (incomingCopy.data.size() < 65536)
+    if (incomingCopy.data.size () < 65536)
         incomingCopy.ensureSize (65536);
 }
 
-void QuirkstaveAudioProcessor::releaseResources()
+void QuirkstaveAudioProcessor::releaseResources ()
 {
     const juce::ScopedLock sl (processingLock);
-    fxChain.releaseResources();
-    fxChain.releaseGenerator();
-    midiEngine.reset();
+    fxChain.releaseResources ();
+    fxChain.releaseGenerator ();
+    midiEngine.reset ();
     engineResetFlag = true;
     synthHost.waitForAudioIdle (500);
-    synthHost.releaseResources();
+    synthHost.releaseResources ();
 }
 
 void QuirkstaveAudioProcessor::setVoiceBus (int index)
 {
     index = juce::jlimit (0, 7, index);
-    if (index == voiceBusIndex && voiceBus.isMapped())
+    if (index == voiceBusIndex && voiceBus.isMapped ())
         return;
     suspendProcessing (true);
     voiceBusIndex = index;
@@ -202,35 +204,35 @@ void QuirkstaveAudioProcessor::setVoiceBus (int index)
     suspendProcessing (false);
 }
 
-void QuirkstaveAudioProcessor::updateReportedLatency()
+void QuirkstaveAudioProcessor::updateReportedLatency ()
 {
     latencySum = fxChain.computeLatency (true, latencySum);
-    refreshReportedLatency();
+    refreshReportedLatency ();
 }
 
-void QuirkstaveAudioProcessor::refreshReportedLatency()
+void QuirkstaveAudioProcessor::refreshReportedLatency ()
 {
     latencySum = fxChain.computeLatency (false, latencySum);
     int total = latencySum;
-    if (sketch.internalAudioEnabled.load() && synthHost.isPluginLoaded())
-        total += synthHost.getHostedLatency();
+    if (sketch.internalAudioEnabled.load () && synthHost.isPluginLoaded ())
+        total += synthHost.getHostedLatency ();
     if (total == lastReportedLatency)
         return;
     lastReportedLatency = total;
-    if (total != getLatencySamples())
+    if (total != getLatencySamples ())
         setLatencySamples (total);
 }
 
-const juce::MidiBuffer& QuirkstaveAudioProcessor::removeEchoedOutput()
+const juce::MidiBuffer& QuirkstaveAudioProcessor::removeEchoedOutput ()
 {
-    if (echoList.isEmpty())
+    if (echoList.isEmpty ())
         return engineBuffer;
 
-    dedupOutput.clear();
-    auto cursor = echoList.cbegin();
+    dedupOutput.clear ();
+    auto cursor = echoList.cbegin ();
     for (const auto m : engineBuffer)
     {
-        if (cursor != echoList.cend() && m.samplePosition == 0)
+        if (cursor != echoList.cend () && m.samplePosition == 0)
         {
             const auto e = *cursor;
             if (e.numBytes == m.numBytes && std::memcmp (e.data, m.data, (size_t) m.numBytes) == 0)
@@ -245,20 +247,21 @@ const juce::MidiBuffer& QuirkstaveAudioProcessor::removeEchoedOutput()
 }
 
 //============================================================================== transport
-std::pair<int, int> QuirkstaveAudioProcessor::getTimeSignature() const noexcept
+std::pair<int, int> QuirkstaveAudioProcessor::getTimeSignature () const noexcept
 {
-    const auto packed = timeSignature.load();
-    return { (int) (packed >> 16), (int) (packed & 0xffff) };
+    const auto packed = timeSignature.load ();
+    return {(int) (packed >> 16), (int) (packed & 0xffff)};
 }
 
 void QuirkstaveAudioProcessor::setTimeSignature (int numerator, int denominator) noexcept
 {
-    timeSignature = ((juce::uint32) juce::jlimit (1, 32, numerator) << 16) | (juce::uint32) juce::jlimit (1, 32, denominator);
+    timeSignature =
+        ((juce::uint32) juce::jlimit (1, 32, numerator) << 16) | (juce::uint32) juce::jlimit (1, 32, denominator);
 }
 
-double QuirkstaveAudioProcessor::getBeatsPerBar() const noexcept
+double QuirkstaveAudioProcessor::getBeatsPerBar () const noexcept
 {
-    const auto [num, den] = getTimeSignature();
+    const auto [num, den] = getTimeSignature ();
     return (double) num * 4.0 / (double) juce::jmax (1, den);
 }
 
@@ -267,7 +270,7 @@ void QuirkstaveAudioProcessor::setSoloCount (int count, bool resync) noexcept
     soloCount = count;
     midiEngine.setSoloCount (count);
     if (resync)
-        midiEngine.requestResync();
+        midiEngine.requestResync ();
 }
 
 void QuirkstaveAudioProcessor::startOwnTransport (double fromBeat) noexcept
@@ -277,7 +280,7 @@ void QuirkstaveAudioProcessor::startOwnTransport (double fromBeat) noexcept
     ownPlaying = true;
 }
 
-void QuirkstaveAudioProcessor::stopOwnTransport() noexcept
+void QuirkstaveAudioProcessor::stopOwnTransport () noexcept
 {
     ownPlaying = false;
     stopRequest = true;
@@ -288,61 +291,62 @@ int QuirkstaveAudioProcessor::stateNumberFromParameter (float value) noexcept
     return juce::jlimit (0, 8, (int) std::round (value * 8.0f));
 }
 
-juce::Optional<juce::AudioPlayHead::PositionInfo> QuirkstaveAudioProcessor::QuirkstavePlayHead::getPosition() const
+juce::Optional<juce::AudioPlayHead::PositionInfo> QuirkstaveAudioProcessor::QuirkstavePlayHead::getPosition () const
 {
     PositionInfo info;
-    info.setBpm (tempo.load());
-    info.setPpqPosition (position.load());
+    info.setBpm (tempo.load ());
+    info.setPpqPosition (position.load ());
     info.setTimeInSamples (0);
     info.setTimeInSeconds (0.0);
-    info.setIsPlaying (playing.load());
+    info.setIsPlaying (playing.load ());
     return info;
 }
 
-void QuirkstaveAudioProcessor::StateSwitchAsync::handleAsyncUpdate()
+void QuirkstaveAudioProcessor::StateSwitchAsync::handleAsyncUpdate ()
 {
     auto& p = owner;
     if (p.commitPending.exchange (false))
     {
         bool noEditor;
         {
-            const juce::ScopedLock sl (p.getCallbackLock());
-            noEditor = p.getActiveEditor() == nullptr;
+            const juce::ScopedLock sl (p.getCallbackLock ());
+            noEditor = p.getActiveEditor () == nullptr;
         }
         if (noEditor && p.statePlaying.exchange (false))
-            p.mainSequence.commitPlayingState();
+            p.mainSequence.commitPlayingState ();
     }
 
     const int n = p.pendingStateNumber.exchange (0);
-    if (n <= 0 || p.recordArmed.load() || (p.busyCheck != nullptr && p.busyCheck->isBusy()) || p.previewActive.load())
+    if (n <= 0 || p.recordArmed.load () || (p.busyCheck != nullptr && p.busyCheck->isBusy ())
+        || p.previewActive.load ())
         return;
-    const auto states = p.mainSequence.getStates();
-    if (states == nullptr || n > (int) states->size())
+    const auto states = p.mainSequence.getStates ();
+    if (states == nullptr || n > (int) states->size ())
         return;
     const auto& s = (*states)[(size_t) (n - 1)];
-    if (s.id == p.mainSequence.getCurrentStateId() && p.mainSequence.getPlayingStateId() == 0)
+    if (s.id == p.mainSequence.getCurrentStateId () && p.mainSequence.getPlayingStateId () == 0)
         return;
-    p.requestedStateNotes = (juce::int64) reinterpret_cast<std::uintptr_t> (s.notes.get());
+    p.requestedStateNotes = (juce::int64) reinterpret_cast<std::uintptr_t> (s.notes.get ());
     p.mainSequence.playStateNotes (s.id);
 }
 
 //============================================================================== host capabilities, UI scale
-bool QuirkstaveAudioProcessor::isBitwigHost()
+bool QuirkstaveAudioProcessor::isBitwigHost ()
 {
-    static const bool bitwig = juce::PluginHostType().isBitwigStudio();
+    static const bool bitwig = juce::PluginHostType ().isBitwigStudio ();
     return bitwig;
 }
 
 bool QuirkstaveAudioProcessor::setBitwigPerNote (bool on) noexcept
 {
-    return bitwigPerNoteActive.exchange (on && isBitwigHost());
+    return bitwigPerNoteActive.exchange (on && isBitwigHost ());
 }
 
 bool QuirkstaveAudioProcessor::applyBitwigPerNoteSetting (bool on) noexcept
 {
     bitwigPerNote = on;
-    bitwigPerNoteActive = on && isBitwigHost();
-    if (on && sketch.internalAudioEnabled.load())
+    bitwigPerNoteActive = on && isBitwigHost ();
+    if (on && sketch.internalAudioEnabled.load ())
     {
         sketch.internalAudioEnabled = false;
         internalAudioOffByPerNote = true;
@@ -361,50 +365,51 @@ int QuirkstaveAudioProcessor::uiScaleFitForDisplay (int width, int height) noexc
 {
     if (width < 200 || height < 200)
         return 100;
-    for (int n : { 200, 175, 150, 125, 100 })
+    for (int n : {200, 175, 150, 125, 100})
         if (n * 1280 / 100 <= width - 280 && n * 640 / 100 <= height - 200)
             return n;
     return 75;
 }
 
-void QuirkstaveAudioProcessor::uiScaleStartUp()
+void QuirkstaveAudioProcessor::uiScaleStartUp ()
 {
     const bool plugin = wrapperType != wrapperType_Standalone;
-    const int recommended = quirkstave::services::recommendedUiScalePercent();
+    const int recommended = quirkstave::services::recommendedUiScalePercent ();
     if (! plugin)
     {
         quirkstave::services::applyStandaloneUiScale (juce::jlimit (100, 200, recommended));
         return;
     }
     int n = 100;
-    if (auto area = quirkstave::services::displayUnderMouseArea())
-        n = uiScaleFitForDisplay (area->getWidth(), area->getHeight());
+    if (auto area = quirkstave::services::displayUnderMouseArea ())
+        n = uiScaleFitForDisplay (area->getWidth (), area->getHeight ());
     uiScaleFit = juce::jmin (200, n);
     uiScaleDefault = juce::jmax (75, juce::jmin (recommended, n));
     quirkstave::services::applyPluginUiScale (uiScaleFit, uiScaleDefault);
 }
 
-void QuirkstaveAudioProcessor::cleanupScanRenderFiles()
+void QuirkstaveAudioProcessor::cleanupScanRenderFiles ()
 {
     const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Quirkstave");
-    if (! folder.isDirectory())
+    if (! folder.isDirectory ())
         return;
-    const auto cutoff = juce::Time::currentTimeMillis() - (juce::int64) 172800000;
+    const auto cutoff = juce::Time::currentTimeMillis () - (juce::int64) 172800000;
     for (const auto& f : folder.findChildFiles (juce::File::findFiles, false, "scan-render-*.wav"))
-        if (f.getLastModificationTime().toMilliseconds() < cutoff)
-            f.deleteFile();
+        if (f.getLastModificationTime ().toMilliseconds () < cutoff)
+            f.deleteFile ();
 }
 
 //============================================================================== metronome samples, undo guard
 void QuirkstaveAudioProcessor::renderSineClicks (double sampleRate)
 {
     const double r = sampleRate > 0.0 ? sampleRate : 44100.0;
-    for (auto [buffer, freq] : { std::pair<juce::AudioBuffer<float>*, double> { &toneAccent, 659.26 }, { &toneNormal, 440.0 } })
+    for (auto [buffer, freq] :
+         {std::pair<juce::AudioBuffer<float>*, double>{&toneAccent, 659.26}, {&toneNormal, 440.0}})
     {
         const int n = (int) std::floor (r * 0.15);
         if (n < 1)
             continue;
-        if (buffer->getNumSamples() != n || buffer->getNumChannels() != 1)
+        if (buffer->getNumSamples () != n || buffer->getNumChannels () != 1)
             buffer->setSize (1, n);
         const int a = (int) std::floor (r * 0.003), d = (int) std::floor (r * 0.03);
         auto* out = buffer->getWritePointer (0);
@@ -420,7 +425,7 @@ void QuirkstaveAudioProcessor::renderSineClicks (double sampleRate)
     }
 }
 
-void QuirkstaveAudioProcessor::buildClickSounds()
+void QuirkstaveAudioProcessor::buildClickSounds ()
 {
     renderSineClicks (44100.0);
     juce::WavAudioFormat wav;
@@ -439,12 +444,12 @@ void QuirkstaveAudioProcessor::buildClickSounds()
     decode (quirkstave::services::clickWavData (false), clickNormal, nullptr);
 }
 
-void QuirkstaveAudioProcessor::nudgeUndoGuard()
+void QuirkstaveAudioProcessor::nudgeUndoGuard ()
 {
-    const float x = undoGuard->get() > 0.5f ? 0.49f : 0.51f;
-    undoGuard->beginChangeGesture();
+    const float x = undoGuard->get () > 0.5f ? 0.49f : 0.51f;
+    undoGuard->beginChangeGesture ();
     undoGuard->setValueNotifyingHost (x);
-    undoGuard->endChangeGesture();
+    undoGuard->endChangeGesture ();
 }
 
 MappableParameter* QuirkstaveAudioProcessor::getMappableParameter (int index) const noexcept

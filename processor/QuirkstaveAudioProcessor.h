@@ -1,16 +1,16 @@
 #pragma once
 
+#include "model/Arrangement.h"
+#include "model/NoteSequence.h"
 #include "processor/AudioLayerSet.h"
 #include "processor/BlockLoadProbe.h"
 #include "processor/BuiltInInstruments.h"
 #include "processor/FxChain.h"
 #include "processor/InterfaceRings.h"
-#include "processor/MidiEngine.h"
-#include "processor/MultiChannelRemapper.h"
-#include "model/Arrangement.h"
-#include "model/NoteSequence.h"
 #include "processor/MidiBridgeOut.h"
+#include "processor/MidiEngine.h"
 #include "processor/MidiMessageQueue.h"
+#include "processor/MultiChannelRemapper.h"
 #include "processor/ProcessorParameters.h"
 #include "processor/ScopeCapture.h"
 #include "processor/SketchRecords.h"
@@ -35,8 +35,7 @@
 std::vector<quirkstave::AutomationPoint> curvePointsFromSamples (const std::vector<std::pair<double, double>>& samples,
                                                                  double noteStart, double noteLength);
 
-class QuirkstaveAudioProcessor : public juce::AudioProcessor,
-                                 public juce::MidiInputCallback
+class QuirkstaveAudioProcessor : public juce::AudioProcessor, public juce::MidiInputCallback
 {
 public:
     enum class Edition
@@ -46,26 +45,26 @@ public:
     };
 
     explicit QuirkstaveAudioProcessor (Edition edition = Edition::instrument);
-    ~QuirkstaveAudioProcessor() override;
+    ~QuirkstaveAudioProcessor () override;
 
-    Edition getEdition() const noexcept { return edition; }
+    Edition getEdition () const noexcept { return edition; }
 
     //==============================================================================
-    const juce::String getName() const override;
+    const juce::String getName () const override;
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
-    void releaseResources() override;
+    void releaseResources () override;
     using AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override; // audio thread
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;         // audio thread
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override; // audio thread
-    double getTailLengthSeconds() const override { return 10.0; }
-    bool acceptsMidi() const override { return true; }
-    bool producesMidi() const override { return true; }
-    bool supportsMPE() const override { return true; }
-    bool isMidiEffect() const override { return edition == Edition::midiEffect; }
-    juce::AudioProcessorEditor* createEditor() override;
-    bool hasEditor() const override { return true; }
-    int getNumPrograms() override { return 1; }
-    int getCurrentProgram() override { return 0; }
+    double getTailLengthSeconds () const override { return 10.0; }
+    bool acceptsMidi () const override { return true; }
+    bool producesMidi () const override { return true; }
+    bool supportsMPE () const override { return true; }
+    bool isMidiEffect () const override { return edition == Edition::midiEffect; }
+    juce::AudioProcessorEditor* createEditor () override;
+    bool hasEditor () const override { return true; }
+    int getNumPrograms () override { return 1; }
+    int getCurrentProgram () override { return 0; }
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
@@ -77,21 +76,21 @@ public:
     class QuirkstavePlayHead : public juce::AudioPlayHead
     {
     public:
-        juce::Optional<PositionInfo> getPosition() const override;
+        juce::Optional<PositionInfo> getPosition () const override;
 
-        std::atomic<double> tempo { 120.0 }, position { 0.0 };
-        std::atomic<bool> playing { false };
-        std::atomic<double> sampleRate { 44100.0 };
+        std::atomic<double> tempo{120.0}, position{0.0};
+        std::atomic<bool> playing{false};
+        std::atomic<double> sampleRate{44100.0};
     };
-    QuirkstavePlayHead& getOwnPlayHead() noexcept { return playHead; }
+    QuirkstavePlayHead& getOwnPlayHead () noexcept { return playHead; }
 
     //============================================================================== state switching
     class StateSwitchAsync : public juce::AsyncUpdater
     {
     public:
         explicit StateSwitchAsync (QuirkstaveAudioProcessor& p) : owner (p) {}
-        ~StateSwitchAsync() override { cancelPendingUpdate(); }
-        void handleAsyncUpdate() override; // message thread
+        ~StateSwitchAsync () override { cancelPendingUpdate (); }
+        void handleAsyncUpdate () override; // message thread
 
     private:
         QuirkstaveAudioProcessor& owner;
@@ -99,196 +98,209 @@ public:
 
     struct BusyCheck
     {
-        virtual ~BusyCheck() = default;
-        virtual bool isBusy() const = 0;
+        virtual ~BusyCheck () = default;
+        virtual bool isBusy () const = 0;
     };
 
     static int stateNumberFromParameter (float value) noexcept;
-    void clearRequestedStateNotes() noexcept { requestedStateNotes = 0; }
-    juce::int64 getRequestedStateNotes() const noexcept { return requestedStateNotes.load(); }
-    int getPendingStateNumber() const noexcept { return pendingStateNumber.load(); }
-    std::atomic<bool> recordArmed { false };
+    void clearRequestedStateNotes () noexcept { requestedStateNotes = 0; }
+    juce::int64 getRequestedStateNotes () const noexcept { return requestedStateNotes.load (); }
+    int getPendingStateNumber () const noexcept { return pendingStateNumber.load (); }
+    std::atomic<bool> recordArmed{false};
     BusyCheck* busyCheck = nullptr;
 
     //============================================================================== transport
     void setLoopRange (double start, double end) noexcept { transport.setLoopRange (start, end); } // message thread
     void setLoopSection (bool on, double start, double end) noexcept { transport.setLoopSection (on, start, end); }
-    TransportSnapshot::Values readTransportSnapshot() noexcept { return transport.read(); } // audio thread
-    TransportSnapshot& getTransport() noexcept { return transport; }
-    std::pair<int, int> getTimeSignature() const noexcept;
+    TransportSnapshot::Values readTransportSnapshot () noexcept { return transport.read (); } // audio thread
+    TransportSnapshot& getTransport () noexcept { return transport; }
+    std::pair<int, int> getTimeSignature () const noexcept;
     void setTimeSignature (int numerator, int denominator) noexcept;
-    double getBeatsPerBar() const noexcept;
+    double getBeatsPerBar () const noexcept;
     void setSoloCount (int count, bool resync) noexcept;
-    int getSoloCount() const noexcept { return soloCount.load(); }
+    int getSoloCount () const noexcept { return soloCount.load (); }
 
     /** The own transport (play button, "play_trigger", previews). */
     void startOwnTransport (double fromBeat) noexcept; // any thread
-    void stopOwnTransport() noexcept;
-    bool isOwnTransportPlaying() const noexcept { return ownPlaying.load(); }
-    double getOwnPosition() const noexcept { return ownPosition.load(); }
-    void requestPanic() noexcept { panicRequest = true; }
-    void requestStop() noexcept { stopRequest = true; }
+    void stopOwnTransport () noexcept;
+    bool isOwnTransportPlaying () const noexcept { return ownPlaying.load (); }
+    double getOwnPosition () const noexcept { return ownPosition.load (); }
+    void requestPanic () noexcept { panicRequest = true; }
+    void requestStop () noexcept { stopRequest = true; }
 
     //============================================================================== processing lock, buses, latency
-    juce::CriticalSection& getProcessingLock() noexcept { return processingLock; }
+    juce::CriticalSection& getProcessingLock () noexcept { return processingLock; }
     void setVoiceBus (int index);
-    int getVoiceBusIndex() const noexcept { return voiceBusIndex; }
-    void updateReportedLatency();
-    void refreshReportedLatency();
-    const juce::MidiBuffer& removeEchoedOutput(); // audio thread
-    bool wasEngineReset() const noexcept { return engineResetFlag.load(); }
-    int getSidechainCapacity() const noexcept { return sidechainScratch.getNumSamples(); }
-    int getGeneratorBlockSize() const noexcept { return fxChain.generator.blockSize; }
-    std::atomic<bool> renderHoldOff { false };
+    int getVoiceBusIndex () const noexcept { return voiceBusIndex; }
+    void updateReportedLatency ();
+    void refreshReportedLatency ();
+    const juce::MidiBuffer& removeEchoedOutput (); // audio thread
+    bool wasEngineReset () const noexcept { return engineResetFlag.load (); }
+    int getSidechainCapacity () const noexcept { return sidechainScratch.getNumSamples (); }
+    int getGeneratorBlockSize () const noexcept { return fxChain.generator.blockSize; }
+    std::atomic<bool> renderHoldOff{false};
 
     //============================================================================== MIDI sources
-    void pushPreviewMidi (const juce::MidiMessage& m) noexcept { previewRing.push (m); } // message thread
-    void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept { guiRing.push (m); }  // message thread
+    void pushPreviewMidi (const juce::MidiMessage& m) noexcept { previewRing.push (m); }    // message thread
+    void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept { guiRing.push (m); }     // message thread
     void pushTimedMidiMessage (const juce::MidiMessage& m) noexcept { timedRing.push (m); } // voice thread
-    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override; // device thread
-    bool setMidiInputEnabled (const juce::String& identifier, bool enable); // message thread
+    void handleIncomingMidiMessage (juce::MidiInput* source,
+                                    const juce::MidiMessage& message) override; // device thread
+    bool setMidiInputEnabled (const juce::String& identifier, bool enable);     // message thread
     void setEnabledMidiInputIds (const juce::StringArray& ids);
-    juce::StringArray getOpenMidiInputs() const { return enabledMidiInputs; }
+    juce::StringArray getOpenMidiInputs () const { return enabledMidiInputs; }
     int millisecondsSinceMidiInput (const juce::String& identifier, bool channelMessagesOnly = false) const;
-    int getDroppedInputCount() const noexcept { return droppedInputMessages.load(); }
-    MidiBridgeOut& getMidiBridge() noexcept { return *midiBridge; }
+    int getDroppedInputCount () const noexcept { return droppedInputMessages.load (); }
+    MidiBridgeOut& getMidiBridge () noexcept { return *midiBridge; }
     /** Queues a message as if a hardware input had delivered it (tests, the computer keyboard). */
     bool queueHardwareMessage (const juce::MidiMessage& m, float exactValue);
 
     void logSentExpression (const juce::MidiMessage& message, float exactValue) noexcept; // audio thread
     float lookupExactValue (int kind, int channel, int raw, int tolerance) noexcept;
-    int getExpressionLogCount() const noexcept { return expressionLog.count; }
-    const ExpressionEchoLog& getExpressionLog() const noexcept { return expressionLog; }
+    int getExpressionLogCount () const noexcept { return expressionLog.count; }
+    const ExpressionEchoLog& getExpressionLog () const noexcept { return expressionLog; }
 
     //============================================================================== instruments
-    int getInstrumentMode() const noexcept { return instrumentMode.load(); }
+    int getInstrumentMode () const noexcept { return instrumentMode.load (); }
     void setInstrumentMode (int mode) noexcept { instrumentMode = (juce::uint8) juce::jlimit (0, 4, mode); }
-    bool usesBuiltInInstrument() const noexcept { return getInstrumentMode() != 0; }
+    bool usesBuiltInInstrument () const noexcept { return getInstrumentMode () != 0; }
     void renderBuiltInInstrument (int mode, juce::AudioBuffer<float>&, juce::MidiBuffer&);
-    void renderActiveInstrument (juce::AudioBuffer<float>& a, juce::MidiBuffer& m) { renderBuiltInInstrument (blockInstrumentMode, a, m); }
+    void renderActiveInstrument (juce::AudioBuffer<float>& a, juce::MidiBuffer& m)
+    {
+        renderBuiltInInstrument (blockInstrumentMode, a, m);
+    }
 
-    BuiltInSynth& getBuiltInSynth() noexcept { return builtInSynth; }
-    BuiltInSampler& getBuiltInSampler() noexcept { return builtInSampler; }
-    SoundFontPlayer& getSoundFontPlayer() noexcept { return soundFontPlayer; }
-    BuiltInKit& getBuiltInKit() noexcept { return builtInKit; }
-    SynthHost& getSynthHost() noexcept { return synthHost; }
-    FxChain& getFxChain() noexcept { return fxChain; }
-    quirkstave::NoteSequence& getMainSequence() noexcept { return mainSequence; }
-    quirkstave::NoteSequence& getPreviewSequence() noexcept { return previewSequence; }
-    quirkstave::Arrangement& getArrangement() noexcept { return arrangement; }
-    MidiEngine& getMidiEngine() noexcept { return midiEngine; }
-    VoiceEngine& getVoiceEngine() noexcept { return voiceEngine; }
-    InputRecorder& getInputRecorder() noexcept { return inputRecorder; }
-    TriggerPads& getTriggerPads() noexcept { return triggerPads; }
+    BuiltInSynth& getBuiltInSynth () noexcept { return builtInSynth; }
+    BuiltInSampler& getBuiltInSampler () noexcept { return builtInSampler; }
+    SoundFontPlayer& getSoundFontPlayer () noexcept { return soundFontPlayer; }
+    BuiltInKit& getBuiltInKit () noexcept { return builtInKit; }
+    SynthHost& getSynthHost () noexcept { return synthHost; }
+    FxChain& getFxChain () noexcept { return fxChain; }
+    quirkstave::NoteSequence& getMainSequence () noexcept { return mainSequence; }
+    quirkstave::NoteSequence& getPreviewSequence () noexcept { return previewSequence; }
+    quirkstave::Arrangement& getArrangement () noexcept { return arrangement; }
+    MidiEngine& getMidiEngine () noexcept { return midiEngine; }
+    VoiceEngine& getVoiceEngine () noexcept { return voiceEngine; }
+    InputRecorder& getInputRecorder () noexcept { return inputRecorder; }
+    TriggerPads& getTriggerPads () noexcept { return triggerPads; }
 
     //============================================================================== sketch records
-    SketchSettings& getSketchSettings() noexcept { return sketch; }
+    SketchSettings& getSketchSettings () noexcept { return sketch; }
     VoiceRouteTexts voiceRouteTexts;
-    std::atomic<bool> voiceRoutesLoaded { false };
-    void ensurePatternExists();
-    void markNotesSaved() noexcept; // message thread
-    bool hasUnsavedNotes() const noexcept { return mainSequence.getVersion() != savedNotesVersion; }
-    bool isPreviewPlaying() const noexcept { return previewActive.load() && previewId.load() >= 1 && previewId.load() <= 3 && ownPlaying.load(); }
-    bool isPreviewId2Or3Playing() const noexcept { return previewActive.load() && previewId.load() >= 2 && previewId.load() <= 3 && ownPlaying.load(); }
+    std::atomic<bool> voiceRoutesLoaded{false};
+    void ensurePatternExists ();
+    void markNotesSaved () noexcept; // message thread
+    bool hasUnsavedNotes () const noexcept { return mainSequence.getVersion () != savedNotesVersion; }
+    bool isPreviewPlaying () const noexcept
+    {
+        return previewActive.load () && previewId.load () >= 1 && previewId.load () <= 3 && ownPlaying.load ();
+    }
+    bool isPreviewId2Or3Playing () const noexcept
+    {
+        return previewActive.load () && previewId.load () >= 2 && previewId.load () <= 3 && ownPlaying.load ();
+    }
     std::map<int, CustomNoteSetting> customNoteSettings; // under customNoteLock
     juce::CriticalSection customNoteLock;
     std::vector<SavedDesign> savedDesigns;
     std::vector<SavedExprGradient> savedExprGradients;
-    std::atomic<int> kitLoadToken { 0 }, soundFontLoadToken { 0 }, samplerLoadToken { 0 };
+    std::atomic<int> kitLoadToken{0}, soundFontLoadToken{0}, samplerLoadToken{0};
     void restoreKitOnMessageThread (std::unique_ptr<juce::XmlElement> kit, int token);
     void restoreSoundFontOnMessageThread (const juce::String& path, int preset, int token);
     void clearSoundFontOnMessageThread (int preset, int token);
-    void nudgeUndoGuard();
+    void nudgeUndoGuard ();
     MappableParameter* getMappableParameter (int index) const noexcept;
-    juce::AudioParameterFloat* getUndoGuardParameter() const noexcept { return undoGuard; }
-    juce::AudioParameterFloat* getPlayTriggerParameter() const noexcept { return playTrigger; }
-    juce::AudioParameterFloat* getStateSelectParameter() const noexcept { return stateSelect; }
+    juce::AudioParameterFloat* getUndoGuardParameter () const noexcept { return undoGuard; }
+    juce::AudioParameterFloat* getPlayTriggerParameter () const noexcept { return playTrigger; }
+    juce::AudioParameterFloat* getStateSelectParameter () const noexcept { return stateSelect; }
 
     //============================================================================== metronome samples
-    void buildClickSounds();
+    void buildClickSounds ();
     void renderSineClicks (double sampleRate);
-    const juce::AudioBuffer<float>& getToneAccent() const noexcept { return toneAccent; }
-    const juce::AudioBuffer<float>& getToneNormal() const noexcept { return toneNormal; }
-    const juce::AudioBuffer<float>& getClickAccent() const noexcept { return clickAccent; }
-    const juce::AudioBuffer<float>& getClickNormal() const noexcept { return clickNormal; }
+    const juce::AudioBuffer<float>& getToneAccent () const noexcept { return toneAccent; }
+    const juce::AudioBuffer<float>& getToneNormal () const noexcept { return toneNormal; }
+    const juce::AudioBuffer<float>& getClickAccent () const noexcept { return clickAccent; }
+    const juce::AudioBuffer<float>& getClickNormal () const noexcept { return clickNormal; }
 
     //============================================================================== self-test
-    void startSelfTestOnMessageThread();
-    void runSelfTest(); // does not return
+    void startSelfTestOnMessageThread ();
+    void runSelfTest (); // does not return
     /** The checks and the report, without ending the process. Returns the exit code. */
     int runSelfTestChecks (const juce::StringArray& args, juce::StringArray& reportLines);
     void addSelfTestResult (const juce::String& name, bool passed, const juce::String& detail);
     /** For tests: corrupts what the state reader keeps, so the second write differs. */
-    std::atomic<bool> corruptStateReadForTest { false };
+    std::atomic<bool> corruptStateReadForTest{false};
 
     /** The standalone's command-line parameters, as the application frame hands them over. */
     static void setCommandLineParameters (const juce::StringArray& args);
-    static juce::StringArray getCommandLineParameters();
+    static juce::StringArray getCommandLineParameters ();
 
     //============================================================================== host capabilities
-    static bool isBitwigHost();
+    static bool isBitwigHost ();
     bool setBitwigPerNote (bool on) noexcept;
     bool applyBitwigPerNoteSetting (bool on) noexcept;
-    bool getBitwigPerNote() const noexcept { return bitwigPerNote.load(); }
-    bool isBitwigPerNoteActive() const noexcept { return bitwigPerNoteActive.load(); }
-    bool supportsNoteDialectClap (bool isInput) const noexcept { return ! isInput && isBitwigHost(); }
-    bool prefersNoteDialectClap (bool isInput) const noexcept { return ! isInput && isBitwigHost() && bitwigPerNoteActive.load(); }
-    bool supportsOutboundEvents() const noexcept { return clapConverting || bitwigPerNoteActive.load(); }
+    bool getBitwigPerNote () const noexcept { return bitwigPerNote.load (); }
+    bool isBitwigPerNoteActive () const noexcept { return bitwigPerNoteActive.load (); }
+    bool supportsNoteDialectClap (bool isInput) const noexcept { return ! isInput && isBitwigHost (); }
+    bool prefersNoteDialectClap (bool isInput) const noexcept
+    {
+        return ! isInput && isBitwigHost () && bitwigPerNoteActive.load ();
+    }
+    bool supportsOutboundEvents () const noexcept { return clapConverting || bitwigPerNoteActive.load (); }
 
     /** Display fit of the plug-in window for a usable display area (the plug-in scale rule). */
     static int uiScaleFitForDisplay (int width, int height) noexcept;
-    int getUiScaleFit() const noexcept { return uiScaleFit; }
-    int getUiScaleDefault() const noexcept { return uiScaleDefault; }
+    int getUiScaleFit () const noexcept { return uiScaleFit; }
+    int getUiScaleDefault () const noexcept { return uiScaleDefault; }
 
     //============================================================================== block observation (interface side)
     struct HeldNoteView
     {
-        std::atomic<juce::uint64> lo { 0 }, hi { 0 };
-        std::atomic<juce::uint32> channelMask { 0 };
-        std::array<std::atomic<float>, 16> pitch {}; // first held note + bend, per channel in the mask
+        std::atomic<juce::uint64> lo{0}, hi{0};
+        std::atomic<juce::uint32> channelMask{0};
+        std::array<std::atomic<float>, 16> pitch{}; // first held note + bend, per channel in the mask
     };
-    std::atomic<int> recordBendRange { 48 };
+    std::atomic<int> recordBendRange{48};
     HeldNoteView heldNoteView;
-    std::atomic<juce::uint32> lastHostNoteMs { 0 };
-    std::atomic<juce::uint32> lastBlockMs { 0 };
-    std::atomic<float> peakLevel { 0.0f }, peakLeft { 0.0f }, peakRight { 0.0f };
-    int getBlockCounter() const noexcept { return blockCounter; }
+    std::atomic<juce::uint32> lastHostNoteMs{0};
+    std::atomic<juce::uint32> lastBlockMs{0};
+    std::atomic<float> peakLevel{0.0f}, peakLeft{0.0f}, peakRight{0.0f};
+    int getBlockCounter () const noexcept { return blockCounter; }
 
     struct MetronomeTick
     {
         double timeMs = 0.0;
         int beatInBar = 0, beatsPerBar = 4;
     };
-    SpscRing<MetronomeTick, 8>& getMetronomeTicks() noexcept { return metronomeTicks; } // drained by the editor
-    std::atomic<int> testToneSamples { 0 }; // the voice panel starts it with 0.2 s
-    std::atomic<bool> audioMuted { false };
-    std::atomic<bool> hostPlayingView { false };
-    std::atomic<int> voiceSource { 0 }; // 0 none, 1 sidechain, 2 voice bus
-    std::atomic<bool> sidechainSeen { false }, voiceBusFresh { false };
-    std::atomic<juce::int64> droppedVoiceSamples { 0 }, droppedVoiceSamplesTotal { 0 };
-    std::atomic<bool> performanceTrace { false };
+    SpscRing<MetronomeTick, 8>& getMetronomeTicks () noexcept { return metronomeTicks; } // drained by the editor
+    std::atomic<int> testToneSamples{0}; // the voice panel starts it with 0.2 s
+    std::atomic<bool> audioMuted{false};
+    std::atomic<bool> hostPlayingView{false};
+    std::atomic<int> voiceSource{0}; // 0 none, 1 sidechain, 2 voice bus
+    std::atomic<bool> sidechainSeen{false}, voiceBusFresh{false};
+    std::atomic<juce::int64> droppedVoiceSamples{0}, droppedVoiceSamplesTotal{0};
+    std::atomic<bool> performanceTrace{false};
     BlockProbeState blockProbe; // enabled together with the performance trace
     ScopeCapture scope;
-    std::array<std::atomic<float>, 5> sectionPeakMs {}; // hosted synth, effects, engine, merged view, first view
+    std::array<std::atomic<float>, 5> sectionPeakMs{}; // hosted synth, effects, engine, merged view, first view
     /** Output history: channel 0 averaged over 16 samples, and the voice input level beside it. */
-    std::array<float, 4096> outputHistory {}, inputHistory {};
-    std::atomic<juce::uint32> historyWriteIndex { 0 };
+    std::array<float, 4096> outputHistory{}, inputHistory{};
+    std::atomic<juce::uint32> historyWriteIndex{0};
     /** Test seam: runs the state switch as the message thread would. */
-    void handleStateSwitchNow() { stateSwitch.handleAsyncUpdate(); }
-    juce::int64 getSilentBlockCount() const noexcept { return silentBlocks.load(); }
+    void handleStateSwitchNow () { stateSwitch.handleAsyncUpdate (); }
+    juce::int64 getSilentBlockCount () const noexcept { return silentBlocks.load (); }
 
-    static void cleanupScanRenderFiles();
+    static void cleanupScanRenderFiles ();
 
-    const juce::String& getSketchId() const noexcept { return sketchId; }
+    const juce::String& getSketchId () const noexcept { return sketchId; }
 
     /** Sees every note render of the block (start, end, samples, playing), after the engine. */
     std::function<void (juce::MidiBuffer&, double, double, int, bool)> noteRendererForTest;
 
     struct GateKey
     {
-        std::atomic<bool> learn { false };
-        std::atomic<int> note { -1 };
-        std::atomic<bool> held { false }, toggled { false };
+        std::atomic<bool> learn{false};
+        std::atomic<int> note{-1};
+        std::atomic<bool> held{false}, toggled{false};
     };
     GateKey gateKey;
 
@@ -296,7 +308,7 @@ private:
     friend class ProcessorBlock;
     friend class ProcessorState;
 
-    void uiScaleStartUp();
+    void uiScaleStartUp ();
     void silence (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept;
     void addSoundOff (juce::MidiBuffer& target, int sample) noexcept;
     void applyParametersAndTransport (int numSamples);
@@ -304,7 +316,7 @@ private:
     void releaseHeldNotes (juce::MidiBuffer& target);
     void renderInstrumentForBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi, bool clearAfter);
     void runInterfaceRings (bool forwarding);
-    void runTimedRing();
+    void runTimedRing ();
     struct BlockRange
     {
         double start = 0.0, length = 0.0;
@@ -323,19 +335,19 @@ private:
     void runAudioExtras (juce::AudioBuffer<float>& audio, const BlockRange& range, int numSamples);
     void runVoiceInput (juce::AudioBuffer<float>& audio, int numSamples);
     void scanGateKey (const juce::MidiBuffer& midi);
-    void releaseHeldNotesSilently() noexcept;
+    void releaseHeldNotesSilently () noexcept;
     void engineAllNotesOff (juce::MidiBuffer& target);
-    void engineRequestFullReset();
+    void engineRequestFullReset ();
     void engineRender (juce::MidiBuffer& out, double start, double end, int numSamples, bool playing);
     void engineSetSubBlockOffset (int offset);
-    void applyBendRanges();
+    void applyBendRanges ();
     void logHostMidi (const juce::MidiBuffer& midi);
-    void noteEngineExpression() noexcept;
+    void noteEngineExpression () noexcept;
     void applyMultiChannelOutput (const BlockRange& range);
     void choosePlayedNotes (quirkstave::PublishedNotesGuard& guard);
     void pumpHardwareInput (juce::MidiBuffer& hostMidi);
-    void publishHeldNotes() noexcept;
-    bool auditionForwarding() const noexcept;
+    void publishHeldNotes () noexcept;
+    bool auditionForwarding () const noexcept;
 
     const Edition edition;
 
@@ -345,15 +357,15 @@ private:
     TriggerPads triggerPads;
     VoiceProfile voiceProfile;
     VoiceBus voiceBus;
-    std::atomic<bool> previewActive { false };
-    std::atomic<int> previewId { 0 };
+    std::atomic<bool> previewActive{false};
+    std::atomic<int> previewId{0};
     int voiceBusIndex = 0;
     juce::AudioBuffer<float> sidechainScratch;
     ExpressionEchoLog expressionLog;
     juce::OwnedArray<juce::MidiInput> openMidiInputs;
 
     quirkstave::NoteSequence previewSequence, overlaySequence;
-    std::atomic<bool> overlayActive { false };
+    std::atomic<bool> overlayActive{false};
     quirkstave::NoteSequence mainSequence;
     quirkstave::Arrangement arrangement;
     quirkstave::NoteSequence songSequence, triggerClipSequence;
@@ -368,53 +380,53 @@ private:
     BuiltInKit builtInKit;
     AudioLayerSet audioLayers;
 
-    std::atomic<juce::uint32> timeSignature { (4u << 16) | 4u };
+    std::atomic<juce::uint32> timeSignature{(4u << 16) | 4u};
     juce::CriticalSection processingLock;
     SketchSettings sketch;
 
     // Hardware input queue and its producers' lock (several devices may deliver at once).
     MidiMessageQueue<4096> hardwareInput;
     juce::SpinLock hardwareInputProducers;
-    std::atomic<int> droppedInputMessages { 0 };
-    std::atomic<bool> anyInputOpen { false };
+    std::atomic<int> droppedInputMessages{0};
+    std::atomic<bool> anyInputOpen{false};
     std::unique_ptr<MidiBridgeOut> midiBridge;
     juce::StringArray enabledMidiInputs;
     struct InputActivity
     {
         juce::String identifier;
-        std::atomic<juce::uint32> lastMessage { 0 }, lastChannelMessage { 0 };
+        std::atomic<juce::uint32> lastMessage{0}, lastChannelMessage{0};
     };
     std::array<InputActivity, 16> inputActivity;
-    std::atomic<int> inputActivityCount { 0 };
-    std::atomic<juce::uint32> lastAnyInputMs { 0 };
-    std::atomic<bool> bitwigPerNote { false }, bitwigPerNoteActive { false };
+    std::atomic<int> inputActivityCount{0};
+    std::atomic<juce::uint32> lastAnyInputMs{0};
+    std::atomic<bool> bitwigPerNote{false}, bitwigPerNoteActive{false};
     bool internalAudioOffByPerNote = false;
     bool clapConverting = false;
-    std::atomic<bool> engineResetFlag { false };
+    std::atomic<bool> engineResetFlag{false};
 
     // Interface-to-audio rings.
     MidiMessageQueue<32> previewRing;
     GuiMidiRing guiRing;
     TimedMidiRing timedRing;
-    std::atomic<double> liveVoiceLatencyMs { 0.0 };
-    std::atomic<int> previewsToMidiOut { 0 };
+    std::atomic<double> liveVoiceLatencyMs{0.0};
+    std::atomic<int> previewsToMidiOut{0};
 
 public:
     void setPreviewsToMidiOut (int mode) noexcept { previewsToMidiOut = juce::jlimit (0, 2, mode); } // message thread
 
 private:
-    std::atomic<int> recordOffsetMs { 0 };
+    std::atomic<int> recordOffsetMs{0};
 
-    StateSwitchAsync stateSwitch { *this };
-    std::atomic<int> pendingStateNumber { 0 };
-    std::atomic<bool> commitPending { false }, statePlaying { false };
+    StateSwitchAsync stateSwitch{*this};
+    std::atomic<int> pendingStateNumber{0};
+    std::atomic<bool> commitPending{false}, statePlaying{false};
     int lastStateParameter = -1;
-    std::atomic<juce::int64> requestedStateNotes { 0 };
-    std::atomic<int> soloCount { 0 };
+    std::atomic<juce::int64> requestedStateNotes{0};
+    std::atomic<int> soloCount{0};
 
     double currentSampleRate = 44100.0;
     int currentBlockSize = 512;
-    std::array<MappableParameter*, 128> mappable {};
+    std::array<MappableParameter*, 128> mappable{};
     QuirkstavePlayHead playHead;
     TransportSnapshot transport;
 
@@ -428,12 +440,12 @@ private:
 
     // Block state (audio thread).
     juce::MidiBuffer engineBuffer, echoList, dedupOutput, effectMidi, splitBuffer, soundOffScratch, incomingCopy;
-    std::array<std::array<bool, 128>, 16> heldNotes {}; // (channel, note) sent by the live input paths
-    std::array<bool, 128> auditionHeld {}, forwardedAudition {};
-    std::atomic<bool> panicRequest { false }, stopRequest { false };
-    std::atomic<bool> ownPlaying { false };
-    std::atomic<double> ownPosition { 0.0 };
-    std::atomic<juce::uint8> instrumentMode { 0 };
+    std::array<std::array<bool, 128>, 16> heldNotes{}; // (channel, note) sent by the live input paths
+    std::array<bool, 128> auditionHeld{}, forwardedAudition{};
+    std::atomic<bool> panicRequest{false}, stopRequest{false};
+    std::atomic<bool> ownPlaying{false};
+    std::atomic<double> ownPosition{0.0};
+    std::atomic<juce::uint8> instrumentMode{0};
     int blockInstrumentMode = 0, previousInstrumentMode = 0;
     bool bypassLatch = false;
     bool previousInternalAudio = true;
@@ -470,13 +482,13 @@ private:
     double testTonePhase = 0.0;
     float historySum = 0.0f;
     int historyCount = 0;
-    std::array<float, 16> liveBend {}; // normalised bend per channel, for recording
-    NoteView blockNotes; // what this block plays, valid while its snapshot is held
+    std::array<float, 16> liveBend{}; // normalised bend per channel, for recording
+    NoteView blockNotes;              // what this block plays, valid while its snapshot is held
     const void* previousNotesIdentity = nullptr;
     bool multiChannelWasActive = false;
     int multiChannelLo = 0, multiChannelHi = 0;
     int blockCounter = 0;
-    std::atomic<juce::int64> silentBlocks { 0 };
+    std::atomic<juce::int64> silentBlocks{0};
     int latencySum = 0, lastReportedLatency = -1;
     int uiScaleFit = 100, uiScaleDefault = 100;
     juce::String sketchId;

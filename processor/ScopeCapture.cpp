@@ -2,22 +2,24 @@
 
 #include <cmath>
 
-ScopeCapture::ScopeCapture()
-    : leftRing (std::make_unique<std::array<float, ringSize>>()), rightRing (std::make_unique<std::array<float, ringSize>>())
+ScopeCapture::ScopeCapture ()
+    : leftRing (std::make_unique<std::array<float, ringSize>> ()),
+      rightRing (std::make_unique<std::array<float, ringSize>> ())
 {
     leftRing->fill (0.0f);
     rightRing->fill (0.0f);
     heldNote.fill (-1);
 }
 
-void ScopeCapture::capture (const juce::AudioBuffer<float>& audio, double blockStart, bool isPlaying, double tempo, double sampleRate)
+void ScopeCapture::capture (const juce::AudioBuffer<float>& audio, double blockStart, bool isPlaying, double tempo,
+                            double sampleRate)
 {
-    const int n = audio.getNumSamples();
-    if (audio.getNumChannels() < 1 || n < 1)
+    const int n = audio.getNumSamples ();
+    if (audio.getNumChannels () < 1 || n < 1)
         return;
     const auto before = writeIndex.load (std::memory_order_relaxed);
     const float* l = audio.getReadPointer (0);
-    const float* r = audio.getReadPointer (audio.getNumChannels() > 1 ? 1 : 0);
+    const float* r = audio.getReadPointer (audio.getNumChannels () > 1 ? 1 : 0);
     const int from = juce::jmax (0, n - ringSize); // a longer block keeps only its end
     auto w = before;
     for (int i = from; i < n; ++i, ++w)
@@ -34,7 +36,7 @@ void ScopeCapture::capture (const juce::AudioBuffer<float>& audio, double blockS
         const double rate = sampleRate > 0.0 ? sampleRate : 44100.0;
         const int beat = (int) std::ceil (blockStart - 1e-9);
         const auto at = (int) std::round ((beat - blockStart) * 60.0 / juce::jmax (1.0, tempo) * rate);
-        if (at >= 0 && at < n && beat != lastBeat.load())
+        if (at >= 0 && at < n && beat != lastBeat.load ())
         {
             lastBeat = beat;
             lastBeatRingIndex = before + (juce::uint32) juce::jmax (0, at - from);
@@ -44,7 +46,8 @@ void ScopeCapture::capture (const juce::AudioBuffer<float>& audio, double blockS
     writeIndex.store (w, std::memory_order_release);
 }
 
-void ScopeCapture::followMidi (const juce::MidiBuffer& midi, int mpeRange, int monoRange, bool monoBend, double transposition) noexcept
+void ScopeCapture::followMidi (const juce::MidiBuffer& midi, int mpeRange, int monoRange, bool monoBend,
+                               double transposition) noexcept
 {
     transpose = transposition;
     bool changed = false;
@@ -74,20 +77,22 @@ void ScopeCapture::followMidi (const juce::MidiBuffer& midi, int mpeRange, int m
         }
     }
     if (changed)
-        updateFrequencies();
+        updateFrequencies ();
 }
 
-void ScopeCapture::clearHeldNotes() noexcept
+void ScopeCapture::clearHeldNotes () noexcept
 {
     heldNote.fill (-1);
     lastChannel = -1;
-    updateFrequencies();
+    updateFrequencies ();
 }
 
-void ScopeCapture::updateFrequencies() noexcept
+void ScopeCapture::updateFrequencies () noexcept
 {
-    const auto freq = [this] (int slot)
-    { return 440.0 * std::pow (2.0, (heldNote[(size_t) slot] + bendSemitones[(size_t) slot] + transpose - 69.0) / 12.0); };
+    const auto freq = [this] (int slot) {
+        return 440.0
+               * std::pow (2.0, (heldNote[(size_t) slot] + bendSemitones[(size_t) slot] + transpose - 69.0) / 12.0);
+    };
     if (lastChannel >= 1 && heldNote[(size_t) (lastChannel - 1)] >= 0)
         currentFrequency = freq (lastChannel - 1);
     double lo = 0.0, hi = 0.0;

@@ -8,14 +8,15 @@
 struct ScopedPeakTimer
 {
     ScopedPeakTimer (std::atomic<float>& t, bool on) noexcept
-        : target (t), enabled (on), start (on ? juce::Time::getMillisecondCounterHiRes() : 0.0)
+        : target (t), enabled (on), start (on ? juce::Time::getMillisecondCounterHiRes () : 0.0)
     {
     }
 
-    ~ScopedPeakTimer()
+    ~ScopedPeakTimer ()
     {
         if (enabled)
-            target = (float) juce::jmax ((double) target.load() * 0.995, juce::Time::getMillisecondCounterHiRes() - start);
+            target =
+                (float) juce::jmax ((double) target.load () * 0.995, juce::Time::getMillisecondCounterHiRes () - start);
     }
 
     std::atomic<float>& target;

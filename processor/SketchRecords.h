@@ -10,23 +10,23 @@
 /** Output, playback and metronome values of the sketch that the audio thread reads. */
 struct SketchSettings
 {
-    std::atomic<bool> outputEnabled { true }, midiOutputEnabled { true }, internalAudioEnabled { true };
-    std::atomic<int> mpePitchBendRange { 48 }, mpeManagerBendRange { 2 };
-    std::atomic<bool> mpeWheelEnabled { true };
-    std::atomic<int> midiOutputMode { 0 }; // 0 MPE, 1 MonoBend
-    std::atomic<bool> multiChannelOut { false };
-    std::atomic<int> multiChLo { 1 }, multiChHi { 8 };
-    std::atomic<int> monoBendRange { 12 }, pwPressureMode { 0 };
-    std::atomic<int> playbackMode { 0 }; // 1 trigger playback
-    std::atomic<int> metroSound { 0 };   // 0 click, 1 tone, 2 MIDI note
-    std::atomic<bool> metronomeOn { false };
-    std::atomic<float> metroVol { 0.7f };
-    std::atomic<int> midiClickCh { 10 }, midiClickNote { 37 };
-    std::atomic<bool> iaOffBitwig { false };
-    std::atomic<bool> triggerEnabled { false }, triggerLoopWhileHeld { true }, triggerTieAtLoop { false };
-    std::atomic<double> tempoBpm { 120.0 };
-    std::atomic<int> loopStartBar { 1 }, loopCount { 0 }, playOffsetMs { 0 }, stateAutoTiming { 0 };
-    std::atomic<bool> midiInIgnoreHost { false };
+    std::atomic<bool> outputEnabled{true}, midiOutputEnabled{true}, internalAudioEnabled{true};
+    std::atomic<int> mpePitchBendRange{48}, mpeManagerBendRange{2};
+    std::atomic<bool> mpeWheelEnabled{true};
+    std::atomic<int> midiOutputMode{0}; // 0 MPE, 1 MonoBend
+    std::atomic<bool> multiChannelOut{false};
+    std::atomic<int> multiChLo{1}, multiChHi{8};
+    std::atomic<int> monoBendRange{12}, pwPressureMode{0};
+    std::atomic<int> playbackMode{0}; // 1 trigger playback
+    std::atomic<int> metroSound{0};   // 0 click, 1 tone, 2 MIDI note
+    std::atomic<bool> metronomeOn{false};
+    std::atomic<float> metroVol{0.7f};
+    std::atomic<int> midiClickCh{10}, midiClickNote{37};
+    std::atomic<bool> iaOffBitwig{false};
+    std::atomic<bool> triggerEnabled{false}, triggerLoopWhileHeld{true}, triggerTieAtLoop{false};
+    std::atomic<double> tempoBpm{120.0};
+    std::atomic<int> loopStartBar{1}, loopCount{0}, playOffsetMs{0}, stateAutoTiming{0};
+    std::atomic<bool> midiInIgnoreHost{false};
     juce::String midiOutDev;
 };
 
@@ -46,7 +46,7 @@ struct ExpressionEchoLog
         int value = 0;
         float exact = 0.0f;
     };
-    std::array<Entry, 512> entries {};
+    std::array<Entry, 512> entries{};
     int count = 0;
 };
 

@@ -1,11 +1,11 @@
 #include "processor/SynthHost.h"
 
-SynthHost::SynthHost()
+SynthHost::SynthHost ()
 {
-    formatManager.addFormat (new juce::VST3PluginFormat());
+    formatManager.addFormat (new juce::VST3PluginFormat ());
 }
 
-SynthHost::~SynthHost() = default;
+SynthHost::~SynthHost () = default;
 
 void SynthHost::setOutputPointers (const std::atomic<int>* outputMode, const void* multiChannelRecord) noexcept
 {
@@ -22,14 +22,14 @@ void SynthHost::prepareToPlay (double sampleRate, int blockSize)
     prepared = true;
 }
 
-void SynthHost::releaseResources()
+void SynthHost::releaseResources ()
 {
     prepared = false;
 }
 
 void SynthHost::processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer&)
 {
-    audio.clear();
+    audio.clear ();
 }
 
 void SynthHost::waitForAudioIdle (int)
@@ -37,20 +37,20 @@ void SynthHost::waitForAudioIdle (int)
     // Nothing is ever hosted yet, so the audio thread never holds an instance.
 }
 
-void SynthHost::releaseInstance()
+void SynthHost::releaseInstance ()
 {
     node = nullptr;
     latencySamples = 0;
 }
 
-void SynthHost::unloadPlugin()
+void SynthHost::unloadPlugin ()
 {
-    pendingLoadName.clear();
+    pendingLoadName.clear ();
     loading = false;
-    releaseInstance();
+    releaseInstance ();
 }
 
-std::unique_ptr<juce::XmlElement> SynthHost::getStateXml() const
+std::unique_ptr<juce::XmlElement> SynthHost::getStateXml () const
 {
     const juce::ScopedLock sl (lock);
     return std::make_unique<juce::XmlElement> ("HostedPlugin");

@@ -14,29 +14,29 @@ public:
         double sectionStart = 0.0, sectionEnd = 0.0;
     };
 
-    void setLoopRange (double start, double end) noexcept; // message thread
+    void setLoopRange (double start, double end) noexcept;            // message thread
     void setLoopSection (bool on, double start, double end) noexcept; // message thread
-    Values read() noexcept; // audio thread; never waits
-    Values readCache() const noexcept { return cache; }
-    int getCounter() const noexcept { return counter.load(); }
+    Values read () noexcept;                                          // audio thread; never waits
+    Values readCache () const noexcept { return cache; }
+    int getCounter () const noexcept { return counter.load (); }
 
     /** For tests: leaves the counter odd, as a writer caught between its stores would. */
-    void beginWriteForTest() noexcept { counter.fetch_add (1); }
-    void endWriteForTest() noexcept { counter.fetch_add (1); }
+    void beginWriteForTest () noexcept { counter.fetch_add (1); }
+    void endWriteForTest () noexcept { counter.fetch_add (1); }
 
 private:
-    std::atomic<int> counter { 0 };
-    std::atomic<double> loopStart { 0.0 }, loopEnd { 16.0 };
-    std::atomic<bool> sectionOn { false };
-    std::atomic<double> sectionStart { 0.0 }, sectionEnd { 0.0 };
+    std::atomic<int> counter{0};
+    std::atomic<double> loopStart{0.0}, loopEnd{16.0};
+    std::atomic<bool> sectionOn{false};
+    std::atomic<double> sectionStart{0.0}, sectionEnd{0.0};
     Values cache;
 };
 
 inline void TransportSnapshot::setLoopRange (double start, double end) noexcept
 {
-    if (loopStart.load() == start && loopEnd.load() == end)
+    if (loopStart.load () == start && loopEnd.load () == end)
         return;
-    const int c = counter.load();
+    const int c = counter.load ();
     counter.store (c + 1);
     loopStart.store (start);
     loopEnd.store (end);
@@ -45,9 +45,9 @@ inline void TransportSnapshot::setLoopRange (double start, double end) noexcept
 
 inline void TransportSnapshot::setLoopSection (bool on, double start, double end) noexcept
 {
-    if (sectionOn.load() == on && sectionStart.load() == start && sectionEnd.load() == end)
+    if (sectionOn.load () == on && sectionStart.load () == start && sectionEnd.load () == end)
         return;
-    const int c = counter.load();
+    const int c = counter.load ();
     counter.store (c + 1);
     sectionOn.store (on);
     sectionStart.store (start);
@@ -55,15 +55,15 @@ inline void TransportSnapshot::setLoopSection (bool on, double start, double end
     counter.store (c + 2);
 }
 
-inline TransportSnapshot::Values TransportSnapshot::read() noexcept
+inline TransportSnapshot::Values TransportSnapshot::read () noexcept
 {
     for (int attempt = 0; attempt < 4; ++attempt)
     {
-        const int c = counter.load();
+        const int c = counter.load ();
         if ((c & 1) != 0)
             continue;
-        Values v { loopStart.load(), loopEnd.load(), sectionOn.load(), sectionStart.load(), sectionEnd.load() };
-        if (counter.load() != c)
+        Values v{loopStart.load (), loopEnd.load (), sectionOn.load (), sectionStart.load (), sectionEnd.load ()};
+        if (counter.load () != c)
             continue;
         cache = v;
         break;

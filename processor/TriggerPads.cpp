@@ -7,7 +7,7 @@ void TriggerPads::setSample (int pad, const juce::AudioBuffer<float>& sample)
     juce::AudioBuffer<float> copy (sample);
     const juce::SpinLock::ScopedLockType sl (flag);
     std::swap (samples[(size_t) pad], copy);
-    lengths[(size_t) pad] = samples[(size_t) pad].getNumSamples();
+    lengths[(size_t) pad] = samples[(size_t) pad].getNumSamples ();
     for (auto& v : voices)
         if (v.pad == pad)
             v.pad = -1;
@@ -32,10 +32,10 @@ void TriggerPads::start (int pad, float gain, bool stopOthers) noexcept
             if (voices[(size_t) i].position > voices[(size_t) slot].position)
                 slot = i;
     }
-    voices[(size_t) slot] = { pad, 0, gain };
+    voices[(size_t) slot] = {pad, 0, gain};
 }
 
-void TriggerPads::takeRequest() noexcept
+void TriggerPads::takeRequest () noexcept
 {
     const int pad = padRequest.exchange (-1);
     if (pad >= 0)
@@ -52,7 +52,7 @@ void TriggerPads::takeHits (juce::uint32 hitCounter, int hitPad, int hitVelocity
 
 void TriggerPads::render (juce::AudioBuffer<float>& audio, int numSamples) noexcept
 {
-    if (! flag.tryEnter())
+    if (! flag.tryEnter ())
         return; // the voices wait for the next block
     for (auto& v : voices)
     {
@@ -60,12 +60,12 @@ void TriggerPads::render (juce::AudioBuffer<float>& audio, int numSamples) noexc
             continue;
         const auto& sample = samples[(size_t) v.pad];
         const int count = juce::jmin (numSamples, lengths[(size_t) v.pad] - v.position);
-        if (sample.getNumChannels() > 0)
-            for (int c = 0; c < audio.getNumChannels(); ++c)
-                audio.addFrom (c, 0, sample, juce::jmin (c, sample.getNumChannels() - 1), v.position, count, v.gain);
+        if (sample.getNumChannels () > 0)
+            for (int c = 0; c < audio.getNumChannels (); ++c)
+                audio.addFrom (c, 0, sample, juce::jmin (c, sample.getNumChannels () - 1), v.position, count, v.gain);
         v.position += count;
         if (v.position >= lengths[(size_t) v.pad])
             v.pad = -1;
     }
-    flag.exit();
+    flag.exit ();
 }

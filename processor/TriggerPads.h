@@ -29,16 +29,16 @@ public:
     void render (juce::AudioBuffer<float>& audio, int numSamples) noexcept;
     /** Hits of the voice engine: a changed counter starts its pad. */
     void takeHits (juce::uint32 hitCounter, int hitPad, int hitVelocity, bool choke) noexcept;
-    void takeRequest() noexcept;
+    void takeRequest () noexcept;
 
     const Voice& voice (int i) const noexcept { return voices[(size_t) i]; }
     bool hasSample (int pad) const noexcept { return lengths[(size_t) pad] > 0; }
 
 private:
     std::array<juce::AudioBuffer<float>, numPads> samples;
-    std::array<int, numPads> lengths {};
-    std::array<Voice, numVoices> voices {};
+    std::array<int, numPads> lengths{};
+    std::array<Voice, numVoices> voices{};
     juce::SpinLock flag;
-    std::atomic<int> padRequest { -1 };
+    std::atomic<int> padRequest{-1};
     juce::uint32 lastHitCounter = 0;
 };

@@ -1,16 +1,16 @@
 #include "processor/VoiceInput.h"
 
-VoiceEngine::VoiceEngine()
-    : routes { { { "loud", { true }, { -1 }, { 0.35f } },
-                 { "mouth", { true }, { 74 }, { 0.1f } },
-                 { "jaw", { false }, { 76 }, { 0.1f } },
-                 { "tongue", { false }, { 75 }, { 0.1f } },
-                 { "noise", { false }, { 2 }, { 0.25f } },
-                 { "pitch", { false }, { 11 }, { 0.15f } },
-                 { "growl", { false }, { 16 }, { 0.15f } },
-                 { "reso", { false }, { 3 }, { 0.3f } },
-                 { "bend", { false }, { 1 }, { 0.25f } },
-                 { "clip", { false }, { 2 }, { 0.35f } },
-                 { "punch", { false }, { 16 }, { 0.2f } } } }
+VoiceEngine::VoiceEngine ()
+    : routes{{{"loud", {true}, {-1}, {0.35f}},
+              {"mouth", {true}, {74}, {0.1f}},
+              {"jaw", {false}, {76}, {0.1f}},
+              {"tongue", {false}, {75}, {0.1f}},
+              {"noise", {false}, {2}, {0.25f}},
+              {"pitch", {false}, {11}, {0.15f}},
+              {"growl", {false}, {16}, {0.15f}},
+              {"reso", {false}, {3}, {0.3f}},
+              {"bend", {false}, {1}, {0.25f}},
+              {"clip", {false}, {2}, {0.35f}},
+              {"punch", {false}, {16}, {0.2f}}}}
 {
 }

@@ -9,18 +9,23 @@
 class InputRecorder
 {
 public:
-    void prepare (double sampleRate, int mode) { lastRate = sampleRate; lastMode = mode; ++prepareCount; }
-    bool isRecordingTake() const noexcept { return false; }
-    bool isAnalysisActive() const noexcept { return analysisActive.load (std::memory_order_relaxed); }
+    void prepare (double sampleRate, int mode)
+    {
+        lastRate = sampleRate;
+        lastMode = mode;
+        ++prepareCount;
+    }
+    bool isRecordingTake () const noexcept { return false; }
+    bool isAnalysisActive () const noexcept { return analysisActive.load (std::memory_order_relaxed); }
     void markTimeline (double beat) noexcept { lastMark = beat; }
     void processPluginInput (const float* const*, int, int numSamples) noexcept { fedSamples += numSamples; }
 
-    std::atomic<bool> analysisActive { false };
+    std::atomic<bool> analysisActive{false};
     double lastRate = 0.0;
     int lastMode = 0;
     int prepareCount = 0;
     double lastMark = 0.0;
-    std::atomic<juce::int64> fedSamples { 0 };
+    std::atomic<juce::int64> fedSamples{0};
 };
 
 /** One voice route: a voice feature driving a controller. Read by the voice thread. */
@@ -35,37 +40,41 @@ struct VoiceRoute
 class VoiceEngine
 {
 public:
-    VoiceEngine();
+    VoiceEngine ();
 
     static constexpr int numRoutes = 11;
     std::array<VoiceRoute, numRoutes> routes;
 
     // Views shared with the block.
-    std::atomic<double> transportTempo { 120.0 }, transportPosition { 0.0 };
-    std::atomic<bool> transportPlaying { false };
-    std::atomic<juce::uint32> hitCounter { 0 };
-    std::atomic<int> hitPad { 0 }, hitVelocity { 0 };
-    std::atomic<bool> hitChoke { false };
+    std::atomic<double> transportTempo{120.0}, transportPosition{0.0};
+    std::atomic<bool> transportPlaying{false};
+    std::atomic<juce::uint32> hitCounter{0};
+    std::atomic<int> hitPad{0}, hitVelocity{0};
+    std::atomic<bool> hitChoke{false};
 };
 
 struct VoiceProfile
 {
-    juce::String name { "Default" };
+    juce::String name{"Default"};
 };
 
 /** Reader handle on a shared-memory voice bus; no bus exists yet, so it never connects. */
 class VoiceBus
 {
 public:
-    bool open (int index) { openIndex = index; return false; }
-    bool isMapped() const noexcept { return openIndex >= 0; }
-    bool isConnected() const noexcept { return false; }
-    int available() const noexcept { return 0; }
+    bool open (int index)
+    {
+        openIndex = index;
+        return false;
+    }
+    bool isMapped () const noexcept { return openIndex >= 0; }
+    bool isConnected () const noexcept { return false; }
+    int available () const noexcept { return 0; }
     int read (float*, int) noexcept { return 0; }
-    void resync() noexcept {}
-    juce::uint32 senderCounter() const noexcept { return 0; }
-    void close() noexcept { openIndex = -1; }
-    int getOpenIndex() const noexcept { return openIndex; }
+    void resync () noexcept {}
+    juce::uint32 senderCounter () const noexcept { return 0; }
+    void close () noexcept { openIndex = -1; }
+    int getOpenIndex () const noexcept { return openIndex; }
 
 private:
     int openIndex = -1;

@@ -14,9 +14,9 @@ constexpr int blockSize = 128;
 constexpr double budgetMs = blockSize / sampleRate * 1000.0; // 2.67 ms
 
 // Time this thread spent on the CPU: tells a slow block from one that was merely preempted.
-double threadCpuMs()
+double threadCpuMs ()
 {
-    timespec ts {};
+    timespec ts{};
     clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
     return ts.tv_sec * 1000.0 + ts.tv_nsec / 1.0e6;
 }
@@ -30,7 +30,7 @@ quirkstave::AutomationPoint point (double t, double v)
 }
 
 // 1,000 notes over 64 beats, each with a 12-point pitch curve and pressure and slide curves.
-std::vector<quirkstave::NoteData> makeNotes()
+std::vector<quirkstave::NoteData> makeNotes ()
 {
     std::vector<quirkstave::NoteData> notes (1000);
     for (int i = 0; i < 1000; ++i)
@@ -41,7 +41,7 @@ std::vector<quirkstave::NoteData> makeNotes()
         n.len = 0.5 + (i % 5) * 0.25;
         n.vel = 60 + i % 60;
         for (int k = 0; k < 12; ++k)
-            n.PP.push_back ({ k / 11.0, std::sin (k * 0.7) * 2.0 });
+            n.PP.push_back ({k / 11.0, std::sin (k * 0.7) * 2.0});
         for (int k = 0; k < 8; ++k)
         {
             n.PressP.push_back (point (k / 7.0, 0.5 + 0.4 * std::sin (k)));
@@ -60,32 +60,33 @@ static void BM_ProcessBlockSoak (benchmark::State& state)
     QuirkstaveAudioProcessor p;
     p.setRateAndBufferSizeDetails (sampleRate, blockSize);
     p.prepareToPlay (sampleRate, blockSize);
-    auto notes = makeNotes();
-    p.getMainSequence().setNotes (notes);
+    auto notes = makeNotes ();
+    p.getMainSequence ().setNotes (notes);
     p.setLoopRange (0.0, 64.0);
     p.startOwnTransport (0.0);
 
-    std::atomic<int> blocks { 0 };
-    std::atomic<bool> done { false };
-    std::atomic<int> edits { 0 };
-    std::thread editor ([&]
-    {
-        int nextEdit = 12;
-        quirkstave::PitchCurve curve { { 0.0, 0.0 }, { 0.5, 1.0 }, { 1.0, 0.0 } };
-        while (! done.load())
+    std::atomic<int> blocks{0};
+    std::atomic<bool> done{false};
+    std::atomic<int> edits{0};
+    std::thread editor (
+        [&]
         {
-            if (blocks.load() * 2 < nextEdit * 2 + 1)
+            int nextEdit = 12;
+            quirkstave::PitchCurve curve{{0.0, 0.0}, {0.5, 1.0}, {1.0, 0.0}};
+            while (! done.load ())
             {
-                std::this_thread::yield();
-                continue;
+                if (blocks.load () * 2 < nextEdit * 2 + 1)
+                {
+                    std::this_thread::yield ();
+                    continue;
+                }
+                nextEdit += (edits.load () % 2 == 0) ? 13 : 12;
+                const auto ids = p.getMainSequence ().getNotesCopy ();
+                curve[1].p = (edits.load () % 7) * 0.5;
+                p.getMainSequence ().setPitchPoints (ids[(size_t) (edits.load () % 1000)].id, curve);
+                ++edits;
             }
-            nextEdit += (edits.load() % 2 == 0) ? 13 : 12;
-            const auto ids = p.getMainSequence().getNotesCopy();
-            curve[1].p = (edits.load() % 7) * 0.5;
-            p.getMainSequence().setPitchPoints (ids[(size_t) (edits.load() % 1000)].id, curve);
-            ++edits;
-        }
-    });
+        });
 
     juce::AudioBuffer<float> audio (2, blockSize);
     juce::MidiBuffer midi;
@@ -94,12 +95,12 @@ static void BM_ProcessBlockSoak (benchmark::State& state)
     int over = 0, overCpu = 0, count = 0;
     for (auto _ : state)
     {
-        midi.clear();
-        const double c0 = threadCpuMs();
-        const auto t0 = std::chrono::steady_clock::now();
+        midi.clear ();
+        const double c0 = threadCpuMs ();
+        const auto t0 = std::chrono::steady_clock::now ();
         p.processBlock (audio, midi);
-        const double ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now() - t0).count();
-        const double cpuMs = threadCpuMs() - c0;
+        const double ms = std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now () - t0).count ();
+        const double cpuMs = threadCpuMs () - c0;
         maxCpuMs = std::max (maxCpuMs, cpuMs);
         overCpu += cpuMs > budgetMs;
         benchmark::DoNotOptimize (midi);
@@ -110,7 +111,7 @@ static void BM_ProcessBlockSoak (benchmark::State& state)
         ++count;
     }
     done = true;
-    editor.join();
+    editor.join ();
 
     state.counters["mean_ms"] = sumMs / std::max (1, count);
     state.counters["max_ms"] = maxMs;
@@ -118,7 +119,7 @@ static void BM_ProcessBlockSoak (benchmark::State& state)
     state.counters["max_cpu_ms"] = maxCpuMs;
     state.counters["over_budget_cpu"] = overCpu;
     state.counters["budget_ms"] = budgetMs;
-    state.counters["edits"] = edits.load();
-    state.counters["silent"] = (double) p.getSilentBlockCount();
+    state.counters["edits"] = edits.load ();
+    state.counters["silent"] = (double) p.getSilentBlockCount ();
 }
 BENCHMARK (BM_ProcessBlockSoak)->Iterations (100000)->Unit (benchmark::kMicrosecond);

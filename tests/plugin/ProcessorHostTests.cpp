@@ -16,9 +16,9 @@ struct Loaded
     {
         juce::String error;
         if (host.load (bundle, 48000.0, block, error))
-            plugin = host.instance();
+            plugin = host.instance ();
         else
-            ADD_FAILURE() << error;
+            ADD_FAILURE () << error;
     }
 };
 
@@ -32,21 +32,21 @@ juce::MemoryBlock hostState (juce::AudioPluginInstance& p)
 /** The host's state wraps the plug-in's own block; swaps that block for another sketch. */
 juce::MemoryBlock withSketch (const juce::MemoryBlock& hostBlock, const juce::MemoryBlock& sketch)
 {
-    auto xml = juce::AudioProcessor::getXmlFromBinary (hostBlock.getData(), (int) hostBlock.getSize());
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostBlock.getData (), (int) hostBlock.getSize ());
     if (xml == nullptr)
         return {};
     auto* component = xml->getChildByName ("IComponent");
     if (component == nullptr)
         return {};
     juce::MemoryBlock inner;
-    inner.fromBase64Encoding (component->getAllSubText());
+    inner.fromBase64Encoding (component->getAllSubText ());
     // Our block: 4 magic bytes, a 4-byte length, the XML; whatever follows is the wrapper's.
-    const auto ownSize = 8 + (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (inner.getData(), 4));
+    const auto ownSize = 8 + (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (inner.getData (), 4));
     juce::MemoryBlock replaced (sketch);
-    if (ownSize < inner.getSize())
-        replaced.append (juce::addBytesToPointer (inner.getData(), ownSize), inner.getSize() - ownSize);
-    component->deleteAllTextElements();
-    component->addTextElement (replaced.toBase64Encoding());
+    if (ownSize < inner.getSize ())
+        replaced.append (juce::addBytesToPointer (inner.getData (), ownSize), inner.getSize () - ownSize);
+    component->deleteAllTextElements ();
+    component->addTextElement (replaced.toBase64Encoding ());
     juce::MemoryBlock out;
     juce::AudioProcessor::copyXmlToBinary (*xml, out);
     return out;
@@ -62,11 +62,11 @@ juce::MemoryBlock sketchWithPattern (int outputMode)
         n.nn = 60 + i * 4;
         n.start = i * 0.5;
         n.len = 0.4;
-        n.PP = { { 0.0, 0.0 }, { 1.0, 1.0 } };
+        n.PP = {{0.0, 0.0}, {1.0, 1.0}};
         notes.push_back (n);
     }
-    local.getMainSequence().setNotes (notes);
-    local.getSketchSettings().midiOutputMode = outputMode;
+    local.getMainSequence ().setNotes (notes);
+    local.getSketchSettings ().midiOutputMode = outputMode;
     local.setLoopRange (0.0, 2.0);
     juce::MemoryBlock b;
     local.getStateInformation (b);
@@ -85,19 +85,19 @@ Heard runBlocks (PluginTestHost& host, int blocks)
     for (int i = 0; i < blocks; ++i)
         for (const auto m : host.process ({}).midi)
         {
-            const auto msg = m.getMessage();
-            if (msg.isNoteOn())
+            const auto msg = m.getMessage ();
+            if (msg.isNoteOn ())
                 h.ons.push_back (msg);
-            else if (msg.isNoteOff())
+            else if (msg.isNoteOff ())
                 h.offs.push_back (msg);
-            h.bends += msg.isPitchWheel();
+            h.bends += msg.isPitchWheel ();
         }
     return h;
 }
 
 juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& p, const juce::String& name)
 {
-    for (auto* param : p.getParameters())
+    for (auto* param : p.getParameters ())
         if (param->getName (100) == name)
             return param;
     return nullptr;
@@ -106,10 +106,10 @@ juce::AudioProcessorParameter* parameterNamed (juce::AudioPluginInstance& p, con
 
 TEST (ProcessorHost, ParametersAsTheHostSeesThem)
 {
-    Loaded l (quirkstave::test::builtInstrumentBundle());
+    Loaded l (quirkstave::test::builtInstrumentBundle ());
     ASSERT_NE (l.plugin, nullptr);
-    const auto& params = l.plugin->getParameters();
-    ASSERT_GE (params.size(), 131); // the wrapper may add its own bypass after ours
+    const auto& params = l.plugin->getParameters ();
+    ASSERT_GE (params.size (), 131); // the wrapper may add its own bypass after ours
     for (int i = 0; i < 128; ++i)
         EXPECT_EQ (params[i]->getName (100), "Param " + juce::String (i + 1));
     EXPECT_EQ (params[128]->getName (100), "_internal");
@@ -122,99 +122,102 @@ TEST (ProcessorHost, ParametersAsTheHostSeesThem)
 
 TEST (ProcessorHost, RefusesMonoOutputAndKeepsTheSidechainOff)
 {
-    Loaded l (quirkstave::test::builtInstrumentBundle());
+    Loaded l (quirkstave::test::builtInstrumentBundle ());
     ASSERT_NE (l.plugin, nullptr);
-    EXPECT_FALSE (l.plugin->getBus (true, 0)->isEnabled());
-    auto mono = l.plugin->getBusesLayout();
-    mono.getChannelSet (false, 0) = juce::AudioChannelSet::mono();
+    EXPECT_FALSE (l.plugin->getBus (true, 0)->isEnabled ());
+    auto mono = l.plugin->getBusesLayout ();
+    mono.getChannelSet (false, 0) = juce::AudioChannelSet::mono ();
     EXPECT_FALSE (l.plugin->setBusesLayout (mono));
-    EXPECT_EQ (l.plugin->getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (l.plugin->getBus (false, 0)->getCurrentLayout (), juce::AudioChannelSet::stereo ());
 }
 
 TEST (ProcessorHost, PlaysAPatternAsMpeAndAsMonoBendAndStops)
 {
-    struct Case { int mode; };
-    for (auto c : { Case { 0 }, Case { 1 } })
+    struct Case
     {
-        Loaded l (quirkstave::test::builtInstrumentBundle(), 256);
+        int mode;
+    };
+    for (auto c : {Case{0}, Case{1}})
+    {
+        Loaded l (quirkstave::test::builtInstrumentBundle (), 256);
         ASSERT_NE (l.plugin, nullptr);
         const auto state = withSketch (hostState (*l.plugin), sketchWithPattern (c.mode));
-        ASSERT_FALSE (state.isEmpty());
-        l.plugin->setStateInformation (state.getData(), (int) state.getSize());
+        ASSERT_FALSE (state.isEmpty ());
+        l.plugin->setStateInformation (state.getData (), (int) state.getSize ());
 
         auto* trigger = parameterNamed (*l.plugin, "Play Trigger");
         ASSERT_NE (trigger, nullptr);
         trigger->setValueNotifyingHost (1.0f);
         // 188 blocks of 256 samples at 120 bpm: 2 beats, one pass of the 2-beat loop, plus the wrap.
         const auto heard = runBlocks (l.host, 200);
-        ASSERT_GE (heard.ons.size(), 4u) << "mode " << c.mode << ": three notes, then the loop plays the first again";
-        EXPECT_EQ (heard.ons[0].getNoteNumber(), 60);
-        EXPECT_EQ (heard.ons[1].getNoteNumber(), 64);
-        EXPECT_EQ (heard.ons[2].getNoteNumber(), 68);
-        EXPECT_EQ (heard.ons[3].getNoteNumber(), 60);
+        ASSERT_GE (heard.ons.size (), 4u) << "mode " << c.mode << ": three notes, then the loop plays the first again";
+        EXPECT_EQ (heard.ons[0].getNoteNumber (), 60);
+        EXPECT_EQ (heard.ons[1].getNoteNumber (), 64);
+        EXPECT_EQ (heard.ons[2].getNoteNumber (), 68);
+        EXPECT_EQ (heard.ons[3].getNoteNumber (), 60);
         for (const auto& on : heard.ons)
         {
             if (c.mode == 0)
-                EXPECT_TRUE (on.getChannel() >= 2 && on.getChannel() <= 15);
+                EXPECT_TRUE (on.getChannel () >= 2 && on.getChannel () <= 15);
             else
-                EXPECT_EQ (on.getChannel(), 1);
+                EXPECT_EQ (on.getChannel (), 1);
         }
         EXPECT_GT (heard.bends, 3);
 
         trigger->setValueNotifyingHost (0.0f);
         const auto stopped = runBlocks (l.host, 2);
-        EXPECT_EQ (stopped.ons.size(), 0u);
+        EXPECT_EQ (stopped.ons.size (), 0u);
     }
 }
 
 TEST (ProcessorHost, StateRoundTripIsByteIdentical)
 {
-    for (auto bundle : { quirkstave::test::builtInstrumentBundle(), quirkstave::test::builtMidiEffectBundle() })
+    for (auto bundle : {quirkstave::test::builtInstrumentBundle (), quirkstave::test::builtMidiEffectBundle ()})
     {
         Loaded a (bundle), b (bundle);
         ASSERT_NE (a.plugin, nullptr);
         ASSERT_NE (b.plugin, nullptr);
         const auto state = withSketch (hostState (*a.plugin), sketchWithPattern (1));
-        a.plugin->setStateInformation (state.getData(), (int) state.getSize());
+        a.plugin->setStateInformation (state.getData (), (int) state.getSize ());
         const auto first = hostState (*a.plugin);
-        b.plugin->setStateInformation (first.getData(), (int) first.getSize());
-        EXPECT_EQ (hostState (*b.plugin), first) << bundle.getFileName();
+        b.plugin->setStateInformation (first.getData (), (int) first.getSize ());
+        EXPECT_EQ (hostState (*b.plugin), first) << bundle.getFileName ();
     }
 }
 
 TEST (ProcessorHost, MidiEffectEditionClearsItsAudio)
 {
-    Loaded l (quirkstave::test::builtMidiEffectBundle());
+    Loaded l (quirkstave::test::builtMidiEffectBundle ());
     ASSERT_NE (l.plugin, nullptr);
-    EXPECT_TRUE (l.plugin->isMidiEffect() || l.host.description().category == "Fx");
+    EXPECT_TRUE (l.plugin->isMidiEffect () || l.host.description ().category == "Fx");
     const auto state = withSketch (hostState (*l.plugin), sketchWithPattern (0));
-    l.plugin->setStateInformation (state.getData(), (int) state.getSize());
+    l.plugin->setStateInformation (state.getData (), (int) state.getSize ());
     parameterNamed (*l.plugin, "Play Trigger")->setValueNotifyingHost (1.0f);
     int ons = 0;
     for (int i = 0; i < 100; ++i)
     {
         auto out = l.host.process ({});
-        for (int ch = 0; ch < out.audio.getNumChannels(); ++ch)
-            EXPECT_EQ (out.audio.getMagnitude (ch, 0, out.audio.getNumSamples()), 0.0f);
+        for (int ch = 0; ch < out.audio.getNumChannels (); ++ch)
+            EXPECT_EQ (out.audio.getMagnitude (ch, 0, out.audio.getNumSamples ()), 0.0f);
         for (const auto m : out.midi)
-            ons += m.getMessage().isNoteOn();
+            ons += m.getMessage ().isNoteOn ();
     }
     EXPECT_GE (ons, 2) << "the edition always hands its MIDI to the host";
 }
 
 TEST (StandaloneSelfTest, ExitsZeroAndWritesItsReport)
 {
-    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty())
-        GTEST_SKIP() << "the standalone needs a display";
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "the standalone needs a display";
     const auto report = juce::File::createTempFile (".txt");
     juce::ChildProcess app;
-    ASSERT_TRUE (app.start (juce::StringArray { quirkstave::test::builtStandaloneApp().getFullPathName(), "--selftest",
-                                                "--selftest-out='" + report.getFullPathName() + "'" },
+    ASSERT_TRUE (app.start (juce::StringArray{quirkstave::test::builtStandaloneApp ().getFullPathName (), "--selftest",
+                                              "--selftest-out='" + report.getFullPathName () + "'"},
                             juce::ChildProcess::wantStdOut));
-    const auto out = app.readAllProcessOutput();
+    const auto out = app.readAllProcessOutput ();
     ASSERT_TRUE (app.waitForProcessToFinish (30000));
-    EXPECT_EQ (app.getExitCode(), 0u) << out;
+    EXPECT_EQ (app.getExitCode (), 0u) << out;
     EXPECT_TRUE (out.contains ("SELFTEST PASS"));
-    EXPECT_TRUE (report.loadFileAsString().startsWith ("PASS version - 0.9.106\r\n"));
-    report.deleteFile();
+    EXPECT_TRUE (report.loadFileAsString ().startsWith ("PASS version - 0.9.106\r\n"));
+    report.deleteFile ();
 }

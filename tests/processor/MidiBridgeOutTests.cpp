@@ -20,21 +20,21 @@ TEST (MidiBridgeOut, ThrottlesControllerStreamsButNeverNotes)
         if (now % 50 == 0)
             block.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
         bridge.queueBlock (block, none);
-        sent.clear();
+        sent.clear ();
         bridge.pump (now, [&] (const juce::MidiMessage& m) { sent.push_back (m); });
         for (auto& m : sent)
         {
-            bends += m.isPitchWheel();
+            bends += m.isPitchWheel ();
             cc1 += m.isControllerOfType (1);
             cc74 += m.isControllerOfType (74);
-            notes += m.isNoteOn();
+            notes += m.isNoteOn ();
         }
     }
     EXPECT_NEAR (bends, 20, 2);
     EXPECT_NEAR (cc74, 10, 2);
     EXPECT_NEAR (cc1, 5, 2);
     EXPECT_EQ (notes, 4);
-    EXPECT_GT (bridge.getHeldBackCount(), 0);
+    EXPECT_GT (bridge.getHeldBackCount (), 0);
 }
 
 TEST (MidiBridgeOut, PassthroughOffDropsEchoesOfTheIncomingMidi)
@@ -49,8 +49,8 @@ TEST (MidiBridgeOut, PassthroughOffDropsEchoesOfTheIncomingMidi)
     out.addEvent (juce::MidiMessage::noteOn (2, 61, (juce::uint8) 100), 0);
     bridge.queueBlock (out, incoming);
     bridge.pump (0, [&] (const juce::MidiMessage& m) { sent.push_back (m); });
-    ASSERT_EQ (sent.size(), 1u);
-    EXPECT_EQ (sent[0].getNoteNumber(), 61);
+    ASSERT_EQ (sent.size (), 1u);
+    EXPECT_EQ (sent[0].getNoteNumber (), 61);
 }
 
 TEST (MidiBridgeOut, ClosingDiscardsWhatWaitsWithoutMovingTheWriter)
@@ -60,11 +60,11 @@ TEST (MidiBridgeOut, ClosingDiscardsWhatWaitsWithoutMovingTheWriter)
     juce::MidiBuffer out, none;
     out.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
     bridge.queueBlock (out, none);
-    EXPECT_EQ (bridge.getQueue().size(), 1);
-    bridge.closeOutput();
-    EXPECT_EQ (bridge.getQueue().size(), 0);
+    EXPECT_EQ (bridge.getQueue ().size (), 1);
+    bridge.closeOutput ();
+    EXPECT_EQ (bridge.getQueue ().size (), 0);
     // The producer keeps writing after its own index; the ring stays consistent.
     bridge.setTestSink ([] (const juce::MidiMessage&) {});
     bridge.queueBlock (out, none);
-    EXPECT_EQ (bridge.getQueue().size(), 1);
+    EXPECT_EQ (bridge.getQueue ().size (), 1);
 }

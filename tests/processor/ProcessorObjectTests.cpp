@@ -6,38 +6,48 @@ using Edition = QuirkstaveAudioProcessor::Edition;
 TEST (ProcessorObject, RegistersItsParametersInHostOrder)
 {
     QuirkstaveAudioProcessor p;
-    const auto& params = p.getParameters();
-    ASSERT_EQ (params.size(), 131);
+    const auto& params = p.getParameters ();
+    ASSERT_EQ (params.size (), 131);
     for (int i = 0; i < 128; ++i)
     {
         auto* mp = dynamic_cast<MappableParameter*> (params[i]);
         ASSERT_NE (mp, nullptr);
         EXPECT_EQ (mp->paramID, "mappedParam" + juce::String (i));
         EXPECT_EQ (mp->getName (100), "Param " + juce::String (i + 1));
-        EXPECT_EQ (static_cast<juce::AudioProcessorParameter*> (mp)->getValue(), 0.0f);
+        EXPECT_EQ (static_cast<juce::AudioProcessorParameter*> (mp)->getValue (), 0.0f);
         EXPECT_EQ (p.getMappableParameter (i), mp);
     }
     EXPECT_EQ (p.getMappableParameter (128), nullptr);
     EXPECT_EQ (p.getMappableParameter (-1), nullptr);
 
-    struct Expected { const char* id; const char* name; float def; };
-    const Expected tail[] = { { "_undo_guard", "_internal", 0.5f }, { "play_trigger", "Play Trigger", 0.0f }, { "state_select", "State", 0.0f } };
+    struct Expected
+    {
+        const char* id;
+        const char* name;
+        float def;
+    };
+    const Expected tail[] = {
+        {"_undo_guard", "_internal", 0.5f}, {"play_trigger", "Play Trigger", 0.0f}, {"state_select", "State", 0.0f}};
     for (int i = 0; i < 3; ++i)
     {
         auto* rp = dynamic_cast<juce::RangedAudioParameter*> (params[128 + i]);
         ASSERT_NE (rp, nullptr);
         EXPECT_EQ (rp->paramID, tail[i].id);
         EXPECT_EQ (rp->getName (100), tail[i].name);
-        EXPECT_FLOAT_EQ (rp->getDefaultValue(), tail[i].def);
+        EXPECT_FLOAT_EQ (rp->getDefaultValue (), tail[i].def);
     }
 }
 
 TEST (ProcessorObject, StateSelectTextAndValues)
 {
     QuirkstaveAudioProcessor p;
-    juce::AudioProcessorParameter* s = p.getStateSelectParameter();
-    struct Case { float value; const char* text; };
-    for (auto c : { Case { 0.0f, "Off" }, Case { 0.5f, "4" }, Case { 1.0f, "8" }, Case { 0.125f, "1" } })
+    juce::AudioProcessorParameter* s = p.getStateSelectParameter ();
+    struct Case
+    {
+        float value;
+        const char* text;
+    };
+    for (auto c : {Case{0.0f, "Off"}, Case{0.5f, "4"}, Case{1.0f, "8"}, Case{0.125f, "1"}})
         EXPECT_EQ (s->getText (c.value, 100), c.text) << c.value;
     EXPECT_EQ (s->getValueForText ("OFF"), 0.0f);
     EXPECT_EQ (s->getValueForText ("oFf"), 0.0f);
@@ -52,21 +62,24 @@ TEST (ProcessorObject, AcceptsOnlyStereoOutputAndSmallInputs)
 {
     QuirkstaveAudioProcessor p;
     using Set = juce::AudioChannelSet;
-    struct Case { Set out; Set in; bool ok; };
+    struct Case
+    {
+        Set out;
+        Set in;
+        bool ok;
+    };
     const Case cases[] = {
-        { Set::stereo(), Set::disabled(), true },
-        { Set::stereo(), Set::mono(), true },
-        { Set::stereo(), Set::stereo(), true },
-        { Set::mono(), Set::disabled(), false },
-        { Set::stereo(), Set::createLCR(), false },
-        { Set::create5point1(), Set::stereo(), false },
+        {Set::stereo (), Set::disabled (), true},   {Set::stereo (), Set::mono (), true},
+        {Set::stereo (), Set::stereo (), true},     {Set::mono (), Set::disabled (), false},
+        {Set::stereo (), Set::createLCR (), false}, {Set::create5point1 (), Set::stereo (), false},
     };
     for (const auto& c : cases)
     {
         juce::AudioProcessor::BusesLayout layout;
         layout.outputBuses.add (c.out);
         layout.inputBuses.add (c.in);
-        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.ok) << c.out.getDescription() << " / " << c.in.getDescription();
+        EXPECT_EQ (p.checkBusesLayoutSupported (layout), c.ok)
+            << c.out.getDescription () << " / " << c.in.getDescription ();
     }
     juce::AudioProcessor::BusesLayout none;
     EXPECT_FALSE (p.checkBusesLayoutSupported (none));
@@ -75,29 +88,34 @@ TEST (ProcessorObject, AcceptsOnlyStereoOutputAndSmallInputs)
 TEST (ProcessorObject, EditionsDifferInNameAndOutputSwitches)
 {
     QuirkstaveAudioProcessor inst (Edition::instrument), fx (Edition::midiEffect);
-    EXPECT_EQ (inst.getName(), "Quirkstave");
-    EXPECT_EQ (fx.getName(), "Quirkstave MIDI FX");
-    EXPECT_FALSE (inst.isMidiEffect());
-    EXPECT_TRUE (fx.isMidiEffect());
-    EXPECT_TRUE (inst.getSketchSettings().internalAudioEnabled.load());
-    EXPECT_FALSE (fx.getSketchSettings().internalAudioEnabled.load());
-    EXPECT_TRUE (fx.getSketchSettings().midiOutputEnabled.load());
-    EXPECT_EQ (inst.getSketchSettings().metroSound.load(), 0);
-    EXPECT_EQ (fx.getSketchSettings().metroSound.load(), 2);
-    EXPECT_EQ (inst.getTailLengthSeconds(), 10.0);
-    EXPECT_TRUE (inst.supportsMPE());
+    EXPECT_EQ (inst.getName (), "Quirkstave");
+    EXPECT_EQ (fx.getName (), "Quirkstave MIDI FX");
+    EXPECT_FALSE (inst.isMidiEffect ());
+    EXPECT_TRUE (fx.isMidiEffect ());
+    EXPECT_TRUE (inst.getSketchSettings ().internalAudioEnabled.load ());
+    EXPECT_FALSE (fx.getSketchSettings ().internalAudioEnabled.load ());
+    EXPECT_TRUE (fx.getSketchSettings ().midiOutputEnabled.load ());
+    EXPECT_EQ (inst.getSketchSettings ().metroSound.load (), 0);
+    EXPECT_EQ (fx.getSketchSettings ().metroSound.load (), 2);
+    EXPECT_EQ (inst.getTailLengthSeconds (), 10.0);
+    EXPECT_TRUE (inst.supportsMPE ());
 }
 
 TEST (ProcessorObject, PrepareSizesItsBuffers)
 {
-    struct Case { int block; int sidechain; int generator; };
-    for (auto c : { Case { 100, 512, 100 }, Case { 256, 1024, 256 }, Case { 8, 512, 16 } })
+    struct Case
+    {
+        int block;
+        int sidechain;
+        int generator;
+    };
+    for (auto c : {Case{100, 512, 100}, Case{256, 1024, 256}, Case{8, 512, 16}})
     {
         ProcessorRig rig (Edition::instrument, 48000.0, c.block);
-        EXPECT_EQ (rig.processor.getSidechainCapacity(), c.sidechain) << c.block;
-        EXPECT_EQ (rig.processor.getGeneratorBlockSize(), c.generator) << c.block;
-        EXPECT_TRUE (rig.processor.wasEngineReset());
-        EXPECT_EQ (rig.processor.getBuiltInSynth().getSampleRate(), 48000.0);
+        EXPECT_EQ (rig.processor.getSidechainCapacity (), c.sidechain) << c.block;
+        EXPECT_EQ (rig.processor.getGeneratorBlockSize (), c.generator) << c.block;
+        EXPECT_TRUE (rig.processor.wasEngineReset ());
+        EXPECT_EQ (rig.processor.getBuiltInSynth ().getSampleRate (), 48000.0);
     }
 }
 
@@ -105,44 +123,44 @@ TEST (ProcessorObject, VoiceBusIndexIsClamped)
 {
     QuirkstaveAudioProcessor p;
     p.setVoiceBus (9);
-    EXPECT_EQ (p.getVoiceBusIndex(), 7);
+    EXPECT_EQ (p.getVoiceBusIndex (), 7);
     p.setVoiceBus (-3);
-    EXPECT_EQ (p.getVoiceBusIndex(), 0);
+    EXPECT_EQ (p.getVoiceBusIndex (), 0);
 }
 
 TEST (ProcessorObject, TransportSnapshotWriterAndReader)
 {
     TransportSnapshot t;
     t.setLoopRange (0.0, 16.0);
-    EXPECT_EQ (t.getCounter(), 0) << "unchanged values leave the counter alone";
+    EXPECT_EQ (t.getCounter (), 0) << "unchanged values leave the counter alone";
     t.setLoopRange (4.0, 8.0);
-    EXPECT_EQ (t.getCounter(), 2);
-    EXPECT_EQ (t.read().loopStart, 4.0);
+    EXPECT_EQ (t.getCounter (), 2);
+    EXPECT_EQ (t.read ().loopStart, 4.0);
 
-    t.beginWriteForTest();
+    t.beginWriteForTest ();
     t.setLoopSection (true, 1.0, 2.0); // a second writer's values, read while the counter is odd
-    const auto v = t.read();
+    const auto v = t.read ();
     EXPECT_EQ (v.loopStart, 4.0);
     EXPECT_FALSE (v.sectionOn) << "an odd counter four times returns the previous values";
-    t.endWriteForTest();
-    EXPECT_TRUE (t.read().sectionOn);
+    t.endWriteForTest ();
+    EXPECT_TRUE (t.read ().sectionOn);
 }
 
 TEST (ProcessorObject, BeatsPerBarAndPlayHead)
 {
     QuirkstaveAudioProcessor p;
     p.setTimeSignature (6, 8);
-    EXPECT_EQ (p.getBeatsPerBar(), 3.0);
+    EXPECT_EQ (p.getBeatsPerBar (), 3.0);
     p.setTimeSignature (7, 4);
-    EXPECT_EQ (p.getBeatsPerBar(), 7.0);
+    EXPECT_EQ (p.getBeatsPerBar (), 7.0);
 
-    auto& head = p.getOwnPlayHead();
+    auto& head = p.getOwnPlayHead ();
     head.tempo = 97.0;
-    const auto pos = head.getPosition();
-    ASSERT_TRUE (pos.hasValue());
-    EXPECT_EQ (*pos->getBpm(), 97.0);
-    EXPECT_FALSE (pos->getTimeSignature().hasValue());
-    EXPECT_FALSE (pos->getLoopPoints().hasValue());
+    const auto pos = head.getPosition ();
+    ASSERT_TRUE (pos.hasValue ());
+    EXPECT_EQ (*pos->getBpm (), 97.0);
+    EXPECT_FALSE (pos->getTimeSignature ().hasValue ());
+    EXPECT_FALSE (pos->getLoopPoints ().hasValue ());
 }
 
 TEST (ProcessorObject, DisplayFitAndMetronomeTones)
@@ -153,20 +171,20 @@ TEST (ProcessorObject, DisplayFitAndMetronomeTones)
 
     QuirkstaveAudioProcessor p;
     p.renderSineClicks (48000.0);
-    EXPECT_EQ (p.getToneAccent().getNumSamples(), 7200);
-    EXPECT_EQ (p.getToneNormal().getNumSamples(), 7200);
-    EXPECT_EQ (p.getToneAccent().getSample (0, 0), 0.0f);
-    EXPECT_GT (p.getClickAccent().getNumSamples(), 0);
-    EXPECT_GT (p.getClickNormal().getNumSamples(), 0);
+    EXPECT_EQ (p.getToneAccent ().getNumSamples (), 7200);
+    EXPECT_EQ (p.getToneNormal ().getNumSamples (), 7200);
+    EXPECT_EQ (p.getToneAccent ().getSample (0, 0), 0.0f);
+    EXPECT_GT (p.getClickAccent ().getNumSamples (), 0);
+    EXPECT_GT (p.getClickNormal ().getNumSamples (), 0);
 }
 
 TEST (ProcessorObject, UndoGuardSwingsAcrossTheMiddle)
 {
     QuirkstaveAudioProcessor p;
-    p.nudgeUndoGuard();
-    EXPECT_NEAR (p.getUndoGuardParameter()->get(), 0.51f, 1e-6);
-    p.nudgeUndoGuard();
-    EXPECT_NEAR (p.getUndoGuardParameter()->get(), 0.49f, 1e-6);
-    p.nudgeUndoGuard();
-    EXPECT_NEAR (p.getUndoGuardParameter()->get(), 0.51f, 1e-6);
+    p.nudgeUndoGuard ();
+    EXPECT_NEAR (p.getUndoGuardParameter ()->get (), 0.51f, 1e-6);
+    p.nudgeUndoGuard ();
+    EXPECT_NEAR (p.getUndoGuardParameter ()->get (), 0.49f, 1e-6);
+    p.nudgeUndoGuard ();
+    EXPECT_NEAR (p.getUndoGuardParameter ()->get (), 0.51f, 1e-6);
 }

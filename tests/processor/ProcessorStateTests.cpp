@@ -24,40 +24,40 @@ juce::MemoryBlock sketchWith (const juce::String& xmlText)
 TEST (ProcessorState, RoundTripIsByteIdenticalAndCarriesTheSettings)
 {
     QuirkstaveAudioProcessor a;
-    auto& s = a.getSketchSettings();
+    auto& s = a.getSketchSettings ();
     s.midiOutputMode = 1;
     s.monoBendRange = 24;
     s.multiChannelOut = true;
     a.setLoopRange (2.0, 10.0);
-    a.getVoiceEngine().routes[1].on = false;
+    a.getVoiceEngine ().routes[1].on = false;
     a.voiceRouteTexts.slots = "a,b";
-    a.getFxChain().masterGain = 0.5f;
+    a.getFxChain ().masterGain = 0.5f;
     std::vector<quirkstave::NoteData> notes (3);
     for (int i = 0; i < 3; ++i)
     {
         notes[(size_t) i].nn = 60 + i;
         notes[(size_t) i].start = i;
-        notes[(size_t) i].PP = { { 0.0, 0.0 }, { 1.0, 0.5 * i } };
+        notes[(size_t) i].PP = {{0.0, 0.0}, {1.0, 0.5 * i}};
     }
-    a.getMainSequence().setNotes (notes);
+    a.getMainSequence ().setNotes (notes);
 
     const auto first = stateOf (a);
     QuirkstaveAudioProcessor b;
-    b.setStateInformation (first.getData(), (int) first.getSize());
+    b.setStateInformation (first.getData (), (int) first.getSize ());
     EXPECT_EQ (stateOf (b), first);
-    EXPECT_EQ (b.getSketchSettings().midiOutputMode.load(), 1);
-    EXPECT_EQ (b.getSketchSettings().monoBendRange.load(), 24);
-    EXPECT_TRUE (b.getSketchSettings().multiChannelOut.load());
-    EXPECT_EQ (b.readTransportSnapshot().loopStart, 2.0);
-    EXPECT_FALSE (b.getVoiceEngine().routes[1].on.load());
+    EXPECT_EQ (b.getSketchSettings ().midiOutputMode.load (), 1);
+    EXPECT_EQ (b.getSketchSettings ().monoBendRange.load (), 24);
+    EXPECT_TRUE (b.getSketchSettings ().multiChannelOut.load ());
+    EXPECT_EQ (b.readTransportSnapshot ().loopStart, 2.0);
+    EXPECT_FALSE (b.getVoiceEngine ().routes[1].on.load ());
     EXPECT_EQ (b.voiceRouteTexts.slots, "a,b");
-    EXPECT_EQ (b.getFxChain().masterGain.load(), 0.5f);
-    EXPECT_EQ (b.getSketchId(), a.getSketchId());
-    const auto back = b.getMainSequence().getNotesCopy();
-    ASSERT_EQ (back.size(), 3u);
+    EXPECT_EQ (b.getFxChain ().masterGain.load (), 0.5f);
+    EXPECT_EQ (b.getSketchId (), a.getSketchId ());
+    const auto back = b.getMainSequence ().getNotesCopy ();
+    ASSERT_EQ (back.size (), 3u);
     EXPECT_EQ (back[2].nn, 62);
-    EXPECT_EQ (back[2].PP.back().p, 1.0);
-    EXPECT_TRUE (juce::Uuid (a.getSketchId()).toDashedString() == a.getSketchId());
+    EXPECT_EQ (back[2].PP.back ().p, 1.0);
+    EXPECT_TRUE (juce::Uuid (a.getSketchId ()).toDashedString () == a.getSketchId ());
 }
 
 TEST (ProcessorState, DamagedInputChangesNothing)
@@ -79,39 +79,41 @@ TEST (ProcessorState, VoiceRoutesApplyOnlyWhatTheyHoldAndAreClamped)
                                "<R n=\"loud\" t=\"500\" s=\"nan\"/><R n=\"loud\" t=\"3\"/>"
                                "<R n=\"jaw\" t=\"-9\" s=\"7\"/></VoiceRoutes>");
     readVoiceRoutes (p, *xml);
-    auto& r = p.getVoiceEngine().routes;
-    EXPECT_FALSE (r[1].on.load());
-    EXPECT_EQ (r[1].target.load(), 74);
-    EXPECT_EQ (r[0].target.load(), 127) << "the first loud applies, clamped";
-    EXPECT_FLOAT_EQ (r[0].smoothing.load(), 0.35f) << "not a number keeps the value";
-    EXPECT_EQ (r[2].target.load(), -1);
-    EXPECT_FLOAT_EQ (r[2].smoothing.load(), 1.0f);
-    EXPECT_FALSE (r[4].on.load());
+    auto& r = p.getVoiceEngine ().routes;
+    EXPECT_FALSE (r[1].on.load ());
+    EXPECT_EQ (r[1].target.load (), 74);
+    EXPECT_EQ (r[0].target.load (), 127) << "the first loud applies, clamped";
+    EXPECT_FLOAT_EQ (r[0].smoothing.load (), 0.35f) << "not a number keeps the value";
+    EXPECT_EQ (r[2].target.load (), -1);
+    EXPECT_FLOAT_EQ (r[2].smoothing.load (), 1.0f);
+    EXPECT_FALSE (r[4].on.load ());
     EXPECT_EQ (p.voiceRouteTexts.slots, "");
     EXPECT_EQ (p.voiceRouteTexts.spacing, "keep");
-    EXPECT_TRUE (p.voiceRoutesLoaded.load());
+    EXPECT_TRUE (p.voiceRoutesLoaded.load ());
 }
 
 TEST (ProcessorState, FxChainValuesFromASketchAreSane)
 {
     QuirkstaveAudioProcessor p;
-    const auto b = sketchWith ("<Quirkstave><FxChain masterGain=\"1e300\" generatorGain=\"nan\">"
-                               "<Slot index=\"1\" file=\"/nowhere/Gone.vst3\" name=\"\" mix=\"4\" gain=\"-3\" state=\"12.abc\"/>"
-                               "<Slot index=\"7\" file=\"/x.vst3\"/><Slot file=\"/y.vst3\"/></FxChain></Quirkstave>");
+    const auto b =
+        sketchWith ("<Quirkstave><FxChain masterGain=\"1e300\" generatorGain=\"nan\">"
+                    "<Slot index=\"1\" file=\"/nowhere/Gone.vst3\" name=\"\" mix=\"4\" gain=\"-3\" state=\"12.abc\"/>"
+                    "<Slot index=\"7\" file=\"/x.vst3\"/><Slot file=\"/y.vst3\"/></FxChain></Quirkstave>");
     juce::String missingName;
-    p.getFxChain().onMissingPlugin = [&] (int slot, const juce::String& name) { missingName = juce::String (slot) + ":" + name; };
-    p.setStateInformation (b.getData(), (int) b.getSize());
-    auto& fx = p.getFxChain();
-    EXPECT_EQ (fx.masterGain.load(), 16.0f);
-    EXPECT_EQ (fx.generatorGain.load(), 1.0f);
+    p.getFxChain ().onMissingPlugin = [&] (int slot, const juce::String& name)
+    { missingName = juce::String (slot) + ":" + name; };
+    p.setStateInformation (b.getData (), (int) b.getSize ());
+    auto& fx = p.getFxChain ();
+    EXPECT_EQ (fx.masterGain.load (), 16.0f);
+    EXPECT_EQ (fx.generatorGain.load (), 1.0f);
     EXPECT_TRUE (fx.slots[1].missing);
-    EXPECT_EQ (fx.slots[1].mix.load(), 1.0f);
-    EXPECT_EQ (fx.slots[1].gain.load(), 0.0f);
+    EXPECT_EQ (fx.slots[1].mix.load (), 1.0f);
+    EXPECT_EQ (fx.slots[1].gain.load (), 0.0f);
     EXPECT_EQ (fx.slots[1].savedState, "12.abc");
     EXPECT_EQ (missingName, "1:Gone");
     EXPECT_FALSE (fx.slots[0].missing);
 
-    auto again = juce::AudioProcessor::getXmlFromBinary (stateOf (p).getData(), (int) stateOf (p).getSize());
+    auto again = juce::AudioProcessor::getXmlFromBinary (stateOf (p).getData (), (int) stateOf (p).getSize ());
     auto* slot = again->getChildByName ("FxChain")->getChildByName ("Slot");
     ASSERT_NE (slot, nullptr);
     EXPECT_EQ (slot->getStringAttribute ("state"), "12.abc") << "a placeholder writes its state back";
@@ -121,18 +123,18 @@ TEST (ProcessorState, MidiEffectEditionKeepsItsOutputSwitches)
 {
     QuirkstaveAudioProcessor fx (Edition::midiEffect);
     const auto b = sketchWith ("<Quirkstave internalAudioEnabled=\"1\" midiOutputEnabled=\"0\"/>");
-    fx.setStateInformation (b.getData(), (int) b.getSize());
-    EXPECT_FALSE (fx.getSketchSettings().internalAudioEnabled.load());
-    EXPECT_TRUE (fx.getSketchSettings().midiOutputEnabled.load());
+    fx.setStateInformation (b.getData (), (int) b.getSize ());
+    EXPECT_FALSE (fx.getSketchSettings ().internalAudioEnabled.load ());
+    EXPECT_TRUE (fx.getSketchSettings ().midiOutputEnabled.load ());
 }
 
 TEST (ProcessorState, RestoreNudgesTheUndoGuardAndClearsTheStateMarker)
 {
     QuirkstaveAudioProcessor p;
     const auto b = stateOf (p);
-    p.setStateInformation (b.getData(), (int) b.getSize());
-    EXPECT_NEAR (p.getUndoGuardParameter()->get(), 0.51f, 1e-6);
-    EXPECT_EQ (p.getRequestedStateNotes(), 0);
+    p.setStateInformation (b.getData (), (int) b.getSize ());
+    EXPECT_NEAR (p.getUndoGuardParameter ()->get (), 0.51f, 1e-6);
+    EXPECT_EQ (p.getRequestedStateNotes (), 0);
 }
 
 TEST (ProcessorState, SoundFontRestoreKeepsAMissingPathAndHonoursTokens)
@@ -140,96 +142,98 @@ TEST (ProcessorState, SoundFontRestoreKeepsAMissingPathAndHonoursTokens)
     QuirkstaveAudioProcessor p;
     const int token = ++p.soundFontLoadToken;
     p.restoreSoundFontOnMessageThread ("/gone/font.sf2", 5, token);
-    EXPECT_EQ (p.getSoundFontPlayer().filePath, "/gone/font.sf2");
-    EXPECT_EQ (p.getSoundFontPlayer().presetCount, 0);
-    EXPECT_EQ (p.getSoundFontPlayer().selectedPreset, 5);
+    EXPECT_EQ (p.getSoundFontPlayer ().filePath, "/gone/font.sf2");
+    EXPECT_EQ (p.getSoundFontPlayer ().presetCount, 0);
+    EXPECT_EQ (p.getSoundFontPlayer ().selectedPreset, 5);
 
     p.restoreSoundFontOnMessageThread ("/other.sf2", 1, token - 1);
-    EXPECT_EQ (p.getSoundFontPlayer().filePath, "/gone/font.sf2") << "a stale restore does nothing";
+    EXPECT_EQ (p.getSoundFontPlayer ().filePath, "/gone/font.sf2") << "a stale restore does nothing";
 
     ++p.kitLoadToken;
-    p.restoreKitOnMessageThread (juce::parseXML ("<BisKit name=\"Old\"/>"), p.kitLoadToken.load() - 1);
-    EXPECT_EQ (p.getBuiltInKit().kitName, "New kit");
+    p.restoreKitOnMessageThread (juce::parseXML ("<BisKit name=\"Old\"/>"), p.kitLoadToken.load () - 1);
+    EXPECT_EQ (p.getBuiltInKit ().kitName, "New kit");
 }
 
 TEST (SelfTest, PassesOnAnHonestRoundTripAndFailsOnACorruptOne)
 {
-    const auto report = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("qs-selftest-" + juce::Uuid().toString() + ".txt");
+    const auto report = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("qs-selftest-" + juce::Uuid ().toString () + ".txt");
     {
         QuirkstaveAudioProcessor p;
         juce::StringArray lines;
-        EXPECT_EQ (p.runSelfTestChecks ({ "--selftest", "--selftest-out=\"" + report.getFullPathName() + "\"" }, lines), 0);
-        ASSERT_EQ (lines.size(), 3);
+        EXPECT_EQ (p.runSelfTestChecks ({"--selftest", "--selftest-out=\"" + report.getFullPathName () + "\""}, lines),
+                   0);
+        ASSERT_EQ (lines.size (), 3);
         EXPECT_EQ (lines[0], "PASS version - 0.9.106");
         EXPECT_TRUE (lines[1].startsWith ("PASS state save / load - "));
         EXPECT_EQ (lines[2], "SELFTEST PASS");
-        EXPECT_TRUE (report.existsAsFile());
-        EXPECT_TRUE (report.loadFileAsString().contains ("SELFTEST PASS\r\n"));
+        EXPECT_TRUE (report.existsAsFile ());
+        EXPECT_TRUE (report.loadFileAsString ().contains ("SELFTEST PASS\r\n"));
     }
     {
         QuirkstaveAudioProcessor p;
         p.corruptStateReadForTest = true;
         juce::StringArray lines;
-        EXPECT_EQ (p.runSelfTestChecks ({ "--selftest-out=" + report.getFullPathName() }, lines), 1);
+        EXPECT_EQ (p.runSelfTestChecks ({"--selftest-out=" + report.getFullPathName ()}, lines), 1);
         EXPECT_TRUE (lines[1].startsWith ("FAIL state save / load - "));
         EXPECT_EQ (lines[2], "SELFTEST FAIL");
     }
-    report.deleteFile();
+    report.deleteFile ();
 }
 
 TEST (ProcessorState, EnsurePatternExistsBindsTheLivePatternOnce)
 {
     QuirkstaveAudioProcessor p;
-    auto& arr = p.getArrangement();
-    p.ensurePatternExists();
-    ASSERT_EQ (arr.getPatterns().size(), 1u);
-    EXPECT_TRUE (arr.getPatterns()[0]->isLive());
-    EXPECT_EQ (&arr.getPatterns()[0]->getSequence(), &p.getMainSequence());
-    p.ensurePatternExists();
-    EXPECT_EQ (arr.getPatterns().size(), 1u);
+    auto& arr = p.getArrangement ();
+    p.ensurePatternExists ();
+    ASSERT_EQ (arr.getPatterns ().size (), 1u);
+    EXPECT_TRUE (arr.getPatterns ()[0]->isLive ());
+    EXPECT_EQ (&arr.getPatterns ()[0]->getSequence (), &p.getMainSequence ());
+    p.ensurePatternExists ();
+    EXPECT_EQ (arr.getPatterns ().size (), 1u);
 
     QuirkstaveAudioProcessor q;
-    auto& first = q.getArrangement().addPattern ("Pattern 1", 16.0);
-    ASSERT_NE (first.getOwnSequence(), nullptr);
-    first.getOwnSequence()->addNoteAt (60, 0.0, 1.0);
-    q.ensurePatternExists();
-    ASSERT_EQ (q.getArrangement().getPatterns().size(), 2u);
-    const auto& added = *q.getArrangement().getPatterns()[1];
+    auto& first = q.getArrangement ().addPattern ("Pattern 1", 16.0);
+    ASSERT_NE (first.getOwnSequence (), nullptr);
+    first.getOwnSequence ()->addNoteAt (60, 0.0, 1.0);
+    q.ensurePatternExists ();
+    ASSERT_EQ (q.getArrangement ().getPatterns ().size (), 2u);
+    const auto& added = *q.getArrangement ().getPatterns ()[1];
     EXPECT_EQ (added.name, "Pattern 2");
-    EXPECT_TRUE (added.isLive());
-    EXPECT_TRUE (q.getArrangement().songDirty);
+    EXPECT_TRUE (added.isLive ());
+    EXPECT_TRUE (q.getArrangement ().songDirty);
 }
 
 TEST (ProcessorState, CustomNoteSettingsAndSavedDesignsTravelWithTheSketch)
 {
     QuirkstaveAudioProcessor a;
-    a.customNoteSettings[61] = { "Snare", true, 0xff112233 };
-    a.savedDesigns.push_back ({ "Warm", 0xffaa0000, 0xff00aa00, 1, { { 0.0f, 0xff000000 }, { 1.0f, 0xffffffff } } });
-    a.savedExprGradients.push_back ({ "Glow", { { 0.5f, 0xff123456 } } });
+    a.customNoteSettings[61] = {"Snare", true, 0xff112233};
+    a.savedDesigns.push_back ({"Warm", 0xffaa0000, 0xff00aa00, 1, {{0.0f, 0xff000000}, {1.0f, 0xffffffff}}});
+    a.savedExprGradients.push_back ({"Glow", {{0.5f, 0xff123456}}});
     const auto state = stateOf (a);
 
-    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData(), (int) state.getSize());
+    auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData (), (int) state.getSize ());
     xml->getChildByName ("CustomNoteSettings")->createNewChildElement ("N")->setAttribute ("nn", 200);
     juce::MemoryBlock edited;
     juce::AudioProcessor::copyXmlToBinary (*xml, edited);
 
     QuirkstaveAudioProcessor b;
-    b.setStateInformation (edited.getData(), (int) edited.getSize());
-    ASSERT_EQ (b.customNoteSettings.size(), 1u) << "a note number outside 0..127 is not stored";
+    b.setStateInformation (edited.getData (), (int) edited.getSize ());
+    ASSERT_EQ (b.customNoteSettings.size (), 1u) << "a note number outside 0..127 is not stored";
     EXPECT_EQ (b.customNoteSettings[61].name, "Snare");
     EXPECT_TRUE (b.customNoteSettings[61].autoColour);
     EXPECT_EQ (b.customNoteSettings[61].colour, 0xff112233u);
-    ASSERT_EQ (b.savedDesigns.size(), 1u);
-    EXPECT_EQ (b.savedDesigns[0].stops.size(), 2u);
+    ASSERT_EQ (b.savedDesigns.size (), 1u);
+    EXPECT_EQ (b.savedDesigns[0].stops.size (), 2u);
     EXPECT_EQ (b.savedDesigns[0].colourB, 0xff00aa00u);
-    ASSERT_EQ (b.savedExprGradients.size(), 1u);
+    ASSERT_EQ (b.savedExprGradients.size (), 1u);
     EXPECT_EQ (b.savedExprGradients[0].stops[0].second, 0xff123456u);
 }
 
 TEST (ProcessorState, CurvePointsFromSamplesAreNotePositions)
 {
-    const auto points = curvePointsFromSamples ({ { 1.0, 0.2 }, { 2.0, 0.4 }, { 9.0, 1.0 } }, 1.0, 4.0);
-    ASSERT_EQ (points.size(), 3u);
+    const auto points = curvePointsFromSamples ({{1.0, 0.2}, {2.0, 0.4}, {9.0, 1.0}}, 1.0, 4.0);
+    ASSERT_EQ (points.size (), 3u);
     EXPECT_EQ (points[0].t, 0.0);
     EXPECT_EQ (points[1].t, 0.25);
     EXPECT_EQ (points[2].t, 1.0);

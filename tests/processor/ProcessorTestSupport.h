@@ -22,9 +22,9 @@ struct ProcessorRig
     juce::MidiBuffer run (const juce::MidiBuffer& in = {})
     {
         juce::MidiBuffer midi (in);
-        audio.setSize (2, audio.getNumSamples(), false, false, true);
+        audio.setSize (2, audio.getNumSamples (), false, false, true);
         for (int c = 0; c < 2; ++c)
-            juce::FloatVectorOperations::fill (audio.getWritePointer (c), 0.25f, audio.getNumSamples());
+            juce::FloatVectorOperations::fill (audio.getWritePointer (c), 0.25f, audio.getNumSamples ());
         processor.processBlock (audio, midi);
         return midi;
     }
@@ -37,7 +37,7 @@ inline std::vector<juce::MidiMessage> messagesOf (const juce::MidiBuffer& b)
 {
     std::vector<juce::MidiMessage> out;
     for (const auto m : b)
-        out.push_back (m.getMessage());
+        out.push_back (m.getMessage ());
     return out;
 }
 } // namespace quirkstave::test
