@@ -11,10 +11,6 @@ juce::String fileNameOf (const juce::String& path)
     return path.fromLastOccurrenceOf ("\\", false, false).fromLastOccurrenceOf ("/", false, false);
 }
 
-juce::String displayNameOf (const juce::String& path)
-{
-    return fileNameOf (path).upToLastOccurrenceOf (".", false, false);
-}
 
 void applyGain (juce::AudioBuffer<float>& b, int channels, float g)
 {
@@ -22,11 +18,6 @@ void applyGain (juce::AudioBuffer<float>& b, int channels, float g)
         juce::FloatVectorOperations::multiply (b.getWritePointer (c), g, b.getNumSamples ());
 }
 
-bool existingFile (const juce::String& path)
-{
-    return path.isNotEmpty () && juce::File::isAbsolutePath (path)
-           && (juce::File (path).existsAsFile () || juce::File (path).isDirectory ());
-}
 } // namespace
 
 void FxChain::FxLearnGesture::audioProcessorParameterChangeGestureBegin (juce::AudioProcessor*, int parameterIndex)
@@ -388,147 +379,3 @@ void FxChain::processGenerator (juce::MidiBuffer& midi, juce::AudioPlayHead* pla
     g.lock.exit ();
 }
 
-std::unique_ptr<juce::XmlElement> FxChain::writeXml ()
-{
-    auto e = std::make_unique<juce::XmlElement> ("FxChain");
-    e->setAttribute ("masterGain", (double) masterGain.load ());
-    e->setAttribute ("generatorGain", (double) generatorGain.load ());
-    enter (lock);
-    for (int i = 0; i < numSlots; ++i)
-    {
-        auto& s = slots[(size_t) i];
-        const bool placeholder = s.missing && s.file.isNotEmpty ();
-        if (s.instance == nullptr && ! placeholder)
-            continue;
-        auto* c = e->createNewChildElement ("Slot");
-        c->setAttribute ("index", i);
-        c->setAttribute ("file", s.file);
-        c->setAttribute ("name", s.name);
-        c->setAttribute ("bypass", s.bypass.load () ? "1" : "0");
-        c->setAttribute ("recvMidi", s.recvMidi.load () ? "1" : "0");
-        c->setAttribute ("mix", (double) s.mix.load ());
-        c->setAttribute ("gain", (double) s.gain.load ());
-        if (s.instance != nullptr)
-        {
-            juce::MemoryBlock state;
-            s.instance->getStateInformation (state);
-            c->setAttribute ("state", state.toBase64Encoding ());
-        }
-        else
-        {
-            c->setAttribute ("state", s.savedState);
-        }
-    }
-    lock.exit ();
-    return e;
-}
-
-std::unique_ptr<juce::XmlElement> FxChain::writeGeneratorXml ()
-{
-    auto e = std::make_unique<juce::XmlElement> ("MidiGenerator");
-    e->setAttribute ("bypass", generator.bypass.load () ? "1" : "0");
-    if (generator.instance != nullptr)
-    {
-        e->setAttribute ("file", generator.file);
-        e->setAttribute ("name", generator.name);
-        juce::MemoryBlock state;
-        enter (generator.lock);
-        generator.instance->getStateInformation (state);
-        generator.lock.exit ();
-        e->setAttribute ("state", state.toBase64Encoding ());
-    }
-    return e;
-}
-
-void FxChain::readXml (const juce::XmlElement& e, juce::AudioPluginFormatManager& fm, std::function<void ()> onRestored)
-{
-    masterGain = sanitiseGain (e.hasAttribute ("masterGain") ? e.getDoubleAttribute ("masterGain") : 1.0);
-    generatorGain = sanitiseGain (e.hasAttribute ("generatorGain") ? e.getDoubleAttribute ("generatorGain") : 1.0);
-
-    for (int i = 0; i < numSlots; ++i)
-        if (slots[(size_t) i].instance != nullptr)
-            emptySlot (i);
-
-    for (auto* c : e.getChildWithTagNameIterator ("Slot"))
-    {
-        const int index = c->hasAttribute ("index") ? c->getIntAttribute ("index") : -1;
-        if (index < 0 || index >= numSlots)
-            continue;
-        const bool bypass = c->getIntAttribute ("bypass") != 0;
-        const bool recvMidi = c->getIntAttribute ("recvMidi") != 0;
-        const float mix = sanitiseMix (c->getDoubleAttribute ("mix", 1.0));
-        const float gain = sanitiseGain (c->getDoubleAttribute ("gain", 1.0));
-        const auto state = c->getStringAttribute ("state");
-        const auto file = c->getStringAttribute ("file");
-        auto& s = slots[(size_t) index];
-
-        if (! existingFile (file))
-        {
-            ++loadGeneration[(size_t) index]; // an earlier load of this slot must not land over it
-            s.missing = true;
-            s.file = file;
-            s.name = c->getStringAttribute ("name");
-            s.savedState = state;
-            s.bypass = bypass;
-            s.recvMidi = recvMidi;
-            s.mix = mix;
-            s.gain = gain;
-            if (onMissingPlugin)
-                onMissingPlugin (index, s.name.isNotEmpty () ? s.name : displayNameOf (file));
-            ++version;
-            continue;
-        }
-
-        loadSlotPlugin (index, file, fm,
-                        [this, index, bypass, recvMidi, mix, gain, state, onRestored] (bool ok, const juce::String&)
-                        {
-                            if (! ok)
-                                return;
-                            auto& slot = slots[(size_t) index];
-                            juce::MemoryBlock block;
-                            if (block.fromBase64Encoding (state) && block.getSize () > 0)
-                            {
-                                enter (lock);
-                                slot.instance->setStateInformation (block.getData (), (int) block.getSize ());
-                                lock.exit ();
-                            }
-                            slot.bypass = bypass;
-                            slot.recvMidi = recvMidi;
-                            slot.mix = mix;
-                            slot.gain = gain;
-                            ++version;
-                            if (onRestored)
-                                onRestored ();
-                        });
-    }
-}
-
-void FxChain::readGeneratorXml (const juce::XmlElement& e, juce::AudioPluginFormatManager& fm,
-                                std::function<void ()> onRestored)
-{
-    const bool bypass = e.getIntAttribute ("bypass") != 0;
-    generator.bypass = bypass;
-    if (generator.name.isNotEmpty () || generator.instance != nullptr)
-        unloadGenerator ();
-    const auto file = e.getStringAttribute ("file");
-    if (! existingFile (file))
-        return;
-    const auto state = e.getStringAttribute ("state");
-    loadGeneratorPlugin (file, fm,
-                         [this, bypass, state, onRestored] (bool ok, const juce::String&)
-                         {
-                             if (! ok)
-                                 return;
-                             juce::MemoryBlock block;
-                             if (block.fromBase64Encoding (state) && block.getSize () > 0)
-                             {
-                                 enter (generator.lock);
-                                 generator.instance->setStateInformation (block.getData (), (int) block.getSize ());
-                                 generator.lock.exit ();
-                             }
-                             generator.bypass = bypass;
-                             ++generator.version;
-                             if (onRestored)
-                                 onRestored ();
-                         });
-}

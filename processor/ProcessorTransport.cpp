@@ -380,21 +380,21 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
     if (audioMuted.load ())
         audio.clear ();
 
-    if (const int tone = testToneSamples.load (); tone > 0 && edition != Edition::midiEffect)
+    if (const int toneLeft = testToneSamples.load (); toneLeft > 0 && edition != Edition::midiEffect)
     {
         const double rate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
-        const int count = juce::jmin (tone, numSamples);
+        const int count = juce::jmin (toneLeft, numSamples);
         const double fade = rate * 0.002, step = juce::MathConstants<double>::twoPi * 1000.0 / rate;
         for (int i = 0; i < count; ++i)
         {
-            const int left = tone - i;
-            const double g = left <= fade ? left / fade : 1.0;
+            const int remainingHere = toneLeft - i;
+            const double g = remainingHere <= fade ? remainingHere / fade : 1.0;
             const auto v = (float) (std::sin (testTonePhase) * 0.5 * g);
             testTonePhase += step;
             for (int c = 0; c < audio.getNumChannels (); ++c)
                 audio.addSample (c, i, v);
         }
-        const int remaining = tone - count;
+        const int remaining = toneLeft - count;
         testToneSamples = remaining;
         if (remaining == 0)
             testTonePhase = 0.0;

@@ -55,6 +55,7 @@ public:
     void releaseResources () override;
     using AudioProcessor::processBlock;
     void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;         // audio thread
+    using AudioProcessor::processBlockBypassed;
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override; // audio thread
     double getTailLengthSeconds () const override { return 10.0; }
     bool acceptsMidi () const override { return true; }
