@@ -282,9 +282,9 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     applyBendRanges ();
 
     // 16: the engine, the interface rings and the metronome.
+    renderEngineRange (range, numSamples);
     if (synthHost.fullResetRequest.exchange (0) != 0)
         engineRequestFullReset ();
-    renderEngineRange (range, numSamples);
     applyMultiChannelOutput (range);
     noteEngineExpression ();
     // CC lane playback and recording are not part of this block yet.

@@ -319,7 +319,7 @@ void QuirkstaveAudioProcessor::runMetronome (const BlockRange& r, int numSamples
 
 void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, const BlockRange& range, int numSamples)
 {
-    // The scope capture comes with the visualiser.
+    // In order: pads, effects, meters, layers, click, mute, scope, test tone.
     triggerPads.takeRequest ();
     triggerPads.takeHits (voiceEngine.hitCounter.load (), voiceEngine.hitPad.load (), voiceEngine.hitVelocity.load (),
                           voiceEngine.hitChoke.load ());
@@ -329,6 +329,13 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
         ScopedPeakTimer timer (sectionPeakMs[1], performanceTrace.load (std::memory_order_relaxed));
         fxChain.processBlock (audio, &playHead, fxChain.anySlotWantsMidi () ? &effectMidi : nullptr);
     }
+
+    float overall = 0.0f;
+    for (int c = 0; c < audio.getNumChannels (); ++c)
+        overall = juce::jmax (overall, audio.getMagnitude (c, 0, numSamples));
+    peakLevel = overall;
+    peakLeft = audio.getNumChannels () > 0 ? audio.getMagnitude (0, 0, numSamples) : 0.0f;
+    peakRight = audio.getNumChannels () > 1 ? audio.getMagnitude (1, 0, numSamples) : peakLeft.load ();
 
     // Output history for the interface's meters.
     const auto* left = audio.getNumChannels () > 0 ? audio.getReadPointer (0) : nullptr;
@@ -380,6 +387,13 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
     if (audioMuted.load ())
         audio.clear ();
 
+    if (scope.active.load (std::memory_order_relaxed))
+    {
+        scope.capture (audio, range.start, range.playing, playHead.tempo.load (), currentSampleRate);
+        scope.followMidi (engineBuffer, sketch.mpePitchBendRange.load (), sketch.monoBendRange.load (),
+                          sketch.midiOutputMode.load () == 1, 0.0);
+    }
+
     if (const int toneLeft = testToneSamples.load (); toneLeft > 0 && edition != Edition::midiEffect)
     {
         const double rate = currentSampleRate > 0.0 ? currentSampleRate : 44100.0;
@@ -399,18 +413,4 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
         if (remaining == 0)
             testTonePhase = 0.0;
     }
-
-    if (scope.active.load (std::memory_order_relaxed))
-    {
-        scope.capture (audio, range.start, range.playing, playHead.tempo.load (), currentSampleRate);
-        scope.followMidi (engineBuffer, sketch.mpePitchBendRange.load (), sketch.monoBendRange.load (),
-                          sketch.midiOutputMode.load () == 1, 0.0);
-    }
-
-    float overall = 0.0f;
-    for (int c = 0; c < audio.getNumChannels (); ++c)
-        overall = juce::jmax (overall, audio.getMagnitude (c, 0, numSamples));
-    peakLevel = overall;
-    peakLeft = audio.getNumChannels () > 0 ? audio.getMagnitude (0, 0, numSamples) : 0.0f;
-    peakRight = audio.getNumChannels () > 1 ? audio.getMagnitude (1, 0, numSamples) : peakLeft.load ();
 }
