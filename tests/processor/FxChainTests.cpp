@@ -1,0 +1,80 @@
+#include "processor/FxChain.h"
+
+#include <gtest/gtest.h>
+
+TEST (FxChainTest, LoadFailuresAnswerAtOnce)
+{
+    FxChain chain;
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat ());
+    std::vector<juce::String> errors;
+    const auto collect = [&] (bool ok, const juce::String& e)
+    {
+        EXPECT_FALSE (ok);
+        errors.push_back (e);
+    };
+    chain.loadSlotPlugin (4, "/x/Any.vst3", formats, collect);
+    chain.loadSlotPlugin (1, "C:\\Plugins\\Nothing.txt", formats, collect);
+    chain.loadGeneratorPlugin ("/nowhere/Gen.vst3", formats, collect);
+    ASSERT_EQ (errors.size (), 3u);
+    EXPECT_EQ (errors[0], "bad slot");
+    EXPECT_EQ (errors[1], "No plugin found in Nothing.txt");
+    EXPECT_EQ (errors[2], "No plugin found in Gen.vst3");
+}
+
+TEST (FxChainTest, GainsApplyEvenWhenTheSlotsAreSkipped)
+{
+    FxChain chain;
+    chain.prepareToPlay (48000.0, 64);
+    chain.generatorGain = 0.5f;
+    chain.masterGain = 0.5f;
+    juce::AudioBuffer<float> longer (2, 128); // beyond the prepared size: slots are skipped
+    for (int c = 0; c < 2; ++c)
+        juce::FloatVectorOperations::fill (longer.getWritePointer (c), 1.0f, 128);
+    chain.processBlock (longer, nullptr, nullptr);
+    EXPECT_FLOAT_EQ (longer.getSample (0, 0), 0.25f);
+    EXPECT_FLOAT_EQ (longer.getSample (1, 127), 0.25f);
+}
+
+TEST (FxChainTest, TheFirstLearnGestureWins)
+{
+    FxChain chain;
+    for (auto& l : chain.learnListeners)
+        l.target = &chain.learnTarget;
+    chain.learnListeners[2].audioProcessorParameterChangeGestureBegin (nullptr, 15);
+    chain.learnListeners[0].audioProcessorParameterChangeGestureBegin (nullptr, 3);
+    EXPECT_EQ (chain.learnTarget.load (), 200015);
+}
+
+TEST (FxChainTest, SanitisedSketchValues)
+{
+    struct Case
+    {
+        double in;
+        float gain;
+        float mix;
+    };
+    const Case cases[] = {
+        {1.0, 1.0f, 1.0f},    {1e300, 16.0f, 1.0f},
+        {-2.0, 0.0f, 0.0f},   {std::numeric_limits<double>::quiet_NaN (), 1.0f, 1.0f},
+        {0.25, 0.25f, 0.25f},
+    };
+    for (const auto& c : cases)
+    {
+        EXPECT_EQ (FxChain::sanitiseGain (c.in), c.gain) << c.in;
+        EXPECT_EQ (FxChain::sanitiseMix (c.in), c.mix) << c.in;
+    }
+}
+
+TEST (FxChainTest, GeneratorElementAlwaysCarriesBypass)
+{
+    FxChain chain;
+    chain.generator.bypass = true;
+    auto e = chain.writeGeneratorXml ();
+    EXPECT_EQ (e->getTagName (), "MidiGenerator");
+    EXPECT_EQ (e->getStringAttribute ("bypass"), "1");
+    EXPECT_FALSE (e->hasAttribute ("file"));
+    auto fx = chain.writeXml ();
+    EXPECT_EQ (fx->getStringAttribute ("masterGain"), "1.0");
+    EXPECT_EQ (fx->getNumChildElements (), 0);
+}
