@@ -10,3 +10,12 @@ const bool lockIsolated = [] {
     return true;
 }();
 } // namespace
+
+#include <gtest/gtest.h>
+
+TEST (FolderMoveLockIsolation, TestsNeverTakeTheMachineWideLock)
+{
+    EXPECT_TRUE (lockIsolated);
+    EXPECT_NE (folderMoveLock().name, "CorvantisQuirkstaveFolders");
+    EXPECT_EQ (folderMoveLock().timeoutMs, 15000);
+}
