@@ -24,7 +24,7 @@ std::vector<NoteData> makeNotes (int percentChopped)
     vibrato.t0 = 0.1;
     vibrato.t1 = 0.9;
     vibrato.dp = 0.5;
-    vibrato.cy = 49.75; // 4 rendered points per cycle plus the first: 200 points
+    vibrato.cy = 66.25; // 3 new points per cycle after the first: 1 + 3 * 66 + 1 = 200
     vibrato.SP = { point (0, 0), point (0.25, 1), point (0.75, -1), point (1, 0) };
     vibrato.SP[1].hox = 0.1;
     vibrato.SP[2].hix = -0.1;

@@ -8,22 +8,24 @@ using namespace quirkstave;
 
 namespace
 {
-// Strongly bent segments (control x 0.9 and 0.1): the Newton solve works hardest there.
-constexpr double outReach = 0.9, inReach = -0.9;
+// Points 0.01 apart (a long CC lane in beats, say), so that no segment is short enough to be read
+// as a step and every evaluation solves the bezier. reach is the handles' x as a fraction of the
+// segment: 0.9 (control x 0.9 and 0.1) is where the Newton solve works hardest, 1/3 where its
+// first guess is already right.
+constexpr double step = 0.01;
 
-AutomationCurve automationCurve (int n)
+AutomationCurve automationCurve (int n, double reach)
 {
     AutomationCurve c;
-    const double step = 1.0 / (n - 1);
 
     for (int i = 0; i < n; ++i)
     {
         AutomationPoint pt;
         pt.t = i * step;
         pt.v = (i % 2) ? 0.8 : 0.2;
-        pt.hix = inReach * step;
+        pt.hix = -reach * step;
         pt.hiy = 0.1;
-        pt.hox = outReach * step;
+        pt.hox = reach * step;
         pt.hoy = -0.1;
         c.push_back (pt);
     }
@@ -31,11 +33,11 @@ AutomationCurve automationCurve (int n)
     return c;
 }
 
-PitchCurve pitchCurve (int n)
+PitchCurve pitchCurve (int n, double reach)
 {
     PitchCurve c;
 
-    for (const auto& a : automationCurve (n))
+    for (const auto& a : automationCurve (n, reach))
     {
         PitchPoint pt;
         pt.t = a.t;
@@ -51,18 +53,23 @@ PitchCurve pitchCurve (int n)
 }
 
 // Query times spread over the curve so that no branch or cache line is always the same.
-std::vector<double> queryTimes()
+std::vector<double> queryTimes (double span)
 {
     std::vector<double> times;
     for (int i = 0; i < 1024; ++i)
-        times.push_back (((i * 617) % 1024 + 0.37) / 1024.0);
+        times.push_back (span * ((i * 617) % 1024 + 0.37) / 1024.0);
     return times;
+}
+
+double reachOf (const benchmark::State& state)
+{
+    return state.range (1) != 0 ? 0.9 : 1.0 / 3.0;
 }
 
 template <typename Curve, typename Evaluate>
 void runEvaluation (benchmark::State& state, const Curve& curve, Evaluate evaluate)
 {
-    const auto times = queryTimes();
+    const auto times = queryTimes (curve.back().t);
     std::size_t i = 0;
 
     for (auto _ : state)
@@ -76,23 +83,24 @@ void runEvaluation (benchmark::State& state, const Curve& curve, Evaluate evalua
 
 void BM_EvaluatePitchCurve (benchmark::State& state)
 {
-    const auto curve = pitchCurve ((int) state.range (0));
+    const auto curve = pitchCurve ((int) state.range (0), reachOf (state));
     runEvaluation (state, curve, [] (const PitchCurve& c, double t) { return evaluatePitchCurve (c, t); });
 }
 
 void BM_EvaluateUnitCurve (benchmark::State& state)
 {
-    const auto curve = automationCurve ((int) state.range (0));
+    const auto curve = automationCurve ((int) state.range (0), reachOf (state));
     runEvaluation (state, curve, [] (const AutomationCurve& c, double t) { return evaluateUnitCurve (c, t); });
 }
 
 void BM_EvaluateCurve (benchmark::State& state)
 {
-    const auto curve = automationCurve ((int) state.range (0));
+    const auto curve = automationCurve ((int) state.range (0), reachOf (state));
     runEvaluation (state, curve, [] (const AutomationCurve& c, double t) { return evaluateCurve (c, t); });
 }
 } // namespace
 
-BENCHMARK (BM_EvaluatePitchCurve)->Arg (2)->Arg (50)->Arg (500)->Arg (24000);
-BENCHMARK (BM_EvaluateUnitCurve)->Arg (2)->Arg (50)->Arg (500)->Arg (24000);
-BENCHMARK (BM_EvaluateCurve)->Arg (2)->Arg (50)->Arg (500)->Arg (24000);
+// Arguments: point count, hard handles (1) or easy ones (0).
+BENCHMARK (BM_EvaluatePitchCurve)->ArgsProduct ({ { 2, 50, 500, 24000 }, { 1, 0 } });
+BENCHMARK (BM_EvaluateUnitCurve)->ArgsProduct ({ { 2, 50, 500, 24000 }, { 1, 0 } });
+BENCHMARK (BM_EvaluateCurve)->ArgsProduct ({ { 2, 50, 500, 24000 }, { 1, 0 } });

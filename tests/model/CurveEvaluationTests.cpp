@@ -63,7 +63,11 @@ TEST (CurveEvaluation, EdgeCases)
         EXPECT_NEAR (c.actual, c.expected, 1e-9) << c.name;
 
     for (double t = 0; t <= 1.0; t += 0.01)
+    {
         EXPECT_LE (evaluateUnitCurve (high, t), 1.0);
+        const double bisected = evaluateUnitCurve (unordered, t); // whatever segment the bisection lands on
+        EXPECT_TRUE (bisected >= 0.0 && bisected <= 1.0) << t;
+    }
 }
 
 TEST (CurveEvaluation, CurvedSegmentsFollowTheBezier)

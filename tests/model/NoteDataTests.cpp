@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <type_traits>
+
 using namespace quirkstave;
 using quirkstave::test::ap;
 using quirkstave::test::pp;
@@ -113,6 +115,10 @@ TEST (NoteData, CopiesAreDeepAndMovesEmptyTheSource)
     EXPECT_TRUE (source.PP.empty() && source.LFO.empty() && source.ExprLayer.empty()); // NOLINT(bugprone-use-after-move)
     EXPECT_TRUE (source.Chop.CSlice.empty());
 }
+
+// Growing a list of notes must move them, not copy every curve.
+static_assert (std::is_nothrow_move_constructible_v<quirkstave::NoteData>);
+static_assert (std::is_nothrow_move_assignable_v<quirkstave::NoteData>);
 
 TEST (NoteData, PlayableKeys)
 {
