@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/NoteData.h"
+#include "model/SharedNotes.h"
 
 #include <cstddef>
 #include <cstdint>
@@ -33,6 +34,12 @@ public:
 
     NoteView (const std::vector<Piece>& notes, std::uint64_t generation = 0) noexcept
         : pieces (notes.data()), count (notes.size()), gen (generation)
+    {
+    }
+
+    /** A published snapshot's notes, read in place. */
+    NoteView (const quirkstave::NoteList& notes, std::uint64_t generation = 0) noexcept
+        : NoteView (notes.pieces(), generation)
     {
     }
 

@@ -1,7 +1,9 @@
+#include "model/NoteSequence.h"
 #include "processor/MidiEngine.h"
 #include "processor/MidiEventSink.h"
 #include "processor/NoteStartIndex.h"
 #include "tests/processor/EngineTestSupport.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>
 
@@ -143,4 +145,25 @@ TEST (NoteStartIndex, IndexedAndUnindexedViewsPlayTheSame)
             beat += 0.03;
         }
     }
+}
+
+TEST (NoteView, PublishedSnapshotPlaysInPlace)
+{
+    quirkstave::NoteSequence sequence;
+    sequence.addNote (note (0, 64, 0.1, 1.0, 90));
+    sequence.addNote (note (0, 67, 0.2, 1.0, 80));
+
+    MidiEngine engine;
+    engine.prepare (48000.0, 512);
+    juce::MidiBuffer out;
+    out.ensureSize (65536);
+
+    quirkstave::test::AllocationScope scope;
+    auto guard = sequence.acquirePublishedNotes();
+    engine.renderBlock (out, NoteView (guard.notes(), guard.version() + 1), 0.0, 0.25, 128, true);
+    guard.release();
+    EXPECT_EQ (scope.count(), 0u);
+
+    EXPECT_EQ (eventsOfKind (out, 0x90),
+               (std::vector<std::string> { ev (51, { 0x91, 64, 90 }), ev (102, { 0x92, 67, 80 }) }));
 }
