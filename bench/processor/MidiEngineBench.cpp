@@ -92,10 +92,11 @@ const std::vector<NoteData>& sketch (int count)
     return *notes;
 }
 
-void renderBlocks (benchmark::State& state, int noteCount, int blockSize)
+void renderBlocks (benchmark::State& state, int noteCount, int blockSize, bool indexed = true)
 {
-    // The processor's note view changes generation only when the snapshot does.
-    const NoteView notes (sketch (noteCount), 1);
+    // The processor's note view changes generation only when the snapshot does; without one the
+    // engine reads every note's start in every block.
+    const NoteView notes (sketch (noteCount), indexed ? 1 : 0);
     const double beatsPerBlock = blockSize / sampleRate * tempo / 60.0;
 
     MidiEngine engine;
@@ -169,6 +170,15 @@ struct Registration
                     ->Iterations (blocks)
                     ->Unit (benchmark::kMicrosecond);
             }
+        }
+
+        for (int count : { 10000, 50000 })
+        {
+            const auto name = "MidiEngine_renderBlock_unindexed/notes:" + std::to_string (count) + "/block:128";
+            benchmark::RegisterBenchmark (name.c_str(), [count] (benchmark::State& s) { renderBlocks (s, count, 128, false); })
+                ->UseManualTime()
+                ->Iterations (20000)
+                ->Unit (benchmark::kMicrosecond);
         }
     }
 };
