@@ -68,8 +68,8 @@ public:
     MidiEngine();
 
     //==============================================================================
-    /** Control thread, under the processing lock: stores the rate, resets every voice and the
-        block-to-block state, and reserves the loop-split scratch buffer. */
+    /** Control thread, under the processing lock: stores the rate and resets every voice and the
+        block-to-block state. Everything a block needs was reserved at construction. */
     void prepare (double sampleRate, int maximumBlockSize);
 
     /** Control thread, under the processing lock: room to remember where the notes of a view with a
