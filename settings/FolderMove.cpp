@@ -10,6 +10,7 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+#include <chrono>
 #include <vector>
 
 namespace
@@ -27,25 +28,46 @@ FolderMoveLock& configuredLock()
     return lock;
 }
 
+// The lock file's fcntl lock belongs to the whole process, and closing any descriptor of it
+// drops it, so threads of one process are kept apart by a mutex first.
+std::timed_mutex& processMoveMutex()
+{
+    static std::timed_mutex mutex;
+    return mutex;
+}
+
 class HeldLock
 {
 public:
     explicit HeldLock (const FolderMoveLock& lock)
-        : ipl (lock.name), had (ipl.enter (lock.timeoutMs))
+        : ipl (lock.name)
     {
+        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (juce::jmax (0, lock.timeoutMs));
+
+        if (! processMoveMutex().try_lock_until (deadline))
+            return;
+
+        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now());
+        had = ipl.enter ((int) juce::jmax ((std::chrono::milliseconds::rep) 0, left.count()));
+
+        if (! had)
+            processMoveMutex().unlock();
     }
 
     ~HeldLock()
     {
         if (had)
+        {
             ipl.exit();
+            processMoveMutex().unlock();
+        }
     }
 
     bool isHeld() const { return had; }
 
 private:
     juce::InterProcessLock ipl;
-    const bool had;
+    bool had = false;
 };
 
 const char* path (const juce::File& f)

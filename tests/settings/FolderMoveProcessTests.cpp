@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <thread>
 
 using quirkstave::test::TempHome;
 using quirkstave::test::uniqueLockName;
@@ -193,4 +194,21 @@ TEST (FolderMoveProcesses, EachStartLoadsTheRecordOnce)
     const auto second = Helper ({ "instance", lockName }).readRest();
     EXPECT_TRUE (second.contains ("session=" + session + "\n")) << "the next start keeps the installation's id";
     EXPECT_TRUE (second.contains ("uiScale=150\n")) << second;
+}
+
+// A process's lock-file lock is shared by all its threads; they must still exclude each other.
+TEST (FolderMoveProcesses, ThreadsOfOneProcessExcludeEachOther)
+{
+    TempHome home;
+    fillOldAppData (200);
+    const FolderMoveLock lock { uniqueLockName ("threads"), 20000 };
+
+    std::thread mover ([&lock] { moveAppDataFolder (lock); });
+
+    while (! appDataFolder().getChildFile ("Presets").isDirectory())
+        juce::Thread::sleep (1);
+
+    EXPECT_EQ (moveOldDocumentsNow ({ lock.name, 50 }), -1) << "the copy in the other thread holds the lock";
+    mover.join();
+    EXPECT_EQ (moveOldDocumentsNow ({ lock.name, 50 }), 0);
 }
