@@ -6,8 +6,8 @@
 #include <cmath>
 #include <cstdint>
 
-/** Small helpers that write channel messages straight into a juce::MidiBuffer as raw bytes, so the
-    audio thread never builds a MidiMessage. Channels are 1-based and clamped to 1..16; data bytes
+/** Small helpers that write channel messages as raw bytes into anything with juce::MidiBuffer's
+    addEvent (data, size, sample), so the audio thread never builds a MidiMessage. Channels are 1-based and clamped to 1..16; data bytes
     are masked to 7 bits, so a bad value can never turn into a status byte. */
 namespace midibytes
 {
@@ -16,51 +16,60 @@ inline uint8_t statusByte (int kind, int channel) noexcept
     return (uint8_t) (kind | (std::clamp (channel, 1, 16) - 1));
 }
 
-inline void add3 (juce::MidiBuffer& out, int kind, int channel, int d1, int d2, int sample) noexcept
+template <typename Out>
+inline void add3 (Out& out, int kind, int channel, int d1, int d2, int sample)
 {
     const uint8_t bytes[3] = { statusByte (kind, channel), (uint8_t) (d1 & 0x7f), (uint8_t) (d2 & 0x7f) };
     out.addEvent (bytes, 3, sample);
 }
 
-inline void add2 (juce::MidiBuffer& out, int kind, int channel, int d1, int sample) noexcept
+template <typename Out>
+inline void add2 (Out& out, int kind, int channel, int d1, int sample)
 {
     const uint8_t bytes[2] = { statusByte (kind, channel), (uint8_t) (d1 & 0x7f) };
     out.addEvent (bytes, 2, sample);
 }
 
-inline void noteOn (juce::MidiBuffer& out, int channel, int key, int velocity, int sample) noexcept
+template <typename Out>
+inline void noteOn (Out& out, int channel, int key, int velocity, int sample)
 {
     add3 (out, 0x90, channel, key, velocity, sample);
 }
 
-inline void noteOff (juce::MidiBuffer& out, int channel, int key, int velocity, int sample) noexcept
+template <typename Out>
+inline void noteOff (Out& out, int channel, int key, int velocity, int sample)
 {
     add3 (out, 0x80, channel, key, velocity, sample);
 }
 
-inline void controller (juce::MidiBuffer& out, int channel, int number, int value, int sample) noexcept
+template <typename Out>
+inline void controller (Out& out, int channel, int number, int value, int sample)
 {
     add3 (out, 0xb0, channel, number, value, sample);
 }
 
-inline void channelPressure (juce::MidiBuffer& out, int channel, int value, int sample) noexcept
+template <typename Out>
+inline void channelPressure (Out& out, int channel, int value, int sample)
 {
     add2 (out, 0xd0, channel, value, sample);
 }
 
-inline void polyPressure (juce::MidiBuffer& out, int channel, int key, int value, int sample) noexcept
+template <typename Out>
+inline void polyPressure (Out& out, int channel, int key, int value, int sample)
 {
     add3 (out, 0xa0, channel, key, value, sample);
 }
 
-inline void pitchBend (juce::MidiBuffer& out, int channel, int value14, int sample) noexcept
+template <typename Out>
+inline void pitchBend (Out& out, int channel, int value14, int sample)
 {
     const int v = std::clamp (value14, 0, 16383);
     add3 (out, 0xe0, channel, v & 0x7f, v >> 7, sample);
 }
 
 /** RPN 0 (pitch-bend sensitivity) in whole semitones, optionally closed by the RPN null pair. */
-inline void bendRangeRpn (juce::MidiBuffer& out, int channel, int semitones, bool withNull, int sample) noexcept
+template <typename Out>
+inline void bendRangeRpn (Out& out, int channel, int semitones, bool withNull, int sample)
 {
     controller (out, channel, 101, 0, sample);
     controller (out, channel, 100, 0, sample);

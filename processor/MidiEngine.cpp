@@ -17,7 +17,23 @@ int clampRange (int semitones) noexcept
 
 MidiEngine::MidiEngine()
 {
-    splitScratch.ensureSize (65536);
+    reserveNoteIndex (65536);
+}
+
+void MidiEngine::reserveNoteIndex (std::size_t maxNotes)
+{
+    noteIndex.reserve (maxNotes);
+}
+
+bool MidiEngine::coversBeat (NoteView notes, std::size_t i, double beat, int solo) const noexcept
+{
+    const double start = indexInUse ? noteIndex.startOf (i) : notes[i].start;
+
+    if (! (start <= beat))
+        return false;
+
+    const double end = indexInUse ? noteIndex.endOf (i) : playednotes::endOf (notes[i]);
+    return beat < end && isPlayable (notes[i], solo);
 }
 
 void MidiEngine::prepare (double newSampleRate, int maximumBlockSize)
@@ -33,8 +49,6 @@ void MidiEngine::prepare (double newSampleRate, int maximumBlockSize)
     wasPlaying = false;
     lastBlockEnd = -1.0;
     monoIdleSamples = 0;
-    splitScratch.ensureSize (65536);
-    splitScratch.clear();
 }
 
 void MidiEngine::reset() noexcept
@@ -119,10 +133,35 @@ int MidiEngine::bendFromSemitones (double semitones) const noexcept
 void MidiEngine::renderBlock (juce::MidiBuffer& output, NoteView notes, double startBeat, double endBeat,
                               int numSamples, bool playing)
 {
+    sink.begin (output);
+    render (sink, notes, startBeat, endBeat, numSamples, playing);
+    sink.flush();
+}
+
+void MidiEngine::renderSplitBlock (juce::MidiBuffer& output, NoteView notes, double firstStart, double loopEnd,
+                                   double loopStart, double secondEnd, int numSamples, int splitSample,
+                                   bool playing)
+{
+    const int split = std::clamp (splitSample, 1, std::max (1, numSamples - 1));
+
+    sink.begin (output);
+    render (sink, notes, firstStart, loopEnd, split, playing);
+
+    // The second part renders as if on its own, its events moved behind the split point.
+    setSubBlockOffset (split);
+    sink.setShift (split, std::max (0, numSamples - 1));
+    render (sink, notes, loopStart, secondEnd, numSamples - split, playing);
+    setSubBlockOffset (0);
+    sink.flush();
+}
+
+void MidiEngine::render (MidiEventSink& output, NoteView notes, double startBeat, double endBeat, int numSamples,
+                         bool playing)
+{
     if (modeChanged.exchange (false, std::memory_order_acq_rel))
     {
-        flushMonoBend (output);
-        flushMpeVoices (output);
+        flushMono (output);
+        flushMpe (output);
         wasPlaying = false;
         setupSent = false;
         lastBlockEnd = -1.0;
@@ -133,9 +172,9 @@ void MidiEngine::renderBlock (juce::MidiBuffer& output, NoteView notes, double s
         if (wasPlaying)
         {
             if (isMonoBend())
-                flushMonoBend (output);
+                flushMono (output);
             else
-                releaseAllMpeVoices (output);
+                releaseAllMpe (output);
 
             wasPlaying = false;
             lastBlockEnd = -1.0;
@@ -156,6 +195,7 @@ void MidiEngine::renderBlock (juce::MidiBuffer& output, NoteView notes, double s
         return;
 
     const Block block { startBeat, endBeat, numSamples };
+    indexInUse = noteIndex.refresh (notes);
 
     if (isMonoBend())
     {
@@ -168,40 +208,44 @@ void MidiEngine::renderBlock (juce::MidiBuffer& output, NoteView notes, double s
     renderMpe (output, notes, block);
 }
 
-void MidiEngine::renderSplitBlock (juce::MidiBuffer& output, NoteView notes, double firstStart, double loopEnd,
-                                   double loopStart, double secondEnd, int numSamples, int splitSample,
-                                   bool playing)
-{
-    const int split = std::clamp (splitSample, 1, std::max (1, numSamples - 1));
-
-    renderBlock (output, notes, firstStart, loopEnd, split, playing);
-    setSubBlockOffset (split);
-    splitScratch.clear();
-    renderBlock (splitScratch, notes, loopStart, secondEnd, numSamples - split, playing);
-    setSubBlockOffset (0);
-
-    const int lastSample = std::max (0, numSamples - 1);
-
-    for (const auto event : splitScratch)
-        output.addEvent (event.data, event.numBytes, std::min (split + event.samplePosition, lastSample));
-
-    splitScratch.clear();
-}
-
 //==============================================================================
 void MidiEngine::allNotesOff (juce::MidiBuffer& output)
 {
-    if (isMonoBend())
-        flushMonoBend (output);
-    else
-        flushMpeVoices (output);
+    sink.begin (output);
 
+    if (isMonoBend())
+        flushMono (sink);
+    else
+        flushMpe (sink);
+
+    sink.flush();
     rangesSent = false;
     lastBlockEnd = -1.0;
     wasPlaying = false;
 }
 
 void MidiEngine::flushMpeVoices (juce::MidiBuffer& output)
+{
+    sink.begin (output);
+    flushMpe (sink);
+    sink.flush();
+}
+
+void MidiEngine::releaseAllMpeVoices (juce::MidiBuffer& output)
+{
+    sink.begin (output);
+    releaseAllMpe (sink);
+    sink.flush();
+}
+
+void MidiEngine::flushMonoBend (juce::MidiBuffer& output)
+{
+    sink.begin (output);
+    flushMono (sink);
+    sink.flush();
+}
+
+void MidiEngine::flushMpe (MidiEventSink& output)
 {
     for (int i = 0; i < numMpeVoices; ++i)
         if (voices[(size_t) i].active)
@@ -210,7 +254,7 @@ void MidiEngine::flushMpeVoices (juce::MidiBuffer& output)
     reset();
 }
 
-void MidiEngine::releaseAllMpeVoices (juce::MidiBuffer& output)
+void MidiEngine::releaseAllMpe (MidiEventSink& output)
 {
     for (int i = 0; i < numMpeVoices; ++i)
     {
@@ -227,18 +271,21 @@ void MidiEngine::releaseAllMpeVoices (juce::MidiBuffer& output)
 
 void MidiEngine::releaseCueGroup (juce::MidiBuffer& output, int sample, int group)
 {
+    sink.begin (output);
+
     for (int i = 0; i < numMpeVoices; ++i)
     {
         auto& v = voices[(size_t) i];
 
         if (v.active && ((v.noteId >> 20) & 7) == group)
         {
-            midibytes::noteOff (output, i + 2, v.key, 0, sample);
+            midibytes::noteOff (sink, i + 2, v.key, 0, sample);
             freeMpeVoice (i);
             activeCount = std::max (0, activeCount - 1);
         }
     }
 
+    sink.flush();
     storeActiveCount();
 }
 

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "processor/MidiEventSink.h"
+#include "processor/NoteStartIndex.h"
 #include "processor/NoteView.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -7,6 +9,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <vector>
 
 /** Turns the notes of one block into timed MIDI: MPE (a lower zone whose 14 member channels 2..15
     each carry one note with its own pitch bend, pressure, CC 74 and CC 10) or MonoBend (every note
@@ -65,9 +68,14 @@ public:
     MidiEngine();
 
     //==============================================================================
-    /** Control thread, under the processing lock: stores the rate, resets every voice and the
-        block-to-block state, and reserves the loop-split scratch buffer. */
+    /** Control thread, under the processing lock: stores the rate and resets every voice and the
+        block-to-block state. Everything a block needs was reserved at construction. */
     void prepare (double sampleRate, int maximumBlockSize);
+
+    /** Control thread, under the processing lock: room to remember where the notes of a view with a
+        generation start and end, for sketches of up to this many notes (65536 from construction).
+        Larger views are read note by note. */
+    void reserveNoteIndex (std::size_t maxNotes);
 
     /** Every MPE voice back to its reset state, cursor 0, active count 0. */
     void reset() noexcept;
@@ -212,7 +220,23 @@ private:
     int64_t monoIdleSamples = 0;
     int monoActiveCount = 0;
 
-    juce::MidiBuffer splitScratch;
+    MidiEventSink sink;
+
+    // Where the notes of the current view start and end, kept while its generation stays.
+    NoteStartIndex noteIndex;
+    NoteStartIndex::Selection selection;
+    bool indexInUse = false;
+
+    double startOf (NoteView notes, std::size_t i) const noexcept
+    {
+        return indexInUse ? noteIndex.startOf (i) : notes[i].start;
+    }
+
+    /** Calls visit (index) for every note with from <= start < to, in view order. */
+    template <typename Visit>
+    void forEachStartingIn (NoteView notes, double from, double to, Visit&& visit);
+
+    bool coversBeat (NoteView notes, std::size_t i, double beat, int solo) const noexcept;
 
     // The block being rendered
     struct Block
@@ -220,6 +244,11 @@ private:
         double start = 0.0, end = 0.0;
         int samples = 0;
     };
+
+    void render (MidiEventSink& out, NoteView notes, double startBeat, double endBeat, int numSamples, bool playing);
+    void flushMpe (MidiEventSink& out);
+    void releaseAllMpe (MidiEventSink& out);
+    void flushMono (MidiEventSink& out);
 
     bool isPlayable (const quirkstave::NoteData& note, int solo) const noexcept;
     void skipBadKey (const quirkstave::NoteData& note);
@@ -230,33 +259,53 @@ private:
     const quirkstave::NoteData* lookUp (const Voice& voice, NoteView notes) const noexcept;
 
     // MPE path (MidiEngineMpe.cpp)
-    void renderMpe (juce::MidiBuffer& out, NoteView notes, const Block& block);
-    void sendZoneSetup (juce::MidiBuffer& out);
-    void sendMpeBendRanges (juce::MidiBuffer& out);
-    void mpeNoteOffs (juce::MidiBuffer& out, NoteView notes, const Block& block);
-    void mpeNoteOns (juce::MidiBuffer& out, NoteView notes, const Block& block, double windowStart, int solo);
-    void mpeContinuous (juce::MidiBuffer& out, NoteView notes, const Block& block);
-    void resyncMpe (juce::MidiBuffer& out, NoteView notes, double beat, bool keep, int numSamples, int solo);
-    int allocMpeVoice (juce::MidiBuffer& out, int sample);
-    void startMpeVoice (juce::MidiBuffer& out, int voice, const quirkstave::NoteData& note, double exprBeat,
+    void renderMpe (MidiEventSink& out, NoteView notes, const Block& block);
+    void sendZoneSetup (MidiEventSink& out);
+    void sendMpeBendRanges (MidiEventSink& out);
+    void mpeNoteOffs (MidiEventSink& out, NoteView notes, const Block& block);
+    void mpeNoteOns (MidiEventSink& out, NoteView notes, const Block& block, double windowStart, int solo);
+    void mpeContinuous (MidiEventSink& out, NoteView notes, const Block& block);
+    void resyncMpe (MidiEventSink& out, NoteView notes, double beat, bool keep, int numSamples, int solo);
+    int allocMpeVoice (MidiEventSink& out, int sample);
+    void startMpeVoice (MidiEventSink& out, int voice, const quirkstave::NoteData& note, double exprBeat,
                         int exprSample, int noteOnSample);
     void freeMpeVoice (int voice) noexcept;
     int velocityFor (const quirkstave::NoteData& note) const noexcept;
     const ModulationRecord& slotRecordFor (int noteId) const noexcept;
 
     // MonoBend path (MidiEngineMonoBend.cpp)
-    void renderMonoBend (juce::MidiBuffer& out, NoteView notes, const Block& block);
-    void monoNoteOffs (juce::MidiBuffer& out, NoteView notes, const Block& block);
-    int monoNoteOns (juce::MidiBuffer& out, NoteView notes, const Block& block, double windowStart, int solo);
-    void monoContinuous (juce::MidiBuffer& out, NoteView notes, const Block& block, int latestNoteOn);
-    void monoChase (juce::MidiBuffer& out, NoteView notes, double beat, int numSamples, int solo);
-    int allocMonoVoice (juce::MidiBuffer& out, int sample);
+    void renderMonoBend (MidiEventSink& out, NoteView notes, const Block& block);
+    void monoNoteOffs (MidiEventSink& out, NoteView notes, const Block& block);
+    int monoNoteOns (MidiEventSink& out, NoteView notes, const Block& block, double windowStart, int solo);
+    void monoContinuous (MidiEventSink& out, NoteView notes, const Block& block, int latestNoteOn);
+    void monoChase (MidiEventSink& out, NoteView notes, double beat, int numSamples, int solo);
+    int allocMonoVoice (MidiEventSink& out, int sample);
     int monoLeadVoice (NoteView notes) const noexcept;
-    void sendMonoExpression (juce::MidiBuffer& out, int kind, int value, int sample);
-    void sendMonoExpressionAt (juce::MidiBuffer& out, const quirkstave::NoteData& note, double beat, int sample);
+    void sendMonoExpression (MidiEventSink& out, int kind, int value, int sample);
+    void sendMonoExpressionAt (MidiEventSink& out, const quirkstave::NoteData& note, double beat, int sample);
     int monoBendFor (const quirkstave::NoteData& note, double beat) const noexcept;
-    void monoIdleReset (juce::MidiBuffer& out, int numSamples);
+    void monoIdleReset (MidiEventSink& out, int numSamples);
     void storeMonoActiveCount() noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (MidiEngine)
 };
+
+template <typename Visit>
+void MidiEngine::forEachStartingIn (NoteView notes, double from, double to, Visit&& visit)
+{
+    if (indexInUse && noteIndex.select (from, to, selection))
+    {
+        for (int k = 0; k < selection.count; ++k)
+            visit ((std::size_t) selection.indices[(size_t) k]);
+
+        return;
+    }
+
+    for (std::size_t i = 0; i < notes.size(); ++i)
+    {
+        const double start = startOf (notes, i);
+
+        if (start >= from && start < to)
+            visit (i);
+    }
+}

@@ -1,89 +1,24 @@
 #include "processor/EngineDebugLog.h"
 #include "processor/MidiBytes.h"
 #include "processor/MidiEngine.h"
+#include "processor/MidiEngineDetail.h"
 
 #include <algorithm>
 #include <cmath>
 
 using quirkstave::NoteData;
 using namespace playednotes;
+using namespace midienginedetail;
 
 namespace
 {
-// Notes considered for keeping their voice when a chase re-maps what sounds.
-constexpr int maxChaseClaims = 256;
-
 juce::String beats (double b)
 {
     return juce::String (b, 4);
 }
-
-// The modulation that acts on one lane (pressure or slide) of one note.
-struct LaneModulation
-{
-    bool follow = false, absolute = false;
-    int live = 0, reference = 0;
-    bool slotOverride = false, globalOverride = false;
-    float slotValue = 0.0f, globalValue = 0.0f;
-    float globalGain = 1.0f, slotGain = 1.0f, globalOffset = 0.0f, slotOffset = 0.0f;
-
-    static LaneModulation pressure (const MidiEngine::Modulation& m, const MidiEngine::ModulationRecord& slot) noexcept
-    {
-        const auto& g = m.global;
-        return { m.followPressure, m.pressureAbsolute, m.pressureValue, m.pressureReference,
-                 slot.pressureOverride, g.pressureOverride, slot.pressureOverrideValue, g.pressureOverrideValue,
-                 g.pressureGain, slot.pressureGain, g.pressureOffset, slot.pressureOffset };
-    }
-
-    static LaneModulation slide (const MidiEngine::Modulation& m, const MidiEngine::ModulationRecord& slot) noexcept
-    {
-        const auto& g = m.global;
-        return { m.followSlide, m.slideAbsolute, m.slideValue, m.slideReference,
-                 slot.slideOverride, g.slideOverride, slot.slideOverrideValue, g.slideOverrideValue,
-                 g.slideGain, slot.slideGain, g.slideOffset, slot.slideOffset };
-    }
-
-    bool isActive() const noexcept
-    {
-        return follow || globalOverride || slotOverride || globalOffset != 0.0f || slotOffset != 0.0f
-               || globalGain != 1.0f || slotGain != 1.0f;
-    }
-
-    /** The MIDI value 0..127 for a lane value 0..1 of the note. */
-    int value (double base) const noexcept
-    {
-        double v;
-
-        if (slotOverride)
-            v = slotValue;
-        else if (globalOverride)
-            v = globalValue;
-        else
-        {
-            v = (double) globalGain * base * 127.0 * (double) slotGain;
-
-            if (follow && globalOffset == 0.0f && slotOffset == 0.0f)
-                v = absolute ? (double) live : std::clamp ((double) live + v - reference, 0.0, 127.0);
-        }
-
-        const double total = std::round ((double) globalOffset + v + (double) slotOffset);
-        return (int) std::clamp (std::isfinite (total) ? total : 0.0, 0.0, 127.0);
-    }
-};
-
-const MidiEngine::ModulationRecord neutralRecord {};
-
-int sampleOfBeat (double beat, double startBeat, double endBeat, int numSamples) noexcept
-{
-    if (endBeat - startBeat <= 0.0001)
-        return 0;
-
-    const double s = std::floor ((beat - startBeat) / (endBeat - startBeat) * numSamples);
-    return (int) std::clamp (s, 0.0, (double) (numSamples - 1));
-}
 } // namespace
 
-void MidiEngine::renderMpe (juce::MidiBuffer& out, NoteView notes, const Block& block)
+void MidiEngine::renderMpe (MidiEventSink& out, NoteView notes, const Block& block)
 {
     const int solo = soloCount.load (std::memory_order_relaxed);
 
@@ -141,7 +76,7 @@ void MidiEngine::renderMpe (juce::MidiBuffer& out, NoteView notes, const Block& 
     }
 }
 
-void MidiEngine::sendZoneSetup (juce::MidiBuffer& out)
+void MidiEngine::sendZoneSetup (MidiEventSink& out)
 {
     // MPE configuration message: lower zone with 14 member channels.
     midibytes::controller (out, 1, 101, 0, 0);
@@ -152,7 +87,7 @@ void MidiEngine::sendZoneSetup (juce::MidiBuffer& out)
     midibytes::pitchBend (out, 1, 8192, 0);
 }
 
-void MidiEngine::sendMpeBendRanges (juce::MidiBuffer& out)
+void MidiEngine::sendMpeBendRanges (MidiEventSink& out)
 {
     const int master = masterRangeEnabled ? (int) masterBendRange : 0;
     midibytes::bendRangeRpn (out, 1, master, true, 0);
@@ -162,7 +97,7 @@ void MidiEngine::sendMpeBendRanges (juce::MidiBuffer& out)
 }
 
 //==============================================================================
-void MidiEngine::mpeNoteOffs (juce::MidiBuffer& out, NoteView notes, const Block& block)
+void MidiEngine::mpeNoteOffs (MidiEventSink& out, NoteView notes, const Block& block)
 {
     const bool moving = notesBeingMoved.load (std::memory_order_relaxed);
 
@@ -201,21 +136,20 @@ void MidiEngine::mpeNoteOffs (juce::MidiBuffer& out, NoteView notes, const Block
     }
 }
 
-void MidiEngine::mpeNoteOns (juce::MidiBuffer& out, NoteView notes, const Block& block, double windowStart, int solo)
+void MidiEngine::mpeNoteOns (MidiEventSink& out, NoteView notes, const Block& block, double windowStart, int solo)
 {
     auto& log = engineDebugLogStream();
 
-    for (std::size_t i = 0; i < notes.size(); ++i)
-    {
+    forEachStartingIn (notes, windowStart, block.end, [&] (std::size_t i) {
         const auto& note = notes[i];
 
-        if (! (note.start >= windowStart && note.start < block.end) || ! isPlayable (note, solo))
-            continue;
+        if (! isPlayable (note, solo))
+            return;
 
         if (! midibytes::isValidKey (note.nn))
         {
             skipBadKey (note);
-            continue;
+            return;
         }
 
         const bool held = std::any_of (voices.begin(), voices.end(), [&note] (const MpeVoice& v) {
@@ -227,7 +161,7 @@ void MidiEngine::mpeNoteOns (juce::MidiBuffer& out, NoteView notes, const Block&
             if (log.isEnabled())
                 log.log ("ENG skip-active id=" + juce::String (note.id) + " note=" + juce::String (note.nn)
                          + " startBeat=" + beats (note.start));
-            continue;
+            return;
         }
 
         const int s = sampleOfBeat (note.start, block.start, block.end, block.samples);
@@ -235,7 +169,7 @@ void MidiEngine::mpeNoteOns (juce::MidiBuffer& out, NoteView notes, const Block&
         const int voice = allocMpeVoice (out, p);
 
         if (voice < 0)
-            continue;
+            return;
 
         voices[(size_t) voice].hint = i;
 
@@ -246,10 +180,10 @@ void MidiEngine::mpeNoteOns (juce::MidiBuffer& out, NoteView notes, const Block&
 
         const int n = s < 1 ? std::min (1, block.samples - 1) : s;
         startMpeVoice (out, voice, note, note.start, p, n);
-    }
+    });
 }
 
-void MidiEngine::startMpeVoice (juce::MidiBuffer& out, int voice, const NoteData& note, double exprBeat,
+void MidiEngine::startMpeVoice (MidiEventSink& out, int voice, const NoteData& note, double exprBeat,
                                 int exprSample, int noteOnSample)
 {
     auto& v = voices[(size_t) voice];
@@ -293,7 +227,7 @@ const MidiEngine::ModulationRecord& MidiEngine::slotRecordFor (int noteId) const
     return mod.slots[(size_t) ((noteId >> 20) & 7)];
 }
 
-int MidiEngine::allocMpeVoice (juce::MidiBuffer& out, int sample)
+int MidiEngine::allocMpeVoice (MidiEventSink& out, int sample)
 {
     int chosen = -1;
 
@@ -331,19 +265,15 @@ int MidiEngine::allocMpeVoice (juce::MidiBuffer& out, int sample)
 }
 
 //==============================================================================
-void MidiEngine::resyncMpe (juce::MidiBuffer& out, NoteView notes, double beat, bool keep, int numSamples, int solo)
+void MidiEngine::resyncMpe (MidiEventSink& out, NoteView notes, double beat, bool keep, int numSamples, int solo)
 {
-    const auto covers = [&] (const NoteData& note) {
-        return isPlayable (note, solo) && note.start <= beat && beat < endOf (note);
-    };
-
     std::array<bool, numMpeVoices> claimed {};
     std::array<std::size_t, maxChaseClaims> handled {};
     int handledCount = 0;
 
     if (! keep || ! keepVoicesOnJump)
     {
-        releaseAllMpeVoices (out);
+        releaseAllMpe (out);
     }
     else
     {
@@ -351,10 +281,10 @@ void MidiEngine::resyncMpe (juce::MidiBuffer& out, NoteView notes, double beat, 
 
         for (std::size_t i = 0; i < notes.size() && considered < maxChaseClaims; ++i)
         {
-            const auto& note = notes[i];
-
-            if (! covers (note))
+            if (! coversBeat (notes, i, beat, solo))
                 continue;
+
+            const auto& note = notes[i];
 
             ++considered;
 
@@ -411,10 +341,10 @@ void MidiEngine::resyncMpe (juce::MidiBuffer& out, NoteView notes, double beat, 
 
     for (std::size_t i = 0; i < notes.size(); ++i)
     {
-        const auto& note = notes[i];
-
-        if (! covers (note) || wasHandled (i))
+        if (! coversBeat (notes, i, beat, solo) || wasHandled (i))
             continue;
+
+        const auto& note = notes[i];
 
         if (! midibytes::isValidKey (note.nn))
         {
@@ -432,103 +362,4 @@ void MidiEngine::resyncMpe (juce::MidiBuffer& out, NoteView notes, double beat, 
     }
 
     storeActiveCount();
-}
-
-//==============================================================================
-void MidiEngine::mpeContinuous (juce::MidiBuffer& out, NoteView notes, const Block& block)
-{
-    const int n = block.samples;
-    const int steps = std::clamp ((n + 31) / 32, 1, 16);
-    const int stride = std::max (1, n / steps);
-
-    std::array<const NoteData*, numMpeVoices> noteOf {};
-
-    for (int i = 0; i < numMpeVoices; ++i)
-        noteOf[(size_t) i] = voices[(size_t) i].active ? lookUp (voices[(size_t) i], notes) : nullptr;
-
-    const auto& g = mod.global;
-    const double range = mpeBendRange;
-
-    for (int j = 0; j < steps; ++j)
-    {
-        const int t = j * stride;
-
-        if (t >= n)
-            break;
-
-        const double b = (double) t / n * (block.end - block.start) + block.start;
-
-        for (int i = 0; i < numMpeVoices; ++i)
-        {
-            auto& v = voices[(size_t) i];
-            const auto* note = noteOf[(size_t) i];
-
-            if (! v.active || v.noteOnSample >= t || note == nullptr)
-                continue;
-
-            const int channel = i + 2;
-            const auto& slot = mod.useGroupRecords ? slotRecordFor (note->id) : neutralRecord;
-            bool forced = false;
-
-            if (v.forcedRefresh >= 0 && t >= v.forcedRefresh)
-            {
-                forced = true;
-                v.forcedRefresh = -1;
-            }
-
-            // Pitch
-            {
-                const double curve = note->len < 0.0001 ? 0.0 : note->pitchOffsetAtBeat (b);
-                double m = (double) g.pitchOffset + (double) slot.pitchOffset;
-
-                if (mod.followWheel && m == 0.0)
-                    m = (mod.wheelValue - mod.wheelReference) / 8192.0 * range;
-
-                const double semitones = std::clamp (m + curve + note->mp, -range, range);
-                const int bend = midibytes::bendValue (semitones, range);
-
-                if (forced || bend != v.lastBend)
-                    midibytes::pitchBend (out, channel, v.lastBend = bend, t);
-            }
-
-            const auto pressure = LaneModulation::pressure (mod, slot);
-
-            if (pressure.isActive() || hasLaneData (*note, 0))
-            {
-                const int value = pressure.value (note->pressureAtBeat (b, true));
-
-                if (forced || value != v.lastPressure)
-                    midibytes::channelPressure (out, channel, v.lastPressure = value, t);
-            }
-
-            const auto slide = LaneModulation::slide (mod, slot);
-
-            if (slide.isActive() || hasLaneData (*note, 1))
-            {
-                const int value = slide.value (note->slideAtBeat (b, true));
-
-                if (forced || value != v.lastSlide)
-                    midibytes::controller (out, channel, 74, v.lastSlide = value, t);
-            }
-
-            if (hasLaneData (*note, 2))
-            {
-                const int value = midibytes::truncatedLaneValue (note->panAtBeat (b, true));
-
-                if (value != v.lastPan)
-                    midibytes::controller (out, channel, 10, v.lastPan = value, t);
-            }
-
-            for (int c = 0; c < std::min (mod.controllerCount, (int) mod.controllers.size()); ++c)
-            {
-                const auto& cc = mod.controllers[(size_t) c];
-
-                if (cc.active)
-                    midibytes::controller (out, channel, std::clamp (cc.controller, 0, 127),
-                                           cc.absolute ? std::clamp (cc.value, 0, 127)
-                                                       : std::clamp (cc.value - cc.anchor + 64, 0, 127),
-                                           t);
-            }
-        }
-    }
 }

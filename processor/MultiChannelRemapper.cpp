@@ -1,12 +1,34 @@
 #include "processor/MultiChannelRemapper.h"
 
 #include "processor/MidiBytes.h"
+#include "processor/MidiEventSink.h"
 #include "processor/MidiEngine.h"
 
 #include <algorithm>
+#include <limits>
 
 namespace
 {
+// Writes events that arrive in sample order in constant time; an earlier one goes the slow way.
+struct OrderedWriter
+{
+    juce::MidiBuffer& buffer;
+    int last = std::numeric_limits<int>::min();
+
+    void addEvent (const uint8_t* data, int size, int sample)
+    {
+        if (sample >= last)
+        {
+            appendMidiInOrder (buffer, data, size, sample);
+            last = sample;
+        }
+        else
+        {
+            buffer.addEvent (data, size, sample);
+        }
+    }
+};
+
 struct SourceState
 {
     bool hadNoteOn = false;
@@ -73,15 +95,16 @@ void MultiChannelRemapper::remap (juce::MidiBuffer& buffer, int bendRange)
 void MultiChannelRemapper::prependResetList (juce::MidiBuffer& buffer)
 {
     scratch.clear();
+    OrderedWriter out { scratch };
 
     for (int channel = 1; channel <= 15; ++channel)
     {
-        midibytes::controller (scratch, channel, 123, 0, 0);
-        midibytes::pitchBend (scratch, channel, 8192, 0);
+        midibytes::controller (out, channel, 123, 0, 0);
+        midibytes::pitchBend (out, channel, 8192, 0);
     }
 
     for (const auto event : buffer)
-        scratch.addEvent (event.data, event.numBytes, event.samplePosition);
+        out.addEvent (event.data, event.numBytes, event.samplePosition);
 
     buffer.swapWith (scratch);
 }
@@ -141,6 +164,7 @@ void MultiChannelRemapper::run (juce::MidiBuffer& buffer, int bendRange, const N
 
     // Pass 2: rewrite every event into the scratch buffer.
     scratch.clear();
+    OrderedWriter writer { scratch };
     bool sawDataEntry = false;
     int dataEntryValue = 0, dataEntrySample = 0;
 
@@ -155,14 +179,14 @@ void MultiChannelRemapper::run (juce::MidiBuffer& buffer, int bendRange, const N
 
         if (status < 0x80 || status >= 0xf0 || k == 15)
         {
-            scratch.addEvent (event.data, event.numBytes, d);
+            writer.addEvent (event.data, event.numBytes, d);
             continue;
         }
 
         if (k == 0)
         {
             if (! (kind == 0xb0 && (d1 == 6 || d1 == 38 || d1 == 100 || d1 == 101)))
-                scratch.addEvent (event.data, event.numBytes, d);
+                writer.addEvent (event.data, event.numBytes, d);
 
             continue;
         }
@@ -196,12 +220,12 @@ void MultiChannelRemapper::run (juce::MidiBuffer& buffer, int bendRange, const N
 
         if (isNoteOn && useNew && ! configured[(size_t) out])
         {
-            midibytes::bendRangeRpn (scratch, out, std::clamp (bendRange, 0, 96), false, d < 2 ? 0 : d - 1);
+            midibytes::bendRangeRpn (writer, out, std::clamp (bendRange, 0, 96), false, d < 2 ? 0 : d - 1);
             configured[(size_t) out] = true;
         }
 
         uint8_t bytes[3] = { (uint8_t) (kind | (out - 1)), (uint8_t) d1, (uint8_t) d2 };
-        scratch.addEvent (bytes, std::min (event.numBytes, 3), d);
+        writer.addEvent (bytes, std::min (event.numBytes, 3), d);
 
         if (isNoteOn)
             ++busy[(size_t) out];
@@ -215,7 +239,7 @@ void MultiChannelRemapper::run (juce::MidiBuffer& buffer, int bendRange, const N
         {
             if (! configured[(size_t) channel])
             {
-                midibytes::bendRangeRpn (scratch, channel, dataEntryValue, false, dataEntrySample);
+                midibytes::bendRangeRpn (writer, channel, dataEntryValue, false, dataEntrySample);
                 configured[(size_t) channel] = true;
             }
         }

@@ -1,24 +1,49 @@
 #pragma once
 
 #include "model/NoteData.h"
+#include "model/SharedNotes.h"
 
 #include <cstddef>
+#include <cstdint>
 #include <memory>
 #include <vector>
 
 /** A read-only, indexable view of the notes a player reads in one block: either a plain array of
     notes (the processor's chop-expanded or merged view) or an array of shared note pieces (a
     published snapshot read directly). It never owns the notes; the caller keeps them alive for
-    the call. Cheap to copy. */
+    the call. Cheap to copy.
+
+    The generation is an optional promise from the caller: two views with the same non-zero
+    generation hold the same notes. The engine then keeps what it derived from them (where each
+    note starts and ends) instead of reading every note again; 0 promises nothing. */
 class NoteView
 {
 public:
     using Piece = std::shared_ptr<const quirkstave::NoteData>;
 
     NoteView() noexcept = default;
-    NoteView (const std::vector<quirkstave::NoteData>& notes) noexcept : array (notes.data()), count (notes.size()) {}
-    NoteView (const quirkstave::NoteData* notes, std::size_t size) noexcept : array (notes), count (size) {}
-    NoteView (const std::vector<Piece>& notes) noexcept : pieces (notes.data()), count (notes.size()) {}
+    NoteView (const std::vector<quirkstave::NoteData>& notes, std::uint64_t generation = 0) noexcept
+        : array (notes.data()), count (notes.size()), gen (generation)
+    {
+    }
+
+    NoteView (const quirkstave::NoteData* notes, std::size_t size, std::uint64_t generation = 0) noexcept
+        : array (notes), count (size), gen (generation)
+    {
+    }
+
+    NoteView (const std::vector<Piece>& notes, std::uint64_t generation = 0) noexcept
+        : pieces (notes.data()), count (notes.size()), gen (generation)
+    {
+    }
+
+    /** A published snapshot's notes, read in place. */
+    NoteView (const quirkstave::NoteList& notes, std::uint64_t generation = 0) noexcept
+        : NoteView (notes.pieces(), generation)
+    {
+    }
+
+    std::uint64_t generation() const noexcept { return gen; }
 
     std::size_t size() const noexcept { return count; }
     bool empty() const noexcept { return count == 0; }
@@ -32,6 +57,7 @@ private:
     const quirkstave::NoteData* array = nullptr;
     const Piece* pieces = nullptr;
     std::size_t count = 0;
+    std::uint64_t gen = 0;
 };
 
 /** The terms every player uses for a note. */

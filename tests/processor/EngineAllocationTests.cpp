@@ -87,11 +87,14 @@ TEST (EngineAllocation, NoRenderPathAllocatesAfterPrepare)
             if (block % 53 == 20)
                 engine.requestResync();
 
+            // Half the time an indexed view, rebuilt every hundred blocks as after an edit.
+            const NoteView view = block % 2 == 0 ? NoteView (notes) : NoteView (notes, (std::uint64_t) block / 100 + 1);
+
             if (block % 41 == 30)
-                engine.renderSplitBlock (out, notes, beat, beat + length * 0.5, beat - 2.0, beat - 2.0 + length * 0.5,
+                engine.renderSplitBlock (out, view, beat, beat + length * 0.5, beat - 2.0, beat - 2.0 + length * 0.5,
                                          samples, samples / 2, true);
             else
-                engine.renderBlock (out, notes, beat, beat + length, samples, block % 150 != 149);
+                engine.renderBlock (out, view, beat, beat + length, samples, block % 150 != 149);
 
             if (mode == 0)
                 remapper.remapWithVoices (out, notes, 48, engine);

@@ -380,3 +380,24 @@ TEST_F (MpeEngine, SoloAndGhostedNotesDoNotPlay)
     render (0.25);
     EXPECT_EQ (eventsOfKind (out, 0x90), (std::vector<std::string> { ev (25, { 0x91, 62, 100 }) }));
 }
+
+TEST_F (MpeEngine, TiedLoopKeepsTheVoiceOfTheSameKeyAndRetunesIt)
+{
+    auto tail = note (1, 60, 0.5, 0.5);
+    auto head = note (2, 60, 0.0, 0.5);
+    head.PP = pitchLine (1.0, 1.0); // the note at the loop start is a semitone up
+    notes = { tail, head, note (3, 72, 0.5, 0.5) };
+    render (0.625);
+    ASSERT_EQ (engine.getActiveVoiceCount(), 2);
+
+    engine.setKeepVoicesOnJump (true);
+    out.clear();
+    engine.renderSplitBlock (out, notes, 0.875, 1.0, 0.0, 0.125, blockSamples, 64, true);
+
+    // Key 60 goes on sounding as note 2, bent to its value; key 72 has no note there and ends.
+    EXPECT_TRUE (eventsOfKind (out, 0x90).empty());
+    EXPECT_EQ (eventsOfKind (out, 0x80), (std::vector<std::string> { ev (64, { 0x82, 72, 0 }) }));
+    // 1 / 48 * 8192 = 170.67 -> 171 -> 8363 = 0x41 0x2b
+    EXPECT_EQ (eventsOfKind (out, 0xe0).back(), ev (64, { 0xe1, 0x2b, 0x41 }));
+    EXPECT_EQ (engine.getMpeVoiceNoteId (0), 2);
+}
