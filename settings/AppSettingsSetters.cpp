@@ -1,0 +1,210 @@
+#include "settings/AppSettings.h"
+
+#include "settings/AppSettingsKeys.h"
+
+void AppSettings::set (bool AppSettings::*field, bool value)
+{
+    this->*field = value;
+    save();
+}
+
+void AppSettings::set (int AppSettings::*field, int value)
+{
+    const auto* key = findSettingsKey (field);
+    this->*field = key != nullptr && key->intRule != nullptr ? key->intRule (value) : value;
+    save();
+}
+
+void AppSettings::set (float AppSettings::*field, float value, bool saveNow)
+{
+    if (field == &AppSettings::cameraShake)
+        value = juce::jlimit (0.0f, 1.0f, value);
+    else if (const auto* key = findSettingsKey (field); key != nullptr && key->clamps())
+        value = (float) juce::jlimit (key->lo, key->hi, (double) value);
+
+    this->*field = value;
+
+    if (saveNow)
+        save();
+}
+
+void AppSettings::set (double AppSettings::*field, double value)
+{
+    if (const auto* key = findSettingsKey (field); key != nullptr && key->clamps())
+        value = juce::jlimit (key->lo, key->hi, value);
+
+    this->*field = value;
+    save();
+}
+
+void AppSettings::set (juce::String AppSettings::*field, const juce::String& value)
+{
+    this->*field = value;
+    save();
+}
+
+void AppSettings::setPianoKeyUserWidth (int width)
+{
+    pianoKeyUserWidth = width <= 0 ? 0 : juce::jlimit (28, 240, width);
+    save();
+}
+
+void AppSettings::setRightClickMode (int mode)
+{
+    rightClickMode = juce::jlimit (0, 1, mode);
+    save();
+}
+
+void AppSettings::setGridSubPct (int level, float value)
+{
+    if (! juce::isPositiveAndBelow (level, 5))
+        return;
+
+    gridSubPct[(size_t) level] = juce::jlimit (0.0f, 1.0f, value);
+    save();
+}
+
+void AppSettings::setGridAppear (int level, float value)
+{
+    if (! juce::isPositiveAndBelow (level, 5))
+        return;
+
+    gridAppear[(size_t) level] = juce::jlimit (8.0f, 4000.0f, value);
+    save();
+}
+
+void AppSettings::setBrushColour (juce::uint32 argb)
+{
+    brushColour = argb;
+
+    if (argb != 0)
+    {
+        brushRecentColours.removeAllInstancesOf (argb);
+        brushRecentColours.insert (0, argb);
+
+        while (brushRecentColours.size() > 6)
+            brushRecentColours.removeLast();
+    }
+
+    save();
+}
+
+void AppSettings::setGridOpacity (float value, const juce::String& themeName)
+{
+    gridOpacity = juce::jlimit (0.0f, 1.0f, value);
+
+    if (themeName.isNotEmpty())
+        themeGridOpacity[themeName] = gridOpacity;
+
+    save();
+}
+
+void AppSettings::resetGrid()
+{
+    const AppSettings fresh ({}, shortcuts);
+    autoGridDensity = fresh.autoGridDensity;
+    gridDetail = fresh.gridDetail;
+    gridBeatPct = fresh.gridBeatPct;
+    gridRowPct = fresh.gridRowPct;
+    gridSubPct = fresh.gridSubPct;
+    gridAppear = fresh.gridAppear;
+    save();
+}
+
+void AppSettings::setLastSketchDirectory (const juce::String& path)
+{
+    // A relative text would be resolved against the working folder.
+    if (! path.startsWithChar ('/'))
+        return;
+
+    const juce::File file (path);
+    lastSketchDirectory = file.isDirectory() ? file : file.getParentDirectory();
+    save();
+}
+
+//==================================================================================================
+int AppSettings::uiScalePercent() const
+{
+    int percent = uiScale;
+
+    if (pluginContext)
+    {
+        percent = uiScalePlugin;
+
+        if (percent < 0)
+            percent = uiScaleChosen ? juce::jmin (uiScaleFit, uiScale) : uiScaleDefault;
+    }
+
+    return juce::jlimit (75, 200, percent);
+}
+
+bool AppSettings::setUiScalePercent (int percent)
+{
+    if (percent == uiScalePercent())
+        return false;
+
+    percent = juce::jlimit (75, 200, percent);
+
+    if (pluginContext)
+    {
+        uiScalePlugin = percent;
+    }
+    else
+    {
+        uiScale = percent;
+        uiScaleChosen = true;
+    }
+
+    save();
+    return true;
+}
+
+namespace
+{
+juce::Identifier entryName (const juce::String& pluginName)
+{
+    const auto name = pluginName.trim().toLowerCase();
+    return name.isEmpty() ? juce::Identifier() : juce::Identifier (name);
+}
+} // namespace
+
+juce::DynamicObject* AppSettings::pluginWindowEntry (const juce::String& pluginName, bool create)
+{
+    auto* views = synthViews.getDynamicObject();
+    const auto name = entryName (pluginName);
+
+    if (views == nullptr || name.isNull())
+        return nullptr;
+
+    if (auto* entry = views->getProperty (name).getDynamicObject())
+        return entry;
+
+    if (! create)
+        return nullptr;
+
+    juce::DynamicObject::Ptr entry (new juce::DynamicObject());
+    views->setProperty (name, juce::var (entry.get()));
+    return entry.get();
+}
+
+bool AppSettings::opensPluginDetached (const juce::String& pluginName) const
+{
+    const auto* views = synthViews.getDynamicObject();
+    const auto name = entryName (pluginName);
+
+    if (views != nullptr && ! name.isNull())
+        if (const auto* entry = views->getProperty (name).getDynamicObject(); entry != nullptr && entry->hasProperty ("docked"))
+            return ! (bool) entry->getProperty ("docked");
+
+    return synthOpensDetached;
+}
+
+float uiScaleFactor (const AppSettings& settings)
+{
+    return (float) settings.uiScalePercent() / 100.0f;
+}
+
+float uiScaleFactor()
+{
+    return uiScaleFactor (AppSettings::instance());
+}

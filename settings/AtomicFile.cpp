@@ -1,0 +1,185 @@
+#include "settings/AtomicFile.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <cstring>
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+namespace
+{
+juce::String quoted (const juce::File& f)
+{
+    return "\"" + f.getFullPathName() + "\"";
+}
+
+juce::String errnoText (int error)
+{
+    return juce::String (std::strerror (error));
+}
+
+bool holdsSameBytes (const juce::File& target, const char* data, size_t numBytes)
+{
+    if (! target.existsAsFile() || target.getSize() != (juce::int64) numBytes)
+        return false;
+
+    juce::FileInputStream in (target);
+
+    if (! in.openedOk())
+        return false;
+
+    constexpr size_t chunk = 65536;
+    juce::HeapBlock<char> buffer (chunk);
+
+    for (size_t done = 0; done < numBytes;)
+    {
+        const auto wanted = std::min (chunk, numBytes - done);
+
+        if (in.read (buffer.get(), (int) wanted) != (int) wanted
+            || std::memcmp (buffer.get(), data + done, wanted) != 0)
+            return false;
+
+        done += wanted;
+    }
+
+    return true;
+}
+
+// The rename is only durable once the folder entry itself reaches the disk.
+void syncFolder (const juce::File& folder)
+{
+    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+
+    if (fd >= 0)
+    {
+        ::fsync (fd);
+        ::close (fd);
+    }
+}
+} // namespace
+
+juce::File atomic_file_detail::temporaryFileFor (const juce::File& target, bool hidden)
+{
+    const auto suffix = juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
+
+    if (hidden)
+        return target.getSiblingFile ("." + target.getFileNameWithoutExtension() + "_temp" + suffix
+                                      + target.getFileExtension());
+
+    return target.getSiblingFile (target.getFileName() + ".tmp-" + suffix);
+}
+
+juce::Result writeFileAtomically (const juce::File& target,
+                                  const void* data,
+                                  size_t numBytes,
+                                  const AtomicWriteOptions& options)
+{
+    const auto path = target.getFullPathName();
+
+    if (path.isEmpty())
+        return juce::Result::fail ("No file name to write to");
+
+    if (target.isDirectory())
+        return juce::Result::fail ("Could not write " + quoted (target) + ": it is a folder");
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (options.skipIfUnchanged && holdsSameBytes (target, bytes, numBytes))
+        return juce::Result::ok();
+
+    const auto folder = target.getParentDirectory();
+
+    if (! folder.isDirectory())
+        return juce::Result::fail ("Could not write " + quoted (target) + ": its folder does not exist");
+
+    // Keep the permissions of the file being replaced.
+    mode_t mode = 0644;
+    struct stat info {};
+
+    if (::stat (path.toRawUTF8(), &info) == 0)
+        mode = info.st_mode & 07777;
+
+    juce::File temp;
+    int fd = -1;
+
+    for (int attempt = 0; attempt < 8 && fd < 0; ++attempt)
+    {
+        temp = atomic_file_detail::temporaryFileFor (target, options.hiddenTemporary);
+        fd = ::open (temp.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+
+        if (fd < 0 && errno != EEXIST)
+            return juce::Result::fail ("Could not write " + quoted (target) + ": " + errnoText (errno));
+    }
+
+    if (fd < 0)
+        return juce::Result::fail ("Could not write " + quoted (target) + ": no free temporary name");
+
+    ::fchmod (fd, mode);
+    ::close (fd);
+
+    const auto failAndClean = [&temp, &target] (const juce::String& reason) {
+        temp.deleteFile();
+        return juce::Result::fail ("Could not write " + quoted (target) + ": " + reason);
+    };
+
+    {
+        juce::FileOutputStream out (temp);
+
+        if (out.failedToOpen())
+            return failAndClean (out.getStatus().getErrorMessage());
+
+        constexpr size_t chunk = 1 << 20;
+
+        for (size_t done = 0; done < numBytes;)
+        {
+            const auto wanted = std::min (chunk, numBytes - done);
+
+            if (! out.write (bytes + done, wanted))
+                return failAndClean (out.getStatus().failed() ? out.getStatus().getErrorMessage()
+                                                               : juce::String ("the write failed"));
+            done += wanted;
+        }
+
+        out.flush();
+
+        if (out.getStatus().failed())
+            return failAndClean (out.getStatus().getErrorMessage());
+    }
+
+    // A short write on a full disk leaves the stream's status untouched: trust only the size.
+    if (temp.getSize() != (juce::int64) numBytes)
+        return failAndClean ("the disk is full or the write was cut short");
+
+    int error = 0;
+
+    for (int attempt = 0; attempt < std::max (1, options.replaceAttempts); ++attempt)
+    {
+        if (attempt > 0)
+            juce::Thread::sleep (options.retryDelayMs);
+
+        if (::rename (temp.getFullPathName().toRawUTF8(), path.toRawUTF8()) == 0)
+        {
+            syncFolder (folder);
+            return juce::Result::ok();
+        }
+
+        error = errno;
+    }
+
+    return failAndClean (errnoText (error));
+}
+
+juce::Result writeFileAtomically (const juce::File& target,
+                                  const juce::String& text,
+                                  const AtomicWriteOptions& options)
+{
+    return writeFileAtomically (target, text.toRawUTF8(), text.getNumBytesAsUTF8(), options);
+}
+
+juce::Result writeFileAtomically (const juce::File& target,
+                                  const juce::MemoryBlock& data,
+                                  const AtomicWriteOptions& options)
+{
+    return writeFileAtomically (target, data.getData(), data.getSize(), options);
+}

@@ -1,0 +1,43 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** How writeFileAtomically names its temporary file and replaces the target. */
+struct AtomicWriteOptions
+{
+    /** A target that already holds exactly these bytes is left untouched. */
+    bool skipIfUnchanged = true;
+
+    /** Name the temporary "." + stem + "_temp" + hex + extension instead of
+        target name + ".tmp-" + hex. */
+    bool hiddenTemporary = false;
+
+    /** Tries of the final rename, retryDelayMs apart. */
+    int replaceAttempts = 1;
+    int retryDelayMs = 100;
+};
+
+/** Writes the bytes to a sibling temporary file, checks every write, the flush and the size on
+    disk, and only then renames it over the target, so that a full disk or a read-only folder
+    never leaves a partly written file in its place. On failure the temporary file is removed,
+    the old target stays, and the result carries an English message. Any thread. */
+juce::Result writeFileAtomically (const juce::File& target,
+                                  const void* data,
+                                  size_t numBytes,
+                                  const AtomicWriteOptions& options = {});
+
+/** UTF-8 text, without byte-order mark. */
+juce::Result writeFileAtomically (const juce::File& target,
+                                  const juce::String& text,
+                                  const AtomicWriteOptions& options = {});
+
+juce::Result writeFileAtomically (const juce::File& target,
+                                  const juce::MemoryBlock& data,
+                                  const AtomicWriteOptions& options = {});
+
+namespace atomic_file_detail
+{
+/** The sibling a write goes through: target name + ".tmp-" + random hex, or with hidden set
+    "." + stem + "_temp" + random hex + extension. */
+juce::File temporaryFileFor (const juce::File& target, bool hidden);
+} // namespace atomic_file_detail

@@ -1,0 +1,88 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <mutex>
+
+/** The one-time move of a user's files from the old layout (product folders directly under the
+    roots) into the maker folder. Every process of the system may start first, so the moves run
+    under one inter-process lock and leave marker files behind. */
+
+struct FolderMoveLock
+{
+    juce::String name;
+    int timeoutMs = 15000;
+};
+
+/** The lock every process uses: "CorvantisQuirkstaveFolders", 15000 ms. */
+FolderMoveLock folderMoveLock();
+
+/** Replaces the process's lock before the first folder call; tests use it so that parallel runs
+    on one machine do not share the machine-wide lock file. */
+void setFolderMoveLock (const FolderMoveLock& lock);
+
+struct AppDataMoveResult
+{
+    bool usesMakerFolders = true;
+    bool lockTimedOut = false;
+    bool copied = false;          // this process copied the old folder
+    bool foundMarkerLate = false; // another process finished the move while this one waited
+};
+
+/** Copies the old application-data folder into the new one unless that already happened.
+    May wait for the lock. Any thread. */
+AppDataMoveResult moveAppDataFolder (const FolderMoveLock& lock);
+
+/** The part of moveAppDataFolder that runs once the caller holds the lock. */
+AppDataMoveResult moveAppDataFolderLocked();
+
+/** moveAppDataFolder under the process's lock; true when the new folder is to be used. */
+bool migrateAppDataFolder();
+
+struct DocumentsMoveResult
+{
+    bool lockTimedOut = false;
+    bool alreadyDone = false;
+    int moved = 0;
+};
+
+/** Moves the old documents and templates into the new documents folder unless that already
+    happened. May wait for the lock. Any thread. */
+DocumentsMoveResult moveDocumentsFolder (const FolderMoveLock& lock);
+
+/** The preferences' manual action: moves whatever is left in the old documents, templates and
+    recordings folders. The number of files moved, or -1 when the lock was not had. */
+int moveOldDocumentsNow (const FolderMoveLock& lock = folderMoveLock());
+
+bool copyFolderTree (const juce::File& source, const juce::File& target);
+bool copyFileSafely (const juce::File& source, const juce::File& target);
+int moveFolderContents (const juce::File& source, const juce::File& target);
+void deleteFolderIfEmpty (const juce::File& folder);
+
+bool isMigratableFile (const juce::File& file);
+bool isSystemJunkFile (const juce::File& file);
+
+/** A symbolic link, examined without following it; false when it cannot be examined. */
+bool isSymlinkOrJunction (const juce::File& file);
+
+/** The once-per-process results of the two moves. */
+class FolderMoveState
+{
+public:
+    explicit FolderMoveState (FolderMoveLock lock);
+
+    /** The first call runs the application-data move; later calls return its result. Any thread;
+        a concurrent caller waits for the first. */
+    bool usesMakerFolders();
+
+    /** The first call runs the documents move (after the application-data move). Any thread. */
+    void moveDocumentsOnce();
+
+    /** The state behind usesMakerFolders and documentsDataFolder. */
+    static FolderMoveState& processWide();
+
+private:
+    const FolderMoveLock lock;
+    std::once_flag appDataOnce, documentsOnce;
+    bool makerFolders = false;
+};

@@ -1,0 +1,80 @@
+#include "settings/SafeJson.h"
+
+bool jsonNestingWithin (const juce::String& text, int maxDepth)
+{
+    int depth = 0;
+    juce::juce_wchar quote = 0;
+
+    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    {
+        const auto c = p.getAndAdvance();
+
+        if (quote != 0)
+        {
+            if (c == '\\')
+            {
+                if (p.isEmpty())
+                    break;
+
+                p.getAndAdvance();
+            }
+            else if (c == quote)
+            {
+                quote = 0;
+            }
+
+            continue;
+        }
+
+        if (c == '"' || c == '\'')
+            quote = c;
+        else if (c == '[' || c == '{')
+        {
+            if (++depth > maxDepth)
+                return false;
+        }
+        else if ((c == ']' || c == '}') && depth > 0)
+            --depth;
+    }
+
+    return true;
+}
+
+juce::Result parseJsonSafely (const juce::String& text, juce::var& result, int maxDepth)
+{
+    result = juce::var();
+
+    if (! jsonNestingWithin (text, maxDepth))
+        return juce::Result::fail ("The JSON text is nested too deeply");
+
+    return juce::JSON::parse (text, result);
+}
+
+juce::Result readJsonFile (const juce::File& file, juce::var& result, juce::int64 maxBytes, int maxDepth)
+{
+    result = juce::var();
+
+    if (! file.existsAsFile())
+        return juce::Result::fail ("\"" + file.getFullPathName() + "\" does not exist");
+
+    if (file.getSize() > maxBytes)
+        return juce::Result::fail ("\"" + file.getFullPathName() + "\" is too large");
+
+    juce::MemoryBlock data;
+
+    if (! file.loadFileAsData (data))
+        return juce::Result::fail ("\"" + file.getFullPathName() + "\" cannot be read");
+
+    // The size may have grown since it was checked.
+    if ((juce::int64) data.getSize() > maxBytes)
+        return juce::Result::fail ("\"" + file.getFullPathName() + "\" is too large");
+
+    const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
+    const auto parsed = parseJsonSafely (text, result, maxDepth);
+
+    if (parsed.failed())
+        return juce::Result::fail ("\"" + file.getFullPathName() + "\" is not valid JSON: "
+                                   + parsed.getErrorMessage());
+
+    return juce::Result::ok();
+}

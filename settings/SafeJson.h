@@ -1,0 +1,20 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+/** JUCE's JSON parser recurses once per bracket without a limit, so deeply nested text from a
+    file could overflow the stack. These check the nesting first. */
+
+/** True when no bracket in the text nests deeper than maxDepth. Strings are skipped the way
+    JUCE's parser reads them (double or single quotes, backslash escapes). */
+bool jsonNestingWithin (const juce::String& text, int maxDepth);
+
+/** Parses text that came from outside. Fails, with an English message, on text nested deeper
+    than maxDepth or not valid JSON. Any thread. */
+juce::Result parseJsonSafely (const juce::String& text, juce::var& result, int maxDepth = 256);
+
+/** Reads and parses a JSON file of at most maxBytes. Any thread. */
+juce::Result readJsonFile (const juce::File& file,
+                           juce::var& result,
+                           juce::int64 maxBytes = 8 * 1024 * 1024,
+                           int maxDepth = 256);

@@ -1,0 +1,118 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+
+/** Editor actions that can carry a keyboard shortcut; the ids are plain ints. 20 is reserved
+    and never registered. */
+struct ShortcutAction
+{
+    enum Id : int
+    {
+        toolPencil = 0,
+        toolPoint = 1,
+        toolPerform = 2,
+        toolSelect = 3,
+        toolCut = 4,
+        toolBrush = 5,
+        toolStamp = 6,
+        quickJoin = 7,
+        quickLFO = 8,
+        quickRamp = 9,
+        strum = 10,
+        chop = 11,
+        unison = 12,
+        tune = 13,
+        zoomToFit = 14,
+        cycleFollow = 15,
+        toggleOscilloscope = 16,
+        toggleReveal = 17,
+        toggleScanAB = 18,
+        toggleHelp = 19,
+        openLFODialog = 20,
+        holdErase = 21,
+        equation = 22,
+        repeatTimingAdjust = 23,
+        expressionTool = 24
+    };
+};
+
+struct ShortcutBinding
+{
+    int id = 0;
+    int key = 0;    // lower-case character code, 0 for none
+    int altKey = 0; // lower-case character code, 0 for none
+    bool plainKeyOnly = false;
+    juce::String name;
+    juce::String category;
+};
+
+/** The two remappable mouse modifiers: 0 highlight select, 1 add pitch points. */
+struct ModifierBinding
+{
+    int id = 0;
+    int modifier = 0; // 0 Ctrl, 1 Alt, 2 Shift, 3 raw Ctrl
+    int defaultModifier = 0;
+    juce::String name;
+    juce::String hint;
+};
+
+/** The settings key of an action ("unknown" outside 0..24). */
+juce::String shortcutActionKey (int action);
+
+/** "Ctrl", "Alt", "Shift" or "?". */
+juce::String modifierBindingName (const ModifierBinding& binding);
+
+/** The editor's keyboard shortcuts and mouse modifiers, with their defaults. No lock: message
+    thread only, apart from the thread-safe creation of the process-wide registry. */
+class ShortcutRegistry
+{
+public:
+    /** A registry holding the defaults. */
+    ShortcutRegistry();
+
+    /** The process-wide registry, created on first use. Any thread. */
+    static ShortcutRegistry& instance();
+
+    void addAction (int id, int key, int altKey, bool plainKeyOnly, const juce::String& name,
+                    const juce::String& category);
+    void addDefaultActions();
+    void addDefaultModifierActions();
+
+    /** The current binding, or a shared empty one for an id that is not registered. */
+    const ShortcutBinding& binding (int id) const;
+    const ShortcutBinding& defaultBinding (int id) const;
+    const std::map<int, ShortcutBinding>& bindings() const { return current; }
+
+    /** The key upper-cased as one character, empty without a key. */
+    juce::String bindingKeyText (int id) const;
+
+    bool isDefaultBinding (int id) const;
+
+    /** True when a pressed character (any case) fires the action; actions marked plain-key-only
+        do not fire while Ctrl is held. */
+    bool matchesKey (int id, juce::juce_wchar character, bool ctrlDown) const;
+
+    /** Gives an action a key (or its alternative key), taking that character away from every
+        other action. 0 clears it. Control characters and space are refused (false). */
+    bool assignKey (int id, juce::juce_wchar character, bool alternative = false);
+
+    /** True for a character that may be a shortcut key. */
+    static bool isAcceptableKey (juce::juce_wchar character);
+
+    const ModifierBinding& modifierBinding (int id) const;
+    void setModifier (int id, int modifier);
+
+    /** Applies the "shortcuts" and "modifiers" members of "settings.json". */
+    void loadFromSettings (const juce::var& shortcuts);
+    void loadModifiersFromSettings (const juce::var& modifiers);
+
+    /** The members to store, or a void var when nothing differs from the defaults. */
+    juce::var shortcutsForSettings() const;
+    juce::var modifiersForSettings() const;
+
+private:
+    std::map<int, ShortcutBinding> current, defaults;
+    std::map<int, ModifierBinding> modifiers;
+};

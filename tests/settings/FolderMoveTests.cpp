@@ -1,0 +1,318 @@
+#include "settings/FolderMove.h"
+#include "settings/Folders.h"
+#include "tests/settings/SettingsTestSupport.h"
+#include "tests/support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <unistd.h>
+
+using quirkstave::test::allNames;
+using quirkstave::test::FileSizeLimit;
+using quirkstave::test::TempHome;
+using quirkstave::test::uniqueLockName;
+using quirkstave::test::writeText;
+
+namespace
+{
+void link (const juce::File& target, const juce::File& linkFile)
+{
+    linkFile.getParentDirectory().createDirectory();
+    ASSERT_EQ (::symlink (target.getFullPathName().toRawUTF8(), linkFile.getFullPathName().toRawUTF8()), 0);
+}
+
+FolderMoveLock testLock()
+{
+    return { uniqueLockName ("move"), 2000 };
+}
+} // namespace
+
+TEST (FolderMove, NamesLeftBehindAndJunk)
+{
+    const std::pair<const char*, bool> migratable[] = {
+        { "settings.json", true },   { "AgentPreviews", false },  { "AgentFrames", false },
+        { "agentframes", true },     { "debug.log", false },      { "DEBUG.LOG", false },
+        { "log.txt", true },         { "settings.json.bak", false }, { "settings.json.bak7", false },
+        { "Settings.json.bak", true }, { "perf-trace.txt", false }, { "window-report.txt", false },
+        { "follow-canvas-log.txt", false }, { "fresh-user-1", false }, { "MOVED.txt", false },
+        { "moved.txt", true },       { ".hidden", true },
+    };
+
+    for (const auto& [name, expected] : migratable)
+        EXPECT_EQ (isMigratableFile (juce::File ("/x").getChildFile (name)), expected) << name;
+
+    for (const auto& [name, junk] : { std::pair<const char*, bool> { ".DS_Store", true }, { "desktop.ini", true },
+                                      { "Thumbs.db", true }, { "thumbs.db", false }, { "Desktop.ini", false } })
+        EXPECT_EQ (isSystemJunkFile (juce::File ("/x").getChildFile (name)), junk) << name;
+}
+
+TEST (FolderMove, LinksAreSeenWithoutFollowing)
+{
+    TempHome home;
+    const auto root = home.path();
+    writeText (root.getChildFile ("file.txt"), "x");
+    link (root.getChildFile ("Documents"), root.getChildFile ("folder-link"));
+    link (root.getChildFile ("missing"), root.getChildFile ("dangling"));
+
+    EXPECT_TRUE (isSymlinkOrJunction (root.getChildFile ("folder-link")));
+    EXPECT_TRUE (isSymlinkOrJunction (root.getChildFile ("dangling")));
+    EXPECT_FALSE (isSymlinkOrJunction (root.getChildFile ("file.txt")));
+    EXPECT_FALSE (isSymlinkOrJunction (root.getChildFile ("Documents")));
+    EXPECT_FALSE (isSymlinkOrJunction (root.getChildFile ("nothing")));
+    EXPECT_FALSE (isSymlinkOrJunction (juce::File()));
+}
+
+TEST (FolderMove, CopyTreeSkipsLinksExcludedNamesAndExistingFiles)
+{
+    TempHome home;
+    const auto from = home.path().getChildFile ("old");
+    const auto to = home.path().getChildFile ("new");
+    const auto outside = home.path().getChildFile ("outside");
+    writeText (outside.getChildFile ("secret.txt"), "not ours");
+
+    for (const char* name : { "a.txt", "sub/b.txt", ".hidden", "Foo.LOG", "settings.json.bak3", "fresh-user-1",
+                              "AgentFrames/frame.png", "MOVED.txt", "perf-trace.txt" })
+        writeText (from.getChildFile (name), name);
+
+    link (outside, from.getChildFile ("linked-folder"));
+    link (outside.getChildFile ("secret.txt"), from.getChildFile ("linked-file.txt"));
+    writeText (to.getChildFile ("a.txt"), "newer");
+
+    EXPECT_TRUE (copyFolderTree (from, to));
+    EXPECT_EQ (allNames (to).joinIntoString (","), ".hidden,a.txt,sub");
+    EXPECT_EQ (to.getChildFile ("a.txt").loadFileAsString(), "newer") << "an existing file is never overwritten";
+    EXPECT_EQ (to.getChildFile ("sub/b.txt").loadFileAsString(), "sub/b.txt");
+    EXPECT_EQ (allNames (from).size(), 11) << "the old folder stays as it was";
+}
+
+TEST (FolderMove, CopyFileSafelyLeavesNothingHalfWritten)
+{
+    TempHome home;
+    const auto source = home.path().getChildFile ("big.bin");
+    juce::MemoryBlock data (300000);
+
+    for (size_t i = 0; i < data.getSize(); ++i)
+        data[i] = (char) (i * 7);
+
+    ASSERT_TRUE (source.replaceWithData (data.getData(), data.getSize()));
+    const auto folder = home.path().getChildFile ("copies");
+    folder.createDirectory();
+
+    EXPECT_TRUE (copyFileSafely (source, folder.getChildFile ("ok.bin")));
+    juce::MemoryBlock copied;
+    folder.getChildFile ("ok.bin").loadFileAsData (copied);
+    EXPECT_EQ (copied, data);
+
+    bool result = true;
+    {
+        FileSizeLimit limit (1000);
+        result = copyFileSafely (source, folder.getChildFile ("cut.bin"));
+    }
+
+    EXPECT_FALSE (result);
+    EXPECT_EQ (allNames (folder).joinIntoString (","), "ok.bin") << "no partial target and no .part- file";
+}
+
+TEST (FolderMove, ClashingNamesArriveFromTheOldFolder)
+{
+    TempHome home;
+
+    struct Case
+    {
+        juce::StringArray existing;
+        const char* arrives;
+    };
+
+    const Case cases[] = {
+        { {}, "song.qv" },
+        { { "song.qv" }, "song (from old folder).qv" },
+        { { "song.qv", "song (from old folder).qv" }, "song (from old folder)(2).qv" },
+        { { "song.qv", "song (from old folder).qv", "song (from old folder)(2).qv" }, "song (from old folder)(3).qv" },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto from = home.path().getChildFile ("from");
+        const auto to = home.path().getChildFile ("to");
+        from.deleteRecursively();
+        to.deleteRecursively();
+        to.createDirectory();
+        writeText (from.getChildFile ("song.qv"), "old");
+
+        for (const auto& name : c.existing)
+            writeText (to.getChildFile (name), "new");
+
+        EXPECT_EQ (moveFolderContents (from, to), 1);
+        EXPECT_EQ (to.getChildFile (c.arrives).loadFileAsString(), "old") << c.arrives;
+        EXPECT_EQ (to.getChildFile ("song.qv").loadFileAsString(), c.existing.isEmpty() ? "old" : "new");
+        EXPECT_FALSE (from.exists()) << "the emptied old folder is removed";
+    }
+}
+
+TEST (FolderMove, MovingContentsIntoAnExistingFolder)
+{
+    TempHome home;
+    const auto from = home.path().getChildFile ("from");
+    const auto to = home.path().getChildFile ("to");
+    const auto outside = home.path().getChildFile ("outside");
+    writeText (outside.getChildFile ("secret.txt"), "not ours");
+
+    writeText (from.getChildFile ("a.qv"), "a");
+    writeText (from.getChildFile ("Presets/p.qvlfop"), "p");
+    writeText (from.getChildFile ("Presets/Thumbs.db"), "junk");
+    writeText (from.getChildFile ("desktop.ini"), "junk");
+    link (outside, from.getChildFile ("linked"));
+    writeText (to.getChildFile ("Presets/q.qvlfop"), "q");
+
+    EXPECT_EQ (moveFolderContents (from, to), 3) << "two files and the link itself; junk is not counted";
+    EXPECT_EQ (allNames (to).joinIntoString (","), "Presets,a.qv,linked");
+    EXPECT_EQ (allNames (to.getChildFile ("Presets")).joinIntoString (","), "p.qvlfop,q.qvlfop");
+    EXPECT_TRUE (isSymlinkOrJunction (to.getChildFile ("linked")));
+    EXPECT_EQ (allNames (outside).joinIntoString (","), "secret.txt") << "the link's target is untouched";
+    EXPECT_FALSE (from.exists());
+}
+
+TEST (FolderMove, MovingIntoAMissingFolderInOneStep)
+{
+    TempHome home;
+    const auto from = home.path().getChildFile ("from");
+    const auto to = home.path().getChildFile ("deeper/to");
+    writeText (from.getChildFile ("a.qv"), "a");
+    writeText (from.getChildFile ("b/c.qv"), "c");
+    writeText (from.getChildFile ("b/.DS_Store"), "junk");
+
+    EXPECT_EQ (moveFolderContents (from, to), 2);
+    EXPECT_FALSE (from.exists());
+    EXPECT_EQ (to.getChildFile ("b/c.qv").loadFileAsString(), "c");
+
+    // A link as the source is moved itself, never followed.
+    const auto linkSource = home.path().getChildFile ("link-source");
+    link (home.path().getChildFile ("Documents"), linkSource);
+    EXPECT_EQ (moveFolderContents (linkSource, home.path().getChildFile ("moved-link")), 1);
+    EXPECT_TRUE (isSymlinkOrJunction (home.path().getChildFile ("moved-link")));
+    EXPECT_EQ (moveFolderContents (home.path().getChildFile ("moved-link"), to), 0) << "the target exists";
+}
+
+TEST (FolderMove, DeletingEmptyFolders)
+{
+    TempHome home;
+    const auto junkOnly = home.path().getChildFile ("junk-only");
+    writeText (junkOnly.getChildFile ("desktop.ini"), "x");
+    writeText (junkOnly.getChildFile ("sub/.DS_Store"), "x");
+    deleteFolderIfEmpty (junkOnly);
+    EXPECT_FALSE (junkOnly.exists());
+
+    const auto kept = home.path().getChildFile ("kept");
+    writeText (kept.getChildFile ("Thumbs.db"), "x");
+    writeText (kept.getChildFile ("sub/real.qv"), "x");
+    kept.getChildFile ("empty").createDirectory();
+    deleteFolderIfEmpty (kept);
+    EXPECT_EQ (allNames (kept).joinIntoString (","), "sub");
+
+    const auto linkToKept = home.path().getChildFile ("link-to-kept");
+    link (kept, linkToKept);
+    deleteFolderIfEmpty (linkToKept);
+    EXPECT_TRUE (isSymlinkOrJunction (linkToKept));
+}
+
+TEST (FolderMove, DocumentsMoveOnceWithMarkerAndNotice)
+{
+    TempHome home;
+    writeText (oldDocumentsFolder().getChildFile ("song.qv"), "old song");
+    writeText (oldDocumentsFolder().getChildFile ("desktop.ini"), "junk");
+    writeText (oldTemplatesFolder().getChildFile ("t.qvt"), "template");
+    writeText (oldRecordingsFolder().getChildFile ("take.wav"), "take");
+    writeText (documentsFolder().getChildFile ("song.qv"), "new song");
+
+    const auto lock = testLock();
+    const auto first = moveDocumentsFolder (lock);
+    EXPECT_FALSE (first.lockTimedOut);
+    EXPECT_EQ (first.moved, 2);
+    EXPECT_EQ (documentsFolder().getChildFile ("song (from old folder).qv").loadFileAsString(), "old song");
+    EXPECT_EQ (templatesFolder().getChildFile ("t.qvt").loadFileAsString(), "template");
+    EXPECT_FALSE (oldDocumentsFolder().exists());
+    EXPECT_TRUE (oldRecordingsFolder().getChildFile ("take.wav").existsAsFile()) << "recordings are not moved";
+
+    const auto marker = appDataFolder().getChildFile (".documents-moved");
+    EXPECT_TRUE (marker.loadFileAsString().endsWith ("\r\n"));
+    EXPECT_EQ (appDataFolder().getChildFile (".documents-moved-notice").loadFileAsString(), documentsFolder().getFullPathName());
+
+    // Later runs only clean up old folders that are empty.
+    oldRecordingsFolder().getChildFile ("take.wav").deleteFile();
+    writeText (oldDocumentsFolder().getChildFile ("Thumbs.db"), "junk");
+    const auto second = moveDocumentsFolder (lock);
+    EXPECT_TRUE (second.alreadyDone);
+    EXPECT_EQ (second.moved, 0);
+    EXPECT_FALSE (oldDocumentsFolder().exists());
+    EXPECT_FALSE (oldRecordingsFolder().exists());
+
+    writeText (oldDocumentsFolder().getChildFile ("late.qv"), "late");
+    EXPECT_EQ (moveOldDocumentsNow (lock), 1) << "the manual action moves what is left";
+}
+
+TEST (FolderMove, AppDataMoveCopiesTranslatesAndMarks)
+{
+    TempHome home;
+    const auto oldFolder = oldAppDataFolder();
+    const auto oldSketch = oldDocumentsFolder().getChildFile ("a.qv").getFullPathName();
+    writeText (oldFolder.getChildFile ("settings.json"), "{\"recentSketches\":[\"" + oldSketch + "\"],\"uiScale\":150}");
+    writeText (oldFolder.getChildFile ("Logs/extensions.log"), "log");
+    writeText (oldFolder.getChildFile ("quick_scan.cache"), "old cache");
+    writeText (appDataFolder().getChildFile ("quick_scan.cache"), "new cache");
+
+    const auto result = moveAppDataFolder (testLock());
+    EXPECT_TRUE (result.usesMakerFolders);
+    EXPECT_TRUE (result.copied);
+
+    const auto settings = juce::JSON::parse (appDataFolder().getChildFile ("settings.json"));
+    EXPECT_EQ (settings["recentSketches"][0].toString(), documentsFolder().getChildFile ("a.qv").getFullPathName());
+    EXPECT_EQ ((int) settings["uiScale"], 150);
+    EXPECT_EQ (appDataFolder().getChildFile ("quick_scan.cache").loadFileAsString(), "new cache");
+    EXPECT_TRUE (appDataFolder().getChildFile ("Logs").isDirectory());
+    EXPECT_FALSE (appDataFolder().getChildFile ("Logs/extensions.log").exists());
+    EXPECT_TRUE (oldFolder.getChildFile ("settings.json").existsAsFile()) << "the old folder stays for older releases";
+
+    EXPECT_EQ (oldFolder.getChildFile ("MOVED.txt").loadFileAsString(),
+               "Quirkstave now keeps its settings in " + appDataFolder().getFullPathName()
+                   + "\r\nand your sketches, templates and presets in " + documentsFolder().getFullPathName()
+                   + "\r\n\r\nThis folder stays for older versions of Quirkstave that may still be installed.\r\n");
+
+    const auto marker = appDataFolder().getChildFile (".moved-from-old-folders").loadFileAsString();
+    EXPECT_TRUE (marker.startsWith ("from " + oldFolder.getFullPathName() + " at 20")) << marker;
+    EXPECT_TRUE (marker.endsWith ("\r\n"));
+    EXPECT_NE (juce::Time::fromISO8601 (marker.fromFirstOccurrenceOf (" at ", false, false).trim()).toMilliseconds(), 0);
+
+    const auto again = moveAppDataFolder (testLock());
+    EXPECT_TRUE (again.usesMakerFolders);
+    EXPECT_FALSE (again.copied);
+}
+
+TEST (FolderMove, FailedCopyKeepsTheOldFolderInUse)
+{
+    TempHome home;
+    writeText (oldAppDataFolder().getChildFile ("a.txt"), "a");
+    writeText (oldAppDataFolder().getChildFile ("b.txt"), juce::String::repeatedString ("b", 5000));
+
+    AppDataMoveResult result;
+    {
+        FileSizeLimit limit (1000);
+        result = moveAppDataFolder (testLock());
+    }
+
+    EXPECT_FALSE (result.usesMakerFolders);
+    EXPECT_TRUE (appDataFolder().getChildFile ("a.txt").existsAsFile()) << "what was copied stays";
+    EXPECT_FALSE (appDataFolder().getChildFile (".moved-from-old-folders").exists());
+
+    const auto retry = moveAppDataFolder (testLock());
+    EXPECT_TRUE (retry.usesMakerFolders) << "the next start continues where this one stopped";
+    EXPECT_EQ (appDataFolder().getChildFile ("b.txt").getSize(), 5000);
+}
+
+TEST (FolderMove, NothingToMove)
+{
+    TempHome home;
+    const auto result = moveAppDataFolder (testLock());
+    EXPECT_TRUE (result.usesMakerFolders);
+    EXPECT_FALSE (result.copied);
+    EXPECT_FALSE (appDataFolder().exists());
+}
