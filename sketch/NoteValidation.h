@@ -46,14 +46,13 @@ bool applyPointRule (PitchPoint& point, PointRule rule) noexcept;
 /** False when the curve is longer than the limit or the budget left (the budget then is not
     charged) or when a point is not finite (the budget stays charged). Clamps the points. */
 bool checkPointBudget (std::vector<AutomationPoint>& curve, PointRule rule, std::size_t& pointBudget,
-                       const NoteLimits& limits = extractionNoteLimits) noexcept;
+                       const NoteLimits& limits) noexcept;
 bool checkPointBudget (std::vector<PitchPoint>& curve, PointRule rule, std::size_t& pointBudget,
-                       const NoteLimits& limits = extractionNoteLimits) noexcept;
+                       const NoteLimits& limits) noexcept;
 
 /** Clamps the note in place, or refuses it: false with a fixed reason ("impossible timing",
     "non-finite micro tuning", ...). Clamps made before a refusal stay in the note. Regenerates the
     expression layers through the model's layer hook when one is set. Any thread. */
-bool validateNote (NoteData& note, std::size_t& pointBudget, juce::String& reason,
-                   const NoteLimits& limits = extractionNoteLimits);
+bool validateNote (NoteData& note, std::size_t& pointBudget, juce::String& reason, const NoteLimits& limits);
 
 } // namespace quirkstave

@@ -29,7 +29,7 @@ NoteData readNoteXml (const juce::XmlElement& element);
 /** readNoteXml followed by validateNote; the layers are generated once, after validation.
     False with the reason when the note is refused. Any thread. */
 bool readValidNoteXml (const juce::XmlElement& element, NoteData& note, std::size_t& pointBudget, juce::String& reason,
-                       const NoteLimits& limits = storedNoteLimits);
+                       const NoteLimits& limits);
 
 /** A "Notes" element with one "Note" per note, built in linear time. Any thread. */
 std::unique_ptr<juce::XmlElement> writeNotesXml (const std::vector<NoteData>& notes);

@@ -3,13 +3,15 @@
 #include "sketch/XmlNames.h"
 #include "sketch/detail/NoteModulationXml.h"
 
+#include <algorithm>
+
 namespace quirkstave
 {
 using namespace sketchxml;
 
 namespace
 {
-/** "0.0000:ff22c55e,0.5000:ff3b82f6,1.0000:ff16a34a" */
+/** "0.0000:ff22c55e,0.5000:ff3b82f6,1.0000:ff16a34a"; positions limited to 0..1 as they are read. */
 juce::String colourStopsText (const std::vector<ColourStop>& stops)
 {
     juce::String text;
@@ -20,8 +22,8 @@ juce::String colourStopsText (const std::vector<ColourStop>& stops)
         if (text.isNotEmpty())
             text << ',';
 
-        text << juce::String (finiteOr (static_cast<double> (stop.position), 0.0), 4) << ':'
-             << juce::String::toHexString (stop.colour);
+        const double position = std::clamp (finiteOr (static_cast<double> (stop.position), 0.0), 0.0, 1.0);
+        text << juce::String (position, 4) << ':' << juce::String::toHexString (stop.colour);
     }
 
     return text;

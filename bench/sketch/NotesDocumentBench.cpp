@@ -51,53 +51,75 @@ NotesDocumentHeader header()
     return h;
 }
 
+// Heap peaks are taken in one untimed pass: asking the allocator walks its bins.
+std::size_t writePeak (const std::vector<NoteData>& notes)
+{
+    PeakTracker tracker;
+    auto tree = writeNotesXml (notes);
+    tracker.sample();
+    const auto text = tree->toString();
+    tracker.sample();
+    return tracker.peak;
+}
+
+std::size_t readPeak (const juce::String& text)
+{
+    PeakTracker tracker;
+    const auto root = juce::parseXML (text);
+    tracker.sample();
+    const auto notes = readNotesXml (*root->getChildByName ("Notes"));
+    tracker.sample();
+    return tracker.peak;
+}
+
 // Writing: notes -> element tree -> text, as the sketch writer and the extraction tool do.
 void BM_WriteNotesDocument (benchmark::State& state)
 {
     const auto notes = makeNotes ((int) state.range (0), (int) state.range (1));
-    std::size_t peak = 0, bytes = 0;
+    std::size_t bytes = 0;
 
     for (auto _ : state)
     {
-        PeakTracker tracker;
-        auto tree = writeNotesXml (notes);
-        tracker.sample();
-        const auto text = tree->toString();
-        tracker.sample();
-        tree.reset();
+        const auto text = writeNotesDocument (notes, header());
         bytes = text.getNumBytesAsUTF8();
         benchmark::DoNotOptimize (text.getCharPointer().getAddress());
-        peak = std::max (peak, tracker.peak);
     }
 
     state.counters["text_MB"] = double (bytes) / 1.0e6;
-    state.counters["peak_MB"] = double (peak) / 1.0e6;
+    state.counters["peak_MB"] = double (writePeak (notes)) / 1.0e6;
 }
 
 // Reading back: text -> element tree -> validated notes.
 void BM_ReadNotesDocument (benchmark::State& state)
 {
     const auto text = writeNotesDocument (makeNotes ((int) state.range (0), (int) state.range (1)), header());
-    std::size_t peak = 0;
 
     for (auto _ : state)
     {
-        PeakTracker tracker;
         const auto root = juce::parseXML (text);
-        tracker.sample();
         const auto notes = readNotesXml (*root->getChildByName ("Notes"));
-        tracker.sample();
 
         if (notes.size() != (size_t) state.range (0))
             state.SkipWithError ("notes lost");
-
-        peak = std::max (peak, tracker.peak);
     }
 
-    state.counters["peak_MB"] = double (peak) / 1.0e6;
+    state.counters["peak_MB"] = double (readPeak (text)) / 1.0e6;
 }
 
-// The whole trip the target is about: written and read back.
+// Element form only, as the sketch document uses it: notes -> "Notes" tree -> notes.
+void BM_ElementsWriteAndRead (benchmark::State& state)
+{
+    const auto notes = makeNotes ((int) state.range (0), (int) state.range (1));
+
+    for (auto _ : state)
+    {
+        const auto tree = writeNotesXml (notes);
+        const auto back = readNotesXml (*tree);
+        benchmark::DoNotOptimize (back.data());
+    }
+}
+
+// The whole trip the target is about: written as text and read back.
 void BM_WriteAndReadBack (benchmark::State& state)
 {
     const auto notes = makeNotes ((int) state.range (0), (int) state.range (1));
@@ -123,6 +145,7 @@ void sizes (benchmark::internal::Benchmark* b)
 
 BENCHMARK (BM_WriteNotesDocument)->Apply (sizes);
 BENCHMARK (BM_ReadNotesDocument)->Apply (sizes);
+BENCHMARK (BM_ElementsWriteAndRead)->Apply (sizes);
 BENCHMARK (BM_WriteAndReadBack)->Apply (sizes);
 
 } // namespace quirkstave
