@@ -63,6 +63,18 @@ void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuar
 {
     auto& sequence = previewActive.load () ? previewSequence : (overlayActive.load () ? overlaySequence : mainSequence);
     guard = sequence.acquirePublishedNotes ();
+    // The engine keeps what it derived from the notes while the generation stays the same.
+    const auto identity = [&] (const void* stateNotes)
+    {
+        if (&sequence != viewSequence || guard.version () != viewVersion || stateNotes != viewStateNotes)
+        {
+            viewSequence = &sequence;
+            viewVersion = guard.version ();
+            viewStateNotes = stateNotes;
+            ++viewGeneration;
+        }
+        return viewGeneration;
+    };
     if (! guard)
     {
         blockNotes = {};
@@ -74,7 +86,7 @@ void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuar
     if (stateNotes == nullptr)
     {
         stateLatch = false;
-        blockNotes = NoteView (guard.notes ().pieces ());
+        blockNotes = NoteView (guard.notes ().pieces (), identity (nullptr));
         return;
     }
     const auto requested = requestedStateNotes.load ();
@@ -85,13 +97,13 @@ void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuar
                          || (isRequested && (timing == 0 || (timing == 1 && nextBarFlag)));
     if (! reached)
     {
-        blockNotes = NoteView (guard.notes ().pieces ());
+        blockNotes = NoteView (guard.notes ().pieces (), identity (nullptr));
         return;
     }
     if (! stateLatch && previousPlaying && ! restartFlag)
         midiEngine.requestResync ();
     stateLatch = true;
-    blockNotes = NoteView (*stateNotes);
+    blockNotes = NoteView (*stateNotes, identity (stateNotes.get ()));
     if (! statePlaying.exchange (true))
     {
         commitPending = true;

@@ -485,6 +485,9 @@ private:
     int historyCount = 0;
     std::array<float, 16> liveBend{}; // normalised bend per channel, for recording
     NoteView blockNotes;              // what this block plays, valid while its snapshot is held
+    const void* viewSequence = nullptr;
+    const void* viewStateNotes = nullptr;
+    std::uint64_t viewVersion = 0, viewGeneration = 0;
     const void* previousNotesIdentity = nullptr;
     bool multiChannelWasActive = false;
     int multiChannelLo = 0, multiChannelHi = 0;
