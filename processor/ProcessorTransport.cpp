@@ -359,7 +359,7 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
     if (range.playing)
     {
         const auto* layers = audioLayers.acquire ();
-        if (layers->enabled && layers->layerCount > 0 && layers->layersOnly)
+        if (layers != nullptr && layers->enabled && layers->layerCount () > 0 && layers->layersOnly)
             audio.clear ();
         audioLayers.release ();
     }

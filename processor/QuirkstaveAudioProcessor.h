@@ -184,6 +184,7 @@ public:
     VoiceEngine& getVoiceEngine () noexcept { return voiceEngine; }
     InputRecorder& getInputRecorder () noexcept { return inputRecorder; }
     TriggerPads& getTriggerPads () noexcept { return triggerPads; }
+    AudioLayerSet& getAudioLayers () noexcept { return audioLayers; }
 
     //============================================================================== sketch records
     SketchSettings& getSketchSettings () noexcept { return sketch; }

@@ -239,3 +239,43 @@ TEST (ProcessorState, CurvePointsFromSamplesAreNotePositions)
     EXPECT_EQ (points[2].t, 1.0);
     EXPECT_EQ (points[1].v, 0.4);
 }
+
+TEST (AudioLayerSetTest, RetiredListsLiveWhileTheBlockReadsThem)
+{
+    AudioLayerSet set;
+    auto first = std::make_shared<AudioLayerSet::Published> ();
+    first->enabled = true;
+    set.publishList (first);
+    const auto* reading = set.acquire ();
+    EXPECT_EQ (reading, first.get ());
+
+    set.publishList (std::make_shared<const AudioLayerSet::Published> ());
+    std::weak_ptr<const AudioLayerSet::Published> watch = first;
+    first.reset ();
+    EXPECT_FALSE (watch.expired ()) << "the list the block announced is kept";
+    EXPECT_TRUE (reading->enabled);
+    set.release ();
+    set.reclaimRetired ();
+    EXPECT_TRUE (watch.expired ());
+    EXPECT_EQ (set.getRetiredCount (), 0u);
+}
+
+TEST (AudioLayerSetTest, ClearDeletesOnlyTemporaryFilesOfItsOwn)
+{
+    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getChildFile ("qs-layers-" + juce::Uuid ().toString ());
+    folder.createDirectory ();
+    const auto owned = folder.getChildFile ("render.wav"), users = folder.getChildFile ("take.wav");
+    owned.replaceWithText ("x");
+    users.replaceWithText ("y");
+    AudioLayerSet set;
+    set.addLayer (std::make_unique<AudioLayerSet::Layer> (AudioLayerSet::Layer{1, owned.getFullPathName (), true}));
+    set.addLayer (std::make_unique<AudioLayerSet::Layer> (AudioLayerSet::Layer{2, users.getFullPathName (), false}));
+    set.selectedLayerId = 2;
+    ASSERT_NE (set.findSelectedLayer (), nullptr);
+    set.clear ();
+    EXPECT_FALSE (owned.exists ());
+    EXPECT_TRUE (users.exists ());
+    EXPECT_EQ (set.findSelectedLayer (), nullptr);
+    folder.deleteRecursively ();
+}
