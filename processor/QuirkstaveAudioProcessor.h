@@ -152,6 +152,11 @@ public:
     juce::StringArray getOpenMidiInputs () const { return enabledMidiInputs; }
     int millisecondsSinceMidiInput (const juce::String& identifier, bool channelMessagesOnly = false) const;
     int getDroppedInputCount () const noexcept { return droppedInputMessages.load (); }
+    /** Input side: messages wait while no block has run for more than 250 ms (no audio running). */
+    bool isHardwareInputStalled () const noexcept
+    {
+        return hardwareInput.size () > 0 && juce::Time::getMillisecondCounter () - lastBlockMs.load () > 250;
+    }
     MidiBridgeOut& getMidiBridge () noexcept { return *midiBridge; }
     /** Queues a message as if a hardware input had delivered it (tests, the computer keyboard). */
     bool queueHardwareMessage (const juce::MidiMessage& m, float exactValue);

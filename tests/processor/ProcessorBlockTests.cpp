@@ -345,6 +345,7 @@ TEST (ProcessorBlock, FullHardwareQueueDropsTheNewestAndCountsIt)
         accepted += p.queueHardwareMessage (juce::MidiMessage::controllerEvent (1, 1, i % 128), 0.0f);
     EXPECT_EQ (accepted, 4095);
     EXPECT_EQ (p.getDroppedInputCount (), 5000 - 4095);
+    EXPECT_TRUE (p.isHardwareInputStalled ()) << "no block has taken them";
 }
 
 TEST (ProcessorBlock, LoadingASketchDoesNotSilenceTheBlocks)
