@@ -1,0 +1,143 @@
+#include "model/Arrangement.h"
+
+#include <algorithm>
+
+namespace quirkstave
+{
+
+ArrangementPattern::ArrangementPattern (int patternId, juce::String patternName, double length)
+    : id (patternId), name (std::move (patternName)), len (std::max (length, 0.25)),
+      ownSequence (std::make_unique<NoteSequence>()), sequence (ownSequence.get())
+{
+}
+
+void ArrangementPattern::bindSequence (NoteSequence& mainSequence)
+{
+    sequence = &mainSequence;
+    ownSequence.reset();
+    cacheValid = false;
+}
+
+void ArrangementPattern::refreshContentEnd()
+{
+    if (cacheValid && sequence->getVersion() == cachedVersion)
+        return;
+
+    NoteSequence::ScopedEdit edit (*sequence);
+    double end = 0.0;
+    double latest = 0.0;
+
+    for (int i = 0; i < edit.getNoteCount(); ++i)
+    {
+        const auto& note = edit.getNote (i);
+        end = i == 0 ? note.endBeat() : std::max (end, note.endBeat());
+        latest = i == 0 ? note.start : std::max (latest, note.start);
+    }
+
+    contentEnd = end;
+    latestStart = latest;
+    cachedVersion = sequence->getVersion();
+    cacheValid = true;
+}
+
+void ArrangementTrack::sortClips()
+{
+    std::stable_sort (clips.begin(), clips.end(),
+                      [] (const ArrangementClip& a, const ArrangementClip& b) { return a.start < b.start; });
+}
+
+//==============================================================================
+ArrangementPattern& Arrangement::addPattern (const juce::String& name, double length)
+{
+    const int id = nextPat++;
+    patterns.push_back (std::make_unique<ArrangementPattern> (id, name.isEmpty() ? "Pattern " + juce::String (id) : name, length));
+    songDirty = true;
+    return *patterns.back();
+}
+
+ArrangementPattern& Arrangement::addPatternWithId (int id, const juce::String& name, double length)
+{
+    patterns.push_back (std::make_unique<ArrangementPattern> (id, name, length));
+    nextPat = std::max (nextPat, id + 1);
+    songDirty = true;
+    return *patterns.back();
+}
+
+ArrangementPattern* Arrangement::findPattern (int id) const noexcept
+{
+    for (const auto& p : patterns)
+        if (p->id == id)
+            return p.get();
+
+    return nullptr;
+}
+
+ArrangementPattern* Arrangement::findLivePattern() const noexcept
+{
+    for (const auto& p : patterns)
+        if (p->isLive())
+            return p.get();
+
+    return nullptr;
+}
+
+ArrangementTrack& Arrangement::addTrack (const juce::String& name)
+{
+    return addTrackWithId (nextTrack, name);
+}
+
+ArrangementTrack& Arrangement::addTrackWithId (int id, const juce::String& name)
+{
+    ArrangementTrack track;
+    track.id = id;
+    track.name = name.isEmpty() ? "Track " + juce::String (id) : name;
+    trackList.push_back (std::move (track));
+    nextTrack = std::max (nextTrack, id + 1);
+    songDirty = true;
+    return trackList.back();
+}
+
+ArrangementClip& Arrangement::addClip (ArrangementTrack& track, int clipId, int patternId)
+{
+    ArrangementClip clip;
+    clip.id = clipId;
+    clip.pat = patternId;
+    track.clips.push_back (std::move (clip));
+    nextClip = std::max (nextClip, clipId + 1);
+    songDirty = true;
+    return track.clips.back();
+}
+
+void Arrangement::retirePatterns()
+{
+    for (auto& p : patterns)
+        retiredPatterns.push_back (std::move (p));
+
+    patterns.clear();
+
+    if (retiredPatterns.size() > keptRetiredPatterns)
+        retiredPatterns.erase (retiredPatterns.begin(),
+                               retiredPatterns.end() - (std::ptrdiff_t) keptRetiredPatterns);
+}
+
+void Arrangement::clear()
+{
+    retirePatterns();
+    trackList.clear();
+    markerList.clear();
+    nextPat = 1;
+    nextClip = 1;
+    nextTrack = 1;
+    armed = 0;
+    songDirty = true;
+}
+
+void Arrangement::resetToDefault (double length)
+{
+    clear();
+    addPattern ("Pattern 1", std::max (length, 4.0));
+    addTrack ("MAIN");
+    songDirty = true;
+}
+
+} // namespace quirkstave

@@ -1,0 +1,149 @@
+#pragma once
+
+#include "model/NoteSequence.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+namespace quirkstave
+{
+
+/** A pattern of the song: its own note sequence, or the processor's main one for the live pattern. */
+class ArrangementPattern
+{
+public:
+    ArrangementPattern (int patternId, juce::String patternName, double length);
+
+    int id = 0;
+    juce::String name;
+    std::int32_t col = 0; // ARGB, 0 = no colour of its own
+    double len = 4.0;     // beats, at least 0.25
+    bool trig = false;
+
+    NoteSequence& getSequence() const noexcept { return *sequence; }
+    NoteSequence* getOwnSequence() const noexcept { return ownSequence.get(); }
+    bool isLive() const noexcept { return ownSequence == nullptr; }
+
+    /** Drops the pattern's own sequence and plays the given one (the main sequence) instead: the
+        pattern becomes the live pattern. Message thread. */
+    void bindSequence (NoteSequence& mainSequence);
+
+    /** Recomputes the content end and latest start from the notes, unless the sequence's version
+        is the one of the last refresh. Message thread; takes the sequence's mutex. */
+    void refreshContentEnd();
+
+    double getContentEnd() const noexcept { return contentEnd; }
+    double getLatestStart() const noexcept { return latestStart; }
+    std::uint64_t getCachedVersion() const noexcept { return cachedVersion; }
+    bool isContentCacheValid() const noexcept { return cacheValid; }
+
+private:
+    std::unique_ptr<NoteSequence> ownSequence;
+    NoteSequence* sequence = nullptr;
+    double contentEnd = 0.0;
+    double latestStart = 0.0;
+    std::uint64_t cachedVersion = 0;
+    bool cacheValid = false;
+};
+
+struct ClipCue
+{
+    int idx = 0;
+    double arm = 0.0;
+    double rel = 0.0;
+    int nn = -1;
+    int ch = -1;
+    int vel = 0;
+};
+
+struct ArrangementClip
+{
+    int id = 0;
+    juce::String name;
+    std::int32_t col = 0;
+    int kind = 0; // 1 = trigger clip
+    bool take = false;
+    std::vector<ClipCue> cues;
+    int srcPat = 0;
+    double takeLen = 4.0;
+    double start = 0.0;
+    double len = 4.0;
+    int pat = 0;
+    double patOff = 0.0;
+    int loop = 1;
+    bool muted = false;
+};
+
+struct ArrangementTrack
+{
+    int id = 0;
+    juce::String name;
+    std::int32_t col = 0;
+    std::vector<ArrangementClip> clips;
+    bool mute = false;
+    bool solo = false;
+
+    /** Stable: clips with equal starts keep their order. */
+    void sortClips();
+};
+
+struct ArrangementMarker
+{
+    double beat = 0.0;
+    juce::String name;
+    int tsn = 4;
+    int tsd = 4;
+};
+
+/** The song level of a sketch: patterns, the tracks that place them as clips, and markers.
+    Message thread. */
+class Arrangement
+{
+public:
+    Arrangement() = default;
+    Arrangement (const Arrangement&) = delete;
+    Arrangement& operator= (const Arrangement&) = delete;
+
+    ArrangementPattern& addPattern (const juce::String& name, double length);
+    ArrangementPattern& addPatternWithId (int id, const juce::String& name, double length);
+    ArrangementPattern* findPattern (int id) const noexcept;
+    ArrangementPattern* findLivePattern() const noexcept;
+    const std::vector<std::unique_ptr<ArrangementPattern>>& getPatterns() const noexcept { return patterns; }
+    std::size_t getRetiredPatternCount() const noexcept { return retiredPatterns.size(); }
+
+    std::vector<ArrangementTrack>& tracks() noexcept { return trackList; }
+    ArrangementTrack& addTrack (const juce::String& name);
+    ArrangementTrack& addTrackWithId (int id, const juce::String& name);
+    ArrangementClip& addClip (ArrangementTrack& track, int clipId, int patternId);
+
+    std::vector<ArrangementMarker>& markers() noexcept { return markerList; }
+
+    int nextPatternId() const noexcept { return nextPat; }
+    int nextClipId() const noexcept { return nextClip; }
+    int nextTrackId() const noexcept { return nextTrack; }
+
+    /** Moves every pattern to the retired list, where the newest 64 stay alive (with their
+        sequences and the snapshots the audio thread may still be reading). */
+    void retirePatterns();
+    void clear();
+    void resetToDefault (double length);
+
+    int armed = 0;
+    bool songDirty = false;
+
+    static constexpr std::size_t keptRetiredPatterns = 64;
+
+private:
+    std::vector<std::unique_ptr<ArrangementPattern>> patterns;
+    std::vector<std::unique_ptr<ArrangementPattern>> retiredPatterns;
+    std::vector<ArrangementTrack> trackList;
+    std::vector<ArrangementMarker> markerList;
+    int nextPat = 1;
+    int nextClip = 1;
+    int nextTrack = 1;
+};
+
+} // namespace quirkstave

@@ -1,0 +1,320 @@
+#pragma once
+
+#include "model/CCAutomationLane.h"
+#include "model/CheckedMutex.h"
+#include "model/SharedNotes.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <deque>
+#include <map>
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace quirkstave
+{
+
+class PublishedNotesGuard;
+class PublishedCCLanesGuard;
+
+/** The editable model of one pattern: its notes, CC lanes, States and undo history, and the
+    immutable snapshots it publishes to the audio thread.
+
+    Every edit runs on the message thread under the one mutex, is preceded by an undo snapshot and
+    ends with a publication. The mutex is not recursive: the public operations below take it
+    themselves, and everything that expects it held lives on ScopedEdit, so holding the lock and
+    calling those is the same thing.
+
+    Notes are held as shared immutable pieces (SharedNote): undo steps and published snapshots
+    share every note that did not change, and a note is copied only on its first change while
+    something else holds it. The behaviour is that of whole-model copies.
+*/
+class NoteSequence
+{
+public:
+    using StateNotes = std::shared_ptr<const std::vector<NoteData>>;
+    using StateLanes = std::shared_ptr<const std::vector<CCAutomationLane>>;
+
+    /** A named, stored version of the pattern's notes and lanes. Copies share the two vectors. */
+    struct SequenceState
+    {
+        int id = 0;
+        juce::String name;
+        StateNotes notes;
+        StateLanes ccLanes;
+        bool logged = false; // made by LOG or read from a sketch; not stored in the sketch
+    };
+
+    using StateList = std::vector<SequenceState>;
+    using StatesPtr = std::shared_ptr<const StateList>;
+
+    /** Live layer preview of one note, so that saves, States and undo steps can strip it. */
+    struct PreviewOriginal
+    {
+        std::vector<ExpressionLayer> layers;
+        int savedVelocity = 0; // 0 = none
+        int previewVelocity = 0;
+    };
+
+    struct GrooveValues
+    {
+        float grooveSwing = 0.0f;
+        float grooveTighten = 0.0f;
+        int grooveStepsPerBeat = 4;
+        bool grooveActive = false;
+
+        bool operator== (const GrooveValues& o) const noexcept
+        {
+            return grooveSwing == o.grooveSwing && grooveTighten == o.grooveTighten
+                   && grooveStepsPerBeat == o.grooveStepsPerBeat && grooveActive == o.grooveActive;
+        }
+    };
+
+    /** One undo or redo step: the whole model, sharing every unchanged note and lane list. */
+    struct UndoSnapshot
+    {
+        SharedNotes notes;
+        StateLanes ccLanes;
+        GrooveValues groove;
+        StatesPtr states;
+        int currentStateId = 0;
+        int nextStateId = 1;
+    };
+
+    /** Immutable once built. The audio thread reads it through PublishedNotesGuard. `notes` reads
+        like a vector of NoteData (size, [], range-for) without touching any reference count;
+        every expression layer in it comes without its XS, XD and XV descriptions. */
+    struct PublishedNotes
+    {
+        std::uint64_t version = 0;
+        NoteList notes;
+        StateNotes playingStateNotes; // a State played instead of the notes, null when none
+    };
+
+    /** Immutable once built. `lanes` refers into storage shared with the model and undo steps. */
+    struct PublishedCCLanes
+    {
+        PublishedCCLanes (std::uint64_t v, StateLanes shared) noexcept
+            : version (v), storage (std::move (shared)), lanes (*storage)
+        {
+        }
+
+        PublishedCCLanes (const PublishedCCLanes&) = delete;
+        PublishedCCLanes& operator= (const PublishedCCLanes&) = delete;
+
+        const std::uint64_t version;
+
+    private:
+        const StateLanes storage;
+
+    public:
+        const std::vector<CCAutomationLane>& lanes;
+    };
+
+    /** Audio-thread state of the CC lane playback, kept with the lanes it plays. */
+    struct LanePlaybackSlot
+    {
+        std::int32_t laneId = -1;
+        std::int32_t lastValue = -1; // last value sent in the lane's own range, -1 = none
+    };
+
+    static constexpr int maxStates = 8;
+    static constexpr std::size_t maxUndoSteps = 100;
+    static constexpr std::size_t maxLaneSlots = 1024;
+
+    class ScopedEdit;
+
+    NoteSequence();
+    ~NoteSequence();
+
+    NoteSequence (const NoteSequence&) = delete;
+    NoteSequence& operator= (const NoteSequence&) = delete;
+
+    //==============================================================================
+    // Queries: message thread, each takes the mutex unless stated.
+    std::vector<NoteData> getNotesCopy() const;
+    int getNoteCount() const;
+    int countSoloNotes() const;
+    /** A copy of the note with that id. There is no pointer form outside a ScopedEdit. */
+    bool getNote (int id, NoteData& out) const;
+    std::uint64_t getVersion() const noexcept { return version.load(); } // any thread, no lock
+    std::int32_t getClearCount() const noexcept { return clearCount.load(); } // any thread, no lock
+    int getInstanceSerial() const noexcept { return instanceSerial; }
+    std::vector<NoteData> getNotesWithoutPreview() const;
+    NoteData getNoteWithoutPreview (NoteData note) const;
+    std::uint64_t getUndoPushCount() const;
+    GrooveValues getGroove() const;
+
+    //==============================================================================
+    // Edit operations: message thread; each takes the mutex and publishes. An operation on one
+    // note changes and publishes nothing when no note has the id.
+    int addNote (NoteData note);
+    int addNoteAt (int pitch, double start, double length);
+    std::set<int> replaceNotesById (const std::set<int>& idsToRemove, std::vector<NoteData>& newNotes);
+    void setNotes (const std::vector<NoteData>& newNotes);
+    void replaceNotesWithNewIds (const std::vector<NoteData>& newNotes);
+    void clear();
+    void setPitchPoints (int id, const PitchCurve& points);
+    void setNoteVelocity (int id, int velocity);
+    void setChop (int id, const ChopSettings& chop);
+    void clearPitchLfos (int id);
+    void clearExpressionLfos (int id);
+    void addPressureValue (int id, double t, double v);
+    void addSlideValue (int id, double t, double v);
+    void addPanValue (int id, double t, double v);
+    void scaleTime (double origin, double factor);
+    void setGroove (const GrooveValues& groove); // no publication: the notes do not change
+    void setResolveOnPublish (bool shouldResolve);
+
+    void beginBatch();
+    void endBatch();
+
+    //==============================================================================
+    // Id allocators: message thread, take the mutex.
+    void updateNextSmartLinkGroup();
+    int allocateJustIntonationKey();
+    int allocateLayerGroupId();
+
+    //==============================================================================
+    // Undo, redo and States: message thread, take the mutex.
+    void pushUndoSnapshot();
+    bool canUndo() const;
+    bool canRedo() const;
+    void undo();
+    void redo();
+
+    StatesPtr getStates() const;
+    int getCurrentStateId() const;
+    int getPlayingStateId() const;
+    int getNextStateId() const;
+    int getKeptStateId() const;
+    bool playStateNotes (int id);
+    void stopPlayingState();
+    bool commitPlayingState();
+    bool switchToState (int id);
+    void setStates (StateList states, int currentId, int nextId);
+    /** Takes the other's mutex, releases it, then takes this one's (never both). */
+    void shareStatesFrom (const NoteSequence& other);
+
+    //==============================================================================
+    // CC lanes: message thread, take the mutex.
+    int addCCLane (int cc, const juce::String& name, int colourIndex);
+    void setCCLanes (std::vector<CCAutomationLane> lanes);
+    std::vector<CCAutomationLane> getCCLanesCopy() const;
+    std::uint64_t getCCLanesVersion() const noexcept { return ccLanesVersion.load(); } // any thread
+    void appendCCLanePoints (int id, const std::vector<AutomationPoint>& points);
+    void reanchorCCLaneLfos (int id, const std::vector<AutomationPoint>& newPoints);
+
+    //==============================================================================
+    // Audio thread: lock-free, allocation-free.
+
+    /** The latest notes snapshot, announced as in use until the guard is released. One reader
+        per sequence at a time. */
+    PublishedNotesGuard acquirePublishedNotes() noexcept;
+    PublishedCCLanesGuard acquirePublishedCCLanes() noexcept;
+
+    /** Rebuilds the lane slots when the snapshot's version differs from the one they were built
+        from. Call after acquiring the lanes. */
+    void syncPlaybackSlots (const PublishedCCLanes& lanes) noexcept;
+    /** Marks every used slot as having sent nothing, so that each lane sends again. */
+    void resetPlaybackSlots() noexcept;
+    LanePlaybackSlot* getPlaybackSlots() noexcept { return laneSlots.data(); }
+    std::uint64_t getPlaybackSlotCount() const noexcept { return laneSlotCount; }
+    std::uint64_t getPlaybackSlotsVersion() const noexcept { return laneSlotsVersion; }
+
+private:
+    friend class ScopedEdit;
+    friend class PublishedNotesGuard;
+    friend class PublishedCCLanesGuard;
+
+    // Everything below expects the mutex held.
+    void publishLocked();
+    void publishCCLanesLocked (std::uint64_t newVersion);
+    void republishCCLanesLocked();
+    void releaseRetiredNotes();
+    void releaseRetiredCCLanes();
+    void resolveJustIntonationLocked();
+    void refitLayerGroupsLocked();
+    void pushUndoSnapshotLocked();
+    UndoSnapshot makeSnapshotByMoving();
+    void moveModelOnto (std::deque<UndoSnapshot>& stack);
+    void installSnapshot (UndoSnapshot& step);
+    void restoreUndoSnapshot (const UndoSnapshot& snapshot);
+    bool switchToStateLocked (int id);
+    void storeIntoStateLocked (StateList& list, int id) const;
+    StateNotes makeSharedNotesCopyLocked() const;
+    void restorePreviewedLayers (NoteData& note) const;
+    void restorePreviewedNotesIn (SharedNotes& list) const;
+    int indexOfNote (int id) const noexcept;
+    NoteData* editNoteById (int id);
+    std::vector<CCAutomationLane>& editLanes();
+    CCAutomationLane* editLaneById (int id);
+    void raiseIdsAfterReplacement();
+    void updateNextSmartLinkGroupLocked();
+    int allocateLayerGroupIdLocked();
+    int allocateJustIntonationKeyLocked();
+    int appendNewNote (NoteData note);
+    static void fillDefaultCurves (NoteData& note);
+    void addLaneValue (int id, int lane, double t, double v);
+
+    int nextSmartLinkGroup = 1;
+    bool resolveOnPublish = true;
+    int keptStateId = 0;
+    StatesPtr states;
+    int currentStateId = 0;
+    int nextStateId = 1;
+    StateNotes playingStateNotes;
+    int playingStateId = 0;
+
+    mutable CheckedMutex mutex;
+
+    SharedNotes notes;
+    std::atomic<std::uint64_t> version { 0 };
+    std::shared_ptr<const PublishedNotes> currentNotes;
+    std::vector<std::shared_ptr<const PublishedNotes>> retiredNotes;
+    std::atomic<const PublishedNotes*> publishedNotes { nullptr };
+    std::atomic<const PublishedNotes*> notesInUse { nullptr };
+
+    int nextNoteId = 1;
+    std::atomic<std::int32_t> clearCount { 0 };
+    int nextLayerGroupId = 0;
+    int nextJustIntonationKey = 0;
+    int instanceSerial = 0;
+    std::uint64_t undoPushCount = 0;
+    std::map<int, PreviewOriginal> previewOriginals;
+    int batchDepth = 0;
+    bool publishPending = false;
+    GrooveValues groove;
+    std::deque<UndoSnapshot> undoStack;
+    std::deque<UndoSnapshot> redoStack;
+
+    StateLanes ccLanes;
+    std::atomic<std::uint64_t> ccLanesVersion { 1 };
+    int nextLaneId = 1;
+    std::shared_ptr<const PublishedCCLanes> currentLanes;
+    std::vector<std::shared_ptr<const PublishedCCLanes>> retiredLanes;
+    std::atomic<const PublishedCCLanes*> publishedLanes { nullptr };
+    std::atomic<const PublishedCCLanes*> lanesInUse { nullptr };
+
+    std::array<LanePlaybackSlot, maxLaneSlots> laneSlots {};
+    std::uint64_t laneSlotCount = 0;
+    std::uint64_t laneSlotsVersion = 0;
+};
+
+using SequenceState = NoteSequence::SequenceState;
+using UndoSnapshot = NoteSequence::UndoSnapshot;
+
+/** New shared list of copies of the States (sharing their note and lane vectors). */
+std::shared_ptr<NoteSequence::StateList> copyStates (const NoteSequence::StatesPtr& states);
+
+/** "A".."Z" for 0..25, then "S27" for 26 and so on. */
+juce::String stateDefaultName (int index);
+
+} // namespace quirkstave
+
+#include "model/NoteSequenceEdit.h"
+#include "model/PublishedGuards.h"

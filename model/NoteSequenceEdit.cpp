@@ -1,0 +1,110 @@
+#include "model/NoteSequence.h"
+
+#include <algorithm>
+
+namespace quirkstave
+{
+
+NoteSequence::ScopedEdit::ScopedEdit (NoteSequence& sequenceToLock) : seq (sequenceToLock), lock (sequenceToLock.mutex) {}
+
+NoteSequence::ScopedEdit::~ScopedEdit() = default;
+
+NoteData& NoteSequence::ScopedEdit::editNote (int index)
+{
+    return seq.notes[(size_t) index].edit();
+}
+
+const NoteData* NoteSequence::ScopedEdit::findNote (int id) const noexcept
+{
+    const int index = seq.indexOfNote (id);
+    return index < 0 ? nullptr : &seq.notes[(size_t) index].get();
+}
+
+NoteData* NoteSequence::ScopedEdit::findNoteForEdit (int id)
+{
+    return seq.editNoteById (id);
+}
+
+int NoteSequence::ScopedEdit::addNote (NoteData note)
+{
+    return seq.appendNewNote (std::move (note));
+}
+
+void NoteSequence::ScopedEdit::removeNoteAt (int index)
+{
+    seq.notes.erase (seq.notes.begin() + index);
+}
+
+int NoteSequence::ScopedEdit::removeNotes (const std::set<int>& ids)
+{
+    const auto before = seq.notes.size();
+    seq.notes.erase (std::remove_if (seq.notes.begin(), seq.notes.end(),
+                                     [&] (const SharedNote& n) { return ids.count (n->id) != 0; }),
+                     seq.notes.end());
+    return (int) (before - seq.notes.size());
+}
+
+void NoteSequence::ScopedEdit::publish()
+{
+    seq.publishLocked();
+}
+
+void NoteSequence::ScopedEdit::endBatch()
+{
+    if (seq.batchDepth <= 0)
+        return;
+
+    if (--seq.batchDepth == 0 && seq.publishPending)
+    {
+        seq.publishPending = false;
+        seq.publishLocked();
+    }
+}
+
+void NoteSequence::ScopedEdit::pushUndoSnapshot()
+{
+    seq.pushUndoSnapshotLocked();
+}
+
+void NoteSequence::ScopedEdit::refitLayerGroups()
+{
+    seq.refitLayerGroupsLocked();
+}
+
+void NoteSequence::ScopedEdit::updateNextSmartLinkGroup()
+{
+    seq.updateNextSmartLinkGroupLocked();
+}
+
+CCAutomationLane* NoteSequence::ScopedEdit::editCCLane (int id)
+{
+    auto* lane = seq.editLaneById (id);
+
+    if (lane != nullptr)
+        ++seq.ccLanesVersion;
+
+    return lane;
+}
+
+void NoteSequence::ScopedEdit::republishCCLanes()
+{
+    seq.republishCCLanesLocked();
+}
+
+void NoteSequence::ScopedEdit::publishCCLanes (std::uint64_t newVersion)
+{
+    seq.publishCCLanesLocked (newVersion);
+}
+
+void NoteSequence::ScopedEdit::installStates (StatesPtr newStates)
+{
+    seq.states = newStates != nullptr ? std::move (newStates) : std::make_shared<const StateList>();
+}
+
+void NoteSequence::ScopedEdit::restorePreviewedLayersIn (std::vector<NoteData>& list) const
+{
+    for (auto& n : list)
+        seq.restorePreviewedLayers (n);
+}
+
+} // namespace quirkstave

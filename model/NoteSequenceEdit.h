@@ -1,0 +1,105 @@
+#pragma once
+
+// Included by NoteSequence.h.
+
+namespace quirkstave
+{
+
+/** Holds a sequence's mutex for its lifetime and offers everything that expects it held: direct
+    access to the notes and lanes, publication, locked undo pushes and State changes.
+
+    References and pointers it returns are valid only while it is alive, which is why it can be
+    neither copied nor moved: keep it on the stack around one edit and call publish() before it
+    ends. A note or lane obtained for editing may be written only until the next publish(),
+    pushUndoSnapshot() or change of the note list; after that it is shared with a snapshot, so ask
+    for it again.
+
+        NoteSequence::ScopedEdit edit (sequence);
+        if (auto* note = edit.findNoteForEdit (id))
+        {
+            note->vel = 90;
+            edit.publish();
+        }
+*/
+class NoteSequence::ScopedEdit
+{
+public:
+    explicit ScopedEdit (NoteSequence& sequenceToLock); // message thread; takes the mutex
+    ~ScopedEdit();
+
+    ScopedEdit (const ScopedEdit&) = delete;
+    ScopedEdit& operator= (const ScopedEdit&) = delete;
+    ScopedEdit (ScopedEdit&&) = delete;
+    ScopedEdit& operator= (ScopedEdit&&) = delete;
+
+    NoteSequence& getSequence() const noexcept { return seq; }
+
+    //==============================================================================
+    // Notes, in insertion order.
+    int getNoteCount() const noexcept { return (int) seq.notes.size(); }
+    const NoteData& getNote (int index) const noexcept { return seq.notes[(size_t) index].get(); }
+    /** The note for changing in place (copied first if a snapshot still shares it). */
+    NoteData& editNote (int index);
+    int indexOfNote (int id) const noexcept { return seq.indexOfNote (id); }
+    const NoteData* findNote (int id) const noexcept;
+    NoteData* findNoteForEdit (int id);
+    /** Gives the note the next id and default expression curves and appends it; returns the id. */
+    int addNote (NoteData note);
+    void removeNoteAt (int index);
+    /** Removes every note whose id is in the set, keeping the others' order; returns how many. */
+    int removeNotes (const std::set<int>& ids);
+
+    //==============================================================================
+    void publish();
+    void beginBatch() noexcept { ++seq.batchDepth; }
+    void endBatch();
+    void pushUndoSnapshot();
+    void refitLayerGroups();
+    void updateNextSmartLinkGroup();
+
+    //==============================================================================
+    // Lanes.
+    const std::vector<CCAutomationLane>& getCCLanes() const noexcept { return *seq.ccLanes; }
+    /** Increments the lanes version; the change reaches the audio thread with the next lane
+        publication (republishCCLanes). Null when no lane has the id. */
+    CCAutomationLane* editCCLane (int id);
+    void republishCCLanes();
+    void publishCCLanes (std::uint64_t newVersion);
+
+    //==============================================================================
+    // States.
+    StatesPtr getStates() const noexcept { return seq.states; }
+    /** Installs a new list (the old one is never changed in place). */
+    void installStates (StatesPtr newStates);
+    int getCurrentStateId() const noexcept { return seq.currentStateId; }
+    int getPlayingStateId() const noexcept { return seq.playingStateId; }
+    /** Hands out the next State id. */
+    int takeNextStateId() noexcept { return seq.nextStateId++; }
+    bool switchToState (int id) { return seq.switchToStateLocked (id); }
+    void storeIntoState (StateList& list, int id) const { seq.storeIntoStateLocked (list, id); }
+    StateNotes makeSharedNotesCopy() const { return seq.makeSharedNotesCopyLocked(); }
+
+    //==============================================================================
+    // Live layer previews.
+    std::map<int, PreviewOriginal>& getPreviewOriginals() noexcept { return seq.previewOriginals; }
+    void restorePreviewedLayers (NoteData& note) const { seq.restorePreviewedLayers (note); }
+    void restorePreviewedLayersIn (std::vector<NoteData>& list) const;
+
+    //==============================================================================
+    GrooveValues& groove() noexcept { return seq.groove; }
+    bool getResolveOnPublish() const noexcept { return seq.resolveOnPublish; }
+    int getNextNoteId() const noexcept { return seq.nextNoteId; }
+    int getNextLaneId() const noexcept { return seq.nextLaneId; }
+    int getNextSmartLinkGroup() const noexcept { return seq.nextSmartLinkGroup; }
+    int getBatchDepth() const noexcept { return seq.batchDepth; }
+    std::size_t getUndoStepCount() const noexcept { return seq.undoStack.size(); }
+    std::size_t getRedoStepCount() const noexcept { return seq.redoStack.size(); }
+    std::size_t getRetiredNotesCount() const noexcept { return seq.retiredNotes.size(); }
+    std::size_t getRetiredCCLanesCount() const noexcept { return seq.retiredLanes.size(); }
+
+private:
+    NoteSequence& seq;
+    std::lock_guard<CheckedMutex> lock;
+};
+
+} // namespace quirkstave

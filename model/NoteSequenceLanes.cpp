@@ -1,0 +1,160 @@
+#include "model/NoteSequence.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quirkstave
+{
+
+namespace
+{
+// Index of the first point within 1e-6 of t, or -1.
+int findPointAtTime (const std::vector<AutomationPoint>& points, double t) noexcept
+{
+    for (size_t i = 0; i < points.size(); ++i)
+        if (std::abs (points[i].t - t) <= 1e-6)
+            return (int) i;
+
+    return -1;
+}
+} // namespace
+
+// Lanes are shared with the published snapshot and the undo steps; the list is copied on the
+// first change while anything else holds it, as lanes are few and small next to the notes.
+std::vector<CCAutomationLane>& NoteSequence::editLanes()
+{
+    if (ccLanes.use_count() != 1)
+        ccLanes = std::make_shared<std::vector<CCAutomationLane>> (*ccLanes);
+
+    return const_cast<std::vector<CCAutomationLane>&> (*ccLanes);
+}
+
+CCAutomationLane* NoteSequence::editLaneById (int id)
+{
+    const auto& lanes = *ccLanes;
+    const auto found = std::find_if (lanes.begin(), lanes.end(), [id] (const auto& l) { return l.id == id; });
+
+    if (found == lanes.end())
+        return nullptr;
+
+    const auto index = (size_t) (found - lanes.begin());
+    return &editLanes()[index];
+}
+
+int NoteSequence::addCCLane (int cc, const juce::String& name, int colourIndex)
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    auto& lanes = editLanes();
+
+    CCAutomationLane lane;
+    lane.id = nextLaneId++;
+    lane.cc = cc;
+    lane.name = name;
+    lane.ch = 1;
+    lane.color = laneColourForIndex (colourIndex < 0 ? (int) lanes.size() : colourIndex);
+    lane.defVal = 0.5;
+    lanes.push_back (std::move (lane));
+
+    republishCCLanesLocked();
+    return lanes.back().id;
+}
+
+void NoteSequence::setCCLanes (std::vector<CCAutomationLane> lanes)
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+
+    for (const auto& lane : lanes)
+        nextLaneId = std::max (nextLaneId, lane.id + 1);
+
+    ccLanes = std::make_shared<std::vector<CCAutomationLane>> (std::move (lanes));
+    republishCCLanesLocked();
+}
+
+std::vector<CCAutomationLane> NoteSequence::getCCLanesCopy() const
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    return *ccLanes;
+}
+
+void NoteSequence::appendCCLanePoints (int id, const std::vector<AutomationPoint>& points)
+{
+    if (points.empty())
+        return;
+
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    auto* lane = editLaneById (id);
+
+    if (lane == nullptr)
+        return;
+
+    const auto oldPoints = lane->CCP;
+    lane->CCP.insert (lane->CCP.end(), points.begin(), points.end());
+    std::stable_sort (lane->CCP.begin(), lane->CCP.end(),
+                      [] (const AutomationPoint& a, const AutomationPoint& b) { return a.t < b.t; });
+
+    // An anchor is moved by the given points that now sort before its own point. Its point's time
+    // comes from the list as it was: after the merge, index a may hold one of the given points.
+    if (! oldPoints.empty())
+    {
+        const int n = (int) lane->CCP.size();
+
+        auto moveAnchor = [&] (int& a)
+        {
+            if (a < 0 || a >= (int) oldPoints.size())
+                return;
+
+            const double t = oldPoints[(size_t) a].t;
+            const auto earlier = std::count_if (points.begin(), points.end(),
+                                                [t] (const AutomationPoint& p) { return p.t < t; });
+            a = std::clamp (a + (int) earlier, 0, n - 1);
+        };
+
+        for (auto& lfo : lane->CCLFO)
+        {
+            moveAnchor (lfo.ai0);
+            moveAnchor (lfo.ai1);
+        }
+    }
+
+    republishCCLanesLocked();
+}
+
+void NoteSequence::reanchorCCLaneLfos (int id, const std::vector<AutomationPoint>& newPoints)
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    auto* lane = editLaneById (id);
+
+    if (lane == nullptr)
+        return;
+
+    const auto& oldPoints = lane->CCP;
+
+    auto findNewAnchor = [&] (int a)
+    {
+        if (a < 0 || a >= (int) oldPoints.size())
+            return -1;
+
+        return findPointAtTime (newPoints, oldPoints[(size_t) a].t);
+    };
+
+    for (int i = (int) lane->CCLFO.size(); --i >= 0;)
+    {
+        auto& lfo = lane->CCLFO[(size_t) i];
+        const int a0 = findNewAnchor (lfo.ai0);
+        const int a1 = findNewAnchor (lfo.ai1);
+
+        if (a0 < 0 || a1 < 0)
+        {
+            lane->CCLFO.erase (lane->CCLFO.begin() + i);
+            continue;
+        }
+
+        lfo.ai0 = a0;
+        lfo.ai1 = a1;
+    }
+
+    lane->CCP = AutomationCurve (newPoints);
+    republishCCLanesLocked();
+}
+
+} // namespace quirkstave

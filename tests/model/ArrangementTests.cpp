@@ -1,0 +1,122 @@
+#include "model/Arrangement.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+TEST (Arrangement, PatternIdsNamesAndLengths)
+{
+    Arrangement arr;
+    arr.addPattern ("Intro", 8);
+    arr.addPattern ("", 4);
+    auto& third = arr.addPattern ("", 0.1);
+    EXPECT_EQ (third.id, 3);
+    EXPECT_EQ (third.name, "Pattern 3");
+    EXPECT_EQ (third.len, 0.25);
+    EXPECT_TRUE (arr.songDirty);
+    EXPECT_EQ (arr.findPattern (1)->name, "Intro");
+    EXPECT_EQ (arr.findPattern (9), nullptr);
+
+    auto& loaded = arr.addPatternWithId (10, "", 2);
+    EXPECT_EQ (loaded.name, "") << "loading keeps an empty name";
+    EXPECT_EQ (arr.nextPatternId(), 11);
+    EXPECT_EQ (arr.addPattern ("", 4).id, 11);
+}
+
+TEST (Arrangement, TracksAndClips)
+{
+    Arrangement arr;
+    auto& loaded = arr.addTrackWithId (7, "");
+    EXPECT_EQ (loaded.name, "Track 7");
+    EXPECT_EQ (arr.addTrack ("").id, 8);
+
+    auto& track = arr.tracks()[0];
+    auto& clip = arr.addClip (track, 5, 2);
+    EXPECT_EQ (clip.id, 5);
+    EXPECT_EQ (clip.pat, 2);
+    EXPECT_EQ (clip.len, 4.0);
+    EXPECT_EQ (clip.loop, 1);
+    EXPECT_EQ (clip.takeLen, 4.0);
+    EXPECT_EQ (arr.nextClipId(), 6);
+
+    // Stable sort: equal starts keep their order.
+    for (const auto& [id, start] : std::vector<std::pair<int, double>> { { 10, 4 }, { 11, 0 }, { 12, 4 }, { 13, 0 } })
+        arr.addClip (track, id, 1).start = start;
+
+    track.sortClips();
+    std::vector<int> order;
+
+    for (const auto& c : track.clips)
+        order.push_back (c.id);
+
+    EXPECT_EQ (order, (std::vector<int> { 5, 11, 13, 10, 12 }));
+}
+
+TEST (Arrangement, RetiringKeepsTheNewestSixtyFour)
+{
+    Arrangement arr;
+    std::vector<const NoteSequence*> sequences;
+
+    for (int i = 0; i < 70; ++i)
+    {
+        arr.addPattern ("", 4);
+        arr.retirePatterns();
+        EXPECT_TRUE (arr.getPatterns().empty());
+    }
+
+    EXPECT_EQ (arr.getRetiredPatternCount(), 64u);
+}
+
+TEST (Arrangement, ClearAndDefault)
+{
+    Arrangement arr;
+    arr.addPattern ("", 4);
+    arr.addTrack ("x");
+    arr.markers().push_back ({ 4.0, "Verse", 3, 4 });
+    arr.armed = 2;
+    arr.songDirty = false;
+
+    arr.resetToDefault (2);
+    ASSERT_EQ (arr.getPatterns().size(), 1u);
+    EXPECT_EQ (arr.getPatterns()[0]->name, "Pattern 1");
+    EXPECT_EQ (arr.getPatterns()[0]->id, 1);
+    EXPECT_EQ (arr.getPatterns()[0]->len, 4.0);
+    ASSERT_EQ (arr.tracks().size(), 1u);
+    EXPECT_EQ (arr.tracks()[0].name, "MAIN");
+    EXPECT_EQ (arr.tracks()[0].id, 1);
+    EXPECT_TRUE (arr.markers().empty());
+    EXPECT_EQ (arr.armed, 0);
+    EXPECT_TRUE (arr.songDirty);
+    EXPECT_EQ (arr.getRetiredPatternCount(), 1u);
+}
+
+TEST (Arrangement, LivePatternAndContentCache)
+{
+    Arrangement arr;
+    NoteSequence main;
+    auto& own = arr.addPattern ("", 4);
+    auto& live = arr.addPattern ("", 4);
+    EXPECT_EQ (arr.findLivePattern(), nullptr);
+
+    live.bindSequence (main);
+    EXPECT_TRUE (live.isLive());
+    EXPECT_EQ (&live.getSequence(), &main);
+    EXPECT_EQ (arr.findLivePattern(), &live);
+
+    own.refreshContentEnd();
+    EXPECT_TRUE (own.isContentCacheValid());
+    EXPECT_EQ (own.getContentEnd(), 0.0);
+
+    own.getSequence().addNoteAt (60, 2, 3);
+    own.getSequence().addNoteAt (60, 4, 0.5);
+    own.refreshContentEnd();
+    EXPECT_EQ (own.getContentEnd(), 5.0);
+    EXPECT_EQ (own.getLatestStart(), 4.0);
+    EXPECT_EQ (own.getCachedVersion(), own.getSequence().getVersion());
+
+    main.addNoteAt (60, 1, 1);
+    live.refreshContentEnd();
+    EXPECT_EQ (live.getContentEnd(), 2.0);
+    live.bindSequence (main);
+    EXPECT_FALSE (live.isContentCacheValid());
+}

@@ -1,0 +1,328 @@
+#include "model/NoteSequence.h"
+#include "tests/model/ModelTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+using quirkstave::test::ap;
+
+namespace
+{
+std::vector<int> pitchesOf (const NoteSequence& seq)
+{
+    std::vector<int> result;
+
+    for (const auto& n : seq.getNotesCopy())
+        result.push_back (n.nn);
+
+    return result;
+}
+
+NoteSequence::SequenceState makeState (int id, std::vector<int> pitches, bool logged = true)
+{
+    NoteSequence::SequenceState s;
+    s.id = id;
+    s.name = stateDefaultName (id - 1);
+    auto notes = std::make_shared<std::vector<NoteData>>();
+
+    for (const int p : pitches)
+    {
+        NoteData n;
+        n.nn = p;
+        notes->push_back (n);
+    }
+
+    s.notes = notes;
+    s.logged = logged;
+    return s;
+}
+
+// What the STATES panel's LOG action does: store the current notes as a new logged State.
+int logState (NoteSequence& seq)
+{
+    NoteSequence::ScopedEdit edit (seq);
+    auto list = copyStates (edit.getStates());
+    NoteSequence::SequenceState s;
+    s.id = edit.takeNextStateId();
+    s.name = stateDefaultName ((int) list->size());
+    s.notes = edit.makeSharedNotesCopy();
+    s.logged = true;
+    list->push_back (s);
+    edit.installStates (std::move (list));
+    return s.id;
+}
+} // namespace
+
+TEST (Undo, KeepsAtMostAHundredSteps)
+{
+    NoteSequence seq;
+
+    for (int i = 0; i < 101; ++i)
+    {
+        seq.pushUndoSnapshot();
+        seq.addNoteAt (i, 0, 1);
+    }
+
+    EXPECT_EQ (seq.getUndoPushCount(), 101u);
+    int undone = 0;
+
+    while (seq.canUndo())
+    {
+        seq.undo();
+        ++undone;
+    }
+
+    EXPECT_EQ (undone, 100);
+    EXPECT_EQ (pitchesOf (seq), std::vector<int> { 0 }) << "the first step (the empty model) is gone";
+    EXPECT_EQ (seq.getUndoPushCount(), 101u) << "undo does not count as a push";
+}
+
+TEST (Undo, UndoThenRedoRestoresTheModelExactly)
+{
+    NoteSequence seq;
+    seq.addNoteAt (60, 0, 1);
+    const int lane = seq.addCCLane (7, "Volume", 0);
+    seq.setGroove ({ 0.25f, 0.5f, 3, true });
+    const auto notesBefore = seq.getNotesCopy();
+
+    seq.pushUndoSnapshot();
+    seq.addNoteAt (64, 1, 1);
+    seq.appendCCLanePoints (lane, { ap (0, 0.2) });
+    seq.setGroove ({ 0.0f, 0.0f, 4, false });
+
+    seq.undo();
+    EXPECT_EQ (pitchesOf (seq), std::vector<int> { 60 });
+    EXPECT_TRUE (seq.getCCLanesCopy()[0].CCP.empty());
+    EXPECT_TRUE ((seq.getGroove() == NoteSequence::GrooveValues { 0.25f, 0.5f, 3, true }));
+    EXPECT_TRUE (seq.canRedo());
+
+    seq.redo();
+    EXPECT_EQ (pitchesOf (seq), (std::vector<int> { 60, 64 }));
+    EXPECT_EQ (seq.getCCLanesCopy()[0].CCP.size(), 1u);
+    EXPECT_TRUE ((seq.getGroove() == NoteSequence::GrooveValues { 0.0f, 0.0f, 4, false }));
+    EXPECT_TRUE (seq.canUndo());
+    EXPECT_FALSE (seq.canRedo());
+
+    seq.undo();
+    seq.pushUndoSnapshot();
+    EXPECT_FALSE (seq.canRedo()) << "a push empties the redo stack";
+    EXPECT_EQ (seq.getNotesCopy()[0].id, notesBefore[0].id);
+}
+
+TEST (Undo, StepsShareUnchangedNotesWithTheModel)
+{
+    NoteSequence seq;
+
+    for (int i = 0; i < 3; ++i)
+        seq.addNoteAt (60 + i, i, 1);
+
+    seq.pushUndoSnapshot();
+    seq.setNoteVelocity (2, 10);
+    auto after = seq.acquirePublishedNotes();
+    const auto pieces = after.get()->notes.pieces();
+    after.release();
+
+    seq.undo();
+    auto undone = seq.acquirePublishedNotes();
+    EXPECT_EQ (undone.get()->notes.pieces()[0], pieces[0]) << "undo moved pieces, it did not copy the model";
+    EXPECT_EQ (undone.get()->notes.pieces()[2], pieces[2]);
+    EXPECT_NE (undone.get()->notes.pieces()[1], pieces[1]);
+    EXPECT_EQ (undone.notes()[1].vel, 100);
+}
+
+TEST (Undo, StepsStoreNotesWithoutLivePreviews)
+{
+    NoteSequence seq;
+    const int id = seq.addNoteAt (60, 0, 1);
+
+    {
+        NoteSequence::ScopedEdit edit (seq);
+        auto& note = *edit.findNoteForEdit (id);
+        edit.getPreviewOriginals()[id] = { note.ExprLayer, note.vel, 30 };
+        note.ExprLayer.resize (1);
+        note.ExprLayer[0].ln = 3;
+        note.vel = 30;
+        edit.pushUndoSnapshot();
+        edit.publish();
+    }
+
+    seq.undo();
+    NoteData stored;
+    ASSERT_TRUE (seq.getNote (id, stored));
+    EXPECT_TRUE (stored.ExprLayer.empty());
+    EXPECT_EQ (stored.vel, 100);
+}
+
+TEST (States, DefaultNames)
+{
+    const std::pair<int, const char*> cases[] = { { 0, "A" }, { 2, "C" }, { 25, "Z" }, { 26, "S27" }, { 30, "S31" } };
+
+    for (const auto& [index, name] : cases)
+        EXPECT_EQ (stateDefaultName (index), juce::String (name)) << index;
+}
+
+TEST (States, SwitchKeepsLooseNotesAsANewState)
+{
+    NoteSequence seq;
+    seq.setStates ({ makeState (1, { 40 }), makeState (2, { 50 }) }, 0, 3);
+    seq.addNoteAt (60, 0, 1);
+
+    ASSERT_TRUE (seq.switchToState (1));
+    const auto states = seq.getStates();
+    ASSERT_EQ (states->size(), 3u);
+    EXPECT_EQ ((*states)[2].name, "C");
+    EXPECT_FALSE ((*states)[2].logged);
+    EXPECT_EQ (seq.getKeptStateId(), (*states)[2].id);
+    EXPECT_EQ ((*(*states)[2].notes)[0].nn, 60);
+    EXPECT_EQ (seq.getCurrentStateId(), 1);
+    EXPECT_EQ (pitchesOf (seq), std::vector<int> { 40 });
+
+    // Switching away from a current State writes the working notes back into it.
+    seq.addNoteAt (41, 1, 1);
+    ASSERT_TRUE (seq.switchToState (2));
+    EXPECT_EQ (seq.getKeptStateId(), 0);
+    EXPECT_EQ ((*(*seq.getStates())[0].notes).size(), 2u);
+    EXPECT_EQ (pitchesOf (seq), std::vector<int> { 50 });
+
+    seq.undo();
+    EXPECT_EQ (seq.getCurrentStateId(), 1);
+    EXPECT_EQ (pitchesOf (seq), (std::vector<int> { 40, 41 }));
+}
+
+TEST (States, SwitchWithEightStatesAndLooseNotesChangesNothing)
+{
+    NoteSequence seq;
+    NoteSequence::StateList eight;
+
+    for (int i = 1; i <= 8; ++i)
+        eight.push_back (makeState (i, { 40 + i }));
+
+    seq.setStates (eight, 0, 9);
+    seq.addNoteAt (60, 0, 1);
+    const auto pushes = seq.getUndoPushCount();
+    const auto version = seq.getVersion();
+
+    EXPECT_FALSE (seq.switchToState (3));
+    EXPECT_EQ (seq.getUndoPushCount(), pushes);
+    EXPECT_FALSE (seq.canUndo());
+    EXPECT_EQ (seq.getVersion(), version);
+    EXPECT_EQ (pitchesOf (seq), std::vector<int> { 60 });
+    EXPECT_FALSE (seq.switchToState (42)) << "missing State";
+}
+
+TEST (States, LoggedStateSurvivesUndoOfAnEarlierEdit)
+{
+    NoteSequence seq;
+    seq.pushUndoSnapshot();
+    seq.addNoteAt (60, 0, 1);
+    const int logged = logState (seq);
+
+    seq.undo();
+    const auto states = seq.getStates();
+    ASSERT_EQ (states->size(), 1u);
+    EXPECT_EQ ((*states)[0].id, logged);
+    EXPECT_TRUE (seq.getNotesCopy().empty());
+    seq.redo();
+    EXPECT_EQ (seq.getStates()->size(), 1u);
+}
+
+TEST (States, PlayingAStateAndStopping)
+{
+    NoteSequence seq;
+    seq.setStates ({ makeState (1, { 40 }), makeState (2, { 50 }), makeState (3, {}) }, 1, 4);
+    EXPECT_EQ (seq.getCurrentStateId(), 1);
+
+    ASSERT_TRUE (seq.playStateNotes (2));
+    EXPECT_EQ (seq.getPlayingStateId(), 2);
+    {
+        auto guard = seq.acquirePublishedNotes();
+        ASSERT_NE (guard.playingStateNotes(), nullptr);
+        EXPECT_EQ ((*guard.playingStateNotes())[0].nn, 50);
+    }
+
+    ASSERT_TRUE (seq.playStateNotes (1)) << "the current State: stop playing any";
+    EXPECT_EQ (seq.getPlayingStateId(), 0);
+    EXPECT_EQ (seq.acquirePublishedNotes().playingStateNotes(), nullptr);
+
+    NoteSequence::StateList withoutNotes { makeState (1, { 40 }) };
+    withoutNotes[0].notes.reset();
+    NoteSequence other;
+    other.setStates (withoutNotes, 0, 2);
+    const auto v = other.getVersion();
+    EXPECT_FALSE (other.playStateNotes (1));
+    EXPECT_FALSE (other.playStateNotes (9));
+    EXPECT_EQ (other.getVersion(), v);
+
+    ASSERT_TRUE (seq.playStateNotes (2));
+    ASSERT_TRUE (seq.commitPlayingState());
+    EXPECT_EQ (seq.getCurrentStateId(), 2);
+    EXPECT_EQ (pitchesOf (seq), std::vector<int> { 50 });
+    EXPECT_FALSE (seq.commitPlayingState());
+}
+
+TEST (States, SetStatesFromAFile)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<int> ids;
+        int currentId, nextId;
+        std::size_t expectedCount;
+        int expectedCurrent, expectedNext;
+    };
+
+    const Case cases[] = {
+        { "missing current State", { 1, 2, 3, 4 }, 5, 2, 4, 0, 5 },
+        { "next id raised above the States", { 1, 2, 3, 4 }, 2, 2, 4, 2, 5 },
+        { "next id kept when higher", { 1, 2 }, 1, 9, 2, 1, 9 },
+        { "more than eight are cut to eight", { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }, 10, 11, 8, 0, 11 },
+        { "repeated and missing ids get fresh ones", { 3, 3, 0 }, 3, 4, 3, 3, 6 },
+    };
+
+    for (const auto& c : cases)
+    {
+        NoteSequence seq;
+        NoteSequence::StateList list;
+
+        for (const int id : c.ids)
+            list.push_back (makeState (id, { 60 }));
+
+        seq.setStates (list, c.currentId, c.nextId);
+        const auto states = seq.getStates();
+        EXPECT_EQ (states->size(), c.expectedCount) << c.what;
+        EXPECT_EQ (seq.getCurrentStateId(), c.expectedCurrent) << c.what;
+        EXPECT_EQ (seq.getNextStateId(), c.expectedNext) << c.what;
+
+        std::set<int> ids;
+
+        for (const auto& s : *states)
+            ids.insert (s.id);
+
+        EXPECT_EQ (ids.size(), states->size()) << c.what << ": ids unique";
+        EXPECT_EQ (ids.count (0), 0u) << c.what;
+    }
+}
+
+TEST (States, StateNotesNeverShareIdsWithTheWorkingNotes)
+{
+    NoteSequence seq;
+    seq.addNoteAt (60, 0, 1);
+    seq.setStates ({ makeState (1, { 40, 41 }) }, 0, 2);
+    std::set<int> ids { seq.getNotesCopy()[0].id };
+
+    for (const auto& n : *(*seq.getStates())[0].notes)
+        EXPECT_TRUE (ids.insert (n.id).second) << n.id;
+}
+
+TEST (States, SharingStatesFromAnotherSequence)
+{
+    NoteSequence source;
+    source.setStates ({ makeState (1, { 40 }), makeState (4, { 50 }) }, 4, 6);
+    NoteSequence copy;
+    copy.shareStatesFrom (source);
+    EXPECT_EQ (copy.getStates(), source.getStates());
+    EXPECT_EQ (copy.getCurrentStateId(), 4);
+    EXPECT_EQ (copy.getNextStateId(), 6);
+    copy.shareStatesFrom (copy);
+    EXPECT_EQ (copy.getNextStateId(), 6);
+}
