@@ -1,6 +1,7 @@
 #include "model/ChopExpansion.h"
 #include "model/CurveMath.h"
 #include "model/detail/ChopEnvelope.h"
+#include "model/detail/CurveTemplates.h"
 #include "model/detail/ExpressionSlicing.h"
 
 #include <algorithm>
@@ -8,6 +9,8 @@
 
 namespace quirkstave
 {
+
+using detail::flatPoint;
 
 //==============================================================================
 int chopPieceId (int sourceId, int pieceIndex) noexcept
@@ -95,14 +98,6 @@ void ChopScratch::reserveFor (const std::vector<NoteData>& source)
 //==============================================================================
 namespace
 {
-    PitchPoint flatPitch (double t, double p) noexcept
-    {
-        PitchPoint pt;
-        pt.t = t;
-        pt.p = p;
-        return pt;
-    }
-
     // Back to the defaults, keeping every list's storage; layers and expression LFOs keep their
     // elements too, for the slicing to write over.
     void resetPiece (NoteData& note) noexcept
@@ -150,6 +145,13 @@ namespace
             const auto& chop = note.Chop;
             const double rs = chop.rs, re = chop.re, d = re - rs;
 
+            // A range that cannot be measured plays the note whole.
+            if (! std::isfinite (rs) || ! std::isfinite (re) || ! std::isfinite (d))
+            {
+                nextSlot() = note;
+                return;
+            }
+
             if (rs > 0.001)
                 emitPiece (note, chopLeadPiece, 0.0, rs, note.vel, true);
 
@@ -170,13 +172,14 @@ namespace
                 const double e = rhythm ? rs + chop.CRG[k].s * d : rs + chop.CSlice[k] * d;
                 const double f = rhythm ? rs + chop.CRG[k].e * d : rs + chop.CSlice[k + 1] * d;
 
-                if (f - e < 0.001)
+                // Negated so that NaN boundaries skip the range too.
+                if (! (f - e >= 0.001))
                     continue;
 
                 const double centre = d > 0.001 ? ((e + f) * 0.5 - rs) / d : 0.5;
                 const double length = (1.0 - chop.gapAt (centre)) * (f - e);
 
-                if (length < 0.001)
+                if (! (length >= 0.001))
                     continue;
 
                 const double velocityScale = chop.CVP.empty()
@@ -282,8 +285,8 @@ namespace
 
         static void writeRamp (const NoteData& note, double e, double f, PitchCurve& out)
         {
-            out.push_back (flatPitch (0.0, note.pitchOffsetAt (e)));
-            out.push_back (flatPitch (1.0, note.pitchOffsetAt (f)));
+            out.push_back (flatPoint<PitchPoint> (0.0, note.pitchOffsetAt (e)));
+            out.push_back (flatPoint<PitchPoint> (1.0, note.pitchOffsetAt (f)));
         }
 
         // LFOs are baked in: pitchOffsetAt reads a covering LFO's rendered points.
@@ -295,12 +298,14 @@ namespace
                 return;
             }
 
-            const int n = std::clamp (static_cast<int> (std::trunc ((f - e) * 128.0)), 8, 256);
+            // Clamped before the cast: a huge or NaN span has no int value.
+            const double segments = std::trunc ((f - e) * 128.0);
+            const int n = segments > 8.0 ? static_cast<int> (std::min (segments, 256.0)) : 8;
 
             for (int j = 0; j <= n; ++j)
             {
                 const double x = static_cast<double> (j) / n;
-                out.push_back (flatPitch (x, note.pitchOffsetAt (e + x * (f - e))));
+                out.push_back (flatPoint<PitchPoint> (x, note.pitchOffsetAt (e + x * (f - e))));
             }
         }
     };
@@ -327,6 +332,7 @@ ChopExpansionResult expandChoppedNotesInto (const std::vector<NoteData>& source,
 
 ChopExpansionResult expandChoppedNotesInto (const std::vector<NoteData>& source, std::vector<NoteData>& destination)
 {
+    // Created, and grown, on the calling thread at its first use: never the audio thread's form.
     thread_local ChopScratch scratch;
     return expandChoppedNotesInto (source, destination, scratch);
 }

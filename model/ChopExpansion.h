@@ -54,11 +54,15 @@ struct ChopExpansionResult
 /** Writes the playable notes into destination, every chopped note replaced by its lead part,
     slices and tail part, reusing destination's elements (copy-assigned in place) and cutting it to
     the notes emitted. Audio thread: allocates nothing once destination and scratch hold what this
-    source needs (see reserveChopExpansion); new storage only when the output outgrows them. */
+    source needs (see reserveChopExpansion); new storage only when the output outgrows them, or
+    when source and destination are the same list (it is then expanded from a copy). */
 ChopExpansionResult expandChoppedNotesInto (const std::vector<NoteData>& source, std::vector<NoteData>& destination,
                                             ChopScratch& scratch);
 
-/** The same with a scratch of the calling thread's own. */
+/** The same with a scratch of the calling thread's own, which is created on that thread's first
+    call and grows as it goes: it allocates, so it is not for the audio thread. The audio thread
+    uses the form above with a scratch it owns, sized beforehand by reserveChopExpansion.
+    Message thread or worker threads. */
 ChopExpansionResult expandChoppedNotesInto (const std::vector<NoteData>& source, std::vector<NoteData>& destination);
 
 /** Into a fresh list. Any thread (allocates). */

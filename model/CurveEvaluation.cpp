@@ -54,7 +54,8 @@ double evaluatePitchCurve (const std::vector<PitchPoint>& points, double t) noex
         if (first.t < 1e-4)
             return first.p;
 
-        const double s = t / first.t;
+        // Before time 0 the curve holds its origin value; a far negative t would overflow.
+        const double s = t > 0.0 ? t / first.t : 0.0;
 
         if (first.hix == 0.0 && first.hiy == 0.0)
             return s * first.p;

@@ -1,6 +1,7 @@
 #include "model/LayerRendering.h"
 #include "model/CurveMath.h"
 #include "model/LfoRendering.h"
+#include "model/detail/CurveTemplates.h"
 
 #include <algorithm>
 #include <cmath>
@@ -8,24 +9,10 @@
 namespace quirkstave
 {
 
+using detail::flatPoint;
+
 namespace
 {
-    PitchPoint flat (double t, double p)
-    {
-        PitchPoint pt;
-        pt.t = t;
-        pt.p = p;
-        return pt;
-    }
-
-    AutomationPoint flatAutomation (double t, double v)
-    {
-        AutomationPoint pt;
-        pt.t = t;
-        pt.v = v;
-        return pt;
-    }
-
     // The level depth squashes toward: the replace anchor, else 0.
     double anchorLevel (const ExpressionLayerSpec& spec) noexcept
     {
@@ -111,13 +98,13 @@ AutomationCurve stretchCurveForPartialCycle (const std::vector<AutomationPoint>&
     {
         out.front().hix = 0.0;
         out.front().hiy = 0.0;
-        out.insert (out.begin(), flatAutomation (0.0, out.front().v));
+        out.insert (out.begin(), flatPoint<AutomationPoint> (0.0, out.front().v));
     }
     else
     {
         out.back().hox = 0.0;
         out.back().hoy = 0.0;
-        out.push_back (flatAutomation (1.0, out.back().v));
+        out.push_back (flatPoint<AutomationPoint> (1.0, out.back().v));
     }
 
     return out;
@@ -155,7 +142,7 @@ PitchCurve renderLayerShape (const ExpressionLayerSpec& spec, int speedAnchor)
     if (spec.dp < 1e-4)
     {
         if (spec.cb == 2)
-            return { flat (0.0, anchor), flat (1.0, anchor) };
+            return { flatPoint<PitchPoint> (0.0, anchor), flatPoint<PitchPoint> (1.0, anchor) };
 
         return {};
     }
@@ -189,7 +176,7 @@ PitchCurve renderLayerShape (const ExpressionLayerSpec& spec, int speedAnchor)
 
         lfo.SP.back().hox = 0.0;
         lfo.SP.back().hoy = 0.0;
-        lfo.SP.push_back (flatAutomation (1.0, lfo.SP.front().v));
+        lfo.SP.push_back (flatPoint<AutomationPoint> (1.0, lfo.SP.front().v));
     }
 
     PitchCurve rendered = renderPitchLfo (lfo);
@@ -198,10 +185,10 @@ PitchCurve renderLayerShape (const ExpressionLayerSpec& spec, int speedAnchor)
         return rendered;
 
     if (rendered.front().t > 1e-6)
-        rendered.insert (rendered.begin(), flat (0.0, rendered.front().p));
+        rendered.insert (rendered.begin(), flatPoint<PitchPoint> (0.0, rendered.front().p));
 
     if (rendered.back().t < 0.999999)
-        rendered.push_back (flat (1.0, rendered.back().p));
+        rendered.push_back (flatPoint<PitchPoint> (1.0, rendered.back().p));
 
     return rendered;
 }
@@ -236,7 +223,7 @@ PitchCurve renderLayerShapeWithRate (const ExpressionLayerSpec& spec, double bea
     if (spec.ae)
     {
         // The lane holds the shape's first value until the cycle arrives at the note's end.
-        out.push_back (flat (0.0, cycle.front().p));
+        out.push_back (flatPoint<PitchPoint> (0.0, cycle.front().p));
 
         for (auto pt : cycle)
         {
@@ -261,7 +248,7 @@ PitchCurve renderLayerShapeWithRate (const ExpressionLayerSpec& spec, double bea
 
         out.back().hox = 0.0;
         out.back().hoy = 0.0;
-        out.push_back (flat (1.0, out.back().p));
+        out.push_back (flatPoint<PitchPoint> (1.0, out.back().p));
     }
 
     return out;
@@ -334,7 +321,7 @@ PitchCurve renderExpressionLayer (const ExpressionLayerSpec& spec, double u0, do
             return {};
 
         const double c = evaluatePitchCurve (whole, std::clamp (u0, 0.0, 1.0));
-        return { flat (0.0, c), flat (1.0, c) };
+        return { flatPoint<PitchPoint> (0.0, c), flatPoint<PitchPoint> (1.0, c) };
     }
 
     if (spec.sp == 1 || p1 - p0 < 1e-9 || (p0 < 1e-12 && p1 > 0.999999999999))

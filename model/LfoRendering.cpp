@@ -9,9 +9,11 @@ namespace quirkstave
 
 namespace
 {
+    // A NaN rate counts as the slowest, so that no cycle count derived from it is NaN.
     double clampedRate (const std::vector<AutomationPoint>& envelope, double x) noexcept
     {
-        return std::clamp (evaluateCurve (envelope, x), 0.01, 4.0);
+        const double r = evaluateCurve (envelope, x);
+        return r > 0.01 ? std::min (r, 4.0) : 0.01;
     }
 
     bool speedEnvelopeVaries (const std::vector<AutomationPoint>& envelope) noexcept
@@ -241,8 +243,10 @@ PitchCurve renderPitchLfo (const PitchLfo& lfo, const LfoBaseFunction& baseFunct
     if (endsInsideCycle)
         shape.splitAutomationCurveAt (endFraction);
 
-    result.reserve (std::min (maxLfoRenderedPoints,
-                              static_cast<std::size_t> ((timing.totalCycles + 2.0) * (double) shape.size())));
+    const double pointsToReserve = (timing.totalCycles + 2.0) * static_cast<double> (shape.size());
+
+    if (std::isfinite (pointsToReserve))
+        result.reserve (static_cast<std::size_t> (std::min (pointsToReserve, (double) maxLfoRenderedPoints)));
 
     for (double j = std::floor (offset + 1e-9); j < endPhase - 0.01 && result.size() < maxLfoRenderedPoints; j += 1.0)
     {

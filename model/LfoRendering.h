@@ -23,10 +23,11 @@ using LfoBaseFunction = std::function<double (double)>;
 /** Rendering never makes more cycles than this, whatever the stored count. */
 constexpr double maxLfoCycles = 2000.0;
 
-/** Nor more rendered points than this: the cycle count is lowered so that the whole shape fits,
-    as layers lower theirs to 512 cycles; the point list is cut here as a last resort (a shape
-    that alone is larger). */
-constexpr std::size_t maxLfoRenderedPoints = 32768;
+/** Nor more rendered points than this. Every accepted cycle count fits with shapes of ordinary
+    size (512 cycles up to ~500 shape points, 2000 cycles up to ~125). Past that the cycle count
+    is lowered so that the wave still covers the whole span; the point list is cut here as a last
+    resort. */
+constexpr std::size_t maxLfoRenderedPoints = 262144;
 
 /** Samples that integrate a speed envelope: 256 for none or a flat rate-1 pair, else 2048. */
 int curveSampleCount (const std::vector<AutomationPoint>& speedEnvelope) noexcept;

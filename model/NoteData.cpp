@@ -1,5 +1,7 @@
 #include "model/NoteData.h"
 #include "model/detail/ChopEnvelope.h"
+#include "model/detail/CurveTemplates.h"
+#include "model/detail/NoteLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -84,13 +86,8 @@ namespace
             index = -1;
     }
 
-    void remapTimes (PitchCurve& points, double from0, double from1, double to0, double to1) noexcept
-    {
-        for (auto& pt : points)
-            pt.t = to0 + (pt.t - from0) * (to1 - to0) / (from1 - from0);
-    }
-
-    void remapTimes (AutomationCurve& points, double from0, double from1, double to0, double to1) noexcept
+    template <typename Point>
+    void remapTimes (std::vector<Point>& points, double from0, double from1, double to0, double to1) noexcept
     {
         for (auto& pt : points)
             pt.t = to0 + (pt.t - from0) * (to1 - to0) / (from1 - from0);
@@ -109,10 +106,13 @@ bool NoteData::hasExpressionLayer (int lane) const noexcept
 
 double ChopSettings::gapAt (double position) const noexcept
 {
-    if (CGP.size() < 2)
-        return gap;
+    // Outside 0..1 a gap would overlap slices or stretch them past their range.
+    const double g = detail::clampUnit (gap);
 
-    return gap * std::clamp (detail::chopEnvelopeValue (CGP, position), 0.0, 1.0);
+    if (CGP.size() < 2)
+        return g;
+
+    return g * std::clamp (detail::chopEnvelopeValue (CGP, position), 0.0, 1.0);
 }
 
 //==============================================================================
@@ -192,7 +192,7 @@ void NoteData::followAnchors() noexcept
 
     for (auto& lfo : ExprLFO)
     {
-        const AutomationCurve& lane = lfo.type == 0 ? PressP : (lfo.type == 1 ? SlideP : PanP);
+        const AutomationCurve& lane = detail::lanePoints (*this, lfo.type);
         const double newStart = isIndexInto (lfo.ai0, lane.size()) ? lane[(std::size_t) lfo.ai0].t : lfo.t0;
         const double newEnd = isIndexInto (lfo.ai1, lane.size()) ? lane[(std::size_t) lfo.ai1].t : lfo.t1;
 

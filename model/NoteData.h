@@ -87,7 +87,7 @@ struct ChopSettings
 {
     int mode = 0; // 0 slices, 1 rhythm
     int slices = 4;
-    double gap = 0.1;
+    double gap = 0.1; // fraction 0..1 of each slice left silent (clamped where used)
     bool curve = true; // slices follow the pitch curve
     bool xw = true;    // an expression layer plays whole on each slice
     AutomationCurve CSP;

@@ -1,5 +1,7 @@
 #include "model/NoteQueries.h"
 #include "model/CurveMath.h"
+#include "model/detail/CurveTemplates.h"
+#include "model/detail/NoteLanes.h"
 
 #include <algorithm>
 #include <cmath>
@@ -9,15 +11,8 @@ namespace quirkstave
 
 namespace
 {
-    double clampUnit (double x) noexcept
-    {
-        return x > 0.0 ? (x < 1.0 ? x : 1.0) : 0.0; // NaN gives 0
-    }
-
-    const AutomationCurve& lanePoints (const NoteData& note, int lane) noexcept
-    {
-        return lane == 0 ? note.PressP : (lane == 1 ? note.SlideP : note.PanP);
-    }
+    using detail::clampUnit;
+    using detail::lanePoints;
 
     // First expression LFO of the lane whose rendered points cover the position.
     const ExpressionLfo* coveringExpressionLfo (const NoteData& note, int lane, double position) noexcept

@@ -18,9 +18,10 @@ inline double valueOf (const AutomationPoint& pt) noexcept { return pt.v; }
 inline void setValue (PitchPoint& pt, double value) noexcept { pt.p = value; }
 inline void setValue (AutomationPoint& pt, double value) noexcept { pt.v = value; }
 
+/** Limits x to 0..1; NaN gives 0, so that nothing downstream sees it. */
 inline double clampUnit (double x) noexcept
 {
-    return x < 0.0 ? 0.0 : (x > 1.0 ? 1.0 : x);
+    return x > 0.0 ? (x < 1.0 ? x : 1.0) : 0.0;
 }
 
 inline double bezier (double u, double y0, double y1, double y2, double y3) noexcept

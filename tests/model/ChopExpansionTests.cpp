@@ -6,6 +6,9 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+
 using namespace quirkstave;
 using quirkstave::test::ap;
 using quirkstave::test::pp;
@@ -236,6 +239,66 @@ TEST (ChopExpansion, LanesAndLayersAreCut)
     EXPECT_TRUE (second.ExprLayer[0].lk);
     EXPECT_NEAR (evaluatePitchCurve (second.ExprLayer[0].XG, 0.0), 0.5, 1e-9);
     EXPECT_NEAR (second.ExprLayer[0].u0, 0.5, 1e-12);
+}
+
+TEST (ChopExpansion, HostileRangesAndGaps)
+{
+    const double nan = std::nan ("");
+    const double inf = std::numeric_limits<double>::infinity();
+
+    const struct
+    {
+        const char* name;
+        std::vector<double> boundaries;
+        double rs, re, gap;
+        std::size_t pieces;
+        double firstLength; // beats, -1 when not checked
+    } cases[] = {
+        { "NaN range start plays the note whole", { 0, 0.5, 1 }, nan, 1.0, 0.0, 1, 4.0 },
+        { "infinite range end plays the note whole", { 0, 0.5, 1 }, 0.0, inf, 0.0, 1, 4.0 },
+        { "NaN boundaries skip their ranges", { 0, nan, 0.5, 1 }, 0.0, 1.0, 0.0, 1, 2.0 },
+        { "a negative gap leaves the slices whole", { 0, 0.5, 1 }, 0.0, 1.0, -50.0, 2, 2.0 },
+        { "a far negative gap too", { 0, 0.5, 1 }, 0.0, 1.0, -1e300, 2, 2.0 },
+        { "a NaN gap counts as none", { 0, 0.5, 1 }, 0.0, 1.0, nan, 2, 2.0 },
+        { "a gap above 1 silences every slice", { 0, 0.5, 1 }, 0.0, 1.0, 2.0, 0, -1.0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        NoteData n = choppedNote (9, c.boundaries, c.rs, c.re);
+        n.Chop.gap = c.gap;
+        const auto out = expandChoppedNotes ({ n });
+        ASSERT_EQ (out.size(), c.pieces) << c.name;
+
+        if (c.firstLength >= 0.0)
+        {
+            EXPECT_DOUBLE_EQ (out[0].len, c.firstLength) << c.name;
+        }
+
+        for (std::size_t i = 0; i < out.size(); ++i)
+        {
+            EXPECT_TRUE (std::isfinite (out[i].start) && std::isfinite (out[i].len)) << c.name;
+
+            if (i > 0)
+            {
+                EXPECT_LE (out[i - 1].endBeat(), out[i].start + 1e-12) << c.name; // no overlap
+            }
+        }
+    }
+
+    // NaN rhythm ranges are skipped as well.
+    NoteData rhythm = choppedNote (9, { 0, 1 });
+    rhythm.Chop.mode = 1;
+    rhythm.Chop.CRG = { { 0.0, 0.5 }, { nan, 0.9 }, { 0.6, nan } };
+    EXPECT_EQ (expandChoppedNotes ({ rhythm }).size(), 1u);
+
+    // A lead part over a huge span samples its curve at the most points a piece may carry.
+    NoteData huge = choppedNote (9, { 0, 0.5, 1 }, 1e300, 1.0);
+    huge.PP = quirkstave::test::curvedPitch (8);
+    const auto lead = expandChoppedNotes ({ huge });
+    ASSERT_EQ (lead.size(), 1u);
+    EXPECT_EQ (lead[0].pieceKey, chopPieceKey (9, chopLeadPiece));
+    EXPECT_EQ (lead[0].PP.size(), 257u);
 }
 
 TEST (ChopExpansion, DestinationIsReusedAndCut)

@@ -37,6 +37,7 @@ TEST (CurveEvaluation, EdgeCases)
         { "pitch single from origin", evaluatePitchCurve (pitchSingle, 0.25), 1.0 },
         { "pitch single at point", evaluatePitchCurve (pitchSingle, 0.5), 2.0 },
         { "pitch single after", evaluatePitchCurve (pitchSingle, 0.9), 2.0 },
+        { "pitch before time 0 holds the origin", evaluatePitchCurve (pitchSingle, -0.25), 0.0 },
         { "trailing org skipped mid", evaluatePitchCurve (withOrg, 0.75), 1.0 },
         { "trailing org skipped end", evaluatePitchCurve (withOrg, 1.0), 1.0 },
         { "first point near zero", evaluatePitchCurve (tinyFirst, 0.00001), 4.0 },
@@ -117,6 +118,9 @@ TEST (CurveEvaluation, EvaluatorsStayFiniteAndAllocateNothing)
 {
     const AutomationCurve a = quirkstave::test::curvedAutomation (50);
     const PitchCurve p = quirkstave::test::curvedPitch (50);
+    // Curves that rise from the origin to a later first point, curved and straight.
+    const PitchCurve late { pp (0.5, 2, -0.25, 1.0), pp (1, 0) };
+    const PitchCurve steep { pp (0.001, 1e9), pp (1, 0) };
     const double inputs[] = { -1e300, -1.0, 0.0, 0.5, 1.0, 2.0, 1e300, std::nan ("") };
     double sum = 0.0;
 
@@ -124,8 +128,9 @@ TEST (CurveEvaluation, EvaluatorsStayFiniteAndAllocateNothing)
 
     for (double t : inputs)
     {
-        const double values[] = { evaluateCurve (a, t), evaluateUnitCurve (a, t), evaluateCurveLinear (a, t),
-                                  t >= -2 && t <= 2 ? evaluatePitchCurve (p, t) : 0.0 };
+        const double values[] = { evaluateCurve (a, t),         evaluateUnitCurve (a, t),
+                                  evaluateCurveLinear (a, t),   evaluatePitchCurve (p, t),
+                                  evaluatePitchCurve (late, t), evaluatePitchCurve (steep, t) };
         for (double v : values)
             sum += std::isfinite (v) ? 0.0 : 1.0;
     }

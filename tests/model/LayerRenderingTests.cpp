@@ -91,10 +91,21 @@ TEST (LayerShape, FractionalCyclesKeepTheStartOrTheEnd)
 
 TEST (LayerShape, CyclesAreCappedAt512)
 {
-    const PitchCurve capped = renderLayerShape (zigzagSpec (600), 0);
-    const PitchCurve max = renderLayerShape (zigzagSpec (512), 0);
-    ASSERT_EQ (capped.size(), max.size());
-    EXPECT_EQ (countPeaks (capped), 512);
+    // The larger shape must not make the point cap retime the layer below 512 cycles.
+    for (int shapePoints : { 4, 65 })
+    {
+        ExpressionLayerSpec spec = zigzagSpec (600);
+
+        if (shapePoints != 4)
+            spec.XS = quirkstave::test::sineShape (shapePoints);
+
+        ExpressionLayerSpec top = spec;
+        top.cy = 512;
+        const PitchCurve capped = renderLayerShape (spec, 0);
+        ASSERT_EQ (capped.size(), renderLayerShape (top, 0).size()) << shapePoints;
+        EXPECT_EQ (countPeaks (capped), 512) << shapePoints;
+        EXPECT_NEAR (capped.back().t, 1.0, 1e-12) << shapePoints;
+    }
 }
 
 TEST (LayerShape, EmptyAndFlatCases)

@@ -158,21 +158,62 @@ TEST (PitchLfoRendering, CycleAndPointCountsAreBounded)
     EXPECT_EQ (renderPitchLfo (triangleLfo (1e7)).size(), renderPitchLfo (triangleLfo (maxLfoCycles)).size());
     EXPECT_EQ (renderPitchLfo (triangleLfo (maxLfoCycles)).size(), static_cast<std::size_t> (2 * maxLfoCycles + 1));
 
-    // A fast rate envelope multiplies cycles: the point cap lowers the count so the shape fits.
-    PitchLfo fast = triangleLfo (maxLfoCycles);
-    fast.SP = quirkstave::test::sineShape();
-    fast.EP = { ap (0, 4), ap (1, 4) };
-    const PitchCurve many = renderPitchLfo (fast);
-    EXPECT_LE (many.size(), maxLfoRenderedPoints);
-    EXPECT_GT (many.size(), maxLfoRenderedPoints / 2);
-    EXPECT_NEAR (many.back().t, 0.8, 1e-6);
+    const AutomationCurve none;
+    const AutomationCurve fourTimes { ap (0, 4), ap (1, 4) };
 
-    // A shape that alone is larger than the cap is cut.
+    const struct
+    {
+        const char* name;
+        double cycles;
+        int shapePoints;
+        const AutomationCurve& speed;
+        bool retimed; // the point cap lowers the count
+    } cases[] = {
+        { "the top count with an ordinary shape is kept", maxLfoCycles, 17, none, false },
+        { "a fast rate with a small shape is kept", maxLfoCycles, 9, fourTimes, false },
+        { "a fast rate with a larger shape is lowered", maxLfoCycles, 65, fourTimes, true },
+        { "a hostile shape is lowered", maxLfoCycles, 5000, none, true },
+    };
+
+    for (const auto& c : cases)
+    {
+        PitchLfo lfo = triangleLfo (c.cycles);
+        lfo.SP = quirkstave::test::sineShape (c.shapePoints);
+        lfo.EP = c.speed;
+        const PitchCurve gp = renderPitchLfo (lfo);
+        const double made = computeLfoTiming (c.cycles, 0, c.speed).totalCycles;
+        const auto allPoints = static_cast<std::size_t> (made * (c.shapePoints - 1) + 1.5);
+
+        EXPECT_LE (gp.size(), maxLfoRenderedPoints) << c.name;
+        EXPECT_NEAR (gp.back().t, 0.8, 1e-6) << c.name; // fewer cycles still fill the span
+
+        if (c.retimed)
+        {
+            EXPECT_LT (gp.size(), allPoints) << c.name;
+            EXPECT_GT (gp.size(), maxLfoRenderedPoints / 2) << c.name;
+        }
+        else
+        {
+            EXPECT_EQ (gp.size(), allPoints) << c.name; // every cycle, joints shared
+        }
+    }
+
+    // A shape that alone is larger than the cap.
     PitchLfo huge = triangleLfo (1.0);
-    huge.SP.clear();
-    for (std::size_t i = 0; i <= maxLfoRenderedPoints + 100; ++i)
-        huge.SP.push_back (ap ((double) i / (maxLfoRenderedPoints + 100), 0.0));
+    huge.SP = quirkstave::test::sineShape (static_cast<int> (maxLfoRenderedPoints) + 100);
     EXPECT_LE (renderPitchLfo (huge).size(), maxLfoRenderedPoints);
+}
+
+TEST (PitchLfoRendering, NonFiniteRatesCountAsTheSlowest)
+{
+    PitchLfo lfo = triangleLfo (200);
+    lfo.EP = { ap (0, std::nan ("")), ap (1, std::nan ("")) };
+    EXPECT_NEAR (computeLfoTiming (lfo.cy, 0, lfo.EP).totalCycles, 200 * 0.01, 1e-9);
+
+    const PitchCurve gp = renderPitchLfo (lfo);
+    ASSERT_FALSE (gp.empty());
+    for (const auto& pt : gp)
+        EXPECT_TRUE (std::isfinite (pt.t) && std::isfinite (pt.p) && std::isfinite (pt.hox)) << pt.t;
 }
 
 TEST (PitchLfoRendering, VaryingRateLimitsHandles)

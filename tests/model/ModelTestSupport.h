@@ -2,6 +2,7 @@
 
 #include "model/NoteData.h"
 
+#include <cmath>
 #include <initializer_list>
 
 namespace quirkstave::test
@@ -50,6 +51,20 @@ inline PitchCurve curvedPitch (int n)
 
     for (int i = 0; i < n; ++i)
         c.push_back (pp (i * step, (i % 5) - 2.0, -step * 0.3, 0.4, step * 0.4, -0.6));
+
+    return c;
+}
+
+/** One sine cycle as n straight-lined points over 0..1, starting and ending at 0. */
+inline AutomationCurve sineShape (int n)
+{
+    AutomationCurve c;
+
+    for (int i = 0; i < n; ++i)
+    {
+        const double t = (double) i / (n - 1);
+        c.push_back (ap (t, i == n - 1 ? 0.0 : std::sin (2.0 * 3.141592653589793 * t)));
+    }
 
     return c;
 }
