@@ -27,14 +27,14 @@
 #include <functional>
 #include <memory>
 
-/** The audio processor of every deliverable: one per plug-in instance or standalone window.
-
-    The edition is fixed at construction: the MIDI-effect build reports itself as a MIDI effect
-    and renders no instrument audio. */
 /** Curve points of a recorded note from (beat, value) samples. */
 std::vector<quirkstave::AutomationPoint> curvePointsFromSamples (const std::vector<std::pair<double, double>>& samples,
                                                                  double noteStart, double noteLength);
 
+/** The audio processor of every deliverable: one per plug-in instance or standalone window.
+
+    The edition is fixed at construction: the MIDI-effect build reports itself as a MIDI effect
+    and renders no instrument audio. */
 class QuirkstaveAudioProcessor : public juce::AudioProcessor, public juce::MidiInputCallback
 {
 public:
@@ -48,6 +48,8 @@ public:
     ~QuirkstaveAudioProcessor () override;
 
     Edition getEdition () const noexcept { return edition; }
+
+    using MidiBridgeOut = ::MidiBridgeOut; // "Quirkstave MIDI out"
 
     //==============================================================================
     const juce::String getName () const override;
