@@ -68,6 +68,7 @@ static void BM_ProcessBlockSoak (benchmark::State& state)
     std::atomic<int> blocks{0};
     std::atomic<bool> done{false};
     std::atomic<int> edits{0};
+    const auto ids = p.getMainSequence ().getNotesCopy (); // ids stay; only curves change
     std::thread editor (
         [&]
         {
@@ -81,8 +82,7 @@ static void BM_ProcessBlockSoak (benchmark::State& state)
                     continue;
                 }
                 nextEdit += (edits.load () % 2 == 0) ? 13 : 12;
-                const auto ids = p.getMainSequence ().getNotesCopy ();
-                curve[1].p = (edits.load () % 7) * 0.5;
+                    curve[1].p = (edits.load () % 7) * 0.5;
                 p.getMainSequence ().setPitchPoints (ids[(size_t) (edits.load () % 1000)].id, curve);
                 ++edits;
             }
