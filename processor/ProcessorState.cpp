@@ -41,8 +41,7 @@ void readVoiceRoutes (QuirkstaveAudioProcessor& p, const juce::XmlElement& e)
         {
             // A damaged value must not reach the voice thread's smoothing filter.
             const float s = (float) found->getDoubleAttribute ("s");
-            if (std::isfinite (s))
-                r.smoothing = juce::jlimit (0.0f, 1.0f, s);
+            r.smoothing = std::isfinite (s) ? juce::jlimit (0.0f, 1.0f, s) : VoiceEngine::defaultSmoothing (r.name);
         }
     }
     if (e.hasAttribute ("slots"))

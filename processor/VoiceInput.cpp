@@ -1,5 +1,7 @@
 #include "processor/VoiceInput.h"
 
+#include <cstring>
+
 VoiceEngine::VoiceEngine ()
     : routes{{{"loud", {true}, {-1}, {0.35f}},
               {"mouth", {true}, {74}, {0.1f}},
@@ -13,4 +15,13 @@ VoiceEngine::VoiceEngine ()
               {"clip", {false}, {2}, {0.35f}},
               {"punch", {false}, {16}, {0.2f}}}}
 {
+}
+
+float VoiceEngine::defaultSmoothing (const char* routeName) noexcept
+{
+    static const VoiceEngine defaults;
+    for (const auto& r : defaults.routes)
+        if (std::strcmp (r.name, routeName) == 0)
+            return r.smoothing.load();
+    return 0.1f;
 }

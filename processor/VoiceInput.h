@@ -43,6 +43,8 @@ public:
     VoiceEngine ();
 
     static constexpr int numRoutes = 11;
+    /** The start value of a route's smoothing, by route name. */
+    static float defaultSmoothing (const char* routeName) noexcept;
     std::array<VoiceRoute, numRoutes> routes;
 
     // Views shared with the block.

@@ -73,6 +73,7 @@ TEST (ProcessorState, DamagedInputChangesNothing)
 TEST (ProcessorState, VoiceRoutesApplyOnlyWhatTheyHoldAndAreClamped)
 {
     QuirkstaveAudioProcessor p;
+    p.getVoiceEngine ().routes[0].smoothing = 0.9f;
     p.voiceRouteTexts.spacing = "keep";
     auto xml = juce::parseXML ("<VoiceRoutes slots=\"\">"
                                "<R n=\"mouth\" on=\"0\"/>"
@@ -83,7 +84,7 @@ TEST (ProcessorState, VoiceRoutesApplyOnlyWhatTheyHoldAndAreClamped)
     EXPECT_FALSE (r[1].on.load ());
     EXPECT_EQ (r[1].target.load (), 74);
     EXPECT_EQ (r[0].target.load (), 127) << "the first loud applies, clamped";
-    EXPECT_FLOAT_EQ (r[0].smoothing.load (), 0.35f) << "not a number keeps the value";
+    EXPECT_FLOAT_EQ (r[0].smoothing.load (), 0.35f) << "not a number gives the start value";
     EXPECT_EQ (r[2].target.load (), -1);
     EXPECT_FLOAT_EQ (r[2].smoothing.load (), 1.0f);
     EXPECT_FALSE (r[4].on.load ());
