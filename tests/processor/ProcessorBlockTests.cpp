@@ -715,3 +715,35 @@ TEST (ProcessorBlock, PlayOffsetRendersAheadAndJoinsTheBlocks)
     EXPECT_NEAR (log.renders[1].start, log.renders[0].end, 1e-12);
     EXPECT_NEAR (log.renders[2].start, log.renders[1].end, 1e-12);
 }
+
+TEST (ProcessorBlock, RequestingTheCurrentStateOnlyActsWhileAnotherPlays)
+{
+    ProcessorRig rig;
+    auto& seq = rig.processor.getMainSequence ();
+    quirkstave::NoteSequence::StateList states;
+    for (int i = 1; i <= 2; ++i)
+    {
+        quirkstave::NoteSequence::SequenceState st;
+        st.id = i;
+        st.name = "S" + juce::String (i);
+        st.notes = std::make_shared<const std::vector<quirkstave::NoteData>> (std::vector<quirkstave::NoteData> (i));
+        states.push_back (st);
+    }
+    seq.setStates (states, 1, 3);
+    auto* select = rig.processor.getStateSelectParameter ();
+
+    select->setValueNotifyingHost (0.125f); // state 1 is current and nothing else plays
+    rig.run ();
+    rig.processor.handleStateSwitchNow ();
+    EXPECT_EQ (seq.getPlayingStateId (), 0);
+
+    ASSERT_TRUE (seq.playStateNotes (2)); // another state plays
+    select->setValueNotifyingHost (0.0f);
+    rig.run ();
+    select->setValueNotifyingHost (0.125f);
+    rig.run ();
+    // Without an editor the update first commits the state that played, then switches back.
+    rig.processor.handleStateSwitchNow ();
+    EXPECT_EQ (seq.getCurrentStateId (), 2);
+    EXPECT_EQ (seq.getPlayingStateId (), 1);
+}
