@@ -28,8 +28,10 @@ void NoteSequence::fillDefaultCurves (NoteData& note)
 NoteSequence::NoteSequence()
     : states (std::make_shared<const StateList>()),
       instanceSerial (++sequenceSerialCounter),
-      ccLanes (std::make_shared<const std::vector<CCAutomationLane>>())
+      ownLanes (std::make_shared<LaneList>())
 {
+    ccLanes = ownLanes;
+
     // The audio thread must never find a null snapshot.
     auto firstNotes = std::make_shared<PublishedNotes>();
     currentNotes = firstNotes;
@@ -39,7 +41,11 @@ NoteSequence::NoteSequence()
     publishedLanes.store (currentLanes.get());
 }
 
-NoteSequence::~NoteSequence() = default;
+NoteSequence::~NoteSequence()
+{
+    // A guard still held would read freed snapshots.
+    jassert (notesInUse.load() == nullptr && lanesInUse.load() == nullptr);
+}
 
 //==============================================================================
 std::vector<NoteData> NoteSequence::getNotesCopy() const
@@ -138,6 +144,11 @@ NoteData* NoteSequence::editNoteById (int id)
 {
     const int index = indexOfNote (id);
     return index < 0 ? nullptr : &notes[(size_t) index].edit();
+}
+
+bool NoteSequence::isHandedOut (const SharedNote& note) const noexcept
+{
+    return ! handedOutNotes.empty() && handedOutNotes.count (&note.get()) != 0;
 }
 
 int NoteSequence::appendNewNote (NoteData note)

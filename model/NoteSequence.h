@@ -13,6 +13,7 @@
 #include <map>
 #include <memory>
 #include <set>
+#include <unordered_set>
 #include <vector>
 
 namespace quirkstave
@@ -38,6 +39,7 @@ class NoteSequence
 public:
     using StateNotes = std::shared_ptr<const std::vector<NoteData>>;
     using StateLanes = std::shared_ptr<const std::vector<CCAutomationLane>>;
+    using LaneList = std::vector<CCAutomationLane>;
 
     /** A named, stored version of the pattern's notes and lanes. Copies share the two vectors. */
     struct SequenceState
@@ -122,6 +124,13 @@ public:
         std::int32_t lastValue = -1; // last value sent in the lane's own range, -1 = none
     };
 
+    /** What setStates had to change in the list it was given, so a loader can tell the user. */
+    struct StatesLoadReport
+    {
+        int dropped = 0;    // States beyond maxStates, left out
+        int renumbered = 0; // States whose id was missing or repeated, given a fresh one
+    };
+
     static constexpr int maxStates = 8;
     static constexpr std::size_t maxUndoSteps = 100;
     static constexpr std::size_t maxLaneSlots = 1024;
@@ -196,7 +205,8 @@ public:
     void stopPlayingState();
     bool commitPlayingState();
     bool switchToState (int id);
-    void setStates (StateList states, int currentId, int nextId);
+    /** Keeps the first maxStates States and gives a missing or repeated id a fresh one. */
+    StatesLoadReport setStates (StateList states, int currentId, int nextId);
     /** Takes the other's mutex, releases it, then takes this one's (never both). */
     void shareStatesFrom (const NoteSequence& other);
 
@@ -212,8 +222,11 @@ public:
     //==============================================================================
     // Audio thread: lock-free, allocation-free.
 
-    /** The latest notes snapshot, announced as in use until the guard is released. One reader
-        per sequence at a time. */
+    /** The latest notes snapshot, announced as in use until the guard is released.
+
+        Each sequence has one in-use slot per kind of snapshot, so one reader per sequence may hold
+        a guard of each kind at a time: release a guard before acquiring the next one (also when
+        refreshing it), and release every guard before the sequence is destroyed. */
     PublishedNotesGuard acquirePublishedNotes() noexcept;
     PublishedCCLanesGuard acquirePublishedCCLanes() noexcept;
 
@@ -228,8 +241,6 @@ public:
 
 private:
     friend class ScopedEdit;
-    friend class PublishedNotesGuard;
-    friend class PublishedCCLanesGuard;
 
     // Everything below expects the mutex held.
     void publishLocked();
@@ -240,10 +251,10 @@ private:
     void resolveJustIntonationLocked();
     void refitLayerGroupsLocked();
     void pushUndoSnapshotLocked();
-    UndoSnapshot makeSnapshotByMoving();
-    void moveModelOnto (std::deque<UndoSnapshot>& stack);
-    void installSnapshot (UndoSnapshot& step);
-    void restoreUndoSnapshot (const UndoSnapshot& snapshot);
+    UndoSnapshot makeUndoSnapshotLocked() const;
+    void stepThroughHistory (std::deque<UndoSnapshot>& from, std::deque<UndoSnapshot>& onto);
+    StatesPtr statesAfterInstalling (const UndoSnapshot& snapshot) const;
+    void endBatchLocked();
     bool switchToStateLocked (int id);
     void storeIntoStateLocked (StateList& list, int id) const;
     StateNotes makeSharedNotesCopyLocked() const;
@@ -251,8 +262,12 @@ private:
     void restorePreviewedNotesIn (SharedNotes& list) const;
     int indexOfNote (int id) const noexcept;
     NoteData* editNoteById (int id);
-    std::vector<CCAutomationLane>& editLanes();
+    LaneList& editLanes();
     CCAutomationLane* editLaneById (int id);
+    void setLanesLocked (StateLanes lanes) noexcept;
+    void raiseNextLaneId (const LaneList& lanes) noexcept;
+    bool isHandedOut (const SharedNote& note) const noexcept;
+    StateLanes shareableLanesLocked() const;
     void raiseIdsAfterReplacement();
     void updateNextSmartLinkGroupLocked();
     int allocateLayerGroupIdLocked();
@@ -292,7 +307,15 @@ private:
     std::deque<UndoSnapshot> undoStack;
     std::deque<UndoSnapshot> redoStack;
 
+    // Notes and the lane list that a ScopedEdit handed out for writing: while it lives, every
+    // snapshot, undo step and State gets its own copy of them instead of sharing them.
+    std::unordered_set<const NoteData*> handedOutNotes;
+    bool lanesHandedOut = false;
+
+    // What the model reads and shares; ownLanes is the same list when the model made it itself
+    // (so it may write it once nothing else holds it).
     StateLanes ccLanes;
+    std::shared_ptr<LaneList> ownLanes;
     std::atomic<std::uint64_t> ccLanesVersion { 1 };
     int nextLaneId = 1;
     std::shared_ptr<const PublishedCCLanes> currentLanes;

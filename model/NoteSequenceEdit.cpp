@@ -7,11 +7,17 @@ namespace quirkstave
 
 NoteSequence::ScopedEdit::ScopedEdit (NoteSequence& sequenceToLock) : seq (sequenceToLock), lock (sequenceToLock.mutex) {}
 
-NoteSequence::ScopedEdit::~ScopedEdit() = default;
+NoteSequence::ScopedEdit::~ScopedEdit()
+{
+    seq.handedOutNotes.clear();
+    seq.lanesHandedOut = false;
+}
 
 NoteData& NoteSequence::ScopedEdit::editNote (int index)
 {
-    return seq.notes[(size_t) index].edit();
+    auto& note = seq.notes[(size_t) index].edit();
+    seq.handedOutNotes.insert (&note);
+    return note;
 }
 
 const NoteData* NoteSequence::ScopedEdit::findNote (int id) const noexcept
@@ -22,7 +28,8 @@ const NoteData* NoteSequence::ScopedEdit::findNote (int id) const noexcept
 
 NoteData* NoteSequence::ScopedEdit::findNoteForEdit (int id)
 {
-    return seq.editNoteById (id);
+    const int index = seq.indexOfNote (id);
+    return index < 0 ? nullptr : &editNote (index);
 }
 
 int NoteSequence::ScopedEdit::addNote (NoteData note)
@@ -51,14 +58,7 @@ void NoteSequence::ScopedEdit::publish()
 
 void NoteSequence::ScopedEdit::endBatch()
 {
-    if (seq.batchDepth <= 0)
-        return;
-
-    if (--seq.batchDepth == 0 && seq.publishPending)
-    {
-        seq.publishPending = false;
-        seq.publishLocked();
-    }
+    seq.endBatchLocked();
 }
 
 void NoteSequence::ScopedEdit::pushUndoSnapshot()
@@ -81,7 +81,10 @@ CCAutomationLane* NoteSequence::ScopedEdit::editCCLane (int id)
     auto* lane = seq.editLaneById (id);
 
     if (lane != nullptr)
+    {
+        seq.lanesHandedOut = true;
         ++seq.ccLanesVersion;
+    }
 
     return lane;
 }

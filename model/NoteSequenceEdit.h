@@ -10,9 +10,10 @@ namespace quirkstave
 
     References and pointers it returns are valid only while it is alive, which is why it can be
     neither copied nor moved: keep it on the stack around one edit and call publish() before it
-    ends. A note or lane obtained for editing may be written only until the next publish(),
-    pushUndoSnapshot() or change of the note list; after that it is shared with a snapshot, so ask
-    for it again.
+    ends. A note or lane obtained for editing stays the live model's own while the edit lives:
+    publications, undo pushes and States made meanwhile get copies of it, so writing it after
+    publish() or pushUndoSnapshot() changes only the model (and reaches the audio thread with the
+    next publication). A pointer lasts until its note is removed or the lane list is replaced.
 
         NoteSequence::ScopedEdit edit (sequence);
         if (auto* note = edit.findNoteForEdit (id))

@@ -19,14 +19,39 @@ int findPointAtTime (const std::vector<AutomationPoint>& points, double t) noexc
 }
 } // namespace
 
-// Lanes are shared with the published snapshot and the undo steps; the list is copied on the
-// first change while anything else holds it, as lanes are few and small next to the notes.
-std::vector<CCAutomationLane>& NoteSequence::editLanes()
+// Lanes are shared with the published snapshot, the undo steps and the States; the list is copied
+// on the first change while anything else holds it, as lanes are few and small next to the notes.
+// ownLanes and ccLanes are the two references the model itself keeps to a list it made.
+NoteSequence::LaneList& NoteSequence::editLanes()
 {
-    if (ccLanes.use_count() != 1)
-        ccLanes = std::make_shared<std::vector<CCAutomationLane>> (*ccLanes);
+    if (ownLanes == nullptr || ownLanes != ccLanes || ownLanes.use_count() > 2)
+    {
+        auto copy = std::make_shared<LaneList> (*ccLanes);
+        ccLanes = copy;
+        ownLanes = std::move (copy);
+    }
 
-    return const_cast<std::vector<CCAutomationLane>&> (*ccLanes);
+    return *ownLanes;
+}
+
+void NoteSequence::setLanesLocked (StateLanes lanes) noexcept
+{
+    jassert (lanes != nullptr);
+    ccLanes = std::move (lanes);
+    ownLanes.reset();
+}
+
+void NoteSequence::raiseNextLaneId (const LaneList& lanes) noexcept
+{
+    for (const auto& lane : lanes)
+        nextLaneId = std::max (nextLaneId, lane.id + 1);
+}
+
+// While a ScopedEdit has handed the live list out for writing, whatever keeps lanes beyond the
+// live model gets a copy, so that later writes through the handle reach only the model.
+NoteSequence::StateLanes NoteSequence::shareableLanesLocked() const
+{
+    return lanesHandedOut ? std::make_shared<LaneList> (*ccLanes) : ccLanes;
 }
 
 CCAutomationLane* NoteSequence::editLaneById (int id)
@@ -63,10 +88,9 @@ void NoteSequence::setCCLanes (std::vector<CCAutomationLane> lanes)
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
 
-    for (const auto& lane : lanes)
-        nextLaneId = std::max (nextLaneId, lane.id + 1);
-
-    ccLanes = std::make_shared<std::vector<CCAutomationLane>> (std::move (lanes));
+    raiseNextLaneId (lanes);
+    ownLanes = std::make_shared<LaneList> (std::move (lanes));
+    ccLanes = ownLanes;
     republishCCLanesLocked();
 }
 

@@ -254,6 +254,11 @@ void NoteSequence::beginBatch()
 void NoteSequence::endBatch()
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
+    endBatchLocked();
+}
+
+void NoteSequence::endBatchLocked()
+{
     if (batchDepth <= 0)
         return;
 

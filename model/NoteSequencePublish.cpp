@@ -23,7 +23,7 @@ void NoteSequence::publishLocked()
     pieces.reserve (notes.size());
 
     for (const auto& n : notes)
-        pieces.push_back (n.publishedPiece());
+        pieces.push_back (isHandedOut (n) ? n.publishedCopy() : n.publishedPiece());
 
     auto next = std::make_shared<PublishedNotes>();
     next->version = version.load() + 1;
@@ -43,7 +43,7 @@ void NoteSequence::publishLocked()
 
 void NoteSequence::publishCCLanesLocked (std::uint64_t newVersion)
 {
-    auto next = std::make_shared<const PublishedCCLanes> (newVersion, ccLanes);
+    auto next = std::make_shared<const PublishedCCLanes> (newVersion, shareableLanesLocked());
     retiredLanes.reserve (retiredLanes.size() + 1);
 
     if (currentLanes != nullptr)
@@ -78,74 +78,36 @@ void NoteSequence::releaseRetiredCCLanes()
 }
 
 //==============================================================================
-PublishedNotesGuard NoteSequence::acquirePublishedNotes() noexcept
+namespace
 {
+// Announces the published snapshot as in use and re-checks that it is still the published one, so
+// that a release step that missed the announcement cannot have freed it.
+template <typename Snapshot>
+const Snapshot* announceInUse (const std::atomic<const Snapshot*>& published, std::atomic<const Snapshot*>& inUse) noexcept
+{
+    // One in-use slot per sequence: a second guard held at once would clear the first's
+    // announcement when released.
+    jassert (inUse.load (std::memory_order_relaxed) == nullptr);
+
     for (;;)
     {
-        const auto* p = publishedNotes.load();
-        notesInUse.exchange (p);
+        const auto* p = published.load();
+        inUse.exchange (p);
 
-        if (publishedNotes.load() == p)
-            return PublishedNotesGuard (this, p);
+        if (published.load() == p)
+            return p;
     }
+}
+} // namespace
+
+PublishedNotesGuard NoteSequence::acquirePublishedNotes() noexcept
+{
+    return PublishedNotesGuard (notesInUse, announceInUse (publishedNotes, notesInUse));
 }
 
 PublishedCCLanesGuard NoteSequence::acquirePublishedCCLanes() noexcept
 {
-    for (;;)
-    {
-        const auto* p = publishedLanes.load();
-        lanesInUse.exchange (p);
-
-        if (publishedLanes.load() == p)
-            return PublishedCCLanesGuard (this, p);
-    }
-}
-
-void PublishedNotesGuard::release() noexcept
-{
-    if (seq != nullptr)
-        seq->notesInUse.store (nullptr, std::memory_order_release);
-
-    seq = nullptr;
-    snapshot = nullptr;
-}
-
-PublishedNotesGuard& PublishedNotesGuard::operator= (PublishedNotesGuard&& other) noexcept
-{
-    if (this != &other)
-    {
-        release();
-        seq = other.seq;
-        snapshot = other.snapshot;
-        other.seq = nullptr;
-        other.snapshot = nullptr;
-    }
-
-    return *this;
-}
-
-void PublishedCCLanesGuard::release() noexcept
-{
-    if (seq != nullptr)
-        seq->lanesInUse.exchange (nullptr);
-
-    seq = nullptr;
-    snapshot = nullptr;
-}
-
-PublishedCCLanesGuard& PublishedCCLanesGuard::operator= (PublishedCCLanesGuard&& other) noexcept
-{
-    if (this != &other)
-    {
-        release();
-        seq = other.seq;
-        snapshot = other.snapshot;
-        other.seq = nullptr;
-        other.snapshot = nullptr;
-    }
-
-    return *this;
+    return PublishedCCLanesGuard (lanesInUse, announceInUse (publishedLanes, lanesInUse));
 }
 
 //==============================================================================

@@ -84,7 +84,7 @@ void NoteSequence::storeIntoStateLocked (StateList& list, int id) const
         if (s.id == id)
         {
             s.notes = makeSharedNotesCopyLocked();
-            s.ccLanes = ccLanes; // immutable and shared; a later lane edit copies the model's list
+            s.ccLanes = shareableLanesLocked(); // shared; a later lane edit copies the model's list
             return;
         }
     }
@@ -163,7 +163,7 @@ bool NoteSequence::switchToStateLocked (int id)
         kept.id = nextStateId++;
         kept.name = stateDefaultName ((int) withKept->size());
         kept.notes = makeSharedNotesCopyLocked();
-        kept.ccLanes = ccLanes;
+        kept.ccLanes = shareableLanesLocked();
         withKept->push_back (std::move (kept));
         keptStateId = withKept->back().id;
         states = std::move (withKept);
@@ -196,11 +196,8 @@ bool NoteSequence::switchToStateLocked (int id)
 
     if (targetLanes != nullptr)
     {
-        ccLanes = targetLanes;
-
-        for (const auto& lane : *ccLanes)
-            nextLaneId = std::max (nextLaneId, lane.id + 1);
-
+        setLanesLocked (targetLanes);
+        raiseNextLaneId (*ccLanes);
         republishCCLanesLocked();
     }
 
@@ -209,14 +206,18 @@ bool NoteSequence::switchToStateLocked (int id)
 }
 
 //==============================================================================
-void NoteSequence::setStates (StateList given, int currentId, int nextId)
+NoteSequence::StatesLoadReport NoteSequence::setStates (StateList given, int currentId, int nextId)
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
+    StatesLoadReport report;
 
     // A damaged or hand-made file may hold more States than the sequence can switch between, or
     // repeat an id; keep the first eight and give a repeated (or missing) id a fresh one.
     if ((int) given.size() > maxStates)
+    {
+        report.dropped = (int) given.size() - maxStates;
         given.resize ((size_t) maxStates);
+    }
 
     int largest = 0;
 
@@ -232,6 +233,7 @@ void NoteSequence::setStates (StateList given, int currentId, int nextId)
         {
             s.id = freshId++;
             seen.insert (s.id);
+            ++report.renumbered;
         }
 
         largest = std::max (largest, s.id);
@@ -253,6 +255,7 @@ void NoteSequence::setStates (StateList given, int currentId, int nextId)
     nextStateId = std::max ({ nextId, largest + 1, nextStateId });
     playingStateNotes.reset();
     playingStateId = 0;
+    return report;
 }
 
 void NoteSequence::shareStatesFrom (const NoteSequence& other)
@@ -271,7 +274,7 @@ void NoteSequence::shareStatesFrom (const NoteSequence& other)
     const std::lock_guard<CheckedMutex> lock (mutex);
     states = otherStates;
     currentStateId = otherCurrent;
-    nextStateId = otherNext;
+    nextStateId = std::max (nextStateId, otherNext); // ids only grow
     playingStateNotes.reset();
     playingStateId = 0;
 }

@@ -1,5 +1,7 @@
 #include "model/NoteSequence.h"
 
+#include <algorithm>
+
 namespace quirkstave
 {
 
@@ -19,21 +21,34 @@ void NoteSequence::pushUndoSnapshot()
 }
 
 // A step holds one shared piece per note, so a push costs a pointer per note and keeps alive
-// only the notes that later edits replace.
-void NoteSequence::pushUndoSnapshotLocked()
+// only the notes that later edits replace. Notes and lanes handed out by a ScopedEdit for writing
+// get copies of their own, so that later writes through the handles do not change the step.
+UndoSnapshot NoteSequence::makeUndoSnapshotLocked() const
 {
-    ++undoPushCount;
-
     UndoSnapshot step;
     step.notes = notes;
-    step.ccLanes = ccLanes;
+
+    if (! handedOutNotes.empty())
+        for (auto& n : step.notes)
+            if (isHandedOut (n))
+                n = SharedNote (n.get());
+
+    step.ccLanes = shareableLanesLocked();
     step.groove = groove;
     step.states = states;
     step.currentStateId = currentStateId;
     step.nextStateId = nextStateId;
-    restorePreviewedNotesIn (step.notes);
 
+    // Shared pieces are copied before the previews are taken out, so the model keeps them.
+    restorePreviewedNotesIn (step.notes);
+    return step;
+}
+
+void NoteSequence::pushUndoSnapshotLocked()
+{
+    auto step = makeUndoSnapshotLocked();
     undoStack.push_back (std::move (step));
+    ++undoPushCount;
     trimToLimit (undoStack);
     redoStack.clear();
 }
@@ -50,81 +65,50 @@ bool NoteSequence::canRedo() const
     return ! redoStack.empty();
 }
 
-UndoSnapshot NoteSequence::makeSnapshotByMoving()
+// Everything that can throw (the copy of the model, the States list, the push) happens before
+// the model changes, so a failure leaves the model and both stacks as they were.
+void NoteSequence::stepThroughHistory (std::deque<UndoSnapshot>& from, std::deque<UndoSnapshot>& onto)
 {
-    UndoSnapshot step;
-    step.notes = std::move (notes);
-    step.ccLanes = std::move (ccLanes);
-    step.groove = groove;
-    step.states = states;
-    step.currentStateId = currentStateId;
-    step.nextStateId = nextStateId;
-    notes.clear();
-    return step;
-}
+    auto& target = from.back();
+    auto current = makeUndoSnapshotLocked();
+    auto targetStates = statesAfterInstalling (target);
+    StateLanes targetLanes = target.ccLanes != nullptr ? target.ccLanes : std::make_shared<LaneList>();
+    onto.push_back (std::move (current));
 
-// Moves the working model onto the other stack without copying it; on an allocation failure the
-// model is put back, so nothing is lost.
-void NoteSequence::moveModelOnto (std::deque<UndoSnapshot>& stack)
-{
-    auto step = makeSnapshotByMoving();
+    notes = std::move (target.notes);
+    setLanesLocked (std::move (targetLanes));
+    groove = target.groove;
+    states = std::move (targetStates);
+    const bool currentExists = std::any_of (states->begin(), states->end(),
+                                            [&] (const SequenceState& s) { return s.id == target.currentStateId; });
+    currentStateId = currentExists ? target.currentStateId : 0;
+    playingStateNotes.reset();
+    playingStateId = 0;
+    from.pop_back();
+    trimToLimit (onto);
 
-    try
-    {
-        stack.push_back (std::move (step));
-    }
-    catch (...)
-    {
-        notes = std::move (step.notes);
-        ccLanes = std::move (step.ccLanes);
-        throw;
-    }
-
-    restorePreviewedNotesIn (stack.back().notes);
-    trimToLimit (stack);
-}
-
-void NoteSequence::installSnapshot (UndoSnapshot& step)
-{
-    notes = std::move (step.notes);
-    ccLanes = step.ccLanes != nullptr ? std::move (step.ccLanes)
-                                      : std::make_shared<const std::vector<CCAutomationLane>>();
-    groove = step.groove;
-    restoreUndoSnapshot (step);
+    republishCCLanesLocked();
+    publishLocked();
 }
 
 void NoteSequence::undo()
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
 
-    if (undoStack.empty())
-        return;
-
-    moveModelOnto (redoStack);
-    installSnapshot (undoStack.back());
-    undoStack.pop_back();
-
-    republishCCLanesLocked();
-    publishLocked();
+    if (! undoStack.empty())
+        stepThroughHistory (undoStack, redoStack);
 }
 
 void NoteSequence::redo()
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
 
-    if (redoStack.empty())
-        return;
-
-    moveModelOnto (undoStack);
-    installSnapshot (redoStack.back());
-    redoStack.pop_back();
-
-    republishCCLanesLocked();
-    publishLocked();
+    if (! redoStack.empty())
+        stepThroughHistory (redoStack, undoStack);
 }
 
 // Undoing an edit must not take away a State that the user logged after that edit.
-void NoteSequence::restoreUndoSnapshot (const UndoSnapshot& snapshot)
+NoteSequence::StatesPtr NoteSequence::statesAfterInstalling (const UndoSnapshot& snapshot) const
 {
     const StatesPtr start = snapshot.states != nullptr ? snapshot.states : std::make_shared<const StateList>();
     std::shared_ptr<StateList> extended;
@@ -148,13 +132,7 @@ void NoteSequence::restoreUndoSnapshot (const UndoSnapshot& snapshot)
             extended->push_back (state);
     }
 
-    states = extended != nullptr ? StatesPtr (std::move (extended)) : start;
-
-    const bool currentExists = std::any_of (states->begin(), states->end(),
-                                            [&] (const SequenceState& s) { return s.id == snapshot.currentStateId; });
-    currentStateId = currentExists ? snapshot.currentStateId : 0;
-    playingStateNotes.reset();
-    playingStateId = 0;
+    return extended != nullptr ? StatesPtr (std::move (extended)) : start;
 }
 
 } // namespace quirkstave

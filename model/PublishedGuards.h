@@ -5,66 +5,78 @@
 namespace quirkstave
 {
 
-/** What the audio thread holds while it reads a notes snapshot: the snapshot stays alive until
-    release() (or destruction) withdraws the announcement. Audio thread; never locks or allocates. */
-class PublishedNotesGuard
+/** What the audio thread holds while it reads a snapshot: the snapshot stays alive until release()
+    (or destruction) withdraws its announcement from the sequence's in-use slot. Audio thread;
+    never locks or allocates. */
+template <typename Snapshot>
+class PublishedGuard
 {
 public:
-    PublishedNotesGuard() noexcept = default;
-    PublishedNotesGuard (NoteSequence* s, const NoteSequence::PublishedNotes* p) noexcept : seq (s), snapshot (p) {}
-    ~PublishedNotesGuard() { release(); }
+    PublishedGuard() noexcept = default;
+    PublishedGuard (std::atomic<const Snapshot*>& inUseSlot, const Snapshot* p) noexcept : slot (&inUseSlot), snapshot (p) {}
+    ~PublishedGuard() { release(); }
 
-    PublishedNotesGuard (PublishedNotesGuard&& other) noexcept : seq (other.seq), snapshot (other.snapshot)
+    PublishedGuard (PublishedGuard&& other) noexcept : slot (other.slot), snapshot (other.snapshot)
     {
-        other.seq = nullptr;
+        other.slot = nullptr;
         other.snapshot = nullptr;
     }
 
-    PublishedNotesGuard& operator= (PublishedNotesGuard&& other) noexcept;
-    PublishedNotesGuard (const PublishedNotesGuard&) = delete;
-    PublishedNotesGuard& operator= (const PublishedNotesGuard&) = delete;
+    PublishedGuard& operator= (PublishedGuard&& other) noexcept
+    {
+        if (this != &other)
+        {
+            // A guard refreshed from the same sequence (guard = seq.acquire...()) must not clear
+            // the slot that the new acquisition has just announced in.
+            if (slot != other.slot)
+                release();
+
+            slot = other.slot;
+            snapshot = other.snapshot;
+            other.slot = nullptr;
+            other.snapshot = nullptr;
+        }
+
+        return *this;
+    }
+
+    PublishedGuard (const PublishedGuard&) = delete;
+    PublishedGuard& operator= (const PublishedGuard&) = delete;
 
     explicit operator bool() const noexcept { return snapshot != nullptr; }
-    const NoteSequence::PublishedNotes* get() const noexcept { return snapshot; }
-    const NoteList& notes() const noexcept { return snapshot->notes; }
+    const Snapshot* get() const noexcept { return snapshot; }
     std::uint64_t version() const noexcept { return snapshot->version; }
+
+    void release() noexcept
+    {
+        if (slot != nullptr)
+            slot->store (nullptr, std::memory_order_release);
+
+        slot = nullptr;
+        snapshot = nullptr;
+    }
+
+protected:
+    std::atomic<const Snapshot*>* slot = nullptr;
+    const Snapshot* snapshot = nullptr;
+};
+
+class PublishedNotesGuard : public PublishedGuard<NoteSequence::PublishedNotes>
+{
+public:
+    using PublishedGuard::PublishedGuard;
+
+    const NoteList& notes() const noexcept { return snapshot->notes; }
     const NoteSequence::StateNotes& playingStateNotes() const noexcept { return snapshot->playingStateNotes; }
-
-    void release() noexcept;
-
-private:
-    NoteSequence* seq = nullptr;
-    const NoteSequence::PublishedNotes* snapshot = nullptr;
 };
 
 /** The same for a lanes snapshot (the CC lane playback holds it for one block). */
-class PublishedCCLanesGuard
+class PublishedCCLanesGuard : public PublishedGuard<NoteSequence::PublishedCCLanes>
 {
 public:
-    PublishedCCLanesGuard() noexcept = default;
-    PublishedCCLanesGuard (NoteSequence* s, const NoteSequence::PublishedCCLanes* p) noexcept : seq (s), snapshot (p) {}
-    ~PublishedCCLanesGuard() { release(); }
+    using PublishedGuard::PublishedGuard;
 
-    PublishedCCLanesGuard (PublishedCCLanesGuard&& other) noexcept : seq (other.seq), snapshot (other.snapshot)
-    {
-        other.seq = nullptr;
-        other.snapshot = nullptr;
-    }
-
-    PublishedCCLanesGuard& operator= (PublishedCCLanesGuard&& other) noexcept;
-    PublishedCCLanesGuard (const PublishedCCLanesGuard&) = delete;
-    PublishedCCLanesGuard& operator= (const PublishedCCLanesGuard&) = delete;
-
-    explicit operator bool() const noexcept { return snapshot != nullptr; }
-    const NoteSequence::PublishedCCLanes* get() const noexcept { return snapshot; }
     const std::vector<CCAutomationLane>& lanes() const noexcept { return snapshot->lanes; }
-    std::uint64_t version() const noexcept { return snapshot->version; }
-
-    void release() noexcept;
-
-private:
-    NoteSequence* seq = nullptr;
-    const NoteSequence::PublishedCCLanes* snapshot = nullptr;
 };
 
 } // namespace quirkstave

@@ -43,6 +43,14 @@ const NoteList::Piece& SharedNote::publishedPiece() const
     return stripped != nullptr ? stripped : piece;
 }
 
+NoteList::Piece SharedNote::publishedCopy() const
+{
+    stripped.reset();
+    strippedKnown = false;
+
+    return std::make_shared<NoteData> (needsPublishStripping (*piece) ? stripForPublishing (*piece) : *piece);
+}
+
 bool needsPublishStripping (const NoteData& note) noexcept
 {
     for (const auto& layer : note.ExprLayer)

@@ -15,7 +15,8 @@ namespace quirkstave
     Published snapshots, undo steps and the live model hold the same piece for every note that did
     not change between them, so a snapshot costs one pointer per note instead of a deep copy.
     Reading it (size, indexing, iterating) touches no reference count, so the audio thread may walk
-    it freely while it holds the snapshot.
+    it freely while it holds the snapshot. It cannot be copied by accident (a copy allocates and
+    touches every reference count): bind it by reference, or call copy() on the message thread.
 */
 class NoteList
 {
@@ -60,6 +61,14 @@ public:
     NoteList() = default;
     explicit NoteList (std::vector<Piece> pieces) noexcept : items (std::move (pieces)) {}
 
+    NoteList (const NoteList&) = delete;
+    NoteList& operator= (const NoteList&) = delete;
+    NoteList (NoteList&&) noexcept = default;
+    NoteList& operator= (NoteList&&) noexcept = default;
+
+    /** A second list sharing the same pieces. Message thread (allocates). */
+    NoteList copy() const { return NoteList (items); }
+
     std::size_t size() const noexcept { return items.size(); }
     bool empty() const noexcept { return items.empty(); }
     const NoteData& operator[] (std::size_t index) const noexcept { return *items[index]; }
@@ -101,6 +110,10 @@ public:
 
     /** The piece that a published snapshot holds for this note. */
     const NoteList::Piece& publishedPiece() const;
+
+    /** A new piece of the published form that nothing else holds, for a note that may still be
+        written in place after the publication. Forgets the cached published form. */
+    NoteList::Piece publishedCopy() const;
 
     const NoteList::Piece& sharedPiece() const noexcept { return piece; }
 
