@@ -1,12 +1,22 @@
 #include "model/Arrangement.h"
 
 #include <algorithm>
+#include <cmath>
 
 namespace quirkstave
 {
 
+namespace
+{
+// A damaged file may give any number: a length that is no number at all takes the default.
+double validPatternLength (double length) noexcept
+{
+    return std::isfinite (length) ? std::max (length, 0.25) : ArrangementPattern::defaultLength;
+}
+} // namespace
+
 ArrangementPattern::ArrangementPattern (int patternId, juce::String patternName, double length)
-    : id (patternId), name (std::move (patternName)), len (std::max (length, 0.25)),
+    : id (patternId), name (std::move (patternName)), len (validPatternLength (length)),
       ownSequence (std::make_unique<NoteSequence>()), sequence (ownSequence.get())
 {
 }

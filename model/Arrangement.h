@@ -15,12 +15,15 @@ namespace quirkstave
 class ArrangementPattern
 {
 public:
+    /** A length that is not a finite number becomes defaultLength; others are at least 0.25. */
     ArrangementPattern (int patternId, juce::String patternName, double length);
+
+    static constexpr double defaultLength = 4.0;
 
     int id = 0;
     juce::String name;
     std::int32_t col = 0; // ARGB, 0 = no colour of its own
-    double len = 4.0;     // beats, at least 0.25
+    double len = defaultLength; // beats, at least 0.25
     bool trig = false;
 
     NoteSequence& getSequence() const noexcept { return *sequence; }
@@ -113,6 +116,7 @@ public:
     ArrangementPattern* findLivePattern() const noexcept;
     const std::vector<std::unique_ptr<ArrangementPattern>>& getPatterns() const noexcept { return patterns; }
     std::size_t getRetiredPatternCount() const noexcept { return retiredPatterns.size(); }
+    const std::vector<std::unique_ptr<ArrangementPattern>>& getRetiredPatterns() const noexcept { return retiredPatterns; }
 
     std::vector<ArrangementTrack>& tracks() noexcept { return trackList; }
     ArrangementTrack& addTrack (const juce::String& name);

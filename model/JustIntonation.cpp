@@ -1,6 +1,7 @@
 #include "model/JustIntonation.h"
 #include "model/NoteSequence.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quirkstave
@@ -55,6 +56,7 @@ void resolveJustIntonation (SharedNotes& notes)
             continue;
 
         chain.clear();
+        size_t loopEntry = 0; // chain index where a loop starts; the chain's size when none
         bool looped = false;
         int f = (int) start;
 
@@ -77,21 +79,27 @@ void resolveJustIntonation (SharedNotes& notes)
             if (mark[(size_t) r] == onChain)
             {
                 looped = true;
+                loopEntry = (size_t) (std::find (chain.begin(), chain.end(), r) - chain.begin());
                 break;
             }
 
             f = r;
         }
 
-        // The note nearest the root of the chain was pushed last and is tuned first.
-        for (auto it = chain.rbegin(); it != chain.rend(); ++it)
+        // The note nearest the root of the chain was pushed last and is tuned first. The notes of
+        // a loop keep their pitches; a tail that runs into the loop is tuned from it, as it would
+        // be had the walk started inside the loop, so the result does not depend on note order.
+        const size_t kept = looped ? loopEntry : chain.size();
+
+        for (size_t i = chain.size(); i-- > 0;)
         {
-            const int r = reference[(size_t) *it];
+            const int n = chain[i];
+            const int r = reference[(size_t) n];
 
-            if (! looped && r >= 0 && mark[(size_t) r] == done)
-                retune (notes[(size_t) *it], notes[(size_t) r].get());
+            if (i < kept && r >= 0 && mark[(size_t) r] == done)
+                retune (notes[(size_t) n], notes[(size_t) r].get());
 
-            mark[(size_t) *it] = done;
+            mark[(size_t) n] = done;
         }
     }
 }

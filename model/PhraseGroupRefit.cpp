@@ -41,17 +41,23 @@ void refitPhraseGroup (SharedNotes& notes, const std::vector<Member>& members,
         }
     }
 
+    // A member without length says nothing about the scale (it would make e 0 and every part
+    // infinite), so it is passed over; a scale that still comes out degenerate falls back to the
+    // group's extent.
     for (size_t i = 0; ! found && i < members.size(); ++i)
     {
         const auto& layer = layerOf (members[i]);
 
-        if (layer.h1 - layer.h0 > 1e-9)
+        if (layer.h1 - layer.h0 > 1e-9 && lengthOf (members[i]) > 1e-9)
         {
             e = lengthOf (members[i]) / (layer.h1 - layer.h0);
             d = originOf (members[i]) - layer.h0 * e;
             found = true;
         }
     }
+
+    if (found && ! (e > 1e-9 && std::isfinite (e) && std::isfinite (d)))
+        found = false;
 
     if (! found)
     {
@@ -135,6 +141,9 @@ void refitPhraseGroup (SharedNotes& notes, const std::vector<Member>& members,
             d += (double) bestOffset / 1e6;
     }
 
+    if (! (std::isfinite (e) && std::isfinite (d) && e > 0.0))
+        return;
+
     for (const auto& m : members)
     {
         auto& shared = notes[m.note];
@@ -146,6 +155,9 @@ void refitPhraseGroup (SharedNotes& notes, const std::vector<Member>& members,
                           && std::abs (lengthOf (m) - span (m) * e) < 1e-5;
         const double a = fits ? layer.h0 : (originOf (m) - d) / e;
         const double b = fits ? layer.h1 : (originOf (m) + lengthOf (m) - d) / e;
+
+        if (! (std::isfinite (a) && std::isfinite (b)))
+            continue;
 
         if (std::abs (a - layer.u0) > 1e-9 || std::abs (b - layer.u1) > 1e-9)
         {

@@ -2,6 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
+#include <numeric>
+
 using namespace quirkstave;
 
 TEST (Arrangement, PatternIdsNamesAndLengths)
@@ -55,7 +59,6 @@ TEST (Arrangement, TracksAndClips)
 TEST (Arrangement, RetiringKeepsTheNewestSixtyFour)
 {
     Arrangement arr;
-    std::vector<const NoteSequence*> sequences;
 
     for (int i = 0; i < 70; ++i)
     {
@@ -64,7 +67,32 @@ TEST (Arrangement, RetiringKeepsTheNewestSixtyFour)
         EXPECT_TRUE (arr.getPatterns().empty());
     }
 
-    EXPECT_EQ (arr.getRetiredPatternCount(), 64u);
+    ASSERT_EQ (arr.getRetiredPatternCount(), 64u);
+    std::vector<int> ids;
+
+    for (const auto& p : arr.getRetiredPatterns())
+        ids.push_back (p->id);
+
+    std::vector<int> newest (64);
+    std::iota (newest.begin(), newest.end(), 7);
+    EXPECT_EQ (ids, newest) << "the oldest six went, oldest first";
+}
+
+TEST (Arrangement, LengthsThatAreNoNumberTakeTheDefault)
+{
+    const std::pair<double, double> cases[] = {
+        { std::numeric_limits<double>::quiet_NaN(), 4.0 }, { std::numeric_limits<double>::infinity(), 4.0 },
+        { -std::numeric_limits<double>::infinity(), 4.0 }, { -3.0, 0.25 }, { 0.1, 0.25 }, { 16.0, 16.0 },
+    };
+
+    for (const auto& [given, expected] : cases)
+    {
+        Arrangement arr;
+        EXPECT_EQ (arr.addPattern ("", given).len, expected) << given;
+        EXPECT_EQ (arr.addPatternWithId (9, "", given).len, expected) << given;
+        arr.resetToDefault (given);
+        EXPECT_TRUE (std::isfinite (arr.getPatterns()[0]->len)) << given;
+    }
 }
 
 TEST (Arrangement, ClearAndDefault)
@@ -113,6 +141,18 @@ TEST (Arrangement, LivePatternAndContentCache)
     EXPECT_EQ (own.getContentEnd(), 5.0);
     EXPECT_EQ (own.getLatestStart(), 4.0);
     EXPECT_EQ (own.getCachedVersion(), own.getSequence().getVersion());
+
+    // Same version and a valid cache: the notes are not read again.
+    {
+        NoteSequence::ScopedEdit edit (own.getSequence());
+        edit.editNote (0).len = 10; // not published: the version stays
+    }
+
+    own.refreshContentEnd();
+    EXPECT_EQ (own.getContentEnd(), 5.0);
+    own.getSequence().setNoteVelocity (1, 50);
+    own.refreshContentEnd();
+    EXPECT_EQ (own.getContentEnd(), 12.0) << "a new version reads them";
 
     main.addNoteAt (60, 1, 1);
     live.refreshContentEnd();

@@ -237,6 +237,26 @@ TEST (NoteSequence, VersionRisesByOnePerPublication)
     seq.undo();
     EXPECT_EQ (seq.getVersion(), 4u);
     EXPECT_EQ (seq.acquirePublishedNotes().version(), 4u);
+
+    seq.redo();
+    EXPECT_EQ (seq.getVersion(), 5u);
+
+    // Scaling with lanes publishes the notes once, whatever it does to the lanes.
+    seq.addCCLane (1, "Mod", 0);
+    seq.appendCCLanePoints (1, { ap (1, 0.5) });
+    const auto lanesVersion = seq.getCCLanesVersion();
+    seq.scaleTime (0, 2);
+    EXPECT_EQ (seq.getVersion(), 6u);
+    EXPECT_GT (seq.getCCLanesVersion(), lanesVersion);
+
+    NoteSequence::SequenceState state;
+    state.id = 1;
+    state.notes = std::make_shared<std::vector<NoteData>> (1, noteAt (0, 1, 40));
+    seq.setStates ({ state }, 0, 2);
+    EXPECT_EQ (seq.getVersion(), 6u) << "installing States publishes nothing";
+    ASSERT_TRUE (seq.switchToState (1));
+    EXPECT_EQ (seq.getVersion(), 7u);
+    EXPECT_EQ (seq.acquirePublishedNotes().version(), 7u);
 }
 
 TEST (NoteSequence, ReplaceNotesByIdWithUnknownIdsOnlyAppends)

@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 using namespace quirkstave;
 using quirkstave::test::ap;
 using quirkstave::test::pp;
@@ -90,6 +92,36 @@ TEST (JustIntonation, LoopsKeepTheirPitchesAndChainsResolveInOrder)
     EXPECT_NEAR (chain[1].mp, 60 + fifth - 67, 1e-12);
     EXPECT_EQ (chain[0].nn, 74);
     EXPECT_NEAR (chain[0].mp, 60 + 2 * fifth - 74, 1e-12);
+}
+
+TEST (JustIntonation, ATailRunningIntoALoopIsTunedFromItInAnyOrder)
+{
+    // A and B are tuned from each other; T2 from T1 and T1 from A.
+    const auto a = tuned (60, 0.1, 0, 1, 1, 2);
+    const auto b = tuned (65, 0.3, 0, 1, 2, 1);
+    const auto t1 = tuned (66, 0, 0, 1, 3, 1);
+    const auto t2 = tuned (72, 0, 0, 1, 0, 3);
+    const double fifth = 12.0 * std::log2 (1.5);
+    const std::vector<std::vector<NoteData>> orders {
+        { t2, t1, a, b }, { a, b, t1, t2 }, { t1, a, t2, b }, { b, t2, a, t1 },
+    };
+
+    for (size_t k = 0; k < orders.size(); ++k)
+    {
+        const auto notes = publishAndRead (orders[k]);
+
+        for (const auto& n : notes)
+        {
+            const double exact = n.nn + n.mp;
+
+            if (n.jik == 1 || n.jik == 2)
+                EXPECT_DOUBLE_EQ (exact, n.jik == 1 ? 60.1 : 65.3) << "order " << k << ": the loop keeps its pitches";
+            else if (n.jik == 3)
+                EXPECT_NEAR (exact, 60.1 + fifth, 1e-9) << "order " << k;
+            else
+                EXPECT_NEAR (exact, 60.1 + 2 * fifth, 1e-9) << "order " << k;
+        }
+    }
 }
 
 TEST (JustIntonation, ReferenceSearchClasses)
@@ -245,6 +277,49 @@ TEST (LayerRefit, MovingOnePhraseNoteRederivesOnlyItsPart)
         {
             EXPECT_EQ (layer.u0, before[(size_t) i].ExprLayer[0].u0);
             EXPECT_EQ (layer.XG.size(), before[(size_t) i].ExprLayer[0].XG.size());
+        }
+    }
+}
+
+TEST (LayerRefit, PhraseGroupWithZeroLengthMembersStaysFinite)
+{
+    struct Case
+    {
+        const char* what;
+        std::vector<double> lengths;
+    };
+
+    const Case cases[] = {
+        { "first member without length", { 0, 1, 1, 1 } },
+        { "every member without length", { 0, 0, 0, 0 } },
+        { "a tiny member first", { 1e-12, 1, 1, 1 } },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<NoteData> notes;
+
+        for (int i = 0; i < 4; ++i)
+            notes.push_back (phraseNote (i, c.lengths[(size_t) i], i, 4));
+
+        NoteSequence seq;
+        seq.setNotes (notes);
+        const auto after = seq.getNotesCopy();
+
+        for (int i = 0; i < 4; ++i)
+        {
+            const auto& layer = after[(size_t) i].ExprLayer[0];
+
+            for (const double v : { layer.pa, layer.pl, layer.u0, layer.u1, layer.h0, layer.h1 })
+                EXPECT_TRUE (std::isfinite (v)) << c.what << ", member " << i;
+
+            EXPECT_GT (layer.pl, 1e-9) << c.what;
+
+            if (c.lengths[(size_t) i] > 0.5)
+            {
+                EXPECT_DOUBLE_EQ (layer.u0, i / 4.0) << c.what << ": the others keep their parts";
+                EXPECT_DOUBLE_EQ (layer.u1, (i + 1) / 4.0) << c.what;
+            }
         }
     }
 }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 using namespace quirkstave;
 using quirkstave::test::ap;
 
@@ -107,6 +109,58 @@ TEST (Undo, UndoThenRedoRestoresTheModelExactly)
     seq.pushUndoSnapshot();
     EXPECT_FALSE (seq.canRedo()) << "a push empties the redo stack";
     EXPECT_EQ (seq.getNotesCopy()[0].id, notesBefore[0].id);
+}
+
+TEST (Undo, RedoKeepsAtMostAHundredSteps)
+{
+    NoteSequence seq;
+
+    for (int i = 0; i < 101; ++i)
+    {
+        seq.pushUndoSnapshot();
+        seq.addNoteAt (i, 0, 1);
+    }
+
+    while (seq.canUndo())
+        seq.undo();
+
+    int redone = 0;
+
+    {
+        NoteSequence::ScopedEdit edit (seq);
+        EXPECT_EQ (edit.getRedoStepCount(), NoteSequence::maxUndoSteps);
+    }
+
+    while (seq.canRedo())
+    {
+        seq.redo();
+        ++redone;
+    }
+
+    EXPECT_EQ (redone, 100);
+    EXPECT_EQ (seq.getNoteCount(), 101) << "redo reaches the newest model again";
+    NoteSequence::ScopedEdit edit (seq);
+    EXPECT_EQ (edit.getUndoStepCount(), NoteSequence::maxUndoSteps);
+}
+
+TEST (Undo, UndoAndRedoNeverHandOutAnIdAgain)
+{
+    NoteSequence seq;
+    seq.addNoteAt (60, 0, 1);
+    seq.pushUndoSnapshot();
+    seq.addNoteAt (61, 1, 1);
+    seq.addCCLane (1, "Mod", 0);
+    seq.addCCLane (2, "Breath", 1);
+
+    seq.undo();
+    EXPECT_EQ (seq.addNoteAt (62, 2, 1), 3);
+    EXPECT_EQ (seq.addCCLane (3, "Foot", 2), 3);
+
+    seq.pushUndoSnapshot();
+    seq.undo();
+    seq.redo();
+    EXPECT_EQ (seq.addNoteAt (63, 3, 1), 4);
+    EXPECT_EQ (seq.addCCLane (4, "Expr", 3), 4);
 }
 
 TEST (Undo, StepsShareUnchangedNotesWithTheModel)
@@ -217,13 +271,52 @@ TEST (States, LoggedStateSurvivesUndoOfAnEarlierEdit)
     seq.addNoteAt (60, 0, 1);
     const int logged = logState (seq);
 
+    // A State made after the step without LOG (as a switch keeps loose notes) goes with the undo.
+    {
+        NoteSequence::ScopedEdit edit (seq);
+        auto list = copyStates (edit.getStates());
+        auto unlogged = makeState (edit.takeNextStateId(), { 70 }, false);
+        list->push_back (unlogged);
+        edit.installStates (std::move (list));
+    }
+
     seq.undo();
     const auto states = seq.getStates();
     ASSERT_EQ (states->size(), 1u);
     EXPECT_EQ ((*states)[0].id, logged);
     EXPECT_TRUE (seq.getNotesCopy().empty());
     seq.redo();
-    EXPECT_EQ (seq.getStates()->size(), 1u);
+    EXPECT_EQ (seq.getStates()->size(), 2u);
+}
+
+TEST (States, UndoAppendsNoLoggedStateBeyondEight)
+{
+    NoteSequence seq;
+    NoteSequence::StateList eight;
+
+    for (int i = 1; i <= 8; ++i)
+        eight.push_back (makeState (i, { 40 + i }));
+
+    seq.setStates (eight, 0, 9);
+    seq.pushUndoSnapshot();
+
+    // Delete one State and log a new one in its place.
+    {
+        NoteSequence::ScopedEdit edit (seq);
+        auto list = copyStates (edit.getStates());
+        list->erase (list->begin());
+        edit.installStates (std::move (list));
+    }
+
+    const int logged = logState (seq);
+    seq.undo();
+    const auto states = seq.getStates();
+    ASSERT_EQ (states->size(), 8u);
+
+    for (int i = 0; i < 8; ++i)
+        EXPECT_EQ ((*states)[(size_t) i].id, i + 1);
+
+    EXPECT_TRUE (std::none_of (states->begin(), states->end(), [&] (const auto& st) { return st.id == logged; }));
 }
 
 TEST (States, PlayingAStateAndStopping)
@@ -269,14 +362,15 @@ TEST (States, SetStatesFromAFile)
         int currentId, nextId;
         std::size_t expectedCount;
         int expectedCurrent, expectedNext;
+        int dropped, renumbered;
     };
 
     const Case cases[] = {
-        { "missing current State", { 1, 2, 3, 4 }, 5, 2, 4, 0, 5 },
-        { "next id raised above the States", { 1, 2, 3, 4 }, 2, 2, 4, 2, 5 },
-        { "next id kept when higher", { 1, 2 }, 1, 9, 2, 1, 9 },
-        { "more than eight are cut to eight", { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }, 10, 11, 8, 0, 11 },
-        { "repeated and missing ids get fresh ones", { 3, 3, 0 }, 3, 4, 3, 3, 6 },
+        { "missing current State", { 1, 2, 3, 4 }, 5, 2, 4, 0, 5, 0, 0 },
+        { "next id raised above the States", { 1, 2, 3, 4 }, 2, 2, 4, 2, 5, 0, 0 },
+        { "next id kept when higher", { 1, 2 }, 1, 9, 2, 1, 9, 0, 0 },
+        { "more than eight are cut to eight", { 1, 2, 3, 4, 5, 6, 7, 8, 9, 10 }, 10, 11, 8, 0, 11, 2, 0 },
+        { "repeated and missing ids get fresh ones", { 3, 3, 0 }, 3, 4, 3, 3, 6, 0, 2 },
     };
 
     for (const auto& c : cases)
@@ -287,7 +381,9 @@ TEST (States, SetStatesFromAFile)
         for (const int id : c.ids)
             list.push_back (makeState (id, { 60 }));
 
-        seq.setStates (list, c.currentId, c.nextId);
+        const auto report = seq.setStates (list, c.currentId, c.nextId);
+        EXPECT_EQ (report.dropped, c.dropped) << c.what;
+        EXPECT_EQ (report.renumbered, c.renumbered) << c.what;
         const auto states = seq.getStates();
         EXPECT_EQ (states->size(), c.expectedCount) << c.what;
         EXPECT_EQ (seq.getCurrentStateId(), c.expectedCurrent) << c.what;
@@ -325,4 +421,11 @@ TEST (States, SharingStatesFromAnotherSequence)
     EXPECT_EQ (copy.getNextStateId(), 6);
     copy.shareStatesFrom (copy);
     EXPECT_EQ (copy.getNextStateId(), 6);
+
+    // State ids only grow: sharing from a sequence that is behind keeps the higher next id.
+    NoteSequence ahead;
+    ahead.setStates ({ makeState (12, { 60 }) }, 0, 13);
+    ahead.shareStatesFrom (source);
+    EXPECT_EQ (ahead.getStates(), source.getStates());
+    EXPECT_EQ (ahead.getNextStateId(), 13);
 }
