@@ -4,6 +4,12 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cstdio>
+#include <cstdlib>
+#include <new>
+
+#include <sys/resource.h>
+#include <unistd.h>
 
 using namespace quirkstave;
 using quirkstave::test::ap;
@@ -429,3 +435,74 @@ TEST (States, SharingStatesFromAnotherSequence)
     EXPECT_EQ (ahead.getStates(), source.getStates());
     EXPECT_EQ (ahead.getNextStateId(), 13);
 }
+
+#if ! defined (__SANITIZE_ADDRESS__) && ! defined (__SANITIZE_THREAD__)
+namespace
+{
+std::size_t addressSpaceInUse()
+{
+    std::size_t pages = 0;
+
+    if (auto* f = std::fopen ("/proc/self/statm", "r"))
+    {
+        if (std::fscanf (f, "%zu", &pages) != 1)
+            pages = 0;
+
+        std::fclose (f);
+    }
+
+    return pages * (std::size_t) sysconf (_SC_PAGESIZE);
+}
+
+// Undo with too little memory left to copy a previewed note's original layers: the failed undo
+// must leave the model, its publication and both stacks as they were.
+int undoUnderMemoryPressure (NoteSequence& seq)
+{
+    const auto versionBefore = seq.getVersion();
+    rlimit old {};
+    getrlimit (RLIMIT_AS, &old);
+    rlimit tight = old;
+    tight.rlim_cur = addressSpaceInUse() + (16u << 20);
+    setrlimit (RLIMIT_AS, &tight);
+    bool threw = false;
+
+    try
+    {
+        seq.undo();
+    }
+    catch (const std::bad_alloc&)
+    {
+        threw = true;
+    }
+
+    setrlimit (RLIMIT_AS, &old);
+
+    if (! threw)
+        return 2;
+
+    const bool intact = seq.getNoteCount() == 1 && seq.getNotesCopy()[0].vel == 50 && seq.canUndo()
+                        && ! seq.canRedo() && seq.getVersion() == versionBefore;
+    return intact ? 0 : 1;
+}
+} // namespace
+
+TEST (Undo, AFailedUndoLeavesTheModelIntact)
+{
+    GTEST_FLAG_SET (death_test_style, "threadsafe");
+    NoteSequence seq;
+    const int id = seq.addNoteAt (60, 0, 1);
+    seq.pushUndoSnapshot();
+
+    {
+        NoteSequence::ScopedEdit edit (seq);
+        auto& note = *edit.findNoteForEdit (id);
+        ExpressionLayer big;
+        big.XS = AutomationCurve (std::vector<AutomationPoint> (1'000'000));
+        edit.getPreviewOriginals()[id] = { { big }, 0, 0 };
+        note.vel = 50;
+        edit.publish();
+    }
+
+    EXPECT_EXIT (std::exit (undoUnderMemoryPressure (seq)), ::testing::ExitedWithCode (0), "");
+}
+#endif
