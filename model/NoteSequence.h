@@ -85,7 +85,9 @@ public:
         int nextStateId = 1;
     };
 
-    /** Immutable once built. The audio thread reads it through PublishedNotesGuard. */
+    /** Immutable once built. The audio thread reads it through PublishedNotesGuard. `notes` reads
+        like a vector of NoteData (size, [], range-for) without touching any reference count;
+        every expression layer in it comes without its XS, XD and XV descriptions. */
     struct PublishedNotes
     {
         std::uint64_t version = 0;

@@ -195,10 +195,11 @@ TEST (LayerRefit, PhraseGroupFollowsAWholeMoveWithoutRegenerating)
     }
 
     EXPECT_EQ (regenerations, 0);
+    const auto after = seq.getNotesCopy();
 
     for (int i = 0; i < 4; ++i)
     {
-        const auto& layer = seq.getNotesCopy()[(size_t) i].ExprLayer[0];
+        const auto& layer = after[(size_t) i].ExprLayer[0];
         EXPECT_DOUBLE_EQ (layer.pa, 1.0);
         EXPECT_DOUBLE_EQ (layer.pl, 4.0);
         EXPECT_DOUBLE_EQ (layer.u0, i / 4.0);
