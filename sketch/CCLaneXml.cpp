@@ -42,14 +42,6 @@ int limitController (int cc) noexcept
     return isLaneController (cc) ? cc : 11;
 }
 
-template <typename Curve>
-void writePoints (ChildListBuilder& parent, const juce::Identifier& tag, const juce::Identifier& valueName,
-                  const Curve& points, bool withBroken)
-{
-    for (const auto& point : points)
-        writePointAttributes (parent.create (tag), valueName, point.v, point, withBroken, 0.0);
-}
-
 void writeLaneLfo (ChildListBuilder& lane, const LaneLfo& lfo)
 {
     const auto& n = names();
@@ -68,10 +60,10 @@ void writeLaneLfo (ChildListBuilder& lane, const LaneLfo& lfo)
         setFlag (e, n.perp);
 
     ChildListBuilder children (e);
-    writePoints (children, n.CSP, n.p, lfo.CSP, true);
-    writePoints (children, n.CDP, n.p, lfo.CDP, false);
-    writePoints (children, n.CEP, n.p, lfo.CEP, false);
-    writePoints (children, n.CGP, n.v, lfo.CGP, true);
+    writePointList (children, n.CSP, n.p, lfo.CSP, true);
+    writePointList (children, n.CDP, n.p, lfo.CDP, false);
+    writePointList (children, n.CEP, n.p, lfo.CEP, false);
+    writePointList (children, n.CGP, n.v, lfo.CGP, true);
 }
 
 LaneLfo readLaneLfo (const juce::XmlElement& e)
@@ -118,7 +110,7 @@ std::unique_ptr<juce::XmlElement> writeCCLaneXml (const CCAutomationLane& lane)
 
     ChildListBuilder children (*e);
     children.reserve (lane.CCP.size() + lane.CCLFO.size());
-    writePoints (children, n.CCP, n.v, lane.CCP, true);
+    writePointList (children, n.CCP, n.v, lane.CCP, true);
 
     for (const auto& lfo : lane.CCLFO)
         writeLaneLfo (children, lfo);
@@ -141,15 +133,9 @@ CCAutomationLane readCCLaneXml (const juce::XmlElement& e)
     for (auto* child : e.getChildIterator())
     {
         if (isTag (*child, n.CCP))
-        {
-            if (lane.CCP.size() < maxLanePointsRead)
-                lane.CCP.push_back (readFinitePoint (*child, n.v, true));
-        }
+            appendCapped (lane.CCP, readFinitePoint (*child, n.v, true), maxLanePointsRead);
         else if (isTag (*child, n.CCLFO))
-        {
-            if (lane.CCLFO.size() < maxModulatorsRead)
-                lane.CCLFO.push_back (readLaneLfo (*child));
-        }
+            appendCapped (lane.CCLFO, readLaneLfo (*child), maxModulatorsRead);
     }
 
     return lane;

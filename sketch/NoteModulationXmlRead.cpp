@@ -101,7 +101,7 @@ ExpressionLfo readExpressionLfo (const juce::XmlElement& e)
     return lfo;
 }
 
-bool readExpressionLayer (const juce::XmlElement& e, ExpressionLayer& layer, double noteLength, bool regenerate)
+bool readExpressionLayer (const juce::XmlElement& e, ExpressionLayer& layer)
 {
     const auto& n = names();
     layer = ExpressionLayer();
@@ -163,11 +163,14 @@ bool readExpressionLayer (const juce::XmlElement& e, ExpressionLayer& layer, dou
             appendCapped (layer.XG, toPitchPoint (readCurvePointsXml (*child)));
     }
 
-    if (regenerate && layer.XG.empty() && layer.XS.size() > 1)
+    return true;
+}
+
+void generateMissingLayerCurve (ExpressionLayer& layer, double noteLength)
+{
+    if (layer.XG.empty() && layer.XS.size() > 1)
         if (auto generator = layerRegenerator())
             generator (layer, noteLength);
-
-    return true;
 }
 
 ChopSettings readChop (const juce::XmlElement& e)

@@ -6,24 +6,6 @@ namespace quirkstave::sketchxml
 {
 namespace
 {
-template <typename Curve>
-void writePoints (ChildListBuilder& parent, const juce::Identifier& tag, const juce::Identifier& valueName,
-                  const Curve& points, bool withBroken, double valueDefault = 0.0)
-{
-    for (const auto& point : points)
-    {
-        const double value = [&point]
-        {
-            if constexpr (std::is_same_v<std::decay_t<decltype (point)>, PitchPoint>)
-                return point.p;
-            else
-                return point.v;
-        }();
-
-        writePointAttributes (parent.create (tag), valueName, value, point, withBroken, valueDefault);
-    }
-}
-
 /** Chop velocity and gap curves write each handle on its own, and never "broken". */
 void writeChopPoints (ChildListBuilder& parent, const juce::Identifier& tag, const AutomationCurve& points)
 {
@@ -84,10 +66,10 @@ void writePitchLfo (ChildListBuilder& note, const PitchLfo& lfo)
         e.setAttribute (n.ai1, lfo.ai1);
 
     ChildListBuilder children (e);
-    writePoints (children, n.SP, n.p, lfo.SP, true);
-    writePoints (children, n.DP, n.p, lfo.DP, false);
-    writePoints (children, n.EP, n.p, lfo.EP, false);
-    writePoints (children, n.GP, n.p, lfo.GP, true);
+    writePointList (children, n.SP, n.p, lfo.SP, true);
+    writePointList (children, n.DP, n.p, lfo.DP, false);
+    writePointList (children, n.EP, n.p, lfo.EP, false);
+    writePointList (children, n.GP, n.p, lfo.GP, true);
 }
 
 void writeExpressionLfo (ChildListBuilder& note, const ExpressionLfo& lfo)
@@ -117,10 +99,10 @@ void writeExpressionLfo (ChildListBuilder& note, const ExpressionLfo& lfo)
         setFlag (e, n.xe);
 
     ChildListBuilder children (e);
-    writePoints (children, n.ESP, n.p, lfo.ESP, true);
-    writePoints (children, n.EDP, n.p, lfo.EDP, false);
-    writePoints (children, n.EEP, n.p, lfo.EEP, false);
-    writePoints (children, n.EAP, n.v, lfo.EAP, true, 0.5);
+    writePointList (children, n.ESP, n.p, lfo.ESP, true);
+    writePointList (children, n.EDP, n.p, lfo.EDP, false);
+    writePointList (children, n.EEP, n.p, lfo.EEP, false);
+    writePointList (children, n.EAP, n.v, lfo.EAP, true, 0.5);
 }
 
 void writeExpressionLayer (ChildListBuilder& note, const ExpressionLayer& layer)

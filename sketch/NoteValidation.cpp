@@ -29,6 +29,13 @@ void clampAnchor (int& index, std::size_t pointCount) noexcept
         index = -1;
 }
 
+/** The points an expression LFO's anchors index, as the model's anchor following picks them:
+    velocity LFOs take the pan points. */
+const AutomationCurve& anchorLane (const NoteData& note, int type) noexcept
+{
+    return type == 0 ? note.PressP : (type == 1 ? note.SlideP : note.PanP);
+}
+
 /** value is the point's own "v" or "p". */
 template <typename Point>
 bool applyRule (Point& point, double& value, PointRule rule) noexcept
@@ -54,13 +61,6 @@ bool checkCurve (std::vector<Point>& curve, PointRule rule, std::size_t& pointBu
             return false;
 
     return true;
-}
-
-/** Stable, so points of equal time keep their order; all times are finite here. */
-template <typename Point>
-void sortByTime (std::vector<Point>& curve)
-{
-    std::stable_sort (curve.begin(), curve.end(), [] (const Point& a, const Point& b) { return a.t < b.t; });
 }
 
 bool fail (juce::String& reason, const char* text)
@@ -89,8 +89,8 @@ bool validatePitchLfo (PitchLfo& lfo, std::size_t pitchPointCount, std::size_t& 
     return true;
 }
 
-bool validateExpressionLfo (ExpressionLfo& lfo, std::size_t pitchPointCount, std::size_t& budget,
-                            const NoteLimits& limits, juce::String& reason)
+bool validateExpressionLfo (ExpressionLfo& lfo, const NoteData& note, std::size_t& budget, const NoteLimits& limits,
+                            juce::String& reason)
 {
     // The lane codes are 0..3; anything wider would be read as pan by the renderers.
     clampInt (lfo.type, 0, 3);
@@ -99,8 +99,10 @@ bool validateExpressionLfo (ExpressionLfo& lfo, std::size_t pitchPointCount, std
            && clampReal (lfo.v1, 0.0, 1.0) && clampReal (lfo.cy, 0.01, 10000.0) && clampReal (lfo.dp, -128.0, 128.0)))
         return fail (reason, "expression LFO settings out of bounds");
 
-    clampAnchor (lfo.ai0, pitchPointCount);
-    clampAnchor (lfo.ai1, pitchPointCount);
+    // Anchors index the LFO's own lane, not the pitch points.
+    const auto laneSize = anchorLane (note, lfo.type).size();
+    clampAnchor (lfo.ai0, laneSize);
+    clampAnchor (lfo.ai1, laneSize);
 
     if (! (checkCurve (lfo.ESP, PointRule::wide, budget, limits)
            && checkCurve (lfo.EDP, PointRule::wide, budget, limits)
@@ -138,9 +140,9 @@ bool validateLayer (ExpressionLayer& layer, double noteLength, std::size_t& budg
            && checkCurve (layer.XG, PointRule::wide, budget, limits)))
         return fail (reason, "expression layer curves out of bounds");
 
-    sortByTime (layer.XS);
-    sortByTime (layer.XD);
-    sortByTime (layer.XV);
+    sketchxml::sortByTime (layer.XS);
+    sketchxml::sortByTime (layer.XD);
+    sketchxml::sortByTime (layer.XV);
 
     layer.XG.clear();
 
@@ -191,8 +193,8 @@ bool applyPointRule (AutomationPoint& point, PointRule rule) noexcept
 
 bool applyPointRule (PitchPoint& point, PointRule rule) noexcept
 {
-    // The marker is a plain flag here, so the rule that turns stored values above 1 off has
-    // nothing left to do.
+    // The model holds the marker as a flag; the validating reader, which still sees the stored
+    // value, is what turns values above 1 off.
     return applyRule (point, point.p, rule);
 }
 
@@ -244,7 +246,7 @@ bool validateNote (NoteData& note, std::size_t& budget, juce::String& reason, co
     if (! checkCurve (note.PP, PointRule::wide, budget, limits))
         return fail (reason, "pitch points out of bounds");
 
-    sortByTime (note.PP);
+    sketchxml::sortByTime (note.PP);
 
     for (auto* lane : { &note.PressP, &note.SlideP, &note.PanP })
         if (! checkCurve (*lane, PointRule::unit, budget, limits))
@@ -258,7 +260,7 @@ bool validateNote (NoteData& note, std::size_t& budget, juce::String& reason, co
             return false;
 
     for (auto& lfo : note.ExprLFO)
-        if (! validateExpressionLfo (lfo, note.PP.size(), budget, limits, reason))
+        if (! validateExpressionLfo (lfo, note, budget, limits, reason))
             return false;
 
     if (note.ExprLayer.size() > maxExpressionLayers)

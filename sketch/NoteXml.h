@@ -26,8 +26,10 @@ std::unique_ptr<juce::XmlElement> writeNoteXml (const NoteData& note);
     Regenerates expression layers through the model's layer hook. Any thread. */
 NoteData readNoteXml (const juce::XmlElement& element);
 
-/** readNoteXml followed by validateNote; the layers are generated once, after validation.
-    False with the reason when the note is refused. Any thread. */
+/** readNoteXml followed by validateNote; the layers are generated once, after validation. A
+    pitch point keeps its end marker only when the file stored exactly 1 (larger values turn it
+    off, after the old-file repair has seen them). False with the reason when the note is refused.
+    Any thread. */
 bool readValidNoteXml (const juce::XmlElement& element, NoteData& note, std::size_t& pointBudget, juce::String& reason,
                        const NoteLimits& limits);
 

@@ -13,7 +13,8 @@ using namespace sketchxml;
 namespace
 {
 /** "0.0000:ff22c55e,...": entries without a ":" after their first character are skipped, and so
-    are entries whose position is not a finite number. One or two stops mean none. */
+    are entries whose position is not a finite number. The position is the text before the first
+    ":" (":5:ff" is position 0, colour 0x5ff). One or two stops mean none. */
 std::vector<ColourStop> parseColourStops (const juce::String& text)
 {
     std::vector<ColourStop> stops;
@@ -21,11 +22,10 @@ std::vector<ColourStop> parseColourStops (const juce::String& text)
 
     for (const auto& entry : entries)
     {
-        const int colon = entry.indexOfChar (1, ':');
-
-        if (colon < 1)
+        if (entry.indexOfChar (1, ':') < 1)
             continue;
 
+        const int colon = entry.indexOfChar (':');
         const double position = entry.substring (0, colon).getDoubleValue();
 
         if (! std::isfinite (position))
@@ -41,27 +41,44 @@ std::vector<ColourStop> parseColourStops (const juce::String& text)
     return stops;
 }
 
-/** Non-finite times sort last, so the order stays strict and weak whatever the file holds. */
-void sortPitchPoints (PitchCurve& points)
+/** A pitch point with the end-marker value its file stored (the low 8 bits of "org"): validation
+    tells 1 from larger values, which the model's flag cannot. */
+struct StoredPitchPoint
 {
-    const auto key = [] (double t) { return std::isnan (t) ? std::numeric_limits<double>::infinity() : t; };
-    std::stable_sort (points.begin(), points.end(),
-                      [&key] (const PitchPoint& a, const PitchPoint& b) { return key (a.t) < key (b.t); });
-}
+    PitchPoint point;
+    int marker = 0;
+};
 
 /** Files written before the marker existed end a bent curve on a flat return point. */
-void repairEndMarker (PitchCurve& points)
+void repairEndMarker (std::vector<StoredPitchPoint>& points)
 {
     if (points.size() < 2)
         return;
 
-    if (std::any_of (points.begin(), points.end(), [] (const PitchPoint& p) { return p.org; }))
+    if (std::any_of (points.begin(), points.end(), [] (const StoredPitchPoint& p) { return p.marker != 0; }))
         return;
 
     auto& last = points.back();
+    const auto& before = points[points.size() - 2].point;
 
-    if (last.t == 1.0 && last.p == 0.0 && ! hasHandles (last) && points[points.size() - 2].p != 0.0)
-        last.org = true;
+    if (last.point.t == 1.0 && last.point.p == 0.0 && ! hasHandles (last.point) && before.p != 0.0)
+        last.marker = 1;
+}
+
+/** Validated reads keep only a stored 1 as the marker; any other non-zero value turns it off. */
+void storePitchPoints (std::vector<StoredPitchPoint>& points, bool validated, PitchCurve& curve)
+{
+    sortByTime (points, [] (const StoredPitchPoint& p) { return p.point.t; });
+    repairEndMarker (points);
+
+    curve.clear();
+    curve.reserve (points.size());
+
+    for (auto& stored : points)
+    {
+        stored.point.org = validated ? stored.marker == 1 : stored.marker != 0;
+        curve.push_back (stored.point);
+    }
 }
 
 int readLinkKey (const juce::XmlElement& e, juce::StringRef name)
@@ -141,7 +158,8 @@ void readAttributes (const juce::XmlElement& e, NoteData& note)
     }
 }
 
-void readChildren (const juce::XmlElement& e, NoteData& note, bool regenerateLayers)
+void readChildren (const juce::XmlElement& e, NoteData& note, std::vector<StoredPitchPoint>& pitchPoints,
+                   bool regenerateLayers)
 {
     const auto& n = names();
 
@@ -150,11 +168,8 @@ void readChildren (const juce::XmlElement& e, NoteData& note, bool regenerateLay
         const auto& c = *child;
 
         if (isTag (c, n.PP))
-        {
-            auto point = toPitchPoint (readCurvePointsXml (c));
-            point.org = (readInt (c, n.org, 0) & 0xff) != 0;
-            appendCapped (note.PP, point);
-        }
+            appendCapped (pitchPoints,
+                          StoredPitchPoint { toPitchPoint (readCurvePointsXml (c)), readInt (c, n.org, 0) & 0xff });
         else if (isTag (c, n.PressP))
             appendCapped (note.PressP, readAutomationPoint (c, n.v, 0.0));
         else if (isTag (c, n.SlideP))
@@ -162,27 +177,21 @@ void readChildren (const juce::XmlElement& e, NoteData& note, bool regenerateLay
         else if (isTag (c, n.PanP))
             appendCapped (note.PanP, readAutomationPoint (c, n.v, 0.0));
         else if (isTag (c, n.ExprGS))
-        {
-            if (note.ExprGS.size() < maxModulatorsRead)
-                note.ExprGS.push_back ({ toFloat (readReal (c, n.p, 0.0)), readColour (c, n.c, 0xFFFFFFFFu) });
-        }
+            appendCapped (note.ExprGS,
+                          ColourStop { toFloat (readReal (c, n.p, 0.0)), readColour (c, n.c, 0xFFFFFFFFu) },
+                          maxModulatorsRead);
         else if (isTag (c, n.LFO))
-        {
-            if (note.LFO.size() < maxModulatorsRead)
-                note.LFO.push_back (readPitchLfo (c));
-        }
+            appendCapped (note.LFO, readPitchLfo (c), maxModulatorsRead);
         else if (isTag (c, n.ExprLFO))
-        {
-            if (note.ExprLFO.size() < maxModulatorsRead)
-                note.ExprLFO.push_back (readExpressionLfo (c));
-        }
+            appendCapped (note.ExprLFO, readExpressionLfo (c), maxModulatorsRead);
         else if (isTag (c, n.ExprLayer))
         {
+            // Only kept layers are generated: the hook's work is not spent on ignored ones.
             ExpressionLayer layer;
 
-            if (note.ExprLayer.size() < maxModulatorsRead
-                && readExpressionLayer (c, layer, note.len, regenerateLayers))
-                note.ExprLayer.push_back (std::move (layer));
+            if (readExpressionLayer (c, layer) && appendCapped (note.ExprLayer, std::move (layer), maxModulatorsRead)
+                && regenerateLayers)
+                generateMissingLayerCurve (note.ExprLayer.back(), note.len);
         }
         else if (isTag (c, n.Chop))
         {
@@ -192,13 +201,14 @@ void readChildren (const juce::XmlElement& e, NoteData& note, bool regenerateLay
     }
 }
 
-NoteData readNote (const juce::XmlElement& element, bool regenerateLayers)
+/** A validated read generates the layers later, from clamped numbers only. */
+NoteData readNote (const juce::XmlElement& element, bool validated)
 {
     NoteData note;
+    std::vector<StoredPitchPoint> pitchPoints;
     readAttributes (element, note);
-    readChildren (element, note, regenerateLayers);
-    sortPitchPoints (note.PP);
-    repairEndMarker (note.PP);
+    readChildren (element, note, pitchPoints, ! validated);
+    storePitchPoints (pitchPoints, validated, note.PP);
     note.resolveAnchorIndices();
     return note;
 }
@@ -211,14 +221,13 @@ AutomationPoint readCurvePointsXml (const juce::XmlElement& element)
 
 NoteData readNoteXml (const juce::XmlElement& element)
 {
-    return readNote (element, true);
+    return readNote (element, false);
 }
 
 bool readValidNoteXml (const juce::XmlElement& element, NoteData& note, std::size_t& pointBudget, juce::String& reason,
                        const NoteLimits& limits)
 {
-    // Layers are generated by the validation, from clamped numbers only.
-    note = readNote (element, false);
+    note = readNote (element, true);
     return validateNote (note, pointBudget, reason, limits);
 }
 

@@ -29,15 +29,6 @@ juce::String colourStopsText (const std::vector<ColourStop>& stops)
     return text;
 }
 
-template <typename Curve>
-void writeLane (ChildListBuilder& children, const juce::Identifier& tag, const Curve& points)
-{
-    const auto& n = names();
-
-    for (const auto& point : points)
-        writePointAttributes (children.create (tag), n.v, point.v, point, true, 0.0);
-}
-
 void writeAttributes (juce::XmlElement& e, const NoteData& note)
 {
     const auto& n = names();
@@ -157,9 +148,9 @@ std::unique_ptr<juce::XmlElement> writeNoteXml (const NoteData& note)
             setFlag (child, n.org);
     }
 
-    writeLane (children, n.PressP, note.PressP);
-    writeLane (children, n.SlideP, note.SlideP);
-    writeLane (children, n.PanP, note.PanP);
+    writePointList (children, n.PressP, n.v, note.PressP, true);
+    writePointList (children, n.SlideP, n.v, note.SlideP, true);
+    writePointList (children, n.PanP, n.v, note.PanP, true);
 
     for (const auto& lfo : note.LFO)
         writePitchLfo (children, lfo);
@@ -193,10 +184,7 @@ std::unique_ptr<juce::XmlElement> writeNotesXml (const std::vector<NoteData>& no
 void writeCurvePointsXml (ChildListBuilder& parent, const juce::Identifier& tag,
                           const std::vector<AutomationPoint>& points)
 {
-    const auto& n = names();
-
-    for (const auto& point : points)
-        writePointAttributes (parent.create (tag), n.p, point.v, point, true, 0.0);
+    writePointList (parent, tag, names().p, points, true);
 }
 
 } // namespace quirkstave

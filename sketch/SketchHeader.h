@@ -46,8 +46,9 @@ constexpr double timeSignatureBeatsPerBar (int numerator, int denominator) noexc
     return numerator * 4.0 / (denominator >= 1 ? denominator : 4);
 }
 
-/** The counted beat in quarter-note beats: 4 / denominator (below 1 counts as 4). */
-constexpr double timeSignatureBeatLength (int denominator) noexcept
+/** The counted beat in quarter-note beats: 4 / denominator (below 1 counts as 4), whatever the
+    numerator. */
+constexpr double timeSignatureBeatLength ([[maybe_unused]] int numerator, int denominator) noexcept
 {
     return 4.0 / (denominator >= 1 ? denominator : 4);
 }

@@ -5,8 +5,6 @@
 #include "sketch/XmlNames.h"
 #include "sketch/detail/NoteModulationXml.h"
 
-#include <set>
-
 namespace quirkstave
 {
 using namespace sketchxml;
@@ -63,27 +61,36 @@ StoredStates readStatesXml (const juce::XmlElement* statesElement)
     stored.currentId = readInt (*statesElement, n.current, 0);
     stored.nextId = readInt (*statesElement, n.next, 1);
 
-    std::set<int> seen;
-
     for (auto* child : statesElement->getChildIterator())
     {
         if (! isTag (*child, n.State))
             continue;
 
+        // The sequence keeps only the first ones; the rest are not worth reading.
         if (static_cast<int> (stored.states.size()) >= NoteSequence::maxStates)
             break;
 
         NoteSequence::SequenceState state;
         state.id = readInt (*child, n.id, 0);
 
-        if (state.id <= 0 || ! seen.insert (state.id).second)
+        // A repeated id is kept: installing gives it a fresh one.
+        if (state.id <= 0)
             continue;
 
         state.name = child->getStringAttribute (n.name);
         state.logged = true;
 
-        if (auto* notes = firstChildTagged (*child, n.Notes))
-            state.notes = std::make_shared<const std::vector<NoteData>> (readNotesXml (*notes));
+        // A state always has a notes list, so it can be played and switched to.
+        std::vector<NoteData> notes;
+
+        if (auto* notesElement = firstChildTagged (*child, n.Notes))
+        {
+            int refused = 0;
+            notes = readNotesXml (*notesElement, &refused);
+            stored.refusedNotes += refused;
+        }
+
+        state.notes = std::make_shared<const std::vector<NoteData>> (std::move (notes));
 
         if (auto* lanes = firstChildTagged (*child, n.CCLanes))
             state.ccLanes = std::make_shared<const std::vector<CCAutomationLane>> (readCCLanesXml (*lanes));
@@ -94,10 +101,11 @@ StoredStates readStatesXml (const juce::XmlElement* statesElement)
     return stored;
 }
 
-void readStatesXml (NoteSequence& sequence, const juce::XmlElement* statesElement)
+int readStatesXml (NoteSequence& sequence, const juce::XmlElement* statesElement)
 {
     auto stored = readStatesXml (statesElement);
     sequence.setStates (std::move (stored.states), stored.currentId, stored.nextId);
+    return stored.refusedNotes;
 }
 
 } // namespace quirkstave

@@ -15,6 +15,7 @@ struct StoredStates
     NoteSequence::StateList states;
     int currentId = 0;
     int nextId = 1;
+    int refusedNotes = 0; // notes of all states left out by validation
 };
 
 /** "States" with one "State" per stored state, or null when the list is empty. The lists of the
@@ -25,13 +26,16 @@ std::unique_ptr<juce::XmlElement> writeStatesXml (const NoteSequence::StateList&
     Message thread: takes the sequence's mutex only to take its list. */
 std::unique_ptr<juce::XmlElement> writeStatesXml (const NoteSequence& sequence);
 
-/** Reads the element (or nothing). A state whose id is not above 0 is dropped, so is a later
-    state repeating an id, and only the first NoteSequence::maxStates are kept. Notes go through
-    readNotesXml (refused notes are left out), lanes through readCCLaneXml. Any thread. */
+/** Reads the element (or nothing). A state whose id is not above 0 is dropped; repeated ids are
+    kept as they stand (installing renumbers them), and of the rest only the first
+    NoteSequence::maxStates are read. Every state gets a notes list, empty without a "Notes" child.
+    Notes go through readNotesXml (refused notes are left out and counted), lanes through
+    readCCLaneXml. Any thread. */
 StoredStates readStatesXml (const juce::XmlElement* statesElement);
 
-/** Replaces the sequence's states with those of the element; with nothing, clears them.
+/** Replaces the sequence's states with those of the element (NoteSequence::setStates gives
+    repeated ids fresh ones); with nothing, clears them. Returns the number of refused notes.
     Message thread. */
-void readStatesXml (NoteSequence& sequence, const juce::XmlElement* statesElement);
+int readStatesXml (NoteSequence& sequence, const juce::XmlElement* statesElement);
 
 } // namespace quirkstave

@@ -4,8 +4,10 @@
 
 #include <juce_core/juce_core.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
+#include <limits>
 #include <memory>
 #include <vector>
 
@@ -106,6 +108,39 @@ private:
 template <typename Point>
 void writePointAttributes (juce::XmlElement& element, const juce::Identifier& valueName, double value,
                            const Point& point, bool withBroken, double valueDefault);
+
+inline double pointValue (const PitchPoint& point) noexcept { return point.p; }
+inline double pointValue (const AutomationPoint& point) noexcept { return point.v; }
+
+/** One child named tag per point, in the list's order, each in the full form above. */
+template <typename Curve>
+void writePointList (ChildListBuilder& parent, const juce::Identifier& tag, const juce::Identifier& valueName,
+                     const Curve& points, bool withBroken, double valueDefault = 0.0)
+{
+    for (const auto& point : points)
+        writePointAttributes (parent.create (tag), valueName, pointValue (point), point, withBroken, valueDefault);
+}
+
+/** Stable sort by ascending time (equal times keep their order). A NaN time sorts last, so the
+    order stays strict and weak whatever a file holds. */
+template <typename List, typename TimeOf>
+void sortByTime (List& list, TimeOf timeOf)
+{
+    const auto key = [&timeOf] (const auto& item)
+    {
+        const double t = timeOf (item);
+        return std::isnan (t) ? std::numeric_limits<double>::infinity() : t;
+    };
+
+    std::stable_sort (list.begin(), list.end(),
+                      [&key] (const auto& a, const auto& b) { return key (a) < key (b); });
+}
+
+template <typename Curve>
+void sortByTime (Curve& points)
+{
+    sortByTime (points, [] (const auto& point) { return point.t; });
+}
 
 /** "t", the value under valueName and the four handles (each 0 when absent), "broken". */
 AutomationPoint readAutomationPoint (const juce::XmlElement& element, juce::StringRef valueName, double valueDefault,

@@ -16,18 +16,24 @@ void writeChop (ChildListBuilder& note, const ChopSettings& chop);
 PitchLfo readPitchLfo (const juce::XmlElement& element);
 ExpressionLfo readExpressionLfo (const juce::XmlElement& element);
 
-/** False when the layer names an unknown lane and is dropped. Generates the layer's curve through
-    the model's hook when asked to and the file carries none. */
-bool readExpressionLayer (const juce::XmlElement& element, ExpressionLayer& layer, double noteLength, bool regenerate);
+/** False when the layer names an unknown lane and is dropped. */
+bool readExpressionLayer (const juce::XmlElement& element, ExpressionLayer& layer);
+
+/** Generates the layer's curve through the model's hook when the file carried none and the shape
+    has more than one point. */
+void generateMissingLayerCurve (ExpressionLayer& layer, double noteLength);
 
 ChopSettings readChop (const juce::XmlElement& element);
 
-/** Appends while the curve holds fewer than maxCurvePointsRead points. */
+/** Appends while the list holds fewer than limit items; false when the item was left out. */
 template <typename List, typename Item>
-void appendCapped (List& list, Item&& item)
+bool appendCapped (List& list, Item&& item, std::size_t limit = maxCurvePointsRead)
 {
-    if (list.size() < maxCurvePointsRead)
-        list.push_back (std::forward<Item> (item));
+    if (list.size() >= limit)
+        return false;
+
+    list.push_back (std::forward<Item> (item));
+    return true;
 }
 
 /** Exact, case-sensitive tag comparison (XmlElement::hasTagName ignores case). */

@@ -110,13 +110,16 @@ TEST (NoteValidation, NumbersAreClampedIntoRange)
         { "<Note><ExprGS p='4'/></Note>", [] (const NoteData& n) { return (double) n.ExprGS[0].position; }, 1 },
         { "<Note><PP t='0.5' p='300'/></Note>", [] (const NoteData& n) { return n.PP[0].p; }, 128 },
         { "<Note><PP t='0.5' hiy='-500'/></Note>", [] (const NoteData& n) { return n.PP[0].hiy; }, -128 },
-        { "<Note><PP t='2' hix='-9'/></Note>", [] (const NoteData& n) { return n.PP[0].t + n.PP[0].hix; }, 1 - 8 },
+        { "<Note><PP t='2' hix='-9'/></Note>", [] (const NoteData& n) { return n.PP[0].t; }, 1 },
+        { "<Note><PP t='2' hix='-9'/></Note>", [] (const NoteData& n) { return n.PP[0].hix; }, -8 },
+        { "<Note><PP t='0.5' hox='9' hoy='200'/></Note>", [] (const NoteData& n) { return n.PP[0].hox; }, 8 },
+        { "<Note><PP t='0.5' hox='9' hoy='200'/></Note>", [] (const NoteData& n) { return n.PP[0].hoy; }, 128 },
         { "<Note><PressP v='1.5'/></Note>", [] (const NoteData& n) { return n.PressP[0].v; }, 1 },
         { "<Note><PressP hiy='3'/></Note>", [] (const NoteData& n) { return n.PressP[0].hiy; }, 1 },
         { "<Note><PP/><PP/><LFO ai1='2'/></Note>", [] (const NoteData& n) { return (double) n.LFO[0].ai1; }, -1 },
         { "<Note><LFO ai0='-7'/></Note>", [] (const NoteData& n) { return (double) n.LFO[0].ai0; }, -1 },
-        { "<Note><LFO cy='0' dp='1e300'/></Note>", [] (const NoteData& n) { return n.LFO[0].cy + n.LFO[0].dp; },
-          0.01 + 128 },
+        { "<Note><LFO cy='0' dp='1e300'/></Note>", [] (const NoteData& n) { return n.LFO[0].cy; }, 0.01 },
+        { "<Note><LFO cy='0' dp='1e300'/></Note>", [] (const NoteData& n) { return n.LFO[0].dp; }, 128 },
         { "<Note><ExprLayer lb='0'/></Note>", [] (const NoteData& n) { return n.ExprLayer[0].lb; }, 0.015625 },
         { "<Note><ExprLayer ln='velocity' ov='0'/></Note>",
           [] (const NoteData& n) { return (double) n.ExprLayer[0].ov; }, -1 },
@@ -134,6 +137,61 @@ TEST (NoteValidation, NumbersAreClampedIntoRange)
         ASSERT_TRUE (outcome.accepted) << c.note << ": " << outcome.reason;
         EXPECT_DOUBLE_EQ (c.field (outcome.note), c.expected) << c.note;
     }
+}
+
+TEST (NoteValidation, ExpressionLfoAnchorsIndexTheirOwnLane)
+{
+    // Four pressure points, two slide points, three pan points, no pitch points.
+    const std::string lanes = "<PressP t='0'/><PressP t='0.25'/><PressP t='0.5'/><PressP t='1'/>"
+                              "<SlideP t='0'/><SlideP t='1'/><PanP t='0'/><PanP t='0.5'/><PanP t='1'/>";
+    const struct
+    {
+        const char* lfo;
+        int ai0, ai1;
+    } cases[] = {
+        { "<ExprLFO type='0' t0='0.25' t1='0.5' ai0='1' ai1='2'/>", 1, 2 },
+        { "<ExprLFO type='0' ai0='3' ai1='4'/>", 3, -1 },
+        { "<ExprLFO type='1' ai0='1' ai1='2'/>", 1, -1 },
+        { "<ExprLFO type='2' ai0='2' ai1='3'/>", 2, -1 },
+        { "<ExprLFO type='3' ai0='2' ai1='3'/>", 2, -1 }, // velocity follows the pan points
+        { "<ExprLFO type='0' ai0='-7' ai1='-1'/>", -1, -1 },
+    };
+
+    for (const auto& c : cases)
+    {
+        for (const auto* limits : { &extractionNoteLimits, &storedNoteLimits })
+        {
+            NoteData note;
+            std::size_t budget = extractionPointBudget;
+            juce::String reason;
+            const auto element = xml (("<Note>" + lanes + c.lfo + "</Note>").c_str());
+            ASSERT_TRUE (readValidNoteXml (*element, note, budget, reason, *limits)) << reason;
+            EXPECT_EQ (note.ExprLFO.at (0).ai0, c.ai0) << c.lfo;
+            EXPECT_EQ (note.ExprLFO.at (0).ai1, c.ai1) << c.lfo;
+        }
+    }
+
+    // Pitch LFOs and the chop range still index the pitch points (checked on the note itself:
+    // the reader already re-finds those anchors by time).
+    NoteData note;
+    note.PP = { { 0.0, 0.0 } };
+    note.PressP = { { 0.0, 0.5 }, { 0.5, 0.5 }, { 1.0, 0.5 } };
+    note.LFO.resize (1);
+    note.LFO[0].ai0 = 0;
+    note.LFO[0].ai1 = 2;
+    note.ExprLFO.resize (1);
+    note.ExprLFO[0].ai1 = 2;
+    note.hasChop = true;
+    note.Chop.ra0 = 0;
+    note.Chop.ra1 = 1;
+    std::size_t budget = extractionPointBudget;
+    juce::String reason;
+    ASSERT_TRUE (validateNote (note, budget, reason, extractionNoteLimits)) << reason;
+    EXPECT_EQ (note.LFO[0].ai0, 0);
+    EXPECT_EQ (note.LFO[0].ai1, -1);
+    EXPECT_EQ (note.ExprLFO[0].ai1, 2);
+    EXPECT_EQ (note.Chop.ra0, 0);
+    EXPECT_EQ (note.Chop.ra1, -1);
 }
 
 TEST (NoteValidation, BudgetIsSharedAcrossNotes)

@@ -11,35 +11,59 @@ using test::attribute;
 using test::text;
 using test::xml;
 
-TEST (NoteXml, FullNoteRoundTripGivesTheSameBytes)
+TEST (NoteXml, FullNoteModulationIsWrittenExactly)
+{
+    // Written out by hand from the attribute tables, so a field the writer forgets shows here even
+    // when the reader forgets it too.
+    const auto e = writeNoteXml (test::makeFullNote());
+    const auto child = [&e] (const char* tag)
+    {
+        auto* found = e->getChildByName (tag);
+        return found != nullptr ? text (*found) : std::string ("<absent>");
+    };
+
+    EXPECT_EQ (child ("LFO"),
+               R"(<LFO t0="0.25" t1="0.75" p0="2.0" p1="-1.0" cy="5.5" dp="0.75" tied="0" perp="1" sa="2" xe="1")"
+               R"( ai0="1" ai1="2"><SP t="0.0" p="0.0" hix="0.0" hiy="0.0" hox="0.1" hoy="0.2" broken="1"/>)"
+               R"(<SP t="0.5" p="1.0"/><DP t="0.0" p="1.0" hix="0.0" hiy="0.0" hox="0.1" hoy="0.0"/>)"
+               R"(<EP t="0.0" p="1.5"/><GP t="0.25" p="2.0"/>)"
+               R"(<GP t="0.5" p="2.75" hix="0.0" hiy="0.0" hox="0.01" hoy="0.0" broken="1"/></LFO>)");
+    EXPECT_EQ (child ("ExprLFO"),
+               R"(<ExprLFO type="2" t0="0.1" t1="0.9" v0="0.3" v1="0.7" ai0="0" ai1="1" cy="3.0" dp="0.25")"
+               R"( tied="0" perp="1" xe="1"><ESP t="0.0" p="-1.0"/><EDP t="0.0" p="0.5"/><EEP t="0.0" p="2.0"/>)"
+               R"(<EAP t="0.1" v="0.3" hix="0.0" hiy="0.0" hox="0.02" hoy="0.0" broken="1"/></ExprLFO>)");
+    EXPECT_EQ (child ("ExprLayer"),
+               R"(<ExprLayer g="4" ln="velocity" ov="80" cb="1" sp="2" ds="1" ss="2" dp="0.5" cy="3.0" u0="0.25")"
+               R"( u1="0.75" lk="1" pa="8.0" pl="4.0" h0="60.0" h1="72.0" kp="67.25" an="2" dr="1" vo="1" pc="1")"
+               R"( p0="0.1" p1="0.9" ft="1" lb="0.5" lp="1" ae="1"><XS t="0.0" p="-1.0"/><XD t="0.0" p="0.5"/>)"
+               R"(<XV t="0.0" p="1.0"/></ExprLayer>)");
+    EXPECT_EQ (child ("Chop"),
+               R"(<Chop mode="1" slices="8" gap="0.2" curve="0" xw="0" rs="0.25" re="0.75" ra0="1" ra1="2" rlen="2.0")"
+               R"( rrate="0.5"><CSP t="0.0" p="1.0"/><CVP t="0.0" p="0.7" hox="0.1"/><CGP t="0.5" p="0.3"/>)"
+               R"(<CSlice t="0.0"/><CSlice t="0.5"/><CSlice t="1.0"/><CRG s="0.0" e="0.5"/><CRG s="0.5" e="1.0"/>)"
+               R"(</Chop>)");
+}
+
+TEST (NoteXml, FullNoteReadsBackFieldByField)
 {
     const auto note = test::makeFullNote();
-    const auto first = writeNoteXml (note);
-    const auto read = readNoteXml (*first);
-    const auto second = writeNoteXml (read);
+    const auto written = writeNoteXml (note);
 
-    EXPECT_EQ (text (first), text (second));
+    {
+        SCOPED_TRACE ("plain read");
+        const auto read = readNoteXml (*written);
+        test::expectSameStoredNote (note, read);
+        EXPECT_EQ (text (writeNoteXml (read)), text (written));
+    }
 
-    // And the reader really took the fields, not just something that writes alike.
-    EXPECT_EQ (read.nn, 67);
-    EXPECT_DOUBLE_EQ (read.len, 2.0 / 3.0);
-    EXPECT_TRUE (read.jim);
-    EXPECT_EQ (read.colStops.size(), 3u);
-    EXPECT_EQ (read.colStops[2].colour, 0x0016A34Au);
-    EXPECT_FLOAT_EQ (read.opac, 0.4f);
-    EXPECT_EQ (read.wSrc, 7);
-    ASSERT_EQ (read.PP.size(), 3u);
-    EXPECT_TRUE (read.PP[1].broken);
-    EXPECT_TRUE (read.PP[2].org);
-    ASSERT_EQ (read.LFO.size(), 1u);
-    EXPECT_EQ (read.LFO[0].ai0, 1);
-    EXPECT_EQ (read.LFO[0].ai1, 2);
-    EXPECT_EQ (read.LFO[0].sa, 2);
-    EXPECT_EQ (read.ExprLayer.at (0).ln, 3);
-    EXPECT_EQ (read.ExprLayer.at (0).ov, 80);
-    EXPECT_TRUE (read.hasChop);
-    EXPECT_EQ (read.Chop.CRG.size(), 2u);
-    EXPECT_FALSE (read.Chop.xw);
+    {
+        SCOPED_TRACE ("validated read"); // every value of the full note is in range
+        NoteData read;
+        std::size_t budget = extractionPointBudget;
+        juce::String reason;
+        ASSERT_TRUE (readValidNoteXml (*written, read, budget, reason, storedNoteLimits)) << reason;
+        test::expectSameStoredNote (note, read);
+    }
 }
 
 TEST (NoteXml, AttributesAndChildrenComeInTheirOrder)
@@ -141,6 +165,8 @@ TEST (NoteXml, ColourStopsText)
         { "0.0000:ff22c55e,0.5000:ff3b82f6", {} },
         { "-1:ff,2:ee,0.5:dd", { { 0.0f, 0xffu }, { 1.0f, 0xeeu }, { 0.5f, 0xddu } } },
         { ":ff,0.1:aa,bogus,0.2:bb,0.3:xcx", { { 0.1f, 0xaau }, { 0.2f, 0xbbu }, { 0.3f, 0xcu } } },
+        // A ":" after the first character admits the piece; it is split at its first ":".
+        { ":5:ff,0.25:1:2,0.5:aa", { { 0.0f, 0x5ffu }, { 0.25f, 0x12u }, { 0.5f, 0xaau } } },
         { "nan:ff,0.1:aa,0.2:bb,0.3:cc", { { 0.1f, 0xaau }, { 0.2f, 0xbbu }, { 0.3f, 0xccu } } },
     };
 
@@ -243,6 +269,42 @@ TEST (NoteXml, EndMarkerRepairOfOldFiles)
 
         for (size_t i = 0; i < c.marks.size(); ++i)
             EXPECT_EQ (note.PP[i].org, c.marks[i]) << c.points << " point " << i;
+    }
+}
+
+TEST (NoteXml, ValidatedReadKeepsOnlyAStoredOneAsEndMarker)
+{
+    const struct
+    {
+        const char* points;
+        std::vector<bool> plain, validated;
+    } cases[] = {
+        // A stored 2 counts as a marker for the repair, so nothing is repaired, and is then off.
+        { "<PP t='0' p='0'/><PP t='0.5' p='2' org='2'/><PP t='1' p='0'/>", { false, true, false },
+          { false, false, false } },
+        { "<PP t='0' p='0'/><PP t='0.5' p='2' org='1'/><PP t='1' p='0'/>", { false, true, false },
+          { false, true, false } },
+        { "<PP t='0' p='0'/><PP t='0.5' p='2'/><PP t='1' p='0'/>", { false, false, true }, { false, false, true } },
+        { "<PP t='0' p='1' org='255'/><PP t='1' p='0' org='257'/>", { true, true }, { false, true } },
+        { "<PP t='0' p='1' org='-1'/><PP t='1' p='0'/>", { true, false }, { false, false } },
+    };
+
+    for (const auto& c : cases)
+    {
+        const auto element = xml (("<Note>" + std::string (c.points) + "</Note>").c_str());
+        const auto plain = readNoteXml (*element);
+        NoteData validated;
+        std::size_t budget = extractionPointBudget;
+        juce::String reason;
+        ASSERT_TRUE (readValidNoteXml (*element, validated, budget, reason, storedNoteLimits)) << reason;
+        ASSERT_EQ (plain.PP.size(), c.plain.size()) << c.points;
+        ASSERT_EQ (validated.PP.size(), c.validated.size()) << c.points;
+
+        for (size_t i = 0; i < c.plain.size(); ++i)
+        {
+            EXPECT_EQ (plain.PP[i].org, c.plain[i]) << c.points << " point " << i;
+            EXPECT_EQ (validated.PP[i].org, c.validated[i]) << c.points << " point " << i;
+        }
     }
 }
 

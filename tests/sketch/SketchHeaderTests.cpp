@@ -17,8 +17,9 @@ TEST (SketchHeader, PackedTimeSignature)
     EXPECT_EQ (unpackTimeSignature (packTimeSignature (0xffff, 32)).numerator, 0xffff); // unsigned shift
     EXPECT_EQ (timeSignatureBeatsPerBar (7, 8), 3.5);
     EXPECT_EQ (timeSignatureBeatsPerBar (3, 4), 3.0);
-    EXPECT_EQ (timeSignatureBeatLength (8), 0.5);
-    EXPECT_EQ (timeSignatureBeatLength (0), 1.0);
+    EXPECT_EQ (timeSignatureBeatLength (7, 8), 0.5); // the counted beat, not the bar
+    EXPECT_EQ (timeSignatureBeatLength (3, 2), 2.0);
+    EXPECT_EQ (timeSignatureBeatLength (4, 0), 1.0);
 
     const struct
     {

@@ -1,7 +1,191 @@
 #include "tests/sketch/SketchTestHelpers.h"
 
+#include <gtest/gtest.h>
+
 namespace quirkstave::test
 {
+namespace
+{
+template <typename Point>
+void expectSamePoints (const std::vector<Point>& expected, const std::vector<Point>& actual, const char* list)
+{
+    ASSERT_EQ (actual.size(), expected.size()) << list;
+
+    for (std::size_t i = 0; i < expected.size(); ++i)
+    {
+        const auto &a = actual[i], &e = expected[i];
+        SCOPED_TRACE (std::string (list) + " point " + std::to_string (i));
+        EXPECT_DOUBLE_EQ (a.t, e.t);
+        EXPECT_DOUBLE_EQ (pointValueOf (a), pointValueOf (e));
+        EXPECT_DOUBLE_EQ (a.hix, e.hix);
+        EXPECT_DOUBLE_EQ (a.hiy, e.hiy);
+        EXPECT_DOUBLE_EQ (a.hox, e.hox);
+        EXPECT_DOUBLE_EQ (a.hoy, e.hoy);
+        EXPECT_EQ (a.broken, e.broken);
+
+        if constexpr (std::is_same_v<Point, PitchPoint>)
+        {
+            EXPECT_EQ (a.org, e.org);
+        }
+    }
+}
+
+void expectSameStops (const std::vector<ColourStop>& expected, const std::vector<ColourStop>& actual, const char* list)
+{
+    ASSERT_EQ (actual.size(), expected.size()) << list;
+
+    for (std::size_t i = 0; i < expected.size(); ++i)
+    {
+        EXPECT_FLOAT_EQ (actual[i].position, expected[i].position) << list << " stop " << i;
+        EXPECT_EQ (actual[i].colour, expected[i].colour) << list << " stop " << i;
+    }
+}
+
+void expectSameLfo (const PitchLfo& e, const PitchLfo& a)
+{
+    EXPECT_DOUBLE_EQ (a.t0, e.t0);
+    EXPECT_DOUBLE_EQ (a.t1, e.t1);
+    EXPECT_DOUBLE_EQ (a.p0, e.p0);
+    EXPECT_DOUBLE_EQ (a.p1, e.p1);
+    EXPECT_EQ (a.ai0, e.ai0);
+    EXPECT_EQ (a.ai1, e.ai1);
+    EXPECT_DOUBLE_EQ (a.cy, e.cy);
+    EXPECT_DOUBLE_EQ (a.dp, e.dp);
+    EXPECT_EQ (a.tied, e.tied);
+    EXPECT_EQ (a.perp, e.perp);
+    EXPECT_EQ (a.sa, e.sa);
+    EXPECT_EQ (a.xe, e.xe);
+    expectSamePoints<AutomationPoint> (e.SP, a.SP, "SP");
+    expectSamePoints<AutomationPoint> (e.DP, a.DP, "DP");
+    expectSamePoints<AutomationPoint> (e.EP, a.EP, "EP");
+    expectSamePoints (e.GP, a.GP, "GP");
+}
+
+void expectSameLfo (const ExpressionLfo& e, const ExpressionLfo& a)
+{
+    EXPECT_EQ (a.type, e.type);
+    EXPECT_DOUBLE_EQ (a.t0, e.t0);
+    EXPECT_DOUBLE_EQ (a.t1, e.t1);
+    EXPECT_DOUBLE_EQ (a.v0, e.v0);
+    EXPECT_DOUBLE_EQ (a.v1, e.v1);
+    EXPECT_EQ (a.ai0, e.ai0);
+    EXPECT_EQ (a.ai1, e.ai1);
+    EXPECT_DOUBLE_EQ (a.cy, e.cy);
+    EXPECT_DOUBLE_EQ (a.dp, e.dp);
+    EXPECT_EQ (a.tied, e.tied);
+    EXPECT_EQ (a.perp, e.perp);
+    EXPECT_EQ (a.xe, e.xe);
+    expectSamePoints<AutomationPoint> (e.ESP, a.ESP, "ESP");
+    expectSamePoints<AutomationPoint> (e.EDP, a.EDP, "EDP");
+    expectSamePoints<AutomationPoint> (e.EEP, a.EEP, "EEP");
+    expectSamePoints<AutomationPoint> (e.EAP, a.EAP, "EAP");
+}
+
+void expectSameLayer (const ExpressionLayer& e, const ExpressionLayer& a)
+{
+    const std::pair<int, int> ints[] = { { a.g, e.g },   { a.ln, e.ln }, { a.ov, e.ov }, { a.cb, e.cb },
+                                         { a.sp, e.sp }, { a.vo, e.vo }, { a.pc, e.pc }, { a.ds, e.ds },
+                                         { a.ss, e.ss }, { a.ft, e.ft }, { a.an, e.an }, { a.dr, e.dr } };
+
+    for (std::size_t i = 0; i < std::size (ints); ++i)
+        EXPECT_EQ (ints[i].first, ints[i].second) << "layer int " << i;
+
+    const std::pair<double, double> reals[] = { { a.dp, e.dp }, { a.cy, e.cy }, { a.u0, e.u0 }, { a.u1, e.u1 },
+                                                { a.lb, e.lb }, { a.pa, e.pa }, { a.pl, e.pl }, { a.h0, e.h0 },
+                                                { a.h1, e.h1 }, { a.kp, e.kp }, { a.p0, e.p0 }, { a.p1, e.p1 } };
+
+    for (std::size_t i = 0; i < std::size (reals); ++i)
+        EXPECT_DOUBLE_EQ (reals[i].first, reals[i].second) << "layer real " << i;
+
+    EXPECT_EQ (a.lp, e.lp);
+    EXPECT_EQ (a.ae, e.ae);
+    EXPECT_EQ (a.lk, e.lk);
+    expectSamePoints<AutomationPoint> (e.XS, a.XS, "XS");
+    expectSamePoints<AutomationPoint> (e.XD, a.XD, "XD");
+    expectSamePoints<AutomationPoint> (e.XV, a.XV, "XV");
+    expectSamePoints (e.XG, a.XG, "XG");
+}
+
+void expectSameChop (const ChopSettings& e, const ChopSettings& a)
+{
+    EXPECT_EQ (a.mode, e.mode);
+    EXPECT_EQ (a.slices, e.slices);
+    EXPECT_DOUBLE_EQ (a.gap, e.gap);
+    EXPECT_EQ (a.curve, e.curve);
+    EXPECT_EQ (a.xw, e.xw);
+    expectSamePoints<AutomationPoint> (e.CSP, a.CSP, "CSP");
+    expectSamePoints<AutomationPoint> (e.CVP, a.CVP, "CVP");
+    expectSamePoints<AutomationPoint> (e.CGP, a.CGP, "CGP");
+    EXPECT_EQ (a.CSlice, e.CSlice);
+    ASSERT_EQ (a.CRG.size(), e.CRG.size());
+
+    for (std::size_t i = 0; i < e.CRG.size(); ++i)
+    {
+        EXPECT_DOUBLE_EQ (a.CRG[i].s, e.CRG[i].s) << "CRG " << i;
+        EXPECT_DOUBLE_EQ (a.CRG[i].e, e.CRG[i].e) << "CRG " << i;
+    }
+
+    EXPECT_DOUBLE_EQ (a.rlen, e.rlen);
+    EXPECT_DOUBLE_EQ (a.rrate, e.rrate);
+    EXPECT_DOUBLE_EQ (a.rs, e.rs);
+    EXPECT_DOUBLE_EQ (a.re, e.re);
+    EXPECT_EQ (a.ra0, e.ra0);
+    EXPECT_EQ (a.ra1, e.ra1);
+}
+} // namespace
+
+void expectSameStoredNote (const NoteData& e, const NoteData& a)
+{
+    const std::pair<int, int> ints[] = { { a.nn, e.nn },         { a.vel, e.vel },       { a.relVel, e.relVel },
+                                         { a.och, e.och },       { a.exprCol, e.exprCol }, { a.exprGrad, e.exprGrad },
+                                         { a.exprCCLane, e.exprCCLane }, { a.wSrc, e.wSrc }, { a.wCC, e.wCC },
+                                         { a.wRng, e.wRng },     { a.sgrp, e.sgrp },     { a.jik, e.jik },
+                                         { a.jif, e.jif },       { a.jin, e.jin },       { a.jid, e.jid } };
+
+    for (std::size_t i = 0; i < std::size (ints); ++i)
+        EXPECT_EQ (ints[i].first, ints[i].second) << "note int " << i;
+
+    const std::pair<bool, bool> flags[] = { { a.prEd, e.prEd },       { a.slEd, e.slEd },
+                                            { a.paEd, e.paEd },       { a.ghosted, e.ghosted },
+                                            { a.solo, e.solo },       { a.hasCustomColours, e.hasCustomColours },
+                                            { a.desDef, e.desDef },   { a.wInv, e.wInv },
+                                            { a.jim, e.jim },         { a.hasPointColour, e.hasPointColour },
+                                            { a.hasChop, e.hasChop } };
+
+    for (std::size_t i = 0; i < std::size (flags); ++i)
+        EXPECT_EQ (flags[i].first, flags[i].second) << "note flag " << i;
+
+    EXPECT_DOUBLE_EQ (a.mp, e.mp);
+    EXPECT_DOUBLE_EQ (a.start, e.start);
+    EXPECT_DOUBLE_EQ (a.len, e.len);
+    EXPECT_FLOAT_EQ (a.lineW, e.lineW);
+    EXPECT_FLOAT_EQ (a.opac, e.opac);
+    EXPECT_EQ (a.colA, e.colA);
+    EXPECT_EQ (a.colB, e.colB);
+    EXPECT_EQ (a.ptCol, e.ptCol);
+    expectSameStops (e.ExprGS, a.ExprGS, "ExprGS");
+    expectSameStops (e.colStops, a.colStops, "colStops");
+    expectSamePoints (e.PP, a.PP, "PP");
+    expectSamePoints<AutomationPoint> (e.PressP, a.PressP, "PressP");
+    expectSamePoints<AutomationPoint> (e.SlideP, a.SlideP, "SlideP");
+    expectSamePoints<AutomationPoint> (e.PanP, a.PanP, "PanP");
+
+    ASSERT_EQ (a.LFO.size(), e.LFO.size());
+    for (std::size_t i = 0; i < e.LFO.size(); ++i)
+        expectSameLfo (e.LFO[i], a.LFO[i]);
+
+    ASSERT_EQ (a.ExprLFO.size(), e.ExprLFO.size());
+    for (std::size_t i = 0; i < e.ExprLFO.size(); ++i)
+        expectSameLfo (e.ExprLFO[i], a.ExprLFO[i]);
+
+    ASSERT_EQ (a.ExprLayer.size(), e.ExprLayer.size());
+    for (std::size_t i = 0; i < e.ExprLayer.size(); ++i)
+        expectSameLayer (e.ExprLayer[i], a.ExprLayer[i]);
+
+    if (e.hasChop)
+        expectSameChop (e.Chop, a.Chop);
+}
+
 
 NoteData makeFullNote()
 {
@@ -40,16 +224,17 @@ NoteData makeFullNote()
 
     note.PP = { { 0.0, 0.0 },
                 { 0.25, 2.0, -0.05, 0.1, 0.05, -0.1, true, false },
+                { 0.75, 1.5 },
                 { 1.0, 0.0, 0, 0, 0, 0, false, true } };
     note.PressP = { { 0.0, 0.5 }, { 1.0, 0.75, -0.1, 0.0, 0.0, 0.0, true } };
     note.SlideP = { { 0.5, 0.25 } };
-    note.PanP = { { 0.5, 0.6 } };
+    note.PanP = { { 0.1, 0.6 }, { 0.9, 0.4 } }; // the expression LFO's anchors
 
     PitchLfo lfo;
     lfo.t0 = 0.25;
-    lfo.t1 = 1.0;
+    lfo.t1 = 0.75;
     lfo.p0 = 2.0;
-    lfo.p1 = 0.0;
+    lfo.p1 = -1.0;
     lfo.cy = 5.5;
     lfo.dp = 0.75;
     lfo.tied = false;
@@ -125,7 +310,7 @@ NoteData makeFullNote()
     note.Chop.rlen = 2.0;
     note.Chop.rrate = 0.5;
     note.Chop.rs = 0.25;
-    note.Chop.re = 1.0;
+    note.Chop.re = 0.75;
     note.Chop.ra0 = 1;
     note.Chop.ra1 = 2;
 

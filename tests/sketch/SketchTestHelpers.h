@@ -37,4 +37,10 @@ inline std::string attribute (const juce::XmlElement& element, const char* name)
 /** A note with every stored field away from its default, and every child kind. */
 NoteData makeFullNote();
 
+inline double pointValueOf (const PitchPoint& point) { return point.p; }
+inline double pointValueOf (const AutomationPoint& point) { return point.v; }
+
+/** Every field the stored form carries, one expectation each (reals within a few ulps). */
+void expectSameStoredNote (const NoteData& expected, const NoteData& actual);
+
 } // namespace quirkstave::test

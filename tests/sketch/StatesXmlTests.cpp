@@ -5,7 +5,6 @@
 
 #include <gtest/gtest.h>
 
-#include <set>
 
 namespace quirkstave
 {
@@ -70,24 +69,71 @@ TEST (StatesXml, WrittenFormAndRoundTrip)
     EXPECT_EQ (text (writeStatesXml (read.states, read.currentId, read.nextId)), text (written));
 }
 
-TEST (StatesXml, BadIdsDuplicatesAndSurplusAreDropped)
+TEST (StatesXml, BadIdsAreDroppedRepeatedIdsRenumberedSurplusCut)
 {
-    const auto read = readStatesXml (xml ("<States current='5' next='2'>"
-                                          "<State id='0'/><State id='-2'/><State id='3' name='first'/>"
-                                          "<State id='3' name='again'/><Other id='9'/>"
-                                          "<State id='4'/><State id='5'/><State id='6'/><State id='7'/>"
-                                          "<State id='8'/><State id='9'/><State id='10'/><State id='11'/>"
-                                          "</States>")
-                                         .get());
-    ASSERT_EQ (read.states.size(), 8u);
-    EXPECT_EQ (read.states[0].name, "first");
-    std::set<int> ids;
+    const auto element = xml ("<States current='5' next='2'>"
+                              "<State id='0'/><State id='-2'/><State id='3' name='first'/>"
+                              "<State id='3' name='again'/><Other id='9'/>"
+                              "<State id='4'/><State id='5'/><State id='6'/><State id='7'/>"
+                              "<State id='8'/><State id='9'/><State id='10'/><State id='11'/>"
+                              "</States>");
+
+    // The read list keeps the repeated id as it stands; the first eight kept states count.
+    const auto read = readStatesXml (element.get());
+    std::vector<int> readIds;
 
     for (const auto& state : read.states)
-        ids.insert (state.id);
+        readIds.push_back (state.id);
 
-    EXPECT_EQ (ids, (std::set<int> { 3, 4, 5, 6, 7, 8, 9, 10 }));
-    EXPECT_EQ (read.states[0].notes, nullptr); // no Notes child
+    EXPECT_EQ (readIds, (std::vector<int> { 3, 3, 4, 5, 6, 7, 8, 9 }));
+    EXPECT_EQ (read.states[1].name, "again");
+
+    // Installing gives the repeated one a fresh id above every other.
+    NoteSequence sequence;
+    readStatesXml (sequence, element.get());
+    const auto states = sequence.getStates();
+    ASSERT_NE (states, nullptr);
+    ASSERT_EQ (states->size(), 8u);
+    EXPECT_EQ ((*states)[0].name, "first");
+    EXPECT_EQ ((*states)[0].id, 3);
+    EXPECT_EQ ((*states)[1].name, "again");
+    EXPECT_EQ ((*states)[1].id, 10);
+    EXPECT_EQ (sequence.getCurrentStateId(), 5);
+    EXPECT_EQ (sequence.getNextStateId(), 11);
+}
+
+TEST (StatesXml, StateWithoutNotesHasAnEmptyListAndCanBeUsed)
+{
+    NoteSequence sequence;
+    sequence.addNote (NoteData());
+    const auto element = xml ("<States current='0' next='5'><State id='4' name='bare'/></States>");
+
+    const auto read = readStatesXml (element.get());
+    ASSERT_EQ (read.states.size(), 1u);
+    ASSERT_NE (read.states[0].notes, nullptr);
+    EXPECT_TRUE (read.states[0].notes->empty());
+    EXPECT_EQ (read.states[0].ccLanes, nullptr);
+
+    readStatesXml (sequence, element.get());
+    EXPECT_TRUE (sequence.playStateNotes (4));
+    sequence.stopPlayingState();
+    EXPECT_TRUE (sequence.switchToState (4));
+    EXPECT_EQ (sequence.getCurrentStateId(), 4);
+}
+
+TEST (StatesXml, RefusedNotesAreCounted)
+{
+    const auto element = xml ("<States><State id='1'><Notes><Note/><Note len='0'/></Notes></State>"
+                              "<State id='2'><Notes><Note start='nan'/><Note mp='inf'/><Note/></Notes></State>"
+                              "</States>");
+    const auto read = readStatesXml (element.get());
+    EXPECT_EQ (read.refusedNotes, 3);
+    ASSERT_EQ (read.states.size(), 2u);
+    EXPECT_EQ (read.states[0].notes->size(), 1u);
+    EXPECT_EQ (read.states[1].notes->size(), 1u);
+
+    NoteSequence sequence;
+    EXPECT_EQ (readStatesXml (sequence, element.get()), 3);
 }
 
 TEST (StatesXml, InstallingGivesFreshIdsAndRaisesNext)
