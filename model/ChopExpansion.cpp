@@ -219,7 +219,7 @@ namespace
         {
             // A note placed from a clip may start after its curves' origin (curveOriginBeat) and
             // stop before its end (cutEndBeat): pieces keep the curves' timing and that window.
-            const double origin = note.curveOriginBeat >= 0.0 ? note.curveOriginBeat : note.start;
+            const double origin = note.curveOrigin();
             const double windowStart = origin < note.start ? note.start : -1e300;
             const double windowEnd = note.cutEndBeat > 0.0 ? note.cutEndBeat : 1e300;
             const double pieceStart = origin + e * note.len;

@@ -1,5 +1,6 @@
 #pragma once
 
+#include <algorithm>
 #include <cstdint>
 #include <utility>
 #include <vector>
@@ -59,6 +60,13 @@ public:
     /** Same as splitAutomationCurveAt on this list: the index of the point at t, or -1. */
     int splitAutomationCurveAt (double t);
 };
+
+/** Orders points by ascending t; points at equal t keep their order. */
+template <typename Points>
+void sortPointsByTime (Points& points)
+{
+    std::stable_sort (points.begin(), points.end(), [] (const auto& a, const auto& b) { return a.t < b.t; });
+}
 
 inline bool hasHandles (const PitchPoint& pt) noexcept
 {

@@ -18,11 +18,7 @@ struct Member
     std::size_t layer;
 };
 
-inline double curveOrigin (const NoteData& n) noexcept
-{
-    return n.curveOriginBeat >= 0.0 ? n.curveOriginBeat : n.start;
-}
-
+/** A layer laid out across its group as one phrase. */
 inline bool isPhraseLayer (const ExpressionLayer& l) noexcept
 {
     return l.sp == 1 || l.ds == 2 || l.ss == 2;

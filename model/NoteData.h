@@ -170,6 +170,10 @@ struct NoteData
     // Value queries (NoteQueries.cpp): any thread, including the audio thread on a published
     // copy; const, lock-free, no allocation.
 
+    /** The beat the note's curves are timed from: curveOriginBeat when it is 0 or above (a note
+        placed from a clip may start after it), else start. */
+    double curveOrigin() const noexcept { return curveOriginBeat >= 0.0 ? curveOriginBeat : start; }
+
     /** Position 0..1 of a beat: from curveOriginBeat when it is 0 or above, else start, over len.
         A note shorter than 1e-4 beats (or of non-finite length) answers 0. */
     double positionAtBeat (double beat) const noexcept;

@@ -1,5 +1,6 @@
 #include "model/NoteIdRemapper.h"
 #include "model/CurveMath.h"
+#include "model/LayerGroupRefitSteps.h"
 #include "model/NoteSequence.h"
 
 #include <algorithm>
@@ -27,7 +28,7 @@ bool layersEqual (const ExpressionLayer& a, const ExpressionLayer& b) noexcept
 // of its own; the others may join an identical layer's group.
 bool alwaysNewGroup (const ExpressionLayer& l) noexcept
 {
-    return l.sp == 1 || l.ds == 2 || l.ss == 2 || (l.sp == 2 && l.pc == 0);
+    return refit::isPhraseLayer (l) || (l.sp == 2 && l.pc == 0);
 }
 } // namespace
 

@@ -6,14 +6,6 @@
 namespace quirkstave
 {
 
-namespace
-{
-double curveOrigin (const NoteData& n) noexcept
-{
-    return n.curveOriginBeat >= 0.0 ? n.curveOriginBeat : n.start;
-}
-} // namespace
-
 std::map<int, double> notePositionsInSelection (const std::vector<NoteData>& notes, bool byOrder, bool chordsSeparately)
 {
     std::vector<const NoteData*> sorted;
@@ -24,8 +16,8 @@ std::map<int, double> notePositionsInSelection (const std::vector<NoteData>& not
 
     std::stable_sort (sorted.begin(), sorted.end(), [] (const NoteData* a, const NoteData* b)
     {
-        if (curveOrigin (*a) != curveOrigin (*b))
-            return curveOrigin (*a) < curveOrigin (*b);
+        if (a->curveOrigin() != b->curveOrigin())
+            return a->curveOrigin() < b->curveOrigin();
         return a->exactPitch() < b->exactPitch();
     });
 
@@ -38,10 +30,10 @@ std::map<int, double> notePositionsInSelection (const std::vector<NoteData>& not
 
         if (chordsSeparately)
         {
-            const double first = curveOrigin (*sorted[chunkStart]);
+            const double first = sorted[chunkStart]->curveOrigin();
             chunkEnd = chunkStart + 1;
 
-            while (chunkEnd < sorted.size() && curveOrigin (*sorted[chunkEnd]) - first < 1.0 / 64.0)
+            while (chunkEnd < sorted.size() && sorted[chunkEnd]->curveOrigin() - first < 1.0 / 64.0)
                 ++chunkEnd;
         }
 

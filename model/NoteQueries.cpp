@@ -82,8 +82,7 @@ double NoteData::positionAtBeat (double beat) const noexcept
     if (! (len >= 1e-4))
         return 0.0;
 
-    const double origin = curveOriginBeat >= 0.0 ? curveOriginBeat : start;
-    return clampUnit ((beat - origin) / len);
+    return clampUnit ((beat - curveOrigin()) / len);
 }
 
 double NoteData::pitchOffsetAtBeat (double beat) const noexcept

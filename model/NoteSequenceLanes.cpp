@@ -113,8 +113,7 @@ void NoteSequence::appendCCLanePoints (int id, const std::vector<AutomationPoint
 
     const auto oldPoints = lane->CCP;
     lane->CCP.insert (lane->CCP.end(), points.begin(), points.end());
-    std::stable_sort (lane->CCP.begin(), lane->CCP.end(),
-                      [] (const AutomationPoint& a, const AutomationPoint& b) { return a.t < b.t; });
+    sortPointsByTime (lane->CCP);
 
     // An anchor is moved by the given points that now sort before its own point. Its point's time
     // comes from the list as it was: after the merge, index a may hold one of the given points.

@@ -130,8 +130,7 @@ void NoteSequence::setPitchPoints (int id, const PitchCurve& points)
 
     const auto oldCount = note->PP.size();
     note->PP = points;
-    std::stable_sort (note->PP.begin(), note->PP.end(),
-                      [] (const PitchPoint& a, const PitchPoint& b) { return a.t < b.t; });
+    sortPointsByTime (note->PP);
 
     if (note->PP.size() != oldCount)
         note->reanchorByTime();
@@ -198,8 +197,7 @@ void NoteSequence::addLaneValue (int id, int lane, double t, double v)
     auto& curve = lane == 0 ? note->PressP : (lane == 1 ? note->SlideP : note->PanP);
     auto& edited = lane == 0 ? note->prEd : (lane == 1 ? note->slEd : note->paEd);
     curve.push_back (AutomationPoint { t, std::clamp (v, 0.0, 1.0) });
-    std::stable_sort (curve.begin(), curve.end(),
-                      [] (const AutomationPoint& a, const AutomationPoint& b) { return a.t < b.t; });
+    sortPointsByTime (curve);
     edited = true;
     publishLocked();
 }

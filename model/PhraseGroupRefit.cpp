@@ -14,7 +14,7 @@ void refitPhraseGroup (SharedNotes& notes, const std::vector<Member>& members,
                        std::set<std::pair<std::size_t, std::size_t>>& changed)
 {
     auto layerOf = [&] (const Member& m) -> const ExpressionLayer& { return notes[m.note]->ExprLayer[m.layer]; };
-    auto originOf = [&] (const Member& m) { return curveOrigin (notes[m.note].get()); };
+    auto originOf = [&] (const Member& m) { return notes[m.note]->curveOrigin(); };
     auto lengthOf = [&] (const Member& m) { return notes[m.note]->len; };
 
     for (const auto& m : members)
