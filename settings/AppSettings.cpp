@@ -12,13 +12,6 @@ namespace
 {
 constexpr juce::int64 maxSettingsFileBytes = 8 * 1024 * 1024;
 
-const AppSettings& freshRecord()
-{
-    static ShortcutRegistry unusedRegistry;
-    static const AppSettings fresh ({}, unusedRegistry);
-    return fresh;
-}
-
 bool isPresent (const juce::DynamicObject& object, const char* name)
 {
     const auto& value = object.getProperty (name);
@@ -28,6 +21,13 @@ bool isPresent (const juce::DynamicObject& object, const char* name)
 // The load rule of an int key.
 int applyRule (const SettingsKey& key, int value) { return key.intRule != nullptr ? key.intRule (value) : value; }
 } // namespace
+
+const AppSettings& freshSettingsRecord()
+{
+    static ShortcutRegistry unusedRegistry;
+    static const AppSettings fresh ({}, unusedRegistry);
+    return fresh;
+}
 
 AppSettings::AppSettings (const juce::File& file, ShortcutRegistry& registry)
     : settingsFile (file), shortcuts (registry)
@@ -89,7 +89,7 @@ void AppSettings::load()
 
 void AppSettings::readFrom (const juce::DynamicObject& object)
 {
-    const auto& fresh = freshRecord();
+    const auto& fresh = freshSettingsRecord();
 
     for (const auto& key : plainSettingsKeys())
     {
@@ -127,9 +127,9 @@ void AppSettings::readFrom (const juce::DynamicObject& object)
     {
         const auto n = (size_t) level;
         gridSubPct[n] = (float) sv::toDouble (object.getProperty ("gridSubPct" + juce::String (level)),
-                                              fresh.gridSubPct[n], 0.0, 1.0);
+                                              fresh.gridSubPct[n], gridSubPctRange.lo, gridSubPctRange.hi);
         gridAppear[n] = (float) sv::toDouble (object.getProperty ("gridAppear" + juce::String (level)),
-                                              fresh.gridAppear[n], 8.0, 4000.0);
+                                              fresh.gridAppear[n], gridAppearRange.lo, gridAppearRange.hi);
     }
 
     if (! recordDefaultsV2)

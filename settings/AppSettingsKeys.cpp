@@ -10,7 +10,7 @@ int clampTo (int value)
 
 int pluginScaleRule (int value)
 {
-    return value >= 0 ? juce::jlimit (75, 200, value) : value; // negative means unset
+    return value >= 0 ? clampUiScale (value) : value; // negative means unset
 }
 
 int keyAnalysisBarsRule (int value)
@@ -32,6 +32,11 @@ SettingsKey f (const char* name, float S::*field, double lo, double hi) { return
 SettingsKey d (const char* name, double S::*field, double lo = 0, double hi = 0) { return { name, field, nullptr, lo, hi }; }
 } // namespace
 
+int clampUiScale (int percent)
+{
+    return juce::jlimit (75, 200, percent);
+}
+
 const std::vector<SettingsKey>& plainSettingsKeys()
 {
     static const std::vector<SettingsKey> keys {
@@ -52,7 +57,7 @@ const std::vector<SettingsKey>& plainSettingsKeys()
         b ("showLfoGenesis", &S::showLfoGenesis),
 
         // Display and rendering
-        i ("uiScale", &S::uiScale, clampTo<75, 200>),
+        i ("uiScale", &S::uiScale, clampUiScale),
         b ("uiScaleChosen", &S::uiScaleChosen),
         i ("uiScalePlugin", &S::uiScalePlugin, pluginScaleRule),
         b ("useSoftwareRenderer", &S::useSoftwareRenderer),

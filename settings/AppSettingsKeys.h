@@ -23,6 +23,23 @@ struct SettingsKey
     bool clamps() const { return lo < hi; }
 };
 
+/** A record with every field at its fresh value, bound to no file. Any thread. */
+const AppSettings& freshSettingsRecord();
+
+/** The UI scale's limits, 75..200 percent. */
+int clampUiScale (int percent);
+
+/** The limits of each level of the per-level grid arrays, on load and in the setters. */
+struct SettingsRange
+{
+    double lo, hi;
+
+    float clamp (float value) const { return (float) juce::jlimit (lo, hi, (double) value); }
+};
+
+inline constexpr SettingsRange gridSubPctRange { 0.0, 1.0 };
+inline constexpr SettingsRange gridAppearRange { 8.0, 4000.0 };
+
 /** Every plain key, in the order they are written. */
 const std::vector<SettingsKey>& plainSettingsKeys();
 

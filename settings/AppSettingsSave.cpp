@@ -5,20 +5,41 @@
 #include "settings/ShortcutRegistry.h"
 
 #include <cerrno>
+#include <cstdio>
 #include <cstring>
+#include <fcntl.h>
 #include <unistd.h>
 
 namespace
 {
-juce::File backupFileFor (const juce::File& file)
+// Keeps the unreadable file under the first free dated name. A hard link keeps it in place until
+// the replace succeeds; where there are none it is moved. Neither ever replaces an existing
+// backup, even one that appears between two tries.
+juce::Result keepAsBackup (const juce::File& file)
 {
     const auto stem = file.getFileName() + ".bak-" + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
-    auto backup = file.getSiblingFile (stem);
+    const auto from = file.getFullPathName().toStdString();
 
-    for (int n = 2; backup.exists(); ++n)
-        backup = file.getSiblingFile (stem + "-" + juce::String (n));
+    for (int n = 1; n <= 1000; ++n)
+    {
+        const auto backup = file.getSiblingFile (n == 1 ? stem : stem + "-" + juce::String (n));
+        const auto to = backup.getFullPathName().toStdString();
 
-    return backup;
+        if (::link (from.c_str(), to.c_str()) == 0)
+            return juce::Result::ok();
+
+        if (errno != EEXIST)
+        {
+            if (::renameat2 (AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
+                return juce::Result::ok();
+
+            if (errno != EEXIST)
+                return juce::Result::fail ("Could not keep the unreadable settings file as \"" + backup.getFullPathName()
+                                           + "\": " + juce::String (std::strerror (errno)));
+        }
+    }
+
+    return juce::Result::fail ("Could not keep the unreadable settings file: no free backup name");
 }
 
 juce::var floatArray (const std::array<float, 5>& values, int level)
@@ -139,17 +160,12 @@ bool AppSettings::save()
     settingsFile.getParentDirectory().createDirectory();
 
     // The file read at start-up could not be used: keep it under another name before the
-    // first save replaces it. A hard link keeps it in place until the replace succeeds.
+    // first save replaces it.
     if (backupPending && settingsFile.existsAsFile())
     {
-        const auto backup = backupFileFor (settingsFile);
-        const auto from = settingsFile.getFullPathName().toStdString();
-        const auto to = backup.getFullPathName().toStdString();
-
-        if (::link (from.c_str(), to.c_str()) != 0 && ::rename (from.c_str(), to.c_str()) != 0)
+        if (const auto kept = keepAsBackup (settingsFile); kept.failed())
         {
-            saveError = "Could not keep the unreadable settings file as \"" + backup.getFullPathName()
-                        + "\": " + juce::String (std::strerror (errno));
+            saveError = kept.getErrorMessage();
             return false;
         }
     }

@@ -2,6 +2,8 @@
 
 #include "settings/AppSettingsKeys.h"
 
+#include <cmath>
+
 void AppSettings::set (bool AppSettings::*field, bool value)
 {
     this->*field = value;
@@ -15,8 +17,12 @@ void AppSettings::set (int AppSettings::*field, int value)
     save();
 }
 
+// A value that is no number (a slider's division by zero, say) is ignored: clamping would pass it on.
 void AppSettings::set (float AppSettings::*field, float value, bool saveNow)
 {
+    if (! std::isfinite (value))
+        return;
+
     if (field == &AppSettings::cameraShake)
         value = juce::jlimit (0.0f, 1.0f, value);
     else if (const auto* key = findSettingsKey (field); key != nullptr && key->clamps())
@@ -30,6 +36,9 @@ void AppSettings::set (float AppSettings::*field, float value, bool saveNow)
 
 void AppSettings::set (double AppSettings::*field, double value)
 {
+    if (! std::isfinite (value))
+        return;
+
     if (const auto* key = findSettingsKey (field); key != nullptr && key->clamps())
         value = juce::jlimit (key->lo, key->hi, value);
 
@@ -57,19 +66,19 @@ void AppSettings::setRightClickMode (int mode)
 
 void AppSettings::setGridSubPct (int level, float value)
 {
-    if (! juce::isPositiveAndBelow (level, 5))
+    if (! juce::isPositiveAndBelow (level, 5) || ! std::isfinite (value))
         return;
 
-    gridSubPct[(size_t) level] = juce::jlimit (0.0f, 1.0f, value);
+    gridSubPct[(size_t) level] = gridSubPctRange.clamp (value);
     save();
 }
 
 void AppSettings::setGridAppear (int level, float value)
 {
-    if (! juce::isPositiveAndBelow (level, 5))
+    if (! juce::isPositiveAndBelow (level, 5) || ! std::isfinite (value))
         return;
 
-    gridAppear[(size_t) level] = juce::jlimit (8.0f, 4000.0f, value);
+    gridAppear[(size_t) level] = gridAppearRange.clamp (value);
     save();
 }
 
@@ -91,6 +100,9 @@ void AppSettings::setBrushColour (juce::uint32 argb)
 
 void AppSettings::setGridOpacity (float value, const juce::String& themeName)
 {
+    if (! std::isfinite (value))
+        return;
+
     gridOpacity = juce::jlimit (0.0f, 1.0f, value);
 
     if (themeName.isNotEmpty())
@@ -101,7 +113,7 @@ void AppSettings::setGridOpacity (float value, const juce::String& themeName)
 
 void AppSettings::resetGrid()
 {
-    const AppSettings fresh ({}, shortcuts);
+    const auto& fresh = freshSettingsRecord();
     autoGridDensity = fresh.autoGridDensity;
     gridDetail = fresh.gridDetail;
     gridBeatPct = fresh.gridBeatPct;
@@ -135,7 +147,7 @@ int AppSettings::uiScalePercent() const
             percent = uiScaleChosen ? juce::jmin (uiScaleFit, uiScale) : uiScaleDefault;
     }
 
-    return juce::jlimit (75, 200, percent);
+    return clampUiScale (percent);
 }
 
 bool AppSettings::setUiScalePercent (int percent)
@@ -143,7 +155,7 @@ bool AppSettings::setUiScalePercent (int percent)
     if (percent == uiScalePercent())
         return false;
 
-    percent = juce::jlimit (75, 200, percent);
+    percent = clampUiScale (percent);
 
     if (pluginContext)
     {

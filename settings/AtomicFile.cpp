@@ -70,24 +70,14 @@ juce::File atomic_file_detail::temporaryFileFor (const juce::File& target, bool 
     return target.getSiblingFile (target.getFileName() + ".tmp-" + suffix);
 }
 
-juce::Result writeFileAtomically (const juce::File& target,
-                                  const void* data,
-                                  size_t numBytes,
-                                  const AtomicWriteOptions& options)
+namespace
+{
+// Everything after the bytes are known to be wanted: temporary, write, flush, size, rename.
+// write fills the stream and returns an error text (empty when it went well) and the byte count.
+template <typename Write>
+juce::Result writeThroughTemporary (const juce::File& target, const AtomicWriteOptions& options, Write&& write)
 {
     const auto path = target.getFullPathName();
-
-    if (path.isEmpty())
-        return juce::Result::fail ("No file name to write to");
-
-    if (target.isDirectory())
-        return juce::Result::fail ("Could not write " + quoted (target) + ": it is a folder");
-
-    const auto* bytes = static_cast<const char*> (data);
-
-    if (options.skipIfUnchanged && holdsSameBytes (target, bytes, numBytes))
-        return juce::Result::ok();
-
     const auto folder = target.getParentDirectory();
 
     if (! folder.isDirectory())
@@ -123,23 +113,16 @@ juce::Result writeFileAtomically (const juce::File& target,
         return juce::Result::fail ("Could not write " + quoted (target) + ": " + reason);
     };
 
+    juce::int64 written = 0;
+
     {
         juce::FileOutputStream out (temp);
 
         if (out.failedToOpen())
             return failAndClean (out.getStatus().getErrorMessage());
 
-        constexpr size_t chunk = 1 << 20;
-
-        for (size_t done = 0; done < numBytes;)
-        {
-            const auto wanted = std::min (chunk, numBytes - done);
-
-            if (! out.write (bytes + done, wanted))
-                return failAndClean (out.getStatus().failed() ? out.getStatus().getErrorMessage()
-                                                               : juce::String ("the write failed"));
-            done += wanted;
-        }
+        if (const juce::String error = write (out, written); error.isNotEmpty())
+            return failAndClean (error);
 
         out.flush();
 
@@ -148,7 +131,7 @@ juce::Result writeFileAtomically (const juce::File& target,
     }
 
     // A short write on a full disk leaves the stream's status untouched: trust only the size.
-    if (temp.getSize() != (juce::int64) numBytes)
+    if (temp.getSize() != written)
         return failAndClean ("the disk is full or the write was cut short");
 
     int error = 0;
@@ -168,6 +151,87 @@ juce::Result writeFileAtomically (const juce::File& target,
     }
 
     return failAndClean (errnoText (error));
+}
+
+juce::String writeFailure (const juce::FileOutputStream& out)
+{
+    return out.getStatus().failed() ? out.getStatus().getErrorMessage() : juce::String ("the write failed");
+}
+
+juce::Result checkTarget (const juce::File& target)
+{
+    if (target.getFullPathName().isEmpty())
+        return juce::Result::fail ("No file name to write to");
+
+    if (target.isDirectory())
+        return juce::Result::fail ("Could not write " + quoted (target) + ": it is a folder");
+
+    return juce::Result::ok();
+}
+} // namespace
+
+juce::Result writeFileAtomically (const juce::File& target,
+                                  const void* data,
+                                  size_t numBytes,
+                                  const AtomicWriteOptions& options)
+{
+    if (const auto checked = checkTarget (target); checked.failed())
+        return checked;
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (options.skipIfUnchanged && holdsSameBytes (target, bytes, numBytes))
+        return juce::Result::ok();
+
+    return writeThroughTemporary (target, options, [&] (juce::FileOutputStream& out, juce::int64& written) {
+        constexpr size_t chunk = 1 << 20;
+
+        for (size_t done = 0; done < numBytes;)
+        {
+            const auto wanted = std::min (chunk, numBytes - done);
+
+            if (! out.write (bytes + done, wanted))
+                return writeFailure (out);
+
+            done += wanted;
+        }
+
+        written = (juce::int64) numBytes;
+        return juce::String();
+    });
+}
+
+juce::Result writeFileAtomically (const juce::File& target, juce::InputStream& source, const AtomicWriteOptions& options)
+{
+    if (const auto checked = checkTarget (target); checked.failed())
+        return checked;
+
+    return writeThroughTemporary (target, options, [&] (juce::FileOutputStream& out, juce::int64& written) {
+        constexpr int chunk = 65536;
+        juce::HeapBlock<char> buffer ((size_t) chunk);
+
+        for (;;)
+        {
+            const auto got = source.read (buffer.get(), chunk);
+
+            if (got < 0)
+                return juce::String ("the source could not be read");
+
+            if (got == 0)
+                break;
+
+            if (! out.write (buffer.get(), (size_t) got))
+                return writeFailure (out);
+
+            written += got;
+        }
+
+        // A read error looks like an early end: a stream that knows its length must give all of it.
+        if (const auto length = source.getTotalLength(); length >= 0 && written != length)
+            return juce::String ("the source could not be read to its end");
+
+        return juce::String();
+    });
 }
 
 juce::Result writeFileAtomically (const juce::File& target,

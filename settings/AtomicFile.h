@@ -35,6 +35,12 @@ juce::Result writeFileAtomically (const juce::File& target,
                                   const juce::MemoryBlock& data,
                                   const AtomicWriteOptions& options = {});
 
+/** The rest of a stream, copied the same way; a stream that knows its length must give all of
+    it. skipIfUnchanged does not apply. */
+juce::Result writeFileAtomically (const juce::File& target,
+                                  juce::InputStream& source,
+                                  const AtomicWriteOptions& options = {});
+
 namespace atomic_file_detail
 {
 /** The sibling a write goes through: target name + ".tmp-" + random hex, or with hidden set

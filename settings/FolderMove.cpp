@@ -3,7 +3,12 @@
 #include "settings/AtomicFile.h"
 #include "settings/Folders.h"
 
+#include <cerrno>
 #include <chrono>
+#include <fcntl.h>
+#include <sys/file.h>
+#include <thread>
+#include <unistd.h>
 
 namespace
 {
@@ -20,47 +25,38 @@ FolderMoveLock& configuredLock()
     return lock;
 }
 
-// The lock file's fcntl lock belongs to the whole process, and closing any descriptor of it
-// drops it, so threads of one process are kept apart by a mutex first.
-std::timed_mutex& processMoveMutex()
+// Threads of one process first wait for each other here. Polled with try_lock rather than a
+// timed wait: the thread checkers of this compiler do not see timed mutex locks.
+std::mutex& processMoveMutex()
 {
-    static std::timed_mutex mutex;
+    static std::mutex mutex;
     return mutex;
 }
 
-class HeldLock
+std::mutex& hookMutex()
 {
-public:
-    explicit HeldLock (const FolderMoveLock& lock)
-        : ipl (lock.name)
+    static std::mutex mutex;
+    return mutex;
+}
+
+std::function<void()>& busyHook()
+{
+    static std::function<void()> hook;
+    return hook;
+}
+
+void reportBusy()
+{
+    std::function<void()> hook;
+
     {
-        const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (juce::jmax (0, lock.timeoutMs));
-
-        if (! processMoveMutex().try_lock_until (deadline))
-            return;
-
-        const auto left = std::chrono::duration_cast<std::chrono::milliseconds> (deadline - std::chrono::steady_clock::now());
-        had = ipl.enter ((int) juce::jmax ((std::chrono::milliseconds::rep) 0, left.count()));
-
-        if (! had)
-            processMoveMutex().unlock();
+        const std::lock_guard<std::mutex> guard (hookMutex());
+        hook = busyHook();
     }
 
-    ~HeldLock()
-    {
-        if (had)
-        {
-            ipl.exit();
-            processMoveMutex().unlock();
-        }
-    }
-
-    bool isHeld() const { return had; }
-
-private:
-    juce::InterProcessLock ipl;
-    bool had = false;
-};
+    if (hook)
+        hook();
+}
 
 void writeNote (const juce::File& file, const juce::String& text)
 {
@@ -85,6 +81,102 @@ void setFolderMoveLock (const FolderMoveLock& lock)
     configuredLock() = lock;
 }
 
+juce::File folderMoveLockFile (const FolderMoveLock& lock)
+{
+    const juce::File varTmp ("/var/tmp");
+    const auto folder = varTmp.isDirectory() ? varTmp : juce::File ("/tmp");
+    return folder.getChildFile (lock.name + "-" + juce::String ((juce::int64) ::getuid()));
+}
+
+FolderMoveFileLock::FolderMoveFileLock (const FolderMoveLock& lock)
+{
+    // Our own file: one another user made, or a link planted in its place, is never used.
+    fd = ::open (folderMoveLockFile (lock).getFullPathName().toRawUTF8(),
+                 O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+}
+
+FolderMoveFileLock::~FolderMoveFileLock()
+{
+    exit();
+
+    if (fd >= 0)
+        ::close (fd);
+}
+
+bool FolderMoveFileLock::tryEnter()
+{
+    if (held)
+        return true;
+
+    if (fd < 0)
+        return false;
+
+    while (! held)
+    {
+        if (::flock (fd, LOCK_EX | LOCK_NB) == 0)
+            held = true;
+        else if (errno != EINTR)
+            return false;
+    }
+
+    return true;
+}
+
+void FolderMoveFileLock::exit()
+{
+    if (held)
+        ::flock (fd, LOCK_UN);
+
+    held = false;
+}
+
+ScopedFolderMoveLock::ScopedFolderMoveLock (const FolderMoveLock& lock)
+    : file (lock)
+{
+    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (juce::jmax (0, lock.timeoutMs));
+    bool hasMutex = false, reported = false;
+
+    for (;;)
+    {
+        hasMutex = hasMutex || processMoveMutex().try_lock();
+
+        if (hasMutex && file.tryEnter())
+        {
+            held = true;
+            return;
+        }
+
+        if (std::chrono::steady_clock::now() >= deadline)
+            break;
+
+        if (! reported)
+        {
+            reported = true;
+            reportBusy();
+        }
+
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    }
+
+    if (hasMutex)
+        processMoveMutex().unlock();
+}
+
+ScopedFolderMoveLock::~ScopedFolderMoveLock()
+{
+    if (held)
+    {
+        file.exit();
+        processMoveMutex().unlock();
+    }
+}
+
+void folder_move_detail::setLockBusyHook (std::function<void()> hook)
+{
+    const std::lock_guard<std::mutex> guard (hookMutex());
+    busyHook() = std::move (hook);
+}
+
 AppDataMoveResult moveAppDataFolder (const FolderMoveLock& lock)
 {
     const auto newFolder = appDataFolder();
@@ -94,7 +186,7 @@ AppDataMoveResult moveAppDataFolder (const FolderMoveLock& lock)
         || newFolder.getChildFile (".moved-from-old-folders").existsAsFile() || ! oldFolder.isDirectory())
         return {};
 
-    const HeldLock held (lock);
+    const ScopedFolderMoveLock held (lock);
 
     if (! held.isHeld())
     {
@@ -149,7 +241,7 @@ bool migrateAppDataFolder()
 DocumentsMoveResult moveDocumentsFolder (const FolderMoveLock& lock)
 {
     DocumentsMoveResult result;
-    const HeldLock held (lock);
+    const ScopedFolderMoveLock held (lock);
 
     if (! held.isHeld())
     {
@@ -194,7 +286,7 @@ DocumentsMoveResult moveDocumentsFolder (const FolderMoveLock& lock)
 
 int moveOldDocumentsNow (const FolderMoveLock& lock)
 {
-    const HeldLock held (lock);
+    const ScopedFolderMoveLock held (lock);
 
     if (! held.isHeld())
         return -1;

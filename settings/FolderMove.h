@@ -2,6 +2,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <mutex>
 
 /** The one-time move of a user's files from the old layout (product folders directly under the
@@ -18,8 +19,56 @@ struct FolderMoveLock
 FolderMoveLock folderMoveLock();
 
 /** Replaces the process's lock before the first folder call; tests use it so that parallel runs
-    on one machine do not share the machine-wide lock file. */
+    on one machine do not share the lock file. */
 void setFolderMoveLock (const FolderMoveLock& lock);
+
+/** The user's own lock file of a lock: /var/tmp/<name>-<uid> (/tmp when there is no /var/tmp). */
+juce::File folderMoveLockFile (const FolderMoveLock& lock);
+
+/** The lock file alone. The lock belongs to this object's own open file, so two objects exclude
+    each other even inside one process, and releasing one never drops another's lock. A file
+    that cannot be opened is a lock not had. Any thread. */
+class FolderMoveFileLock
+{
+public:
+    explicit FolderMoveFileLock (const FolderMoveLock& lock);
+    ~FolderMoveFileLock();
+
+    /** One attempt, without waiting. */
+    bool tryEnter();
+    void exit();
+    bool isHeld() const { return held; }
+
+private:
+    int fd = -1;
+    bool held = false;
+
+    JUCE_DECLARE_NON_COPYABLE (FolderMoveFileLock)
+};
+
+/** Holds the folder-move lock for its lifetime: this process's mutex, then the lock file, both
+    waited for until the lock's timeout has passed. Any thread. */
+class ScopedFolderMoveLock
+{
+public:
+    explicit ScopedFolderMoveLock (const FolderMoveLock& lock);
+    ~ScopedFolderMoveLock();
+
+    bool isHeld() const { return held; }
+
+private:
+    FolderMoveFileLock file;
+    bool held = false;
+
+    JUCE_DECLARE_NON_COPYABLE (ScopedFolderMoveLock)
+};
+
+namespace folder_move_detail
+{
+/** Called once by a ScopedFolderMoveLock that finds the lock taken, before it waits; tests use
+    it to learn that a waiter is waiting. Empty by default. */
+void setLockBusyHook (std::function<void()> hook);
+} // namespace folder_move_detail
 
 struct AppDataMoveResult
 {

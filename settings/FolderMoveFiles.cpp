@@ -1,5 +1,7 @@
 #include "settings/FolderMove.h"
 
+#include "settings/AtomicFile.h"
+
 #include <cerrno>
 #include <cstdio>
 #include <dirent.h>
@@ -125,51 +127,8 @@ bool isMigratableFile (const juce::File& file)
 
 bool copyFileSafely (const juce::File& source, const juce::File& target)
 {
-    const auto temp = target.getSiblingFile (target.getFileName() + ".part-" + juce::Uuid().toString());
-    temp.deleteFile();
-
-    const auto fail = [&temp] {
-        temp.deleteFile();
-        return false;
-    };
-
-    {
-        juce::FileInputStream in (source);
-
-        if (! in.openedOk())
-            return fail();
-
-        juce::FileOutputStream out (temp);
-
-        if (out.failedToOpen())
-            return fail();
-
-        juce::HeapBlock<char> buffer (65536);
-
-        for (;;)
-        {
-            const auto got = in.read (buffer.get(), 65536);
-
-            if (got < 0)
-                return fail();
-
-            if (got == 0)
-                break;
-
-            if (! out.write (buffer.get(), (size_t) got))
-                return fail();
-        }
-
-        out.flush();
-
-        if (out.getStatus().failed() || in.getStatus().failed())
-            return fail();
-    }
-
-    if (temp.getSize() != source.getSize() || ::rename (path (temp), path (target)) != 0)
-        return fail();
-
-    return true;
+    juce::FileInputStream in (source);
+    return in.openedOk() && writeFileAtomically (target, in, AtomicWriteOptions { false }).wasOk();
 }
 
 bool copyFolderTree (const juce::File& source, const juce::File& target)
@@ -182,15 +141,17 @@ bool copyFolderTree (const juce::File& source, const juce::File& target)
     for (const auto& name : childNames (source))
     {
         const auto child = source.getChildFile (name);
+        struct stat info {};
 
-        if (isSymlinkOrJunction (child) || ! isMigratableFile (child))
+        // Links, pipes, sockets and devices are left behind: opening a pipe would wait forever.
+        if (! isMigratableFile (child) || ::lstat (path (child), &info) != 0)
             continue;
 
         const auto targetChild = target.getChildFile (name);
 
-        if (child.isDirectory())
+        if (S_ISDIR (info.st_mode))
             ok = copyFolderTree (child, targetChild) && ok;
-        else if (! existsWithoutFollowing (targetChild))
+        else if (S_ISREG (info.st_mode) && ! existsWithoutFollowing (targetChild))
             ok = copyFileSafely (child, targetChild) && ok;
     }
 

@@ -168,6 +168,38 @@ TEST_F (SettingsSave, UnreadableFileIsKeptAsABackup)
     EXPECT_TRUE (backups().isEmpty()) << "an empty file holds nothing to keep";
 }
 
+// A name already taken, even by a link that points nowhere (which a plain existence test does not
+// see), is never replaced: the backup takes the next free name.
+TEST_F (SettingsSave, BackupNeverReplacesAnExistingBackup)
+{
+    writeFile ("{\"uiScale\": 150, broken");
+    const auto start = juce::Time::getCurrentTime();
+    juce::StringArray taken;
+
+    // The dated names of this second and the next few, in case the clock moves on meanwhile.
+    for (int second = 0; second < 5; ++second)
+    {
+        const auto name = "settings.json.bak-" + (start + juce::RelativeTime::seconds (second)).formatted ("%Y%m%d-%H%M%S");
+        const auto taker = folder.getChildFile (name);
+        ASSERT_EQ (::symlink ("/nowhere/at/all", taker.getFullPathName().toRawUTF8()), 0);
+        taken.add (name);
+    }
+
+    const auto settings = open();
+    ASSERT_TRUE (juce::JSON::parse (file.loadFileAsString()).isObject()) << settings->lastSaveError();
+
+    for (const auto& name : taken)
+    {
+        char target[64] {};
+        EXPECT_GT (::readlink (folder.getChildFile (name).getFullPathName().toRawUTF8(), target, sizeof (target) - 1), 0) << name;
+        EXPECT_STREQ (target, "/nowhere/at/all") << name;
+    }
+
+    const auto backups = folder.findChildFiles (juce::File::findFiles, false, "settings.json.bak-*-2");
+    ASSERT_EQ (backups.size(), 1);
+    EXPECT_EQ (backups[0].loadFileAsString(), "{\"uiScale\": 150, broken");
+}
+
 namespace
 {
 void expectOldSettingsSurvive (const juce::File& file, const juce::String& before, int uiScale)

@@ -32,21 +32,28 @@ int main (int argc, char** argv)
 
     if (mode == "hold" || mode == "migrate-slow")
     {
-        juce::InterProcessLock lock (lockName);
-
-        if (! lock.enter (10000))
         {
-            print ("nolock");
-            return 2;
+            const ScopedFolderMoveLock lock ({ lockName, 10000 });
+
+            if (! lock.isHeld())
+            {
+                print ("nolock");
+                return 2;
+            }
+
+            print ("locked");
+
+            // Held until the test creates the release file; bounded so that a failed test cannot
+            // leave this process behind.
+            const juce::File release (args[2]);
+
+            for (int waited = 0; ! release.exists() && waited < 60000; waited += 5)
+                juce::Thread::sleep (5);
+
+            if (mode == "migrate-slow")
+                printResult (moveAppDataFolderLocked());
         }
 
-        print ("locked");
-        juce::Thread::sleep (args[2].getIntValue());
-
-        if (mode == "migrate-slow")
-            printResult (moveAppDataFolderLocked());
-
-        lock.exit();
         print ("released");
         return 0;
     }

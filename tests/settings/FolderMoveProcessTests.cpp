@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cstdlib>
+#include <future>
 #include <thread>
 
 using quirkstave::test::TempHome;
@@ -50,6 +51,14 @@ private:
     bool started = false;
 };
 
+/** Sets the lock's busy hook for its lifetime. */
+class BusyHook
+{
+public:
+    explicit BusyHook (std::function<void()> hook) { folder_move_detail::setLockBusyHook (std::move (hook)); }
+    ~BusyHook() { folder_move_detail::setLockBusyHook ({}); }
+};
+
 void fillOldAppData (int files)
 {
     for (int i = 0; i < files; ++i)
@@ -62,19 +71,25 @@ TEST (FolderMoveProcesses, SecondProcessWaitsThenFindsTheMarker)
     TempHome home;
     fillOldAppData (20);
     const auto lockName = uniqueLockName ("race");
+    const auto release = home.path().getChildFile ("release");
 
-    Helper first ({ "migrate-slow", lockName, "700" });
+    Helper first ({ "migrate-slow", lockName, release.getFullPathName() });
     ASSERT_TRUE (first.isRunning());
     ASSERT_EQ (first.readLine(), "locked");
 
-    const auto started = juce::Time::getMillisecondCounter();
-    const auto result = moveAppDataFolder ({ lockName, 10000 });
-    const auto waited = juce::Time::getMillisecondCounter() - started;
+    // The other process copies only once this one is waiting for it.
+    int busy = 0;
+    const BusyHook hook ([&] {
+        ++busy;
+        release.create();
+    });
 
+    const auto result = moveAppDataFolder ({ lockName, 30000 });
+
+    EXPECT_EQ (busy, 1);
     EXPECT_TRUE (result.usesMakerFolders);
-    EXPECT_TRUE (result.foundMarkerLate);
+    EXPECT_TRUE (result.foundMarkerLate) << "it waited and then found the other process's marker";
     EXPECT_FALSE (result.copied) << "the second process does not copy again";
-    EXPECT_GE (waited, 400u);
 
     EXPECT_TRUE (first.readRest().contains ("maker=1 copied=1"));
     EXPECT_EQ (appDataFolder().getChildFile ("Presets").findChildFiles (juce::File::findFiles, false).size(), 20);
@@ -108,14 +123,14 @@ TEST (FolderMoveProcesses, LockNotHadKeepsTheOldFolderForThisProcess)
     fillOldAppData (3);
     writeText (oldDocumentsFolder().getChildFile ("song.qv"), "song");
     const auto lockName = uniqueLockName ("held");
+    const auto release = home.path().getChildFile ("release");
 
-    Helper holder ({ "hold", lockName, "1500" });
+    // The holder keeps the lock until told, so every call below can only have given up by itself.
+    Helper holder ({ "hold", lockName, release.getFullPathName() });
     ASSERT_EQ (holder.readLine(), "locked");
 
     FolderMoveState state ({ lockName, 300 });
-    const auto started = juce::Time::getMillisecondCounter();
     EXPECT_FALSE (state.usesMakerFolders());
-    EXPECT_LT (juce::Time::getMillisecondCounter() - started, 1400u) << "gave up after its own wait";
 
     const auto documents = moveDocumentsFolder ({ lockName, 300 });
     EXPECT_TRUE (documents.lockTimedOut);
@@ -123,6 +138,7 @@ TEST (FolderMoveProcesses, LockNotHadKeepsTheOldFolderForThisProcess)
     EXPECT_FALSE (appDataFolder().getChildFile (".moved-from-old-folders").exists());
     EXPECT_EQ (moveOldDocumentsNow ({ lockName, 100 }), -1);
 
+    ASSERT_TRUE (release.create());
     EXPECT_EQ (holder.readRest().trim(), "released");
     EXPECT_FALSE (state.usesMakerFolders()) << "the result is kept for the whole process";
 
@@ -196,19 +212,41 @@ TEST (FolderMoveProcesses, EachStartLoadsTheRecordOnce)
     EXPECT_TRUE (second.contains ("uiScale=150\n")) << second;
 }
 
-// A process's lock-file lock is shared by all its threads; they must still exclude each other.
+// Threads of one process exclude each other like processes do, and a thread's release lets the
+// next one in.
 TEST (FolderMoveProcesses, ThreadsOfOneProcessExcludeEachOther)
 {
     TempHome home;
-    fillOldAppData (200);
-    const FolderMoveLock lock { uniqueLockName ("threads"), 20000 };
+    fillOldAppData (5);
+    const FolderMoveLock lock { uniqueLockName ("threads"), 30000 };
 
-    std::thread mover ([&lock] { moveAppDataFolder (lock); });
+    std::promise<void> locked, release;
+    auto releaseSignal = release.get_future();
 
-    while (! appDataFolder().getChildFile ("Presets").isDirectory())
-        juce::Thread::sleep (1);
+    std::thread holder ([&] {
+        const ScopedFolderMoveLock held (lock);
+        EXPECT_TRUE (held.isHeld());
+        locked.set_value();
+        releaseSignal.wait();
+    });
 
-    EXPECT_EQ (moveOldDocumentsNow ({ lock.name, 50 }), -1) << "the copy in the other thread holds the lock";
-    mover.join();
+    locked.get_future().wait();
+    EXPECT_EQ (moveOldDocumentsNow ({ lock.name, 50 }), -1) << "the other thread holds the lock";
+    EXPECT_TRUE (moveAppDataFolder ({ lock.name, 50 }).lockTimedOut);
+    EXPECT_FALSE (appDataFolder().getChildFile ("Presets").exists());
+
+    // Released only once this thread is waiting, so the move below must wait for the holder.
+    int busy = 0;
+    const BusyHook hook ([&] {
+        if (busy++ == 0)
+            release.set_value();
+    });
+
+    const auto result = moveAppDataFolder (lock);
+    holder.join();
+
+    EXPECT_EQ (busy, 1);
+    EXPECT_TRUE (result.copied);
+    EXPECT_EQ (appDataFolder().getChildFile ("Presets").findChildFiles (juce::File::findFiles, false).size(), 5);
     EXPECT_EQ (moveOldDocumentsNow ({ lock.name, 50 }), 0);
 }

@@ -5,6 +5,12 @@
 
 #include <gtest/gtest.h>
 
+#include <cstring>
+#include <fcntl.h>
+#include <future>
+#include <sys/socket.h>
+#include <sys/stat.h>
+#include <sys/un.h>
 #include <unistd.h>
 
 using quirkstave::test::allNames;
@@ -26,6 +32,65 @@ FolderMoveLock testLock()
     return { uniqueLockName ("move"), 2000 };
 }
 } // namespace
+
+TEST (FolderMoveLocks, TestsNeverTakeTheUsersLock)
+{
+    EXPECT_TRUE (folderMoveLock().name.startsWith ("QuirkstaveTest-process-"));
+    EXPECT_EQ (folderMoveLock().timeoutMs, 15000);
+}
+
+TEST (FolderMoveLocks, TwoHoldersInOneProcessExcludeEachOther)
+{
+    const auto lock = testLock();
+    FolderMoveFileLock a (lock), b (lock);
+
+    ASSERT_TRUE (a.tryEnter());
+    EXPECT_FALSE (b.tryEnter());
+
+    {
+        FolderMoveFileLock c (lock);
+        EXPECT_FALSE (c.tryEnter());
+    }
+
+    EXPECT_FALSE (b.tryEnter()) << "closing another holder's file keeps the lock";
+    a.exit();
+    EXPECT_TRUE (b.tryEnter());
+
+    struct stat info {};
+    ASSERT_EQ (::stat (folderMoveLockFile (lock).getFullPathName().toRawUTF8(), &info), 0);
+    EXPECT_EQ (info.st_mode & 0777, 0600u);
+    EXPECT_EQ (info.st_uid, ::getuid());
+    EXPECT_EQ (folderMoveLockFile ({ "CorvantisQuirkstaveFolders", 15000 }).getFullPathName(),
+               "/var/tmp/CorvantisQuirkstaveFolders-" + juce::String ((int) ::getuid()))
+        << "one lock file per user";
+}
+
+TEST (FolderMoveLocks, ALockFileThatCannotBeOpenedIsNotHad)
+{
+    TempHome home;
+    writeText (oldDocumentsFolder().getChildFile ("song.qv"), "song");
+    writeText (home.path().getChildFile ("elsewhere.txt"), "");
+
+    for (const char* what : { "a folder", "a link" })
+    {
+        const FolderMoveLock lock { uniqueLockName ("unopenable"), 0 };
+        const auto file = folderMoveLockFile (lock);
+
+        if (juce::String (what) == "a folder")
+            ASSERT_TRUE (file.createDirectory());
+        else
+            link (home.path().getChildFile ("elsewhere.txt"), file);
+
+        EXPECT_FALSE (ScopedFolderMoveLock (lock).isHeld()) << what;
+        EXPECT_FALSE (FolderMoveFileLock (lock).tryEnter()) << what;
+        EXPECT_TRUE (moveDocumentsFolder (lock).lockTimedOut) << what;
+        EXPECT_EQ (moveOldDocumentsNow (lock), -1) << what;
+        EXPECT_TRUE (oldDocumentsFolder().getChildFile ("song.qv").existsAsFile()) << what;
+
+        ::rmdir (file.getFullPathName().toRawUTF8());
+        ::unlink (file.getFullPathName().toRawUTF8());
+    }
+}
 
 TEST (FolderMove, NamesLeftBehindAndJunk)
 {
@@ -85,6 +150,40 @@ TEST (FolderMove, CopyTreeSkipsLinksExcludedNamesAndExistingFiles)
     EXPECT_EQ (allNames (from).size(), 11) << "the old folder stays as it was";
 }
 
+// Opening a pipe for reading waits for a writer, so a copy that opened one would never end; a
+// socket looks like a folder to a plain mode test.
+TEST (FolderMove, CopyTreeLeavesPipesAndSocketsBehind)
+{
+    TempHome home;
+    const auto from = home.path().getChildFile ("old");
+    const auto to = home.path().getChildFile ("new");
+    writeText (from.getChildFile ("a.txt"), "a");
+    const auto fifo = from.getChildFile ("pipe");
+    ASSERT_EQ (::mkfifo (fifo.getFullPathName().toRawUTF8(), 0600), 0);
+
+    const int socketFd = ::socket (AF_UNIX, SOCK_STREAM, 0);
+    ASSERT_GE (socketFd, 0);
+    sockaddr_un address {};
+    address.sun_family = AF_UNIX;
+    const auto socketPath = from.getChildFile ("socket").getFullPathName().toStdString();
+    ASSERT_LT (socketPath.size(), sizeof (address.sun_path));
+    std::strcpy (address.sun_path, socketPath.c_str());
+    ASSERT_EQ (::bind (socketFd, reinterpret_cast<sockaddr*> (&address), sizeof (address)), 0);
+
+    auto copy = std::async (std::launch::async, [&] { return copyFolderTree (from, to); });
+
+    // Only a guard against a hang: a copy that opened the pipe is let go with an end of file.
+    if (copy.wait_for (std::chrono::seconds (30)) != std::future_status::ready)
+    {
+        ADD_FAILURE() << "the copy opened the pipe";
+        ::close (::open (fifo.getFullPathName().toRawUTF8(), O_WRONLY));
+    }
+
+    EXPECT_TRUE (copy.get());
+    ::close (socketFd);
+    EXPECT_EQ (allNames (to).joinIntoString (","), "a.txt");
+}
+
 TEST (FolderMove, CopyFileSafelyLeavesNothingHalfWritten)
 {
     TempHome home;
@@ -110,7 +209,7 @@ TEST (FolderMove, CopyFileSafelyLeavesNothingHalfWritten)
     }
 
     EXPECT_FALSE (result);
-    EXPECT_EQ (allNames (folder).joinIntoString (","), "ok.bin") << "no partial target and no .part- file";
+    EXPECT_EQ (allNames (folder).joinIntoString (","), "ok.bin") << "no partial target and no temporary file";
 }
 
 TEST (FolderMove, ClashingNamesArriveFromTheOldFolder)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "settings/FolderMove.h"
+
 #include <juce_core/juce_core.h>
 
 #include <csignal>
@@ -77,16 +79,14 @@ private:
     void (*previousHandler) (int) = SIG_DFL;
 };
 
-/** Deletes the lock files of the names handed out, which JUCE leaves in /var/tmp, when the test
-    process ends. */
+/** Deletes the lock files of the names handed out when the test process ends. */
 class LockFiles
 {
 public:
     ~LockFiles()
     {
         for (const auto& name : names)
-            for (const char* folder : { "/var/tmp", "/tmp" })
-                juce::File (folder).getChildFile (name).deleteFile();
+            folderMoveLockFile ({ name, 0 }).deleteFile();
     }
 
     static LockFiles& instance()
