@@ -1,5 +1,7 @@
 #include "tests/settings/AppSettingsFixture.h"
 
+#include <limits>
+
 using SettingsSetters = SettingsFixture;
 
 TEST_F (SettingsSetters, ApplyTheLoadRuleAndSave)
@@ -88,4 +90,42 @@ TEST_F (SettingsSetters, GridOpacityResetAndSketchFolder)
 
     settings->setLastSketchDirectory ("relative.qv");
     EXPECT_EQ (settings->lastSketchDirectory, sketches);
+}
+
+// Clamping passes NaN on, and a file holding NaN would be read back as the default at the next
+// start: a value that is no number leaves the old one and is not saved.
+TEST_F (SettingsSetters, NonFiniteValuesAreIgnored)
+{
+    const auto settings = open();
+    settings->set (&AppSettings::noteShadingDepth, 1.5f);
+    settings->set (&AppSettings::followOffset, 2.0);
+    settings->set (&AppSettings::quickDetuneSpread, 0.25);
+    settings->set (&AppSettings::cameraShake, 0.5f, false);
+    settings->setGridSubPct (2, 0.5f);
+    settings->setGridAppear (3, 600.0f);
+    settings->setGridOpacity (0.4f, "Night");
+    const auto saved = file.loadFileAsString();
+
+    for (const double bad : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
+                              -std::numeric_limits<double>::infinity() })
+    {
+        SCOPED_TRACE (bad);
+        settings->set (&AppSettings::noteShadingDepth, (float) bad);
+        settings->set (&AppSettings::cameraShake, (float) bad, false);
+        settings->set (&AppSettings::followOffset, bad);
+        settings->set (&AppSettings::quickDetuneSpread, bad);
+        settings->setGridSubPct (2, (float) bad);
+        settings->setGridAppear (3, (float) bad);
+        settings->setGridOpacity ((float) bad, "Night");
+
+        EXPECT_FLOAT_EQ (settings->noteShadingDepth, 1.5f);
+        EXPECT_FLOAT_EQ (settings->cameraShake, 0.5f);
+        EXPECT_DOUBLE_EQ (settings->followOffset, 2.0);
+        EXPECT_DOUBLE_EQ (settings->quickDetuneSpread, 0.25);
+        EXPECT_FLOAT_EQ (settings->gridSubPct[2], 0.5f);
+        EXPECT_FLOAT_EQ (settings->gridAppear[3], 600.0f);
+        EXPECT_FLOAT_EQ (settings->gridOpacity, 0.4f);
+        EXPECT_FLOAT_EQ (settings->themeGridOpacity["Night"], 0.4f);
+        EXPECT_EQ (file.loadFileAsString(), saved);
+    }
 }
