@@ -24,7 +24,7 @@ int Channel14Player::beatToSample (double beat) const noexcept
         return 0;
 
     const double s = std::trunc ((beat - b0) / length * samples);
-    return (int) std::clamp (s, 0.0, (double) (samples - 1));
+    return std::isnan (s) ? 0 : (int) std::clamp (s, 0.0, (double) (samples - 1));
 }
 
 void Channel14Player::endVoice (juce::MidiBuffer& output, Voice& voice, int sample)
@@ -77,7 +77,8 @@ void Channel14Player::process (bool playing, double blockStart, double blockLeng
             if (notes[i].nn == v.key && std::abs (notes[i].start - v.startBeat) <= sameStart)
                 match = &notes[i];
 
-        if (match != nullptr && ! jump)
+        // A note whose end is no longer a number would never reach it.
+        if (match != nullptr && ! jump && std::isfinite (endOf (*match)))
             v.endBeat = endOf (*match);
         else
             endVoice (output, v, 0);
@@ -97,7 +98,8 @@ void Channel14Player::process (bool playing, double blockStart, double blockLeng
         const double end = endOf (note);
 
         // The key indexes the start-offset table, so it is checked before anything else.
-        if (! midibytes::isValidKey (note.nn) || ! (end > note.start))
+        if (! midibytes::isValidKey (note.nn) || ! std::isfinite (note.start) || ! std::isfinite (end)
+            || ! (end > note.start))
             continue;
 
         const bool playingAlready = std::any_of (voices.begin(), voices.end(), [&note] (const Voice& v) {

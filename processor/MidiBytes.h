@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/NoteQueries.h"
+
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <algorithm>
@@ -83,28 +85,13 @@ inline void bendRangeRpn (Out& out, int channel, int semitones, bool withNull, i
     }
 }
 
-/** Nearest integer, halves to even, independent of the FPU rounding mode the host left behind. */
-inline double roundHalfEven (double x) noexcept
-{
-    const double lower = std::floor (x);
-    const double diff = x - lower;
-
-    if (diff > 0.5)
-        return lower + 1.0;
-
-    if (diff < 0.5)
-        return lower;
-
-    return std::fmod (lower, 2.0) == 0.0 ? lower : lower + 1.0;
-}
-
 /** 14-bit bend for an offset in semitones over a bend range. */
 inline int bendValue (double semitones, double range) noexcept
 {
     if (! (range > 0.0) || ! std::isfinite (semitones))
         return 8192;
 
-    const double scaled = roundHalfEven (semitones / range * 8192.0);
+    const double scaled = quirkstave::roundHalfToEven (semitones / range * 8192.0);
     return (int) std::clamp (scaled + 8192.0, 0.0, 16383.0);
 }
 

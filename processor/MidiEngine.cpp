@@ -43,6 +43,8 @@ void MidiEngine::prepare (double newSampleRate, int maximumBlockSize)
     if (newSampleRate > 0.0)
         sampleRate = newSampleRate;
 
+    sink.prepare();
+
     reset();
     setupSent = false;
     rangesSent = false;
@@ -80,6 +82,7 @@ double MidiEngine::setMpeBendRange (int semitones) noexcept
     if (range != mpeBendRange)
     {
         mpeBendRange = range;
+        publishedBendRange.store (range, std::memory_order_relaxed);
         setupSent = false;
     }
 
@@ -142,16 +145,24 @@ void MidiEngine::renderSplitBlock (juce::MidiBuffer& output, NoteView notes, dou
                                    double loopStart, double secondEnd, int numSamples, int splitSample,
                                    bool playing)
 {
-    const int split = std::clamp (splitSample, 1, std::max (1, numSamples - 1));
+    const int n = std::max (0, numSamples);
+    const int split = std::clamp (splitSample, 0, n);
 
     sink.begin (output);
-    render (sink, notes, firstStart, loopEnd, split, playing);
 
-    // The second part renders as if on its own, its events moved behind the split point.
-    setSubBlockOffset (split);
-    sink.setShift (split, std::max (0, numSamples - 1));
-    render (sink, notes, loopStart, secondEnd, numSamples - split, playing);
-    setSubBlockOffset (0);
+    // A wrap on the block's first or last sample leaves one part empty; the other keeps every sample.
+    if (split > 0 || n == 0)
+        render (sink, notes, firstStart, loopEnd, split, playing);
+
+    if (split < n)
+    {
+        // The second part renders as if on its own, its events moved behind the split point.
+        setSubBlockOffset (split);
+        sink.setShift (split, n - 1);
+        render (sink, notes, loopStart, secondEnd, n - split, playing);
+        setSubBlockOffset (0);
+    }
+
     sink.flush();
 }
 
@@ -320,8 +331,7 @@ void MidiEngine::skipBadKey (const NoteData& note)
     auto& log = engineDebugLogStream();
 
     if (log.isEnabled())
-        log.log ("ENG skip-key id=" + juce::String (note.id) + " note=" + juce::String (note.nn)
-                 + " skipped=" + juce::String ((juce::int64) count));
+        log.writeFormatted ("ENG skip-key id=%d note=%d skipped=%llu", note.id, note.nn, (unsigned long long) count);
 }
 
 void MidiEngine::logPath (bool mono)

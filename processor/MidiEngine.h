@@ -17,7 +17,7 @@
 
     One engine per processor, plus a private one per offline export. Everything below runs on the
     audio thread inside the processing lock unless it says otherwise; nothing allocates once
-    prepare() has run, apart from the debug log's lines while that log is on. */
+    prepare() has run, the debug log's lines included. */
 class MidiEngine
 {
 public:
@@ -87,7 +87,7 @@ public:
 
     /** A block that wraps the loop: [firstStart, loopEnd) into the first splitSample samples, then
         [loopStart, secondEnd) into the rest, its events shifted by splitSample (at most to the
-        block's last sample). */
+        block's last sample). splitSample is clamped to 0..numSamples; an empty part is skipped. */
     void renderSplitBlock (juce::MidiBuffer& output, NoteView notes, double firstStart, double loopEnd,
                            double loopStart, double secondEnd, int numSamples, int splitSample, bool playing);
 
@@ -138,7 +138,7 @@ public:
     //==============================================================================
     // Readers on the message thread.
     int getActiveVoiceCount() const noexcept { return activeVoiceCount.load (std::memory_order_relaxed); }
-    double getPitchBendRange() const noexcept { return mpeBendRange; }
+    double getPitchBendRange() const noexcept { return publishedBendRange.load (std::memory_order_relaxed); }
 
     /** round-half-even (semitones / MPE range * 8192) + 8192, clamped 0..16383. */
     int bendFromSemitones (double semitones) const noexcept;
@@ -184,6 +184,7 @@ private:
     // Configuration
     int outputMode = 0;
     double mpeBendRange = 48.0, masterBendRange = 2.0, monoBendRange = 12.0;
+    std::atomic<double> publishedBendRange { 48.0 }; // mpeBendRange for the message thread
     bool masterRangeEnabled = false;
     bool polyAftertouch = false;
     double sampleRate = 44100.0;
@@ -270,6 +271,15 @@ private:
     void startMpeVoice (MidiEventSink& out, int voice, const quirkstave::NoteData& note, double exprBeat,
                         int exprSample, int noteOnSample);
     void freeMpeVoice (int voice) noexcept;
+
+    /** A note's values at a beat as a voice starts or is retuned with them: bend, pressure and
+        slide rounded, pan truncated; no modulation. */
+    struct MpeExpression
+    {
+        int bend, pressure, slide, pan;
+    };
+
+    MpeExpression mpeExpressionAt (const quirkstave::NoteData& note, double beat) const noexcept;
     int velocityFor (const quirkstave::NoteData& note) const noexcept;
     const ModulationRecord& slotRecordFor (int noteId) const noexcept;
 
@@ -278,8 +288,11 @@ private:
     void monoNoteOffs (MidiEventSink& out, NoteView notes, const Block& block);
     int monoNoteOns (MidiEventSink& out, NoteView notes, const Block& block, double windowStart, int solo);
     void monoContinuous (MidiEventSink& out, NoteView notes, const Block& block, int latestNoteOn);
-    void monoChase (MidiEventSink& out, NoteView notes, double beat, int numSamples, int solo);
+    void monoChase (MidiEventSink& out, NoteView notes, double beat, int numSamples, int solo, bool keep);
     int allocMonoVoice (MidiEventSink& out, int sample);
+    void takeMonoNote (MonoVoice& voice, const quirkstave::NoteData& note, std::size_t index,
+                       int noteOnSample) noexcept;
+    void freeMonoVoice (MonoVoice& voice) noexcept;
     int monoLeadVoice (NoteView notes) const noexcept;
     void sendMonoExpression (MidiEventSink& out, int kind, int value, int sample);
     void sendMonoExpressionAt (MidiEventSink& out, const quirkstave::NoteData& note, double beat, int sample);

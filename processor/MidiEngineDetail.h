@@ -23,7 +23,20 @@ inline int sampleOfBeat (double beat, double startBeat, double endBeat, int numS
         return 0;
 
     const double s = std::floor ((beat - startBeat) / (endBeat - startBeat) * numSamples);
-    return (int) std::clamp (s, 0.0, (double) (numSamples - 1));
+    return std::isnan (s) ? 0 : (int) std::clamp (s, 0.0, (double) (numSamples - 1));
+}
+
+/** The samples of a block at which continuous values are looked at: 0, stride, 2 * stride, ...,
+    steps of them, about one every 32 samples and never more than 16. */
+struct UpdateGrid
+{
+    int steps = 1, stride = 1;
+};
+
+inline UpdateGrid updateGrid (int numSamples) noexcept
+{
+    const int steps = std::clamp ((numSamples + 31) / 32, 1, 16);
+    return { steps, std::max (1, numSamples / steps) };
 }
 
 /** A note's lane value (0 pressure, 1 slide, 2 pan) at a beat, layers applied. */

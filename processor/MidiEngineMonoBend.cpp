@@ -17,7 +17,9 @@ void MidiEngine::renderMonoBend (MidiEventSink& out, NoteView notes, const Block
     wasPlaying = true;
     lastBlockEnd = block.end;
 
-    if (fullResetRequest.exchange (0, std::memory_order_acq_rel) != 0)
+    const bool fullReset = fullResetRequest.exchange (0, std::memory_order_acq_rel) != 0;
+
+    if (fullReset)
     {
         jump = true;
         rangesSent = false;
@@ -38,7 +40,7 @@ void MidiEngine::renderMonoBend (MidiEventSink& out, NoteView notes, const Block
 
     if (resync)
     {
-        monoChase (out, notes, block.start, block.samples, solo);
+        monoChase (out, notes, block.start, block.samples, solo, ! fullReset);
     }
     else if (wheelCentred)
     {
@@ -101,10 +103,7 @@ void MidiEngine::monoNoteOffs (MidiEventSink& out, NoteView notes, const Block& 
         }
 
         midibytes::noteOff (out, 1, v.key, velocity, sample);
-        v.active = false;
-        v.noteId = -1;
-        v.pieceKey = 0;
-        --monoActiveCount;
+        freeMonoVoice (v);
     }
 
     storeMonoActiveCount();
@@ -141,25 +140,14 @@ int MidiEngine::monoNoteOns (MidiEventSink& out, NoteView notes, const Block& bl
             if (v.active && v.key == note.nn)
             {
                 midibytes::noteOff (out, 1, v.key, 0, std::max (0, s - 1));
-                v.active = false;
-                v.noteId = -1;
-                v.pieceKey = 0;
-                --monoActiveCount;
+                freeMonoVoice (v);
             }
         }
 
         const int index = allocMonoVoice (out, s);
         auto& v = monoVoices[(size_t) index];
         const int m = s < 1 ? std::min (1, block.samples - 1) : s;
-        v.active = true;
-        v.noteId = note.id;
-        v.pieceKey = note.pieceKey;
-        v.key = note.nn;
-        v.startBeat = note.start;
-        v.endBeat = endOf (note);
-        v.noteOnSample = m;
-        v.hint = i;
-        ++monoActiveCount;
+        takeMonoNote (v, note, i, m);
 
         if (monoLeadVoice (notes) == index)
         {
@@ -201,8 +189,7 @@ int MidiEngine::monoNoteOns (MidiEventSink& out, NoteView notes, const Block& bl
 void MidiEngine::monoContinuous (MidiEventSink& out, NoteView notes, const Block& block, int latestNoteOn)
 {
     const int n = block.samples;
-    const int steps = std::clamp ((n + 31) / 32, 1, 16);
-    const int stride = std::max (1, n / steps);
+    const auto grid = updateGrid (n);
     const int first = latestNoteOn + 1;
 
     const int lead = monoLeadVoice (notes);
@@ -259,9 +246,9 @@ void MidiEngine::monoContinuous (MidiEventSink& out, NoteView notes, const Block
     if (latestNoteOn >= 0 && first < n)
         update (first);
 
-    for (int j = 0; j < steps; ++j)
+    for (int j = 0; j < grid.steps; ++j)
     {
-        const int t = j * stride;
+        const int t = j * grid.stride;
 
         if (t < n && t > first)
             update (t);

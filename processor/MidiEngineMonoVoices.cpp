@@ -9,13 +9,14 @@ using quirkstave::NoteData;
 using namespace playednotes;
 using namespace midienginedetail;
 
-void MidiEngine::monoChase (MidiEventSink& out, NoteView notes, double beat, int numSamples, int solo)
+void MidiEngine::monoChase (MidiEventSink& out, NoteView notes, double beat, int numSamples, int solo, bool keep)
 {
     std::array<bool, numMonoVoices> claimed {}, fresh {};
     std::array<std::size_t, maxChaseClaims> handled {};
     int handledCount = 0;
 
-    if (keepVoicesOnJump)
+    // A full reset starts every note again, whatever the jump setting says.
+    if (keep && keepVoicesOnJump)
     {
         int considered = 0;
 
@@ -54,10 +55,7 @@ void MidiEngine::monoChase (MidiEventSink& out, NoteView notes, double beat, int
         if (v.active && ! claimed[(size_t) k])
         {
             midibytes::noteOff (out, 1, v.key, 0, 0);
-            v.active = false;
-            v.noteId = -1;
-            v.pieceKey = 0;
-            --monoActiveCount;
+            freeMonoVoice (v);
         }
     }
 
@@ -84,17 +82,8 @@ void MidiEngine::monoChase (MidiEventSink& out, NoteView notes, double beat, int
             continue;
 
         const int index = allocMonoVoice (out, 0);
-        auto& v = monoVoices[(size_t) index];
-        v.active = true;
-        v.noteId = note.id;
-        v.pieceKey = note.pieceKey;
-        v.key = note.nn;
-        v.startBeat = note.start;
-        v.endBeat = endOf (note);
-        v.noteOnSample = noteOnSample;
-        v.hint = i;
+        takeMonoNote (monoVoices[(size_t) index], note, i, noteOnSample);
         fresh[(size_t) index] = true;
-        ++monoActiveCount;
     }
 
     const int lead = monoLeadVoice (notes);
@@ -142,11 +131,29 @@ int MidiEngine::allocMonoVoice (MidiEventSink& out, int sample)
 
     auto& v = monoVoices[(size_t) oldest];
     midibytes::noteOff (out, 1, v.key, 0, sample);
+    freeMonoVoice (v);
+    return oldest;
+}
+
+void MidiEngine::takeMonoNote (MonoVoice& v, const NoteData& note, std::size_t index, int noteOnSample) noexcept
+{
+    v.active = true;
+    v.noteId = note.id;
+    v.pieceKey = note.pieceKey;
+    v.key = note.nn;
+    v.startBeat = note.start;
+    v.endBeat = endOf (note);
+    v.noteOnSample = noteOnSample;
+    v.hint = index;
+    ++monoActiveCount;
+}
+
+void MidiEngine::freeMonoVoice (MonoVoice& v) noexcept
+{
     v.active = false;
     v.noteId = -1;
     v.pieceKey = 0;
     --monoActiveCount;
-    return oldest;
 }
 
 int MidiEngine::monoLeadVoice (NoteView notes) const noexcept
@@ -219,9 +226,7 @@ void MidiEngine::flushMono (MidiEventSink& output)
         if (v.active)
         {
             midibytes::noteOff (output, 1, v.key, 0, 0);
-            v.active = false;
-            v.noteId = -1;
-            v.pieceKey = 0;
+            freeMonoVoice (v);
         }
     }
 

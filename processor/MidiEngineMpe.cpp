@@ -10,14 +10,6 @@ using quirkstave::NoteData;
 using namespace playednotes;
 using namespace midienginedetail;
 
-namespace
-{
-juce::String beats (double b)
-{
-    return juce::String (b, 4);
-}
-} // namespace
-
 void MidiEngine::renderMpe (MidiEventSink& out, NoteView notes, const Block& block)
 {
     const int solo = soloCount.load (std::memory_order_relaxed);
@@ -159,8 +151,7 @@ void MidiEngine::mpeNoteOns (MidiEventSink& out, NoteView notes, const Block& bl
         if (held)
         {
             if (log.isEnabled())
-                log.log ("ENG skip-active id=" + juce::String (note.id) + " note=" + juce::String (note.nn)
-                         + " startBeat=" + beats (note.start));
+                log.writeFormatted ("ENG skip-active id=%d note=%d startBeat=%.4f", note.id, note.nn, note.start);
             return;
         }
 
@@ -174,9 +165,8 @@ void MidiEngine::mpeNoteOns (MidiEventSink& out, NoteView notes, const Block& bl
         voices[(size_t) voice].hint = i;
 
         if (log.isEnabled())
-            log.log ("ENG note-on id=" + juce::String (note.id) + " note=" + juce::String (note.nn) + " ch="
-                     + juce::String (voice + 2) + " smp=" + juce::String (s) + " startBeat=" + beats (note.start)
-                     + " block=[" + beats (block.start) + "," + beats (block.end) + ")");
+            log.writeFormatted ("ENG note-on id=%d note=%d ch=%d smp=%d startBeat=%.4f block=[%.4f,%.4f)", note.id,
+                                note.nn, voice + 2, s, note.start, block.start, block.end);
 
         const int n = s < 1 ? std::min (1, block.samples - 1) : s;
         startMpeVoice (out, voice, note, note.start, p, n);
@@ -199,10 +189,11 @@ void MidiEngine::startMpeVoice (MidiEventSink& out, int voice, const NoteData& n
     v.noteOnSample = noteOnSample;
     v.forcedRefresh = (subBlockOffset + noteOnSample) / 128 * 128 + 128 - subBlockOffset;
 
-    v.lastBend = bendFromSemitones (note.pitchOffsetAtBeat (exprBeat) + note.mp);
-    v.lastPressure = midibytes::roundedLaneValue (note.pressureAtBeat (exprBeat, true));
-    v.lastSlide = midibytes::roundedLaneValue (note.slideAtBeat (exprBeat, true));
-    v.lastPan = midibytes::truncatedLaneValue (note.panAtBeat (exprBeat, true));
+    const auto e = mpeExpressionAt (note, exprBeat);
+    v.lastBend = e.bend;
+    v.lastPressure = e.pressure;
+    v.lastSlide = e.slide;
+    v.lastPan = e.pan;
 
     midibytes::pitchBend (out, channel, v.lastBend, exprSample);
     midibytes::channelPressure (out, channel, v.lastPressure, exprSample);
@@ -212,6 +203,14 @@ void MidiEngine::startMpeVoice (MidiEventSink& out, int voice, const NoteData& n
 
     ++activeCount;
     storeActiveCount();
+}
+
+MidiEngine::MpeExpression MidiEngine::mpeExpressionAt (const NoteData& note, double beat) const noexcept
+{
+    return { bendFromSemitones (note.pitchOffsetAtBeat (beat) + note.mp),
+             midibytes::roundedLaneValue (note.pressureAtBeat (beat, true)),
+             midibytes::roundedLaneValue (note.slideAtBeat (beat, true)),
+             midibytes::truncatedLaneValue (note.panAtBeat (beat, true)) };
 }
 
 int MidiEngine::velocityFor (const NoteData& note) const noexcept
@@ -304,19 +303,16 @@ void MidiEngine::resyncMpe (MidiEventSink& out, NoteView notes, double beat, boo
                 v.hint = i;
 
                 const int channel = k + 2;
-                const int bend = bendFromSemitones (note.pitchOffsetAtBeat (beat) + note.mp);
-                const int pressure = midibytes::roundedLaneValue (note.pressureAtBeat (beat, true));
-                const int slide = midibytes::roundedLaneValue (note.slideAtBeat (beat, true));
-                const int pan = midibytes::truncatedLaneValue (note.panAtBeat (beat, true));
+                const auto e = mpeExpressionAt (note, beat);
 
-                if (bend != v.lastBend)
-                    midibytes::pitchBend (out, channel, v.lastBend = bend, 0);
-                if (pressure != v.lastPressure)
-                    midibytes::channelPressure (out, channel, v.lastPressure = pressure, 0);
-                if (slide != v.lastSlide)
-                    midibytes::controller (out, channel, 74, v.lastSlide = slide, 0);
-                if (pan != v.lastPan)
-                    midibytes::controller (out, channel, 10, v.lastPan = pan, 0);
+                if (e.bend != v.lastBend)
+                    midibytes::pitchBend (out, channel, v.lastBend = e.bend, 0);
+                if (e.pressure != v.lastPressure)
+                    midibytes::channelPressure (out, channel, v.lastPressure = e.pressure, 0);
+                if (e.slide != v.lastSlide)
+                    midibytes::controller (out, channel, 74, v.lastSlide = e.slide, 0);
+                if (e.pan != v.lastPan)
+                    midibytes::controller (out, channel, 10, v.lastPan = e.pan, 0);
 
                 break;
             }

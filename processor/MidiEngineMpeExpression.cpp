@@ -1,5 +1,6 @@
 #include "processor/MidiBytes.h"
 #include "processor/MidiEngine.h"
+#include "processor/MidiEngineDetail.h"
 
 #include <algorithm>
 #include <cmath>
@@ -68,8 +69,7 @@ const MidiEngine::ModulationRecord neutralRecord {};
 void MidiEngine::mpeContinuous (MidiEventSink& out, NoteView notes, const Block& block)
 {
     const int n = block.samples;
-    const int steps = std::clamp ((n + 31) / 32, 1, 16);
-    const int stride = std::max (1, n / steps);
+    const auto grid = midienginedetail::updateGrid (n);
 
     std::array<const NoteData*, numMpeVoices> noteOf {};
 
@@ -79,9 +79,9 @@ void MidiEngine::mpeContinuous (MidiEventSink& out, NoteView notes, const Block&
     const auto& g = mod.global;
     const double range = mpeBendRange;
 
-    for (int j = 0; j < steps; ++j)
+    for (int j = 0; j < grid.steps; ++j)
     {
-        const int t = j * stride;
+        const int t = j * grid.stride;
 
         if (t >= n)
             break;

@@ -19,7 +19,17 @@ void appendMidiInOrder (juce::MidiBuffer& buffer, const uint8_t* bytes, int size
 MidiEventSink::MidiEventSink (int eventCapacity) : capacity (std::max (16, eventCapacity))
 {
     events.reserve ((size_t) capacity);
-    merged.ensureSize (65536);
+    prepare();
+}
+
+size_t MidiEventSink::mergeBytes() const noexcept
+{
+    return (size_t) hostBytesBound + (size_t) capacity * (size_t) bytesPerEvent;
+}
+
+void MidiEventSink::prepare()
+{
+    merged.ensureSize (mergeBytes());
 }
 
 void MidiEventSink::begin (juce::MidiBuffer& buffer) noexcept
@@ -85,6 +95,13 @@ void MidiEventSink::flush()
     {
         for (const auto& e : events)
             appendMidiInOrder (*target, e.bytes, e.size, e.sample);
+    }
+    else if ((size_t) target->data.size() + events.size() * (size_t) bytesPerEvent > mergeBytes())
+    {
+        // More than the merge buffer was reserved for: addEvent puts each after everything at its
+        // sample, the same order as the merge below.
+        for (const auto& e : events)
+            target->addEvent (e.bytes, e.size, e.sample);
     }
     else
     {

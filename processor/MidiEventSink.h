@@ -18,10 +18,20 @@ void appendMidiInOrder (juce::MidiBuffer& buffer, const uint8_t* bytes, int size
     at equal samples after what the buffer already held, in the order they were added.
 
     Capacity is reserved once; a call that produces more events than that flushes early, which
-    keeps the same order. */
+    keeps the same order. Merging into a target that already holds events goes through a buffer
+    reserved for hostBytesBound bytes of the target's own plus one full collection; a larger target
+    takes the collected events one by one in place instead (slower, same order), so the sink itself
+    never allocates after construction. Growing the target is the target owner's affair. */
 class MidiEventSink
 {
 public:
+    /** What a host's MIDI buffer is expected to bring into one block, in juce::MidiBuffer bytes
+        (about 7000 three-byte messages). */
+    static constexpr int hostBytesBound = 65536;
+
+    /** What one collected event takes in a juce::MidiBuffer: sample, size, up to 3 bytes. */
+    static constexpr int bytesPerEvent = (int) (sizeof (int32_t) + sizeof (uint16_t)) + 3;
+
     explicit MidiEventSink (int capacity = 4096);
 
     /** The buffer that flush() writes into; must stay alive until flush(). */
@@ -36,8 +46,8 @@ public:
     /** Sorts what was collected and merges it into the target. */
     void flush();
 
-    /** Reserves the merge buffer for targets of up to this many bytes. */
-    void reserveMergeBytes (size_t bytes) { merged.ensureSize (bytes); }
+    /** Control thread: makes sure the merge buffer holds its bound (see above). */
+    void prepare();
 
 private:
     struct Event
@@ -52,4 +62,6 @@ private:
     int shift = 0, lastSample = -1;
     juce::MidiBuffer* target = nullptr;
     juce::MidiBuffer merged;
+
+    size_t mergeBytes() const noexcept;
 };

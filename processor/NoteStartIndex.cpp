@@ -26,7 +26,7 @@ bool NoteStartIndex::refresh (NoteView notes) noexcept
     if (notes.generation() == 0)
         return valid = false;
 
-    if (valid && notes.generation() == generation && notes.size() == size)
+    if (valid && notes.generation() == generation && notes.size() == size && notes.storage() == storage)
         return true;
 
     valid = false;
@@ -92,6 +92,7 @@ bool NoteStartIndex::refresh (NoteView notes) noexcept
 
     bucketBegin[0] = 0;
     generation = notes.generation();
+    storage = notes.storage();
     size = n;
     return valid = true;
 }

@@ -10,7 +10,7 @@
     without reading every note in every block.
 
     Built in one linear pass (a counting sort of the starts into buckets) when the view's
-    generation changes, into storage reserved beforehand; a view without a generation, or one
+    storage, size or generation changes, into memory reserved beforehand; a view without a generation, or one
     larger than the reservation, is not indexed and the caller reads it note by note. */
 class NoteStartIndex
 {
@@ -42,7 +42,9 @@ private:
     std::vector<double> starts, ends;
     std::vector<uint32_t> order;       // note indices grouped by bucket, ascending within each
     std::vector<uint32_t> bucketBegin; // first entry of each bucket in order, plus the end
+    // What the index was built from: a view matches only with the same storage, size and generation.
     std::uint64_t generation = 0;
+    const void* storage = nullptr;
     std::size_t size = 0;
     bool valid = false;
     double origin = 0.0, bucketBeats = minBucketBeats;

@@ -13,9 +13,12 @@
     published snapshot read directly). It never owns the notes; the caller keeps them alive for
     the call. Cheap to copy.
 
-    The generation is an optional promise from the caller: two views with the same non-zero
-    generation hold the same notes. The engine then keeps what it derived from them (where each
-    note starts and ends) instead of reading every note again; 0 promises nothing. */
+    The generation is an optional promise from the caller: two views over the same storage with
+    the same non-zero generation and size hold the same notes, so the generation must change
+    whenever the notes behind that storage do. The engine then keeps what it derived from them
+    (where each note starts and ends) instead of reading every note again; 0 promises nothing.
+    Views over different storage (the main sketch and a preview) never share what was derived,
+    even when their generations happen to agree. */
 class NoteView
 {
 public:
@@ -44,6 +47,9 @@ public:
     }
 
     std::uint64_t generation() const noexcept { return gen; }
+
+    /** The storage the view reads: equal for views over the same array of notes or pieces. */
+    const void* storage() const noexcept { return pieces != nullptr ? (const void*) pieces : (const void*) array; }
 
     std::size_t size() const noexcept { return count; }
     bool empty() const noexcept { return count == 0; }

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
+
 using namespace enginetest;
 
 namespace
@@ -76,4 +78,16 @@ TEST_F (Channel14, StoppingAndJumpingEndWhatSounds)
     // A jump: the voice ends at 0 and the note is chased again.
     EXPECT_EQ (play (5.0), (std::vector<std::string> { ev (0, { 0x8d, 60, 0 }), ev (0, { 0x9d, 60, 100 }) }));
     EXPECT_DOUBLE_EQ (offsets[60], 5.0);
+}
+
+TEST_F (Channel14, NotesWithoutAFiniteEndNeverStartAndAVoiceLosingItsEndStops)
+{
+    const double infinite = std::numeric_limits<double>::infinity();
+    notes = { note (1, 60, 0.1, infinite), note (2, 61, 0.1, std::numeric_limits<double>::quiet_NaN()),
+              note (3, 62, -infinite, 1.0), note (4, 63, 0.0, 8.0) };
+    EXPECT_EQ (play (0.0), (std::vector<std::string> { ev (0, { 0x9d, 63, 100 }) }));
+
+    notes[3].len = infinite;
+    EXPECT_EQ (play (1.0), (std::vector<std::string> { ev (0, { 0x8d, 63, 0 }) }));
+    EXPECT_FALSE (player.anyActive());
 }

@@ -1,6 +1,7 @@
 #include "processor/Channel14Player.h"
 #include "processor/ClapNoteTranslator.h"
 #include "processor/MidiEngine.h"
+#include "processor/MidiEventSink.h"
 #include "processor/MultiChannelRemapper.h"
 #include "tests/processor/EngineTestSupport.h"
 #include "tests/support/AllocationCounter.h"
@@ -114,4 +115,99 @@ TEST (EngineAllocation, NoRenderPathAllocatesAfterPrepare)
 
     EXPECT_EQ (scope.count(), 0u);
     EXPECT_GT (noteOns, 500);
+}
+
+TEST (EngineAllocation, HostEventsInTheBufferPolyPressureResetsAndCueReleasesAllocateNothing)
+{
+    auto notes = busySketch (300);
+
+    for (auto& n : notes)
+        n.id |= (n.id % 4) << 20; // cue groups 0..3
+
+    // What the host brought into a block: a few events, about the merge reserve, and far more.
+    const auto hostEvents = [] (int count) {
+        juce::MidiBuffer b;
+
+        for (int i = 0; i < count; ++i)
+        {
+            const uint8_t cc[3] = { 0xb0, (uint8_t) (i % 100), (uint8_t) (i % 128) };
+            appendMidiInOrder (b, cc, 3, (int) ((long) i * 128 / count));
+        }
+
+        return b;
+    };
+
+    const juce::MidiBuffer hostBlocks[] = { hostEvents (40), hostEvents (MidiEventSink::hostBytesBound / 9 - 200),
+                                            hostEvents (3 * MidiEventSink::hostBytesBound / 9) };
+    MidiEngine engine;
+    engine.prepare (48000.0, 512);
+    engine.setPolyAftertouch (true);
+    juce::MidiBuffer out;
+    out.ensureSize (1 << 20);
+    std::size_t engineEvents = 0;
+
+    quirkstave::test::AllocationScope scope;
+
+    for (int mode : { 0, 1 })
+    {
+        engine.setOutputMode (mode);
+        double beat = 0.0;
+
+        for (int block = 0; block < 300; ++block)
+        {
+            const auto& host = hostBlocks[block % 3];
+            out.clear();
+            out.data.addArray (host.data.getRawDataPointer(), host.data.size());
+
+            if (block % 37 == 20)
+                engine.requestFullReset();
+
+            const double length = 128 / 48000.0 * 2.0;
+            engine.renderBlock (out, NoteView (notes, 1), beat, beat + length, 128, true);
+
+            if (block % 29 == 10)
+                engine.releaseCueGroup (out, 64, block % 4);
+
+            engineEvents += (std::size_t) (out.data.size() - host.data.size());
+            beat += length;
+        }
+
+        out.clear();
+        engine.allNotesOff (out);
+    }
+
+    EXPECT_EQ (scope.count(), 0u);
+    EXPECT_GT (engineEvents, 10000u);
+}
+
+TEST (MidiEventSink, TargetsBeyondTheMergeReserveKeepTheOrderOfAddingOneByOne)
+{
+    juce::MidiBuffer direct, viaSink;
+    viaSink.ensureSize (1 << 20);
+
+    for (int i = 0; i < 2 * MidiEventSink::hostBytesBound / 9; ++i)
+    {
+        const uint8_t held[3] = { 0xb0, (uint8_t) (i & 0x7f), 1 };
+        appendMidiInOrder (direct, held, 3, i / 100);
+        appendMidiInOrder (viaSink, held, 3, i / 100);
+    }
+
+    MidiEventSink sink;
+    sink.begin (viaSink);
+    juce::Random random (13);
+
+    quirkstave::test::AllocationScope scope;
+
+    for (int i = 0; i < 500; ++i)
+    {
+        const uint8_t bytes[3] = { 0x91, (uint8_t) (i & 0x7f), 1 };
+        const int at = random.nextInt (200);
+        direct.addEvent (bytes, 3, at);
+        sink.addEvent (bytes, 3, at);
+    }
+
+    const auto directAllocations = scope.count();
+    sink.flush();
+    EXPECT_EQ (scope.count(), directAllocations) << "the sink allocated";
+    EXPECT_TRUE (events (viaSink) == events (direct));
 }

@@ -147,6 +147,33 @@ TEST (NoteStartIndex, IndexedAndUnindexedViewsPlayTheSame)
     }
 }
 
+TEST (NoteStartIndex, ViewsOverOtherNotesNeverShareAnIndexThroughTheirGeneration)
+{
+    // The sketch and a preview with the same number of notes and, by chance, the same generation.
+    const std::vector<NoteData> main { note (1, 60, 0.1, 1.0), note (2, 62, 2.0, 1.0) };
+    const std::vector<NoteData> preview { note (7, 70, 3.0, 1.0), note (8, 72, 0.2, 1.0) };
+
+    NoteStartIndex index;
+    index.reserve (16);
+    ASSERT_TRUE (index.refresh (NoteView (main, 9)));
+    ASSERT_TRUE (index.refresh (NoteView (preview, 9)));
+    NoteStartIndex::Selection selection;
+    ASSERT_TRUE (index.select (0.0, 1.0, selection));
+    ASSERT_EQ (selection.count, 1);
+    EXPECT_EQ (selection.indices[0], 1u);
+    EXPECT_EQ (index.startOf (0), 3.0);
+
+    // The engine alternating between the two plays each one's own notes.
+    MidiEngine engine;
+    engine.prepare (48000.0, 512);
+    juce::MidiBuffer out;
+    out.ensureSize (4096);
+    engine.renderBlock (out, NoteView (main, 9), 1.0, 1.25, 128, true);
+    out.clear();
+    engine.renderBlock (out, NoteView (preview, 9), 0.0, 0.25, 128, true); // a jump: the chased note ends
+    EXPECT_EQ (eventsOfKind (out, 0x90), (std::vector<std::string> { ev (102, { 0x92, 72, 100 }) }));
+}
+
 TEST (NoteView, PublishedSnapshotPlaysInPlace)
 {
     quirkstave::NoteSequence sequence;

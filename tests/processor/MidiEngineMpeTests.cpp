@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <thread>
+
 using namespace enginetest;
 
 namespace
@@ -31,15 +34,6 @@ protected:
         engine.renderBlock (out, notes, start, start + beats, samples, playing);
         return events (out);
     }
-
-    std::vector<std::string> renderAfterSetup (double start)
-    {
-        auto all = render (start);
-        const auto setup = zoneSetup();
-        EXPECT_GE (all.size(), setup.size());
-        EXPECT_TRUE (std::equal (setup.begin(), setup.end(), all.begin()));
-        return std::vector<std::string> (all.begin() + (long) std::min (all.size(), setup.size()), all.end());
-    }
 };
 } // namespace
 
@@ -48,7 +42,7 @@ TEST_F (MpeEngine, FirstPlayingBlockSendsTheZoneSetUpOnce)
     EXPECT_EQ (render (0.0), zoneSetup());
     EXPECT_TRUE (render (blockBeats).empty());
 
-    // A new member range is announced again, without the configuration message.
+    // A new member range sends the whole zone set-up again, configuration message included.
     engine.setMpeBendRange (24);
     auto again = zoneSetup (24);
     EXPECT_EQ (render (2 * blockBeats), again);
@@ -84,6 +78,28 @@ TEST_F (MpeEngine, BendFromSemitonesRoundsHalvesToEvenAndClamps)
     EXPECT_EQ (engine.setMpeBendRange (200), 96.0);
 }
 
+TEST_F (MpeEngine, MessageThreadReadsTheRangeWhileTheAudioThreadSetsIt)
+{
+    std::atomic<bool> stop { false };
+    std::atomic<int> strange { 0 };
+    std::thread reader ([&] {
+        while (! stop.load())
+        {
+            const double range = engine.getPitchBendRange();
+            strange += range != 24.0 && range != 48.0 ? 1 : 0;
+        }
+    });
+
+    for (int i = 0; i < 20000; ++i)
+        engine.setMpeBendRange (i % 2 == 0 ? 24 : 48);
+
+    stop.store (true);
+    reader.join();
+    engine.setMpeBendRange (12);
+    EXPECT_EQ (strange.load(), 0);
+    EXPECT_EQ (engine.getPitchBendRange(), 12.0);
+}
+
 TEST_F (MpeEngine, BentNoteGetsItsExpressionOneSampleBeforeItsNoteOn)
 {
     render (0.0);
@@ -117,6 +133,7 @@ TEST_F (MpeEngine, NoteStartTimingAtBlockEdges)
     // Starting at the block start: expression at 0, note-on at 1. Starting at the block end: not yet.
     const auto block = render (0.25);
     EXPECT_EQ (eventsOfKind (out, 0x90), (std::vector<std::string> { ev (1, { 0x91, 60, 100 }) }));
+    ASSERT_FALSE (block.empty());
     EXPECT_EQ (block.front(), ev (0, { 0xe1, 0x00, 0x40 }));
 
     // A one-sample block: expression and note-on at sample 0.
@@ -222,6 +239,42 @@ TEST_F (MpeEngine, LoopWrapSplitsTheBlockAndChasesAtTheLoopStart)
                                                          ev (65, { 0x92, 62, 100 }) }));
 }
 
+TEST (MidiEngineSplit, WrapOnTheFirstOrLastSampleRendersTheWholeBlockAsTheOtherPart)
+{
+    struct Case
+    {
+        int split;
+        double start, end; // the one part that has samples
+    };
+
+    const Case cases[] = { { 0, 0.0, 0.125 }, { blockSamples, 0.875, 1.0 } };
+    std::vector<NoteData> notes { note (1, 60, 0.5, 0.5), note (2, 62, 0.0, 0.5), note (3, 64, 0.9, 0.5),
+                                  note (4, 65, 0.05, 0.5) };
+    notes[0].PP = pitchLine (0.0, 2.0);
+
+    for (int mode : { 0, 1 })
+    {
+        for (const auto& c : cases)
+        {
+            MidiEngine split, whole;
+            juce::MidiBuffer a, b;
+
+            for (auto* e : { &split, &whole })
+            {
+                e->prepare (48000.0, 512);
+                e->setOutputMode (mode);
+                juce::MidiBuffer warmUp;
+                e->renderBlock (warmUp, notes, 0.625, 0.875, blockSamples, true);
+            }
+
+            split.renderSplitBlock (a, notes, 0.875, 1.0, 0.0, 0.125, blockSamples, c.split, true);
+            whole.renderBlock (b, notes, c.start, c.end, blockSamples, true);
+            EXPECT_FALSE (b.isEmpty());
+            EXPECT_EQ (events (a), events (b)) << "mode " << mode << " split " << c.split;
+        }
+    }
+}
+
 TEST_F (MpeEngine, PanIsTruncatedWhilePressureAndSlideAreRounded)
 {
     render (0.0);
@@ -234,12 +287,15 @@ TEST_F (MpeEngine, PanIsTruncatedWhilePressureAndSlideAreRounded)
     notes = { withPan, plain };
 
     render (0.25);
+    const auto pressures = eventsOfKind (out, 0xd0), controllers = eventsOfKind (out, 0xb0);
+    ASSERT_GE (pressures.size(), 1u);
+    ASSERT_GE (controllers.size(), 4u);
     // 0.5 * 127 = 63.5 rounds to 64; 0.999 * 127 = 126.87 rounds to 127 but truncates to 126.
-    EXPECT_EQ (eventsOfKind (out, 0xd0).front(), ev (24, { 0xd1, 64 }));
-    EXPECT_EQ (eventsOfKind (out, 0xb0)[0], ev (24, { 0xb1, 74, 127 }));
-    EXPECT_EQ (eventsOfKind (out, 0xb0)[1], ev (24, { 0xb1, 10, 126 }));
+    EXPECT_EQ (pressures[0], ev (24, { 0xd1, 64 }));
+    EXPECT_EQ (controllers[0], ev (24, { 0xb1, 74, 127 }));
+    EXPECT_EQ (controllers[1], ev (24, { 0xb1, 10, 126 }));
     // The note without pan data still starts with the centre, as 63.
-    EXPECT_EQ (eventsOfKind (out, 0xb0)[3], ev (24, { 0xb2, 10, 63 }));
+    EXPECT_EQ (controllers[3], ev (24, { 0xb2, 10, 63 }));
 
     int panOnFirst = 0, panOnSecond = 0;
 
@@ -324,7 +380,8 @@ TEST_F (MpeEngine, StopReleasesAndTheNextStartResendsTheRanges)
         appendRpn (ranges, 0, ch, 48, true);
 
     const auto restart = render (0.25);
-    EXPECT_TRUE (std::equal (ranges.begin(), ranges.end(), restart.begin()));
+    ASSERT_GE (restart.size(), ranges.size());
+    EXPECT_EQ (std::vector<std::string> (restart.begin(), restart.begin() + (long) ranges.size()), ranges);
     EXPECT_EQ (eventsOfKind (out, 0x90).size(), 1u);
 }
 
@@ -360,11 +417,15 @@ TEST_F (MpeEngine, ModulationFollowsTheLiveWheelAndOverridesPressure)
     m.controllerCount = 1;
 
     render (0.5);
-    EXPECT_EQ (eventsOfKind (out, 0xe0).front(), ev (0, { 0xe1, 0x00, 0x60 }));
-    EXPECT_EQ (eventsOfKind (out, 0xd0).front(), ev (0, { 0xd1, 100 }));
+    const auto bends = eventsOfKind (out, 0xe0), pressures = eventsOfKind (out, 0xd0);
+    ASSERT_FALSE (bends.empty());
+    ASSERT_FALSE (pressures.empty());
+    EXPECT_EQ (bends.front(), ev (0, { 0xe1, 0x00, 0x60 }));
+    EXPECT_EQ (pressures.front(), ev (0, { 0xd1, 100 }));
     // The controller output goes out at every step, relative to its anchor: 70 - 60 + 64.
-    EXPECT_EQ (eventsOfKind (out, 0xb0).size(), 4u);
-    EXPECT_EQ (eventsOfKind (out, 0xb0).front(), ev (0, { 0xb1, 1, 74 }));
+    const auto controllers = eventsOfKind (out, 0xb0);
+    ASSERT_EQ (controllers.size(), 4u);
+    EXPECT_EQ (controllers.front(), ev (0, { 0xb1, 1, 74 }));
 }
 
 TEST_F (MpeEngine, SoloAndGhostedNotesDoNotPlay)
@@ -398,6 +459,8 @@ TEST_F (MpeEngine, TiedLoopKeepsTheVoiceOfTheSameKeyAndRetunesIt)
     EXPECT_TRUE (eventsOfKind (out, 0x90).empty());
     EXPECT_EQ (eventsOfKind (out, 0x80), (std::vector<std::string> { ev (64, { 0x82, 72, 0 }) }));
     // 1 / 48 * 8192 = 170.67 -> 171 -> 8363 = 0x41 0x2b
-    EXPECT_EQ (eventsOfKind (out, 0xe0).back(), ev (64, { 0xe1, 0x2b, 0x41 }));
+    const auto bends = eventsOfKind (out, 0xe0);
+    ASSERT_FALSE (bends.empty());
+    EXPECT_EQ (bends.back(), ev (64, { 0xe1, 0x2b, 0x41 }));
     EXPECT_EQ (engine.getMpeVoiceNoteId (0), 2);
 }

@@ -184,3 +184,44 @@ TEST_F (MonoBend, NewRangeIsAnnouncedAndTheWheelResent)
     EXPECT_EQ (block[5], ev (0, { 0xe0, 8533 & 0x7f, 8533 >> 7 }));
     EXPECT_EQ (eventsOfKind (out, 0xe0).size(), 2u);
 }
+
+TEST_F (MonoBend, KeptVoicesSurviveAResyncButNeverAFullReset)
+{
+    struct Case
+    {
+        bool fullReset;
+        std::vector<std::string> noteOffs, noteOns;
+    };
+
+    const Case cases[] = {
+        { false, {}, {} },
+        { true, { ev (0, { 0x80, 60, 0 }) }, { ev (1, { 0x90, 60, 100 }) } },
+    };
+
+    for (const auto& c : cases)
+    {
+        MidiEngine e;
+        e.prepare (48000.0, 512);
+        e.setOutputMode (1);
+        e.setKeepVoicesOnJump (true);
+        notes = { note (1, 60, 0.0, 4.0) };
+        juce::MidiBuffer b;
+
+        for (double start : { 0.0, 0.25 })
+        {
+            b.clear();
+            e.renderBlock (b, notes, start, start + blockBeats, blockSamples, true);
+        }
+
+        if (c.fullReset)
+            e.requestFullReset();
+        else
+            e.requestResync();
+
+        b.clear();
+        e.renderBlock (b, notes, 0.5, 0.5 + blockBeats, blockSamples, true);
+        EXPECT_EQ (eventsOfKind (b, 0x80), c.noteOffs) << "full reset " << c.fullReset;
+        EXPECT_EQ (eventsOfKind (b, 0x90), c.noteOns) << "full reset " << c.fullReset;
+        EXPECT_EQ (e.getActiveVoiceCount(), 1);
+    }
+}

@@ -33,51 +33,41 @@ for track in f.tracks:
             print(tick, 'cc', m.channel, m.control, m.value)
 )PY";
 
-/** The same line for one of our own events, from the raw bytes. */
-juce::String describeAsReader (int tick, const juce::MidiMessage& m)
+/** What the reader prints for the zone set-up at tick 0: the configuration message for 14 member
+    channels, RPN 0 with its null pair on the manager (0) and on each member (48), a centred wheel. */
+juce::StringArray zoneSetupAsRead()
 {
-    const auto prefix = juce::String (tick) + " ";
-    const int channel = m.getChannel() - 1;
+    juce::StringArray lines { "0 cc 0 101 0", "0 cc 0 100 6", "0 cc 0 6 14", "0 cc 0 38 0" };
 
-    if (m.isNoteOn())
-        return prefix + "on " + juce::String (channel) + " " + juce::String (m.getNoteNumber()) + " "
-               + juce::String (m.getVelocity());
-    if (m.isNoteOff())
-        return prefix + "off " + juce::String (channel) + " " + juce::String (m.getNoteNumber()) + " "
-               + juce::String (m.getVelocity());
-    if (m.isPitchWheel())
-        return prefix + "bend " + juce::String (channel) + " " + juce::String (m.getPitchWheelValue() - 8192);
-    if (m.isChannelPressure())
-        return prefix + "pressure " + juce::String (channel) + " " + juce::String (m.getChannelPressureValue());
+    for (int channel = 0; channel <= 14; ++channel)
+    {
+        const auto cc = "0 cc " + juce::String (channel) + " ";
+        const auto range = juce::String (channel == 0 ? 0 : 48);
+        lines.addArray ({ cc + "101 0", cc + "100 0", cc + "6 " + range, cc + "38 0", cc + "101 127", cc + "100 127" });
+    }
 
-    return prefix + "cc " + juce::String (channel) + " " + juce::String (m.getControllerNumber()) + " "
-           + juce::String (m.getControllerValue());
+    lines.add ("0 bend 0 0");
+    return lines;
 }
 } // namespace
 
 TEST (MpeMidiFile, IndependentReaderSeesTheChannelsKeysAndBendsWeMeant)
 {
-    std::vector<NoteData> notes;
-
-    for (int i = 0; i < 8; ++i)
-    {
-        auto n = note (i + 1, 48 + i * 3, i * 1.5, 3.0, 60 + i * 8);
-        n.PP = pitchLine (0.0, (i % 2 == 0 ? 1.0 : -1.0) * (i + 1)); // glides of up to 8 semitones
-        n.PressP = line (0.2, 0.9);
-        n.prEd = true;
-        n.mp = i * 0.1;
-        notes.push_back (n);
-    }
+    // Half a sample past a round beat, so no event sits on a sample or tick boundary.
+    const double h = 0.5 / 24000.0;
+    std::vector<NoteData> notes { note (1, 60, 1.01 + h, 1.0, 100), note (2, 64, 1.52 + h, 1.0, 90),
+                                  note (3, 67, 2.03 + h, 0.5, 80) };
+    notes[0].mp = 0.1;             // 0.1 / 48 * 8192 = 17.07 -> 17
+    notes[1].mp = -0.25;           // -42.67 -> -43
+    notes[2].mp = 168.0 / 8192.0;  // exactly 3.5 -> 4, the even neighbour
 
     MidiEngine engine;
     engine.prepare (sampleRate, blockSize);
     juce::MidiMessageSequence track;
-    juce::StringArray expected;
     juce::MidiBuffer block;
     block.ensureSize (65536);
     const double beatsPerBlock = blockSize / sampleRate * tempo / 60.0;
-    const int blocks = (int) std::ceil (16.0 / beatsPerBlock); // four bars of 4/4
-    std::vector<int> onChannels, onKeys;
+    const int blocks = (int) std::ceil (4.0 / beatsPerBlock);
 
     for (int b = 0; b <= blocks; ++b)
     {
@@ -88,17 +78,9 @@ TEST (MpeMidiFile, IndependentReaderSeesTheChannelsKeysAndBendsWeMeant)
         for (const auto e : block)
         {
             const double beat = start + e.samplePosition / sampleRate * tempo / 60.0;
-            const int tick = (int) std::llround (beat * ticksPerQuarter);
             auto message = e.getMessage();
-            message.setTimeStamp (tick);
+            message.setTimeStamp ((double) std::llround (beat * ticksPerQuarter));
             track.addEvent (message);
-            expected.add (describeAsReader (tick, message));
-
-            if (message.isNoteOn())
-            {
-                onChannels.push_back (message.getChannel());
-                onKeys.push_back (message.getNoteNumber());
-            }
         }
     }
 
@@ -125,39 +107,23 @@ TEST (MpeMidiFile, IndependentReaderSeesTheChannelsKeysAndBendsWeMeant)
     read.addLines (output);
     read.removeEmptyStrings();
 
-    // The reader sees exactly our stream: same order, channels, keys, velocities and bend values.
-    ASSERT_EQ (read.size(), expected.size());
+    // Worked out by hand: 24000 samples and 960 ticks a beat, so a sample is 0.04 tick. Note 1
+    // starts at sample 176 of block 47 (tick 969.6), its expression one sample before, the forced
+    // refresh on the 128-sample grid at sample 256; it ends at the start of block 95 (tick 1945.6)
+    // with the default release velocity 64. A note without curves starts at full pressure, slide
+    // 64 and pan 63. Note 3 takes channel 4, the freed channel 2 being reused last.
+    auto expected = zoneSetupAsRead();
+    expected.addArray ({ "970 bend 1 17", "970 pressure 1 127", "970 cc 1 74 64", "970 cc 1 10 63", "970 on 1 60 100",
+                         "973 bend 1 17",
+                         "1459 bend 2 -43", "1459 pressure 2 127", "1459 cc 2 74 64", "1459 cc 2 10 63",
+                         "1459 on 2 64 90", "1464 bend 2 -43",
+                         "1946 off 1 60 64",
+                         "1949 bend 3 4", "1949 pressure 3 127", "1949 cc 3 74 64", "1949 cc 3 10 63",
+                         "1949 on 3 67 80", "1951 bend 3 4",
+                         "2437 off 2 64 64", "2437 off 3 67 64" });
+
+    ASSERT_EQ (read.size(), expected.size()) << output;
 
     for (int i = 0; i < read.size(); ++i)
-        ASSERT_EQ (read[i], expected[i]) << "line " << i;
-
-    // Every note of the sketch starts once, each on a member channel of the lower zone.
-    ASSERT_EQ (onKeys.size(), notes.size());
-
-    for (size_t i = 0; i < notes.size(); ++i)
-    {
-        EXPECT_EQ (onKeys[i], notes[i].nn);
-        EXPECT_GE (onChannels[i], 2);
-        EXPECT_LE (onChannels[i], 15);
-    }
-
-    // Read back, the bend before each note-on is the note's micro-offset over the 48-semitone range.
-    for (size_t i = 0; i < notes.size(); ++i)
-    {
-        const auto channel = juce::String (onChannels[i] - 1);
-        int on = -1;
-
-        for (int k = 0; k < read.size() && on < 0; ++k)
-            if (read[k].contains (" on " + channel + " " + juce::String (notes[i].nn) + " "))
-                on = k;
-
-        ASSERT_GE (on, 0);
-        int bend = -100000;
-
-        for (int k = on - 1; k >= 0 && bend == -100000; --k)
-            if (read[k].contains (" bend " + channel + " "))
-                bend = read[k].fromLastOccurrenceOf (" ", false, false).getIntValue();
-
-        EXPECT_EQ (bend, engine.bendFromSemitones (notes[i].mp) - 8192) << "note " << i;
-    }
+        EXPECT_EQ (read[i], expected[i]) << "line " << i;
 }
