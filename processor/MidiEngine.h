@@ -1,11 +1,13 @@
 #pragma once
 
+#include "processor/MidiBytes.h"
 #include "processor/MidiEventSink.h"
 #include "processor/NoteStartIndex.h"
 #include "processor/NoteView.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <array>
 #include <atomic>
 #include <cstdint>
@@ -259,6 +261,41 @@ private:
     template <typename Voice>
     const quirkstave::NoteData* lookUp (const Voice& voice, NoteView notes) const noexcept;
 
+    // Notes considered for keeping their voice when a chase re-maps what sounds.
+    static constexpr int maxChaseClaims = 256;
+
+    /** The voices a chase keeps sounding and the notes they now play. */
+    template <std::size_t NumVoices>
+    struct ChaseClaims
+    {
+        std::array<bool, NumVoices> voice {};
+        std::array<std::size_t, maxChaseClaims> notes {};
+        int count = 0;
+
+        bool hasNote (std::size_t index) const noexcept
+        {
+            return std::find (notes.begin(), notes.begin() + count, index) != notes.begin() + count;
+        }
+    };
+
+    /** Hands each sounding voice on to the first note covering beat on its key, then calls
+        onClaim (voiceIndex, voice, note). */
+    template <typename Voice, std::size_t NumVoices, typename OnClaim>
+    void claimChasedVoices (std::array<Voice, NumVoices>& pool, NoteView notes, double beat, int solo,
+                            ChaseClaims<NumVoices>& claims, OnClaim&& onClaim);
+
+    enum class StartCheck
+    {
+        skip,
+        alreadySounding,
+        start
+    };
+
+    /** Whether a note starting in this block takes a voice of pool: playable, on a valid key
+        (a bad one is counted) and not sounding already. */
+    template <typename Voice, std::size_t NumVoices>
+    StartCheck checkStart (const quirkstave::NoteData& note, int solo, const std::array<Voice, NumVoices>& pool);
+
     // MPE path (MidiEngineMpe.cpp)
     void renderMpe (MidiEventSink& out, NoteView notes, const Block& block);
     void sendZoneSetup (MidiEventSink& out);
@@ -302,6 +339,61 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (MidiEngine)
 };
+
+template <typename Voice, std::size_t NumVoices, typename OnClaim>
+void MidiEngine::claimChasedVoices (std::array<Voice, NumVoices>& pool, NoteView notes, double beat, int solo,
+                                    ChaseClaims<NumVoices>& claims, OnClaim&& onClaim)
+{
+    int considered = 0;
+
+    for (std::size_t i = 0; i < notes.size() && considered < maxChaseClaims; ++i)
+    {
+        if (! coversBeat (notes, i, beat, solo))
+            continue;
+
+        const auto& note = notes[i];
+
+        ++considered;
+
+        for (std::size_t k = 0; k < NumVoices; ++k)
+        {
+            auto& v = pool[k];
+
+            if (! v.active || claims.voice[k] || v.key != note.nn)
+                continue;
+
+            claims.voice[k] = true;
+            claims.notes[(size_t) claims.count++] = i;
+            v.noteId = note.id;
+            v.pieceKey = note.pieceKey;
+            v.startBeat = note.start;
+            v.endBeat = playednotes::endOf (note);
+            v.hint = i;
+            onClaim ((int) k, v, note);
+            break;
+        }
+    }
+}
+
+template <typename Voice, std::size_t NumVoices>
+MidiEngine::StartCheck MidiEngine::checkStart (const quirkstave::NoteData& note, int solo,
+                                               const std::array<Voice, NumVoices>& pool)
+{
+    if (! isPlayable (note, solo))
+        return StartCheck::skip;
+
+    if (! midibytes::isValidKey (note.nn))
+    {
+        skipBadKey (note);
+        return StartCheck::skip;
+    }
+
+    const bool held = std::any_of (pool.begin(), pool.end(), [&note] (const Voice& v) {
+        return v.active && playednotes::isSameNote (note, v.noteId, v.pieceKey);
+    });
+
+    return held ? StartCheck::alreadySounding : StartCheck::start;
+}
 
 template <typename Visit>
 void MidiEngine::forEachStartingIn (NoteView notes, double from, double to, Visit&& visit)

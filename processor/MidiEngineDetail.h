@@ -10,9 +10,6 @@
 
 namespace midienginedetail
 {
-// Notes considered for keeping their voice when a chase re-maps what sounds.
-constexpr int maxChaseClaims = 256;
-
 // The rest values of the MonoBend lanes: pressure, CC 74, CC 10.
 constexpr std::array<int, 3> monoDefaults { 0, 64, 64 };
 

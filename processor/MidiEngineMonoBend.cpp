@@ -116,20 +116,7 @@ int MidiEngine::monoNoteOns (MidiEventSink& out, NoteView notes, const Block& bl
     forEachStartingIn (notes, windowStart, block.end, [&] (std::size_t i) {
         const auto& note = notes[i];
 
-        if (! isPlayable (note, solo))
-            return;
-
-        if (! midibytes::isValidKey (note.nn))
-        {
-            skipBadKey (note);
-            return;
-        }
-
-        const bool held = std::any_of (monoVoices.begin(), monoVoices.end(), [&note] (const MonoVoice& v) {
-            return v.active && isSameNote (note, v.noteId, v.pieceKey);
-        });
-
-        if (held)
+        if (checkStart (note, solo, monoVoices) != StartCheck::start)
             return;
 
         const int s = sampleOfBeat (note.start, block.start, block.end, block.samples);

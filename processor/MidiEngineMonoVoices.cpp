@@ -11,48 +11,18 @@ using namespace midienginedetail;
 
 void MidiEngine::monoChase (MidiEventSink& out, NoteView notes, double beat, int numSamples, int solo, bool keep)
 {
-    std::array<bool, numMonoVoices> claimed {}, fresh {};
-    std::array<std::size_t, maxChaseClaims> handled {};
-    int handledCount = 0;
+    std::array<bool, numMonoVoices> fresh {};
+    ChaseClaims<numMonoVoices> claims;
 
     // A full reset starts every note again, whatever the jump setting says.
     if (keep && keepVoicesOnJump)
-    {
-        int considered = 0;
-
-        for (std::size_t i = 0; i < notes.size() && considered < maxChaseClaims; ++i)
-        {
-            if (! coversBeat (notes, i, beat, solo))
-                continue;
-
-            const auto& note = notes[i];
-
-            ++considered;
-
-            for (int k = 0; k < numMonoVoices; ++k)
-            {
-                auto& v = monoVoices[(size_t) k];
-
-                if (v.active && ! claimed[(size_t) k] && v.key == note.nn)
-                {
-                    claimed[(size_t) k] = true;
-                    handled[(size_t) handledCount++] = i;
-                    v.noteId = note.id;
-                    v.pieceKey = note.pieceKey;
-                    v.startBeat = note.start;
-                    v.endBeat = endOf (note);
-                    v.hint = i;
-                    break;
-                }
-            }
-        }
-    }
+        claimChasedVoices (monoVoices, notes, beat, solo, claims, [] (int, MonoVoice&, const NoteData&) {});
 
     for (int k = 0; k < numMonoVoices; ++k)
     {
         auto& v = monoVoices[(size_t) k];
 
-        if (v.active && ! claimed[(size_t) k])
+        if (v.active && ! claims.voice[(size_t) k])
         {
             midibytes::noteOff (out, 1, v.key, 0, 0);
             freeMonoVoice (v);
@@ -63,8 +33,7 @@ void MidiEngine::monoChase (MidiEventSink& out, NoteView notes, double beat, int
 
     for (std::size_t i = 0; i < notes.size(); ++i)
     {
-        if (! coversBeat (notes, i, beat, solo)
-            || std::find (handled.begin(), handled.begin() + handledCount, i) != handled.begin() + handledCount)
+        if (! coversBeat (notes, i, beat, solo) || claims.hasNote (i))
             continue;
 
         const auto& note = notes[i];

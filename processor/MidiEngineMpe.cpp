@@ -134,23 +134,11 @@ void MidiEngine::mpeNoteOns (MidiEventSink& out, NoteView notes, const Block& bl
 
     forEachStartingIn (notes, windowStart, block.end, [&] (std::size_t i) {
         const auto& note = notes[i];
+        const auto check = checkStart (note, solo, voices);
 
-        if (! isPlayable (note, solo))
-            return;
-
-        if (! midibytes::isValidKey (note.nn))
+        if (check != StartCheck::start)
         {
-            skipBadKey (note);
-            return;
-        }
-
-        const bool held = std::any_of (voices.begin(), voices.end(), [&note] (const MpeVoice& v) {
-            return v.active && isSameNote (note, v.noteId, v.pieceKey);
-        });
-
-        if (held)
-        {
-            if (log.isEnabled())
+            if (check == StartCheck::alreadySounding && log.isEnabled())
                 log.writeFormatted ("ENG skip-active id=%d note=%d startBeat=%.4f", note.id, note.nn, note.start);
             return;
         }
@@ -266,9 +254,7 @@ int MidiEngine::allocMpeVoice (MidiEventSink& out, int sample)
 //==============================================================================
 void MidiEngine::resyncMpe (MidiEventSink& out, NoteView notes, double beat, bool keep, int numSamples, int solo)
 {
-    std::array<bool, numMpeVoices> claimed {};
-    std::array<std::size_t, maxChaseClaims> handled {};
-    int handledCount = 0;
+    ChaseClaims<numMpeVoices> claims;
 
     if (! keep || ! keepVoicesOnJump)
     {
@@ -276,51 +262,23 @@ void MidiEngine::resyncMpe (MidiEventSink& out, NoteView notes, double beat, boo
     }
     else
     {
-        int considered = 0;
+        claimChasedVoices (voices, notes, beat, solo, claims, [&] (int k, MpeVoice& v, const NoteData& note) {
+            const int channel = k + 2;
+            const auto e = mpeExpressionAt (note, beat);
 
-        for (std::size_t i = 0; i < notes.size() && considered < maxChaseClaims; ++i)
-        {
-            if (! coversBeat (notes, i, beat, solo))
-                continue;
-
-            const auto& note = notes[i];
-
-            ++considered;
-
-            for (int k = 0; k < numMpeVoices; ++k)
-            {
-                auto& v = voices[(size_t) k];
-
-                if (! v.active || claimed[(size_t) k] || v.key != note.nn)
-                    continue;
-
-                claimed[(size_t) k] = true;
-                handled[(size_t) handledCount++] = i;
-                v.noteId = note.id;
-                v.pieceKey = note.pieceKey;
-                v.startBeat = note.start;
-                v.endBeat = endOf (note);
-                v.hint = i;
-
-                const int channel = k + 2;
-                const auto e = mpeExpressionAt (note, beat);
-
-                if (e.bend != v.lastBend)
-                    midibytes::pitchBend (out, channel, v.lastBend = e.bend, 0);
-                if (e.pressure != v.lastPressure)
-                    midibytes::channelPressure (out, channel, v.lastPressure = e.pressure, 0);
-                if (e.slide != v.lastSlide)
-                    midibytes::controller (out, channel, 74, v.lastSlide = e.slide, 0);
-                if (e.pan != v.lastPan)
-                    midibytes::controller (out, channel, 10, v.lastPan = e.pan, 0);
-
-                break;
-            }
-        }
+            if (e.bend != v.lastBend)
+                midibytes::pitchBend (out, channel, v.lastBend = e.bend, 0);
+            if (e.pressure != v.lastPressure)
+                midibytes::channelPressure (out, channel, v.lastPressure = e.pressure, 0);
+            if (e.slide != v.lastSlide)
+                midibytes::controller (out, channel, 74, v.lastSlide = e.slide, 0);
+            if (e.pan != v.lastPan)
+                midibytes::controller (out, channel, 10, v.lastPan = e.pan, 0);
+        });
 
         for (int k = 0; k < numMpeVoices; ++k)
         {
-            if (voices[(size_t) k].active && ! claimed[(size_t) k])
+            if (voices[(size_t) k].active && ! claims.voice[(size_t) k])
             {
                 midibytes::noteOff (out, k + 2, voices[(size_t) k].key, 0, 0);
                 freeMpeVoice (k);
@@ -329,15 +287,11 @@ void MidiEngine::resyncMpe (MidiEventSink& out, NoteView notes, double beat, boo
         }
     }
 
-    const auto wasHandled = [&] (std::size_t index) {
-        return std::find (handled.begin(), handled.begin() + handledCount, index) != handled.begin() + handledCount;
-    };
-
     const int noteOnSample = std::min (1, numSamples - 1);
 
     for (std::size_t i = 0; i < notes.size(); ++i)
     {
-        if (! coversBeat (notes, i, beat, solo) || wasHandled (i))
+        if (! coversBeat (notes, i, beat, solo) || claims.hasNote (i))
             continue;
 
         const auto& note = notes[i];
