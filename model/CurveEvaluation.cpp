@@ -1,17 +1,17 @@
 #include "model/CurveMath.h"
 #include "model/detail/CurveTemplates.h"
 
+#include <optional>
+
 namespace quirkstave
 {
 
 using detail::segmentValue;
 
-double cubicBezier (double u, double y0, double y1, double y2, double y3) noexcept
+namespace
 {
-    return detail::bezier (u, y0, y1, y2, y3);
-}
-
-double evaluateCurve (const std::vector<AutomationPoint>& points, double t) noexcept
+/** An empty curve is 0; before its first point or after its last it holds that point's value. */
+std::optional<double> valueOutside (const std::vector<AutomationPoint>& points, double t) noexcept
 {
     if (points.empty())
         return 0.0;
@@ -21,6 +21,20 @@ double evaluateCurve (const std::vector<AutomationPoint>& points, double t) noex
 
     if (t >= points.back().t)
         return points.back().v;
+
+    return std::nullopt;
+}
+} // namespace
+
+double cubicBezier (double u, double y0, double y1, double y2, double y3) noexcept
+{
+    return detail::bezier (u, y0, y1, y2, y3);
+}
+
+double evaluateCurve (const std::vector<AutomationPoint>& points, double t) noexcept
+{
+    if (const auto outside = valueOutside (points, t))
+        return *outside;
 
     // A scan, not a bisection: on an unordered list the first segment that contains t decides.
     const std::size_t last = points.size() - 1;
@@ -99,14 +113,8 @@ double evaluateUnitCurve (const std::vector<AutomationPoint>& points, double t) 
 
 double evaluateCurveLinear (const std::vector<AutomationPoint>& points, double t) noexcept
 {
-    if (points.empty())
-        return 0.0;
-
-    if (t <= points.front().t)
-        return points.front().v;
-
-    if (t >= points.back().t)
-        return points.back().v;
+    if (const auto outside = valueOutside (points, t))
+        return *outside;
 
     for (std::size_t i = 0; i + 1 < points.size(); ++i)
     {
