@@ -41,20 +41,27 @@ void expectSameStops (const std::vector<ColourStop>& expected, const std::vector
     }
 }
 
-void expectSameLfo (const PitchLfo& e, const PitchLfo& a)
+/** The fields both LFO kinds carry. */
+template <typename Lfo>
+void expectSameLfoBase (const Lfo& e, const Lfo& a)
 {
     EXPECT_DOUBLE_EQ (a.t0, e.t0);
     EXPECT_DOUBLE_EQ (a.t1, e.t1);
-    EXPECT_DOUBLE_EQ (a.p0, e.p0);
-    EXPECT_DOUBLE_EQ (a.p1, e.p1);
     EXPECT_EQ (a.ai0, e.ai0);
     EXPECT_EQ (a.ai1, e.ai1);
     EXPECT_DOUBLE_EQ (a.cy, e.cy);
     EXPECT_DOUBLE_EQ (a.dp, e.dp);
     EXPECT_EQ (a.tied, e.tied);
     EXPECT_EQ (a.perp, e.perp);
-    EXPECT_EQ (a.sa, e.sa);
     EXPECT_EQ (a.xe, e.xe);
+}
+
+void expectSameLfo (const PitchLfo& e, const PitchLfo& a)
+{
+    expectSameLfoBase (e, a);
+    EXPECT_DOUBLE_EQ (a.p0, e.p0);
+    EXPECT_DOUBLE_EQ (a.p1, e.p1);
+    EXPECT_EQ (a.sa, e.sa);
     expectSamePoints<AutomationPoint> (e.SP, a.SP, "SP");
     expectSamePoints<AutomationPoint> (e.DP, a.DP, "DP");
     expectSamePoints<AutomationPoint> (e.EP, a.EP, "EP");
@@ -63,18 +70,10 @@ void expectSameLfo (const PitchLfo& e, const PitchLfo& a)
 
 void expectSameLfo (const ExpressionLfo& e, const ExpressionLfo& a)
 {
+    expectSameLfoBase (e, a);
     EXPECT_EQ (a.type, e.type);
-    EXPECT_DOUBLE_EQ (a.t0, e.t0);
-    EXPECT_DOUBLE_EQ (a.t1, e.t1);
     EXPECT_DOUBLE_EQ (a.v0, e.v0);
     EXPECT_DOUBLE_EQ (a.v1, e.v1);
-    EXPECT_EQ (a.ai0, e.ai0);
-    EXPECT_EQ (a.ai1, e.ai1);
-    EXPECT_DOUBLE_EQ (a.cy, e.cy);
-    EXPECT_DOUBLE_EQ (a.dp, e.dp);
-    EXPECT_EQ (a.tied, e.tied);
-    EXPECT_EQ (a.perp, e.perp);
-    EXPECT_EQ (a.xe, e.xe);
     expectSamePoints<AutomationPoint> (e.ESP, a.ESP, "ESP");
     expectSamePoints<AutomationPoint> (e.EDP, a.EDP, "EDP");
     expectSamePoints<AutomationPoint> (e.EEP, a.EEP, "EEP");
