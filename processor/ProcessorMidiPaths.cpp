@@ -54,6 +54,10 @@ void QuirkstaveAudioProcessor::runVoiceInput (juce::AudioBuffer<float>& audio, i
     auto& v = voiceInput;
     if (! inputRecorder.isAnalysisActive () || numSamples < 1)
         return;
+    // prepareToPlay may be resizing the scratch: this block then goes without voice input.
+    const juce::SpinLock::ScopedTryLockType scratchLock (sidechainLock);
+    if (! scratchLock.isLocked ())
+        return;
 
     const double rate = currentSampleRate > 0.0 ? currentSampleRate : 48000.0;
     const int n = numSamples;

@@ -149,6 +149,7 @@ void QuirkstaveAudioProcessor::prepareToPlay (double sampleRate, int block)
         if (! voiceBus.isMapped ())
             voiceBus.open (voiceBusIndex);
         const int capacity = juce::jmax (512, 4 * block);
+        const juce::SpinLock::ScopedLockType scratchLock (sidechainLock);
         if (sidechainScratch.getNumSamples () != capacity)
             sidechainScratch.setSize (1, capacity);
         if (! inputRecorder.isRecordingTake ())

@@ -370,6 +370,7 @@ private:
     std::atomic<int> previewId{0};
     int voiceBusIndex = 0;
     juce::AudioBuffer<float> sidechainScratch;
+    juce::SpinLock sidechainLock; // prepareToPlay resizes the scratch; the block only tries
     ExpressionEchoLog expressionLog;
     juce::OwnedArray<juce::MidiInput> openMidiInputs;
 

@@ -602,13 +602,40 @@ TEST (TriggerPadsTest, NinthHitTakesTheLongestPlayingVoice)
         pads.render (out, 10); // voice 0 has played longest
     }
     pads.start (8, 0.9f, false);
+    out.clear ();
+    pads.render (out, 0);
     EXPECT_EQ (pads.voice (0).pad, 8);
     EXPECT_EQ (pads.voice (0).position, 0);
     EXPECT_EQ (pads.voice (1).pad, 1);
 
     TriggerPads empty;
     empty.start (3, 1.0f, false);
+    empty.render (out, 0);
     EXPECT_EQ (empty.voice (0).pad, -1) << "a pad without a sample does nothing";
+}
+
+TEST (TriggerPadsTest, HitsWhileTheSampleLockIsTakenWaitForTheNextBlock)
+{
+    TriggerPads pads;
+    juce::AudioBuffer<float> sample (1, 100), out (1, 10);
+    for (int i = 0; i < 100; ++i)
+        sample.setSample (0, i, 1.0f);
+    pads.setSample (2, sample);
+    {
+        const juce::SpinLock::ScopedLockType held (pads.sampleLockForTest ());
+        pads.takeHits (1, 2, 127, false);
+        pads.requestPad (2);
+        pads.takeRequest ();
+        out.clear ();
+        pads.render (out, 10);
+        EXPECT_EQ (out.getMagnitude (0, 0, 10), 0.0f);
+        EXPECT_EQ (pads.voice (0).pad, -1) << "nothing touched while the lock is taken";
+    }
+    out.clear ();
+    pads.render (out, 10);
+    EXPECT_EQ (pads.voice (0).pad, 2);
+    EXPECT_EQ (pads.voice (1).pad, -1) << "the request chokes the hit of the same pad";
+    EXPECT_GT (out.getMagnitude (0, 0, 10), 0.5f);
 }
 
 TEST (ProcessorBlock, InterfaceSoundOffReleasesForwardedAuditionsAndStaysHidden)
@@ -746,4 +773,34 @@ TEST (ProcessorBlock, RequestingTheCurrentStateOnlyActsWhileAnotherPlays)
     rig.processor.handleStateSwitchNow ();
     EXPECT_EQ (seq.getCurrentStateId (), 2);
     EXPECT_EQ (seq.getPlayingStateId (), 1);
+}
+
+TEST (ProcessorBlock, StatesCommitAgainAfterAnEditorWasOpen)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    ProcessorRig rig;
+    auto& seq = rig.processor.getMainSequence ();
+    quirkstave::NoteSequence::StateList states;
+    for (int i = 1; i <= 3; ++i)
+    {
+        quirkstave::NoteSequence::SequenceState st;
+        st.id = i;
+        st.notes = std::make_shared<const std::vector<quirkstave::NoteData>> (std::vector<quirkstave::NoteData> (i));
+        states.push_back (st);
+    }
+    seq.setStates (states, 1, 4);
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (rig.processor.createEditorIfNeeded ());
+        ASSERT_NE (editor, nullptr);
+        ASSERT_TRUE (seq.playStateNotes (2));
+        rig.run ();
+        rig.processor.handleStateSwitchNow (); // the editor is open: nothing is committed
+        EXPECT_EQ (seq.getCurrentStateId (), 1);
+        seq.stopPlayingState ();
+        rig.run ();
+    }
+    ASSERT_TRUE (seq.playStateNotes (3));
+    rig.run ();
+    rig.processor.handleStateSwitchNow ();
+    EXPECT_EQ (seq.getCurrentStateId (), 3);
 }
