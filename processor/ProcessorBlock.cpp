@@ -172,10 +172,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     if (hasNoteMessage (midi))
         lastHostNoteMs = nowMs;
 
-    // 4-6: hardware input, the MIDI-generator slot, voice input.
-    pumpHardwareInput (midi);
-    if (sketch.playbackMode.load () != 1)
-        fxChain.processGenerator (midi, &playHead, numSamples);
+    // 6: voice input listens even while the block stays silent.
     runVoiceInput (audio, numSamples);
 
     if (numSamples < 1)
@@ -206,6 +203,12 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
         silence (audio, midi);
         return;
     }
+
+    // 4-5: hardware input and the MIDI-generator slot. Only a block that passed the gate takes
+    // the hardware queue: a silent block would drop its note-offs and leave notes hanging.
+    pumpHardwareInput (midi);
+    if (sketch.playbackMode.load () != 1)
+        fxChain.processGenerator (midi, &playHead, numSamples);
 
     ++blockCounter;
     incomingCopy.clear ();

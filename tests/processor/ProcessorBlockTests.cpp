@@ -337,6 +337,26 @@ TEST (ProcessorBlock, HardwareInputReachesTheBlockAndLogsExactValues)
     EXPECT_TRUE (std::isnan (rig.processor.lookupExactValue (0, 2, 8192, 4))) << "an entry is used once";
 }
 
+TEST (ProcessorBlock, HardwareNoteOffDuringALockBusyBlockComesOutNext)
+{
+    ProcessorRig rig;
+    rig.processor.setInstrumentMode (1);
+    const auto nan = std::numeric_limits<float>::quiet_NaN ();
+    rig.processor.queueHardwareMessage (juce::MidiMessage::noteOn (2, 50, (juce::uint8) 70), nan);
+    rig.run ();
+    rig.processor.queueHardwareMessage (juce::MidiMessage::noteOff (2, 50), nan);
+    {
+        const juce::ScopedLock held (rig.processor.getProcessingLock ());
+        std::thread audioThread ([&] { EXPECT_TRUE (rig.run ().isEmpty ()); });
+        audioThread.join ();
+    }
+    ASSERT_EQ (rig.processor.getSilentBlockCount (), 1);
+    int offs = 0;
+    for (const auto& m : messagesOf (rig.run ()))
+        offs += m.isNoteOff () && m.getChannel () == 2 && m.getNoteNumber () == 50;
+    EXPECT_EQ (offs, 1) << "the note-off waited in the queue instead of being dropped";
+}
+
 TEST (ProcessorBlock, FullHardwareQueueDropsTheNewestAndCountsIt)
 {
     QuirkstaveAudioProcessor p;
