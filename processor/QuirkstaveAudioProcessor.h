@@ -471,6 +471,7 @@ private:
     int stopTail = 0;
     double playStartPosition = 0.0;
     bool wrappedFlag = false;
+    bool wrappedSincePlay = false; // a loop pass has ended since playback started
     bool stateLatch = false, nextBarFlag = false, restartFlag = false;
     double previousRenderStart = -1.0, previousRenderEnd = -1.0;
     int lastPlayOffsetMs = 0;

@@ -763,6 +763,30 @@ TEST (ProcessorBlock, PlayOffsetRendersAheadAndJoinsTheBlocks)
     EXPECT_NEAR (log.renders[2].start, log.renders[1].end, 1e-12);
 }
 
+TEST (ProcessorBlock, LatePlayOffsetPlaysTheLoopsEndAfterAWrap)
+{
+    ProcessorRig rig (Edition::instrument, 48000.0, 480); // 0.02 beats a block
+    RenderLog log;
+    log.attach (rig.processor);
+    rig.processor.getSketchSettings ().playOffsetMs = 100; // 0.2 beats late at 120 bpm
+    rig.processor.setLoopRange (0.0, 1.0);
+    rig.processor.startOwnTransport (0.0);
+    for (int i = 0; i < 50; ++i) // the first pass
+        rig.run ();
+    const auto firstOfSecondPass = log.renders.size ();
+    for (int i = 0; i < 25; ++i)
+        rig.run ();
+    double secondPassTail = 0.0;
+    for (auto i = firstOfSecondPass; i < log.renders.size (); ++i)
+    {
+        const auto& r = log.renders[i];
+        EXPECT_GE (r.start, 0.0) << "no render before the loop once it has wrapped";
+        if (r.start >= 0.8)
+            secondPassTail = juce::jmax (secondPassTail, r.end);
+    }
+    EXPECT_NEAR (secondPassTail, 1.0, 1e-6) << "the last 0.2 beats of the loop sound after the wrap";
+}
+
 TEST (ProcessorBlock, RequestingTheCurrentStateOnlyActsWhileAnotherPlays)
 {
     ProcessorRig rig;
