@@ -64,6 +64,7 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     for (auto* b : {&engineBuffer, &echoList, &effectMidi, &splitBuffer, &soundOffScratch, &incomingCopy})
         b->ensureSize (65536);
     dedupOutput.ensureSize (98312);
+    reserveHostMidi ();
 
     buildClickSounds ();
 
@@ -181,6 +182,14 @@ void QuirkstaveAudioProcessor::prepareToPlay (double sampleRate, int block)
         echoList.ensureSize (4096);
     if (incomingCopy.data.size () < 65536)
         incomingCopy.ensureSize (65536);
+    reserveHostMidi ();
+}
+
+void QuirkstaveAudioProcessor::reserveHostMidi ()
+{
+    hostSwap.ensureSize (hostMidiReserve);
+    hostSpare.ensureSize (hostMidiReserve);
+    reservedHostStorage = {hostSwap.data.begin (), hostSpare.data.begin ()};
 }
 
 void QuirkstaveAudioProcessor::releaseResources ()

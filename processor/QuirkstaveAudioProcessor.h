@@ -321,7 +321,9 @@ private:
     void silence (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept;
     void addSoundOff (juce::MidiBuffer& target, int sample) noexcept;
     void applyParametersAndTransport (int numSamples);
-    void sendToOutputs (juce::MidiBuffer& hostMidi, const juce::MidiBuffer& out, const juce::MidiBuffer& incoming);
+    void sendToOutputs (juce::MidiBuffer& hostMidi, const juce::MidiBuffer& out, const juce::MidiBuffer& incoming,
+                        int numSamples = -1);
+    void takeHostMidi (juce::MidiBuffer& midi);
     void releaseHeldNotes (juce::MidiBuffer& target);
     void renderInstrumentForBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi, bool clearAfter);
     void runInterfaceRings (bool forwarding);
@@ -450,6 +452,12 @@ private:
 
     // Block state (audio thread).
     juce::MidiBuffer engineBuffer, echoList, dedupOutput, effectMidi, splitBuffer, soundOffScratch, incomingCopy;
+    // The host's buffer is given storage reserved here before the block adds to it. The capacity of
+    // a host's storage cannot be asked, so ours is known by its address.
+    static constexpr int hostMidiReserve = 131072;
+    juce::MidiBuffer hostSwap, hostSpare;
+    std::array<const juce::uint8*, 2> reservedHostStorage{};
+    void reserveHostMidi ();
     std::array<std::array<bool, 128>, 16> heldNotes{}; // (channel, note) sent by the live input paths
     std::array<bool, 128> auditionHeld{}, forwardedAudition{};
     std::atomic<bool> panicRequest{false}, stopRequest{false};
