@@ -108,6 +108,6 @@ void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuar
     if (! statePlaying.exchange (true))
     {
         commitPending = true;
-        stateSwitch.triggerAsyncUpdate ();
+        stateSwitchWanted = true;
     }
 }

@@ -26,7 +26,7 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
         if (stateNumber > 0)
         {
             pendingStateNumber = stateNumber;
-            stateSwitch.triggerAsyncUpdate ();
+            stateSwitchWanted = true;
         }
     }
 

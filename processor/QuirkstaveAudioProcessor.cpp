@@ -67,6 +67,7 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     reserveHostMidi ();
 
     buildClickSounds ();
+    stateSwitch.startTimer (20);
 
     const auto prefs = quirkstave::services::processorPreferences ();
     bitwigPerNote = prefs.clapNoteExpressions;
@@ -107,7 +108,7 @@ QuirkstaveAudioProcessor::~QuirkstaveAudioProcessor ()
     synthHost.waitForAudioIdle (500);
     synthHost.releaseResources ();
 
-    stateSwitch.cancelPendingUpdate ();
+    stateSwitch.stopTimer ();
     midiBridge.reset ();
     voiceBus.close ();
 }
@@ -312,7 +313,13 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> QuirkstaveAudioProcessor::Quir
     return info;
 }
 
-void QuirkstaveAudioProcessor::StateSwitchAsync::handleAsyncUpdate ()
+void QuirkstaveAudioProcessor::StateSwitchPoll::timerCallback ()
+{
+    if (owner.stateSwitchWanted.exchange (false))
+        handle ();
+}
+
+void QuirkstaveAudioProcessor::StateSwitchPoll::handle ()
 {
     auto& p = owner;
     if (p.commitPending.exchange (false))

@@ -88,12 +88,15 @@ public:
     QuirkstavePlayHead& getOwnPlayHead () noexcept { return playHead; }
 
     //============================================================================== state switching
-    class StateSwitchAsync : public juce::AsyncUpdater
+    /** The block only raises a flag (posting a message from the audio thread could allocate or
+        lock); this timer looks at it on the message thread. */
+    class StateSwitchPoll : public juce::Timer
     {
     public:
-        explicit StateSwitchAsync (QuirkstaveAudioProcessor& p) : owner (p) {}
-        ~StateSwitchAsync () override { cancelPendingUpdate (); }
-        void handleAsyncUpdate () override; // message thread
+        explicit StateSwitchPoll (QuirkstaveAudioProcessor& p) : owner (p) {}
+        ~StateSwitchPoll () override { stopTimer (); }
+        void timerCallback () override; // message thread
+        void handle ();                 // message thread
 
     private:
         QuirkstaveAudioProcessor& owner;
@@ -295,7 +298,7 @@ public:
     std::array<float, 4096> outputHistory{}, inputHistory{};
     std::atomic<juce::uint32> historyWriteIndex{0};
     /** Test seam: runs the state switch as the message thread would. */
-    void handleStateSwitchNow () { stateSwitch.handleAsyncUpdate (); }
+    void handleStateSwitchNow () { stateSwitch.handle (); }
     juce::int64 getSilentBlockCount () const noexcept { return silentBlocks.load (); }
 
     static void cleanupScanRenderFiles ();
@@ -320,7 +323,6 @@ private:
     void uiScaleStartUp ();
     void silence (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept;
     void addSoundOff (juce::MidiBuffer& target, int sample) noexcept;
-    void applyParametersAndTransport (int numSamples);
     void sendToOutputs (juce::MidiBuffer& hostMidi, const juce::MidiBuffer& out, const juce::MidiBuffer& incoming,
                         int numSamples = -1);
     void takeHostMidi (juce::MidiBuffer& midi);
@@ -429,7 +431,8 @@ public:
 private:
     std::atomic<int> recordOffsetMs{0};
 
-    StateSwitchAsync stateSwitch{*this};
+    std::atomic<bool> stateSwitchWanted{false}; // set by the block, taken by the poll
+    StateSwitchPoll stateSwitch{*this};
     std::atomic<int> pendingStateNumber{0};
     std::atomic<bool> commitPending{false}, statePlaying{false};
     int lastStateParameter = -1;

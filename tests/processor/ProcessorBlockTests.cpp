@@ -819,6 +819,28 @@ TEST (ProcessorBlock, RequestingTheCurrentStateOnlyActsWhileAnotherPlays)
     EXPECT_EQ (seq.getPlayingStateId (), 1);
 }
 
+TEST (ProcessorBlock, AStateChosenByTheHostSwitchesFromTheMessageThreadPoll)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    ProcessorRig rig;
+    auto& seq = rig.processor.getMainSequence ();
+    quirkstave::NoteSequence::StateList states;
+    for (int i = 1; i <= 2; ++i)
+    {
+        quirkstave::NoteSequence::SequenceState st;
+        st.id = i;
+        st.notes = std::make_shared<const std::vector<quirkstave::NoteData>> (std::vector<quirkstave::NoteData> (i));
+        states.push_back (st);
+    }
+    seq.setStates (states, 1, 3);
+    rig.processor.getStateSelectParameter ()->setValueNotifyingHost (2 * 0.125f);
+    rig.run (); // the block only raises the flag
+    EXPECT_EQ (seq.getPlayingStateId (), 0);
+    for (int i = 0; i < 50 && seq.getPlayingStateId () == 0; ++i)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    EXPECT_EQ (seq.getPlayingStateId (), 2);
+}
+
 TEST (ProcessorBlock, StatesCommitAgainAfterAnEditorWasOpen)
 {
     juce::ScopedJuceInitialiser_GUI gui;
