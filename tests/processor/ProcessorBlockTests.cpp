@@ -99,11 +99,18 @@ TEST (ProcessorBlock, AuditionForwardingRuleAndTheEchoList)
 TEST (ProcessorBlock, RemoveEchoedOutputTakesOutOnlyTheFirstMatchAtSampleZero)
 {
     ProcessorRig rig;
+    rig.processor.setInstrumentMode (1); // host MIDI passes through to the output
     rig.processor.setPreviewsToMidiOut (2);
     rig.processor.pushGuiMidiMessage (juce::MidiMessage::controllerEvent (2, 7, 100));
     rig.processor.pushGuiMidiMessage (juce::MidiMessage::controllerEvent (2, 7, 100));
     rig.processor.setPreviewsToMidiOut (2);
-    EXPECT_TRUE (rig.run ().isEmpty ()) << "both hidden controller messages are removed in order";
+    juce::MidiBuffer host;
+    host.addEvent (juce::MidiMessage::controllerEvent (2, 7, 100), 10); // the same bytes, later: not an echo
+    const auto out = rig.run (host);
+    ASSERT_EQ (out.getNumEvents (), 1) << "both hidden controller messages are removed in order";
+    const auto kept = *out.begin ();
+    EXPECT_EQ (kept.samplePosition, 10);
+    EXPECT_TRUE (kept.getMessage ().isControllerOfType (7));
 }
 
 TEST (ProcessorBlock, MidiEffectEditionClearsAudioAndForwardsAuditions)
@@ -126,7 +133,13 @@ TEST (ProcessorBlock, MidiOutputSwitchEmptiesTheHostOutput)
     rig.processor.getSketchSettings ().midiOutputEnabled = false;
     rig.processor.setPreviewsToMidiOut (1);
     rig.processor.pushGuiMidiMessage (juce::MidiMessage::noteOn (16, 60, (juce::uint8) 99));
+    auto& bridge = rig.processor.getMidiBridge ();
+    bridge.setTestSink ([] (const juce::MidiMessage&) {});
     EXPECT_TRUE (rig.run ().isEmpty ());
+    int notes = 0;
+    bridge.pump (0, [&] (const juce::MidiMessage& m) { notes += m.isNoteOn () && m.getNoteNumber () == 60; });
+    EXPECT_EQ (notes, 1) << "the MIDI-out thread still gets the block's events";
+    bridge.setTestSink (nullptr);
 }
 
 TEST (ProcessorBlock, OwnTransportWrapsAndSplitsAtTheLoopEnd)
