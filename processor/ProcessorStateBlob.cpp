@@ -109,7 +109,8 @@ private:
         ++p; // '&'
         for (auto* named : {"amp;", "quot;", "apos;", "lt;", "gt;"})
             if (juce::CharacterFunctions::compareIgnoreCaseUpTo (p, juce::CharPointer_ASCII (named),
-                                                                 (int) std::strlen (named)) == 0)
+                                                                 (int) std::strlen (named))
+                == 0)
             {
                 p += (int) std::strlen (named);
                 return true;

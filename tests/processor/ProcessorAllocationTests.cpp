@@ -1,7 +1,8 @@
-#include "tests/processor/ProcessorTestSupport.h"
+#include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/AllocationCounter.h"
 
-using quirkstave::test::ProcessorRig;
+using namespace quirkstave::test;
+using Edition = QuirkstaveAudioProcessor::Edition;
 
 namespace
 {
@@ -73,4 +74,58 @@ TEST (ProcessorAllocation, BusyBlocksWithSysExAnOpenSinkEffectMidiAndAStateSwitc
     EXPECT_EQ (p.getMainSequence ().getPlayingStateId (), 2);
     EXPECT_EQ (p.getSilentBlockCount (), 0);
     p.getMidiBridge ().setTestSink (nullptr);
+}
+
+TEST (ProcessorAllocation, SteadyBlocksNeitherAllocateNorWait)
+{
+    ProcessorRig rig;
+    rig.processor.setInstrumentMode (1);
+    rig.processor.setLoopRange (0.0, 4.0);
+    rig.processor.startOwnTransport (0.0);
+    auto& s = rig.processor.getSketchSettings ();
+    s.metronomeOn = true;
+    s.metroSound = 2;
+    juce::MidiBuffer in;
+    in.ensureSize (4096);
+    for (int i = 0; i < 100; ++i)
+        rig.run ();
+
+    juce::MidiBuffer midi;
+    midi.ensureSize (65536);
+    quirkstave::test::AllocationScope scope;
+    for (int i = 0; i < 10000; ++i)
+    {
+        midi.clear ();
+        midi.addEvent (juce::MidiMessage::pitchWheel (2, 8192 + (i % 100)), 5);
+        rig.processor.processBlock (rig.audio, midi);
+    }
+    EXPECT_EQ (scope.count (), 0u);
+    EXPECT_EQ (rig.processor.getSilentBlockCount (), 0);
+}
+
+TEST (ProcessorAllocation, SteadyBlocksWithAThousandNotesNeitherAllocateNorWait)
+{
+    ProcessorRig rig (Edition::instrument, 48000.0, 128);
+    rig.processor.setInstrumentMode (1);
+    rig.processor.getMainSequence ().setNotes (patternOf (1000, 0.0625, 0.5));
+    rig.processor.setLoopRange (0.0, 64.0);
+    rig.processor.startOwnTransport (0.0);
+    for (int i = 0; i < 200; ++i)
+        rig.run ();
+
+    juce::MidiBuffer midi;
+    midi.ensureSize (65536);
+    std::size_t allocations = 0;
+    {
+        quirkstave::test::AllocationScope scope;
+        for (int i = 0; i < 10000; ++i)
+        {
+            midi.clear ();
+            rig.processor.processBlock (rig.audio, midi);
+        }
+        allocations = scope.count ();
+    }
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (rig.processor.getSilentBlockCount (), 0);
+    EXPECT_GT (rig.processor.getMidiEngine ().getActiveVoiceCount (), 0);
 }

@@ -117,8 +117,10 @@ TEST (ProcessorStateInput, ExtremeLoopValuesAreClamped)
         int startBar, count;
     };
     const Case cases[] = {
-        {"loopStartBar=\"-2147483648\" loopCount=\"-2147483648\" loopStart=\"-5\" loopEnd=\"1e300\"", 0.0, 1.0e6, 1, -1},
-        {"loopStartBar=\"2147483647\" loopCount=\"2147483647\" loopStart=\"nan\" loopEnd=\"inf\"", 0.0, 16.0, 9999, 9999},
+        {"loopStartBar=\"-2147483648\" loopCount=\"-2147483648\" loopStart=\"-5\" loopEnd=\"1e300\"", 0.0, 1.0e6, 1,
+         -1},
+        {"loopStartBar=\"2147483647\" loopCount=\"2147483647\" loopStart=\"nan\" loopEnd=\"inf\"", 0.0, 16.0, 9999,
+         9999},
         {"loopStartBar=\"3\" loopCount=\"2\" loopStart=\"4\" loopEnd=\"8\"", 4.0, 8.0, 3, 2},
     };
     for (const auto& c : cases)
@@ -175,7 +177,8 @@ TEST (ProcessorStateInput, PlaybackAndMetronomeSettingsRoundTrip)
         b.setStateInformation (m.getData (), (int) m.getSize ());
         EXPECT_EQ (b.getInstrumentMode (), mode);
     }
-    const auto wild = sketchWith ("<Quirkstave playOffsetMs=\"400\" midiClickNote=\"127\" midiClickCh=\"0\" metroVol=\"nan\"/>");
+    const auto wild =
+        sketchWith ("<Quirkstave playOffsetMs=\"400\" midiClickNote=\"127\" midiClickCh=\"0\" metroVol=\"nan\"/>");
     b.setStateInformation (wild.getData (), (int) wild.getSize ());
     EXPECT_EQ (t.playOffsetMs.load (), 250);
     EXPECT_EQ (t.midiClickNote.load (), 120);
