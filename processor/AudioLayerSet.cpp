@@ -13,14 +13,17 @@ AudioLayerSet::~AudioLayerSet ()
 const AudioLayerSet::Published* AudioLayerSet::acquire () noexcept
 {
     // Announce first, then check that the announced snapshot is still the published one, so a
-    // reclaim on the message thread cannot free it in between.
-    for (;;)
+    // reclaim on the message thread cannot free it in between. A few tries only: a block never
+    // waits, it goes without the layers instead.
+    for (int attempt = 0; attempt < 4; ++attempt)
     {
         auto* p = published.load (std::memory_order_acquire);
         inUse.store (p, std::memory_order_seq_cst);
         if (published.load (std::memory_order_seq_cst) == p)
             return p;
     }
+    inUse.store (nullptr, std::memory_order_release);
+    return nullptr;
 }
 
 void AudioLayerSet::publishList (std::shared_ptr<const Published> list)

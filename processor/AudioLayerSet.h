@@ -40,7 +40,7 @@ public:
     std::size_t getRetiredCount () const noexcept { return retired.size (); }
 
     // audio thread
-    const Published* acquire () noexcept;
+    const Published* acquire () noexcept; // null when it keeps changing under the block
     void release () noexcept { inUse.store (nullptr, std::memory_order_release); }
 
     int nextLayerId = 1;

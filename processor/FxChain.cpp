@@ -265,15 +265,16 @@ void FxChain::releaseResources ()
 void FxChain::prepareGenerator (double rate, int block)
 {
     auto& g = generator;
-    g.sampleRate = rate;
     const int size = juce::jmax (block, 16);
-    if (size != g.blockSize || g.scratch.getNumSamples () != size)
+    // The block may be running the generator with this scratch: resize only under its lock.
+    enter (g.lock);
+    g.sampleRate = rate;
+    if (size != g.blockSize || g.scratch.getNumSamples () < size)
     {
         g.blockSize = size;
         g.scratch.setSize (2, (size + 3) & ~3);
         g.scratch.clear ();
     }
-    enter (g.lock);
     if (g.instance != nullptr)
     {
         g.instance->setRateAndBufferSizeDetails (g.sampleRate, g.blockSize);

@@ -79,6 +79,9 @@ public:
     void readGeneratorXml (const juce::XmlElement&, juce::AudioPluginFormatManager&, std::function<void ()> onRestored);
 
     /** Sketch values are clamped to what the mixer can set; anything not finite is the default. */
+    /** Decodes a plug-in state stored as "size.base64"; false (and an empty block) when the size
+        prefix does not fit the text, so a damaged sketch cannot make us reserve memory. */
+    static bool decodeStoredState (const juce::String& text, juce::MemoryBlock& block);
     static float sanitiseGain (double value) noexcept;
     static float sanitiseMix (double value) noexcept;
 

@@ -21,6 +21,27 @@ bool existingFile (const juce::String& path)
 }
 } // namespace
 
+bool FxChain::decodeStoredState (const juce::String& text, juce::MemoryBlock& block)
+{
+    block.reset ();
+    const int dot = text.indexOfChar ('.');
+    if (dot <= 0)
+        return false;
+    const auto prefix = text.substring (0, dot);
+    if (! prefix.containsOnly ("0123456789") || prefix.length () > 10)
+        return false;
+    const auto size = prefix.getLargeIntValue ();
+    const auto encoded = (juce::int64) (text.length () - dot - 1);
+    if (size <= 0 || size > encoded * 3 / 4 + 3)
+        return false;
+    if (! block.fromBase64Encoding (text) || block.getSize () == 0)
+    {
+        block.reset ();
+        return false;
+    }
+    return true;
+}
+
 std::unique_ptr<juce::XmlElement> FxChain::writeXml ()
 {
     auto e = std::make_unique<juce::XmlElement> ("FxChain");
@@ -119,7 +140,7 @@ void FxChain::readXml (const juce::XmlElement& e, juce::AudioPluginFormatManager
                                 return;
                             auto& slot = slots[(size_t) index];
                             juce::MemoryBlock block;
-                            if (block.fromBase64Encoding (state) && block.getSize () > 0)
+                            if (decodeStoredState (state, block))
                             {
                                 enter (lock);
                                 slot.instance->setStateInformation (block.getData (), (int) block.getSize ());
@@ -153,7 +174,7 @@ void FxChain::readGeneratorXml (const juce::XmlElement& e, juce::AudioPluginForm
                              if (! ok)
                                  return;
                              juce::MemoryBlock block;
-                             if (block.fromBase64Encoding (state) && block.getSize () > 0)
+                             if (decodeStoredState (state, block))
                              {
                                  enter (generator.lock);
                                  generator.instance->setStateInformation (block.getData (), (int) block.getSize ());

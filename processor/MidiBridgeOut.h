@@ -77,6 +77,16 @@ void MidiBridgeOut::pump (juce::uint32 now, Sink&& send)
     const juce::uint32 d = limiting ? (juce::uint32) (1000 / rate) : 0;
     const bool open = outputOpen.load ();
 
+    // Values held back while a limit was set go out as soon as the limit is lifted, before newer ones.
+    if (! limiting && open)
+        for (auto& s : streams)
+            if (s.pending)
+            {
+                send (s.message);
+                s.lastSent = now;
+                s.pending = false;
+            }
+
     queue.drain (
         [&] (const Queue::Entry& e)
         {

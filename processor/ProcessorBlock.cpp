@@ -31,6 +31,8 @@ void QuirkstaveAudioProcessor::logHostMidi (const juce::MidiBuffer& midi)
     char line[96];
     for (const auto m : midi)
     {
+        if (m.numBytes < 1 || m.numBytes > 3)
+            continue; // SysEx and the like: a message copy of it would allocate
         const auto msg = m.getMessage ();
         const int ch = msg.getChannel ();
         if (msg.isNoteOnOrOff ())
@@ -129,8 +131,27 @@ void QuirkstaveAudioProcessor::renderBuiltInInstrument (int mode, juce::AudioBuf
     }
 }
 
+void QuirkstaveAudioProcessor::takeHostMidi (juce::MidiBuffer& midi)
+{
+    const auto reserved = [this] (const juce::MidiBuffer& b)
+    {
+        const auto* p = b.data.begin ();
+        return p != nullptr && (p == reservedHostStorage[0] || p == reservedHostStorage[1]);
+    };
+    if (reserved (midi))
+        return; // a host that keeps its buffer has ours from an earlier block
+    for (auto* own : {&hostSwap, &hostSpare})
+        if (reserved (*own))
+        {
+            own->clear ();
+            own->addEvents (midi, 0, -1, 0);
+            midi.swapWith (*own);
+            return;
+        }
+}
+
 void QuirkstaveAudioProcessor::sendToOutputs (juce::MidiBuffer& hostMidi, const juce::MidiBuffer& out,
-                                              const juce::MidiBuffer& incoming)
+                                              const juce::MidiBuffer& incoming, int numSamples)
 {
     midiBridge->queueBlock (out, incoming);
     if (edition == Edition::midiEffect || sketch.midiOutputEnabled.load ())
@@ -138,7 +159,7 @@ void QuirkstaveAudioProcessor::sendToOutputs (juce::MidiBuffer& hostMidi, const 
         if (&out != &hostMidi)
         {
             hostMidi.clear ();
-            hostMidi.addEvents (out, 0, -1, 0);
+            hostMidi.addEvents (out, 0, numSamples, 0);
         }
     }
     else
@@ -172,10 +193,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     if (hasNoteMessage (midi))
         lastHostNoteMs = nowMs;
 
-    // 4-6: hardware input, the MIDI-generator slot, voice input.
-    pumpHardwareInput (midi);
-    if (sketch.playbackMode.load () != 1)
-        fxChain.processGenerator (midi, &playHead, numSamples);
+    // 6: voice input listens even while the block stays silent.
     runVoiceInput (audio, numSamples);
 
     if (numSamples < 1)
@@ -206,6 +224,15 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
         silence (audio, midi);
         return;
     }
+
+    // From here on the host's buffer holds storage reserved in prepare, so adding to it never allocates.
+    takeHostMidi (midi);
+
+    // 4-5: hardware input and the MIDI-generator slot. Only a block that passed the gate takes
+    // the hardware queue: a silent block would drop its note-offs and leave notes hanging.
+    pumpHardwareInput (midi);
+    if (sketch.playbackMode.load () != 1)
+        fxChain.processGenerator (midi, &playHead, numSamples);
 
     ++blockCounter;
     incomingCopy.clear ();
@@ -268,9 +295,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
         if (flushMetronomeNoteOff (engineBuffer, 0))
         {
             renderInstrumentForBlock (audio, engineBuffer, true);
-            if (edition == Edition::midiEffect || sketch.midiOutputEnabled.load ())
-                midi.addEvents (engineBuffer, 0, -1, 0);
-            midiBridge->queueBlock (engineBuffer, incomingCopy);
+            sendToOutputs (midi, engineBuffer, incomingCopy);
         }
         return;
     }

@@ -86,6 +86,7 @@ void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuar
     if (stateNotes == nullptr)
     {
         stateLatch = false;
+        statePlaying = false; // an uncommitted state that ended must not block the next commit
         blockNotes = NoteView (guard.notes ().pieces (), identity (nullptr));
         return;
     }
@@ -107,6 +108,6 @@ void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuar
     if (! statePlaying.exchange (true))
     {
         commitPending = true;
-        stateSwitch.triggerAsyncUpdate ();
+        stateSwitchWanted = true;
     }
 }

@@ -66,8 +66,12 @@ bool QuirkstaveAudioProcessor::setMidiInputEnabled (const juce::String& identifi
         auto device = juce::MidiInput::openDevice (identifier, this);
         if (device == nullptr)
             return false;
-        const int slot = inputActivityCount.load ();
-        if (slot < (int) inputActivity.size ())
+        // A device opened again keeps its slot, so reopening never runs out of them.
+        const int count = inputActivityCount.load ();
+        int slot = 0;
+        while (slot < count && inputActivity[(size_t) slot].identifier != identifier)
+            ++slot;
+        if (slot == count && slot < (int) inputActivity.size ())
         {
             inputActivity[(size_t) slot].identifier = identifier;
             inputActivityCount = slot + 1;

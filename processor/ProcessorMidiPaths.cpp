@@ -25,6 +25,8 @@ void QuirkstaveAudioProcessor::scanGateKey (const juce::MidiBuffer& midi)
 {
     for (const auto m : midi)
     {
+        if (m.numBytes < 1 || m.numBytes > 3)
+            continue; // no note; a message copy of a long event would allocate
         const auto msg = m.getMessage ();
         if (gateKey.learn.load ())
         {
@@ -53,6 +55,10 @@ void QuirkstaveAudioProcessor::runVoiceInput (juce::AudioBuffer<float>& audio, i
 {
     auto& v = voiceInput;
     if (! inputRecorder.isAnalysisActive () || numSamples < 1)
+        return;
+    // prepareToPlay may be resizing the scratch: this block then goes without voice input.
+    const juce::SpinLock::ScopedTryLockType scratchLock (sidechainLock);
+    if (! scratchLock.isLocked ())
         return;
 
     const double rate = currentSampleRate > 0.0 ? currentSampleRate : 48000.0;
@@ -364,9 +370,11 @@ void QuirkstaveAudioProcessor::assembleOutput (juce::AudioBuffer<float>& audio, 
         const bool playing = playHead.playing.load ();
         for (const auto m : midi)
         {
-            const auto msg = m.getMessage ();
             midiEngine.applyMonoBendRecentre (engineBuffer, m.data, m.numBytes, m.samplePosition, playing);
-            engineBuffer.addEvent (msg, m.samplePosition);
+            engineBuffer.addEvent (m.data, m.numBytes, m.samplePosition);
+            if (m.numBytes < 1 || m.numBytes > 3)
+                continue; // forwarded as it came; a message copy of a long event would allocate
+            const auto msg = m.getMessage ();
             if (msg.isPitchWheel ())
                 liveBend[(size_t) juce::jlimit (0, 15, msg.getChannel () - 1)] =
                     (msg.getPitchWheelValue () - 8192) / 8192.0f;
@@ -403,11 +411,7 @@ void QuirkstaveAudioProcessor::assembleOutput (juce::AudioBuffer<float>& audio, 
         renderActiveInstrument (audio, engineBuffer);
     }
 
-    const auto& out = removeEchoedOutput ();
-    midiBridge->queueBlock (out, incomingCopy);
-    midi.clear ();
-    if (edition == Edition::midiEffect || sketch.midiOutputEnabled.load ())
-        midi.addEvents (out, 0, numSamples, 0);
+    sendToOutputs (midi, removeEchoedOutput (), incomingCopy, numSamples);
     echoList.clear ();
     publishHeldNotes ();
 }

@@ -95,12 +95,24 @@ void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     const auto [num, den] = getTimeSignature ();
     root.setAttribute ("timeSigNum", num);
     root.setAttribute ("timeSigDen", den);
-    const auto loop = transport.read ();
+    const auto loop = transport.readCurrent ();
     root.setAttribute ("loopStart", loop.loopStart);
     root.setAttribute ("loopEnd", loop.loopEnd);
     root.setAttribute ("loopStartBar", s.loopStartBar.load ());
     root.setAttribute ("loopCount", s.loopCount.load ());
-    root.setAttribute ("instrumentMode", getInstrumentMode ());
+    root.setAttribute ("playOffsetMs", s.playOffsetMs.load ());
+    root.setAttribute ("stateAutoTiming", s.stateAutoTiming.load ());
+    root.setAttribute ("metronomeOn", s.metronomeOn.load ());
+    root.setAttribute ("metroVol", (double) s.metroVol.load ());
+    root.setAttribute ("midiClickCh", s.midiClickCh.load ());
+    root.setAttribute ("midiClickNote", s.midiClickNote.load ());
+    root.setAttribute ("midiInIgnoreHost", s.midiInIgnoreHost.load ());
+    root.setAttribute ("mpeWheelEnabled", s.mpeWheelEnabled.load ());
+    const int mode = getInstrumentMode ();
+    root.setAttribute ("useBuiltInSynth", mode != 0);
+    root.setAttribute ("useSamplerMode", mode == 2);
+    root.setAttribute ("useSoundFontMode", mode == 3);
+    root.setAttribute ("useKitMode", mode == 4);
     root.setAttribute ("voiceBus", voiceBusIndex);
     root.setAttribute ("midiInDev", enabledMidiInputs.joinIntoString ("|"));
     root.setAttribute ("midiOutDev", midiBridge->currentOutputId ());
@@ -163,7 +175,7 @@ void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
     // Loading takes no lock: every value the block reads is atomic or published.
-    auto root = getXmlFromBinary (data, sizeInBytes);
+    auto root = readStateBlob (data, sizeInBytes);
     if (root == nullptr || ! root->hasTagName ("Quirkstave"))
         return;
 
@@ -197,13 +209,31 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
     const double tempo = root->getDoubleAttribute ("tempoBpm", 120.0);
     s.tempoBpm = std::isfinite (tempo) ? juce::jlimit (10.0, 999.0, tempo) : 120.0;
     setTimeSignature (root->getIntAttribute ("timeSigNum", 4), root->getIntAttribute ("timeSigDen", 4));
-    const double loopStart = root->getDoubleAttribute ("loopStart", 0.0),
-                 loopEnd = root->getDoubleAttribute ("loopEnd", 16.0);
-    if (std::isfinite (loopStart) && std::isfinite (loopEnd))
-        transport.setLoopRange (loopStart, loopEnd);
-    s.loopStartBar = root->getIntAttribute ("loopStartBar", 1);
-    s.loopCount = root->getIntAttribute ("loopCount", 0);
-    setInstrumentMode (root->getIntAttribute ("instrumentMode", 0));
+    const auto finiteOr = [] (double v, double fallback) { return std::isfinite (v) ? v : fallback; };
+    const double loopStart = juce::jlimit (0.0, 1.0e6, finiteOr (root->getDoubleAttribute ("loopStart", 0.0), 0.0));
+    const double loopEnd = juce::jlimit (0.0, 1.0e6, finiteOr (root->getDoubleAttribute ("loopEnd", 16.0), 16.0));
+    transport.setLoopRange (loopStart, loopEnd);
+    s.loopStartBar = juce::jlimit (1, 9999, root->getIntAttribute ("loopStartBar", 1));
+    s.loopCount = juce::jlimit (-1, 9999, root->getIntAttribute ("loopCount", 0));
+    s.playOffsetMs = juce::jlimit (-250, 250, root->getIntAttribute ("playOffsetMs", 0));
+    s.stateAutoTiming = juce::jlimit (0, 2, root->getIntAttribute ("stateAutoTiming", 0));
+    setAtomic (s.metronomeOn, *root, "metronomeOn", false);
+    const double metroVol = root->getDoubleAttribute ("metroVol", 0.7);
+    s.metroVol = std::isfinite (metroVol) ? juce::jlimit (0.0f, 1.0f, (float) metroVol) : 0.7f;
+    s.midiClickCh = juce::jlimit (1, 16, root->getIntAttribute ("midiClickCh", 10));
+    s.midiClickNote = juce::jlimit (0, 120, root->getIntAttribute ("midiClickNote", 37));
+    s.midiInIgnoreHost = false; // never restored: a sketch must not silence the host's MIDI
+    setAtomic (s.mpeWheelEnabled, *root, "mpeWheelEnabled", true);
+    {
+        // The kit has no reader flag of its own elsewhere; honouring it keeps the mode round trip exact.
+        int mode = 0;
+        if (root->getBoolAttribute ("useBuiltInSynth", true))
+            mode = root->getBoolAttribute ("useSamplerMode")     ? 2
+                   : root->getBoolAttribute ("useSoundFontMode") ? 3
+                   : root->getBoolAttribute ("useKitMode")       ? 4
+                                                                 : 1;
+        setInstrumentMode (mode);
+    }
     midiBridge->setMaxRate (juce::jmax (0, root->getIntAttribute ("midiOutRate", 0)));
     s.midiOutDev = root->getStringAttribute ("midiOutDev");
 

@@ -9,6 +9,12 @@ class QuirkstaveAudioProcessor;
 std::unique_ptr<juce::XmlElement> writeVoiceRoutes (QuirkstaveAudioProcessor&);
 void readVoiceRoutes (QuirkstaveAudioProcessor&, const juce::XmlElement&);
 
+/** The sketch document of a host state blob, or none when the blob is damaged, larger than any
+    sketch, or nested deeper than maxDepth (the XML reader recurses once per level). Any thread. */
+std::unique_ptr<juce::XmlElement> readStateBlob (const void* data, int sizeInBytes, int maxDepth = 256);
+/** True when JUCE's XML reader would not recurse deeper than maxDepth on the text. */
+bool xmlNestingWithin (const juce::String& text, int maxDepth);
+
 /** The note part of the sketch: the main sequence's notes. */
 namespace quirkstave::state
 {

@@ -26,7 +26,7 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
         if (stateNumber > 0)
         {
             pendingStateNumber = stateNumber;
-            stateSwitch.triggerAsyncUpdate ();
+            stateSwitchWanted = true;
         }
     }
 
@@ -113,6 +113,12 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
         wrappedFlag = wrapped;
     }
 
+    // A render behind the block folds back into the loop's end only once a pass has ended.
+    if (! r.playing || ! previousPlaying)
+        wrappedSincePlay = false;
+    if (r.playing && (wrappedFlag || (hostPlaying && p != unfolded)))
+        wrappedSincePlay = true;
+
     // Stop tail and the play head for hosted plug-ins.
     if (r.playing)
         stopTail = 0;
@@ -168,7 +174,7 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
         {
             if (blockStart < r.loopEnd && r.loopEnd <= start)
                 start = r.loopStart + std::fmod (start - r.loopStart, len);
-            else if (start < r.loopStart && r.loopStart <= blockStart && wrappedFlag)
+            else if (start < r.loopStart && r.loopStart <= blockStart && wrappedSincePlay)
                 start = r.loopEnd - std::fmod (r.loopStart - start, len);
         }
         bool landed = false;
@@ -195,6 +201,7 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
         r.splitSample =
             juce::jlimit (1, numSamples - 1, (int) std::round (numSamples * (r.loopEnd - r.start) / r.length));
         wrappedFlag = true;
+        wrappedSincePlay = true;
     }
 
     // Flags for the next block.

@@ -64,8 +64,10 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     for (auto* b : {&engineBuffer, &echoList, &effectMidi, &splitBuffer, &soundOffScratch, &incomingCopy})
         b->ensureSize (65536);
     dedupOutput.ensureSize (98312);
+    reserveHostMidi ();
 
     buildClickSounds ();
+    stateSwitch.startTimer (20);
 
     const auto prefs = quirkstave::services::processorPreferences ();
     bitwigPerNote = prefs.clapNoteExpressions;
@@ -106,7 +108,7 @@ QuirkstaveAudioProcessor::~QuirkstaveAudioProcessor ()
     synthHost.waitForAudioIdle (500);
     synthHost.releaseResources ();
 
-    stateSwitch.cancelPendingUpdate ();
+    stateSwitch.stopTimer ();
     midiBridge.reset ();
     voiceBus.close ();
 }
@@ -149,6 +151,7 @@ void QuirkstaveAudioProcessor::prepareToPlay (double sampleRate, int block)
         if (! voiceBus.isMapped ())
             voiceBus.open (voiceBusIndex);
         const int capacity = juce::jmax (512, 4 * block);
+        const juce::SpinLock::ScopedLockType scratchLock (sidechainLock);
         if (sidechainScratch.getNumSamples () != capacity)
             sidechainScratch.setSize (1, capacity);
         if (! inputRecorder.isRecordingTake ())
@@ -180,6 +183,14 @@ void QuirkstaveAudioProcessor::prepareToPlay (double sampleRate, int block)
         echoList.ensureSize (4096);
     if (incomingCopy.data.size () < 65536)
         incomingCopy.ensureSize (65536);
+    reserveHostMidi ();
+}
+
+void QuirkstaveAudioProcessor::reserveHostMidi ()
+{
+    hostSwap.ensureSize (hostMidiReserve);
+    hostSpare.ensureSize (hostMidiReserve);
+    reservedHostStorage = {hostSwap.data.begin (), hostSpare.data.begin ()};
 }
 
 void QuirkstaveAudioProcessor::releaseResources ()
@@ -302,7 +313,13 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> QuirkstaveAudioProcessor::Quir
     return info;
 }
 
-void QuirkstaveAudioProcessor::StateSwitchAsync::handleAsyncUpdate ()
+void QuirkstaveAudioProcessor::StateSwitchPoll::timerCallback ()
+{
+    if (owner.stateSwitchWanted.exchange (false))
+        handle ();
+}
+
+void QuirkstaveAudioProcessor::StateSwitchPoll::handle ()
 {
     auto& p = owner;
     if (p.commitPending.exchange (false))

@@ -88,12 +88,15 @@ public:
     QuirkstavePlayHead& getOwnPlayHead () noexcept { return playHead; }
 
     //============================================================================== state switching
-    class StateSwitchAsync : public juce::AsyncUpdater
+    /** The block only raises a flag (posting a message from the audio thread could allocate or
+        lock); this timer looks at it on the message thread. */
+    class StateSwitchPoll : public juce::Timer
     {
     public:
-        explicit StateSwitchAsync (QuirkstaveAudioProcessor& p) : owner (p) {}
-        ~StateSwitchAsync () override { cancelPendingUpdate (); }
-        void handleAsyncUpdate () override; // message thread
+        explicit StateSwitchPoll (QuirkstaveAudioProcessor& p) : owner (p) {}
+        ~StateSwitchPoll () override { stopTimer (); }
+        void timerCallback () override; // message thread
+        void handle ();                 // message thread
 
     private:
         QuirkstaveAudioProcessor& owner;
@@ -295,7 +298,7 @@ public:
     std::array<float, 4096> outputHistory{}, inputHistory{};
     std::atomic<juce::uint32> historyWriteIndex{0};
     /** Test seam: runs the state switch as the message thread would. */
-    void handleStateSwitchNow () { stateSwitch.handleAsyncUpdate (); }
+    void handleStateSwitchNow () { stateSwitch.handle (); }
     juce::int64 getSilentBlockCount () const noexcept { return silentBlocks.load (); }
 
     static void cleanupScanRenderFiles ();
@@ -320,8 +323,9 @@ private:
     void uiScaleStartUp ();
     void silence (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept;
     void addSoundOff (juce::MidiBuffer& target, int sample) noexcept;
-    void applyParametersAndTransport (int numSamples);
-    void sendToOutputs (juce::MidiBuffer& hostMidi, const juce::MidiBuffer& out, const juce::MidiBuffer& incoming);
+    void sendToOutputs (juce::MidiBuffer& hostMidi, const juce::MidiBuffer& out, const juce::MidiBuffer& incoming,
+                        int numSamples = -1);
+    void takeHostMidi (juce::MidiBuffer& midi);
     void releaseHeldNotes (juce::MidiBuffer& target);
     void renderInstrumentForBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi, bool clearAfter);
     void runInterfaceRings (bool forwarding);
@@ -370,6 +374,7 @@ private:
     std::atomic<int> previewId{0};
     int voiceBusIndex = 0;
     juce::AudioBuffer<float> sidechainScratch;
+    juce::SpinLock sidechainLock; // prepareToPlay resizes the scratch; the block only tries
     ExpressionEchoLog expressionLog;
     juce::OwnedArray<juce::MidiInput> openMidiInputs;
 
@@ -426,7 +431,8 @@ public:
 private:
     std::atomic<int> recordOffsetMs{0};
 
-    StateSwitchAsync stateSwitch{*this};
+    std::atomic<bool> stateSwitchWanted{false}; // set by the block, taken by the poll
+    StateSwitchPoll stateSwitch{*this};
     std::atomic<int> pendingStateNumber{0};
     std::atomic<bool> commitPending{false}, statePlaying{false};
     int lastStateParameter = -1;
@@ -449,6 +455,12 @@ private:
 
     // Block state (audio thread).
     juce::MidiBuffer engineBuffer, echoList, dedupOutput, effectMidi, splitBuffer, soundOffScratch, incomingCopy;
+    // The host's buffer is given storage reserved here before the block adds to it. The capacity of
+    // a host's storage cannot be asked, so ours is known by its address.
+    static constexpr int hostMidiReserve = 131072;
+    juce::MidiBuffer hostSwap, hostSpare;
+    std::array<const juce::uint8*, 2> reservedHostStorage{};
+    void reserveHostMidi ();
     std::array<std::array<bool, 128>, 16> heldNotes{}; // (channel, note) sent by the live input paths
     std::array<bool, 128> auditionHeld{}, forwardedAudition{};
     std::atomic<bool> panicRequest{false}, stopRequest{false};
@@ -470,6 +482,7 @@ private:
     int stopTail = 0;
     double playStartPosition = 0.0;
     bool wrappedFlag = false;
+    bool wrappedSincePlay = false; // a loop pass has ended since playback started
     bool stateLatch = false, nextBarFlag = false, restartFlag = false;
     double previousRenderStart = -1.0, previousRenderEnd = -1.0;
     int lastPlayOffsetMs = 0;

@@ -18,6 +18,11 @@ public:
     void setLoopSection (bool on, double start, double end) noexcept; // message thread
     Values read () noexcept;                                          // audio thread; never waits
     Values readCache () const noexcept { return cache; }
+    /** The writer's own view; leaves the audio thread's cache alone. Message thread. */
+    Values readCurrent () const noexcept
+    {
+        return {loopStart.load (), loopEnd.load (), sectionOn.load (), sectionStart.load (), sectionEnd.load ()};
+    }
     int getCounter () const noexcept { return counter.load (); }
 
     /** For tests: leaves the counter odd, as a writer caught between its stores would. */

@@ -15,9 +15,22 @@ void TriggerPads::setSample (int pad, const juce::AudioBuffer<float>& sample)
 
 void TriggerPads::start (int pad, float gain, bool stopOthers) noexcept
 {
-    if (pad < 0 || pad >= numPads || lengths[(size_t) pad] <= 0)
+    if (pad < 0 || pad >= numPads)
         return;
-    if (stopOthers)
+    if (pendingCount == maxPending) // a flood while busy: the oldest start gives way
+    {
+        std::move (pending.begin () + 1, pending.end (), pending.begin ());
+        --pendingCount;
+    }
+    pending[(size_t) pendingCount++] = {pad, gain, stopOthers};
+}
+
+void TriggerPads::startVoice (const Start& s) noexcept
+{
+    const int pad = s.pad;
+    if (lengths[(size_t) pad] <= 0)
+        return;
+    if (s.stopOthers)
         for (auto& v : voices)
             if (v.pad == pad)
                 v.pad = -1;
@@ -32,7 +45,7 @@ void TriggerPads::start (int pad, float gain, bool stopOthers) noexcept
             if (voices[(size_t) i].position > voices[(size_t) slot].position)
                 slot = i;
     }
-    voices[(size_t) slot] = {pad, 0, gain};
+    voices[(size_t) slot] = {pad, 0, s.gain};
 }
 
 void TriggerPads::takeRequest () noexcept
@@ -53,7 +66,10 @@ void TriggerPads::takeHits (juce::uint32 hitCounter, int hitPad, int hitVelocity
 void TriggerPads::render (juce::AudioBuffer<float>& audio, int numSamples) noexcept
 {
     if (! flag.tryEnter ())
-        return; // the voices wait for the next block
+        return; // the voices and the queued starts wait for the next block
+    for (int i = 0; i < pendingCount; ++i)
+        startVoice (pending[(size_t) i]);
+    pendingCount = 0;
     for (auto& v : voices)
     {
         if (v.pad < 0)

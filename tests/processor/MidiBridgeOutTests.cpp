@@ -68,3 +68,25 @@ TEST (MidiBridgeOut, ClosingDiscardsWhatWaitsWithoutMovingTheWriter)
     bridge.queueBlock (out, none);
     EXPECT_EQ (bridge.getQueue ().size (), 1);
 }
+
+TEST (MidiBridgeOut, LiftingTheLimitSendsTheHeldBackValues)
+{
+    MidiBridgeOut bridge;
+    bridge.setTestSink ([] (const juce::MidiMessage&) {});
+    bridge.setMaxRate (10); // 100 ms apart
+    std::vector<juce::MidiMessage> sent;
+    const auto collect = [&] (const juce::MidiMessage& m) { sent.push_back (m); };
+    juce::MidiBuffer none;
+    for (int value : {100, 200, 300})
+    {
+        juce::MidiBuffer block;
+        block.addEvent (juce::MidiMessage::pitchWheel (1, value), 0);
+        bridge.queueBlock (block, none);
+        bridge.pump (1000, collect);
+    }
+    ASSERT_EQ (sent.size (), 1u);
+    bridge.setMaxRate (0);
+    bridge.pump (1001, collect);
+    ASSERT_EQ (sent.size (), 2u) << "the last held-back bend is not lost";
+    EXPECT_EQ (sent[1].getPitchWheelValue (), 300);
+}

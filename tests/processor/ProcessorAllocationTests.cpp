@@ -1,0 +1,131 @@
+#include "tests/processor/ProcessorBlockSupport.h"
+#include "tests/support/AllocationCounter.h"
+
+using namespace quirkstave::test;
+using Edition = QuirkstaveAudioProcessor::Edition;
+
+namespace
+{
+std::vector<quirkstave::NoteData> someNotes (int count)
+{
+    std::vector<quirkstave::NoteData> notes ((size_t) count);
+    for (int i = 0; i < count; ++i)
+    {
+        notes[(size_t) i].nn = 48 + (i * 5) % 36;
+        notes[(size_t) i].start = i * 0.25;
+        notes[(size_t) i].len = 0.2;
+        notes[(size_t) i].PP = {{0.0, 0.0}, {1.0, 0.5}};
+    }
+    return notes;
+}
+} // namespace
+
+TEST (ProcessorAllocation, BusyBlocksWithSysExAnOpenSinkEffectMidiAndAStateSwitchDoNotAllocate)
+{
+    ProcessorRig rig;
+    auto& p = rig.processor;
+    p.setInstrumentMode (1);
+    p.getMainSequence ().setNotes (someNotes (32));
+    quirkstave::NoteSequence::StateList states;
+    for (int i = 1; i <= 2; ++i)
+    {
+        quirkstave::NoteSequence::SequenceState st;
+        st.id = i;
+        st.notes = std::make_shared<const std::vector<quirkstave::NoteData>> (someNotes (8 * i));
+        states.push_back (st);
+    }
+    p.getMainSequence ().setStates (states, 1, 3);
+    std::atomic<int> sent{0};
+    p.getMidiBridge ().setTestSink ([&sent] (const juce::MidiMessage&) { ++sent; });
+    p.getFxChain ().slots[0].recvMidi = true; // the effect chain asks for the block's MIDI
+    p.getSketchSettings ().metronomeOn = true;
+    p.getSketchSettings ().metroSound = 2;
+    p.setLoopRange (0.0, 8.0);
+
+    juce::uint8 sysexBody[40];
+    for (int i = 0; i < 40; ++i)
+        sysexBody[i] = (juce::uint8) i;
+    const auto sysex = juce::MidiMessage::createSysExMessage (sysexBody, 40);
+    juce::MidiBuffer midi; // the host's buffer, as small as a host may keep it
+    std::size_t allocations = 0;
+    for (int block = 0; block < 3000; ++block)
+    {
+        // Message-thread steps, outside the counted blocks. The first blocks are quiet, so the host's
+        // buffer has never held more than a few events when the busy ones come.
+        if (block == 50)
+            p.startOwnTransport (0.0);
+        if (block == 1500)
+            p.getMainSequence ().playStateNotes (2);
+        if (block == 2000)
+            p.requestPanic ();
+        midi.clear ();
+        if (block >= 50 && block % 3 == 0)
+        {
+            midi.addEvent (sysex, 7);
+            midi.addEvent (juce::MidiMessage::noteOn (2, 60 + block % 12, (juce::uint8) 90), 9);
+            midi.addEvent (juce::MidiMessage::noteOff (2, 60 + (block + 6) % 12), 11);
+        }
+        quirkstave::test::AllocationScope scope;
+        p.processBlock (rig.audio, midi);
+        if (block >= 2)
+            allocations += scope.count ();
+    }
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (p.getMainSequence ().getPlayingStateId (), 2);
+    EXPECT_EQ (p.getSilentBlockCount (), 0);
+    p.getMidiBridge ().setTestSink (nullptr);
+}
+
+TEST (ProcessorAllocation, SteadyBlocksNeitherAllocateNorWait)
+{
+    ProcessorRig rig;
+    rig.processor.setInstrumentMode (1);
+    rig.processor.setLoopRange (0.0, 4.0);
+    rig.processor.startOwnTransport (0.0);
+    auto& s = rig.processor.getSketchSettings ();
+    s.metronomeOn = true;
+    s.metroSound = 2;
+    juce::MidiBuffer in;
+    in.ensureSize (4096);
+    for (int i = 0; i < 100; ++i)
+        rig.run ();
+
+    juce::MidiBuffer midi;
+    midi.ensureSize (65536);
+    quirkstave::test::AllocationScope scope;
+    for (int i = 0; i < 10000; ++i)
+    {
+        midi.clear ();
+        midi.addEvent (juce::MidiMessage::pitchWheel (2, 8192 + (i % 100)), 5);
+        rig.processor.processBlock (rig.audio, midi);
+    }
+    EXPECT_EQ (scope.count (), 0u);
+    EXPECT_EQ (rig.processor.getSilentBlockCount (), 0);
+}
+
+TEST (ProcessorAllocation, SteadyBlocksWithAThousandNotesNeitherAllocateNorWait)
+{
+    ProcessorRig rig (Edition::instrument, 48000.0, 128);
+    rig.processor.setInstrumentMode (1);
+    rig.processor.getMainSequence ().setNotes (patternOf (1000, 0.0625, 0.5));
+    rig.processor.setLoopRange (0.0, 64.0);
+    rig.processor.startOwnTransport (0.0);
+    for (int i = 0; i < 200; ++i)
+        rig.run ();
+
+    juce::MidiBuffer midi;
+    midi.ensureSize (65536);
+    std::size_t allocations = 0;
+    {
+        quirkstave::test::AllocationScope scope;
+        for (int i = 0; i < 10000; ++i)
+        {
+            midi.clear ();
+            rig.processor.processBlock (rig.audio, midi);
+        }
+        allocations = scope.count ();
+    }
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (rig.processor.getSilentBlockCount (), 0);
+    EXPECT_GT (rig.processor.getMidiEngine ().getActiveVoiceCount (), 0);
+}

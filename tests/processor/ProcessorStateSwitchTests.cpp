@@ -1,0 +1,171 @@
+#include "tests/processor/ProcessorBlockSupport.h"
+
+using namespace quirkstave::test;
+using Edition = QuirkstaveAudioProcessor::Edition;
+
+TEST (ProcessorBlock, StateSelectRequestsAStoredStateAndIgnoresOnesBeyondTheList)
+{
+    ProcessorRig rig;
+    auto& seq = rig.processor.getMainSequence ();
+    quirkstave::NoteSequence::StateList states;
+    for (int i = 1; i <= 3; ++i)
+    {
+        quirkstave::NoteSequence::SequenceState st;
+        st.id = i;
+        st.name = "S" + juce::String (i);
+        st.notes = std::make_shared<const std::vector<quirkstave::NoteData>> (std::vector<quirkstave::NoteData> (1));
+        states.push_back (st);
+    }
+    seq.setStates (states, 1, 4);
+
+    rig.processor.getStateSelectParameter ()->setValueNotifyingHost (5 * 0.125f);
+    rig.run ();
+    EXPECT_EQ (rig.processor.getPendingStateNumber (), 5);
+    rig.processor.handleStateSwitchNow ();
+    EXPECT_EQ (seq.getPlayingStateId (), 0) << "state 5 of three does nothing";
+
+    rig.processor.getStateSelectParameter ()->setValueNotifyingHost (2 * 0.125f);
+    rig.run ();
+    rig.processor.handleStateSwitchNow ();
+    EXPECT_EQ (seq.getPlayingStateId (), 2);
+    EXPECT_NE (rig.processor.getRequestedStateNotes (), 0);
+
+    rig.processor.recordArmed = true;
+    rig.processor.getStateSelectParameter ()->setValueNotifyingHost (3 * 0.125f);
+    rig.run (); // plays state 2, which the update then commits, as no editor is open
+    rig.processor.handleStateSwitchNow ();
+    EXPECT_EQ (seq.getPlayingStateId (), 0);
+    EXPECT_EQ (seq.getCurrentStateId (), 2) << "a record-armed sketch does not switch to 3";
+}
+
+TEST (ProcessorBlock, StoredStateSwitchWaitsForTheNextBarWhenAsked)
+{
+    struct Case
+    {
+        int timing;
+        double firstOnAfter;
+    };
+    for (auto c : {Case{0, 0.5}, Case{1, 4.0}})
+    {
+        ProcessorRig rig (Edition::instrument, 48000.0, 240); // 0.01 beats a block
+        auto& seq = rig.processor.getMainSequence ();
+        std::vector<quirkstave::NoteData> stateNotes;
+        for (int b = 0; b < 8; ++b)
+        {
+            quirkstave::NoteData n;
+            n.start = b;
+            n.len = 0.5;
+            stateNotes.push_back (n);
+        }
+        quirkstave::NoteSequence::SequenceState st;
+        st.id = 1;
+        st.name = "A";
+        st.notes = std::make_shared<const std::vector<quirkstave::NoteData>> (stateNotes);
+        quirkstave::NoteSequence::SequenceState other = st;
+        other.id = 2;
+        other.notes = std::make_shared<const std::vector<quirkstave::NoteData>> ();
+        seq.setStates ({other, st}, 2, 3);
+        rig.processor.getSketchSettings ().stateAutoTiming = c.timing;
+        rig.processor.setLoopRange (0.0, 16.0);
+        rig.processor.startOwnTransport (0.6);
+        rig.run ();
+
+        rig.processor.getStateSelectParameter ()->setValueNotifyingHost (2 * 0.125f);
+        rig.run ();
+        rig.processor.handleStateSwitchNow ();
+        double firstOn = -1.0;
+        for (int b = 0; b < 500 && firstOn < 0.0; ++b)
+        {
+            const double before = rig.processor.getOwnPosition ();
+            for (const auto m : rig.run ())
+                if (m.getMessage ().isNoteOn ())
+                    firstOn = before;
+        }
+        EXPECT_GE (firstOn, c.firstOnAfter - 0.02) << "timing " << c.timing;
+        EXPECT_LT (firstOn, c.firstOnAfter + 1.0) << "timing " << c.timing;
+    }
+}
+
+TEST (ProcessorBlock, RequestingTheCurrentStateOnlyActsWhileAnotherPlays)
+{
+    ProcessorRig rig;
+    auto& seq = rig.processor.getMainSequence ();
+    quirkstave::NoteSequence::StateList states;
+    for (int i = 1; i <= 2; ++i)
+    {
+        quirkstave::NoteSequence::SequenceState st;
+        st.id = i;
+        st.name = "S" + juce::String (i);
+        st.notes = std::make_shared<const std::vector<quirkstave::NoteData>> (std::vector<quirkstave::NoteData> (i));
+        states.push_back (st);
+    }
+    seq.setStates (states, 1, 3);
+    auto* select = rig.processor.getStateSelectParameter ();
+
+    select->setValueNotifyingHost (0.125f); // state 1 is current and nothing else plays
+    rig.run ();
+    rig.processor.handleStateSwitchNow ();
+    EXPECT_EQ (seq.getPlayingStateId (), 0);
+
+    ASSERT_TRUE (seq.playStateNotes (2)); // another state plays
+    select->setValueNotifyingHost (0.0f);
+    rig.run ();
+    select->setValueNotifyingHost (0.125f);
+    rig.run ();
+    // Without an editor the update first commits the state that played, then switches back.
+    rig.processor.handleStateSwitchNow ();
+    EXPECT_EQ (seq.getCurrentStateId (), 2);
+    EXPECT_EQ (seq.getPlayingStateId (), 1);
+}
+
+TEST (ProcessorBlock, AStateChosenByTheHostSwitchesFromTheMessageThreadPoll)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    ProcessorRig rig;
+    auto& seq = rig.processor.getMainSequence ();
+    quirkstave::NoteSequence::StateList states;
+    for (int i = 1; i <= 2; ++i)
+    {
+        quirkstave::NoteSequence::SequenceState st;
+        st.id = i;
+        st.notes = std::make_shared<const std::vector<quirkstave::NoteData>> (std::vector<quirkstave::NoteData> (i));
+        states.push_back (st);
+    }
+    seq.setStates (states, 1, 3);
+    rig.processor.getStateSelectParameter ()->setValueNotifyingHost (2 * 0.125f);
+    rig.run (); // the block only raises the flag
+    EXPECT_EQ (seq.getPlayingStateId (), 0);
+    for (int i = 0; i < 50 && seq.getPlayingStateId () == 0; ++i)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    EXPECT_EQ (seq.getPlayingStateId (), 2);
+}
+
+TEST (ProcessorBlock, StatesCommitAgainAfterAnEditorWasOpen)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    ProcessorRig rig;
+    auto& seq = rig.processor.getMainSequence ();
+    quirkstave::NoteSequence::StateList states;
+    for (int i = 1; i <= 3; ++i)
+    {
+        quirkstave::NoteSequence::SequenceState st;
+        st.id = i;
+        st.notes = std::make_shared<const std::vector<quirkstave::NoteData>> (std::vector<quirkstave::NoteData> (i));
+        states.push_back (st);
+    }
+    seq.setStates (states, 1, 4);
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (rig.processor.createEditorIfNeeded ());
+        ASSERT_NE (editor, nullptr);
+        ASSERT_TRUE (seq.playStateNotes (2));
+        rig.run ();
+        rig.processor.handleStateSwitchNow (); // the editor is open: nothing is committed
+        EXPECT_EQ (seq.getCurrentStateId (), 1);
+        seq.stopPlayingState ();
+        rig.run ();
+    }
+    ASSERT_TRUE (seq.playStateNotes (3));
+    rig.run ();
+    rig.processor.handleStateSwitchNow ();
+    EXPECT_EQ (seq.getCurrentStateId (), 3);
+}

@@ -1,0 +1,211 @@
+#include "tests/processor/ProcessorBlockSupport.h"
+
+using namespace quirkstave::test;
+using Edition = QuirkstaveAudioProcessor::Edition;
+
+TEST (ProcessorBlock, OwnTransportWrapsAndSplitsAtTheLoopEnd)
+{
+    ProcessorRig rig (Edition::instrument, 48000.0, 480); // 480 samples at 120 bpm = 0.02 beats
+    struct Render
+    {
+        double start, end;
+        int samples;
+    };
+    std::vector<Render> renders;
+    rig.processor.noteRendererForTest = [&] (juce::MidiBuffer&, double s, double e, int n, bool playing)
+    {
+        if (playing)
+            renders.push_back ({s, e, n});
+    };
+    rig.processor.setLoopRange (0.0, 4.0);
+    rig.processor.startOwnTransport (3.99);
+    rig.run ();
+    ASSERT_EQ (renders.size (), 2u);
+    EXPECT_NEAR (renders[0].start, 3.99, 1e-9);
+    EXPECT_NEAR (renders[0].end, 4.0, 1e-9);
+    EXPECT_EQ (renders[0].samples, 240);
+    EXPECT_NEAR (renders[1].start, 0.0, 1e-9);
+    EXPECT_NEAR (renders[1].end, 0.01, 1e-9);
+    EXPECT_EQ (renders[1].samples, 240);
+    EXPECT_NEAR (rig.processor.getOwnPosition (), 0.01, 1e-9);
+
+    renders.clear ();
+    rig.processor.startOwnTransport (3.98); // ends exactly on the loop end: no split
+    rig.run ();
+    ASSERT_EQ (renders.size (), 1u);
+    EXPECT_NEAR (renders[0].end, 4.0, 1e-9);
+}
+
+TEST (ProcessorBlock, PlayTriggerStartsAndStopsTheOwnTransport)
+{
+    ProcessorRig rig;
+    rig.processor.getPlayTriggerParameter ()->setValueNotifyingHost (1.0f);
+    rig.run ();
+    EXPECT_TRUE (rig.processor.isOwnTransportPlaying ());
+    rig.processor.getPlayTriggerParameter ()->setValueNotifyingHost (0.0f);
+    rig.run ();
+    EXPECT_FALSE (rig.processor.isOwnTransportPlaying ());
+}
+
+TEST (ProcessorBlock, MidiMetronomeNoteOffLandsInTheFirstStoppedBlock)
+{
+    ProcessorRig rig (Edition::instrument, 48000.0, 64);
+    auto& s = rig.processor.getSketchSettings ();
+    s.metronomeOn = true;
+    s.metroSound = 2;
+    s.midiClickCh = 10;
+    s.midiClickNote = 37;
+    rig.processor.startOwnTransport (0.0);
+    auto first = notesOn (rig.run (), 10);
+    ASSERT_EQ (first.size (), 1u);
+    EXPECT_TRUE (first[0].isNoteOn ());
+    EXPECT_EQ (first[0].getNoteNumber (), 44) << "the first beat of a bar is 7 above";
+    EXPECT_EQ (first[0].getVelocity (), 110);
+    rig.processor.stopOwnTransport ();
+    auto stopped = notesOn (rig.run (), 10);
+    ASSERT_FALSE (stopped.empty ());
+    EXPECT_TRUE (stopped.back ().isNoteOff ());
+    EXPECT_EQ (stopped.back ().getNoteNumber (), 44);
+}
+
+TEST (ProcessorBlock, PlaysThePublishedNotesAsMpeAndAsMonoBend)
+{
+    struct Case
+    {
+        int mode;
+        bool perNoteChannels;
+    };
+    for (auto c : {Case{0, true}, Case{1, false}})
+    {
+        ProcessorRig rig (Edition::instrument, 48000.0, 128);
+        rig.processor.getSketchSettings ().midiOutputMode = c.mode;
+        rig.processor.getMainSequence ().setNotes (patternOf (4, 1.0, 0.5));
+        rig.processor.startOwnTransport (0.0);
+        const auto played = playFor (rig, 1500); // 4 s at 120 bpm: 8 beats
+        ASSERT_EQ (played.ons.size (), 4u) << "mode " << c.mode;
+        for (size_t i = 0; i < played.ons.size (); ++i)
+        {
+            EXPECT_EQ (played.ons[i].second, 48 + ((int) i * 7) % 36);
+            if (c.perNoteChannels)
+                EXPECT_TRUE (played.ons[i].first >= 2 && played.ons[i].first <= 15);
+            else
+                EXPECT_EQ (played.ons[i].first, 1);
+        }
+        EXPECT_GT (played.bends, 4) << "the pitch curves leave as bends";
+    }
+}
+
+TEST (ProcessorBlock, HostPositionFollowsTheBarOffsetAndTheLoopCount)
+{
+    ProcessorRig rig (Edition::instrument, 48000.0, 480); // 0.02 beats a block
+    HostHead head;
+    rig.processor.setPlayHead (&head);
+    RenderLog log;
+    log.attach (rig.processor);
+    auto& s = rig.processor.getSketchSettings ();
+
+    s.loopStartBar = 3;
+    rig.processor.setLoopRange (0.0, 16.0);
+    head.ppq = 0.0;
+    rig.run ();
+    ASSERT_EQ (log.renders.size (), 1u);
+    EXPECT_NEAR (log.renders[0].start, -8.0, 1e-9) << "bar 3 of the host is beat 0 of the sketch";
+
+    struct Case
+    {
+        double ppq;
+        double start;
+        int renders;
+    };
+    s.loopStartBar = 1;
+    s.loopCount = 2;
+    rig.processor.setLoopRange (4.0, 8.0);
+    for (auto c : {Case{9.0, 5.0, 1}, Case{11.99, 7.99, 1}, Case{12.0, 12.0, 1}, Case{7.99, 7.99, 2}})
+    {
+        log.renders.clear ();
+        head.ppq = c.ppq;
+        rig.run ();
+        ASSERT_EQ ((int) log.renders.size (), c.renders) << c.ppq;
+        EXPECT_NEAR (log.renders[0].start, c.start, 1e-9) << c.ppq;
+    }
+}
+
+TEST (ProcessorBlock, HostStartStopsTheOwnTransport)
+{
+    ProcessorRig rig;
+    HostHead head;
+    head.playing = false;
+    rig.processor.setPlayHead (&head);
+    rig.processor.startOwnTransport (2.0);
+    rig.run ();
+    EXPECT_TRUE (rig.processor.isOwnTransportPlaying ());
+    head.playing = true;
+    rig.run ();
+    EXPECT_FALSE (rig.processor.isOwnTransportPlaying ());
+}
+
+TEST (ProcessorBlock, AudioClickPlaysOnTheBeatWithTheAccentFirst)
+{
+    ProcessorRig rig (Edition::instrument, 44100.0, 512);
+    auto& s = rig.processor.getSketchSettings ();
+    s.metronomeOn = true;
+    s.metroSound = 1; // tone
+    s.metroVol = 1.0f;
+    rig.processor.startOwnTransport (0.0);
+    juce::MidiBuffer midi;
+    rig.audio.clear ();
+    rig.processor.processBlock (rig.audio, midi);
+    EXPECT_GT (rig.audio.getMagnitude (0, 0, 512), 0.01f) << "the accent tone starts at sample 0";
+    int ticks = 0;
+    rig.processor.getMetronomeTicks ().drain (
+        [&] (const QuirkstaveAudioProcessor::MetronomeTick& t)
+        {
+            EXPECT_EQ (t.beatInBar, 0);
+            EXPECT_EQ (t.beatsPerBar, 4);
+            ++ticks;
+        });
+    EXPECT_EQ (ticks, 1);
+
+    QuirkstaveAudioProcessor fx (Edition::midiEffect);
+    EXPECT_EQ (fx.getSketchSettings ().metroSound.load (), 2) << "the MIDI effect clicks in MIDI";
+}
+
+TEST (ProcessorBlock, PlayOffsetRendersAheadAndJoinsTheBlocks)
+{
+    ProcessorRig rig (Edition::instrument, 48000.0, 480); // 0.02 beats a block
+    RenderLog log;
+    log.attach (rig.processor);
+    rig.processor.getSketchSettings ().playOffsetMs = -100; // 0.2 beats early at 120 bpm
+    rig.processor.setLoopRange (0.0, 16.0);
+    rig.processor.startOwnTransport (0.0);
+    for (int i = 0; i < 3; ++i)
+        rig.run ();
+    ASSERT_EQ (log.renders.size (), 3u);
+    EXPECT_NEAR (log.renders[0].start, 0.2, 1e-9);
+    EXPECT_NEAR (log.renders[1].start, log.renders[0].end, 1e-12);
+    EXPECT_NEAR (log.renders[2].start, log.renders[1].end, 1e-12);
+}
+
+TEST (ProcessorBlock, LatePlayOffsetPlaysTheLoopsEndAfterAWrap)
+{
+    ProcessorRig rig (Edition::instrument, 48000.0, 480); // 0.02 beats a block
+    RenderLog log;
+    log.attach (rig.processor);
+    rig.processor.getSketchSettings ().playOffsetMs = 100; // 0.2 beats late at 120 bpm
+    rig.processor.setLoopRange (0.0, 1.0);
+    rig.processor.startOwnTransport (0.0);
+    for (int i = 0; i < 50; ++i) // the first pass
+        rig.run ();
+    const auto firstOfSecondPass = log.renders.size ();
+    for (int i = 0; i < 25; ++i)
+        rig.run ();
+    double secondPassTail = 0.0;
+    for (auto i = firstOfSecondPass; i < log.renders.size (); ++i)
+    {
+        const auto& r = log.renders[i];
+        EXPECT_GE (r.start, 0.0) << "no render before the loop once it has wrapped";
+        if (r.start >= 0.8)
+            secondPassTail = juce::jmax (secondPassTail, r.end);
+    }
+    EXPECT_NEAR (secondPassTail, 1.0, 1e-6) << "the last 0.2 beats of the loop sound after the wrap";
+}
