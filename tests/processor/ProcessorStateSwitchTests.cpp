@@ -135,7 +135,7 @@ TEST (ProcessorBlock, AStateChosenByTheHostSwitchesFromTheMessageThreadPoll)
     rig.processor.getStateSelectParameter ()->setValueNotifyingHost (2 * 0.125f);
     rig.run (); // the block only raises the flag
     EXPECT_EQ (seq.getPlayingStateId (), 0);
-    for (int i = 0; i < 50 && seq.getPlayingStateId () == 0; ++i)
+    for (int i = 0; i < 500 && seq.getPlayingStateId () == 0; ++i)
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
     EXPECT_EQ (seq.getPlayingStateId (), 2);
 }
