@@ -187,7 +187,8 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     // 1-3: snapshots and stamps. The notes snapshot is held until the block returns.
     const auto loop = transport.read ();
     quirkstave::PublishedNotesGuard notesGuard;
-    choosePlayedNotes (notesGuard);
+    ExpandedNotes::Guard expandedGuard;
+    choosePlayedNotes (notesGuard, expandedGuard);
     const auto nowMs = juce::Time::getMillisecondCounter ();
     lastBlockMs = nowMs;
     if (hasNoteMessage (midi))

@@ -59,7 +59,8 @@ void QuirkstaveAudioProcessor::applyMultiChannelOutput (const BlockRange&)
                                   midiEngine);
 }
 
-void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuard& guard)
+void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuard& guard,
+                                                  ExpandedNotes::Guard& expandedGuard)
 {
     auto& sequence = previewActive.load () ? previewSequence : (overlayActive.load () ? overlaySequence : mainSequence);
     guard = sequence.acquirePublishedNotes ();
@@ -87,6 +88,19 @@ void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuar
     {
         stateLatch = false;
         statePlaying = false; // an uncommitted state that ended must not block the next commit
+        // Chopped notes play in parts and slices once the poll has expanded this very version;
+        // until then (and for a sequence without chops) the snapshot plays as it is.
+        if (&sequence == &mainSequence)
+        {
+            expandedGuard = expandedNotes.acquire ();
+            const auto* expanded = expandedGuard.get ();
+            if (expanded != nullptr && expanded->hasChops && expanded->version == guard.version ())
+            {
+                blockNotes = NoteView (expanded->notes, identity (expanded));
+                return;
+            }
+            expandedGuard.release ();
+        }
         blockNotes = NoteView (guard.notes ().pieces (), identity (nullptr));
         return;
     }

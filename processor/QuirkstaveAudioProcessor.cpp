@@ -315,6 +315,7 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> QuirkstaveAudioProcessor::Quir
 
 void QuirkstaveAudioProcessor::StateSwitchPoll::timerCallback ()
 {
+    owner.refreshExpandedNotes ();
     if (owner.stateSwitchWanted.exchange (false))
         handle ();
 }

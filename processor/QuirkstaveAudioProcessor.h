@@ -5,6 +5,7 @@
 #include "processor/AudioLayerSet.h"
 #include "processor/BlockLoadProbe.h"
 #include "processor/BuiltInInstruments.h"
+#include "processor/ExpandedNotes.h"
 #include "processor/FxChain.h"
 #include "processor/InterfaceRings.h"
 #include "processor/MidiBridgeOut.h"
@@ -299,6 +300,9 @@ public:
     std::atomic<juce::uint32> historyWriteIndex{0};
     /** Test seam: runs the state switch as the message thread would. */
     void handleStateSwitchNow () { stateSwitch.handle (); }
+    /** Brings the main sequence's chop-expanded notes up to its latest version (the poll does this
+        every 20 ms). Message thread. */
+    void refreshExpandedNotes () { expandedNotes.refresh (mainSequence); }
     juce::int64 getSilentBlockCount () const noexcept { return silentBlocks.load (); }
 
     static void cleanupScanRenderFiles ();
@@ -357,7 +361,7 @@ private:
     void logHostMidi (const juce::MidiBuffer& midi);
     void noteEngineExpression () noexcept;
     void applyMultiChannelOutput (const BlockRange& range);
-    void choosePlayedNotes (quirkstave::PublishedNotesGuard& guard);
+    void choosePlayedNotes (quirkstave::PublishedNotesGuard& guard, ExpandedNotes::Guard& expandedGuard);
     void pumpHardwareInput (juce::MidiBuffer& hostMidi);
     void publishHeldNotes () noexcept;
     bool auditionForwarding () const noexcept;
@@ -506,6 +510,7 @@ private:
     int historyCount = 0;
     std::array<float, 16> liveBend{}; // normalised bend per channel, for recording
     NoteView blockNotes;              // what this block plays, valid while its snapshot is held
+    ExpandedNotes expandedNotes;      // the main sequence with chopped notes expanded
     const void* viewSequence = nullptr;
     const void* viewStateNotes = nullptr;
     std::uint64_t viewVersion = 0, viewGeneration = 0;

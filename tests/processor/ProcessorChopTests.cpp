@@ -1,0 +1,86 @@
+#include "model/ChopExpansion.h"
+#include "tests/processor/ProcessorBlockSupport.h"
+#include "tests/support/AllocationCounter.h"
+
+using namespace quirkstave::test;
+
+namespace
+{
+quirkstave::NoteData noteAt60 (bool chopped)
+{
+    quirkstave::NoteData n;
+    n.nn = 60;
+    n.start = 0.5;
+    n.len = 2.0;
+    n.vel = 100;
+    n.hasChop = chopped;
+    n.Chop.CSlice = {0.0, 0.25, 0.5, 0.75, 1.0};
+    n.Chop.rs = 0.2; // a lead part before the four slices
+    return n;
+}
+
+struct Count
+{
+    int ons = 0;
+    std::size_t allocations = 0;
+};
+
+// Plays the first three beats from the start, counting note-ons of key 60 and block allocations.
+Count playFromStart (ProcessorRig& rig)
+{
+    rig.processor.startOwnTransport (0.0);
+    juce::MidiBuffer midi;
+    midi.ensureSize (65536);
+    Count c;
+    {
+        AllocationScope scope;
+        for (int b = 0; b < 600; ++b) // 3 beats at 120 bpm in 128-sample blocks of 48 kHz
+        {
+            midi.clear ();
+            rig.processor.processBlock (rig.audio, midi);
+            for (const auto m : midi)
+                c.ons += m.numBytes == 3 && (m.data[0] & 0xf0) == 0x90 && m.data[1] == 60 && m.data[2] > 0;
+        }
+        c.allocations = scope.count ();
+    }
+    rig.processor.stopOwnTransport ();
+    for (int b = 0; b < 10; ++b)
+        rig.run ();
+    return c;
+}
+} // namespace
+
+TEST (ProcessorChop, ChoppedNotesPlayAsTheirPiecesOnceThePollHasExpandedThem)
+{
+    ProcessorRig rig;
+    rig.processor.setInstrumentMode (1);
+    rig.processor.setLoopRange (0.0, 4.0);
+    auto& sequence = rig.processor.getMainSequence ();
+    const std::vector<quirkstave::NoteData> chopped {noteAt60 (true)};
+    const auto pieces = quirkstave::expandChoppedNotes (chopped).size ();
+    ASSERT_EQ (pieces, 5u); // the lead part and four slices
+    for (int b = 0; b < 20; ++b)
+        rig.run ();
+
+    // Until the poll has expanded this version, the snapshot plays as it is.
+    sequence.setNotes (chopped);
+    EXPECT_EQ (playFromStart (rig).ons, 1);
+
+    rig.processor.refreshExpandedNotes ();
+    const auto expanded = playFromStart (rig);
+    EXPECT_EQ (expanded.ons, (int) pieces);
+    EXPECT_EQ (expanded.allocations, 0u);
+
+    // An edit that takes the chop away plays the note whole again after the next poll.
+    sequence.setNotes ({noteAt60 (false)});
+    rig.processor.refreshExpandedNotes ();
+    const auto whole = playFromStart (rig);
+    EXPECT_EQ (whole.ons, 1);
+    EXPECT_EQ (whole.allocations, 0u);
+
+    // A stale expansion never plays over a newer snapshot.
+    sequence.setNotes (chopped);
+    rig.processor.refreshExpandedNotes ();
+    sequence.setNotes ({noteAt60 (false)});
+    EXPECT_EQ (playFromStart (rig).ons, 1);
+}
