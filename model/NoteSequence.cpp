@@ -33,19 +33,12 @@ NoteSequence::NoteSequence()
     ccLanes = ownLanes;
 
     // The audio thread must never find a null snapshot.
-    auto firstNotes = std::make_shared<PublishedNotes>();
-    currentNotes = firstNotes;
-    publishedNotes.store (firstNotes.get());
-
-    currentLanes = std::make_shared<const PublishedCCLanes> (ccLanesVersion.load(), ccLanes);
-    publishedLanes.store (currentLanes.get());
+    notesExchange.publish (std::make_shared<PublishedNotes>());
+    lanesExchange.publish (std::make_shared<const PublishedCCLanes> (ccLanesVersion.load(), ccLanes));
 }
 
-NoteSequence::~NoteSequence()
-{
-    // A guard still held would read freed snapshots.
-    jassert (notesInUse.load() == nullptr && lanesInUse.load() == nullptr);
-}
+// A guard still held would read freed snapshots: each exchange asserts none is.
+NoteSequence::~NoteSequence() = default;
 
 //==============================================================================
 std::vector<NoteData> NoteSequence::getNotesCopy() const

@@ -3,6 +3,7 @@
 #include "model/CCAutomationLane.h"
 #include "model/CheckedMutex.h"
 #include "model/SharedNotes.h"
+#include "model/SnapshotExchange.h"
 
 #include <juce_core/juce_core.h>
 
@@ -246,8 +247,6 @@ private:
     void publishLocked();
     void publishCCLanesLocked (std::uint64_t newVersion);
     void republishCCLanesLocked();
-    void releaseRetiredNotes();
-    void releaseRetiredCCLanes();
     void resolveJustIntonationLocked();
     void refitLayerGroupsLocked();
     void pushUndoSnapshotLocked();
@@ -289,10 +288,7 @@ private:
 
     SharedNotes notes;
     std::atomic<std::uint64_t> version { 0 };
-    std::shared_ptr<const PublishedNotes> currentNotes;
-    std::vector<std::shared_ptr<const PublishedNotes>> retiredNotes;
-    std::atomic<const PublishedNotes*> publishedNotes { nullptr };
-    std::atomic<const PublishedNotes*> notesInUse { nullptr };
+    SnapshotExchange<PublishedNotes> notesExchange;
 
     int nextNoteId = 1;
     std::atomic<std::int32_t> clearCount { 0 };
@@ -318,10 +314,7 @@ private:
     std::shared_ptr<LaneList> ownLanes;
     std::atomic<std::uint64_t> ccLanesVersion { 1 };
     int nextLaneId = 1;
-    std::shared_ptr<const PublishedCCLanes> currentLanes;
-    std::vector<std::shared_ptr<const PublishedCCLanes>> retiredLanes;
-    std::atomic<const PublishedCCLanes*> publishedLanes { nullptr };
-    std::atomic<const PublishedCCLanes*> lanesInUse { nullptr };
+    SnapshotExchange<PublishedCCLanes> lanesExchange;
 
     std::array<LanePlaybackSlot, maxLaneSlots> laneSlots {};
     std::uint64_t laneSlotCount = 0;

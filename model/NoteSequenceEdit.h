@@ -95,8 +95,8 @@ public:
     int getBatchDepth() const noexcept { return seq.batchDepth; }
     std::size_t getUndoStepCount() const noexcept { return seq.undoStack.size(); }
     std::size_t getRedoStepCount() const noexcept { return seq.redoStack.size(); }
-    std::size_t getRetiredNotesCount() const noexcept { return seq.retiredNotes.size(); }
-    std::size_t getRetiredCCLanesCount() const noexcept { return seq.retiredLanes.size(); }
+    std::size_t getRetiredNotesCount() const noexcept { return seq.notesExchange.retiredCount(); }
+    std::size_t getRetiredCCLanesCount() const noexcept { return seq.lanesExchange.retiredCount(); }
 
 private:
     NoteSequence& seq;

@@ -8,9 +8,8 @@
 #include <vector>
 
 /** The main sequence's notes with every chopped note expanded into its parts and slices, built on
-    the message thread (expansion is too slow for a block) and read by the audio thread without
-    locks, allocation or reference counts: an in-use slot, with replaced lists freed on the
-    message thread only, like the model's own snapshots. */
+    the message thread (expansion is too slow for a block) and read by the audio thread through the
+    same lock-free exchange as the model's own snapshots. */
 class ExpandedNotes
 {
 public:
@@ -32,14 +31,8 @@ public:
     void refresh (const quirkstave::NoteSequence& sequence);
 
     /** The latest list (null guard before the first refresh); one guard at a time. Audio thread. */
-    Guard acquire() noexcept;
+    Guard acquire() noexcept { return exchange.acquire(); }
 
 private:
-    void publish (std::shared_ptr<const List> next);
-    void releaseRetired();
-
-    std::shared_ptr<const List> current;
-    std::vector<std::shared_ptr<const List>> retired;
-    std::atomic<const List*> published { nullptr };
-    std::atomic<const List*> inUse { nullptr };
+    quirkstave::SnapshotExchange<List> exchange;
 };
