@@ -3,20 +3,36 @@
 using namespace quirkstave::test;
 using Edition = QuirkstaveAudioProcessor::Edition;
 
-TEST (ProcessorBlock, StateSelectRequestsAStoredStateAndIgnoresOnesBeyondTheList)
+namespace
 {
-    ProcessorRig rig;
-    auto& seq = rig.processor.getMainSequence ();
+enum class NotesPerState
+{
+    one,
+    asItsId
+};
+
+// States 1..count named "S1".., the first current; each holds one note or as many as its id.
+void installStates (quirkstave::NoteSequence& seq, int count, NotesPerState notes)
+{
     quirkstave::NoteSequence::StateList states;
-    for (int i = 1; i <= 3; ++i)
+    for (int i = 1; i <= count; ++i)
     {
         quirkstave::NoteSequence::SequenceState st;
         st.id = i;
         st.name = "S" + juce::String (i);
-        st.notes = std::make_shared<const std::vector<quirkstave::NoteData>> (std::vector<quirkstave::NoteData> (1));
+        const auto n = notes == NotesPerState::one ? 1 : (std::size_t) i;
+        st.notes = std::make_shared<const std::vector<quirkstave::NoteData>> (std::vector<quirkstave::NoteData> (n));
         states.push_back (st);
     }
-    seq.setStates (states, 1, 4);
+    seq.setStates (states, 1, count + 1);
+}
+} // namespace
+
+TEST (ProcessorBlock, StateSelectRequestsAStoredStateAndIgnoresOnesBeyondTheList)
+{
+    ProcessorRig rig;
+    auto& seq = rig.processor.getMainSequence ();
+    installStates (seq, 3, NotesPerState::one);
 
     rig.processor.getStateSelectParameter ()->setValueNotifyingHost (5 * 0.125f);
     rig.run ();
@@ -90,16 +106,7 @@ TEST (ProcessorBlock, RequestingTheCurrentStateOnlyActsWhileAnotherPlays)
 {
     ProcessorRig rig;
     auto& seq = rig.processor.getMainSequence ();
-    quirkstave::NoteSequence::StateList states;
-    for (int i = 1; i <= 2; ++i)
-    {
-        quirkstave::NoteSequence::SequenceState st;
-        st.id = i;
-        st.name = "S" + juce::String (i);
-        st.notes = std::make_shared<const std::vector<quirkstave::NoteData>> (std::vector<quirkstave::NoteData> (i));
-        states.push_back (st);
-    }
-    seq.setStates (states, 1, 3);
+    installStates (seq, 2, NotesPerState::asItsId);
     auto* select = rig.processor.getStateSelectParameter ();
 
     select->setValueNotifyingHost (0.125f); // state 1 is current and nothing else plays
@@ -123,15 +130,7 @@ TEST (ProcessorBlock, AStateChosenByTheHostSwitchesFromTheMessageThreadPoll)
     juce::ScopedJuceInitialiser_GUI gui;
     ProcessorRig rig;
     auto& seq = rig.processor.getMainSequence ();
-    quirkstave::NoteSequence::StateList states;
-    for (int i = 1; i <= 2; ++i)
-    {
-        quirkstave::NoteSequence::SequenceState st;
-        st.id = i;
-        st.notes = std::make_shared<const std::vector<quirkstave::NoteData>> (std::vector<quirkstave::NoteData> (i));
-        states.push_back (st);
-    }
-    seq.setStates (states, 1, 3);
+    installStates (seq, 2, NotesPerState::asItsId);
     rig.processor.getStateSelectParameter ()->setValueNotifyingHost (2 * 0.125f);
     rig.run (); // the block only raises the flag
     EXPECT_EQ (seq.getPlayingStateId (), 0);
@@ -145,15 +144,7 @@ TEST (ProcessorBlock, StatesCommitAgainAfterAnEditorWasOpen)
     juce::ScopedJuceInitialiser_GUI gui;
     ProcessorRig rig;
     auto& seq = rig.processor.getMainSequence ();
-    quirkstave::NoteSequence::StateList states;
-    for (int i = 1; i <= 3; ++i)
-    {
-        quirkstave::NoteSequence::SequenceState st;
-        st.id = i;
-        st.notes = std::make_shared<const std::vector<quirkstave::NoteData>> (std::vector<quirkstave::NoteData> (i));
-        states.push_back (st);
-    }
-    seq.setStates (states, 1, 4);
+    installStates (seq, 3, NotesPerState::asItsId);
     {
         std::unique_ptr<juce::AudioProcessorEditor> editor (rig.processor.createEditorIfNeeded ());
         ASSERT_NE (editor, nullptr);
