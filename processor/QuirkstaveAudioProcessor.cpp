@@ -360,6 +360,22 @@ bool QuirkstaveAudioProcessor::setBitwigPerNote (bool on) noexcept
     return bitwigPerNoteActive.exchange (on && isBitwigHost ());
 }
 
+void QuirkstaveAudioProcessor::addOutboundEventsToQueue (const clap_output_events_t* out, const juce::MidiBuffer& midi,
+                                                         int sampleOffset)
+{
+    if (out == nullptr || out->try_push == nullptr)
+        return;
+    ClapNoteTranslator::Settings settings;
+    settings.mpeBendRange = sketch.mpePitchBendRange.load ();
+    settings.masterBendRange = sketch.mpeManagerBendRange.load ();
+    settings.monoBendRange = sketch.monoBendRange.load ();
+    settings.outputMode = sketch.midiOutputMode.load ();
+    settings.multiChannelOut = sketch.multiChannelOut.load ();
+    clapTranslator.addOutboundEventsToQueue (out, midi, sampleOffset, bitwigPerNoteActive.load (), isSuspended (),
+                                             settings);
+    clapConverting = clapTranslator.isConverting ();
+}
+
 bool QuirkstaveAudioProcessor::applyBitwigPerNoteSetting (bool on) noexcept
 {
     bitwigPerNote = on;

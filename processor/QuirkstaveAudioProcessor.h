@@ -5,6 +5,8 @@
 #include "processor/AudioLayerSet.h"
 #include "processor/BlockLoadProbe.h"
 #include "processor/BuiltInInstruments.h"
+#include "processor/ClapCapabilities.h"
+#include "processor/ClapNoteTranslator.h"
 #include "processor/ExpandedNotes.h"
 #include "processor/FxChain.h"
 #include "processor/InterfaceRings.h"
@@ -36,7 +38,9 @@ std::vector<quirkstave::AutomationPoint> curvePointsFromSamples (const std::vect
 
     The edition is fixed at construction: the MIDI-effect build reports itself as a MIDI effect
     and renders no instrument audio. */
-class QuirkstaveAudioProcessor : public juce::AudioProcessor, public juce::MidiInputCallback
+class QuirkstaveAudioProcessor : public juce::AudioProcessor,
+                                 public juce::MidiInputCallback,
+                                 public clap_juce_extensions::clap_juce_audio_processor_capabilities
 {
 public:
     enum class Edition
@@ -253,12 +257,19 @@ public:
     bool applyBitwigPerNoteSetting (bool on) noexcept;
     bool getBitwigPerNote () const noexcept { return bitwigPerNote.load (); }
     bool isBitwigPerNoteActive () const noexcept { return bitwigPerNoteActive.load (); }
-    bool supportsNoteDialectClap (bool isInput) const noexcept { return ! isInput && isBitwigHost (); }
-    bool prefersNoteDialectClap (bool isInput) const noexcept
+    bool supportsNoteDialectClap (bool isInput) const noexcept override { return ! isInput && isBitwigHost (); }
+    bool prefersNoteDialectClap (bool isInput) const noexcept override
     {
         return ! isInput && isBitwigHost () && bitwigPerNoteActive.load ();
     }
-    bool supportsOutboundEvents () const noexcept { return clapConverting || bitwigPerNoteActive.load (); }
+    bool supportsOutboundEvents () const noexcept override
+    {
+        return clapConverting.load () || bitwigPerNoteActive.load ();
+    }
+    /** The block's outgoing MIDI as CLAP events: plain MIDI events, or CLAP notes with per-note
+        expressions while per-note output is active. Audio thread, after the block. */
+    void addOutboundEventsToQueue (const clap_output_events_t* out, const juce::MidiBuffer& midi,
+                                   int sampleOffset) override;
 
     /** Display fit of the plug-in window for a usable display area (the plug-in scale rule). */
     static int uiScaleFitForDisplay (int width, int height) noexcept;
@@ -419,7 +430,8 @@ private:
     std::atomic<juce::uint32> lastAnyInputMs{0};
     std::atomic<bool> bitwigPerNote{false}, bitwigPerNoteActive{false};
     bool internalAudioOffByPerNote = false;
-    bool clapConverting = false;
+    std::atomic<bool> clapConverting{false};
+    ClapNoteTranslator clapTranslator;
     std::atomic<bool> engineResetFlag{false};
 
     // Interface-to-audio rings.
