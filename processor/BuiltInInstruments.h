@@ -45,25 +45,53 @@ public:
     std::atomic<float> gain{1.0f};
 };
 
+/** Stand-in sampler: it reads an audio file's format but keeps no audio, so it plays silence. */
 class BuiltInSampler : public SilentInstrument
 {
 public:
+    /** The source settings of the loaded sample, in frames from its start. They belong to the
+        sample: loading or clearing one starts from these defaults. */
+    struct Settings
+    {
+        int rootNote = 60;
+        int octave = 0, semitone = 0;
+        int loopStart = 0, loopEnd = 0; // no loop while start >= end
+        int loopMode = 0;
+        int loopCrossfade = -1; // none
+    };
+
     void setBendRanges (int mpe, int mono, bool monoBend) noexcept
     {
         mpeRange = clampBend (mpe);
         monoRange = clampBend (mono);
         isMonoBend = monoBend;
     }
-    bool loadSample (const juce::File& file)
-    {
-        samplePath = file.getFullPathName ();
-        return file.existsAsFile ();
-    }
-    void clearSample () { samplePath.clear (); }
+
+    // message thread
+    bool loadSample (const juce::File& file);
+    void clear ();
+    // message thread; without a sample these change nothing
+    void setRootNote (int note);
+    void setOctave (int octave);
+    void setSemitone (int semitones);
+    void setLoopStart (int start, int end); // the loop region, clamped to the sample
+    void setLoopMode (int mode);
+    void setLoopCrossfade (int frames);
+
+    bool hasSample () const noexcept { return sampleFrames > 0; }
+    const juce::String& getSamplePath () const noexcept { return samplePath; }
+    juce::int64 getSampleFrames () const noexcept { return sampleFrames; }
+    const Settings& getSettings () const noexcept { return settings; }
+    int getLoadCount () const noexcept { return loadCount; }
 
     std::atomic<int> mpeRange{48}, monoRange{12};
     std::atomic<bool> isMonoBend{false};
+
+private:
     juce::String samplePath;
+    juce::int64 sampleFrames = 0;
+    Settings settings;
+    int loadCount = 0;
 };
 
 /** The two bend setters that the SoundFont player and the kit share. */

@@ -122,6 +122,7 @@ void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         root.setAttribute ("bisSfFile", soundFontPlayer.filePath);
         root.setAttribute ("bisSfPreset", soundFontPlayer.selectedPreset);
     }
+    quirkstave::state::writeSampler (*this, root);
 
     if (auto notes = quirkstave::state::writeNotes (*this))
         root.addChildElement (notes.release ());
@@ -285,6 +286,8 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
     clearRequestedStateNotes ();
     setSoloCount (quirkstave::state::mainSoloCount (*this), false);
     ensurePatternExists ();
+    for (auto& route : triggerModRoutes)
+        route.ensureDefaultCurve ();
     setVoiceBus (root->getIntAttribute ("voiceBus", voiceBusIndex));
 
     juce::StringArray inputs;
@@ -351,6 +354,7 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
                 }
             });
     }
+    quirkstave::state::readSampler (*this, *root);
 
     nudgeUndoGuard ();
 }

@@ -21,4 +21,8 @@ namespace quirkstave::state
 std::unique_ptr<juce::XmlElement> writeNotes (QuirkstaveAudioProcessor&);
 void readNotes (QuirkstaveAudioProcessor&, const juce::XmlElement& root);
 int mainSoloCount (QuirkstaveAudioProcessor&);
+/** The sampler's file and source settings; reading posts the sampler's load or clear to the
+    message thread. */
+void writeSampler (QuirkstaveAudioProcessor&, juce::XmlElement& root);
+void readSampler (QuirkstaveAudioProcessor&, const juce::XmlElement& root);
 } // namespace quirkstave::state

@@ -5,6 +5,8 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
+#include <cmath>
+
 namespace
 {
 void keepGuiSupportForProcess ()
@@ -15,6 +17,21 @@ void keepGuiSupportForProcess ()
         return;
     static auto* keep = new juce::ScopedJuceInitialiser_GUI ();
     juce::ignoreUnused (keep);
+}
+
+// Never during a take: the take would lose its samples. A worker that ran at another rate has
+// to start over at the new one.
+void prepareInputRecorder (InputRecorder& recorder, double rate)
+{
+    if (recorder.isRecordingTake ())
+        return;
+    recorder.prepare (rate, 1);
+    if (rate <= 0.0 || std::abs (rate - recorder.getLastRunRate ()) < 1.0)
+        return;
+    if (! recorder.isWorkerRunning ())
+        recorder.rememberRunRate (rate);
+    else if (recorder.stopWorker (500))
+        recorder.prepare (rate, 1);
 }
 } // namespace
 
@@ -151,11 +168,12 @@ void QuirkstaveAudioProcessor::prepareToPlay (double sampleRate, int block)
         if (! voiceBus.isMapped ())
             voiceBus.open (voiceBusIndex);
         const int capacity = juce::jmax (512, 4 * block);
-        const juce::SpinLock::ScopedLockType scratchLock (sidechainLock);
-        if (sidechainScratch.getNumSamples () != capacity)
-            sidechainScratch.setSize (1, capacity);
-        if (! inputRecorder.isRecordingTake ())
-            inputRecorder.prepare (sampleRate, 1);
+        {
+            const juce::SpinLock::ScopedLockType scratchLock (sidechainLock);
+            if (sidechainScratch.getNumSamples () != capacity)
+                sidechainScratch.setSize (1, capacity);
+        }
+        prepareInputRecorder (inputRecorder, sampleRate);
     }
 
     renderSineClicks (sampleRate);

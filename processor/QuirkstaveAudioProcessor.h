@@ -19,6 +19,7 @@
 #include "processor/SketchRecords.h"
 #include "processor/SynthHost.h"
 #include "processor/TransportSnapshot.h"
+#include "processor/TriggerModRoute.h"
 #include "processor/TriggerPads.h"
 #include "processor/VoiceInput.h"
 
@@ -224,6 +225,9 @@ public:
     void restoreKitOnMessageThread (std::unique_ptr<juce::XmlElement> kit, int token);
     void restoreSoundFontOnMessageThread (const juce::String& path, int preset, int token);
     void clearSoundFontOnMessageThread (int preset, int token);
+    void restoreSamplerOnMessageThread (const juce::String& path, const BuiltInSampler::Settings& settings, int token);
+    void clearSamplerOnMessageThread (int token);
+    std::vector<TriggerModRoute> triggerModRoutes; // message thread
     void nudgeUndoGuard ();
     MappableParameter* getMappableParameter (int index) const noexcept;
     juce::AudioParameterFloat* getUndoGuardParameter () const noexcept { return undoGuard; }

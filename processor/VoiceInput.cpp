@@ -2,6 +2,37 @@
 
 #include <cstring>
 
+InputRecorder::~InputRecorder ()
+{
+    if (worker != nullptr)
+        worker->stopThread (-1);
+}
+
+void InputRecorder::runWorker (std::unique_ptr<juce::Thread> thread)
+{
+    stopWorker (-1);
+    worker = std::move (thread);
+    if (worker == nullptr)
+        return;
+    lastRunRate = lastRate;
+    running = true;
+    worker->startThread ();
+}
+
+bool InputRecorder::stopWorker (int timeoutMs)
+{
+    if (worker == nullptr)
+        return true;
+    // Not Thread::stopThread: after its timeout it kills the thread, wherever it is.
+    worker->signalThreadShouldExit ();
+    worker->notify ();
+    if (! worker->waitForThreadToExit (timeoutMs))
+        return false;
+    worker.reset ();
+    running = false;
+    return true;
+}
+
 VoiceEngine::VoiceEngine ()
     : routes{{{"loud", {true}, {-1}, {0.35f}},
               {"mouth", {true}, {74}, {0.1f}},

@@ -1,0 +1,228 @@
+#include "settings/Folders.h"
+#include "tests/processor/ProcessorTestSupport.h"
+#include "tests/support/TempHome.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+#include <juce_events/juce_events.h>
+
+#include <functional>
+
+using quirkstave::test::TempHome;
+
+namespace
+{
+constexpr int sampleFrames = 1000;
+
+juce::File writeWav (const juce::File& file)
+{
+    file.getParentDirectory ().createDirectory ();
+    juce::AudioBuffer<float> tone (1, sampleFrames);
+    for (int i = 0; i < sampleFrames; ++i)
+        tone.setSample (0, i, 0.5f * (float) std::sin (i * 0.1));
+    juce::WavAudioFormat wav;
+    std::unique_ptr<juce::AudioFormatWriter> writer (
+        wav.createWriterFor (new juce::FileOutputStream (file), 44100.0, 1, 16, {}, 0));
+    EXPECT_NE (writer, nullptr);
+    if (writer != nullptr)
+        writer->writeFromAudioSampleBuffer (tone, 0, sampleFrames);
+    return file;
+}
+
+juce::MemoryBlock stateOf (QuirkstaveAudioProcessor& p)
+{
+    juce::MemoryBlock b;
+    p.getStateInformation (b);
+    return b;
+}
+
+void restore (QuirkstaveAudioProcessor& p, const juce::String& rootAttributes)
+{
+    auto xml = juce::parseXML ("<Quirkstave " + rootAttributes + "/>");
+    ASSERT_NE (xml, nullptr) << rootAttributes;
+    juce::MemoryBlock b;
+    juce::AudioProcessor::copyXmlToBinary (*xml, b);
+    p.setStateInformation (b.getData (), (int) b.getSize ());
+}
+
+juce::String fileAttribute (const juce::String& path)
+{
+    return "bisSmpFile=\"" + path + "\"";
+}
+
+// The sampler jobs arrive as messages: run the loop until they have done their work.
+bool pumpUntil (const std::function<bool ()>& done)
+{
+    for (int i = 0; i < 500 && ! done (); ++i)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    return done ();
+}
+
+void expectSettings (const BuiltInSampler::Settings& got, const BuiltInSampler::Settings& want, const juce::String& why)
+{
+    EXPECT_EQ (got.rootNote, want.rootNote) << why;
+    EXPECT_EQ (got.octave, want.octave) << why;
+    EXPECT_EQ (got.semitone, want.semitone) << why;
+    EXPECT_EQ (got.loopStart, want.loopStart) << why;
+    EXPECT_EQ (got.loopEnd, want.loopEnd) << why;
+    EXPECT_EQ (got.loopMode, want.loopMode) << why;
+    EXPECT_EQ (got.loopCrossfade, want.loopCrossfade) << why;
+}
+} // namespace
+
+TEST (SamplerRestore, SampleAndSettingsTravelWithTheSketch)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    TempHome home;
+    const auto wav = writeWav (home.path ().getChildFile ("one.wav"));
+
+    QuirkstaveAudioProcessor a;
+    auto& sa = a.getBuiltInSampler ();
+    ASSERT_TRUE (sa.loadSample (wav));
+    sa.setRootNote (48);
+    sa.setOctave (1);
+    sa.setSemitone (-3);
+    sa.setLoopStart (100, 900);
+    sa.setLoopMode (1);
+    sa.setLoopCrossfade (32);
+    const auto first = stateOf (a);
+
+    QuirkstaveAudioProcessor b;
+    b.setStateInformation (first.getData (), (int) first.getSize ());
+    EXPECT_FALSE (b.getBuiltInSampler ().hasSample ()) << "the file loads on the message thread, later";
+    ASSERT_TRUE (pumpUntil ([&] { return b.getBuiltInSampler ().hasSample (); }));
+    EXPECT_EQ (b.getBuiltInSampler ().getSamplePath (), wav.getFullPathName ());
+    expectSettings (b.getBuiltInSampler ().getSettings (), sa.getSettings (), "round trip");
+    EXPECT_EQ (stateOf (b), first);
+}
+
+TEST (SamplerRestore, ValuesFromTheSketchAreClamped)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    TempHome home;
+    const auto file = fileAttribute (writeWav (home.path ().getChildFile ("one.wav")).getFullPathName ());
+    struct Case
+    {
+        const char* attributes;
+        BuiltInSampler::Settings expected;
+    };
+    const Case cases[] = {
+        {"bisSmpRoot=\"300\" bisSmpLoopStart=\"-5\" bisSmpLoopEnd=\"400\"", {127, 0, 0, 0, 400, 0, -1}},
+        {"bisSmpRoot=\"nan\" bisSmpLoopStart=\"500\" bisSmpLoopEnd=\"200\"", {60, 0, 0, 0, 0, 0, -1}},
+        {"bisSmpLoopStart=\"100\" bisSmpLoopEnd=\"1e12\" bisSmpXfade=\"-7\"", {60, 0, 0, 100, sampleFrames, 0, -1}},
+        {"bisSmpOct=\"99\" bisSmpSemi=\"-1e9\" bisSmpLoopMode=\"-2\" bisSmpXfade=\"inf\"", {60, 8, -48, 0, 0, 0, -1}},
+    };
+    QuirkstaveAudioProcessor p;
+    auto& sampler = p.getBuiltInSampler ();
+    for (const auto& c : cases)
+    {
+        const int loads = sampler.getLoadCount ();
+        restore (p, file + " " + c.attributes);
+        ASSERT_TRUE (pumpUntil ([&] { return sampler.getLoadCount () > loads; })) << c.attributes;
+        expectSettings (sampler.getSettings (), c.expected, c.attributes);
+    }
+}
+
+TEST (SamplerRestore, OnlyTheLatestRestoreActsAndAGoneProcessorIsLeftAlone)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    TempHome home;
+    const auto one = writeWav (home.path ().getChildFile ("one.wav"));
+    const auto two = writeWav (home.path ().getChildFile ("two.wav"));
+
+    QuirkstaveAudioProcessor p;
+    restore (p, fileAttribute (one.getFullPathName ()) + " bisSmpRoot=\"50\"");
+    restore (p, fileAttribute (two.getFullPathName ()) + " bisSmpRoot=\"70\"");
+    auto& sampler = p.getBuiltInSampler ();
+    ASSERT_TRUE (pumpUntil ([&] { return sampler.hasSample (); }));
+    EXPECT_EQ (sampler.getSamplePath (), two.getFullPathName ());
+    EXPECT_EQ (sampler.getSettings ().rootNote, 70);
+    EXPECT_EQ (sampler.getLoadCount (), 1) << "the first restore's job found its token moved on";
+
+    // A restore that clears, overtaken by one that loads: the sample stays.
+    restore (p, "");
+    restore (p, fileAttribute (one.getFullPathName ()));
+    ASSERT_TRUE (pumpUntil ([&] { return sampler.getSamplePath () == one.getFullPathName (); }));
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
+    EXPECT_TRUE (sampler.hasSample ());
+
+    auto gone = std::make_unique<QuirkstaveAudioProcessor> ();
+    restore (*gone, fileAttribute (one.getFullPathName ()));
+    gone.reset ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (50); // must not touch the deleted processor
+}
+
+TEST (SamplerRestore, ASketchWithoutAUsableSampleLeavesTheSamplerEmpty)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    TempHome home;
+    const auto wav = writeWav (home.path ().getChildFile ("one.wav"));
+    const auto notAudio = home.path ().getChildFile ("notes.txt");
+    ASSERT_TRUE (notAudio.replaceWithText ("not a sound"));
+    const juce::String cases[] = {
+        fileAttribute (home.path ().getChildFile ("gone.wav").getFullPathName ()),
+        fileAttribute (home.path ().getFullPathName ()), // a folder
+        fileAttribute (notAudio.getFullPathName ()),
+        fileAttribute ("relative/one.wav"),
+        "",
+    };
+    QuirkstaveAudioProcessor p;
+    auto& sampler = p.getBuiltInSampler ();
+    for (const auto& c : cases)
+    {
+        ASSERT_TRUE (sampler.loadSample (wav));
+        sampler.setRootNote (40);
+        restore (p, c + " bisSmpRoot=\"50\"");
+        ASSERT_TRUE (pumpUntil ([&] { return ! sampler.hasSample (); })) << c;
+        EXPECT_TRUE (sampler.getSamplePath ().isEmpty ()) << c;
+        EXPECT_EQ (sampler.getSettings ().rootNote, 60) << c;
+        EXPECT_FALSE (stateOf (p).toString ().contains ("bisSmpFile")) << c;
+    }
+}
+
+TEST (SamplerRestore, ASampleFromTheOldFolderLayoutIsFoundInTheNewOne)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    TempHome home;
+    documentsDataFolder (); // the process's one-time documents move runs before the file exists
+    const auto moved = writeWav (documentsFolder ().getChildFile ("Samples/kick.wav"));
+    const auto legacy = oldDocumentsFolder ().getChildFile ("Samples/kick.wav").getFullPathName ();
+    ASSERT_EQ (relocateLegacyPath (legacy), moved.getFullPathName ());
+
+    QuirkstaveAudioProcessor p;
+    restore (p, fileAttribute (legacy));
+    ASSERT_TRUE (pumpUntil ([&] { return p.getBuiltInSampler ().hasSample (); }));
+    EXPECT_EQ (p.getBuiltInSampler ().getSamplePath (), moved.getFullPathName ());
+}
+
+TEST (TriggerModRouteTest, DefaultCurveAndFourteenBitSources)
+{
+    quirkstave::AutomationPoint bent;
+    bent.t = 0.5;
+    bent.v = 0.25;
+    bent.hox = 0.1;
+    TriggerModRoute route;
+    route.Curve = {bent};
+    route.ensureDefaultCurve ();
+    ASSERT_EQ (route.Curve.size (), 1u) << "a curve with points is left alone";
+    EXPECT_EQ (route.Curve[0].hox, 0.1);
+
+    route.Curve.clear ();
+    route.ensureDefaultCurve ();
+    ASSERT_EQ (route.Curve.size (), 2u);
+    for (const auto& [point, t] : {std::pair{route.Curve[0], 0.0}, std::pair{route.Curve[1], 1.0}})
+    {
+        EXPECT_EQ (point.t, t);
+        EXPECT_EQ (point.v, t);
+        EXPECT_EQ (point.hix, 0.0);
+        EXPECT_EQ (point.hiy, 0.0);
+        EXPECT_EQ (point.hox, 0.0);
+        EXPECT_EQ (point.hoy, 0.0);
+        EXPECT_FALSE (point.broken);
+    }
+
+    for (int kind = -1; kind <= 6; ++kind)
+    {
+        route.Src = kind;
+        EXPECT_EQ (route.isFourteenBitSource (), kind == 1 || kind == 4) << kind;
+    }
+}
