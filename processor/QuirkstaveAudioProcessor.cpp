@@ -41,7 +41,6 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
                                 .withInput ("Voice Sidechain", juce::AudioChannelSet::stereo (), false)),
       edition (e)
 {
-    cleanupScanRenderFiles ();
     quirkstave::services::installModelHooks ();
 
     uiScaleStartUp ();
@@ -75,7 +74,6 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
 
     synthHost.setOutputPointers (&sketch.midiOutputMode, &sketch.multiChannelOut);
     remapper.configure (1, 8);
-    midiBridge = std::make_unique<MidiBridgeOut> ();
 
     // Everything the block touches is reserved here or in prepareToPlay, never on the audio thread.
     for (auto* b : {&engineBuffer, &echoList, &effectMidi, &splitBuffer, &soundOffScratch, &incomingCopy})
@@ -91,17 +89,32 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     bitwigPerNoteActive = prefs.clapNoteExpressions && isBitwigHost ();
     previewsToMidiOut = prefs.previewsToMidiOut;
 
-    quirkstave::services::sendUsagePingOnce ();
-
-    if (wrapperType == wrapperType_Standalone && getCommandLineParameters ().contains ("--selftest"))
+    auto& registry = instanceRegistry ();
+    try
     {
-        juce::WeakReference<QuirkstaveAudioProcessor> weak (this);
-        juce::MessageManager::callAsync (
-            [weak]
-            {
-                if (auto* p = weak.get ())
-                    p->startSelfTestOnMessageThread ();
-            });
+        registry.registerInstance (
+            this, [this] { return mainSequence.getVersion (); }, [this] { return getOwnNotes (); });
+        registry.addRemovalListener (this, [this] (QuirkstaveAudioProcessor* removed) { onInstanceRemoved (removed); });
+
+        quirkstave::services::sendUsagePingOnce ();
+        publishTriggerCues ();
+
+        if (wrapperType == wrapperType_Standalone && getCommandLineParameters ().contains ("--selftest"))
+        {
+            juce::WeakReference<QuirkstaveAudioProcessor> weak (this);
+            juce::MessageManager::callAsync (
+                [weak]
+                {
+                    if (auto* p = weak.get ())
+                        p->startSelfTestOnMessageThread ();
+                });
+        }
+    }
+    catch (...)
+    {
+        // A half-built processor gets no destructor: the other instances must not keep it.
+        registry.unregisterInstance (this);
+        throw;
     }
 }
 
@@ -110,6 +123,9 @@ QuirkstaveAudioProcessor::~QuirkstaveAudioProcessor ()
     for (auto* in : openMidiInputs)
         in->stop ();
     openMidiInputs.clear ();
+
+    // Before processing stops: the other instances still reach this one while they unlink.
+    instanceRegistry ().unregisterInstance (this);
 
     suspendProcessing (true);
     juce::Thread::sleep (20);
@@ -125,8 +141,25 @@ QuirkstaveAudioProcessor::~QuirkstaveAudioProcessor ()
     synthHost.waitForAudioIdle (500);
     synthHost.releaseResources ();
 
+    for (auto* b : {&engineBuffer, &echoList, &dedupOutput, &effectMidi, &splitBuffer, &soundOffScratch, &incomingCopy,
+                    &hostSwap, &hostSpare})
+        juce::MidiBuffer ().swapWith (*b);
+    reservedHostStorage = {};
+    sidechainScratch = {};
+    triggerSnapshots.reset ();
+    for (auto* c : {&toneAccent, &toneNormal, &clickAccent, &clickNormal})
+        *c = {};
+
     stateSwitch.stopTimer ();
-    midiBridge.reset ();
+
+    if (pluginScanner != nullptr)
+    {
+        pluginScanner->shutdown ();
+        pluginScanner.reset ();
+    }
+
+    // The other members go in reverse order of construction (the MIDI-out thread stops with its
+    // object, after the rings and before the hardware input queue).
     voiceBus.close ();
 }
 

@@ -9,16 +9,19 @@
 #include "processor/ClapNoteTranslator.h"
 #include "processor/ExpandedNotes.h"
 #include "processor/FxChain.h"
+#include "processor/InstanceRegistry.h"
 #include "processor/InterfaceRings.h"
 #include "processor/MidiBridgeOut.h"
 #include "processor/MidiEngine.h"
 #include "processor/MidiMessageQueue.h"
 #include "processor/MultiChannelRemapper.h"
+#include "processor/PluginScanner.h"
 #include "processor/ProcessorParameters.h"
 #include "processor/ScopeCapture.h"
 #include "processor/SketchRecords.h"
 #include "processor/SynthHost.h"
 #include "processor/TransportSnapshot.h"
+#include "processor/TriggerCues.h"
 #include "processor/TriggerModRoute.h"
 #include "processor/TriggerPads.h"
 #include "processor/VoiceInput.h"
@@ -335,6 +338,33 @@ public:
     };
     GateKey gateKey;
 
+    //============================================================================== instances, scanner, triggers
+    /** This instance's notes as other instances list them and the state writer saves them. Any thread. */
+    std::vector<quirkstave::NoteData> getOwnNotes () const;
+    QuirkstaveAudioProcessor* getNoteLinkedInstance () const;
+    QuirkstaveAudioProcessor* getSynthLinkedInstance () const;
+    /** Test seam: the links as the link operations leave them. */
+    void setLinksForTest (QuirkstaveAudioProcessor* notes, QuirkstaveAudioProcessor* synth);
+
+    PluginScanner& getPluginScanner (); // message thread; created on first use
+
+    using PublishedTriggerCues = ::PublishedTriggerCues;
+    using PublishedTriggerModRoutes = ::PublishedTriggerModRoutes;
+    void publishTriggerCues (); // message thread
+    /** Audio thread: the guard holds the snapshot until it is released or destroyed. */
+    quirkstave::PublishedGuard<PublishedTriggerCues> acquireTriggerCues () noexcept
+    {
+        return triggerSnapshots->cues.acquire ();
+    }
+    quirkstave::PublishedGuard<PublishedTriggerModRoutes> acquireTriggerModRoutes () noexcept
+    {
+        return triggerSnapshots->routes.acquire ();
+    }
+    /** Message thread. */
+    void purgeRetiredTriggerCues () { triggerSnapshots->cues.releaseRetired (); }
+    void purgeRetiredTriggerModRoutes () { triggerSnapshots->routes.releaseRetired (); }
+    TriggerSourceValues& getTriggerSourceValues () noexcept { return triggerSources; }
+
 private:
     friend class ProcessorBlock;
     friend class ProcessorState;
@@ -412,6 +442,7 @@ private:
     SoundFontPlayer soundFontPlayer;
     BuiltInKit builtInKit;
     AudioLayerSet audioLayers;
+    const bool scanRendersCleaned = (cleanupScanRenderFiles (), true); // as soon as the layer set exists
 
     std::atomic<juce::uint32> timeSignature{(4u << 16) | 4u};
     juce::CriticalSection processingLock;
@@ -422,7 +453,7 @@ private:
     juce::SpinLock hardwareInputProducers;
     std::atomic<int> droppedInputMessages{0};
     std::atomic<bool> anyInputOpen{false};
-    std::unique_ptr<MidiBridgeOut> midiBridge;
+    std::unique_ptr<MidiBridgeOut> midiBridge = std::make_unique<MidiBridgeOut> ();
     juce::StringArray enabledMidiInputs;
     struct InputActivity
     {
@@ -438,6 +469,8 @@ private:
     ClapNoteTranslator clapTranslator;
     std::atomic<bool> engineResetFlag{false};
 
+    TriggerSourceValues triggerSources;
+
     // Interface-to-audio rings.
     MidiMessageQueue<32> previewRing;
     GuiMidiRing guiRing;
@@ -451,6 +484,8 @@ public:
 private:
     std::atomic<int> recordOffsetMs{0};
 
+    std::unique_ptr<PluginScanner> pluginScanner;
+
     std::atomic<bool> stateSwitchWanted{false}; // set by the block, taken by the poll
     StateSwitchPoll stateSwitch{*this};
     std::atomic<int> pendingStateNumber{0};
@@ -458,6 +493,12 @@ private:
     int lastStateParameter = -1;
     std::atomic<juce::int64> requestedStateNotes{0};
     std::atomic<int> soloCount{0};
+
+    std::unique_ptr<TriggerSnapshots> triggerSnapshots = std::make_unique<TriggerSnapshots> ();
+    void onInstanceRemoved (QuirkstaveAudioProcessor* removed); // message thread, registry unlocked
+    mutable std::mutex linkMutex;
+    QuirkstaveAudioProcessor* noteLinkedInstance = nullptr;  // under linkMutex
+    QuirkstaveAudioProcessor* synthLinkedInstance = nullptr; // under linkMutex
 
     double currentSampleRate = 44100.0;
     int currentBlockSize = 512;

@@ -1,0 +1,80 @@
+#pragma once
+
+#include "model/NoteData.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <set>
+#include <utility>
+#include <vector>
+
+class QuirkstaveAudioProcessor;
+
+/** The processors living in this process: each has a display name and colour and offers its
+    notes and their version to the others. Every operation takes the registry's mutex; removal
+    listeners are called with it released. */
+class InstanceRegistry
+{
+public:
+    using Processor = QuirkstaveAudioProcessor;
+    using VersionProvider = std::function<std::uint64_t ()>;
+    using NotesProvider = std::function<std::vector<quirkstave::NoteData> ()>;
+    using RemovalListener = std::function<void (Processor* removed)>;
+
+    struct InstanceEntry
+    {
+        juce::String name;
+        juce::uint32 colour = 0;
+        VersionProvider versionProvider;
+        NotesProvider notesProvider;
+        std::vector<quirkstave::NoteData> notesCache; // refreshed by the listing when the version moved
+        juce::int64 cachedVersion = -1;
+    };
+
+    /** Kept for the Link panel, which gives the flag and the sets their meaning. */
+    struct ViewRecord
+    {
+        bool flag = false;
+        std::set<Processor*> first, second;
+    };
+
+    static constexpr std::array<juce::uint32, 8> palette{0xff6366f1, 0xffec4899, 0xff14b8a6, 0xfff97316,
+                                                         0xff8b5cf6, 0xff22d3ee, 0xffa3e635, 0xfffbbf24};
+
+    /** Does nothing for a processor that is already registered. */
+    void registerInstance (Processor* p, VersionProvider version, NotesProvider notes);
+    void addRemovalListener (Processor* p, RemovalListener listener);
+    /** Drops the processor's listener, tells every other listener (the processor is still
+        registered meanwhile), then drops its entry and view record. */
+    void unregisterInstance (Processor* p);
+
+    /** An empty name gives "Quirkstave"; an unregistered processor is ignored. */
+    void setInstanceName (Processor* p, const juce::String& name);
+    bool contains (const Processor* p) const;
+    juce::String getInstanceName (const Processor* p) const; // empty when not registered
+    juce::uint32 getInstanceColour (const Processor* p) const;
+    bool hasRemovalListener (const Processor* p) const;
+    /** A registered instance's notes from its entry's cache, refilled through its providers when
+        its version moved since the cache was filled; empty when not registered. */
+    std::vector<quirkstave::NoteData> getInstanceNotes (const Processor* p);
+
+    ViewRecord getViewRecord (const Processor* p) const;
+    /** Creates the record when there is none. The edit runs under the registry's mutex. */
+    void editViewRecord (Processor* p, const std::function<void (ViewRecord&)>& edit);
+
+private:
+    mutable std::mutex mutex;
+    std::map<const Processor*, InstanceEntry> entries;
+    juce::uint32 serial = 0;
+    std::vector<std::pair<const Processor*, RemovalListener>> listeners;
+    std::map<const Processor*, ViewRecord> viewRecords;
+};
+
+/** The registry of this process: created on first use (from any thread), never destroyed before
+    the process ends, so an instance torn down at exit still finds it. */
+InstanceRegistry& instanceRegistry ();

@@ -1,0 +1,85 @@
+#include "processor/PluginScanner.h"
+
+#include <chrono>
+
+PluginScanner::PluginScanner ()
+{
+    state->scanner = this;
+    firstWorker = std::thread ([this] { waitForStop (); });
+    secondWorker = std::thread ([this] { waitForStop (); });
+    callbackWorker = std::thread ([this] { deliverResults (); });
+}
+
+PluginScanner::~PluginScanner ()
+{
+    if (! stopFlag.load ())
+        shutdown ();
+}
+
+void PluginScanner::shutdown ()
+{
+    if (stopFlag.exchange (true))
+        return;
+
+    for (auto* worker : {&firstWorker, &secondWorker})
+        if (worker->joinable ())
+            worker->join ();
+
+    {
+        // Under the state's mutex, so the waiting worker cannot miss the wake-up between its
+        // look at the flag and its wait.
+        const std::lock_guard<std::mutex> lock (state->mutex);
+        state->wake.notify_all ();
+    }
+    if (callbackWorker.joinable ())
+        callbackWorker.join ();
+
+    const std::lock_guard<std::mutex> lock (state->mutex);
+    state->scanner = nullptr;
+    state->posted.clear ();
+}
+
+bool PluginScanner::postResult (const std::shared_ptr<AsyncCallbackState>& target, const juce::String& result)
+{
+    if (target == nullptr)
+        return false;
+    const std::lock_guard<std::mutex> lock (target->mutex);
+    if (target->scanner == nullptr || target->scanner->stopFlag.load ())
+        return false;
+    target->posted.push_back (result);
+    target->wake.notify_all ();
+    return true;
+}
+
+juce::StringArray PluginScanner::getResults () const
+{
+    const std::lock_guard<std::mutex> lock (resultsMutex);
+    return results;
+}
+
+void PluginScanner::waitForStop () const
+{
+    while (! stopFlag.load ())
+        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+}
+
+void PluginScanner::deliverResults ()
+{
+    std::unique_lock<std::mutex> lock (state->mutex);
+    for (;;)
+    {
+        state->wake.wait (lock, [this] { return stopFlag.load () || ! state->posted.empty (); });
+        if (stopFlag.load ())
+            return;
+
+        auto taken = std::move (state->posted);
+        state->posted.clear ();
+        lock.unlock ();
+        {
+            const std::lock_guard<std::mutex> resultsLock (resultsMutex);
+            for (auto& r : taken)
+                results.add (r);
+        }
+        lock.lock ();
+    }
+}

@@ -1,0 +1,55 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <condition_variable>
+#include <memory>
+#include <mutex>
+#include <thread>
+#include <vector>
+
+/** The plug-in scanner's threads and its result hand-over. Two workers run until the stop flag
+    is raised; the third waits on the callback state's condition and takes the results posted to
+    it. Callbacks hold the state, not the scanner, so a result that arrives after shutdown finds
+    the state's scanner pointer cleared and is dropped.
+
+    Scanning itself is not here yet: the two workers only wait for the stop flag. */
+class PluginScanner
+{
+public:
+    struct AsyncCallbackState
+    {
+        std::mutex mutex;
+        std::condition_variable wake;
+        PluginScanner* scanner = nullptr; // null once the scanner has shut down
+        std::vector<juce::String> posted; // waiting for the third worker
+    };
+
+    PluginScanner ();
+    ~PluginScanner ();
+
+    /** Stops and joins the workers, then detaches the callback state. Message thread; once. */
+    void shutdown ();
+    bool isShutDown () const noexcept { return stopFlag.load (); }
+
+    std::shared_ptr<AsyncCallbackState> getAsyncCallbackState () const { return state; }
+
+    /** Any thread. False when the state no longer has a scanner. */
+    static bool postResult (const std::shared_ptr<AsyncCallbackState>& state, const juce::String& result);
+
+    /** The results the third worker has taken so far. */
+    juce::StringArray getResults () const;
+
+private:
+    void waitForStop () const;
+    void deliverResults ();
+
+    std::atomic<bool> stopFlag{false};
+    std::shared_ptr<AsyncCallbackState> state = std::make_shared<AsyncCallbackState> ();
+    mutable std::mutex resultsMutex;
+    juce::StringArray results;
+    std::thread firstWorker, secondWorker, callbackWorker;
+
+    JUCE_DECLARE_NON_COPYABLE (PluginScanner)
+};

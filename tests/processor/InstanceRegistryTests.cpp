@@ -1,0 +1,149 @@
+#include "processor/InstanceRegistry.h"
+
+#include <gtest/gtest.h>
+
+namespace
+{
+/** Distinct keys for a registry of its own; the registry never looks behind them. */
+struct Keys
+{
+    std::array<char, 16> tokens{};
+    QuirkstaveAudioProcessor* operator[] (int i) noexcept
+    {
+        return reinterpret_cast<QuirkstaveAudioProcessor*> (&tokens[(size_t) i]);
+    }
+};
+
+void add (InstanceRegistry& r, QuirkstaveAudioProcessor* p)
+{
+    r.registerInstance (
+        p, [] { return std::uint64_t{0}; }, [] { return std::vector<quirkstave::NoteData>{}; });
+}
+} // namespace
+
+TEST (InstanceRegistry, NamesAndColoursFollowRegistrationOrder)
+{
+    InstanceRegistry r;
+    Keys k;
+    add (r, k[0]);
+    add (r, k[1]);
+    EXPECT_EQ (r.getInstanceName (k[0]), "Quirkstave 1");
+    EXPECT_EQ (r.getInstanceColour (k[0]), 0xff6366f1u);
+    EXPECT_EQ (r.getInstanceName (k[1]), "Quirkstave 2");
+    EXPECT_EQ (r.getInstanceColour (k[1]), 0xffec4899u);
+
+    add (r, k[1]); // twice: nothing changes and no number is used up
+    EXPECT_EQ (r.getInstanceName (k[1]), "Quirkstave 2");
+
+    r.unregisterInstance (k[0]);
+    add (r, k[2]);
+    EXPECT_EQ (r.getInstanceName (k[2]), "Quirkstave 3");
+    EXPECT_EQ (r.getInstanceColour (k[2]), 0xffec4899u) << "one entry was left, so palette entry 1";
+
+    // The palette repeats every eight entries.
+    for (int i = 3; i < 12; ++i)
+    {
+        add (r, k[i]);
+        EXPECT_EQ (r.getInstanceColour (k[i]), InstanceRegistry::palette[(size_t) (i - 1) % 8]) << i;
+        EXPECT_EQ (r.getInstanceName (k[i]), "Quirkstave " + juce::String (i + 1));
+    }
+}
+
+TEST (InstanceRegistry, RenamingAndMembership)
+{
+    InstanceRegistry r;
+    Keys k;
+    add (r, k[0]);
+    EXPECT_TRUE (r.contains (k[0]));
+    EXPECT_FALSE (r.contains (k[1]));
+
+    r.setInstanceName (k[0], "Bass");
+    EXPECT_EQ (r.getInstanceName (k[0]), "Bass");
+    r.setInstanceName (k[0], "");
+    EXPECT_EQ (r.getInstanceName (k[0]), "Quirkstave");
+
+    r.setInstanceName (k[1], "Lead");
+    EXPECT_FALSE (r.contains (k[1])) << "naming an unknown instance does not register it";
+    EXPECT_EQ (r.getInstanceName (k[1]), "");
+}
+
+TEST (InstanceRegistry, UnregisteringTellsTheOthersWhileTheRemovedIsStillThere)
+{
+    InstanceRegistry r;
+    Keys k;
+    struct Call
+    {
+        QuirkstaveAudioProcessor* listener;
+        QuirkstaveAudioProcessor* removed;
+        bool stillRegistered;
+    };
+    std::vector<Call> calls;
+    for (int i = 0; i < 3; ++i)
+    {
+        add (r, k[i]);
+        auto* self = k[i];
+        // Asking the registry from inside the listener proves the mutex is released meanwhile.
+        r.addRemovalListener (self,
+                              [&, self] (QuirkstaveAudioProcessor* removed) {
+                                  calls.push_back ({self, removed, r.contains (removed)});
+                              });
+    }
+    r.editViewRecord (k[1], [] (InstanceRegistry::ViewRecord& v) { v.flag = true; });
+
+    r.unregisterInstance (k[1]);
+
+    ASSERT_EQ (calls.size (), 2u);
+    for (const auto& c : calls)
+    {
+        EXPECT_NE (c.listener, k[1]) << "its own listener is removed first";
+        EXPECT_EQ (c.removed, k[1]);
+        EXPECT_TRUE (c.stillRegistered);
+    }
+    EXPECT_FALSE (r.contains (k[1]));
+    EXPECT_FALSE (r.hasRemovalListener (k[1]));
+    EXPECT_FALSE (r.getViewRecord (k[1]).flag) << "its view record went with it";
+    EXPECT_TRUE (r.hasRemovalListener (k[0]));
+    EXPECT_TRUE (r.hasRemovalListener (k[2]));
+}
+
+TEST (InstanceRegistry, ANewInstanceJoinsEveryFlaggedViewButItsOwn)
+{
+    InstanceRegistry r;
+    Keys k;
+    add (r, k[0]);
+    add (r, k[1]);
+    r.editViewRecord (k[0], [] (InstanceRegistry::ViewRecord& v) { v.flag = true; });
+    r.editViewRecord (k[1], [] (InstanceRegistry::ViewRecord&) {});
+    r.editViewRecord (k[2], [] (InstanceRegistry::ViewRecord& v) { v.flag = true; });
+
+    add (r, k[2]);
+
+    EXPECT_EQ (r.getViewRecord (k[0]).first, std::set<QuirkstaveAudioProcessor*>{k[2]});
+    EXPECT_TRUE (r.getViewRecord (k[0]).second.empty ());
+    EXPECT_TRUE (r.getViewRecord (k[1]).first.empty ()) << "flag not set";
+    EXPECT_TRUE (r.getViewRecord (k[2]).first.empty ()) << "not into its own record";
+}
+
+TEST (InstanceRegistry, NotesAreFetchedAgainOnlyWhenTheVersionMoved)
+{
+    InstanceRegistry r;
+    Keys k;
+    std::uint64_t version = 3;
+    int fetches = 0;
+    r.registerInstance (
+        k[0], [&] { return version; },
+        [&]
+        {
+            ++fetches;
+            quirkstave::NoteData n;
+            n.nn = 60 + fetches;
+            return std::vector<quirkstave::NoteData>{n};
+        });
+
+    EXPECT_EQ (r.getInstanceNotes (k[0]).at (0).nn, 61);
+    EXPECT_EQ (r.getInstanceNotes (k[0]).at (0).nn, 61);
+    version = 4;
+    EXPECT_EQ (r.getInstanceNotes (k[0]).at (0).nn, 62);
+    EXPECT_EQ (fetches, 2);
+    EXPECT_TRUE (r.getInstanceNotes (k[1]).empty ());
+}
