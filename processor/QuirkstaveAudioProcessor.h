@@ -159,6 +159,12 @@ public:
     void pushPreviewMidi (const juce::MidiMessage& m) noexcept { previewRing.push (m); }    // message thread
     void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept { guiRing.push (m); }     // message thread
     void pushTimedMidiMessage (const juce::MidiMessage& m) noexcept { timedRing.push (m); } // voice thread
+    /** Audio to interface: notes that live recording finished, and captured controller events. */
+    bool pushRecordedNote (quirkstave::NoteData&& note) { return recordedNotes.push (std::move (note)); } // audio thread
+    bool popRecordedNote (quirkstave::NoteData& out) { return recordedNotes.pop (out); }                  // message thread
+    RecordedNoteRing& getRecordedNotes () noexcept { return recordedNotes; }
+    bool pushAudioToGuiMidiEvent (const CCEventRecord& e) noexcept { return ccEvents.push (e); } // audio thread
+    bool popAudioToGuiMidiEvent (CCEventRecord& out) noexcept { return ccEvents.pop (out); }      // message thread
     void handleIncomingMidiMessage (juce::MidiInput* source,
                                     const juce::MidiMessage& message) override; // device thread
     bool setMidiInputEnabled (const juce::String& identifier, bool enable);     // message thread
@@ -475,6 +481,8 @@ private:
     MidiMessageQueue<32> previewRing;
     GuiMidiRing guiRing;
     TimedMidiRing timedRing;
+    RecordedNoteRing recordedNotes; // 256 notes made in place, so the audio thread only moves into them
+    CCEventRing ccEvents;
     std::atomic<double> liveVoiceLatencyMs{0.0};
     std::atomic<int> previewsToMidiOut{0};
 
