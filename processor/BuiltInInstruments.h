@@ -2,6 +2,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <array>
 #include <atomic>
 
 /** Placeholder instruments: silent, but they keep the MIDI they were given (the last block's
@@ -43,6 +44,24 @@ public:
     std::atomic<int> bendRange{48};
     std::atomic<double> cutoff{20000.0}, resonance{0.0};
     std::atomic<float> gain{1.0f};
+
+    // Oscillator and tuning settings. The interface writes them; the audio thread reads them.
+    struct Oscillator
+    {
+        std::atomic<bool> on{false};
+        std::atomic<int> octave{0}, semitone{0};
+        std::atomic<double> cents{0.0};
+    };
+    BuiltInSynth () { oscillators[0].on = true; }
+    std::array<Oscillator, 2> oscillators; // A, B
+    std::atomic<bool> subOn{false};
+    std::atomic<int> subOctave{-1};
+    std::atomic<double> tuningReferenceHz{440.0};
+    std::atomic<int> transposeSemitones{0}, octaveShift{0};
+
+    /** Semitones between a played note and the pitch it sounds at: the lowest oscillator that is
+        on, the tuning reference, the transpose and the octave shift. Any thread. */
+    double soundingOffsetSemitones () const noexcept;
 };
 
 /** Stand-in sampler: it reads an audio file's format but keeps no audio, so it plays silence. */

@@ -304,6 +304,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     // 15: parameters, preview ring, transport.
     previewRing.drain ([&midi] (const auto& e) { midi.addEvent (e.message, 0); });
     scanGateKey (midi);
+    scanTriggerLearn (midi);
     const auto range = advanceTransport (loop, numSamples);
     applyBendRanges ();
 

@@ -64,6 +64,7 @@ void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuar
 {
     auto& sequence = previewActive.load () ? previewSequence : (overlayActive.load () ? overlaySequence : mainSequence);
     guard = sequence.acquirePublishedNotes ();
+    stateSwitchWaiting = false;
     // The engine keeps what it derived from the notes while the generation stays the same.
     const auto identity = [&] (const void* stateNotes)
     {
@@ -112,6 +113,7 @@ void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuar
                          || (isRequested && (timing == 0 || (timing == 1 && nextBarFlag)));
     if (! reached)
     {
+        stateSwitchWaiting = true;
         blockNotes = NoteView (guard.notes ().pieces (), identity (nullptr));
         return;
     }

@@ -108,10 +108,12 @@ void QuirkstaveAudioProcessor::runVoiceInput (juce::AudioBuffer<float>& audio, i
             voiceBus.resync ();
             v.resyncLatch = true;
         }
+        // A backlog beyond the limit is cut down to it exactly, in chunks of at most one block.
         auto* scratch = sidechainScratch.getWritePointer (0);
-        while (voiceBus.available () > juce::jmax (8 * n, 4096))
+        const int backlogLimit = juce::jmax (8 * n, 4096);
+        while (voiceBus.available () > backlogLimit)
         {
-            const int dropped = voiceBus.read (scratch, juce::jmin (voiceBus.available () - 2 * n, n));
+            const int dropped = voiceBus.read (scratch, juce::jmin (voiceBus.available () - backlogLimit, n));
             if (dropped <= 0)
                 break;
             droppedVoiceSamples += dropped;

@@ -30,6 +30,15 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
         }
     }
 
+    // The own transport and its preview as the block finds them. The start count is read first: a
+    // preview started from here on is neither ended nor moved by this block.
+    const int previewRun = previewGeneration.load ();
+    const bool previewOn = previewActive.load ();
+    const double previewFrom = previewStart.load (), previewTo = previewEnd.load ();
+    const bool previewLoops = previewLoop.load () != 0;
+    const bool ownWasPlaying = ownPlaying.load ();
+    const double ownStart = ownPosition.load ();
+
     // Host play head.
     double tempo = sketch.tempoBpm.load ();
     double hostPpq = 0.0;
@@ -80,7 +89,10 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
             p = loopStart + std::fmod (p - loopStart, loopLength);
     }
 
-    bool ownWasPlaying = ownPlaying.load ();
+    // A preview plays its own span: the sketch's loop does not wrap it, or one that lies past the
+    // loop's end would never reach its end.
+    const bool previewSpan = previewOn && ownWasPlaying && ! hostPlaying && previewTo > previewFrom + 1e-9;
+    r.preview = previewOn && ! hostPlaying;
     if (hostPlaying)
     {
         r.playing = true;
@@ -96,10 +108,27 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
     else if (ownWasPlaying)
     {
         r.playing = true;
-        r.start = ownPosition.load ();
+        r.start = ownStart;
         double next = r.start + r.length;
-        bool wrapped = false;
-        if (sectionOn && next >= loop.sectionEnd)
+        bool wrapped = false, keepPosition = false;
+        if (previewSpan)
+        {
+            if (next >= previewTo && previewLoops)
+            {
+                next = previewFrom + std::fmod (next - previewFrom, previewTo - previewFrom);
+                wrapped = true;
+            }
+            else if (next >= previewTo)
+            {
+                // Fails when the preview was stopped or another one started meanwhile: that one
+                // keeps the transport.
+                if (previewActive.endIfStartedAs (previewRun))
+                    stopOwnTransport ();
+                else
+                    keepPosition = true;
+            }
+        }
+        else if (sectionOn && next >= loop.sectionEnd)
         {
             next = loop.sectionStart + std::fmod (next - loop.sectionStart, loop.sectionEnd - loop.sectionStart);
             wrapped = true;
@@ -109,7 +138,10 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
             next = loopLength > 1e-9 ? loopStart + std::fmod (next - loopStart, loopLength) : loopStart;
             wrapped = true;
         }
-        ownPosition = next;
+        // A start from another thread since the read above wins over this advance.
+        auto expected = ownStart;
+        if (! keepPosition)
+            ownPosition.compare_exchange_strong (expected, next);
         wrappedFlag = wrapped;
     }
 
@@ -135,8 +167,17 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
     if (inputRecorder.isAnalysisActive ())
         inputRecorder.markTimeline (r.playing ? r.start + r.length : ownPosition.load ());
 
-    // The loop the render follows: the section, the counted sketch loop, else the host's own loop.
-    if (sectionOn)
+    // The loop the render follows: a looping preview's span, the section, the counted sketch loop,
+    // else the host's own loop.
+    if (previewSpan)
+    {
+        if (previewLoops)
+        {
+            r.loopStart = previewFrom;
+            r.loopEnd = previewTo;
+        }
+    }
+    else if (sectionOn)
     {
         r.loopStart = loop.sectionStart;
         r.loopEnd = loop.sectionEnd;
@@ -160,7 +201,7 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
 
     // Play offset: the render runs ahead of (or behind) the block by a fixed time.
     const int offsetMs = sketch.playOffsetMs.load ();
-    const double o = (r.playing && offsetMs != 0 && ! previewActive.load ()) ? -offsetMs * 0.001 * tempo / 60.0 : 0.0;
+    const double o = (r.playing && offsetMs != 0 && ! r.preview) ? -offsetMs * 0.001 * tempo / 60.0 : 0.0;
     if (r.playing && offsetMs != lastPlayOffsetMs && previousPlaying)
         midiEngine.requestResync ();
     const bool offsetUnchanged = offsetMs == lastPlayOffsetMs;
@@ -195,7 +236,7 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
     const double pastEnd = end - r.loopEnd;
     const bool hostOwnLoop = hostPlaying && hostLooping && ! sectionOn && loopLength <= 1e-9;
     if (r.playing && r.loopEnd > r.loopStart + 1e-6 && numSamples >= 2 && r.start < r.loopEnd && r.loopEnd < end - 1e-9
-        && (r.loopEnd - r.loopStart) >= pastEnd && ! (o == 0.0 && hostOwnLoop))
+        && (r.loopEnd - r.loopStart) >= pastEnd && ! (o == 0.0 && (hostOwnLoop || stateSwitchWaiting)))
     {
         r.split = true;
         r.splitSample =
@@ -219,10 +260,21 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
     previousRenderEnd = (r.playing && o != 0.0)
                             ? (r.split ? r.loopStart + r.length - (r.loopEnd - r.start) : r.start + r.length)
                             : -1.0;
-    if (r.playing && ! previousPlaying)
+    if (r.playing && ! previousPlaying && ! r.preview)
         playStartPosition = r.start;
     previousPlaying = r.playing;
     return r;
+}
+
+void QuirkstaveAudioProcessor::startPreviewRunForTest (double start, double end, bool loop, int id) noexcept
+{
+    previewStart = start;
+    previewEnd = end;
+    previewLoop = loop ? 1 : 0;
+    previewId = id;
+    previewActive.start (++previewGeneration);
+    ownPosition = start; // a stop request raised for an earlier preview stays: its notes end first
+    ownPlaying = true;
 }
 
 void QuirkstaveAudioProcessor::renderEngineRange (const BlockRange& r, int numSamples)
@@ -281,6 +333,8 @@ void QuirkstaveAudioProcessor::runMetronome (const BlockRange& r, int numSamples
         lastMetronomeTick = -1;
         return;
     }
+    if (r.preview)
+        return; // an audition is not counted in
 
     const double beat = r.beatLength;
     const int k = (int) std::ceil (r.start / beat - 1e-9);
@@ -397,8 +451,12 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
     if (scope.active.load (std::memory_order_relaxed))
     {
         scope.capture (audio, range.start, range.playing, playHead.tempo.load (), currentSampleRate);
+        // The display shows the pitch that sounds, which only the built-in synth shifts.
+        const bool synthSounds =
+            edition != Edition::midiEffect && ! synthHost.isPluginLoaded () && blockInstrumentMode == 1;
         scope.followMidi (engineBuffer, sketch.mpePitchBendRange.load (), sketch.monoBendRange.load (),
-                          sketch.midiOutputMode.load () == 1, 0.0);
+                          sketch.midiOutputMode.load () == 1,
+                          synthSounds ? builtInSynth.soundingOffsetSemitones () : 0.0);
     }
 
     if (const int toneLeft = testToneSamples.load (); toneLeft > 0 && edition != Edition::midiEffect)

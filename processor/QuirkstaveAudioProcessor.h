@@ -16,6 +16,7 @@
 #include "processor/MidiMessageQueue.h"
 #include "processor/MultiChannelRemapper.h"
 #include "processor/PluginScanner.h"
+#include "processor/PreviewRunFlag.h"
 #include "processor/ProcessorParameters.h"
 #include "processor/ScopeCapture.h"
 #include "processor/SketchRecords.h"
@@ -143,6 +144,28 @@ public:
     void requestPanic () noexcept { panicRequest = true; }
     void requestStop () noexcept { stopRequest = true; }
 
+    //============================================================================== previews and trigger learn
+    bool isPreviewActive () const noexcept { return previewActive.load (); }
+    int getPreviewGeneration () const noexcept { return previewGeneration.load (); }
+    /** Test seam until previews start for real: what a start does once its notes are in place
+        (span, kind, a new start count, the own transport at the start). Message thread. */
+    void startPreviewRunForTest (double start, double end, bool loop, int id) noexcept;
+
+    std::atomic<int> learnCue{-1};             // the cue whose key is being learned, -1 none
+    std::atomic<juce::uint64> learnCounter{0}; // odd while learnCue changes
+    /** One learned key from the audio thread, which writes nothing while full is set. */
+    struct PendingLearn
+    {
+        std::atomic<bool> full{false};
+        juce::uint64 counter = 0;
+        int cue = -1, note = 0, channel = 0;
+    };
+    PendingLearn pendingLearn;
+    bool postTriggerLearn (int cue, int note, int channel, juce::uint64 counter) noexcept; // audio thread
+    /** Message thread: empties the mailbox; true, with the cue and note, only when the learn still
+        belongs to the armed cue (nothing changed since) and fits a list of cueCount cues. */
+    bool takePendingTriggerLearn (int cueCount, int& cue, int& note) noexcept;
+
     //============================================================================== processing lock, buses, latency
     juce::CriticalSection& getProcessingLock () noexcept { return processingLock; }
     void setVoiceBus (int index);
@@ -208,6 +231,7 @@ public:
     MidiEngine& getMidiEngine () noexcept { return midiEngine; }
     VoiceEngine& getVoiceEngine () noexcept { return voiceEngine; }
     InputRecorder& getInputRecorder () noexcept { return inputRecorder; }
+    VoiceBus& getVoiceBus () noexcept { return voiceBus; }
     TriggerPads& getTriggerPads () noexcept { return triggerPads; }
     AudioLayerSet& getAudioLayers () noexcept { return audioLayers; }
 
@@ -393,6 +417,7 @@ private:
         double loopStart = 0.0, loopEnd = 0.0;
         int splitSample = 0;
         double beatLength = 1.0;
+        bool preview = false; // the own transport plays a preview
     };
     BlockRange advanceTransport (const TransportSnapshot::Values& loop, int numSamples);
     void renderEngineRange (const BlockRange& range, int numSamples);
@@ -403,6 +428,7 @@ private:
     void runAudioExtras (juce::AudioBuffer<float>& audio, const BlockRange& range, int numSamples);
     void runVoiceInput (juce::AudioBuffer<float>& audio, int numSamples);
     void scanGateKey (const juce::MidiBuffer& midi);
+    void scanTriggerLearn (const juce::MidiBuffer& midi) noexcept;
     void releaseHeldNotesSilently () noexcept;
     void engineAllNotesOff (juce::MidiBuffer& target);
     void engineRequestFullReset ();
@@ -425,8 +451,10 @@ private:
     TriggerPads triggerPads;
     VoiceProfile voiceProfile;
     VoiceBus voiceBus;
-    std::atomic<bool> previewActive{false};
+    PreviewRunFlag previewActive;
     std::atomic<int> previewId{0};
+    std::atomic<int> previewGeneration{0}, previewLoop{0}; // starts so far; non-zero while it loops
+    std::atomic<double> previewStart{0.0}, previewEnd{0.0};
     int voiceBusIndex = 0;
     juce::AudioBuffer<float> sidechainScratch;
     juce::SpinLock sidechainLock; // prepareToPlay resizes the scratch; the block only tries
@@ -553,6 +581,7 @@ private:
     bool wrappedFlag = false;
     bool wrappedSincePlay = false; // a loop pass has ended since playback started
     bool stateLatch = false, nextBarFlag = false, restartFlag = false;
+    bool stateSwitchWaiting = false; // this block plays edit notes until a stored state's switch point
     double previousRenderStart = -1.0, previousRenderEnd = -1.0;
     int lastPlayOffsetMs = 0;
     SpscRing<MetronomeTick, 8> metronomeTicks;

@@ -6,8 +6,9 @@
 #include <atomic>
 #include <memory>
 
-/** Voice and audio input front end. For now analysis is never armed and nothing records a take;
-    the recorder's own worker thread runs only once one is handed to it. */
+/** Voice and audio input front end. The analysis is not built yet: a test arms it, and what the
+    block feeds it is counted. Nothing records a take; the recorder's own worker thread runs only
+    once one is handed to it. */
 class InputRecorder
 {
 public:
@@ -22,7 +23,13 @@ public:
     bool isRecordingTake () const noexcept { return recordingTake.load (); }
     bool isAnalysisActive () const noexcept { return analysisActive.load (std::memory_order_relaxed); }
     void markTimeline (double beat) noexcept { lastMark = beat; }
-    void processPluginInput (const float* const*, int, int numSamples) noexcept { fedSamples += numSamples; }
+    void processPluginInput (const float* const* channels, int numChannels, int numSamples) noexcept
+    {
+        fedSamples += numSamples;
+        ++fedBlocks;
+        lastChannels = numChannels;
+        lastFirstSample = (numChannels > 0 && numSamples > 0) ? channels[0][0] : 0.0f;
+    }
 
     /** Starts the given thread as the recorder's worker, running at the prepared rate. */
     void runWorker (std::unique_ptr<juce::Thread> thread);
@@ -42,6 +49,8 @@ public:
     int prepareCount = 0;
     double lastMark = 0.0;
     std::atomic<juce::int64> fedSamples{0};
+    std::atomic<int> fedBlocks{0}, lastChannels{0};
+    std::atomic<float> lastFirstSample{0.0f}; // tells the fed source apart
 
 private:
     std::unique_ptr<juce::Thread> worker;
@@ -80,24 +89,79 @@ struct VoiceProfile
     juce::String name{"Default"};
 };
 
-/** Reader handle on a shared-memory voice bus; no bus exists yet, so it never connects. */
+/** Reader handle on a voice bus. The shared-memory bus that another process writes is not built
+    yet, so open () never connects; an in-memory bus stands in for it, which a test connects and
+    writes as the sender would. Reader calls are for the audio thread only. */
 class VoiceBus
 {
 public:
+    static constexpr int ringSize = 1 << 15; // samples
+
     bool open (int index)
     {
+        close ();
         openIndex = index;
         return false;
     }
     bool isMapped () const noexcept { return openIndex >= 0; }
-    bool isConnected () const noexcept { return false; }
-    int available () const noexcept { return 0; }
-    int read (float*, int) noexcept { return 0; }
-    void resync () noexcept {}
-    juce::uint32 senderCounter () const noexcept { return 0; }
-    void close () noexcept { openIndex = -1; }
+    bool isConnected () const noexcept { return connected.load (std::memory_order_acquire); }
+    int available () const noexcept
+    {
+        return isConnected () ? (int) (writePos.load (std::memory_order_acquire) - readPos.load ()) : 0;
+    }
+    int read (float* destination, int maximum) noexcept
+    {
+        const int count = juce::jmin (available (), maximum);
+        const auto r = readPos.load ();
+        for (int i = 0; i < count; ++i)
+            destination[i] = (*ring)[(size_t) ((r + i) & (ringSize - 1))];
+        readPos.store (r + juce::jmax (0, count), std::memory_order_release);
+        return count;
+    }
+    void resync () noexcept
+    {
+        if (isConnected ())
+            readPos.store (writePos.load (std::memory_order_acquire), std::memory_order_release);
+    }
+    juce::uint32 senderCounter () const noexcept { return counter.load (std::memory_order_acquire); }
+    void close () noexcept
+    {
+        connected = false;
+        openIndex = -1;
+    }
     int getOpenIndex () const noexcept { return openIndex; }
+
+    //============================================================================== the sender's side, in memory
+    /** Message thread, while no block runs: connects an empty in-memory bus. */
+    void connectInMemory ()
+    {
+        if (ring == nullptr)
+            ring = std::make_unique<std::array<float, ringSize>> ();
+        writePos = 0;
+        readPos = 0;
+        connected = true;
+    }
+    /** Sender thread: appends what fits into the ring; returns how many samples were taken. */
+    int writeFromSender (const float* samples, int count) noexcept
+    {
+        if (! isConnected ())
+            return 0;
+        const auto w = writePos.load (std::memory_order_relaxed);
+        const int room = ringSize - (int) (w - readPos.load (std::memory_order_acquire));
+        const int n = juce::jlimit (0, room, count);
+        for (int i = 0; i < n; ++i)
+            (*ring)[(size_t) ((w + i) & (ringSize - 1))] = samples[i];
+        writePos.store (w + n, std::memory_order_release);
+        return n;
+    }
+    /** Sender thread: the block counter that shows the sender is alive. */
+    void advanceSenderCounter () noexcept { counter.fetch_add (1, std::memory_order_acq_rel); }
 
 private:
     int openIndex = -1;
+    std::atomic<bool> connected{false};
+    std::unique_ptr<std::array<float, ringSize>> ring;
+    std::atomic<juce::int64> writePos{0};
+    std::atomic<juce::int64> readPos{0}; // moved by the reader only
+    std::atomic<juce::uint32> counter{0};
 };

@@ -129,3 +129,54 @@ TEST (ProcessorAllocation, SteadyBlocksWithAThousandNotesNeitherAllocateNorWait)
     EXPECT_EQ (rig.processor.getSilentBlockCount (), 0);
     EXPECT_GT (rig.processor.getMidiEngine ().getActiveVoiceCount (), 0);
 }
+
+TEST (ProcessorAllocation, BlocksWithAVoiceBusAndATriggerLearnDoNotAllocate)
+{
+    QuirkstaveAudioProcessor p;
+    p.enableAllBuses ();
+    p.setRateAndBufferSizeDetails (48000.0, 512);
+    p.prepareToPlay (48000.0, 512);
+    p.getInputRecorder ().analysisActive = true;
+    auto& bus = p.getVoiceBus ();
+    bus.connectInMemory ();
+    const std::vector<float> burst (20000, 0.25f);
+    juce::AudioBuffer<float> audio (2, 512);
+    juce::MidiBuffer midi;
+    midi.ensureSize (4096);
+    int posted = 0;
+    std::size_t allocations = 0;
+    for (int block = 0; block < 3000; ++block)
+    {
+        // Message-thread and sender steps, outside the counted blocks.
+        if (block % 50 == 0)
+        {
+            posted += p.pendingLearn.full.load () ? 1 : 0;
+            p.pendingLearn.full = false;
+            ++p.learnCounter;
+            p.learnCue = (block / 50) % 16;
+            ++p.learnCounter;
+        }
+        if (block % 7 == 0)
+            p.pushGuiMidiMessage (juce::MidiMessage::noteOn (3, 40 + block % 40, (juce::uint8) 80));
+        if (block % 7 == 3)
+            p.pushGuiMidiMessage (juce::MidiMessage::noteOff (3, 40 + (block - 3) % 40));
+        bus.writeFromSender (burst.data (), block % 500 == 100 ? 20000 : 512);
+        if (block < 1000 || block > 1100) // the sender pauses, and the bus goes stale
+            bus.advanceSenderCounter ();
+        const bool loud = block >= 200 && block < 210;
+        for (int c = 0; c < 2; ++c)
+            juce::FloatVectorOperations::fill (audio.getWritePointer (c), loud ? 0.1f : 0.0f, 512);
+        midi.clear ();
+        if (block % 11 == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (2, 60, (juce::uint8) 90), 3);
+
+        quirkstave::test::AllocationScope scope;
+        p.processBlock (audio, midi);
+        if (block >= 2)
+            allocations += scope.count ();
+    }
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_GT (posted, 50);
+    EXPECT_GT (p.droppedVoiceSamplesTotal.load (), 0);
+    EXPECT_GT (p.getInputRecorder ().fedSamples.load (), 0);
+}

@@ -160,3 +160,32 @@ TEST (ProcessorBlock, StatesCommitAgainAfterAnEditorWasOpen)
     rig.processor.handleStateSwitchNow ();
     EXPECT_EQ (seq.getCurrentStateId (), 3);
 }
+
+TEST (ProcessorBlock, ALoopEndIsNotSplitWhileAStoredStateWaitsForItsSwitchPoint)
+{
+    ProcessorRig rig (Edition::instrument, 48000.0, 480); // 0.02 beats a block
+    RenderLog log;
+    log.attach (rig.processor);
+    auto& seq = rig.processor.getMainSequence ();
+    installStates (seq, 2, NotesPerState::asItsId);
+    rig.processor.getSketchSettings ().stateAutoTiming = 2; // the state waits for a restart
+    rig.processor.setLoopRange (0.0, 4.0);
+    rig.processor.startOwnTransport (3.95);
+    rig.run ();
+    ASSERT_TRUE (seq.playStateNotes (2));
+    rig.run ();
+    log.renders.clear ();
+    rig.run (); // from 3.99 across the loop end
+    ASSERT_EQ (log.renders.size (), 1u) << "waiting for its switch point, the block plays on whole";
+    EXPECT_NEAR (log.renders[0].start, 3.99, 1e-9);
+    EXPECT_NEAR (log.renders[0].end, 4.01, 1e-9);
+    EXPECT_NEAR (rig.processor.getOwnPosition (), 0.01, 1e-9);
+
+    rig.run (); // the wrap was the restart: the state plays from here on
+    rig.processor.startOwnTransport (3.99);
+    log.renders.clear ();
+    rig.run ();
+    ASSERT_EQ (log.renders.size (), 2u) << "with no state waiting the loop end splits the block";
+    EXPECT_NEAR (log.renders[0].end, 4.0, 1e-9);
+    EXPECT_NEAR (log.renders[1].start, 0.0, 1e-9);
+}

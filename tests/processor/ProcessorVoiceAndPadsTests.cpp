@@ -1,5 +1,8 @@
 #include "tests/processor/ProcessorBlockSupport.h"
 
+#include <cmath>
+#include <functional>
+
 using namespace quirkstave::test;
 using Edition = QuirkstaveAudioProcessor::Edition;
 
@@ -126,4 +129,163 @@ TEST (ScopeCaptureTest, KeepsTheEndOfALongBlockAndFollowsHeldNotes)
     EXPECT_NEAR (scope.currentFrequency.load (), 880.0, 1e-6);
     EXPECT_NEAR (scope.lowestFrequency.load (), 440.0, 1e-6);
     EXPECT_NEAR (scope.highestFrequency.load (), 880.0, 1e-6);
+}
+
+namespace
+{
+// A plug-in with armed voice analysis, 512-sample blocks at 48 kHz, and an in-memory voice bus.
+struct VoiceBusRig
+{
+    explicit VoiceBusRig (bool sidechain)
+    {
+        if (sidechain)
+            p.enableAllBuses ();
+        p.setRateAndBufferSizeDetails (48000.0, 512);
+        p.prepareToPlay (48000.0, 512);
+        p.getInputRecorder ().analysisActive = true;
+        p.getVoiceBus ().connectInMemory ();
+    }
+
+    // The sender: samples of one value, and its block counter moved on when it says it is alive.
+    void send (int count, float value, bool alive = true)
+    {
+        std::vector<float> samples ((size_t) count, value);
+        p.getVoiceBus ().writeFromSender (samples.data (), count);
+        if (alive)
+            p.getVoiceBus ().advanceSenderCounter ();
+    }
+
+    void block (float sidechainLevel = 0.0f)
+    {
+        for (int c = 0; c < audio.getNumChannels (); ++c)
+            juce::FloatVectorOperations::fill (audio.getWritePointer (c), sidechainLevel, audio.getNumSamples ());
+        midi.clear ();
+        p.processBlock (audio, midi);
+    }
+
+    QuirkstaveAudioProcessor p;
+    juce::AudioBuffer<float> audio{2, 512};
+    juce::MidiBuffer midi;
+};
+} // namespace
+
+TEST (ProcessorVoiceBus, ABacklogIsCutToTheLimitBeforeTheBlocksRead)
+{
+    VoiceBusRig rig (false);
+    auto& recorder = rig.p.getInputRecorder ();
+    rig.send (512, 0.5f);
+    rig.block (); // the bus takes over: what waited before is dropped once
+    EXPECT_EQ (rig.p.voiceSource.load (), 2);
+    EXPECT_EQ (rig.p.getVoiceBus ().available (), 0);
+    EXPECT_EQ (rig.p.droppedVoiceSamples.load (), 0);
+
+    const auto fedBefore = recorder.fedSamples.load ();
+    rig.send (20000, 0.5f);
+    rig.block ();
+    EXPECT_EQ (rig.p.droppedVoiceSamples.load (), 20000 - 4096);
+    EXPECT_EQ (rig.p.droppedVoiceSamplesTotal.load (), 20000 - 4096);
+    EXPECT_EQ (recorder.fedSamples.load () - fedBefore, 512);
+    EXPECT_EQ (recorder.lastChannels.load (), 1);
+    EXPECT_EQ (recorder.lastFirstSample.load (), 0.5f);
+    EXPECT_EQ (rig.p.getVoiceBus ().available (), 4096 - 512);
+    EXPECT_EQ (rig.p.voiceSource.load (), 2);
+}
+
+TEST (ProcessorVoiceBus, TheBusStaysFreshForAQuarterSecondAfterTheSenderStops)
+{
+    VoiceBusRig rig (false); // 48000 * 0.25 / 512: a hold of 23 blocks
+    rig.send (512, 0.5f);
+    rig.block ();
+    ASSERT_TRUE (rig.p.voiceBusFresh.load ());
+    int freshAfter = 0;
+    for (int b = 0; b < 40 && rig.p.voiceBusFresh.load (); ++b)
+    {
+        rig.send (512, 0.5f, false); // samples, but the counter stands still
+        rig.block ();
+        freshAfter += rig.p.voiceBusFresh.load () ? 1 : 0;
+    }
+    EXPECT_EQ (freshAfter, 22);
+    EXPECT_EQ (rig.p.voiceSource.load (), 0);
+    EXPECT_EQ (rig.p.getVoiceBus ().available (), 0) << "a bus that is not fresh is kept at its writer";
+}
+
+TEST (ProcessorVoiceBus, ASidechainThatFallsSilentBlocksTheBusForItsHold)
+{
+    VoiceBusRig rig (true); // 48000 / 512: a hold of 93 blocks
+    auto& recorder = rig.p.getInputRecorder ();
+    rig.send (512, 0.5f);
+    rig.block (0.1f);
+    EXPECT_EQ (rig.p.voiceSource.load (), 1) << "the sidechain comes first";
+    EXPECT_TRUE (rig.p.sidechainSeen.load ());
+    EXPECT_EQ (recorder.lastFirstSample.load (), 0.1f);
+    EXPECT_EQ (rig.p.getVoiceBus ().available (), 0) << "the bus is kept at its writer meanwhile";
+
+    int held = 0;
+    for (; held < 200; ++held)
+    {
+        rig.send (512, 0.5f);
+        rig.block ();
+        if (rig.p.voiceSource.load () != 1)
+            break;
+    }
+    EXPECT_EQ (held, 93);
+    EXPECT_EQ (rig.p.voiceSource.load (), 2);
+    EXPECT_TRUE (rig.p.voiceBusFresh.load ());
+    rig.send (512, 0.5f);
+    rig.block ();
+    EXPECT_EQ (recorder.lastFirstSample.load (), 0.5f) << "then the bus is heard";
+}
+
+TEST (ScopeCaptureTest, TheBuiltInSynthsTuningMovesTheShownFrequency)
+{
+    struct Case
+    {
+        const char* what;
+        int instrument;
+        std::function<void (BuiltInSynth&)> set;
+        double semitones; // from the played A4
+    };
+    const std::vector<Case> cases{
+        {"defaults", 1, [] (BuiltInSynth&) {}, 0.0},
+        {"oscillator A an octave up", 1, [] (BuiltInSynth& s) { s.oscillators[0].octave = 1; }, 12.0},
+        {"the lower of two oscillators", 1,
+         [] (BuiltInSynth& s)
+         {
+             s.oscillators[0].semitone = 7;
+             s.oscillators[1].on = true;
+             s.oscillators[1].octave = -1;
+             s.oscillators[1].semitone = 2;
+             s.oscillators[1].cents = 50.0;
+         },
+         -9.5},
+        {"the sub-oscillator below", 1,
+         [] (BuiltInSynth& s)
+         {
+             s.subOn = true;
+             s.subOctave = -2;
+         },
+         -24.0},
+        {"a 432 Hz reference", 1, [] (BuiltInSynth& s) { s.tuningReferenceHz = 432.0; },
+         12.0 * std::log2 (432.0 / 440.0)},
+        {"transpose and octave shift", 1,
+         [] (BuiltInSynth& s)
+         {
+             s.transposeSemitones = 3;
+             s.octaveShift = -1;
+         },
+         -9.0},
+        {"another instrument", 2, [] (BuiltInSynth& s) { s.oscillators[0].octave = 1; }, 0.0},
+    };
+    for (const auto& c : cases)
+    {
+        ProcessorRig rig;
+        rig.processor.setInstrumentMode (c.instrument);
+        c.set (rig.processor.getBuiltInSynth ());
+        rig.processor.scope.active = true;
+        juce::MidiBuffer in;
+        in.addEvent (juce::MidiMessage::noteOn (2, 69, (juce::uint8) 100), 0);
+        rig.run (in);
+        EXPECT_NEAR (rig.processor.scope.currentFrequency.load (), 440.0 * std::pow (2.0, c.semitones / 12.0), 1e-6)
+            << c.what;
+    }
 }

@@ -1,0 +1,73 @@
+#include "processor/QuirkstaveAudioProcessor.h"
+
+// Learning a trigger cue's key from a played note: the block posts the first note-on it sees while
+// a cue is armed, the editor tick takes it. The counter around every change of the armed cue lets
+// the tick drop a learn that raced with such a change.
+
+namespace
+{
+bool isNoteOnBytes (const juce::uint8* data, int numBytes) noexcept
+{
+    return numBytes >= 3 && (data[0] & 0xf0) == 0x90 && data[2] > 0;
+}
+} // namespace
+
+bool QuirkstaveAudioProcessor::postTriggerLearn (int cue, int note, int channel, juce::uint64 counter) noexcept
+{
+    auto& box = pendingLearn;
+    if (box.full.load (std::memory_order_acquire))
+        return false;
+    box.counter = counter;
+    box.cue = cue;
+    box.note = note;
+    box.channel = channel;
+    box.full.store (true, std::memory_order_release);
+    return true;
+}
+
+bool QuirkstaveAudioProcessor::takePendingTriggerLearn (int cueCount, int& cue, int& note) noexcept
+{
+    auto& box = pendingLearn;
+    if (! box.full.load (std::memory_order_acquire))
+        return false;
+    const bool current = box.counter == learnCounter.load () && box.cue == learnCue.load ();
+    const bool fits = box.cue >= 0 && box.cue < cueCount && box.note >= 0 && box.note <= 127;
+    if (current && fits)
+    {
+        cue = box.cue;
+        note = box.note;
+    }
+    box.full.store (false, std::memory_order_release);
+    return current && fits;
+}
+
+void QuirkstaveAudioProcessor::scanTriggerLearn (const juce::MidiBuffer& midi) noexcept
+{
+    // The armed cue counts only when no change of it was under way while it was read.
+    const auto before = learnCounter.load ();
+    const int cue = learnCue.load ();
+    const auto after = learnCounter.load ();
+    if (before != after || (before & 1u) != 0 || cue < 0 || cue > 15
+        || pendingLearn.full.load (std::memory_order_acquire))
+        return;
+
+    for (const auto m : midi)
+        if (isNoteOnBytes (m.data, m.numBytes))
+        {
+            postTriggerLearn (cue, m.data[1], (m.data[0] & 0x0f) + 1, before);
+            return;
+        }
+
+    // The interface's own notes count as well; they are only looked at here, the ring is taken later.
+    if (pendingLearn.full.load (std::memory_order_acquire))
+        return;
+    bool posted = false;
+    guiRing.forEachWaiting (
+        [&] (const juce::MidiMessage& msg)
+        {
+            if (posted || ! isNoteOnBytes (msg.getRawData (), msg.getRawDataSize ()))
+                return;
+            posted = true;
+            postTriggerLearn (cue, msg.getNoteNumber (), msg.getChannel (), before);
+        });
+}

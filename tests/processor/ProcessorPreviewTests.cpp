@@ -1,0 +1,148 @@
+#include "tests/processor/ProcessorBlockSupport.h"
+
+#include <functional>
+#include <utility>
+
+using namespace quirkstave::test;
+using Edition = QuirkstaveAudioProcessor::Edition;
+
+namespace
+{
+// A stopped host whose play head, when the block asks it, lets the test act as the message thread
+// would at that moment.
+struct ActingHostHead : juce::AudioPlayHead
+{
+    juce::Optional<PositionInfo> getPosition () const override
+    {
+        if (onAsk)
+            std::exchange (onAsk, nullptr) ();
+        PositionInfo info;
+        info.setPpqPosition (0.0);
+        info.setBpm (120.0);
+        info.setIsPlaying (false);
+        return info;
+    }
+    mutable std::function<void ()> onAsk;
+};
+} // namespace
+
+TEST (ProcessorPreview, AOneShotPreviewStopsTheOwnTransportAtItsEnd)
+{
+    ProcessorRig rig (Edition::instrument, 48000.0, 480); // 0.02 beats a block
+    auto& p = rig.processor;
+    p.startPreviewRunForTest (3.0, 4.0, false, 0);
+    p.startOwnTransport (3.99);
+    rig.run ();
+    EXPECT_FALSE (p.isPreviewActive ());
+    EXPECT_FALSE (p.isOwnTransportPlaying ());
+
+    RenderLog log;
+    log.attach (p);
+    rig.run ();
+    EXPECT_TRUE (log.renders.empty ()) << "the next block no longer plays";
+}
+
+TEST (ProcessorPreview, ALoopingPreviewWrapsIntoItsSpan)
+{
+    // 36480 samples at 48 kHz and 120 bpm are 1.52 beats: from 5.98 the block reaches 7.5.
+    ProcessorRig rig (Edition::instrument, 48000.0, 36480);
+    auto& p = rig.processor;
+    RenderLog log;
+    log.attach (p);
+    p.setLoopRange (0.0, 16.0);
+    p.startPreviewRunForTest (4.0, 6.0, true, 1);
+    p.startOwnTransport (5.98);
+    rig.run ();
+    EXPECT_NEAR (p.getOwnPosition (), 5.5, 1e-9) << "7.5 plays as 5.5";
+    EXPECT_TRUE (p.isPreviewActive ());
+    EXPECT_TRUE (p.isPreviewPlaying ());
+    ASSERT_EQ (log.renders.size (), 2u) << "the block is split at the preview's end";
+    EXPECT_NEAR (log.renders[0].end, 6.0, 1e-9);
+    EXPECT_NEAR (log.renders[1].start, 4.0, 1e-9);
+    EXPECT_NEAR (log.renders[1].end, 5.5, 1e-9);
+}
+
+TEST (ProcessorPreview, APreviewPastTheSketchLoopPlaysToItsOwnEnd)
+{
+    ProcessorRig rig (Edition::instrument, 48000.0, 480);
+    auto& p = rig.processor;
+    RenderLog log;
+    log.attach (p);
+    p.setLoopRange (0.0, 8.0);
+    p.startPreviewRunForTest (12.0, 12.09, false, 1);
+    for (int i = 0; i < 10; ++i)
+        rig.run ();
+    EXPECT_FALSE (p.isPreviewActive ());
+    EXPECT_FALSE (p.isOwnTransportPlaying ());
+    ASSERT_EQ (log.renders.size (), 5u);
+    for (const auto& r : log.renders)
+        EXPECT_GE (r.start, 12.0 - 1e-9) << "the loop of the sketch does not pull the preview back";
+}
+
+TEST (ProcessorPreview, APreviewStartedDuringTheBlockIsNotEndedByThePreviousOnesEnd)
+{
+    ProcessorRig rig (Edition::instrument, 48000.0, 480);
+    auto& p = rig.processor;
+    ActingHostHead head;
+    p.setPlayHead (&head);
+    p.startPreviewRunForTest (3.0, 4.0, false, 3);
+    p.startOwnTransport (3.99); // this block reaches the end of the first preview
+    const int first = p.getPreviewGeneration ();
+    head.onAsk = [&p] { p.startPreviewRunForTest (8.0, 12.0, false, 3); };
+    rig.run ();
+    EXPECT_EQ (p.getPreviewGeneration (), first + 1);
+    EXPECT_TRUE (p.isPreviewActive ());
+    EXPECT_TRUE (p.isOwnTransportPlaying ());
+    EXPECT_EQ (p.getOwnPosition (), 8.0) << "the new preview keeps its start";
+
+    RenderLog log;
+    log.attach (p);
+    rig.run ();
+    ASSERT_EQ (log.renders.size (), 1u);
+    EXPECT_NEAR (log.renders[0].start, 8.0, 1e-12);
+    EXPECT_TRUE (p.isPreviewActive ());
+}
+
+TEST (ProcessorPreview, APreviewCountsNoMetronomeAndPlaysWithoutThePlayOffset)
+{
+    struct Case
+    {
+        bool preview;
+        int clicks;
+        double renderStart;
+    };
+    for (auto c : {Case{false, 1, 0.2}, Case{true, 0, 0.0}})
+    {
+        const auto start = [&c] (QuirkstaveAudioProcessor& p)
+        {
+            p.setLoopRange (0.0, 16.0);
+            if (c.preview)
+                p.startPreviewRunForTest (0.0, 4.0, false, 0);
+            else
+                p.startOwnTransport (0.0);
+        };
+
+        ProcessorRig clicked (Edition::instrument, 48000.0, 480); // 0.02 beats a block
+        auto& s = clicked.processor.getSketchSettings ();
+        s.metronomeOn = true;
+        s.metroSound = 2;
+        s.midiClickCh = 10;
+        start (clicked.processor);
+        int clicks = 0;
+        for (const auto& m : notesOn (clicked.run (), 10))
+            clicks += m.isNoteOn ();
+        int ticks = 0;
+        clicked.processor.getMetronomeTicks ().drain ([&ticks] (const auto&) { ++ticks; });
+        EXPECT_EQ (clicks, c.clicks) << "preview " << c.preview;
+        EXPECT_EQ (ticks, c.clicks) << "preview " << c.preview;
+
+        ProcessorRig early (Edition::instrument, 48000.0, 480);
+        early.processor.getSketchSettings ().playOffsetMs = -100; // 0.2 beats early at 120 bpm
+        RenderLog log;
+        log.attach (early.processor);
+        start (early.processor);
+        early.run ();
+        ASSERT_EQ (log.renders.size (), 1u);
+        EXPECT_NEAR (log.renders[0].start, c.renderStart, 1e-9) << "preview " << c.preview;
+    }
+}
