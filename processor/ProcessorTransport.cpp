@@ -199,6 +199,9 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
         r.loopEnd = hostLoopEnd - offset;
     }
 
+    r.blockStart = r.start;
+    r.blockLength = r.length;
+
     // Play offset: the render runs ahead of (or behind) the block by a fixed time.
     const int offsetMs = sketch.playOffsetMs.load ();
     const double o = (r.playing && offsetMs != 0 && ! r.preview) ? -offsetMs * 0.001 * tempo / 60.0 : 0.0;
@@ -261,7 +264,7 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
                             ? (r.split ? r.loopStart + r.length - (r.loopEnd - r.start) : r.start + r.length)
                             : -1.0;
     if (r.playing && ! previousPlaying && ! r.preview)
-        playStartPosition = r.start;
+        playStartPosition = r.blockStart;
     previousPlaying = r.playing;
     return r;
 }
@@ -336,14 +339,16 @@ void QuirkstaveAudioProcessor::runMetronome (const BlockRange& r, int numSamples
     if (r.preview)
         return; // an audition is not counted in
 
+    // The click keeps to the block, not to notes moved by the play offset.
     const double beat = r.beatLength;
-    const int k = (int) std::ceil (r.start / beat - 1e-9);
-    if (k < 0 || k == lastMetronomeTick || k * beat >= r.start + r.length)
+    const int k = (int) std::ceil (r.blockStart / beat - 1e-9);
+    if (k < 0 || k == lastMetronomeTick || k * beat >= r.blockStart + r.blockLength)
         return;
     lastMetronomeTick = k;
-    const int d = numSamples > 0 ? juce::jlimit (0, numSamples - 1,
-                                                 (int) std::round (numSamples * (k * beat - r.start) / r.length))
-                                 : 0;
+    const int d = numSamples > 0 && r.blockLength > 0.0
+                      ? juce::jlimit (0, numSamples - 1,
+                                      (int) std::round (numSamples * (k * beat - r.blockStart) / r.blockLength))
+                      : 0;
     const int beatsPerBar = juce::jmax (1, getTimeSignature ().first);
     const int beatInBar = k % beatsPerBar;
     metronomeTicks.push (

@@ -411,7 +411,8 @@ private:
     void runTimedRing ();
     struct BlockRange
     {
-        double start = 0.0, length = 0.0;
+        double start = 0.0, length = 0.0;           // what the notes render, play offset included
+        double blockStart = 0.0, blockLength = 0.0; // where the block itself lies
         bool playing = false;
         bool split = false;
         double loopStart = 0.0, loopEnd = 0.0;

@@ -68,6 +68,33 @@ TEST (ProcessorBlock, MidiMetronomeNoteOffLandsInTheFirstStoppedBlock)
     EXPECT_EQ (stopped.back ().getNoteNumber (), 44);
 }
 
+TEST (ProcessorBlock, MetronomeKeepsToTheBlockWhileAPlayOffsetMovesTheNotes)
+{
+    std::vector<int> clickBlocks;
+    for (const int offsetMs : {0, -100, 100})
+    {
+        ProcessorRig rig (Edition::instrument, 48000.0, 480); // 0.02 beats a block
+        auto& s = rig.processor.getSketchSettings ();
+        s.metronomeOn = true;
+        s.metroSound = 2;
+        s.midiClickCh = 10;
+        s.playOffsetMs = offsetMs;
+        rig.processor.setLoopRange (0.0, 16.0);
+        rig.processor.startOwnTransport (0.5);
+        int clickBlock = -1;
+        for (int i = 0; i < 40 && clickBlock < 0; ++i)
+            for (const auto& m : notesOn (rig.run (), 10))
+                if (m.isNoteOn ())
+                    clickBlock = i;
+        clickBlocks.push_back (clickBlock);
+    }
+    // Beat 1 lies 25 blocks after 0.5 (the last sample of block 24 once the sums round); the notes
+    // of an offset of 100 ms render 10 blocks away from it.
+    EXPECT_NEAR (clickBlocks[0], 25, 1);
+    EXPECT_EQ (clickBlocks[1], clickBlocks[0]);
+    EXPECT_EQ (clickBlocks[2], clickBlocks[0]);
+}
+
 TEST (ProcessorBlock, PlaysThePublishedNotesAsMpeAndAsMonoBend)
 {
     struct Case
