@@ -1,5 +1,7 @@
 #pragma once
 
+#include <juce_core/juce_core.h>
+
 #include <atomic>
 #include <cstdint>
 
@@ -11,17 +13,19 @@ class PreviewRunFlag
 public:
     bool load () const noexcept { return (word.load () & 1u) != 0; }
 
-    /** Any thread. Clearing always succeeds; setting marks the preview of the stored start count. */
-    PreviewRunFlag& operator= (bool on) noexcept
+    /** Any thread. Only clears: setting goes through start(), or the flag could name a stale start
+        count that no end ever matches. */
+    PreviewRunFlag& operator= ([[maybe_unused]] bool on) noexcept
     {
-        if (on)
-            word.fetch_or (1u);
-        else
-            word.fetch_and (~(std::uint64_t) 1u);
+        jassert (! on);
+        word.fetch_and (~(std::uint64_t) 1u);
         return *this;
     }
 
-    /** Message thread: the preview of this start count runs. */
+    /** Message thread. A start stores, in this order: the own position and the span; the incremented
+        start count and then this; last the own transport's playing flag. A block that reads the new
+        count therefore sees the new position, and a block that stops the transport for the previous
+        preview afterwards sees the new count and sets the transport playing again. */
     void start (int generation) noexcept { word.store (pack (generation) | 1u); }
 
     /** Audio thread: clears the flag only while it still belongs to the preview of that start count. */

@@ -172,7 +172,10 @@ void QuirkstaveAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& a
 {
     // A host bypass: stop the own transport once, then stay silent like a suspended block.
     if (! bypassLatch)
+    {
         stopOwnTransport ();
+        previewActive = false;
+    }
     bypassLatch = true;
     silence (audio, midi);
 }
@@ -208,7 +211,10 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     if (isSuspended () || (bypass != nullptr && bypass->getValue () >= 0.5f))
     {
         if (! bypassLatch)
+        {
             stopOwnTransport ();
+            previewActive = false;
+        }
         bypassLatch = true;
         silence (audio, midi);
         return;

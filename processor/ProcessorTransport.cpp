@@ -16,7 +16,10 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
     if (trigger >= 0.5f && lastPlayTrigger < 0.5)
         startOwnTransport (0.0);
     else if (trigger < 0.5f && lastPlayTrigger >= 0.5)
+    {
         stopOwnTransport ();
+        previewActive = false;
+    }
     lastPlayTrigger = trigger;
 
     const int stateNumber = stateNumberFromParameter (stateSelect->get ());
@@ -110,7 +113,7 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
         r.playing = true;
         r.start = ownStart;
         double next = r.start + r.length;
-        bool wrapped = false, keepPosition = false;
+        bool wrapped = false;
         if (previewSpan)
         {
             if (next >= previewTo && previewLoops)
@@ -123,9 +126,14 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
                 // Fails when the preview was stopped or another one started meanwhile: that one
                 // keeps the transport.
                 if (previewActive.endIfStartedAs (previewRun))
+                {
+                    if (previewEndClaimedForTest)
+                        previewEndClaimedForTest ();
                     stopOwnTransport ();
-                else
-                    keepPosition = true;
+                    // A start since the claim may have set the transport playing before this stop.
+                    if (previewGeneration.load () != previewRun && previewActive.load ())
+                        ownPlaying = true;
+                }
             }
         }
         else if (sectionOn && next >= loop.sectionEnd)
@@ -140,8 +148,7 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
         }
         // A start from another thread since the read above wins over this advance.
         auto expected = ownStart;
-        if (! keepPosition)
-            ownPosition.compare_exchange_strong (expected, next);
+        ownPosition.compare_exchange_strong (expected, next);
         wrappedFlag = wrapped;
     }
 
@@ -271,12 +278,12 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
 
 void QuirkstaveAudioProcessor::startPreviewRunForTest (double start, double end, bool loop, int id) noexcept
 {
+    ownPosition = start; // a stop request raised for an earlier preview stays: its notes end first
     previewStart = start;
     previewEnd = end;
     previewLoop = loop ? 1 : 0;
     previewId = id;
     previewActive.start (++previewGeneration);
-    ownPosition = start; // a stop request raised for an earlier preview stays: its notes end first
     ownPlaying = true;
 }
 
@@ -455,7 +462,7 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
 
     if (scope.active.load (std::memory_order_relaxed))
     {
-        scope.capture (audio, range.start, range.playing, playHead.tempo.load (), currentSampleRate);
+        scope.capture (audio, range.blockStart, range.playing, playHead.tempo.load (), currentSampleRate);
         // The display shows the pitch that sounds, which only the built-in synth shifts.
         const bool synthSounds =
             edition != Edition::midiEffect && ! synthHost.isPluginLoaded () && blockInstrumentMode == 1;

@@ -359,6 +359,9 @@ public:
 
     /** Sees every note render of the block (start, end, samples, playing), after the engine. */
     std::function<void (juce::MidiBuffer&, double, double, int, bool)> noteRendererForTest;
+    /** Let a test act as the message thread at two moments of the block: right after a one-shot
+        preview's end was claimed, and between the reads of the learn counter around the armed cue. */
+    std::function<void ()> previewEndClaimedForTest, learnCueReadForTest;
 
     struct GateKey
     {

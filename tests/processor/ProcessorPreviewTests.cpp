@@ -2,6 +2,7 @@
 
 #include <functional>
 #include <utility>
+#include <vector>
 
 using namespace quirkstave::test;
 using Edition = QuirkstaveAudioProcessor::Edition;
@@ -79,28 +80,88 @@ TEST (ProcessorPreview, APreviewPastTheSketchLoopPlaysToItsOwnEnd)
         EXPECT_GE (r.start, 12.0 - 1e-9) << "the loop of the sketch does not pull the preview back";
 }
 
-TEST (ProcessorPreview, APreviewStartedDuringTheBlockIsNotEndedByThePreviousOnesEnd)
+TEST (ProcessorPreview, APreviewStartedWhileThePreviousOneEndsKeepsTheTransport)
 {
-    ProcessorRig rig (Edition::instrument, 48000.0, 480);
-    auto& p = rig.processor;
-    ActingHostHead head;
-    p.setPlayHead (&head);
-    p.startPreviewRunForTest (3.0, 4.0, false, 3);
-    p.startOwnTransport (3.99); // this block reaches the end of the first preview
-    const int first = p.getPreviewGeneration ();
-    head.onAsk = [&p] { p.startPreviewRunForTest (8.0, 12.0, false, 3); };
-    rig.run ();
-    EXPECT_EQ (p.getPreviewGeneration (), first + 1);
-    EXPECT_TRUE (p.isPreviewActive ());
-    EXPECT_TRUE (p.isOwnTransportPlaying ());
-    EXPECT_EQ (p.getOwnPosition (), 8.0) << "the new preview keeps its start";
+    // The new start lands before the block reads the preview, or between the block's claim of the
+    // old one's end and its stop of the transport.
+    for (const bool atTheClaim : {false, true})
+    {
+        ProcessorRig rig (Edition::instrument, 48000.0, 480);
+        auto& p = rig.processor;
+        ActingHostHead head;
+        p.setPlayHead (&head);
+        p.startPreviewRunForTest (3.0, 4.0, false, 3);
+        p.startOwnTransport (3.99); // this block reaches the end of the first preview
+        const int first = p.getPreviewGeneration ();
+        const auto startNext = [&p] { p.startPreviewRunForTest (8.0, 12.0, false, 3); };
+        if (atTheClaim)
+            p.previewEndClaimedForTest = startNext;
+        else
+            head.onAsk = startNext;
+        rig.run ();
+        p.previewEndClaimedForTest = nullptr;
+        EXPECT_EQ (p.getPreviewGeneration (), first + 1) << "at the claim " << atTheClaim;
+        EXPECT_TRUE (p.isPreviewActive ()) << "at the claim " << atTheClaim;
+        EXPECT_TRUE (p.isOwnTransportPlaying ()) << "at the claim " << atTheClaim;
+        EXPECT_EQ (p.getOwnPosition (), 8.0) << "the new preview keeps its start; at the claim " << atTheClaim;
 
-    RenderLog log;
-    log.attach (p);
-    rig.run ();
-    ASSERT_EQ (log.renders.size (), 1u);
-    EXPECT_NEAR (log.renders[0].start, 8.0, 1e-12);
-    EXPECT_TRUE (p.isPreviewActive ());
+        // A stop raised for the old preview ends its notes first; then the new one plays.
+        RenderLog log;
+        log.attach (p);
+        for (int i = 0; i < 2 && log.renders.empty (); ++i)
+            rig.run ();
+        ASSERT_EQ (log.renders.size (), 1u) << "at the claim " << atTheClaim;
+        EXPECT_NEAR (log.renders[0].start, 8.0, 1e-12) << "at the claim " << atTheClaim;
+        EXPECT_TRUE (p.isPreviewActive ()) << "at the claim " << atTheClaim;
+    }
+}
+
+TEST (ProcessorPreview, AStopThatBypassesThePreviewEndsItToo)
+{
+    struct Case
+    {
+        const char* what;
+        std::function<void (ProcessorRig&)> stop;
+    };
+    const std::vector<Case> cases{
+        {"a suspended block",
+         [] (ProcessorRig& rig)
+         {
+             rig.processor.suspendProcessing (true);
+             rig.run ();
+             rig.processor.suspendProcessing (false);
+         }},
+        {"a host bypass",
+         [] (ProcessorRig& rig)
+         {
+             juce::MidiBuffer midi;
+             rig.processor.processBlockBypassed (rig.audio, midi);
+         }},
+        {"play_trigger released",
+         [] (ProcessorRig& rig)
+         {
+             rig.processor.getPlayTriggerParameter ()->setValueNotifyingHost (0.0f);
+             rig.run ();
+         }},
+    };
+    for (const auto& c : cases)
+    {
+        ProcessorRig rig (Edition::instrument, 48000.0, 480); // 0.02 beats a block
+        auto& p = rig.processor;
+        p.getPlayTriggerParameter ()->setValueNotifyingHost (1.0f);
+        rig.run ();
+        p.startPreviewRunForTest (8.0, 12.0, false, 0);
+        rig.run ();
+        c.stop (rig);
+        EXPECT_FALSE (p.isOwnTransportPlaying ()) << c.what;
+        EXPECT_FALSE (p.isPreviewActive ()) << c.what;
+
+        // A plain start afterwards follows the sketch's loop, not the old preview's span.
+        p.setLoopRange (0.0, 4.0);
+        p.startOwnTransport (3.99);
+        rig.run ();
+        EXPECT_NEAR (p.getOwnPosition (), 0.01, 1e-9) << c.what;
+    }
 }
 
 TEST (ProcessorPreview, APreviewCountsNoMetronomeAndPlaysWithoutThePlayOffset)

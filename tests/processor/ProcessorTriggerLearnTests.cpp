@@ -70,6 +70,24 @@ TEST (TriggerLearn, NothingIsPostedUnlessACueIsArmedAndSettled)
     }
 }
 
+TEST (TriggerLearn, ACueArmedWhileTheBlockReadsTheArmedCuePostsNothing)
+{
+    ProcessorRig rig;
+    auto& p = rig.processor;
+    armLearn (p, 2);
+    p.learnCueReadForTest = [&p] { armLearn (p, 3); }; // the editor arms another cue meanwhile
+    rig.run (hostNotes ());
+    p.learnCueReadForTest = nullptr;
+    EXPECT_FALSE (p.pendingLearn.full.load ()) << "a learn the tick would drop does not fill the mailbox";
+
+    rig.run (hostNotes ());
+    ASSERT_TRUE (p.pendingLearn.full.load ());
+    EXPECT_EQ (p.pendingLearn.cue, 3);
+    int cue = -1, note = -1;
+    EXPECT_TRUE (p.takePendingTriggerLearn (16, cue, note));
+    EXPECT_EQ (cue, 3);
+}
+
 TEST (TriggerLearn, TheInterfaceRingIsLookedAtWithoutTakingItsNotes)
 {
     ProcessorRig rig;
