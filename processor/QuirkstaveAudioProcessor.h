@@ -294,6 +294,8 @@ public:
     bool applyBitwigPerNoteSetting (bool on) noexcept;
     bool getBitwigPerNote () const noexcept { return bitwigPerNote.load (); }
     bool isBitwigPerNoteActive () const noexcept { return bitwigPerNoteActive.load (); }
+    /** Test seam: per-note output as in Bitwig Studio, which no test host is. */
+    void setPerNoteActiveForTest (bool on) noexcept { bitwigPerNoteActive = on; }
     bool supportsNoteDialectClap (bool isInput) const noexcept override { return ! isInput && isBitwigHost (); }
     bool prefersNoteDialectClap (bool isInput) const noexcept override
     {

@@ -14,6 +14,8 @@ struct MidiEventQueue
         uint16_t type = 0;
         uint32_t time = 0;
         uint8_t data[3]{};
+        int noteId = -1, channel = -1, key = -1, expression = -1;
+        double value = 0.0;
     };
     std::vector<Event> events;
     clap_output_events_t queue{this, &MidiEventQueue::tryPush};
@@ -25,6 +27,22 @@ struct MidiEventQueue
         e.time = header->time;
         if (header->type == CLAP_EVENT_MIDI)
             std::memcpy (e.data, reinterpret_cast<const clap_event_midi_t*> (header)->data, 3);
+        if (header->type == CLAP_EVENT_NOTE_ON || header->type == CLAP_EVENT_NOTE_OFF)
+        {
+            const auto* n = reinterpret_cast<const clap_event_note_t*> (header);
+            e.noteId = n->note_id;
+            e.channel = n->channel;
+            e.key = n->key;
+            e.value = n->velocity;
+        }
+        if (header->type == CLAP_EVENT_NOTE_EXPRESSION)
+        {
+            const auto* n = reinterpret_cast<const clap_event_note_expression_t*> (header);
+            e.noteId = n->note_id;
+            e.channel = n->channel;
+            e.expression = n->expression_id;
+            e.value = n->value;
+        }
         static_cast<MidiEventQueue*> (list->ctx)->events.push_back (e);
         return true;
     }
@@ -77,5 +95,59 @@ TEST (ProcessorClap, TheBlockOutputLeavesAsMidiEventsAtTheWrappersOffset)
         EXPECT_EQ (host.events[i].data[0], status[i]);
     }
     EXPECT_EQ (host.events[1].data[2], 0); // a two-byte message has a zero third byte
+    EXPECT_FALSE (caps.supportsOutboundEvents ());
+}
+
+TEST (ProcessorClap, PerNoteOutputTranslatesWithTheSketchsBendRangesAndMode)
+{
+    QuirkstaveAudioProcessor processor;
+    clap_juce_extensions::clap_juce_audio_processor_capabilities& caps = processor;
+    auto& s = processor.getSketchSettings ();
+    s.mpePitchBendRange = 24;
+    s.mpeManagerBendRange = 3;
+    processor.setPerNoteActiveForTest (true);
+    EXPECT_TRUE (caps.supportsOutboundEvents ());
+
+    MidiEventQueue host;
+    juce::MidiBuffer out;
+    out.addEvent (juce::MidiMessage::pitchWheel (1, 16383), 0); // master channel: the master range
+    out.addEvent (juce::MidiMessage::pitchWheel (2, 12288), 0); // member channel: half up of 24
+    out.addEvent (juce::MidiMessage::noteOn (2, 64, (juce::uint8) 127), 1);
+    caps.addOutboundEventsToQueue (&host.queue, out, 0);
+
+    int allNotesOff = 0;
+    const MidiEventQueue::Event* tuning = nullptr;
+    for (const auto& e : host.events)
+    {
+        if (e.type == CLAP_EVENT_MIDI && (e.data[0] & 0xf0) == 0xb0 && e.data[1] == 123)
+            ++allNotesOff;
+        if (e.type == CLAP_EVENT_NOTE_EXPRESSION && e.expression == CLAP_NOTE_EXPRESSION_TUNING)
+            tuning = &e;
+    }
+    EXPECT_EQ (allNotesOff, 16) << "switching to per-note output silences every channel once";
+    ASSERT_NE (tuning, nullptr);
+    EXPECT_NEAR (tuning->value, 12.0 + 3.0 * 8191.0 / 8192.0, 1e-9);
+    EXPECT_TRUE (caps.supportsOutboundEvents ());
+
+    // MonoBend output takes its own range on channel 1.
+    s.midiOutputMode = 1;
+    s.monoBendRange = 7;
+    host.events.clear ();
+    juce::MidiBuffer mono;
+    mono.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    mono.addEvent (juce::MidiMessage::pitchWheel (1, 0), 1);
+    caps.addOutboundEventsToQueue (&host.queue, mono, 0);
+    ASSERT_FALSE (host.events.empty ());
+    EXPECT_EQ (host.events.back ().expression, CLAP_NOTE_EXPRESSION_TUNING);
+    EXPECT_NEAR (host.events.back ().value, -7.0, 1e-9);
+
+    // Leaving per-note output ends the translated notes and the dialect.
+    processor.setPerNoteActiveForTest (false);
+    host.events.clear ();
+    caps.addOutboundEventsToQueue (&host.queue, {}, 0);
+    int noteOffs = 0;
+    for (const auto& e : host.events)
+        noteOffs += e.type == CLAP_EVENT_NOTE_OFF ? 1 : 0;
+    EXPECT_EQ (noteOffs, 2);
     EXPECT_FALSE (caps.supportsOutboundEvents ());
 }
