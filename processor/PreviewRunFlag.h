@@ -1,7 +1,5 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
-
 #include <atomic>
 #include <cstdint>
 
@@ -13,14 +11,8 @@ class PreviewRunFlag
 public:
     bool load () const noexcept { return (word.load () & 1u) != 0; }
 
-    /** Any thread. Only clears: setting goes through start(), or the flag could name a stale start
-        count that no end ever matches. */
-    PreviewRunFlag& operator= ([[maybe_unused]] bool on) noexcept
-    {
-        jassert (! on);
-        word.fetch_and (~(std::uint64_t) 1u);
-        return *this;
-    }
+    /** Any thread. Setting goes through start(), so the flag never names a stale start count. */
+    void clear () noexcept { word.fetch_and (~(std::uint64_t) 1u); }
 
     /** Message thread. A start stores, in this order: the own position and the span; the incremented
         start count and then this; last the own transport's playing flag. A block that reads the new

@@ -174,7 +174,7 @@ void QuirkstaveAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& a
     if (! bypassLatch)
     {
         stopOwnTransport ();
-        previewActive = false;
+        previewActive.clear ();
     }
     bypassLatch = true;
     silence (audio, midi);
@@ -213,7 +213,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
         if (! bypassLatch)
         {
             stopOwnTransport ();
-            previewActive = false;
+            previewActive.clear ();
         }
         bypassLatch = true;
         silence (audio, midi);

@@ -18,7 +18,7 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
     else if (trigger < 0.5f && lastPlayTrigger >= 0.5)
     {
         stopOwnTransport ();
-        previewActive = false;
+        previewActive.clear ();
     }
     lastPlayTrigger = trigger;
 
@@ -103,7 +103,7 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
         if (ownWasPlaying)
         {
             ownPlaying = false;
-            previewActive = false;
+            previewActive.clear ();
             stopRequest = true;
             playStartPosition = p;
         }
