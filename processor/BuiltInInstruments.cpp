@@ -32,7 +32,7 @@ bool SoundFontPlayer::loadFont (const juce::String& path, juce::String& error)
         return false;
     }
     // No SoundFont reader yet: the file is remembered as a one-preset font.
-    filePath = path;
+    setFilePath (path);
     loaded = true;
     presetCount = 1;
     return true;
@@ -45,6 +45,7 @@ bool BuiltInSampler::loadSample (const juce::File& file)
     const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
     if (reader == nullptr || reader->lengthInSamples < 1 || reader->numChannels < 1)
         return false;
+    const juce::ScopedLock sl (lock);
     samplePath = file.getFullPathName ();
     sampleFrames = reader->lengthInSamples;
     settings = {};
@@ -54,48 +55,103 @@ bool BuiltInSampler::loadSample (const juce::File& file)
 
 void BuiltInSampler::clear ()
 {
+    const juce::ScopedLock sl (lock);
     samplePath.clear ();
     sampleFrames = 0;
     settings = {};
 }
 
+int BuiltInSampler::clampToSample (int frame) const noexcept
+{
+    const auto frames = (int) juce::jmin (sampleFrames, (juce::int64) std::numeric_limits<int>::max ());
+    return juce::jlimit (0, frames, frame);
+}
+
 void BuiltInSampler::setRootNote (int note)
 {
-    if (hasSample ())
+    const juce::ScopedLock sl (lock);
+    if (sampleFrames > 0)
         settings.rootNote = juce::jlimit (0, 127, note);
-}
-
-void BuiltInSampler::setOctave (int octave)
-{
-    if (hasSample ())
-        settings.octave = octave;
-}
-
-void BuiltInSampler::setSemitone (int semitones)
-{
-    if (hasSample ())
-        settings.semitone = semitones;
 }
 
 void BuiltInSampler::setLoopStart (int start, int end)
 {
-    if (! hasSample ())
+    const juce::ScopedLock sl (lock);
+    if (sampleFrames < 1)
         return;
-    const auto frames = (int) juce::jmin (sampleFrames, (juce::int64) std::numeric_limits<int>::max ());
-    settings.loopStart = juce::jlimit (0, frames, start);
-    settings.loopEnd = juce::jlimit (0, frames, end);
+    settings.loopStart = clampToSample (start);
+    settings.loopEnd = clampToSample (end);
+}
+
+void BuiltInSampler::setPlayRange (int start, int end)
+{
+    const juce::ScopedLock sl (lock);
+    if (sampleFrames < 1)
+        return;
+    settings.playStart = clampToSample (start);
+    settings.playEnd = clampToSample (end);
 }
 
 void BuiltInSampler::setLoopMode (int mode)
 {
-    if (hasSample ())
-        settings.loopMode = mode;
+    const juce::ScopedLock sl (lock);
+    if (sampleFrames > 0)
+        settings.loopMode = juce::jmax (0, mode);
 }
 
 void BuiltInSampler::setLoopCrossfade (int frames)
 {
-    if (hasSample ())
-        settings.loopCrossfade = frames;
+    const juce::ScopedLock sl (lock);
+    if (sampleFrames > 0)
+        settings.loopCrossfade = juce::jmax (-1, frames);
+}
+
+void BuiltInSampler::setLevel (double dB)
+{
+    const juce::ScopedLock sl (lock);
+    sound.levelDb = std::isfinite (dB) ? juce::jlimit (-96.0, 24.0, dB) : 0.0;
+}
+
+void BuiltInSampler::setOctave (int octave)
+{
+    const juce::ScopedLock sl (lock);
+    sound.octave = juce::jlimit (-maxOctave, maxOctave, octave);
+}
+
+void BuiltInSampler::setSemitone (int semitones)
+{
+    const juce::ScopedLock sl (lock);
+    sound.semitone = juce::jlimit (-maxSemitone, maxSemitone, semitones);
+}
+
+BuiltInSampler::Snapshot BuiltInSampler::snapshot () const
+{
+    const juce::ScopedLock sl (lock);
+    return {samplePath, sampleFrames, settings, sound};
+}
+
+bool BuiltInSampler::hasSample () const
+{
+    const juce::ScopedLock sl (lock);
+    return sampleFrames > 0;
+}
+
+juce::String BuiltInSampler::getSamplePath () const
+{
+    const juce::ScopedLock sl (lock);
+    return samplePath;
+}
+
+BuiltInSampler::Settings BuiltInSampler::getSettings () const
+{
+    const juce::ScopedLock sl (lock);
+    return settings;
+}
+
+BuiltInSampler::Sound BuiltInSampler::getSound () const
+{
+    const juce::ScopedLock sl (lock);
+    return sound;
 }
 
 double BuiltInSynth::soundingOffsetSemitones () const noexcept

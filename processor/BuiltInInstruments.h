@@ -64,7 +64,10 @@ public:
     double soundingOffsetSemitones () const noexcept;
 };
 
-/** Stand-in sampler: it reads an audio file's format but keeps no audio, so it plays silence. */
+/** Stand-in sampler: it reads an audio file's format but keeps no audio, so it plays silence.
+
+    Its file and settings are read by state saving on whatever thread the host uses, so they sit
+    behind a lock that the audio thread never takes. */
 class BuiltInSampler : public SilentInstrument
 {
 public:
@@ -73,10 +76,27 @@ public:
     struct Settings
     {
         int rootNote = 60;
-        int octave = 0, semitone = 0;
         int loopStart = 0, loopEnd = 0; // no loop while start >= end
+        int playStart = 0, playEnd = 0; // the whole sample while start >= end
         int loopMode = 0;
         int loopCrossfade = -1; // none
+    };
+
+    /** The sound settings, kept whether or not a sample is loaded. */
+    struct Sound
+    {
+        double levelDb = 0.0;
+        int octave = 0, semitone = 0;
+    };
+    static constexpr int maxOctave = 8, maxSemitone = 48;
+
+    /** A consistent copy of everything the sketch keeps. */
+    struct Snapshot
+    {
+        juce::String path;
+        juce::int64 frames = 0;
+        Settings settings;
+        Sound sound;
     };
 
     void setBendRanges (int mpe, int mono, bool monoBend) noexcept
@@ -91,26 +111,35 @@ public:
     void clear ();
     // message thread; without a sample these change nothing
     void setRootNote (int note);
-    void setOctave (int octave);
-    void setSemitone (int semitones);
     void setLoopStart (int start, int end); // the loop region, clamped to the sample
+    void setPlayRange (int start, int end); // the played region, clamped to the sample
     void setLoopMode (int mode);
     void setLoopCrossfade (int frames);
+    // any thread but the audio thread
+    void setLevel (double dB);
+    void setOctave (int octave);
+    void setSemitone (int semitones);
 
-    bool hasSample () const noexcept { return sampleFrames > 0; }
-    const juce::String& getSamplePath () const noexcept { return samplePath; }
-    juce::int64 getSampleFrames () const noexcept { return sampleFrames; }
-    const Settings& getSettings () const noexcept { return settings; }
-    int getLoadCount () const noexcept { return loadCount; }
+    // any thread but the audio thread
+    Snapshot snapshot () const;
+    bool hasSample () const;
+    juce::String getSamplePath () const;
+    Settings getSettings () const;
+    Sound getSound () const;
+    int getLoadCount () const noexcept { return loadCount.load (); }
 
     std::atomic<int> mpeRange{48}, monoRange{12};
     std::atomic<bool> isMonoBend{false};
 
 private:
+    int clampToSample (int frame) const noexcept;
+
+    juce::CriticalSection lock;
     juce::String samplePath;
     juce::int64 sampleFrames = 0;
     Settings settings;
-    int loadCount = 0;
+    Sound sound;
+    std::atomic<int> loadCount{0};
 };
 
 /** The two bend setters that the SoundFont player and the kit share. */
@@ -132,20 +161,33 @@ class SoundFontPlayer : public TwoRangeInstrument
 {
 public:
     bool loadFont (const juce::String& path, juce::String& error);
-    void selectPreset (int index) { selectedPreset = juce::jlimit (0, juce::jmax (0, presetCount - 1), index); }
-    void setFilePath (const juce::String& path) { filePath = path; }
+    void selectPreset (int index) { selectedPreset = juce::jlimit (0, juce::jmax (0, presetCount.load () - 1), index); }
+    void setFilePath (const juce::String& path)
+    {
+        const juce::ScopedLock sl (pathLock);
+        filePath = path;
+    }
+    // any thread but the audio thread: state saving may run on the host's own thread
+    juce::String getFilePath () const
+    {
+        const juce::ScopedLock sl (pathLock);
+        return filePath;
+    }
     void unloadFont ()
     {
-        filePath.clear ();
+        setFilePath ({});
         loaded = false;
         presetCount = 0;
     }
 
+    std::atomic<bool> loaded{false};
+    std::atomic<int> presetCount{0};
+    std::atomic<int> selectedPreset{0};
+    std::atomic<bool> presetChanged{false};
+
+private:
+    juce::CriticalSection pathLock;
     juce::String filePath;
-    bool loaded = false;
-    int presetCount = 0;
-    int selectedPreset = 0;
-    bool presetChanged = false;
 };
 
 class BuiltInKit : public TwoRangeInstrument

@@ -5,9 +5,18 @@
 PluginScanner::PluginScanner ()
 {
     state->scanner = this;
-    firstWorker = std::thread ([this] { waitForStop (); });
-    secondWorker = std::thread ([this] { waitForStop (); });
-    callbackWorker = std::thread ([this] { deliverResults (); });
+    try
+    {
+        firstWorker = std::thread ([this] { waitForStop (); });
+        secondWorker = std::thread ([this] { waitForStop (); });
+        callbackWorker = std::thread ([this] { deliverResults (); });
+    }
+    catch (...)
+    {
+        // A thread that could not start: the started ones must be joined before unwinding.
+        shutdown ();
+        throw;
+    }
 }
 
 PluginScanner::~PluginScanner ()

@@ -21,52 +21,88 @@ namespace quirkstave::state
 {
 void writeSampler (QuirkstaveAudioProcessor& p, juce::XmlElement& root)
 {
-    const auto& sampler = p.getBuiltInSampler ();
-    const auto& path = sampler.getSamplePath ();
-    if (juce::File::isAbsolutePath (path) && juce::File (path).existsAsFile ())
-        root.setAttribute ("bisSmpFile", path);
-    const auto& s = sampler.getSettings ();
+    auto snap = p.getBuiltInSampler ().snapshot ();
+    bool pending = false;
+    {
+        // A restore whose job has not run yet: the sketch is what was restored, not what plays.
+        const juce::ScopedLock sl (p.pendingSamplerLock);
+        if (p.pendingSampler.active && p.pendingSampler.token == p.samplerLoadToken.load ())
+        {
+            pending = true;
+            snap.path = p.pendingSampler.path;
+            snap.settings = p.pendingSampler.settings;
+        }
+    }
+    if (pending ? snap.path.isNotEmpty ()
+                : (juce::File::isAbsolutePath (snap.path) && juce::File (snap.path).existsAsFile ()))
+        root.setAttribute ("bisSmpFile", snap.path);
+    const auto& s = snap.settings;
     root.setAttribute ("bisSmpRoot", s.rootNote);
-    root.setAttribute ("bisSmpOct", s.octave);
-    root.setAttribute ("bisSmpSemi", s.semitone);
+    root.setAttribute ("bisSmpLoopMode", s.loopMode);
     root.setAttribute ("bisSmpLoopStart", s.loopStart);
     root.setAttribute ("bisSmpLoopEnd", s.loopEnd);
-    root.setAttribute ("bisSmpLoopMode", s.loopMode);
+    root.setAttribute ("bisSmpStart", s.playStart);
+    root.setAttribute ("bisSmpEnd", s.playEnd);
+    root.setAttribute ("bisSmpOct", snap.sound.octave);
+    root.setAttribute ("bisSmpSemi", snap.sound.semitone);
+    root.setAttribute ("bisSmpLevel", snap.sound.levelDb);
     root.setAttribute ("bisSmpXfade", s.loopCrossfade);
 }
 
 void readSampler (QuirkstaveAudioProcessor& p, const juce::XmlElement& root)
 {
+    auto& sampler = p.getBuiltInSampler ();
+    // The sound settings do not depend on the sample; an older sketch without them keeps the current ones.
+    if (root.hasAttribute ("bisSmpLevel"))
+    {
+        const double level = root.getDoubleAttribute ("bisSmpLevel", 0.0);
+        sampler.setLevel (std::isfinite (level) ? level : 0.0);
+        sampler.setOctave (clampedInt (root, "bisSmpOct", 0, -BuiltInSampler::maxOctave, BuiltInSampler::maxOctave));
+        sampler.setSemitone (
+            clampedInt (root, "bisSmpSemi", 0, -BuiltInSampler::maxSemitone, BuiltInSampler::maxSemitone));
+    }
+
     // Decoding waits for the message thread; a later restore makes this one's job stale.
     const int token = ++p.samplerLoadToken;
-    juce::WeakReference<QuirkstaveAudioProcessor> weak (&p);
     const auto path = root.getStringAttribute ("bisSmpFile");
-    if (path.isEmpty ())
+    BuiltInSampler::Settings s;
+    if (path.isNotEmpty ())
     {
-        juce::MessageManager::callAsync (
-            [weak, token]
-            {
-                if (auto* q = weak.get ())
-                    q->clearSamplerOnMessageThread (token);
-            });
+        constexpr int most = std::numeric_limits<int>::max ();
+        const BuiltInSampler::Settings defaults;
+        s.rootNote = clampedInt (root, "bisSmpRoot", defaults.rootNote, 0, 127);
+        s.loopMode = clampedInt (root, "bisSmpLoopMode", defaults.loopMode, 0, most);
+        s.loopStart = clampedInt (root, "bisSmpLoopStart", defaults.loopStart, 0, most);
+        s.loopEnd = clampedInt (root, "bisSmpLoopEnd", defaults.loopEnd, 0, most);
+        s.playStart = clampedInt (root, "bisSmpStart", defaults.playStart, 0, most);
+        s.playEnd = clampedInt (root, "bisSmpEnd", defaults.playEnd, 0, most);
+        s.loopCrossfade = clampedInt (root, "bisSmpXfade", defaults.loopCrossfade, -1, most);
+    }
+
+    if (juce::MessageManager::existsAndIsCurrentThread ())
+    {
+        if (path.isEmpty ())
+            p.clearSamplerOnMessageThread (token);
+        else
+            p.restoreSamplerOnMessageThread (path, s, token);
         return;
     }
 
-    constexpr int most = std::numeric_limits<int>::max ();
-    const BuiltInSampler::Settings defaults;
-    BuiltInSampler::Settings s;
-    s.rootNote = clampedInt (root, "bisSmpRoot", defaults.rootNote, 0, 127);
-    s.octave = clampedInt (root, "bisSmpOct", defaults.octave, -8, 8);
-    s.semitone = clampedInt (root, "bisSmpSemi", defaults.semitone, -48, 48);
-    s.loopStart = clampedInt (root, "bisSmpLoopStart", defaults.loopStart, 0, most);
-    s.loopEnd = clampedInt (root, "bisSmpLoopEnd", defaults.loopEnd, 0, most);
-    s.loopMode = clampedInt (root, "bisSmpLoopMode", defaults.loopMode, 0, most);
-    s.loopCrossfade = clampedInt (root, "bisSmpXfade", defaults.loopCrossfade, -1, most);
+    {
+        const juce::ScopedLock sl (p.pendingSamplerLock);
+        p.pendingSampler = {token, true, path, s};
+    }
+    juce::WeakReference<QuirkstaveAudioProcessor> weak (&p);
     juce::MessageManager::callAsync (
         [weak, path, s, token]
         {
             if (auto* q = weak.get ())
-                q->restoreSamplerOnMessageThread (path, s, token);
+            {
+                if (path.isEmpty ())
+                    q->clearSamplerOnMessageThread (token);
+                else
+                    q->restoreSamplerOnMessageThread (path, s, token);
+            }
         });
 }
 } // namespace quirkstave::state
@@ -82,21 +118,33 @@ void QuirkstaveAudioProcessor::restoreSamplerOnMessageThread (const juce::String
         && sampler.loadSample (juce::File (mapped)))
     {
         sampler.setRootNote (settings.rootNote);
-        sampler.setOctave (settings.octave);
-        sampler.setSemitone (settings.semitone);
+        sampler.setLoopMode (settings.loopMode);
         if (settings.loopStart < settings.loopEnd)
             sampler.setLoopStart (settings.loopStart, settings.loopEnd);
-        sampler.setLoopMode (settings.loopMode);
+        if (settings.playStart < settings.playEnd)
+            sampler.setPlayRange (settings.playStart, settings.playEnd);
         if (settings.loopCrossfade >= 0)
             sampler.setLoopCrossfade (settings.loopCrossfade);
-        return;
     }
-    // A sketch whose sample is gone must not keep playing the previous sketch's sample.
-    sampler.clear ();
+    else
+    {
+        // A sketch whose sample is gone must not keep playing the previous sketch's sample.
+        sampler.clear ();
+    }
+    settlePendingSampler (token);
 }
 
 void QuirkstaveAudioProcessor::clearSamplerOnMessageThread (int token)
 {
-    if (samplerLoadToken.load () == token)
-        builtInSampler.clear ();
+    if (samplerLoadToken.load () != token)
+        return;
+    builtInSampler.clear ();
+    settlePendingSampler (token);
+}
+
+void QuirkstaveAudioProcessor::settlePendingSampler (int token)
+{
+    const juce::ScopedLock sl (pendingSamplerLock);
+    if (pendingSampler.token == token)
+        pendingSampler.active = false;
 }

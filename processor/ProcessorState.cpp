@@ -117,10 +117,10 @@ void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     root.setAttribute ("midiInDev", enabledMidiInputs.joinIntoString ("|"));
     root.setAttribute ("midiOutDev", midiBridge->currentOutputId ());
     root.setAttribute ("midiOutRate", midiBridge->getMaxRate ());
-    if (soundFontPlayer.filePath.isNotEmpty () || soundFontPlayer.loaded)
+    if (const auto fontPath = soundFontPlayer.getFilePath (); fontPath.isNotEmpty () || soundFontPlayer.loaded.load ())
     {
-        root.setAttribute ("bisSfFile", soundFontPlayer.filePath);
-        root.setAttribute ("bisSfPreset", soundFontPlayer.selectedPreset);
+        root.setAttribute ("bisSfFile", fontPath);
+        root.setAttribute ("bisSfPreset", soundFontPlayer.selectedPreset.load ());
     }
     quirkstave::state::writeSampler (*this, root);
 
@@ -379,12 +379,12 @@ void QuirkstaveAudioProcessor::restoreSoundFontOnMessageThread (const juce::Stri
     const auto selectPreset = [&sf, preset]
     {
         int index = preset;
-        if (sf.presetCount > 0)
-            index = juce::jlimit (0, sf.presetCount - 1, index);
+        if (const int count = sf.presetCount.load (); count > 0)
+            index = juce::jlimit (0, count - 1, index);
         sf.selectedPreset = juce::jmax (index, 0);
         sf.presetChanged = true;
     };
-    if (exists && mapped == sf.filePath && sf.loaded)
+    if (exists && mapped == sf.getFilePath () && sf.loaded.load ())
     {
         selectPreset ();
         return;

@@ -260,6 +260,17 @@ public:
     void clearSoundFontOnMessageThread (int preset, int token);
     void restoreSamplerOnMessageThread (const juce::String& path, const BuiltInSampler::Settings& settings, int token);
     void clearSamplerOnMessageThread (int token);
+    /** A sampler restore posted from another thread and not run yet: state saving writes it. */
+    struct PendingSamplerLoad
+    {
+        int token = 0;
+        bool active = false;
+        juce::String path; // empty: the sampler is cleared
+        BuiltInSampler::Settings settings;
+    };
+    PendingSamplerLoad pendingSampler; // under pendingSamplerLock
+    juce::CriticalSection pendingSamplerLock;
+    void settlePendingSampler (int token);
     std::vector<TriggerModRoute> triggerModRoutes; // message thread
     void nudgeUndoGuard ();
     MappableParameter* getMappableParameter (int index) const noexcept;

@@ -6,6 +6,7 @@
 #include <juce_events/juce_events.h>
 
 #include <functional>
+#include <thread>
 
 using quirkstave::test::TempHome;
 
@@ -35,13 +36,38 @@ juce::MemoryBlock stateOf (QuirkstaveAudioProcessor& p)
     return b;
 }
 
-void restore (QuirkstaveAudioProcessor& p, const juce::String& rootAttributes)
+std::unique_ptr<juce::XmlElement> xmlOf (QuirkstaveAudioProcessor& p)
+{
+    const auto b = stateOf (p);
+    return juce::AudioProcessor::getXmlFromBinary (b.getData (), (int) b.getSize ());
+}
+
+juce::MemoryBlock blockOf (const juce::String& rootAttributes)
 {
     auto xml = juce::parseXML ("<Quirkstave " + rootAttributes + "/>");
-    ASSERT_NE (xml, nullptr) << rootAttributes;
+    EXPECT_NE (xml, nullptr) << rootAttributes;
     juce::MemoryBlock b;
-    juce::AudioProcessor::copyXmlToBinary (*xml, b);
+    if (xml != nullptr)
+        juce::AudioProcessor::copyXmlToBinary (*xml, b);
+    return b;
+}
+
+void restore (QuirkstaveAudioProcessor& p, const juce::String& rootAttributes)
+{
+    const auto b = blockOf (rootAttributes);
     p.setStateInformation (b.getData (), (int) b.getSize ());
+}
+
+// As a host that restores on its own thread: the sampler's job then waits for the message thread.
+void restoreFromHostThread (QuirkstaveAudioProcessor& p, const juce::MemoryBlock& b)
+{
+    std::thread host ([&] { p.setStateInformation (b.getData (), (int) b.getSize ()); });
+    host.join ();
+}
+
+void restoreFromHostThread (QuirkstaveAudioProcessor& p, const juce::String& rootAttributes)
+{
+    restoreFromHostThread (p, blockOf (rootAttributes));
 }
 
 juce::String fileAttribute (const juce::String& path)
@@ -60,10 +86,10 @@ bool pumpUntil (const std::function<bool ()>& done)
 void expectSettings (const BuiltInSampler::Settings& got, const BuiltInSampler::Settings& want, const juce::String& why)
 {
     EXPECT_EQ (got.rootNote, want.rootNote) << why;
-    EXPECT_EQ (got.octave, want.octave) << why;
-    EXPECT_EQ (got.semitone, want.semitone) << why;
     EXPECT_EQ (got.loopStart, want.loopStart) << why;
     EXPECT_EQ (got.loopEnd, want.loopEnd) << why;
+    EXPECT_EQ (got.playStart, want.playStart) << why;
+    EXPECT_EQ (got.playEnd, want.playEnd) << why;
     EXPECT_EQ (got.loopMode, want.loopMode) << why;
     EXPECT_EQ (got.loopCrossfade, want.loopCrossfade) << why;
 }
@@ -81,18 +107,53 @@ TEST (SamplerRestore, SampleAndSettingsTravelWithTheSketch)
     sa.setRootNote (48);
     sa.setOctave (1);
     sa.setSemitone (-3);
+    sa.setLevel (-6.0);
     sa.setLoopStart (100, 900);
+    sa.setPlayRange (50, 950);
     sa.setLoopMode (1);
     sa.setLoopCrossfade (32);
     const auto first = stateOf (a);
 
+    // On the message thread the sample is there as soon as the restore returns.
     QuirkstaveAudioProcessor b;
     b.setStateInformation (first.getData (), (int) first.getSize ());
-    EXPECT_FALSE (b.getBuiltInSampler ().hasSample ()) << "the file loads on the message thread, later";
-    ASSERT_TRUE (pumpUntil ([&] { return b.getBuiltInSampler ().hasSample (); }));
-    EXPECT_EQ (b.getBuiltInSampler ().getSamplePath (), wav.getFullPathName ());
-    expectSettings (b.getBuiltInSampler ().getSettings (), sa.getSettings (), "round trip");
+    auto& sb = b.getBuiltInSampler ();
+    ASSERT_TRUE (sb.hasSample ());
+    EXPECT_EQ (sb.getSamplePath (), wav.getFullPathName ());
+    expectSettings (sb.getSettings (), sa.getSettings (), "round trip");
+    EXPECT_EQ (sb.getSound ().octave, 1);
+    EXPECT_EQ (sb.getSound ().semitone, -3);
+    EXPECT_EQ (sb.getSound ().levelDb, -6.0);
     EXPECT_EQ (stateOf (b), first);
+
+    // From a host thread the file loads later, and a save before that writes what was restored.
+    QuirkstaveAudioProcessor c;
+    restoreFromHostThread (c, first);
+    EXPECT_FALSE (c.getBuiltInSampler ().hasSample ());
+    EXPECT_EQ (stateOf (c), first) << "a save before the job runs keeps the restored sample";
+    ASSERT_TRUE (pumpUntil ([&] { return c.getBuiltInSampler ().hasSample (); }));
+    EXPECT_EQ (stateOf (c), first);
+}
+
+TEST (SamplerRestore, ASaveRightAfterALoadNamesTheLoadedSketchsSample)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    TempHome home;
+    const auto one = writeWav (home.path ().getChildFile ("one.wav"));
+
+    for (const bool fromHostThread : {false, true})
+    {
+        QuirkstaveAudioProcessor p;
+        ASSERT_TRUE (p.getBuiltInSampler ().loadSample (one));
+        if (fromHostThread)
+            restoreFromHostThread (p, juce::String ("bisSmpRoot=\"50\""));
+        else
+            restore (p, "bisSmpRoot=\"50\"");
+        const auto saved = xmlOf (p);
+        ASSERT_NE (saved, nullptr);
+        EXPECT_FALSE (saved->hasAttribute ("bisSmpFile")) << "the sketch had no sample; host thread " << fromHostThread;
+        ASSERT_TRUE (pumpUntil ([&] { return ! p.getBuiltInSampler ().hasSample (); }));
+    }
 }
 
 TEST (SamplerRestore, ValuesFromTheSketchAreClamped)
@@ -103,13 +164,15 @@ TEST (SamplerRestore, ValuesFromTheSketchAreClamped)
     struct Case
     {
         const char* attributes;
-        BuiltInSampler::Settings expected;
+        BuiltInSampler::Settings expected; // root, loop start and end, play start and end, loop mode, crossfade
     };
     const Case cases[] = {
-        {"bisSmpRoot=\"300\" bisSmpLoopStart=\"-5\" bisSmpLoopEnd=\"400\"", {127, 0, 0, 0, 400, 0, -1}},
+        {"bisSmpRoot=\"300\" bisSmpLoopStart=\"-5\" bisSmpLoopEnd=\"400\"", {127, 0, 400, 0, 0, 0, -1}},
         {"bisSmpRoot=\"nan\" bisSmpLoopStart=\"500\" bisSmpLoopEnd=\"200\"", {60, 0, 0, 0, 0, 0, -1}},
-        {"bisSmpLoopStart=\"100\" bisSmpLoopEnd=\"1e12\" bisSmpXfade=\"-7\"", {60, 0, 0, 100, sampleFrames, 0, -1}},
-        {"bisSmpOct=\"99\" bisSmpSemi=\"-1e9\" bisSmpLoopMode=\"-2\" bisSmpXfade=\"inf\"", {60, 8, -48, 0, 0, 0, -1}},
+        {"bisSmpLoopStart=\"100\" bisSmpLoopEnd=\"1e12\" bisSmpXfade=\"-7\"", {60, 100, sampleFrames, 0, 0, 0, -1}},
+        {"bisSmpStart=\"20\" bisSmpEnd=\"1e12\" bisSmpLoopMode=\"-2\" bisSmpXfade=\"inf\"",
+         {60, 0, 0, 20, sampleFrames, 0, -1}},
+        {"bisSmpStart=\"700\" bisSmpEnd=\"300\"", {60, 0, 0, 0, 0, 0, -1}},
     };
     QuirkstaveAudioProcessor p;
     auto& sampler = p.getBuiltInSampler ();
@@ -117,8 +180,29 @@ TEST (SamplerRestore, ValuesFromTheSketchAreClamped)
     {
         const int loads = sampler.getLoadCount ();
         restore (p, file + " " + c.attributes);
-        ASSERT_TRUE (pumpUntil ([&] { return sampler.getLoadCount () > loads; })) << c.attributes;
+        ASSERT_GT (sampler.getLoadCount (), loads) << c.attributes;
         expectSettings (sampler.getSettings (), c.expected, c.attributes);
+    }
+
+    // The sound settings apply with or without a sample, and only from a sketch that has them.
+    struct SoundCase
+    {
+        const char* attributes;
+        int octave, semitone;
+        double level;
+    };
+    const SoundCase sounds[] = {
+        {"bisSmpLevel=\"-3\" bisSmpOct=\"99\" bisSmpSemi=\"-1e9\"", 8, -48, -3.0},
+        {"bisSmpLevel=\"nan\" bisSmpOct=\"-2\" bisSmpSemi=\"7\"", -2, 7, 0.0},
+        {"bisSmpOct=\"5\" bisSmpSemi=\"5\"", -2, 7, 0.0}, // no level: an older sketch keeps the current ones
+    };
+    for (const auto& c : sounds)
+    {
+        restore (p, c.attributes);
+        const auto sound = sampler.getSound ();
+        EXPECT_EQ (sound.octave, c.octave) << c.attributes;
+        EXPECT_EQ (sound.semitone, c.semitone) << c.attributes;
+        EXPECT_EQ (sound.levelDb, c.level) << c.attributes;
     }
 }
 
@@ -130,8 +214,8 @@ TEST (SamplerRestore, OnlyTheLatestRestoreActsAndAGoneProcessorIsLeftAlone)
     const auto two = writeWav (home.path ().getChildFile ("two.wav"));
 
     QuirkstaveAudioProcessor p;
-    restore (p, fileAttribute (one.getFullPathName ()) + " bisSmpRoot=\"50\"");
-    restore (p, fileAttribute (two.getFullPathName ()) + " bisSmpRoot=\"70\"");
+    restoreFromHostThread (p, fileAttribute (one.getFullPathName ()) + " bisSmpRoot=\"50\"");
+    restoreFromHostThread (p, fileAttribute (two.getFullPathName ()) + " bisSmpRoot=\"70\"");
     auto& sampler = p.getBuiltInSampler ();
     ASSERT_TRUE (pumpUntil ([&] { return sampler.hasSample (); }));
     EXPECT_EQ (sampler.getSamplePath (), two.getFullPathName ());
@@ -139,14 +223,14 @@ TEST (SamplerRestore, OnlyTheLatestRestoreActsAndAGoneProcessorIsLeftAlone)
     EXPECT_EQ (sampler.getLoadCount (), 1) << "the first restore's job found its token moved on";
 
     // A restore that clears, overtaken by one that loads: the sample stays.
-    restore (p, "");
-    restore (p, fileAttribute (one.getFullPathName ()));
+    restoreFromHostThread (p, juce::String ());
+    restoreFromHostThread (p, fileAttribute (one.getFullPathName ()));
     ASSERT_TRUE (pumpUntil ([&] { return sampler.getSamplePath () == one.getFullPathName (); }));
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
     EXPECT_TRUE (sampler.hasSample ());
 
     auto gone = std::make_unique<QuirkstaveAudioProcessor> ();
-    restore (*gone, fileAttribute (one.getFullPathName ()));
+    restoreFromHostThread (*gone, fileAttribute (one.getFullPathName ()));
     gone.reset ();
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (50); // must not touch the deleted processor
 }
@@ -175,7 +259,9 @@ TEST (SamplerRestore, ASketchWithoutAUsableSampleLeavesTheSamplerEmpty)
         ASSERT_TRUE (pumpUntil ([&] { return ! sampler.hasSample (); })) << c;
         EXPECT_TRUE (sampler.getSamplePath ().isEmpty ()) << c;
         EXPECT_EQ (sampler.getSettings ().rootNote, 60) << c;
-        EXPECT_FALSE (stateOf (p).toString ().contains ("bisSmpFile")) << c;
+        const auto saved = xmlOf (p);
+        ASSERT_NE (saved, nullptr) << c;
+        EXPECT_FALSE (saved->hasAttribute ("bisSmpFile")) << c;
     }
 }
 

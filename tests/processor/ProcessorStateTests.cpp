@@ -143,12 +143,12 @@ TEST (ProcessorState, SoundFontRestoreKeepsAMissingPathAndHonoursTokens)
     QuirkstaveAudioProcessor p;
     const int token = ++p.soundFontLoadToken;
     p.restoreSoundFontOnMessageThread ("/gone/font.sf2", 5, token);
-    EXPECT_EQ (p.getSoundFontPlayer ().filePath, "/gone/font.sf2");
-    EXPECT_EQ (p.getSoundFontPlayer ().presetCount, 0);
-    EXPECT_EQ (p.getSoundFontPlayer ().selectedPreset, 5);
+    EXPECT_EQ (p.getSoundFontPlayer ().getFilePath (), "/gone/font.sf2");
+    EXPECT_EQ (p.getSoundFontPlayer ().presetCount.load (), 0);
+    EXPECT_EQ (p.getSoundFontPlayer ().selectedPreset.load (), 5);
 
     p.restoreSoundFontOnMessageThread ("/other.sf2", 1, token - 1);
-    EXPECT_EQ (p.getSoundFontPlayer ().filePath, "/gone/font.sf2") << "a stale restore does nothing";
+    EXPECT_EQ (p.getSoundFontPlayer ().getFilePath (), "/gone/font.sf2") << "a stale restore does nothing";
 
     ++p.kitLoadToken;
     p.restoreKitOnMessageThread (juce::parseXML ("<BisKit name=\"Old\"/>"), p.kitLoadToken.load () - 1);
