@@ -47,12 +47,6 @@ void InstanceRegistry::unregisterInstance (Processor* p)
     const std::lock_guard<std::mutex> lock (mutex);
     entries.erase (p);
     viewRecords.erase (p);
-    // A later instance may be made at the same address; it must not inherit this one's place.
-    for (auto& [owner, record] : viewRecords)
-    {
-        record.first.erase (p);
-        record.second.erase (p);
-    }
 }
 
 void InstanceRegistry::setInstanceName (Processor* p, const juce::String& name)

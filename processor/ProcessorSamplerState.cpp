@@ -21,21 +21,27 @@ namespace quirkstave::state
 {
 void writeSampler (QuirkstaveAudioProcessor& p, juce::XmlElement& root)
 {
-    auto snap = p.getBuiltInSampler ().snapshot ();
+    BuiltInSampler::Snapshot snap;
     bool pending = false;
     {
-        // A restore whose job has not run yet: the sketch is what was restored, not what plays.
+        // A restore whose job has not finished: the sketch is what was restored, not what plays.
+        // The sampler is read in the same scope, so a job cannot finish between the two looks.
         const juce::ScopedLock sl (p.pendingSamplerLock);
-        if (p.pendingSampler.active && p.pendingSampler.token == p.samplerLoadToken.load ())
+        snap = p.getBuiltInSampler ().snapshot ();
+        if (p.pendingSampler.active) // always the newest restore: each one replaces it
         {
             pending = true;
             snap.path = p.pendingSampler.path;
             snap.settings = p.pendingSampler.settings;
         }
     }
-    if (pending ? snap.path.isNotEmpty ()
-                : (juce::File::isAbsolutePath (snap.path) && juce::File (snap.path).existsAsFile ()))
+    if (pending)
+        snap.path = relocateLegacyPath (snap.path); // may look at the disk: not under the lock
+    // Like the job itself, a file that is not there is not kept.
+    if (juce::File::isAbsolutePath (snap.path) && juce::File (snap.path).existsAsFile ())
         root.setAttribute ("bisSmpFile", snap.path);
+    else if (pending)
+        snap.settings = {};
     const auto& s = snap.settings;
     root.setAttribute ("bisSmpRoot", s.rootNote);
     root.setAttribute ("bisSmpLoopMode", s.loopMode);
@@ -55,15 +61,12 @@ void readSampler (QuirkstaveAudioProcessor& p, const juce::XmlElement& root)
     // The sound settings do not depend on the sample; an older sketch without them keeps the current ones.
     if (root.hasAttribute ("bisSmpLevel"))
     {
-        const double level = root.getDoubleAttribute ("bisSmpLevel", 0.0);
-        sampler.setLevel (std::isfinite (level) ? level : 0.0);
+        sampler.setLevel (root.getDoubleAttribute ("bisSmpLevel", 0.0));
         sampler.setOctave (clampedInt (root, "bisSmpOct", 0, -BuiltInSampler::maxOctave, BuiltInSampler::maxOctave));
         sampler.setSemitone (
             clampedInt (root, "bisSmpSemi", 0, -BuiltInSampler::maxSemitone, BuiltInSampler::maxSemitone));
     }
 
-    // Decoding waits for the message thread; a later restore makes this one's job stale.
-    const int token = ++p.samplerLoadToken;
     const auto path = root.getStringAttribute ("bisSmpFile");
     BuiltInSampler::Settings s;
     if (path.isNotEmpty ())
@@ -79,31 +82,29 @@ void readSampler (QuirkstaveAudioProcessor& p, const juce::XmlElement& root)
         s.loopCrossfade = clampedInt (root, "bisSmpXfade", defaults.loopCrossfade, -1, most);
     }
 
-    if (juce::MessageManager::existsAndIsCurrentThread ())
-    {
-        if (path.isEmpty ())
-            p.clearSamplerOnMessageThread (token);
-        else
-            p.restoreSamplerOnMessageThread (path, s, token);
-        return;
-    }
-
+    // Decoding waits for the message thread; a later restore makes this one's job stale. Until
+    // the job has run, state saving writes what this restore asked for.
+    int token = 0;
     {
         const juce::ScopedLock sl (p.pendingSamplerLock);
+        token = ++p.samplerLoadToken;
         p.pendingSampler = {token, true, path, s};
     }
+
+    if (juce::MessageManager::existsAndIsCurrentThread ())
+    {
+        p.runSamplerJob (path, s, token);
+        return;
+    }
     juce::WeakReference<QuirkstaveAudioProcessor> weak (&p);
-    juce::MessageManager::callAsync (
+    const bool posted = juce::MessageManager::callAsync (
         [weak, path, s, token]
         {
             if (auto* q = weak.get ())
-            {
-                if (path.isEmpty ())
-                    q->clearSamplerOnMessageThread (token);
-                else
-                    q->restoreSamplerOnMessageThread (path, s, token);
-            }
+                q->runSamplerJob (path, s, token);
         });
+    if (! posted)
+        p.settlePendingSampler (token); // no message loop: nothing will run it, so save what plays
 }
 } // namespace quirkstave::state
 
@@ -140,6 +141,15 @@ void QuirkstaveAudioProcessor::clearSamplerOnMessageThread (int token)
         return;
     builtInSampler.clear ();
     settlePendingSampler (token);
+}
+
+void QuirkstaveAudioProcessor::runSamplerJob (const juce::String& path, const BuiltInSampler::Settings& settings,
+                                              int token)
+{
+    if (path.isEmpty ())
+        clearSamplerOnMessageThread (token);
+    else
+        restoreSamplerOnMessageThread (path, settings, token);
 }
 
 void QuirkstaveAudioProcessor::settlePendingSampler (int token)

@@ -117,10 +117,23 @@ void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     root.setAttribute ("midiInDev", enabledMidiInputs.joinIntoString ("|"));
     root.setAttribute ("midiOutDev", midiBridge->currentOutputId ());
     root.setAttribute ("midiOutRate", midiBridge->getMaxRate ());
-    if (const auto fontPath = soundFontPlayer.getFilePath (); fontPath.isNotEmpty () || soundFontPlayer.loaded.load ())
     {
-        root.setAttribute ("bisSfFile", fontPath);
-        root.setAttribute ("bisSfPreset", soundFontPlayer.selectedPreset.load ());
+        // Until a restore's SoundFont job has run, the sketch is what was restored.
+        const juce::ScopedLock sl (pendingSoundFontLock);
+        auto fontPath = soundFontPlayer.getFilePath ();
+        bool hasFont = fontPath.isNotEmpty () || soundFontPlayer.loaded.load ();
+        int preset = soundFontPlayer.selectedPreset.load ();
+        if (pendingSoundFont.active)
+        {
+            fontPath = pendingSoundFont.file;
+            hasFont = fontPath.isNotEmpty ();
+            preset = juce::jmax (0, pendingSoundFont.preset);
+        }
+        if (hasFont)
+        {
+            root.setAttribute ("bisSfFile", fontPath);
+            root.setAttribute ("bisSfPreset", preset);
+        }
     }
     quirkstave::state::writeSampler (*this, root);
 
@@ -336,23 +349,34 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
             });
     }
 
-    const int sfToken = ++soundFontLoadToken;
-    if (root->hasAttribute ("bisSfPreset"))
+    const bool hasSoundFont = root->hasAttribute ("bisSfPreset");
+    const auto sfFile = root->getStringAttribute ("bisSfFile");
+    const int sfPreset = root->getIntAttribute ("bisSfPreset");
+    int sfToken = 0;
     {
-        const auto file = root->getStringAttribute ("bisSfFile");
-        const int preset = root->getIntAttribute ("bisSfPreset");
-        juce::WeakReference<QuirkstaveAudioProcessor> weak (this);
-        juce::MessageManager::callAsync (
-            [weak, file, preset, sfToken]
-            {
-                if (auto* p = weak.get ())
+        const juce::ScopedLock sl (pendingSoundFontLock);
+        sfToken = ++soundFontLoadToken;
+        pendingSoundFont = {sfToken, hasSoundFont, sfFile, sfPreset};
+    }
+    if (hasSoundFont)
+    {
+        // Like the kit: at once on the message thread, so a save straight after names this font.
+        if (juce::MessageManager::existsAndIsCurrentThread ())
+        {
+            runSoundFontJob (sfFile, sfPreset, sfToken);
+        }
+        else
+        {
+            juce::WeakReference<QuirkstaveAudioProcessor> weak (this);
+            const bool posted = juce::MessageManager::callAsync (
+                [weak, sfFile, sfPreset, sfToken]
                 {
-                    if (file.isNotEmpty ())
-                        p->restoreSoundFontOnMessageThread (file, preset, sfToken);
-                    else
-                        p->clearSoundFontOnMessageThread (preset, sfToken);
-                }
-            });
+                    if (auto* p = weak.get ())
+                        p->runSoundFontJob (sfFile, sfPreset, sfToken);
+                });
+            if (! posted)
+                settlePendingSoundFont (sfToken);
+        }
     }
     quirkstave::state::readSampler (*this, *root);
 
@@ -398,6 +422,22 @@ void QuirkstaveAudioProcessor::restoreSoundFontOnMessageThread (const juce::Stri
     sf.unloadFont ();
     sf.setFilePath (path);
     selectPreset ();
+}
+
+void QuirkstaveAudioProcessor::runSoundFontJob (const juce::String& file, int preset, int token)
+{
+    if (file.isNotEmpty ())
+        restoreSoundFontOnMessageThread (file, preset, token);
+    else
+        clearSoundFontOnMessageThread (preset, token);
+    settlePendingSoundFont (token);
+}
+
+void QuirkstaveAudioProcessor::settlePendingSoundFont (int token)
+{
+    const juce::ScopedLock sl (pendingSoundFontLock);
+    if (pendingSoundFont.token == token)
+        pendingSoundFont.active = false;
 }
 
 void QuirkstaveAudioProcessor::clearSoundFontOnMessageThread (int preset, int token)

@@ -258,6 +258,18 @@ public:
     void restoreKitOnMessageThread (std::unique_ptr<juce::XmlElement> kit, int token);
     void restoreSoundFontOnMessageThread (const juce::String& path, int preset, int token);
     void clearSoundFontOnMessageThread (int preset, int token);
+    /** A SoundFont restore posted from another thread and not run yet: state saving writes it. */
+    struct PendingSoundFontLoad
+    {
+        int token = 0;
+        bool active = false;
+        juce::String file; // empty: the player is emptied
+        int preset = 0;
+    };
+    PendingSoundFontLoad pendingSoundFont; // under pendingSoundFontLock
+    juce::CriticalSection pendingSoundFontLock;
+    void runSoundFontJob (const juce::String& file, int preset, int token);
+    void settlePendingSoundFont (int token);
     void restoreSamplerOnMessageThread (const juce::String& path, const BuiltInSampler::Settings& settings, int token);
     void clearSamplerOnMessageThread (int token);
     /** A sampler restore posted from another thread and not run yet: state saving writes it. */
@@ -270,6 +282,7 @@ public:
     };
     PendingSamplerLoad pendingSampler; // under pendingSamplerLock
     juce::CriticalSection pendingSamplerLock;
+    void runSamplerJob (const juce::String& path, const BuiltInSampler::Settings& settings, int token);
     void settlePendingSampler (int token);
     std::vector<TriggerModRoute> triggerModRoutes; // message thread
     void nudgeUndoGuard ();

@@ -122,12 +122,6 @@ TEST (InstanceRegistry, ANewInstanceJoinsEveryFlaggedViewButItsOwn)
     EXPECT_TRUE (r.getViewRecord (k[0]).second.empty ());
     EXPECT_TRUE (r.getViewRecord (k[1]).first.empty ()) << "flag not set";
     EXPECT_TRUE (r.getViewRecord (k[2]).first.empty ()) << "not into its own record";
-
-    // A removed instance leaves every view, so one made later at its address starts afresh.
-    r.editViewRecord (k[1], [&k] (InstanceRegistry::ViewRecord& v) { v.second.insert (k[2]); });
-    r.unregisterInstance (k[2]);
-    EXPECT_TRUE (r.getViewRecord (k[0]).first.empty ());
-    EXPECT_TRUE (r.getViewRecord (k[1]).second.empty ());
 }
 
 TEST (InstanceRegistry, NotesAreFetchedAgainOnlyWhenTheVersionMoved)

@@ -133,6 +133,12 @@ TEST (SamplerRestore, SampleAndSettingsTravelWithTheSketch)
     EXPECT_EQ (stateOf (c), first) << "a save before the job runs keeps the restored sample";
     ASSERT_TRUE (pumpUntil ([&] { return c.getBuiltInSampler ().hasSample (); }));
     EXPECT_EQ (stateOf (c), first);
+
+    // Once the job has run, saving follows the sampler again.
+    c.getBuiltInSampler ().setRootNote (40);
+    const auto edited = xmlOf (c);
+    ASSERT_NE (edited, nullptr);
+    EXPECT_EQ (edited->getIntAttribute ("bisSmpRoot"), 40);
 }
 
 TEST (SamplerRestore, ASaveRightAfterALoadNamesTheLoadedSketchsSample)
@@ -154,6 +160,17 @@ TEST (SamplerRestore, ASaveRightAfterALoadNamesTheLoadedSketchsSample)
         EXPECT_FALSE (saved->hasAttribute ("bisSmpFile")) << "the sketch had no sample; host thread " << fromHostThread;
         ASSERT_TRUE (pumpUntil ([&] { return ! p.getBuiltInSampler ().hasSample (); }));
     }
+
+    // A host-thread restore overtaken by one on the message thread: the newer one is saved.
+    QuirkstaveAudioProcessor p;
+    restoreFromHostThread (p, fileAttribute (one.getFullPathName ()) + " bisSmpRoot=\"50\"");
+    restore (p, "bisSmpRoot=\"70\"");
+    const auto saved = xmlOf (p);
+    ASSERT_NE (saved, nullptr);
+    EXPECT_FALSE (saved->hasAttribute ("bisSmpFile"));
+    EXPECT_EQ (saved->getIntAttribute ("bisSmpRoot"), 60);
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
+    EXPECT_FALSE (p.getBuiltInSampler ().hasSample ()) << "the older job found its token moved on";
 }
 
 TEST (SamplerRestore, ValuesFromTheSketchAreClamped)

@@ -1,6 +1,10 @@
 #include "processor/ProcessorState.h"
 #include "tests/processor/ProcessorTestSupport.h"
 
+#include <juce_events/juce_events.h>
+
+#include <thread>
+
 using Edition = QuirkstaveAudioProcessor::Edition;
 
 namespace
@@ -153,6 +157,42 @@ TEST (ProcessorState, SoundFontRestoreKeepsAMissingPathAndHonoursTokens)
     ++p.kitLoadToken;
     p.restoreKitOnMessageThread (juce::parseXML ("<BisKit name=\"Old\"/>"), p.kitLoadToken.load () - 1);
     EXPECT_EQ (p.getBuiltInKit ().kitName, "New kit");
+}
+
+TEST (ProcessorState, ASaveRightAfterARestoreNamesTheRestoredSoundFont)
+{
+    const auto restored = sketchWith ("<Quirkstave bisSfFile=\"/gone/new.sf2\" bisSfPreset=\"3\"/>");
+    const auto savedFont = [] (QuirkstaveAudioProcessor& p)
+    {
+        const auto b = stateOf (p);
+        const auto xml = juce::AudioProcessor::getXmlFromBinary (b.getData (), (int) b.getSize ());
+        return xml != nullptr ? xml->getStringAttribute ("bisSfFile") + ":" + xml->getStringAttribute ("bisSfPreset")
+                              : juce::String ("unreadable");
+    };
+
+    for (const bool fromHostThread : {false, true})
+    {
+        QuirkstaveAudioProcessor p;
+        p.getSoundFontPlayer ().setFilePath ("/gone/old.sf2");
+        if (fromHostThread)
+        {
+            std::thread host ([&] { p.setStateInformation (restored.getData (), (int) restored.getSize ()); });
+            host.join ();
+            EXPECT_EQ (p.getSoundFontPlayer ().getFilePath (), "/gone/old.sf2")
+                << "the job waits for the message thread";
+        }
+        else
+        {
+            p.setStateInformation (restored.getData (), (int) restored.getSize ());
+            EXPECT_EQ (p.getSoundFontPlayer ().getFilePath (), "/gone/new.sf2") << "at once on the message thread";
+        }
+        EXPECT_EQ (savedFont (p), "/gone/new.sf2:3") << "host thread " << fromHostThread;
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
+        EXPECT_EQ (p.getSoundFontPlayer ().getFilePath (), "/gone/new.sf2");
+        EXPECT_EQ (savedFont (p), "/gone/new.sf2:3");
+        p.getSoundFontPlayer ().selectedPreset = 2; // once the job has run, saving follows the player
+        EXPECT_EQ (savedFont (p), "/gone/new.sf2:2");
+    }
 }
 
 TEST (SelfTest, PassesOnAnHonestRoundTripAndFailsOnACorruptOne)
