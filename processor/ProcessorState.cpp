@@ -65,12 +65,18 @@ void setAtomic (std::atomic<T>& target, const juce::XmlElement& e, const char* k
 }
 } // namespace
 
+juce::String QuirkstaveAudioProcessor::getSketchId ()
+{
+    const juce::SpinLock::ScopedLockType sl (sketchIdLock);
+    if (sketchId.isEmpty ())
+        sketchId = juce::Uuid ().toDashedString ();
+    return sketchId;
+}
+
 void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     juce::XmlElement root ("Quirkstave");
-    if (sketchId.isEmpty ())
-        sketchId = juce::Uuid ().toDashedString ();
-    root.setAttribute ("sketchId", sketchId);
+    root.setAttribute ("sketchId", getSketchId ());
 
     auto& s = sketch;
     root.setAttribute ("outputEnabled", s.outputEnabled.load ());
@@ -113,7 +119,7 @@ void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     root.setAttribute ("useSamplerMode", mode == 2);
     root.setAttribute ("useSoundFontMode", mode == 3);
     root.setAttribute ("useKitMode", mode == 4);
-    root.setAttribute ("voiceBus", voiceBusIndex);
+    root.setAttribute ("voiceBus", voiceBusIndex.load ());
     root.setAttribute ("midiInDev", enabledMidiInputs.joinIntoString ("|"));
     root.setAttribute ("midiOutDev", midiBridge->currentOutputId ());
     root.setAttribute ("midiOutRate", midiBridge->getMaxRate ());
@@ -194,7 +200,12 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
         return;
 
     auto& s = sketch;
-    sketchId = root->getStringAttribute ("sketchId", sketchId);
+    if (root->hasAttribute ("sketchId"))
+    {
+        const auto id = root->getStringAttribute ("sketchId");
+        const juce::SpinLock::ScopedLockType sl (sketchIdLock);
+        sketchId = id;
+    }
     setAtomic (s.outputEnabled, *root, "outputEnabled", true);
     if (edition != Edition::midiEffect)
     {
@@ -253,7 +264,10 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
 
     quirkstave::state::readNotes (*this, *root);
     if (corruptStateReadForTest.load ())
+    {
+        const juce::SpinLock::ScopedLockType sl (sketchIdLock);
         sketchId << "-";
+    }
 
     if (auto* routes = root->getChildByName ("VoiceRoutes"))
         readVoiceRoutes (*this, *routes);
@@ -301,7 +315,7 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
     ensurePatternExists ();
     for (auto& route : triggerModRoutes)
         route.ensureDefaultCurve ();
-    setVoiceBus (root->getIntAttribute ("voiceBus", voiceBusIndex));
+    setVoiceBus (root->getIntAttribute ("voiceBus", voiceBusIndex.load ()));
 
     juce::StringArray inputs;
     inputs.addTokens (root->getStringAttribute ("midiInDev"), "|", "");

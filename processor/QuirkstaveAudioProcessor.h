@@ -381,7 +381,8 @@ public:
 
     static void cleanupScanRenderFiles ();
 
-    const juce::String& getSketchId () const noexcept { return sketchId; }
+    /** The sketch's id, made on first use. Any thread: hosts may save on their own thread. */
+    juce::String getSketchId ();
 
     /** Sees every note render of the block (start, end, samples, playing), after the engine. */
     std::function<void (juce::MidiBuffer&, double, double, int, bool)> noteRendererForTest;
@@ -485,7 +486,7 @@ private:
     std::atomic<int> previewId{0};
     std::atomic<int> previewGeneration{0}, previewLoop{0}; // starts so far; non-zero while it loops
     std::atomic<double> previewStart{0.0}, previewEnd{0.0};
-    int voiceBusIndex = 0;
+    std::atomic<int> voiceBusIndex{0};
     juce::AudioBuffer<float> sidechainScratch;
     juce::SpinLock sidechainLock; // prepareToPlay resizes the scratch; the block only tries
     ExpressionEchoLog expressionLog;
@@ -645,7 +646,8 @@ private:
     std::atomic<juce::int64> silentBlocks{0};
     int latencySum = 0, lastReportedLatency = -1;
     int uiScaleFit = 100, uiScaleDefault = 100;
-    juce::String sketchId;
+    juce::String sketchId; // under sketchIdLock
+    juce::SpinLock sketchIdLock;
     std::uint64_t savedNotesVersion = 0;
     juce::StringArray selfTestLines;
     bool selfTestPassed = true;

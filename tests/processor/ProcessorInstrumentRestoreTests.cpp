@@ -5,6 +5,7 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_events/juce_events.h>
 
+#include <atomic>
 #include <functional>
 #include <thread>
 
@@ -171,6 +172,51 @@ TEST (SamplerRestore, ASaveRightAfterALoadNamesTheLoadedSketchsSample)
     EXPECT_EQ (saved->getIntAttribute ("bisSmpRoot"), 60);
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
     EXPECT_FALSE (p.getBuiltInSampler ().hasSample ()) << "the older job found its token moved on";
+}
+
+TEST (SamplerRestore, AHostSavingOnItsOwnThreadSeesWholeSketches)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    TempHome home;
+    const auto one = writeWav (home.path ().getChildFile ("one.wav"));
+    const auto two = writeWav (home.path ().getChildFile ("two.wav"));
+    const auto fontA = home.path ().getChildFile ("a.sf2"), fontB = home.path ().getChildFile ("b.sf2");
+    ASSERT_TRUE (fontA.replaceWithText ("a") && fontB.replaceWithText ("b"));
+    const auto sketch = [] (const juce::File& sample, int root, const juce::File& font)
+    {
+        return fileAttribute (sample.getFullPathName ()) + " bisSmpRoot=\"" + juce::String (root) + "\" bisSfFile=\""
+               + font.getFullPathName () + "\" bisSfPreset=\"0\"";
+    };
+    const juce::String sketches[] = {sketch (one, 50, fontA), sketch (two, 70, fontB)};
+
+    QuirkstaveAudioProcessor p;
+    std::atomic<bool> done{false};
+    std::atomic<int> saves{0}, torn{0};
+    std::thread host (
+        [&]
+        {
+            while (! done.load ())
+            {
+                const auto xml = xmlOf (p);
+                const auto file = xml != nullptr ? xml->getStringAttribute ("bisSmpFile") : juce::String ("?");
+                const auto font = xml != nullptr ? xml->getStringAttribute ("bisSfFile") : juce::String ("?");
+                const int root = xml != nullptr ? xml->getIntAttribute ("bisSmpRoot") : -1;
+                const bool whole = (file.isEmpty () && root == 60) || (file == one.getFullPathName () && root == 50)
+                                   || (file == two.getFullPathName () && root == 70);
+                if (! whole
+                    || ! (font.isEmpty () || font == fontA.getFullPathName () || font == fontB.getFullPathName ()))
+                    ++torn;
+                ++saves;
+            }
+        });
+    for (int i = 0; i < 200 || saves.load () < 50; ++i)
+    {
+        restore (p, sketches[i % 2]);
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (1);
+    }
+    done = true;
+    host.join ();
+    EXPECT_EQ (torn.load (), 0) << "of " << saves.load () << " saves";
 }
 
 TEST (SamplerRestore, ValuesFromTheSketchAreClamped)
