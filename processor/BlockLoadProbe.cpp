@@ -41,7 +41,13 @@ BlockLoadProbe::~BlockLoadProbe ()
         const float* x = audio.getReadPointer (0);
         const float peak = audio.getMagnitude (0, 0, n);
         const float threshold = peak * 0.25f + 0.02f;
-        const auto sampleAt = [&] (int i) { return i >= 0 ? (i < n ? x[i] : 0.0f) : state.tail[(size_t) (2 + i)]; };
+        // Before the block only the previous block's last two samples are known; earlier ones count as 0.
+        const auto sampleAt = [&] (int i)
+        {
+            if (i >= 0)
+                return i < n ? x[i] : 0.0f;
+            return i >= -2 ? state.tail[(size_t) (2 + i)] : 0.0f;
+        };
         int clicks = 0, first = -1;
         for (int i = 0; i < n; ++i)
             if (std::abs (sampleAt (i) - 2.0f * sampleAt (i - 1) + sampleAt (i - 2)) > threshold)

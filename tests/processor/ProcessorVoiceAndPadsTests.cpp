@@ -27,6 +27,8 @@ TEST (BlockProbe, FindsAClickAtTheStartFromThePreviousTail)
     ASSERT_EQ (state.recordCount.load (), 2);
     EXPECT_EQ (state.records[1].index, 0);
     EXPECT_EQ (state.records[1].around[3], 0.5f) << "samples before the block come from the stored tail";
+    EXPECT_EQ (state.records[1].around[0], 0.0f) << "samples before the stored tail are not known";
+    EXPECT_EQ (state.records[1].around[1], 0.0f);
     EXPECT_TRUE (state.records[1].ownPlaying);
     EXPECT_EQ (state.blocks.load (), 2);
     EXPECT_EQ (state.minBlockLength.load (), 64);
