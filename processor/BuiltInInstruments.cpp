@@ -109,7 +109,7 @@ void BuiltInSampler::setLoopCrossfade (int frames)
 void BuiltInSampler::setLevel (double dB)
 {
     const juce::ScopedLock sl (lock);
-    sound.levelDb = std::isfinite (dB) ? dB : 0.0;
+    sound.levelDb = std::isfinite (dB) ? juce::jlimit (-96.0, 24.0, dB) : 0.0; // below -96 dB is silence anyway
 }
 
 void BuiltInSampler::setOctave (int octave)

@@ -37,10 +37,10 @@ void writeSampler (QuirkstaveAudioProcessor& p, juce::XmlElement& root)
     }
     if (pending)
         snap.path = relocateLegacyPath (snap.path); // may look at the disk: not under the lock
-    // Like the job itself, a file that is not there is not kept.
+    // Like a restore, a file that is not there is not kept, nor are the settings of its sample.
     if (juce::File::isAbsolutePath (snap.path) && juce::File (snap.path).existsAsFile ())
         root.setAttribute ("bisSmpFile", snap.path);
-    else if (pending)
+    else
         snap.settings = {};
     const auto& s = snap.settings;
     root.setAttribute ("bisSmpRoot", s.rootNote);

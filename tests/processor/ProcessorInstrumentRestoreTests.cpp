@@ -176,6 +176,8 @@ TEST (SamplerRestore, ASaveRightAfterALoadNamesTheLoadedSketchsSample)
 
 TEST (SamplerRestore, AHostSavingOnItsOwnThreadSeesWholeSketches)
 {
+    // Saves race restores that run on the message thread; each save must name one restored sketch's
+    // sample with its own root note, or none, never a mix.
     juce::ScopedJuceInitialiser_GUI gui;
     TempHome home;
     const auto one = writeWav (home.path ().getChildFile ("one.wav"));
@@ -255,6 +257,7 @@ TEST (SamplerRestore, ValuesFromTheSketchAreClamped)
         double level;
     };
     const SoundCase sounds[] = {
+        {"bisSmpLevel=\"1e300\" bisSmpOct=\"1\" bisSmpSemi=\"1\"", 1, 1, 24.0},
         {"bisSmpLevel=\"-3\" bisSmpOct=\"99\" bisSmpSemi=\"-1e9\"", 8, -48, -3.0},
         {"bisSmpLevel=\"nan\" bisSmpOct=\"-2\" bisSmpSemi=\"7\"", -2, 7, 0.0},
         {"bisSmpOct=\"5\" bisSmpSemi=\"5\"", -2, 7, 0.0}, // no level: an older sketch keeps the current ones
@@ -326,6 +329,29 @@ TEST (SamplerRestore, ASketchWithoutAUsableSampleLeavesTheSamplerEmpty)
         ASSERT_NE (saved, nullptr) << c;
         EXPECT_FALSE (saved->hasAttribute ("bisSmpFile")) << c;
     }
+}
+
+TEST (SamplerRestore, ASampleWhoseFileWentAwaySavesAsNoSample)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    TempHome home;
+    const auto wav = writeWav (home.path ().getChildFile ("one.wav"));
+    QuirkstaveAudioProcessor p;
+    auto& sampler = p.getBuiltInSampler ();
+    ASSERT_TRUE (sampler.loadSample (wav));
+    sampler.setRootNote (48);
+    sampler.setLoopStart (100, 900);
+    ASSERT_TRUE (wav.deleteFile ());
+
+    // Loading such a sketch clears the sampler, so saving it again gives the same bytes.
+    const auto first = stateOf (p);
+    const auto xml = xmlOf (p);
+    ASSERT_NE (xml, nullptr);
+    EXPECT_FALSE (xml->hasAttribute ("bisSmpFile"));
+    EXPECT_EQ (xml->getIntAttribute ("bisSmpRoot"), 60);
+    EXPECT_EQ (xml->getIntAttribute ("bisSmpLoopEnd"), 0);
+    p.setStateInformation (first.getData (), (int) first.getSize ());
+    EXPECT_EQ (stateOf (p), first);
 }
 
 TEST (SamplerRestore, ASampleFromTheOldFolderLayoutIsFoundInTheNewOne)
