@@ -23,18 +23,18 @@ void writeSampler (QuirkstaveAudioProcessor& p, juce::XmlElement& root)
 {
     BuiltInSampler::Snapshot snap;
     bool pending = false;
-    {
-        // A restore whose job has not finished: the sketch is what was restored, not what plays.
-        // The sampler is read in the same scope, so a job cannot finish between the two looks.
-        const juce::ScopedLock sl (p.pendingSamplerLock);
-        snap = p.getBuiltInSampler ().snapshot ();
-        if (p.pendingSampler.active) // always the newest restore: each one replaces it
+    // The sampler is read under the record's lock, so a job cannot finish between the two looks.
+    p.pendingSampler.inspect (
+        [&] (bool active, const QuirkstaveAudioProcessor::SamplerRequest& r)
         {
-            pending = true;
-            snap.path = p.pendingSampler.path;
-            snap.settings = p.pendingSampler.settings;
-        }
-    }
+            snap = p.getBuiltInSampler ().snapshot ();
+            if (active)
+            {
+                pending = true;
+                snap.path = r.path;
+                snap.settings = r.settings;
+            }
+        });
     if (pending)
         snap.path = relocateLegacyPath (snap.path); // may look at the disk: not under the lock
     // Like a restore, a file that is not there is not kept, nor are the settings of its sample.
@@ -84,12 +84,7 @@ void readSampler (QuirkstaveAudioProcessor& p, const juce::XmlElement& root)
 
     // Decoding waits for the message thread; a later restore makes this one's job stale. Until
     // the job has run, state saving writes what this restore asked for.
-    int token = 0;
-    {
-        const juce::ScopedLock sl (p.pendingSamplerLock);
-        token = ++p.samplerLoadToken;
-        p.pendingSampler = {token, true, path, s};
-    }
+    const int token = p.pendingSampler.begin (p.samplerLoadToken, true, {path, s});
 
     if (juce::MessageManager::existsAndIsCurrentThread ())
     {
@@ -104,7 +99,7 @@ void readSampler (QuirkstaveAudioProcessor& p, const juce::XmlElement& root)
                 q->runSamplerJob (path, s, token);
         });
     if (! posted)
-        p.settlePendingSampler (token); // no message loop: nothing will run it, so save what plays
+        p.pendingSampler.settle (token); // no message loop: nothing will run it, so save what plays
 }
 } // namespace quirkstave::state
 
@@ -132,7 +127,7 @@ void QuirkstaveAudioProcessor::restoreSamplerOnMessageThread (const juce::String
         // A sketch whose sample is gone must not keep playing the previous sketch's sample.
         sampler.clear ();
     }
-    settlePendingSampler (token);
+    pendingSampler.settle (token);
 }
 
 void QuirkstaveAudioProcessor::clearSamplerOnMessageThread (int token)
@@ -140,7 +135,7 @@ void QuirkstaveAudioProcessor::clearSamplerOnMessageThread (int token)
     if (samplerLoadToken.load () != token)
         return;
     builtInSampler.clear ();
-    settlePendingSampler (token);
+    pendingSampler.settle (token);
 }
 
 void QuirkstaveAudioProcessor::runSamplerJob (const juce::String& path, const BuiltInSampler::Settings& settings,
@@ -150,11 +145,4 @@ void QuirkstaveAudioProcessor::runSamplerJob (const juce::String& path, const Bu
         clearSamplerOnMessageThread (token);
     else
         restoreSamplerOnMessageThread (path, settings, token);
-}
-
-void QuirkstaveAudioProcessor::settlePendingSampler (int token)
-{
-    const juce::ScopedLock sl (pendingSamplerLock);
-    if (pendingSampler.token == token)
-        pendingSampler.active = false;
 }

@@ -125,16 +125,16 @@ void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     root.setAttribute ("midiOutRate", midiBridge->getMaxRate ());
     {
         // Until a restore's SoundFont job has run, the sketch is what was restored.
-        const juce::ScopedLock sl (pendingSoundFontLock);
-        auto fontPath = soundFontPlayer.getFilePath ();
-        bool hasFont = fontPath.isNotEmpty () || soundFontPlayer.loaded.load ();
-        int preset = soundFontPlayer.selectedPreset.load ();
-        if (pendingSoundFont.active)
-        {
-            fontPath = pendingSoundFont.file;
-            hasFont = fontPath.isNotEmpty ();
-            preset = juce::jmax (0, pendingSoundFont.preset);
-        }
+        juce::String fontPath;
+        bool hasFont = false;
+        int preset = 0;
+        pendingSoundFont.inspect (
+            [&] (bool active, const SoundFontRequest& r)
+            {
+                fontPath = active ? r.file : soundFontPlayer.getFilePath ();
+                hasFont = fontPath.isNotEmpty () || (! active && soundFontPlayer.loaded.load ());
+                preset = active ? juce::jmax (0, r.preset) : soundFontPlayer.selectedPreset.load ();
+            });
         if (hasFont)
         {
             root.setAttribute ("bisSfFile", fontPath);
@@ -366,12 +366,7 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
     const bool hasSoundFont = root->hasAttribute ("bisSfPreset");
     const auto sfFile = root->getStringAttribute ("bisSfFile");
     const int sfPreset = root->getIntAttribute ("bisSfPreset");
-    int sfToken = 0;
-    {
-        const juce::ScopedLock sl (pendingSoundFontLock);
-        sfToken = ++soundFontLoadToken;
-        pendingSoundFont = {sfToken, hasSoundFont, sfFile, sfPreset};
-    }
+    const int sfToken = pendingSoundFont.begin (soundFontLoadToken, hasSoundFont, {sfFile, sfPreset});
     if (hasSoundFont)
     {
         // Like the kit: at once on the message thread, so a save straight after names this font.
@@ -389,7 +384,7 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
                         p->runSoundFontJob (sfFile, sfPreset, sfToken);
                 });
             if (! posted)
-                settlePendingSoundFont (sfToken);
+                pendingSoundFont.settle (sfToken);
         }
     }
     quirkstave::state::readSampler (*this, *root);
@@ -444,14 +439,7 @@ void QuirkstaveAudioProcessor::runSoundFontJob (const juce::String& file, int pr
         restoreSoundFontOnMessageThread (file, preset, token);
     else
         clearSoundFontOnMessageThread (preset, token);
-    settlePendingSoundFont (token);
-}
-
-void QuirkstaveAudioProcessor::settlePendingSoundFont (int token)
-{
-    const juce::ScopedLock sl (pendingSoundFontLock);
-    if (pendingSoundFont.token == token)
-        pendingSoundFont.active = false;
+    pendingSoundFont.settle (token);
 }
 
 void QuirkstaveAudioProcessor::clearSoundFontOnMessageThread (int preset, int token)

@@ -15,6 +15,7 @@
 #include "processor/MidiEngine.h"
 #include "processor/MidiMessageQueue.h"
 #include "processor/MultiChannelRemapper.h"
+#include "processor/PendingRestore.h"
 #include "processor/PluginScanner.h"
 #include "processor/PreviewRunFlag.h"
 #include "processor/ProcessorParameters.h"
@@ -258,32 +259,22 @@ public:
     void restoreKitOnMessageThread (std::unique_ptr<juce::XmlElement> kit, int token);
     void restoreSoundFontOnMessageThread (const juce::String& path, int preset, int token);
     void clearSoundFontOnMessageThread (int preset, int token);
-    /** A SoundFont restore posted from another thread and not run yet: state saving writes it. */
-    struct PendingSoundFontLoad
+    struct SoundFontRequest
     {
-        int token = 0;
-        bool active = false;
         juce::String file; // empty: the player is emptied
         int preset = 0;
     };
-    PendingSoundFontLoad pendingSoundFont; // under pendingSoundFontLock
-    juce::CriticalSection pendingSoundFontLock;
+    PendingRestore<SoundFontRequest> pendingSoundFont;
     void runSoundFontJob (const juce::String& file, int preset, int token);
-    void settlePendingSoundFont (int token);
     void restoreSamplerOnMessageThread (const juce::String& path, const BuiltInSampler::Settings& settings, int token);
     void clearSamplerOnMessageThread (int token);
-    /** A sampler restore posted from another thread and not run yet: state saving writes it. */
-    struct PendingSamplerLoad
+    struct SamplerRequest
     {
-        int token = 0;
-        bool active = false;
         juce::String path; // empty: the sampler is cleared
         BuiltInSampler::Settings settings;
     };
-    PendingSamplerLoad pendingSampler; // under pendingSamplerLock
-    juce::CriticalSection pendingSamplerLock;
+    PendingRestore<SamplerRequest> pendingSampler;
     void runSamplerJob (const juce::String& path, const BuiltInSampler::Settings& settings, int token);
-    void settlePendingSampler (int token);
     std::vector<TriggerModRoute> triggerModRoutes; // message thread
     void nudgeUndoGuard ();
     MappableParameter* getMappableParameter (int index) const noexcept;

@@ -9,7 +9,10 @@
 #include <functional>
 #include <thread>
 
+using quirkstave::test::sketchWith;
+using quirkstave::test::stateOf;
 using quirkstave::test::TempHome;
+using quirkstave::test::xmlOf;
 
 namespace
 {
@@ -30,27 +33,9 @@ juce::File writeWav (const juce::File& file)
     return file;
 }
 
-juce::MemoryBlock stateOf (QuirkstaveAudioProcessor& p)
-{
-    juce::MemoryBlock b;
-    p.getStateInformation (b);
-    return b;
-}
-
-std::unique_ptr<juce::XmlElement> xmlOf (QuirkstaveAudioProcessor& p)
-{
-    const auto b = stateOf (p);
-    return juce::AudioProcessor::getXmlFromBinary (b.getData (), (int) b.getSize ());
-}
-
 juce::MemoryBlock blockOf (const juce::String& rootAttributes)
 {
-    auto xml = juce::parseXML ("<Quirkstave " + rootAttributes + "/>");
-    EXPECT_NE (xml, nullptr) << rootAttributes;
-    juce::MemoryBlock b;
-    if (xml != nullptr)
-        juce::AudioProcessor::copyXmlToBinary (*xml, b);
-    return b;
+    return sketchWith ("<Quirkstave " + rootAttributes + "/>");
 }
 
 void restore (QuirkstaveAudioProcessor& p, const juce::String& rootAttributes)

@@ -4,23 +4,11 @@
 
 #include <climits>
 
+using quirkstave::test::sketchWith;
+using quirkstave::test::stateOf;
+
 namespace
 {
-juce::MemoryBlock stateOf (QuirkstaveAudioProcessor& p)
-{
-    juce::MemoryBlock b;
-    p.getStateInformation (b);
-    return b;
-}
-
-juce::MemoryBlock sketchWith (const juce::String& xmlText)
-{
-    auto xml = juce::parseXML (xmlText);
-    juce::MemoryBlock b;
-    juce::AudioProcessor::copyXmlToBinary (*xml, b);
-    return b;
-}
-
 juce::MemoryBlock rawBlob (juce::uint32 magic, juce::uint32 length, const std::string& text)
 {
     juce::MemoryBlock b;

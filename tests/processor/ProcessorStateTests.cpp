@@ -5,25 +5,11 @@
 
 #include <thread>
 
+using quirkstave::test::sketchWith;
+using quirkstave::test::stateOf;
+using quirkstave::test::xmlOf;
+
 using Edition = QuirkstaveAudioProcessor::Edition;
-
-namespace
-{
-juce::MemoryBlock stateOf (QuirkstaveAudioProcessor& p)
-{
-    juce::MemoryBlock b;
-    p.getStateInformation (b);
-    return b;
-}
-
-juce::MemoryBlock sketchWith (const juce::String& xmlText)
-{
-    auto xml = juce::parseXML (xmlText);
-    juce::MemoryBlock b;
-    juce::AudioProcessor::copyXmlToBinary (*xml, b);
-    return b;
-}
-} // namespace
 
 TEST (ProcessorState, RoundTripIsByteIdenticalAndCarriesTheSettings)
 {
@@ -118,7 +104,7 @@ TEST (ProcessorState, FxChainValuesFromASketchAreSane)
     EXPECT_EQ (missingName, "1:Gone");
     EXPECT_FALSE (fx.slots[0].missing);
 
-    auto again = juce::AudioProcessor::getXmlFromBinary (stateOf (p).getData (), (int) stateOf (p).getSize ());
+    auto again = xmlOf (p);
     auto* slot = again->getChildByName ("FxChain")->getChildByName ("Slot");
     ASSERT_NE (slot, nullptr);
     EXPECT_EQ (slot->getStringAttribute ("state"), "12.abc") << "a placeholder writes its state back";
@@ -164,8 +150,7 @@ TEST (ProcessorState, ASaveRightAfterARestoreNamesTheRestoredSoundFont)
     const auto restored = sketchWith ("<Quirkstave bisSfFile=\"/gone/new.sf2\" bisSfPreset=\"3\"/>");
     const auto savedFont = [] (QuirkstaveAudioProcessor& p)
     {
-        const auto b = stateOf (p);
-        const auto xml = juce::AudioProcessor::getXmlFromBinary (b.getData (), (int) b.getSize ());
+        const auto xml = xmlOf (p);
         return xml != nullptr ? xml->getStringAttribute ("bisSfFile") + ":" + xml->getStringAttribute ("bisSfPreset")
                               : juce::String ("unreadable");
     };

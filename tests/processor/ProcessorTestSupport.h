@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <memory>
 #include <vector>
 
 namespace quirkstave::test
@@ -32,6 +33,31 @@ struct ProcessorRig
     QuirkstaveAudioProcessor processor;
     juce::AudioBuffer<float> audio;
 };
+
+/** What the processor saves, as the host gets it and as the sketch it holds. */
+inline juce::MemoryBlock stateOf (QuirkstaveAudioProcessor& p)
+{
+    juce::MemoryBlock b;
+    p.getStateInformation (b);
+    return b;
+}
+
+inline std::unique_ptr<juce::XmlElement> xmlOf (QuirkstaveAudioProcessor& p)
+{
+    const auto b = stateOf (p);
+    return juce::AudioProcessor::getXmlFromBinary (b.getData (), (int) b.getSize ());
+}
+
+/** A saved state holding the given sketch text. */
+inline juce::MemoryBlock sketchWith (const juce::String& xmlText)
+{
+    auto xml = juce::parseXML (xmlText);
+    EXPECT_NE (xml, nullptr) << xmlText;
+    juce::MemoryBlock b;
+    if (xml != nullptr)
+        juce::AudioProcessor::copyXmlToBinary (*xml, b);
+    return b;
+}
 
 inline std::vector<juce::MidiMessage> messagesOf (const juce::MidiBuffer& b)
 {
