@@ -10,6 +10,8 @@ packages=(
     libpng-dev libjpeg-dev zlib1g-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
     dpf-source python3-mido
+    # Independent references the tests compare against.
+    midicsv sox flac fluidsynth timgm6mb-soundfont python3-numpy python3-soundfile
 )
 
 missing=()
