@@ -1,4 +1,4 @@
-#include "processor/SynthHost.h"
+#include "hosting/SynthHost.h"
 
 SynthHost::SynthHost ()
 {

@@ -1,4 +1,4 @@
-#include "processor/PluginScanner.h"
+#include "hosting/PluginScanner.h"
 
 #include <chrono>
 

@@ -1,0 +1,12 @@
+#pragma once
+
+#include "instruments/SilentInstrument.h"
+
+class BuiltInKit : public TwoRangeInstrument
+{
+public:
+    void readKitXml (const juce::XmlElement& kit) { kitName = kit.getStringAttribute ("name", "Kit"); }
+    void clearToNewKit () { kitName = "New kit"; }
+
+    juce::String kitName{"New kit"};
+};
