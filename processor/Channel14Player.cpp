@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace quirkstave
+{
+
 using quirkstave::NoteData;
 
 namespace
@@ -160,3 +163,5 @@ void Channel14Player::process (bool playing, double blockStart, double blockLeng
     lastBlockEnd = b1;
     wasPlaying = true;
 }
+
+} // namespace quirkstave

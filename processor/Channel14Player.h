@@ -6,6 +6,9 @@
 
 #include <array>
 
+namespace quirkstave
+{
+
 /** Plays the notes of the song's trigger clips as plain notes on MIDI channel 14: sample-accurate
     note-ons and note-offs, no bend or expression. For a note chased part-way through it records
     in the per-key start-offset table how far it was already under way, so the built-in instrument
@@ -45,3 +48,5 @@ private:
     void endDueVoices (juce::MidiBuffer& output, double beat, bool inclusive);
     void endVoice (juce::MidiBuffer& output, Voice& voice, int sample);
 };
+
+} // namespace quirkstave

@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <limits>
 
+namespace quirkstave
+{
+
 namespace
 {
 constexpr double maxTuning = 120.0;
@@ -341,3 +344,5 @@ void ClapNoteTranslator::pushToChannel (int expressionId, int c, double value, u
     for (int i = 0; i < channel.count; ++i)
         pushExpression (expressionId, c, channel.notes[(size_t) i], value, time);
 }
+
+} // namespace quirkstave

@@ -8,6 +8,9 @@
 #include <atomic>
 #include <cstdint>
 
+namespace quirkstave
+{
+
 /** Turns the block's outgoing MIDI (the engine's MPE or MonoBend stream) into CLAP events.
 
     While per-note output is active, every note leaves as a CLAP note with its own id and per-note
@@ -81,3 +84,5 @@ private:
     void pushExpression (int expressionId, int c, const Note& note, double value, uint32_t time);
     void pushToChannel (int expressionId, int c, double value, uint32_t time);
 };
+
+} // namespace quirkstave

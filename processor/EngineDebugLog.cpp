@@ -7,6 +7,9 @@
 #include <cstdlib>
 #include <cstring>
 
+namespace quirkstave
+{
+
 namespace
 {
 int64_t steadyNanos() noexcept
@@ -290,3 +293,5 @@ juce::File engineDebugLogDesktopFolder()
 
     return juce::File::getSpecialLocation (juce::File::userDesktopDirectory);
 }
+
+} // namespace quirkstave

@@ -7,6 +7,9 @@
 #include <memory>
 #include <mutex>
 
+namespace quirkstave
+{
+
 /** The process-wide, time-stamped trace of what the MIDI engine, the block and the trigger cues
     send. Off by default; marker files on the desktop switch it on and off.
 
@@ -99,3 +102,5 @@ void pollEngineDebugLogMarkers (const juce::File& desktopFolder, const juce::Fil
 /** The user's desktop folder: $XDG_DESKTOP_DIR when it names an absolute path, else the desktop
     entry of the user's XDG folder list, else ~/Desktop. */
 juce::File engineDebugLogDesktopFolder();
+
+} // namespace quirkstave

@@ -6,6 +6,9 @@
 
 #include <algorithm>
 
+namespace quirkstave
+{
+
 void ExpandedNotes::refresh (const quirkstave::NoteSequence& sequence)
 {
     exchange.releaseRetired();
@@ -26,3 +29,4 @@ void ExpandedNotes::refresh (const quirkstave::NoteSequence& sequence)
     exchange.publish (std::move (next));
 }
 
+} // namespace quirkstave

@@ -7,6 +7,9 @@
 #include <memory>
 #include <vector>
 
+namespace quirkstave
+{
+
 /** The main sequence's notes with every chopped note expanded into its parts and slices, built on
     the message thread (expansion is too slow for a block) and read by the audio thread through the
     same lock-free exchange as the model's own snapshots. */
@@ -36,3 +39,5 @@ public:
 private:
     quirkstave::SnapshotExchange<List> exchange;
 };
+
+} // namespace quirkstave

@@ -8,6 +8,9 @@
 #include <cmath>
 #include <cstdint>
 
+namespace quirkstave
+{
+
 /** Small helpers that write channel messages as raw bytes into anything with juce::MidiBuffer's
     addEvent (data, size, sample), so the audio thread never builds a MidiMessage. Channels are 1-based and clamped to 1..16; data bytes
     are masked to 7 bits, so a bad value can never turn into a status byte. */
@@ -115,3 +118,5 @@ inline int truncatedLaneValue (double v) noexcept
 
 inline bool isValidKey (int key) noexcept { return key >= 0 && key <= 127; }
 } // namespace midibytes
+
+} // namespace quirkstave

@@ -5,6 +5,9 @@
 
 #include <algorithm>
 
+namespace quirkstave
+{
+
 using quirkstave::NoteData;
 
 namespace
@@ -408,3 +411,5 @@ int MidiEngine::getMonoVoiceNoteId (int voice) const noexcept
 
     return monoVoices[(size_t) voice].noteId;
 }
+
+} // namespace quirkstave

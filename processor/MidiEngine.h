@@ -13,6 +13,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace quirkstave
+{
+
 /** Turns the notes of one block into timed MIDI: MPE (a lower zone whose 14 member channels 2..15
     each carry one note with its own pitch bend, pressure, CC 74 and CC 10) or MonoBend (every note
     on channel 1, the wheel following one lead note).
@@ -414,3 +417,5 @@ void MidiEngine::forEachStartingIn (NoteView notes, double from, double to, Visi
             visit (i);
     }
 }
+
+} // namespace quirkstave

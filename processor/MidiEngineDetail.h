@@ -8,6 +8,9 @@
 #include <array>
 #include <cmath>
 
+namespace quirkstave
+{
+
 namespace midienginedetail
 {
 // The rest values of the MonoBend lanes: pressure, CC 74, CC 10.
@@ -43,3 +46,5 @@ inline double laneAt (const quirkstave::NoteData& note, int kind, double beat) n
                      : (kind == 1 ? note.slideAtBeat (beat, true) : note.panAtBeat (beat, true));
 }
 } // namespace midienginedetail
+
+} // namespace quirkstave

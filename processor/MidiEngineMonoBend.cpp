@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace quirkstave
+{
+
 using quirkstave::NoteData;
 using namespace playednotes;
 using namespace midienginedetail;
@@ -241,3 +244,5 @@ void MidiEngine::monoContinuous (MidiEventSink& out, NoteView notes, const Block
             update (t);
     }
 }
+
+} // namespace quirkstave

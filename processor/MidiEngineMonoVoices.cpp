@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace quirkstave
+{
+
 using quirkstave::NoteData;
 using namespace playednotes;
 using namespace midienginedetail;
@@ -242,3 +245,5 @@ void MidiEngine::applyMonoBendRecentre (juce::MidiBuffer& output, const uint8_t*
         recentrePending = false;
     }
 }
+
+} // namespace quirkstave

@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace quirkstave
+{
+
 using quirkstave::NoteData;
 using namespace playednotes;
 using namespace midienginedetail;
@@ -313,3 +316,5 @@ void MidiEngine::resyncMpe (MidiEventSink& out, NoteView notes, double beat, boo
 
     storeActiveCount();
 }
+
+} // namespace quirkstave

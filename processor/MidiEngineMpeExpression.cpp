@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace quirkstave
+{
+
 using quirkstave::NoteData;
 using namespace playednotes;
 
@@ -162,3 +165,5 @@ void MidiEngine::mpeContinuous (MidiEventSink& out, NoteView notes, const Block&
         }
     }
 }
+
+} // namespace quirkstave

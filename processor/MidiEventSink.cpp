@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cstring>
 
+namespace quirkstave
+{
+
 void appendMidiInOrder (juce::MidiBuffer& buffer, const uint8_t* bytes, int size, int sample)
 {
     constexpr int header = (int) (sizeof (int32_t) + sizeof (uint16_t));
@@ -126,3 +129,5 @@ void MidiEventSink::flush()
 
     events.clear();
 }
+
+} // namespace quirkstave

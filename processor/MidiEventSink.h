@@ -5,6 +5,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace quirkstave
+{
+
 /** Appends an event behind every event already in the buffer, in constant time.
 
     juce::MidiBuffer::addEvent searches the buffer from its start for every event, so a block of a
@@ -65,3 +68,5 @@ private:
 
     size_t mergeBytes() const noexcept;
 };
+
+} // namespace quirkstave

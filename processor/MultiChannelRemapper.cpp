@@ -7,6 +7,9 @@
 #include <algorithm>
 #include <limits>
 
+namespace quirkstave
+{
+
 namespace
 {
 // Writes events that arrive in sample order in constant time; an earlier one goes the slow way.
@@ -251,3 +254,5 @@ void MultiChannelRemapper::run (juce::MidiBuffer& buffer, int bendRange, const N
 
     buffer.swapWith (scratch);
 }
+
+} // namespace quirkstave

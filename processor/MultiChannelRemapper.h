@@ -7,6 +7,9 @@
 #include <array>
 #include <vector>
 
+namespace quirkstave
+{
+
 class MidiEngine;
 
 /** Spreads the engine's MPE member channels (2..15) over a smaller, user-chosen range of output
@@ -55,3 +58,5 @@ private:
     void run (juce::MidiBuffer& buffer, int bendRange, const NoteView* notes, const MidiEngine* engine);
     int rangeSize() const noexcept { return high - low + 1; }
 };
+
+} // namespace quirkstave

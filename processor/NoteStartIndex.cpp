@@ -3,6 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
+namespace quirkstave
+{
+
 void NoteStartIndex::reserve (std::size_t maxNotes)
 {
     starts.reserve (maxNotes);
@@ -126,3 +129,5 @@ bool NoteStartIndex::select (double from, double to, Selection& out) const noexc
     std::sort (out.indices.begin(), out.indices.begin() + out.count);
     return true;
 }
+
+} // namespace quirkstave

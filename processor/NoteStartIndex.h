@@ -6,6 +6,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace quirkstave
+{
+
 /** Where the notes of one view start and end, and which of them start in a range of beats,
     without reading every note in every block.
 
@@ -52,3 +55,5 @@ private:
 
     std::size_t bucketOf (double beat) const noexcept;
 };
+
+} // namespace quirkstave

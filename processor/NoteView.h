@@ -8,6 +8,9 @@
 #include <memory>
 #include <vector>
 
+namespace quirkstave
+{
+
 /** A read-only, indexable view of the notes a player reads in one block: either a plain array of
     notes (the processor's chop-expanded or merged view) or an array of shared note pieces (a
     published snapshot read directly). It never owns the notes; the caller keeps them alive for
@@ -99,3 +102,5 @@ inline bool isSameNote (const quirkstave::NoteData& note, int id, std::int64_t p
     return note.id == id && note.pieceKey == pieceKey;
 }
 } // namespace playednotes
+
+} // namespace quirkstave

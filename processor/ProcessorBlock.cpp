@@ -3,6 +3,9 @@
 
 #include <cstdio>
 
+namespace quirkstave
+{
+
 namespace
 {
 bool hasNoteMessage (const juce::MidiBuffer& midi) noexcept
@@ -329,3 +332,5 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     assembleOutput (audio, midi, numSamples);
     runAudioExtras (audio, range, numSamples);
 }
+
+} // namespace quirkstave

@@ -36,6 +36,9 @@
 #include <functional>
 #include <memory>
 
+namespace quirkstave
+{
+
 /** Curve points of a recorded note from (beat, value) samples. */
 std::vector<quirkstave::AutomationPoint> curvePointsFromSamples (const std::vector<std::pair<double, double>>& samples,
                                                                  double noteStart, double noteLength);
@@ -60,7 +63,7 @@ public:
 
     Edition getEdition () const noexcept { return edition; }
 
-    using MidiBridgeOut = ::MidiBridgeOut; // "Quirkstave MIDI out"
+    using MidiBridgeOut = quirkstave::MidiBridgeOut; // "Quirkstave MIDI out"
 
     //==============================================================================
     const juce::String getName () const override;
@@ -399,8 +402,8 @@ public:
 
     PluginScanner& getPluginScanner (); // message thread; created on first use
 
-    using PublishedTriggerCues = ::PublishedTriggerCues;
-    using PublishedTriggerModRoutes = ::PublishedTriggerModRoutes;
+    using PublishedTriggerCues = quirkstave::PublishedTriggerCues;
+    using PublishedTriggerModRoutes = quirkstave::PublishedTriggerModRoutes;
     void publishTriggerCues (); // message thread
     /** Audio thread: the guard holds the snapshot until it is released or destroyed. */
     quirkstave::PublishedGuard<PublishedTriggerCues> acquireTriggerCues () noexcept
@@ -646,3 +649,5 @@ private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (QuirkstaveAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuirkstaveAudioProcessor)
 };
+
+} // namespace quirkstave

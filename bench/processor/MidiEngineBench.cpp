@@ -8,6 +8,8 @@
 #include <memory>
 #include <vector>
 
+using namespace quirkstave;
+
 using quirkstave::NoteData;
 
 namespace

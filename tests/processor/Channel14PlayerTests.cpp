@@ -5,6 +5,8 @@
 
 #include <limits>
 
+using namespace quirkstave;
+
 using namespace enginetest;
 
 namespace

@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace quirkstave;
+
 namespace
 {
 /** A host's output-events queue that keeps a copy of everything pushed. */

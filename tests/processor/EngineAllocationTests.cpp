@@ -8,6 +8,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace quirkstave;
+
 using namespace enginetest;
 
 namespace

@@ -7,6 +7,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace quirkstave;
+
 using namespace enginetest;
 
 TEST (MidiEventSink, OrderedAppendWritesWhatJuceReadsBack)

@@ -10,11 +10,16 @@
 #include <chrono>
 #include <thread>
 
+using namespace quirkstave;
+
 /** The lock that guards the file, so a test can hold it while another thread writes. */
+namespace quirkstave
+{
 struct EngineDebugLogTestAccess
 {
     static std::mutex& fileMutex (EngineDebugLog& log) { return log.mutex; }
 };
+} // namespace quirkstave
 
 namespace
 {

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+using namespace quirkstave;
+
 namespace enginetest
 {
 using quirkstave::NoteData;

@@ -7,6 +7,8 @@
 #include <limits>
 #include <map>
 
+using namespace quirkstave;
+
 using namespace enginetest;
 
 namespace

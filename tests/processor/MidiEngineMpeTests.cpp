@@ -6,6 +6,8 @@
 #include <atomic>
 #include <thread>
 
+using namespace quirkstave;
+
 using namespace enginetest;
 
 namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace quirkstave;
+
 using namespace enginetest;
 
 namespace

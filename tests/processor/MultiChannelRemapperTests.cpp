@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace quirkstave;
+
 using namespace enginetest;
 
 namespace
