@@ -1,6 +1,6 @@
-#include "processor/EngineDebugLog.h"
-#include "processor/MidiEngine.h"
-#include "tests/processor/EngineTestSupport.h"
+#include "processor/engine/EngineDebugLog.h"
+#include "processor/engine/MidiEngine.h"
+#include "tests/processor/engine/EngineTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/TempHome.h"
 

@@ -1,6 +1,6 @@
-#include "processor/Channel14Player.h"
+#include "processor/engine/Channel14Player.h"
 
-#include "processor/MidiBytes.h"
+#include "processor/engine/MidiBytes.h"
 
 #include <algorithm>
 #include <cmath>

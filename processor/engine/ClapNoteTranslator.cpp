@@ -1,4 +1,4 @@
-#include "processor/ClapNoteTranslator.h"
+#include "processor/engine/ClapNoteTranslator.h"
 
 #include <algorithm>
 #include <limits>

@@ -1,4 +1,4 @@
-#include "processor/MidiEventSink.h"
+#include "processor/engine/MidiEventSink.h"
 
 #include <algorithm>
 #include <cstring>

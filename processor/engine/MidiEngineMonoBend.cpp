@@ -1,6 +1,6 @@
-#include "processor/MidiBytes.h"
-#include "processor/MidiEngine.h"
-#include "processor/MidiEngineDetail.h"
+#include "processor/engine/MidiBytes.h"
+#include "processor/engine/MidiEngine.h"
+#include "processor/engine/MidiEngineDetail.h"
 
 #include <algorithm>
 #include <cmath>

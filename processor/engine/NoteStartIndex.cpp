@@ -1,4 +1,4 @@
-#include "processor/NoteStartIndex.h"
+#include "processor/engine/NoteStartIndex.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,6 +1,6 @@
-#include "processor/MidiEngine.h"
-#include "processor/MultiChannelRemapper.h"
-#include "tests/processor/EngineTestSupport.h"
+#include "processor/engine/MidiEngine.h"
+#include "processor/engine/MultiChannelRemapper.h"
+#include "tests/processor/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

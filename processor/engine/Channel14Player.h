@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/NoteView.h"
+#include "processor/engine/NoteView.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,8 +1,8 @@
 #include "model/NoteSequence.h"
-#include "processor/MidiEngine.h"
-#include "processor/MidiEventSink.h"
-#include "processor/NoteStartIndex.h"
-#include "tests/processor/EngineTestSupport.h"
+#include "processor/engine/MidiEngine.h"
+#include "processor/engine/MidiEventSink.h"
+#include "processor/engine/NoteStartIndex.h"
+#include "tests/processor/engine/EngineTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "processor/NoteView.h"
+#include "processor/engine/NoteView.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "processor/ExpandedNotes.h"
+#include "processor/engine/ExpandedNotes.h"
 
 #include <juce_core/juce_core.h>
 

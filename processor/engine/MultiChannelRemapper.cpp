@@ -1,8 +1,8 @@
-#include "processor/MultiChannelRemapper.h"
+#include "processor/engine/MultiChannelRemapper.h"
 
-#include "processor/MidiBytes.h"
-#include "processor/MidiEventSink.h"
-#include "processor/MidiEngine.h"
+#include "processor/engine/MidiBytes.h"
+#include "processor/engine/MidiEventSink.h"
+#include "processor/engine/MidiEngine.h"
 
 #include <algorithm>
 #include <limits>

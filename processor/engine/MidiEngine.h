@@ -1,9 +1,9 @@
 #pragma once
 
-#include "processor/MidiBytes.h"
-#include "processor/MidiEventSink.h"
-#include "processor/NoteStartIndex.h"
-#include "processor/NoteView.h"
+#include "processor/engine/MidiBytes.h"
+#include "processor/engine/MidiEventSink.h"
+#include "processor/engine/NoteStartIndex.h"
+#include "processor/engine/NoteView.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 

@@ -1,6 +1,6 @@
-#include "processor/Channel14Player.h"
-#include "processor/MidiEngine.h"
-#include "tests/processor/EngineTestSupport.h"
+#include "processor/engine/Channel14Player.h"
+#include "processor/engine/MidiEngine.h"
+#include "tests/processor/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

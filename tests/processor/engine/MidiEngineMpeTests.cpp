@@ -1,5 +1,5 @@
-#include "processor/MidiEngine.h"
-#include "tests/processor/EngineTestSupport.h"
+#include "processor/engine/MidiEngine.h"
+#include "tests/processor/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,9 +1,9 @@
-#include "processor/Channel14Player.h"
-#include "processor/ClapNoteTranslator.h"
-#include "processor/MidiEngine.h"
-#include "processor/MidiEventSink.h"
-#include "processor/MultiChannelRemapper.h"
-#include "tests/processor/EngineTestSupport.h"
+#include "processor/engine/Channel14Player.h"
+#include "processor/engine/ClapNoteTranslator.h"
+#include "processor/engine/MidiEngine.h"
+#include "processor/engine/MidiEventSink.h"
+#include "processor/engine/MultiChannelRemapper.h"
+#include "tests/processor/engine/EngineTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <gtest/gtest.h>

@@ -1,7 +1,7 @@
-#include "processor/MidiEngine.h"
+#include "processor/engine/MidiEngine.h"
 
-#include "processor/EngineDebugLog.h"
-#include "processor/MidiBytes.h"
+#include "processor/engine/EngineDebugLog.h"
+#include "processor/engine/MidiBytes.h"
 
 #include <algorithm>
 

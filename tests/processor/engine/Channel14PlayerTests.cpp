@@ -1,5 +1,5 @@
-#include "processor/Channel14Player.h"
-#include "tests/processor/EngineTestSupport.h"
+#include "processor/engine/Channel14Player.h"
+#include "tests/processor/engine/EngineTestSupport.h"
 
 #include <gtest/gtest.h>
 

@@ -1,4 +1,4 @@
-#include "processor/MidiEngine.h"
+#include "processor/engine/MidiEngine.h"
 #include "tests/support/AllocationCounter.h"
 
 #include <benchmark/benchmark.h>

@@ -1,7 +1,7 @@
-#include "processor/EngineDebugLog.h"
-#include "processor/MidiBytes.h"
-#include "processor/MidiEngine.h"
-#include "processor/MidiEngineDetail.h"
+#include "processor/engine/EngineDebugLog.h"
+#include "processor/engine/MidiBytes.h"
+#include "processor/engine/MidiEngine.h"
+#include "processor/engine/MidiEngineDetail.h"
 
 #include <algorithm>
 #include <cmath>
