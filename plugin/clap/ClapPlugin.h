@@ -3,6 +3,7 @@
 #include "plugin/clap/ClapMessageLoop.h"
 #include "plugin/clap/ClapParameters.h"
 #include "plugin/clap/ClapPlayHead.h"
+#include "processor/ClapCapabilities.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -16,11 +17,6 @@
 
 #include <atomic>
 #include <memory>
-
-namespace clap_juce_extensions
-{
-struct clap_juce_audio_processor_capabilities;
-}
 
 namespace quirkstave::clap
 {

@@ -1,4 +1,5 @@
-#include "tests/plugin/clap/ClapTestHost.h"
+#include "tests/support/AllocationCounter.h"
+#include "tests/support/ClapTestHost.h"
 
 #include "processor/QuirkstaveAudioProcessor.h"
 
@@ -30,7 +31,7 @@ private:
 
 std::string bundle (const char* name)
 {
-    return std::string (QUIRKSTAVE_BUILD_DIR) + "/artefacts/CLAP/" + name + ".clap";
+    return quirkstave::test::builtClapBundle (name);
 }
 
 struct Edition
@@ -391,4 +392,23 @@ TEST (ClapBundles, ProcessOnTheAudioThreadWhileTheMainThreadWorks)
     stop = true;
     audio.join ();
     EXPECT_GE (blocks.load (), 50);
+}
+
+TEST (ClapBundles, SteadyProcessCallsAllocateNothing)
+{
+    for (bool perNote : {false, true})
+    {
+        Running r (instrument, perNote ? "Bitwig Studio" : "Quirkstave test host");
+        ASSERT_TRUE (r.host.load (sketch (0, perNote)));
+        r.host.processCounting (256, {ClapTestHost::paramValue (parameterId (r.host, "Play Trigger"), 1.0)});
+        const std::vector<ClapTestHost::Event> none;
+        for (int i = 0; i < 400; ++i) // past the first loop wrap
+            r.host.processCounting (256, none);
+        int events = 0;
+        quirkstave::test::AllocationScope scope;
+        for (int i = 0; i < 2000; ++i)
+            events += r.host.processCounting (256, none);
+        EXPECT_EQ (scope.count (), 0u) << (perNote ? "per-note" : "MIDI");
+        EXPECT_GT (events, 20);
+    }
 }

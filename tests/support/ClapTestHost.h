@@ -61,6 +61,10 @@ public:
     /** Runs one process call. Input events are copied as given (their headers name their size). */
     Block process (uint32_t frames, const std::vector<Event>& in = {}, const clap_event_transport_t* transport = nullptr);
 
+    /** A process call that keeps no output: returns how many events the plug-in pushed. Reuses
+        its buffers, so a benchmark sees the plug-in's cost and not the host's. */
+    int processCounting (uint32_t frames, const std::vector<Event>& in = {});
+
     /** Main thread: runs due timers, ready descriptors and a requested callback. */
     void pump ();
 
@@ -100,4 +104,6 @@ private:
     bool callbackWanted = false;
     int restarts = 0;
 };
+/** A CLAP bundle of this build tree by its product name ("Quirkstave", "Quirkstave MIDI FX"). */
+std::string builtClapBundle (const std::string& productName);
 } // namespace quirkstave::test

@@ -1,4 +1,4 @@
-#include "tests/plugin/clap/ClapTestHost.h"
+#include "tests/support/ClapTestHost.h"
 
 #include "plugin/clap/ClapExtensionIds.h"
 
@@ -38,6 +38,11 @@ struct Stream
     long long failAfter = -1;
 };
 } // namespace
+
+std::string builtClapBundle (const std::string& productName)
+{
+    return std::string (QUIRKSTAVE_ARTEFACTS_DIR) + "/CLAP/" + productName + ".clap";
+}
 
 ClapTestHost::ClapTestHost (std::string hostName) : name (std::move (hostName)), mainThread (std::this_thread::get_id ())
 {
@@ -228,6 +233,38 @@ ClapTestHost::Block ClapTestHost::process (uint32_t frames, const std::vector<Ev
     for (int ch = 0; ch < 2; ++ch)
         block.audio.copyFrom (ch, 0, channels[(size_t) ch].data (), (int) frames);
     return block;
+}
+
+int ClapTestHost::processCounting (uint32_t frames, const std::vector<Event>& in)
+{
+    InputList inList{&in};
+    const clap_input_events_t inEvents{
+        &inList,
+        [] (const clap_input_events_t* l) { return (uint32_t) static_cast<InputList*> (l->ctx)->events->size (); },
+        [] (const clap_input_events_t* l, uint32_t i) -> const clap_event_header_t* {
+            auto& e = *static_cast<InputList*> (l->ctx)->events;
+            return i < e.size () ? &e[i].header () : nullptr;
+        }};
+    int pushed = 0;
+    const clap_output_events_t outEvents{&pushed, [] (const clap_output_events_t* l, const clap_event_header_t*) {
+                                             ++*static_cast<int*> (l->ctx);
+                                             return true;
+                                         }};
+    float* outPtrs[2] = {channels[0].data (), channels[1].data ()};
+    float* inPtrs[2] = {channels[2].data (), channels[3].data ()};
+    clap_audio_buffer_t outBuffer{outPtrs, nullptr, 2, 0, 0};
+    clap_audio_buffer_t inBuffer{inPtrs, nullptr, 2, 0, 0};
+    clap_process_t p{};
+    p.steady_time = -1;
+    p.frames_count = frames;
+    p.audio_inputs = &inBuffer;
+    p.audio_outputs = &outBuffer;
+    p.audio_inputs_count = 1;
+    p.audio_outputs_count = 1;
+    p.in_events = &inEvents;
+    p.out_events = &outEvents;
+    instance->process (instance, &p);
+    return pushed;
 }
 
 void ClapTestHost::pump ()
