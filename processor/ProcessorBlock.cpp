@@ -1,4 +1,4 @@
-#include "processor/EngineDebugLog.h"
+#include "processor/engine/EngineDebugLog.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 #include <cstdio>

@@ -6,15 +6,15 @@
 #include "processor/BlockLoadProbe.h"
 #include "instruments/BuiltInInstruments.h"
 #include "processor/ClapCapabilities.h"
-#include "processor/ClapNoteTranslator.h"
-#include "processor/ExpandedNotes.h"
+#include "processor/engine/ClapNoteTranslator.h"
+#include "processor/engine/ExpandedNotes.h"
 #include "processor/FxChain.h"
 #include "processor/InstanceRegistry.h"
 #include "processor/InterfaceRings.h"
 #include "processor/MidiBridgeOut.h"
-#include "processor/MidiEngine.h"
+#include "processor/engine/MidiEngine.h"
 #include "processor/MidiMessageQueue.h"
-#include "processor/MultiChannelRemapper.h"
+#include "processor/engine/MultiChannelRemapper.h"
 #include "processor/PendingRestore.h"
 #include "hosting/PluginScanner.h"
 #include "processor/PreviewRunFlag.h"
@@ -307,7 +307,11 @@ public:
     static juce::StringArray getCommandLineParameters ();
 
     //============================================================================== host capabilities
-    static bool isBitwigHost ();
+    /** The host is Bitwig Studio: by the process it runs in, or by the name a CLAP host gives
+        itself. Any thread. */
+    bool isBitwigHost () const noexcept;
+    /** Main thread, before the first block. */
+    void setClapHostName (const char* name) override;
     bool setBitwigPerNote (bool on) noexcept;
     bool applyBitwigPerNoteSetting (bool on) noexcept;
     bool getBitwigPerNote () const noexcept { return bitwigPerNote.load (); }
@@ -525,6 +529,7 @@ private:
     std::atomic<bool> bitwigPerNote{false}, bitwigPerNoteActive{false};
     bool internalAudioOffByPerNote = false;
     std::atomic<bool> clapConverting{false};
+    std::atomic<bool> clapHostBitwig{false};
     ClapNoteTranslator clapTranslator;
     std::atomic<bool> engineResetFlag{false};
 
