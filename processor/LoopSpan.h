@@ -23,8 +23,8 @@ inline LoopSpan sketchLoopSpan (double loopStart, double loopEnd) noexcept
 {
     if (! (std::isfinite (loopEnd) && loopEnd > 0.0))
         return {};
-    const double start = (std::isfinite (loopStart) && loopStart <= loopEnd - 1.0) ? (loopStart > 0.0 ? loopStart : 0.0)
-                                                                                  : 0.0;
+    const double start =
+        (std::isfinite (loopStart) && loopStart <= loopEnd - 1.0) ? (loopStart > 0.0 ? loopStart : 0.0) : 0.0;
     if (! (loopEnd - start >= shortestLoopBeats))
         return {};
     return {true, start, loopEnd};
