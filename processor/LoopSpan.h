@@ -18,7 +18,7 @@ struct LoopSpan
 };
 
 /** The sketch loop: its start counts only when the end is positive and the start lies at least a
-    beat before it (clamped at 0), else the loop runs from 0. */
+    beat before it (clamped at 0), else the loop runs from 0. Any thread. */
 inline LoopSpan sketchLoopSpan (double loopStart, double loopEnd) noexcept
 {
     if (! (std::isfinite (loopEnd) && loopEnd > 0.0))
@@ -30,7 +30,7 @@ inline LoopSpan sketchLoopSpan (double loopStart, double loopEnd) noexcept
     return {true, start, loopEnd};
 }
 
-/** The loop section, or a host's own loop: taken as given when it is long enough. */
+/** The loop section, or a host's own loop: taken as given when it is long enough. Any thread. */
 inline LoopSpan plainLoopSpan (bool on, double start, double end) noexcept
 {
     if (! on || ! std::isfinite (end - start) || ! (end - start >= shortestLoopBeats))

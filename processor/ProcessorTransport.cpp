@@ -5,6 +5,9 @@
 
 #include <cmath>
 
+namespace quirkstave
+{
+
 QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport (const TransportSnapshot::Values& loop,
                                                                                  int numSamples)
 {
@@ -63,7 +66,7 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
             }
             if (auto lp = pos->getLoopPoints (); lp && pos->getIsLooping () && lp->ppqEnd > lp->ppqStart + 1e-6)
             {
-                const auto span = quirkstave::plainLoopSpan (true, lp->ppqStart, lp->ppqEnd);
+                const auto span = plainLoopSpan (true, lp->ppqStart, lp->ppqEnd);
                 hostLooping = span.on;
                 hostLoopStart = span.start;
                 hostLoopEnd = span.end;
@@ -76,8 +79,8 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
     r.length = (double) numSamples / rate * tempo / 60.0;
     r.beatLength = 4.0 / (double) juce::jmax (1, den);
 
-    const auto sketchLoop = quirkstave::sketchLoopSpan (loop.loopStart, loop.loopEnd);
-    const auto section = quirkstave::plainLoopSpan (loop.sectionOn, loop.sectionStart, loop.sectionEnd);
+    const auto sketchLoop = sketchLoopSpan (loop.loopStart, loop.loopEnd);
+    const auto section = plainLoopSpan (loop.sectionOn, loop.sectionStart, loop.sectionEnd);
     const double loopStart = sketchLoop.start, loopEnd = sketchLoop.end, loopLength = sketchLoop.length ();
     const bool sectionOn = section.on;
     const double sectionStart = section.start, sectionEnd = section.end;
@@ -494,3 +497,5 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
             testTonePhase = 0.0;
     }
 }
+
+} // namespace quirkstave

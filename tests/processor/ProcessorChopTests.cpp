@@ -4,6 +4,8 @@
 
 #include <malloc.h>
 
+using namespace quirkstave;
+
 using namespace quirkstave::test;
 
 namespace
