@@ -307,7 +307,11 @@ public:
     static juce::StringArray getCommandLineParameters ();
 
     //============================================================================== host capabilities
-    static bool isBitwigHost ();
+    /** The host is Bitwig Studio: by the process it runs in, or by the name a CLAP host gives
+        itself. Any thread. */
+    bool isBitwigHost () const noexcept;
+    /** Main thread, before the first block. */
+    void setClapHostName (const char* name) override;
     bool setBitwigPerNote (bool on) noexcept;
     bool applyBitwigPerNoteSetting (bool on) noexcept;
     bool getBitwigPerNote () const noexcept { return bitwigPerNote.load (); }
@@ -527,6 +531,7 @@ private:
     std::atomic<bool> bitwigPerNote{false}, bitwigPerNoteActive{false};
     bool internalAudioOffByPerNote = false;
     std::atomic<bool> clapConverting{false};
+    std::atomic<bool> clapHostBitwig{false};
     ClapNoteTranslator clapTranslator;
     std::atomic<bool> engineResetFlag{false};
 
