@@ -283,5 +283,3 @@ private:
 };
 
 } // namespace quirkstave
-
-using quirkstave::BuiltInSynth; // the processor is still outside the namespace

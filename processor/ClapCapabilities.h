@@ -4,6 +4,9 @@
 
 #include <clap/events.h>
 
+namespace quirkstave
+{
+
 namespace clap_juce_extensions
 {
 /** What a CLAP wrapper asks of an audio processor beyond juce::AudioProcessor. The defaults keep a
@@ -24,3 +27,5 @@ struct clap_juce_audio_processor_capabilities
     }
 };
 } // namespace clap_juce_extensions
+
+} // namespace quirkstave

@@ -7,6 +7,9 @@
 
 #include <cmath>
 
+namespace quirkstave
+{
+
 namespace
 {
 void keepGuiSupportForProcess ()
@@ -541,3 +544,5 @@ MappableParameter* QuirkstaveAudioProcessor::getMappableParameter (int index) co
 {
     return juce::isPositiveAndBelow (index, 128) ? mappable[(size_t) index] : nullptr;
 }
+
+} // namespace quirkstave

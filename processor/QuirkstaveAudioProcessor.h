@@ -6,15 +6,15 @@
 #include "processor/BlockLoadProbe.h"
 #include "instruments/BuiltInInstruments.h"
 #include "processor/ClapCapabilities.h"
-#include "processor/ClapNoteTranslator.h"
-#include "processor/ExpandedNotes.h"
+#include "processor/engine/ClapNoteTranslator.h"
+#include "processor/engine/ExpandedNotes.h"
 #include "processor/FxChain.h"
 #include "processor/InstanceRegistry.h"
 #include "processor/InterfaceRings.h"
 #include "processor/MidiBridgeOut.h"
-#include "processor/MidiEngine.h"
+#include "processor/engine/MidiEngine.h"
 #include "processor/MidiMessageQueue.h"
-#include "processor/MultiChannelRemapper.h"
+#include "processor/engine/MultiChannelRemapper.h"
 #include "processor/PendingRestore.h"
 #include "hosting/PluginScanner.h"
 #include "processor/PreviewRunFlag.h"
@@ -35,6 +35,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+
+namespace quirkstave
+{
 
 /** Curve points of a recorded note from (beat, value) samples. */
 std::vector<quirkstave::AutomationPoint> curvePointsFromSamples (const std::vector<std::pair<double, double>>& samples,
@@ -60,7 +63,7 @@ public:
 
     Edition getEdition () const noexcept { return edition; }
 
-    using MidiBridgeOut = ::MidiBridgeOut; // "Quirkstave MIDI out"
+    using MidiBridgeOut = quirkstave::MidiBridgeOut; // "Quirkstave MIDI out"
 
     //==============================================================================
     const juce::String getName () const override;
@@ -399,8 +402,8 @@ public:
 
     PluginScanner& getPluginScanner (); // message thread; created on first use
 
-    using PublishedTriggerCues = ::PublishedTriggerCues;
-    using PublishedTriggerModRoutes = ::PublishedTriggerModRoutes;
+    using PublishedTriggerCues = quirkstave::PublishedTriggerCues;
+    using PublishedTriggerModRoutes = quirkstave::PublishedTriggerModRoutes;
     void publishTriggerCues (); // message thread
     /** Audio thread: the guard holds the snapshot until it is released or destroyed. */
     quirkstave::PublishedGuard<PublishedTriggerCues> acquireTriggerCues () noexcept
@@ -646,3 +649,5 @@ private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (QuirkstaveAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuirkstaveAudioProcessor)
 };
+
+} // namespace quirkstave
