@@ -837,12 +837,16 @@ void BuiltInSynth::renderBlock (juce::AudioBuffer<float>& buffer, const juce::Mi
     if (fx != nullptr && fx->hasMasterSlots ())
         renderMasterEffects (left, right, numSamples, *fx);
 
-    const float target = targetGain.load (relaxed);
+    const double target = targetGain.load (relaxed);
     for (int i = 0; i < numSamples; ++i)
     {
-        currentGain += (target - currentGain) * 0.004999995f;
-        left[i] = softClip (left[i] * currentGain);
-        right[i] = softClip (right[i] * currentGain);
+        currentGain += (target - currentGain) * 0.004999995;
+        // With denormals flushed the glide would stall just above its target: land on it.
+        if (std::abs (target - currentGain) < 1.0e-9)
+            currentGain = target;
+        const auto g = (float) currentGain;
+        left[i] = softClip (left[i] * g);
+        right[i] = softClip (right[i] * g);
     }
 }
 

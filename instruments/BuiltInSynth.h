@@ -200,7 +200,7 @@ public:
     int getRenderCount () const noexcept { return renderCount.load (std::memory_order_relaxed); }
     /** MIDI events the last block handed in. Read it only while no block runs. */
     int lastBlockEventCount () const noexcept { return lastEventCount; }
-    float getCurrentGain () const noexcept { return currentGain; }
+    float getCurrentGain () const noexcept { return (float) currentGain; }
     /** Read only while no block runs (tests, the panel's meters). */
     const SynthVoice& voice (int index) const noexcept { return voices[(size_t) juce::jlimit (0, numVoices - 1, index)]; }
     int channelOneNote (int voiceIndex) const noexcept { return channel1Note[(size_t) juce::jlimit (0, numPolyVoices - 1, voiceIndex)]; }
@@ -230,7 +230,7 @@ private:
 
     std::atomic<float> outputLevelDb{-8.0f};
     std::atomic<float> targetGain{0.398107f};
-    float currentGain = 0.398107f;
+    double currentGain = 0.398107; // double, so that the glide does not stall short of its target
 
     // Basic tables: sine, saw, triangle, square, pulse.
     std::array<Wavetable, 5> basicTables;

@@ -3,6 +3,7 @@
 #include "model/CurvePoints.h"
 
 #include <array>
+#include <cstddef>
 #include <atomic>
 #include <cstdint>
 #include <vector>

@@ -4,6 +4,7 @@
 #include "instruments/Wavetable.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace quirkstave

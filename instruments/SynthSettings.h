@@ -3,6 +3,7 @@
 #include "instruments/SynthModulation.h"
 
 #include <array>
+#include <cstddef>
 #include <atomic>
 #include <cmath>
 #include <cstdint>

@@ -7,6 +7,7 @@
 #include "instruments/SynthSettings.h"
 
 #include <array>
+#include <cstddef>
 #include <cstdint>
 
 namespace quirkstave

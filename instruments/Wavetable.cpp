@@ -14,7 +14,7 @@ namespace
 constexpr int N = Wavetable::frameSize;
 constexpr double twoPi = 6.283185307179586476925286766559;
 
-int harmonicLimit (int levelIndex) noexcept { return 256 >> levelIndex; }
+int harmonicLimit (int levelIndex) noexcept { return levelIndex < 8 ? 256 >> levelIndex : 1; }
 
 const std::array<double, N>& sineOfIndex ()
 {
@@ -186,10 +186,10 @@ int chooseMipLevel (double increment) noexcept
     if (! (increment > 0.0))
         return 0;
     const double h = 0.5 / increment;
-    for (int m = 0; m < Wavetable::numLevels - 1; ++m)
+    for (int m = 0; m < 7; ++m)
         if (h >= (double) harmonicLimit (m))
             return m;
-    return Wavetable::numLevels - 1;
+    return h >= 2.0 ? 7 : 8;
 }
 
 namespace
@@ -213,9 +213,9 @@ Wavetable makeAdditiveTable (Amplitude amplitudeAndPhase, Naive naive)
                 sum[(size_t) n] += a * (sinA * c + cosA * s);
             }
         }
-        if ((i & (i - 1)) == 0 && i >= 2)
+        if ((i & (i - 1)) == 0)
         {
-            const int m = 8 - (int) std::lround (std::log2 ((double) i)); // i = 256 >> m
+            const int m = 8 - (int) std::lround (std::log2 ((double) i)); // i = 256 >> m, or 1 for level 8
             float* out = table.level (0, m);
             for (int n = 0; n < N; ++n)
                 out[n] = (float) sum[(size_t) n];

@@ -16,13 +16,15 @@ class Wavetable
 {
 public:
     static constexpr int frameSize = 2048;
-    static constexpr int numLevels = 8;
+    /** Levels 0..7 hold harmonics 1 .. 256 >> m; level 8 the fundamental alone, for pitches
+        whose second harmonic would pass Nyquist. */
+    static constexpr int numLevels = 9;
     static constexpr int maxFrames = 256;
 
     std::string name;
 
     int numFrames () const noexcept { return frames; }
-    /** Level m of frame f: 2048 floats holding harmonics 1 .. 256 >> m. Any thread. */
+    /** Level m of frame f: 2048 floats. Any thread. */
     const float* level (int frame, int m) const noexcept
     {
         return data + ((size_t) frame * numLevels + (size_t) m) * frameSize;
@@ -64,7 +66,8 @@ Wavetable buildWavetableFromSpectra (const std::vector<WavetableSpectrum>& spect
 /** Whole 2048-sample frames (1..256; fewer than 2048 samples make one zero-padded frame). */
 Wavetable buildWavetableFromFrames (const std::vector<float>& samples, const std::string& name);
 
-/** The level (0..7) whose harmonics all lie below Nyquist at this phase increment. Any thread. */
+/** The level whose harmonics all lie below Nyquist at this phase increment: 0..7 by the
+    harmonic count, 8 (the fundamental alone) above an increment of 1/4. Any thread. */
 int chooseMipLevel (double increment) noexcept;
 
 Wavetable makeSineTable ();
