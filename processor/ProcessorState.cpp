@@ -145,6 +145,7 @@ void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         }
     }
     quirkstave::state::writeSampler (*this, root);
+    builtInSynth.writeParamsXml (root);
     if (builtInKit.countLoadedSounds () > 0 || builtInKit.countMissingSounds () > 0 || getInstrumentMode () == 4)
     {
         auto kit = builtInKit.writeKitXml ();
@@ -395,6 +396,11 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
             if (! posted)
                 pendingSoundFont.settle (sfToken);
         }
+    }
+    {
+        // The patch is applied whole: no block may sound half of it.
+        const juce::ScopedLock sl (processingLock);
+        builtInSynth.readParamsXml (*root);
     }
     quirkstave::state::readSampler (*this, *root);
 
