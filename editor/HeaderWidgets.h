@@ -4,10 +4,9 @@
 
 #include <functional>
 
-class QuirkstaveAudioProcessor;
-
 namespace quirkstave
 {
+class QuirkstaveAudioProcessor;
 class Arrangement;
 
 /** Until the header's own widgets are built: one small labelled button that paints its state and

@@ -5,10 +5,9 @@
 #include <array>
 #include <functional>
 
-class QuirkstaveAudioProcessor;
-
 namespace quirkstave
 {
+class QuirkstaveAudioProcessor;
 
 /** The views of the window that later work fills in. Each keeps the members the window uses of
     it, paints a quiet placeholder and does nothing else. Message thread. */

@@ -14,10 +14,9 @@
 #include <thread>
 #include <vector>
 
-class QuirkstaveAudioProcessor;
-
 namespace quirkstave
 {
+class QuirkstaveAudioProcessor;
 
 /** The one window of the program. A host may destroy and rebuild it many times while the
     processor runs, so it keeps nothing that must outlive it: it holds a plain pointer to the

@@ -2,10 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
-class QuirkstaveAudioProcessor;
-
 namespace quirkstave
 {
+class QuirkstaveAudioProcessor;
 
 /** Builds the main editor window for a processor. The deliverables in plugin/ register the real
     one; the processor library never links the interface, so a processor without a registered

@@ -10,7 +10,10 @@
 
 #include <cmath>
 
-namespace quirkstave::services
+namespace quirkstave
+{
+
+namespace services
 {
 ProcessorPreferences processorPreferences ()
 {
@@ -150,4 +153,6 @@ const juce::MemoryBlock& clickWavData (bool accent)
     static const juce::MemoryBlock accentData = makeClickWav (true), normalData = makeClickWav (false);
     return accent ? accentData : normalData;
 }
-} // namespace quirkstave::services
+} // namespace services
+
+} // namespace quirkstave

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace quirkstave
+{
+
 std::unique_ptr<juce::XmlElement> writeVoiceRoutes (QuirkstaveAudioProcessor& p)
 {
     auto e = std::make_unique<juce::XmlElement> ("VoiceRoutes");
@@ -142,6 +145,7 @@ void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         }
     }
     quirkstave::state::writeSampler (*this, root);
+    builtInSynth.writeParamsXml (root);
 
     if (auto notes = quirkstave::state::writeNotes (*this))
         root.addChildElement (notes.release ());
@@ -388,6 +392,11 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
                 pendingSoundFont.settle (sfToken);
         }
     }
+    {
+        // The patch is applied whole: no block may sound half of it.
+        const juce::ScopedLock sl (processingLock);
+        builtInSynth.readParamsXml (*root);
+    }
     quirkstave::state::readSampler (*this, *root);
 
     nudgeUndoGuard ();
@@ -493,3 +502,5 @@ std::vector<quirkstave::AutomationPoint> curvePointsFromSamples (const std::vect
     }
     return points;
 }
+
+} // namespace quirkstave

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+namespace quirkstave
+{
+
 InputRecorder::~InputRecorder ()
 {
     if (worker != nullptr)
@@ -84,3 +87,5 @@ void VoiceEngine::releaseNote (int sampleOffset)
     midiOutput (juce::MidiMessage::noteOff (16, note));
     midiOutput (juce::MidiMessage::pitchWheel (16, 8192));
 }
+
+} // namespace quirkstave

@@ -10,6 +10,10 @@
 #include <memory>
 #include <mutex>
 
+
+namespace quirkstave
+{
+
 namespace PitchTracker
 {
 /** One analysis frame: pitch as a fractional MIDI note (-1 none), clarity and levels. */
@@ -192,3 +196,5 @@ private:
     std::atomic<juce::int64> readPos{0}; // moved by the reader only
     std::atomic<juce::uint32> counter{0};
 };
+
+} // namespace quirkstave
