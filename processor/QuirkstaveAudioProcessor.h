@@ -375,6 +375,8 @@ public:
     /** Brings the main sequence's chop-expanded notes up to its latest version (the poll does this
         every 20 ms). Message thread. */
     void refreshExpandedNotes () { expandedNotes.refresh (mainSequence); }
+    /** What the last refresh made, null before the first. Message thread. */
+    const ExpandedNotes::List* latestExpandedNotes () const noexcept { return expandedNotes.latest (); }
     juce::int64 getSilentBlockCount () const noexcept { return silentBlocks.load (); }
 
     static void cleanupScanRenderFiles ();
