@@ -127,7 +127,8 @@ namespace
 {
 double filterRatio (double cutoffCents, double rate) noexcept
 {
-    return cutoffCents > 13500.0 ? 1.0 : 8.176 * std::pow (2.0, cutoffCents / 1200.0) / rate;
+    // 13500 cents is the format's "filter open"; the region cutoff never goes above it.
+    return cutoffCents >= 13500.0 ? 1.0 : 8.176 * std::pow (2.0, cutoffCents / 1200.0) / rate;
 }
 
 void setFilter (SoundFontVoice& v, double cutoffCents, double rate) noexcept
@@ -181,7 +182,7 @@ float dbToGain (double db) noexcept
 void soundFontStartFilter (SoundFontVoice& v, double cutoffCents, int qCentibels, double rate) noexcept
 {
     v.filterInvQ = 1.0 / std::pow (10.0, qCentibels / 200.0);
-    v.z1 = v.z2 = 0.0;
+    v.fx1 = v.fx2 = v.fy1 = v.fy2 = 0.0;
     setFilter (v, cutoffCents, rate);
 }
 
@@ -551,6 +552,94 @@ float soundFontInterpolate (const float* s, double x, uint32_t start, uint32_t e
     return ((c3 * t + c2) * t + c1) * t + x0;
 }
 
+namespace
+{
+/** The per-frame loop of one sub-block; returns the new position. Away from the edges of the
+    region and the loop the four interpolation points are read directly. */
+template <bool filtered, bool fading>
+double frameLoop (const float* s, const SoundFontRegion& r, SoundFontVoice& v, double position, double increment,
+                  float gl, float gr, float fade, float fadeStep, float* left, float* right, int m) noexcept
+{
+    const bool loops = v.loopStart < v.loopEnd;
+    const double loopLength = (double) v.loopEnd - v.loopStart + 1.0;
+    // Between these positions all four points are plain neighbours and no edge is near.
+    const double safeEnd = (double) (loops ? std::min (v.loopEnd, r.end - 1) : r.end - 1) - 2.0;
+    const double safeStart = (double) r.start + 1.0;
+    // Direct form I: the biquad with the shortest dependency chain per sample.
+    const double a0 = v.a0, a1 = v.a1, b1 = v.b1, b2 = v.b2;
+    double in1 = v.fx1, in2 = v.fx2, out1 = v.fy1, out2 = v.fy2;
+    const double end = r.end;
+
+    auto emit = [&] (int j, float x) {
+        if constexpr (filtered)
+        {
+            const double in = x;
+            const double y = (a0 * (in + in2) + a1 * in1 - b2 * out2) - b1 * out1;
+            in2 = in1;
+            in1 = in;
+            out2 = out1;
+            out1 = y;
+            x = (float) y;
+        }
+        if constexpr (fading)
+        {
+            left[j] += gl * x * fade;
+            right[j] += gr * x * fade;
+            fade += fadeStep;
+        }
+        else
+        {
+            left[j] += gl * x;
+            right[j] += gr * x;
+        }
+    };
+
+    int j = 0;
+    while (j < m && position < end)
+    {
+        int run = 0;
+        if (position >= safeStart && position < safeEnd)
+            run = (int) std::min ((double) (m - j), std::ceil ((safeEnd - position) / increment));
+        for (const int stop = j + run; j < stop; ++j)
+        {
+            const auto i = (uint32_t) position;
+            const float t = (float) (position - i);
+            const float xp = s[i - 1], x0 = s[i], xn = s[i + 1], xn2 = s[i + 2];
+            const float c1 = 0.5f * (xn - xp);
+            const float c2 = xp - 2.5f * x0 + 2.0f * xn - 0.5f * xn2;
+            const float c3 = 0.5f * (xn2 - xp) + 1.5f * (x0 - xn);
+            emit (j, ((c3 * t + c2) * t + c1) * t + x0);
+            position += increment;
+        }
+        if (run > 0 || j >= m || position >= end)
+            continue;
+        emit (j++, soundFontInterpolate (s, position, r.start, r.end, v.loopStart, v.loopEnd));
+        position += increment;
+        // Folded, not stepped back once: a step longer than the loop must not leave it.
+        if (loops && position >= v.loopEnd + 1.0)
+            position = v.loopStart + std::fmod (position - v.loopStart, loopLength);
+    }
+    if constexpr (filtered)
+    {
+        v.fx1 = in1;
+        v.fx2 = in2;
+        v.fy1 = out1;
+        v.fy2 = out2;
+    }
+    return position;
+}
+
+double renderFrames (const float* s, const SoundFontRegion& r, SoundFontVoice& v, double position, double increment,
+                     float gl, float gr, float fade, float fadeStep, bool fading, float* left, float* right, int m) noexcept
+{
+    if (v.filterActive)
+        return fading ? frameLoop<true, true> (s, r, v, position, increment, gl, gr, fade, fadeStep, left, right, m)
+                      : frameLoop<true, false> (s, r, v, position, increment, gl, gr, fade, fadeStep, left, right, m);
+    return fading ? frameLoop<false, true> (s, r, v, position, increment, gl, gr, fade, fadeStep, left, right, m)
+                  : frameLoop<false, false> (s, r, v, position, increment, gl, gr, fade, fadeStep, left, right, m);
+}
+} // namespace
+
 void SoundFontEngine::renderVoice (SoundFontVoice& v, float* buffer, int frames) noexcept
 {
     const auto& r = *v.region;
@@ -572,7 +661,6 @@ void SoundFontEngine::renderVoice (SoundFontVoice& v, float* buffer, int frames)
     }
     const float* s = samples.data ();
     double position = v.position;
-    double z1 = v.z1, z2 = v.z2;
 
     for (int done = 0; done < frames;)
     {
@@ -607,27 +695,8 @@ void SoundFontEngine::renderVoice (SoundFontVoice& v, float* buffer, int frames)
             updateLfo (v.vibLfoWait, v.vibLfoLevel, v.vibLfoDelta, m);
 
         const float gl = amp * gain * v.panLeft, gr = amp * gain * v.panRight;
-        const bool loops = v.loopStart < v.loopEnd;
-        const double loopLength = (double) v.loopEnd - v.loopStart + 1.0;
-        int j = 0;
-        for (; j < m && position < r.end; ++j)
-        {
-            double x = soundFontInterpolate (s, position, r.start, r.end, v.loopStart, v.loopEnd);
-            if (v.filterActive)
-            {
-                const double y = x * v.a0 + z1;
-                z1 = x * v.a1 + z2 - v.b1 * y;
-                z2 = x * v.a0 - v.b2 * y;
-                x = y;
-            }
-            left[done + j] += gl * (float) x * fade;
-            right[done + j] += gr * (float) x * fade;
-            position += increment;
-            // Folded, not stepped back once: a step longer than the loop must not leave it.
-            if (loops && position >= v.loopEnd + 1.0)
-                position = v.loopStart + std::fmod (position - v.loopStart, loopLength);
-            fade += fadeStep;
-        }
+        const bool fading = v.crossfadeState != 0;
+        position = renderFrames (s, r, v, position, increment, gl, gr, fade, fadeStep, fading, left + done, right + done, m);
         done += m;
 
         if (position >= r.end || v.volumeEnvelope.segment == SoundFontEnvelope::done)
@@ -646,8 +715,6 @@ void SoundFontEngine::renderVoice (SoundFontVoice& v, float* buffer, int frames)
         }
     }
     v.position = position;
-    v.z1 = z1;
-    v.z2 = z2;
 }
 
 void SoundFontEngine::render (float* buffer, int frames) noexcept

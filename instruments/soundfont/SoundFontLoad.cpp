@@ -421,7 +421,7 @@ struct SoundFontBuilder
                     return false;
             return records.empty () || (size_t) index (records.back ()) <= limit;
         };
-        return hy.phdr.size () >= 2 && hy.inst.size () >= 1 && hy.shdr.size () >= 1
+        return hy.phdr.size () >= 1 && hy.inst.size () >= 1 && hy.shdr.size () >= 1
                && forwards (hy.phdr, [] (const PresetHeader& p) { return p.bag; }, hy.pbag.size () - 1)
                && forwards (hy.inst, [] (const Instrument& p) { return p.bag; }, hy.ibag.size () - 1)
                && ! hy.pbag.empty () && ! hy.ibag.empty ()

@@ -71,6 +71,8 @@ public:
     /** The preset names in the font's order, for display. */
     juce::StringArray getPresetNames () const;
     int getActiveVoiceCount () const noexcept;
+    /** Replaced fonts still waiting to be freed. */
+    int getRetiredFontCount () const noexcept { return (int) retiredFonts.size (); }
 
     // audio thread
     void setPitchBendRange (double semitones) noexcept;

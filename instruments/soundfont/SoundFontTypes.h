@@ -102,7 +102,8 @@ struct SoundFontVoice
     uint32_t playIndex = 0, loopStart = 0, loopEnd = 0;
     SoundFontEnvelope volumeEnvelope, modEnvelope;
 
-    double filterInvQ = 1.0, a0 = 1.0, a1 = 0.0, b1 = 0.0, b2 = 0.0, z1 = 0.0, z2 = 0.0;
+    double filterInvQ = 1.0, a0 = 1.0, a1 = 0.0, b1 = 0.0, b2 = 0.0;
+    double fx1 = 0.0, fx2 = 0.0, fy1 = 0.0, fy2 = 0.0; // the last two inputs and outputs
     bool filterActive = false;
 
     int modLfoWait = 0;
