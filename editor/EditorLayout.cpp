@@ -62,6 +62,7 @@ void QuirkstaveAudioProcessorEditor::resized ()
     measure.pillWidth = [&pillFont] (const juce::String& t) { return pillFont.getStringWidthFloat (t); };
     measure.labelWidth = [&labelFont] (const juce::String& t) { return labelFont.getStringWidthFloat (t); };
     headerPlacement = layoutHeader (currentHeaderInputs (), measure);
+    headerCache->valid = false;
     headerLayout = headerPlacement.layout;
     const auto& hp = headerPlacement;
 
