@@ -93,6 +93,9 @@ public:
     const HeaderLayout& getHeaderLayout () const noexcept { return headerLayout; }
     const HeaderPlacement& getHeaderPlacement () const noexcept { return headerPlacement; }
     void updateSynthTabLabel (const juce::String& name);
+    /** Places the hover-hint bar over the roll where the roll asked for it (hidden without an
+        anchor), with its text centred on the window. */
+    void positionStatusBar ();
     bool isMidiEffectEdition () const noexcept;
     bool isStandaloneWrapper () const noexcept;
 
