@@ -119,6 +119,16 @@ void SynthVoice::start (int newNote, int newVelocity) noexcept
     smoothedCutoff = settings != nullptr ? settings->cutoff.load (relaxed) : 20000.0;
     firstBlock = fresh;
 
+    for (int i = 0; i < 4 && settings != nullptr; ++i)
+    {
+        // The start needs the LFO's current settings, not those of the voice's last span.
+        auto& l = lfos[(size_t) i];
+        const auto& shared = settings->lfos[(size_t) i];
+        l.mode = shared.mode.load (relaxed);
+        l.perVoice = shared.retrigger.load (relaxed) || l.mode == 1;
+        const double ph = shared.phase.load (relaxed);
+        l.phaseOffset = ph - std::floor (ph);
+    }
     for (auto& l : lfos)
     {
         if (l.perVoice)
