@@ -44,8 +44,14 @@ bool SoundFontEngine::buildLoudnessTable ()
         const size_t from = i * 240, to = std::min (from + 240, samples.size ());
         if (from >= to)
             continue;
-        double sum = 0.0;
-        for (size_t j = from; j < to; ++j)
+        // Four lanes, so the sum of squares vectorises; 240 floats lose nothing that matters in dB.
+        float lane[4] = {};
+        size_t j = from;
+        for (; j + 4 <= to; j += 4)
+            for (int k = 0; k < 4; ++k)
+                lane[k] += samples[j + (size_t) k] * samples[j + (size_t) k];
+        double sum = (double) lane[0] + lane[1] + lane[2] + lane[3];
+        for (; j < to; ++j)
             sum += (double) samples[j] * samples[j];
         loudnessTable[i] = (float) (10.0 * std::log10 (sum / (double) (to - from) + 1e-10));
     }

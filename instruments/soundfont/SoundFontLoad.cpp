@@ -201,8 +201,9 @@ bool readHydraChunk (SoundFontByteSource& in, const ChunkHeader& h, Hydra& hy)
 }
 
 /** Walks the sub-chunks of one list of `remaining` bytes. */
-bool walkList (SoundFontByteSource& in, const char* listType, uint32_t remaining, Hydra& hy,
-               std::vector<float>& samples)
+using SampleStore = std::vector<float, UninitialisedAllocator<float>>;
+
+bool walkList (SoundFontByteSource& in, const char* listType, uint32_t remaining, Hydra& hy, SampleStore& samples)
 {
     while (remaining > 7)
     {
