@@ -396,7 +396,7 @@ bool overlaps (const Zone& p, const Zone& i) noexcept
 
 float timecentsToSeconds (double tc) noexcept
 {
-    return tc < -11950.0 ? 0.0f : (float) std::pow (2.0, tc / 1200.0);
+    return tc < -11950.0 ? 0.0f : (float) std::exp2 (tc / 1200.0);
 }
 
 int clampInt (long v, long lo, long hi) noexcept
