@@ -145,6 +145,7 @@ void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         }
     }
     quirkstave::state::writeSampler (*this, root);
+    builtInSynth.writeParamsXml (root);
 
     if (auto notes = quirkstave::state::writeNotes (*this))
         root.addChildElement (notes.release ());
@@ -201,6 +202,7 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
     auto root = readStateBlob (data, sizeInBytes);
     if (root == nullptr || ! root->hasTagName ("Quirkstave"))
         return;
+    sketchStateRestored = true;
 
     auto& s = sketch;
     if (root->hasAttribute ("sketchId"))
@@ -389,6 +391,11 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
             if (! posted)
                 pendingSoundFont.settle (sfToken);
         }
+    }
+    {
+        // The patch is applied whole: no block may sound half of it.
+        const juce::ScopedLock sl (processingLock);
+        builtInSynth.readParamsXml (*root);
     }
     quirkstave::state::readSampler (*this, *root);
 
