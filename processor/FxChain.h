@@ -31,7 +31,7 @@ public:
         std::atomic<float> mix{1.0f}, gain{1.0f};
         bool missing = false;
         juce::String savedState;
-        juce::String notice; // why a placeholder holds no plug-in; empty for a missing file
+        juce::String notice; // why a placeholder holds no plug-in, empty for a missing file; message thread
     };
 
     class FxLearnGesture : public juce::AudioProcessorListener
