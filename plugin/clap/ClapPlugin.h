@@ -109,7 +109,7 @@ private:
     bool active = false;
 
     std::atomic<bool> latencyChanged{false}, restartWanted{false};
-    uint32_t reportedLatency = 0;
+    std::atomic<uint32_t> reportedLatency{0}; // read by latency changes from any thread
 
     std::unique_ptr<juce::AudioProcessorEditor> editor;
     double guiScale = 1.0;
