@@ -1,6 +1,7 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 
 #include "processor/ScopedPeakTimer.h"
+#include "model/ThreadContract.h"
 
 #include <cmath>
 
@@ -53,18 +54,24 @@ bool QuirkstaveAudioProcessor::queueHardwareMessage (const juce::MidiMessage& m,
     return false;
 }
 
+bool QuirkstaveAudioProcessor::isMidiInputPresent (const juce::String& identifier)
+{
+    for (const auto& d : juce::MidiInput::getAvailableDevices ())
+        if (d.identifier == identifier)
+            return true;
+    return false;
+}
+
 bool QuirkstaveAudioProcessor::setMidiInputEnabled (const juce::String& identifier, bool enable)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (identifier.isEmpty ())
         return true;
     if (enable)
     {
         if (enabledMidiInputs.contains (identifier))
             return true;
-        bool found = false;
-        for (const auto& d : juce::MidiInput::getAvailableDevices ())
-            found = found || d.identifier == identifier;
-        if (! found)
+        if (! isMidiInputPresent (identifier))
             return false;
         auto device = juce::MidiInput::openDevice (identifier, this);
         if (device == nullptr)

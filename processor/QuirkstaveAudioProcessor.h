@@ -19,6 +19,7 @@
 #include "hosting/PluginScanner.h"
 #include "processor/PreviewRunFlag.h"
 #include "processor/ProcessorParameters.h"
+#include "processor/RestoreSteps.h"
 #include "processor/ScopeCapture.h"
 #include "processor/SketchRecords.h"
 #include "hosting/SynthHost.h"
@@ -195,8 +196,12 @@ public:
     void handleIncomingMidiMessage (juce::MidiInput* source,
                                     const juce::MidiMessage& message) override; // device thread
     bool setMidiInputEnabled (const juce::String& identifier, bool enable);     // message thread
+    static bool isMidiInputPresent (const juce::String& identifier);            // any thread
     void setEnabledMidiInputIds (const juce::StringArray& ids);
     juce::StringArray getOpenMidiInputs () const { return enabledMidiInputs; }
+    /** The inputs a save names while a restore's steps wait: those they will leave enabled. */
+    juce::StringArray midiInputsAfter (const RestoreSteps& steps) const; // any thread
+    juce::String midiOutputAfter (const RestoreSteps& steps) const;      // any thread
     int millisecondsSinceMidiInput (const juce::String& identifier, bool channelMessagesOnly = false) const;
     int getDroppedInputCount () const noexcept { return droppedInputMessages.load (); }
     /** Input side: messages wait while no block has run for more than 250 ms (no audio running). */
@@ -278,6 +283,12 @@ public:
     };
     PendingRestore<SamplerRequest> pendingSampler;
     void runSamplerJob (const juce::String& path, const BuiltInSampler::Settings& settings, int token);
+    /** The restore's message-thread steps: at once on the message thread, else handed to it.
+        Any thread. */
+    void runRestoreSteps (std::shared_ptr<const RestoreSteps> steps);
+    void applyRestoreSteps (const RestoreSteps& steps, int token); // message thread
+    std::atomic<int> restoreStepsToken{0};
+    PendingRestore<std::shared_ptr<const RestoreSteps>> pendingSteps;
     std::vector<TriggerModRoute> triggerModRoutes; // message thread
     void nudgeUndoGuard ();
     MappableParameter* getMappableParameter (int index) const noexcept;
@@ -430,6 +441,7 @@ private:
                         int numSamples = -1);
     void takeHostMidi (juce::MidiBuffer& midi);
     void releaseHeldNotes (juce::MidiBuffer& target);
+    void holdNoteOffsForResume (); // message thread, under the processing lock
     void renderInstrumentForBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi, bool clearAfter);
     void runInterfaceRings (bool forwarding);
     void runTimedRing ();
@@ -583,6 +595,10 @@ private:
     juce::MidiBuffer hostSwap, hostSpare;
     std::array<const juce::uint8*, 2> reservedHostStorage{};
     void reserveHostMidi ();
+    // Note-offs for what a prepare or release cut off, owed to the host by the next block that
+    // reaches the outputs (under the processing lock).
+    juce::MidiBuffer resumeNoteOffs, resumeScratch;
+    bool resumeNoteOffsPending = false;
     std::array<std::array<bool, 128>, 16> heldNotes{}; // (channel, note) sent by the live input paths
     std::array<bool, 128> auditionHeld{}, forwardedAudition{};
     std::atomic<bool> panicRequest{false}, stopRequest{false};
