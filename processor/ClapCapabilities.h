@@ -15,6 +15,9 @@ struct clap_juce_audio_processor_capabilities
 {
     virtual ~clap_juce_audio_processor_capabilities () = default;
 
+    // main thread, before the first block: the name a CLAP host gives itself ("Bitwig Studio")
+    virtual void setClapHostName (const char* /*name*/) {}
+
     // main thread
     virtual bool supportsNoteDialectClap (bool /*isInput*/) const noexcept { return false; }
     virtual bool prefersNoteDialectClap (bool /*isInput*/) const noexcept { return false; }

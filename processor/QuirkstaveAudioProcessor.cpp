@@ -425,10 +425,16 @@ void QuirkstaveAudioProcessor::StateSwitchPoll::handle ()
 }
 
 //============================================================================== host capabilities, UI scale
-bool QuirkstaveAudioProcessor::isBitwigHost ()
+bool QuirkstaveAudioProcessor::isBitwigHost () const noexcept
 {
     static const bool bitwig = juce::PluginHostType ().isBitwigStudio ();
-    return bitwig;
+    return bitwig || clapHostBitwig.load ();
+}
+
+void QuirkstaveAudioProcessor::setClapHostName (const char* name)
+{
+    clapHostBitwig = name != nullptr && juce::String::fromUTF8 (name).containsIgnoreCase ("Bitwig");
+    applyBitwigPerNoteSetting (bitwigPerNote.load ());
 }
 
 bool QuirkstaveAudioProcessor::setBitwigPerNote (bool on) noexcept

@@ -318,7 +318,11 @@ public:
     static juce::StringArray getCommandLineParameters ();
 
     //============================================================================== host capabilities
-    static bool isBitwigHost ();
+    /** The host is Bitwig Studio: by the process it runs in, or by the name a CLAP host gives
+        itself. Any thread. */
+    bool isBitwigHost () const noexcept;
+    /** Main thread, before the first block. */
+    void setClapHostName (const char* name) override;
     bool setBitwigPerNote (bool on) noexcept;
     bool applyBitwigPerNoteSetting (bool on) noexcept;
     bool getBitwigPerNote () const noexcept { return bitwigPerNote.load (); }
@@ -382,6 +386,8 @@ public:
     /** Brings the main sequence's chop-expanded notes up to its latest version (the poll does this
         every 20 ms). Message thread. */
     void refreshExpandedNotes () { expandedNotes.refresh (mainSequence); }
+    /** What the last refresh made, null before the first. Message thread. */
+    const ExpandedNotes::List* latestExpandedNotes () const noexcept { return expandedNotes.latest (); }
     juce::int64 getSilentBlockCount () const noexcept { return silentBlocks.load (); }
 
     static void cleanupScanRenderFiles ();
@@ -537,6 +543,7 @@ private:
     std::atomic<bool> bitwigPerNote{false}, bitwigPerNoteActive{false};
     bool internalAudioOffByPerNote = false;
     std::atomic<bool> clapConverting{false};
+    std::atomic<bool> clapHostBitwig{false};
     ClapNoteTranslator clapTranslator;
     std::atomic<bool> engineResetFlag{false};
 

@@ -25,7 +25,15 @@ void ExpandedNotes::refresh (const quirkstave::NoteSequence& sequence)
     next->version = version;
     next->hasChops = std::any_of (notes.begin(), notes.end(), [] (const auto& n) { return n.hasChop; });
     if (next->hasChops)
-        next->notes = quirkstave::expandChoppedNotes (notes);
+    {
+        const auto result = expandChoppedNotesInto (notes, next->notes);
+        next->notesPlayedWhole = result.notesPlayedWhole;
+        if (result.notesPlayedWhole > 0)
+            juce::Logger::writeToLog ("Chopped notes play whole past the playback budget of "
+                                      + juce::String (ChopBudget {}.maxPieces) + " pieces: "
+                                      + juce::String (result.notesPlayedWhole) + " of the sequence's "
+                                      + juce::String (notes.size ()) + " notes");
+    }
     exchange.publish (std::move (next));
 }
 

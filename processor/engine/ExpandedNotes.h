@@ -22,6 +22,7 @@ public:
         std::uint64_t version = 0; // of the sequence's snapshot it was made from
         bool hasChops = false;     // when false, notes is empty: the snapshot plays as it is
         std::vector<quirkstave::NoteData> notes;
+        std::size_t notesPlayedWhole = 0; // chopped notes past the expansion budget
     };
 
     using Guard = quirkstave::PublishedGuard<List>;
@@ -32,6 +33,9 @@ public:
 
     /** Rebuilds the list when the sequence's published version has moved on. Message thread. */
     void refresh (const quirkstave::NoteSequence& sequence);
+
+    /** The latest list, null before the first refresh. Message thread. */
+    const List* latest() const noexcept { return exchange.latest(); }
 
     /** The latest list (null guard before the first refresh); one guard at a time. Audio thread. */
     Guard acquire() noexcept { return exchange.acquire(); }
