@@ -386,6 +386,7 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
                 pendingSoundFont.settle (sfToken);
         }
     }
+    if (root->hasAttribute ("bisWave") && synthPatchDiffers (*root))
     {
         // The patch is applied whole: no block may sound half of it.
         const juce::ScopedLock sl (processingLock);

@@ -287,6 +287,7 @@ public:
         Any thread. */
     void runRestoreSteps (std::shared_ptr<const RestoreSteps> steps);
     void applyRestoreSteps (const RestoreSteps& steps, int token); // message thread
+    bool synthPatchDiffers (const juce::XmlElement& saved) const; // any thread
     std::atomic<int> restoreStepsToken{0};
     PendingRestore<std::shared_ptr<const RestoreSteps>> pendingSteps;
     std::vector<TriggerModRoute> triggerModRoutes; // message thread
