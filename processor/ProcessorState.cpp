@@ -139,9 +139,9 @@ void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         pendingSoundFont.inspect (
             [&] (bool active, const SoundFontRequest& r)
             {
-                fontPath = active ? r.file : soundFontPlayer.getFilePath ();
-                hasFont = fontPath.isNotEmpty () || (! active && soundFontPlayer.loaded.load ());
-                preset = active ? juce::jmax (0, r.preset) : soundFontPlayer.selectedPreset.load ();
+                fontPath = active ? r.file : soundFontPlayer.getSavedFilePath ();
+                hasFont = fontPath.isNotEmpty ();
+                preset = active ? juce::jmax (0, r.preset) : soundFontPlayer.getPresetIndex ();
             });
         if (hasFont)
         {
@@ -213,6 +213,7 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
     auto root = readStateBlob (data, sizeInBytes);
     if (root == nullptr || ! root->hasTagName ("Quirkstave"))
         return;
+    sketchStateRestored = true;
 
     auto& s = sketch;
     if (root->hasAttribute ("sketchId"))
@@ -386,12 +387,9 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
                 pendingSoundFont.settle (sfToken);
         }
     }
-    if (root->hasAttribute ("bisWave") && synthPatchDiffers (*root))
-    {
-        // The patch is applied whole: no block may sound half of it.
-        const juce::ScopedLock sl (processingLock);
-        builtInSynth.readParamsXml (*root);
-    }
+    // No lock: every synth setting is a single store and its tables, routes and effects are
+    // published whole, so the live blocks keep sounding while the patch arrives.
+    builtInSynth.readParamsXml (*root);
     quirkstave::state::readSampler (*this, *root);
 
     nudgeUndoGuard ();
@@ -414,28 +412,20 @@ void QuirkstaveAudioProcessor::restoreSoundFontOnMessageThread (const juce::Stri
     const auto mapped = relocateLegacyPath (path);
     const bool exists = juce::File::isAbsolutePath (mapped) && juce::File (mapped).existsAsFile ();
     auto& sf = soundFontPlayer;
-    const auto selectPreset = [&sf, preset]
+    if (exists && mapped == sf.getLoadedFilePath () && sf.isFontLoaded ())
     {
-        int index = preset;
-        if (const int count = sf.presetCount.load (); count > 0)
-            index = juce::jlimit (0, count - 1, index);
-        sf.selectedPreset = juce::jmax (index, 0);
-        sf.presetChanged = true;
-    };
-    if (exists && mapped == sf.getFilePath () && sf.loaded.load ())
-    {
-        selectPreset ();
+        sf.selectPreset (preset);
         return;
     }
     juce::String error;
-    if (exists && sf.loadFont (mapped, error))
+    if (exists && sf.loadFont (juce::File (mapped), error))
     {
         sf.selectPreset (preset);
         return;
     }
     sf.unloadFont ();
     sf.setFilePath (path);
-    selectPreset ();
+    sf.selectPreset (preset);
 }
 
 void QuirkstaveAudioProcessor::runSoundFontJob (const juce::String& file, int preset, int token)
@@ -453,8 +443,7 @@ void QuirkstaveAudioProcessor::clearSoundFontOnMessageThread (int preset, int to
         return;
     soundFontPlayer.unloadFont ();
     soundFontPlayer.setFilePath ({});
-    soundFontPlayer.selectedPreset = juce::jmax (0, preset);
-    soundFontPlayer.presetChanged = true;
+    soundFontPlayer.selectPreset (preset);
 }
 
 void QuirkstaveAudioProcessor::ensurePatternExists ()
