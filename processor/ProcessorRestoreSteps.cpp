@@ -59,4 +59,29 @@ void QuirkstaveAudioProcessor::applyRestoreSteps (const RestoreSteps& steps, int
     pendingSteps.settle (token);
 }
 
+juce::StringArray QuirkstaveAudioProcessor::midiInputsAfter (const RestoreSteps& steps) const
+{
+    // The standalone takes the sketch's list as it is; a plug-in opens the listed devices beside
+    // the open ones, and the ones not present stay closed.
+    if (wrapperType == wrapperType_Standalone)
+        return steps.midiInputs;
+    auto ids = hardwareInput.getEnabledIds ();
+    for (const auto& id : steps.midiInputs)
+        if (HardwareMidiInput::isPresent (id))
+            ids.addIfNotAlreadyThere (id);
+    return ids;
+}
+
+juce::String QuirkstaveAudioProcessor::midiOutputAfter (const RestoreSteps& steps) const
+{
+    const auto current = midiBridge->currentOutputId ();
+    if (steps.midiOutput.isEmpty () || steps.midiOutput == current)
+        return current;
+    // Opening closes the current port first; a device that is not present leaves none open.
+    for (const auto& d : juce::MidiOutput::getAvailableDevices ())
+        if (d.identifier == steps.midiOutput)
+            return steps.midiOutput;
+    return {};
+}
+
 } // namespace quirkstave

@@ -128,7 +128,7 @@ void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     root.setAttribute ("useSoundFontMode", mode == 3);
     root.setAttribute ("useKitMode", mode == 4);
     root.setAttribute ("voiceBus", voiceBusIndex.load ());
-    root.setAttribute ("midiInDev", (steps != nullptr ? midiInputsAfter (*steps) : enabledMidiInputs).joinIntoString ("|"));
+    root.setAttribute ("midiInDev", (steps != nullptr ? midiInputsAfter (*steps) : hardwareInput.getEnabledIds ()).joinIntoString ("|"));
     root.setAttribute ("midiOutDev", steps != nullptr ? midiOutputAfter (*steps) : midiBridge->currentOutputId ());
     root.setAttribute ("midiOutRate", midiBridge->getMaxRate ());
     {
@@ -280,11 +280,6 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
     steps->midiOutput = root->getStringAttribute ("midiOutDev");
 
     quirkstave::state::readNotes (*this, *root);
-    if (corruptStateReadForTest.load ())
-    {
-        const juce::SpinLock::ScopedLockType sl (sketchIdLock);
-        sketchId << "-";
-    }
 
     if (auto* routes = root->getChildByName ("VoiceRoutes"))
         readVoiceRoutes (*this, *routes);

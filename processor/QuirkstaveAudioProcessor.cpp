@@ -124,9 +124,7 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
 
 QuirkstaveAudioProcessor::~QuirkstaveAudioProcessor ()
 {
-    for (auto* in : openMidiInputs)
-        in->stop ();
-    openMidiInputs.clear ();
+    hardwareInput.closeAll ();
 
     // Before processing stops: the other instances still reach this one while they unlink.
     instanceRegistry ().unregisterInstance (this);
@@ -218,7 +216,6 @@ void QuirkstaveAudioProcessor::prepareToPlay (double sampleRate, int block)
     playHead.sampleRate = sampleRate;
     midiEngine.prepare (sampleRate, block);
     remapper.reserve (65536);
-    engineResetFlag = true;
 
     if (wrapperType != wrapperType_Standalone)
     {
@@ -294,7 +291,6 @@ void QuirkstaveAudioProcessor::releaseResources ()
     fxChain.releaseGenerator ();
     holdNoteOffsForResume ();
     midiEngine.reset ();
-    engineResetFlag = true;
     synthHost.waitForAudioIdle (500);
     synthHost.releaseResources ();
 }
