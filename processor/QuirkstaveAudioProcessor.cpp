@@ -84,6 +84,9 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     buildClickSounds ();
     stateSwitch.startTimer (20);
 
+    // Every sketch holds a pattern bound to the live notes; a new one does from the start.
+    ensurePatternExists ();
+
     const auto prefs = quirkstave::services::processorPreferences ();
     bitwigPerNote = prefs.clapNoteExpressions;
     bitwigPerNoteActive = prefs.clapNoteExpressions && isBitwigHost ();

@@ -20,6 +20,7 @@
 #include "processor/PreviewRunFlag.h"
 #include "processor/ProcessorParameters.h"
 #include "processor/ScopeCapture.h"
+#include "processor/SketchDocumentState.h"
 #include "processor/SketchRecords.h"
 #include "hosting/SynthHost.h"
 #include "processor/TransportSnapshot.h"
@@ -251,10 +252,16 @@ public:
     {
         return previewActive.load () && previewId.load () >= 2 && previewId.load () <= 3 && ownPlaying.load ();
     }
-    std::map<int, CustomNoteSetting> customNoteSettings; // under customNoteLock
-    juce::CriticalSection customNoteLock;
-    std::vector<SavedDesign> savedDesigns;
-    std::vector<SavedExprGradient> savedExprGradients;
+    /** The sketch document's own state: identity, remembered values, lists, kept elements and
+        load flags. Each part names its lock (see SketchDocumentState). */
+    SketchDocumentState sketchDoc;
+    /** Starts a revision of the given kind ("save", "saveas", "autosave"): the next documents carry
+        its identity until commitRevision promotes it (success) or drops it. Any thread. */
+    void beginRevision (const juce::String& kind);
+    void commitRevision (bool succeeded);
+    /** Opens a document taking only the chosen parts (the Open Sketch dialog's choice). Message thread. */
+    void loadSketchPartial (const void* data, int sizeInBytes, bool includeNotes, bool includeSynth, bool addToRoll,
+                            bool keepLook);
     std::atomic<int> kitLoadToken{0}, soundFontLoadToken{0}, samplerLoadToken{0};
     void restoreKitOnMessageThread (std::unique_ptr<juce::XmlElement> kit, int token);
     void restoreSoundFontOnMessageThread (const juce::String& path, int preset, int token);
@@ -275,7 +282,7 @@ public:
     };
     PendingRestore<SamplerRequest> pendingSampler;
     void runSamplerJob (const juce::String& path, const BuiltInSampler::Settings& settings, int token);
-    std::vector<TriggerModRoute> triggerModRoutes; // message thread
+    std::vector<TriggerModRoute> triggerModRoutes; // under sketchDoc.triggerLock
     void nudgeUndoGuard ();
     MappableParameter* getMappableParameter (int index) const noexcept;
     juce::AudioParameterFloat* getUndoGuardParameter () const noexcept { return undoGuard; }
@@ -637,8 +644,6 @@ private:
     std::atomic<juce::int64> silentBlocks{0};
     int latencySum = 0, lastReportedLatency = -1;
     int uiScaleFit = 100, uiScaleDefault = 100;
-    juce::String sketchId; // under sketchIdLock
-    juce::SpinLock sketchIdLock;
     std::uint64_t savedNotesVersion = 0;
     juce::StringArray selfTestLines;
     bool selfTestPassed = true;

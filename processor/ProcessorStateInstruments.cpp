@@ -1,0 +1,277 @@
+#include "processor/ProcessorState.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/Folders.h"
+
+#include <limits>
+
+using namespace quirkstave;
+
+// The built-in instruments' part of the sketch. The instruments are stand-ins: what they cannot
+// hold themselves (the kit element, the SoundFont and sampler sound settings) the processor keeps
+// for them and writes back as it was loaded.
+
+void ProcessorState::captureInstruments (QuirkstaveAudioProcessor& p, SketchDocument& d)
+{
+    auto& v = d.settings;
+
+    // Until a restore's SoundFont job has run, the sketch is what was restored.
+    p.pendingSoundFont.inspect (
+        [&] (bool active, const QuirkstaveAudioProcessor::SoundFontRequest& r)
+        {
+            v.bisSfFile = active ? r.file : p.soundFontPlayer.getFilePath ();
+            v.bisSfPreset = active ? juce::jmax (0, r.preset) : p.soundFontPlayer.selectedPreset.load ();
+        });
+
+    BuiltInSampler::Snapshot snap;
+    bool pending = false;
+    // The sampler is read under the record's lock, so a job cannot finish between the two looks.
+    p.pendingSampler.inspect (
+        [&] (bool active, const QuirkstaveAudioProcessor::SamplerRequest& r)
+        {
+            snap = p.builtInSampler.snapshot ();
+            if (active)
+            {
+                pending = true;
+                snap.path = r.path;
+                snap.settings = r.settings;
+            }
+        });
+    if (pending)
+        snap.path = relocateLegacyPath (snap.path); // may look at the disk: not under the lock
+    // Like a restore, a file that is not there is not kept, nor are the settings of its sample.
+    if (juce::File::isAbsolutePath (snap.path) && juce::File (snap.path).existsAsFile ())
+        v.bisSmpFile = snap.path;
+    else
+    {
+        v.bisSmpFile = {};
+        snap.settings = {};
+    }
+    const auto& s = snap.settings;
+    v.bisSmpRoot = s.rootNote;
+    v.bisSmpLoopMode = s.loopMode;
+    v.bisSmpLoopStart = s.loopStart;
+    v.bisSmpLoopEnd = s.loopEnd;
+    v.bisSmpStart = s.playStart;
+    v.bisSmpEnd = s.playEnd;
+    v.bisSmpOct = snap.sound.octave;
+    v.bisSmpSemi = snap.sound.semitone;
+    v.bisSmpLevel = (float) snap.sound.levelDb;
+    v.bisSmpXfade = s.loopCrossfade;
+
+    const juce::ScopedLock sl (p.sketchDoc.valuesLock);
+    if (p.sketchDoc.kit != nullptr)
+        d.kit = p.sketchDoc.kit;
+    else if (p.getInstrumentMode () == 4)
+    {
+        auto kit = std::make_shared<juce::XmlElement> ("BisKit");
+        kit->setAttribute ("name", p.builtInKit.kitName);
+        d.kit = kit;
+    }
+}
+
+namespace
+{
+int clampedInt (int v, int lo, int hi) { return juce::jlimit (lo, hi, v); }
+} // namespace
+
+void ProcessorState::loadInstruments (QuirkstaveAudioProcessor& p, const SketchDocument& d)
+{
+    const auto& v = d.settings;
+    // A kit sketch reopens as a kit: without its own flag its pads would stay silent.
+    p.setInstrumentMode (v.instrumentMode ());
+
+    // Instrument files load on the message thread, guarded against later restores.
+    const int kitToken = ++p.kitLoadToken;
+    {
+        const juce::ScopedLock sl (p.sketchDoc.valuesLock);
+        p.sketchDoc.kit = d.kit;
+        p.sketchDoc.synthAttributes = d.synthAttributes;
+        p.sketchDoc.synthChildren = d.synthChildren;
+    }
+    std::unique_ptr<juce::XmlElement> kit;
+    if (d.kit != nullptr)
+        kit = std::make_unique<juce::XmlElement> (*d.kit);
+    if (juce::MessageManager::existsAndIsCurrentThread ())
+        p.restoreKitOnMessageThread (std::move (kit), kitToken);
+    else
+    {
+        juce::WeakReference<QuirkstaveAudioProcessor> weak (&p);
+        std::shared_ptr<juce::XmlElement> owned (kit.release ());
+        juce::MessageManager::callAsync (
+            [weak, owned, kitToken]
+            {
+                if (auto* q = weak.get ())
+                    q->restoreKitOnMessageThread (owned != nullptr ? std::make_unique<juce::XmlElement> (*owned)
+                                                                   : nullptr,
+                                                  kitToken);
+            });
+    }
+
+    const bool hasSoundFont = v.soundFontGroupPresent;
+    const auto sfFile = v.bisSfFile;
+    const int sfPreset = v.bisSfPreset;
+    const int sfToken = p.pendingSoundFont.begin (p.soundFontLoadToken, hasSoundFont, {sfFile, sfPreset});
+    if (hasSoundFont)
+    {
+        // Like the kit: at once on the message thread, so a save straight after names this font.
+        if (juce::MessageManager::existsAndIsCurrentThread ())
+            p.runSoundFontJob (sfFile, sfPreset, sfToken);
+        else
+        {
+            juce::WeakReference<QuirkstaveAudioProcessor> weak (&p);
+            const bool posted = juce::MessageManager::callAsync (
+                [weak, sfFile, sfPreset, sfToken]
+                {
+                    if (auto* q = weak.get ())
+                        q->runSoundFontJob (sfFile, sfPreset, sfToken);
+                });
+            if (! posted)
+                p.pendingSoundFont.settle (sfToken);
+        }
+    }
+
+    auto& sampler = p.builtInSampler;
+    // The sound settings do not depend on the sample; a sketch without them keeps the current ones.
+    if (v.samplerSoundPresent)
+    {
+        sampler.setLevel (std::isfinite (v.bisSmpLevel) ? v.bisSmpLevel : 0.0);
+        sampler.setOctave (clampedInt (v.bisSmpOct, -BuiltInSampler::maxOctave, BuiltInSampler::maxOctave));
+        sampler.setSemitone (clampedInt (v.bisSmpSemi, -BuiltInSampler::maxSemitone, BuiltInSampler::maxSemitone));
+    }
+
+    const auto path = v.bisSmpFile;
+    BuiltInSampler::Settings s;
+    if (path.isNotEmpty ())
+    {
+        constexpr int most = std::numeric_limits<int>::max ();
+        s.rootNote = clampedInt (v.bisSmpRoot, 0, 127);
+        s.loopMode = clampedInt (v.bisSmpLoopMode, 0, most);
+        s.loopStart = clampedInt (v.bisSmpLoopStart, 0, most);
+        s.loopEnd = clampedInt (v.bisSmpLoopEnd, 0, most);
+        s.playStart = clampedInt (v.bisSmpStart, 0, most);
+        s.playEnd = clampedInt (v.bisSmpEnd, 0, most);
+        s.loopCrossfade = clampedInt (v.bisSmpXfade, -1, most);
+    }
+
+    // Decoding waits for the message thread; a later restore makes this one's job stale. Until
+    // the job has run, state saving writes what this restore asked for.
+    const int token = p.pendingSampler.begin (p.samplerLoadToken, true, {path, s});
+    if (juce::MessageManager::existsAndIsCurrentThread ())
+    {
+        p.runSamplerJob (path, s, token);
+        return;
+    }
+    juce::WeakReference<QuirkstaveAudioProcessor> weak (&p);
+    const bool posted = juce::MessageManager::callAsync (
+        [weak, path, s, token]
+        {
+            if (auto* q = weak.get ())
+                q->runSamplerJob (path, s, token);
+        });
+    if (! posted)
+        p.pendingSampler.settle (token); // no message loop: nothing will run it, so save what plays
+}
+
+void QuirkstaveAudioProcessor::restoreKitOnMessageThread (std::unique_ptr<juce::XmlElement> kit, int token)
+{
+    if (kitLoadToken.load () != token)
+        return;
+    if (kit != nullptr)
+        builtInKit.readKitXml (*kit);
+    else
+        builtInKit.clearToNewKit ();
+}
+
+void QuirkstaveAudioProcessor::restoreSoundFontOnMessageThread (const juce::String& path, int preset, int token)
+{
+    if (soundFontLoadToken.load () != token)
+        return;
+    const auto mapped = relocateLegacyPath (path);
+    const bool exists = juce::File::isAbsolutePath (mapped) && juce::File (mapped).existsAsFile ();
+    auto& sf = soundFontPlayer;
+    const auto selectPreset = [&sf, preset]
+    {
+        int index = preset;
+        if (const int count = sf.presetCount.load (); count > 0)
+            index = juce::jlimit (0, count - 1, index);
+        sf.selectedPreset = juce::jmax (index, 0);
+        sf.presetChanged = true;
+    };
+    if (exists && mapped == sf.getFilePath () && sf.loaded.load ())
+    {
+        selectPreset ();
+        return;
+    }
+    juce::String error;
+    if (exists && sf.loadFont (mapped, error))
+    {
+        sf.selectPreset (preset);
+        return;
+    }
+    sf.unloadFont ();
+    sf.setFilePath (path);
+    selectPreset ();
+}
+
+void QuirkstaveAudioProcessor::runSoundFontJob (const juce::String& file, int preset, int token)
+{
+    if (file.isNotEmpty ())
+        restoreSoundFontOnMessageThread (file, preset, token);
+    else
+        clearSoundFontOnMessageThread (preset, token);
+    pendingSoundFont.settle (token);
+}
+
+void QuirkstaveAudioProcessor::clearSoundFontOnMessageThread (int preset, int token)
+{
+    if (soundFontLoadToken.load () != token)
+        return;
+    soundFontPlayer.unloadFont ();
+    soundFontPlayer.setFilePath ({});
+    soundFontPlayer.selectedPreset = juce::jmax (0, preset);
+    soundFontPlayer.presetChanged = true;
+}
+
+void QuirkstaveAudioProcessor::restoreSamplerOnMessageThread (const juce::String& path,
+                                                              const BuiltInSampler::Settings& settings, int token)
+{
+    if (samplerLoadToken.load () != token)
+        return;
+    const auto mapped = relocateLegacyPath (path);
+    auto& sampler = builtInSampler;
+    if (juce::File::isAbsolutePath (mapped) && juce::File (mapped).existsAsFile ()
+        && sampler.loadSample (juce::File (mapped)))
+    {
+        sampler.setRootNote (settings.rootNote);
+        sampler.setLoopMode (settings.loopMode);
+        if (settings.loopStart < settings.loopEnd)
+            sampler.setLoopStart (settings.loopStart, settings.loopEnd);
+        if (settings.playStart < settings.playEnd)
+            sampler.setPlayRange (settings.playStart, settings.playEnd);
+        if (settings.loopCrossfade >= 0)
+            sampler.setLoopCrossfade (settings.loopCrossfade);
+    }
+    else
+    {
+        // A sketch whose sample is gone must not keep playing the previous sketch's sample.
+        sampler.clear ();
+    }
+    pendingSampler.settle (token);
+}
+
+void QuirkstaveAudioProcessor::clearSamplerOnMessageThread (int token)
+{
+    if (samplerLoadToken.load () != token)
+        return;
+    builtInSampler.clear ();
+    pendingSampler.settle (token);
+}
+
+void QuirkstaveAudioProcessor::runSamplerJob (const juce::String& path, const BuiltInSampler::Settings& settings,
+                                              int token)
+{
+    if (path.isEmpty ())
+        clearSamplerOnMessageThread (token);
+    else
+        restoreSamplerOnMessageThread (path, settings, token);
+}
