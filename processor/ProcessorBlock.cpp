@@ -1,7 +1,10 @@
-#include "processor/EngineDebugLog.h"
+#include "processor/engine/EngineDebugLog.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 #include <cstdio>
+
+namespace quirkstave
+{
 
 namespace
 {
@@ -109,9 +112,9 @@ void QuirkstaveAudioProcessor::renderBuiltInInstrument (int mode, juce::AudioBuf
         case 1:
         {
             const double tempo = sketch.tempoBpm.load ();
-            if (tempo > 1.0 && std::abs (tempo - builtInSynth.lfoTempo) > 1e-6)
+            if (tempo > 1.0 && std::abs (tempo - builtInSynth.getTempoBpm ()) > 1e-6)
             {
-                builtInSynth.lfoTempo = tempo;
+                builtInSynth.setTempoBpm (tempo);
                 builtInSynth.rebuildLfos ();
             }
             builtInSynth.renderBlock (audio, midi);
@@ -329,3 +332,5 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     assembleOutput (audio, midi, numSamples);
     runAudioExtras (audio, range, numSamples);
 }
+
+} // namespace quirkstave

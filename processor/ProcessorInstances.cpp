@@ -1,5 +1,8 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 
+namespace quirkstave
+{
+
 //============================================================================== other instances
 std::vector<quirkstave::NoteData> QuirkstaveAudioProcessor::getOwnNotes () const
 {
@@ -79,3 +82,5 @@ void QuirkstaveAudioProcessor::publishTriggerCues ()
     routes->version = ++s.routeCounter;
     s.routes.publish (std::move (routes));
 }
+
+} // namespace quirkstave

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace quirkstave
+{
+
 std::unique_ptr<juce::XmlElement> writeVoiceRoutes (QuirkstaveAudioProcessor& p)
 {
     auto e = std::make_unique<juce::XmlElement> ("VoiceRoutes");
@@ -68,3 +71,5 @@ void ProcessorState::loadNotes (QuirkstaveAudioProcessor& p, const std::vector<q
     seq.endBatch ();
     seq.updateNextSmartLinkGroup ();
 }
+
+} // namespace quirkstave

@@ -10,7 +10,9 @@
 
 #include <cmath>
 
-using namespace quirkstave;
+namespace quirkstave
+{
+
 
 namespace
 {
@@ -89,8 +91,6 @@ SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p)
         d.savedExprGrads = doc.savedExprGradients;
         d.customNotes = doc.customNotes;
         d.theme = doc.theme;
-        d.synthAttributes = doc.synthAttributes;
-        d.synthChildren = doc.synthChildren;
     }
 
     auto& v = d.settings;
@@ -520,22 +520,6 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root)
             kept.bisSfXfadeMs = o.bisSfXfadeMs;
             kept.bisSfBends = o.bisSfBends;
         }
-        if (! v.samplerSoundPresent)
-        {
-            const auto& o = doc.values;
-            kept.bisSmpInterp = o.bisSmpInterp;
-            kept.bisSmpAtk = o.bisSmpAtk;
-            kept.bisSmpHold = o.bisSmpHold;
-            kept.bisSmpDec = o.bisSmpDec;
-            kept.bisSmpSus = o.bisSmpSus;
-            kept.bisSmpRel = o.bisSmpRel;
-            kept.bisSmpFiltOn = o.bisSmpFiltOn;
-            kept.bisSmpFiltType = o.bisSmpFiltType;
-            kept.bisSmpFiltCut = o.bisSmpFiltCut;
-            kept.bisSmpFiltRes = o.bisSmpFiltRes;
-            kept.bisSmpFiltDrv = o.bisSmpFiltDrv;
-            kept.bisSmpFiltMix = o.bisSmpFiltMix;
-        }
         doc.values = kept;
         if (d.theme != nullptr)
             doc.theme = d.theme;
@@ -548,7 +532,7 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root)
         doc.customNotes = d.customNotes ? *d.customNotes : std::map<int, CustomNoteSetting> {};
     }
 
-    loadInstruments (p, d);
+    loadInstruments (p, d, root);
 
     {
         const juce::ScopedLock sl (doc.extensionLock);
@@ -651,3 +635,5 @@ std::vector<quirkstave::AutomationPoint> curvePointsFromSamples (const std::vect
     }
     return points;
 }
+
+} // namespace quirkstave

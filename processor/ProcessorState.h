@@ -6,6 +6,9 @@
 
 #include <memory>
 
+namespace quirkstave
+{
+
 class QuirkstaveAudioProcessor;
 
 std::unique_ptr<juce::XmlElement> writeVoiceRoutes (QuirkstaveAudioProcessor&);
@@ -27,7 +30,7 @@ public:
 
     /** The instruments' records. Kept small and apart: the real instruments replace them. */
     static void captureInstruments (QuirkstaveAudioProcessor&, quirkstave::SketchDocument&);
-    static void loadInstruments (QuirkstaveAudioProcessor&, const quirkstave::SketchDocument&);
+    static void loadInstruments (QuirkstaveAudioProcessor&, const quirkstave::SketchDocument&, const juce::XmlElement& root);
 
     /** The main sequence's notes and States in one batch: the audio thread sees one publication.
         Message thread or the loading thread. */
@@ -40,3 +43,5 @@ private:
                                    const std::vector<quirkstave::NoteData>& notes, int patternId,
                                    const juce::String& patternName);
 };
+
+} // namespace quirkstave

@@ -1,14 +1,16 @@
+#include "instruments/SamplerXml.h"
 #include "processor/ProcessorState.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/Folders.h"
 
 #include <limits>
 
-using namespace quirkstave;
+namespace quirkstave
+{
 
-// The built-in instruments' part of the sketch. The instruments are stand-ins: what they cannot
-// hold themselves (the kit element, the SoundFont and sampler sound settings) the processor keeps
-// for them and writes back as it was loaded.
+
+// The built-in instruments' part of the sketch. Where an instrument cannot hold its part yet (the
+// kit element, the SoundFont's sound settings) the processor keeps it and writes it back as loaded.
 
 void ProcessorState::captureInstruments (QuirkstaveAudioProcessor& p, SketchDocument& d)
 {
@@ -53,10 +55,33 @@ void ProcessorState::captureInstruments (QuirkstaveAudioProcessor& p, SketchDocu
     v.bisSmpLoopEnd = s.loopEnd;
     v.bisSmpStart = s.playStart;
     v.bisSmpEnd = s.playEnd;
-    v.bisSmpOct = snap.sound.octave;
-    v.bisSmpSemi = snap.sound.semitone;
-    v.bisSmpLevel = (float) snap.sound.levelDb;
     v.bisSmpXfade = s.loopCrossfade;
+    const auto& sound = snap.sound;
+    v.bisSmpOct = sound.octave;
+    v.bisSmpSemi = sound.semitone;
+    v.bisSmpLevel = (float) sound.levelDb;
+    v.bisSmpInterp = sound.interpolation;
+    v.bisSmpAtk = sound.attack;
+    v.bisSmpHold = sound.hold;
+    v.bisSmpDec = sound.decay;
+    v.bisSmpSus = sound.sustain;
+    v.bisSmpRel = sound.release;
+    v.bisSmpFiltOn = sound.filterEnabled;
+    v.bisSmpFiltType = sound.filterType;
+    v.bisSmpFiltCut = sound.filterCutoff;
+    v.bisSmpFiltRes = sound.filterResonance;
+    v.bisSmpFiltDrv = sound.filterDrive;
+    v.bisSmpFiltMix = sound.filterMix;
+
+    // The synth writes its own attributes and children; the document places them.
+    juce::XmlElement synth ("Quirkstave");
+    p.builtInSynth.writeParamsXml (synth);
+    d.synthAttributes.clear ();
+    for (int i = 0; i < synth.getNumAttributes (); ++i)
+        d.synthAttributes.emplace_back (synth.getAttributeName (i), synth.getAttributeValue (i));
+    d.synthChildren.clear ();
+    for (auto* child : synth.getChildIterator ())
+        d.synthChildren.push_back (std::make_shared<const juce::XmlElement> (*child));
 
     const juce::ScopedLock sl (p.sketchDoc.valuesLock);
     if (p.sketchDoc.kit != nullptr)
@@ -74,7 +99,7 @@ namespace
 int clampedInt (int v, int lo, int hi) { return juce::jlimit (lo, hi, v); }
 } // namespace
 
-void ProcessorState::loadInstruments (QuirkstaveAudioProcessor& p, const SketchDocument& d)
+void ProcessorState::loadInstruments (QuirkstaveAudioProcessor& p, const SketchDocument& d, const juce::XmlElement& root)
 {
     const auto& v = d.settings;
     // A kit sketch reopens as a kit: without its own flag its pads would stay silent.
@@ -85,8 +110,6 @@ void ProcessorState::loadInstruments (QuirkstaveAudioProcessor& p, const SketchD
     {
         const juce::ScopedLock sl (p.sketchDoc.valuesLock);
         p.sketchDoc.kit = d.kit;
-        p.sketchDoc.synthAttributes = d.synthAttributes;
-        p.sketchDoc.synthChildren = d.synthChildren;
     }
     std::unique_ptr<juce::XmlElement> kit;
     if (d.kit != nullptr)
@@ -130,14 +153,13 @@ void ProcessorState::loadInstruments (QuirkstaveAudioProcessor& p, const SketchD
         }
     }
 
-    auto& sampler = p.builtInSampler;
-    // The sound settings do not depend on the sample; a sketch without them keeps the current ones.
-    if (v.samplerSoundPresent)
     {
-        sampler.setLevel (std::isfinite (v.bisSmpLevel) ? v.bisSmpLevel : 0.0);
-        sampler.setOctave (clampedInt (v.bisSmpOct, -BuiltInSampler::maxOctave, BuiltInSampler::maxOctave));
-        sampler.setSemitone (clampedInt (v.bisSmpSemi, -BuiltInSampler::maxSemitone, BuiltInSampler::maxSemitone));
+        // The patch is applied whole: no block may sound half of it.
+        const juce::ScopedLock sl (p.processingLock);
+        p.builtInSynth.readParamsXml (root);
     }
+    // The sound settings do not depend on the sample; a sketch without them keeps the current ones.
+    readSamplerSoundXml (p.builtInSampler, root);
 
     const auto path = v.bisSmpFile;
     BuiltInSampler::Settings s;
@@ -150,7 +172,7 @@ void ProcessorState::loadInstruments (QuirkstaveAudioProcessor& p, const SketchD
         s.loopEnd = clampedInt (v.bisSmpLoopEnd, 0, most);
         s.playStart = clampedInt (v.bisSmpStart, 0, most);
         s.playEnd = clampedInt (v.bisSmpEnd, 0, most);
-        s.loopCrossfade = clampedInt (v.bisSmpXfade, -1, most);
+        s.loopCrossfade = clampedInt (v.bisSmpXfade, -1, most); // -1: keep the sample's own
     }
 
     // Decoding waits for the message thread; a later restore makes this one's job stale. Until
@@ -245,16 +267,16 @@ void QuirkstaveAudioProcessor::restoreSamplerOnMessageThread (const juce::String
         sampler.setRootNote (settings.rootNote);
         sampler.setLoopMode (settings.loopMode);
         if (settings.loopStart < settings.loopEnd)
-            sampler.setLoopStart (settings.loopStart, settings.loopEnd);
+            sampler.setLoopPoints (settings.loopStart, settings.loopEnd);
         if (settings.playStart < settings.playEnd)
             sampler.setPlayRange (settings.playStart, settings.playEnd);
         if (settings.loopCrossfade >= 0)
-            sampler.setLoopCrossfade (settings.loopCrossfade);
+            sampler.setCrossfade (settings.loopCrossfade);
     }
     else
     {
         // A sketch whose sample is gone must not keep playing the previous sketch's sample.
-        sampler.clear ();
+        sampler.unloadSample ();
     }
     pendingSampler.settle (token);
 }
@@ -263,7 +285,7 @@ void QuirkstaveAudioProcessor::clearSamplerOnMessageThread (int token)
 {
     if (samplerLoadToken.load () != token)
         return;
-    builtInSampler.clear ();
+    builtInSampler.unloadSample ();
     pendingSampler.settle (token);
 }
 
@@ -275,3 +297,5 @@ void QuirkstaveAudioProcessor::runSamplerJob (const juce::String& path, const Bu
     else
         restoreSamplerOnMessageThread (path, settings, token);
 }
+
+} // namespace quirkstave

@@ -8,6 +8,9 @@
 #include <map>
 #include <vector>
 
+namespace quirkstave
+{
+
 /** What the processor keeps for the sketch document besides its engine values: the identity and
     revision, the remembered editor and instrument settings, the lists the document owns, the
     elements it carries for parts of the program that are not built yet, and the load flags.
@@ -44,10 +47,8 @@ struct SketchDocumentState
     std::vector<quirkstave::SavedDesign> savedDesigns;
     std::vector<quirkstave::SavedExprGradient> savedExprGradients;
     std::map<int, quirkstave::CustomNoteSetting> customNotes;
-    /** Carried for owners not built yet: written back exactly as the last load gave them. */
+    /** Carried for owners not built yet (theme, kit): written back exactly as the last load gave them. */
     quirkstave::SharedElement theme, kit, keptHostedPlugin;
-    std::vector<std::pair<juce::String, juce::String>> synthAttributes;
-    std::vector<quirkstave::SharedElement> synthChildren;
 
     //============================================================================== extension data (any thread, under extensionLock)
     juce::CriticalSection extensionLock;
@@ -66,3 +67,5 @@ struct SketchDocumentState
     std::atomic<bool> stateLoadedPending { false }; // the editor's tick exchanges it with false
     std::atomic<int> editedPatternId { 0 };         // the pattern open in the roll, 0 none
 };
+
+} // namespace quirkstave

@@ -7,6 +7,9 @@
 #include <map>
 #include <vector>
 
+namespace quirkstave
+{
+
 /** Output, playback and metronome values of the sketch that the audio thread reads. */
 struct SketchSettings
 {
@@ -49,3 +52,5 @@ struct ExpressionEchoLog
     std::array<Entry, 512> entries{};
     int count = 0;
 };
+
+} // namespace quirkstave
