@@ -347,6 +347,7 @@ void QuirkstaveAudioProcessor::loadSketchPartial (const void* data, int sizeInBy
     auto current = readSketchContainer (currentBytes.getData (), currentBytes.getSize ());
     if (current == nullptr)
         return;
+    sketchStateRestored = true;
 
     filterPartialLoad (*loaded, *current, {includeNotes, includeSynth, keepLook});
     juce::MemoryBlock edited;
