@@ -53,6 +53,115 @@ TriggerModRoute fromRecord (const TriggerRouteRecord& r)
     return out;
 }
 
+// The editor's remembered state lives in its own record; the sketch carries what it holds.
+void viewStateToRecord (const EditorViewState& vs, SketchSettingsRecord& v)
+{
+    v.editorW = vs.editorW;
+    v.editorH = vs.editorH;
+    v.loopEndBeat = vs.loop.endBeat;
+    v.loopEndManual = vs.loop.endManual;
+    v.loopMarkerGhosted = vs.loop.markerGhosted;
+    v.grooveAmount = vs.groove.amount;
+    v.grooveAccent = vs.groove.accent;
+    v.triggerNote = vs.triggerNote;
+    v.scaleHighlight = vs.scale.highlight;
+    v.scaleRoot = vs.scale.root;
+    v.scaleMode = vs.scale.mode;
+    v.scaleFlats = vs.scale.flats;
+    v.scaleLock = vs.scale.lock;
+    v.scaleKeyChosen = vs.scale.keyChosen;
+    v.scaleFold = vs.scale.fold;
+    v.scalePredictor = vs.scale.predictor;
+    v.viewScrollX = vs.view.scrollX;
+    v.viewScrollY = vs.view.scrollY;
+    v.viewZoomX = vs.view.zoomX;
+    v.viewZoomY = vs.view.zoomY;
+    v.exprPanelOpen = vs.exprPanelOpen;
+    v.joinLen = vs.join.length;
+    v.joinRand = vs.join.random;
+    v.joinSmart = vs.join.smart;
+    v.joinRMin = vs.join.randomMin;
+    v.joinRMax = vs.join.randomMax;
+    v.noteWidthFactor = vs.look.noteWidthFactor;
+    v.pitchPointSize = vs.look.pitchPointSize;
+    v.playheadColor = (int) vs.look.playheadColour;
+    v.playheadOpacity = vs.look.playheadOpacity;
+    v.playheadThickness = vs.look.playheadThickness;
+    v.spaceBarDAW = vs.spaceBarDAW;
+    v.uiTool = vs.uiTool;
+    v.uiTriplet = vs.grid.triplet;
+    v.uiGridFixed = vs.grid.fixed;
+    v.uiGridDotted = vs.grid.dotted;
+    v.uiGridVis = vs.grid.visible;
+    v.uiGridOp = vs.grid.opacity;
+    v.uiClean = vs.uiClean;
+    v.uiLinkPanel = vs.uiLinkPanel;
+    v.uiReveal = vs.uiReveal;
+    v.uiFollow = vs.uiFollow;
+    v.uiMarker = vs.uiMarker;
+    v.uiExprH = vs.uiExprH;
+    v.uiEDO = vs.uiEDO;
+    v.uiTab = vs.uiTab;
+    v.uiRampD = vs.ramp.d;
+    v.uiRampT = vs.ramp.t;
+    v.uiRampExt = vs.ramp.ext;
+    v.uiRampEnd = vs.ramp.end;
+    v.uiStrumAmt = vs.strum.amount;
+    v.uiStrumDir = vs.strum.direction;
+    v.uiStrumKeep = vs.strum.keep;
+    v.uiNoteLen = vs.uiNoteLen;
+    v.uiKbOctave = vs.uiKbOctave;
+    v.autoColor = vs.autoColor;
+    v.exprPitchGlobal = vs.exprPitch.global;
+    v.exprPitchMin = vs.exprPitch.min;
+    v.exprPitchMax = vs.exprPitch.max;
+    v.exprPitchHz = vs.exprPitch.hz;
+    v.tuneSnapOn = vs.tuneSnap.on;
+    v.tuneSnapIdx = vs.tuneSnap.index;
+    v.tuneSnapHz = vs.tuneSnap.hz;
+    v.tuneRootSrc = vs.tuneSnap.rootSource;
+}
+
+void recordToViewState (const SketchSettingsRecord& v, EditorViewState& vs)
+{
+    vs.editorW = v.editorW;
+    vs.editorH = v.editorH;
+    vs.loop.startBar = v.loopStartBar;
+    vs.loop.endBeat = v.loopEndBeat;
+    vs.loop.endManual = v.loopEndManual;
+    vs.loop.markerGhosted = v.loopMarkerGhosted;
+    vs.loop.wrapStart = v.loopWrapStart;
+    vs.loop.count = v.loopCount;
+    vs.playbackMode = v.playbackMode;
+    vs.triggerNote = v.triggerNote;
+    vs.groove = {v.grooveOn, v.grooveSwing, v.grooveAmount, v.grooveTighten, v.grooveAccent, v.grooveDiv};
+    vs.scale = {v.scaleHighlight, v.scaleRoot, v.scaleMode, v.scaleFlats, v.scaleKeyChosen,
+                v.scaleLock, v.scaleFold, v.scalePredictor};
+    vs.view = {v.viewScrollX, v.viewScrollY, v.viewZoomX, v.viewZoomY};
+    vs.exprPanelOpen = v.exprPanelOpen;
+    vs.join = {v.joinLen, v.joinRand, v.joinSmart, v.joinRMin, v.joinRMax};
+    vs.look = {v.noteWidthFactor, v.pitchPointSize, (juce::uint32) v.playheadColor, v.playheadOpacity,
+               v.playheadThickness};
+    vs.spaceBarDAW = v.spaceBarDAW;
+    vs.uiTool = v.uiTool;
+    vs.grid = {v.uiTriplet, v.uiGridFixed, v.uiGridDotted, v.uiGridVis, v.uiGridOp};
+    vs.uiClean = v.uiClean;
+    vs.uiLinkPanel = v.uiLinkPanel;
+    vs.uiReveal = v.uiReveal;
+    vs.uiFollow = v.uiFollow;
+    vs.uiMarker = v.uiMarker;
+    vs.uiExprH = v.uiExprH;
+    vs.uiEDO = v.uiEDO;
+    vs.uiTab = v.uiTab;
+    vs.ramp = {v.uiRampD, v.uiRampT, v.uiRampExt, v.uiRampEnd};
+    vs.strum = {v.uiStrumAmt, v.uiStrumDir, v.uiStrumKeep};
+    vs.uiNoteLen = v.uiNoteLen;
+    vs.uiKbOctave = v.uiKbOctave;
+    vs.autoColor = v.autoColor;
+    vs.exprPitch = {v.exprPitchGlobal, v.exprPitchMin, v.exprPitchMax, v.exprPitchHz};
+    vs.tuneSnap = {v.tuneSnapOn, v.tuneSnapIdx, v.tuneSnapHz, v.tuneRootSrc};
+}
+
 bool isStoredAbsolutePath (const juce::String& path)
 {
     // Older sketches were written on Windows: a drive letter or a network path.
@@ -87,10 +196,14 @@ SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p)
         d.settings.instanceName = doc.instanceName;
         d.settings.sketchPath = doc.sketchPath;
         d.videoMarkers = doc.videoMarkers;
-        d.savedDesigns = doc.savedDesigns;
-        d.savedExprGrads = doc.savedExprGradients;
-        d.customNotes = doc.customNotes;
         d.theme = doc.theme;
+    }
+    viewStateToRecord (p.editorViewState, d.settings);
+    d.savedDesigns = p.savedDesigns;
+    d.savedExprGrads = p.savedExprGradients;
+    {
+        const juce::ScopedLock sl (p.customNoteLock);
+        d.customNotes = p.customNoteSettings;
     }
 
     auto& v = d.settings;
@@ -525,12 +638,16 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root)
         if (d.theme != nullptr)
             doc.theme = d.theme;
 
-        if (d.savedDesigns)
-            doc.savedDesigns = *d.savedDesigns;
         doc.videoMarkers = v.videoPath.isNotEmpty () ? d.videoMarkers : std::vector<VideoMarker> {};
-        if (d.savedExprGrads)
-            doc.savedExprGradients = *d.savedExprGrads;
-        doc.customNotes = d.customNotes ? *d.customNotes : std::map<int, CustomNoteSetting> {};
+    }
+    recordToViewState (v, p.editorViewState);
+    if (d.savedDesigns)
+        p.savedDesigns = *d.savedDesigns;
+    if (d.savedExprGrads)
+        p.savedExprGradients = *d.savedExprGrads;
+    {
+        const juce::ScopedLock sl (p.customNoteLock);
+        p.customNoteSettings = d.customNotes ? *d.customNotes : std::map<int, CustomNoteSetting> {};
     }
 
     loadInstruments (p, d, root);

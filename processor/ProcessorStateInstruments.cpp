@@ -96,6 +96,25 @@ void ProcessorState::captureInstruments (QuirkstaveAudioProcessor& p, SketchDocu
 
 namespace
 {
+/** True when the document's patch is the one the synth already plays: a host restoring the state
+    it just saved then never holds the blocks off. */
+bool synthHoldsPatch (const BuiltInSynth& synth, const juce::XmlElement& root)
+{
+    juce::XmlElement current ("Quirkstave");
+    synth.writeParamsXml (current);
+    for (int i = 0; i < current.getNumAttributes (); ++i)
+        if (root.getStringAttribute (current.getAttributeName (i)) != current.getAttributeValue (i)
+            || ! root.hasAttribute (current.getAttributeName (i)))
+            return false;
+    for (auto* child : current.getChildIterator ())
+    {
+        const auto* stored = root.getChildByName (child->getTagName ());
+        if (stored == nullptr || ! stored->isEquivalentTo (child, false))
+            return false;
+    }
+    return true;
+}
+
 int clampedInt (int v, int lo, int hi) { return juce::jlimit (lo, hi, v); }
 } // namespace
 
@@ -153,6 +172,7 @@ void ProcessorState::loadInstruments (QuirkstaveAudioProcessor& p, const SketchD
         }
     }
 
+    if (! synthHoldsPatch (p.builtInSynth, root))
     {
         // The patch is applied whole: no block may sound half of it.
         const juce::ScopedLock sl (p.processingLock);

@@ -256,6 +256,13 @@ public:
     {
         return previewActive.load () && previewId.load () >= 2 && previewId.load () <= 3 && ownPlaying.load ();
     }
+    /** The lists of the sketch the editor shows (types of sketch/): the designs and gradients are
+        the message thread's and the sketch writer's, the per-note-number settings sit under
+        customNoteLock. */
+    std::map<int, CustomNoteSetting> customNoteSettings; // under customNoteLock
+    juce::CriticalSection customNoteLock;
+    std::vector<SavedDesign> savedDesigns;
+    std::vector<SavedExprGradient> savedExprGradients;
     /** The sketch document's own state: identity, remembered values, lists, kept elements and
         load flags. Each part names its lock (see SketchDocumentState). */
     SketchDocumentState sketchDoc;

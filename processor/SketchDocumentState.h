@@ -38,15 +38,12 @@ struct SketchDocumentState
     HashCache hash;
 
     //============================================================================== remembered values (any thread, under valuesLock)
-    /** The settings the processor has no live member for (editor, tools, view, instruments that
-        are stand-ins), as the last load or the editor left them. */
+    /** The settings the processor has no live member for (the SoundFont's sound settings, the
+        video alignment, the tuning grid), as the last load left them. */
     juce::CriticalSection valuesLock;
     quirkstave::SketchSettingsRecord values;
     juce::String sketchPath, instanceName;
     std::vector<quirkstave::VideoMarker> videoMarkers;
-    std::vector<quirkstave::SavedDesign> savedDesigns;
-    std::vector<quirkstave::SavedExprGradient> savedExprGradients;
-    std::map<int, quirkstave::CustomNoteSetting> customNotes;
     /** Carried for owners not built yet (theme, kit): written back exactly as the last load gave them. */
     quirkstave::SharedElement theme, kit, keptHostedPlugin;
 

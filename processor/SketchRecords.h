@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sketch/SketchDocument.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>

@@ -236,10 +236,10 @@ TEST (ProcessorState, EnsurePatternExistsBindsTheLivePatternOnce)
 TEST (ProcessorState, CustomNoteSettingsAndSavedDesignsTravelWithTheSketch)
 {
     QuirkstaveAudioProcessor a;
-    a.sketchDoc.customNotes[61] = {"Snare", true, 0xff112233};
-    a.sketchDoc.savedDesigns.push_back (
+    a.customNoteSettings[61] = {"Snare", true, 0xff112233};
+    a.savedDesigns.push_back (
         {"Warm", 0xffaa0000, 0xff00aa00, true, {{0.0f, 0xff000000}, {0.5f, 0xff808080}, {1.0f, 0xffffffff}}});
-    a.sketchDoc.savedExprGradients.push_back ({"Glow", {{0.5f, 0xff123456}}});
+    a.savedExprGradients.push_back ({"Glow", {{0.5f, 0xff123456}}});
     const auto state = stateOf (a);
 
     auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData (), (int) state.getSize ());
@@ -249,16 +249,15 @@ TEST (ProcessorState, CustomNoteSettingsAndSavedDesignsTravelWithTheSketch)
 
     QuirkstaveAudioProcessor b;
     b.setStateInformation (edited.getData (), (int) edited.getSize ());
-    auto& doc = b.sketchDoc;
-    ASSERT_EQ (doc.customNotes.size (), 1u) << "a note number outside 0..127 is not stored";
-    EXPECT_EQ (doc.customNotes[61].name, "Snare");
-    EXPECT_TRUE (doc.customNotes[61].autoColour);
-    EXPECT_EQ (doc.customNotes[61].colour, 0xff112233u);
-    ASSERT_EQ (doc.savedDesigns.size (), 1u);
-    EXPECT_EQ (doc.savedDesigns[0].stops.size (), 3u);
-    EXPECT_EQ (doc.savedDesigns[0].colourB, 0xff00aa00u);
-    ASSERT_EQ (doc.savedExprGradients.size (), 1u);
-    EXPECT_EQ (doc.savedExprGradients[0].stops[0].colour, 0xff123456u);
+    ASSERT_EQ (b.customNoteSettings.size (), 1u) << "a note number outside 0..127 is not stored";
+    EXPECT_EQ (b.customNoteSettings[61].name, "Snare");
+    EXPECT_TRUE (b.customNoteSettings[61].autoColour);
+    EXPECT_EQ (b.customNoteSettings[61].colour, 0xff112233u);
+    ASSERT_EQ (b.savedDesigns.size (), 1u);
+    EXPECT_EQ (b.savedDesigns[0].stops.size (), 3u);
+    EXPECT_EQ (b.savedDesigns[0].colourB, 0xff00aa00u);
+    ASSERT_EQ (b.savedExprGradients.size (), 1u);
+    EXPECT_EQ (b.savedExprGradients[0].stops[0].colour, 0xff123456u);
 }
 
 TEST (ProcessorState, CurvePointsFromSamplesAreNotePositions)
