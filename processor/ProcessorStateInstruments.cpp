@@ -96,25 +96,6 @@ void ProcessorState::captureInstruments (QuirkstaveAudioProcessor& p, SketchDocu
 
 namespace
 {
-/** True when the document's patch is the one the synth already plays: a host restoring the state
-    it just saved then never holds the blocks off. */
-bool synthHoldsPatch (const BuiltInSynth& synth, const juce::XmlElement& root)
-{
-    juce::XmlElement current ("Quirkstave");
-    synth.writeParamsXml (current);
-    for (int i = 0; i < current.getNumAttributes (); ++i)
-        if (root.getStringAttribute (current.getAttributeName (i)) != current.getAttributeValue (i)
-            || ! root.hasAttribute (current.getAttributeName (i)))
-            return false;
-    for (auto* child : current.getChildIterator ())
-    {
-        const auto* stored = root.getChildByName (child->getTagName ());
-        if (stored == nullptr || ! stored->isEquivalentTo (child, false))
-            return false;
-    }
-    return true;
-}
-
 int clampedInt (int v, int lo, int hi) { return juce::jlimit (lo, hi, v); }
 } // namespace
 
@@ -172,12 +153,9 @@ void ProcessorState::loadInstruments (QuirkstaveAudioProcessor& p, const SketchD
         }
     }
 
-    if (! synthHoldsPatch (p.builtInSynth, root))
-    {
-        // The patch is applied whole: no block may sound half of it.
-        const juce::ScopedLock sl (p.processingLock);
-        p.builtInSynth.readParamsXml (root);
-    }
+    // No lock: every synth setting is a single store and its tables, routes and effects are
+    // published whole, so the live blocks keep sounding while the patch arrives.
+    p.builtInSynth.readParamsXml (root);
     // The sound settings do not depend on the sample; a sketch without them keeps the current ones.
     readSamplerSoundXml (p.builtInSampler, root);
 
