@@ -622,19 +622,7 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root)
     // The remembered values; groups a document leaves out keep what they were.
     {
         const juce::ScopedLock sl (doc.valuesLock);
-        auto kept = v;
-        if (! v.soundFontGroupPresent)
-        {
-            const auto& o = doc.values;
-            kept.bisSfLevel = o.bisSfLevel;
-            kept.bisSfPress = o.bisSfPress;
-            kept.bisSfBendAuto = o.bisSfBendAuto;
-            kept.bisSfBend = o.bisSfBend;
-            kept.bisSfPitch = o.bisSfPitch;
-            kept.bisSfXfadeMs = o.bisSfXfadeMs;
-            kept.bisSfBends = o.bisSfBends;
-        }
-        doc.values = kept;
+        doc.values = v;
         if (d.theme != nullptr)
             doc.theme = d.theme;
 

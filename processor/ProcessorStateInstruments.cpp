@@ -10,7 +10,7 @@ namespace quirkstave
 
 
 // The built-in instruments' part of the sketch. Where an instrument cannot hold its part yet (the
-// kit element, the SoundFont's sound settings) the processor keeps it and writes it back as loaded.
+// kit element) the processor keeps it and writes it back as loaded.
 
 void ProcessorState::captureInstruments (QuirkstaveAudioProcessor& p, SketchDocument& d)
 {
@@ -20,9 +20,17 @@ void ProcessorState::captureInstruments (QuirkstaveAudioProcessor& p, SketchDocu
     p.pendingSoundFont.inspect (
         [&] (bool active, const QuirkstaveAudioProcessor::SoundFontRequest& r)
         {
-            v.bisSfFile = active ? r.file : p.soundFontPlayer.getFilePath ();
-            v.bisSfPreset = active ? juce::jmax (0, r.preset) : p.soundFontPlayer.selectedPreset.load ();
+            v.bisSfFile = active ? r.file : p.soundFontPlayer.getSavedFilePath ();
+            v.bisSfPreset = active ? juce::jmax (0, r.preset) : p.soundFontPlayer.getPresetIndex ();
         });
+    const auto& sf = p.soundFontPlayer;
+    v.bisSfLevel = sf.getLevelDb ();
+    v.bisSfPress = sf.getPressureToVolume ();
+    v.bisSfBendAuto = sf.getBendAuto ();
+    v.bisSfBend = sf.getManualBendRange ();
+    v.bisSfPitch = sf.getPitchMode ();
+    v.bisSfXfadeMs = sf.getCrossfadeMs ();
+    v.bisSfBends = sf.getBendMode ();
 
     BuiltInSampler::Snapshot snap;
     bool pending = false;
@@ -136,6 +144,15 @@ void ProcessorState::loadInstruments (QuirkstaveAudioProcessor& p, const SketchD
     const int sfToken = p.pendingSoundFont.begin (p.soundFontLoadToken, hasSoundFont, {sfFile, sfPreset});
     if (hasSoundFont)
     {
+        auto& sf = p.soundFontPlayer;
+        sf.setLevelDb (v.bisSfLevel);
+        sf.setPressureToVolume (v.bisSfPress);
+        sf.setBendAuto (v.bisSfBendAuto);
+        sf.setManualBendRange (v.bisSfBend);
+        sf.setPitchMode (v.bisSfPitch == 1 ? 1 : 0);
+        sf.setCrossfadeMs (v.bisSfXfadeMs);
+        sf.setBendMode (v.bisSfBends);
+
         // Like the kit: at once on the message thread, so a save straight after names this font.
         if (juce::MessageManager::existsAndIsCurrentThread ())
             p.runSoundFontJob (sfFile, sfPreset, sfToken);
@@ -209,28 +226,20 @@ void QuirkstaveAudioProcessor::restoreSoundFontOnMessageThread (const juce::Stri
     const auto mapped = relocateLegacyPath (path);
     const bool exists = juce::File::isAbsolutePath (mapped) && juce::File (mapped).existsAsFile ();
     auto& sf = soundFontPlayer;
-    const auto selectPreset = [&sf, preset]
+    if (exists && mapped == sf.getLoadedFilePath () && sf.isFontLoaded ())
     {
-        int index = preset;
-        if (const int count = sf.presetCount.load (); count > 0)
-            index = juce::jlimit (0, count - 1, index);
-        sf.selectedPreset = juce::jmax (index, 0);
-        sf.presetChanged = true;
-    };
-    if (exists && mapped == sf.getFilePath () && sf.loaded.load ())
-    {
-        selectPreset ();
+        sf.selectPreset (preset);
         return;
     }
     juce::String error;
-    if (exists && sf.loadFont (mapped, error))
+    if (exists && sf.loadFont (juce::File (mapped), error))
     {
         sf.selectPreset (preset);
         return;
     }
     sf.unloadFont ();
     sf.setFilePath (path);
-    selectPreset ();
+    sf.selectPreset (preset);
 }
 
 void QuirkstaveAudioProcessor::runSoundFontJob (const juce::String& file, int preset, int token)
@@ -248,8 +257,7 @@ void QuirkstaveAudioProcessor::clearSoundFontOnMessageThread (int preset, int to
         return;
     soundFontPlayer.unloadFont ();
     soundFontPlayer.setFilePath ({});
-    soundFontPlayer.selectedPreset = juce::jmax (0, preset);
-    soundFontPlayer.presetChanged = true;
+    soundFontPlayer.selectPreset (preset);
 }
 
 void QuirkstaveAudioProcessor::restoreSamplerOnMessageThread (const juce::String& path,
