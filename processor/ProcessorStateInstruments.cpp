@@ -9,8 +9,8 @@ namespace quirkstave
 {
 
 
-// The built-in instruments' part of the sketch. Where an instrument cannot hold its part yet (the
-// kit element) the processor keeps it and writes it back as loaded.
+// The built-in instruments' part of the sketch: each instrument writes and reads its own part, the
+// document places it; file loads wait for the message thread.
 
 void ProcessorState::captureInstruments (QuirkstaveAudioProcessor& p, SketchDocument& d)
 {
@@ -91,14 +91,12 @@ void ProcessorState::captureInstruments (QuirkstaveAudioProcessor& p, SketchDocu
     for (auto* child : synth.getChildIterator ())
         d.synthChildren.push_back (std::make_shared<const juce::XmlElement> (*child));
 
-    const juce::ScopedLock sl (p.sketchDoc.valuesLock);
-    if (p.sketchDoc.kit != nullptr)
-        d.kit = p.sketchDoc.kit;
-    else if (p.getInstrumentMode () == 4)
+    auto& kit = p.builtInKit;
+    if (kit.countLoadedSounds () > 0 || kit.countMissingSounds () > 0 || p.getInstrumentMode () == 4)
     {
-        auto kit = std::make_shared<juce::XmlElement> ("BisKit");
-        kit->setAttribute ("name", p.builtInKit.kitName);
-        d.kit = kit;
+        auto element = kit.writeKitXml ();
+        element->setTagName ("BisKit");
+        d.kit = std::shared_ptr<const juce::XmlElement> (element.release ());
     }
 }
 
@@ -115,10 +113,6 @@ void ProcessorState::loadInstruments (QuirkstaveAudioProcessor& p, const SketchD
 
     // Instrument files load on the message thread, guarded against later restores.
     const int kitToken = ++p.kitLoadToken;
-    {
-        const juce::ScopedLock sl (p.sketchDoc.valuesLock);
-        p.sketchDoc.kit = d.kit;
-    }
     std::unique_ptr<juce::XmlElement> kit;
     if (d.kit != nullptr)
         kit = std::make_unique<juce::XmlElement> (*d.kit);

@@ -105,7 +105,7 @@ TEST (SketchLoad, InstrumentModeCountersAndRoutes)
     QuirkstaveAudioProcessor p;
     load (p, sketchWith ("<Quirkstave useBuiltInSynth=\"1\" useKitMode=\"1\"><BisKit name=\"Pads\"/></Quirkstave>"));
     EXPECT_EQ (p.getInstrumentMode (), 4) << "a kit sketch reopens as a kit";
-    EXPECT_EQ (p.getBuiltInKit ().kitName, "Pads");
+    EXPECT_EQ (p.getBuiltInKit ().getKitName (), "Pads");
     EXPECT_EQ (xmlOf (p)->getChildByName ("BisKit")->getStringAttribute ("name"), "Pads");
 
     load (p, sketchWith ("<Quirkstave><Arrangement nextPat=\"1\" nextClip=\"1\" nextTrack=\"1\"><Pattern id=\"5\" adopt=\"1\"/>"
