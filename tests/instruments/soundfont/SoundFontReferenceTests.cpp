@@ -359,3 +359,32 @@ TEST (SoundFontReference, VibratoLfoHasTheSameShapeAndSign)
     }
     EXPECT_GT (sab / std::sqrt (saa * sbb), 0.95) << "the two vibratos follow one triangle";
 }
+
+TEST (SoundFontReference, AttenuationAndDecayLawsDifferAsDesigned)
+{
+    auto levelDb = [] (const std::vector<float>& x, int from, int length) {
+        return 20.0 * std::log10 (test::rms (x, (size_t) from, (size_t) (from + length)) + 1e-12);
+    };
+    // 200 centibels of initial attenuation: 2 dB here (the Part scales by 0.01), 0.4 x 20 dB in FluidSynth.
+    auto quiet = sine ();
+    quiet.instruments[0].zones[0].gens.insert (quiet.instruments[0].zones[0].gens.begin (), {test::genAttenuation, 200});
+    const auto loud = both (sine (), {{0, 480, 69, 127}}, 2);
+    const auto soft = both (quiet, {{0, 480, 69, 127}}, 2);
+    ASSERT_FALSE (loud.fluid.empty ());
+    const double ours = levelDb (soft.ours, 4800, 9600) - levelDb (loud.ours, 4800, 9600);
+    const double fluid = levelDb (soft.fluid, 4864, 9600) - levelDb (loud.fluid, 4864, 9600);
+    EXPECT_NEAR (ours, -2.0, 0.05);
+    RecordProperty ("attenuation200_ours_db", juce::String (ours, 2).toStdString ());
+    RecordProperty ("attenuation200_fluidsynth_db", juce::String (fluid, 2).toStdString ());
+
+    // A 1 s decay to no sustain: 80 dB over the decay time here, so -40 dB half-way.
+    auto decaying = sine ();
+    decaying.instruments[0].zones[0].gens.insert (decaying.instruments[0].zones[0].gens.begin (),
+                                                  {{test::genDecayVolEnv, 0}, {test::genSustainVolEnv, 1000}});
+    const auto d = both (decaying, {{0, 480 * 3, 69, 127}}, 3);
+    const double oursHalf = levelDb (d.ours, 24000 - 480, 960) - levelDb (d.ours, 0, 960);
+    const double fluidHalf = levelDb (d.fluid, 24064 - 480, 960) - levelDb (d.fluid, 64, 960);
+    EXPECT_NEAR (oursHalf, -40.0, 1.5);
+    RecordProperty ("decay_halfway_ours_db", juce::String (oursHalf, 2).toStdString ());
+    RecordProperty ("decay_halfway_fluidsynth_db", juce::String (fluidHalf, 2).toStdString ());
+}
