@@ -448,8 +448,16 @@ public:
         return triggerSnapshots->routes.acquire ();
     }
     /** Message thread. */
-    void purgeRetiredTriggerCues () { triggerSnapshots->cues.releaseRetired (); }
-    void purgeRetiredTriggerModRoutes () { triggerSnapshots->routes.releaseRetired (); }
+    void purgeRetiredTriggerCues ()
+    {
+        const juce::ScopedLock sl (sketchDoc.triggerLock); // a host-thread load may be publishing
+        triggerSnapshots->cues.releaseRetired ();
+    }
+    void purgeRetiredTriggerModRoutes ()
+    {
+        const juce::ScopedLock sl (sketchDoc.triggerLock);
+        triggerSnapshots->routes.releaseRetired ();
+    }
     TriggerSourceValues& getTriggerSourceValues () noexcept { return triggerSources; }
 
 private:
