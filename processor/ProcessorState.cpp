@@ -199,8 +199,13 @@ SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p)
         d.theme = doc.theme;
     }
     viewStateToRecord (p.editorViewState, d.settings);
-    d.savedDesigns = p.savedDesigns;
-    d.savedExprGrads = p.savedExprGradients;
+
+    // Until a host thread's restore has had its message-thread steps, the sketch is what was restored.
+    std::shared_ptr<const RestoreSteps> steps;
+    p.pendingSteps.inspect ([&steps] (bool active, const std::shared_ptr<const RestoreSteps>& r)
+                            { steps = active ? r : nullptr; });
+    d.savedDesigns = steps != nullptr ? steps->designs : p.savedDesigns;
+    d.savedExprGrads = steps != nullptr ? steps->gradients : p.savedExprGradients;
     {
         const juce::ScopedLock sl (p.customNoteLock);
         d.customNotes = p.customNoteSettings;
@@ -252,13 +257,15 @@ SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p)
     v.playOffsetMs = s.playOffsetMs.load ();
     v.midiClickCh = s.midiClickCh.load ();
     v.midiClickNote = s.midiClickNote.load ();
-    v.midiInDev = p.enabledMidiInputs.joinIntoString ("|");
-    v.midiOutDev = p.midiBridge->currentOutputId ();
+    v.midiInDev = (steps != nullptr ? p.midiInputsAfter (*steps) : p.hardwareInput.getEnabledIds ()).joinIntoString ("|");
+    v.midiOutDev = steps != nullptr ? p.midiOutputAfter (*steps) : p.midiBridge->currentOutputId ();
     v.midiOutRate = p.midiBridge->getMaxRate ();
     v.midiInIgnoreHost = s.midiInIgnoreHost.load ();
 
     if (p.edition == QuirkstaveAudioProcessor::Edition::midiEffect && doc.keptHostedPlugin != nullptr)
         d.hostedPlugin = doc.keptHostedPlugin;
+    else if (steps != nullptr && steps->hostedPlugin != nullptr)
+        d.hostedPlugin = steps->hostedPlugin;
     else if (auto hosted = p.synthHost.getStateXml ())
         d.hostedPlugin = std::shared_ptr<const juce::XmlElement> (hosted.release ());
 
@@ -268,8 +275,12 @@ SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p)
             mappings.push_back ({i, mp->hostedParam, mp->fxSlot, mp->mappedName, (double) mp->get ()});
     d.paramMappings = std::move (mappings);
 
-    d.fxChain = std::shared_ptr<const juce::XmlElement> (p.fxChain.writeXml ().release ());
-    d.midiGenerator = std::shared_ptr<const juce::XmlElement> (p.fxChain.writeGeneratorXml ().release ());
+    d.fxChain = steps != nullptr && steps->fxChain != nullptr
+                    ? steps->fxChain
+                    : std::shared_ptr<const juce::XmlElement> (p.fxChain.writeXml ().release ());
+    d.midiGenerator = steps != nullptr && steps->generator != nullptr
+                          ? steps->generator
+                          : std::shared_ptr<const juce::XmlElement> (p.fxChain.writeGeneratorXml ().release ());
     d.voiceRoutes = std::shared_ptr<const juce::XmlElement> (writeVoiceRoutes (p).release ());
 
     d.notes = p.getOwnNotes ();
@@ -488,6 +499,9 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root)
         doc.identity = identity; // the pending revision is left as it is
     }
 
+    // What only the message thread may apply goes there as one record; until it has run, a save
+    // writes what this load asked for.
+    auto steps = std::make_shared<RestoreSteps> ();
     if (d.hostedPlugin != nullptr)
     {
         if (midiEffect)
@@ -496,22 +510,12 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root)
             doc.keptHostedPlugin = d.hostedPlugin;
         }
         else
-            p.synthHost.restoreStateXml (*d.hostedPlugin);
+            steps->hostedPlugin = d.hostedPlugin;
     }
     if (d.voiceRoutes != nullptr)
         readVoiceRoutes (p, *d.voiceRoutes);
-    if (d.midiGenerator != nullptr)
-        p.fxChain.readGeneratorXml (*d.midiGenerator, p.synthHost.getFormatManager (), {});
-    if (d.fxChain != nullptr)
-    {
-        juce::WeakReference<QuirkstaveAudioProcessor> weak (&p);
-        p.fxChain.readXml (*d.fxChain, p.synthHost.getFormatManager (),
-                           [weak]
-                           {
-                               if (auto* q = weak.get ())
-                                   q->updateReportedLatency ();
-                           });
-    }
+    steps->generator = d.midiGenerator;
+    steps->fxChain = d.fxChain;
     if (v.voiceBusPresent)
         p.setVoiceBus (v.voiceBus);
     if (v.instanceNamePresent)
@@ -552,11 +556,6 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root)
         // very bytes it stored.
         if (! root.getBoolAttribute ("dirty", true))
             p.markNotesSaved ();
-    }
-    if (p.corruptStateReadForTest.load ())
-    {
-        const juce::ScopedLock sl (doc.identityLock);
-        doc.identity.sketchId << "-";
     }
 
     // Transport, time signature, loop and groove.
@@ -629,10 +628,8 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root)
         doc.videoMarkers = v.videoPath.isNotEmpty () ? d.videoMarkers : std::vector<VideoMarker> {};
     }
     recordToViewState (v, p.editorViewState);
-    if (d.savedDesigns)
-        p.savedDesigns = *d.savedDesigns;
-    if (d.savedExprGrads)
-        p.savedExprGradients = *d.savedExprGrads;
+    steps->designs = d.savedDesigns ? *d.savedDesigns : p.savedDesigns;
+    steps->gradients = d.savedExprGrads ? *d.savedExprGrads : p.savedExprGradients;
     {
         const juce::ScopedLock sl (p.customNoteLock);
         p.customNoteSettings = d.customNotes ? *d.customNotes : std::map<int, CustomNoteSetting> {};
@@ -653,17 +650,10 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root)
     s.midiClickNote = v.midiClickNote;
     s.midiInIgnoreHost = false;
     p.midiBridge->setMaxRate (juce::jmax (0, v.midiOutRate));
-    s.midiOutDev = v.midiOutDev;
-    if (v.midiOutDev.isNotEmpty () && v.midiOutDev != p.midiBridge->currentOutputId ())
-        p.midiBridge->openOutput (v.midiOutDev);
-    juce::StringArray inputs;
-    inputs.addTokens (v.midiInDev, "|", "");
-    inputs.removeEmptyStrings ();
-    if (p.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
-        p.setEnabledMidiInputIds (inputs);
-    else
-        for (const auto& id : inputs)
-            p.setMidiInputEnabled (id, true); // a device that is not present stays closed
+    steps->midiOutput = v.midiOutDev;
+    steps->midiInputs.addTokens (v.midiInDev, "|", "");
+    steps->midiInputs.removeEmptyStrings ();
+    p.runRestoreSteps (std::move (steps));
 
     p.setSoloCount (p.mainSequence.countSoloNotes (), false);
 
