@@ -21,6 +21,7 @@
 #include "processor/PendingRestore.h"
 #include "hosting/PluginScanner.h"
 #include "processor/PreviewRunFlag.h"
+#include "processor/RevisionIdentity.h"
 #include "processor/ProcessorParameters.h"
 #include "processor/RestoreSteps.h"
 #include "processor/ScopeCapture.h"
@@ -433,6 +434,7 @@ public:
 
     /** The sketch's id, made on first use. Any thread: hosts may save on their own thread. */
     juce::String getSketchId ();
+
 
     /** Sees every note render of the block (start, end, samples, playing), after the engine. */
     std::function<void (juce::MidiBuffer&, double, double, int, bool)> noteRendererForTest;
