@@ -2,6 +2,9 @@
 
 #include <chrono>
 
+namespace quirkstave
+{
+
 PluginScanner::PluginScanner ()
 {
     state->scanner = this;
@@ -92,3 +95,5 @@ void PluginScanner::deliverResults ()
         lock.lock ();
     }
 }
+
+} // namespace quirkstave

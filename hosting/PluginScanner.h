@@ -9,6 +9,9 @@
 #include <thread>
 #include <vector>
 
+namespace quirkstave
+{
+
 /** The plug-in scanner's threads and its result hand-over. Two workers run until the stop flag
     is raised; the third waits on the callback state's condition and takes the results posted to
     it. Callbacks hold the state, not the scanner, so a result that arrives after shutdown finds
@@ -53,3 +56,5 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE (PluginScanner)
 };
+
+} // namespace quirkstave

@@ -1,5 +1,8 @@
 #include "hosting/SynthHost.h"
 
+namespace quirkstave
+{
+
 SynthHost::SynthHost ()
 {
     formatManager.addFormat (new juce::VST3PluginFormat ());
@@ -60,3 +63,5 @@ void SynthHost::restoreStateXml (const juce::XmlElement&)
 {
     // A sketch may name a plug-in; without hosting it stays unloaded.
 }
+
+} // namespace quirkstave

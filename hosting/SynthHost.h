@@ -4,6 +4,9 @@
 
 #include <atomic>
 
+namespace quirkstave
+{
+
 /** Hosts one instrument plug-in. For now it owns the format manager (with VST3) and never has
     an instance loaded; its state is an empty "HostedPlugin" element. */
 class SynthHost
@@ -47,3 +50,5 @@ private:
     int block = 512;
     mutable juce::CriticalSection lock;
 };
+
+} // namespace quirkstave

@@ -5,3 +5,9 @@
 #include "instruments/BuiltInSampler.h"
 #include "instruments/BuiltInSynth.h"
 #include "instruments/SoundFontPlayer.h"
+
+namespace quirkstave
+{
+
+
+} // namespace quirkstave

@@ -2,6 +2,9 @@
 
 #include "instruments/SilentInstrument.h"
 
+namespace quirkstave
+{
+
 class BuiltInKit : public TwoRangeInstrument
 {
 public:
@@ -10,3 +13,5 @@ public:
 
     juce::String kitName{"New kit"};
 };
+
+} // namespace quirkstave

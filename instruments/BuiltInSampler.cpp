@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 
+namespace quirkstave
+{
+
 bool BuiltInSampler::loadSample (const juce::File& file)
 {
     juce::AudioFormatManager formats;
@@ -120,3 +123,5 @@ BuiltInSampler::Sound BuiltInSampler::getSound () const
     const juce::ScopedLock sl (lock);
     return sound;
 }
+
+} // namespace quirkstave

@@ -2,6 +2,9 @@
 
 #include "instruments/SilentInstrument.h"
 
+namespace quirkstave
+{
+
 /** Stand-in sampler: it reads an audio file's format but keeps no audio, so it plays silence.
 
     Its file and settings are read by state saving on whatever thread the host uses, so they sit
@@ -79,3 +82,5 @@ private:
     Sound sound;
     std::atomic<int> loadCount{0};
 };
+
+} // namespace quirkstave

@@ -3,6 +3,9 @@
 #include <cmath>
 #include <limits>
 
+namespace quirkstave
+{
+
 double BuiltInSynth::soundingOffsetSemitones () const noexcept
 {
     double lowest = std::numeric_limits<double>::infinity ();
@@ -19,3 +22,5 @@ double BuiltInSynth::soundingOffsetSemitones () const noexcept
     const double tuning = (std::isfinite (reference) && reference > 0.0) ? 12.0 * std::log2 (reference / 440.0) : 0.0;
     return lowest + tuning + transposeSemitones.load () + octaveShift.load () * 12.0;
 }
+
+} // namespace quirkstave

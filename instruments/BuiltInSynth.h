@@ -2,6 +2,9 @@
 
 #include "instruments/SilentInstrument.h"
 
+namespace quirkstave
+{
+
 class BuiltInSynth : public SilentInstrument
 {
 public:
@@ -35,3 +38,5 @@ public:
         on, the tuning reference, the transpose and the octave shift. Any thread. */
     double soundingOffsetSemitones () const noexcept;
 };
+
+} // namespace quirkstave

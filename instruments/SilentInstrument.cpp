@@ -1,5 +1,8 @@
 #include "instruments/SilentInstrument.h"
 
+namespace quirkstave
+{
+
 SilentInstrument::SilentInstrument ()
 {
     lastMidi.ensureSize (32768);
@@ -17,3 +20,5 @@ void SilentInstrument::renderBlock (juce::AudioBuffer<float>& audio, juce::MidiB
     audio.clear ();
     renderCount.fetch_add (1, std::memory_order_relaxed);
 }
+
+} // namespace quirkstave

@@ -5,6 +5,9 @@
 #include <array>
 #include <atomic>
 
+namespace quirkstave
+{
+
 /** Placeholder instruments: silent, but they keep the MIDI they were given (the last block's
     events) and every setter value, so that the block's wiring can be checked. */
 class SilentInstrument
@@ -44,3 +47,5 @@ public:
     std::atomic<int> bendRange{48}, mpeRange{12};
     std::atomic<bool> isMonoBend{false};
 };
+
+} // namespace quirkstave

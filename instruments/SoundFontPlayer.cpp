@@ -1,5 +1,8 @@
 #include "instruments/SoundFontPlayer.h"
 
+namespace quirkstave
+{
+
 bool SoundFontPlayer::loadFont (const juce::String& path, juce::String& error)
 {
     const juce::File file (path);
@@ -14,3 +17,5 @@ bool SoundFontPlayer::loadFont (const juce::String& path, juce::String& error)
     presetCount = 1;
     return true;
 }
+
+} // namespace quirkstave

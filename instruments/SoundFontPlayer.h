@@ -2,6 +2,9 @@
 
 #include "instruments/SilentInstrument.h"
 
+namespace quirkstave
+{
+
 class SoundFontPlayer : public TwoRangeInstrument
 {
 public:
@@ -34,3 +37,5 @@ private:
     juce::CriticalSection pathLock;
     juce::String filePath;
 };
+
+} // namespace quirkstave

@@ -4,6 +4,9 @@
 
 #include <system_error>
 
+namespace quirkstave
+{
+
 void CheckedMutex::lock()
 {
     // Only the calling thread can have stored its own id, so a relaxed load is enough here.
@@ -32,3 +35,5 @@ void CheckedMutex::unlock() noexcept
     owner.store (std::thread::id(), std::memory_order_relaxed);
     mutex.unlock();
 }
+
+} // namespace quirkstave

@@ -4,6 +4,9 @@
 #include <mutex>
 #include <thread>
 
+namespace quirkstave
+{
+
 /** A non-recursive mutex that knows its owner, so that a thread locking it a second time gets an
     exception instead of the silent deadlock that std::mutex gives on Linux.
 
@@ -26,3 +29,5 @@ private:
     std::mutex mutex;
     std::atomic<std::thread::id> owner {};
 };
+
+} // namespace quirkstave

@@ -129,8 +129,8 @@ namespace
     class Expansion
     {
     public:
-        Expansion (std::vector<NoteData>& destinationToUse, ChopScratch& scratchToUse) noexcept
-            : destination (destinationToUse), scratch (scratchToUse)
+        Expansion (std::vector<NoteData>& destinationToUse, ChopScratch& scratchToUse, const ChopBudget& budgetToUse) noexcept
+            : destination (destinationToUse), scratch (scratchToUse), budget (budgetToUse)
         {
         }
 
@@ -142,13 +142,80 @@ namespace
                 return;
             }
 
+            // The pieces can be counted before they are made, so a note past the piece budget
+            // costs nothing; one past the point budget is made, then taken back.
+            if (piecesUsed + mostPiecesOf (note.Chop) > budget.maxPieces)
+            {
+                playWhole (note);
+                return;
+            }
+
+            const std::size_t mark = count, pointsBefore = pointsUsed, droppedBefore = dropped;
+            expandChopped (note);
+
+            if (pointsUsed > budget.maxPoints)
+            {
+                count = mark;
+                pointsUsed = pointsBefore;
+                dropped = droppedBefore;
+                playWhole (note);
+                return;
+            }
+
+            piecesUsed += piecesSince (mark);
+        }
+
+        ChopExpansionResult finish()
+        {
+            destination.erase (destination.begin() + static_cast<std::ptrdiff_t> (count), destination.end());
+            return { count, dropped, playedWhole, piecesUsed, pointsUsed };
+        }
+
+    private:
+        std::vector<NoteData>& destination;
+        ChopScratch& scratch;
+        const ChopBudget& budget;
+        std::size_t count = 0, dropped = 0, playedWhole = 0, piecesUsed = 0, pointsUsed = 0;
+        std::size_t wholeSinceMark = 0;
+
+        static std::size_t mostPiecesOf (const ChopSettings& chop) noexcept
+        {
+            const bool rhythm = chop.mode >= 1 && ! chop.CRG.empty();
+            const std::size_t ranges = rhythm ? chop.CRG.size() : (chop.CSlice.size() >= 2 ? chop.CSlice.size() - 1 : 0);
+            return std::min (ranges, static_cast<std::size_t> (maxChopSlicesPerNote)) + 2;
+        }
+
+        void playWhole (const NoteData& note)
+        {
+            nextSlot() = note;
+            ++playedWhole;
+        }
+
+        // Whole copies of the note among the slots since mark are not pieces.
+        std::size_t piecesSince (std::size_t mark) noexcept
+        {
+            const auto made = count - mark - wholeSinceMark;
+            wholeSinceMark = 0;
+            return made;
+        }
+
+        void emitWhole (const NoteData& note)
+        {
+            nextSlot() = note;
+            ++wholeSinceMark;
+        }
+
+        void expandChopped (const NoteData& note)
+        {
+            wholeSinceMark = 0;
+
             const auto& chop = note.Chop;
             const double rs = chop.rs, re = chop.re, d = re - rs;
 
             // A range that cannot be measured plays the note whole.
             if (! std::isfinite (rs) || ! std::isfinite (re) || ! std::isfinite (d))
             {
-                nextSlot() = note;
+                emitWhole (note);
                 return;
             }
 
@@ -160,7 +227,7 @@ namespace
 
             if (ranges == 0)
             {
-                nextSlot() = note;
+                emitWhole (note);
                 return;
             }
 
@@ -193,17 +260,6 @@ namespace
             if (re < 0.999)
                 emitPiece (note, chopTailPiece, re, 1.0, note.velocityAt (re, 1.0), true);
         }
-
-        ChopExpansionResult finish()
-        {
-            destination.erase (destination.begin() + static_cast<std::ptrdiff_t> (count), destination.end());
-            return { count, dropped };
-        }
-
-    private:
-        std::vector<NoteData>& destination;
-        ChopScratch& scratch;
-        std::size_t count = 0, dropped = 0;
 
         NoteData& nextSlot()
         {
@@ -281,6 +337,17 @@ namespace
             piece.ExprLayer.erase (piece.ExprLayer.begin() + static_cast<std::ptrdiff_t> (written.layers),
                                    piece.ExprLayer.end());
             piece.ExprLFO.erase (piece.ExprLFO.begin() + static_cast<std::ptrdiff_t> (written.lfos), piece.ExprLFO.end());
+            pointsUsed += pointsOf (piece);
+        }
+
+        static std::size_t pointsOf (const NoteData& piece) noexcept
+        {
+            std::size_t n = piece.PP.size() + piece.PressP.size() + piece.SlideP.size() + piece.PanP.size();
+            for (const auto& layer : piece.ExprLayer)
+                n += layer.XS.size() + layer.XD.size() + layer.XV.size() + layer.XG.size();
+            for (const auto& lfo : piece.ExprLFO)
+                n += lfo.EAP.size();
+            return n;
         }
 
         static void writeRamp (const NoteData& note, double e, double f, PitchCurve& out)
@@ -313,16 +380,16 @@ namespace
 
 //==============================================================================
 ChopExpansionResult expandChoppedNotesInto (const std::vector<NoteData>& source, std::vector<NoteData>& destination,
-                                            ChopScratch& scratch)
+                                            ChopScratch& scratch, const ChopBudget& budget)
 {
     if (&source == &destination)
     {
         const std::vector<NoteData> copy = source;
-        return expandChoppedNotesInto (copy, destination, scratch);
+        return expandChoppedNotesInto (copy, destination, scratch, budget);
     }
 
     destination.reserve (source.size() * 2);
-    Expansion expansion (destination, scratch);
+    Expansion expansion (destination, scratch, budget);
 
     for (const auto& note : source)
         expansion.expand (note);
@@ -330,11 +397,12 @@ ChopExpansionResult expandChoppedNotesInto (const std::vector<NoteData>& source,
     return expansion.finish();
 }
 
-ChopExpansionResult expandChoppedNotesInto (const std::vector<NoteData>& source, std::vector<NoteData>& destination)
+ChopExpansionResult expandChoppedNotesInto (const std::vector<NoteData>& source, std::vector<NoteData>& destination,
+                                            const ChopBudget& budget)
 {
     // Created, and grown, on the calling thread at its first use: never the audio thread's form.
     thread_local ChopScratch scratch;
-    return expandChoppedNotesInto (source, destination, scratch);
+    return expandChoppedNotesInto (source, destination, scratch, budget);
 }
 
 std::vector<NoteData> expandChoppedNotes (const std::vector<NoteData>& source)

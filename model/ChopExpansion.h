@@ -45,10 +45,21 @@ struct ChopScratch
     void reserveFor (const std::vector<NoteData>& source);
 };
 
+/** What one expansion of a whole list may make, far above any real sketch, so that a small file
+    of many chopped notes cannot ask for gigabytes. A chopped note whose pieces would pass either
+    limit plays whole instead. */
+struct ChopBudget
+{
+    std::size_t maxPieces = 65536; // lead parts, slices and tail parts together
+    std::size_t maxPoints = 1u << 22; // curve points carried by those pieces
+};
+
 struct ChopExpansionResult
 {
     std::size_t emitted = 0;
-    std::size_t droppedSlices = 0; // slice ranges beyond maxChopSlicesPerNote
+    std::size_t droppedSlices = 0;    // slice ranges beyond maxChopSlicesPerNote
+    std::size_t notesPlayedWhole = 0; // chopped notes left whole because the budget ran out
+    std::size_t pieces = 0, points = 0; // what the chopped notes took of the budget
 };
 
 /** Writes the playable notes into destination, every chopped note replaced by its lead part,
@@ -57,13 +68,14 @@ struct ChopExpansionResult
     source needs (see reserveChopExpansion); new storage only when the output outgrows them, or
     when source and destination are the same list (it is then expanded from a copy). */
 ChopExpansionResult expandChoppedNotesInto (const std::vector<NoteData>& source, std::vector<NoteData>& destination,
-                                            ChopScratch& scratch);
+                                            ChopScratch& scratch, const ChopBudget& budget = {});
 
 /** The same with a scratch of the calling thread's own, which is created on that thread's first
     call and grows as it goes: it allocates, so it is not for the audio thread. The audio thread
     uses the form above with a scratch it owns, sized beforehand by reserveChopExpansion.
     Message thread or worker threads. */
-ChopExpansionResult expandChoppedNotesInto (const std::vector<NoteData>& source, std::vector<NoteData>& destination);
+ChopExpansionResult expandChoppedNotesInto (const std::vector<NoteData>& source, std::vector<NoteData>& destination,
+                                            const ChopBudget& budget = {});
 
 /** Into a fresh list. Any thread (allocates). */
 std::vector<NoteData> expandChoppedNotes (const std::vector<NoteData>& source);

@@ -3,8 +3,8 @@
 juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter()
 {
    #if QUIRKSTAVE_MIDI_FX_EDITION
-    return new QuirkstaveAudioProcessor (QuirkstaveAudioProcessor::Edition::midiEffect);
+    return new quirkstave::QuirkstaveAudioProcessor (quirkstave::QuirkstaveAudioProcessor::Edition::midiEffect);
    #else
-    return new QuirkstaveAudioProcessor (QuirkstaveAudioProcessor::Edition::instrument);
+    return new quirkstave::QuirkstaveAudioProcessor (quirkstave::QuirkstaveAudioProcessor::Edition::instrument);
    #endif
 }

@@ -1,5 +1,8 @@
 #include "processor/AudioLayerSet.h"
 
+namespace quirkstave
+{
+
 AudioLayerSet::AudioLayerSet ()
 {
     publishList (std::make_shared<const Published> ());
@@ -66,3 +69,5 @@ const AudioLayerSet::Layer* AudioLayerSet::findSelectedLayer () const noexcept
             return layer.get ();
     return nullptr;
 }
+
+} // namespace quirkstave

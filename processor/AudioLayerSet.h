@@ -6,6 +6,9 @@
 #include <memory>
 #include <vector>
 
+namespace quirkstave
+{
+
 /** The scanned audio layers and their hand-off to the audio thread: the message thread
     publishes immutable list snapshots, the block announces the one it reads, and retired
     snapshots are freed only while no block announces them. The layers' analysis is the scan
@@ -53,3 +56,5 @@ private:
     std::atomic<const Published*> published{nullptr};
     std::atomic<const Published*> inUse{nullptr};
 };
+
+} // namespace quirkstave

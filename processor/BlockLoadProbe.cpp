@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace quirkstave
+{
+
 void BlockProbeState::logMessage (const juce::MidiMessage& m) noexcept
 {
     if (blockMessageCount >= (int) blockMessages.size ())
@@ -92,3 +95,5 @@ BlockLoadProbe::~BlockLoadProbe ()
         }
     }
 }
+
+} // namespace quirkstave

@@ -5,6 +5,9 @@
 #include <array>
 #include <atomic>
 
+namespace quirkstave
+{
+
 /** What the block probe keeps between blocks; the performance trace reads the atomics. */
 struct BlockProbeState
 {
@@ -54,3 +57,5 @@ private:
     const bool enabled;
     const double startMs;
 };
+
+} // namespace quirkstave

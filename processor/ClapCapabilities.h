@@ -4,6 +4,9 @@
 
 #include <clap/events.h>
 
+namespace quirkstave
+{
+
 namespace clap_juce_extensions
 {
 /** What a CLAP wrapper asks of an audio processor beyond juce::AudioProcessor. The defaults keep a
@@ -11,6 +14,9 @@ namespace clap_juce_extensions
 struct clap_juce_audio_processor_capabilities
 {
     virtual ~clap_juce_audio_processor_capabilities () = default;
+
+    // main thread, before the first block: the name a CLAP host gives itself ("Bitwig Studio")
+    virtual void setClapHostName (const char* /*name*/) {}
 
     // main thread
     virtual bool supportsNoteDialectClap (bool /*isInput*/) const noexcept { return false; }
@@ -24,3 +30,5 @@ struct clap_juce_audio_processor_capabilities
     }
 };
 } // namespace clap_juce_extensions
+
+} // namespace quirkstave

@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace quirkstave
+{
+
 namespace
 {
 constexpr float maxGain = 16.0f; // +24 dB, far beyond what the mixer offers
@@ -380,3 +383,4 @@ void FxChain::processGenerator (juce::MidiBuffer& midi, juce::AudioPlayHead* pla
     g.lock.exit ();
 }
 
+} // namespace quirkstave

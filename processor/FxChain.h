@@ -7,6 +7,9 @@
 #include <functional>
 #include <memory>
 
+namespace quirkstave
+{
+
 /** Up to four effect plug-ins in series after the instrument, plus the MIDI-generator slot that
     rewrites incoming MIDI. The message thread loads and edits; the audio thread only try-locks. */
 class FxChain
@@ -114,3 +117,5 @@ private:
     int blockSize = 512;
     bool prepared = false;
 };
+
+} // namespace quirkstave

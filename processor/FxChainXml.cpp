@@ -1,5 +1,8 @@
 #include "processor/FxChain.h"
 
+namespace quirkstave
+{
+
 // The chain's elements in the sketch document.
 
 namespace
@@ -186,3 +189,5 @@ void FxChain::readGeneratorXml (const juce::XmlElement& e, juce::AudioPluginForm
                                  onRestored ();
                          });
 }
+
+} // namespace quirkstave

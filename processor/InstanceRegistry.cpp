@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+namespace quirkstave
+{
+
 void InstanceRegistry::registerInstance (Processor* p, VersionProvider version, NotesProvider notes)
 {
     const std::lock_guard<std::mutex> lock (mutex);
@@ -117,3 +120,5 @@ InstanceRegistry& instanceRegistry ()
     static auto* registry = new InstanceRegistry ();
     return *registry;
 }
+
+} // namespace quirkstave

@@ -13,6 +13,9 @@
 #include <utility>
 #include <vector>
 
+namespace quirkstave
+{
+
 class QuirkstaveAudioProcessor;
 
 /** The processors living in this process: each has a display name and colour and offers its
@@ -78,3 +81,5 @@ private:
 /** The registry of this process: created on first use (from any thread), never destroyed before
     the process ends, so an instance torn down at exit still finds it. */
 InstanceRegistry& instanceRegistry ();
+
+} // namespace quirkstave

@@ -8,6 +8,9 @@
 #include <atomic>
 #include <cstdint>
 
+namespace quirkstave
+{
+
 /** A MIDI message with the high-resolution counter value taken when it was pushed. */
 struct TimedMidiMessage
 {
@@ -100,3 +103,5 @@ private:
 
 /** Audio to interface: captured controller events for CC lanes. */
 using CCEventRing = SpscRing<CCEventRecord, 4096>;
+
+} // namespace quirkstave

@@ -1,5 +1,8 @@
 #include "processor/MidiBridgeOut.h"
 
+namespace quirkstave
+{
+
 MidiBridgeOut::MidiBridgeOut () : juce::Thread ("Quirkstave MIDI out"), streams ((size_t) numStreams) {}
 
 MidiBridgeOut::~MidiBridgeOut ()
@@ -157,3 +160,5 @@ void MidiBridgeOut::run ()
               });
     }
 }
+
+} // namespace quirkstave

@@ -6,6 +6,9 @@
 
 #include <vector>
 
+namespace quirkstave
+{
+
 /** Drives one hardware MIDI output from the audio thread's block output, thinning out fast
     controller streams when a rate limit is set. */
 class MidiBridgeOut : public juce::Thread
@@ -121,3 +124,5 @@ void MidiBridgeOut::pump (juce::uint32 now, Sink&& send)
                 s.pending = false;
             }
 }
+
+} // namespace quirkstave

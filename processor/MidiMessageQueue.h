@@ -7,6 +7,9 @@
 #include <cmath>
 #include <memory>
 
+namespace quirkstave
+{
+
 /** Single-producer single-consumer ring of short MIDI messages, each with a float value.
     One slot stays empty; a full ring drops the newest message. Slots are preallocated, and
     messages of up to 8 bytes copy without allocating. */
@@ -73,3 +76,5 @@ private:
     std::unique_ptr<std::array<Entry, Capacity>> entries;
     std::atomic<int> readIndex{0}, writeIndex{0};
 };
+
+} // namespace quirkstave

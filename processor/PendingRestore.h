@@ -4,6 +4,9 @@
 
 #include <atomic>
 
+namespace quirkstave
+{
+
 /** What a sketch restore asked of an instrument whose loading waits for the message thread.
     Until that job has run, state saving writes this instead of the instrument's own state, so a
     save straight after a restore names what was restored. Each restore replaces the record, so it
@@ -45,3 +48,5 @@ private:
     bool isActive = false;
     Request request;
 };
+
+} // namespace quirkstave

@@ -3,6 +3,9 @@
 #include <atomic>
 #include <cstdint>
 
+namespace quirkstave
+{
+
 /** Whether a note preview runs, kept in one word together with the start count of the preview it
     belongs to. The audio thread ends a one-shot preview with a single compare-and-swap against the
     start count it read, so a preview started in between is never ended by the previous one's end. */
@@ -32,3 +35,5 @@ private:
 
     std::atomic<std::uint64_t> word{0};
 };
+
+} // namespace quirkstave

@@ -1,7 +1,10 @@
-#include "processor/EngineDebugLog.h"
+#include "processor/engine/EngineDebugLog.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 #include <cstdio>
+
+namespace quirkstave
+{
 
 namespace
 {
@@ -329,3 +332,5 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     assembleOutput (audio, midi, numSamples);
     runAudioExtras (audio, range, numSamples);
 }
+
+} // namespace quirkstave

@@ -1,6 +1,9 @@
 #include "processor/ProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
+namespace quirkstave
+{
+
 QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioProcessor& p)
     : juce::AudioProcessorEditor (p), processor (p)
 {
@@ -14,3 +17,5 @@ void QuirkstaveAudioProcessorEditor::paint (juce::Graphics& g)
     g.setFont (20.0f);
     g.drawFittedText (processor.getName (), getLocalBounds (), juce::Justification::centred, 1);
 }
+
+} // namespace quirkstave

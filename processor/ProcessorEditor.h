@@ -2,6 +2,9 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+namespace quirkstave
+{
+
 class QuirkstaveAudioProcessor;
 
 /** The main window until the full editor exists: it only points at the processor. */
@@ -14,3 +17,5 @@ public:
 private:
     QuirkstaveAudioProcessor& processor;
 };
+
+} // namespace quirkstave

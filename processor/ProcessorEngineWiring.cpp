@@ -1,5 +1,8 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 
+namespace quirkstave
+{
+
 // The note-to-MIDI engine as the block drives it.
 
 void QuirkstaveAudioProcessor::engineRender (juce::MidiBuffer& out, double start, double end, int numSamples,
@@ -127,3 +130,5 @@ void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuar
         stateSwitchWanted = true;
     }
 }
+
+} // namespace quirkstave

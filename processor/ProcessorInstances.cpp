@@ -1,5 +1,8 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 
+namespace quirkstave
+{
+
 //============================================================================== other instances
 std::vector<quirkstave::NoteData> QuirkstaveAudioProcessor::getOwnNotes () const
 {
@@ -62,3 +65,5 @@ void QuirkstaveAudioProcessor::publishTriggerCues ()
     routes->routes = triggerModRoutes;
     s.routes.publish (std::move (routes));
 }
+
+} // namespace quirkstave

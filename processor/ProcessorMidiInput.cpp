@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace quirkstave
+{
+
 //============================================================================== hardware input (device threads)
 void QuirkstaveAudioProcessor::handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message)
 {
@@ -148,3 +151,4 @@ float QuirkstaveAudioProcessor::lookupExactValue (int kind, int channel, int raw
     return std::numeric_limits<float>::quiet_NaN ();
 }
 
+} // namespace quirkstave

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace quirkstave
+{
+
 //============================================================================== block paths (audio thread)
 void QuirkstaveAudioProcessor::pumpHardwareInput (juce::MidiBuffer& hostMidi)
 {
@@ -439,3 +442,5 @@ void QuirkstaveAudioProcessor::publishHeldNotes () noexcept
     heldNoteView.hi = hi;
     heldNoteView.channelMask = channels;
 }
+
+} // namespace quirkstave

@@ -4,7 +4,10 @@
 #include "sketch/NoteXml.h"
 #include "sketch/StatesXml.h"
 
-namespace quirkstave::state
+namespace quirkstave
+{
+
+namespace state
 {
 std::unique_ptr<juce::XmlElement> writeNotes (QuirkstaveAudioProcessor& p)
 {
@@ -53,4 +56,6 @@ int mainSoloCount (QuirkstaveAudioProcessor& p)
 {
     return p.getMainSequence ().countSoloNotes ();
 }
-} // namespace quirkstave::state
+} // namespace state
+
+} // namespace quirkstave

@@ -1,5 +1,8 @@
 #include "processor/ProcessorParameters.h"
 
+namespace quirkstave
+{
+
 MappableParameter::MappableParameter (int i)
     : juce::AudioParameterFloat (juce::ParameterID ("mappedParam" + juce::String (i), 1),
                                  "Param " + juce::String (i + 1), juce::NormalisableRange<float> (0.0f, 1.0f, 0.0001f),
@@ -42,3 +45,5 @@ float StateSelectParameter::valueForText (const juce::String& text)
         return 0.0f;
     return (float) juce::jlimit (0, 8, text.trim ().getIntValue ()) * 0.125f;
 }
+
+} // namespace quirkstave

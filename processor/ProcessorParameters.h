@@ -4,6 +4,9 @@
 
 #include <functional>
 
+namespace quirkstave
+{
+
 /** A host-automatable slot that forwards its value to whatever it is mapped onto. */
 class MappableParameter : public juce::AudioParameterFloat
 {
@@ -33,3 +36,5 @@ public:
     static juce::String textForValue (float value);
     static float valueForText (const juce::String& text);
 };
+
+} // namespace quirkstave

@@ -5,6 +5,9 @@
 #include <cmath>
 #include <limits>
 
+namespace quirkstave
+{
+
 namespace
 {
 // Read as a number first, so that a damaged or huge value cannot overflow on its way to an int.
@@ -17,7 +20,7 @@ int clampedInt (const juce::XmlElement& e, const char* key, int fallback, int lo
 }
 } // namespace
 
-namespace quirkstave::state
+namespace state
 {
 void writeSampler (QuirkstaveAudioProcessor& p, juce::XmlElement& root)
 {
@@ -101,7 +104,7 @@ void readSampler (QuirkstaveAudioProcessor& p, const juce::XmlElement& root)
     if (! posted)
         p.pendingSampler.settle (token); // no message loop: nothing will run it, so save what plays
 }
-} // namespace quirkstave::state
+} // namespace state
 
 void QuirkstaveAudioProcessor::restoreSamplerOnMessageThread (const juce::String& path,
                                                               const BuiltInSampler::Settings& settings, int token)
@@ -146,3 +149,5 @@ void QuirkstaveAudioProcessor::runSamplerJob (const juce::String& path, const Bu
     else
         restoreSamplerOnMessageThread (path, settings, token);
 }
+
+} // namespace quirkstave

@@ -6,6 +6,9 @@
 #include <cstdlib>
 #include <iostream>
 
+namespace quirkstave
+{
+
 namespace
 {
 struct CommandLine
@@ -110,3 +113,5 @@ void QuirkstaveAudioProcessor::runSelfTest ()
     const int code = runSelfTestChecks (getCommandLineParameters (), lines);
     std::_Exit (code);
 }
+
+} // namespace quirkstave

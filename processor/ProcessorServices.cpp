@@ -8,7 +8,10 @@
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
-namespace quirkstave::services
+namespace quirkstave
+{
+
+namespace services
 {
 ProcessorPreferences processorPreferences ()
 {
@@ -105,4 +108,6 @@ const juce::MemoryBlock& clickWavData (bool accent)
     static const juce::MemoryBlock accentData = makeClickWav (true), normalData = makeClickWav (false);
     return accent ? accentData : normalData;
 }
-} // namespace quirkstave::services
+} // namespace services
+
+} // namespace quirkstave

@@ -5,11 +5,14 @@
 
 #include <optional>
 
+namespace quirkstave
+{
+
 class QuirkstaveAudioProcessor;
 
 /** What the processor asks of its neighbours (settings, model, engine, displays, diagnostics).
     Each is the least the processor needs until the neighbour provides it. */
-namespace quirkstave::services
+namespace services
 {
 struct ProcessorPreferences
 {
@@ -32,4 +35,6 @@ void applyMappedParameter (QuirkstaveAudioProcessor&, int index, float value);
 
 /** The two metronome click files the program carries (accent and normal). */
 const juce::MemoryBlock& clickWavData (bool accent);
-} // namespace quirkstave::services
+} // namespace services
+
+} // namespace quirkstave

@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace quirkstave
+{
+
 std::unique_ptr<juce::XmlElement> writeVoiceRoutes (QuirkstaveAudioProcessor& p)
 {
     auto e = std::make_unique<juce::XmlElement> ("VoiceRoutes");
@@ -492,3 +495,5 @@ std::vector<quirkstave::AutomationPoint> curvePointsFromSamples (const std::vect
     }
     return points;
 }
+
+} // namespace quirkstave

@@ -4,6 +4,9 @@
 
 #include <memory>
 
+namespace quirkstave
+{
+
 class QuirkstaveAudioProcessor;
 
 std::unique_ptr<juce::XmlElement> writeVoiceRoutes (QuirkstaveAudioProcessor&);
@@ -16,7 +19,7 @@ std::unique_ptr<juce::XmlElement> readStateBlob (const void* data, int sizeInByt
 bool xmlNestingWithin (const juce::String& text, int maxDepth);
 
 /** The note part of the sketch: the main sequence's notes. */
-namespace quirkstave::state
+namespace state
 {
 std::unique_ptr<juce::XmlElement> writeNotes (QuirkstaveAudioProcessor&);
 void readNotes (QuirkstaveAudioProcessor&, const juce::XmlElement& root);
@@ -25,4 +28,6 @@ int mainSoloCount (QuirkstaveAudioProcessor&);
     message thread. */
 void writeSampler (QuirkstaveAudioProcessor&, juce::XmlElement& root);
 void readSampler (QuirkstaveAudioProcessor&, const juce::XmlElement& root);
-} // namespace quirkstave::state
+} // namespace state
+
+} // namespace quirkstave

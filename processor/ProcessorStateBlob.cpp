@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+namespace quirkstave
+{
+
 namespace
 {
 using Ptr = juce::String::CharPointerType;
@@ -221,3 +224,5 @@ std::unique_ptr<juce::XmlElement> readStateBlob (const void* data, int sizeInByt
         return {};
     return juce::parseXML (text);
 }
+
+} // namespace quirkstave

@@ -1,8 +1,12 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 
+#include "processor/LoopSpan.h"
 #include "processor/ScopedPeakTimer.h"
 
 #include <cmath>
+
+namespace quirkstave
+{
 
 QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport (const TransportSnapshot::Values& loop,
                                                                                  int numSamples)
@@ -62,9 +66,10 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
             }
             if (auto lp = pos->getLoopPoints (); lp && pos->getIsLooping () && lp->ppqEnd > lp->ppqStart + 1e-6)
             {
-                hostLooping = true;
-                hostLoopStart = lp->ppqStart;
-                hostLoopEnd = lp->ppqEnd;
+                const auto span = plainLoopSpan (true, lp->ppqStart, lp->ppqEnd);
+                hostLooping = span.on;
+                hostLoopStart = span.start;
+                hostLoopEnd = span.end;
             }
         }
 
@@ -74,10 +79,11 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
     r.length = (double) numSamples / rate * tempo / 60.0;
     r.beatLength = 4.0 / (double) juce::jmax (1, den);
 
-    const double loopStart =
-        (loop.loopEnd > 0.0 && loop.loopStart <= loop.loopEnd - 1.0) ? juce::jmax (0.0, loop.loopStart) : 0.0;
-    const double loopLength = loop.loopEnd - loopStart;
-    const bool sectionOn = loop.sectionOn && loop.sectionEnd > loop.sectionStart;
+    const auto sketchLoop = sketchLoopSpan (loop.loopStart, loop.loopEnd);
+    const auto section = plainLoopSpan (loop.sectionOn, loop.sectionStart, loop.sectionEnd);
+    const double loopStart = sketchLoop.start, loopEnd = sketchLoop.end, loopLength = sketchLoop.length ();
+    const bool sectionOn = section.on;
+    const double sectionStart = section.start, sectionEnd = section.end;
     const int loopCount = sketch.loopCount.load ();
     const double offset = (sketch.loopStartBar.load () - 1) * beatsPerBar;
 
@@ -85,10 +91,10 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
     const double unfolded = p;
     if (p >= 0.0)
     {
-        if (sectionOn && p >= loop.sectionEnd)
-            p = loop.sectionStart + std::fmod (p - loop.sectionStart, loop.sectionEnd - loop.sectionStart);
-        else if (! sectionOn && loop.loopEnd > 0.0 && loopLength > 1e-9 && p >= loop.loopEnd
-                 && (loopCount <= 0 || (loopCount > 1 && p < (loopCount - 1) * loopLength + loop.loopEnd)))
+        if (sectionOn && p >= sectionEnd)
+            p = sectionStart + std::fmod (p - sectionStart, sectionEnd - sectionStart);
+        else if (! sectionOn && sketchLoop.on && p >= loopEnd
+                 && (loopCount <= 0 || (loopCount > 1 && p < (loopCount - 1) * loopLength + loopEnd)))
             p = loopStart + std::fmod (p - loopStart, loopLength);
     }
 
@@ -136,14 +142,14 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
                 }
             }
         }
-        else if (sectionOn && next >= loop.sectionEnd)
+        else if (sectionOn && next >= sectionEnd)
         {
-            next = loop.sectionStart + std::fmod (next - loop.sectionStart, loop.sectionEnd - loop.sectionStart);
+            next = sectionStart + std::fmod (next - sectionStart, sectionEnd - sectionStart);
             wrapped = true;
         }
-        else if (! sectionOn && loop.loopEnd > 0.0 && next >= loop.loopEnd)
+        else if (! sectionOn && sketchLoop.on && next >= loopEnd)
         {
-            next = loopLength > 1e-9 ? loopStart + std::fmod (next - loopStart, loopLength) : loopStart;
+            next = loopStart + std::fmod (next - loopStart, loopLength);
             wrapped = true;
         }
         // A start from another thread since the read above wins over this advance.
@@ -186,18 +192,18 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
     }
     else if (sectionOn)
     {
-        r.loopStart = loop.sectionStart;
-        r.loopEnd = loop.sectionEnd;
+        r.loopStart = sectionStart;
+        r.loopEnd = sectionEnd;
     }
-    else if (loopLength > 1e-9)
+    else if (sketchLoop.on)
     {
         const bool counted = ! ownWasPlaying && loopCount > 1;
-        const double countEnd = (loopCount - 1) * loopLength + loop.loopEnd;
+        const double countEnd = (loopCount - 1) * loopLength + loopEnd;
         const bool noLoop = (! ownWasPlaying && loopCount == 1) || (counted && unfolded >= countEnd);
-        if (! noLoop && ! (counted && (loop.loopEnd - r.start) + unfolded >= countEnd - 1e-9))
+        if (! noLoop && ! (counted && (loopEnd - r.start) + unfolded >= countEnd - 1e-9))
         {
             r.loopStart = loopStart;
-            r.loopEnd = loop.loopEnd;
+            r.loopEnd = loopEnd;
         }
     }
     else if (hostPlaying && hostLooping)
@@ -244,7 +250,7 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
 
     const double end = r.start + r.length;
     const double pastEnd = end - r.loopEnd;
-    const bool hostOwnLoop = hostPlaying && hostLooping && ! sectionOn && loopLength <= 1e-9;
+    const bool hostOwnLoop = hostPlaying && hostLooping && ! sectionOn && ! sketchLoop.on;
     if (r.playing && r.loopEnd > r.loopStart + 1e-6 && numSamples >= 2 && r.start < r.loopEnd && r.loopEnd < end - 1e-9
         && (r.loopEnd - r.loopStart) >= pastEnd && ! (o == 0.0 && (hostOwnLoop || stateSwitchWaiting)))
     {
@@ -491,3 +497,5 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
             testTonePhase = 0.0;
     }
 }
+
+} // namespace quirkstave

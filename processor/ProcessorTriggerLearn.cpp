@@ -1,5 +1,8 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 
+namespace quirkstave
+{
+
 // Learning a trigger cue's key from a played note: the block posts the first note-on it sees while
 // a cue is armed, the editor tick takes it. The counter around every change of the armed cue lets
 // the tick drop a learn that raced with such a change.
@@ -73,3 +76,5 @@ void QuirkstaveAudioProcessor::scanTriggerLearn (const juce::MidiBuffer& midi) n
             postTriggerLearn (cue, msg.getNoteNumber (), msg.getChannel (), before);
         });
 }
+
+} // namespace quirkstave

@@ -7,6 +7,9 @@
 
 #include <cmath>
 
+namespace quirkstave
+{
+
 namespace
 {
 void keepGuiSupportForProcess ()
@@ -400,10 +403,16 @@ void QuirkstaveAudioProcessor::StateSwitchPoll::handle ()
 }
 
 //============================================================================== host capabilities, UI scale
-bool QuirkstaveAudioProcessor::isBitwigHost ()
+bool QuirkstaveAudioProcessor::isBitwigHost () const noexcept
 {
     static const bool bitwig = juce::PluginHostType ().isBitwigStudio ();
-    return bitwig;
+    return bitwig || clapHostBitwig.load ();
+}
+
+void QuirkstaveAudioProcessor::setClapHostName (const char* name)
+{
+    clapHostBitwig = name != nullptr && juce::String::fromUTF8 (name).containsIgnoreCase ("Bitwig");
+    applyBitwigPerNoteSetting (bitwigPerNote.load ());
 }
 
 bool QuirkstaveAudioProcessor::setBitwigPerNote (bool on) noexcept
@@ -541,3 +550,5 @@ MappableParameter* QuirkstaveAudioProcessor::getMappableParameter (int index) co
 {
     return juce::isPositiveAndBelow (index, 128) ? mappable[(size_t) index] : nullptr;
 }
+
+} // namespace quirkstave

@@ -6,15 +6,15 @@
 #include "processor/BlockLoadProbe.h"
 #include "instruments/BuiltInInstruments.h"
 #include "processor/ClapCapabilities.h"
-#include "processor/ClapNoteTranslator.h"
-#include "processor/ExpandedNotes.h"
+#include "processor/engine/ClapNoteTranslator.h"
+#include "processor/engine/ExpandedNotes.h"
 #include "processor/FxChain.h"
 #include "processor/InstanceRegistry.h"
 #include "processor/InterfaceRings.h"
 #include "processor/MidiBridgeOut.h"
-#include "processor/MidiEngine.h"
+#include "processor/engine/MidiEngine.h"
 #include "processor/MidiMessageQueue.h"
-#include "processor/MultiChannelRemapper.h"
+#include "processor/engine/MultiChannelRemapper.h"
 #include "processor/PendingRestore.h"
 #include "hosting/PluginScanner.h"
 #include "processor/PreviewRunFlag.h"
@@ -35,6 +35,9 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+
+namespace quirkstave
+{
 
 /** Curve points of a recorded note from (beat, value) samples. */
 std::vector<quirkstave::AutomationPoint> curvePointsFromSamples (const std::vector<std::pair<double, double>>& samples,
@@ -60,7 +63,7 @@ public:
 
     Edition getEdition () const noexcept { return edition; }
 
-    using MidiBridgeOut = ::MidiBridgeOut; // "Quirkstave MIDI out"
+    using MidiBridgeOut = quirkstave::MidiBridgeOut; // "Quirkstave MIDI out"
 
     //==============================================================================
     const juce::String getName () const override;
@@ -304,7 +307,11 @@ public:
     static juce::StringArray getCommandLineParameters ();
 
     //============================================================================== host capabilities
-    static bool isBitwigHost ();
+    /** The host is Bitwig Studio: by the process it runs in, or by the name a CLAP host gives
+        itself. Any thread. */
+    bool isBitwigHost () const noexcept;
+    /** Main thread, before the first block. */
+    void setClapHostName (const char* name) override;
     bool setBitwigPerNote (bool on) noexcept;
     bool applyBitwigPerNoteSetting (bool on) noexcept;
     bool getBitwigPerNote () const noexcept { return bitwigPerNote.load (); }
@@ -368,6 +375,8 @@ public:
     /** Brings the main sequence's chop-expanded notes up to its latest version (the poll does this
         every 20 ms). Message thread. */
     void refreshExpandedNotes () { expandedNotes.refresh (mainSequence); }
+    /** What the last refresh made, null before the first. Message thread. */
+    const ExpandedNotes::List* latestExpandedNotes () const noexcept { return expandedNotes.latest (); }
     juce::int64 getSilentBlockCount () const noexcept { return silentBlocks.load (); }
 
     static void cleanupScanRenderFiles ();
@@ -399,8 +408,8 @@ public:
 
     PluginScanner& getPluginScanner (); // message thread; created on first use
 
-    using PublishedTriggerCues = ::PublishedTriggerCues;
-    using PublishedTriggerModRoutes = ::PublishedTriggerModRoutes;
+    using PublishedTriggerCues = quirkstave::PublishedTriggerCues;
+    using PublishedTriggerModRoutes = quirkstave::PublishedTriggerModRoutes;
     void publishTriggerCues (); // message thread
     /** Audio thread: the guard holds the snapshot until it is released or destroyed. */
     quirkstave::PublishedGuard<PublishedTriggerCues> acquireTriggerCues () noexcept
@@ -522,6 +531,7 @@ private:
     std::atomic<bool> bitwigPerNote{false}, bitwigPerNoteActive{false};
     bool internalAudioOffByPerNote = false;
     std::atomic<bool> clapConverting{false};
+    std::atomic<bool> clapHostBitwig{false};
     ClapNoteTranslator clapTranslator;
     std::atomic<bool> engineResetFlag{false};
 
@@ -646,3 +656,5 @@ private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (QuirkstaveAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuirkstaveAudioProcessor)
 };
+
+} // namespace quirkstave

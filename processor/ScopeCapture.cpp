@@ -2,6 +2,9 @@
 
 #include <cmath>
 
+namespace quirkstave
+{
+
 ScopeCapture::ScopeCapture ()
     : leftRing (std::make_unique<std::array<float, ringSize>> ()),
       rightRing (std::make_unique<std::array<float, ringSize>> ())
@@ -106,3 +109,5 @@ void ScopeCapture::updateFrequencies () noexcept
     lowestFrequency = lo;
     highestFrequency = hi;
 }
+
+} // namespace quirkstave

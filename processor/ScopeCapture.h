@@ -6,6 +6,9 @@
 #include <atomic>
 #include <memory>
 
+namespace quirkstave
+{
+
 /** The visualiser's feed: the last 16384 samples of each side, beat marks, and the pitch of the
     notes that the block's MIDI holds. The audio thread writes; the interface reads behind the
     released indices. */
@@ -44,3 +47,5 @@ private:
     double transpose = 0.0;
     void updateFrequencies () noexcept;
 };
+
+} // namespace quirkstave

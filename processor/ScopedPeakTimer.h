@@ -4,6 +4,9 @@
 
 #include <atomic>
 
+namespace quirkstave
+{
+
 /** Peak time of one section of the block while the performance trace is on; free otherwise. */
 struct ScopedPeakTimer
 {
@@ -23,3 +26,5 @@ struct ScopedPeakTimer
     const bool enabled;
     const double start;
 };
+
+} // namespace quirkstave

@@ -7,6 +7,9 @@
 #include <map>
 #include <vector>
 
+namespace quirkstave
+{
+
 /** Output, playback and metronome values of the sketch that the audio thread reads. */
 struct SketchSettings
 {
@@ -70,3 +73,5 @@ struct SavedExprGradient
     juce::String name;
     std::vector<std::pair<float, juce::uint32>> stops;
 };
+
+} // namespace quirkstave

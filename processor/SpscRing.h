@@ -5,6 +5,9 @@
 #include <memory>
 #include <utility>
 
+namespace quirkstave
+{
+
 /** A fixed-size single-producer, single-consumer ring.
 
     One slot always stays empty, so a ring of N slots holds at most N - 1 items; pushing into a full
@@ -115,3 +118,5 @@ private:
     alignas (64) std::atomic<int> writeIndex { 0 };
     alignas (64) std::atomic<int> readIndex { 0 };
 };
+
+} // namespace quirkstave

@@ -2,6 +2,9 @@
 
 #include <atomic>
 
+namespace quirkstave
+{
+
 /** Loop values written by the message thread under a sequence counter (odd while a write is
     under way) and read by the audio thread without a lock. */
 class TransportSnapshot
@@ -75,3 +78,5 @@ inline TransportSnapshot::Values TransportSnapshot::read () noexcept
     }
     return cache;
 }
+
+} // namespace quirkstave

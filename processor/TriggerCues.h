@@ -8,6 +8,9 @@
 #include <cstdint>
 #include <vector>
 
+namespace quirkstave
+{
+
 /** The trigger cues as the audio thread reads them: immutable once published, fixed size. */
 struct PublishedTriggerCues
 {
@@ -64,3 +67,5 @@ struct TriggerSourceValues
     std::atomic<int> currentCue{-1};
     std::atomic<int> lastTriggerChannel{-1};
 };
+
+} // namespace quirkstave

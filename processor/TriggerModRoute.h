@@ -6,6 +6,9 @@
 
 #include <vector>
 
+namespace quirkstave
+{
+
 /** One trigger modulation route: an incoming control of the trigger keys, shaped by a response
     curve, drives a target of the notes that trigger playback plays. The source, target and bind
     codes are interpreted by trigger playback. Edited on the message thread; the audio thread sees
@@ -39,3 +42,5 @@ struct TriggerModRoute
     /** Pitch bends arrive as 14-bit values; every other source is 7-bit. */
     bool isFourteenBitSource () const noexcept { return Src == 1 || Src == 4; }
 };
+
+} // namespace quirkstave

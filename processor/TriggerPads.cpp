@@ -1,5 +1,8 @@
 #include "processor/TriggerPads.h"
 
+namespace quirkstave
+{
+
 void TriggerPads::setSample (int pad, const juce::AudioBuffer<float>& sample)
 {
     if (pad < 0 || pad >= numPads)
@@ -85,3 +88,5 @@ void TriggerPads::render (juce::AudioBuffer<float>& audio, int numSamples) noexc
     }
     flag.exit ();
 }
+
+} // namespace quirkstave

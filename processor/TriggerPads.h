@@ -5,6 +5,9 @@
 #include <array>
 #include <atomic>
 
+namespace quirkstave
+{
+
 /** The voice-trigger pad samples and the eight voices that play them in the block. The message
     thread replaces samples under the spin flag; a block that finds it taken plays no pads. */
 class TriggerPads
@@ -57,3 +60,5 @@ private:
     std::atomic<int> padRequest{-1};
     juce::uint32 lastHitCounter = 0;
 };
+
+} // namespace quirkstave

@@ -2,6 +2,9 @@
 
 #include <cstring>
 
+namespace quirkstave
+{
+
 InputRecorder::~InputRecorder ()
 {
     if (worker != nullptr)
@@ -56,3 +59,5 @@ float VoiceEngine::defaultSmoothing (const char* routeName) noexcept
             return r.smoothing.load();
     return 0.1f;
 }
+
+} // namespace quirkstave

@@ -6,6 +6,9 @@
 #include <atomic>
 #include <memory>
 
+namespace quirkstave
+{
+
 /** Voice and audio input front end. The analysis is not built yet: a test arms it, and what the
     block feeds it is counted. Nothing records a take; the recorder's own worker thread runs only
     once one is handed to it. */
@@ -165,3 +168,5 @@ private:
     std::atomic<juce::int64> readPos{0}; // moved by the reader only
     std::atomic<juce::uint32> counter{0};
 };
+
+} // namespace quirkstave

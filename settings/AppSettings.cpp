@@ -6,6 +6,9 @@
 #include "settings/SettingsValues.h"
 #include "settings/ShortcutRegistry.h"
 
+namespace quirkstave
+{
+
 namespace sv = settings_values;
 
 namespace
@@ -209,3 +212,5 @@ void AppSettings::readFrom (const juce::DynamicObject& object)
     if (const auto& value = object.getProperty ("modifiers"); value.getDynamicObject() != nullptr)
         shortcuts.loadModifiersFromSettings (value);
 }
+
+} // namespace quirkstave

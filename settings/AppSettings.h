@@ -6,6 +6,9 @@
 #include <map>
 #include <memory>
 
+namespace quirkstave
+{
+
 class ShortcutRegistry;
 
 /** The application-wide settings record: preferences, panel and window state, remembered folders
@@ -285,3 +288,5 @@ private:
 /** uiScalePercent / 100: the factor that interface sizes and font heights are multiplied by. */
 float uiScaleFactor (const AppSettings& settings);
 float uiScaleFactor();
+
+} // namespace quirkstave

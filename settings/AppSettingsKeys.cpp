@@ -1,5 +1,8 @@
 #include "settings/AppSettingsKeys.h"
 
+namespace quirkstave
+{
+
 namespace
 {
 template <int lo, int hi>
@@ -211,3 +214,5 @@ const std::vector<SettingsKey>& plainSettingsKeys()
 
     return keys;
 }
+
+} // namespace quirkstave

@@ -5,6 +5,9 @@
 #include <variant>
 #include <vector>
 
+namespace quirkstave
+{
+
 /** One plain key of "settings.json": a bool, int, float, double or text field with its load rule.
     Lists, maps, folders, colours and the identity are read and written by AppSettings itself. */
 struct SettingsKey
@@ -53,3 +56,5 @@ const SettingsKey* findSettingsKey (T AppSettings::*field)
 
     return nullptr;
 }
+
+} // namespace quirkstave

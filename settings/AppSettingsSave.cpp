@@ -10,6 +10,9 @@
 #include <fcntl.h>
 #include <unistd.h>
 
+namespace quirkstave
+{
+
 namespace
 {
 // Keeps the unreadable file under the first free dated name. A hard link keeps it in place until
@@ -188,3 +191,5 @@ bool AppSettings::save()
 
     return true;
 }
+
+} // namespace quirkstave

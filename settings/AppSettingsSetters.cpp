@@ -4,6 +4,9 @@
 
 #include <cmath>
 
+namespace quirkstave
+{
+
 void AppSettings::set (bool AppSettings::*field, bool value)
 {
     this->*field = value;
@@ -220,3 +223,5 @@ float uiScaleFactor()
 {
     return uiScaleFactor (AppSettings::instance());
 }
+
+} // namespace quirkstave

@@ -7,6 +7,9 @@
 #include <sys/stat.h>
 #include <unistd.h>
 
+namespace quirkstave
+{
+
 namespace
 {
 juce::String quoted (const juce::File& f)
@@ -247,3 +250,5 @@ juce::Result writeFileAtomically (const juce::File& target,
 {
     return writeFileAtomically (target, data.getData(), data.getSize(), options);
 }
+
+} // namespace quirkstave

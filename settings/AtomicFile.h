@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+namespace quirkstave
+{
+
 /** How writeFileAtomically names its temporary file and replaces the target. */
 struct AtomicWriteOptions
 {
@@ -47,3 +50,5 @@ namespace atomic_file_detail
     "." + stem + "_temp" + random hex + extension. */
 juce::File temporaryFileFor (const juce::File& target, bool hidden);
 } // namespace atomic_file_detail
+
+} // namespace quirkstave

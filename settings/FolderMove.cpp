@@ -10,6 +10,9 @@
 #include <thread>
 #include <unistd.h>
 
+namespace quirkstave
+{
+
 namespace
 {
 // Function-local, so that a test can set it from a static initialiser of its own.
@@ -325,3 +328,5 @@ FolderMoveState& FolderMoveState::processWide()
     static FolderMoveState state (folderMoveLock());
     return state;
 }
+
+} // namespace quirkstave

@@ -5,6 +5,9 @@
 #include <functional>
 #include <mutex>
 
+namespace quirkstave
+{
+
 /** The one-time move of a user's files from the old layout (product folders directly under the
     roots) into the maker folder. Every process of the system may start first, so the moves run
     under one inter-process lock and leave marker files behind. */
@@ -135,3 +138,5 @@ private:
     std::once_flag appDataOnce, documentsOnce;
     bool makerFolders = false;
 };
+
+} // namespace quirkstave

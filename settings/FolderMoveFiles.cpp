@@ -11,6 +11,9 @@
 
 #include <vector>
 
+namespace quirkstave
+{
+
 namespace
 {
 const char* path (const juce::File& f)
@@ -238,3 +241,5 @@ int moveFolderContents (const juce::File& source, const juce::File& target)
     deleteFolderIfEmpty (source);
     return moved;
 }
+
+} // namespace quirkstave

@@ -6,6 +6,9 @@
 
 #include <cstdlib>
 
+namespace quirkstave
+{
+
 const char* const extensionsIndexAddress = "https://extensions.corvantis.com/quirkstave/index.json";
 
 namespace
@@ -226,3 +229,5 @@ void translateLegacyPathsInFile (const juce::File& file)
     if (after != before)
         writeFileAtomically (file, after);
 }
+
+} // namespace quirkstave

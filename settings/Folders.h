@@ -4,6 +4,9 @@
 
 #include <vector>
 
+namespace quirkstave
+{
+
 /** Where every per-user file lives. None of these creates a folder; a caller that writes creates
     the folder it needs. When the system gives no usable home folder the roots are empty, and so
     is every folder built on them: nothing ever resolves to a folder under "/". Any thread. */
@@ -76,3 +79,5 @@ juce::String translatePath (const juce::String& path,
 /** The prefix test of translatePath: the folder itself, or the folder and a separator. */
 bool pathIsInside (const juce::String& path, const juce::String& folder, bool caseSensitive);
 } // namespace folders_detail
+
+} // namespace quirkstave

@@ -1,5 +1,8 @@
 #include "settings/SafeJson.h"
 
+namespace quirkstave
+{
+
 bool jsonNestingWithin (const juce::String& text, int maxDepth)
 {
     int depth = 0;
@@ -78,3 +81,5 @@ juce::Result readJsonFile (const juce::File& file, juce::var& result, juce::int6
 
     return juce::Result::ok();
 }
+
+} // namespace quirkstave

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+namespace quirkstave
+{
+
 /** JUCE's JSON parser recurses once per bracket without a limit, so deeply nested text from a
     file could overflow the stack. These check the nesting first. */
 
@@ -18,3 +21,5 @@ juce::Result readJsonFile (const juce::File& file,
                            juce::var& result,
                            juce::int64 maxBytes = 8 * 1024 * 1024,
                            int maxDepth = 256);
+
+} // namespace quirkstave

@@ -2,6 +2,9 @@
 
 #include "settings/Folders.h"
 
+namespace quirkstave
+{
+
 juce::String isolationSuffixFor (const juce::String& value)
 {
     const auto kept = value.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
@@ -39,3 +42,5 @@ juce::File settingsFilePath()
     folder.createDirectory();
     return folder.getChildFile ("settings.json");
 }
+
+} // namespace quirkstave

@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+namespace quirkstave
+{
+
 /** "-" and the first 24 letters and digits of QUIRKSTAVE_ISOLATE, or empty; read once per process.
     Any thread. */
 juce::String isolationSuffix();
@@ -19,3 +22,5 @@ juce::File settingsFolderFor (const juce::File& appDataFolderInUse, const juce::
 
 /** settingsFolder/"settings.json", creating the folder first (failure ignored). */
 juce::File settingsFilePath();
+
+} // namespace quirkstave

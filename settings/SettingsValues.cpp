@@ -3,6 +3,9 @@
 #include <cmath>
 #include <limits>
 
+namespace quirkstave
+{
+
 namespace settings_values
 {
 namespace
@@ -101,3 +104,5 @@ juce::File toFolder (const juce::var& value, const juce::File& fallback)
     return text.startsWithChar ('/') ? juce::File (text) : fallback;
 }
 } // namespace settings_values
+
+} // namespace quirkstave

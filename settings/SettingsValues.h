@@ -2,6 +2,9 @@
 
 #include <juce_core/juce_core.h>
 
+namespace quirkstave
+{
+
 /** Conversions of JSON values read from "settings.json". They follow JUCE's var conversions but
     never convert an out-of-range or non-finite number through an undefined cast. A void value
     (missing or null member) gives the default. */
@@ -20,3 +23,5 @@ juce::String toText (const juce::var& value, const juce::String& fallback);
 /** A non-empty absolute path, else the fallback. */
 juce::File toFolder (const juce::var& value, const juce::File& fallback);
 } // namespace settings_values
+
+} // namespace quirkstave

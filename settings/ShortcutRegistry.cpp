@@ -1,5 +1,8 @@
 #include "settings/ShortcutRegistry.h"
 
+namespace quirkstave
+{
+
 namespace
 {
 const char* const actionKeys[] = { "toolPencil", "toolPoint", "toolPerform", "toolSelect", "toolCut",
@@ -287,3 +290,5 @@ juce::var ShortcutRegistry::modifiersForSettings() const
 
     return out->getProperties().isEmpty() ? juce::var() : juce::var (out.get());
 }
+
+} // namespace quirkstave

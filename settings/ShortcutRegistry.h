@@ -4,6 +4,9 @@
 
 #include <map>
 
+namespace quirkstave
+{
+
 /** Editor actions that can carry a keyboard shortcut; the ids are plain ints. 20 is reserved
     and never registered. */
 struct ShortcutAction
@@ -116,3 +119,5 @@ private:
     std::map<int, ShortcutBinding> current, defaults;
     std::map<int, ModifierBinding> modifiers;
 };
+
+} // namespace quirkstave

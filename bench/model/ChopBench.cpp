@@ -106,7 +106,33 @@ void BM_ExpandChoppedNotesCold (benchmark::State& state)
 
     state.counters["allocs_per_run"] = benchmark::Counter ((double) allocations / (double) state.iterations());
 }
+
+// A hostile sequence: 15,500 minimal notes of 256 full-length rhythm ranges each. The budget
+// stops the expansion at its pieces; the rest play whole.
+void BM_ExpandPastTheBudget (benchmark::State& state)
+{
+    NoteData n;
+    n.len = 1.0;
+    n.hasChop = true;
+    n.Chop.mode = 1;
+    n.Chop.CRG.assign (256, ChopRange { 0.0, 1.0 });
+    std::vector<NoteData> source ((std::size_t) state.range (0), n);
+    for (std::size_t i = 0; i < source.size(); ++i)
+        source[i].start = (double) i * 0.25;
+
+    std::vector<NoteData> destination;
+    ChopScratch scratch;
+    ChopExpansionResult result;
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (result = expandChoppedNotesInto (source, destination, scratch));
+
+    state.counters["notes_out"] = (double) destination.size();
+    state.counters["pieces"] = (double) result.pieces;
+    state.counters["played_whole"] = (double) result.notesPlayedWhole;
+}
 } // namespace
 
+BENCHMARK (BM_ExpandPastTheBudget)->Arg (15500)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_ExpandChoppedNotes)->Arg (10)->Arg (50)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_ExpandChoppedNotesCold)->Arg (10)->Arg (50)->Unit (benchmark::kMicrosecond);

@@ -7,6 +7,8 @@
 #include <thread>
 #include <time.h>
 
+using namespace quirkstave;
+
 namespace
 {
 constexpr double sampleRate = 48000.0;

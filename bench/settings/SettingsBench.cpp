@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+using namespace quirkstave;
+
 namespace
 {
 // A record as a user's would look after a while: lists, theme maps and plug-in window entries.

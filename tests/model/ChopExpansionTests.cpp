@@ -507,3 +507,61 @@ TEST (SliceExpressionLayers, ExpressionLfosAreCutAndMapped)
     EXPECT_NEAR (cut.EAP.back().t, 0.5, 1e-12);
     EXPECT_NEAR (target.slideAtBeat (0.25, false), 0.75, 1e-9); // covered by the cut LFO
 }
+
+// Four slices each (CSlice 0, .25, .5, .75, 1), a plain note between; budgets make the later
+// chopped notes play whole, in order, and never split a note.
+TEST (ChopExpansion, TheBudgetLeavesLaterChoppedNotesWhole)
+{
+    const std::vector<double> quarters { 0.0, 0.25, 0.5, 0.75, 1.0 };
+    NoteData plain;
+    plain.id = 99;
+    plain.start = 1.0;
+    plain.len = 1.0;
+    const std::vector<NoteData> source { choppedNote (1, quarters), plain, choppedNote (2, quarters),
+                                         choppedNote (3, quarters) };
+
+    NoteData bent = choppedNote (4, quarters);
+    bent.PP = { pp (0.0, 0.0), pp (0.5, 3.0), pp (1.0, -2.0) }; // every slice carries points
+    std::vector<NoteData> scratch;
+    const std::size_t perNote = expandChoppedNotesInto ({ bent }, scratch).points;
+    ASSERT_GT (perNote, 4u);
+
+    struct Case
+    {
+        const char* what;
+        std::vector<NoteData> notes;
+        ChopBudget budget;
+        std::size_t emitted, whole, pieces;
+    };
+    const Case cases[] = {
+        { "no limit reached", source, {}, 13, 0, 12 },
+        // A note is charged its most pieces (4 slices + lead + tail) before it is made.
+        { "room for one note", source, { 6, 1u << 22 }, 7, 2, 4 },
+        { "room for two", source, { 12, 1u << 22 }, 10, 1, 8 },
+        { "no room", source, { 5, 1u << 22 }, 4, 3, 0 },
+        { "points run out", { bent, bent, bent }, { 1000, perNote + perNote / 2 }, 6, 2, 4 },
+        { "no points at all", { bent }, { 1000, 0 }, 1, 1, 0 },
+    };
+
+    for (const auto& c : cases)
+    {
+        std::vector<NoteData> out;
+        const auto result = expandChoppedNotesInto (c.notes, out, c.budget);
+        EXPECT_EQ (out.size(), c.emitted) << c.what;
+        EXPECT_EQ (result.notesPlayedWhole, c.whole) << c.what;
+        EXPECT_EQ (result.pieces, c.pieces) << c.what;
+        EXPECT_LE (result.points, c.budget.maxPoints) << c.what;
+
+        // Whole notes are the sources themselves, in source order after the expanded ones.
+        std::size_t whole = 0;
+        for (const auto& n : out)
+            whole += n.hasChop;
+        EXPECT_EQ (whole, c.whole) << c.what;
+        if (c.whole > 0)
+        {
+            EXPECT_TRUE (out.back().hasChop) << c.what;
+            EXPECT_EQ (out.back().id, c.notes.back().id) << c.what;
+            EXPECT_EQ (out.back().Chop.CSlice, quarters) << c.what;
+        }
+    }
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace quirkstave;
+
 using quirkstave::test::PluginTestHost;
 
 namespace

@@ -3,6 +3,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace quirkstave;
+
 using quirkstave::test::PluginTestHost;
 
 namespace
@@ -29,27 +31,9 @@ juce::MemoryBlock hostState (juce::AudioPluginInstance& p)
     return b;
 }
 
-/** The host's state wraps the plug-in's own block; swaps that block for another sketch. */
 juce::MemoryBlock withSketch (const juce::MemoryBlock& hostBlock, const juce::MemoryBlock& sketch)
 {
-    auto xml = juce::AudioProcessor::getXmlFromBinary (hostBlock.getData (), (int) hostBlock.getSize ());
-    if (xml == nullptr)
-        return {};
-    auto* component = xml->getChildByName ("IComponent");
-    if (component == nullptr)
-        return {};
-    juce::MemoryBlock inner;
-    inner.fromBase64Encoding (component->getAllSubText ());
-    // Our block: 4 magic bytes, a 4-byte length, the XML; whatever follows is the wrapper's.
-    const auto ownSize = 8 + (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (inner.getData (), 4));
-    juce::MemoryBlock replaced (sketch);
-    if (ownSize < inner.getSize ())
-        replaced.append (juce::addBytesToPointer (inner.getData (), ownSize), inner.getSize () - ownSize);
-    component->deleteAllTextElements ();
-    component->addTextElement (replaced.toBase64Encoding ());
-    juce::MemoryBlock out;
-    juce::AudioProcessor::copyXmlToBinary (*xml, out);
-    return out;
+    return PluginTestHost::withProcessorState (hostBlock, sketch);
 }
 
 juce::MemoryBlock sketchWithPattern (int outputMode)

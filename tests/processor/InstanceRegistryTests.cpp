@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace quirkstave;
+
 namespace
 {
 /** Distinct keys for a registry of its own; the registry never looks behind them. */

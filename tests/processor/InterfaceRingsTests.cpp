@@ -5,6 +5,8 @@
 
 #include <thread>
 
+using namespace quirkstave;
+
 TEST (InterfaceRings, EveryRingHoldsOneLessThanItsSlotsAndDropsTheNewest)
 {
     GuiMidiRing gui;

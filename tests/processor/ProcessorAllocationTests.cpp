@@ -1,6 +1,8 @@
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/AllocationCounter.h"
 
+using namespace quirkstave;
+
 using namespace quirkstave::test;
 using Edition = QuirkstaveAudioProcessor::Edition;
 

@@ -2,6 +2,8 @@
 
 #include <thread>
 
+using namespace quirkstave;
+
 using namespace quirkstave::test;
 using Edition = QuirkstaveAudioProcessor::Edition;
 

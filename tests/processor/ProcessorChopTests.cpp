@@ -2,6 +2,10 @@
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/AllocationCounter.h"
 
+#include <malloc.h>
+
+using namespace quirkstave;
+
 using namespace quirkstave::test;
 
 namespace
@@ -83,4 +87,71 @@ TEST (ProcessorChop, ChoppedNotesPlayAsTheirPiecesOnceThePollHasExpandedThem)
     rig.processor.refreshExpandedNotes ();
     sequence.setNotes ({noteAt60 (false)});
     EXPECT_EQ (playFromStart (rig).ons, 1);
+}
+
+namespace
+{
+/** A host state of many minimal notes, each chopped into the most ranges a note plays: written
+    as text, the way a hostile file arrives, without building the notes first. */
+juce::MemoryBlock manyChoppedNotesState (int notes, int ranges)
+{
+    juce::MemoryOutputStream text;
+    text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quirkstave tempoBpm=\"120.0\"><Notes>";
+    juce::String chop;
+    for (int k = 0; k < ranges; ++k)
+        chop << "<CRG e=\"1\"/>";
+    for (int i = 0; i < notes; ++i)
+        text << "<Note nn=\"60\" start=\"" << i * 0.25 << "\" len=\"1\"><Chop mode=\"1\">" << chop << "</Chop></Note>";
+    text << "</Notes></Quirkstave>";
+
+    juce::MemoryOutputStream state; // the framework's XML-to-binary layout
+    state.writeInt (0x21324356);
+    state.writeInt ((int) text.getDataSize () + 1);
+    state.write (text.getData (), text.getDataSize ());
+    state.writeByte (0);
+    return state.getMemoryBlock ();
+}
+
+std::size_t heapInUse ()
+{
+    const auto m = mallinfo2 ();
+    return m.uordblks + m.hblkhd;
+}
+} // namespace
+
+TEST (ProcessorChop, ManyChoppedNotesStayWithinTheExpansionBudget)
+{
+    constexpr int notes = 15500, ranges = 256;
+    ProcessorRig rig;
+    {
+        const auto state = manyChoppedNotesState (notes, ranges);
+        ASSERT_GT (state.getSize (), 40u << 20);
+        rig.processor.setStateInformation (state.getData (), (int) state.getSize ());
+    }
+
+    // Nothing of the file is lost: every note keeps every range, for the next save.
+    const auto kept = rig.processor.getMainSequence ().getNotesCopy ();
+    ASSERT_EQ (kept.size (), (std::size_t) notes);
+    EXPECT_EQ (kept.back ().Chop.CRG.size (), (std::size_t) ranges);
+
+    const auto before = heapInUse ();
+    rig.processor.refreshExpandedNotes ();
+    const auto grown = heapInUse () - std::min (before, heapInUse ());
+    const auto* list = rig.processor.latestExpandedNotes ();
+    ASSERT_NE (list, nullptr);
+    ASSERT_TRUE (list->hasChops);
+
+    std::size_t pieces = 0, whole = 0;
+    for (const auto& n : list->notes)
+        (n.hasChop ? whole : pieces) += 1;
+    const quirkstave::ChopBudget budget;
+    EXPECT_LE (pieces, budget.maxPieces);
+    EXPECT_GT (pieces, budget.maxPieces - 2 * ranges) << "the budget is used, not refused outright";
+    EXPECT_EQ (whole, list->notesPlayedWhole);
+    EXPECT_EQ (pieces / ranges + whole, (std::size_t) notes) << "every note plays, chopped or whole";
+    // Pieces of the budget and the whole notes' own ranges: far below the gigabytes of expanding all.
+    EXPECT_LT (grown, (std::size_t) 256 << 20);
+
+    rig.processor.startOwnTransport (0.0);
+    EXPECT_FALSE (rig.run ().isEmpty ()) << "the first notes still play in slices";
 }

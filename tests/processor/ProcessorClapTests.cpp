@@ -5,6 +5,8 @@
 #include <cstring>
 #include <vector>
 
+using namespace quirkstave;
+
 namespace
 {
 struct MidiEventQueue

@@ -9,6 +9,8 @@
 #include <functional>
 #include <thread>
 
+using namespace quirkstave;
+
 using quirkstave::test::sketchWith;
 using quirkstave::test::stateOf;
 using quirkstave::test::TempHome;

@@ -4,6 +4,8 @@
 #include <chrono>
 #include <thread>
 
+using namespace quirkstave;
+
 namespace
 {
 int serialOf (const juce::String& name)

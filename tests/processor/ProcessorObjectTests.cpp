@@ -1,5 +1,7 @@
 #include "tests/processor/ProcessorTestSupport.h"
 
+using namespace quirkstave;
+
 using quirkstave::test::ProcessorRig;
 using Edition = QuirkstaveAudioProcessor::Edition;
 

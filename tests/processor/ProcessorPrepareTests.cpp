@@ -2,6 +2,8 @@
 
 #include <optional>
 
+using namespace quirkstave;
+
 using quirkstave::test::ProcessorRig;
 
 namespace

@@ -4,6 +4,8 @@
 #include <utility>
 #include <vector>
 
+using namespace quirkstave;
+
 using namespace quirkstave::test;
 using Edition = QuirkstaveAudioProcessor::Edition;
 

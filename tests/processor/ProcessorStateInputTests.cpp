@@ -4,6 +4,8 @@
 
 #include <climits>
 
+using namespace quirkstave;
+
 using quirkstave::test::sketchWith;
 using quirkstave::test::stateOf;
 

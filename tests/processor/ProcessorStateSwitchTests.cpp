@@ -1,5 +1,7 @@
 #include "tests/processor/ProcessorBlockSupport.h"
 
+using namespace quirkstave;
+
 using namespace quirkstave::test;
 using Edition = QuirkstaveAudioProcessor::Edition;
 

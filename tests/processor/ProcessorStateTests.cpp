@@ -5,6 +5,8 @@
 
 #include <thread>
 
+using namespace quirkstave;
+
 using quirkstave::test::sketchWith;
 using quirkstave::test::stateOf;
 using quirkstave::test::xmlOf;

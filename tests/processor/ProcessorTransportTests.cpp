@@ -1,5 +1,7 @@
 #include "tests/processor/ProcessorBlockSupport.h"
 
+using namespace quirkstave;
+
 using namespace quirkstave::test;
 using Edition = QuirkstaveAudioProcessor::Edition;
 
@@ -237,4 +239,90 @@ TEST (ProcessorBlock, LatePlayOffsetPlaysTheLoopsEndAfterAWrap)
             secondPassTail = juce::jmax (secondPassTail, r.end);
     }
     EXPECT_NEAR (secondPassTail, 1.0, 1e-6) << "the last 0.2 beats of the loop sound after the wrap";
+}
+
+namespace
+{
+int noteOnsOver (ProcessorRig& rig, int blocks)
+{
+    return (int) playFor (rig, blocks).ons.size ();
+}
+} // namespace
+
+// A loop too short to hear, reversed or not a number must not restart the notes every block.
+TEST (ProcessorBlock, LoopsTooShortOrUnmeasurablePlayAsNoLoop)
+{
+    constexpr double nan = std::numeric_limits<double>::quiet_NaN ();
+    constexpr double inf = std::numeric_limits<double>::infinity ();
+    struct Case
+    {
+        const char* what;
+        double start, end;
+        int ons; // in 6 beats, one note at beat 0
+    };
+    const Case cases[] = {
+        {"a real one-beat loop", 0.0, 1.0, 6},
+        {"1e-300 beats", 0.0, 1e-300, 1},
+        {"a 128th of a beat", 0.0, 1.0 / 128.0, 1},
+        {"a negative end", 0.0, -1e-300, 1},
+        {"reversed: runs from 0 to its end", 8.0, 4.0, 2},
+        {"reversed onto 0", 1e-300, 0.0, 1},
+        {"NaN", nan, nan, 1},
+        {"NaN end", 0.0, nan, 1},
+        {"NaN start: runs from 0", nan, 2.0, 3},
+        {"endless end", 0.0, inf, 1},
+        {"1e300", 0.0, 1e300, 1},
+        {"far away", 1e300, 2e300, 1},
+        {"1e300 of no length", 1e300, 1e300, 1},
+        {"from -1e300", -1e300, 1e300, 1},
+    };
+    for (const auto& c : cases)
+    {
+        ProcessorRig rig (Edition::instrument, 48000.0, 480); // 0.02 beats a block
+        rig.processor.getMainSequence ().setNotes (patternOf (1, 1.0, 0.5));
+        rig.processor.setLoopRange (c.start, c.end);
+        rig.processor.startOwnTransport (0.0);
+        EXPECT_EQ (noteOnsOver (rig, 300), c.ons) << c.what;
+        EXPECT_TRUE (std::isfinite (rig.processor.getOwnPosition ())) << c.what;
+    }
+
+    struct SectionCase
+    {
+        const char* what;
+        double start, end;
+        int ons;
+    };
+    const SectionCase sections[] = {
+        {"a two-beat section", 0.0, 2.0, 3},
+        {"a 1e-300 section leaves the loop", 0.0, 1e-300, 6},
+        {"a NaN section leaves the loop", nan, nan, 6},
+        {"a reversed section leaves the loop", 2.0, 0.0, 6},
+    };
+    for (const auto& c : sections)
+    {
+        ProcessorRig rig (Edition::instrument, 48000.0, 480);
+        rig.processor.getMainSequence ().setNotes (patternOf (1, 1.0, 0.5));
+        rig.processor.setLoopRange (0.0, 1.0);
+        rig.processor.setLoopSection (true, c.start, c.end);
+        rig.processor.startOwnTransport (0.0);
+        EXPECT_EQ (noteOnsOver (rig, 300), c.ons) << c.what;
+    }
+}
+
+TEST (ProcessorBlock, ARestoredLoopOfNoLengthDoesNotRetrigger)
+{
+    juce::MemoryBlock saved;
+    {
+        ProcessorRig source;
+        source.processor.getMainSequence ().setNotes (patternOf (1, 1.0, 0.5));
+        auto xml = xmlOf (source.processor);
+        ASSERT_NE (xml, nullptr);
+        xml->setAttribute ("loopStart", 0.0);
+        xml->setAttribute ("loopEnd", "1e-300");
+        juce::AudioProcessor::copyXmlToBinary (*xml, saved);
+    }
+    ProcessorRig rig (Edition::instrument, 48000.0, 480);
+    rig.processor.setStateInformation (saved.getData (), (int) saved.getSize ());
+    rig.processor.startOwnTransport (0.0);
+    EXPECT_EQ (noteOnsOver (rig, 200), 1);
 }

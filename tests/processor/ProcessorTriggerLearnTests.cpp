@@ -2,6 +2,8 @@
 
 #include <functional>
 
+using namespace quirkstave;
+
 using namespace quirkstave::test;
 
 namespace

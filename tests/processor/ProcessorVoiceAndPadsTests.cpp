@@ -3,6 +3,8 @@
 #include <cmath>
 #include <functional>
 
+using namespace quirkstave;
+
 using namespace quirkstave::test;
 using Edition = QuirkstaveAudioProcessor::Edition;
 

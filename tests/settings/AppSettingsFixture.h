@@ -9,6 +9,8 @@
 
 #include <sys/stat.h>
 
+using namespace quirkstave;
+
 /** A temporary home with a settings file of its own and a fresh shortcut registry. */
 class SettingsFixture : public ::testing::Test
 {

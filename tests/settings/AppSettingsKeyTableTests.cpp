@@ -1,6 +1,8 @@
 #include "settings/AppSettingsKeys.h"
 #include "tests/settings/AppSettingsFixture.h"
 
+using namespace quirkstave;
+
 // Every plain key against a table written out by hand from the documented key table, so that a
 // changed default, clamp or type in the code's own table shows up here.
 namespace

@@ -1,5 +1,7 @@
 #include "tests/settings/AppSettingsFixture.h"
 
+using namespace quirkstave;
+
 using quirkstave::test::allNames;
 using quirkstave::test::FileSizeLimit;
 using quirkstave::test::TmpfsMount;

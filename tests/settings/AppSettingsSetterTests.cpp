@@ -2,6 +2,8 @@
 
 #include <limits>
 
+using namespace quirkstave;
+
 using SettingsSetters = SettingsFixture;
 
 TEST_F (SettingsSetters, ApplyTheLoadRuleAndSave)

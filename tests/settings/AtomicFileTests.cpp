@@ -6,6 +6,8 @@
 
 #include <sys/stat.h>
 
+using namespace quirkstave;
+
 using quirkstave::test::allNames;
 using quirkstave::test::FileSizeLimit;
 using quirkstave::test::TempHome;

@@ -6,6 +6,8 @@
 
 #include <iostream>
 
+using namespace quirkstave;
+
 namespace
 {
 void print (const juce::String& line)

@@ -9,6 +9,8 @@
 #include <future>
 #include <thread>
 
+using namespace quirkstave;
+
 using quirkstave::test::TempHome;
 using quirkstave::test::uniqueLockName;
 using quirkstave::test::writeText;

@@ -13,6 +13,8 @@
 #include <sys/un.h>
 #include <unistd.h>
 
+using namespace quirkstave;
+
 using quirkstave::test::allNames;
 using quirkstave::test::FileSizeLimit;
 using quirkstave::test::TempHome;

@@ -7,6 +7,8 @@
 
 #include <cstdlib>
 
+using namespace quirkstave;
+
 using quirkstave::test::TempHome;
 using quirkstave::test::writeText;
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace quirkstave;
+
 namespace
 {
 juce::var json (const char* text)

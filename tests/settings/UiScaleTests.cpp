@@ -1,5 +1,7 @@
 #include "tests/settings/AppSettingsFixture.h"
 
+using namespace quirkstave;
+
 using UiScale = SettingsFixture;
 
 TEST_F (UiScale, EffectiveScaleInPluginAndStandalone)

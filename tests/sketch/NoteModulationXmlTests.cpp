@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace quirkstave;
+
 namespace quirkstave
 {
 using test::attribute;

@@ -6,6 +6,8 @@
 
 #include <cmath>
 
+using namespace quirkstave;
+
 namespace quirkstave
 {
 using test::xml;

@@ -5,6 +5,8 @@
 
 #include <cmath>
 
+using namespace quirkstave;
+
 namespace quirkstave
 {
 using test::attribute;

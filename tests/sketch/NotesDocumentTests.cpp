@@ -4,6 +4,8 @@
 
 #include <cmath>
 
+using namespace quirkstave;
+
 namespace quirkstave
 {
 namespace

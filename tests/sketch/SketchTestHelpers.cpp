@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+using namespace quirkstave;
+
 namespace quirkstave::test
 {
 namespace

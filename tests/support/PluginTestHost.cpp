@@ -75,4 +75,27 @@ juce::File builtStandaloneApp()
 {
     return juce::File (QUIRKSTAVE_ARTEFACTS_DIR).getChildFile ("Standalone/Quirkstave");
 }
+juce::MemoryBlock PluginTestHost::withProcessorState (const juce::MemoryBlock& hostBlock, const juce::MemoryBlock& sketch)
+{
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostBlock.getData(), (int) hostBlock.getSize());
+    if (xml == nullptr)
+        return {};
+    auto* component = xml->getChildByName ("IComponent");
+    if (component == nullptr)
+        return {};
+    juce::MemoryBlock inner;
+    inner.fromBase64Encoding (component->getAllSubText());
+    if (inner.getSize() < 8)
+        return {};
+    // Our block: 4 magic bytes, a 4-byte length, the XML; whatever follows is the wrapper's.
+    const auto ownSize = 8 + (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (inner.getData(), 4));
+    juce::MemoryBlock replaced (sketch);
+    if (ownSize < inner.getSize())
+        replaced.append (juce::addBytesToPointer (inner.getData(), ownSize), inner.getSize() - ownSize);
+    component->deleteAllTextElements();
+    component->addTextElement (replaced.toBase64Encoding());
+    juce::MemoryBlock out;
+    juce::AudioProcessor::copyXmlToBinary (*xml, out);
+    return out;
+}
 } // namespace quirkstave::test

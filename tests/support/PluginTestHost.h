@@ -33,6 +33,10 @@ public:
 
     int getBlockSize() const noexcept { return blockSize; }
 
+    /** A VST3 host's state wraps the plug-in's own block: this swaps that block for another
+        (our processor's own state), keeping what the wrapper adds. Empty if hostBlock is not one. */
+    static juce::MemoryBlock withProcessorState (const juce::MemoryBlock& hostBlock, const juce::MemoryBlock& processorState);
+
 private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInit;
     juce::VST3PluginFormat format;

@@ -5,6 +5,8 @@
 
 #include <unistd.h>
 
+using namespace quirkstave;
+
 namespace
 {
 struct IsolatedLock

@@ -1,0 +1,197 @@
+#include "plugin/clap/ClapPlugin.h"
+
+#include <clap/entry.h>
+#include <clap/ext/audio-ports.h>
+#include <clap/ext/gui.h>
+#include <clap/ext/latency.h>
+#include <clap/ext/note-ports.h>
+#include <clap/ext/params.h>
+#include <clap/ext/state.h>
+#include <clap/ext/timer-support.h>
+#include <clap/plugin-factory.h>
+
+#include <cstring>
+
+#ifndef QUIRKSTAVE_MIDI_FX_EDITION
+ #error "the edition switch is set by the build"
+#endif
+
+namespace quirkstave::clap
+{
+// The C tables the host calls through; each forwards to the instance.
+struct ClapExtensions
+{
+    static ClapPlugin& of (const clap_plugin_t* p) { return ClapPlugin::from (p); }
+
+    static constexpr clap_plugin_audio_ports_t audioPorts{
+        [] (const clap_plugin_t* p, bool in) { return of (p).audioPortCount (in); },
+        [] (const clap_plugin_t* p, uint32_t i, bool in, clap_audio_port_info_t* info) {
+            return of (p).audioPortInfo (i, in, info);
+        }};
+
+    static constexpr clap_plugin_note_ports_t notePorts{
+        [] (const clap_plugin_t* p, bool in) { return of (p).notePortCount (in); },
+        [] (const clap_plugin_t* p, uint32_t i, bool in, clap_note_port_info_t* info) {
+            return of (p).notePortInfo (i, in, info);
+        }};
+
+    static constexpr clap_plugin_params_t params{
+        [] (const clap_plugin_t* p) { return of (p).parameters->count (); },
+        [] (const clap_plugin_t* p, uint32_t i, clap_param_info_t* info) {
+            return info != nullptr && of (p).parameters->info (i, *info);
+        },
+        [] (const clap_plugin_t* p, clap_id id, double* v) { return v != nullptr && of (p).parameters->value (id, *v); },
+        [] (const clap_plugin_t* p, clap_id id, double v, char* text, uint32_t size) {
+            return of (p).parameters->valueToText (id, v, text, size);
+        },
+        [] (const clap_plugin_t* p, clap_id id, const char* text, double* v) {
+            return v != nullptr && of (p).parameters->textToValue (id, text, *v);
+        },
+        [] (const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out) {
+            auto& self = of (p);
+            // Outside processing only parameter events matter; notes wait for the next block.
+            if (in != nullptr)
+                for (uint32_t i = 0, n = in->size (in); i < n; ++i)
+                    if (const auto* h = in->get (in, i);
+                        h != nullptr && h->space_id == CLAP_CORE_EVENT_SPACE_ID && h->type == CLAP_EVENT_PARAM_VALUE)
+                        self.parameters->applyHostValue (*reinterpret_cast<const clap_event_param_value_t*> (h));
+            self.parameters->writePending (out);
+        }};
+
+    static constexpr clap_plugin_state_t state{
+        [] (const clap_plugin_t* p, const clap_ostream_t* s) { return of (p).saveState (s); },
+        [] (const clap_plugin_t* p, const clap_istream_t* s) { return of (p).loadState (s); }};
+
+    static constexpr clap_plugin_latency_t latency{[] (const clap_plugin_t* p) { return of (p).latency (); }};
+
+    static constexpr clap_plugin_tail_t tail{[] (const clap_plugin_t* p) { return of (p).tail (); }};
+
+    static constexpr clap_plugin_timer_support_t timer{
+        [] (const clap_plugin_t* p, clap_id id) {
+            if (auto& loop = of (p).messageLoop)
+                loop->onTimer (id);
+        }};
+
+    static constexpr clap_plugin_posix_fd_support_t fd{
+        [] (const clap_plugin_t* p, int descriptor, clap_posix_fd_flags_t) {
+            if (auto& loop = of (p).messageLoop)
+                loop->onFd (descriptor);
+        }};
+
+    static constexpr clap_plugin_gui_t gui{
+        [] (const clap_plugin_t*, const char* api, bool floating) {
+            return api != nullptr && std::strcmp (api, CLAP_WINDOW_API_X11) == 0 && ! floating;
+        },
+        [] (const clap_plugin_t*, const char** api, bool* floating) {
+            if (api == nullptr || floating == nullptr)
+                return false;
+            *api = CLAP_WINDOW_API_X11;
+            *floating = false;
+            return true;
+        },
+        [] (const clap_plugin_t* p, const char* api, bool floating) { return of (p).guiCreate (api, floating); },
+        [] (const clap_plugin_t* p) { of (p).guiDestroy (); },
+        [] (const clap_plugin_t* p, double scale) { return of (p).guiSetScale (scale); },
+        [] (const clap_plugin_t* p, uint32_t* w, uint32_t* h) { return of (p).guiGetSize (w, h); },
+        [] (const clap_plugin_t* p) { return of (p).guiCanResize (); },
+        [] (const clap_plugin_t* p, clap_gui_resize_hints_t* hints) {
+            if (hints == nullptr || ! of (p).guiCanResize ())
+                return false;
+            *hints = {true, true, false, 0, 0};
+            return true;
+        },
+        [] (const clap_plugin_t* p, uint32_t* w, uint32_t* h) { return of (p).guiAdjustSize (w, h); },
+        [] (const clap_plugin_t* p, uint32_t w, uint32_t h) { return of (p).guiSetSize (w, h); },
+        [] (const clap_plugin_t* p, const clap_window_t* window) {
+            return window != nullptr && window->api != nullptr && std::strcmp (window->api, CLAP_WINDOW_API_X11) == 0
+                   && of (p).guiSetParent (window->x11);
+        },
+        [] (const clap_plugin_t*, const clap_window_t*) { return false; }, // embedded only
+        [] (const clap_plugin_t*, const char*) {},
+        [] (const clap_plugin_t* p) { return of (p).guiShow (true); },
+        [] (const clap_plugin_t* p) { return of (p).guiShow (false); }};
+};
+
+const void* ClapPlugin::getExtension (const char* id)
+{
+    if (id == nullptr)
+        return nullptr;
+    struct Named
+    {
+        const char* name;
+        const void* table;
+    };
+    static const Named all[] = {
+        {CLAP_EXT_AUDIO_PORTS, &ClapExtensions::audioPorts},
+        {CLAP_EXT_NOTE_PORTS, &ClapExtensions::notePorts},
+        {CLAP_EXT_PARAMS, &ClapExtensions::params},
+        {CLAP_EXT_STATE, &ClapExtensions::state},
+        {CLAP_EXT_LATENCY, &ClapExtensions::latency},
+        {CLAP_EXT_TAIL, &ClapExtensions::tail},
+        {CLAP_EXT_TIMER_SUPPORT, &ClapExtensions::timer},
+        {CLAP_EXT_POSIX_FD_SUPPORT, &ClapExtensions::fd},
+        {CLAP_EXT_GUI, &ClapExtensions::gui},
+    };
+    for (const auto& e : all)
+        if (std::strcmp (e.name, id) == 0)
+            return e.table;
+    return nullptr;
+}
+
+namespace
+{
+#if QUIRKSTAVE_MIDI_FX_EDITION
+const char* const features[] = {CLAP_PLUGIN_FEATURE_NOTE_EFFECT, "midi", nullptr};
+#else
+const char* const features[] = {CLAP_PLUGIN_FEATURE_INSTRUMENT, "midi", CLAP_PLUGIN_FEATURE_NOTE_EFFECT,
+                                CLAP_PLUGIN_FEATURE_GLITCH, nullptr};
+#endif
+
+const clap_plugin_descriptor_t descriptor{
+    CLAP_VERSION_INIT,
+    QUIRKSTAVE_CLAP_ID,
+    QUIRKSTAVE_CLAP_NAME,
+    "Corvantis",
+    "",
+    "",
+    "",
+    QUIRKSTAVE_VERSION_STRING,
+    QUIRKSTAVE_MIDI_FX_EDITION ? "Expressive notes as MIDI, as a note effect" : "Expressive notes as MIDI and sound",
+    const_cast<const char**> (features),
+};
+
+const clap_plugin_factory_t factory{
+    [] (const clap_plugin_factory_t*) -> uint32_t { return 1; },
+    [] (const clap_plugin_factory_t*, uint32_t index) -> const clap_plugin_descriptor_t* {
+        return index == 0 ? &descriptor : nullptr;
+    },
+    [] (const clap_plugin_factory_t*, const clap_host_t* host, const char* id) -> const clap_plugin_t* {
+        if (host == nullptr || id == nullptr || std::strcmp (id, descriptor.id) != 0
+            || ! clap_version_is_compatible (host->clap_version))
+            return nullptr;
+        return (new ClapPlugin (*host, descriptor))->clapPlugin ();
+    },
+};
+
+bool entryInit (const char*)
+{
+    return true;
+}
+
+void entryDeinit ()
+{
+}
+
+const void* entryFactory (const char* id)
+{
+    return id != nullptr && std::strcmp (id, CLAP_PLUGIN_FACTORY_ID) == 0 ? &factory : nullptr;
+}
+} // namespace
+} // namespace quirkstave::clap
+
+extern "C" __attribute__ ((visibility ("default"))) const clap_plugin_entry_t clap_entry{
+    CLAP_VERSION_INIT,
+    quirkstave::clap::entryInit,
+    quirkstave::clap::entryDeinit,
+    quirkstave::clap::entryFactory,
+};

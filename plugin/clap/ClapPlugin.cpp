@@ -1,0 +1,268 @@
+#include "plugin/clap/ClapPlugin.h"
+
+#include "processor/ClapCapabilities.h"
+
+#include <clap/ext/audio-ports.h>
+#include <clap/ext/latency.h>
+#include <clap/ext/note-ports.h>
+#include <clap/ext/params.h>
+#include <clap/ext/thread-check.h>
+
+juce::AudioProcessor* JUCE_CALLTYPE createPluginFilter ();
+
+namespace quirkstave::clap
+{
+namespace
+{
+void copyName (const char* text, char* dest, size_t size)
+{
+    std::strncpy (dest, text, size - 1);
+    dest[size - 1] = 0;
+}
+} // namespace
+
+ClapPlugin::ClapPlugin (const clap_host_t& h, const clap_plugin_descriptor_t& d) : host (h), descriptor (d)
+{
+    plugin.desc = &descriptor;
+    plugin.plugin_data = this;
+    plugin.init = [] (const clap_plugin_t* p) { return from (p).init (); };
+    plugin.destroy = [] (const clap_plugin_t* p) { delete &from (p); };
+    plugin.activate = [] (const clap_plugin_t* p, double sr, uint32_t minF, uint32_t maxF) {
+        return from (p).activate (sr, minF, maxF);
+    };
+    plugin.deactivate = [] (const clap_plugin_t* p) { from (p).deactivate (); };
+    plugin.start_processing = [] (const clap_plugin_t* p) { return from (p).startProcessing (); };
+    plugin.stop_processing = [] (const clap_plugin_t* p) { from (p).stopProcessing (); };
+    plugin.reset = [] (const clap_plugin_t* p) { from (p).reset (); };
+    plugin.process = [] (const clap_plugin_t* p, const clap_process_t* pr) {
+        return pr != nullptr ? from (p).process (*pr) : CLAP_PROCESS_ERROR;
+    };
+    plugin.get_extension = [] (const clap_plugin_t* p, const char* id) { return from (p).getExtension (id); };
+    plugin.on_main_thread = [] (const clap_plugin_t* p) { from (p).onMainThread (); };
+}
+
+ClapPlugin::~ClapPlugin ()
+{
+    if (active)
+        deactivate ();
+    guiDestroy ();
+    if (processor != nullptr)
+        processor->removeListener (this);
+    parameters.reset ();
+    processor.reset ();
+    messageLoop.reset ();
+    juceInit.reset ();
+}
+
+bool ClapPlugin::isMainThread () const noexcept
+{
+    return threadCheck == nullptr || threadCheck->is_main_thread (&host);
+}
+
+bool ClapPlugin::init ()
+{
+    threadCheck = static_cast<const clap_host_thread_check_t*> (host.get_extension (&host, CLAP_EXT_THREAD_CHECK));
+    if (threadCheck != nullptr && threadCheck->is_main_thread == nullptr)
+        threadCheck = nullptr;
+    jassert (isMainThread ());
+    hostLatency = static_cast<const clap_host_latency_t*> (host.get_extension (&host, CLAP_EXT_LATENCY));
+    hostParams = static_cast<const clap_host_params_t*> (host.get_extension (&host, CLAP_EXT_PARAMS));
+
+    juceInit = std::make_unique<juce::ScopedJuceInitialiser_GUI> ();
+    // CLAP's main thread is JUCE's message thread for as long as instances live.
+    juce::MessageManager::getInstance ()->setCurrentThreadAsMessageThread ();
+    messageLoop = std::make_unique<HostMessageLoop> (host, plugin);
+
+    // A CLAP build reports the undefined wrapper type: nothing here sets one.
+    processor.reset (createPluginFilter ());
+    if (processor == nullptr)
+        return false;
+    capabilities = dynamic_cast<clap_juce_extensions::clap_juce_audio_processor_capabilities*> (processor.get ());
+    if (capabilities != nullptr && host.name != nullptr)
+        capabilities->setClapHostName (host.name);
+
+    // The main output enabled, and the sidechain input too: a CLAP host connects ports, not buses.
+    auto layout = processor->getBusesLayout ();
+    for (int i = 0; i < layout.inputBuses.size (); ++i)
+        if (auto* bus = processor->getBus (true, i))
+            layout.inputBuses.getReference (i) = bus->getDefaultLayout ();
+    processor->setBusesLayout (layout);
+
+    parameters = std::make_unique<ParameterTable> (*processor);
+    processor->setPlayHead (&playHead);
+    processor->addListener (this);
+    reportedLatency = (uint32_t) juce::jmax (0, processor->getLatencySamples ());
+    return true;
+}
+
+bool ClapPlugin::activate (double sampleRate, uint32_t, uint32_t maxFramesCount)
+{
+    jassert (isMainThread ());
+    if (processor == nullptr || ! (sampleRate > 0.0) || maxFramesCount == 0)
+        return false;
+    rate = sampleRate;
+    maxFrames = maxFramesCount;
+    const int channels = juce::jmax (processor->getTotalNumInputChannels (), processor->getTotalNumOutputChannels ());
+    scratch.setSize (channels, (int) maxFrames, false, true, false);
+    midi.ensureSize (65536);
+    processor->setRateAndBufferSizeDetails (rate, (int) maxFrames);
+    processor->prepareToPlay (rate, (int) maxFrames);
+    active = true;
+    if (latencyChanged.exchange (false) && hostLatency != nullptr)
+        hostLatency->changed (&host);
+    reportedLatency = (uint32_t) juce::jmax (0, processor->getLatencySamples ());
+    return true;
+}
+
+void ClapPlugin::deactivate ()
+{
+    jassert (isMainThread ());
+    if (! active)
+        return;
+    active = false;
+    processor->releaseResources ();
+}
+
+bool ClapPlugin::startProcessing ()
+{
+    return active;
+}
+
+void ClapPlugin::stopProcessing ()
+{
+}
+
+void ClapPlugin::reset ()
+{
+    if (processor != nullptr)
+        processor->reset ();
+}
+
+void ClapPlugin::onMainThread ()
+{
+    jassert (isMainThread ());
+    if (restartWanted.exchange (false))
+        host.request_restart (&host);
+}
+
+void ClapPlugin::audioProcessorChanged (juce::AudioProcessor* p, const ChangeDetails& details)
+{
+    // Any thread. A latency change needs the host to restart the plug-in; that request is made on
+    // the main thread.
+    if (! details.latencyChanged || p == nullptr)
+        return;
+    if ((uint32_t) juce::jmax (0, p->getLatencySamples ()) == reportedLatency)
+        return;
+    latencyChanged = true;
+    restartWanted = true;
+    host.request_callback (&host);
+}
+
+uint32_t ClapPlugin::latency () const
+{
+    return processor != nullptr ? (uint32_t) juce::jmax (0, processor->getLatencySamples ()) : 0;
+}
+
+uint32_t ClapPlugin::tail () const
+{
+    if (processor == nullptr)
+        return 0;
+    const double seconds = processor->getTailLengthSeconds ();
+    if (! std::isfinite (seconds))
+        return std::numeric_limits<uint32_t>::max ();
+    return (uint32_t) juce::jlimit (0.0, 4.0e9, seconds * rate);
+}
+
+// ---------------------------------------------------------------------------------------------
+// Ports
+
+uint32_t ClapPlugin::audioPortCount (bool isInput) const
+{
+    return processor != nullptr ? (uint32_t) processor->getBusCount (isInput) : 0;
+}
+
+bool ClapPlugin::audioPortInfo (uint32_t index, bool isInput, clap_audio_port_info_t* info) const
+{
+    auto* bus = processor != nullptr ? processor->getBus (isInput, (int) index) : nullptr;
+    if (bus == nullptr || info == nullptr)
+        return false;
+    std::memset (info, 0, sizeof (*info));
+    info->id = (isInput ? 0x100u : 0u) + index;
+    copyName (bus->getName ().toRawUTF8 (), info->name, sizeof (info->name));
+    info->flags = (! isInput && index == 0) ? CLAP_AUDIO_PORT_IS_MAIN : 0;
+    info->channel_count = (uint32_t) bus->getDefaultLayout ().size ();
+    info->port_type = info->channel_count == 2 ? CLAP_PORT_STEREO : (info->channel_count == 1 ? CLAP_PORT_MONO : nullptr);
+    info->in_place_pair = CLAP_INVALID_ID;
+    return true;
+}
+
+uint32_t ClapPlugin::notePortCount (bool) const
+{
+    return 1;
+}
+
+bool ClapPlugin::notePortInfo (uint32_t index, bool isInput, clap_note_port_info_t* info) const
+{
+    if (index != 0 || info == nullptr)
+        return false;
+    std::memset (info, 0, sizeof (*info));
+    info->id = isInput ? 0x200u : 0x300u;
+    info->supported_dialects = CLAP_NOTE_DIALECT_MIDI;
+    info->preferred_dialect = CLAP_NOTE_DIALECT_MIDI;
+    if (isInput)
+        info->supported_dialects |= CLAP_NOTE_DIALECT_CLAP;
+    if (capabilities != nullptr && capabilities->supportsNoteDialectClap (isInput))
+        info->supported_dialects |= CLAP_NOTE_DIALECT_CLAP;
+    if (capabilities != nullptr && capabilities->prefersNoteDialectClap (isInput))
+        info->preferred_dialect = CLAP_NOTE_DIALECT_CLAP;
+    copyName (isInput ? "Notes In" : "Notes Out", info->name, sizeof (info->name));
+    return true;
+}
+
+// ---------------------------------------------------------------------------------------------
+// State
+
+bool ClapPlugin::saveState (const clap_ostream_t* stream)
+{
+    jassert (isMainThread ());
+    if (processor == nullptr || stream == nullptr || stream->write == nullptr)
+        return false;
+    juce::MemoryBlock block;
+    processor->getStateInformation (block);
+    auto* data = static_cast<const char*> (block.getData ());
+    uint64_t done = 0;
+    while (done < block.getSize ())
+    {
+        const int64_t n = stream->write (stream, data + done, block.getSize () - done);
+        if (n <= 0)
+            return false; // the host's stream failed; nothing claims a whole state
+        done += (uint64_t) n;
+    }
+    return true;
+}
+
+bool ClapPlugin::loadState (const clap_istream_t* stream)
+{
+    jassert (isMainThread ());
+    if (processor == nullptr || stream == nullptr || stream->read == nullptr)
+        return false;
+    // Far above any sketch the processor accepts; only bounds what a broken host stream can make
+    // us hold.
+    constexpr uint64_t maxStateBytes = 256ull << 20;
+    juce::MemoryBlock block;
+    std::vector<char> chunk (1 << 16);
+    for (;;)
+    {
+        const int64_t n = stream->read (stream, chunk.data (), chunk.size ());
+        if (n == 0)
+            break;
+        if (n < 0 || (uint64_t) n > chunk.size () || block.getSize () + (uint64_t) n > maxStateBytes)
+            return false; // a failed or endless stream leaves the instance as it was
+        block.append (chunk.data (), (size_t) n);
+    }
+    if (block.getSize () == 0 || block.getSize () > (size_t) std::numeric_limits<int>::max ())
+        return false;
+    processor->setStateInformation (block.getData (), (int) block.getSize ());
+    return true;
+}
+} // namespace quirkstave::clap

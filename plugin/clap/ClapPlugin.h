@@ -1,0 +1,117 @@
+#pragma once
+
+#include "plugin/clap/ClapMessageLoop.h"
+#include "plugin/clap/ClapParameters.h"
+#include "plugin/clap/ClapPlayHead.h"
+#include "processor/ClapCapabilities.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <clap/ext/audio-ports.h>
+#include <clap/ext/latency.h>
+#include <clap/ext/note-ports.h>
+#include <clap/ext/params.h>
+#include <clap/ext/thread-check.h>
+#include <clap/plugin.h>
+#include <clap/stream.h>
+
+#include <atomic>
+#include <memory>
+
+namespace quirkstave::clap
+{
+/** One CLAP plug-in instance: the processor that the plug-in factory makes, seen through CLAP.
+
+    CLAP names the thread of each call: the lifecycle, the extensions' queries, state and GUI
+    arrive on the host's main thread (JUCE's message thread here), process() on the audio thread,
+    and the thread-safe calls (request_*) may come from anywhere. Each member function says which.
+    */
+class ClapPlugin final : private juce::AudioProcessorListener
+{
+public:
+    ClapPlugin (const clap_host_t& host, const clap_plugin_descriptor_t& descriptor);
+    ~ClapPlugin () override;
+
+    /** The plug-in as the host holds it. Any thread. */
+    const clap_plugin_t* clapPlugin () const noexcept { return &plugin; }
+    static ClapPlugin& from (const clap_plugin_t* p) noexcept { return *static_cast<ClapPlugin*> (p->plugin_data); }
+
+    // main thread
+    bool init ();
+    bool activate (double sampleRate, uint32_t minFrames, uint32_t maxFrames);
+    void deactivate ();
+    const void* getExtension (const char* id);
+    void onMainThread ();
+
+    // audio thread
+    bool startProcessing ();
+    void stopProcessing ();
+    void reset ();
+    clap_process_status process (const clap_process_t& p);
+
+    /** The wrapped processor; null before init. Main thread. */
+    juce::AudioProcessor* getProcessor () const noexcept { return processor.get (); }
+
+private:
+    friend struct ClapExtensions;
+
+    void audioProcessorChanged (juce::AudioProcessor*, const ChangeDetails&) override;
+    void audioProcessorParameterChanged (juce::AudioProcessor*, int, float) override {}
+
+    void applyInputEvents (const clap_input_events_t* in, juce::MidiBuffer& midi, uint32_t frames);
+    void writeOutputEvents (const clap_output_events_t* out, const juce::MidiBuffer& midi);
+    bool isMainThread () const noexcept;
+
+    // ports
+    uint32_t audioPortCount (bool isInput) const;
+    bool audioPortInfo (uint32_t index, bool isInput, clap_audio_port_info_t* info) const;
+    uint32_t notePortCount (bool isInput) const;
+    bool notePortInfo (uint32_t index, bool isInput, clap_note_port_info_t* info) const;
+
+    // state
+    bool saveState (const clap_ostream_t* stream);
+    bool loadState (const clap_istream_t* stream);
+
+    // latency and tail
+    uint32_t latency () const;
+    uint32_t tail () const;
+
+    // gui (main thread)
+    bool guiCreate (const char* api, bool floating);
+    void guiDestroy ();
+    bool guiSetScale (double scale);
+    bool guiGetSize (uint32_t* width, uint32_t* height);
+    bool guiCanResize ();
+    bool guiAdjustSize (uint32_t* width, uint32_t* height);
+    bool guiSetSize (uint32_t width, uint32_t height);
+    bool guiSetParent (unsigned long window);
+    bool guiShow (bool visible);
+
+    clap_plugin_t plugin{};
+    const clap_host_t& host;
+    const clap_plugin_descriptor_t& descriptor;
+    const clap_host_thread_check_t* threadCheck = nullptr;
+    const clap_host_latency_t* hostLatency = nullptr;
+    const clap_host_params_t* hostParams = nullptr;
+
+    std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInit;
+    std::unique_ptr<HostMessageLoop> messageLoop;
+    std::unique_ptr<juce::AudioProcessor> processor;
+    clap_juce_extensions::clap_juce_audio_processor_capabilities* capabilities = nullptr;
+    std::unique_ptr<ParameterTable> parameters;
+    ClapPlayHead playHead;
+
+    // Sized in activate(), so that process() never allocates.
+    juce::AudioBuffer<float> scratch;
+    juce::MidiBuffer midi;
+    uint32_t maxFrames = 0;
+    double rate = 44100.0;
+    bool active = false;
+
+    std::atomic<bool> latencyChanged{false}, restartWanted{false};
+    uint32_t reportedLatency = 0;
+
+    std::unique_ptr<juce::AudioProcessorEditor> editor;
+    double guiScale = 1.0;
+};
+} // namespace quirkstave::clap

@@ -1,0 +1,252 @@
+#include "instruments/SynthFilter.h"
+#include "tests/support/AllocationCounter.h"
+
+#include <juce_core/juce_core.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quirkstave;
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+
+SynthFilter makeFilter (int type, double cutoff, double resonance, double rate = 48000.0)
+{
+    SynthFilter f;
+    f.prepare (rate);
+    f.type = type;
+    f.enabled = true;
+    f.setCutoff (cutoff);
+    f.setResonance (resonance);
+    return f;
+}
+
+/** Steady-state gain in dB of a sine at `hz` through the left channel: the output after a second of
+    settling is fitted by least squares with a sine and a cosine. */
+double gainDb (SynthFilter& f, double hz, double rate = 48000.0)
+{
+    const double amplitude = 0.25;
+    const int settle = (int) rate, window = (int) rate / 2;
+    const double w = 2.0 * pi * hz / rate;
+    double ss = 0, cc = 0, sc = 0, ys = 0, yc = 0;
+    for (int n = 0; n < settle + window; ++n)
+    {
+        const auto y = (double) f.processSample ((float) (amplitude * std::sin (w * n)), 0);
+        if (n < settle)
+            continue;
+        const auto s = std::sin (w * n), c = std::cos (w * n);
+        ss += s * s, cc += c * c, sc += s * c, ys += y * s, yc += y * c;
+    }
+    const auto det = ss * cc - sc * sc;
+    const auto a = (ys * cc - yc * sc) / det, b = (yc * ss - ys * sc) / det;
+    return 20.0 * std::log10 (std::hypot (a, b) / amplitude);
+}
+
+// The bilinear transform of the analogue prototypes, prewarped at the cutoff, and the comb's
+// difference equation with its linearly interpolated tap, evaluated on the unit circle.
+const char* referenceScript = R"PY(
+import sys, numpy as np
+worst = 0.0
+for line in open(sys.argv[1]):
+    t, r, fc, fs, f, measured = line.split()
+    t = int(t); r, fc, fs, f, measured = map(float, (r, fc, fs, f, measured))
+    g = np.tan(np.pi * min(fc, 0.49 * fs) / fs)
+    k = 1.0 / (0.5 * 10 ** (1.8 * r))
+    z = np.exp(1j * 2 * np.pi * f / fs)
+    s = (z - 1) / (z + 1) / g
+    res = s * s + k * s + 1
+    crit = s * s + 2 * s + 1
+    if t == 0: h = 1 / res
+    elif t == 1: h = 1 / crit / res
+    elif t == 2: h = s * s / res
+    elif t == 3: h = k * s / res
+    elif t == 4: h = (s * s + 1) / res
+    elif t == 5: h = (s * s / crit) * (s * s / res)
+    elif t == 6: h = (k * s / res) ** 2
+    elif t == 7: h = 1 + 2.98 * k * s / res
+    else:
+        fb = 0.71 * r + 0.25
+        n = int(np.floor(fs / 20)) + 8
+        d = max(min(fs / fc, n - 4), 2)
+        m0 = int(np.ceil(d)); frac = m0 - d
+        tap = (1 - frac) * z ** -m0 + frac * z ** -(m0 - 1)
+        sign = 1 if t == 8 else -1
+        h = (1 - fb) / (1 - sign * fb * tap)
+    worst = max(worst, abs(20 * np.log10(abs(h)) - measured))
+print(worst)
+)PY";
+} // namespace
+
+TEST (SynthFilter, NewFilterHoldsItsDefaults)
+{
+    SynthFilter f;
+    EXPECT_EQ (f.type, SynthFilter::lowPass12);
+    EXPECT_FALSE (f.enabled);
+    EXPECT_EQ (f.getCutoff (), 20000.0);
+    EXPECT_EQ (f.getResonance (), 0.0);
+    EXPECT_EQ (f.getDrive (), 0.0);
+    EXPECT_EQ (f.getDamping (), 2.0);
+    EXPECT_EQ (f.getCombDelay (), 2.0);
+    EXPECT_EQ (f.getCombFeedback (), 0.25);
+    EXPECT_EQ (f.getSampleRate (), 44100.0);
+    EXPECT_EQ (f.getCombLength (), 0);
+}
+
+TEST (SynthFilter, GainsAtTheCutoffAreTheOnesTheTypesPromise)
+{
+    struct Case
+    {
+        int type;
+        double resonance, expectedDb;
+    };
+    const Case cases[] = {
+        {SynthFilter::lowPass12, 0.0, -6.0206}, // Q = 0.5: |H| = 1/2
+        {SynthFilter::bandPass12, 0.0, 0.0},
+        {SynthFilter::bandPass12, 1.0, 0.0},
+        {SynthFilter::peak, 0.0, 20.0 * std::log10 (3.98)},
+        {SynthFilter::peak, 0.7, 20.0 * std::log10 (3.98)},
+        {SynthFilter::highPass12, 0.0, -6.0206},
+    };
+    for (const auto& c : cases)
+    {
+        auto f = makeFilter (c.type, 1000.0, c.resonance);
+        EXPECT_NEAR (gainDb (f, 1000.0), c.expectedDb, 0.01) << "type " << c.type << " r " << c.resonance;
+    }
+}
+
+TEST (SynthFilter, EveryTypeMatchesAnIndependentEvaluationOfItsPrototype)
+{
+    const auto table = juce::File::createTempFile (".txt");
+    juce::String rows;
+    for (int type = 0; type < SynthFilter::numTypes; ++type)
+        for (double r : {0.0, 0.5, 1.0})
+            for (double fc : {1000.0, 5000.0})
+                for (int i = 0; i < 24; ++i) // a sine stepped over 30 Hz .. 20 kHz
+                {
+                    const auto hz = 30.0 * std::pow (20000.0 / 30.0, i / 23.0);
+                    auto f = makeFilter (type, fc, r);
+                    rows << type << " " << r << " " << fc << " 48000 " << juce::String (hz, 6) << " "
+                         << juce::String (gainDb (f, hz), 8) << "\n";
+                }
+    ASSERT_TRUE (table.replaceWithText (rows));
+
+    juce::ChildProcess reference;
+    ASSERT_TRUE (reference.start (juce::StringArray{QUIRKSTAVE_SYSTEM_PYTHON, "-c", referenceScript,
+                                                    table.getFullPathName ()}));
+    const auto output = reference.readAllProcessOutput ();
+    table.deleteFile ();
+    ASSERT_EQ (reference.getExitCode (), 0u) << output;
+    EXPECT_LT (output.trim ().getDoubleValue (), 0.05) << output;
+    EXPECT_TRUE (output.trim ().containsOnly ("0123456789.e-")) << output;
+}
+
+TEST (SynthFilter, CombDelaysFollowTheCutoffWithinTheRing)
+{
+    struct Case
+    {
+        double rate, cutoff;
+        int expectedDelay;
+    };
+    const Case cases[] = {
+        {48000.0, 100.0, 480},
+        {48000.0, 20.0, 2400},
+        {22050.0, 20000.0, 2}, // 1.1 samples is raised to 2
+    };
+    for (const auto& c : cases)
+    {
+        auto f = makeFilter (SynthFilter::combPlus, c.cutoff, 0.0, c.rate);
+        EXPECT_EQ (f.getCombLength (), (int) std::floor (c.rate / 20.0) + 8);
+        int firstEcho = -1;
+        for (int n = 0; n < 3000 && firstEcho < 0; ++n)
+            if (f.processSample (n == 0 ? 1.0f : 0.0f, 0) != 0.0f && n > 0)
+                firstEcho = n;
+        EXPECT_EQ (firstEcho, c.expectedDelay) << c.rate << " Hz, cutoff " << c.cutoff;
+    }
+
+    // The impulse and its first echo carry (1 - fb) and (1 - fb) fb, of opposite signs for Comb -.
+    auto minus = makeFilter (SynthFilter::combMinus, 100.0, 0.0);
+    EXPECT_FLOAT_EQ (minus.processSample (1.0f, 1), 0.75f);
+    for (int n = 1; n < 480; ++n)
+        ASSERT_EQ (minus.processSample (0.0f, 1), 0.0f);
+    EXPECT_FLOAT_EQ (minus.processSample (0.0f, 1), -0.75f * 0.25f);
+}
+
+TEST (SynthFilter, UnpreparedCombPassesTheSignalThrough)
+{
+    SynthFilter f;
+    f.type = SynthFilter::combPlus;
+    f.enabled = true;
+    EXPECT_EQ (f.processSample (0.3f, 0), 0.3f);
+}
+
+TEST (SynthFilter, DriveShapesAndOffReturnsTheInputAtOnce)
+{
+    auto f = makeFilter (99, 1000.0, 0.0); // an unknown type passes the driven signal
+    f.setDrive (1.0);
+    for (float x : {1.0f, -1.0f, 0.5f, 0.1f})
+        EXPECT_FLOAT_EQ (f.processSample (x, 0), (float) (std::tanh (5.0 * x) / std::tanh (5.0)));
+    f.setDrive (0.0);
+    EXPECT_EQ (f.processSample (0.7f, 0), 0.7f);
+
+    auto lp = makeFilter (SynthFilter::lowPass12, 500.0, 0.3);
+    lp.setDrive (1.0);
+    for (int n = 0; n < 100; ++n)
+        lp.processSample (1.0f, 0);
+    lp.enabled = false;
+    EXPECT_EQ (lp.processSample (0.123f, 0), 0.123f); // raw, not driven
+    lp.enabled = true;
+    // The held state continues: a constant input keeps the low-pass near its settled level.
+    EXPECT_GT (lp.processSample (1.0f, 0), 0.5f);
+}
+
+TEST (SynthFilter, OutOfRangeSettingsAreClampedAndStayFinite)
+{
+    auto f = makeFilter (SynthFilter::lowPass24, 30000.0, 5.0, 44100.0);
+    EXPECT_EQ (f.getCutoff (), 20000.0);
+    EXPECT_EQ (f.getResonance (), 1.0);
+    f.setCutoff (-5.0);
+    EXPECT_EQ (f.getCutoff (), 20.0);
+    f.setDrive (-3.0);
+    EXPECT_EQ (f.getDrive (), 0.0);
+
+    for (int type = 0; type < SynthFilter::numTypes; ++type)
+        for (double cutoff : {20.0, 20000.0})
+        {
+            auto g = makeFilter (type, cutoff, 1.0, 44100.0);
+            g.setDrive (1.0);
+            for (int n = 0; n < 4000; ++n)
+            {
+                const auto x = (n & 1) ? 100000.0f : -100000.0f;
+                ASSERT_TRUE (std::isfinite (g.processSample (x, n))) << "type " << type;
+            }
+        }
+}
+
+TEST (SynthFilter, ChannelsKeepSeparateStates)
+{
+    auto f = makeFilter (SynthFilter::lowPass12, 200.0, 0.0);
+    for (int n = 0; n < 200; ++n)
+        f.processSample (1.0f, 0);
+    EXPECT_EQ (f.processSample (0.0f, 1), 0.0f);
+    EXPECT_GT (f.processSample (0.0f, 0), 0.0f);
+    f.reset ();
+    EXPECT_EQ (f.processSample (0.0f, 0), 0.0f);
+}
+
+TEST (SynthFilter, ProcessingAllocatesNothing)
+{
+    auto f = makeFilter (SynthFilter::combMinus, 300.0, 0.6);
+    f.setDrive (0.4);
+    test::AllocationScope scope;
+    for (int type = 0; type < SynthFilter::numTypes; ++type)
+    {
+        f.type = type;
+        f.setCutoff (300.0 + type * 100.0);
+        for (int n = 0; n < 256; ++n)
+            f.processSample (0.5f, n);
+    }
+    EXPECT_EQ (scope.count (), 0u);
+}
