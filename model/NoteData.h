@@ -192,6 +192,12 @@ struct NoteData
     void reanchorByTime() noexcept;
     void followAnchors() noexcept;
 
+    /** Writes the rendered points of the expression LFOs on a lane (0 pressure, 1 slide, 2 pan;
+        -1 every lane) into that lane's points over the LFO's span, marks the lane edited and
+        removes those LFOs; a velocity LFO is removed when the note has no chop. True when
+        anything changed. Message thread (allocates). */
+    bool bakeExpressionLfos (int lane);
+
     /** Appends to target the source's layers and expression LFOs cut to the part a..b (note
         positions) of the source. Message thread (allocates). */
     static void sliceExpressionLayers (const NoteData& source, double a, double b, NoteData& target);

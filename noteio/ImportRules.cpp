@@ -13,6 +13,7 @@ bool ImportRules::admit (NoteData& note)
     if (validateNote (note, pointBudget, reason, storedNoteLimits))
         return true;
 
+    lastReason = reason;
     if (refused++ == 0)
         firstReason = reason;
     return false;

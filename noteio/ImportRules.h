@@ -22,6 +22,7 @@ struct ImportRules
     std::size_t pointBudget = pointBudgetPerImport;
     int refused = 0;
     juce::String firstReason;
+    juce::String lastReason;
 
     /** Clamps the note in place; false (counted, with its reason kept) when it cannot be kept. */
     bool admit (NoteData& note);

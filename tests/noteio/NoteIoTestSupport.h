@@ -12,10 +12,12 @@ namespace quirkstave::test
 class ScratchFolder
 {
 public:
+    // ctest runs each case in a process of its own, several at once: every folder is unique.
     explicit ScratchFolder (const juce::String& name)
-        : folder (juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-output/noteio").getChildFile (name))
+        : folder (juce::File (QUIRKSTAVE_BUILD_DIR)
+                      .getChildFile ("test-output/noteio")
+                      .getChildFile (name + "-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())))
     {
-        folder.deleteRecursively();
         folder.createDirectory();
     }
 
