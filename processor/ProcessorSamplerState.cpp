@@ -1,3 +1,4 @@
+#include "instruments/SamplerXml.h"
 #include "processor/ProcessorState.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/Folders.h"
@@ -52,9 +53,7 @@ void writeSampler (QuirkstaveAudioProcessor& p, juce::XmlElement& root)
     root.setAttribute ("bisSmpLoopEnd", s.loopEnd);
     root.setAttribute ("bisSmpStart", s.playStart);
     root.setAttribute ("bisSmpEnd", s.playEnd);
-    root.setAttribute ("bisSmpOct", snap.sound.octave);
-    root.setAttribute ("bisSmpSemi", snap.sound.semitone);
-    root.setAttribute ("bisSmpLevel", snap.sound.levelDb);
+    writeSamplerSoundXml (snap.sound, root);
     root.setAttribute ("bisSmpXfade", s.loopCrossfade);
 }
 
@@ -62,13 +61,7 @@ void readSampler (QuirkstaveAudioProcessor& p, const juce::XmlElement& root)
 {
     auto& sampler = p.getBuiltInSampler ();
     // The sound settings do not depend on the sample; an older sketch without them keeps the current ones.
-    if (root.hasAttribute ("bisSmpLevel"))
-    {
-        sampler.setLevel (root.getDoubleAttribute ("bisSmpLevel", 0.0));
-        sampler.setOctave (clampedInt (root, "bisSmpOct", 0, -BuiltInSampler::maxOctave, BuiltInSampler::maxOctave));
-        sampler.setSemitone (
-            clampedInt (root, "bisSmpSemi", 0, -BuiltInSampler::maxSemitone, BuiltInSampler::maxSemitone));
-    }
+    readSamplerSoundXml (sampler, root);
 
     const auto path = root.getStringAttribute ("bisSmpFile");
     BuiltInSampler::Settings s;
@@ -82,7 +75,7 @@ void readSampler (QuirkstaveAudioProcessor& p, const juce::XmlElement& root)
         s.loopEnd = clampedInt (root, "bisSmpLoopEnd", defaults.loopEnd, 0, most);
         s.playStart = clampedInt (root, "bisSmpStart", defaults.playStart, 0, most);
         s.playEnd = clampedInt (root, "bisSmpEnd", defaults.playEnd, 0, most);
-        s.loopCrossfade = clampedInt (root, "bisSmpXfade", defaults.loopCrossfade, -1, most);
+        s.loopCrossfade = clampedInt (root, "bisSmpXfade", -1, -1, most); // -1: keep the sample's own
     }
 
     // Decoding waits for the message thread; a later restore makes this one's job stale. Until
@@ -119,16 +112,16 @@ void QuirkstaveAudioProcessor::restoreSamplerOnMessageThread (const juce::String
         sampler.setRootNote (settings.rootNote);
         sampler.setLoopMode (settings.loopMode);
         if (settings.loopStart < settings.loopEnd)
-            sampler.setLoopStart (settings.loopStart, settings.loopEnd);
+            sampler.setLoopPoints (settings.loopStart, settings.loopEnd);
         if (settings.playStart < settings.playEnd)
             sampler.setPlayRange (settings.playStart, settings.playEnd);
         if (settings.loopCrossfade >= 0)
-            sampler.setLoopCrossfade (settings.loopCrossfade);
+            sampler.setCrossfade (settings.loopCrossfade);
     }
     else
     {
         // A sketch whose sample is gone must not keep playing the previous sketch's sample.
-        sampler.clear ();
+        sampler.unloadSample ();
     }
     pendingSampler.settle (token);
 }
@@ -137,7 +130,7 @@ void QuirkstaveAudioProcessor::clearSamplerOnMessageThread (int token)
 {
     if (samplerLoadToken.load () != token)
         return;
-    builtInSampler.clear ();
+    builtInSampler.unloadSample ();
     pendingSampler.settle (token);
 }
 

@@ -96,10 +96,10 @@ TEST (SamplerRestore, SampleAndSettingsTravelWithTheSketch)
     sa.setOctave (1);
     sa.setSemitone (-3);
     sa.setLevel (-6.0);
-    sa.setLoopStart (100, 900);
+    sa.setLoopPoints (100, 900);
     sa.setPlayRange (50, 950);
     sa.setLoopMode (1);
-    sa.setLoopCrossfade (32);
+    sa.setCrossfade (32);
     const auto first = stateOf (a);
 
     // On the message thread the sample is there as soon as the restore returns.
@@ -216,15 +216,17 @@ TEST (SamplerRestore, ValuesFromTheSketchAreClamped)
     struct Case
     {
         const char* attributes;
-        BuiltInSampler::Settings expected; // root, loop start and end, play start and end, loop mode, crossfade
+        BuiltInSampler::Settings expected; // root, loop start and end, play start and end, loop mode, crossfade;
+                                         // a fresh sample loops over its whole length once a mode is set
     };
     const Case cases[] = {
-        {"bisSmpRoot=\"300\" bisSmpLoopStart=\"-5\" bisSmpLoopEnd=\"400\"", {127, 0, 400, 0, 0, 0, -1}},
-        {"bisSmpRoot=\"nan\" bisSmpLoopStart=\"500\" bisSmpLoopEnd=\"200\"", {60, 0, 0, 0, 0, 0, -1}},
-        {"bisSmpLoopStart=\"100\" bisSmpLoopEnd=\"1e12\" bisSmpXfade=\"-7\"", {60, 100, sampleFrames, 0, 0, 0, -1}},
+        {"bisSmpRoot=\"300\" bisSmpLoopStart=\"-5\" bisSmpLoopEnd=\"400\"", {127, 0, 400, 0, sampleFrames, 0, 512}},
+        {"bisSmpRoot=\"nan\" bisSmpLoopStart=\"500\" bisSmpLoopEnd=\"200\"", {60, 0, sampleFrames, 0, sampleFrames, 0, 512}},
+        {"bisSmpLoopStart=\"100\" bisSmpLoopEnd=\"1e12\" bisSmpXfade=\"-7\"",
+         {60, 100, sampleFrames, 0, sampleFrames, 0, 512}},
         {"bisSmpStart=\"20\" bisSmpEnd=\"1e12\" bisSmpLoopMode=\"-2\" bisSmpXfade=\"inf\"",
-         {60, 0, 0, 20, sampleFrames, 0, -1}},
-        {"bisSmpStart=\"700\" bisSmpEnd=\"300\"", {60, 0, 0, 0, 0, 0, -1}},
+         {60, 0, sampleFrames, 20, sampleFrames, 0, 512}},
+        {"bisSmpStart=\"700\" bisSmpEnd=\"300\"", {60, 0, sampleFrames, 0, sampleFrames, 0, 512}},
     };
     QuirkstaveAudioProcessor p;
     auto& sampler = p.getBuiltInSampler ();
@@ -245,7 +247,7 @@ TEST (SamplerRestore, ValuesFromTheSketchAreClamped)
     };
     const SoundCase sounds[] = {
         {"bisSmpLevel=\"1e300\" bisSmpOct=\"1\" bisSmpSemi=\"1\"", 1, 1, 24.0},
-        {"bisSmpLevel=\"-3\" bisSmpOct=\"99\" bisSmpSemi=\"-1e9\"", 8, -48, -3.0},
+        {"bisSmpLevel=\"-3\" bisSmpOct=\"99\" bisSmpSemi=\"-1e9\"", 3, -24, -3.0},
         {"bisSmpLevel=\"nan\" bisSmpOct=\"-2\" bisSmpSemi=\"7\"", -2, 7, 0.0},
         {"bisSmpOct=\"5\" bisSmpSemi=\"5\"", -2, 7, 0.0}, // no level: an older sketch keeps the current ones
     };
@@ -327,7 +329,7 @@ TEST (SamplerRestore, ASampleWhoseFileWentAwaySavesAsNoSample)
     auto& sampler = p.getBuiltInSampler ();
     ASSERT_TRUE (sampler.loadSample (wav));
     sampler.setRootNote (48);
-    sampler.setLoopStart (100, 900);
+    sampler.setLoopPoints (100, 900);
     ASSERT_TRUE (wav.deleteFile ());
 
     // Loading such a sketch clears the sampler, so saving it again gives the same bytes.

@@ -1,0 +1,81 @@
+#include "tests/instruments/sampler/SamplerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+namespace quirkstave::test
+{
+
+int runTool (const juce::StringArray& command, juce::String* output)
+{
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return -1;
+    const auto text = process.readAllProcessOutput ();
+    process.waitForProcessToFinish (60000);
+    if (output != nullptr)
+        *output = text;
+    return (int) process.getExitCode ();
+}
+
+juce::File soxSound (const juce::File& folder, const juce::String& name, double rate, int channels,
+                     const juce::StringArray& synthArgs, int bits)
+{
+    const auto file = folder.getChildFile (name);
+    juce::StringArray command{"sox", "-n", "-r", juce::String ((int) rate), "-c", juce::String (channels)};
+    if (bits > 0)
+        command.addArray ({"-b", juce::String (bits)});
+    command.add (file.getFullPathName ());
+    command.add ("synth");
+    command.addArray (synthArgs);
+    juce::String output;
+    if (runTool (command, &output) != 0)
+        ADD_FAILURE_AT (__FILE__, __LINE__);
+    return file;
+}
+
+double numpyF0 (const std::vector<float>& signal, double sampleRate)
+{
+    const auto raw = juce::File::createTempFile (".f32");
+    raw.replaceWithData (signal.data (), signal.size () * sizeof (float));
+    const char* script = R"PY(
+import sys, numpy as np
+x = np.fromfile(sys.argv[1], dtype=np.float32).astype(np.float64)
+rate = float(sys.argv[2])
+x = x - x.mean()
+n = 1 << 22
+spectrum = np.abs(np.fft.rfft(x * np.hanning(len(x)), n))
+k = int(np.argmax(spectrum[1:])) + 1
+a, b, c = np.log(spectrum[k - 1:k + 2] + 1e-30)
+offset = 0.5 * (a - c) / (a - 2 * b + c)
+print(repr((k + offset) * rate / n))
+)PY";
+    juce::String output;
+    const int code = runTool ({QUIRKSTAVE_SYSTEM_PYTHON, "-c", script, raw.getFullPathName (), juce::String (sampleRate)},
+                              &output);
+    raw.deleteFile ();
+    return code == 0 ? output.trim ().getDoubleValue () : -1.0;
+}
+
+int firstOnset (const float* data, int n, float threshold)
+{
+    for (int i = 0; i < n; ++i)
+        if (std::abs (data[i]) > threshold)
+            return i;
+    return -1;
+}
+
+ScratchFolder::ScratchFolder ()
+    : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
+                  .getNonexistentChildFile ("quirkstave-sampler-test", {}, false))
+{
+    folder.createDirectory ();
+}
+
+ScratchFolder::~ScratchFolder ()
+{
+    folder.deleteRecursively ();
+}
+
+} // namespace quirkstave::test

@@ -1,0 +1,37 @@
+#pragma once
+
+#include <juce_audio_basics/juce_audio_basics.h>
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace quirkstave::test
+{
+
+/** Runs a program with an argument list; returns its exit code, its output in `output`. */
+int runTool (const juce::StringArray& command, juce::String* output = nullptr);
+
+/** A sound made by sox in `folder`: `sox -n -r RATE -c CHANNELS -b BITS NAME synth ARGS...`. */
+juce::File soxSound (const juce::File& folder, const juce::String& name, double rate, int channels,
+                     const juce::StringArray& synthArgs, int bits = 16);
+
+/** The fundamental of a mono signal, by a Hann-windowed, zero-padded FFT peak in numpy. */
+double numpyF0 (const std::vector<float>& signal, double sampleRate);
+
+/** The first index whose magnitude passes `threshold`, or -1. */
+int firstOnset (const float* data, int n, float threshold = 1e-7f);
+
+/** A scratch folder that goes away with the test. */
+class ScratchFolder
+{
+public:
+    ScratchFolder ();
+    ~ScratchFolder ();
+    juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
+    const juce::File& path () const { return folder; }
+
+private:
+    juce::File folder;
+};
+
+} // namespace quirkstave::test

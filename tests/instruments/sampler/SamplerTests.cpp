@@ -1,0 +1,313 @@
+#include "instruments/BuiltInSampler.h"
+#include "tests/instruments/sampler/SamplerTestSupport.h"
+#include "tests/support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+#include <vector>
+
+using namespace quirkstave;
+
+namespace
+{
+constexpr double outputRate = 48000.0;
+constexpr int blockSize = 128;
+
+/** Renders `blocks` blocks; `events` go into the first one. Returns the left channel. */
+std::vector<float> render (BuiltInSampler& s, int blocks, const juce::MidiBuffer& events = {})
+{
+    std::vector<float> left;
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    for (int b = 0; b < blocks; ++b)
+    {
+        s.renderBlock (buffer, b == 0 ? events : juce::MidiBuffer ());
+        left.insert (left.end (), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+    }
+    return left;
+}
+
+juce::MidiBuffer noteOn (int channel, int note, int at = 0)
+{
+    juce::MidiBuffer m;
+    m.addEvent (juce::MidiMessage::noteOn (channel, note, (juce::uint8) 100), at);
+    return m;
+}
+
+double centsBetween (double a, double b)
+{
+    return 1200.0 * std::log2 (a / b);
+}
+} // namespace
+
+TEST (BuiltInSampler, RootDetectionFindsPitchedSoundsAndLeavesOthersAt60)
+{
+    test::ScratchFolder scratch;
+    struct Case
+    {
+        const char* name;
+        juce::StringArray synth;
+        int expectedRoot;
+    };
+    const Case cases[] = {
+        {"a440.wav", {"1", "sine", "440"}, 69},
+        {"c3.wav", {"1", "sine", "130.81"}, 48},
+        {"noise.wav", {"1", "whitenoise"}, 60},
+        {"silence.wav", {"1", "sine", "440", "vol", "0"}, 60},
+    };
+    for (const auto& c : cases)
+    {
+        BuiltInSampler s;
+        auto file = test::soxSound (scratch.path (), c.name, 44100.0, 1, c.synth);
+        if (juce::String (c.name) == "silence.wav")
+        {
+            file = scratch.file (c.name);
+            ASSERT_EQ (test::runTool ({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", file.getFullPathName (),
+                                       "trim", "0", "1"}),
+                       0);
+        }
+        ASSERT_TRUE (s.loadSample (file)) << s.getLastLoadError ();
+        EXPECT_EQ (s.getRootNote (), c.expectedRoot) << c.name;
+        EXPECT_EQ (s.getSampleName (), juce::String (c.name).upToLastOccurrenceOf (".", false, false));
+    }
+}
+
+TEST (BuiltInSampler, PlayedKeysSoundAtTheirEqualTemperedPitch)
+{
+    test::ScratchFolder scratch;
+    BuiltInSampler s;
+    ASSERT_TRUE (s.loadSample (test::soxSound (scratch.path (), "a440.wav", 44100.0, 1, {"2", "sine", "440"})));
+    ASSERT_EQ (s.getRootNote (), 69);
+    s.setBendRanges (2, 12, false);
+    s.prepareToPlay (outputRate);
+
+    struct Case
+    {
+        int channel, key, bend; // bend as the 14-bit wheel value
+        double bendSemitones;
+    };
+    const Case cases[] = {
+        {2, 69, 8192, 0.0}, {2, 57, 8192, 0.0}, {2, 76, 8192, 0.0}, {1, 64, 8192, 0.0},
+        {3, 69, 12288, 1.0}, // half a wheel of a two-semitone range
+    };
+    for (const auto& c : cases)
+    {
+        s.prepareToPlay (outputRate); // silences every voice
+        juce::MidiBuffer events;
+        events.addEvent (juce::MidiMessage::pitchWheel (c.channel, c.bend), 0);
+        events.addEvent (juce::MidiMessage::noteOn (c.channel, c.key, (juce::uint8) 100), 0);
+        auto out = render (s, 48000 / blockSize, events);
+        out.erase (out.begin (), out.begin () + 2400); // past the attack
+        const double expected = 440.0 * std::exp2 ((c.key - 69 + c.bendSemitones) / 12.0);
+        const double f0 = test::numpyF0 (out, outputRate);
+        EXPECT_NEAR (centsBetween (f0, expected), 0.0, 1.0) << "key " << c.key << " f0 " << f0;
+    }
+}
+
+TEST (BuiltInSampler, NotesStartOnTheirSample)
+{
+    test::ScratchFolder scratch;
+    BuiltInSampler s;
+    ASSERT_TRUE (s.loadSample (test::soxSound (scratch.path (), "a.wav", 48000.0, 1, {"1", "sine", "440"})));
+    s.setPlayRange (27, 48000); // a frame that is not a zero crossing
+    s.setAttack (0.0);
+    for (int p : {0, 1, 37, 127})
+    {
+        s.prepareToPlay (outputRate);
+        render (s, 2);
+        const auto out = render (s, 1, noteOn (2, 69, p));
+        EXPECT_EQ (test::firstOnset (out.data (), (int) out.size ()), p);
+    }
+}
+
+TEST (BuiltInSampler, DamagedAndOversizedFilesAreRefusedOrBounded)
+{
+    test::ScratchFolder scratch;
+    BuiltInSampler s;
+    const auto good = test::soxSound (scratch.path (), "good.wav", 44100.0, 1, {"0.1", "sine", "440"});
+    ASSERT_TRUE (s.loadSample (good));
+
+    // A WAV header that asks for 1 GiB of data behind it, in a 44-byte file.
+    juce::MemoryOutputStream header;
+    header.write ("RIFF", 4);
+    header.writeInt (0x40000024);
+    header.write ("WAVEfmt ", 8);
+    header.writeInt (16);
+    header.writeShort (1);
+    header.writeShort (2);
+    header.writeInt (48000);
+    header.writeInt (48000 * 4);
+    header.writeShort (4);
+    header.writeShort (16);
+    header.write ("data", 4);
+    header.writeInt (0x40000000);
+    const auto liar = scratch.file ("liar.wav");
+    ASSERT_TRUE (liar.replaceWithData (header.getData (), header.getDataSize ()));
+    const auto text = scratch.file ("notes.wav");
+    ASSERT_TRUE (text.replaceWithText ("not a sound at all"));
+
+    for (const auto& bad : {liar, text, scratch.path (), scratch.file ("gone.wav")})
+    {
+        EXPECT_FALSE (s.loadSample (bad)) << bad.getFileName ();
+        EXPECT_TRUE (s.getLastLoadError ().isNotEmpty ()) << bad.getFileName ();
+        EXPECT_EQ (s.getSamplePath (), good.getFullPathName ()) << "the playing sample and its path stay";
+        EXPECT_EQ (s.getSampleName (), "good");
+    }
+    EXPECT_FALSE (s.loadSample (juce::String ()));
+
+    // The same header followed by a second of real audio loads that second.
+    juce::MemoryBlock padded (header.getData (), header.getDataSize ());
+    std::vector<char> frames (48000 * 4, 0);
+    padded.append (frames.data (), frames.size ());
+    const auto truncated = scratch.file ("truncated.wav");
+    ASSERT_TRUE (truncated.replaceWithData (padded.getData (), padded.getSize ()));
+    ASSERT_TRUE (s.loadSample (truncated)) << s.getLastLoadError ();
+    EXPECT_EQ (s.snapshot ().frames, 48000);
+}
+
+TEST (BuiltInSampler, LengthAndChannelsAreCapped)
+{
+    test::ScratchFolder scratch;
+    // Eleven minutes at a low rate keeps the file small; ten of them are kept.
+    const auto longFile = test::soxSound (scratch.path (), "long.wav", 1000.0, 1, {"660", "sine", "50"});
+    const auto decoded = decodeSoundFile (longFile);
+    ASSERT_NE (decoded.audio, nullptr) << decoded.error;
+    EXPECT_EQ (decoded.audio->getNumSamples (), 600000);
+
+    const auto capped = decodeSoundFile (longFile, 12345);
+    ASSERT_NE (capped.audio, nullptr);
+    EXPECT_EQ (capped.audio->getNumSamples (), 12345);
+
+    const auto six = test::soxSound (scratch.path (), "six.flac", 48000.0, 6, {"0.1", "sine", "440"});
+    const auto surround = decodeSoundFile (six);
+    ASSERT_NE (surround.audio, nullptr) << surround.error;
+    EXPECT_EQ (surround.audio->getNumChannels (), 2);
+
+    for (const char* name : {"a.aiff", "a.ogg", "a.flac"})
+    {
+        const auto f = test::soxSound (scratch.path (), name, 44100.0, 2, {"0.2", "sine", "440"}, 0);
+        const auto d = decodeSoundFile (f);
+        ASSERT_NE (d.audio, nullptr) << name << ": " << d.error;
+        EXPECT_NEAR (d.audio->getNumSamples (), 8820, 1200) << name;
+    }
+}
+
+TEST (BuiltInSampler, SampleBoundSettersClampAsTheSoundAllows)
+{
+    test::ScratchFolder scratch;
+    BuiltInSampler s;
+    s.setRootNote (40); // no sample: nothing changes
+    EXPECT_EQ (s.getRootNote (), 60);
+    EXPECT_EQ (s.getCrossfade (), 512);
+
+    // 1000 frames at 10 kHz
+    ASSERT_TRUE (s.loadSample (test::soxSound (scratch.path (), "k.wav", 10000.0, 1, {"0.1", "sine", "440"})));
+    ASSERT_EQ (s.snapshot ().frames, 1000);
+    s.setLoopPoints (500, 400);
+    EXPECT_EQ (s.getLoopStart (), 500);
+    EXPECT_EQ (s.getLoopEnd (), 501);
+    s.setLoopPoints (-20, 5000);
+    EXPECT_EQ (s.getLoopStart (), 0);
+    EXPECT_EQ (s.getLoopEnd (), 1000);
+    s.setCrossfade (10000);
+    EXPECT_EQ (s.getCrossfade (), 0) << "no loop mode: no crossfade";
+    s.setLoopMode (1);
+    s.setLoopPoints (100, 700);
+    s.setCrossfade (10000);
+    EXPECT_EQ (s.getCrossfade (), 300);
+    s.setPlayRange (900, 10);
+    EXPECT_EQ (s.getPlayStart (), 900);
+    EXPECT_EQ (s.getPlayEnd (), 901);
+}
+
+TEST (BuiltInSampler, RetiredSamplesWaitForTwoBlockStarts)
+{
+    test::ScratchFolder scratch;
+    BuiltInSampler s;
+    ASSERT_TRUE (s.loadSample (test::soxSound (scratch.path (), "k.wav", 10000.0, 1, {"0.1", "sine", "440"})));
+    for (int i = 0; i < 1000; ++i)
+        s.setRootNote (i % 128);
+    EXPECT_EQ (s.getRetiredCount (), 1000u) << "no block ran, so none may go";
+    render (s, 1);
+    s.setRootNote (1);
+    EXPECT_EQ (s.getRetiredCount (), 1001u) << "one block start is not enough";
+    render (s, 1);
+    s.setRootNote (2);
+    EXPECT_EQ (s.getRetiredCount (), 2u) << "the two records retired during the last block remain";
+}
+
+TEST (BuiltInSampler, ChannelOneSharesFourteenVoicesAndMemberChannelsOwnOne)
+{
+    test::ScratchFolder scratch;
+    BuiltInSampler s;
+    ASSERT_TRUE (s.loadSample (test::soxSound (scratch.path (), "k.wav", 48000.0, 1, {"1", "sine", "440"})));
+    s.setLoopMode (1);
+    s.setAttack (0.0);
+    s.prepareToPlay (outputRate);
+    // Fifteen channel-1 notes and one on channel 16: the level is the sum of sounding voices.
+    juce::MidiBuffer chord;
+    for (int n = 0; n < 15; ++n)
+        chord.addEvent (juce::MidiMessage::noteOn (1, 40 + n, (juce::uint8) 127), 0);
+    chord.addEvent (juce::MidiMessage::noteOn (16, 90, (juce::uint8) 127), 0);
+    render (s, 4, chord);
+    juce::MidiBuffer offs;
+    for (int n = 0; n < 15; ++n)
+        offs.addEvent (juce::MidiMessage::noteOff (1, 40 + n), 0);
+    render (s, 400, offs);
+    // After releasing every channel-1 note the channel-16 voice still sounds.
+    const auto tail = render (s, 4);
+    float peak = 0.0f;
+    for (auto v : tail)
+        peak = std::max (peak, std::abs (v));
+    EXPECT_GT (peak, 0.3f);
+    juce::MidiBuffer off16;
+    off16.addEvent (juce::MidiMessage::noteOff (7 + 9, 1), 0); // any note number releases it
+    render (s, 400, off16);
+    const auto silent = render (s, 2);
+    EXPECT_EQ (test::firstOnset (silent.data (), (int) silent.size ()), -1);
+}
+
+TEST (BuiltInSampler, LevelSilencesAtMinus59AndTheClipHoldsTheOutput)
+{
+    test::ScratchFolder scratch;
+    BuiltInSampler s;
+    ASSERT_TRUE (s.loadSample (test::soxSound (scratch.path (), "k.wav", 48000.0, 1, {"1", "square", "440"})));
+    s.setLoopMode (1);
+    s.setLevel (12.0);
+    s.prepareToPlay (outputRate);
+    juce::MidiBuffer chord;
+    for (int ch = 2; ch <= 6; ++ch)
+        chord.addEvent (juce::MidiMessage::noteOn (ch, 60, (juce::uint8) 127), 0);
+    auto loud = render (s, 200, chord);
+    for (auto v : loud)
+        ASSERT_LE (std::abs (v), 1.0f);
+    s.setLevel (-59.0);
+    render (s, 200);
+    const auto quiet = render (s, 4);
+    EXPECT_EQ (test::firstOnset (quiet.data (), (int) quiet.size (), 1e-6f), -1);
+}
+
+TEST (BuiltInSampler, BlocksAllocateNothing)
+{
+    test::ScratchFolder scratch;
+    BuiltInSampler s;
+    ASSERT_TRUE (s.loadSample (test::soxSound (scratch.path (), "k.wav", 48000.0, 2, {"1", "sine", "440"})));
+    s.setLoopMode (1);
+    s.setLoopPoints (1000, 40000);
+    s.setFilterCutoff (3000.0);
+    s.prepareToPlay (outputRate);
+    juce::MidiBuffer events;
+    for (int ch = 1; ch <= 16; ++ch)
+    {
+        events.addEvent (juce::MidiMessage::noteOn (ch, 40 + ch, (juce::uint8) 100), ch);
+        events.addEvent (juce::MidiMessage::pitchWheel (ch, 9000), ch + 20);
+        events.addEvent (juce::MidiMessage::channelPressureChange (ch, 90), ch + 30);
+        events.addEvent (juce::MidiMessage::controllerEvent (ch, 74, 64), ch + 40);
+    }
+    juce::AudioBuffer<float> buffer (2, blockSize);
+    s.renderBlock (buffer, events);
+    test::AllocationScope scope;
+    for (int i = 0; i < 100; ++i)
+        s.renderBlock (buffer, events);
+    EXPECT_EQ (scope.count (), 0u);
+}
