@@ -112,9 +112,9 @@ void QuirkstaveAudioProcessor::renderBuiltInInstrument (int mode, juce::AudioBuf
         case 1:
         {
             const double tempo = sketch.tempoBpm.load ();
-            if (tempo > 1.0 && std::abs (tempo - builtInSynth.lfoTempo) > 1e-6)
+            if (tempo > 1.0 && std::abs (tempo - builtInSynth.getTempoBpm ()) > 1e-6)
             {
-                builtInSynth.lfoTempo = tempo;
+                builtInSynth.setTempoBpm (tempo);
                 builtInSynth.rebuildLfos ();
             }
             builtInSynth.renderBlock (audio, midi);

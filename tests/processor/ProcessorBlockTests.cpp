@@ -47,7 +47,7 @@ TEST (ProcessorBlock, PanicSendsSoundOffOnEveryChannelAfterTheNoteOffs)
         EXPECT_TRUE (out[(size_t) (17 + i)].isControllerOfType (123));
         EXPECT_EQ (out[(size_t) (17 + i)].getChannel (), i + 1);
     }
-    EXPECT_TRUE (rig.processor.getBuiltInSynth ().getLastMidi ().getNumEvents () == 33);
+    EXPECT_TRUE (rig.processor.getBuiltInSynth ().lastBlockEventCount () == 33);
 }
 
 TEST (ProcessorBlock, AuditionForwardingRuleAndTheEchoList)
@@ -58,7 +58,7 @@ TEST (ProcessorBlock, AuditionForwardingRuleAndTheEchoList)
     rig.processor.pushGuiMidiMessage (juce::MidiMessage::noteOn (16, 61, (juce::uint8) 80));
     auto out = rig.run ();
     EXPECT_TRUE (out.isEmpty ()) << "a hidden audition stays away from the host";
-    EXPECT_EQ (rig.processor.getBuiltInSynth ().getLastMidi ().getNumEvents (), 1) << "but the instrument plays it";
+    EXPECT_EQ (rig.processor.getBuiltInSynth ().lastBlockEventCount (), 1) << "but the instrument plays it";
 
     rig.processor.setPreviewsToMidiOut (1);
     rig.processor.pushGuiMidiMessage (juce::MidiMessage::noteOn (16, 62, (juce::uint8) 80));

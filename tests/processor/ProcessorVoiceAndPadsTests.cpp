@@ -251,34 +251,31 @@ TEST (ScopeCaptureTest, TheBuiltInSynthsTuningMovesTheShownFrequency)
     };
     const std::vector<Case> cases{
         {"defaults", 1, [] (BuiltInSynth&) {}, 0.0},
-        {"oscillator A an octave up", 1, [] (BuiltInSynth& s) { s.oscillators[0].octave = 1; }, 12.0},
+        {"oscillator A an octave up", 1, [] (BuiltInSynth& s) { s.setOscillatorTuning (0, 1, 0, 0.0); }, 12.0},
         {"the lower of two oscillators", 1,
          [] (BuiltInSynth& s)
          {
-             s.oscillators[0].semitone = 7;
-             s.oscillators[1].on = true;
-             s.oscillators[1].octave = -1;
-             s.oscillators[1].semitone = 2;
-             s.oscillators[1].cents = 50.0;
+             s.setOscillatorTuning (0, 0, 7, 0.0);
+             s.setOscillatorEnabled (true, 1);
+             s.setOscillatorTuning (1, -1, 2, 50.0);
          },
          -9.5},
         {"the sub-oscillator below", 1,
          [] (BuiltInSynth& s)
          {
-             s.subOn = true;
-             s.subOctave = -2;
+             s.setSub (true, 0, -2, 0.5);
          },
          -24.0},
-        {"a 432 Hz reference", 1, [] (BuiltInSynth& s) { s.tuningReferenceHz = 432.0; },
+        {"a 432 Hz reference", 1, [] (BuiltInSynth& s) { s.setTuning (432.0); },
          12.0 * std::log2 (432.0 / 440.0)},
         {"transpose and octave shift", 1,
          [] (BuiltInSynth& s)
          {
-             s.transposeSemitones = 3;
-             s.octaveShift = -1;
+             s.setSemitone (3);
+             s.setOctave (-1);
          },
          -9.0},
-        {"another instrument", 2, [] (BuiltInSynth& s) { s.oscillators[0].octave = 1; }, 0.0},
+        {"another instrument", 2, [] (BuiltInSynth& s) { s.setOscillatorTuning (0, 1, 0, 0.0); }, 0.0},
     };
     for (const auto& c : cases)
     {

@@ -1,0 +1,155 @@
+// The extraction tool's speed goal: 20,000 notes of 8 pitch points from a 10 MB sketch in under
+// 300 ms of wall time for the whole process (start, read, check, parse, validate, write, exit).
+
+#include "extract/NoteExtraction.h"
+#include "extract/SketchProbe.h"
+#include "sketch/NoteXml.h"
+#include "tests/extract/ExtractToolSupport.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace quirkstave;
+using namespace quirkstave::test;
+
+namespace
+{
+/** 20,000 notes of 8 pitch points each, in full precision: about 10 MB. */
+struct BigSketch
+{
+    juce::File folder = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                            .getNonexistentChildFile ("quirkstave-extract-bench", "");
+    juce::File sketch = folder.getChildFile ("big.qv");
+    juce::File clip = folder.getChildFile ("clip.qvnotes");
+    juce::MemoryBlock bytes;
+    juce::String sha;
+
+    BigSketch()
+    {
+        folder.createDirectory();
+        juce::Random random (7);
+        std::vector<NoteData> notes (20000);
+
+        for (int i = 0; i < 20000; ++i)
+        {
+            auto& note = notes[static_cast<std::size_t> (i)];
+            note.nn = 36 + random.nextInt (60);
+            note.start = i * 0.25;
+            note.len = 0.25 + random.nextDouble();
+            note.vel = 1 + random.nextInt (127);
+
+            for (int p = 0; p < 8; ++p)
+                note.PP.push_back ({ p / 7.0, random.nextDouble() * 4.0 - 2.0 });
+        }
+
+        bytes = sketchContainer (*sketchRoot (notes));
+        writeBytes (sketch, bytes);
+        sha = fileSha256 (sketch);
+    }
+
+    ~BigSketch() { folder.deleteRecursively(); }
+};
+
+const BigSketch& bigSketch()
+{
+    static const BigSketch instance;
+    return instance;
+}
+
+void BM_ExtractWholeProcess (benchmark::State& state)
+{
+    const auto& big = bigSketch();
+    const std::vector<std::string> argv { extractToolPath(), "extract", big.sketch.getFullPathName().toStdString(),
+                                          "--source-sha256", big.sha.toStdString(), "--overwrite", "--out",
+                                          big.clip.getFullPathName().toStdString() };
+
+    for (auto _ : state)
+    {
+        const auto run = runProcess (argv);
+
+        if (run.exitCode != 0)
+            state.SkipWithError (run.out.c_str());
+    }
+
+    state.counters["sketch_MB"] = static_cast<double> (big.bytes.getSize()) / 1.0e6;
+    state.counters["clip_MB"] = static_cast<double> (big.clip.getSize()) / 1.0e6;
+}
+
+void BM_ProbeWholeProcess (benchmark::State& state)
+{
+    const auto& big = bigSketch();
+    const std::vector<std::string> argv { extractToolPath(), "probe", big.sketch.getFullPathName().toStdString() };
+
+    for (auto _ : state)
+        if (runProcess (argv).exitCode != 0)
+            state.SkipWithError ("probe failed");
+}
+
+// The same work inside one process, without start-up, file reading and publishing.
+void BM_ExtractNotesInProcess (benchmark::State& state)
+{
+    const auto& big = bigSketch();
+    ExtractRequest request;
+    request.sourceSha256 = big.sha;
+
+    for (auto _ : state)
+    {
+        const auto result = extractNotes (big.bytes.getData(), big.bytes.getSize(), request);
+
+        if (! result.ok || result.noteCount != 20000)
+            state.SkipWithError ("extraction failed");
+    }
+}
+} // namespace
+
+BENCHMARK (BM_ExtractWholeProcess)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_ProbeWholeProcess)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_ExtractNotesInProcess)->Unit (benchmark::kMillisecond)->UseRealTime();
+
+#include "extract/SketchCheck.h"
+
+namespace
+{
+void BM_CheckContainer (benchmark::State& state)
+{
+    const auto& big = bigSketch();
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (checkSketchContainer (big.bytes.getData(), big.bytes.getSize()).ok);
+}
+
+void BM_ParserWalk (benchmark::State& state)
+{
+    const auto text = checkSketchContainer (bigSketch().bytes.getData(), bigSketch().bytes.getSize()).text;
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (detail::measureParserNesting (text));
+}
+
+void BM_TagWalk (benchmark::State& state)
+{
+    const auto text = checkSketchContainer (bigSketch().bytes.getData(), bigSketch().bytes.getSize()).text;
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (detail::measureTagNesting (text));
+}
+
+void BM_Parse (benchmark::State& state)
+{
+    const auto text = checkSketchContainer (bigSketch().bytes.getData(), bigSketch().bytes.getSize()).text;
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (juce::parseXML (text).get());
+}
+
+void BM_Sha (benchmark::State& state)
+{
+    for (auto _ : state)
+        benchmark::DoNotOptimize (sha256Hex (bigSketch().bytes.getData(), bigSketch().bytes.getSize()));
+}
+} // namespace
+
+BENCHMARK (BM_CheckContainer)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_ParserWalk)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_TagWalk)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_Parse)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_Sha)->Unit (benchmark::kMillisecond);

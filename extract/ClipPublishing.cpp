@@ -1,0 +1,272 @@
+#include "extract/ClipPublishing.h"
+
+#include <cerrno>
+#include <climits>
+#include <cstdio>
+#include <cstring>
+#include <fcntl.h>
+#include <random>
+#include <sys/stat.h>
+#include <unistd.h>
+#include <vector>
+
+namespace quirkstave
+{
+namespace
+{
+juce::String errnoText (int error)
+{
+    return juce::String (std::strerror (error));
+}
+
+bool isRegularFile (const juce::File& file, std::int64_t* size = nullptr)
+{
+    struct stat info {};
+
+    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+        return false;
+
+    if (size != nullptr)
+        *size = static_cast<std::int64_t> (info.st_size);
+
+    return true;
+}
+
+/** True when the file holds exactly these bytes. Reads only a file of the clip's size. */
+bool holdsBytes (const juce::File& file, const void* bytes, std::size_t size)
+{
+    std::int64_t fileSize = 0;
+
+    if (! isRegularFile (file, &fileSize) || fileSize != static_cast<std::int64_t> (size))
+        return false;
+
+    juce::MemoryBlock existing;
+    return file.loadFileAsData (existing) && existing.getSize() == size
+           && (size == 0 || std::memcmp (existing.getData(), bytes, size) == 0);
+}
+
+std::uint32_t randomSuffix()
+{
+    static std::random_device device;
+    return static_cast<std::uint32_t> (device()) & 0x7fffffffu;
+}
+
+bool writeAll (int fd, const char* data, std::size_t size, int& error)
+{
+    while (size > 0)
+    {
+        const auto written = ::write (fd, data, size);
+
+        if (written < 0)
+        {
+            if (errno == EINTR)
+                continue;
+
+            error = errno;
+            return false;
+        }
+
+        data += written;
+        size -= static_cast<std::size_t> (written);
+    }
+
+    return true;
+}
+
+/** A new temporary sibling holding the bytes, or an invalid file. The name is taken with
+    O_EXCL, so two processes never share one. */
+juce::File writeTemporary (const juce::File& target, const void* bytes, std::size_t size, juce::String& error)
+{
+    for (int attempt = 0; attempt < 16; ++attempt)
+    {
+        const auto temporary = target.getSiblingFile ("." + target.getFileName() + ".tmp-"
+                                                      + juce::String (static_cast<int> (randomSuffix())));
+        const int fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+
+        if (fd < 0)
+        {
+            if (errno == EEXIST)
+                continue;
+
+            error = "cannot write " + temporary.getFullPathName();
+            return {};
+        }
+
+        int failure = 0;
+        bool written = writeAll (fd, static_cast<const char*> (bytes), size, failure);
+        written = written && ::fsync (fd) == 0;
+        written = ::close (fd) == 0 && written;
+
+        if (! written)
+        {
+            ::unlink (temporary.getFullPathName().toRawUTF8());
+            error = "cannot write " + temporary.getFullPathName();
+            return {};
+        }
+
+        return temporary;
+    }
+
+    error = "cannot write a temporary file beside " + target.getFullPathName();
+    return {};
+}
+
+/** The folder and its missing parents. Another run may be making the same ones at the same time
+    (JUCE's createDirectory gives up when it loses that race): a folder that turns up meanwhile
+    is as good as one made here. */
+bool makeFolders (const juce::File& folder)
+{
+    std::vector<juce::File> missing;
+
+    for (auto f = folder; ! f.isDirectory(); f = f.getParentDirectory())
+    {
+        if (f.getParentDirectory() == f)
+            return false;
+
+        missing.push_back (f);
+    }
+
+    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
+        if (::mkdir (it->getFullPathName().toRawUTF8(), 0777) != 0 && errno != EEXIST)
+            return false;
+
+    return folder.isDirectory();
+}
+
+PublishResult existsFailure (PublishResult result, const juce::File& target)
+{
+    result.ok = false;
+    result.existed = true;
+    result.failure = PublishResult::Failure::exists;
+    result.error = target.getFullPathName() + " exists - pass overwrite to replace it";
+    return result;
+}
+
+PublishResult ioFailure (PublishResult result, const juce::String& error)
+{
+    result.ok = false;
+    result.failure = PublishResult::Failure::io;
+    result.error = error;
+    return result;
+}
+} // namespace
+
+MoveResult moveIntoPlace (const juce::File& temporary, const juce::File& target, bool replace)
+{
+    MoveResult result;
+    const auto* from = temporary.getFullPathName().toRawUTF8();
+    const auto* to = target.getFullPathName().toRawUTF8();
+
+    if (replace)
+    {
+        result.ok = ::rename (from, to) == 0;
+
+        if (! result.ok)
+            result.error = "move failed (" + errnoText (errno) + ")";
+
+        return result;
+    }
+
+    if (::renameat2 (AT_FDCWD, from, AT_FDCWD, to, RENAME_NOREPLACE) == 0)
+    {
+        result.ok = true;
+        return result;
+    }
+
+    int error = errno;
+
+    // File systems without the no-replace rename: a hard link fails just the same on an
+    // existing name.
+    if (error == EINVAL || error == ENOSYS || error == ENOTSUP)
+    {
+        if (::link (from, to) == 0)
+        {
+            ::unlink (from);
+            result.ok = true;
+            return result;
+        }
+
+        error = errno;
+    }
+
+    if (error == EEXIST)
+    {
+        result.exists = true;
+        result.error = "exists";
+    }
+    else
+    {
+        result.error = "move failed (" + errnoText (error) + ")";
+    }
+
+    return result;
+}
+
+PublishResult publishClip (const juce::File& target, const juce::String& clipText, bool fromCache, bool overwrite)
+{
+    PublishResult result;
+    const auto* bytes = clipText.toRawUTF8();
+    const auto size = clipText.getNumBytesAsUTF8();
+
+    result.existed = isRegularFile (target);
+
+    if (result.existed)
+    {
+        if (fromCache)
+        {
+            if (holdsBytes (target, bytes, size))
+            {
+                result.ok = true;
+                result.cached = true;
+                return result;
+            }
+
+            result.repaired = true;
+        }
+        else if (! overwrite)
+        {
+            return existsFailure (result, target);
+        }
+    }
+
+    const auto folder = target.getParentDirectory();
+
+    if (! makeFolders (folder))
+        return ioFailure (result, "cannot create " + folder.getFullPathName());
+
+    juce::String error;
+    const auto temporary = writeTemporary (target, bytes, size, error);
+
+    if (temporary == juce::File())
+        return ioFailure (result, error);
+
+    const bool replace = (result.existed && fromCache) || overwrite;
+    const auto move = moveIntoPlace (temporary, target, replace);
+
+    if (move.ok)
+    {
+        result.ok = true;
+        return result;
+    }
+
+    ::unlink (temporary.getFullPathName().toRawUTF8());
+
+    if (move.exists)
+    {
+        // Another run published the same content-named clip first: the right bytes are in place.
+        if (fromCache && holdsBytes (target, bytes, size))
+        {
+            result.ok = true;
+            result.existed = true;
+            result.cached = true;
+            result.repaired = false;
+            return result;
+        }
+
+        return existsFailure (result, target);
+    }
+
+    return ioFailure (result, "cannot publish the clip at " + target.getFullPathName() + ": " + move.error);
+}
+
+} // namespace quirkstave

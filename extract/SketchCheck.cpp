@@ -1,0 +1,185 @@
+#include "extract/SketchCheck.h"
+
+#include "extract/Utf8Text.h"
+
+#include <algorithm>
+
+namespace quirkstave
+{
+namespace
+{
+constexpr std::uint32_t containerMagic = 0x21324356; // "VC2!"
+
+using Ptr = juce::String::CharPointerType;
+
+bool startsWith (Ptr p, const char* ascii) noexcept
+{
+    for (; *ascii != 0; ++ascii, ++p)
+        if (*p != static_cast<juce::juce_wchar> (*ascii))
+            return false;
+
+    return true;
+}
+
+/** Moves p past the terminator, or to the end of the text. */
+void skipPast (Ptr& p, const char* terminator) noexcept
+{
+    const int at = p.indexOf (juce::CharPointer_ASCII (terminator));
+
+    if (at < 0)
+        p = p.findTerminatingNull();
+    else
+        p += at + static_cast<int> (std::strlen (terminator));
+}
+
+bool isBlank (juce::juce_wchar c) noexcept
+{
+    return c == ' ' || c == '\t' || c == '\n' || c == '\r';
+}
+} // namespace
+
+namespace detail
+{
+int measureTagNesting (const juce::String& text)
+{
+    int depth = 0, deepest = 0;
+    auto p = text.getCharPointer();
+
+    while (! p.isEmpty())
+    {
+        if (*p != '<')
+        {
+            ++p;
+            continue;
+        }
+
+        if (startsWith (p, "<!--"))
+        {
+            p += 4;
+            skipPast (p, "-->");
+            continue;
+        }
+
+        if (startsWith (p, "<![CDATA["))
+        {
+            p += 9;
+            skipPast (p, "]]>");
+            continue;
+        }
+
+        ++p;
+
+        // Declarations and processing instructions hold no elements. The parser ends them at the
+        // first "?>" or ">", quotes or not, and so must this: a quote that ran on would hide
+        // whatever the parser reads after it.
+        if (*p == '?')
+        {
+            skipPast (p, "?>");
+            continue;
+        }
+
+        if (*p == '!')
+        {
+            skipPast (p, ">");
+            continue;
+        }
+
+        const bool closing = *p == '/';
+        bool selfClosing = false;
+
+        while (! p.isEmpty() && *p != '>')
+        {
+            const auto c = *p;
+
+            if (c == '"' || c == '\'')
+            {
+                ++p;
+
+                while (! p.isEmpty() && *p != c)
+                    ++p;
+
+                if (p.isEmpty())
+                    break;
+
+                selfClosing = false;
+            }
+            else if (c == '/')
+                selfClosing = true;
+            else if (! isBlank (c))
+                selfClosing = false;
+
+            ++p;
+        }
+
+        if (p.isEmpty())
+            break;
+
+        ++p; // the '>'
+
+        if (closing)
+            depth = std::max (0, depth - 1);
+        else if (! selfClosing)
+            deepest = std::max (deepest, ++depth);
+    }
+
+    return deepest;
+}
+} // namespace detail
+
+int measureXmlNesting (const juce::String& text)
+{
+    return std::max (detail::measureTagNesting (text), detail::measureParserNesting (text));
+}
+
+SketchContainerCheck checkSketchContainer (const void* data, std::size_t size)
+{
+    SketchContainerCheck check;
+
+    if (data == nullptr || size <= 8)
+    {
+        check.error = "not a Quirkstave sketch (too small)";
+        return check;
+    }
+
+    if (size > static_cast<std::size_t> (maxSketchFileBytes))
+    {
+        check.error = "sketch larger than 64 MiB";
+        return check;
+    }
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != containerMagic)
+    {
+        check.error = "not a Quirkstave sketch (bad container)";
+        return check;
+    }
+
+    const std::size_t length = juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if (length == 0 || length > size - 8)
+    {
+        check.error = "not a Quirkstave sketch (bad length)";
+        return check;
+    }
+
+    auto text = textFromUtf8 (bytes + 8, length);
+
+    if (text.contains ("<!DOCTYPE") || text.contains ("<!ENTITY"))
+    {
+        check.error = "declarations (DOCTYPE / ENTITY) are not allowed in a sketch file";
+        return check;
+    }
+
+    if (measureXmlNesting (text) > maxSketchNesting)
+    {
+        check.error = "the sketch nests deeper than a Quirkstave file can";
+        return check;
+    }
+
+    check.ok = true;
+    check.text = std::move (text);
+    return check;
+}
+
+} // namespace quirkstave

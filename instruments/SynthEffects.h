@@ -1,0 +1,112 @@
+#pragma once
+
+#include "model/CurvePoints.h"
+
+#include <array>
+#include <cstddef>
+#include <functional>
+#include <vector>
+
+namespace quirkstave
+{
+
+/** One slot of the synth's voice or master effect chain, as the sketch keeps it. */
+struct FxSlot
+{
+    enum Type
+    {
+        shaper = 0,
+        reverb = 4
+    };
+
+    int type = shaper;
+    bool enabled = true;
+    std::array<float, 8> params{};
+    std::vector<AutomationPoint> curve; // x 0..1 over inputs −1..1, y −1..1
+    int preset = 0;                     // the reverb's room
+
+    /** The defaults of a newly added slot of this type. Message thread. */
+    void resetToDefaults (int newType);
+};
+
+/** n points of f over u in −1..1 at x = (u + 1) / 2, with handles along the slope. */
+std::vector<AutomationPoint> makeCurvePoints (const std::function<double (double)>& f, int n);
+
+struct ShaperCoefficients
+{
+    float driveGain = 1.0f, bias = 0.0f, lowGain = 1.0f, highGain = 1.0f, mix = 1.0f;
+};
+
+struct EffectSmoothing
+{
+    float crossover = 0.0f, parameter = 0.0f;
+};
+
+/** crossover 1 − exp(−2π·800/fs), parameter smoothing 1 − exp(−1/(0.005·fs)); fs at least 8000. */
+EffectSmoothing effectSmoothingCoefficients (double sampleRate) noexcept;
+
+/** The compiled chains the audio thread reads; immutable once published. */
+struct FxSnapshot
+{
+    static constexpr int slotsPerChain = 6;
+    static constexpr int tableSize = 2048;
+    enum Marker
+    {
+        inactive = -1,
+        shaperMarker = 0,
+        reverbMarker = 4
+    };
+
+    struct Slot
+    {
+        int marker = inactive;
+        ShaperCoefficients coefficients;
+        float outputGain = 1.0f;
+        std::array<float, 8> params{};
+        int preset = 0;
+        std::array<float, tableSize> table{};
+        std::array<float, tableSize> integral{};
+        float valueAtMinus = -1.0f, valueAtPlus = 1.0f, total = 0.0f;
+
+        float curveAt (float u) const noexcept;
+        float antiderivative (float u) const noexcept;
+    };
+
+    std::array<int, 2> slotCount{};
+    int firstReverbSlot = -1; // master chain index
+    std::array<Slot, 2 * slotsPerChain> slots;  // voice chain 0..5, master chain 6..11
+    std::uint64_t version = 0;
+
+    bool hasMasterSlots () const noexcept { return slotCount[1] > 0; }
+    const Slot& voiceSlot (int i) const noexcept { return slots[(size_t) i]; }
+    const Slot& masterSlot (int i) const noexcept { return slots[(size_t) (slotsPerChain + i)]; }
+
+    /** Compiles both chains (at most six slots each). Message thread. */
+    static void build (FxSnapshot& into, const std::array<std::vector<FxSlot>, 2>& chains);
+};
+
+/** The slot's coefficients, each of the first four parameters replaced when its offset is not 0. */
+ShaperCoefficients shaperCoefficientsFor (const FxSnapshot::Slot& slot, const float* offsetsOrNull) noexcept;
+
+/** The running state of one shaper on one channel. */
+struct ShaperState
+{
+    std::array<float, 4> driven{};
+    std::array<float, 7> history{};
+    float previousInput = 0.0f, previousIntegral = 0.0f;
+    bool first = true;
+    float dcIn = 0.0f, dcOut = 0.0f;
+    float low = 0.0f;
+    std::array<float, 3> dry{};
+
+    void reset () noexcept { *this = ShaperState{}; }
+};
+
+/** One sample through the curve shaper: 2× oversampled, antiderivative anti-aliased. Audio thread. */
+float shaperProcess (const FxSnapshot::Slot& slot, const ShaperCoefficients& c, ShaperState& state, float x,
+                     float crossover) noexcept;
+
+/** Smoothed coefficients moving toward a block's target by the parameter coefficient. */
+void smoothShaperCoefficients (ShaperCoefficients& current, const ShaperCoefficients& target, float k) noexcept;
+
+} // namespace quirkstave

@@ -1,0 +1,70 @@
+#pragma once
+
+#include "instruments/SynthSettings.h"
+#include "instruments/Wavetable.h"
+
+#include <array>
+#include <cstddef>
+#include <cstdint>
+
+namespace quirkstave
+{
+
+/** The raw position of unison voice i of n (−1..0.97). Any thread. */
+double unisonSpreadPosition (int i, int n) noexcept;
+
+/** One wavetable oscillator of a voice: a unison stack of up to 16 readers of one table, with
+    its shape and cross modes. Audio thread only, except the layout helpers, which are pure. */
+struct VoiceOscillator
+{
+    struct Unison
+    {
+        double ratio = 1.0, spread = 0.0;
+        float gainLeft = 0.7071f, gainRight = 0.7071f;
+        bool centre = true;
+        double randomSpread = 0.5, phase = 0.0;
+    };
+
+    const Wavetable* table = nullptr;
+
+    // Settings copied from the engine's record at each span.
+    bool enabled = true;
+    int octave = 0, semitone = 0;
+    double fine = 0.0, level = 1.0, pan = 0.0, wtPosition = 0.0, wtSpread = 0.0;
+    int unisonCount = 1, unisonMode = 0, stackMode = 0, shapeMode = 0, crossMode = 0;
+    double detuneCents = 25.0, blend = 0.75, width = 1.0, falloff = 0.0, phase = 0.0, phaseRandom = 0.0;
+    double shapeAmount = 0.0, crossAmount = 0.0;
+    std::uint32_t layoutSeen = 0;
+
+    double detuneMod = 0.0, blendMod = 0.0, widthMod = 0.0;
+    bool relayout = true;
+    std::array<Unison, 16> unison;
+
+    // Per-voice state.
+    double previousPosition = -1.0, previousShape = -1.0, previousCross = -1.0;
+    std::array<std::array<float, 8>, 16> fold{}; // per unison voice: last input, then 7 taps
+    std::array<float, 2> dcIn{}, dcOut{}, highPass{};
+    float lastOutput = 0.0f;
+
+    // Per-block set-up.
+    bool sounding = false;
+    std::array<double, 16> increment{};
+    std::array<int, 16> mipLevel{};
+    double f0 = 0.0, highPassCoefficient = 0.0, maxIncrement = 0.0, bandwidthH = 1.0, window = 0.02;
+    double crossLimit = 0.0;
+    float outLeft = 1.0f, outRight = 1.0f;
+    double positionStart = 0.0, positionStep = 0.0, shapeStart = 0.0, shapeStep = 0.0, crossStart = 0.0, crossStep = 0.0;
+
+    VoiceOscillator ();
+
+    /** Copies the oscillator's settings from the engine's record. */
+    void readSettings (const SynthOscillatorSettings& s) noexcept;
+    /** The position after the unison mode. */
+    double shapedPosition (int i, int n) const noexcept;
+    /** Rebuilds the unison table from the settings and the modulation offsets. */
+    void layoutUnison () noexcept;
+    /** Fresh-note state: fold, DC-blocker and high-pass states. */
+    void clearState () noexcept;
+};
+
+} // namespace quirkstave

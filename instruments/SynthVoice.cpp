@@ -1,0 +1,910 @@
+#include "instruments/SynthVoice.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quirkstave
+{
+
+namespace
+{
+constexpr double pi = 3.14159265358979323846;
+constexpr double twoPi = 2.0 * pi;
+constexpr auto relaxed = std::memory_order_relaxed;
+
+double frac (double x) noexcept { return x - std::floor (x); }
+
+double timeToFactor (double fs, double seconds) noexcept
+{
+    return std::exp (-6.907755 / std::max (1.0, fs * seconds));
+}
+
+double nonNegative (double v) noexcept { return std::isfinite (v) && v > 0.0 ? v : 0.0; }
+} // namespace
+
+SynthVoice::SynthVoice () = default;
+
+void SynthVoice::bind (const SynthSettings* s, std::array<const Wavetable*, 4> basicTables) noexcept
+{
+    settings = s;
+    basic = basicTables;
+}
+
+void SynthVoice::prepare (double rate, std::uint32_t seed)
+{
+    sampleRate = rate > 0.0 && std::isfinite (rate) ? rate : 44100.0;
+    fxSmoothing = effectSmoothingCoefficients (sampleRate);
+    active = false;
+    ampStage = 0;
+    ampLevel = 0.0;
+    filterEnvStage = 0;
+    filterEnvLevel = 0.0;
+    smoothedCutoff = settings != nullptr ? settings->cutoff.load (relaxed) : 20000.0;
+    filter.prepare (sampleRate);
+    randomState = seed != 0 ? seed : 1u;
+}
+
+float SynthVoice::nextRandom () noexcept
+{
+    randomState = randomState * 1664525u + 1013904223u;
+    return (float) ((randomState >> 8) * (1.0 / 16777216.0));
+}
+
+void SynthVoice::start (int newNote, int newVelocity) noexcept
+{
+    const bool keepBend = bendSet, keepPressure = pressureSet, keepSlide = slideSet, keepPan = panSet;
+    bendSet = pressureSet = slideSet = panSet = false;
+
+    if (active && ampStage != 0 && ampStage != 5)
+    {
+        note = newNote;
+        velocity = (float) std::clamp (newVelocity, 0, 127) / 127.0f;
+        return; // legato: the glide carries the pitch
+    }
+
+    const bool fresh = ! active;
+    note = newNote;
+    velocity = (float) std::clamp (newVelocity, 0, 127) / 127.0f;
+    active = true;
+    fastRelease = false;
+    ampStage = 1;
+    filterEnvStage = 1;
+    filterEnvLevel = 0.0;
+    glidedPitch = note;
+    holdCounter = 0;
+    if (! keepBend)
+        bend = 0.0;
+    if (fresh)
+    {
+        ampLevel = 0.0;
+        filter.reset ();
+        for (auto& fx : voiceFx)
+        {
+            fx.state[0].reset ();
+            fx.state[1].reset ();
+            fx.first = true;
+        }
+    }
+    sendSnap = true;
+    if (! keepPressure)
+        pressure = 0.0;
+    if (! keepSlide)
+        slide = 0.0;
+    if (! keepPan)
+        panExpression = 0.5;
+    smoothedCutoff = settings != nullptr ? settings->cutoff.load (relaxed) : 20000.0;
+    firstBlock = fresh;
+
+    for (auto& l : lfos)
+    {
+        if (l.perVoice)
+        {
+            l.ownPhase = l.phaseOffset;
+            l.finished = false;
+            l.held = nextRandom ();
+            l.next = nextRandom ();
+        }
+        l.restartSmoothing = true;
+    }
+
+    const double voicePhase = settings != nullptr ? settings->phase.load (relaxed) : 0.0;
+    const double voicePhaseRandom = settings != nullptr ? settings->phaseRandom.load (relaxed) : 1.0;
+    for (int which = 0; which < 2; ++which)
+    {
+        auto& o = osc[(size_t) which];
+        if (settings != nullptr)
+            o.readSettings (settings->osc[(size_t) which]);
+        o.previousPosition = o.previousShape = o.previousCross = -1.0;
+        if (fresh)
+            o.clearState ();
+        if (o.unisonMode == 3)
+        {
+            for (auto& u : o.unison)
+                u.randomSpread = 0.1 + 0.85 * nextRandom ();
+            o.relayout = true;
+        }
+        if (o.relayout)
+            o.layoutUnison ();
+        if (fresh)
+        {
+            const int n = std::clamp (o.unisonCount, 1, 16);
+            for (int i = 0; i < 16; ++i)
+            {
+                double p = voicePhase + o.phase + (o.phaseRandom > 0.0 ? nextRandom () * o.phaseRandom : 0.0);
+                const bool centre = i >= n || o.unison[(size_t) i].centre;
+                if (! centre)
+                    p += i * 0.009375 + nextRandom () * voicePhaseRandom;
+                o.unison[(size_t) i].phase = frac (p);
+            }
+        }
+    }
+    if (fresh)
+    {
+        subPhase = 0.0;
+        subSample = 0.0f;
+        noiseB0 = noiseB1 = noiseB2 = noisePrevious = 0.0f;
+    }
+}
+
+void SynthVoice::release () noexcept
+{
+    bendSet = pressureSet = slideSet = panSet = false;
+    if (! active)
+        return;
+    releaseLevel = ampLevel;
+    releaseProgress = 0.0;
+    ampStage = 5;
+    filterEnvStage = 5;
+}
+
+void SynthVoice::stop () noexcept
+{
+    if (active)
+    {
+        fastRelease = true;
+        filterEnvStage = 0;
+        filterEnvLevel = 0.0;
+        ampStage = 5;
+    }
+    else
+    {
+        ampLevel = 0.0;
+        ampStage = 0;
+    }
+}
+
+double SynthVoice::responseCurve (int curve, double x, double exponent, const SynthModSnapshot* m) const noexcept
+{
+    x = std::clamp (std::isfinite (x) ? x : 0.0, 0.0, 1.0);
+    if (m != nullptr && curve >= 0 && curve < 4 && m->hasExpressionTable[(size_t) curve])
+    {
+        const auto& t = m->expressionTables[(size_t) curve];
+        const double p = x * 511.0;
+        const int i = std::min ((int) p, 511);
+        return t[(size_t) i] + (t[(size_t) std::min (i + 1, 511)] - t[(size_t) i]) * (p - i);
+    }
+    return exponent == 1.0 ? x : std::pow (x, exponent);
+}
+
+double SynthVoice::velocityValue (const SynthModSnapshot* m) const noexcept
+{
+    const double exponent = settings != nullptr ? settings->velocityCurve.load (relaxed) : 1.0;
+    const double amount = settings != nullptr ? settings->velocityAmount.load (relaxed) : 1.0;
+    return 1.0 - (1.0 - responseCurve (0, velocity, exponent, m)) * amount;
+}
+
+void SynthVoice::evaluateLfos (int n) noexcept
+{
+    for (int i = 0; i < 4; ++i)
+    {
+        auto& l = lfos[(size_t) i];
+        const double phaseNow = l.perVoice ? l.ownPhase : l.sharedPhase;
+        const double p = l.mode == 1 ? (l.finished ? 1.0 : std::min (phaseNow, 1.0)) : frac (phaseNow);
+        l.position = p;
+        double value = 0.0;
+        if (l.shape == 7)
+        {
+            // the drawn table comes with the span's snapshot
+            value = l.output;
+        }
+        else
+        {
+            const double q = (l.mode == 1 && l.finished) ? 0.99999 : p;
+            switch (l.shape)
+            {
+                case 0: value = 0.5 - 0.5 * std::cos (twoPi * q); break;
+                case 1: value = q < 0.5 ? 2.0 * q : 2.0 - 2.0 * q; break;
+                case 2: value = q; break;
+                case 3: value = 1.0 - q; break;
+                case 4: value = q < 0.5 ? 1.0 : 0.0; break;
+                case 5: value = l.held; break;
+                case 6: value = l.held + (l.next - l.held) * (0.5 - 0.5 * std::cos (pi * q)); break;
+                default: value = 0.0; break;
+            }
+        }
+        if (l.smooth > 0.0001 && ! l.restartSmoothing)
+        {
+            const double T = std::min (l.smooth * 0.15 / std::max (l.rate, 0.05), 2.0);
+            l.smoothed += (value - l.smoothed) * (1.0 - std::exp (-n / (T * sampleRate)));
+        }
+        else
+            l.smoothed = value;
+        l.output = l.smoothed;
+        l.restartSmoothing = false;
+
+        if (l.perVoice)
+        {
+            if (! l.finished)
+            {
+                l.ownPhase += n * l.rate / sampleRate;
+                if (l.ownPhase >= 1.0)
+                {
+                    if (l.mode == 1)
+                    {
+                        l.finished = true;
+                        l.ownPhase = 1.0;
+                    }
+                    else
+                    {
+                        l.ownPhase = frac (l.ownPhase);
+                        l.held = l.next;
+                        l.next = nextRandom ();
+                    }
+                }
+            }
+        }
+        else
+        {
+            const auto cycle = (std::int64_t) std::floor (l.sharedPhase);
+            if (cycle != l.lastSharedCycle)
+            {
+                l.lastSharedCycle = cycle;
+                l.held = l.next;
+                l.next = nextRandom ();
+            }
+        }
+    }
+}
+
+double SynthVoice::sourceValue (int source, const SynthModSnapshot* m) const noexcept
+{
+    const auto& s = *settings;
+    switch (source)
+    {
+        case 0:
+        case 1:
+        case 2:
+        case 3: return s.macros[(size_t) source].load (relaxed);
+        case modsource::velocity: return velocityValue (m);
+        case modsource::pressure: return responseCurve (1, pressure, s.pressureCurve.load (relaxed), m);
+        case modsource::slide: return responseCurve (2, slide, s.slideCurve.load (relaxed), m);
+        case 8:
+        case 9:
+        case 10:
+        case 11: return lfos[(size_t) (source - 8)].output;
+        case modsource::amplitudeEnvelope: return ampLevel;
+        case modsource::panExpression: return responseCurve (3, panExpression, 1.0, m);
+        default: return filterEnvLevel;
+    }
+}
+
+void SynthVoice::evaluateRoutes (const SynthModSnapshot* m) noexcept
+{
+    sums.fill (0.0);
+    autoPanOff = false;
+    if (fxOffsetsWritten)
+    {
+        for (auto& slot : fxOffsets)
+            slot.fill (0.0f);
+        fxOffsetsWritten = false;
+    }
+    if (m == nullptr)
+        return;
+    for (int r = 0; r < m->routeCount; ++r)
+    {
+        const auto& route = m->routes[(size_t) r];
+        if (! route.enabled)
+            continue;
+        double d = sourceValue (route.source, m);
+        if (route.hasCurve)
+        {
+            const double x = std::clamp (d, 0.0, 1.0) * 32.0;
+            const int k = std::min ((int) x, 31);
+            d = route.curve[(size_t) k] + (route.curve[(size_t) k + 1] - route.curve[(size_t) k]) * (x - k);
+        }
+        const double v = (route.bipolar ? 2.0 * d - 1.0 : d) * route.depth;
+        if (route.target >= 0 && route.target < modtarget::numSoundTargets)
+            sums[(size_t) route.target] += v * modTargetScale (route.target);
+        else if (route.target >= modtarget::firstEffect && route.target <= modtarget::lastEffect)
+        {
+            fxOffsets[(size_t) effectSlotOfTarget (route.target)][(size_t) effectParameterOfTarget (route.target)] += (float) v;
+            fxOffsetsWritten = true;
+        }
+        if (route.source == modsource::panExpression && route.target >= modtarget::panA && route.target <= modtarget::noisePan)
+            autoPanOff = true;
+    }
+}
+
+void SynthVoice::setUpOscillators (double P, double fs) noexcept
+{
+    const double a4 = settings->tuning.load (relaxed);
+    static constexpr int pitchTarget[2] = {modtarget::pitchA, modtarget::pitchB};
+    static constexpr int positionTarget[2] = {modtarget::positionA, modtarget::positionB};
+    static constexpr int levelTarget[2] = {modtarget::levelA, modtarget::levelB};
+    static constexpr int panTarget[2] = {modtarget::panA, modtarget::panB};
+    static constexpr int shapeTarget[2] = {modtarget::shapeA, modtarget::shapeB};
+    static constexpr int crossTarget[2] = {modtarget::crossA, modtarget::crossB};
+
+    for (int w = 0; w < 2; ++w)
+    {
+        auto& o = osc[(size_t) w];
+        o.sounding = o.enabled && o.table != nullptr;
+        if (! o.sounding)
+            continue;
+        const int n = std::clamp (o.unisonCount, 1, 16);
+        const double v = std::clamp (P + 12.0 * o.octave + o.semitone + o.fine / 100.0 + sums[(size_t) pitchTarget[w]], -24.0, 150.0);
+        o.f0 = std::pow (2.0, (v - 69.0) / 12.0) * a4;
+        o.maxIncrement = 0.0;
+        for (int k = 0; k < n; ++k)
+        {
+            o.increment[(size_t) k] = o.f0 * o.unison[(size_t) k].ratio / fs;
+            o.mipLevel[(size_t) k] = chooseMipLevel (o.increment[(size_t) k]);
+            o.maxIncrement = std::max (o.maxIncrement, o.increment[(size_t) k]);
+        }
+        o.highPassCoefficient = n >= 2 ? 1.0 - std::exp (-twoPi * o.f0 / fs) : 0.0;
+
+        const double position = std::clamp (o.wtPosition + sums[(size_t) positionTarget[w]], 0.0, 1.0);
+        const double shape = std::clamp (o.shapeAmount + sums[(size_t) shapeTarget[w]], 0.0, 1.0);
+        const double cross = std::clamp (o.crossAmount + sums[(size_t) crossTarget[w]], 0.0, 1.0);
+        o.positionStart = o.previousPosition < 0.0 ? position : o.previousPosition;
+        o.shapeStart = o.previousShape < 0.0 ? shape : o.previousShape;
+        o.crossStart = o.previousCross < 0.0 ? cross : o.previousCross;
+        o.positionStep = position - o.positionStart;
+        o.shapeStep = shape - o.shapeStart;
+        o.crossStep = cross - o.crossStart;
+        o.previousPosition = position;
+        o.previousShape = shape;
+        o.previousCross = cross;
+
+        const double L = std::clamp (o.level + sums[(size_t) levelTarget[w]], 0.0, 1.0);
+        const double p = std::clamp (o.pan + sums[(size_t) panTarget[w]], -1.0, 1.0);
+        o.outLeft = (float) (L * std::min (1.0 - p, 1.0));
+        o.outRight = (float) (L * std::min (1.0 + p, 1.0));
+
+        o.bandwidthH = std::max (0.2 / std::max (o.maxIncrement, 1e-9), 1.0);
+        o.window = std::max (3.0 * o.maxIncrement, 0.02);
+    }
+
+    const bool subNeeded = settings->subEnabled.load (relaxed) || osc[0].crossMode == 4 || osc[1].crossMode == 4;
+    if (subNeeded)
+    {
+        subIncrement = std::pow (2.0, (12.0 * settings->subOctave.load (relaxed) + P - 69.0) / 12.0) * a4 / fs;
+        subLevelIndex = chooseMipLevel (subIncrement);
+    }
+
+    for (int w = 0; w < 2; ++w)
+    {
+        auto& o = osc[(size_t) w];
+        if (! o.sounding)
+            continue;
+        const int n = std::clamp (o.unisonCount, 1, 16);
+        const double a = std::max (o.shapeStart, o.shapeStart + o.shapeStep);
+        double e = 1.0;
+        switch (o.shapeMode)
+        {
+            case 1: e = std::min (15.0 * a + 1.0, o.bandwidthH); break;
+            case 2: e = 0.9 * a + 1.0; break;
+            case 3: e = std::min (0.5 / (0.5 - 0.45 * a), o.bandwidthH); break;
+            case 4: e = a > 0.0 ? 2.0 : 1.0; break;
+            case 5: e = 0.5; break;
+            default: break;
+        }
+        double r = 0.0;
+        o.crossLimit = 0.0;
+        if (o.crossMode == 1 || o.crossMode == 4)
+        {
+            const auto& other = osc[(size_t) (1 - w)];
+            double im = 0.0;
+            if (o.crossMode == 4)
+                im = subNeeded && basic[0] != nullptr ? subIncrement : 0.0;
+            else if (other.sounding)
+                im = other.increment[0];
+            o.crossLimit = im > 0.0 ? std::max ((0.2 - o.maxIncrement - im) / (twoPi * im), 0.0) : 1e9;
+            r = std::min (o.crossLimit, 1.5 * std::max (o.crossStart, o.crossStart + o.crossStep)) * twoPi * im;
+        }
+        if (e != 1.0 || r > 0.0)
+            for (int k = 0; k < n; ++k)
+                o.mipLevel[(size_t) k] = chooseMipLevel (e * o.increment[(size_t) k] + r);
+    }
+}
+
+float SynthVoice::readShaped (VoiceOscillator& o, int k, double x, int level, double position, double a) noexcept
+{
+    const Wavetable& t = *o.table;
+    const double f = std::min (5.0 * a, 1.0);
+    switch (o.shapeMode)
+    {
+        case 1:
+        {
+            const double m = std::min (o.bandwidthH, 15.0 * a + 1.0);
+            float s = t.readAt (frac (x * m), level, position);
+            const double d = std::min (x, 1.0 - x);
+            if (d < o.window)
+                s *= (float) (1.0 - (0.5 + 0.5 * std::cos (pi * d / o.window)) * std::min (8.0 * a, 1.0));
+            return s;
+        }
+        case 2: return t.readAt (frac (x - std::sin (twoPi * x) * 0.9 * a / twoPi), level, position);
+        case 3:
+        {
+            const double knee = std::max (0.5 / o.bandwidthH, 0.5 - 0.45 * a);
+            const double read = x < knee ? 0.5 * x / knee : 0.5 + 0.5 * (x - knee) / (1.0 - knee);
+            return t.readAt (frac (read), level, position);
+        }
+        case 4:
+        {
+            const float s1 = t.readAt (x, level, position);
+            const float s2 = t.readAt (x < 0.5 ? frac (2.0 * x) : frac (2.0 - 2.0 * x), level, position);
+            return s1 + (s2 - s1) * (float) a;
+        }
+        case 5:
+        {
+            auto& h = o.fold[(size_t) k];
+            const double g = (5.0 * a + 1.0) * pi / 2.0;
+            const double inc = o.increment[(size_t) k];
+            for (int step = 0; step < 2; ++step)
+            {
+                const double u = t.readAt (step == 0 ? frac (x - inc * 0.5) : x, level, position);
+                const double u0 = h[0];
+                const double folded = std::abs (u - u0) <= 1e-5 ? std::sin (g * (u0 + u) * 0.5)
+                                                                : (std::cos (g * u0) - std::cos (g * u)) / (g * (u - u0));
+                h[0] = (float) u;
+                for (int i = 7; i > 1; --i)
+                    h[(size_t) i] = h[(size_t) i - 1];
+                h[1] = (float) (u + (folded - u) * f);
+            }
+            return -0.0308f * h[1] + 0.2808f * h[3] + 0.5f * h[4] + 0.2808f * h[5] - 0.0308f * h[7];
+        }
+        case 6:
+        {
+            const float s = t.readAt (x, level, position);
+            const double q = (1.0 - a) * (1.0 - a) * 63.0 + 1.0;
+            return (float) (s + (std::round (s * q) / q - s) * f);
+        }
+        default: return t.readAt (x, level, position);
+    }
+}
+
+void SynthVoice::renderOscillator (VoiceOscillator& o, float y, float& busLeft, float& busRight, float& dryLeft,
+                                   float& dryRight, int routeBit, double a, double x) noexcept
+{
+    const int n = std::clamp (o.unisonCount, 1, 16);
+    const bool multiFrame = o.table->numFrames () > 1 && o.wtSpread > 0.0;
+    const double position = o.positionStart; // the ramped value is written into positionStart per sample
+    const bool shaped = (a > 0.0 && o.shapeMode != 0) || o.shapeMode == 5;
+    const double pm = (o.crossMode == 1 || o.crossMode == 4) && x > 0.0 ? std::min (o.crossLimit, 1.5 * x) * y : 0.0;
+    float left = 0.0f, right = 0.0f;
+    bool stored = false;
+    for (int k = 0; k < n; ++k)
+    {
+        auto& u = o.unison[(size_t) k];
+        u.phase += o.increment[(size_t) k];
+        u.phase -= std::floor (u.phase);
+        const double pos = multiFrame ? position + o.wtSpread * 0.5 * u.spread : position;
+        const double readPhase = pm != 0.0 ? frac (u.phase + pm) : u.phase;
+        float s = shaped ? readShaped (o, k, readPhase, o.mipLevel[(size_t) k], pos, a)
+                         : o.table->readAt (readPhase, o.mipLevel[(size_t) k], pos);
+        if (! stored && (u.centre || n == 1))
+        {
+            o.lastOutput = s;
+            stored = true;
+        }
+        if (x > 0.0)
+        {
+            if (o.crossMode == 2)
+                s = s * (float) ((1.0 - 0.5 * x * (1.0 - y)) / (1.0 - 0.3 * x));
+            else if (o.crossMode == 3)
+                s = s * (float) (x * y + 1.0 - x);
+        }
+        left += s * u.gainLeft;
+        right += s * u.gainRight;
+    }
+    if (o.shapeMode != 0 || o.crossMode != 0)
+    {
+        const float r = (float) (1.0 - 16.0 * pi / sampleRate);
+        const float l2 = left - o.dcIn[0] + r * o.dcOut[0];
+        const float r2 = right - o.dcIn[1] + r * o.dcOut[1];
+        o.dcIn = {left, right};
+        o.dcOut = {l2, r2};
+        left = l2;
+        right = r2;
+    }
+    if (n >= 2)
+    {
+        const float c = (float) o.highPassCoefficient;
+        o.highPass[0] += (left - o.highPass[0]) * c;
+        o.highPass[1] += (right - o.highPass[1]) * c;
+        left -= o.highPass[0];
+        right -= o.highPass[1];
+    }
+    left *= o.outLeft;
+    right *= o.outRight;
+    if ((settings->filterRoute.load (relaxed) >> routeBit) & 1)
+    {
+        busLeft += left;
+        busRight += right;
+    }
+    else
+    {
+        dryLeft += left;
+        dryRight += right;
+    }
+}
+
+void SynthVoice::render (float* left, float* right, int n, const SynthSpanContext& ctx) noexcept
+{
+    if (! active || osc[0].table == nullptr || settings == nullptr || n <= 0)
+        return;
+    const auto& s = *settings;
+    const double fs = sampleRate;
+    const auto* mod = ctx.modulation;
+
+    for (int w = 0; w < 2; ++w)
+    {
+        osc[(size_t) w].readSettings (s.osc[(size_t) w]);
+        if (osc[(size_t) w].relayout)
+            osc[(size_t) w].layoutUnison ();
+    }
+
+    const double attack = nonNegative (s.attack.load (relaxed));
+    const double hold = nonNegative (s.hold.load (relaxed));
+    const double decay = nonNegative (s.decay.load (relaxed));
+    const double sustain = std::clamp (s.sustain.load (relaxed), 0.0, 1.0);
+    const double releaseTime = nonNegative (s.release.load (relaxed));
+    const double releaseCurve = s.releaseCurve.load (relaxed);
+    const double fAttack = nonNegative (s.filterEnvAttack.load (relaxed));
+    const double fSustain = s.filterEnvSustain.load (relaxed);
+    const double fAmount = s.filterEnvAmount.load (relaxed);
+    const double decayK = timeToFactor (fs, decay);
+    const double fastK = timeToFactor (fs, 0.003);
+    const double fDecayK = timeToFactor (fs, nonNegative (s.filterEnvDecay.load (relaxed)));
+    const double fReleaseK = timeToFactor (fs, nonNegative (s.filterEnvRelease.load (relaxed)));
+
+    const double glide = s.glide.load (relaxed);
+    if (glide > 0.0001)
+        glidedPitch += (note - glidedPitch) * (1.0 - std::exp (-n / (glide * fs)));
+    else
+        glidedPitch = note;
+    const double P = 12.0 * s.octave.load (relaxed) + glidedPitch + bend + s.semitone.load (relaxed);
+
+    // LFOs: settings and the drawn table, then one value for the span.
+    for (int i = 0; i < 4; ++i)
+    {
+        auto& l = lfos[(size_t) i];
+        const auto& shared = s.lfos[(size_t) i];
+        l.shape = std::clamp (shared.shape.load (relaxed), 0, 7);
+        l.mode = shared.mode.load (relaxed);
+        l.rate = shared.cyclesPerSecond.load (relaxed);
+        l.perVoice = shared.retrigger.load (relaxed) || l.mode == 1;
+        const double ph = shared.phase.load (relaxed);
+        l.phaseOffset = ph - std::floor (ph);
+        l.smooth = std::clamp (shared.smooth.load (relaxed), 0.0, 1.0);
+        l.sharedPhase = ctx.sharedLfoPhase[(size_t) i];
+        if (l.shape == 7)
+        {
+            const double phaseNow = l.perVoice ? l.ownPhase : l.sharedPhase;
+            const double t = std::clamp (l.mode == 1 ? (l.finished ? 1.0 : std::min (phaseNow, 1.0)) : frac (phaseNow), 0.0, 1.0);
+            if (mod != nullptr)
+            {
+                const auto& table = mod->lfoTables[(size_t) i];
+                const double xi = t * 511.0;
+                const int k = std::min ((int) xi, 511);
+                l.output = table[(size_t) k] + (table[(size_t) std::min (k + 1, 511)] - table[(size_t) k]) * (xi - k);
+            }
+            else
+                l.output = 0.0;
+        }
+    }
+    evaluateLfos (n);
+    evaluateRoutes (mod);
+
+    for (int w = 0; w < 2; ++w)
+    {
+        auto& o = osc[(size_t) w];
+        const double dMod = sums[(size_t) (w == 0 ? modtarget::detuneA : modtarget::detuneB)];
+        const double bMod = sums[(size_t) (w == 0 ? modtarget::blendA : modtarget::blendB)];
+        const double wMod = sums[(size_t) (w == 0 ? modtarget::widthA : modtarget::widthB)];
+        if (std::abs (dMod - o.detuneMod) > 0.001 || std::abs (bMod - o.blendMod) > 0.0001 || std::abs (wMod - o.widthMod) > 0.0001)
+        {
+            o.detuneMod = dMod;
+            o.blendMod = bMod;
+            o.widthMod = wMod;
+            o.layoutUnison ();
+        }
+    }
+
+    filter.type = s.filterType.load (relaxed);
+    filter.enabled = s.filterEnabled.load (relaxed);
+    filter.setResonance (std::clamp (s.resonance.load (relaxed) + sums[modtarget::resonance], 0.0, 1.0));
+    filter.setDrive (std::clamp (s.drive.load (relaxed) + sums[modtarget::drive], 0.0, 1.0));
+    const float mix = (float) std::clamp (s.filterMix.load (relaxed) + sums[modtarget::filterMix], 0.0, 1.0);
+
+    const double levelSum = sums[modtarget::level];
+    const float levelGain = levelSum == 0.0 ? 1.0f : (float) std::pow (2.0, std::clamp (levelSum, -10.0, 2.0));
+
+    double p = s.pan.load (relaxed) + sums[modtarget::voicePan] + (autoPanOff ? 0.0 : 2.0 * (panExpression - 0.5));
+    p = std::clamp (p, -1.0, 1.0);
+    const float panLeft = (float) std::min (1.0 - p, 1.0), panRight = (float) std::min (1.0 + p, 1.0);
+
+    if (filter.enabled)
+    {
+        const double exponent = (P - 60.0) * s.keyTrack.load (relaxed) / 12.0
+                                + 2.0 * responseCurve (1, pressure, s.pressureCurve.load (relaxed), mod) * s.pressureToCutoff.load (relaxed)
+                                + 2.5 * responseCurve (2, slide, s.slideCurve.load (relaxed), mod) * s.slideToCutoff.load (relaxed)
+                                + sums[modtarget::cutoff] + velocityValue (mod) * s.velocityToCutoff.load (relaxed)
+                                + fAmount * filterEnvLevel;
+        double c = std::clamp (std::pow (2.0, exponent) * s.cutoff.load (relaxed), 20.0, 20000.0);
+        if (! std::isfinite (c))
+            c = 20000.0;
+        if (! firstBlock)
+            c = smoothedCutoff + (c - smoothedCutoff) * (1.0 - std::exp (-n / (0.015 * fs)));
+        smoothedCutoff = c;
+        filter.setCutoff (c);
+    }
+    firstBlock = false;
+
+    // Voice effect chain and send.
+    const FxSnapshot* fx = ctx.effects;
+    int voiceSlots = 0;
+    if (fx != nullptr)
+    {
+        voiceSlots = fx->slotCount[0];
+        for (int i = 0; i < voiceSlots; ++i)
+            if (fx->voiceSlot (i).marker == FxSnapshot::shaperMarker)
+            {
+                auto& v = voiceFx[(size_t) i];
+                v.target = shaperCoefficientsFor (fx->voiceSlot (i), fxOffsetsWritten ? fxOffsets[(size_t) i].data () : nullptr);
+                if (v.first)
+                {
+                    v.current = v.target;
+                    v.first = false;
+                }
+            }
+    }
+    float sendTarget = -1.0f;
+    if (fx != nullptr && fx->firstReverbSlot >= 0 && ctx.sendLeft != nullptr)
+    {
+        const int slot = FxSnapshot::slotsPerChain + fx->firstReverbSlot;
+        sendTarget = std::clamp (fx->slots[(size_t) slot].params[6] + fxOffsets[(size_t) slot][6], 0.0f, 1.0f);
+        if (sendSnap)
+            sendLevel = sendTarget;
+        sendSnap = false;
+    }
+
+    setUpOscillators (P, fs);
+
+    const bool subOn = s.subEnabled.load (relaxed);
+    const bool subNeeded = subOn || osc[0].crossMode == 4 || osc[1].crossMode == 4;
+    const Wavetable* subTable = basic[(size_t) std::clamp (s.subShape.load (relaxed), 0, 3)];
+    static constexpr int subOrder[4] = {0, 2, 1, 3}; // sine, triangle, saw, square
+    subTable = basic[(size_t) subOrder[std::clamp (s.subShape.load (relaxed), 0, 3)]];
+    const float subLevel = (float) std::clamp (s.subLevel.load (relaxed) + sums[modtarget::subLevel], 0.0, 1.0);
+    const double subPan = std::clamp (s.subPan.load (relaxed) + sums[modtarget::subPan], -1.0, 1.0);
+    const float subL = subLevel * 0.7071f * (float) std::min (1.0 - subPan, 1.0);
+    const float subR = subLevel * 0.7071f * (float) std::min (1.0 + subPan, 1.0);
+    const int route = s.filterRoute.load (relaxed);
+
+    const double noiseLevel = std::clamp (s.noiseLevel.load (relaxed) + sums[modtarget::noiseLevel], 0.0, 1.0);
+    const bool noiseOn = s.noiseEnabled.load (relaxed) && noiseLevel > 0.0;
+    const int colour = std::clamp (s.noiseColour.load (relaxed), 0, 3);
+    static constexpr float colourGain[4] = {1.0f, 1.38f, 0.655f, 1.29f};
+    const double noisePan = std::clamp (s.noisePan.load (relaxed) + sums[modtarget::noisePan], -1.0, 1.0);
+    const float noiseGain = (float) noiseLevel * 0.5f * colourGain[colour];
+    const float noiseL = noiseGain * (float) std::min (1.0 - noisePan, 1.0);
+    const float noiseR = noiseGain * (float) std::min (1.0 + noisePan, 1.0);
+
+    const float fxK = fxSmoothing.parameter;
+    const double invN = 1.0 / n;
+
+    for (int i = 0; i < n; ++i)
+    {
+        // 1. amplitude envelope
+        switch (ampStage)
+        {
+            case 1:
+                ampLevel += 1.0 / std::max (1.0, fs * attack);
+                if (ampLevel >= 1.0)
+                {
+                    ampLevel = 1.0;
+                    holdCounter = 0;
+                    ampStage = 2;
+                }
+                break;
+            case 2:
+                if (++holdCounter >= (std::int64_t) (fs * hold))
+                    ampStage = 3;
+                break;
+            case 3:
+                ampLevel = sustain + (ampLevel - sustain) * decayK;
+                if (std::abs (ampLevel - sustain) <= 0.0005)
+                {
+                    ampLevel = sustain;
+                    ampStage = 4;
+                }
+                break;
+            case 4: ampLevel = sustain; break;
+            case 5:
+                if (fastRelease)
+                {
+                    ampLevel *= fastK;
+                    if (ampLevel <= 0.0001)
+                        active = false;
+                }
+                else
+                {
+                    releaseProgress += 1.0 / std::max (1.0, fs * releaseTime);
+                    ampLevel = std::pow (std::max (1.0 - releaseProgress, 0.0), releaseCurve) * releaseLevel;
+                    if (releaseProgress >= 1.0 || ampLevel <= 0.0001)
+                        active = false;
+                }
+                break;
+            default: break;
+        }
+        if (! active)
+        {
+            ampLevel = 0.0;
+            ampStage = 0;
+            filterEnvStage = 0;
+            filterEnvLevel = 0.0;
+            break;
+        }
+
+        // 2. filter envelope
+        if (fAmount != 0.0 || (mod != nullptr && mod->readsFilterEnvelope))
+        {
+            switch (filterEnvStage)
+            {
+                case 1:
+                    filterEnvLevel += 1.0 / std::max (1.0, fs * fAttack);
+                    if (filterEnvLevel >= 1.0)
+                    {
+                        filterEnvLevel = 1.0;
+                        filterEnvStage = 3;
+                    }
+                    break;
+                case 3:
+                    filterEnvLevel = fSustain + (filterEnvLevel - fSustain) * fDecayK;
+                    if (std::abs (filterEnvLevel - fSustain) <= 0.0005)
+                    {
+                        filterEnvLevel = fSustain;
+                        filterEnvStage = 4;
+                    }
+                    break;
+                case 4: filterEnvLevel = fSustain; break;
+                case 5:
+                    filterEnvLevel *= fReleaseK;
+                    if (filterEnvLevel <= 0.0001)
+                    {
+                        filterEnvLevel = 0.0;
+                        filterEnvStage = 0;
+                    }
+                    break;
+                default: break;
+            }
+        }
+
+        // 4. sources
+        float busL = 0.0f, busR = 0.0f, dryL = 0.0f, dryR = 0.0f;
+        const double ramp = (i + 1) * invN;
+        for (int w = 0; w < 2; ++w)
+        {
+            auto& o = osc[(size_t) w];
+            if (! o.sounding)
+                continue;
+            const double a = o.shapeStart + o.shapeStep * ramp;
+            const double x = o.crossStart + o.crossStep * ramp;
+            const double savedPosition = o.positionStart;
+            o.positionStart = savedPosition + o.positionStep * ramp;
+            const float y = o.crossMode == 4 ? subSample : osc[(size_t) (1 - w)].lastOutput;
+            renderOscillator (o, y, busL, busR, dryL, dryR, w, a, x);
+            o.positionStart = savedPosition;
+        }
+        if (subNeeded && subTable != nullptr)
+        {
+            subPhase += subIncrement;
+            subPhase -= std::floor (subPhase);
+            subSample = readCubicLevel (subTable->level (0, subLevelIndex), subPhase);
+            if (subOn)
+            {
+                if ((route >> 2) & 1)
+                {
+                    busL += subSample * subL;
+                    busR += subSample * subR;
+                }
+                else
+                {
+                    dryL += subSample * subL;
+                    dryR += subSample * subR;
+                }
+            }
+        }
+        if (noiseOn)
+        {
+            const float wv = 2.0f * nextRandom () - 1.0f;
+            float v = wv;
+            switch (colour)
+            {
+                case 1:
+                    noiseB0 = 0.99765f * noiseB0 + 0.099046f * wv;
+                    noiseB1 = 0.963f * noiseB1 + 0.2965164f * wv;
+                    noiseB2 = 0.57f * noiseB2 + 1.0526913f * wv;
+                    v = (noiseB0 + noiseB1 + noiseB2 + 0.1848f * wv) * 0.25f;
+                    break;
+                case 2:
+                    noiseB0 = 0.985f * noiseB0 + 0.12f * wv;
+                    v = 2.2f * noiseB0;
+                    break;
+                case 3:
+                    v = 0.55f * (wv - noisePrevious);
+                    noisePrevious = wv;
+                    break;
+                default: break;
+            }
+            if ((route >> 3) & 1)
+            {
+                busL += v * noiseL;
+                busR += v * noiseR;
+            }
+            else
+            {
+                dryL += v * noiseL;
+                dryR += v * noiseR;
+            }
+        }
+
+        // 5. filter
+        float fl = busL, fr = busR;
+        if (filter.enabled)
+        {
+            const float inL = std::clamp (busL, -4.0f, 4.0f), inR = std::clamp (busR, -4.0f, 4.0f);
+            const float yl = filter.processSample (inL, 0), yr = filter.processSample (inR, 1);
+            if (mix < 0.999f)
+            {
+                fl = inL + (yl - inL) * mix;
+                fr = inR + (yr - inR) * mix;
+            }
+            else
+            {
+                fl = yl;
+                fr = yr;
+            }
+        }
+
+        // 6. gain
+        const float g = (float) ampLevel * levelGain;
+        float L = (dryL + fl) * g, R = (dryR + fr) * g;
+
+        // 7. voice effects
+        for (int slot = 0; slot < voiceSlots; ++slot)
+        {
+            const auto& compiled = fx->voiceSlot (slot);
+            if (compiled.marker != FxSnapshot::shaperMarker)
+                continue;
+            auto& v = voiceFx[(size_t) slot];
+            smoothShaperCoefficients (v.current, v.target, fxK);
+            L = shaperProcess (compiled, v.current, v.state[0], L, fxSmoothing.crossover);
+            R = shaperProcess (compiled, v.current, v.state[1], R, fxSmoothing.crossover);
+        }
+
+        // 8. output and send
+        left[i] += L * panLeft;
+        right[i] += R * panRight;
+        if (sendTarget >= 0.0f)
+        {
+            sendLevel += (sendTarget - sendLevel) * fxK;
+            ctx.sendLeft[i] += L * panLeft * sendLevel;
+            ctx.sendRight[i] += R * panRight * sendLevel;
+        }
+    }
+}
+
+} // namespace quirkstave

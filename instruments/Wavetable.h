@@ -1,0 +1,91 @@
+#pragma once
+
+#include <complex>
+#include <cstddef>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace quirkstave
+{
+
+/** A stack of single-cycle frames of 2048 samples, each kept at eight band-limited levels so that
+    an oscillator never plays a harmonic above Nyquist. Immutable once built: built on the message
+    thread (or in the synth's constructor), then read by the audio thread without locking. */
+class Wavetable
+{
+public:
+    static constexpr int frameSize = 2048;
+    /** Levels 0..7 hold harmonics 1 .. 256 >> m; level 8 the fundamental alone, for pitches
+        whose second harmonic would pass Nyquist. */
+    static constexpr int numLevels = 9;
+    static constexpr int maxFrames = 256;
+
+    std::string name;
+
+    int numFrames () const noexcept { return frames; }
+    /** Level m of frame f: 2048 floats. Any thread. */
+    const float* level (int frame, int m) const noexcept
+    {
+        return data + ((size_t) frame * numLevels + (size_t) m) * frameSize;
+    }
+    float* level (int frame, int m) noexcept { return data + ((size_t) frame * numLevels + (size_t) m) * frameSize; }
+
+    /** frames × 2048 floats for drawing and saving user tables; playback never reads it. */
+    std::vector<float> sourceFrames;
+
+    /** One-frame Catmull-Rom read of frame 0; phase wrapped into [0, 1), level clamped. Any thread. */
+    float readCubic (double phase, int levelIndex) const noexcept;
+    /** Read with frame morphing: position 0..1 across the frames. Any thread. */
+    float readAt (double phase, int levelIndex, double position) const noexcept;
+
+    /** Allocates frames × 8 levels (32-byte aligned, zeroed). Message thread. */
+    explicit Wavetable (int numFramesToHold = 1);
+    Wavetable (Wavetable&&) noexcept;
+    Wavetable& operator= (Wavetable&&) noexcept;
+    Wavetable (const Wavetable&) = delete;
+    Wavetable& operator= (const Wavetable&) = delete;
+    ~Wavetable ();
+
+private:
+    std::unique_ptr<float[]> storage;
+    float* data = nullptr;
+    int frames = 0;
+};
+
+/** The Catmull-Rom read of one level (index wraps modulo 2048). Any thread. */
+float readCubicLevel (const float* samples, double phase) noexcept;
+
+using WavetableSpectrum = std::vector<std::complex<double>>; // 2048 bins
+
+/** In-place radix-2 transform of a power-of-two sequence; only the inverse divides by N. */
+void fftInPlace (std::vector<std::complex<double>>& bins, bool inverse);
+
+/** One 2048-bin spectrum per frame (at least one; frames beyond 256 ignored). Message thread. */
+Wavetable buildWavetableFromSpectra (const std::vector<WavetableSpectrum>& spectra, const std::string& name);
+/** Whole 2048-sample frames (1..256; fewer than 2048 samples make one zero-padded frame). */
+Wavetable buildWavetableFromFrames (const std::vector<float>& samples, const std::string& name);
+
+/** The level whose harmonics all lie below Nyquist at this phase increment: 0..7 by the
+    harmonic count, 8 (the fundamental alone) above an increment of 1/4. Any thread. */
+int chooseMipLevel (double increment) noexcept;
+
+Wavetable makeSineTable ();
+Wavetable makeSawTable ();
+Wavetable makeTriangleTable ();
+Wavetable makeSquareTable ();
+Wavetable makePulseTable (double width);
+/** The naive cycle of basic shape 0 sine, 1 saw, 2 triangle, 3 square at t in [0, 1). */
+double naiveBasicShape (int shape, double t) noexcept;
+std::shared_ptr<const Wavetable> makeSharedWavetable (Wavetable&& table);
+
+/** "Sine", "Saw", "Triangle", "Square", "Pulse" for 0..4, "?" otherwise. */
+std::string basicShapeName (int shape);
+
+static constexpr int numFactoryWavetables = 18;
+/** The factory table's name; the index is clamped to 0..17. Any thread. */
+std::string factoryWavetableName (int index);
+/** Builds factory table index (clamped to 0..17), 64 frames. Message thread. */
+Wavetable buildFactoryWavetable (int index);
+
+} // namespace quirkstave

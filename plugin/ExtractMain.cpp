@@ -1,0 +1,15 @@
+// quirkstave-extract: one probe or extract call, one JSON reply on standard output, one exit code.
+
+#include "extract/ExtractCommand.h"
+#include "extract/Utf8Text.h"
+
+int main (int argc, char* argv[])
+{
+    juce::StringArray arguments;
+
+    // Arguments arrive as bytes; damaged UTF-8 is repaired so that the reply stays valid JSON.
+    for (int i = 1; i < argc; ++i)
+        arguments.add (quirkstave::textFromUtf8 (argv[i]));
+
+    return quirkstave::runExtractCommand (arguments);
+}

@@ -1,0 +1,269 @@
+#include "tests/extract/ExtractToolSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <sys/mount.h>
+#include <sys/stat.h>
+#include <thread>
+#include <unistd.h>
+
+using namespace quirkstave;
+using namespace quirkstave::test;
+
+namespace
+{
+class Publish : public ::testing::Test
+{
+protected:
+    juce::File folder = freshFolder ("publish");
+    juce::File sketchA = folder.getChildFile ("a.qv");
+    juce::File sketchB = folder.getChildFile ("b.qv");
+
+    Publish()
+    {
+        writeBytes (sketchA, sketchContainer (*sketchRoot ({ richNote (0), richNote (1) })));
+        writeBytes (sketchB, sketchContainer (*sketchRoot ({ richNote (2) })));
+    }
+
+    ~Publish() override { folder.deleteRecursively(); }
+
+    static std::vector<std::string> extractArguments (const juce::File& sketch, std::vector<std::string> target)
+    {
+        std::vector<std::string> arguments { "extract", sketch.getFullPathName().toStdString(), "--source-sha256",
+                                             fileSha256 (sketch).toStdString() };
+        arguments.insert (arguments.end(), target.begin(), target.end());
+        return arguments;
+    }
+
+    static ToolCall toOut (const juce::File& sketch, const juce::File& out, bool overwrite = false)
+    {
+        std::vector<std::string> target { "--out", out.getFullPathName().toStdString() };
+
+        if (overwrite)
+            target.push_back ("--overwrite");
+
+        return callTool (extractArguments (sketch, target));
+    }
+
+    static ToolCall toCache (const juce::File& sketch, const juce::File& cache)
+    {
+        return callTool (extractArguments (sketch, { "--cache-dir", cache.getFullPathName().toStdString() }));
+    }
+};
+
+struct stat statOf (const juce::File& file)
+{
+    struct stat info {};
+    ::stat (file.getFullPathName().toRawUTF8(), &info);
+    return info;
+}
+
+TEST_F (Publish, OutCreatesFoldersAndReplacesOnlyWithOverwrite)
+{
+    const auto out = folder.getChildFile ("new/deeper/clip.qvnotes");
+    auto first = toOut (sketchA, out);
+    ASSERT_EQ (first.run.exitCode, 0) << first.run.out;
+    EXPECT_FALSE (static_cast<bool> (first.reply["cached"]));
+    EXPECT_FALSE (static_cast<bool> (first.reply["repaired"]));
+    EXPECT_EQ (fileSha256 (out), first.text ("clip_sha256"));
+
+    const auto refused = toOut (sketchB, out);
+    EXPECT_EQ (refused.run.exitCode, 5);
+    EXPECT_EQ (refused.code(), "output_exists");
+    EXPECT_EQ (refused.error(), out.getFullPathName() + " exists - pass overwrite to replace it");
+    EXPECT_EQ (fileSha256 (out), first.text ("clip_sha256"));
+
+    // Equal bytes are still rewritten, and never reported as cached, for a caller's own file.
+    const auto again = toOut (sketchA, out, true);
+    ASSERT_EQ (again.run.exitCode, 0);
+    EXPECT_FALSE (static_cast<bool> (again.reply["cached"]));
+
+    const auto replaced = toOut (sketchB, out, true);
+    ASSERT_EQ (replaced.run.exitCode, 0);
+    EXPECT_EQ (fileSha256 (out), replaced.text ("clip_sha256"));
+    EXPECT_TRUE (temporaryFilesIn (folder).isEmpty());
+}
+
+TEST_F (Publish, TheCacheKeepsEqualClipsAndRepairsOthers)
+{
+    const auto cache = folder.getChildFile ("cache root");
+    const auto first = toCache (sketchA, cache);
+    ASSERT_EQ (first.run.exitCode, 0) << first.run.out;
+
+    const auto clip = juce::File (first.text ("out"));
+    EXPECT_EQ (clip, cache.getChildFile ("cache/clips/" + first.text ("clip_sha256") + ".qvnotes"));
+    EXPECT_FALSE (static_cast<bool> (first.reply["cached"]));
+    EXPECT_FALSE (static_cast<bool> (first.reply["repaired"]));
+
+    const auto before = statOf (clip);
+    const auto second = toCache (sketchA, cache);
+    ASSERT_EQ (second.run.exitCode, 0);
+    EXPECT_TRUE (static_cast<bool> (second.reply["cached"]));
+    EXPECT_FALSE (static_cast<bool> (second.reply["repaired"]));
+    EXPECT_EQ (statOf (clip).st_ino, before.st_ino); // untouched
+
+    for (const char* damage : { "short", "" })
+    {
+        juce::MemoryBlock bad (damage, std::strlen (damage));
+
+        if (bad.getSize() == 0)
+        {
+            // Same size, other bytes.
+            clip.loadFileAsData (bad);
+            static_cast<char*> (bad.getData())[10] ^= 1;
+        }
+
+        writeBytes (clip, bad);
+        const auto repaired = toCache (sketchA, cache);
+        ASSERT_EQ (repaired.run.exitCode, 0);
+        EXPECT_FALSE (static_cast<bool> (repaired.reply["cached"]));
+        EXPECT_TRUE (static_cast<bool> (repaired.reply["repaired"]));
+        EXPECT_EQ (fileSha256 (clip), first.text ("clip_sha256"));
+    }
+
+    EXPECT_TRUE (temporaryFilesIn (folder).isEmpty());
+}
+
+TEST_F (Publish, AFolderThatCannotBeMadeIsRefused)
+{
+    const auto blocker = folder.getChildFile ("plain file");
+    writeBytes (blocker, juce::MemoryBlock ("x", 1));
+
+    const auto call = toCache (sketchA, blocker);
+    EXPECT_EQ (call.run.exitCode, 2);
+    EXPECT_EQ (call.code(), "refused");
+    EXPECT_EQ (call.error(), "cannot create " + blocker.getChildFile ("cache/clips").getFullPathName());
+}
+
+/** A small tmpfs for the life of the test; skipped where mounting is not allowed. */
+class SmallDisk
+{
+public:
+    explicit SmallDisk (const juce::File& where) : mountPoint (where)
+    {
+        mountPoint.createDirectory();
+        mounted = ::mount ("quirkstave-test", mountPoint.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=64k") == 0;
+    }
+
+    ~SmallDisk()
+    {
+        if (mounted)
+            ::umount2 (mountPoint.getFullPathName().toRawUTF8(), MNT_DETACH);
+    }
+
+    bool isMounted() const { return mounted; }
+
+    /** Fills what is left, so the next write fails. */
+    void fill() const
+    {
+        juce::FileOutputStream filler (mountPoint.getChildFile ("filler"));
+        const std::string block (1024, 'f');
+
+        for (int i = 0; i < 256 && filler.write (block.data(), block.size()); ++i)
+        {
+        }
+
+        filler.flush();
+    }
+
+    const juce::File mountPoint;
+
+private:
+    bool mounted = false;
+};
+
+TEST_F (Publish, AFullDiskLeavesTheOldClipAndReportsTheWriteFailure)
+{
+    SmallDisk disk (folder.getChildFile ("disk"));
+
+    if (! disk.isMounted())
+        GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+
+    // The old clip is small; the new one needs more room than the full disk has.
+    const auto out = disk.mountPoint.getChildFile ("clip.qvnotes");
+    writeBytes (out, juce::MemoryBlock ("old clip", 8));
+    std::vector<NoteData> many (60, richNote (3));
+    const auto big = folder.getChildFile ("big.qv");
+    writeBytes (big, sketchContainer (*sketchRoot (many)));
+    disk.fill();
+
+    const auto call = toOut (big, out, true);
+    ASSERT_TRUE (call.replyIsValid()) << call.replyProblem;
+    EXPECT_EQ (call.run.exitCode, 2) << call.run.out;
+    EXPECT_EQ (call.code(), "refused");
+    EXPECT_TRUE (call.error().startsWith ("cannot write " + disk.mountPoint.getChildFile (".clip.qvnotes.tmp-").getFullPathName()))
+        << call.error();
+
+    juce::MemoryBlock kept;
+    out.loadFileAsData (kept);
+    EXPECT_EQ (kept.toString(), "old clip");
+    EXPECT_TRUE (temporaryFilesIn (disk.mountPoint).isEmpty());
+
+    // Into the cache the same failure is an I/O failure too, never output_exists.
+    const auto cached = toCache (big, disk.mountPoint.getChildFile ("cache"));
+    EXPECT_EQ (cached.run.exitCode, 2) << cached.run.out;
+    EXPECT_TRUE (temporaryFilesIn (disk.mountPoint).isEmpty());
+}
+
+TEST_F (Publish, TwentyRacesIntoOneCacheAllSucceed)
+{
+    for (int race = 0; race < 20; ++race)
+    {
+        const auto cache = folder.getChildFile ("race cache " + juce::String (race));
+        ToolCall calls[2];
+        std::thread first ([&] { calls[0] = toCache (sketchA, cache); });
+        std::thread second ([&] { calls[1] = toCache (sketchA, cache); });
+        first.join();
+        second.join();
+
+        for (const auto& call : calls)
+        {
+            ASSERT_TRUE (call.replyIsValid()) << call.replyProblem;
+            ASSERT_EQ (call.run.exitCode, 0) << call.run.out;
+        }
+
+        const auto clip = juce::File (calls[0].text ("out"));
+        EXPECT_EQ (fileSha256 (clip), calls[0].text ("clip_sha256"));
+        EXPECT_EQ (clip.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+        EXPECT_FALSE (static_cast<bool> (calls[0].reply["cached"]) && static_cast<bool> (calls[1].reply["cached"]))
+            << "one of the two wrote the clip";
+    }
+
+    EXPECT_TRUE (temporaryFilesIn (folder).isEmpty());
+}
+
+TEST_F (Publish, TwentyRacesForOneOutFileReplaceNothing)
+{
+    for (int race = 0; race < 20; ++race)
+    {
+        const auto out = folder.getChildFile ("race " + juce::String (race) + "/clip.qvnotes");
+        ToolCall calls[2];
+        std::thread first ([&] { calls[0] = toOut (sketchA, out); });
+        std::thread second ([&] { calls[1] = toOut (sketchB, out); });
+        first.join();
+        second.join();
+
+        int winners = 0;
+
+        for (const auto& call : calls)
+        {
+            ASSERT_TRUE (call.replyIsValid()) << call.replyProblem;
+
+            if (call.run.exitCode == 0)
+            {
+                ++winners;
+                EXPECT_EQ (fileSha256 (out), call.text ("clip_sha256"));
+            }
+            else
+            {
+                EXPECT_EQ (call.run.exitCode, 5) << call.run.out;
+                EXPECT_EQ (call.code(), "output_exists");
+            }
+        }
+
+        EXPECT_EQ (winners, 1);
+    }
+
+    EXPECT_TRUE (temporaryFilesIn (folder).isEmpty());
+}
+} // namespace

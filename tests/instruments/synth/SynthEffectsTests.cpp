@@ -1,0 +1,98 @@
+#include "SynthTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quirkstave;
+using namespace quirkstave::test;
+
+TEST (SynthEffects, ChainsAcceptOnlyTheirTypesAndSixSlots)
+{
+    BuiltInSynth synth;
+    EXPECT_EQ (synth.addEffect (0, 4), -1);
+    EXPECT_EQ (synth.addEffect (0, 2), 0);
+    EXPECT_EQ (synth.addEffect (1, 5), -1);
+    EXPECT_EQ (synth.addEffect (1, -1), -1);
+    EXPECT_EQ (synth.addEffect (2, 0), -1);
+    EXPECT_EQ (synth.addEffect (-1, 0), -1);
+    for (int i = 0; i < 6; ++i)
+        EXPECT_EQ (synth.addEffect (1, i % 5), i);
+    EXPECT_EQ (synth.addEffect (1, 0), -1);
+}
+
+TEST (SynthEffects, AShaperWithOnePointCompilesInactive)
+{
+    std::array<std::vector<FxSlot>, 2> chains;
+    FxSlot slot;
+    slot.resetToDefaults (FxSlot::shaper);
+    slot.curve.resize (1);
+    chains[0].push_back (slot);
+    FxSnapshot snapshot;
+    FxSnapshot::build (snapshot, chains);
+    EXPECT_EQ (snapshot.voiceSlot (0).marker, FxSnapshot::inactive);
+}
+
+TEST (SynthEffects, DefaultShaperSaturatesAndDelaysBy3Samples)
+{
+    std::array<std::vector<FxSlot>, 2> chains;
+    FxSlot slot;
+    slot.resetToDefaults (FxSlot::shaper);
+    chains[0].push_back (slot);
+    FxSnapshot snapshot;
+    FxSnapshot::build (snapshot, chains);
+    const auto& compiled = snapshot.voiceSlot (0);
+    ASSERT_EQ (compiled.marker, FxSnapshot::shaperMarker);
+    ShaperState state;
+    const auto smoothing = effectSmoothingCoefficients (48000.0);
+    std::vector<float> out;
+    for (int n = 0; n < 4800; ++n)
+        out.push_back (shaperProcess (compiled, compiled.coefficients, state, 0.1f * (float) std::sin (2 * M_PI * 1000.0 * n / 48000.0),
+                                      smoothing.crossover));
+    float peak = 0.0f;
+    for (size_t n = 2400; n < out.size (); ++n)
+        peak = std::max (peak, std::abs (out[n]));
+    EXPECT_GT (peak, 0.1f) << "12 dB of drive into tanh lifts a 0.1 sine";
+    EXPECT_LT (peak, 1.0f);
+    EXPECT_EQ (out[0], 0.0f);
+
+    // The five-point curve follows tanh(2u)/tanh(2) closely.
+    for (float u : {-0.9f, -0.3f, 0.0f, 0.3f, 0.9f})
+        EXPECT_NEAR (compiled.curveAt (u), std::tanh (2.0 * u) / std::tanh (2.0), 0.02) << u;
+}
+
+TEST (SynthEffects, ReverbWidthZeroIsMonoAndPresetThreeUsesSixteenLines)
+{
+    SynthReverb reverb;
+    reverb.prepare (48000.0);
+    reverb.setParameters (3, 0.5, 2.0, 0.4, 10.0, 0.0);
+    EXPECT_EQ (reverb.lineCount (), 16);
+    float energy = 0.0f;
+    for (int n = 0; n < 48000; ++n)
+    {
+        const auto [l, r] = reverb.process (n == 0 ? 1.0f : 0.0f, n == 0 ? -0.5f : 0.0f);
+        EXPECT_FLOAT_EQ (l, r);
+        energy += l * l;
+    }
+    EXPECT_GT (energy, 0.0f);
+    reverb.setParameters (0, 0.5, 2.0, 0.4, 10.0, 1.0);
+    EXPECT_EQ (reverb.lineCount (), 8);
+}
+
+TEST (SynthEffects, MasterReverbMakesATailAfterTheNoteEnds)
+{
+    SynthRig rig;
+    rig.synth.addEffect (1, 4);
+    rig.synth.publishEffects ();
+    rig.send (juce::MidiMessage::noteOn (2, 60, (juce::uint8) 100));
+    rig.render (4800);
+    rig.send (juce::MidiMessage::noteOff (2, 60));
+    rig.render (48000);
+    EXPECT_FALSE (rig.synth.voice (0).isActive ());
+    float tail = 0.0f;
+    for (size_t n = rig.left.size () - 4800; n < rig.left.size (); ++n)
+        tail = std::max (tail, std::abs (rig.left[n]));
+    EXPECT_GT (tail, 1e-5f);
+    for (float s : rig.left)
+        ASSERT_TRUE (std::isfinite (s));
+}

@@ -1,0 +1,126 @@
+#include "instruments/BuiltInSynth.h"
+#include "instruments/Wavetable.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quirkstave;
+
+namespace
+{
+float peakOfLevelZero (const Wavetable& t)
+{
+    float peak = 0.0f;
+    for (int f = 0; f < t.numFrames (); ++f)
+        for (int n = 0; n < Wavetable::frameSize; ++n)
+            peak = std::max (peak, std::abs (t.level (f, 0)[n]));
+    return peak;
+}
+
+/** The largest harmonic magnitude above `limit` in one level, by a direct transform. */
+double strongestHarmonicAbove (const float* samples, int limit)
+{
+    std::vector<std::complex<double>> bins (Wavetable::frameSize);
+    for (int n = 0; n < Wavetable::frameSize; ++n)
+        bins[(size_t) n] = samples[n];
+    fftInPlace (bins, false);
+    double strongest = 0.0;
+    for (int k = limit + 1; k < Wavetable::frameSize / 2; ++k)
+        strongest = std::max (strongest, std::abs (bins[(size_t) k]) * 2.0 / Wavetable::frameSize);
+    return strongest;
+}
+} // namespace
+
+TEST (Wavetable, MipLevelFollowsTheHarmonicsBelowNyquist)
+{
+    const struct
+    {
+        double increment;
+        int level;
+    } cases[] = {{0.0, 0}, {-1.0, 0}, {1.0 / 512, 0}, {1.0 / 600, 0}, {1.0 / 500, 1}, {1.0 / 16, 5}, {0.2, 7}, {0.25, 7}, {0.3, 8}};
+    for (const auto& c : cases)
+        EXPECT_EQ (chooseMipLevel (c.increment), c.level) << c.increment;
+}
+
+TEST (Wavetable, EveryLevelHoldsOnlyItsHarmonics)
+{
+    const auto saw = makeSawTable ();
+    for (int m = 0; m < Wavetable::numLevels; ++m)
+    {
+        const int limit = m < 8 ? 256 >> m : 1;
+        EXPECT_LT (strongestHarmonicAbove (saw.level (0, m), limit), 1e-6) << "level " << m;
+    }
+    const auto built = buildFactoryWavetable (3);
+    for (int m = 0; m < Wavetable::numLevels; ++m)
+        EXPECT_LT (strongestHarmonicAbove (built.level (40, m), m < 8 ? 256 >> m : 1), 1e-5) << "level " << m;
+}
+
+TEST (Wavetable, EveryFactoryAndBasicTablePeaksAtExactlyOne)
+{
+    for (int i = 0; i < numFactoryWavetables; ++i)
+    {
+        const auto t = buildFactoryWavetable (i);
+        EXPECT_EQ (t.numFrames (), 64);
+        EXPECT_EQ (t.name, factoryWavetableName (i));
+        EXPECT_EQ (peakOfLevelZero (t), 1.0f) << t.name;
+    }
+    for (const auto& t : {makeSineTable (), makeSawTable (), makeTriangleTable (), makeSquareTable (), makePulseTable (0.25)})
+        EXPECT_EQ (peakOfLevelZero (t), 1.0f);
+}
+
+TEST (Wavetable, ReadAtMorphsBetweenFrames)
+{
+    std::vector<float> frames (64 * 2048);
+    for (int f = 0; f < 64; ++f)
+        for (int n = 0; n < 2048; ++n)
+            frames[(size_t) (f * 2048 + n)] = (float) ((f + 1) * std::sin (2.0 * M_PI * n / 2048.0));
+    const auto t = buildWavetableFromFrames (frames, "ramp");
+    const double phase = 0.25; // the sine's crest
+    EXPECT_NEAR (t.readAt (phase, 0, 1.0), t.level (63, 0)[512], 1e-6);
+    EXPECT_NEAR (t.readAt (phase, 0, 0.5), 0.5f * (t.level (31, 0)[512] + t.level (32, 0)[512]), 1e-6);
+    EXPECT_NEAR (t.readAt (phase, 0, 1.0), 1.0, 1e-5) << "the loudest frame is normalised to 1";
+}
+
+TEST (Wavetable, UserMaterialEdgeCases)
+{
+    EXPECT_EQ (buildWavetableFromFrames (std::vector<float> (4095, 0.5f), "a").numFrames (), 1);
+    EXPECT_EQ (buildWavetableFromFrames (std::vector<float> (600000, 0.1f), "b").numFrames (), 256);
+    const auto dc = buildWavetableFromFrames (std::vector<float> (2048, 0.7f), "dc");
+    EXPECT_EQ (peakOfLevelZero (dc), 0.0f) << "a constant frame is all zero, not a division by zero";
+
+    BuiltInSynth synth;
+    const auto* before = synth.installedWavetable (0);
+    synth.setUserWavetable (std::vector<float> (2047, 0.3f), "short", 0);
+    EXPECT_EQ (synth.installedWavetable (0), before);
+    EXPECT_EQ (synth.getSettings ().osc[0].sourceKind.load (), 1);
+}
+
+TEST (Wavetable, FactoryIndexClampsAndNamesFollowTheSource)
+{
+    BuiltInSynth synth;
+    EXPECT_EQ (synth.waveName (0), "Shape Steps");
+    EXPECT_EQ (synth.waveName (1), "Saw");
+    synth.loadFactoryWavetable (25, 0);
+    EXPECT_EQ (synth.waveName (0), "Rectify");
+    synth.loadFactoryWavetable (-3, 1);
+    EXPECT_EQ (synth.waveName (1), "Shape Morph");
+    synth.setWaveform (7, 0);
+    EXPECT_EQ (synth.waveName (0), "?");
+    EXPECT_TRUE (synth.userWavetableFrames (0).empty ());
+}
+
+TEST (Wavetable, ReplacedTablesAreFreedOnlyOnceNoVoiceCanHoldThem)
+{
+    BuiltInSynth synth;
+    synth.prepareToPlay (48000.0);
+    juce::AudioBuffer<float> buffer (2, 64);
+    juce::MidiBuffer none;
+    synth.renderBlock (buffer, none);
+    for (int i = 0; i < 20; ++i)
+        synth.loadFactoryWavetable (i % 18, 0);
+    EXPECT_LE (synth.retainedWavetableCount (), 3u) << "tables never adopted go at once";
+    synth.renderBlock (buffer, none);
+    synth.loadFactoryWavetable (2, 0);
+    EXPECT_LE (synth.retainedWavetableCount (), 3u);
+}
