@@ -206,7 +206,7 @@ PublishResult publishClip (const juce::File& target, const juce::String& clipTex
 {
     PublishResult result;
     const auto* bytes = clipText.toRawUTF8();
-    const auto size = clipText.getNumBytesAsUTF8();
+    const auto size = std::strlen (bytes); // a juce::String ends at its first NUL
 
     result.existed = isRegularFile (target);
 

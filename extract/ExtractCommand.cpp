@@ -261,7 +261,7 @@ int runExtract (const juce::StringArray& arguments, const juce::MemoryBlock& dat
         .set ("source_sha256", result.sourceSha256)
         .set ("clip_sha256", result.clipSha256)
         .set ("out", target.getFullPathName())
-        .set ("bytes", static_cast<juce::int64> (result.document.getNumBytesAsUTF8()))
+        .set ("bytes", static_cast<juce::int64> (result.documentBytes))
         .set ("cached", fromCache && published.cached)
         .set ("repaired", fromCache && published.repaired)
         .set ("notes", result.noteCount)

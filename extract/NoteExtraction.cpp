@@ -5,6 +5,7 @@
 #include "sketch/NoteValidation.h"
 #include "sketch/NoteXml.h"
 
+#include <cstring>
 #include <vector>
 
 namespace quirkstave
@@ -142,7 +143,9 @@ ExtractResult extractNotes (const void* data, std::size_t size, const ExtractReq
     info.timeSigDen = 4;
 
     result.document = writeNotesDocument (notes, info);
-    result.clipSha256 = notesDocumentSha256 (result.document);
+    const auto* clipBytes = result.document.toRawUTF8();
+    result.documentBytes = std::strlen (clipBytes); // a juce::String ends at its first NUL
+    result.clipSha256 = sha256Hex (clipBytes, result.documentBytes);
     result.pattern = patternId;
     result.patternName = summary->name;
     result.state = request.state >= 0 ? request.state : 0;

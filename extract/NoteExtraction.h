@@ -30,6 +30,7 @@ struct ExtractResult
     juce::String sourceSha256; // set once the file was hashed, also on later failures
     juce::String clipSha256;
     juce::String document;
+    std::size_t documentBytes = 0; // its UTF-8 size
     juce::String patternName;
     int pattern = -1;
     int state = 0;

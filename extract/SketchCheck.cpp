@@ -3,6 +3,7 @@
 #include "extract/Utf8Text.h"
 
 #include <algorithm>
+#include <cstring>
 
 namespace quirkstave
 {
@@ -165,7 +166,11 @@ SketchContainerCheck checkSketchContainer (const void* data, std::size_t size)
 
     auto text = textFromUtf8 (bytes + 8, length);
 
-    if (text.contains ("<!DOCTYPE") || text.contains ("<!ENTITY"))
+    const auto* utf8 = text.toRawUTF8();
+    const auto utf8Size = std::strlen (utf8);
+    const auto holds = [&] (const char* needle) { return ::memmem (utf8, utf8Size, needle, std::strlen (needle)) != nullptr; };
+
+    if (holds ("<!DOCTYPE") || holds ("<!ENTITY"))
     {
         check.error = "declarations (DOCTYPE / ENTITY) are not allowed in a sketch file";
         return check;

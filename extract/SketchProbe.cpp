@@ -2,8 +2,6 @@
 
 #include "extract/SketchCheck.h"
 
-#include <juce_cryptography/juce_cryptography.h>
-
 #include <cmath>
 
 namespace quirkstave
@@ -31,11 +29,6 @@ double readTempo (const juce::XmlElement& root)
     return 0.0;
 }
 } // namespace
-
-juce::String sha256Hex (const void* data, std::size_t size)
-{
-    return juce::SHA256 (data, size).toHexString().toLowerCase();
-}
 
 int countNoteElements (const juce::XmlElement* element)
 {

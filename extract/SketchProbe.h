@@ -1,5 +1,7 @@
 #pragma once
 
+#include "extract/Sha256.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
@@ -62,7 +64,5 @@ namespace detail
 bool summariseSketch (const juce::XmlElement* root, SketchProbe& probe);
 } // namespace detail
 
-/** SHA-256 of the bytes as 64 lower-case hexadecimal digits. Any thread. */
-juce::String sha256Hex (const void* data, std::size_t size);
 
 } // namespace quirkstave

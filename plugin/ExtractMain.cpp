@@ -3,8 +3,13 @@
 #include "extract/ExtractCommand.h"
 #include "extract/Utf8Text.h"
 
+#include <csignal>
+
 int main (int argc, char* argv[])
 {
+    // A caller that stops reading must not turn a finished run into a death by signal.
+    std::signal (SIGPIPE, SIG_IGN);
+
     juce::StringArray arguments;
 
     // Arguments arrive as bytes; damaged UTF-8 is repaired so that the reply stays valid JSON.

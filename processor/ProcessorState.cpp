@@ -145,6 +145,7 @@ void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         }
     }
     quirkstave::state::writeSampler (*this, root);
+    builtInSynth.writeParamsXml (root);
 
     if (auto notes = quirkstave::state::writeNotes (*this))
         root.addChildElement (notes.release ());
@@ -389,6 +390,11 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
             if (! posted)
                 pendingSoundFont.settle (sfToken);
         }
+    }
+    {
+        // The patch is applied whole: no block may sound half of it.
+        const juce::ScopedLock sl (processingLock);
+        builtInSynth.readParamsXml (*root);
     }
     quirkstave::state::readSampler (*this, *root);
 

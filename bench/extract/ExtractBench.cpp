@@ -153,3 +153,58 @@ BENCHMARK (BM_ParserWalk)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_TagWalk)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_Parse)->Unit (benchmark::kMillisecond);
 BENCHMARK (BM_Sha)->Unit (benchmark::kMillisecond);
+
+#include "sketch/NoteValidation.h"
+#include "sketch/NotesDocument.h"
+
+namespace
+{
+void BM_ReadAndValidateNotes (benchmark::State& state)
+{
+    const auto root = juce::parseXML (checkSketchContainer (bigSketch().bytes.getData(), bigSketch().bytes.getSize()).text);
+    const auto* notesElement = root->getChildByName ("Notes");
+
+    for (auto _ : state)
+    {
+        std::vector<NoteData> notes;
+        std::size_t budget = extractionPointBudget;
+        juce::String reason;
+
+        for (auto* element : notesElement->getChildWithTagNameIterator ("Note"))
+        {
+            NoteData note;
+            readValidNoteXml (*element, note, budget, reason, extractionNoteLimits);
+            notes.push_back (std::move (note));
+        }
+
+        benchmark::DoNotOptimize (notes.data());
+    }
+}
+
+void BM_WriteDocument (benchmark::State& state)
+{
+    const auto root = juce::parseXML (checkSketchContainer (bigSketch().bytes.getData(), bigSketch().bytes.getSize()).text);
+    const auto notes = readNotesXml (*root->getChildByName ("Notes"));
+    NotesDocumentHeader header;
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (writeNotesDocument (notes, header).length());
+}
+} // namespace
+
+BENCHMARK (BM_ReadAndValidateNotes)->Unit (benchmark::kMillisecond);
+BENCHMARK (BM_WriteDocument)->Unit (benchmark::kMillisecond);
+
+namespace
+{
+void BM_WriteNotesTree (benchmark::State& state)
+{
+    const auto root = juce::parseXML (checkSketchContainer (bigSketch().bytes.getData(), bigSketch().bytes.getSize()).text);
+    const auto notes = readNotesXml (*root->getChildByName ("Notes"));
+
+    for (auto _ : state)
+        benchmark::DoNotOptimize (writeNotesXml (notes).get());
+}
+} // namespace
+
+BENCHMARK (BM_WriteNotesTree)->Unit (benchmark::kMillisecond);

@@ -11,6 +11,7 @@
 #include <clap/plugin-factory.h>
 
 #include <cstring>
+#include <dlfcn.h>
 
 #ifndef QUIRKSTAVE_MIDI_FX_EDITION
  #error "the edition switch is set by the build"
@@ -173,8 +174,14 @@ const clap_plugin_factory_t factory{
     },
 };
 
-bool entryInit (const char*)
+bool entryInit (const char* path)
 {
+    // JUCE's GUI support and its timer thread stay for the life of the process once an instance
+    // has run, so the module must stay mapped after the host unloads it.
+    Dl_info self{};
+    const char* own = dladdr (reinterpret_cast<const void*> (&entryInit), &self) != 0 ? self.dli_fname : path;
+    if (own != nullptr)
+        dlopen (own, RTLD_NOW | RTLD_NOLOAD | RTLD_NODELETE);
     return true;
 }
 

@@ -67,8 +67,10 @@ int firstOnset (const float* data, int n, float threshold)
 }
 
 ScratchFolder::ScratchFolder ()
+    // A fresh name per folder: test programs run side by side and a shared one is deleted under
+    // the other's feet.
     : folder (juce::File::getSpecialLocation (juce::File::tempDirectory)
-                  .getNonexistentChildFile ("quirkstave-sampler-test", {}, false))
+                  .getChildFile ("quirkstave-sampler-test-" + juce::Uuid ().toString ()))
 {
     folder.createDirectory ();
 }

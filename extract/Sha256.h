@@ -1,0 +1,22 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <cstdint>
+
+namespace quirkstave
+{
+
+/** SHA-256 of the bytes as 64 lower-case hexadecimal digits; the same digest as juce::SHA256,
+    several times faster (the processor's SHA instructions where it has them): the tool hashes
+    every sketch and every clip it writes. Any thread. */
+juce::String sha256Hex (const void* data, std::size_t size);
+
+namespace detail
+{
+/** The digest with the plain C++ rounds only, whatever the processor offers. */
+juce::String sha256HexPortable (const void* data, std::size_t size);
+} // namespace detail
+
+} // namespace quirkstave
