@@ -202,6 +202,7 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
     auto root = readStateBlob (data, sizeInBytes);
     if (root == nullptr || ! root->hasTagName ("Quirkstave"))
         return;
+    sketchStateRestored = true;
 
     auto& s = sketch;
     if (root->hasAttribute ("sketchId"))

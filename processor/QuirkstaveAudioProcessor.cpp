@@ -1,5 +1,5 @@
 #include "processor/QuirkstaveAudioProcessor.h"
-#include "processor/ProcessorEditor.h"
+#include "processor/EditorFactory.h"
 #include "processor/ProcessorServices.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
@@ -182,9 +182,28 @@ bool QuirkstaveAudioProcessor::isBusesLayoutSupported (const BusesLayout& layout
     return true;
 }
 
+namespace
+{
+/** What a processor shows when no deliverable registered the real editor (headless tests). */
+class BareEditor : public juce::AudioProcessorEditor
+{
+public:
+    explicit BareEditor (juce::AudioProcessor& p) : juce::AudioProcessorEditor (p) { setSize (640, 400); }
+    void paint (juce::Graphics& g) override
+    {
+        g.fillAll (juce::Colour (0xff1b1d23));
+        g.setColour (juce::Colours::white);
+        g.setFont (20.0f);
+        g.drawFittedText (processor.getName (), getLocalBounds (), juce::Justification::centred, 1);
+    }
+};
+} // namespace
+
 juce::AudioProcessorEditor* QuirkstaveAudioProcessor::createEditor ()
 {
-    return new QuirkstaveAudioProcessorEditor (*this);
+    if (auto factory = quirkstave::getEditorFactory ())
+        return factory (*this);
+    return new BareEditor (*this);
 }
 
 //==============================================================================

@@ -6,6 +6,7 @@
 #include "processor/BlockLoadProbe.h"
 #include "instruments/BuiltInInstruments.h"
 #include "processor/ClapCapabilities.h"
+#include "processor/EditorViewState.h"
 #include "processor/engine/ClapNoteTranslator.h"
 #include "processor/engine/ExpandedNotes.h"
 #include "processor/FxChain.h"
@@ -336,6 +337,18 @@ public:
     static int uiScaleFitForDisplay (int width, int height) noexcept;
     int getUiScaleFit () const noexcept { return uiScaleFit; }
     int getUiScaleDefault () const noexcept { return uiScaleDefault; }
+
+    //============================================================================== editor hand-over
+    /** The editor's view state while no editor shows it. Message thread. */
+    quirkstave::EditorViewState editorViewState;
+    /** Taken by exchange: only the first editor of this processor finds them clear. */
+    std::atomic<bool> firstEditorTaken{false}, defaultTemplateTaken{false};
+    /** Set by every state load that was accepted. Any thread. */
+    std::atomic<bool> sketchStateRestored{false};
+    /** The first-run output-mode chooser was answered for this processor. */
+    std::atomic<bool> outputModeChosen{false};
+    /** Asked by the processor whether a modal is open; empty while no editor exists. Message thread. */
+    std::function<bool ()> modalQuery;
 
     //============================================================================== block observation (interface side)
     struct HeldNoteView

@@ -60,4 +60,32 @@ float VoiceEngine::defaultSmoothing (const char* routeName) noexcept
     return 0.1f;
 }
 
+void InputRecorder::setFrameListener (std::function<void (const PitchTracker::Frame&)> listener)
+{
+    // Holding the lock means no call is running; the old listener dies outside it.
+    std::function<void (const PitchTracker::Frame&)> previous;
+    {
+        const std::lock_guard<std::mutex> lock (listenerLock);
+        previous.swap (frameListener);
+        frameListener = std::move (listener);
+    }
+}
+
+void InputRecorder::deliverFrame (const PitchTracker::Frame& frame)
+{
+    const std::lock_guard<std::mutex> lock (listenerLock);
+    if (frameListener)
+        frameListener (frame);
+}
+
+void VoiceEngine::releaseNote (int sampleOffset)
+{
+    juce::ignoreUnused (sampleOffset);
+    const int note = soundingNote.exchange (-1);
+    if (note < 0 || ! midiOutput)
+        return;
+    midiOutput (juce::MidiMessage::noteOff (16, note));
+    midiOutput (juce::MidiMessage::pitchWheel (16, 8192));
+}
+
 } // namespace quirkstave

@@ -2,12 +2,26 @@
 
 #include <juce_core/juce_core.h>
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <array>
 #include <atomic>
+#include <functional>
 #include <memory>
+#include <mutex>
+
 
 namespace quirkstave
 {
+
+namespace PitchTracker
+{
+/** One analysis frame: pitch as a fractional MIDI note (-1 none), clarity and levels. */
+struct Frame
+{
+    float pitch = -1.0f, clarity = 0.0f, rms = 0.0f, peak = 0.0f;
+};
+} // namespace PitchTracker
 
 /** Voice and audio input front end. The analysis is not built yet: a test arms it, and what the
     block feeds it is counted. Nothing records a take; the recorder's own worker thread runs only
@@ -43,6 +57,12 @@ public:
         held. timeoutMs -1 waits as long as it takes. */
     bool stopWorker (int timeoutMs);
     double getLastRunRate () const noexcept { return lastRunRate; }
+
+    /** Swaps the frame listener (empty: none). Returns only once no call of the previous listener
+        is running, so that whatever it captured may be destroyed right after. Message thread. */
+    void setFrameListener (std::function<void (const PitchTracker::Frame&)> listener);
+    /** Hands one frame to the listener. Analysis thread. */
+    void deliverFrame (const PitchTracker::Frame& frame);
     void rememberRunRate (double rate) noexcept { lastRunRate = rate; }
 
     std::atomic<bool> analysisActive{false}, recordingTake{false};
@@ -58,6 +78,8 @@ public:
 private:
     std::unique_ptr<juce::Thread> worker;
     double lastRunRate = 0.0;
+    std::mutex listenerLock;
+    std::function<void (const PitchTracker::Frame&)> frameListener; // under listenerLock
 };
 
 /** One voice route: a voice feature driving a controller. Read by the voice thread. */
@@ -78,6 +100,12 @@ public:
     /** The start value of a route's smoothing, by route name. */
     static float defaultSmoothing (const char* routeName) noexcept;
     std::array<VoiceRoute, numRoutes> routes;
+
+    /** The voice note now sounding on channel 16 (-1 none) and where its messages go. */
+    std::atomic<int> soundingNote{-1};
+    std::function<void (const juce::MidiMessage&)> midiOutput; // message thread sets it, before use
+    /** Note-off and a centred pitch bend on channel 16 for the sounding voice note. */
+    void releaseNote (int sampleOffset);
 
     // Views shared with the block.
     std::atomic<double> transportTempo{120.0}, transportPosition{0.0};

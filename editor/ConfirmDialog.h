@@ -1,0 +1,60 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <memory>
+
+namespace quirkstave
+{
+
+/** The in-window confirmation modal: it darkens the parent view and shows a card with a title, a
+    wrapped message, an optional one-line text field and a cancel and a confirm button. It answers
+    exactly once through onResult (true confirm: button or Return; false cancel: button, Escape, or
+    a click outside the card, or the parent closing or dropping it) and swallows every key while it has focus. It never removes or
+    deletes itself: the owner does that, asynchronously, from onResult. Message thread. */
+class ConfirmDialog : public juce::Component, private juce::ComponentListener
+{
+public:
+    ConfirmDialog (juce::String title, juce::String message, juce::String confirmText, int destructive,
+                   juce::String cancelText);
+    ~ConfirmDialog () override;
+
+    /** Adds (or replaces) the text field with its label. */
+    void addTextField (const juce::String& initialText, const juce::String& labelText);
+    /** The field's text, empty without a field. */
+    juce::String getText () const;
+    juce::TextEditor* getTextField () const noexcept { return field.get (); }
+    bool isResolved () const noexcept { return resolved; }
+
+    std::function<void (bool)> onResult;
+
+    /** Geometry, for the owner and for tests. */
+    juce::Rectangle<float> getCardBounds () const;
+    juce::Rectangle<float> getConfirmBounds () const;
+    juce::Rectangle<float> getCancelBounds () const;
+
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseExit (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void visibilityChanged () override;
+    void paint (juce::Graphics&) override;
+    bool keyPressed (const juce::KeyPress&) override;
+    void resized () override;
+    void parentHierarchyChanged () override;
+
+private:
+    void componentBeingDeleted (juce::Component&) override;
+    void answer (bool value);
+    float messageExtra () const;
+
+    juce::String title, message, confirmText, cancelText;
+    bool destructive;
+    std::unique_ptr<juce::TextEditor> field;
+    juce::String fieldLabel;
+    int hover = 0; // 0 none, 1 cancel, 2 confirm
+    bool resolved = false;
+    juce::Component* watchedParent = nullptr;
+};
+
+} // namespace quirkstave

@@ -1,0 +1,200 @@
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/UiFonts.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/AppSettings.h"
+
+namespace quirkstave
+{
+namespace
+{
+/** The arrangement plays exactly the current pattern: no tracks, or one unmuted clip that is
+    neither shifted nor repeated. */
+bool arrangementIsTrivial (Arrangement& arrangement)
+{
+    int clips = 0;
+    const ArrangementClip* only = nullptr;
+    for (const auto& track : arrangement.tracks ())
+        for (const auto& clip : track.clips)
+            ++clips, only = &clip;
+    if (clips == 0)
+        return true;
+    return clips == 1 && ! only->muted && only->start == 0.0 && only->patOff == 0.0 && only->loop <= 1;
+}
+} // namespace
+
+HeaderInputs QuirkstaveAudioProcessorEditor::currentHeaderInputs () const
+{
+    HeaderInputs in;
+    in.width = getWidth ();
+    in.height = getHeight ();
+    in.scale = currentUiScale ();
+    in.midiEffectEdition = isMidiEffectEdition ();
+    in.fullscreenVisible = fullscreenButton.isVisible () && fullscreenButton.getParentComponent () == this;
+    in.scopeSetting = AppSettings::instance ().headerScopeShown;
+    in.playlistVisible = playlistView.isVisible ();
+    in.arrangementTrivial = arrangementIsTrivial (processorPtr->getArrangement ());
+    in.tempo = bpmDisplay.bpm;
+    in.pill = outputModePill.state;
+    in.followOn = followButton.on;
+    in.revealOn = revealButton.on;
+    in.logoFullWidth = logoFullWidth;
+    in.logoCompactWidth = logoCompactWidth;
+    return in;
+}
+
+void QuirkstaveAudioProcessorEditor::resized ()
+{
+    const int W = getWidth (), H = getHeight ();
+    const float s = currentUiScale ();
+    auto px = [] (float v) { return (int) v; };
+
+    if (confirmDialog != nullptr)
+        confirmDialog->setBounds (0, 0, W, H);
+
+    auto& vs = processorPtr->editorViewState;
+    const bool fullScreen = isOnDesktop () && getPeer () != nullptr && getPeer ()->isFullScreen ();
+    if (activeTab == pianoRoll && W >= 600 && H >= 400 && ! fullScreen)
+        vs.editorW = W, vs.editorH = H;
+
+    HeaderTextMeasure measure;
+    const auto pillFont = makeUiFont (15.0f);
+    const auto labelFont = appBoldFont (9.0f);
+    measure.pillWidth = [&pillFont] (const juce::String& t) { return pillFont.getStringWidthFloat (t); };
+    measure.labelWidth = [&labelFont] (const juce::String& t) { return labelFont.getStringWidthFloat (t); };
+    headerPlacement = layoutHeader (currentHeaderInputs (), measure);
+    headerLayout = headerPlacement.layout;
+    const auto& hp = headerPlacement;
+
+    // Right group.
+    if (fullscreenButton.getParentComponent () == this)
+        fullscreenButton.setBounds (hp.fullscreen);
+    settingsButton.setBounds (hp.settings);
+    synthTabButton.setBounds (hp.synthTab);
+    fileButton.setBounds (hp.file);
+    undoButton.setBounds (hp.undo);
+    redoButton.setBounds (hp.redo);
+    undoButton.setVisible (headerLayout.showUndoRedo);
+    redoButton.setVisible (headerLayout.showUndoRedo);
+    mixerNavButton.setBounds (hp.mixer);
+    playlistNavButton.setBounds (hp.playlist);
+
+    // Centre group.
+    outputModePill.compact = headerLayout.compactPill;
+    outputModePill.setBounds (hp.pill);
+    for (auto* b : std::initializer_list<HeaderButtonBase*>{&soundButton, &playButton, &micButton, &recordButton,
+                                                             &metronomeButton, &loopButton})
+        b->flat = true;
+    soundButton.setBounds (hp.sound);
+    playButton.setBounds (hp.play);
+    micButton.setBounds (hp.mic);
+    recordButton.setBounds (hp.record);
+    metronomeButton.setBounds (hp.metronome);
+    loopButton.setBounds (hp.loop);
+    transportGroupBounds = hp.transportGroup;
+    bpmDisplay.setBounds (hp.bpm);
+    followButton.setBounds (hp.follow);
+    revealButton.setBounds (hp.reveal);
+    followButton.setVisible (hp.followVisible);
+    revealButton.setVisible (hp.revealVisible);
+
+    // The state strip.
+    if (headerLayout.showScope && std::abs (headerLayout.labelEnd - headerScope.labelWidth) > 0.5f)
+    {
+        headerScope.labelWidth = headerLayout.labelEnd;
+        headerScope.repaint ();
+    }
+    headerScope.setBounds (hp.scope);
+    headerScope.setVisible (headerLayout.showScope);
+    if (headerLayout.showScope != headerScope.shown && headerScope.getProcessor () != nullptr)
+    {
+        headerScope.shown = headerLayout.showScope;
+        if (headerScope.shown)
+            processorPtr->scope.active = true;
+        else if (! (headerScope.isVisualizerOpen && headerScope.isVisualizerOpen ()))
+            processorPtr->scope.active = false;
+    }
+
+    // Rows below the header.
+    const int hh = hp.headerHeight;
+    int y = hh, r = H - hh;
+    if (updateBanner.isVisible ())
+    {
+        const int h = juce::jmin (r, px (26.0f * s));
+        updateBanner.setBounds (0, y, W, h);
+        const int step = h + juce::jmin (r - h, 4);
+        y += step;
+        r -= step;
+    }
+    if (playlistView.isVisible ())
+    {
+        const int h = playlistRowHeight (playlistView.getTrackCount (), r, s);
+        playlistView.setBounds (0, y, W, h);
+        y += h;
+        r -= h;
+    }
+    roll.setBounds (0, y, W, r);
+    statusBar.setBounds (100, y + r - px (24.0f * s), juce::jmin (W - 120, 700), px (22.0f * s));
+    statusBar.toFront (false);
+
+    int synthTop = y, synthHeight = r;
+    if (mappingStrip.isVisible ())
+    {
+        const int h = juce::jmin (r, px (40.0f * s));
+        mappingStrip.setBounds (0, y, W, h);
+        synthTop += h;
+        synthHeight -= h;
+    }
+    else
+        mappingStrip.setBounds ({});
+
+    int sideWidth = 0;
+    if (automationPanel.isVisible ())
+    {
+        sideWidth = juce::jmin (W, (int) std::lround (s * (AppSettings::instance ().automationPanelOpen ? 196.0f : 30.0f)));
+        automationPanel.setBounds (0, synthTop, sideWidth, synthHeight);
+    }
+    else
+        automationPanel.setBounds ({});
+
+    const int chrome = juce::jmax (28, (int) std::lround (28.0f * s));
+    hostedView.chromeWidth = hostedView.chromeHeight = chrome;
+    hostedView.setBounds (sideWidth, synthTop, W - sideWidth, synthHeight);
+    synthShell.setBounds (sideWidth, synthTop, W - sideWidth, synthHeight);
+
+    if (grips[0] != nullptr)
+        grips[0]->setBounds (W - 18, H - 18, 18, 18);
+}
+
+void QuirkstaveAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
+{
+    const auto p = e.position;
+    const bool over = p.x >= logoLinkBounds.getX () && p.y >= logoLinkBounds.getY () && p.x < logoLinkBounds.getRight ()
+                      && p.y < logoLinkBounds.getBottom ();
+    if (over == logoLinkHovered)
+        return;
+    logoLinkHovered = over;
+    setMouseCursor (over ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+}
+
+void QuirkstaveAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
+{
+    if (quickStartOverlayShown)
+        return;
+    if (! pillCalloutBounds.isEmpty () && pillCalloutBounds.contains (e.position))
+    {
+        AppSettings::instance ().pillCalloutDismissed = true;
+        AppSettings::instance ().save ();
+        pillCalloutBounds = {};
+        pillCalloutHit.setVisible (false);
+        repaint ();
+        return;
+    }
+    if (logoLinkBounds.contains (e.position))
+    {
+        // Launched with an argument list: the address never passes through a shell.
+        juce::ChildProcess browser;
+        browser.start (juce::StringArray{"xdg-open", "https://corvantis.com/quirkstave"}, 0);
+    }
+}
+
+} // namespace quirkstave

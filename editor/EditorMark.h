@@ -1,0 +1,21 @@
+#pragma once
+
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+
+namespace quirkstave
+{
+
+/** The product mark, rebuilt only when one of its four colours changes. */
+struct QuirkstaveAudioProcessorEditor::MarkCache
+{
+    std::unique_ptr<juce::Drawable> drawable;
+    juce::Colour note, base, text, topBar;
+    int rebuilds = 0;
+
+    void update (juce::Colour noteColour, juce::Colour baseColour, juce::Colour textColour, juce::Colour topBarColour);
+};
+
+/** On a light header a colour brighter than 0.62 (perceived) becomes 0xff111111. */
+juce::Colour contrastOnLightHeader (juce::Colour c, bool lightHeader) noexcept;
+
+} // namespace quirkstave

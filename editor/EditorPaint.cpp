@@ -1,0 +1,314 @@
+#include "appearance/Theme.h"
+#include "editor/EditorMark.h"
+#include "editor/UiFonts.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+
+#include "UiFontData.h"
+
+#include <cstdio>
+
+namespace quirkstave
+{
+namespace
+{
+constexpr const char* versionNumber = "0.9.10.6";
+
+float perceived (juce::Colour c) noexcept
+{
+    const auto r = c.getFloatRed (), g = c.getFloatGreen (), b = c.getFloatBlue ();
+    return std::sqrt (0.241f * r * r + 0.691f * g * g + 0.068f * b * b);
+}
+
+juce::ColourGradient headerGradient (juce::Colour t, float height)
+{
+    return juce::ColourGradient::vertical (brighterBy (t, 0.028f), 0.0f, darkerBy (t, 0.042f), height);
+}
+
+void paintShadow (juce::Graphics& g, juce::Rectangle<float> r)
+{
+    const float x = r.getX (), y = r.getY (), w = r.getWidth (), h = r.getHeight ();
+    const struct { juce::uint8 alpha; float dx, grow; } layers[] = {{26, 0.0f, 0.0f}, {15, 1.5f, 3.0f}, {9, 3.5f, 7.0f}};
+    for (const auto& l : layers)
+    {
+        g.setColour (juce::Colours::black.withAlpha (l.alpha));
+        g.fillPath (makeRoundedRectPath ({x - l.dx, y + 1.5f, juce::jmax (0.0f, w + l.grow), juce::jmax (0.0f, h + l.grow)}, 4.0f, 7.0f));
+    }
+}
+
+void recolourNoteShapes (juce::Drawable& root, juce::Colour note, juce::Colour base)
+{
+    std::vector<juce::DrawableShape*> shapes;
+    std::function<void (juce::Component&)> collect = [&] (juce::Component& c)
+    {
+        if (auto* shape = dynamic_cast<juce::DrawableShape*> (&c))
+            if (shape->getFill ().isColour () && shape->getFill ().colour == note)
+                shapes.push_back (shape);
+        for (auto* child : c.getChildren ())
+            collect (*child);
+    };
+    collect (root);
+    juce::Rectangle<float> box;
+    for (auto* shape : shapes)
+        box = box.isEmpty () ? shape->getDrawableBounds () : box.getUnion (shape->getDrawableBounds ());
+    for (auto* shape : shapes)
+    {
+        juce::FillType fill (juce::ColourGradient::vertical (base, box.getY (), note, box.getBottom ()));
+        shape->setFill (fill);
+        shape->repaint ();
+    }
+}
+} // namespace
+
+juce::Colour contrastOnLightHeader (juce::Colour c, bool lightHeader) noexcept
+{
+    return lightHeader && perceived (c) > 0.62f ? juce::Colour (0xff111111) : c;
+}
+
+void QuirkstaveAudioProcessorEditor::MarkCache::update (juce::Colour n, juce::Colour b, juce::Colour x, juce::Colour t)
+{
+    if (drawable != nullptr && n == note && b == base && x == text && t == topBar)
+        return;
+    auto svg = juce::parseXML (juce::String::fromUTF8 (UiFontData::ProductMark_svg, UiFontData::ProductMark_svgSize));
+    if (svg == nullptr)
+        return;
+    for (auto* child : svg->getChildIterator ())
+        if (child->hasTagName ("path") && child->getStringAttribute ("fill") == "#000A1D")
+        {
+            svg->removeChildElement (child, true);
+            break;
+        }
+    drawable = juce::Drawable::createFromSVG (*svg);
+    if (drawable == nullptr)
+        return;
+    drawable->replaceColour (juce::Colour (0xfffdfdfd), x);
+    drawable->replaceColour (juce::Colour (0xff62d230), n);
+    if (b != n)
+        recolourNoteShapes (*drawable, n, b);
+    drawable->replaceColour (juce::Colour (0xff000a1d), t);
+    note = n, base = b, text = x, topBar = t;
+    ++rebuilds;
+}
+
+void QuirkstaveAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    const auto& theme = Theme::get ();
+    const auto& skin = theme.currentSkin ();
+    const float s = currentUiScale ();
+    const int W = getWidth (), H = getHeight ();
+    const int hh = (int) (48.0f * s);
+    const auto T = skin.topBarBackground ();
+    const bool lightHeader = T.getBrightness () > 0.5f;
+    const juce::Colour X = lightHeader ? juce::Colours::black : juce::Colours::white;
+    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
+
+    // 1. Window background.
+    const auto field = skin.topBarBg != 0 ? juce::Colour (skin.topBarBg) : juce::Colour (skin.background);
+    g.fillAll (scaledChannels (field, 0.952381f));
+
+    // 2. Header band.
+    const float headerH = (float) juce::jmin (H, hh);
+    g.setGradientFill (headerGradient (T, headerH));
+    g.fillRect (0.0f, 0.0f, (float) W, headerH);
+
+    // 3. Widget shadows, dark headers only.
+    if (! lightHeader)
+    {
+        auto shadowOf = [&g] (const juce::Component& c)
+        {
+            if (c.isVisible () && c.getWidth () >= 1 && c.getHeight () >= 1 && c.getParentComponent () != nullptr)
+                paintShadow (g, c.getBounds ().toFloat ());
+        };
+        shadowOf (outputModePill);
+        if (transportGroupBounds.getWidth () > 0.0f && transportGroupBounds.getHeight () > 0.0f)
+            paintShadow (g, transportGroupBounds);
+        shadowOf (bpmDisplay);
+        if (followButton.isVisible () && revealButton.isVisible ())
+            paintShadow (g, followButton.getBounds ().getUnion (revealButton.getBounds ()).toFloat ());
+        else
+        {
+            shadowOf (followButton);
+            shadowOf (revealButton);
+        }
+        for (const juce::Component* c : {static_cast<const juce::Component*> (&fileButton), static_cast<const juce::Component*> (&undoButton),
+                                         static_cast<const juce::Component*> (&redoButton), static_cast<const juce::Component*> (&playlistNavButton),
+                                         static_cast<const juce::Component*> (&mixerNavButton), static_cast<const juce::Component*> (&synthTabButton),
+                                         static_cast<const juce::Component*> (&settingsButton), static_cast<const juce::Component*> (&fullscreenButton)})
+            shadowOf (*c);
+    }
+
+    // 4. Transport group backdrop and separators.
+    if (transportGroupBounds.getWidth () > 0.0f && transportGroupBounds.getHeight () > 0.0f)
+    {
+        const auto b = transportGroupBounds;
+        const juce::Rectangle<float> r (b.getX () + 0.5f, b.getY () + 0.5f, juce::jmax (0.0f, b.getWidth () - 1.0f),
+                                        juce::jmax (0.0f, b.getHeight () - 1.0f));
+        const auto P = makeRoundedRectPath (r, 4.0f, 7.0f);
+        g.setGradientFill (juce::ColourGradient::vertical (theme.buttonColour (juce::Colour (0xe0080c14), false), r.getY (),
+                                                           theme.buttonBorderColour (juce::Colour (0xf0040810)), r.getBottom ()));
+        g.fillPath (P);
+        g.setColour (theme.buttonOverlayColour (juce::Colour (0x15ffffff)));
+        g.fillRect (juce::Rectangle<float> (r.getX () + 4.0f, r.getY (), r.getWidth () - 9.0f, 1.0f));
+        g.setColour (theme.buttonHoverColour (juce::Colour (0xff475569)));
+        g.strokePath (P, juce::PathStrokeType (0.8f));
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 56));
+        auto separator = [&] (const juce::Component& c)
+        {
+            g.fillRect (juce::Rectangle<float> ((float) c.getRight (), r.getY () + 11.0f, 1.0f, juce::jmax (0.0f, r.getHeight () - 22.0f)));
+        };
+        if (soundButton.getWidth () >= 1 && soundButton.getParentComponent () == this)
+            separator (soundButton);
+        separator (playButton);
+        if (micButton.isVisible () && micButton.getWidth () > 0)
+            separator (micButton);
+        separator (recordButton);
+        separator (metronomeButton);
+    }
+
+    // 5. Product mark.
+    const auto N = contrastOnLightHeader (skin.noteColour (), lightHeader);
+    const auto B = contrastOnLightHeader (skin.noteBaseColour (), lightHeader);
+    mark->update (N, B, X, T);
+    const float k = 11.0f * s / 193.0f;
+    if (headerLayout.showLogo && mark->drawable != nullptr)
+        mark->drawable->draw (g, 1.0f, juce::AffineTransform::scale (k).translated (18.0f * s - 144.0f * k, (float) hh / 2.0f - 338.5f * k));
+    logoLinkBounds = headerLayout.showLogo ? juce::Rectangle<float> (18.0f * s, (float) hh / 2.0f - 9.9f * s, 1888.0f * k, 19.8f * s)
+                                           : juce::Rectangle<float> ();
+    const float x0 = mark->drawable != nullptr ? 18.0f * s + 1888.0f * k + 6.0f * s : 18.0f * s;
+
+    // 6. Version block.
+    const auto V = contrastOnLightHeader (juce::Colour (0xfffbbf24), lightHeader);
+    auto numberFont = appBoldFont (12.5f).withExtraKerningFactor (0.12f);
+    auto vFont = appFont (11.0f);
+    const bool fx = isMidiEffectEdition ();
+    const bool standalone = isStandaloneWrapper ();
+    auto badgeFont = appFont (8.0f).withExtraKerningFactor (fx ? 0.24f : (standalone ? 0.16f : 0.34f));
+    const juce::String badge = fx ? "MIDI FX" : (standalone ? "STANDALONE" : "PLUGIN");
+    const float vx = x0 + 8.0f * s + 6.0f * s;
+    const float vW = vFont.getStringWidthFloat ("v"), numberW = numberFont.getStringWidthFloat (versionNumber);
+    const float bwid = 2.0f * s + vW + numberW + 2.0f * s;
+    if (std::abs (vx + bwid - logoFullWidth) > 1.0f || std::abs (x0 - logoCompactWidth) > 1.0f)
+    {
+        logoFullWidth = vx + bwid;
+        logoCompactWidth = x0;
+        juce::MessageManager::callAsync ([safe]
+        {
+            if (auto* e = safe.getComponent ())
+                e->resized (), e->repaint ();
+        });
+    }
+    if (headerLayout.showVersion)
+    {
+        const float E = numberFont.getHeight (), F = badgeFont.getHeight ();
+        const float top = (float) hh / 2.0f - (3.0f * s + E + F) * 0.5f;
+        const float badgeW = badgeFont.getStringWidthFloat (badge);
+        const auto just = juce::Justification::centredLeft;
+        g.setColour (V);
+        g.setFont (badgeFont);
+        g.drawText (badge, (int) (vx + (bwid - badgeW) * 0.5f), (int) (top + E + 3.0f * s), (int) badgeW + (int) (4.0f * s), (int) F, just, false);
+        g.setColour (N);
+        g.setFont (vFont);
+        g.drawText ("v", (int) (vx - 2.0f * s), (int) top, (int) (vW + 1.0f), (int) E, just, false);
+        g.setColour (X);
+        g.setFont (numberFont);
+        g.drawText (versionNumber, (int) (vx + vW + 2.0f * s), (int) top, (int) (numberW + 2.0f * s), (int) E, just, false);
+    }
+
+    // 7. Timeline suffix.
+    const bool hasSuffix = playlistView.isVisible () || ! currentHeaderInputs ().arrangementTrivial;
+    if (hasSuffix != headerLayout.timelineLabel)
+        juce::MessageManager::callAsync ([safe]
+        {
+            if (auto* e = safe.getComponent ())
+                e->resized ();
+        });
+    juce::String suffix;
+    if (hasSuffix && ! headerLayout.shortStateLabel)
+        suffix = playlistView.isVisible () && songMode ? " TIMELINE" : " ROLL";
+
+    // 8. State label.
+    juce::Colour labelColour;
+    const auto label = stateWord (labelColour) + suffix;
+    if (headerLayout.showScope)
+    {
+        if (label != headerScope.label || labelColour != headerScope.labelColour)
+        {
+            headerScope.label = label;
+            headerScope.labelColour = labelColour;
+            headerScope.repaint ();
+        }
+        return;
+    }
+    const auto labelFont = appBoldFont (9.0f);
+    const float tw = labelFont.getStringWidthFloat (label);
+    const float bx = 6.0f * s + tw + 4.0f * s + 6.0f * s;
+    const float lb = headerLayout.leftBlockWidth;
+    g.setGradientFill (headerGradient (T, headerH));
+    g.fillRect (juce::Rectangle<float> (lb - 2.0f, (float) hh / 2.0f - 11.0f * s, bx + 4.0f, 22.0f * s));
+    const auto C = ensureContrast (labelColour, T);
+    g.setColour (C);
+    g.fillEllipse (lb, (float) hh / 2.0f - 2.0f * s, 6.0f * s, 6.0f * s);
+    if (headerLayout.showStateText)
+    {
+        g.setColour (C.withAlpha ((juce::uint8) 217));
+        g.setFont (labelFont);
+        g.drawText (label, (int) (4.0f * s + lb + 6.0f * s), (int) ((float) hh / 2.0f - 6.0f * s), (int) (bx - 6.0f * s - 4.0f * s),
+                    (int) (14.0f * s), juce::Justification::centredLeft, false);
+    }
+}
+
+juce::String perfOverlayLine (const juce::String& label, float milliseconds, const juce::String& suffix)
+{
+    // snprintf's fixed conversion: a point, at least one digit before it, never an exponent.
+    char number[64];
+    std::snprintf (number, sizeof (number), "%.2f", (double) milliseconds);
+    return label + " " + juce::String (number) + " ms" + suffix + "\n";
+}
+
+//==================================================================================================
+void QuirkstaveAudioProcessorEditor::OutputModePill::paint (juce::Graphics& g)
+{
+    const auto& theme = Theme::get ();
+    const bool light = theme.currentSkin ().isToolbarLight ();
+    const auto r = getLocalBounds ().toFloat ().reduced (0.5f);
+    g.setColour (theme.buttonColour (juce::Colour (light ? 0xffe2e8f0 : 0xe0080c14), false));
+    g.fillRoundedRectangle (r, r.getHeight () * 0.5f);
+    g.setColour (theme.accent ().withAlpha (0.6f));
+    g.drawRoundedRectangle (r, r.getHeight () * 0.5f, 0.8f);
+    g.setColour (juce::Colour (light ? 0xff111111 : 0xffe2e8f0));
+    g.setFont (makeUiFont (15.0f));
+    g.drawText (compact ? compactPillText (state) : outputPillText (state), getLocalBounds (), juce::Justification::centred, false);
+}
+
+void QuirkstaveAudioProcessorEditor::OutputModePill::mouseUp (const juce::MouseEvent& e)
+{
+    if (getLocalBounds ().contains (e.getPosition ()) && onClick)
+        onClick ();
+}
+
+void QuirkstaveAudioProcessorEditor::StatusBar::paint (juce::Graphics& g)
+{
+    if (text.isEmpty () && title.isEmpty ())
+        return;
+    const auto& theme = Theme::get ();
+    g.setColour (theme.raisedBackground ().withAlpha (0.92f));
+    g.fillRoundedRectangle (getLocalBounds ().toFloat (), 4.0f);
+    g.setColour (theme.textColour ());
+    g.setFont (appFont (11.0f));
+    const juce::String line = title.isNotEmpty () ? title + "  " + text : text;
+    const int w = getWidth ();
+    const int centre = (int) (textCentreOffset > 0.0f ? textCentreOffset : (float) w * 0.5f);
+    g.drawText (line, centre - w, 0, 2 * w, getHeight (), juce::Justification::centred, true);
+}
+
+void QuirkstaveAudioProcessorEditor::StatusBar::set (const juce::String& t, const juce::String& body, juce::juce_wchar i)
+{
+    title = t, text = body, icon = i;
+    repaint ();
+}
+
+void QuirkstaveAudioProcessorEditor::StatusBar::clear ()
+{
+    set ({}, {}, 0);
+}
+
+} // namespace quirkstave

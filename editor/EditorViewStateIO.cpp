@@ -1,0 +1,137 @@
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/AppSettings.h"
+
+namespace quirkstave
+{
+
+// The constructor restores in two groups: the first before the children exist, the second after,
+// repeating the loop, time-signature and playhead values once everything can take them.
+void QuirkstaveAudioProcessorEditor::restoreViewStateGroupA ()
+{
+    auto& p = *processorPtr;
+    const auto& vs = p.editorViewState;
+    const auto& settings = AppSettings::instance ();
+
+    loop = vs.loop;
+    timeSignature = p.getTimeSignature ();
+    playbackMode = p.getSketchSettings ().playbackMode.load ();
+    triggerNote = vs.triggerNote;
+    roll.setScale (vs.scale);
+    roll.setNoteLook (vs.look);
+    spaceBarDAW = vs.spaceBarDAW;
+    roll.savedDesigns.clear ();
+    roll.savedDesigns = p.savedDesigns;
+    roll.autoColour = vs.autoColor;
+    roll.setExprPitch (vs.exprPitch);
+    roll.savedExprGradients.clear ();
+    roll.savedExprGradients = p.savedExprGradients;
+    roll.customNoteSettings.clear ();
+    {
+        const juce::ScopedLock sl (p.customNoteLock);
+        roll.customNoteSettings = p.customNoteSettings;
+    }
+    roll.updateKeysWidth ();
+
+    GrooveSettings groove;
+    groove.on = vs.groove.on;
+    groove.swing = vs.groove.swing;
+    groove.amount = vs.groove.amount;
+    groove.tighten = vs.groove.tighten;
+    groove.accent = vs.groove.accent;
+    groove.divisionSteps = vs.groove.division;
+    roll.setGrooveSettings (groove);
+
+    auto snap = vs.tuneSnap;
+    if (snap.rootSource < 0)
+        snap.rootSource = settings.jiRootSource;
+    roll.setTuneSnap (snap);
+    roll.syncTuning ();
+
+    roll.timeSnapping = settings.timeSnapping;
+    roll.pitchSnapping = settings.pitchSnapping;
+}
+
+void QuirkstaveAudioProcessorEditor::restoreViewStateGroupB ()
+{
+    auto& p = *processorPtr;
+    const auto& vs = p.editorViewState;
+
+    roll.setView (vs.view.scrollX, vs.view.scrollY, vs.view.zoomX, vs.view.zoomY);
+    roll.exprPanelOpen = vs.exprPanelOpen;
+    roll.setScale (vs.scale);
+    roll.setJoin (vs.join);
+    roll.setTool (vs.uiTool, vs.uiTool2);
+    roll.setGrid (vs.grid);
+    roll.setPitchDivision (juce::jlimit (EditorViewState::minEdo, EditorViewState::maxEdo, vs.uiEDO));
+    activeTab = vs.uiTab == 1 && ! isMidiEffectEdition () ? synthView : pianoRoll;
+    applyPerThemeOpacity (roll);
+    roll.cleanMode = vs.uiClean;
+    linkPanelOpen = isStandaloneWrapper () ? false : vs.uiLinkPanel;
+    roll.revealMode = vs.uiReveal;
+    roll.followMode = juce::jlimit (0, 3, vs.uiFollow);
+    roll.playheadMarker = vs.uiMarker;
+    roll.exprAreaHeight = juce::jmax ((int) EditorViewState::minExprHeight, vs.uiExprH);
+    roll.setRamp (vs.ramp);
+    roll.setStrum (vs.strum);
+    roll.setNoteLength (vs.uiNoteLen);
+    roll.setKeyboardOctave (vs.uiKbOctave);
+
+    loop = vs.loop;
+    timeSignature = p.getTimeSignature ();
+    playbackMode = p.getSketchSettings ().playbackMode.load ();
+    triggerNote = vs.triggerNote;
+    roll.setNoteLook (vs.look);
+    followButton.on = roll.followMode != 0;
+    revealButton.on = roll.revealMode;
+}
+
+void QuirkstaveAudioProcessorEditor::saveViewState ()
+{
+    auto& p = *processorPtr;
+    auto& vs = p.editorViewState;
+
+    vs.loop.startBar = loop.startBar;
+    vs.loop.endBeat = loop.endBeat;
+    vs.loop.endManual = loop.endManual;
+    vs.loop.markerGhosted = loop.markerGhosted;
+    vs.loop.wrapStart = loop.wrapStart;
+    vs.loop.count = loop.count;
+    p.getSketchSettings ().playbackMode.exchange (playbackMode);
+    vs.playbackMode = playbackMode;
+    vs.triggerNote = triggerNote;
+    const auto scale = roll.getScale ();
+    vs.scale = scale;
+    vs.noteNaming = roll.noteNaming;
+    vs.look = roll.getNoteLook ();
+    vs.spaceBarDAW = spaceBarDAW;
+    const auto view = roll.getView ();
+    vs.view = view;
+    vs.exprPanelOpen = roll.exprPanelOpen;
+    vs.join = roll.getJoin ();
+    vs.uiTool = roll.getTool ();
+    vs.uiTool2 = roll.getSecondaryTool ();
+    vs.grid = roll.getGrid ();
+    vs.uiClean = roll.cleanMode;
+    vs.uiLinkPanel = linkPanelOpen;
+    vs.uiReveal = roll.revealMode;
+    vs.uiFollow = roll.followMode;
+    vs.uiMarker = roll.playheadMarker;
+    vs.uiExprH = roll.exprAreaHeight;
+    vs.ramp = roll.getRamp ();
+    vs.strum = roll.getStrum ();
+    vs.uiNoteLen = roll.getNoteLength ();
+    vs.uiKbOctave = roll.getKeyboardOctave ();
+
+    // Lists are emptied first, so a list the user emptied is stored empty.
+    p.savedDesigns.clear ();
+    p.savedDesigns = roll.savedDesigns;
+    vs.autoColor = roll.autoColour;
+    p.savedExprGradients.clear ();
+    p.savedExprGradients = roll.savedExprGradients;
+    const juce::ScopedLock sl (p.customNoteLock);
+    p.customNoteSettings.clear ();
+    p.customNoteSettings = roll.customNoteSettings;
+}
+
+} // namespace quirkstave

@@ -1,0 +1,62 @@
+#include "editor/PanelStandIns.h"
+#include "appearance/Theme.h"
+#include "editor/UiFonts.h"
+
+namespace quirkstave
+{
+namespace
+{
+void paintPlaceholder (juce::Graphics& g, juce::Rectangle<int> area, const juce::String& text)
+{
+    const auto& theme = Theme::get ();
+    g.setColour (theme.currentSkin ().shadedBackground ());
+    g.fillRect (area);
+    g.setColour (theme.secondaryTextColour ());
+    g.setFont (appFont (13.0f));
+    g.drawFittedText (text, area.reduced (8), juce::Justification::centred, 2);
+}
+} // namespace
+
+void HostedPluginEditor::paint (juce::Graphics& g)
+{
+    paintPlaceholder (g, getLocalBounds (), pendingText.isNotEmpty () ? pendingText : juce::String ("No plug-in loaded"));
+}
+
+void FxMixerPanel::paint (juce::Graphics& g)
+{
+    paintPlaceholder (g, getLocalBounds (), "Mixer");
+}
+
+void AutomationSidePanel::paint (juce::Graphics& g)
+{
+    paintPlaceholder (g, getLocalBounds (), {});
+}
+
+void BuiltInInstrumentPanel::paint (juce::Graphics& g)
+{
+    paintPlaceholder (g, getLocalBounds (), name);
+}
+
+BuiltInSynthShell::BuiltInSynthShell (BuiltInSynthPanel& a, BuiltInSamplerPanel& b, BuiltInSoundFontPanel& c, BuiltInKitPanel& d)
+    : panels{&a, &b, &c, &d}
+{
+    for (auto* p : panels)
+        addChildComponent (p);
+    showTab (0);
+}
+
+void BuiltInSynthShell::resized ()
+{
+    for (auto* p : panels)
+        p->setBounds (getLocalBounds ());
+}
+
+void BuiltInSynthShell::showTab (int index)
+{
+    currentTab = juce::jlimit (0, 3, index);
+    for (int i = 0; i < 4; ++i)
+        panels[(size_t) i]->setVisible (i == currentTab);
+    repaint ();
+}
+
+} // namespace quirkstave

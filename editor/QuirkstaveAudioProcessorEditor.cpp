@@ -1,0 +1,474 @@
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "appearance/Theme.h"
+#include "editor/EditorMark.h"
+#include "editor/SafeFontLookAndFeel.h"
+#include "editor/UiFonts.h"
+#include "processor/ProcessorServices.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/AppSettings.h"
+#include "settings/Folders.h"
+
+namespace quirkstave
+{
+namespace
+{
+/** Placeholder for the mouse listener that keeps floating windows in order (window handling). */
+struct SmartZOrderListener : juce::MouseListener
+{
+};
+
+/** Placeholder for the standalone device-state saver (audio device handling). */
+struct DeviceStateSaver : juce::ChangeListener
+{
+    void changeListenerCallback (juce::ChangeBroadcaster*) override {}
+};
+
+juce::String hostedPluginName (SynthHost& host)
+{
+    auto node = host.node;
+    return node != nullptr && node->getProcessor () != nullptr ? node->getProcessor ()->getName () : juce::String ();
+}
+
+juce::Rectangle<int> allDisplaysBounds ()
+{
+    juce::Rectangle<int> box;
+    for (const auto& d : juce::Desktop::getInstance ().getDisplays ().displays)
+        box = box.isEmpty () ? d.totalArea : box.getUnion (d.totalArea);
+    return box;
+}
+} // namespace
+
+juce::AudioProcessorEditor* createMainEditor (QuirkstaveAudioProcessor& processor)
+{
+    return new QuirkstaveAudioProcessorEditor (processor);
+}
+
+QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioProcessor& p)
+    : juce::AudioProcessorEditor (p),
+      pillCalloutHit (*this),
+      processorPtr (&p),
+      mixerPanel (p),
+      roll (p.getMainSequence ()),
+      mark (std::make_unique<MarkCache> ())
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto& settings = AppSettings::instance ();
+    const bool standalone = isStandaloneWrapper ();
+    const bool fx = isMidiEffectEdition ();
+
+    // X11 delivers mouse events to embedded windows itself: no process-wide mouse hook is needed.
+    SafeFontLookAndFeel::installAsDefault ();
+
+    const auto& vs = p.editorViewState;
+    setSize (juce::jmax (1, vs.editorW), juce::jmax (1, vs.editorH));
+    restoreViewStateGroupA ();
+
+    // Size limits and the start size.
+    const int percent = settings.uiScalePercent ();
+    const float s = (float) percent / 100.0f;
+    const int minW = (int) (600.0f * s), minH = (int) (400.0f * s);
+    const auto box = allDisplaysBounds ();
+    const int maxW = juce::jmax (2000, box.getWidth () + 64), maxH = juce::jmax (1200, box.getHeight () + 64);
+    setResizable (true, false);
+    setResizeLimits (minW, minH, maxW, maxH);
+
+    int w = juce::jmax (vs.editorW, minW), h = juce::jmax (vs.editorH, minH);
+    const auto& displays = juce::Desktop::getInstance ().getDisplays ();
+    const auto* display = standalone ? displays.getPrimaryDisplay () : services::displayUnderMouse ();
+    if (display != nullptr && display->userArea.getWidth () > 200 && display->userArea.getHeight () > 200)
+    {
+        const auto area = display->userArea;
+        w = juce::jmin (w, area.getWidth ());
+        h = juce::jmin (h, area.getHeight () - 40);
+        setResizeLimits (juce::jmax (320, juce::jmin (area.getWidth (), minW)),
+                         juce::jmax (240, juce::jmin (area.getHeight () - 40, minH)), maxW, maxH);
+    }
+
+    grips[0] = std::make_unique<WindowGrip> (*this, 0);
+    addAndMakeVisible (*grips[0]);
+    grips[0]->setAlwaysOnTop (true);
+
+    setSize (w, h);
+    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
+    juce::MessageManager::callAsync ([safe, w, h]
+    {
+        // Once the host's window exists, it may have imposed its own size. An editor that no
+        // window holds (yet) keeps whatever size its owner gave it.
+        if (auto* e = safe.getComponent ())
+            if ((e->isOnDesktop () || e->getParentComponent () != nullptr) && (e->getWidth () != w || e->getHeight () != h))
+                e->setSize (w, h);
+    });
+
+    addChildComponent (updateBanner);
+
+    updateSynthTabLabel ("SYNTH");
+    addChildComponent (viewSwitchTip);
+    if (! fx)
+        addAndMakeVisible (synthTabButton);
+    addAndMakeVisible (fileButton);
+    addAndMakeVisible (undoButton);
+    addAndMakeVisible (redoButton);
+    addAndMakeVisible (settingsButton);
+    if (standalone)
+        addAndMakeVisible (fullscreenButton);
+    addAndMakeVisible (followButton);
+    addAndMakeVisible (revealButton);
+    headerScope.setProcessor (&p);
+    addChildComponent (headerScope);
+    addAndMakeVisible (micButton);
+    addAndMakeVisible (statusBar);
+    addAndMakeVisible (recordButton);
+    addAndMakeVisible (playButton);
+    addAndMakeVisible (loopButton);
+    if (! fx)
+        addAndMakeVisible (soundButton);
+    addAndMakeVisible (bpmDisplay);
+    addAndMakeVisible (outputModePill);
+    addChildComponent (pillCalloutHit);
+    pillCalloutHit.setAlwaysOnTop (true);
+    addAndMakeVisible (metronomeButton);
+
+    // Initial widget state.
+    undoButton.setRedo (false);
+    redoButton.setRedo (true);
+    soundButton.soundOn = ! p.audioMuted.load ();
+    bpmDisplay.lockedToHost = bpmDisplay.highlightOwnTempo = ! standalone;
+    bpmDisplay.bpm = p.getSketchSettings ().tempoBpm.load ();
+    {
+        const auto& sk = p.getSketchSettings ();
+        auto& pill = outputModePill.state;
+        pill.singleChannel = sk.midiOutputMode.load () == 1;
+        pill.bendRange = pill.singleChannel ? sk.monoBendRange.load () : sk.mpePitchBendRange.load ();
+        pill.managerRange = sk.mpeWheelEnabled.load () ? sk.mpeManagerBendRange.load () : 0;
+        pill.multiChannel = sk.multiChannelOut.load ();
+        pill.lo = sk.multiChLo.load ();
+        pill.hi = sk.multiChHi.load ();
+    }
+
+    firstEditorOfProcessor = ! p.firstEditorTaken.exchange (true);
+
+    addAndMakeVisible (roll);
+    addChildComponent (hostedView);
+    addChildComponent (synthShell);
+    synthPanel.attach (&p.getBuiltInSynth ());
+    samplerPanel.attach (&p.getBuiltInSampler ());
+    soundFontPanel.attach (&p.getSoundFontPlayer ());
+    kitPanel.attach (&p.getBuiltInKit ());
+    mixerPanel.setSynthView (&hostedView);
+    addChildComponent (mixerPanel);
+    mixerPanel.setBounds (mixerPanel.getX (), mixerPanel.getY (), (int) (330 * percent / 100), mixerPanel.getPreferredHeight ());
+
+    if (! fx)
+        addAndMakeVisible (mixerNavButton);
+    addAndMakeVisible (playlistNavButton);
+    p.ensurePatternExists ();
+    playlistView.setArrangement (&p.getArrangement ());
+    addChildComponent (playlistView);
+    playlistView.setVisible (settings.playlistOpen);
+    mixerPanel.setVisible (settings.mixerPanelOpen);
+
+    addChildComponent (automationPanel);
+    mappingStrip.setProcessor (&p);
+
+    smartZOrderListener = std::make_unique<SmartZOrderListener> ();
+    addMouseListener (smartZOrderListener.get (), true);
+    addChildComponent (mappingStrip);
+
+    {
+        const auto name = hostedPluginName (p.getSynthHost ());
+        updateSynthTabLabel (name.isNotEmpty () ? name : juce::String ("Synth"));
+    }
+
+    roll.onStatusAnchor = [this] (juce::Rectangle<int> anchor) { statusAnchor = anchor; };
+    p.modalQuery = [safe] { return safe != nullptr && safe->confirmDialog != nullptr; };
+    setWantsKeyboardFocus (true);
+
+    restoreViewStateGroupB ();
+
+    if (standalone)
+        deviceStateSaver = std::make_unique<DeviceStateSaver> ();
+
+    p.getInputRecorder ().setFrameListener ([this] (const PitchTracker::Frame& frame) { lastVoicePitch = frame.pitch; });
+
+    runDelayedStartUpSteps ();
+
+    if (! firstEditorOfProcessor)
+    {
+        activeVoiceRoutes.clear ();
+        const auto& routes = p.getVoiceEngine ().routes;
+        for (int i = 0; i < (int) routes.size (); ++i)
+            if (routes[(size_t) i].on.load ())
+                activeVoiceRoutes.push_back (i);
+    }
+
+    if (vs.uiTab == 1)
+        setActiveTab (synthView);
+
+    mappingStrip.refreshParameters ();
+
+    // The folder-moved notice comes once per marker file: only a deletion that worked raises it.
+    const auto marker = appDataFolder ().getChildFile (".documents-moved-notice");
+    if (marker.existsAsFile () && marker.deleteFile ())
+    {
+        folderMovedNotice = true;
+        folderMovedNoticeDue = juce::Time::getMillisecondCounter () + 2900;
+    }
+    resized ();
+}
+
+void QuirkstaveAudioProcessorEditor::runDelayedStartUpSteps ()
+{
+    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
+    if (isStandaloneWrapper ())
+        juce::Timer::callAfterDelay (400, [safe]
+        {
+            if (safe == nullptr)
+                return;
+            // The standalone frame's own "Options" button: its menu is ours (File and Options menus).
+            if (auto* top = safe->getTopLevelComponent ())
+                for (auto* child : top->getChildren ())
+                    if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                        if (button->getButtonText () == "Options")
+                        {
+                            button->setVisible (false);
+                            break;
+                        }
+        });
+    constructedAtMs = juce::Time::getMillisecondCounter ();
+    startTimerHz (30);
+}
+
+QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
+{
+    JUCE_ASSERT_MESSAGE_THREAD
+    auto& p = *processorPtr;
+
+    p.scope.active = false;
+    p.modalQuery = nullptr;
+
+    mixerPanel.pulseLevel = nullptr;
+    automationPanel.pulseLevel = nullptr;
+    mixerPanel.synthSideControls.fill (nullptr);
+    automationPanel.synthSideControls.fill (nullptr);
+
+    p.performanceTrace = false;
+    ++p.learnCounter; // odd while the learn target changes
+    p.learnCue.exchange (-1);
+    ++p.learnCounter;
+
+    removeMouseListener (smartZOrderListener.get ());
+    stopTimer ();
+
+    renderStop = true;
+    if (renderThread.joinable ())
+        renderThread.join ();
+    if (renderRunning.exchange (false))
+    {
+        p.audioMuted.exchange (! savedAudioOutput);
+        p.renderHoldOff = false;
+    }
+
+    auto& recorder = p.getInputRecorder ();
+    recorder.recordingTake.exchange (false);
+    recorder.setFrameListener ({}); // returns once no frame call is running
+    p.getVoiceEngine ().releaseNote (1024);
+
+    saveViewState ();
+
+    roll.onPlayFrom = nullptr;
+    roll.onStatusAnchor = nullptr;
+    hostedView.onShowSynthMenu = nullptr;
+    hostedView.onLoadFile = nullptr;
+    hostedView.destroyFloatingWindow ();
+    hostedView.clearPluginEditor ();
+    mappingStrip.stopPulse ();
+
+    // An open question gets no answer: its continuation would run into this dying editor.
+    if (confirmDialog != nullptr)
+        confirmDialog->onResult = nullptr;
+    for (int i = getNumChildComponents (); --i >= 0;)
+        removeChildComponent (i);
+    setLookAndFeel (nullptr);
+    if (isOnDesktop ())
+        removeFromDesktop ();
+    if (auto* parent = getParentComponent ())
+        parent->removeChildComponent (this);
+}
+
+bool QuirkstaveAudioProcessorEditor::isMidiEffectEdition () const noexcept
+{
+    return processorPtr->getEdition () == QuirkstaveAudioProcessor::Edition::midiEffect;
+}
+
+bool QuirkstaveAudioProcessorEditor::isStandaloneWrapper () const noexcept
+{
+    return processorPtr->wrapperType == juce::AudioProcessor::wrapperType_Standalone;
+}
+
+void QuirkstaveAudioProcessorEditor::updateSynthTabLabel (const juce::String& name)
+{
+    synthTabButton.setText (activeTab == synthView ? juce::String ("Piano Roll") : name);
+}
+
+void QuirkstaveAudioProcessorEditor::setActiveTab (Tab tab)
+{
+    if (isMidiEffectEdition ())
+        tab = pianoRoll;
+    activeTab = tab;
+    processorPtr->editorViewState.uiTab = (int) tab;
+    roll.setVisible (tab == pianoRoll);
+    const bool builtIn = processorPtr->usesBuiltInInstrument ();
+    hostedView.setVisible (tab == synthView && ! builtIn);
+    synthShell.setVisible (tab == synthView && builtIn);
+    const auto name = hostedPluginName (processorPtr->getSynthHost ());
+    updateSynthTabLabel (name.isNotEmpty () ? name : juce::String ("Synth"));
+    resized ();
+    repaint ();
+}
+
+ConfirmDialog& QuirkstaveAudioProcessorEditor::showConfirm (const juce::String& title, const juce::String& message,
+                                                            const juce::String& confirmText, bool destructive,
+                                                            const juce::String& cancelText,
+                                                            std::function<void (bool)> onAnswer)
+{
+    auto retire = [this] (std::unique_ptr<ConfirmDialog> old)
+    {
+        if (old == nullptr)
+            return;
+        removeChildComponent (old.get ());
+        // Deleted later: an answer arrives inside the dialog's own handlers.
+        juce::MessageManager::callAsync ([dead = std::shared_ptr<ConfirmDialog> (std::move (old))] {});
+    };
+    retire (std::move (confirmDialog)); // a question still open is answered "cancel"
+    hostedView.hideFloatingWindow ();
+
+    confirmDialog = std::make_unique<ConfirmDialog> (title, message, confirmText, destructive ? 1 : 0, cancelText);
+    auto* dialog = confirmDialog.get ();
+    dialog->onResult = [this, dialog, retire, answer = std::move (onAnswer)] (bool result)
+    {
+        const auto act = answer; // the dialog (and this function) lives on until its deletion runs
+        if (confirmDialog.get () == dialog)
+            retire (std::move (confirmDialog));
+        hostedView.restoreFloatingWindow ();
+        if (act)
+            act (result);
+        repaint ();
+    };
+    dialog->setVisible (true);
+    addChildComponent (dialog);
+    dialog->setBounds (getLocalBounds ());
+    dialog->toFront (true);
+    return *dialog;
+}
+
+bool QuirkstaveAudioProcessorEditor::startRenderJob (std::function<void (const std::atomic<bool>&)> job,
+                                                     std::function<void ()> onFinished)
+{
+    if (renderRunning.load () || job == nullptr)
+        return false;
+    if (renderThread.joinable ())
+        renderThread.join ();
+    auto& p = *processorPtr;
+    savedAudioOutput = ! p.audioMuted.exchange (true);
+    p.renderHoldOff = true;
+    renderStop = false;
+    renderRunning = true;
+    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
+    renderThread = std::thread ([this, safe, job = std::move (job), done = std::move (onFinished)]
+    {
+        job (renderStop);
+        // The finish step touches the editor only on the message thread, and only while it lives.
+        juce::MessageManager::callAsync ([safe, done]
+        {
+            auto* e = safe.getComponent ();
+            if (e == nullptr)
+                return;
+            if (e->renderRunning.exchange (false))
+            {
+                e->processorPtr->audioMuted.exchange (! e->savedAudioOutput);
+                e->processorPtr->renderHoldOff = false;
+            }
+            if (done)
+                done ();
+        });
+    });
+    return true;
+}
+
+juce::String QuirkstaveAudioProcessorEditor::stateWord (juce::Colour& colour) const
+{
+    const auto& p = *processorPtr;
+    const bool lightHeader = Theme::get ().currentSkin ().topBarBackground ().getBrightness () > 0.5f;
+    if (p.isOwnTransportPlaying () && ! p.isPreviewPlaying ())
+    {
+        colour = Theme::get ().playColour ();
+        return "PLAYING";
+    }
+    if (p.hostPlayingView.load ())
+    {
+        colour = juce::Colour (0xffef4444);
+        return "DAW";
+    }
+    colour = juce::Colour (lightHeader ? 0xff555555 : 0xff94a3b8);
+    return "IDLE";
+}
+
+void QuirkstaveAudioProcessorEditor::timerCallback ()
+{
+    // The tick's own work comes with the editor tick; here only the header follows the transport
+    // and the pitch division goes back to the processor.
+    processorPtr->editorViewState.uiEDO = roll.getPitchDivision ();
+    juce::Colour colour;
+    const auto word = stateWord (colour);
+    if (word != lastStateText)
+    {
+        lastStateText = word;
+        repaint (0, 0, getWidth (), headerPlacement.headerHeight);
+    }
+    const double tempo = processorPtr->getSketchSettings ().tempoBpm.load ();
+    if (tempo != bpmDisplay.bpm)
+    {
+        bpmDisplay.bpm = tempo;
+        bpmDisplay.repaint ();
+        resized ();
+    }
+    if (folderMovedNotice && juce::Time::getMillisecondCounter () >= folderMovedNoticeDue)
+    {
+        folderMovedNotice = false;
+        roll.showNotice ("Your files moved", "Sketches, presets and recordings now live in the Corvantis folder.", 0.0f);
+    }
+}
+
+//==================================================================================================
+QuirkstaveAudioProcessorEditor::WindowGrip::WindowGrip (QuirkstaveAudioProcessorEditor& e, int gripKind)
+    : kind (gripKind), editor (e)
+{
+    setMouseCursor (juce::MouseCursor::BottomRightCornerResizeCursor);
+}
+
+void QuirkstaveAudioProcessorEditor::WindowGrip::paint (juce::Graphics& g)
+{
+    g.setColour (Theme::get ().secondaryTextColour ().withAlpha (0.5f));
+    const float w = (float) getWidth (), h = (float) getHeight ();
+    for (int i = 1; i <= 3; ++i)
+        g.drawLine (w - 4.0f * (float) i, h - 2.0f, w - 2.0f, h - 4.0f * (float) i, 1.0f);
+}
+
+void QuirkstaveAudioProcessorEditor::WindowGrip::mouseDown (const juce::MouseEvent&)
+{
+    startBounds = editor.getBounds ();
+}
+
+void QuirkstaveAudioProcessorEditor::WindowGrip::mouseDrag (const juce::MouseEvent& e)
+{
+    const auto d = e.getOffsetFromDragStart ();
+    int w = startBounds.getWidth () + d.x, h = startBounds.getHeight () + d.y;
+    if (auto* c = editor.getConstrainer ())
+    {
+        w = juce::jlimit (c->getMinimumWidth (), c->getMaximumWidth (), w);
+        h = juce::jlimit (c->getMinimumHeight (), c->getMaximumHeight (), h);
+    }
+    editor.setSize (w, h);
+}
+
+} // namespace quirkstave

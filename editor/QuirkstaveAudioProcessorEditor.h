@@ -1,0 +1,226 @@
+#pragma once
+
+#include "editor/ConfirmDialog.h"
+#include "editor/HeaderLayout.h"
+#include "editor/HeaderWidgets.h"
+#include "editor/PanelStandIns.h"
+#include "roll/PianoRollEditor.h"
+
+#include <juce_audio_processors/juce_audio_processors.h>
+
+#include <atomic>
+#include <functional>
+#include <memory>
+#include <thread>
+#include <vector>
+
+namespace quirkstave
+{
+class QuirkstaveAudioProcessor;
+
+/** The one window of the program. A host may destroy and rebuild it many times while the
+    processor runs, so it keeps nothing that must outlive it: it holds a plain pointer to the
+    processor, owns its views and header widgets by value, and hands its view state back to the
+    processor when it closes. Every member is for the message thread unless it says otherwise. */
+class QuirkstaveAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
+{
+public:
+    enum Tab
+    {
+        pianoRoll = 0,
+        synthView = 1
+    };
+
+    explicit QuirkstaveAudioProcessorEditor (QuirkstaveAudioProcessor&);
+    ~QuirkstaveAudioProcessorEditor () override;
+
+    void paint (juce::Graphics&) override;
+    void resized () override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+
+    //==================================================================== nested widgets
+    /** The bottom-right resize grip (kind 0), always on top. */
+    class WindowGrip : public juce::Component
+    {
+    public:
+        WindowGrip (QuirkstaveAudioProcessorEditor& e, int gripKind);
+        void paint (juce::Graphics&) override;
+        void mouseDown (const juce::MouseEvent&) override;
+        void mouseDrag (const juce::MouseEvent&) override;
+        const int kind;
+
+    private:
+        QuirkstaveAudioProcessorEditor& editor;
+        juce::Rectangle<int> startBounds;
+    };
+
+    /** The header pill of the MIDI output mode. */
+    class OutputModePill : public juce::Component
+    {
+    public:
+        void paint (juce::Graphics&) override;
+        void mouseUp (const juce::MouseEvent&) override;
+        OutputPillState state;
+        bool compact = false;
+        std::function<void ()> onClick;
+    };
+
+    /** Covers the pill callout's bubble; the close area is in its own coordinates. */
+    class PillCalloutHit : public juce::Component
+    {
+    public:
+        explicit PillCalloutHit (QuirkstaveAudioProcessorEditor&) {}
+        juce::Rectangle<float> closeArea;
+    };
+
+    /** The hover-hint bar. */
+    class StatusBar : public juce::Component
+    {
+    public:
+        void paint (juce::Graphics&) override;
+        void set (const juce::String& title, const juce::String& text, juce::juce_wchar icon);
+        void clear ();
+        juce::String title, text;
+        juce::juce_wchar icon = 0;
+        float textCentreOffset = 0.0f;
+    };
+
+    //==================================================================== tabs and views
+    Tab getActiveTab () const noexcept { return activeTab; }
+    void setActiveTab (Tab tab);
+    PianoRollEditor& getRoll () noexcept { return roll; }
+    const HeaderLayout& getHeaderLayout () const noexcept { return headerLayout; }
+    const HeaderPlacement& getHeaderPlacement () const noexcept { return headerPlacement; }
+    void updateSynthTabLabel (const juce::String& name);
+    bool isMidiEffectEdition () const noexcept;
+    bool isStandaloneWrapper () const noexcept;
+
+    //==================================================================== modals
+    /** Opens a confirmation over the whole window, replacing one still open; the answer arrives
+        once, after which the dialog is removed and deleted asynchronously. */
+    ConfirmDialog& showConfirm (const juce::String& title, const juce::String& message, const juce::String& confirmText,
+                                bool destructive, const juce::String& cancelText, std::function<void (bool)> onAnswer);
+    ConfirmDialog* getConfirmDialog () const noexcept { return confirmDialog.get (); }
+
+    //==================================================================== workers
+    /** Runs an offline job (the audio export's render) on the editor's worker thread with the
+        processor's own audio output switched off; the job must return once the stop flag is set.
+        The finish step runs on the message thread, only while the editor exists. False while one
+        runs. */
+    bool startRenderJob (std::function<void (const std::atomic<bool>& stop)> job, std::function<void ()> onFinished);
+    bool isRenderRunning () const noexcept { return renderRunning.load (); }
+
+    /** The last voice frame's pitch the editor heard (-1 none). Any thread. */
+    float getLastVoicePitch () const noexcept { return lastVoicePitch.load (); }
+
+    /** The widths the paint measured, fed back to the layout. */
+    float getLogoFullWidth () const noexcept { return logoFullWidth; }
+    float getLogoCompactWidth () const noexcept { return logoCompactWidth; }
+
+    // Editor-side copies of the view state (the rest lives in the roll).
+    EditorViewState::Loop loop;
+    std::pair<int, int> timeSignature{4, 4};
+    int playbackMode = 0, triggerNote = 36;
+    bool spaceBarDAW = false;
+    bool linkPanelOpen = false;
+
+    /** The header widgets, in stacking order (public: the later header parts wire them). */
+    SynthTabButton synthTabButton;
+    ViewSwitchTip viewSwitchTip;
+    FileButton fileButton;
+    UndoRedoButton undoButton, redoButton;
+    SettingsButton settingsButton;
+    FullscreenButton fullscreenButton;
+    MixerNavButton mixerNavButton;
+    PlaylistNavButton playlistNavButton;
+    PlaylistView playlistView;
+
+private:
+    friend class EditorViewStateIO;
+    friend struct EditorPainter;
+
+    void timerCallback () override;
+    void restoreViewStateGroupA ();
+    void restoreViewStateGroupB ();
+    void saveViewState ();
+    void runDelayedStartUpSteps ();
+    HeaderInputs currentHeaderInputs () const;
+    juce::String stateWord (juce::Colour& colour) const;
+
+    // Members in construction order; destruction runs in reverse.
+    PillCalloutHit pillCalloutHit;
+    QuirkstaveAudioProcessor* processorPtr;
+    FxMixerPanel mixerPanel;
+    AutomationSidePanel automationPanel;
+    std::array<std::unique_ptr<WindowGrip>, 3> grips;
+
+public:
+    int rollPatternId = 1;
+    FollowButton followButton;
+    RevealButton revealButton;
+    HeaderScope headerScope;
+    RecordButton recordButton;
+    MicButton micButton;
+    PlayButton playButton;
+    SoundButton soundButton;
+    BpmDisplay bpmDisplay;
+    MetronomeButton metronomeButton;
+    LoopButton loopButton;
+    OutputModePill outputModePill;
+    StatusBar statusBar;
+    juce::String hoverHintText;
+
+private:
+    std::unique_ptr<juce::MouseListener> smartZOrderListener;
+
+    // Audio export: the render worker and the audio-output flag it switched off.
+    std::thread renderThread;
+    std::atomic<bool> renderStop{false}, renderRunning{false};
+    bool savedAudioOutput = true;
+
+    PianoRollEditor roll;
+    HostedPluginEditor hostedView;
+    BuiltInSynthPanel synthPanel;
+    BuiltInSamplerPanel samplerPanel;
+    BuiltInSoundFontPanel soundFontPanel;
+    BuiltInKitPanel kitPanel;
+    BuiltInSynthShell synthShell{synthPanel, samplerPanel, soundFontPanel, kitPanel};
+    ParamMappingStrip mappingStrip;
+    double takeBpm = 120.0;
+    std::vector<int> activeVoiceRoutes;
+    std::atomic<float> lastVoicePitch{-1.0f};
+    std::unique_ptr<juce::ChangeListener> deviceStateSaver;
+    UpdateBanner updateBanner;
+
+    std::unique_ptr<ConfirmDialog> confirmDialog;
+
+    Tab activeTab = pianoRoll;
+    bool firstEditorOfProcessor = false;
+    bool songMode = false;
+    bool folderMovedNotice = false;
+    juce::uint32 folderMovedNoticeDue = 0, constructedAtMs = 0;
+
+    HeaderLayout headerLayout;
+    HeaderPlacement headerPlacement;
+    float logoFullWidth = 0.0f, logoCompactWidth = 0.0f;
+    juce::Rectangle<float> transportGroupBounds, logoLinkBounds, pillCalloutBounds;
+    bool logoLinkHovered = false;
+    bool quickStartOverlayShown = false;
+    juce::Rectangle<int> statusAnchor;
+    juce::String lastStateText;
+
+    struct MarkCache;
+    std::unique_ptr<MarkCache> mark;
+
+    JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuirkstaveAudioProcessorEditor)
+};
+
+/** The factory the deliverables register with the processor. Message thread. */
+juce::AudioProcessorEditor* createMainEditor (QuirkstaveAudioProcessor& processor);
+
+/** One row of the performance overlay: label, blank, the time with two decimals, " ms", suffix,
+    line feed. */
+juce::String perfOverlayLine (const juce::String& label, float milliseconds, const juce::String& suffix);
+
+} // namespace quirkstave

@@ -1,0 +1,19 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+namespace quirkstave
+{
+
+/** The process's default look-and-feel: JUCE's own, with the embedded Jura face for every default
+    sans-serif font, so that no text depends on the fonts a machine happens to have. */
+class SafeFontLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    juce::Typeface::Ptr getTypefaceForFont (const juce::Font& font) override;
+
+    /** Made on first use and set as the default; lives until the process ends. Message thread. */
+    static SafeFontLookAndFeel& installAsDefault ();
+};
+
+} // namespace quirkstave

@@ -1,0 +1,59 @@
+#!/usr/bin/env bash
+# Fetches the six interface faces (OFL fonts published on npm) into editor/fonts and checks each
+# file against its pinned hash. Does nothing, and needs no network, when all six are in place.
+set -euo pipefail
+
+root="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)"
+dest="$root/editor/fonts"
+version="0.4.2"
+
+# file in the package : sha256
+declare -A jura=(
+    [500Medium/Jura_500Medium.ttf]=c72965cb732a92872643819fd1734128238583cc36b116313859137a51d3368a
+    [600SemiBold/Jura_600SemiBold.ttf]=dc2d1a4e209724578265c7ff8780d97d7b9ecdd39bf8bbae3ed5bbe061a5bf5a
+    [700Bold/Jura_700Bold.ttf]=3a865d0dbfe6fb2794c5e1dbe39c8a8025c35c35c515c8e9c1221d3fae5d0c76
+)
+declare -A saira=(
+    [400Regular/SairaSemiCondensed_400Regular.ttf]=3a4c7368f6f2080b2ad0e25df48f7c02a2fa801bb4563bfc2a81dec5a9ecd653
+    [600SemiBold/SairaSemiCondensed_600SemiBold.ttf]=4748a8b843ef92d0fb6a6de4e17b150e9101527ead357ae5cb9728bd03b36f27
+    [700Bold/SairaSemiCondensed_700Bold.ttf]=759380ce1a85ca53bafb5495e4f677bcc23122abd056ab89ebe70ff81d0886cc
+)
+
+have_all() {
+    local -n table=$1
+    for f in "${!table[@]}"; do
+        local out="$dest/$(basename "$f")"
+        [[ -f "$out" ]] || return 1
+        [[ "$(sha256sum "$out" | cut -d' ' -f1)" == "${table[$f]}" ]] || return 1
+    done
+}
+
+fetch() {
+    local package=$1
+    local -n table=$2
+    have_all "$2" && return 0
+
+    command -v npm > /dev/null || { echo "fetch-fonts: npm is missing (scripts/install-deps.sh installs it)" >&2; exit 1; }
+    local stage
+    stage="$(mktemp -d "$dest/.stage.XXXXXX")"
+    trap 'rm -rf "$stage"' RETURN
+    (cd "$stage" && npm pack --silent "$package@$version" > /dev/null)
+    tar -xzf "$stage"/*.tgz -C "$stage"
+    for f in "${!table[@]}"; do
+        local got
+        got="$(sha256sum "$stage/package/$f" | cut -d' ' -f1)"
+        if [[ "$got" != "${table[$f]}" ]]; then
+            echo "fetch-fonts: $package $f has sha256 $got, expected ${table[$f]}" >&2
+            exit 1
+        fi
+    done
+    # Only checked files reach their final names, each through a rename.
+    for f in "${!table[@]}"; do
+        cp "$stage/package/$f" "$dest/.$(basename "$f").part"
+        mv -f "$dest/.$(basename "$f").part" "$dest/$(basename "$f")"
+    done
+}
+
+mkdir -p "$dest"
+fetch @expo-google-fonts/jura jura
+fetch @expo-google-fonts/saira-semi-condensed saira

@@ -1,0 +1,93 @@
+#include "tests/editor/EditorTestSupport.h"
+#include "tests/support/PluginTestHost.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+struct WindowInfo
+{
+    int width = 0, height = 0;
+};
+
+/** The size of the first top-level window of that name, as the X server reports it. */
+std::optional<WindowInfo> findWindow (const juce::String& name)
+{
+    juce::ChildProcess xwininfo;
+    if (! xwininfo.start (juce::StringArray{"xwininfo", "-root", "-tree"}))
+        return std::nullopt;
+    const auto text = xwininfo.readAllProcessOutput ();
+    for (const auto& line : juce::StringArray::fromLines (text))
+        if (line.contains ("\"" + name + "\""))
+        {
+            // ...  "Quirkstave": ("Quirkstave" "Quirkstave")  1280x850+0+0  +0+0
+            const auto geometry = line.fromLastOccurrenceOf (")", false, false).trim ().upToFirstOccurrenceOf ("+", false, false);
+            WindowInfo info;
+            info.width = geometry.upToFirstOccurrenceOf ("x", false, false).getIntValue ();
+            info.height = geometry.fromFirstOccurrenceOf ("x", false, false).getIntValue ();
+            if (info.width > 100)
+                return info;
+        }
+    return std::nullopt;
+}
+} // namespace
+
+TEST (EditorDeliverables, TheStandaloneOpensTheEditorAtItsSizeWithinTheDisplay)
+{
+    ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty ()) << "needs an X server";
+    const auto app = test::builtStandaloneApp ();
+    ASSERT_TRUE (app.existsAsFile ());
+    juce::ChildProcess standalone;
+    ASSERT_TRUE (standalone.start (juce::StringArray{app.getFullPathName ()}, 0));
+    std::optional<WindowInfo> window;
+    for (int i = 0; i < 150 && ! window; ++i)
+    {
+        juce::Thread::sleep (100);
+        window = findWindow ("Quirkstave");
+    }
+    ASSERT_TRUE (window.has_value ()) << "no window appeared";
+    juce::Thread::sleep (800); // the start-up size step runs once the window exists
+    window = findWindow ("Quirkstave");
+    ASSERT_TRUE (window.has_value ());
+
+    const auto* display = juce::Desktop::getInstance ().getDisplays ().getPrimaryDisplay ();
+    ASSERT_NE (display, nullptr);
+    const auto area = display->userArea;
+    // A new processor keeps 1400 x 850; the editor is cut to the display, and the window adds
+    // only its frame (a few pixels; no window manager draws a title bar here).
+    const int editorW = juce::jmin (1400, area.getWidth ()), editorH = juce::jmin (850, area.getHeight () - 40);
+    EXPECT_GE (window->width, editorW);
+    EXPECT_LE (window->width, editorW + 16);
+    EXPECT_GE (window->height, editorH);
+    EXPECT_LE (window->height, editorH + 80);
+    EXPECT_TRUE (standalone.isRunning ()) << "it stays up";
+    standalone.kill ();
+}
+
+TEST (EditorDeliverables, TheVst3EditorSurvivesTwentyRoundsInAHost)
+{
+    ASSERT_TRUE (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isNotEmpty ()) << "needs an X server";
+    test::PluginTestHost host;
+    juce::String error;
+    ASSERT_TRUE (host.load (test::builtInstrumentBundle (), 48000.0, 256, error)) << error;
+    auto* plugin = host.instance ();
+    ASSERT_TRUE (plugin->hasEditor ());
+    for (int round = 0; round < 20; ++round)
+    {
+        std::unique_ptr<juce::AudioProcessorEditor> editor (plugin->createEditorIfNeeded ());
+        ASSERT_NE (editor, nullptr) << round;
+        EXPECT_GE (editor->getWidth (), 600);
+        editor->addToDesktop (juce::ComponentPeer::windowIsResizable);
+        editor->setVisible (true);
+        test::pumpMessages (round == 0 ? 300 : 30);
+        editor->setSize (900 + round * 10, 640);
+        test::pumpMessages (20);
+        EXPECT_EQ (editor->getWidth (), 900 + round * 10);
+        host.process ({}); // audio keeps running with the window open
+        editor.reset ();
+        host.process ({});
+        EXPECT_EQ (plugin->getActiveEditor (), nullptr) << round;
+    }
+}

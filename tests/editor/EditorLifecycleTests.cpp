@@ -1,0 +1,276 @@
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "processor/EditorFactory.h"
+#include "processor/ProcessorServices.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/Folders.h"
+#include "tests/editor/EditorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <thread>
+
+using namespace quirkstave;
+
+namespace
+{
+juce::Rectangle<int> userArea ()
+{
+    const auto* d = services::displayUnderMouse ();
+    return d != nullptr ? d->userArea : juce::Rectangle<int> ();
+}
+} // namespace
+
+TEST (EditorLifecycle, OpensAtTheStoredSizeWithinTheDisplay)
+{
+    const auto area = userArea ();
+    ASSERT_GT (area.getWidth (), 200) << "needs a display";
+    const struct { int percent, storedW, storedH; } table[] = {
+        {100, 1400, 850}, {100, 0, 0}, {100, 5000, 4000}, {200, 0, 0}, {100, 900, 600}};
+    for (const auto& row : table)
+    {
+        test::ScopedUiScale scale (row.percent);
+        QuirkstaveAudioProcessor processor;
+        processor.editorViewState.editorW = row.storedW;
+        processor.editorViewState.editorH = row.storedH;
+        QuirkstaveAudioProcessorEditor editor (processor);
+        const float s = row.percent / 100.0f;
+        const int minW = (int) (600 * s), minH = (int) (400 * s);
+        const int w = juce::jmin (juce::jmax (row.storedW, minW), area.getWidth ());
+        const int h = juce::jmin (juce::jmax (row.storedH, minH), area.getHeight () - 40);
+        EXPECT_EQ (editor.getWidth (), w) << row.storedW << " at " << row.percent;
+        EXPECT_EQ (editor.getHeight (), h) << row.storedH << " at " << row.percent;
+        EXPECT_GE (editor.getConstrainer ()->getMinimumWidth (), 320);
+        EXPECT_LE (editor.getConstrainer ()->getMinimumWidth (), juce::jmax (320, area.getWidth ()));
+    }
+}
+
+TEST (EditorLifecycle, APlugInHasNoFullscreenButtonAndALockedTempo)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    EXPECT_EQ (editor.fullscreenButton.getParentComponent (), nullptr);
+    EXPECT_NE (editor.synthTabButton.getParentComponent (), nullptr);
+    EXPECT_TRUE (editor.bpmDisplay.lockedToHost);
+
+    QuirkstaveAudioProcessor fx (QuirkstaveAudioProcessor::Edition::midiEffect);
+    QuirkstaveAudioProcessorEditor fxEditor (fx);
+    EXPECT_EQ (fxEditor.synthTabButton.getParentComponent (), nullptr);
+    EXPECT_EQ (fxEditor.mixerNavButton.getParentComponent (), nullptr);
+    EXPECT_EQ (fxEditor.soundButton.getParentComponent (), nullptr);
+    fxEditor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+    EXPECT_EQ (fxEditor.getActiveTab (), QuirkstaveAudioProcessorEditor::pianoRoll);
+}
+
+TEST (EditorLifecycle, TheFactoryTheDeliverablesRegisterBuildsTheEditor)
+{
+    QuirkstaveAudioProcessor processor;
+    const auto saved = getEditorFactory ();
+    setEditorFactory (nullptr);
+    std::unique_ptr<juce::AudioProcessorEditor> bare (processor.createEditor ());
+    EXPECT_EQ (dynamic_cast<QuirkstaveAudioProcessorEditor*> (bare.get ()), nullptr) << "headless: a bare window";
+    bare.reset ();
+    setEditorFactory (&createMainEditor);
+    std::unique_ptr<juce::AudioProcessorEditor> real (processor.createEditor ());
+    EXPECT_NE (dynamic_cast<QuirkstaveAudioProcessorEditor*> (real.get ()), nullptr);
+    real.reset ();
+    setEditorFactory (saved);
+}
+
+TEST (EditorLifecycle, ViewStateRoundTripsThroughTheProcessor)
+{
+    QuirkstaveAudioProcessor processor;
+    auto& vs = processor.editorViewState;
+    vs.view = {12.0f, 30.0f, 2.0f, 1.5f};
+    vs.uiTool = 3;
+    vs.uiTool2 = 1;
+    vs.grid.triplet = true;
+    vs.grid.fixed = 8;
+    vs.uiFollow = 2;
+    vs.uiMarker = 7.5;
+    vs.loop.endBeat = 32.0;
+    vs.loop.endManual = true;
+    vs.loop.count = 3.0;
+    vs.scale.highlight = true;
+    vs.scale.root = 5;
+    vs.scale.lock = true;
+    vs.join.length = 0.5;
+    vs.ramp.ext = true;
+    vs.strum.direction = 1;
+    vs.uiNoteLen = 0.25;
+    vs.uiKbOctave = 6;
+    vs.uiClean = true;
+    vs.uiReveal = true;
+    vs.uiExprH = 260;
+    vs.uiLinkPanel = true;
+    vs.noteNaming[5] = 42;
+    vs.look.playheadThickness = 3.0f;
+    processor.savedDesigns.push_back ({"Warm", 0xffff0000, 0xff00ff00, 1, {}});
+    const auto before = vs;
+
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        auto& roll = editor.getRoll ();
+        EXPECT_EQ (roll.getView (), before.view);
+        EXPECT_EQ (roll.getTool (), 3);
+        EXPECT_EQ (roll.getGrid (), before.grid);
+        EXPECT_EQ (roll.followMode, 2);
+        EXPECT_EQ (roll.playheadMarker, 7.5);
+        EXPECT_EQ (roll.getScale (), before.scale);
+        EXPECT_EQ (roll.getJoin (), before.join);
+        EXPECT_EQ (roll.exprAreaHeight, 260);
+        EXPECT_TRUE (editor.linkPanelOpen) << "a plug-in keeps the Link panel";
+        EXPECT_EQ (editor.loop, before.loop);
+        ASSERT_EQ (roll.savedDesigns.size (), 1u);
+
+        // The user changes the view and empties the design list.
+        roll.setView (40.0f, 20.0f, 4.0f, 2.0f);
+        roll.setTool (1, 0);
+        roll.followMode = 0;
+        roll.savedDesigns.clear ();
+        roll.noteNaming[5] = 7;
+    }
+    EXPECT_EQ (vs.view, (EditorViewState::View{40.0f, 20.0f, 4.0f, 2.0f}));
+    EXPECT_EQ (vs.uiTool, 1);
+    EXPECT_EQ (vs.uiFollow, 0);
+    EXPECT_TRUE (processor.savedDesigns.empty ()) << "an emptied list is stored empty";
+    EXPECT_EQ (vs.noteNaming[5], 7);
+    EXPECT_EQ (vs.scale, before.scale);
+    EXPECT_EQ (vs.ramp, before.ramp);
+    EXPECT_EQ (vs.strum, before.strum);
+    EXPECT_EQ (vs.uiNoteLen, 0.25);
+    EXPECT_EQ (vs.uiKbOctave, 6);
+    EXPECT_EQ (vs.loop, before.loop);
+    EXPECT_EQ (vs.look, before.look);
+
+    // Reopening shows what the last editor left.
+    QuirkstaveAudioProcessorEditor again (processor);
+    EXPECT_EQ (again.getRoll ().getView (), vs.view);
+    EXPECT_EQ (again.getRoll ().getTool (), 1);
+}
+
+TEST (EditorLifecycle, RestoredValuesAreClamped)
+{
+    const struct { int edo, exprH, edoShown, exprShown; } table[] = {{0, 40, 1, 150}, {500, 150, 128, 150}, {19, 300, 19, 300}};
+    for (const auto& row : table)
+    {
+        QuirkstaveAudioProcessor processor;
+        processor.editorViewState.uiEDO = row.edo;
+        processor.editorViewState.uiExprH = row.exprH;
+        QuirkstaveAudioProcessorEditor editor (processor);
+        EXPECT_EQ (editor.getRoll ().getPitchDivision (), row.edoShown);
+        EXPECT_EQ (editor.getRoll ().exprAreaHeight, row.exprShown);
+    }
+}
+
+TEST (EditorLifecycle, TeardownWhileARenderAFrameListenerAndATakeRunLeavesNothingBehind)
+{
+    QuirkstaveAudioProcessor processor;
+    auto& recorder = processor.getInputRecorder ();
+    auto& voice = processor.getVoiceEngine ();
+    std::vector<juce::MidiMessage> sent;
+    voice.midiOutput = [&sent] (const juce::MidiMessage& m) { sent.push_back (m); };
+    voice.soundingNote = 60;
+    const bool outputBefore = ! processor.audioMuted.load ();
+
+    std::atomic<bool> framesRun{true};
+    std::atomic<int> renderLoops{0};
+    std::atomic<bool> renderSawStop{false}, finishedRan{false};
+    std::thread frames;
+    {
+        auto editor = std::make_unique<QuirkstaveAudioProcessorEditor> (processor);
+        ASSERT_TRUE (editor->startRenderJob ([&] (const std::atomic<bool>& stop)
+        {
+            while (! stop.load ())
+            {
+                ++renderLoops;
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+            }
+            renderSawStop = true;
+        }, [&] { finishedRan = true; }));
+        EXPECT_FALSE (editor->startRenderJob ([] (const std::atomic<bool>&) {}, {})) << "one render at a time";
+        EXPECT_TRUE (processor.audioMuted.load ()) << "the render holds the own output off";
+        EXPECT_TRUE (processor.renderHoldOff.load ());
+
+        // Frames keep arriving from the analysis side, right through the teardown.
+        frames = std::thread ([&]
+        {
+            PitchTracker::Frame f;
+            while (framesRun.load ())
+            {
+                f.pitch = 60.5f;
+                recorder.deliverFrame (f);
+            }
+        });
+        recorder.recordingTake = true;
+        processor.learnCue = 3;
+        while (editor->getLastVoicePitch () < 0.0f)
+            std::this_thread::yield ();
+        while (renderLoops.load () < 3)
+            std::this_thread::yield ();
+        editor.reset ();
+    }
+    EXPECT_TRUE (renderSawStop.load ()) << "the render was told to stop and joined";
+    EXPECT_EQ (! processor.audioMuted.load (), outputBefore) << "the output flag the render saved is back";
+    EXPECT_FALSE (processor.renderHoldOff.load ());
+    EXPECT_FALSE (recorder.recordingTake.load ());
+    EXPECT_EQ (processor.learnCue.load (), -1) << "no learn is left pending";
+    EXPECT_EQ (processor.learnCounter.load () % 2, 0u);
+    EXPECT_FALSE (processor.modalQuery) << "the processor holds no callback into the dead editor";
+    ASSERT_EQ (sent.size (), 2u);
+    EXPECT_TRUE (sent[0].isNoteOff () && sent[0].getChannel () == 16 && sent[0].getNoteNumber () == 60);
+    EXPECT_TRUE (sent[1].isPitchWheel () && sent[1].getChannel () == 16 && sent[1].getPitchWheelValue () == 8192);
+
+    // Frames still flow, to nobody; the render's finish message finds no editor.
+    std::this_thread::sleep_for (std::chrono::milliseconds (20));
+    test::pumpMessages (50);
+    EXPECT_FALSE (finishedRan.load ());
+    framesRun = false;
+    frames.join ();
+}
+
+TEST (EditorLifecycle, AFinishedRenderRestoresTheOutputOnTheMessageThread)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    bool finished = false;
+    ASSERT_TRUE (editor.startRenderJob ([] (const std::atomic<bool>&) {}, [&] { finished = true; }));
+    for (int i = 0; i < 100 && ! finished; ++i)
+        test::pumpMessages (10);
+    EXPECT_TRUE (finished);
+    EXPECT_FALSE (editor.isRenderRunning ());
+    EXPECT_FALSE (processor.audioMuted.load ());
+    EXPECT_FALSE (processor.renderHoldOff.load ());
+}
+
+TEST (EditorLifecycle, ReopeningFiftyTimesLeavesNothingBehind)
+{
+    QuirkstaveAudioProcessor processor;
+    const int desktopBefore = juce::Desktop::getInstance ().getNumComponents ();
+    for (int i = 0; i < 50; ++i)
+    {
+        auto editor = std::make_unique<QuirkstaveAudioProcessorEditor> (processor);
+        editor->addToDesktop (juce::ComponentPeer::windowHasTitleBar);
+        editor->setVisible (true);
+        test::pumpMessages (i % 10 == 0 ? 40 : 2); // let the delayed start-up steps run now and then
+        editor->getRoll ().setTool (i % 4, 0);
+        editor.reset ();
+    }
+    test::pumpMessages (500); // every delayed step of every editor finds its editor gone
+    EXPECT_EQ (juce::Desktop::getInstance ().getNumComponents (), desktopBefore);
+    EXPECT_EQ (processor.editorViewState.uiTool, 49 % 4);
+    EXPECT_FALSE (processor.modalQuery);
+    EXPECT_FALSE (processor.scope.active.load ());
+}
+
+TEST (EditorLifecycle, TheFolderMovedNoticeComesOnce)
+{
+    const auto marker = appDataFolder ().getChildFile (".documents-moved-notice");
+    marker.getParentDirectory ().createDirectory ();
+    ASSERT_TRUE (marker.replaceWithText ("moved"));
+    QuirkstaveAudioProcessor processor;
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        EXPECT_FALSE (marker.exists ());
+    }
+    EXPECT_FALSE (marker.exists ());
+}
