@@ -28,6 +28,10 @@ struct ImportRules
     bool admit (NoteData& note);
 };
 
+/** Most notes one import hands back: a file may name more, but no batch insert of the model is
+    meant to take more than this. */
+constexpr int maxImportNotes = 200000;
+
 /** Moves every note by the same amount so that the earliest starts at beat 0. */
 void shiftToZero (std::vector<NoteData>& notes) noexcept;
 

@@ -254,12 +254,16 @@ std::vector<ImportPoint> buildImportCurve (double a, double b, double c, const s
     return result;
 }
 
-MidiImportResult importMidiEvents (const juce::MidiFile& file, const std::function<double (double)>& timeToBeat)
+namespace
+{
+template <typename TimeToBeat>
+MidiImportResult convertEvents (const juce::MidiFile& file, TimeToBeat timeToBeat)
 {
     std::array<ChannelState, 17> channels;
     std::vector<PendingNote> pool;
     std::array<std::vector<int>, 16 * 128> open; // (channel, key) -> stack of pending notes
     std::vector<int> finished;
+    int ignoredStrikes = 0;
     bool noteChannels[17] = {};
     int noteChannelCount = 0;
 
@@ -316,6 +320,13 @@ MidiImportResult importMidiEvents (const juce::MidiFile& file, const std::functi
             {
                 if (kind == 0x90 && e.data2 > 0)
                 {
+                    // Past this many strikes the file holds more than one import takes.
+                    if (pool.size() >= (size_t) maxImportNotes * 2)
+                    {
+                        ++ignoredStrikes;
+                        break;
+                    }
+
                     if (! noteChannels[ch])
                     {
                         noteChannels[ch] = true;
@@ -361,6 +372,12 @@ MidiImportResult importMidiEvents (const juce::MidiFile& file, const std::functi
 
     for (int index : finished)
     {
+        if ((int) result.notes.size() >= maxImportNotes)
+        {
+            ++ignoredStrikes;
+            continue;
+        }
+
         const auto& p = pool[(size_t) index];
         const auto& log = channels[(size_t) p.channel].log;
 
@@ -432,19 +449,28 @@ MidiImportResult importMidiEvents (const juce::MidiFile& file, const std::functi
             result.notes.push_back (std::move (note));
     }
 
-    result.notesRefused = rules.refused;
-    result.firstRefusal = rules.firstReason;
+    result.notesRefused = rules.refused + ignoredStrikes;
+    result.firstRefusal = rules.refused > 0 ? rules.firstReason
+                                            : ignoredStrikes > 0 ? juce::String ("more notes than one import takes")
+                                                                 : juce::String();
     return result;
+}
+
+} // namespace
+
+MidiImportResult importMidiEvents (const juce::MidiFile& file, const std::function<double (double)>& timeToBeat)
+{
+    return convertEvents (file, timeToBeat);
 }
 
 MidiImportResult importMidiTicks (const juce::MidiFile& file, double ticksPerQuarter)
 {
-    return importMidiEvents (file, [ticksPerQuarter] (double ticks) { return ticks / ticksPerQuarter; });
+    return convertEvents (file, [ticksPerQuarter] (double ticks) { return ticks / ticksPerQuarter; });
 }
 
 MidiImportResult importMidiSeconds (const juce::MidiFile& file, double bpm)
 {
-    return importMidiEvents (file, [bpm] (double seconds) { return seconds * bpm / 60.0; });
+    return convertEvents (file, [bpm] (double seconds) { return seconds * bpm / 60.0; });
 }
 
 namespace

@@ -17,7 +17,7 @@ struct MidiImportResult
     std::vector<NoteData> notes; // in the order their note-offs came
     int notesWithPitchCurve = 0;
     double bendRange = 0.0;      // semitones used for the last note converted; 0 when none
-    int notesRefused = 0;        // notes the note rules refused
+    int notesRefused = 0;        // notes the note rules refused, or past maxImportNotes
     juce::String firstRefusal;   // why the first of them was refused
 };
 
@@ -40,7 +40,7 @@ MidiImportResult importMidiTicks (const juce::MidiFile& file, double ticksPerQua
 MidiImportResult importMidiSeconds (const juce::MidiFile& file, double bpm);
 
 /** Largest MIDI file read; a bigger one is refused before anything is parsed. */
-constexpr juce::int64 maxMidiFileBytes = 64 * 1024 * 1024;
+constexpr juce::int64 maxMidiFileBytes = 16 * 1024 * 1024;
 
 /** Parses bytes of a Standard MIDI File without inserting note-offs. Fails with an English
     message on a file that is too big or not a MIDI file. Any thread. */

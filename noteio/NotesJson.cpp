@@ -289,6 +289,12 @@ NoteFileImport readMpeFileChecked (const juce::File& file)
         if (! item.isObject())
             continue;
 
+        if ((int) result.notes.size() >= maxImportNotes)
+        {
+            refuse (result, "more notes than one import takes");
+            continue;
+        }
+
         NoteData note;
         if (! readCore (item, note, true))
         {
@@ -334,6 +340,12 @@ NoteFileImport readNotesJsonFileChecked (const juce::File& file)
     {
         if (! item.isObject())
             continue;
+
+        if ((int) read.size() >= maxImportNotes)
+        {
+            refuse (result, "more notes than one import takes");
+            continue;
+        }
 
         NoteData note;
         if (readCore (item, note, false))

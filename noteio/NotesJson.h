@@ -19,7 +19,7 @@ struct NoteFileImport
 };
 
 /** Largest notes document read, and the deepest bracket nesting accepted in one. */
-constexpr juce::int64 maxNotesJsonBytes = 64 * 1024 * 1024;
+constexpr juce::int64 maxNotesJsonBytes = 16 * 1024 * 1024;
 constexpr int maxNotesJsonDepth = 64;
 
 //==============================================================================
