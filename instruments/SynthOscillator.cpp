@@ -160,6 +160,8 @@ void VoiceOscillator::clearState () noexcept
 {
     for (auto& f : fold)
         f.fill (0.0f);
+    foldCos.fill (0.0);
+    foldGain.fill (0.0);
     dcIn = {};
     dcOut = {};
     highPass = {};

@@ -43,6 +43,7 @@ struct VoiceOscillator
     // Per-voice state.
     double previousPosition = -1.0, previousShape = -1.0, previousCross = -1.0;
     std::array<std::array<float, 8>, 16> fold{}; // per unison voice: last input, then 7 taps
+    std::array<double, 16> foldCos{}, foldGain{}; // cos (g · last input) for the g it was taken at
     std::array<float, 2> dcIn{}, dcOut{}, highPass{};
     float lastOutput = 0.0f;
 

@@ -12,7 +12,31 @@ constexpr double pi = 3.14159265358979323846;
 constexpr double twoPi = 2.0 * pi;
 constexpr auto relaxed = std::memory_order_relaxed;
 
-double frac (double x) noexcept { return x - std::floor (x); }
+// Without SSE4.1, std::floor is a library call; these run per unison voice and sample.
+inline double frac (double x) noexcept
+{
+    const double t = x - (double) (std::int64_t) x;
+    return t < 0.0 ? t + 1.0 : t;
+}
+
+/** cos to double precision for |x| below about 1e6: quadrant reduction and short Taylor series. */
+inline double fastCos (double x) noexcept
+{
+    constexpr double halfPi = 1.57079632679489661923, invHalfPi = 0.63661977236758134308;
+    x = x < 0.0 ? -x : x;
+    const auto k = (std::int64_t) (x * invHalfPi + 0.5);
+    const double r = (x - (double) k * halfPi);
+    const double r2 = r * r;
+    const double c = 1.0 + r2 * (-1.0 / 2 + r2 * (1.0 / 24 + r2 * (-1.0 / 720 + r2 * (1.0 / 40320 + r2 * (-1.0 / 3628800 + r2 * (1.0 / 479001600))))));
+    const double s = r * (1.0 + r2 * (-1.0 / 6 + r2 * (1.0 / 120 + r2 * (-1.0 / 5040 + r2 * (1.0 / 362880 + r2 * (-1.0 / 39916800 + r2 * (1.0 / 6227020800.0)))))));
+    switch (k & 3)
+    {
+        case 0: return c;
+        case 1: return -s;
+        case 2: return -c;
+        default: return s;
+    }
+}
 
 double timeToFactor (double fs, double seconds) noexcept
 {
@@ -455,8 +479,13 @@ float SynthVoice::readShaped (VoiceOscillator& o, int k, double x, int level, do
             {
                 const double u = t.readAt (step == 0 ? frac (x - inc * 0.5) : x, level, position);
                 const double u0 = h[0];
-                const double folded = std::abs (u - u0) <= 1e-5 ? std::sin (g * (u0 + u) * 0.5)
-                                                                : (std::cos (g * u0) - std::cos (g * u)) / (g * (u - u0));
+                // The previous input's cosine is reused while g stays: one cosine per read.
+                const double cos0 = o.foldGain[(size_t) k] == g ? o.foldCos[(size_t) k] : fastCos (g * u0);
+                const double cosU = fastCos (g * u);
+                o.foldCos[(size_t) k] = cosU;
+                o.foldGain[(size_t) k] = g;
+                const double folded = std::abs (u - u0) <= 1e-5 ? fastCos (g * (u0 + u) * 0.5 - pi / 2.0)
+                                                                : (cos0 - cosU) / (g * (u - u0));
                 h[0] = (float) u;
                 for (int i = 7; i > 1; --i)
                     h[(size_t) i] = h[(size_t) i - 1];
@@ -488,7 +517,8 @@ void SynthVoice::renderOscillator (VoiceOscillator& o, float y, float& busLeft, 
     {
         auto& u = o.unison[(size_t) k];
         u.phase += o.increment[(size_t) k];
-        u.phase -= std::floor (u.phase);
+        if (u.phase >= 1.0)
+            u.phase -= (double) (std::int64_t) u.phase;
         const double pos = multiFrame ? position + o.wtSpread * 0.5 * u.spread : position;
         const double readPhase = pm != 0.0 ? frac (u.phase + pm) : u.phase;
         float s = shaped ? readShaped (o, k, readPhase, o.mipLevel[(size_t) k], pos, a)
@@ -528,7 +558,7 @@ void SynthVoice::renderOscillator (VoiceOscillator& o, float y, float& busLeft, 
     }
     left *= o.outLeft;
     right *= o.outRight;
-    if ((settings->filterRoute.load (relaxed) >> routeBit) & 1)
+    if ((spanRoute >> routeBit) & 1)
     {
         busLeft += left;
         busRight += right;
@@ -692,6 +722,7 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
     const float subL = subLevel * 0.7071f * (float) std::min (1.0 - subPan, 1.0);
     const float subR = subLevel * 0.7071f * (float) std::min (1.0 + subPan, 1.0);
     const int route = s.filterRoute.load (relaxed);
+    spanRoute = route;
 
     const double noiseLevel = std::clamp (s.noiseLevel.load (relaxed) + sums[modtarget::noiseLevel], 0.0, 1.0);
     const bool noiseOn = s.noiseEnabled.load (relaxed) && noiseLevel > 0.0;
@@ -811,7 +842,8 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
         if (subNeeded && subTable != nullptr)
         {
             subPhase += subIncrement;
-            subPhase -= std::floor (subPhase);
+            if (subPhase >= 1.0)
+                subPhase -= (double) (std::int64_t) subPhase;
             subSample = readCubicLevel (subTable->level (0, subLevelIndex), subPhase);
             if (subOn)
             {

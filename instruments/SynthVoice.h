@@ -122,6 +122,7 @@ private:
     bool sendSnap = true;
 
     std::uint32_t randomState = 1;
+    int spanRoute = 15;
 
     // Sub and noise.
     double subPhase = 0.0;

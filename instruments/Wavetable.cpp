@@ -41,35 +41,10 @@ Wavetable::Wavetable (Wavetable&& other) noexcept = default;
 Wavetable& Wavetable::operator= (Wavetable&& other) noexcept = default;
 Wavetable::~Wavetable () = default;
 
-float readCubicLevel (const float* s, double phase) noexcept
-{
-    const double p = phase * N;
-    const double fl = std::floor (p);
-    const float f = (float) (p - fl);
-    const int i = ((int) (std::int64_t) fl) & (N - 1);
-    const float a = s[(i - 1) & (N - 1)], b = s[i], c = s[(i + 1) & (N - 1)], d = s[(i + 2) & (N - 1)];
-    return ((((b - c) * 1.5f + (d - a) * 0.5f) * f + (a - 2.5f * b + 2.0f * c - 0.5f * d)) * f + (c - a) * 0.5f) * f + b;
-}
-
 float Wavetable::readCubic (double phase, int levelIndex) const noexcept
 {
     phase -= std::floor (phase);
     return readCubicLevel (level (0, std::clamp (levelIndex, 0, numLevels - 1)), phase);
-}
-
-float Wavetable::readAt (double phase, int levelIndex, double position) const noexcept
-{
-    const int m = std::clamp (levelIndex, 0, numLevels - 1);
-    if (frames <= 1)
-        return readCubicLevel (level (0, m), phase);
-    const double u = std::clamp (position, 0.0, 1.0) * (frames - 1);
-    const int k = (int) u;
-    const float g = (float) (u - k);
-    const float v = readCubicLevel (level (k, m), phase);
-    if (g <= 0.0f)
-        return v;
-    const float w = readCubicLevel (level (std::min (k + 1, frames - 1), m), phase);
-    return v + (w - v) * g;
 }
 
 void fftInPlace (std::vector<std::complex<double>>& bins, bool inverse)

@@ -36,8 +36,8 @@ public:
 
     /** One-frame Catmull-Rom read of frame 0; phase wrapped into [0, 1), level clamped. Any thread. */
     float readCubic (double phase, int levelIndex) const noexcept;
-    /** Read with frame morphing: position 0..1 across the frames. Any thread. */
-    float readAt (double phase, int levelIndex, double position) const noexcept;
+    /** Read with frame morphing: phase in [0, 1), position 0..1 across the frames. Any thread. */
+    inline float readAt (double phase, int levelIndex, double position) const noexcept;
 
     /** Allocates frames × 8 levels (32-byte aligned, zeroed). Message thread. */
     explicit Wavetable (int numFramesToHold = 1);
@@ -53,8 +53,44 @@ private:
     int frames = 0;
 };
 
-/** The Catmull-Rom read of one level (index wraps modulo 2048). Any thread. */
-float readCubicLevel (const float* samples, double phase) noexcept;
+/** The Catmull-Rom read of one level at a phase in [0, 1) (the index wraps modulo 2048). Any thread. */
+inline float readCubicLevel (const float* s, double phase) noexcept
+{
+    constexpr int mask = Wavetable::frameSize - 1;
+    const double p = phase * Wavetable::frameSize;
+    const int whole = (int) p;
+    const float f = (float) (p - whole);
+    const int i = whole & mask;
+    const float a = s[(i - 1) & mask], b = s[i], c = s[(i + 1) & mask], d = s[(i + 2) & mask];
+    return ((((b - c) * 1.5f + (d - a) * 0.5f) * f + (a - 2.5f * b + 2.0f * c - 0.5f * d)) * f + (c - a) * 0.5f) * f + b;
+}
+
+/** The same read of two frames blended by g: the cubic is linear in its samples, so blending
+    the neighbours first gives the blend of the two reads with one polynomial. */
+inline float readCubicBlend (const float* s0, const float* s1, float g, double phase) noexcept
+{
+    constexpr int mask = Wavetable::frameSize - 1;
+    const double p = phase * Wavetable::frameSize;
+    const int whole = (int) p;
+    const float f = (float) (p - whole);
+    const int i0 = (whole - 1) & mask, i1 = whole & mask, i2 = (whole + 1) & mask, i3 = (whole + 2) & mask;
+    const float a = s0[i0] + (s1[i0] - s0[i0]) * g, b = s0[i1] + (s1[i1] - s0[i1]) * g;
+    const float c = s0[i2] + (s1[i2] - s0[i2]) * g, d = s0[i3] + (s1[i3] - s0[i3]) * g;
+    return ((((b - c) * 1.5f + (d - a) * 0.5f) * f + (a - 2.5f * b + 2.0f * c - 0.5f * d)) * f + (c - a) * 0.5f) * f + b;
+}
+
+inline float Wavetable::readAt (double phase, int levelIndex, double position) const noexcept
+{
+    const int m = levelIndex < 0 ? 0 : (levelIndex >= numLevels ? numLevels - 1 : levelIndex);
+    if (frames <= 1)
+        return readCubicLevel (level (0, m), phase);
+    const double u = (position < 0.0 ? 0.0 : (position > 1.0 ? 1.0 : position)) * (frames - 1);
+    const int k = (int) u;
+    const float g = (float) (u - k);
+    if (g <= 0.0f)
+        return readCubicLevel (level (k, m), phase);
+    return readCubicBlend (level (k, m), level (k + 1 < frames ? k + 1 : frames - 1, m), g, phase);
+}
 
 using WavetableSpectrum = std::vector<std::complex<double>>; // 2048 bins
 

@@ -392,11 +392,9 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
                 pendingSoundFont.settle (sfToken);
         }
     }
-    {
-        // The patch is applied whole: no block may sound half of it.
-        const juce::ScopedLock sl (processingLock);
-        builtInSynth.readParamsXml (*root);
-    }
+    // No lock: every synth setting is a single store and its tables, routes and effects are
+    // published whole, so the live blocks keep sounding while the patch arrives.
+    builtInSynth.readParamsXml (*root);
     quirkstave::state::readSampler (*this, *root);
 
     nudgeUndoGuard ();
