@@ -62,6 +62,7 @@ void QuirkstaveAudioProcessorEditor::resized ()
     measure.pillWidth = [&pillFont] (const juce::String& t) { return pillFont.getStringWidthFloat (t); };
     measure.labelWidth = [&labelFont] (const juce::String& t) { return labelFont.getStringWidthFloat (t); };
     headerPlacement = layoutHeader (currentHeaderInputs (), measure);
+    headerCache->valid = false;
     headerLayout = headerPlacement.layout;
     const auto& hp = headerPlacement;
 
@@ -163,6 +164,22 @@ void QuirkstaveAudioProcessorEditor::resized ()
 
     if (grips[0] != nullptr)
         grips[0]->setBounds (W - 18, H - 18, 18, 18);
+}
+
+void QuirkstaveAudioProcessorEditor::positionStatusBar ()
+{
+    if (statusAnchor.getWidth () < 1 || statusAnchor.getHeight () < 1)
+    {
+        statusBar.setVisible (false);
+        return;
+    }
+    const float s = currentUiScale ();
+    const int barH = (int) (22.0f * s), lift = (int) (20.0f * s);
+    const int x = roll.getX () + statusAnchor.getX ();
+    const int y = roll.getY () + statusAnchor.getY () + (statusAnchor.getHeight () - barH) / 2 - lift;
+    statusBar.setBounds (x, y, juce::jmax ((int) (100.0f * s), statusAnchor.getWidth ()), barH + lift);
+    statusBar.textCentreOffset = (float) getWidth () * 0.5f - (float) x;
+    statusBar.setVisible (true);
 }
 
 void QuirkstaveAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)

@@ -19,9 +19,20 @@ float perceived (juce::Colour c) noexcept
     return std::sqrt (0.241f * r * r + 0.691f * g * g + 0.068f * b * b);
 }
 
-juce::ColourGradient headerGradient (juce::Colour t, float height)
+/** The header gradient over a part of the band. A vertical gradient is one colour per row, so it
+    is filled row by row: solid rows cost a fraction of JUCE's per-pixel gradient filler. */
+void fillHeaderGradient (juce::Graphics& g, juce::Colour t, float bandHeight, juce::Rectangle<float> area)
 {
-    return juce::ColourGradient::vertical (brighterBy (t, 0.028f), 0.0f, darkerBy (t, 0.042f), height);
+    const auto top = brighterBy (t, 0.028f), bottom = darkerBy (t, 0.042f);
+    const int y0 = juce::jmax (0, (int) std::floor (area.getY ()));
+    const int y1 = juce::jmin ((int) std::ceil (bandHeight), (int) std::ceil (area.getBottom ()));
+    for (int y = y0; y < y1; ++y)
+    {
+        const float f = bandHeight > 1.0f ? juce::jlimit (0.0f, 1.0f, ((float) y + 0.5f) / bandHeight) : 0.0f;
+        g.setColour (top.interpolatedWith (bottom, f));
+        const float rowTop = juce::jmax ((float) y, area.getY ()), rowBottom = juce::jmin ((float) y + 1.0f, area.getBottom ());
+        g.fillRect (juce::Rectangle<float> (area.getX (), rowTop, area.getWidth (), rowBottom - rowTop));
+    }
 }
 
 void paintShadow (juce::Graphics& g, juce::Rectangle<float> r)
@@ -89,7 +100,7 @@ void QuirkstaveAudioProcessorEditor::MarkCache::update (juce::Colour n, juce::Co
     ++rebuilds;
 }
 
-void QuirkstaveAudioProcessorEditor::paint (juce::Graphics& g)
+void QuirkstaveAudioProcessorEditor::paintHeaderLayers (juce::Graphics& g)
 {
     const auto& theme = Theme::get ();
     const auto& skin = theme.currentSkin ();
@@ -99,16 +110,11 @@ void QuirkstaveAudioProcessorEditor::paint (juce::Graphics& g)
     const auto T = skin.topBarBackground ();
     const bool lightHeader = T.getBrightness () > 0.5f;
     const juce::Colour X = lightHeader ? juce::Colours::black : juce::Colours::white;
+    const float headerH = (float) juce::jmin (H, hh);
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
 
-    // 1. Window background.
-    const auto field = skin.topBarBg != 0 ? juce::Colour (skin.topBarBg) : juce::Colour (skin.background);
-    g.fillAll (scaledChannels (field, 0.952381f));
-
     // 2. Header band.
-    const float headerH = (float) juce::jmin (H, hh);
-    g.setGradientFill (headerGradient (T, headerH));
-    g.fillRect (0.0f, 0.0f, (float) W, headerH);
+    fillHeaderGradient (g, T, headerH, {0.0f, 0.0f, (float) W, headerH});
 
     // 3. Widget shadows, dark headers only.
     if (! lightHeader)
@@ -213,6 +219,56 @@ void QuirkstaveAudioProcessorEditor::paint (juce::Graphics& g)
         g.drawText (versionNumber, (int) (vx + vW + 2.0f * s), (int) top, (int) (numberW + 2.0f * s), (int) E, just, false);
     }
 
+}
+
+void QuirkstaveAudioProcessorEditor::paint (juce::Graphics& g)
+{
+    const auto& theme = Theme::get ();
+    const auto& skin = theme.currentSkin ();
+    const float s = currentUiScale ();
+    const int W = getWidth (), H = getHeight ();
+    const int hh = (int) (48.0f * s);
+    const auto T = skin.topBarBackground ();
+    const bool lightHeader = T.getBrightness () > 0.5f;
+    const juce::Colour X = lightHeader ? juce::Colours::black : juce::Colours::white;
+    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
+
+    // 1. Window background (the header band covers its top).
+    const float headerH = (float) juce::jmin (H, hh);
+    const auto field = skin.topBarBg != 0 ? juce::Colour (skin.topBarBg) : juce::Colour (skin.background);
+    g.setColour (scaledChannels (field, 0.952381f));
+    g.fillRect (juce::Rectangle<float> (0.0f, headerH, (float) W, juce::jmax (0.0f, (float) H - headerH)));
+
+    // 2. to 6. The band, shadows, transport backdrop, mark and version change only with the layout,
+    // the skin or the scale: they are painted once into an image at the context's pixel scale.
+    {
+        const float pixelScale = g.getInternalContext ().getPhysicalPixelScaleFactor ();
+        const int percent = (int) std::lround (s * 100.0f);
+        const float bandH = (float) juce::jmin (H, hh);
+        auto& c = *headerCache;
+        if (! c.valid || c.pixelScale != pixelScale || c.themeIdentity != theme.identity () || c.percent != percent
+            || c.width != W || c.height != (int) bandH)
+        {
+            c.valid = true;
+            c.pixelScale = pixelScale;
+            c.themeIdentity = theme.identity ();
+            c.percent = percent;
+            c.width = W;
+            c.height = (int) bandH;
+            c.image = juce::Image ();
+            if (W > 0 && bandH > 0.0f)
+            {
+                c.image = juce::Image (juce::Image::ARGB, juce::jmax (1, (int) std::ceil ((float) W * pixelScale)),
+                                       juce::jmax (1, (int) std::ceil (bandH * pixelScale)), true);
+                juce::Graphics cg (c.image);
+                cg.addTransform (juce::AffineTransform::scale (pixelScale));
+                paintHeaderLayers (cg);
+            }
+            ++c.rebuilds;
+        }
+        if (c.image.isValid ())
+            g.drawImage (c.image, juce::Rectangle<float> (0.0f, 0.0f, (float) W, bandH));
+    }
     // 7. Timeline suffix.
     const bool hasSuffix = playlistView.isVisible () || ! currentHeaderInputs ().arrangementTrivial;
     if (hasSuffix != headerLayout.timelineLabel)
@@ -242,8 +298,7 @@ void QuirkstaveAudioProcessorEditor::paint (juce::Graphics& g)
     const float tw = labelFont.getStringWidthFloat (label);
     const float bx = 6.0f * s + tw + 4.0f * s + 6.0f * s;
     const float lb = headerLayout.leftBlockWidth;
-    g.setGradientFill (headerGradient (T, headerH));
-    g.fillRect (juce::Rectangle<float> (lb - 2.0f, (float) hh / 2.0f - 11.0f * s, bx + 4.0f, 22.0f * s));
+    fillHeaderGradient (g, T, headerH, juce::Rectangle<float> (lb - 2.0f, (float) hh / 2.0f - 11.0f * s, bx + 4.0f, 22.0f * s));
     const auto C = ensureContrast (labelColour, T);
     g.setColour (C);
     g.fillEllipse (lb, (float) hh / 2.0f - 2.0f * s, 6.0f * s, 6.0f * s);

@@ -179,7 +179,11 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
         updateSynthTabLabel (name.isNotEmpty () ? name : juce::String ("Synth"));
     }
 
-    roll.onStatusAnchor = [this] (juce::Rectangle<int> anchor) { statusAnchor = anchor; };
+    roll.onStatusAnchor = [this] (juce::Rectangle<int> anchor)
+    {
+        statusAnchor = anchor;
+        positionStatusBar ();
+    };
     p.modalQuery = [safe] { return safe != nullptr && safe->confirmDialog != nullptr; };
     setWantsKeyboardFocus (true);
 
@@ -418,6 +422,7 @@ void QuirkstaveAudioProcessorEditor::timerCallback ()
     // The tick's own work comes with the editor tick; here only the header follows the transport
     // and the pitch division goes back to the processor.
     processorPtr->editorViewState.uiEDO = roll.getPitchDivision ();
+    positionStatusBar ();
     juce::Colour colour;
     const auto word = stateWord (colour);
     if (word != lastStateText)

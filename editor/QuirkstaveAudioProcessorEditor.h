@@ -93,6 +93,9 @@ public:
     const HeaderLayout& getHeaderLayout () const noexcept { return headerLayout; }
     const HeaderPlacement& getHeaderPlacement () const noexcept { return headerPlacement; }
     void updateSynthTabLabel (const juce::String& name);
+    /** Places the hover-hint bar over the roll where the roll asked for it (hidden without an
+        anchor), with its text centred on the window. */
+    void positionStatusBar ();
     bool isMidiEffectEdition () const noexcept;
     bool isStandaloneWrapper () const noexcept;
 
@@ -212,6 +215,22 @@ private:
 
     struct MarkCache;
     std::unique_ptr<MarkCache> mark;
+    struct HeaderCache
+    {
+        juce::Image image;
+        bool valid = false;
+        float pixelScale = 0.0f;
+        int themeIdentity = -1, percent = -1, width = -1, height = -1;
+        int rebuilds = 0;
+    };
+    std::unique_ptr<HeaderCache> headerCache = std::make_unique<HeaderCache> ();
+    void paintHeaderLayers (juce::Graphics&);
+
+public:
+    /** How often the static header layers were painted (the cache misses). */
+    int getHeaderCacheRebuilds () const noexcept { return headerCache->rebuilds; }
+
+private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuirkstaveAudioProcessorEditor)
 };

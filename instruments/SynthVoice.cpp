@@ -27,17 +27,20 @@ inline double fastCos (double x) noexcept
     const auto k = (std::int64_t) (x * invHalfPi + 0.5);
     const double r = (x - (double) k * halfPi);
     const double r2 = r * r;
-    const double c = 1.0 + r2 * (-1.0 / 2 + r2 * (1.0 / 24 + r2 * (-1.0 / 720 + r2 * (1.0 / 40320 + r2 * (-1.0 / 3628800 + r2 * (1.0 / 479001600))))));
-    const double s = r * (1.0 + r2 * (-1.0 / 6 + r2 * (1.0 / 120 + r2 * (-1.0 / 5040 + r2 * (1.0 / 362880 + r2 * (-1.0 / 39916800 + r2 * (1.0 / 6227020800.0)))))));
+    // Only the series the quadrant needs: cos in quadrants 0 and 2, sin in 1 and 3.
+    double v;
+    if ((k & 1) == 0)
+        v = 1.0 + r2 * (-1.0 / 2 + r2 * (1.0 / 24 + r2 * (-1.0 / 720 + r2 * (1.0 / 40320 + r2 * (-1.0 / 3628800 + r2 * (1.0 / 479001600))))));
+    else
+        v = r * (1.0 + r2 * (-1.0 / 6 + r2 * (1.0 / 120 + r2 * (-1.0 / 5040 + r2 * (1.0 / 362880 + r2 * (-1.0 / 39916800 + r2 * (1.0 / 6227020800.0)))))));
     switch (k & 3)
     {
-        case 0: return c;
-        case 1: return -s;
-        case 2: return -c;
-        default: return s;
+        case 0: return v;
+        case 1: return -v;
+        case 2: return -v;
+        default: return v;
     }
 }
-
 double timeToFactor (double fs, double seconds) noexcept
 {
     return std::exp (-6.907755 / std::max (1.0, fs * seconds));
@@ -119,6 +122,16 @@ void SynthVoice::start (int newNote, int newVelocity) noexcept
     smoothedCutoff = settings != nullptr ? settings->cutoff.load (relaxed) : 20000.0;
     firstBlock = fresh;
 
+    for (int i = 0; i < 4 && settings != nullptr; ++i)
+    {
+        // The start needs the LFO's current settings, not those of the voice's last span.
+        auto& l = lfos[(size_t) i];
+        const auto& shared = settings->lfos[(size_t) i];
+        l.mode = shared.mode.load (relaxed);
+        l.perVoice = shared.retrigger.load (relaxed) || l.mode == 1;
+        const double ph = shared.phase.load (relaxed);
+        l.phaseOffset = ph - std::floor (ph);
+    }
     for (auto& l : lfos)
     {
         if (l.perVoice)

@@ -63,27 +63,38 @@ void fftInPlace (std::vector<std::complex<double>>& bins, bool inverse)
             std::swap (bins[i], bins[j]);
     }
 
+    // Complex products written out: std::complex's operator* checks for infinities on every call.
+    auto* data = reinterpret_cast<double*> (bins.data ());
     for (size_t span = 2; span <= n; span <<= 1)
     {
         const double angle = (inverse ? twoPi : -twoPi) / (double) span;
-        const std::complex<double> step (std::cos (angle), std::sin (angle));
+        const double stepRe = std::cos (angle), stepIm = std::sin (angle);
+        const size_t half = span / 2;
         for (size_t start = 0; start < n; start += span)
         {
-            std::complex<double> w (1.0, 0.0);
-            for (size_t k = 0; k < span / 2; ++k)
+            double wRe = 1.0, wIm = 0.0;
+            for (size_t k = 0; k < half; ++k)
             {
-                const auto a = bins[start + k];
-                const auto b = bins[start + k + span / 2] * w;
-                bins[start + k] = a + b;
-                bins[start + k + span / 2] = a - b;
-                w *= step;
+                double* a = data + 2 * (start + k);
+                double* b = data + 2 * (start + k + half);
+                const double bRe = b[0] * wRe - b[1] * wIm, bIm = b[0] * wIm + b[1] * wRe;
+                b[0] = a[0] - bRe;
+                b[1] = a[1] - bIm;
+                a[0] += bRe;
+                a[1] += bIm;
+                const double nextRe = wRe * stepRe - wIm * stepIm;
+                wIm = wRe * stepIm + wIm * stepRe;
+                wRe = nextRe;
             }
         }
     }
 
     if (inverse)
-        for (auto& b : bins)
-            b /= (double) n;
+    {
+        const double scale = 1.0 / (double) n;
+        for (size_t i = 0; i < 2 * n; ++i)
+            data[i] *= scale;
+    }
 }
 
 Wavetable buildWavetableFromSpectra (const std::vector<WavetableSpectrum>& spectra, const std::string& name)

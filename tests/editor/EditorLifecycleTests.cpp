@@ -274,3 +274,19 @@ TEST (EditorLifecycle, TheFolderMovedNoticeComesOnce)
     }
     EXPECT_FALSE (marker.exists ());
 }
+
+TEST (EditorLifecycle, TheStatusBarFollowsTheRollsAnchor)
+{
+    test::ScopedUiScale scale (100);
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 800);
+    ASSERT_TRUE (editor.getRoll ().onStatusAnchor);
+    editor.getRoll ().onStatusAnchor ({200, 300, 60, 40});
+    const auto& bar = editor.statusBar;
+    EXPECT_TRUE (bar.isVisible ());
+    EXPECT_EQ (bar.getBounds (), juce::Rectangle<int> (200, editor.getRoll ().getY () + 300 + (40 - 22) / 2 - 20, 100, 42));
+    EXPECT_FLOAT_EQ (bar.textCentreOffset, 600.0f - 200.0f);
+    editor.getRoll ().onStatusAnchor ({});
+    EXPECT_FALSE (bar.isVisible ());
+}

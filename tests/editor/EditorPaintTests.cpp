@@ -128,13 +128,18 @@ TEST (EditorPaint, MarkIsRebuiltOnlyWhenItsColoursChange)
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1200, 700);
+    (void) editor.createComponentSnapshot ({0, 0, 400, 48});
+    test::pumpMessages (20); // the relayout the first paint posts
     const auto first = editor.createComponentSnapshot ({0, 0, 400, 48});
+    const int rebuilds = editor.getHeaderCacheRebuilds ();
     const auto again = editor.createComponentSnapshot ({0, 0, 400, 48});
+    EXPECT_EQ (editor.getHeaderCacheRebuilds (), rebuilds) << "a steady header repaints from its cache";
     for (int x = 0; x < 400; x += 7)
         EXPECT_EQ (first.getPixelAt (x, 24), again.getPixelAt (x, 24));
     {
         test::ScopedSkin light (1);
         const auto lit = editor.createComponentSnapshot ({0, 0, 400, 48});
+        EXPECT_GT (editor.getHeaderCacheRebuilds (), rebuilds) << "a new skin repaints the header";
         EXPECT_NE (lit.getPixelAt (3, 24), first.getPixelAt (3, 24));
     }
     const auto back = editor.createComponentSnapshot ({0, 0, 400, 48});

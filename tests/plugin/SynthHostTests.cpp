@@ -116,3 +116,23 @@ TEST (SynthHost, MpePressureOpensTheCutoff)
     ASSERT_GE (pressed.onset, 0);
     EXPECT_GT (pressed.rmsAt (0.6), 1.5 * soft.rmsAt (0.6)) << "two octaves more cutoff let the saw's harmonics through";
 }
+
+TEST (SynthHost, TheSketchCarriesThePatchFromProcessorToProcessor)
+{
+    QuirkstaveAudioProcessor a;
+    auto& synth = a.getBuiltInSynth ();
+    synth.setWaveform (2, 0);
+    synth.setTuning (432.0);
+    synth.addModRoute (5, 6, 0.5, false);
+    synth.addEffect (1, 4);
+    synth.publishEffects ();
+    juce::MemoryBlock sketch;
+    a.getStateInformation (sketch);
+
+    QuirkstaveAudioProcessor b;
+    b.setStateInformation (sketch.getData (), (int) sketch.getSize ());
+    EXPECT_EQ (b.getBuiltInSynth ().waveName (0), "Triangle");
+    EXPECT_EQ (b.getBuiltInSynth ().tuning (), 432.0);
+    ASSERT_EQ (b.getBuiltInSynth ().modRoutes ().size (), 1u);
+    EXPECT_EQ (b.getBuiltInSynth ().effectChains ()[1].size (), 1u);
+}
