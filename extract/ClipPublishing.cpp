@@ -81,7 +81,7 @@ juce::File writeTemporary (const juce::File& target, const void* bytes, std::siz
     {
         const auto temporary = target.getSiblingFile ("." + target.getFileName() + ".tmp-"
                                                       + juce::String (static_cast<int> (randomSuffix())));
-        const int fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+        const int fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 
         if (fd < 0)
         {

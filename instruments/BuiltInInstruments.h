@@ -4,7 +4,7 @@
 #include "instruments/BuiltInKit.h"
 #include "instruments/BuiltInSampler.h"
 #include "instruments/BuiltInSynth.h"
-#include "instruments/SoundFontPlayer.h"
+#include "instruments/soundfont/SoundFontPlayer.h"
 
 namespace quirkstave
 {

@@ -2,6 +2,7 @@
 
 #include "extract/ExtractCommand.h"
 #include "extract/Utf8Text.h"
+#include "model/ModelHooks.h"
 
 #include <csignal>
 
@@ -9,6 +10,10 @@ int main (int argc, char* argv[])
 {
     // A caller that stops reading must not turn a finished run into a death by signal.
     std::signal (SIGPIPE, SIG_IGN);
+
+    // The model registers its layer-curve generator by default; the tool generates none (a clip
+    // stores no generated curve), so it takes the slot away.
+    quirkstave::setLayerRegenerator (nullptr);
 
     juce::StringArray arguments;
 

@@ -134,9 +134,9 @@ void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         pendingSoundFont.inspect (
             [&] (bool active, const SoundFontRequest& r)
             {
-                fontPath = active ? r.file : soundFontPlayer.getFilePath ();
-                hasFont = fontPath.isNotEmpty () || (! active && soundFontPlayer.loaded.load ());
-                preset = active ? juce::jmax (0, r.preset) : soundFontPlayer.selectedPreset.load ();
+                fontPath = active ? r.file : soundFontPlayer.getSavedFilePath ();
+                hasFont = fontPath.isNotEmpty ();
+                preset = active ? juce::jmax (0, r.preset) : soundFontPlayer.getPresetIndex ();
             });
         if (hasFont)
         {
@@ -417,28 +417,20 @@ void QuirkstaveAudioProcessor::restoreSoundFontOnMessageThread (const juce::Stri
     const auto mapped = relocateLegacyPath (path);
     const bool exists = juce::File::isAbsolutePath (mapped) && juce::File (mapped).existsAsFile ();
     auto& sf = soundFontPlayer;
-    const auto selectPreset = [&sf, preset]
+    if (exists && mapped == sf.getLoadedFilePath () && sf.isFontLoaded ())
     {
-        int index = preset;
-        if (const int count = sf.presetCount.load (); count > 0)
-            index = juce::jlimit (0, count - 1, index);
-        sf.selectedPreset = juce::jmax (index, 0);
-        sf.presetChanged = true;
-    };
-    if (exists && mapped == sf.getFilePath () && sf.loaded.load ())
-    {
-        selectPreset ();
+        sf.selectPreset (preset);
         return;
     }
     juce::String error;
-    if (exists && sf.loadFont (mapped, error))
+    if (exists && sf.loadFont (juce::File (mapped), error))
     {
         sf.selectPreset (preset);
         return;
     }
     sf.unloadFont ();
     sf.setFilePath (path);
-    selectPreset ();
+    sf.selectPreset (preset);
 }
 
 void QuirkstaveAudioProcessor::runSoundFontJob (const juce::String& file, int preset, int token)
@@ -456,8 +448,7 @@ void QuirkstaveAudioProcessor::clearSoundFontOnMessageThread (int preset, int to
         return;
     soundFontPlayer.unloadFont ();
     soundFontPlayer.setFilePath ({});
-    soundFontPlayer.selectedPreset = juce::jmax (0, preset);
-    soundFontPlayer.presetChanged = true;
+    soundFontPlayer.selectPreset (preset);
 }
 
 void QuirkstaveAudioProcessor::ensurePatternExists ()

@@ -136,8 +136,8 @@ TEST (ProcessorState, SoundFontRestoreKeepsAMissingPathAndHonoursTokens)
     const int token = ++p.soundFontLoadToken;
     p.restoreSoundFontOnMessageThread ("/gone/font.sf2", 5, token);
     EXPECT_EQ (p.getSoundFontPlayer ().getFilePath (), "/gone/font.sf2");
-    EXPECT_EQ (p.getSoundFontPlayer ().presetCount.load (), 0);
-    EXPECT_EQ (p.getSoundFontPlayer ().selectedPreset.load (), 5);
+    EXPECT_EQ (p.getSoundFontPlayer ().getPresetCount (), 0);
+    EXPECT_EQ (p.getSoundFontPlayer ().getPresetIndex (), 5);
 
     p.restoreSoundFontOnMessageThread ("/other.sf2", 1, token - 1);
     EXPECT_EQ (p.getSoundFontPlayer ().getFilePath (), "/gone/font.sf2") << "a stale restore does nothing";
@@ -177,7 +177,7 @@ TEST (ProcessorState, ASaveRightAfterARestoreNamesTheRestoredSoundFont)
         juce::MessageManager::getInstance ()->runDispatchLoopUntil (50);
         EXPECT_EQ (p.getSoundFontPlayer ().getFilePath (), "/gone/new.sf2");
         EXPECT_EQ (savedFont (p), "/gone/new.sf2:3");
-        p.getSoundFontPlayer ().selectedPreset = 2; // once the job has run, saving follows the player
+        p.getSoundFontPlayer ().selectPreset (2); // once the job has run, saving follows the player
         EXPECT_EQ (savedFont (p), "/gone/new.sf2:2");
     }
 }

@@ -1,0 +1,282 @@
+// The player beside FluidSynth, the reference SoundFont renderer: the same font and the same MIDI
+// file rendered offline by both, compared where the two mean the same thing.
+
+#include "tests/instruments/soundfont/SoundFontTestSupport.h"
+
+#include <juce_audio_formats/juce_audio_formats.h>
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quirkstave;
+using test::SoundFontFixture;
+
+namespace
+{
+constexpr double rate = 48000.0;
+// 480 ticks a quarter at 640,000 us a quarter: one tick is 64 samples, FluidSynth's block.
+constexpr int samplesPerTick = 64;
+
+struct Note
+{
+    int tick, length, key, velocity, channel = 0;
+};
+
+juce::File writeMidi (const juce::File& file, const std::vector<Note>& notes,
+                      const std::vector<std::pair<int, juce::MidiMessage>>& extra = {})
+{
+    juce::MidiMessageSequence track;
+    track.addEvent (juce::MidiMessage::tempoMetaEvent (640000), 0);
+    for (int c = 1; c <= 16; ++c)
+    {
+        track.addEvent (juce::MidiMessage::controllerEvent (c, 7, 127), 0);
+        track.addEvent (juce::MidiMessage::controllerEvent (c, 11, 127), 0);
+    }
+    for (const auto& [tick, m] : extra)
+        track.addEvent (m, tick);
+    for (const auto& n : notes)
+    {
+        track.addEvent (juce::MidiMessage::noteOn (n.channel + 1, n.key, (juce::uint8) n.velocity), n.tick);
+        track.addEvent (juce::MidiMessage::noteOff (n.channel + 1, n.key), n.tick + n.length);
+    }
+    track.updateMatchedPairs ();
+    juce::MidiFile midi;
+    midi.setTicksPerQuarterNote (480);
+    midi.addTrack (track);
+    file.deleteFile ();
+    juce::FileOutputStream out (file);
+    midi.writeTo (out);
+    return file;
+}
+
+/** Our player fed the file's events at their sample positions, as a float WAV. */
+std::vector<float> renderOurs (const juce::File& font, const juce::File& midiFile, int seconds)
+{
+    SoundFontPlayer player;
+    player.prepareToPlay (rate, 64);
+    juce::String error;
+    EXPECT_TRUE (player.loadFont (font, error)) << error;
+    juce::MidiFile midi;
+    juce::FileInputStream in (midiFile);
+    midi.readFrom (in);
+    juce::MidiMessageSequence all;
+    for (int t = 0; t < midi.getNumTracks (); ++t)
+        all.addSequence (*midi.getTrack (t), 0);
+    all.sort ();
+    std::vector<float> out;
+    juce::AudioBuffer<float> audio (2, 64);
+    int next = 0;
+    const int blocks = seconds * (int) rate / 64;
+    for (int b = 0; b < blocks; ++b)
+    {
+        juce::MidiBuffer block;
+        while (next < all.getNumEvents () && (int) all.getEventPointer (next)->message.getTimeStamp () * samplesPerTick < (b + 1) * 64)
+        {
+            const auto& m = all.getEventPointer (next)->message;
+            if (! m.isMetaEvent ())
+                block.addEvent (m, (int) m.getTimeStamp () * samplesPerTick - b * 64);
+            ++next;
+        }
+        player.renderBlock (audio, block);
+        out.insert (out.end (), audio.getReadPointer (0), audio.getReadPointer (0) + 64);
+    }
+    return out;
+}
+
+std::vector<float> renderFluid (const juce::File& font, const juce::File& midiFile, const juce::File& wav)
+{
+    juce::ChildProcess p;
+    const juce::StringArray command{"timeout", "60", "fluidsynth", "-q", "-ni", "-R", "0", "-C", "0", "-g", "1.0", "-r",
+                                    "48000", "-o", "synth.min-note-length=0", "-o", "synth.polyphony=256", "-O",
+                                    "float", "-T", "wav", "-F", wav.getFullPathName (), font.getFullPathName (),
+                                    midiFile.getFullPathName ()};
+    if (! p.start (command))
+        return {};
+    p.readAllProcessOutput ();
+    p.waitForProcessToFinish (60000);
+    juce::WavAudioFormat format;
+    std::unique_ptr<juce::AudioFormatReader> reader (format.createReaderFor (new juce::FileInputStream (wav), true));
+    if (reader == nullptr)
+        return {};
+    juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
+    reader->read (&audio, 0, (int) reader->lengthInSamples, 0, true, true);
+    return {audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples ()};
+}
+
+struct Renders
+{
+    std::vector<float> ours, fluid;
+};
+
+Renders both (const SoundFontFixture& f, const std::vector<Note>& notes, int seconds,
+               const std::vector<std::pair<int, juce::MidiMessage>>& extra = {})
+{
+    test::SoundFontScratch s;
+    const auto font = f.write (s.file ("font.sf2"));
+    const auto midi = writeMidi (s.file ("song.mid"), notes, extra);
+    return {renderOurs (font, midi, seconds), renderFluid (font, midi, s.file ("ref.wav"))};
+}
+
+std::vector<float> slice (const std::vector<float>& x, int from, int to)
+{
+    from = std::clamp (from, 0, (int) x.size ());
+    to = std::clamp (to, from, (int) x.size ());
+    return {x.begin () + from, x.begin () + to};
+}
+
+/** First sample whose magnitude passes the level. */
+int onset (const std::vector<float>& x, float level, int from = 0)
+{
+    for (int i = std::max (0, from); i < (int) x.size (); ++i)
+        if (std::abs (x[(size_t) i]) > level)
+            return i;
+    return -1;
+}
+
+int lastSound (const std::vector<float>& x, float level)
+{
+    for (int i = (int) x.size () - 1; i >= 0; --i)
+        if (std::abs (x[(size_t) i]) > level)
+            return i;
+    return -1;
+}
+
+/** The period near `expectedHz` with the strongest autocorrelation, as a frequency. */
+double periodHz (const std::vector<float>& x, double expectedHz)
+{
+    const double period = rate / expectedHz;
+    const int lo = (int) (period * 0.8), hi = (int) (period * 1.25) + 1;
+    const int n = (int) x.size () - hi - 1;
+    auto score = [&] (int lag) {
+        double s = 0.0;
+        for (int i = 0; i < n; ++i)
+            s += (double) x[(size_t) i] * x[(size_t) (i + lag)];
+        return s;
+    };
+    int best = lo;
+    double bestScore = -1e300;
+    for (int lag = lo; lag <= hi; ++lag)
+        if (const double sc = score (lag); sc > bestScore)
+        {
+            bestScore = sc;
+            best = lag;
+        }
+    const double a = score (best - 1), b = bestScore, c = score (best + 1);
+    const double offset = 0.5 * (a - c) / (a - 2 * b + c);
+    return rate / (best + offset);
+}
+
+SoundFontFixture sine ()
+{
+    return SoundFontFixture::single (SoundFontFixture::sine (100, 40, 44000, 69));
+}
+} // namespace
+
+TEST (SoundFontReference, RootKeyAndTuningMatchExactly)
+{
+    const auto r = both (sine (), {{0, 480, 69, 100}, {960, 480, 81, 100}, {1920, 480, 57, 100}}, 5);
+    ASSERT_FALSE (r.fluid.empty ()) << "fluidsynth rendered nothing";
+    const struct
+    {
+        int tick;
+        double hz;
+    } notes[] = {{0, 440.0}, {960, 880.0}, {1920, 220.0}};
+    for (const auto& n : notes)
+    {
+        const int from = n.tick * samplesPerTick + 4800, to = from + 16000;
+        EXPECT_NEAR (test::zeroCrossingHz (slice (r.ours, from, to), rate), n.hz, 0.01);
+        EXPECT_NEAR (test::zeroCrossingHz (slice (r.fluid, from + 64, to + 64), rate), n.hz, 0.01);
+    }
+}
+
+TEST (SoundFontReference, RegionsAreChosenByKeyRangeAsFluidSynthChoosesThem)
+{
+    SoundFontFixture f;
+    f.samples = {SoundFontFixture::sine (100, 40, 44000, 69), SoundFontFixture::sine (100, 40, 44000, 57)};
+    f.instruments.push_back ({"split",
+                              {{{SoundFontFixture::range (test::genKeyRange, 0, 63), {test::genSampleModes, 1}}, 0},
+                               {{SoundFontFixture::range (test::genKeyRange, 64, 127), {test::genSampleModes, 1}}, 1}}});
+    f.presets.push_back ({"split", 0, 0, {{{}, 0}}});
+    // Both samples sound 440 Hz as recorded: key 63 plays the one rooted at 69 (six below its
+    // root), key 64 the one rooted at 57 (seven above).
+    const auto r = both (f, {{0, 480, 63, 100}, {960, 480, 64, 100}}, 3);
+    ASSERT_FALSE (r.fluid.empty ());
+    for (const auto& [tick, hz] : {std::pair{0, 440.0 * std::pow (2.0, -6.0 / 12)}, std::pair{960, 440.0 * std::pow (2.0, 7.0 / 12)}})
+    {
+        const int from = tick * samplesPerTick + 4800, to = from + 16000;
+        EXPECT_NEAR (test::zeroCrossingHz (slice (r.ours, from, to), rate), hz, 0.01);
+        EXPECT_NEAR (test::zeroCrossingHz (slice (r.fluid, from + 64, to + 64), rate), hz, 0.01);
+    }
+}
+
+TEST (SoundFontReference, DelayAttackAndOneShotEndsMatchWithinABlock)
+{
+    // A 0.5 s delay (-1200 timecents) and a 1 s linear attack (0 timecents), then a one-shot of
+    // 44,000 frames (1 s at its rate, the same at the output rate).
+    const auto loudOnset = [] (const std::vector<float>& x) { return onset (x, 0.001f); };
+    {
+        auto f = sine ();
+        f.instruments[0].zones[0].gens.insert (f.instruments[0].zones[0].gens.begin (), {test::genDelayVolEnv, -1200});
+        const auto r = both (f, {{0, 480 * 3, 69, 127}}, 3);
+        ASSERT_FALSE (r.fluid.empty ());
+        EXPECT_NEAR (loudOnset (r.ours), 24000, 64);
+        EXPECT_NEAR (loudOnset (r.fluid) - 64, loudOnset (r.ours), 64) << "delay";
+    }
+    {
+        auto f = sine ();
+        f.instruments[0].zones[0].gens.insert (f.instruments[0].zones[0].gens.begin (), {test::genAttackVolEnv, 0});
+        const auto r = both (f, {{0, 480 * 3, 69, 127}}, 3);
+        ASSERT_FALSE (r.fluid.empty ());
+        const float oursPeak = r.ours.empty () ? 0.0f : *std::max_element (r.ours.begin (), r.ours.begin () + 72000);
+        const float fluidPeak = *std::max_element (r.fluid.begin (), r.fluid.begin () + 72000);
+        EXPECT_NEAR (onset (r.ours, oursPeak * 0.5f), 24000, 200) << "halfway up at half the attack";
+        EXPECT_NEAR (onset (r.fluid, fluidPeak * 0.5f) - 64, onset (r.ours, oursPeak * 0.5f), 64) << "linear attack";
+    }
+    {
+        const auto f = SoundFontFixture::single (SoundFontFixture::sine (100, 440, 44000, 69, false));
+        const auto r = both (f, {{0, 480 * 3, 69, 127}}, 3);
+        ASSERT_FALSE (r.fluid.empty ());
+        EXPECT_NEAR (lastSound (r.ours, 0.001f), 48000, 64) << "plays to the sample's end";
+        EXPECT_NEAR (lastSound (r.fluid, 0.001f) - 64, lastSound (r.ours, 0.001f), 64) << "one-shot end";
+    }
+}
+
+TEST (SoundFontReference, TimGmPianoPlaysAtTheSamePitchAsFluidSynth)
+{
+    const juce::File gm ("/usr/share/sounds/sf2/TimGM6mb.sf2");
+    if (! gm.existsAsFile ())
+        GTEST_SKIP () << "timgm6mb-soundfont is not installed";
+    test::SoundFontScratch s;
+    const auto midi = writeMidi (s.file ("gm.mid"), {{0, 960, 69, 100}, {1440, 960, 60, 100}});
+    const auto ours = renderOurs (gm, midi, 4);
+    const auto fluid = renderFluid (gm, midi, s.file ("gm.wav"));
+    ASSERT_FALSE (fluid.empty ());
+    for (const auto& [tick, key] : {std::pair{0, 69}, std::pair{1440, 60}})
+    {
+        const int from = tick * samplesPerTick + 2400, to = from + 9600;
+        const double expected = 440.0 * std::pow (2.0, (key - 69) / 12.0);
+        const double a = periodHz (slice (ours, from, to), expected);
+        const double b = periodHz (slice (fluid, from + 64, to + 64), expected);
+        ASSERT_GT (a, 0.0);
+        ASSERT_GT (b, 0.0);
+        EXPECT_NEAR (1200.0 * std::log2 (a / b), 0.0, 5.0) << "cents apart at tick " << tick;
+    }
+}
+
+TEST (SoundFontReference, VelocityToLevelDiffersAsDesigned)
+{
+    // Ours follows 20 log10 of the velocity; FluidSynth's default velocity curve is about 40 log10.
+    const auto r = both (sine (), {{0, 480, 69, 127}, {960, 480, 69, 64}}, 3);
+    ASSERT_FALSE (r.fluid.empty ());
+    auto levelDb = [] (const std::vector<float>& x, int tick) {
+        const int from = tick * samplesPerTick + 4800;
+        return 20.0 * std::log10 (test::rms (x, (size_t) from, (size_t) from + 9600));
+    };
+    const double ours = levelDb (r.ours, 960) - levelDb (r.ours, 0);
+    const double fluid = levelDb (r.fluid, 960) - levelDb (r.fluid, 0);
+    EXPECT_NEAR (ours, 20.0 * std::log10 (64.0 / 127.0), 0.1);
+    EXPECT_NEAR (fluid, 40.0 * std::log10 (64.0 / 127.0), 1.0);
+    RecordProperty ("velocity64_ours_db", juce::String (ours, 2).toStdString ());
+    RecordProperty ("velocity64_fluidsynth_db", juce::String (fluid, 2).toStdString ());
+}
