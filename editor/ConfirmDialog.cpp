@@ -73,15 +73,25 @@ juce::String ConfirmDialog::getText () const
     return field != nullptr ? field->getText () : juce::String ();
 }
 
-float ConfirmDialog::messageExtra () const
+namespace
+{
+// The one layout that both measures and draws the message, so the card always fits its text.
+juce::TextLayout messageLayout (const juce::String& message, juce::Colour colour)
 {
     const float s = currentUiScale ();
     juce::AttributedString text;
-    text.append (message, appFont (13.5f));
+    text.append (message, appFont (13.5f), colour);
     text.setWordWrap (juce::AttributedString::byWord);
     juce::TextLayout layout;
     layout.createLayout (text, 380.0f * s - 36.0f * s);
-    return juce::jmax (std::ceil (layout.getHeight ()) + 4.0f * s - 34.0f * s, 0.0f);
+    return layout;
+}
+} // namespace
+
+float ConfirmDialog::messageExtra () const
+{
+    const float s = currentUiScale ();
+    return juce::jmax (std::ceil (messageLayout (message, {}).getHeight ()) + 4.0f * s - 34.0f * s, 0.0f);
 }
 
 juce::Rectangle<float> ConfirmDialog::getCardBounds () const
@@ -214,10 +224,12 @@ void ConfirmDialog::paint (juce::Graphics& g)
     g.setFont (appBoldFont (18.0f));
     g.drawText (title, cx, (int) (card.getY () + 14.0f * s), cw, (int) (24.0f * s), juce::Justification::centredLeft, true);
 
-    g.setColour (juce::Colour (light ? 0xff555555u : 0xff94a3b8u));
-    g.setFont (appFont (13.5f));
-    g.drawFittedText (message, cx, (int) (card.getY () + 44.0f * s), cw, (int) (extra + 34.0f * s),
-                      juce::Justification::topLeft, 12, 1.0f);
+    {
+        const juce::Rectangle<float> area ((float) cx, (float) (int) (card.getY () + 44.0f * s), (float) cw, (float) (int) (extra + 34.0f * s));
+        juce::Graphics::ScopedSaveState clip (g);
+        g.reduceClipRegion (area.toNearestInt ());
+        messageLayout (message, juce::Colour (light ? 0xff555555u : 0xff94a3b8u)).draw (g, area);
+    }
 
     if (field != nullptr)
     {

@@ -23,7 +23,8 @@ void HeaderButtonBase::paint (juce::Graphics& g)
         g.setColour (theme.buttonHoverColour (juce::Colour (light ? 0xffcbd5e1 : 0xff475569)));
         g.strokePath (makeRoundedRectPath (r, 4.0f, 7.0f), juce::PathStrokeType (0.8f));
     }
-    auto text = on ? theme.accent () : juce::Colour (light ? 0xff111111 : 0xffe2e8f0);
+    // Flat segments sit on the transport group's dark backdrop whatever the skin.
+    auto text = on ? theme.accent () : juce::Colour (light && ! flat ? 0xff111111 : 0xffe2e8f0);
     g.setColour (isMouseOver () ? text : text.withMultipliedAlpha (0.85f));
     g.setFont (appBoldFont (11.0f));
     g.drawFittedText (label, getLocalBounds (), juce::Justification::centred, 1, 0.7f);

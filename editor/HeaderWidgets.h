@@ -10,7 +10,8 @@ class QuirkstaveAudioProcessor;
 class Arrangement;
 
 /** Until the header's own widgets are built: one small labelled button that paints its state and
-    reports clicks through a stored callback. The real widgets keep these public members. */
+    reports clicks through a stored callback. The real widgets keep these public members. Every
+    widget here is for the message thread. */
 class HeaderButtonBase : public juce::Component
 {
 public:

@@ -516,8 +516,8 @@ float SynthVoice::readShaped (VoiceOscillator& o, int k, double x, int level, do
     }
 }
 
-void SynthVoice::renderOscillator (VoiceOscillator& o, float y, float& busLeft, float& busRight, float& dryLeft,
-                                   float& dryRight, int routeBit, double a, double x) noexcept
+void SynthVoice::renderOscillator (VoiceOscillator& o, float y, float& filterBusLeft, float& filterBusRight, float& dryBusLeft,
+                                   float& dryBusRight, int routeBit, double a, double x) noexcept
 {
     const int n = std::clamp (o.unisonCount, 1, 16);
     const bool multiFrame = o.table->numFrames () > 1 && o.wtSpread > 0.0;
@@ -573,13 +573,152 @@ void SynthVoice::renderOscillator (VoiceOscillator& o, float y, float& busLeft, 
     right *= o.outRight;
     if ((spanRoute >> routeBit) & 1)
     {
-        busLeft += left;
-        busRight += right;
+        filterBusLeft += left;
+        filterBusRight += right;
     }
     else
     {
-        dryLeft += left;
-        dryRight += right;
+        dryBusLeft += left;
+        dryBusRight += right;
+    }
+}
+
+void SynthVoice::renderOscillatorChunk (VoiceOscillator& o, int spanIndex, int count, double invSpan, int routeBit) noexcept
+{
+    const int n = std::clamp (o.unisonCount, 1, 16);
+    const bool multiFrame = o.table->numFrames () > 1 && o.wtSpread > 0.0;
+    for (int j = 0; j < count; ++j)
+    {
+        const double ramp = (spanIndex + j + 1) * invSpan;
+        chunkPosition[(size_t) j] = o.positionStart + o.positionStep * ramp;
+        chunkShape[(size_t) j] = o.shapeStart + o.shapeStep * ramp;
+    }
+    std::fill (stackLeft.begin (), stackLeft.begin () + count, 0.0f);
+    std::fill (stackRight.begin (), stackRight.begin () + count, 0.0f);
+    const Wavetable& table = *o.table;
+    for (int k = 0; k < n; ++k)
+    {
+        auto& u = o.unison[(size_t) k];
+        double phase = u.phase;
+        const double inc = o.increment[(size_t) k];
+        const int level = o.mipLevel[(size_t) k];
+        const float gl = u.gainLeft, gr = u.gainRight;
+        const double spread = multiFrame ? o.wtSpread * 0.5 * u.spread : 0.0;
+        if (o.shapeMode == 0)
+        {
+            for (int j = 0; j < count; ++j)
+            {
+                phase += inc;
+                if (phase >= 1.0)
+                    phase -= (double) (std::int64_t) phase;
+                const float s = table.readAt (phase, level, chunkPosition[(size_t) j] + spread);
+                stackLeft[(size_t) j] += s * gl;
+                stackRight[(size_t) j] += s * gr;
+            }
+        }
+        else
+        {
+            for (int j = 0; j < count; ++j)
+            {
+                phase += inc;
+                if (phase >= 1.0)
+                    phase -= (double) (std::int64_t) phase;
+                const double a = chunkShape[(size_t) j];
+                const double pos = chunkPosition[(size_t) j] + spread;
+                const float s = (a > 0.0 || o.shapeMode == 5) ? readShaped (o, k, phase, level, pos, a) : table.readAt (phase, level, pos);
+                stackLeft[(size_t) j] += s * gl;
+                stackRight[(size_t) j] += s * gr;
+            }
+        }
+        u.phase = phase;
+    }
+
+    const bool dcBlock = o.shapeMode != 0 || o.crossMode != 0;
+    const float dcR = (float) (1.0 - 16.0 * pi / sampleRate);
+    const float hp = (float) o.highPassCoefficient;
+    const bool toFilter = ((spanRoute >> routeBit) & 1) != 0;
+    float* outL = toFilter ? busLeft.data () : dryLeft.data ();
+    float* outR = toFilter ? busRight.data () : dryRight.data ();
+    for (int j = 0; j < count; ++j)
+    {
+        float l = stackLeft[(size_t) j], r = stackRight[(size_t) j];
+        if (dcBlock)
+        {
+            const float l2 = l - o.dcIn[0] + dcR * o.dcOut[0];
+            const float r2 = r - o.dcIn[1] + dcR * o.dcOut[1];
+            o.dcIn = {l, r};
+            o.dcOut = {l2, r2};
+            l = l2;
+            r = r2;
+        }
+        if (n >= 2)
+        {
+            o.highPass[0] += (l - o.highPass[0]) * hp;
+            o.highPass[1] += (r - o.highPass[1]) * hp;
+            l -= o.highPass[0];
+            r -= o.highPass[1];
+        }
+        outL[j] += l * o.outLeft;
+        outR[j] += r * o.outRight;
+    }
+}
+
+float SynthVoice::nextNoise (int colour) noexcept
+{
+    const float wv = 2.0f * nextRandom () - 1.0f;
+    switch (colour)
+    {
+        case 1:
+            noiseB0 = 0.99765f * noiseB0 + 0.099046f * wv;
+            noiseB1 = 0.963f * noiseB1 + 0.2965164f * wv;
+            noiseB2 = 0.57f * noiseB2 + 1.0526913f * wv;
+            return (noiseB0 + noiseB1 + noiseB2 + 0.1848f * wv) * 0.25f;
+        case 2:
+            noiseB0 = 0.985f * noiseB0 + 0.12f * wv;
+            return 2.2f * noiseB0;
+        case 3:
+        {
+            const float v = 0.55f * (wv - noisePrevious);
+            noisePrevious = wv;
+            return v;
+        }
+        default: return wv;
+    }
+}
+
+void SynthVoice::renderSubAndNoiseChunk (int count, const Wavetable* subTable, bool subOn, float subL, float subR, int route,
+                                         bool noiseOn, int colour, float noiseL, float noiseR) noexcept
+{
+    if (subTable != nullptr)
+    {
+        const float* level = subTable->level (0, subLevelIndex);
+        const bool toFilter = ((route >> 2) & 1) != 0;
+        float* outL = toFilter ? busLeft.data () : dryLeft.data ();
+        float* outR = toFilter ? busRight.data () : dryRight.data ();
+        for (int j = 0; j < count; ++j)
+        {
+            subPhase += subIncrement;
+            if (subPhase >= 1.0)
+                subPhase -= (double) (std::int64_t) subPhase;
+            subSample = readCubicLevel (level, subPhase);
+            if (subOn)
+            {
+                outL[j] += subSample * subL;
+                outR[j] += subSample * subR;
+            }
+        }
+    }
+    if (noiseOn)
+    {
+        const bool toFilter = ((route >> 3) & 1) != 0;
+        float* outL = toFilter ? busLeft.data () : dryLeft.data ();
+        float* outR = toFilter ? busRight.data () : dryRight.data ();
+        for (int j = 0; j < count; ++j)
+        {
+            const float v = nextNoise (colour);
+            outL[j] += v * noiseL;
+            outR[j] += v * noiseR;
+        }
     }
 }
 
@@ -749,206 +888,248 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
     const float fxK = fxSmoothing.parameter;
     const double invN = 1.0 / n;
 
-    for (int i = 0; i < n; ++i)
+    const bool interleaved = osc[0].crossMode != 0 || osc[1].crossMode != 0;
+    for (int chunkStart = 0; chunkStart < n; chunkStart += chunkSize)
     {
-        // 1. amplitude envelope
-        switch (ampStage)
-        {
-            case 1:
-                ampLevel += 1.0 / std::max (1.0, fs * attack);
-                if (ampLevel >= 1.0)
-                {
-                    ampLevel = 1.0;
-                    holdCounter = 0;
-                    ampStage = 2;
-                }
-                break;
-            case 2:
-                if (++holdCounter >= (std::int64_t) (fs * hold))
-                    ampStage = 3;
-                break;
-            case 3:
-                ampLevel = sustain + (ampLevel - sustain) * decayK;
-                if (std::abs (ampLevel - sustain) <= 0.0005)
-                {
-                    ampLevel = sustain;
-                    ampStage = 4;
-                }
-                break;
-            case 4: ampLevel = sustain; break;
-            case 5:
-                if (fastRelease)
-                {
-                    ampLevel *= fastK;
-                    if (ampLevel <= 0.0001)
-                        active = false;
-                }
-                else
-                {
-                    releaseProgress += 1.0 / std::max (1.0, fs * releaseTime);
-                    ampLevel = std::pow (std::max (1.0 - releaseProgress, 0.0), releaseCurve) * releaseLevel;
-                    if (releaseProgress >= 1.0 || ampLevel <= 0.0001)
-                        active = false;
-                }
-                break;
-            default: break;
-        }
-        if (! active)
-        {
-            ampLevel = 0.0;
-            ampStage = 0;
-            filterEnvStage = 0;
-            filterEnvLevel = 0.0;
-            break;
-        }
+        const int m = std::min (chunkSize, n - chunkStart);
 
-        // 2. filter envelope
-        if (fAmount != 0.0 || (mod != nullptr && mod->readsFilterEnvelope))
+        // Envelopes first: the voice may end inside the chunk, and nothing sounds after that.
+        int end = m;
+        for (int j = 0; j < m; ++j)
         {
-            switch (filterEnvStage)
+            // 1. amplitude envelope
+            switch (ampStage)
             {
                 case 1:
-                    filterEnvLevel += 1.0 / std::max (1.0, fs * fAttack);
-                    if (filterEnvLevel >= 1.0)
+                    ampLevel += 1.0 / std::max (1.0, fs * attack);
+                    if (ampLevel >= 1.0)
                     {
-                        filterEnvLevel = 1.0;
-                        filterEnvStage = 3;
+                        ampLevel = 1.0;
+                        holdCounter = 0;
+                        ampStage = 2;
                     }
-                    break;
-                case 3:
-                    filterEnvLevel = fSustain + (filterEnvLevel - fSustain) * fDecayK;
-                    if (std::abs (filterEnvLevel - fSustain) <= 0.0005)
-                    {
-                        filterEnvLevel = fSustain;
-                        filterEnvStage = 4;
-                    }
-                    break;
-                case 4: filterEnvLevel = fSustain; break;
-                case 5:
-                    filterEnvLevel *= fReleaseK;
-                    if (filterEnvLevel <= 0.0001)
-                    {
-                        filterEnvLevel = 0.0;
-                        filterEnvStage = 0;
-                    }
-                    break;
-                default: break;
-            }
-        }
-
-        // 4. sources
-        float busL = 0.0f, busR = 0.0f, dryL = 0.0f, dryR = 0.0f;
-        const double ramp = (i + 1) * invN;
-        for (int w = 0; w < 2; ++w)
-        {
-            auto& o = osc[(size_t) w];
-            if (! o.sounding)
-                continue;
-            const double a = o.shapeStart + o.shapeStep * ramp;
-            const double x = o.crossStart + o.crossStep * ramp;
-            const double savedPosition = o.positionStart;
-            o.positionStart = savedPosition + o.positionStep * ramp;
-            const float y = o.crossMode == 4 ? subSample : osc[(size_t) (1 - w)].lastOutput;
-            renderOscillator (o, y, busL, busR, dryL, dryR, w, a, x);
-            o.positionStart = savedPosition;
-        }
-        if (subNeeded && subTable != nullptr)
-        {
-            subPhase += subIncrement;
-            if (subPhase >= 1.0)
-                subPhase -= (double) (std::int64_t) subPhase;
-            subSample = readCubicLevel (subTable->level (0, subLevelIndex), subPhase);
-            if (subOn)
-            {
-                if ((route >> 2) & 1)
-                {
-                    busL += subSample * subL;
-                    busR += subSample * subR;
-                }
-                else
-                {
-                    dryL += subSample * subL;
-                    dryR += subSample * subR;
-                }
-            }
-        }
-        if (noiseOn)
-        {
-            const float wv = 2.0f * nextRandom () - 1.0f;
-            float v = wv;
-            switch (colour)
-            {
-                case 1:
-                    noiseB0 = 0.99765f * noiseB0 + 0.099046f * wv;
-                    noiseB1 = 0.963f * noiseB1 + 0.2965164f * wv;
-                    noiseB2 = 0.57f * noiseB2 + 1.0526913f * wv;
-                    v = (noiseB0 + noiseB1 + noiseB2 + 0.1848f * wv) * 0.25f;
                     break;
                 case 2:
-                    noiseB0 = 0.985f * noiseB0 + 0.12f * wv;
-                    v = 2.2f * noiseB0;
+                    if (++holdCounter >= (std::int64_t) (fs * hold))
+                        ampStage = 3;
                     break;
                 case 3:
-                    v = 0.55f * (wv - noisePrevious);
-                    noisePrevious = wv;
+                    ampLevel = sustain + (ampLevel - sustain) * decayK;
+                    if (std::abs (ampLevel - sustain) <= 0.0005)
+                    {
+                        ampLevel = sustain;
+                        ampStage = 4;
+                    }
+                    break;
+                case 4: ampLevel = sustain; break;
+                case 5:
+                    if (fastRelease)
+                    {
+                        ampLevel *= fastK;
+                        if (ampLevel <= 0.0001)
+                            active = false;
+                    }
+                    else
+                    {
+                        releaseProgress += 1.0 / std::max (1.0, fs * releaseTime);
+                        ampLevel = std::pow (std::max (1.0 - releaseProgress, 0.0), releaseCurve) * releaseLevel;
+                        if (releaseProgress >= 1.0 || ampLevel <= 0.0001)
+                            active = false;
+                    }
                     break;
                 default: break;
             }
-            if ((route >> 3) & 1)
+            if (! active)
             {
-                busL += v * noiseL;
-                busR += v * noiseR;
+                ampLevel = 0.0;
+                ampStage = 0;
+                filterEnvStage = 0;
+                filterEnvLevel = 0.0;
+                end = j;
+                break;
             }
-            else
+
+            // 2. filter envelope
+            if (fAmount != 0.0 || (mod != nullptr && mod->readsFilterEnvelope))
             {
-                dryL += v * noiseL;
-                dryR += v * noiseR;
+                switch (filterEnvStage)
+                {
+                    case 1:
+                        filterEnvLevel += 1.0 / std::max (1.0, fs * fAttack);
+                        if (filterEnvLevel >= 1.0)
+                        {
+                            filterEnvLevel = 1.0;
+                            filterEnvStage = 3;
+                        }
+                        break;
+                    case 3:
+                        filterEnvLevel = fSustain + (filterEnvLevel - fSustain) * fDecayK;
+                        if (std::abs (filterEnvLevel - fSustain) <= 0.0005)
+                        {
+                            filterEnvLevel = fSustain;
+                            filterEnvStage = 4;
+                        }
+                        break;
+                    case 4: filterEnvLevel = fSustain; break;
+                    case 5:
+                        filterEnvLevel *= fReleaseK;
+                        if (filterEnvLevel <= 0.0001)
+                        {
+                            filterEnvLevel = 0.0;
+                            filterEnvStage = 0;
+                        }
+                        break;
+                    default: break;
+                }
             }
+
+            envelope[(size_t) j] = (float) ampLevel;
         }
 
-        // 5. filter
-        float fl = busL, fr = busR;
-        if (filter.enabled)
+        std::fill (busLeft.begin (), busLeft.begin () + end, 0.0f);
+        std::fill (busRight.begin (), busRight.begin () + end, 0.0f);
+        std::fill (dryLeft.begin (), dryLeft.begin () + end, 0.0f);
+        std::fill (dryRight.begin (), dryRight.begin () + end, 0.0f);
+        if (interleaved)
         {
-            const float inL = std::clamp (busL, -4.0f, 4.0f), inR = std::clamp (busR, -4.0f, 4.0f);
-            const float yl = filter.processSample (inL, 0), yr = filter.processSample (inR, 1);
-            if (mix < 0.999f)
+            // Cross modes read the other oscillator sample by sample.
+            for (int j = 0; j < end; ++j)
             {
-                fl = inL + (yl - inL) * mix;
-                fr = inR + (yr - inR) * mix;
+                const int i = chunkStart + j;
+                float& busL = busLeft[(size_t) j];
+                float& busR = busRight[(size_t) j];
+                float& dryL = dryLeft[(size_t) j];
+                float& dryR = dryRight[(size_t) j];
+                // 4. sources
+                const double ramp = (i + 1) * invN;
+                for (int w = 0; w < 2; ++w)
+                {
+                    auto& o = osc[(size_t) w];
+                    if (! o.sounding)
+                        continue;
+                    const double a = o.shapeStart + o.shapeStep * ramp;
+                    const double x = o.crossStart + o.crossStep * ramp;
+                    const double savedPosition = o.positionStart;
+                    o.positionStart = savedPosition + o.positionStep * ramp;
+                    const float y = o.crossMode == 4 ? subSample : osc[(size_t) (1 - w)].lastOutput;
+                    renderOscillator (o, y, busL, busR, dryL, dryR, w, a, x);
+                    o.positionStart = savedPosition;
+                }
+                if (subNeeded && subTable != nullptr)
+                {
+                    subPhase += subIncrement;
+                    if (subPhase >= 1.0)
+                        subPhase -= (double) (std::int64_t) subPhase;
+                    subSample = readCubicLevel (subTable->level (0, subLevelIndex), subPhase);
+                    if (subOn)
+                    {
+                        if ((route >> 2) & 1)
+                        {
+                            busL += subSample * subL;
+                            busR += subSample * subR;
+                        }
+                        else
+                        {
+                            dryL += subSample * subL;
+                            dryR += subSample * subR;
+                        }
+                    }
+                }
+                if (noiseOn)
+                {
+                    const float wv = 2.0f * nextRandom () - 1.0f;
+                    float v = wv;
+                    switch (colour)
+                    {
+                        case 1:
+                            noiseB0 = 0.99765f * noiseB0 + 0.099046f * wv;
+                            noiseB1 = 0.963f * noiseB1 + 0.2965164f * wv;
+                            noiseB2 = 0.57f * noiseB2 + 1.0526913f * wv;
+                            v = (noiseB0 + noiseB1 + noiseB2 + 0.1848f * wv) * 0.25f;
+                            break;
+                        case 2:
+                            noiseB0 = 0.985f * noiseB0 + 0.12f * wv;
+                            v = 2.2f * noiseB0;
+                            break;
+                        case 3:
+                            v = 0.55f * (wv - noisePrevious);
+                            noisePrevious = wv;
+                            break;
+                        default: break;
+                    }
+                    if ((route >> 3) & 1)
+                    {
+                        busL += v * noiseL;
+                        busR += v * noiseR;
+                    }
+                    else
+                    {
+                        dryL += v * noiseL;
+                        dryR += v * noiseR;
+                    }
+                }
+
             }
-            else
+        }
+        else
+        {
+            for (int w = 0; w < 2; ++w)
+                if (osc[(size_t) w].sounding)
+                    renderOscillatorChunk (osc[(size_t) w], chunkStart, end, invN, w);
+            renderSubAndNoiseChunk (end, subNeeded ? subTable : nullptr, subOn, subL, subR, route, noiseOn, colour, noiseL, noiseR);
+        }
+
+        for (int j = 0; j < end; ++j)
+        {
+            const int i = chunkStart + j;
+            const float busL = busLeft[(size_t) j], busR = busRight[(size_t) j];
+            const float dryL = dryLeft[(size_t) j], dryR = dryRight[(size_t) j];
+            // 5. filter
+            float fl = busL, fr = busR;
+            if (filter.enabled)
             {
-                fl = yl;
-                fr = yr;
+                const float inL = std::clamp (busL, -4.0f, 4.0f), inR = std::clamp (busR, -4.0f, 4.0f);
+                const float yl = filter.processSample (inL, 0), yr = filter.processSample (inR, 1);
+                if (mix < 0.999f)
+                {
+                    fl = inL + (yl - inL) * mix;
+                    fr = inR + (yr - inR) * mix;
+                }
+                else
+                {
+                    fl = yl;
+                    fr = yr;
+                }
+            }
+
+            // 6. gain
+            const float g = envelope[(size_t) j] * levelGain;
+            float L = (dryL + fl) * g, R = (dryR + fr) * g;
+
+            // 7. voice effects
+            for (int slot = 0; slot < voiceSlots; ++slot)
+            {
+                const auto& compiled = fx->voiceSlot (slot);
+                if (compiled.marker != FxSnapshot::shaperMarker)
+                    continue;
+                auto& v = voiceFx[(size_t) slot];
+                smoothShaperCoefficients (v.current, v.target, fxK);
+                L = shaperProcess (compiled, v.current, v.state[0], L, fxSmoothing.crossover);
+                R = shaperProcess (compiled, v.current, v.state[1], R, fxSmoothing.crossover);
+            }
+
+            // 8. output and send
+            left[i] += L * panLeft;
+            right[i] += R * panRight;
+            if (sendTarget >= 0.0f)
+            {
+                sendLevel += (sendTarget - sendLevel) * fxK;
+                ctx.sendLeft[i] += L * panLeft * sendLevel;
+                ctx.sendRight[i] += R * panRight * sendLevel;
             }
         }
-
-        // 6. gain
-        const float g = (float) ampLevel * levelGain;
-        float L = (dryL + fl) * g, R = (dryR + fr) * g;
-
-        // 7. voice effects
-        for (int slot = 0; slot < voiceSlots; ++slot)
-        {
-            const auto& compiled = fx->voiceSlot (slot);
-            if (compiled.marker != FxSnapshot::shaperMarker)
-                continue;
-            auto& v = voiceFx[(size_t) slot];
-            smoothShaperCoefficients (v.current, v.target, fxK);
-            L = shaperProcess (compiled, v.current, v.state[0], L, fxSmoothing.crossover);
-            R = shaperProcess (compiled, v.current, v.state[1], R, fxSmoothing.crossover);
-        }
-
-        // 8. output and send
-        left[i] += L * panLeft;
-        right[i] += R * panRight;
-        if (sendTarget >= 0.0f)
-        {
-            sendLevel += (sendTarget - sendLevel) * fxK;
-            ctx.sendLeft[i] += L * panLeft * sendLevel;
-            ctx.sendRight[i] += R * panRight * sendLevel;
-        }
+        if (end < m)
+            break;
     }
 }
 

@@ -79,7 +79,11 @@ private:
     double sourceValue (int source, const SynthModSnapshot* modulation) const noexcept;
     void setUpOscillators (double basePitch, double fs) noexcept;
     float readShaped (VoiceOscillator& o, int k, double x, int level, double position, double amount) noexcept;
-    void renderOscillator (VoiceOscillator& o, float y, float& busLeft, float& busRight, float& dryLeft, float& dryRight,
+    void renderOscillatorChunk (VoiceOscillator& o, int spanIndex, int count, double invSpan, int routeBit) noexcept;
+    void renderSubAndNoiseChunk (int count, const Wavetable* subTable, bool subOn, float subL, float subR, int route,
+                                 bool noiseOn, int colour, float noiseL, float noiseR) noexcept;
+    float nextNoise (int colour) noexcept;
+    void renderOscillator (VoiceOscillator& o, float y, float& filterBusLeft, float& filterBusRight, float& dryBusLeft, float& dryBusRight,
                            int routeBit, double amount, double cross) noexcept;
 
     const SynthSettings* settings = nullptr;
@@ -123,6 +127,11 @@ private:
 
     std::uint32_t randomState = 1;
     int spanRoute = 15;
+
+    // A span is rendered in chunks: envelopes, then each source over the chunk, then the rest.
+    static constexpr int chunkSize = 128;
+    std::array<float, chunkSize> envelope{}, busLeft{}, busRight{}, dryLeft{}, dryRight{}, stackLeft{}, stackRight{};
+    std::array<double, chunkSize> chunkPosition{}, chunkShape{};
 
     // Sub and noise.
     double subPhase = 0.0;

@@ -1,5 +1,7 @@
 #include "processor/FxChain.h"
 
+#include "hosting/PluginLocations.h"
+
 #include <cmath>
 
 namespace quirkstave
@@ -88,6 +90,57 @@ bool FxChain::findDescription (const juce::String& file, juce::AudioPluginFormat
     return false;
 }
 
+const char* const FxChain::notInPluginFolder =
+    "Not loaded: plug-ins named by a sketch load only from the VST3 folders, the plug-in scan folders or the scanned list";
+const char* const FxChain::nestedTooDeep = "Not loaded: Quirkstave hosts itself only one level deep";
+
+juce::String FxChain::refusalFor (const juce::String& file, const juce::String& name, juce::AudioPluginFormatManager&,
+                                  juce::String& loadable)
+{
+    // Decided before the file is opened: looking inside a bundle already runs its code.
+    loadable = pluginlocations::resolve (file, name, pluginlocations::allowedFolders (), scannedPlugins);
+    return loadable.isEmpty () ? juce::String (notInPluginFolder) : juce::String ();
+}
+
+void FxChain::createInstance (const juce::PluginDescription& desc, juce::AudioPluginFormatManager& fm, double rate,
+                              int block, Creation completion)
+{
+    if (! ownnesting::isOwnPlugin (desc))
+    {
+        fm.createPluginInstanceAsync (desc, rate, block, std::move (completion));
+        return;
+    }
+    // Our own plug-in is made here, synchronously on the message thread, so that the new instance
+    // learns how deep it sits while it is constructed.
+    const int depth = nestingDepth + 1;
+    auto aliveFlag = alive;
+    juce::MessageManager::callAsync (
+        [&fm, desc, rate, block, depth, aliveFlag, completion]
+        {
+            if (! aliveFlag->load ())
+                return;
+            juce::String error;
+            std::unique_ptr<juce::AudioPluginInstance> instance;
+            {
+                const ownnesting::ScopedCreation scope (depth);
+                instance = fm.createPluginInstance (desc, rate, block, error);
+            }
+            completion (std::move (instance), error);
+        });
+}
+
+struct FxChain::Landing
+{
+    int slot = 0;
+    juce::uint64 token = 0;
+    juce::String file;
+    LoadCallback callback;
+    std::shared_ptr<std::atomic<bool>> alive;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::uint64 readyFor = ~(juce::uint64) 0; // the prepare count the instance was set up for
+    bool announced = false;
+};
+
 void FxChain::loadSlotPlugin (int slot, const juce::String& file, juce::AudioPluginFormatManager& fm, LoadCallback cb)
 {
     if (slot < 0 || slot >= numSlots)
@@ -96,96 +149,235 @@ void FxChain::loadSlotPlugin (int slot, const juce::String& file, juce::AudioPlu
             cb (false, "bad slot");
         return;
     }
+    juce::String loadable;
+    if (auto refusal = refusalFor (file, {}, fm, loadable); refusal.isNotEmpty ())
+    {
+        if (cb)
+            cb (false, refusal);
+        return;
+    }
     juce::PluginDescription desc;
-    if (! findDescription (file, fm, desc))
+    if (! findDescription (loadable, fm, desc))
     {
         if (cb)
             cb (false, "No plugin found in " + fileNameOf (file));
         return;
     }
-    const auto token = ++loadGeneration[(size_t) slot];
-    auto aliveFlag = alive;
-    fm.createPluginInstanceAsync (desc, sampleRate > 0 ? sampleRate : 44100.0, blockSize >= 1 ? blockSize : 512,
-                                  [this, slot, cb, file, aliveFlag,
-                                   token] (std::unique_ptr<juce::AudioPluginInstance> inst, const juce::String& error)
-                                  {
-                                      if (! aliveFlag->load () || loadGeneration[(size_t) slot].load () != token)
-                                          return; // the instance dies with this scope
-                                      if (inst == nullptr)
-                                      {
-                                          if (cb)
-                                              cb (false, error);
-                                          return;
-                                      }
-                                      inst->setPlayConfigDetails (2, 2, sampleRate, blockSize);
-                                      if (prepared)
-                                      {
-                                          inst->setRateAndBufferSizeDetails (sampleRate, blockSize);
-                                          inst->prepareToPlay (sampleRate, blockSize);
-                                      }
-                                      if (onSlotWillChange)
-                                          onSlotWillChange (slot);
-                                      auto& s = slots[(size_t) slot];
-                                      enter (lock);
-                                      std::swap (s.instance, inst);
-                                      lock.exit ();
-                                      inst.reset ();
-                                      s.name = s.instance->getPluginDescription ().name;
-                                      s.file = file;
-                                      s.missing = false;
-                                      s.savedState.clear ();
-                                      s.bypass = false;
-                                      s.recvMidi = false;
-                                      s.mix = 1.0f;
-                                      s.gain = 1.0f;
-                                      ++version;
-                                      if (cb)
-                                          cb (true, {});
-                                  });
+    if (ownnesting::isOwnPlugin (desc) && nestingDepth >= ownnesting::maxDepth)
+    {
+        if (cb)
+            cb (false, nestedTooDeep);
+        return;
+    }
+    auto landing = std::make_shared<Landing> ();
+    landing->slot = slot;
+    landing->token = ++loadGeneration[(size_t) slot];
+    landing->file = loadable;
+    landing->callback = std::move (cb);
+    landing->alive = alive;
+    createInstance (desc, fm, sampleRate > 0 ? sampleRate : 44100.0, blockSize >= 1 ? blockSize : 512,
+                    [this, landing] (std::unique_ptr<juce::AudioPluginInstance> inst, const juce::String& error)
+                    {
+                        if (! landing->alive->load ()
+                            || loadGeneration[(size_t) landing->slot].load () != landing->token)
+                            return; // the instance dies with this scope
+                        if (inst == nullptr)
+                        {
+                            if (landing->callback)
+                                landing->callback (false, error);
+                            return;
+                        }
+                        landing->instance = std::move (inst);
+                        land (landing);
+                    });
 }
+
+void FxChain::land (std::shared_ptr<Landing> p)
+{
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        if (! p->alive->load () || loadGeneration[(size_t) p->slot].load () != p->token)
+            return;
+        if (! lock.tryEnter ())
+            break;
+        const bool busy = lent > 0;
+        const bool isPrepared = prepared;
+        const double rate = sampleRate;
+        const int block = blockSize;
+        const auto count = prepareCount;
+        lock.exit ();
+        if (busy)
+            break;
+
+        if (p->readyFor != count)
+        {
+            // Outside the lock, so a plug-in that wants the message thread (this one) never stalls
+            // a prepare that holds it; the count is checked again before the swap.
+            p->instance->setPlayConfigDetails (2, 2, rate, block);
+            if (isPrepared)
+            {
+                p->instance->setRateAndBufferSizeDetails (rate, block);
+                p->instance->prepareToPlay (rate, block);
+            }
+            p->readyFor = count;
+            continue;
+        }
+
+        if (! p->announced)
+        {
+            p->announced = true;
+            if (onSlotWillChange)
+                onSlotWillChange (p->slot);
+        }
+        if (! lock.tryEnter ())
+            break;
+        if (lent > 0 || prepareCount != count)
+        {
+            lock.exit ();
+            continue;
+        }
+        auto& s = slots[(size_t) p->slot];
+        std::swap (s.instance, p->instance);
+        lock.exit ();
+        p->instance.reset (); // the previous instance: lent to nobody, deleted after the lock
+        s.name = s.instance->getPluginDescription ().name;
+        s.file = p->file;
+        s.missing = false;
+        s.savedState.clear ();
+        s.notice.clear ();
+        s.bypass = false;
+        s.recvMidi = false;
+        s.mix = 1.0f;
+        s.gain = 1.0f;
+        ++version;
+        if (p->callback)
+            p->callback (true, {});
+        return;
+    }
+    // The slots are busy: land in a moment, from the message thread, rather than wait here.
+    juce::Timer::callAfterDelay (2,
+                                 [this, p]
+                                 {
+                                     if (p->alive->load ())
+                                         land (p);
+                                 });
+}
+
+struct FxChain::GeneratorLanding
+{
+    juce::String file;
+    LoadCallback callback;
+    std::shared_ptr<std::atomic<bool>> alive;
+    std::unique_ptr<juce::AudioPluginInstance> instance;
+    juce::uint64 readyFor = ~(juce::uint64) 0;
+    bool announced = false;
+};
 
 void FxChain::loadGeneratorPlugin (const juce::String& file, juce::AudioPluginFormatManager& fm, LoadCallback cb)
 {
+    juce::String loadable;
+    if (auto refusal = refusalFor (file, {}, fm, loadable); refusal.isNotEmpty ())
+    {
+        if (cb)
+            cb (false, refusal);
+        return;
+    }
     juce::PluginDescription desc;
-    if (! findDescription (file, fm, desc))
+    if (! findDescription (loadable, fm, desc))
     {
         if (cb)
             cb (false, "No plugin found in " + fileNameOf (file));
         return;
     }
-    auto aliveFlag = generator.alive;
-    fm.createPluginInstanceAsync (
-        desc, sampleRate > 0 ? sampleRate : 44100.0, blockSize >= 1 ? blockSize : 512,
-        [this, cb, file, aliveFlag] (std::unique_ptr<juce::AudioPluginInstance> inst, const juce::String& error)
+    if (ownnesting::isOwnPlugin (desc) && nestingDepth >= ownnesting::maxDepth)
+    {
+        if (cb)
+            cb (false, nestedTooDeep);
+        return;
+    }
+    auto landing = std::make_shared<GeneratorLanding> ();
+    landing->file = loadable;
+    landing->callback = std::move (cb);
+    landing->alive = generator.alive;
+    createInstance (desc, fm, sampleRate > 0 ? sampleRate : 44100.0, blockSize >= 1 ? blockSize : 512,
+                    [this, landing] (std::unique_ptr<juce::AudioPluginInstance> inst, const juce::String& error)
+                    {
+                        if (! landing->alive->load ())
+                            return;
+                        if (inst == nullptr)
+                        {
+                            if (landing->callback)
+                                landing->callback (false, error);
+                            return;
+                        }
+                        landing->instance = std::move (inst);
+                        landGenerator (landing);
+                    });
+}
+
+void FxChain::landGenerator (std::shared_ptr<GeneratorLanding> p)
+{
+    auto& g = generator;
+    for (int attempt = 0; attempt < 8; ++attempt)
+    {
+        if (! p->alive->load ())
+            return;
+        if (! g.lock.tryEnter ())
+            break;
+        const bool busy = g.lent > 0;
+        const bool isPrepared = g.prepared;
+        const double rate = g.sampleRate;
+        const int block = g.blockSize;
+        const auto count = g.prepareCount;
+        g.lock.exit ();
+        if (busy)
+            break;
+
+        if (p->readyFor != count)
         {
-            if (! aliveFlag->load ())
-                return;
-            if (inst == nullptr)
+            p->instance->setPlayConfigDetails (2, 2, rate, block);
+            if (isPrepared)
             {
-                if (cb)
-                    cb (false, error);
-                return;
+                p->instance->setRateAndBufferSizeDetails (rate, block);
+                p->instance->prepareToPlay (rate, block);
             }
-            auto& g = generator;
-            inst->setPlayConfigDetails (2, 2, g.sampleRate, g.blockSize);
-            if (g.prepared)
-            {
-                inst->setRateAndBufferSizeDetails (g.sampleRate, g.blockSize);
-                inst->prepareToPlay (g.sampleRate, g.blockSize);
-            }
+            p->readyFor = count;
+            continue;
+        }
+
+        if (! p->announced)
+        {
+            p->announced = true;
             if (g.instance != nullptr && g.onWillChange)
                 g.onWillChange ();
-            enter (g.lock);
-            std::swap (g.instance, inst);
+        }
+        if (! g.lock.tryEnter ())
+            break;
+        if (g.lent > 0 || g.prepareCount != count)
+        {
             g.lock.exit ();
-            inst.reset ();
-            g.name = g.instance->getPluginDescription ().name;
-            g.file = file;
-            g.bypass = false;
-            ++g.version;
-            if (cb)
-                cb (true, {});
-        });
+            continue;
+        }
+        std::swap (g.instance, p->instance);
+        g.lock.exit ();
+        p->instance.reset ();
+        g.name = g.instance->getPluginDescription ().name;
+        g.file = p->file;
+        g.refused = false;
+        g.savedState.clear ();
+        g.notice.clear ();
+        g.bypass = false;
+        ++g.version;
+        if (p->callback)
+            p->callback (true, {});
+        return;
+    }
+    juce::Timer::callAfterDelay (2,
+                                 [this, p]
+                                 {
+                                     if (p->alive->load ())
+                                         landGenerator (p);
+                                 });
 }
 
 void FxChain::emptySlot (int slot)
@@ -201,13 +393,57 @@ void FxChain::emptySlot (int slot)
     std::unique_ptr<juce::AudioPluginInstance> old;
     enter (lock);
     std::swap (old, s.instance);
+    const bool stillLent = lent > 0 && old != nullptr;
+    if (stillLent)
+        retired.push_back (std::move (old)); // a prepare on another thread is still calling it
     lock.exit ();
     old.reset ();
+    if (stillLent)
+        retireLater ();
     s.name.clear ();
     s.file.clear ();
     s.missing = false;
     s.savedState.clear ();
+    s.notice.clear ();
     ++version;
+}
+
+void FxChain::retireLater ()
+{
+    auto aliveFlag = alive;
+    juce::MessageManager::callAsync (
+        [this, aliveFlag]
+        {
+            if (aliveFlag->load ())
+                collectRetired ();
+        });
+}
+
+void FxChain::collectRetired ()
+{
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> dead, deadGenerators;
+    enter (lock);
+    if (lent == 0)
+        dead.swap (retired);
+    bool again = ! retired.empty ();
+    lock.exit ();
+    enter (generator.lock);
+    if (generator.lent == 0)
+        deadGenerators.swap (generator.retired);
+    again = again || ! generator.retired.empty ();
+    generator.lock.exit ();
+    dead.clear ();
+    deadGenerators.clear ();
+    if (again)
+    {
+        auto aliveFlag = alive;
+        juce::Timer::callAfterDelay (2,
+                                     [this, aliveFlag]
+                                     {
+                                         if (aliveFlag->load ())
+                                             collectRetired ();
+                                     });
+    }
 }
 
 void FxChain::unloadSlot (int slot)
@@ -219,24 +455,34 @@ void FxChain::unloadSlot (int slot)
 void FxChain::unloadGenerator ()
 {
     auto& g = generator;
-    if (g.instance == nullptr && g.name.isEmpty ())
+    if (g.instance == nullptr && g.name.isEmpty () && ! g.refused)
         return;
     if (g.onWillChange)
         g.onWillChange ();
     std::unique_ptr<juce::AudioPluginInstance> old;
     enter (g.lock);
     std::swap (old, g.instance);
+    const bool stillLent = g.lent > 0 && old != nullptr;
+    if (stillLent)
+        g.retired.push_back (std::move (old));
     g.lock.exit ();
     old.reset ();
+    if (stillLent)
+        retireLater ();
     g.name.clear ();
     g.file.clear ();
+    g.refused = false;
+    g.savedState.clear ();
+    g.notice.clear ();
     ++g.version;
 }
 
 void FxChain::prepareToPlay (double rate, int block)
 {
+    const int size = juce::jmax (block, 16);
+    enter (lock);
     sampleRate = rate;
-    blockSize = juce::jmax (block, 16);
+    blockSize = size;
     if (dry.getNumSamples () != blockSize || dry.getNumChannels () != 2)
     {
         dry.setSize (2, blockSize);
@@ -244,25 +490,36 @@ void FxChain::prepareToPlay (double rate, int block)
     }
     if (scratchMidi.data.size () < 65536)
         scratchMidi.ensureSize (65536);
-    enter (lock);
-    for (auto& s : slots)
-        if (s.instance != nullptr)
-        {
-            s.instance->setRateAndBufferSizeDetails (sampleRate, blockSize);
-            s.instance->prepareToPlay (sampleRate, blockSize);
-        }
-    lock.exit ();
     prepared = true;
+    ++prepareCount;
+    lock.exit ();
+    // A plug-in may wait for the message thread here, so no lock is held: the message thread may
+    // be landing another plug-in meanwhile, and that one prepares itself as it lands.
+    lendSlots (
+        [rate, size] (const auto& instances)
+        {
+            for (auto* instance : instances)
+                if (instance != nullptr)
+                {
+                    instance->setRateAndBufferSizeDetails (rate, size);
+                    instance->prepareToPlay (rate, size);
+                }
+        });
 }
 
 void FxChain::releaseResources ()
 {
     enter (lock);
-    for (auto& s : slots)
-        if (s.instance != nullptr)
-            s.instance->releaseResources ();
-    lock.exit ();
     prepared = false;
+    ++prepareCount;
+    lock.exit ();
+    lendSlots (
+        [] (const auto& instances)
+        {
+            for (auto* instance : instances)
+                if (instance != nullptr)
+                    instance->releaseResources ();
+        });
 }
 
 void FxChain::prepareGenerator (double rate, int block)
@@ -278,23 +535,34 @@ void FxChain::prepareGenerator (double rate, int block)
         g.scratch.setSize (2, (size + 3) & ~3);
         g.scratch.clear ();
     }
-    if (g.instance != nullptr)
-    {
-        g.instance->setRateAndBufferSizeDetails (g.sampleRate, g.blockSize);
-        g.instance->prepareToPlay (g.sampleRate, g.blockSize);
-    }
-    g.lock.exit ();
     g.prepared = true;
+    ++g.prepareCount;
+    const int preparedSize = g.blockSize;
+    g.lock.exit ();
+    lendGenerator (
+        [rate, preparedSize] (juce::AudioPluginInstance* instance)
+        {
+            if (instance != nullptr)
+            {
+                instance->setRateAndBufferSizeDetails (rate, preparedSize);
+                instance->prepareToPlay (rate, preparedSize);
+            }
+        });
 }
 
 void FxChain::releaseGenerator ()
 {
     auto& g = generator;
     enter (g.lock);
-    if (g.instance != nullptr)
-        g.instance->releaseResources ();
-    g.lock.exit ();
     g.prepared = false;
+    ++g.prepareCount;
+    g.lock.exit ();
+    lendGenerator (
+        [] (juce::AudioPluginInstance* instance)
+        {
+            if (instance != nullptr)
+                instance->releaseResources ();
+        });
 }
 
 int FxChain::computeLatency (bool waitForLock, int fallback)
@@ -330,7 +598,8 @@ void FxChain::processBlock (juce::AudioBuffer<float>& buffer, juce::AudioPlayHea
     if (lock.tryEnter ())
     {
         const int n = buffer.getNumSamples ();
-        if (n <= blockSize && channels > 0)
+        // Lent-out instances are being prepared, released or asked for their state elsewhere.
+        if (n <= blockSize && channels > 0 && lent == 0)
         {
             for (auto& s : slots)
             {
@@ -372,7 +641,7 @@ void FxChain::processGenerator (juce::MidiBuffer& midi, juce::AudioPlayHead* pla
     auto& g = generator;
     if (g.bypass.load (std::memory_order_relaxed) || ! g.lock.tryEnter ())
         return;
-    if (g.instance != nullptr && numSamples > 0 && numSamples <= g.blockSize)
+    if (g.instance != nullptr && g.lent == 0 && numSamples > 0 && numSamples <= g.blockSize)
     {
         juce::AudioBuffer<float> view (g.scratch.getArrayOfWritePointers (), 2, numSamples);
         view.clear ();

@@ -6,12 +6,18 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <vector>
 
 namespace quirkstave
 {
 
 /** Up to four effect plug-ins in series after the instrument, plus the MIDI-generator slot that
-    rewrites incoming MIDI. The message thread loads and edits; the audio thread only try-locks. */
+    rewrites incoming MIDI. The message thread loads and edits; the audio thread only try-locks.
+
+    No thread waits on another while holding a slot lock: plug-in calls that may need the message
+    thread (prepare, release, state) run outside the lock on instances lent out under it, and a
+    plug-in that arrives while its slot lock is busy or its instances are lent out lands later,
+    from the message thread. */
 class FxChain
 {
 public:
@@ -25,6 +31,7 @@ public:
         std::atomic<float> mix{1.0f}, gain{1.0f};
         bool missing = false;
         juce::String savedState;
+        juce::String notice; // why a placeholder holds no plug-in, empty for a missing file; message thread
     };
 
     class FxLearnGesture : public juce::AudioProcessorListener
@@ -52,6 +59,14 @@ public:
         int blockSize = 512;
         bool prepared = false;
         std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
+        // A generator the sketch names but that may not be loaded: written back as it was read.
+        bool refused = false;
+        juce::String savedState, notice;
+        // Under lock: callers using the instance outside it, instances taken out meanwhile, and
+        // the prepare count that tells a landing plug-in whether its own prepare is stale.
+        int lent = 0;
+        std::vector<std::unique_ptr<juce::AudioPluginInstance>> retired;
+        juce::uint64 prepareCount = 0;
     };
 
     using LoadCallback = std::function<void (bool ok, const juce::String& error)>;
@@ -59,16 +74,17 @@ public:
     FxChain ();
     ~FxChain ();
 
-    // message thread
+    // message thread (the readers may also run on a host's thread; their loads land on the message thread)
     void loadSlotPlugin (int slot, const juce::String& file, juce::AudioPluginFormatManager&, LoadCallback);
     void loadGeneratorPlugin (const juce::String& file, juce::AudioPluginFormatManager&, LoadCallback);
     void unloadSlot (int slot);
     void unloadGenerator ();
+    // any thread but the audio thread; never waits for a load that is under way
     void prepareToPlay (double sampleRate, int blockSize);
     void releaseResources ();
     void prepareGenerator (double sampleRate, int blockSize);
     void releaseGenerator ();
-    int computeLatency (bool waitForLock, int fallback);
+    int computeLatency (bool waitForLock, int fallback); // message thread
 
     // audio thread
     void processBlock (juce::AudioBuffer<float>& buffer, juce::AudioPlayHead* playHead, const juce::MidiBuffer* midi);
@@ -102,20 +118,86 @@ public:
     std::array<juce::AudioPluginInstance*, numSlots> learnAttached{};
     GeneratorSlot generator;
 
+    /** How deep the instance owning this chain sits inside other instances of this program (0 at
+        the top). Set by the owner before any load. Message thread. */
+    int nestingDepth = 0;
+    /** The user's scanned plug-ins; a sketch's plug-in outside the allowed folders loads only
+        through a match here. Message thread. */
+    juce::Array<juce::PluginDescription> scannedPlugins;
+
+    /** Placeholder texts; the mixer shows them beside the slot. */
+    static const char* const notInPluginFolder;
+    static const char* const nestedTooDeep;
+
     double getSampleRate () const noexcept { return sampleRate; }
     int getBlockSize () const noexcept { return blockSize; }
     bool isPrepared () const noexcept { return prepared; }
 
 private:
+    struct Landing;
+    struct GeneratorLanding;
+    using Creation = std::function<void (std::unique_ptr<juce::AudioPluginInstance>, const juce::String&)>;
+
     static void enter (juce::SpinLock&);
     static bool findDescription (const juce::String& file, juce::AudioPluginFormatManager&, juce::PluginDescription&);
+    /** Why a file may not be loaded here (empty when it may); the file to load goes into loadable. */
+    juce::String refusalFor (const juce::String& file, const juce::String& name, juce::AudioPluginFormatManager&,
+                             juce::String& loadable);
+    void createInstance (const juce::PluginDescription&, juce::AudioPluginFormatManager&, double rate, int block,
+                         Creation);
+    void land (std::shared_ptr<Landing>);
+    void landGenerator (std::shared_ptr<GeneratorLanding>);
     void emptySlot (int slot);
+    void retireLater ();
+    void collectRetired ();
+    void makePlaceholder (int slot, const juce::XmlElement&, const juce::String& notice);
+    template <typename Call> void lendSlots (Call&&);
+    template <typename Call> void lendGenerator (Call&&);
 
     juce::AudioBuffer<float> dry;
     juce::MidiBuffer scratchMidi;
     double sampleRate = 44100.0;
     int blockSize = 512;
     bool prepared = false;
+    // Under lock, as the generator's: see GeneratorSlot.
+    int lent = 0;
+    std::vector<std::unique_ptr<juce::AudioPluginInstance>> retired;
+    juce::uint64 prepareCount = 0;
 };
+
+// Plug-in calls that may wait for another thread run on instances lent out of the lock: the lock
+// is held only to count the loan, and instances taken out meanwhile are deleted once it ends.
+template <typename Call>
+inline void FxChain::lendSlots (Call&& call)
+{
+    std::array<juce::AudioPluginInstance*, numSlots> out{};
+    enter (lock);
+    ++lent;
+    for (size_t i = 0; i < out.size (); ++i)
+        out[i] = slots[i].instance.get ();
+    lock.exit ();
+    call (out);
+    enter (lock);
+    const bool collect = --lent == 0 && ! retired.empty ();
+    lock.exit ();
+    if (collect)
+        retireLater ();
+}
+
+template <typename Call>
+inline void FxChain::lendGenerator (Call&& call)
+{
+    auto& g = generator;
+    enter (g.lock);
+    ++g.lent;
+    auto* instance = g.instance.get ();
+    g.lock.exit ();
+    call (instance);
+    enter (g.lock);
+    const bool collect = --g.lent == 0 && ! g.retired.empty ();
+    g.lock.exit ();
+    if (collect)
+        retireLater ();
+}
 
 } // namespace quirkstave

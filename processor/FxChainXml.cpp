@@ -1,5 +1,7 @@
 #include "processor/FxChain.h"
 
+#include "hosting/PluginLocations.h"
+
 namespace quirkstave
 {
 
@@ -50,33 +52,38 @@ std::unique_ptr<juce::XmlElement> FxChain::writeXml ()
     auto e = std::make_unique<juce::XmlElement> ("FxChain");
     e->setAttribute ("masterGain", (double) masterGain.load ());
     e->setAttribute ("generatorGain", (double) generatorGain.load ());
-    enter (lock);
-    for (int i = 0; i < numSlots; ++i)
-    {
-        auto& s = slots[(size_t) i];
-        const bool placeholder = s.missing && s.file.isNotEmpty ();
-        if (s.instance == nullptr && ! placeholder)
-            continue;
-        auto* c = e->createNewChildElement ("Slot");
-        c->setAttribute ("index", i);
-        c->setAttribute ("file", s.file);
-        c->setAttribute ("name", s.name);
-        c->setAttribute ("bypass", s.bypass.load () ? "1" : "0");
-        c->setAttribute ("recvMidi", s.recvMidi.load () ? "1" : "0");
-        c->setAttribute ("mix", (double) s.mix.load ());
-        c->setAttribute ("gain", (double) s.gain.load ());
-        if (s.instance != nullptr)
+    // The states are asked for outside the lock (a host may save on its own thread, and a plug-in
+    // may need the message thread to answer); the block skips the effects meanwhile.
+    lendSlots (
+        [this, &e] (const auto& instances)
         {
-            juce::MemoryBlock state;
-            s.instance->getStateInformation (state);
-            c->setAttribute ("state", state.toBase64Encoding ());
-        }
-        else
-        {
-            c->setAttribute ("state", s.savedState);
-        }
-    }
-    lock.exit ();
+            for (int i = 0; i < numSlots; ++i)
+            {
+                auto& s = slots[(size_t) i];
+                auto* instance = instances[(size_t) i];
+                const bool placeholder = s.missing && s.file.isNotEmpty ();
+                if (instance == nullptr && ! placeholder)
+                    continue;
+                auto* c = e->createNewChildElement ("Slot");
+                c->setAttribute ("index", i);
+                c->setAttribute ("file", s.file);
+                c->setAttribute ("name", s.name);
+                c->setAttribute ("bypass", s.bypass.load () ? "1" : "0");
+                c->setAttribute ("recvMidi", s.recvMidi.load () ? "1" : "0");
+                c->setAttribute ("mix", (double) s.mix.load ());
+                c->setAttribute ("gain", (double) s.gain.load ());
+                if (instance != nullptr)
+                {
+                    juce::MemoryBlock state;
+                    instance->getStateInformation (state);
+                    c->setAttribute ("state", state.toBase64Encoding ());
+                }
+                else
+                {
+                    c->setAttribute ("state", s.savedState);
+                }
+            }
+        });
     return e;
 }
 
@@ -84,17 +91,46 @@ std::unique_ptr<juce::XmlElement> FxChain::writeGeneratorXml ()
 {
     auto e = std::make_unique<juce::XmlElement> ("MidiGenerator");
     e->setAttribute ("bypass", generator.bypass.load () ? "1" : "0");
-    if (generator.instance != nullptr)
-    {
-        e->setAttribute ("file", generator.file);
-        e->setAttribute ("name", generator.name);
-        juce::MemoryBlock state;
-        enter (generator.lock);
-        generator.instance->getStateInformation (state);
-        generator.lock.exit ();
-        e->setAttribute ("state", state.toBase64Encoding ());
-    }
+    lendGenerator (
+        [this, &e] (juce::AudioPluginInstance* instance)
+        {
+            if (instance != nullptr)
+            {
+                e->setAttribute ("file", generator.file);
+                e->setAttribute ("name", generator.name);
+                juce::MemoryBlock state;
+                instance->getStateInformation (state);
+                e->setAttribute ("state", state.toBase64Encoding ());
+            }
+            else if (generator.refused)
+            {
+                e->setAttribute ("file", generator.file);
+                e->setAttribute ("name", generator.name);
+                e->setAttribute ("state", generator.savedState);
+            }
+        });
     return e;
+}
+
+void FxChain::makePlaceholder (int index, const juce::XmlElement& c, const juce::String& notice)
+{
+    ++loadGeneration[(size_t) index]; // an earlier load of this slot must not land over it
+    auto& s = slots[(size_t) index];
+    const auto file = c.getStringAttribute ("file");
+    s.missing = true;
+    s.file = file;
+    s.name = c.getStringAttribute ("name");
+    s.savedState = c.getStringAttribute ("state");
+    s.notice = notice;
+    s.bypass = c.getIntAttribute ("bypass") != 0;
+    s.recvMidi = c.getIntAttribute ("recvMidi") != 0;
+    s.mix = sanitiseMix (c.getDoubleAttribute ("mix", 1.0));
+    s.gain = sanitiseGain (c.getDoubleAttribute ("gain", 1.0));
+    if (notice.isNotEmpty ())
+        juce::Logger::writeToLog ("Effect slot " + juce::String (index + 1) + " (" + file + "): " + notice);
+    if (onMissingPlugin)
+        onMissingPlugin (index, s.name.isNotEmpty () ? s.name : displayNameOf (file));
+    ++version;
 }
 
 void FxChain::readXml (const juce::XmlElement& e, juce::AudioPluginFormatManager& fm, std::function<void ()> onRestored)
@@ -117,26 +153,29 @@ void FxChain::readXml (const juce::XmlElement& e, juce::AudioPluginFormatManager
         const float gain = sanitiseGain (c->getDoubleAttribute ("gain", 1.0));
         const auto state = c->getStringAttribute ("state");
         const auto file = c->getStringAttribute ("file");
-        auto& s = slots[(size_t) index];
 
         if (! existingFile (file))
         {
-            ++loadGeneration[(size_t) index]; // an earlier load of this slot must not land over it
-            s.missing = true;
-            s.file = file;
-            s.name = c->getStringAttribute ("name");
-            s.savedState = state;
-            s.bypass = bypass;
-            s.recvMidi = recvMidi;
-            s.mix = mix;
-            s.gain = gain;
-            if (onMissingPlugin)
-                onMissingPlugin (index, s.name.isNotEmpty () ? s.name : displayNameOf (file));
-            ++version;
+            makePlaceholder (index, *c, {});
+            continue;
+        }
+        // A plug-in that may not be loaded from here keeps its place, settings and state, so that
+        // saving writes them back as they came.
+        juce::String loadable;
+        if (auto refusal = refusalFor (file, c->getStringAttribute ("name"), fm, loadable); refusal.isNotEmpty ())
+        {
+            makePlaceholder (index, *c, refusal);
+            continue;
+        }
+        juce::PluginDescription desc;
+        if (findDescription (loadable, fm, desc) && ownnesting::isOwnPlugin (desc)
+            && nestingDepth >= ownnesting::maxDepth)
+        {
+            makePlaceholder (index, *c, nestedTooDeep);
             continue;
         }
 
-        loadSlotPlugin (index, file, fm,
+        loadSlotPlugin (index, loadable, fm,
                         [this, index, bypass, recvMidi, mix, gain, state, onRestored] (bool ok, const juce::String&)
                         {
                             if (! ok)
@@ -144,11 +183,12 @@ void FxChain::readXml (const juce::XmlElement& e, juce::AudioPluginFormatManager
                             auto& slot = slots[(size_t) index];
                             juce::MemoryBlock block;
                             if (decodeStoredState (state, block))
-                            {
-                                enter (lock);
-                                slot.instance->setStateInformation (block.getData (), (int) block.getSize ());
-                                lock.exit ();
-                            }
+                                lendSlots (
+                                    [index, &block] (const auto& instances)
+                                    {
+                                        if (auto* instance = instances[(size_t) index])
+                                            instance->setStateInformation (block.getData (), (int) block.getSize ());
+                                    });
                             slot.bypass = bypass;
                             slot.recvMidi = recvMidi;
                             slot.mix = mix;
@@ -165,24 +205,44 @@ void FxChain::readGeneratorXml (const juce::XmlElement& e, juce::AudioPluginForm
 {
     const bool bypass = e.getIntAttribute ("bypass") != 0;
     generator.bypass = bypass;
-    if (generator.name.isNotEmpty () || generator.instance != nullptr)
+    if (generator.name.isNotEmpty () || generator.instance != nullptr || generator.refused)
         unloadGenerator ();
     const auto file = e.getStringAttribute ("file");
     if (! existingFile (file))
         return;
+
+    juce::String loadable;
+    auto refusal = refusalFor (file, e.getStringAttribute ("name"), fm, loadable);
+    juce::PluginDescription desc;
+    if (refusal.isEmpty () && findDescription (loadable, fm, desc) && ownnesting::isOwnPlugin (desc)
+        && nestingDepth >= ownnesting::maxDepth)
+        refusal = nestedTooDeep;
+    if (refusal.isNotEmpty ())
+    {
+        generator.refused = true;
+        generator.file = file;
+        generator.name = e.getStringAttribute ("name");
+        generator.savedState = e.getStringAttribute ("state");
+        generator.notice = refusal;
+        juce::Logger::writeToLog ("MIDI generator (" + file + "): " + refusal);
+        ++generator.version;
+        return;
+    }
+
     const auto state = e.getStringAttribute ("state");
-    loadGeneratorPlugin (file, fm,
+    loadGeneratorPlugin (loadable, fm,
                          [this, bypass, state, onRestored] (bool ok, const juce::String&)
                          {
                              if (! ok)
                                  return;
                              juce::MemoryBlock block;
                              if (decodeStoredState (state, block))
-                             {
-                                 enter (generator.lock);
-                                 generator.instance->setStateInformation (block.getData (), (int) block.getSize ());
-                                 generator.lock.exit ();
-                             }
+                                 lendGenerator (
+                                     [&block] (juce::AudioPluginInstance* instance)
+                                     {
+                                         if (instance != nullptr)
+                                             instance->setStateInformation (block.getData (), (int) block.getSize ());
+                                     });
                              generator.bypass = bypass;
                              ++generator.version;
                              if (onRestored)

@@ -1,4 +1,6 @@
 #include "processor/QuirkstaveAudioProcessor.h"
+
+#include "hosting/PluginLocations.h"
 #include "processor/EditorFactory.h"
 #include "processor/ProcessorServices.h"
 
@@ -54,6 +56,8 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
         sketch.metroSound = 2;
     }
     previousInternalAudio = sketch.internalAudioEnabled.load ();
+    // Made by another instance's effect chain: that chain says how deep this one sits.
+    fxChain.nestingDepth = ownnesting::ScopedCreation::depthOfNewInstance ();
 
     keepGuiSupportForProcess ();
 

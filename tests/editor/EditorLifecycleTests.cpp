@@ -290,3 +290,82 @@ TEST (EditorLifecycle, TheStatusBarFollowsTheRollsAnchor)
     editor.getRoll ().onStatusAnchor ({});
     EXPECT_FALSE (bar.isVisible ());
 }
+
+namespace
+{
+void expectSameViewState (const EditorViewState& a, const EditorViewState& b)
+{
+    EXPECT_EQ (a.loop, b.loop);
+    EXPECT_EQ (a.playbackMode, b.playbackMode);
+    EXPECT_EQ (a.triggerNote, b.triggerNote);
+    EXPECT_EQ (a.scale, b.scale);
+    EXPECT_EQ (a.look, b.look);
+    EXPECT_EQ (a.spaceBarDAW, b.spaceBarDAW);
+    EXPECT_EQ (a.autoColor, b.autoColor);
+    EXPECT_EQ (a.exprPitch, b.exprPitch);
+    EXPECT_EQ (a.groove, b.groove);
+    EXPECT_EQ (a.tuneSnap, b.tuneSnap);
+    EXPECT_EQ (a.view, b.view);
+    EXPECT_EQ (a.exprPanelOpen, b.exprPanelOpen);
+    EXPECT_EQ (a.join, b.join);
+    EXPECT_EQ (a.uiTool, b.uiTool);
+    EXPECT_EQ (a.uiTool2, b.uiTool2);
+    EXPECT_EQ (a.grid, b.grid);
+    EXPECT_EQ (a.uiEDO, b.uiEDO);
+    EXPECT_EQ (a.uiTab, b.uiTab);
+    EXPECT_EQ (a.uiClean, b.uiClean);
+    EXPECT_EQ (a.uiLinkPanel, b.uiLinkPanel);
+    EXPECT_EQ (a.uiReveal, b.uiReveal);
+    EXPECT_EQ (a.uiFollow, b.uiFollow);
+    EXPECT_EQ (a.uiMarker, b.uiMarker);
+    EXPECT_EQ (a.uiExprH, b.uiExprH);
+    EXPECT_EQ (a.ramp, b.ramp);
+    EXPECT_EQ (a.strum, b.strum);
+    EXPECT_EQ (a.uiNoteLen, b.uiNoteLen);
+    EXPECT_EQ (a.uiKbOctave, b.uiKbOctave);
+    EXPECT_EQ (a.noteNaming, b.noteNaming);
+}
+} // namespace
+
+TEST (EditorLifecycle, EveryValueOfTheTableSurvivesOpenAndClose)
+{
+    QuirkstaveAudioProcessor processor;
+    auto& vs = processor.editorViewState;
+    // Every row away from its default (sizes stay: the layout stores those itself).
+    vs.loop = {2.0, 24.0, 1.5, 4.0, true, true, true, 4.0, 12.0};
+    vs.triggerNote = 40;
+    vs.scale = {true, 3, 2, true, true, true, true, true};
+    vs.look = {1.5f, 2.0f, 0xff00ff00, 0.5f, 3.0f};
+    vs.spaceBarDAW = vs.autoColor = true;
+    vs.exprPitch = {true, -7.0, 5.0, true};
+    vs.groove = {true, 0.3f, 0.8f, 0.2f, 0.1f, 8};
+    vs.tuneSnap = {true, 4, 432.0, 2};
+    vs.view = {100.0f, 60.0f, 3.0f, 2.0f};
+    vs.exprPanelOpen = true;
+    vs.join = {0.125, true, true, 0.1, 0.9};
+    vs.uiTool = 5;
+    vs.uiTool2 = 2;
+    vs.grid = {true, 16, true, false, 0.4f};
+    vs.uiEDO = 31;
+    vs.uiClean = vs.uiLinkPanel = vs.uiReveal = true;
+    vs.uiFollow = 3;
+    vs.uiMarker = 9.25;
+    vs.uiExprH = 321;
+    vs.ramp = {0.25, 0.75, true, true};
+    vs.strum = {0.2, 2, true};
+    vs.uiNoteLen = 0.5;
+    vs.uiKbOctave = 2;
+    for (size_t i = 0; i < vs.noteNaming.size (); ++i)
+        vs.noteNaming[i] = (juce::uint8) (i * 3);
+    const auto before = vs;
+
+    for (int round = 0; round < 3; ++round)
+    {
+        {
+            QuirkstaveAudioProcessorEditor editor (processor);
+            editor.getRoll ().noteNaming = before.noteNaming; // the roll rebuilds it; here it keeps it
+        }
+        SCOPED_TRACE (round);
+        expectSameViewState (vs, before);
+    }
+}

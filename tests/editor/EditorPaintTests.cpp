@@ -155,3 +155,23 @@ TEST (EditorPaint, PerformanceOverlayLines)
         EXPECT_EQ (perfOverlayLine ("PAINT  ", row.ms, ""), row.text);
     EXPECT_EQ (perfOverlayLine ("  synth ", 1.0f, " !"), "  synth  1.00 ms !\n");
 }
+
+TEST (EditorPaint, TheMidiEffectEditionHasNoScopeNoSynthTabAndItsOwnBadge)
+{
+    test::ScopedUiScale scale (100);
+    test::ScopedSkin dark (0);
+    QuirkstaveAudioProcessor processor (QuirkstaveAudioProcessor::Edition::midiEffect);
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1200, 700);
+    (void) editor.createComponentSnapshot (editor.getLocalBounds ());
+    test::pumpMessages (50);
+    const auto image = editor.createComponentSnapshot (editor.getLocalBounds ());
+    test::writePng (image, "editor-midifx-100");
+    const auto& layout = editor.getHeaderLayout ();
+    EXPECT_FALSE (layout.showScope);
+    EXPECT_EQ (layout.synthTabWidth, 0);
+    EXPECT_EQ (editor.getHeaderPlacement ().transportGroup.getWidth (), 5 * 28);
+    // The badge sits in the version block in amber.
+    const int vx = (int) (editor.getLogoCompactWidth () + 14.0f);
+    EXPECT_GT (countNear (image, {vx - 2, 0, (int) (editor.getLogoFullWidth () - vx) + 8, 48}, juce::Colour (0xfffbbf24), 70), 4);
+}

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cerrno>
+#include <cstring>
 #include <sys/mount.h>
 #include <sys/stat.h>
 #include <thread>
@@ -133,6 +135,26 @@ TEST_F (Publish, AFolderThatCannotBeMadeIsRefused)
     EXPECT_EQ (call.run.exitCode, 2);
     EXPECT_EQ (call.code(), "refused");
     EXPECT_EQ (call.error(), "cannot create " + blocker.getChildFile ("cache/clips").getFullPathName());
+}
+
+TEST_F (Publish, AMoveTheSystemRefusesIsReportedWithItsReason)
+{
+    // A folder stands where the clip should go: replacing it is refused with EISDIR, without
+    // overwrite the no-replace move finds it existing.
+    const auto out = folder.getChildFile ("taken");
+    out.getChildFile ("inside").createDirectory();
+
+    const auto replacing = toOut (sketchA, out, true);
+    EXPECT_EQ (replacing.run.exitCode, 2) << replacing.run.out;
+    EXPECT_EQ (replacing.error(), "cannot publish the clip at " + out.getFullPathName() + ": move failed ("
+                                      + juce::String (std::strerror (EISDIR)) + ")");
+
+    const auto keeping = toOut (sketchA, out);
+    EXPECT_EQ (keeping.run.exitCode, 5) << keeping.run.out;
+    EXPECT_EQ (keeping.code(), "output_exists");
+
+    EXPECT_TRUE (out.getChildFile ("inside").isDirectory());
+    EXPECT_TRUE (temporaryFilesIn (folder).isEmpty());
 }
 
 /** A small tmpfs for the life of the test; skipped where mounting is not allowed. */

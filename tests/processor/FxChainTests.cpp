@@ -16,12 +16,16 @@ TEST (FxChainTest, LoadFailuresAnswerAtOnce)
         errors.push_back (e);
     };
     chain.loadSlotPlugin (4, "/x/Any.vst3", formats, collect);
+    chain.loadSlotPlugin (1, "/usr/lib/vst3/Nothing.txt", formats, collect);
+    chain.loadGeneratorPlugin ("/usr/local/lib/vst3/Gen.vst3", formats, collect);
     chain.loadSlotPlugin (1, "C:\\Plugins\\Nothing.txt", formats, collect);
     chain.loadGeneratorPlugin ("/nowhere/Gen.vst3", formats, collect);
-    ASSERT_EQ (errors.size (), 3u);
+    ASSERT_EQ (errors.size (), 5u);
     EXPECT_EQ (errors[0], "bad slot");
     EXPECT_EQ (errors[1], "No plugin found in Nothing.txt");
     EXPECT_EQ (errors[2], "No plugin found in Gen.vst3");
+    EXPECT_EQ (errors[3], FxChain::notInPluginFolder);
+    EXPECT_EQ (errors[4], FxChain::notInPluginFolder);
 }
 
 TEST (FxChainTest, GainsApplyEvenWhenTheSlotsAreSkipped)
