@@ -34,7 +34,7 @@ struct MidiExportOptions
     bool hasRange() const noexcept { return rangeStart >= 0.0 && rangeStart < rangeEnd; }
 };
 
-/** The names the export chooser shows for the five channel modes; the mode is clamped. */
+/** The names the export chooser shows for the five channel modes; the mode is clamped. Any thread. */
 juce::String exportChannelModeName (int channelMode);
 
 /** The channel mode an export uses: the "exportMidiFormat" setting when it is 0..4, else the one
@@ -59,7 +59,8 @@ struct MidiExportNote
     applied, ordered by export start (stable). Any thread (allocates). */
 std::vector<MidiExportNote> prepareExportNotes (const std::vector<NoteData>& notes, const MidiExportOptions& options);
 
-/** The six controller messages of one registered-parameter write, then the null parameter. */
+/** The six controller messages of one registered-parameter write, then the null parameter.
+    The thread that owns the track. */
 void addRpnValue (SmfTrack& track, int channel, int parameterLsb, int value, double tick);
 
 /** The tracks of the file: empty when no note survives preparation. Any thread (allocates). */
@@ -67,7 +68,7 @@ std::vector<SmfTrack> renderMidiExportTracks (const MidiExportOptions& options,
                                               const std::vector<NoteData>& notes,
                                               const std::vector<CCAutomationLane>& lanes);
 
-/** The bytes of the Standard MIDI File; empty when no note survives preparation. */
+/** The bytes of the Standard MIDI File; empty when no note survives preparation. Any thread. */
 juce::MemoryBlock renderMidiExport (const MidiExportOptions& options,
                                     const std::vector<NoteData>& notes,
                                     const std::vector<CCAutomationLane>& lanes);

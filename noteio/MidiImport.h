@@ -28,7 +28,7 @@ using ImportPoint = std::pair<double, double>;
 std::vector<ImportPoint> buildImportCurve (double noteStart, double noteLength, double startValue,
                                            const std::vector<ImportPoint>& events, double tolerance);
 
-/** The conversion over events whose times turn into beats through the function. */
+/** The conversion over events whose times turn into beats through the function. Any thread. */
 MidiImportResult importMidiEvents (const juce::MidiFile& file, const std::function<double (double)>& timeToBeat);
 
 /** Converts a file read with createMatchingNoteOffs = false (readMidiData does that): notes are
@@ -46,7 +46,8 @@ constexpr juce::int64 maxMidiFileBytes = 16 * 1024 * 1024;
     message on a file that is too big or not a MIDI file. Any thread. */
 juce::Result readMidiData (const juce::File& file, juce::MidiFile& result);
 
-/** The first tempo in the first track of a ".mid" or ".midi" file, clamped to 20..999 bpm. */
+/** The first tempo in the first track of a ".mid" or ".midi" file, clamped to 20..999 bpm; not
+    found for other files, a zero tempo or none. Any thread. */
 struct MidiFileTempo
 {
     bool found = false;
