@@ -182,6 +182,20 @@ void QuirkstaveAudioProcessorEditor::positionStatusBar ()
     statusBar.setVisible (true);
 }
 
+void QuirkstaveAudioProcessorEditor::postPillCalloutUpdate (juce::Rectangle<int> bounds, juce::Rectangle<float> closeArea)
+{
+    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
+    juce::MessageManager::callAsync ([safe, bounds, closeArea]
+    {
+        if (auto* e = safe.getComponent ())
+        {
+            e->pillCalloutHit.closeArea = closeArea;
+            e->pillCalloutHit.setBounds (bounds);
+            e->pillCalloutHit.setVisible (bounds.getWidth () > 0 && bounds.getHeight () > 0);
+        }
+    });
+}
+
 void QuirkstaveAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
 {
     const auto p = e.position;

@@ -96,6 +96,10 @@ public:
     /** Places the hover-hint bar over the roll where the roll asked for it (hidden without an
         anchor), with its text centred on the window. */
     void positionStatusBar ();
+    /** Later, while the editor still exists: gives the pill callout's hit area its bounds and close
+        area, shown only while both sides of the bounds are above 0. */
+    void postPillCalloutUpdate (juce::Rectangle<int> bounds, juce::Rectangle<float> closeArea);
+    const PillCalloutHit& getPillCalloutHit () const noexcept { return pillCalloutHit; }
     bool isMidiEffectEdition () const noexcept;
     bool isStandaloneWrapper () const noexcept;
 

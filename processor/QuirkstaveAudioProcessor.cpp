@@ -393,6 +393,9 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> QuirkstaveAudioProcessor::Quir
 void QuirkstaveAudioProcessor::StateSwitchPoll::timerCallback ()
 {
     owner.refreshExpandedNotes ();
+    // A replaced font waits here rather than for the next load: nothing else frees it while no
+    // panel is open.
+    owner.soundFontPlayer.releaseRetiredFonts ();
     if (owner.stateSwitchWanted.exchange (false))
         handle ();
 }

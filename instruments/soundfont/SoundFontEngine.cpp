@@ -44,8 +44,14 @@ bool SoundFontEngine::buildLoudnessTable ()
         const size_t from = i * 240, to = std::min (from + 240, samples.size ());
         if (from >= to)
             continue;
-        double sum = 0.0;
-        for (size_t j = from; j < to; ++j)
+        // Four lanes, so the sum of squares vectorises; 240 floats lose nothing that matters in dB.
+        float lane[4] = {};
+        size_t j = from;
+        for (; j + 4 <= to; j += 4)
+            for (int k = 0; k < 4; ++k)
+                lane[k] += samples[j + (size_t) k] * samples[j + (size_t) k];
+        double sum = (double) lane[0] + lane[1] + lane[2] + lane[3];
+        for (; j < to; ++j)
             sum += (double) samples[j] * samples[j];
         loudnessTable[i] = (float) (10.0 * std::log10 (sum / (double) (to - from) + 1e-10));
     }
@@ -120,7 +126,7 @@ void SoundFontEngine::computePitch (SoundFontVoice& v, double bend) const noexce
     if (bend != 0.0)
         pitch += bend;
     v.pitchCents = pitch * 100.0;
-    v.pitchFactor = r.sampleRate / (std::pow (2.0, r.rootKey * 100.0 / 1200.0) * outputSampleRate);
+    v.pitchFactor = r.sampleRate / (std::exp2 (r.rootKey * 100.0 / 1200.0) * outputSampleRate);
 }
 
 namespace
@@ -128,11 +134,15 @@ namespace
 double filterRatio (double cutoffCents, double rate) noexcept
 {
     // 13500 cents is the format's "filter open"; the region cutoff never goes above it.
-    return cutoffCents >= 13500.0 ? 1.0 : 8.176 * std::pow (2.0, cutoffCents / 1200.0) / rate;
+    return cutoffCents >= 13500.0 ? 1.0 : 8.176 * std::exp2 (cutoffCents / 1200.0) / rate;
 }
 
 void setFilter (SoundFontVoice& v, double cutoffCents, double rate) noexcept
 {
+    // A modulated cutoff moves a little every 64 frames; below a cent the coefficients stay.
+    if (std::abs (cutoffCents - v.filterCutoffCents) < 1.0)
+        return;
+    v.filterCutoffCents = cutoffCents;
     const double r = filterRatio (cutoffCents, rate);
     v.filterActive = r < 0.499;
     if (! v.filterActive)
@@ -149,7 +159,7 @@ void startLfo (int& wait, float& level, float& delta, float delaySeconds, int fr
 {
     wait = (int) (rate * delaySeconds);
     level = 0.0f;
-    const double f = 8.176 * std::pow (2.0, frequencyCents / 1200.0);
+    const double f = 8.176 * std::exp2 (frequencyCents / 1200.0);
     delta = (float) (4.0 * f / rate);
 }
 
@@ -183,8 +193,11 @@ void soundFontStartFilter (SoundFontVoice& v, double cutoffCents, int qCentibels
 {
     v.filterInvQ = 1.0 / std::pow (10.0, qCentibels / 200.0);
     v.fx1 = v.fx2 = v.fy1 = v.fy2 = 0.0;
+    v.filterCutoffCents = -1.0e9;
     setFilter (v, cutoffCents, rate);
 }
+
+static void advanceSegment (SoundFontEnvelope& e, uint8_t from, double rate) noexcept;
 
 void soundFontStartEnvelope (SoundFontEnvelope& e, const SoundFontEnvelopeParams& p, int key, int velocity, bool isVolume,
                              double rate) noexcept
@@ -192,7 +205,7 @@ void soundFontStartEnvelope (SoundFontEnvelope& e, const SoundFontEnvelopeParams
     e.params = p;
     auto scaled = [key] (float timecents, float perKey) {
         const double tc = (60 - key) * perKey + timecents;
-        return tc < -10000.0 ? 0.0f : (float) std::pow (2.0, tc / 1200.0);
+        return tc < -10000.0 ? 0.0f : (float) std::exp2 (tc / 1200.0);
     };
     if (p.keyToHold != 0.0f)
         e.params.hold = scaled (p.hold, p.keyToHold);
@@ -204,6 +217,13 @@ void soundFontStartEnvelope (SoundFontEnvelope& e, const SoundFontEnvelopeParams
 }
 
 void soundFontAdvanceEnvelope (SoundFontEnvelope& e, uint8_t from, double rate) noexcept
+{
+    advanceSegment (e, from, rate);
+    // The factor of a whole 64-frame sub-block, so the update costs no power per block.
+    e.slope64 = e.exponential ? std::pow (e.slope, 64.0f) : 0.0f;
+}
+
+static void advanceSegment (SoundFontEnvelope& e, uint8_t from, double rate) noexcept
 {
     const auto& p = e.params;
     auto samples = [rate] (double seconds) { return (int) (seconds * rate); };
@@ -308,7 +328,12 @@ void updateEnvelope (SoundFontEnvelope& e, int m, double rate) noexcept
     if (e.segment == SoundFontEnvelope::done)
         return;
     if (e.slope != 0.0f)
-        e.level = e.exponential ? e.level * std::pow (e.slope, (float) m) : e.level + e.slope * (float) m;
+    {
+        if (e.exponential)
+            e.level *= m == 64 ? e.slope64 : std::pow (e.slope, (float) m);
+        else
+            e.level += e.slope * (float) m;
+    }
     e.samplesLeft -= m;
     if (e.samplesLeft <= 0)
         soundFontAdvanceEnvelope (e, e.segment, rate);
@@ -652,7 +677,7 @@ void SoundFontEngine::renderVoice (SoundFontVoice& v, float* buffer, int frames)
     const bool modLfoRunning = v.modLfoDelta != 0.0f && (r.modLfoToPitch != 0 || r.modLfoToCutoff != 0 || r.modLfoToVolume != 0);
     const bool vibLfoRunning = v.vibLfoDelta != 0.0f && r.vibLfoToPitch != 0;
     float gain = dbToGain (v.noteGainDb);
-    double increment = std::pow (2.0, v.pitchCents / 1200.0) * v.pitchFactor;
+    double increment = std::exp2 (v.pitchCents / 1200.0) * v.pitchFactor;
 
     if (r.start >= r.end || r.end > samples.size ())
     {
@@ -668,7 +693,7 @@ void SoundFontEngine::renderVoice (SoundFontVoice& v, float* buffer, int frames)
         if (filterModulated)
             setFilter (v, r.modLfoToCutoff * v.modLfoLevel + r.filterCutoff + r.modEnvToCutoff * v.modEnvelope.level, rate);
         if (pitchModulated)
-            increment = std::pow (2.0, (r.vibLfoToPitch * v.vibLfoLevel + r.modLfoToPitch * v.modLfoLevel
+            increment = std::exp2 ((r.vibLfoToPitch * v.vibLfoLevel + r.modLfoToPitch * v.modLfoLevel
                                         + r.modEnvToPitch * v.modEnvelope.level + v.pitchCents)
                                            / 1200.0)
                         * v.pitchFactor;

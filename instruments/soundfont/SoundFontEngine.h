@@ -5,10 +5,35 @@
 #include <cstddef>
 #include <cstdint>
 #include <memory>
+#include <new>
+#include <utility>
 #include <vector>
 
 namespace quirkstave
 {
+/** Leaves new elements uninitialised: a font's samples are written right after they are made,
+    and zeroing hundreds of megabytes first doubles the cost of a load. */
+template <typename T>
+struct UninitialisedAllocator : std::allocator<T>
+{
+    template <typename U>
+    struct rebind
+    {
+        using other = UninitialisedAllocator<U>;
+    };
+    using std::allocator<T>::allocator;
+    template <typename U>
+    void construct (U* p) noexcept
+    {
+        ::new (static_cast<void*> (p)) U;
+    }
+    template <typename U, typename... Args>
+    void construct (U* p, Args&&... args)
+    {
+        ::new (static_cast<void*> (p)) U (std::forward<Args> (args)...);
+    }
+};
+
 /** Where a font's bytes come from while it is parsed: a file read piece by piece, or memory. */
 class SoundFontByteSource
 {
@@ -104,7 +129,7 @@ private:
     double channelBend (int channel) const noexcept;
 
     std::vector<SoundFontPreset> presets;
-    std::vector<float> samples;
+    std::vector<float, UninitialisedAllocator<float>> samples;
     std::vector<SoundFontChannel> channels;
     int nextNoteChannel = 0;
     std::vector<SoundFontVoice> voices;

@@ -201,8 +201,9 @@ bool readHydraChunk (SoundFontByteSource& in, const ChunkHeader& h, Hydra& hy)
 }
 
 /** Walks the sub-chunks of one list of `remaining` bytes. */
-bool walkList (SoundFontByteSource& in, const char* listType, uint32_t remaining, Hydra& hy,
-               std::vector<float>& samples)
+using SampleStore = std::vector<float, UninitialisedAllocator<float>>;
+
+bool walkList (SoundFontByteSource& in, const char* listType, uint32_t remaining, Hydra& hy, SampleStore& samples)
 {
     while (remaining > 7)
     {
@@ -395,7 +396,7 @@ bool overlaps (const Zone& p, const Zone& i) noexcept
 
 float timecentsToSeconds (double tc) noexcept
 {
-    return tc < -11950.0 ? 0.0f : (float) std::pow (2.0, tc / 1200.0);
+    return tc < -11950.0 ? 0.0f : (float) std::exp2 (tc / 1200.0);
 }
 
 int clampInt (long v, long lo, long hi) noexcept

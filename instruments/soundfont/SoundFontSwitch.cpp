@@ -30,7 +30,7 @@ namespace
 {
 double increment (const SoundFontVoice& v) noexcept
 {
-    return std::pow (2.0, v.pitchCents / 1200.0) * v.pitchFactor;
+    return std::exp2 (v.pitchCents / 1200.0) * v.pitchFactor;
 }
 
 double wrapInto (double q, uint32_t loopStart, uint32_t loopEnd) noexcept
@@ -209,7 +209,7 @@ SoundFontVoice* SoundFontEngine::trySwitch (SoundFontVoice& v, int frames) noexc
         }
 
         // Fine: the offset within one period whose waveform matches best.
-        const double f = 8.1758 * std::pow (2.0, sounding / 12.0);
+        const double f = 8.1758 * std::exp2 (sounding / 12.0);
         const int W = std::clamp ((int) (2.0 * rate / f), 64, 512);
         const double T = rate / f * newInc;
         const int n = std::clamp ((int) T, 1, 24);

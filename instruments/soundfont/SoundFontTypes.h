@@ -87,6 +87,7 @@ struct SoundFontEnvelope
     bool exponential = false, isVolume = false;
     uint16_t velocity = 0;
     float level = 0.0f, slope = 0.0f;
+    float slope64 = 0.0f; // slope to the 64th power, for exponential segments
     int samplesLeft = 0;
     SoundFontEnvelopeParams params;
 };
@@ -105,6 +106,7 @@ struct SoundFontVoice
     double filterInvQ = 1.0, a0 = 1.0, a1 = 0.0, b1 = 0.0, b2 = 0.0;
     double fx1 = 0.0, fx2 = 0.0, fy1 = 0.0, fy2 = 0.0; // the last two inputs and outputs
     bool filterActive = false;
+    double filterCutoffCents = -1.0e9; // the cutoff the coefficients were made for
 
     int modLfoWait = 0;
     float modLfoLevel = 0.0f, modLfoDelta = 0.0f;

@@ -369,3 +369,22 @@ TEST (EditorLifecycle, EveryValueOfTheTableSurvivesOpenAndClose)
         expectSameViewState (vs, before);
     }
 }
+
+TEST (EditorLifecycle, ThePillCalloutUpdateArrivesLaterAndOnlyForALiveEditor)
+{
+    QuirkstaveAudioProcessor processor;
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        editor.postPillCalloutUpdate ({300, 50, 200, 60}, {180.0f, 4.0f, 16.0f, 16.0f});
+        EXPECT_FALSE (editor.getPillCalloutHit ().isVisible ()) << "not before the message runs";
+        test::pumpMessages (20);
+        EXPECT_TRUE (editor.getPillCalloutHit ().isVisible ());
+        EXPECT_EQ (editor.getPillCalloutHit ().getBounds (), juce::Rectangle<int> (300, 50, 200, 60));
+        EXPECT_EQ (editor.getPillCalloutHit ().closeArea, juce::Rectangle<float> (180.0f, 4.0f, 16.0f, 16.0f));
+        editor.postPillCalloutUpdate ({300, 50, 0, 60}, {});
+        test::pumpMessages (20);
+        EXPECT_FALSE (editor.getPillCalloutHit ().isVisible ());
+        editor.postPillCalloutUpdate ({1, 1, 5, 5}, {});
+    }
+    test::pumpMessages (20); // the last update finds the editor gone
+}
