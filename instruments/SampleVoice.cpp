@@ -156,8 +156,11 @@ void SampleVoice::moveAndWrap (const SampleData& s, double step) noexcept
         stage = releaseStage;
 }
 
-void SampleVoice::render (float* outLeft, float* outRight, int numFrames) noexcept
+void SampleVoice::render (float* outLeftBuffer, float* outRightBuffer, int numFrames) noexcept
 {
+    // The buffers never alias the voice, so its fields may stay in registers across the loop.
+    float* __restrict outLeft = outLeftBuffer;
+    float* __restrict outRight = outRightBuffer;
     if (! active || sample == nullptr || ! sample->hasSound ())
         return;
     const auto& s = *sample;
@@ -166,15 +169,39 @@ void SampleVoice::render (float* outLeft, float* outRight, int numFrames) noexce
     {
         const double target = std::clamp (
             cutoff * std::exp2 (timbre * 2.5 * timbreToCutoff + pressure * 2.0 * pressureToCutoff), 20.0, 20000.0);
-        smoothedCutoff += (target - smoothedCutoff) * (1.0 - std::exp (-numFrames / (sampleRate * 0.015)));
-        filter.setCutoff (smoothedCutoff);
+        if (numFrames != smoothingFrames || sampleRate != smoothingRate)
+        {
+            smoothingFrames = numFrames;
+            smoothingRate = sampleRate;
+            smoothingStep = 1.0 - std::exp (-numFrames / (sampleRate * 0.015));
+        }
+        smoothedCutoff += (target - smoothedCutoff) * smoothingStep;
+        // Runs between MIDI events are short: a change below a fifth of a cent is not worth new coefficients.
+        if (std::abs (smoothedCutoff - filter.getCutoff ()) > filter.getCutoff () * 1e-4)
+            filter.setCutoff (smoothedCutoff);
     }
 
     const double pitch = note + bend + tuneOffset + 12.0 * octave + semitone - (s.rootCents / 100.0 + s.rootNote);
-    const double step = std::exp2 (pitch / 12.0) * s.sourceSampleRate / sampleRate;
+    const double ratio = s.sourceSampleRate / sampleRate;
+    if (pitch != stepPitch || ratio != stepRatio)
+    {
+        stepPitch = pitch;
+        stepRatio = ratio;
+        stepValue = std::exp2 (pitch / 12.0) * ratio;
+    }
+    const double step = stepValue;
     const double p = std::clamp ((pan - 0.5) * 2.0, -1.0, 1.0);
     const float leftGain = (float) std::min (1.0, 1.0 - p), rightGain = (float) std::min (1.0, 1.0 + p);
     const bool stereo = s.numChannels >= 2;
+    // Frames whose four neighbours need no wrapping, crossfade or bounds: read straight from the sound.
+    const bool looped = s.hasLoop ();
+    const int directFrom = looped ? s.loopStart + 1 : 1;
+    const int directTo = ! looped ? s.numSamples - 2
+                         : s.loopMode == SampleData::forwardLoop ? s.loopEnd - s.crossfadeAudio.getNumSamples () - 2
+                                                                  : s.loopEnd - 2;
+    const bool linear = interpolation == 0;
+    float gainLeft = gainCurrent[0], gainRight = gainCurrent[1];
+    const float targetLeft = gainTarget[0], targetRight = gainTarget[1];
 
     for (int frame = 0; frame < numFrames; ++frame)
     {
@@ -183,7 +210,20 @@ void SampleVoice::render (float* outLeft, float* outRight, int numFrames) noexce
 
         const int i = (int) position;
         float l = 0.0f, r = 0.0f;
-        if (i >= 0 && i < s.numSamples)
+        if (i >= directFrom && i < directTo)
+        {
+            const float t = (float) (position - i);
+            const float* a = s.left + i;
+            l = linear ? a[0] + (a[1] - a[0]) * t : hermite4 (t, a[-1], a[0], a[1], a[2]);
+            if (stereo)
+            {
+                const float* b = s.right + i;
+                r = linear ? b[0] + (b[1] - b[0]) * t : hermite4 (t, b[-1], b[0], b[1], b[2]);
+            }
+            else
+                r = l;
+        }
+        else if (i >= 0 && i < s.numSamples)
         {
             const float t = (float) (position - i);
             l = readInterpolated (s, 0, i, t);
@@ -208,10 +248,12 @@ void SampleVoice::render (float* outLeft, float* outRight, int numFrames) noexce
         double a = level * velocity;
         if (pressureToLevel > 0.0)
             a *= pressureToLevel * pressure + (1.0 - pressureToLevel);
-        gainCurrent[0] += (gainTarget[0] - gainCurrent[0]) * 0.004f;
-        gainCurrent[1] += (gainTarget[1] - gainCurrent[1]) * 0.004f;
-        outLeft[frame] += (float) a * l * leftGain * gainCurrent[0];
-        outRight[frame] += (float) a * r * rightGain * gainCurrent[1];
+        gainLeft += (targetLeft - gainLeft) * 0.004f;
+        gainRight += (targetRight - gainRight) * 0.004f;
+        gainCurrent[0] = gainLeft;
+        gainCurrent[1] = gainRight;
+        outLeft[frame] += (float) a * l * leftGain * gainLeft;
+        outRight[frame] += (float) a * r * rightGain * gainRight;
 
         moveAndWrap (s, step);
     }

@@ -69,6 +69,11 @@ public:
     double timbre = 0.0;
 
 private:
+    // Per-call values kept while their inputs stay the same.
+    double stepPitch = 1.0e300, stepRatio = 0.0, stepValue = 1.0;
+    int smoothingFrames = -1;
+    double smoothingRate = 0.0, smoothingStep = 0.0;
+
     bool stepEnvelope () noexcept;
     void moveAndWrap (const SampleData& s, double step) noexcept;
     float readFrame (const SampleData& s, int channel, int i, bool looped) const noexcept;

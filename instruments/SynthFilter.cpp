@@ -65,7 +65,11 @@ void SynthFilter::updateCoefficients () noexcept
     combFeedback = 0.71 * r + 0.25;
     // Held below 0.49 fs so the tangent never reaches its pole.
     g = std::tan (M_PI * std::min (fc, 0.49 * fs) / fs);
-    k = 1.0 / (0.5 * std::pow (10.0, 1.8 * r));
+    if (r != dampingResonance)
+    {
+        dampingResonance = r;
+        k = 1.0 / (0.5 * std::pow (10.0, 1.8 * r));
+    }
     a1 = 1.0 / (1.0 + g * (g + k));
     a2 = g * a1;
     a3 = g * a2;

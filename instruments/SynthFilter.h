@@ -85,6 +85,7 @@ private:
     double resonance = 0.0;
     double drive = 0.0, driveGain = 1.0, driveNorm = 0.0;
     bool dirty = true;
+    double dampingResonance = 0.0; // the resonance k was computed for
     double g = 0.0, k = 2.0, a1 = 0.0, a2 = 0.0, a3 = 0.0, b1 = 0.0, b2 = 0.0, b3 = 0.0;
     std::array<std::array<Stage, 2>, 2> stages{}; // [channel][stage]
     std::array<std::vector<float>, 2> comb;

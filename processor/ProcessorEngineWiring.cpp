@@ -42,7 +42,7 @@ void QuirkstaveAudioProcessor::applyBendRanges ()
     soundFontPlayer.setPitchBendRange (mpeRange);
     soundFontPlayer.setMpeBendRange (monoRange, monoBend);
     builtInKit.setPitchBendRange (mpeRange);
-    builtInKit.setMpeBendRange (monoRange, monoBend);
+    builtInKit.setChannelOneBendRange (monoRange, monoBend);
 }
 
 void QuirkstaveAudioProcessor::applyMultiChannelOutput (const BlockRange&)

@@ -146,6 +146,12 @@ void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     }
     quirkstave::state::writeSampler (*this, root);
     builtInSynth.writeParamsXml (root);
+    if (builtInKit.countLoadedSounds () > 0 || builtInKit.countMissingSounds () > 0 || getInstrumentMode () == 4)
+    {
+        auto kit = builtInKit.writeKitXml ();
+        kit->setTagName ("BisKit");
+        root.addChildElement (kit.release ());
+    }
 
     if (auto notes = quirkstave::state::writeNotes (*this))
         root.addChildElement (notes.release ());

@@ -139,6 +139,9 @@ TEST (FxChainHosting, RestoringAndPreparingAtOnceNeverDeadlocks)
     {
         const auto sketch = sketchWithSlots (installed.bundle.getFullPathName (), count);
         ASSERT_NE (sketch, nullptr);
+        // The MIDI generator lands and prepares by the same rules, behind its own lock.
+        if (auto* generator = sketch->getChildByName ("MidiGenerator"))
+            generator->setAttribute ("file", installed.bundle.getFullPathName ());
         const auto state = binaryOf (*sketch);
 
         for (int run = 0; run < 20; ++run)
@@ -160,7 +163,7 @@ TEST (FxChainHosting, RestoringAndPreparingAtOnceNeverDeadlocks)
             while (! landed.load () && juce::Time::getMillisecondCounter () < deadline)
             {
                 pumpMessages (2);
-                bool all = true;
+                bool all = p.getFxChain ().generator.instance != nullptr;
                 for (int i = 0; i < count; ++i)
                     all = all && p.getFxChain ().slots[(size_t) i].instance != nullptr;
                 landed = all;
@@ -182,6 +185,7 @@ TEST (FxChainHosting, RestoringAndPreparingAtOnceNeverDeadlocks)
             for (int i = 0; i < count; ++i)
                 EXPECT_EQ (p.getFxChain ().slots[(size_t) i].instance->getSampleRate (), 48000.0)
                     << "slot " << i << " is prepared for the last rate";
+            EXPECT_EQ (p.getFxChain ().generator.instance->getSampleRate (), 48000.0);
             p.releaseResources ();
         }
     }

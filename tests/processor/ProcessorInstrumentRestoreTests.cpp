@@ -390,3 +390,44 @@ TEST (TriggerModRouteTest, DefaultCurveAndFourteenBitSources)
         EXPECT_EQ (route.isFourteenBitSource (), kind == 1 || kind == 4) << kind;
     }
 }
+
+TEST (KitRestore, TheKitTravelsWithTheSketchOnlyWhenItMatters)
+{
+    juce::ScopedJuceInitialiser_GUI gui;
+    TempHome home;
+    const auto wav = writeWav (home.path ().getChildFile ("kick.wav"));
+
+    QuirkstaveAudioProcessor a;
+    const auto empty = xmlOf (a);
+    ASSERT_NE (empty, nullptr);
+    EXPECT_EQ (empty->getChildByName ("BisKit"), nullptr) << "no sounds and another instrument: no kit";
+    a.setInstrumentMode (4);
+    const auto kitMode = xmlOf (a);
+    ASSERT_NE (kitMode, nullptr);
+    EXPECT_NE (kitMode->getChildByName ("BisKit"), nullptr);
+    a.setInstrumentMode (0);
+
+    auto& kit = a.getBuiltInKit ();
+    ASSERT_TRUE (kit.loadPadSound (3, wav.getFullPathName ()));
+    kit.setKitName ("Travelling");
+    kit.pad (3).tune = 5.0f;
+    kit.publishPads ();
+    const auto saved = stateOf (a);
+    const auto xml = xmlOf (a);
+    ASSERT_NE (xml, nullptr);
+    const auto* element = xml->getChildByName ("BisKit");
+    ASSERT_NE (element, nullptr);
+    EXPECT_FALSE (element->getChildElement (3)->hasAttribute ("relPath")) << "the sketch keeps absolute paths";
+
+    QuirkstaveAudioProcessor b;
+    b.setStateInformation (saved.getData (), (int) saved.getSize ());
+    EXPECT_EQ (b.getBuiltInKit ().getKitName (), "Travelling");
+    EXPECT_TRUE (b.getBuiltInKit ().pad (3).hasSound ());
+    EXPECT_EQ (b.getBuiltInKit ().pad (3).tune, 5.0f);
+    EXPECT_EQ (stateOf (b), saved);
+
+    // A sketch without a kit resets it.
+    restore (b, "");
+    EXPECT_EQ (b.getBuiltInKit ().getKitName (), "New kit");
+    EXPECT_EQ (b.getBuiltInKit ().countLoadedSounds (), 0);
+}

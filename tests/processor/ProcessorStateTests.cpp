@@ -144,7 +144,7 @@ TEST (ProcessorState, SoundFontRestoreKeepsAMissingPathAndHonoursTokens)
 
     ++p.kitLoadToken;
     p.restoreKitOnMessageThread (juce::parseXML ("<BisKit name=\"Old\"/>"), p.kitLoadToken.load () - 1);
-    EXPECT_EQ (p.getBuiltInKit ().kitName, "New kit");
+    EXPECT_EQ (p.getBuiltInKit ().getKitName (), "New kit");
 }
 
 TEST (ProcessorState, ASaveRightAfterARestoreNamesTheRestoredSoundFont)

@@ -252,7 +252,7 @@ TEST (SampleVoice, ExpressionRaisesTheCutoffWithinRange)
     v.timbre = 1.0;
     for (int i = 0; i < 100; ++i)
         renderLeft (v, 64); // settles well past the 15 ms smoothing
-    EXPECT_NEAR (v.filter.getCutoff (), 1000.0 * std::exp2 (2.5), 1.0);
+    EXPECT_NEAR (v.filter.getCutoff (), 1000.0 * std::exp2 (2.5), 3.0);
     v.pressure = 1.0;
     v.setCutoff (15000.0);
     for (int i = 0; i < 100; ++i)

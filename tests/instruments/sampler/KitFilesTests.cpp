@@ -1,0 +1,255 @@
+#include "instruments/BuiltInKit.h"
+#include "instruments/KitFiles.h"
+#include "tests/instruments/sampler/SamplerTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+struct KitFiles : ::testing::Test
+{
+    test::ScratchFolder scratch;
+    BuiltInKit kit;
+
+    juce::File sound (const juce::String& relative, double seconds = 0.05)
+    {
+        const auto f = scratch.file (relative);
+        f.getParentDirectory ().createDirectory ();
+        return test::soxSound (f.getParentDirectory (), f.getFileName (), 44100.0, 1,
+                               {juce::String (seconds), "sine", "440"});
+    }
+
+    // Builds a zip with python, so the test can hold names and links our writer never makes.
+    juce::File craftZip (const juce::String& name, const juce::String& entriesPython)
+    {
+        const auto zip = scratch.file (name);
+        const auto script = "import zipfile, sys\nz = zipfile.ZipFile(sys.argv[1], 'w')\n" + entriesPython + "\nz.close()\n";
+        EXPECT_EQ (test::runTool ({QUIRKSTAVE_SYSTEM_PYTHON, "-c", script, zip.getFullPathName ()}), 0);
+        return zip;
+    }
+};
+
+const char* kitXml = "z.writestr('Drums.qvkit', '<?xml version=\"1.0\"?><QVKit name=\"Packed\"><Pad i=\"0\" "
+                     "file=\"kick.wav\" relPath=\"Sounds/kick.wav\"/></QVKit>')";
+} // namespace
+
+TEST_F (KitFiles, ReadingClampsAndSkipsWhatIsOutOfRange)
+{
+    const auto xml = juce::parseXML (R"(<qvkit level="40">
+        <Pad i="0" note="200" play="5" choke="-2"><R s="9" t="-3" d="3"/></Pad>
+        <pad i="16" name="never"/><Pad i="-1" name="never"/><Pad name="no index"/>
+        <Pad i="4" press="1"><R s="1" t="3"/></Pad>
+        <Pad i="5" press="2"/>
+        <Pad i="6"><R/><R/><R/><R/><R/><R/><R/><R/><R/></Pad>
+        <Pad i="7" colour="ff12zz34" keys="1" mute="yes" solo="0"/>
+    </qvkit>)");
+    ASSERT_NE (xml, nullptr);
+    kit.readKitXml (*xml);
+    EXPECT_EQ (kit.getKitName (), "Kit");
+    EXPECT_EQ (kit.getMasterLevel (), 12.0f);
+    EXPECT_EQ (kit.pad (0).note, 127);
+    EXPECT_EQ (kit.pad (0).playMode, 2);
+    EXPECT_EQ (kit.pad (0).chokeGroup, 0);
+    ASSERT_EQ (kit.pad (0).routes.size (), 1u);
+    EXPECT_EQ (kit.pad (0).routes[0].source, 3);
+    EXPECT_EQ (kit.pad (0).routes[0].target, 0);
+    EXPECT_EQ (kit.pad (0).routes[0].depth, 1.0f);
+    EXPECT_EQ (kit.pad (4).routes.size (), 1u) << "press beside an R adds nothing";
+    ASSERT_EQ (kit.pad (5).routes.size (), 1u);
+    EXPECT_EQ (kit.pad (5).routes[0].target, KitRoute::cutoffTarget);
+    EXPECT_EQ (kit.pad (5).chokeGroup, 0) << "absent choke is 0 even for the hats";
+    EXPECT_EQ (kit.pad (6).routes.size (), 8u);
+    EXPECT_EQ (kit.pad (7).colour, 0xff1234u);
+    EXPECT_TRUE (kit.pad (7).mute);
+    EXPECT_EQ (kit.pad (7).keyMode, 1);
+    EXPECT_EQ (kit.pad (15).name, "Perc 4");
+}
+
+TEST_F (KitFiles, SavedKitsLoadAgainAfterTheyMove)
+{
+    const auto kick = sound ("A/Sounds/kick.wav");
+    ASSERT_TRUE (kit.loadPadSound (0, kick.getFullPathName ()));
+    kit.pad (0).regionStart = 100;
+    kit.pad (0).regionEnd = 1;
+    kit.sanitiseRegion (0);
+    EXPECT_EQ (kit.pad (0).regionEnd, 101) << "an end before the start moves past it";
+    kit.pad (3).tune = -7.0f;
+    kit.pad (3).missingSoundPath = "C:\\Samples\\gone.wav";
+    ASSERT_TRUE (kit.setRoute (3, 1, 4, -0.25f, true));
+    const auto file = scratch.file ("A/Groove.qvkit");
+    ASSERT_TRUE (saveKitFile (kit, file));
+    EXPECT_EQ (kit.getKitName (), "Groove");
+    const auto text = file.loadFileAsString ();
+    EXPECT_TRUE (text.contains ("relPath=\"Sounds/kick.wav\""));
+    EXPECT_TRUE (text.contains ("\r\n"));
+    EXPECT_TRUE (text.contains ("file=\"C:\\Samples\\gone.wav\""));
+
+    ASSERT_TRUE (scratch.file ("A").moveFileTo (scratch.file ("B")));
+    BuiltInKit other;
+    EXPECT_EQ (loadKitOrPackage (other, scratch.file ("B/Groove.qvkit").getFullPathName ()), "");
+    EXPECT_EQ (other.getKitName (), "Groove");
+    EXPECT_TRUE (other.pad (0).hasSound ());
+    EXPECT_EQ (other.pad (0).soundFile, scratch.file ("B/Sounds/kick.wav").getFullPathName ());
+    EXPECT_EQ (other.pad (0).regionStart, 100);
+    EXPECT_EQ (other.pad (3).tune, -7.0f);
+    EXPECT_EQ (other.pad (3).routes.size (), 1u);
+    EXPECT_EQ (other.countMissingSounds (), 1);
+    EXPECT_EQ (other.getKitFile (), scratch.file ("B/Groove.qvkit").getFullPathName ());
+
+    // With only "file" kept, a Windows path falls through to the kit's own folder and its Sounds.
+    const auto bare = juce::parseXML ("<QVKit><Pad i=\"2\" file=\"D:\\Kits\\kick.wav\"/></QVKit>");
+    other.readKitXml (*bare, scratch.file ("B"));
+    EXPECT_TRUE (other.pad (2).hasSound ());
+    other.readKitXml (*bare);
+    EXPECT_FALSE (other.pad (2).hasSound ()) << "no base folder: only existing absolute paths";
+    EXPECT_EQ (other.pad (2).missingSoundPath, "D:\\Kits\\kick.wav");
+
+    // Locating: one found file finds its neighbours one folder down, not two.
+    const auto snare = sound ("C/one/snare.wav");
+    sound ("C/one/two/hat.wav");
+    const auto missing = juce::parseXML (
+        "<QVKit><Pad i=\"0\" file=\"/gone/snare.wav\" start=\"10\"/><Pad i=\"1\" file=\"/gone/hat.wav\"/></QVKit>");
+    other.readKitXml (*missing);
+    EXPECT_EQ (other.relinkMissingSounds (scratch.file ("C")), 1);
+    EXPECT_EQ (other.pad (0).soundFile, snare.getFullPathName ());
+    EXPECT_EQ (other.pad (0).regionStart, 10) << "the region stays";
+    EXPECT_EQ (other.countMissingSounds (), 1);
+}
+
+TEST_F (KitFiles, PackagesRoundTripAndPythonReadsThem)
+{
+    const auto kickA = sound ("a/kick.wav"), kickB = sound ("b/kick.wav"), snare = sound ("a/snare.wav");
+    ASSERT_TRUE (kit.loadPadSound (0, kickA.getFullPathName ()));
+    ASSERT_TRUE (kit.loadPadSound (1, kickB.getFullPathName ()));
+    ASSERT_TRUE (kit.loadPadSound (2, snare.getFullPathName ()));
+    ASSERT_TRUE (kit.loadPadSound (3, snare.getFullPathName ()));
+    // A linked sound goes in as its target's bytes.
+    const auto link = scratch.file ("a/linked.wav");
+    ASSERT_TRUE (snare.createSymbolicLink (link, true));
+    ASSERT_TRUE (kit.loadPadSound (4, link.getFullPathName ()));
+    kit.pad (5).missingSoundPath = "/gone/clap.wav";
+    kit.setKitName ("My: Kit?");
+
+    const auto package = scratch.file ("out/Drums");
+    package.getParentDirectory ().createDirectory ();
+    EXPECT_EQ (exportKitWithSounds (kit, package), "Exported Drums.qvkitz with 4 sounds");
+
+    juce::String listing;
+    const char* lister = "import zipfile, sys\nfor i in zipfile.ZipFile(sys.argv[1]).infolist(): "
+                         "print(i.filename, i.file_size, i.external_attr >> 28)";
+    ASSERT_EQ (test::runTool ({QUIRKSTAVE_SYSTEM_PYTHON, "-c", lister, package.withFileExtension (".qvkitz").getFullPathName ()},
+                              &listing),
+               0)
+        << listing;
+    const auto lines = juce::StringArray::fromLines (listing.trim ());
+    ASSERT_EQ (lines.size (), 5) << listing;
+    EXPECT_TRUE (lines[0].startsWith ("Sounds/kick.wav "));
+    EXPECT_TRUE (lines[1].startsWith ("Sounds/kick 2.wav "));
+    EXPECT_TRUE (lines[2].startsWith ("Sounds/snare.wav "));
+    EXPECT_TRUE (lines[3].startsWith ("Sounds/linked.wav " + juce::String (snare.getSize ()))) << "the link's target bytes";
+    EXPECT_TRUE (lines[4].startsWith ("My Kit.qvkit "));
+
+    BuiltInKit loaded;
+    const auto shouting = scratch.file ("out/Drums.QVKITZ");
+    ASSERT_TRUE (package.withFileExtension (".qvkitz").copyFileTo (shouting));
+    EXPECT_EQ (loadKitOrPackage (loaded, shouting.getFullPathName ()), "")
+        << "the extension is matched without regard to case";
+    for (int p = 0; p < 5; ++p)
+        EXPECT_TRUE (loaded.pad (p).hasSound ()) << p;
+    EXPECT_EQ (loaded.getKitName (), "My: Kit?");
+    EXPECT_EQ (loaded.countMissingSounds (), 0) << "a missing sound is not carried into a package";
+    EXPECT_TRUE (loaded.getKitFile ().startsWith (getKitsFolder ().getChildFile ("Drums").getFullPathName ()));
+
+    BuiltInKit again;
+    EXPECT_EQ (loadKitOrPackage (again, package.withFileExtension (".qvkitz").getFullPathName ()), "");
+    EXPECT_TRUE (getKitsFolder ().getChildFile ("Drums2").isDirectory ());
+
+    // A second export over the first replaces it whole.
+    kit.clearPadSound (0);
+    EXPECT_EQ (exportKitWithSounds (kit, package), "Exported Drums.qvkitz with 3 sounds");
+}
+
+TEST_F (KitFiles, PackagesThatReachOutsideTheirFolderAreRefused)
+{
+    const auto outside = scratch.file ("outside");
+    outside.createDirectory ();
+    struct Case
+    {
+        const char* name;
+        juce::String entries;
+    };
+    const Case cases[] = {
+        {"dots.qvkitz", juce::String (kitXml) + "\nz.writestr('../escaped.wav', 'x')"},
+        {"absolute.qvkitz", juce::String (kitXml) + "\nz.writestr('" + outside.getChildFile ("abs.wav").getFullPathName ()
+                                + "', 'x')"},
+        {"linked.qvkitz",
+         "i = zipfile.ZipInfo('Sounds')\ni.external_attr = 0xA1FF << 16\nz.writestr(i, '" + outside.getFullPathName ()
+             + "')\nz.writestr('Sounds/evil.wav', 'x')\n" + kitXml},
+    };
+    for (const auto& c : cases)
+    {
+        const auto zip = craftZip (c.name, c.entries);
+        EXPECT_EQ (loadKitOrPackage (kit, zip.getFullPathName ()), "Couldn't unpack the kit.") << c.name;
+    }
+    EXPECT_FALSE (getKitsFolder ().getChildFile ("escaped.wav").exists ());
+    EXPECT_EQ (outside.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+    EXPECT_EQ (kit.getKitName (), "New kit") << "the kit is unchanged";
+}
+
+TEST_F (KitFiles, PackageProblemsHaveTheirMessages)
+{
+    const auto notZip = scratch.file ("broken.qvkitz");
+    ASSERT_TRUE (notZip.replaceWithText ("PK but not really"));
+    EXPECT_EQ (loadKitOrPackage (kit, notZip.getFullPathName ()), "That kit package is empty or damaged.");
+    const auto deep = craftZip ("Kit 9.qvkitz", "z.writestr('inner/Drums.qvkit', '<QVKit/>')");
+    EXPECT_EQ (loadKitOrPackage (kit, deep.getFullPathName ()), "No kit inside that package.");
+    EXPECT_EQ (loadKitOrPackage (kit, deep.getFullPathName ()), "No kit inside that package.");
+    EXPECT_TRUE (getKitsFolder ().getChildFile ("Kit 9").isDirectory ());
+    EXPECT_TRUE (getKitsFolder ().getChildFile ("Kit 9_2").isDirectory ());
+    const auto wrongRoot = scratch.file ("other.qvkit");
+    ASSERT_TRUE (wrongRoot.replaceWithText ("<Quirkstave/>"));
+    EXPECT_EQ (loadKitOrPackage (kit, wrongRoot.getFullPathName ()), "That isn't a Quirkstave kit file.");
+    const auto nested = scratch.file ("nested.qvkit");
+    ASSERT_TRUE (nested.replaceWithText ("<QVKit>" + juce::String::repeatedString ("<a>", 100000) + "</QVKit>"));
+    EXPECT_EQ (loadKitOrPackage (kit, nested.getFullPathName ()), "That isn't a Quirkstave kit file.");
+    EXPECT_EQ (loadKitOrPackage (kit, scratch.file ("missing.qvkit").getFullPathName ()),
+               "That isn't a Quirkstave kit file.");
+    EXPECT_EQ (kit.getKitName (), "New kit");
+
+    // A folder full of things where the package should go stays, and the export says it failed.
+    const auto blocked = scratch.file ("Blocked.qvkitz");
+    blocked.createDirectory ();
+    blocked.getChildFile ("keep.txt").replaceWithText ("keep");
+    EXPECT_EQ (exportKitWithSounds (kit, blocked), "Couldn't export the kit");
+    EXPECT_TRUE (blocked.getChildFile ("keep.txt").existsAsFile ());
+    EXPECT_EQ (scratch.path ().findChildFiles (juce::File::findFiles, false, "*.tmp-*").size (), 0);
+}
+
+TEST_F (KitFiles, PadParametersFollowTheirScales)
+{
+    struct Case
+    {
+        int parameter;
+        float v;
+        float KitPad::*field;
+        float expected;
+    };
+    const Case cases[] = {
+        {0, 0.5f, &KitPad::level, -24.0f},      {1, 1.0f, &KitPad::pan, 1.0f},
+        {2, 0.27f, &KitPad::tune, -11.0f},     {3, 0.333f, &KitPad::fine, -33.0f},
+        {4, 0.4f, &KitPad::velocityAmount, 0.4f}, {5, 0.5f, &KitPad::attack, 0.25f},
+        {6, 1.0f, &KitPad::hold, 2.0f},          {7, 0.0f, &KitPad::decay, 0.005f},
+        {8, 0.7f, &KitPad::sustain, 0.7f},       {9, 0.0f, &KitPad::release, 0.002f},
+        {10, 0.5f, &KitPad::cutoff, 632.456f},  {11, 0.3f, &KitPad::resonance, 0.3f},
+    };
+    for (const auto& c : cases)
+    {
+        setPadParameter (kit, 2, c.parameter, c.v);
+        EXPECT_NEAR (kit.pad (2).*c.field, c.expected, 1e-3f) << "parameter " << c.parameter;
+    }
+    EXPECT_TRUE (kit.pad (2).filterOn) << "the cutoff knob turns the filter on";
+    setPadParameter (kit, 16, 0, 1.0f);
+    EXPECT_EQ (kit.pad (15).level, 0.0f);
+}
