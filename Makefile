@@ -24,7 +24,7 @@ test: build
 
 bench: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
-	@for b in $$(find $(BUILD_DIR)/bench -maxdepth 2 -type f -executable -name '*_bench' | sort); do \
+	@for b in $$(find $(BUILD_DIR)/bench -maxdepth 3 -type f -executable -name '*_bench' | sort); do \
 	    echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done
 
 clean:

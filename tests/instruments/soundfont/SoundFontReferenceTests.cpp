@@ -280,3 +280,36 @@ TEST (SoundFontReference, VelocityToLevelDiffersAsDesigned)
     RecordProperty ("velocity64_ours_db", juce::String (ours, 2).toStdString ());
     RecordProperty ("velocity64_fluidsynth_db", juce::String (fluid, 2).toStdString ());
 }
+
+TEST (SoundFontReference, VolumeAndExpressionCurvesMatch)
+{
+    // Both follow 40 log10 (value / 127) for controller 7 and for controller 11.
+    for (int controller : {7, 11})
+    {
+        const auto r = both (sine (), {{0, 480, 69, 100}, {960, 480, 69, 100}}, 3,
+                             {{900, juce::MidiMessage::controllerEvent (1, controller, 64)}});
+        ASSERT_FALSE (r.fluid.empty ());
+        auto levelDb = [] (const std::vector<float>& x, int tick) {
+            const int from = tick * samplesPerTick + 4800;
+            return 20.0 * std::log10 (test::rms (x, (size_t) from, (size_t) from + 9600));
+        };
+        const double ours = levelDb (r.ours, 960) - levelDb (r.ours, 0);
+        const double fluid = levelDb (r.fluid, 960) - levelDb (r.fluid, 0);
+        EXPECT_NEAR (ours, 40.0 * std::log10 (64.0 / 127.0), 0.1) << controller;
+        EXPECT_NEAR (fluid, ours, 0.5) << controller;
+    }
+}
+
+TEST (SoundFontReference, SustainPedalHoldsNotesAsFluidSynthDoes)
+{
+    // Note off at 0.5 s under the pedal, pedal up at 1.5 s: both sound until the pedal lifts.
+    const auto r = both (sine (), {{0, 375, 69, 100}}, 3,
+                         {{0, juce::MidiMessage::controllerEvent (1, 64, 127)},
+                          {1125, juce::MidiMessage::controllerEvent (1, 64, 0)}});
+    ASSERT_FALSE (r.fluid.empty ());
+    const int pedalUp = 1125 * samplesPerTick;
+    EXPECT_GT (test::rms (r.ours, 48000, 60000), 0.01) << "held by the pedal";
+    EXPECT_GT (test::rms (r.fluid, 48000, 60000), 0.01);
+    EXPECT_NEAR (lastSound (r.ours, 0.001f), pedalUp, 1200);
+    EXPECT_NEAR (lastSound (r.fluid, 0.001f) - 64, lastSound (r.ours, 0.001f), 1200) << "release after the pedal";
+}

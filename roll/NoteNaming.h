@@ -1,0 +1,56 @@
+#pragma once
+
+#include "model/KeySpelling.h"
+#include "roll/PitchRows.h"
+
+#include <juce_core/juce_core.h>
+
+#include <map>
+
+namespace quirkstave
+{
+
+/** A MIDI note written as letter, accidental and octave under a key's spelling; the octave
+    follows the written letter (a B# sounding as C belongs to the octave below). Offset 0 writes
+    note 60 as C5, -1 as C4. Any thread. */
+juce::String spellNoteName (const KeySpelling& spelling, int midiNote, int octaveOffset);
+
+/** A user's name and colour for one pitch row. */
+struct RowInfo
+{
+    juce::String name;
+    bool autoColour = false;
+    juce::uint32 colour = 0xff22c55e;
+};
+
+/** How the roll names pitches: note names in the current key, scale degrees, EDO step names,
+    frequencies and cents. Holds the key spelling it last built, rebuilding it when the key
+    changes. Message thread. */
+class RollNaming
+{
+public:
+    RollPitchGrid grid;
+    bool nameRowsByDegree = false;
+    bool pitchInHz = false;
+    double tuneSnapHz = 440.0;
+    std::map<int, RowInfo> rowInfo;
+
+    /** The spelling of the current key; rebuilt when its inputs changed. */
+    const KeySpelling& noteNaming ();
+    /** The packed inputs of the current spelling, -1 before the first build. */
+    int spellingKey () const noexcept { return keySpellingKey; }
+
+    juce::String noteName (int n);
+    juce::String rowLabel (int n);
+    juce::String scaleDegreeLabel (int n) const;
+    juce::String edoNoteName (double pitch) const;
+    juce::String pitchLabel (double pitch);
+
+    static bool isBlackKey (int n) noexcept;
+
+private:
+    KeySpelling keySpelling;
+    int keySpellingKey = -1;
+};
+
+} // namespace quirkstave
