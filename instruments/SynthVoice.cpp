@@ -49,6 +49,17 @@ double timeToFactor (double fs, double seconds) noexcept
 double nonNegative (double v) noexcept { return std::isfinite (v) && v > 0.0 ? v : 0.0; }
 } // namespace
 
+double SynthVoice::DecayCoefficient::of (double fs, double seconds) noexcept
+{
+    if (seconds != time || fs != rate)
+    {
+        time = seconds;
+        rate = fs;
+        value = timeToFactor (fs, seconds);
+    }
+    return value;
+}
+
 SynthVoice::SynthVoice () = default;
 
 void SynthVoice::bind (const SynthSettings* s, std::array<const Wavetable*, 4> basicTables) noexcept
@@ -746,10 +757,11 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
     const double fAttack = nonNegative (s.filterEnvAttack.load (relaxed));
     const double fSustain = s.filterEnvSustain.load (relaxed);
     const double fAmount = s.filterEnvAmount.load (relaxed);
-    const double decayK = timeToFactor (fs, decay);
-    const double fastK = timeToFactor (fs, 0.003);
-    const double fDecayK = timeToFactor (fs, nonNegative (s.filterEnvDecay.load (relaxed)));
-    const double fReleaseK = timeToFactor (fs, nonNegative (s.filterEnvRelease.load (relaxed)));
+    // Spans split at every MIDI event: the coefficients are recomputed only when a time changes.
+    const double decayK = coefficients[0].of (fs, decay);
+    const double fastK = coefficients[1].of (fs, 0.003);
+    const double fDecayK = coefficients[2].of (fs, nonNegative (s.filterEnvDecay.load (relaxed)));
+    const double fReleaseK = coefficients[3].of (fs, nonNegative (s.filterEnvRelease.load (relaxed)));
 
     const double glide = s.glide.load (relaxed);
     if (glide > 0.0001)

@@ -122,6 +122,14 @@ private:
     std::array<VoiceFx, 6> voiceFx;
     EffectSmoothing fxSmoothing;
 
+    /** exp (−6.907755 / max (1, fs · time)), kept until the time or rate changes. */
+    struct DecayCoefficient
+    {
+        double time = -1.0, rate = 0.0, value = 0.0;
+        double of (double fs, double seconds) noexcept;
+    };
+    std::array<DecayCoefficient, 4> coefficients;
+
     float sendLevel = 1.0f;
     bool sendSnap = true;
 

@@ -54,25 +54,25 @@ void renderHeld (benchmark::State& state, bool worst, bool mpeStream)
     synth->renderBlock (buffer, events);
 
     // 128 samples at 48 kHz is 2.67 ms: three per-millisecond steps per block on each channel.
-    juce::MidiBuffer stream;
-    stream.ensureSize (1 << 16);
+    // The blocks' MIDI is built beforehand, so that only the synth is timed.
+    std::vector<juce::MidiBuffer> streams (mpeStream ? 375 : 1);
+    for (size_t b = 0; b < streams.size () && mpeStream; ++b)
+        for (int ms = 0; ms < 3; ++ms)
+        {
+            const int step = (int) b * 3 + ms;
+            for (int c = 2; c <= 16; ++c)
+            {
+                const int at = ms * 48;
+                streams[b].addEvent (juce::MidiMessage::pitchWheel (c, 8192 + (step * 37 + c * 100) % 4000), at);
+                streams[b].addEvent (juce::MidiMessage::controllerEvent (c, 74, (step + c) % 128), at);
+                streams[b].addEvent (juce::MidiMessage::channelPressureChange (c, (step * 3 + c) % 128), at);
+            }
+        }
     std::int64_t events_ = 0, allocations = 0, blocks = 0;
-    int step = 0;
     for (auto _ : state)
     {
-        stream.clear ();
-        if (mpeStream)
-        {
-            for (int ms = 0; ms < 3; ++ms, ++step)
-                for (int c = 2; c <= 16; ++c)
-                {
-                    const int at = ms * 48;
-                    stream.addEvent (juce::MidiMessage::pitchWheel (c, 8192 + (step * 37 + c * 100) % 4000), at);
-                    stream.addEvent (juce::MidiMessage::controllerEvent (c, 74, (step + c) % 128), at);
-                    stream.addEvent (juce::MidiMessage::channelPressureChange (c, (step * 3 + c) % 128), at);
-                }
-            events_ += stream.getNumEvents ();
-        }
+        const auto& stream = streams[(size_t) blocks % streams.size ()];
+        events_ += stream.getNumEvents ();
         quirkstave::test::AllocationScope scope;
         synth->renderBlock (buffer, stream);
         allocations += (std::int64_t) scope.count ();
@@ -109,34 +109,38 @@ void BM_MpeDenseStreamSixtySeconds (benchmark::State& state)
     for (int c = 2; c <= 16; ++c)
         held.addEvent (juce::MidiMessage::noteOn (c, 40 + 2 * c, (juce::uint8) 100), 0);
     synth->renderBlock (buffer, held);
-    juce::MidiBuffer stream;
-    stream.ensureSize (1 << 16);
-    const int blocks = (int) (60.0 * rate / block);
+    // One second of blocks (375, each 8/3 ms) is built beforehand and played sixty times.
+    const int blocksPerSecond = (int) (rate / block);
+    std::vector<juce::MidiBuffer> second ((size_t) blocksPerSecond);
+    double nextMs = 0.0;
+    for (int b = 0; b < blocksPerSecond; ++b)
+    {
+        const double blockStart = b * block / rate * 1000.0, blockEnd = (b + 1) * block / rate * 1000.0;
+        for (; nextMs < blockEnd; nextMs += 1.0)
+        {
+            const int at = (int) ((nextMs - blockStart) * rate / 1000.0);
+            const int step = (int) nextMs;
+            for (int c = 2; c <= 16; ++c)
+            {
+                second[(size_t) b].addEvent (juce::MidiMessage::pitchWheel (c, 8192 + (step * 37 + c * 100) % 4000), at);
+                second[(size_t) b].addEvent (juce::MidiMessage::controllerEvent (c, 74, (step + c) % 128), at);
+                second[(size_t) b].addEvent (juce::MidiMessage::channelPressureChange (c, (step * 3 + c) % 128), at);
+            }
+        }
+    }
     std::int64_t allocations = 0, events = 0;
     for (auto _ : state)
     {
-        double nextMs = 0.0;
-        for (int b = 0; b < blocks; ++b)
+        for (int b = 0; b < 60 * blocksPerSecond; ++b)
         {
-            stream.clear ();
-            const double blockStart = b * block / rate * 1000.0, blockEnd = (b + 1) * block / rate * 1000.0;
-            for (; nextMs < blockEnd; nextMs += 1.0)
-            {
-                const int at = (int) ((nextMs - blockStart) * rate / 1000.0);
-                const int step = (int) nextMs;
-                for (int c = 2; c <= 16; ++c)
-                {
-                    stream.addEvent (juce::MidiMessage::pitchWheel (c, 8192 + (step * 37 + c * 100) % 4000), at);
-                    stream.addEvent (juce::MidiMessage::controllerEvent (c, 74, (step + c) % 128), at);
-                    stream.addEvent (juce::MidiMessage::channelPressureChange (c, (step * 3 + c) % 128), at);
-                }
-            }
+            const auto& stream = second[(size_t) (b % blocksPerSecond)];
             events += stream.getNumEvents ();
             quirkstave::test::AllocationScope scope;
             synth->renderBlock (buffer, stream);
             allocations += (std::int64_t) scope.count ();
         }
     }
+    state.counters["audio_seconds"] = 60.0;
     state.counters["events"] = (double) events / (double) state.iterations ();
     state.counters["ns_per_event_incl_audio"] = benchmark::Counter ((double) events, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["allocations"] = (double) allocations;

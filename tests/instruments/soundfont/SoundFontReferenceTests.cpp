@@ -313,3 +313,78 @@ TEST (SoundFontReference, SustainPedalHoldsNotesAsFluidSynthDoes)
     EXPECT_NEAR (lastSound (r.ours, 0.001f), pedalUp, 1200);
     EXPECT_NEAR (lastSound (r.fluid, 0.001f) - 64, lastSound (r.ours, 0.001f), 1200) << "release after the pedal";
 }
+
+namespace
+{
+/** The frequency between successive rising zero crossings, sampled every `step` samples. */
+std::vector<double> frequencyTrack (const std::vector<float>& x, int from, int to, int step)
+{
+    std::vector<double> crossings;
+    for (int i = std::max (from, 1); i < std::min (to, (int) x.size ()); ++i)
+        if (x[(size_t) i - 1] < 0.0f && x[(size_t) i] >= 0.0f)
+            crossings.push_back ((i - 1) + x[(size_t) i - 1] / (double) (x[(size_t) i - 1] - x[(size_t) i]));
+    std::vector<double> track;
+    size_t k = 1;
+    for (int t = from; t < to; t += step)
+    {
+        while (k + 1 < crossings.size () && crossings[k] < t)
+            ++k;
+        track.push_back (k < crossings.size () ? rate / (crossings[k] - crossings[k - 1]) : 0.0);
+    }
+    return track;
+}
+} // namespace
+
+TEST (SoundFontReference, VibratoLfoHasTheSameShapeAndSign)
+{
+    // A 5 Hz vibrato of 100 cents: 8.176 Hz x 2^(-851 / 1200).
+    auto f = sine ();
+    f.instruments[0].zones[0].gens.insert (f.instruments[0].zones[0].gens.begin (),
+                                           {{24, (int16_t) -851}, {6, (int16_t) 100}});
+    const auto r = both (f, {{0, 480 * 2, 69, 100}}, 3);
+    ASSERT_FALSE (r.fluid.empty ());
+    const auto ours = frequencyTrack (r.ours, 0, 48000, 480);
+    const auto fluid = frequencyTrack (r.fluid, 64, 48064, 480);
+    ASSERT_EQ (ours.size (), fluid.size ());
+    // Rising first: a quarter period in (50 ms) the pitch is near its top in both.
+    EXPECT_GT (ours[5], 440.0 * std::pow (2.0, 0.8 / 12.0));
+    EXPECT_GT (fluid[5], 440.0 * std::pow (2.0, 0.8 / 12.0));
+    double sab = 0.0, saa = 0.0, sbb = 0.0;
+    for (size_t i = 2; i < ours.size (); ++i)
+    {
+        const double a = ours[i] - 440.0, b = fluid[i] - 440.0;
+        sab += a * b;
+        saa += a * a;
+        sbb += b * b;
+    }
+    EXPECT_GT (sab / std::sqrt (saa * sbb), 0.95) << "the two vibratos follow one triangle";
+}
+
+TEST (SoundFontReference, AttenuationAndDecayLawsDifferAsDesigned)
+{
+    auto levelDb = [] (const std::vector<float>& x, int from, int length) {
+        return 20.0 * std::log10 (test::rms (x, (size_t) from, (size_t) (from + length)) + 1e-12);
+    };
+    // 200 centibels of initial attenuation: 2 dB here (the Part scales by 0.01), 0.4 x 20 dB in FluidSynth.
+    auto quiet = sine ();
+    quiet.instruments[0].zones[0].gens.insert (quiet.instruments[0].zones[0].gens.begin (), {test::genAttenuation, 200});
+    const auto loud = both (sine (), {{0, 480, 69, 127}}, 2);
+    const auto soft = both (quiet, {{0, 480, 69, 127}}, 2);
+    ASSERT_FALSE (loud.fluid.empty ());
+    const double ours = levelDb (soft.ours, 4800, 9600) - levelDb (loud.ours, 4800, 9600);
+    const double fluid = levelDb (soft.fluid, 4864, 9600) - levelDb (loud.fluid, 4864, 9600);
+    EXPECT_NEAR (ours, -2.0, 0.05);
+    RecordProperty ("attenuation200_ours_db", juce::String (ours, 2).toStdString ());
+    RecordProperty ("attenuation200_fluidsynth_db", juce::String (fluid, 2).toStdString ());
+
+    // A 1 s decay to no sustain: 80 dB over the decay time here, so -40 dB half-way.
+    auto decaying = sine ();
+    decaying.instruments[0].zones[0].gens.insert (decaying.instruments[0].zones[0].gens.begin (),
+                                                  {{test::genDecayVolEnv, 0}, {test::genSustainVolEnv, 1000}});
+    const auto d = both (decaying, {{0, 480 * 3, 69, 127}}, 3);
+    const double oursHalf = levelDb (d.ours, 24000 - 480, 960) - levelDb (d.ours, 0, 960);
+    const double fluidHalf = levelDb (d.fluid, 24064 - 480, 960) - levelDb (d.fluid, 64, 960);
+    EXPECT_NEAR (oursHalf, -40.0, 1.5);
+    RecordProperty ("decay_halfway_ours_db", juce::String (oursHalf, 2).toStdString ());
+    RecordProperty ("decay_halfway_fluidsynth_db", juce::String (fluidHalf, 2).toStdString ());
+}
