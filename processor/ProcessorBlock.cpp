@@ -323,7 +323,8 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
         engineRequestFullReset ();
     applyMultiChannelOutput (range);
     noteEngineExpression ();
-    // CC lane playback and recording are not part of this block yet.
+    runCCLanes (range, numSamples);
+    // Recording is not part of this block yet.
     runInterfaceRings (auditionForwarding ());
     runTimedRing ();
     runMetronome (range, numSamples);

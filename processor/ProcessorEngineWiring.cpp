@@ -66,6 +66,7 @@ void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuar
                                                   ExpandedNotes::Guard& expandedGuard)
 {
     auto& sequence = previewActive.load () ? previewSequence : (overlayActive.load () ? overlaySequence : mainSequence);
+    playedSequence = &sequence;
     guard = sequence.acquirePublishedNotes ();
     stateSwitchWaiting = false;
     // The engine keeps what it derived from the notes while the generation stays the same.

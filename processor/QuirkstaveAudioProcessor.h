@@ -4,6 +4,7 @@
 #include "model/NoteSequence.h"
 #include "processor/AudioLayerSet.h"
 #include "processor/BlockLoadProbe.h"
+#include "processor/CCLanePlayer.h"
 #include "instruments/BuiltInInstruments.h"
 #include "processor/ClapCapabilities.h"
 #include "processor/EditorViewState.h"
@@ -231,6 +232,10 @@ public:
     SynthHost& getSynthHost () noexcept { return synthHost; }
     FxChain& getFxChain () noexcept { return fxChain; }
     quirkstave::NoteSequence& getMainSequence () noexcept { return mainSequence; }
+    /** Plays the CC lanes of the pattern whose notes this block plays (the main sequence unless a
+        song or another pattern plays) over [startBeat, startBeat + lengthBeats) into numSamples
+        samples of out. Audio thread. */
+    void renderCCLanes (double startBeat, double lengthBeats, int numSamples, juce::MidiBuffer& out) noexcept;
     quirkstave::NoteSequence& getPreviewSequence () noexcept { return previewSequence; }
     quirkstave::Arrangement& getArrangement () noexcept { return arrangement; }
     MidiEngine& getMidiEngine () noexcept { return midiEngine; }
@@ -467,6 +472,9 @@ private:
     void renderEngineRange (const BlockRange& range, int numSamples);
     void renderNotes (juce::MidiBuffer& out, double start, double end, int numSamples, bool playing);
     void runMetronome (const BlockRange& range, int numSamples);
+    void runCCLanes (const BlockRange& range, int numSamples) noexcept;
+    void renderCCLanesAt (double startBeat, double lengthBeats, int numSamples, juce::MidiBuffer& out,
+                          int firstSample) noexcept;
     bool flushMetronomeNoteOff (juce::MidiBuffer& target, int sample);
     void assembleOutput (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi, int numSamples);
     void runAudioExtras (juce::AudioBuffer<float>& audio, const BlockRange& range, int numSamples);
@@ -510,6 +518,9 @@ private:
     quirkstave::NoteSequence mainSequence;
     quirkstave::Arrangement arrangement;
     quirkstave::NoteSequence songSequence, triggerClipSequence;
+    CCLanePlayer lanePlayer;
+    quirkstave::NoteSequence* playedSequence = &mainSequence; // audio thread: whose notes the block plays
+    quirkstave::NoteSequence* laneSource = nullptr;           // audio thread: whose lanes played last
     MidiEngine midiEngine;
     MultiChannelRemapper remapper;
 

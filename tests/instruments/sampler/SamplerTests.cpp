@@ -311,3 +311,73 @@ TEST (BuiltInSampler, BlocksAllocateNothing)
         s.renderBlock (buffer, events);
     EXPECT_EQ (scope.count (), 0u);
 }
+
+TEST (BuiltInSampler, InitialisingTheSoundKeepsTheSampleAndItsSettings)
+{
+    test::ScratchFolder scratch;
+    BuiltInSampler s;
+    ASSERT_TRUE (s.loadSample (test::soxSound (scratch.path (), "k.wav", 48000.0, 1, {"0.5", "sine", "440"})));
+    s.setRootNote (50);
+    s.setLoopMode (2);
+    s.setLoopPoints (1000, 20000);
+    s.setPlayRange (10, 22000);
+    s.setCrossfade (300);
+    s.setLevel (-12.0);
+    s.setOctave (2);
+    s.setSemitone (-5);
+    s.setInterpolation (0);
+    s.setAttack (1.0);
+    s.setHold (0.5);
+    s.setDecay (2.0);
+    s.setSustain (0.25);
+    s.setRelease (3.0);
+    s.setFilterEnabled (false);
+    s.setFilterType (7);
+    s.setFilterCutoff (500.0);
+    s.setFilterResonance (0.9);
+    s.setFilterDrive (0.7);
+    s.setFilterMix (0.3);
+    const auto kept = s.getSettings ();
+
+    s.resetSound ();
+
+    const auto sound = s.getSound ();
+    EXPECT_EQ (sound.levelDb, 0.0);
+    EXPECT_EQ (sound.octave, 0);
+    EXPECT_EQ (sound.semitone, 0);
+    EXPECT_EQ (sound.interpolation, 1);
+    EXPECT_EQ (sound.attack, 0.005);
+    EXPECT_EQ (sound.hold, 0.0);
+    EXPECT_EQ (sound.decay, 0.1);
+    EXPECT_EQ (sound.sustain, 1.0);
+    EXPECT_EQ (sound.release, 0.05);
+    EXPECT_TRUE (sound.filterEnabled);
+    EXPECT_EQ (sound.filterType, 1);
+    EXPECT_EQ (sound.filterCutoff, 20000.0);
+    EXPECT_EQ (sound.filterResonance, 0.0);
+    EXPECT_EQ (sound.filterDrive, 0.0);
+    EXPECT_EQ (sound.filterMix, 1.0);
+
+    EXPECT_TRUE (s.hasSample ());
+    const auto after = s.getSettings ();
+    EXPECT_EQ (after.rootNote, 50);
+    EXPECT_EQ (after.loopMode, kept.loopMode);
+    EXPECT_EQ (after.loopStart, kept.loopStart);
+    EXPECT_EQ (after.loopEnd, kept.loopEnd);
+    EXPECT_EQ (after.playStart, kept.playStart);
+    EXPECT_EQ (after.playEnd, kept.playEnd);
+    EXPECT_EQ (after.loopCrossfade, 300);
+
+    // The level is back at unity in what plays, not only in what the getter says.
+    s.setAttack (0.0);
+    s.setLoopMode (1);
+    s.setFilterEnabled (false);
+    s.prepareToPlay (outputRate);
+    juce::MidiBuffer on;
+    on.addEvent (juce::MidiMessage::noteOn (2, 50, (juce::uint8) 127), 0);
+    const auto out = render (s, 200, on);
+    float peak = 0.0f;
+    for (size_t i = out.size () / 2; i < out.size (); ++i)
+        peak = std::max (peak, std::abs (out[i]));
+    EXPECT_GT (peak, 0.5f);
+}

@@ -1,0 +1,63 @@
+#include "processor/ProcessorServices.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+
+namespace quirkstave
+{
+
+namespace
+{
+struct MappedParameterPush final : CCLanePlayer::ParameterTarget
+{
+    explicit MappedParameterPush (QuirkstaveAudioProcessor& p) noexcept : processor (p) {}
+
+    void applyMappedParameter (int index, float value) noexcept override
+    {
+        services::applyMappedParameter (processor, index, value);
+    }
+
+    QuirkstaveAudioProcessor& processor;
+};
+} // namespace
+
+void QuirkstaveAudioProcessor::renderCCLanes (double startBeat, double lengthBeats, int numSamples,
+                                              juce::MidiBuffer& out) noexcept
+{
+    renderCCLanesAt (startBeat, lengthBeats, numSamples, out, 0);
+}
+
+void QuirkstaveAudioProcessor::renderCCLanesAt (double startBeat, double lengthBeats, int numSamples,
+                                                juce::MidiBuffer& out, int firstSample) noexcept
+{
+    // A preview or the edit overlay plays notes of the main pattern, so its lanes go on; a song or
+    // another pattern brings lanes of its own, which would otherwise never be heard.
+    auto* source = (playedSequence == &previewSequence || playedSequence == &overlaySequence || playedSequence == nullptr)
+                       ? &mainSequence
+                       : playedSequence;
+    if (source != laneSource)
+    {
+        // The output last heard the other pattern's values: every lane of this one says its own.
+        if (laneSource != nullptr)
+            CCLanePlayer::resend (*source);
+        laneSource = source;
+    }
+
+    MappedParameterPush push (*this);
+    lanePlayer.render (*source, startBeat, lengthBeats, numSamples, out, push, firstSample);
+}
+
+void QuirkstaveAudioProcessor::runCCLanes (const BlockRange& r, int numSamples) noexcept
+{
+    if (! r.playing)
+        return;
+    if (! r.split)
+    {
+        renderCCLanes (r.start, r.length, numSamples, engineBuffer);
+        return;
+    }
+    // The second piece goes straight into place after the split point.
+    const int m = r.splitSample;
+    renderCCLanes (r.start, r.loopEnd - r.start, m, engineBuffer);
+    renderCCLanesAt (r.loopStart, r.length - (r.loopEnd - r.start), numSamples - m, engineBuffer, m);
+}
+
+} // namespace quirkstave
