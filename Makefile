@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test bench deps configure build clean
+.PHONY: run test tsan bench deps configure build clean
 
 deps:
 	@scripts/install-deps.sh
@@ -22,10 +22,21 @@ test: build
 	xvfb-run -a -s "-screen 0 1280x1024x24" \
 	    ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600
 
+# The threaded tests of the model and the processor again, under ThreadSanitizer in a Debug build
+# (so the thread assertions are armed too), in a build folder of their own.
+TSAN_DIR ?= build-tsan
+TSAN_TESTS = model_sequence_tests processor_concurrency_tests
+tsan: deps
+	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUIRKSTAVE_SANITIZE=thread > /dev/null
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS)
+	TSAN_OPTIONS="suppressions=$(CURDIR)/.ci/tsan.supp halt_on_error=1 second_deadlock_stack=1" \
+	    ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) --timeout 600 \
+	    -L "^($(subst $(eval) ,|,$(TSAN_TESTS)))$$"
+
 bench: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 	@for b in $$(find $(BUILD_DIR)/bench -maxdepth 3 -type f -executable -name '*_bench' | sort); do \
 	    echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done
 
 clean:
-	rm -rf $(BUILD_DIR)
+	rm -rf $(BUILD_DIR) $(TSAN_DIR)

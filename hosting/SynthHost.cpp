@@ -1,4 +1,5 @@
 #include "hosting/SynthHost.h"
+#include "model/ThreadContract.h"
 
 namespace quirkstave
 {
@@ -61,6 +62,7 @@ std::unique_ptr<juce::XmlElement> SynthHost::getStateXml () const
 
 void SynthHost::restoreStateXml (const juce::XmlElement&)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // A sketch may name a plug-in; without hosting it stays unloaded.
 }
 

@@ -28,7 +28,7 @@ public:
     void unloadPlugin ();
 
     std::unique_ptr<juce::XmlElement> getStateXml () const; // any thread
-    void restoreStateXml (const juce::XmlElement& element);
+    void restoreStateXml (const juce::XmlElement& element); // message thread
 
     juce::AudioPluginFormatManager& getFormatManager () noexcept { return formatManager; }
     int getHostedLatency () const noexcept { return latencySamples.load (); }

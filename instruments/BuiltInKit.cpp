@@ -76,16 +76,14 @@ void BuiltInKit::collectRetired ()
 
 void BuiltInKit::retireSound (std::shared_ptr<SampleData> sound)
 {
-    if (sound == nullptr)
-        return;
-    collectRetired ();
-    retired.push_back ({std::move (sound), nullptr, blockCounter.load ()});
+    if (sound != nullptr)
+        awaitingPublication.push_back (std::move (sound));
 }
 
 size_t BuiltInKit::getRetiredCount () const
 {
     const juce::ScopedLock sl (padLock);
-    return retired.size ();
+    return retired.size () + awaitingPublication.size ();
 }
 
 void BuiltInKit::resetPad (int index)
@@ -175,11 +173,15 @@ void BuiltInKit::publishPads ()
         e.filterActive = p.filterOn || routesFilter;
         e.audible = ! p.mute && (! anySolo || p.solo);
     }
-    if (auto* old = published.exchange (next.release ()))
-    {
-        collectRetired ();
-        retired.push_back ({nullptr, std::unique_ptr<PublishedKit> (old), blockCounter.load ()});
-    }
+    auto* old = published.exchange (next.release ());
+    // Stamped after the exchange: a block that started before it may still read the old ones.
+    const auto stamp = blockCounter.load ();
+    collectRetired ();
+    if (old != nullptr)
+        retired.push_back ({nullptr, std::unique_ptr<PublishedKit> (old), stamp});
+    for (auto& sound : awaitingPublication)
+        retired.push_back ({std::move (sound), nullptr, stamp});
+    awaitingPublication.clear ();
 }
 
 KitPad& BuiltInKit::pad (int index) noexcept

@@ -127,6 +127,9 @@ private:
 
     juce::CriticalSection padLock; // message side only: the audio thread never takes it
     std::vector<RetiredItem> retired;
+    // A pad's sound is the one its published snapshot names, so a replaced sound may still be read
+    // until the next snapshot is out: it waits here and is stamped only after that exchange.
+    std::vector<std::shared_ptr<SampleData>> awaitingPublication;
     std::array<KitPad, numPads> pads;
     std::atomic<PublishedKit*> published{nullptr};
     const PublishedKit* inUse = nullptr;

@@ -92,8 +92,10 @@ public:
 
     bool anySlotWantsMidi () const noexcept; // any thread
 
+    // Any thread (a host saves on its own): the slots are read under the chain's lock.
     std::unique_ptr<juce::XmlElement> writeXml ();
     std::unique_ptr<juce::XmlElement> writeGeneratorXml ();
+    // Message thread: they load and unload plug-ins.
     void readXml (const juce::XmlElement&, juce::AudioPluginFormatManager&, std::function<void ()> onRestored);
     void readGeneratorXml (const juce::XmlElement&, juce::AudioPluginFormatManager&, std::function<void ()> onRestored);
 

@@ -1,4 +1,5 @@
 #include "processor/FxChain.h"
+#include "model/ThreadContract.h"
 
 #include "hosting/PluginLocations.h"
 
@@ -135,6 +136,7 @@ void FxChain::makePlaceholder (int index, const juce::XmlElement& c, const juce:
 
 void FxChain::readXml (const juce::XmlElement& e, juce::AudioPluginFormatManager& fm, std::function<void ()> onRestored)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     masterGain = sanitiseGain (e.hasAttribute ("masterGain") ? e.getDoubleAttribute ("masterGain") : 1.0);
     generatorGain = sanitiseGain (e.hasAttribute ("generatorGain") ? e.getDoubleAttribute ("generatorGain") : 1.0);
 
@@ -203,6 +205,7 @@ void FxChain::readXml (const juce::XmlElement& e, juce::AudioPluginFormatManager
 void FxChain::readGeneratorXml (const juce::XmlElement& e, juce::AudioPluginFormatManager& fm,
                                 std::function<void ()> onRestored)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const bool bypass = e.getIntAttribute ("bypass") != 0;
     generator.bypass = bypass;
     if (generator.name.isNotEmpty () || generator.instance != nullptr || generator.refused)

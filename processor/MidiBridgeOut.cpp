@@ -1,4 +1,5 @@
 #include "processor/MidiBridgeOut.h"
+#include "model/ThreadContract.h"
 
 namespace quirkstave
 {
@@ -54,6 +55,7 @@ void MidiBridgeOut::resetStreams ()
 
 bool MidiBridgeOut::openOutput (const juce::String& identifier)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     closeOutput ();
     if (identifier.isEmpty ())
         return true;

@@ -164,11 +164,22 @@ void QuirkstaveAudioProcessor::sendToOutputs (juce::MidiBuffer& hostMidi, const 
             hostMidi.clear ();
             hostMidi.addEvents (out, 0, numSamples, 0);
         }
+        if (resumeNoteOffsPending)
+        {
+            // Ahead of the block's own events, so a note started again at sample 0 survives.
+            resumeScratch.clear ();
+            resumeScratch.addEvents (hostMidi, 0, -1, 0);
+            hostMidi.clear ();
+            hostMidi.addEvents (resumeNoteOffs, 0, -1, 0);
+            hostMidi.addEvents (resumeScratch, 0, -1, 0);
+        }
     }
     else
     {
         hostMidi.clear ();
     }
+    resumeNoteOffs.clear ();
+    resumeNoteOffsPending = false;
 }
 
 void QuirkstaveAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)

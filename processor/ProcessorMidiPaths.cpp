@@ -11,9 +11,9 @@ namespace quirkstave
 void QuirkstaveAudioProcessor::pumpHardwareInput (juce::MidiBuffer& hostMidi)
 {
     expressionLog.count = 0;
-    if (! anyInputOpen.load () && hardwareInput.size () == 0)
+    if (! hardwareInput.isAnyOpen () && hardwareInput.getWaitingCount () == 0)
         return;
-    if (sketch.midiInIgnoreHost.load () && anyInputOpen.load ())
+    if (sketch.midiInIgnoreHost.load () && hardwareInput.isAnyOpen ())
         hostMidi.clear ();
     hardwareInput.drain (
         [this, &hostMidi] (const auto& e)

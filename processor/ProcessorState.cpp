@@ -81,6 +81,11 @@ void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     juce::XmlElement root ("Quirkstave");
     root.setAttribute ("sketchId", getSketchId ());
 
+    // Until a host thread's restore has had its message-thread steps, the sketch is what was restored.
+    std::shared_ptr<const RestoreSteps> steps;
+    pendingSteps.inspect ([&steps] (bool active, const std::shared_ptr<const RestoreSteps>& r)
+                          { steps = active ? r : nullptr; });
+
     auto& s = sketch;
     root.setAttribute ("outputEnabled", s.outputEnabled.load ());
     root.setAttribute ("midiOutputEnabled", s.midiOutputEnabled.load ());
@@ -123,8 +128,8 @@ void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
     root.setAttribute ("useSoundFontMode", mode == 3);
     root.setAttribute ("useKitMode", mode == 4);
     root.setAttribute ("voiceBus", voiceBusIndex.load ());
-    root.setAttribute ("midiInDev", enabledMidiInputs.joinIntoString ("|"));
-    root.setAttribute ("midiOutDev", midiBridge->currentOutputId ());
+    root.setAttribute ("midiInDev", (steps != nullptr ? midiInputsAfter (*steps) : hardwareInput.getEnabledIds ()).joinIntoString ("|"));
+    root.setAttribute ("midiOutDev", steps != nullptr ? midiOutputAfter (*steps) : midiBridge->currentOutputId ());
     root.setAttribute ("midiOutRate", midiBridge->getMaxRate ());
     {
         // Until a restore's SoundFont job has run, the sketch is what was restored.
@@ -178,7 +183,7 @@ void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         }
     };
     auto* designs = root.createNewChildElement ("SavedDesigns");
-    for (const auto& d : savedDesigns)
+    for (const auto& d : steps != nullptr ? steps->designs : savedDesigns)
     {
         auto* e = designs->createNewChildElement ("D");
         e->setAttribute ("name", d.name);
@@ -188,15 +193,21 @@ void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
         writeStops (*e, d.stops);
     }
     auto* gradients = root.createNewChildElement ("SavedExprGrads");
-    for (const auto& g : savedExprGradients)
+    for (const auto& g : steps != nullptr ? steps->gradients : savedExprGradients)
     {
         auto* e = gradients->createNewChildElement ("G");
         e->setAttribute ("name", g.name);
         writeStops (*e, g.stops);
     }
-    root.addChildElement (synthHost.getStateXml ().release ());
-    root.addChildElement (fxChain.writeXml ().release ());
-    root.addChildElement (fxChain.writeGeneratorXml ().release ());
+    const auto pendingOr = [&steps] (const std::shared_ptr<const juce::XmlElement> RestoreSteps::*part, auto&& live)
+    {
+        if (steps != nullptr && (*steps.*part) != nullptr)
+            return std::make_unique<juce::XmlElement> (*(*steps.*part));
+        return live ();
+    };
+    root.addChildElement (pendingOr (&RestoreSteps::hostedPlugin, [this] { return synthHost.getStateXml (); }).release ());
+    root.addChildElement (pendingOr (&RestoreSteps::fxChain, [this] { return fxChain.writeXml (); }).release ());
+    root.addChildElement (pendingOr (&RestoreSteps::generator, [this] { return fxChain.writeGeneratorXml (); }).release ());
 
     destData.reset ();
     copyXmlToBinary (root, destData);
@@ -271,14 +282,10 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
         setInstrumentMode (mode);
     }
     midiBridge->setMaxRate (juce::jmax (0, root->getIntAttribute ("midiOutRate", 0)));
-    s.midiOutDev = root->getStringAttribute ("midiOutDev");
+    auto steps = std::make_shared<RestoreSteps> ();
+    steps->midiOutput = root->getStringAttribute ("midiOutDev");
 
     quirkstave::state::readNotes (*this, *root);
-    if (corruptStateReadForTest.load ())
-    {
-        const juce::SpinLock::ScopedLockType sl (sketchIdLock);
-        sketchId << "-";
-    }
 
     if (auto* routes = root->getChildByName ("VoiceRoutes"))
         readVoiceRoutes (*this, *routes);
@@ -310,49 +317,32 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
         }
         return stops;
     };
-    savedDesigns.clear ();
     if (auto* e = root->getChildByName ("SavedDesigns"))
         for (auto* d : e->getChildWithTagNameIterator ("D"))
-            savedDesigns.push_back ({d->getStringAttribute ("name"),
-                                     (juce::uint32) d->getStringAttribute ("colA").getHexValue32 (),
-                                     (juce::uint32) d->getStringAttribute ("colB").getHexValue32 (),
-                                     (juce::uint8) (d->getIntAttribute ("grad") != 0), readStops (*d)});
-    savedExprGradients.clear ();
+            steps->designs.push_back ({d->getStringAttribute ("name"),
+                                       (juce::uint32) d->getStringAttribute ("colA").getHexValue32 (),
+                                       (juce::uint32) d->getStringAttribute ("colB").getHexValue32 (),
+                                       (juce::uint8) (d->getIntAttribute ("grad") != 0), readStops (*d)});
     if (auto* e = root->getChildByName ("SavedExprGrads"))
         for (auto* g : e->getChildWithTagNameIterator ("G"))
-            savedExprGradients.push_back ({g->getStringAttribute ("name"), readStops (*g)});
+            steps->gradients.push_back ({g->getStringAttribute ("name"), readStops (*g)});
     clearRequestedStateNotes ();
     setSoloCount (quirkstave::state::mainSoloCount (*this), false);
     ensurePatternExists ();
-    for (auto& route : triggerModRoutes)
-        route.ensureDefaultCurve ();
     setVoiceBus (root->getIntAttribute ("voiceBus", voiceBusIndex.load ()));
 
-    juce::StringArray inputs;
-    inputs.addTokens (root->getStringAttribute ("midiInDev"), "|", "");
-    inputs.removeEmptyStrings ();
-    if (wrapperType == wrapperType_Standalone)
-        setEnabledMidiInputIds (inputs);
-    else
-        for (const auto& id : inputs)
-            setMidiInputEnabled (id, true); // a device that is not present stays closed
-    if (s.midiOutDev.isNotEmpty () && s.midiOutDev != midiBridge->currentOutputId ())
-        midiBridge->openOutput (s.midiOutDev);
-
-    if (auto* hosted = root->getChildByName ("HostedPlugin"))
-        synthHost.restoreStateXml (*hosted);
-    if (auto* gen = root->getChildByName ("MidiGenerator"))
-        fxChain.readGeneratorXml (*gen, synthHost.getFormatManager (), {});
-    if (auto* chain = root->getChildByName ("FxChain"))
+    steps->midiInputs.addTokens (root->getStringAttribute ("midiInDev"), "|", "");
+    steps->midiInputs.removeEmptyStrings ();
+    const auto copyOf = [&root] (const char* name) -> std::shared_ptr<const juce::XmlElement>
     {
-        juce::WeakReference<QuirkstaveAudioProcessor> weak (this);
-        fxChain.readXml (*chain, synthHost.getFormatManager (),
-                         [weak]
-                         {
-                             if (auto* p = weak.get ())
-                                 p->updateReportedLatency ();
-                         });
-    }
+        if (auto* e = root->getChildByName (name))
+            return std::make_shared<const juce::XmlElement> (*e);
+        return nullptr;
+    };
+    steps->hostedPlugin = copyOf ("HostedPlugin");
+    steps->generator = copyOf ("MidiGenerator");
+    steps->fxChain = copyOf ("FxChain");
+    runRestoreSteps (std::move (steps));
 
     // Instrument files load on the message thread, guarded against later restores.
     const int kitToken = ++kitLoadToken;

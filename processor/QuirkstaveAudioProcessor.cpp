@@ -83,7 +83,8 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     remapper.configure (1, 8);
 
     // Everything the block touches is reserved here or in prepareToPlay, never on the audio thread.
-    for (auto* b : {&engineBuffer, &echoList, &effectMidi, &splitBuffer, &soundOffScratch, &incomingCopy})
+    for (auto* b : {&engineBuffer, &echoList, &effectMidi, &splitBuffer, &soundOffScratch, &incomingCopy,
+                    &resumeNoteOffs, &resumeScratch})
         b->ensureSize (65536);
     dedupOutput.ensureSize (98312);
     reserveHostMidi ();
@@ -127,9 +128,7 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
 
 QuirkstaveAudioProcessor::~QuirkstaveAudioProcessor ()
 {
-    for (auto* in : openMidiInputs)
-        in->stop ();
-    openMidiInputs.clear ();
+    hardwareInput.closeAll ();
 
     // Before processing stops: the other instances still reach this one while they unlink.
     instanceRegistry ().unregisterInstance (this);
@@ -214,13 +213,13 @@ juce::AudioProcessorEditor* QuirkstaveAudioProcessor::createEditor ()
 void QuirkstaveAudioProcessor::prepareToPlay (double sampleRate, int block)
 {
     const juce::ScopedLock sl (processingLock);
+    holdNoteOffsForResume ();
 
     currentSampleRate = sampleRate;
     currentBlockSize = block;
     playHead.sampleRate = sampleRate;
     midiEngine.prepare (sampleRate, block);
     remapper.reserve (65536);
-    engineResetFlag = true;
 
     if (wrapperType != wrapperType_Standalone)
     {
@@ -263,6 +262,25 @@ void QuirkstaveAudioProcessor::prepareToPlay (double sampleRate, int block)
     reserveHostMidi ();
 }
 
+void QuirkstaveAudioProcessor::holdNoteOffsForResume ()
+{
+    // The engine forgets its voices here, and the live paths their held keys: whatever they left
+    // sounding ends now at the MIDI-out port (which may never see another block) and at the host
+    // in the next block.
+    juce::MidiBuffer offs;
+    if (midiEngine.getActiveVoiceCount () > 0)
+        engineAllNotesOff (offs);
+    releaseHeldNotes (offs);
+    flushMetronomeNoteOff (offs, 0);
+    if (offs.isEmpty ())
+        return;
+    if (multiChannelWasActive)
+        remapper.remap (offs, juce::jlimit (1, 96, sketch.mpePitchBendRange.load ()));
+    midiBridge->queueBlock (offs, {});
+    resumeNoteOffs.addEvents (offs, 0, -1, 0);
+    resumeNoteOffsPending = true;
+}
+
 void QuirkstaveAudioProcessor::reserveHostMidi ()
 {
     hostSwap.ensureSize (hostMidiReserve);
@@ -275,8 +293,8 @@ void QuirkstaveAudioProcessor::releaseResources ()
     const juce::ScopedLock sl (processingLock);
     fxChain.releaseResources ();
     fxChain.releaseGenerator ();
+    holdNoteOffsForResume ();
     midiEngine.reset ();
-    engineResetFlag = true;
     synthHost.waitForAudioIdle (500);
     synthHost.releaseResources ();
 }

@@ -11,6 +11,7 @@
 #include "processor/engine/ClapNoteTranslator.h"
 #include "processor/engine/ExpandedNotes.h"
 #include "processor/FxChain.h"
+#include "processor/HardwareMidiInput.h"
 #include "processor/InstanceRegistry.h"
 #include "processor/InterfaceRings.h"
 #include "processor/MidiBridgeOut.h"
@@ -21,6 +22,7 @@
 #include "hosting/PluginScanner.h"
 #include "processor/PreviewRunFlag.h"
 #include "processor/ProcessorParameters.h"
+#include "processor/RestoreSteps.h"
 #include "processor/ScopeCapture.h"
 #include "processor/SketchRecords.h"
 #include "hosting/SynthHost.h"
@@ -179,7 +181,6 @@ public:
     void updateReportedLatency ();
     void refreshReportedLatency ();
     const juce::MidiBuffer& removeEchoedOutput (); // audio thread
-    bool wasEngineReset () const noexcept { return engineResetFlag.load (); }
     int getSidechainCapacity () const noexcept { return sidechainScratch.getNumSamples (); }
     int getGeneratorBlockSize () const noexcept { return fxChain.generator.blockSize; }
     std::atomic<bool> renderHoldOff{false};
@@ -194,21 +195,34 @@ public:
     RecordedNoteRing& getRecordedNotes () noexcept { return recordedNotes; }
     bool pushAudioToGuiMidiEvent (const CCEventRecord& e) noexcept { return ccEvents.push (e); } // audio thread
     bool popAudioToGuiMidiEvent (CCEventRecord& out) noexcept { return ccEvents.pop (out); }      // message thread
-    void handleIncomingMidiMessage (juce::MidiInput* source,
-                                    const juce::MidiMessage& message) override; // device thread
-    bool setMidiInputEnabled (const juce::String& identifier, bool enable);     // message thread
-    void setEnabledMidiInputIds (const juce::StringArray& ids);
-    juce::StringArray getOpenMidiInputs () const { return enabledMidiInputs; }
-    int millisecondsSinceMidiInput (const juce::String& identifier, bool channelMessagesOnly = false) const;
-    int getDroppedInputCount () const noexcept { return droppedInputMessages.load (); }
-    /** Input side: messages wait while no block has run for more than 250 ms (no audio running). */
+    //============================================================================== hardware MIDI input (see HardwareMidiInput)
+    void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override // device thread
+    {
+        hardwareInput.receive (source, message);
+    }
+    bool setMidiInputEnabled (const juce::String& identifier, bool enable) // message thread
+    {
+        return hardwareInput.setEnabled (identifier, enable, *this);
+    }
+    void setEnabledMidiInputIds (const juce::StringArray& ids) { hardwareInput.setEnabledIds (ids); } // message thread
+    juce::StringArray getOpenMidiInputs () const { return hardwareInput.getEnabledIds (); }      // message thread
+    HardwareMidiInput& getHardwareInput () noexcept { return hardwareInput; }
+    /** The inputs a save names while a restore's steps wait: those they will leave enabled. */
+    juce::StringArray midiInputsAfter (const RestoreSteps& steps) const; // any thread
+    juce::String midiOutputAfter (const RestoreSteps& steps) const;      // any thread
+    int millisecondsSinceMidiInput (const juce::String& identifier, bool channelMessagesOnly = false) const // any thread
+    {
+        return hardwareInput.millisecondsSince (identifier, channelMessagesOnly);
+    }
+    int getDroppedInputCount () const noexcept { return hardwareInput.getDroppedCount (); } // any thread
+    /** Input side: messages wait while no block has run for more than 250 ms (no audio running). Any thread. */
     bool isHardwareInputStalled () const noexcept
     {
-        return hardwareInput.size () > 0 && juce::Time::getMillisecondCounter () - lastBlockMs.load () > 250;
+        return hardwareInput.getWaitingCount () > 0 && juce::Time::getMillisecondCounter () - lastBlockMs.load () > 250;
     }
     MidiBridgeOut& getMidiBridge () noexcept { return *midiBridge; }
-    /** Queues a message as if a hardware input had delivered it (tests, the computer keyboard). */
-    bool queueHardwareMessage (const juce::MidiMessage& m, float exactValue);
+    /** Queues a message as if a hardware input had delivered it (tests, the computer keyboard). Any thread. */
+    bool queueHardwareMessage (const juce::MidiMessage& m, float exactValue) { return hardwareInput.queue (m, exactValue); }
 
     void logSentExpression (const juce::MidiMessage& message, float exactValue) noexcept; // audio thread
     float lookupExactValue (int kind, int channel, int raw, int tolerance) noexcept;
@@ -284,6 +298,12 @@ public:
     };
     PendingRestore<SamplerRequest> pendingSampler;
     void runSamplerJob (const juce::String& path, const BuiltInSampler::Settings& settings, int token);
+    /** The restore's message-thread steps: at once on the message thread, else handed to it.
+        Any thread. */
+    void runRestoreSteps (std::shared_ptr<const RestoreSteps> steps);
+    void applyRestoreSteps (const RestoreSteps& steps, int token); // message thread
+    std::atomic<int> restoreStepsToken{0};
+    PendingRestore<std::shared_ptr<const RestoreSteps>> pendingSteps;
     std::vector<TriggerModRoute> triggerModRoutes; // message thread
     void nudgeUndoGuard ();
     MappableParameter* getMappableParameter (int index) const noexcept;
@@ -305,8 +325,6 @@ public:
     /** The checks and the report, without ending the process. Returns the exit code. */
     int runSelfTestChecks (const juce::StringArray& args, juce::StringArray& reportLines);
     void addSelfTestResult (const juce::String& name, bool passed, const juce::String& detail);
-    /** For tests: corrupts what the state reader keeps, so the second write differs. */
-    std::atomic<bool> corruptStateReadForTest{false};
 
     /** The standalone's command-line parameters, as the application frame hands them over. */
     static void setCommandLineParameters (const juce::StringArray& args);
@@ -454,6 +472,7 @@ private:
                         int numSamples = -1);
     void takeHostMidi (juce::MidiBuffer& midi);
     void releaseHeldNotes (juce::MidiBuffer& target);
+    void holdNoteOffsForResume (); // message thread, under the processing lock
     void renderInstrumentForBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi, bool clearAfter);
     void runInterfaceRings (bool forwarding);
     void runTimedRing ();
@@ -511,7 +530,6 @@ private:
     juce::AudioBuffer<float> sidechainScratch;
     juce::SpinLock sidechainLock; // prepareToPlay resizes the scratch; the block only tries
     ExpressionEchoLog expressionLog;
-    juce::OwnedArray<juce::MidiInput> openMidiInputs;
 
     quirkstave::NoteSequence previewSequence, overlaySequence;
     std::atomic<bool> overlayActive{false};
@@ -537,27 +555,13 @@ private:
     juce::CriticalSection processingLock;
     SketchSettings sketch;
 
-    // Hardware input queue and its producers' lock (several devices may deliver at once).
-    MidiMessageQueue<4096> hardwareInput;
-    juce::SpinLock hardwareInputProducers;
-    std::atomic<int> droppedInputMessages{0};
-    std::atomic<bool> anyInputOpen{false};
+    HardwareMidiInput hardwareInput;
     std::unique_ptr<MidiBridgeOut> midiBridge = std::make_unique<MidiBridgeOut> ();
-    juce::StringArray enabledMidiInputs;
-    struct InputActivity
-    {
-        juce::String identifier;
-        std::atomic<juce::uint32> lastMessage{0}, lastChannelMessage{0};
-    };
-    std::array<InputActivity, 16> inputActivity;
-    std::atomic<int> inputActivityCount{0};
-    std::atomic<juce::uint32> lastAnyInputMs{0};
     std::atomic<bool> bitwigPerNote{false}, bitwigPerNoteActive{false};
     bool internalAudioOffByPerNote = false;
     std::atomic<bool> clapConverting{false};
     std::atomic<bool> clapHostBitwig{false};
     ClapNoteTranslator clapTranslator;
-    std::atomic<bool> engineResetFlag{false};
 
     TriggerSourceValues triggerSources;
 
@@ -614,6 +618,10 @@ private:
     juce::MidiBuffer hostSwap, hostSpare;
     std::array<const juce::uint8*, 2> reservedHostStorage{};
     void reserveHostMidi ();
+    // Note-offs for what a prepare or release cut off, owed to the host by the next block that
+    // reaches the outputs (under the processing lock).
+    juce::MidiBuffer resumeNoteOffs, resumeScratch;
+    bool resumeNoteOffsPending = false;
     std::array<std::array<bool, 128>, 16> heldNotes{}; // (channel, note) sent by the live input paths
     std::array<bool, 128> auditionHeld{}, forwardedAudition{};
     std::atomic<bool> panicRequest{false}, stopRequest{false};

@@ -45,6 +45,7 @@ TEST_P (PluginBundle, LoadsWithItsIdentityBusesAndProcessesABlock)
     EXPECT_EQ (d.category, c.category);
     EXPECT_EQ (d.isInstrument, c.isInstrument);
     EXPECT_EQ (d.pluginFormatName, "VST3");
+    EXPECT_EQ (d.version, "0.9.10.6");
 
     auto* plugin = host.instance();
     EXPECT_TRUE (plugin->acceptsMidi());

@@ -116,7 +116,7 @@ TEST (ProcessorObject, PrepareSizesItsBuffers)
         ProcessorRig rig (Edition::instrument, 48000.0, c.block);
         EXPECT_EQ (rig.processor.getSidechainCapacity (), c.sidechain) << c.block;
         EXPECT_EQ (rig.processor.getGeneratorBlockSize (), c.generator) << c.block;
-        EXPECT_TRUE (rig.processor.wasEngineReset ());
+        EXPECT_EQ (rig.processor.getMidiEngine ().getActiveVoiceCount (), 0);
         EXPECT_EQ (rig.processor.getBuiltInSynth ().getSampleRate (), 48000.0);
     }
 }

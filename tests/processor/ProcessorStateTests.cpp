@@ -199,8 +199,15 @@ TEST (SelfTest, PassesOnAnHonestRoundTripAndFailsOnACorruptOne)
         EXPECT_TRUE (report.loadFileAsString ().contains ("SELFTEST PASS\r\n"));
     }
     {
-        QuirkstaveAudioProcessor p;
-        p.corruptStateReadForTest = true;
+        // A reader that does not keep what it read: the second write differs from the first.
+        struct ForgetfulReader : QuirkstaveAudioProcessor
+        {
+            void setStateInformation (const void* data, int size) override
+            {
+                QuirkstaveAudioProcessor::setStateInformation (data, size);
+                voiceRouteTexts.slots << "-";
+            }
+        } p;
         juce::StringArray lines;
         EXPECT_EQ (p.runSelfTestChecks ({"--selftest-out=" + report.getFullPathName ()}, lines), 1);
         EXPECT_TRUE (lines[1].startsWith ("FAIL state save / load - "));

@@ -317,6 +317,25 @@ TEST (BuiltInKit, RetiredSnapshotsWaitForTwoBlockStarts)
     EXPECT_LE (f.kit.getRetiredCount (), 4u);
 }
 
+TEST (BuiltInKit, AReplacedSoundLivesWhileTheSnapshotStillNamesIt)
+{
+    KitFixture f;
+    f.loadPad (0, f.sine, KitPad::loop);
+    f.loadPad (1, f.noise);
+    render (f.kit, 1, message (juce::MidiMessage::noteOn (1, f.kit.pad (0).note, (juce::uint8) 100)));
+    // Cleared but not yet published: the playing voice still reads the sound through the snapshot,
+    // however many blocks pass and whatever else is retired meanwhile.
+    f.kit.resetPad (0);
+    render (f.kit, 3);
+    f.kit.resetPad (1);
+    const auto still = render (f.kit, 8);
+    EXPECT_GT (rms (still.left, 0, still.left.size ()), 0.05f);
+    f.kit.publishPads ();
+    render (f.kit, 3);
+    f.kit.publishPads ();
+    EXPECT_LE (f.kit.getRetiredCount (), 4u) << "once a snapshot without them has been out two blocks, they go";
+}
+
 TEST (BuiltInKit, BlocksAllocateNothing)
 {
     KitFixture f;
