@@ -147,6 +147,10 @@ public:
     //==============================================================================
     // Queries: message thread, each takes the mutex unless stated.
     std::vector<NoteData> getNotesCopy() const;
+    /** The notes as shared pieces: a note that did not change since an earlier call comes back as
+        the same piece, so a reader can refresh only what changed. Holding a piece makes the next
+        edit of that note copy it first. Message thread. */
+    NoteList getNoteList() const;
     int getNoteCount() const;
     int countSoloNotes() const;
     /** A copy of the note with that id. There is no pointer form outside a ScopedEdit. */

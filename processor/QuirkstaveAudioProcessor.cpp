@@ -528,7 +528,7 @@ void QuirkstaveAudioProcessor::uiScaleStartUp ()
 
 void QuirkstaveAudioProcessor::cleanupScanRenderFiles ()
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Quirkstave");
+    const auto folder = quirkstave::scanRenderFolder ();
     if (! folder.isDirectory ())
         return;
     const auto cutoff = juce::Time::currentTimeMillis () - (juce::int64) 172800000;

@@ -21,6 +21,7 @@
 #include "processor/PendingRestore.h"
 #include "hosting/PluginScanner.h"
 #include "processor/PreviewRunFlag.h"
+#include "processor/RevisionIdentity.h"
 #include "processor/ProcessorParameters.h"
 #include "processor/RestoreSteps.h"
 #include "processor/ScopeCapture.h"
@@ -420,6 +421,15 @@ public:
     /** The sketch's id, made on first use. Any thread: hosts may save on their own thread. */
     juce::String getSketchId ();
 
+    /** Called by the save paths just before the sketch document is written ("save", "saveas" or
+        "autosave"): makes the sketch id when there is none and a pending revision. Message thread. */
+    bool beginRevision (const juce::String& kind);
+    /** Called just after the write, with whether it succeeded: a failed save changes nothing.
+        Message thread. */
+    void commitRevision (bool saved);
+    /** The revision chain the sketch document writes and a load restores. Any thread. */
+    RevisionIdentity& getRevisions () noexcept { return revisions; }
+
     /** Sees every note render of the block (start, end, samples, playing), after the engine. */
     std::function<void (juce::MidiBuffer&, double, double, int, bool)> noteRendererForTest;
     /** Let a test act as the message thread at two moments of the block: right after a one-shot
@@ -681,6 +691,7 @@ private:
     int uiScaleFit = 100, uiScaleDefault = 100;
     juce::String sketchId; // under sketchIdLock
     juce::SpinLock sketchIdLock;
+    RevisionIdentity revisions;
     std::uint64_t savedNotesVersion = 0;
     juce::StringArray selfTestLines;
     bool selfTestPassed = true;
