@@ -181,6 +181,11 @@ public:
     void addSlideValue (int id, double t, double v);
     void addPanValue (int id, double t, double v);
     void scaleTime (double origin, double factor);
+    /** Splits the note at an absolute beat into two notes with everything attached to them,
+        which replace it at the end of the list; returns their ids (left, right), or (-1, -1)
+        when no note has the id or the beat is not more than 0.01 inside both ends. Publishes;
+        takes no undo step (the caller's gesture does). */
+    std::pair<int, int> splitNote (int id, double beat);
     void setGroove (const GrooveValues& groove); // no publication: the notes do not change
     void setResolveOnPublish (bool shouldResolve);
 
