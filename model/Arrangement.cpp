@@ -142,6 +142,13 @@ void Arrangement::clear()
     songDirty = true;
 }
 
+void Arrangement::raiseNextIds (int pattern, int clip, int track) noexcept
+{
+    nextPat = std::max (nextPat, pattern);
+    nextClip = std::max (nextClip, clip);
+    nextTrack = std::max (nextTrack, track);
+}
+
 void Arrangement::resetToDefault (double length)
 {
     clear();

@@ -129,6 +129,10 @@ public:
     int nextClipId() const noexcept { return nextClip; }
     int nextTrackId() const noexcept { return nextTrack; }
 
+    /** Raises the id counters to at least the given values, never lowering them below the ids
+        the adds have handed out. */
+    void raiseNextIds (int pattern, int clip, int track) noexcept;
+
     /** Moves every pattern to the retired list, where the newest 64 stay alive (with their
         sequences and the snapshots the audio thread may still be reading). */
     void retirePatterns();

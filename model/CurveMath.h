@@ -67,6 +67,10 @@ void cropAutomationCurveInto (const std::vector<AutomationPoint>& source, double
 PitchCurve slicePitchCurve (const std::vector<PitchPoint>& points, double a, double b);
 AutomationCurve sliceAutomationCurve (const std::vector<AutomationPoint>& points, double a, double b);
 
+/** A periodic shape (points from t = 0 to t = 1) started at phase x instead of 0, the same
+    shape otherwise; unchanged when it is not such a shape or x is within 1e-4 of a cycle's end. */
+AutomationCurve rotatePeriodicCurve (const std::vector<AutomationPoint>& curve, double x);
+
 /** Over 0..1, straight segments only; empty when the list is empty or x1 - x0 < 1e-4. */
 AutomationCurve sliceCurveLinear (const std::vector<AutomationPoint>& points, double x0, double x1);
 void sliceCurveLinearInto (const std::vector<AutomationPoint>& points, double x0, double x1,

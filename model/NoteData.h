@@ -3,6 +3,7 @@
 #include "model/CurvePoints.h"
 
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace quirkstave
@@ -32,6 +33,12 @@ struct PitchLfo
     AutomationCurve DP; // depth envelope over the span
     AutomationCurve EP; // speed envelope over the span
     PitchCurve GP;      // rendered points; while non-empty they replace PP over [t0, t1]
+
+    /** The two parts of an LFO that straddles a cut at note position d (t0 < d < t1), as the
+        left and right notes' own LFOs, the cycles shared in proportion to the phase travelled.
+        Their rendered points are the original's, split at the cut, until the next render.
+        Any thread (allocates). */
+    std::pair<PitchLfo, PitchLfo> splitAt (double d, double invD, double invOneMinusD) const;
 };
 
 /** The same idea on a lane (0 pressure, 1 slide, 2 pan, 3 velocity). */
@@ -45,6 +52,9 @@ struct ExpressionLfo
     bool tied = true, perp = false, xe = false;
     AutomationCurve ESP, EDP, EEP; // shape, depth envelope, speed envelope
     AutomationCurve EAP;           // rendered points
+
+    /** As PitchLfo::splitAt. */
+    std::pair<ExpressionLfo, ExpressionLfo> splitAt (double d, double invD, double invOneMinusD) const;
 };
 
 /** A generated expression shape on one lane, possibly shared by a group of notes. */
@@ -189,8 +199,17 @@ struct NoteData
     //==============================================================================
     // Anchor maintenance (NoteData.cpp): message thread, on the note in place; no allocation.
     void resolveAnchorIndices() noexcept;
+    /** Each expression LFO's anchors: the first point of its lane within 0.001 of t0 and of t1,
+        both -1 unless the first comes before the second. */
+    void reanchorExpressionLfos() noexcept;
     void reanchorByTime() noexcept;
     void followAnchors() noexcept;
+
+    /** Writes the rendered points of the expression LFOs on a lane (0 pressure, 1 slide, 2 pan;
+        -1 every lane) into that lane's points over the LFO's span, marks the lane edited and
+        removes those LFOs; a velocity LFO is removed when the note has no chop. True when
+        anything changed. Message thread (allocates). */
+    bool bakeExpressionLfos (int lane);
 
     /** Appends to target the source's layers and expression LFOs cut to the part a..b (note
         positions) of the source. Message thread (allocates). */

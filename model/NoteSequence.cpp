@@ -53,6 +53,18 @@ std::vector<NoteData> NoteSequence::getNotesCopy() const
     return result;
 }
 
+NoteList NoteSequence::getNoteList() const
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    std::vector<NoteList::Piece> pieces;
+    pieces.reserve (notes.size());
+
+    for (const auto& n : notes)
+        pieces.push_back (n.sharedPiece());
+
+    return NoteList (std::move (pieces));
+}
+
 int NoteSequence::getNoteCount() const
 {
     const std::lock_guard<CheckedMutex> lock (mutex);

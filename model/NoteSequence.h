@@ -147,6 +147,10 @@ public:
     //==============================================================================
     // Queries: message thread, each takes the mutex unless stated.
     std::vector<NoteData> getNotesCopy() const;
+    /** The notes as shared pieces: a note that did not change since an earlier call comes back as
+        the same piece, so a reader can refresh only what changed. Holding a piece makes the next
+        edit of that note copy it first. Message thread. */
+    NoteList getNoteList() const;
     int getNoteCount() const;
     int countSoloNotes() const;
     /** A copy of the note with that id. There is no pointer form outside a ScopedEdit. */
@@ -177,6 +181,11 @@ public:
     void addSlideValue (int id, double t, double v);
     void addPanValue (int id, double t, double v);
     void scaleTime (double origin, double factor);
+    /** Splits the note at an absolute beat into two notes with everything attached to them,
+        which replace it at the end of the list; returns their ids (left, right), or (-1, -1)
+        when no note has the id or the beat is not more than 0.01 inside both ends. Publishes;
+        takes no undo step (the caller's gesture does). */
+    std::pair<int, int> splitNote (int id, double beat);
     void setGroove (const GrooveValues& groove); // no publication: the notes do not change
     void setResolveOnPublish (bool shouldResolve);
 

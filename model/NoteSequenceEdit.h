@@ -55,6 +55,12 @@ public:
     void beginBatch() noexcept { ++seq.batchDepth; }
     void endBatch();
     void pushUndoSnapshot();
+    /** Forgets every undo and redo step (a loaded sketch starts a history of its own). */
+    void clearUndoHistory() noexcept
+    {
+        seq.undoStack.clear();
+        seq.redoStack.clear();
+    }
     void refitLayerGroups();
     void updateNextSmartLinkGroup();
 

@@ -53,16 +53,32 @@ PluginScanner& QuirkstaveAudioProcessor::getPluginScanner ()
 //============================================================================== trigger snapshots
 void QuirkstaveAudioProcessor::publishTriggerCues ()
 {
-    // The cue list is not held yet, so every cue snapshot is an empty one.
+    // The loading thread and the editors change the lists and publish under this lock: never a
+    // torn copy, and never two publications at once.
+    const juce::ScopedLock sl (sketchDoc.triggerLock);
     auto& s = *triggerSnapshots;
-
     auto cues = std::make_shared<PublishedTriggerCues> ();
+    auto routes = std::make_shared<PublishedTriggerModRoutes> ();
+    for (const auto& cue : sketchDoc.cues)
+    {
+        if (cues->count >= PublishedTriggerCues::maxCues)
+            break;
+        auto& e = cues->entries[(size_t) cues->count++];
+        e.note = cue.note;
+        e.beat = cue.beat;
+        e.endBeat = cue.endBeat;
+        e.allOctaves = cue.allOctaves;
+        e.anyKey = cue.anyKey;
+        e.enabled = cue.enabled;
+        e.colorIndex = cue.colorIndex;
+        e.loopDur = cue.loopDur;
+        e.loopBack = cue.loopBack;
+        e.sync = cue.sync;
+    }
+    routes->routes = triggerModRoutes;
     cues->version = ++s.cueCounter;
     s.cues.publish (std::move (cues));
-
-    auto routes = std::make_shared<PublishedTriggerModRoutes> ();
     routes->version = ++s.routeCounter;
-    routes->routes = triggerModRoutes;
     s.routes.publish (std::move (routes));
 }
 

@@ -1,61 +1,75 @@
 #include "processor/ProcessorState.h"
 #include "processor/QuirkstaveAudioProcessor.h"
-#include "sketch/CCLaneXml.h"
-#include "sketch/NoteXml.h"
 #include "sketch/StatesXml.h"
+
+#include <cmath>
 
 namespace quirkstave
 {
 
-namespace state
+std::unique_ptr<juce::XmlElement> writeVoiceRoutes (QuirkstaveAudioProcessor& p)
 {
-std::unique_ptr<juce::XmlElement> writeNotes (QuirkstaveAudioProcessor& p)
-{
-    auto& seq = p.getMainSequence ();
-    auto notes = writeNotesXml (seq.getNotesWithoutPreview ());
-    notes->addChildElement (writeCCLanesXml (seq.getCCLanesCopy ()).release ());
-    if (auto states = writeStatesXml (seq)) // none while no State is stored
-        notes->addChildElement (states.release ());
-    return notes;
+    auto e = std::make_unique<juce::XmlElement> ("VoiceRoutes");
+    for (auto& r : p.getVoiceEngine ().routes)
+    {
+        auto* c = e->createNewChildElement ("R");
+        c->setAttribute ("n", r.name);
+        c->setAttribute ("on", r.on.load () ? 1 : 0);
+        c->setAttribute ("t", r.target.load ());
+        c->setAttribute ("s", juce::String (r.smoothing.load ()));
+    }
+    e->setAttribute ("slots", p.voiceRouteTexts.slots);
+    e->setAttribute ("spacing", p.voiceRouteTexts.spacing);
+    return e;
 }
 
-void readNotes (QuirkstaveAudioProcessor& p, const juce::XmlElement& root)
+void readVoiceRoutes (QuirkstaveAudioProcessor& p, const juce::XmlElement& e)
 {
-    auto& seq = p.getMainSequence ();
-    const auto* notes = root.getChildByName ("Notes");
-    if (notes == nullptr)
+    for (auto& r : p.getVoiceEngine ().routes)
     {
-        seq.setNotes ({});
-        return;
+        const juce::XmlElement* found = nullptr;
+        for (auto* c : e.getChildWithTagNameIterator ("R"))
+            if (c->getStringAttribute ("n") == r.name)
+            {
+                found = c;
+                break;
+            }
+        if (found == nullptr)
+            continue;
+        if (found->hasAttribute ("on"))
+            r.on = found->getIntAttribute ("on") != 0;
+        if (found->hasAttribute ("t"))
+            r.target = juce::jlimit (-1, 127, found->getIntAttribute ("t"));
+        if (found->hasAttribute ("s"))
+        {
+            // A damaged value must not reach the voice thread's smoothing filter.
+            const float s = (float) found->getDoubleAttribute ("s");
+            r.smoothing = std::isfinite (s) ? juce::jlimit (0.0f, 1.0f, s) : VoiceEngine::defaultSmoothing (r.name);
+        }
     }
-    // The lanes and States travel inside the notes element; the note reader skips them.
-    juce::XmlElement onlyNotes (*notes);
-    const juce::XmlElement* lanes = nullptr;
-    const juce::XmlElement* states = nullptr;
-    const juce::String lanesTag ("CCLanes"), statesTag ("States");
-    for (auto* c : notes->getChildIterator ())
-    {
-        if (c->getTagName () == lanesTag)
-            lanes = c;
-        else if (c->getTagName () == statesTag)
-            states = c;
-    }
-    for (auto* c = onlyNotes.getFirstChildElement (); c != nullptr;)
-    {
-        auto* next = c->getNextElement ();
-        if (c->getTagName () != "Note")
-            onlyNotes.removeChildElement (c, true);
-        c = next;
-    }
-    seq.setNotes (readNotesXml (onlyNotes));
-    seq.setCCLanes (lanes != nullptr ? readCCLanesXml (*lanes) : std::vector<CCAutomationLane>{});
-    readStatesXml (seq, states);
+    if (e.hasAttribute ("slots"))
+        p.voiceRouteTexts.slots = e.getStringAttribute ("slots");
+    if (e.hasAttribute ("spacing"))
+        p.voiceRouteTexts.spacing = e.getStringAttribute ("spacing");
+    p.voiceRoutesLoaded = true;
 }
 
-int mainSoloCount (QuirkstaveAudioProcessor& p)
+void ProcessorState::loadNotes (QuirkstaveAudioProcessor& p, const std::vector<quirkstave::NoteData>& notes,
+                                const quirkstave::StoredStates* states)
 {
-    return p.getMainSequence ().countSoloNotes ();
+    auto& seq = p.mainSequence;
+    // One batch: clearing, the notes and the States reach the audio thread as one snapshot, so
+    // it never plays an empty one between the old notes and the new.
+    seq.beginBatch ();
+    seq.clear ();
+    for (const auto& note : notes)
+        seq.addNote (note);
+    if (states != nullptr)
+        seq.setStates (states->states, states->currentId, states->nextId);
+    else
+        seq.setStates ({}, 0, 1);
+    seq.endBatch ();
+    seq.updateNextSmartLinkGroup ();
 }
-} // namespace state
 
 } // namespace quirkstave

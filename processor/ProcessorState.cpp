@@ -1,452 +1,696 @@
 #include "processor/ProcessorState.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/Folders.h"
+#include "sketch/NoteXml.h"
+#include "sketch/NotesDocument.h"
+#include "sketch/SketchContainer.h"
+#include "sketch/SketchPartialLoad.h"
+
+#include "model/NoteIdRemapper.h"
 
 #include <cmath>
 
 namespace quirkstave
 {
 
-std::unique_ptr<juce::XmlElement> writeVoiceRoutes (QuirkstaveAudioProcessor& p)
-{
-    auto e = std::make_unique<juce::XmlElement> ("VoiceRoutes");
-    for (auto& r : p.getVoiceEngine ().routes)
-    {
-        auto* c = e->createNewChildElement ("R");
-        c->setAttribute ("n", r.name);
-        c->setAttribute ("on", r.on.load () ? 1 : 0);
-        c->setAttribute ("t", r.target.load ());
-        c->setAttribute ("s", juce::String (r.smoothing.load ()));
-    }
-    e->setAttribute ("slots", p.voiceRouteTexts.slots);
-    e->setAttribute ("spacing", p.voiceRouteTexts.spacing);
-    return e;
-}
-
-void readVoiceRoutes (QuirkstaveAudioProcessor& p, const juce::XmlElement& e)
-{
-    for (auto& r : p.getVoiceEngine ().routes)
-    {
-        const juce::XmlElement* found = nullptr;
-        for (auto* c : e.getChildWithTagNameIterator ("R"))
-            if (c->getStringAttribute ("n") == r.name)
-            {
-                found = c;
-                break;
-            }
-        if (found == nullptr)
-            continue;
-        if (found->hasAttribute ("on"))
-            r.on = found->getIntAttribute ("on") != 0;
-        if (found->hasAttribute ("t"))
-            r.target = juce::jlimit (-1, 127, found->getIntAttribute ("t"));
-        if (found->hasAttribute ("s"))
-        {
-            // A damaged value must not reach the voice thread's smoothing filter.
-            const float s = (float) found->getDoubleAttribute ("s");
-            r.smoothing = std::isfinite (s) ? juce::jlimit (0.0f, 1.0f, s) : VoiceEngine::defaultSmoothing (r.name);
-        }
-    }
-    if (e.hasAttribute ("slots"))
-        p.voiceRouteTexts.slots = e.getStringAttribute ("slots");
-    if (e.hasAttribute ("spacing"))
-        p.voiceRouteTexts.spacing = e.getStringAttribute ("spacing");
-    p.voiceRoutesLoaded = true;
-}
 
 namespace
 {
-template <typename T>
-void setAtomic (std::atomic<T>& target, const juce::XmlElement& e, const char* key, T fallback)
+TriggerRouteRecord toRecord (const TriggerModRoute& r)
 {
-    if constexpr (std::is_same_v<T, bool>)
-        target = e.getBoolAttribute (key, fallback);
-    else if constexpr (std::is_same_v<T, int>)
-        target = e.getIntAttribute (key, fallback);
-    else
-        target = (T) e.getDoubleAttribute (key, (double) fallback);
+    TriggerRouteRecord out;
+    out.En = r.En;
+    out.Src = r.Src;
+    out.CC = r.CC;
+    out.Tgt = r.Tgt;
+    out.TgtCC = r.TgtCC;
+    out.Ovr = r.Ovr;
+    out.Anchor = r.Anchor;
+    out.OutMin = r.OutMin;
+    out.OutMax = r.OutMax;
+    out.Bind = r.Bind;
+    out.BndCue = r.BndCue;
+    out.Curve = r.Curve;
+    return out;
+}
+
+TriggerModRoute fromRecord (const TriggerRouteRecord& r)
+{
+    TriggerModRoute out;
+    out.En = r.En;
+    out.Src = r.Src;
+    out.CC = r.CC;
+    out.Tgt = r.Tgt;
+    out.TgtCC = r.TgtCC;
+    out.Ovr = r.Ovr;
+    out.Anchor = r.Anchor;
+    out.OutMin = r.OutMin;
+    out.OutMax = r.OutMax;
+    out.Bind = r.Bind;
+    out.BndCue = r.BndCue;
+    out.Curve = r.Curve;
+    out.ensureDefaultCurve ();
+    return out;
+}
+
+// The editor's remembered state lives in its own record; the sketch carries what it holds.
+void viewStateToRecord (const EditorViewState& vs, SketchSettingsRecord& v)
+{
+    v.editorW = vs.editorW;
+    v.editorH = vs.editorH;
+    v.loopEndBeat = vs.loop.endBeat;
+    v.loopEndManual = vs.loop.endManual;
+    v.loopMarkerGhosted = vs.loop.markerGhosted;
+    v.grooveAmount = vs.groove.amount;
+    v.grooveAccent = vs.groove.accent;
+    v.triggerNote = vs.triggerNote;
+    v.scaleHighlight = vs.scale.highlight;
+    v.scaleRoot = vs.scale.root;
+    v.scaleMode = vs.scale.mode;
+    v.scaleFlats = vs.scale.flats;
+    v.scaleLock = vs.scale.lock;
+    v.scaleKeyChosen = vs.scale.keyChosen;
+    v.scaleFold = vs.scale.fold;
+    v.scalePredictor = vs.scale.predictor;
+    v.viewScrollX = vs.view.scrollX;
+    v.viewScrollY = vs.view.scrollY;
+    v.viewZoomX = vs.view.zoomX;
+    v.viewZoomY = vs.view.zoomY;
+    v.exprPanelOpen = vs.exprPanelOpen;
+    v.joinLen = vs.join.length;
+    v.joinRand = vs.join.random;
+    v.joinSmart = vs.join.smart;
+    v.joinRMin = vs.join.randomMin;
+    v.joinRMax = vs.join.randomMax;
+    v.noteWidthFactor = vs.look.noteWidthFactor;
+    v.pitchPointSize = vs.look.pitchPointSize;
+    v.playheadColor = (int) vs.look.playheadColour;
+    v.playheadOpacity = vs.look.playheadOpacity;
+    v.playheadThickness = vs.look.playheadThickness;
+    v.spaceBarDAW = vs.spaceBarDAW;
+    v.uiTool = vs.uiTool;
+    v.uiTriplet = vs.grid.triplet;
+    v.uiGridFixed = vs.grid.fixed;
+    v.uiGridDotted = vs.grid.dotted;
+    v.uiGridVis = vs.grid.visible;
+    v.uiGridOp = vs.grid.opacity;
+    v.uiClean = vs.uiClean;
+    v.uiLinkPanel = vs.uiLinkPanel;
+    v.uiReveal = vs.uiReveal;
+    v.uiFollow = vs.uiFollow;
+    v.uiMarker = vs.uiMarker;
+    v.uiExprH = vs.uiExprH;
+    v.uiEDO = vs.uiEDO;
+    v.uiTab = vs.uiTab;
+    v.uiRampD = vs.ramp.d;
+    v.uiRampT = vs.ramp.t;
+    v.uiRampExt = vs.ramp.ext;
+    v.uiRampEnd = vs.ramp.end;
+    v.uiStrumAmt = vs.strum.amount;
+    v.uiStrumDir = vs.strum.direction;
+    v.uiStrumKeep = vs.strum.keep;
+    v.uiNoteLen = vs.uiNoteLen;
+    v.uiKbOctave = vs.uiKbOctave;
+    v.autoColor = vs.autoColor;
+    v.exprPitchGlobal = vs.exprPitch.global;
+    v.exprPitchMin = vs.exprPitch.min;
+    v.exprPitchMax = vs.exprPitch.max;
+    v.exprPitchHz = vs.exprPitch.hz;
+    v.tuneSnapOn = vs.tuneSnap.on;
+    v.tuneSnapIdx = vs.tuneSnap.index;
+    v.tuneSnapHz = vs.tuneSnap.hz;
+    v.tuneRootSrc = vs.tuneSnap.rootSource;
+}
+
+void recordToViewState (const SketchSettingsRecord& v, EditorViewState& vs)
+{
+    vs.editorW = v.editorW;
+    vs.editorH = v.editorH;
+    vs.loop.startBar = v.loopStartBar;
+    vs.loop.endBeat = v.loopEndBeat;
+    vs.loop.endManual = v.loopEndManual;
+    vs.loop.markerGhosted = v.loopMarkerGhosted;
+    vs.loop.wrapStart = v.loopWrapStart;
+    vs.loop.count = v.loopCount;
+    vs.playbackMode = v.playbackMode;
+    vs.triggerNote = v.triggerNote;
+    vs.groove = {v.grooveOn, v.grooveSwing, v.grooveAmount, v.grooveTighten, v.grooveAccent, v.grooveDiv};
+    vs.scale = {v.scaleHighlight, v.scaleRoot, v.scaleMode, v.scaleFlats, v.scaleKeyChosen,
+                v.scaleLock, v.scaleFold, v.scalePredictor};
+    vs.view = {v.viewScrollX, v.viewScrollY, v.viewZoomX, v.viewZoomY};
+    vs.exprPanelOpen = v.exprPanelOpen;
+    vs.join = {v.joinLen, v.joinRand, v.joinSmart, v.joinRMin, v.joinRMax};
+    vs.look = {v.noteWidthFactor, v.pitchPointSize, (juce::uint32) v.playheadColor, v.playheadOpacity,
+               v.playheadThickness};
+    vs.spaceBarDAW = v.spaceBarDAW;
+    vs.uiTool = v.uiTool;
+    vs.grid = {v.uiTriplet, v.uiGridFixed, v.uiGridDotted, v.uiGridVis, v.uiGridOp};
+    vs.uiClean = v.uiClean;
+    vs.uiLinkPanel = v.uiLinkPanel;
+    vs.uiReveal = v.uiReveal;
+    vs.uiFollow = v.uiFollow;
+    vs.uiMarker = v.uiMarker;
+    vs.uiExprH = v.uiExprH;
+    vs.uiEDO = v.uiEDO;
+    vs.uiTab = v.uiTab;
+    vs.ramp = {v.uiRampD, v.uiRampT, v.uiRampExt, v.uiRampEnd};
+    vs.strum = {v.uiStrumAmt, v.uiStrumDir, v.uiStrumKeep};
+    vs.uiNoteLen = v.uiNoteLen;
+    vs.uiKbOctave = v.uiKbOctave;
+    vs.autoColor = v.autoColor;
+    vs.exprPitch = {v.exprPitchGlobal, v.exprPitchMin, v.exprPitchMax, v.exprPitchHz};
+    vs.tuneSnap = {v.tuneSnapOn, v.tuneSnapIdx, v.tuneSnapHz, v.tuneRootSrc};
+}
+
+bool isStoredAbsolutePath (const juce::String& path)
+{
+    // Older sketches were written on Windows: a drive letter or a network path.
+    return path.startsWithChar ('\\') || path.substring (1, 2) == ":" || juce::File::isAbsolutePath (path);
 }
 } // namespace
 
+//============================================================================== capture
+SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p)
+{
+    auto& doc = p.sketchDoc;
+    SketchDocument d;
+
+    {
+        const juce::ScopedLock sl (doc.identityLock);
+        if (doc.identity.sketchId.isEmpty ())
+            doc.identity.sketchId = juce::Uuid ().toDashedString ();
+        d.identity = doc.identity;
+        if (doc.pending.kind.isNotEmpty ())
+        {
+            // A saved file already carries the identity it will have once the save succeeds.
+            d.identity.parentRevisionId = doc.identity.revisionId;
+            d.identity.revisionId = doc.pending.id;
+            d.identity.revisionKind = doc.pending.kind;
+            d.identity.createdAt = doc.pending.createdAt;
+        }
+    }
+
+    {
+        const juce::ScopedLock sl (doc.valuesLock);
+        d.settings = doc.values;
+        d.settings.instanceName = doc.instanceName;
+        d.settings.sketchPath = doc.sketchPath;
+        d.videoMarkers = doc.videoMarkers;
+        d.theme = doc.theme;
+    }
+    viewStateToRecord (p.editorViewState, d.settings);
+
+    // Until a host thread's restore has had its message-thread steps, the sketch is what was restored.
+    std::shared_ptr<const RestoreSteps> steps;
+    p.pendingSteps.inspect ([&steps] (bool active, const std::shared_ptr<const RestoreSteps>& r)
+                            { steps = active ? r : nullptr; });
+    d.savedDesigns = steps != nullptr ? steps->designs : p.savedDesigns;
+    d.savedExprGrads = steps != nullptr ? steps->gradients : p.savedExprGradients;
+    {
+        const juce::ScopedLock sl (p.customNoteLock);
+        d.customNotes = p.customNoteSettings;
+    }
+
+    auto& v = d.settings;
+    auto& s = p.sketch;
+    v.voiceBus = p.voiceBusIndex.load ();
+    const auto [num, den] = p.getTimeSignature ();
+    v.timeSigNum = num;
+    v.timeSigDen = den;
+    v.timeSigFollowHost = false;
+    v.loopStartBar = (double) s.loopStartBar.load ();
+    v.tempoBpm = s.tempoBpm.load ();
+    const auto loop = p.transport.readCurrent ();
+    v.loopWrapStart = loop.loopStart;
+    v.loopEndEffective = loop.loopEnd;
+    const auto groove = p.mainSequence.getGroove ();
+    v.grooveOn = groove.grooveActive;
+    v.grooveSwing = groove.grooveSwing;
+    v.grooveTighten = groove.grooveTighten;
+    v.grooveDiv = groove.grooveStepsPerBeat;
+    v.loopCount = (double) s.loopCount.load ();
+
+    v.outputEnabled = s.outputEnabled.load ();
+    v.midiOutputEnabled = s.midiOutputEnabled.load ();
+    v.internalAudioEnabled = s.internalAudioEnabled.load ();
+    v.bitwigPerNote = p.bitwigPerNote.load ();
+    v.iaOffBitwig = s.iaOffBitwig.load ();
+    v.mpePitchBendRange = s.mpePitchBendRange.load ();
+    v.mpeManagerBendRange = s.mpeManagerBendRange.load ();
+    v.mpeWheelEnabled = s.mpeWheelEnabled.load ();
+    v.midiOutputMode = s.midiOutputMode.load ();
+    v.multiChannelOut = s.multiChannelOut.load ();
+    v.multiChLo = s.multiChLo.load ();
+    v.multiChHi = s.multiChHi.load ();
+    v.monoBendRange = s.monoBendRange.load ();
+    v.pwPressureMode = s.pwPressureMode.load ();
+
+    v.playbackMode = s.playbackMode.load ();
+    v.triggerEnabled = s.triggerEnabled.load ();
+    v.triggerLoopWhileHeld = s.triggerLoopWhileHeld.load ();
+    v.triggerTieAtLoop = s.triggerTieAtLoop.load ();
+    v.stateAutoTiming = s.stateAutoTiming.load ();
+
+    v.setInstrumentMode (p.getInstrumentMode ());
+    v.metroVol = s.metroVol.load ();
+    v.metroSound = s.metroSound.load ();
+    v.playOffsetMs = s.playOffsetMs.load ();
+    v.midiClickCh = s.midiClickCh.load ();
+    v.midiClickNote = s.midiClickNote.load ();
+    v.midiInDev = (steps != nullptr ? p.midiInputsAfter (*steps) : p.hardwareInput.getEnabledIds ()).joinIntoString ("|");
+    v.midiOutDev = steps != nullptr ? p.midiOutputAfter (*steps) : p.midiBridge->currentOutputId ();
+    v.midiOutRate = p.midiBridge->getMaxRate ();
+    v.midiInIgnoreHost = s.midiInIgnoreHost.load ();
+
+    if (p.edition == QuirkstaveAudioProcessor::Edition::midiEffect && doc.keptHostedPlugin != nullptr)
+        d.hostedPlugin = doc.keptHostedPlugin;
+    else if (steps != nullptr && steps->hostedPlugin != nullptr)
+        d.hostedPlugin = steps->hostedPlugin;
+    else if (auto hosted = p.synthHost.getStateXml ())
+        d.hostedPlugin = std::shared_ptr<const juce::XmlElement> (hosted.release ());
+
+    std::vector<ParamMapping> mappings;
+    for (int i = 0; i < 128; ++i)
+        if (auto* mp = p.mappable[(size_t) i]; mp != nullptr && mp->hostedParam >= 0)
+            mappings.push_back ({i, mp->hostedParam, mp->fxSlot, mp->mappedName, (double) mp->get ()});
+    d.paramMappings = std::move (mappings);
+
+    d.fxChain = steps != nullptr && steps->fxChain != nullptr
+                    ? steps->fxChain
+                    : std::shared_ptr<const juce::XmlElement> (p.fxChain.writeXml ().release ());
+    d.midiGenerator = steps != nullptr && steps->generator != nullptr
+                          ? steps->generator
+                          : std::shared_ptr<const juce::XmlElement> (p.fxChain.writeGeneratorXml ().release ());
+    d.voiceRoutes = std::shared_ptr<const juce::XmlElement> (writeVoiceRoutes (p).release ());
+
+    d.notes = p.getOwnNotes ();
+    if (auto states = p.mainSequence.getStates (); states != nullptr && ! states->empty ())
+        d.states = StoredStates {*states, p.mainSequence.getCurrentStateId (), p.mainSequence.getNextStateId (), 0};
+
+    {
+        const juce::ScopedLock sl (doc.triggerLock);
+        for (const auto& r : p.triggerModRoutes)
+            d.routes.push_back (toRecord (r));
+        d.cues = doc.cues;
+    }
+
+    d.lanes = p.mainSequence.getCCLanesCopy ();
+    d.arrangement = captureArrangement (p.arrangement);
+
+    {
+        const juce::ScopedLock sl (doc.extensionLock);
+        d.extensionData = doc.extensionData;
+    }
+    {
+        const juce::ScopedLock sl (doc.mobileLock);
+        d.mobile = doc.keptMobile;
+    }
+
+    captureInstruments (p, d);
+    captureInfo (p, d);
+    return d;
+}
+
+void ProcessorState::captureInfo (QuirkstaveAudioProcessor& p, SketchDocument& d)
+{
+    auto& doc = p.sketchDoc;
+    auto& info = d.info;
+
+    if (d.settings.sketchPath.isNotEmpty ())
+        info.displayName = juce::File (d.settings.sketchPath).getFileNameWithoutExtension ();
+    else if (d.settings.instanceName.isNotEmpty ())
+        info.displayName = d.settings.instanceName;
+    else
+        info.displayName = "Untitled";
+
+    bool pending = false;
+    {
+        const juce::ScopedLock sl (doc.identityLock);
+        pending = doc.pending.kind.isNotEmpty ();
+    }
+    info.dirty = ! pending && p.mainSequence.getVersion () != p.savedNotesVersion;
+
+    const int edited = doc.editedPatternId.load ();
+    const auto* bound = p.arrangement.findPattern (edited);
+    info.boundPattern = bound != nullptr ? edited : 0;
+    info.patternCount = (int) p.arrangement.getPatterns ().size ();
+
+    const bool countsMain = bound == nullptr || bound->isLive ();
+    const auto& counted = countsMain ? p.mainSequence : bound->getSequence ();
+    const auto countedNotes = countsMain ? *d.notes : counted.getNotesWithoutPreview ();
+    info.liveState = counted.getCurrentStateId ();
+    info.noteCount = (int) countedNotes.size ();
+
+    if (info.noteCount <= 20000)
+        info.nativeSha256 = notesHash (p, counted, countedNotes, info.boundPattern,
+                                       bound != nullptr ? bound->name : juce::String ());
+}
+
+juce::String ProcessorState::notesHash (QuirkstaveAudioProcessor& p, const NoteSequence& counted,
+                                        const std::vector<NoteData>& notes, int patternId,
+                                        const juce::String& patternName)
+{
+    auto& cache = p.sketchDoc.hash;
+    const auto version = counted.getVersion ();
+    {
+        const juce::ScopedLock sl (p.sketchDoc.hashLock);
+        if (cache.text.isNotEmpty () && cache.version == version && cache.patternId == patternId)
+            return cache.text;
+    }
+
+    // A change of tempo or meter alone does not make a new hash: only the notes decide.
+    NotesDocumentHeader header;
+    header.appVersion = sketchAppVersion;
+    header.patternName = patternName;
+    header.bpm = p.sketch.tempoBpm.load ();
+    const auto [num, den] = p.getTimeSignature ();
+    header.timeSigNum = num;
+    header.timeSigDen = den;
+    const auto text = notesDocumentSha256 (writeNotesDocument (notes, header));
+
+    const juce::ScopedLock sl (p.sketchDoc.hashLock);
+    cache = {text, version, patternId};
+    return text;
+}
+
+//============================================================================== processor entry points
 juce::String QuirkstaveAudioProcessor::getSketchId ()
 {
-    const juce::SpinLock::ScopedLockType sl (sketchIdLock);
-    if (sketchId.isEmpty ())
-        sketchId = juce::Uuid ().toDashedString ();
-    return sketchId;
+    const juce::ScopedLock sl (sketchDoc.identityLock);
+    if (sketchDoc.identity.sketchId.isEmpty ())
+        sketchDoc.identity.sketchId = juce::Uuid ().toDashedString ();
+    return sketchDoc.identity.sketchId;
+}
+
+void QuirkstaveAudioProcessor::beginRevision (const juce::String& kind)
+{
+    const juce::ScopedLock sl (sketchDoc.identityLock);
+    sketchDoc.pending = {juce::Uuid ().toDashedString (), kind, juce::Time::getCurrentTime ().toISO8601 (true)};
+}
+
+void QuirkstaveAudioProcessor::commitRevision (bool succeeded)
+{
+    const juce::ScopedLock sl (sketchDoc.identityLock);
+    if (succeeded && sketchDoc.pending.kind.isNotEmpty ())
+    {
+        auto& id = sketchDoc.identity;
+        id.parentRevisionId = id.revisionId;
+        id.revisionId = sketchDoc.pending.id;
+        id.revisionKind = sketchDoc.pending.kind;
+        id.createdAt = sketchDoc.pending.createdAt;
+    }
+    sketchDoc.pending = {};
 }
 
 void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    juce::XmlElement root ("Quirkstave");
-    root.setAttribute ("sketchId", getSketchId ());
-
-    // Until a host thread's restore has had its message-thread steps, the sketch is what was restored.
-    std::shared_ptr<const RestoreSteps> steps;
-    pendingSteps.inspect ([&steps] (bool active, const std::shared_ptr<const RestoreSteps>& r)
-                          { steps = active ? r : nullptr; });
-
-    auto& s = sketch;
-    root.setAttribute ("outputEnabled", s.outputEnabled.load ());
-    root.setAttribute ("midiOutputEnabled", s.midiOutputEnabled.load ());
-    root.setAttribute ("internalAudioEnabled", s.internalAudioEnabled.load ());
-    root.setAttribute ("mpePitchBendRange", s.mpePitchBendRange.load ());
-    root.setAttribute ("mpeManagerBendRange", s.mpeManagerBendRange.load ());
-    root.setAttribute ("midiOutputMode", s.midiOutputMode.load ());
-    root.setAttribute ("multiChannelOut", s.multiChannelOut.load ());
-    root.setAttribute ("multiChLo", s.multiChLo.load ());
-    root.setAttribute ("multiChHi", s.multiChHi.load ());
-    root.setAttribute ("monoBendRange", s.monoBendRange.load ());
-    root.setAttribute ("pwPressureMode", s.pwPressureMode.load ());
-    root.setAttribute ("playbackMode", s.playbackMode.load ());
-    root.setAttribute ("metroSound", s.metroSound.load ());
-    root.setAttribute ("bitwigPerNote", bitwigPerNote.load ());
-    root.setAttribute ("iaOffBitwig", s.iaOffBitwig.load ());
-    root.setAttribute ("triggerEnabled", s.triggerEnabled.load ());
-    root.setAttribute ("triggerLoopWhileHeld", s.triggerLoopWhileHeld.load ());
-    root.setAttribute ("triggerTieAtLoop", s.triggerTieAtLoop.load ());
-    root.setAttribute ("tempoBpm", s.tempoBpm.load ());
-    const auto [num, den] = getTimeSignature ();
-    root.setAttribute ("timeSigNum", num);
-    root.setAttribute ("timeSigDen", den);
-    const auto loop = transport.readCurrent ();
-    root.setAttribute ("loopStart", loop.loopStart);
-    root.setAttribute ("loopEnd", loop.loopEnd);
-    root.setAttribute ("loopStartBar", s.loopStartBar.load ());
-    root.setAttribute ("loopCount", s.loopCount.load ());
-    root.setAttribute ("playOffsetMs", s.playOffsetMs.load ());
-    root.setAttribute ("stateAutoTiming", s.stateAutoTiming.load ());
-    root.setAttribute ("metronomeOn", s.metronomeOn.load ());
-    root.setAttribute ("metroVol", (double) s.metroVol.load ());
-    root.setAttribute ("midiClickCh", s.midiClickCh.load ());
-    root.setAttribute ("midiClickNote", s.midiClickNote.load ());
-    root.setAttribute ("midiInIgnoreHost", s.midiInIgnoreHost.load ());
-    root.setAttribute ("mpeWheelEnabled", s.mpeWheelEnabled.load ());
-    const int mode = getInstrumentMode ();
-    root.setAttribute ("useBuiltInSynth", mode != 0);
-    root.setAttribute ("useSamplerMode", mode == 2);
-    root.setAttribute ("useSoundFontMode", mode == 3);
-    root.setAttribute ("useKitMode", mode == 4);
-    root.setAttribute ("voiceBus", voiceBusIndex.load ());
-    root.setAttribute ("midiInDev", (steps != nullptr ? midiInputsAfter (*steps) : hardwareInput.getEnabledIds ()).joinIntoString ("|"));
-    root.setAttribute ("midiOutDev", steps != nullptr ? midiOutputAfter (*steps) : midiBridge->currentOutputId ());
-    root.setAttribute ("midiOutRate", midiBridge->getMaxRate ());
-    {
-        // Until a restore's SoundFont job has run, the sketch is what was restored.
-        juce::String fontPath;
-        bool hasFont = false;
-        int preset = 0;
-        pendingSoundFont.inspect (
-            [&] (bool active, const SoundFontRequest& r)
-            {
-                fontPath = active ? r.file : soundFontPlayer.getSavedFilePath ();
-                hasFont = fontPath.isNotEmpty ();
-                preset = active ? juce::jmax (0, r.preset) : soundFontPlayer.getPresetIndex ();
-            });
-        if (hasFont)
-        {
-            root.setAttribute ("bisSfFile", fontPath);
-            root.setAttribute ("bisSfPreset", preset);
-        }
-    }
-    quirkstave::state::writeSampler (*this, root);
-    builtInSynth.writeParamsXml (root);
-    if (builtInKit.countLoadedSounds () > 0 || builtInKit.countMissingSounds () > 0 || getInstrumentMode () == 4)
-    {
-        auto kit = builtInKit.writeKitXml ();
-        kit->setTagName ("BisKit");
-        root.addChildElement (kit.release ());
-    }
-
-    if (auto notes = quirkstave::state::writeNotes (*this))
-        root.addChildElement (notes.release ());
-    root.addChildElement (writeVoiceRoutes (*this).release ());
-    {
-        auto* custom = root.createNewChildElement ("CustomNoteSettings");
-        const juce::ScopedLock sl (customNoteLock);
-        for (const auto& [note, setting] : customNoteSettings)
-        {
-            auto* c = custom->createNewChildElement ("N");
-            c->setAttribute ("nn", note);
-            c->setAttribute ("name", setting.name);
-            c->setAttribute ("autoCol", setting.autoColour ? 1 : 0);
-            c->setAttribute ("col", juce::String::toHexString ((int) setting.colour));
-        }
-    }
-    const auto writeStops = [] (juce::XmlElement& e, const std::vector<std::pair<float, juce::uint32>>& stops)
-    {
-        for (const auto& [pos, col] : stops)
-        {
-            auto* st = e.createNewChildElement ("S");
-            st->setAttribute ("p", pos);
-            st->setAttribute ("c", juce::String::toHexString ((int) col));
-        }
-    };
-    auto* designs = root.createNewChildElement ("SavedDesigns");
-    for (const auto& d : steps != nullptr ? steps->designs : savedDesigns)
-    {
-        auto* e = designs->createNewChildElement ("D");
-        e->setAttribute ("name", d.name);
-        e->setAttribute ("colA", juce::String::toHexString ((int) d.colourA));
-        e->setAttribute ("colB", juce::String::toHexString ((int) d.colourB));
-        e->setAttribute ("grad", (int) d.gradient);
-        writeStops (*e, d.stops);
-    }
-    auto* gradients = root.createNewChildElement ("SavedExprGrads");
-    for (const auto& g : steps != nullptr ? steps->gradients : savedExprGradients)
-    {
-        auto* e = gradients->createNewChildElement ("G");
-        e->setAttribute ("name", g.name);
-        writeStops (*e, g.stops);
-    }
-    const auto pendingOr = [&steps] (const std::shared_ptr<const juce::XmlElement> RestoreSteps::*part, auto&& live)
-    {
-        if (steps != nullptr && (*steps.*part) != nullptr)
-            return std::make_unique<juce::XmlElement> (*(*steps.*part));
-        return live ();
-    };
-    root.addChildElement (pendingOr (&RestoreSteps::hostedPlugin, [this] { return synthHost.getStateXml (); }).release ());
-    root.addChildElement (pendingOr (&RestoreSteps::fxChain, [this] { return fxChain.writeXml (); }).release ());
-    root.addChildElement (pendingOr (&RestoreSteps::generator, [this] { return fxChain.writeGeneratorXml (); }).release ());
-
-    destData.reset ();
-    copyXmlToBinary (root, destData);
+    const auto document = ProcessorState::capture (*this);
+    writeSketchContainer (*writeSketchDocument (document), destData);
 }
 
 void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
 {
-    // Loading takes no lock: every value the block reads is atomic or published.
-    auto root = readStateBlob (data, sizeInBytes);
-    if (root == nullptr || ! root->hasTagName ("Quirkstave"))
+    clearRequestedStateNotes (); // a pending automatic state switch is forgotten, even for bad data
+    if (sizeInBytes <= 0)
+        return;
+    auto root = readSketchContainer (data, (std::size_t) sizeInBytes);
+    if (root == nullptr)
+        return;
+    ProcessorState::load (*this, *root);
+}
+
+void QuirkstaveAudioProcessor::loadSketchPartial (const void* data, int sizeInBytes, bool includeNotes,
+                                                  bool includeSynth, bool addToRoll, bool keepLook)
+{
+    if (includeNotes && addToRoll)
+    {
+        if (includeSynth)
+            loadSketchPartial (data, sizeInBytes, false, true, false, keepLook);
+
+        auto root = sizeInBytes > 0 ? readSketchContainer (data, (std::size_t) sizeInBytes) : nullptr;
+        if (root == nullptr)
+            return;
+        migrateAssignWidthSource (*root);
+        auto* notes = root->getChildByName ("Notes");
+        if (notes == nullptr)
+            return;
+        if (keepLook)
+            stripNoteLook (*notes);
+
+        auto document = readSketchDocument (*root);
+        if (! document || ! document->notes)
+            return;
+        NoteIdRemapper remapper (mainSequence);
+        mainSequence.beginBatch ();
+        for (auto note : *document->notes)
+        {
+            note.sgrp = 0;
+            remapper.apply (note);
+            mainSequence.addNote (std::move (note));
+        }
+        mainSequence.endBatch ();
+        mainSequence.updateNextSmartLinkGroup ();
+        return;
+    }
+
+    if (includeNotes && includeSynth && ! keepLook)
+    {
+        setStateInformation (data, sizeInBytes);
+        return;
+    }
+
+    auto loaded = sizeInBytes > 0 ? readSketchContainer (data, (std::size_t) sizeInBytes) : nullptr;
+    if (loaded == nullptr)
+    {
+        setStateInformation (data, sizeInBytes);
+        return;
+    }
+
+    juce::MemoryBlock currentBytes;
+    getStateInformation (currentBytes);
+    auto current = readSketchContainer (currentBytes.getData (), currentBytes.getSize ());
+    if (current == nullptr)
         return;
     sketchStateRestored = true;
 
-    auto& s = sketch;
-    if (root->hasAttribute ("sketchId"))
+    filterPartialLoad (*loaded, *current, {includeNotes, includeSynth, keepLook});
+    juce::MemoryBlock edited;
+    writeSketchContainer (*loaded, edited);
+    setStateInformation (edited.getData (), (int) edited.getSize ());
+}
+
+//============================================================================== load
+void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root)
+{
+    migrateAssignWidthSource (root);
+    const bool midiEffect = p.edition == QuirkstaveAudioProcessor::Edition::midiEffect;
+    auto read = readSketchDocument (root, midiEffect);
+    if (! read)
+        return;
+    auto& d = *read;
+    auto& doc = p.sketchDoc;
+    auto& s = p.sketch;
+    auto& v = d.settings;
+
+    doc.stateRestored.store (true, std::memory_order_release);
     {
-        const auto id = root->getStringAttribute ("sketchId");
-        const juce::SpinLock::ScopedLockType sl (sketchIdLock);
-        sketchId = id;
+        const auto identity = resolveSketchIdentity (d.identity);
+        const juce::ScopedLock sl (doc.identityLock);
+        doc.identity = identity; // the pending revision is left as it is
     }
-    setAtomic (s.outputEnabled, *root, "outputEnabled", true);
-    if (edition != Edition::midiEffect)
-    {
-        setAtomic (s.midiOutputEnabled, *root, "midiOutputEnabled", true);
-        setAtomic (s.internalAudioEnabled, *root, "internalAudioEnabled", true);
-    }
-    s.mpePitchBendRange = juce::jlimit (1, 96, root->getIntAttribute ("mpePitchBendRange", 48));
-    s.mpeManagerBendRange = juce::jlimit (1, 96, root->getIntAttribute ("mpeManagerBendRange", 2));
-    s.midiOutputMode = juce::jlimit (0, 1, root->getIntAttribute ("midiOutputMode", s.midiOutputMode.load ()));
-    setAtomic (s.multiChannelOut, *root, "multiChannelOut", false);
-    s.multiChLo = juce::jlimit (1, 15, root->getIntAttribute ("multiChLo", s.multiChLo.load ()));
-    s.multiChHi = juce::jlimit (s.multiChLo.load (), 15, root->getIntAttribute ("multiChHi", 8));
-    s.monoBendRange = juce::jlimit (1, 96, root->getIntAttribute ("monoBendRange", 12));
-    s.pwPressureMode = juce::jlimit (0, 1, root->getIntAttribute ("pwPressureMode", 0));
-    s.playbackMode = juce::jlimit (0, 1, root->getIntAttribute ("playbackMode", s.playbackMode.load ()));
-    s.metroSound = juce::jlimit (0, 2, root->getIntAttribute ("metroSound", s.metroSound.load ()));
-    if (root->hasAttribute ("bitwigPerNote"))
-    {
-        bitwigPerNote = root->getBoolAttribute ("bitwigPerNote");
-        setBitwigPerNote (bitwigPerNote.load ());
-    }
-    setAtomic (s.iaOffBitwig, *root, "iaOffBitwig", false);
-    setAtomic (s.triggerEnabled, *root, "triggerEnabled", false);
-    setAtomic (s.triggerLoopWhileHeld, *root, "triggerLoopWhileHeld", true);
-    setAtomic (s.triggerTieAtLoop, *root, "triggerTieAtLoop", false);
-    const double tempo = root->getDoubleAttribute ("tempoBpm", 120.0);
-    s.tempoBpm = std::isfinite (tempo) ? juce::jlimit (10.0, 999.0, tempo) : 120.0;
-    setTimeSignature (root->getIntAttribute ("timeSigNum", 4), root->getIntAttribute ("timeSigDen", 4));
-    const auto finiteOr = [] (double v, double fallback) { return std::isfinite (v) ? v : fallback; };
-    const double loopStart = juce::jlimit (0.0, 1.0e6, finiteOr (root->getDoubleAttribute ("loopStart", 0.0), 0.0));
-    const double loopEnd = juce::jlimit (0.0, 1.0e6, finiteOr (root->getDoubleAttribute ("loopEnd", 16.0), 16.0));
-    transport.setLoopRange (loopStart, loopEnd);
-    s.loopStartBar = juce::jlimit (1, 9999, root->getIntAttribute ("loopStartBar", 1));
-    s.loopCount = juce::jlimit (-1, 9999, root->getIntAttribute ("loopCount", 0));
-    s.playOffsetMs = juce::jlimit (-250, 250, root->getIntAttribute ("playOffsetMs", 0));
-    s.stateAutoTiming = juce::jlimit (0, 2, root->getIntAttribute ("stateAutoTiming", 0));
-    setAtomic (s.metronomeOn, *root, "metronomeOn", false);
-    const double metroVol = root->getDoubleAttribute ("metroVol", 0.7);
-    s.metroVol = std::isfinite (metroVol) ? juce::jlimit (0.0f, 1.0f, (float) metroVol) : 0.7f;
-    s.midiClickCh = juce::jlimit (1, 16, root->getIntAttribute ("midiClickCh", 10));
-    s.midiClickNote = juce::jlimit (0, 120, root->getIntAttribute ("midiClickNote", 37));
-    s.midiInIgnoreHost = false; // never restored: a sketch must not silence the host's MIDI
-    setAtomic (s.mpeWheelEnabled, *root, "mpeWheelEnabled", true);
-    {
-        // The kit has no reader flag of its own elsewhere; honouring it keeps the mode round trip exact.
-        int mode = 0;
-        if (root->getBoolAttribute ("useBuiltInSynth", true))
-            mode = root->getBoolAttribute ("useSamplerMode")     ? 2
-                   : root->getBoolAttribute ("useSoundFontMode") ? 3
-                   : root->getBoolAttribute ("useKitMode")       ? 4
-                                                                 : 1;
-        setInstrumentMode (mode);
-    }
-    midiBridge->setMaxRate (juce::jmax (0, root->getIntAttribute ("midiOutRate", 0)));
+
+    // What only the message thread may apply goes there as one record; until it has run, a save
+    // writes what this load asked for.
     auto steps = std::make_shared<RestoreSteps> ();
-    steps->midiOutput = root->getStringAttribute ("midiOutDev");
-
-    quirkstave::state::readNotes (*this, *root);
-
-    if (auto* routes = root->getChildByName ("VoiceRoutes"))
-        readVoiceRoutes (*this, *routes);
+    if (d.hostedPlugin != nullptr)
     {
-        std::map<int, CustomNoteSetting> custom;
-        if (auto* e = root->getChildByName ("CustomNoteSettings"))
-            for (auto* c : e->getChildWithTagNameIterator ("N"))
-            {
-                const int nn = c->getIntAttribute ("nn", -1);
-                if (nn < 0 || nn > 127)
-                    continue; // outside the keyboard: not stored
-                CustomNoteSetting setting;
-                setting.name = c->getStringAttribute ("name");
-                setting.autoColour = c->getIntAttribute ("autoCol") != 0;
-                setting.colour = (juce::uint32) c->getStringAttribute ("col", "ff22c55e").getHexValue32 ();
-                custom[nn] = setting;
-            }
-        const juce::ScopedLock sl (customNoteLock);
-        customNoteSettings = std::move (custom);
-    }
-    const auto readStops = [] (const juce::XmlElement& e)
-    {
-        std::vector<std::pair<float, juce::uint32>> stops;
-        for (auto* st : e.getChildWithTagNameIterator ("S"))
+        if (midiEffect)
         {
-            const auto pos = (float) st->getDoubleAttribute ("p");
-            stops.emplace_back (std::isfinite (pos) ? juce::jlimit (0.0f, 1.0f, pos) : 0.0f,
-                                (juce::uint32) st->getStringAttribute ("c").getHexValue32 ());
-        }
-        return stops;
-    };
-    if (auto* e = root->getChildByName ("SavedDesigns"))
-        for (auto* d : e->getChildWithTagNameIterator ("D"))
-            steps->designs.push_back ({d->getStringAttribute ("name"),
-                                       (juce::uint32) d->getStringAttribute ("colA").getHexValue32 (),
-                                       (juce::uint32) d->getStringAttribute ("colB").getHexValue32 (),
-                                       (juce::uint8) (d->getIntAttribute ("grad") != 0), readStops (*d)});
-    if (auto* e = root->getChildByName ("SavedExprGrads"))
-        for (auto* g : e->getChildWithTagNameIterator ("G"))
-            steps->gradients.push_back ({g->getStringAttribute ("name"), readStops (*g)});
-    clearRequestedStateNotes ();
-    setSoloCount (quirkstave::state::mainSoloCount (*this), false);
-    ensurePatternExists ();
-    setVoiceBus (root->getIntAttribute ("voiceBus", voiceBusIndex.load ()));
-
-    steps->midiInputs.addTokens (root->getStringAttribute ("midiInDev"), "|", "");
-    steps->midiInputs.removeEmptyStrings ();
-    const auto copyOf = [&root] (const char* name) -> std::shared_ptr<const juce::XmlElement>
-    {
-        if (auto* e = root->getChildByName (name))
-            return std::make_shared<const juce::XmlElement> (*e);
-        return nullptr;
-    };
-    steps->hostedPlugin = copyOf ("HostedPlugin");
-    steps->generator = copyOf ("MidiGenerator");
-    steps->fxChain = copyOf ("FxChain");
-    runRestoreSteps (std::move (steps));
-
-    // Instrument files load on the message thread, guarded against later restores.
-    const int kitToken = ++kitLoadToken;
-    std::unique_ptr<juce::XmlElement> kit;
-    if (auto* k = root->getChildByName ("BisKit"))
-        kit = std::make_unique<juce::XmlElement> (*k);
-    if (juce::MessageManager::existsAndIsCurrentThread ())
-        restoreKitOnMessageThread (std::move (kit), kitToken);
-    else
-    {
-        juce::WeakReference<QuirkstaveAudioProcessor> weak (this);
-        auto* owned = kit.release ();
-        juce::MessageManager::callAsync (
-            [weak, owned, kitToken]
-            {
-                std::unique_ptr<juce::XmlElement> element (owned);
-                if (auto* p = weak.get ())
-                    p->restoreKitOnMessageThread (std::move (element), kitToken);
-            });
-    }
-
-    const bool hasSoundFont = root->hasAttribute ("bisSfPreset");
-    const auto sfFile = root->getStringAttribute ("bisSfFile");
-    const int sfPreset = root->getIntAttribute ("bisSfPreset");
-    const int sfToken = pendingSoundFont.begin (soundFontLoadToken, hasSoundFont, {sfFile, sfPreset});
-    if (hasSoundFont)
-    {
-        // Like the kit: at once on the message thread, so a save straight after names this font.
-        if (juce::MessageManager::existsAndIsCurrentThread ())
-        {
-            runSoundFontJob (sfFile, sfPreset, sfToken);
+            const juce::ScopedLock sl (doc.valuesLock);
+            doc.keptHostedPlugin = d.hostedPlugin;
         }
         else
+            steps->hostedPlugin = d.hostedPlugin;
+    }
+    if (d.voiceRoutes != nullptr)
+        readVoiceRoutes (p, *d.voiceRoutes);
+    steps->generator = d.midiGenerator;
+    steps->fxChain = d.fxChain;
+    if (v.voiceBusPresent)
+        p.setVoiceBus (v.voiceBus);
+    if (v.instanceNamePresent)
+    {
         {
-            juce::WeakReference<QuirkstaveAudioProcessor> weak (this);
-            const bool posted = juce::MessageManager::callAsync (
-                [weak, sfFile, sfPreset, sfToken]
-                {
-                    if (auto* p = weak.get ())
-                        p->runSoundFontJob (sfFile, sfPreset, sfToken);
-                });
-            if (! posted)
-                pendingSoundFont.settle (sfToken);
+            const juce::ScopedLock sl (doc.valuesLock);
+            doc.instanceName = v.instanceName;
         }
+        instanceRegistry ().setInstanceName (&p, v.instanceName);
     }
-    // No lock: every synth setting is a single store and its tables, routes and effects are
-    // published whole, so the live blocks keep sounding while the patch arrives.
-    builtInSynth.readParamsXml (*root);
-    quirkstave::state::readSampler (*this, *root);
 
-    nudgeUndoGuard ();
-}
+    if (d.paramMappings)
+        for (const auto& m : *d.paramMappings)
+        {
+            auto* mp = p.getMappableParameter (m.index);
+            if (mp == nullptr || m.hostedParam < 0)
+                continue;
+            mp->hostedParam = m.hostedParam;
+            mp->mappedName = m.name;
+            mp->fxSlot = m.fxSlot;
+            // The host hears the value; the mapping's own target must not be driven by a load.
+            auto callback = std::move (mp->onValueChanged);
+            mp->onValueChanged = nullptr;
+            mp->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, (float) m.value));
+            mp->onValueChanged = std::move (callback);
+        }
+    p.updateHostDisplay (juce::AudioProcessor::ChangeDetails ().withParameterInfoChanged (true));
 
-void QuirkstaveAudioProcessor::restoreKitOnMessageThread (std::unique_ptr<juce::XmlElement> kit, int token)
-{
-    if (kitLoadToken.load () != token)
-        return;
-    if (kit != nullptr)
-        builtInKit.readKitXml (*kit);
-    else
-        builtInKit.clearToNewKit ();
-}
-
-void QuirkstaveAudioProcessor::restoreSoundFontOnMessageThread (const juce::String& path, int preset, int token)
-{
-    if (soundFontLoadToken.load () != token)
-        return;
-    const auto mapped = relocateLegacyPath (path);
-    const bool exists = juce::File::isAbsolutePath (mapped) && juce::File (mapped).existsAsFile ();
-    auto& sf = soundFontPlayer;
-    if (exists && mapped == sf.getLoadedFilePath () && sf.isFontLoaded ())
+    const bool hasNotes = d.notes.has_value ();
+    if (hasNotes)
     {
-        sf.selectPreset (preset);
-        return;
+        {
+            const juce::ScopedLock sl (doc.mobileLock);
+            doc.keptMobile = d.mobile;
+        }
+        loadNotes (p, *d.notes, d.states ? &*d.states : nullptr);
+        // The document's own unsaved mark travels with it, so a host's round trip writes the
+        // very bytes it stored.
+        if (! root.getBoolAttribute ("dirty", true))
+            p.markNotesSaved ();
     }
-    juce::String error;
-    if (exists && sf.loadFont (juce::File (mapped), error))
+
+    // Transport, time signature, loop and groove.
+    p.setTimeSignature (v.timeSigNum, v.timeSigDen);
+    s.loopStartBar = (int) juce::jlimit (1.0, 9999.0, v.loopStartBar);
+    if (p.wrapperType == juce::AudioProcessor::wrapperType_Standalone && v.readTempo)
+        s.tempoBpm = *v.readTempo;
+    const auto finiteOr = [] (double x, double fallback) { return std::isfinite (x) ? x : fallback; };
+    p.setLoopRange (juce::jlimit (0.0, 1.0e6, finiteOr (v.loopWrapStart, 0.0)),
+                    juce::jlimit (0.0, 1.0e6, finiteOr (v.loopEndEffective, 16.0)));
     {
-        sf.selectPreset (preset);
-        return;
+        auto groove = p.mainSequence.getGroove ();
+        groove.grooveActive = v.grooveOn;
+        groove.grooveSwing = v.grooveSwing;
+        groove.grooveTighten = v.grooveTighten;
+        groove.grooveStepsPerBeat = juce::jlimit (1, 64, v.grooveDiv);
+        p.mainSequence.setGroove (groove);
     }
-    sf.unloadFont ();
-    sf.setFilePath (path);
-    sf.selectPreset (preset);
+    s.loopCount = (int) juce::jlimit (-1.0, 9999.0, v.loopCount);
+
+    // MIDI output.
+    s.outputEnabled = v.outputEnabled;
+    s.midiOutputEnabled = midiEffect || v.midiOutputEnabled;
+    s.internalAudioEnabled = ! midiEffect && v.internalAudioEnabled;
+    if (v.bitwigPerNotePresent)
+    {
+        p.bitwigPerNote = v.bitwigPerNote;
+        p.setBitwigPerNote (v.bitwigPerNote);
+    }
+    s.iaOffBitwig = v.iaOffBitwig;
+    s.mpePitchBendRange = v.mpePitchBendRange;
+    s.mpeManagerBendRange = v.mpeManagerBendRange;
+    s.mpeWheelEnabled = v.mpeWheelEnabled;
+    s.midiOutputMode = juce::jlimit (0, 1, v.midiOutputMode);
+    s.multiChannelOut = v.multiChannelOut;
+    s.multiChLo = v.multiChLo;
+    s.multiChHi = v.multiChHi;
+    s.monoBendRange = v.monoBendRange;
+    s.pwPressureMode = v.pwPressureMode;
+
+    // Triggers.
+    s.triggerEnabled = v.triggerEnabled;
+    s.triggerLoopWhileHeld = v.triggerLoopWhileHeld;
+    s.triggerTieAtLoop = v.triggerTieAtLoop;
+    s.stateAutoTiming = v.stateAutoTiming;
+    bool anyCue = false;
+    {
+        const juce::ScopedLock sl (doc.triggerLock);
+        p.triggerModRoutes.clear ();
+        for (const auto& r : d.routes)
+            p.triggerModRoutes.push_back (fromRecord (r));
+        if (hasNotes)
+        {
+            p.learnCue = -1; // a pending key learn belongs to the cues being replaced
+            doc.cues.clear ();
+        }
+        appendTriggerCues (d.triggerCuesElement.get (), doc.cues);
+        anyCue = ! doc.cues.empty ();
+    }
+    p.publishTriggerCues ();
+    s.playbackMode = juce::jlimit (0, 1, v.triggerEnabled && anyCue ? 1 : v.playbackMode);
+
+    // The remembered values; groups a document leaves out keep what they were.
+    {
+        const juce::ScopedLock sl (doc.valuesLock);
+        doc.values = v;
+        if (d.theme != nullptr)
+            doc.theme = d.theme;
+
+        doc.videoMarkers = v.videoPath.isNotEmpty () ? d.videoMarkers : std::vector<VideoMarker> {};
+    }
+    recordToViewState (v, p.editorViewState);
+    steps->designs = d.savedDesigns ? *d.savedDesigns : p.savedDesigns;
+    steps->gradients = d.savedExprGrads ? *d.savedExprGrads : p.savedExprGradients;
+    {
+        const juce::ScopedLock sl (p.customNoteLock);
+        p.customNoteSettings = d.customNotes ? *d.customNotes : std::map<int, CustomNoteSetting> {};
+    }
+
+    loadInstruments (p, d, root);
+
+    {
+        const juce::ScopedLock sl (doc.extensionLock);
+        doc.extensionData = d.extensionData ? *d.extensionData : std::map<juce::String, juce::String> {};
+    }
+
+    // Metronome, playback offset, MIDI click and devices.
+    s.metroVol = juce::jlimit (0.0f, 1.0f, v.metroVol);
+    s.metroSound = juce::jlimit (0, 2, v.metroSound);
+    s.playOffsetMs = v.playOffsetMs;
+    s.midiClickCh = v.midiClickCh;
+    s.midiClickNote = v.midiClickNote;
+    s.midiInIgnoreHost = false;
+    p.midiBridge->setMaxRate (juce::jmax (0, v.midiOutRate));
+    steps->midiOutput = v.midiOutDev;
+    steps->midiInputs.addTokens (v.midiInDev, "|", "");
+    steps->midiInputs.removeEmptyStrings ();
+    p.runRestoreSteps (std::move (steps));
+
+    p.setSoloCount (p.mainSequence.countSoloNotes (), false);
+
+    if (v.sketchPathPresent)
+    {
+        juce::String path;
+        if (isStoredAbsolutePath (v.sketchPath))
+            if (const auto mapped = relocateLegacyPath (v.sketchPath);
+                juce::File::isAbsolutePath (mapped) && juce::File (mapped).existsAsFile ())
+                path = mapped;
+        const juce::ScopedLock sl (doc.valuesLock);
+        doc.sketchPath = path;
+    }
+
+    if (d.lanes)
+        p.mainSequence.setCCLanes (*d.lanes);
+    else if (hasNotes)
+        p.mainSequence.setCCLanes ({});
+
+    if (! v.keepArrangement)
+    {
+        applyArrangement (p.arrangement, d.arrangement ? &*d.arrangement : nullptr, p.mainSequence);
+        p.ensurePatternExists ();
+    }
+
+    doc.stateLoadedPending = true;
+    p.nudgeUndoGuard ();
+
+    if (hasNotes)
+    {
+        // A loaded sketch cannot be undone into the previous one through the sequence's history.
+        NoteSequence::ScopedEdit edit (p.mainSequence);
+        edit.clearUndoHistory ();
+    }
 }
 
-void QuirkstaveAudioProcessor::runSoundFontJob (const juce::String& file, int preset, int token)
-{
-    if (file.isNotEmpty ())
-        restoreSoundFontOnMessageThread (file, preset, token);
-    else
-        clearSoundFontOnMessageThread (preset, token);
-    pendingSoundFont.settle (token);
-}
-
-void QuirkstaveAudioProcessor::clearSoundFontOnMessageThread (int preset, int token)
-{
-    if (soundFontLoadToken.load () != token)
-        return;
-    soundFontPlayer.unloadFont ();
-    soundFontPlayer.setFilePath ({});
-    soundFontPlayer.selectPreset (preset);
-}
-
+//============================================================================== arrangement helper
 void QuirkstaveAudioProcessor::ensurePatternExists ()
 {
     if (arrangement.getPatterns ().empty ())

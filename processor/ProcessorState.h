@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sketch/SketchDocument.h"
+
 #include <juce_core/juce_core.h>
 
 #include <memory>
@@ -12,22 +14,34 @@ class QuirkstaveAudioProcessor;
 std::unique_ptr<juce::XmlElement> writeVoiceRoutes (QuirkstaveAudioProcessor&);
 void readVoiceRoutes (QuirkstaveAudioProcessor&, const juce::XmlElement&);
 
-/** The sketch document of a host state blob, or none when the blob is damaged, larger than any
-    sketch, or nested deeper than maxDepth (the XML reader recurses once per level). Any thread. */
-std::unique_ptr<juce::XmlElement> readStateBlob (const void* data, int sizeInBytes, int maxDepth = 256);
-/** True when JUCE's XML reader would not recurse deeper than maxDepth on the text. */
-bool xmlNestingWithin (const juce::String& text, int maxDepth);
-
-/** The note part of the sketch: the main sequence's notes. */
-namespace state
+/** The sketch record codec: the processor's live state as a sketch document and back. The
+    document's form is sketch/'s; this only gathers and applies. */
+class ProcessorState
 {
-std::unique_ptr<juce::XmlElement> writeNotes (QuirkstaveAudioProcessor&);
-void readNotes (QuirkstaveAudioProcessor&, const juce::XmlElement& root);
-int mainSoloCount (QuirkstaveAudioProcessor&);
-/** The sampler's file and source settings; reading posts the sampler's load or clear to the
-    message thread. */
-void writeSampler (QuirkstaveAudioProcessor&, juce::XmlElement& root);
-void readSampler (QuirkstaveAudioProcessor&, const juce::XmlElement& root);
-} // namespace state
+public:
+    /** The whole live state as a document record. Any thread (hosts save on their own): every
+        part is copied under its own short lock. May give the processor a sketch id and refresh
+        the notes hash. */
+    static quirkstave::SketchDocument capture (QuirkstaveAudioProcessor&);
+
+    /** Applies a parsed root in the load order. Any thread; steps that only the message thread
+        may run are posted there. */
+    static void load (QuirkstaveAudioProcessor&, juce::XmlElement& root);
+
+    /** The instruments' records. Kept small and apart: the real instruments replace them. */
+    static void captureInstruments (QuirkstaveAudioProcessor&, quirkstave::SketchDocument&);
+    static void loadInstruments (QuirkstaveAudioProcessor&, const quirkstave::SketchDocument&, const juce::XmlElement& root);
+
+    /** The main sequence's notes and States in one batch: the audio thread sees one publication.
+        Message thread or the loading thread. */
+    static void loadNotes (QuirkstaveAudioProcessor&, const std::vector<quirkstave::NoteData>& notes,
+                           const quirkstave::StoredStates* states);
+
+private:
+    static void captureInfo (QuirkstaveAudioProcessor&, quirkstave::SketchDocument&);
+    static juce::String notesHash (QuirkstaveAudioProcessor&, const quirkstave::NoteSequence& counted,
+                                   const std::vector<quirkstave::NoteData>& notes, int patternId,
+                                   const juce::String& patternName);
+};
 
 } // namespace quirkstave

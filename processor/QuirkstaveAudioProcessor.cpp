@@ -92,6 +92,9 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     buildClickSounds ();
     stateSwitch.startTimer (20);
 
+    // Every sketch holds a pattern bound to the live notes; a new one does from the start.
+    ensurePatternExists ();
+
     const auto prefs = quirkstave::services::processorPreferences ();
     bitwigPerNote = prefs.clapNoteExpressions;
     bitwigPerNoteActive = prefs.clapNoteExpressions && isBitwigHost ();
@@ -528,7 +531,7 @@ void QuirkstaveAudioProcessor::uiScaleStartUp ()
 
 void QuirkstaveAudioProcessor::cleanupScanRenderFiles ()
 {
-    const auto folder = juce::File::getSpecialLocation (juce::File::tempDirectory).getChildFile ("Quirkstave");
+    const auto folder = quirkstave::scanRenderFolder ();
     if (! folder.isDirectory ())
         return;
     const auto cutoff = juce::Time::currentTimeMillis () - (juce::int64) 172800000;

@@ -21,9 +21,11 @@
 #include "processor/PendingRestore.h"
 #include "hosting/PluginScanner.h"
 #include "processor/PreviewRunFlag.h"
+#include "processor/RevisionIdentity.h"
 #include "processor/ProcessorParameters.h"
 #include "processor/RestoreSteps.h"
 #include "processor/ScopeCapture.h"
+#include "processor/SketchDocumentState.h"
 #include "processor/SketchRecords.h"
 #include "hosting/SynthHost.h"
 #include "processor/TransportSnapshot.h"
@@ -274,10 +276,23 @@ public:
     {
         return previewActive.load () && previewId.load () >= 2 && previewId.load () <= 3 && ownPlaying.load ();
     }
+    /** The lists of the sketch the editor shows (types of sketch/): the designs and gradients are
+        the message thread's and the sketch writer's, the per-note-number settings sit under
+        customNoteLock. */
     std::map<int, CustomNoteSetting> customNoteSettings; // under customNoteLock
     juce::CriticalSection customNoteLock;
     std::vector<SavedDesign> savedDesigns;
     std::vector<SavedExprGradient> savedExprGradients;
+    /** The sketch document's own state: identity, remembered values, lists, kept elements and
+        load flags. Each part names its lock (see SketchDocumentState). */
+    SketchDocumentState sketchDoc;
+    /** Starts a revision of the given kind ("save", "saveas", "autosave"): the next documents carry
+        its identity until commitRevision promotes it (success) or drops it. Any thread. */
+    void beginRevision (const juce::String& kind);
+    void commitRevision (bool succeeded);
+    /** Opens a document taking only the chosen parts (the Open Sketch dialog's choice). Message thread. */
+    void loadSketchPartial (const void* data, int sizeInBytes, bool includeNotes, bool includeSynth, bool addToRoll,
+                            bool keepLook);
     std::atomic<int> kitLoadToken{0}, soundFontLoadToken{0}, samplerLoadToken{0};
     void restoreKitOnMessageThread (std::unique_ptr<juce::XmlElement> kit, int token);
     void restoreSoundFontOnMessageThread (const juce::String& path, int preset, int token);
@@ -304,7 +319,7 @@ public:
     void applyRestoreSteps (const RestoreSteps& steps, int token); // message thread
     std::atomic<int> restoreStepsToken{0};
     PendingRestore<std::shared_ptr<const RestoreSteps>> pendingSteps;
-    std::vector<TriggerModRoute> triggerModRoutes; // message thread
+    std::vector<TriggerModRoute> triggerModRoutes; // under sketchDoc.triggerLock
     void nudgeUndoGuard ();
     MappableParameter* getMappableParameter (int index) const noexcept;
     juce::AudioParameterFloat* getUndoGuardParameter () const noexcept { return undoGuard; }
@@ -420,6 +435,7 @@ public:
     /** The sketch's id, made on first use. Any thread: hosts may save on their own thread. */
     juce::String getSketchId ();
 
+
     /** Sees every note render of the block (start, end, samples, playing), after the engine. */
     std::function<void (juce::MidiBuffer&, double, double, int, bool)> noteRendererForTest;
     /** Let a test act as the message thread at two moments of the block: right after a one-shot
@@ -457,8 +473,16 @@ public:
         return triggerSnapshots->routes.acquire ();
     }
     /** Message thread. */
-    void purgeRetiredTriggerCues () { triggerSnapshots->cues.releaseRetired (); }
-    void purgeRetiredTriggerModRoutes () { triggerSnapshots->routes.releaseRetired (); }
+    void purgeRetiredTriggerCues ()
+    {
+        const juce::ScopedLock sl (sketchDoc.triggerLock); // a host-thread load may be publishing
+        triggerSnapshots->cues.releaseRetired ();
+    }
+    void purgeRetiredTriggerModRoutes ()
+    {
+        const juce::ScopedLock sl (sketchDoc.triggerLock);
+        triggerSnapshots->routes.releaseRetired ();
+    }
     TriggerSourceValues& getTriggerSourceValues () noexcept { return triggerSources; }
 
 private:
@@ -679,8 +703,6 @@ private:
     std::atomic<juce::int64> silentBlocks{0};
     int latencySum = 0, lastReportedLatency = -1;
     int uiScaleFit = 100, uiScaleDefault = 100;
-    juce::String sketchId; // under sketchIdLock
-    juce::SpinLock sketchIdLock;
     std::uint64_t savedNotesVersion = 0;
     juce::StringArray selfTestLines;
     bool selfTestPassed = true;

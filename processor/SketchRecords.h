@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sketch/SketchDocument.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -51,27 +53,6 @@ struct ExpressionEchoLog
     };
     std::array<Entry, 512> entries{};
     int count = 0;
-};
-
-struct CustomNoteSetting
-{
-    juce::String name;
-    bool autoColour = false;
-    juce::uint32 colour = 0xff22c55e;
-};
-
-struct SavedDesign
-{
-    juce::String name;
-    juce::uint32 colourA = 0, colourB = 0;
-    juce::uint8 gradient = 0;
-    std::vector<std::pair<float, juce::uint32>> stops;
-};
-
-struct SavedExprGradient
-{
-    juce::String name;
-    std::vector<std::pair<float, juce::uint32>> stops;
 };
 
 } // namespace quirkstave

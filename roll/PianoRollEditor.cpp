@@ -1,5 +1,6 @@
 #include "roll/PianoRollEditor.h"
 #include "appearance/Theme.h"
+#include "roll/TimelineLength.h"
 
 namespace quirkstave
 {
@@ -15,8 +16,15 @@ void PianoRollEditor::setSequence (NoteSequence& s, double timeOffsetBeats)
 {
     sequence = &s;
     timeOffset = timeOffsetBeats;
-    seenVersion = 0;
+    syncedVersion = -1;
+    notePieces = {};
     syncFromModel ();
+}
+
+void PianoRollEditor::resized ()
+{
+    geometry.width = getWidth ();
+    geometry.height = getHeight ();
 }
 
 void PianoRollEditor::showNotice (const juce::String& title, const juce::String& detail, float holdSeconds)
@@ -37,11 +45,25 @@ void PianoRollEditor::showToast (const juce::String& text, int milliseconds)
 
 void PianoRollEditor::syncFromModel ()
 {
-    const auto version = sequence->getVersion ();
-    if (version == seenVersion)
+    const auto version = (std::int64_t) sequence->getVersion ();
+    if (version == syncedVersion)
         return;
-    seenVersion = version;
-    cachedNoteCount = (int) sequence->getNotesCopy ().size ();
+
+    // Two short locks, one per copy: nothing else runs while the sequence is held. Notes that
+    // are still the same piece at the same place keep their copy, so one edit costs one note.
+    auto latest = sequence->getNoteList ();
+    const auto& fresh = latest.pieces ();
+    const auto& old = notePieces.pieces ();
+    notes.resize (fresh.size ());
+
+    for (size_t i = 0; i < fresh.size (); ++i)
+        if (i >= old.size () || old[i] != fresh[i])
+            notes[i] = *fresh[i];
+
+    notePieces = std::move (latest);
+    lanes = sequence->getCCLanesCopy ();
+    syncedVersion = version;
+    usedPitches = usedPitchMask (notes);
     repaint ();
 }
 

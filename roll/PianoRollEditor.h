@@ -3,6 +3,8 @@
 #include "model/NoteSequence.h"
 #include "processor/EditorViewState.h"
 #include "processor/SketchRecords.h"
+#include "roll/PitchRows.h"
+#include "roll/RollGeometry.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -32,6 +34,7 @@ public:
     ~PianoRollEditor () override;
 
     void paint (juce::Graphics&) override;
+    void resized () override;
 
     NoteSequence& getSequence () noexcept { return *sequence; }
     void setSequence (NoteSequence& s, double timeOffsetBeats);
@@ -47,8 +50,17 @@ public:
     juce::String getToastText () const { return toastText; }
 
     //==================================================================== model and tuning
-    /** Copies the notes when the sequence's version moved; repaints then. */
+    /** Refreshes the roll's copies of the notes and CC lanes when the sequence's version moved,
+        rebuilds the used-pitch mask, and repaints. Cheap when nothing changed. Message thread. */
     void syncFromModel ();
+    /** The roll's copy of the notes, in the sequence's order, as of the last sync. Message thread. */
+    const std::vector<NoteData>& getNotes () const noexcept { return notes; }
+    /** The roll's copy of the CC lanes as of the last sync. Message thread. */
+    const std::vector<CCAutomationLane>& getLanes () const noexcept { return lanes; }
+    /** Pitches touched by the synced notes. Message thread. */
+    const PitchMask& getUsedPitchMask () const noexcept { return usedPitches; }
+    /** The roll's coordinate system, sized to the component. Message thread. */
+    const RollGeometry& getGeometry () const noexcept { return geometry; }
     void syncTuning () { ++tuningSyncs; }
     int getTuningSyncCount () const noexcept { return tuningSyncs; }
     void updateKeysWidth () { keysWidth = 56; }
@@ -121,8 +133,13 @@ public:
 private:
     NoteSequence* sequence;
     double timeOffset = 0.0;
-    std::uint64_t seenVersion = 0;
-    int cachedNoteCount = 0;
+    // -1 forces the next sync to copy.
+    std::int64_t syncedVersion = -1;
+    std::vector<NoteData> notes;
+    NoteList notePieces; // what notes was copied from, to copy only the changed ones
+    std::vector<CCAutomationLane> lanes;
+    PitchMask usedPitches;
+    RollGeometry geometry;
 
     juce::String noticeTitle, noticeDetail, toastText;
     juce::uint32 noticeUntil = 0, toastUntil = 0;

@@ -60,19 +60,23 @@ double latestNoteEnd (const std::vector<NoteData>& notes) noexcept
 PitchMask usedPitchMask (const std::vector<NoteData>& notes) noexcept
 {
     PitchMask mask;
-    auto add = [&mask] (double pitch)
+    auto add = [&mask] (double pitch) noexcept
     {
-        if (std::isfinite (pitch))
-            mask.set ((int) std::lround (juce::jlimit (0.0, 127.0, pitch)));
+        // Clamped first, so adding a half and truncating rounds halves away from zero like lround.
+        if (pitch >= 0.0)
+            mask.setUnchecked (pitch < 127.0 ? (int) (pitch + 0.5) : 127);
+        else if (pitch < 0.0)
+            mask.setUnchecked (0);
     };
 
     for (const auto& n : notes)
     {
+        const double base = n.nn + n.mp;
         add ((double) n.nn);
-        add (n.nn + n.mp);
+        add (base);
 
         for (const auto& point : n.PP)
-            add (n.nn + n.mp + point.p);
+            add (base + point.p);
     }
 
     return mask;

@@ -57,6 +57,63 @@ juce::MemoryBlock sketchWithPattern (int outputMode)
     return b;
 }
 
+/** A sketch with every part in use: notes with curves and an LFO, two States, a lane, an
+    arrangement of two patterns with clips and a marker, two cues, a route with a curve, a design. */
+juce::MemoryBlock richSketch ()
+{
+    QuirkstaveAudioProcessor local;
+    auto& seq = local.getMainSequence ();
+    for (int i = 0; i < 4; ++i)
+    {
+        NoteData n;
+        n.nn = 60 + i;
+        n.start = i;
+        n.len = 0.75;
+        n.PP = {{0.0, 0.0}, {0.5, 0.5}, {1.0, 0.0}};
+        if (i == 0)
+        {
+            PitchLfo lfo;
+            lfo.t0 = 0.25;
+            n.LFO.push_back (lfo);
+        }
+        seq.addNote (n);
+    }
+    std::vector<NoteSequence::SequenceState> states (2);
+    for (int i = 0; i < 2; ++i)
+    {
+        states[(size_t) i].id = i + 1;
+        states[(size_t) i].name = "S" + juce::String (i + 1);
+        states[(size_t) i].notes = std::make_shared<const std::vector<NoteData>> (seq.getNotesCopy ());
+    }
+    seq.setStates (states, 1, 3);
+    CCAutomationLane lane;
+    lane.id = 1;
+    lane.cc = 74;
+    seq.setCCLanes ({lane});
+    auto& arrangement = local.getArrangement ();
+    auto& verse = arrangement.addPattern ("Verse", 8.0);
+    verse.getSequence ().addNoteAt (67, 0.0, 1.0);
+    auto& track = arrangement.tracks ().empty () ? arrangement.addTrack ("MAIN") : arrangement.tracks ().front ();
+    arrangement.addClip (track, arrangement.nextClipId (), 1).len = 8.0;
+    arrangement.addClip (track, arrangement.nextClipId (), verse.id).start = 8.0;
+    arrangement.markers ().push_back ({8.0, "Verse", 4, 4});
+    {
+        const juce::ScopedLock sl (local.sketchDoc.triggerLock);
+        TriggerCueRecord cue;
+        cue.name = "A";
+        local.sketchDoc.cues = {cue, cue};
+        TriggerModRoute route;
+        route.Curve.resize (3);
+        route.Curve[1].t = 0.5;
+        route.Curve[2].t = 1.0;
+        local.triggerModRoutes = {route};
+    }
+    local.savedDesigns = {{"Warm", 0xffaa0000u, 0xff00aa00u, true, {}}};
+    juce::MemoryBlock b;
+    local.getStateInformation (b);
+    return b;
+}
+
 struct Heard
 {
     std::vector<juce::MidiMessage> ons, offs;
@@ -167,6 +224,21 @@ TEST (ProcessorHost, StateRoundTripIsByteIdentical)
         b.plugin->setStateInformation (first.getData (), (int) first.getSize ());
         EXPECT_EQ (hostState (*b.plugin), first) << bundle.getFileName ();
     }
+}
+
+TEST (ProcessorHost, ARichSketchRestoresTheSameSketchInAnotherInstance)
+{
+    Loaded a (quirkstave::test::builtInstrumentBundle ()), b (quirkstave::test::builtInstrumentBundle ());
+    ASSERT_NE (a.plugin, nullptr);
+    ASSERT_NE (b.plugin, nullptr);
+    const auto rich = richSketch ();
+    const auto state = withSketch (hostState (*a.plugin), rich);
+    a.plugin->setStateInformation (state.getData (), (int) state.getSize ());
+    const auto first = hostState (*a.plugin);
+    b.plugin->setStateInformation (first.getData (), (int) first.getSize ());
+    const auto second = hostState (*b.plugin);
+    EXPECT_EQ (second, first);
+    EXPECT_GT (first.getSize (), rich.getSize () / 2) << "the whole sketch travels";
 }
 
 TEST (ProcessorHost, MidiEffectEditionClearsItsAudio)

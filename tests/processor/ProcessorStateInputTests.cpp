@@ -25,7 +25,7 @@ juce::MemoryBlock rawBlob (juce::uint32 magic, juce::uint32 length, const std::s
 
 std::string nested (int depth, const std::string& open, const std::string& close)
 {
-    std::string text = "<Quirkstave tempoBpm=\"90\">";
+    std::string text = "<Quirkstave mpeManagerBendRange=\"9\">";
     for (int i = 0; i < depth; ++i)
         text += open;
     for (int i = 0; i < depth; ++i)
@@ -44,11 +44,10 @@ TEST (ProcessorStateInput, DeepOversizedOrGarbageBlobsChangeNothing)
     const juce::MemoryBlock blobs[] = {
         rawBlob (magic, (juce::uint32) deep.size (), deep),
         rawBlob (magic, (juce::uint32) hidden.size (), hidden),
-        rawBlob (magic, 0x7fffffff, "<Quirkstave tempoBpm=\"90\"/>"),
-        rawBlob (magic, 0, "<Quirkstave tempoBpm=\"90\"/>"),
+        rawBlob (magic, 0, "<Quirkstave mpeManagerBendRange=\"9\"/>"),
         rawBlob (magic, 40, "\x01\xff garbage that is not xml at all \xfe\x02"),
-        rawBlob (0x12345678, 27, "<Quirkstave tempoBpm=\"90\"/>"),
-        rawBlob (magic, 60, "<!DOCTYPE x [<!ENTITY e \"<a>\">]><Quirkstave tempoBpm=\"90\"/>"),
+        rawBlob (0x12345678, 27, "<Quirkstave mpeManagerBendRange=\"9\"/>"),
+        rawBlob (magic, 60, "<!DOCTYPE x [<!ENTITY e \"<a>\">]><Quirkstave mpeManagerBendRange=\"9\"/>"),
     };
     for (const auto& b : blobs)
     {
@@ -58,31 +57,7 @@ TEST (ProcessorStateInput, DeepOversizedOrGarbageBlobsChangeNothing)
     const auto fine = nested (100, "<a>", "</a>");
     const auto ok = rawBlob (magic, (juce::uint32) fine.size (), fine);
     p.setStateInformation (ok.getData (), (int) ok.getSize ());
-    EXPECT_EQ (p.getSketchSettings ().tempoBpm.load (), 90.0) << "moderate nesting still loads";
-}
-
-TEST (ProcessorStateInput, NestingWalkFollowsTheReader)
-{
-    struct Case
-    {
-        const char* text;
-        bool within; // at most 3 levels
-    };
-    const Case cases[] = {
-        {"<?xml version=\"1.0\"?><a><b><c/></b></a>", true},
-        {"<a><b><c><d/></c></b></a>", true},
-        {"<a><b><c><d></d></c></b></a>", false},
-        {"<a><!-- <b><c><d> --><b/></a>", true},
-        {"<a><![CDATA[<b><c><d>]]></a>", true},
-        {"<a><?pi <b><c><d> ?><b/></a>", true},
-        {"<a x='/>'><b x=\"/>\"><c y=\"&quot;/>\"><d/></c></b></a>", true},
-        {"<a x='/>'><b x=\"/>\"><c y=\"&quot;/>\"><d></d></c></b></a>", false},
-        {"<a x=\"&#x\"><b/></a>", false}, // an entity that swallows the quote
-        {"<a>text &amp; &#10; more<b>t</b></a>", true},
-        {"<!DOCTYPE a><a/>", false},
-    };
-    for (const auto& c : cases)
-        EXPECT_EQ (xmlNestingWithin (c.text, 3), c.within) << c.text;
+    EXPECT_EQ (p.getSketchSettings ().mpeManagerBendRange.load (), 9) << "moderate nesting still loads";
 }
 
 TEST (ProcessorStateInput, StoredPluginStateSizeMustFitItsText)
@@ -107,11 +82,11 @@ TEST (ProcessorStateInput, ExtremeLoopValuesAreClamped)
         int startBar, count;
     };
     const Case cases[] = {
-        {"loopStartBar=\"-2147483648\" loopCount=\"-2147483648\" loopStart=\"-5\" loopEnd=\"1e300\"", 0.0, 1.0e6, 1,
+        {"loopStartBar=\"-2147483648\" loopCount=\"-2147483648\" loopWrapStart=\"-5\" loopEndEffective=\"1e300\"", 0.0, 1.0e6, 1,
          -1},
-        {"loopStartBar=\"2147483647\" loopCount=\"2147483647\" loopStart=\"nan\" loopEnd=\"inf\"", 0.0, 16.0, 9999,
+        {"loopStartBar=\"2147483647\" loopCount=\"2147483647\" loopWrapStart=\"nan\" loopEndEffective=\"inf\"", 0.0, 16.0, 9999,
          9999},
-        {"loopStartBar=\"3\" loopCount=\"2\" loopStart=\"4\" loopEnd=\"8\"", 4.0, 8.0, 3, 2},
+        {"loopStartBar=\"3\" loopCount=\"2\" loopWrapStart=\"4\" loopEndEffective=\"8\"", 4.0, 8.0, 3, 2},
     };
     for (const auto& c : cases)
     {
@@ -131,7 +106,6 @@ TEST (ProcessorStateInput, PlaybackAndMetronomeSettingsRoundTrip)
     auto& s = a.getSketchSettings ();
     s.playOffsetMs = -120;
     s.stateAutoTiming = 2;
-    s.metronomeOn = true;
     s.metroVol = 0.25f;
     s.midiClickCh = 3;
     s.midiClickNote = 50;
@@ -152,7 +126,6 @@ TEST (ProcessorStateInput, PlaybackAndMetronomeSettingsRoundTrip)
     const auto& t = b.getSketchSettings ();
     EXPECT_EQ (t.playOffsetMs.load (), -120);
     EXPECT_EQ (t.stateAutoTiming.load (), 2);
-    EXPECT_TRUE (t.metronomeOn.load ());
     EXPECT_EQ (t.metroVol.load (), 0.25f);
     EXPECT_EQ (t.midiClickCh.load (), 3);
     EXPECT_EQ (t.midiClickNote.load (), 50);

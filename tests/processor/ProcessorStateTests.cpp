@@ -30,8 +30,8 @@ TEST (ProcessorState, RoundTripIsByteIdenticalAndCarriesTheSettings)
         notes[(size_t) i].nn = 60 + i;
         notes[(size_t) i].start = i;
         notes[(size_t) i].PP = {{0.0, 0.0}, {1.0, 0.5 * i}};
+        a.getMainSequence ().addNote (notes[(size_t) i]);
     }
-    a.getMainSequence ().setNotes (notes);
 
     const auto first = stateOf (a);
     QuirkstaveAudioProcessor b;
@@ -228,6 +228,7 @@ TEST (ProcessorState, EnsurePatternExistsBindsTheLivePatternOnce)
     EXPECT_EQ (arr.getPatterns ().size (), 1u);
 
     QuirkstaveAudioProcessor q;
+    q.getArrangement ().clear ();
     auto& first = q.getArrangement ().addPattern ("Pattern 1", 16.0);
     ASSERT_NE (first.getOwnSequence (), nullptr);
     first.getOwnSequence ()->addNoteAt (60, 0.0, 1.0);
@@ -243,12 +244,13 @@ TEST (ProcessorState, CustomNoteSettingsAndSavedDesignsTravelWithTheSketch)
 {
     QuirkstaveAudioProcessor a;
     a.customNoteSettings[61] = {"Snare", true, 0xff112233};
-    a.savedDesigns.push_back ({"Warm", 0xffaa0000, 0xff00aa00, 1, {{0.0f, 0xff000000}, {1.0f, 0xffffffff}}});
+    a.savedDesigns.push_back (
+        {"Warm", 0xffaa0000, 0xff00aa00, true, {{0.0f, 0xff000000}, {0.5f, 0xff808080}, {1.0f, 0xffffffff}}});
     a.savedExprGradients.push_back ({"Glow", {{0.5f, 0xff123456}}});
     const auto state = stateOf (a);
 
     auto xml = juce::AudioProcessor::getXmlFromBinary (state.getData (), (int) state.getSize ());
-    xml->getChildByName ("CustomNoteSettings")->createNewChildElement ("N")->setAttribute ("nn", 200);
+    xml->getChildByName ("CustomNoteSettings")->createNewChildElement ("CNS")->setAttribute ("nn", 200);
     juce::MemoryBlock edited;
     juce::AudioProcessor::copyXmlToBinary (*xml, edited);
 
@@ -259,10 +261,10 @@ TEST (ProcessorState, CustomNoteSettingsAndSavedDesignsTravelWithTheSketch)
     EXPECT_TRUE (b.customNoteSettings[61].autoColour);
     EXPECT_EQ (b.customNoteSettings[61].colour, 0xff112233u);
     ASSERT_EQ (b.savedDesigns.size (), 1u);
-    EXPECT_EQ (b.savedDesigns[0].stops.size (), 2u);
+    EXPECT_EQ (b.savedDesigns[0].stops.size (), 3u);
     EXPECT_EQ (b.savedDesigns[0].colourB, 0xff00aa00u);
     ASSERT_EQ (b.savedExprGradients.size (), 1u);
-    EXPECT_EQ (b.savedExprGradients[0].stops[0].second, 0xff123456u);
+    EXPECT_EQ (b.savedExprGradients[0].stops[0].colour, 0xff123456u);
 }
 
 TEST (ProcessorState, CurvePointsFromSamplesAreNotePositions)

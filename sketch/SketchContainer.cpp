@@ -1,16 +1,12 @@
-#include "processor/ProcessorState.h"
+#include "sketch/SketchContainer.h"
 
 #include <cstring>
 
 namespace quirkstave
 {
-
 namespace
 {
 using Ptr = juce::String::CharPointerType;
-
-constexpr juce::uint32 binaryXmlMagic = 0x21324356;
-constexpr juce::int64 maxStateBytes = 256 * 1024 * 1024;
 
 bool isNameChar (juce::juce_wchar c) noexcept
 {
@@ -206,23 +202,63 @@ private:
 
 bool xmlNestingWithin (const juce::String& text, int maxDepth)
 {
-    return NestingWalk (text.getCharPointer (), maxDepth).run ();
+    return NestingWalk (text.getCharPointer(), maxDepth).run();
 }
 
-std::unique_ptr<juce::XmlElement> readStateBlob (const void* data, int sizeInBytes, int maxDepth)
+std::unique_ptr<juce::XmlElement> parseSketchText (const juce::String& text)
 {
-    if (data == nullptr || sizeInBytes <= 8 || sizeInBytes > maxStateBytes)
+    // The reader jumps to a document type declaration wherever it stands in the text, and entities
+    // could expand into elements the walk never saw; a written sketch has neither.
+    if (text.contains ("<!DOCTYPE") || text.contains ("<!ENTITY"))
         return {};
-    const auto* bytes = static_cast<const char*> (data);
-    if (juce::ByteOrder::littleEndianInt (bytes) != binaryXmlMagic)
+
+    if (! xmlNestingWithin (text, sketchcontainer::maxDepth))
         return {};
-    const auto length = (juce::int64) juce::ByteOrder::littleEndianInt (bytes + 4);
-    if (length <= 0 || length > (juce::int64) sizeInBytes - 8)
-        return {};
-    const auto text = juce::String::fromUTF8 (bytes + 8, (int) length);
-    if (! xmlNestingWithin (text, maxDepth))
-        return {};
+
     return juce::parseXML (text);
+}
+
+std::unique_ptr<juce::XmlElement> readSketchContainer (const void* data, std::size_t sizeInBytes)
+{
+    if (data == nullptr || sizeInBytes < 9 || sizeInBytes > sketchcontainer::maxBytes)
+        return {};
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != sketchcontainer::magic)
+        return {};
+
+    const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if (length == 0 || (length & 0x80000000u) != 0)
+        return {};
+
+    auto textBytes = std::min ((std::size_t) length, sizeInBytes - 8);
+
+    if (const auto* nul = static_cast<const char*> (std::memchr (bytes + 8, 0, textBytes)))
+        textBytes = (std::size_t) (nul - (bytes + 8));
+
+    if (! juce::CharPointer_UTF8::isValidString (bytes + 8, (int) textBytes))
+        return {};
+
+    return parseSketchText (juce::String::fromUTF8 (bytes + 8, (int) textBytes));
+}
+
+void writeSketchContainer (const juce::XmlElement& root, juce::MemoryBlock& destination)
+{
+    destination.reset();
+    {
+        juce::MemoryOutputStream out (destination, false);
+        out.writeInt ((int) sketchcontainer::magic);
+        out.writeInt (0);
+        root.writeTo (out, juce::XmlElement::TextFormat().singleLine());
+        out.writeByte (0);
+    }
+    const auto length = (juce::uint32) (destination.getSize() - 9);
+    auto* d = static_cast<juce::uint8*> (destination.getData());
+
+    for (int i = 0; i < 4; ++i)
+        d[4 + i] = (juce::uint8) ((length >> (8 * i)) & 0xffu);
 }
 
 } // namespace quirkstave

@@ -1,0 +1,125 @@
+#include "noteio/MidiExport.h"
+#include "noteio/MidiImport.h"
+#include "noteio/SmfWriter.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace quirkstave;
+
+namespace
+{
+std::vector<NoteData> expressiveNotes (int count, int bendPoints)
+{
+    juce::Random random (7);
+    std::vector<NoteData> notes ((size_t) count);
+
+    for (int i = 0; i < count; ++i)
+    {
+        auto& n = notes[(size_t) i];
+        n.nn = 40 + random.nextInt (40);
+        n.start = i * 0.5;
+        n.len = 1.0 + random.nextDouble();
+        for (int p = 0; p < bendPoints; ++p)
+            n.PP.push_back ({ p / double (bendPoints - 1), random.nextDouble() * 4.0 - 2.0 });
+        for (int p = 0; p < 8; ++p)
+        {
+            n.PressP.push_back ({ p / 7.0, random.nextDouble() });
+            n.SlideP.push_back ({ p / 7.0, random.nextDouble() });
+        }
+        n.prEd = n.slEd = true;
+    }
+
+    return notes;
+}
+
+/** Export of 4,000 notes with 80 bend points each, MPE, pressure and slide on (pan off). */
+void exportMpe (benchmark::State& state)
+{
+    const auto notes = expressiveNotes ((int) state.range (0), 80);
+    MidiExportOptions options;
+    options.includePan = false;
+    size_t bytes = 0;
+
+    for (auto _ : state)
+    {
+        auto file = renderMidiExport (options, notes, {});
+        bytes = file.getSize();
+        benchmark::DoNotOptimize (file.getData());
+    }
+
+    state.counters["bytes"] = (double) bytes;
+}
+BENCHMARK (exportMpe)->Arg (4000)->Unit (benchmark::kMillisecond);
+
+/** The parts of the export above: note preparation, the event streams, the file bytes. */
+void exportParts (benchmark::State& state)
+{
+    const auto notes = expressiveNotes (4000, 80);
+    MidiExportOptions options;
+    options.includePan = false;
+    const auto tracks = renderMidiExportTracks (options, notes, {});
+
+    for (auto _ : state)
+    {
+        switch (state.range (0))
+        {
+            case 0: benchmark::DoNotOptimize (prepareExportNotes (notes, options).data()); break;
+            case 1: benchmark::DoNotOptimize (renderMidiExportTracks (options, notes, {}).data()); break;
+            default: benchmark::DoNotOptimize (writeStandardMidiFile (tracks, 480).getData()); break;
+        }
+    }
+}
+BENCHMARK (exportParts)->DenseRange (0, 2)->Unit (benchmark::kMillisecond);
+
+/** A file of n notes over 16 channels, n / 100 note-ons never ended, n pitch bends. */
+juce::File importFixture (int noteCount)
+{
+    const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
+                          .getChildFile ("noteio-bench-v2-" + juce::String (noteCount) + ".mid");
+    if (file.existsAsFile())
+        return file;
+
+    SmfTrack track;
+    juce::Random random (3);
+    for (int i = 0; i < noteCount; ++i)
+    {
+        const double tick = i * 60.0;
+        const int ch = i % 16;
+        const int key = 40 + random.nextInt (50);
+        track.add (tick, (std::uint8_t) (0x90 | ch), (std::uint8_t) key, 100);
+        track.add (tick + 10, (std::uint8_t) (0xE0 | ch), 0, (std::uint8_t) random.nextInt (128));
+        track.add (tick + 200, (std::uint8_t) (0x80 | ch), (std::uint8_t) key, 0);
+    }
+    // Keys the notes never use, so these stay open to the end (1,248 fit on 16 channels).
+    for (int i = 0; i < noteCount / 100; ++i)
+    {
+        const int slot = (i / 16) % 78;
+        const int key = slot < 40 ? slot : slot + 50;
+        track.add (i * 50.0, (std::uint8_t) (0x90 | (i % 16)), (std::uint8_t) key, 90);
+    }
+
+    track.sortAndMatch();
+    const auto bytes = writeStandardMidiFile ({ track }, 480);
+    file.replaceWithData (bytes.getData(), bytes.getSize());
+    return file;
+}
+
+void importNotes (benchmark::State& state)
+{
+    const auto file = importFixture ((int) state.range (0));
+    size_t notes = 0;
+
+    for (auto _ : state)
+    {
+        juce::MidiFile midi;
+        readMidiData (file, midi);
+        auto result = importMidiFile (midi);
+        notes = result.notes.size();
+        benchmark::DoNotOptimize (result.notes.data());
+    }
+
+    state.counters["notes"] = (double) notes;
+    state.SetComplexityN (state.range (0));
+}
+BENCHMARK (importNotes)->Arg (25000)->Arg (50000)->Arg (100000)->Unit (benchmark::kMillisecond)->Complexity (benchmark::oN);
+} // namespace

@@ -1,0 +1,43 @@
+#include "roll/PianoRollEditor.h"
+
+#include <benchmark/benchmark.h>
+
+using namespace quirkstave;
+
+namespace
+{
+// After a one-note edit the roll refreshes its copy; this is what every edit gesture pays.
+void syncAfterOneNoteEdit (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    std::vector<NoteData> notes ((size_t) state.range (0));
+
+    for (size_t i = 0; i < notes.size (); ++i)
+    {
+        auto& n = notes[i];
+        n.nn = 36 + (int) (i % 60);
+        n.start = (double) i * 0.25;
+        n.len = 0.5;
+        for (int p = 0; p < 8; ++p)
+            n.PP.push_back ({ p / 7.0, 0.1 * p, 0, 0, 0, 0, false, false });
+    }
+
+    sequence.setNotes (notes);
+    PianoRollEditor roll (sequence);
+    roll.syncFromModel ();
+    const int id = roll.getNotes ()[notes.size () / 2].id;
+    int velocity = 1;
+
+    for (auto _ : state)
+    {
+        state.PauseTiming ();
+        sequence.setNoteVelocity (id, 1 + (velocity++ % 126));
+        state.ResumeTiming ();
+        roll.syncFromModel ();
+        benchmark::DoNotOptimize (roll.getNotes ().data ());
+    }
+}
+} // namespace
+
+BENCHMARK (syncAfterOneNoteEdit)->Arg (10000)->Unit (benchmark::kMicrosecond);

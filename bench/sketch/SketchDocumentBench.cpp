@@ -1,0 +1,116 @@
+#include "processor/QuirkstaveAudioProcessor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <juce_events/juce_events.h>
+
+#include <sys/resource.h>
+
+using namespace quirkstave;
+
+namespace
+{
+juce::ScopedJuceInitialiser_GUI& juceForThisProgram()
+{
+    static juce::ScopedJuceInitialiser_GUI gui;
+    return gui;
+}
+
+/** 20,000 notes of 8 pitch points, 8 States of 2,500 notes each (eight full copies would pass the
+    64 MiB a document may have), 50 lanes of 64 points. */
+void fill (QuirkstaveAudioProcessor& p, int notes)
+{
+    juce::Random random (7);
+    auto& seq = p.getMainSequence();
+    seq.beginBatch();
+    for (int i = 0; i < notes; ++i)
+    {
+        NoteData n;
+        n.nn = 36 + random.nextInt (60);
+        n.start = i * 0.25;
+        n.len = 0.25 + random.nextDouble();
+        for (int k = 0; k < 8; ++k)
+            n.PP.push_back ({ k / 7.0, random.nextDouble() * 2.0 - 1.0 });
+        seq.addNote (n);
+    }
+    seq.endBatch();
+
+    const auto all = seq.getNotesCopy();
+    NoteSequence::StateList states (8);
+    for (int s = 0; s < 8; ++s)
+    {
+        const auto from = all.begin() + (std::ptrdiff_t) (all.size() * (size_t) s / 8);
+        const auto to = all.begin() + (std::ptrdiff_t) (all.size() * (size_t) (s + 1) / 8);
+        states[(size_t) s].id = s + 1;
+        states[(size_t) s].name = "State " + juce::String (s + 1);
+        states[(size_t) s].notes = std::make_shared<const std::vector<NoteData>> (from, to);
+    }
+    seq.setStates (states, 1, 9);
+
+    std::vector<CCAutomationLane> lanes (50);
+    for (int l = 0; l < 50; ++l)
+    {
+        lanes[(size_t) l].id = l + 1;
+        lanes[(size_t) l].cc = l;
+        for (int k = 0; k < 64; ++k)
+        {
+            AutomationPoint point;
+            point.t = k * 4.0;
+            point.v = random.nextDouble();
+            lanes[(size_t) l].CCP.push_back (point);
+        }
+    }
+    seq.setCCLanes (lanes);
+}
+
+double peakResidentMiB()
+{
+    rusage usage {};
+    getrusage (RUSAGE_SELF, &usage);
+    return usage.ru_maxrss / 1024.0;
+}
+
+void BM_SaveSketch (benchmark::State& state)
+{
+    juceForThisProgram();
+    QuirkstaveAudioProcessor p;
+    fill (p, (int) state.range (0));
+    juce::MemoryBlock block;
+    for (auto _ : state)
+    {
+        p.getMainSequence().addNoteAt (100, 0.0, 1.0); // a new version: the notes hash is computed again
+        state.PauseTiming();
+        p.getMainSequence().addNoteAt (101, 0.0, 1.0);
+        state.ResumeTiming();
+        p.getStateInformation (block);
+        benchmark::DoNotOptimize (block.getData());
+    }
+    state.counters["MB"] = (double) block.getSize() / 1.0e6;
+    state.counters["peakRssMiB"] = peakResidentMiB();
+}
+
+void BM_LoadSketch (benchmark::State& state)
+{
+    juceForThisProgram();
+    juce::MemoryBlock block;
+    {
+        QuirkstaveAudioProcessor source;
+        fill (source, (int) state.range (0));
+        source.getStateInformation (block);
+    }
+    QuirkstaveAudioProcessor p;
+    std::uint64_t publications = 0;
+    for (auto _ : state)
+    {
+        const auto before = p.getMainSequence().getVersion();
+        p.setStateInformation (block.getData(), (int) block.getSize());
+        publications = p.getMainSequence().getVersion() - before;
+    }
+    state.counters["publications"] = (double) publications;
+    state.counters["notes"] = p.getMainSequence().getNoteCount();
+    state.counters["peakRssMiB"] = peakResidentMiB();
+}
+} // namespace
+
+BENCHMARK (BM_SaveSketch)->Arg (20000)->Unit (benchmark::kMillisecond)->Iterations (5);
+BENCHMARK (BM_LoadSketch)->Arg (20000)->Unit (benchmark::kMillisecond)->Iterations (5);

@@ -1,0 +1,566 @@
+#include "noteio/MidiImport.h"
+
+#include "noteio/ImportRules.h"
+
+#include <algorithm>
+#include <array>
+#include <cmath>
+#include <limits>
+
+namespace quirkstave
+{
+
+namespace
+{
+struct FlatEvent
+{
+    double time;
+    std::uint8_t status, data1, data2;
+};
+
+/** Channel-message events of every track, track after track, each track with the note-offs that
+    JUCE's pair matching would insert where a key is struck again while it sounds (the imported
+    earlier note then ends at the new strike), then sorted stably by time. */
+std::vector<FlatEvent> collectEvents (const juce::MidiFile& file)
+{
+    std::vector<FlatEvent> events;
+    size_t total = 0;
+    for (int t = 0; t < file.getNumTracks(); ++t)
+        total += (size_t) file.getTrack (t)->getNumEvents();
+    events.reserve (total + total / 8);
+
+    std::array<bool, 16 * 128> sounding {};
+
+    for (int t = 0; t < file.getNumTracks(); ++t)
+    {
+        sounding.fill (false);
+
+        for (const auto* holder : *file.getTrack (t))
+        {
+            const auto& m = holder->message;
+            const auto* raw = m.getRawData();
+            const int size = m.getRawDataSize();
+
+            if (size < 1 || raw[0] >= 0xF0)
+                continue;
+
+            FlatEvent e { m.getTimeStamp(), raw[0], size > 1 ? raw[1] : (std::uint8_t) 0,
+                          size > 2 ? raw[2] : (std::uint8_t) 0 };
+            const int kind = e.status & 0xF0;
+            const auto slot = (size_t) ((e.status & 0x0F) * 128 + (e.data1 & 0x7F));
+
+            if (kind == 0x90 && e.data2 > 0)
+            {
+                if (sounding[slot])
+                    events.push_back ({ e.time, (std::uint8_t) (0x80 | (e.status & 0x0F)), e.data1, 0 });
+                sounding[slot] = true;
+            }
+            else if (kind == 0x80 || kind == 0x90)
+            {
+                sounding[slot] = false;
+            }
+
+            events.push_back (e);
+        }
+    }
+
+    std::stable_sort (events.begin(), events.end(), [] (const auto& a, const auto& b) { return a.time < b.time; });
+    return events;
+}
+
+enum class LogKind : std::uint8_t
+{
+    bend,
+    pressure,
+    slide,
+    pan,
+    polyPressure
+};
+
+/** One timed value on a channel. Pending notes keep where the log stood at their note-on
+    instead of a copy of every event, so held or unmatched notes cost nothing per event. */
+struct LogEntry
+{
+    double beat;
+    double value;
+    double rpnRange; // bends: the RPN range current at the event, -1 when none was set yet
+    int target;      // poly pressure: the pending note it belongs to
+    LogKind kind;
+};
+
+struct ChannelState
+{
+    double bend = 0.0;
+    double rpnBendRange = -1.0;
+    int rpnMsb = 127, rpnLsb = 127;
+    double pressure = -1.0, slide = -1.0, pan = -1.0;
+    double pressureBeat = -1e9, slideBeat = -1e9, panBeat = -1e9;
+    std::vector<LogEntry> log;
+};
+
+struct PendingNote
+{
+    int key = 60, velocity = 100;
+    double startBeat = 0.0;
+    double startBend = 0.0;
+    double startRpnRange = -1.0;
+    double initialPressure = -1.0, initialSlide = -1.0, initialPan = -1.0;
+    size_t logStart = 0, logEnd = 0;
+    int channel = 1;
+    double endBeat = 0.0;
+};
+
+double initialValue (double value, double valueBeat, double beat) noexcept
+{
+    return value >= 0.0 && std::abs (valueBeat - beat) < 1e-6 ? value : -1.0;
+}
+
+AutomationCurve unitCurve (const std::vector<ImportPoint>& points)
+{
+    AutomationCurve curve;
+    curve.reserve (points.size());
+    for (const auto& [x, y] : points)
+    {
+        AutomationPoint p;
+        p.t = std::clamp (x, 0.0, 1.0);
+        p.v = std::clamp (y, 0.0, 1.0);
+        curve.push_back (p);
+    }
+    return curve;
+}
+
+void thin (const std::vector<ImportPoint>& points, size_t i, size_t j, double tolerance, std::vector<bool>& keep)
+{
+    // An explicit stack: a dense stream must not recurse once per point.
+    std::vector<std::pair<size_t, size_t>> spans { { i, j } };
+
+    while (! spans.empty())
+    {
+        const auto [a, b] = spans.back();
+        spans.pop_back();
+        if (b <= a + 1)
+            continue;
+
+        const auto& pa = points[a];
+        const auto& pb = points[b];
+        const double dx = pb.first - pa.first;
+        double best = -1.0;
+        size_t bestIndex = a;
+
+        for (size_t k = a + 1; k < b; ++k)
+        {
+            const auto& p = points[k];
+            const double line = dx <= 1e-12 ? pa.second : pa.second + (pb.second - pa.second) * (p.first - pa.first) / dx;
+            const double d = std::abs (p.second - line);
+            if (d > best)
+            {
+                best = d;
+                bestIndex = k;
+            }
+        }
+
+        if (best > tolerance)
+        {
+            keep[bestIndex] = true;
+            spans.push_back ({ bestIndex, b });
+            spans.push_back ({ a, bestIndex });
+        }
+    }
+}
+} // namespace
+
+//==============================================================================
+std::vector<ImportPoint> buildImportCurve (double a, double b, double c, const std::vector<ImportPoint>& events,
+                                           double tolerance)
+{
+    std::vector<double> gaps;
+    gaps.reserve (events.size());
+    for (size_t i = 1; i < events.size(); ++i)
+    {
+        const double d = events[i].first - events[i - 1].first;
+        if (d > 1e-6)
+            gaps.push_back (d);
+    }
+
+    double f = 1.0 / 480.0;
+    if (! gaps.empty())
+    {
+        const auto middle = gaps.begin() + (long) (gaps.size() / 2);
+        std::nth_element (gaps.begin(), middle, gaps.end());
+        f = *middle;
+    }
+
+    std::vector<ImportPoint> raw { { 0.0, c } };
+    double lastChange = a, current = c;
+
+    for (const auto& [t, v] : events)
+    {
+        const double x = (t - a) / b;
+        if (x >= 1.0)
+            break;
+
+        if (x <= 0.0)
+        {
+            raw.front().second = v;
+            current = v;
+        }
+        else if (std::abs (v - current) <= 1e-9)
+        {
+            lastChange = t;
+        }
+        else
+        {
+            if (t - lastChange > 1.5 * f)
+            {
+                const double xh = (t - f - a) / b;
+                if (xh > raw.back().first + 1e-9)
+                    raw.push_back ({ xh, current });
+            }
+
+            raw.push_back ({ x, v });
+            lastChange = t;
+            current = v;
+        }
+    }
+
+    const auto k = raw.size();
+    const auto last = raw.back();
+    const bool lastIsChange = std::abs (a + b * last.first - lastChange) < 1e-9;
+
+    if (k >= 2 && lastIsChange && (a + b) - lastChange <= std::min (f / 2.0, 0.01))
+    {
+        raw.pop_back();
+        current = last.second;
+    }
+    else if (k >= 3 && lastIsChange)
+    {
+        const auto q = raw[k - 2];
+        const double tail = (a + b) - (a + b * last.first);
+
+        if (b * (last.first - q.first) <= 1.5 * f && tail > 0.0 && tail <= 1.5 * f && last.first > q.first)
+            current = last.second + (last.second - q.second) * (1.0 - last.first) / (last.first - q.first);
+    }
+
+    raw.push_back ({ 1.0, current });
+
+    std::vector<bool> keep (raw.size(), false);
+    keep.front() = keep.back() = true;
+    thin (raw, 0, raw.size() - 1, tolerance, keep);
+
+    std::vector<ImportPoint> result;
+    for (size_t i = 0; i < raw.size(); ++i)
+        if (keep[i])
+            result.push_back (raw[i]);
+    return result;
+}
+
+namespace
+{
+template <typename TimeToBeat>
+MidiImportResult convertEvents (const juce::MidiFile& file, TimeToBeat timeToBeat)
+{
+    std::array<ChannelState, 17> channels;
+    std::vector<PendingNote> pool;
+    std::array<std::vector<int>, 16 * 128> open; // (channel, key) -> stack of pending notes
+    std::vector<int> finished;
+    int ignoredStrikes = 0;
+    bool noteChannels[17] = {};
+    int noteChannelCount = 0;
+
+    for (const auto& e : collectEvents (file))
+    {
+        const int ch = (e.status & 0x0F) + 1;
+        const int kind = e.status & 0xF0;
+        const double beat = timeToBeat (e.time);
+        auto& s = channels[(size_t) ch];
+        auto& stackOf = open[(size_t) ((ch - 1) * 128 + (e.data1 & 0x7F))];
+
+        switch (kind)
+        {
+            case 0xB0:
+            {
+                const int v = e.data2 & 0x7F;
+                switch (e.data1)
+                {
+                    case 6:
+                        if (s.rpnMsb == 0 && s.rpnLsb == 0)
+                            s.rpnBendRange = v;
+                        break;
+                    case 10:
+                        s.pan = v / 127.0;
+                        s.panBeat = beat;
+                        s.log.push_back ({ beat, s.pan, -1.0, -1, LogKind::pan });
+                        break;
+                    case 74:
+                        s.slide = v / 127.0;
+                        s.slideBeat = beat;
+                        s.log.push_back ({ beat, s.slide, -1.0, -1, LogKind::slide });
+                        break;
+                    case 100: s.rpnLsb = v; break;
+                    case 101: s.rpnMsb = v; break;
+                    default: break;
+                }
+                break;
+            }
+            case 0xE0:
+                s.bend = (((e.data2 & 0x7F) * 128 + (e.data1 & 0x7F)) - 8192) / 8192.0;
+                s.log.push_back ({ beat, s.bend, s.rpnBendRange, -1, LogKind::bend });
+                break;
+            case 0xD0:
+                s.pressure = (e.data1 & 0x7F) / 127.0;
+                s.pressureBeat = beat;
+                s.log.push_back ({ beat, s.pressure, -1.0, -1, LogKind::pressure });
+                break;
+            case 0xA0:
+                if (! stackOf.empty())
+                    s.log.push_back ({ beat, (e.data2 & 0x7F) / 127.0, -1.0, stackOf.back(), LogKind::polyPressure });
+                break;
+            case 0x90:
+            case 0x80:
+            {
+                if (kind == 0x90 && e.data2 > 0)
+                {
+                    // Past this many strikes the file holds more than one import takes.
+                    if (pool.size() >= (size_t) maxImportNotes * 2)
+                    {
+                        ++ignoredStrikes;
+                        break;
+                    }
+
+                    if (! noteChannels[ch])
+                    {
+                        noteChannels[ch] = true;
+                        ++noteChannelCount;
+                    }
+
+                    PendingNote n;
+                    n.key = e.data1 & 0x7F;
+                    n.velocity = e.data2;
+                    n.startBeat = beat;
+                    n.startBend = s.bend;
+                    n.startRpnRange = s.rpnBendRange;
+                    n.initialPressure = initialValue (s.pressure, s.pressureBeat, beat);
+                    n.initialSlide = initialValue (s.slide, s.slideBeat, beat);
+                    n.initialPan = initialValue (s.pan, s.panBeat, beat);
+                    n.logStart = s.log.size();
+                    n.channel = ch;
+                    stackOf.push_back ((int) pool.size());
+                    pool.push_back (n);
+                }
+                else if (! stackOf.empty())
+                {
+                    auto& n = pool[(size_t) stackOf.back()];
+                    stackOf.pop_back();
+                    n.endBeat = beat;
+                    n.logEnd = s.log.size();
+                    finished.push_back ((int) (&n - pool.data()));
+                }
+                break;
+            }
+            default: break;
+        }
+    }
+
+    const bool multiChannel = noteChannelCount > 1;
+    const double fallbackRange = multiChannel ? 48.0 : 2.0;
+    auto rangeOf = [fallbackRange] (double rpn) { return rpn >= 0.0 ? rpn : fallbackRange; };
+
+    MidiImportResult result;
+    result.notes.reserve (finished.size());
+    ImportRules rules;
+    std::vector<ImportPoint> bends, pressures, slides, pans;
+
+    for (int index : finished)
+    {
+        if ((int) result.notes.size() >= maxImportNotes)
+        {
+            ++ignoredStrikes;
+            continue;
+        }
+
+        const auto& p = pool[(size_t) index];
+        const auto& log = channels[(size_t) p.channel].log;
+
+        bends.clear();
+        pressures.clear();
+        slides.clear();
+        pans.clear();
+        bool bent = std::abs (p.startBend) > 1e-4;
+
+        for (size_t i = p.logStart; i < p.logEnd; ++i)
+        {
+            const auto& entry = log[i];
+            switch (entry.kind)
+            {
+                case LogKind::bend:
+                    bent = bent || std::abs (entry.value) > 1e-4;
+                    bends.push_back ({ entry.beat, entry.value * rangeOf (entry.rpnRange) });
+                    break;
+                case LogKind::pressure: pressures.push_back ({ entry.beat, entry.value }); break;
+                case LogKind::polyPressure:
+                    if (entry.target == index)
+                        pressures.push_back ({ entry.beat, entry.value });
+                    break;
+                case LogKind::slide: slides.push_back ({ entry.beat, entry.value }); break;
+                case LogKind::pan: pans.push_back ({ entry.beat, entry.value }); break;
+            }
+        }
+
+        const double range = rangeOf (p.startRpnRange);
+        result.bendRange = range;
+
+        double length = p.endBeat - p.startBeat;
+        if (! (length >= 0.01))
+            length = 0.25;
+
+        NoteData note;
+        note.nn = p.key;
+        note.start = p.startBeat;
+        note.len = length;
+        note.vel = std::clamp (p.velocity, 1, 127);
+
+        if (bent)
+        {
+            ++result.notesWithPitchCurve;
+            for (const auto& [x, y] : buildImportCurve (p.startBeat, length, range * p.startBend, bends, 0.01))
+            {
+                PitchPoint pt;
+                pt.t = std::clamp (x, 0.0, 1.0);
+                pt.p = y;
+                note.PP.push_back (pt);
+            }
+        }
+
+        auto lane = [&] (double initial, const std::vector<ImportPoint>& events, AutomationCurve& curve, bool& edited)
+        {
+            if (events.empty() && initial < 0.0)
+                return;
+            const double startValue = initial >= 0.0 ? initial : events.front().second;
+            curve = unitCurve (buildImportCurve (p.startBeat, length, startValue, events, 0.006));
+            edited = ! curve.empty();
+        };
+
+        lane (p.initialPressure, pressures, note.PressP, note.prEd);
+        lane (p.initialSlide, slides, note.SlideP, note.slEd);
+        if (multiChannel)
+            lane (p.initialPan, pans, note.PanP, note.paEd);
+
+        if (rules.admit (note))
+            result.notes.push_back (std::move (note));
+    }
+
+    result.notesRefused = rules.refused + ignoredStrikes;
+    result.firstRefusal = rules.refused > 0 ? rules.firstReason
+                                            : ignoredStrikes > 0 ? juce::String ("more notes than one import takes")
+                                                                 : juce::String();
+    return result;
+}
+
+} // namespace
+
+MidiImportResult importMidiEvents (const juce::MidiFile& file, const std::function<double (double)>& timeToBeat)
+{
+    return convertEvents (file, timeToBeat);
+}
+
+MidiImportResult importMidiTicks (const juce::MidiFile& file, double ticksPerQuarter)
+{
+    return convertEvents (file, [ticksPerQuarter] (double ticks) { return ticks / ticksPerQuarter; });
+}
+
+MidiImportResult importMidiSeconds (const juce::MidiFile& file, double bpm)
+{
+    return convertEvents (file, [bpm] (double seconds) { return seconds * bpm / 60.0; });
+}
+
+namespace
+{
+/** Microseconds per quarter note of a tempo meta event with a whole payload, else 0. */
+double tempoMicros (const juce::MidiMessage& m)
+{
+    if (! m.isMetaEvent() || m.getMetaEventType() != 0x51 || m.getMetaEventLength() < 3)
+        return 0.0;
+    const auto* d = m.getMetaEventData();
+    return (double) (((unsigned) d[0] << 16) | ((unsigned) d[1] << 8) | (unsigned) d[2]);
+}
+} // namespace
+
+MidiImportResult importMidiFile (const juce::MidiFile& file)
+{
+    const auto format = file.getTimeFormat();
+    if (format > 0)
+        return importMidiTicks (file, format);
+
+    // A zero tempo would make every beat infinite: it is skipped, and the tempo kept to the range
+    // the tempo reader uses.
+    double bpm = 120.0;
+    bool found = false;
+    for (int t = 0; t < file.getNumTracks() && ! found; ++t)
+        for (const auto* holder : *file.getTrack (t))
+            if (const double micros = tempoMicros (holder->message); micros > 0.0)
+            {
+                bpm = std::clamp (60.0 / (micros / 1000000.0), 20.0, 999.0);
+                found = true;
+                break;
+            }
+
+    juce::MidiFile seconds (file);
+    seconds.convertTimestampTicksToSeconds();
+    return importMidiSeconds (seconds, bpm);
+}
+
+juce::Result readMidiData (const juce::File& file, juce::MidiFile& result)
+{
+    if (! file.existsAsFile())
+        return juce::Result::fail ("The file does not exist.");
+    if (file.getSize() > maxMidiFileBytes)
+        return juce::Result::fail ("The file is too large to be a MIDI file.");
+
+    juce::MemoryBlock bytes;
+    if (! file.loadFileAsData (bytes))
+        return juce::Result::fail ("The file could not be read.");
+
+    juce::MemoryInputStream stream (bytes, false);
+    juce::MidiFile parsed;
+    int format = 0;
+    if (! parsed.readFrom (stream, false, &format))
+        return juce::Result::fail ("The file is not a Standard MIDI File.");
+
+    result = std::move (parsed);
+    return juce::Result::ok();
+}
+
+MidiFileTempo readMidiFile (const juce::File& file)
+{
+    const auto extension = file.getFileExtension().toLowerCase();
+    if (extension != ".mid" && extension != ".midi")
+        return {};
+
+    juce::MidiFile midi;
+    if (readMidiData (file, midi).failed() || midi.getNumTracks() < 1)
+        return {};
+
+    for (const auto* holder : *midi.getTrack (0))
+        if (holder->message.isMetaEvent() && holder->message.getMetaEventType() == 0x51)
+        {
+            const double micros = tempoMicros (holder->message);
+            if (micros <= 0.0)
+                return {};
+            return { true, std::clamp (60.0 / (micros / 1000000.0), 20.0, 999.0) };
+        }
+
+    return {};
+}
+
+std::vector<NoteData> readMidiFileNotes (const juce::File& file)
+{
+    juce::MidiFile midi;
+    if (readMidiData (file, midi).failed())
+        return {};
+
+    auto notes = importMidiFile (midi).notes;
+    shiftToZero (notes);
+    return notes;
+}
+
+} // namespace quirkstave

@@ -1,0 +1,68 @@
+#pragma once
+
+#include "sketch/SketchDocument.h"
+
+#include <juce_core/juce_core.h>
+
+#include <atomic>
+#include <map>
+#include <vector>
+
+namespace quirkstave
+{
+
+/** What the processor keeps for the sketch document besides its engine values: the identity and
+    revision, the remembered editor and instrument settings, the lists the document owns, the
+    elements it carries for parts of the program that are not built yet, and the load flags.
+    Every member says who may touch it; a host may save or restore on its own thread while the
+    interface edits, so the editable parts sit behind locks the editors share. */
+struct SketchDocumentState
+{
+    //============================================================================== identity (any thread, under identityLock)
+    struct Revision
+    {
+        juce::String id, kind, createdAt; // kind empty: none pending
+    };
+    juce::CriticalSection identityLock;
+    quirkstave::SketchIdentity identity; // sketchId empty until first needed
+    Revision pending;
+
+    //============================================================================== hash cache (the writer's thread, under hashLock)
+    struct HashCache
+    {
+        juce::String text;
+        std::uint64_t version = 0;
+        int patternId = 0;
+    };
+    juce::CriticalSection hashLock;
+    HashCache hash;
+
+    //============================================================================== remembered values (any thread, under valuesLock)
+    /** The settings the processor has no live member for (the SoundFont's sound settings, the
+        video alignment, the tuning grid), as the last load left them. */
+    juce::CriticalSection valuesLock;
+    quirkstave::SketchSettingsRecord values;
+    juce::String sketchPath, instanceName;
+    std::vector<quirkstave::VideoMarker> videoMarkers;
+    /** Carried for owners not built yet (the theme; the hosted plug-in in the MIDI-effect edition): written back exactly as the last load gave them. */
+    quirkstave::SharedElement theme, keptHostedPlugin;
+
+    //============================================================================== extension data (any thread, under extensionLock)
+    juce::CriticalSection extensionLock;
+    std::map<juce::String, juce::String> extensionData;
+
+    //============================================================================== kept Mobile elements (any thread, under mobileLock)
+    juce::CriticalSection mobileLock;
+    std::vector<quirkstave::SharedElement> keptMobile;
+
+    //============================================================================== trigger lists (message thread and the loading thread, under triggerLock)
+    juce::CriticalSection triggerLock;
+    std::vector<quirkstave::TriggerCueRecord> cues;
+
+    //============================================================================== load flags (any thread)
+    std::atomic<bool> stateRestored { false };     // set by every load of a valid document
+    std::atomic<bool> stateLoadedPending { false }; // the editor's tick exchanges it with false
+    std::atomic<int> editedPatternId { 0 };         // the pattern open in the roll, 0 none
+};
+
+} // namespace quirkstave

@@ -1,0 +1,42 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <cstddef>
+#include <memory>
+
+namespace quirkstave
+{
+
+/** The binary container every sketch travels in (host state, ".qv" file, autosave): the magic
+    "VC2!", the text length, the single-line UTF-8 XML and a NUL byte. */
+namespace sketchcontainer
+{
+constexpr juce::uint32 magic = 0x21324356;
+
+/** Nothing larger is read: a sketch of 20,000 notes is a few megabytes. */
+constexpr std::size_t maxBytes = 64u * 1024u * 1024u;
+
+/** JUCE's XML reader recurses once per level; a sketch nests about a dozen deep. */
+constexpr int maxDepth = 256;
+} // namespace sketchcontainer
+
+/** The root of the document inside a container, or null when the bytes are not one: fewer than
+    9 bytes, a wrong magic, a length of 0 or with its top bit set, more than maxBytes, text that is
+    not UTF-8, a document type or entity declaration anywhere, nesting deeper than maxDepth, or
+    text that is not XML. The text is the first min (length, size - 8) bytes, ended early by a NUL.
+    The root's tag is not checked. Any thread. */
+std::unique_ptr<juce::XmlElement> readSketchContainer (const void* data, std::size_t sizeInBytes);
+
+/** The same checks for a document stored as text (templates). Any thread. */
+std::unique_ptr<juce::XmlElement> parseSketchText (const juce::String& text);
+
+/** Replaces the block's content with the container of the element, as single-line text. Any thread. */
+void writeSketchContainer (const juce::XmlElement& root, juce::MemoryBlock& destination);
+
+/** True when JUCE's XML reader would not recurse deeper than maxDepth on the text and the text
+    holds nothing the walk cannot follow exactly (a declaration, a malformed entity, a stray
+    character in a tag). Any thread. */
+bool xmlNestingWithin (const juce::String& text, int maxDepth);
+
+} // namespace quirkstave

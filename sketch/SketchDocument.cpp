@@ -1,0 +1,288 @@
+#include "sketch/SketchDocument.h"
+
+#include "sketch/CCLaneXml.h"
+#include "sketch/NoteXml.h"
+#include "sketch/SketchSettingsKeys.h"
+#include "sketch/XmlValues.h"
+#include "sketch/detail/SketchDocumentParts.h"
+
+#include <limits>
+#include <set>
+
+namespace quirkstave
+{
+using namespace sketchxml;
+
+namespace
+{
+using Group = SketchSettingKey::Group;
+
+std::unique_ptr<juce::XmlElement> copyOf (const SharedElement& element)
+{
+    return element != nullptr ? std::make_unique<juce::XmlElement> (*element) : nullptr;
+}
+
+std::unique_ptr<juce::XmlElement> copyTagged (const SharedElement& element, const char* tag)
+{
+    auto copy = copyOf (element);
+
+    if (copy != nullptr)
+        copy->setTagName (tag);
+
+    return copy;
+}
+
+bool isSettingKey (const juce::String& name)
+{
+    static const std::set<juce::String> keys = []
+    {
+        std::set<juce::String> names;
+        for (const auto& key : sketchSettingKeys())
+            names.insert (key.name);
+        return names;
+    }();
+    return keys.count (name) != 0;
+}
+
+std::vector<NoteData> readCappedNotes (const juce::XmlElement& notes, int& refused)
+{
+    std::vector<NoteData> list;
+    list.reserve ((std::size_t) std::min (notes.getNumChildElements(), (int) sketchlimits::maxNotes));
+    std::size_t budget = std::numeric_limits<std::size_t>::max();
+    juce::String reason;
+
+    for (auto* child : notes.getChildIterator())
+    {
+        if (list.size() >= sketchlimits::maxNotes)
+        {
+            ++refused;
+            continue;
+        }
+
+        NoteData note;
+
+        if (readValidNoteXml (*child, note, budget, reason, storedNoteLimits))
+            list.push_back (std::move (note));
+        else
+            ++refused;
+    }
+
+    return list;
+}
+} // namespace
+
+std::unique_ptr<juce::XmlElement> writeSketchDocument (const SketchDocument& d)
+{
+    auto root = std::make_unique<juce::XmlElement> ("Quirkstave");
+    auto& r = *root;
+    r.setAttribute ("version", sketchAppVersion);
+    r.setAttribute ("schema", sketchSchema);
+    r.setAttribute ("sketchId", d.identity.sketchId);
+    r.setAttribute ("revisionId", d.identity.revisionId);
+    r.setAttribute ("parentRevisionId", d.identity.parentRevisionId);
+    r.setAttribute ("revisionKind", d.identity.revisionKind);
+    r.setAttribute ("createdAt", d.identity.createdAt);
+
+    r.setAttribute ("displayName", d.info.displayName);
+    r.setAttribute ("dirty", d.info.dirty ? 1 : 0);
+    r.setAttribute ("boundPattern", d.info.boundPattern);
+    r.setAttribute ("liveState", d.info.liveState);
+    r.setAttribute ("patternCount", d.info.patternCount);
+    r.setAttribute ("noteCount", d.info.noteCount);
+
+    if (d.info.nativeSha256.isNotEmpty())
+        r.setAttribute ("nativeSha256", d.info.nativeSha256);
+
+    writeSketchSettings (d.settings, r, Group::instance);
+
+    ChildListBuilder children (r);
+
+    if (auto hosted = copyOf (d.hostedPlugin))
+        children.add (std::move (hosted));
+
+    children.add (parts::writeParamMappings (d.paramMappings ? *d.paramMappings : std::vector<ParamMapping>{}));
+
+    if (auto chain = copyOf (d.fxChain))
+        children.add (std::move (chain));
+
+    if (auto generator = copyOf (d.midiGenerator))
+        children.add (std::move (generator));
+
+    if (auto voice = copyOf (d.voiceRoutes))
+        children.add (std::move (voice));
+
+    children.add (writeNotesXml (d.notes ? *d.notes : std::vector<NoteData>{}));
+
+    if (d.states && ! d.states->states.empty())
+        children.add (writeStatesXml (d.states->states, d.states->currentId, d.states->nextId));
+
+    writeSketchSettings (d.settings, r, Group::beforeRoutes);
+    parts::writeTriggerRoutes (d.routes, r, children);
+
+    if (! d.cues.empty())
+        children.add (parts::writeTriggerCues (d.cues));
+
+    if (auto theme = copyOf (d.theme))
+        children.add (std::move (theme));
+
+    writeSketchSettings (d.settings, r, Group::afterRoutes);
+
+    if (auto kit = copyTagged (d.kit, "BisKit"))
+        children.add (std::move (kit));
+
+    for (const auto& [name, value] : d.synthAttributes)
+        r.setAttribute (name, value);
+
+    for (const auto& child : d.synthChildren)
+        if (auto copy = copyOf (child))
+            children.add (std::move (copy));
+
+    writeSketchSettings (d.settings, r, Group::afterSynth);
+
+    if (d.savedDesigns && ! d.savedDesigns->empty())
+        children.add (parts::writeSavedDesigns (*d.savedDesigns));
+
+    if (d.settings.videoPath.isNotEmpty())
+        children.add (parts::writeVideoMarkers (d.videoMarkers));
+
+    if (d.savedExprGrads && ! d.savedExprGrads->empty())
+        children.add (parts::writeSavedExprGrads (*d.savedExprGrads));
+
+    if (d.lanes && ! d.lanes->empty())
+        children.add (writeCCLanesXml (*d.lanes));
+
+    children.add (writeArrangementXml (d.arrangement ? *d.arrangement : ArrangementRecord{}));
+
+    if (d.extensionData && ! d.extensionData->empty())
+        children.add (parts::writeExtensionData (*d.extensionData));
+
+    if (d.customNotes && ! d.customNotes->empty())
+        children.add (parts::writeCustomNoteSettings (*d.customNotes));
+
+    for (const auto& kept : d.mobile)
+        if (auto copy = copyOf (kept))
+            children.add (std::move (copy));
+
+    children.finish();
+    return root;
+}
+
+std::optional<SketchDocument> readSketchDocument (const juce::XmlElement& root, bool midiEffectEdition)
+{
+    if (root.getTagName() != "Quirkstave" && root.getTagName() != "Quirkbend")
+        return std::nullopt;
+
+    SketchDocument d;
+    d.identity.sketchId = root.getStringAttribute ("sketchId");
+    d.identity.revisionId = root.getStringAttribute ("revisionId");
+    d.identity.parentRevisionId = root.getStringAttribute ("parentRevisionId");
+    d.identity.revisionKind = root.getStringAttribute ("revisionKind");
+    d.identity.createdAt = root.getStringAttribute ("createdAt");
+    d.settings = readSketchSettings (root, midiEffectEdition);
+
+    for (int i = 0; i < root.getNumAttributes(); ++i)
+    {
+        const auto name = root.getAttributeName (i);
+
+        if (name.startsWith ("bis") && ! isSettingKey (name))
+            d.synthAttributes.emplace_back (name, root.getAttributeValue (i));
+    }
+
+    const auto share = [] (const juce::XmlElement& e) { return std::make_shared<const juce::XmlElement> (e); };
+    const juce::XmlElement* firstOf[32] = {};
+    enum Tag
+    {
+        hostedPlugin, paramMappings, fxChain, midiGenerator, voiceRoutes, notes, states, triggerCues, theme,
+        kit, savedDesigns, videoMarkers, savedExprGrads, ccLanes, arrangement, extData, customNotes, tagCount
+    };
+    static const char* const tags[tagCount] = { "HostedPlugin", "ParamMappings", "FxChain", "MidiGenerator",
+                                                 "VoiceRoutes", "Notes", "States", "TriggerCues", "Theme",
+                                                 "BisKit", "SavedDesigns", "videoMarkers", "SavedExprGrads",
+                                                 "CCLanes", "Arrangement", "ExtSketchData",
+                                                 "CustomNoteSettings" };
+
+    for (auto* child : root.getChildIterator())
+    {
+        const auto& tag = child->getTagName();
+
+        if (tag == "Mobile")
+        {
+            d.mobile.push_back (share (*child));
+            continue;
+        }
+
+        if (tag == "BisModRoutes" || tag == "BisFx")
+        {
+            d.synthChildren.push_back (share (*child));
+            continue;
+        }
+
+        for (int t = 0; t < tagCount; ++t)
+            if (firstOf[t] == nullptr && tag == tags[t])
+                firstOf[t] = child;
+    }
+
+    const auto sharedOrNull = [&] (int t) { return firstOf[t] != nullptr ? share (*firstOf[t]) : SharedElement(); };
+    d.hostedPlugin = sharedOrNull (hostedPlugin);
+    d.fxChain = sharedOrNull (fxChain);
+    d.midiGenerator = sharedOrNull (midiGenerator);
+    d.voiceRoutes = sharedOrNull (voiceRoutes);
+    d.theme = sharedOrNull (theme);
+    d.kit = sharedOrNull (kit);
+    d.triggerCuesElement = sharedOrNull (triggerCues);
+
+    if (firstOf[paramMappings] != nullptr)
+        d.paramMappings = parts::readParamMappings (*firstOf[paramMappings]);
+
+    if (firstOf[notes] != nullptr)
+        d.notes = readCappedNotes (*firstOf[notes], d.refusedNotes);
+
+    if (firstOf[states] != nullptr)
+    {
+        d.states = readStatesXml (firstOf[states]);
+        d.refusedNotes += d.states->refusedNotes;
+    }
+
+    d.routes = readTriggerRoutes (root);
+
+    if (firstOf[savedDesigns] != nullptr)
+        d.savedDesigns = parts::readSavedDesigns (*firstOf[savedDesigns]);
+
+    if (firstOf[videoMarkers] != nullptr)
+        d.videoMarkers = parts::readVideoMarkers (*firstOf[videoMarkers]);
+
+    if (firstOf[savedExprGrads] != nullptr)
+        d.savedExprGrads = parts::readSavedExprGrads (*firstOf[savedExprGrads]);
+
+    if (firstOf[ccLanes] != nullptr)
+    {
+        std::vector<CCAutomationLane> lanes;
+
+        for (auto* lane : firstOf[ccLanes]->getChildIterator())
+            if (lane->getTagName() == "CCLane" && lanes.size() < sketchlimits::maxListEntries)
+                lanes.push_back (readCCLaneXml (*lane));
+
+        d.lanes = std::move (lanes);
+    }
+
+    if (firstOf[arrangement] != nullptr)
+        d.arrangement = readArrangementXml (*firstOf[arrangement]);
+
+    if (firstOf[extData] != nullptr)
+        d.extensionData = parts::readExtensionData (*firstOf[extData]);
+
+    if (firstOf[customNotes] != nullptr)
+        d.customNotes = parts::readCustomNoteSettings (*firstOf[customNotes]);
+
+    return d;
+}
+
+std::vector<AutomationPoint> TriggerRouteRecord::defaultCurve()
+{
+    AutomationPoint last;
+    last.t = 1.0;
+    last.v = 1.0;
+    return { AutomationPoint{}, last };
+}
+
+} // namespace quirkstave

@@ -1,0 +1,247 @@
+#include "processor/ProcessorState.h"
+#include "sketch/SketchContainer.h"
+#include "tests/processor/ProcessorTestSupport.h"
+
+#include <thread>
+
+using namespace quirkstave;
+using quirkstave::test::sketchWith;
+using quirkstave::test::stateOf;
+using quirkstave::test::xmlOf;
+
+namespace
+{
+NoteData noteAt (int nn, double start)
+{
+    NoteData n;
+    n.nn = nn;
+    n.start = start;
+    n.len = 0.5;
+    n.PP = {{0.0, 0.0}, {1.0, 0.5}};
+    return n;
+}
+
+void load (QuirkstaveAudioProcessor& p, const juce::MemoryBlock& b) { p.setStateInformation (b.getData (), (int) b.getSize ()); }
+
+/** A processor with notes, a State, a lane, two cues, a route, designs and an undo step. */
+void fill (QuirkstaveAudioProcessor& p)
+{
+    auto& seq = p.getMainSequence ();
+    seq.addNote (noteAt (60, 0.0));
+    seq.addNote (noteAt (64, 1.0));
+    NoteSequence::SequenceState state;
+    state.id = 1;
+    state.name = "A";
+    state.notes = std::make_shared<const std::vector<NoteData>> (std::vector<NoteData>{noteAt (67, 0.0)});
+    seq.setStates ({state}, 1, 2);
+    CCAutomationLane lane;
+    lane.id = 1;
+    lane.cc = 74;
+    seq.setCCLanes ({lane});
+    seq.pushUndoSnapshot ();
+    seq.addNote (noteAt (72, 2.0));
+    {
+        const juce::ScopedLock sl (p.sketchDoc.triggerLock);
+        TriggerCueRecord cue;
+        cue.name = "One";
+        p.sketchDoc.cues = {cue, cue};
+        TriggerModRoute route;
+        route.Src = 2;
+        route.ensureDefaultCurve ();
+        p.triggerModRoutes = {route};
+    }
+    p.publishTriggerCues ();
+    p.savedDesigns = {{"Kept", 1, 2, false, {}}};
+    p.savedExprGradients = {{"Kept", {}}};
+    p.customNoteSettings[60] = {"C", false, 0};
+}
+} // namespace
+
+TEST (SketchLoad, ADocumentMissingEveryElementKeepsWhatItDoesNotName)
+{
+    QuirkstaveAudioProcessor p;
+    fill (p);
+    const auto kept = [&p]
+    {
+        return std::make_tuple (p.getMainSequence ().getNoteCount (), p.getMainSequence ().getStates ()->size (),
+                                p.getMainSequence ().getCCLanesCopy ().size (), p.sketchDoc.cues.size (),
+                                p.savedDesigns.size (), p.savedExprGradients.size (), p.getMainSequence ().canUndo ());
+    };
+    const auto before = kept ();
+    load (p, sketchWith ("<Quirkstave useBuiltInSynth=\"1\"/>"));
+    EXPECT_EQ (kept (), before);
+    EXPECT_TRUE (p.customNoteSettings.empty ()) << "per-note-number settings are replaced on every load";
+    EXPECT_EQ (p.triggerModRoutes.size (), 0u) << "routes are replaced on every load";
+    EXPECT_EQ (p.getInstrumentMode (), 1) << "attributes that are missing take their defaults";
+    ASSERT_EQ (p.getArrangement ().getPatterns ().size (), 1u);
+    EXPECT_TRUE (p.getArrangement ().getPatterns ()[0]->isLive ());
+
+    // With a Notes element the notes side is replaced whole, history included.
+    load (p, sketchWith ("<Quirkstave><Notes><Note nn=\"50\" len=\"1\"/></Notes></Quirkstave>"));
+    EXPECT_EQ (p.getMainSequence ().getNoteCount (), 1);
+    EXPECT_EQ (p.getMainSequence ().getStates () == nullptr || p.getMainSequence ().getStates ()->empty (), true);
+    EXPECT_TRUE (p.getMainSequence ().getCCLanesCopy ().empty ()) << "Notes without CCLanes leaves no lanes";
+    EXPECT_TRUE (p.sketchDoc.cues.empty ());
+    EXPECT_FALSE (p.getMainSequence ().canUndo ());
+}
+
+TEST (SketchLoad, NotesAndStatesArriveInOnePublication)
+{
+    QuirkstaveAudioProcessor source;
+    fill (source);
+    const auto doc = stateOf (source);
+    QuirkstaveAudioProcessor p;
+    p.getMainSequence ().addNote (noteAt (40, 0.0));
+    const auto before = p.getMainSequence ().getVersion ();
+    load (p, doc);
+    EXPECT_EQ (p.getMainSequence ().getVersion (), before + 1);
+    EXPECT_EQ (p.getMainSequence ().getNoteCount (), 3);
+    ASSERT_NE (p.getMainSequence ().getStates (), nullptr);
+    EXPECT_EQ (p.getMainSequence ().getStates ()->size (), 1u);
+}
+
+TEST (SketchLoad, InstrumentModeCountersAndRoutes)
+{
+    QuirkstaveAudioProcessor p;
+    load (p, sketchWith ("<Quirkstave useBuiltInSynth=\"1\" useKitMode=\"1\"><BisKit name=\"Pads\"/></Quirkstave>"));
+    EXPECT_EQ (p.getInstrumentMode (), 4) << "a kit sketch reopens as a kit";
+    EXPECT_EQ (p.getBuiltInKit ().getKitName (), "Pads");
+    EXPECT_EQ (xmlOf (p)->getChildByName ("BisKit")->getStringAttribute ("name"), "Pads");
+
+    load (p, sketchWith ("<Quirkstave><Arrangement nextPat=\"1\" nextClip=\"1\" nextTrack=\"1\"><Pattern id=\"5\" adopt=\"1\"/>"
+                         "<Track id=\"3\"><Clip id=\"9\" pat=\"5\"/></Track></Arrangement></Quirkstave>"));
+    auto& a = p.getArrangement ();
+    EXPECT_EQ (a.nextPatternId (), 6);
+    EXPECT_EQ (a.nextClipId (), 10);
+    EXPECT_EQ (a.nextTrackId (), 4);
+
+    load (p, sketchWith ("<Quirkstave triggerEnabled=\"1\"><TriggerCues><Cue/></TriggerCues><Notes/></Quirkstave>"));
+    EXPECT_EQ (p.getSketchSettings ().playbackMode.load (), 1) << "enabled triggers with cues play triggered";
+    const auto published = p.acquireTriggerCues ();
+    ASSERT_NE (published.get (), nullptr);
+    EXPECT_EQ (published.get ()->count, 1);
+}
+
+TEST (SketchLoad, SynthOnlyKeepsTheCurrentRoutesWithTheirCurves)
+{
+    QuirkstaveAudioProcessor p;
+    fill (p);
+    {
+        const juce::ScopedLock sl (p.sketchDoc.triggerLock);
+        TriggerModRoute mine;
+        mine.Src = 5;
+        mine.Curve.resize (3);
+        mine.Curve[1].t = 0.5;
+        mine.Curve[1].v = 0.9;
+        mine.Curve[2].t = 1.0;
+        p.triggerModRoutes = {mine};
+    }
+    const auto foreign = sketchWith (
+        "<Quirkstave triggerModRouteCount=\"2\" triggerModRoute0Src=\"1\" triggerModRoute1Src=\"2\" mpePitchBendRange=\"7\">"
+        "<triggerModRoute0Curve><Pt t=\"0\" p=\"1\"/><Pt t=\"1\" p=\"0\"/></triggerModRoute0Curve>"
+        "<triggerModRoute1Curve><Pt/><Pt/></triggerModRoute1Curve><Notes/></Quirkstave>");
+    p.loadSketchPartial (foreign.getData (), (int) foreign.getSize (), false, true, false, false);
+    ASSERT_EQ (p.triggerModRoutes.size (), 1u);
+    EXPECT_EQ (p.triggerModRoutes[0].Src, 5);
+    ASSERT_EQ (p.triggerModRoutes[0].Curve.size (), 3u) << "the current curve, not the loaded one";
+    EXPECT_EQ (p.triggerModRoutes[0].Curve[1].v, 0.9);
+    EXPECT_EQ (p.getSketchSettings ().mpePitchBendRange.load (), 7) << "the synth side is loaded";
+    EXPECT_EQ (p.getMainSequence ().getNoteCount (), 3) << "the notes stay";
+
+    // Adding to the roll twice adds the notes twice, with fresh ids.
+    const auto notes = sketchWith ("<Quirkstave><Notes><Note nn=\"80\" len=\"1\" sgrp=\"4\"/></Notes></Quirkstave>");
+    for (int i = 0; i < 2; ++i)
+        p.loadSketchPartial (notes.getData (), (int) notes.getSize (), true, false, true, false);
+    EXPECT_EQ (p.getMainSequence ().getNoteCount (), 5);
+    for (const auto& n : p.getMainSequence ().getNotesCopy ())
+        if (n.nn == 80)
+            EXPECT_EQ (n.sgrp, 0);
+}
+
+TEST (SketchLoad, AHostThreadRestoreNeverTearsTheListsTheEditorsEdit)
+{
+    QuirkstaveAudioProcessor source;
+    fill (source);
+    const auto doc = stateOf (source);
+    QuirkstaveAudioProcessor p;
+    std::atomic<bool> stop{false};
+    std::thread host (
+        [&]
+        {
+            while (! stop.load ())
+                load (p, doc);
+        });
+    int worst = 0;
+    for (int i = 0; i < 400; ++i)
+    {
+        {
+            const juce::ScopedLock sl (p.sketchDoc.triggerLock);
+            if (p.sketchDoc.cues.size () < 16)
+                p.sketchDoc.cues.push_back ({});
+            p.triggerModRoutes.push_back ({});
+            worst = std::max (worst, (int) p.sketchDoc.cues.size ());
+        }
+        p.publishTriggerCues ();
+        const auto cues = p.acquireTriggerCues ();
+        EXPECT_LE (cues.get ()->count, 16);
+    }
+    stop = true;
+    host.join ();
+    EXPECT_LE (worst, 16);
+}
+
+TEST (SketchSave, IdentityDirtyAndTheNotesHash)
+{
+    QuirkstaveAudioProcessor p;
+    auto first = xmlOf (p);
+    EXPECT_EQ (first->getStringAttribute ("displayName"), "Untitled");
+    for (const char* empty : {"revisionId", "parentRevisionId", "revisionKind", "createdAt"})
+        EXPECT_EQ (first->getStringAttribute (empty), "") << empty;
+    EXPECT_EQ (xmlOf (p)->getStringAttribute ("sketchId"), first->getStringAttribute ("sketchId"));
+    EXPECT_EQ (first->getStringAttribute ("nativeSha256").length (), 64) << "an empty sketch hashes its empty notes";
+
+    p.getMainSequence ().addNote (noteAt (60, 0.0));
+    const auto hash = xmlOf (p)->getStringAttribute ("nativeSha256");
+    EXPECT_NE (hash, first->getStringAttribute ("nativeSha256"));
+    p.getSketchSettings ().tempoBpm = 90.0;
+    EXPECT_EQ (xmlOf (p)->getStringAttribute ("nativeSha256"), hash) << "tempo alone does not change the hash";
+    EXPECT_EQ (xmlOf (p)->getStringAttribute ("dirty"), "1");
+
+    p.beginRevision ("save");
+    auto during = xmlOf (p);
+    EXPECT_EQ (during->getStringAttribute ("dirty"), "0");
+    EXPECT_EQ (during->getStringAttribute ("revisionKind"), "save");
+    EXPECT_EQ (during->getStringAttribute ("parentRevisionId"), "");
+    p.commitRevision (false);
+    EXPECT_EQ (xmlOf (p)->getStringAttribute ("revisionId"), "") << "a failed save leaves the old identity";
+    p.beginRevision ("save");
+    const auto pendingId = xmlOf (p)->getStringAttribute ("revisionId");
+    p.commitRevision (true);
+    EXPECT_EQ (xmlOf (p)->getStringAttribute ("revisionId"), pendingId);
+
+    p.sketchDoc.editedPatternId = 999; // a pattern since deleted
+    EXPECT_EQ (xmlOf (p)->getStringAttribute ("boundPattern"), "0");
+
+    std::vector<NoteData> many (20000, noteAt (60, 0.0));
+    p.getMainSequence ().setNotes (many);
+    EXPECT_TRUE (xmlOf (p)->hasAttribute ("nativeSha256"));
+    p.getMainSequence ().addNote (noteAt (61, 0.0));
+    EXPECT_FALSE (xmlOf (p)->hasAttribute ("nativeSha256")) << "20,001 notes are not hashed";
+}
+
+TEST (SketchSave, KeptElementsTravelUnchanged)
+{
+    QuirkstaveAudioProcessor fx (QuirkstaveAudioProcessor::Edition::midiEffect);
+    load (fx, sketchWith ("<Quirkstave><HostedPlugin name=\"Far\"><PluginState>xyz</PluginState></HostedPlugin><Notes/>"
+                          "<Mobile a=\"1\"/><Theme skinIndex=\"3\"/><Mobile b=\"2\"><c/></Mobile></Quirkstave>"));
+    auto xml = xmlOf (fx);
+    EXPECT_EQ (xml->getChildByName ("HostedPlugin")->getStringAttribute ("name"), "Far");
+    EXPECT_EQ (xml->getChildByName ("Theme")->getStringAttribute ("skinIndex"), "3");
+    EXPECT_EQ (xml->getChildElement (xml->getNumChildElements () - 1)->getStringAttribute ("b"), "2");
+    EXPECT_EQ (xml->getChildElement (xml->getNumChildElements () - 2)->getStringAttribute ("a"), "1");
+
+    load (fx, sketchWith ("<Quirkstave><Mobile z=\"9\"/></Quirkstave>"));
+    xml = xmlOf (fx);
+    EXPECT_EQ (xml->getChildElement (xml->getNumChildElements () - 1)->getStringAttribute ("b"), "2")
+        << "without Notes the kept Mobile elements stay";
+}
