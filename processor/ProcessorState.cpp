@@ -16,9 +16,11 @@ namespace quirkstave
 
 namespace
 {
-TriggerRouteRecord toRecord (const TriggerModRoute& r)
+// The stored route and the live one carry the same fields under the same names.
+template <typename From, typename To>
+To copyRouteFields (const From& r)
 {
-    TriggerRouteRecord out;
+    To out;
     out.En = r.En;
     out.Src = r.Src;
     out.CC = r.CC;
@@ -34,21 +36,14 @@ TriggerRouteRecord toRecord (const TriggerModRoute& r)
     return out;
 }
 
+TriggerRouteRecord toRecord (const TriggerModRoute& r)
+{
+    return copyRouteFields<TriggerModRoute, TriggerRouteRecord> (r);
+}
+
 TriggerModRoute fromRecord (const TriggerRouteRecord& r)
 {
-    TriggerModRoute out;
-    out.En = r.En;
-    out.Src = r.Src;
-    out.CC = r.CC;
-    out.Tgt = r.Tgt;
-    out.TgtCC = r.TgtCC;
-    out.Ovr = r.Ovr;
-    out.Anchor = r.Anchor;
-    out.OutMin = r.OutMin;
-    out.OutMax = r.OutMax;
-    out.Bind = r.Bind;
-    out.BndCue = r.BndCue;
-    out.Curve = r.Curve;
+    auto out = copyRouteFields<TriggerRouteRecord, TriggerModRoute> (r);
     out.ensureDefaultCurve ();
     return out;
 }
@@ -198,7 +193,10 @@ SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p)
         d.videoMarkers = doc.videoMarkers;
         d.theme = doc.theme;
     }
-    viewStateToRecord (p.editorViewState, d.settings);
+    {
+        const juce::ScopedLock sl (doc.viewStateLock);
+        viewStateToRecord (p.editorViewState, d.settings);
+    }
 
     // Until a host thread's restore has had its message-thread steps, the sketch is what was restored.
     std::shared_ptr<const RestoreSteps> steps;
@@ -295,7 +293,10 @@ SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p)
     }
 
     d.lanes = p.mainSequence.getCCLanesCopy ();
-    d.arrangement = captureArrangement (p.arrangement);
+    {
+        const juce::ScopedLock sl (doc.arrangementLock);
+        d.arrangement = captureArrangement (p.arrangement);
+    }
 
     {
         const juce::ScopedLock sl (doc.extensionLock);
@@ -330,6 +331,7 @@ void ProcessorState::captureInfo (QuirkstaveAudioProcessor& p, SketchDocument& d
     }
     info.dirty = ! pending && p.mainSequence.getVersion () != p.savedNotesVersion;
 
+    const juce::ScopedLock arrangementSl (doc.arrangementLock); // the bound pattern is read below
     const int edited = doc.editedPatternId.load ();
     const auto* bound = p.arrangement.findPattern (edited);
     info.boundPattern = bound != nullptr ? edited : 0;
@@ -627,7 +629,10 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root)
 
         doc.videoMarkers = v.videoPath.isNotEmpty () ? d.videoMarkers : std::vector<VideoMarker> {};
     }
-    recordToViewState (v, p.editorViewState);
+    {
+        const juce::ScopedLock sl (doc.viewStateLock);
+        recordToViewState (v, p.editorViewState);
+    }
     steps->designs = d.savedDesigns ? *d.savedDesigns : p.savedDesigns;
     steps->gradients = d.savedExprGrads ? *d.savedExprGrads : p.savedExprGradients;
     {
@@ -675,6 +680,7 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root)
 
     if (! v.keepArrangement)
     {
+        const juce::ScopedLock sl (doc.arrangementLock);
         applyArrangement (p.arrangement, d.arrangement ? &*d.arrangement : nullptr, p.mainSequence);
         p.ensurePatternExists ();
     }

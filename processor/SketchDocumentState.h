@@ -55,6 +55,13 @@ struct SketchDocumentState
     juce::CriticalSection mobileLock;
     std::vector<quirkstave::SharedElement> keptMobile;
 
+    //============================================================================== the arrangement while a host thread saves (message thread and saving threads)
+    /** Held while a load replaces the arrangement and while a save reads it: hosts save on their
+        own thread while a restore runs on the message thread. */
+    juce::CriticalSection arrangementLock;
+    /** Held while a load writes the editor's view state and while a save reads it, for the same reason. */
+    juce::CriticalSection viewStateLock;
+
     //============================================================================== trigger lists (message thread and the loading thread, under triggerLock)
     juce::CriticalSection triggerLock;
     std::vector<quirkstave::TriggerCueRecord> cues;
