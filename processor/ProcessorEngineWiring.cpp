@@ -65,7 +65,10 @@ void QuirkstaveAudioProcessor::applyMultiChannelOutput (const BlockRange&)
 void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuard& guard,
                                                   ExpandedNotes::Guard& expandedGuard)
 {
-    auto& sequence = previewActive.load () ? previewSequence : (overlayActive.load () ? overlaySequence : mainSequence);
+    auto& sequence = previewActive.load ()   ? previewSequence
+                     : overlayActive.load () ? overlaySequence
+                     : songPlayback.load ()  ? songSequence
+                                             : mainSequence;
     playedSequence = &sequence;
     guard = sequence.acquirePublishedNotes ();
     stateSwitchWaiting = false;

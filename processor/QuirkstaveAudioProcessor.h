@@ -27,6 +27,7 @@
 #include "processor/ScopeCapture.h"
 #include "processor/SketchDocumentState.h"
 #include "processor/SketchRecords.h"
+#include "processor/SongSequence.h"
 #include "hosting/SynthHost.h"
 #include "processor/TransportSnapshot.h"
 #include "processor/TriggerCues.h"
@@ -253,6 +254,31 @@ public:
         samples of out. Audio thread. */
     void renderCCLanes (double startBeat, double lengthBeats, int numSamples, juce::MidiBuffer& out) noexcept;
     quirkstave::NoteSequence& getPreviewSequence () noexcept { return previewSequence; }
+
+    //============================================================================== song playback (see ProcessorSong.cpp)
+    /** True when the arrangement plays exactly like the live pattern alone. Message thread. */
+    bool isArrangementTrivial ();
+    /** Fills target with the flattened notes of the clips whose kind matches and returns their
+        number; stops adding once the budget is spent. Message thread. */
+    int flattenArrangement (SongIdMap& ids, quirkstave::Arrangement& source, quirkstave::NoteSequence& target,
+                            bool triggerClips, SongNoteBudget& budget);
+    /** Brings the song sequences up to the arrangement, the song mode and the bound pattern; cheap
+        when nothing changed. Message thread. */
+    void rebuildSongSequence ();
+    /** The notes to export: the main pattern's, or the flattened song. Message thread. */
+    std::vector<quirkstave::NoteData> collectExportNotes ();
+    void setSongMode (bool on) noexcept { songMode = on; }    // message thread
+    bool getSongMode () const noexcept { return songMode; }   // message thread
+    /** The pattern that plays while song mode is off; the sketch's "boundPattern". Any thread. */
+    void setBoundPattern (int patternId) noexcept { sketchDoc.editedPatternId = patternId; }
+    int getBoundPattern () const noexcept { return sketchDoc.editedPatternId.load (); }
+    bool songPlaybackActive () const noexcept { return songPlayback.load (); }          // any thread
+    bool songHasTriggerNotes () const noexcept { return hasSongTriggerNotes.load (); }  // any thread
+    quirkstave::NoteSequence& getSongSequence () noexcept { return songSequence; }
+    quirkstave::NoteSequence& getSongTriggerSequence () noexcept { return triggerClipSequence; }
+    /** Notes the last song build left out because it reached the cap of SongNoteBudget. Any thread. */
+    juce::int64 getSongNotesDropped () const noexcept { return songNotesDropped.load (); }
+    const SongIdMap& getSongIdMap () const noexcept { return songIdMap; } // message thread
     quirkstave::Arrangement& getArrangement () noexcept { return arrangement; }
     MidiEngine& getMidiEngine () noexcept { return midiEngine; }
     VoiceEngine& getVoiceEngine () noexcept { return voiceEngine; }
@@ -560,6 +586,13 @@ private:
     quirkstave::NoteSequence mainSequence;
     quirkstave::Arrangement arrangement;
     quirkstave::NoteSequence songSequence, triggerClipSequence;
+    // Song state: message thread, except the two flags the block reads.
+    SongIdMap songIdMap;
+    std::map<int, std::pair<std::uint64_t, std::uint64_t>> songVersionCache; // pattern id: notes, lanes
+    bool songMode = false;
+    int lastBuiltPattern = -2; // -2 nothing built, -1 the arrangement, else a pattern id
+    std::atomic<bool> songPlayback{false}, hasSongTriggerNotes{false};
+    std::atomic<juce::int64> songNotesDropped{0};
     CCLanePlayer lanePlayer;
     quirkstave::NoteSequence* playedSequence = &mainSequence; // audio thread: whose notes the block plays
     quirkstave::NoteSequence* laneSource = nullptr;           // audio thread: whose lanes played last
