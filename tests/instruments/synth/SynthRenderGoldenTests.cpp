@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <complex>
 #include <cstdlib>
 #include <functional>
 
@@ -24,6 +25,9 @@ struct GoldenCase
     double rate;
     std::function<void (BuiltInSynth&)> patch;
     std::function<void (int block, juce::MidiBuffer&)> events;
+    // Both oscillators cross-modulating each other, sample by sample, amplify any rounding
+    // difference without bound: such a render is compared by its level and spectrum instead.
+    bool chaotic = false;
 };
 
 void heldChord (int block, juce::MidiBuffer& m)
@@ -117,7 +121,16 @@ std::vector<GoldenCase> goldenCases ()
 {
     return {
         {"default-chord", 48000.0, [] (BuiltInSynth&) {}, heldChord},
-        {"worst-mpe", 48000.0, worstPatch, mpeNotes},
+        {"worst-mpe", 48000.0, worstPatch, mpeNotes, true},
+        {"fold-cross1-chain", 48000.0,
+         [] (BuiltInSynth& s)
+         {
+             worstPatch (s);
+             s.setCrossMode (0, 1);
+             s.setUnison (8, 1);
+             s.setWavetableSpread (0.5, 1);
+         },
+         mpeNotes},
         {"shape1-sync", 48000.0, shapedStack (1, 3), heldChord},
         {"shape2-bend", 48000.0, shapedStack (2, 3), heldChord},
         {"shape3-squeeze", 48000.0, shapedStack (3, 3), heldChord},
@@ -175,6 +188,37 @@ std::vector<float> renderCase (const GoldenCase& c)
     return out;
 }
 
+/** Root-mean-square level of one channel of an interleaved stereo render. */
+double channelRms (const float* interleaved, size_t frames, int channel)
+{
+    double sum = 0.0;
+    for (size_t i = 0; i < frames; ++i)
+        sum += (double) interleaved[2 * i + (size_t) channel] * interleaved[2 * i + (size_t) channel];
+    return std::sqrt (sum / (double) frames);
+}
+
+/** The power-weighted mean bin of the last 2048 frames (both channels summed, Hann window). */
+double spectralCentroid (const float* interleaved, size_t frames)
+{
+    constexpr size_t n = 2048;
+    std::vector<std::complex<double>> bins (n);
+    const size_t first = frames - n;
+    for (size_t i = 0; i < n; ++i)
+    {
+        const double w = 0.5 - 0.5 * std::cos (2.0 * 3.14159265358979323846 * (double) i / (double) n);
+        bins[i] = w * ((double) interleaved[2 * (first + i)] + interleaved[2 * (first + i) + 1]);
+    }
+    fftInPlace (bins, false);
+    double power = 0.0, moment = 0.0;
+    for (size_t k = 1; k < n / 2; ++k)
+    {
+        const double p = std::norm (bins[k]);
+        power += p;
+        moment += p * (double) k;
+    }
+    return power > 0.0 ? moment / power : 0.0;
+}
+
 juce::File goldenFile (const char* name)
 {
     return juce::File (QUIRKSTAVE_SOURCE_DIR).getChildFile ("tests/instruments/synth/golden").getChildFile (juce::String (name) + ".f32");
@@ -195,10 +239,21 @@ TEST (SynthRenderGolden, RendersMatchTheStoredReferences)
             ASSERT_TRUE (file.replaceWithData (rendered.data (), rendered.size () * sizeof (float)));
             continue;
         }
+        writeFloats (juce::String (c.name) + ".f32", rendered); // beside the build, for a listen when it fails
         juce::MemoryBlock stored;
         ASSERT_TRUE (file.loadFileAsData (stored)) << file.getFullPathName ();
         ASSERT_EQ (stored.getSize (), rendered.size () * sizeof (float));
         const auto* expected = static_cast<const float*> (stored.getData ());
+        if (c.chaotic)
+        {
+            const size_t frames = rendered.size () / 2;
+            for (int channel = 0; channel < 2; ++channel)
+                EXPECT_NEAR (20.0 * std::log10 (channelRms (rendered.data (), frames, channel) / channelRms (expected, frames, channel)), 0.0, 1.0)
+                    << "channel " << channel << " level in dB";
+            const double centroid = spectralCentroid (expected, frames);
+            EXPECT_NEAR (spectralCentroid (rendered.data (), frames) / centroid, 1.0, 0.1) << "spectral centroid, bin " << centroid;
+            continue;
+        }
 
         double signal = 0.0, error = 0.0, worst = 0.0;
         for (size_t i = 0; i < rendered.size (); ++i)
