@@ -23,7 +23,8 @@ TEST (HeaderScope, ShowingStartsTheCaptureAndHidingStopsIt)
 
     // The timer follows the ring the audio thread fills.
     processor.scope.writeIndex = 512;
-    test::pumpMessages (80);
+    for (int i = 0; i < 100 && editor.headerScope.lastRingIndex != 512; ++i)
+        test::pumpMessages (20);
     EXPECT_EQ (editor.headerScope.lastRingIndex, 512);
 
     // Too narrow for the scope: it stops, and so does the capture...

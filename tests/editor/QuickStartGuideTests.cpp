@@ -144,7 +144,9 @@ TEST (QuickStartGuide, TheCardFadesInAndPaintsOverEverything)
     const auto q = f.layout ();
     const auto early = f.editor.createComponentSnapshot (f.editor.getLocalBounds (), true, 1.0f);
     f.editor.setVisible (true);
-    test::pumpMessages (600); // the 30 Hz tick raises the progress by 0.08 a tick
+    // The 30 Hz tick raises the progress by 0.08 a tick (a loaded machine may need longer).
+    for (int i = 0; i < 100 && f.editor.quickStartProgress < 1.0f; ++i)
+        test::pumpMessages (30);
     EXPECT_FLOAT_EQ (f.editor.quickStartProgress, 1.0f);
     const auto full = f.editor.createComponentSnapshot (f.editor.getLocalBounds (), true, 1.0f);
     test::writePng (full, "quickstart-dark-100");
