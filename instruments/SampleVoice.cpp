@@ -2,12 +2,43 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace quirkstave
 {
 namespace
 {
 constexpr double sixtyDb = 6.907755; // -ln (0.001)
+
+using Float4 = float __attribute__ ((vector_size (16)));
+
+/** hermite4 over a run of read positions, four frames at a time: the same operations in the same
+    order, so every frame gets the very value hermite4 gives it. */
+void hermiteRun (const float* src, const int* index, const float* fraction, float* out, int frames) noexcept
+{
+    int f = 0;
+    for (; f + 4 <= frames; f += 4)
+    {
+        const float *p0 = src + index[f], *p1 = src + index[f + 1], *p2 = src + index[f + 2], *p3 = src + index[f + 3];
+        const Float4 ym1 = {p0[-1], p1[-1], p2[-1], p3[-1]};
+        const Float4 y0 = {p0[0], p1[0], p2[0], p3[0]};
+        const Float4 y1 = {p0[1], p1[1], p2[1], p3[1]};
+        const Float4 y2 = {p0[2], p1[2], p2[2], p3[2]};
+        Float4 t;
+        std::memcpy (&t, fraction + f, sizeof (t));
+        const Float4 c1 = 0.5f * (y1 - ym1);
+        const Float4 c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+        const Float4 c3 = 1.5f * y0 - 0.5f * ym1 - 1.5f * y1 + 0.5f * y2;
+        const Float4 y = ((c3 * t + c2) * t + c1) * t + y0;
+        std::memcpy (out + f, &y, sizeof (y));
+    }
+    for (; f < frames; ++f)
+    {
+        const float* a = src + index[f];
+        out[f] = hermite4 (fraction[f], a[-1], a[0], a[1], a[2]);
+    }
+}
 }
 
 void SampleVoice::start (int newNote, int newVelocity) noexcept
@@ -262,30 +293,62 @@ bool SampleVoice::renderRun (const SampleData& s, const Run& run, float* outLeft
     if (steady)
         level = sustain;
 
-    // The walk: envelope, read position and level of every frame.
+    // The walk: envelope, read position, level and balance gains of every frame. The gain
+    // smoothing is a chain of its own that runs alongside the position's; once its step rounds
+    // away the gains hold for the run.
     int index[controlInterval];
-    float fraction[controlInterval];
+    float fraction[controlInterval], gainL[controlInterval], gainR[controlInterval];
     double pos = position;
     bool fwd = forward, direct = true;
+    float gainLeft = gainCurrent[0], gainRight = gainCurrent[1];
+    const float targetLeft = gainTarget[0], targetRight = gainTarget[1];
+    const bool gainsRest = gainLeft + (targetLeft - gainLeft) * 0.004f == gainLeft
+                           && gainRight + (targetRight - gainRight) * 0.004f == gainRight;
     int frames = 0;
-    for (; frames < numFrames; ++frames)
+    const auto walk = [&] (auto isSteady, auto isResting)
     {
-        if (! steady && ! stepEnvelope ())
-            break;
-        const int i = (int) pos;
-        index[frames] = i;
-        fraction[frames] = (float) (pos - i);
-        direct = direct && i >= directFrom && i < directTo;
-
+        constexpr bool steadyLevel = decltype (isSteady)::value, resting = decltype (isResting)::value;
         double a = level * velocity;
         if (run.pressureScales)
             a *= run.pressureGain;
-        amplitude[frames] = (float) a;
-
-        moveAndWrap (s, step, pos, fwd);
-    }
+        const float steadyAmplitude = (float) a;
+        for (; frames < numFrames; ++frames)
+        {
+            if constexpr (steadyLevel)
+                amplitude[frames] = steadyAmplitude;
+            else
+            {
+                if (! stepEnvelope ())
+                    break;
+                double b = level * velocity;
+                if (run.pressureScales)
+                    b *= run.pressureGain;
+                amplitude[frames] = (float) b;
+            }
+            const int i = (int) pos;
+            index[frames] = i;
+            fraction[frames] = (float) (pos - i);
+            direct = direct && i >= directFrom && i < directTo;
+            if constexpr (! resting)
+            {
+                gainLeft += (targetLeft - gainLeft) * 0.004f;
+                gainRight += (targetRight - gainRight) * 0.004f;
+                gainL[frames] = gainLeft;
+                gainR[frames] = gainRight;
+            }
+            moveAndWrap (s, step, pos, fwd);
+        }
+    };
+    using Yes = std::true_type;
+    using No = std::false_type;
+    if (steady)
+        gainsRest ? walk (Yes{}, Yes{}) : walk (Yes{}, No{});
+    else
+        gainsRest ? walk (No{}, Yes{}) : walk (No{}, No{});
     position = pos;
     forward = fwd;
+    gainCurrent[0] = gainLeft;
+    gainCurrent[1] = gainRight;
 
     // The reads: straight from the sound when no frame of the run needs wrapping or bounds.
     const bool stereo = run.stereo, linear = run.linear;
@@ -302,11 +365,7 @@ bool SampleVoice::renderRun (const SampleData& s, const Run& run, float* outLeft
                     out[f] = a[0] + (a[1] - a[0]) * fraction[f];
                 }
             else
-                for (int f = 0; f < frames; ++f)
-                {
-                    const float* a = src + index[f];
-                    out[f] = hermite4 (fraction[f], a[-1], a[0], a[1], a[2]);
-                }
+                hermiteRun (src, index, fraction, out, frames);
         }
         if (! stereo)
             std::copy (l, l + frames, r);
@@ -358,17 +417,18 @@ bool SampleVoice::renderRun (const SampleData& s, const Run& run, float* outLeft
     }
 
     const float leftGain = run.leftGain, rightGain = run.rightGain;
-    float gainLeft = gainCurrent[0], gainRight = gainCurrent[1];
-    const float targetLeft = gainTarget[0], targetRight = gainTarget[1];
-    for (int f = 0; f < frames; ++f)
-    {
-        gainLeft += (targetLeft - gainLeft) * 0.004f;
-        gainRight += (targetRight - gainRight) * 0.004f;
-        outLeft[f] += amplitude[f] * l[f] * leftGain * gainLeft;
-        outRight[f] += amplitude[f] * r[f] * rightGain * gainRight;
-    }
-    gainCurrent[0] = gainLeft;
-    gainCurrent[1] = gainRight;
+    if (gainsRest)
+        for (int f = 0; f < frames; ++f)
+        {
+            outLeft[f] += amplitude[f] * l[f] * leftGain * gainLeft;
+            outRight[f] += amplitude[f] * r[f] * rightGain * gainRight;
+        }
+    else
+        for (int f = 0; f < frames; ++f)
+        {
+            outLeft[f] += amplitude[f] * l[f] * leftGain * gainL[f];
+            outRight[f] += amplitude[f] * r[f] * rightGain * gainR[f];
+        }
     return frames == numFrames;
 }
 
