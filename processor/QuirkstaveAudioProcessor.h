@@ -32,6 +32,7 @@
 #include "processor/TriggerCues.h"
 #include "processor/TriggerModRoute.h"
 #include "processor/TriggerPads.h"
+#include "processor/TriggerPlayer.h"
 #include "processor/VoiceInput.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -175,6 +176,10 @@ public:
     /** Message thread: empties the mailbox; true, with the cue and note, only when the learn still
         belongs to the armed cue (nothing changed since) and fits a list of cueCount cues. */
     bool takePendingTriggerLearn (int cueCount, int& cue, int& note) noexcept;
+    /** Message thread (the editor tick, until it returns false): applies a pending learn to its
+        cue and publishes, frees retired trigger snapshots, then moves one finished recorded note
+        into out; false when no recorded note waits. */
+    bool applyPendingTriggerLearn (quirkstave::NoteData& out);
 
     //============================================================================== processing lock, buses, latency
     juce::CriticalSection& getProcessingLock () noexcept { return processingLock; }
@@ -484,6 +489,14 @@ public:
         triggerSnapshots->routes.releaseRetired ();
     }
     TriggerSourceValues& getTriggerSourceValues () noexcept { return triggerSources; }
+    /** Audio thread, from the trigger phase: one pass (k, loop-back offset b, pass span on the
+        timeline) of the note prepared in the emit context, into the block's merged notes. */
+    bool emitTriggerCue (int k, double b, double passStart, double passEnd) noexcept
+    {
+        return triggerMerged.emit (triggerEmitContext, k, b, passStart, passEnd);
+    }
+    TriggerMergedNotes::NoteContext triggerEmitContext; // audio thread
+    const TriggerMergedNotes& getTriggerMergedNotes () const noexcept { return triggerMerged; } // audio thread
 
 private:
     friend class ProcessorBlock;
@@ -588,6 +601,7 @@ private:
     ClapNoteTranslator clapTranslator;
 
     TriggerSourceValues triggerSources;
+    TriggerMergedNotes triggerMerged;
 
     // Interface-to-audio rings.
     MidiMessageQueue<32> previewRing;
