@@ -1,6 +1,8 @@
 #include "hosting/SynthHost.h"
 #include "model/ThreadContract.h"
 
+#include <thread>
+
 namespace quirkstave
 {
 
@@ -41,8 +43,52 @@ void SynthHost::waitForAudioIdle (int)
     // Nothing is ever hosted yet, so the audio thread never holds an instance.
 }
 
+bool SynthHost::adoptInstance (std::unique_ptr<juce::AudioPluginInstance> instance)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    if (instance == nullptr || node != nullptr)
+        return false;
+    auto* raw = instance.get ();
+    const juce::ScopedLock sl (lock);
+    node = graph.addNode (std::move (instance));
+    if (node == nullptr)
+        return false;
+    pushTarget = raw;
+    return true;
+}
+
+bool SynthHost::setHostedParameter (int index, float value) noexcept
+{
+    ++pushesInside;
+    bool done = false;
+    if (auto* instance = pushTarget.load ())
+    {
+        const auto& params = instance->getParameters ();
+        if (juce::isPositiveAndBelow (index, params.size ()))
+        {
+            params[index]->setValue (value);
+            done = true;
+        }
+    }
+    --pushesInside;
+    return done;
+}
+
+int SynthHost::getHostedParameterCount () const noexcept
+{
+    auto* instance = pushTarget.load ();
+    return instance != nullptr ? instance->getParameters ().size () : 0;
+}
+
 void SynthHost::releaseInstance ()
 {
+    pushTarget = nullptr;
+    // A push that saw the instance before it was cleared finishes first; pushes only set a value.
+    while (pushesInside.load () > 0)
+        std::this_thread::yield ();
+    const juce::ScopedLock sl (lock); // a host thread may be reading its state
+    if (node != nullptr)
+        graph.removeNode (node->nodeID);
     node = nullptr;
     latencySamples = 0;
 }
@@ -51,19 +97,47 @@ void SynthHost::unloadPlugin ()
 {
     pendingLoadName.clear ();
     loading = false;
+    if (node != nullptr)
+        node->getProcessor ()->releaseResources ();
     releaseInstance ();
 }
 
 std::unique_ptr<juce::XmlElement> SynthHost::getStateXml () const
 {
     const juce::ScopedLock sl (lock);
-    return std::make_unique<juce::XmlElement> ("HostedPlugin");
+    auto element = std::make_unique<juce::XmlElement> ("HostedPlugin");
+    if (auto* instance = node != nullptr ? dynamic_cast<juce::AudioPluginInstance*> (node->getProcessor ()) : nullptr)
+    {
+        element->addChildElement (instance->getPluginDescription ().createXml ().release ());
+        juce::MemoryBlock state;
+        instance->getStateInformation (state);
+        element->createNewChildElement ("PluginState")->addTextElement (state.toBase64Encoding ());
+    }
+    return element;
 }
 
-void SynthHost::restoreStateXml (const juce::XmlElement&)
+void SynthHost::restoreStateXml (const juce::XmlElement& element)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    // A sketch may name a plug-in; without hosting it stays unloaded.
+    unloadPlugin ();
+    juce::PluginDescription description;
+    const auto* described = element.getChildByName ("PLUGIN");
+    if (described == nullptr || ! description.loadFromXml (*described) || makeInstance == nullptr)
+        return; // a sketch may name a plug-in; without hosting it stays unloaded
+    loading = true;
+    struct LoadingEnds
+    {
+        std::atomic<bool>& flag;
+        ~LoadingEnds () { flag = false; }
+    } ends{loading};
+    auto instance = makeInstance (description);
+    if (instance != nullptr)
+    {
+        juce::MemoryBlock state;
+        if (const auto* s = element.getChildByName ("PluginState"); s != nullptr && state.fromBase64Encoding (s->getAllSubText ()))
+            instance->setStateInformation (state.getData (), (int) state.getSize ());
+        adoptInstance (std::move (instance));
+    }
 }
 
 } // namespace quirkstave

@@ -3,6 +3,7 @@
 #include <juce_audio_processors/juce_audio_processors.h>
 
 #include <atomic>
+#include <functional>
 
 namespace quirkstave
 {
@@ -23,12 +24,32 @@ public:
     void setPlayHead (juce::AudioPlayHead* head) noexcept { playHead = head; }
 
     bool isPluginLoaded () const noexcept { return node != nullptr; }
+
+    /** Puts an instance into the graph's node as a finished load does (loading itself is not
+        built yet). False, keeping the instance out, when one is loaded already. Message thread. */
+    bool adoptInstance (std::unique_ptr<juce::AudioPluginInstance> instance);
+    /** Sets parameter number index of the hosted instance without a gesture or host notification.
+        False when nothing is loaded, the index is out of range or an unload is under way. Any
+        thread; never waits. */
+    bool setHostedParameter (int index, float value) noexcept;
+    int getHostedParameterCount () const noexcept; // any thread
+    /** An instance is there for parameter pushes (cleared first when it unloads). Any thread. */
+    bool hasPushTarget () const noexcept { return pushTarget.load () != nullptr; }
     void waitForAudioIdle (int milliseconds);
     void releaseInstance ();
+    /** Message thread. Lets the plug-in release its resources first, which may throw; then the
+        instance stays loaded. */
     void unloadPlugin ();
 
-    std::unique_ptr<juce::XmlElement> getStateXml () const; // any thread
-    void restoreStateXml (const juce::XmlElement& element); // message thread
+    /** A "HostedPlugin" element, always: with the plug-in's description and "PluginState" while
+        one is loaded. Any thread; throws what the plug-in's state call throws. */
+    std::unique_ptr<juce::XmlElement> getStateXml () const;
+    /** Unloads, then makes the plug-in the element names through makeInstance and gives it its
+        state. May throw what the plug-in throws; the host is left empty then. Message thread. */
+    void restoreStateXml (const juce::XmlElement& element);
+    /** Loading plug-in files is not built yet: this makes the instance a description names (null
+        when it cannot); without it a restore leaves the host empty. Message thread. */
+    std::function<std::unique_ptr<juce::AudioPluginInstance> (const juce::PluginDescription&)> makeInstance;
 
     juce::AudioPluginFormatManager& getFormatManager () noexcept { return formatManager; }
     int getHostedLatency () const noexcept { return latencySamples.load (); }
@@ -44,6 +65,11 @@ public:
 private:
     juce::AudioPluginFormatManager formatManager;
     juce::AudioPlayHead* playHead = nullptr;
+    juce::AudioProcessorGraph graph;
+    // What parameter pushes reach: cleared first by an unload, which then waits for pushes already
+    // inside to leave before the instance goes.
+    std::atomic<juce::AudioPluginInstance*> pushTarget{nullptr};
+    std::atomic<int> pushesInside{0};
     const std::atomic<int>* midiOutputMode = nullptr;
     const void* multiChannelOut = nullptr;
     double rate = 44100.0;

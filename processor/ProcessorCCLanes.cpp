@@ -12,7 +12,7 @@ struct MappedParameterPush final : CCLanePlayer::ParameterTarget
 
     void applyMappedParameter (int index, float value) noexcept override
     {
-        services::applyMappedParameter (processor, index, value);
+        processor.applyMappedParameter (index, value);
     }
 
     QuirkstaveAudioProcessor& processor;

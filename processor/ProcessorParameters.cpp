@@ -15,12 +15,44 @@ MappableParameter::~MappableParameter () = default;
 
 juce::String MappableParameter::getName (int maximumStringLength) const
 {
-    return displayName.substring (0, maximumStringLength);
+    return getDisplayName ().substring (0, maximumStringLength);
+}
+
+void MappableParameter::setMapping (int hosted, const juce::String& name, int slot)
+{
+    const auto shown = name.isNotEmpty () ? name : "Param " + juce::String (index + 1);
+    {
+        const juce::SpinLock::ScopedLockType sl (nameLock);
+        mappedName = name;
+        displayName = shown;
+    }
+    target = pack (hosted, slot);
+}
+
+void MappableParameter::clearMapping ()
+{
+    target = pack (-1, -1);
+    const auto shown = "Param " + juce::String (index + 1);
+    const juce::SpinLock::ScopedLockType sl (nameLock);
+    mappedName = {};
+    displayName = shown;
+}
+
+juce::String MappableParameter::getMappedName () const
+{
+    const juce::SpinLock::ScopedLockType sl (nameLock);
+    return mappedName;
+}
+
+juce::String MappableParameter::getDisplayName () const
+{
+    const juce::SpinLock::ScopedLockType sl (nameLock);
+    return displayName;
 }
 
 void MappableParameter::valueChanged (float newValue)
 {
-    if (onValueChanged)
+    if (onValueChanged && pushHold.load () == 0)
         onValueChanged (index, newValue);
 }
 

@@ -40,8 +40,6 @@ std::optional<juce::Rectangle<int>> displayUnderMouseArea ();
 void applyStandaloneUiScale (int percent);
 void applyPluginUiScale (int fit, int defaultPercent);
 
-void applyMappedParameter (QuirkstaveAudioProcessor&, int index, float value);
-
 /** The two metronome click files the program carries (accent and normal). */
 const juce::MemoryBlock& clickWavData (bool accent);
 } // namespace services

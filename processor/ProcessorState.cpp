@@ -269,8 +269,11 @@ SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p)
 
     std::vector<ParamMapping> mappings;
     for (int i = 0; i < 128; ++i)
-        if (auto* mp = p.mappable[(size_t) i]; mp != nullptr && mp->hostedParam >= 0)
-            mappings.push_back ({i, mp->hostedParam, mp->fxSlot, mp->mappedName, (double) mp->get ()});
+        if (auto* mp = p.mappable[(size_t) i]; mp != nullptr && mp->isMapped ())
+        {
+            const auto [hosted, slot] = mp->getTarget ();
+            mappings.push_back ({i, hosted, slot, mp->getMappedName (), (double) mp->get ()});
+        }
     d.paramMappings = std::move (mappings);
 
     d.fxChain = steps != nullptr && steps->fxChain != nullptr
@@ -530,20 +533,24 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root)
     }
 
     if (d.paramMappings)
+    {
+        // The sketch's list is all of its mappings: those of the previous sketch go (FX mixes are
+        // never stored, so they stay).
+        for (auto* mp : p.mappable)
+            if (mp != nullptr && mp->isMapped ())
+                mp->clearMapping ();
         for (const auto& m : *d.paramMappings)
         {
             auto* mp = p.getMappableParameter (m.index);
             if (mp == nullptr || m.hostedParam < 0)
                 continue;
-            mp->hostedParam = m.hostedParam;
-            mp->mappedName = m.name;
-            mp->fxSlot = m.fxSlot;
+            mp->setMapping (m.hostedParam, m.name, m.fxSlot);
             // The host hears the value; the mapping's own target must not be driven by a load.
-            auto callback = std::move (mp->onValueChanged);
-            mp->onValueChanged = nullptr;
+            ++mp->pushHold;
             mp->setValueNotifyingHost (juce::jlimit (0.0f, 1.0f, (float) m.value));
-            mp->onValueChanged = std::move (callback);
+            --mp->pushHold;
         }
+    }
     p.updateHostDisplay (juce::AudioProcessor::ChangeDetails ().withParameterInfoChanged (true));
 
     const bool hasNotes = d.notes.has_value ();
@@ -553,6 +560,7 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root)
             const juce::ScopedLock sl (doc.mobileLock);
             doc.keptMobile = d.mobile;
         }
+        p.dropLinkForStateLoad ();
         loadNotes (p, *d.notes, d.states ? &*d.states : nullptr);
         // The document's own unsaved mark travels with it, so a host's round trip writes the
         // very bytes it stored.

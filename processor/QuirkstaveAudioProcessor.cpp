@@ -65,7 +65,7 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     {
         auto* p = new MappableParameter (i);
         p->onValueChanged = [this] (int index, float value)
-        { quirkstave::services::applyMappedParameter (*this, index, value); };
+        { applyMappedParameter (index, value); };
         mappable[(size_t) i] = p;
         addParameter (p);
     }

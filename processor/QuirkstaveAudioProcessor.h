@@ -51,6 +51,10 @@ namespace quirkstave
 std::vector<quirkstave::AutomationPoint> curvePointsFromSamples (const std::vector<std::pair<double, double>>& samples,
                                                                  double noteStart, double noteLength);
 
+/** Built-in synth control 0..19 of a mapped parameter, with the value 0..1 converted to the
+    control's own range. Any thread: the synth's mapped setters store single values. */
+void applyBuiltInSynthControl (BuiltInSynth& synth, int control, float value) noexcept;
+
 /** The audio processor of every deliverable: one per plug-in instance or standalone window.
 
     The edition is fixed at construction: the MIDI-effect build reports itself as a MIDI effect
@@ -270,6 +274,40 @@ public:
     void renderCCLanes (double startBeat, double lengthBeats, int numSamples, juce::MidiBuffer& out) noexcept;
     quirkstave::NoteSequence& getPreviewSequence () noexcept { return previewSequence; }
 
+    //============================================================================== mapped parameters (see ProcessorMappedParameters.cpp)
+    /** Maps "Param index + 1" onto a target (see MappableParameter) and tells the host its new
+        name. An index outside 0..127 does nothing. Message thread. */
+    void setParamMapping (int index, int hostedParam, const juce::String& name, int fxSlot);
+    void clearParamMapping (int index); // message thread
+    /** Clears every mapping but the FX mixes and installs the fifteen built-in synth defaults.
+        Message thread. */
+    void resetParamMappings ();
+    /** Pushes a value 0..1 to the parameter's target. Any thread (host automation, the audio
+        thread's lanes); never waits: a value for an effect finds the chain busy and is dropped. */
+    void applyMappedParameter (int index, float value) noexcept;
+
+    //============================================================================== previews and the edit overlay (see ProcessorPreview.cpp)
+    /** Plays the notes on the own transport from startBeat for at least a quarter beat, once or
+        looping; id 0 tool and editor Hear, 1 chord auditions, 3 an extension's Hear. False, with
+        the running preview untouched, for no notes, a playing host or armed recording with no
+        preview running. Message thread. */
+    bool startPreview (const std::vector<quirkstave::NoteData>& notes, double startBeat, double lengthBeats, int loop,
+                       int id);
+    /** Replaces the running preview's notes and span when it has the id. Message thread. */
+    bool updatePreview (const std::vector<quirkstave::NoteData>& notes, double startBeat, double lengthBeats, int id);
+    /** Stops the running preview when id is negative or its own. Message thread. */
+    void stopPreview (int id);
+    /** Starts the own transport at beat, or stops it and any preview. Message thread. */
+    void toggleOwnTransport (double beat);
+    /** Plays the current pattern (the song during song playback) with the generated notes mixed
+        in, until cleared; an unchanged list republishes nothing. Message thread. */
+    void setEditOverlay (const std::vector<quirkstave::NoteData>& notes);
+    /** Rebuilds the overlay when its source changed since it was built. Message thread (the tick). */
+    void refreshEditOverlay ();
+    void clearEditOverlay ();                                                // message thread
+    bool isEditOverlayActive () const noexcept { return overlayActive.load (); } // any thread
+    quirkstave::NoteSequence& getOverlaySequence () noexcept { return overlaySequence; }
+
     //============================================================================== song playback (see ProcessorSong.cpp)
     /** True when the arrangement plays exactly like the live pattern alone. Message thread. */
     bool isArrangementTrivial ();
@@ -486,6 +524,21 @@ public:
     /** This instance's notes as other instances list them and the state writer saves them. Any thread. */
     std::vector<quirkstave::NoteData> getOwnNotes () const;
     QuirkstaveAudioProcessor* getNoteLinkedInstance () const;
+    /** Link (see ProcessorLink.cpp), message thread: edit another instance's notes, or play its
+        synth with its mappings; this instance's own notes, synth and mappings are set aside and
+        come back when the link ends, also when the other instance goes away. */
+    void startNoteLink (QuirkstaveAudioProcessor* target);
+    void pushLinkedEdits ();
+    void endNoteLink ();
+    /** A state load replaces the notes: the link ends without giving the own notes back. The
+        loading thread. */
+    void dropLinkForStateLoad ();
+    /** False when refused or abandoned (the other's synth could not be taken over). */
+    bool borrowSynth (QuirkstaveAudioProcessor* target);
+    void restoreOwnSynth ();
+    /** A link was refused because the other instance is linked to this one; taken once. Any thread. */
+    bool takeLinkRefused () noexcept;
+    std::uint64_t getLastPushedVersion () const; // any thread
     QuirkstaveAudioProcessor* getSynthLinkedInstance () const;
     /** Test seam: the links as the link operations leave them. */
     void setLinksForTest (QuirkstaveAudioProcessor* notes, QuirkstaveAudioProcessor* synth);
@@ -530,6 +583,7 @@ private:
     friend class ProcessorState;
 
     void uiScaleStartUp ();
+    void notifyMappingChanged (MappableParameter& parameter); // message thread
     void silence (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept;
     void addSoundOff (juce::MidiBuffer& target, int sample) noexcept;
     void sendToOutputs (juce::MidiBuffer& hostMidi, const juce::MidiBuffer& out, const juce::MidiBuffer& incoming,
@@ -581,6 +635,11 @@ private:
 
     quirkstave::NoteSequence previewSequence, overlaySequence;
     std::atomic<bool> overlayActive{false};
+    // Message thread.
+    std::uint64_t previewSequenceVersion = 0; // the preview's version when an update replaced its notes
+    std::vector<quirkstave::NoteData> overlayNotes;
+    std::uint64_t overlaySourceVersion = 0, overlayHash = 0;
+    bool overlaySongMode = false;
     quirkstave::NoteSequence mainSequence;
     quirkstave::Arrangement arrangement;
     quirkstave::NoteSequence songSequence, triggerClipSequence;
@@ -650,6 +709,23 @@ private:
     mutable std::mutex linkMutex;
     QuirkstaveAudioProcessor* noteLinkedInstance = nullptr;  // under linkMutex
     QuirkstaveAudioProcessor* synthLinkedInstance = nullptr; // under linkMutex
+    struct StashedMapping
+    {
+        int hostedParam = -1, fxSlot = -1;
+        juce::String name;
+    };
+    /** This instance's own things while a link lasts. */
+    struct LinkStash
+    {
+        std::unique_ptr<juce::XmlElement> synthState; // null until a synth link starts
+        int instrumentMode = 0;
+        std::array<StashedMapping, 128> mappings;
+        std::vector<quirkstave::NoteData> notes; // empty until a note link starts
+    };
+    std::array<StashedMapping, 128> currentMappings () const; // message thread
+    std::unique_ptr<LinkStash> linkStash;                     // under linkMutex
+    std::uint64_t lastPushedVersion = 0;                      // under linkMutex
+    std::atomic<bool> linkRefused{false};
 
     double currentSampleRate = 44100.0;
     int currentBlockSize = 512;

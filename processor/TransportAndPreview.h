@@ -67,6 +67,7 @@ public:
     void requestStop () noexcept { stopRequest = true; }                         // any thread
     bool takePanicRequest () noexcept { return panicRequest.exchange (false); } // audio thread
     bool takeStopRequest () noexcept { return stopRequest.exchange (false); }   // audio thread
+    bool isStopRequested () const noexcept { return stopRequest.load (); }      // any thread
 
     //============================================================================== previews
     bool isPreviewActive () const noexcept { return previewActive.load (); }          // any thread
@@ -83,6 +84,12 @@ public:
     /** What a preview start does once its notes are in place: the span, the id, a new start
         count, and the own transport playing from the span's start. Message thread. */
     void startPreviewRun (double start, double end, bool loop, int id) noexcept;
+    /** Moves the running preview's span; the transport plays on. Message thread. */
+    void setPreviewSpan (double start, double end) noexcept
+    {
+        previewStart = start;
+        previewEnd = end;
+    }
 
     //============================================================================== loop and metre
     TransportSnapshot& getLoop () noexcept { return loop; } // see TransportSnapshot for its threads

@@ -277,3 +277,26 @@ TEST (StandaloneSelfTest, ExitsZeroAndWritesItsReport)
     EXPECT_TRUE (report.loadFileAsString ().startsWith ("PASS version - 0.9.106\r\n"));
     report.deleteFile ();
 }
+
+TEST (ProcessorHost, AParameterMappingRoundTripsThroughThePluginState)
+{
+    QuirkstaveAudioProcessor local;
+    local.setParamMapping (6, 6, "Detune", -1);
+    local.getMappableParameter (6)->setValueNotifyingHost (0.5f);
+    juce::MemoryBlock sketch;
+    local.getStateInformation (sketch);
+
+    Loaded a (quirkstave::test::builtInstrumentBundle ()), b (quirkstave::test::builtInstrumentBundle ());
+    ASSERT_NE (a.plugin, nullptr);
+    ASSERT_NE (b.plugin, nullptr);
+    const auto state = withSketch (hostState (*a.plugin), sketch);
+    a.plugin->setStateInformation (state.getData (), (int) state.getSize ());
+    a.plugin->getParameters ()[6]->setValueNotifyingHost (0.8f); // the host automates "Param 7"
+    const auto saved = hostState (*a.plugin);
+
+    b.plugin->setStateInformation (saved.getData (), (int) saved.getSize ());
+    auto* param7 = b.plugin->getParameters ()[6];
+    EXPECT_EQ (param7->getName (100), "Detune");
+    EXPECT_NEAR (param7->getValue (), 0.8f, 1.0e-3);
+    EXPECT_EQ (hostState (*b.plugin), saved);
+}

@@ -1,0 +1,204 @@
+#include "hosting/PluginLoadBreadcrumbs.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <unordered_set>
+
+namespace quirkstave
+{
+
+namespace
+{
+NoteData audible (NoteData n)
+{
+    n.sgrp = 0;
+    n.ghosted = false;
+    n.solo = true;
+    return n;
+}
+
+juce::String flag (bool b) { return b ? "1" : "0"; }
+
+std::uint64_t combine (std::uint64_t h, std::uint64_t x) noexcept
+{
+    return h ^ (x + 0x9E3779B97F4A7C15ull + (h << 6) + (h >> 2));
+}
+
+std::uint64_t bitsOf (double d) noexcept
+{
+    std::uint64_t u = 0;
+    static_assert (sizeof (u) == sizeof (d));
+    std::memcpy (&u, &d, sizeof (u));
+    return u;
+}
+
+/** A hash of what makes a generated note sound different: equal notes give equal hashes. */
+std::uint64_t noteHash (const NoteData& n) noexcept
+{
+    std::uint64_t h = 0xCBF29CE484222325ull;
+    h = combine (h, (std::uint64_t) (std::uint32_t) n.nn);
+    h = combine (h, bitsOf (n.mp));
+    h = combine (h, bitsOf (n.start));
+    h = combine (h, bitsOf (n.len));
+    h = combine (h, (std::uint64_t) (std::uint32_t) n.vel);
+    for (const auto& p : n.PP)
+    {
+        h = combine (h, bitsOf (p.t));
+        h = combine (h, bitsOf (p.p));
+    }
+    return h;
+}
+} // namespace
+
+//============================================================================== previews
+bool QuirkstaveAudioProcessor::startPreview (const std::vector<NoteData>& notes, double startBeat, double lengthBeats,
+                                             int loop, int id)
+{
+    if (id == 0)
+        appendPluginLoadBreadcrumb (
+            "startPreview: notes=" + juce::String ((int) notes.size ()) + " first="
+            + (notes.empty () ? juce::String ("-") : juce::String (notes.front ().nn)) + " start="
+            + juce::String (startBeat, 2) + " len=" + juce::String (lengthBeats, 2) + " | before: active="
+            + flag (ownTransport.isPreviewActive ()) + " local=" + flag (ownTransport.isPlaying ()) + " host="
+            + flag (hostPlayingView.load ()) + " beat=" + juce::String (ownTransport.getPosition (), 2)
+            + " pendingStop=" + flag (ownTransport.isStopRequested ()));
+
+    if (notes.empty () || hostPlayingView.load () || (recordArmed.load () && ! ownTransport.isPreviewActive ()))
+        return false;
+    if (! std::isfinite (startBeat) || ! std::isfinite (lengthBeats))
+        return false;
+
+    if (ownTransport.isPreviewActive ())
+        stopPreview (-1);
+    else if (ownTransport.isPlaying ())
+        ownTransport.stop ();
+
+    previewSequenceVersion = 0;
+    std::vector<NoteData> copies;
+    copies.reserve (notes.size ());
+    for (const auto& n : notes)
+        copies.push_back (audible (n));
+    previewSequence.replaceNotesWithNewIds (copies); // one publication
+
+    ownTransport.startPreviewRun (startBeat, startBeat + juce::jmax (lengthBeats, 0.25), loop != 0, id);
+
+    if (id == 0)
+        appendPluginLoadBreadcrumb ("startPreview: STARTED, previewSeq notes=" + juce::String (previewSequence.getNoteCount ())
+                                    + " gen=" + juce::String ((juce::int64) previewSequence.getVersion ()));
+    return true;
+}
+
+bool QuirkstaveAudioProcessor::updatePreview (const std::vector<NoteData>& notes, double startBeat, double lengthBeats,
+                                              int id)
+{
+    if (notes.empty () || ! ownTransport.isPreviewActive () || id != ownTransport.getPreviewId ()
+        || ! std::isfinite (startBeat) || ! std::isfinite (lengthBeats))
+        return false;
+    std::vector<NoteData> copies;
+    copies.reserve (notes.size ());
+    for (const auto& n : notes)
+        copies.push_back (audible (n));
+    previewSequence.replaceNotesWithNewIds (copies);
+    ownTransport.setPreviewSpan (startBeat, startBeat + juce::jmax (lengthBeats, 0.25));
+    previewSequenceVersion = previewSequence.getVersion ();
+    return true;
+}
+
+void QuirkstaveAudioProcessor::stopPreview (int id)
+{
+    if (! ownTransport.isPreviewActive () || (id >= 0 && id != ownTransport.getPreviewId ()))
+        return;
+    if (ownTransport.getPreviewId () == 0)
+        appendPluginLoadBreadcrumb ("stopPreview: active=1 local=" + flag (ownTransport.isPlaying ()));
+    if (ownTransport.isPlaying ())
+        ownTransport.stop ();
+    ownTransport.endPreview ();
+}
+
+void QuirkstaveAudioProcessor::toggleOwnTransport (double beat)
+{
+    if (ownTransport.isPlaying ())
+    {
+        ownTransport.endPreview ();
+        ownTransport.stop ();
+        return;
+    }
+    ownTransport.start (beat);
+}
+
+//============================================================================== the edit overlay
+void QuirkstaveAudioProcessor::setEditOverlay (const std::vector<NoteData>& notes)
+{
+    overlayNotes = notes;
+    overlaySongMode = songPlayback.load ();
+    auto& source = overlaySongMode ? songSequence : mainSequence;
+    overlaySourceVersion = source.getVersion ();
+
+    auto combined = source.getNotesCopy ();
+    int largest = 0;
+    bool soloUsed = false;
+    for (const auto& n : combined)
+    {
+        largest = juce::jmax (largest, n.id);
+        soloUsed = soloUsed || n.solo;
+    }
+    // Generated ids sit above every pattern id; near the top of the range they wrap to the lowest
+    // ids neither the pattern nor an earlier generated note holds.
+    const std::int64_t base = juce::jmax<std::int64_t> (0x10000000, (std::int64_t) largest + 1);
+    const auto limit = (std::int64_t) std::numeric_limits<int>::max ();
+
+    std::uint64_t hash = 0x14650FB0739D0383ull;
+    std::unordered_set<int> taken;
+    taken.reserve ((combined.size () + notes.size ()) * 2);
+    for (const auto& n : combined)
+        taken.insert (n.id);
+    combined.reserve (combined.size () + notes.size ());
+    for (const auto& n : notes)
+    {
+        std::int64_t id = base + (std::int64_t) (noteHash (n) & 0x7FFFFFFull);
+        while (id > limit || id < 1 || taken.count ((int) id) != 0)
+            id = id >= limit ? 1 : id + 1;
+        taken.insert ((int) id);
+        auto copy = n;
+        copy.id = (int) id;
+        copy.ghosted = false;
+        copy.solo = soloUsed;
+        combined.push_back (std::move (copy));
+        hash = combine (hash, (std::uint64_t) id);
+    }
+    hash = combine (hash, overlaySourceVersion);
+    hash = combine (hash, overlaySongMode ? 1u : 0u);
+
+    if (! overlayActive.load () || hash != overlayHash)
+    {
+        overlayHash = hash;
+        overlaySequence.setNotes (combined);
+        overlayActive = true;
+    }
+}
+
+void QuirkstaveAudioProcessor::refreshEditOverlay ()
+{
+    if (! overlayActive.load ())
+        return;
+    const bool song = songPlayback.load ();
+    const auto& source = song ? songSequence : mainSequence;
+    if (song != overlaySongMode || source.getVersion () != overlaySourceVersion)
+    {
+        const auto notes = overlayNotes; // setEditOverlay stores its argument anew
+        setEditOverlay (notes);
+    }
+}
+
+void QuirkstaveAudioProcessor::clearEditOverlay ()
+{
+    if (! overlayActive.load ())
+        return;
+    overlayActive = false;
+    overlayNotes = {};
+    overlayHash = 0;
+}
+
+} // namespace quirkstave

@@ -1,0 +1,197 @@
+#include "hosting/PluginLoadBreadcrumbs.h"
+#include "tests/processor/ProcessorBlockSupport.h"
+
+#include <set>
+
+using namespace quirkstave;
+using namespace quirkstave::test;
+
+namespace
+{
+NoteData noteAt (int pitch, double start, double length, int id = 0)
+{
+    NoteData n;
+    n.nn = pitch;
+    n.start = start;
+    n.len = length;
+    n.id = id;
+    return n;
+}
+
+constexpr double beatsPerBlock = 128.0 / 48000.0 * 2.0; // 120 bpm
+
+int blocksFor (double beats) { return (int) std::ceil (beats / beatsPerBlock); }
+
+std::set<int> notesStarted (ProcessorRig& rig, int blocks)
+{
+    std::set<int> out;
+    for (int b = 0; b < blocks; ++b)
+        for (const auto& m : messagesOf (rig.run ()))
+            if (m.isNoteOn ())
+                out.insert (m.getNoteNumber ());
+    return out;
+}
+} // namespace
+
+TEST (PreviewStart, AShortPreviewPlaysAQuarterBeatAndEndsItself)
+{
+    ProcessorRig rig;
+    auto& p = rig.processor;
+    ASSERT_TRUE (p.startPreview ({noteAt (67, 0.0, 0.1)}, 0.0, 0.1, 0, 1));
+    EXPECT_TRUE (p.isPreviewActive ());
+    auto ghosted = p.getPreviewSequence ().getNotesCopy ();
+    ASSERT_EQ (ghosted.size (), 1u);
+    EXPECT_TRUE (ghosted[0].solo) << "every auditioned note sounds";
+
+    EXPECT_EQ (notesStarted (rig, blocksFor (0.2)), std::set<int> {67});
+    EXPECT_TRUE (p.isPreviewActive ()) << "0.2 beats in: the span is a quarter beat, not 0.1";
+    rig.run ();
+    notesStarted (rig, blocksFor (0.1));
+    EXPECT_FALSE (p.isPreviewActive ());
+    EXPECT_FALSE (p.isOwnTransportPlaying ());
+}
+
+TEST (PreviewStart, ANewPreviewStopsTheRunningOneAndItsEndStopsNothing)
+{
+    ProcessorRig rig;
+    auto& p = rig.processor;
+    ASSERT_TRUE (p.startPreview ({noteAt (60, 0.0, 0.25)}, 0.0, 0.25, 0, 0));
+    notesStarted (rig, blocksFor (0.2));
+    const int first = p.getPreviewGeneration ();
+    ASSERT_TRUE (p.startPreview ({noteAt (72, 0.0, 2.0)}, 0.0, 2.0, 0, 0));
+    EXPECT_NE (p.getPreviewGeneration (), first);
+    EXPECT_EQ (notesStarted (rig, blocksFor (1.0)), std::set<int> {72});
+    EXPECT_TRUE (p.isPreviewActive ()) << "the first preview's end passed without stopping the second";
+}
+
+TEST (PreviewStart, StopAndUpdateOnlyTouchThePreviewWithTheirId)
+{
+    ProcessorRig rig;
+    auto& p = rig.processor;
+    ASSERT_TRUE (p.startPreview ({noteAt (60, 0.0, 1.0)}, 0.0, 4.0, 1, 3));
+    p.stopPreview (1);
+    EXPECT_TRUE (p.isPreviewActive ());
+    EXPECT_FALSE (p.updatePreview ({noteAt (64, 0.0, 1.0)}, 0.0, 4.0, 1));
+    EXPECT_EQ (p.getPreviewSequence ().getNotesCopy ().front ().nn, 60);
+
+    EXPECT_TRUE (p.updatePreview ({noteAt (64, 0.0, 1.0), noteAt (67, 0.0, 1.0)}, 0.0, 4.0, 3));
+    EXPECT_EQ (p.getPreviewSequence ().getNoteCount (), 2);
+    EXPECT_TRUE (p.isOwnTransportPlaying ()) << "an update keeps the transport going";
+    EXPECT_FALSE (p.updatePreview ({}, 0.0, 4.0, 3)) << "an empty list changes nothing";
+    EXPECT_EQ (p.getPreviewSequence ().getNoteCount (), 2);
+
+    p.stopPreview (-1);
+    EXPECT_FALSE (p.isPreviewActive ());
+    EXPECT_FALSE (p.isOwnTransportPlaying ());
+}
+
+TEST (PreviewStart, RefusedStartsLeaveTheRunningPreviewAlone)
+{
+    ProcessorRig rig;
+    auto& p = rig.processor;
+    ASSERT_TRUE (p.startPreview ({noteAt (60, 0.0, 1.0)}, 0.0, 4.0, 1, 1));
+    const int generation = p.getPreviewGeneration ();
+    EXPECT_FALSE (p.startPreview ({}, 0.0, 1.0, 0, 1)) << "empty";
+    p.hostPlayingView = true;
+    EXPECT_FALSE (p.startPreview ({noteAt (62, 0.0, 1.0)}, 0.0, 1.0, 0, 1)) << "the host plays";
+    p.hostPlayingView = false;
+    EXPECT_EQ (p.getPreviewGeneration (), generation);
+    EXPECT_TRUE (p.isPreviewActive ());
+
+    p.stopPreview (-1);
+    p.recordArmed = true;
+    EXPECT_FALSE (p.startPreview ({noteAt (62, 0.0, 1.0)}, 0.0, 1.0, 0, 1)) << "recording armed, nothing previewing";
+}
+
+TEST (PreviewStart, TheOwnTransportToggleEndsAPreview)
+{
+    ProcessorRig rig;
+    auto& p = rig.processor;
+    ASSERT_TRUE (p.startPreview ({noteAt (60, 0.0, 1.0)}, 0.0, 4.0, 1, 1));
+    p.toggleOwnTransport (0.0);
+    EXPECT_FALSE (p.isPreviewActive ());
+    EXPECT_FALSE (p.isOwnTransportPlaying ());
+    p.toggleOwnTransport (2.0);
+    EXPECT_TRUE (p.isOwnTransportPlaying ());
+    EXPECT_DOUBLE_EQ (p.getOwnPosition (), 2.0);
+}
+
+TEST (PreviewStart, BreadcrumbLinesUseWindowsLineEndsOnce)
+{
+    const juce::Time when (2026, 0, 5, 9, 7, 3, 0, true);
+    EXPECT_EQ (breadcrumbLine (when, "a\nb\r\nc"), "09:07:03 a\r\nb\r\nc\r\n");
+
+    const auto file = pluginLoadBreadcrumbFile ();
+    const auto before = file.getSize ();
+    appendPluginLoadBreadcrumb ("stopPreview: active=1 local=0");
+    EXPECT_TRUE (file.loadFileAsString ().endsWith ("stopPreview: active=1 local=0\r\n"));
+    EXPECT_GT (file.getSize (), before);
+}
+
+//============================================================================== the edit overlay
+TEST (EditOverlay, GeneratedIdsNeverMeetPatternIdsOrEachOther)
+{
+    struct Case
+    {
+        const char* name;
+        int largestPatternId;
+        int expectedBase;
+    };
+    const Case cases[] = {
+        {"small ids", 12, 0x10000000},
+        {"ids above the base", 0x20000000, 0x20000001},
+        {"ids near the top of the range", std::numeric_limits<int>::max () - 2, 1},
+    };
+    for (const auto& c : cases)
+    {
+        QuirkstaveAudioProcessor p;
+        p.getMainSequence ().setNotes ({noteAt (60, 0.0, 1.0, 5), noteAt (62, 1.0, 1.0, c.largestPatternId)});
+        // Two equal notes hash alike: the second takes the next free id.
+        p.setEditOverlay ({noteAt (70, 0.0, 1.0), noteAt (70, 0.0, 1.0), noteAt (72, 2.0, 1.0)});
+        ASSERT_TRUE (p.isEditOverlayActive ()) << c.name;
+        std::set<int> ids;
+        for (const auto& n : p.getOverlaySequence ().getNotesCopy ())
+        {
+            EXPECT_TRUE (ids.insert (n.id).second) << c.name << ": id " << n.id << " twice";
+            if (n.nn >= 70)
+                EXPECT_GE (n.id, c.expectedBase) << c.name;
+        }
+        EXPECT_EQ (ids.size (), 5u) << c.name;
+        EXPECT_TRUE (ids.count (5) && ids.count (c.largestPatternId)) << c.name << ": the pattern keeps its ids";
+    }
+}
+
+TEST (EditOverlay, TheSameListRepublishesOnceAndAnEditRebuildsOnTheNextTick)
+{
+    QuirkstaveAudioProcessor p;
+    p.getMainSequence ().setNotes ({noteAt (60, 0.0, 1.0, 1)});
+    const std::vector<NoteData> generated {noteAt (70, 0.0, 1.0)};
+    p.setEditOverlay (generated);
+    const auto version = p.getOverlaySequence ().getVersion ();
+    p.setEditOverlay (generated);
+    EXPECT_EQ (p.getOverlaySequence ().getVersion (), version);
+    p.refreshEditOverlay ();
+    EXPECT_EQ (p.getOverlaySequence ().getVersion (), version) << "nothing changed";
+
+    p.getMainSequence ().addNote (noteAt (64, 2.0, 1.0));
+    p.refreshEditOverlay ();
+    EXPECT_NE (p.getOverlaySequence ().getVersion (), version);
+    EXPECT_EQ (p.getOverlaySequence ().getNoteCount (), 3);
+
+    p.clearEditOverlay ();
+    EXPECT_FALSE (p.isEditOverlayActive ());
+    p.getMainSequence ().addNote (noteAt (65, 3.0, 1.0));
+    const auto cleared = p.getOverlaySequence ().getVersion ();
+    p.refreshEditOverlay ();
+    EXPECT_EQ (p.getOverlaySequence ().getVersion (), cleared) << "a cleared overlay follows nothing";
+}
+
+TEST (EditOverlay, TheBlockPlaysThePatternWithTheGeneratedNotes)
+{
+    ProcessorRig rig;
+    auto& p = rig.processor;
+    p.getMainSequence ().setNotes ({noteAt (60, 0.0, 0.5, 1)});
+    p.setEditOverlay ({noteAt (72, 0.0, 0.5)});
+    p.startOwnTransport (0.0);
+    EXPECT_EQ (notesStarted (rig, 4), (std::set<int> {60, 72}));
+}
