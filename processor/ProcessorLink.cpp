@@ -269,6 +269,12 @@ void QuirkstaveAudioProcessor::onInstanceRemoved (QuirkstaveAudioProcessor* remo
         restoreOwnSynth ();
     if (getNoteLinkedInstance () == removed)
         endNoteLink ();
+    // Whatever the link operations left, no pointer to the removed instance may stay.
+    const std::lock_guard<std::mutex> lock (linkMutex);
+    if (synthLinkedInstance == removed)
+        synthLinkedInstance = nullptr;
+    if (noteLinkedInstance == removed)
+        noteLinkedInstance = nullptr;
 }
 
 } // namespace quirkstave
