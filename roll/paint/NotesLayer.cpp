@@ -143,7 +143,8 @@ NotesLayerKey PianoRollEditor::notesLayerKey (float pixelScale) const
     k.view = { geometry.scrollX, geometry.scrollY, geometry.zoomX, geometry.zoomY, (float) geometry.timelineBeats,
                (float) geometry.keysWidth, (float) geometry.headerHeight, geometry.expressionPanelReveal, geometry.uiScale };
     k.foldHash = geometry.rowsFolded ? foldedRowsHash + 1 : 0;
-    k.selectionHash = (std::uint64_t) (focusedNoteId + 1);
+    k.selectionHash = (std::uint64_t) (focusedNoteId + 1) * 31u + (std::uint64_t) (hoveredSegmentNoteId + 1) * 131071u
+                      + (std::uint64_t) (hoveredSegmentIndex + 1);
     for (int id : selectedNoteIds)
         k.selectionHash = k.selectionHash * 1000003u + (std::uint64_t) id;
     for (const auto& [id, index] : selectedPoints)
