@@ -254,6 +254,8 @@ public:
 
     /** Off draws the notes straight into every paint (benchmarks of the uncached path). */
     bool notesLayerCacheEnabled = true;
+    /** Off draws every note afresh instead of placing its picture from an earlier paint. */
+    bool noteSpritesEnabled = true;
 
     //==================================================================== delete pops
     /** Pictures of notes about to be deleted (still in the roll's copy) that fade out. */
@@ -377,6 +379,18 @@ private:
     NotesLayerKey notesLayerKey (float pixelScale) const;
     juce::Image notesLayerCache;
     NotesLayerKey notesLayerCacheKey;
+    void paintNoteThroughSprite (juce::Graphics& g, const NoteData& note);
+    struct NoteSprite
+    {
+        juce::Image image;
+        float offsetX = 0.0f, offsetY = 0.0f; // the note's x and row top inside the picture
+        std::uint64_t lastUse = 0;
+    };
+    std::map<std::pair<int, double>, NoteSprite> noteSprites; // by (id, start)
+    NotesLayerKey noteSpriteKey;
+    std::int64_t noteSpritePixels = 0;
+    std::uint64_t noteSpriteUse = 0;
+    static constexpr std::int64_t noteSpriteBudget = 24 * 1024 * 1024; // device pixels, 96 MB
     std::vector<const NoteData*> visibleUnselected, visibleSelected, visibleSolo;
     struct SliceSet
     {
