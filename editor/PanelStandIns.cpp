@@ -17,6 +17,27 @@ void paintPlaceholder (juce::Graphics& g, juce::Rectangle<int> area, const juce:
 }
 } // namespace
 
+namespace
+{
+bool updateCheckAsked = false;
+} // namespace
+
+void startUpdateCheckOnce ()
+{
+    updateCheckAsked = true;
+}
+
+bool updateCheckStarted () noexcept
+{
+    return updateCheckAsked;
+}
+
+GamepadManager& GamepadManager::instance ()
+{
+    static GamepadManager manager;
+    return manager;
+}
+
 void HostedPluginEditor::paint (juce::Graphics& g)
 {
     paintPlaceholder (g, getLocalBounds (), pendingText.isNotEmpty () ? pendingText : juce::String ("No plug-in loaded"));

@@ -15,6 +15,26 @@ class QuirkstaveAudioProcessor;
 /** The update banner: hidden; no update check runs yet. */
 struct UpdateBanner : juce::Component {};
 
+/** Starts the update check once per process. No update service exists yet: it only remembers
+    that it was asked. Message thread. */
+void startUpdateCheckOnce ();
+bool updateCheckStarted () noexcept;
+
+/** Game-controller input, one per process. No controller is read yet: it keeps its callback
+    and whether it was started. Message thread. */
+class GamepadManager
+{
+public:
+    static GamepadManager& instance ();
+    std::function<void (int control, float value)> callback;
+    void start () { running = true; }
+    void stop () { running = false; }
+    bool isRunning () const noexcept { return running; }
+
+private:
+    bool running = false;
+};
+
 /** The synth view (hosted plug-in editor and synth browser). */
 class HostedPluginEditor : public juce::Component
 {

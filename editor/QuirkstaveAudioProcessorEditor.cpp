@@ -2,6 +2,7 @@
 #include "appearance/Theme.h"
 #include "editor/EditorMark.h"
 #include "editor/SafeFontLookAndFeel.h"
+#include "editor/TemplateFiles.h"
 #include "editor/UiFonts.h"
 #include "processor/ProcessorServices.h"
 #include "processor/QuirkstaveAudioProcessor.h"
@@ -111,6 +112,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
                 e->setSize (w, h);
     });
 
+    startUpdateCheckOnce ();
     addChildComponent (updateBanner);
 
     updateSynthTabLabel ("SYNTH");
@@ -157,7 +159,10 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
         pill.hi = sk.multiChHi.load ();
     }
 
+    scheduleBitwigTip ();
+
     firstEditorOfProcessor = ! p.firstEditorTaken.exchange (true);
+    p.highSampleRateRecording = settings.mpeHighSampleRecording;
 
     addAndMakeVisible (roll);
     addChildComponent (hostedView);
@@ -177,6 +182,10 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     playlistView.setArrangement (&p.getArrangement ());
     addChildComponent (playlistView);
     playlistView.setVisible (settings.playlistOpen);
+    {
+        const int remembered = p.rememberedSongMode.load ();
+        songMode = remembered == 1 || (remembered < 0 && playlistView.isVisible ());
+    }
     mixerPanel.setVisible (settings.mixerPanelOpen);
 
     addChildComponent (automationPanel);
@@ -202,7 +211,14 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     restoreViewStateGroupB ();
 
     if (standalone)
+    {
+        auto& gamepad = GamepadManager::instance ();
+        // What a control does comes with the editor's callback wiring; until then it is only held.
+        gamepad.callback = [safe] (int, float) { (void) safe; };
+        if (settings.gamepadEnabled)
+            gamepad.start ();
         deviceStateSaver = std::make_unique<DeviceStateSaver> ();
+    }
 
     p.getInputRecorder ().setFrameListener ([this] (const PitchTracker::Frame& frame) { lastVoicePitch = frame.pitch; });
 
@@ -220,7 +236,11 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     if (vs.uiTab == 1)
         setActiveTab (synthView);
 
+    reopenLastPattern ();
+
     mappingStrip.refreshParameters ();
+
+    applyDefaultTemplateOnce ();
 
     // The folder-moved notice comes once per marker file: only a deletion that worked raises it.
     const auto marker = appDataFolder ().getChildFile (".documents-moved-notice");
@@ -284,6 +304,13 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
         p.renderHoldOff = false;
     }
 
+    if (isStandaloneWrapper ())
+    {
+        auto& gamepad = GamepadManager::instance ();
+        gamepad.callback = nullptr;
+        gamepad.stop ();
+    }
+
     auto& recorder = p.getInputRecorder ();
     recorder.recordingTake.exchange (false);
     recorder.setFrameListener ({}); // returns once no frame call is running
@@ -309,6 +336,81 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
         removeFromDesktop ();
     if (auto* parent = getParentComponent ())
         parent->removeChildComponent (this);
+}
+
+void QuirkstaveAudioProcessorEditor::scheduleBitwigTip ()
+{
+    auto& settings = AppSettings::instance ();
+    if (! processorPtr->isClapWrapper () || ! processorPtr->isBitwigHost () || settings.bitwigTipShown
+        || settings.clapNoteExpressions)
+        return;
+    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
+    juce::Timer::callAfterDelay (2500, [safe]
+    {
+        if (safe == nullptr)
+            return;
+        auto& s = AppSettings::instance ();
+        s.bitwigTipShown = true;
+        s.save ();
+        safe->roll.showNotice ("Driving Polymer or another Bitwig synth?",
+                               "Turn on Per-note bends in MIDI Settings > MIDI OUT so each note bends there.", 0.0f);
+    });
+}
+
+void QuirkstaveAudioProcessorEditor::reopenLastPattern ()
+{
+    auto& p = *processorPtr;
+    const int current = p.sketchDoc.editedPatternId.load ();
+    if (current == rollPatternId)
+        return;
+    auto& arrangement = p.getArrangement ();
+    if (arrangement.findPattern (current) == nullptr)
+        return;
+    // The last track that plays the pattern decides where it sits in the song.
+    double offset = 0.0;
+    for (const auto& track : arrangement.tracks ())
+        for (const auto& clip : track.clips)
+            if (clip.pat == current)
+            {
+                offset = clip.start - clip.patOff;
+                break;
+            }
+    openPatternInRoll (current, offset);
+}
+
+void QuirkstaveAudioProcessorEditor::openPatternInRoll (int patternId, double offsetBeats)
+{
+    auto& p = *processorPtr;
+    auto* pattern = p.getArrangement ().findPattern (patternId);
+    if (pattern == nullptr)
+        return;
+    rollPatternId = patternId;
+    p.sketchDoc.editedPatternId = patternId;
+    rollPatternTrigger = pattern->trig;
+    roll.repaint ();
+    auto& sequence = pattern->getSequence ();
+    if (&sequence != &roll.getSequence () || offsetBeats != roll.getTimeOffset ())
+    {
+        roll.setSequence (sequence, offsetBeats);
+        roll.syncFromModel ();
+        roll.repaint ();
+    }
+    roll.showToast ("Editing " + pattern->name, 1400);
+    playlistView.repaint ();
+}
+
+void QuirkstaveAudioProcessorEditor::applyDefaultTemplateOnce ()
+{
+    auto& p = *processorPtr;
+    if (p.defaultTemplateTaken.exchange (true) || p.sketchStateRestored.load ())
+        return;
+    if (p.getMainSequence ().getNoteCount () > 0) // counted under the sequence's mutex
+        return;
+    const auto folder = documentsDataFolder ().getChildFile ("Templates");
+    folder.createDirectory ();
+    const auto file = folder.getChildFile ("Default.qvt");
+    if (file.existsAsFile ())
+        applyTemplate (*this, file, true);
 }
 
 bool QuirkstaveAudioProcessorEditor::isMidiEffectEdition () const noexcept

@@ -92,6 +92,12 @@ public:
     Tab getActiveTab () const noexcept { return activeTab; }
     void setActiveTab (Tab tab);
     PianoRollEditor& getRoll () noexcept { return roll; }
+    QuirkstaveAudioProcessor& getProcessor () noexcept { return *processorPtr; }
+    /** Shows a pattern of the arrangement in the roll at a time offset (beats); an unknown id
+        changes nothing. */
+    void openPatternInRoll (int patternId, double offsetBeats);
+    bool isSongMode () const noexcept { return songMode; }
+    bool isRollPatternTrigger () const noexcept { return rollPatternTrigger; }
     const HeaderLayout& getHeaderLayout () const noexcept { return headerLayout; }
     const HeaderPlacement& getHeaderPlacement () const noexcept { return headerPlacement; }
     void updateSynthTabLabel (const juce::String& name);
@@ -174,6 +180,9 @@ private:
     void restoreViewStateGroupB ();
     void saveViewState ();
     void runDelayedStartUpSteps ();
+    void scheduleBitwigTip ();
+    void reopenLastPattern ();
+    void applyDefaultTemplateOnce ();
     HeaderInputs currentHeaderInputs () const;
     juce::String stateWord (juce::Colour& colour) const;
 
@@ -186,6 +195,7 @@ private:
 
 public:
     int rollPatternId = 1;
+    bool rollPatternTrigger = false;
     FollowButton followButton;
     RevealButton revealButton;
     HeaderScope headerScope;
