@@ -6,6 +6,7 @@
 #include "editor/UiFonts.h"
 #include "processor/ProcessorServices.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/RollFonts.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
 
@@ -164,6 +165,10 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     firstEditorOfProcessor = ! p.firstEditorTaken.exchange (true);
     p.highSampleRateRecording = settings.mpeHighSampleRecording;
 
+    RollFonts::install (RollFonts::app, appFont);
+    RollFonts::install (RollFonts::appBold, appBoldFont);
+    RollFonts::install (RollFonts::display, displayFont);
+    roll.setProcessor (&p);
     addAndMakeVisible (roll);
     addChildComponent (hostedView);
     addChildComponent (synthShell);
@@ -542,6 +547,7 @@ void QuirkstaveAudioProcessorEditor::timerCallback ()
     // The tick's own work comes with the editor tick; here only the header follows the transport
     // and the pitch division goes back to the processor.
     processorPtr->editorViewState.uiEDO = roll.getPitchDivision ();
+    roll.ageNotice ();
     positionStatusBar ();
     juce::Colour colour;
     const auto word = stateWord (colour);
