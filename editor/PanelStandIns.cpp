@@ -20,7 +20,18 @@ void paintPlaceholder (juce::Graphics& g, juce::Rectangle<int> area, const juce:
 namespace
 {
 bool updateCheckAsked = false;
+StandaloneHolder* standaloneHolder = nullptr;
 } // namespace
+
+StandaloneHolder* StandaloneHolder::get () noexcept
+{
+    return standaloneHolder;
+}
+
+void StandaloneHolder::set (StandaloneHolder* holder) noexcept
+{
+    standaloneHolder = holder;
+}
 
 void startUpdateCheckOnce ()
 {

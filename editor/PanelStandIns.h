@@ -5,9 +5,23 @@
 #include <array>
 #include <functional>
 
+namespace juce
+{
+class AudioDeviceManager;
+}
+
 namespace quirkstave
 {
 class QuirkstaveAudioProcessor;
+
+/** The standalone application's holder, one per process: its audio device manager. Null in
+    plug-ins, and until the standalone application hands it over. Message thread. */
+struct StandaloneHolder
+{
+    juce::AudioDeviceManager* deviceManager = nullptr;
+    static StandaloneHolder* get () noexcept;
+    static void set (StandaloneHolder* holder) noexcept;
+};
 
 /** The views of the window that later work fills in. Each keeps the members the window uses of
     it, paints a quiet placeholder and does nothing else. Message thread. */

@@ -3,12 +3,15 @@
 #include "editor/EditorMark.h"
 #include "editor/SafeFontLookAndFeel.h"
 #include "editor/TemplateFiles.h"
+#include "editor/WindowReport.h"
 #include "editor/UiFonts.h"
 #include "processor/ProcessorServices.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/RollFonts.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
 
 namespace quirkstave
 {
@@ -19,11 +22,19 @@ struct SmartZOrderListener : juce::MouseListener
 {
 };
 
-/** Placeholder for the standalone device-state saver (audio device handling). */
+/** Placeholder for the standalone device-state saver (audio device handling): counts the
+    device changes it hears. */
 struct DeviceStateSaver : juce::ChangeListener
 {
-    void changeListenerCallback (juce::ChangeBroadcaster*) override {}
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++changes; }
+    int changes = 0;
 };
+
+juce::AudioDeviceManager* standaloneDeviceManager ()
+{
+    auto* holder = StandaloneHolder::get ();
+    return holder != nullptr ? holder->deviceManager : nullptr;
+}
 
 juce::String hostedPluginName (SynthHost& host)
 {
@@ -223,6 +234,8 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
         if (settings.gamepadEnabled)
             gamepad.start ();
         deviceStateSaver = std::make_unique<DeviceStateSaver> ();
+        if (auto* devices = standaloneDeviceManager ())
+            devices->addChangeListener (deviceStateSaver.get ());
     }
 
     p.getInputRecorder ().setFrameListener ([this] (const PitchTracker::Frame& frame) { lastVoicePitch = frame.pitch; });
@@ -277,6 +290,23 @@ void QuirkstaveAudioProcessorEditor::runDelayedStartUpSteps ()
         });
     constructedAtMs = juce::Time::getMillisecondCounter ();
     startTimerHz (30);
+    if (! isStandaloneWrapper ())
+        juce::Timer::callAfterDelay (4000, [safe]
+        {
+            if (auto* e = safe.getComponent ())
+                writeWindowReport (*e);
+        });
+}
+
+int QuirkstaveAudioProcessorEditor::getDeviceChangesHeard () const noexcept
+{
+    return deviceStateSaver != nullptr ? static_cast<DeviceStateSaver*> (deviceStateSaver.get ())->changes : -1;
+}
+
+void QuirkstaveAudioProcessorEditor::setScaleFactor (float newScale)
+{
+    hostScaleCallsLog << juce::String (newScale, 3) << " ";
+    juce::AudioProcessorEditor::setScaleFactor (newScale);
 }
 
 QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
@@ -291,6 +321,14 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
     automationPanel.pulseLevel = nullptr;
     mixerPanel.synthSideControls.fill (nullptr);
     automationPanel.synthSideControls.fill (nullptr);
+
+    if (auto* devices = isStandaloneWrapper () ? standaloneDeviceManager () : nullptr)
+    {
+        for (const auto& input : juce::MidiInput::getAvailableDevices ())
+            devices->removeMidiInputDeviceCallback (input.identifier, &p);
+        if (deviceStateSaver != nullptr)
+            devices->removeChangeListener (deviceStateSaver.get ());
+    }
 
     p.performanceTrace = false;
     ++p.learnCounter; // odd while the learn target changes

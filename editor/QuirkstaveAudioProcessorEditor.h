@@ -40,6 +40,11 @@ public:
     void resized () override;
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
+    /** The host's scale factor; each call is kept in hostScaleCallsLog for the window report. */
+    void setScaleFactor (float newScale) override;
+
+    /** What the window report tells of the host: the synth view's fits and the scale calls. */
+    juce::String hostFitLog, hostScaleCallsLog;
 
     //==================================================================== nested widgets
     /** The bottom-right resize grip (kind 0), always on top. */
@@ -97,6 +102,8 @@ public:
         changes nothing. */
     void openPatternInRoll (int patternId, double offsetBeats);
     bool isSongMode () const noexcept { return songMode; }
+    /** Standalone: the audio device changes the device-state saver heard (-1 without one). */
+    int getDeviceChangesHeard () const noexcept;
     bool isRollPatternTrigger () const noexcept { return rollPatternTrigger; }
     const HeaderLayout& getHeaderLayout () const noexcept { return headerLayout; }
     const HeaderPlacement& getHeaderPlacement () const noexcept { return headerPlacement; }

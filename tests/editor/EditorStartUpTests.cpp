@@ -1,12 +1,15 @@
 #include "editor/PanelStandIns.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/TemplateFiles.h"
+#include "editor/WindowReport.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/Folders.h"
 #include "sketch/SketchContainer.h"
 #include "tests/editor/EditorTestSupport.h"
 
 #include <gtest/gtest.h>
+
+#include <juce_audio_devices/juce_audio_devices.h>
 
 using namespace quirkstave;
 
@@ -248,4 +251,66 @@ TEST (EditorStartUp, TheStandaloneEditorHoldsTheGameControllerWhileItLives)
     EXPECT_TRUE (gamepad.callback == nullptr) << "plug-ins leave the controller alone";
     EXPECT_FALSE (gamepad.isRunning ());
     settings.gamepadEnabled = false;
+}
+
+TEST (WindowReport, FileTextEndsWithTheHostLogsInCrLf)
+{
+    EXPECT_EQ (windowReportFileText ("a\nb", "", ""), "a\r\nb\r\nhost_fit none\r\nhost_scale_calls none\r\n");
+    EXPECT_EQ (windowReportFileText ("a\r\nb", "fit 10x10 ", "1.250 2.000 "),
+               "a\r\nb\r\nhost_fit fit 10x10 \r\nhost_scale_calls 1.250 2.000 \r\n");
+}
+
+TEST (WindowReport, APlugInEditorWritesItFourSecondsAfterOpening)
+{
+    const auto file = windowReportFile ();
+    file.deleteFile ();
+    {
+        QuirkstaveAudioProcessor processor;
+        QuirkstaveAudioProcessorEditor early (processor);
+        test::pumpMessages (200);
+    }
+    test::pumpMessages (4200);
+    EXPECT_FALSE (file.exists ()) << "an editor closed within four seconds writes nothing";
+
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setScaleFactor (1.5f);
+    editor.setScaleFactor (1.0f);
+    for (int i = 0; i < 120 && ! file.existsAsFile (); ++i)
+        test::pumpMessages (50);
+    ASSERT_TRUE (file.existsAsFile ());
+    const auto text = file.loadFileAsString ();
+    EXPECT_TRUE (text.startsWith ("Quirkstave window report\r\n"));
+    EXPECT_TRUE (text.endsWith ("\r\nhost_fit none\r\nhost_scale_calls 1.500 1.000 \r\n")) << text;
+    EXPECT_FALSE (text.replace ("\r\n", "").containsChar ('\n')) << "every line ends in CR LF";
+    EXPECT_EQ (file.getParentDirectory ().findChildFiles (juce::File::findFiles, false, "*.tmp").size (), 0);
+    EXPECT_EQ (file.getParentDirectory ().findChildFiles (juce::File::findFiles, false, ".window-report*").size (), 0);
+}
+
+TEST (EditorStartUp, TheStandaloneEditorListensToTheDeviceManagerOnlyWhileItLives)
+{
+    juce::AudioDeviceManager devices;
+    StandaloneHolder holder;
+    holder.deviceManager = &devices;
+    StandaloneHolder::set (&holder);
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    QuirkstaveAudioProcessor standalone;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    {
+        QuirkstaveAudioProcessorEditor editor (standalone);
+        devices.sendSynchronousChangeMessage ();
+        EXPECT_EQ (editor.getDeviceChangesHeard (), 1);
+    }
+    // The closed editor's saver is gone: a device change must not reach it.
+    devices.sendSynchronousChangeMessage ();
+    {
+        QuirkstaveAudioProcessorEditor reopened (standalone);
+        devices.sendSynchronousChangeMessage ();
+        EXPECT_EQ (reopened.getDeviceChangesHeard (), 1);
+    }
+    StandaloneHolder::set (nullptr);
+
+    QuirkstaveAudioProcessor plugin;
+    QuirkstaveAudioProcessorEditor editor (plugin);
+    EXPECT_EQ (editor.getDeviceChangesHeard (), -1) << "plug-ins have no device-state saver";
 }
