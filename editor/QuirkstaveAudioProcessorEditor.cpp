@@ -290,6 +290,11 @@ void QuirkstaveAudioProcessorEditor::runDelayedStartUpSteps ()
         });
     constructedAtMs = juce::Time::getMillisecondCounter ();
     startTimerHz (30);
+    juce::Timer::callAfterDelay (600, [safe]
+    {
+        if (auto* e = safe.getComponent ())
+            e->showOutputModeChooser ();
+    });
     if (! isStandaloneWrapper ())
         juce::Timer::callAfterDelay (4000, [safe]
         {
@@ -491,6 +496,44 @@ void QuirkstaveAudioProcessorEditor::setActiveTab (Tab tab)
     updateSynthTabLabel (name.isNotEmpty () ? name : instrumentTabName (processorPtr->getInstrumentMode ()));
     resized ();
     repaint ();
+}
+
+void QuirkstaveAudioProcessorEditor::showOutputModeChooser ()
+{
+    auto& p = *processorPtr;
+    if (modeChooser != nullptr || p.sketchStateRestored.load () || p.outputModeChosen.load ())
+        return;
+    modeChooser = std::make_unique<ModeOnboardingDialog> ();
+    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
+    modeChooser->onModeChosen = [safe] (int mode)
+    {
+        auto* e = safe.getComponent ();
+        if (e == nullptr)
+            return;
+        auto& processor = *e->processorPtr;
+        auto& sketch = processor.getSketchSettings ();
+        sketch.midiOutputMode.exchange (mode); // the audio thread reads it
+        auto& pill = e->outputModePill.state;
+        pill.singleChannel = mode == 1;
+        pill.bendRange = pill.singleChannel ? sketch.monoBendRange.load () : sketch.mpePitchBendRange.load ();
+        e->outputModePill.repaint ();
+        e->resized ();
+        processor.outputModeChosen = true;
+        // Removed later: the choice arrives inside the chooser's own mouse handler.
+        juce::MessageManager::callAsync ([safe]
+        {
+            if (auto* editor = safe.getComponent ())
+                if (editor->modeChooser != nullptr)
+                {
+                    editor->removeChildComponent (editor->modeChooser.get ());
+                    editor->modeChooser.reset ();
+                    editor->repaint ();
+                }
+        });
+    };
+    addAndMakeVisible (*modeChooser);
+    modeChooser->setBounds (getLocalBounds ());
+    modeChooser->toFront (true);
 }
 
 ConfirmDialog& QuirkstaveAudioProcessorEditor::showConfirm (const juce::String& title, const juce::String& message,

@@ -3,6 +3,7 @@
 #include "editor/ConfirmDialog.h"
 #include "editor/HeaderLayout.h"
 #include "editor/HeaderWidgets.h"
+#include "editor/ModeOnboardingDialog.h"
 #include "editor/PanelStandIns.h"
 #include "roll/PianoRollEditor.h"
 
@@ -144,6 +145,10 @@ public:
     ConfirmDialog& showConfirm (const juce::String& title, const juce::String& message, const juce::String& confirmText,
                                 bool destructive, const juce::String& cancelText, std::function<void (bool)> onAnswer);
     ConfirmDialog* getConfirmDialog () const noexcept { return confirmDialog.get (); }
+    /** Shows the first-run output-mode chooser over the whole window, unless one is open, the
+        processor loaded a saved state or its output mode was chosen already. */
+    void showOutputModeChooser ();
+    ModeOnboardingDialog* getModeChooser () const noexcept { return modeChooser.get (); }
 
     //==================================================================== workers
     /** Runs an offline job (the audio export's render) on the editor's worker thread with the
@@ -240,6 +245,7 @@ private:
     UpdateBanner updateBanner;
 
     std::unique_ptr<ConfirmDialog> confirmDialog;
+    std::unique_ptr<ModeOnboardingDialog> modeChooser;
 
     Tab activeTab = pianoRoll;
     bool firstEditorOfProcessor = false;
