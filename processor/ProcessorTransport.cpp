@@ -142,6 +142,9 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
                 }
             }
         }
+        else if (advanceTriggeredTransport (next, wrapped))
+        {
+        }
         else if (sectionOn && next >= sectionEnd)
         {
             next = sectionStart + std::fmod (next - sectionStart, sectionEnd - sectionStart);
@@ -182,12 +185,22 @@ QuirkstaveAudioProcessor::BlockRange QuirkstaveAudioProcessor::advanceTransport 
 
     // The loop the render follows: a looping preview's span, the section, the counted sketch loop,
     // else the host's own loop.
+    double triggerLoopStart = 0.0, triggerLoopEnd = 0.0;
     if (previewSpan)
     {
         if (previewLoops)
         {
             r.loopStart = previewFrom;
             r.loopEnd = previewTo;
+        }
+    }
+    else if (ownWasPlaying && ! hostPlaying && sketch.playbackMode.load () == 1
+             && triggerPlayer.isTransportStartedByTrigger ())
+    {
+        if (triggeredLoop (triggerLoopStart, triggerLoopEnd))
+        {
+            r.loopStart = triggerLoopStart;
+            r.loopEnd = triggerLoopEnd;
         }
     }
     else if (sectionOn)

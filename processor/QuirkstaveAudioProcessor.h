@@ -496,6 +496,8 @@ public:
         return triggerMerged.emit (triggerEmitContext, k, b, passStart, passEnd);
     }
     TriggerMergedNotes::NoteContext triggerEmitContext; // audio thread
+    /** Trigger playback: keys, slots, captures and routes. Audio thread, but for its atomics. */
+    TriggerPlayer& getTriggerPlayer () noexcept { return triggerPlayer; }
     const TriggerMergedNotes& getTriggerMergedNotes () const noexcept { return triggerMerged; } // audio thread
 
 private:
@@ -602,6 +604,16 @@ private:
 
     TriggerSourceValues triggerSources;
     TriggerMergedNotes triggerMerged;
+    TriggerPlayer triggerPlayer;
+    juce::MidiBuffer triggerPassThrough;
+    quirkstave::PublishedGuard<PublishedTriggerCues> triggerCueGuard;      // within one block
+    quirkstave::PublishedGuard<PublishedTriggerModRoutes> triggerRouteGuard; // within one block
+    NoteView triggerNotes;                                                    // the block's notes before the cues
+    TriggerPlayer::Block triggerBlock () const noexcept;
+    void runTriggerKeys (juce::MidiBuffer& midi) noexcept;
+    void runTriggerWindows (const BlockRange& range) noexcept;
+    bool advanceTriggeredTransport (double& next, bool& wrapped) noexcept;
+    bool triggeredLoop (double& loopStart, double& loopEnd) const noexcept;
 
     // Interface-to-audio rings.
     MidiMessageQueue<32> previewRing;
