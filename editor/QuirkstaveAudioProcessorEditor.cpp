@@ -29,6 +29,18 @@ juce::String hostedPluginName (SynthHost& host)
     return node != nullptr && node->getProcessor () != nullptr ? node->getProcessor ()->getName () : juce::String ();
 }
 
+/** The synth tab's label for a built-in instrument mode when no plug-in is loaded. */
+juce::String instrumentTabName (int mode)
+{
+    switch (mode)
+    {
+        case 2: return "Sampler";
+        case 3: return "SF Loader";
+        case 4: return "Kit";
+        default: return "Synth";
+    }
+}
+
 juce::Rectangle<int> allDisplaysBounds ()
 {
     juce::Rectangle<int> box;
@@ -320,12 +332,18 @@ void QuirkstaveAudioProcessorEditor::setActiveTab (Tab tab)
         tab = pianoRoll;
     activeTab = tab;
     processorPtr->editorViewState.uiTab = (int) tab;
+    const bool mixerOpen = AppSettings::instance ().mixerPanelOpen;
+    if (tab == synthView)
+        openQuickStartIfDue ();
     roll.setVisible (tab == pianoRoll);
     const bool builtIn = processorPtr->usesBuiltInInstrument ();
     hostedView.setVisible (tab == synthView && ! builtIn);
     synthShell.setVisible (tab == synthView && builtIn);
+    mixerPanel.setVisible (mixerOpen);
+    if (tab == pianoRoll)
+        mixerPanel.toFront (false);
     const auto name = hostedPluginName (processorPtr->getSynthHost ());
-    updateSynthTabLabel (name.isNotEmpty () ? name : juce::String ("Synth"));
+    updateSynthTabLabel (name.isNotEmpty () ? name : instrumentTabName (processorPtr->getInstrumentMode ()));
     resized ();
     repaint ();
 }
@@ -436,6 +454,11 @@ void QuirkstaveAudioProcessorEditor::timerCallback ()
         bpmDisplay.bpm = tempo;
         bpmDisplay.repaint ();
         resized ();
+    }
+    if (quickStartOverlayShown && quickStartProgress < 1.0f)
+    {
+        quickStartProgress = juce::jmin (1.0f, quickStartProgress + 0.08f);
+        repaint ();
     }
     if (folderMovedNotice && juce::Time::getMillisecondCounter () >= folderMovedNoticeDue)
     {

@@ -78,8 +78,8 @@ void QuirkstaveAudioProcessor::runTriggerWindows (const BlockRange& range) noexc
     // A loop wrap of a transport the user started moves the slots back with it, next block.
     if (block.poly && ! triggerPlayer.isTransportStartedByTrigger () && range.playing && ! hostPlayingView.load ())
     {
-        const double end = range.blockStart + range.blockLength, now = ownPosition.load ();
-        if (ownPlaying.load () && now < end - 1e-9)
+        const double end = range.blockStart + range.blockLength, now = ownTransport.getPosition ();
+        if (ownTransport.isPlaying () && now < end - 1e-9)
             triggerPlayer.addPendingShift (end - now);
     }
 
@@ -107,26 +107,29 @@ void QuirkstaveAudioProcessor::runTriggerWindows (const BlockRange& range) noexc
     triggerRouteGuard.release ();
 }
 
-bool QuirkstaveAudioProcessor::advanceTriggeredTransport (double& next, bool& wrapped) noexcept
+bool QuirkstaveAudioProcessor::TriggerFollower::ownsTransport () const noexcept
 {
-    if (sketch.playbackMode.load () != 1 || ! triggerPlayer.isTransportStartedByTrigger ())
+    return processor.sketch.playbackMode.load () == 1 && processor.triggerPlayer.isTransportStartedByTrigger ();
+}
+
+bool QuirkstaveAudioProcessor::TriggerFollower::advanceOwn (double& next, bool& wrapped) noexcept
+{
+    if (! ownsTransport ())
         return false;
     bool stop = false;
-    next = triggerPlayer.advanceOwnTransport (triggerBlock (), next, wrapped, stop);
+    next = processor.triggerPlayer.advanceOwnTransport (processor.triggerBlock (), next, wrapped, stop);
     if (stop)
     {
-        stopOwnTransport ();
-        triggerPlayer.transportStopped ();
+        processor.stopOwnTransport ();
+        processor.triggerPlayer.transportStopped ();
     }
     return true;
 }
 
-bool QuirkstaveAudioProcessor::triggeredLoop (double& loopStart, double& loopEnd) const noexcept
+bool QuirkstaveAudioProcessor::TriggerFollower::ownLoop (double& loopStart, double& loopEnd) const noexcept
 {
-    if (sketch.playbackMode.load () != 1 || ! triggerPlayer.isTransportStartedByTrigger ())
-        return false;
-    const auto block = triggerBlock ();
-    return ! block.poly && triggerPlayer.monoLoop (block, loopStart, loopEnd);
+    const auto block = processor.triggerBlock ();
+    return ! block.poly && processor.triggerPlayer.monoLoop (block, loopStart, loopEnd);
 }
 
 } // namespace quirkstave
