@@ -338,7 +338,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     applyMultiChannelOutput (range);
     noteEngineExpression ();
     runCCLanes (range, numSamples);
-    // Recording is not part of this block yet.
+    runRecording (range, loop, midi, numSamples);
     runInterfaceRings (auditionForwarding ());
     runTimedRing ();
     runMetronome (range, numSamples);

@@ -263,6 +263,8 @@ void QuirkstaveAudioProcessor::prepareToPlay (double sampleRate, int block)
         incomingCopy.ensureSize (65536);
     if (triggerPassThrough.data.size () < 65536)
         triggerPassThrough.ensureSize (65536);
+    triggerPlayer.resetInput ();
+    recorder.prepare ();
     reserveHostMidi ();
 }
 

@@ -55,12 +55,12 @@ bool TriggerMergedNotes::emit (const NoteContext& c, int k, double b, double pas
 
     const double start = std::max (c.noteStart - b, 0.0) + passStart;
     const double virtualStart = start - (std::max (b - c.noteStart, 0.0) + c.headClip);
-    double gateEnd = passEnd, end = std::min (passEnd, virtualStart + source.len);
+    // In tie mode a note held across the region's end is gated by the note that sounds at the
+    // loop-back point; otherwise it ends with itself or the pass, whichever comes first.
+    double end = std::min (passEnd, virtualStart + source.len);
     const double tieEnd = c.tieMode && c.tieEnd != nullptr ? (*c.tieEnd)[(size_t) pitch] : -1.0;
     if (c.tieMode && c.noteStart < L - 1e-6 && L - 1e-6 <= c.noteEnd && tieEnd >= 0.0)
-    {
-        gateEnd = end = tieEnd >= L - 1e-6 ? 1e9 : std::min (tieEnd - c.loopBack, c.loopPeriod) + passEnd;
-    }
+        end = tieEnd >= L - 1e-6 ? 1e9 : std::min (tieEnd - c.loopBack, c.loopPeriod) + passEnd;
     if (end <= c.blockStart)
         return false;
     const double appearAt = std::max (c.slotStart, start);
@@ -73,8 +73,7 @@ bool TriggerMergedNotes::emit (const NoteContext& c, int k, double b, double pas
     *copy = source; // assigns into storage kept from earlier blocks
     copy->start = appearAt;
     copy->curveOriginBeat = virtualStart;
-    // The cut is where the note stops: the gate in tie mode, else its own end inside the pass (a
-    // cut at the pass end would hold every note to the end of the region).
+    // A cut at the pass end would hold every note to the end of the region.
     copy->cutEndBeat = end;
     copy->id = packTriggerNoteId (k, c.slot, source.id);
     auto& log = engineDebugLogStream ();
@@ -447,6 +446,16 @@ void TriggerPlayer::keyPass (juce::MidiBuffer& hostMidi, juce::MidiBuffer& passT
         transport.stop ();
         releaseAll ();
     }
+}
+
+void TriggerPlayer::resetInput () noexcept
+{
+    releaseAll ();
+    noteToCue.fill (-1);
+    heldKeys = 0;
+    publishedHeld.store (0, std::memory_order_relaxed);
+    notePhase.fill (0.0);
+    pendingShift = 0.0;
 }
 
 void TriggerPlayer::releaseAll () noexcept

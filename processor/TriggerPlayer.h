@@ -151,6 +151,10 @@ public:
         happened; the caller then sends a CC 123 on channel 1 and resets the voice engine's view. */
     bool forgetKeys () noexcept;
 
+    /** Prepare: the key tables, slots and captures back to their start values (under the
+        processing lock). */
+    void resetInput () noexcept;
+
     /** A stop request from elsewhere (the block's stop step): every slot and its view reset. */
     void resetSlots () noexcept;
 
