@@ -69,3 +69,36 @@ TEST_F (RollFixture, AnEarlierScrollIsKeptByTheFirstLayout)
     EXPECT_TRUE (roll.isInitialLayoutDone ());
     EXPECT_FLOAT_EQ (roll.getGeometry ().scrollY, 20.0f);
 }
+
+TEST_F (RollFixture, LanesAreCopiedWhenOnlyTheirVersionMoved)
+{
+    roll.syncFromModel ();
+    EXPECT_TRUE (roll.getLanes ().empty ());
+    sequence.addCCLane (74, "Brightness", 0);
+    roll.syncFromModel ();
+    ASSERT_EQ (roll.getLanes ().size (), 1u);
+    EXPECT_EQ (roll.getLanes ()[0].cc, 74);
+}
+
+TEST_F (RollFixture, APointIsHighlightedWhenSelectedOrAtAHoveredSegmentsEnds)
+{
+    roll.selectedPoints.insert ({ 4, 2 });
+    roll.hoveredSegmentNoteId = 7;
+    roll.hoveredSegmentIndex = 1;
+    EXPECT_TRUE (roll.isPointHighlighted (4, 2));
+    EXPECT_TRUE (roll.isPointHighlighted (7, 1));
+    EXPECT_TRUE (roll.isPointHighlighted (7, 2));
+    EXPECT_FALSE (roll.isPointHighlighted (7, 3));
+    EXPECT_FALSE (roll.isPointHighlighted (4, 1));
+}
+
+TEST (ClampHandleHeights, KeepsValuePlusHandleInsideTheUnitRange)
+{
+    AutomationPoint p;
+    p.v = 0.8;
+    p.hiy = 0.5;
+    p.hoy = -1.0;
+    clampHandleHeights (p);
+    EXPECT_DOUBLE_EQ (p.hiy, 0.2);
+    EXPECT_DOUBLE_EQ (p.hoy, -0.8);
+}
