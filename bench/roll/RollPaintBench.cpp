@@ -81,7 +81,10 @@ void paintDenseRoll (benchmark::State& state)
     for (size_t i = 0; i < juce::jmin ((size_t) 3, steps.size ()); ++i)
         state.counters[juce::String ("slowest" + juce::String ((int) i + 1) + "_ms").toStdString ()] = steps[i].maxMs;
     state.counters["notes_group_ms"] = roll.profile.groupMs[PaintProfile::notes];
-    state.SetLabel (steps.empty () ? "" : juce::String (steps[0].label).toStdString ());
+    juce::StringArray names;
+    for (size_t i = 0; i < juce::jmin ((size_t) 3, steps.size ()); ++i)
+        names.add (steps[i].label);
+    state.SetLabel (names.joinIntoString (" | ").toStdString ());
 }
 } // namespace
 
