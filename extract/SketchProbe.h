@@ -1,6 +1,6 @@
 #pragma once
 
-#include "extract/Sha256.h"
+#include "sketch/Sha256.h"
 
 #include <juce_core/juce_core.h>
 

@@ -2,6 +2,7 @@
 
 #include "model/NoteData.h"
 #include "sketch/NoteValidation.h"
+#include "sketch/XmlTextWriter.h"
 #include "sketch/XmlValues.h"
 
 #include <juce_core/juce_core.h>
@@ -35,6 +36,9 @@ bool readValidNoteXml (const juce::XmlElement& element, NoteData& note, std::siz
 
 /** A "Notes" element with one "Note" per note, built in linear time. Any thread. */
 std::unique_ptr<juce::XmlElement> writeNotesXml (const std::vector<NoteData>& notes);
+
+/** The same element written as text. */
+void writeNotesXml (sketchxml::XmlTextWriter& writer, const std::vector<NoteData>& notes);
 
 /** Every child element of a "Notes" element, whatever its tag, through readValidNoteXml with the
     stored-document limits; refused notes are left out and counted in refusedCount. Any thread. */

@@ -170,6 +170,10 @@ struct SketchDocument
 /** The root element, attributes and children in the fixed order. Any thread; no side effects. */
 std::unique_ptr<juce::XmlElement> writeSketchDocument (const SketchDocument& document);
 
+/** The document in its container, the bytes writeSketchContainer gives for writeSketchDocument's
+    tree, with the notes, States and lanes written as text without a tree. Any thread. */
+void writeSketchContainer (const SketchDocument& document, juce::MemoryBlock& destination);
+
 /** The document of a root tagged "Quirkstave" or "Quirkbend"; nothing for any other root. The
     tree is read as it stands (apply migrateAssignWidthSource first). Notes go through the note
     validation; every list is capped (sketchlimits). Any thread. */

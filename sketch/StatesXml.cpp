@@ -4,6 +4,7 @@
 #include "sketch/NoteXml.h"
 #include "sketch/XmlNames.h"
 #include "sketch/detail/NoteModulationXml.h"
+#include "sketch/detail/StoredFormWriting.h"
 
 namespace quirkstave
 {
@@ -14,30 +15,14 @@ std::unique_ptr<juce::XmlElement> writeStatesXml (const NoteSequence::StateList&
     if (states.empty())
         return nullptr;
 
-    const auto& n = names();
-    auto root = std::make_unique<juce::XmlElement> (n.States);
-    root->setAttribute (n.current, currentId);
-    root->setAttribute (n.next, nextId);
+    XmlTreeWriter tree;
+    writeStates (tree, states, currentId, nextId);
+    return tree.take();
+}
 
-    ChildListBuilder children (*root);
-    children.reserve (states.size());
-
-    for (const auto& state : states)
-    {
-        auto& e = children.create (n.State);
-        e.setAttribute (n.id, state.id);
-        e.setAttribute (n.name, state.name);
-
-        ChildListBuilder parts (e);
-        parts.add (state.notes != nullptr ? writeNotesXml (*state.notes)
-                                          : std::make_unique<juce::XmlElement> (n.Notes));
-
-        if (state.ccLanes != nullptr && ! state.ccLanes->empty())
-            parts.add (writeCCLanesXml (*state.ccLanes));
-    }
-
-    children.finish();
-    return root;
+void writeStatesXml (XmlTextWriter& writer, const NoteSequence::StateList& states, int currentId, int nextId)
+{
+    writeStates (writer, states, currentId, nextId);
 }
 
 std::unique_ptr<juce::XmlElement> writeStatesXml (const NoteSequence& sequence)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/NoteSequence.h"
+#include "sketch/XmlTextWriter.h"
 
 #include <juce_core/juce_core.h>
 
@@ -21,6 +22,10 @@ struct StoredStates
 /** "States" with one "State" per stored state, or null when the list is empty. The lists of the
     states are read in place, not copied. Any thread. */
 std::unique_ptr<juce::XmlElement> writeStatesXml (const NoteSequence::StateList& states, int currentId, int nextId);
+
+/** The same element written as text; nothing for an empty list. */
+void writeStatesXml (sketchxml::XmlTextWriter& writer, const NoteSequence::StateList& states, int currentId,
+                     int nextId);
 
 /** The sequence's states; null when it has none (the caller then writes no element).
     Message thread: takes the sequence's mutex only to take its list. */

@@ -6,12 +6,8 @@
 namespace quirkstave::sketchxml
 {
 
-// The "LFO", "ExprLFO", "ExprLayer" and "Chop" children of a "Note" element. Any thread.
-
-void writePitchLfo (ChildListBuilder& note, const PitchLfo& lfo);
-void writeExpressionLfo (ChildListBuilder& note, const ExpressionLfo& lfo);
-void writeExpressionLayer (ChildListBuilder& note, const ExpressionLayer& layer);
-void writeChop (ChildListBuilder& note, const ChopSettings& chop);
+// Reading the "LFO", "ExprLFO", "ExprLayer" and "Chop" children of a "Note" element (writing is in
+// StoredFormWriting.h). Any thread.
 
 PitchLfo readPitchLfo (const juce::XmlElement& element);
 ExpressionLfo readExpressionLfo (const juce::XmlElement& element);
