@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test tsan bench deps configure build clean
+.PHONY: run test tsan asan bench deps configure build clean
 
 deps:
 	@scripts/install-deps.sh
@@ -33,10 +33,22 @@ tsan: deps
 	    ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) --timeout 600 \
 	    -L "^($(subst $(eval) ,|,$(TSAN_TESTS)))$$"
 
+# The editor's window tests (50 reopenings, teardown with live workers) under AddressSanitizer with
+# leak checking, in a build folder of their own.
+ASAN_DIR ?= build-asan
+ASAN_TESTS = editor_window_tests editor_kit_tests
+asan: deps
+	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIRKSTAVE_SANITIZE=address > /dev/null
+	@cmake --build $(ASAN_DIR) -j $(JOBS) --target $(ASAN_TESTS)
+	ASAN_OPTIONS="detect_leaks=1 halt_on_error=1" LSAN_OPTIONS="suppressions=$(CURDIR)/.ci/lsan.supp" \
+	    xvfb-run -a -s "-screen 0 1280x1024x24" \
+	    ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) --timeout 900 \
+	    -L "^($(subst $(eval) ,|,$(ASAN_TESTS)))$$"
+
 bench: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 	@for b in $$(find $(BUILD_DIR)/bench -maxdepth 3 -type f -executable -name '*_bench' | sort); do \
 	    echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done
 
 clean:
-	rm -rf $(BUILD_DIR) $(TSAN_DIR)
+	rm -rf $(BUILD_DIR) $(TSAN_DIR) $(ASAN_DIR)

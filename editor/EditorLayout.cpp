@@ -50,6 +50,8 @@ void QuirkstaveAudioProcessorEditor::resized ()
 
     if (confirmDialog != nullptr)
         confirmDialog->setBounds (0, 0, W, H);
+    if (quickStartOverlay != nullptr)
+        quickStartOverlay->setBounds (0, 0, W, H);
 
     auto& vs = processorPtr->editorViewState;
     const bool fullScreen = isOnDesktop () && getPeer () != nullptr && getPeer ()->isFullScreen ();
@@ -110,9 +112,9 @@ void QuirkstaveAudioProcessorEditor::resized ()
     {
         headerScope.shown = headerLayout.showScope;
         if (headerScope.shown)
-            processorPtr->scope.active = true;
-        else if (! (headerScope.isVisualizerOpen && headerScope.isVisualizerOpen ()))
-            processorPtr->scope.active = false;
+            headerScope.startCapture ();
+        else
+            headerScope.stopCapture ();
     }
 
     // Rows below the header.
@@ -162,6 +164,8 @@ void QuirkstaveAudioProcessorEditor::resized ()
     hostedView.setBounds (sideWidth, synthTop, W - sideWidth, synthHeight);
     synthShell.setBounds (sideWidth, synthTop, W - sideWidth, synthHeight);
 
+    placeMixerPanel ();
+
     if (grips[0] != nullptr)
         grips[0]->setBounds (W - 18, H - 18, 18, 18);
 }
@@ -210,7 +214,10 @@ void QuirkstaveAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
 void QuirkstaveAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
 {
     if (quickStartOverlayShown)
+    {
+        handleQuickStartClick (e.position);
         return;
+    }
     if (! pillCalloutBounds.isEmpty () && pillCalloutBounds.contains (e.position))
     {
         AppSettings::instance ().pillCalloutDismissed = true;

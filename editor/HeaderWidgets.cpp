@@ -2,6 +2,7 @@
 #include "appearance/Theme.h"
 #include "editor/UiFonts.h"
 #include "model/Arrangement.h"
+#include "processor/QuirkstaveAudioProcessor.h"
 
 namespace quirkstave
 {
@@ -62,6 +63,40 @@ void HeaderScope::paint (juce::Graphics& g)
     // The trace itself comes with the scope; a resting line marks its place.
     g.setColour (labelColour.withAlpha (0.35f));
     g.fillRect (juce::Rectangle<float> (labelWidth + 8.0f * s, h * 0.5f, juce::jmax (0.0f, getWidth () - labelWidth - 16.0f * s), 1.0f));
+}
+
+HeaderScope::~HeaderScope ()
+{
+    stopTimer ();
+}
+
+void HeaderScope::startCapture ()
+{
+    if (processor == nullptr)
+        return;
+    processor->scope.active = true;
+    lastRingIndex = -1;
+    triggerTime = -1.0;
+    startTimer (16);
+}
+
+void HeaderScope::stopCapture ()
+{
+    stopTimer ();
+    if (processor != nullptr && ! (isVisualizerOpen && isVisualizerOpen ()))
+        processor->scope.active = false;
+}
+
+void HeaderScope::timerCallback ()
+{
+    if (processor == nullptr)
+        return;
+    const auto index = (juce::int64) processor->scope.writeIndex.load (std::memory_order_acquire);
+    if (index != lastRingIndex)
+    {
+        lastRingIndex = index;
+        repaint ();
+    }
 }
 
 int PlaylistView::getTrackCount () const

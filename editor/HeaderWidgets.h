@@ -70,21 +70,34 @@ public:
     int beatIndex = -1, beatsPerBar = 4;
 };
 
-/** The state strip beside the logo: draws the state label the editor gives it. */
-class HeaderScope : public juce::Component
+/** The state strip beside the logo: draws the state label the editor gives it. While shown it
+    asks the processor for its output capture and follows the capture ring on a 16 ms timer (the
+    ring is read without a lock; the trace itself comes with the scope). Message thread. */
+class HeaderScope : public juce::Component, private juce::Timer
 {
 public:
+    ~HeaderScope () override;
     void paint (juce::Graphics&) override;
     void setProcessor (QuirkstaveAudioProcessor* p) noexcept { processor = p; }
     QuirkstaveAudioProcessor* getProcessor () const noexcept { return processor; }
+
+    /** Raises the processor's capture flag, forgets the ring position and starts the timer. */
+    void startCapture ();
+    /** Stops the timer; the capture flag drops unless the note visualiser still wants audio. */
+    void stopCapture ();
+    bool isFollowingRing () const noexcept { return isTimerRunning (); }
+    int getTimerIntervalMs () const noexcept { return getTimerInterval (); }
 
     juce::String label;
     juce::Colour labelColour;
     float labelWidth = 0.0f;
     bool shown = false;
     std::function<bool ()> isVisualizerOpen;
+    juce::int64 lastRingIndex = -1; // the capture ring's write index last seen, -1 none
+    double triggerTime = -1.0;
 
 private:
+    void timerCallback () override;
     QuirkstaveAudioProcessor* processor = nullptr;
 };
 

@@ -5,6 +5,7 @@
 #include "editor/UiFonts.h"
 #include "processor/ProcessorServices.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/RollFonts.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
 
@@ -27,6 +28,18 @@ juce::String hostedPluginName (SynthHost& host)
 {
     auto node = host.node;
     return node != nullptr && node->getProcessor () != nullptr ? node->getProcessor ()->getName () : juce::String ();
+}
+
+/** The synth tab's label for a built-in instrument mode when no plug-in is loaded. */
+juce::String instrumentTabName (int mode)
+{
+    switch (mode)
+    {
+        case 2: return "Sampler";
+        case 3: return "SF Loader";
+        case 4: return "Kit";
+        default: return "Synth";
+    }
 }
 
 juce::Rectangle<int> allDisplaysBounds ()
@@ -147,6 +160,10 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
 
     firstEditorOfProcessor = ! p.firstEditorTaken.exchange (true);
 
+    RollFonts::install (RollFonts::app, appFont);
+    RollFonts::install (RollFonts::appBold, appBoldFont);
+    RollFonts::install (RollFonts::display, displayFont);
+    roll.setProcessor (&p);
     addAndMakeVisible (roll);
     addChildComponent (hostedView);
     addChildComponent (synthShell);
@@ -320,12 +337,18 @@ void QuirkstaveAudioProcessorEditor::setActiveTab (Tab tab)
         tab = pianoRoll;
     activeTab = tab;
     processorPtr->editorViewState.uiTab = (int) tab;
+    const bool mixerOpen = AppSettings::instance ().mixerPanelOpen;
+    if (tab == synthView)
+        openQuickStartIfDue ();
     roll.setVisible (tab == pianoRoll);
     const bool builtIn = processorPtr->usesBuiltInInstrument ();
     hostedView.setVisible (tab == synthView && ! builtIn);
     synthShell.setVisible (tab == synthView && builtIn);
+    mixerPanel.setVisible (mixerOpen);
+    if (tab == pianoRoll)
+        mixerPanel.toFront (false);
     const auto name = hostedPluginName (processorPtr->getSynthHost ());
-    updateSynthTabLabel (name.isNotEmpty () ? name : juce::String ("Synth"));
+    updateSynthTabLabel (name.isNotEmpty () ? name : instrumentTabName (processorPtr->getInstrumentMode ()));
     resized ();
     repaint ();
 }
@@ -422,6 +445,7 @@ void QuirkstaveAudioProcessorEditor::timerCallback ()
     // The tick's own work comes with the editor tick; here only the header follows the transport
     // and the pitch division goes back to the processor.
     processorPtr->editorViewState.uiEDO = roll.getPitchDivision ();
+    roll.ageNotice ();
     positionStatusBar ();
     juce::Colour colour;
     const auto word = stateWord (colour);
@@ -436,6 +460,11 @@ void QuirkstaveAudioProcessorEditor::timerCallback ()
         bpmDisplay.bpm = tempo;
         bpmDisplay.repaint ();
         resized ();
+    }
+    if (quickStartOverlayShown && quickStartProgress < 1.0f)
+    {
+        quickStartProgress = juce::jmin (1.0f, quickStartProgress + 0.08f);
+        repaint ();
     }
     if (folderMovedNotice && juce::Time::getMillisecondCounter () >= folderMovedNoticeDue)
     {

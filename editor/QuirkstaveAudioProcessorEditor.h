@@ -35,6 +35,8 @@ public:
     ~QuirkstaveAudioProcessorEditor () override;
 
     void paint (juce::Graphics&) override;
+    /** Draws what lies above every child: the synth quick-start card while it is up. */
+    void paintOverChildren (juce::Graphics&) override;
     void resized () override;
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -102,6 +104,26 @@ public:
     const PillCalloutHit& getPillCalloutHit () const noexcept { return pillCalloutHit; }
     bool isMidiEffectEdition () const noexcept;
     bool isStandaloneWrapper () const noexcept;
+
+    /** Sizes and places the floating mixer panel inside the window ("mixerPanelX"/"mixerPanelY"). */
+    void placeMixerPanel ();
+    const FxMixerPanel& getMixerPanel () const noexcept { return mixerPanel; }
+
+    //==================================================================== synth quick-start card
+    /** Paints the card, its backdrop and its controls at the current appear progress. */
+    void paintSynthQuickStart (juce::Graphics&);
+    /** A click at a position in the editor: "Got it" or outside the card closes the card, the
+        tick box toggles "Don't show again", the card itself ignores it. */
+    void handleQuickStartClick (juce::Point<float> position);
+    /** True over the card's button or its tick box (with label). */
+    bool isQuickStartHotspot (juce::Point<float> position) const;
+    bool isQuickStartShown () const noexcept { return quickStartOverlayShown; }
+    /** The component that catches the pointer while the card is up (null otherwise). */
+    juce::Component* getQuickStartOverlay () const noexcept { return quickStartOverlay.get (); }
+    bool quickStartDontShowAgain = false;
+    float quickStartProgress = 0.0f; // the card's appear animation, 0.3 .. 1
+    /** The card opens once per process; tests that open it again in one process reset this. */
+    static void resetQuickStartShownForTest () noexcept;
 
     //==================================================================== modals
     /** Opens a confirmation over the whole window, replacing one still open; the answer arrives
@@ -214,6 +236,9 @@ private:
     juce::Rectangle<float> transportGroupBounds, logoLinkBounds, pillCalloutBounds;
     bool logoLinkHovered = false;
     bool quickStartOverlayShown = false;
+    std::unique_ptr<juce::Component> quickStartOverlay;
+    void closeQuickStart ();
+    void openQuickStartIfDue ();
     juce::Rectangle<int> statusAnchor;
     juce::String lastStateText;
 

@@ -92,27 +92,27 @@ public:
         const double beat = note.noteBeat (evaluationBeat);
         const int channel = note.exportChannel;
 
-        const int b = bendValue (note.note, beat, o.bendRange);
+        const int b = bendValue (note.note(), beat, o.bendRange);
         if (b != lastBend)
             writer.bend (eventBeat, channel, lastBend = b);
 
         if (o.includeSlide)
         {
-            const int v = expressionValue (note.note.slideAtBeat (beat, true));
+            const int v = expressionValue (note.note().slideAtBeat (beat, true));
             if (v != lastSlide)
                 writer.controller (eventBeat, channel, 74, lastSlide = v);
         }
 
         if (o.includePressure)
         {
-            const int v = expressionValue (note.note.pressureAtBeat (beat, true));
+            const int v = expressionValue (note.note().pressureAtBeat (beat, true));
             if (v != lastPressure)
                 writer.pressure (eventBeat, channel, lastPressure = v);
         }
 
         if (o.includePan)
         {
-            const int v = expressionValue (note.note.panAtBeat (beat, true));
+            const int v = expressionValue (note.note().panAtBeat (beat, true));
             if (v != lastPan)
                 writer.controller (eventBeat, channel, 10, lastPan = v);
         }
@@ -132,14 +132,14 @@ void appendPerChannelNoteStart (Writer& w, const MidiExportNote& n)
     const double beat = n.noteBeat (start);
     const int channel = n.exportChannel;
 
-    w.bend (start, channel, bendValue (n.note, beat, o.bendRange));
+    w.bend (start, channel, bendValue (n.note(), beat, o.bendRange));
     if (o.includeSlide)
-        w.controller (start, channel, 74, expressionValue (n.note.slideAtBeat (beat, true)));
+        w.controller (start, channel, 74, expressionValue (n.note().slideAtBeat (beat, true)));
     if (o.includePressure)
-        w.pressure (start, channel, expressionValue (n.note.pressureAtBeat (beat, true)));
+        w.pressure (start, channel, expressionValue (n.note().pressureAtBeat (beat, true)));
     if (o.includePan)
-        w.controller (start, channel, 10, expressionValue (n.note.panAtBeat (beat, true)));
-    w.noteOn (start, channel, n.note, noteNumber (n.note));
+        w.controller (start, channel, 10, expressionValue (n.note().panAtBeat (beat, true)));
+    w.noteOn (start, channel, n.note(), noteNumber (n.note()));
 
     ExpressionSampler sampler (w, n);
     const double step = o.expressionStepBeats;
@@ -201,8 +201,8 @@ void renderNotesOnly (Writer& w, const std::vector<MidiExportNote>& notes)
 {
     for (const auto& n : notes)
     {
-        w.noteOn (n.exportStart, 1, n.note, noteNumber (n.note));
-        w.noteOff (n.exportEnd(), 1, noteNumber (n.note), 0);
+        w.noteOn (n.exportStart, 1, n.note(), noteNumber (n.note()));
+        w.noteOff (n.exportEnd(), 1, noteNumber (n.note()), 0);
     }
 }
 
@@ -214,18 +214,18 @@ void renderNoteSteps (Writer& w, const std::vector<MidiExportNote>& notes)
     {
         const double start = n.exportStart, end = n.exportEnd();
 
-        if (n.note.PP.empty())
+        if (n.note().PP.empty())
         {
-            const int number = std::clamp (roundHalfAway (n.note.nn + n.note.mp), 0, 127);
-            w.noteOn (start, 1, n.note, number);
+            const int number = std::clamp (roundHalfAway (n.note().nn + n.note().mp), 0, 127);
+            w.noteOn (start, 1, n.note(), number);
             w.noteOff (end, 1, number, 0);
             continue;
         }
 
         auto numberAt = [&] (double exportBeat)
         {
-            const double offset = n.note.pitchOffsetAtBeat (n.noteBeat (exportBeat));
-            return std::clamp (n.note.nn + roundHalfAway (offset + n.note.mp), 0, 127);
+            const double offset = n.note().pitchOffsetAtBeat (n.noteBeat (exportBeat));
+            return std::clamp (n.note().nn + roundHalfAway (offset + n.note().mp), 0, 127);
         };
 
         int current = numberAt (start);
@@ -245,7 +245,7 @@ void renderNoteSteps (Writer& w, const std::vector<MidiExportNote>& notes)
 
                 if (t > stepStart)
                 {
-                    w.noteOn (stepStart, 1, n.note, current);
+                    w.noteOn (stepStart, 1, n.note(), current);
                     w.noteOff (t, 1, current, 0);
                 }
 
@@ -256,7 +256,7 @@ void renderNoteSteps (Writer& w, const std::vector<MidiExportNote>& notes)
 
         if (stepStart < end)
         {
-            w.noteOn (stepStart, 1, n.note, current);
+            w.noteOn (stepStart, 1, n.note(), current);
             w.noteOff (end, 1, current, 0);
         }
     }
@@ -325,7 +325,7 @@ void renderBendLane (Writer& w, const std::vector<MidiExportNote>& notes)
 
             const auto& candidate = notes[(size_t) i];
             const auto& current = notes[(size_t) lead];
-            const bool cHas = ! candidate.note.PP.empty(), lHas = ! current.note.PP.empty();
+            const bool cHas = ! candidate.note().PP.empty(), lHas = ! current.note().PP.empty();
 
             if (cHas != lHas ? cHas : candidate.exportStart >= current.exportStart)
                 lead = i;
@@ -335,22 +335,22 @@ void renderBendLane (Writer& w, const std::vector<MidiExportNote>& notes)
             continue;
 
         const auto& n = notes[(size_t) lead];
-        const int v = bendValue (n.note, n.noteBeat (t), o.bendRange);
+        const int v = bendValue (n.note(), n.noteBeat (t), o.bendRange);
         if (v != lastSent)
             w.bend (t, 1, lastSent = v);
     }
 
     for (const auto& n : notes)
     {
-        w.noteOn (n.exportStart, 1, n.note, noteNumber (n.note));
-        w.noteOff (n.exportEnd(), 1, noteNumber (n.note), 0);
+        w.noteOn (n.exportStart, 1, n.note(), noteNumber (n.note()));
+        w.noteOff (n.exportEnd(), 1, noteNumber (n.note()), 0);
     }
 
     if (o.polyAftertouchPressure && o.includePressure && o.expressionStepBeats > 0.0)
     {
         for (const auto& n : notes)
         {
-            if (! (n.note.prEd || ! n.note.ExprLFO.empty() || n.note.hasExpressionLayer (0)))
+            if (! (n.note().prEd || ! n.note().ExprLFO.empty() || n.note().hasExpressionLayer (0)))
                 continue;
 
             int last = -1;
@@ -360,10 +360,10 @@ void renderBendLane (Writer& w, const std::vector<MidiExportNote>& notes)
                 if (! (t < n.exportEnd()))
                     break;
 
-                const double p = n.note.pressureAtBeat (n.noteBeat (t), true) * 127.0;
+                const double p = n.note().pressureAtBeat (n.noteBeat (t), true) * 127.0;
                 const int v = (int) std::clamp (std::trunc (p), 0.0, 127.0);
                 if (v != last)
-                    w.track.add (w.tickOf (t), status (polyPressureStatus, 1), byte7 (noteNumber (n.note)),
+                    w.track.add (w.tickOf (t), status (polyPressureStatus, 1), byte7 (noteNumber (n.note())),
                                  byte7 (last = v));
             }
         }
@@ -389,7 +389,7 @@ void renderMpe (Writer& w, std::vector<MidiExportNote>& notes)
 
         if (! e.isStart)
         {
-            w.noteOff (n.exportEnd(), n.exportChannel, noteNumber (n.note), releaseVelocity (n.note));
+            w.noteOff (n.exportEnd(), n.exportChannel, noteNumber (n.note()), releaseVelocity (n.note()));
             busy[n.exportChannel - 2] = false;
             continue;
         }
@@ -440,9 +440,9 @@ std::set<int> renderMultiChannel (Writer& w, std::vector<MidiExportNote>& notes)
 
             int channel = -1;
 
-            if (n.note.och >= 1 && n.note.och <= 16)
+            if (n.note().och >= 1 && n.note().och <= 16)
             {
-                channel = n.note.och;
+                channel = n.note().och;
             }
             else
             {
@@ -481,7 +481,7 @@ std::set<int> renderMultiChannel (Writer& w, std::vector<MidiExportNote>& notes)
                   if (e.isStart)
                       appendPerChannelNoteStart (w, n);
                   else
-                      w.noteOff (n.exportEnd(), n.exportChannel, noteNumber (n.note), releaseVelocity (n.note));
+                      w.noteOff (n.exportEnd(), n.exportChannel, noteNumber (n.note()), releaseVelocity (n.note()));
               });
 
     return used;
@@ -577,18 +577,18 @@ int getExportChannelMode (int exportMidiFormatSetting, bool hasProcessor, int mi
     return multiChannelOut ? 4 : 3;
 }
 
-std::vector<MidiExportNote> prepareExportNotes (const std::vector<NoteData>& notes, const MidiExportOptions& options)
+ExportNoteList prepareExportNotes (const std::vector<NoteData>& notes, const MidiExportOptions& options)
 {
+    ExportNoteList list;
     // Without chops the expansion would only be a second copy of every note.
     const bool anyChop = std::any_of (notes.begin(), notes.end(), [] (const NoteData& n) { return n.hasChop; });
-    std::vector<NoteData> expanded;
     if (anyChop)
-        expandChoppedNotesInto (notes, expanded);
-    const auto& source = anyChop ? expanded : notes;
+        expandChoppedNotesInto (notes, list.expanded);
+    const auto& source = anyChop ? list.expanded : notes;
 
     const double tick = 1.0 / std::max (1, options.ticksPerQuarter);
-    std::vector<MidiExportNote> result;
-    result.reserve (expanded.size());
+    auto& result = list.notes;
+    result.reserve (source.size());
 
     for (const auto& note : source)
     {
@@ -615,15 +615,17 @@ std::vector<MidiExportNote> prepareExportNotes (const std::vector<NoteData>& not
             continue;
 
         MidiExportNote n;
-        n.note = note;
+        n.source = &note;
         n.exportStart = exportStart;
         n.exportLength = length;
         result.push_back (std::move (n));
     }
 
-    std::stable_sort (result.begin(), result.end(),
-                      [] (const auto& a, const auto& b) { return a.exportStart < b.exportStart; });
-    return result;
+    const auto byStart = [] (const auto& a, const auto& b) { return a.exportStart < b.exportStart; };
+    // Sketch notes usually come in start order already; a stable sort would still move every note.
+    if (! std::is_sorted (result.begin(), result.end(), byStart))
+        std::stable_sort (result.begin(), result.end(), byStart);
+    return list;
 }
 
 void addRpnValue (SmfTrack& track, int channel, int parameterLsb, int value, double tick)
@@ -641,7 +643,8 @@ std::vector<SmfTrack> renderMidiExportTracks (const MidiExportOptions& options,
                                               const std::vector<NoteData>& notes,
                                               const std::vector<CCAutomationLane>& lanes)
 {
-    auto prepared = prepareExportNotes (notes, options);
+    auto list = prepareExportNotes (notes, options);
+    auto& prepared = list.notes;
     if (prepared.empty())
         return {};
 

@@ -42,22 +42,32 @@ juce::String exportChannelModeName (int channelMode);
     when that output is on, otherwise MPE). Any thread. */
 int getExportChannelMode (int exportMidiFormatSetting, bool hasProcessor, int midiOutputMode, bool multiChannelOut);
 
-/** The working copy of one note in an export. */
+/** One note in an export: the note itself (read only) and where the export puts it. */
 struct MidiExportNote
 {
-    NoteData note;
+    const NoteData* source = nullptr;
     double exportStart = 0.0;
     double exportLength = 0.0;
     int exportChannel = 1;
 
+    const NoteData& note() const noexcept { return *source; }
     double exportEnd() const noexcept { return exportStart + exportLength; }
     /** The note's own beat for an export beat. */
-    double noteBeat (double exportBeat) const noexcept { return exportBeat - exportStart + note.start; }
+    double noteBeat (double exportBeat) const noexcept { return exportBeat - exportStart + note().start; }
+};
+
+/** The notes of one export in export order. Notes made by expanding chops live in `expanded`;
+    the others point into the list given to prepareExportNotes, which must outlive this. Moving
+    the list keeps every pointer valid. */
+struct ExportNoteList
+{
+    std::vector<NoteData> expanded;
+    std::vector<MidiExportNote> notes;
 };
 
 /** Chops expanded, ghosts, empty and out-of-range notes dropped, end overrides and the range
     applied, ordered by export start (stable). Any thread (allocates). */
-std::vector<MidiExportNote> prepareExportNotes (const std::vector<NoteData>& notes, const MidiExportOptions& options);
+ExportNoteList prepareExportNotes (const std::vector<NoteData>& notes, const MidiExportOptions& options);
 
 /** The six controller messages of one registered-parameter write, then the null parameter.
     The thread that owns the track. */

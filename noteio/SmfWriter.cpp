@@ -18,9 +18,10 @@ bool isNoteOff (const SmfTrack::Event& e) noexcept
 {
     return e.size == 3 && ((e.bytes[0] & 0xF0) == 0x80 || ((e.bytes[0] & 0xF0) == 0x90 && e.bytes[2] == 0));
 }
-/** Stable by tick. Exports are dense in time, so a counting pass over whole ticks followed by
-    an insertion sort inside each tick does in two linear passes what a merge sort needs twenty
-    for; sparse or odd lists take the merge sort. */
+/** Stable by tick. Exports are dense in time, so a counting pass over buckets of whole ticks
+    followed by an insertion sort inside each bucket does in two linear passes what a merge sort
+    needs twenty for; sparse or odd lists take the merge sort. Buckets are widened so there are
+    about a quarter as many as events: the counts stay small next to the events themselves. */
 void sortByTick (std::vector<SmfTrack::Event>& events)
 {
     auto byTick = [] (const SmfTrack::Event& a, const SmfTrack::Event& b) { return a.tick < b.tick; };
@@ -43,30 +44,39 @@ void sortByTick (std::vector<SmfTrack::Event>& events)
         return;
     }
 
-    const auto buckets = (size_t) highest + 2;
+    const double width = std::max (1.0, std::floor (highest / (0.25 * (double) events.size())));
+    const auto bucketOf = [width] (const SmfTrack::Event& e) { return (size_t) (e.tick / width); };
+    const auto buckets = bucketOf ({ highest }) + 1;
+
+    // starts[b] is where bucket b begins; placing advances it, so afterwards it is where b ends.
     std::vector<std::uint32_t> starts (buckets + 1, 0);
     for (const auto& e : events)
-        ++starts[(size_t) e.tick + 1];
+        ++starts[bucketOf (e) + 1];
     for (size_t i = 1; i < starts.size(); ++i)
         starts[i] += starts[i - 1];
 
-    std::vector<SmfTrack::Event> sorted (events.size());
-    auto next = starts;
-    for (const auto& e : events)
-        sorted[next[(size_t) e.tick]++] = e;
+    // Each event's place, then the permutation applied in place: a list of indices is a quarter
+    // of a second list of events, and a large export is mostly the cost of fresh memory.
+    std::vector<std::uint32_t> place (events.size());
+    for (size_t i = 0; i < events.size(); ++i)
+        place[i] = starts[bucketOf (events[i])]++;
+    for (std::uint32_t i = 0; i < (std::uint32_t) events.size(); ++i)
+        while (place[i] != i)
+        {
+            const auto to = place[i];
+            std::swap (events[i], events[to]);
+            std::swap (place[i], place[to]);
+        }
 
+    std::uint32_t first = 0;
     for (size_t b = 0; b < buckets; ++b)
     {
-        auto first = sorted.begin() + starts[b], last = sorted.begin() + starts[b + 1];
-        if (last - first > 1)
-        {
-            for (auto i = first + 1; i < last; ++i)
-                for (auto j = i; j > first && byTick (*j, *(j - 1)); --j)
-                    std::iter_swap (j, j - 1);
-        }
+        const auto last = starts[b];
+        for (auto i = first + 1; i < last; ++i)
+            for (auto j = i; j > first && byTick (events[j], events[j - 1]); --j)
+                std::swap (events[j], events[j - 1]);
+        first = last;
     }
-
-    events.swap (sorted);
 }
 } // namespace
 

@@ -188,7 +188,7 @@ void QuirkstaveAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& a
     if (! bypassLatch)
     {
         stopOwnTransport ();
-        previewActive.clear ();
+        ownTransport.endPreview ();
     }
     bypassLatch = true;
     silence (audio, midi);
@@ -199,10 +199,10 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     juce::ScopedNoDenormals noDenormals;
     const int numSamples = audio.getNumSamples ();
     blockProbe.enabled.store (performanceTrace.load (std::memory_order_relaxed), std::memory_order_relaxed);
-    const BlockLoadProbe probe (blockProbe, audio, currentSampleRate, ownPlaying, hostPlayingView);
+    const BlockLoadProbe probe (blockProbe, audio, currentSampleRate, ownTransport.playingFlag (), hostPlayingView);
 
     // 1-3: snapshots and stamps. The notes snapshot is held until the block returns.
-    const auto loop = transport.read ();
+    const auto loop = ownTransport.getLoop ().read ();
     quirkstave::PublishedNotesGuard notesGuard;
     ExpandedNotes::Guard expandedGuard;
     choosePlayedNotes (notesGuard, expandedGuard);
@@ -227,7 +227,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
         if (! bypassLatch)
         {
             stopOwnTransport ();
-            previewActive.clear ();
+            ownTransport.endPreview ();
         }
         bypassLatch = true;
         silence (audio, midi);
@@ -273,7 +273,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     echoList.clear ();
 
     // 11: panic.
-    if (panicRequest.exchange (false))
+    if (ownTransport.takePanicRequest ())
     {
         engineAllNotesOff (engineBuffer);
         releaseHeldNotes (engineBuffer);
@@ -285,11 +285,11 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     }
 
     // 12: stop (trigger playback continues after its releases; it is not wired yet).
-    if (stopRequest.exchange (false))
+    if (ownTransport.takeStopRequest ())
     {
         engineAllNotesOff (engineBuffer);
         releaseHeldNotes (engineBuffer);
-        flushMetronomeNoteOff (engineBuffer, 0);
+        metronome.flushNoteOff (engineBuffer, 0);
         scope.clearHeldNotes ();
         if (sketch.playbackMode.load () != 1)
         {
@@ -313,7 +313,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
         releaseHeldNotesSilently ();
         audio.clear ();
         midi.clear ();
-        if (flushMetronomeNoteOff (engineBuffer, 0))
+        if (metronome.flushNoteOff (engineBuffer, 0))
         {
             renderInstrumentForBlock (audio, engineBuffer, true);
             sendToOutputs (midi, engineBuffer, incomingCopy);

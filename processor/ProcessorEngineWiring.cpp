@@ -65,7 +65,7 @@ void QuirkstaveAudioProcessor::applyMultiChannelOutput (const BlockRange&)
 void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuard& guard,
                                                   ExpandedNotes::Guard& expandedGuard)
 {
-    auto& sequence = previewActive.load () ? previewSequence : (overlayActive.load () ? overlaySequence : mainSequence);
+    auto& sequence = ownTransport.isPreviewActive () ? previewSequence : (overlayActive.load () ? overlaySequence : mainSequence);
     playedSequence = &sequence;
     guard = sequence.acquirePublishedNotes ();
     stateSwitchWaiting = false;
@@ -113,15 +113,15 @@ void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuar
     const bool isRequested =
         requested == 0 || requested == (juce::int64) reinterpret_cast<std::uintptr_t> (stateNotes.get ());
     const int timing = sketch.stateAutoTiming.load ();
-    const bool reached = stateLatch || ! previousPlaying || restartFlag
-                         || (isRequested && (timing == 0 || (timing == 1 && nextBarFlag)));
+    const bool reached = stateLatch || ! ownTransport.wasPlaying () || ownTransport.restarted ()
+                         || (isRequested && (timing == 0 || (timing == 1 && ownTransport.nearBarLine ())));
     if (! reached)
     {
         stateSwitchWaiting = true;
         blockNotes = NoteView (guard.notes ().pieces (), identity (nullptr));
         return;
     }
-    if (! stateLatch && previousPlaying && ! restartFlag)
+    if (! stateLatch && ownTransport.wasPlaying () && ! ownTransport.restarted ())
         midiEngine.requestResync ();
     stateLatch = true;
     blockNotes = NoteView (*stateNotes, identity (stateNotes.get ()));

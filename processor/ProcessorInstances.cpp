@@ -56,6 +56,8 @@ void QuirkstaveAudioProcessor::publishTriggerCues ()
     // The loading thread and the editors change the lists and publish under this lock: never a
     // torn copy, and never two publications at once.
     const juce::ScopedLock sl (sketchDoc.triggerLock);
+    if (sketchDoc.cues.size () > (size_t) PublishedTriggerCues::maxCues)
+        sketchDoc.cues.erase (sketchDoc.cues.begin () + PublishedTriggerCues::maxCues, sketchDoc.cues.end ());
     auto& s = *triggerSnapshots;
     auto cues = std::make_shared<PublishedTriggerCues> ();
     auto routes = std::make_shared<PublishedTriggerModRoutes> ();

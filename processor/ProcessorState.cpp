@@ -219,7 +219,7 @@ SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p)
     v.timeSigFollowHost = false;
     v.loopStartBar = (double) s.loopStartBar.load ();
     v.tempoBpm = s.tempoBpm.load ();
-    const auto loop = p.transport.readCurrent ();
+    const auto loop = p.ownTransport.getLoop ().readCurrent ();
     v.loopWrapStart = loop.loopStart;
     v.loopEndEffective = loop.loopEnd;
     const auto groove = p.mainSequence.getGroove ();

@@ -44,6 +44,35 @@ bool QuirkstaveAudioProcessor::takePendingTriggerLearn (int cueCount, int& cue, 
     return current && fits;
 }
 
+bool QuirkstaveAudioProcessor::applyPendingTriggerLearn (quirkstave::NoteData& out)
+{
+    if (pendingLearn.full.load (std::memory_order_acquire))
+    {
+        bool learned = false;
+        {
+            const juce::ScopedLock sl (sketchDoc.triggerLock);
+            int cue = -1, note = -1;
+            if (takePendingTriggerLearn ((int) sketchDoc.cues.size (), cue, note))
+            {
+                auto& learnedCue = sketchDoc.cues[(size_t) cue];
+                learnedCue.note = note;
+                learnedCue.anyKey = false;
+                learned = true;
+            }
+        }
+        if (learned)
+        {
+            publishTriggerCues ();
+            ++learnCounter;
+            learnCue = -1;
+            ++learnCounter;
+        }
+    }
+    purgeRetiredTriggerCues ();
+    purgeRetiredTriggerModRoutes ();
+    return popRecordedNote (out);
+}
+
 void QuirkstaveAudioProcessor::scanTriggerLearn (const juce::MidiBuffer& midi) noexcept
 {
     // The armed cue counts only when no change of it was under way while it was read.

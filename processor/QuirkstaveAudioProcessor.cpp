@@ -89,7 +89,7 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     dedupOutput.ensureSize (98312);
     reserveHostMidi ();
 
-    buildClickSounds ();
+    metronome.buildSounds (quirkstave::services::clickWavData (true), quirkstave::services::clickWavData (false));
     stateSwitch.startTimer (20);
 
     // Every sketch holds a pattern bound to the live notes; a new one does from the start.
@@ -156,8 +156,7 @@ QuirkstaveAudioProcessor::~QuirkstaveAudioProcessor ()
     reservedHostStorage = {};
     sidechainScratch = {};
     triggerSnapshots.reset ();
-    for (auto* c : {&toneAccent, &toneNormal, &clickAccent, &clickNormal})
-        *c = {};
+    metronome.releaseSounds ();
 
     stateSwitch.stopTimer ();
 
@@ -237,7 +236,7 @@ void QuirkstaveAudioProcessor::prepareToPlay (double sampleRate, int block)
         prepareInputRecorder (inputRecorder, sampleRate);
     }
 
-    renderSineClicks (sampleRate);
+    metronome.renderSineClicks (sampleRate);
     synthHost.prepareToPlay (sampleRate, block);
     recordOffsetMs = quirkstave::services::processorPreferences ().recordOffsetMs;
     fxChain.prepareToPlay (sampleRate, block);
@@ -274,7 +273,7 @@ void QuirkstaveAudioProcessor::holdNoteOffsForResume ()
     if (midiEngine.getActiveVoiceCount () > 0)
         engineAllNotesOff (offs);
     releaseHeldNotes (offs);
-    flushMetronomeNoteOff (offs, 0);
+    metronome.flushNoteOff (offs, 0);
     if (offs.isEmpty ())
         return;
     if (multiChannelWasActive)
@@ -356,43 +355,12 @@ const juce::MidiBuffer& QuirkstaveAudioProcessor::removeEchoedOutput ()
 }
 
 //============================================================================== transport
-std::pair<int, int> QuirkstaveAudioProcessor::getTimeSignature () const noexcept
-{
-    const auto packed = timeSignature.load ();
-    return {(int) (packed >> 16), (int) (packed & 0xffff)};
-}
-
-void QuirkstaveAudioProcessor::setTimeSignature (int numerator, int denominator) noexcept
-{
-    timeSignature =
-        ((juce::uint32) juce::jlimit (1, 32, numerator) << 16) | (juce::uint32) juce::jlimit (1, 32, denominator);
-}
-
-double QuirkstaveAudioProcessor::getBeatsPerBar () const noexcept
-{
-    const auto [num, den] = getTimeSignature ();
-    return (double) num * 4.0 / (double) juce::jmax (1, den);
-}
-
 void QuirkstaveAudioProcessor::setSoloCount (int count, bool resync) noexcept
 {
     soloCount = count;
     midiEngine.setSoloCount (count);
     if (resync)
         midiEngine.requestResync ();
-}
-
-void QuirkstaveAudioProcessor::startOwnTransport (double fromBeat) noexcept
-{
-    stopRequest = false;
-    ownPosition = fromBeat;
-    ownPlaying = true;
-}
-
-void QuirkstaveAudioProcessor::stopOwnTransport () noexcept
-{
-    ownPlaying = false;
-    stopRequest = true;
 }
 
 int QuirkstaveAudioProcessor::stateNumberFromParameter (float value) noexcept
@@ -437,7 +405,7 @@ void QuirkstaveAudioProcessor::StateSwitchPoll::handle ()
 
     const int n = p.pendingStateNumber.exchange (0);
     if (n <= 0 || p.recordArmed.load () || (p.busyCheck != nullptr && p.busyCheck->isBusy ())
-        || p.previewActive.load ())
+        || p.ownTransport.isPreviewActive ())
         return;
     const auto states = p.mainSequence.getStates ();
     if (states == nullptr || n > (int) states->size ())
@@ -540,51 +508,7 @@ void QuirkstaveAudioProcessor::cleanupScanRenderFiles ()
             f.deleteFile ();
 }
 
-//============================================================================== metronome samples, undo guard
-void QuirkstaveAudioProcessor::renderSineClicks (double sampleRate)
-{
-    const double r = sampleRate > 0.0 ? sampleRate : 44100.0;
-    for (auto [buffer, freq] :
-         {std::pair<juce::AudioBuffer<float>*, double>{&toneAccent, 659.26}, {&toneNormal, 440.0}})
-    {
-        const int n = (int) std::floor (r * 0.15);
-        if (n < 1)
-            continue;
-        if (buffer->getNumSamples () != n || buffer->getNumChannels () != 1)
-            buffer->setSize (1, n);
-        const int a = (int) std::floor (r * 0.003), d = (int) std::floor (r * 0.03);
-        auto* out = buffer->getWritePointer (0);
-        for (int i = 0; i < n; ++i)
-        {
-            double g = 1.0;
-            if (i < a)
-                g = (double) i / a;
-            else if (i > n - d)
-                g = (double) (n - i) / d;
-            out[i] = (float) (std::sin (juce::MathConstants<double>::twoPi * freq * i / r) * g * 0.55);
-        }
-    }
-}
-
-void QuirkstaveAudioProcessor::buildClickSounds ()
-{
-    renderSineClicks (44100.0);
-    juce::WavAudioFormat wav;
-    const auto decode = [&wav] (const juce::MemoryBlock& data, juce::AudioBuffer<float>& into, double* rate)
-    {
-        std::unique_ptr<juce::AudioFormatReader> reader (
-            wav.createReaderFor (new juce::MemoryInputStream (data, false), true));
-        if (reader == nullptr)
-            return;
-        into.setSize ((int) reader->numChannels, (int) reader->lengthInSamples);
-        reader->read (&into, 0, (int) reader->lengthInSamples, 0, true, true);
-        if (rate != nullptr)
-            *rate = reader->sampleRate;
-    };
-    decode (quirkstave::services::clickWavData (true), clickAccent, &clickFileRate);
-    decode (quirkstave::services::clickWavData (false), clickNormal, nullptr);
-}
-
+//============================================================================== undo guard
 void QuirkstaveAudioProcessor::nudgeUndoGuard ()
 {
     const float x = undoGuard->get () > 0.5f ? 0.49f : 0.51f;

@@ -16,11 +16,11 @@
 #include "processor/InterfaceRings.h"
 #include "processor/MidiBridgeOut.h"
 #include "processor/engine/MidiEngine.h"
+#include "processor/Metronome.h"
 #include "processor/MidiMessageQueue.h"
 #include "processor/engine/MultiChannelRemapper.h"
 #include "processor/PendingRestore.h"
 #include "hosting/PluginScanner.h"
-#include "processor/PreviewRunFlag.h"
 #include "processor/RevisionIdentity.h"
 #include "processor/ProcessorParameters.h"
 #include "processor/RestoreSteps.h"
@@ -28,10 +28,11 @@
 #include "processor/SketchDocumentState.h"
 #include "processor/SketchRecords.h"
 #include "hosting/SynthHost.h"
-#include "processor/TransportSnapshot.h"
+#include "processor/TransportAndPreview.h"
 #include "processor/TriggerCues.h"
 #include "processor/TriggerModRoute.h"
 #include "processor/TriggerPads.h"
+#include "processor/TriggerPlayer.h"
 #include "processor/VoiceInput.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -135,31 +136,41 @@ public:
     std::atomic<bool> recordArmed{false};
     BusyCheck* busyCheck = nullptr;
 
-    //============================================================================== transport
-    void setLoopRange (double start, double end) noexcept { transport.setLoopRange (start, end); } // message thread
-    void setLoopSection (bool on, double start, double end) noexcept { transport.setLoopSection (on, start, end); }
-    TransportSnapshot::Values readTransportSnapshot () noexcept { return transport.read (); } // audio thread
-    TransportSnapshot& getTransport () noexcept { return transport; }
-    std::pair<int, int> getTimeSignature () const noexcept;
-    void setTimeSignature (int numerator, int denominator) noexcept;
-    double getBeatsPerBar () const noexcept;
+    //============================================================================== transport (see TransportAndPreview)
+    void setLoopRange (double start, double end) noexcept { ownTransport.getLoop ().setLoopRange (start, end); } // message thread
+    void setLoopSection (bool on, double start, double end) noexcept // message thread
+    {
+        ownTransport.getLoop ().setLoopSection (on, start, end);
+    }
+    TransportSnapshot::Values readTransportSnapshot () noexcept { return ownTransport.getLoop ().read (); } // audio thread
+    TransportSnapshot& getTransport () noexcept { return ownTransport.getLoop (); }
+    TransportAndPreview& getTransportAndPreview () noexcept { return ownTransport; }
+    std::pair<int, int> getTimeSignature () const noexcept { return ownTransport.getTimeSignature (); } // any thread
+    void setTimeSignature (int numerator, int denominator) noexcept // any thread
+    {
+        ownTransport.setTimeSignature (numerator, denominator);
+    }
+    double getBeatsPerBar () const noexcept { return ownTransport.getBeatsPerBar (); } // any thread
     void setSoloCount (int count, bool resync) noexcept;
     int getSoloCount () const noexcept { return soloCount.load (); }
 
-    /** The own transport (play button, "play_trigger", previews). */
-    void startOwnTransport (double fromBeat) noexcept; // any thread
-    void stopOwnTransport () noexcept;
-    bool isOwnTransportPlaying () const noexcept { return ownPlaying.load (); }
-    double getOwnPosition () const noexcept { return ownPosition.load (); }
-    void requestPanic () noexcept { panicRequest = true; }
-    void requestStop () noexcept { stopRequest = true; }
+    /** The own transport (play button, "play_trigger", previews). Any thread. */
+    void startOwnTransport (double fromBeat) noexcept { ownTransport.start (fromBeat); }
+    void stopOwnTransport () noexcept { ownTransport.stop (); }
+    bool isOwnTransportPlaying () const noexcept { return ownTransport.isPlaying (); }
+    double getOwnPosition () const noexcept { return ownTransport.getPosition (); }
+    void requestPanic () noexcept { ownTransport.requestPanic (); }
+    void requestStop () noexcept { ownTransport.requestStop (); }
 
     //============================================================================== previews and trigger learn
-    bool isPreviewActive () const noexcept { return previewActive.load (); }
-    int getPreviewGeneration () const noexcept { return previewGeneration.load (); }
+    bool isPreviewActive () const noexcept { return ownTransport.isPreviewActive (); }          // any thread
+    int getPreviewGeneration () const noexcept { return ownTransport.getPreviewGeneration (); } // any thread
     /** Test seam until previews start for real: what a start does once its notes are in place
         (span, kind, a new start count, the own transport at the start). Message thread. */
-    void startPreviewRunForTest (double start, double end, bool loop, int id) noexcept;
+    void startPreviewRunForTest (double start, double end, bool loop, int id) noexcept
+    {
+        ownTransport.startPreviewRun (start, end, loop, id);
+    }
 
     std::atomic<int> learnCue{-1};             // the cue whose key is being learned, -1 none
     std::atomic<juce::uint64> learnCounter{0}; // odd while learnCue changes
@@ -175,6 +186,10 @@ public:
     /** Message thread: empties the mailbox; true, with the cue and note, only when the learn still
         belongs to the armed cue (nothing changed since) and fits a list of cueCount cues. */
     bool takePendingTriggerLearn (int cueCount, int& cue, int& note) noexcept;
+    /** Message thread (the editor tick, until it returns false): applies a pending learn to its
+        cue and publishes, frees retired trigger snapshots, then moves one finished recorded note
+        into out; false when no recorded note waits. */
+    bool applyPendingTriggerLearn (quirkstave::NoteData& out);
 
     //============================================================================== processing lock, buses, latency
     juce::CriticalSection& getProcessingLock () noexcept { return processingLock; }
@@ -268,13 +283,13 @@ public:
     void ensurePatternExists ();
     void markNotesSaved () noexcept; // message thread
     bool hasUnsavedNotes () const noexcept { return mainSequence.getVersion () != savedNotesVersion; }
-    bool isPreviewPlaying () const noexcept
+    bool isPreviewPlaying () const noexcept // any thread
     {
-        return previewActive.load () && previewId.load () >= 1 && previewId.load () <= 3 && ownPlaying.load ();
+        return ownTransport.isPreviewPlaying (PreviewId::chordAudition, PreviewId::extensionHear);
     }
-    bool isPreviewId2Or3Playing () const noexcept
+    bool isPreviewId2Or3Playing () const noexcept // any thread
     {
-        return previewActive.load () && previewId.load () >= 2 && previewId.load () <= 3 && ownPlaying.load ();
+        return ownTransport.isPreviewPlaying (PreviewId::reserved, PreviewId::extensionHear);
     }
     /** The lists of the sketch the editor shows (types of sketch/): the designs and gradients are
         the message thread's and the sketch writer's, the per-note-number settings sit under
@@ -326,13 +341,8 @@ public:
     juce::AudioParameterFloat* getPlayTriggerParameter () const noexcept { return playTrigger; }
     juce::AudioParameterFloat* getStateSelectParameter () const noexcept { return stateSelect; }
 
-    //============================================================================== metronome samples
-    void buildClickSounds ();
-    void renderSineClicks (double sampleRate);
-    const juce::AudioBuffer<float>& getToneAccent () const noexcept { return toneAccent; }
-    const juce::AudioBuffer<float>& getToneNormal () const noexcept { return toneNormal; }
-    const juce::AudioBuffer<float>& getClickAccent () const noexcept { return clickAccent; }
-    const juce::AudioBuffer<float>& getClickNormal () const noexcept { return clickNormal; }
+    //============================================================================== metronome (see Metronome)
+    Metronome& getMetronome () noexcept { return metronome; }
 
     //============================================================================== self-test
     void startSelfTestOnMessageThread ();
@@ -402,12 +412,8 @@ public:
     std::atomic<float> peakLevel{0.0f}, peakLeft{0.0f}, peakRight{0.0f};
     int getBlockCounter () const noexcept { return blockCounter; }
 
-    struct MetronomeTick
-    {
-        double timeMs = 0.0;
-        int beatInBar = 0, beatsPerBar = 4;
-    };
-    SpscRing<MetronomeTick, 8>& getMetronomeTicks () noexcept { return metronomeTicks; } // drained by the editor
+    using MetronomeTick = quirkstave::MetronomeTick;
+    SpscRing<MetronomeTick, 8>& getMetronomeTicks () noexcept { return metronome.getTicks (); } // drained by the editor
     std::atomic<int> testToneSamples{0}; // the voice panel starts it with 0.2 s
     std::atomic<bool> audioMuted{false};
     std::atomic<bool> hostPlayingView{false};
@@ -438,9 +444,9 @@ public:
 
     /** Sees every note render of the block (start, end, samples, playing), after the engine. */
     std::function<void (juce::MidiBuffer&, double, double, int, bool)> noteRendererForTest;
-    /** Let a test act as the message thread at two moments of the block: right after a one-shot
-        preview's end was claimed, and between the reads of the learn counter around the armed cue. */
-    std::function<void ()> previewEndClaimedForTest, learnCueReadForTest;
+    /** Lets a test act as the message thread between the reads of the learn counter around the
+        armed cue. */
+    std::function<void ()> learnCueReadForTest;
 
     struct GateKey
     {
@@ -484,6 +490,14 @@ public:
         triggerSnapshots->routes.releaseRetired ();
     }
     TriggerSourceValues& getTriggerSourceValues () noexcept { return triggerSources; }
+    /** Audio thread, from the trigger phase: one pass (k, loop-back offset b, pass span on the
+        timeline) of the note prepared in the emit context, into the block's merged notes. */
+    bool emitTriggerCue (int k, double b, double passStart, double passEnd) noexcept
+    {
+        return triggerMerged.emit (triggerEmitContext, k, b, passStart, passEnd);
+    }
+    TriggerMergedNotes::NoteContext triggerEmitContext; // audio thread
+    const TriggerMergedNotes& getTriggerMergedNotes () const noexcept { return triggerMerged; } // audio thread
 
 private:
     friend class ProcessorBlock;
@@ -500,17 +514,6 @@ private:
     void renderInstrumentForBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi, bool clearAfter);
     void runInterfaceRings (bool forwarding);
     void runTimedRing ();
-    struct BlockRange
-    {
-        double start = 0.0, length = 0.0;           // what the notes render, play offset included
-        double blockStart = 0.0, blockLength = 0.0; // where the block itself lies
-        bool playing = false;
-        bool split = false;
-        double loopStart = 0.0, loopEnd = 0.0;
-        int splitSample = 0;
-        double beatLength = 1.0;
-        bool preview = false; // the own transport plays a preview
-    };
     BlockRange advanceTransport (const TransportSnapshot::Values& loop, int numSamples);
     void renderEngineRange (const BlockRange& range, int numSamples);
     void renderNotes (juce::MidiBuffer& out, double start, double end, int numSamples, bool playing);
@@ -518,7 +521,6 @@ private:
     void runCCLanes (const BlockRange& range, int numSamples) noexcept;
     void renderCCLanesAt (double startBeat, double lengthBeats, int numSamples, juce::MidiBuffer& out,
                           int firstSample) noexcept;
-    bool flushMetronomeNoteOff (juce::MidiBuffer& target, int sample);
     void assembleOutput (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi, int numSamples);
     void runAudioExtras (juce::AudioBuffer<float>& audio, const BlockRange& range, int numSamples);
     void runVoiceInput (juce::AudioBuffer<float>& audio, int numSamples);
@@ -546,10 +548,6 @@ private:
     TriggerPads triggerPads;
     VoiceProfile voiceProfile;
     VoiceBus voiceBus;
-    PreviewRunFlag previewActive;
-    std::atomic<int> previewId{0};
-    std::atomic<int> previewGeneration{0}, previewLoop{0}; // starts so far; non-zero while it loops
-    std::atomic<double> previewStart{0.0}, previewEnd{0.0};
     std::atomic<int> voiceBusIndex{0};
     juce::AudioBuffer<float> sidechainScratch;
     juce::SpinLock sidechainLock; // prepareToPlay resizes the scratch; the block only tries
@@ -575,7 +573,6 @@ private:
     AudioLayerSet audioLayers;
     const bool scanRendersCleaned = (cleanupScanRenderFiles (), true); // as soon as the layer set exists
 
-    std::atomic<juce::uint32> timeSignature{(4u << 16) | 4u};
     juce::CriticalSection processingLock;
     SketchSettings sketch;
 
@@ -588,6 +585,7 @@ private:
     ClapNoteTranslator clapTranslator;
 
     TriggerSourceValues triggerSources;
+    TriggerMergedNotes triggerMerged;
 
     // Interface-to-audio rings.
     MidiMessageQueue<32> previewRing;
@@ -624,15 +622,13 @@ private:
     int currentBlockSize = 512;
     std::array<MappableParameter*, 128> mappable{};
     QuirkstavePlayHead playHead;
-    TransportSnapshot transport;
+    TransportAndPreview ownTransport;
 
     juce::AudioParameterFloat* undoGuard = nullptr;
     juce::AudioParameterFloat* playTrigger = nullptr;
     juce::AudioParameterFloat* stateSelect = nullptr;
 
-    // Metronome samples.
-    juce::AudioBuffer<float> toneAccent, toneNormal, clickAccent, clickNormal;
-    double clickFileRate = 44100.0;
+    Metronome metronome;
 
     // Block state (audio thread).
     juce::MidiBuffer engineBuffer, echoList, dedupOutput, effectMidi, splitBuffer, soundOffScratch, incomingCopy;
@@ -648,31 +644,13 @@ private:
     bool resumeNoteOffsPending = false;
     std::array<std::array<bool, 128>, 16> heldNotes{}; // (channel, note) sent by the live input paths
     std::array<bool, 128> auditionHeld{}, forwardedAudition{};
-    std::atomic<bool> panicRequest{false}, stopRequest{false};
-    std::atomic<bool> ownPlaying{false};
-    std::atomic<double> ownPosition{0.0};
     std::atomic<juce::uint8> instrumentMode{0};
     int blockInstrumentMode = 0, previousInstrumentMode = 0;
     bool bypassLatch = false;
     bool previousInternalAudio = true;
-    bool previousPlaying = false;
     double lastPlayTrigger = 0.0;
-    int lastMetronomeTick = -1;
-    int metronomeOffSamples = -1, metronomeOffNote = 0, metronomeOffChannel = 1;
-    struct ClickVoice
-    {
-        int position = -1, startOffset = 0;
-    };
-    ClickVoice accentClick, normalClick;
-    int stopTail = 0;
-    double playStartPosition = 0.0;
-    bool wrappedFlag = false;
-    bool wrappedSincePlay = false; // a loop pass has ended since playback started
-    bool stateLatch = false, nextBarFlag = false, restartFlag = false;
+    bool stateLatch = false;
     bool stateSwitchWaiting = false; // this block plays edit notes until a stored state's switch point
-    double previousRenderStart = -1.0, previousRenderEnd = -1.0;
-    int lastPlayOffsetMs = 0;
-    SpscRing<MetronomeTick, 8> metronomeTicks;
     struct VoiceInputState
     {
         juce::uint32 lastSenderCounter = 0;

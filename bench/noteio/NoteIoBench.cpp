@@ -63,7 +63,7 @@ void exportParts (benchmark::State& state)
     {
         switch (state.range (0))
         {
-            case 0: benchmark::DoNotOptimize (prepareExportNotes (notes, options).data()); break;
+            case 0: benchmark::DoNotOptimize (prepareExportNotes (notes, options).notes.data()); break;
             case 1: benchmark::DoNotOptimize (renderMidiExportTracks (options, notes, {}).data()); break;
             default: benchmark::DoNotOptimize (writeStandardMidiFile (tracks, 480).getData()); break;
         }

@@ -27,9 +27,25 @@ bool SoundFontEngine::setVoicePoolSize (int n)
     return true;
 }
 
+float SoundFontEngine::windowLoudnessDb (const float* x, size_t n) noexcept
+{
+    // Four lanes, so the sum of squares vectorises; 240 floats lose nothing that matters in dB.
+    float lane[4] = {};
+    size_t j = 0;
+    for (; j + 4 <= n; j += 4)
+        for (size_t k = 0; k < 4; ++k)
+            lane[k] += x[j + k] * x[j + k];
+    double sum = (double) lane[0] + lane[1] + lane[2] + lane[3];
+    for (; j < n; ++j)
+        sum += (double) x[j] * x[j];
+    return (float) (10.0 * std::log10 (sum / (double) n + 1e-10));
+}
+
 bool SoundFontEngine::buildLoudnessTable ()
 {
     const size_t count = samples.size () / 240 + 1;
+    if (loudnessTable.size () == count)
+        return true;
     try
     {
         loudnessTable.assign (count, -100.0f);
@@ -42,18 +58,8 @@ bool SoundFontEngine::buildLoudnessTable ()
     for (size_t i = 0; i < count; ++i)
     {
         const size_t from = i * 240, to = std::min (from + 240, samples.size ());
-        if (from >= to)
-            continue;
-        // Four lanes, so the sum of squares vectorises; 240 floats lose nothing that matters in dB.
-        float lane[4] = {};
-        size_t j = from;
-        for (; j + 4 <= to; j += 4)
-            for (int k = 0; k < 4; ++k)
-                lane[k] += samples[j + (size_t) k] * samples[j + (size_t) k];
-        double sum = (double) lane[0] + lane[1] + lane[2] + lane[3];
-        for (; j < to; ++j)
-            sum += (double) samples[j] * samples[j];
-        loudnessTable[i] = (float) (10.0 * std::log10 (sum / (double) (to - from) + 1e-10));
+        if (from < to)
+            loudnessTable[i] = windowLoudnessDb (samples.data () + from, to - from);
     }
     return true;
 }
@@ -595,29 +601,10 @@ double frameLoop (const float* s, const SoundFontRegion& r, SoundFontVoice& v, d
     double in1 = v.fx1, in2 = v.fx2, out1 = v.fy1, out2 = v.fy2;
     const double end = r.end;
 
-    auto emit = [&] (int j, float x) {
-        if constexpr (filtered)
-        {
-            const double in = x;
-            const double y = (a0 * (in + in2) + a1 * in1 - b2 * out2) - b1 * out1;
-            in2 = in1;
-            in1 = in;
-            out2 = out1;
-            out1 = y;
-            x = (float) y;
-        }
-        if constexpr (fading)
-        {
-            left[j] += gl * x * fade;
-            right[j] += gr * x * fade;
-            fade += fadeStep;
-        }
-        else
-        {
-            left[j] += gl * x;
-            right[j] += gr * x;
-        }
-    };
+    // Interpolated frames first, then the filter and the mix each as a loop of its own: the mix
+    // vectorises and the filter's dependency chain no longer holds up the interpolation.
+    float x[64];
+    auto emit = [&] (int j, float value) { x[j] = value; };
 
     int j = 0;
     while (j < m && position < end)
@@ -625,16 +612,27 @@ double frameLoop (const float* s, const SoundFontRegion& r, SoundFontVoice& v, d
         int run = 0;
         if (position >= safeStart && position < safeEnd)
             run = (int) std::min ((double) (m - j), std::ceil ((safeEnd - position) / increment));
-        for (const int stop = j + run; j < stop; ++j)
+        if (run > 0)
         {
-            const auto i = (uint32_t) position;
-            const float t = (float) (position - i);
-            const float xp = s[i - 1], x0 = s[i], xn = s[i + 1], xn2 = s[i + 2];
-            const float c1 = 0.5f * (xn - xp);
-            const float c2 = xp - 2.5f * x0 + 2.0f * xn - 0.5f * xn2;
-            const float c3 = 0.5f * (xn2 - xp) + 1.5f * (x0 - xn);
-            emit (j, ((c3 * t + c2) * t + c1) * t + x0);
-            position += increment;
+            // A 32.32 fixed-point phase inside the run: an integer add and one conversion per frame
+            // in place of the double-to-index round trip.
+            constexpr double scale = 4294967296.0;
+            const double base = std::floor (position);
+            const float* p = s + (size_t) base;
+            uint64_t phase = (uint64_t) ((position - base) * scale);
+            const auto step = (uint64_t) (increment * scale);
+            for (const int stop = j + run; j < stop; ++j)
+            {
+                const float* q = p + (phase >> 32);
+                const float t = (float) (uint32_t) phase * (float) (1.0 / scale);
+                const float xp = q[-1], x0 = q[0], xn = q[1], xn2 = q[2];
+                const float c1 = 0.5f * (xn - xp);
+                const float c2 = xp - 2.5f * x0 + 2.0f * xn - 0.5f * xn2;
+                const float c3 = 0.5f * (xn2 - xp) + 1.5f * (x0 - xn);
+                emit (j, ((c3 * t + c2) * t + c1) * t + x0);
+                phase += step;
+            }
+            position = base + (double) phase / scale;
         }
         if (run > 0 || j >= m || position >= end)
             continue;
@@ -643,6 +641,37 @@ double frameLoop (const float* s, const SoundFontRegion& r, SoundFontVoice& v, d
         // Folded, not stepped back once: a step longer than the loop must not leave it.
         if (loops && position >= v.loopEnd + 1.0)
             position = v.loopStart + std::fmod (position - v.loopStart, loopLength);
+    }
+    const int n = j;
+    if constexpr (filtered)
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            const double in = x[k];
+            const double y = (a0 * (in + in2) + a1 * in1 - b2 * out2) - b1 * out1;
+            in2 = in1;
+            in1 = in;
+            out2 = out1;
+            out1 = y;
+            x[k] = (float) y;
+        }
+    }
+    if constexpr (fading)
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            const float f = fade + fadeStep * (float) k;
+            left[k] += gl * x[k] * f;
+            right[k] += gr * x[k] * f;
+        }
+    }
+    else
+    {
+        for (int k = 0; k < n; ++k)
+        {
+            left[k] += gl * x[k];
+            right[k] += gr * x[k];
+        }
     }
     if constexpr (filtered)
     {

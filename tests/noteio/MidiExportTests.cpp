@@ -225,20 +225,21 @@ TEST (MidiExport, RangeDropsAndCutsNotes)
     o.rangeEnd = 6.0;
     const std::vector<NoteData> notes { plainNote (60, 1.0, 3.0), plainNote (62, 2.0, 1.0), plainNote (64, 5.0, 3.0),
                                         plainNote (65, 6.0, 1.0) };
-    const auto prepared = prepareExportNotes (notes, o);
+    const auto list = prepareExportNotes (notes, o);
+    const auto& prepared = list.notes;
     ASSERT_EQ (prepared.size(), 2u);
-    EXPECT_EQ (prepared[0].note.nn, 62);
+    EXPECT_EQ (prepared[0].note().nn, 62);
     EXPECT_DOUBLE_EQ (prepared[0].exportStart, 0.0);
-    EXPECT_EQ (prepared[1].note.nn, 64);
+    EXPECT_EQ (prepared[1].note().nn, 64);
     EXPECT_DOUBLE_EQ (prepared[1].exportStart, 3.0);
     EXPECT_DOUBLE_EQ (prepared[1].exportLength, 1.0);
 
     auto overridden = plainNote (67, 0.0, 4.0);
     overridden.cutEndBeat = 9.0;
     o.rangeStart = o.rangeEnd = -1.0;
-    EXPECT_DOUBLE_EQ (prepareExportNotes ({ overridden }, o).at (0).exportLength, 4.0);
+    EXPECT_DOUBLE_EQ (prepareExportNotes ({ overridden }, o).notes.at (0).exportLength, 4.0);
     overridden.cutEndBeat = 1.5;
-    EXPECT_DOUBLE_EQ (prepareExportNotes ({ overridden }, o).at (0).exportLength, 1.5);
+    EXPECT_DOUBLE_EQ (prepareExportNotes ({ overridden }, o).notes.at (0).exportLength, 1.5);
 }
 
 TEST (MidiExport, MpeSharesAChannelOnlyWhenAllFifteenSound)

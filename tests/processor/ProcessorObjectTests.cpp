@@ -172,12 +172,13 @@ TEST (ProcessorObject, DisplayFitAndMetronomeTones)
     EXPECT_EQ (QuirkstaveAudioProcessor::uiScaleFitForDisplay (900, 700), 75);
 
     QuirkstaveAudioProcessor p;
-    p.renderSineClicks (48000.0);
-    EXPECT_EQ (p.getToneAccent ().getNumSamples (), 7200);
-    EXPECT_EQ (p.getToneNormal ().getNumSamples (), 7200);
-    EXPECT_EQ (p.getToneAccent ().getSample (0, 0), 0.0f);
-    EXPECT_GT (p.getClickAccent ().getNumSamples (), 0);
-    EXPECT_GT (p.getClickNormal ().getNumSamples (), 0);
+    auto& metronome = p.getMetronome ();
+    metronome.renderSineClicks (48000.0);
+    EXPECT_EQ (metronome.getToneAccent ().getNumSamples (), 7200);
+    EXPECT_EQ (metronome.getToneNormal ().getNumSamples (), 7200);
+    EXPECT_EQ (metronome.getToneAccent ().getSample (0, 0), 0.0f);
+    EXPECT_GT (metronome.getClickAccent ().getNumSamples (), 0);
+    EXPECT_GT (metronome.getClickNormal ().getNumSamples (), 0);
 }
 
 TEST (ProcessorObject, UndoGuardSwingsAcrossTheMiddle)

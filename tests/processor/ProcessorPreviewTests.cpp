@@ -97,11 +97,11 @@ TEST (ProcessorPreview, APreviewStartedWhileThePreviousOneEndsKeepsTheTransport)
         const int first = p.getPreviewGeneration ();
         const auto startNext = [&p] { p.startPreviewRunForTest (8.0, 12.0, false, 3); };
         if (atTheClaim)
-            p.previewEndClaimedForTest = startNext;
+            p.getTransportAndPreview ().previewEndClaimedForTest = startNext;
         else
             head.onAsk = startNext;
         rig.run ();
-        p.previewEndClaimedForTest = nullptr;
+        p.getTransportAndPreview ().previewEndClaimedForTest = nullptr;
         EXPECT_EQ (p.getPreviewGeneration (), first + 1) << "at the claim " << atTheClaim;
         EXPECT_TRUE (p.isPreviewActive ()) << "at the claim " << atTheClaim;
         EXPECT_TRUE (p.isOwnTransportPlaying ()) << "at the claim " << atTheClaim;

@@ -50,11 +50,22 @@ juce::File writeMidi (const juce::File& file, const std::vector<Note>& notes,
     return file;
 }
 
-/** Our player fed the file's events at their sample positions, as a float WAV. */
-std::vector<float> renderOurs (const juce::File& font, const juce::File& midiFile, int seconds)
+struct Stereo
+{
+    std::vector<float> left, right;
+};
+
+/** Our player fed the file's events at their sample positions. A manual bend range of 0 keeps
+    the player's automatic ranges. */
+Stereo renderOursStereo (const juce::File& font, const juce::File& midiFile, int seconds, double manualBendRange = 0.0)
 {
     SoundFontPlayer player;
     player.prepareToPlay (rate, 64);
+    if (manualBendRange > 0.0)
+    {
+        player.setBendAuto (false);
+        player.setManualBendRange (manualBendRange);
+    }
     juce::String error;
     EXPECT_TRUE (player.loadFont (font, error)) << error;
     juce::MidiFile midi;
@@ -64,7 +75,7 @@ std::vector<float> renderOurs (const juce::File& font, const juce::File& midiFil
     for (int t = 0; t < midi.getNumTracks (); ++t)
         all.addSequence (*midi.getTrack (t), 0);
     all.sort ();
-    std::vector<float> out;
+    Stereo out;
     juce::AudioBuffer<float> audio (2, 64);
     int next = 0;
     const int blocks = seconds * (int) rate / 64;
@@ -79,12 +90,18 @@ std::vector<float> renderOurs (const juce::File& font, const juce::File& midiFil
             ++next;
         }
         player.renderBlock (audio, block);
-        out.insert (out.end (), audio.getReadPointer (0), audio.getReadPointer (0) + 64);
+        out.left.insert (out.left.end (), audio.getReadPointer (0), audio.getReadPointer (0) + 64);
+        out.right.insert (out.right.end (), audio.getReadPointer (1), audio.getReadPointer (1) + 64);
     }
     return out;
 }
 
-std::vector<float> renderFluid (const juce::File& font, const juce::File& midiFile, const juce::File& wav)
+std::vector<float> renderOurs (const juce::File& font, const juce::File& midiFile, int seconds)
+{
+    return renderOursStereo (font, midiFile, seconds).left;
+}
+
+Stereo renderFluidStereo (const juce::File& font, const juce::File& midiFile, const juce::File& wav)
 {
     juce::ChildProcess p;
     const juce::StringArray command{"timeout", "60", "fluidsynth", "-q", "-ni", "-R", "0", "-C", "0", "-g", "1.0", "-r",
@@ -101,7 +118,14 @@ std::vector<float> renderFluid (const juce::File& font, const juce::File& midiFi
         return {};
     juce::AudioBuffer<float> audio ((int) reader->numChannels, (int) reader->lengthInSamples);
     reader->read (&audio, 0, (int) reader->lengthInSamples, 0, true, true);
-    return {audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples ()};
+    const int r = audio.getNumChannels () > 1 ? 1 : 0;
+    return {{audio.getReadPointer (0), audio.getReadPointer (0) + audio.getNumSamples ()},
+            {audio.getReadPointer (r), audio.getReadPointer (r) + audio.getNumSamples ()}};
+}
+
+std::vector<float> renderFluid (const juce::File& font, const juce::File& midiFile, const juce::File& wav)
+{
+    return renderFluidStereo (font, midiFile, wav).left;
 }
 
 struct Renders
@@ -387,4 +411,122 @@ TEST (SoundFontReference, AttenuationAndDecayLawsDifferAsDesigned)
     EXPECT_NEAR (oursHalf, -40.0, 1.5);
     RecordProperty ("decay_halfway_ours_db", juce::String (oursHalf, 2).toStdString ());
     RecordProperty ("decay_halfway_fluidsynth_db", juce::String (fluidHalf, 2).toStdString ());
+}
+
+namespace
+{
+double levelDb (const std::vector<float>& x, int from, int length)
+{
+    return 20.0 * std::log10 (test::rms (x, (size_t) from, (size_t) (from + length)) + 1e-12);
+}
+
+struct StereoRenders
+{
+    Stereo ours, fluid;
+};
+
+StereoRenders bothStereo (const SoundFontFixture& f, const std::vector<Note>& notes, int seconds,
+                          const std::vector<std::pair<int, juce::MidiMessage>>& extra = {}, double manualBendRange = 0.0)
+{
+    test::SoundFontScratch s;
+    const auto font = f.write (s.file ("font.sf2"));
+    const auto midi = writeMidi (s.file ("song.mid"), notes, extra);
+    return {renderOursStereo (font, midi, seconds, manualBendRange), renderFluidStereo (font, midi, s.file ("ref.wav"))};
+}
+
+SoundFontFixture withGens (std::vector<SoundFontFixture::Gen> gens)
+{
+    auto f = sine ();
+    auto& zone = f.instruments[0].zones[0].gens;
+    zone.insert (zone.begin (), gens.begin (), gens.end ());
+    return f;
+}
+} // namespace
+
+TEST (SoundFontReference, PanLawDiffersAsMeasured)
+{
+    // Ours is sqrt (0.5 -/+ p) per side; both put a centred region 0 dB apart.
+    for (const int pan : {0, -250, 250, -500})
+    {
+        const auto r = bothStereo (withGens ({{test::genPan, (int16_t) pan}}), {{0, 480, 69, 127}}, 2);
+        ASSERT_FALSE (r.fluid.left.empty ());
+        const double p = pan / 1000.0;
+        const double ours = levelDb (r.ours.left, 4800, 9600) - levelDb (r.ours.right, 4800, 9600);
+        const double fluid = levelDb (r.fluid.left, 4864, 9600) - levelDb (r.fluid.right, 4864, 9600);
+        if (pan == -500)
+        {
+            EXPECT_LT (test::rms (r.ours.right, 4800, 14400), 1e-6) << "hard left";
+            EXPECT_GT (fluid, 60.0);
+            continue;
+        }
+        EXPECT_NEAR (ours, 10.0 * std::log10 ((0.5 - p) / (0.5 + p)), 0.05) << pan;
+        if (pan == 0)
+            EXPECT_NEAR (fluid, 0.0, 0.05);
+        else
+            EXPECT_GT (std::abs (fluid), std::abs (ours)) << "FluidSynth's law pans further off centre";
+        RecordProperty (("pan" + std::to_string (pan) + "_left_minus_right_ours_db").c_str (), juce::String (ours, 2).toStdString ());
+        RecordProperty (("pan" + std::to_string (pan) + "_left_minus_right_fluidsynth_db").c_str (), juce::String (fluid, 2).toStdString ());
+    }
+}
+
+TEST (SoundFontReference, FilterGainAtTheCutoffDiffersAsMeasured)
+{
+    // A 440 Hz tone through a low-pass whose cutoff is the tone: 6900 cents is 8.176 x 2^(6900 / 1200)
+    // = 440.0 Hz. Ours peaks by the resonance in decibels (Q / 10); FluidSynth's peak is lower at every
+    // resonance (3 dB down with none). The sample is 30 dB down so that the resonant peak stays clear of the output's soft clipper.
+    const auto quiet = [] (SoundFontFixture f) {
+        for (auto& x : f.samples[0].data)
+            x = (int16_t) (x / 32);
+        return f;
+    };
+    const auto open = both (quiet (sine ()), {{0, 480, 69, 127}}, 2);
+    ASSERT_FALSE (open.fluid.empty ());
+    for (const int q : {0, 60, 120, 240})
+    {
+        const auto r = both (quiet (withGens ({{8, (int16_t) 6900}, {9, (int16_t) q}})), {{0, 480, 69, 127}}, 2);
+        const double ours = levelDb (r.ours, 4800, 9600) - levelDb (open.ours, 4800, 9600);
+        const double fluid = levelDb (r.fluid, 4864, 9600) - levelDb (open.fluid, 4864, 9600);
+        EXPECT_NEAR (ours, q / 10.0, 0.25) << q;
+        EXPECT_LT (fluid, ours) << q;
+        RecordProperty (("filter_q" + std::to_string (q) + "_gain_at_cutoff_ours_db").c_str (), juce::String (ours, 2).toStdString ());
+        RecordProperty (("filter_q" + std::to_string (q) + "_gain_at_cutoff_fluidsynth_db").c_str (), juce::String (fluid, 2).toStdString ());
+    }
+    // An octave above the cutoff both fall at about 12 dB an octave.
+    const auto above = both (quiet (withGens ({{8, (int16_t) 5700}, {9, (int16_t) 0}})), {{0, 480, 69, 127}}, 2);
+    const double ours = levelDb (above.ours, 4800, 9600) - levelDb (open.ours, 4800, 9600);
+    const double fluid = levelDb (above.fluid, 4864, 9600) - levelDb (open.fluid, 4864, 9600);
+    EXPECT_NEAR (ours, fluid, 3.5);
+    EXPECT_LT (ours, -9.0);
+    RecordProperty ("filter_octave_above_ours_db", juce::String (ours, 2).toStdString ());
+    RecordProperty ("filter_octave_above_fluidsynth_db", juce::String (fluid, 2).toStdString ());
+}
+
+TEST (SoundFontReference, FullBendSpansTheRangeHereAndLessInFluidSynth)
+{
+    // The wheel full up with a two-semitone range: 8191/8192 of 200 cents here; FluidSynth's
+    // default modulator gives 12,700 x 2 / 128 cents for the same wheel.
+    const auto r = bothStereo (sine (), {{0, 960, 69, 100}}, 2, {{0, juce::MidiMessage::pitchWheel (1, 16383)}}, 2.0);
+    ASSERT_FALSE (r.fluid.left.empty ());
+    const double ours = 1200.0 * std::log2 (test::zeroCrossingHz (slice (r.ours.left, 4800, 20800), rate) / 440.0);
+    const double fluid = 1200.0 * std::log2 (test::zeroCrossingHz (slice (r.fluid.left, 4864, 20864), rate) / 440.0);
+    EXPECT_NEAR (ours, 200.0 * 8191.0 / 8192.0, 0.1);
+    EXPECT_NEAR (fluid, 12700.0 * 2.0 / 128.0 * 8191.0 / 8192.0, 1.0);
+    RecordProperty ("full_bend_ours_cents", juce::String (ours, 2).toStdString ());
+    RecordProperty ("full_bend_fluidsynth_cents", juce::String (fluid, 2).toStdString ());
+}
+
+TEST (SoundFontReference, ProgramChangesAreIgnoredHereAndFollowedByFluidSynth)
+{
+    // Program 0 sounds 440 Hz at key 69; program 1 holds a sample rooted an octave lower, so it sounds
+    // 880 Hz there. A program change to 1 before the note: the player keeps its chosen preset.
+    SoundFontFixture f;
+    f.samples = {SoundFontFixture::sine (100, 40, 44000, 69), SoundFontFixture::sine (100, 40, 44000, 57)};
+    f.instruments.push_back ({"a", {{{{test::genSampleModes, 1}}, 0}}});
+    f.instruments.push_back ({"b", {{{{test::genSampleModes, 1}}, 1}}});
+    f.presets.push_back ({"a", 0, 0, {{{}, 0}}});
+    f.presets.push_back ({"b", 1, 0, {{{}, 1}}});
+    const auto r = both (f, {{10, 480, 69, 100}}, 2, {{0, juce::MidiMessage::programChange (1, 1)}});
+    ASSERT_FALSE (r.fluid.empty ());
+    EXPECT_NEAR (test::zeroCrossingHz (slice (r.ours, 5440, 21440), rate), 440.0, 0.05);
+    EXPECT_NEAR (test::zeroCrossingHz (slice (r.fluid, 5504, 21504), rate), 880.0, 0.05);
 }

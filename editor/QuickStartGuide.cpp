@@ -1,0 +1,241 @@
+#include "appearance/Theme.h"
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/UiFonts.h"
+#include "editor/WindowPlacement.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/AppSettings.h"
+
+namespace quirkstave
+{
+namespace
+{
+/** The card opens at most once per process, whichever editor shows it. Message thread. */
+bool quickStartShownInProcess = false;
+
+juce::Colour withAlphaOf (juce::uint32 argb, float alpha)
+{
+    return juce::Colour (argb).withAlpha (juce::jlimit (0.0f, 1.0f, alpha));
+}
+} // namespace
+
+void QuirkstaveAudioProcessorEditor::resetQuickStartShownForTest () noexcept
+{
+    quickStartShownInProcess = false;
+}
+
+void QuirkstaveAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+{
+    // The callout sets its dismiss area again whenever it is drawn.
+    pillCalloutBounds = {};
+    if (quickStartOverlayShown)
+        paintSynthQuickStart (g);
+}
+
+void QuirkstaveAudioProcessorEditor::paintSynthQuickStart (juce::Graphics& g)
+{
+    const float s = currentUiScale ();
+    const float t = juce::jlimit (0.0f, 1.0f, quickStartProgress);
+    const float a = 1.0f - (1.0f - t) * (1.0f - t) * (1.0f - t);
+    const auto q = quickStartLayout (getWidth (), getHeight (), s);
+    const auto accent = Theme::get ().accent ();
+    const auto mouse = getMouseXYRelative ().toFloat ();
+
+    g.setColour (juce::Colours::black.withAlpha (0.82f * a));
+    g.fillRect (getLocalBounds ());
+
+    // The card's top slides up while it fades in; every colour below carries the opacity a.
+    const auto card = q.card.withTrimmedTop ((1.0f - a) * 18.0f * s);
+    g.setGradientFill (juce::ColourGradient (withAlphaOf (0xff0f0f14, a), 0.0f, card.getY (), withAlphaOf (0xff0a0a10, a),
+                                             0.0f, card.getBottom (), false));
+    g.fillRoundedRectangle (card, 4.0f);
+    g.setColour (withAlphaOf (0xff3a3a48, a));
+    g.drawRoundedRectangle (card.reduced (0.5f), 4.0f, 1.0f);
+    if (card.getWidth () - 8.0f > 0.0f)
+    {
+        g.setColour (juce::Colours::white.withAlpha (a));
+        g.fillRect (juce::Rectangle<float> (card.getX () + 4.0f, card.getY () + 1.0f, card.getWidth () - 8.0f, 1.0f));
+    }
+
+    const float left = card.getX () + q.padding, width = card.getWidth () - 2.0f * q.padding;
+    float y = card.getY () + 28.0f * s;
+    g.setColour (juce::Colours::white.withAlpha (a));
+    g.setFont (uiFont (22.0f));
+    g.drawText ("Synth Section", juce::Rectangle<float> (left, y, width, 26.0f * s), juce::Justification::centred, false);
+    y += 30.0f * s;
+    g.setColour (accent.withAlpha (0.5f * a));
+    g.fillRect (juce::Rectangle<float> (card.getCentreX () - 30.0f * s, y, 60.0f * s, 2.0f * s));
+    y += 14.0f * s;
+
+    auto header = [&] (const juce::String& text, juce::Colour colour)
+    {
+        g.setColour (colour.withAlpha (a));
+        g.setFont (appBoldFont (15.0f));
+        g.drawText (text, juce::Rectangle<float> (left, y, width, 20.0f * s), juce::Justification::centredLeft, false);
+        y += 22.0f * s;
+    };
+    auto row = [&] (const juce::String& text, juce::Colour colour)
+    {
+        g.setColour (colour.withAlpha (0.65f * a));
+        const float d = 7.0f * s;
+        g.fillEllipse (left + 3.0f * s, y + 7.5f * s, d, d);
+        g.setColour (juce::Colours::white.withAlpha (0.9f * a));
+        g.setFont (appFont (13.0f));
+        g.drawFittedText (text, juce::Rectangle<float> (left + 18.0f * s, y, width - 18.0f * s, 22.0f * s).toNearestInt (),
+                          juce::Justification::centredLeft, 1, 0.9f);
+        y += 24.0f * s;
+    };
+
+    const juce::Colour amber (0xfffbbf24), sky (0xff38bdf8);
+    header (juce::String (juce::CharPointer_UTF8 ("\xe2\x9a\xa0  MPE Compatibility")), amber);
+    row ("Your synth must support MPE for glides, pressure and slide", amber);
+    row ("Enable MPE mode in your synth's settings", amber);
+    row (quickStartBendRow (processorPtr->getSketchSettings ().mpePitchBendRange.load ()), amber);
+    y += 10.0f * s;
+    header ("Built-in Synth, Sampler & SF Loader", accent);
+    row ("Built-in MPE synth, sampler and SF Loader (plays any .sf2 SoundFont)", accent);
+    row ("All three are work-in-progress - load a VST for full features", accent);
+    y += 10.0f * s;
+    header ("MPE Input & Output", sky);
+    row ("Send MPE to other plugins through your DAW's MIDI routing", sky);
+    row ("Or straight to hardware: gear icon > MIDI Settings", sky);
+    row ("To record a controller: arm record, then play", sky);
+    y += 6.0f * s;
+    g.setColour (juce::Colours::white.withAlpha (0.35f * a));
+    g.setFont (appFont (11.0f));
+    g.drawText ("*DAW MIDI routing varies - the direct port does not",
+                juce::Rectangle<float> (left + 18.0f * s, y, width, 16.0f * s), juce::Justification::centredLeft, false);
+
+    g.setColour (withAlphaOf (0xff252530, 0.9f * a));
+    g.fillRect (juce::Rectangle<float> (card.getX () + 16.0f * s, q.dividerY, card.getWidth () - 32.0f * s, 1.0f));
+
+    const bool buttonHover = QuickStartLayout::inside (q.button, mouse);
+    g.setColour (accent.withAlpha ((buttonHover ? 1.0f : 0.88f) * a));
+    g.fillRoundedRectangle (q.button, 4.0f);
+    g.setColour (juce::Colours::white.withAlpha ((buttonHover ? 0.5f : 0.25f) * a));
+    g.drawRoundedRectangle (q.button.reduced (0.5f), 4.0f, 1.0f);
+    g.setColour (withAlphaOf (0xff07070b, a));
+    g.setFont (appBoldFont (14.0f));
+    g.drawText ("Got it", q.button, juce::Justification::centred, false);
+
+    const bool tickHover = QuickStartLayout::inside (q.tickHotArea, mouse);
+    const bool ticked = quickStartDontShowAgain;
+    g.setColour ((ticked ? accent : juce::Colour (tickHover ? 0xff2a2a36 : 0xff1a1a22)).withAlpha (a));
+    g.fillRoundedRectangle (q.tickBox, 3.0f);
+    g.setColour ((ticked ? accent : juce::Colour (0xff3a3a48)).withAlpha (a));
+    g.drawRoundedRectangle (q.tickBox.reduced (0.5f), 3.0f, 1.0f);
+    if (ticked)
+    {
+        // The embedded faces have no check-mark glyph, so the mark is drawn as the glyph's shape.
+        const auto b = q.tickBox;
+        juce::Path check;
+        check.startNewSubPath (b.getX () + b.getWidth () * 0.25f, b.getY () + b.getHeight () * 0.52f);
+        check.lineTo (b.getX () + b.getWidth () * 0.43f, b.getY () + b.getHeight () * 0.70f);
+        check.lineTo (b.getX () + b.getWidth () * 0.76f, b.getY () + b.getHeight () * 0.32f);
+        g.setColour (withAlphaOf (0xff07070b, a));
+        g.strokePath (check, juce::PathStrokeType (juce::jmax (1.5f, 2.0f * s), juce::PathStrokeType::curved,
+                                                   juce::PathStrokeType::rounded));
+    }
+    g.setColour (withAlphaOf (0xffcbd5e1, (tickHover ? 1.0f : 0.8f) * a));
+    g.setFont (appFont (12.0f));
+    g.drawText ("Don't show again", juce::Rectangle<float> (q.tickBox.getX () + 24.0f * s, q.tickBox.getY (), 200.0f * s, 16.0f * s),
+                juce::Justification::centredLeft, false);
+}
+
+bool QuirkstaveAudioProcessorEditor::isQuickStartHotspot (juce::Point<float> p) const
+{
+    const auto q = quickStartLayout (getWidth (), getHeight (), currentUiScale ());
+    return QuickStartLayout::inside (q.button, p) || QuickStartLayout::inside (q.tickHotArea, p);
+}
+
+void QuirkstaveAudioProcessorEditor::handleQuickStartClick (juce::Point<float> p)
+{
+    if (! quickStartOverlayShown)
+        return;
+    const auto q = quickStartLayout (getWidth (), getHeight (), currentUiScale ());
+    if (QuickStartLayout::inside (q.button, p))
+        closeQuickStart ();
+    else if (QuickStartLayout::inside (q.tickHotArea, p))
+    {
+        quickStartDontShowAgain = ! quickStartDontShowAgain;
+        repaint ();
+    }
+    else if (! QuickStartLayout::inside (q.card, p))
+        closeQuickStart ();
+}
+
+void QuirkstaveAudioProcessorEditor::closeQuickStart ()
+{
+    quickStartOverlayShown = false;
+    hostedView.restoreFloatingWindow ();
+    if (quickStartOverlay != nullptr)
+    {
+        removeChildComponent (quickStartOverlay.get ());
+        // Deleted later: the click that closes the card is still inside the overlay's handler.
+        juce::MessageManager::callAsync ([dead = std::shared_ptr<juce::Component> (std::move (quickStartOverlay))] {});
+    }
+    if (quickStartDontShowAgain)
+    {
+        auto& settings = AppSettings::instance ();
+        settings.showSynthQuickStart = false;
+        settings.save ();
+    }
+    repaint ();
+}
+
+void QuirkstaveAudioProcessorEditor::openQuickStartIfDue ()
+{
+    const auto& p = *processorPtr;
+    auto& host = processorPtr->getSynthHost ();
+    const bool instrumentChosen = host.isPluginLoaded () || p.getInstrumentMode () != 0;
+    if (instrumentChosen || host.loading.load () || quickStartShownInProcess || ! AppSettings::instance ().showSynthQuickStart)
+        return;
+
+    // Catches the pointer over the whole window while the card is up; the editor paints the card.
+    struct ModalOverlay : juce::Component
+    {
+        explicit ModalOverlay (QuirkstaveAudioProcessorEditor& e) : editor (&e) {}
+        void mouseMove (const juce::MouseEvent& ev) override
+        {
+            const bool over = editor->isQuickStartHotspot (ev.position);
+            setMouseCursor (over ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+            if (over != hover)
+            {
+                hover = over;
+                editor->repaint ();
+            }
+        }
+        void mouseExit (const juce::MouseEvent&) override
+        {
+            if (hover)
+            {
+                hover = false;
+                editor->repaint ();
+            }
+        }
+        void mouseDown (const juce::MouseEvent& ev) override { editor->handleQuickStartClick (ev.position); }
+        QuirkstaveAudioProcessorEditor* editor;
+        bool hover = false;
+    };
+
+    quickStartOverlayShown = true;
+    quickStartShownInProcess = true;
+    hostedView.hideFloatingWindow ();
+    quickStartDontShowAgain = false;
+    quickStartProgress = 0.3f;
+    if (quickStartOverlay != nullptr)
+        removeChildComponent (quickStartOverlay.get ());
+    quickStartOverlay = std::make_unique<ModalOverlay> (*this);
+    quickStartOverlay->setAlwaysOnTop (true);
+    addAndMakeVisible (*quickStartOverlay);
+    quickStartOverlay->setBounds (getLocalBounds ());
+    quickStartOverlay->toFront (false);
+}
+
+void QuirkstaveAudioProcessorEditor::placeMixerPanel ()
+{
+    const auto& settings = AppSettings::instance ();
+    mixerPanel.setBounds (mixerPanelBounds (getWidth (), getHeight (), mixerPanel.getPreferredHeight (), settings.mixerPanelX,
+                                            settings.mixerPanelY, currentUiScale ()));
+}
+
+} // namespace quirkstave

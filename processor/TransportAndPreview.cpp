@@ -1,0 +1,286 @@
+#include "processor/TransportAndPreview.h"
+
+#include "processor/LoopSpan.h"
+
+#include <juce_core/juce_core.h>
+
+#include <cmath>
+
+namespace quirkstave
+{
+
+void TransportAndPreview::startPreviewRun (double start, double end, bool loops, int id) noexcept
+{
+    position = start; // a stop request raised for an earlier preview stays: its notes end first
+    previewStart = start;
+    previewEnd = end;
+    previewLoop = loops ? 1 : 0;
+    previewId = id;
+    previewActive.start (++previewGeneration);
+    playing = true;
+}
+
+std::pair<int, int> TransportAndPreview::getTimeSignature () const noexcept
+{
+    const auto packed = timeSignature.load ();
+    return {(int) (packed >> 16), (int) (packed & 0xffff)};
+}
+
+void TransportAndPreview::setTimeSignature (int numerator, int denominator) noexcept
+{
+    timeSignature = ((unsigned) juce::jlimit (1, 32, numerator) << 16) | (unsigned) juce::jlimit (1, 32, denominator);
+}
+
+double TransportAndPreview::getBeatsPerBar () const noexcept
+{
+    const auto [num, den] = getTimeSignature ();
+    return (double) num * 4.0 / (double) juce::jmax (1, den);
+}
+
+BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) noexcept
+{
+    const double rate = in.sampleRate > 0.0 ? in.sampleRate : 44100.0;
+    const auto [num, den] = getTimeSignature ();
+    const double beatsPerBar = (double) num * 4.0 / (double) juce::jmax (1, den);
+    resyncFlag = false;
+
+    // The own transport and its preview as the block finds them. The start count is read first: a
+    // preview started from here on is neither ended nor moved by this block.
+    const int previewRun = previewGeneration.load ();
+    const bool previewOn = previewActive.load ();
+    const double previewFrom = previewStart.load (), previewTo = previewEnd.load ();
+    const bool previewLoops = previewLoop.load () != 0;
+    const bool ownWasPlaying = playing.load ();
+    const double ownStart = position.load ();
+
+    // Host play head.
+    double tempo = in.tempo;
+    double hostPpq = 0.0;
+    bool hostLooping = false;
+    double hostLoopStart = 0.0, hostLoopEnd = 0.0;
+    hostTempo = false;
+    hostPlaying = false;
+    if (in.host != nullptr)
+        if (auto pos = in.host->getPosition ())
+        {
+            if (auto bpm = pos->getBpm (); bpm && *bpm > 0.0)
+            {
+                tempo = *bpm;
+                hostTempo = true;
+            }
+            if (auto ppq = pos->getPpqPosition ())
+            {
+                hostPpq = *ppq;
+                hostPlaying = pos->getIsPlaying ();
+            }
+            if (auto lp = pos->getLoopPoints (); lp && pos->getIsLooping () && lp->ppqEnd > lp->ppqStart + 1e-6)
+            {
+                const auto span = plainLoopSpan (true, lp->ppqStart, lp->ppqEnd);
+                hostLooping = span.on;
+                hostLoopStart = span.start;
+                hostLoopEnd = span.end;
+            }
+        }
+    blockTempo = tempo;
+
+    wrappedFlag = false;
+    BlockRange r;
+    r.length = (double) numSamples / rate * tempo / 60.0;
+    r.beatLength = 4.0 / (double) juce::jmax (1, den);
+
+    const auto sketchLoop = sketchLoopSpan (in.loop.loopStart, in.loop.loopEnd);
+    const auto section = plainLoopSpan (in.loop.sectionOn, in.loop.sectionStart, in.loop.sectionEnd);
+    const double loopStart = sketchLoop.start, loopEnd = sketchLoop.end, loopLength = sketchLoop.length ();
+    const bool sectionOn = section.on;
+    const double sectionStart = section.start, sectionEnd = section.end;
+    const int loopCount = in.loopCount;
+    const double offset = (in.loopStartBar - 1) * beatsPerBar;
+
+    double p = hostPpq - offset;
+    const double unfolded = p;
+    if (p >= 0.0)
+    {
+        if (sectionOn && p >= sectionEnd)
+            p = sectionStart + std::fmod (p - sectionStart, sectionEnd - sectionStart);
+        else if (! sectionOn && sketchLoop.on && p >= loopEnd
+                 && (loopCount <= 0 || (loopCount > 1 && p < (loopCount - 1) * loopLength + loopEnd)))
+            p = loopStart + std::fmod (p - loopStart, loopLength);
+    }
+
+    // A preview plays its own span: the sketch's loop does not wrap it, or one that lies past the
+    // loop's end would never reach its end.
+    const bool previewSpan = previewOn && ownWasPlaying && ! hostPlaying && previewTo > previewFrom + 1e-9;
+    r.preview = previewOn && ! hostPlaying;
+    if (hostPlaying)
+    {
+        r.playing = true;
+        r.start = p;
+        if (ownWasPlaying)
+        {
+            playing = false;
+            previewActive.clear ();
+            stopRequest = true;
+            playStartPosition = p;
+        }
+    }
+    else if (ownWasPlaying)
+    {
+        r.playing = true;
+        r.start = ownStart;
+        double next = r.start + r.length;
+        bool wrapped = false;
+        if (previewSpan)
+        {
+            if (next >= previewTo && previewLoops)
+            {
+                next = previewFrom + std::fmod (next - previewFrom, previewTo - previewFrom);
+                wrapped = true;
+            }
+            else if (next >= previewTo)
+            {
+                // Fails when the preview was stopped or another one started meanwhile: that one
+                // keeps the transport.
+                if (previewActive.endIfStartedAs (previewRun))
+                {
+                    if (previewEndClaimedForTest)
+                        previewEndClaimedForTest ();
+                    stop ();
+                    // A start since the claim may have set the transport playing before this stop.
+                    if (previewGeneration.load () != previewRun && previewActive.load ())
+                        playing = true;
+                }
+            }
+        }
+        else if (sectionOn && next >= sectionEnd)
+        {
+            next = sectionStart + std::fmod (next - sectionStart, sectionEnd - sectionStart);
+            wrapped = true;
+        }
+        else if (! sectionOn && sketchLoop.on && next >= loopEnd)
+        {
+            next = loopStart + std::fmod (next - loopStart, loopLength);
+            wrapped = true;
+        }
+        // A start from another thread since the read above wins over this advance.
+        auto expected = ownStart;
+        position.compare_exchange_strong (expected, next);
+        wrappedFlag = wrapped;
+    }
+
+    // A render behind the block folds back into the loop's end only once a pass has ended.
+    if (! r.playing || ! previousPlaying)
+        wrappedSincePlay = false;
+    if (r.playing && (wrappedFlag || (hostPlaying && p != unfolded)))
+        wrappedSincePlay = true;
+
+    // Stop tail for hosted plug-ins.
+    if (r.playing)
+        stopTail = 0;
+    else if (previousPlaying)
+        stopTail = 4 * juce::jmax (8000, (int) rate);
+    else
+        stopTail = juce::jmax (0, stopTail - numSamples);
+
+    // The loop the render follows: a looping preview's span, the section, the counted sketch loop,
+    // else the host's own loop.
+    if (previewSpan)
+    {
+        if (previewLoops)
+        {
+            r.loopStart = previewFrom;
+            r.loopEnd = previewTo;
+        }
+    }
+    else if (sectionOn)
+    {
+        r.loopStart = sectionStart;
+        r.loopEnd = sectionEnd;
+    }
+    else if (sketchLoop.on)
+    {
+        const bool counted = ! ownWasPlaying && loopCount > 1;
+        const double countEnd = (loopCount - 1) * loopLength + loopEnd;
+        const bool noLoop = (! ownWasPlaying && loopCount == 1) || (counted && unfolded >= countEnd);
+        if (! noLoop && ! (counted && (loopEnd - r.start) + unfolded >= countEnd - 1e-9))
+        {
+            r.loopStart = loopStart;
+            r.loopEnd = loopEnd;
+        }
+    }
+    else if (hostPlaying && hostLooping)
+    {
+        r.loopStart = hostLoopStart - offset;
+        r.loopEnd = hostLoopEnd - offset;
+    }
+
+    r.blockStart = r.start;
+    r.blockLength = r.length;
+
+    // Play offset: the render runs ahead of (or behind) the block by a fixed time.
+    const int offsetMs = in.playOffsetMs;
+    const double o = (r.playing && offsetMs != 0 && ! r.preview) ? -offsetMs * 0.001 * tempo / 60.0 : 0.0;
+    if (r.playing && offsetMs != lastPlayOffsetMs && previousPlaying)
+        resyncFlag = true;
+    const bool offsetUnchanged = offsetMs == lastPlayOffsetMs;
+    lastPlayOffsetMs = offsetMs;
+    if (o != 0.0)
+    {
+        const double blockStart = r.start;
+        double start = blockStart + o;
+        const double len = r.loopEnd - r.loopStart;
+        if (len > 1e-9)
+        {
+            if (blockStart < r.loopEnd && r.loopEnd <= start)
+                start = r.loopStart + std::fmod (start - r.loopStart, len);
+            else if (start < r.loopStart && r.loopStart <= blockStart && wrappedSincePlay)
+                start = r.loopEnd - std::fmod (r.loopStart - start, len);
+        }
+        bool landed = false;
+        if (offsetUnchanged && previousRenderEnd >= 0.0 && std::abs (start - previousRenderEnd) < 0.01)
+        {
+            start = previousRenderEnd;
+            landed = true;
+        }
+        if (o > 0.0 && offsetUnchanged && ! landed && blockStart < start - 1e-9 && start <= blockStart + o + 1e-6)
+        {
+            r.length = start + r.length - blockStart;
+            start = blockStart;
+        }
+        r.start = start;
+    }
+
+    const double end = r.start + r.length;
+    const double pastEnd = end - r.loopEnd;
+    const bool hostOwnLoop = hostPlaying && hostLooping && ! sectionOn && ! sketchLoop.on;
+    if (r.playing && r.loopEnd > r.loopStart + 1e-6 && numSamples >= 2 && r.start < r.loopEnd && r.loopEnd < end - 1e-9
+        && (r.loopEnd - r.loopStart) >= pastEnd && ! (o == 0.0 && (hostOwnLoop || in.stateSwitchWaiting)))
+    {
+        r.split = true;
+        r.splitSample =
+            juce::jlimit (1, numSamples - 1, (int) std::round (numSamples * (r.loopEnd - r.start) / r.length));
+        wrappedFlag = true;
+        wrappedSincePlay = true;
+    }
+
+    // Flags for the next block.
+    restartFlag =
+        r.playing && (r.split || wrappedFlag || (previousRenderStart >= 0.0 && r.start < previousRenderStart - 1e-9));
+    nextBarFlag = false;
+    if (r.playing && in.stateSelected && beatsPerBar > 0.0)
+    {
+        const double blockEnd = r.start + r.length;
+        const double intoBar = std::fmod (blockEnd, beatsPerBar);
+        const double nextLine = std::ceil (blockEnd / beatsPerBar) * beatsPerBar;
+        nextBarFlag = intoBar < 1e-6 || beatsPerBar - intoBar < 1e-6 || nextLine < blockEnd + r.length;
+    }
+    previousRenderStart = r.playing ? r.start : -1.0;
+    previousRenderEnd = (r.playing && o != 0.0)
+                            ? (r.split ? r.loopStart + r.length - (r.loopEnd - r.start) : r.start + r.length)
+                            : -1.0;
+    if (r.playing && ! previousPlaying && ! r.preview)
+        playStartPosition = r.blockStart;
+    previousPlaying = r.playing;
+    return r;
+}
+
+} // namespace quirkstave

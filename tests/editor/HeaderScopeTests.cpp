@@ -1,0 +1,83 @@
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "tests/editor/EditorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+TEST (HeaderScope, ShowingStartsTheCaptureAndHidingStopsIt)
+{
+    test::ScopedUiScale scale (100);
+    auto& settings = AppSettings::instance ();
+    settings.headerScopeShown = true;
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1400, 850);
+    ASSERT_TRUE (editor.getHeaderLayout ().showScope);
+    EXPECT_TRUE (processor.scope.active.load ());
+    EXPECT_TRUE (editor.headerScope.isFollowingRing ());
+    EXPECT_EQ (editor.headerScope.getTimerIntervalMs (), 16);
+    EXPECT_EQ (editor.headerScope.lastRingIndex, -1);
+    EXPECT_DOUBLE_EQ (editor.headerScope.triggerTime, -1.0);
+
+    // The timer follows the ring the audio thread fills.
+    processor.scope.writeIndex = 512;
+    for (int i = 0; i < 100 && editor.headerScope.lastRingIndex != 512; ++i)
+        test::pumpMessages (20);
+    EXPECT_EQ (editor.headerScope.lastRingIndex, 512);
+
+    // Too narrow for the scope: it stops, and so does the capture...
+    editor.setSize (620, 500);
+    ASSERT_FALSE (editor.getHeaderLayout ().showScope);
+    EXPECT_FALSE (editor.headerScope.isFollowingRing ());
+    EXPECT_FALSE (processor.scope.active.load ());
+
+    // ...unless the note visualiser still wants audio.
+    editor.setSize (1400, 850);
+    EXPECT_TRUE (processor.scope.active.load ());
+    EXPECT_EQ (editor.headerScope.lastRingIndex, -1) << "showing again forgets the ring position";
+    editor.headerScope.isVisualizerOpen = [] { return true; };
+    editor.setSize (620, 500);
+    EXPECT_FALSE (editor.headerScope.isFollowingRing ());
+    EXPECT_TRUE (processor.scope.active.load ());
+}
+
+TEST (HeaderScope, TheScopeSettingOffNeverAsksForAudio)
+{
+    test::ScopedUiScale scale (100);
+    auto& settings = AppSettings::instance ();
+    settings.headerScopeShown = false;
+    QuirkstaveAudioProcessor processor;
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        editor.setSize (1400, 850);
+        EXPECT_FALSE (editor.headerScope.isFollowingRing ());
+        EXPECT_FALSE (processor.scope.active.load ());
+    }
+    settings.headerScopeShown = true;
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        editor.setSize (1400, 850);
+        EXPECT_TRUE (processor.scope.active.load ());
+    }
+    EXPECT_FALSE (processor.scope.active.load ()) << "closing the editor drops the capture";
+}
+
+TEST (MixerPanel, IsPlacedFromTheSavedPositionOnEveryLayout)
+{
+    test::ScopedUiScale scale (100);
+    auto& settings = AppSettings::instance ();
+    settings.mixerPanelX = 5000;
+    settings.mixerPanelY = 40;
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1400, 850);
+    const auto& panel = editor.getMixerPanel ();
+    EXPECT_EQ (panel.getBounds (), juce::Rectangle<int> (1400 - 330, 40, 330, panel.getPreferredHeight ()));
+    editor.setSize (1000, 850);
+    EXPECT_EQ (panel.getRight (), 1000) << "a narrower window pulls the panel back in";
+    settings.mixerPanelX = settings.mixerPanelY = -1;
+    editor.setSize (1200, 850);
+    EXPECT_EQ (panel.getBounds (), juce::Rectangle<int> (1200 - 330 - 56, 100, 330, panel.getPreferredHeight ()));
+}
