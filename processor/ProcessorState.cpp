@@ -421,10 +421,11 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
     clearRequestedStateNotes (); // a pending automatic state switch is forgotten, even for bad data
     if (sizeInBytes <= 0)
         return;
-    auto root = readSketchContainer (data, (std::size_t) sizeInBytes);
+    NoteListSource lists; // the notes are read from the text, without a tree of their own
+    auto root = readSketchContainer (data, (std::size_t) sizeInBytes, lists);
     if (root == nullptr)
         return;
-    ProcessorState::load (*this, *root);
+    ProcessorState::load (*this, *root, &lists);
 }
 
 void QuirkstaveAudioProcessor::loadSketchPartial (const void* data, int sizeInBytes, bool includeNotes,
@@ -488,11 +489,11 @@ void QuirkstaveAudioProcessor::loadSketchPartial (const void* data, int sizeInBy
 }
 
 //============================================================================== load
-void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root)
+void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, const NoteListSource* lists)
 {
     migrateAssignWidthSource (root);
     const bool midiEffect = p.edition == QuirkstaveAudioProcessor::Edition::midiEffect;
-    auto read = readSketchDocument (root, midiEffect);
+    auto read = readSketchDocument (root, midiEffect, lists);
     if (! read)
         return;
     auto& d = *read;

@@ -50,31 +50,6 @@ bool isSettingKey (const juce::String& name)
     return keys.count (name) != 0;
 }
 
-std::vector<NoteData> readCappedNotes (const juce::XmlElement& notes, int& refused)
-{
-    std::vector<NoteData> list;
-    list.reserve ((std::size_t) std::min (notes.getNumChildElements(), (int) sketchlimits::maxNotes));
-    std::size_t budget = std::numeric_limits<std::size_t>::max();
-    juce::String reason;
-
-    for (auto* child : notes.getChildIterator())
-    {
-        if (list.size() >= sketchlimits::maxNotes)
-        {
-            ++refused;
-            continue;
-        }
-
-        NoteData note;
-
-        if (readValidNoteXml (*child, note, budget, reason, storedNoteLimits))
-            list.push_back (std::move (note));
-        else
-            ++refused;
-    }
-
-    return list;
-}
 } // namespace
 
 namespace
@@ -252,7 +227,8 @@ void writeSketchContainer (const SketchDocument& d, juce::MemoryBlock& destinati
     w.finish();
 }
 
-std::optional<SketchDocument> readSketchDocument (const juce::XmlElement& root, bool midiEffectEdition)
+std::optional<SketchDocument> readSketchDocument (const juce::XmlElement& root, bool midiEffectEdition,
+                                                  const NoteListSource* lists)
 {
     if (root.getTagName() != "Quirkstave" && root.getTagName() != "Quirkbend")
         return std::nullopt;
@@ -320,11 +296,11 @@ std::optional<SketchDocument> readSketchDocument (const juce::XmlElement& root, 
         d.paramMappings = parts::readParamMappings (*firstOf[paramMappings]);
 
     if (firstOf[notes] != nullptr)
-        d.notes = readCappedNotes (*firstOf[notes], d.refusedNotes);
+        d.notes = readNoteList (*firstOf[notes], lists, sketchlimits::maxNotes, true, d.refusedNotes);
 
     if (firstOf[states] != nullptr)
     {
-        d.states = readStatesXml (firstOf[states]);
+        d.states = readStatesXml (firstOf[states], lists);
         d.refusedNotes += d.states->refusedNotes;
     }
 
@@ -351,7 +327,7 @@ std::optional<SketchDocument> readSketchDocument (const juce::XmlElement& root, 
     }
 
     if (firstOf[arrangement] != nullptr)
-        d.arrangement = readArrangementXml (*firstOf[arrangement]);
+        d.arrangement = readArrangementXml (*firstOf[arrangement], lists);
 
     if (firstOf[extData] != nullptr)
         d.extensionData = parts::readExtensionData (*firstOf[extData]);

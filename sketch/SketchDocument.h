@@ -176,8 +176,10 @@ void writeSketchContainer (const SketchDocument& document, juce::MemoryBlock& de
 
 /** The document of a root tagged "Quirkstave" or "Quirkbend"; nothing for any other root. The
     tree is read as it stands (apply migrateAssignWidthSource first). Notes go through the note
-    validation; every list is capped (sketchlimits). Any thread. */
-std::optional<SketchDocument> readSketchDocument (const juce::XmlElement& root, bool midiEffectEdition = false);
+    validation; every list is capped (sketchlimits). lists, when given, hold the text of the notes
+    lists that the tree holds empty (readSketchContainer). Any thread. */
+std::optional<SketchDocument> readSketchDocument (const juce::XmlElement& root, bool midiEffectEdition = false,
+                                                  const NoteListSource* lists = nullptr);
 
 /** Appends the cues of a "TriggerCues" element to the list: colour slots default to the list's
     size at that moment modulo 8, unnamed cues are named "Trigger " and their number, and nothing
@@ -191,7 +193,7 @@ std::vector<TriggerRouteRecord> readTriggerRoutes (const juce::XmlElement& root)
 //============================================================================== arrangement
 /** The stored form of the arrangement. */
 std::unique_ptr<juce::XmlElement> writeArrangementXml (const ArrangementRecord& arrangement);
-ArrangementRecord readArrangementXml (const juce::XmlElement& element);
+ArrangementRecord readArrangementXml (const juce::XmlElement& element, const NoteListSource* lists = nullptr);
 
 /** A copy of the arrangement: bound patterns as adopt, own patterns with their notes (without
     previews), States and lanes. Message thread: takes each sequence's mutex briefly. */

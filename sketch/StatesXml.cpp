@@ -6,6 +6,8 @@
 #include "sketch/detail/NoteModulationXml.h"
 #include "sketch/detail/StoredFormWriting.h"
 
+#include <limits>
+
 namespace quirkstave
 {
 using namespace sketchxml;
@@ -35,7 +37,7 @@ std::unique_ptr<juce::XmlElement> writeStatesXml (const NoteSequence& sequence)
     return writeStatesXml (*states, sequence.getCurrentStateId(), sequence.getNextStateId());
 }
 
-StoredStates readStatesXml (const juce::XmlElement* statesElement)
+StoredStates readStatesXml (const juce::XmlElement* statesElement, const NoteListSource* lists)
 {
     StoredStates stored;
 
@@ -71,7 +73,7 @@ StoredStates readStatesXml (const juce::XmlElement* statesElement)
         if (auto* notesElement = firstChildTagged (*child, n.Notes))
         {
             int refused = 0;
-            notes = readNotesXml (*notesElement, &refused);
+            notes = readNoteList (*notesElement, lists, std::numeric_limits<std::size_t>::max(), false, refused);
             stored.refusedNotes += refused;
         }
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/NoteSequence.h"
+#include "sketch/NoteListSource.h"
 #include "sketch/XmlTextWriter.h"
 
 #include <juce_core/juce_core.h>
@@ -35,8 +36,8 @@ std::unique_ptr<juce::XmlElement> writeStatesXml (const NoteSequence& sequence);
     kept as they stand (installing renumbers them), and of the rest only the first
     NoteSequence::maxStates are read. Every state gets a notes list, empty without a "Notes" child.
     Notes go through readNotesXml (refused notes are left out and counted), lanes through
-    readCCLaneXml. Any thread. */
-StoredStates readStatesXml (const juce::XmlElement* statesElement);
+    readCCLaneXml; lists, when given, hold the text of the notes lists (NoteListSource). Any thread. */
+StoredStates readStatesXml (const juce::XmlElement* statesElement, const NoteListSource* lists = nullptr);
 
 /** Replaces the sequence's states with those of the element (NoteSequence::setStates gives
     repeated ids fresh ones); with nothing, clears them. Returns the number of refused notes.

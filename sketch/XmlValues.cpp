@@ -1,6 +1,7 @@
 #include "sketch/XmlValues.h"
 
 #include "sketch/XmlNames.h"
+#include "sketch/detail/StoredFormReading.h"
 
 #include <charconv>
 #include <cstring>
@@ -296,16 +297,7 @@ void ChildListBuilder::finish() noexcept
 AutomationPoint readAutomationPoint (const juce::XmlElement& element, juce::StringRef valueName, double valueDefault,
                                      bool readBroken)
 {
-    const auto& n = names();
-    AutomationPoint point;
-    point.t = readReal (element, n.t, 0.0);
-    point.v = readReal (element, valueName, valueDefault);
-    point.hix = readReal (element, n.hix, 0.0);
-    point.hiy = readReal (element, n.hiy, 0.0);
-    point.hox = readReal (element, n.hox, 0.0);
-    point.hoy = readReal (element, n.hoy, 0.0);
-    point.broken = readBroken && readFlag (element, n.broken, false);
-    return point;
+    return readPoint (element, valueName, valueDefault, readBroken);
 }
 
 } // namespace quirkstave::sketchxml
