@@ -3,6 +3,7 @@
 #include "sketch/XmlNames.h"
 #include "sketch/XmlValues.h"
 #include "sketch/detail/NoteModulationXml.h"
+#include "sketch/detail/StoredFormReading.h"
 #include "sketch/detail/StoredFormWriting.h"
 
 #include <algorithm>
@@ -43,35 +44,6 @@ int limitController (int cc) noexcept
     return isLaneController (cc) ? cc : 11;
 }
 
-LaneLfo readLaneLfo (const juce::XmlElement& e)
-{
-    const auto& n = names();
-    LaneLfo lfo;
-    lfo.ai0 = readInt (e, n.ai0, 0);
-    lfo.ai1 = readInt (e, n.ai1, 1);
-    lfo.t0 = readFinite (e, n.t0, 0.0);
-    lfo.t1 = readFinite (e, n.t1, 0.0);
-    lfo.v0 = readFinite (e, n.v0, 0.5);
-    lfo.v1 = readFinite (e, n.v1, 0.5);
-    lfo.cy = readFinite (e, n.cy, 2.0);
-    lfo.dp = readFinite (e, n.dp, 1.0);
-    lfo.tied = readFlag (e, n.tied, true);
-    lfo.perp = readFlag (e, n.perp, false);
-
-    for (auto* child : e.getChildIterator())
-    {
-        if (isTag (*child, n.CSP))
-            appendCapped (lfo.CSP, readFinitePoint (*child, n.p, true));
-        else if (isTag (*child, n.CDP))
-            appendCapped (lfo.CDP, readFinitePoint (*child, n.p, true));
-        else if (isTag (*child, n.CEP))
-            appendCapped (lfo.CEP, readFinitePoint (*child, n.p, true));
-        else if (isTag (*child, n.CGP))
-            appendCapped (lfo.CGP, readFinitePoint (*child, n.v, true));
-    }
-
-    return lfo;
-}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> writeCCLaneXml (const CCAutomationLane& lane)
@@ -97,7 +69,7 @@ CCAutomationLane readCCLaneXml (const juce::XmlElement& e)
         if (isTag (*child, n.CCP))
             appendCapped (lane.CCP, readFinitePoint (*child, n.v, true), maxLanePointsRead);
         else if (isTag (*child, n.CCLFO))
-            appendCapped (lane.CCLFO, readLaneLfo (*child), maxModulatorsRead);
+            appendCapped (lane.CCLFO, readLfo (*child, laneLfoForm()), maxModulatorsRead);
     }
 
     return lane;

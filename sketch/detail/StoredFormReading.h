@@ -2,12 +2,15 @@
 
 #include "model/NoteData.h"
 #include "sketch/FastXml.h"
+#include "sketch/LfoKeys.h"
 #include "sketch/NoteValidation.h"
 #include "sketch/XmlNames.h"
 #include "sketch/XmlValues.h"
 #include "sketch/detail/NoteModulationXml.h"
 
 #include <algorithm>
+#include <type_traits>
+#include <variant>
 #include <vector>
 
 // The stored form of a note read once, from two kinds of element: juce::XmlElement and
@@ -69,71 +72,82 @@ AutomationPoint readCurvePoint (const Element& element)
 }
 
 //============================================================================== modulation
-template <typename Element>
-PitchLfo readPitchLfoOf (const Element& e)
+/** An LFO from its form's table (LfoKeys.h). At most maxCurvePointsRead points per curve. */
+template <typename Element, typename Lfo>
+Lfo readLfo (const Element& e, const LfoForm<Lfo>& form)
 {
-    const auto& n = names();
-    PitchLfo lfo;
-    lfo.t0 = readRealOf (e, n.t0, 0.0);
-    lfo.t1 = readRealOf (e, n.t1, 1.0);
-    lfo.p0 = readRealOf (e, n.p0, 0.0);
-    lfo.p1 = readRealOf (e, n.p1, 0.0);
-    lfo.cy = readRealOf (e, n.cy, 2.0);
-    lfo.dp = readRealOf (e, n.dp, 2.0);
-    lfo.tied = readFlagOf (e, n.tied, true);
-    lfo.perp = readFlagOf (e, n.perp, false);
-    lfo.sa = std::clamp (readIntOf (e, n.sa, 0), 0, 2);
-    lfo.xe = readFlagOf (e, n.xe, false);
-    lfo.ai0 = readIntOf (e, n.ai0, -1);
-    lfo.ai1 = readIntOf (e, n.ai1, -1);
+    Lfo lfo;
+
+    for (const auto& key : form.keys)
+    {
+        std::visit (
+            [&] (auto member)
+            {
+                auto& value = lfo.*member;
+                using T = std::decay_t<decltype (value)>;
+
+                if constexpr (std::is_same_v<T, double>)
+                {
+                    value = readRealOf (e, key.name, key.fallback);
+
+                    if (form.finiteOnly)
+                        value = finiteOr (value, key.fallback);
+                }
+                else if constexpr (std::is_same_v<T, bool>)
+                    value = readFlagOf (e, key.name, key.fallback != 0.0);
+                else
+                {
+                    value = readIntOf (e, key.name, static_cast<int> (key.fallback));
+
+                    if (key.clamps())
+                        value = std::clamp (value, key.lo, key.hi);
+                }
+            },
+            key.field);
+    }
 
     for (auto* child : e.getChildIterator())
     {
-        if (isTag (*child, n.SP))
-            appendCapped (lfo.SP, readCurvePoint (*child));
-        else if (isTag (*child, n.DP))
-            appendCapped (lfo.DP, readCurvePoint (*child));
-        else if (isTag (*child, n.EP))
-            appendCapped (lfo.EP, readCurvePoint (*child));
-        else if (isTag (*child, n.GP))
-            appendCapped (lfo.GP, toPitchPoint (readCurvePoint (*child)));
+        for (const auto& curve : form.curves)
+        {
+            if (! isTag (*child, curve.tag))
+                continue;
+
+            auto point = readPoint (*child, curve.valueName, curve.valueFallback);
+
+            if (form.finiteOnly)
+                for (double* number : { &point.t, &point.v, &point.hix, &point.hiy, &point.hox, &point.hoy })
+                    *number = finiteOr (*number, 0.0);
+
+            std::visit (
+                [&] (auto member)
+                {
+                    auto& list = lfo.*member;
+                    using Point = typename std::decay_t<decltype (list)>::value_type;
+
+                    if constexpr (std::is_same_v<Point, PitchPoint>)
+                        appendCapped (list, toPitchPoint (point));
+                    else
+                        appendCapped (list, point);
+                },
+                curve.field);
+            break;
+        }
     }
 
     return lfo;
 }
 
 template <typename Element>
+PitchLfo readPitchLfoOf (const Element& e)
+{
+    return readLfo (e, pitchLfoForm());
+}
+
+template <typename Element>
 ExpressionLfo readExpressionLfoOf (const Element& e)
 {
-    const auto& n = names();
-    ExpressionLfo lfo;
-    // Only four lanes exist; a wider code would be taken as pan by the renderers.
-    lfo.type = std::clamp (readIntOf (e, n.type, 0), 0, 3);
-    lfo.t0 = readRealOf (e, n.t0, 0.0);
-    lfo.t1 = readRealOf (e, n.t1, 1.0);
-    lfo.v0 = readRealOf (e, n.v0, 0.5);
-    lfo.v1 = readRealOf (e, n.v1, 0.5);
-    lfo.ai0 = readIntOf (e, n.ai0, -1);
-    lfo.ai1 = readIntOf (e, n.ai1, -1);
-    lfo.cy = readRealOf (e, n.cy, 2.0);
-    lfo.dp = readRealOf (e, n.dp, 2.0);
-    lfo.tied = readFlagOf (e, n.tied, true);
-    lfo.perp = readFlagOf (e, n.perp, false);
-    lfo.xe = readFlagOf (e, n.xe, false);
-
-    for (auto* child : e.getChildIterator())
-    {
-        if (isTag (*child, n.ESP))
-            appendCapped (lfo.ESP, readCurvePoint (*child));
-        else if (isTag (*child, n.EDP))
-            appendCapped (lfo.EDP, readCurvePoint (*child));
-        else if (isTag (*child, n.EEP))
-            appendCapped (lfo.EEP, readCurvePoint (*child));
-        else if (isTag (*child, n.EAP))
-            appendCapped (lfo.EAP, readPoint (*child, n.v, 0.5));
-    }
-
-    return lfo;
+    return readLfo (e, expressionLfoForm());
 }
 
 /** False when the layer names an unknown lane and is dropped. */

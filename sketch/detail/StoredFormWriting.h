@@ -3,13 +3,16 @@
 #include "model/CCAutomationLane.h"
 #include "model/NoteData.h"
 #include "model/NoteSequence.h"
+#include "sketch/LfoKeys.h"
 #include "sketch/XmlNames.h"
 #include "sketch/XmlTextWriter.h"
 #include "sketch/XmlValues.h"
 
 #include <algorithm>
 #include <memory>
+#include <type_traits>
 #include <utility>
+#include <variant>
 #include <vector>
 
 // The stored forms of notes, lanes and States written once, for two destinations: an XmlElement
@@ -170,73 +173,54 @@ inline juce::String colourStopsText (const std::vector<ColourStop>& stops)
 }
 } // namespace detail
 
+/** An LFO from its form's table (LfoKeys.h): attributes, then curves, in the table's order. */
+template <typename Writer, typename Lfo>
+void writeLfo (Writer& w, const LfoForm<Lfo>& form, const Lfo& lfo)
+{
+    w.open (form.tag);
+
+    for (const auto& key : form.keys)
+    {
+        std::visit (
+            [&] (auto member)
+            {
+                const auto& value = lfo.*member;
+                using T = std::decay_t<decltype (value)>;
+
+                if constexpr (std::is_same_v<T, double>)
+                    w.real (key.name, finiteOr (value, key.fallback));
+                else if constexpr (std::is_same_v<T, bool>)
+                {
+                    if (key.write == LfoWrite::always)
+                        w.attribute (key.name, value ? 1 : 0);
+                    else if (value)
+                        writeFlag (w, key.name);
+                }
+                else if (key.write == LfoWrite::always || (key.write == LfoWrite::whenNotZero && value != 0)
+                         || (key.write == LfoWrite::whenNotNegative && value >= 0))
+                    w.attribute (key.name, value);
+            },
+            key.field);
+    }
+
+    for (const auto& curve : form.curves)
+        std::visit ([&] (auto member)
+                    { writePoints (w, curve.tag, curve.valueName, lfo.*member, curve.writesBroken, curve.valueFallback); },
+                    curve.field);
+
+    w.close();
+}
+
 template <typename Writer>
 void writePitchLfo (Writer& w, const PitchLfo& lfo)
 {
-    const auto& n = names();
-    w.open (n.LFO);
-    w.real (n.t0, finiteOr (lfo.t0, 0.0));
-    w.real (n.t1, finiteOr (lfo.t1, 1.0));
-    w.real (n.p0, finiteOr (lfo.p0, 0.0));
-    w.real (n.p1, finiteOr (lfo.p1, 0.0));
-    w.real (n.cy, finiteOr (lfo.cy, 2.0));
-    w.real (n.dp, finiteOr (lfo.dp, 2.0));
-    w.attribute (n.tied, lfo.tied ? 1 : 0);
-
-    if (lfo.perp)
-        writeFlag (w, n.perp);
-
-    if (lfo.sa != 0)
-        w.attribute (n.sa, lfo.sa);
-
-    if (lfo.xe)
-        writeFlag (w, n.xe);
-
-    if (lfo.ai0 >= 0)
-        w.attribute (n.ai0, lfo.ai0);
-
-    if (lfo.ai1 >= 0)
-        w.attribute (n.ai1, lfo.ai1);
-
-    writePoints (w, n.SP, n.p, lfo.SP, true);
-    writePoints (w, n.DP, n.p, lfo.DP, false);
-    writePoints (w, n.EP, n.p, lfo.EP, false);
-    writePoints (w, n.GP, n.p, lfo.GP, true);
-    w.close();
+    writeLfo (w, pitchLfoForm(), lfo);
 }
 
 template <typename Writer>
 void writeExpressionLfo (Writer& w, const ExpressionLfo& lfo)
 {
-    const auto& n = names();
-    w.open (n.ExprLFO);
-    w.attribute (n.type, lfo.type);
-    w.real (n.t0, finiteOr (lfo.t0, 0.0));
-    w.real (n.t1, finiteOr (lfo.t1, 1.0));
-    w.real (n.v0, finiteOr (lfo.v0, 0.5));
-    w.real (n.v1, finiteOr (lfo.v1, 0.5));
-
-    if (lfo.ai0 >= 0)
-        w.attribute (n.ai0, lfo.ai0);
-
-    if (lfo.ai1 >= 0)
-        w.attribute (n.ai1, lfo.ai1);
-
-    w.real (n.cy, finiteOr (lfo.cy, 2.0));
-    w.real (n.dp, finiteOr (lfo.dp, 2.0));
-    w.attribute (n.tied, lfo.tied ? 1 : 0);
-
-    if (lfo.perp)
-        writeFlag (w, n.perp);
-
-    if (lfo.xe)
-        writeFlag (w, n.xe);
-
-    writePoints (w, n.ESP, n.p, lfo.ESP, true);
-    writePoints (w, n.EDP, n.p, lfo.EDP, false);
-    writePoints (w, n.EEP, n.p, lfo.EEP, false);
-    writePoints (w, n.EAP, n.v, lfo.EAP, true, 0.5);
-    w.close();
+    writeLfo (w, expressionLfoForm(), lfo);
 }
 
 template <typename Writer>
@@ -557,26 +541,7 @@ void writeNotes (Writer& w, const std::vector<NoteData>& notes)
 template <typename Writer>
 void writeLaneLfo (Writer& w, const LaneLfo& lfo)
 {
-    const auto& n = names();
-    w.open (n.CCLFO);
-    w.attribute (n.ai0, lfo.ai0);
-    w.attribute (n.ai1, lfo.ai1);
-    w.real (n.t0, finiteOr (lfo.t0, 0.0));
-    w.real (n.t1, finiteOr (lfo.t1, 0.0));
-    w.real (n.v0, finiteOr (lfo.v0, 0.5));
-    w.real (n.v1, finiteOr (lfo.v1, 0.5));
-    w.real (n.cy, finiteOr (lfo.cy, 2.0));
-    w.real (n.dp, finiteOr (lfo.dp, 1.0));
-    w.attribute (n.tied, lfo.tied ? 1 : 0);
-
-    if (lfo.perp)
-        writeFlag (w, n.perp);
-
-    writePoints (w, n.CSP, n.p, lfo.CSP, true);
-    writePoints (w, n.CDP, n.p, lfo.CDP, false);
-    writePoints (w, n.CEP, n.p, lfo.CEP, false);
-    writePoints (w, n.CGP, n.v, lfo.CGP, true);
-    w.close();
+    writeLfo (w, laneLfoForm(), lfo);
 }
 
 template <typename Writer>
