@@ -2,6 +2,7 @@
 
 #include "model/Arrangement.h"
 #include "model/NoteSequence.h"
+#include "model/PlaybackModes.h"
 #include "processor/AudioLayerSet.h"
 #include "processor/BlockLoadProbe.h"
 #include "processor/CCLanePlayer.h"
@@ -247,10 +248,12 @@ public:
     const ExpressionEchoLog& getExpressionLog () const noexcept { return expressionLog; }
 
     //============================================================================== instruments
-    int getInstrumentMode () const noexcept { return instrumentMode.load (); }
-    void setInstrumentMode (int mode) noexcept { instrumentMode = (juce::uint8) juce::jlimit (0, 4, mode); }
-    bool usesBuiltInInstrument () const noexcept { return getInstrumentMode () != 0; }
-    void renderBuiltInInstrument (int mode, juce::AudioBuffer<float>&, juce::MidiBuffer&);
+    InstrumentMode getInstrumentMode () const noexcept { return instrumentMode.load (); }    // any thread
+    void setInstrumentMode (InstrumentMode mode) noexcept { instrumentMode = mode; }         // any thread
+    /** A stored or linked value, clamped into the modes. Any thread. */
+    void setInstrumentMode (int storedMode) noexcept { instrumentMode = instrumentModeFromInt (storedMode); }
+    bool usesBuiltInInstrument () const noexcept { return getInstrumentMode () != InstrumentMode::hostedPlugin; }
+    void renderBuiltInInstrument (InstrumentMode mode, juce::AudioBuffer<float>&, juce::MidiBuffer&); // audio thread
     void renderActiveInstrument (juce::AudioBuffer<float>& a, juce::MidiBuffer& m)
     {
         renderBuiltInInstrument (blockInstrumentMode, a, m);
@@ -644,8 +647,8 @@ private:
     bool resumeNoteOffsPending = false;
     std::array<std::array<bool, 128>, 16> heldNotes{}; // (channel, note) sent by the live input paths
     std::array<bool, 128> auditionHeld{}, forwardedAudition{};
-    std::atomic<juce::uint8> instrumentMode{0};
-    int blockInstrumentMode = 0, previousInstrumentMode = 0;
+    std::atomic<InstrumentMode> instrumentMode{InstrumentMode::hostedPlugin};
+    InstrumentMode blockInstrumentMode = InstrumentMode::hostedPlugin, previousInstrumentMode = InstrumentMode::hostedPlugin;
     bool bypassLatch = false;
     bool previousInternalAudio = true;
     double lastPlayTrigger = 0.0;

@@ -26,7 +26,7 @@ TEST (ProcessorAllocation, BusyBlocksWithSysExAnOpenSinkEffectMidiAndAStateSwitc
 {
     ProcessorRig rig;
     auto& p = rig.processor;
-    p.setInstrumentMode (1);
+    p.setInstrumentMode (InstrumentMode::synth);
     p.getMainSequence ().setNotes (someNotes (32));
     quirkstave::NoteSequence::StateList states;
     for (int i = 1; i <= 2; ++i)
@@ -81,7 +81,7 @@ TEST (ProcessorAllocation, BusyBlocksWithSysExAnOpenSinkEffectMidiAndAStateSwitc
 TEST (ProcessorAllocation, SteadyBlocksNeitherAllocateNorWait)
 {
     ProcessorRig rig;
-    rig.processor.setInstrumentMode (1);
+    rig.processor.setInstrumentMode (InstrumentMode::synth);
     rig.processor.setLoopRange (0.0, 4.0);
     rig.processor.startOwnTransport (0.0);
     auto& s = rig.processor.getSketchSettings ();
@@ -108,7 +108,7 @@ TEST (ProcessorAllocation, SteadyBlocksNeitherAllocateNorWait)
 TEST (ProcessorAllocation, SteadyBlocksWithAThousandNotesNeitherAllocateNorWait)
 {
     ProcessorRig rig (Edition::instrument, 48000.0, 128);
-    rig.processor.setInstrumentMode (1);
+    rig.processor.setInstrumentMode (InstrumentMode::synth);
     rig.processor.getMainSequence ().setNotes (patternOf (1000, 0.0625, 0.5));
     rig.processor.setLoopRange (0.0, 64.0);
     rig.processor.startOwnTransport (0.0);

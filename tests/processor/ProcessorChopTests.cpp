@@ -57,7 +57,7 @@ Count playFromStart (ProcessorRig& rig)
 TEST (ProcessorChop, ChoppedNotesPlayAsTheirPiecesOnceThePollHasExpandedThem)
 {
     ProcessorRig rig;
-    rig.processor.setInstrumentMode (1);
+    rig.processor.setInstrumentMode (InstrumentMode::synth);
     rig.processor.setLoopRange (0.0, 4.0);
     auto& sequence = rig.processor.getMainSequence ();
     const std::vector<quirkstave::NoteData> chopped {noteAt60 (true)};

@@ -87,7 +87,7 @@ SketchDocument richDocument()
     v.scaleHighlight = true;
     v.scaleRoot = 2;
     v.scaleKeyChosen = true;
-    v.setInstrumentMode (4);
+    v.setInstrumentMode (InstrumentMode::kit);
     v.bisSfFile = "/fonts/a.sf2";
     v.bisSfPreset = 3;
     v.soundFontGroupPresent = true;
