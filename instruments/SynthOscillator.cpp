@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <iterator>
 
 namespace quirkstave
 {
@@ -141,6 +142,7 @@ void VoiceOscillator::layoutUnison () noexcept
         if (i >= n)
         {
             u.centre = true;
+            gainLeft[(size_t) i] = gainRight[(size_t) i] = 0.0f;
             continue;
         }
         const bool centre = isCentre (i, n);
@@ -151,17 +153,22 @@ void VoiceOscillator::layoutUnison () noexcept
         u.centre = centre;
         const double e = n < 2 ? 0.5 : w * s * 0.5 + 0.5;
         const double G = (centre ? gc : gs) * falloffFactor[(size_t) i] * norm;
-        u.gainLeft = (float) (std::cos (e * pi / 2.0) * G);
-        u.gainRight = (float) (std::sin (e * pi / 2.0) * G);
+        gainLeft[(size_t) i] = (float) (std::cos (e * pi / 2.0) * G);
+        gainRight[(size_t) i] = (float) (std::sin (e * pi / 2.0) * G);
     }
+    centreLane = 0;
+    for (int i = 0; i < n; ++i)
+        if (unison[(size_t) i].centre || n == 1)
+        {
+            centreLane = i;
+            break;
+        }
 }
 
 void VoiceOscillator::clearState () noexcept
 {
-    for (auto& f : fold)
-        f.fill (0.0f);
-    foldCos.fill (0.0);
-    foldGain.fill (0.0);
+    for (auto& tap : fold)
+        std::fill (std::begin (tap), std::end (tap), 0.0f);
     dcIn = {};
     dcOut = {};
     highPass = {};

@@ -17,12 +17,14 @@ double unisonSpreadPosition (int i, int n) noexcept;
     its shape and cross modes. Audio thread only, except the layout helpers, which are pure. */
 struct VoiceOscillator
 {
+    static constexpr int maxUnison = 16;
+
+    /** The layout of one unison voice; what changes per sample lives in the lane arrays below. */
     struct Unison
     {
         double ratio = 1.0, spread = 0.0;
-        float gainLeft = 0.7071f, gainRight = 0.7071f;
         bool centre = true;
-        double randomSpread = 0.5, phase = 0.0;
+        double randomSpread = 0.5;
     };
 
     const Wavetable* table = nullptr;
@@ -38,12 +40,18 @@ struct VoiceOscillator
 
     double detuneMod = 0.0, blendMod = 0.0, widthMod = 0.0;
     bool relayout = true;
-    std::array<Unison, 16> unison;
+    std::array<Unison, maxUnison> unison;
+    int centreLane = 0; // the first centre voice, whose output the cross modes of the other read
+
+    // Lane arrays, one entry per unison voice, so that a sample of the stack is one vector loop.
+    // Voices beyond the count have gain 0.
+    alignas (32) std::array<double, maxUnison> lanePhase{};
+    alignas (32) std::array<float, maxUnison> gainLeft{}, gainRight{};
 
     // Per-voice state.
     double previousPosition = -1.0, previousShape = -1.0, previousCross = -1.0;
-    std::array<std::array<float, 8>, 16> fold{}; // per unison voice: last input, then 7 taps
-    std::array<double, 16> foldCos{}, foldGain{}; // cos (g · last input) for the g it was taken at
+    // The fold mode's state by tap, then voice: [0] the last input, [1..7] the half-band filter's taps.
+    alignas (32) float fold[8][maxUnison] = {};
     std::array<float, 2> dcIn{}, dcOut{}, highPass{};
     float lastOutput = 0.0f;
 

@@ -19,28 +19,67 @@ inline double frac (double x) noexcept
     return t < 0.0 ? t + 1.0 : t;
 }
 
-/** cos to double precision for |x| below about 1e6: quadrant reduction and short Taylor series. */
-inline double fastCos (double x) noexcept
+/** sin to float precision for |x| below about 100: a reduction by π in three parts and an odd
+    series, branch-free so that a loop over unison voices becomes vector code. */
+inline float sinLane (float x) noexcept
 {
-    constexpr double halfPi = 1.57079632679489661923, invHalfPi = 0.63661977236758134308;
-    x = x < 0.0 ? -x : x;
-    const auto k = (std::int64_t) (x * invHalfPi + 0.5);
-    const double r = (x - (double) k * halfPi);
-    const double r2 = r * r;
-    // Only the series the quadrant needs: cos in quadrants 0 and 2, sin in 1 and 3.
-    double v;
-    if ((k & 1) == 0)
-        v = 1.0 + r2 * (-1.0 / 2 + r2 * (1.0 / 24 + r2 * (-1.0 / 720 + r2 * (1.0 / 40320 + r2 * (-1.0 / 3628800 + r2 * (1.0 / 479001600))))));
-    else
-        v = r * (1.0 + r2 * (-1.0 / 6 + r2 * (1.0 / 120 + r2 * (-1.0 / 5040 + r2 * (1.0 / 362880 + r2 * (-1.0 / 39916800 + r2 * (1.0 / 6227020800.0)))))));
-    switch (k & 3)
+    const float t = x * 0.318309886f;
+    const int k = (int) (t + std::copysign (0.5f, t));
+    const float kf = (float) k;
+    float r = x - kf * 3.140625f;
+    r -= kf * 9.67502593994140625e-4f;
+    r -= kf * 1.509957990978376432e-7f;
+    const float r2 = r * r;
+    const float p = r + r * r2 * (-1.0f / 6.0f + r2 * (1.0f / 120.0f + r2 * (-1.0f / 5040.0f + r2 * (1.0f / 362880.0f + r2 * (-1.0f / 39916800.0f)))));
+    return p * (1.0f - 2.0f * (float) (k & 1));
+}
+
+/** The antiderivative-antialiased fold sin (g·u) between two inputs. The divided difference of
+    −cos (g·u) / g is written as sin (g·mid) · sinc (g·half-distance), which float can carry
+    without the cancellation of a difference of cosines. */
+inline float foldLane (float previous, float u, float g) noexcept
+{
+    const float mid = (previous + u) * 0.5f;
+    // sinc is even, and 1 to float precision near 0: the tiny offset keeps 0/0 away without a
+    // branch (a clamp is turned into one, and the loop would no longer vectorise).
+    const float y = std::abs (g * (u - previous) * 0.5f) + 1e-12f;
+    return sinLane (g * mid) * (sinLane (y) / y);
+}
+
+/** One output sample of the fold for L unison voices from their two half-sample reads: two
+    folded inputs into the half-band filter, one decimated output. */
+template <int L>
+void foldLanes (float (*__restrict h)[VoiceOscillator::maxUnison], const float* __restrict early, const float* __restrict late,
+                float g, float f, float* __restrict out) noexcept
+{
+    for (int k = 0; k < L; ++k)
     {
-        case 0: return v;
-        case 1: return -v;
-        case 2: return -v;
-        default: return v;
+        const float last = h[0][k], a = early[k], b = late[k];
+        const float y0 = a + (foldLane (last, a, g) - a) * f;
+        const float y1 = b + (foldLane (a, b, g) - b) * f;
+        const float o1 = h[1][k], o2 = h[2][k], o3 = h[3][k], o4 = h[4][k], o5 = h[5][k];
+        out[k] = -0.0308f * y1 + 0.2808f * o1 + 0.5f * o2 + 0.2808f * o3 - 0.0308f * o5;
+        h[0][k] = b;
+        h[7][k] = o5;
+        h[6][k] = o4;
+        h[5][k] = o3;
+        h[4][k] = o2;
+        h[3][k] = o1;
+        h[2][k] = y0;
+        h[1][k] = y1;
     }
 }
+
+/** Σ s·g over the 16 lanes, in four partial sums the compiler keeps in one vector. */
+inline float laneSum (const float* __restrict s, const float* __restrict g) noexcept
+{
+    float acc[4] = {};
+    for (int k = 0; k < VoiceOscillator::maxUnison; k += 4)
+        for (int j = 0; j < 4; ++j)
+            acc[j] += s[k + j] * g[k + j];
+    return (acc[0] + acc[1]) + (acc[2] + acc[3]);
+}
+
 double timeToFactor (double fs, double seconds) noexcept
 {
     return std::exp (-6.907755 / std::max (1.0, fs * seconds));
@@ -182,7 +221,7 @@ void SynthVoice::start (int newNote, int newVelocity) noexcept
                 const bool centre = i >= n || o.unison[(size_t) i].centre;
                 if (! centre)
                     p += i * 0.009375 + nextRandom () * voicePhaseRandom;
-                o.unison[(size_t) i].phase = frac (p);
+                o.lanePhase[(size_t) i] = frac (p);
             }
         }
     }
@@ -466,7 +505,7 @@ void SynthVoice::setUpOscillators (double P, double fs) noexcept
     }
 }
 
-float SynthVoice::readShaped (VoiceOscillator& o, int k, double x, int level, double position, double a) noexcept
+float SynthVoice::readShaped (VoiceOscillator& o, double x, int level, double position, double a) noexcept
 {
     const Wavetable& t = *o.table;
     const double f = std::min (5.0 * a, 1.0);
@@ -494,29 +533,6 @@ float SynthVoice::readShaped (VoiceOscillator& o, int k, double x, int level, do
             const float s2 = t.readAt (x < 0.5 ? frac (2.0 * x) : frac (2.0 - 2.0 * x), level, position);
             return s1 + (s2 - s1) * (float) a;
         }
-        case 5:
-        {
-            auto& h = o.fold[(size_t) k];
-            const double g = (5.0 * a + 1.0) * pi / 2.0;
-            const double inc = o.increment[(size_t) k];
-            for (int step = 0; step < 2; ++step)
-            {
-                const double u = t.readAt (step == 0 ? frac (x - inc * 0.5) : x, level, position);
-                const double u0 = h[0];
-                // The previous input's cosine is reused while g stays: one cosine per read.
-                const double cos0 = o.foldGain[(size_t) k] == g ? o.foldCos[(size_t) k] : fastCos (g * u0);
-                const double cosU = fastCos (g * u);
-                o.foldCos[(size_t) k] = cosU;
-                o.foldGain[(size_t) k] = g;
-                const double folded = std::abs (u - u0) <= 1e-5 ? fastCos (g * (u0 + u) * 0.5 - pi / 2.0)
-                                                                : (cos0 - cosU) / (g * (u - u0));
-                h[0] = (float) u;
-                for (int i = 7; i > 1; --i)
-                    h[(size_t) i] = h[(size_t) i - 1];
-                h[1] = (float) (u + (folded - u) * f);
-            }
-            return -0.0308f * h[1] + 0.2808f * h[3] + 0.5f * h[4] + 0.2808f * h[5] - 0.0308f * h[7];
-        }
         case 6:
         {
             const float s = t.readAt (x, level, position);
@@ -527,41 +543,66 @@ float SynthVoice::readShaped (VoiceOscillator& o, int k, double x, int level, do
     }
 }
 
+void SynthVoice::foldStack (VoiceOscillator& o, double pm, double position, double a, float* out) noexcept
+{
+    const int n = std::clamp (o.unisonCount, 1, VoiceOscillator::maxUnison);
+    const Wavetable& t = *o.table;
+    const bool multiFrame = t.numFrames () > 1 && o.wtSpread > 0.0;
+    alignas (32) float early[VoiceOscillator::maxUnison] = {}, late[VoiceOscillator::maxUnison] = {};
+    for (int k = 0; k < n; ++k)
+    {
+        const double inc = o.increment[(size_t) k];
+        double phase = o.lanePhase[(size_t) k] + inc;
+        if (phase >= 1.0)
+            phase -= (double) (std::int64_t) phase;
+        o.lanePhase[(size_t) k] = phase;
+        const double x = pm != 0.0 ? frac (phase + pm) : phase;
+        const double pos = multiFrame ? position + o.wtSpread * 0.5 * o.unison[(size_t) k].spread : position;
+        const int level = o.mipLevel[(size_t) k];
+        early[k] = t.readAt (frac (x - inc * 0.5), level, pos);
+        late[k] = t.readAt (x, level, pos);
+    }
+    const float g = (float) ((5.0 * a + 1.0) * pi / 2.0), f = (float) std::min (5.0 * a, 1.0);
+    if (n <= 4)
+        foldLanes<4> (o.fold, early, late, g, f, out);
+    else if (n <= 8)
+        foldLanes<8> (o.fold, early, late, g, f, out);
+    else
+        foldLanes<16> (o.fold, early, late, g, f, out);
+}
+
 void SynthVoice::renderOscillator (VoiceOscillator& o, float y, float& filterBusLeft, float& filterBusRight, float& dryBusLeft,
                                    float& dryBusRight, int routeBit, double a, double x) noexcept
 {
-    const int n = std::clamp (o.unisonCount, 1, 16);
+    const int n = std::clamp (o.unisonCount, 1, VoiceOscillator::maxUnison);
     const bool multiFrame = o.table->numFrames () > 1 && o.wtSpread > 0.0;
     const double position = o.positionStart; // the ramped value is written into positionStart per sample
     const bool shaped = (a > 0.0 && o.shapeMode != 0) || o.shapeMode == 5;
     const double pm = (o.crossMode == 1 || o.crossMode == 4) && x > 0.0 ? std::min (o.crossLimit, 1.5 * x) * y : 0.0;
-    float left = 0.0f, right = 0.0f;
-    bool stored = false;
-    for (int k = 0; k < n; ++k)
+    alignas (32) float s[VoiceOscillator::maxUnison] = {};
+    if (o.shapeMode == 5)
+        foldStack (o, pm, position, a, s);
+    else
+        for (int k = 0; k < n; ++k)
+        {
+            double phase = o.lanePhase[(size_t) k] + o.increment[(size_t) k];
+            if (phase >= 1.0)
+                phase -= (double) (std::int64_t) phase;
+            o.lanePhase[(size_t) k] = phase;
+            const double pos = multiFrame ? position + o.wtSpread * 0.5 * o.unison[(size_t) k].spread : position;
+            const double readPhase = pm != 0.0 ? frac (phase + pm) : phase;
+            s[k] = shaped ? readShaped (o, readPhase, o.mipLevel[(size_t) k], pos, a)
+                          : o.table->readAt (readPhase, o.mipLevel[(size_t) k], pos);
+        }
+    o.lastOutput = s[o.centreLane];
+    if (x > 0.0 && (o.crossMode == 2 || o.crossMode == 3))
     {
-        auto& u = o.unison[(size_t) k];
-        u.phase += o.increment[(size_t) k];
-        if (u.phase >= 1.0)
-            u.phase -= (double) (std::int64_t) u.phase;
-        const double pos = multiFrame ? position + o.wtSpread * 0.5 * u.spread : position;
-        const double readPhase = pm != 0.0 ? frac (u.phase + pm) : u.phase;
-        float s = shaped ? readShaped (o, k, readPhase, o.mipLevel[(size_t) k], pos, a)
-                         : o.table->readAt (readPhase, o.mipLevel[(size_t) k], pos);
-        if (! stored && (u.centre || n == 1))
-        {
-            o.lastOutput = s;
-            stored = true;
-        }
-        if (x > 0.0)
-        {
-            if (o.crossMode == 2)
-                s = s * (float) ((1.0 - 0.5 * x * (1.0 - y)) / (1.0 - 0.3 * x));
-            else if (o.crossMode == 3)
-                s = s * (float) (x * y + 1.0 - x);
-        }
-        left += s * u.gainLeft;
-        right += s * u.gainRight;
+        const float scale = o.crossMode == 2 ? (float) ((1.0 - 0.5 * x * (1.0 - y)) / (1.0 - 0.3 * x)) : (float) (x * y + 1.0 - x);
+        for (int k = 0; k < VoiceOscillator::maxUnison; ++k)
+            s[k] *= scale;
     }
+    float left = laneSum (s, o.gainLeft.data ());
+    float right = laneSum (s, o.gainRight.data ());
     if (o.shapeMode != 0 || o.crossMode != 0)
     {
         const float r = (float) (1.0 - 16.0 * pi / sampleRate);
@@ -607,42 +648,53 @@ void SynthVoice::renderOscillatorChunk (VoiceOscillator& o, int spanIndex, int c
     std::fill (stackLeft.begin (), stackLeft.begin () + count, 0.0f);
     std::fill (stackRight.begin (), stackRight.begin () + count, 0.0f);
     const Wavetable& table = *o.table;
-    for (int k = 0; k < n; ++k)
+    if (o.shapeMode == 5)
     {
-        auto& u = o.unison[(size_t) k];
-        double phase = u.phase;
-        const double inc = o.increment[(size_t) k];
-        const int level = o.mipLevel[(size_t) k];
-        const float gl = u.gainLeft, gr = u.gainRight;
-        const double spread = multiFrame ? o.wtSpread * 0.5 * u.spread : 0.0;
-        if (o.shapeMode == 0)
+        alignas (32) float s[VoiceOscillator::maxUnison] = {};
+        for (int j = 0; j < count; ++j)
         {
-            for (int j = 0; j < count; ++j)
-            {
-                phase += inc;
-                if (phase >= 1.0)
-                    phase -= (double) (std::int64_t) phase;
-                const float s = table.readAt (phase, level, chunkPosition[(size_t) j] + spread);
-                stackLeft[(size_t) j] += s * gl;
-                stackRight[(size_t) j] += s * gr;
-            }
+            foldStack (o, 0.0, chunkPosition[(size_t) j], chunkShape[(size_t) j], s);
+            stackLeft[(size_t) j] = laneSum (s, o.gainLeft.data ());
+            stackRight[(size_t) j] = laneSum (s, o.gainRight.data ());
         }
-        else
-        {
-            for (int j = 0; j < count; ++j)
-            {
-                phase += inc;
-                if (phase >= 1.0)
-                    phase -= (double) (std::int64_t) phase;
-                const double a = chunkShape[(size_t) j];
-                const double pos = chunkPosition[(size_t) j] + spread;
-                const float s = (a > 0.0 || o.shapeMode == 5) ? readShaped (o, k, phase, level, pos, a) : table.readAt (phase, level, pos);
-                stackLeft[(size_t) j] += s * gl;
-                stackRight[(size_t) j] += s * gr;
-            }
-        }
-        u.phase = phase;
     }
+    else
+        for (int k = 0; k < n; ++k)
+        {
+            const auto& u = o.unison[(size_t) k];
+            double phase = o.lanePhase[(size_t) k];
+            const double inc = o.increment[(size_t) k];
+            const int level = o.mipLevel[(size_t) k];
+            const float gl = o.gainLeft[(size_t) k], gr = o.gainRight[(size_t) k];
+            const double spread = multiFrame ? o.wtSpread * 0.5 * u.spread : 0.0;
+            if (o.shapeMode == 0)
+            {
+                for (int j = 0; j < count; ++j)
+                {
+                    phase += inc;
+                    if (phase >= 1.0)
+                        phase -= (double) (std::int64_t) phase;
+                    const float s = table.readAt (phase, level, chunkPosition[(size_t) j] + spread);
+                    stackLeft[(size_t) j] += s * gl;
+                    stackRight[(size_t) j] += s * gr;
+                }
+            }
+            else
+            {
+                for (int j = 0; j < count; ++j)
+                {
+                    phase += inc;
+                    if (phase >= 1.0)
+                        phase -= (double) (std::int64_t) phase;
+                    const double a = chunkShape[(size_t) j];
+                    const double pos = chunkPosition[(size_t) j] + spread;
+                    const float s = a > 0.0 ? readShaped (o, phase, level, pos, a) : table.readAt (phase, level, pos);
+                    stackLeft[(size_t) j] += s * gl;
+                    stackRight[(size_t) j] += s * gr;
+                }
+            }
+            o.lanePhase[(size_t) k] = phase;
+        }
 
     const bool dcBlock = o.shapeMode != 0 || o.crossMode != 0;
     const float dcR = (float) (1.0 - 16.0 * pi / sampleRate);

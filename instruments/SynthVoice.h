@@ -78,7 +78,9 @@ private:
     void evaluateRoutes (const SynthModSnapshot* modulation) noexcept;
     double sourceValue (int source, const SynthModSnapshot* modulation) const noexcept;
     void setUpOscillators (double basePitch, double fs) noexcept;
-    float readShaped (VoiceOscillator& o, int k, double x, int level, double position, double amount) noexcept;
+    float readShaped (VoiceOscillator& o, double x, int level, double position, double amount) noexcept;
+    /** Advances the fold-mode stack by one sample: each voice's shaped output into out[16]. */
+    void foldStack (VoiceOscillator& o, double phaseOffset, double position, double amount, float* out) noexcept;
     void renderOscillatorChunk (VoiceOscillator& o, int spanIndex, int count, double invSpan, int routeBit) noexcept;
     void renderSubAndNoiseChunk (int count, const Wavetable* subTable, bool subOn, float subL, float subR, int route,
                                  bool noiseOn, int colour, float noiseL, float noiseR) noexcept;
