@@ -1,5 +1,6 @@
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/NoteBuilder.h"
 
 using namespace quirkstave;
 
@@ -10,14 +11,9 @@ namespace
 {
 std::vector<quirkstave::NoteData> someNotes (int count)
 {
-    std::vector<quirkstave::NoteData> notes ((size_t) count);
+    std::vector<quirkstave::NoteData> notes;
     for (int i = 0; i < count; ++i)
-    {
-        notes[(size_t) i].nn = 48 + (i * 5) % 36;
-        notes[(size_t) i].start = i * 0.25;
-        notes[(size_t) i].len = 0.2;
-        notes[(size_t) i].PP = {{0.0, 0.0}, {1.0, 0.5}};
-    }
+        notes.push_back (noteOf (48 + (i * 5) % 36, i * 0.25, 0.2).withPitch ({{0.0, 0.0}, {1.0, 0.5}}));
     return notes;
 }
 } // namespace

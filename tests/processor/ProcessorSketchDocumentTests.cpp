@@ -1,6 +1,7 @@
 #include "processor/ProcessorState.h"
 #include "sketch/SketchContainer.h"
 #include "tests/processor/ProcessorTestSupport.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <thread>
 
@@ -13,12 +14,7 @@ namespace
 {
 NoteData noteAt (int nn, double start)
 {
-    NoteData n;
-    n.nn = nn;
-    n.start = start;
-    n.len = 0.5;
-    n.PP = {{0.0, 0.0}, {1.0, 0.5}};
-    return n;
+    return quirkstave::test::noteOf (nn, start, 0.5).withPitch ({{0.0, 0.0}, {1.0, 0.5}});
 }
 
 void load (QuirkstaveAudioProcessor& p, const juce::MemoryBlock& b) { p.setStateInformation (b.getData (), (int) b.getSize ()); }
