@@ -178,12 +178,6 @@ public:
     //============================================================================== previews and trigger learn
     bool isPreviewActive () const noexcept { return ownTransport.isPreviewActive (); }          // any thread
     int getPreviewGeneration () const noexcept { return ownTransport.getPreviewGeneration (); } // any thread
-    /** Test seam until previews start for real: what a start does once its notes are in place
-        (span, kind, a new start count, the own transport at the start). Message thread. */
-    void startPreviewRunForTest (double start, double end, bool loop, int id) noexcept
-    {
-        ownTransport.startPreviewRun (start, end, loop, id);
-    }
 
     /** Written by the message thread, read by the audio thread around its learn. */
     std::atomic<int> learnCue{-1};             // the cue whose key is being learned, -1 none
@@ -393,8 +387,6 @@ public:
     bool applyBitwigPerNoteSetting (bool on) noexcept;                                    // message thread
     bool getBitwigPerNote () const noexcept { return bitwigPerNote.load (); }             // any thread
     bool isBitwigPerNoteActive () const noexcept { return bitwigPerNoteActive.load (); } // any thread
-    /** Test seam: per-note output as in Bitwig Studio, which no test host is. */
-    void setPerNoteActiveForTest (bool on) noexcept { bitwigPerNoteActive = on; }
     // The CLAP wrapper asks these on any thread.
     bool supportsNoteDialectClap (bool isInput) const noexcept override { return ! isInput && isBitwigHost (); }
     bool prefersNoteDialectClap (bool isInput) const noexcept override
@@ -458,8 +450,7 @@ public:
         The audio thread publishes each slot by a release store of the write index. */
     std::array<float, 4096> outputHistory{}, inputHistory{};
     std::atomic<juce::uint32> historyWriteIndex{0};
-    /** Test seam: runs the state switch as the message thread would. */
-    void handleStateSwitchNow () { stateSwitch.handle (); }
+    StateSwitchPoll& getStateSwitchPoll () noexcept { return stateSwitch; } // message thread
     /** Brings the main sequence's chop-expanded notes up to its latest version (the poll does this
         every 20 ms). Message thread. */
     void refreshExpandedNotes () { expandedNotes.refresh (mainSequence); }
