@@ -142,6 +142,7 @@ private:
     static constexpr int chunkSize = 128;
     std::array<float, chunkSize> envelope{}, busLeft{}, busRight{}, dryLeft{}, dryRight{}, stackLeft{}, stackRight{};
     std::array<double, chunkSize> chunkPosition{}, chunkShape{};
+    std::array<float, chunkSize> runDrive{}, runBias{}, runLow{}, runHigh{}, runMix{}; // a shaper's coefficients per sample
 
     // Sub and noise.
     double subPhase = 0.0;
