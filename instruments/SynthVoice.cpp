@@ -21,7 +21,7 @@ inline double frac (double x) noexcept
 
 /** sin to float precision for |x| below about 100: a reduction by π in three parts and an odd
     series, branch-free so that a loop over unison voices becomes vector code. */
-inline float sinLane (float x) noexcept
+[[gnu::always_inline]] inline float sinLane (float x) noexcept
 {
     const float t = x * 0.318309886f;
     const int k = (int) (t + std::copysign (0.5f, t));
@@ -37,7 +37,7 @@ inline float sinLane (float x) noexcept
 /** The antiderivative-antialiased fold sin (g·u) between two inputs. The divided difference of
     −cos (g·u) / g is written as sin (g·mid) · sinc (g·half-distance), which float can carry
     without the cancellation of a difference of cosines. */
-inline float foldLane (float previous, float u, float g) noexcept
+[[gnu::always_inline]] inline float foldLane (float previous, float u, float g) noexcept
 {
     const float mid = (previous + u) * 0.5f;
     // sinc is even, and 1 to float precision near 0: the tiny offset keeps 0/0 away without a
@@ -49,7 +49,7 @@ inline float foldLane (float previous, float u, float g) noexcept
 /** One output sample of the fold for L unison voices from their two half-sample reads: two
     folded inputs into the half-band filter, one decimated output. */
 template <int L>
-void foldLanes (float (*__restrict h)[VoiceOscillator::maxUnison], const float* __restrict early, const float* __restrict late,
+[[gnu::always_inline]] inline void foldLanes (float (*__restrict h)[VoiceOscillator::maxUnison], const float* __restrict early, const float* __restrict late,
                 float g, float f, float* __restrict out) noexcept
 {
     for (int k = 0; k < L; ++k)

@@ -80,6 +80,9 @@ private:
     void setUpOscillators (double basePitch, double fs) noexcept;
     float readShaped (VoiceOscillator& o, double x, int level, double position, double amount) noexcept;
     /** Advances the fold-mode stack by one sample: each voice's shaped output into out[16]. */
+#if defined(__GNUC__) && defined(__x86_64__)
+    __attribute__ ((target_clones ("avx2", "default")))
+#endif
     void foldStack (VoiceOscillator& o, double phaseOffset, double position, double amount, float* out) noexcept;
     void renderOscillatorChunk (VoiceOscillator& o, int spanIndex, int count, double invSpan, int routeBit) noexcept;
     void renderSubAndNoiseChunk (int count, const Wavetable* subTable, bool subOn, float subL, float subR, int route,
