@@ -5,6 +5,7 @@
 #include "editor/UiFonts.h"
 #include "processor/ProcessorServices.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/RollFonts.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
 
@@ -159,6 +160,10 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
 
     firstEditorOfProcessor = ! p.firstEditorTaken.exchange (true);
 
+    RollFonts::install (RollFonts::app, appFont);
+    RollFonts::install (RollFonts::appBold, appBoldFont);
+    RollFonts::install (RollFonts::display, displayFont);
+    roll.setProcessor (&p);
     addAndMakeVisible (roll);
     addChildComponent (hostedView);
     addChildComponent (synthShell);
@@ -440,6 +445,7 @@ void QuirkstaveAudioProcessorEditor::timerCallback ()
     // The tick's own work comes with the editor tick; here only the header follows the transport
     // and the pitch division goes back to the processor.
     processorPtr->editorViewState.uiEDO = roll.getPitchDivision ();
+    roll.ageNotice ();
     positionStatusBar ();
     juce::Colour colour;
     const auto word = stateWord (colour);

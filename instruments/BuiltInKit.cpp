@@ -600,15 +600,14 @@ void BuiltInKit::updateVoiceModulation () noexcept
         padActive[p].store (working[p], std::memory_order_relaxed);
 }
 
-void BuiltInKit::renderVoices (juce::AudioBuffer<float>& output, int from, int to) noexcept
+void BuiltInKit::renderVoiceTo (juce::AudioBuffer<float>& output, KitVoice& kv, int to) noexcept
 {
-    if (from >= to)
+    if (kv.renderedTo >= to)
         return;
-    auto* l = output.getWritePointer (0) + from;
-    auto* r = output.getWritePointer (1) + from;
-    for (auto& kv : voices)
-        if (kv.voice.active)
-            kv.voice.render (l, r, to - from);
+    if (kv.voice.active)
+        kv.voice.render (output.getWritePointer (0) + kv.renderedTo, output.getWritePointer (1) + kv.renderedTo,
+                         to - kv.renderedTo);
+    kv.renderedTo = to;
 }
 
 void BuiltInKit::renderBlock (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi) noexcept
@@ -647,15 +646,29 @@ void BuiltInKit::renderBlock (juce::AudioBuffer<float>& output, const juce::Midi
     }
     queueRead.store (write, std::memory_order_release);
 
+    // A voice renders on until an event that can change it: expression and note-offs reach only
+    // the voices of their channel, while a note-on may choke or steal any voice.
+    for (auto& kv : voices)
+        kv.renderedTo = 0;
     int position = 0;
     for (const auto metadata : midi)
     {
         const int end = std::min (length, std::max (metadata.samplePosition, position));
-        renderVoices (output, position, end);
+        const auto message = metadata.getMessage ();
+        const int status = message.getRawDataSize () > 0 ? message.getRawData ()[0] : 0xf0;
+        if (status >= 0x80 && status < 0xf0)
+        {
+            const bool everyVoice = message.isNoteOn ();
+            const int channel = (status & 0x0f) + 1;
+            for (auto& kv : voices)
+                if (everyVoice || kv.channel == channel)
+                    renderVoiceTo (output, kv, end);
+        }
         position = end;
-        handleMidi (metadata.getMessage ());
+        handleMidi (message);
     }
-    renderVoices (output, position, length);
+    for (auto& kv : voices)
+        renderVoiceTo (output, kv, length);
 
     const float target = masterGain.load (std::memory_order_relaxed);
     auto* l = output.getWritePointer (0);

@@ -100,6 +100,7 @@ private:
         std::uint64_t startOrder = 0;
         bool oneShot = true;
         float noteVelocity = 0.0f;
+        int renderedTo = 0; // how far into this block the voice has rendered
     };
 
     struct PadTrigger
@@ -121,7 +122,7 @@ private:
     RouteSums sumRoutes (const KitVoice& v, const PublishedPad& e) const noexcept;
     void applyVoiceModulation (KitVoice& v, const PublishedPad& e, const RouteSums& sums, bool immediate) noexcept;
     void updateVoiceModulation () noexcept;
-    void renderVoices (juce::AudioBuffer<float>& output, int from, int to) noexcept;
+    void renderVoiceTo (juce::AudioBuffer<float>& output, KitVoice& voice, int to) noexcept;
     double bendRangeFor (int channel) const noexcept;
     double sourceValue (const KitVoice& v, int source) const noexcept;
 

@@ -450,15 +450,21 @@ void BuiltInSampler::applySoundToVoices () noexcept
     }
 }
 
-void BuiltInSampler::renderVoices (juce::AudioBuffer<float>& output, int from, int to) noexcept
+void BuiltInSampler::renderVoiceTo (juce::AudioBuffer<float>& output, int voice, int to) noexcept
 {
+    auto& from = renderedTo[(size_t) voice];
     if (from >= to)
         return;
-    auto* l = output.getWritePointer (0) + from;
-    auto* r = output.getWritePointer (1) + from;
-    for (auto& v : voices)
-        if (v.active)
-            v.render (l, r, to - from);
+    auto& v = voices[(size_t) voice];
+    if (v.active)
+        v.render (output.getWritePointer (0) + from, output.getWritePointer (1) + from, to - from);
+    from = to;
+}
+
+void BuiltInSampler::renderAllVoicesTo (juce::AudioBuffer<float>& output, int to) noexcept
+{
+    for (int v = 0; v < numVoices; ++v)
+        renderVoiceTo (output, v, to);
 }
 
 void BuiltInSampler::renderBlock (juce::AudioBuffer<float>& output, const juce::MidiBuffer& midi) noexcept
@@ -474,15 +480,28 @@ void BuiltInSampler::renderBlock (juce::AudioBuffer<float>& output, const juce::
     if (output.getNumChannels () < 2 || length <= 0)
         return;
 
+    // A voice renders on until an event that can change it: a channel of its own splits only its
+    // own run, channel 1 splits the voices it shares.
+    renderedTo.fill (0);
     int position = 0;
     for (const auto metadata : midi)
     {
         const int end = std::min (length, std::max (metadata.samplePosition, position));
-        renderVoices (output, position, end);
-        handleMidi (metadata.getMessage ());
+        const auto message = metadata.getMessage ();
+        const int status = message.getRawDataSize () > 0 ? message.getRawData ()[0] : 0xf0;
+        const int channel = (status & 0x0f) + 1;
+        if (status >= 0x80 && status < 0xf0)
+        {
+            if (channel == 1)
+                for (int v = 0; v < channelOneVoices; ++v)
+                    renderVoiceTo (output, v, end);
+            else
+                renderVoiceTo (output, channel - 2, end);
+        }
+        handleMidi (message);
         position = end;
     }
-    renderVoices (output, position, length);
+    renderAllVoicesTo (output, length);
 
     const float target = levelGain.load (std::memory_order_relaxed);
     auto* l = output.getWritePointer (0);

@@ -158,7 +158,8 @@ private:
     void applySoundToVoices () noexcept;
     void handleMidi (const juce::MidiMessage& m) noexcept;
     void handleChannelOneMidi (const juce::MidiMessage& m) noexcept;
-    void renderVoices (juce::AudioBuffer<float>& output, int from, int to) noexcept;
+    void renderVoiceTo (juce::AudioBuffer<float>& output, int voice, int to) noexcept;
+    void renderAllVoicesTo (juce::AudioBuffer<float>& output, int to) noexcept;
 
     juce::CriticalSection stateLock; // message side only: the audio thread never takes it
     std::vector<Retired> retired;
@@ -173,6 +174,7 @@ private:
     float smoothedGain = 1.0f;
 
     // Audio-thread state.
+    std::array<int, numVoices> renderedTo{}; // how far into this block each voice has rendered
     std::array<int, channelOneVoices> channelOneNotes;
     int nextVoice = 0;
     double channelOneBend = 0.0;

@@ -2,12 +2,43 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
+#include <type_traits>
 
 namespace quirkstave
 {
 namespace
 {
 constexpr double sixtyDb = 6.907755; // -ln (0.001)
+
+using Float4 = float __attribute__ ((vector_size (16)));
+
+/** hermite4 over a run of read positions, four frames at a time: the same operations in the same
+    order, so every frame gets the very value hermite4 gives it. */
+void hermiteRun (const float* src, const int* index, const float* fraction, float* out, int frames) noexcept
+{
+    int f = 0;
+    for (; f + 4 <= frames; f += 4)
+    {
+        const float *p0 = src + index[f], *p1 = src + index[f + 1], *p2 = src + index[f + 2], *p3 = src + index[f + 3];
+        const Float4 ym1 = {p0[-1], p1[-1], p2[-1], p3[-1]};
+        const Float4 y0 = {p0[0], p1[0], p2[0], p3[0]};
+        const Float4 y1 = {p0[1], p1[1], p2[1], p3[1]};
+        const Float4 y2 = {p0[2], p1[2], p2[2], p3[2]};
+        Float4 t;
+        std::memcpy (&t, fraction + f, sizeof (t));
+        const Float4 c1 = 0.5f * (y1 - ym1);
+        const Float4 c2 = ym1 - 2.5f * y0 + 2.0f * y1 - 0.5f * y2;
+        const Float4 c3 = 1.5f * y0 - 0.5f * ym1 - 1.5f * y1 + 0.5f * y2;
+        const Float4 y = ((c3 * t + c2) * t + c1) * t + y0;
+        std::memcpy (out + f, &y, sizeof (y));
+    }
+    for (; f < frames; ++f)
+    {
+        const float* a = src + index[f];
+        out[f] = hermite4 (fraction[f], a[-1], a[0], a[1], a[2]);
+    }
+}
 }
 
 void SampleVoice::start (int newNote, int newVelocity) noexcept
@@ -27,6 +58,7 @@ void SampleVoice::start (int newNote, int newVelocity) noexcept
     if (! hadTimbre)
         timbre = 0.0;
     smoothedCutoff = cutoff;
+    controlCountdown = 0;
     position = sample != nullptr && sample->playStart > 0 ? (double) sample->playStart : 0.0;
     forward = true;
 }
@@ -37,10 +69,13 @@ void SampleVoice::setCutoff (double hz) noexcept
     filter.setCutoff (hz);
 }
 
-bool SampleVoice::stepEnvelope () noexcept
+inline bool SampleVoice::stepEnvelope () noexcept
 {
     switch (stage)
     {
+        case sustainStage:
+            level = sustain;
+            break;
         case attackStage:
             level += 1.0 / std::max (1.0, sampleRate * attack);
             if (level >= 1.0)
@@ -56,20 +91,31 @@ bool SampleVoice::stepEnvelope () noexcept
                 stage = decayStage;
             break;
         case decayStage:
-            level = sustain + (level - sustain) * std::exp (-sixtyDb / std::max (1.0, sampleRate * decay));
+        {
+            // The factor is the same every frame while the time stays: keep it rather than call exp.
+            const double frames = std::max (1.0, sampleRate * decay);
+            if (frames != decayFrames)
+            {
+                decayFrames = frames;
+                decayFactor = std::exp (-sixtyDb / frames);
+            }
+            level = sustain + (level - sustain) * decayFactor;
             if (level - sustain <= 0.0005)
             {
                 level = sustain;
                 stage = sustainStage;
             }
             break;
-        case sustainStage:
-            level = sustain;
-            break;
+        }
         case releaseStage:
         {
-            const double time = fastRelease ? 0.003 : release;
-            level *= std::exp (-sixtyDb / std::max (1.0, sampleRate * time));
+            const double frames = std::max (1.0, sampleRate * (fastRelease ? 0.003 : release));
+            if (frames != releaseFrames)
+            {
+                releaseFrames = frames;
+                releaseFactor = std::exp (-sixtyDb / frames);
+            }
+            level *= releaseFactor;
             if (level <= 0.0001)
             {
                 level = 0.0;
@@ -125,61 +171,70 @@ float SampleVoice::readInterpolated (const SampleData& s, int channel, int i, fl
     return hermite4 (t, readFrame (s, channel, i - 1, looped), y0, y1, readFrame (s, channel, i + 2, looped));
 }
 
-void SampleVoice::moveAndWrap (const SampleData& s, double step) noexcept
+// The position and direction come in as the caller's locals, so the loop keeps them in registers.
+inline void SampleVoice::moveAndWrap (const SampleData& s, double step, double& pos, bool& fwd) noexcept
 {
-    position += forward ? step : -step;
+    pos += fwd ? step : -step;
     if (s.hasLoop ())
     {
         const double start = s.loopStart, length = s.loopEnd - s.loopStart;
         if (s.loopMode == SampleData::forwardLoop)
         {
-            if (position >= s.loopEnd)
-                position = start + std::fmod (position - start, length);
+            if (pos >= s.loopEnd)
+                pos = start + std::fmod (pos - start, length);
         }
         else if (s.loopMode == SampleData::pingPongLoop)
         {
             // Folded modulo twice the loop, so a step longer than the loop still lands inside it.
-            if ((forward && position >= s.loopEnd) || (! forward && position < start))
+            if ((fwd && pos >= s.loopEnd) || (! fwd && pos < start))
             {
                 const double period = 2.0 * length;
-                double phase = forward ? position - start : period - (position - start);
+                double phase = fwd ? pos - start : period - (pos - start);
                 phase = std::fmod (phase, period);
                 if (phase < 0.0)
                     phase += period;
-                forward = phase < length;
-                position = forward ? start + phase : start + period - phase;
+                fwd = phase < length;
+                pos = fwd ? start + phase : start + period - phase;
             }
         }
         return;
     }
-    if (position >= s.effectivePlayEnd () && stage != releaseStage)
+    if (pos >= s.effectivePlayEnd () && stage != releaseStage)
         stage = releaseStage;
 }
 
-void SampleVoice::render (float* outLeftBuffer, float* outRightBuffer, int numFrames) noexcept
+struct SampleVoice::Run
 {
-    // The buffers never alias the voice, so its fields may stay in registers across the loop.
-    float* __restrict outLeft = outLeftBuffer;
-    float* __restrict outRight = outRightBuffer;
+    double step;
+    float leftGain, rightGain;
+    bool stereo, linear;
+    int directFrom, directTo;
+    bool pressureScales;
+    double pressureGain;
+};
+
+void SampleVoice::updateCutoff () noexcept
+{
+    if (! filter.enabled)
+        return;
+    const double target = std::clamp (
+        cutoff * std::exp2 (timbre * 2.5 * timbreToCutoff + pressure * 2.0 * pressureToCutoff), 20.0, 20000.0);
+    if (sampleRate != smoothingRate)
+    {
+        smoothingRate = sampleRate;
+        smoothingStep = 1.0 - std::exp (-controlInterval / (sampleRate * 0.015));
+    }
+    smoothedCutoff += (target - smoothedCutoff) * smoothingStep;
+    // A change below a fifth of a cent is not worth new coefficients.
+    if (std::abs (smoothedCutoff - filter.getCutoff ()) > filter.getCutoff () * 1e-4)
+        filter.setCutoff (smoothedCutoff);
+}
+
+void SampleVoice::render (float* outLeft, float* outRight, int numFrames) noexcept
+{
     if (! active || sample == nullptr || ! sample->hasSound ())
         return;
     const auto& s = *sample;
-
-    if (filter.enabled)
-    {
-        const double target = std::clamp (
-            cutoff * std::exp2 (timbre * 2.5 * timbreToCutoff + pressure * 2.0 * pressureToCutoff), 20.0, 20000.0);
-        if (numFrames != smoothingFrames || sampleRate != smoothingRate)
-        {
-            smoothingFrames = numFrames;
-            smoothingRate = sampleRate;
-            smoothingStep = 1.0 - std::exp (-numFrames / (sampleRate * 0.015));
-        }
-        smoothedCutoff += (target - smoothedCutoff) * smoothingStep;
-        // Runs between MIDI events are short: a change below a fifth of a cent is not worth new coefficients.
-        if (std::abs (smoothedCutoff - filter.getCutoff ()) > filter.getCutoff () * 1e-4)
-            filter.setCutoff (smoothedCutoff);
-    }
 
     const double pitch = note + bend + tuneOffset + 12.0 * octave + semitone - (s.rootCents / 100.0 + s.rootNote);
     const double ratio = s.sourceSampleRate / sampleRate;
@@ -189,74 +244,192 @@ void SampleVoice::render (float* outLeftBuffer, float* outRightBuffer, int numFr
         stepRatio = ratio;
         stepValue = std::exp2 (pitch / 12.0) * ratio;
     }
-    const double step = stepValue;
+    Run run;
+    run.step = stepValue;
     const double p = std::clamp ((pan - 0.5) * 2.0, -1.0, 1.0);
-    const float leftGain = (float) std::min (1.0, 1.0 - p), rightGain = (float) std::min (1.0, 1.0 + p);
-    const bool stereo = s.numChannels >= 2;
+    run.leftGain = (float) std::min (1.0, 1.0 - p);
+    run.rightGain = (float) std::min (1.0, 1.0 + p);
+    run.stereo = s.numChannels >= 2;
+    run.linear = interpolation == 0;
     // Frames whose four neighbours need no wrapping, crossfade or bounds: read straight from the sound.
     const bool looped = s.hasLoop ();
-    const int directFrom = looped ? s.loopStart + 1 : 1;
-    const int directTo = ! looped ? s.numSamples - 2
-                         : s.loopMode == SampleData::forwardLoop ? s.loopEnd - s.crossfadeAudio.getNumSamples () - 2
-                                                                  : s.loopEnd - 2;
-    const bool linear = interpolation == 0;
+    run.directFrom = looped ? s.loopStart + 1 : 1;
+    run.directTo = ! looped ? s.numSamples - 2
+                   : s.loopMode == SampleData::forwardLoop ? s.loopEnd - s.crossfadeAudio.getNumSamples () - 2
+                                                            : s.loopEnd - 2;
+    run.pressureScales = pressureToLevel > 0.0;
+    run.pressureGain = pressureToLevel * pressure + (1.0 - pressureToLevel);
+
+    for (int done = 0; done < numFrames;)
+    {
+        if (controlCountdown <= 0)
+        {
+            updateCutoff ();
+            controlCountdown = controlInterval;
+        }
+        const int frames = std::min (numFrames - done, controlCountdown);
+        controlCountdown -= frames;
+        if (! renderRun (s, run, outLeft + done, outRight + done, frames))
+            return;
+        done += frames;
+    }
+}
+
+bool SampleVoice::renderRun (const SampleData& s, const Run& run, float* outLeftBuffer, float* outRightBuffer,
+                             int numFrames) noexcept
+{
+    // The buffers never alias the voice, so its fields may stay in registers across the loops.
+    float* __restrict outLeft = outLeftBuffer;
+    float* __restrict outRight = outRightBuffer;
+    float l[controlInterval], r[controlInterval], amplitude[controlInterval];
+    numFrames = std::min (numFrames, controlInterval);
+
+    // The walk, the reads, the filter over the run and the mix into the output each run as a loop of
+    // their own: every frame still sees the values it would see frame by frame.
+    const double step = run.step;
+    const int directFrom = run.directFrom, directTo = run.directTo;
+    // A sustaining loop cannot leave its stage inside a run, so its level is fixed.
+    const bool steady = stage == sustainStage && s.hasLoop ();
+    if (steady)
+        level = sustain;
+
+    // The walk: envelope, read position, level and balance gains of every frame. The gain
+    // smoothing is a chain of its own that runs alongside the position's; once its step rounds
+    // away the gains hold for the run.
+    int index[controlInterval];
+    float fraction[controlInterval], gainL[controlInterval], gainR[controlInterval];
+    double pos = position;
+    bool fwd = forward, direct = true;
     float gainLeft = gainCurrent[0], gainRight = gainCurrent[1];
     const float targetLeft = gainTarget[0], targetRight = gainTarget[1];
-
-    for (int frame = 0; frame < numFrames; ++frame)
+    const bool gainsRest = gainLeft + (targetLeft - gainLeft) * 0.004f == gainLeft
+                           && gainRight + (targetRight - gainRight) * 0.004f == gainRight;
+    int frames = 0;
+    const auto walk = [&] (auto isSteady, auto isResting)
     {
-        if (! stepEnvelope ())
-            return;
-
-        const int i = (int) position;
-        float l = 0.0f, r = 0.0f;
-        if (i >= directFrom && i < directTo)
-        {
-            const float t = (float) (position - i);
-            const float* a = s.left + i;
-            l = linear ? a[0] + (a[1] - a[0]) * t : hermite4 (t, a[-1], a[0], a[1], a[2]);
-            if (stereo)
-            {
-                const float* b = s.right + i;
-                r = linear ? b[0] + (b[1] - b[0]) * t : hermite4 (t, b[-1], b[0], b[1], b[2]);
-            }
-            else
-                r = l;
-        }
-        else if (i >= 0 && i < s.numSamples)
-        {
-            const float t = (float) (position - i);
-            l = readInterpolated (s, 0, i, t);
-            r = stereo ? readInterpolated (s, 1, i, t) : l;
-        }
-
-        if (filter.enabled)
-        {
-            const float fl = filter.processSample (l, 0), fr = filter.processSample (r, 1);
-            if (filterMix < 0.999)
-            {
-                l += (fl - l) * (float) filterMix;
-                r += (fr - r) * (float) filterMix;
-            }
-            else
-            {
-                l = fl;
-                r = fr;
-            }
-        }
-
+        constexpr bool steadyLevel = decltype (isSteady)::value, resting = decltype (isResting)::value;
         double a = level * velocity;
-        if (pressureToLevel > 0.0)
-            a *= pressureToLevel * pressure + (1.0 - pressureToLevel);
-        gainLeft += (targetLeft - gainLeft) * 0.004f;
-        gainRight += (targetRight - gainRight) * 0.004f;
-        gainCurrent[0] = gainLeft;
-        gainCurrent[1] = gainRight;
-        outLeft[frame] += (float) a * l * leftGain * gainLeft;
-        outRight[frame] += (float) a * r * rightGain * gainRight;
+        if (run.pressureScales)
+            a *= run.pressureGain;
+        const float steadyAmplitude = (float) a;
+        for (; frames < numFrames; ++frames)
+        {
+            if constexpr (steadyLevel)
+                amplitude[frames] = steadyAmplitude;
+            else
+            {
+                if (! stepEnvelope ())
+                    break;
+                double b = level * velocity;
+                if (run.pressureScales)
+                    b *= run.pressureGain;
+                amplitude[frames] = (float) b;
+            }
+            const int i = (int) pos;
+            index[frames] = i;
+            fraction[frames] = (float) (pos - i);
+            direct = direct && i >= directFrom && i < directTo;
+            if constexpr (! resting)
+            {
+                gainLeft += (targetLeft - gainLeft) * 0.004f;
+                gainRight += (targetRight - gainRight) * 0.004f;
+                gainL[frames] = gainLeft;
+                gainR[frames] = gainRight;
+            }
+            moveAndWrap (s, step, pos, fwd);
+        }
+    };
+    using Yes = std::true_type;
+    using No = std::false_type;
+    if (steady)
+        gainsRest ? walk (Yes{}, Yes{}) : walk (Yes{}, No{});
+    else
+        gainsRest ? walk (No{}, Yes{}) : walk (No{}, No{});
+    position = pos;
+    forward = fwd;
+    gainCurrent[0] = gainLeft;
+    gainCurrent[1] = gainRight;
 
-        moveAndWrap (s, step);
+    // The reads: straight from the sound when no frame of the run needs wrapping or bounds.
+    const bool stereo = run.stereo, linear = run.linear;
+    if (direct)
+    {
+        for (int c = 0; c < (stereo ? 2 : 1); ++c)
+        {
+            const float* src = c == 0 ? s.left : s.right;
+            float* out = c == 0 ? l : r;
+            if (linear)
+                for (int f = 0; f < frames; ++f)
+                {
+                    const float* a = src + index[f];
+                    out[f] = a[0] + (a[1] - a[0]) * fraction[f];
+                }
+            else
+                hermiteRun (src, index, fraction, out, frames);
+        }
+        if (! stereo)
+            std::copy (l, l + frames, r);
     }
+    else
+        for (int f = 0; f < frames; ++f)
+        {
+            const int i = index[f];
+            const float t = fraction[f];
+            float left = 0.0f, right = 0.0f;
+            if (i >= directFrom && i < directTo)
+            {
+                const float* a = s.left + i;
+                left = linear ? a[0] + (a[1] - a[0]) * t : hermite4 (t, a[-1], a[0], a[1], a[2]);
+                if (stereo)
+                {
+                    const float* b = s.right + i;
+                    right = linear ? b[0] + (b[1] - b[0]) * t : hermite4 (t, b[-1], b[0], b[1], b[2]);
+                }
+                else
+                    right = left;
+            }
+            else if (i >= 0 && i < s.numSamples)
+            {
+                left = readInterpolated (s, 0, i, t);
+                right = stereo ? readInterpolated (s, 1, i, t) : left;
+            }
+            l[f] = left;
+            r[f] = right;
+        }
+
+    if (filter.enabled && frames > 0)
+    {
+        if (filterMix < 0.999)
+        {
+            float wetL[controlInterval], wetR[controlInterval];
+            std::copy (l, l + frames, wetL);
+            std::copy (r, r + frames, wetR);
+            filter.processBlock (wetL, wetR, frames);
+            const float mix = (float) filterMix;
+            for (int f = 0; f < frames; ++f)
+            {
+                l[f] += (wetL[f] - l[f]) * mix;
+                r[f] += (wetR[f] - r[f]) * mix;
+            }
+        }
+        else
+            filter.processBlock (l, r, frames);
+    }
+
+    const float leftGain = run.leftGain, rightGain = run.rightGain;
+    if (gainsRest)
+        for (int f = 0; f < frames; ++f)
+        {
+            outLeft[f] += amplitude[f] * l[f] * leftGain * gainLeft;
+            outRight[f] += amplitude[f] * r[f] * rightGain * gainRight;
+        }
+    else
+        for (int f = 0; f < frames; ++f)
+        {
+            outLeft[f] += amplitude[f] * l[f] * leftGain * gainL[f];
+            outRight[f] += amplitude[f] * r[f] * rightGain * gainR[f];
+        }
+    return frames == numFrames;
 }
 
 } // namespace quirkstave

@@ -34,8 +34,13 @@ public:
     /** The base cutoff before expression; the filter takes it clamped. Audio thread. */
     void setCutoff (double hz) noexcept;
 
-    /** Adds the next numFrames frames into the two buffers. Audio thread. */
+    /** Adds the next numFrames frames into the two buffers. The result does not depend on how a
+        stretch of frames is split into calls while the voice's inputs stay the same. Audio thread. */
     void render (float* left, float* right, int numFrames) noexcept;
+
+    /** The expression cutoff is smoothed on a fixed grid of this many of the voice's own frames, so
+        an owner may split its block anywhere without changing the sound. */
+    static constexpr int controlInterval = 32;
 
     double attack = 0.005, hold = 0.0, decay = 0.1;
     double sustain = 1.0;
@@ -71,11 +76,15 @@ public:
 private:
     // Per-call values kept while their inputs stay the same.
     double stepPitch = 1.0e300, stepRatio = 0.0, stepValue = 1.0;
-    int smoothingFrames = -1;
+    int controlCountdown = 0; // frames left until the next cutoff update
     double smoothingRate = 0.0, smoothingStep = 0.0;
+    double decayFrames = -1.0, decayFactor = 1.0, releaseFrames = -1.0, releaseFactor = 1.0;
 
+    struct Run;
+    void updateCutoff () noexcept;
+    bool renderRun (const SampleData& s, const Run& run, float* left, float* right, int numFrames) noexcept;
     bool stepEnvelope () noexcept;
-    void moveAndWrap (const SampleData& s, double step) noexcept;
+    void moveAndWrap (const SampleData& s, double step, double& pos, bool& fwd) noexcept;
     float readFrame (const SampleData& s, int channel, int i, bool looped) const noexcept;
     float readInterpolated (const SampleData& s, int channel, int i, float t) const noexcept;
 };

@@ -148,4 +148,85 @@ float SynthFilter::processSample (float sample, int channel) noexcept
     }
 }
 
+void SynthFilter::processBlock (float* leftSamples, float* rightSamples, int numSamples) noexcept
+{
+    if (! enabled || numSamples <= 0)
+        return;
+    if (dirty)
+        updateCoefficients ();
+    float* __restrict left = leftSamples;
+    float* __restrict right = rightSamples;
+
+    const double d = drive, dGain = driveGain, dNorm = driveNorm;
+    const auto driven = [d, dGain, dNorm] (double x) { return d * std::tanh (x * dGain) / dNorm + (1.0 - d) * x; };
+
+    if (type == combPlus || type == combMinus || type < 0 || type >= combPlus)
+    {
+        const bool combing = type == combPlus || type == combMinus;
+        for (int c = 0; c < 2; ++c)
+        {
+            auto* x = c == 0 ? left : right;
+            for (int i = 0; i < numSamples; ++i)
+            {
+                auto v = (double) x[i];
+                if (d > 0.0)
+                    v = driven (v);
+                x[i] = combing ? processComb (v, c) : (float) v;
+            }
+        }
+        return;
+    }
+
+    // Each channel's integrators form one long dependency chain per sample: running the two
+    // channels in the same loop lets the chains overlap. The state stays in locals for the run.
+    Stage l0 = stages[0][0], l1 = stages[0][1], r0 = stages[1][0], r1 = stages[1][1];
+    const double A1 = a1, A2 = a2, A3 = a3, B1 = b1, B2 = b2, B3 = b3, K = k;
+    const auto run = [&] (auto shape)
+    {
+        if (d > 0.0)
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const double xl = driven ((double) left[i]), xr = driven ((double) right[i]);
+                left[i] = (float) shape (l0, l1, xl);
+                right[i] = (float) shape (r0, r1, xr);
+            }
+        else
+            for (int i = 0; i < numSamples; ++i)
+            {
+                const double xl = (double) left[i], xr = (double) right[i];
+                left[i] = (float) shape (l0, l1, xl);
+                right[i] = (float) shape (r0, r1, xr);
+            }
+    };
+    switch (type)
+    {
+        case lowPass12: run ([&] (Stage& s0, Stage&, double x) { return step (s0, x, A1, A2, A3, K).low; }); break;
+        case lowPass24:
+            run ([&] (Stage& s0, Stage& s1, double x)
+                 { return step (s1, step (s0, x, B1, B2, B3, 2.0).low, A1, A2, A3, K).low; });
+            break;
+        case highPass12: run ([&] (Stage& s0, Stage&, double x) { return step (s0, x, A1, A2, A3, K).high; }); break;
+        case bandPass12:
+            run ([&] (Stage& s0, Stage&, double x) { return K * step (s0, x, A1, A2, A3, K).band; });
+            break;
+        case notch: run ([&] (Stage& s0, Stage&, double x) { return step (s0, x, A1, A2, A3, K).notch; }); break;
+        case highPass24:
+            run ([&] (Stage& s0, Stage& s1, double x)
+                 { return step (s1, step (s0, x, B1, B2, B3, 2.0).high, A1, A2, A3, K).high; });
+            break;
+        case bandPass24:
+            run ([&] (Stage& s0, Stage& s1, double x)
+                 { return K * step (s1, K * step (s0, x, A1, A2, A3, K).band, A1, A2, A3, K).band; });
+            break;
+        case peak:
+            run ([&] (Stage& s0, Stage&, double x) { return x + 2.98 * K * step (s0, x, A1, A2, A3, K).band; });
+            break;
+        default: break;
+    }
+    stages[0][0] = l0;
+    stages[0][1] = l1;
+    stages[1][0] = r0;
+    stages[1][1] = r1;
+}
+
 } // namespace quirkstave

@@ -49,6 +49,11 @@ public:
     /** One sample of one channel (only the lowest bit of `channel` counts). Audio thread. */
     float processSample (float sample, int channel) noexcept;
 
+    /** numSamples frames of both channels in place, exactly as processSample on each sample in
+        turn, with the per-sample tests made once and the two channels run side by side. The
+        pointers must not alias each other. Audio thread. */
+    void processBlock (float* left, float* right, int numSamples) noexcept;
+
     /** Recomputes the coefficients now; processSample runs it lazily. Audio thread. */
     void updateCoefficients () noexcept;
 

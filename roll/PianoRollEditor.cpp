@@ -1,16 +1,28 @@
 #include "roll/PianoRollEditor.h"
 #include "appearance/Theme.h"
+#include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/TimelineLength.h"
+#include "settings/AppSettings.h"
 
 namespace quirkstave
 {
 
 PianoRollEditor::PianoRollEditor (NoteSequence& s) : sequence (&s)
 {
-    setOpaque (true);
+    hiResClock = [] { return juce::Time::getMillisecondCounterHiRes (); };
+    setWantsKeyboardFocus (true);
+    setOpaque (true); // the pipeline covers every pixel
+    geometry.keysWidth = keysWidthDefault;
+    geometry.navBarShown = AppSettings::instance ().navBarVisible;
+    geometry.uiScale = uiScaleFactor ();
+    geometry.updateHeaderLayout ();
+    profile.stepTimes.reserve (PaintProfile::maxStepLabels);
+    applyPerThemeOpacity (*this);
 }
 
 PianoRollEditor::~PianoRollEditor () = default;
+
+void PianoRollEditor::setProcessor (QuirkstaveAudioProcessor* p) noexcept { processor = p; }
 
 void PianoRollEditor::setSequence (NoteSequence& s, double timeOffsetBeats)
 {
@@ -18,6 +30,7 @@ void PianoRollEditor::setSequence (NoteSequence& s, double timeOffsetBeats)
     timeOffset = timeOffsetBeats;
     syncedVersion = -1;
     notePieces = {};
+    clearDeletePops ();
     syncFromModel ();
 }
 
@@ -25,22 +38,22 @@ void PianoRollEditor::resized ()
 {
     geometry.width = getWidth ();
     geometry.height = getHeight ();
-}
 
-void PianoRollEditor::showNotice (const juce::String& title, const juce::String& detail, float holdSeconds)
-{
-    noticeTitle = title;
-    noticeDetail = detail;
-    const float hold = holdSeconds > 0.0f ? holdSeconds + 4.0f : 3.0f;
-    noticeUntil = juce::Time::getMillisecondCounter () + (juce::uint32) (hold * 1000.0f);
-    repaint ();
-}
-
-void PianoRollEditor::showToast (const juce::String& text, int milliseconds)
-{
-    toastText = text;
-    toastUntil = juce::Time::getMillisecondCounter () + (juce::uint32) juce::jmax (0, milliseconds);
-    repaint ();
+    // The first usable layout centres the view on pitch 72, unless something scrolled already.
+    if (initialLayoutDone || getHeight () <= 0)
+        return;
+    const float v = 128.0f / geometry.zoomY;
+    if (! (v > 1.0f))
+        return;
+    initialLayoutDone = true;
+    if (geometry.scrollY != 55.0f)
+        return;
+    const float r = (float) geometry.pitchToRowPosition (72.0);
+    const float n = (float) geometry.rowCount ();
+    float lo = -v / 4.0f, hi = n - v + v / 4.0f;
+    if (lo > hi)
+        lo = hi = (lo + hi) / 2.0f;
+    geometry.scrollY = juce::jlimit (lo, hi, r - v / 2.0f + 0.5f);
 }
 
 void PianoRollEditor::syncFromModel ()
@@ -49,8 +62,8 @@ void PianoRollEditor::syncFromModel ()
     if (version == syncedVersion)
         return;
 
-    // Two short locks, one per copy: nothing else runs while the sequence is held. Notes that
-    // are still the same piece at the same place keep their copy, so one edit costs one note.
+    // Notes that are still the same piece at the same place keep their copy, so one edit costs
+    // one note.
     auto latest = sequence->getNoteList ();
     const auto& fresh = latest.pieces ();
     const auto& old = notePieces.pieces ();
@@ -70,48 +83,49 @@ void PianoRollEditor::syncFromModel ()
 void PianoRollEditor::setView (float scrollX, float scrollY, float zoomX, float zoomY)
 {
     auto finiteOr = [] (float v, float fallback) { return std::isfinite (v) ? v : fallback; };
-    view.zoomX = juce::jlimit (0.05f, 64.0f, finiteOr (zoomX, 1.0f));
-    view.zoomY = juce::jlimit (0.25f, 8.0f, finiteOr (zoomY, 1.0f));
-    view.scrollX = juce::jmax (0.0f, finiteOr (scrollX, 0.0f));
-    view.scrollY = juce::jlimit (0.0f, 127.0f, finiteOr (scrollY, 48.0f));
+    geometry.zoomX = juce::jlimit (1.0f, (float) juce::jmax (geometry.timelineBeats, 128), finiteOr (zoomX, 2.0f));
+    geometry.zoomY = juce::jlimit (RollGeometry::minZoomY, RollGeometry::maxZoomY, finiteOr (zoomY, 5.12f));
+    geometry.scrollX = juce::jlimit (-1.0e6f, 1.0e6f, finiteOr (scrollX, 0.0f));
+    geometry.scrollY = juce::jlimit (-1000.0f, 1000.0f, finiteOr (scrollY, 55.0f));
 }
 
-void PianoRollEditor::paint (juce::Graphics& g)
+PianoRollEditor::View PianoRollEditor::getView () const noexcept
 {
-    const auto& theme = Theme::get ();
-    g.fillAll (theme.background ());
+    return { geometry.scrollX, geometry.scrollY, geometry.zoomX, geometry.zoomY };
+}
 
-    // Beat lines and octave rows, so the window reads as a roll while the real one is missing.
-    const float rowHeight = 12.0f * view.zoomY;
-    const float beatWidth = 48.0f * view.zoomX;
-    g.setColour (theme.textColour ().withAlpha (0.06f));
-    for (float y = (float) getHeight (); y > 0.0f; y -= rowHeight * 12.0f)
-        g.fillRect (0.0f, y, (float) getWidth (), 1.0f);
-    for (float x = (float) keysWidth; x < (float) getWidth (); x += beatWidth)
-        g.fillRect (x, 0.0f, 1.0f, (float) getHeight ());
-    g.setColour (theme.surfaceColour ());
-    g.fillRect (0, 0, keysWidth, getHeight ());
+double PianoRollEditor::ledPlayheadBeat (double t) const noexcept
+{
+    if (playheadLeadBeats <= 0.0 || (followMode == 0 && ! (playheadLeadActive && revealMode)))
+        return t;
+    const double u = t + playheadLeadBeats;
+    if (playheadWrapEndBeat > 0.0 && u >= playheadWrapEndBeat)
+    {
+        if (playheadWrapStartBeat >= 0.0 && playheadWrapStartBeat < playheadWrapEndBeat)
+            return u - playheadWrapEndBeat + playheadWrapStartBeat;
+        return playheadWrapEndBeat - 0.000001;
+    }
+    return u;
+}
 
-    const auto now = juce::Time::getMillisecondCounter ();
-    if (noticeTitle.isNotEmpty () && now < noticeUntil)
-    {
-        auto card = getLocalBounds ().withSizeKeepingCentre (juce::jmin (420, getWidth () - 20), 64).toFloat ();
-        g.setColour (theme.raisedBackground ().withAlpha (0.95f));
-        g.fillRoundedRectangle (card, 6.0f);
-        g.setColour (theme.textColour ());
-        g.drawFittedText (noticeTitle + "\n" + noticeDetail, card.reduced (10.0f).toNearestInt (),
-                          juce::Justification::centred, 3);
-    }
-    if (toastText.isNotEmpty () && now < toastUntil)
-    {
-        g.setColour (theme.textColour ());
-        g.drawText (toastText, getLocalBounds ().removeFromBottom (40), juce::Justification::centred);
-    }
+double PianoRollEditor::displayedPlayheadBeat () const noexcept
+{
+    return displayPlayheadBeat >= 0.0 ? displayPlayheadBeat : ledPlayheadBeat (playheadBeat.load ());
+}
+
+void PianoRollEditor::setActiveGesture (int kind)
+{
+    // The processor's notes-dragged flag joins here once the processor has one.
+    activeGesture = kind;
 }
 
 void applyPerThemeOpacity (PianoRollEditor& roll)
 {
-    roll.perThemeOpacity = 1.0f;
+    const auto& skin = Theme::get ().currentSkin ();
+    const auto& settings = AppSettings::instance ();
+    const auto found = settings.themeGridOpacity.find (skin.name);
+    // The skins carry no light and dark defaults of their own yet: both use the global one.
+    roll.perThemeOpacity = juce::jlimit (0.0f, 1.0f, found != settings.themeGridOpacity.end () ? found->second : settings.gridOpacity);
 }
 
 } // namespace quirkstave

@@ -3,7 +3,11 @@
 #include "model/NoteSequence.h"
 #include "processor/EditorViewState.h"
 #include "processor/SketchRecords.h"
+#include "roll/NoteNaming.h"
+#include "roll/PaintProfile.h"
 #include "roll/PitchRows.h"
+#include "roll/NoteDesign.h"
+#include "roll/paint/NoteGeometry.h"
 #include "roll/RollGeometry.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -11,10 +15,14 @@
 #include <array>
 #include <functional>
 #include <map>
+#include <memory>
+#include <set>
 #include <vector>
 
 namespace quirkstave
 {
+
+class QuirkstaveAudioProcessor;
 
 /** Groove settings handed from the groove tool to the roll and its sequence. */
 struct GrooveSettings
@@ -24,9 +32,24 @@ struct GrooveSettings
     float swing = 0.0f, amount = 1.0f, tighten = 0.0f, accent = 0.0f;
 };
 
-/** The piano roll as far as the main window needs it: the view values the window hands over,
-    its notice and toast slots, and a plain grid painted in the current skin. Notes are neither
-    drawn nor edited yet. Every member is for the message thread. */
+/** A deleted note's picture that swells, fades and flashes a rim for 240 ms. */
+struct DeletePop
+{
+    juce::Image snapshot, rimMask;
+    double startBeat = 0.0, pitch = 0.0;
+    float offsetX = 0.0f, offsetY = 0.0f, boxWidth = 0.0f, boxHeight = 0.0f;
+    float captureBeatWidth = 1.0f, captureRowHeight = 1.0f;
+    float alpha = 1.0f;
+    double startMs = 0.0;
+    juce::Rectangle<int> lastRect;
+};
+
+/** The piano roll: one custom-painted component showing the notes of one NoteSequence on a grid
+    of beats and pitch rows, with the keys column on the left and the header on top. paint runs a
+    fixed pipeline of named stages (see PaintPipeline.cpp); the painters of notes live in
+    roll/paint/. The roll paints from its own copy of the notes, refreshed by syncFromModel.
+
+    Everything here is for the message thread unless a comment says otherwise. */
 class PianoRollEditor : public juce::Component
 {
 public:
@@ -40,31 +63,49 @@ public:
     void setSequence (NoteSequence& s, double timeOffsetBeats);
     double getTimeOffset () const noexcept { return timeOffset; }
 
-    //==================================================================== notices
-    /** A centred notice; a positive hold adds a close box and keeps it longer, 0 the default. */
-    void showNotice (const juce::String& title, const juce::String& detail, float holdSeconds);
-    /** One toast slot: a new toast replaces the current one. */
-    void showToast (const juce::String& text, int milliseconds);
+    /** The processor whose flags the roll reads (timing, solo count, output mode); may be null. */
+    void setProcessor (QuirkstaveAudioProcessor* p) noexcept;
+    QuirkstaveAudioProcessor* getProcessor () const noexcept { return processor; }
+
+    //==================================================================== notices and toasts
+    /** The centred notice card; hold > 0 keeps it opaque for 60 x hold editor ticks and gives it
+        a close box. Replaces any notice at once. */
+    void showNotice (const juce::String& title, const juce::String& detail, float hold);
+    void showStuckNotesNotice ();
+    void showPolyphonyNotice ();
+    void showOutputDisabledNotice ();
+    void showStoppedDawNotice ();
+    /** One step of the notice's life, called once per main-editor tick. */
+    void ageNotice ();
+    /** A click at a roll position: true (and the notice hidden) when it hit the close box. */
+    bool handleNoticeClick (juce::Point<float> position);
+    bool isNoticeVisible () const noexcept { return noticeVisible; }
     juce::String getNoticeTitle () const { return noticeTitle; }
     juce::String getNoticeDetail () const { return noticeDetail; }
+
+    /** A timed status-line message; a new one replaces the current one. */
+    void showToast (const juce::String& text, int milliseconds);
+    /** The toast while it lasts; the first call after it ended empties it. */
+    juce::String currentToast ();
     juce::String getToastText () const { return toastText; }
 
     //==================================================================== model and tuning
     /** Refreshes the roll's copies of the notes and CC lanes when the sequence's version moved,
-        rebuilds the used-pitch mask, and repaints. Cheap when nothing changed. Message thread. */
+        rebuilds the used-pitch mask, and repaints. Cheap when nothing changed. */
     void syncFromModel ();
-    /** The roll's copy of the notes, in the sequence's order, as of the last sync. Message thread. */
     const std::vector<NoteData>& getNotes () const noexcept { return notes; }
-    /** The roll's copy of the CC lanes as of the last sync. Message thread. */
     const std::vector<CCAutomationLane>& getLanes () const noexcept { return lanes; }
-    /** Pitches touched by the synced notes. Message thread. */
     const PitchMask& getUsedPitchMask () const noexcept { return usedPitches; }
-    /** The roll's coordinate system, sized to the component. Message thread. */
+    /** The roll's coordinate system, sized to the component. */
     const RollGeometry& getGeometry () const noexcept { return geometry; }
+    RollGeometry& getGeometry () noexcept { return geometry; }
+    RollNaming& getNaming () noexcept { return naming; }
+    std::int64_t getSyncedVersion () const noexcept { return syncedVersion; }
     void syncTuning () { ++tuningSyncs; }
     int getTuningSyncCount () const noexcept { return tuningSyncs; }
-    void updateKeysWidth () { keysWidth = 56; }
-    int getKeysWidth () const noexcept { return keysWidth; }
+    void updateKeysWidth () { geometry.keysWidth = keysWidthDefault; }
+    bool isInitialLayoutDone () const noexcept { return initialLayoutDone; }
+    int getKeysWidth () const noexcept { return geometry.keysWidth; }
     void setGrooveSettings (const GrooveSettings& g) { groove = g; }
     const GrooveSettings& getGrooveSettings () const noexcept { return groove; }
     void refreshActiveScanLayer () {}
@@ -84,14 +125,14 @@ public:
 
     void setScale (const Scale& s) { scale = s; }
     const Scale& getScale () const noexcept { return scale; }
-    /** Scroll and zoom in one call: the zoom is kept inside its limits and the scroll inside the
-        content. */
+    /** Scroll and zoom in one call, into the roll's geometry; the zooms are kept inside their
+        limits, non-finite values fall back to the defaults. The paint clamps the scroll. */
     void setView (float scrollX, float scrollY, float zoomX, float zoomY);
-    const View& getView () const noexcept { return view; }
+    View getView () const noexcept;
     void setGrid (const Grid& g) { grid = g; }
     const Grid& getGrid () const noexcept { return grid; }
-    void setPitchDivision (int edo) { edoDivision = juce::jlimit (1, 128, edo); }
-    int getPitchDivision () const noexcept { return edoDivision; }
+    void setPitchDivision (int edo) { naming.grid.pitchDivision = juce::jlimit (1, 128, edo); }
+    int getPitchDivision () const noexcept { return naming.grid.pitchDivision; }
     void setJoin (const Join& j) { join = j; }
     const Join& getJoin () const noexcept { return join; }
     void setRamp (const Ramp& r) { ramp = r; }
@@ -126,12 +167,79 @@ public:
     std::vector<SavedExprGradient> savedExprGradients;
     std::map<int, CustomNoteSetting> customNoteSettings;
 
+    //==================================================================== selection and transport
+    int focusedNoteId = -1;
+    std::set<int> selectedNoteIds;
+    std::set<std::pair<int, int>> selectedPoints; // (note id, point index)
+    bool isNoteSelected (int id) const { return id == focusedNoteId || selectedNoteIds.count (id) > 0; }
+
+    std::atomic<double> playheadBeat { 0.0 }; // written by the editor tick
+    std::atomic<bool> isPlaying { false };
+    double playheadLeadBeats = 0.0;
+    bool playheadLeadActive = false;
+    double playheadWrapEndBeat = -1.0, playheadWrapStartBeat = -1.0;
+    double displayPlayheadBeat = -1.0;
+    /** The transport beat with the display lead and the loop wrap applied. */
+    double ledPlayheadBeat (double transportBeat) const noexcept;
+    /** Where the playback cursor is drawn. */
+    double displayedPlayheadBeat () const noexcept;
+
+    //==================================================================== note look
+    float curveThickness = 0.35f;  // global note width, fraction of the row height
+    bool pitchPointsHidden = false;
+    juce::uint32 linkTint = 0;     // the linked instance's colour, 0 when not linked
+    bool editingTriggerPattern = false;
+    int activeGesture = 0;
+    /** Stores the gesture kind and tells the processor whether notes are being dragged. */
+    void setActiveGesture (int kind);
+
+    //==================================================================== paint pipeline
+    PaintProfile profile;
+    /** The paint probe: paints once into a cleared image of the roll's size and records the
+        pixel at (x, y) after every stage. Returns the report's heading and lines. */
+    juce::StringArray runPaintProbe (int x, int y);
+    /** After each stage: the time since the previous mark, and a probe line while probing. */
+    void markPaintStage (const char* label);
+    float lastPaintPixelScale = 1.0f;
+    /** Stands in for the processor's timing flag in tests and benchmarks; null reads the
+        processor's performance trace flag. */
+    const std::atomic<bool>* timingFlagOverride = nullptr;
+
+    //==================================================================== notes layer and painter
+    void drawNotes (juce::Graphics& g);
+    /** One note as the notes layer draws it. */
+    void paintNote (juce::Graphics& g, const NoteData& note, bool selected);
+    /** The note's outline at the current geometry. */
+    juce::Path noteOutlinePath (const NoteData& note) const;
+    /** In Reveal mode while playing, clips to the beats left of the playhead; false otherwise. */
+    bool clipToRevealedBeats (juce::Graphics& g) const;
+    /** Top y of the drawn ribbon along each pitch LFO, by (note id, LFO index). */
+    std::map<std::pair<int, int>, float> lfoBandTops;
+
+    //==================================================================== delete pops
+    /** Pictures of notes about to be deleted (still in the roll's copy) that fade out. */
+    void spawnDeletePop (const std::vector<int>& noteIds);
+    void clearDeletePops ();
+    void stepDeletePops ();
+    void drawDeletePops (juce::Graphics& g);
+    const std::vector<DeletePop>& getDeletePops () const noexcept { return deletePops; }
+    /** Stands in for "the roll is showing on screen" in tests and benchmarks. */
+    bool assumeShowing = false;
+    /** The clock of the pops and the profile (ms); tests step it. */
+    std::function<double ()> hiResClock;
+
     //==================================================================== callbacks
     std::function<void (double)> onPlayFrom;
     std::function<void (juce::Rectangle<int>)> onStatusAnchor;
 
+    // Sizes the roll starts with.
+    static constexpr int keysWidthDefault = 46;
+
 private:
+    friend struct RollPaintAccess;
+
     NoteSequence* sequence;
+    QuirkstaveAudioProcessor* processor = nullptr;
     double timeOffset = 0.0;
     // -1 forces the next sync to copy.
     std::int64_t syncedVersion = -1;
@@ -140,14 +248,24 @@ private:
     std::vector<CCAutomationLane> lanes;
     PitchMask usedPitches;
     RollGeometry geometry;
+    RollNaming naming;
+    std::uint64_t foldedRowsHash = 0;
+    bool initialLayoutDone = false;
+    int baseBeats = 64;
 
+    // Notice card and toast.
     juce::String noticeTitle, noticeDetail, toastText;
-    juce::uint32 noticeUntil = 0, toastUntil = 0;
-    int tuningSyncs = 0, keysWidth = 56;
+    bool noticeVisible = false, noticeHasCloseBox = false;
+    float noticeLife = 0.0f, noticeRise = 0.0f;
+    juce::Rectangle<float> noticeCloseHitArea;
+    juce::uint32 toastExpiry = 0;
+    void setFixedNotice (const char* title, const char* detail);
+    void drawNoticeCard (juce::Graphics& g);
+
+    int tuningSyncs = 0;
     GrooveSettings groove;
 
     Scale scale;
-    View view;
     Grid grid;
     Join join;
     Ramp ramp;
@@ -155,15 +273,119 @@ private:
     NoteLook look;
     ExprPitch exprPitch;
     TuneSnap tuneSnap;
-    int edoDivision = 12;
     double noteLength = 1.0;
     int keyboardOctave = 4;
     int currentTool = 0, secondaryTool = 0;
 
+    // Paint pipeline (PaintPipeline.cpp).
+    void preparePaint (juce::Graphics& g);
+    void runStages (juce::Graphics& g);
+    bool timingOn () const noexcept;
+    double nowMs () const;
+    float savedScrollX = 0.0f, savedScrollY = 0.0f;
+    bool cameraScrollRestored = true;
+
+    // Drawers of the roll's other passes; each draws nothing yet.
+    void drawGrid (juce::Graphics& g);
+    void drawScrollApron (juce::Graphics&) {}
+    void drawLinkedGhostNotes (juce::Graphics&) {}
+    void drawSpectrogramLayer (juce::Graphics&) {}
+    void drawBeatNumbers (juce::Graphics&) {}
+    void drawPlaybackHeader (juce::Graphics&) {}
+    void drawTimelineBar (juce::Graphics&) {}
+    void drawNavBar (juce::Graphics&) {}
+    void drawHostChip (juce::Graphics&) {}
+    void drawToolIcons (juce::Graphics&) {}
+    void drawCameraPath (juce::Graphics&) {}
+    void drawExtractPreview (juce::Graphics&) {}
+    void drawOutputChannelBadges (juce::Graphics&) {}
+    void drawLfoOverlay (juce::Graphics&) {}
+    void drawQuickActionBar (juce::Graphics&) {}
+    void drawHighlightRect (juce::Graphics&) {}
+    void drawSelectionBoundingBox (juce::Graphics&) {}
+    void drawRepeatSpan (juce::Graphics&) {}
+    void drawPointSelectionBoundingBox (juce::Graphics&) {}
+    void drawFreeTransformPanel (juce::Graphics&) {}
+    void drawDetunePanel (juce::Graphics&) {}
+    void drawRazorLine (juce::Graphics&) {}
+    void drawBrushPreview (juce::Graphics&) {}
+    void drawTracePreview (juce::Graphics&) {}
+    void updateStampHoverTarget () {}
+    void placeChordDrag (juce::Graphics&) {}
+    void drawStampChordPreview (juce::Graphics&) {}
+    void drawCustomStampGhost (juce::Graphics&) {}
+    void drawChordsPalette (juce::Graphics&) {}
+    void drawBrushPanel (juce::Graphics&) {}
+    void drawPlaybackCursor (juce::Graphics&) {}
+    void drawNoteStrikes (juce::Graphics&) {}
+    void drawPitchPointLabels (juce::Graphics&) {}
+    void drawPitchPaintPanel (juce::Graphics&) {}
+    void drawRunner (juce::Graphics&) {}
+    void paintScanPanel (juce::Graphics&) {}
+    void drawPianoKeys (juce::Graphics& g);
+    void drawExpressionPanel (juce::Graphics&) {}
+    void drawModePills (juce::Graphics&) {}
+    void paintImagePanel (juce::Graphics&) {}
+    void drawCornerButtons (juce::Graphics&) {}
+    void drawHeaderTip (juce::Graphics&) {}
+    void drawTimedHint (juce::Graphics&) {}
+    void drawGradientRangeHandles (juce::Graphics&) {}
+
+    // Notes layer and painter (roll/paint/).
+    std::vector<const NoteData*> visibleUnselected, visibleSelected, visibleSolo;
+    struct SliceSet
+    {
+        std::vector<NoteData> slices;
+        bool hasSlices = false;
+    };
+    std::map<std::pair<int, double>, SliceSet> chopSliceCache; // by (id, start)
+    std::int64_t chopSliceCacheVersion = -2;
+    float chopSliceCacheZoom = -1.0f;
+    const SliceSet& chopSlicesFor (const NoteData& note);
+    NoteGeometry noteGeometry (const NoteData& note) const noexcept;
+    float offsetY (const NoteGeometry& ng, double offset) const noexcept;
+    juce::Colour noteColourAt (const NoteData& note, double t) const;
+    std::vector<GradientPreset> gradientPresets; // the Note Design panel's presets, none yet
+    float noteAlpha (const NoteData& note) const;
+    bool soloInForce () const noexcept;
+    bool monoBendOutput () const noexcept;
+    void paintRibbon (juce::Graphics& g, const NoteData& note, bool selected, float u);
+    void paintFlatBody (juce::Graphics& g, juce::Rectangle<float> body, const NoteData& note, bool selected, float u);
+    void paintWidthProfile (juce::Graphics& g, const NoteData& note, bool selected, float u);
+    void fillNoteShape (juce::Graphics& g, const juce::Path& shape, juce::Rectangle<float> box, const NoteData& note,
+                        bool selected, float u);
+    void drawNoteLabel (juce::Graphics& g, const NoteData& note);
+    void drawLfoBaseCurves (juce::Graphics& g, const NoteData& note);
+    void drawPointHandles (juce::Graphics& g, const NoteData& note, bool selected);
+    void drawPitchPointMarkers (juce::Graphics& g, const NoteData& note);
+    void drawMonoBendConflict (juce::Graphics& g, const NoteData& note);
+    void drawEndHandle (juce::Graphics& g, const NoteData& note);
+    void drawChopRangeMarks (juce::Graphics& g, const NoteData& note);
+    void drawBaselines (juce::Graphics& g);
+
+    std::vector<DeletePop> deletePops;
+    std::unique_ptr<juce::VBlankAttachment> deletePopVBlank;
+
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)
 };
 
-/** Applies the roll's per-theme note opacity. Message thread. */
+/** Applies the roll's per-theme grid opacity: the saved value for the skin, else the skin's
+    light or dark default. Message thread. */
 void applyPerThemeOpacity (PianoRollEditor& roll);
+
+/** The curve offset of a note at a position 0..1: the first rendered LFO whose span holds it,
+    else the pitch points. Any thread. */
+double noteCurveOffsetAt (const NoteData& note, double t) noexcept;
+
+/** max(1.5, rowHeight x widthFactor): the thickness of a note's line. Any thread. */
+float noteLineThickness (float rowHeight, float widthFactor) noexcept;
+
+/** A plain or dashed ({4, 3} x dashUnit) line in the colour. Message thread. */
+void drawLineSolidOrDashed (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, juce::Colour colour,
+                            float thickness, bool dashed, float dashUnit);
+
+/** The offset a single pitch-bend channel follows at a beat: among the sounding notes that are
+    not ghosted, a bent note beats a flat one, then the later start, then the higher id. */
+double sharedBendOffsetAt (const std::vector<NoteData>& notes, double beat) noexcept;
 
 } // namespace quirkstave

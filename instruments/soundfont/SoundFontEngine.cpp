@@ -27,9 +27,25 @@ bool SoundFontEngine::setVoicePoolSize (int n)
     return true;
 }
 
+float SoundFontEngine::windowLoudnessDb (const float* x, size_t n) noexcept
+{
+    // Four lanes, so the sum of squares vectorises; 240 floats lose nothing that matters in dB.
+    float lane[4] = {};
+    size_t j = 0;
+    for (; j + 4 <= n; j += 4)
+        for (size_t k = 0; k < 4; ++k)
+            lane[k] += x[j + k] * x[j + k];
+    double sum = (double) lane[0] + lane[1] + lane[2] + lane[3];
+    for (; j < n; ++j)
+        sum += (double) x[j] * x[j];
+    return (float) (10.0 * std::log10 (sum / (double) n + 1e-10));
+}
+
 bool SoundFontEngine::buildLoudnessTable ()
 {
     const size_t count = samples.size () / 240 + 1;
+    if (loudnessTable.size () == count)
+        return true;
     try
     {
         loudnessTable.assign (count, -100.0f);
@@ -42,18 +58,8 @@ bool SoundFontEngine::buildLoudnessTable ()
     for (size_t i = 0; i < count; ++i)
     {
         const size_t from = i * 240, to = std::min (from + 240, samples.size ());
-        if (from >= to)
-            continue;
-        // Four lanes, so the sum of squares vectorises; 240 floats lose nothing that matters in dB.
-        float lane[4] = {};
-        size_t j = from;
-        for (; j + 4 <= to; j += 4)
-            for (int k = 0; k < 4; ++k)
-                lane[k] += samples[j + (size_t) k] * samples[j + (size_t) k];
-        double sum = (double) lane[0] + lane[1] + lane[2] + lane[3];
-        for (; j < to; ++j)
-            sum += (double) samples[j] * samples[j];
-        loudnessTable[i] = (float) (10.0 * std::log10 (sum / (double) (to - from) + 1e-10));
+        if (from < to)
+            loudnessTable[i] = windowLoudnessDb (samples.data () + from, to - from);
     }
     return true;
 }

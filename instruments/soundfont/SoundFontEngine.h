@@ -83,7 +83,10 @@ public:
     // message thread (or the offline render's thread while live rendering is held off)
     void setOutput (double sampleRate, float gainDb) noexcept;
     bool setVoicePoolSize (int n);
+    /** The level of every 240-frame window of the sample data; kept when the load filled it. */
     bool buildLoudnessTable ();
+    /** One window's level in dB, as the table holds it. Any thread. */
+    static float windowLoudnessDb (const float* x, size_t n) noexcept;
     /** The channel, creating channels 0..index when missing; null when memory fails. */
     SoundFontChannel* channel (int index);
     void dropChannels () noexcept;

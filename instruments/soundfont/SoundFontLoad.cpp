@@ -203,7 +203,8 @@ bool readHydraChunk (SoundFontByteSource& in, const ChunkHeader& h, Hydra& hy)
 /** Walks the sub-chunks of one list of `remaining` bytes. */
 using SampleStore = std::vector<float, UninitialisedAllocator<float>>;
 
-bool walkList (SoundFontByteSource& in, const char* listType, uint32_t remaining, Hydra& hy, SampleStore& samples)
+bool walkList (SoundFontByteSource& in, const char* listType, uint32_t remaining, Hydra& hy, SampleStore& samples,
+               std::vector<float>& loudness)
 {
     while (remaining > 7)
     {
@@ -232,14 +233,16 @@ bool walkList (SoundFontByteSource& in, const char* listType, uint32_t remaining
             try
             {
                 samples.resize (count);
+                loudness.assign (count / 240 + 1, -100.0f);
             }
             catch (const std::bad_alloc&)
             {
                 return false;
             }
-            // Converted in pieces, so a large font never holds its bytes and its floats at once.
+            // Converted in pieces, so a large font never holds its bytes and its floats at once;
+            // each window's level is taken while its floats are still in the cache.
             unsigned char piece[1 << 16];
-            size_t done = 0;
+            size_t done = 0, window = 0;
             while (done < count)
             {
                 const size_t n = std::min (count - done, sizeof (piece) / 2);
@@ -248,6 +251,11 @@ bool walkList (SoundFontByteSource& in, const char* listType, uint32_t remaining
                 for (size_t i = 0; i < n; ++i)
                     samples[done + i] = (float) (int16_t) u16 (piece + 2 * i) / 32767.0f;
                 done += n;
+                for (; (window + 1) * 240 <= done || (done == count && window * 240 < count); ++window)
+                {
+                    const size_t from = window * 240;
+                    loudness[window] = SoundFontEngine::windowLoudnessDb (samples.data () + from, std::min (from + 240, count) - from);
+                }
             }
             if ((body & 1u) != 0 && ! in.skip (1))
                 return true;
@@ -636,7 +644,7 @@ std::unique_ptr<SoundFontEngine> SoundFontEngine::load (SoundFontByteSource& in)
                 char type[5];
                 if (h.size < 4 || ! readId (in, type))
                     break;
-                if (! walkList (in, type, h.size - 4, hy, engine->samples))
+                if (! walkList (in, type, h.size - 4, hy, engine->samples, engine->loudnessTable))
                     return nullptr;
             }
             else if (! in.skip (h.size))

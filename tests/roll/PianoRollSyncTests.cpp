@@ -52,3 +52,20 @@ TEST_F (RollFixture, GeometryFollowsTheComponentSize)
     EXPECT_EQ (roll.getGeometry ().width, 800);
     EXPECT_FLOAT_EQ (roll.getGeometry ().pixelsPerRow (), 12.48f);
 }
+
+TEST_F (RollFixture, TheFirstUsableLayoutCentresOnPitch72)
+{
+    roll.setBounds (0, 0, 800, 0);
+    EXPECT_FALSE (roll.isInitialLayoutDone ()) << "a height of 0 waits for the next layout";
+    roll.setBounds (0, 0, 800, 600);
+    EXPECT_TRUE (roll.isInitialLayoutDone ());
+    EXPECT_FLOAT_EQ (roll.getGeometry ().scrollY, 43.0f);
+}
+
+TEST_F (RollFixture, AnEarlierScrollIsKeptByTheFirstLayout)
+{
+    roll.setView (0.0f, 20.0f, 2.0f, 5.12f);
+    roll.setBounds (0, 0, 800, 600);
+    EXPECT_TRUE (roll.isInitialLayoutDone ());
+    EXPECT_FLOAT_EQ (roll.getGeometry ().scrollY, 20.0f);
+}

@@ -336,6 +336,55 @@ TEST (BuiltInKit, AReplacedSoundLivesWhileTheSnapshotStillNamesIt)
     EXPECT_LE (f.kit.getRetiredCount (), 4u) << "once a snapshot without them has been out two blocks, they go";
 }
 
+TEST (BuiltInKit, EventsOnOtherChannelsLeaveAVoiceAlone)
+{
+    const KitFixture sounds;
+    // With `crowd` every block also carries expression and releases for channels where nothing
+    // sounds, and a key no pad answers, at positions that split the block finely.
+    const auto play = [&sounds] (bool crowd)
+    {
+        BuiltInKit kit;
+        kit.prepareToPlay (rate);
+        EXPECT_TRUE (kit.loadPadSound (0, sounds.noise.getFullPathName ()));
+        kit.pad (0).playMode = KitPad::loop;
+        kit.pad (0).filterOn = true;
+        kit.pad (0).filterType = SynthFilter::bandPass12;
+        kit.pad (0).cutoff = 900.0f;
+        EXPECT_TRUE (kit.setRoute (0, KitRoute::pressureSource, KitRoute::cutoffTarget, 0.6f, false));
+        kit.publishPads ();
+        Rendered out;
+        juce::AudioBuffer<float> buffer (2, block);
+        for (int b = 0; b < 60; ++b)
+        {
+            juce::MidiBuffer events;
+            if (b == 0)
+                events.addEvent (juce::MidiMessage::noteOn (2, 36, (juce::uint8) 100), 5);
+            if (b == 3)
+                events.addEvent (juce::MidiMessage::channelPressureChange (2, 110), 40); // the cutoff glides up
+            if (crowd)
+                for (int ch = 3; ch <= 16; ++ch)
+                {
+                    events.addEvent (juce::MidiMessage::pitchWheel (ch, 8192 - 90 * ch), (ch * 7 + b) % block);
+                    events.addEvent (juce::MidiMessage::channelPressureChange (ch, ch * 6), (ch * 11 + b) % block);
+                    events.addEvent (juce::MidiMessage::noteOff (ch, 36), (ch * 17 + b) % block);
+                    events.addEvent (juce::MidiMessage::noteOn (ch, 90, (juce::uint8) 80), (ch * 5 + b) % block);
+                }
+            kit.renderBlock (buffer, events);
+            out.left.insert (out.left.end (), buffer.getReadPointer (0), buffer.getReadPointer (0) + block);
+            out.right.insert (out.right.end (), buffer.getReadPointer (1), buffer.getReadPointer (1) + block);
+        }
+        EXPECT_EQ (kit.countActiveVoices (), 1);
+        return out;
+    };
+    const auto alone = play (false), crowded = play (true);
+    ASSERT_GT (rms (alone.left, 0, alone.left.size ()), 0.001f);
+    for (size_t k = 0; k < alone.left.size (); ++k)
+    {
+        ASSERT_EQ (crowded.left[k], alone.left[k]) << "frame " << k;
+        ASSERT_EQ (crowded.right[k], alone.right[k]) << "frame " << k;
+    }
+}
+
 TEST (BuiltInKit, BlocksAllocateNothing)
 {
     KitFixture f;

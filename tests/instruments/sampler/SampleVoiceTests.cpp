@@ -261,6 +261,74 @@ TEST (SampleVoice, ExpressionRaisesTheCutoffWithinRange)
     EXPECT_GT (v.filter.getCutoff (), 19990.0);
 }
 
+TEST (SampleVoice, SplittingARunIntoCallsLeavesTheSoundAlone)
+{
+    // The owners split a voice's run wherever their events fall: the sound must not follow the splits.
+    const auto signal = soxSine (233.0, 0.5);
+    struct Case
+    {
+        int loopMode, filterType, interpolation;
+        double mix, pressureToLevel;
+    };
+    const Case cases[] = {
+        {SampleData::forwardLoop, SynthFilter::lowPass24, 1, 1.0, 0.0},
+        {SampleData::pingPongLoop, SynthFilter::bandPass12, 0, 0.5, 0.7},
+        {SampleData::noLoop, SynthFilter::combPlus, 1, 0.8, 0.0},
+    };
+    const int splits[] = {1, 5, 31, 32, 33, 64, 7, 200, 2};
+    for (const auto& c : cases)
+    {
+        auto d = dataOf (signal);
+        d.loopMode = c.loopMode;
+        d.loopStart = 3000;
+        d.loopEnd = 9000;
+        d.rebuildCrossfade ();
+        SampleVoice base;
+        base.sample = &d;
+        base.sampleRate = 48000.0;
+        base.attack = 0.01;
+        base.decay = 0.02;
+        base.sustain = 0.6;
+        base.interpolation = c.interpolation;
+        base.filter.prepare (48000.0);
+        base.filter.enabled = true;
+        base.filter.type = c.filterType;
+        base.filter.setResonance (0.3);
+        base.setCutoff (800.0);
+        base.filterMix = c.mix;
+        base.pressureToLevel = c.pressureToLevel;
+        base.start (64, 110);
+        base.timbre = 0.8; // the cutoff glides towards its target through every case
+        base.pressure = 0.5;
+        base.bend = 0.3;
+
+        const int length = 24000;
+        std::vector<float> wholeL (length), wholeR (length), splitL (length), splitR (length);
+        auto whole = base, split = base;
+        // A release halfway, at the same frame for both.
+        whole.render (wholeL.data (), wholeR.data (), length / 2);
+        whole.stage = SampleVoice::releaseStage;
+        whole.render (wholeL.data () + length / 2, wholeR.data () + length / 2, length / 2);
+        int at = 0;
+        for (int i = 0; at < length; ++i)
+        {
+            const int limit = at < length / 2 ? length / 2 : length;
+            const int n = std::min (splits[i % 9], limit - at);
+            split.render (splitL.data () + at, splitR.data () + at, n);
+            at += n;
+            if (at == length / 2)
+                split.stage = SampleVoice::releaseStage;
+        }
+        for (int k = 0; k < length; ++k)
+        {
+            ASSERT_EQ (splitL[(size_t) k], wholeL[(size_t) k]) << "loop mode " << c.loopMode << " frame " << k;
+            ASSERT_EQ (splitR[(size_t) k], wholeR[(size_t) k]) << "loop mode " << c.loopMode << " frame " << k;
+        }
+        EXPECT_GT (largestStep (wholeL), 0.01f) << "the voice sounds";
+        EXPECT_EQ (whole.active, split.active);
+    }
+}
+
 TEST (SampleVoice, RenderingAllocatesNothing)
 {
     auto d = dataOf (soxSine (220.0, 0.2));

@@ -287,6 +287,50 @@ TEST (BuiltInSampler, LevelSilencesAtMinus59AndTheClipHoldsTheOutput)
     EXPECT_EQ (test::firstOnset (quiet.data (), (int) quiet.size (), 1e-6f), -1);
 }
 
+TEST (BuiltInSampler, EventsOnOtherChannelsLeaveAVoiceAlone)
+{
+    test::ScratchFolder scratch;
+    const auto sound = test::soxSound (scratch.path (), "k.wav", 48000.0, 2, {"1", "sine", "330"});
+
+    // With `crowd` every block also carries expression for the other member channels and the
+    // shared channel, where no note sounds, at positions that split the block finely.
+    const auto play = [&sound] (bool crowd)
+    {
+        BuiltInSampler s;
+        EXPECT_TRUE (s.loadSample (sound));
+        s.setLoopMode (1);
+        s.setLoopPoints (2000, 40000);
+        s.setFilterType (SynthFilter::lowPass24);
+        s.setFilterCutoff (600.0);
+        s.setFilterResonance (0.5);
+        s.prepareToPlay (outputRate);
+        std::vector<float> out;
+        juce::AudioBuffer<float> buffer (2, blockSize);
+        for (int b = 0; b < 60; ++b)
+        {
+            juce::MidiBuffer events;
+            if (b == 0)
+                events.addEvent (juce::MidiMessage::noteOn (2, 62, (juce::uint8) 100), 3);
+            if (b == 2)
+                events.addEvent (juce::MidiMessage::channelPressureChange (2, 120), 50); // the cutoff glides up
+            if (crowd)
+                for (int ch = 1; ch <= 16; ++ch)
+                    if (ch != 2)
+                    {
+                        events.addEvent (juce::MidiMessage::pitchWheel (ch, 8192 + 100 * ch), (ch * 7 + b) % blockSize);
+                        events.addEvent (juce::MidiMessage::channelPressureChange (ch, ch * 5), (ch * 13 + b) % blockSize);
+                    }
+            s.renderBlock (buffer, events);
+            out.insert (out.end (), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);
+        }
+        return out;
+    };
+    const auto alone = play (false), crowded = play (true);
+    ASSERT_GT (test::firstOnset (alone.data (), (int) alone.size ()), 0);
+    for (size_t k = 0; k < alone.size (); ++k)
+        ASSERT_EQ (crowded[k], alone[k]) << "frame " << k;
+}
+
 TEST (BuiltInSampler, BlocksAllocateNothing)
 {
     test::ScratchFolder scratch;

@@ -250,3 +250,43 @@ TEST (SynthFilter, ProcessingAllocatesNothing)
     }
     EXPECT_EQ (scope.count (), 0u);
 }
+
+TEST (SynthFilter, BlocksMatchSampleBySampleProcessing)
+{
+    std::vector<float> left (1500), right (1500);
+    juce::Random random (17);
+    for (size_t n = 0; n < left.size (); ++n)
+    {
+        left[n] = (float) std::sin (0.031 * (double) n) * 0.6f + random.nextFloat () * 0.3f - 0.15f;
+        right[n] = random.nextFloat () * 1.6f - 0.8f;
+    }
+    const int runs[] = {1, 7, 32, 100, 3, 257, 64};
+    for (int type = 0; type < SynthFilter::numTypes; ++type)
+        for (double drive : {0.0, 0.45})
+        {
+            auto bySample = makeFilter (type, 700.0, 0.55), byBlock = bySample;
+            bySample.setDrive (drive);
+            byBlock.setDrive (drive);
+            auto expectedLeft = left, expectedRight = right, l = left, r = right;
+            size_t at = 0;
+            for (int i = 0; at < l.size (); ++i)
+            {
+                const auto n = std::min<size_t> ((size_t) runs[i % 7], l.size () - at);
+                // The cutoff moves between runs, as the voices move it.
+                bySample.setCutoff (700.0 + 90.0 * i);
+                byBlock.setCutoff (700.0 + 90.0 * i);
+                for (size_t k = at; k < at + n; ++k)
+                {
+                    expectedLeft[k] = bySample.processSample (left[k], 0);
+                    expectedRight[k] = bySample.processSample (right[k], 1);
+                }
+                byBlock.processBlock (l.data () + at, r.data () + at, (int) n);
+                at += n;
+            }
+            for (size_t k = 0; k < l.size (); ++k)
+            {
+                ASSERT_EQ (l[k], expectedLeft[k]) << "type " << type << " drive " << drive << " frame " << k;
+                ASSERT_EQ (r[k], expectedRight[k]) << "type " << type << " drive " << drive << " frame " << k;
+            }
+        }
+}

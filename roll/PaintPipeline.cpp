@@ -1,0 +1,377 @@
+#include "appearance/Theme.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/PianoRollEditor.h"
+#include "roll/TimelineLength.h"
+#include "settings/AppSettings.h"
+
+namespace quirkstave
+{
+
+bool PianoRollEditor::timingOn () const noexcept
+{
+    if (timingFlagOverride != nullptr)
+        return timingFlagOverride->load (std::memory_order_relaxed);
+    return processor != nullptr && processor->performanceTrace.load (std::memory_order_relaxed);
+}
+
+double PianoRollEditor::nowMs () const { return hiResClock ? hiResClock () : juce::Time::getMillisecondCounterHiRes (); }
+
+void PianoRollEditor::markPaintStage (const char* label)
+{
+    if (profile.active || profile.probe.active)
+        profile.mark (label, profile.active ? juce::Time::getMillisecondCounterHiRes () : 0.0);
+}
+
+juce::StringArray PianoRollEditor::runPaintProbe (int x, int y)
+{
+    profile.probe.lines.clear ();
+    profile.probe.lastColour = 0;
+    juce::Image image (juce::Image::ARGB, juce::jmax (1, getWidth ()), juce::jmax (1, getHeight ()), true,
+                       juce::SoftwareImageType ());
+    profile.probe.target = &image;
+    profile.probe.x = x;
+    profile.probe.y = y;
+    profile.probe.active = true;
+    {
+        juce::Graphics g (image);
+        paint (g);
+    }
+    profile.probe.active = false;
+    profile.probe.target = nullptr;
+
+    juce::StringArray report;
+    report.add ("[1] roll paint passes, in order (* = this pass CHANGED the pixel)");
+    report.addArray (profile.probe.lines);
+    return report;
+}
+
+void PianoRollEditor::paint (juce::Graphics& g)
+{
+    // Entry: the profile's scopes open before anything is drawn.
+    const bool timed = timingOn ();
+    const double paintStart = juce::Time::getMillisecondCounterHiRes ();
+    PaintStageTimer prepTimer (&profile.groupMs[PaintProfile::prep], timed);
+
+    const auto clip = g.getClipBounds ();
+    const double area = juce::jmax (1.0, (double) getWidth () * (double) getHeight ());
+    const float redrawFraction = (float) juce::jlimit (0.0, 1.0, (double) clip.getWidth () * clip.getHeight () / area);
+    ++profile.paintCount;
+
+    geometry.width = getWidth ();
+    geometry.height = getHeight ();
+    const auto noteAreaNow = geometry.noteArea ();
+    const int rollTop = geometry.headerHeight - geometry.headerTimelineRowHeight;
+    // The grown area is cut to the component: a paint's clip never reaches outside it, so a
+    // whole-roll repaint would otherwise never count.
+    const auto rollArea = juce::Rectangle<int> ((int) noteAreaNow.getX (), rollTop, (int) noteAreaNow.getWidth (),
+                                                getHeight () - rollTop)
+                              .expanded (1)
+                              .getIntersection (getLocalBounds ());
+    const bool fullFrame = clip.contains (rollArea);
+    if (fullFrame)
+        ++profile.fullFrameCount;
+    const double fullFrameStart = juce::Time::getMillisecondCounterHiRes ();
+
+    profile.active = timed;
+    profile.lastMarkMs = juce::Time::getMillisecondCounterHiRes ();
+    markPaintStage ("start");
+
+    preparePaint (g);
+    prepTimer.close ();
+    markPaintStage ("prep (background, scroll clamp)");
+
+    runStages (g);
+
+    // End of paint.
+    if (fullFrame)
+    {
+        const double d = juce::Time::getMillisecondCounterHiRes () - fullFrameStart;
+        profile.fullFrameMsAverage = profile.fullFrameMsAverage <= 0.0 ? d : profile.fullFrameMsAverage + 0.1 * (d - profile.fullFrameMsAverage);
+    }
+    const double end = juce::Time::getMillisecondCounterHiRes ();
+    if (timed && (int) profile.frameLog.size () < PaintProfile::maxFrameLogEntries)
+        profile.frameLog.push_back ({ paintStart, (float) (end - paintStart), redrawFraction });
+    if (timed)
+    {
+        const auto d = (float) (end - paintStart);
+        profile.totalMs = juce::jmax (profile.totalMs * 0.995f, d);
+        profile.worstMs = juce::jmax (profile.worstMs, d);
+    }
+    profile.active = false;
+}
+
+void PianoRollEditor::preparePaint (juce::Graphics& g)
+{
+    syncFromModel ();
+    {
+        FoldInputs fold;
+        fold.usedPitches = usedPitches;
+        fold.mouseButtonDown = juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown ();
+        rebuildFoldedRows (geometry, naming.grid, fold, foldedRowsHash);
+    }
+
+    // Timeline length: a longer timeline keeps the visible beats by zooming in with it, unless
+    // the user asked for the view to grow.
+    const auto& settings = AppSettings::instance ();
+    TimelineInputs in;
+    in.contentBeats = latestNoteEnd (notes);
+    in.autoExpandTimeline = settings.autoExpandTimeline;
+    in.timelineBeats = geometry.timelineBeats;
+    in.zoomX = geometry.zoomX;
+    in.scrollX = geometry.scrollX;
+    const int n = timelineViewBeats (in, baseBeats);
+    const int old = geometry.timelineBeats;
+    const bool dragging = activeGesture == 3 || activeGesture == 4;
+    if (dragging)
+    {
+        if (n > old && old >= 1)
+        {
+            geometry.zoomX *= (float) n / (float) old;
+            geometry.timelineBeats = n;
+        }
+    }
+    else
+    {
+        if (! settings.autoExpandTimeline && n > old && old > 0)
+            geometry.zoomX *= (float) n / (float) old;
+        geometry.timelineBeats = n;
+    }
+    geometry.clampZoomX ();
+
+    g.fillAll (Theme::get ().background ());
+    markPaintStage ("prep: fillAll(background)");
+
+    // Follow camera.
+    const float visible = geometry.visibleBeats ();
+    const float maxScroll = juce::jmax (0.0f, (float) geometry.timelineBeats - visible);
+    if (followMode != 0 && isPlaying.load ())
+    {
+        geometry.scrollX = (float) displayedPlayheadBeat () - visible / 2.0f;
+        if (followMode == 3)
+        {
+            // The camera follows one note; its id is the focused note until the follow tool
+            // names its own.
+            const double p = playheadBeat.load ();
+            for (const auto& note : notes)
+                if (note.id == focusedNoteId)
+                {
+                    if (p >= note.start - 1.0 && p <= note.start + note.len + 1.0)
+                    {
+                        const double pitch = note.nn + note.pitchOffsetAtBeat (p);
+                        const float rows = geometry.visibleRows ();
+                        const float total = (float) geometry.rowCount ();
+                        const float target = juce::jlimit (0.0f, juce::jmax (0.0f, total - rows),
+                                                           (float) geometry.pitchToRowPosition (pitch) - rows / 2.0f);
+                        geometry.scrollY += (1.0f - 0.98f * settings.cameraFollowSmoothing) * (target - geometry.scrollY);
+                    }
+                    break;
+                }
+        }
+        const float k = settings.cameraShake;
+        if (k > 0.0f)
+        {
+            const double t = nowMs () * 0.001;
+            constexpr double tau = 6.2832;
+            geometry.scrollY += (float) (1.5 * k * (0.3 * std::sin (tau * 1.41 * t + 2.3) + 0.5 * std::sin (tau * 0.37 * t + 1.7) + 0.2 * std::sin (tau * 4.13 * t + 0.9)));
+            geometry.scrollX += (float) (0.8 * k * (0.3 * std::sin (tau * 1.17 * t) + 0.5 * std::sin (tau * 0.31 * t) + 0.2 * std::sin (tau * 3.73 * t)));
+        }
+        savedScrollX = geometry.scrollX;
+        savedScrollY = geometry.scrollY;
+        cameraScrollRestored = false;
+    }
+    else
+    {
+        if (followMode == 0)
+            cameraScrollRestored = true;
+        else if (! cameraScrollRestored)
+        {
+            geometry.scrollX = savedScrollX;
+            geometry.scrollY = savedScrollY;
+            cameraScrollRestored = true;
+        }
+        geometry.scrollX = geometry.clampScrollX (geometry.scrollX, maxScroll);
+    }
+}
+
+void PianoRollEditor::runStages (juce::Graphics& g)
+{
+    const bool timed = profile.active;
+    auto& slots = profile.groupMs;
+    const auto& settings = AppSettings::instance ();
+
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        drawGrid (g);
+        markPaintStage ("drawGrid");
+        drawScrollApron (g);
+        markPaintStage ("drawScrollApron");
+    }
+
+    linkTint = 0; // linked instances have no colours yet
+
+    {
+        PaintStageTimer t (&slots[PaintProfile::ghosts], timed);
+        drawLinkedGhostNotes (g);
+    }
+    markPaintStage ("drawLinkedGhostNotes");
+
+    if (! settings.scanOverlayOnTop)
+    {
+        PaintStageTimer t (&slots[PaintProfile::spectro], timed);
+        drawSpectrogramLayer (g);
+        markPaintStage ("drawSpectrogramLayer (under notes)");
+    }
+    // The background image step joins here with the image panel (its slot stays 0).
+
+    PaintStageTimer headnav (&slots[PaintProfile::headnav], timed);
+    drawBeatNumbers (g);
+    markPaintStage ("drawBeatNumbers");
+    drawPlaybackHeader (g);
+    markPaintStage ("drawPlaybackBar");
+    drawTimelineBar (g);
+    markPaintStage ("drawTimelineBar");
+    if (geometry.navBarShown && ! geometry.navBarPoppedOut)
+        drawNavBar (g);
+    markPaintStage ("drawNavBar");
+    drawHostChip (g);
+    markPaintStage ("drawLoopMarker");
+    drawToolIcons (g);
+    markPaintStage ("drawToolIcons");
+    drawCameraPath (g);
+    markPaintStage ("drawCameraPath");
+    headnav.close ();
+
+    drawNotes (g);
+    lastPaintPixelScale = g.getInternalContext ().getPhysicalPixelScaleFactor ();
+    markPaintStage ("drawNotes");
+    drawDeletePops (g);
+
+    if (settings.scanOverlayOnTop)
+    {
+        PaintStageTimer t (&slots[PaintProfile::spectro], timed);
+        drawSpectrogramLayer (g);
+        markPaintStage ("drawSpectrogramLayer (over notes)");
+    }
+    drawExtractPreview (g);
+    markPaintStage ("drawExtractPreview");
+
+    drawOutputChannelBadges (g);
+    {
+        PaintStageTimer t (&slots[PaintProfile::lfo], timed);
+        drawLfoOverlay (g);
+    }
+    markPaintStage ("drawLFODepthHandles");
+
+    PaintStageTimer control (&slots[PaintProfile::control], timed);
+    markPaintStage ("drawSegmentButtonBar");
+    drawQuickActionBar (g);
+    markPaintStage ("drawQuickActionBar");
+    drawHighlightRect (g);
+    markPaintStage ("drawHighlightRect");
+    drawSelectionBoundingBox (g);
+    markPaintStage ("drawSelectionBoundingBox");
+    drawRepeatSpan (g);
+    markPaintStage ("drawRepeatSpan");
+    drawPointSelectionBoundingBox (g);
+    markPaintStage ("drawPointSelectionBoundingBox");
+    drawFreeTransformPanel (g);
+    markPaintStage ("drawFreeTransform");
+    drawDetunePanel (g);
+    markPaintStage ("drawQuickDetune");
+    drawRazorLine (g);
+    markPaintStage ("drawRazorLine");
+    drawBrushPreview (g);
+    markPaintStage ("drawBrushPreview");
+    drawTracePreview (g);
+    markPaintStage ("drawTracePreview");
+    updateStampHoverTarget ();
+    placeChordDrag (g);
+    markPaintStage ("drawStampPreview");
+    drawStampChordPreview (g);
+    drawCustomStampGhost (g);
+    markPaintStage ("drawCustomStampGhost");
+    drawChordsPalette (g);
+    markPaintStage ("drawStampPanel");
+    drawBrushPanel (g);
+    markPaintStage ("drawBrushPanel");
+    drawPlaybackCursor (g);
+    markPaintStage ("drawPlaybackCursor");
+    drawNoteStrikes (g);
+    markPaintStage ("drawNoteStrikes");
+    drawPitchPointLabels (g);
+    markPaintStage ("drawPitchPointLabels");
+    markPaintStage ("drawSaveStampDialog");
+    drawPitchPaintPanel (g);
+    markPaintStage ("drawPerformOverlay");
+    drawRunner (g);
+    markPaintStage ("drawRunner");
+    paintScanPanel (g);
+    markPaintStage ("drawScanPanel");
+    drawPianoKeys (g);
+    markPaintStage ("drawPianoKeys");
+    markPaintStage ("exprShadowRetired");
+    control.close ();
+
+    {
+        PaintStageTimer t (&slots[PaintProfile::expr], timed);
+        drawExpressionPanel (g);
+        markPaintStage ("drawVelocityPanel");
+    }
+
+    PaintStageTimer dialogs (&slots[PaintProfile::dialogs], timed);
+    markPaintStage ("drawVoiceTrace");
+    drawModePills (g);
+    markPaintStage ("drawModePills");
+    paintImagePanel (g);
+    markPaintStage ("drawImageOverlayPanel");
+    drawCornerButtons (g);
+    drawHeaderTip (g);
+    markPaintStage ("drawHeaderTip");
+    drawTimedHint (g);
+    drawGradientRangeHandles (g);
+    if (noticeVisible)
+        drawNoticeCard (g);
+    else
+        noticeCloseHitArea = {};
+    if (geometry.navBarShown && geometry.navBarPoppedOut)
+        markPaintStage ("drawNavPopup");
+    markPaintStage ("drawRecArmPanel");
+    markPaintStage ("drawStretchBpmModal");
+    dialogs.close ();
+}
+
+void PianoRollEditor::drawGrid (juce::Graphics& g)
+{
+    PaintStageTimer t (&profile.groupMs[PaintProfile::grid], profile.active);
+    // A plain grid of beats and octaves until the cached grid pass arrives.
+    const auto& theme = Theme::get ();
+    const auto area = geometry.noteArea ();
+    const float ppb = geometry.pixelsPerBeat ();
+    if (ppb <= 0.0f || area.isEmpty ())
+        return;
+    g.setColour (theme.textColour ().withAlpha (0.06f * perThemeOpacity));
+    const int first = juce::jmax (0, (int) std::floor (geometry.scrollX));
+    for (int beat = first; beat < geometry.timelineBeats; ++beat)
+    {
+        const float x = geometry.beatToX (beat);
+        if (x > area.getRight ())
+            break;
+        if (x >= area.getX ())
+            g.fillRect (x, area.getY (), 1.0f, (float) getHeight () - area.getY ());
+    }
+    for (int note = 0; note < 128; note += 12)
+    {
+        const float y = geometry.noteNumberToY (note) + geometry.pixelsPerRow ();
+        if (y >= area.getY () && y <= (float) getHeight ())
+            g.fillRect (area.getX (), y, area.getWidth (), 1.0f);
+    }
+}
+
+void PianoRollEditor::drawPianoKeys (juce::Graphics& g)
+{
+    // The keys column as a plain strip until the keys pass arrives.
+    g.setColour (Theme::get ().surfaceColour ());
+    g.fillRect (0, geometry.headerHeight, geometry.keysWidth, juce::jmax (0, getHeight () - geometry.headerHeight));
+}
+
+} // namespace quirkstave

@@ -1,0 +1,50 @@
+#include "roll/RollTheme.h"
+#include "appearance/Theme.h"
+
+namespace quirkstave
+{
+
+juce::Colour RollTheme::noteColour (bool triggerPattern)
+{
+    const auto& skin = Theme::get ().currentSkin ();
+    if (triggerPattern)
+    {
+        const auto c = juce::Colour (skin.accent2);
+        auto up = [] (juce::uint8 v) { return (juce::uint8) (255 - (int) ((255 - v) * 0.78125f)); };
+        return juce::Colour (up (c.getRed ()), up (c.getGreen ()), up (c.getBlue ()), c.getAlpha ());
+    }
+    return skin.noteBaseColour ();
+}
+
+juce::Colour RollTheme::noteBottomColour () { return Theme::get ().currentSkin ().noteColour (); }
+
+juce::Colour RollTheme::noteHighlightColour ()
+{
+    const auto c = Theme::get ().currentSkin ().noteColour ();
+    auto up = [] (juce::uint8 v) { return (juce::uint8) (255 - (int) ((255 - v) * 0.6666667f)); };
+    return juce::Colour (up (c.getRed ()), up (c.getGreen ()), up (c.getBlue ()), (juce::uint8) 242);
+}
+
+std::vector<ColourStop> RollTheme::gradientForNotes (bool)
+{
+    // The skins carry two note colours, never the three stops a theme gradient needs.
+    return {};
+}
+
+void addThemeGradientStops (juce::ColourGradient& gradient, const std::vector<ColourStop>& stops, float opacity)
+{
+    for (size_t i = 1; i + 1 < stops.size (); ++i)
+    {
+        const auto c = juce::Colour (stops[i].colour);
+        const int alpha = juce::jmin (255, juce::roundToInt (c.getAlpha () * opacity));
+        gradient.addColour (juce::jlimit (0.001, 0.999, (double) stops[i].position), c.withAlpha ((juce::uint8) juce::jmax (0, alpha)));
+    }
+}
+
+float perceivedBrightness (juce::Colour c) noexcept
+{
+    const float r = c.getFloatRed (), g = c.getFloatGreen (), b = c.getFloatBlue ();
+    return std::sqrt (0.241f * r * r + 0.691f * g * g + 0.068f * b * b);
+}
+
+} // namespace quirkstave

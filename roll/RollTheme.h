@@ -1,0 +1,35 @@
+#pragma once
+
+#include "model/CurvePoints.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+namespace quirkstave
+{
+
+/** The colours the roll takes from the current skin for notes. Message thread (they read the
+    current skin). */
+struct RollTheme
+{
+    /** A note without its own colour: the first stop of the skin's note gradient, or the second
+        accent brightened by 0.28 while a trigger pattern is open. */
+    static juce::Colour noteColour (bool triggerPattern);
+    /** The second colour of theme note gradients: the skin's note colour. */
+    static juce::Colour noteBottomColour ();
+    /** The skin's note colour brightened by 0.5 at alpha 0.95. */
+    static juce::Colour noteHighlightColour ();
+    /** The inner stops of the skin's note gradient; empty unless it has three stops or more
+        (and while a trigger pattern is open). */
+    static std::vector<ColourStop> gradientForNotes (bool triggerPattern);
+};
+
+/** Adds every stop but the first and last, positions clamped to 0.001..0.999, alpha multiplied by
+    the opacity. Any thread. */
+void addThemeGradientStops (juce::ColourGradient& gradient, const std::vector<ColourStop>& stops, float opacity);
+
+/** The perceived brightness sqrt(0.241 r² + 0.691 g² + 0.068 b²), channels 0..1. Any thread. */
+float perceivedBrightness (juce::Colour c) noexcept;
+
+} // namespace quirkstave

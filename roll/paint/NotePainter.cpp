@@ -1,0 +1,604 @@
+#include "appearance/Theme.h"
+#include "model/CurveMath.h"
+#include "model/JustIntonation.h"
+#include "roll/NoteDesign.h"
+#include "roll/PianoRollEditor.h"
+#include "roll/RollFonts.h"
+#include "roll/RollTheme.h"
+#include "roll/paint/NoteGeometry.h"
+#include "settings/AppSettings.h"
+
+#include <cmath>
+
+namespace quirkstave
+{
+
+double noteCurveOffsetAt (const NoteData& note, double t) noexcept
+{
+    for (const auto& lfo : note.LFO)
+        if (! lfo.GP.empty () && t >= lfo.t0 && t <= lfo.t1)
+            return evaluatePitchCurve (lfo.GP, t);
+    return note.PP.empty () ? 0.0 : evaluatePitchCurve (note.PP, t);
+}
+
+float noteLineThickness (float rowHeight, float widthFactor) noexcept { return juce::jmax (1.5f, rowHeight * widthFactor); }
+
+void drawLineSolidOrDashed (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, juce::Colour colour,
+                            float thickness, bool dashed, float dashUnit)
+{
+    g.setColour (colour);
+    if (dashed)
+    {
+        const float dashes[] = { 4.0f * dashUnit, 3.0f * dashUnit };
+        g.drawDashedLine ({ from, to }, dashes, 2, thickness);
+    }
+    else
+        g.drawLine ({ from, to }, thickness);
+}
+
+double sharedBendOffsetAt (const std::vector<NoteData>& notes, double beat) noexcept
+{
+    const NoteData* winner = nullptr;
+    for (const auto& n : notes)
+    {
+        if (n.ghosted || beat < n.start || beat > n.start + n.len)
+            continue;
+        if (winner == nullptr)
+        {
+            winner = &n;
+            continue;
+        }
+        const bool bent = ! n.PP.empty (), winnerBent = ! winner->PP.empty ();
+        if (bent != winnerBent)
+        {
+            if (bent)
+                winner = &n;
+            continue;
+        }
+        if (n.start > winner->start || (n.start == winner->start && n.id > winner->id))
+            winner = &n;
+    }
+    return winner != nullptr ? winner->pitchOffsetAtBeat (beat) : 0.0;
+}
+
+NoteGeometry PianoRollEditor::noteGeometry (const NoteData& n) const noexcept
+{
+    NoteGeometry ng;
+    ng.exact = n.nn + n.mp;
+    ng.x = geometry.beatToX (n.start);
+    ng.w = geometry.pixelsPerBeat () * (float) n.len;
+    ng.rowH = geometry.pixelsPerRow ();
+    ng.pitchY = geometry.pitchToY (ng.exact);
+    ng.centreY = ng.pitchY + ng.rowH / 2.0f;
+    ng.T = naming.grid.isEdoGrid () ? juce::jmin (ng.rowH, (float) naming.grid.pitchDivisionStep () * ng.rowH) : ng.rowH;
+    return ng;
+}
+
+float PianoRollEditor::offsetY (const NoteGeometry& ng, double offset) const noexcept
+{
+    return ng.centreY + geometry.pitchOffsetToDeltaY (ng.exact, offset);
+}
+
+float PianoRollEditor::noteAlpha (const NoteData& n) const
+{
+    float u = n.ghosted ? 0.3f : 1.0f;
+    u *= juce::jlimit (0.0f, 1.0f, n.opac);
+    // Scan layers join with the spectrogram; until then nothing is analysed to dim against.
+    return u;
+}
+
+juce::Colour PianoRollEditor::noteColourAt (const NoteData& n, double t) const
+{
+    if (n.exprCol != 0)
+    {
+        const auto grad = noteExpressionGradient (n, { 0.0f, 0.0f, 100.0f, 1.0f }, gradientPresets, lanes, notesPitchRange (notes));
+        return grad.getColourAtPosition (juce::jlimit (0.0, 1.0, t));
+    }
+    if (n.hasCustomColours)
+        return juce::Colour (n.colA).interpolatedWith (juce::Colour (n.colB), 0.5f);
+    return RollTheme::noteColour (editingTriggerPattern).interpolatedWith (RollTheme::noteBottomColour (), 0.5f);
+}
+
+void PianoRollEditor::paintNote (juce::Graphics& g, const NoteData& note, bool selected)
+{
+    const auto ng = noteGeometry (note);
+    const auto area = geometry.noteArea ();
+    if (area.getX () > ng.x + ng.w || ng.x > area.getRight ())
+        return;
+
+    if (note.hasChop)
+    {
+        const auto& set = chopSlicesFor (note);
+        if (set.hasSlices)
+        {
+            for (const auto& slice : set.slices)
+                paintNote (g, slice, selected);
+            drawPointHandles (g, note, selected);
+            return;
+        }
+    }
+
+    if (note.ghosted && isPlaying.load () && AppSettings::instance ().hideGhostsDuringPlayback)
+        return;
+    const float u = noteAlpha (note);
+
+    if (! note.PP.empty ())
+        paintRibbon (g, note, selected, u);
+    else if (ng.w > 8.0f && NoteWidthSampler (note, lanes).isActive ())
+        paintWidthProfile (g, note, selected, u);
+    else
+    {
+        juce::Rectangle<float> body (ng.x, ng.pitchY + 2.0f, ng.w, ng.rowH - 4.0f);
+        if (naming.grid.isEdoGrid ())
+        {
+            const float z = juce::jmax (2.0f, (float) naming.grid.pitchDivisionStep () * ng.rowH - 2.0f);
+            if (ng.rowH - 4.0f > z)
+                body = { ng.x, ng.centreY - z / 2.0f, ng.w, z };
+        }
+        paintFlatBody (g, body, note, selected, u);
+    }
+
+    if (! cleanMode)
+        drawNoteLabel (g, note);
+    if (! isPlaying.load ())
+        drawLfoBaseCurves (g, note);
+    drawPointHandles (g, note, selected);
+}
+
+void PianoRollEditor::paintFlatBody (juce::Graphics& g, juce::Rectangle<float> body, const NoteData& note, bool selected, float u)
+{
+    // The plain body: a rounded bar with the note's fill and a soft shadow.
+    if (body.getWidth () <= 0.0f || body.getHeight () <= 0.0f)
+        return;
+    juce::Path shape;
+    shape.addRoundedRectangle (body, juce::jmin (0.3f * body.getHeight (), 3.0f));
+    g.setColour (juce::Colours::black.withAlpha (0.22f * u));
+    g.fillPath (shape, juce::AffineTransform::translation (1.5f, 1.5f));
+    fillNoteShape (g, shape, body, note, selected, u);
+    if (linkTint != 0)
+    {
+        g.setColour (juce::Colour (linkTint).withAlpha (0.28f * u));
+        g.fillPath (shape);
+    }
+}
+
+void PianoRollEditor::fillNoteShape (juce::Graphics& g, const juce::Path& shape, juce::Rectangle<float> box,
+                                     const NoteData& note, bool selected, float u)
+{
+    const auto ng = noteGeometry (note);
+    auto expressionFill = [&] {
+        auto grad = noteExpressionGradient (note, { ng.x, ng.pitchY, ng.w, ng.rowH }, gradientPresets, lanes, notesPitchRange (notes));
+        for (int i = 0; i < grad.getNumColours (); ++i)
+            grad.setColour (i, grad.getColour (i).withMultipliedAlpha (u));
+        g.setGradientFill (grad);
+        g.fillPath (shape);
+    };
+
+    if (selected)
+    {
+        const auto base = note.hasCustomColours ? juce::Colour (note.colA).interpolatedWith (juce::Colours::white, 0.35f)
+                                                : brighterBy (Theme::get ().currentSkin ().noteColour (), 0.5f).withAlpha (0.95f);
+        g.setColour (base.withAlpha (0.2f * u));
+        g.fillPath (shape);
+        if (note.exprCol != 0)
+            expressionFill ();
+        else
+        {
+            g.setColour (base.withAlpha (u));
+            g.fillPath (shape);
+        }
+        return;
+    }
+    if (note.exprCol != 0)
+    {
+        expressionFill ();
+        return;
+    }
+    if (note.hasCustomColours && note.colA == note.colB && note.colStops.empty ())
+    {
+        g.setColour (juce::Colour (note.colA).withMultipliedAlpha (u));
+        g.fillPath (shape);
+        return;
+    }
+    const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
+    const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
+    juce::ColourGradient grad (c1.withMultipliedAlpha (u), box.getX (), box.getY (), c2.withMultipliedAlpha (u), box.getX (),
+                               juce::jmax (box.getBottom (), box.getY () + 1.0f), false);
+    addThemeGradientStops (grad, note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (editingTriggerPattern), u);
+    g.setGradientFill (grad);
+    g.fillPath (shape);
+}
+
+void PianoRollEditor::paintWidthProfile (juce::Graphics& g, const NoteData& note, bool selected, float u)
+{
+    const auto ng = noteGeometry (note);
+    const NoteWidthSampler sampler (note, lanes);
+    const float m = 0.02f * ng.T;
+    const int K = juce::jlimit (200, 600, (int) (0.8f * ng.w));
+    const int k = juce::jlimit (8, K, (int) (juce::jmax (1.0f, ng.rowH / 14.0f) * ng.w / 3.0f));
+
+    thread_local std::vector<float> amounts, smoothed;
+    amounts.resize ((size_t) k + 1);
+    for (int i = 0; i <= k; ++i)
+        amounts[(size_t) i] = sampler.amountAt ((double) i / k);
+
+    const float step = ng.w / (float) k;
+    int radius = step < 10.0f ? juce::jlimit (1, 6, (int) (10.0f / step)) : 0;
+    if (ng.rowH > 30.0f)
+        radius = juce::jmax (radius, juce::jlimit (1, 4, (int) (ng.rowH / 25.0f)));
+    if (radius > 0)
+    {
+        smoothed.resize (amounts.size ());
+        for (int i = 0; i <= k; ++i)
+        {
+            float sum = 0.0f, weights = 0.0f;
+            for (int j = 0; j <= 2 * radius; ++j)
+            {
+                const float w = std::exp (-(float) ((j - radius) * (j - radius)) / (2.0f * radius * radius));
+                sum += w * amounts[(size_t) juce::jlimit (0, k, i + j - radius)];
+                weights += w;
+            }
+            smoothed[(size_t) i] = sum / weights;
+        }
+        std::swap (amounts, smoothed);
+    }
+
+    auto point = [&] (int i, bool top) {
+        const float h = ((ng.T - m) * amounts[(size_t) i] + m) / 2.0f;
+        return juce::Point<float> (ng.x + (float) i * step, top ? ng.centreY - h : ng.centreY + h);
+    };
+    juce::Path shape;
+    shape.startNewSubPath (point (0, true));
+    if (k <= 2)
+    {
+        for (int i = 1; i <= k; ++i)
+            shape.lineTo (point (i, true));
+        for (int i = k; i >= 0; --i)
+            shape.lineTo (point (i, false));
+    }
+    else
+    {
+        shape.lineTo ((point (0, true) + point (1, true)) / 2.0f);
+        for (int i = 1; i < k; ++i)
+            shape.quadraticTo (point (i, true), (point (i, true) + point (i + 1, true)) / 2.0f);
+        shape.lineTo (point (k, true));
+        shape.lineTo (point (k, false));
+        shape.lineTo ((point (k, false) + point (k - 1, false)) / 2.0f);
+        for (int i = k - 1; i >= 1; --i)
+            shape.quadraticTo (point (i, false), (point (i, false) + point (i - 1, false)) / 2.0f);
+        shape.lineTo (point (0, false));
+    }
+    shape.closeSubPath ();
+
+    g.setColour (juce::Colours::black.withAlpha (0.22f * u));
+    g.fillPath (shape, juce::AffineTransform::translation (2.5f, 2.5f));
+    fillNoteShape (g, shape, shape.getBounds (), note, selected, u);
+    if (linkTint != 0)
+    {
+        g.setColour (juce::Colour (linkTint).withAlpha (0.28f * u));
+        g.fillPath (shape);
+    }
+}
+
+void PianoRollEditor::drawNoteLabel (juce::Graphics& g, const NoteData& note)
+{
+    const auto ng = noteGeometry (note);
+    const float s = geometry.uiScale;
+    const float F = juce::jmin (13.0f, (ng.rowH - 2.0f) / s);
+    if (F * s < 7.0f)
+        return;
+
+    const auto L = noteColourAt (note, 0.0);
+    juce::Colour text = perceivedBrightness (L) < 0.5f
+                            ? juce::Colour::fromHSV (L.getHue (), juce::jmin (L.getSaturation (), 0.18f), 0.97f, 1.0f)
+                            : juce::Colour::fromHSV (L.getHue (), L.getSaturation (), juce::jmin (L.getBrightness (), 0.22f), 1.0f);
+    text = text.withAlpha (note.ghosted ? 0.5f : 0.85f);
+
+    const float left = juce::jmax ((float) geometry.keysWidth + 2.0f, ng.x + 8.0f);
+    const bool ji = note.jif >= 1;
+    const float t0 = note.PP.empty () ? 1.0f : (float) note.PP.front ().t;
+    const float right = ji ? ng.x + ng.w - 2.0f : juce::jmin (ng.x + ng.w - 2.0f, ng.x + ng.w * t0 - 4.0f);
+    const float available = right - left;
+    if (available <= 18.0f * s)
+        return;
+
+    const double p = ng.exact;
+    juce::String name;
+    juce::String suffix;
+    if (naming.grid.isEdoGrid ())
+        name = naming.edoNoteName (p);
+    else if (ji)
+        name = naming.rowLabel (juce::jlimit (0, 127, (int) std::lround (p)));
+    else
+    {
+        const int N = juce::jlimit (0, 127, (int) std::lround (p));
+        name = naming.rowLabel (N);
+        const double c = (p - N) * 100.0;
+        if (std::abs (c) >= 0.5)
+            name << (c > 0.0 ? " +" : " ") << juce::String ((int) std::lround (c)) << juce::String (juce::CharPointer_UTF8 ("\xc2\xa2"));
+    }
+    if (ji)
+    {
+        juce::String ref = "?";
+        const int index = findJustIntonationReference (notes, note, nullptr);
+        if (index >= 0 && index < (int) notes.size ())
+        {
+            const double rp = notes[(size_t) index].nn + notes[(size_t) index].mp;
+            ref = naming.grid.isEdoGrid () ? naming.edoNoteName (rp) : naming.rowLabel (juce::jlimit (0, 127, (int) std::lround (rp)));
+            ref = ref.trimCharactersAtEnd ("-0123456789");
+        }
+        suffix << "  " << note.jin << "/" << note.jid << " (" << ref << ")";
+    }
+
+    g.setFont (RollFonts::get (RollFonts::display, F));
+    g.setColour (text);
+    g.drawText (name + suffix, juce::Rectangle<int> ((int) left, (int) (ng.pitchY + 1.0f), (int) available, (int) (ng.rowH - 2.0f)),
+                juce::Justification::centredLeft, false);
+}
+
+void PianoRollEditor::drawLfoBaseCurves (juce::Graphics& g, const NoteData& note)
+{
+    if (note.LFO.empty ())
+        return;
+    const auto ng = noteGeometry (note);
+    const auto colour = (note.hasCustomColours ? juce::Colour (note.colA) : Theme::get ().currentSkin ().noteColour ()).withAlpha (0.3f);
+    for (size_t k = 0; k < note.LFO.size (); ++k)
+    {
+        const auto& lfo = note.LFO[k];
+        const float x0 = ng.x + ng.w * (float) lfo.t0, x1 = ng.x + ng.w * (float) lfo.t1;
+        if (x1 < -50.0f || x0 > (float) getWidth () + 50.0f)
+            continue;
+        const int n = juce::jmax (2, (int) ((x1 - x0) * 0.5f));
+        juce::Path path;
+        for (int i = 0; i <= n; ++i)
+        {
+            const double t = lfo.t0 + (lfo.t1 - lfo.t0) * i / n;
+            const juce::Point<float> pt (x0 + (x1 - x0) * (float) i / (float) n,
+                                         offsetY (ng, note.PP.empty () ? 0.0 : evaluatePitchCurve (note.PP, t)));
+            i == 0 ? path.startNewSubPath (pt) : path.lineTo (pt);
+        }
+        g.setColour (colour);
+        g.strokePath (path, juce::PathStrokeType (1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    }
+}
+
+void PianoRollEditor::drawPointHandles (juce::Graphics& g, const NoteData& note, bool selected)
+{
+    if (note.PP.empty ())
+        return;
+    const bool anySelected = selectedPoints.lower_bound ({ note.id, 0 }) != selectedPoints.end ()
+                             && selectedPoints.lower_bound ({ note.id, 0 })->first == note.id;
+    if (! selected && ! anySelected)
+        return;
+    if (currentTool != 0 && currentTool != 1 && currentTool != 4 && currentTool != 5)
+        return;
+
+    const auto ng = noteGeometry (note);
+    const float linearRowH = (float) (geometry.height - geometry.headerHeight) / (128.0f / geometry.zoomY);
+    for (size_t i = 0; i < note.PP.size (); ++i)
+    {
+        const auto& pp = note.PP[i];
+        const bool hasIn = pp.hix != 0.0 || pp.hiy != 0.0, hasOut = pp.hox != 0.0 || pp.hoy != 0.0;
+        if ((! hasIn && ! hasOut) || selectedPoints.count ({ note.id, (int) i }) == 0)
+            continue;
+        const juce::Point<float> P (ng.x + ng.w * (float) pp.t, offsetY (ng, pp.p));
+        auto handle = [&] (double hx, double hy) {
+            const juce::Point<float> end (P.x + ng.w * (float) hx, P.y - linearRowH * (float) hy);
+            drawLineSolidOrDashed (g, P, end, juce::Colour (0x99F97316), 1.0f, pp.broken, 1.0f);
+            // The star marker of the shape dialogs arrives with them; a disc marks the handle.
+            g.setColour (juce::Colour (0xFFF97316));
+            g.fillEllipse (juce::Rectangle<float> (10.4f, 10.4f).withCentre (end));
+            g.setColour (juce::Colours::white.withAlpha (0.8f));
+            g.drawEllipse (juce::Rectangle<float> (10.4f, 10.4f).withCentre (end), 1.0f);
+        };
+        if (hasIn)
+            handle (pp.hix, pp.hiy);
+        if (hasOut)
+            handle (pp.hox, pp.hoy);
+    }
+}
+
+juce::Path PianoRollEditor::noteOutlinePath (const NoteData& note) const
+{
+    const auto ng = noteGeometry (note);
+    juce::Path path;
+    if (note.PP.empty () && note.LFO.empty ())
+    {
+        path.addRoundedRectangle (ng.x, ng.pitchY, ng.w, ng.rowH, juce::jmin (0.3f * ng.rowH, 3.0f));
+        return path;
+    }
+    int c = (int) (ng.w / 3.0f);
+    c = c > 3 ? juce::jmin (c, 400) : 4;
+    juce::Path centre;
+    for (int i = 0; i <= c; ++i)
+    {
+        double v = 0.0;
+        if (note.len >= 0.0001)
+            v = noteCurveOffsetAt (note, juce::jlimit (0.0, 1.0, (note.start + note.len * i / c - note.curveOrigin ()) / note.len));
+        const juce::Point<float> pt (ng.x + ng.w * (float) i / (float) c, offsetY (ng, v));
+        i == 0 ? centre.startNewSubPath (pt) : centre.lineTo (pt);
+    }
+    const float lw = note.lineW >= 0.0f ? note.lineW : curveThickness;
+    juce::PathStrokeType (noteLineThickness (ng.rowH, lw), juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+        .createStrokedPath (path, centre);
+    return path;
+}
+
+void PianoRollEditor::drawMonoBendConflict (juce::Graphics& g, const NoteData& note)
+{
+    const auto ng = noteGeometry (note);
+    if ((float) geometry.keysWidth > ng.x + ng.w || ng.x > (float) getWidth ())
+        return;
+    int n = (int) (ng.w / 3.0f);
+    if (n < 13)
+        n = 12;
+    n = juce::jmin (n, 4000);
+
+    thread_local std::vector<float> xs, cs;
+    xs.resize ((size_t) n + 1);
+    cs.resize ((size_t) n + 1);
+    bool conflict = false;
+    for (int i = 0; i <= n; ++i)
+    {
+        const double b = note.start + note.len * i / n;
+        const double S = sharedBendOffsetAt (notes, b);
+        const double O = note.len < 0.0001 ? 0.0 : noteCurveOffsetAt (note, note.positionAtBeat (b));
+        conflict = conflict || std::abs (S - O) > 0.05;
+        xs[(size_t) i] = geometry.beatToX (b);
+        cs[(size_t) i] = offsetY (ng, S);
+    }
+    if (! conflict)
+        return;
+
+    const auto k = (note.hasCustomColours ? juce::Colour (note.colA) : Theme::get ().accent ()).withAlpha ((juce::uint8) 255);
+    const float half = ng.rowH / 2.0f;
+    juce::Path band, mid, top, bottom;
+    for (int i = 0; i <= n; ++i)
+    {
+        const juce::Point<float> t (xs[(size_t) i], cs[(size_t) i] - half), c (xs[(size_t) i], cs[(size_t) i]);
+        i == 0 ? band.startNewSubPath (t) : band.lineTo (t);
+        i == 0 ? top.startNewSubPath (t) : top.lineTo (t);
+        i == 0 ? mid.startNewSubPath (c) : mid.lineTo (c);
+    }
+    for (int i = n; i >= 0; --i)
+    {
+        const juce::Point<float> b (xs[(size_t) i], cs[(size_t) i] + half);
+        band.lineTo (b);
+        i == n ? bottom.startNewSubPath (b) : bottom.lineTo (b);
+    }
+    band.closeSubPath ();
+    g.setColour (k.withAlpha ((juce::uint8) 0x1F));
+    g.fillPath (band);
+
+    const float dashes[] = { 4.0f, 3.0f };
+    const juce::PathStrokeType stroke (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
+    auto dashed = [&] (const juce::Path& p, juce::uint8 alpha) {
+        juce::Path d;
+        stroke.createDashedStroke (d, p, dashes, 2);
+        g.setColour (k.withAlpha (alpha));
+        g.fillPath (d);
+    };
+    dashed (mid, 0x59);
+    dashed (top, 0x33);
+    dashed (bottom, 0x33);
+}
+
+const PianoRollEditor::SliceSet& PianoRollEditor::chopSlicesFor (const NoteData& note)
+{
+    const float ppb = geometry.pixelsPerBeat ();
+    if (chopSliceCacheVersion != syncedVersion || chopSliceCacheZoom != ppb)
+    {
+        chopSliceCache.clear ();
+        chopSliceCacheVersion = syncedVersion;
+        chopSliceCacheZoom = ppb;
+    }
+    // Copies painted elsewhere (delete pops, repeats) keep the model's id at another start: key
+    // on the start too, so each finds its own slices.
+    const auto key = std::make_pair (note.id, note.start);
+    auto found = chopSliceCache.find (key);
+    if (found != chopSliceCache.end ())
+        return found->second;
+    auto& set = chopSliceCache[key];
+    // The cache holds at most what was painted since the last edit or zoom; a flood of copies
+    // cannot grow it without bound.
+    if (chopSliceCache.size () > 4096)
+    {
+        chopSliceCache.clear ();
+        return chopSliceCache[key];
+    }
+
+    const auto& chop = note.Chop;
+    double r = 0.0;
+    for (const auto& lfo : note.LFO)
+        if (! lfo.GP.empty ())
+            r = juce::jmax (r, lfo.cy / juce::jmax (0.000001, lfo.t1 - lfo.t0));
+
+    const double rs = chop.rs, re = chop.re;
+    std::vector<std::pair<double, double>> ranges;
+    if (chop.mode >= 1 && ! chop.CRG.empty ())
+        for (const auto& rg : chop.CRG)
+            ranges.push_back ({ rs + (re - rs) * rg.s, rs + (re - rs) * rg.e });
+    else
+        for (size_t i = 1; i < chop.CSlice.size (); ++i)
+            ranges.push_back ({ rs + (re - rs) * chop.CSlice[i - 1], rs + (re - rs) * chop.CSlice[i] });
+    if (ranges.empty () || ranges.size () > 4096)
+        return set;
+
+    auto makePart = [&] (double a, double span, int velocity, bool followCurve) {
+        NoteData part;
+        part.nn = note.nn;
+        part.mp = note.mp;
+        part.start = note.start + note.len * a;
+        part.len = note.len * span;
+        part.vel = velocity;
+        part.ghosted = note.ghosted;
+        part.opac = note.opac;
+        part.hasCustomColours = note.hasCustomColours;
+        part.colA = note.colA;
+        part.colB = note.colB;
+        part.colStops = note.colStops;
+        part.hasPointColour = note.hasPointColour;
+        part.ptCol = note.ptCol;
+        part.lineW = note.lineW;
+        part.exprCol = note.exprCol;
+        part.exprGrad = note.exprGrad;
+        part.ExprGS = note.ExprGS;
+        part.exprCCLane = note.exprCCLane;
+        part.wSrc = note.wSrc;
+        part.wCC = note.wCC;
+        part.wRng = note.wRng;
+        part.wInv = note.wInv;
+        if (! note.PP.empty () || ! note.LFO.empty ())
+        {
+            if (! followCurve)
+            {
+                part.PP.push_back ({ 0.0, note.pitchOffsetAt (a), 0, 0, 0, 0, false, false });
+                part.PP.push_back ({ 1.0, note.pitchOffsetAt (a + span), 0, 0, 0, 0, false, false });
+            }
+            else
+            {
+                int pts = juce::jmax (16, (int) (span * 128.0));
+                if (r > 0.0)
+                    pts = juce::jmax (pts, (int) std::ceil (r * span * 16.0));
+                pts = juce::jmin (pts, 1024);
+                for (int j = 0; j <= pts; ++j)
+                {
+                    const double t = (double) j / pts;
+                    part.PP.push_back ({ t, note.pitchOffsetAt (a + t * span), 0, 0, 0, 0, false, false });
+                }
+            }
+        }
+        if (span >= 0.000000001)
+        {
+            auto crop = [&] (const AutomationCurve& c) { return c.size () > 1 ? cropAutomationCurve (c, a, a + span) : c; };
+            part.PressP = crop (note.PressP);
+            part.SlideP = crop (note.SlideP);
+            part.PanP = crop (note.PanP);
+            part.prEd = note.prEd;
+            part.slEd = note.slEd;
+            part.paEd = note.paEd;
+            part.relVel = note.relVel;
+            NoteData::sliceExpressionLayers (note, a, a + span, part);
+        }
+        set.slices.push_back (std::move (part));
+    };
+
+    if (rs > 0.001)
+        makePart (0.0, rs, note.vel, true);
+    for (const auto& [s, e] : ranges)
+    {
+        const double c = re - rs > 0.001 ? ((s + e) / 2.0 - rs) / (re - rs) : 0.5;
+        const double span = (e - s) * (1.0 - chop.gapAt (c));
+        if (span < 0.001)
+            continue;
+        const int velocity = chop.CVP.empty () ? note.velocityAt (s, 1.0)
+                                               : note.velocityAt (s, juce::jlimit (0.0, 1.0, evaluateUnitCurve (chop.CVP, c)));
+        makePart (s, span, velocity, chop.curve);
+    }
+    if (re < 0.999)
+        makePart (re, 1.0 - re, note.velocityAt (re, 1.0), true);
+    set.hasSlices = true;
+    return set;
+}
+
+} // namespace quirkstave

@@ -1,0 +1,247 @@
+#include "appearance/Theme.h"
+#include "model/CurveMath.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/PianoRollEditor.h"
+
+#include <cmath>
+
+namespace quirkstave
+{
+
+bool PianoRollEditor::soloInForce () const noexcept { return processor != nullptr && processor->getSoloCount () > 0; }
+
+bool PianoRollEditor::monoBendOutput () const noexcept
+{
+    return processor != nullptr && processor->getSketchSettings ().midiOutputMode.load (std::memory_order_relaxed) == 1;
+}
+
+bool PianoRollEditor::clipToRevealedBeats (juce::Graphics& g) const
+{
+    if (! revealMode || ! isPlaying.load ())
+        return false;
+    const double b = displayedPlayheadBeat ();
+    if (b < 0.0)
+        return false;
+    const auto area = geometry.noteArea ();
+    const int left = juce::roundToInt (area.getX ());
+    const int width = (int) (geometry.beatToX (b) - (float) left);
+    if (width <= 0)
+        return false;
+    const int top = (int) juce::jmin ((float) getHeight (), area.getY ());
+    g.reduceClipRegion (left, top, width, getHeight () - top);
+    return true;
+}
+
+void PianoRollEditor::drawBaselines (juce::Graphics& g)
+{
+    const auto area = geometry.noteArea ();
+    g.setColour (juce::Colour (0xFF334155).withAlpha (0.65f));
+    for (const auto& n : notes)
+    {
+        if (n.ghosted || n.PP.empty ())
+            continue;
+        const auto ng = noteGeometry (n);
+        if (area.getX () > ng.x + ng.w || ng.x > area.getRight ())
+            continue;
+        const float y = (float) (int) ng.centreY;
+        const float first = (float) n.PP.front ().t;
+        const float E = ng.x + ng.w * first, D = ng.w - ng.w * first;
+        const float stop = juce::jmin (area.getRight () - E, D);
+        for (float offset = juce::jmax (0.0f, 8.0f * std::floor ((area.getX () - E) / 8.0f)); offset < stop; offset += 8.0f)
+            g.fillRect (E + offset, y, juce::jmin (D, offset + 4.0f) - offset, 1.0f);
+    }
+}
+
+void PianoRollEditor::drawPitchPointMarkers (juce::Graphics& g, const NoteData& note)
+{
+    // Plain dots until the point markers arrive with the point editing tools.
+    if (note.PP.empty ())
+        return;
+    const auto ng = noteGeometry (note);
+    const auto area = geometry.noteArea ();
+    if (area.getX () > ng.x + ng.w + 8.0f || ng.x - 8.0f > area.getRight ())
+        return;
+    const auto colour = note.hasPointColour ? juce::Colour (note.ptCol) : juce::Colour (0xFFFBBF24);
+    for (size_t i = 0; i < note.PP.size (); ++i)
+    {
+        const auto& pp = note.PP[i];
+        const juce::Point<float> c (ng.x + ng.w * (float) pp.t, offsetY (ng, pp.p));
+        const bool chosen = selectedPoints.count ({ note.id, (int) i }) > 0;
+        g.setColour (colour.withAlpha (note.ghosted ? 0.3f : 1.0f));
+        g.fillEllipse (juce::Rectangle<float> (chosen ? 8.0f : 6.0f, chosen ? 8.0f : 6.0f).withCentre (c));
+    }
+}
+
+void PianoRollEditor::drawEndHandle (juce::Graphics& g, const NoteData& note)
+{
+    const auto ng = noteGeometry (note);
+    double endOffset = 0.0;
+    if (! note.PP.empty ())
+    {
+        const double L = note.len;
+        const double t = L < 0.0001 ? 0.0 : juce::jlimit (0.0, 1.0, (note.start + L - note.curveOrigin ()) / L);
+        endOffset = noteCurveOffsetAt (note, t);
+    }
+    const float e = juce::jmin (ng.rowH + 2.0f, 24.0f);
+    const float x0 = ng.x + ng.w + 12.0f;
+    const float y0 = offsetY (ng, endOffset) - e / 2.0f;
+    const float h = 0.45f; // hover and resize highlight arrive with the pointer gestures
+    const auto c = note.hasPointColour ? juce::Colour (note.ptCol) : noteColourAt (note, 0.5);
+    const auto d = juce::Colour ((juce::uint8) (c.getRed () * 2 / 3), (juce::uint8) (c.getGreen () * 2 / 3),
+                                 (juce::uint8) (c.getBlue () * 2 / 3), c.getAlpha ());
+    const float unit = e / 32.0f;
+    juce::Path p;
+    p.startNewSubPath (x0 + 11 * unit, y0 + 5 * unit);
+    p.lineTo (x0 + 21 * unit, y0 + 15 * unit);
+    p.lineTo (x0 + 11 * unit, y0 + 26 * unit);
+    p.lineTo (x0 + 16 * unit, y0 + 15 * unit);
+    p.closeSubPath ();
+    g.setColour (juce::Colours::black.withAlpha (0.35f * h));
+    g.fillPath (p, juce::AffineTransform::translation (1.0f, 1.5f));
+    g.setColour (c.withAlpha (h));
+    g.fillPath (p);
+    g.setColour (d.withAlpha (h));
+    g.strokePath (p, juce::PathStrokeType (1.0f));
+    g.setColour (juce::Colours::white.withAlpha (0.25f * h));
+    g.fillPath (p, juce::AffineTransform::translation (-0.5f, -0.8f));
+    g.setColour (c.withAlpha (h));
+    g.fillPath (p);
+    g.setColour (d.withAlpha (0.7f * h));
+    g.strokePath (p, juce::PathStrokeType (0.8f));
+}
+
+void PianoRollEditor::drawChopRangeMarks (juce::Graphics& g, const NoteData& note)
+{
+    const auto ng = noteGeometry (note);
+    const double rs = note.Chop.rs, re = note.Chop.re;
+    const int n = juce::jlimit (16, 4096, (int) (ng.w * (float) (re - rs) * 0.25f));
+    juce::Path line;
+    for (int i = 0; i <= n; ++i)
+    {
+        const double pos = rs + (re - rs) * i / n;
+        const juce::Point<float> pt (ng.x + ng.w * (float) pos, offsetY (ng, evaluatePitchCurve (note.PP, pos)));
+        i == 0 ? line.startNewSubPath (pt) : line.lineTo (pt);
+    }
+    const float dashes[] = { 4.0f, 3.0f };
+    juce::Path dashed;
+    juce::PathStrokeType (1.0f).createDashedStroke (dashed, line, dashes, 2);
+    g.setColour (juce::Colour (0xFFFBBF24).withAlpha ((juce::uint8) 0x40));
+    g.fillPath (dashed);
+}
+
+void PianoRollEditor::drawNotes (juce::Graphics& g)
+{
+    PaintStageTimer timer (&profile.groupMs[PaintProfile::notes], profile.active);
+    const auto area = geometry.noteArea ();
+    const int clipTop = (int) juce::jmin ((float) getHeight (), area.getY ());
+    const juce::Rectangle<int> layerClip ((int) area.getX (), clipTop, (int) area.getWidth (), getHeight () - clipTop);
+
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (layerClip);
+        clipToRevealedBeats (g);
+
+        if (! cleanMode)
+            drawBaselines (g);
+
+        if (monoBendOutput ())
+        {
+            const bool anyBent = std::any_of (notes.begin (), notes.end (), [] (const NoteData& n) { return ! n.ghosted && ! n.PP.empty (); });
+            if (anyBent)
+                for (const auto& n : notes)
+                    if (! n.ghosted)
+                        drawMonoBendConflict (g, n);
+        }
+
+        // Visible lists: culled against the clip widened by 24 px, so glows and handles that stick
+        // out of a note still draw.
+        visibleUnselected.clear ();
+        visibleSelected.clear ();
+        visibleSolo.clear ();
+        const auto clip = g.getClipBounds ();
+        const auto wide = clip.toFloat ().expanded (24.0f);
+        const float rowH = geometry.pixelsPerRow ();
+        for (const auto& n : notes)
+        {
+            const auto ng = noteGeometry (n);
+            if (area.getX () > ng.x + ng.w || ng.x > area.getRight () || wide.getX () > ng.x + ng.w || ng.x > wide.getRight ())
+                continue;
+            float top = wide.getY (), height = wide.getHeight ();
+            if (n.PP.empty () && n.LFO.empty ())
+            {
+                if (wide.getY () > ng.pitchY + 8.0f * rowH || ng.pitchY - 8.0f * rowH > wide.getBottom ())
+                    continue;
+                top = ng.pitchY - 8.0f * rowH - 24.0f;
+                height = 17.0f * rowH + 48.0f;
+            }
+            const auto extent = juce::Rectangle<float> (ng.x - 24.0f, top, ng.w + 48.0f, height).getSmallestIntegerContainer ();
+            if (! extent.intersects (clip))
+                continue;
+            (isNoteSelected (n.id) ? visibleSelected : visibleUnselected).push_back (&n);
+        }
+        auto order = [] (const NoteData* a, const NoteData* b) {
+            if (a->start != b->start)
+                return a->start < b->start;
+            if (a->nn != b->nn)
+                return a->nn < b->nn;
+            return a->len > b->len;
+        };
+        std::stable_sort (visibleUnselected.begin (), visibleUnselected.end (), order);
+        std::stable_sort (visibleSelected.begin (), visibleSelected.end (), order);
+
+        const bool solo = soloInForce ();
+        if (solo)
+        {
+            for (auto* list : { &visibleUnselected, &visibleSelected })
+            {
+                for (auto* n : *list)
+                    if (n->solo)
+                        visibleSolo.push_back (n);
+                list->erase (std::remove_if (list->begin (), list->end (), [] (const NoteData* n) { return n->solo; }), list->end ());
+            }
+            g.beginTransparencyLayer (0.28f);
+        }
+
+        for (auto* n : visibleUnselected)
+            paintNote (g, *n, false);
+        for (auto* n : visibleSelected)
+            paintNote (g, *n, true);
+
+        if (solo)
+        {
+            g.endTransparencyLayer ();
+            for (auto* n : visibleSolo)
+            {
+                const auto ng = noteGeometry (*n);
+                for (int k = 4; k >= 1; --k)
+                {
+                    const float r = 3.0f * (float) k;
+                    g.setColour (juce::Colour (0xFFFACC15).withAlpha (0.08f + 0.04f * (float) (4 - k)));
+                    g.fillRoundedRectangle (ng.x - r, ng.pitchY - r, ng.w + 2.0f * r, ng.rowH + 2.0f * r, r + 4.0f);
+                }
+                paintNote (g, *n, isNoteSelected (n->id));
+                g.setColour (juce::Colour (0xFFFACC15).withAlpha (0.9f));
+                g.drawRoundedRectangle (ng.x - 1.0f, ng.pitchY - 1.0f, ng.w + 2.0f, ng.rowH + 2.0f, 4.0f, 1.5f);
+            }
+        }
+
+        if (! pitchPointsHidden)
+            for (const auto& n : notes)
+                if (! solo || n.solo)
+                    drawPitchPointMarkers (g, n);
+
+        if (focusedNoteId >= 0)
+            for (const auto& n : notes)
+                if (isNoteSelected (n.id) && (! n.PP.empty () || std::any_of (n.LFO.begin (), n.LFO.end (), [] (const PitchLfo& l) { return ! l.GP.empty (); })))
+                    drawEndHandle (g, n);
+    }
+
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (layerClip);
+    clipToRevealedBeats (g);
+    for (const auto& n : notes)
+        if (n.hasChop && ! n.PP.empty ())
+            drawChopRangeMarks (g, n);
+}
+
+} // namespace quirkstave

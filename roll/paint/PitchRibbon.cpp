@@ -1,0 +1,453 @@
+#include "appearance/Theme.h"
+#include "roll/NoteDesign.h"
+#include "roll/PianoRollEditor.h"
+#include "roll/RollTheme.h"
+#include "settings/AppSettings.h"
+
+#include <cmath>
+
+namespace quirkstave
+{
+
+namespace
+{
+// Reused between notes and paints, so painting allocates nothing once they have grown.
+struct RibbonScratch
+{
+    std::vector<float> sampleY, minY, minX, maxY, maxX, half, top, bottom, envX;
+    std::vector<juce::Point<float>> centre, sideA, sideB;
+};
+
+RibbonScratch& scratch ()
+{
+    thread_local RibbonScratch s;
+    return s;
+}
+
+int segmentCount (float W) noexcept
+{
+    return W < 20.0f ? juce::jmax (4, (int) (W / 3.0f)) : W < 100.0f ? (int) (W / 6.0f) : (int) (W * 0.25f);
+}
+
+juce::Point<float> unitOr (juce::Point<float> v, juce::Point<float> fallback) noexcept
+{
+    const float len = v.getDistanceFromOrigin ();
+    return len < 0.000001f ? fallback : v / len;
+}
+
+// A strip along one edge of the envelope: depth z, at most fraction f of the ribbon's height.
+juce::Path edgeBand (const RibbonScratch& s, size_t count, bool topEdge, float z, float f)
+{
+    juce::Path p;
+    for (size_t l = 0; l < count; ++l)
+    {
+        const float edge = topEdge ? s.top[l] : s.bottom[l];
+        l == 0 ? p.startNewSubPath (s.envX[l], edge) : p.lineTo (s.envX[l], edge);
+    }
+    for (size_t l = count; l-- > 0;)
+    {
+        const float depth = juce::jmin (z, f * (s.bottom[l] - s.top[l]));
+        p.lineTo (s.envX[l], topEdge ? s.top[l] + depth : s.bottom[l] - depth);
+    }
+    p.closeSubPath ();
+    return p;
+}
+} // namespace
+
+void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool selected, float u)
+{
+    const auto ng = noteGeometry (note);
+    const auto area = geometry.noteArea ();
+    auto& s = scratch ();
+
+    double t0 = juce::jlimit (0.0, 1.0, note.PP.front ().t);
+    double span = 1.0 - t0;
+    float x0 = ng.x + ng.w * (float) t0;
+    float W = ng.x + ng.w - x0;
+
+    const float lineWidth = note.lineW >= 0.0f ? note.lineW : curveThickness;
+    const float thick = noteLineThickness (ng.T, lineWidth);
+    const float m = 0.02f * ng.T;
+    const NoteWidthSampler sampler (note, lanes);
+    const bool widthActive = sampler.isActive ();
+    auto halfAt = [&] (double t) {
+        return widthActive ? ((ng.T - m) * juce::jlimit (0.0f, 1.0f, sampler.amountAt (t)) + m) / 2.0f : thick / 2.0f;
+    };
+    auto curveY = [&] (double t) { return offsetY (ng, note.pitchOffsetAtBeat (note.start + t * note.len)); };
+
+    size_t P = note.PP.size ();
+    for (const auto& lfo : note.LFO)
+        P += lfo.GP.size ();
+
+    double Y = 4.0e9;
+    bool lfoDensity = false;
+    for (const auto& lfo : note.LFO)
+        if (lfo.t1 - lfo.t0 > 0.000000001 && lfo.cy > 0.0 && span > 0.0)
+        {
+            const double y = (lfo.t1 - lfo.t0) / span * W / lfo.cy;
+            Y = lfoDensity ? juce::jmin (Y, y) : y;
+            lfoDensity = true;
+        }
+    if (! lfoDensity)
+        Y = P > 1 && W > 0.0f ? 4.0 * W / (double) P : 4.0e9;
+
+    // Only the visible part (plus a margin) of a long ribbon is built.
+    if (span > 0.000000001 && W > 4.0f)
+    {
+        const float a = juce::jmax (x0, area.getX () - 32.0f), b = juce::jmin (x0 + W, area.getRight () + 32.0f);
+        if (b > a && W * 0.98f > b - a)
+        {
+            const double fa = (a - x0) / W, fb = (b - x0) / W;
+            t0 += span * fa;
+            span *= fb - fa;
+            x0 = a;
+            W = b - a;
+        }
+    }
+    if (W <= 0.0f)
+        return;
+    const int segments = segmentCount (W);
+    const float step = segments < 1 ? 1.0f : W / (float) segments;
+
+    const bool columns = ! widthActive || (W >= 4.0f && span > 0.000000001 && Y < 8.0);
+
+    // Where each LFO's band peaks, for the LFO overlay's icons.
+    for (size_t k = 0; k < note.LFO.size (); ++k)
+    {
+        const auto& lfo = note.LFO[k];
+        if (lfo.GP.empty ())
+            continue;
+        float topY = 1.0e9f;
+        for (const auto& pt : lfo.GP)
+            if (pt.t >= lfo.t0 - 0.000001 && pt.t <= lfo.t1 + 0.000001)
+                topY = juce::jmin (topY, offsetY (ng, pt.p) - halfAt (pt.t));
+        if (topY < 100000000.0f)
+            lfoBandTops[{ note.id, (int) k }] = topY;
+        if (lfoBandTops.size () > 4096)
+            lfoBandTops.clear ();
+    }
+
+    juce::Path ribbon;
+    size_t envelopeCount = 0;
+
+    if (columns)
+    {
+        double sw = 2.0;
+        int q = 1;
+        if (W >= 4.0f && span > 0.000000001)
+        {
+            sw = juce::jlimit (1.0, 2.0, Y / 6.0);
+            q = (int) std::ceil (16.0 * sw / juce::jmax (0.05, Y));
+        }
+        const int C = juce::jlimit (2, 6000, (int) std::ceil (W / sw));
+        q = juce::jlimit (1, juce::jmin (8, juce::jmax (1, 12000 / C)), q);
+        const float c = W / (float) C;
+        const int samples = q * C;
+
+        s.sampleY.resize ((size_t) samples + 1);
+        for (int j = 0; j <= samples; ++j)
+            s.sampleY[(size_t) j] = curveY (t0 + j * span / samples);
+
+        s.minY.resize ((size_t) C);
+        s.minX.resize ((size_t) C);
+        s.maxY.resize ((size_t) C);
+        s.maxX.resize ((size_t) C);
+        s.half.resize ((size_t) C);
+        float maxHalf = 0.0f;
+        for (int i = 0; i < C; ++i)
+        {
+            float lo = 1.0e9f, hi = -1.0e9f, loX = 0.0f, hiX = 0.0f;
+            for (int j = i * q; j <= i * q + q; ++j)
+            {
+                const float y = s.sampleY[(size_t) j], x = x0 + (float) j * c / (float) q;
+                if (y < lo)
+                    lo = y, loX = x;
+                if (y > hi)
+                    hi = y, hiX = x;
+            }
+            s.minY[(size_t) i] = lo;
+            s.minX[(size_t) i] = loX;
+            s.maxY[(size_t) i] = hi;
+            s.maxX[(size_t) i] = hiX;
+            s.half[(size_t) i] = halfAt (t0 + (i + 0.5) * span / C);
+            maxHalf = juce::jmax (maxHalf, s.half[(size_t) i]);
+        }
+
+        // Sharp peaks between samples: the curve's own points are added exactly.
+        if ((size_t) samples < P && span > 0.0)
+        {
+            const size_t r = P > (size_t) (3 * C) ? P / (size_t) (3 * C) + 1 : 1;
+            size_t counter = 0;
+            auto addExact = [&] (double t) {
+                if (counter++ % r != 0 || t < t0 || t > t0 + span)
+                    return;
+                t = juce::jlimit (t0, 1.0, t);
+                const float y = curveY (t), x = x0 + (float) ((t - t0) / span) * W;
+                const int col = juce::jlimit (0, C - 1, (int) (C * (t - t0) / span));
+                if (y < s.minY[(size_t) col])
+                    s.minY[(size_t) col] = y, s.minX[(size_t) col] = x;
+                if (y > s.maxY[(size_t) col])
+                    s.maxY[(size_t) col] = y, s.maxX[(size_t) col] = x;
+            };
+            for (const auto& pt : note.PP)
+                addExact (pt.t);
+            for (const auto& lfo : note.LFO)
+                for (const auto& pt : lfo.GP)
+                    addExact (pt.t);
+        }
+
+        const int R = c <= 0.000001f ? 1 : juce::jlimit (1, 64, (int) std::ceil (maxHalf / c) + 1);
+        envelopeCount = (size_t) C + 2;
+        s.top.resize (envelopeCount);
+        s.bottom.resize (envelopeCount);
+        s.envX.resize (envelopeCount);
+        const float L = juce::jmax (1.0f, juce::jmin (thick * 0.5f, W * 0.22f));
+        for (size_t l = 0; l < envelopeCount; ++l)
+        {
+            const int i = l == 0 ? 0 : juce::jmin ((int) l - 1, C - 1);
+            const float x = l == 0 ? x0 : l == envelopeCount - 1 ? x0 + W : x0 + ((float) l - 0.5f) * c;
+            float top = s.minY[(size_t) i] - s.half[(size_t) i];
+            float bottom = s.maxY[(size_t) i] + s.half[(size_t) i];
+            for (int j = juce::jmax (0, i - R); j <= juce::jmin (C - 1, i + R); ++j)
+            {
+                const float h = s.half[(size_t) j];
+                const float dMin = x - s.minX[(size_t) j], dMax = x - s.maxX[(size_t) j];
+                if (std::abs (dMin) < h)
+                    top = juce::jmin (top, s.minY[(size_t) j] - std::sqrt (h * h - dMin * dMin));
+                if (std::abs (dMax) < h)
+                    bottom = juce::jmax (bottom, s.maxY[(size_t) j] + std::sqrt (h * h - dMax * dMax));
+            }
+            // Rounded ends, 45 % thick at the very tip.
+            const float d = juce::jmin (x - x0, x0 + W - x);
+            if (d < L)
+            {
+                const float e = 1.0f - juce::jlimit (0.0f, 1.0f, d / L);
+                const float gain = 0.45f + 0.55f * std::sqrt (1.0f - e * e);
+                const float mid = (top + bottom) / 2.0f;
+                top = mid + (top - mid) * gain;
+                bottom = mid + (bottom - mid) * gain;
+            }
+            s.top[l] = top;
+            s.bottom[l] = bottom;
+            s.envX[l] = x;
+        }
+        ribbon.startNewSubPath (s.envX[0], s.top[0]);
+        for (size_t l = 1; l < envelopeCount; ++l)
+            ribbon.lineTo (s.envX[l], s.top[l]);
+        for (size_t l = envelopeCount; l-- > 0;)
+            ribbon.lineTo (s.envX[l], s.bottom[l]);
+        ribbon.closeSubPath ();
+    }
+    else
+    {
+        double pmax = 0.0, pmin = 0.0;
+        for (const auto& pt : note.PP)
+            pmax = juce::jmax (pmax, pt.p), pmin = juce::jmin (pmin, pt.p);
+        for (const auto& lfo : note.LFO)
+            for (const auto& pt : lfo.GP)
+                pmax = juce::jmax (pmax, pt.p), pmin = juce::jmin (pmin, pt.p);
+        const float E = std::abs (geometry.pitchDeltaToPixels (pmax - pmin));
+        const int k = juce::jmin (2000, juce::jmax (segments, (int) ((W + E) / 3.0f)));
+        if (k < 1)
+            return;
+
+        s.centre.resize ((size_t) k + 1);
+        s.half.resize ((size_t) k + 1);
+        s.top.resize ((size_t) k + 1);
+        for (int l = 0; l <= k; ++l)
+        {
+            const double t = t0 + l * span / k;
+            s.centre[(size_t) l] = { x0 + (float) l * W / (float) k, curveY (t) };
+            s.top[(size_t) l] = sampler.amountAt (t);
+        }
+        const float d = W / (float) k;
+        if (d < 10.0f)
+        {
+            const int radius = juce::jlimit (1, 6, (int) (10.0f / d));
+            s.bottom.resize ((size_t) k + 1);
+            for (int l = 0; l <= k; ++l)
+            {
+                float sum = 0.0f, weights = 0.0f;
+                for (int j = -radius; j <= radius; ++j)
+                {
+                    const float w = std::exp (-(float) (j * j) / (2.0f * radius * radius));
+                    sum += w * s.top[(size_t) juce::jlimit (0, k, l + j)];
+                    weights += w;
+                }
+                s.bottom[(size_t) l] = sum / weights;
+            }
+            std::swap (s.top, s.bottom);
+        }
+        s.sideA.resize ((size_t) k + 1);
+        s.sideB.resize ((size_t) k + 1);
+        for (int l = 0; l <= k; ++l)
+        {
+            const float h = ((ng.T - m) * juce::jlimit (0.0f, 1.0f, s.top[(size_t) l]) + m) / 2.0f;
+            const auto p = s.centre[(size_t) l];
+            auto d2 = l < k ? unitOr (s.centre[(size_t) l + 1] - p, { 1.0f, 0.0f }) : juce::Point<float> ();
+            auto d1 = l > 0 ? unitOr (p - s.centre[(size_t) l - 1], { 1.0f, 0.0f }) : d2;
+            if (l == k)
+                d2 = d1;
+            auto n = d1 + d2;
+            n = n.getDistanceFromOrigin () < 0.000001f ? d2 : n / n.getDistanceFromOrigin ();
+            const float dot = n.x * d1.x + n.y * d1.y;
+            const float M = dot > 0.5f ? h / dot : 2.0f * h;
+            const juce::Point<float> normal (-n.y, n.x);
+            s.sideA[(size_t) l] = p + normal * M;
+            s.sideB[(size_t) l] = p - normal * M;
+        }
+        // Inner sides of tight bends never run backwards.
+        for (auto* side : { &s.sideA, &s.sideB })
+            for (int l = 1; l <= k; ++l)
+            {
+                const auto ds = (*side)[(size_t) l] - (*side)[(size_t) l - 1];
+                const auto dp = s.centre[(size_t) l] - s.centre[(size_t) l - 1];
+                if (ds.x * dp.x + ds.y * dp.y < 0.0f)
+                    (*side)[(size_t) l] = (*side)[(size_t) l - 1];
+            }
+        const auto& A = s.sideA;
+        const auto& B = s.sideB;
+        ribbon.startNewSubPath (A[0]);
+        if (k > 2)
+        {
+            ribbon.lineTo ((A[0] + A[1]) / 2.0f);
+            for (int l = 1; l < k; ++l)
+                ribbon.quadraticTo (A[(size_t) l], (A[(size_t) l] + A[(size_t) l + 1]) / 2.0f);
+            ribbon.lineTo (A[(size_t) k]);
+            const auto pk = s.centre[(size_t) k];
+            auto e = unitOr (pk - s.centre[(size_t) k - 1], { 1.0f, 0.0f });
+            float Lc = A[(size_t) k].getDistanceFrom (pk) * 1.3333f;
+            ribbon.cubicTo (A[(size_t) k] + e * Lc, B[(size_t) k] + e * Lc, B[(size_t) k]);
+            ribbon.lineTo ((B[(size_t) k - 1] + B[(size_t) k]) / 2.0f);
+            for (int l = k - 1; l >= 1; --l)
+                ribbon.quadraticTo (B[(size_t) l], (B[(size_t) l] + B[(size_t) l - 1]) / 2.0f);
+            ribbon.lineTo (B[0]);
+            e = unitOr (s.centre[0] - s.centre[1], { -1.0f, 0.0f });
+            Lc = B[0].getDistanceFrom (s.centre[0]) * 1.3333f;
+            ribbon.cubicTo (B[0] + e * Lc, A[0] + e * Lc, A[0]);
+        }
+        else
+        {
+            for (int l = 1; l <= k; ++l)
+                ribbon.lineTo (A[(size_t) l]);
+            for (int l = k; l >= 0; --l)
+                ribbon.lineTo (B[(size_t) l]);
+        }
+        ribbon.closeSubPath ();
+    }
+
+    g.setColour (juce::Colours::black.withAlpha (0.22f * u));
+    g.fillPath (ribbon, juce::AffineTransform::translation (2.5f, 2.5f));
+
+    // Fill.
+    const auto& settings = AppSettings::instance ();
+    const bool solidCustom = note.hasCustomColours && note.colA == note.colB && note.colStops.empty ();
+    if (selected || note.exprCol != 0 || solidCustom)
+        fillNoteShape (g, ribbon, ribbon.getBounds (), note, selected, u);
+    else
+    {
+        const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
+        const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
+        const auto stops = note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (editingTriggerPattern);
+        int mode = juce::jlimit (0, 3, settings.bentGradient);
+        if (mode == 0 && ! (columns && u >= 0.999f))
+            mode = 1;
+
+        if (mode == 0)
+        {
+            juce::ColourGradient lookup (c1, 0.0f, 0.0f, c2, 1.0f, 0.0f, false);
+            addThemeGradientStops (lookup, stops, 1.0f);
+            const int bands = juce::jlimit (3, 10, juce::roundToInt (thick / 1.5f));
+            juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (ribbon);
+            for (int b = 0; b < bands; ++b)
+            {
+                const float f = (float) b / (float) bands;
+                juce::Path band;
+                const float lift = b == 0 ? 3.0f : 0.0f;
+                band.startNewSubPath (s.envX[0] - 3.0f, s.top[0] + (s.bottom[0] - s.top[0]) * f - lift);
+                for (size_t l = 0; l < envelopeCount; ++l)
+                    band.lineTo (s.envX[l], s.top[l] + (s.bottom[l] - s.top[l]) * f - lift);
+                band.lineTo (s.envX[envelopeCount - 1] + 3.0f, s.top[envelopeCount - 1] + (s.bottom[envelopeCount - 1] - s.top[envelopeCount - 1]) * f - lift);
+                band.lineTo (s.envX[envelopeCount - 1] + 3.0f, s.bottom[envelopeCount - 1] + 3.0f);
+                for (size_t l = envelopeCount; l-- > 0;)
+                    band.lineTo (s.envX[l], s.bottom[l] + 3.0f);
+                band.lineTo (s.envX[0] - 3.0f, s.bottom[0] + 3.0f);
+                band.closeSubPath ();
+                g.setColour (lookup.getColourAtPosition (f + 0.5 / bands));
+                g.fillPath (band);
+            }
+        }
+        else
+        {
+            juce::ColourGradient grad;
+            if (mode == 1)
+            {
+                double hiOff = 0.0, loOff = 0.0;
+                for (const auto& pt : note.PP)
+                    hiOff = juce::jmax (hiOff, pt.p), loOff = juce::jmin (loOff, pt.p);
+                for (const auto& lfo : note.LFO)
+                    for (const auto& pt : lfo.GP)
+                        hiOff = juce::jmax (hiOff, pt.p), loOff = juce::jmin (loOff, pt.p);
+                const float yHigh = offsetY (ng, hiOff), yLow = offsetY (ng, loOff);
+                const float hd = widthActive ? ng.T / 2.0f : thick / 2.0f;
+                const float top = juce::jmin (yHigh, yLow) - hd;
+                const float bottom = juce::jmax (juce::jmax (yHigh, yLow) + hd, top + 1.0f);
+                grad = juce::ColourGradient (c1.withMultipliedAlpha (u), ng.x, top, c2.withMultipliedAlpha (u), ng.x, bottom, false);
+            }
+            else if (mode == 2)
+                grad = juce::ColourGradient (c1.withMultipliedAlpha (u), ng.x, ng.pitchY, c2.withMultipliedAlpha (u), ng.x,
+                                             ng.pitchY + ng.rowH, false);
+            else
+                grad = juce::ColourGradient (c1.withMultipliedAlpha (u), ng.x, ng.pitchY, c2.withMultipliedAlpha (u),
+                                             ng.x + juce::jmax (1.0f, ng.w), ng.pitchY, false);
+            addThemeGradientStops (grad, stops, u);
+            g.setGradientFill (grad);
+            g.fillPath (ribbon);
+        }
+    }
+
+    if (columns)
+    {
+        const float D = settings.noteShadingDepth;
+        if (D < 0.01f)
+            return;
+        float Ht = juce::jmin (0.42f * thick, 6.0f), Hb = juce::jmin (0.3f * thick, 4.5f);
+        auto band = [&] (bool topEdge, float z, float f, juce::Colour colour) {
+            g.setColour (colour);
+            g.fillPath (edgeBand (s, envelopeCount, topEdge, z, f));
+        };
+        switch (settings.bentNoteShading)
+        {
+            case 1:
+                band (true, D, 0.5f, juce::Colours::white.withAlpha (0.3f * u));
+                band (false, 1.5f * D, 0.5f, juce::Colours::black.withAlpha (0.28f * u));
+                break;
+            case 2:
+                Ht *= D, Hb *= D;
+                band (true, Ht, 0.45f, juce::Colours::white.withAlpha (0.1f * u));
+                band (true, 0.45f * Ht, 0.45f, juce::Colours::white.withAlpha (0.1f * u));
+                band (false, Hb, 0.35f, juce::Colours::black.withAlpha (0.11f * u));
+                band (false, 0.45f * Hb, 0.35f, juce::Colours::black.withAlpha (0.11f * u));
+                break;
+            default:
+                Ht *= D, Hb *= D;
+                band (true, Ht, 0.45f, juce::Colours::white.withAlpha (0.2f * u));
+                band (false, Hb, 0.35f, juce::Colours::black.withAlpha (0.22f * u));
+                band (true, 1.0f, 0.5f, juce::Colours::white.withAlpha (0.1f * u));
+                band (false, 1.0f, 0.5f, juce::Colours::white.withAlpha (0.1f * u));
+                break;
+        }
+    }
+    else
+    {
+        juce::Path centre;
+        centre.startNewSubPath (x0, curveY (t0));
+        for (int i = 1; i <= segments; ++i)
+            centre.lineTo (x0 + (float) i * step, curveY (t0 + i * span / segments));
+        g.setColour (juce::Colours::white.withAlpha (0.15f * u));
+        g.strokePath (centre, juce::PathStrokeType (0.8f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+    }
+}
+
+} // namespace quirkstave

@@ -1,0 +1,151 @@
+#include "roll/PianoRollEditor.h"
+#include "roll/paint/DeletePopBudget.h"
+#include "settings/AppSettings.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+struct PopFixture : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll { sequence };
+    double clock = 1000.0;
+
+    PopFixture ()
+    {
+        roll.setBounds (0, 0, 1600, 900);
+        roll.assumeShowing = true;
+        roll.hiResClock = [this] { return clock; };
+    }
+
+    std::vector<int> addNotes (int count, double length = 0.5, bool wildCurves = false)
+    {
+        std::vector<NoteData> notes;
+        for (int i = 0; i < count; ++i)
+        {
+            NoteData n;
+            n.nn = 50 + i % 20;
+            n.start = (i / 20) * 0.25;
+            n.len = length;
+            if (wildCurves)
+                n.PP = { { 0.0, -60.0, 0, 0, 0, 0, false, false }, { 1.0, 60.0, 0, 0, 0, 0, false, false } };
+            notes.push_back (n);
+        }
+        sequence.setNotes (notes);
+        roll.syncFromModel ();
+        roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+        std::vector<int> ids;
+        for (const auto& n : roll.getNotes ())
+            ids.push_back (n.id);
+        return ids;
+    }
+};
+} // namespace
+
+TEST_F (PopFixture, SixtyFourNotesPopAndSixtyFiveDoNot)
+{
+    auto ids = addNotes (65);
+    roll.spawnDeletePop (ids);
+    EXPECT_TRUE (roll.getDeletePops ().empty ()) << "a mass delete is not animated";
+
+    ids.pop_back ();
+    roll.spawnDeletePop (ids);
+    EXPECT_EQ (roll.getDeletePops ().size (), 64u);
+}
+
+TEST_F (PopFixture, AChordPopsLowestFirstTwelveMillisecondsApart)
+{
+    std::vector<NoteData> chord (3);
+    chord[0].nn = 67, chord[1].nn = 60, chord[2].nn = 64;
+    sequence.setNotes (chord);
+    roll.syncFromModel ();
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    std::vector<int> ids;
+    for (const auto& n : roll.getNotes ())
+        ids.push_back (n.id);
+
+    roll.spawnDeletePop (ids);
+    const auto& pops = roll.getDeletePops ();
+    ASSERT_EQ (pops.size (), 3u);
+    const double pitches[] = { 60.0, 64.0, 67.0 };
+    for (size_t i = 0; i < 3; ++i)
+    {
+        EXPECT_EQ (pops[i].pitch, pitches[i]);
+        EXPECT_EQ (pops[i].startMs, clock + 12.0 * (double) i);
+        EXPECT_EQ (pops[i].alpha, 1.0f);
+    }
+
+    // Each lives 240 ms from its own start.
+    clock += 239.0;
+    roll.stepDeletePops ();
+    EXPECT_EQ (pops.size (), 3u);
+    clock += 1.0;
+    roll.stepDeletePops ();
+    EXPECT_EQ (pops.size (), 2u);
+    clock += 24.0;
+    roll.stepDeletePops ();
+    EXPECT_TRUE (pops.empty ());
+}
+
+TEST_F (PopFixture, NothingPopsWithTheAnimationOffOrWhenHidden)
+{
+    const auto ids = addNotes (3);
+    auto& settings = AppSettings::instance ();
+    const bool before = settings.deleteAnimation;
+    settings.deleteAnimation = false;
+    roll.spawnDeletePop (ids);
+    settings.deleteAnimation = before;
+    EXPECT_TRUE (roll.getDeletePops ().empty ());
+
+    roll.assumeShowing = false; // never put on screen
+    roll.spawnDeletePop (ids);
+    EXPECT_TRUE (roll.getDeletePops ().empty ());
+}
+
+TEST_F (PopFixture, ACraftedSelectionStaysInsideThePixelBudgets)
+{
+    // 64 notes as wide as the roll with curves that span the whole pitch range: each capture box
+    // is the whole note area, far beyond the per-note budget at full scale.
+    roll.lastPaintPixelScale = 3.0f;
+    const auto ids = addNotes (64, 64.0, true);
+    roll.spawnDeletePop (ids);
+
+    double total = 0.0;
+    for (const auto& pop : roll.getDeletePops ())
+    {
+        const double pixels = (double) pop.snapshot.getWidth () * pop.snapshot.getHeight ();
+        EXPECT_LE (pixels, deletePopNotePixels * 1.01);
+        EXPECT_EQ (pop.rimMask.getBounds (), pop.snapshot.getBounds ());
+        total += pixels;
+    }
+    EXPECT_LE (total, deletePopBatchPixels * 1.01);
+}
+
+TEST_F (PopFixture, AtMost128PopsLiveAndClearEmptiesThem)
+{
+    for (int batch = 0; batch < 3; ++batch)
+    {
+        const auto ids = addNotes (60);
+        roll.spawnDeletePop (ids);
+    }
+    EXPECT_EQ (roll.getDeletePops ().size (), 128u);
+    roll.clearDeletePops ();
+    EXPECT_TRUE (roll.getDeletePops ().empty ());
+}
+
+TEST_F (PopFixture, APopFollowsTheZoomOfTheGrid)
+{
+    const auto ids = addNotes (1, 1.0);
+    roll.spawnDeletePop (ids);
+    ASSERT_EQ (roll.getDeletePops ().size (), 1u);
+    const auto captured = roll.getDeletePops ()[0].lastRect;
+    roll.setView (0.0f, 55.0f, 4.0f, 5.12f);
+    clock += 10.0;
+    roll.stepDeletePops ();
+    const auto moved = roll.getDeletePops ()[0].lastRect;
+    EXPECT_NEAR (moved.getWidth (), captured.getWidth () * 2, 2);
+}

@@ -1,0 +1,207 @@
+#include "appearance/Theme.h"
+#include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
+#include "tests/roll/RollPattern.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+struct PipelineFixture : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll { sequence };
+    std::atomic<bool> timing { false };
+
+    PipelineFixture ()
+    {
+        Theme::get ().setSkinIndex (0);
+        sequence.setNotes (rollpattern::twelveNotePattern ());
+        roll.setBounds (0, 0, 1200, 700);
+        roll.timingFlagOverride = &timing;
+    }
+
+    juce::Image paintOnce (juce::Rectangle<int> clip = {})
+    {
+        juce::Image image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true, juce::SoftwareImageType ());
+        juce::Graphics g (image);
+        if (! clip.isEmpty ())
+            g.reduceClipRegion (clip);
+        roll.paint (g);
+        return image;
+    }
+};
+
+juce::String labelOf (const juce::String& line) { return line.substring (4).upToLastOccurrenceOf (": ", false, false); }
+} // namespace
+
+TEST_F (PipelineFixture, StagesRunInTheirFixedOrderWithEveryPanelClosed)
+{
+    const auto report = roll.runPaintProbe (10, 10);
+    ASSERT_GT (report.size (), 1);
+    EXPECT_EQ (report[0], "[1] roll paint passes, in order (* = this pass CHANGED the pixel)");
+
+    const juce::StringArray expected {
+        "start", "prep: fillAll(background)", "prep (background, scroll clamp)", "drawGrid", "drawScrollApron",
+        "drawLinkedGhostNotes", "drawSpectrogramLayer (under notes)", "drawBeatNumbers", "drawPlaybackBar",
+        "drawTimelineBar", "drawNavBar", "drawLoopMarker", "drawToolIcons", "drawCameraPath", "drawNotes",
+        "drawExtractPreview", "drawLFODepthHandles", "drawSegmentButtonBar", "drawQuickActionBar", "drawHighlightRect",
+        "drawSelectionBoundingBox", "drawRepeatSpan", "drawPointSelectionBoundingBox", "drawFreeTransform",
+        "drawQuickDetune", "drawRazorLine", "drawBrushPreview", "drawTracePreview", "drawStampPreview",
+        "drawCustomStampGhost", "drawStampPanel", "drawBrushPanel", "drawPlaybackCursor", "drawNoteStrikes",
+        "drawPitchPointLabels", "drawSaveStampDialog", "drawPerformOverlay", "drawRunner", "drawScanPanel",
+        "drawPianoKeys", "exprShadowRetired", "drawVelocityPanel", "drawVoiceTrace", "drawModePills",
+        "drawImageOverlayPanel", "drawHeaderTip", "drawRecArmPanel", "drawStretchBpmModal"
+    };
+    juce::StringArray seen;
+    for (int i = 1; i < report.size (); ++i)
+        seen.add (labelOf (report[i]));
+    EXPECT_EQ (seen.joinIntoString ("\n"), expected.joinIntoString ("\n"));
+}
+
+TEST_F (PipelineFixture, TheSpectrogramStageMovesOverTheNotesWhenAsked)
+{
+    auto& settings = AppSettings::instance ();
+    const bool before = settings.scanOverlayOnTop;
+    settings.scanOverlayOnTop = true;
+    const auto report = roll.runPaintProbe (10, 10);
+    settings.scanOverlayOnTop = before;
+
+    juce::StringArray seen;
+    for (int i = 1; i < report.size (); ++i)
+        seen.add (labelOf (report[i]));
+    EXPECT_FALSE (seen.contains ("drawSpectrogramLayer (under notes)"));
+    EXPECT_EQ (seen.indexOf ("drawSpectrogramLayer (over notes)"), seen.indexOf ("drawNotes") + 1);
+}
+
+TEST_F (PipelineFixture, TheProbeStarsThePassesThatChangedItsPixel)
+{
+    roll.syncFromModel ();
+    const auto& g = roll.getGeometry ();
+    // The middle of the flat note at beat 0..2 on pitch 60.
+    roll.setView (0.0f, 60.0f, 2.0f, 5.12f);
+    const int x = (int) g.beatToX (1.5), y = (int) (g.noteNumberToY (60) + g.pixelsPerRow () / 2.0f);
+    const auto report = roll.runPaintProbe (x, y);
+
+    EXPECT_TRUE (report[1].startsWith ("  * start: 00000000")) << report[1];
+    juce::StringArray starred;
+    for (int i = 2; i < report.size (); ++i)
+        if (report[i].startsWith ("  * "))
+            starred.add (labelOf (report[i]));
+    EXPECT_EQ (starred.joinIntoString (","), "prep: fillAll(background),drawNotes");
+
+    const auto outside = roll.runPaintProbe (5000, 5000);
+    for (int i = 1; i < outside.size (); ++i)
+        EXPECT_TRUE (outside[i].endsWith (": 00000000")) << outside[i];
+}
+
+TEST_F (PipelineFixture, ProfileSlotsFillOnlyWhileTimingIsOn)
+{
+    paintOnce ();
+    EXPECT_TRUE (roll.profile.stepTimes.empty ());
+    EXPECT_TRUE (roll.profile.frameLog.empty ());
+    EXPECT_EQ (roll.profile.paintCount, 1);
+
+    timing = true;
+    paintOnce ();
+    paintOnce ();
+    EXPECT_EQ (roll.profile.paintCount, 3);
+    EXPECT_EQ (roll.profile.frameLog.size (), 2u);
+    EXPECT_GT (roll.profile.groupMs[PaintProfile::notes], 0.0f);
+    EXPECT_GT (roll.profile.groupMs[PaintProfile::prep], 0.0f);
+    EXPECT_GT (roll.profile.totalMs, 0.0f);
+
+    // One entry per label literal, never more than the labels of a paint.
+    std::set<juce::String> labels;
+    for (const auto& s : roll.profile.stepTimes)
+        labels.insert (s.label);
+    EXPECT_EQ (labels.size (), roll.profile.stepTimes.size ());
+    EXPECT_TRUE (labels.count ("drawNotes"));
+    EXPECT_EQ (roll.profile.reportLines ()[7].substring (0, 14), "paint.notes   ");
+}
+
+TEST_F (PipelineFixture, OnlyAPaintCoveringTheRollCountsAsAFullFrame)
+{
+    paintOnce ();
+    EXPECT_EQ (roll.profile.fullFrameCount, 1);
+    EXPECT_GT (roll.profile.fullFrameMsAverage, 0.0);
+    const double average = roll.profile.fullFrameMsAverage;
+
+    paintOnce ({ 100, 100, 50, 50 });
+    EXPECT_EQ (roll.profile.fullFrameCount, 1);
+    EXPECT_EQ (roll.profile.fullFrameMsAverage, average);
+    EXPECT_EQ (roll.profile.paintCount, 2);
+}
+
+TEST (PaintStageTimer, KeepsADecayingPeak)
+{
+    float slot = 10.0f;
+    for (int i = 0; i < 3; ++i)
+    {
+        PaintStageTimer t (&slot, true);
+    }
+    EXPECT_NEAR (slot, 10.0f * 0.995f * 0.995f * 0.995f, 1e-3);
+
+    PaintStageTimer off (&slot, false);
+    off.close ();
+    EXPECT_NEAR (slot, 10.0f * 0.995f * 0.995f * 0.995f, 1e-3);
+
+    PaintStageTimer twice (&slot, true);
+    twice.close ();
+    const float after = slot;
+    twice.close ();
+    EXPECT_EQ (slot, after);
+}
+
+TEST (PaintProfileMarks, LabelsAreKeyedByTheirLiteralAndBounded)
+{
+    PaintProfile p;
+    p.active = true;
+    p.lastMarkMs = 0.0;
+    static const char a[] = "same";
+    static const char b[] = "same";
+    p.mark (a, 5.0);
+    p.mark (b, 6.0);
+    p.mark (a, 6.5);
+    ASSERT_EQ (p.stepTimes.size (), 2u);
+    EXPECT_FLOAT_EQ (p.stepTimes[0].maxMs, 5.0f);
+
+    static char many[300][8];
+    for (int i = 0; i < 300; ++i)
+        p.mark (many[i], 7.0);
+    EXPECT_EQ ((int) p.stepTimes.size (), PaintProfile::maxStepLabels);
+}
+
+TEST_F (PipelineFixture, ATimelineScrolledToItsEndSettlesAfterOneBar)
+{
+    roll.syncFromModel ();
+    auto& g = roll.getGeometry ();
+    paintOnce ();
+    g.scrollX = g.maxScrollX ();
+    paintOnce ();
+    const int settled = g.timelineBeats;
+    for (int i = 0; i < 20; ++i)
+        paintOnce ();
+    EXPECT_EQ (g.timelineBeats, settled);
+    EXPECT_GE (g.zoomX, 1.0f);
+}
+
+TEST_F (PipelineFixture, FollowCentresThePlayheadAndGivesTheScrollBackWhenStopped)
+{
+    auto& g = roll.getGeometry ();
+    roll.followMode = 1;
+    roll.isPlaying = true;
+    roll.playheadBeat = 40.0;
+    g.scrollX = 3.0f;
+    paintOnce ();
+    EXPECT_NEAR (g.scrollX, 40.0f - g.visibleBeats () / 2.0f, 1e-3);
+    const float followed = g.scrollX;
+
+    g.scrollX = 0.0f;
+    roll.isPlaying = false;
+    paintOnce ();
+    EXPECT_NEAR (g.scrollX, g.clampScrollX (followed, juce::jmax (0.0f, (float) g.timelineBeats - g.visibleBeats ())), 1e-3);
+}

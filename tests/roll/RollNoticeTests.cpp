@@ -1,0 +1,111 @@
+#include "appearance/Theme.h"
+#include "roll/PianoRollEditor.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+struct NoticeFixture : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll { sequence };
+
+    NoticeFixture () { roll.setBounds (0, 0, 1000, 600); }
+
+    juce::Image paintOnce ()
+    {
+        juce::Image image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true, juce::SoftwareImageType ());
+        juce::Graphics g (image);
+        roll.paint (g);
+        return image;
+    }
+
+};
+} // namespace
+
+TEST_F (NoticeFixture, AHoldZeroNoticeFadesOutAfter182Ticks)
+{
+    const auto background = paintOnce ().getPixelAt (500, 300);
+    roll.showNotice ("Saved", "All notes are in the file", 0.0f);
+    EXPECT_NE (paintOnce ().getPixelAt (500, 300), background) << "the card darkens the centre";
+
+    int ticks = 0;
+    while (roll.isNoticeVisible () && ticks < 1000)
+    {
+        // The card drifts up 0.4 px a tick; its middle stays covered until the end.
+        EXPECT_NE (paintOnce ().getPixelAt (500, 300 - (int) (0.4f * (float) ticks)), background) << ticks;
+        roll.ageNotice ();
+        ++ticks;
+    }
+    EXPECT_EQ (ticks, 182);
+    EXPECT_EQ (paintOnce ().getPixelAt (500, 300), background);
+}
+
+TEST_F (NoticeFixture, AHoldKeepsTheCardStillAndGivesItACloseBox)
+{
+    const auto background = paintOnce ().getPixelAt (500, 300);
+    roll.showNotice ("Scan finished", "3 layers", 2.0f);
+    paintOnce ();
+    // 120 ticks of full life: the card neither fades nor rises.
+    const auto first = paintOnce ();
+    for (int i = 0; i < 119; ++i)
+        roll.ageNotice ();
+    const auto still = paintOnce ();
+    EXPECT_EQ (first.getPixelAt (500, 300), still.getPixelAt (500, 300));
+
+    // The close box sits in the card's top-right corner; a click there hides the notice.
+    const float cardRight = 500.0f + (520.0f + 40.0f) / 2.0f;
+    const juce::Point<float> box (cardRight - 9.0f - 11.0f + 4.5f, 300.0f - 39.0f + 11.0f + 4.5f);
+    EXPECT_FALSE (roll.handleNoticeClick ({ 100.0f, 100.0f }));
+    EXPECT_TRUE (roll.handleNoticeClick (box));
+    EXPECT_EQ (paintOnce ().getPixelAt (500, 300), background);
+    EXPECT_FALSE (roll.handleNoticeClick (box)) << "a hidden notice has no close box";
+}
+
+TEST_F (NoticeFixture, ANewNoticeReplacesAFadingOneAtFullOpacity)
+{
+    roll.showNotice ("One", "", 0.0f);
+    const auto fresh = paintOnce ().getPixelAt (500, 300);
+    for (int i = 0; i < 150; ++i)
+        roll.ageNotice ();
+    EXPECT_NE (paintOnce ().getPixelAt (500, 300), fresh);
+    roll.showNotice ("Two", "", -3.0f);
+    EXPECT_EQ (roll.getNoticeTitle (), "Two");
+    EXPECT_EQ (paintOnce ().getPixelAt (500, 300), fresh);
+    EXPECT_FALSE (roll.handleNoticeClick ({ 500.0f + 280.0f - 15.5f, 300.0f - 23.5f })) << "a negative hold has no close box";
+}
+
+TEST_F (NoticeFixture, FixedNoticesCarryTheirTexts)
+{
+    struct Case
+    {
+        void (PianoRollEditor::*show) ();
+        const char* title;
+        const char* detail;
+    };
+    const Case cases[] = {
+        { &PianoRollEditor::showStuckNotesNotice, "Stuck notes detected", "Press ESC to kill all notes" },
+        { &PianoRollEditor::showPolyphonyNotice, "Max polyphony reached (15 voices)",
+          "Some notes may be cut off -- reduce overlapping notes at the playhead" },
+        { &PianoRollEditor::showOutputDisabledNotice, "Output is disabled", "Click AUTO or TRIGGER to turn it back on" },
+        { &PianoRollEditor::showStoppedDawNotice, "Stopped your DAW", "Space is set to PLUGIN - press Space again to play Quirkstave" },
+    };
+    for (const auto& c : cases)
+    {
+        (roll.*c.show) ();
+        EXPECT_EQ (roll.getNoticeTitle (), c.title);
+        EXPECT_EQ (roll.getNoticeDetail (), c.detail);
+    }
+}
+
+TEST_F (NoticeFixture, AToastLastsItsDurationAndIsEmptiedAfterwards)
+{
+    roll.showToast ("Copied 3 notes", 60000);
+    EXPECT_EQ (roll.currentToast (), "Copied 3 notes");
+    roll.showToast ("Pasted", 0);
+    EXPECT_EQ (roll.currentToast (), "");
+    EXPECT_EQ (roll.getToastText (), "") << "the first read after the end empties it";
+}
