@@ -86,29 +86,37 @@ ShaperCoefficients coefficientsFromParams (float p0, float p1, float p2, float p
 float clamp01 (float v) { return std::clamp (v, 0.0f, 1.0f); }
 } // namespace
 
-float FxSnapshot::Slot::curveAt (float u) const noexcept
+namespace
+{
+// The run loops call these per sample: kept inline there, shared with the members.
+[[gnu::always_inline]] inline float curveOf (const FxSnapshot::Slot& s, float u) noexcept
 {
     if (! (u > -1.0f))
-        return valueAtMinus;
+        return s.valueAtMinus;
     if (u >= 1.0f)
-        return valueAtPlus;
+        return s.valueAtPlus;
     const float a = (u + 1.0f) * 0.5f * 2047.0f;
     const int i = std::min ((int) a, 2046);
     const float t = a - (float) i;
-    return table[(size_t) i] + (table[(size_t) i + 1] - table[(size_t) i]) * t;
+    return s.table[(size_t) i] + (s.table[(size_t) i + 1] - s.table[(size_t) i]) * t;
 }
 
-float FxSnapshot::Slot::antiderivative (float u) const noexcept
+[[gnu::always_inline]] inline float antiderivativeOf (const FxSnapshot::Slot& s, float u) noexcept
 {
     if (! (u > -1.0f))
-        return (u + 1.0f) * valueAtMinus;
+        return (u + 1.0f) * s.valueAtMinus;
     if (u >= 1.0f)
-        return (u - 1.0f) * valueAtPlus + total;
+        return (u - 1.0f) * s.valueAtPlus + s.total;
     const float a = (u + 1.0f) * 0.5f * 2047.0f;
     const int i = std::min ((int) a, 2046);
     const float t = a - (float) i;
-    return integral[(size_t) i] + (table[(size_t) i] + (table[(size_t) i + 1] - table[(size_t) i]) * t * 0.5f) * t * step;
+    return s.integral[(size_t) i] + (s.table[(size_t) i] + (s.table[(size_t) i + 1] - s.table[(size_t) i]) * t * 0.5f) * t * step;
 }
+} // namespace
+
+float FxSnapshot::Slot::curveAt (float u) const noexcept { return curveOf (*this, u); }
+
+float FxSnapshot::Slot::antiderivative (float u) const noexcept { return antiderivativeOf (*this, u); }
 
 void FxSnapshot::build (FxSnapshot& into, const std::array<std::vector<FxSlot>, 2>& chains)
 {
@@ -284,18 +292,18 @@ void shaperProcessRun (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperS
     int i = 0;
     if (s.first)
     {
-        shapedValues[6] = slot.curveAt (inputs[0]);
+        shapedValues[6] = curveOf (slot, inputs[0]);
         previous = inputs[0];
-        previousIntegral = slot.antiderivative (inputs[0]);
+        previousIntegral = antiderivativeOf (slot, inputs[0]);
         s.first = false;
         i = 1;
     }
     for (; i < 2 * count; ++i)
     {
         const float u = inputs[i];
-        const float F = slot.antiderivative (u);
+        const float F = antiderivativeOf (slot, u);
         shapedValues[6 + i] = std::abs (u - previous) > 0.001f ? (F - previousIntegral) / (u - previous)
-                                                               : slot.curveAt ((u + previous) * 0.5f);
+                                                               : curveOf (slot, (u + previous) * 0.5f);
         previous = u;
         previousIntegral = F;
     }

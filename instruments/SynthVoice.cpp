@@ -576,47 +576,97 @@ void SynthVoice::foldStack (VoiceOscillator& o, double pm, double position, doub
         fraction[1][k] = (float) (p1 - w1);
     }
 
-    // The neighbours of both reads in both morphed frames: the only scalar part, plain loads.
-    alignas (32) float taps[2][2][4][lanes]; // read, frame, tap, lane
+    // Each voice's frame pair and blend. Without a spread every voice reads the same frames; where
+    // the position holds still over the span, the pair comes blended from the engine's cache.
+    const float* first[lanes];
+    const float* second[lanes];
     alignas (32) float blend[lanes];
     const double reach = (double) (frames - 1);
-    for (int k = 0; k < width; ++k)
+    bool blending = false;
+    if (! multiFrame)
     {
-        const double pos = multiFrame ? position + o.wtSpread * 0.5 * o.unison[(size_t) k].spread : position;
-        const double u = (pos < 0.0 ? 0.0 : (pos > 1.0 ? 1.0 : pos)) * reach;
+        const double u = (position < 0.0 ? 0.0 : (position > 1.0 ? 1.0 : position)) * reach;
         const int low = (int) u;
         const float g = (float) (u - low);
-        const int m = std::clamp (o.mipLevel[(size_t) k], 0, Wavetable::numLevels - 1);
-        const float* s0 = t.level (low, m);
-        const float* s1 = g > 0.0f ? t.level (low + 1 < frames ? low + 1 : frames - 1, m) : s0;
-        blend[k] = g > 0.0f ? g : 0.0f;
+        const int high = low + 1 < frames ? low + 1 : frames - 1;
+        blending = g > 0.0f;
+        bool cached = blending && o.positionStep == 0.0 && spanFrames != nullptr;
+        const float* blended = nullptr;
+        int blendedLevel = -1;
+        for (int k = 0; k < width && cached; ++k)
+        {
+            const int m = std::clamp (o.mipLevel[(size_t) (k < n ? k : 0)], 0, Wavetable::numLevels - 1);
+            if (m != blendedLevel)
+            {
+                blended = spanFrames->find (t, low, g, m);
+                blendedLevel = m;
+            }
+            cached = blended != nullptr;
+            first[k] = blended;
+        }
+        if (cached)
+            blending = false;
+        else
+            for (int k = 0; k < width; ++k)
+            {
+                const int m = std::clamp (o.mipLevel[(size_t) k], 0, Wavetable::numLevels - 1);
+                first[k] = t.level (low, m);
+                second[k] = blending ? t.level (high, m) : first[k];
+                blend[k] = blending ? g : 0.0f;
+            }
+    }
+    else
+        for (int k = 0; k < width; ++k)
+        {
+            const double pos = position + o.wtSpread * 0.5 * o.unison[(size_t) k].spread;
+            const double u = (pos < 0.0 ? 0.0 : (pos > 1.0 ? 1.0 : pos)) * reach;
+            const int low = (int) u;
+            const float g = (float) (u - low);
+            const int m = std::clamp (o.mipLevel[(size_t) k], 0, Wavetable::numLevels - 1);
+            first[k] = t.level (low, m);
+            second[k] = g > 0.0f ? t.level (low + 1 < frames ? low + 1 : frames - 1, m) : first[k];
+            blend[k] = g > 0.0f ? g : 0.0f;
+            blending = blending || g > 0.0f;
+        }
+
+    // The neighbours of both reads: the only scalar part, plain loads.
+    alignas (32) float taps[2][2][4][lanes]; // read, frame, tap, lane
+    for (int k = 0; k < width; ++k)
         for (int r = 0; r < 2; ++r)
         {
+            const float* s0 = first[k];
             const int w = index[r][k];
             const int i0 = (w - 1) & mask, i1 = w & mask, i2 = (w + 1) & mask, i3 = (w + 2) & mask;
             taps[r][0][0][k] = s0[i0];
             taps[r][0][1][k] = s0[i1];
             taps[r][0][2][k] = s0[i2];
             taps[r][0][3][k] = s0[i3];
-            taps[r][1][0][k] = s1[i0];
-            taps[r][1][1][k] = s1[i1];
-            taps[r][1][2][k] = s1[i2];
-            taps[r][1][3][k] = s1[i3];
+            if (blending)
+            {
+                const float* s1 = second[k];
+                taps[r][1][0][k] = s1[i0];
+                taps[r][1][1][k] = s1[i1];
+                taps[r][1][2][k] = s1[i2];
+                taps[r][1][3][k] = s1[i3];
+            }
         }
-    }
 
     // Frame blend and Catmull-Rom for every lane, as the single-lane read computes them.
     alignas (32) float early[lanes], late[lanes];
     for (int r = 0; r < 2; ++r)
     {
         float* into = r == 0 ? early : late;
+        if (blending)
+            for (int k = 0; k < width; ++k)
+            {
+                const float mix = blend[k];
+                for (int tap = 0; tap < 4; ++tap)
+                    taps[r][0][tap][k] += (taps[r][1][tap][k] - taps[r][0][tap][k]) * mix;
+            }
         for (int k = 0; k < width; ++k)
         {
-            const float mix = blend[k], w = fraction[r][k];
-            const float p0 = taps[r][0][0][k] + (taps[r][1][0][k] - taps[r][0][0][k]) * mix;
-            const float p1 = taps[r][0][1][k] + (taps[r][1][1][k] - taps[r][0][1][k]) * mix;
-            const float p2 = taps[r][0][2][k] + (taps[r][1][2][k] - taps[r][0][2][k]) * mix;
-            const float p3 = taps[r][0][3][k] + (taps[r][1][3][k] - taps[r][0][3][k]) * mix;
+            const float w = fraction[r][k];
+            const float p0 = taps[r][0][0][k], p1 = taps[r][0][1][k], p2 = taps[r][0][2][k], p3 = taps[r][0][3][k];
             into[k] = ((((p1 - p2) * 1.5f + (p3 - p0) * 0.5f) * w + (p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3)) * w + (p2 - p0) * 0.5f) * w + p1;
         }
     }
@@ -1000,6 +1050,7 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
     const float subR = subLevel * 0.7071f * (float) std::min (1.0 + subPan, 1.0);
     const int route = s.filterRoute.load (relaxed);
     spanRoute = route;
+    spanFrames = ctx.blendedFrames;
 
     const double noiseLevel = std::clamp (s.noiseLevel.load (relaxed) + sums[modtarget::noiseLevel], 0.0, 1.0);
     const bool noiseOn = s.noiseEnabled.load (relaxed) && noiseLevel > 0.0;

@@ -21,6 +21,7 @@ struct SynthSpanContext
     float* sendLeft = nullptr; // at the span's first sample; null while the send is off
     float* sendRight = nullptr;
     std::array<double, 4> sharedLfoPhase{};
+    BlendedFrameCache* blendedFrames = nullptr;
 };
 
 /** One note of the built-in synth: glide, two envelopes, four LFOs, up to 16 routes, two unison
@@ -140,6 +141,7 @@ private:
 
     std::uint32_t randomState = 1;
     int spanRoute = 15;
+    BlendedFrameCache* spanFrames = nullptr;
 
     // A span is rendered in chunks: envelopes, then each source over the chunk, then the rest.
     static constexpr int chunkSize = 128;
