@@ -446,6 +446,7 @@ void QuirkstaveAudioProcessorEditor::timerCallback ()
     // and the pitch division goes back to the processor.
     processorPtr->editorViewState.uiEDO = roll.getPitchDivision ();
     roll.ageNotice ();
+    processorPtr->flushGuiMidi ();
     positionStatusBar ();
     juce::Colour colour;
     const auto word = stateWord (colour);

@@ -100,7 +100,7 @@ private:
         std::uint64_t startOrder = 0;
         bool oneShot = true;
         float noteVelocity = 0.0f;
-        int renderedTo = 0; // how far into this block the voice has rendered
+        int renderedTo = 0; // audio thread: how far into this block the voice has rendered
     };
 
     struct PadTrigger

@@ -25,9 +25,11 @@ juce::String leafOf (const juce::String& path)
     return path.substring (std::max (path.lastIndexOfChar ('\\'), path.lastIndexOfChar ('/')) + 1);
 }
 
+// The writer goes up with ".." to reach sounds beside the kit's folder, so the reader follows them:
+// a kit may name any file as its absolute "file" anyway, and a sound that does not decode stays missing.
 juce::File existingFile (const juce::File& base, const juce::String& relative)
 {
-    if (relative.isEmpty () || relative.contains ("..") || juce::File::isAbsolutePath (relative))
+    if (relative.isEmpty () || juce::File::isAbsolutePath (relative))
         return {};
     const auto f = base.getChildFile (relative.replaceCharacter ('\\', '/'));
     return f.existsAsFile () ? f : juce::File ();

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <limits>
 #include <type_traits>
 
 namespace quirkstave
@@ -20,11 +21,16 @@ void hermiteRun (const float* src, const int* index, const float* fraction, floa
     int f = 0;
     for (; f + 4 <= frames; f += 4)
     {
-        const float *p0 = src + index[f], *p1 = src + index[f + 1], *p2 = src + index[f + 2], *p3 = src + index[f + 3];
-        const Float4 ym1 = {p0[-1], p1[-1], p2[-1], p3[-1]};
-        const Float4 y0 = {p0[0], p1[0], p2[0], p3[0]};
-        const Float4 y1 = {p0[1], p1[1], p2[1], p3[1]};
-        const Float4 y2 = {p0[2], p1[2], p2[2], p3[2]};
+        // Each frame's four neighbours lie side by side: load them as one vector and transpose.
+        Float4 v0, v1, v2, v3;
+        std::memcpy (&v0, src + index[f] - 1, sizeof (v0));
+        std::memcpy (&v1, src + index[f + 1] - 1, sizeof (v1));
+        std::memcpy (&v2, src + index[f + 2] - 1, sizeof (v2));
+        std::memcpy (&v3, src + index[f + 3] - 1, sizeof (v3));
+        const Float4 ym1 = {v0[0], v1[0], v2[0], v3[0]};
+        const Float4 y0 = {v0[1], v1[1], v2[1], v3[1]};
+        const Float4 y1 = {v0[2], v1[2], v2[2], v3[2]};
+        const Float4 y2 = {v0[3], v1[3], v2[3], v3[3]};
         Float4 t;
         std::memcpy (&t, fraction + f, sizeof (t));
         const Float4 c1 = 0.5f * (y1 - ym1);
@@ -299,7 +305,8 @@ bool SampleVoice::renderRun (const SampleData& s, const Run& run, float* outLeft
     int index[controlInterval];
     float fraction[controlInterval], gainL[controlInterval], gainR[controlInterval];
     double pos = position;
-    bool fwd = forward, direct = true;
+    bool fwd = forward;
+    int lowest = std::numeric_limits<int>::max (), highest = std::numeric_limits<int>::min ();
     float gainLeft = gainCurrent[0], gainRight = gainCurrent[1];
     const float targetLeft = gainTarget[0], targetRight = gainTarget[1];
     const bool gainsRest = gainLeft + (targetLeft - gainLeft) * 0.004f == gainLeft
@@ -328,7 +335,8 @@ bool SampleVoice::renderRun (const SampleData& s, const Run& run, float* outLeft
             const int i = (int) pos;
             index[frames] = i;
             fraction[frames] = (float) (pos - i);
-            direct = direct && i >= directFrom && i < directTo;
+            lowest = std::min (lowest, i);
+            highest = std::max (highest, i);
             if constexpr (! resting)
             {
                 gainLeft += (targetLeft - gainLeft) * 0.004f;
@@ -347,6 +355,7 @@ bool SampleVoice::renderRun (const SampleData& s, const Run& run, float* outLeft
         gainsRest ? walk (No{}, Yes{}) : walk (No{}, No{});
     position = pos;
     forward = fwd;
+    const bool direct = lowest >= directFrom && highest < directTo;
     gainCurrent[0] = gainLeft;
     gainCurrent[1] = gainRight;
 

@@ -6,6 +6,7 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <bitset>
 #include <cstdint>
 
 namespace quirkstave
@@ -27,8 +28,113 @@ struct CCEventRecord
     double value = 0.0; // data byte / 127
 };
 
-/** Interface to audio: note auditions, key clicks and panel MIDI (message thread pushes). */
-using GuiMidiRing = SpscRing<juce::MidiMessage, 32>;
+/** Interface to audio: note auditions, key clicks and panel MIDI. The message thread pushes, the
+    audio thread drains.
+
+    Sized for the largest burst the interface sends at once (a full MPE chord audition: 15 voices
+    of five messages each, then their note-offs) many times over. Ordinary messages may fill it
+    only up to the last `releaseReserve` slots, which are kept for releases (note-offs and the
+    sound-off controllers 120 and 123); a release that still finds the ring full is owed and
+    sent by the next push or flush, so no note is ever left hanging. Dropped ordinary messages are
+    counted. */
+class GuiMidiRing
+{
+public:
+    static constexpr int numSlots = 512;
+    static constexpr int releaseReserve = 128;
+
+    // message thread: false when the message was dropped (or, for a release, owed)
+    bool push (const juce::MidiMessage& message)
+    {
+        flushOwed();
+        if (isRelease (message))
+            return pushRelease (message);
+        if (owedCount > 0 || ring.size() >= capacity() - releaseReserve)
+        {
+            dropped.fetch_add (1, std::memory_order_relaxed);
+            return false;
+        }
+        return ring.push (message);
+    }
+
+    /** Message thread: sends the releases owed since the ring was last full, as far as they fit. */
+    void flushOwed()
+    {
+        if (owedCount == 0)
+            return;
+        for (int ch = 0; ch < 16 && owedCount > 0; ++ch)
+        {
+            if ((owedSoundOff >> ch) & 1u)
+            {
+                if (! ring.push (juce::MidiMessage::controllerEvent (ch + 1, 123, 0)))
+                    return;
+                owedSoundOff &= ~(1u << ch);
+                --owedCount;
+            }
+            for (int note = 0; note < 128 && owedCount > 0; ++note)
+                if (owedNoteOffs[(size_t) (ch * 128 + note)])
+                {
+                    if (! ring.push (juce::MidiMessage::noteOff (ch + 1, note, (juce::uint8) 0)))
+                        return;
+                    owedNoteOffs[(size_t) (ch * 128 + note)] = false;
+                    --owedCount;
+                }
+        }
+    }
+
+    /** Message thread: releases waiting for room in the ring. */
+    int getOwedCount() const noexcept { return owedCount; }
+    /** Any thread: ordinary messages dropped because the ring was full. */
+    int getDroppedCount() const noexcept { return dropped.load (std::memory_order_relaxed); }
+
+    // audio thread
+    template <typename Visit>
+    int drain (Visit&& visit) { return ring.drain (std::forward<Visit> (visit)); }
+    template <typename Visit>
+    void forEachWaiting (Visit&& visit) const { ring.forEachWaiting (std::forward<Visit> (visit)); }
+    void discardAll() noexcept { ring.discardAll(); }
+    bool pop (juce::MidiMessage& out) { return ring.pop (out); }
+
+    // any thread; exact only on the producer or consumer thread
+    int size() const noexcept { return ring.size(); }
+    bool isEmpty() const noexcept { return ring.isEmpty(); }
+    static constexpr int capacity() noexcept { return numSlots - 1; }
+
+    static bool isRelease (const juce::MidiMessage& m) noexcept
+    {
+        return m.isNoteOff() || (m.isController() && (m.getControllerNumber() == 120 || m.getControllerNumber() == 123));
+    }
+
+private:
+    bool pushRelease (const juce::MidiMessage& m)
+    {
+        if (owedCount == 0 && ring.push (m))
+            return true;
+        // Owed: one bit per channel and note (or channel for sound-off), so a flood of releases
+        // while the audio thread is away costs no memory.
+        const int ch = juce::jlimit (1, 16, m.getChannel()) - 1;
+        if (m.isNoteOff())
+        {
+            auto bit = owedNoteOffs[(size_t) (ch * 128 + (m.getNoteNumber() & 127))];
+            if (! bit)
+                ++owedCount;
+            bit = true;
+        }
+        else if (((owedSoundOff >> ch) & 1u) == 0)
+        {
+            owedSoundOff |= 1u << ch;
+            ++owedCount;
+        }
+        flushOwed();
+        return false;
+    }
+
+    SpscRing<juce::MidiMessage, numSlots> ring;
+    std::bitset<16 * 128> owedNoteOffs; // message thread
+    juce::uint32 owedSoundOff = 0;      // message thread, bit per channel
+    int owedCount = 0;                  // message thread
+    std::atomic<int> dropped { 0 };
+};
 
 /** Interface or voice path to audio: live notes stamped with the high-resolution counter. */
 class TimedMidiRing

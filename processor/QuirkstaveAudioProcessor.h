@@ -205,6 +205,10 @@ public:
     //============================================================================== MIDI sources
     void pushPreviewMidi (const juce::MidiMessage& m) noexcept { previewRing.push (m); }    // message thread
     void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept { guiRing.push (m); }     // message thread
+    /** Message thread (the editor tick): sends releases still owed from a full ring. */
+    void flushGuiMidi () noexcept { guiRing.flushOwed (); }
+    /** Any thread: interface messages dropped because the ring was full (never releases). */
+    int getGuiMidiDropped () const noexcept { return guiRing.getDroppedCount (); }
     void pushTimedMidiMessage (const juce::MidiMessage& m) noexcept { timedRing.push (m); } // voice thread
     /** Audio to interface: notes that live recording finished, and captured controller events. */
     bool pushRecordedNote (quirkstave::NoteData&& note) { return recordedNotes.push (std::move (note)); } // audio thread

@@ -44,6 +44,28 @@ struct DeletePop
     juce::Rectangle<int> lastRect;
 };
 
+/** Everything the drawn notes depend on besides the notes themselves: the notes layer is drawn
+    again only when one of these changed. */
+struct NotesLayerKey
+{
+    const void* sequence = nullptr;
+    std::int64_t version = -1;
+    int width = 0, height = 0;
+    float pixelScale = 1.0f;
+    std::array<float, 9> view {};
+    std::uint64_t foldHash = 0, selectionHash = 0;
+    int flags = 0;
+    std::array<float, 8> look {};
+    int theme = 0;
+    juce::uint32 linkTint = 0;
+    bool operator== (const NotesLayerKey& o) const noexcept
+    {
+        return sequence == o.sequence && version == o.version && width == o.width && height == o.height
+               && pixelScale == o.pixelScale && view == o.view && foldHash == o.foldHash && selectionHash == o.selectionHash
+               && flags == o.flags && look == o.look && theme == o.theme && linkTint == o.linkTint;
+    }
+};
+
 /** The piano roll: one custom-painted component showing the notes of one NoteSequence on a grid
     of beats and pitch rows, with the keys column on the left and the header on top. paint runs a
     fixed pipeline of named stages (see PaintPipeline.cpp); the painters of notes live in
@@ -216,6 +238,9 @@ public:
     /** Top y of the drawn ribbon along each pitch LFO, by (note id, LFO index). */
     std::map<std::pair<int, int>, float> lfoBandTops;
 
+    /** Off draws the notes straight into every paint (benchmarks of the uncached path). */
+    bool notesLayerCacheEnabled = true;
+
     //==================================================================== delete pops
     /** Pictures of notes about to be deleted (still in the roll's copy) that fade out. */
     void spawnDeletePop (const std::vector<int>& noteIds);
@@ -332,6 +357,10 @@ private:
     void drawGradientRangeHandles (juce::Graphics&) {}
 
     // Notes layer and painter (roll/paint/).
+    void drawNotesDirect (juce::Graphics& g);
+    NotesLayerKey notesLayerKey (float pixelScale) const;
+    juce::Image notesLayerCache;
+    NotesLayerKey notesLayerCacheKey;
     std::vector<const NoteData*> visibleUnselected, visibleSelected, visibleSolo;
     struct SliceSet
     {

@@ -2,6 +2,7 @@
 #include "model/CurveMath.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
 
 #include <cmath>
 
@@ -54,8 +55,9 @@ void PianoRollEditor::drawBaselines (juce::Graphics& g)
 
 void PianoRollEditor::drawPitchPointMarkers (juce::Graphics& g, const NoteData& note)
 {
-    // Plain dots until the point markers arrive with the point editing tools.
-    if (note.PP.empty ())
+    // Plain dots on the selected notes until the point markers arrive with the point editing
+    // tools.
+    if (note.PP.empty () || ! isNoteSelected (note.id))
         return;
     const auto ng = noteGeometry (note);
     const auto area = geometry.noteArea ();
@@ -129,9 +131,68 @@ void PianoRollEditor::drawChopRangeMarks (juce::Graphics& g, const NoteData& not
     g.fillPath (dashed);
 }
 
+NotesLayerKey PianoRollEditor::notesLayerKey (float pixelScale) const
+{
+    const auto& settings = AppSettings::instance ();
+    NotesLayerKey k;
+    k.sequence = sequence;
+    k.version = syncedVersion;
+    k.width = getWidth ();
+    k.height = getHeight ();
+    k.pixelScale = pixelScale;
+    k.view = { geometry.scrollX, geometry.scrollY, geometry.zoomX, geometry.zoomY, (float) geometry.timelineBeats,
+               (float) geometry.keysWidth, (float) geometry.headerHeight, geometry.expressionPanelReveal, geometry.uiScale };
+    k.foldHash = geometry.rowsFolded ? foldedRowsHash + 1 : 0;
+    k.selectionHash = (std::uint64_t) (focusedNoteId + 1);
+    for (int id : selectedNoteIds)
+        k.selectionHash = k.selectionHash * 1000003u + (std::uint64_t) id;
+    for (const auto& [id, index] : selectedPoints)
+        k.selectionHash = k.selectionHash * 998244353u + ((std::uint64_t) id << 20) + (std::uint64_t) index;
+    k.flags = (cleanMode ? 1 : 0) | (pitchPointsHidden ? 2 : 0) | (isPlaying.load () ? 4 : 0) | (editingTriggerPattern ? 8 : 0)
+              | (soloInForce () ? 16 : 0) | (monoBendOutput () ? 32 : 0) | (settings.hideGhostsDuringPlayback ? 64 : 0)
+              | (settings.scanGhostNotes ? 128 : 0);
+    k.look = { (float) settings.bentGradient, (float) settings.bentNoteShading, settings.noteShadingDepth, curveThickness,
+               (float) currentTool, (float) naming.grid.pitchDivision, (float) naming.spellingKey (), (float) naming.rowInfo.size () };
+    k.theme = Theme::get ().identity ();
+    k.linkTint = linkTint;
+    return k;
+}
+
 void PianoRollEditor::drawNotes (juce::Graphics& g)
 {
     PaintStageTimer timer (&profile.groupMs[PaintProfile::notes], profile.active);
+    const auto area = geometry.noteArea ();
+    const int clipTop = (int) juce::jmin ((float) getHeight (), area.getY ());
+    const juce::Rectangle<int> layerClip ((int) area.getX (), clipTop, (int) area.getWidth (), getHeight () - clipTop);
+    const float scale = juce::jlimit (1.0f, 4.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ());
+
+    // Repaints that leave the notes as they were (the playhead, chips, panels) reuse the layer
+    // drawn last time. Reveal mode changes with the playhead, so it always draws afresh.
+    const bool cacheable = ! (revealMode && isPlaying.load ()) && ! layerClip.isEmpty () && notesLayerCacheEnabled;
+    if (! cacheable)
+    {
+        notesLayerCache = {};
+        drawNotesDirect (g);
+        return;
+    }
+    const auto key = notesLayerKey (scale);
+    const int iw = (int) std::ceil ((float) layerClip.getWidth () * scale), ih = (int) std::ceil ((float) layerClip.getHeight () * scale);
+    if (! notesLayerCache.isValid () || ! (key == notesLayerCacheKey) || notesLayerCache.getWidth () != iw || notesLayerCache.getHeight () != ih)
+    {
+        if (notesLayerCache.isValid () && notesLayerCache.getWidth () == iw && notesLayerCache.getHeight () == ih)
+            notesLayerCache.clear (notesLayerCache.getBounds ());
+        else
+            notesLayerCache = juce::Image (juce::Image::ARGB, iw, ih, true, juce::SoftwareImageType ());
+        juce::Graphics cg (notesLayerCache);
+        cg.addTransform (juce::AffineTransform::translation ((float) -layerClip.getX (), (float) -layerClip.getY ()).scaled (scale));
+        drawNotesDirect (cg);
+        notesLayerCacheKey = key;
+    }
+    g.drawImageTransformed (notesLayerCache, juce::AffineTransform::scale (1.0f / scale).translated ((float) layerClip.getX (), (float) layerClip.getY ()));
+}
+
+void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
+{
     const auto area = geometry.noteArea ();
     const int clipTop = (int) juce::jmin ((float) getHeight (), area.getY ());
     const juce::Rectangle<int> layerClip ((int) area.getX (), clipTop, (int) area.getWidth (), getHeight () - clipTop);

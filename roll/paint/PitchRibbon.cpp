@@ -358,21 +358,20 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
             juce::ColourGradient lookup (c1, 0.0f, 0.0f, c2, 1.0f, 0.0f, false);
             addThemeGradientStops (lookup, stops, 1.0f);
             const int bands = juce::jlimit (3, 10, juce::roundToInt (thick / 1.5f));
-            juce::Graphics::ScopedSaveState state (g);
-            g.reduceClipRegion (ribbon);
+            // Each band runs from its own line down to just past the next one (the last to the
+            // bottom edge): the bands tile the ribbon with a pixel of overlap against seams, so
+            // no clip to the ribbon is needed.
+            const size_t last = envelopeCount - 1;
+            auto lineY = [&] (size_t l, float f) { return s.top[l] + (s.bottom[l] - s.top[l]) * f; };
             for (int b = 0; b < bands; ++b)
             {
-                const float f = (float) b / (float) bands;
+                const float f = (float) b / (float) bands, next = (float) (b + 1) / (float) bands;
                 juce::Path band;
-                const float lift = b == 0 ? 3.0f : 0.0f;
-                band.startNewSubPath (s.envX[0] - 3.0f, s.top[0] + (s.bottom[0] - s.top[0]) * f - lift);
-                for (size_t l = 0; l < envelopeCount; ++l)
-                    band.lineTo (s.envX[l], s.top[l] + (s.bottom[l] - s.top[l]) * f - lift);
-                band.lineTo (s.envX[envelopeCount - 1] + 3.0f, s.top[envelopeCount - 1] + (s.bottom[envelopeCount - 1] - s.top[envelopeCount - 1]) * f - lift);
-                band.lineTo (s.envX[envelopeCount - 1] + 3.0f, s.bottom[envelopeCount - 1] + 3.0f);
+                band.startNewSubPath (s.envX[0], lineY (0, f));
+                for (size_t l = 1; l <= last; ++l)
+                    band.lineTo (s.envX[l], lineY (l, f));
                 for (size_t l = envelopeCount; l-- > 0;)
-                    band.lineTo (s.envX[l], s.bottom[l] + 3.0f);
-                band.lineTo (s.envX[0] - 3.0f, s.bottom[0] + 3.0f);
+                    band.lineTo (s.envX[l], b == bands - 1 ? s.bottom[l] : juce::jmin (s.bottom[l], lineY (l, next) + 1.0f));
                 band.closeSubPath ();
                 g.setColour (lookup.getColourAtPosition (f + 0.5 / bands));
                 g.fillPath (band);

@@ -3,7 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <set>
 #include <thread>
+#include <vector>
 
 using namespace quirkstave;
 
@@ -15,8 +17,8 @@ TEST (InterfaceRings, EveryRingHoldsOneLessThanItsSlotsAndDropsTheNewest)
     RecordedNoteRing recorded;
     recorded.setCaptureEnabled (true);
 
-    for (int i = 0; i < 40; ++i)
-        gui.push (juce::MidiMessage::noteOn (1, i, (juce::uint8) 100));
+    for (int i = 0; i < 600; ++i)
+        gui.push (juce::MidiMessage::noteOn (1, i % 128, (juce::uint8) 100));
 
     for (int i = 0; i < 300; ++i)
         timed.push (juce::MidiMessage::noteOn (1, i % 128, (juce::uint8) 100), i);
@@ -31,7 +33,8 @@ TEST (InterfaceRings, EveryRingHoldsOneLessThanItsSlotsAndDropsTheNewest)
         recorded.push (std::move (n));
     }
 
-    EXPECT_EQ (gui.size(), 31);
+    EXPECT_EQ (gui.size(), GuiMidiRing::capacity() - GuiMidiRing::releaseReserve);
+    EXPECT_EQ (gui.getDroppedCount(), 600 - gui.size());
     EXPECT_EQ (timed.size(), 255);
     EXPECT_EQ (cc.size(), 4095);
     EXPECT_EQ (recorded.size(), 255);
@@ -43,7 +46,7 @@ TEST (InterfaceRings, EveryRingHoldsOneLessThanItsSlotsAndDropsTheNewest)
     EXPECT_EQ (first.getNoteNumber(), 0);
     int last = -1;
     gui.drain ([&] (const juce::MidiMessage& m) { last = m.getNoteNumber(); });
-    EXPECT_EQ (last, 30);
+    EXPECT_EQ (last, (gui.capacity() - GuiMidiRing::releaseReserve - 1) % 128);
     EXPECT_TRUE (gui.isEmpty());
 
     int64_t oldest = -1;
@@ -116,4 +119,71 @@ TEST (InterfaceRings, ProducerAndConsumerThreadsSeeEveryItemInOrder)
 
     producer.join();
     EXPECT_TRUE (inOrder);
+}
+
+TEST (InterfaceRings, AChordAuditionFitsAndNoReleaseIsEverLost)
+{
+    GuiMidiRing gui;
+    // A 15-voice MPE chord audition: five messages a voice, then the note-offs.
+    for (int v = 0; v < 15; ++v)
+    {
+        const int ch = 2 + v;
+        gui.push (juce::MidiMessage::pitchWheel (ch > 16 ? 16 : ch, 8192));
+        gui.push (juce::MidiMessage::controllerEvent (ch > 16 ? 16 : ch, 74, 64));
+        gui.push (juce::MidiMessage::channelPressureChange (ch > 16 ? 16 : ch, 0));
+        gui.push (juce::MidiMessage::controllerEvent (ch > 16 ? 16 : ch, 10, 64));
+        EXPECT_TRUE (gui.push (juce::MidiMessage::noteOn (ch > 16 ? 16 : ch, 60 + v, (juce::uint8) 100)));
+    }
+    for (int v = 0; v < 15; ++v)
+        EXPECT_TRUE (gui.push (juce::MidiMessage::noteOff (juce::jmin (16, 2 + v), 60 + v)));
+    EXPECT_EQ (gui.size(), 90);
+    EXPECT_EQ (gui.getDroppedCount(), 0);
+
+    // With the audio thread away, ordinary messages stop at the reserve and releases fill it,
+    // then wait as owed releases that come out after the next drain.
+    for (int i = 0; i < 1000; ++i)
+        gui.push (juce::MidiMessage::noteOn (1, i % 128, (juce::uint8) 90));
+    for (int ch = 1; ch <= 16; ++ch)
+        for (int note = 0; note < 128; ++note)
+            gui.push (juce::MidiMessage::noteOff (ch, note));
+    gui.push (juce::MidiMessage::controllerEvent (3, 123, 0));
+    EXPECT_EQ (gui.size(), GuiMidiRing::capacity());
+    EXPECT_GT (gui.getOwedCount(), 0);
+    EXPECT_LE (gui.getOwedCount(), 16 * 128 + 16) << "owed releases are bits, not a queue";
+
+    std::set<std::pair<int, int>> released;
+    bool soundOff = false;
+    auto take = [&] (const juce::MidiMessage& m) {
+        if (m.isNoteOff())
+            released.insert ({ m.getChannel(), m.getNoteNumber() });
+        soundOff = soundOff || (m.isController() && m.getControllerNumber() == 123);
+    };
+    for (int round = 0; round < 10 && (gui.getOwedCount() > 0 || ! gui.isEmpty()); ++round)
+    {
+        gui.drain (take);
+        gui.flushOwed();
+    }
+    gui.drain (take);
+    EXPECT_EQ (gui.getOwedCount(), 0);
+    EXPECT_EQ (released.size(), 16u * 128u) << "every note-off arrived";
+    EXPECT_TRUE (soundOff);
+}
+
+TEST (InterfaceRings, AnOwedReleaseGoesOutBeforeTheNextNoteOfItsKey)
+{
+    GuiMidiRing gui;
+    while (gui.size() < GuiMidiRing::capacity())
+        gui.push (juce::MidiMessage::noteOff (5, 1));
+    gui.push (juce::MidiMessage::noteOff (2, 64));
+    ASSERT_EQ (gui.getOwedCount(), 1);
+    EXPECT_FALSE (gui.push (juce::MidiMessage::noteOn (2, 64, (juce::uint8) 100))) << "no room: dropped, counted";
+    EXPECT_EQ (gui.getDroppedCount(), 1);
+
+    gui.drain ([] (const juce::MidiMessage&) {});
+    EXPECT_TRUE (gui.push (juce::MidiMessage::noteOn (2, 64, (juce::uint8) 100)));
+    std::vector<juce::MidiMessage> out;
+    gui.drain ([&] (const juce::MidiMessage& m) { out.push_back (m); });
+    ASSERT_EQ (out.size(), 2u);
+    EXPECT_TRUE (out[0].isNoteOff());
+    EXPECT_TRUE (out[1].isNoteOn());
 }

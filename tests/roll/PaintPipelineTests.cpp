@@ -205,3 +205,47 @@ TEST_F (PipelineFixture, FollowCentresThePlayheadAndGivesTheScrollBackWhenStoppe
     paintOnce ();
     EXPECT_NEAR (g.scrollX, g.clampScrollX (followed, juce::jmax (0.0f, (float) g.timelineBeats - g.visibleBeats ())), 1e-3);
 }
+
+TEST_F (PipelineFixture, APaintedEditAppearsAfterTheNextPaintAndUndoPutsItBack)
+{
+    roll.setView (0.0f, 47.0f, 2.0f, 5.12f);
+    paintOnce ();
+    const auto& g = roll.getGeometry ();
+    const auto& first = roll.getNotes ()[0]; // pitch 60, beats 0..2
+    const int id = first.id;
+    const juce::Point<int> at ((int) g.beatToX (1.6), (int) (g.noteNumberToY (60) + g.pixelsPerRow () / 2.0f));
+    const juce::Point<int> above (at.x, (int) (g.noteNumberToY (61) + g.pixelsPerRow () / 2.0f));
+    const auto noteColour = paintOnce ().getPixelAt (at.x, at.y);
+    const auto empty = paintOnce ().getPixelAt (above.x, above.y);
+    ASSERT_NE (noteColour, empty);
+
+    sequence.pushUndoSnapshot ();
+    auto notes = roll.getNotes ();
+    for (auto& n : notes)
+        if (n.id == id)
+            n.nn = 61;
+    sequence.setNotes (notes);
+    auto moved = paintOnce ();
+    const auto m = moved.getPixelAt (above.x, above.y);
+    EXPECT_NEAR (m.getGreen (), noteColour.getGreen (), 4) << "the note moved up a row (its gradient may fall a step apart)";
+    EXPECT_NEAR (m.getRed (), noteColour.getRed (), 4);
+    EXPECT_EQ (moved.getPixelAt (at.x, at.y), empty);
+
+    sequence.undo ();
+    auto back = paintOnce ();
+    EXPECT_EQ (back.getPixelAt (at.x, at.y), noteColour);
+    EXPECT_EQ (back.getPixelAt (above.x, above.y), empty);
+}
+
+TEST_F (PipelineFixture, SelectingANoteRepaintsItInTheSelectedLook)
+{
+    roll.setView (0.0f, 47.0f, 2.0f, 5.12f);
+    paintOnce ();
+    const auto& g = roll.getGeometry ();
+    const juce::Point<int> at ((int) g.beatToX (1.6), (int) (g.noteNumberToY (60) + g.pixelsPerRow () / 2.0f));
+    const auto plain = paintOnce ().getPixelAt (at.x, at.y);
+    roll.focusedNoteId = roll.getNotes ()[0].id;
+    EXPECT_NE (paintOnce ().getPixelAt (at.x, at.y), plain);
+    roll.focusedNoteId = -1;
+    EXPECT_EQ (paintOnce ().getPixelAt (at.x, at.y), plain);
+}

@@ -118,6 +118,23 @@ TEST_F (KitFiles, SavedKitsLoadAgainAfterTheyMove)
     EXPECT_EQ (other.countMissingSounds (), 1);
 }
 
+TEST_F (KitFiles, SoundsBesideTheKitsFolderAreFoundAfterTheyMoveTogether)
+{
+    const auto snare = sound ("Library/Samples/snare.wav");
+    ASSERT_TRUE (kit.loadPadSound (1, snare.getFullPathName ()));
+    const auto file = scratch.file ("Library/Kits/Beside.qvkit");
+    ASSERT_TRUE (file.getParentDirectory ().createDirectory ());
+    ASSERT_TRUE (saveKitFile (kit, file));
+    EXPECT_TRUE (file.loadFileAsString ().contains ("relPath=\"../Samples/snare.wav\""));
+
+    ASSERT_TRUE (scratch.file ("Library").moveFileTo (scratch.file ("Moved")));
+    BuiltInKit other;
+    EXPECT_EQ (loadKitOrPackage (other, scratch.file ("Moved/Kits/Beside.qvkit").getFullPathName ()), "");
+    EXPECT_TRUE (other.pad (1).hasSound ());
+    EXPECT_EQ (other.pad (1).soundFile, scratch.file ("Moved/Samples/snare.wav").getFullPathName ());
+    EXPECT_EQ (other.countMissingSounds (), 0);
+}
+
 TEST_F (KitFiles, PackagesRoundTripAndPythonReadsThem)
 {
     const auto kickA = sound ("a/kick.wav"), kickB = sound ("b/kick.wav"), snare = sound ("a/snare.wav");

@@ -1,0 +1,82 @@
+#include "appearance/Theme.h"
+#include "roll/PianoRollEditor.h"
+
+#include <benchmark/benchmark.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstdio>
+
+using namespace quirkstave;
+
+namespace
+{
+// 2,000 notes in view, each with a 50-point pitch curve and one rendered vibrato.
+std::vector<NoteData> denseBentNotes ()
+{
+    std::vector<NoteData> notes (2000);
+    for (size_t i = 0; i < notes.size (); ++i)
+    {
+        auto& n = notes[i];
+        n.nn = 56 + (int) (i % 24);
+        n.start = (double) (i % 120) * 0.25;
+        n.len = 1.0 + (double) (i % 3) * 0.5;
+        for (int p = 0; p < 50; ++p)
+            n.PP.push_back ({ p / 49.0, 0.8 * std::sin (p * 0.37 + (double) i), 0, 0, 0, 0, false, false });
+        PitchLfo lfo;
+        lfo.t0 = 0.3;
+        lfo.t1 = 1.0;
+        lfo.cy = 5.0;
+        for (int k = 0; k <= 120; ++k)
+        {
+            const double t = lfo.t0 + (lfo.t1 - lfo.t0) * k / 120.0;
+            lfo.GP.push_back ({ t, 0.35 * std::sin (2.0 * M_PI * lfo.cy * (t - lfo.t0) / (lfo.t1 - lfo.t0)), 0, 0, 0, 0, false, false });
+        }
+        n.LFO.push_back (lfo);
+    }
+    return notes;
+}
+
+void paintDenseRoll (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    Theme::get ().setSkinIndex (0);
+    const float scale = (float) state.range (0);
+    NoteSequence sequence;
+    sequence.setNotes (denseBentNotes ());
+    PianoRollEditor roll (sequence);
+    std::atomic<bool> timing { true };
+    roll.timingFlagOverride = &timing;
+    // 1: the notes layer is reused between frames that leave it unchanged; 0: drawn every frame.
+    roll.notesLayerCacheEnabled = state.range (1) != 0;
+    roll.setBounds (0, 0, 1920, 1080);
+    roll.setView (0.0f, 48.0f, 2.0f, 5.12f);
+
+    juce::Image image (juce::Image::ARGB, (int) (1920 * scale), (int) (1080 * scale), true, juce::SoftwareImageType ());
+    {
+        // The first frame copies the model and fills the caches.
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        roll.paint (g);
+    }
+    roll.profile.stepTimes.clear ();
+    roll.profile.groupMs.fill (0.0f);
+
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        roll.paint (g);
+        benchmark::DoNotOptimize (image.getPixelAt (960, 540));
+    }
+
+    auto steps = roll.profile.stepTimes;
+    std::sort (steps.begin (), steps.end (), [] (const auto& a, const auto& b) { return a.maxMs > b.maxMs; });
+    for (size_t i = 0; i < juce::jmin ((size_t) 3, steps.size ()); ++i)
+        state.counters[juce::String ("slowest" + juce::String ((int) i + 1) + "_ms").toStdString ()] = steps[i].maxMs;
+    state.counters["notes_group_ms"] = roll.profile.groupMs[PaintProfile::notes];
+    state.SetLabel (steps.empty () ? "" : juce::String (steps[0].label).toStdString ());
+}
+} // namespace
+
+BENCHMARK (paintDenseRoll)->ArgNames ({ "scale", "layerReused" })->Args ({ 1, 1 })->Args ({ 2, 1 })->Args ({ 1, 0 })->Args ({ 2, 0 })->Unit (benchmark::kMillisecond)->UseRealTime ();
