@@ -52,6 +52,8 @@ void QuirkstaveAudioProcessorEditor::resized ()
         confirmDialog->setBounds (0, 0, W, H);
     if (quickStartOverlay != nullptr)
         quickStartOverlay->setBounds (0, 0, W, H);
+    if (modeChooser != nullptr)
+        modeChooser->setBounds (0, 0, W, H);
 
     auto& vs = processorPtr->editorViewState;
     const bool fullScreen = isOnDesktop () && getPeer () != nullptr && getPeer ()->isFullScreen ();

@@ -17,6 +17,38 @@ void paintPlaceholder (juce::Graphics& g, juce::Rectangle<int> area, const juce:
 }
 } // namespace
 
+namespace
+{
+bool updateCheckAsked = false;
+StandaloneHolder* standaloneHolder = nullptr;
+} // namespace
+
+StandaloneHolder* StandaloneHolder::get () noexcept
+{
+    return standaloneHolder;
+}
+
+void StandaloneHolder::set (StandaloneHolder* holder) noexcept
+{
+    standaloneHolder = holder;
+}
+
+void startUpdateCheckOnce ()
+{
+    updateCheckAsked = true;
+}
+
+bool updateCheckStarted () noexcept
+{
+    return updateCheckAsked;
+}
+
+GamepadManager& GamepadManager::instance ()
+{
+    static GamepadManager manager;
+    return manager;
+}
+
 void HostedPluginEditor::paint (juce::Graphics& g)
 {
     paintPlaceholder (g, getLocalBounds (), pendingText.isNotEmpty () ? pendingText : juce::String ("No plug-in loaded"));

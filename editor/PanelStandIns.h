@@ -5,15 +5,49 @@
 #include <array>
 #include <functional>
 
+namespace juce
+{
+class AudioDeviceManager;
+}
+
 namespace quirkstave
 {
 class QuirkstaveAudioProcessor;
+
+/** The standalone application's holder, one per process: its audio device manager. Null in
+    plug-ins, and until the standalone application hands it over. Message thread. */
+struct StandaloneHolder
+{
+    juce::AudioDeviceManager* deviceManager = nullptr;
+    static StandaloneHolder* get () noexcept;
+    static void set (StandaloneHolder* holder) noexcept;
+};
 
 /** The views of the window that later work fills in. Each keeps the members the window uses of
     it, paints a quiet placeholder and does nothing else. Message thread. */
 
 /** The update banner: hidden; no update check runs yet. */
 struct UpdateBanner : juce::Component {};
+
+/** Starts the update check once per process. No update service exists yet: it only remembers
+    that it was asked. Message thread. */
+void startUpdateCheckOnce ();
+bool updateCheckStarted () noexcept;
+
+/** Game-controller input, one per process. No controller is read yet: it keeps its callback
+    and whether it was started. Message thread. */
+class GamepadManager
+{
+public:
+    static GamepadManager& instance ();
+    std::function<void (int control, float value)> callback;
+    void start () { running = true; }
+    void stop () { running = false; }
+    bool isRunning () const noexcept { return running; }
+
+private:
+    bool running = false;
+};
 
 /** The synth view (hosted plug-in editor and synth browser). */
 class HostedPluginEditor : public juce::Component

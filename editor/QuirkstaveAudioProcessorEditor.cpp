@@ -2,12 +2,16 @@
 #include "appearance/Theme.h"
 #include "editor/EditorMark.h"
 #include "editor/SafeFontLookAndFeel.h"
+#include "editor/TemplateFiles.h"
+#include "editor/WindowReport.h"
 #include "editor/UiFonts.h"
 #include "processor/ProcessorServices.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/RollFonts.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
+
+#include <juce_audio_devices/juce_audio_devices.h>
 
 namespace quirkstave
 {
@@ -18,11 +22,19 @@ struct SmartZOrderListener : juce::MouseListener
 {
 };
 
-/** Placeholder for the standalone device-state saver (audio device handling). */
+/** Placeholder for the standalone device-state saver (audio device handling): counts the
+    device changes it hears. */
 struct DeviceStateSaver : juce::ChangeListener
 {
-    void changeListenerCallback (juce::ChangeBroadcaster*) override {}
+    void changeListenerCallback (juce::ChangeBroadcaster*) override { ++changes; }
+    int changes = 0;
 };
+
+juce::AudioDeviceManager* standaloneDeviceManager ()
+{
+    auto* holder = StandaloneHolder::get ();
+    return holder != nullptr ? holder->deviceManager : nullptr;
+}
 
 juce::String hostedPluginName (SynthHost& host)
 {
@@ -112,6 +124,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
                 e->setSize (w, h);
     });
 
+    startUpdateCheckOnce ();
     addChildComponent (updateBanner);
 
     updateSynthTabLabel ("SYNTH");
@@ -158,7 +171,10 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
         pill.hi = sk.multiChHi.load ();
     }
 
+    scheduleBitwigTip ();
+
     firstEditorOfProcessor = ! p.firstEditorTaken.exchange (true);
+    p.highSampleRateRecording = settings.mpeHighSampleRecording;
 
     RollFonts::install (RollFonts::app, appFont);
     RollFonts::install (RollFonts::appBold, appBoldFont);
@@ -182,6 +198,10 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     playlistView.setArrangement (&p.getArrangement ());
     addChildComponent (playlistView);
     playlistView.setVisible (settings.playlistOpen);
+    {
+        const int remembered = p.rememberedSongMode.load ();
+        songMode = remembered == 1 || (remembered < 0 && playlistView.isVisible ());
+    }
     mixerPanel.setVisible (settings.mixerPanelOpen);
 
     addChildComponent (automationPanel);
@@ -207,7 +227,16 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     restoreViewStateGroupB ();
 
     if (standalone)
+    {
+        auto& gamepad = GamepadManager::instance ();
+        // What a control does comes with the editor's callback wiring; until then it is only held.
+        gamepad.callback = [safe] (int, float) { (void) safe; };
+        if (settings.gamepadEnabled)
+            gamepad.start ();
         deviceStateSaver = std::make_unique<DeviceStateSaver> ();
+        if (auto* devices = standaloneDeviceManager ())
+            devices->addChangeListener (deviceStateSaver.get ());
+    }
 
     p.getInputRecorder ().setFrameListener ([this] (const PitchTracker::Frame& frame) { lastVoicePitch = frame.pitch; });
 
@@ -225,7 +254,11 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     if (vs.uiTab == 1)
         setActiveTab (synthView);
 
+    reopenLastPattern ();
+
     mappingStrip.refreshParameters ();
+
+    applyDefaultTemplateOnce ();
 
     // The folder-moved notice comes once per marker file: only a deletion that worked raises it.
     const auto marker = appDataFolder ().getChildFile (".documents-moved-notice");
@@ -257,6 +290,28 @@ void QuirkstaveAudioProcessorEditor::runDelayedStartUpSteps ()
         });
     constructedAtMs = juce::Time::getMillisecondCounter ();
     startTimerHz (30);
+    juce::Timer::callAfterDelay (600, [safe]
+    {
+        if (auto* e = safe.getComponent ())
+            e->showOutputModeChooser ();
+    });
+    if (! isStandaloneWrapper ())
+        juce::Timer::callAfterDelay (4000, [safe]
+        {
+            if (auto* e = safe.getComponent ())
+                writeWindowReport (*e);
+        });
+}
+
+int QuirkstaveAudioProcessorEditor::getDeviceChangesHeard () const noexcept
+{
+    return deviceStateSaver != nullptr ? static_cast<DeviceStateSaver*> (deviceStateSaver.get ())->changes : -1;
+}
+
+void QuirkstaveAudioProcessorEditor::setScaleFactor (float newScale)
+{
+    hostScaleCallsLog << juce::String (newScale, 3) << " ";
+    juce::AudioProcessorEditor::setScaleFactor (newScale);
 }
 
 QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
@@ -271,6 +326,14 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
     automationPanel.pulseLevel = nullptr;
     mixerPanel.synthSideControls.fill (nullptr);
     automationPanel.synthSideControls.fill (nullptr);
+
+    if (auto* devices = isStandaloneWrapper () ? standaloneDeviceManager () : nullptr)
+    {
+        for (const auto& input : juce::MidiInput::getAvailableDevices ())
+            devices->removeMidiInputDeviceCallback (input.identifier, &p);
+        if (deviceStateSaver != nullptr)
+            devices->removeChangeListener (deviceStateSaver.get ());
+    }
 
     p.performanceTrace = false;
     ++p.learnCounter; // odd while the learn target changes
@@ -287,6 +350,13 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
     {
         p.audioMuted.exchange (! savedAudioOutput);
         p.renderHoldOff = false;
+    }
+
+    if (isStandaloneWrapper ())
+    {
+        auto& gamepad = GamepadManager::instance ();
+        gamepad.callback = nullptr;
+        gamepad.stop ();
     }
 
     auto& recorder = p.getInputRecorder ();
@@ -314,6 +384,81 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
         removeFromDesktop ();
     if (auto* parent = getParentComponent ())
         parent->removeChildComponent (this);
+}
+
+void QuirkstaveAudioProcessorEditor::scheduleBitwigTip ()
+{
+    auto& settings = AppSettings::instance ();
+    if (! processorPtr->isClapWrapper () || ! processorPtr->isBitwigHost () || settings.bitwigTipShown
+        || settings.clapNoteExpressions)
+        return;
+    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
+    juce::Timer::callAfterDelay (2500, [safe]
+    {
+        if (safe == nullptr)
+            return;
+        auto& s = AppSettings::instance ();
+        s.bitwigTipShown = true;
+        s.save ();
+        safe->roll.showNotice ("Driving Polymer or another Bitwig synth?",
+                               "Turn on Per-note bends in MIDI Settings > MIDI OUT so each note bends there.", 0.0f);
+    });
+}
+
+void QuirkstaveAudioProcessorEditor::reopenLastPattern ()
+{
+    auto& p = *processorPtr;
+    const int current = p.sketchDoc.editedPatternId.load ();
+    if (current == rollPatternId)
+        return;
+    auto& arrangement = p.getArrangement ();
+    if (arrangement.findPattern (current) == nullptr)
+        return;
+    // The last track that plays the pattern decides where it sits in the song.
+    double offset = 0.0;
+    for (const auto& track : arrangement.tracks ())
+        for (const auto& clip : track.clips)
+            if (clip.pat == current)
+            {
+                offset = clip.start - clip.patOff;
+                break;
+            }
+    openPatternInRoll (current, offset);
+}
+
+void QuirkstaveAudioProcessorEditor::openPatternInRoll (int patternId, double offsetBeats)
+{
+    auto& p = *processorPtr;
+    auto* pattern = p.getArrangement ().findPattern (patternId);
+    if (pattern == nullptr)
+        return;
+    rollPatternId = patternId;
+    p.sketchDoc.editedPatternId = patternId;
+    rollPatternTrigger = pattern->trig;
+    roll.repaint ();
+    auto& sequence = pattern->getSequence ();
+    if (&sequence != &roll.getSequence () || offsetBeats != roll.getTimeOffset ())
+    {
+        roll.setSequence (sequence, offsetBeats);
+        roll.syncFromModel ();
+        roll.repaint ();
+    }
+    roll.showToast ("Editing " + pattern->name, 1400);
+    playlistView.repaint ();
+}
+
+void QuirkstaveAudioProcessorEditor::applyDefaultTemplateOnce ()
+{
+    auto& p = *processorPtr;
+    if (p.defaultTemplateTaken.exchange (true) || p.sketchStateRestored.load ())
+        return;
+    if (p.getMainSequence ().getNoteCount () > 0) // counted under the sequence's mutex
+        return;
+    const auto folder = documentsDataFolder ().getChildFile ("Templates");
+    folder.createDirectory ();
+    const auto file = folder.getChildFile ("Default.qvt");
+    if (file.existsAsFile ())
+        applyTemplate (*this, file, true);
 }
 
 bool QuirkstaveAudioProcessorEditor::isMidiEffectEdition () const noexcept
@@ -351,6 +496,44 @@ void QuirkstaveAudioProcessorEditor::setActiveTab (Tab tab)
     updateSynthTabLabel (name.isNotEmpty () ? name : instrumentTabName (processorPtr->getInstrumentMode ()));
     resized ();
     repaint ();
+}
+
+void QuirkstaveAudioProcessorEditor::showOutputModeChooser ()
+{
+    auto& p = *processorPtr;
+    if (modeChooser != nullptr || p.sketchStateRestored.load () || p.outputModeChosen.load ())
+        return;
+    modeChooser = std::make_unique<ModeOnboardingDialog> ();
+    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
+    modeChooser->onModeChosen = [safe] (int mode)
+    {
+        auto* e = safe.getComponent ();
+        if (e == nullptr)
+            return;
+        auto& processor = *e->processorPtr;
+        auto& sketch = processor.getSketchSettings ();
+        sketch.midiOutputMode.exchange (mode); // the audio thread reads it
+        auto& pill = e->outputModePill.state;
+        pill.singleChannel = mode == 1;
+        pill.bendRange = pill.singleChannel ? sketch.monoBendRange.load () : sketch.mpePitchBendRange.load ();
+        e->outputModePill.repaint ();
+        e->resized ();
+        processor.outputModeChosen = true;
+        // Removed later: the choice arrives inside the chooser's own mouse handler.
+        juce::MessageManager::callAsync ([safe]
+        {
+            if (auto* editor = safe.getComponent ())
+                if (editor->modeChooser != nullptr)
+                {
+                    editor->removeChildComponent (editor->modeChooser.get ());
+                    editor->modeChooser.reset ();
+                    editor->repaint ();
+                }
+        });
+    };
+    addAndMakeVisible (*modeChooser);
+    modeChooser->setBounds (getLocalBounds ());
+    modeChooser->toFront (true);
 }
 
 ConfirmDialog& QuirkstaveAudioProcessorEditor::showConfirm (const juce::String& title, const juce::String& message,

@@ -3,6 +3,7 @@
 #include "editor/ConfirmDialog.h"
 #include "editor/HeaderLayout.h"
 #include "editor/HeaderWidgets.h"
+#include "editor/ModeOnboardingDialog.h"
 #include "editor/PanelStandIns.h"
 #include "roll/PianoRollEditor.h"
 
@@ -40,6 +41,11 @@ public:
     void resized () override;
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
+    /** The host's scale factor; each call is kept in hostScaleCallsLog for the window report. */
+    void setScaleFactor (float newScale) override;
+
+    /** What the window report tells of the host: the synth view's fits and the scale calls. */
+    juce::String hostFitLog, hostScaleCallsLog;
 
     //==================================================================== nested widgets
     /** The bottom-right resize grip (kind 0), always on top. */
@@ -92,6 +98,14 @@ public:
     Tab getActiveTab () const noexcept { return activeTab; }
     void setActiveTab (Tab tab);
     PianoRollEditor& getRoll () noexcept { return roll; }
+    QuirkstaveAudioProcessor& getProcessor () noexcept { return *processorPtr; }
+    /** Shows a pattern of the arrangement in the roll at a time offset (beats); an unknown id
+        changes nothing. */
+    void openPatternInRoll (int patternId, double offsetBeats);
+    bool isSongMode () const noexcept { return songMode; }
+    /** Standalone: the audio device changes the device-state saver heard (-1 without one). */
+    int getDeviceChangesHeard () const noexcept;
+    bool isRollPatternTrigger () const noexcept { return rollPatternTrigger; }
     const HeaderLayout& getHeaderLayout () const noexcept { return headerLayout; }
     const HeaderPlacement& getHeaderPlacement () const noexcept { return headerPlacement; }
     void updateSynthTabLabel (const juce::String& name);
@@ -131,6 +145,10 @@ public:
     ConfirmDialog& showConfirm (const juce::String& title, const juce::String& message, const juce::String& confirmText,
                                 bool destructive, const juce::String& cancelText, std::function<void (bool)> onAnswer);
     ConfirmDialog* getConfirmDialog () const noexcept { return confirmDialog.get (); }
+    /** Shows the first-run output-mode chooser over the whole window, unless one is open, the
+        processor loaded a saved state or its output mode was chosen already. */
+    void showOutputModeChooser ();
+    ModeOnboardingDialog* getModeChooser () const noexcept { return modeChooser.get (); }
 
     //==================================================================== workers
     /** Runs an offline job (the audio export's render) on the editor's worker thread with the
@@ -174,6 +192,9 @@ private:
     void restoreViewStateGroupB ();
     void saveViewState ();
     void runDelayedStartUpSteps ();
+    void scheduleBitwigTip ();
+    void reopenLastPattern ();
+    void applyDefaultTemplateOnce ();
     HeaderInputs currentHeaderInputs () const;
     juce::String stateWord (juce::Colour& colour) const;
 
@@ -186,6 +207,7 @@ private:
 
 public:
     int rollPatternId = 1;
+    bool rollPatternTrigger = false;
     FollowButton followButton;
     RevealButton revealButton;
     HeaderScope headerScope;
@@ -223,6 +245,7 @@ private:
     UpdateBanner updateBanner;
 
     std::unique_ptr<ConfirmDialog> confirmDialog;
+    std::unique_ptr<ModeOnboardingDialog> modeChooser;
 
     Tab activeTab = pianoRoll;
     bool firstEditorOfProcessor = false;

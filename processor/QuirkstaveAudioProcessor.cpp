@@ -426,6 +426,7 @@ bool QuirkstaveAudioProcessor::isBitwigHost () const noexcept
 
 void QuirkstaveAudioProcessor::setClapHostName (const char* name)
 {
+    clapHosted = true;
     clapHostBitwig = name != nullptr && juce::String::fromUTF8 (name).containsIgnoreCase ("Bitwig");
     applyBitwigPerNoteSetting (bitwigPerNote.load ());
 }

@@ -365,6 +365,8 @@ public:
     bool isBitwigHost () const noexcept;
     /** Main thread, before the first block. */
     void setClapHostName (const char* name) override;
+    /** A CLAP host runs this instance (it gave its name). Any thread. */
+    bool isClapWrapper () const noexcept { return clapHosted.load (); }
     bool setBitwigPerNote (bool on) noexcept;
     bool applyBitwigPerNoteSetting (bool on) noexcept;
     bool getBitwigPerNote () const noexcept { return bitwigPerNote.load (); }
@@ -399,6 +401,10 @@ public:
     std::atomic<bool> sketchStateRestored{false};
     /** The first-run output-mode chooser was answered for this processor. */
     std::atomic<bool> outputModeChosen{false};
+    /** Takes are recorded at the device's own high rate ("mpeHighSampleRecording"). Any thread. */
+    std::atomic<bool> highSampleRateRecording{false};
+    /** The song-mode value the editor last saw: 1 song, 0 pattern, negative never set. Any thread. */
+    std::atomic<int> rememberedSongMode{-1};
     /** Asked by the processor whether a modal is open; empty while no editor exists. Message thread. */
     std::function<bool ()> modalQuery;
 
@@ -586,6 +592,7 @@ private:
     bool internalAudioOffByPerNote = false;
     std::atomic<bool> clapConverting{false};
     std::atomic<bool> clapHostBitwig{false};
+    std::atomic<bool> clapHosted{false};
     ClapNoteTranslator clapTranslator;
 
     TriggerSourceValues triggerSources;

@@ -120,7 +120,9 @@ TEST (QuickStartGuide, ClicksCloseToggleOrAreIgnored)
         EXPECT_EQ (f.editor.quickStartDontShowAgain, row.tickedAfter) << row.why;
         EXPECT_EQ (AppSettings::instance ().showSynthQuickStart, row.settingAfter) << row.why;
         if (! row.shownAfter)
+        {
             EXPECT_EQ (f.editor.getQuickStartOverlay (), nullptr) << row.why;
+        }
         test::pumpMessages (10); // the overlay's later deletion
     }
     AppSettings::instance ().showSynthQuickStart = true;
