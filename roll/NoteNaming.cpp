@@ -155,16 +155,20 @@ juce::String RollNaming::edoNoteName (double pitch) const
         }
     }
 
-    juce::String text;
-
-    if (bestO > 0)
-        text << juce::String::repeatedString ("^", bestO);
-    else if (bestO < 0)
-        text << juce::String::repeatedString ("v", -bestO);
-
-    text << letterNames[bestLetter] << accidentalText (bestJ);
+    auto text = edoStepName (bestLetter, bestJ, bestO);
     const double naturalPitch = (double) (k - (bestJ * apotome + bestO)) * step + 60.0;
     text << juce::String ((int) std::floor (naturalPitch / 12.0 + 0.000001));
+    return text;
+}
+
+juce::String edoStepName (int letter, int accidental, int ups)
+{
+    juce::String text;
+    if (ups > 0)
+        text << juce::String::repeatedString ("^", juce::jmin (ups, 64));
+    else if (ups < 0)
+        text << juce::String::repeatedString ("v", juce::jmin (-ups, 64));
+    text << letterNames[juce::jlimit (0, 6, letter)] << accidentalText (juce::jlimit (-2, 2, accidental));
     return text;
 }
 

@@ -15,6 +15,10 @@ namespace quirkstave
     note 60 as C5, -1 as C4. Any thread. */
 juce::String spellNoteName (const KeySpelling& spelling, int midiNote, int octaveOffset);
 
+/** One step of an equal division: "^" per up (or "v" per down), the letter of C..B (0..6) and its
+    accidental (-2..2: "bb", "b", "", "#", "x"), e.g. ^F# or vvEb. Any thread. */
+juce::String edoStepName (int letter, int accidental, int ups);
+
 /** A user's name and colour for one pitch row. */
 struct RowInfo
 {

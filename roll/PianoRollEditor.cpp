@@ -29,6 +29,7 @@ void PianoRollEditor::setSequence (NoteSequence& s, double timeOffsetBeats)
     sequence = &s;
     timeOffset = timeOffsetBeats;
     syncedVersion = -1;
+    lanesSynced = false;
     notePieces = {};
     clearDeletePops ();
     syncFromModel ();
@@ -60,7 +61,10 @@ void PianoRollEditor::syncFromModel ()
 {
     const auto version = (std::int64_t) sequence->getVersion ();
     if (version == syncedVersion)
+    {
+        syncLanesFromModel ();
         return;
+    }
 
     // Notes that are still the same piece at the same place keep their copy, so one edit costs
     // one note.
@@ -74,10 +78,42 @@ void PianoRollEditor::syncFromModel ()
             notes[i] = *fresh[i];
 
     notePieces = std::move (latest);
-    lanes = sequence->getCCLanesCopy ();
+    syncLanesFromModel ();
     syncedVersion = version;
     usedPitches = usedPitchMask (notes);
     repaint ();
+}
+
+void PianoRollEditor::syncLanesFromModel ()
+{
+    const auto version = sequence->getCCLanesVersion ();
+    if (lanesSynced && version == syncedLanesVersion)
+        return;
+    lanes = sequence->getCCLanesCopy ();
+    syncedLanesVersion = version;
+    lanesSynced = true;
+    repaint ();
+}
+
+juce::Rectangle<float> PianoRollEditor::noteAreaToBottom () const noexcept
+{
+    const auto area = geometry.noteArea ();
+    const float y = juce::jmin (area.getY (), (float) getHeight ());
+    return { area.getX (), y, area.getWidth (), (float) getHeight () - y };
+}
+
+bool PianoRollEditor::isPointHighlighted (int noteId, int pointIndex) const
+{
+    if (selectedPoints.count ({ noteId, pointIndex }) > 0)
+        return true;
+    return hoveredSegmentIndex >= 0 && noteId == hoveredSegmentNoteId
+           && (pointIndex == hoveredSegmentIndex || pointIndex == hoveredSegmentIndex + 1);
+}
+
+void clampHandleHeights (AutomationPoint& point) noexcept
+{
+    point.hiy = juce::jlimit (-point.v, 1.0 - point.v, point.hiy);
+    point.hoy = juce::jlimit (-point.v, 1.0 - point.v, point.hoy);
 }
 
 void PianoRollEditor::setView (float scrollX, float scrollY, float zoomX, float zoomY)

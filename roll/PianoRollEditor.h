@@ -134,6 +134,20 @@ public:
     juce::String modalBlockReason () const { return {}; }
     bool hasOpenOverlay () const noexcept { return false; }
 
+    /** Copies the sequence's CC lanes when their version moved since the last copy. */
+    void syncLanesFromModel ();
+
+    //==================================================================== view queries
+    /** The widest beat span the horizontal zoom may show: max(128, the timeline length). */
+    float maxVisibleBeats () const noexcept { return (float) juce::jmax (128, geometry.timelineBeats); }
+    /** 128, or the folded row count while rows are folded. */
+    int pitchRowCount () const noexcept { return geometry.rowCount (); }
+    /** The note area with its bottom moved to the component's bottom. */
+    juce::Rectangle<float> noteAreaToBottom () const noexcept;
+    /** The point is selected, or is an end of the hovered curve segment. */
+    bool isPointHighlighted (int noteId, int pointIndex) const;
+    int hoveredSegmentNoteId = -1, hoveredSegmentIndex = -1; // written by the pointer gestures
+
     //==================================================================== view accessors
     using Scale = EditorViewState::Scale;
     using View = EditorViewState::View;
@@ -240,6 +254,8 @@ public:
 
     /** Off draws the notes straight into every paint (benchmarks of the uncached path). */
     bool notesLayerCacheEnabled = true;
+    /** Off draws every note afresh instead of placing its picture from an earlier paint. */
+    bool noteSpritesEnabled = true;
 
     //==================================================================== delete pops
     /** Pictures of notes about to be deleted (still in the roll's copy) that fade out. */
@@ -271,6 +287,8 @@ private:
     std::vector<NoteData> notes;
     NoteList notePieces; // what notes was copied from, to copy only the changed ones
     std::vector<CCAutomationLane> lanes;
+    std::uint64_t syncedLanesVersion = 0;
+    bool lanesSynced = false;
     PitchMask usedPitches;
     RollGeometry geometry;
     RollNaming naming;
@@ -361,6 +379,18 @@ private:
     NotesLayerKey notesLayerKey (float pixelScale) const;
     juce::Image notesLayerCache;
     NotesLayerKey notesLayerCacheKey;
+    void paintNoteThroughSprite (juce::Graphics& g, const NoteData& note);
+    struct NoteSprite
+    {
+        juce::Image image;
+        float offsetX = 0.0f, offsetY = 0.0f; // the note's x and row top inside the picture
+        std::uint64_t lastUse = 0;
+    };
+    std::map<std::pair<int, double>, NoteSprite> noteSprites; // by (id, start)
+    NotesLayerKey noteSpriteKey;
+    std::int64_t noteSpritePixels = 0;
+    std::uint64_t noteSpriteUse = 0;
+    static constexpr std::int64_t noteSpriteBudget = 24 * 1024 * 1024; // device pixels, 96 MB
     std::vector<const NoteData*> visibleUnselected, visibleSelected, visibleSolo;
     struct SliceSet
     {
@@ -397,6 +427,10 @@ private:
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)
 };
+
+/** Keeps both handle heights of a 0..1 curve point inside the range: each within
+    [-value, 1 - value]. Any thread. */
+void clampHandleHeights (AutomationPoint& point) noexcept;
 
 /** Applies the roll's per-theme grid opacity: the saved value for the skin, else the skin's
     light or dark default. Message thread. */

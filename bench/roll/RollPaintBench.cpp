@@ -47,8 +47,11 @@ void paintDenseRoll (benchmark::State& state)
     PianoRollEditor roll (sequence);
     std::atomic<bool> timing { true };
     roll.timingFlagOverride = &timing;
-    // 1: the notes layer is reused between frames that leave it unchanged; 0: drawn every frame.
-    roll.notesLayerCacheEnabled = state.range (1) != 0;
+    // 0: every note drawn afresh each frame (as after a zoom or an edit); 1: a still view, the
+    // notes layer reused; 2: the view scrolls every frame, the notes' pictures reused.
+    const int mode = (int) state.range (1);
+    roll.notesLayerCacheEnabled = mode == 1;
+    roll.noteSpritesEnabled = mode == 2;
     roll.setBounds (0, 0, 1920, 1080);
     roll.setView (0.0f, 48.0f, 2.0f, 5.12f);
 
@@ -62,8 +65,11 @@ void paintDenseRoll (benchmark::State& state)
     roll.profile.stepTimes.clear ();
     roll.profile.groupMs.fill (0.0f);
 
+    float scroll = 0.0f;
     for (auto _ : state)
     {
+        if (mode == 2)
+            roll.setView (scroll += 0.013f, 48.0f, 2.0f, 5.12f);
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (scale));
         roll.paint (g);
@@ -75,8 +81,11 @@ void paintDenseRoll (benchmark::State& state)
     for (size_t i = 0; i < juce::jmin ((size_t) 3, steps.size ()); ++i)
         state.counters[juce::String ("slowest" + juce::String ((int) i + 1) + "_ms").toStdString ()] = steps[i].maxMs;
     state.counters["notes_group_ms"] = roll.profile.groupMs[PaintProfile::notes];
-    state.SetLabel (steps.empty () ? "" : juce::String (steps[0].label).toStdString ());
+    juce::StringArray names;
+    for (size_t i = 0; i < juce::jmin ((size_t) 3, steps.size ()); ++i)
+        names.add (steps[i].label);
+    state.SetLabel (names.joinIntoString (" | ").toStdString ());
 }
 } // namespace
 
-BENCHMARK (paintDenseRoll)->ArgNames ({ "scale", "layerReused" })->Args ({ 1, 1 })->Args ({ 2, 1 })->Args ({ 1, 0 })->Args ({ 2, 0 })->Unit (benchmark::kMillisecond)->UseRealTime ();
+BENCHMARK (paintDenseRoll)->ArgNames ({ "scale", "mode" })->ArgsProduct ({ { 1, 2 }, { 1, 2, 0 } })->Unit (benchmark::kMillisecond)->UseRealTime ();

@@ -366,8 +366,8 @@ void PianoRollEditor::drawPointHandles (juce::Graphics& g, const NoteData& note,
 {
     if (note.PP.empty ())
         return;
-    const bool anySelected = selectedPoints.lower_bound ({ note.id, 0 }) != selectedPoints.end ()
-                             && selectedPoints.lower_bound ({ note.id, 0 })->first == note.id;
+    const auto firstOfNote = selectedPoints.lower_bound ({ note.id, std::numeric_limits<int>::min () });
+    const bool anySelected = firstOfNote != selectedPoints.end () && firstOfNote->first == note.id;
     if (! selected && ! anySelected)
         return;
     if (currentTool != 0 && currentTool != 1 && currentTool != 4 && currentTool != 5)
@@ -379,7 +379,7 @@ void PianoRollEditor::drawPointHandles (juce::Graphics& g, const NoteData& note,
     {
         const auto& pp = note.PP[i];
         const bool hasIn = pp.hix != 0.0 || pp.hiy != 0.0, hasOut = pp.hox != 0.0 || pp.hoy != 0.0;
-        if ((! hasIn && ! hasOut) || selectedPoints.count ({ note.id, (int) i }) == 0)
+        if ((! hasIn && ! hasOut) || ! isPointHighlighted (note.id, (int) i))
             continue;
         const juce::Point<float> P (ng.x + ng.w * (float) pp.t, offsetY (ng, pp.p));
         auto handle = [&] (double hx, double hy) {

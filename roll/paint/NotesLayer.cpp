@@ -5,6 +5,7 @@
 #include "settings/AppSettings.h"
 
 #include <cmath>
+#include <limits>
 
 namespace quirkstave
 {
@@ -143,7 +144,8 @@ NotesLayerKey PianoRollEditor::notesLayerKey (float pixelScale) const
     k.view = { geometry.scrollX, geometry.scrollY, geometry.zoomX, geometry.zoomY, (float) geometry.timelineBeats,
                (float) geometry.keysWidth, (float) geometry.headerHeight, geometry.expressionPanelReveal, geometry.uiScale };
     k.foldHash = geometry.rowsFolded ? foldedRowsHash + 1 : 0;
-    k.selectionHash = (std::uint64_t) (focusedNoteId + 1);
+    k.selectionHash = (std::uint64_t) (focusedNoteId + 1) * 31u + (std::uint64_t) (hoveredSegmentNoteId + 1) * 131071u
+                      + (std::uint64_t) (hoveredSegmentIndex + 1);
     for (int id : selectedNoteIds)
         k.selectionHash = k.selectionHash * 1000003u + (std::uint64_t) id;
     for (const auto& [id, index] : selectedPoints)
@@ -188,7 +190,100 @@ void PianoRollEditor::drawNotes (juce::Graphics& g)
         drawNotesDirect (cg);
         notesLayerCacheKey = key;
     }
+    g.setOpacity (1.0f);
     g.drawImageTransformed (notesLayerCache, juce::AffineTransform::scale (1.0f / scale).translated ((float) layerClip.getX (), (float) layerClip.getY ()));
+}
+
+void PianoRollEditor::paintNoteThroughSprite (juce::Graphics& g, const NoteData& note)
+{
+    // A note that is not selected looks the same wherever the view scrolls, so it is drawn once
+    // into a picture at the current zoom and look, and the picture is placed on later paints.
+    // Notes near the area's edges (labels pinned to the keys, ribbons cut to the view) and notes
+    // with selected points are always drawn afresh.
+    const auto area = geometry.noteArea ();
+    const auto ng = noteGeometry (note);
+    const float scale = juce::jlimit (1.0f, 4.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ());
+    const auto firstPoint = selectedPoints.lower_bound ({ note.id, std::numeric_limits<int>::min () });
+    const bool pointsSelected = firstPoint != selectedPoints.end () && firstPoint->first == note.id;
+    if (! noteSpritesEnabled || pointsSelected || ng.x - 48.0f < area.getX () || ng.x + ng.w + 48.0f > area.getRight ()
+        || ng.w > 4000.0f || (revealMode && isPlaying.load ()))
+    {
+        paintNote (g, note, false);
+        return;
+    }
+
+    auto key = notesLayerKey (scale);
+    key.view[0] = key.view[1] = 0.0f; // scrolling keeps the pictures
+    key.selectionHash = 0;
+    if (! (key == noteSpriteKey))
+    {
+        noteSprites.clear ();
+        noteSpritePixels = 0;
+        noteSpriteKey = key;
+    }
+    ++noteSpriteUse;
+
+    const auto found = noteSprites.find ({ note.id, note.start });
+    const NoteSprite* sprite = found != noteSprites.end () ? &found->second : nullptr;
+    if (sprite == nullptr)
+    {
+        double lo = 0.0, hi = 0.0;
+        if (! note.PP.empty () || ! note.LFO.empty ())
+            for (int i = 0; i <= 64; ++i)
+            {
+                const double v = note.pitchOffsetAtBeat (note.start + note.len * i / 64.0);
+                lo = juce::jmin (lo, v), hi = juce::jmax (hi, v);
+            }
+        for (const auto& lfo : note.LFO)
+            for (const auto& p : lfo.GP)
+                lo = juce::jmin (lo, p.p), hi = juce::jmax (hi, p.p);
+        const float yHi = offsetY (ng, hi), yLo = offsetY (ng, lo);
+        const float margin = ng.T / 2.0f + 6.0f; // the thickest line, its shadow and its edge
+        const float left = ng.x - 8.0f, right = ng.x + ng.w + 10.0f;
+        const float top = juce::jmin (ng.pitchY, yHi, yLo) - margin, bottom = juce::jmax (ng.pitchY + ng.rowH, yHi, yLo) + margin;
+        // Whole device pixels, so a picture lands on the same pixels it was drawn for.
+        const float boxLeft = std::floor (left * scale) / scale, boxTop = std::floor (top * scale) / scale;
+        const int iw = (int) std::ceil ((right - boxLeft) * scale), ih = (int) std::ceil ((bottom - boxTop) * scale);
+        const std::int64_t pixels = (std::int64_t) iw * ih;
+        if (iw <= 0 || ih <= 0 || pixels > noteSpriteBudget / 8)
+        {
+            paintNote (g, note, false);
+            return;
+        }
+        if (noteSpritePixels + pixels > noteSpriteBudget)
+        {
+            // Forget the pictures that the last paints did not use; draw afresh if that is not enough.
+            for (auto it = noteSprites.begin (); it != noteSprites.end ();)
+                if (noteSpriteUse - it->second.lastUse > (std::uint64_t) noteSprites.size ())
+                {
+                    noteSpritePixels -= (std::int64_t) it->second.image.getWidth () * it->second.image.getHeight ();
+                    it = noteSprites.erase (it);
+                }
+                else
+                    ++it;
+            if (noteSpritePixels + pixels > noteSpriteBudget)
+            {
+                paintNote (g, note, false);
+                return;
+            }
+        }
+        NoteSprite fresh;
+        fresh.image = juce::Image (juce::Image::ARGB, iw, ih, true, juce::SoftwareImageType ());
+        fresh.offsetX = ng.x - boxLeft;
+        fresh.offsetY = ng.pitchY - boxTop;
+        {
+            juce::Graphics sg (fresh.image);
+            sg.addTransform (juce::AffineTransform::translation (-boxLeft, -boxTop).scaled (scale));
+            paintNote (sg, note, false);
+        }
+        noteSpritePixels += pixels;
+        sprite = &noteSprites.emplace (std::make_pair (note.id, note.start), std::move (fresh)).first->second;
+    }
+    const_cast<NoteSprite*> (sprite)->lastUse = noteSpriteUse;
+    g.setOpacity (1.0f); // an image is drawn at the context's opacity, which the last colour set
+    const float x = std::round ((ng.x - sprite->offsetX) * scale) / scale;
+    const float y = std::round ((ng.pitchY - sprite->offsetY) * scale) / scale;
+    g.drawImageTransformed (sprite->image, juce::AffineTransform::scale (1.0f / scale).translated (x, y));
 }
 
 void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
@@ -264,7 +359,7 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
         }
 
         for (auto* n : visibleUnselected)
-            paintNote (g, *n, false);
+            paintNoteThroughSprite (g, *n);
         for (auto* n : visibleSelected)
             paintNote (g, *n, true);
 

@@ -115,3 +115,15 @@ TEST (NoteNaming, BlackKeys)
     for (auto [n, black] : { std::pair { 61, true }, { 60, false }, { 70, true }, { 71, false }, { -1, false }, { 66, true } })
         EXPECT_EQ (RollNaming::isBlackKey (n), black) << n;
 }
+
+TEST (EdoStepName, WritesUpsLetterAndAccidental)
+{
+    struct Case
+    {
+        int letter, accidental, ups;
+        const char* name;
+    };
+    const Case cases[] = { { 3, -2, -1, "vFbb" }, { 0, 0, 0, "C" }, { 3, 1, 1, "^F#" }, { 2, -1, -2, "vvEb" }, { 6, 2, 0, "Bx" } };
+    for (const auto& c : cases)
+        EXPECT_EQ (edoStepName (c.letter, c.accidental, c.ups), c.name);
+}

@@ -249,3 +249,27 @@ TEST_F (PipelineFixture, SelectingANoteRepaintsItInTheSelectedLook)
     roll.focusedNoteId = -1;
     EXPECT_EQ (paintOnce ().getPixelAt (at.x, at.y), plain);
 }
+
+TEST_F (PipelineFixture, ReusedPicturesOfNotesMatchNotesDrawnAfreshAfterAScroll)
+{
+    auto differingPixels = [] (const juce::Image& a, const juce::Image& b) {
+        int n = 0;
+        for (int y = 0; y < a.getHeight (); ++y)
+            for (int x = 0; x < a.getWidth (); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                if (std::abs (p.getRed () - q.getRed ()) + std::abs (p.getGreen () - q.getGreen ()) + std::abs (p.getBlue () - q.getBlue ()) > 60)
+                    ++n;
+            }
+        return n;
+    };
+    roll.setView (0.0f, 47.0f, 2.0f, 5.12f);
+    paintOnce (); // the pictures are taken here
+    roll.setView (0.37f, 47.61f, 2.0f, 5.12f);
+    const auto reused = paintOnce ();
+    roll.noteSpritesEnabled = false;
+    roll.notesLayerCacheEnabled = false;
+    const auto fresh = paintOnce ();
+    // Placing a picture on whole pixels moves it by at most half a pixel: only edges may differ.
+    EXPECT_LT (differingPixels (reused, fresh), reused.getWidth () * reused.getHeight () / 200);
+}

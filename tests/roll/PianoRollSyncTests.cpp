@@ -69,3 +69,73 @@ TEST_F (RollFixture, AnEarlierScrollIsKeptByTheFirstLayout)
     EXPECT_TRUE (roll.isInitialLayoutDone ());
     EXPECT_FLOAT_EQ (roll.getGeometry ().scrollY, 20.0f);
 }
+
+TEST_F (RollFixture, LanesAreCopiedWhenOnlyTheirVersionMoved)
+{
+    roll.syncFromModel ();
+    EXPECT_TRUE (roll.getLanes ().empty ());
+    sequence.addCCLane (74, "Brightness", 0);
+    roll.syncFromModel ();
+    ASSERT_EQ (roll.getLanes ().size (), 1u);
+    EXPECT_EQ (roll.getLanes ()[0].cc, 74);
+}
+
+TEST_F (RollFixture, APointIsHighlightedWhenSelectedOrAtAHoveredSegmentsEnds)
+{
+    roll.selectedPoints.insert ({ 4, 2 });
+    roll.hoveredSegmentNoteId = 7;
+    roll.hoveredSegmentIndex = 1;
+    EXPECT_TRUE (roll.isPointHighlighted (4, 2));
+    EXPECT_TRUE (roll.isPointHighlighted (7, 1));
+    EXPECT_TRUE (roll.isPointHighlighted (7, 2));
+    EXPECT_FALSE (roll.isPointHighlighted (7, 3));
+    EXPECT_FALSE (roll.isPointHighlighted (4, 1));
+}
+
+TEST (ClampHandleHeights, KeepsValuePlusHandleInsideTheUnitRange)
+{
+    AutomationPoint p;
+    p.v = 0.8;
+    p.hiy = 0.5;
+    p.hoy = -1.0;
+    clampHandleHeights (p);
+    EXPECT_DOUBLE_EQ (p.hiy, 0.2);
+    EXPECT_DOUBLE_EQ (p.hoy, -0.8);
+}
+
+TEST_F (RollFixture, TheLedPlayheadAddsTheLeadAndWrapsAtTheLoop)
+{
+    struct Case
+    {
+        double lead;
+        int follow;
+        bool leadActive, reveal;
+        double wrapEnd, wrapStart, transport, shown;
+    };
+    const Case cases[] = {
+        { 0.0, 1, false, false, -1.0, -1.0, 3.0, 3.0 },       // no lead
+        { 0.5, 0, false, false, -1.0, -1.0, 3.0, 3.0 },       // follow off and no reveal lead
+        { 0.5, 0, true, true, -1.0, -1.0, 3.0, 3.5 },         // the reveal lead
+        { 0.5, 1, false, false, -1.0, -1.0, 3.0, 3.5 },       // following
+        { 1.0, 1, false, false, 8.0, 4.0, 7.5, 4.5 },         // past the loop end: wrapped to its start
+        { 1.0, 1, false, false, 8.0, -1.0, 7.5, 8.0 - 1e-6 }, // no loop start: just before the end
+        { 1.0, 1, false, false, 8.0, 9.0, 7.5, 8.0 - 1e-6 },  // a start past the end counts as none
+    };
+    for (const auto& c : cases)
+    {
+        roll.playheadLeadBeats = c.lead;
+        roll.followMode = c.follow;
+        roll.playheadLeadActive = c.leadActive;
+        roll.revealMode = c.reveal;
+        roll.playheadWrapEndBeat = c.wrapEnd;
+        roll.playheadWrapStartBeat = c.wrapStart;
+        EXPECT_DOUBLE_EQ (roll.ledPlayheadBeat (c.transport), c.shown);
+    }
+
+    roll.displayPlayheadBeat = 0.0;
+    EXPECT_EQ (roll.displayedPlayheadBeat (), 0.0) << "an explicit 0 is used as it is";
+    roll.displayPlayheadBeat = -1.0;
+    roll.playheadBeat = 2.0;
+    roll.followMode = 0;
+    EXPECT_EQ (roll.displayedPlayheadBeat (), 2.0);
+}
