@@ -284,9 +284,10 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
         return;
     }
 
-    // 12: stop (trigger playback continues after its releases; it is not wired yet).
+    // 12: stop (trigger playback continues after its releases).
     if (ownTransport.takeStopRequest ())
     {
+        triggerPlayer.resetSlots ();
         engineAllNotesOff (engineBuffer);
         releaseHeldNotes (engineBuffer);
         metronome.flushNoteOff (engineBuffer, 0);
@@ -325,8 +326,10 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     previewRing.drain ([&midi] (const auto& e) { midi.addEvent (e.message, 0); });
     scanGateKey (midi);
     scanTriggerLearn (midi);
+    runTriggerKeys (midi);
     const auto range = advanceTransport (loop, numSamples);
     applyBendRanges ();
+    runTriggerWindows (range);
 
     // 16: the engine, the interface rings and the metronome.
     renderEngineRange (range, numSamples);
@@ -335,7 +338,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     applyMultiChannelOutput (range);
     noteEngineExpression ();
     runCCLanes (range, numSamples);
-    // Recording is not part of this block yet.
+    runRecording (range, loop, midi, numSamples);
     runInterfaceRings (auditionForwarding ());
     runTimedRing ();
     runMetronome (range, numSamples);

@@ -51,7 +51,11 @@ void QuirkstaveAudioProcessor::runCCLanes (const BlockRange& r, int numSamples) 
         return;
     if (! r.split)
     {
-        renderCCLanes (r.start, r.length, numSamples, engineBuffer);
+        // Poly trigger playback: the lanes follow the latest slot through its region.
+        double start = r.start;
+        if (sketch.playbackMode.load () == 1 && triggerPlayer.polyMode.load () == 1)
+            triggerPlayer.laneStart (r.blockStart, start);
+        renderCCLanes (start, r.length, numSamples, engineBuffer);
         return;
     }
     // The second piece goes straight into place after the split point.

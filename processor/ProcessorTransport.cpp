@@ -41,6 +41,7 @@ BlockRange QuirkstaveAudioProcessor::advanceTransport (const TransportSnapshot::
     in.playOffsetMs = sketch.playOffsetMs.load ();
     in.stateSelected = lastStateParameter > 0;
     in.stateSwitchWaiting = stateSwitchWaiting;
+    in.follower = &triggerFollower;
     const auto r = ownTransport.advance (in, numSamples);
     const double tempo = ownTransport.getBlockTempo ();
     if (ownTransport.hostGaveTempo ())

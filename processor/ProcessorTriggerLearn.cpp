@@ -70,7 +70,15 @@ bool QuirkstaveAudioProcessor::applyPendingTriggerLearn (quirkstave::NoteData& o
     }
     purgeRetiredTriggerCues ();
     purgeRetiredTriggerModRoutes ();
-    return popRecordedNote (out);
+    recorder.topUp ();
+    if (! popRecordedNote (out))
+        return false;
+    // A recorded curve arrives in storage reserved to the point cap; the model keeps only its points.
+    out.PP.shrink_to_fit ();
+    out.PressP.shrink_to_fit ();
+    out.SlideP.shrink_to_fit ();
+    out.PanP.shrink_to_fit ();
+    return true;
 }
 
 void QuirkstaveAudioProcessor::scanTriggerLearn (const juce::MidiBuffer& midi) noexcept

@@ -261,6 +261,10 @@ void QuirkstaveAudioProcessor::prepareToPlay (double sampleRate, int block)
         echoList.ensureSize (4096);
     if (incomingCopy.data.size () < 65536)
         incomingCopy.ensureSize (65536);
+    if (triggerPassThrough.data.size () < 65536)
+        triggerPassThrough.ensureSize (65536);
+    triggerPlayer.resetInput ();
+    recorder.prepare ();
     reserveHostMidi ();
 }
 

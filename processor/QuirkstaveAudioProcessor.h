@@ -23,6 +23,7 @@
 #include "hosting/PluginScanner.h"
 #include "processor/RevisionIdentity.h"
 #include "processor/ProcessorParameters.h"
+#include "processor/Recorder.h"
 #include "processor/RestoreSteps.h"
 #include "processor/ScopeCapture.h"
 #include "processor/SketchDocumentState.h"
@@ -507,6 +508,11 @@ public:
         return triggerMerged.emit (triggerEmitContext, k, b, passStart, passEnd);
     }
     TriggerMergedNotes::NoteContext triggerEmitContext; // audio thread
+    /** Live recording: settings and counters any thread, the lane targets and the live view the
+        message thread's (see Recorder). */
+    Recorder& getRecorder () noexcept { return recorder; }
+    /** Trigger playback: keys, slots, captures and routes. Audio thread, but for its atomics. */
+    TriggerPlayer& getTriggerPlayer () noexcept { return triggerPlayer; }
     const TriggerMergedNotes& getTriggerMergedNotes () const noexcept { return triggerMerged; } // audio thread
 
 private:
@@ -597,6 +603,41 @@ private:
 
     TriggerSourceValues triggerSources;
     TriggerMergedNotes triggerMerged;
+    TriggerPlayer triggerPlayer;
+    juce::MidiBuffer triggerPassThrough;
+    quirkstave::PublishedGuard<PublishedTriggerCues> triggerCueGuard;      // within one block
+    quirkstave::PublishedGuard<PublishedTriggerModRoutes> triggerRouteGuard; // within one block
+    NoteView triggerNotes;                                                    // the block's notes before the cues
+    TriggerPlayer::Block triggerBlock () const noexcept;
+    void runTriggerKeys (juce::MidiBuffer& midi) noexcept;
+    void runTriggerWindows (const BlockRange& range) noexcept;
+    /** Trigger playback moves the own transport while a key started it. Audio thread. */
+    struct TriggerFollower final : TransportAndPreview::Follower
+    {
+        explicit TriggerFollower (QuirkstaveAudioProcessor& p) : processor (p) {}
+        bool ownsTransport () const noexcept override;
+        bool advanceOwn (double& next, bool& wrapped) noexcept override;
+        bool ownLoop (double& loopStart, double& loopEnd) const noexcept override;
+        QuirkstaveAudioProcessor& processor;
+    };
+    TriggerFollower triggerFollower{*this};
+
+    Recorder recorder;
+    /** What the recorder hands back to the block. Audio thread. */
+    struct RecorderSink final : Recorder::Sink
+    {
+        explicit RecorderSink (QuirkstaveAudioProcessor& p) : processor (p) {}
+        bool pushNote (quirkstave::NoteData&& note) noexcept override;
+        void restartKey (int channel, int note, int velocity) noexcept override;
+        float exactValue (int kind, int channel, int raw, int tolerance) noexcept override;
+        bool pushLaneEvent (int code, int channel, double beat, double value) noexcept override;
+        void log (const char* line) noexcept override;
+        bool logging () const noexcept override;
+        QuirkstaveAudioProcessor& processor;
+    };
+    RecorderSink recorderSink{*this};
+    void runRecording (const BlockRange& range, const TransportSnapshot::Values& loop, const juce::MidiBuffer& midi,
+                       int numSamples) noexcept;
 
     // Interface-to-audio rings.
     MidiMessageQueue<32> previewRing;

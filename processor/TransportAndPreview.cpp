@@ -151,6 +151,9 @@ BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) 
                 }
             }
         }
+        else if (in.follower != nullptr && in.follower->advanceOwn (next, wrapped))
+        {
+        }
         else if (sectionOn && next >= sectionEnd)
         {
             next = sectionStart + std::fmod (next - sectionStart, sectionEnd - sectionStart);
@@ -189,6 +192,15 @@ BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) 
         {
             r.loopStart = previewFrom;
             r.loopEnd = previewTo;
+        }
+    }
+    else if (in.follower != nullptr && ownWasPlaying && ! hostPlaying && in.follower->ownsTransport ())
+    {
+        double followerStart = 0.0, followerEnd = 0.0;
+        if (in.follower->ownLoop (followerStart, followerEnd))
+        {
+            r.loopStart = followerStart;
+            r.loopEnd = followerEnd;
         }
     }
     else if (sectionOn)

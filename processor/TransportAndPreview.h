@@ -91,9 +91,22 @@ public:
     double getBeatsPerBar () const noexcept;                         // any thread
 
     //============================================================================== the block (audio thread)
+    /** Something that moves the own transport in place of the sketch's loop while it owns it
+        (trigger playback). Audio thread. */
+    struct Follower
+    {
+        virtual ~Follower () = default;
+        virtual bool ownsTransport () const noexcept = 0;
+        /** The position after the block; false leaves it to the loop. */
+        virtual bool advanceOwn (double& next, bool& wrapped) noexcept = 0;
+        /** The loop a block that crosses its end splits at; false for none. */
+        virtual bool ownLoop (double& loopStart, double& loopEnd) const noexcept = 0;
+    };
+
     /** Everything the transport follows in a block. */
     struct BlockInputs
     {
+        Follower* follower = nullptr;
         double sampleRate = 44100.0;
         double tempo = 120.0;                // the sketch's, unless the host gives one
         juce::AudioPlayHead* host = nullptr; // asked once, after the own transport was read

@@ -110,6 +110,8 @@ public:
     // Views shared with the block.
     std::atomic<double> transportTempo{120.0}, transportPosition{0.0};
     std::atomic<bool> transportPlaying{false};
+    /** Raised by the block when trigger keys were forgotten; the voice engine's thread takes it. */
+    std::atomic<bool> transportViewReset{false};
     std::atomic<juce::uint32> hitCounter{0};
     std::atomic<int> hitPad{0}, hitVelocity{0};
     std::atomic<bool> hitChoke{false};

@@ -159,13 +159,18 @@ TEST (TriggerEmit, APassPlacesTheNoteOnTheTimelineWithItsCurveOriginAndGate)
     ASSERT_TRUE (merged.emit (c, 0, 0.0, 10.0, 14.0));
     EXPECT_DOUBLE_EQ (merged[0].start, 12.0);
     EXPECT_DOUBLE_EQ (merged[0].curveOriginBeat, 12.0);
-    EXPECT_DOUBLE_EQ (merged[0].cutEndBeat, 14.0);
+    EXPECT_DOUBLE_EQ (merged[0].cutEndBeat, 13.5) << "its own end, inside the pass";
     EXPECT_DOUBLE_EQ (merged[0].len, 1.5);
 
     // A repeat enters the region at the loop-back offset: the note starts one beat into the pass.
     ASSERT_TRUE (merged.emit (c, 1, 1.0, 14.0, 17.0));
     EXPECT_DOUBLE_EQ (merged[1].start, 15.0);
-    EXPECT_DOUBLE_EQ (merged[1].cutEndBeat, 17.0);
+    EXPECT_DOUBLE_EQ (merged[1].cutEndBeat, 16.5);
+
+    // A long note is cut at the pass end.
+    const auto longNote = noteAt (2.0, 5.0);
+    ASSERT_TRUE (merged.emit (contextFor (longNote), 0, 0.0, 10.0, 14.0));
+    EXPECT_DOUBLE_EQ (merged[2].cutEndBeat, 14.0);
 
     // A note that lies wholly before the re-entry point, or past the region, plays no repeat.
     const auto early = noteAt (0.0, 0.5);
@@ -176,14 +181,15 @@ TEST (TriggerEmit, APassPlacesTheNoteOnTheTimelineWithItsCurveOriginAndGate)
     // Before the slot's start it appears at the start; outside the block nothing appears.
     c.slotStart = 12.5;
     ASSERT_TRUE (merged.emit (c, 0, 0.0, 10.0, 14.0));
-    EXPECT_DOUBLE_EQ (merged[2].start, 12.5);
-    EXPECT_DOUBLE_EQ (merged[2].curveOriginBeat, 12.0);
+    EXPECT_DOUBLE_EQ (merged[3].start, 12.5);
+    EXPECT_DOUBLE_EQ (merged[3].curveOriginBeat, 12.0);
+    EXPECT_DOUBLE_EQ (merged[3].cutEndBeat, 13.5);
     c.blockEnd = 12.5;
     EXPECT_FALSE (merged.emit (c, 0, 0.0, 10.0, 14.0));
     c.blockEnd = 30.0;
     c.blockStart = 14.0;
     EXPECT_FALSE (merged.emit (c, 0, 0.0, 10.0, 14.0)) << "ended before the block";
-    EXPECT_EQ (merged.size (), 3);
+    EXPECT_EQ (merged.size (), 4);
 }
 
 TEST (TriggerEmit, TieModeHoldsANoteAcrossTheLoopInsteadOfRestartingIt)

@@ -1,0 +1,101 @@
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "tests/support/AllocationCounter.h"
+
+#include <benchmark/benchmark.h>
+
+#include <chrono>
+
+using namespace quirkstave;
+
+namespace
+{
+constexpr double sampleRate = 48000.0;
+constexpr int blockSize = 128;
+constexpr int voices = 32;
+} // namespace
+
+// Ten minutes of audio time in 128-sample blocks: 32 MPE voices held throughout, each sending pitch
+// bend, channel pressure and CC 74 a thousand times a second. The editor's 30 Hz tick takes the
+// finished notes between blocks, outside the timing.
+static void BM_RecordingSoakTenMinutes (benchmark::State& state)
+{
+    const int blocks = (int) (600.0 * sampleRate / blockSize);
+    for (auto _ : state)
+    {
+        state.PauseTiming ();
+        QuirkstaveAudioProcessor p;
+        p.setRateAndBufferSizeDetails (sampleRate, blockSize);
+        p.prepareToPlay (sampleRate, blockSize);
+        p.getRecordedNotes ().setCaptureEnabled (true);
+        p.getSketchSettings ().tempoBpm = 120.0;
+        p.recordArmed = true;
+        p.startOwnTransport (0.0);
+        juce::AudioBuffer<float> audio (2, blockSize);
+        juce::MidiBuffer midi;
+        midi.ensureSize (65536);
+        NoteData taken;
+        std::size_t allocations = 0, notes = 0, longest = 0;
+        double maxBlockUs = 0.0, totalUs = 0.0;
+        std::int64_t sent = 0;
+        state.ResumeTiming ();
+
+        for (int b = 0; b < blocks; ++b)
+        {
+            midi.clear ();
+            const std::int64_t first = (std::int64_t) b * blockSize, last = first + blockSize;
+            for (int v = 0; v < voices; ++v)
+            {
+                const int ch = 2 + v % 15;
+                if (b == 0)
+                    midi.addEvent (juce::MidiMessage::noteOn (ch, 40 + v, (juce::uint8) 100), 0);
+                // One message of each kind every 48 samples (1 kHz).
+                for (std::int64_t s = (first + 47) / 48 * 48; s < last; s += 48)
+                {
+                    const int at = (int) (s - first), k = (int) (s / 48);
+                    midi.addEvent (juce::MidiMessage::pitchWheel (ch, 8192 + (k * 7 + v * 31) % 6000 - 3000), at);
+                    midi.addEvent (juce::MidiMessage::channelPressureChange (ch, (k + v) % 128), at);
+                    midi.addEvent (juce::MidiMessage::controllerEvent (ch, 74, (k * 3 + v) % 128), at);
+                    sent += 3;
+                }
+            }
+            const auto start = std::chrono::steady_clock::now ();
+            {
+                quirkstave::test::AllocationScope scope;
+                p.processBlock (audio, midi);
+                if (b >= 2)
+                    allocations += scope.count ();
+            }
+            const double us =
+                std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now () - start).count ();
+            maxBlockUs = std::max (maxBlockUs, us);
+            totalUs += us;
+            if (b % 12 == 0)
+            {
+                state.PauseTiming ();
+                while (p.applyPendingTriggerLearn (taken))
+                    ++notes;
+                state.ResumeTiming ();
+            }
+        }
+
+        state.PauseTiming ();
+        p.recordArmed = false;
+        midi.clear ();
+        p.processBlock (audio, midi);
+        while (p.applyPendingTriggerLearn (taken))
+        {
+            ++notes;
+            longest = std::max ({longest, taken.PP.size (), taken.PressP.size (), taken.SlideP.size ()});
+        }
+        state.counters["blocks"] = blocks;
+        state.counters["messages"] = (double) sent;
+        state.counters["allocations"] = (double) allocations;
+        state.counters["mean block us"] = totalUs / blocks;
+        state.counters["max block us"] = maxBlockUs;
+        state.counters["ring drops"] = (double) p.getRecorder ().getDroppedNotes ();
+        state.counters["notes"] = (double) notes;
+        state.counters["longest curve"] = (double) longest;
+        state.ResumeTiming ();
+    }
+}
+BENCHMARK (BM_RecordingSoakTenMinutes)->Unit (benchmark::kSecond)->Iterations (1);

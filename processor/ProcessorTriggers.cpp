@@ -1,0 +1,135 @@
+#include "processor/engine/EngineDebugLog.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/ScopedPeakTimer.h"
+
+namespace quirkstave
+{
+
+// Trigger playback as the block runs it: the key pass before the transport moves, the cue
+// windows once the block's span is known.
+
+namespace
+{
+struct OwnTransport final : TriggerPlayer::Transport
+{
+    explicit OwnTransport (QuirkstaveAudioProcessor& p) : processor (p) {}
+    bool isPlaying () const noexcept override { return processor.isOwnTransportPlaying (); }
+    double position () const noexcept override { return processor.getOwnPosition (); }
+    void start (double beat) noexcept override { processor.startOwnTransport (beat); }
+    void stop () noexcept override { processor.stopOwnTransport (); }
+    QuirkstaveAudioProcessor& processor;
+};
+} // namespace
+
+TriggerPlayer::Block QuirkstaveAudioProcessor::triggerBlock () const noexcept
+{
+    TriggerPlayer::Block b;
+    b.cues = triggerCueGuard.get ();
+    b.routes = triggerRouteGuard.get ();
+    b.notes = triggerNotes;
+    b.poly = triggerPlayer.polyMode.load () == 1;
+    b.loopWhileHeld = sketch.triggerLoopWhileHeld.load ();
+    b.tieAtLoop = sketch.triggerTieAtLoop.load ();
+    b.triggerNote = triggerPlayer.triggerNote.load ();
+    b.beatsPerBar = getBeatsPerBar ();
+    return b;
+}
+
+void QuirkstaveAudioProcessor::runTriggerKeys (juce::MidiBuffer& midi) noexcept
+{
+    if (sketch.playbackMode.load () != 1)
+    {
+        triggerPlayer.resetModulation (midiEngine.modulation ());
+        midiEngine.setKeepVoicesOnJump (false);
+        if (triggerPlayer.forgetKeys ())
+        {
+            const juce::uint8 allOff[] = {0xb0, 123, 0};
+            engineBuffer.addEvent (allOff, 3, 0);
+            voiceEngine.transportViewReset = true;
+        }
+        triggerPlayer.clearTransportStartedByTrigger ();
+        return;
+    }
+
+    triggerCueGuard = acquireTriggerCues ();
+    triggerRouteGuard = acquireTriggerModRoutes ();
+    triggerNotes = blockNotes;
+    triggerPlayer.applyPendingShift ();
+    auto block = triggerBlock ();
+    if (auto* head = getPlayHead ())
+        if (auto pos = head->getPosition ())
+            if (auto ppq = pos->getPpqPosition ())
+            {
+                block.hostPlaying = pos->getIsPlaying ();
+                block.hostHasPosition = true;
+                block.hostPosition = *ppq;
+            }
+    OwnTransport own (*this);
+    triggerPlayer.keyPass (midi, triggerPassThrough, block, own, midiEngine, engineBuffer);
+}
+
+void QuirkstaveAudioProcessor::runTriggerWindows (const BlockRange& range) noexcept
+{
+    if (sketch.playbackMode.load () != 1)
+        return;
+    const auto block = triggerBlock ();
+    auto& log = engineDebugLogStream ();
+
+    // A loop wrap of a transport the user started moves the slots back with it, next block.
+    if (block.poly && ! triggerPlayer.isTransportStartedByTrigger () && range.playing && ! hostPlayingView.load ())
+    {
+        const double end = range.blockStart + range.blockLength, now = ownTransport.getPosition ();
+        if (ownTransport.isPlaying () && now < end - 1e-9)
+            triggerPlayer.addPendingShift (end - now);
+    }
+
+    const bool monoTie = ! block.poly && block.tieAtLoop;
+    midiEngine.setKeepVoicesOnJump (monoTie);
+    {
+        ScopedPeakTimer timer (sectionPeakMs[3], performanceTrace.load (std::memory_order_relaxed));
+        if (block.poly)
+            triggerPlayer.buildWindows (block, range.start, range.start + range.length, triggerMerged);
+        else
+            triggerPlayer.collectMonoRegion (block, triggerMerged);
+    }
+    if (block.poly && (triggerPlayer.hasActiveSlot () || triggerMerged.size () > 0))
+    {
+        blockNotes = NoteView (triggerMerged.data (), (std::size_t) triggerMerged.size ());
+        if (triggerMerged.size () == 0 && log.isEnabled ())
+            log.write ("TRIG poly rest block: cue held, merged empty -> engine gets silence (was: whole-roll fallback)");
+    }
+    else if (! block.poly && triggerPlayer.getCurrentCue () >= 0)
+    {
+        blockNotes = NoteView (triggerMerged.data (), (std::size_t) triggerMerged.size ());
+    }
+    triggerPlayer.applyRoutes (block, midiEngine.modulation ());
+    triggerCueGuard.release ();
+    triggerRouteGuard.release ();
+}
+
+bool QuirkstaveAudioProcessor::TriggerFollower::ownsTransport () const noexcept
+{
+    return processor.sketch.playbackMode.load () == 1 && processor.triggerPlayer.isTransportStartedByTrigger ();
+}
+
+bool QuirkstaveAudioProcessor::TriggerFollower::advanceOwn (double& next, bool& wrapped) noexcept
+{
+    if (! ownsTransport ())
+        return false;
+    bool stop = false;
+    next = processor.triggerPlayer.advanceOwnTransport (processor.triggerBlock (), next, wrapped, stop);
+    if (stop)
+    {
+        processor.stopOwnTransport ();
+        processor.triggerPlayer.transportStopped ();
+    }
+    return true;
+}
+
+bool QuirkstaveAudioProcessor::TriggerFollower::ownLoop (double& loopStart, double& loopEnd) const noexcept
+{
+    const auto block = processor.triggerBlock ();
+    return ! block.poly && processor.triggerPlayer.monoLoop (block, loopStart, loopEnd);
+}
+
+} // namespace quirkstave

@@ -1,0 +1,93 @@
+#include "tests/processor/ProcessorBlockSupport.h"
+#include "tests/support/AllocationCounter.h"
+
+using namespace quirkstave;
+using namespace quirkstave::test;
+
+namespace
+{
+std::vector<NoteData> takeAll (QuirkstaveAudioProcessor& p, std::size_t& largestCapacity)
+{
+    std::vector<NoteData> out;
+    NoteData n;
+    while (p.applyPendingTriggerLearn (n))
+    {
+        for (auto c : {n.PP.capacity (), n.PressP.capacity (), n.SlideP.capacity (), n.PanP.capacity ()})
+            largestCapacity = std::max (largestCapacity, c);
+        out.push_back (n);
+    }
+    return out;
+}
+} // namespace
+
+TEST (ProcessorRecording, ATakeAcrossTheLoopWrapSplitsAtTheLoopEndAndReachesTheTick)
+{
+    ProcessorRig rig; // 128-sample blocks at 48 kHz
+    auto& p = rig.processor;
+    p.getRecordedNotes ().setCaptureEnabled (true);
+    p.getSketchSettings ().tempoBpm = 120.0;
+    p.setLoopRange (0.0, 1.0);
+    p.recordArmed = true;
+    p.startOwnTransport (0.0);
+    juce::MidiBuffer on, off;
+    on.addEvent (juce::MidiMessage::noteOn (2, 67, (juce::uint8) 100), 0);
+    on.addEvent (juce::MidiMessage::channelPressureChange (2, 64), 64);
+    off.addEvent (juce::MidiMessage::noteOff (2, 67), 0);
+
+    rig.run ();
+    rig.run (on);
+    // One beat is 187.5 blocks: run past the wrap and release a little later.
+    for (int b = 0; b < 200; ++b)
+        rig.run ();
+    rig.run (off);
+    std::size_t capacity = 0;
+    const auto notes = takeAll (p, capacity);
+    ASSERT_EQ (notes.size (), 2u);
+    const double blockBeats = 128.0 / 48000.0 * 2.0;
+    EXPECT_NEAR (notes[0].start, blockBeats, 1e-9);
+    EXPECT_NEAR (notes[0].start + notes[0].len, 1.0, 1e-9) << "the first part ends at the loop end";
+    EXPECT_TRUE (notes[0].prEd);
+    EXPECT_LT (notes[1].start, 0.01) << "the second starts in the block after the wrap";
+    EXPECT_EQ (notes[1].nn, 67);
+    EXPECT_LT (capacity, 1000u) << "the tick hands the model only the points, not the reserved storage";
+}
+
+TEST (ProcessorRecording, RecordingBlocksAllocateNothing)
+{
+    ProcessorRig rig;
+    auto& p = rig.processor;
+    p.getRecordedNotes ().setCaptureEnabled (true);
+    p.recordArmed = true;
+    p.setLoopRange (0.0, 4.0);
+    p.startOwnTransport (0.0);
+    juce::MidiBuffer midi;
+    std::size_t allocations = 0;
+    NoteData taken;
+    for (int b = 0; b < 3000; ++b)
+    {
+        midi.clear ();
+        for (int v = 0; v < 32; ++v)
+        {
+            const int ch = 2 + v % 15;
+            if (b % 500 == v)
+            {
+                midi.addEvent (juce::MidiMessage::noteOff (ch, 40 + v), 0);
+                midi.addEvent (juce::MidiMessage::noteOn (ch, 40 + v, (juce::uint8) 100), 1);
+            }
+            midi.addEvent (juce::MidiMessage::pitchWheel (ch, 8192 + (b * 37 + v) % 3000), 10);
+            midi.addEvent (juce::MidiMessage::channelPressureChange (ch, (b + v) % 128), 20);
+        }
+        {
+            AllocationScope scope;
+            p.processBlock (rig.audio, midi);
+            if (b >= 2)
+                allocations += scope.count ();
+        }
+        while (p.applyPendingTriggerLearn (taken))
+        {
+        }
+    }
+    EXPECT_EQ (allocations, 0u);
+    EXPECT_EQ (p.getRecorder ().getDroppedNotes (), 0u);
+    EXPECT_GT (p.getRecorder ().getRecordedBlocks (), 2900);
+}
