@@ -20,9 +20,10 @@ ExtractResult failure (ExtractResult result, const char* code, const juce::Strin
     return result;
 }
 
-const juce::XmlElement* notesOwner (const juce::XmlElement& root, const PatternSummary& summary)
+template <typename Element>
+const Element* notesOwner (const Element& root, const PatternSummary& summary)
 {
-    const juce::XmlElement* owner = nullptr;
+    const Element* owner = nullptr;
 
     if (auto* arrangement = root.getChildByName ("Arrangement"))
         for (auto* pattern : arrangement->getChildWithTagNameIterator ("Pattern"))
@@ -31,31 +32,15 @@ const juce::XmlElement* notesOwner (const juce::XmlElement& root, const PatternS
 
     return summary.live || owner == nullptr ? &root : owner;
 }
-} // namespace
 
-ExtractResult extractNotes (const void* data, std::size_t size, const ExtractRequest& request)
+/** The rest of an extraction, once the file is known to be the one probed. */
+template <typename Element>
+ExtractResult extractFrom (const Element* root, const ExtractRequest& request, ExtractResult result)
 {
-    ExtractResult result;
-
-    if (request.sourceSha256.trim().length() != 64)
-        return failure (result, "bad_request", "source_sha256 (64 hex, from sketch_probe) is required");
-
-    auto check = checkSketchContainer (data, size);
-
-    if (! check.ok)
-        return failure (result, "refused", check.error);
-
-    result.sourceSha256 = sha256Hex (data, size);
-
-    if (! result.sourceSha256.equalsIgnoreCase (request.sourceSha256.trim()))
-        return failure (result, "source_changed", "the file's bytes are not the ones probed");
-
-    // One parse serves the probe and the notes: the same bytes give the same tree.
-    auto root = juce::parseXML (check.text);
     SketchProbe probe;
     probe.sha256 = result.sourceSha256;
 
-    if (! detail::summariseSketch (root.get(), probe))
+    if (! detail::summariseSketch (root, probe))
         return failure (result, "refused", probe.error);
 
     const int patternId = request.pattern >= 0 ? request.pattern : probe.boundPattern;
@@ -81,7 +66,7 @@ ExtractResult extractNotes (const void* data, std::size_t size, const ExtractReq
     }
 
     const auto& owner = *notesOwner (*root, *summary);
-    const juce::XmlElement* notesElement = nullptr;
+    const Element* notesElement = nullptr;
 
     if (request.state < 0)
     {
@@ -89,7 +74,7 @@ ExtractResult extractNotes (const void* data, std::size_t size, const ExtractReq
     }
     else
     {
-        const juce::XmlElement* lastMatch = nullptr;
+        const Element* lastMatch = nullptr;
 
         if (auto* states = owner.getChildByName ("States"))
             for (auto* state : states->getChildWithTagNameIterator ("State"))
@@ -152,6 +137,40 @@ ExtractResult extractNotes (const void* data, std::size_t size, const ExtractReq
     result.noteCount = static_cast<int> (notes.size());
     result.ok = true;
     return result;
+}
+} // namespace
+
+ExtractResult extractNotes (const void* data, std::size_t size, const ExtractRequest& request)
+{
+    ExtractResult result;
+
+    if (request.sourceSha256.trim().length() != 64)
+        return failure (result, "bad_request", "source_sha256 (64 hex, from sketch_probe) is required");
+
+    // A file in the program's own plain form is read without the text checks and JUCE's tree.
+    sketchxml::FastXmlDocument plain;
+    const bool isPlain = readPlainSketch (data, size, plain);
+    SketchContainerCheck check;
+
+    if (! isPlain)
+    {
+        check = checkSketchContainer (data, size);
+
+        if (! check.ok)
+            return failure (result, "refused", check.error);
+    }
+
+    result.sourceSha256 = sha256Hex (data, size);
+
+    if (! result.sourceSha256.equalsIgnoreCase (request.sourceSha256.trim()))
+        return failure (result, "source_changed", "the file's bytes are not the ones probed");
+
+    if (isPlain)
+        return extractFrom (plain.getRoot(), request, std::move (result));
+
+    // One parse serves the probe and the notes: the same bytes give the same tree.
+    const auto root = juce::parseXML (check.text);
+    return extractFrom (root.get(), request, std::move (result));
 }
 
 } // namespace quirkstave

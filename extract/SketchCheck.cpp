@@ -132,6 +132,31 @@ int measureXmlNesting (const juce::String& text)
     return std::max (detail::measureTagNesting (text), detail::measureParserNesting (text));
 }
 
+bool readPlainSketch (const void* data, std::size_t size, sketchxml::FastXmlDocument& document)
+{
+    if (data == nullptr || size <= 8 || size > static_cast<std::size_t> (maxSketchFileBytes))
+        return false;
+
+    const auto* bytes = static_cast<const char*> (data);
+
+    if (juce::ByteOrder::littleEndianInt (bytes) != containerMagic)
+        return false;
+
+    const std::size_t length = juce::ByteOrder::littleEndianInt (bytes + 4);
+
+    if (length == 0 || length > size - 8)
+        return false;
+
+    const auto* text = bytes + 8;
+
+    // Only ASCII without NULs: then the repaired text checkSketchContainer builds is the bytes.
+    for (std::size_t i = 0; i < length; ++i)
+        if (static_cast<unsigned char> (text[i]) - 1u >= 127u)
+            return false;
+
+    return document.parse (text, length, maxSketchNesting);
+}
+
 SketchContainerCheck checkSketchContainer (const void* data, std::size_t size)
 {
     SketchContainerCheck check;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sketch/FastXml.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
@@ -34,6 +36,12 @@ SketchContainerCheck checkSketchContainer (const void* data, std::size_t size);
     there. A text whose reading the walk cannot vouch for (a document type, an escape that runs
     off the end of the text) measures as unbounded (INT_MAX). Linear in the text; any thread. */
 int measureXmlNesting (const juce::String& text);
+
+/** The fast reading of a container whose text is plain ASCII in the form the program writes
+    (FastXmlDocument) and nests no deeper than maxSketchNesting: for such a file
+    checkSketchContainer says ok and JUCE's reader gives the document's tree. False when the file
+    is anything else; checkSketchContainer and JUCE's reader then decide. Any thread. */
+bool readPlainSketch (const void* data, std::size_t size, sketchxml::FastXmlDocument& document);
 
 namespace detail
 {

@@ -9,12 +9,14 @@ namespace quirkstave
 namespace
 {
 /** The parser's boolean reading: 1, t, T, y or Y after leading blanks. */
-bool readsAsTrue (const juce::XmlElement& e, juce::StringRef name)
+template <typename Element>
+bool readsAsTrue (const Element& e, juce::StringRef name)
 {
     return e.getBoolAttribute (name, false);
 }
 
-double readTempo (const juce::XmlElement& root)
+template <typename Element>
+double readTempo (const Element& root)
 {
     for (const char* name : { "bpm", "tempo", "tempoBpm", "currentBPM" })
     {
@@ -28,9 +30,8 @@ double readTempo (const juce::XmlElement& root)
 
     return 0.0;
 }
-} // namespace
-
-int countNoteElements (const juce::XmlElement* element)
+template <typename Element>
+int countNotes (const Element* element)
 {
     if (element == nullptr)
         return 0;
@@ -46,7 +47,8 @@ int countNoteElements (const juce::XmlElement* element)
     return count;
 }
 
-void readPatternStates (const juce::XmlElement* statesElement, PatternSummary& summary)
+template <typename Element>
+void readStates (const Element* statesElement, PatternSummary& summary)
 {
     if (statesElement == nullptr)
         return;
@@ -62,14 +64,13 @@ void readPatternStates (const juce::XmlElement* statesElement, PatternSummary& s
             continue;
 
         s.name = state->getStringAttribute ("name");
-        s.noteCount = countNoteElements (state->getChildByName ("Notes"));
+        s.noteCount = countNotes (state->getChildByName ("Notes"));
         summary.states.push_back (std::move (s));
     }
 }
 
-namespace detail
-{
-bool summariseSketch (const juce::XmlElement* root, SketchProbe& probe)
+template <typename Element>
+bool summarise (const Element* root, SketchProbe& probe)
 {
     if (root == nullptr || (root->getTagName() != "Quirkstave" && root->getTagName() != "Quirkbend"))
     {
@@ -95,7 +96,7 @@ bool summariseSketch (const juce::XmlElement* root, SketchProbe& probe)
     probe.dirty = readsAsTrue (*root, "dirty");
     probe.bpm = readTempo (*root);
 
-    const int rootNoteCount = countNoteElements (root->getChildByName ("Notes"));
+    const int rootNoteCount = countNotes (root->getChildByName ("Notes"));
     const auto* rootStates = root->getChildByName ("States");
 
     if (auto* arrangement = root->getChildByName ("Arrangement"))
@@ -110,12 +111,12 @@ bool summariseSketch (const juce::XmlElement* root, SketchProbe& probe)
             if (summary.live)
             {
                 summary.noteCount = rootNoteCount;
-                readPatternStates (rootStates, summary);
+                readStates (rootStates, summary);
             }
             else
             {
-                summary.noteCount = countNoteElements (pattern->getChildByName ("Notes"));
-                readPatternStates (pattern->getChildByName ("States"), summary);
+                summary.noteCount = countNotes (pattern->getChildByName ("Notes"));
+                readStates (pattern->getChildByName ("States"), summary);
             }
 
             if (summary.id >= 0)
@@ -130,7 +131,7 @@ bool summariseSketch (const juce::XmlElement* root, SketchProbe& probe)
         whole.name = "Sketch";
         whole.live = true;
         whole.noteCount = rootNoteCount;
-        readPatternStates (rootStates, whole);
+        readStates (rootStates, whole);
         probe.patterns.push_back (std::move (whole));
     }
 
@@ -161,11 +162,43 @@ bool summariseSketch (const juce::XmlElement* root, SketchProbe& probe)
     probe.ok = true;
     return true;
 }
+} // namespace
+
+int countNoteElements (const juce::XmlElement* element)
+{
+    return countNotes (element);
+}
+
+void readPatternStates (const juce::XmlElement* statesElement, PatternSummary& summary)
+{
+    readStates (statesElement, summary);
+}
+
+namespace detail
+{
+bool summariseSketch (const juce::XmlElement* root, SketchProbe& probe)
+{
+    return summarise (root, probe);
+}
+
+bool summariseSketch (const sketchxml::FastXmlElement* root, SketchProbe& probe)
+{
+    return summarise (root, probe);
+}
 } // namespace detail
 
 SketchProbe probeSketch (const void* data, std::size_t size)
 {
     SketchProbe probe;
+    sketchxml::FastXmlDocument plain;
+
+    if (readPlainSketch (data, size, plain))
+    {
+        probe.sha256 = sha256Hex (data, size);
+        detail::summariseSketch (plain.getRoot(), probe);
+        return probe;
+    }
+
     auto check = checkSketchContainer (data, size);
 
     if (! check.ok)

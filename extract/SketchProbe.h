@@ -1,6 +1,7 @@
 #pragma once
 
-#include "extract/Sha256.h"
+#include "sketch/FastXml.h"
+#include "sketch/Sha256.h"
 
 #include <juce_core/juce_core.h>
 
@@ -62,6 +63,7 @@ namespace detail
 /** probeSketch's reading of an already parsed document (the root or none); false with the
     probe's error set when it is not a sketch. Lets an extraction parse the text once. */
 bool summariseSketch (const juce::XmlElement* root, SketchProbe& probe);
+bool summariseSketch (const sketchxml::FastXmlElement* root, SketchProbe& probe);
 } // namespace detail
 
 

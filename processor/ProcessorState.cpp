@@ -3,6 +3,7 @@
 #include "settings/Folders.h"
 #include "sketch/NoteXml.h"
 #include "sketch/NotesDocument.h"
+#include "sketch/Sha256.h"
 #include "sketch/SketchContainer.h"
 #include "sketch/SketchPartialLoad.h"
 
@@ -339,7 +340,10 @@ void ProcessorState::captureInfo (QuirkstaveAudioProcessor& p, SketchDocument& d
 
     const bool countsMain = bound == nullptr || bound->isLive ();
     const auto& counted = countsMain ? p.mainSequence : bound->getSequence ();
-    const auto countedNotes = countsMain ? *d.notes : counted.getNotesWithoutPreview ();
+    std::vector<NoteData> boundNotes;
+    if (! countsMain)
+        boundNotes = counted.getNotesWithoutPreview ();
+    const auto& countedNotes = countsMain ? *d.notes : boundNotes; // no copy of the live notes
     info.liveState = counted.getCurrentStateId ();
     info.noteCount = (int) countedNotes.size ();
 
@@ -368,7 +372,9 @@ juce::String ProcessorState::notesHash (QuirkstaveAudioProcessor& p, const NoteS
     const auto [num, den] = p.getTimeSignature ();
     header.timeSigNum = num;
     header.timeSigDen = den;
-    const auto text = notesDocumentSha256 (writeNotesDocument (notes, header));
+    juce::MemoryBlock document;
+    writeNotesDocument (notes, header, document);
+    const auto text = sha256Hex (document.getData (), document.getSize ());
 
     const juce::ScopedLock sl (p.sketchDoc.hashLock);
     cache = {text, version, patternId};
@@ -407,7 +413,7 @@ void QuirkstaveAudioProcessor::commitRevision (bool succeeded)
 void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
     const auto document = ProcessorState::capture (*this);
-    writeSketchContainer (*writeSketchDocument (document), destData);
+    writeSketchContainer (document, destData);
 }
 
 void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -415,10 +421,11 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
     clearRequestedStateNotes (); // a pending automatic state switch is forgotten, even for bad data
     if (sizeInBytes <= 0)
         return;
-    auto root = readSketchContainer (data, (std::size_t) sizeInBytes);
+    NoteListSource lists; // the notes are read from the text, without a tree of their own
+    auto root = readSketchContainer (data, (std::size_t) sizeInBytes, lists);
     if (root == nullptr)
         return;
-    ProcessorState::load (*this, *root);
+    ProcessorState::load (*this, *root, &lists);
 }
 
 void QuirkstaveAudioProcessor::loadSketchPartial (const void* data, int sizeInBytes, bool includeNotes,
@@ -482,11 +489,11 @@ void QuirkstaveAudioProcessor::loadSketchPartial (const void* data, int sizeInBy
 }
 
 //============================================================================== load
-void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root)
+void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, const NoteListSource* lists)
 {
     migrateAssignWidthSource (root);
     const bool midiEffect = p.edition == QuirkstaveAudioProcessor::Edition::midiEffect;
-    auto read = readSketchDocument (root, midiEffect);
+    auto read = readSketchDocument (root, midiEffect, lists);
     if (! read)
         return;
     auto& d = *read;

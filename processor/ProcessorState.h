@@ -24,9 +24,11 @@ public:
         the notes hash. */
     static quirkstave::SketchDocument capture (QuirkstaveAudioProcessor&);
 
-    /** Applies a parsed root in the load order. Any thread; steps that only the message thread
-        may run are posted there. */
-    static void load (QuirkstaveAudioProcessor&, juce::XmlElement& root);
+    /** Applies a parsed root in the load order; lists hold the notes lists the tree holds empty
+        (readSketchContainer). Any thread; steps that only the message thread may run are posted
+        there. */
+    static void load (QuirkstaveAudioProcessor&, juce::XmlElement& root,
+                      const quirkstave::NoteListSource* lists = nullptr);
 
     /** The instruments' records. Kept small and apart: the real instruments replace them. */
     static void captureInstruments (QuirkstaveAudioProcessor&, quirkstave::SketchDocument&);

@@ -3,6 +3,8 @@
 #include "sketch/XmlNames.h"
 #include "sketch/XmlValues.h"
 #include "sketch/detail/NoteModulationXml.h"
+#include "sketch/detail/StoredFormReading.h"
+#include "sketch/detail/StoredFormWriting.h"
 
 #include <algorithm>
 
@@ -42,81 +44,13 @@ int limitController (int cc) noexcept
     return isLaneController (cc) ? cc : 11;
 }
 
-void writeLaneLfo (ChildListBuilder& lane, const LaneLfo& lfo)
-{
-    const auto& n = names();
-    auto& e = lane.create (n.CCLFO);
-    e.setAttribute (n.ai0, lfo.ai0);
-    e.setAttribute (n.ai1, lfo.ai1);
-    setReal (e, n.t0, finiteOr (lfo.t0, 0.0));
-    setReal (e, n.t1, finiteOr (lfo.t1, 0.0));
-    setReal (e, n.v0, finiteOr (lfo.v0, 0.5));
-    setReal (e, n.v1, finiteOr (lfo.v1, 0.5));
-    setReal (e, n.cy, finiteOr (lfo.cy, 2.0));
-    setReal (e, n.dp, finiteOr (lfo.dp, 1.0));
-    e.setAttribute (n.tied, lfo.tied ? 1 : 0);
-
-    if (lfo.perp)
-        setFlag (e, n.perp);
-
-    ChildListBuilder children (e);
-    writePointList (children, n.CSP, n.p, lfo.CSP, true);
-    writePointList (children, n.CDP, n.p, lfo.CDP, false);
-    writePointList (children, n.CEP, n.p, lfo.CEP, false);
-    writePointList (children, n.CGP, n.v, lfo.CGP, true);
-}
-
-LaneLfo readLaneLfo (const juce::XmlElement& e)
-{
-    const auto& n = names();
-    LaneLfo lfo;
-    lfo.ai0 = readInt (e, n.ai0, 0);
-    lfo.ai1 = readInt (e, n.ai1, 1);
-    lfo.t0 = readFinite (e, n.t0, 0.0);
-    lfo.t1 = readFinite (e, n.t1, 0.0);
-    lfo.v0 = readFinite (e, n.v0, 0.5);
-    lfo.v1 = readFinite (e, n.v1, 0.5);
-    lfo.cy = readFinite (e, n.cy, 2.0);
-    lfo.dp = readFinite (e, n.dp, 1.0);
-    lfo.tied = readFlag (e, n.tied, true);
-    lfo.perp = readFlag (e, n.perp, false);
-
-    for (auto* child : e.getChildIterator())
-    {
-        if (isTag (*child, n.CSP))
-            appendCapped (lfo.CSP, readFinitePoint (*child, n.p, true));
-        else if (isTag (*child, n.CDP))
-            appendCapped (lfo.CDP, readFinitePoint (*child, n.p, true));
-        else if (isTag (*child, n.CEP))
-            appendCapped (lfo.CEP, readFinitePoint (*child, n.p, true));
-        else if (isTag (*child, n.CGP))
-            appendCapped (lfo.CGP, readFinitePoint (*child, n.v, true));
-    }
-
-    return lfo;
-}
 } // namespace
 
 std::unique_ptr<juce::XmlElement> writeCCLaneXml (const CCAutomationLane& lane)
 {
-    const auto& n = names();
-    auto e = std::make_unique<juce::XmlElement> (n.CCLane);
-    e->setAttribute (n.id, lane.id);
-    e->setAttribute (n.cc, lane.cc);
-    e->setAttribute (n.ch, lane.ch);
-    e->setAttribute (n.name, lane.name);
-    setColour (*e, n.color, lane.color);
-    setReal (*e, n.defVal, finiteOr (lane.defVal, 0.5));
-
-    ChildListBuilder children (*e);
-    children.reserve (lane.CCP.size() + lane.CCLFO.size());
-    writePointList (children, n.CCP, n.v, lane.CCP, true);
-
-    for (const auto& lfo : lane.CCLFO)
-        writeLaneLfo (children, lfo);
-
-    children.finish();
-    return e;
+    XmlTreeWriter tree;
+    writeLane (tree, lane);
+    return tree.take();
 }
 
 CCAutomationLane readCCLaneXml (const juce::XmlElement& e)
@@ -135,7 +69,7 @@ CCAutomationLane readCCLaneXml (const juce::XmlElement& e)
         if (isTag (*child, n.CCP))
             appendCapped (lane.CCP, readFinitePoint (*child, n.v, true), maxLanePointsRead);
         else if (isTag (*child, n.CCLFO))
-            appendCapped (lane.CCLFO, readLaneLfo (*child), maxModulatorsRead);
+            appendCapped (lane.CCLFO, readLfo (*child, laneLfoForm()), maxModulatorsRead);
     }
 
     return lane;
@@ -143,15 +77,14 @@ CCAutomationLane readCCLaneXml (const juce::XmlElement& e)
 
 std::unique_ptr<juce::XmlElement> writeCCLanesXml (const std::vector<CCAutomationLane>& lanes)
 {
-    auto list = std::make_unique<juce::XmlElement> (names().CCLanes);
-    ChildListBuilder children (*list);
-    children.reserve (lanes.size());
+    XmlTreeWriter tree;
+    writeLanes (tree, lanes);
+    return tree.take();
+}
 
-    for (const auto& lane : lanes)
-        children.add (writeCCLaneXml (lane));
-
-    children.finish();
-    return list;
+void writeCCLanesXml (XmlTextWriter& writer, const std::vector<CCAutomationLane>& lanes)
+{
+    writeLanes (writer, lanes);
 }
 
 std::vector<CCAutomationLane> readCCLanesXml (const juce::XmlElement& lanesElement)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/CCAutomationLane.h"
+#include "sketch/XmlTextWriter.h"
 
 #include <juce_core/juce_core.h>
 
@@ -23,6 +24,9 @@ CCAutomationLane readCCLaneXml (const juce::XmlElement& element);
 
 /** A "CCLanes" element with one "CCLane" per lane, built in linear time. */
 std::unique_ptr<juce::XmlElement> writeCCLanesXml (const std::vector<CCAutomationLane>& lanes);
+
+/** The same element written as text. */
+void writeCCLanesXml (sketchxml::XmlTextWriter& writer, const std::vector<CCAutomationLane>& lanes);
 
 /** The children tagged "CCLane" of a "CCLanes" element. */
 std::vector<CCAutomationLane> readCCLanesXml (const juce::XmlElement& lanesElement);

@@ -1,7 +1,9 @@
 #pragma once
 
 #include "model/NoteData.h"
+#include "sketch/NoteListSource.h"
 #include "sketch/NoteValidation.h"
+#include "sketch/XmlTextWriter.h"
 #include "sketch/XmlValues.h"
 
 #include <juce_core/juce_core.h>
@@ -33,8 +35,22 @@ NoteData readNoteXml (const juce::XmlElement& element);
 bool readValidNoteXml (const juce::XmlElement& element, NoteData& note, std::size_t& pointBudget, juce::String& reason,
                        const NoteLimits& limits);
 
+/** The notes of a "Notes" element through readValidNoteXml with the stored-document limits, from
+    lists when they hold the element's notes, else from its children (any tag). At most limit
+    notes are kept; refused counts the notes validation left out and, with countPastLimit, those
+    past the limit. Any thread. */
+std::vector<NoteData> readNoteList (const juce::XmlElement& notesElement, const NoteListSource* lists,
+                                    std::size_t limit, bool countPastLimit, int& refused);
+
+/** readValidNoteXml for an element of a FastXmlDocument. */
+bool readValidNoteXml (const sketchxml::FastXmlElement& element, NoteData& note, std::size_t& pointBudget,
+                       juce::String& reason, const NoteLimits& limits);
+
 /** A "Notes" element with one "Note" per note, built in linear time. Any thread. */
 std::unique_ptr<juce::XmlElement> writeNotesXml (const std::vector<NoteData>& notes);
+
+/** The same element written as text. */
+void writeNotesXml (sketchxml::XmlTextWriter& writer, const std::vector<NoteData>& notes);
 
 /** Every child element of a "Notes" element, whatever its tag, through readValidNoteXml with the
     stored-document limits; refused notes are left out and counted in refusedCount. Any thread. */

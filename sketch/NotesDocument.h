@@ -26,6 +26,9 @@ struct NotesDocumentHeader
     attributes, "\r\n" line ends). Any thread; no side effects. */
 juce::String writeNotesDocument (const std::vector<NoteData>& notes, const NotesDocumentHeader& header);
 
+/** The same text as UTF-8 bytes, replacing what the block held. */
+void writeNotesDocument (const std::vector<NoteData>& notes, const NotesDocumentHeader& header, juce::MemoryBlock& text);
+
 /** SHA-256 of the text's UTF-8 bytes as 64 lowercase hexadecimal digits. Any thread. */
 juce::String notesDocumentSha256 (const juce::String& documentText);
 

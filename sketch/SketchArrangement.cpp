@@ -33,26 +33,6 @@ const juce::XmlElement* firstTagged (const juce::XmlElement& parent, const char*
     return nullptr;
 }
 
-std::vector<NoteData> readPatternNotes (const juce::XmlElement& notes)
-{
-    std::vector<NoteData> list;
-    std::size_t budget = std::numeric_limits<std::size_t>::max();
-    juce::String reason;
-
-    for (auto* child : notes.getChildIterator())
-    {
-        if (list.size() >= sketchlimits::maxNotes)
-            break;
-
-        NoteData note;
-
-        if (readValidNoteXml (*child, note, budget, reason, storedNoteLimits))
-            list.push_back (std::move (note));
-    }
-
-    return list;
-}
-
 void writeClip (ChildListBuilder& track, const ArrangementClip& clip)
 {
     auto& c = track.create ("Clip");
@@ -208,7 +188,7 @@ std::unique_ptr<juce::XmlElement> writeArrangementXml (const ArrangementRecord& 
     return e;
 }
 
-ArrangementRecord readArrangementXml (const juce::XmlElement& e)
+ArrangementRecord readArrangementXml (const juce::XmlElement& e, const NoteListSource* lists)
 {
     ArrangementRecord a;
     a.nextPat = counter (e, "nextPat");
@@ -234,8 +214,9 @@ ArrangementRecord readArrangementXml (const juce::XmlElement& e)
             {
                 if (auto* notes = firstTagged (*c, "Notes"))
                 {
-                    p.notes = readPatternNotes (*notes);
-                    p.states = readStatesXml (firstTagged (*c, "States"));
+                    int refused = 0; // a pattern's refused notes are not reported
+                    p.notes = readNoteList (*notes, lists, sketchlimits::maxNotes, false, refused);
+                    p.states = readStatesXml (firstTagged (*c, "States"), lists);
                 }
 
                 if (auto* lanes = firstTagged (*c, "CCLanes"))

@@ -1,6 +1,7 @@
 #include "sketch/SketchContainer.h"
 
 #include <cstring>
+#include <vector>
 
 namespace quirkstave
 {
@@ -218,30 +219,175 @@ std::unique_ptr<juce::XmlElement> parseSketchText (const juce::String& text)
     return juce::parseXML (text);
 }
 
-std::unique_ptr<juce::XmlElement> readSketchContainer (const void* data, std::size_t sizeInBytes)
+namespace
+{
+/** The container's text (ended early by a NUL), or null when the block is not a container. */
+const char* containerText (const void* data, std::size_t sizeInBytes, std::size_t& textBytes)
 {
     if (data == nullptr || sizeInBytes < 9 || sizeInBytes > sketchcontainer::maxBytes)
-        return {};
+        return nullptr;
 
     const auto* bytes = static_cast<const char*> (data);
 
     if (juce::ByteOrder::littleEndianInt (bytes) != sketchcontainer::magic)
-        return {};
+        return nullptr;
 
     const auto length = juce::ByteOrder::littleEndianInt (bytes + 4);
 
     if (length == 0 || (length & 0x80000000u) != 0)
-        return {};
+        return nullptr;
 
-    auto textBytes = std::min ((std::size_t) length, sizeInBytes - 8);
+    textBytes = std::min ((std::size_t) length, sizeInBytes - 8);
 
     if (const auto* nul = static_cast<const char*> (std::memchr (bytes + 8, 0, textBytes)))
         textBytes = (std::size_t) (nul - (bytes + 8));
 
-    if (! juce::CharPointer_UTF8::isValidString (bytes + 8, (int) textBytes))
+    return bytes + 8;
+}
+
+std::unique_ptr<juce::XmlElement> parseContainerText (const char* text, std::size_t textBytes)
+{
+    if (! juce::CharPointer_UTF8::isValidString (text, (int) textBytes))
         return {};
 
-    return parseSketchText (juce::String::fromUTF8 (bytes + 8, (int) textBytes));
+    return parseSketchText (juce::String::fromUTF8 (text, (int) textBytes));
+}
+
+using sketchxml::FastXmlElement;
+
+/** The element with its attributes and no children. */
+std::unique_ptr<juce::XmlElement> shallowCopy (const FastXmlElement& from)
+{
+    auto e = std::make_unique<juce::XmlElement> (from.getTagName());
+
+    for (int i = 0; i < from.getNumAttributes(); ++i)
+        e->setAttribute (juce::Identifier (from.getAttributeName (i)), from.getAttributeValue (i));
+
+    return e;
+}
+
+/** Builds the tree; the "Notes" lists the document reader looks at stay in the text. */
+class TreeWithNoteLists
+{
+public:
+    explicit TreeWithNoteLists (NoteListSource& listsToFill) : lists (listsToFill) {}
+
+    std::unique_ptr<juce::XmlElement> document (const FastXmlElement& root)
+    {
+        return withChildren (root,
+                             [this] (const FastXmlElement& child)
+                             {
+                                 if (child.isTag ("Notes", 5))
+                                     return notesList (child);
+                                 if (child.isTag ("States", 6))
+                                     return states (child);
+                                 if (child.isTag ("Arrangement", 11))
+                                     return arrangement (child);
+                                 return child.toXmlElement();
+                             });
+    }
+
+private:
+    template <typename ChildFunction>
+    std::unique_ptr<juce::XmlElement> withChildren (const FastXmlElement& from, ChildFunction&& convert)
+    {
+        auto e = shallowCopy (from);
+        std::vector<std::unique_ptr<juce::XmlElement>> children;
+
+        for (auto* child : from.getChildIterator())
+            children.push_back (convert (*child));
+
+        // Prepended back to front: XmlElement's appends walk the whole list.
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+            e->prependChildElement (it->release());
+
+        return e;
+    }
+
+    std::unique_ptr<juce::XmlElement> notesList (const FastXmlElement& from)
+    {
+        auto e = shallowCopy (from);
+        lists.lists[e.get()] = &from;
+        return e;
+    }
+
+    std::unique_ptr<juce::XmlElement> states (const FastXmlElement& from)
+    {
+        return withChildren (from,
+                             [this] (const FastXmlElement& state)
+                             {
+                                 if (! state.isTag ("State", 5))
+                                     return state.toXmlElement();
+
+                                 return withChildren (state,
+                                                      [this] (const FastXmlElement& child)
+                                                      {
+                                                          return child.isTag ("Notes", 5) ? notesList (child)
+                                                                                          : child.toXmlElement();
+                                                      });
+                             });
+    }
+
+    std::unique_ptr<juce::XmlElement> arrangement (const FastXmlElement& from)
+    {
+        return withChildren (from,
+                             [this] (const FastXmlElement& pattern)
+                             {
+                                 if (! pattern.isTag ("Pattern", 7))
+                                     return pattern.toXmlElement();
+
+                                 return withChildren (pattern,
+                                                      [this] (const FastXmlElement& child)
+                                                      {
+                                                          if (child.isTag ("Notes", 5))
+                                                              return notesList (child);
+                                                          if (child.isTag ("States", 6))
+                                                              return states (child);
+                                                          return child.toXmlElement();
+                                                      });
+                             });
+    }
+
+    NoteListSource& lists;
+};
+} // namespace
+
+std::unique_ptr<juce::XmlElement> readSketchContainer (const void* data, std::size_t sizeInBytes)
+{
+    std::size_t textBytes = 0;
+    const auto* text = containerText (data, sizeInBytes, textBytes);
+
+    if (text == nullptr)
+        return {};
+
+    sketchxml::FastXmlDocument document;
+
+    if (document.parse (text, textBytes, sketchcontainer::maxDepth))
+        return document.getRoot()->toXmlElement();
+
+    return parseContainerText (text, textBytes);
+}
+
+std::unique_ptr<juce::XmlElement> readSketchContainer (const void* data, std::size_t sizeInBytes,
+                                                       NoteListSource& lists)
+{
+    lists.lists.clear();
+    lists.widthSource = 0;
+    std::size_t textBytes = 0;
+    const auto* text = containerText (data, sizeInBytes, textBytes);
+
+    if (text == nullptr)
+        return {};
+
+    if (! lists.document.parse (text, textBytes, sketchcontainer::maxDepth))
+        return parseContainerText (text, textBytes);
+
+    const auto& root = *lists.document.getRoot();
+
+    if (const int source = root.getIntAttribute ("assignWidthSrc", 0); source >= 1 && source <= 3)
+        lists.widthSource = source;
+
+    return TreeWithNoteLists (lists).document (root);
 }
 
 void writeSketchContainer (const juce::XmlElement& root, juce::MemoryBlock& destination)

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "sketch/NoteListSource.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstddef>
@@ -27,6 +29,14 @@ constexpr int maxDepth = 256;
     text that is not XML. The text is the first min (length, size - 8) bytes, ended early by a NUL.
     The root's tag is not checked. Any thread. */
 std::unique_ptr<juce::XmlElement> readSketchContainer (const void* data, std::size_t sizeInBytes);
+
+/** The same document, read by the fast reader when the text is in the plain form the program
+    writes (FastXmlDocument) and by JUCE's reader with all of the checks otherwise. The notes lists
+    of the document, its States, its patterns and their States stay in the text: the tree holds
+    each as an empty "Notes" element and lists hold what is behind it (empty after JUCE's reader,
+    whose tree holds the notes). Pass lists to readSketchDocument. Any thread. */
+std::unique_ptr<juce::XmlElement> readSketchContainer (const void* data, std::size_t sizeInBytes,
+                                                       NoteListSource& lists);
 
 /** The same checks for a document stored as text (templates). Any thread. */
 std::unique_ptr<juce::XmlElement> parseSketchText (const juce::String& text);

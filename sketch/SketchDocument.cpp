@@ -2,11 +2,17 @@
 
 #include "sketch/CCLaneXml.h"
 #include "sketch/NoteXml.h"
+#include "sketch/SketchContainer.h"
 #include "sketch/SketchSettingsKeys.h"
 #include "sketch/XmlValues.h"
 #include "sketch/detail/SketchDocumentParts.h"
 
+#include "sketch/XmlNames.h"
+#include "sketch/XmlTextWriter.h"
+
+#include <functional>
 #include <limits>
+#include <map>
 #include <set>
 
 namespace quirkstave
@@ -44,35 +50,29 @@ bool isSettingKey (const juce::String& name)
     return keys.count (name) != 0;
 }
 
-std::vector<NoteData> readCappedNotes (const juce::XmlElement& notes, int& refused)
-{
-    std::vector<NoteData> list;
-    list.reserve ((std::size_t) std::min (notes.getNumChildElements(), (int) sketchlimits::maxNotes));
-    std::size_t budget = std::numeric_limits<std::size_t>::max();
-    juce::String reason;
-
-    for (auto* child : notes.getChildIterator())
-    {
-        if (list.size() >= sketchlimits::maxNotes)
-        {
-            ++refused;
-            continue;
-        }
-
-        NoteData note;
-
-        if (readValidNoteXml (*child, note, budget, reason, storedNoteLimits))
-            list.push_back (std::move (note));
-        else
-            ++refused;
-    }
-
-    return list;
-}
 } // namespace
 
-std::unique_ptr<juce::XmlElement> writeSketchDocument (const SketchDocument& d)
+namespace
 {
+/** Empty elements that stand where the largest children go, and what writes each of them. */
+using StandIns = std::map<const juce::XmlElement*, std::function<void (XmlTextWriter&)>>;
+
+std::unique_ptr<juce::XmlElement> buildDocument (const SketchDocument& d, StandIns* standIns)
+{
+    static const std::vector<NoteData> noNotes;
+    const auto large = [standIns] (ChildListBuilder& children, const juce::Identifier& tag, auto makeTree,
+                                   std::function<void (XmlTextWriter&)> writeText)
+    {
+        if (standIns == nullptr)
+        {
+            children.add (makeTree());
+            return;
+        }
+
+        auto& standIn = children.create (tag);
+        (*standIns)[&standIn] = std::move (writeText);
+    };
+
     auto root = std::make_unique<juce::XmlElement> ("Quirkstave");
     auto& r = *root;
     r.setAttribute ("version", sketchAppVersion);
@@ -111,10 +111,19 @@ std::unique_ptr<juce::XmlElement> writeSketchDocument (const SketchDocument& d)
     if (auto voice = copyOf (d.voiceRoutes))
         children.add (std::move (voice));
 
-    children.add (writeNotesXml (d.notes ? *d.notes : std::vector<NoteData>{}));
+    const auto& notes = d.notes ? *d.notes : noNotes;
+    large (
+        children, names().Notes, [&] { return writeNotesXml (notes); },
+        [&notes] (XmlTextWriter& w) { writeNotesXml (w, notes); });
 
     if (d.states && ! d.states->states.empty())
-        children.add (writeStatesXml (d.states->states, d.states->currentId, d.states->nextId));
+    {
+        const auto& states = *d.states;
+        large (
+            children, names().States,
+            [&] { return writeStatesXml (states.states, states.currentId, states.nextId); },
+            [&states] (XmlTextWriter& w) { writeStatesXml (w, states.states, states.currentId, states.nextId); });
+    }
 
     writeSketchSettings (d.settings, r, Group::beforeRoutes);
     parts::writeTriggerRoutes (d.routes, r, children);
@@ -149,7 +158,12 @@ std::unique_ptr<juce::XmlElement> writeSketchDocument (const SketchDocument& d)
         children.add (parts::writeSavedExprGrads (*d.savedExprGrads));
 
     if (d.lanes && ! d.lanes->empty())
-        children.add (writeCCLanesXml (*d.lanes));
+    {
+        const auto& lanes = *d.lanes;
+        large (
+            children, names().CCLanes, [&] { return writeCCLanesXml (lanes); },
+            [&lanes] (XmlTextWriter& w) { writeCCLanesXml (w, lanes); });
+    }
 
     children.add (writeArrangementXml (d.arrangement ? *d.arrangement : ArrangementRecord{}));
 
@@ -166,8 +180,55 @@ std::unique_ptr<juce::XmlElement> writeSketchDocument (const SketchDocument& d)
     children.finish();
     return root;
 }
+} // namespace
 
-std::optional<SketchDocument> readSketchDocument (const juce::XmlElement& root, bool midiEffectEdition)
+std::unique_ptr<juce::XmlElement> writeSketchDocument (const SketchDocument& d)
+{
+    return buildDocument (d, nullptr);
+}
+
+void writeSketchContainer (const SketchDocument& d, juce::MemoryBlock& destination)
+{
+    StandIns standIns;
+    const auto root = buildDocument (d, &standIns);
+
+    std::size_t notes = d.notes ? d.notes->size() : 0;
+
+    if (d.states)
+        for (const auto& state : d.states->states)
+            notes += state.notes != nullptr ? state.notes->size() : 0;
+
+    destination.setSize (0);
+    XmlTextWriter w (destination, XmlTextWriter::Layout::singleLine, 4096 + notes * 640);
+    const char frame[8] = {}; // magic and length, filled in below
+    w.raw (frame, sizeof (frame));
+    w.header();
+    w.element (*root,
+               [&standIns] (const juce::XmlElement& e, XmlTextWriter& writer)
+               {
+                   const auto found = standIns.find (&e);
+
+                   if (found == standIns.end())
+                       return false;
+
+                   found->second (writer);
+                   return true;
+               });
+    w.raw ("", 1);
+
+    const auto length = static_cast<juce::uint32> (w.size() - 9);
+
+    for (int i = 0; i < 4; ++i)
+    {
+        w.at ((std::size_t) i)[0] = static_cast<char> ((sketchcontainer::magic >> (8 * i)) & 0xffu);
+        w.at ((std::size_t) (4 + i))[0] = static_cast<char> ((length >> (8 * i)) & 0xffu);
+    }
+
+    w.finish();
+}
+
+std::optional<SketchDocument> readSketchDocument (const juce::XmlElement& root, bool midiEffectEdition,
+                                                  const NoteListSource* lists)
 {
     if (root.getTagName() != "Quirkstave" && root.getTagName() != "Quirkbend")
         return std::nullopt;
@@ -235,11 +296,11 @@ std::optional<SketchDocument> readSketchDocument (const juce::XmlElement& root, 
         d.paramMappings = parts::readParamMappings (*firstOf[paramMappings]);
 
     if (firstOf[notes] != nullptr)
-        d.notes = readCappedNotes (*firstOf[notes], d.refusedNotes);
+        d.notes = readNoteList (*firstOf[notes], lists, sketchlimits::maxNotes, true, d.refusedNotes);
 
     if (firstOf[states] != nullptr)
     {
-        d.states = readStatesXml (firstOf[states]);
+        d.states = readStatesXml (firstOf[states], lists);
         d.refusedNotes += d.states->refusedNotes;
     }
 
@@ -266,7 +327,7 @@ std::optional<SketchDocument> readSketchDocument (const juce::XmlElement& root, 
     }
 
     if (firstOf[arrangement] != nullptr)
-        d.arrangement = readArrangementXml (*firstOf[arrangement]);
+        d.arrangement = readArrangementXml (*firstOf[arrangement], lists);
 
     if (firstOf[extData] != nullptr)
         d.extensionData = parts::readExtensionData (*firstOf[extData]);

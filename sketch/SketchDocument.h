@@ -170,10 +170,16 @@ struct SketchDocument
 /** The root element, attributes and children in the fixed order. Any thread; no side effects. */
 std::unique_ptr<juce::XmlElement> writeSketchDocument (const SketchDocument& document);
 
+/** The document in its container, the bytes writeSketchContainer gives for writeSketchDocument's
+    tree, with the notes, States and lanes written as text without a tree. Any thread. */
+void writeSketchContainer (const SketchDocument& document, juce::MemoryBlock& destination);
+
 /** The document of a root tagged "Quirkstave" or "Quirkbend"; nothing for any other root. The
     tree is read as it stands (apply migrateAssignWidthSource first). Notes go through the note
-    validation; every list is capped (sketchlimits). Any thread. */
-std::optional<SketchDocument> readSketchDocument (const juce::XmlElement& root, bool midiEffectEdition = false);
+    validation; every list is capped (sketchlimits). lists, when given, hold the text of the notes
+    lists that the tree holds empty (readSketchContainer). Any thread. */
+std::optional<SketchDocument> readSketchDocument (const juce::XmlElement& root, bool midiEffectEdition = false,
+                                                  const NoteListSource* lists = nullptr);
 
 /** Appends the cues of a "TriggerCues" element to the list: colour slots default to the list's
     size at that moment modulo 8, unnamed cues are named "Trigger " and their number, and nothing
@@ -187,7 +193,7 @@ std::vector<TriggerRouteRecord> readTriggerRoutes (const juce::XmlElement& root)
 //============================================================================== arrangement
 /** The stored form of the arrangement. */
 std::unique_ptr<juce::XmlElement> writeArrangementXml (const ArrangementRecord& arrangement);
-ArrangementRecord readArrangementXml (const juce::XmlElement& element);
+ArrangementRecord readArrangementXml (const juce::XmlElement& element, const NoteListSource* lists = nullptr);
 
 /** A copy of the arrangement: bound patterns as adopt, own patterns with their notes (without
     previews), States and lanes. Message thread: takes each sequence's mutex briefly. */

@@ -4,6 +4,9 @@
 #include "sketch/NoteXml.h"
 #include "sketch/XmlNames.h"
 #include "sketch/detail/NoteModulationXml.h"
+#include "sketch/detail/StoredFormWriting.h"
+
+#include <limits>
 
 namespace quirkstave
 {
@@ -14,30 +17,14 @@ std::unique_ptr<juce::XmlElement> writeStatesXml (const NoteSequence::StateList&
     if (states.empty())
         return nullptr;
 
-    const auto& n = names();
-    auto root = std::make_unique<juce::XmlElement> (n.States);
-    root->setAttribute (n.current, currentId);
-    root->setAttribute (n.next, nextId);
+    XmlTreeWriter tree;
+    writeStates (tree, states, currentId, nextId);
+    return tree.take();
+}
 
-    ChildListBuilder children (*root);
-    children.reserve (states.size());
-
-    for (const auto& state : states)
-    {
-        auto& e = children.create (n.State);
-        e.setAttribute (n.id, state.id);
-        e.setAttribute (n.name, state.name);
-
-        ChildListBuilder parts (e);
-        parts.add (state.notes != nullptr ? writeNotesXml (*state.notes)
-                                          : std::make_unique<juce::XmlElement> (n.Notes));
-
-        if (state.ccLanes != nullptr && ! state.ccLanes->empty())
-            parts.add (writeCCLanesXml (*state.ccLanes));
-    }
-
-    children.finish();
-    return root;
+void writeStatesXml (XmlTextWriter& writer, const NoteSequence::StateList& states, int currentId, int nextId)
+{
+    writeStates (writer, states, currentId, nextId);
 }
 
 std::unique_ptr<juce::XmlElement> writeStatesXml (const NoteSequence& sequence)
@@ -50,7 +37,7 @@ std::unique_ptr<juce::XmlElement> writeStatesXml (const NoteSequence& sequence)
     return writeStatesXml (*states, sequence.getCurrentStateId(), sequence.getNextStateId());
 }
 
-StoredStates readStatesXml (const juce::XmlElement* statesElement)
+StoredStates readStatesXml (const juce::XmlElement* statesElement, const NoteListSource* lists)
 {
     StoredStates stored;
 
@@ -86,7 +73,7 @@ StoredStates readStatesXml (const juce::XmlElement* statesElement)
         if (auto* notesElement = firstChildTagged (*child, n.Notes))
         {
             int refused = 0;
-            notes = readNotesXml (*notesElement, &refused);
+            notes = readNoteList (*notesElement, lists, std::numeric_limits<std::size_t>::max(), false, refused);
             stored.refusedNotes += refused;
         }
 

@@ -1,6 +1,8 @@
 #pragma once
 
 #include "model/NoteSequence.h"
+#include "sketch/NoteListSource.h"
+#include "sketch/XmlTextWriter.h"
 
 #include <juce_core/juce_core.h>
 
@@ -22,6 +24,10 @@ struct StoredStates
     states are read in place, not copied. Any thread. */
 std::unique_ptr<juce::XmlElement> writeStatesXml (const NoteSequence::StateList& states, int currentId, int nextId);
 
+/** The same element written as text; nothing for an empty list. */
+void writeStatesXml (sketchxml::XmlTextWriter& writer, const NoteSequence::StateList& states, int currentId,
+                     int nextId);
+
 /** The sequence's states; null when it has none (the caller then writes no element).
     Message thread: takes the sequence's mutex only to take its list. */
 std::unique_ptr<juce::XmlElement> writeStatesXml (const NoteSequence& sequence);
@@ -30,8 +36,8 @@ std::unique_ptr<juce::XmlElement> writeStatesXml (const NoteSequence& sequence);
     kept as they stand (installing renumbers them), and of the rest only the first
     NoteSequence::maxStates are read. Every state gets a notes list, empty without a "Notes" child.
     Notes go through readNotesXml (refused notes are left out and counted), lanes through
-    readCCLaneXml. Any thread. */
-StoredStates readStatesXml (const juce::XmlElement* statesElement);
+    readCCLaneXml; lists, when given, hold the text of the notes lists (NoteListSource). Any thread. */
+StoredStates readStatesXml (const juce::XmlElement* statesElement, const NoteListSource* lists = nullptr);
 
 /** Replaces the sequence's states with those of the element (NoteSequence::setStates gives
     repeated ids fresh ones); with nothing, clears them. Returns the number of refused notes.

@@ -1,8 +1,10 @@
 #include "sketch/XmlValues.h"
 
 #include "sketch/XmlNames.h"
+#include "sketch/detail/StoredFormReading.h"
 
 #include <charconv>
+#include <cstring>
 
 namespace quirkstave::sketchxml
 {
@@ -98,6 +100,90 @@ std::size_t reduceLength (const char* start, const char* end, char* out) noexcep
     return static_cast<std::size_t> (o - out);
 }
 
+/** The value rounded to the decimal places (half to even, on the exact binary value, as to_chars
+    rounds), trailing zeros of the fraction dropped but one kept: what printing the places and
+    reduceLength give, several times faster. Only for magnitudes between 1e-5 and 1e6, where
+    value × 10^places stays below 2^120 and the rounded digits below 10^17. */
+std::size_t formatFixed (double value, int places, char* out) noexcept
+{
+    static constexpr std::uint64_t powersOfTen[] = { 1ull,
+                                                     10ull,
+                                                     100ull,
+                                                     1000ull,
+                                                     10000ull,
+                                                     100000ull,
+                                                     1000000ull,
+                                                     10000000ull,
+                                                     100000000ull,
+                                                     1000000000ull,
+                                                     10000000000ull,
+                                                     100000000000ull,
+                                                     1000000000000ull,
+                                                     10000000000000ull,
+                                                     100000000000000ull,
+                                                     1000000000000000ull,
+                                                     10000000000000000ull,
+                                                     100000000000000000ull,
+                                                     1000000000000000000ull,
+                                                     10000000000000000000ull };
+
+    // A normal double: |value| = mantissa / 2^shift, with shift between 33 and 69 in this range.
+    std::uint64_t bits;
+    std::memcpy (&bits, &value, sizeof (bits));
+    const auto mantissa = (bits & ((1ull << 52) - 1)) | (1ull << 52);
+    const int shift = 1075 - static_cast<int> ((bits >> 52) & 0x7ff);
+
+    using Wide = unsigned __int128;
+    const Wide scaled = places <= 19 ? static_cast<Wide> (mantissa) * powersOfTen[places]
+                                     : static_cast<Wide> (mantissa) * powersOfTen[19] * 10u;
+    auto rounded = static_cast<std::uint64_t> (scaled >> shift);
+    const Wide remainder = scaled & ((static_cast<Wide> (1) << shift) - 1);
+    const Wide half = static_cast<Wide> (1) << (shift - 1);
+
+    if (remainder > half || (remainder == half && (rounded & 1u) != 0))
+        ++rounded;
+
+    // All digits at once, then the point placed "places" from the end.
+    char digits[24];
+    const auto count = static_cast<int> (std::to_chars (digits, digits + sizeof (digits), rounded).ptr - digits);
+    char* o = out;
+
+    if (value < 0)
+        *o++ = '-';
+
+    const int integerDigits = count - places;
+
+    if (integerDigits <= 0)
+    {
+        *o++ = '0';
+        *o++ = '.';
+
+        for (int i = integerDigits; i < 0; ++i)
+            *o++ = '0';
+    }
+    else
+    {
+        std::memcpy (o, digits, static_cast<std::size_t> (integerDigits));
+        o += integerDigits;
+        *o++ = '.';
+    }
+
+    const int fractionStart = std::max (0, integerDigits);
+    int fractionEnd = count;
+
+    while (fractionEnd > fractionStart && digits[fractionEnd - 1] == '0')
+        --fractionEnd;
+
+    if (fractionEnd == fractionStart)
+    {
+        *o++ = '0'; // one zero stays after the point
+        return static_cast<std::size_t> (o - out);
+    }
+
+    std::memcpy (o, digits + fractionStart, static_cast<std::size_t> (fractionEnd - fractionStart));
+    return static_cast<std::size_t> (o + (fractionEnd - fractionStart) - out);
+}
+
 int decimalPlacesFor (double magnitude) noexcept
 {
     if (magnitude < 1.0)
@@ -118,31 +204,51 @@ int decimalPlacesFor (double magnitude) noexcept
 }
 } // namespace
 
-juce::String formatReal (double value)
+std::size_t formatReal (double value, char* destination) noexcept
 {
     jassert (std::isfinite (value));
 
     if (! std::isfinite (value))
-        return "0.0";
+    {
+        std::memcpy (destination, "0.0", 3);
+        return 3;
+    }
 
-    // Same decisions as the XML writer's serialiseDouble; to_chars prints exactly what its
-    // stream does (both round correctly), without the stream and the temporaries.
-    char printed[400], reduced[400];
+    // Same decisions as the XML writer's serialiseDouble, and the same digits as its stream prints
+    // (every path rounds correctly), without the stream and the temporaries.
     const double magnitude = std::abs (value);
     const bool exponentForm = magnitude >= 1.0e6 || magnitude <= 1.0e-5;
-    const bool whole = ! exponentForm && static_cast<double> (static_cast<int> (value)) == value;
 
-    const auto result =
-        exponentForm ? std::to_chars (printed, printed + sizeof (printed), value, std::chars_format::scientific, 15)
-                     : std::to_chars (printed, printed + sizeof (printed), value, std::chars_format::fixed,
-                                      whole ? 1 : decimalPlacesFor (magnitude));
+    if (! exponentForm)
+    {
+        const int integer = static_cast<int> (value);
+
+        if (static_cast<double> (integer) != value)
+            return formatFixed (value, decimalPlacesFor (magnitude), destination);
+
+        // "60.0" as it stands ("-0.0" for minus zero)
+        char* o = destination;
+
+        if (std::signbit (value) && integer == 0)
+            *o++ = '-';
+
+        o = std::to_chars (o, o + 16, integer).ptr;
+        *o++ = '.';
+        *o++ = '0';
+        return static_cast<std::size_t> (o - destination);
+    }
+
+    char printed[maxRealChars];
+    const auto result = std::to_chars (printed, printed + sizeof (printed), value, std::chars_format::scientific, 15);
     jassert (result.ec == std::errc());
+    return reduceLength (printed, result.ptr, destination);
+}
 
-    if (whole)
-        return juce::String (printed, static_cast<std::size_t> (result.ptr - printed)); // "60.0" as it stands
-
-    const auto length = reduceLength (printed, result.ptr, reduced);
-    return juce::String (reduced, length);
+juce::String formatReal (double value)
+{
+    char text[maxRealChars];
+    const auto length = formatReal (value, text);
+    return juce::String (text, length);
 }
 
 const XmlNames& names()
@@ -188,48 +294,10 @@ void ChildListBuilder::finish() noexcept
     pending.clear();
 }
 
-//==============================================================================
-template <typename Point>
-void writePointAttributes (juce::XmlElement& element, const juce::Identifier& valueName, double value,
-                           const Point& point, bool withBroken, double valueDefault)
-{
-    const auto& n = names();
-    const double hix = finiteOr (point.hix, 0.0), hiy = finiteOr (point.hiy, 0.0);
-    const double hox = finiteOr (point.hox, 0.0), hoy = finiteOr (point.hoy, 0.0);
-
-    setReal (element, n.t, finiteOr (point.t, 0.0));
-    setReal (element, valueName, finiteOr (value, valueDefault));
-
-    if (hix != 0.0 || hiy != 0.0 || hox != 0.0 || hoy != 0.0)
-    {
-        setReal (element, n.hix, hix);
-        setReal (element, n.hiy, hiy);
-        setReal (element, n.hox, hox);
-        setReal (element, n.hoy, hoy);
-
-        if (withBroken && point.broken)
-            setFlag (element, n.broken);
-    }
-}
-
-template void writePointAttributes<PitchPoint> (juce::XmlElement&, const juce::Identifier&, double, const PitchPoint&,
-                                                bool, double);
-template void writePointAttributes<AutomationPoint> (juce::XmlElement&, const juce::Identifier&, double,
-                                                     const AutomationPoint&, bool, double);
-
 AutomationPoint readAutomationPoint (const juce::XmlElement& element, juce::StringRef valueName, double valueDefault,
                                      bool readBroken)
 {
-    const auto& n = names();
-    AutomationPoint point;
-    point.t = readReal (element, n.t, 0.0);
-    point.v = readReal (element, valueName, valueDefault);
-    point.hix = readReal (element, n.hix, 0.0);
-    point.hiy = readReal (element, n.hiy, 0.0);
-    point.hox = readReal (element, n.hox, 0.0);
-    point.hoy = readReal (element, n.hoy, 0.0);
-    point.broken = readBroken && readFlag (element, n.broken, false);
-    return point;
+    return readPoint (element, valueName, valueDefault, readBroken);
 }
 
 } // namespace quirkstave::sketchxml

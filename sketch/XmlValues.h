@@ -27,6 +27,10 @@ inline double finiteOr (double value, double fallback) noexcept
     The value must be finite. */
 juce::String formatReal (double value);
 
+/** The same text into a buffer of at least maxRealChars bytes; returns its length. */
+std::size_t formatReal (double value, char* destination) noexcept;
+constexpr std::size_t maxRealChars = 400;
+
 /** A real in the XML writer's shortest form (60.0, 0.5, 2.5e6). The value must be finite. */
 void setReal (juce::XmlElement& element, const juce::Identifier& name, double value);
 
@@ -99,27 +103,8 @@ private:
     std::vector<std::unique_ptr<juce::XmlElement>> pending;
 };
 
-//==============================================================================
-// Curve points. A point is "t", its value, the four handles together when any is not 0, then
-// "broken" (only together with the handles, and only where the list stores it).
-
-/** Reader defaults of the value attribute differ per list, hence valueDefault. Non-finite numbers
-    are written as the reader's defaults: handles 0, "t" 0, the value valueDefault. */
-template <typename Point>
-void writePointAttributes (juce::XmlElement& element, const juce::Identifier& valueName, double value,
-                           const Point& point, bool withBroken, double valueDefault);
-
 inline double pointValue (const PitchPoint& point) noexcept { return point.p; }
 inline double pointValue (const AutomationPoint& point) noexcept { return point.v; }
-
-/** One child named tag per point, in the list's order, each in the full form above. */
-template <typename Curve>
-void writePointList (ChildListBuilder& parent, const juce::Identifier& tag, const juce::Identifier& valueName,
-                     const Curve& points, bool withBroken, double valueDefault = 0.0)
-{
-    for (const auto& point : points)
-        writePointAttributes (parent.create (tag), valueName, pointValue (point), point, withBroken, valueDefault);
-}
 
 /** Stable sort by ascending time (equal times keep their order). A NaN time sorts last, so the
     order stays strict and weak whatever a file holds. */

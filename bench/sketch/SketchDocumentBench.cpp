@@ -76,11 +76,13 @@ void BM_SaveSketch (benchmark::State& state)
     QuirkstaveAudioProcessor p;
     fill (p, (int) state.range (0));
     juce::MemoryBlock block;
+    const int firstId = p.getMainSequence().getNotesCopy().front().id;
+    int velocity = 1;
     for (auto _ : state)
     {
-        p.getMainSequence().addNoteAt (100, 0.0, 1.0); // a new version: the notes hash is computed again
+        // A new version of the same 20,000 notes: the notes hash is computed again.
         state.PauseTiming();
-        p.getMainSequence().addNoteAt (101, 0.0, 1.0);
+        p.getMainSequence().setNoteVelocity (firstId, velocity = velocity % 127 + 1);
         state.ResumeTiming();
         p.getStateInformation (block);
         benchmark::DoNotOptimize (block.getData());

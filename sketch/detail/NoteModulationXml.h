@@ -6,24 +6,11 @@
 namespace quirkstave::sketchxml
 {
 
-// The "LFO", "ExprLFO", "ExprLayer" and "Chop" children of a "Note" element. Any thread.
-
-void writePitchLfo (ChildListBuilder& note, const PitchLfo& lfo);
-void writeExpressionLfo (ChildListBuilder& note, const ExpressionLfo& lfo);
-void writeExpressionLayer (ChildListBuilder& note, const ExpressionLayer& layer);
-void writeChop (ChildListBuilder& note, const ChopSettings& chop);
-
-PitchLfo readPitchLfo (const juce::XmlElement& element);
-ExpressionLfo readExpressionLfo (const juce::XmlElement& element);
-
-/** False when the layer names an unknown lane and is dropped. */
-bool readExpressionLayer (const juce::XmlElement& element, ExpressionLayer& layer);
+// Helpers of the note readers (StoredFormReading.h) and writers (StoredFormWriting.h). Any thread.
 
 /** Generates the layer's curve through the model's hook when the file carried none and the shape
     has more than one point. */
 void generateMissingLayerCurve (ExpressionLayer& layer, double noteLength);
-
-ChopSettings readChop (const juce::XmlElement& element);
 
 /** Appends while the list holds fewer than limit items; false when the item was left out. */
 template <typename List, typename Item>

@@ -179,21 +179,21 @@ SketchDocument richDocument()
 std::string bytesOf (const SketchDocument& d)
 {
     juce::MemoryBlock b;
-    writeSketchContainer (*writeSketchDocument (d), b);
+    writeSketchContainer (d, b);
     return b.toString().toStdString() + std::string (1, '\0');
 }
 
 std::string containerText (const SketchDocument& d)
 {
     juce::MemoryBlock b;
-    writeSketchContainer (*writeSketchDocument (d), b);
+    writeSketchContainer (d, b);
     return std::string (static_cast<const char*> (b.getData()) + 8, b.getSize() - 9);
 }
 
 SketchDocument reread (const SketchDocument& d)
 {
     juce::MemoryBlock b;
-    writeSketchContainer (*writeSketchDocument (d), b);
+    writeSketchContainer (d, b);
     auto root = readSketchContainer (b.getData(), b.getSize());
     EXPECT_NE (root, nullptr);
     auto back = readSketchDocument (*root);
@@ -245,6 +245,17 @@ TEST (SketchDocument, GoldenDocumentOfARichState)
     EXPECT_LT (at ("bisCutoff"), at ("uiTool"));
     EXPECT_EQ (names[names.size() - 1], "tuneRootSrc");
     EXPECT_TRUE (text.rfind ("<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Quirkstave version=\"0.9.10.6\"", 0) == 0);
+}
+
+TEST (SketchDocument, TextWrittenWithoutATreeIsWhatTheTreeWrites)
+{
+    for (const auto& d : { richDocument(), SketchDocument {} })
+    {
+        juce::MemoryBlock fromTree, streamed;
+        writeSketchContainer (*writeSketchDocument (d), fromTree);
+        writeSketchContainer (d, streamed);
+        EXPECT_EQ (streamed, fromTree);
+    }
 }
 
 TEST (SketchDocument, WriteReadWriteIsByteIdentical)

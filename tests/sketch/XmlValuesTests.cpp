@@ -84,6 +84,19 @@ TEST (XmlValues, FastFormatterWritesWhatTheXmlWriterWrites)
                                  0.5,
                                  4.0 };
 
+    // Exact halves at the last printed place (k / 2^(places + 1)) and the edges of each decade.
+    for (int k = 1; k < 4000; k += 2)
+        for (const int power : { 17, 18, 19, 20, 21, 22 })
+            values.push_back (std::ldexp ((double) k, -power));
+
+    for (int decade = -5; decade <= 6; ++decade)
+        for (const double edge : { std::pow (10.0, decade), -std::pow (10.0, decade) })
+            for (double v = edge, w = edge, step = 0; step < 40; ++step)
+            {
+                values.push_back (v = std::nextafter (v, 0.0));
+                values.push_back (w = std::nextafter (w, edge * 2));
+            }
+
     for (int i = 0; i < 200000; ++i)
     {
         const double mantissa = random.nextDouble() * 2.0 - 1.0;
@@ -91,6 +104,7 @@ TEST (XmlValues, FastFormatterWritesWhatTheXmlWriterWrites)
         values.push_back (mantissa * std::pow (10.0, exponent));
         values.push_back (static_cast<double> (static_cast<float> (mantissa * std::pow (10.0, exponent % 8))));
         values.push_back (std::round (mantissa * 1.0e7) / 8.0);
+        values.push_back (mantissa * std::pow (10.0, random.nextDouble() * 11.0 - 5.0)); // the fixed-point range
     }
 
     int mismatches = 0;

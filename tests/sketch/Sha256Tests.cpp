@@ -1,4 +1,4 @@
-#include "extract/Sha256.h"
+#include "sketch/Sha256.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 

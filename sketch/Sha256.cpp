@@ -1,4 +1,4 @@
-#include "extract/Sha256.h"
+#include "sketch/Sha256.h"
 
 #include <cpuid.h>
 #include <cstring>

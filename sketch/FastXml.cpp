@@ -1,0 +1,657 @@
+#include "sketch/FastXml.h"
+
+#include <charconv>
+#include <cstring>
+#include <string>
+#include <string_view>
+#include <unordered_set>
+
+namespace quirkstave::sketchxml
+{
+namespace
+{
+bool isSpace (char c) noexcept
+{
+    return c == ' ' || (c >= 9 && c <= 13); // CharacterFunctions::isWhitespace
+}
+
+bool isNameChar (char c) noexcept
+{
+    return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || (c >= '0' && c <= '9') || c == '_' || c == '-'
+           || c == ':' || c == '.';
+}
+
+char lower (char c) noexcept
+{
+    return c >= 'A' && c <= 'Z' ? static_cast<char> (c - 'A' + 'a') : c;
+}
+
+bool startsWithIgnoringCase (const char* p, const char* word) noexcept
+{
+    for (; *word != 0; ++p, ++word)
+        if (lower (*p) != *word)
+            return false;
+
+    return true;
+}
+
+/** One escape after its "&", decoded to UTF-8 at out; false for anything the plain form lacks. */
+bool decodeEscape (const char*& p, char*& out) noexcept
+{
+    static constexpr struct
+    {
+        const char* name;
+        char value;
+    } named[] = { { "amp;", '&' }, { "quot;", '"' }, { "apos;", '\'' }, { "lt;", '<' }, { "gt;", '>' } };
+
+    for (const auto& entity : named)
+    {
+        if (startsWithIgnoringCase (p, entity.name)) // the reader ignores case here
+        {
+            p += std::strlen (entity.name);
+            *out++ = entity.value;
+            return true;
+        }
+    }
+
+    if (*p != '#')
+        return false;
+
+    ++p;
+    const bool hex = *p == 'x' || *p == 'X';
+    p += hex ? 1 : 0;
+    std::uint32_t code = 0;
+    int digits = 0;
+
+    for (; *p != ';'; ++p)
+    {
+        const int value = juce::CharacterFunctions::getHexDigitValue (static_cast<juce::juce_wchar> (*p));
+
+        if (value < 0 || (! hex && value > 9) || ++digits > (hex ? 6 : 7))
+            return false;
+
+        code = code * (hex ? 16u : 10u) + static_cast<std::uint32_t> (value);
+    }
+
+    ++p;
+
+    if (digits == 0 || code == 0 || code > 0x10ffff || (code >= 0xd800 && code <= 0xdfff))
+        return false;
+
+    juce::CharPointer_UTF8 writer (out);
+    writer.write (static_cast<juce::juce_wchar> (code));
+    out = writer.getAddress();
+    return true;
+}
+
+/** CharacterFunctions::readDoubleValue, step for step: the same digits kept (at most 18
+    significant, the rest of a fraction dropped), then the same correctly rounded conversion of
+    them, by from_chars instead of strtod_l. Anything unusual is left to JUCE's function itself. */
+double readDouble (const char* text) noexcept
+{
+    const auto viaJuce = [text]
+    {
+        auto p = juce::CharPointer_UTF8 (text);
+        return juce::CharacterFunctions::readDoubleValue (p);
+    };
+
+    const char* p = text;
+
+    while (isSpace (*p))
+        ++p;
+
+    constexpr int maxSignificantDigits = 18;
+    char buffer[40];
+    char* w = buffer;
+
+    if (*p == '-')
+        *w++ = '-', ++p;
+    else if (*p == '+')
+        ++p;
+
+    if (*p == 'n' || *p == 'N' || *p == 'i' || *p == 'I' || static_cast<unsigned char> (*p) >= 0x80)
+        return viaJuce();
+
+    int numSigFigs = 0, extraExponent = 0;
+    bool decimalPointFound = false, leadingZeros = false;
+
+    for (;; ++p)
+    {
+        const char c = *p;
+
+        if (c >= '0' && c <= '9')
+        {
+            if (numSigFigs >= maxSignificantDigits)
+            {
+                extraExponent += decimalPointFound ? 0 : 1;
+                continue;
+            }
+
+            if (! decimalPointFound && numSigFigs == 0 && c == '0')
+            {
+                leadingZeros = true;
+                continue;
+            }
+
+            *w++ = c;
+            ++numSigFigs;
+        }
+        else if (! decimalPointFound && c == '.')
+        {
+            *w++ = '.';
+            decimalPointFound = true;
+        }
+        else
+        {
+            break;
+        }
+    }
+
+    if (! leadingZeros && numSigFigs == 0)
+        return 0.0;
+
+    if (*p == 'e' || *p == 'E' || extraExponent > 0)
+        return viaJuce(); // rare in what the program writes; JUCE's own handling of the exponent
+
+    double result = 0.0;
+    const auto [end, error] = std::from_chars (buffer, w, result);
+
+    if (error != std::errc() || end != w)
+        return viaJuce(); // "." or "-." and the like, which strtod reads as 0
+
+    return result;
+}
+
+bool sameBytes (const char* a, std::size_t aBytes, juce::StringRef b, std::size_t bBytes) noexcept
+{
+    return aBytes == bBytes && std::memcmp (a, b.text.getAddress(), aBytes) == 0;
+}
+
+bool isAscii (const char* text, std::size_t bytes) noexcept
+{
+    std::size_t i = 0;
+
+    for (; i + 8 <= bytes; i += 8)
+    {
+        std::uint64_t word;
+        std::memcpy (&word, text + i, 8);
+
+        if ((word & 0x8080808080808080ull) != 0)
+            return false;
+    }
+
+    for (; i < bytes; ++i)
+        if (static_cast<unsigned char> (text[i]) >= 0x80)
+            return false;
+
+    return true;
+}
+} // namespace
+
+//==============================================================================
+bool FastXmlElement::hasTagName (juce::StringRef name) const noexcept
+{
+    const auto* other = name.text.getAddress();
+    const auto bytes = std::strlen (other);
+
+    if (bytes != tagBytes)
+        return false;
+
+    for (std::size_t i = 0; i < bytes; ++i)
+        if (lower (tag[i]) != lower (other[i]))
+            return false;
+
+    return true;
+}
+
+const char* FastXmlElement::find (juce::StringRef name) const noexcept
+{
+    const auto bytes = std::strlen (name.text.getAddress());
+
+    for (std::uint32_t i = 0; i < attributeCount; ++i)
+        if (sameBytes (attributes[i].name, attributes[i].nameBytes, name, bytes))
+            return attributes[i].value;
+
+    return nullptr;
+}
+
+juce::String FastXmlElement::getAttributeName (int index) const
+{
+    const auto& a = attributes[index];
+    return juce::String::fromUTF8 (a.name, static_cast<int> (a.nameBytes));
+}
+
+juce::String FastXmlElement::getAttributeValue (int index) const
+{
+    return juce::String::fromUTF8 (attributes[index].value);
+}
+
+juce::String FastXmlElement::getStringAttribute (juce::StringRef name) const
+{
+    const auto* value = find (name);
+    return value != nullptr ? juce::String::fromUTF8 (value) : juce::String();
+}
+
+int FastXmlElement::getIntAttribute (juce::StringRef name, int fallback) const noexcept
+{
+    const auto* value = find (name);
+    return value != nullptr ? juce::CharPointer_UTF8 (value).getIntValue32() : fallback;
+}
+
+double FastXmlElement::getDoubleAttribute (juce::StringRef name, double fallback) const noexcept
+{
+    const auto* value = find (name);
+    return value != nullptr ? readDouble (value) : fallback;
+}
+
+bool FastXmlElement::getBoolAttribute (juce::StringRef name, bool fallback) const noexcept
+{
+    const auto* value = find (name);
+
+    if (value == nullptr)
+        return fallback;
+
+    while (isSpace (*value))
+        ++value;
+
+    const char c = *value;
+    return c == '1' || c == 't' || c == 'y' || c == 'T' || c == 'Y';
+}
+
+const FastXmlElement* FastXmlElement::getChildByName (juce::StringRef name) const noexcept
+{
+    for (auto* child = firstChild; child != nullptr; child = child->next)
+        if (child->hasTagName (name))
+            return child;
+
+    return nullptr;
+}
+
+std::unique_ptr<juce::XmlElement> FastXmlElement::toXmlElement() const
+{
+    const auto make = [] (const FastXmlElement& from)
+    {
+        if (from.isTextElement())
+            return std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (from.getText()));
+
+        auto e = std::make_unique<juce::XmlElement> (from.getTagName());
+
+        for (std::uint32_t i = 0; i < from.attributeCount; ++i)
+            e->setAttribute (juce::Identifier (from.getAttributeName (static_cast<int> (i))),
+                             from.getAttributeValue (static_cast<int> (i)));
+
+        return e;
+    };
+
+    auto root = make (*this);
+
+    // Children are prepended back to front: XmlElement's appends walk the whole list.
+    std::vector<std::pair<const FastXmlElement*, juce::XmlElement*>> pending { { this, root.get() } };
+    std::vector<const FastXmlElement*> children;
+
+    while (! pending.empty())
+    {
+        const auto [from, to] = pending.back();
+        pending.pop_back();
+
+        children.clear();
+
+        for (auto* child = from->firstChild; child != nullptr; child = child->next)
+            children.push_back (child);
+
+        for (auto it = children.rbegin(); it != children.rend(); ++it)
+        {
+            auto child = make (**it);
+            pending.emplace_back (*it, child.get());
+            to->prependChildElement (child.release());
+        }
+    }
+
+    return root;
+}
+
+//==============================================================================
+bool FastXmlDocument::parse (const char* text, std::size_t bytes, int maxDepth)
+{
+    elements.clear();
+    attributes.clear();
+    texts.clear();
+    nestingDepth = 0;
+
+    if (const auto* nul = static_cast<const char*> (std::memchr (text, 0, bytes)))
+        bytes = static_cast<std::size_t> (nul - text);
+
+    if (bytes >= 0xffffffffu
+        || (! isAscii (text, bytes) && ! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (bytes))))
+        return false;
+
+    buffer.reset (new char[bytes + 1]);
+    std::memcpy (buffer.get(), text, bytes);
+    buffer[bytes] = 0;
+    length = bytes;
+
+    if (read (maxDepth))
+        return true;
+
+    elements.clear();
+    attributes.clear();
+    texts.clear();
+    buffer.reset();
+    return false;
+}
+
+bool FastXmlDocument::readText (char* start, char*& p, std::uint32_t parent)
+{
+    // As XmlDocument reads a character block: from before its leading whitespace to the next
+    // "<", line ends made "\n", escapes decoded, and kept only when something is not blank.
+    std::string text;
+    bool used = false, unsure = false;
+    p = start;
+
+    for (;;)
+    {
+        const char c = *p;
+
+        if (c == '<')
+            break;
+
+        if (c == 0)
+            return false; // unmatched tags
+
+        if (c == '&')
+        {
+            char decoded[8];
+            char* out = decoded;
+            const char* q = p + 1;
+
+            if (! decodeEscape (q, out))
+                return false;
+
+            p = const_cast<char*> (q);
+            text.append (decoded, static_cast<std::size_t> (out - decoded));
+
+            if (out - decoded == 1)
+                used = used || ! isSpace (decoded[0]);
+            else
+                unsure = true;
+
+            continue;
+        }
+
+        if (c == '\r')
+        {
+            ++p;
+
+            if (*p != '\n')
+                text.push_back ('\n');
+
+            continue;
+        }
+
+        if (static_cast<unsigned char> (c) >= 0x80)
+            unsure = true; // whether the reader takes it as blank is the C library's business
+        else
+            used = used || ! isSpace (c);
+
+        text.push_back (c);
+        ++p;
+    }
+
+    if (! used)
+        return ! unsure; // blank: left out, as the reader leaves it out
+
+    auto stored = std::make_unique<char[]> (text.size() + 1);
+    std::memcpy (stored.get(), text.data(), text.size());
+    stored[text.size()] = 0;
+
+    const auto index = static_cast<std::uint32_t> (elements.size());
+    elements.emplace_back();
+    auto& e = elements.back();
+    e.tag = p; // no tag: zero bytes
+    e.tagBytes = 0;
+    e.firstAttributeIndex = static_cast<std::uint32_t> (attributes.size());
+    e.attributeCount = 1;
+    e.firstChildIndex = e.lastChildIndex = e.nextIndex = 0xffffffffu;
+    attributes.push_back ({ "text", 4, stored.get() });
+    texts.push_back (std::move (stored));
+
+    auto& owner = elements[parent];
+
+    if (owner.firstChildIndex == 0xffffffffu)
+        owner.firstChildIndex = index;
+    else
+        elements[owner.lastChildIndex].nextIndex = index;
+
+    owner.lastChildIndex = index;
+    ++owner.childCount;
+    return true;
+}
+
+bool FastXmlDocument::read (int maxDepth)
+{
+    char* p = buffer.get();
+    const auto skipSpace = [&p]
+    {
+        while (isSpace (*p))
+            ++p;
+    };
+
+    skipSpace();
+
+    if (std::strncmp (p, "<?xml", 5) == 0)
+    {
+        const char* end = std::strstr (p, "?>");
+
+        if (end == nullptr || std::memchr (p + 1, '<', static_cast<std::size_t> (end - p - 1)) != nullptr)
+            return false;
+
+        p += end - p + 2;
+        skipSpace();
+    }
+
+    elements.reserve (length / 40 + 16);
+    attributes.reserve (length / 12 + 16);
+
+    // The open elements, innermost last.
+    std::vector<std::uint32_t> open;
+    std::unordered_set<std::string_view> manyNames; // the names of an element with many attributes
+    constexpr std::uint32_t none = 0xffffffffu;
+
+    for (;;)
+    {
+        // At a start tag.
+        if (*p != '<' || ! isNameChar (p[1]))
+            return false;
+
+        ++p;
+        const auto index = static_cast<std::uint32_t> (elements.size());
+        elements.emplace_back();
+        auto& e = elements.back();
+        e.tag = p;
+
+        while (isNameChar (*p))
+            ++p;
+
+        e.tagBytes = static_cast<std::uint32_t> (p - e.tag);
+        e.firstAttributeIndex = static_cast<std::uint32_t> (attributes.size());
+        e.firstChildIndex = e.lastChildIndex = e.nextIndex = none;
+
+        if (! open.empty())
+        {
+            auto& parent = elements[open.back()];
+
+            if (parent.firstChildIndex == none)
+                parent.firstChildIndex = index;
+            else
+                elements[parent.lastChildIndex].nextIndex = index;
+
+            parent.lastChildIndex = index;
+            ++parent.childCount;
+        }
+
+        bool hasChildren = false;
+        manyNames.clear();
+
+        for (;;)
+        {
+            const char* before = p;
+            skipSpace();
+
+            if (p[0] == '/' && p[1] == '>')
+            {
+                p += 2;
+                break;
+            }
+
+            if (*p == '>')
+            {
+                ++p;
+                hasChildren = true;
+                break;
+            }
+
+            if (p == before || ! isNameChar (*p))
+                return false;
+
+            FastXmlElement::Attribute attribute {};
+            attribute.name = p;
+
+            while (isNameChar (*p))
+                ++p;
+
+            attribute.nameBytes = static_cast<std::uint32_t> (p - attribute.name);
+            skipSpace();
+
+            if (*p++ != '=')
+                return false;
+
+            skipSpace();
+            const char quote = *p++;
+
+            if (quote != '"' && quote != '\'')
+                return false;
+
+            // Decoded in place: the text never grows.
+            char* out = p;
+            attribute.value = p;
+
+            for (;;)
+            {
+                const char c = *p;
+
+                if (c == quote)
+                    break;
+
+                if (c == 0 || c == '<')
+                    return false;
+
+                if (c == '&')
+                {
+                    const char* q = ++p;
+
+                    if (! decodeEscape (q, out))
+                        return false;
+
+                    p = const_cast<char*> (q);
+                    continue;
+                }
+
+                *out++ = c;
+                ++p;
+            }
+
+            ++p;   // the closing quote,
+            *out = 0; // which may already have been overwritten by a shorter decoded value
+
+            // Repeated names: JUCE's tree keeps both, which a tree built here could not.
+            const auto first = elements[index].firstAttributeIndex;
+            const std::string_view name (attribute.name, attribute.nameBytes);
+
+            if (attributes.size() - first < 16)
+            {
+                for (auto i = first; i < attributes.size(); ++i)
+                    if (std::string_view (attributes[i].name, attributes[i].nameBytes) == name)
+                        return false;
+            }
+            else
+            {
+                if (manyNames.empty())
+                    for (auto i = first; i < attributes.size(); ++i)
+                        manyNames.emplace (attributes[i].name, attributes[i].nameBytes);
+
+                if (! manyNames.insert (name).second)
+                    return false;
+            }
+
+            attributes.push_back (attribute);
+            ++elements[index].attributeCount;
+        }
+
+        if (hasChildren)
+        {
+            open.push_back (index);
+
+            if (static_cast<int> (open.size()) > maxDepth)
+                return false;
+
+            nestingDepth = std::max (nestingDepth, static_cast<int> (open.size()));
+        }
+
+        // Closing tags and the whitespace between elements, up to the next start tag.
+        for (;;)
+        {
+            if (open.empty())
+            {
+                skipSpace();
+
+                if (*p != 0)
+                    return false;
+
+                // Indices become pointers now that the arrays stay as they are.
+                for (auto& element : elements)
+                {
+                    element.attributes = attributes.data() + element.firstAttributeIndex;
+                    element.firstChild = element.firstChildIndex != none ? &elements[element.firstChildIndex] : nullptr;
+                    element.next = element.nextIndex != none ? &elements[element.nextIndex] : nullptr;
+                }
+
+                return true;
+            }
+
+            char* before = p;
+            skipSpace();
+
+            if (*p != '<')
+            {
+                if (! readText (before, p, open.back()))
+                    return false;
+
+                continue;
+            }
+
+            if (p[1] != '/')
+            {
+                if (! isNameChar (p[1]))
+                    return false; // a comment, declaration, CDATA or processing instruction
+
+                break;
+            }
+
+            const auto& closing = elements[open.back()];
+            p += 2;
+
+            if (std::strncmp (p, closing.tag, closing.tagBytes) != 0)
+                return false;
+
+            p += closing.tagBytes;
+            skipSpace();
+
+            if (*p++ != '>')
+                return false;
+
+            open.pop_back();
+        }
+    }
+}
+
+} // namespace quirkstave::sketchxml

@@ -1,0 +1,276 @@
+#include "sketch/FastXml.h"
+#include "sketch/NoteXml.h"
+#include "sketch/SketchContainer.h"
+#include "sketch/SketchDocument.h"
+#include "sketch/SketchHeader.h"
+#include "tests/sketch/SketchTestHelpers.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+using namespace quirkstave::sketchxml;
+
+namespace
+{
+std::string singleLine (const juce::XmlElement& e)
+{
+    return e.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString();
+}
+
+bool parseFast (FastXmlDocument& document, const std::string& text, int maxDepth = 256)
+{
+    return document.parse (text.data(), text.size(), maxDepth);
+}
+
+juce::MemoryBlock container (const std::string& text)
+{
+    juce::MemoryBlock block;
+    juce::MemoryOutputStream out (block, false);
+    out.writeInt ((int) sketchcontainer::magic);
+    out.writeInt ((int) text.size() + 1);
+    out.write (text.data(), text.size());
+    out.writeByte (0);
+    return block;
+}
+
+TEST (FastXml, WhatItReadsJucesReaderReadsToTheSameTree)
+{
+    const std::string golden =
+        juce::File (QUIRKSTAVE_SOURCE_DIR).getChildFile ("tests/sketch/golden/rich-sketch.xml").loadFileAsString().toStdString();
+
+    const std::string cases[] = {
+        golden,
+        "<a/>",
+        "  \r\n<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n\n<a b=\"1\"/>\t\n",
+        "<a x='single' y=\"dou'ble\" z='do\"uble'/>",
+        "<a v=\"&amp;&lt;&gt;&quot;&apos;&AMP;&Lt;\" w=\"&#233;&#x1F3B9;&#X41;&#10;&#9;\" e=\"\"/>",
+        "<a v=\"raw\xc3\xa9 \xf0\x9f\x8e\xb9 > text\"/>",
+        "<a\n  b = \"1\"\n\tc=\"2\" ><b/>  <c d=\"e\">\r\n<f/></c   >\n</a>",
+        "<Notes><Note nn=\"60\" start=\"0.5\"><PP t=\"0.0\" p=\"1.25\"/></Note><Note/></Notes>",
+        "<a> lead <b/>\r\nmid\rdle &amp; &#233; &lt;b&gt; <c>x</c> tail\t</a>",
+        "<a>  \n <b/> \t </a>",
+        "<a>&#32;<b/>&#x20;x</a>",
+        "<Notes>stray<Note nn=\"61\"/></Notes>",
+    };
+
+    for (const auto& text : cases)
+    {
+        SCOPED_TRACE (text.substr (0, 120));
+        FastXmlDocument document;
+        ASSERT_TRUE (parseFast (document, text));
+        const auto expected = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+        ASSERT_NE (expected, nullptr);
+        const auto tree = document.getRoot()->toXmlElement();
+        EXPECT_EQ (singleLine (*tree), singleLine (*expected));
+        EXPECT_TRUE (tree->isEquivalentTo (expected.get(), false));
+    }
+}
+
+TEST (FastXml, AnythingButThePlainFormIsLeftToJucesReader)
+{
+    const std::string cases[] = {
+        "",
+        "   ",
+        "text",
+        "<a>text</a>\n<b/>",
+        "<a>&bad;</a>",
+        "<a>\xc2\xa0</a>",
+        "<a>&#160;</a>",
+        "<a>x<!-- in text --></a>",
+        "<a>x",
+        "<a><!-- note --></a>",
+        "<!-- first --><a/>",
+        "<a><?pi x?></a>",
+        "<?pi '?><a/>",
+        "<a><![CDATA[x]]></a>",
+        "<!DOCTYPE a [<!ENTITY e \"x\">]><a/>",
+        "<?xml version=\"1.0\" <!DOCTYPE a ?><a/>",
+        "<a v=\"<b/>\"/>",
+        "<a v=\"1\" v=\"2\"/>",
+        "<a><b></a></b>",
+        "<a><b></bb></a>",
+        "<a>",
+        "<a",
+        "<a v=\"open/>",
+        "<a/><b/>",
+        "<a/>trailing",
+        "<\xc3\xa9/>",
+        "<a\xc3\xa9=\"1\"/>",
+        "<a v=\"\xc3\"/>",
+        "<a v=\"\xff\"/>",
+        "<a v=\"&unknown;\"/>",
+        "<a v=\"&amp\"/>",
+        "<a v=\"&#0;\"/>",
+        "<a v=\"&#;\"/>",
+        "<a v=\"&#x;\"/>",
+        "<a v=\"&#xD800;\"/>",
+        "<a v=\"&#x110000;\"/>",
+        "<a v=\"&#12345678;\"/>",
+        "<a v=\"&#12a;\"/>",
+        "<a b=\"1\"c=\"2\"/>",
+        "<a b=1/>",
+        "<a b/>",
+        "< a/>",
+        "<a></ a>",
+    };
+
+    for (const auto& text : cases)
+    {
+        SCOPED_TRACE (text);
+        FastXmlDocument document;
+        EXPECT_FALSE (parseFast (document, text));
+        EXPECT_EQ (document.getRoot(), nullptr);
+    }
+
+    std::string deep;
+    for (int i = 0; i < 300; ++i)
+        deep += "<e>";
+    for (int i = 0; i < 300; ++i)
+        deep += "</e>";
+
+    FastXmlDocument document;
+    EXPECT_FALSE (parseFast (document, deep, 256));
+    EXPECT_TRUE (parseFast (document, deep, 300));
+    EXPECT_EQ (document.getNestingDepth(), 300);
+}
+
+TEST (FastXml, NumbersFlagsAndNamesReadAsJucesElementReadsThem)
+{
+    const char* const values[] = { "0.1", "-0.30000000000000004", "123456.78901234567890123", "0.000012345678901234567891",
+                                   "00012.5", "-0", "0.", "-.", ".5", "5.", "1.e5", "1e-400", "2.5E+3", "\n\t 7.25",
+                                   "99999999999999999999999", "1234567890123456789.5", "4.9e-324", "1.7976931348623157e308",
+                                   "0.1000000000000000055511151231257827", "+.", "-nan", "Infinity", "1..2", "1.2.3",
+                                   "12",    " 12",  "-7",       "+5",    "1e3",   "0x10",     "",        "-",
+                                   "3.5ab", "inf",  "-inf",     "nan",   "1e400", "99999999999", "--1",  "  t",
+                                   "true",  "Yes",  "0",        "false", "1.0",   "-0",       "4294967297", "\t1" };
+
+    for (const auto* value : values)
+    {
+        SCOPED_TRACE (value);
+        const auto text = std::string ("<a v=\"") + value + "\" Name=\"x\"/>";
+        FastXmlDocument document;
+        ASSERT_TRUE (parseFast (document, text));
+        const auto& fast = *document.getRoot();
+        const auto juceElement = juce::parseXML (text);
+
+        EXPECT_EQ (fast.getIntAttribute ("v", 42), juceElement->getIntAttribute ("v", 42));
+        const double a = fast.getDoubleAttribute ("v", 4.5), b = juceElement->getDoubleAttribute ("v", 4.5);
+        EXPECT_TRUE ((a == b && std::signbit (a) == std::signbit (b)) || (std::isnan (a) && std::isnan (b))) << a << " " << b;
+        EXPECT_EQ (fast.getBoolAttribute ("v", true), juceElement->getBoolAttribute ("v", true));
+        EXPECT_EQ (fast.getStringAttribute ("v"), juceElement->getStringAttribute ("v"));
+        EXPECT_EQ (fast.hasAttribute ("name"), juceElement->hasAttribute ("name")); // names keep their case
+        EXPECT_EQ (fast.getIntAttribute ("absent", 42), 42);
+    }
+
+    FastXmlDocument document;
+    ASSERT_TRUE (parseFast (document, "<r><Notes/><notes a=\"1\"/><NOTE/><Note/><note/></r>"));
+    const auto& root = *document.getRoot();
+    const auto juceRoot = juce::parseXML ("<r><Notes/><notes a=\"1\"/><NOTE/><Note/><note/></r>");
+    EXPECT_EQ (root.getChildByName ("notes"), root.getFirstChildElement()); // ignoring case, as JUCE
+    int fastCount = 0, juceCount = 0;
+    for (auto* e : root.getChildWithTagNameIterator ("Note"))
+        fastCount += e != nullptr;
+    for (auto* e : juceRoot->getChildWithTagNameIterator ("Note"))
+        juceCount += e != nullptr;
+    EXPECT_EQ (fastCount, juceCount);
+    EXPECT_EQ (root.getNumChildElements(), 5);
+}
+
+TEST (FastXml, RandomRealsReadAsJucesReaderReadsThem)
+{
+    juce::Random random (3);
+    std::string text = "<a";
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        const double value = (random.nextDouble() - 0.5) * std::pow (10.0, random.nextInt ({ -8, 9 }));
+        const int digits = 1 + random.nextInt (24);
+        char number[64];
+        std::snprintf (number, sizeof (number), "%.*f", digits, value);
+        text += " v" + std::to_string (i) + "=\"" + number + "\"";
+    }
+
+    text += "/>";
+    FastXmlDocument document;
+    ASSERT_TRUE (parseFast (document, text));
+    const auto tree = juce::parseXML (text);
+    int mismatches = 0;
+
+    for (int i = 0; i < 20000; ++i)
+    {
+        const auto name = "v" + std::to_string (i);
+        const double a = document.getRoot()->getDoubleAttribute (name.c_str()), b = tree->getDoubleAttribute (name.c_str());
+
+        if (a != b && ++mismatches < 5)
+            ADD_FAILURE() << tree->getStringAttribute (name.c_str()) << ": " << a << " vs " << b;
+    }
+
+    EXPECT_EQ (mismatches, 0);
+}
+
+TEST (FastXml, NotesReadFromTheTextAreTheNotesReadFromTheTree)
+{
+    std::vector<std::string> notes;
+    notes.push_back (test::text (writeNoteXml (test::makeFullNote())));
+    notes.push_back ("<Note nn=\"300\" start=\"nan\" len=\"-1\" vel=\"1e400\"><PP t=\"2\" p=\"inf\"/></Note>");
+    notes.push_back ("<Note start=\"1\" len=\"1e308\"><LFO cy=\"-5\" sa=\"9\"><SP t=\"0.5\"/></LFO>"
+                     "<ExprLayer ln=\"velocity\" cb=\"7\"><XS t=\"0\" p=\"1\"/><XS t=\"1\" p=\"0\"/></ExprLayer>"
+                     "<ExprLayer ln=\"nowhere\"/><Chop mode=\"99\" slices=\"0\"><CSlice t=\"0.5\"/></Chop></Note>");
+    notes.push_back ("<Other nn=\"61\" colA=\"-1\" colStops=\"0:ff,0.5:ff00,1:ff0000\"/>");
+
+    for (const auto& text : notes)
+    {
+        SCOPED_TRACE (text.substr (0, 200));
+        FastXmlDocument document;
+        ASSERT_TRUE (parseFast (document, text));
+        const auto tree = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+
+        NoteData fromText, fromTree;
+        std::size_t budgetA = 100000, budgetB = 100000;
+        juce::String reasonA, reasonB;
+        const bool a = readValidNoteXml (*document.getRoot(), fromText, budgetA, reasonA, storedNoteLimits);
+        const bool b = readValidNoteXml (*tree, fromTree, budgetB, reasonB, storedNoteLimits);
+        EXPECT_EQ (a, b);
+        EXPECT_EQ (reasonA, reasonB);
+        EXPECT_EQ (budgetA, budgetB);
+        EXPECT_EQ (test::text (writeNoteXml (fromText)), test::text (writeNoteXml (fromTree)));
+    }
+}
+
+TEST (FastXml, SketchesReadWithNoteListsAreTheSketchesReadWhole)
+{
+    const std::string golden =
+        juce::File (QUIRKSTAVE_SOURCE_DIR).getChildFile ("tests/sketch/golden/rich-sketch.xml").loadFileAsString().toStdString();
+    const std::string migrated = "<Quirkstave assignWidthSrc=\"2\"><Notes><Note/><Note wSrc=\"1\"/><Other/></Notes>"
+                                 "<States current=\"1\"><State id=\"1\"><Notes><Note nn=\"70\"/></Notes></State></States>"
+                                 "<Arrangement><Pattern id=\"2\"><Notes><Note nn=\"71\"/></Notes><States><State id=\"3\">"
+                                 "<Notes><Note nn=\"72\"/></Notes></State></States></Pattern></Arrangement>"
+                                 "<Mobile><Notes><Note/></Notes></Mobile></Quirkstave>";
+    const std::string jucesOnly = "<Quirkstave><!-- by hand --><Notes><Note nn=\"64\"/></Notes></Quirkstave>";
+
+    for (const auto& text : { golden, migrated, jucesOnly })
+    {
+        SCOPED_TRACE (text.substr (0, 120));
+        const auto block = container (text);
+
+        auto whole = readSketchContainer (block.getData(), block.getSize());
+        ASSERT_NE (whole, nullptr);
+        migrateAssignWidthSource (*whole);
+        const auto expected = readSketchDocument (*whole);
+
+        NoteListSource lists;
+        auto tree = readSketchContainer (block.getData(), block.getSize(), lists);
+        ASSERT_NE (tree, nullptr);
+        EXPECT_EQ (lists.lists.empty(), text == jucesOnly);
+        migrateAssignWidthSource (*tree);
+        const auto read = readSketchDocument (*tree, false, &lists);
+
+        ASSERT_TRUE (expected.has_value() && read.has_value());
+        EXPECT_EQ (read->refusedNotes, expected->refusedNotes);
+        juce::MemoryBlock a, b;
+        writeSketchContainer (*read, a);
+        writeSketchContainer (*expected, b);
+        EXPECT_EQ (a, b);
+    }
+}
+} // namespace
