@@ -49,7 +49,10 @@ void appendPoint (Curve& curve, double beat, double value, double minSpacing, do
     }
     const auto last = curve.size () - 1;
     const double lastBeat = curve[last].t, lastValue = valueOf (curve, last);
-    if (curve.size () >= 2 && beat - lastBeat < 0.003)
+    // Points within 0.003 beat of the one before the last collapse into the last. Measured from
+    // the last point itself, a stream denser than that (1 kHz at 120 bpm) would only ever move
+    // the last point and keep two points of a whole take.
+    if (curve.size () >= 2 && beat - curve[last - 1].t < 0.003)
     {
         curve[last].t = beat;
         setValue (curve, last, value);

@@ -4,6 +4,7 @@
 #include <benchmark/benchmark.h>
 
 #include <chrono>
+#include <time.h>
 
 using namespace quirkstave;
 
@@ -12,6 +13,14 @@ namespace
 constexpr double sampleRate = 48000.0;
 constexpr int blockSize = 128;
 constexpr int voices = 32;
+
+// Time this thread spent on the CPU: tells a slow block from one that was merely preempted.
+double threadCpuUs ()
+{
+    timespec ts{};
+    clock_gettime (CLOCK_THREAD_CPUTIME_ID, &ts);
+    return ts.tv_sec * 1.0e6 + ts.tv_nsec / 1.0e3;
+}
 } // namespace
 
 // Ten minutes of audio time in 128-sample blocks: 32 MPE voices held throughout, each sending pitch
@@ -29,13 +38,14 @@ static void BM_RecordingSoakTenMinutes (benchmark::State& state)
         p.getRecordedNotes ().setCaptureEnabled (true);
         p.getSketchSettings ().tempoBpm = 120.0;
         p.recordArmed = true;
+        p.setLoopRange (0.0, 4096.0); // ten minutes at 120 bpm never wrap: the takes reach the cap
         p.startOwnTransport (0.0);
         juce::AudioBuffer<float> audio (2, blockSize);
         juce::MidiBuffer midi;
         midi.ensureSize (65536);
         NoteData taken;
         std::size_t allocations = 0, notes = 0, longest = 0;
-        double maxBlockUs = 0.0, totalUs = 0.0;
+        double maxBlockUs = 0.0, maxBlockCpuUs = 0.0, totalUs = 0.0;
         std::int64_t sent = 0;
         state.ResumeTiming ();
 
@@ -59,6 +69,7 @@ static void BM_RecordingSoakTenMinutes (benchmark::State& state)
                 }
             }
             const auto start = std::chrono::steady_clock::now ();
+            const double cpuStart = threadCpuUs ();
             {
                 quirkstave::test::AllocationScope scope;
                 p.processBlock (audio, midi);
@@ -68,12 +79,15 @@ static void BM_RecordingSoakTenMinutes (benchmark::State& state)
             const double us =
                 std::chrono::duration<double, std::micro> (std::chrono::steady_clock::now () - start).count ();
             maxBlockUs = std::max (maxBlockUs, us);
+            maxBlockCpuUs = std::max (maxBlockCpuUs, threadCpuUs () - cpuStart);
             totalUs += us;
             if (b % 12 == 0)
             {
                 state.PauseTiming ();
                 while (p.applyPendingTriggerLearn (taken))
                     ++notes;
+                longest = std::max ({longest, (std::size_t) p.getRecorder ().voice (0).pitch.size (),
+                                     (std::size_t) p.getRecorder ().voice (0).pressure.size ()});
                 state.ResumeTiming ();
             }
         }
@@ -92,9 +106,10 @@ static void BM_RecordingSoakTenMinutes (benchmark::State& state)
         state.counters["allocations"] = (double) allocations;
         state.counters["mean block us"] = totalUs / blocks;
         state.counters["max block us"] = maxBlockUs;
+        state.counters["max block cpu us"] = maxBlockCpuUs;
         state.counters["ring drops"] = (double) p.getRecorder ().getDroppedNotes ();
         state.counters["notes"] = (double) notes;
-        state.counters["longest curve"] = (double) longest;
+        state.counters["longest curve"] = (double) longest; // points, at most 24,001
         state.ResumeTiming ();
     }
 }

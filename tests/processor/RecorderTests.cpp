@@ -108,6 +108,20 @@ TEST (RecorderCurves, ACurveStaysUnderItsCapWithoutGrowingItsStorage)
     Recorder::appendCurvePoint (d, 0.01, 0.7, 0.015, 0.02);
     EXPECT_EQ (d.size (), 3u);
 
+    // A stream denser than 0.003 beat still records its shape: at most two points per 0.003 beat.
+    AutomationCurve stream;
+    stream.reserve (2000);
+    for (int i = 0; i < 1000; ++i)
+        Recorder::appendCurvePoint (stream, i * 0.002, 0.5 + 0.4 * std::sin (i * 0.05), 0.005, 0.005);
+    for (int i = 0; i < 10; ++i) // a burst inside one window adds nothing
+        Recorder::appendCurvePoint (stream, 2.0 + i * 0.0001, 0.1 * i, 0.005, 0.005);
+    EXPECT_GT (stream.size (), 300u);
+    EXPECT_LT (stream.size (), 1000u);
+    EXPECT_NEAR (stream.back ().t, 2.0009, 1e-9);
+    EXPECT_NEAR (stream.back ().v, 0.9, 1e-9) << "the burst's latest value stands";
+    for (std::size_t i = 2; i < stream.size (); ++i)
+        ASSERT_GE (stream[i].t - stream[i - 2].t, 0.003 - 1e-12);
+
     AutomationCurve none; // no storage was handed over: nothing is recorded
     Recorder::appendCurvePoint (none, 0.0, 1.0, 0.0, 0.0);
     EXPECT_TRUE (none.empty ());
