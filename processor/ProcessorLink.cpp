@@ -188,10 +188,10 @@ bool QuirkstaveAudioProcessor::borrowSynth (QuirkstaveAudioProcessor* target)
         theirs = target->synthHost.getStateXml ();
         if (theirs == nullptr)
             return false;
-        const int mode = target->getInstrumentMode ();
+        const auto mode = target->getInstrumentMode ();
         synthHost.unloadPlugin ();
         setInstrumentMode (mode);
-        if (mode == 0)
+        if (mode == InstrumentMode::hostedPlugin)
         {
             synthHost.loading = true;
             synthHost.restoreStateXml (*theirs);
@@ -224,7 +224,7 @@ void QuirkstaveAudioProcessor::restoreOwnSynth ()
 {
     std::unique_ptr<juce::XmlElement> state;
     std::array<StashedMapping, 128> mappings;
-    int mode = 0;
+    auto mode = InstrumentMode::hostedPlugin;
     {
         const std::lock_guard<std::mutex> lock (linkMutex);
         if (linkStash == nullptr || linkStash->synthState == nullptr)
@@ -242,7 +242,7 @@ void QuirkstaveAudioProcessor::restoreOwnSynth ()
     try
     {
         synthHost.unloadPlugin ();
-        if (mode == 0)
+        if (mode == InstrumentMode::hostedPlugin)
         {
             synthHost.loading = true;
             synthHost.restoreStateXml (*state);

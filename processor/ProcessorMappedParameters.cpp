@@ -102,7 +102,7 @@ void QuirkstaveAudioProcessor::applyMappedParameter (int index, float value) noe
             synthHost.setHostedParameter (hosted, value);
             return;
         }
-        if (instrumentMode.load () != 0)
+        if (instrumentMode.load () != InstrumentMode::hostedPlugin)
             applyBuiltInSynthControl (builtInSynth, hosted, value);
         return;
     }

@@ -790,7 +790,7 @@ private:
     struct LinkStash
     {
         std::unique_ptr<juce::XmlElement> synthState; // null until a synth link starts
-        int instrumentMode = 0;
+        InstrumentMode instrumentMode = InstrumentMode::hostedPlugin;
         std::array<StashedMapping, 128> mappings;
         std::vector<quirkstave::NoteData> notes; // empty until a note link starts
     };

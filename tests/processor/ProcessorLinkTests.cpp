@@ -192,10 +192,10 @@ TEST (ProcessorLink, BorrowingABuiltInInstrumentSwitchesToItAndUnloadsThePlugIn)
     host (a, "Own");
     b.setInstrumentMode (3);
     ASSERT_TRUE (a.borrowSynth (&b));
-    EXPECT_EQ (a.getInstrumentMode (), 3);
+    EXPECT_EQ ((int) a.getInstrumentMode (), 3);
     EXPECT_FALSE (a.getSynthHost ().isPluginLoaded ());
     a.restoreOwnSynth ();
-    EXPECT_EQ (a.getInstrumentMode (), 0);
+    EXPECT_EQ ((int) a.getInstrumentMode (), 0);
     EXPECT_EQ (hostedName (a), "Own");
 }
 
