@@ -117,6 +117,7 @@ void BuiltInSynth::adoptPendingWavetables () noexcept
         {
             for (auto& v : voices)
                 v.setTable (o, t);
+            blendedFrames.clear ();
             slot.live.store (t, std::memory_order_release);
         }
     }
@@ -795,6 +796,7 @@ void BuiltInSynth::renderBlock (juce::AudioBuffer<float>& buffer, const juce::Mi
     if (! buffer.hasBeenCleared ())
         buffer.clear ();
     adoptPendingWavetables ();
+    blendedFrames.beginBlock ();
     const int numSamples = buffer.getNumSamples ();
     if (buffer.getNumChannels () < 2 || numSamples <= 0)
         return;
@@ -857,6 +859,7 @@ void BuiltInSynth::renderVoices (float* left, float* right, int count) noexcept
     SynthSpanContext ctx;
     ctx.modulation = blockModulation;
     ctx.effects = blockEffects;
+    ctx.blendedFrames = &blendedFrames;
     const bool send = sendActive && spanStart + count <= sendCapacity;
     ctx.sendLeft = send ? sendLeft.data () + spanStart : nullptr;
     ctx.sendRight = send ? sendRight.data () + spanStart : nullptr;

@@ -242,6 +242,7 @@ private:
         std::atomic<const Wavetable*> live{nullptr};
     };
     std::array<TableSlot, 2> tables;
+    BlendedFrameCache blendedFrames;
     std::vector<std::shared_ptr<const Wavetable>> retainedWavetables;
 
     // Modulation, message-thread side.

@@ -86,29 +86,37 @@ ShaperCoefficients coefficientsFromParams (float p0, float p1, float p2, float p
 float clamp01 (float v) { return std::clamp (v, 0.0f, 1.0f); }
 } // namespace
 
-float FxSnapshot::Slot::curveAt (float u) const noexcept
+namespace
+{
+// The run loops call these per sample: kept inline there, shared with the members.
+[[gnu::always_inline]] inline float curveOf (const FxSnapshot::Slot& s, float u) noexcept
 {
     if (! (u > -1.0f))
-        return valueAtMinus;
+        return s.valueAtMinus;
     if (u >= 1.0f)
-        return valueAtPlus;
+        return s.valueAtPlus;
     const float a = (u + 1.0f) * 0.5f * 2047.0f;
     const int i = std::min ((int) a, 2046);
     const float t = a - (float) i;
-    return table[(size_t) i] + (table[(size_t) i + 1] - table[(size_t) i]) * t;
+    return s.table[(size_t) i] + (s.table[(size_t) i + 1] - s.table[(size_t) i]) * t;
 }
 
-float FxSnapshot::Slot::antiderivative (float u) const noexcept
+[[gnu::always_inline]] inline float antiderivativeOf (const FxSnapshot::Slot& s, float u) noexcept
 {
     if (! (u > -1.0f))
-        return (u + 1.0f) * valueAtMinus;
+        return (u + 1.0f) * s.valueAtMinus;
     if (u >= 1.0f)
-        return (u - 1.0f) * valueAtPlus + total;
+        return (u - 1.0f) * s.valueAtPlus + s.total;
     const float a = (u + 1.0f) * 0.5f * 2047.0f;
     const int i = std::min ((int) a, 2046);
     const float t = a - (float) i;
-    return integral[(size_t) i] + (table[(size_t) i] + (table[(size_t) i + 1] - table[(size_t) i]) * t * 0.5f) * t * step;
+    return s.integral[(size_t) i] + (s.table[(size_t) i] + (s.table[(size_t) i + 1] - s.table[(size_t) i]) * t * 0.5f) * t * step;
 }
+} // namespace
+
+float FxSnapshot::Slot::curveAt (float u) const noexcept { return curveOf (*this, u); }
+
+float FxSnapshot::Slot::antiderivative (float u) const noexcept { return antiderivativeOf (*this, u); }
 
 void FxSnapshot::build (FxSnapshot& into, const std::array<std::vector<FxSlot>, 2>& chains)
 {
@@ -250,6 +258,89 @@ float shaperProcess (const FxSnapshot::Slot& slot, const ShaperCoefficients& c, 
     s.dry[1] = s.dry[0];
     s.dry[0] = x;
     return dry + (wet - dry) * c.mix;
+}
+
+void shaperProcessRun (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState& s, float* samples, int count, float crossover) noexcept
+{
+    constexpr int most = ShaperRun::maxLength;
+    count = std::clamp (count, 0, most);
+    if (count == 0)
+        return;
+
+    // Driven inputs with the three before the run in front: sample j reads driven[j .. j + 3].
+    alignas (32) float driven[most + 3];
+    driven[0] = s.driven[1];
+    driven[1] = s.driven[2];
+    driven[2] = s.driven[3];
+    for (int j = 0; j < count; ++j)
+        driven[j + 3] = samples[j] * c.driveGain[j] + c.bias[j];
+
+    // The 2× stream: each sample's own input two back, then the interpolated point after it.
+    alignas (32) float inputs[2 * most];
+    for (int j = 0; j < count; ++j)
+    {
+        const float em3 = driven[j], em2 = driven[j + 1], em1 = driven[j + 2], e0 = driven[j + 3];
+        inputs[2 * j] = em2;
+        inputs[2 * j + 1] = 0.5616f * (em2 + em1) - 0.0616f * (em3 + e0);
+    }
+
+    // Shaped values behind six of history, so that the half-band filter reads one array.
+    alignas (32) float shapedValues[6 + 2 * most];
+    for (int m = 0; m < 6; ++m)
+        shapedValues[5 - m] = s.history[(size_t) m];
+    float previous = s.previousInput, previousIntegral = s.previousIntegral;
+    int i = 0;
+    if (s.first)
+    {
+        shapedValues[6] = curveOf (slot, inputs[0]);
+        previous = inputs[0];
+        previousIntegral = antiderivativeOf (slot, inputs[0]);
+        s.first = false;
+        i = 1;
+    }
+    for (; i < 2 * count; ++i)
+    {
+        const float u = inputs[i];
+        const float F = antiderivativeOf (slot, u);
+        shapedValues[6 + i] = std::abs (u - previous) > 0.001f ? (F - previousIntegral) / (u - previous)
+                                                               : curveOf (slot, (u + previous) * 0.5f);
+        previous = u;
+        previousIntegral = F;
+    }
+    s.previousInput = previous;
+    s.previousIntegral = previousIntegral;
+
+    alignas (32) float filtered[most];
+    for (int j = 0; j < count; ++j)
+    {
+        const float* h = shapedValues + 6 + 2 * j + 1; // h[0] the newest, h[-m] m back
+        filtered[j] = -0.0308f * h[0] + 0.2808f * h[-2] + 0.5f * h[-3] + 0.2808f * h[-4] - 0.0308f * h[-6];
+    }
+    for (int m = 0; m < 7; ++m)
+        s.history[(size_t) m] = shapedValues[6 + 2 * count - 1 - m];
+
+    // The recursive tail: DC blocker, tilt, and the mix with the input delayed by three samples.
+    alignas (32) float dry[most + 3];
+    dry[0] = s.dry[2];
+    dry[1] = s.dry[1];
+    dry[2] = s.dry[0];
+    std::copy (samples, samples + count, dry + 3);
+    float dcIn = s.dcIn, dcOut = s.dcOut, low = s.low;
+    for (int j = 0; j < count; ++j)
+    {
+        const float w = filtered[j];
+        const float d = w - dcIn + 0.9995f * dcOut;
+        dcIn = w;
+        dcOut = d;
+        low += (d - low) * crossover;
+        const float wet = ((d - low) * c.highGain[j] + low * c.lowGain[j]) * slot.outputGain;
+        samples[j] = dry[j] + (wet - dry[j]) * c.mix[j];
+    }
+    s.dcIn = dcIn;
+    s.dcOut = dcOut;
+    s.low = low;
+    s.dry = {dry[count + 2], dry[count + 1], dry[count]};
+    s.driven = {driven[count - 1], driven[count], driven[count + 1], driven[count + 2]};
 }
 
 } // namespace quirkstave

@@ -106,6 +106,22 @@ struct ShaperState
 float shaperProcess (const FxSnapshot::Slot& slot, const ShaperCoefficients& c, ShaperState& state, float x,
                      float crossover) noexcept;
 
+/** Each sample's coefficients for a run of the shaper (at most maxLength samples). */
+struct ShaperRun
+{
+    static constexpr int maxLength = 128;
+    const float* driveGain;
+    const float* bias;
+    const float* lowGain;
+    const float* highGain;
+    const float* mix;
+};
+
+/** The same shaper over a run of one channel's samples, in place: the result and the state are
+    those of shaperProcess sample by sample, with most of the work in loops over the run. Audio thread. */
+void shaperProcessRun (const FxSnapshot::Slot& slot, const ShaperRun& coefficients, ShaperState& state, float* samples, int count,
+                       float crossover) noexcept;
+
 /** Smoothed coefficients moving toward a block's target by the parameter coefficient. */
 void smoothShaperCoefficients (ShaperCoefficients& current, const ShaperCoefficients& target, float k) noexcept;
 

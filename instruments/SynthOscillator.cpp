@@ -41,6 +41,43 @@ double stackOffset (int mode, int i, bool centre) noexcept
 }
 } // namespace
 
+BlendedFrameCache::BlendedFrameCache () : storage ((size_t) capacity * Wavetable::frameSize) {}
+
+void BlendedFrameCache::clear () noexcept
+{
+    for (auto& k : keys)
+        k = Key{};
+}
+
+const float* BlendedFrameCache::find (const Wavetable& t, int low, float g, int m) noexcept
+{
+    ++clock;
+    int oldest = 0;
+    for (int i = 0; i < capacity; ++i)
+    {
+        auto& k = keys[(size_t) i];
+        if (k.table == &t && k.low == low && k.level == m && k.blend == g)
+        {
+            k.used = clock;
+            return storage.data () + (size_t) i * Wavetable::frameSize;
+        }
+        if (k.used < keys[(size_t) oldest].used)
+            oldest = i;
+    }
+    if (blendsLeft <= 0)
+        return nullptr;
+    --blendsLeft;
+    auto& k = keys[(size_t) oldest];
+    k = {&t, low, m, g, clock};
+    // The same sum per sample as the two-frame read makes, so a blended read is the same read.
+    const float* s0 = t.level (low, m);
+    const float* s1 = t.level (low + 1 < t.numFrames () ? low + 1 : t.numFrames () - 1, m);
+    float* into = storage.data () + (size_t) oldest * Wavetable::frameSize;
+    for (int i = 0; i < Wavetable::frameSize; ++i)
+        into[i] = s0[i] + (s1[i] - s0[i]) * g;
+    return into;
+}
+
 double unisonSpreadPosition (int i, int n) noexcept
 {
     if (n <= 1)

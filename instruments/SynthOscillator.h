@@ -6,9 +6,45 @@
 #include <array>
 #include <cstddef>
 #include <cstdint>
+#include <vector>
 
 namespace quirkstave
 {
+
+/** Pairs of wavetable frames blended once, for stacks whose position holds still over a span:
+    their reads then touch one frame instead of two. The engine's voices share it, since they
+    mostly sit at the same position. Audio thread only, except construction (message thread). */
+class BlendedFrameCache
+{
+public:
+    static constexpr int capacity = 16;
+    /** Blends made per block at most: a patch asking for more reads its frames directly. */
+    static constexpr int blendsPerBlock = 8;
+
+    BlendedFrameCache ();
+
+    /** Forgets every entry. Call whenever a table is adopted, so that an address reused by a new
+        table can never return an old blend. */
+    void clear () noexcept;
+    /** A new block: blends may be made again. */
+    void beginBlock () noexcept { blendsLeft = blendsPerBlock; }
+    /** Level m of frames low and low + 1 of t blended by g (0 < g < 1); null when this block may
+        make no more blends. */
+    const float* find (const Wavetable& t, int low, float g, int m) noexcept;
+
+private:
+    struct Key
+    {
+        const Wavetable* table = nullptr;
+        int low = -1, level = -1;
+        float blend = -1.0f;
+        std::uint32_t used = 0;
+    };
+    std::array<Key, capacity> keys;
+    std::vector<float> storage;
+    std::uint32_t clock = 0;
+    int blendsLeft = blendsPerBlock;
+};
 
 /** The raw position of unison voice i of n (−1..0.97). Any thread. */
 double unisonSpreadPosition (int i, int n) noexcept;

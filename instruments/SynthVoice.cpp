@@ -21,7 +21,7 @@ inline double frac (double x) noexcept
 
 /** sin to float precision for |x| below about 100: a reduction by π in three parts and an odd
     series, branch-free so that a loop over unison voices becomes vector code. */
-inline float sinLane (float x) noexcept
+[[gnu::always_inline]] inline float sinLane (float x) noexcept
 {
     const float t = x * 0.318309886f;
     const int k = (int) (t + std::copysign (0.5f, t));
@@ -37,7 +37,7 @@ inline float sinLane (float x) noexcept
 /** The antiderivative-antialiased fold sin (g·u) between two inputs. The divided difference of
     −cos (g·u) / g is written as sin (g·mid) · sinc (g·half-distance), which float can carry
     without the cancellation of a difference of cosines. */
-inline float foldLane (float previous, float u, float g) noexcept
+[[gnu::always_inline]] inline float foldLane (float previous, float u, float g) noexcept
 {
     const float mid = (previous + u) * 0.5f;
     // sinc is even, and 1 to float precision near 0: the tiny offset keeps 0/0 away without a
@@ -49,7 +49,7 @@ inline float foldLane (float previous, float u, float g) noexcept
 /** One output sample of the fold for L unison voices from their two half-sample reads: two
     folded inputs into the half-band filter, one decimated output. */
 template <int L>
-void foldLanes (float (*__restrict h)[VoiceOscillator::maxUnison], const float* __restrict early, const float* __restrict late,
+[[gnu::always_inline]] inline void foldLanes (float (*__restrict h)[VoiceOscillator::maxUnison], const float* __restrict early, const float* __restrict late,
                 float g, float f, float* __restrict out) noexcept
 {
     for (int k = 0; k < L; ++k)
@@ -545,27 +545,138 @@ float SynthVoice::readShaped (VoiceOscillator& o, double x, int level, double po
 
 void SynthVoice::foldStack (VoiceOscillator& o, double pm, double position, double a, float* out) noexcept
 {
-    const int n = std::clamp (o.unisonCount, 1, VoiceOscillator::maxUnison);
+    constexpr int lanes = VoiceOscillator::maxUnison;
+    constexpr int mask = Wavetable::frameSize - 1;
+    const int n = std::clamp (o.unisonCount, 1, lanes);
+    const int width = n <= 4 ? 4 : (n <= 8 ? 8 : lanes);
     const Wavetable& t = *o.table;
-    const bool multiFrame = t.numFrames () > 1 && o.wtSpread > 0.0;
-    alignas (32) float early[VoiceOscillator::maxUnison] = {}, late[VoiceOscillator::maxUnison] = {};
-    for (int k = 0; k < n; ++k)
+    const int frames = t.numFrames ();
+    const bool multiFrame = frames > 1 && o.wtSpread > 0.0;
+
+    // Phases and read positions for every lane at once; the two reads are half a sample apart.
+    alignas (32) int index[2][lanes];
+    alignas (32) float fraction[2][lanes];
+    for (int k = 0; k < width; ++k)
     {
         const double inc = o.increment[(size_t) k];
         double phase = o.lanePhase[(size_t) k] + inc;
-        if (phase >= 1.0)
-            phase -= (double) (std::int64_t) phase;
+        phase -= (double) (int) phase; // phases stay in [0, 1): the whole part is 0 or 1
         o.lanePhase[(size_t) k] = phase;
-        const double x = pm != 0.0 ? frac (phase + pm) : phase;
-        const double pos = multiFrame ? position + o.wtSpread * 0.5 * o.unison[(size_t) k].spread : position;
-        const int level = o.mipLevel[(size_t) k];
-        early[k] = t.readAt (frac (x - inc * 0.5), level, pos);
-        late[k] = t.readAt (x, level, pos);
+        double x = phase + pm;
+        x -= (double) (int) x;
+        x += x < 0.0 ? 1.0 : 0.0;
+        double xh = x - inc * 0.5;
+        xh -= (double) (int) xh;
+        xh += xh < 0.0 ? 1.0 : 0.0;
+        const double p0 = xh * Wavetable::frameSize, p1 = x * Wavetable::frameSize;
+        const int w0 = (int) p0, w1 = (int) p1;
+        index[0][k] = w0;
+        index[1][k] = w1;
+        fraction[0][k] = (float) (p0 - w0);
+        fraction[1][k] = (float) (p1 - w1);
     }
+
+    // Each voice's frame pair and blend. Without a spread every voice reads the same frames; where
+    // the position holds still over the span, the pair comes blended from the engine's cache.
+    const float* first[lanes];
+    const float* second[lanes];
+    alignas (32) float blend[lanes];
+    const double reach = (double) (frames - 1);
+    bool blending = false;
+    if (! multiFrame)
+    {
+        const double u = (position < 0.0 ? 0.0 : (position > 1.0 ? 1.0 : position)) * reach;
+        const int low = (int) u;
+        const float g = (float) (u - low);
+        const int high = low + 1 < frames ? low + 1 : frames - 1;
+        blending = g > 0.0f;
+        bool cached = blending && o.positionStep == 0.0 && spanFrames != nullptr;
+        const float* blended = nullptr;
+        int blendedLevel = -1;
+        for (int k = 0; k < width && cached; ++k)
+        {
+            const int m = std::clamp (o.mipLevel[(size_t) (k < n ? k : 0)], 0, Wavetable::numLevels - 1);
+            if (m != blendedLevel)
+            {
+                blended = spanFrames->find (t, low, g, m);
+                blendedLevel = m;
+            }
+            cached = blended != nullptr;
+            first[k] = blended;
+        }
+        if (cached)
+            blending = false;
+        else
+            for (int k = 0; k < width; ++k)
+            {
+                const int m = std::clamp (o.mipLevel[(size_t) k], 0, Wavetable::numLevels - 1);
+                first[k] = t.level (low, m);
+                second[k] = blending ? t.level (high, m) : first[k];
+                blend[k] = blending ? g : 0.0f;
+            }
+    }
+    else
+        for (int k = 0; k < width; ++k)
+        {
+            const double pos = position + o.wtSpread * 0.5 * o.unison[(size_t) k].spread;
+            const double u = (pos < 0.0 ? 0.0 : (pos > 1.0 ? 1.0 : pos)) * reach;
+            const int low = (int) u;
+            const float g = (float) (u - low);
+            const int m = std::clamp (o.mipLevel[(size_t) k], 0, Wavetable::numLevels - 1);
+            first[k] = t.level (low, m);
+            second[k] = g > 0.0f ? t.level (low + 1 < frames ? low + 1 : frames - 1, m) : first[k];
+            blend[k] = g > 0.0f ? g : 0.0f;
+            blending = blending || g > 0.0f;
+        }
+
+    // The neighbours of both reads: the only scalar part, plain loads.
+    alignas (32) float taps[2][2][4][lanes]; // read, frame, tap, lane
+    for (int k = 0; k < width; ++k)
+        for (int r = 0; r < 2; ++r)
+        {
+            const float* s0 = first[k];
+            const int w = index[r][k];
+            const int i0 = (w - 1) & mask, i1 = w & mask, i2 = (w + 1) & mask, i3 = (w + 2) & mask;
+            taps[r][0][0][k] = s0[i0];
+            taps[r][0][1][k] = s0[i1];
+            taps[r][0][2][k] = s0[i2];
+            taps[r][0][3][k] = s0[i3];
+            if (blending)
+            {
+                const float* s1 = second[k];
+                taps[r][1][0][k] = s1[i0];
+                taps[r][1][1][k] = s1[i1];
+                taps[r][1][2][k] = s1[i2];
+                taps[r][1][3][k] = s1[i3];
+            }
+        }
+
+    // Frame blend and Catmull-Rom for every lane, as the single-lane read computes them.
+    alignas (32) float early[lanes], late[lanes];
+    for (int r = 0; r < 2; ++r)
+    {
+        float* into = r == 0 ? early : late;
+        if (blending)
+            for (int k = 0; k < width; ++k)
+            {
+                const float mix = blend[k];
+                for (int tap = 0; tap < 4; ++tap)
+                    taps[r][0][tap][k] += (taps[r][1][tap][k] - taps[r][0][tap][k]) * mix;
+            }
+        for (int k = 0; k < width; ++k)
+        {
+            const float w = fraction[r][k];
+            const float p0 = taps[r][0][0][k], p1 = taps[r][0][1][k], p2 = taps[r][0][2][k], p3 = taps[r][0][3][k];
+            into[k] = ((((p1 - p2) * 1.5f + (p3 - p0) * 0.5f) * w + (p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3)) * w + (p2 - p0) * 0.5f) * w + p1;
+        }
+    }
+    for (int k = n; k < width; ++k)
+        early[k] = late[k] = 0.0f; // voices beyond the count stay silent
+
     const float g = (float) ((5.0 * a + 1.0) * pi / 2.0), f = (float) std::min (5.0 * a, 1.0);
-    if (n <= 4)
+    if (width == 4)
         foldLanes<4> (o.fold, early, late, g, f, out);
-    else if (n <= 8)
+    else if (width == 8)
         foldLanes<8> (o.fold, early, late, g, f, out);
     else
         foldLanes<16> (o.fold, early, late, g, f, out);
@@ -939,6 +1050,7 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
     const float subR = subLevel * 0.7071f * (float) std::min (1.0 + subPan, 1.0);
     const int route = s.filterRoute.load (relaxed);
     spanRoute = route;
+    spanFrames = ctx.blendedFrames;
 
     const double noiseLevel = std::clamp (s.noiseLevel.load (relaxed) + sums[modtarget::noiseLevel], 0.0, 1.0);
     const bool noiseOn = s.noiseEnabled.load (relaxed) && noiseLevel > 0.0;
@@ -1145,7 +1257,6 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
 
         for (int j = 0; j < end; ++j)
         {
-            const int i = chunkStart + j;
             const float busL = busLeft[(size_t) j], busR = busRight[(size_t) j];
             const float dryL = dryLeft[(size_t) j], dryR = dryRight[(size_t) j];
             // 5. filter
@@ -1168,20 +1279,35 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
 
             // 6. gain
             const float g = envelope[(size_t) j] * levelGain;
-            float L = (dryL + fl) * g, R = (dryR + fr) * g;
+            busLeft[(size_t) j] = (dryL + fl) * g;
+            busRight[(size_t) j] = (dryR + fr) * g;
+        }
 
-            // 7. voice effects
-            for (int slot = 0; slot < voiceSlots; ++slot)
+        // 7. voice effects, a slot at a time over the chunk
+        for (int slot = 0; slot < voiceSlots; ++slot)
+        {
+            const auto& compiled = fx->voiceSlot (slot);
+            if (compiled.marker != FxSnapshot::shaperMarker)
+                continue;
+            auto& v = voiceFx[(size_t) slot];
+            for (int j = 0; j < end; ++j)
             {
-                const auto& compiled = fx->voiceSlot (slot);
-                if (compiled.marker != FxSnapshot::shaperMarker)
-                    continue;
-                auto& v = voiceFx[(size_t) slot];
                 smoothShaperCoefficients (v.current, v.target, fxK);
-                L = shaperProcess (compiled, v.current, v.state[0], L, fxSmoothing.crossover);
-                R = shaperProcess (compiled, v.current, v.state[1], R, fxSmoothing.crossover);
+                runDrive[j] = v.current.driveGain;
+                runBias[j] = v.current.bias;
+                runLow[j] = v.current.lowGain;
+                runHigh[j] = v.current.highGain;
+                runMix[j] = v.current.mix;
             }
+            const ShaperRun run{runDrive.data (), runBias.data (), runLow.data (), runHigh.data (), runMix.data ()};
+            shaperProcessRun (compiled, run, v.state[0], busLeft.data (), end, fxSmoothing.crossover);
+            shaperProcessRun (compiled, run, v.state[1], busRight.data (), end, fxSmoothing.crossover);
+        }
 
+        for (int j = 0; j < end; ++j)
+        {
+            const int i = chunkStart + j;
+            const float L = busLeft[(size_t) j], R = busRight[(size_t) j];
             // 8. output and send
             left[i] += L * panLeft;
             right[i] += R * panRight;

@@ -21,6 +21,7 @@ struct SynthSpanContext
     float* sendLeft = nullptr; // at the span's first sample; null while the send is off
     float* sendRight = nullptr;
     std::array<double, 4> sharedLfoPhase{};
+    BlendedFrameCache* blendedFrames = nullptr;
 };
 
 /** One note of the built-in synth: glide, two envelopes, four LFOs, up to 16 routes, two unison
@@ -80,6 +81,9 @@ private:
     void setUpOscillators (double basePitch, double fs) noexcept;
     float readShaped (VoiceOscillator& o, double x, int level, double position, double amount) noexcept;
     /** Advances the fold-mode stack by one sample: each voice's shaped output into out[16]. */
+#if defined(__GNUC__) && defined(__x86_64__)
+    __attribute__ ((target_clones ("avx2", "default")))
+#endif
     void foldStack (VoiceOscillator& o, double phaseOffset, double position, double amount, float* out) noexcept;
     void renderOscillatorChunk (VoiceOscillator& o, int spanIndex, int count, double invSpan, int routeBit) noexcept;
     void renderSubAndNoiseChunk (int count, const Wavetable* subTable, bool subOn, float subL, float subR, int route,
@@ -137,11 +141,13 @@ private:
 
     std::uint32_t randomState = 1;
     int spanRoute = 15;
+    BlendedFrameCache* spanFrames = nullptr;
 
     // A span is rendered in chunks: envelopes, then each source over the chunk, then the rest.
     static constexpr int chunkSize = 128;
     std::array<float, chunkSize> envelope{}, busLeft{}, busRight{}, dryLeft{}, dryRight{}, stackLeft{}, stackRight{};
     std::array<double, chunkSize> chunkPosition{}, chunkShape{};
+    std::array<float, chunkSize> runDrive{}, runBias{}, runLow{}, runHigh{}, runMix{}; // a shaper's coefficients per sample
 
     // Sub and noise.
     double subPhase = 0.0;

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 using namespace quirkstave;
 using namespace quirkstave::test;
@@ -95,4 +96,46 @@ TEST (SynthEffects, MasterReverbMakesATailAfterTheNoteEnds)
     EXPECT_GT (tail, 1e-5f);
     for (float s : rig.left)
         ASSERT_TRUE (std::isfinite (s));
+}
+
+TEST (SynthEffects, AShaperRunMatchesTheShaperSampleBySample)
+{
+    std::array<std::vector<FxSlot>, 2> chains;
+    FxSlot slot;
+    slot.resetToDefaults (FxSlot::shaper);
+    slot.params[0] = 0.7f; // strong drive: inputs beyond both ends of the curve
+    chains[0].push_back (slot);
+    auto snapshot = std::make_unique<FxSnapshot> ();
+    FxSnapshot::build (*snapshot, chains);
+    const auto& compiled = snapshot->voiceSlot (0);
+    const auto crossover = effectSmoothingCoefficients (48000.0).crossover;
+
+    // Runs of several lengths, a held input (the divided difference's near-equal branch) and
+    // coefficients that move every sample.
+    ShaperState single, run;
+    ShaperCoefficients current = compiled.coefficients, target = compiled.coefficients;
+    target.driveGain *= 0.5f;
+    target.mix = 0.4f;
+    int n = 0;
+    for (int length : {1, 3, 128, 7, 64, 128, 2})
+    {
+        std::vector<float> samples ((size_t) length), expected ((size_t) length);
+        std::array<float, ShaperRun::maxLength> drive{}, bias{}, low{}, high{}, mix{};
+        for (int j = 0; j < length; ++j, ++n)
+        {
+            const float x = n % 50 < 10 ? 0.25f : (float) (0.9 * std::sin (n * 0.05) + 0.2 * std::sin (n * 1.3));
+            samples[(size_t) j] = x;
+            smoothShaperCoefficients (current, target, 0.01f);
+            drive[(size_t) j] = current.driveGain;
+            bias[(size_t) j] = current.bias;
+            low[(size_t) j] = current.lowGain;
+            high[(size_t) j] = current.highGain;
+            mix[(size_t) j] = current.mix;
+            expected[(size_t) j] = shaperProcess (compiled, current, single, x, crossover);
+        }
+        shaperProcessRun (compiled, {drive.data (), bias.data (), low.data (), high.data (), mix.data ()}, run, samples.data (), length,
+                          crossover);
+        for (int j = 0; j < length; ++j)
+            ASSERT_EQ (samples[(size_t) j], expected[(size_t) j]) << "length " << length << ", sample " << j;
+    }
 }

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <memory>
 
 using namespace quirkstave;
 
@@ -123,4 +124,39 @@ TEST (Wavetable, ReplacedTablesAreFreedOnlyOnceNoVoiceCanHoldThem)
     synth.renderBlock (buffer, none);
     synth.loadFactoryWavetable (2, 0);
     EXPECT_LE (synth.retainedWavetableCount (), 3u);
+}
+
+TEST (Wavetable, BlendedFramesReadAsTheTwoFrameReadAndStayBounded)
+{
+    const auto table = buildFactoryWavetable (0);
+    auto cache = std::make_unique<BlendedFrameCache> ();
+    cache->beginBlock ();
+    const double position = 0.4;
+    const double u = position * (table.numFrames () - 1);
+    const int low = (int) u;
+    const float g = (float) (u - low);
+    for (int level : {0, 3, 8})
+    {
+        const float* blended = cache->find (table, low, g, level);
+        ASSERT_NE (blended, nullptr);
+        EXPECT_EQ (cache->find (table, low, g, level), blended) << "found again, not blended again";
+        for (double phase : {0.0, 0.123456, 0.5, 0.99951})
+            EXPECT_EQ (readCubicLevel (blended, phase), table.readAt (phase, level, position)) << level << " " << phase;
+    }
+
+    // A block makes a bounded number of blends; the next block may make more.
+    int made = 3;
+    for (int level = 0; made < BlendedFrameCache::blendsPerBlock; ++level, ++made)
+        ASSERT_NE (cache->find (table, low + 1, g, level), nullptr);
+    EXPECT_EQ (cache->find (table, low + 2, g, 0), nullptr);
+    cache->beginBlock ();
+    EXPECT_NE (cache->find (table, low + 2, g, 0), nullptr);
+
+    // After a clear (as when a table is adopted) blends are made from the table given.
+    auto other = buildFactoryWavetable (5);
+    cache->clear ();
+    cache->beginBlock ();
+    const float* fresh = cache->find (other, low, g, 0);
+    ASSERT_NE (fresh, nullptr);
+    EXPECT_EQ (readCubicLevel (fresh, 0.3), other.readAt (0.3, 0, position));
 }
