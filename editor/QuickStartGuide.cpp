@@ -186,7 +186,7 @@ void QuirkstaveAudioProcessorEditor::openQuickStartIfDue ()
 {
     const auto& p = *processorPtr;
     auto& host = processorPtr->getSynthHost ();
-    const bool instrumentChosen = host.isPluginLoaded () || p.getInstrumentMode () != 0;
+    const bool instrumentChosen = host.isPluginLoaded () || p.usesBuiltInInstrument ();
     if (instrumentChosen || host.loading.load () || quickStartShownInProcess || ! AppSettings::instance ().showSynthQuickStart)
         return;
 

@@ -43,15 +43,17 @@ juce::String hostedPluginName (SynthHost& host)
 }
 
 /** The synth tab's label for a built-in instrument mode when no plug-in is loaded. */
-juce::String instrumentTabName (int mode)
+juce::String instrumentTabName (InstrumentMode mode)
 {
     switch (mode)
     {
-        case 2: return "Sampler";
-        case 3: return "SF Loader";
-        case 4: return "Kit";
-        default: return "Synth";
+        case InstrumentMode::sampler: return "Sampler";
+        case InstrumentMode::soundFont: return "SF Loader";
+        case InstrumentMode::kit: return "Kit";
+        case InstrumentMode::hostedPlugin:
+        case InstrumentMode::synth: break;
     }
+    return "Synth";
 }
 
 juce::Rectangle<int> allDisplaysBounds ()

@@ -70,7 +70,7 @@ void QuirkstaveAudioProcessor::addSoundOff (juce::MidiBuffer& target, int sample
 
 void QuirkstaveAudioProcessor::releaseHeldNotes (juce::MidiBuffer& target)
 {
-    const int auditionChannel = sketch.midiOutputMode.load () == 1 ? 1 : 14;
+    const int auditionChannel = isMonoBend (sketch.midiOutputMode.load ()) ? 1 : 14;
     for (int note = 0; note < 128; ++note)
         if (auditionHeld[(size_t) note])
         {
@@ -96,7 +96,7 @@ void QuirkstaveAudioProcessor::renderInstrumentForBlock (juce::AudioBuffer<float
         synthHost.setPlayHead (&playHead);
         synthHost.processBlock (audio, midi);
     }
-    else if (blockInstrumentMode != 0)
+    else if (blockInstrumentMode != InstrumentMode::hostedPlugin)
     {
         renderActiveInstrument (audio, midi);
     }
@@ -104,12 +104,12 @@ void QuirkstaveAudioProcessor::renderInstrumentForBlock (juce::AudioBuffer<float
         audio.clear ();
 }
 
-void QuirkstaveAudioProcessor::renderBuiltInInstrument (int mode, juce::AudioBuffer<float>& audio,
+void QuirkstaveAudioProcessor::renderBuiltInInstrument (InstrumentMode mode, juce::AudioBuffer<float>& audio,
                                                         juce::MidiBuffer& midi)
 {
     switch (mode)
     {
-        case 1:
+        case InstrumentMode::synth:
         {
             const double tempo = sketch.tempoBpm.load ();
             if (tempo > 1.0 && std::abs (tempo - builtInSynth.getTempoBpm ()) > 1e-6)
@@ -120,16 +120,16 @@ void QuirkstaveAudioProcessor::renderBuiltInInstrument (int mode, juce::AudioBuf
             builtInSynth.renderBlock (audio, midi);
             break;
         }
-        case 2:
+        case InstrumentMode::sampler:
             builtInSampler.renderBlock (audio, midi);
             break;
-        case 3:
+        case InstrumentMode::soundFont:
             soundFontPlayer.renderBlock (audio, midi);
             break;
-        case 4:
+        case InstrumentMode::kit:
             builtInKit.renderBlock (audio, midi);
             break;
-        default:
+        case InstrumentMode::hostedPlugin:
             break;
     }
 }
@@ -261,7 +261,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
 
     // 10: instrument change.
     blockInstrumentMode = instrumentMode.load ();
-    if (blockInstrumentMode != previousInstrumentMode && previousInstrumentMode != 0)
+    if (blockInstrumentMode != previousInstrumentMode && previousInstrumentMode != InstrumentMode::hostedPlugin)
     {
         soundOffScratch.clear ();
         addSoundOff (soundOffScratch, 0);

@@ -30,7 +30,7 @@ void QuirkstaveAudioProcessor::applyBendRanges ()
 {
     auto& s = sketch;
     const int mpeRange = s.mpePitchBendRange.load (), monoRange = s.monoBendRange.load ();
-    const bool monoBend = s.midiOutputMode.load () == 1;
+    const bool monoBend = isMonoBend (s.midiOutputMode.load ());
     midiEngine.setMpeBendRange (mpeRange);
     midiEngine.setMasterBendRange (s.mpeManagerBendRange.load ());
     midiEngine.setMasterRangeEnabled (s.mpeWheelEnabled.load ());
@@ -47,7 +47,7 @@ void QuirkstaveAudioProcessor::applyBendRanges ()
 
 void QuirkstaveAudioProcessor::applyMultiChannelOutput (const BlockRange&)
 {
-    const bool active = sketch.midiOutputMode.load () == 0 && sketch.multiChannelOut.load ();
+    const bool active = outputModeFromInt (sketch.midiOutputMode.load ()) == OutputMode::mpe && sketch.multiChannelOut.load ();
     const int lo = sketch.multiChLo.load (), hi = sketch.multiChHi.load ();
     if (active != multiChannelWasActive || (active && (lo != multiChannelLo || hi != multiChannelHi)))
     {

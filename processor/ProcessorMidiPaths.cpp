@@ -208,7 +208,7 @@ void QuirkstaveAudioProcessor::noteEngineExpression () noexcept
 void QuirkstaveAudioProcessor::runInterfaceRings (bool forwarding)
 {
     const bool hosted = synthHost.isPluginLoaded ();
-    const bool monoBend = sketch.midiOutputMode.load () == 1;
+    const bool monoBend = isMonoBend (sketch.midiOutputMode.load ());
     const bool playing = playHead.playing.load ();
     const bool mapped = ! monoBend && multiChannelWasActive;
     const int auditionChannel = monoBend ? 1 : (mapped ? remapper.getOutputChannel (14) : 14);
@@ -303,7 +303,7 @@ void QuirkstaveAudioProcessor::runInterfaceRings (bool forwarding)
 void QuirkstaveAudioProcessor::runTimedRing ()
 {
     const bool hosted = synthHost.isPluginLoaded ();
-    const bool monoBend = sketch.midiOutputMode.load () == 1;
+    const bool monoBend = isMonoBend (sketch.midiOutputMode.load ());
     int64_t oldest = 0;
     if (timedRing.peekOldest (oldest))
     {
@@ -343,7 +343,7 @@ void QuirkstaveAudioProcessor::assembleOutput (juce::AudioBuffer<float>& audio, 
 {
     const bool internalAudio = sketch.internalAudioEnabled.load ();
     const bool hosted = synthHost.isPluginLoaded ();
-    const bool builtIn = blockInstrumentMode != 0;
+    const bool builtIn = blockInstrumentMode != InstrumentMode::hostedPlugin;
 
     if (previousInternalAudio && ! internalAudio && edition != Edition::midiEffect)
     {

@@ -92,7 +92,7 @@ void ProcessorState::captureInstruments (QuirkstaveAudioProcessor& p, SketchDocu
         d.synthChildren.push_back (std::make_shared<const juce::XmlElement> (*child));
 
     auto& kit = p.builtInKit;
-    if (kit.countLoadedSounds () > 0 || kit.countMissingSounds () > 0 || p.getInstrumentMode () == 4)
+    if (kit.countLoadedSounds () > 0 || kit.countMissingSounds () > 0 || p.getInstrumentMode () == InstrumentMode::kit)
     {
         auto element = kit.writeKitXml ();
         element->setTagName ("BisKit");

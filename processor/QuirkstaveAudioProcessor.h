@@ -2,6 +2,7 @@
 
 #include "model/Arrangement.h"
 #include "model/NoteSequence.h"
+#include "model/PlaybackModes.h"
 #include "processor/AudioLayerSet.h"
 #include "processor/BlockLoadProbe.h"
 #include "processor/CCLanePlayer.h"
@@ -54,7 +55,13 @@ std::vector<quirkstave::AutomationPoint> curvePointsFromSamples (const std::vect
 /** The audio processor of every deliverable: one per plug-in instance or standalone window.
 
     The edition is fixed at construction: the MIDI-effect build reports itself as a MIDI effect
-    and renders no instrument audio. */
+    and renders no instrument audio.
+
+    Threads: each member says which thread may use it ("audio thread", "message thread", "any
+    thread"). The parts the processor owns (TransportAndPreview, Metronome, HardwareMidiInput,
+    MidiBridgeOut, the instruments, the rings) state their own contracts; a getter that hands one
+    out may be called on any thread. Members written by the audio thread and read by the interface
+    are atomics, grouped under "block observation". */
 class QuirkstaveAudioProcessor : public juce::AudioProcessor,
                                  public juce::MidiInputCallback,
                                  public clap_juce_extensions::clap_juce_audio_processor_capabilities
@@ -66,15 +73,16 @@ public:
         midiEffect
     };
 
-    explicit QuirkstaveAudioProcessor (Edition edition = Edition::instrument);
-    ~QuirkstaveAudioProcessor () override;
+    explicit QuirkstaveAudioProcessor (Edition edition = Edition::instrument); // message thread
+    ~QuirkstaveAudioProcessor () override;                                     // message thread
 
-    Edition getEdition () const noexcept { return edition; }
+    Edition getEdition () const noexcept { return edition; } // any thread
 
     using MidiBridgeOut = quirkstave::MidiBridgeOut; // "Quirkstave MIDI out"
 
     //==============================================================================
-    const juce::String getName () const override;
+    const juce::String getName () const override; // any thread
+    /** The host's thread, never inside a block; both take the processing lock and end what sounds. */
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources () override;
     using AudioProcessor::processBlock;
@@ -86,28 +94,32 @@ public:
     bool producesMidi () const override { return true; }
     bool supportsMPE () const override { return true; }
     bool isMidiEffect () const override { return edition == Edition::midiEffect; }
-    juce::AudioProcessorEditor* createEditor () override;
+    juce::AudioProcessorEditor* createEditor () override; // message thread
     bool hasEditor () const override { return true; }
     int getNumPrograms () override { return 1; }
     int getCurrentProgram () override { return 0; }
     void setCurrentProgram (int) override {}
     const juce::String getProgramName (int) override { return {}; }
     void changeProgramName (int, const juce::String&) override {}
+    /** Any thread but the audio thread: hosts save and restore on their own threads. A restore
+        hands its message-thread steps to the message thread (see RestoreSteps). */
     void getStateInformation (juce::MemoryBlock& destData) override;
     void setStateInformation (const void* data, int sizeInBytes) override;
-    bool isBusesLayoutSupported (const BusesLayout& layouts) const override;
+    bool isBusesLayoutSupported (const BusesLayout& layouts) const override; // any thread
 
     //============================================================================== play head
+    /** What hosted plug-ins and effects see as the host: written by the audio thread each block,
+        read lock-free by any thread. */
     class QuirkstavePlayHead : public juce::AudioPlayHead
     {
     public:
-        juce::Optional<PositionInfo> getPosition () const override;
+        juce::Optional<PositionInfo> getPosition () const override; // any thread
 
         std::atomic<double> tempo{120.0}, position{0.0};
         std::atomic<bool> playing{false};
         std::atomic<double> sampleRate{44100.0};
     };
-    QuirkstavePlayHead& getOwnPlayHead () noexcept { return playHead; }
+    QuirkstavePlayHead& getOwnPlayHead () noexcept { return playHead; } // any thread
 
     //============================================================================== state switching
     /** The block only raises a flag (posting a message from the audio thread could allocate or
@@ -124,18 +136,19 @@ public:
         QuirkstaveAudioProcessor& owner;
     };
 
+    /** Asked on the message thread before a state switch; set and cleared there. */
     struct BusyCheck
     {
         virtual ~BusyCheck () = default;
         virtual bool isBusy () const = 0;
     };
 
-    static int stateNumberFromParameter (float value) noexcept;
-    void clearRequestedStateNotes () noexcept { requestedStateNotes = 0; }
-    juce::int64 getRequestedStateNotes () const noexcept { return requestedStateNotes.load (); }
-    int getPendingStateNumber () const noexcept { return pendingStateNumber.load (); }
-    std::atomic<bool> recordArmed{false};
-    BusyCheck* busyCheck = nullptr;
+    static int stateNumberFromParameter (float value) noexcept; // any thread
+    void clearRequestedStateNotes () noexcept { requestedStateNotes = 0; }                      // any thread
+    juce::int64 getRequestedStateNotes () const noexcept { return requestedStateNotes.load (); } // any thread
+    int getPendingStateNumber () const noexcept { return pendingStateNumber.load (); }          // any thread
+    std::atomic<bool> recordArmed{false}; // written by the message thread, read by any thread
+    BusyCheck* busyCheck = nullptr;       // message thread
 
     //============================================================================== transport (see TransportAndPreview)
     void setLoopRange (double start, double end) noexcept { ownTransport.getLoop ().setLoopRange (start, end); } // message thread
@@ -144,16 +157,16 @@ public:
         ownTransport.getLoop ().setLoopSection (on, start, end);
     }
     TransportSnapshot::Values readTransportSnapshot () noexcept { return ownTransport.getLoop ().read (); } // audio thread
-    TransportSnapshot& getTransport () noexcept { return ownTransport.getLoop (); }
-    TransportAndPreview& getTransportAndPreview () noexcept { return ownTransport; }
+    TransportSnapshot& getTransport () noexcept { return ownTransport.getLoop (); }      // any thread
+    TransportAndPreview& getTransportAndPreview () noexcept { return ownTransport; } // any thread
     std::pair<int, int> getTimeSignature () const noexcept { return ownTransport.getTimeSignature (); } // any thread
     void setTimeSignature (int numerator, int denominator) noexcept // any thread
     {
         ownTransport.setTimeSignature (numerator, denominator);
     }
     double getBeatsPerBar () const noexcept { return ownTransport.getBeatsPerBar (); } // any thread
-    void setSoloCount (int count, bool resync) noexcept;
-    int getSoloCount () const noexcept { return soloCount.load (); }
+    void setSoloCount (int count, bool resync) noexcept;             // any thread
+    int getSoloCount () const noexcept { return soloCount.load (); } // any thread
 
     /** The own transport (play button, "play_trigger", previews). Any thread. */
     void startOwnTransport (double fromBeat) noexcept { ownTransport.start (fromBeat); }
@@ -166,16 +179,12 @@ public:
     //============================================================================== previews and trigger learn
     bool isPreviewActive () const noexcept { return ownTransport.isPreviewActive (); }          // any thread
     int getPreviewGeneration () const noexcept { return ownTransport.getPreviewGeneration (); } // any thread
-    /** Test seam until previews start for real: what a start does once its notes are in place
-        (span, kind, a new start count, the own transport at the start). Message thread. */
-    void startPreviewRunForTest (double start, double end, bool loop, int id) noexcept
-    {
-        ownTransport.startPreviewRun (start, end, loop, id);
-    }
 
+    /** Written by the message thread, read by the audio thread around its learn. */
     std::atomic<int> learnCue{-1};             // the cue whose key is being learned, -1 none
     std::atomic<juce::uint64> learnCounter{0}; // odd while learnCue changes
-    /** One learned key from the audio thread, which writes nothing while full is set. */
+    /** One learned key from the audio thread, which writes nothing while full is set; the message
+        thread takes it and clears full. */
     struct PendingLearn
     {
         std::atomic<bool> full{false};
@@ -193,15 +202,16 @@ public:
     bool applyPendingTriggerLearn (quirkstave::NoteData& out);
 
     //============================================================================== processing lock, buses, latency
-    juce::CriticalSection& getProcessingLock () noexcept { return processingLock; }
-    void setVoiceBus (int index);
-    int getVoiceBusIndex () const noexcept { return voiceBusIndex; }
-    void updateReportedLatency ();
-    void refreshReportedLatency ();
+    juce::CriticalSection& getProcessingLock () noexcept { return processingLock; } // any thread but the audio thread
+    void setVoiceBus (int index); // any thread but the audio thread (suspends processing)
+    int getVoiceBusIndex () const noexcept { return voiceBusIndex; } // any thread
+    void updateReportedLatency ();  // message thread
+    void refreshReportedLatency (); // message thread
     const juce::MidiBuffer& removeEchoedOutput (); // audio thread
+    /** What the last prepare reserved. Message thread, while no block runs. */
     int getSidechainCapacity () const noexcept { return sidechainScratch.getNumSamples (); }
     int getGeneratorBlockSize () const noexcept { return fxChain.generator.blockSize; }
-    std::atomic<bool> renderHoldOff{false};
+    std::atomic<bool> renderHoldOff{false}; // set by any thread; the audio thread stays silent while it is
 
     //============================================================================== MIDI sources
     void pushPreviewMidi (const juce::MidiMessage& m) noexcept { previewRing.push (m); }    // message thread
@@ -214,7 +224,7 @@ public:
     /** Audio to interface: notes that live recording finished, and captured controller events. */
     bool pushRecordedNote (quirkstave::NoteData&& note) { return recordedNotes.push (std::move (note)); } // audio thread
     bool popRecordedNote (quirkstave::NoteData& out) { return recordedNotes.pop (out); }                  // message thread
-    RecordedNoteRing& getRecordedNotes () noexcept { return recordedNotes; }
+    RecordedNoteRing& getRecordedNotes () noexcept { return recordedNotes; } // the audio thread pushes, the message thread pops
     bool pushAudioToGuiMidiEvent (const CCEventRecord& e) noexcept { return ccEvents.push (e); } // audio thread
     bool popAudioToGuiMidiEvent (CCEventRecord& out) noexcept { return ccEvents.pop (out); }      // message thread
     //============================================================================== hardware MIDI input (see HardwareMidiInput)
@@ -228,7 +238,7 @@ public:
     }
     void setEnabledMidiInputIds (const juce::StringArray& ids) { hardwareInput.setEnabledIds (ids); } // message thread
     juce::StringArray getOpenMidiInputs () const { return hardwareInput.getEnabledIds (); }      // message thread
-    HardwareMidiInput& getHardwareInput () noexcept { return hardwareInput; }
+    HardwareMidiInput& getHardwareInput () noexcept { return hardwareInput; } // any thread
     /** The inputs a save names while a restore's steps wait: those they will leave enabled. */
     juce::StringArray midiInputsAfter (const RestoreSteps& steps) const; // any thread
     juce::String midiOutputAfter (const RestoreSteps& steps) const;      // any thread
@@ -242,25 +252,29 @@ public:
     {
         return hardwareInput.getWaitingCount () > 0 && juce::Time::getMillisecondCounter () - lastBlockMs.load () > 250;
     }
-    MidiBridgeOut& getMidiBridge () noexcept { return *midiBridge; }
+    MidiBridgeOut& getMidiBridge () noexcept { return *midiBridge; } // any thread
     /** Queues a message as if a hardware input had delivered it (tests, the computer keyboard). Any thread. */
     bool queueHardwareMessage (const juce::MidiMessage& m, float exactValue) { return hardwareInput.queue (m, exactValue); }
 
     void logSentExpression (const juce::MidiMessage& message, float exactValue) noexcept; // audio thread
-    float lookupExactValue (int kind, int channel, int raw, int tolerance) noexcept;
+    float lookupExactValue (int kind, int channel, int raw, int tolerance) noexcept; // audio thread
+    /** The audio thread's log; read it only while no block runs. */
     int getExpressionLogCount () const noexcept { return expressionLog.count; }
     const ExpressionEchoLog& getExpressionLog () const noexcept { return expressionLog; }
 
     //============================================================================== instruments
-    int getInstrumentMode () const noexcept { return instrumentMode.load (); }
-    void setInstrumentMode (int mode) noexcept { instrumentMode = (juce::uint8) juce::jlimit (0, 4, mode); }
-    bool usesBuiltInInstrument () const noexcept { return getInstrumentMode () != 0; }
-    void renderBuiltInInstrument (int mode, juce::AudioBuffer<float>&, juce::MidiBuffer&);
-    void renderActiveInstrument (juce::AudioBuffer<float>& a, juce::MidiBuffer& m)
+    InstrumentMode getInstrumentMode () const noexcept { return instrumentMode.load (); }    // any thread
+    void setInstrumentMode (InstrumentMode mode) noexcept { instrumentMode = mode; }         // any thread
+    /** A stored or linked value, clamped into the modes. Any thread. */
+    void setInstrumentMode (int storedMode) noexcept { instrumentMode = instrumentModeFromInt (storedMode); }
+    bool usesBuiltInInstrument () const noexcept { return getInstrumentMode () != InstrumentMode::hostedPlugin; }
+    void renderBuiltInInstrument (InstrumentMode mode, juce::AudioBuffer<float>&, juce::MidiBuffer&); // audio thread
+    void renderActiveInstrument (juce::AudioBuffer<float>& a, juce::MidiBuffer& m) // audio thread
     {
         renderBuiltInInstrument (blockInstrumentMode, a, m);
     }
 
+    // The parts: any thread may take the reference; each part states its own threads.
     BuiltInSynth& getBuiltInSynth () noexcept { return builtInSynth; }
     BuiltInSampler& getBuiltInSampler () noexcept { return builtInSampler; }
     SoundFontPlayer& getSoundFontPlayer () noexcept { return soundFontPlayer; }
@@ -282,12 +296,12 @@ public:
     AudioLayerSet& getAudioLayers () noexcept { return audioLayers; }
 
     //============================================================================== sketch records
-    SketchSettings& getSketchSettings () noexcept { return sketch; }
-    VoiceRouteTexts voiceRouteTexts;
-    std::atomic<bool> voiceRoutesLoaded{false};
-    void ensurePatternExists ();
+    SketchSettings& getSketchSettings () noexcept { return sketch; } // any thread: atomics
+    VoiceRouteTexts voiceRouteTexts;            // the sketch reader writes, the sketch writer reads
+    std::atomic<bool> voiceRoutesLoaded{false}; // any thread
+    void ensurePatternExists (); // message thread, or a restore under the arrangement lock
     void markNotesSaved () noexcept; // message thread
-    bool hasUnsavedNotes () const noexcept { return mainSequence.getVersion () != savedNotesVersion; }
+    bool hasUnsavedNotes () const noexcept { return mainSequence.getVersion () != savedNotesVersion; } // message thread
     bool isPreviewPlaying () const noexcept // any thread
     {
         return ownTransport.isPreviewPlaying (PreviewId::chordAudition, PreviewId::extensionHear);
@@ -301,8 +315,8 @@ public:
         customNoteLock. */
     std::map<int, CustomNoteSetting> customNoteSettings; // under customNoteLock
     juce::CriticalSection customNoteLock;
-    std::vector<SavedDesign> savedDesigns;
-    std::vector<SavedExprGradient> savedExprGradients;
+    std::vector<SavedDesign> savedDesigns;             // message thread and the sketch writer
+    std::vector<SavedExprGradient> savedExprGradients; // message thread and the sketch writer
     /** The sketch document's own state: identity, remembered values, lists, kept elements and
         load flags. Each part names its lock (see SketchDocumentState). */
     SketchDocumentState sketchDoc;
@@ -313,6 +327,8 @@ public:
     /** Opens a document taking only the chosen parts (the Open Sketch dialog's choice). Message thread. */
     void loadSketchPartial (const void* data, int sizeInBytes, bool includeNotes, bool includeSynth, bool addToRoll,
                             bool keepLook);
+    /** Instrument file restores: the tokens are any thread's; the rest runs on the message
+        thread, where a restore on another thread posts it. */
     std::atomic<int> kitLoadToken{0}, soundFontLoadToken{0}, samplerLoadToken{0};
     void restoreKitOnMessageThread (std::unique_ptr<juce::XmlElement> kit, int token);
     void restoreSoundFontOnMessageThread (const juce::String& path, int preset, int token);
@@ -322,8 +338,8 @@ public:
         juce::String file; // empty: the player is emptied
         int preset = 0;
     };
-    PendingRestore<SoundFontRequest> pendingSoundFont;
-    void runSoundFontJob (const juce::String& file, int preset, int token);
+    PendingRestore<SoundFontRequest> pendingSoundFont; // any thread (see PendingRestore)
+    void runSoundFontJob (const juce::String& file, int preset, int token); // message thread
     void restoreSamplerOnMessageThread (const juce::String& path, const BuiltInSampler::Settings& settings, int token);
     void clearSamplerOnMessageThread (int token);
     struct SamplerRequest
@@ -331,15 +347,16 @@ public:
         juce::String path; // empty: the sampler is cleared
         BuiltInSampler::Settings settings;
     };
-    PendingRestore<SamplerRequest> pendingSampler;
-    void runSamplerJob (const juce::String& path, const BuiltInSampler::Settings& settings, int token);
+    PendingRestore<SamplerRequest> pendingSampler; // any thread (see PendingRestore)
+    void runSamplerJob (const juce::String& path, const BuiltInSampler::Settings& settings, int token); // message thread
     /** The restore's message-thread steps: at once on the message thread, else handed to it.
         Any thread. */
     void runRestoreSteps (std::shared_ptr<const RestoreSteps> steps);
     void applyRestoreSteps (const RestoreSteps& steps, int token); // message thread
-    std::atomic<int> restoreStepsToken{0};
-    PendingRestore<std::shared_ptr<const RestoreSteps>> pendingSteps;
+    std::atomic<int> restoreStepsToken{0};                            // any thread
+    PendingRestore<std::shared_ptr<const RestoreSteps>> pendingSteps; // any thread (see PendingRestore)
     std::vector<TriggerModRoute> triggerModRoutes; // under sketchDoc.triggerLock
+    /** The parameters: made in the constructor, any thread after. */
     void nudgeUndoGuard ();
     MappableParameter* getMappableParameter (int index) const noexcept;
     juce::AudioParameterFloat* getUndoGuardParameter () const noexcept { return undoGuard; }
@@ -347,16 +364,17 @@ public:
     juce::AudioParameterFloat* getStateSelectParameter () const noexcept { return stateSelect; }
 
     //============================================================================== metronome (see Metronome)
-    Metronome& getMetronome () noexcept { return metronome; }
+    Metronome& getMetronome () noexcept { return metronome; } // any thread
 
-    //============================================================================== self-test
+    //============================================================================== self-test (message thread)
     void startSelfTestOnMessageThread ();
     void runSelfTest (); // does not return
     /** The checks and the report, without ending the process. Returns the exit code. */
     int runSelfTestChecks (const juce::StringArray& args, juce::StringArray& reportLines);
     void addSelfTestResult (const juce::String& name, bool passed, const juce::String& detail);
 
-    /** The standalone's command-line parameters, as the application frame hands them over. */
+    /** The standalone's command-line parameters, as the application frame hands them over before
+        any processor exists. Message thread. */
     static void setCommandLineParameters (const juce::StringArray& args);
     static juce::StringArray getCommandLineParameters ();
 
@@ -368,12 +386,11 @@ public:
     void setClapHostName (const char* name) override;
     /** A CLAP host runs this instance (it gave its name). Any thread. */
     bool isClapWrapper () const noexcept { return clapHosted.load (); }
-    bool setBitwigPerNote (bool on) noexcept;
-    bool applyBitwigPerNoteSetting (bool on) noexcept;
-    bool getBitwigPerNote () const noexcept { return bitwigPerNote.load (); }
-    bool isBitwigPerNoteActive () const noexcept { return bitwigPerNoteActive.load (); }
-    /** Test seam: per-note output as in Bitwig Studio, which no test host is. */
-    void setPerNoteActiveForTest (bool on) noexcept { bitwigPerNoteActive = on; }
+    bool setBitwigPerNote (bool on) noexcept;                                             // any thread
+    bool applyBitwigPerNoteSetting (bool on) noexcept;                                    // message thread
+    bool getBitwigPerNote () const noexcept { return bitwigPerNote.load (); }             // any thread
+    bool isBitwigPerNoteActive () const noexcept { return bitwigPerNoteActive.load (); } // any thread
+    // The CLAP wrapper asks these on any thread.
     bool supportsNoteDialectClap (bool isInput) const noexcept override { return ! isInput && isBitwigHost (); }
     bool prefersNoteDialectClap (bool isInput) const noexcept override
     {
@@ -389,18 +406,18 @@ public:
                                    int sampleOffset) override;
 
     /** Display fit of the plug-in window for a usable display area (the plug-in scale rule). */
-    static int uiScaleFitForDisplay (int width, int height) noexcept;
-    int getUiScaleFit () const noexcept { return uiScaleFit; }
-    int getUiScaleDefault () const noexcept { return uiScaleDefault; }
+    static int uiScaleFitForDisplay (int width, int height) noexcept;  // any thread
+    int getUiScaleFit () const noexcept { return uiScaleFit; }         // message thread
+    int getUiScaleDefault () const noexcept { return uiScaleDefault; } // message thread
 
     //============================================================================== editor hand-over
     /** The editor's view state while no editor shows it. Message thread. */
     quirkstave::EditorViewState editorViewState;
-    /** Taken by exchange: only the first editor of this processor finds them clear. */
+    /** Taken by exchange: only the first editor of this processor finds them clear. Message thread. */
     std::atomic<bool> firstEditorTaken{false}, defaultTemplateTaken{false};
     /** Set by every state load that was accepted. Any thread. */
     std::atomic<bool> sketchStateRestored{false};
-    /** The first-run output-mode chooser was answered for this processor. */
+    /** The first-run output-mode chooser was answered for this processor. Message thread. */
     std::atomic<bool> outputModeChosen{false};
     /** Takes are recorded at the device's own high rate ("mpeHighSampleRecording"). Any thread. */
     std::atomic<bool> highSampleRateRecording{false};
@@ -410,36 +427,37 @@ public:
     std::function<bool ()> modalQuery;
 
     //============================================================================== block observation (interface side)
+    // Written by the audio thread, read lock-free by the message thread, unless marked.
     struct HeldNoteView
     {
         std::atomic<juce::uint64> lo{0}, hi{0};
         std::atomic<juce::uint32> channelMask{0};
         std::array<std::atomic<float>, 16> pitch{}; // first held note + bend, per channel in the mask
     };
-    std::atomic<int> recordBendRange{48};
+    std::atomic<int> recordBendRange{48}; // written by the message thread, read by the audio thread
     HeldNoteView heldNoteView;
     std::atomic<juce::uint32> lastHostNoteMs{0};
     std::atomic<juce::uint32> lastBlockMs{0};
     std::atomic<float> peakLevel{0.0f}, peakLeft{0.0f}, peakRight{0.0f};
-    int getBlockCounter () const noexcept { return blockCounter; }
+    int getBlockCounter () const noexcept { return blockCounter; } // while no block runs
 
     using MetronomeTick = quirkstave::MetronomeTick;
     SpscRing<MetronomeTick, 8>& getMetronomeTicks () noexcept { return metronome.getTicks (); } // drained by the editor
-    std::atomic<int> testToneSamples{0}; // the voice panel starts it with 0.2 s
-    std::atomic<bool> audioMuted{false};
+    std::atomic<int> testToneSamples{0}; // the voice panel starts it with 0.2 s; the audio thread counts down
+    std::atomic<bool> audioMuted{false}; // written by the message thread
     std::atomic<bool> hostPlayingView{false};
     std::atomic<int> voiceSource{0}; // 0 none, 1 sidechain, 2 voice bus
     std::atomic<bool> sidechainSeen{false}, voiceBusFresh{false};
     std::atomic<juce::int64> droppedVoiceSamples{0}, droppedVoiceSamplesTotal{0};
-    std::atomic<bool> performanceTrace{false};
-    BlockProbeState blockProbe; // enabled together with the performance trace
-    ScopeCapture scope;
+    std::atomic<bool> performanceTrace{false}; // written by the message thread
+    BlockProbeState blockProbe;                // enabled together with the performance trace (see BlockProbeState)
+    ScopeCapture scope;                        // see ScopeCapture
     std::array<std::atomic<float>, 5> sectionPeakMs{}; // hosted synth, effects, engine, merged view, first view
-    /** Output history: channel 0 averaged over 16 samples, and the voice input level beside it. */
+    /** Output history: channel 0 averaged over 16 samples, and the voice input level beside it.
+        The audio thread publishes each slot by a release store of the write index. */
     std::array<float, 4096> outputHistory{}, inputHistory{};
     std::atomic<juce::uint32> historyWriteIndex{0};
-    /** Test seam: runs the state switch as the message thread would. */
-    void handleStateSwitchNow () { stateSwitch.handle (); }
+    StateSwitchPoll& getStateSwitchPoll () noexcept { return stateSwitch; } // message thread
     /** Brings the main sequence's chop-expanded notes up to its latest version (the poll does this
         every 20 ms). Message thread. */
     void refreshExpandedNotes () { expandedNotes.refresh (mainSequence); }
@@ -447,18 +465,20 @@ public:
     const ExpandedNotes::List* latestExpandedNotes () const noexcept { return expandedNotes.latest (); }
     juce::int64 getSilentBlockCount () const noexcept { return silentBlocks.load (); }
 
-    static void cleanupScanRenderFiles ();
+    static void cleanupScanRenderFiles (); // any thread but the audio thread
 
     /** The sketch's id, made on first use. Any thread: hosts may save on their own thread. */
     juce::String getSketchId ();
 
 
-    /** Sees every note render of the block (start, end, samples, playing), after the engine. */
+    /** Sees every note render of the block (start, end, samples, playing), after the engine. Called
+        on the audio thread; set only while no block runs. */
     std::function<void (juce::MidiBuffer&, double, double, int, bool)> noteRendererForTest;
     /** Lets a test act as the message thread between the reads of the learn counter around the
         armed cue. */
     std::function<void ()> learnCueReadForTest;
 
+    /** The voice gate's key: the message thread arms the learn, the audio thread writes the rest. */
     struct GateKey
     {
         std::atomic<bool> learn{false};
@@ -470,8 +490,8 @@ public:
     //============================================================================== instances, scanner, triggers
     /** This instance's notes as other instances list them and the state writer saves them. Any thread. */
     std::vector<quirkstave::NoteData> getOwnNotes () const;
-    QuirkstaveAudioProcessor* getNoteLinkedInstance () const;
-    QuirkstaveAudioProcessor* getSynthLinkedInstance () const;
+    QuirkstaveAudioProcessor* getNoteLinkedInstance () const;  // any thread (under the link lock)
+    QuirkstaveAudioProcessor* getSynthLinkedInstance () const; // any thread (under the link lock)
     /** Test seam: the links as the link operations leave them. */
     void setLinksForTest (QuirkstaveAudioProcessor* notes, QuirkstaveAudioProcessor* synth);
 
@@ -489,7 +509,7 @@ public:
     {
         return triggerSnapshots->routes.acquire ();
     }
-    /** Message thread. */
+    /** Message thread, both. */
     void purgeRetiredTriggerCues ()
     {
         const juce::ScopedLock sl (sketchDoc.triggerLock); // a host-thread load may be publishing
@@ -500,7 +520,7 @@ public:
         const juce::ScopedLock sl (sketchDoc.triggerLock);
         triggerSnapshots->routes.releaseRetired ();
     }
-    TriggerSourceValues& getTriggerSourceValues () noexcept { return triggerSources; }
+    TriggerSourceValues& getTriggerSourceValues () noexcept { return triggerSources; } // any thread (see TriggerSourceValues)
     /** Audio thread, from the trigger phase: one pass (k, loop-back offset b, pass span on the
         timeline) of the note prepared in the emit context, into the block's merged notes. */
     bool emitTriggerCue (int k, double b, double passStart, double passEnd) noexcept
@@ -696,8 +716,8 @@ private:
     bool resumeNoteOffsPending = false;
     std::array<std::array<bool, 128>, 16> heldNotes{}; // (channel, note) sent by the live input paths
     std::array<bool, 128> auditionHeld{}, forwardedAudition{};
-    std::atomic<juce::uint8> instrumentMode{0};
-    int blockInstrumentMode = 0, previousInstrumentMode = 0;
+    std::atomic<InstrumentMode> instrumentMode{InstrumentMode::hostedPlugin};
+    InstrumentMode blockInstrumentMode = InstrumentMode::hostedPlugin, previousInstrumentMode = InstrumentMode::hostedPlugin;
     bool bypassLatch = false;
     bool previousInternalAudio = true;
     double lastPlayTrigger = 0.0;

@@ -1,5 +1,7 @@
 #pragma once
 
+#include "model/PlaybackModes.h"
+
 #include <juce_core/juce_core.h>
 
 #include <cstdint>
@@ -135,26 +137,25 @@ struct SketchSettingsRecord
     // Read but never written.
     bool keepArrangement = false;
 
-    /** The instrument mode the four flags give: 0 hosted plug-in, 1 synth, 2 sampler,
-        3 SoundFont, 4 kit. A kit sketch reopens as a kit. */
-    int instrumentMode() const noexcept
+    /** The instrument mode the four flags give. A kit sketch reopens as a kit. */
+    InstrumentMode instrumentMode() const noexcept
     {
         if (! useBuiltInSynth)
-            return 0;
+            return InstrumentMode::hostedPlugin;
         if (useSamplerMode)
-            return 2;
+            return InstrumentMode::sampler;
         if (useSoundFontMode)
-            return 3;
-        return useKitMode ? 4 : 1;
+            return InstrumentMode::soundFont;
+        return useKitMode ? InstrumentMode::kit : InstrumentMode::synth;
     }
 
     /** The four flags for a mode. */
-    void setInstrumentMode (int mode) noexcept
+    void setInstrumentMode (InstrumentMode mode) noexcept
     {
-        useBuiltInSynth = mode != 0;
-        useSamplerMode = mode == 2;
-        useSoundFontMode = mode == 3;
-        useKitMode = mode == 4;
+        useBuiltInSynth = mode != InstrumentMode::hostedPlugin;
+        useSamplerMode = mode == InstrumentMode::sampler;
+        useSoundFontMode = mode == InstrumentMode::soundFont;
+        useKitMode = mode == InstrumentMode::kit;
     }
 };
 

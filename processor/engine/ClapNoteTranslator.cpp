@@ -1,5 +1,7 @@
 #include "processor/engine/ClapNoteTranslator.h"
 
+#include "model/PlaybackModes.h"
+
 #include <algorithm>
 #include <limits>
 
@@ -233,7 +235,7 @@ void ClapNoteTranslator::translateController (int c, int number, int value, cons
 
 void ClapNoteTranslator::translatePitchBend (int c, int value, uint32_t time)
 {
-    const bool mpe = snapshot.outputMode != 1;
+    const bool mpe = ! isMonoBend (snapshot.outputMode);
     double range = snapshot.masterBendRange;
 
     if (! mpe)
@@ -266,12 +268,12 @@ void ClapNoteTranslator::translatePitchBend (int c, int value, uint32_t time)
 
 bool ClapNoteTranslator::channelTakesExpression (int c) const noexcept
 {
-    return snapshot.outputMode == 1 || snapshot.multiChannelOut || c != 0;
+    return isMonoBend (snapshot.outputMode) || snapshot.multiChannelOut || c != 0;
 }
 
 double ClapNoteTranslator::masterTerm (int c) const noexcept
 {
-    const bool mpe = snapshot.outputMode != 1;
+    const bool mpe = ! isMonoBend (snapshot.outputMode);
     return mpe && ! snapshot.multiChannelOut && c != 0 ? channels[0].bend : 0.0;
 }
 

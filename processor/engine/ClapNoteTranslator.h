@@ -26,7 +26,7 @@ public:
         double mpeBendRange = 48.0;
         double masterBendRange = 2.0;
         double monoBendRange = 12.0;
-        int outputMode = 0; // 1 = MonoBend, anything else MPE
+        int outputMode = 0; // the stored "midiOutputMode" (see OutputMode)
         bool multiChannelOut = false;
     };
 

@@ -69,13 +69,13 @@ void MidiEngine::reset() noexcept
 //==============================================================================
 void MidiEngine::setOutputMode (int mode) noexcept
 {
-    if (mode != outputMode)
+    if (const auto next = outputModeFromInt (mode); next != outputMode)
     {
-        outputMode = mode;
+        outputMode = next;
         modeChanged.store (true, std::memory_order_release);
     }
 
-    resendRangesAfterStop = outputMode != 1;
+    resendRangesAfterStop = outputMode != OutputMode::monoBend;
 }
 
 double MidiEngine::setMpeBendRange (int semitones) noexcept
@@ -123,7 +123,7 @@ double MidiEngine::setMonoBendRange (int semitones) noexcept
     {
         monoBendRange = range;
 
-        if (outputMode == 1)
+        if (outputMode == OutputMode::monoBend)
             setupSent = false;
     }
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/PlaybackModes.h"
 #include "processor/engine/MidiBytes.h"
 #include "processor/engine/MidiEventSink.h"
 #include "processor/engine/NoteStartIndex.h"
@@ -121,8 +122,8 @@ public:
     //==============================================================================
     // Configuration (audio thread, before each block; the offline export writes its own).
     void setOutputMode (int mode) noexcept;
-    int getOutputMode() const noexcept { return outputMode; }
-    bool isMonoBend() const noexcept { return outputMode == 1; }
+    OutputMode getOutputMode() const noexcept { return outputMode; }
+    bool isMonoBend() const noexcept { return outputMode == OutputMode::monoBend; }
     double setMpeBendRange (int semitones) noexcept;
     double setMasterBendRange (int semitones) noexcept;
     void setMasterRangeEnabled (bool enabled) noexcept;
@@ -187,7 +188,7 @@ private:
     };
 
     // Configuration
-    int outputMode = 0;
+    OutputMode outputMode = OutputMode::mpe;
     double mpeBendRange = 48.0, masterBendRange = 2.0, monoBendRange = 12.0;
     std::atomic<double> publishedBendRange { 48.0 }; // mpeBendRange for the message thread
     bool masterRangeEnabled = false;

@@ -228,7 +228,7 @@ void MidiEngine::monoIdleReset (MidiEventSink& out, int numSamples)
 void MidiEngine::applyMonoBendRecentre (juce::MidiBuffer& output, const uint8_t* data, int size, int sample,
                                         bool playing)
 {
-    if (playing || outputMode != 1 || size < 1 || (data[0] & 0x0f) != 0 || data[0] >= 0xf0)
+    if (playing || outputMode != OutputMode::monoBend || size < 1 || (data[0] & 0x0f) != 0 || data[0] >= 0xf0)
         return;
 
     const int kind = data[0] & 0xf0;

@@ -132,11 +132,11 @@ TEST (EditorStartUp, AReopenedEditorShowsThePatternLastEdited)
     processor.ensurePatternExists ();
     auto& verse = arrangement.addPattern ("Verse", 16.0);
     verse.trig = true;
-    auto& one = arrangement.addTrack ("One");
-    auto& two = arrangement.addTrack ("Two");
-    auto& early = arrangement.addClip (one, 1, verse.id);
+    arrangement.addTrack ("One");
+    arrangement.addTrack ("Two"); // tracks live in a vector: take references only once both exist
+    auto& early = arrangement.addClip (arrangement.tracks ()[0], 1, verse.id);
     early.start = 8.0, early.patOff = 2.0;
-    auto& later = arrangement.addClip (two, 2, verse.id);
+    auto& later = arrangement.addClip (arrangement.tracks ()[1], 2, verse.id);
     later.start = 32.0, later.patOff = 4.0;
     processor.sketchDoc.editedPatternId = verse.id;
 

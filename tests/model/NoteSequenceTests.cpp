@@ -1,5 +1,6 @@
 #include "model/NoteSequence.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -13,11 +14,7 @@ namespace
 {
 NoteData noteAt (double start, double len, int pitch = 60)
 {
-    NoteData n;
-    n.start = start;
-    n.len = len;
-    n.nn = pitch;
-    return n;
+    return quirkstave::test::noteOf (pitch, start, len);
 }
 } // namespace
 

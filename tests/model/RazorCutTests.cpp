@@ -1,5 +1,6 @@
 #include "model/RazorCut.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -22,12 +23,7 @@ RazorGeometry geometry()
 
 NoteData note (int id, int pitch, double start, double length)
 {
-    NoteData n;
-    n.id = id;
-    n.nn = pitch;
-    n.start = start;
-    n.len = length;
-    return n;
+    return quirkstave::test::noteOf (pitch, start, length).withId (id);
 }
 
 double rowCentre (double pitch) { return (127.0 - pitch) * 10.0 + 5.0; }

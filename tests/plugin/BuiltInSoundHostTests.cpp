@@ -116,7 +116,7 @@ TEST (BuiltInSoundHost, TheSamplerPlaysSketchNotesAtTheirPitchAndCurve)
     QuirkstaveAudioProcessor local;
     ASSERT_TRUE (local.getBuiltInSampler ().loadSample (sample));
     local.getBuiltInSampler ().setLoopMode (1);
-    local.setInstrumentMode (2);
+    local.setInstrumentMode (InstrumentMode::sampler);
     // At 120 bpm: a plain A4 over 0.0 .. 1.5 s, then one lifted three semitones by its curve.
     local.getMainSequence ().setNotes ({note (69, 0.0, 3.0, 0.0), note (69, 4.0, 3.0, 3.0)});
     local.setLoopRange (0.0, 8.0);
@@ -144,7 +144,7 @@ TEST (BuiltInSoundHost, TheKitPlaysItsPads)
 
     QuirkstaveAudioProcessor local;
     ASSERT_TRUE (local.getBuiltInKit ().loadPadSound (2, hit.getFullPathName ()));
-    local.setInstrumentMode (4);
+    local.setInstrumentMode (InstrumentMode::kit);
     local.getMainSequence ().setNotes ({note (38, 1.0, 0.5, 0.0)}); // the snare pad, at 0.5 s
     local.setLoopRange (0.0, 8.0);
     giveSketch (plugin, local);

@@ -47,7 +47,7 @@ TEST (SoundFontHost, TheBundlePlaysASketchNoteThroughTheFontAtItsPitchAndCurve)
         local.getMainSequence ().setNotes ({n});
         local.getSketchSettings ().midiOutputMode = 0;
         local.setLoopRange (0.0, 4.0);
-        local.setInstrumentMode (3);
+        local.setInstrumentMode (InstrumentMode::soundFont);
         juce::String error;
         ASSERT_TRUE (local.getSoundFontPlayer ().loadFont (font, error)) << error;
         local.getStateInformation (sketch);

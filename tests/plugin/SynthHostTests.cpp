@@ -26,7 +26,7 @@ struct SynthSketchRun
         n.len = 2.0; // one second at 120 bpm
         shape (local, n);
         local.getMainSequence ().setNotes ({n});
-        local.setInstrumentMode (1);
+        local.setInstrumentMode (InstrumentMode::synth);
         local.setLoopRange (0.0, 8.0);
         juce::MemoryBlock sketch;
         local.getStateInformation (sketch);

@@ -1,5 +1,6 @@
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/NoteBuilder.h"
 
 using namespace quirkstave;
 
@@ -10,14 +11,9 @@ namespace
 {
 std::vector<quirkstave::NoteData> someNotes (int count)
 {
-    std::vector<quirkstave::NoteData> notes ((size_t) count);
+    std::vector<quirkstave::NoteData> notes;
     for (int i = 0; i < count; ++i)
-    {
-        notes[(size_t) i].nn = 48 + (i * 5) % 36;
-        notes[(size_t) i].start = i * 0.25;
-        notes[(size_t) i].len = 0.2;
-        notes[(size_t) i].PP = {{0.0, 0.0}, {1.0, 0.5}};
-    }
+        notes.push_back (noteOf (48 + (i * 5) % 36, i * 0.25, 0.2).withPitch ({{0.0, 0.0}, {1.0, 0.5}}));
     return notes;
 }
 } // namespace
@@ -26,7 +22,7 @@ TEST (ProcessorAllocation, BusyBlocksWithSysExAnOpenSinkEffectMidiAndAStateSwitc
 {
     ProcessorRig rig;
     auto& p = rig.processor;
-    p.setInstrumentMode (1);
+    p.setInstrumentMode (InstrumentMode::synth);
     p.getMainSequence ().setNotes (someNotes (32));
     quirkstave::NoteSequence::StateList states;
     for (int i = 1; i <= 2; ++i)
@@ -81,7 +77,7 @@ TEST (ProcessorAllocation, BusyBlocksWithSysExAnOpenSinkEffectMidiAndAStateSwitc
 TEST (ProcessorAllocation, SteadyBlocksNeitherAllocateNorWait)
 {
     ProcessorRig rig;
-    rig.processor.setInstrumentMode (1);
+    rig.processor.setInstrumentMode (InstrumentMode::synth);
     rig.processor.setLoopRange (0.0, 4.0);
     rig.processor.startOwnTransport (0.0);
     auto& s = rig.processor.getSketchSettings ();
@@ -108,7 +104,7 @@ TEST (ProcessorAllocation, SteadyBlocksNeitherAllocateNorWait)
 TEST (ProcessorAllocation, SteadyBlocksWithAThousandNotesNeitherAllocateNorWait)
 {
     ProcessorRig rig (Edition::instrument, 48000.0, 128);
-    rig.processor.setInstrumentMode (1);
+    rig.processor.setInstrumentMode (InstrumentMode::synth);
     rig.processor.getMainSequence ().setNotes (patternOf (1000, 0.0625, 0.5));
     rig.processor.setLoopRange (0.0, 64.0);
     rig.processor.startOwnTransport (0.0);

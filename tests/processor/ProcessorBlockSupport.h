@@ -1,6 +1,7 @@
 #pragma once
 
 #include "tests/processor/ProcessorTestSupport.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <utility>
 #include <vector>
@@ -33,13 +34,8 @@ inline std::vector<quirkstave::NoteData> patternOf (int count, double spacing, d
     std::vector<quirkstave::NoteData> notes;
     for (int i = 0; i < count; ++i)
     {
-        quirkstave::NoteData n;
-        n.nn = 48 + (i * 7) % 36;
-        n.start = i * spacing;
-        n.len = length;
-        n.vel = 90;
-        n.PP = {{0.0, 0.0}, {1.0, 2.0}}; // a bend up over the note
-        notes.push_back (n);
+        // a bend up over each note
+        notes.push_back (noteOf (48 + (i * 7) % 36, i * spacing, length).withVelocity (90).withPitch ({{0.0, 0.0}, {1.0, 2.0}}));
     }
     return notes;
 }

@@ -29,7 +29,7 @@ TEST (ProcessorBlock, HeldProcessingLockGivesSilentBlocks)
 TEST (ProcessorBlock, PanicSendsSoundOffOnEveryChannelAfterTheNoteOffs)
 {
     ProcessorRig rig;
-    rig.processor.setInstrumentMode (1); // an instrument takes in the live notes
+    rig.processor.setInstrumentMode (InstrumentMode::synth); // an instrument takes in the live notes
     juce::MidiBuffer in;
     in.addEvent (juce::MidiMessage::noteOn (3, 64, (juce::uint8) 90), 0);
     rig.run (in);
@@ -53,7 +53,7 @@ TEST (ProcessorBlock, PanicSendsSoundOffOnEveryChannelAfterTheNoteOffs)
 TEST (ProcessorBlock, AuditionForwardingRuleAndTheEchoList)
 {
     ProcessorRig rig;
-    rig.processor.setInstrumentMode (1);
+    rig.processor.setInstrumentMode (InstrumentMode::synth);
     rig.processor.setPreviewsToMidiOut (2); // never forward
     rig.processor.pushGuiMidiMessage (juce::MidiMessage::noteOn (16, 61, (juce::uint8) 80));
     auto out = rig.run ();
@@ -76,7 +76,7 @@ TEST (ProcessorBlock, AuditionForwardingRuleAndTheEchoList)
 TEST (ProcessorBlock, RemoveEchoedOutputTakesOutOnlyTheFirstMatchAtSampleZero)
 {
     ProcessorRig rig;
-    rig.processor.setInstrumentMode (1); // host MIDI passes through to the output
+    rig.processor.setInstrumentMode (InstrumentMode::synth); // host MIDI passes through to the output
     rig.processor.setPreviewsToMidiOut (2);
     rig.processor.pushGuiMidiMessage (juce::MidiMessage::controllerEvent (2, 7, 100));
     rig.processor.pushGuiMidiMessage (juce::MidiMessage::controllerEvent (2, 7, 100));
@@ -93,7 +93,7 @@ TEST (ProcessorBlock, RemoveEchoedOutputTakesOutOnlyTheFirstMatchAtSampleZero)
 TEST (ProcessorBlock, MidiEffectEditionClearsAudioAndForwardsAuditions)
 {
     ProcessorRig rig (Edition::midiEffect);
-    rig.processor.setInstrumentMode (1);
+    rig.processor.setInstrumentMode (InstrumentMode::synth);
     rig.processor.setPreviewsToMidiOut (2);                       // the edition forwards regardless
     rig.processor.getSketchSettings ().midiOutputEnabled = false; // and is not consulted
     rig.processor.pushGuiMidiMessage (juce::MidiMessage::noteOn (16, 60, (juce::uint8) 99));
@@ -122,7 +122,7 @@ TEST (ProcessorBlock, MidiOutputSwitchEmptiesTheHostOutput)
 TEST (ProcessorBlock, HardwareInputReachesTheBlockAndLogsExactValues)
 {
     ProcessorRig rig;
-    rig.processor.setInstrumentMode (1);
+    rig.processor.setInstrumentMode (InstrumentMode::synth);
     const juce::uint8 bend[] = {0xe1, 0x00, 0x40};
     rig.processor.queueHardwareMessage (juce::MidiMessage (bend, 3), 0.25f);
     rig.processor.queueHardwareMessage (juce::MidiMessage::controllerEvent (2, 7, 90), 0.5f);
@@ -145,7 +145,7 @@ TEST (ProcessorBlock, HardwareInputReachesTheBlockAndLogsExactValues)
 TEST (ProcessorBlock, HardwareNoteOffDuringALockBusyBlockComesOutNext)
 {
     ProcessorRig rig;
-    rig.processor.setInstrumentMode (1);
+    rig.processor.setInstrumentMode (InstrumentMode::synth);
     const auto nan = std::numeric_limits<float>::quiet_NaN ();
     rig.processor.queueHardwareMessage (juce::MidiMessage::noteOn (2, 50, (juce::uint8) 70), nan);
     rig.run ();

@@ -1,6 +1,7 @@
 #include "model/ChopExpansion.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <malloc.h>
 
@@ -12,11 +13,7 @@ namespace
 {
 quirkstave::NoteData noteAt60 (bool chopped)
 {
-    quirkstave::NoteData n;
-    n.nn = 60;
-    n.start = 0.5;
-    n.len = 2.0;
-    n.vel = 100;
+    quirkstave::NoteData n = quirkstave::test::noteOf (60, 0.5, 2.0).withVelocity (100);
     n.hasChop = chopped;
     n.Chop.CSlice = {0.0, 0.25, 0.5, 0.75, 1.0};
     n.Chop.rs = 0.2; // a lead part before the four slices
@@ -57,7 +54,7 @@ Count playFromStart (ProcessorRig& rig)
 TEST (ProcessorChop, ChoppedNotesPlayAsTheirPiecesOnceThePollHasExpandedThem)
 {
     ProcessorRig rig;
-    rig.processor.setInstrumentMode (1);
+    rig.processor.setInstrumentMode (InstrumentMode::synth);
     rig.processor.setLoopRange (0.0, 4.0);
     auto& sequence = rig.processor.getMainSequence ();
     const std::vector<quirkstave::NoteData> chopped {noteAt60 (true)};

@@ -107,7 +107,9 @@ TEST (ProcessorClap, PerNoteOutputTranslatesWithTheSketchsBendRangesAndMode)
     auto& s = processor.getSketchSettings ();
     s.mpePitchBendRange = 24;
     s.mpeManagerBendRange = 3;
-    processor.setPerNoteActiveForTest (true);
+    caps.setClapHostName ("Bitwig Studio"); // per-note output is only offered to Bitwig Studio
+    processor.setBitwigPerNote (true);
+    ASSERT_TRUE (processor.isBitwigPerNoteActive ());
     EXPECT_TRUE (caps.supportsOutboundEvents ());
 
     MidiEventQueue host;
@@ -144,7 +146,7 @@ TEST (ProcessorClap, PerNoteOutputTranslatesWithTheSketchsBendRangesAndMode)
     EXPECT_NEAR (host.events.back ().value, -7.0, 1e-9);
 
     // Leaving per-note output ends the translated notes and the dialect.
-    processor.setPerNoteActiveForTest (false);
+    processor.setBitwigPerNote (false);
     host.events.clear ();
     caps.addOutboundEventsToQueue (&host.queue, {}, 0);
     int noteOffs = 0;

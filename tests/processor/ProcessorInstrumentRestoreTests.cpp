@@ -401,11 +401,11 @@ TEST (KitRestore, TheKitTravelsWithTheSketchOnlyWhenItMatters)
     const auto empty = xmlOf (a);
     ASSERT_NE (empty, nullptr);
     EXPECT_EQ (empty->getChildByName ("BisKit"), nullptr) << "no sounds and another instrument: no kit";
-    a.setInstrumentMode (4);
+    a.setInstrumentMode (InstrumentMode::kit);
     const auto kitMode = xmlOf (a);
     ASSERT_NE (kitMode, nullptr);
     EXPECT_NE (kitMode->getChildByName ("BisKit"), nullptr);
-    a.setInstrumentMode (0);
+    a.setInstrumentMode (InstrumentMode::hostedPlugin);
 
     auto& kit = a.getBuiltInKit ();
     ASSERT_TRUE (kit.loadPadSound (3, wav.getFullPathName ()));

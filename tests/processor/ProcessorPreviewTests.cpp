@@ -33,7 +33,7 @@ TEST (ProcessorPreview, AOneShotPreviewStopsTheOwnTransportAtItsEnd)
 {
     ProcessorRig rig (Edition::instrument, 48000.0, 480); // 0.02 beats a block
     auto& p = rig.processor;
-    p.startPreviewRunForTest (3.0, 4.0, false, 0);
+    p.getTransportAndPreview ().startPreviewRun (3.0, 4.0, false, 0);
     p.startOwnTransport (3.99);
     rig.run ();
     EXPECT_FALSE (p.isPreviewActive ());
@@ -53,7 +53,7 @@ TEST (ProcessorPreview, ALoopingPreviewWrapsIntoItsSpan)
     RenderLog log;
     log.attach (p);
     p.setLoopRange (0.0, 16.0);
-    p.startPreviewRunForTest (4.0, 6.0, true, 1);
+    p.getTransportAndPreview ().startPreviewRun (4.0, 6.0, true, 1);
     p.startOwnTransport (5.98);
     rig.run ();
     EXPECT_NEAR (p.getOwnPosition (), 5.5, 1e-9) << "7.5 plays as 5.5";
@@ -72,7 +72,7 @@ TEST (ProcessorPreview, APreviewPastTheSketchLoopPlaysToItsOwnEnd)
     RenderLog log;
     log.attach (p);
     p.setLoopRange (0.0, 8.0);
-    p.startPreviewRunForTest (12.0, 12.09, false, 1);
+    p.getTransportAndPreview ().startPreviewRun (12.0, 12.09, false, 1);
     for (int i = 0; i < 10; ++i)
         rig.run ();
     EXPECT_FALSE (p.isPreviewActive ());
@@ -92,10 +92,10 @@ TEST (ProcessorPreview, APreviewStartedWhileThePreviousOneEndsKeepsTheTransport)
         auto& p = rig.processor;
         ActingHostHead head;
         p.setPlayHead (&head);
-        p.startPreviewRunForTest (3.0, 4.0, false, 3);
+        p.getTransportAndPreview ().startPreviewRun (3.0, 4.0, false, 3);
         p.startOwnTransport (3.99); // this block reaches the end of the first preview
         const int first = p.getPreviewGeneration ();
-        const auto startNext = [&p] { p.startPreviewRunForTest (8.0, 12.0, false, 3); };
+        const auto startNext = [&p] { p.getTransportAndPreview ().startPreviewRun (8.0, 12.0, false, 3); };
         if (atTheClaim)
             p.getTransportAndPreview ().previewEndClaimedForTest = startNext;
         else
@@ -152,7 +152,7 @@ TEST (ProcessorPreview, AStopThatBypassesThePreviewEndsItToo)
         auto& p = rig.processor;
         p.getPlayTriggerParameter ()->setValueNotifyingHost (1.0f);
         rig.run ();
-        p.startPreviewRunForTest (8.0, 12.0, false, 0);
+        p.getTransportAndPreview ().startPreviewRun (8.0, 12.0, false, 0);
         rig.run ();
         c.stop (rig);
         EXPECT_FALSE (p.isOwnTransportPlaying ()) << c.what;
@@ -180,7 +180,7 @@ TEST (ProcessorPreview, APreviewCountsNoMetronomeAndPlaysWithoutThePlayOffset)
         {
             p.setLoopRange (0.0, 16.0);
             if (c.preview)
-                p.startPreviewRunForTest (0.0, 4.0, false, 0);
+                p.getTransportAndPreview ().startPreviewRun (0.0, 4.0, false, 0);
             else
                 p.startOwnTransport (0.0);
         };

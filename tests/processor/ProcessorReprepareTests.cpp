@@ -143,7 +143,7 @@ INSTANTIATE_TEST_SUITE_P (Interruptions, NotesSoundingWhile,
 TEST (NotesSoundingWhile, HardwareNotesHeldThroughAPrepareAreReleased)
 {
     ProcessorRig rig (Edition::instrument, 48000.0, 128);
-    rig.processor.setInstrumentMode (1);
+    rig.processor.setInstrumentMode (InstrumentMode::synth);
     Receivers out (rig);
     rig.processor.queueHardwareMessage (juce::MidiMessage::noteOn (2, 50, (juce::uint8) 70),
                                         std::numeric_limits<float>::quiet_NaN ());

@@ -1,6 +1,7 @@
 #include "processor/ProcessorState.h"
 #include "sketch/SketchContainer.h"
 #include "tests/processor/ProcessorTestSupport.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <thread>
 
@@ -13,12 +14,7 @@ namespace
 {
 NoteData noteAt (int nn, double start)
 {
-    NoteData n;
-    n.nn = nn;
-    n.start = start;
-    n.len = 0.5;
-    n.PP = {{0.0, 0.0}, {1.0, 0.5}};
-    return n;
+    return quirkstave::test::noteOf (nn, start, 0.5).withPitch ({{0.0, 0.0}, {1.0, 0.5}});
 }
 
 void load (QuirkstaveAudioProcessor& p, const juce::MemoryBlock& b) { p.setStateInformation (b.getData (), (int) b.getSize ()); }
@@ -72,7 +68,7 @@ TEST (SketchLoad, ADocumentMissingEveryElementKeepsWhatItDoesNotName)
     EXPECT_EQ (kept (), before);
     EXPECT_TRUE (p.customNoteSettings.empty ()) << "per-note-number settings are replaced on every load";
     EXPECT_EQ (p.triggerModRoutes.size (), 0u) << "routes are replaced on every load";
-    EXPECT_EQ (p.getInstrumentMode (), 1) << "attributes that are missing take their defaults";
+    EXPECT_EQ (p.getInstrumentMode (), InstrumentMode::synth) << "attributes that are missing take their defaults";
     ASSERT_EQ (p.getArrangement ().getPatterns ().size (), 1u);
     EXPECT_TRUE (p.getArrangement ().getPatterns ()[0]->isLive ());
 
@@ -104,7 +100,7 @@ TEST (SketchLoad, InstrumentModeCountersAndRoutes)
 {
     QuirkstaveAudioProcessor p;
     load (p, sketchWith ("<Quirkstave useBuiltInSynth=\"1\" useKitMode=\"1\"><BisKit name=\"Pads\"/></Quirkstave>"));
-    EXPECT_EQ (p.getInstrumentMode (), 4) << "a kit sketch reopens as a kit";
+    EXPECT_EQ (p.getInstrumentMode (), InstrumentMode::kit) << "a kit sketch reopens as a kit";
     EXPECT_EQ (p.getBuiltInKit ().getKitName (), "Pads");
     EXPECT_EQ (xmlOf (p)->getChildByName ("BisKit")->getStringAttribute ("name"), "Pads");
 

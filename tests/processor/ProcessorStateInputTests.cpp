@@ -111,7 +111,7 @@ TEST (ProcessorStateInput, PlaybackAndMetronomeSettingsRoundTrip)
     s.midiClickNote = 50;
     s.mpeWheelEnabled = false;
     s.midiInIgnoreHost = true;
-    a.setInstrumentMode (3);
+    a.setInstrumentMode (InstrumentMode::soundFont);
     const auto first = stateOf (a);
     auto xml = juce::AudioProcessor::getXmlFromBinary (first.getData (), (int) first.getSize ());
     EXPECT_TRUE (xml->getBoolAttribute ("useBuiltInSynth"));
@@ -131,9 +131,10 @@ TEST (ProcessorStateInput, PlaybackAndMetronomeSettingsRoundTrip)
     EXPECT_EQ (t.midiClickNote.load (), 50);
     EXPECT_FALSE (t.mpeWheelEnabled.load ());
     EXPECT_FALSE (t.midiInIgnoreHost.load ()) << "never restored";
-    EXPECT_EQ (b.getInstrumentMode (), 3);
+    EXPECT_EQ (b.getInstrumentMode (), InstrumentMode::soundFont);
 
-    for (int mode = 0; mode <= 4; ++mode)
+    for (const auto mode : {InstrumentMode::hostedPlugin, InstrumentMode::synth, InstrumentMode::sampler,
+                            InstrumentMode::soundFont, InstrumentMode::kit})
     {
         a.setInstrumentMode (mode);
         const auto m = stateOf (a);

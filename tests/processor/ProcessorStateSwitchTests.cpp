@@ -39,19 +39,19 @@ TEST (ProcessorBlock, StateSelectRequestsAStoredStateAndIgnoresOnesBeyondTheList
     rig.processor.getStateSelectParameter ()->setValueNotifyingHost (5 * 0.125f);
     rig.run ();
     EXPECT_EQ (rig.processor.getPendingStateNumber (), 5);
-    rig.processor.handleStateSwitchNow ();
+    rig.processor.getStateSwitchPoll ().handle ();
     EXPECT_EQ (seq.getPlayingStateId (), 0) << "state 5 of three does nothing";
 
     rig.processor.getStateSelectParameter ()->setValueNotifyingHost (2 * 0.125f);
     rig.run ();
-    rig.processor.handleStateSwitchNow ();
+    rig.processor.getStateSwitchPoll ().handle ();
     EXPECT_EQ (seq.getPlayingStateId (), 2);
     EXPECT_NE (rig.processor.getRequestedStateNotes (), 0);
 
     rig.processor.recordArmed = true;
     rig.processor.getStateSelectParameter ()->setValueNotifyingHost (3 * 0.125f);
     rig.run (); // plays state 2, which the update then commits, as no editor is open
-    rig.processor.handleStateSwitchNow ();
+    rig.processor.getStateSwitchPoll ().handle ();
     EXPECT_EQ (seq.getPlayingStateId (), 0);
     EXPECT_EQ (seq.getCurrentStateId (), 2) << "a record-armed sketch does not switch to 3";
 }
@@ -90,7 +90,7 @@ TEST (ProcessorBlock, StoredStateSwitchWaitsForTheNextBarWhenAsked)
 
         rig.processor.getStateSelectParameter ()->setValueNotifyingHost (2 * 0.125f);
         rig.run ();
-        rig.processor.handleStateSwitchNow ();
+        rig.processor.getStateSwitchPoll ().handle ();
         double firstOn = -1.0;
         for (int b = 0; b < 500 && firstOn < 0.0; ++b)
         {
@@ -113,7 +113,7 @@ TEST (ProcessorBlock, RequestingTheCurrentStateOnlyActsWhileAnotherPlays)
 
     select->setValueNotifyingHost (0.125f); // state 1 is current and nothing else plays
     rig.run ();
-    rig.processor.handleStateSwitchNow ();
+    rig.processor.getStateSwitchPoll ().handle ();
     EXPECT_EQ (seq.getPlayingStateId (), 0);
 
     ASSERT_TRUE (seq.playStateNotes (2)); // another state plays
@@ -122,7 +122,7 @@ TEST (ProcessorBlock, RequestingTheCurrentStateOnlyActsWhileAnotherPlays)
     select->setValueNotifyingHost (0.125f);
     rig.run ();
     // Without an editor the update first commits the state that played, then switches back.
-    rig.processor.handleStateSwitchNow ();
+    rig.processor.getStateSwitchPoll ().handle ();
     EXPECT_EQ (seq.getCurrentStateId (), 2);
     EXPECT_EQ (seq.getPlayingStateId (), 1);
 }
@@ -152,14 +152,14 @@ TEST (ProcessorBlock, StatesCommitAgainAfterAnEditorWasOpen)
         ASSERT_NE (editor, nullptr);
         ASSERT_TRUE (seq.playStateNotes (2));
         rig.run ();
-        rig.processor.handleStateSwitchNow (); // the editor is open: nothing is committed
+        rig.processor.getStateSwitchPoll ().handle (); // the editor is open: nothing is committed
         EXPECT_EQ (seq.getCurrentStateId (), 1);
         seq.stopPlayingState ();
         rig.run ();
     }
     ASSERT_TRUE (seq.playStateNotes (3));
     rig.run ();
-    rig.processor.handleStateSwitchNow ();
+    rig.processor.getStateSwitchPoll ().handle ();
     EXPECT_EQ (seq.getCurrentStateId (), 3);
 }
 

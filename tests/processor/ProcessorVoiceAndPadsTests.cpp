@@ -245,14 +245,14 @@ TEST (ScopeCaptureTest, TheBuiltInSynthsTuningMovesTheShownFrequency)
     struct Case
     {
         const char* what;
-        int instrument;
+        InstrumentMode instrument;
         std::function<void (BuiltInSynth&)> set;
         double semitones; // from the played A4
     };
     const std::vector<Case> cases{
-        {"defaults", 1, [] (BuiltInSynth&) {}, 0.0},
-        {"oscillator A an octave up", 1, [] (BuiltInSynth& s) { s.setOscillatorTuning (0, 1, 0, 0.0); }, 12.0},
-        {"the lower of two oscillators", 1,
+        {"defaults", InstrumentMode::synth, [] (BuiltInSynth&) {}, 0.0},
+        {"oscillator A an octave up", InstrumentMode::synth, [] (BuiltInSynth& s) { s.setOscillatorTuning (0, 1, 0, 0.0); }, 12.0},
+        {"the lower of two oscillators", InstrumentMode::synth,
          [] (BuiltInSynth& s)
          {
              s.setOscillatorTuning (0, 0, 7, 0.0);
@@ -260,22 +260,22 @@ TEST (ScopeCaptureTest, TheBuiltInSynthsTuningMovesTheShownFrequency)
              s.setOscillatorTuning (1, -1, 2, 50.0);
          },
          -9.5},
-        {"the sub-oscillator below", 1,
+        {"the sub-oscillator below", InstrumentMode::synth,
          [] (BuiltInSynth& s)
          {
              s.setSub (true, 0, -2, 0.5);
          },
          -24.0},
-        {"a 432 Hz reference", 1, [] (BuiltInSynth& s) { s.setTuning (432.0); },
+        {"a 432 Hz reference", InstrumentMode::synth, [] (BuiltInSynth& s) { s.setTuning (432.0); },
          12.0 * std::log2 (432.0 / 440.0)},
-        {"transpose and octave shift", 1,
+        {"transpose and octave shift", InstrumentMode::synth,
          [] (BuiltInSynth& s)
          {
              s.setSemitone (3);
              s.setOctave (-1);
          },
          -9.0},
-        {"another instrument", 2, [] (BuiltInSynth& s) { s.setOscillatorTuning (0, 1, 0, 0.0); }, 0.0},
+        {"another instrument", InstrumentMode::sampler, [] (BuiltInSynth& s) { s.setOscillatorTuning (0, 1, 0, 0.0); }, 0.0},
     };
     for (const auto& c : cases)
     {

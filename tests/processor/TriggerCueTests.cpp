@@ -1,4 +1,5 @@
 #include "tests/processor/ProcessorTestSupport.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <set>
 
@@ -16,12 +17,7 @@ void armLearn (QuirkstaveAudioProcessor& p, int cue)
 
 NoteData noteAt (double start, double len, int pitch = 60, int id = 5)
 {
-    NoteData n;
-    n.nn = pitch;
-    n.start = start;
-    n.len = len;
-    n.id = id;
-    return n;
+    return quirkstave::test::noteOf (pitch, start, len).withId (id);
 }
 
 // A one-note cue region of 4 beats with a loop back to beat 1, the block at the first pass.

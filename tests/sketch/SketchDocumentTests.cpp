@@ -5,6 +5,7 @@
 #include "sketch/SketchSettingsKeys.h"
 #include "sketch/detail/SketchDocumentParts.h"
 #include "tests/sketch/SketchTestHelpers.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -24,12 +25,7 @@ NoteData normalised (const NoteData& note)
 
 NoteData simpleNote (int nn, double start)
 {
-    NoteData n;
-    n.nn = nn;
-    n.start = start;
-    n.len = 1.0;
-    n.PP = { { 0.0, 0.0 }, { 0.5, 0.25 }, { 1.0, 0.0 } };
-    return normalised (n);
+    return normalised (quirkstave::test::noteOf (nn, start, 1.0).withPitch ({ { 0.0, 0.0 }, { 0.5, 0.25 }, { 1.0, 0.0 } }));
 }
 
 CCAutomationLane lane (int id, int cc)
@@ -87,7 +83,7 @@ SketchDocument richDocument()
     v.scaleHighlight = true;
     v.scaleRoot = 2;
     v.scaleKeyChosen = true;
-    v.setInstrumentMode (4);
+    v.setInstrumentMode (InstrumentMode::kit);
     v.bisSfFile = "/fonts/a.sf2";
     v.bisSfPreset = 3;
     v.soundFontGroupPresent = true;

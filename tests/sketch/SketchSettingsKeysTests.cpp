@@ -133,9 +133,9 @@ TEST (SketchSettingsKeys, ReaderRulesAndClamps)
           "a huge int saturates" },
         { "tempoBpm=\"5\"", [] (auto& r) { return r.readTempo && *r.readTempo == 20.0; }, "tempo clamped" },
         { "tempoBpm=\"-1\"", [] (auto& r) { return ! r.readTempo; }, "no positive tempo" },
-        { "useBuiltInSynth=\"1\" useKitMode=\"1\"", [] (auto& r) { return r.instrumentMode() == 4; }, "a kit sketch is a kit" },
-        { "useBuiltInSynth=\"0\" useKitMode=\"1\"", [] (auto& r) { return r.instrumentMode() == 0; }, "hosted plug-in" },
-        { "useSamplerMode=\"1\" useKitMode=\"1\"", [] (auto& r) { return r.instrumentMode() == 2; }, "sampler first" },
+        { "useBuiltInSynth=\"1\" useKitMode=\"1\"", [] (auto& r) { return r.instrumentMode() == InstrumentMode::kit; }, "a kit sketch is a kit" },
+        { "useBuiltInSynth=\"0\" useKitMode=\"1\"", [] (auto& r) { return r.instrumentMode() == InstrumentMode::hostedPlugin; }, "hosted plug-in" },
+        { "useSamplerMode=\"1\" useKitMode=\"1\"", [] (auto& r) { return r.instrumentMode() == InstrumentMode::sampler; }, "sampler first" },
         { "keepArrangement=\"1\"", [] (auto& r) { return r.keepArrangement; }, "partial load flag" },
     };
     for (const auto& c : cases)

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/NoteData.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -93,13 +94,7 @@ inline std::vector<std::string> zoneSetup (int memberRange = 48, int masterRange
 
 inline NoteData note (int id, int key, double start, double length, int velocity = 100)
 {
-    NoteData n;
-    n.id = id;
-    n.nn = key;
-    n.start = start;
-    n.len = length;
-    n.vel = velocity;
-    return n;
+    return quirkstave::test::noteOf (key, start, length).withId (id).withVelocity (velocity);
 }
 
 inline quirkstave::AutomationCurve line (double from, double to)
