@@ -29,11 +29,11 @@ void setValue (Curve& c, std::size_t i, double v) noexcept
 }
 
 template <typename Curve>
-void appendPoint (Curve& curve, double beat, double value, double minSpacing, double minChange) noexcept
+void appendPoint (Curve& curve, double beat, double value, double minSpacing, double minChange, int limit) noexcept
 {
     if (curve.capacity () < 2)
         return; // no storage was handed over: nothing is recorded rather than allocated
-    if ((int) curve.size () > Recorder::curveCap || curve.size () >= curve.capacity ())
+    if ((int) curve.size () > std::min (limit, Recorder::curveCap) || curve.size () >= curve.capacity ())
     {
         std::size_t kept = 0;
         for (std::size_t i = 0; i < curve.size (); i += 2)
@@ -117,15 +117,21 @@ bool Recorder::LiveVoice::hasStorage () const noexcept
 }
 
 void Recorder::appendCurvePoint (AutomationCurve& curve, double beat, double value, double minSpacing,
-                                 double minChange) noexcept
+                                 double minChange, int limit) noexcept
 {
-    appendPoint (curve, beat, value, minSpacing, minChange);
+    appendPoint (curve, beat, value, minSpacing, minChange, limit);
 }
 
 void Recorder::appendCurvePoint (PitchCurve& curve, double beat, double value, double minSpacing,
-                                 double minChange) noexcept
+                                 double minChange, int limit) noexcept
 {
-    appendPoint (curve, beat, value, minSpacing, minChange);
+    appendPoint (curve, beat, value, minSpacing, minChange, limit);
+}
+
+Recorder::Recorder () noexcept
+{
+    for (int i = 0; i < numVoices; ++i)
+        voices[(size_t) i].stagger = i;
 }
 
 void Recorder::copyCurvesToNote (LiveVoice& v, NoteData& note, double length, bool pitch, bool pressure, bool slide,
@@ -391,12 +397,12 @@ void Recorder::expressionMessage (const juce::MidiMessageMetadata& m, double bea
             for (auto& v : voices)
                 if (v.active)
                     appendCurvePoint (v.pitch, beat, monoBendOffset + v.baseOffset, 0.015,
-                                      std::clamp (r / 400.0, 0.002, 0.1));
+                                      std::clamp (r / 400.0, 0.002, 0.1), v.limit (0));
         }
         else if (lane >= 0)
         {
             if (auto* v = findNewestVoice (1))
-                appendCurvePoint (laneCurve (*v), beat, value / 127.0, spacing, change);
+                appendCurvePoint (laneCurve (*v), beat, value / 127.0, spacing, change, v->limit (lane + 1));
         }
         else if (isNoteOn (d, n) && recording)
         {
@@ -470,7 +476,7 @@ void Recorder::expressionMessage (const juce::MidiMessageMetadata& m, double bea
             if (v.active && v.channel == channel)
             {
                 v.baseOffset = semitones;
-                appendCurvePoint (v.pitch, beat, semitones + monoBendOffset, 0.015, 0.01);
+                appendCurvePoint (v.pitch, beat, semitones + monoBendOffset, 0.015, 0.01, v.limit (0));
             }
     }
     else if (lane >= 0)
@@ -478,7 +484,7 @@ void Recorder::expressionMessage (const juce::MidiMessageMetadata& m, double bea
         const float exact = sink.exactValue (lane + 1, channel, value, 1);
         const double v = std::isnan (exact) ? value / 127.0 : (double) exact;
         if (auto* voice = findNewestVoice (channel))
-            appendCurvePoint (laneCurve (*voice), beat, v, spacing, change);
+            appendCurvePoint (laneCurve (*voice), beat, v, spacing, change, voice->limit (lane + 1));
         (lane == 0 ? p.pressure : (lane == 1 ? p.slide : p.pan)) = (float) v;
         p.timeMs = block.nowMs;
     }

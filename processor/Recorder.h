@@ -34,6 +34,10 @@ public:
         bool active = false;
         int channel = 0, note = 0, velocity = 100;
         double start = 0.0, baseOffset = 0.0;
+        /** Voices that start together would all reach the cap in one block and halve every curve
+            at once; each curve of each voice halves a little earlier than the next instead. */
+        int stagger = 0;
+        int limit (int curve) const noexcept { return curveCap - (stagger * 4 + curve) * 48; }
         PitchCurve pitch;
         AutomationCurve pressure, slide, pan;
 
@@ -46,9 +50,9 @@ public:
     /** Appends (beat, value) under the cap and spacing rules. Any thread; never grows past
         curveCapacity, so a reserved curve never allocates. */
     static void appendCurvePoint (AutomationCurve& curve, double beat, double value, double minSpacing,
-                                  double minChange) noexcept;
+                                  double minChange, int limit = curveCap) noexcept;
     static void appendCurvePoint (PitchCurve& curve, double beat, double value, double minSpacing,
-                                  double minChange) noexcept;
+                                  double minChange, int limit = curveCap) noexcept;
 
     /** Moves the switched-on curves that carry something into the note, times as positions 0..1 of
         length. Curves left behind keep their storage. */
@@ -106,6 +110,8 @@ public:
     };
 
     void process (const juce::MidiBuffer& hostMidi, const Block& block, Sink& sink) noexcept;
+
+    Recorder () noexcept;
 
     //============================================================================== message thread
     /** Fills the curve pool so that every voice can start and restart once. */

@@ -203,7 +203,9 @@ TEST (TriggerKeys, ReleasingTheLastKeyStopsTheTransportAndForgetsEverything)
         EXPECT_EQ (rig.player.heldCount (), 2);
         EXPECT_EQ (rig.player.getCurrentCue (), 1);
         if (! poly)
+        {
             EXPECT_DOUBLE_EQ (rig.transport.pos, 6.0) << "mono jumps to the cue's beat";
+        }
         rig.keys ({juce::MidiMessage::noteOff (1, 48)});
         EXPECT_TRUE (rig.transport.playing);
         rig.keys ({juce::MidiMessage::noteOff (1, 50)});
