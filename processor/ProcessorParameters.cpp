@@ -18,12 +18,12 @@ juce::String MappableParameter::getName (int maximumStringLength) const
     return getDisplayName ().substring (0, maximumStringLength);
 }
 
-void MappableParameter::setMapping (int hosted, const juce::String& name, int slot)
+void MappableParameter::setMapping (int hosted, const juce::String& targetName, int slot)
 {
-    const auto shown = name.isNotEmpty () ? name : "Param " + juce::String (index + 1);
+    const auto shown = targetName.isNotEmpty () ? targetName : "Param " + juce::String (index + 1);
     {
         const juce::SpinLock::ScopedLockType sl (nameLock);
-        mappedName = name;
+        mappedName = targetName;
         displayName = shown;
     }
     target = pack (hosted, slot);

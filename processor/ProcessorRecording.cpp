@@ -24,7 +24,7 @@ void QuirkstaveAudioProcessor::runRecording (const BlockRange& range, const Tran
     b.managerBendRange = sketch.mpeManagerBendRange.load ();
     int range14 = recordBendRange.load ();
     if (range14 <= 0)
-        range14 = sketch.midiOutputMode.load () == 1 ? sketch.monoBendRange.load () : sketch.mpePitchBendRange.load ();
+        range14 = isMonoBend (sketch.midiOutputMode.load ()) ? sketch.monoBendRange.load () : sketch.mpePitchBendRange.load ();
     b.recordBendRange = range14 > 0 ? range14 : 48;
     b.offsetMs = recordOffsetMs.load ();
     b.liveBend = &liveBend;

@@ -95,8 +95,10 @@ void QuirkstaveAudioProcessor::rebuildSongSequence ()
 
     songNotesDropped = budget.dropped;
     if (budget.dropped > 0)
+    {
         DBG ("Song build: " << budget.dropped << " notes over the cap of " << SongNoteBudget::defaultLimit
                             << " left out");
+    }
 
     songVersionCache.clear ();
     for (const auto& p : patterns)

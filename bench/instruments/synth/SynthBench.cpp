@@ -1,3 +1,4 @@
+#include "tests/support/SynthPatches.h"
 #include "instruments/BuiltInSynth.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -12,39 +13,12 @@ namespace
 constexpr double rate = 48000.0;
 constexpr int block = 128;
 
-void worstPatch (BuiltInSynth& s)
-{
-    for (int o = 0; o < 2; ++o)
-    {
-        s.setOscillatorEnabled (true, o);
-        s.loadFactoryWavetable (0, o);
-        s.setUnison (16, o);
-        s.setShapeMode (5, o);
-        s.setShapeAmount (0.6, o);
-        s.setCrossMode (1, o);
-        s.setCrossAmount (0.5, o);
-        s.setWavetablePosition (0.4, o);
-    }
-    s.setSub (true, 3, -1, 0.5);
-    s.setNoise (true, 1, 0.3);
-    s.setFilterEnabled (true);
-    s.setFilterType (1);
-    s.setFilterCutoff (2000.0);
-    s.setFilterResonance (0.5);
-    s.setFilterDrive (1.0);
-    for (int i = 0; i < 6; ++i)
-        s.addEffect (0, 0);
-    const int reverb = s.addEffect (1, 4);
-    s.effectSlot (1, reverb)->preset = 3;
-    s.publishEffects ();
-}
-
 /** Renders blocks with 15 notes held on channels 2..16; per-millisecond MPE streams when asked. */
 void renderHeld (benchmark::State& state, bool worst, bool mpeStream)
 {
     auto synth = std::make_unique<BuiltInSynth> ();
     if (worst)
-        worstPatch (*synth);
+        test::worstSynthPatch (*synth);
     synth->prepareToPlay (rate);
     juce::AudioBuffer<float> buffer (2, block);
     juce::MidiBuffer events;

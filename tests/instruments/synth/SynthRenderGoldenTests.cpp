@@ -1,3 +1,4 @@
+#include "tests/support/SynthPatches.h"
 #include "SynthTestSupport.h"
 
 #include <gtest/gtest.h>
@@ -56,32 +57,6 @@ void mpeNotes (int block, juce::MidiBuffer& m)
     }
 }
 
-void worstPatch (BuiltInSynth& s)
-{
-    for (int o = 0; o < 2; ++o)
-    {
-        s.setOscillatorEnabled (true, o);
-        s.loadFactoryWavetable (0, o);
-        s.setUnison (16, o);
-        s.setShapeMode (5, o);
-        s.setShapeAmount (0.6, o);
-        s.setCrossMode (1, o);
-        s.setCrossAmount (0.5, o);
-        s.setWavetablePosition (0.4, o);
-    }
-    s.setSub (true, 3, -1, 0.5);
-    s.setNoise (true, 1, 0.3);
-    s.setFilterEnabled (true);
-    s.setFilterType (1);
-    s.setFilterCutoff (2000.0);
-    s.setFilterResonance (0.5);
-    s.setFilterDrive (1.0);
-    for (int i = 0; i < 6; ++i)
-        s.addEffect (0, 0);
-    const int reverb = s.addEffect (1, 4);
-    s.effectSlot (1, reverb)->preset = 3;
-    s.publishEffects ();
-}
 
 /** Oscillator A on a morphing table with a unison stack, shape mode `mode` moved by an LFO. */
 std::function<void (BuiltInSynth&)> shapedStack (int mode, int unison)
@@ -121,11 +96,11 @@ std::vector<GoldenCase> goldenCases ()
 {
     return {
         {"default-chord", 48000.0, [] (BuiltInSynth&) {}, heldChord},
-        {"worst-mpe", 48000.0, worstPatch, mpeNotes, true},
+        {"worst-mpe", 48000.0, test::worstSynthPatch, mpeNotes, true},
         {"fold-cross1-chain", 48000.0,
          [] (BuiltInSynth& s)
          {
-             worstPatch (s);
+             test::worstSynthPatch (s);
              s.setCrossMode (0, 1);
              s.setUnison (8, 1);
              s.setWavetableSpread (0.5, 1);
