@@ -81,7 +81,9 @@ private:
     void setUpOscillators (double basePitch, double fs) noexcept;
     float readShaped (VoiceOscillator& o, double x, int level, double position, double amount) noexcept;
     /** Advances the fold-mode stack by one sample: each voice's shaped output into out[16]. */
-#if defined(__GNUC__) && defined(__x86_64__)
+    // The clone resolver runs while the program is still being linked in, before a sanitizer's
+    // runtime is up, so sanitized builds keep the one default version.
+#if defined(__GNUC__) && defined(__x86_64__) && ! defined(__SANITIZE_THREAD__) && ! defined(__SANITIZE_ADDRESS__)
     __attribute__ ((target_clones ("avx2", "default")))
 #endif
     void foldStack (VoiceOscillator& o, double phaseOffset, double position, double amount, float* out) noexcept;
