@@ -28,6 +28,13 @@ int run (const juce::StringArray& command, juce::String* output = nullptr)
     return (int) p.getExitCode ();
 }
 
+/** A mono 16-bit tone written by sox; its exit code. */
+int writeTone (const juce::File& file, int sampleRate, const char* seconds, const char* wave, const char* hz)
+{
+    return run ({"sox", "-n", "-r", juce::String (sampleRate), "-c", "1", "-b", "16", file.getFullPathName (), "synth",
+                 seconds, wave, hz});
+}
+
 double numpyF0 (const std::vector<float>& x)
 {
     const auto raw = juce::File::createTempFile (".f32");
@@ -104,9 +111,7 @@ TEST (BuiltInSoundHost, TheSamplerPlaysSketchNotesAtTheirPitchAndCurve)
 {
     test::TempHome home;
     const auto sample = home.path ().getChildFile ("a440.wav");
-    ASSERT_EQ (run ({"sox", "-n", "-r", "44100", "-c", "1", "-b", "16", sample.getFullPathName (), "synth", "3", "sine",
-                     "440"}),
-               0);
+    ASSERT_EQ (writeTone (sample, 44100, "3", "sine", "440"), 0);
 
     PluginTestHost host;
     juce::String error;
@@ -133,9 +138,7 @@ TEST (BuiltInSoundHost, TheKitPlaysItsPads)
 {
     test::TempHome home;
     const auto hit = home.path ().getChildFile ("hit.wav");
-    ASSERT_EQ (run ({"sox", "-n", "-r", "48000", "-c", "1", "-b", "16", hit.getFullPathName (), "synth", "0.2", "square",
-                     "200"}),
-               0);
+    ASSERT_EQ (writeTone (hit, 48000, "0.2", "square", "200"), 0);
 
     PluginTestHost host;
     juce::String error;
