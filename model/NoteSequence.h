@@ -188,6 +188,9 @@ public:
     std::pair<int, int> splitNote (int id, double beat);
     void setGroove (const GrooveValues& groove); // no publication: the notes do not change
     void setResolveOnPublish (bool shouldResolve);
+    /** Every note that is the only member of its smart-link group leaves it (group 0). Publishes
+        and returns true when any note changed. */
+    bool dissolveLoneSmartLinks();
 
     void beginBatch();
     void endBatch();
@@ -228,6 +231,9 @@ public:
     std::uint64_t getCCLanesVersion() const noexcept { return ccLanesVersion.load(); } // any thread
     void appendCCLanePoints (int id, const std::vector<AutomationPoint>& points);
     void reanchorCCLaneLfos (int id, const std::vector<AutomationPoint>& newPoints);
+    /** Renames the lane and publishes the lanes under a version one higher; an id that no lane
+        has changes nothing. */
+    void setLaneName (int id, const juce::String& name);
 
     //==============================================================================
     // Audio thread: lock-free, allocation-free.

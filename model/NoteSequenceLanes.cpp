@@ -94,6 +94,18 @@ void NoteSequence::setCCLanes (std::vector<CCAutomationLane> lanes)
     republishCCLanesLocked();
 }
 
+void NoteSequence::setLaneName (int id, const juce::String& name)
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    auto* lane = editLaneById (id);
+
+    if (lane == nullptr)
+        return;
+
+    lane->name = name;
+    republishCCLanesLocked();
+}
+
 std::vector<CCAutomationLane> NoteSequence::getCCLanesCopy() const
 {
     const std::lock_guard<CheckedMutex> lock (mutex);

@@ -150,6 +150,30 @@ void NoteSequence::setNoteVelocity (int id, int velocity)
     }
 }
 
+bool NoteSequence::dissolveLoneSmartLinks()
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    std::map<int, int> members;
+
+    for (const auto& n : notes)
+        if (n->sgrp > 0)
+            ++members[n->sgrp];
+
+    bool changed = false;
+
+    for (auto& n : notes)
+        if (n->sgrp > 0 && members[n->sgrp] == 1)
+        {
+            n.edit().sgrp = 0;
+            changed = true;
+        }
+
+    if (changed)
+        publishLocked();
+
+    return changed;
+}
+
 void NoteSequence::setChop (int id, const ChopSettings& chop)
 {
     const std::lock_guard<CheckedMutex> lock (mutex);

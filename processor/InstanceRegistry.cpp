@@ -65,6 +65,12 @@ bool InstanceRegistry::contains (const Processor* p) const
     return entries.count (p) != 0;
 }
 
+int InstanceRegistry::countOthers (const Processor* p) const
+{
+    const std::lock_guard<std::mutex> lock (mutex);
+    return (int) entries.size () - (int) entries.count (p);
+}
+
 juce::String InstanceRegistry::getInstanceName (const Processor* p) const
 {
     const std::lock_guard<std::mutex> lock (mutex);

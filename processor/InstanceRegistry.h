@@ -59,6 +59,8 @@ public:
     /** An empty name gives "Quirkstave"; an unregistered processor is ignored. */
     void setInstanceName (Processor* p, const juce::String& name);
     bool contains (const Processor* p) const;
+    /** How many registered instances there are besides p (p itself need not be registered). Any thread. */
+    int countOthers (const Processor* p) const;
     juce::String getInstanceName (const Processor* p) const; // empty when not registered
     juce::uint32 getInstanceColour (const Processor* p) const;
     bool hasRemovalListener (const Processor* p) const;

@@ -514,6 +514,7 @@ public:
     std::atomic<bool> sidechainSeen{false}, voiceBusFresh{false};
     std::atomic<juce::int64> droppedVoiceSamples{0}, droppedVoiceSamplesTotal{0};
     std::atomic<bool> performanceTrace{false}; // written by the message thread
+    std::atomic<bool> notesBeingDragged{false}; // written by the roll's gestures (message thread), read by any thread
     BlockProbeState blockProbe;                // enabled together with the performance trace (see BlockProbeState)
     ScopeCapture scope;                        // see ScopeCapture
     std::array<std::atomic<float>, 5> sectionPeakMs{}; // hosted synth, effects, engine, merged view, first view

@@ -47,7 +47,34 @@ juce::StringArray PianoRollEditor::runPaintProbe (int x, int y)
 
 void PianoRollEditor::paint (juce::Graphics& g)
 {
-    // Entry: the profile's scopes open before anything is drawn.
+    dropStaleHoverPoint ();
+    if (handOverPending)
+    {
+        startOverlayHandOver ();
+        handOverPending = false;
+        repaintPlayhead ();
+    }
+    if (occludersDirty && ! paintingBenchSnapshot)
+    {
+        rebuildPlayheadOccluders ();
+        occludersDirty = false;
+        repaintPlayhead ();
+    }
+    if (benchSnapshotMode && ! paintingBenchSnapshot && benchSnapshotImage.isValid ())
+    {
+        const auto area = g.getClipBounds ().getIntersection (benchSnapshotImage.getBounds ());
+        benchSnapshotImage.clear (area);
+        {
+            juce::Graphics bench (benchSnapshotImage);
+            bench.reduceClipRegion (area);
+            const juce::ScopedValueSetter<bool> recursion (paintingBenchSnapshot, true);
+            paint (bench);
+        }
+        if (isPlaying.load ())
+            benchPlayheadXs.push_back (geometry.beatToXInt (playheadBeat.load ()));
+    }
+
+    // The profile's scopes open before anything is drawn.
     const bool timed = timingOn ();
     const double paintStart = juce::Time::getMillisecondCounterHiRes ();
     PaintStageTimer prepTimer (&profile.groupMs[PaintProfile::prep], timed);
@@ -89,7 +116,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
         profile.fullFrameMsAverage = profile.fullFrameMsAverage <= 0.0 ? d : profile.fullFrameMsAverage + 0.1 * (d - profile.fullFrameMsAverage);
     }
     const double end = juce::Time::getMillisecondCounterHiRes ();
-    if (timed && (int) profile.frameLog.size () < PaintProfile::maxFrameLogEntries)
+    if (timed && ! paintingBenchSnapshot && (int) profile.frameLog.size () < PaintProfile::maxFrameLogEntries)
         profile.frameLog.push_back ({ paintStart, (float) (end - paintStart), redrawFraction });
     if (timed)
     {
@@ -115,6 +142,10 @@ void PianoRollEditor::preparePaint (juce::Graphics& g)
     const auto& settings = AppSettings::instance ();
     TimelineInputs in;
     in.contentBeats = latestNoteEnd (notes);
+    if (processor != nullptr && isPlaying.load ())
+        in.contentBeats = juce::jmax (in.contentBeats, playheadBeat.load ());
+    in.numerator = timeSigNumerator;
+    in.denominator = timeSigDenominator;
     in.autoExpandTimeline = settings.autoExpandTimeline;
     in.timelineBeats = geometry.timelineBeats;
     in.zoomX = geometry.zoomX;
@@ -147,13 +178,13 @@ void PianoRollEditor::preparePaint (juce::Graphics& g)
     if (followMode != 0 && isPlaying.load ())
     {
         geometry.scrollX = (float) displayedPlayheadBeat () - visible / 2.0f;
-        if (followMode == 3)
+        if (followMode == 2 && cameraPath.size () >= 2)
+            geometry.scrollY = geometry.clampScrollY ((float) cameraPathValueAt (displayedPlayheadBeat ()) + 55.0f);
+        if (followMode == 3 && followNoteId >= 0)
         {
-            // The camera follows one note; its id is the focused note until the follow tool
-            // names its own.
             const double p = playheadBeat.load ();
             for (const auto& note : notes)
-                if (note.id == focusedNoteId)
+                if (note.id == followNoteId)
                 {
                     if (p >= note.start - 1.0 && p <= note.start + note.len + 1.0)
                     {
@@ -207,7 +238,10 @@ void PianoRollEditor::runStages (juce::Graphics& g)
         markPaintStage ("drawScrollApron");
     }
 
-    linkTint = 0; // linked instances have no colours yet
+    linkTint = 0;
+    if (processor != nullptr)
+        if (auto* linked = processor->getNoteLinkedInstance ())
+            linkTint = instanceRegistry ().getInstanceColour (linked);
 
     {
         PaintStageTimer t (&slots[PaintProfile::ghosts], timed);

@@ -9,18 +9,41 @@ namespace quirkstave
 
 PianoRollEditor::PianoRollEditor (NoteSequence& s) : sequence (&s)
 {
+    const auto& settings = AppSettings::instance ();
     hiResClock = [] { return juce::Time::getMillisecondCounterHiRes (); };
     setWantsKeyboardFocus (true);
+    addMouseListener (&foldReleaseWatcher, true);
+    scanAnchorSnap = settings.scanAnchorSnap;
     setOpaque (true); // the pipeline covers every pixel
+    iconArt.build (Theme::get ());
+    setMouseCursor (iconArt.cursorFor (currentTool));
+    helpBarOpen = false;
+    quickStartPending = settings.showQuickStartOnOpen && ! quickStartShownThisProcess;
+    quickBarCollapsed = settings.quickBarCollapsed;
     geometry.keysWidth = keysWidthDefault;
-    geometry.navBarShown = AppSettings::instance ().navBarVisible;
+    geometry.navBarShown = settings.navBarVisible;
     geometry.uiScale = uiScaleFactor ();
     geometry.updateHeaderLayout ();
     profile.stepTimes.reserve (PaintProfile::maxStepLabels);
     applyPerThemeOpacity (*this);
 }
 
-PianoRollEditor::~PianoRollEditor () = default;
+PianoRollEditor::~PianoRollEditor ()
+{
+    removeMouseListener (&foldReleaseWatcher);
+    closeHexColourEntry (false);
+    releasePendingOccluders ();
+}
+
+void PianoRollEditor::setScale (const Scale& s)
+{
+    scaleView = s;
+    naming.grid.scaleHighlight = s.highlight;
+    naming.grid.scaleRoot = juce::jlimit (0, 11, s.root);
+    naming.grid.scaleMode = s.mode;
+    naming.grid.scaleFlats = s.flats;
+    naming.grid.scaleFold = s.fold;
+}
 
 void PianoRollEditor::setProcessor (QuirkstaveAudioProcessor* p) noexcept { processor = p; }
 
@@ -39,6 +62,8 @@ void PianoRollEditor::resized ()
 {
     geometry.width = getWidth ();
     geometry.height = getHeight ();
+    for (auto* child : getChildren ())
+        childBoundsChanged (child);
 
     // The first usable layout centres the view on pitch 72, unless something scrolled already.
     if (initialLayoutDone || getHeight () <= 0)
@@ -81,6 +106,14 @@ void PianoRollEditor::syncFromModel ()
     syncLanesFromModel ();
     syncedVersion = version;
     usedPitches = usedPitchMask (notes);
+    if (designSourceId >= 0 && designSourceSequence == sequence)
+        for (const auto& n : notes)
+            if (n.id == designSourceId)
+            {
+                designSourceSnapshot = n;
+                designSourceValid = true;
+                break;
+            }
     repaint ();
 }
 
@@ -151,8 +184,15 @@ double PianoRollEditor::displayedPlayheadBeat () const noexcept
 
 void PianoRollEditor::setActiveGesture (int kind)
 {
-    // The processor's notes-dragged flag joins here once the processor has one.
     activeGesture = kind;
+    if (kind == 12)
+    {
+        gestureStartedWithoutCamera = followMode == 0;
+        gestureStartScrollX = geometry.scrollX;
+        gestureStartScrollY = geometry.scrollY;
+    }
+    if (processor != nullptr)
+        processor->notesBeingDragged.store (kind == 3 || kind == 4, std::memory_order_relaxed);
 }
 
 void applyPerThemeOpacity (PianoRollEditor& roll)

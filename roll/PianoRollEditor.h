@@ -9,6 +9,7 @@
 #include "roll/NoteDesign.h"
 #include "roll/paint/NoteGeometry.h"
 #include "roll/RollGeometry.h"
+#include "roll/RollIconArt.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -66,6 +67,54 @@ struct NotesLayerKey
     }
 };
 
+/** A component that lies over the roll's playhead column (the editor's status bar is one). The
+    roll waits for every occluder to repaint once before it lets go of them after a playhead
+    overlay. Message thread. */
+class NativePlayheadOccluder
+{
+public:
+    virtual ~NativePlayheadOccluder () = default;
+    /** The area the occluder reports; empty when it has none. */
+    virtual juce::Rectangle<int> occluderArea () const { return {}; }
+    /** A hash of what the occluder shows now. */
+    virtual std::uint64_t occluderContentHash () const { return 0; }
+    /** Incremented by the occluder at the start of every paint of its own. */
+    virtual int occluderPaintCount () const = 0;
+};
+
+/** A tool dialog that floats over the roll: the roll keeps it inside its floating area whenever
+    the dialog or the roll moves. Message thread. */
+class FloatingToolDialog
+{
+public:
+    virtual ~FloatingToolDialog () = default;
+};
+
+/** The Note Design panels' current design, which new and picked notes take. Message thread. */
+struct CurrentNoteDesign
+{
+    bool inUse = false;
+    bool hasCustomColours = false;
+    juce::uint32 colA = 0xFF22C55Eu, colB = 0xFF16A34Au;
+    std::vector<ColourStop> colStops;
+    float lineW = -1.0f;
+    bool hasPointColour = false;
+    juce::uint32 ptCol = 0xFFFBBF24u;
+    int exprCol = 0, exprGrad = 0;
+    int exprCCLane = -1, wCC = -1;
+    int wSrc = 0, wRng = 0;
+    bool wInv = false;
+    int outputChannel = 0;
+};
+
+/** Pressure, slide and pan that new notes start with as flat curves. */
+struct ExpressionDefaults
+{
+    int mode = 0; // 0 Auto: the last edited values; 1 Manual: the fixed values
+    double manualPressure = 1.0, manualSlide = 0.5, manualPan = 0.5;
+    double lastPressure = 1.0, lastSlide = 0.5, lastPan = 0.5;
+};
+
 /** The piano roll: one custom-painted component showing the notes of one NoteSequence on a grid
     of beats and pitch rows, with the keys column on the left and the header on top. paint runs a
     fixed pipeline of named stages (see PaintPipeline.cpp); the painters of notes live in
@@ -80,6 +129,86 @@ public:
 
     void paint (juce::Graphics&) override;
     void resized () override;
+    /** Pulls a floating tool dialog back inside the floating area; other children are left alone. */
+    void childBoundsChanged (juce::Component* child) override;
+
+    //==================================================================== nested helpers
+    /** Re-folds the pitch rows on a mouse release anywhere on the roll or its children (the rows
+        never change while a button is down). */
+    struct FoldReleaseWatcher : juce::MouseListener
+    {
+        explicit FoldReleaseWatcher (PianoRollEditor& r) noexcept : roll (r) {}
+        void mouseUp (const juce::MouseEvent&) override;
+        PianoRollEditor& roll;
+    };
+
+    /** While the pointer is over the roll: rebuilds the tool hint when the modifier keys change
+        and shows the hover tip once its delay has passed; stops when the pointer has left. */
+    struct ModTipPoll : juce::Timer
+    {
+        explicit ModTipPoll (PianoRollEditor& r) noexcept : roll (r) {}
+        void timerCallback () override;
+        PianoRollEditor& roll;
+        int lastModifiers = -1; // shift, ctrl, alt in the low three bits
+    };
+
+    /** Calls its one function on every tick; destroying it drops the function before it stops. */
+    struct DeleteFxTimer : juce::Timer
+    {
+        ~DeleteFxTimer () override
+        {
+            onTick = nullptr;
+            stopTimer ();
+        }
+        void timerCallback () override
+        {
+            if (onTick)
+                onTick ();
+        }
+        std::function<void ()> onTick;
+    };
+
+    /** Waits after a playhead overlay until every watched occluder has repainted (or 24 ticks
+        passed), then stops 3 ticks later and forgets them. */
+    struct OverlayHandOver : juce::Timer
+    {
+        ~OverlayHandOver () override
+        {
+            watched.clear ();
+            stopTimer ();
+        }
+        void timerCallback () override;
+        struct Watched
+        {
+            juce::Component::SafePointer<juce::Component> component;
+            int paintCount = 0;
+        };
+        std::vector<Watched> watched;
+        int tick = 0, readyTick = -1;
+        static constexpr int intervalMs = 8, giveUpTicks = 24, settleTicks = 3;
+    };
+
+    FoldReleaseWatcher foldReleaseWatcher { *this };
+    ModTipPoll modTipPoll { *this };
+    DeleteFxTimer deleteFxTimer;
+    OverlayHandOver overlayHandOver;
+
+    /** Components registered for the hand-over by the playhead overlay. */
+    std::vector<juce::Component::SafePointer<juce::Component>> pendingOccluders;
+    bool handOverPending = false;
+    /** Watches the pending occluders until each has repainted, and restores their opacity. */
+    void startOverlayHandOver ();
+    void releasePendingOccluders ();
+    /** The visible child occluders that meet the playhead column, rebuilt when occludersDirty. */
+    std::vector<juce::Component::SafePointer<juce::Component>> playheadOccluders;
+    bool occludersDirty = false;
+    void rebuildPlayheadOccluders ();
+    /** The note area's columns from the ruler's top to the component's bottom. */
+    juce::Rectangle<float> playheadStripArea () const noexcept;
+    /** Half the width of the strip repainted around the playhead. */
+    int playheadHalfWidth () const noexcept;
+    /** Repaints the strip around the displayed playhead, the full height of the roll. */
+    void repaintPlayhead ();
 
     NoteSequence& getSequence () noexcept { return *sequence; }
     void setSequence (NoteSequence& s, double timeOffsetBeats);
@@ -137,6 +266,30 @@ public:
     /** Copies the sequence's CC lanes when their version moved since the last copy. */
     void syncLanesFromModel ();
 
+    //==================================================================== hover and long press
+    /** The hovered pitch point (note id, index) with the sequence and id generation it was
+        taken in; the pointer gestures write it. */
+    int hoverPointNoteId = -1, hoverPointIndex = -1;
+    const NoteSequence* hoverPointSequence = nullptr;
+    std::int32_t hoverPointGeneration = 0;
+    /** Forgets the hovered point when its note is gone, the roll shows another sequence or the
+        sequence handed out new ids. */
+    void dropStaleHoverPoint ();
+    /** The hover tip the poll shows after its delay. */
+    juce::String hoverTipText, hoverTipDetail;
+    bool hoverTipRed = false, hoverTipPainted = false;
+    double hoverTipShowMs = 0.0; // high-resolution clock
+    juce::Rectangle<int> hoverTipPaintedBounds;
+    void clearHoverTip ();
+    juce::Rectangle<int> hoverTipBounds () const;
+    /** The tool hint of the status line, rebuilt when the modifier keys change. */
+    void updateToolHint ();
+    int toolHintBuilds = 0;
+    /** Opens the note menu later, when the roll still exists (a press held on a note). */
+    void postNoteMenuLongPress ();
+    void showNoteContextMenu ();
+    int noteMenuRequests = 0;
+
     //==================================================================== view queries
     /** The widest beat span the horizontal zoom may show: max(128, the timeline length). */
     float maxVisibleBeats () const noexcept { return (float) juce::jmax (128, geometry.timelineBeats); }
@@ -147,6 +300,23 @@ public:
     /** The point is selected, or is an end of the hovered curve segment. */
     bool isPointHighlighted (int noteId, int pointIndex) const;
     int hoveredSegmentNoteId = -1, hoveredSegmentIndex = -1; // written by the pointer gestures
+    /** numerator x 4 / denominator of the roll's time signature. */
+    double beatsPerBar () const noexcept;
+    /** (first bar number - 1) x beats per bar: where the pattern's beat 0 sits on the host's time. */
+    double barOffsetBeats () const noexcept { return (firstBarNumber - 1.0) * beatsPerBar (); }
+    int timeSigNumerator = 4, timeSigDenominator = 4;
+    double firstBarNumber = 1.0;
+    /** The root and the extra note of a placed palette chord: extra -1 unless octave doubling is
+        on and the chord has more than one note. */
+    std::pair<int, int> chordOctavePair (int root, int chordNotes) const;
+    bool chordOctaveDoubling = false, chordOctaveBelow = false;
+    /** The nearest pitch of the highlighted scale while Scale Lock is on; the pitch otherwise. */
+    int snapPitchToScale (int pitch) const noexcept;
+    /** The Expression panel still exists and shows. */
+    bool isExpressionPanelVisible () const;
+    juce::Component::SafePointer<juce::Component> expressionPanel;
+    /** The bottom panel's animation has reached its target. */
+    bool bottomPanelSettled () const noexcept;
 
     //==================================================================== view accessors
     using Scale = EditorViewState::Scale;
@@ -159,14 +329,15 @@ public:
     using ExprPitch = EditorViewState::ExprPitch;
     using TuneSnap = EditorViewState::TuneSnap;
 
-    void setScale (const Scale& s) { scale = s; }
-    const Scale& getScale () const noexcept { return scale; }
+    /** The key and scale, also handed to the pitch grid and the naming. */
+    void setScale (const Scale& s);
+    const Scale& getScale () const noexcept { return scaleView; }
     /** Scroll and zoom in one call, into the roll's geometry; the zooms are kept inside their
         limits, non-finite values fall back to the defaults. The paint clamps the scroll. */
     void setView (float scrollX, float scrollY, float zoomX, float zoomY);
     View getView () const noexcept;
-    void setGrid (const Grid& g) { grid = g; }
-    const Grid& getGrid () const noexcept { return grid; }
+    void setGrid (const Grid& g) { gridView = g; }
+    const Grid& getGrid () const noexcept { return gridView; }
     void setPitchDivision (int edo) { naming.grid.pitchDivision = juce::jlimit (1, 128, edo); }
     int getPitchDivision () const noexcept { return naming.grid.pitchDivision; }
     void setJoin (const Join& j) { join = j; }
@@ -226,8 +397,67 @@ public:
     juce::uint32 linkTint = 0;     // the linked instance's colour, 0 when not linked
     bool editingTriggerPattern = false;
     int activeGesture = 0;
-    /** Stores the gesture kind and tells the processor whether notes are being dragged. */
+    /** Stores the gesture kind and tells the processor whether notes are being dragged; kind 12
+        also records whether the camera followed and the scroll it started from. */
     void setActiveGesture (int kind);
+    bool gestureStartedWithoutCamera = false;
+    float gestureStartScrollX = 0.0f, gestureStartScrollY = 0.0f;
+
+    //==================================================================== follow camera
+    int followNoteId = -1;                 // the note mode 3 follows
+    std::vector<AutomationPoint> cameraPath; // mode 2: t in beats, v in rows
+    /** The path's value at a beat: held before the first and after the last point, straight
+        between points without handles, else a cubic in the handles' heights. */
+    double cameraPathValueAt (double beat) const noexcept;
+
+    //==================================================================== construction state
+    bool scanAnchorSnap = true, helpBarOpen = false, quickStartPending = false, quickBarCollapsed = false;
+    /** Set once the quick-start guide has been shown in this process (by the editor's tick).
+        Message thread. */
+    static bool quickStartShownThisProcess;
+    const RollIconArt& getIconArt () const noexcept { return iconArt; }
+
+    //==================================================================== note design
+    CurrentNoteDesign currentNoteDesign;
+    bool designBatchActive = false;
+    ExpressionDefaults expressionDefaults;
+    int designSourceId = -1;
+    const NoteSequence* designSourceSequence = nullptr;
+    std::int32_t designSourceStamp = 0;
+    NoteData designSourceSnapshot;
+    bool designSourceValid = false;
+    /** Picks the note whose design new notes copy (-1 forgets it). */
+    void setDesignSource (int noteId);
+    /** The current design written to each note, as one undo step. */
+    void applyCurrentDesignToNotes (const std::set<int>& noteIds);
+    /** The current design written to one note (no undo step of its own). */
+    void applyCurrentDesignToNote (int noteId);
+    /** A new note takes the current design, then the design source's. */
+    void copySourceDesignToNote (int noteId);
+    /** A new note on a row with an automatic custom colour takes that colour. */
+    void applyRowColourToNote (int noteId, int noteNumber);
+    /** Flat pressure, slide and pan curves from the expression defaults. */
+    void applyExpressionDefaults (int noteId);
+    /** The "designHex" entry field while it is open. */
+    std::unique_ptr<juce::TextEditor> hexColourEntry;
+    float pickerHue = 0.0f, pickerSaturation = 0.0f, pickerBrightness = 0.0f;
+    int colourPickerTarget = 0;          // 6 = the marker colour
+    juce::uint32 markerColour = 0xFFFBBF24u;
+    void openHexColourEntry (juce::Rectangle<int> bounds);
+    /** Closes the entry; with apply a valid colour goes to the edited theme slot. */
+    void closeHexColourEntry (bool apply);
+    /** Writes a picked colour into the edited theme colour slot. */
+    void applyPickedThemeColour (juce::Colour colour);
+    juce::uint32 pickedThemeColour = 0;
+    /** Rebuilds the theme's default note gradient. */
+    void syncThemeNoteGradient ();
+    bool mpeRecordModalOpen = false;
+    void showMpeRecordModal ();
+
+    //==================================================================== benchmark image
+    bool benchSnapshotMode = false, paintingBenchSnapshot = false;
+    juce::Image benchSnapshotImage;
+    std::vector<int> benchPlayheadXs;
 
     //==================================================================== paint pipeline
     PaintProfile profile;
@@ -261,6 +491,8 @@ public:
     /** Pictures of notes about to be deleted (still in the roll's copy) that fade out. */
     void spawnDeletePop (const std::vector<int>& noteIds);
     void clearDeletePops ();
+    /** spawnDeletePop for a set of ids. */
+    void spawnDeletePopForIds (const std::set<int>& noteIds);
     void stepDeletePops ();
     void drawDeletePops (juce::Graphics& g);
     const std::vector<DeletePop>& getDeletePops () const noexcept { return deletePops; }
@@ -308,8 +540,8 @@ private:
     int tuningSyncs = 0;
     GrooveSettings groove;
 
-    Scale scale;
-    Grid grid;
+    Scale scaleView;
+    Grid gridView;
     Join join;
     Ramp ramp;
     Strum strum;
@@ -424,6 +656,11 @@ private:
 
     std::vector<DeletePop> deletePops;
     std::unique_ptr<juce::VBlankAttachment> deletePopVBlank;
+
+    void refoldRows (bool mouseButtonDown);
+    bool insideChildBoundsChanged = false;
+    RollIconArt iconArt;
+    const NoteSequence* designSourceSequenceSeen = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)
 };

@@ -353,3 +353,28 @@ TEST (NoteSequence, DirectEditsCopyOnlyTheChangedNoteAndLeaveSnapshotsAlone)
     seq.undo();
     EXPECT_EQ (seq.getNotesCopy()[0].nn, 60);
 }
+
+TEST (NoteSequence, LoneSmartLinksAreDissolvedOnce)
+{
+    NoteSequence seq;
+    std::vector<NoteData> notes;
+    for (int group : { 5, 5, 5, 7, 0 })
+    {
+        auto n = noteAt ((double) notes.size(), 1.0);
+        n.sgrp = group;
+        notes.push_back (n);
+    }
+    seq.setNotes (notes);
+    const auto version = seq.getVersion();
+
+    EXPECT_TRUE (seq.dissolveLoneSmartLinks());
+    EXPECT_GT (seq.getVersion(), version);
+    std::vector<int> groups;
+    for (const auto& n : seq.getNotesCopy())
+        groups.push_back (n.sgrp);
+    EXPECT_EQ (groups, (std::vector<int> { 5, 5, 5, 0, 0 }));
+
+    const auto after = seq.getVersion();
+    EXPECT_FALSE (seq.dissolveLoneSmartLinks());
+    EXPECT_EQ (seq.getVersion(), after);
+}

@@ -149,3 +149,18 @@ TEST (InstanceRegistry, NotesAreFetchedAgainOnlyWhenTheVersionMoved)
     EXPECT_EQ (fetches, 2);
     EXPECT_TRUE (r.getInstanceNotes (k[1]).empty ());
 }
+
+TEST (InstanceRegistry, CountsTheOtherInstances)
+{
+    InstanceRegistry r;
+    Keys k;
+    EXPECT_EQ (r.countOthers (k[0]), 0);
+    add (r, k[0]);
+    EXPECT_EQ (r.countOthers (k[0]), 0);
+    add (r, k[1]);
+    add (r, k[2]);
+    EXPECT_EQ (r.countOthers (k[0]), 2);
+    EXPECT_EQ (r.countOthers (k[5]), 3); // not registered itself
+    r.unregisterInstance (k[1]);
+    EXPECT_EQ (r.countOthers (k[0]), 1);
+}

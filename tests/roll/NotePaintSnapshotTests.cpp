@@ -157,4 +157,4 @@ TEST_P (SnapshotFixture, TheChoppedNoteShowsGapsBetweenItsSlices)
 
 INSTANTIATE_TEST_SUITE_P (TwoZooms, SnapshotFixture,
                           ::testing::Values (Zoom { "wide", 2.0f, 5.12f, 47.0f, 700 }, Zoom { "close", 3.0f, 5.12f, 47.0f, 1000 }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& zoom) { return std::string (zoom.param.name); });

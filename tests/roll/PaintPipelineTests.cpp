@@ -273,3 +273,102 @@ TEST_F (PipelineFixture, ReusedPicturesOfNotesMatchNotesDrawnAfreshAfterAScroll)
     // Placing a picture on whole pixels moves it by at most half a pixel: only edges may differ.
     EXPECT_LT (differingPixels (reused, fresh), reused.getWidth () * reused.getHeight () / 200);
 }
+
+TEST (CameraPath, ValuesAlongThePath)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll { sequence };
+    struct Case
+    {
+        const char* what;
+        std::vector<AutomationPoint> path;
+        double beat, value;
+    };
+    AutomationPoint curved0 { 0.0, 0.0 }, curved1 { 4.0, 8.0 };
+    curved0.hiy = 3.0; // the first handle of the segment's start
+    curved1.hoy = -3.0; // the second handle of its end
+    const Case cases[] = {
+        { "before the first point", { { 2.0, 5.0 }, { 6.0, 9.0 } }, 0.0, 5.0 },
+        { "after the last point", { { 2.0, 5.0 }, { 6.0, 9.0 } }, 10.0, 9.0 },
+        { "straight between", { { 2.0, 5.0 }, { 6.0, 9.0 } }, 3.0, 6.0 },
+        { "straight on a later segment", { { 0.0, 0.0 }, { 2.0, 2.0 }, { 4.0, -2.0 } }, 3.5, -1.0 },
+        // h = 0.5: 0.125 x 0 + 0.375 x 3 + 0.375 x 5 + 0.125 x 8 = 4
+        { "cubic with handles", { curved0, curved1 }, 2.0, 4.0 },
+        // h = 0.25: 0.421875 x 0 + 0.421875 x 3 + 0.140625 x 5 + 0.015625 x 8
+        { "cubic, time stays linear", { curved0, curved1 }, 1.0, 0.421875 * 3.0 + 0.140625 * 5.0 + 0.125 },
+    };
+    for (const auto& c : cases)
+    {
+        roll.cameraPath = c.path;
+        EXPECT_NEAR (roll.cameraPathValueAt (c.beat), c.value, 1e-9) << c.what;
+    }
+}
+
+TEST_F (PipelineFixture, TheCameraPathSteersTheViewWhilePlaying)
+{
+    auto& g = roll.getGeometry ();
+    roll.followMode = 2;
+    roll.isPlaying = true;
+    roll.playheadBeat = 4.0;
+    roll.cameraPath = { { 0.0, 0.0 }, { 8.0, 20.0 } };
+    paintOnce ();
+    EXPECT_NEAR (g.scrollY, g.clampScrollY (10.0f + 55.0f), 1e-4);
+
+    // One point leaves the rows alone; only the horizontal follow applies.
+    roll.cameraPath = { { 0.0, 50.0 } };
+    g.scrollY = 30.0f;
+    paintOnce ();
+    EXPECT_EQ (g.scrollY, 30.0f);
+    EXPECT_NEAR (g.scrollX, 4.0f - g.visibleBeats () / 2.0f, 1e-3);
+    roll.isPlaying = false;
+}
+
+TEST_F (PipelineFixture, FollowingANoteMovesTheRowsOnlyNearIt)
+{
+    auto& g = roll.getGeometry ();
+    paintOnce ();
+    const auto& first = roll.getNotes ()[0];
+    roll.followMode = 3;
+    roll.followNoteId = first.id;
+    roll.isPlaying = true;
+
+    roll.playheadBeat = first.start + first.len + 1.5; // more than a beat after its end
+    g.scrollY = 20.0f;
+    paintOnce ();
+    EXPECT_EQ (g.scrollY, 20.0f);
+
+    roll.playheadBeat = first.start + 0.1;
+    paintOnce ();
+    EXPECT_NE (g.scrollY, 20.0f);
+
+    roll.followNoteId = 999999; // gone
+    g.scrollY = 20.0f;
+    paintOnce ();
+    EXPECT_EQ (g.scrollY, 20.0f);
+    roll.isPlaying = false;
+}
+
+TEST_F (PipelineFixture, TheBenchmarkImageGetsTheSamePaintAndThePlayheadPositions)
+{
+    timing = true;
+    roll.benchSnapshotMode = true;
+    roll.benchSnapshotImage = juce::Image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true, juce::SoftwareImageType ());
+    roll.isPlaying = true;
+    roll.playheadBeat = 2.0;
+    const auto logged = roll.profile.frameLog.size ();
+    const auto shown = paintOnce ();
+
+    EXPECT_EQ (roll.profile.frameLog.size (), logged + 1); // the inner paint writes no entry
+    ASSERT_EQ (roll.benchPlayheadXs.size (), 1u);
+    EXPECT_EQ (roll.benchPlayheadXs[0], roll.getGeometry ().beatToXInt (2.0));
+    for (auto p : { juce::Point<int> (600, 400), juce::Point<int> (20, 300), juce::Point<int> (700, 50) })
+        EXPECT_EQ (roll.benchSnapshotImage.getPixelAt (p.x, p.y), shown.getPixelAt (p.x, p.y));
+
+    // Not while the driver has it off.
+    roll.benchSnapshotMode = false;
+    paintOnce ();
+    EXPECT_EQ (roll.benchPlayheadXs.size (), 1u);
+    roll.isPlaying = false;
+    timing = false;
+}

@@ -1,0 +1,218 @@
+#include "roll/PianoRollEditor.h"
+
+namespace quirkstave
+{
+
+namespace
+{
+void writeDesign (NoteData& note, const CurrentNoteDesign& d)
+{
+    if (d.hasCustomColours)
+    {
+        note.hasCustomColours = true;
+        note.colA = d.colA;
+        note.colB = d.colB;
+        note.colStops = d.colStops;
+        note.desDef = false;
+    }
+    note.lineW = d.lineW;
+    note.hasPointColour = d.hasPointColour;
+    note.ptCol = d.ptCol;
+    note.exprCol = d.exprCol;
+    note.exprGrad = d.exprGrad;
+    note.exprCCLane = d.exprCCLane;
+    note.wSrc = d.wSrc;
+    note.wCC = d.wCC;
+    note.wRng = d.wRng;
+    note.wInv = d.wInv;
+    note.och = d.outputChannel;
+}
+
+// What decides whether a theme-following source already looks like the current design.
+bool sameLook (const NoteData& source, float lineW, bool hasPointColour, juce::uint32 ptCol, int exprCol, int wSrc,
+               int wCC, int wRng, bool wInv)
+{
+    return source.lineW == lineW && source.hasPointColour == hasPointColour
+           && (! hasPointColour || source.ptCol == ptCol) && source.exprCol == exprCol && source.wSrc == wSrc
+           && source.wCC == wCC && source.wRng == wRng && source.wInv == wInv;
+}
+} // namespace
+
+void PianoRollEditor::setDesignSource (int noteId)
+{
+    designSourceId = noteId;
+    designSourceSequence = noteId >= 0 ? sequence : nullptr;
+    designSourceStamp = sequence->getClearCount ();
+    designSourceValid = false;
+    if (noteId >= 0 && sequence->getNote (noteId, designSourceSnapshot))
+        designSourceValid = true;
+}
+
+void PianoRollEditor::applyCurrentDesignToNote (int noteId)
+{
+    if (! currentNoteDesign.inUse)
+        return;
+    if (! designBatchActive)
+        sequence->pushUndoSnapshot ();
+    NoteSequence::ScopedEdit edit (*sequence);
+    if (auto* note = edit.findNoteForEdit (noteId))
+    {
+        writeDesign (*note, currentNoteDesign);
+        edit.publish ();
+    }
+}
+
+void PianoRollEditor::applyCurrentDesignToNotes (const std::set<int>& noteIds)
+{
+    if (noteIds.empty ())
+        return;
+    sequence->pushUndoSnapshot ();
+    const juce::ScopedValueSetter<bool> batch (designBatchActive, true);
+    sequence->beginBatch ();
+    for (int id : noteIds) // a std::set is already ascending
+        applyCurrentDesignToNote (id);
+    sequence->endBatch ();
+    syncFromModel ();
+    repaint ();
+}
+
+void PianoRollEditor::copySourceDesignToNote (int noteId)
+{
+    applyCurrentDesignToNote (noteId);
+    if (designSourceId < 0 || designSourceId == noteId)
+        return;
+    if (designSourceSequence != sequence || designSourceStamp != sequence->getClearCount ())
+    {
+        designSourceId = -1;
+        designSourceValid = false;
+        return;
+    }
+
+    NoteData source;
+    if (sequence->getNote (designSourceId, source))
+    {
+        designSourceSnapshot = source;
+        designSourceValid = true;
+    }
+    else if (designSourceValid)
+        source = designSourceSnapshot;
+    else
+        return;
+
+    if (source.desDef)
+    {
+        const auto& d = currentNoteDesign;
+        const NoteData fresh;
+        const bool matches = d.inUse ? sameLook (source, d.lineW, d.hasPointColour, d.ptCol, d.exprCol, d.wSrc, d.wCC, d.wRng, d.wInv)
+                                     : sameLook (source, fresh.lineW, fresh.hasPointColour, fresh.ptCol, fresh.exprCol,
+                                                 fresh.wSrc, fresh.wCC, fresh.wRng, fresh.wInv);
+        if (matches)
+            return;
+    }
+
+    NoteSequence::ScopedEdit edit (*sequence);
+    auto* note = edit.findNoteForEdit (noteId);
+    if (note == nullptr)
+        return;
+    if (source.hasCustomColours && ! source.desDef)
+    {
+        note->hasCustomColours = true;
+        note->colA = source.colA;
+        note->colB = source.colB;
+        note->colStops = source.colStops.size () < 3 ? std::vector<ColourStop> {} : source.colStops;
+        note->desDef = false;
+    }
+    note->lineW = source.lineW;
+    note->hasPointColour = source.hasPointColour;
+    if (source.hasPointColour)
+        note->ptCol = source.ptCol;
+    note->ExprGS = source.ExprGS;
+    note->exprCol = source.exprCol;
+    note->exprGrad = source.exprGrad;
+    note->exprCCLane = source.exprCCLane;
+    note->wSrc = source.wSrc;
+    note->wCC = source.wCC;
+    note->wRng = source.wRng;
+    note->wInv = source.wInv;
+    edit.publish ();
+}
+
+void PianoRollEditor::applyRowColourToNote (int noteId, int noteNumber)
+{
+    const auto found = naming.rowInfo.find (noteNumber);
+    if (found == naming.rowInfo.end () || ! found->second.autoColour)
+        return;
+    NoteSequence::ScopedEdit edit (*sequence);
+    if (auto* note = edit.findNoteForEdit (noteId))
+    {
+        note->hasCustomColours = true;
+        note->colA = note->colB = found->second.colour;
+        note->desDef = false;
+        edit.publish ();
+    }
+}
+
+void PianoRollEditor::applyExpressionDefaults (int noteId)
+{
+    const auto& d = expressionDefaults;
+    const bool manual = d.mode == 1;
+    const double values[3] = { manual ? d.manualPressure : d.lastPressure, manual ? d.manualSlide : d.lastSlide,
+                               manual ? d.manualPan : d.lastPan };
+    NoteSequence::ScopedEdit edit (*sequence);
+    auto* note = edit.findNoteForEdit (noteId);
+    if (note == nullptr)
+        return;
+    AutomationCurve* curves[3] = { &note->PressP, &note->SlideP, &note->PanP };
+    bool* edited[3] = { &note->prEd, &note->slEd, &note->paEd };
+    for (int i = 0; i < 3; ++i)
+    {
+        const double v = std::isfinite (values[i]) ? juce::jlimit (0.0, 1.0, values[i]) : 0.5;
+        curves[i]->assign ({ AutomationPoint { 0.0, v }, AutomationPoint { 1.0, v } });
+        *edited[i] = true;
+    }
+    edit.publish ();
+}
+
+void PianoRollEditor::openHexColourEntry (juce::Rectangle<int> bounds)
+{
+    if (hexColourEntry == nullptr)
+    {
+        hexColourEntry = std::make_unique<juce::TextEditor> ("designHex");
+        addAndMakeVisible (*hexColourEntry);
+    }
+    hexColourEntry->setBounds (bounds);
+    hexColourEntry->grabKeyboardFocus ();
+}
+
+void PianoRollEditor::closeHexColourEntry (bool apply)
+{
+    if (hexColourEntry == nullptr)
+        return;
+    if (apply)
+        if (const auto argb = parseHexColourEntry (hexColourEntry->getText ()))
+        {
+            const juce::Colour colour (*argb);
+            colour.getHSB (pickerHue, pickerSaturation, pickerBrightness);
+            applyPickedThemeColour (colour);
+            if (colourPickerTarget == 6)
+                markerColour = *argb;
+            syncThemeNoteGradient ();
+            if (auto* top = getTopLevelComponent ())
+                top->repaint ();
+        }
+    removeChildComponent (hexColourEntry.get ());
+    hexColourEntry.reset ();
+    repaint ();
+}
+
+void PianoRollEditor::applyPickedThemeColour (juce::Colour colour) { pickedThemeColour = colour.getARGB (); }
+
+void PianoRollEditor::syncThemeNoteGradient () {}
+
+void PianoRollEditor::showMpeRecordModal ()
+{
+    mpeRecordModalOpen = true;
+    repaint ();
+}
+
+} // namespace quirkstave

@@ -1,0 +1,224 @@
+#include "appearance/Theme.h"
+#include "roll/PianoRollEditor.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+struct DesignFixture : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll { sequence };
+    int a = 0, b = 0, c = 0;
+
+    DesignFixture ()
+    {
+        Theme::get ().setSkinIndex (0);
+        roll.setBounds (0, 0, 800, 500);
+        a = sequence.addNoteAt (60, 0.0, 1.0);
+        b = sequence.addNoteAt (62, 1.0, 1.0);
+        c = sequence.addNoteAt (64, 2.0, 1.0);
+        roll.syncFromModel ();
+    }
+
+    NoteData note (int id) const
+    {
+        NoteData n;
+        EXPECT_TRUE (sequence.getNote (id, n));
+        return n;
+    }
+
+    CurrentNoteDesign redDesign () const
+    {
+        CurrentNoteDesign d;
+        d.inUse = d.hasCustomColours = true;
+        d.colA = 0xFFFF0000u;
+        d.colB = 0xFF800000u;
+        d.lineW = 0.6f;
+        d.wSrc = 1;
+        d.wRng = 2;
+        return d;
+    }
+};
+} // namespace
+
+TEST_F (DesignFixture, TheDesignStartsWithItsDefaults)
+{
+    const auto& d = roll.currentNoteDesign;
+    EXPECT_EQ (d.colA, 0xFF22C55Eu);
+    EXPECT_EQ (d.colB, 0xFF16A34Au);
+    EXPECT_EQ (d.lineW, -1.0f);
+    EXPECT_EQ (d.ptCol, 0xFFFBBF24u);
+    EXPECT_EQ (d.exprCCLane, -1);
+    EXPECT_EQ (d.wCC, -1);
+    EXPECT_FALSE (d.inUse);
+    EXPECT_EQ (roll.markerColour, 0xFFFBBF24u);
+}
+
+TEST_F (DesignFixture, ApplyingToSeveralNotesIsOneUndoStep)
+{
+    roll.currentNoteDesign = redDesign ();
+    const auto undoSteps = sequence.getUndoPushCount ();
+    roll.applyCurrentDesignToNotes ({ a, c });
+    EXPECT_EQ (sequence.getUndoPushCount (), undoSteps + 1);
+    EXPECT_FALSE (roll.designBatchActive);
+    EXPECT_EQ (note (a).colA, 0xFFFF0000u);
+    EXPECT_EQ (note (c).wRng, 2);
+    EXPECT_FALSE (note (b).hasCustomColours);
+    EXPECT_EQ (roll.getSyncedVersion (), (std::int64_t) sequence.getVersion ()); // synced afterwards
+
+    sequence.undo ();
+    EXPECT_FALSE (note (a).hasCustomColours);
+    EXPECT_FALSE (note (c).hasCustomColours);
+
+    roll.applyCurrentDesignToNotes ({}); // nothing to do, no step
+    EXPECT_EQ (sequence.getUndoPushCount (), undoSteps + 1);
+}
+
+TEST_F (DesignFixture, ANewNoteCopiesTheSourceEvenAfterTheSourceWasDeleted)
+{
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        auto* n = edit.findNoteForEdit (a);
+        n->hasCustomColours = true;
+        n->colA = 0xFF0000FFu;
+        n->colB = 0xFF000080u;
+        n->lineW = 0.8f;
+        n->wSrc = 4;
+        n->hasPointColour = true;
+        n->ptCol = 0xFF123456u;
+        edit.publish ();
+    }
+    roll.setDesignSource (a);
+    ASSERT_TRUE (roll.designSourceValid);
+
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        edit.removeNotes ({ a });
+        edit.publish ();
+    }
+    const int fresh = sequence.addNoteAt (67, 4.0, 1.0);
+    roll.copySourceDesignToNote (fresh);
+    const auto n = note (fresh);
+    EXPECT_TRUE (n.hasCustomColours);
+    EXPECT_EQ (n.colA, 0xFF0000FFu);
+    EXPECT_EQ (n.lineW, 0.8f);
+    EXPECT_EQ (n.wSrc, 4);
+    EXPECT_EQ (n.ptCol, 0xFF123456u);
+}
+
+TEST_F (DesignFixture, ASourceFromAnotherSequenceOrGenerationIsForgotten)
+{
+    roll.setDesignSource (a);
+    sequence.replaceNotesWithNewIds (sequence.getNotesCopy ()); // every note gets a new id
+    const int fresh = sequence.addNoteAt (67, 4.0, 1.0);
+    roll.copySourceDesignToNote (fresh);
+    EXPECT_EQ (roll.designSourceId, -1);
+    EXPECT_FALSE (roll.designSourceValid);
+    EXPECT_FALSE (note (fresh).hasCustomColours);
+}
+
+TEST_F (DesignFixture, ASourceThatFollowsTheThemeLikeTheDesignChangesNothing)
+{
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        edit.findNoteForEdit (a)->desDef = true;
+        edit.publish ();
+    }
+    roll.setDesignSource (a);
+    const auto version = sequence.getVersion ();
+    roll.copySourceDesignToNote (b);
+    EXPECT_EQ (sequence.getVersion (), version);
+}
+
+TEST_F (DesignFixture, RowColoursAndFlatExpressionDefaults)
+{
+    roll.getNaming ().rowInfo[62] = { "Snare", true, 0xFF336699u };
+    roll.getNaming ().rowInfo[64] = { "Hat", false, 0xFF999999u };
+    roll.applyRowColourToNote (b, 62);
+    roll.applyRowColourToNote (c, 64);
+    EXPECT_EQ (note (b).colA, 0xFF336699u);
+    EXPECT_EQ (note (b).colB, 0xFF336699u);
+    EXPECT_FALSE (note (c).hasCustomColours);
+
+    struct Case
+    {
+        int mode;
+        double pressure, slide, pan;
+    };
+    roll.expressionDefaults.manualPressure = 0.7;
+    roll.expressionDefaults.manualSlide = 0.2;
+    roll.expressionDefaults.manualPan = 0.9;
+    roll.expressionDefaults.lastPressure = 0.4;
+    roll.expressionDefaults.lastSlide = 0.6;
+    roll.expressionDefaults.lastPan = 0.1;
+    for (const auto& k : { Case { 0, 0.4, 0.6, 0.1 }, Case { 1, 0.7, 0.2, 0.9 } })
+    {
+        roll.expressionDefaults.mode = k.mode;
+        roll.applyExpressionDefaults (a);
+        const auto n = note (a);
+        for (const auto& [curve, edited, value] : { std::tuple { &n.PressP, n.prEd, k.pressure },
+                                                    std::tuple { &n.SlideP, n.slEd, k.slide },
+                                                    std::tuple { &n.PanP, n.paEd, k.pan } })
+        {
+            ASSERT_EQ (curve->size (), 2u) << k.mode;
+            EXPECT_EQ ((*curve)[0].t, 0.0);
+            EXPECT_EQ ((*curve)[1].t, 1.0);
+            EXPECT_DOUBLE_EQ ((*curve)[0].v, value);
+            EXPECT_DOUBLE_EQ ((*curve)[1].v, value);
+            EXPECT_EQ ((*curve)[0].hox, 0.0);
+            EXPECT_TRUE (edited);
+        }
+    }
+}
+
+TEST_F (DesignFixture, TheHexEntryAppliesOnlyAValidColour)
+{
+    struct Case
+    {
+        const char* text;
+        juce::uint32 picked; // 0 = ignored
+    };
+    const Case cases[] = {
+        { "#1E90FF", 0xff1e90ffu }, { "1e90ff", 0xff1e90ffu },  { "#801E90FF", 0x801e90ffu },
+        { "0x00A0FF", 0xff00a0ffu }, { "  #00FF00 ", 0xff00ff00u }, { "#12345", 0 },
+        { "#GGGGGG", 0 },
+    };
+    for (const auto& k : cases)
+    {
+        roll.pickedThemeColour = 0;
+        roll.openHexColourEntry ({ 10, 10, 120, 24 });
+        ASSERT_NE (roll.hexColourEntry, nullptr);
+        EXPECT_EQ (roll.hexColourEntry->getParentComponent (), &roll);
+        roll.hexColourEntry->setText (k.text);
+        roll.closeHexColourEntry (true);
+        EXPECT_EQ (roll.hexColourEntry, nullptr) << k.text; // closed either way
+        EXPECT_EQ (roll.pickedThemeColour, k.picked) << k.text;
+    }
+    EXPECT_EQ (roll.getNumChildComponents (), 0);
+
+    // The marker slot also takes it as the roll's marker colour; cancel applies nothing.
+    roll.colourPickerTarget = 6;
+    roll.openHexColourEntry ({ 10, 10, 120, 24 });
+    roll.hexColourEntry->setText ("#FF8800");
+    roll.closeHexColourEntry (true);
+    EXPECT_EQ (roll.markerColour, 0xffff8800u);
+    float h = 0, s = 0, v = 0;
+    juce::Colour (0xffff8800u).getHSB (h, s, v);
+    EXPECT_FLOAT_EQ (roll.pickerHue, h);
+    roll.openHexColourEntry ({ 10, 10, 120, 24 });
+    roll.hexColourEntry->setText ("#000000");
+    roll.closeHexColourEntry (false);
+    EXPECT_EQ (roll.markerColour, 0xffff8800u);
+    roll.closeHexColourEntry (true); // none open: nothing happens
+}
+
+TEST_F (DesignFixture, TheMpeRecordModalOpens)
+{
+    EXPECT_FALSE (roll.mpeRecordModalOpen);
+    roll.showMpeRecordModal ();
+    EXPECT_TRUE (roll.mpeRecordModalOpen);
+}

@@ -1,0 +1,360 @@
+#include "appearance/Theme.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/PianoRollEditor.h"
+#include "tests/roll/RollPattern.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+struct HelperFixture : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll { sequence };
+
+    HelperFixture ()
+    {
+        Theme::get ().setSkinIndex (0);
+        roll.setBounds (0, 0, 1200, 700);
+    }
+
+    juce::Image paintOnce ()
+    {
+        juce::Image image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true, juce::SoftwareImageType ());
+        juce::Graphics g (image);
+        roll.paint (g);
+        return image;
+    }
+};
+
+/** A plain child that counts its own paints, as the editor's status bar does. */
+struct CountingOccluder : juce::Component, NativePlayheadOccluder
+{
+    int paints = 0;
+    int occluderPaintCount () const override { return paints; }
+};
+
+struct Dialog : juce::Component, FloatingToolDialog
+{
+};
+} // namespace
+
+TEST_F (HelperFixture, ChordOctavePairs)
+{
+    struct Case
+    {
+        bool doubling, below, lock;
+        int root, count, root2, extra;
+    };
+    const Case cases[] = {
+        { true, false, false, 60, 3, 72, 60 },  // doubled above: the chord moves up, the root stays
+        { true, false, false, 60, 1, 60, -1 },  // a single note is never doubled
+        { true, true, false, 60, 3, 60, 48 },   // the below variant adds the octave under it
+        { true, true, false, 5, 3, 5, 0 },      // clamped at the bottom
+        { false, false, false, 60, 3, 60, -1 }, // option off
+        { true, false, true, 61, 3, 73, 60 },   // Scale Lock on C major: C# lands on its lower neighbour
+        { true, true, true, 66, 3, 66, 53 },    // F#4-12 = F#3, snapped to F
+    };
+    for (const auto& c : cases)
+    {
+        roll.chordOctaveDoubling = c.doubling;
+        roll.chordOctaveBelow = c.below;
+        auto s = roll.getScale ();
+        s.lock = c.lock;
+        s.highlight = c.lock;
+        roll.setScale (s);
+        const auto [root2, extra] = roll.chordOctavePair (c.root, c.count);
+        EXPECT_EQ (root2, c.root2) << c.root << " " << c.count;
+        EXPECT_EQ (extra, c.extra) << c.root << " " << c.count;
+    }
+}
+
+TEST_F (HelperFixture, BarOffsetFollowsTheTimeSignature)
+{
+    struct Case
+    {
+        int num, den;
+        double firstBar, offset;
+    };
+    for (const auto& c : { Case { 4, 4, 1.0, 0.0 }, Case { 4, 4, 3.0, 8.0 }, Case { 7, 8, 3.0, 7.0 },
+                           Case { 3, 4, 0.0, -3.0 }, Case { 0, 4, 2.0, 4.0 }, Case { 5, 99, 2.0, 4.0 } })
+    {
+        roll.timeSigNumerator = c.num;
+        roll.timeSigDenominator = c.den;
+        roll.firstBarNumber = c.firstBar;
+        EXPECT_DOUBLE_EQ (roll.barOffsetBeats (), c.offset) << c.num << "/" << c.den << " bar " << c.firstBar;
+    }
+}
+
+TEST_F (HelperFixture, FloatingDialogsArePulledBackOneAxisAtATime)
+{
+    roll.resized ();
+    const auto area = roll.getGeometry ().floatingPanelArea ();
+    Dialog dialog;
+    juce::Component plain;
+    roll.addChildComponent (dialog);
+    roll.addChildComponent (plain);
+
+    dialog.setBounds (area.getRight () - 50, area.getY () + 30, 200, 100); // off the right edge only
+    EXPECT_EQ (dialog.getBounds (), juce::Rectangle<int> (area.getRight () - 200, area.getY () + 30, 200, 100));
+
+    dialog.setBounds (-500, -500, 200, 100);
+    EXPECT_EQ (dialog.getPosition (), area.getPosition ());
+
+    dialog.setBounds (-10, 5, area.getWidth () + 1, 100); // wider than the area: left alone
+    EXPECT_EQ (dialog.getBounds (), juce::Rectangle<int> (-10, 5, area.getWidth () + 1, 100));
+
+    plain.setBounds (-500, -500, 20, 20);
+    EXPECT_EQ (plain.getPosition (), juce::Point<int> (-500, -500));
+
+    // A smaller roll pulls a fitting dialog back in.
+    dialog.setBounds (area.getRight () - 200, area.getBottom () - 100, 200, 100);
+    roll.setSize (900, 500);
+    const auto smaller = roll.getGeometry ().floatingPanelArea ();
+    EXPECT_TRUE (smaller.contains (dialog.getBounds ()));
+    roll.removeAllChildren ();
+}
+
+TEST_F (HelperFixture, TheHandOverWaitsForEveryOccluderToRepaint)
+{
+    auto occluder = std::make_unique<CountingOccluder> ();
+    roll.addAndMakeVisible (*occluder);
+    occluder->setAlpha (0.0f);
+    roll.pendingOccluders.emplace_back (occluder.get ());
+    roll.startOverlayHandOver ();
+    auto& h = roll.overlayHandOver;
+
+    EXPECT_EQ (occluder->getAlpha (), 1.0f); // released at the start
+    EXPECT_TRUE (roll.pendingOccluders.empty ());
+    ASSERT_EQ (h.watched.size (), 1u);
+    EXPECT_TRUE (h.isTimerRunning ());
+
+    // It never repaints: ready once tick 24 has passed, stopped three ticks later.
+    for (int i = 1; i <= 24; ++i)
+        h.timerCallback ();
+    EXPECT_EQ (h.readyTick, -1);
+    h.timerCallback ();
+    EXPECT_EQ (h.readyTick, 25);
+    h.timerCallback ();
+    h.timerCallback ();
+    EXPECT_TRUE (h.isTimerRunning ());
+    h.timerCallback ();
+    EXPECT_FALSE (h.isTimerRunning ());
+    EXPECT_TRUE (h.watched.empty ());
+
+    // A repaint makes it ready at once; a deleted occluder counts as repainted.
+    roll.pendingOccluders.emplace_back (occluder.get ());
+    roll.startOverlayHandOver ();
+    h.timerCallback ();
+    EXPECT_EQ (h.readyTick, -1);
+    ++occluder->paints;
+    h.timerCallback ();
+    EXPECT_EQ (h.readyTick, 2);
+
+    roll.pendingOccluders.emplace_back (occluder.get ());
+    roll.startOverlayHandOver ();
+    occluder.reset ();
+    h.timerCallback ();
+    EXPECT_EQ (h.readyTick, 1);
+
+    // With nothing pending a running hand-over is left alone.
+    h.tick = 7;
+    roll.startOverlayHandOver ();
+    EXPECT_EQ (h.tick, 7);
+    h.stopTimer ();
+}
+
+TEST_F (HelperFixture, OccludersOverThePlayheadAreFoundBeforeThePaint)
+{
+    CountingOccluder over, beside;
+    juce::Component notAnOccluder;
+    roll.addAndMakeVisible (over);
+    roll.addAndMakeVisible (beside);
+    roll.addAndMakeVisible (notAnOccluder);
+    roll.resized ();
+    const auto strip = roll.playheadStripArea ().toNearestInt ();
+    over.setBounds (strip.getX () + 10, strip.getBottom () - 20, 200, 20);
+    beside.setBounds (0, 0, 5, 5); // the keys column's corner, above the strip
+    notAnOccluder.setBounds (over.getBounds ());
+
+    roll.occludersDirty = true;
+    paintOnce ();
+    EXPECT_FALSE (roll.occludersDirty);
+    ASSERT_EQ (roll.playheadOccluders.size (), 1u);
+    EXPECT_EQ (roll.playheadOccluders[0].getComponent (), &over);
+    roll.removeAllChildren ();
+}
+
+TEST_F (HelperFixture, AStaleHoverPointIsDropped)
+{
+    sequence.setNotes (rollpattern::twelveNotePattern ());
+    const int id = sequence.getNotesCopy ()[0].id;
+    auto hover = [&] {
+        roll.hoverPointNoteId = id;
+        roll.hoverPointIndex = 2;
+        roll.hoverPointSequence = &sequence;
+        roll.hoverPointGeneration = sequence.getClearCount ();
+    };
+
+    hover ();
+    roll.dropStaleHoverPoint ();
+    EXPECT_EQ (roll.hoverPointNoteId, id); // still there
+
+    NoteSequence other;
+    roll.hoverPointSequence = &other;
+    roll.dropStaleHoverPoint ();
+    EXPECT_EQ (roll.hoverPointNoteId, -1);
+    EXPECT_EQ (roll.hoverPointIndex, -1);
+
+    hover ();
+    sequence.replaceNotesWithNewIds (sequence.getNotesCopy ()); // a new id generation
+    roll.dropStaleHoverPoint ();
+    EXPECT_EQ (roll.hoverPointNoteId, -1);
+
+    hover ();
+    roll.hoverPointNoteId = 987654; // a note that is gone
+    roll.dropStaleHoverPoint ();
+    EXPECT_EQ (roll.hoverPointIndex, -1);
+
+    // The paint drops it before anything else.
+    hover ();
+    roll.hoverPointNoteId = 987654;
+    paintOnce ();
+    EXPECT_EQ (roll.hoverPointNoteId, -1);
+}
+
+TEST_F (HelperFixture, TheReleaseWatcherRefoldsTheRows)
+{
+    sequence.setNotes (rollpattern::twelveNotePattern ());
+    roll.syncFromModel ();
+    auto s = roll.getScale ();
+    s.highlight = s.fold = true;
+    roll.setScale (s);
+    ASSERT_FALSE (roll.getGeometry ().rowsFolded);
+
+    auto source = juce::Desktop::getInstance ().getMainMouseSource ();
+    const juce::MouseEvent up (source, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &roll, &roll, juce::Time::getCurrentTime (),
+                               {}, juce::Time::getCurrentTime (), 1, false);
+    roll.foldReleaseWatcher.mouseUp (up);
+    EXPECT_TRUE (roll.getGeometry ().rowsFolded);
+}
+
+TEST_F (HelperFixture, TheModifierPollStopsOnceThePointerHasLeft)
+{
+    roll.hoverTipText = "Tip";
+    roll.hoverTipPainted = true;
+    roll.modTipPoll.startTimer (40);
+    roll.modTipPoll.timerCallback ();
+    EXPECT_FALSE (roll.modTipPoll.isTimerRunning ());
+    EXPECT_TRUE (roll.hoverTipText.isEmpty ());
+    EXPECT_FALSE (roll.hoverTipPainted);
+}
+
+TEST_F (HelperFixture, TheDeleteEffectTimerDropsItsFunctionFirst)
+{
+    int ticks = 0;
+    auto token = std::make_shared<int> (1);
+    {
+        PianoRollEditor::DeleteFxTimer timer;
+        timer.timerCallback (); // empty: nothing happens
+        timer.onTick = [&ticks, token] { ++ticks; };
+        timer.timerCallback ();
+        timer.startTimer (1000);
+        EXPECT_EQ (token.use_count (), 2);
+    }
+    EXPECT_EQ (ticks, 1);
+    EXPECT_EQ (token.use_count (), 1);
+}
+
+TEST_F (HelperFixture, TheLongPressMenuOpensOnlyWhileTheRollExists)
+{
+    roll.postNoteMenuLongPress ();
+    EXPECT_EQ (roll.noteMenuRequests, 0); // not before the message is delivered
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
+    EXPECT_EQ (roll.noteMenuRequests, 1);
+
+    auto doomed = std::make_unique<PianoRollEditor> (sequence);
+    doomed->postNoteMenuLongPress ();
+    doomed.reset ();
+    juce::MessageManager::getInstance ()->runDispatchLoopUntil (20); // must not touch the gone roll
+}
+
+TEST_F (HelperFixture, ACameraDragRemembersWhereItStarted)
+{
+    roll.getGeometry ().scrollX = 12.0f;
+    roll.getGeometry ().scrollY = 40.0f;
+    roll.followMode = 1;
+    roll.setActiveGesture (12);
+    EXPECT_FALSE (roll.gestureStartedWithoutCamera);
+    EXPECT_EQ (roll.gestureStartScrollX, 12.0f);
+    EXPECT_EQ (roll.gestureStartScrollY, 40.0f);
+    roll.followMode = 0;
+    roll.setActiveGesture (12);
+    EXPECT_TRUE (roll.gestureStartedWithoutCamera);
+    roll.getGeometry ().scrollX = 1.0f;
+    roll.setActiveGesture (3); // other kinds leave the record alone
+    EXPECT_EQ (roll.gestureStartScrollX, 12.0f);
+}
+
+TEST_F (HelperFixture, TheBottomPanelSettlesAtItsTarget)
+{
+    auto& g = roll.getGeometry ();
+    g.expressionPanelOpen = true;
+    g.expressionPanelReveal = 0.5f;
+    EXPECT_FALSE (roll.bottomPanelSettled ());
+    g.expressionPanelReveal = 1.0f;
+    EXPECT_TRUE (roll.bottomPanelSettled ());
+    g.expressionPanelOpen = false;
+    EXPECT_FALSE (roll.bottomPanelSettled ());
+    g.expressionPanelReveal = 0.0f;
+    EXPECT_TRUE (roll.bottomPanelSettled ());
+
+    EXPECT_FALSE (roll.isExpressionPanelVisible ());
+    auto panel = std::make_unique<juce::Component> ();
+    roll.addChildComponent (*panel);
+    roll.expressionPanel = panel.get ();
+    EXPECT_FALSE (roll.isExpressionPanelVisible ());
+    panel->setVisible (true);
+    EXPECT_TRUE (roll.isExpressionPanelVisible ());
+    panel.reset ();
+    EXPECT_FALSE (roll.isExpressionPanelVisible ());
+}
+
+TEST_F (HelperFixture, PlayheadStripAndRepaintWidth)
+{
+    roll.resized ();
+    const auto strip = roll.playheadStripArea ();
+    const auto area = roll.getGeometry ().noteArea ();
+    EXPECT_EQ (strip.getX (), area.getX ());
+    EXPECT_EQ (strip.getWidth (), area.getWidth ());
+    EXPECT_EQ (strip.getY (), (float) (roll.getGeometry ().headerHeight - roll.getGeometry ().headerTimelineRowHeight));
+    EXPECT_EQ (strip.getBottom (), 700.0f);
+    EXPECT_GE (roll.playheadHalfWidth (), 2);
+}
+
+TEST_F (HelperFixture, TheLinkTintIsTheLinkedInstancesColourAndTheDragFlagReachesTheProcessor)
+{
+    QuirkstaveAudioProcessor own, other;
+    roll.setProcessor (&own);
+    paintOnce ();
+    EXPECT_EQ (roll.linkTint, 0u);
+
+    own.startNoteLink (&other);
+    paintOnce ();
+    EXPECT_EQ (roll.linkTint, instanceRegistry ().getInstanceColour (&other));
+    EXPECT_NE (roll.linkTint, 0u);
+    own.endNoteLink ();
+    paintOnce ();
+    EXPECT_EQ (roll.linkTint, 0u);
+
+    for (const auto& [kind, dragging] : { std::pair { 3, true }, std::pair { 4, true }, std::pair { 12, false },
+                                          std::pair { 0, false } })
+    {
+        roll.setActiveGesture (kind);
+        EXPECT_EQ (own.notesBeingDragged.load (), dragging) << kind;
+    }
+    roll.setProcessor (nullptr);
+}
