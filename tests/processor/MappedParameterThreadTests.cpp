@@ -29,7 +29,9 @@ TEST (MappedParameterThreads, PushesAndNameReadsRaceRemappingAndUnloading)
             }
         });
 
-    for (int round = 0; round < 300; ++round)
+    // Goes on past 300 rounds until the host thread has read a name at least once: on a busy
+    // machine it may not have run at all during the first ones.
+    for (int round = 0; round < 300 || (names.load () == 0 && round < 200000); ++round)
     {
         p.getSynthHost ().adoptInstance (std::make_unique<FakePluginInstance> (8));
         p.setParamMapping (6, round % 8, "Target " + juce::String (round), -1);
