@@ -98,9 +98,9 @@ void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuar
         statePlaying = false; // an uncommitted state that ended must not block the next commit
         // Chopped notes play in parts and slices once the poll has expanded this very version;
         // until then (and for a sequence without chops) the snapshot plays as it is.
-        if (&sequence == &mainSequence)
+        if (&sequence == &mainSequence || &sequence == &songSequence)
         {
-            expandedGuard = expandedNotes.acquire ();
+            expandedGuard = (&sequence == &mainSequence ? expandedNotes : songExpandedNotes).acquire ();
             const auto* expanded = expandedGuard.get ();
             if (expanded != nullptr && expanded->hasChops && expanded->version == guard.version ())
             {
