@@ -676,6 +676,11 @@ private:
 
     quirkstave::NoteSequence previewSequence, overlaySequence;
     std::atomic<bool> overlayActive{false};
+    /** The version a replacement of the preview's (or the overlay's) notes published while they
+        play; 0 none. The message thread stores it, the block clears it (compare-and-swap) once it
+        plays that version or a later one and resynchronises the engine's voices. */
+    std::atomic<std::uint64_t> previewResyncMarker{0}, overlayResyncMarker{0};
+    void takeResyncMarker (std::atomic<std::uint64_t>& marker, std::uint64_t playedVersion) noexcept; // audio thread
     // Message thread.
     std::uint64_t previewSequenceVersion = 0; // the preview's version when an update replaced its notes
     std::vector<quirkstave::NoteData> overlayNotes;
