@@ -55,23 +55,6 @@ void QuirkstaveAudioProcessor::runChannel14 (juce::MidiBuffer& midi, int numSamp
 
 void QuirkstaveAudioProcessor::runTriggerKeys (juce::MidiBuffer& midi, int numSamples) noexcept
 {
-    HostPosition host;
-    if (auto* head = getPlayHead ())
-        if (auto pos = head->getPosition ())
-        {
-            if (auto ppq = pos->getPpqPosition ())
-            {
-                host.playing = pos->getIsPlaying ();
-                host.hasPosition = true;
-                host.position = *ppq;
-            }
-            if (auto bpm = pos->getBpm ())
-            {
-                host.hasTempo = std::isfinite (*bpm) && *bpm > 0.0;
-                host.tempo = *bpm;
-            }
-        }
-
     if (sketch.playbackMode.load () != 1)
     {
         // Whatever the song's trigger clips left sounding ends here rather than hanging.
@@ -88,6 +71,24 @@ void QuirkstaveAudioProcessor::runTriggerKeys (juce::MidiBuffer& midi, int numSa
         triggerPlayer.clearTransportStartedByTrigger ();
         return;
     }
+
+    // The host is asked only in trigger playback: outside it the block reads its play head once, later.
+    HostPosition host;
+    if (auto* head = getPlayHead ())
+        if (auto pos = head->getPosition ())
+        {
+            if (auto ppq = pos->getPpqPosition ())
+            {
+                host.playing = pos->getIsPlaying ();
+                host.hasPosition = true;
+                host.position = *ppq;
+            }
+            if (auto bpm = pos->getBpm ())
+            {
+                host.hasTempo = std::isfinite (*bpm) && *bpm > 0.0;
+                host.tempo = *bpm;
+            }
+        }
 
     triggerCueGuard = acquireTriggerCues ();
     triggerRouteGuard = acquireTriggerModRoutes ();
