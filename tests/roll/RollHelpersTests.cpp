@@ -1,6 +1,7 @@
 #include "appearance/Theme.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
 #include "tests/roll/RollPattern.h"
 
 #include <gtest/gtest.h>
@@ -337,6 +338,12 @@ TEST_F (HelperFixture, PlayheadStripAndRepaintWidth)
 
 TEST_F (HelperFixture, TheLinkTintIsTheLinkedInstancesColourAndTheDragFlagReachesTheProcessor)
 {
+    // A processor sets the interface scale for its kind of host; the later tests expect 100 %.
+    auto& settings = AppSettings::instance ();
+    const auto keep = std::tuple { settings.pluginContext, settings.uiScale, settings.uiScaleFit, settings.uiScaleDefault };
+    const auto restore = juce::ScopeGuard { [&] {
+        std::tie (settings.pluginContext, settings.uiScale, settings.uiScaleFit, settings.uiScaleDefault) = keep;
+    } };
     QuirkstaveAudioProcessor own, other;
     roll.setProcessor (&own);
     paintOnce ();
