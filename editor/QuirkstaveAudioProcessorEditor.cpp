@@ -220,6 +220,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     mixerPanel.setVisible (settings.mixerPanelOpen);
 
     addChildComponent (automationPanel);
+    placeSynthControls ();
     mappingStrip.setProcessor (&p);
 
     smartZOrderListener = std::make_unique<SmartZOrderListener> ();
@@ -333,6 +334,9 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     auto& p = *processorPtr;
+
+    onDemandObject.reset ();
+    rollVBlank.reset ();
 
     p.scope.active = false;
     p.modalQuery = nullptr;
@@ -501,6 +505,9 @@ void QuirkstaveAudioProcessorEditor::setActiveTab (Tab tab)
         mixerPanel.toFront (false);
     const auto name = hostedPluginName (processorPtr->getSynthHost ());
     updateSynthTabLabel (name.isNotEmpty () ? name : instrumentTabName (processorPtr->getInstrumentMode ()));
+    if (tab == synthView)
+        placeSynthControls ();
+    updateSynthViewVisibility ();
     resized ();
     repaint ();
 }
@@ -631,6 +638,22 @@ juce::String QuirkstaveAudioProcessorEditor::stateWord (juce::Colour& colour) co
 }
 
 void QuirkstaveAudioProcessorEditor::timerCallback ()
+{
+    const bool tracing = processorPtr->performanceTrace.load ();
+    const double tickStart = tracing ? juce::Time::getMillisecondCounterHiRes () : 0.0;
+    tick ();
+    if (! tracing)
+        return;
+    uiTickMs = juce::jmax (uiTickMs * 0.995f, (float) (juce::Time::getMillisecondCounterHiRes () - tickStart));
+    const auto now = juce::Time::getMillisecondCounter ();
+    if (! overlayBounds.isEmpty () && now - lastOverlayRepaintMs >= 200)
+    {
+        lastOverlayRepaintMs = now;
+        repaint (overlayBounds.expanded (2));
+    }
+}
+
+void QuirkstaveAudioProcessorEditor::tick ()
 {
     // The tick's own work comes with the editor tick; here only the header follows the transport
     // and the pitch division goes back to the processor.
