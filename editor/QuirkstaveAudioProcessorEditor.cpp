@@ -5,6 +5,7 @@
 #include "editor/TemplateFiles.h"
 #include "editor/WindowReport.h"
 #include "editor/UiFonts.h"
+#include "editor/VoicePresets.h"
 #include "processor/ProcessorServices.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/RollFonts.h"
@@ -258,7 +259,13 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
 
     runDelayedStartUpSteps ();
 
-    if (! firstEditorOfProcessor)
+    if (firstEditorOfProcessor)
+    {
+        const auto preset = voicePresetsFolder ().getChildFile ("Default.qvp");
+        if (preset.existsAsFile ())
+            loadVoicePreset (*this, preset, true);
+    }
+    else
     {
         activeVoiceRoutes.clear ();
         const auto& routes = p.getVoiceEngine ().routes;
@@ -266,6 +273,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
             if (routes[(size_t) i].on.load ())
                 activeVoiceRoutes.push_back (i);
     }
+    loadStartupVoiceProfile ();
 
     if (vs.uiTab == 1)
         setActiveTab (synthView);

@@ -5,6 +5,7 @@
 #include "editor/HeaderWidgets.h"
 #include "editor/ModeOnboardingDialog.h"
 #include "editor/PanelStandIns.h"
+#include "processor/VoiceInput.h"
 #include "roll/PianoRollEditor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -207,6 +208,14 @@ public:
     bool startRenderJob (std::function<void (const std::atomic<bool>& stop)> job, std::function<void ()> onFinished);
     bool isRenderRunning () const noexcept { return renderRunning.load (); }
 
+    /** The voice routes shown as rows (indices 0..10, each once). */
+    const std::vector<int>& getActiveVoiceRoutes () const noexcept { return activeVoiceRoutes; }
+    void setActiveVoiceRoutes (std::vector<int> routes) { activeVoiceRoutes = std::move (routes); }
+    /** Reads the kept voice profile ("VoiceProfile.xml" in the voice presets folder) into the
+        window's profile; a missing or unreadable file changes nothing. */
+    void loadStartupVoiceProfile ();
+    const VoiceProfile& getVoiceProfile () const noexcept { return voiceProfile; }
+
     /** The last voice frame's pitch the editor heard (-1 none). Any thread. */
     float getLastVoicePitch () const noexcept { return lastVoicePitch.load (); }
 
@@ -298,6 +307,7 @@ private:
     BuiltInSynthShell synthShell{synthPanel, samplerPanel, soundFontPanel, kitPanel};
     ParamMappingStrip mappingStrip;
     double takeBpm = 120.0;
+    VoiceProfile voiceProfile;
     std::vector<int> activeVoiceRoutes;
     std::atomic<float> lastVoicePitch{-1.0f};
     std::unique_ptr<juce::ChangeListener> deviceStateSaver;
