@@ -29,9 +29,11 @@ TEST (MappedParameterThreads, PushesAndNameReadsRaceRemappingAndUnloading)
             }
         });
 
-    // Goes on past 300 rounds until the host thread has read a name at least once: on a busy
-    // machine it may not have run at all during the first ones.
-    for (int round = 0; round < 300 || (names.load () == 0 && round < 200000); ++round)
+    // The race needs the host thread running: on a busy machine the rounds could end first.
+    const auto deadline = juce::Time::getMillisecondCounter () + 5000;
+    while (names.load () == 0 && juce::Time::getMillisecondCounter () < deadline)
+        std::this_thread::yield ();
+    for (int round = 0; round < 300; ++round)
     {
         p.getSynthHost ().adoptInstance (std::make_unique<FakePluginInstance> (8));
         p.setParamMapping (6, round % 8, "Target " + juce::String (round), -1);
