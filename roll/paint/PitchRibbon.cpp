@@ -96,9 +96,23 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
     const float px = canvas.scale;
     auto& shape = s.raster;
 
+    const bool inside = shape.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), envelopeCount);
+    const auto& settings = AppSettings::instance ();
+    const bool solidCustom = note.hasCustomColours && note.colA == note.colB && note.colStops.empty ();
+    int mode = juce::jlimit (0, 3, settings.bentGradient);
+    if (mode == 0 && u < 0.999f)
+        mode = 1;
+    const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
+    const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
+    const auto stops = note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (editingTriggerPattern);
+    // The banded fill of opaque colours hides the shadow under it.
+    bool opaqueBands = inside && ! selected && ! solidCustom && mode == 0 && c1.isOpaque () && c2.isOpaque ();
+    for (const auto& stop : stops)
+        opaqueBands = opaqueBands && juce::Colour (stop.colour).isOpaque ();
     if (s.shadow.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), envelopeCount, 2.5f, 2.5f))
-        s.shadow.fill (canvas, s.shadow.upper, s.shadow.lower, juce::Colours::black.withAlpha (0.22f * u).getPixelARGB ());
-    if (! shape.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), envelopeCount))
+        s.shadow.fill (canvas, s.shadow.upper, s.shadow.lower, juce::Colours::black.withAlpha (0.22f * u).getPixelARGB (),
+                       opaqueBands ? &shape : nullptr);
+    if (! inside)
         return;
     const auto& upper = shape.upper;
     const auto& lower = shape.lower;
@@ -106,8 +120,6 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
     s.edgeA.resize (sides);
     s.edgeB.resize (sides);
 
-    const auto& settings = AppSettings::instance ();
-    const bool solidCustom = note.hasCustomColours && note.colA == note.colB && note.colStops.empty ();
     if (selected)
     {
         const auto base = note.hasCustomColours ? juce::Colour (note.colA).interpolatedWith (juce::Colours::white, 0.35f)
@@ -119,12 +131,6 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
         shape.fill (canvas, upper, lower, juce::Colour (note.colA).withMultipliedAlpha (u).getPixelARGB ());
     else
     {
-        const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
-        const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
-        const auto stops = note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (editingTriggerPattern);
-        int mode = juce::jlimit (0, 3, settings.bentGradient);
-        if (mode == 0 && u < 0.999f)
-            mode = 1;
         if (mode == 0)
         {
             juce::ColourGradient lookup (c1, 0.0f, 0.0f, c2, 1.0f, 0.0f, false);

@@ -24,7 +24,7 @@ inline float steepness (float a, float b) noexcept { return std::abs (a - b) < 0
 // Shade: column (i, upper, lower) once per column, then at (Y) for each of its pixels.
 template <typename Shade>
 void fillBetween (const RibbonCanvas& canvas, int first, int columns, float startX, float endX, const std::vector<float>& top,
-                  const std::vector<float>& bottom, Shade shade)
+                  const std::vector<float>& bottom, Shade shade, const RibbonRaster* coveredBy = nullptr)
 {
     auto& bits = *canvas.bits;
     const int clipTop = canvas.clip.getY (), clipBottom = canvas.clip.getBottom ();
@@ -47,9 +47,27 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
         const float h = juce::jmin (1.0f, across);
         const float upperSteep = steepness (a, b), lowerSteep = steepness (c, d);
         shade.column (i, 0.5f * (a + b), 0.5f * (c + d));
+        // Rows that an opaque fill drawn next covers wholly need nothing now.
+        int hiddenFrom = y1, hiddenTo = y1;
+        if (coveredBy != nullptr)
+        {
+            const int j = X - coveredBy->firstColumn ();
+            if (j >= 0 && j < coveredBy->columnCount () && (float) X >= coveredBy->startColumnX () && (float) X + 1.0f <= coveredBy->endColumnX ())
+            {
+                hiddenFrom = (int) std::ceil (juce::jmax (coveredBy->upper[(size_t) j], coveredBy->upper[(size_t) j + 1]));
+                hiddenTo = (int) std::floor (juce::jmin (coveredBy->lower[(size_t) j], coveredBy->lower[(size_t) j + 1]));
+            }
+        }
         auto* row = bits.getPixelPointer (X, y0);
         for (int Y = y0; Y < y1; ++Y, row += bits.lineStride)
         {
+            if (Y >= hiddenFrom && Y < hiddenTo)
+            {
+                const int skip = hiddenTo - Y;
+                Y += skip - 1;
+                row += (size_t) (skip - 1) * (size_t) bits.lineStride;
+                continue;
+            }
             float cover = h;
             if (Y < upperEnd || Y + 1 > lowerStart)
             {
@@ -135,10 +153,10 @@ bool RibbonRaster::sample (const RibbonCanvas& canvas, const float* xs, const fl
 }
 
 void RibbonRaster::fill (const RibbonCanvas& canvas, const std::vector<float>& top, const std::vector<float>& bottom,
-                         juce::PixelARGB colour) const
+                         juce::PixelARGB colour, const RibbonRaster* coveredBy) const
 {
     if (columns > 0 && colour.getAlpha () > 0)
-        fillBetween (canvas, first, columns, startX, endX, top, bottom, SolidShade { colour });
+        fillBetween (canvas, first, columns, startX, endX, top, bottom, SolidShade { colour }, coveredBy);
 }
 
 void RibbonRaster::fillShaded (const RibbonCanvas& canvas, const std::vector<float>& top, const std::vector<float>& bottom,

@@ -35,6 +35,8 @@ public:
                  float dx = 0.0f, float dy = 0.0f);
 
     int firstColumn () const noexcept { return first; }
+    float startColumnX () const noexcept { return startX; }
+    float endColumnX () const noexcept { return endX; }
     int columnCount () const noexcept { return columns; }
     /** The sampled upper and lower edge at the left side of column i (i = columnCount () is
         the right side of the last), in device pixels. Writable, for bands derived from them. */
@@ -45,7 +47,9 @@ public:
         premultiplied colour, or a colour per device row (from rowBase on), per column, or per
         band (equal bands from the upper edge to the lower, the first colour at the top). */
     void fill (const RibbonCanvas& canvas, const std::vector<float>& top, const std::vector<float>& bottom,
-               juce::PixelARGB colour) const;
+               juce::PixelARGB colour, const RibbonRaster* coveredBy = nullptr) const;
+    /** coveredBy: a sampled shape filled opaquely right after this fill; the pixels it covers
+        wholly are left alone. */
     void fillShaded (const RibbonCanvas& canvas, const std::vector<float>& top, const std::vector<float>& bottom,
                      Shade shade, const std::vector<juce::PixelARGB>& table, int rowBase) const;
 

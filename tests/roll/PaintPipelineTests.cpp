@@ -456,4 +456,4 @@ TEST_P (ScrolledLayerFixture, AFractionalScrollStaysWithinHalfAPixelOfAFreshLaye
 
 INSTANTIATE_TEST_SUITE_P (PixelScales, ScrolledLayerFixture,
                           ::testing::Values (ScrollCase { "scale1", 1.0f }, ScrollCase { "scale2", 2.0f }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
