@@ -1,5 +1,6 @@
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,15 +15,12 @@ namespace
 // 2,000 notes in view, each with a 50-point pitch curve and one rendered vibrato.
 std::vector<NoteData> denseBentNotes ()
 {
-    std::vector<NoteData> notes (2000);
-    for (size_t i = 0; i < notes.size (); ++i)
+    std::vector<NoteData> notes;
+    for (size_t i = 0; i < 2000; ++i)
     {
-        auto& n = notes[i];
-        n.nn = 56 + (int) (i % 24);
-        n.start = (double) (i % 120) * 0.25;
-        n.len = 1.0 + (double) (i % 3) * 0.5;
+        PitchCurve pitch;
         for (int p = 0; p < 50; ++p)
-            n.PP.push_back ({ p / 49.0, 0.8 * std::sin (p * 0.37 + (double) i), 0, 0, 0, 0, false, false });
+            pitch.push_back ({ p / 49.0, 0.8 * std::sin (p * 0.37 + (double) i), 0, 0, 0, 0, false, false });
         PitchLfo lfo;
         lfo.t0 = 0.3;
         lfo.t1 = 1.0;
@@ -32,7 +30,9 @@ std::vector<NoteData> denseBentNotes ()
             const double t = lfo.t0 + (lfo.t1 - lfo.t0) * k / 120.0;
             lfo.GP.push_back ({ t, 0.35 * std::sin (2.0 * M_PI * lfo.cy * (t - lfo.t0) / (lfo.t1 - lfo.t0)), 0, 0, 0, 0, false, false });
         }
-        n.LFO.push_back (lfo);
+        notes.push_back (test::noteOf (56 + (int) (i % 24), (double) (i % 120) * 0.25, 1.0 + (double) (i % 3) * 0.5)
+                             .withPitch (std::move (pitch))
+                             .withLfo (lfo));
     }
     return notes;
 }
@@ -47,11 +47,11 @@ void paintDenseRoll (benchmark::State& state)
     PianoRollEditor roll (sequence);
     std::atomic<bool> timing { true };
     roll.timingFlagOverride = &timing;
-    // 0: every note drawn afresh each frame (as after a zoom or an edit, the caches off); 1: a
-    // still view; 2: the view scrolls every frame. 1 and 2 run with the caches the roll uses.
+    // 0: the zoom changes every frame, so every note is drawn afresh; 1: a still view; 2: the view
+    // scrolls every frame; 3: the caches off, every note drawn through paths into the frame.
     const int mode = (int) state.range (1);
-    roll.notesLayerCacheEnabled = mode != 0;
-    roll.noteSpritesEnabled = mode != 0;
+    roll.notesLayerCacheEnabled = mode != 3;
+    roll.noteSpritesEnabled = mode != 3;
     roll.setBounds (0, 0, 1920, 1080);
     roll.setView (0.0f, 48.0f, 2.0f, 5.12f);
 
@@ -62,6 +62,8 @@ void paintDenseRoll (benchmark::State& state)
         g.addTransform (juce::AffineTransform::scale (scale));
         roll.paint (g);
     }
+    const auto zoom = roll.getView ();
+    bool zoomedIn = false;
     roll.profile.stepTimes.clear ();
     roll.profile.groupMs.fill (0.0f);
 
@@ -69,7 +71,9 @@ void paintDenseRoll (benchmark::State& state)
     for (auto _ : state)
     {
         if (mode == 2)
-            roll.setView (scroll += 0.013f, 48.0f, 2.0f, 5.12f);
+            roll.setView (scroll += 0.013f, 48.0f, zoom.zoomX, 5.12f);
+        if (mode == 0)
+            roll.setView (0.0f, 48.0f, (zoomedIn = ! zoomedIn) ? zoom.zoomX * 1.01f : zoom.zoomX, 5.12f);
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (scale));
         roll.paint (g);
@@ -88,4 +92,4 @@ void paintDenseRoll (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (paintDenseRoll)->ArgNames ({ "scale", "mode" })->ArgsProduct ({ { 1, 2 }, { 1, 2, 0 } })->Unit (benchmark::kMillisecond)->UseRealTime ();
+BENCHMARK (paintDenseRoll)->ArgNames ({ "scale", "mode" })->ArgsProduct ({ { 1, 2 }, { 1, 2, 0, 3 } })->Unit (benchmark::kMillisecond)->UseRealTime ();
