@@ -18,17 +18,22 @@ void PaintStageTimer::close () noexcept
     *slot = juce::jmax (*slot * 0.995f, elapsed);
 }
 
+void PaintProfile::record (const char* label, float ms)
+{
+    auto found = std::find_if (stepTimes.begin (), stepTimes.end (), [label] (const StepTime& s) { return s.label == label; });
+    if (found != stepTimes.end ())
+        found->maxMs = juce::jmax (found->maxMs, ms);
+    else if ((int) stepTimes.size () < maxStepLabels)
+        stepTimes.push_back ({ label, ms });
+}
+
 void PaintProfile::mark (const char* label, double nowMs)
 {
     if (active)
     {
         const auto d = (float) (nowMs - lastMarkMs);
         lastMarkMs = nowMs;
-        auto found = std::find_if (stepTimes.begin (), stepTimes.end (), [label] (const StepTime& s) { return s.label == label; });
-        if (found != stepTimes.end ())
-            found->maxMs = juce::jmax (found->maxMs, d);
-        else if ((int) stepTimes.size () < maxStepLabels)
-            stepTimes.push_back ({ label, d });
+        record (label, d);
     }
 
     if (probe.active && probe.target != nullptr)

@@ -71,6 +71,8 @@ struct PaintProfile
     /** The time since the previous mark under the label (by pointer identity), and a probe line
         when the probe runs. Two flag tests when both are off. */
     void mark (const char* label, double nowMs);
+    /** Keeps the largest time seen under the label (by pointer identity), at most maxStepLabels. */
+    void record (const char* label, float ms);
     /** The performance report's lines: the total and the eleven group slots. */
     juce::StringArray reportLines () const;
     static const char* groupName (int group) noexcept;

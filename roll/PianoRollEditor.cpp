@@ -47,8 +47,18 @@ void PianoRollEditor::setScale (const Scale& s)
 
 void PianoRollEditor::setProcessor (QuirkstaveAudioProcessor* p) noexcept { processor = p; }
 
-void PianoRollEditor::setSequence (NoteSequence& s, double timeOffsetBeats)
+void PianoRollEditor::showSequence (NoteSequence& s, double timeOffsetBeats)
 {
+    if (&s == sequence && timeOffsetBeats == timeOffset)
+        return;
+    closeHexColourEntry (false);
+    selectedNoteIds.clear ();
+    selectedPoints.clear ();
+    focusedNoteId = -1;
+    hoverPointNoteId = hoverPointIndex = -1;
+    hoveredSegmentNoteId = hoveredSegmentIndex = -1;
+    if (&s != sequence)
+        sequence->stopPlayingState ();
     sequence = &s;
     timeOffset = timeOffsetBeats;
     syncedVersion = -1;

@@ -212,7 +212,11 @@ public:
     void repaintPlayhead ();
 
     NoteSequence& getSequence () noexcept { return *sequence; }
-    void setSequence (NoteSequence& s, double timeOffsetBeats);
+    /** Makes another pattern's sequence the edited one: selection and hover are cleared, the old
+        sequence stops playing a State, the new one is copied. Nothing happens for the same
+        sequence at the same start. */
+    void showSequence (NoteSequence& s, double timeOffsetBeats);
+    void setSequence (NoteSequence& s, double timeOffsetBeats) { showSequence (s, timeOffsetBeats); }
     double getTimeOffset () const noexcept { return timeOffset; }
 
     /** The processor whose flags the roll reads (timing, solo count, output mode); may be null. */
@@ -255,7 +259,9 @@ public:
     std::int64_t getSyncedVersion () const noexcept { return syncedVersion; }
     void syncTuning () { ++tuningSyncs; }
     int getTuningSyncCount () const noexcept { return tuningSyncs; }
-    void updateKeysWidth () { geometry.keysWidth = keysWidthDefault; }
+    /** The keys column's width: wide enough for the custom row names, or the width the user
+        dragged. */
+    void updateKeysWidth ();
     bool isInitialLayoutDone () const noexcept { return initialLayoutDone; }
     int getKeysWidth () const noexcept { return geometry.keysWidth; }
     void setGrooveSettings (const GrooveSettings& g) { groove = g; }
@@ -468,6 +474,8 @@ public:
     /** After each stage: the time since the previous mark, and a probe line while probing. */
     void markPaintStage (const char* label);
     float lastPaintPixelScale = 1.0f;
+    /** The processor's timing flag (or the override): profile scopes and stage timers measure. */
+    bool isTimingOn () const noexcept { return timingOn (); }
     /** Stands in for the processor's timing flag in tests and benchmarks; null reads the
         processor's performance trace flag. */
     const std::atomic<bool>* timingFlagOverride = nullptr;
@@ -682,6 +690,24 @@ private:
     const NoteSequence* designSourceSequenceSeen = nullptr;
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (PianoRollEditor)
+};
+
+/** Times a piece of the roll's work outside paint (its timers, input handlers) into the same
+    per-label list as the paint stages; does nothing unless the roll's timing flag is on. The
+    label must be a string literal: the list keys on its address. Message thread. */
+class ProfileScope
+{
+public:
+    ProfileScope (PianoRollEditor& roll, const char* label) noexcept;
+    ~ProfileScope ();
+    bool isActive () const noexcept { return active; }
+
+private:
+    PianoRollEditor& owner;
+    const char* label;
+    bool active = false;
+    double startMs = 0.0;
+    JUCE_DECLARE_NON_COPYABLE (ProfileScope)
 };
 
 /** Keeps both handle heights of a 0..1 curve point inside the range: each within

@@ -1,5 +1,7 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollFonts.h"
+#include "settings/AppSettings.h"
 
 namespace quirkstave
 {
@@ -120,6 +122,19 @@ void PianoRollEditor::repaintPlayhead ()
     repaint (x - hw, 0, 2 * hw, getHeight ());
 }
 
+ProfileScope::ProfileScope (PianoRollEditor& roll, const char* l) noexcept : owner (roll), label (l)
+{
+    active = owner.isTimingOn ();
+    if (active)
+        startMs = juce::Time::getMillisecondCounterHiRes ();
+}
+
+ProfileScope::~ProfileScope ()
+{
+    if (active)
+        owner.profile.record (label, (float) (juce::Time::getMillisecondCounterHiRes () - startMs));
+}
+
 //==============================================================================
 void PianoRollEditor::childBoundsChanged (juce::Component* child)
 {
@@ -190,6 +205,19 @@ void PianoRollEditor::showNoteContextMenu () { ++noteMenuRequests; }
 void PianoRollEditor::spawnDeletePopForIds (const std::set<int>& noteIds)
 {
     spawnDeletePop (std::vector<int> (noteIds.begin (), noteIds.end ()));
+}
+
+void PianoRollEditor::updateKeysWidth ()
+{
+    int w = keysWidthDefault;
+    const auto font = RollFonts::get (RollFonts::appBold, 10.0f);
+    for (const auto& entry : naming.rowInfo)
+        if (entry.second.name.isNotEmpty ())
+            w = juce::jmax (w, (int) font.getStringWidthFloat (entry.second.name) + 10);
+    // Ratio labels widen it further once Tuning Snap loads root-dependent tunings.
+    if (const int user = AppSettings::instance ().pianoKeyUserWidth; user > 0)
+        w = user;
+    geometry.keysWidth = w;
 }
 
 //==============================================================================

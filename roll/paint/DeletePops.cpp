@@ -21,6 +21,7 @@ float deletePopCaptureScale (int batchSize, float boxWidth, float boxHeight, flo
 
 void PianoRollEditor::spawnDeletePop (const std::vector<int>& noteIds)
 {
+    const ProfileScope scope (*this, "input: delete pop spawn");
     if (! AppSettings::instance ().deleteAnimation || noteIds.empty () || noteIds.size () > (size_t) deletePopMaxIds)
         return;
     if (! assumeShowing && ! isShowing ())
@@ -156,6 +157,7 @@ juce::Rectangle<float> popRect (const DeletePop& pop, const RollGeometry& geomet
 
 void PianoRollEditor::stepDeletePops ()
 {
+    const ProfileScope scope (*this, "timer: delete pop");
     if (deletePops.empty ())
         return;
     const double now = nowMs ();

@@ -447,9 +447,9 @@ void PianoRollEditor::paintNoteThroughSprite (juce::Graphics& g, const NoteData&
         }
         for (int k = 0; k < (int) note.LFO.size (); ++k)
         {
-            const auto top = lfoBandTops.find ({ note.id, k });
-            if (top != lfoBandTops.end ())
-                fresh.bandTops.push_back ({ k, top->second - ng.pitchY });
+            const auto bandTop = lfoBandTops.find ({ note.id, k });
+            if (bandTop != lfoBandTops.end ())
+                fresh.bandTops.push_back ({ k, bandTop->second - ng.pitchY });
         }
         noteSpritePixels += pixels;
         sprite = &noteSprites.emplace (std::make_pair (note.id, note.start), std::move (fresh)).first->second;

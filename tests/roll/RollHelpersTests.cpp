@@ -1,6 +1,7 @@
 #include "appearance/Theme.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/RollFonts.h"
 #include "settings/AppSettings.h"
 #include "tests/roll/RollPattern.h"
 
@@ -364,4 +365,88 @@ TEST_F (HelperFixture, TheLinkTintIsTheLinkedInstancesColourAndTheDragFlagReache
         EXPECT_EQ (own.notesBeingDragged.load (), dragging) << kind;
     }
     roll.setProcessor (nullptr);
+}
+
+TEST_F (HelperFixture, AProfileScopeTimesOnlyWhileTimingIsOn)
+{
+    std::atomic<bool> timing { false };
+    roll.timingFlagOverride = &timing;
+    static const char* const label = "timer: test scope";
+    auto recorded = [&] {
+        for (const auto& s : roll.profile.stepTimes)
+            if (s.label == label)
+                return true;
+        return false;
+    };
+    {
+        const ProfileScope scope (roll, label);
+        EXPECT_FALSE (scope.isActive ());
+    }
+    EXPECT_FALSE (recorded ());
+    timing = true;
+    {
+        const ProfileScope scope (roll, label);
+        EXPECT_TRUE (scope.isActive ());
+    }
+    EXPECT_TRUE (recorded ());
+    roll.timingFlagOverride = nullptr;
+}
+
+TEST_F (HelperFixture, TheKeysColumnFitsTheLongestRowName)
+{
+    auto& settings = AppSettings::instance ();
+    const int userWidth = settings.pianoKeyUserWidth;
+    settings.pianoKeyUserWidth = 0;
+    roll.updateKeysWidth ();
+    EXPECT_EQ (roll.getKeysWidth (), 46);
+
+    const juce::String longName ("Floor tom, rimshot and a very long row name");
+    roll.getNaming ().rowInfo[40] = { longName, false, 0xff22c55eu };
+    roll.getNaming ().rowInfo[41] = { "", true, 0xff22c55eu }; // no name: no width
+    roll.getNaming ().rowInfo[42] = { "Kick", false, 0xff22c55eu };
+    roll.updateKeysWidth ();
+    const int expected = (int) RollFonts::get (RollFonts::appBold, 10.0f).getStringWidthFloat (longName) + 10;
+    ASSERT_GT (expected, 46);
+    EXPECT_EQ (roll.getKeysWidth (), expected);
+    EXPECT_EQ (roll.getGeometry ().beatToX (roll.getGeometry ().scrollX), (float) expected); // the grid starts after it
+
+    settings.pianoKeyUserWidth = 90; // the width the user dragged wins
+    roll.updateKeysWidth ();
+    EXPECT_EQ (roll.getKeysWidth (), 90);
+    settings.pianoKeyUserWidth = userWidth;
+}
+
+TEST_F (HelperFixture, ShowingAnotherSequenceClearsTheSelectionAndStopsTheOldState)
+{
+    sequence.setNotes (rollpattern::twelveNotePattern ());
+    roll.syncFromModel ();
+    roll.focusedNoteId = roll.getNotes ()[0].id;
+    roll.selectedNoteIds = { roll.getNotes ()[1].id };
+    roll.selectedPoints = { { roll.getNotes ()[1].id, 0 } };
+    roll.hoverPointNoteId = roll.getNotes ()[1].id;
+
+    roll.showSequence (sequence, 0.0); // the same pattern at the same start: nothing happens
+    EXPECT_EQ (roll.selectedNoteIds.size (), 1u);
+
+    NoteSequence::SequenceState state;
+    state.id = 3;
+    state.notes = std::make_shared<const std::vector<NoteData>> (sequence.getNotesCopy ());
+    state.ccLanes = std::make_shared<const std::vector<CCAutomationLane>> ();
+    sequence.setStates ({ state }, 0, 4);
+    const int stateId = sequence.getStates ()->front ().id;
+    ASSERT_TRUE (sequence.playStateNotes (stateId));
+    ASSERT_EQ (sequence.getPlayingStateId (), stateId);
+
+    NoteSequence other;
+    other.addNoteAt (30, 0.0, 1.0);
+    roll.showSequence (other, 16.0);
+    EXPECT_EQ (&roll.getSequence (), &other);
+    EXPECT_EQ (roll.getTimeOffset (), 16.0);
+    EXPECT_EQ (roll.focusedNoteId, -1);
+    EXPECT_TRUE (roll.selectedNoteIds.empty ());
+    EXPECT_TRUE (roll.selectedPoints.empty ());
+    EXPECT_EQ (roll.hoverPointNoteId, -1);
+    EXPECT_EQ (sequence.getPlayingStateId (), 0);
+    ASSERT_EQ (roll.getNotes ().size (), 1u);
+    EXPECT_EQ (roll.getNotes ()[0].nn, 30);
 }
