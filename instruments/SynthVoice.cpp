@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace quirkstave
 {
@@ -86,6 +87,8 @@ double timeToFactor (double fs, double seconds) noexcept
 }
 
 double nonNegative (double v) noexcept { return std::isfinite (v) && v > 0.0 ? v : 0.0; }
+
+bool hasWideVectors () noexcept;
 } // namespace
 
 double SynthVoice::DecayCoefficient::of (double fs, double seconds) noexcept
@@ -105,6 +108,7 @@ void SynthVoice::bind (const SynthSettings* s, std::array<const Wavetable*, 4> b
 {
     settings = s;
     basic = basicTables;
+    wideVectors = hasWideVectors ();
 }
 
 void SynthVoice::prepare (double rate, std::uint32_t seed)
@@ -543,15 +547,105 @@ float SynthVoice::readShaped (VoiceOscillator& o, double x, int level, double po
     }
 }
 
-void SynthVoice::foldStack (VoiceOscillator& o, double pm, double position, double a, float* out) noexcept
+void SynthVoice::prepareFoldFrames (const VoiceOscillator& o, double position, FoldFrames& into) noexcept
+{
+    constexpr int lanes = VoiceOscillator::maxUnison;
+    const int n = std::clamp (o.unisonCount, 1, lanes);
+    const int width = n <= 8 ? 8 : lanes;
+    const Wavetable& t = *o.table;
+    const int frames = t.numFrames ();
+    const bool multiFrame = frames > 1 && o.wtSpread > 0.0;
+
+    // Without a spread every voice reads the same frames; where the position holds still over the
+    // span, the pair comes blended from the engine's cache.
+    const double reach = (double) (frames - 1);
+    into.blending = false;
+    if (! multiFrame)
+    {
+        const double u = (position < 0.0 ? 0.0 : (position > 1.0 ? 1.0 : position)) * reach;
+        const int low = (int) u;
+        const float g = (float) (u - low);
+        const int high = low + 1 < frames ? low + 1 : frames - 1;
+        bool blending = g > 0.0f;
+        bool cached = blending && o.positionStep == 0.0 && spanFrames != nullptr;
+        const float* blended = nullptr;
+        int blendedLevel = -1;
+        for (int k = 0; k < width && cached; ++k)
+        {
+            const int m = std::clamp (o.mipLevel[(size_t) (k < n ? k : 0)], 0, Wavetable::numLevels - 1);
+            if (m != blendedLevel)
+            {
+                blended = spanFrames->find (t, low, g, m);
+                blendedLevel = m;
+            }
+            cached = blended != nullptr;
+            into.first[k] = into.second[k] = blended;
+            into.blend[k] = 0.0f;
+        }
+        if (cached)
+            blending = false;
+        else
+            for (int k = 0; k < width; ++k)
+            {
+                const int m = std::clamp (o.mipLevel[(size_t) k], 0, Wavetable::numLevels - 1);
+                into.first[k] = t.level (low, m);
+                into.second[k] = blending ? t.level (high, m) : into.first[k];
+                into.blend[k] = blending ? g : 0.0f;
+            }
+        into.blending = blending;
+    }
+    else
+        for (int k = 0; k < width; ++k)
+        {
+            const double pos = position + o.wtSpread * 0.5 * o.unison[(size_t) k].spread;
+            const double u = (pos < 0.0 ? 0.0 : (pos > 1.0 ? 1.0 : pos)) * reach;
+            const int low = (int) u;
+            const float g = (float) (u - low);
+            const int m = std::clamp (o.mipLevel[(size_t) k], 0, Wavetable::numLevels - 1);
+            into.first[k] = t.level (low, m);
+            into.second[k] = g > 0.0f ? t.level (low + 1 < frames ? low + 1 : frames - 1, m) : into.first[k];
+            into.blend[k] = g > 0.0f ? g : 0.0f;
+            into.blending = into.blending || g > 0.0f;
+        }
+}
+
+namespace
+{
+using Quad = float __attribute__ ((vector_size (16)));
+using Octet = float __attribute__ ((vector_size (32)));
+
+// Out-parameters, not return values: a 32-byte vector returned by value changes the calling
+// convention between the clones.
+[[gnu::always_inline]] inline void loadOctet (Octet& v, const float* p) noexcept { std::memcpy (&v, p, sizeof v); }
+
+/** The four neighbours of eight reads as four vectors, tap by tap. Each read's neighbours are
+    four consecutive floats (the levels carry their wrapped ends), so one load fetches them and a
+    transpose lays them out by lane. */
+[[gnu::always_inline]] inline void neighbours (const float* const* levels, const int* index, Octet* taps) noexcept
+{
+    Quad q[8];
+    for (int k = 0; k < 8; ++k)
+        std::memcpy (&q[k], levels[k] + index[k] - 1, sizeof (Quad));
+    const Octet r0 = __builtin_shufflevector (q[0], q[4], 0, 1, 2, 3, 4, 5, 6, 7);
+    const Octet r1 = __builtin_shufflevector (q[1], q[5], 0, 1, 2, 3, 4, 5, 6, 7);
+    const Octet r2 = __builtin_shufflevector (q[2], q[6], 0, 1, 2, 3, 4, 5, 6, 7);
+    const Octet r3 = __builtin_shufflevector (q[3], q[7], 0, 1, 2, 3, 4, 5, 6, 7);
+    const Octet u0 = __builtin_shufflevector (r0, r1, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Octet u1 = __builtin_shufflevector (r0, r1, 2, 10, 3, 11, 6, 14, 7, 15);
+    const Octet u2 = __builtin_shufflevector (r2, r3, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Octet u3 = __builtin_shufflevector (r2, r3, 2, 10, 3, 11, 6, 14, 7, 15);
+    taps[0] = __builtin_shufflevector (u0, u2, 0, 1, 8, 9, 4, 5, 12, 13);
+    taps[1] = __builtin_shufflevector (u0, u2, 2, 3, 10, 11, 6, 7, 14, 15);
+    taps[2] = __builtin_shufflevector (u1, u3, 0, 1, 8, 9, 4, 5, 12, 13);
+    taps[3] = __builtin_shufflevector (u1, u3, 2, 3, 10, 11, 6, 7, 14, 15);
+}
+
+[[gnu::always_inline]] inline void foldStackBody (VoiceOscillator& o, double pm, const FoldFrames& frames, double a, float* out) noexcept
 {
     constexpr int lanes = VoiceOscillator::maxUnison;
     constexpr int mask = Wavetable::frameSize - 1;
     const int n = std::clamp (o.unisonCount, 1, lanes);
-    const int width = n <= 4 ? 4 : (n <= 8 ? 8 : lanes);
-    const Wavetable& t = *o.table;
-    const int frames = t.numFrames ();
-    const bool multiFrame = frames > 1 && o.wtSpread > 0.0;
+    const int width = n <= 8 ? 8 : lanes;
 
     // Phases and read positions for every lane at once; the two reads are half a sample apart.
     alignas (32) int index[2][lanes];
@@ -570,116 +664,78 @@ void SynthVoice::foldStack (VoiceOscillator& o, double pm, double position, doub
         xh += xh < 0.0 ? 1.0 : 0.0;
         const double p0 = xh * Wavetable::frameSize, p1 = x * Wavetable::frameSize;
         const int w0 = (int) p0, w1 = (int) p1;
-        index[0][k] = w0;
-        index[1][k] = w1;
+        index[0][k] = w0 & mask;
+        index[1][k] = w1 & mask;
         fraction[0][k] = (float) (p0 - w0);
         fraction[1][k] = (float) (p1 - w1);
     }
 
-    // Each voice's frame pair and blend. Without a spread every voice reads the same frames; where
-    // the position holds still over the span, the pair comes blended from the engine's cache.
-    const float* first[lanes];
-    const float* second[lanes];
-    alignas (32) float blend[lanes];
-    const double reach = (double) (frames - 1);
-    bool blending = false;
-    if (! multiFrame)
-    {
-        const double u = (position < 0.0 ? 0.0 : (position > 1.0 ? 1.0 : position)) * reach;
-        const int low = (int) u;
-        const float g = (float) (u - low);
-        const int high = low + 1 < frames ? low + 1 : frames - 1;
-        blending = g > 0.0f;
-        bool cached = blending && o.positionStep == 0.0 && spanFrames != nullptr;
-        const float* blended = nullptr;
-        int blendedLevel = -1;
-        for (int k = 0; k < width && cached; ++k)
-        {
-            const int m = std::clamp (o.mipLevel[(size_t) (k < n ? k : 0)], 0, Wavetable::numLevels - 1);
-            if (m != blendedLevel)
-            {
-                blended = spanFrames->find (t, low, g, m);
-                blendedLevel = m;
-            }
-            cached = blended != nullptr;
-            first[k] = blended;
-        }
-        if (cached)
-            blending = false;
-        else
-            for (int k = 0; k < width; ++k)
-            {
-                const int m = std::clamp (o.mipLevel[(size_t) k], 0, Wavetable::numLevels - 1);
-                first[k] = t.level (low, m);
-                second[k] = blending ? t.level (high, m) : first[k];
-                blend[k] = blending ? g : 0.0f;
-            }
-    }
-    else
-        for (int k = 0; k < width; ++k)
-        {
-            const double pos = position + o.wtSpread * 0.5 * o.unison[(size_t) k].spread;
-            const double u = (pos < 0.0 ? 0.0 : (pos > 1.0 ? 1.0 : pos)) * reach;
-            const int low = (int) u;
-            const float g = (float) (u - low);
-            const int m = std::clamp (o.mipLevel[(size_t) k], 0, Wavetable::numLevels - 1);
-            first[k] = t.level (low, m);
-            second[k] = g > 0.0f ? t.level (low + 1 < frames ? low + 1 : frames - 1, m) : first[k];
-            blend[k] = g > 0.0f ? g : 0.0f;
-            blending = blending || g > 0.0f;
-        }
-
-    // The neighbours of both reads: the only scalar part, plain loads.
-    alignas (32) float taps[2][2][4][lanes]; // read, frame, tap, lane
-    for (int k = 0; k < width; ++k)
+    // Frame blend and Catmull-Rom for eight lanes at a time, as the single-lane read computes them.
+    alignas (32) float early[lanes], late[lanes];
+    for (int group = 0; group < width; group += 8)
         for (int r = 0; r < 2; ++r)
         {
-            const float* s0 = first[k];
-            const int w = index[r][k];
-            const int i0 = (w - 1) & mask, i1 = w & mask, i2 = (w + 1) & mask, i3 = (w + 2) & mask;
-            taps[r][0][0][k] = s0[i0];
-            taps[r][0][1][k] = s0[i1];
-            taps[r][0][2][k] = s0[i2];
-            taps[r][0][3][k] = s0[i3];
-            if (blending)
+            Octet t[4];
+            neighbours (frames.first + group, index[r] + group, t);
+            if (frames.blending)
             {
-                const float* s1 = second[k];
-                taps[r][1][0][k] = s1[i0];
-                taps[r][1][1][k] = s1[i1];
-                taps[r][1][2][k] = s1[i2];
-                taps[r][1][3][k] = s1[i3];
-            }
-        }
-
-    // Frame blend and Catmull-Rom for every lane, as the single-lane read computes them.
-    alignas (32) float early[lanes], late[lanes];
-    for (int r = 0; r < 2; ++r)
-    {
-        float* into = r == 0 ? early : late;
-        if (blending)
-            for (int k = 0; k < width; ++k)
-            {
-                const float mix = blend[k];
+                Octet u[4];
+                neighbours (frames.second + group, index[r] + group, u);
+                Octet mix;
+                loadOctet (mix, frames.blend + group);
                 for (int tap = 0; tap < 4; ++tap)
-                    taps[r][0][tap][k] += (taps[r][1][tap][k] - taps[r][0][tap][k]) * mix;
+                    t[tap] += (u[tap] - t[tap]) * mix;
             }
-        for (int k = 0; k < width; ++k)
-        {
-            const float w = fraction[r][k];
-            const float p0 = taps[r][0][0][k], p1 = taps[r][0][1][k], p2 = taps[r][0][2][k], p3 = taps[r][0][3][k];
-            into[k] = ((((p1 - p2) * 1.5f + (p3 - p0) * 0.5f) * w + (p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3)) * w + (p2 - p0) * 0.5f) * w + p1;
+            Octet w;
+            loadOctet (w, fraction[r] + group);
+            const Octet y = ((((t[1] - t[2]) * 1.5f + (t[3] - t[0]) * 0.5f) * w + (t[0] - 2.5f * t[1] + 2.0f * t[2] - 0.5f * t[3])) * w
+                             + (t[2] - t[0]) * 0.5f) * w + t[1];
+            std::memcpy ((r == 0 ? early : late) + group, &y, sizeof y);
         }
-    }
     for (int k = n; k < width; ++k)
         early[k] = late[k] = 0.0f; // voices beyond the count stay silent
 
     const float g = (float) ((5.0 * a + 1.0) * pi / 2.0), f = (float) std::min (5.0 * a, 1.0);
-    if (width == 4)
-        foldLanes<4> (o.fold, early, late, g, f, out);
-    else if (width == 8)
+    if (width == 8)
         foldLanes<8> (o.fold, early, late, g, f, out);
     else
         foldLanes<16> (o.fold, early, late, g, f, out);
+}
+
+// The same loop built twice, chosen per voice (never by a loader-time resolver, which would run
+// before a sanitizer's runtime is up): once for any x86-64, once with AVX2 and FMA.
+#if defined(__GNUC__) && defined(__x86_64__)
+[[gnu::target ("avx2,fma")]] void foldStackWide (VoiceOscillator& o, double pm, const FoldFrames& frames, double a, float* out) noexcept
+{
+    foldStackBody (o, pm, frames, a, out);
+}
+
+bool hasWideVectors () noexcept
+{
+    __builtin_cpu_init ();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+}
+#else
+void foldStackWide (VoiceOscillator& o, double pm, const FoldFrames& frames, double a, float* out) noexcept
+{
+    foldStackBody (o, pm, frames, a, out);
+}
+
+bool hasWideVectors () noexcept { return false; }
+#endif
+
+void foldStackPlain (VoiceOscillator& o, double pm, const FoldFrames& frames, double a, float* out) noexcept
+{
+    foldStackBody (o, pm, frames, a, out);
+}
+} // namespace
+
+void SynthVoice::foldStack (VoiceOscillator& o, double pm, const FoldFrames& frames, double a, float* out) noexcept
+{
+    if (wideVectors)
+        foldStackWide (o, pm, frames, a, out);
+    else
+        foldStackPlain (o, pm, frames, a, out);
 }
 
 void SynthVoice::renderOscillator (VoiceOscillator& o, float y, float& filterBusLeft, float& filterBusRight, float& dryBusLeft,
@@ -692,7 +748,16 @@ void SynthVoice::renderOscillator (VoiceOscillator& o, float y, float& filterBus
     const double pm = (o.crossMode == 1 || o.crossMode == 4) && x > 0.0 ? std::min (o.crossLimit, 1.5 * x) * y : 0.0;
     alignas (32) float s[VoiceOscillator::maxUnison] = {};
     if (o.shapeMode == 5)
-        foldStack (o, pm, position, a, s);
+    {
+        if (foldFramesFixed[(size_t) routeBit])
+            foldStack (o, pm, spanFoldFrames[(size_t) routeBit], a, s);
+        else
+        {
+            FoldFrames frames;
+            prepareFoldFrames (o, position, frames);
+            foldStack (o, pm, frames, a, s);
+        }
+    }
     else
         for (int k = 0; k < n; ++k)
         {
@@ -762,9 +827,13 @@ void SynthVoice::renderOscillatorChunk (VoiceOscillator& o, int spanIndex, int c
     if (o.shapeMode == 5)
     {
         alignas (32) float s[VoiceOscillator::maxUnison] = {};
+        const bool fixed = foldFramesFixed[(size_t) routeBit];
+        FoldFrames moving;
         for (int j = 0; j < count; ++j)
         {
-            foldStack (o, 0.0, chunkPosition[(size_t) j], chunkShape[(size_t) j], s);
+            if (! fixed)
+                prepareFoldFrames (o, chunkPosition[(size_t) j], moving);
+            foldStack (o, 0.0, fixed ? spanFoldFrames[(size_t) routeBit] : moving, chunkShape[(size_t) j], s);
             stackLeft[(size_t) j] = laneSum (s, o.gainLeft.data ());
             stackRight[(size_t) j] = laneSum (s, o.gainRight.data ());
         }
@@ -1051,6 +1120,15 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
     const int route = s.filterRoute.load (relaxed);
     spanRoute = route;
     spanFrames = ctx.blendedFrames;
+    if (spanFrames != nullptr)
+        spanFrames->beginSpan ();
+    for (int w = 0; w < 2; ++w)
+    {
+        const auto& o = osc[(size_t) w];
+        foldFramesFixed[(size_t) w] = o.sounding && o.shapeMode == 5 && o.positionStep == 0.0;
+        if (foldFramesFixed[(size_t) w])
+            prepareFoldFrames (o, o.positionStart, spanFoldFrames[(size_t) w]);
+    }
 
     const double noiseLevel = std::clamp (s.noiseLevel.load (relaxed) + sums[modtarget::noiseLevel], 0.0, 1.0);
     const bool noiseOn = s.noiseEnabled.load (relaxed) && noiseLevel > 0.0;
