@@ -1333,32 +1333,36 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
             renderSubAndNoiseChunk (end, subNeeded ? subTable : nullptr, subOn, subL, subR, route, noiseOn, colour, noiseL, noiseR);
         }
 
-        for (int j = 0; j < end; ++j)
+        // 5. filter, both channels over the chunk
+        if (filter.enabled)
         {
-            const float busL = busLeft[(size_t) j], busR = busRight[(size_t) j];
-            const float dryL = dryLeft[(size_t) j], dryR = dryRight[(size_t) j];
-            // 5. filter
-            float fl = busL, fr = busR;
-            if (filter.enabled)
+            for (int j = 0; j < end; ++j)
             {
-                const float inL = std::clamp (busL, -4.0f, 4.0f), inR = std::clamp (busR, -4.0f, 4.0f);
-                const float yl = filter.processSample (inL, 0), yr = filter.processSample (inR, 1);
-                if (mix < 0.999f)
+                busLeft[(size_t) j] = std::clamp (busLeft[(size_t) j], -4.0f, 4.0f);
+                busRight[(size_t) j] = std::clamp (busRight[(size_t) j], -4.0f, 4.0f);
+            }
+            if (mix < 0.999f)
+            {
+                std::copy (busLeft.begin (), busLeft.begin () + end, stackLeft.begin ());
+                std::copy (busRight.begin (), busRight.begin () + end, stackRight.begin ());
+                filter.processBlock (busLeft.data (), busRight.data (), end);
+                for (int j = 0; j < end; ++j)
                 {
-                    fl = inL + (yl - inL) * mix;
-                    fr = inR + (yr - inR) * mix;
-                }
-                else
-                {
-                    fl = yl;
-                    fr = yr;
+                    const float inL = stackLeft[(size_t) j], inR = stackRight[(size_t) j];
+                    busLeft[(size_t) j] = inL + (busLeft[(size_t) j] - inL) * mix;
+                    busRight[(size_t) j] = inR + (busRight[(size_t) j] - inR) * mix;
                 }
             }
+            else
+                filter.processBlock (busLeft.data (), busRight.data (), end);
+        }
 
-            // 6. gain
+        // 6. gain
+        for (int j = 0; j < end; ++j)
+        {
             const float g = envelope[(size_t) j] * levelGain;
-            busLeft[(size_t) j] = (dryL + fl) * g;
-            busRight[(size_t) j] = (dryR + fr) * g;
+            busLeft[(size_t) j] = (dryLeft[(size_t) j] + busLeft[(size_t) j]) * g;
+            busRight[(size_t) j] = (dryRight[(size_t) j] + busRight[(size_t) j]) * g;
         }
 
         // 7. voice effects, a slot at a time over the chunk
