@@ -260,7 +260,24 @@ float shaperProcess (const FxSnapshot::Slot& slot, const ShaperCoefficients& c, 
     return dry + (wet - dry) * c.mix;
 }
 
-void shaperProcessRun (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState& s, float* samples, int count, float crossover) noexcept
+namespace
+{
+/** antiderivativeOf without branches, so that a loop of them becomes vector code; the same
+    value for every input (NaN included, and never an index outside the table). */
+[[gnu::always_inline]] inline float antiderivativeLane (const FxSnapshot::Slot& s, float u) noexcept
+{
+    const float clamped = u > -1.0f ? (u < 1.0f ? u : 1.0f) : -1.0f;
+    const float a = (clamped + 1.0f) * 0.5f * 2047.0f;
+    const int i = std::min ((int) a, 2046);
+    const float t = a - (float) i;
+    const float inside = s.integral[(size_t) i] + (s.table[(size_t) i] + (s.table[(size_t) i + 1] - s.table[(size_t) i]) * t * 0.5f) * t * step;
+    const float below = (u + 1.0f) * s.valueAtMinus;
+    const float above = (u - 1.0f) * s.valueAtPlus + s.total;
+    return ! (u > -1.0f) ? below : (u >= 1.0f ? above : inside);
+}
+
+[[gnu::always_inline]] inline void shaperRunBody (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState& s, float* samples, int count,
+                                                  float crossover) noexcept
 {
     constexpr int most = ShaperRun::maxLength;
     count = std::clamp (count, 0, most);
@@ -288,27 +305,34 @@ void shaperProcessRun (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperS
     alignas (32) float shapedValues[6 + 2 * most];
     for (int m = 0; m < 6; ++m)
         shapedValues[5 - m] = s.history[(size_t) m];
-    float previous = s.previousInput, previousIntegral = s.previousIntegral;
-    int i = 0;
+    // Each input's antiderivative, with the last one before the run in front: no value depends on
+    // another, so the table reads overlap.
+    alignas (32) float points[2 * most + 1], integrals[2 * most + 1];
+    points[0] = s.previousInput;
+    integrals[0] = s.previousIntegral;
+    for (int i = 0; i < 2 * count; ++i)
+    {
+        points[i + 1] = inputs[i];
+        integrals[i + 1] = antiderivativeLane (slot, inputs[i]);
+    }
+    // The divided differences in one loop; the rare steps too short to divide by are read from the
+    // curve at their midpoint afterwards.
+    float* out = shapedValues + 6;
+    for (int i = 0; i < 2 * count; ++i)
+    {
+        const float du = points[i + 1] - points[i];
+        out[i] = (integrals[i + 1] - integrals[i]) / (std::abs (du) > 0.001f ? du : 1.0f);
+    }
+    for (int i = 0; i < 2 * count; ++i)
+        if (! (std::abs (points[i + 1] - points[i]) > 0.001f))
+            out[i] = curveOf (slot, (points[i + 1] + points[i]) * 0.5f);
     if (s.first)
     {
-        shapedValues[6] = curveOf (slot, inputs[0]);
-        previous = inputs[0];
-        previousIntegral = antiderivativeOf (slot, inputs[0]);
+        out[0] = curveOf (slot, inputs[0]);
         s.first = false;
-        i = 1;
     }
-    for (; i < 2 * count; ++i)
-    {
-        const float u = inputs[i];
-        const float F = antiderivativeOf (slot, u);
-        shapedValues[6 + i] = std::abs (u - previous) > 0.001f ? (F - previousIntegral) / (u - previous)
-                                                               : curveOf (slot, (u + previous) * 0.5f);
-        previous = u;
-        previousIntegral = F;
-    }
-    s.previousInput = previous;
-    s.previousIntegral = previousIntegral;
+    s.previousInput = points[2 * count];
+    s.previousIntegral = integrals[2 * count];
 
     alignas (32) float filtered[most];
     for (int j = 0; j < count; ++j)
@@ -341,6 +365,45 @@ void shaperProcessRun (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperS
     s.low = low;
     s.dry = {dry[count + 2], dry[count + 1], dry[count]};
     s.driven = {driven[count - 1], driven[count], driven[count + 1], driven[count + 2]};
+}
+
+// Built twice and chosen once: the table reads become gathers where the processor has them.
+// No FMA, so that both builds round exactly as shaperProcess does.
+#if defined(__GNUC__) && defined(__x86_64__)
+[[gnu::target ("avx2")]] void shaperRunWide (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState& s, float* samples, int count,
+                                            float crossover) noexcept
+{
+    shaperRunBody (slot, c, s, samples, count, crossover);
+}
+
+bool detectWide () noexcept
+{
+    __builtin_cpu_init ();
+    return __builtin_cpu_supports ("avx2");
+}
+#else
+void shaperRunWide (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState& s, float* samples, int count, float crossover) noexcept
+{
+    shaperRunBody (slot, c, s, samples, count, crossover);
+}
+
+bool detectWide () noexcept { return false; }
+#endif
+
+void shaperRunPlain (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState& s, float* samples, int count, float crossover) noexcept
+{
+    shaperRunBody (slot, c, s, samples, count, crossover);
+}
+
+const bool wideShaper = detectWide (); // at load time, before any audio thread runs
+} // namespace
+
+void shaperProcessRun (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState& s, float* samples, int count, float crossover) noexcept
+{
+    if (wideShaper)
+        shaperRunWide (slot, c, s, samples, count, crossover);
+    else
+        shaperRunPlain (slot, c, s, samples, count, crossover);
 }
 
 } // namespace quirkstave
