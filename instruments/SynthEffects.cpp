@@ -276,14 +276,12 @@ namespace
     return ! (u > -1.0f) ? below : (u >= 1.0f ? above : inside);
 }
 
-[[gnu::always_inline]] inline void shaperRunBody (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState& s, float* samples, int count,
-                                                  float crossover) noexcept
-{
-    constexpr int most = ShaperRun::maxLength;
-    count = std::clamp (count, 0, most);
-    if (count == 0)
-        return;
+constexpr int most = ShaperRun::maxLength;
 
+/** Everything of a run up to the half-band filter's output, into filtered (count of 1..128). */
+[[gnu::always_inline]] inline void shaperFront (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState& s, const float* samples, int count,
+                                                float* filtered) noexcept
+{
     // Driven inputs with the three before the run in front: sample j reads driven[j .. j + 3].
     alignas (32) float driven[most + 3];
     driven[0] = s.driven[1];
@@ -334,7 +332,6 @@ namespace
     s.previousInput = points[2 * count];
     s.previousIntegral = integrals[2 * count];
 
-    alignas (32) float filtered[most];
     for (int j = 0; j < count; ++j)
     {
         const float* h = shapedValues + 6 + 2 * j + 1; // h[0] the newest, h[-m] m back
@@ -342,57 +339,89 @@ namespace
     }
     for (int m = 0; m < 7; ++m)
         s.history[(size_t) m] = shapedValues[6 + 2 * count - 1 - m];
-
-    // The recursive tail: DC blocker, tilt, and the mix with the input delayed by three samples.
-    alignas (32) float dry[most + 3];
-    dry[0] = s.dry[2];
-    dry[1] = s.dry[1];
-    dry[2] = s.dry[0];
-    std::copy (samples, samples + count, dry + 3);
-    float dcIn = s.dcIn, dcOut = s.dcOut, low = s.low;
-    for (int j = 0; j < count; ++j)
-    {
-        const float w = filtered[j];
-        const float d = w - dcIn + 0.9995f * dcOut;
-        dcIn = w;
-        dcOut = d;
-        low += (d - low) * crossover;
-        const float wet = ((d - low) * c.highGain[j] + low * c.lowGain[j]) * slot.outputGain;
-        samples[j] = dry[j] + (wet - dry[j]) * c.mix[j];
-    }
-    s.dcIn = dcIn;
-    s.dcOut = dcOut;
-    s.low = low;
-    s.dry = {dry[count + 2], dry[count + 1], dry[count]};
     s.driven = {driven[count - 1], driven[count], driven[count + 1], driven[count + 2]};
+}
+
+/** The recursive tail of C channels side by side, whose chains then overlap: DC blocker, tilt,
+    and the mix with the input delayed by three samples. */
+template <int C>
+[[gnu::always_inline]] inline void shaperTail (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState* const* states, float* const* samples,
+                                               const float (*filtered)[most], int count, float crossover) noexcept
+{
+    alignas (32) float dry[C][most + 3];
+    float dcIn[C], dcOut[C], low[C];
+    for (int ch = 0; ch < C; ++ch)
+    {
+        const auto& s = *states[ch];
+        dry[ch][0] = s.dry[2];
+        dry[ch][1] = s.dry[1];
+        dry[ch][2] = s.dry[0];
+        std::copy (samples[ch], samples[ch] + count, dry[ch] + 3);
+        dcIn[ch] = s.dcIn;
+        dcOut[ch] = s.dcOut;
+        low[ch] = s.low;
+    }
+    for (int j = 0; j < count; ++j)
+        for (int ch = 0; ch < C; ++ch)
+        {
+            const float w = filtered[ch][j];
+            const float d = w - dcIn[ch] + 0.9995f * dcOut[ch];
+            dcIn[ch] = w;
+            dcOut[ch] = d;
+            low[ch] += (d - low[ch]) * crossover;
+            const float wet = ((d - low[ch]) * c.highGain[j] + low[ch] * c.lowGain[j]) * slot.outputGain;
+            samples[ch][j] = dry[ch][j] + (wet - dry[ch][j]) * c.mix[j];
+        }
+    for (int ch = 0; ch < C; ++ch)
+    {
+        auto& s = *states[ch];
+        s.dcIn = dcIn[ch];
+        s.dcOut = dcOut[ch];
+        s.low = low[ch];
+        s.dry = {dry[ch][count + 2], dry[ch][count + 1], dry[ch][count]};
+    }
+}
+
+template <int C>
+[[gnu::always_inline]] inline void shaperRunBody (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState* const* states, float* const* samples,
+                                                  int count, float crossover) noexcept
+{
+    count = std::clamp (count, 0, most);
+    if (count == 0)
+        return;
+    alignas (32) float filtered[C][most];
+    for (int ch = 0; ch < C; ++ch)
+        shaperFront (slot, c, *states[ch], samples[ch], count, filtered[ch]);
+    shaperTail<C> (slot, c, states, samples, filtered, count, crossover);
 }
 
 // Built twice and chosen once: the table reads become gathers where the processor has them.
 // No FMA, so that both builds round exactly as shaperProcess does.
 #if defined(__GNUC__) && defined(__x86_64__)
-[[gnu::target ("avx2")]] void shaperRunWide (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState& s, float* samples, int count,
-                                            float crossover) noexcept
-{
-    shaperRunBody (slot, c, s, samples, count, crossover);
-}
-
+#define QUIRKSTAVE_WIDE [[gnu::target ("avx2")]]
 bool detectWide () noexcept
 {
     __builtin_cpu_init ();
     return __builtin_cpu_supports ("avx2");
 }
 #else
-void shaperRunWide (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState& s, float* samples, int count, float crossover) noexcept
-{
-    shaperRunBody (slot, c, s, samples, count, crossover);
-}
-
+#define QUIRKSTAVE_WIDE
 bool detectWide () noexcept { return false; }
 #endif
 
-void shaperRunPlain (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState& s, float* samples, int count, float crossover) noexcept
+template <int C>
+QUIRKSTAVE_WIDE void shaperRunWide (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState* const* states, float* const* samples, int count,
+                                    float crossover) noexcept
 {
-    shaperRunBody (slot, c, s, samples, count, crossover);
+    shaperRunBody<C> (slot, c, states, samples, count, crossover);
+}
+#undef QUIRKSTAVE_WIDE
+
+template <int C>
+void shaperRunPlain (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState* const* states, float* const* samples, int count,
+                     float crossover) noexcept
+{
+    shaperRunBody<C> (slot, c, states, samples, count, crossover);
 }
 
 const bool wideShaper = detectWide (); // at load time, before any audio thread runs
@@ -400,10 +429,23 @@ const bool wideShaper = detectWide (); // at load time, before any audio thread 
 
 void shaperProcessRun (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState& s, float* samples, int count, float crossover) noexcept
 {
+    ShaperState* states[1] = {&s};
+    float* channels[1] = {samples};
     if (wideShaper)
-        shaperRunWide (slot, c, s, samples, count, crossover);
+        shaperRunWide<1> (slot, c, states, channels, count, crossover);
     else
-        shaperRunPlain (slot, c, s, samples, count, crossover);
+        shaperRunPlain<1> (slot, c, states, channels, count, crossover);
+}
+
+void shaperProcessRunStereo (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState& leftState, ShaperState& rightState, float* left,
+                             float* right, int count, float crossover) noexcept
+{
+    ShaperState* states[2] = {&leftState, &rightState};
+    float* channels[2] = {left, right};
+    if (wideShaper)
+        shaperRunWide<2> (slot, c, states, channels, count, crossover);
+    else
+        shaperRunPlain<2> (slot, c, states, channels, count, crossover);
 }
 
 } // namespace quirkstave

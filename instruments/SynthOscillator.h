@@ -101,7 +101,10 @@ struct VoiceOscillator
 
     // Per-voice state.
     double previousPosition = -1.0, previousShape = -1.0, previousCross = -1.0;
-    // The fold mode's state by tap, then voice: [0] the last input, [1..7] the half-band filter's taps.
+    // While a span renders the fold mode, its phases and steps as fractions of 2^32 (they wrap
+    // by themselves); lanePhase is brought up to date at the span's end.
+    alignas (32) std::array<std::uint32_t, maxUnison> fixedPhase{}, fixedIncrement{}, fixedHalfIncrement{};
+    // The fold mode's state by tap, then voice: [0] the last input, [1..5] the half-band filter's taps.
     alignas (32) float fold[8][maxUnison] = {};
     std::array<float, 2> dcIn{}, dcOut{}, highPass{};
     float lastOutput = 0.0f;

@@ -35,16 +35,44 @@ inline double frac (double x) noexcept
     return p * (1.0f - 2.0f * (float) (k & 1));
 }
 
+/** sin (y) / y for 0 ≤ y < 1.5 by its series, to float precision: no reduction, no division. */
+[[gnu::always_inline]] inline float sincNear (float y) noexcept
+{
+    const float y2 = y * y;
+    return 1.0f + y2 * (-1.0f / 6.0f + y2 * (1.0f / 120.0f + y2 * (-1.0f / 5040.0f + y2 * (1.0f / 362880.0f + y2 * (-1.0f / 39916800.0f)))));
+}
+
 /** The antiderivative-antialiased fold sin (g·u) between two inputs. The divided difference of
     −cos (g·u) / g is written as sin (g·mid) · sinc (g·half-distance), which float can carry
     without the cancellation of a difference of cosines. */
+template <bool near>
 [[gnu::always_inline]] inline float foldLane (float previous, float u, float g) noexcept
 {
     const float mid = (previous + u) * 0.5f;
     // sinc is even, and 1 to float precision near 0: the tiny offset keeps 0/0 away without a
     // branch (a clamp is turned into one, and the loop would no longer vectorise).
     const float y = std::abs (g * (u - previous) * 0.5f) + 1e-12f;
-    return sinLane (g * mid) * (sinLane (y) / y);
+    return sinLane (g * mid) * (near ? sincNear (y) : sinLane (y) / y);
+}
+
+template <int L, bool near>
+[[gnu::always_inline]] inline void foldLanesWith (float (*__restrict h)[VoiceOscillator::maxUnison], const float* __restrict early,
+                                                  const float* __restrict late, float g, float f, float* __restrict out) noexcept
+{
+    for (int k = 0; k < L; ++k)
+    {
+        const float last = h[0][k], a = early[k], b = late[k];
+        const float y0 = a + (foldLane<near> (last, a, g) - a) * f;
+        const float y1 = b + (foldLane<near> (a, b, g) - b) * f;
+        const float o1 = h[1][k], o2 = h[2][k], o3 = h[3][k];
+        out[k] = -0.0308f * y1 + 0.2808f * o1 + 0.5f * o2 + 0.2808f * o3 - 0.0308f * h[5][k];
+        h[0][k] = b;
+        h[5][k] = o3;
+        h[4][k] = o2;
+        h[3][k] = o1;
+        h[2][k] = y0;
+        h[1][k] = y1;
+    }
 }
 
 /** One output sample of the fold for L unison voices from their two half-sample reads: two
@@ -53,22 +81,16 @@ template <int L>
 [[gnu::always_inline]] inline void foldLanes (float (*__restrict h)[VoiceOscillator::maxUnison], const float* __restrict early, const float* __restrict late,
                 float g, float f, float* __restrict out) noexcept
 {
+    // Smooth waves move little between reads: where no lane's half-distance reaches 1.5, sinc
+    // needs only its series, and the lanes skip a reduction and a division each.
+    const float limit = 1.5f / (std::abs (g) * 0.5f);
+    int far = 0;
     for (int k = 0; k < L; ++k)
-    {
-        const float last = h[0][k], a = early[k], b = late[k];
-        const float y0 = a + (foldLane (last, a, g) - a) * f;
-        const float y1 = b + (foldLane (a, b, g) - b) * f;
-        const float o1 = h[1][k], o2 = h[2][k], o3 = h[3][k], o4 = h[4][k], o5 = h[5][k];
-        out[k] = -0.0308f * y1 + 0.2808f * o1 + 0.5f * o2 + 0.2808f * o3 - 0.0308f * o5;
-        h[0][k] = b;
-        h[7][k] = o5;
-        h[6][k] = o4;
-        h[5][k] = o3;
-        h[4][k] = o2;
-        h[3][k] = o1;
-        h[2][k] = y0;
-        h[1][k] = y1;
-    }
+        far |= (int) (std::abs (early[k] - h[0][k]) >= limit) | (int) (std::abs (late[k] - early[k]) >= limit);
+    if (far != 0)
+        foldLanesWith<L, false> (h, early, late, g, f, out);
+    else
+        foldLanesWith<L, true> (h, early, late, g, f, out);
 }
 
 /** Σ s·g over the 16 lanes, in four partial sums the compiler keeps in one vector. */
@@ -87,6 +109,13 @@ double timeToFactor (double fs, double seconds) noexcept
 }
 
 double nonNegative (double v) noexcept { return std::isfinite (v) && v > 0.0 ? v : 0.0; }
+
+/** A phase or step in cycles as a fraction of 2^32, whole cycles dropped. */
+std::uint32_t toFixedPhase (double cycles) noexcept
+{
+    const double f = frac (std::isfinite (cycles) && std::abs (cycles) < 1.0e9 ? cycles : 0.0);
+    return (std::uint32_t) (std::uint64_t) (f * 4294967296.0);
+}
 
 bool hasWideVectors () noexcept;
 } // namespace
@@ -643,31 +672,24 @@ using Octet = float __attribute__ ((vector_size (32)));
 [[gnu::always_inline]] inline void foldStackBody (VoiceOscillator& o, double pm, const FoldFrames& frames, double a, float* out) noexcept
 {
     constexpr int lanes = VoiceOscillator::maxUnison;
-    constexpr int mask = Wavetable::frameSize - 1;
     const int n = std::clamp (o.unisonCount, 1, lanes);
     const int width = n <= 8 ? 8 : lanes;
 
     // Phases and read positions for every lane at once; the two reads are half a sample apart.
+    // Fixed point wraps by itself: the top 11 bits are the index, the next 21 the fraction.
+    const double offset = pm > -1.0e6 ? (pm < 1.0e6 ? pm : 1.0e6) : -1.0e6;
+    const auto shift = (std::uint32_t) (std::int64_t) (offset * 4294967296.0);
     alignas (32) int index[2][lanes];
     alignas (32) float fraction[2][lanes];
     for (int k = 0; k < width; ++k)
     {
-        const double inc = o.increment[(size_t) k];
-        double phase = o.lanePhase[(size_t) k] + inc;
-        phase -= (double) (int) phase; // phases stay in [0, 1): the whole part is 0 or 1
-        o.lanePhase[(size_t) k] = phase;
-        double x = phase + pm;
-        x -= (double) (int) x;
-        x += x < 0.0 ? 1.0 : 0.0;
-        double xh = x - inc * 0.5;
-        xh -= (double) (int) xh;
-        xh += xh < 0.0 ? 1.0 : 0.0;
-        const double p0 = xh * Wavetable::frameSize, p1 = x * Wavetable::frameSize;
-        const int w0 = (int) p0, w1 = (int) p1;
-        index[0][k] = w0 & mask;
-        index[1][k] = w1 & mask;
-        fraction[0][k] = (float) (p0 - w0);
-        fraction[1][k] = (float) (p1 - w1);
+        const std::uint32_t phase = o.fixedPhase[(size_t) k] + o.fixedIncrement[(size_t) k];
+        o.fixedPhase[(size_t) k] = phase;
+        const std::uint32_t x = phase + shift, xh = x - o.fixedHalfIncrement[(size_t) k];
+        index[0][k] = (int) (xh >> 21);
+        index[1][k] = (int) (x >> 21);
+        fraction[0][k] = (float) (int) (xh & 0x1fffffu) * (1.0f / 2097152.0f);
+        fraction[1][k] = (float) (int) (x & 0x1fffffu) * (1.0f / 2097152.0f);
     }
 
     // Frame blend and Catmull-Rom for eight lanes at a time, as the single-lane read computes them.
@@ -1124,10 +1146,17 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
         spanFrames->beginSpan ();
     for (int w = 0; w < 2; ++w)
     {
-        const auto& o = osc[(size_t) w];
+        auto& o = osc[(size_t) w];
         foldFramesFixed[(size_t) w] = o.sounding && o.shapeMode == 5 && o.positionStep == 0.0;
         if (foldFramesFixed[(size_t) w])
             prepareFoldFrames (o, o.positionStart, spanFoldFrames[(size_t) w]);
+        if (o.sounding && o.shapeMode == 5)
+            for (size_t k = 0; k < VoiceOscillator::maxUnison; ++k)
+            {
+                o.fixedPhase[k] = toFixedPhase (o.lanePhase[k]);
+                o.fixedIncrement[k] = toFixedPhase (o.increment[k]);
+                o.fixedHalfIncrement[k] = toFixedPhase (o.increment[k] * 0.5);
+            }
     }
 
     const double noiseLevel = std::clamp (s.noiseLevel.load (relaxed) + sums[modtarget::noiseLevel], 0.0, 1.0);
@@ -1382,8 +1411,7 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
                 runMix[j] = v.current.mix;
             }
             const ShaperRun run{runDrive.data (), runBias.data (), runLow.data (), runHigh.data (), runMix.data ()};
-            shaperProcessRun (compiled, run, v.state[0], busLeft.data (), end, fxSmoothing.crossover);
-            shaperProcessRun (compiled, run, v.state[1], busRight.data (), end, fxSmoothing.crossover);
+            shaperProcessRunStereo (compiled, run, v.state[0], v.state[1], busLeft.data (), busRight.data (), end, fxSmoothing.crossover);
         }
 
         for (int j = 0; j < end; ++j)
@@ -1403,6 +1431,10 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
         if (end < m)
             break;
     }
+    for (auto& o : osc)
+        if (o.sounding && o.shapeMode == 5)
+            for (size_t k = 0; k < VoiceOscillator::maxUnison; ++k)
+                o.lanePhase[k] = o.fixedPhase[k] * (1.0 / 4294967296.0);
 }
 
 } // namespace quirkstave
