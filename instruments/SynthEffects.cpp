@@ -316,14 +316,18 @@ constexpr int most = ShaperRun::maxLength;
     // The divided differences in one loop; the rare steps too short to divide by are read from the
     // curve at their midpoint afterwards.
     float* out = shapedValues + 6;
+    int anyShort = 0;
     for (int i = 0; i < 2 * count; ++i)
     {
         const float du = points[i + 1] - points[i];
-        out[i] = (integrals[i + 1] - integrals[i]) / (std::abs (du) > 0.001f ? du : 1.0f);
+        const bool divides = std::abs (du) > 0.001f;
+        anyShort |= (int) ! divides;
+        out[i] = (integrals[i + 1] - integrals[i]) / (divides ? du : 1.0f);
     }
-    for (int i = 0; i < 2 * count; ++i)
-        if (! (std::abs (points[i + 1] - points[i]) > 0.001f))
-            out[i] = curveOf (slot, (points[i + 1] + points[i]) * 0.5f);
+    if (anyShort != 0)
+        for (int i = 0; i < 2 * count; ++i)
+            if (! (std::abs (points[i + 1] - points[i]) > 0.001f))
+                out[i] = curveOf (slot, (points[i + 1] + points[i]) * 0.5f);
     if (s.first)
     {
         out[0] = curveOf (slot, inputs[0]);

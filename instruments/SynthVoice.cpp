@@ -42,28 +42,51 @@ inline double frac (double x) noexcept
     return 1.0f + y2 * (-1.0f / 6.0f + y2 * (1.0f / 120.0f + y2 * (-1.0f / 5040.0f + y2 * (1.0f / 362880.0f + y2 * (-1.0f / 39916800.0f)))));
 }
 
+/** sin (y) / y for 0 ≤ y < 3.1 by its series to y^16, within 3e-7 of it: no reduction, no division. */
+[[gnu::always_inline]] inline float sincMiddle (float y) noexcept
+{
+    const float y2 = y * y;
+    float p = 1.0f / 355687428096000.0f;
+    p = p * y2 - 1.0f / 1307674368000.0f;
+    p = p * y2 + 1.0f / 6227020800.0f;
+    p = p * y2 - 1.0f / 39916800.0f;
+    p = p * y2 + 1.0f / 362880.0f;
+    p = p * y2 - 1.0f / 5040.0f;
+    p = p * y2 + 1.0f / 120.0f;
+    p = p * y2 - 1.0f / 6.0f;
+    return p * y2 + 1.0f;
+}
+
 /** The antiderivative-antialiased fold sin (g·u) between two inputs. The divided difference of
     −cos (g·u) / g is written as sin (g·mid) · sinc (g·half-distance), which float can carry
     without the cancellation of a difference of cosines. */
-template <bool near>
+enum class SincReach
+{
+    near,
+    middle,
+    far
+};
+
+template <SincReach reach>
 [[gnu::always_inline]] inline float foldLane (float previous, float u, float g) noexcept
 {
     const float mid = (previous + u) * 0.5f;
     // sinc is even, and 1 to float precision near 0: the tiny offset keeps 0/0 away without a
     // branch (a clamp is turned into one, and the loop would no longer vectorise).
     const float y = std::abs (g * (u - previous) * 0.5f) + 1e-12f;
-    return sinLane (g * mid) * (near ? sincNear (y) : sinLane (y) / y);
+    const float sinc = reach == SincReach::near ? sincNear (y) : (reach == SincReach::middle ? sincMiddle (y) : sinLane (y) / y);
+    return sinLane (g * mid) * sinc;
 }
 
-template <int L, bool near>
+template <int L, SincReach reach>
 [[gnu::always_inline]] inline void foldLanesWith (float (*__restrict h)[VoiceOscillator::maxUnison], const float* __restrict early,
                                                   const float* __restrict late, float g, float f, float* __restrict out) noexcept
 {
     for (int k = 0; k < L; ++k)
     {
         const float last = h[0][k], a = early[k], b = late[k];
-        const float y0 = a + (foldLane<near> (last, a, g) - a) * f;
-        const float y1 = b + (foldLane<near> (a, b, g) - b) * f;
+        const float y0 = a + (foldLane<reach> (last, a, g) - a) * f;
+        const float y1 = b + (foldLane<reach> (a, b, g) - b) * f;
         const float o1 = h[1][k], o2 = h[2][k], o3 = h[3][k];
         out[k] = -0.0308f * y1 + 0.2808f * o1 + 0.5f * o2 + 0.2808f * o3 - 0.0308f * h[5][k];
         h[0][k] = b;
@@ -81,16 +104,22 @@ template <int L>
 [[gnu::always_inline]] inline void foldLanes (float (*__restrict h)[VoiceOscillator::maxUnison], const float* __restrict early, const float* __restrict late,
                 float g, float f, float* __restrict out) noexcept
 {
-    // Smooth waves move little between reads: where no lane's half-distance reaches 1.5, sinc
-    // needs only its series, and the lanes skip a reduction and a division each.
-    const float limit = 1.5f / (std::abs (g) * 0.5f);
-    int far = 0;
+    // Smooth waves move little between reads: where no lane's half-distance reaches 1.5 (or
+    // 3.1), sinc needs only its series, and the lanes skip a reduction and a division each.
+    const float scale = std::abs (g) * 0.5f;
+    int beyondNear = 0, beyondMiddle = 0;
     for (int k = 0; k < L; ++k)
-        far |= (int) (std::abs (early[k] - h[0][k]) >= limit) | (int) (std::abs (late[k] - early[k]) >= limit);
-    if (far != 0)
-        foldLanesWith<L, false> (h, early, late, g, f, out);
+    {
+        const float d = std::max (std::abs (early[k] - h[0][k]), std::abs (late[k] - early[k])) * scale;
+        beyondNear |= (int) (d >= 1.5f);
+        beyondMiddle |= (int) (! (d < 3.1f)); // NaN too
+    }
+    if (beyondMiddle != 0)
+        foldLanesWith<L, SincReach::far> (h, early, late, g, f, out);
+    else if (beyondNear != 0)
+        foldLanesWith<L, SincReach::middle> (h, early, late, g, f, out);
     else
-        foldLanesWith<L, true> (h, early, late, g, f, out);
+        foldLanesWith<L, SincReach::near> (h, early, late, g, f, out);
 }
 
 /** Σ s·g over the 16 lanes, in four partial sums the compiler keeps in one vector. */
