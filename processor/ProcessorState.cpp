@@ -568,7 +568,7 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
             doc.keptMobile = d.mobile;
         }
         p.dropLinkForStateLoad ();
-        loadNotes (p, *d.notes, d.states ? &*d.states : nullptr);
+        loadNotes (p, std::move (*d.notes), d.states ? &*d.states : nullptr);
         // The document's own unsaved mark travels with it, so a host's round trip writes the
         // very bytes it stored.
         if (! root.getBoolAttribute ("dirty", true))

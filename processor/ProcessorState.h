@@ -35,8 +35,8 @@ public:
     static void loadInstruments (QuirkstaveAudioProcessor&, const quirkstave::SketchDocument&, const juce::XmlElement& root);
 
     /** The main sequence's notes and States in one batch: the audio thread sees one publication.
-        Message thread or the loading thread. */
-    static void loadNotes (QuirkstaveAudioProcessor&, const std::vector<quirkstave::NoteData>& notes,
+        The notes are moved into the sequence. Message thread or the loading thread. */
+    static void loadNotes (QuirkstaveAudioProcessor&, std::vector<quirkstave::NoteData>&& notes,
                            const quirkstave::StoredStates* states);
 
 private:

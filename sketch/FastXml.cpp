@@ -101,6 +101,42 @@ double readDouble (const char* text) noexcept
         ++p;
 
     constexpr int maxSignificantDigits = 18;
+
+    // What the program writes: digits, a point, digits, with at most 18 digits that count. Then
+    // JUCE's buffer holds the same digits, leading zeros aside, and the text is converted as it is.
+    {
+        const char* q = p + (*p == '-' ? 1 : 0);
+        int counted = 0;
+        bool point = false, leading = true;
+
+        for (;; ++q)
+        {
+            const char c = *q;
+
+            if (c >= '0' && c <= '9')
+            {
+                if (leading && ! point && c == '0')
+                    continue;
+
+                leading = false;
+                ++counted;
+            }
+            else if (c == '.' && ! point)
+                point = true;
+            else
+                break;
+        }
+
+        // No digit that counts (as in "-0"): JUCE's buffer has none, left to the steps below.
+        if (counted >= 1 && counted <= maxSignificantDigits && *q != 'e' && *q != 'E')
+        {
+            double result = 0.0;
+            const auto [end, error] = std::from_chars (p, q, result);
+
+            if (error == std::errc() && end == q)
+                return result;
+        }
+    }
     char buffer[40];
     char* w = buffer;
 
@@ -162,11 +198,6 @@ double readDouble (const char* text) noexcept
     return result;
 }
 
-bool sameBytes (const char* a, std::size_t aBytes, juce::StringRef b, std::size_t bBytes) noexcept
-{
-    return aBytes == bBytes && std::memcmp (a, b.text.getAddress(), aBytes) == 0;
-}
-
 bool isAscii (const char* text, std::size_t bytes) noexcept
 {
     std::size_t i = 0;
@@ -192,25 +223,34 @@ bool isAscii (const char* text, std::size_t bytes) noexcept
 bool FastXmlElement::hasTagName (juce::StringRef name) const noexcept
 {
     const auto* other = name.text.getAddress();
-    const auto bytes = std::strlen (other);
 
-    if (bytes != tagBytes)
-        return false;
-
-    for (std::size_t i = 0; i < bytes; ++i)
-        if (lower (tag[i]) != lower (other[i]))
+    for (std::uint32_t i = 0; i < tagBytes; ++i)
+        if (other[i] == 0 || lower (tag[i]) != lower (other[i]))
             return false;
 
-    return true;
+    return other[tagBytes] == 0;
 }
 
 const char* FastXmlElement::find (juce::StringRef name) const noexcept
 {
-    const auto bytes = std::strlen (name.text.getAddress());
+    // Names are a few bytes and most differ in the first: no strlen, no memcmp call.
+    const auto* wanted = name.text.getAddress();
 
     for (std::uint32_t i = 0; i < attributeCount; ++i)
-        if (sameBytes (attributes[i].name, attributes[i].nameBytes, name, bytes))
-            return attributes[i].value;
+    {
+        const auto& a = attributes[i];
+
+        if (a.name[0] != wanted[0])
+            continue;
+
+        std::uint32_t k = 1;
+
+        while (k < a.nameBytes && a.name[k] == wanted[k])
+            ++k;
+
+        if (k == a.nameBytes && wanted[k] == 0)
+            return a.value;
+    }
 
     return nullptr;
 }
@@ -490,7 +530,11 @@ bool FastXmlDocument::read (int maxDepth)
         }
 
         bool hasChildren = false;
-        manyNames.clear();
+
+        // clear() wipes every bucket even when the set is empty: after the sketch's root that is
+        // kilobytes per element.
+        if (! manyNames.empty())
+            manyNames.clear();
 
         for (;;)
         {

@@ -31,6 +31,16 @@ public:
         return bytes == tagBytes && std::memcmp (name, tag, bytes) == 0;
     }
 
+    /** Exact, case-sensitive, against a NUL-ended name. */
+    bool isTag (const char* name) const noexcept
+    {
+        for (std::uint32_t i = 0; i < tagBytes; ++i)
+            if (name[i] != tag[i]) // a shorter name stops at its NUL, which no tag holds
+                return false;
+
+        return name[tagBytes] == 0;
+    }
+
     /** Ignoring case, as XmlElement::hasTagName. */
     bool hasTagName (juce::StringRef name) const noexcept;
 

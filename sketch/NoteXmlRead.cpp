@@ -112,6 +112,7 @@ void readNotesOf (const Element& notesElement, int widthSource, std::size_t limi
     // The document's size already bounds its points; the budget guards the sum anyway.
     std::size_t budget = std::numeric_limits<std::size_t>::max();
     juce::String reason;
+    std::vector<sketchxml::detail::StoredPitchPoint> pitchPoints;
 
     for (auto* child : notesElement.getChildIterator())
     {
@@ -126,12 +127,14 @@ void readNotesOf (const Element& notesElement, int widthSource, std::size_t limi
 
         // migrateAssignWidthSource gives exactly the "Note" children a source they lack.
         const int implied = widthSource != 0 && isTag (*child, names().Note) ? widthSource + 3 : 0;
-        NoteData note;
+        auto& note = notes.emplace_back();
+        readStoredNoteInto (*child, note, true, implied, pitchPoints);
 
-        if (readValidStoredNote (*child, note, budget, reason, storedNoteLimits, implied))
-            notes.push_back (std::move (note));
-        else
+        if (! validateNote (note, budget, reason, storedNoteLimits))
+        {
+            notes.pop_back();
             ++refused;
+        }
     }
 }
 } // namespace
