@@ -7,9 +7,12 @@
 namespace quirkstave
 {
 
-HeaderButtonBase::HeaderButtonBase (juce::String labelText) : label (std::move (labelText))
+HeaderButtonBase::HeaderButtonBase (juce::String labelText, const juce::String& defaultTooltip)
+    : label (std::move (labelText))
 {
     setRepaintsOnMouseActivity (true);
+    setTooltip (defaultTooltip);
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
 }
 
 void HeaderButtonBase::paint (juce::Graphics& g)
@@ -25,7 +28,8 @@ void HeaderButtonBase::paint (juce::Graphics& g)
         g.strokePath (makeRoundedRectPath (r, 4.0f, 7.0f), juce::PathStrokeType (0.8f));
     }
     // Flat segments sit on the transport group's dark backdrop whatever the skin.
-    auto text = on ? theme.accent () : juce::Colour (light && ! flat ? 0xff111111 : 0xffe2e8f0);
+    const bool lit = on || (isActive && isActive ());
+    auto text = lit ? theme.accent () : juce::Colour (light && ! flat ? 0xff111111 : 0xffe2e8f0);
     g.setColour (isMouseOver () ? text : text.withMultipliedAlpha (0.85f));
     g.setFont (appBoldFont (11.0f));
     g.drawFittedText (label, getLocalBounds (), juce::Justification::centred, 1, 0.7f);
@@ -33,8 +37,25 @@ void HeaderButtonBase::paint (juce::Graphics& g)
 
 void HeaderButtonBase::mouseUp (const juce::MouseEvent& e)
 {
-    if (getLocalBounds ().contains (e.getPosition ()) && onClick)
+    if (! getLocalBounds ().contains (e.getPosition ()))
+        return;
+    if (e.mods.isPopupMenu () && onRightClick)
+        onRightClick ();
+    else if (onClick)
         onClick ();
+}
+
+void UndoRedoButton::mouseUp (const juce::MouseEvent& e)
+{
+    repaint ();
+    if (enabled)
+        HeaderButtonBase::mouseUp (e);
+}
+
+void BpmDisplay::mouseUp (const juce::MouseEvent& e)
+{
+    if (getLocalBounds ().contains (e.getPosition ()) && lockedToHost && onLockedClick)
+        onLockedClick ();
 }
 
 void BpmDisplay::paint (juce::Graphics& g)

@@ -10,64 +10,99 @@ class QuirkstaveAudioProcessor;
 class Arrangement;
 
 /** Until the header's own widgets are built: one small labelled button that paints its state and
-    reports clicks through a stored callback. The real widgets keep these public members. Every
-    widget here is for the message thread. */
-class HeaderButtonBase : public juce::Component
+    reports clicks through stored callbacks. The real widgets keep these public members (callbacks,
+    state flags, the default tooltip). Every widget here is for the message thread. */
+class HeaderButtonBase : public juce::Component, public juce::SettableTooltipClient
 {
 public:
-    explicit HeaderButtonBase (juce::String labelText);
+    HeaderButtonBase (juce::String labelText, const juce::String& defaultTooltip);
     void paint (juce::Graphics&) override;
     void mouseUp (const juce::MouseEvent&) override;
 
     juce::String label;
     bool flat = false; // a segment of the transport group: no background of its own
     bool on = false;
+    /** A click inside; skipped when empty. */
     std::function<void ()> onClick;
+    /** A right click inside, for the buttons that have one; without it a right click is a click. */
+    std::function<void ()> onRightClick;
+    /** Whether the view this button opens is open (navigation buttons); empty counts as false. */
+    std::function<bool ()> isActive;
 };
 
 class SynthTabButton : public HeaderButtonBase
 {
 public:
-    SynthTabButton () : HeaderButtonBase ("SYNTH") {}
+    SynthTabButton () : HeaderButtonBase ("SYNTH", "Switch between Piano Roll and Synth view") {}
     void setText (const juce::String& t) { label = t, repaint (); }
 };
-struct FileButton : HeaderButtonBase { FileButton () : HeaderButtonBase ("FILE") {} };
+struct FileButton : HeaderButtonBase { FileButton () : HeaderButtonBase ("FILE", "File menu") {} };
 struct UndoRedoButton : HeaderButtonBase
 {
-    UndoRedoButton () : HeaderButtonBase ("<") {}
+    UndoRedoButton () : HeaderButtonBase ("<", {}) {}
     bool isRedo = false;
+    bool enabled = true; // a disabled button ignores clicks
     void setRedo (bool redo) { isRedo = redo, label = redo ? ">" : "<"; }
+    void mouseUp (const juce::MouseEvent&) override;
 };
-struct SettingsButton : HeaderButtonBase { SettingsButton () : HeaderButtonBase ("*") {} };
-struct FullscreenButton : HeaderButtonBase { FullscreenButton () : HeaderButtonBase ("[]") {} };
-struct MixerNavButton : HeaderButtonBase { MixerNavButton () : HeaderButtonBase ("MIX") {} };
-struct PlaylistNavButton : HeaderButtonBase { PlaylistNavButton () : HeaderButtonBase ("PL") {} };
-struct FollowButton : HeaderButtonBase { FollowButton () : HeaderButtonBase ("F") {} };
-struct RevealButton : HeaderButtonBase { RevealButton () : HeaderButtonBase ("R") {} };
-struct RecordButton : HeaderButtonBase { RecordButton () : HeaderButtonBase ("o") {} };
-struct MicButton : HeaderButtonBase { MicButton () : HeaderButtonBase ("m") {} };
-struct PlayButton : HeaderButtonBase { PlayButton () : HeaderButtonBase (">") {} };
-struct LoopButton : HeaderButtonBase { LoopButton () : HeaderButtonBase ("L") {} };
+struct SettingsButton : HeaderButtonBase { SettingsButton () : HeaderButtonBase ("*", "Preferences") {} };
+struct FullscreenButton : HeaderButtonBase
+{
+    FullscreenButton () : HeaderButtonBase ("[]", "Fullscreen (F11)") {}
+    std::function<bool ()> isFullscreen;
+};
+struct MixerNavButton : HeaderButtonBase { MixerNavButton () : HeaderButtonBase ("MIX", "Mixer") {} };
+struct PlaylistNavButton : HeaderButtonBase { PlaylistNavButton () : HeaderButtonBase ("PL", "Playlist") {} };
+struct FollowButton : HeaderButtonBase { FollowButton () : HeaderButtonBase ("F", "Follow playback") {} };
+struct RevealButton : HeaderButtonBase
+{
+    RevealButton () : HeaderButtonBase ("R", juce::String::fromUTF8 ("Reveal mode \xe2\x80\x94 highlights active notes during playback")) {}
+};
+struct RecordButton : HeaderButtonBase
+{
+    RecordButton () : HeaderButtonBase ("o", "Arm recording. Red ring = armed, filled + pulsing = recording now.") {}
+    bool armed = false, recording = false, paintedHover = false;
+    float pulsePhase = 0.0f; // radians
+};
+struct MicButton : HeaderButtonBase
+{
+    MicButton () : HeaderButtonBase ("m", "Voice / audio recording - click to enable, right-click for settings") {}
+    bool voiceOn = false, monitoring = false;
+};
+struct PlayButton : HeaderButtonBase
+{
+    PlayButton () : HeaderButtonBase (">", "Play / Pause") {}
+    bool playing = false;
+};
+struct LoopButton : HeaderButtonBase
+{
+    LoopButton () : HeaderButtonBase ("L", {}) {}
+    bool loopOn = false, hasLoopRange = false;
+};
 struct SoundButton : HeaderButtonBase
 {
-    SoundButton () : HeaderButtonBase ("S") {}
-    bool soundOn = true;
+    SoundButton () : HeaderButtonBase ("S", "Toggle audio output") {}
+    bool soundOn = true, hasSignal = false;
 };
 struct MetronomeButton : HeaderButtonBase
 {
-    MetronomeButton () : HeaderButtonBase ("M") {}
+    MetronomeButton () : HeaderButtonBase ("M", {}) {}
     double lastBeatMs = 0.0;
     bool downbeat = false;
 };
 
-/** The tempo display: shows its tempo; the editor keeps it current. */
-class BpmDisplay : public juce::Component
+/** The tempo display: shows its tempo; the editor keeps it current. A click while it is locked
+    to the host reports onLockedClick; the tempo editing itself comes with the real display. */
+class BpmDisplay : public juce::Component, public juce::SettableTooltipClient
 {
 public:
     void paint (juce::Graphics&) override;
+    void mouseUp (const juce::MouseEvent&) override;
     double bpm = 120.0;
     bool lockedToHost = false, highlightOwnTempo = false;
     int beatIndex = -1, beatsPerBar = 4;
+    std::function<void (double)> onBpmChanged;
+    std::function<void ()> onStretchMidi, onLockedClick;
 };
 
 /** The state strip beside the logo: draws the state label the editor gives it. While shown it
@@ -93,6 +128,8 @@ public:
     float labelWidth = 0.0f;
     bool shown = false;
     std::function<bool ()> isVisualizerOpen;
+    /** The scope changed what it needs of the header (the editor lays out again). */
+    std::function<void ()> onLayoutChanged;
     juce::int64 lastRingIndex = -1; // the capture ring's write index last seen, -1 none
     double triggerTime = -1.0;
 
@@ -101,8 +138,12 @@ private:
     QuirkstaveAudioProcessor* processor = nullptr;
 };
 
-/** The hint under the synth tab; hidden until the view switch exists. */
-struct ViewSwitchTip : juce::Component {};
+/** The hint under the synth tab: a click switches the view, its close square dismisses it.
+    Paints nothing yet. */
+struct ViewSwitchTip : juce::Component
+{
+    std::function<void ()> onClick, onClose;
+};
 
 /** The pattern playlist: as tall as its tracks; shows the tracks' names. */
 class PlaylistView : public juce::Component
@@ -110,7 +151,15 @@ class PlaylistView : public juce::Component
 public:
     void paint (juce::Graphics&) override;
     void setArrangement (Arrangement* a) noexcept { arrangement = a; }
+    Arrangement* getArrangement () const noexcept { return arrangement; }
     int getTrackCount () const;
+
+    // What the playlist reports; its gestures come with the real view.
+    std::function<int ()> getOpenPatternId;
+    std::function<void (int id, double beat)> onOpenPattern;
+    std::function<void ()> onArrangementChanged, onPatternsChanged;
+    std::function<void (double beat)> onSeek;
+    std::function<void (int id)> onPatternClicked;
 
 private:
     Arrangement* arrangement = nullptr;

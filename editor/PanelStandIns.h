@@ -76,6 +76,9 @@ public:
     void setSynthView (HostedPluginEditor* v) noexcept { synthView = v; }
     std::function<float ()> pulseLevel;
     std::array<juce::Component*, 4> synthSideControls{};
+    // What the panel reports; its controls come with the real mixer.
+    std::function<void ()> onClose, onShowSynth;
+    std::function<void (int x, int y)> onMoved, onMoveEnded;
 
 private:
     QuirkstaveAudioProcessor* processor;
@@ -88,6 +91,7 @@ public:
     void paint (juce::Graphics&) override;
     std::function<float ()> pulseLevel;
     std::array<juce::Component*, 4> synthSideControls{};
+    std::function<void ()> onLayoutRequest;
 };
 
 /** The parameter-mapping strip above the synth view. */

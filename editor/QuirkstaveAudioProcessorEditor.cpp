@@ -130,6 +130,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     addChildComponent (updateBanner);
 
     updateSynthTabLabel ("SYNTH");
+    wireHeaderWidgets ();
     addChildComponent (viewSwitchTip);
     if (! fx)
         addAndMakeVisible (synthTabButton);
@@ -145,6 +146,18 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     addChildComponent (headerScope);
     addAndMakeVisible (micButton);
     addAndMakeVisible (statusBar);
+    attachHoverHint (recordButton, "Record - capture MIDI input as you play");
+    attachHoverHint (micButton, "Mic - voice input on/off: sing or play into Quirkstave and it writes notes. Right-click for voice settings");
+    attachHoverHint (loopButton, "Loop - click: loop on/off. Drag on the ruler to set the range, right-click the ruler for loop options");
+    attachHoverHint (followButton, "Follow playback - click: on/off. Right-click a note > Follow Note to set a camera path");
+    attachHoverHint (revealButton, "Reveal mode - highlights active notes during playback");
+    attachHoverHint (fileButton, "File menu - load, save, import, undo/redo");
+    attachHoverHint (undoButton, "Undo last action (Ctrl+Z)");
+    attachHoverHint (redoButton, "Redo last undone action (Ctrl+Shift+Z)");
+    attachHoverHint (synthTabButton, "Switch between Piano Roll and Synth view - right-click to unload");
+    attachHoverHint (playButton, "Play/Pause - toggle local playback from the playhead marker");
+    attachHoverHint (soundButton, "Mute/unmute audio output");
+    attachHoverHint (metronomeButton, "Metronome - toggle click track during playback. Right-click: sound (click / tone / MIDI note), volume");
     addAndMakeVisible (recordButton);
     addAndMakeVisible (playButton);
     addAndMakeVisible (loopButton);
@@ -223,7 +236,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
         statusAnchor = anchor;
         positionStatusBar ();
     };
-    p.modalQuery = [safe] { return safe != nullptr && safe->confirmDialog != nullptr; };
+    wireViewCallbacks ();
     setWantsKeyboardFocus (true);
 
     restoreViewStateGroupB ();
@@ -416,15 +429,7 @@ void QuirkstaveAudioProcessorEditor::reopenLastPattern ()
     auto& arrangement = p.getArrangement ();
     if (arrangement.findPattern (current) == nullptr)
         return;
-    // The last track that plays the pattern decides where it sits in the song.
-    double offset = 0.0;
-    for (const auto& track : arrangement.tracks ())
-        for (const auto& clip : track.clips)
-            if (clip.pat == current)
-            {
-                offset = clip.start - clip.patOff;
-                break;
-            }
+    const double offset = patternOffsetInSong (current);
     openPatternInRoll (current, offset);
 }
 
@@ -512,15 +517,15 @@ void QuirkstaveAudioProcessorEditor::showOutputModeChooser ()
         auto* e = safe.getComponent ();
         if (e == nullptr)
             return;
-        auto& processor = *e->processorPtr;
-        auto& sketch = processor.getSketchSettings ();
+        auto& owner = *e->processorPtr;
+        auto& sketch = owner.getSketchSettings ();
         sketch.midiOutputMode.exchange (mode); // the audio thread reads it
         auto& pill = e->outputModePill.state;
         pill.singleChannel = mode == 1;
         pill.bendRange = pill.singleChannel ? sketch.monoBendRange.load () : sketch.mpePitchBendRange.load ();
         e->outputModePill.repaint ();
         e->resized ();
-        processor.outputModeChosen = true;
+        owner.outputModeChosen = true;
         // Removed later: the choice arrives inside the chooser's own mouse handler.
         juce::MessageManager::callAsync ([safe]
         {
@@ -630,6 +635,10 @@ void QuirkstaveAudioProcessorEditor::timerCallback ()
     // The tick's own work comes with the editor tick; here only the header follows the transport
     // and the pitch division goes back to the processor.
     processorPtr->editorViewState.uiEDO = roll.getPitchDivision ();
+    // A later window of this processor starts in the song mode this one ends in.
+    processorPtr->rememberedSongMode = songMode ? 1 : 0;
+    if (pulsing)
+        pulsePhase = std::fmod (pulsePhase + 0.2f, juce::MathConstants<float>::twoPi);
     roll.ageNotice ();
     processorPtr->flushGuiMidi ();
     positionStatusBar ();

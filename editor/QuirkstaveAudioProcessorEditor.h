@@ -103,6 +103,7 @@ public:
         changes nothing. */
     void openPatternInRoll (int patternId, double offsetBeats);
     bool isSongMode () const noexcept { return songMode; }
+    double getLastSeekBeat () const noexcept { return lastSeekBeat; }
     /** Standalone: the audio device changes the device-state saver heard (-1 without one). */
     int getDeviceChangesHeard () const noexcept;
     bool isRollPatternTrigger () const noexcept { return rollPatternTrigger; }
@@ -121,6 +122,21 @@ public:
 
     /** Sizes and places the floating mixer panel inside the window ("mixerPanelX"/"mixerPanelY"). */
     void placeMixerPanel ();
+    /** Opens or closes the mixer panel and remembers it in "mixerPanelOpen" (saved). */
+    void setMixerPanelOpen (bool open);
+    /** Shows or hides the playlist and remembers it in "playlistOpen" (saved). */
+    void setPlaylistOpen (bool open);
+    /** True while one of the window's modal overlays is up (the output-mode chooser, a
+        confirmation). */
+    bool isModalOverlayShowing () const noexcept;
+    /** The playlist's pattern click: opens the pattern where the last track holding a clip of it
+        places it (offset 0 without one). */
+    void openPatternFromPlaylist (int patternId);
+    /** The mixer and automation panels' pulse: 0.3 + 0.25 sin(phase) while pulsing, else -1. */
+    float pulseLevel () const noexcept;
+    /** The hover hint the window attached to a widget (empty: none), and its listener (null). */
+    juce::String getHoverHintFor (const juce::Component& widget) const;
+    juce::MouseListener* getHoverHintListener (const juce::Component& widget) const;
     const FxMixerPanel& getMixerPanel () const noexcept { return mixerPanel; }
 
     //==================================================================== synth quick-start card
@@ -194,6 +210,7 @@ private:
     void runDelayedStartUpSteps ();
     void scheduleBitwigTip ();
     void reopenLastPattern ();
+    double patternOffsetInSong (int patternId) const;
     void applyDefaultTemplateOnce ();
     HeaderInputs currentHeaderInputs () const;
     juce::String stateWord (juce::Colour& colour) const;
@@ -224,6 +241,14 @@ public:
 
 private:
     std::unique_ptr<juce::MouseListener> smartZOrderListener;
+    // One hover-hint listener per hinted widget; they die before the widgets they listen to.
+    std::vector<std::unique_ptr<juce::MouseListener>> hintListeners;
+    void attachHoverHint (juce::Component& widget, const juce::String& hint);
+    void wireHeaderWidgets ();
+    void wireViewCallbacks ();
+    bool pulsing = false;
+    double lastSeekBeat = -1.0;
+    float pulsePhase = 0.0f;
 
     // Audio export: the render worker and the audio-output flag it switched off.
     std::thread renderThread;

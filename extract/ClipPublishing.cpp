@@ -202,11 +202,10 @@ MoveResult moveIntoPlace (const juce::File& temporary, const juce::File& target,
     return result;
 }
 
-PublishResult publishClip (const juce::File& target, const juce::String& clipText, bool fromCache, bool overwrite)
+PublishResult publishClip (const juce::File& target, const void* bytes, std::size_t size, bool fromCache,
+                           bool overwrite)
 {
     PublishResult result;
-    const auto* bytes = clipText.toRawUTF8();
-    const auto size = std::strlen (bytes); // a juce::String ends at its first NUL
 
     result.existed = isRegularFile (target);
 

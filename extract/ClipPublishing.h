@@ -2,6 +2,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <cstddef>
+
 namespace quirkstave
 {
 
@@ -37,12 +39,13 @@ struct MoveResult
     target that appeared meanwhile is never replaced. Any thread. */
 MoveResult moveIntoPlace (const juce::File& temporary, const juce::File& target, bool replace);
 
-/** Writes the clip's UTF-8 bytes whole to a fresh temporary sibling of the target (every write
+/** Writes the clip's bytes (its UTF-8 text) whole to a fresh temporary sibling of the target (every write
     and the close checked, then synced) and moves it into place, so a reader sees the old file or
     the complete clip, never part of one. A cache target (fromCache) already holding these bytes
     is left alone (cached); one with other bytes is replaced (repaired), and one that turns up
     during the move with these bytes counts as cached too. Any other existing target is replaced
     only with overwrite. No temporary file is left behind on any failure. Any thread. */
-PublishResult publishClip (const juce::File& target, const juce::String& clipText, bool fromCache, bool overwrite);
+PublishResult publishClip (const juce::File& target, const void* clipBytes, std::size_t clipSize, bool fromCache,
+                           bool overwrite);
 
 } // namespace quirkstave

@@ -5,7 +5,13 @@
 #include "extract/SketchCheck.h"
 #include "extract/SketchProbe.h"
 
+#include "sketch/Sha256.h"
+
+#include <algorithm>
+#include <cerrno>
+#include <fcntl.h>
 #include <sys/stat.h>
+#include <unistd.h>
 
 namespace quirkstave
 {
@@ -48,18 +54,61 @@ bool isRegularFile (const juce::String& path)
     return ::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
 }
 
-/** The whole file, reading no more than the size limit allows even if the file grows. */
-bool loadSketch (const juce::File& file, juce::MemoryBlock& data, bool& tooLarge)
+/** The sketch's bytes and their SHA-256, taken while each piece is still in the cache. */
+struct LoadedSketch
 {
-    juce::FileInputStream in (file);
+    juce::HeapBlock<char> bytes;
+    std::size_t size = 0;
+    juce::String sha256;
+    bool tooLarge = false;
+};
 
-    if (! in.openedOk())
+/** The whole file in one buffer of its size, reading no more than the size limit allows even if
+    the file grows meanwhile. */
+bool loadSketch (const juce::String& path, LoadedSketch& sketch)
+{
+    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC);
+
+    if (fd < 0)
         return false;
 
-    data.reset();
-    const auto read = in.readIntoMemoryBlock (data, maxSketchFileBytes + 1);
-    tooLarge = read > maxSketchFileBytes;
-    return ! in.getStatus().failed();
+    struct stat info {};
+    const auto limit = static_cast<std::size_t> (maxSketchFileBytes) + 1;
+    bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode);
+
+    // One byte beyond the size that fstat gave shows whether the file grew.
+    std::size_t capacity = ok ? std::min (static_cast<std::size_t> (std::max<off_t> (info.st_size, 0)) + 1, limit) : 0;
+    sketch.bytes.malloc (capacity);
+    Sha256 hash;
+
+    while (ok && sketch.size < limit)
+    {
+        if (sketch.size == capacity)
+        {
+            capacity = std::min (capacity * 2, limit);
+            sketch.bytes.realloc (capacity);
+        }
+
+        constexpr std::size_t piece = 1 << 20;
+        const auto got = ::read (fd, sketch.bytes + sketch.size, std::min (piece, capacity - sketch.size));
+
+        if (got < 0 && errno == EINTR)
+            continue;
+
+        if (got <= 0)
+        {
+            ok = got == 0;
+            break;
+        }
+
+        hash.add (sketch.bytes + sketch.size, static_cast<std::size_t> (got));
+        sketch.size += static_cast<std::size_t> (got);
+    }
+
+    ::close (fd);
+    sketch.tooLarge = sketch.size > static_cast<std::size_t> (maxSketchFileBytes);
+    sketch.sha256 = hash.toHexString();
+    return ok;
 }
 
 juce::var patternJson (const PatternSummary& pattern)
@@ -212,7 +261,7 @@ int exitCodeFor (const juce::String& code)
     return exitRefused;
 }
 
-int runExtract (const juce::StringArray& arguments, const juce::MemoryBlock& data, std::FILE* out)
+int runExtract (const juce::StringArray& arguments, const LoadedSketch& sketch, std::FILE* out)
 {
     ExtractOptions options;
     const auto badOption = parseExtractOptions (arguments, options);
@@ -220,7 +269,7 @@ int runExtract (const juce::StringArray& arguments, const juce::MemoryBlock& dat
     if (badOption.isNotEmpty())
         return printErrorReply (exitBadRequest, "bad_request", badOption, out);
 
-    const auto result = extractNotes (data.getData(), data.getSize(), options.request);
+    const auto result = extractNotes (sketch.bytes, sketch.size, options.request, sketch.sha256);
 
     if (! result.ok)
     {
@@ -247,7 +296,8 @@ int runExtract (const juce::StringArray& arguments, const juce::MemoryBlock& dat
         return printErrorReply (exitBadRequest, "bad_request", "--out or --cache-dir is required", out);
     }
 
-    const auto published = publishClip (target, result.document, fromCache, options.overwrite);
+    const auto published = publishClip (target, result.document.getData(), result.document.getSize(), fromCache,
+                                        options.overwrite);
 
     if (! published.ok)
     {
@@ -261,7 +311,7 @@ int runExtract (const juce::StringArray& arguments, const juce::MemoryBlock& dat
         .set ("source_sha256", result.sourceSha256)
         .set ("clip_sha256", result.clipSha256)
         .set ("out", target.getFullPathName())
-        .set ("bytes", static_cast<juce::int64> (result.documentBytes))
+        .set ("bytes", static_cast<juce::int64> (result.document.getSize()))
         .set ("cached", fromCache && published.cached)
         .set ("repaired", fromCache && published.repaired)
         .set ("notes", result.noteCount)
@@ -307,29 +357,28 @@ int runExtractCommand (const juce::StringArray& arguments, std::FILE* out)
     if (file.getSize() > maxSketchFileBytes)
         return printErrorReply (exitRefused, "refused", "sketch larger than 64 MiB", out);
 
-    juce::MemoryBlock data;
-    bool tooLarge = false;
+    LoadedSketch sketch;
 
-    if (! loadSketch (file, data, tooLarge))
+    if (! loadSketch (path, sketch))
         return printErrorReply (exitRefused, "refused", "cannot read the sketch", out);
 
-    if (tooLarge)
+    if (sketch.tooLarge)
         return printErrorReply (exitRefused, "refused", "sketch larger than 64 MiB", out);
 
     const auto& command = arguments[0];
 
     if (command == "probe")
     {
-        const auto probe = probeSketch (data.getData(), data.getSize());
+        const auto probe = probeSketch (sketch.bytes, sketch.size, sketch.sha256);
 
         if (! probe.ok)
             return printErrorReply (exitRefused, "refused", probe.error, out);
 
-        return printProbe (file, static_cast<juce::int64> (data.getSize()), probe, out);
+        return printProbe (file, static_cast<juce::int64> (sketch.size), probe, out);
     }
 
     if (command == "extract")
-        return runExtract (arguments, data, out);
+        return runExtract (arguments, sketch, out);
 
     return printErrorReply (exitBadRequest, "bad_request", "command must be probe or extract", out);
 }

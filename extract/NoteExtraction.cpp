@@ -5,7 +5,7 @@
 #include "sketch/NoteValidation.h"
 #include "sketch/NoteXml.h"
 
-#include <cstring>
+#include <algorithm>
 #include <vector>
 
 namespace quirkstave
@@ -89,6 +89,11 @@ ExtractResult extractFrom (const Element* root, const ExtractRequest& request, E
     }
 
     std::vector<NoteData> notes;
+
+    // Growing the list would move every note read so far; the limit bounds what is set aside.
+    if (notesElement != nullptr)
+        notes.reserve (static_cast<std::size_t> (std::min (notesElement->getNumChildElements(), maxExtractedNotes)));
+
     std::size_t budget = extractionPointBudget;
     juce::String reason;
 
@@ -127,10 +132,8 @@ ExtractResult extractFrom (const Element* root, const ExtractRequest& request, E
     info.timeSigNum = 4;
     info.timeSigDen = 4;
 
-    result.document = writeNotesDocument (notes, info);
-    const auto* clipBytes = result.document.toRawUTF8();
-    result.documentBytes = std::strlen (clipBytes); // a juce::String ends at its first NUL
-    result.clipSha256 = sha256Hex (clipBytes, result.documentBytes);
+    writeNotesDocument (notes, info, result.document);
+    result.clipSha256 = sha256Hex (result.document.getData(), result.document.getSize());
     result.pattern = patternId;
     result.patternName = summary->name;
     result.state = request.state >= 0 ? request.state : 0;
@@ -141,6 +144,12 @@ ExtractResult extractFrom (const Element* root, const ExtractRequest& request, E
 } // namespace
 
 ExtractResult extractNotes (const void* data, std::size_t size, const ExtractRequest& request)
+{
+    return extractNotes (data, size, request, {});
+}
+
+ExtractResult extractNotes (const void* data, std::size_t size, const ExtractRequest& request,
+                            const juce::String& fileSha256)
 {
     ExtractResult result;
 
@@ -160,7 +169,7 @@ ExtractResult extractNotes (const void* data, std::size_t size, const ExtractReq
             return failure (result, "refused", check.error);
     }
 
-    result.sourceSha256 = sha256Hex (data, size);
+    result.sourceSha256 = fileSha256.isNotEmpty() ? fileSha256 : sha256Hex (data, size);
 
     if (! result.sourceSha256.equalsIgnoreCase (request.sourceSha256.trim()))
         return failure (result, "source_changed", "the file's bytes are not the ones probed");

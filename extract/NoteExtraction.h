@@ -29,8 +29,7 @@ struct ExtractResult
     juce::String error;
     juce::String sourceSha256; // set once the file was hashed, also on later failures
     juce::String clipSha256;
-    juce::String document;
-    std::size_t documentBytes = 0; // its UTF-8 size
+    juce::MemoryBlock document; // the notes document's UTF-8 bytes, written to disk as they are
     juce::String patternName;
     int pattern = -1;
     int state = 0;
@@ -45,5 +44,10 @@ constexpr int maxNoteChildElements = 16512;
     notes document. Bounded whatever the file says: 20,000 notes, 16,512 children per note and
     250,000 curve points in all. Prints nothing, writes no file; any thread. */
 ExtractResult extractNotes (const void* data, std::size_t size, const ExtractRequest& request);
+
+/** The same, with the SHA-256 of exactly these bytes already taken (as the file was read), so
+    they are not hashed a second time. Any thread. */
+ExtractResult extractNotes (const void* data, std::size_t size, const ExtractRequest& request,
+                            const juce::String& fileSha256);
 
 } // namespace quirkstave

@@ -3,6 +3,7 @@
 #include "extract/Utf8Text.h"
 
 #include <algorithm>
+#include <cstdint>
 #include <cstring>
 
 namespace quirkstave
@@ -132,6 +133,31 @@ int measureXmlNesting (const juce::String& text)
     return std::max (detail::measureTagNesting (text), detail::measureParserNesting (text));
 }
 
+namespace
+{
+/** Eight bytes at a time: a word holds no NUL and no byte above 127. */
+bool isAsciiWithoutNul (const char* text, std::size_t length) noexcept
+{
+    constexpr std::uint64_t ones = 0x0101010101010101ull, highs = 0x8080808080808080ull;
+    std::size_t i = 0;
+
+    for (; i + 8 <= length; i += 8)
+    {
+        std::uint64_t word;
+        std::memcpy (&word, text + i, 8);
+
+        if (((word | (word - ones)) & highs) != 0)
+            return false;
+    }
+
+    for (; i < length; ++i)
+        if (static_cast<unsigned char> (text[i]) - 1u >= 127u)
+            return false;
+
+    return true;
+}
+} // namespace
+
 bool readPlainSketch (const void* data, std::size_t size, sketchxml::FastXmlDocument& document)
 {
     if (data == nullptr || size <= 8 || size > static_cast<std::size_t> (maxSketchFileBytes))
@@ -150,9 +176,8 @@ bool readPlainSketch (const void* data, std::size_t size, sketchxml::FastXmlDocu
     const auto* text = bytes + 8;
 
     // Only ASCII without NULs: then the repaired text checkSketchContainer builds is the bytes.
-    for (std::size_t i = 0; i < length; ++i)
-        if (static_cast<unsigned char> (text[i]) - 1u >= 127u)
-            return false;
+    if (! isAsciiWithoutNul (text, length))
+        return false;
 
     return document.parse (text, length, maxSketchNesting);
 }

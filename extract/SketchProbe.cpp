@@ -189,12 +189,17 @@ bool summariseSketch (const sketchxml::FastXmlElement* root, SketchProbe& probe)
 
 SketchProbe probeSketch (const void* data, std::size_t size)
 {
+    return probeSketch (data, size, {});
+}
+
+SketchProbe probeSketch (const void* data, std::size_t size, const juce::String& fileSha256)
+{
     SketchProbe probe;
     sketchxml::FastXmlDocument plain;
 
     if (readPlainSketch (data, size, plain))
     {
-        probe.sha256 = sha256Hex (data, size);
+        probe.sha256 = fileSha256.isNotEmpty() ? fileSha256 : sha256Hex (data, size);
         detail::summariseSketch (plain.getRoot(), probe);
         return probe;
     }
@@ -207,7 +212,7 @@ SketchProbe probeSketch (const void* data, std::size_t size)
         return probe;
     }
 
-    probe.sha256 = sha256Hex (data, size);
+    probe.sha256 = fileSha256.isNotEmpty() ? fileSha256 : sha256Hex (data, size);
     auto root = juce::parseXML (check.text);
     detail::summariseSketch (root.get(), probe);
     return probe;

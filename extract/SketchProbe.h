@@ -51,6 +51,10 @@ struct SketchProbe
     states. Counts notes by walking children, never by reading them. Any thread. */
 SketchProbe probeSketch (const void* data, std::size_t size);
 
+/** The same, with the SHA-256 of exactly these bytes already taken (as the file was read). Any
+    thread. */
+SketchProbe probeSketch (const void* data, std::size_t size, const juce::String& fileSha256);
+
 /** The number of children named "Note" (tags compared ignoring case); 0 for none. Any thread. */
 int countNoteElements (const juce::XmlElement* element);
 

@@ -1,6 +1,7 @@
 #include "sketch/Sha256.h"
 
 #include <cpuid.h>
+#include <algorithm>
 #include <cstring>
 #include <immintrin.h>
 
@@ -18,8 +19,6 @@ constexpr std::uint32_t roundConstants[64] = {
     0x19a4c116, 0x1e376c08, 0x2748774c, 0x34b0bcb5, 0x391c0cb3, 0x4ed8aa4a, 0x5b9cca4f, 0x682e6ff3,
     0x748f82ee, 0x78a5636f, 0x84c87814, 0x8cc70208, 0x90befffa, 0xa4506ceb, 0xbef9a3f7, 0xc67178f2,
 };
-
-using BlockFunction = void (*) (std::uint32_t* state, const std::uint8_t* data, std::size_t blocks);
 
 inline std::uint32_t rotr (std::uint32_t x, int n) noexcept
 {
@@ -89,6 +88,8 @@ __attribute__ ((target ("sha,sse4.1,ssse3"))) void shaExtensionBlocks (std::uint
         const __m128i savedAbef = state0, savedCdgh = state1;
         __m128i m[4];
 
+        // Unrolled, the four message words stay in registers.
+#pragma GCC unroll 16
         for (int group = 0; group < 16; ++group)
         {
             if (group < 4)
@@ -134,38 +135,72 @@ bool hasShaExtensions() noexcept
     return __get_cpuid_count (7, 0, &a, &b, &c, &d) != 0 && (b & bit_SHA) != 0;
 }
 
-juce::String digest (const void* data, std::size_t size, BlockFunction blocks)
+} // namespace
+
+Sha256::Sha256 (Rounds rounds) noexcept
 {
-    std::uint32_t state[8] = { 0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                               0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19 };
+    static const BlockFunction fastest = hasShaExtensions() ? &shaExtensionBlocks : &portableBlocks;
+    blocks = rounds == Rounds::portable ? &portableBlocks : fastest;
+}
+
+void Sha256::add (const void* data, std::size_t size) noexcept
+{
     const auto* bytes = static_cast<const std::uint8_t*> (data);
-    const auto whole = size / 64;
+    total += size;
 
-    if (whole > 0)
+    if (pendingBytes > 0)
+    {
+        const auto take = std::min (size, sizeof (pending) - pendingBytes);
+        std::memcpy (pending + pendingBytes, bytes, take);
+        pendingBytes += take;
+        bytes += take;
+        size -= take;
+
+        if (pendingBytes < sizeof (pending))
+            return;
+
+        blocks (state, pending, 1);
+        pendingBytes = 0;
+    }
+
+    if (const auto whole = size / 64; whole > 0)
+    {
         blocks (state, bytes, whole);
+        bytes += whole * 64;
+        size -= whole * 64;
+    }
 
-    // The tail, the 0x80 marker and the bit length, in one or two blocks.
+    if (size > 0)
+        std::memcpy (pending, bytes, size);
+
+    pendingBytes = size;
+}
+
+juce::String Sha256::toHexString() const
+{
+    // The 0x80 marker and the bit length, in one or two blocks after what is pending.
     std::uint8_t last[128] = {};
-    const auto tail = size - whole * 64;
 
-    if (tail > 0)
-        std::memcpy (last, bytes + whole * 64, tail);
+    if (pendingBytes > 0)
+        std::memcpy (last, pending, pendingBytes);
 
-    last[tail] = 0x80;
-    const std::size_t lastBlocks = tail < 56 ? 1 : 2;
-    const std::uint64_t bits = static_cast<std::uint64_t> (size) * 8;
+    last[pendingBytes] = 0x80;
+    const std::size_t lastBlocks = pendingBytes < 56 ? 1 : 2;
+    const std::uint64_t bits = total * 8;
 
     for (int i = 0; i < 8; ++i)
         last[lastBlocks * 64 - 1 - static_cast<std::size_t> (i)] = static_cast<std::uint8_t> (bits >> (8 * i));
 
-    blocks (state, last, lastBlocks);
+    std::uint32_t digest[8];
+    std::memcpy (digest, state, sizeof (digest));
+    blocks (digest, last, lastBlocks);
 
     char hex[65];
     static const char digits[] = "0123456789abcdef";
 
     for (int i = 0; i < 32; ++i)
     {
-        const auto byte = static_cast<std::uint8_t> (state[i / 4] >> (24 - 8 * (i % 4)));
+        const auto byte = static_cast<std::uint8_t> (digest[i / 4] >> (24 - 8 * (i % 4)));
         hex[2 * i] = digits[byte >> 4];
         hex[2 * i + 1] = digits[byte & 15];
     }
@@ -173,19 +208,21 @@ juce::String digest (const void* data, std::size_t size, BlockFunction blocks)
     hex[64] = 0;
     return juce::String (hex);
 }
-} // namespace
 
 juce::String sha256Hex (const void* data, std::size_t size)
 {
-    static const BlockFunction blocks = hasShaExtensions() ? &shaExtensionBlocks : &portableBlocks;
-    return digest (data, size, blocks);
+    Sha256 hash;
+    hash.add (data, size);
+    return hash.toHexString();
 }
 
 namespace detail
 {
 juce::String sha256HexPortable (const void* data, std::size_t size)
 {
-    return digest (data, size, &portableBlocks);
+    Sha256 hash (Sha256::Rounds::portable);
+    hash.add (data, size);
+    return hash.toHexString();
 }
 } // namespace detail
 

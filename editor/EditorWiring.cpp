@@ -1,0 +1,286 @@
+// The handlers the window installs in its children. Children never call each other: each reports
+// through a stored callback, and the handlers here decide what the window does with it.
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/AppSettings.h"
+
+#include <cmath>
+
+namespace quirkstave
+{
+namespace
+{
+/** Sets the window's hover hint while the pointer is over one widget, and clears it on the way
+    out. Removes itself from the widget when it goes (the window's listeners die before the
+    widgets they watch). */
+class HoverHint : public juce::MouseListener
+{
+public:
+    HoverHint (QuirkstaveAudioProcessorEditor& e, juce::Component& w, juce::String hintText)
+        : editor (e), widget (w), text (std::move (hintText))
+    {
+        widget.addMouseListener (this, false);
+    }
+    ~HoverHint () override { widget.removeMouseListener (this); }
+
+    void mouseEnter (const juce::MouseEvent&) override
+    {
+        editor.hoverHintText = text;
+        editor.statusBar.set ({}, text, 0);
+    }
+    void mouseExit (const juce::MouseEvent&) override
+    {
+        editor.hoverHintText.clear ();
+        editor.statusBar.clear ();
+    }
+
+    juce::Component& getWidget () const noexcept { return widget; }
+    const juce::String& getText () const noexcept { return text; }
+
+private:
+    QuirkstaveAudioProcessorEditor& editor;
+    juce::Component& widget;
+    juce::String text;
+};
+} // namespace
+
+void QuirkstaveAudioProcessorEditor::attachHoverHint (juce::Component& widget, const juce::String& hint)
+{
+    for (const auto& listener : hintListeners)
+        if (&static_cast<HoverHint&> (*listener).getWidget () == &widget)
+            return; // one listener per widget
+    hintListeners.push_back (std::make_unique<HoverHint> (*this, widget, hint));
+}
+
+juce::String QuirkstaveAudioProcessorEditor::getHoverHintFor (const juce::Component& widget) const
+{
+    for (const auto& listener : hintListeners)
+    {
+        const auto& hint = static_cast<const HoverHint&> (*listener);
+        if (&hint.getWidget () == &widget)
+            return hint.getText ();
+    }
+    return {};
+}
+
+juce::MouseListener* QuirkstaveAudioProcessorEditor::getHoverHintListener (const juce::Component& widget) const
+{
+    for (const auto& listener : hintListeners)
+        if (&static_cast<const HoverHint&> (*listener).getWidget () == &widget)
+            return listener.get ();
+    return nullptr;
+}
+
+void QuirkstaveAudioProcessorEditor::wireHeaderWidgets ()
+{
+    auto& p = *processorPtr;
+    const bool standalone = isStandaloneWrapper ();
+
+    auto toggleView = [this] { setActiveTab (activeTab == pianoRoll ? synthView : pianoRoll); };
+    viewSwitchTip.onClick = toggleView;
+    viewSwitchTip.onClose = [this]
+    {
+        auto& s = AppSettings::instance ();
+        s.viewTipDismissed = true;
+        s.save ();
+        viewSwitchTip.setVisible (false);
+    };
+    synthTabButton.onClick = toggleView;
+
+    auto undoOrRedo = [this] (bool redo)
+    {
+        auto& sequence = roll.getSequence ();
+        if (redo ? ! sequence.canRedo () : ! sequence.canUndo ())
+            return;
+        if (redo)
+            sequence.redo ();
+        else
+            sequence.undo ();
+        roll.syncFromModel ();
+        roll.repaint ();
+    };
+    undoButton.onClick = [undoOrRedo] { undoOrRedo (false); };
+    redoButton.onClick = [undoOrRedo] { undoOrRedo (true); };
+    undoButton.setTooltip ("Undo (Ctrl+Z)");
+    redoButton.setTooltip ("Redo (Ctrl+Shift+Z)");
+
+    fullscreenButton.isFullscreen = [] { return false; }; // the window's fit mode is not built yet
+
+    followButton.onClick = [this]
+    {
+        roll.followMode = roll.followMode != 0 ? 0 : 1;
+        followButton.on = roll.followMode != 0;
+        followButton.repaint ();
+    };
+    revealButton.onClick = [this]
+    {
+        roll.revealMode = ! roll.revealMode;
+        revealButton.on = roll.revealMode;
+        revealButton.repaint ();
+        roll.repaint ();
+    };
+
+    headerScope.onLayoutChanged = [this] { resized (); };
+
+    recordButton.onClick = [this, &p]
+    {
+        const bool arming = ! p.recordArmed.load ();
+        if (arming && p.isPreviewPlaying ())
+            p.stopPreview (-1);
+        p.recordArmed.exchange (arming);
+        recordButton.armed = arming;
+        recordButton.on = arming;
+        recordButton.repaint ();
+        if (roll.isShowing ())
+            roll.grabKeyboardFocus ();
+    };
+    recordButton.setTooltip (juce::String::fromUTF8 ("Arm MIDI recording \xe2\x80\x94 right-click for record options"));
+    micButton.setTooltip ("Voice input on/off - right-click for voice settings");
+
+    soundButton.onClick = [this, &p]
+    {
+        const bool muted = ! p.audioMuted.load ();
+        p.audioMuted.exchange (muted);
+        soundButton.soundOn = ! muted;
+        soundButton.repaint ();
+        roll.repaint ();
+    };
+
+    bpmDisplay.onBpmChanged = [this, &p] (double bpm)
+    {
+        p.getSketchSettings ().tempoBpm.store (bpm);
+        resized ();
+    };
+    bpmDisplay.onLockedClick = [this] { roll.showToast ("Tempo follows your DAW - change it there", 4000); };
+    if (! standalone)
+        bpmDisplay.setTooltip ("Tempo - follows your DAW");
+
+    metronomeButton.onClick = [this, &p]
+    {
+        auto& flag = p.getSketchSettings ().metronomeOn;
+        const bool on = ! flag.load ();
+        flag.exchange (on);
+        metronomeButton.on = on;
+        metronomeButton.repaint ();
+    };
+    metronomeButton.on = p.getSketchSettings ().metronomeOn.load ();
+
+    mixerNavButton.isActive = [] { return AppSettings::instance ().mixerPanelOpen; };
+    mixerNavButton.onClick = [this] { setMixerPanelOpen (! AppSettings::instance ().mixerPanelOpen); };
+    playlistNavButton.isActive = [] { return AppSettings::instance ().playlistOpen; };
+    playlistNavButton.onClick = [this] { setPlaylistOpen (! AppSettings::instance ().playlistOpen); };
+}
+
+void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
+{
+    auto& p = *processorPtr;
+
+    playlistView.getOpenPatternId = [this] { return rollPatternId; };
+    playlistView.onOpenPattern = [this] (int id, double beat) { openPatternInRoll (id, beat); };
+    playlistView.onArrangementChanged = [&p] { p.rebuildSongSequence (); };
+    playlistView.onSeek = [this] (double beat)
+    {
+        songMode = true;
+        processorPtr->rememberedSongMode = 1;
+        roll.playheadMarker = juce::jmax (beat, 0.0);
+        lastSeekBeat = roll.playheadMarker;
+        roll.repaint ();
+    };
+    playlistView.onPatternClicked = [this] (int id) { openPatternFromPlaylist (id); };
+    playlistView.onPatternsChanged = [this, &p]
+    {
+        p.rebuildSongSequence ();
+        resized ();
+    };
+
+    mixerPanel.onClose = [this]
+    {
+        auto& s = AppSettings::instance ();
+        s.mixerPanelOpen = false;
+        s.save ();
+        placeMixerPanel ();
+        mixerPanel.setVisible (false);
+        mixerNavButton.repaint ();
+    };
+    mixerPanel.onShowSynth = [this] { setActiveTab (synthView); };
+    mixerPanel.onMoved = [] (int x, int y)
+    {
+        auto& s = AppSettings::instance ();
+        s.mixerPanelX = x;
+        s.mixerPanelY = y;
+    };
+    mixerPanel.onMoveEnded = [] (int x, int y)
+    {
+        auto& s = AppSettings::instance ();
+        s.mixerPanelX = x;
+        s.mixerPanelY = y;
+        s.save ();
+    };
+    mixerPanel.pulseLevel = [this] { return pulseLevel (); };
+    automationPanel.pulseLevel = [this] { return pulseLevel (); };
+    automationPanel.onLayoutRequest = [this] { resized (); };
+
+    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
+    p.modalQuery = [safe]
+    {
+        auto* e = safe.getComponent ();
+        return e != nullptr && (e->roll.modalBlockReason ().isNotEmpty () || e->confirmDialog != nullptr);
+    };
+}
+
+float QuirkstaveAudioProcessorEditor::pulseLevel () const noexcept
+{
+    return pulsing ? 0.3f + 0.25f * std::sin (pulsePhase) : -1.0f;
+}
+
+void QuirkstaveAudioProcessorEditor::setMixerPanelOpen (bool open)
+{
+    auto& s = AppSettings::instance ();
+    s.mixerPanelOpen = open;
+    s.save ();
+    placeMixerPanel ();
+    mixerPanel.setVisible (open);
+    if (open)
+        mixerPanel.toFront (false);
+    mixerNavButton.repaint ();
+}
+
+void QuirkstaveAudioProcessorEditor::setPlaylistOpen (bool open)
+{
+    auto& s = AppSettings::instance ();
+    s.playlistOpen = open;
+    s.save ();
+    processorPtr->ensurePatternExists ();
+    playlistView.setArrangement (&processorPtr->getArrangement ());
+    playlistView.setVisible (open);
+    if (open && playlistView.isVisible ())
+        playlistView.toFront (false);
+    playlistNavButton.repaint ();
+    resized ();
+}
+
+bool QuirkstaveAudioProcessorEditor::isModalOverlayShowing () const noexcept
+{
+    return modeChooser != nullptr || (confirmDialog != nullptr && confirmDialog->isVisible ());
+}
+
+double QuirkstaveAudioProcessorEditor::patternOffsetInSong (int patternId) const
+{
+    // The last track that plays the pattern decides where it sits in the song.
+    double offset = 0.0;
+    for (const auto& track : processorPtr->getArrangement ().tracks ())
+        for (const auto& clip : track.clips)
+            if (clip.pat == patternId)
+            {
+                offset = clip.start - clip.patOff;
+                break;
+            }
+    return offset;
+}
+
+void QuirkstaveAudioProcessorEditor::openPatternFromPlaylist (int patternId)
+{
+    openPatternInRoll (patternId, patternOffsetInSong (patternId));
+}
+
+} // namespace quirkstave

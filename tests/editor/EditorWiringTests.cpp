@@ -1,0 +1,305 @@
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/AppSettings.h"
+#include "tests/editor/EditorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> position, juce::ModifierKeys mods = {})
+{
+    const auto now = juce::Time::getCurrentTime ();
+    return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), position, mods,
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, position,
+                             now, 1, false);
+}
+
+juce::MouseEvent clickInside (juce::Component& c, juce::ModifierKeys mods = {})
+{
+    return eventAt (c, c.getLocalBounds ().getCentre ().toFloat (), mods);
+}
+
+/** Keeps the settings the wiring writes, and puts them back. */
+struct ScopedPanelSettings
+{
+    ScopedPanelSettings ()
+    {
+        auto& s = AppSettings::instance ();
+        mixer = s.mixerPanelOpen, playlist = s.playlistOpen, tip = s.viewTipDismissed;
+        x = s.mixerPanelX, y = s.mixerPanelY;
+    }
+    ~ScopedPanelSettings ()
+    {
+        auto& s = AppSettings::instance ();
+        s.mixerPanelOpen = mixer, s.playlistOpen = playlist, s.viewTipDismissed = tip;
+        s.mixerPanelX = x, s.mixerPanelY = y;
+        s.save ();
+    }
+    bool mixer, playlist, tip;
+    int x, y;
+};
+} // namespace
+
+TEST (EditorWiring, EveryHintedWidgetSetsAndClearsTheHoverHint)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    const std::vector<std::pair<juce::Component*, const char*>> table {
+        {&editor.recordButton, "Record - capture MIDI input as you play"},
+        {&editor.micButton, "Mic - voice input on/off: sing or play into Quirkstave and it writes notes. Right-click for voice settings"},
+        {&editor.loopButton, "Loop - click: loop on/off. Drag on the ruler to set the range, right-click the ruler for loop options"},
+        {&editor.followButton, "Follow playback - click: on/off. Right-click a note > Follow Note to set a camera path"},
+        {&editor.revealButton, "Reveal mode - highlights active notes during playback"},
+        {&editor.fileButton, "File menu - load, save, import, undo/redo"},
+        {&editor.undoButton, "Undo last action (Ctrl+Z)"},
+        {&editor.redoButton, "Redo last undone action (Ctrl+Shift+Z)"},
+        {&editor.synthTabButton, "Switch between Piano Roll and Synth view - right-click to unload"},
+        {&editor.playButton, "Play/Pause - toggle local playback from the playhead marker"},
+        {&editor.soundButton, "Mute/unmute audio output"},
+        {&editor.metronomeButton, "Metronome - toggle click track during playback. Right-click: sound (click / tone / MIDI note), volume"},
+    };
+    for (const auto& [widget, hint] : table)
+    {
+        auto* listener = editor.getHoverHintListener (*widget);
+        ASSERT_NE (listener, nullptr) << hint;
+        listener->mouseEnter (clickInside (*widget));
+        EXPECT_EQ (editor.hoverHintText, juce::String (hint));
+        EXPECT_EQ (editor.statusBar.text, juce::String (hint));
+        EXPECT_TRUE (editor.statusBar.title.isEmpty ());
+        listener->mouseExit (clickInside (*widget));
+        EXPECT_TRUE (editor.hoverHintText.isEmpty ()) << hint;
+        EXPECT_TRUE (editor.statusBar.text.isEmpty ()) << hint;
+    }
+    EXPECT_EQ (editor.getHoverHintListener (editor.bpmDisplay), nullptr) << "the tempo display has no hint";
+    EXPECT_EQ (editor.getHoverHintListener (editor.settingsButton), nullptr);
+}
+
+TEST (EditorWiring, TooltipsReplaceTheWidgetDefaultsAndTheTempoTipIsForPlugIns)
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    QuirkstaveAudioProcessor standaloneProcessor;
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    QuirkstaveAudioProcessor pluginProcessor;
+    QuirkstaveAudioProcessorEditor standalone (standaloneProcessor), plugin (pluginProcessor);
+
+    for (auto* editor : {&standalone, &plugin})
+    {
+        EXPECT_EQ (editor->undoButton.getTooltip (), "Undo (Ctrl+Z)");
+        EXPECT_EQ (editor->redoButton.getTooltip (), "Redo (Ctrl+Shift+Z)");
+        EXPECT_EQ (editor->recordButton.getTooltip (),
+                   juce::String::fromUTF8 ("Arm MIDI recording \xe2\x80\x94 right-click for record options"));
+        EXPECT_EQ (editor->micButton.getTooltip (), "Voice input on/off - right-click for voice settings");
+        EXPECT_EQ (editor->fileButton.getTooltip (), "File menu") << "a default the window keeps";
+        EXPECT_EQ (editor->fullscreenButton.getTooltip (), "Fullscreen (F11)");
+    }
+    EXPECT_EQ (plugin.bpmDisplay.getTooltip (), "Tempo - follows your DAW");
+    EXPECT_TRUE (standalone.bpmDisplay.getTooltip ().isEmpty ());
+}
+
+TEST (EditorWiring, HeaderButtonsChangeTheProcessorAndTheRoll)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getRoll ();
+
+    // A real click through each widget's own mouse handling.
+    editor.followButton.mouseUp (clickInside (editor.followButton));
+    EXPECT_EQ (roll.followMode, 1);
+    EXPECT_TRUE (editor.followButton.on);
+    roll.followMode = 3;
+    editor.followButton.mouseUp (clickInside (editor.followButton));
+    EXPECT_EQ (roll.followMode, 0) << "any follow mode goes off";
+    EXPECT_FALSE (editor.followButton.on);
+
+    editor.revealButton.mouseUp (clickInside (editor.revealButton));
+    EXPECT_TRUE (roll.revealMode);
+    EXPECT_TRUE (editor.revealButton.on);
+
+    editor.recordButton.mouseUp (clickInside (editor.recordButton));
+    EXPECT_TRUE (processor.recordArmed.load ());
+    EXPECT_TRUE (editor.recordButton.armed);
+    editor.recordButton.mouseUp (clickInside (editor.recordButton));
+    EXPECT_FALSE (processor.recordArmed.load ());
+
+    editor.soundButton.mouseUp (clickInside (editor.soundButton));
+    EXPECT_TRUE (processor.audioMuted.load ());
+    EXPECT_FALSE (editor.soundButton.soundOn);
+    editor.soundButton.mouseUp (clickInside (editor.soundButton));
+    EXPECT_FALSE (processor.audioMuted.load ());
+    EXPECT_TRUE (editor.soundButton.soundOn);
+
+    const bool metronome = processor.getSketchSettings ().metronomeOn.load ();
+    editor.metronomeButton.mouseUp (clickInside (editor.metronomeButton));
+    EXPECT_EQ (processor.getSketchSettings ().metronomeOn.load (), ! metronome);
+    EXPECT_EQ (editor.metronomeButton.on, ! metronome);
+
+    // A release outside the button is no click.
+    editor.revealButton.mouseUp (eventAt (editor.revealButton, {-5.0f, -5.0f}));
+    EXPECT_TRUE (roll.revealMode);
+}
+
+TEST (EditorWiring, UndoAndRedoStepTheRollSequenceOnlyWhenEnabledAndPossible)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& sequence = editor.getRoll ().getSequence ();
+
+    editor.undoButton.mouseUp (clickInside (editor.undoButton)); // nothing to undo: nothing happens
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+
+    sequence.pushUndoSnapshot ();
+    sequence.addNoteAt (60, 0.0, 1.0);
+    editor.getRoll ().syncFromModel ();
+    ASSERT_EQ (editor.getRoll ().getNotes ().size (), 1u);
+
+    editor.undoButton.enabled = false;
+    editor.undoButton.mouseUp (clickInside (editor.undoButton));
+    EXPECT_EQ (sequence.getNoteCount (), 1) << "a disabled button ignores the click";
+
+    editor.undoButton.enabled = true;
+    editor.undoButton.mouseUp (clickInside (editor.undoButton));
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+    EXPECT_TRUE (editor.getRoll ().getNotes ().empty ()) << "the roll re-read its model";
+
+    editor.redoButton.mouseUp (clickInside (editor.redoButton));
+    EXPECT_EQ (sequence.getNoteCount (), 1);
+    EXPECT_EQ (editor.getRoll ().getNotes ().size (), 1u);
+}
+
+TEST (EditorWiring, TempoDisplayStoresTheTempoAndALockedClickOnlyExplains)
+{
+    QuirkstaveAudioProcessor processor; // a plug-in: the tempo is the host's
+    QuirkstaveAudioProcessorEditor editor (processor);
+    ASSERT_TRUE (editor.bpmDisplay.lockedToHost);
+    const double before = processor.getSketchSettings ().tempoBpm.load ();
+    editor.bpmDisplay.mouseUp (clickInside (editor.bpmDisplay));
+    EXPECT_EQ (editor.getRoll ().getToastText (), "Tempo follows your DAW - change it there");
+    EXPECT_EQ (processor.getSketchSettings ().tempoBpm.load (), before);
+
+    editor.bpmDisplay.onBpmChanged (97.5);
+    EXPECT_EQ (processor.getSketchSettings ().tempoBpm.load (), 97.5);
+}
+
+TEST (EditorWiring, NavigationButtonsOpenAndRememberTheirPanels)
+{
+    ScopedPanelSettings keep;
+    auto& s = AppSettings::instance ();
+    s.mixerPanelOpen = false;
+    s.playlistOpen = false;
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    ASSERT_FALSE (editor.getMixerPanel ().isVisible ());
+    ASSERT_FALSE (editor.playlistView.isVisible ());
+    EXPECT_FALSE (editor.mixerNavButton.isActive ());
+
+    editor.mixerNavButton.mouseUp (clickInside (editor.mixerNavButton));
+    EXPECT_TRUE (s.mixerPanelOpen);
+    EXPECT_TRUE (editor.getMixerPanel ().isVisible ());
+    EXPECT_TRUE (editor.mixerNavButton.isActive ());
+
+    editor.playlistNavButton.mouseUp (clickInside (editor.playlistNavButton));
+    EXPECT_TRUE (s.playlistOpen);
+    EXPECT_TRUE (editor.playlistView.isVisible ());
+    EXPECT_TRUE (editor.playlistNavButton.isActive ());
+    EXPECT_EQ (editor.playlistView.getArrangement (), &processor.getArrangement ());
+    EXPECT_FALSE (processor.getArrangement ().getPatterns ().empty ()) << "a pattern exists";
+
+    editor.playlistNavButton.mouseUp (clickInside (editor.playlistNavButton));
+    EXPECT_FALSE (s.playlistOpen);
+    EXPECT_FALSE (editor.playlistView.isVisible ());
+
+    // The panel's own close, and its moves: stored, saved only when the move ends.
+    auto& mixer = const_cast<FxMixerPanel&> (editor.getMixerPanel ());
+    mixer.onMoved (40, 70);
+    EXPECT_EQ (s.mixerPanelX, 40);
+    EXPECT_EQ (s.mixerPanelY, 70);
+    mixer.onMoveEnded (44, 77);
+    EXPECT_EQ (s.mixerPanelX, 44);
+    mixer.onClose ();
+    EXPECT_FALSE (s.mixerPanelOpen);
+    EXPECT_FALSE (mixer.isVisible ());
+    EXPECT_EQ (mixer.pulseLevel (), -1.0f) << "no pulse unless asked";
+}
+
+TEST (EditorWiring, TheViewSwitchTipAndTheSynthTabToggleTheView)
+{
+    ScopedPanelSettings keep;
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    ASSERT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::pianoRoll);
+    editor.synthTabButton.mouseUp (clickInside (editor.synthTabButton));
+    EXPECT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::synthView);
+    editor.viewSwitchTip.onClick ();
+    EXPECT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::pianoRoll);
+
+    AppSettings::instance ().viewTipDismissed = false;
+    editor.viewSwitchTip.setVisible (true);
+    editor.viewSwitchTip.onClose ();
+    EXPECT_TRUE (AppSettings::instance ().viewTipDismissed);
+    EXPECT_FALSE (editor.viewSwitchTip.isVisible ());
+}
+
+TEST (EditorWiring, PlaylistCallbacksOpenPatternsSeekAndRememberSongMode)
+{
+    QuirkstaveAudioProcessor processor;
+    processor.ensurePatternExists ();
+    auto& arrangement = processor.getArrangement ();
+    auto& second = arrangement.addPattern ("Verse", 16.0);
+    arrangement.addTrack ("A");
+    arrangement.addTrack ("B"); // tracks live in a vector: take references only once both exist
+    auto& early = arrangement.addClip (arrangement.tracks ()[0], 1, second.id);
+    early.start = 8.0, early.patOff = 2.0;
+    auto& later = arrangement.addClip (arrangement.tracks ()[1], 2, second.id);
+    later.start = 32.0, later.patOff = 4.0;
+
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        EXPECT_FALSE (editor.isSongMode ());
+        editor.playlistView.onPatternClicked (second.id);
+        EXPECT_EQ (editor.playlistView.getOpenPatternId (), second.id);
+        EXPECT_EQ (editor.getRoll ().getTimeOffset (), 28.0) << "the last track holding a clip decides";
+        EXPECT_EQ (editor.getRoll ().getToastText (), "Editing Verse");
+
+        editor.playlistView.onOpenPattern (second.id, 3.0);
+        EXPECT_EQ (editor.getRoll ().getTimeOffset (), 3.0);
+
+        editor.playlistView.onSeek (-4.0);
+        EXPECT_TRUE (editor.isSongMode ());
+        EXPECT_EQ (editor.getRoll ().playheadMarker, 0.0) << "no seek before the song's start";
+        EXPECT_EQ (editor.getLastSeekBeat (), 0.0);
+        editor.playlistView.onSeek (12.5);
+        EXPECT_EQ (editor.getRoll ().playheadMarker, 12.5);
+    }
+    EXPECT_EQ (processor.rememberedSongMode.load (), 1);
+    QuirkstaveAudioProcessorEditor reopened (processor);
+    EXPECT_TRUE (reopened.isSongMode ()) << "a later window starts in the song mode the last one left";
+}
+
+TEST (EditorWiring, TheTickKeepsTheRememberedSongModeCurrent)
+{
+    QuirkstaveAudioProcessor processor;
+    ASSERT_EQ (processor.rememberedSongMode.load (), -1);
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        test::pumpMessages (120); // a few ticks
+    }
+    EXPECT_EQ (processor.rememberedSongMode.load (), 0) << "once a window ticked, the value is set";
+}
+
+TEST (EditorWiring, TheProcessorsModalQueryFollowsTheWindowsModalsAndEndsWithIt)
+{
+    QuirkstaveAudioProcessor processor;
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        ASSERT_TRUE (processor.modalQuery != nullptr);
+        EXPECT_FALSE (processor.modalQuery ());
+        EXPECT_FALSE (editor.isModalOverlayShowing ());
+        editor.showConfirm ("Title", "Message", "OK", false, "Cancel", nullptr);
+        EXPECT_TRUE (processor.modalQuery ());
+        EXPECT_TRUE (editor.isModalOverlayShowing ());
+    }
+    EXPECT_TRUE (processor.modalQuery == nullptr);
+}
