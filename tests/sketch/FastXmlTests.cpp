@@ -17,10 +17,13 @@ std::string singleLine (const juce::XmlElement& e)
     return e.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString();
 }
 
-bool parseFast (FastXmlDocument& document, const std::string& text, int maxDepth = 256)
+bool parseFast (FastXmlDocument& document, const std::string& text, int maxDepth = 256, int pieces = 0)
 {
-    return document.parse (text.data(), text.size(), maxDepth);
+    return document.parse (text.data(), text.size(), maxDepth, pieces);
 }
+
+/** Read in one piece, a few, and nearly one per tag: each way reads what one pass reads. */
+constexpr int pieceCounts[] = { 1, 2, 3, 7, 64, 100000 };
 
 juce::MemoryBlock container (const std::string& text)
 {
@@ -55,15 +58,42 @@ TEST (FastXml, WhatItReadsJucesReaderReadsToTheSameTree)
 
     for (const auto& text : cases)
     {
-        SCOPED_TRACE (text.substr (0, 120));
-        FastXmlDocument document;
-        ASSERT_TRUE (parseFast (document, text));
         const auto expected = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
         ASSERT_NE (expected, nullptr);
-        const auto tree = document.getRoot()->toXmlElement();
-        EXPECT_EQ (singleLine (*tree), singleLine (*expected));
-        EXPECT_TRUE (tree->isEquivalentTo (expected.get(), false));
+
+        for (const int pieces : pieceCounts)
+        {
+            SCOPED_TRACE (text.substr (0, 120) + " in " + std::to_string (pieces));
+            FastXmlDocument document;
+            ASSERT_TRUE (parseFast (document, text, 256, pieces));
+            const auto tree = document.getRoot()->toXmlElement();
+            EXPECT_EQ (singleLine (*tree), singleLine (*expected));
+            EXPECT_TRUE (tree->isEquivalentTo (expected.get(), false));
+        }
     }
+}
+
+TEST (FastXml, ALargeTextReadOnSeveralThreadsIsTheTreeReadInOnePiece)
+{
+    auto golden =
+        juce::File (QUIRKSTAVE_SOURCE_DIR).getChildFile ("tests/sketch/golden/rich-sketch.xml").loadFileAsString().toStdString();
+    golden = golden.substr (golden.find ("?>") + 2);
+
+    std::string text = "<Sketches>";
+    while (text.size() < (9u << 20))
+        text += golden + "\n<Note nn=\"" + std::to_string (text.size() % 128) + "\">&#233; &amp;</Note>";
+    text += "</Sketches>";
+
+    FastXmlDocument whole, pieces;
+    ASSERT_TRUE (parseFast (whole, text, 256, 1));
+    ASSERT_TRUE (parseFast (pieces, text)); // several pieces for this size
+    EXPECT_EQ (pieces.getNestingDepth(), whole.getNestingDepth());
+    EXPECT_EQ (pieces.getRoot()->getNumChildElements(), whole.getRoot()->getNumChildElements());
+    EXPECT_EQ (singleLine (*pieces.getRoot()->toXmlElement()), singleLine (*whole.getRoot()->toXmlElement()));
+
+    // A fault near the end is found whichever piece holds it.
+    text.insert (text.size() - 40, "<!-- -->");
+    EXPECT_FALSE (parseFast (pieces, text));
 }
 
 TEST (FastXml, AnythingButThePlainFormIsLeftToJucesReader)
@@ -112,14 +142,26 @@ TEST (FastXml, AnythingButThePlainFormIsLeftToJucesReader)
         "<a b/>",
         "< a/>",
         "<a></ a>",
+        "<a/>&#32;",
+        "&#32;<a/>",
+        "<a></a></a>",
+        "</a><a/>",
+        "<a><b v=\"1 <c/> 2\"/></a>",
+        "<a><!-- <b/> <c/> --></a>",
+        "<a><![CDATA[ <b/> ]]></a>",
+        "<a><b></b ><c></cc></a>",
+        "<a><b/></a><c/>",
     };
 
     for (const auto& text : cases)
     {
-        SCOPED_TRACE (text);
-        FastXmlDocument document;
-        EXPECT_FALSE (parseFast (document, text));
-        EXPECT_EQ (document.getRoot(), nullptr);
+        for (const int pieces : pieceCounts)
+        {
+            SCOPED_TRACE (text + " in " + std::to_string (pieces));
+            FastXmlDocument document;
+            EXPECT_FALSE (parseFast (document, text, 256, pieces));
+            EXPECT_EQ (document.getRoot(), nullptr);
+        }
     }
 
     std::string deep;
@@ -128,10 +170,13 @@ TEST (FastXml, AnythingButThePlainFormIsLeftToJucesReader)
     for (int i = 0; i < 300; ++i)
         deep += "</e>";
 
-    FastXmlDocument document;
-    EXPECT_FALSE (parseFast (document, deep, 256));
-    EXPECT_TRUE (parseFast (document, deep, 300));
-    EXPECT_EQ (document.getNestingDepth(), 300);
+    for (const int pieces : pieceCounts)
+    {
+        FastXmlDocument document;
+        EXPECT_FALSE (parseFast (document, deep, 256, pieces));
+        EXPECT_TRUE (parseFast (document, deep, 300, pieces));
+        EXPECT_EQ (document.getNestingDepth(), 300);
+    }
 }
 
 TEST (FastXml, NumbersFlagsAndNamesReadAsJucesElementReadsThem)
