@@ -8,6 +8,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <sys/resource.h>
+
 using namespace quirkstave;
 using namespace quirkstave::test;
 
@@ -49,6 +51,30 @@ struct BigSketch
     ~BigSketch() { folder.deleteRecursively(); }
 };
 
+/** What the finished child processes cost the system: faults show how much fresh memory a run
+    touches, CPU time how much of the wall time is the tool's own work. */
+struct ChildCost
+{
+    rusage start = now();
+
+    static rusage now()
+    {
+        rusage usage {};
+        ::getrusage (RUSAGE_CHILDREN, &usage);
+        return usage;
+    }
+
+    static double seconds (const timeval& t) { return static_cast<double> (t.tv_sec) + t.tv_usec / 1.0e6; }
+
+    void report (benchmark::State& state) const
+    {
+        const auto end = now();
+        const auto runs = static_cast<double> (state.iterations());
+        state.counters["faults"] = static_cast<double> (end.ru_minflt - start.ru_minflt) / runs;
+        state.counters["cpu_ms"] = 1000.0 * (seconds (end.ru_utime) - seconds (start.ru_utime) + seconds (end.ru_stime) - seconds (start.ru_stime)) / runs;
+    }
+};
+
 const BigSketch& bigSketch()
 {
     static const BigSketch instance;
@@ -62,6 +88,8 @@ void BM_ExtractWholeProcess (benchmark::State& state)
                                           "--source-sha256", big.sha.toStdString(), "--overwrite", "--out",
                                           big.clip.getFullPathName().toStdString() };
 
+    const ChildCost cost;
+
     for (auto _ : state)
     {
         const auto run = runProcess (argv);
@@ -70,6 +98,7 @@ void BM_ExtractWholeProcess (benchmark::State& state)
             state.SkipWithError (run.out.c_str());
     }
 
+    cost.report (state);
     state.counters["sketch_MB"] = static_cast<double> (big.bytes.getSize()) / 1.0e6;
     state.counters["clip_MB"] = static_cast<double> (big.clip.getSize()) / 1.0e6;
 }
@@ -79,9 +108,13 @@ void BM_ProbeWholeProcess (benchmark::State& state)
     const auto& big = bigSketch();
     const std::vector<std::string> argv { extractToolPath(), "probe", big.sketch.getFullPathName().toStdString() };
 
+    const ChildCost cost;
+
     for (auto _ : state)
         if (runProcess (argv).exitCode != 0)
             state.SkipWithError ("probe failed");
+
+    cost.report (state);
 }
 
 // The same work inside one process, without start-up, file reading and publishing.
