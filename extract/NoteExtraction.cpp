@@ -6,6 +6,7 @@
 #include "sketch/NoteXml.h"
 
 #include <algorithm>
+#include <memory>
 #include <vector>
 
 namespace quirkstave
@@ -33,15 +34,30 @@ const Element* notesOwner (const Element& root, const PatternSummary& summary)
     return summary.live || owner == nullptr ? &root : owner;
 }
 
-/** The rest of an extraction, once the file is known to be the one probed. */
-template <typename Element>
-ExtractResult extractFrom (const Element* root, const ExtractRequest& request, ExtractResult result)
+/** The chosen notes, read and checked, and the header of their document. */
+struct ChosenNotes
 {
+    std::vector<NoteData> notes;
+    NotesDocumentInfo info;
+    int patternId = -1;
+};
+
+/** The notes the request names, once the file is known to be the one probed; on failure the
+    result carries the code and text and false comes back. */
+template <typename Element>
+bool readChosenNotes (const Element* root, const ExtractRequest& request, ExtractResult& result, ChosenNotes& chosen)
+{
+    const auto fail = [&result] (const char* code, const juce::String& error)
+    {
+        result = failure (std::move (result), code, error);
+        return false;
+    };
+
     SketchProbe probe;
     probe.sha256 = result.sourceSha256;
 
     if (! detail::summariseSketch (root, probe))
-        return failure (result, "refused", probe.error);
+        return fail ("refused", probe.error);
 
     const int patternId = request.pattern >= 0 ? request.pattern : probe.boundPattern;
     const PatternSummary* summary = nullptr;
@@ -51,7 +67,7 @@ ExtractResult extractFrom (const Element* root, const ExtractRequest& request, E
             summary = &candidate;
 
     if (summary == nullptr)
-        return failure (result, "unknown_pattern", "no pattern with id " + juce::String (patternId));
+        return fail ("unknown_pattern", "no pattern with id " + juce::String (patternId));
 
     if (request.state >= 0)
     {
@@ -61,7 +77,7 @@ ExtractResult extractFrom (const Element* root, const ExtractRequest& request, E
             listed = listed || state.id == request.state;
 
         if (! listed)
-            return failure (result, "unknown_state",
+            return fail ("unknown_state",
                             "pattern " + juce::String (patternId) + " has no state " + juce::String (request.state));
     }
 
@@ -84,7 +100,7 @@ ExtractResult extractFrom (const Element* root, const ExtractRequest& request, E
         notesElement = lastMatch != nullptr ? lastMatch->getChildByName ("Notes") : nullptr;
 
         if (notesElement == nullptr)
-            return failure (result, "unknown_state",
+            return fail ("unknown_state",
                             "state " + juce::String (request.state) + " has no notes block");
     }
 
@@ -104,16 +120,16 @@ ExtractResult extractFrom (const Element* root, const ExtractRequest& request, E
         for (auto* element : notesElement->getChildWithTagNameIterator ("Note"))
         {
             if (++number > maxExtractedNotes)
-                return failure (result, "refused", "more than " + juce::String (maxExtractedNotes) + " notes");
+                return fail ("refused", "more than " + juce::String (maxExtractedNotes) + " notes");
 
             if (element->getNumChildElements() > maxNoteChildElements)
-                return failure (result, "refused",
+                return fail ("refused",
                                 "note " + juce::String (number) + " carries more elements than a note can");
 
             NoteData note;
 
             if (! readValidNoteXml (*element, note, budget, reason, extractionNoteLimits))
-                return failure (result, "refused", "note " + juce::String (number) + ": " + reason);
+                return fail ("refused", "note " + juce::String (number) + ": " + reason);
 
             // A clip stands alone: nothing in it may point at notes, groups or lanes of the sketch.
             note.id = 0;
@@ -125,19 +141,24 @@ ExtractResult extractFrom (const Element* root, const ExtractRequest& request, E
         }
     }
 
-    NotesDocumentInfo info;
-    info.appVersion = request.appVersion;
-    info.patternName = summary->name;
-    info.bpm = probe.bpm > 0.0 ? probe.bpm : 120.0;
-    info.timeSigNum = 4;
-    info.timeSigDen = 4;
+    chosen.info.appVersion = request.appVersion;
+    chosen.info.patternName = summary->name;
+    chosen.info.bpm = probe.bpm > 0.0 ? probe.bpm : 120.0;
+    chosen.info.timeSigNum = 4;
+    chosen.info.timeSigDen = 4;
+    chosen.notes = std::move (notes);
+    chosen.patternId = patternId;
+    return true;
+}
 
-    writeNotesDocument (notes, info, result.document);
+ExtractResult writeDocument (const ChosenNotes& chosen, const ExtractRequest& request, ExtractResult result)
+{
+    writeNotesDocument (chosen.notes, chosen.info, result.document);
     result.clipSha256 = sha256Hex (result.document.getData(), result.document.getSize());
-    result.pattern = patternId;
-    result.patternName = summary->name;
+    result.pattern = chosen.patternId;
+    result.patternName = chosen.info.patternName;
     result.state = request.state >= 0 ? request.state : 0;
-    result.noteCount = static_cast<int> (notes.size());
+    result.noteCount = static_cast<int> (chosen.notes.size());
     result.ok = true;
     return result;
 }
@@ -157,8 +178,8 @@ ExtractResult extractNotes (const void* data, std::size_t size, const ExtractReq
         return failure (result, "bad_request", "source_sha256 (64 hex, from sketch_probe) is required");
 
     // A file in the program's own plain form is read without the text checks and JUCE's tree.
-    sketchxml::FastXmlDocument plain;
-    const bool isPlain = readPlainSketch (data, size, plain);
+    auto plain = std::make_unique<sketchxml::FastXmlDocument>();
+    const bool isPlain = readPlainSketch (data, size, *plain);
     SketchContainerCheck check;
 
     if (! isPlain)
@@ -174,12 +195,26 @@ ExtractResult extractNotes (const void* data, std::size_t size, const ExtractReq
     if (! result.sourceSha256.equalsIgnoreCase (request.sourceSha256.trim()))
         return failure (result, "source_changed", "the file's bytes are not the ones probed");
 
-    if (isPlain)
-        return extractFrom (plain.getRoot(), request, std::move (result));
+    ChosenNotes chosen;
 
-    // One parse serves the probe and the notes: the same bytes give the same tree.
-    const auto root = juce::parseXML (check.text);
-    return extractFrom (root.get(), request, std::move (result));
+    if (isPlain)
+    {
+        if (! readChosenNotes (plain->getRoot(), request, result, chosen))
+            return result;
+    }
+    else
+    {
+        // One parse serves the probe and the notes: the same bytes give the same tree.
+        const auto root = juce::parseXML (check.text);
+
+        if (! readChosenNotes (root.get(), request, result, chosen))
+            return result;
+    }
+
+    // The parsed text is done with: the document is written into the memory it held.
+    plain.reset();
+    check.text = {};
+    return writeDocument (chosen, request, std::move (result));
 }
 
 } // namespace quirkstave

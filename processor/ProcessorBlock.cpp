@@ -326,7 +326,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     previewRing.drain ([&midi] (const auto& e) { midi.addEvent (e.message, 0); });
     scanGateKey (midi);
     scanTriggerLearn (midi);
-    runTriggerKeys (midi);
+    runTriggerKeys (midi, numSamples);
     const auto range = advanceTransport (loop, numSamples);
     applyBendRanges ();
     runTriggerWindows (range);

@@ -62,6 +62,14 @@ void QuirkstaveAudioProcessor::applyMultiChannelOutput (const BlockRange&)
                                   midiEngine);
 }
 
+void QuirkstaveAudioProcessor::takeResyncMarker (std::atomic<std::uint64_t>& marker, std::uint64_t playedVersion) noexcept
+{
+    // Versions only grow, so "this one or a later one" holds even when the block skipped a publication.
+    auto wanted = marker.load ();
+    if (wanted != 0 && playedVersion >= wanted && marker.compare_exchange_strong (wanted, 0))
+        midiEngine.requestResync ();
+}
+
 void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuard& guard,
                                                   ExpandedNotes::Guard& expandedGuard)
 {
@@ -89,6 +97,10 @@ void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuar
         blockNotes = {};
         return;
     }
+    if (&sequence == &previewSequence)
+        takeResyncMarker (previewResyncMarker, guard.version ());
+    else if (&sequence == &overlaySequence)
+        takeResyncMarker (overlayResyncMarker, guard.version ());
     // A stored state plays from its switch point on: at once, at the next bar line, or when the
     // transport restarts or stops; until then the edit notes go on.
     const auto& stateNotes = guard.playingStateNotes ();
@@ -98,9 +110,9 @@ void QuirkstaveAudioProcessor::choosePlayedNotes (quirkstave::PublishedNotesGuar
         statePlaying = false; // an uncommitted state that ended must not block the next commit
         // Chopped notes play in parts and slices once the poll has expanded this very version;
         // until then (and for a sequence without chops) the snapshot plays as it is.
-        if (&sequence == &mainSequence)
+        if (&sequence == &mainSequence || &sequence == &songSequence)
         {
-            expandedGuard = expandedNotes.acquire ();
+            expandedGuard = (&sequence == &mainSequence ? expandedNotes : songExpandedNotes).acquire ();
             const auto* expanded = expandedGuard.get ();
             if (expanded != nullptr && expanded->hasChops && expanded->version == guard.version ())
             {

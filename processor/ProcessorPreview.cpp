@@ -103,6 +103,9 @@ bool QuirkstaveAudioProcessor::updatePreview (const std::vector<NoteData>& notes
     previewSequence.replaceNotesWithNewIds (copies);
     ownTransport.setPreviewSpan (startBeat, startBeat + juce::jmax (lengthBeats, 0.25));
     previewSequenceVersion = previewSequence.getVersion ();
+    // The voices of the old notes must follow the new ones (a chord changed under a held mouse).
+    if (ownTransport.isPlaying ())
+        previewResyncMarker = previewSequenceVersion;
     return true;
 }
 
@@ -173,9 +176,12 @@ void QuirkstaveAudioProcessor::setEditOverlay (const std::vector<NoteData>& note
 
     if (! overlayActive.load () || hash != overlayHash)
     {
+        const bool replacing = overlayActive.load ();
         overlayHash = hash;
         overlaySequence.setNotes (combined);
         overlayActive = true;
+        if (replacing && (ownTransport.isPlaying () || hostPlayingView.load ()))
+            overlayResyncMarker = overlaySequence.getVersion ();
     }
 }
 

@@ -90,6 +90,8 @@ void QuirkstaveAudioProcessor::rebuildSongSequence ()
         triggerCount = flattenArrangement (songIdMap, arrangement, triggerClipSequence, true, budget);
     }
     songIdMap.endBuild ();
+    // Chopped notes play as parts and slices from the first block of the song, not whole until the poll.
+    songExpandedNotes.refresh (songSequence);
     songPlayback = true;
     hasSongTriggerNotes = triggerCount > 0;
 

@@ -2,6 +2,8 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/ScopedPeakTimer.h"
 
+#include <cmath>
+
 namespace quirkstave
 {
 
@@ -35,10 +37,29 @@ TriggerPlayer::Block QuirkstaveAudioProcessor::triggerBlock () const noexcept
     return b;
 }
 
-void QuirkstaveAudioProcessor::runTriggerKeys (juce::MidiBuffer& midi) noexcept
+void QuirkstaveAudioProcessor::runChannel14 (juce::MidiBuffer& midi, int numSamples, const HostPosition& host) noexcept
+{
+    const bool songTriggers = songPlayback.load () && hasSongTriggerNotes.load ();
+    if (! songTriggers && ! channel14Player.anyActive ())
+        return;
+    const bool hostPlays = host.playing && host.hasPosition;
+    const bool playing = songTriggers && (hostPlays || ownTransport.isPlaying ()) && ! ownTransport.isPreviewActive ();
+    const double position = hostPlays && host.position >= 0.0 ? host.position : ownTransport.getPosition ();
+    const double tempo = juce::jlimit (20.0, 400.0, host.hasTempo ? host.tempo : sketch.tempoBpm.load ());
+    const double beats = currentSampleRate > 0.0 ? numSamples / currentSampleRate * tempo / 60.0 : 0.0;
+    // A chased note fires its cue part-way in: the player leaves the lateness in the phase table.
+    const auto guard = triggerClipSequence.acquirePublishedNotes ();
+    const NoteView notes = guard ? NoteView (guard.notes ().pieces ()) : NoteView ();
+    channel14Player.process (playing, position, beats, numSamples, notes, midi, triggerPlayer.phaseTable ());
+}
+
+void QuirkstaveAudioProcessor::runTriggerKeys (juce::MidiBuffer& midi, int numSamples) noexcept
 {
     if (sketch.playbackMode.load () != 1)
     {
+        // Whatever the song's trigger clips left sounding ends here rather than hanging.
+        if (channel14Player.anyActive ())
+            channel14Player.process (false, 0.0, 0.0, numSamples, {}, midi, triggerPlayer.phaseTable ());
         triggerPlayer.resetModulation (midiEngine.modulation ());
         midiEngine.setKeepVoicesOnJump (false);
         if (triggerPlayer.forgetKeys ())
@@ -51,19 +72,33 @@ void QuirkstaveAudioProcessor::runTriggerKeys (juce::MidiBuffer& midi) noexcept
         return;
     }
 
+    // The host is asked only in trigger playback: outside it the block reads its play head once, later.
+    HostPosition host;
+    if (auto* head = getPlayHead ())
+        if (auto pos = head->getPosition ())
+        {
+            if (auto ppq = pos->getPpqPosition ())
+            {
+                host.playing = pos->getIsPlaying ();
+                host.hasPosition = true;
+                host.position = *ppq;
+            }
+            if (auto bpm = pos->getBpm ())
+            {
+                host.hasTempo = std::isfinite (*bpm) && *bpm > 0.0;
+                host.tempo = *bpm;
+            }
+        }
+
     triggerCueGuard = acquireTriggerCues ();
     triggerRouteGuard = acquireTriggerModRoutes ();
     triggerNotes = blockNotes;
     triggerPlayer.applyPendingShift ();
+    runChannel14 (midi, numSamples, host);
     auto block = triggerBlock ();
-    if (auto* head = getPlayHead ())
-        if (auto pos = head->getPosition ())
-            if (auto ppq = pos->getPpqPosition ())
-            {
-                block.hostPlaying = pos->getIsPlaying ();
-                block.hostHasPosition = true;
-                block.hostPosition = *ppq;
-            }
+    block.hostPlaying = host.playing;
+    block.hostHasPosition = host.hasPosition;
+    block.hostPosition = host.position;
     OwnTransport own (*this);
     triggerPlayer.keyPass (midi, triggerPassThrough, block, own, midiEngine, engineBuffer);
 }

@@ -278,6 +278,8 @@ void QuirkstaveAudioProcessor::holdNoteOffsForResume ()
         engineAllNotesOff (offs);
     releaseHeldNotes (offs);
     metronome.flushNoteOff (offs, 0);
+    if (channel14Player.anyActive ())
+        channel14Player.process (false, 0.0, 0.0, 1, {}, offs, triggerPlayer.phaseTable ());
     if (offs.isEmpty ())
         return;
     if (multiChannelWasActive)

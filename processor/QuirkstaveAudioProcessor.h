@@ -9,6 +9,7 @@
 #include "instruments/BuiltInInstruments.h"
 #include "processor/ClapCapabilities.h"
 #include "processor/EditorViewState.h"
+#include "processor/engine/Channel14Player.h"
 #include "processor/engine/ClapNoteTranslator.h"
 #include "processor/engine/ExpandedNotes.h"
 #include "processor/FxChain.h"
@@ -522,9 +523,13 @@ public:
     std::array<float, 4096> outputHistory{}, inputHistory{};
     std::atomic<juce::uint32> historyWriteIndex{0};
     StateSwitchPoll& getStateSwitchPoll () noexcept { return stateSwitch; } // message thread
-    /** Brings the main sequence's chop-expanded notes up to its latest version (the poll does this
-        every 20 ms). Message thread. */
-    void refreshExpandedNotes () { expandedNotes.refresh (mainSequence); }
+    /** Brings the chop-expanded notes of the main and the song sequence up to their latest
+        versions (the poll does this every 20 ms). Message thread. */
+    void refreshExpandedNotes ()
+    {
+        expandedNotes.refresh (mainSequence);
+        songExpandedNotes.refresh (songSequence);
+    }
     /** What the last refresh made, null before the first. Message thread. */
     const ExpandedNotes::List* latestExpandedNotes () const noexcept { return expandedNotes.latest (); }
     juce::int64 getSilentBlockCount () const noexcept { return silentBlocks.load (); }
@@ -671,6 +676,11 @@ private:
 
     quirkstave::NoteSequence previewSequence, overlaySequence;
     std::atomic<bool> overlayActive{false};
+    /** The version a replacement of the preview's (or the overlay's) notes published while they
+        play; 0 none. The message thread stores it, the block clears it (compare-and-swap) once it
+        plays that version or a later one and resynchronises the engine's voices. */
+    std::atomic<std::uint64_t> previewResyncMarker{0}, overlayResyncMarker{0};
+    void takeResyncMarker (std::atomic<std::uint64_t>& marker, std::uint64_t playedVersion) noexcept; // audio thread
     // Message thread.
     std::uint64_t previewSequenceVersion = 0; // the preview's version when an update replaced its notes
     std::vector<quirkstave::NoteData> overlayNotes;
@@ -721,7 +731,15 @@ private:
     quirkstave::PublishedGuard<PublishedTriggerModRoutes> triggerRouteGuard; // within one block
     NoteView triggerNotes;                                                    // the block's notes before the cues
     TriggerPlayer::Block triggerBlock () const noexcept;
-    void runTriggerKeys (juce::MidiBuffer& midi) noexcept;
+    struct HostPosition
+    {
+        bool playing = false, hasPosition = false, hasTempo = false;
+        double position = 0.0, tempo = 120.0;
+    };
+    void runTriggerKeys (juce::MidiBuffer& midi, int numSamples) noexcept;
+    /** Step one of the key pass: the song's trigger clips as channel-14 keys into the host MIDI. */
+    void runChannel14 (juce::MidiBuffer& midi, int numSamples, const HostPosition& host) noexcept;
+    Channel14Player channel14Player; // audio thread, inside the processing lock
     void runTriggerWindows (const BlockRange& range) noexcept;
     /** Trigger playback moves the own transport while a key started it. Audio thread. */
     struct TriggerFollower final : TransportAndPreview::Follower
@@ -852,6 +870,7 @@ private:
     std::array<float, 16> liveBend{}; // normalised bend per channel, for recording
     NoteView blockNotes;              // what this block plays, valid while its snapshot is held
     ExpandedNotes expandedNotes;      // the main sequence with chopped notes expanded
+    ExpandedNotes songExpandedNotes;  // the same for the song sequence (song or bound pattern)
     const void* viewSequence = nullptr;
     const void* viewStateNotes = nullptr;
     std::uint64_t viewVersion = 0, viewGeneration = 0;

@@ -443,7 +443,10 @@ void TriggerPlayer::keyPass (juce::MidiBuffer& hostMidi, juce::MidiBuffer& passT
 
     if ((heldAtStart || firedNow) && heldKeys == 0)
     {
-        transport.stop ();
+        // Only a transport the keys started stops with them: a song's trigger clips (or keys
+        // played over a running transport) must not stop what the user set playing.
+        if (startedByTrigger)
+            transport.stop ();
         releaseAll ();
     }
 }

@@ -195,3 +195,56 @@ TEST (EditOverlay, TheBlockPlaysThePatternWithTheGeneratedNotes)
     p.startOwnTransport (0.0);
     EXPECT_EQ (notesStarted (rig, 4), (std::set<int> {60, 72}));
 }
+
+namespace
+{
+struct Heard
+{
+    std::set<int> on, off;
+};
+
+Heard heardIn (ProcessorRig& rig, int blocks)
+{
+    Heard h;
+    for (int b = 0; b < blocks; ++b)
+        for (const auto& m : messagesOf (rig.run ()))
+        {
+            if (m.isNoteOn ())
+                h.on.insert (m.getNoteNumber ());
+            else if (m.isNoteOff ())
+                h.off.insert (m.getNoteNumber ());
+        }
+    return h;
+}
+} // namespace
+
+// Notes replaced under a playing preview or overlay sound at once, not at their next start.
+TEST (PlayedReplacement, AChordChangedUnderARunningPreviewSoundsInTheNextBlock)
+{
+    ProcessorRig rig;
+    auto& p = rig.processor;
+    ASSERT_TRUE (p.startPreview ({noteAt (60, 0.0, 4.0), noteAt (64, 0.0, 4.0)}, 0.0, 4.0, 1, 1));
+    EXPECT_EQ (heardIn (rig, 10).on, (std::set<int> {60, 64}));
+
+    ASSERT_TRUE (p.updatePreview ({noteAt (60, 0.0, 4.0), noteAt (65, 0.0, 4.0)}, 0.0, 4.0, 1));
+    const auto next = heardIn (rig, 1);
+    EXPECT_TRUE (next.on.count (65)) << "the new chord note starts part-way, in the next block";
+    EXPECT_TRUE (next.off.count (64));
+    EXPECT_TRUE (heardIn (rig, 10).on.empty ()) << "one resync, not one per block";
+}
+
+TEST (PlayedReplacement, GeneratedNotesReplacedWhileTheOverlayPlaysSoundInTheNextBlock)
+{
+    ProcessorRig rig;
+    auto& p = rig.processor;
+    p.getMainSequence ().setNotes ({noteAt (48, 0.0, 8.0, 1)});
+    p.setEditOverlay ({noteAt (72, 0.0, 8.0)});
+    p.startOwnTransport (0.0);
+    EXPECT_EQ (heardIn (rig, 10).on, (std::set<int> {48, 72}));
+
+    p.setEditOverlay ({noteAt (74, 0.0, 8.0)});
+    const auto next = heardIn (rig, 1);
+    EXPECT_TRUE (next.on.count (74));
+    EXPECT_TRUE (next.off.count (72));
+    EXPECT_TRUE (heardIn (rig, 10).on.empty ());
+}

@@ -1,5 +1,6 @@
 #include "processor/SongSequence.h"
 #include "tests/processor/ProcessorBlockSupport.h"
+#include "tests/support/AllocationCounter.h"
 
 #include <set>
 
@@ -430,4 +431,124 @@ TEST (ProcessorSong, ExportNotesFlattenWithoutTouchingTheSongIds)
     EXPECT_EQ (startsOf (notes), (std::vector<double> { 0.0, 4.0 }));
     EXPECT_EQ (notes[0].id, 1) << "a fresh map";
     EXPECT_EQ (p.getSongIdMap().size(), before);
+}
+
+//============================================================================== trigger clips and chops
+namespace
+{
+/** Song playback in trigger mode: pattern 2 holds key 60 for one beat under a trigger clip of four
+    beats, and one cue listens on cueKey. */
+struct TriggerClipRig : SongRig
+{
+    explicit TriggerClipRig (int cueKey)
+    {
+        auto& p = processor;
+        p.setInstrumentMode (InstrumentMode::synth); // passed-on keys reach the output through an instrument
+        auto n = noteAt (60, 0.0, 1.0, 1);
+        n.vel = 100;
+        pattern2->getSequence().setNotes ({ n });
+        clip (pattern2->id, 0.0, 4.0, 1).kind = 1;
+        TriggerCue cue;
+        cue.note = cueKey;
+        cue.endBeat = 2.0;
+        {
+            const juce::ScopedLock sl (p.sketchDoc.triggerLock);
+            p.sketchDoc.cues = { cue };
+        }
+        p.publishTriggerCues();
+        p.getSketchSettings().playbackMode = 1;
+        p.getSketchSettings().tempoBpm = 120.0;
+        p.setSongMode (true);
+        p.rebuildSongSequence();
+    }
+
+    // Channel-14 note messages of the next blocks as "block:sample on|off key".
+    std::vector<juce::String> channel14 (int blocks)
+    {
+        std::vector<juce::String> out;
+        for (int b = 0; b < blocks; ++b)
+            for (const auto m : run())
+            {
+                const auto msg = m.getMessage();
+                if (msg.getChannel() == 14 && msg.isNoteOnOrOff())
+                    out.push_back (juce::String (b) + ":" + juce::String (m.samplePosition)
+                                   + (msg.isNoteOn() ? " on " : " off ") + juce::String (msg.getNoteNumber()));
+            }
+        return out;
+    }
+};
+} // namespace
+
+TEST (ProcessorSongTriggers, TriggerClipNotesPlayOnChannel14AtTheirOwnSamples)
+{
+    TriggerClipRig rig (50);
+    ASSERT_TRUE (rig.processor.songHasTriggerNotes());
+    rig.processor.startOwnTransport (0.0);
+    // One beat at 120 bpm is 24000 samples: block 187, sample 64.
+    const std::vector<juce::String> golden { "0:0 on 60", "187:64 off 60" };
+    EXPECT_EQ (rig.channel14 (200), golden);
+}
+
+TEST (ProcessorSongTriggers, ChannelFourteenStaysQuietOutsideTriggerPlaybackAndEndsWhatSounds)
+{
+    TriggerClipRig rig (50);
+    rig.processor.startOwnTransport (0.0);
+    EXPECT_EQ (rig.channel14 (1), (std::vector<juce::String> { "0:0 on 60" }));
+    rig.processor.getSketchSettings().playbackMode = 0;
+    EXPECT_EQ (rig.channel14 (1), (std::vector<juce::String> { "0:0 off 60" })) << "never left hanging";
+    EXPECT_TRUE (rig.channel14 (400).empty());
+}
+
+TEST (ProcessorSongTriggers, ATriggerClipNoteFiresItsCueWithoutStoppingTheSong)
+{
+    TriggerClipRig rig (60);
+    auto& p = rig.processor;
+    p.startOwnTransport (0.0);
+    std::vector<juce::String> heard;
+    {
+        AllocationScope scope;
+        heard = rig.channel14 (1);
+        EXPECT_EQ (scope.count(), 0u);
+    }
+    EXPECT_TRUE (heard.empty()) << "the key is consumed by its cue";
+    EXPECT_EQ (p.getTriggerPlayer().heldCount(), 1);
+    EXPECT_TRUE (p.getTriggerPlayer().hasActiveSlot());
+
+    EXPECT_TRUE (rig.channel14 (200).empty());
+    EXPECT_EQ (p.getTriggerPlayer().heldCount(), 0) << "the clip's note ended, so did the key";
+    EXPECT_TRUE (p.isOwnTransportPlaying()) << "the song goes on";
+}
+
+TEST (ProcessorSongTriggers, AChasedTriggerClipNoteFiresItsCueAsLateAsItIs)
+{
+    TriggerClipRig rig (60);
+    auto& p = rig.processor;
+    p.startOwnTransport (0.5); // half-way into the clip's note
+    EXPECT_TRUE (rig.channel14 (1).empty());
+    ASSERT_TRUE (p.getTriggerPlayer().slot (0).active);
+    EXPECT_NEAR (p.getTriggerPlayer().slot (0).origin, 0.0, 1e-9) << "the region starts where the note did";
+    EXPECT_NEAR (p.getTriggerPlayer().slot (0).start, 0.5, 1e-9);
+}
+
+TEST (ProcessorSongTriggers, ChoppedNotesInASongPlayAsTheirPieces)
+{
+    SongRig rig;
+    auto& p = rig.processor;
+    auto n = noteAt (60, 0.5, 2.0, 1);
+    n.vel = 100;
+    n.hasChop = true;
+    n.Chop.CSlice = { 0.0, 0.25, 0.5, 0.75, 1.0 };
+    n.Chop.rs = 0.2; // a lead part before the four slices
+    rig.pattern2->getSequence().setNotes ({ n });
+    rig.clip (rig.pattern2->id, 0.0, 8.0);
+    p.setSongMode (true);
+    p.rebuildSongSequence();
+    ASSERT_TRUE (p.songPlaybackActive());
+
+    p.startOwnTransport (0.0);
+    int ons = 0;
+    for (int b = 0; b < 600; ++b) // three beats
+        for (const auto& m : messagesOf (rig.run()))
+            ons += m.isNoteOn() && m.getNoteNumber() == 60;
+    EXPECT_EQ (ons, 5) << "the lead part and four slices, as the main sequence plays them";
 }

@@ -219,6 +219,21 @@ TEST (TriggerKeys, ReleasingTheLastKeyStopsTheTransportAndForgetsEverything)
     }
 }
 
+TEST (TriggerKeys, APolyReleaseLeavesATransportTheKeysDidNotStartPlaying)
+{
+    KeyRig rig;
+    rig.addCue (cueOn (48, 0.0));
+    rig.transport.playing = true; // the user (or a song) set it playing
+    rig.transport.pos = 5.0;
+    rig.keys ({juce::MidiMessage::noteOn (1, 48, (juce::uint8) 100)});
+    EXPECT_TRUE (rig.player.hasActiveSlot ());
+    rig.keys ({juce::MidiMessage::noteOff (1, 48)});
+    EXPECT_TRUE (rig.transport.playing);
+    EXPECT_EQ (rig.transport.stops, 0);
+    EXPECT_FALSE (rig.player.hasActiveSlot ());
+    EXPECT_EQ (rig.player.heldCount (), 0);
+}
+
 TEST (TriggerKeys, MonoKeysOfTheSameCueDoNotRestartIt)
 {
     KeyRig rig;
