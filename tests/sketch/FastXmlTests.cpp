@@ -284,6 +284,54 @@ TEST (FastXml, NotesReadFromTheTextAreTheNotesReadFromTheTree)
     }
 }
 
+TEST (FastXml, ListsReadInStretchesOnSeveralThreadsAreTheListsReadInTurn)
+{
+    const std::string kinds[] = {
+        test::text (writeNoteXml (test::makeFullNote())),
+        "<Note nn=\"300\" start=\"nan\" len=\"-1\"><PP t=\"2\" p=\"inf\"/></Note>", // refused
+        "<Note start=\"1\"><ExprLayer ln=\"nowhere\"/><Chop mode=\"99\" slices=\"0\"/></Note>",
+        "<Other nn=\"61\" colA=\"-1\" colStops=\"0:ff,0.5:ff00,1:ff0000\"/>",
+        "stray text",
+    };
+
+    std::string text = "<Notes>";
+    for (int i = 0; i < 5000; ++i)
+        text += kinds[(size_t) (i * 7 % 5)];
+    text += "</Notes>";
+
+    NoteListSource lists;
+    ASSERT_TRUE (lists.document.parse (text.data(), text.size(), 256));
+    juce::XmlElement shell ("Notes");
+    lists.lists[&shell] = lists.document.getRoot();
+    const auto tree = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+
+    // Within the limit the list is read in stretches; past it, one note at a time.
+    for (const std::size_t limit : { std::numeric_limits<std::size_t>::max(), std::size_t (3000) })
+    {
+        SCOPED_TRACE (limit);
+        int refusedText = 0, refusedTree = 0;
+        const auto fromText = readNoteList (shell, &lists, limit, true, refusedText);
+        const auto fromTree = readNoteList (*tree, nullptr, limit, true, refusedTree);
+        EXPECT_EQ (fromText.size(), fromTree.size());
+        EXPECT_EQ (refusedText, refusedTree);
+        EXPECT_GT (refusedText, 0);
+        EXPECT_EQ (test::text (writeNotesXml (fromText)), test::text (writeNotesXml (fromTree)));
+    }
+
+    // Several lists at once, each with its own count.
+    std::vector<NoteListRead> reads (3);
+    reads[0].element = &shell;
+    reads[2].element = &shell;
+    reads[2].limit = 10;
+    readNoteLists (reads, &lists);
+    EXPECT_EQ (reads[1].notes.size(), 0u);
+    EXPECT_EQ (reads[2].notes.size(), 10u);
+    int refused = 0;
+    EXPECT_EQ (test::text (writeNotesXml (reads[0].notes)),
+               test::text (writeNotesXml (readNoteList (*tree, nullptr, std::numeric_limits<std::size_t>::max(), false, refused))));
+    EXPECT_EQ (reads[0].refused, refused);
+}
+
 TEST (FastXml, SketchesReadWithNoteListsAreTheSketchesReadWhole)
 {
     const std::string golden =
