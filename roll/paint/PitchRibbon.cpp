@@ -2,6 +2,7 @@
 #include "roll/NoteDesign.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollTheme.h"
+#include "roll/paint/RibbonRaster.h"
 #include "settings/AppSettings.h"
 
 #include <cmath>
@@ -14,8 +15,10 @@ namespace
 // Reused between notes and paints, so painting allocates nothing once they have grown.
 struct RibbonScratch
 {
-    std::vector<float> sampleY, minY, minX, maxY, maxX, half, top, bottom, envX;
+    std::vector<float> sampleY, minY, minX, maxY, maxX, half, top, bottom, envX, edgeA, edgeB;
     std::vector<juce::Point<float>> centre, sideA, sideB;
+    RibbonRaster raster, shadow;
+    std::vector<juce::PixelARGB> shades;
 };
 
 RibbonScratch& scratch ()
@@ -54,6 +57,164 @@ juce::Path edgeBand (const RibbonScratch& s, size_t count, bool topEdge, float z
 }
 } // namespace
 
+juce::ColourGradient PianoRollEditor::ribbonGradient (const NoteData& note, int mode, float u, float thick, bool widthActive) const
+{
+    const auto ng = noteGeometry (note);
+    const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
+    const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
+    const auto stops = note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (editingTriggerPattern);
+    juce::ColourGradient grad;
+    if (mode == 1)
+    {
+        double hiOff = 0.0, loOff = 0.0;
+        for (const auto& pt : note.PP)
+            hiOff = juce::jmax (hiOff, pt.p), loOff = juce::jmin (loOff, pt.p);
+        for (const auto& lfo : note.LFO)
+            for (const auto& pt : lfo.GP)
+                hiOff = juce::jmax (hiOff, pt.p), loOff = juce::jmin (loOff, pt.p);
+        const float yHigh = offsetY (ng, hiOff), yLow = offsetY (ng, loOff);
+        const float hd = widthActive ? ng.T / 2.0f : thick / 2.0f;
+        const float top = juce::jmin (yHigh, yLow) - hd;
+        const float bottom = juce::jmax (juce::jmax (yHigh, yLow) + hd, top + 1.0f);
+        grad = juce::ColourGradient (c1.withMultipliedAlpha (u), ng.x, top, c2.withMultipliedAlpha (u), ng.x, bottom, false);
+    }
+    else if (mode == 2)
+        grad = juce::ColourGradient (c1.withMultipliedAlpha (u), ng.x, ng.pitchY, c2.withMultipliedAlpha (u), ng.x,
+                                     ng.pitchY + ng.rowH, false);
+    else
+        grad = juce::ColourGradient (c1.withMultipliedAlpha (u), ng.x, ng.pitchY, c2.withMultipliedAlpha (u),
+                                     ng.x + juce::jmax (1.0f, ng.w), ng.pitchY, false);
+    addThemeGradientStops (grad, stops, u);
+    return grad;
+}
+
+void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u, size_t envelopeCount, float thick, bool widthActive)
+{
+    // The same layers as the path fills below, in the same order: shadow, fill, shading.
+    auto& s = scratch ();
+    const auto& canvas = *ribbonCanvas;
+    const float px = canvas.scale;
+    auto& shape = s.raster;
+
+    const bool inside = shape.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), envelopeCount);
+    const auto& settings = AppSettings::instance ();
+    const bool solidCustom = note.hasCustomColours && note.colA == note.colB && note.colStops.empty ();
+    int mode = juce::jlimit (0, 3, settings.bentGradient);
+    if (mode == 0 && u < 0.999f)
+        mode = 1;
+    const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
+    const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
+    const auto stops = note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (editingTriggerPattern);
+    // The banded fill of opaque colours hides the shadow under it.
+    bool opaqueBands = inside && ! selected && ! solidCustom && mode == 0 && c1.isOpaque () && c2.isOpaque ();
+    for (const auto& stop : stops)
+        opaqueBands = opaqueBands && juce::Colour (stop.colour).isOpaque ();
+    if (s.shadow.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), envelopeCount, 2.5f, 2.5f))
+        s.shadow.fill (canvas, s.shadow.upper, s.shadow.lower, juce::Colours::black.withAlpha (0.22f * u).getPixelARGB (),
+                       opaqueBands ? &shape : nullptr);
+    if (! inside)
+        return;
+    const auto& upper = shape.upper;
+    const auto& lower = shape.lower;
+    const size_t sides = upper.size ();
+    s.edgeA.resize (sides);
+    s.edgeB.resize (sides);
+
+    if (selected)
+    {
+        const auto base = note.hasCustomColours ? juce::Colour (note.colA).interpolatedWith (juce::Colours::white, 0.35f)
+                                                : brighterBy (Theme::get ().currentSkin ().noteColour (), 0.5f).withAlpha (0.95f);
+        shape.fill (canvas, upper, lower, base.withAlpha (0.2f * u).getPixelARGB ());
+        shape.fill (canvas, upper, lower, base.withAlpha (u).getPixelARGB ());
+    }
+    else if (solidCustom)
+        shape.fill (canvas, upper, lower, juce::Colour (note.colA).withMultipliedAlpha (u).getPixelARGB ());
+    else
+    {
+        if (mode == 0)
+        {
+            juce::ColourGradient lookup (c1, 0.0f, 0.0f, c2, 1.0f, 0.0f, false);
+            addThemeGradientStops (lookup, stops, 1.0f);
+            // One pass: each pixel takes the colour of its band (the path fill overlaps the bands
+            // by a pixel instead).
+            const int bands = juce::jlimit (3, 10, juce::roundToInt (thick / 1.5f));
+            s.shades.clear ();
+            for (int b = 0; b < bands; ++b)
+                s.shades.push_back (lookup.getColourAtPosition ((float) b / (float) bands + 0.5 / bands).getPixelARGB ());
+            shape.fillShaded (canvas, upper, lower, RibbonRaster::Shade::bands, s.shades, 0);
+        }
+        else
+        {
+            const auto grad = ribbonGradient (note, mode, u, thick, widthActive);
+            s.shades.clear ();
+            int rowBase = 0;
+            if (mode == 3)
+            {
+                // Along the note: one colour per device column.
+                const float x1 = grad.point1.x, span = juce::jmax (0.0001f, grad.point2.x - x1);
+                for (int i = 0; i < shape.columnCount (); ++i)
+                {
+                    const float x = ((float) (shape.firstColumn () + i) + 0.5f) / px + canvas.originX;
+                    s.shades.push_back (grad.getColourAtPosition (juce::jlimit (0.0, 1.0, (double) ((x - x1) / span))).getPixelARGB ());
+                }
+                shape.fillShaded (canvas, upper, lower, RibbonRaster::Shade::byColumn, s.shades, 0);
+            }
+            else
+            {
+                // Down the ribbon: one colour per device row.
+                float lo = upper.front (), hi = lower.front ();
+                for (size_t k = 0; k < sides; ++k)
+                    lo = juce::jmin (lo, upper[k]), hi = juce::jmax (hi, lower[k]);
+                rowBase = juce::jmax (canvas.clip.getY (), (int) std::floor (lo));
+                const int rowEnd = juce::jmin (canvas.clip.getBottom (), (int) std::ceil (hi));
+                const float y1 = grad.point1.y, span = grad.point2.y - y1;
+                for (int Y = rowBase; Y < rowEnd; ++Y)
+                {
+                    const float y = ((float) Y + 0.5f) / px + canvas.originY;
+                    const double at = std::abs (span) < 0.0001f ? 0.0 : juce::jlimit (0.0, 1.0, (double) ((y - y1) / span));
+                    s.shades.push_back (grad.getColourAtPosition (at).getPixelARGB ());
+                }
+                shape.fillShaded (canvas, upper, lower, RibbonRaster::Shade::byRow, s.shades, rowBase);
+            }
+        }
+    }
+
+    const float D = settings.noteShadingDepth;
+    if (D < 0.01f)
+        return;
+    float Ht = juce::jmin (0.42f * thick, 6.0f), Hb = juce::jmin (0.3f * thick, 4.5f);
+    auto band = [&] (bool topEdge, float z, float f, juce::Colour colour) {
+        for (size_t k = 0; k < sides; ++k)
+        {
+            const float depth = juce::jmin (z * px, f * (lower[k] - upper[k]));
+            s.edgeA[k] = topEdge ? upper[k] : lower[k] - depth;
+            s.edgeB[k] = topEdge ? upper[k] + depth : lower[k];
+        }
+        shape.fill (canvas, s.edgeA, s.edgeB, colour.getPixelARGB ());
+    };
+    switch (settings.bentNoteShading)
+    {
+        case 1:
+            band (true, D, 0.5f, juce::Colours::white.withAlpha (0.3f * u));
+            band (false, 1.5f * D, 0.5f, juce::Colours::black.withAlpha (0.28f * u));
+            break;
+        case 2:
+            Ht *= D, Hb *= D;
+            band (true, Ht, 0.45f, juce::Colours::white.withAlpha (0.1f * u));
+            band (true, 0.45f * Ht, 0.45f, juce::Colours::white.withAlpha (0.1f * u));
+            band (false, Hb, 0.35f, juce::Colours::black.withAlpha (0.11f * u));
+            band (false, 0.45f * Hb, 0.35f, juce::Colours::black.withAlpha (0.11f * u));
+            break;
+        default:
+            Ht *= D, Hb *= D;
+            band (true, Ht, 0.45f, juce::Colours::white.withAlpha (0.2f * u));
+            band (false, Hb, 0.35f, juce::Colours::black.withAlpha (0.22f * u));
+            band (true, 1.0f, 0.5f, juce::Colours::white.withAlpha (0.1f * u));
+            band (false, 1.0f, 0.5f, juce::Colours::white.withAlpha (0.1f * u));
+            break;
+    }
+}
+
 void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool selected, float u)
 {
     const auto ng = noteGeometry (note);
@@ -91,8 +252,16 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
     if (! lfoDensity)
         Y = P > 1 && W > 0.0f ? 4.0 * W / (double) P : 4.0e9;
 
-    // Only the visible part (plus a margin) of a long ribbon is built.
-    if (span > 0.000000001 && W > 4.0f)
+    const bool columns = ! widthActive || (W >= 4.0f && span > 0.000000001 && Y < 8.0);
+
+    // Only the visible part (plus a margin) of a long ribbon is built. The columns keep their
+    // places along the whole ribbon, so a ribbon built for any part of the view (a scrolled
+    // strip, a repaint) has the same pixels as one built for all of it.
+    const auto clip = g.getClipBounds ().toFloat ();
+    const float margin = juce::jmax (ng.T, thick) / 2.0f + 8.0f; // the disc envelope and the shadow reach this far
+    const float viewLeft = juce::jmax (area.getX (), clip.getX ()) - margin;
+    const float viewRight = juce::jmin (area.getRight (), clip.getRight ()) + margin;
+    if (! columns && span > 0.000000001 && W > 4.0f)
     {
         const float a = juce::jmax (x0, area.getX () - 32.0f), b = juce::jmin (x0 + W, area.getRight () + 32.0f);
         if (b > a && W * 0.98f > b - a)
@@ -104,12 +273,10 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
             W = b - a;
         }
     }
-    if (W <= 0.0f)
+    if (W <= 0.0f || viewRight <= viewLeft)
         return;
     const int segments = segmentCount (W);
     const float step = segments < 1 ? 1.0f : W / (float) segments;
-
-    const bool columns = ! widthActive || (W >= 4.0f && span > 0.000000001 && Y < 8.0);
 
     // Where each LFO's band peaks, for the LFO overlay's icons.
     for (size_t k = 0; k < note.LFO.size (); ++k)
@@ -139,14 +306,27 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
             sw = juce::jlimit (1.0, 2.0, Y / 6.0);
             q = (int) std::ceil (16.0 * sw / juce::jmax (0.05, Y));
         }
-        const int C = juce::jlimit (2, 6000, (int) std::ceil (W / sw));
-        q = juce::jlimit (1, juce::jmin (8, juce::jmax (1, 12000 / C)), q);
-        const float c = W / (float) C;
+        // Columns over the whole ribbon; the visible ones (i0 up to i1) are built.
+        const double allColumns = juce::jmax (2.0, std::ceil ((double) W / sw));
+        const double cw = (double) W / allColumns;
+        const double firstVisible = std::floor (((double) viewLeft - (double) x0) / cw);
+        const double lastVisible = std::ceil (((double) viewRight - (double) x0) / cw);
+        const int i0 = (int) juce::jlimit (0.0, allColumns, firstVisible);
+        const int i1 = (int) juce::jlimit ((double) i0, juce::jmin (allColumns, (double) i0 + 6000.0), lastVisible);
+        const int C = i1 - i0;
+        if (C < 1)
+            return;
+        // The column count of the whole view sets the sampling, so it does not change with the part built.
+        const int viewColumns = (int) juce::jmin (allColumns, std::ceil ((double) (area.getWidth () + 2.0f * margin) / cw) + 1.0);
+        q = juce::jlimit (1, juce::jmin (8, juce::jmax (1, 12000 / juce::jmax (1, viewColumns))), q);
+        const float c = (float) cw;
         const int samples = q * C;
+        const double perSample = span / (allColumns * q);
+        auto columnX = [&] (double column) { return (float) ((double) x0 + column * cw); };
 
         s.sampleY.resize ((size_t) samples + 1);
         for (int j = 0; j <= samples; ++j)
-            s.sampleY[(size_t) j] = curveY (t0 + j * span / samples);
+            s.sampleY[(size_t) j] = curveY (t0 + (double) (i0 * q + j) * perSample);
 
         s.minY.resize ((size_t) C);
         s.minX.resize ((size_t) C);
@@ -159,7 +339,7 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
             float lo = 1.0e9f, hi = -1.0e9f, loX = 0.0f, hiX = 0.0f;
             for (int j = i * q; j <= i * q + q; ++j)
             {
-                const float y = s.sampleY[(size_t) j], x = x0 + (float) j * c / (float) q;
+                const float y = s.sampleY[(size_t) j], x = columnX (i0 + (double) j / q);
                 if (y < lo)
                     lo = y, loX = x;
                 if (y > hi)
@@ -169,21 +349,22 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
             s.minX[(size_t) i] = loX;
             s.maxY[(size_t) i] = hi;
             s.maxX[(size_t) i] = hiX;
-            s.half[(size_t) i] = halfAt (t0 + (i + 0.5) * span / C);
+            s.half[(size_t) i] = halfAt (t0 + (i0 + i + 0.5) * span / allColumns);
             maxHalf = juce::jmax (maxHalf, s.half[(size_t) i]);
         }
 
         // Sharp peaks between samples: the curve's own points are added exactly.
-        if ((size_t) samples < P && span > 0.0)
+        if ((size_t) (q * viewColumns) < P && span > 0.0)
         {
-            const size_t r = P > (size_t) (3 * C) ? P / (size_t) (3 * C) + 1 : 1;
+            const size_t r = P > (size_t) (3 * viewColumns) ? P / (size_t) (3 * viewColumns) + 1 : 1;
+            const double tA = t0 + i0 * span / allColumns, tB = t0 + i1 * span / allColumns;
             size_t counter = 0;
             auto addExact = [&] (double t) {
-                if (counter++ % r != 0 || t < t0 || t > t0 + span)
+                if (counter++ % r != 0 || t < tA || t > tB)
                     return;
                 t = juce::jlimit (t0, 1.0, t);
-                const float y = curveY (t), x = x0 + (float) ((t - t0) / span) * W;
-                const int col = juce::jlimit (0, C - 1, (int) (C * (t - t0) / span));
+                const float y = curveY (t), x = columnX ((t - t0) / span * allColumns);
+                const int col = juce::jlimit (0, C - 1, (int) (allColumns * (t - t0) / span) - i0);
                 if (y < s.minY[(size_t) col])
                     s.minY[(size_t) col] = y, s.minX[(size_t) col] = x;
                 if (y > s.maxY[(size_t) col])
@@ -205,7 +386,7 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
         for (size_t l = 0; l < envelopeCount; ++l)
         {
             const int i = l == 0 ? 0 : juce::jmin ((int) l - 1, C - 1);
-            const float x = l == 0 ? x0 : l == envelopeCount - 1 ? x0 + W : x0 + ((float) l - 0.5f) * c;
+            const float x = l == 0 ? columnX (i0) : l == envelopeCount - 1 ? columnX (i1) : columnX (i0 + (double) l - 0.5);
             float top = s.minY[(size_t) i] - s.half[(size_t) i];
             float bottom = s.maxY[(size_t) i] + s.half[(size_t) i];
             for (int j = juce::jmax (0, i - R); j <= juce::jmin (C - 1, i + R); ++j)
@@ -230,6 +411,13 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
             s.top[l] = top;
             s.bottom[l] = bottom;
             s.envX[l] = x;
+        }
+        // Straight into the pixels where the notes are drawn into an image of their own; the
+        // expression colours keep their path fill.
+        if (ribbonCanvas != nullptr && note.exprCol == 0)
+        {
+            rasterRibbon (note, selected, u, envelopeCount, thick, widthActive);
+            return;
         }
         ribbon.startNewSubPath (s.envX[0], s.top[0]);
         for (size_t l = 1; l < envelopeCount; ++l)
@@ -379,28 +567,7 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
         }
         else
         {
-            juce::ColourGradient grad;
-            if (mode == 1)
-            {
-                double hiOff = 0.0, loOff = 0.0;
-                for (const auto& pt : note.PP)
-                    hiOff = juce::jmax (hiOff, pt.p), loOff = juce::jmin (loOff, pt.p);
-                for (const auto& lfo : note.LFO)
-                    for (const auto& pt : lfo.GP)
-                        hiOff = juce::jmax (hiOff, pt.p), loOff = juce::jmin (loOff, pt.p);
-                const float yHigh = offsetY (ng, hiOff), yLow = offsetY (ng, loOff);
-                const float hd = widthActive ? ng.T / 2.0f : thick / 2.0f;
-                const float top = juce::jmin (yHigh, yLow) - hd;
-                const float bottom = juce::jmax (juce::jmax (yHigh, yLow) + hd, top + 1.0f);
-                grad = juce::ColourGradient (c1.withMultipliedAlpha (u), ng.x, top, c2.withMultipliedAlpha (u), ng.x, bottom, false);
-            }
-            else if (mode == 2)
-                grad = juce::ColourGradient (c1.withMultipliedAlpha (u), ng.x, ng.pitchY, c2.withMultipliedAlpha (u), ng.x,
-                                             ng.pitchY + ng.rowH, false);
-            else
-                grad = juce::ColourGradient (c1.withMultipliedAlpha (u), ng.x, ng.pitchY, c2.withMultipliedAlpha (u),
-                                             ng.x + juce::jmax (1.0f, ng.w), ng.pitchY, false);
-            addThemeGradientStops (grad, stops, u);
+            auto grad = ribbonGradient (note, mode, u, thick, widthActive);
             g.setGradientFill (grad);
             g.fillPath (ribbon);
         }
