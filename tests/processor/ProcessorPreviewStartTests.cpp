@@ -1,5 +1,6 @@
 #include "hosting/PluginLoadBreadcrumbs.h"
 #include "tests/processor/ProcessorBlockSupport.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <set>
 
@@ -10,12 +11,7 @@ namespace
 {
 NoteData noteAt (int pitch, double start, double length, int id = 0)
 {
-    NoteData n;
-    n.nn = pitch;
-    n.start = start;
-    n.len = length;
-    n.id = id;
-    return n;
+    return test::noteOf (pitch, start, length).withId (id);
 }
 
 constexpr double beatsPerBlock = 128.0 / 48000.0 * 2.0; // 120 bpm
