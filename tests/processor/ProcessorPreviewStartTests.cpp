@@ -150,7 +150,9 @@ TEST (EditOverlay, GeneratedIdsNeverMeetPatternIdsOrEachOther)
         {
             EXPECT_TRUE (ids.insert (n.id).second) << c.name << ": id " << n.id << " twice";
             if (n.nn >= 70)
+            {
                 EXPECT_GE (n.id, c.expectedBase) << c.name;
+            }
         }
         EXPECT_EQ (ids.size (), 5u) << c.name;
         EXPECT_TRUE (ids.count (5) && ids.count (c.largestPatternId)) << c.name << ": the pattern keeps its ids";
