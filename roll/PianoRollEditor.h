@@ -376,6 +376,8 @@ private:
 
     // Notes layer and painter (roll/paint/).
     void drawNotesDirect (juce::Graphics& g);
+    // Moves the notes layer by whole device pixels and draws what the move uncovered.
+    void scrollNotesLayer (juce::Rectangle<int> layerClip, float scale, int di, int dj);
     NotesLayerKey notesLayerKey (float pixelScale) const;
     juce::Image notesLayerCache;
     NotesLayerKey notesLayerCacheKey;
@@ -385,6 +387,7 @@ private:
         juce::Image image;
         float offsetX = 0.0f, offsetY = 0.0f; // the note's x and row top inside the picture
         std::uint64_t lastUse = 0;
+        std::vector<std::pair<int, float>> bandTops; // LFO index, band top below the row top
     };
     std::map<std::pair<int, double>, NoteSprite> noteSprites; // by (id, start)
     NotesLayerKey noteSpriteKey;
@@ -414,6 +417,11 @@ private:
     void fillNoteShape (juce::Graphics& g, const juce::Path& shape, juce::Rectangle<float> box, const NoteData& note,
                         bool selected, float u);
     void drawNoteLabel (juce::Graphics& g, const NoteData& note);
+    // The label's text and font size; an empty text when the rows are too small for labels.
+    juce::String noteLabelText (const NoteData& note, float& fontSize);
+    float noteLabelWidth (const NoteData& note);
+    // Where the label is drawn (empty when it is not), with the note moved right by shiftX.
+    juce::Rectangle<int> noteLabelBox (const NoteData& note, float shiftX) const;
     void drawLfoBaseCurves (juce::Graphics& g, const NoteData& note);
     void drawPointHandles (juce::Graphics& g, const NoteData& note, bool selected);
     void drawPitchPointMarkers (juce::Graphics& g, const NoteData& note);

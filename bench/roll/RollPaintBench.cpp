@@ -47,11 +47,11 @@ void paintDenseRoll (benchmark::State& state)
     PianoRollEditor roll (sequence);
     std::atomic<bool> timing { true };
     roll.timingFlagOverride = &timing;
-    // 0: every note drawn afresh each frame (as after a zoom or an edit); 1: a still view, the
-    // notes layer reused; 2: the view scrolls every frame, the notes' pictures reused.
+    // 0: every note drawn afresh each frame (as after a zoom or an edit, the caches off); 1: a
+    // still view; 2: the view scrolls every frame. 1 and 2 run with the caches the roll uses.
     const int mode = (int) state.range (1);
-    roll.notesLayerCacheEnabled = mode == 1;
-    roll.noteSpritesEnabled = mode == 2;
+    roll.notesLayerCacheEnabled = mode != 0;
+    roll.noteSpritesEnabled = mode != 0;
     roll.setBounds (0, 0, 1920, 1080);
     roll.setView (0.0f, 48.0f, 2.0f, 5.12f);
 

@@ -280,31 +280,17 @@ void PianoRollEditor::paintWidthProfile (juce::Graphics& g, const NoteData& note
     }
 }
 
-void PianoRollEditor::drawNoteLabel (juce::Graphics& g, const NoteData& note)
+juce::String PianoRollEditor::noteLabelText (const NoteData& note, float& fontSize)
 {
     const auto ng = noteGeometry (note);
     const float s = geometry.uiScale;
-    const float F = juce::jmin (13.0f, (ng.rowH - 2.0f) / s);
-    if (F * s < 7.0f)
-        return;
-
-    const auto L = noteColourAt (note, 0.0);
-    juce::Colour text = perceivedBrightness (L) < 0.5f
-                            ? juce::Colour::fromHSV (L.getHue (), juce::jmin (L.getSaturation (), 0.18f), 0.97f, 1.0f)
-                            : juce::Colour::fromHSV (L.getHue (), L.getSaturation (), juce::jmin (L.getBrightness (), 0.22f), 1.0f);
-    text = text.withAlpha (note.ghosted ? 0.5f : 0.85f);
-
-    const float left = juce::jmax ((float) geometry.keysWidth + 2.0f, ng.x + 8.0f);
-    const bool ji = note.jif >= 1;
-    const float t0 = note.PP.empty () ? 1.0f : (float) note.PP.front ().t;
-    const float right = ji ? ng.x + ng.w - 2.0f : juce::jmin (ng.x + ng.w - 2.0f, ng.x + ng.w * t0 - 4.0f);
-    const float available = right - left;
-    if (available <= 18.0f * s)
-        return;
+    fontSize = juce::jmin (13.0f, (ng.rowH - 2.0f) / s);
+    if (fontSize * s < 7.0f)
+        return {};
 
     const double p = ng.exact;
+    const bool ji = note.jif >= 1;
     juce::String name;
-    juce::String suffix;
     if (naming.grid.isEdoGrid ())
         name = naming.edoNoteName (p);
     else if (ji)
@@ -327,13 +313,55 @@ void PianoRollEditor::drawNoteLabel (juce::Graphics& g, const NoteData& note)
             ref = naming.grid.isEdoGrid () ? naming.edoNoteName (rp) : naming.rowLabel (juce::jlimit (0, 127, (int) std::lround (rp)));
             ref = ref.trimCharactersAtEnd ("-0123456789");
         }
-        suffix << "  " << note.jin << "/" << note.jid << " (" << ref << ")";
+        name << "  " << note.jin << "/" << note.jid << " (" << ref << ")";
     }
+    return name;
+}
 
+float PianoRollEditor::noteLabelWidth (const NoteData& note)
+{
+    float size = 0.0f;
+    const auto text = noteLabelText (note, size);
+    return text.isEmpty () ? 0.0f : RollFonts::get (RollFonts::display, size).getStringWidthFloat (text) + 2.0f;
+}
+
+juce::Rectangle<int> PianoRollEditor::noteLabelBox (const NoteData& note, float shiftX) const
+{
+    auto ng = noteGeometry (note);
+    ng.x += shiftX;
+    const float s = geometry.uiScale;
+    const float F = juce::jmin (13.0f, (ng.rowH - 2.0f) / s);
+    if (F * s < 7.0f)
+        return {};
+
+    const float left = juce::jmax ((float) geometry.keysWidth + 2.0f, ng.x + 8.0f);
+    const bool ji = note.jif >= 1;
+    const float t0 = note.PP.empty () ? 1.0f : (float) note.PP.front ().t;
+    const float right = ji ? ng.x + ng.w - 2.0f : juce::jmin (ng.x + ng.w - 2.0f, ng.x + ng.w * t0 - 4.0f);
+    const float available = right - left;
+    if (available <= 18.0f * s)
+        return {};
+    return { (int) left, (int) (ng.pitchY + 1.0f), (int) available, (int) (ng.rowH - 2.0f) };
+}
+
+void PianoRollEditor::drawNoteLabel (juce::Graphics& g, const NoteData& note)
+{
+    const auto box = noteLabelBox (note, 0.0f);
+    if (box.isEmpty () || ! g.clipRegionIntersects (box))
+        return;
+    const float F = juce::jmin (13.0f, (geometry.pixelsPerRow () - 2.0f) / geometry.uiScale);
+
+    const auto L = noteColourAt (note, 0.0);
+    juce::Colour text = perceivedBrightness (L) < 0.5f
+                            ? juce::Colour::fromHSV (L.getHue (), juce::jmin (L.getSaturation (), 0.18f), 0.97f, 1.0f)
+                            : juce::Colour::fromHSV (L.getHue (), L.getSaturation (), juce::jmin (L.getBrightness (), 0.22f), 1.0f);
+    text = text.withAlpha (note.ghosted ? 0.5f : 0.85f);
+
+    float size = F;
+    const auto name = noteLabelText (note, size);
     g.setFont (RollFonts::get (RollFonts::display, F));
     g.setColour (text);
-    g.drawText (name + suffix, juce::Rectangle<int> ((int) left, (int) (ng.pitchY + 1.0f), (int) available, (int) (ng.rowH - 2.0f)),
-                juce::Justification::centredLeft, false);
+    g.drawText (name, box, juce::Justification::centredLeft, false);
 }
 
 void PianoRollEditor::drawLfoBaseCurves (juce::Graphics& g, const NoteData& note)
@@ -349,13 +377,25 @@ void PianoRollEditor::drawLfoBaseCurves (juce::Graphics& g, const NoteData& note
         if (x1 < -50.0f || x0 > (float) getWidth () + 50.0f)
             continue;
         const int n = juce::jmax (2, (int) ((x1 - x0) * 0.5f));
+        // Only the points in the clip (and a step either side) are built.
+        const auto clip = g.getClipBounds ().toFloat ();
+        const float perPoint = (x1 - x0) / (float) n;
+        int first = 0, last = n;
+        if (perPoint > 0.0f)
+        {
+            first = juce::jlimit (0, n, (int) std::floor ((clip.getX () - 4.0f - x0) / perPoint));
+            last = juce::jlimit (0, n, (int) std::ceil ((clip.getRight () + 4.0f - x0) / perPoint));
+        }
+        if (last <= first)
+            continue;
         juce::Path path;
-        for (int i = 0; i <= n; ++i)
+        path.preallocateSpace (3 * (last - first + 1));
+        for (int i = first; i <= last; ++i)
         {
             const double t = lfo.t0 + (lfo.t1 - lfo.t0) * i / n;
             const juce::Point<float> pt (x0 + (x1 - x0) * (float) i / (float) n,
                                          offsetY (ng, note.PP.empty () ? 0.0 : evaluatePitchCurve (note.PP, t)));
-            i == 0 ? path.startNewSubPath (pt) : path.lineTo (pt);
+            i == first ? path.startNewSubPath (pt) : path.lineTo (pt);
         }
         g.setColour (colour);
         g.strokePath (path, juce::PathStrokeType (1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));

@@ -5,6 +5,7 @@
 #include "settings/AppSettings.h"
 
 #include <cmath>
+#include <cstring>
 #include <limits>
 
 namespace quirkstave
@@ -36,7 +37,9 @@ bool PianoRollEditor::clipToRevealedBeats (juce::Graphics& g) const
 
 void PianoRollEditor::drawBaselines (juce::Graphics& g)
 {
-    const auto area = geometry.noteArea ();
+    const auto area = geometry.noteArea ().getIntersection (g.getClipBounds ().toFloat ().expanded (1.0f));
+    if (area.isEmpty ())
+        return;
     g.setColour (juce::Colour (0xFF334155).withAlpha (0.65f));
     for (const auto& n : notes)
     {
@@ -46,6 +49,8 @@ void PianoRollEditor::drawBaselines (juce::Graphics& g)
         if (area.getX () > ng.x + ng.w || ng.x > area.getRight ())
             continue;
         const float y = (float) (int) ng.centreY;
+        if (y + 1.0f < area.getY () || y > area.getBottom ())
+            continue;
         const float first = (float) n.PP.front ().t;
         const float E = ng.x + ng.w * first, D = ng.w - ng.w * first;
         const float stop = juce::jmin (area.getRight () - E, D);
@@ -166,7 +171,7 @@ void PianoRollEditor::drawNotes (juce::Graphics& g)
     const auto area = geometry.noteArea ();
     const int clipTop = (int) juce::jmin ((float) getHeight (), area.getY ());
     const juce::Rectangle<int> layerClip ((int) area.getX (), clipTop, (int) area.getWidth (), getHeight () - clipTop);
-    const float scale = juce::jlimit (1.0f, 4.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ());
+    const float pixelScale = juce::jlimit (1.0f, 4.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ());
 
     // Repaints that leave the notes as they were (the playhead, chips, panels) reuse the layer
     // drawn last time. Reveal mode changes with the playhead, so it always draws afresh.
@@ -177,21 +182,152 @@ void PianoRollEditor::drawNotes (juce::Graphics& g)
         drawNotesDirect (g);
         return;
     }
-    const auto key = notesLayerKey (scale);
-    const int iw = (int) std::ceil ((float) layerClip.getWidth () * scale), ih = (int) std::ceil ((float) layerClip.getHeight () * scale);
-    if (! notesLayerCache.isValid () || ! (key == notesLayerCacheKey) || notesLayerCache.getWidth () != iw || notesLayerCache.getHeight () != ih)
+    const auto key = notesLayerKey (pixelScale);
+    const int iw = (int) std::ceil ((float) layerClip.getWidth () * pixelScale), ih = (int) std::ceil ((float) layerClip.getHeight () * pixelScale);
+    const bool sameSize = notesLayerCache.isValid () && notesLayerCache.getWidth () == iw && notesLayerCache.getHeight () == ih;
+    auto scrolledOnly = [&] {
+        auto a = key;
+        a.view[0] = notesLayerCacheKey.view[0];
+        a.view[1] = notesLayerCacheKey.view[1];
+        return a == notesLayerCacheKey;
+    };
+    if (sameSize && scrolledOnly ())
     {
-        if (notesLayerCache.isValid () && notesLayerCache.getWidth () == iw && notesLayerCache.getHeight () == ih)
+        // The layer shows the notes at the scroll it was drawn for, moved by whole device pixels
+        // since: it is moved again by the whole pixels nearest the new scroll, and only what that
+        // uncovers is drawn. The notes stay within half a device pixel of where a fresh layer
+        // would put them, and the error never adds up.
+        const double ppb = geometry.pixelsPerBeat (), rowH = geometry.pixelsPerRow ();
+        const double dx = ((double) notesLayerCacheKey.view[0] - (double) key.view[0]) * ppb * pixelScale;
+        const double dy = ((double) notesLayerCacheKey.view[1] - (double) key.view[1]) * rowH * pixelScale;
+        const bool finite = std::isfinite (dx) && std::isfinite (dy);
+        const int di = finite && std::abs (dx) < (double) iw ? (int) std::lround (dx) : iw;
+        const int dj = finite && std::abs (dy) < (double) ih ? (int) std::lround (dy) : ih;
+        if (std::abs (di) < iw / 2 && std::abs (dj) < ih / 2)
+        {
+            if (di != 0 || dj != 0)
+                scrollNotesLayer (layerClip, pixelScale, di, dj);
+            g.setOpacity (1.0f);
+            g.drawImageTransformed (notesLayerCache, juce::AffineTransform::scale (1.0f / pixelScale).translated ((float) layerClip.getX (), (float) layerClip.getY ()));
+            return;
+        }
+    }
+    if (! (sameSize && key == notesLayerCacheKey))
+    {
+        if (sameSize)
             notesLayerCache.clear (notesLayerCache.getBounds ());
         else
             notesLayerCache = juce::Image (juce::Image::ARGB, iw, ih, true, juce::SoftwareImageType ());
         juce::Graphics cg (notesLayerCache);
-        cg.addTransform (juce::AffineTransform::translation ((float) -layerClip.getX (), (float) -layerClip.getY ()).scaled (scale));
+        cg.addTransform (juce::AffineTransform::translation ((float) -layerClip.getX (), (float) -layerClip.getY ()).scaled (pixelScale));
         drawNotesDirect (cg);
         notesLayerCacheKey = key;
     }
     g.setOpacity (1.0f);
-    g.drawImageTransformed (notesLayerCache, juce::AffineTransform::scale (1.0f / scale).translated ((float) layerClip.getX (), (float) layerClip.getY ()));
+    g.drawImageTransformed (notesLayerCache, juce::AffineTransform::scale (1.0f / pixelScale).translated ((float) layerClip.getX (), (float) layerClip.getY ()));
+}
+
+void PianoRollEditor::scrollNotesLayer (juce::Rectangle<int> layerClip, float pixelScale, int di, int dj)
+{
+    const int iw = notesLayerCache.getWidth (), ih = notesLayerCache.getHeight ();
+    {
+        juce::Image::BitmapData bits (notesLayerCache, juce::Image::BitmapData::readWrite);
+        const int rowBytes = (iw - std::abs (di)) * bits.pixelStride;
+        const int srcX = di >= 0 ? 0 : -di, dstX = di >= 0 ? di : 0;
+        auto moveRow = [&] (int y) {
+            std::memmove (bits.getPixelPointer (dstX, y), bits.getPixelPointer (srcX, y - dj), (size_t) rowBytes);
+        };
+        if (dj > 0)
+            for (int y = ih - 1; y >= dj; --y)
+                moveRow (y);
+        else
+            for (int y = 0; y < ih + dj; ++y)
+                moveRow (y);
+    }
+
+    // The layer now shows the notes as they were at this scroll (in whole device pixels), which is
+    // what the uncovered parts must be drawn at to join up.
+    const double ppb = geometry.pixelsPerBeat (), rowH = geometry.pixelsPerRow ();
+    const float layerScrollX = (float) ((double) notesLayerCacheKey.view[0] - di / (ppb * pixelScale));
+    const float layerScrollY = (float) ((double) notesLayerCacheKey.view[1] - dj / (rowH * pixelScale));
+
+    // What the move uncovered, in device pixels of the layer.
+    juce::Rectangle<int> left, right, top, bottom;
+    if (di > 0)
+        left = { 0, 0, di, ih };
+    else if (di < 0)
+        right = { iw + di, 0, -di, ih };
+    if (dj > 0)
+        top = { 0, 0, iw, dj };
+    else if (dj < 0)
+        bottom = { 0, ih + dj, iw, -dj };
+
+    // The band tops of the notes that are not drawn again moved with the layer.
+    if (dj != 0)
+        for (auto& entry : lfoBandTops)
+            entry.second += (float) dj / pixelScale;
+
+    const float oldScrollX = geometry.scrollX, oldScrollY = geometry.scrollY;
+    geometry.scrollX = layerScrollX;
+    geometry.scrollY = layerScrollY;
+
+    // Labels pinned to the keys edge stay put while their notes move: the rows of the labels
+    // pinned before or after this move are drawn again too.
+    const auto area = geometry.noteArea ();
+    const float moved = (float) di / pixelScale; // how far the notes moved right
+    juce::Rectangle<float> pinned;
+    auto addPinned = [&] (const NoteData& n) {
+        const auto ng = noteGeometry (n);
+        const float pinX = (float) geometry.keysWidth + 2.0f;
+        if (ng.x + 8.0f >= pinX && ng.x - moved + 8.0f >= pinX)
+            return;
+        const auto now = noteLabelBox (n, 0.0f), before = noteLabelBox (n, -moved).translated (juce::roundToInt (moved), 0);
+        if (now.isEmpty () && before.isEmpty ())
+            return;
+        const auto box = (now.isEmpty () ? before : before.isEmpty () ? now : now.getUnion (before)).toFloat ();
+        const float text = noteLabelWidth (n) + std::abs (moved) + 4.0f;
+        const juce::Rectangle<float> r (box.getX () - 2.0f, box.getY () - 1.0f, juce::jmin (box.getWidth (), text) + 4.0f, box.getHeight () + 2.0f);
+        pinned = pinned.isEmpty () ? r : pinned.getUnion (r);
+    };
+    if (! cleanMode)
+        for (const auto& n : notes)
+        {
+            if (n.hasChop)
+            {
+                const auto& set = chopSlicesFor (n);
+                if (set.hasSlices)
+                {
+                    for (const auto& slice : set.slices)
+                        addPinned (slice);
+                    continue;
+                }
+            }
+            addPinned (n);
+        }
+    if (! pinned.isEmpty ())
+    {
+        const auto r = (pinned.translated ((float) -layerClip.getX (), (float) -layerClip.getY ()) * pixelScale)
+                           .getSmallestIntegerContainer ()
+                           .getIntersection ({ 0, 0, iw, ih });
+        left = left.isEmpty () ? r : left.getUnion (r);
+    }
+
+    // One pass per band, each culled by its own clip.
+    for (auto r : { left, right, top, bottom })
+    {
+        if (r.isEmpty ())
+            continue;
+        notesLayerCache.clear (r);
+        juce::Graphics cg (notesLayerCache);
+        cg.reduceClipRegion (r);
+        cg.addTransform (juce::AffineTransform::translation ((float) -layerClip.getX (), (float) -layerClip.getY ()).scaled (pixelScale));
+        drawNotesDirect (cg);
+    }
+
+    geometry.scrollX = oldScrollX;
+    geometry.scrollY = oldScrollY;
+    notesLayerCacheKey.view[0] = layerScrollX;
+    notesLayerCacheKey.view[1] = layerScrollY;
 }
 
 void PianoRollEditor::paintNoteThroughSprite (juce::Graphics& g, const NoteData& note)
@@ -276,9 +412,18 @@ void PianoRollEditor::paintNoteThroughSprite (juce::Graphics& g, const NoteData&
             sg.addTransform (juce::AffineTransform::translation (-boxLeft, -boxTop).scaled (scale));
             paintNote (sg, note, false);
         }
+        for (int k = 0; k < (int) note.LFO.size (); ++k)
+        {
+            const auto top = lfoBandTops.find ({ note.id, k });
+            if (top != lfoBandTops.end ())
+                fresh.bandTops.push_back ({ k, top->second - ng.pitchY });
+        }
         noteSpritePixels += pixels;
         sprite = &noteSprites.emplace (std::make_pair (note.id, note.start), std::move (fresh)).first->second;
     }
+    else
+        for (const auto& [k, top] : sprite->bandTops)
+            lfoBandTops[{ note.id, k }] = ng.pitchY + top;
     const_cast<NoteSprite*> (sprite)->lastUse = noteSpriteUse;
     g.setOpacity (1.0f); // an image is drawn at the context's opacity, which the last colour set
     const float x = std::round ((ng.x - sprite->offsetX) * scale) / scale;

@@ -91,8 +91,16 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
     if (! lfoDensity)
         Y = P > 1 && W > 0.0f ? 4.0 * W / (double) P : 4.0e9;
 
-    // Only the visible part (plus a margin) of a long ribbon is built.
-    if (span > 0.000000001 && W > 4.0f)
+    const bool columns = ! widthActive || (W >= 4.0f && span > 0.000000001 && Y < 8.0);
+
+    // Only the visible part (plus a margin) of a long ribbon is built. The columns keep their
+    // places along the whole ribbon, so a ribbon built for any part of the view (a scrolled
+    // strip, a repaint) has the same pixels as one built for all of it.
+    const auto clip = g.getClipBounds ().toFloat ();
+    const float margin = juce::jmax (ng.T, thick) / 2.0f + 8.0f; // the disc envelope and the shadow reach this far
+    const float viewLeft = juce::jmax (area.getX (), clip.getX ()) - margin;
+    const float viewRight = juce::jmin (area.getRight (), clip.getRight ()) + margin;
+    if (! columns && span > 0.000000001 && W > 4.0f)
     {
         const float a = juce::jmax (x0, area.getX () - 32.0f), b = juce::jmin (x0 + W, area.getRight () + 32.0f);
         if (b > a && W * 0.98f > b - a)
@@ -104,12 +112,10 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
             W = b - a;
         }
     }
-    if (W <= 0.0f)
+    if (W <= 0.0f || viewRight <= viewLeft)
         return;
     const int segments = segmentCount (W);
     const float step = segments < 1 ? 1.0f : W / (float) segments;
-
-    const bool columns = ! widthActive || (W >= 4.0f && span > 0.000000001 && Y < 8.0);
 
     // Where each LFO's band peaks, for the LFO overlay's icons.
     for (size_t k = 0; k < note.LFO.size (); ++k)
@@ -139,14 +145,27 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
             sw = juce::jlimit (1.0, 2.0, Y / 6.0);
             q = (int) std::ceil (16.0 * sw / juce::jmax (0.05, Y));
         }
-        const int C = juce::jlimit (2, 6000, (int) std::ceil (W / sw));
-        q = juce::jlimit (1, juce::jmin (8, juce::jmax (1, 12000 / C)), q);
-        const float c = W / (float) C;
+        // Columns over the whole ribbon; the visible ones (i0 up to i1) are built.
+        const double allColumns = juce::jmax (2.0, std::ceil ((double) W / sw));
+        const double cw = (double) W / allColumns;
+        const double firstVisible = std::floor (((double) viewLeft - (double) x0) / cw);
+        const double lastVisible = std::ceil (((double) viewRight - (double) x0) / cw);
+        const int i0 = (int) juce::jlimit (0.0, allColumns, firstVisible);
+        const int i1 = (int) juce::jlimit ((double) i0, juce::jmin (allColumns, (double) i0 + 6000.0), lastVisible);
+        const int C = i1 - i0;
+        if (C < 1)
+            return;
+        // The column count of the whole view sets the sampling, so it does not change with the part built.
+        const int viewColumns = (int) juce::jmin (allColumns, std::ceil ((double) (area.getWidth () + 2.0f * margin) / cw) + 1.0);
+        q = juce::jlimit (1, juce::jmin (8, juce::jmax (1, 12000 / juce::jmax (1, viewColumns))), q);
+        const float c = (float) cw;
         const int samples = q * C;
+        const double perSample = span / (allColumns * q);
+        auto columnX = [&] (double column) { return (float) ((double) x0 + column * cw); };
 
         s.sampleY.resize ((size_t) samples + 1);
         for (int j = 0; j <= samples; ++j)
-            s.sampleY[(size_t) j] = curveY (t0 + j * span / samples);
+            s.sampleY[(size_t) j] = curveY (t0 + (double) (i0 * q + j) * perSample);
 
         s.minY.resize ((size_t) C);
         s.minX.resize ((size_t) C);
@@ -159,7 +178,7 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
             float lo = 1.0e9f, hi = -1.0e9f, loX = 0.0f, hiX = 0.0f;
             for (int j = i * q; j <= i * q + q; ++j)
             {
-                const float y = s.sampleY[(size_t) j], x = x0 + (float) j * c / (float) q;
+                const float y = s.sampleY[(size_t) j], x = columnX (i0 + (double) j / q);
                 if (y < lo)
                     lo = y, loX = x;
                 if (y > hi)
@@ -169,21 +188,22 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
             s.minX[(size_t) i] = loX;
             s.maxY[(size_t) i] = hi;
             s.maxX[(size_t) i] = hiX;
-            s.half[(size_t) i] = halfAt (t0 + (i + 0.5) * span / C);
+            s.half[(size_t) i] = halfAt (t0 + (i0 + i + 0.5) * span / allColumns);
             maxHalf = juce::jmax (maxHalf, s.half[(size_t) i]);
         }
 
         // Sharp peaks between samples: the curve's own points are added exactly.
-        if ((size_t) samples < P && span > 0.0)
+        if ((size_t) (q * viewColumns) < P && span > 0.0)
         {
-            const size_t r = P > (size_t) (3 * C) ? P / (size_t) (3 * C) + 1 : 1;
+            const size_t r = P > (size_t) (3 * viewColumns) ? P / (size_t) (3 * viewColumns) + 1 : 1;
+            const double tA = t0 + i0 * span / allColumns, tB = t0 + i1 * span / allColumns;
             size_t counter = 0;
             auto addExact = [&] (double t) {
-                if (counter++ % r != 0 || t < t0 || t > t0 + span)
+                if (counter++ % r != 0 || t < tA || t > tB)
                     return;
                 t = juce::jlimit (t0, 1.0, t);
-                const float y = curveY (t), x = x0 + (float) ((t - t0) / span) * W;
-                const int col = juce::jlimit (0, C - 1, (int) (C * (t - t0) / span));
+                const float y = curveY (t), x = columnX ((t - t0) / span * allColumns);
+                const int col = juce::jlimit (0, C - 1, (int) (allColumns * (t - t0) / span) - i0);
                 if (y < s.minY[(size_t) col])
                     s.minY[(size_t) col] = y, s.minX[(size_t) col] = x;
                 if (y > s.maxY[(size_t) col])
@@ -205,7 +225,7 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
         for (size_t l = 0; l < envelopeCount; ++l)
         {
             const int i = l == 0 ? 0 : juce::jmin ((int) l - 1, C - 1);
-            const float x = l == 0 ? x0 : l == envelopeCount - 1 ? x0 + W : x0 + ((float) l - 0.5f) * c;
+            const float x = l == 0 ? columnX (i0) : l == envelopeCount - 1 ? columnX (i1) : columnX (i0 + (double) l - 0.5);
             float top = s.minY[(size_t) i] - s.half[(size_t) i];
             float bottom = s.maxY[(size_t) i] + s.half[(size_t) i];
             for (int j = juce::jmax (0, i - R); j <= juce::jmin (C - 1, i + R); ++j)

@@ -273,3 +273,141 @@ TEST_F (PipelineFixture, ReusedPicturesOfNotesMatchNotesDrawnAfreshAfterAScroll)
     // Placing a picture on whole pixels moves it by at most half a pixel: only edges may differ.
     EXPECT_LT (differingPixels (reused, fresh), reused.getWidth () * reused.getHeight () / 200);
 }
+
+namespace
+{
+struct ScrollCase
+{
+    const char* name;
+    float pixelScale;
+};
+
+struct ScrolledLayerFixture : ::testing::TestWithParam<ScrollCase>
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll { sequence };
+    std::atomic<bool> timing { false };
+
+    ScrolledLayerFixture ()
+    {
+        Theme::get ().setSkinIndex (0);
+        // The pattern twice, so notes cross both edges while the view moves, and long notes whose
+        // labels stay pinned to the keys.
+        auto notes = rollpattern::twelveNotePattern ();
+        for (size_t i = 0, n = notes.size (); i < n; ++i)
+        {
+            auto copy = notes[i];
+            copy.start += 24.0;
+            copy.nn -= 3;
+            notes.push_back (copy);
+        }
+        NoteData pinnedFlat;
+        pinnedFlat.nn = 70;
+        pinnedFlat.start = 0.0;
+        pinnedFlat.len = 40.0;
+        notes.push_back (pinnedFlat);
+        auto pinnedBend = pinnedFlat;
+        pinnedBend.nn = 59;
+        pinnedBend.PP = { { 0.3, 0.0, 0, 0, 0, 0, false, false }, { 1.0, 1.5, 0, 0, 0, 0, false, false } };
+        notes.push_back (pinnedBend);
+        sequence.setNotes (notes);
+        roll.setBounds (0, 0, 1000, 600);
+        roll.timingFlagOverride = &timing;
+    }
+
+    juce::Image paintOnce ()
+    {
+        const float s = GetParam ().pixelScale;
+        juce::Image image (juce::Image::ARGB, (int) (roll.getWidth () * s), (int) (roll.getHeight () * s), true, juce::SoftwareImageType ());
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (s));
+        roll.paint (g);
+        return image;
+    }
+
+    // Pixels whose colours differ clearly, in the whole image and in a column band of it.
+    static int differing (const juce::Image& a, const juce::Image& b, int x0 = 0, int x1 = -1)
+    {
+        int n = 0;
+        for (int y = 0; y < a.getHeight (); ++y)
+            for (int x = x0; x < (x1 < 0 ? a.getWidth () : x1); ++x)
+            {
+                const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
+                if (std::abs (p.getRed () - q.getRed ()) + std::abs (p.getGreen () - q.getGreen ()) + std::abs (p.getBlue () - q.getBlue ()) > 60)
+                    ++n;
+            }
+        return n;
+    }
+};
+} // namespace
+
+TEST_P (ScrolledLayerFixture, ALayerScrolledByWholePixelsMatchesOneDrawnAfresh)
+{
+    // Whole device pixels both ways: the kept layer moves exactly and only the uncovered strips
+    // (and the pinned labels) are drawn, so it must match a fresh layer but for rounding.
+    roll.noteSpritesEnabled = false;
+    float x = 2.0f, y = 47.0f;
+    roll.setView (x, y, 2.0f, 5.12f);
+    paintOnce (); // the first paint settles the timeline's length, and the zoom with it
+    const auto zoomX = roll.getView ().zoomX;
+    const auto& g = roll.getGeometry ();
+    const float s = GetParam ().pixelScale;
+    const double beatPerPixel = 1.0 / (g.pixelsPerBeat () * s), rowPerPixel = 1.0 / (g.pixelsPerRow () * s);
+    const int steps[][2] = { { -13, 0 }, { -7, 5 }, { -21, -9 }, { 0, 11 }, { 9, 3 }, { 30, -4 }, { -3, -30 } };
+    for (const auto& step : steps)
+    {
+        x = (float) (x + step[0] * beatPerPixel);
+        y = (float) (y + step[1] * rowPerPixel);
+        roll.setView (x, y, zoomX, 5.12f);
+        paintOnce ();
+    }
+    ASSERT_NEAR (g.scrollX, x, 1e-4) << "the view was not clamped";
+    const auto scrolled = paintOnce ();
+    const auto bandTops = roll.lfoBandTops;
+    roll.notesLayerCacheEnabled = false;
+    roll.lfoBandTops.clear ();
+    const auto fresh = paintOnce ();
+    const int w = scrolled.getWidth (), h = scrolled.getHeight ();
+    EXPECT_LT (differing (scrolled, fresh), w * h / 5000);
+    // The LFO band tops of notes that were only moved, not drawn, moved with them.
+    ASSERT_FALSE (roll.lfoBandTops.empty ());
+    for (const auto& [id, top] : roll.lfoBandTops)
+        if (top > g.noteArea ().getY () && top < g.noteArea ().getBottom ())
+        {
+            ASSERT_EQ (bandTops.count (id), 1u);
+            EXPECT_NEAR (bandTops.at (id), top, 0.01f);
+        }
+    // The strips on both sides were drawn, not left empty.
+    const int keys = (int) ((float) g.keysWidth * s), band = (int) (60 * s);
+    EXPECT_LT (differing (scrolled, fresh, w - band, w), band * h / 1000);
+    EXPECT_LT (differing (scrolled, fresh, keys, keys + band), band * h / 1000);
+}
+
+TEST_P (ScrolledLayerFixture, AFractionalScrollStaysWithinHalfAPixelOfAFreshLayer)
+{
+    struct Step { float dx, dy; };
+    const Step steps[] = { { 0.37f, 0.0f }, { 0.41f, 0.23f }, { 0.13f, -0.61f }, { -0.29f, 0.0f }, { 0.53f, 0.47f },
+                           { 0.07f, 0.0f },  { 0.61f, -0.19f }, { 0.0f, 0.71f }, { 0.33f, 0.0f }, { 9.0f, -5.0f } };
+    float x = 0.0f, y = 47.0f;
+    roll.setView (x, y, 2.0f, 5.12f);
+    paintOnce ();
+    const auto zoomX = roll.getView ().zoomX;
+    for (const auto& s : steps)
+    {
+        x += s.dx, y += s.dy;
+        roll.setView (x, y, zoomX, 5.12f);
+        paintOnce ();
+    }
+    ASSERT_NEAR (roll.getGeometry ().scrollX, x, 1e-4) << "the view was not clamped";
+    const auto scrolled = paintOnce ();
+    roll.notesLayerCacheEnabled = false;
+    roll.noteSpritesEnabled = false;
+    const auto fresh = paintOnce ();
+    // Half a device pixel moves edges only.
+    EXPECT_LT (differing (scrolled, fresh), scrolled.getWidth () * scrolled.getHeight () / 100);
+}
+
+INSTANTIATE_TEST_SUITE_P (PixelScales, ScrolledLayerFixture,
+                          ::testing::Values (ScrollCase { "scale1", 1.0f }, ScrollCase { "scale2", 2.0f }),
+                          [] (const auto& info) { return std::string (info.param.name); });
