@@ -202,6 +202,29 @@ void QuirkstaveAudioProcessorEditor::postPillCalloutUpdate (juce::Rectangle<int>
     });
 }
 
+void QuirkstaveAudioProcessorEditor::dismissPillCallout ()
+{
+    auto& settings = AppSettings::instance ();
+    settings.pillCalloutDismissed = true;
+    settings.save ();
+    pillCalloutBounds = {};
+    calloutCloseBounds = {};
+    pillCalloutHit.setVisible (false);
+    repaint ();
+}
+
+void QuirkstaveAudioProcessorEditor::PillCalloutHit::mouseMove (const juce::MouseEvent& e)
+{
+    setMouseCursor (closeArea.expanded (3.0f).contains (e.position) ? juce::MouseCursor::PointingHandCursor
+                                                                      : juce::MouseCursor::NormalCursor);
+}
+
+void QuirkstaveAudioProcessorEditor::PillCalloutHit::mouseDown (const juce::MouseEvent& e)
+{
+    if (closeArea.expanded (3.0f).contains (e.position))
+        editor.dismissPillCallout ();
+}
+
 void QuirkstaveAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
 {
     const auto p = e.position;
@@ -220,13 +243,9 @@ void QuirkstaveAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
         handleQuickStartClick (e.position);
         return;
     }
-    if (! pillCalloutBounds.isEmpty () && pillCalloutBounds.contains (e.position))
+    if (! calloutCloseBounds.isEmpty () && calloutCloseBounds.expanded (3.0f).contains (e.position))
     {
-        AppSettings::instance ().pillCalloutDismissed = true;
-        AppSettings::instance ().save ();
-        pillCalloutBounds = {};
-        pillCalloutHit.setVisible (false);
-        repaint ();
+        dismissPillCallout ();
         return;
     }
     if (logoLinkBounds.contains (e.position))

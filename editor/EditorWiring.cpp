@@ -228,6 +228,42 @@ void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
     };
 }
 
+void QuirkstaveAudioProcessorEditor::updateSynthViewVisibility ()
+{
+    const bool wanted = activeTab == synthView && mappingStrip.automationOn;
+    if (automationPanel.isVisible () != wanted)
+    {
+        automationPanel.setVisible (wanted);
+        resized ();
+    }
+    placeSynthControls ();
+}
+
+void QuirkstaveAudioProcessorEditor::placeSynthControls ()
+{
+    const int wanted = automationPanel.isVisible () ? 1 : 2;
+    if (wanted == synthControlsPlacement)
+        return;
+    if (synthControlsPlacement == 1)
+        automationPanel.synthSideControls.fill (nullptr);
+    else if (synthControlsPlacement == 2)
+        mixerPanel.dropSideControls ();
+    synthControlsPlacement = wanted;
+    mappingStrip.markControlsMoved ();
+
+    juce::Component& container = wanted == 1 ? static_cast<juce::Component&> (automationPanel) : mixerPanel;
+    auto& slots = wanted == 1 ? automationPanel.synthSideControls : mixerPanel.synthSideControls;
+    const auto controls = mappingStrip.getSideControls ();
+    for (size_t i = 0; i < controls.size (); ++i)
+    {
+        slots[i] = controls[i];
+        if (controls[i] != nullptr)
+            container.addAndMakeVisible (controls[i]);
+    }
+    container.resized ();
+    container.repaint ();
+}
+
 float QuirkstaveAudioProcessorEditor::pulseLevel () const noexcept
 {
     return pulsing ? 0.3f + 0.25f * std::sin (pulsePhase) : -1.0f;

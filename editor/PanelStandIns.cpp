@@ -91,4 +91,26 @@ void BuiltInSynthShell::showTab (int index)
     repaint ();
 }
 
+ParamMappingStrip::ParamMappingStrip ()
+{
+    for (auto& c : sideControls)
+        c.setSize (24, 24);
+}
+
+std::array<juce::Component*, 4> ParamMappingStrip::getSideControls () noexcept
+{
+    return {&sideControls[0], &sideControls[1], &sideControls[2], &sideControls[3]};
+}
+
+void FxMixerPanel::dropSideControls ()
+{
+    for (auto*& c : synthSideControls)
+    {
+        if (c != nullptr && c->getParentComponent () == this)
+            removeChildComponent (c);
+        c = nullptr;
+    }
+    repaint ();
+}
+
 } // namespace quirkstave

@@ -76,6 +76,8 @@ public:
     void setSynthView (HostedPluginEditor* v) noexcept { synthView = v; }
     std::function<float ()> pulseLevel;
     std::array<juce::Component*, 4> synthSideControls{};
+    /** Lets go of the synth side controls it holds (slots emptied, children removed). */
+    void dropSideControls ();
     // What the panel reports; its controls come with the real mixer.
     std::function<void ()> onClose, onShowSynth;
     std::function<void (int x, int y)> onMoved, onMoveEnded;
@@ -98,16 +100,25 @@ public:
 class ParamMappingStrip : public juce::Component, private juce::Timer
 {
 public:
+    ParamMappingStrip ();
     ~ParamMappingStrip () override { stopTimer (); }
     void setProcessor (QuirkstaveAudioProcessor* p) { processor = p, refreshParameters (); }
     void refreshParameters () { ++refreshCount; }
     int getRefreshCount () const noexcept { return refreshCount; }
     void stopPulse () { stopTimer (); }
+    /** The four synth side controls, which live in the automation panel or the mixer. */
+    std::array<juce::Component*, 4> getSideControls () noexcept;
+    /** The strip's automation switch: the automation side panel shows while it is on. */
+    bool automationOn = false;
+    /** The side controls moved: the strip lays itself out again. */
+    void markControlsMoved () { ++controlMoves, resized (); }
+    int getControlMoves () const noexcept { return controlMoves; }
 
 private:
     void timerCallback () override {}
     QuirkstaveAudioProcessor* processor = nullptr;
-    int refreshCount = 0;
+    int refreshCount = 0, controlMoves = 0;
+    std::array<juce::Component, 4> sideControls;
 };
 
 /** The four built-in instrument panels and the shell that shows one of them. */

@@ -23,14 +23,6 @@ void QuirkstaveAudioProcessorEditor::resetQuickStartShownForTest () noexcept
     quickStartShownInProcess = false;
 }
 
-void QuirkstaveAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
-{
-    // The callout sets its dismiss area again whenever it is drawn.
-    pillCalloutBounds = {};
-    if (quickStartOverlayShown)
-        paintSynthQuickStart (g);
-}
-
 void QuirkstaveAudioProcessorEditor::paintSynthQuickStart (juce::Graphics& g)
 {
     const float s = currentUiScale ();

@@ -5,6 +5,7 @@
 #include "editor/TemplateFiles.h"
 #include "editor/WindowReport.h"
 #include "editor/UiFonts.h"
+#include "editor/VoicePresets.h"
 #include "processor/ProcessorServices.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/RollFonts.h"
@@ -220,6 +221,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     mixerPanel.setVisible (settings.mixerPanelOpen);
 
     addChildComponent (automationPanel);
+    placeSynthControls ();
     mappingStrip.setProcessor (&p);
 
     smartZOrderListener = std::make_unique<SmartZOrderListener> ();
@@ -257,7 +259,13 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
 
     runDelayedStartUpSteps ();
 
-    if (! firstEditorOfProcessor)
+    if (firstEditorOfProcessor)
+    {
+        const auto preset = voicePresetsFolder ().getChildFile ("Default.qvp");
+        if (preset.existsAsFile ())
+            loadVoicePreset (*this, preset, true);
+    }
+    else
     {
         activeVoiceRoutes.clear ();
         const auto& routes = p.getVoiceEngine ().routes;
@@ -265,6 +273,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
             if (routes[(size_t) i].on.load ())
                 activeVoiceRoutes.push_back (i);
     }
+    loadStartupVoiceProfile ();
 
     if (vs.uiTab == 1)
         setActiveTab (synthView);
@@ -333,6 +342,9 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
 {
     JUCE_ASSERT_MESSAGE_THREAD
     auto& p = *processorPtr;
+
+    onDemandObject.reset ();
+    rollVBlank.reset ();
 
     p.scope.active = false;
     p.modalQuery = nullptr;
@@ -501,6 +513,9 @@ void QuirkstaveAudioProcessorEditor::setActiveTab (Tab tab)
         mixerPanel.toFront (false);
     const auto name = hostedPluginName (processorPtr->getSynthHost ());
     updateSynthTabLabel (name.isNotEmpty () ? name : instrumentTabName (processorPtr->getInstrumentMode ()));
+    if (tab == synthView)
+        placeSynthControls ();
+    updateSynthViewVisibility ();
     resized ();
     repaint ();
 }
@@ -631,6 +646,22 @@ juce::String QuirkstaveAudioProcessorEditor::stateWord (juce::Colour& colour) co
 }
 
 void QuirkstaveAudioProcessorEditor::timerCallback ()
+{
+    const bool tracing = processorPtr->performanceTrace.load ();
+    const double tickStart = tracing ? juce::Time::getMillisecondCounterHiRes () : 0.0;
+    tick ();
+    if (! tracing)
+        return;
+    uiTickMs = juce::jmax (uiTickMs * 0.995f, (float) (juce::Time::getMillisecondCounterHiRes () - tickStart));
+    const auto now = juce::Time::getMillisecondCounter ();
+    if (! overlayBounds.isEmpty () && now - lastOverlayRepaintMs >= 200)
+    {
+        lastOverlayRepaintMs = now;
+        repaint (overlayBounds.expanded (2));
+    }
+}
+
+void QuirkstaveAudioProcessorEditor::tick ()
 {
     // The tick's own work comes with the editor tick; here only the header follows the transport
     // and the pitch division goes back to the processor.

@@ -5,6 +5,7 @@
 #include "editor/HeaderWidgets.h"
 #include "editor/ModeOnboardingDialog.h"
 #include "editor/PanelStandIns.h"
+#include "processor/VoiceInput.h"
 #include "roll/PianoRollEditor.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
@@ -36,8 +37,11 @@ public:
     ~QuirkstaveAudioProcessorEditor () override;
 
     void paint (juce::Graphics&) override;
-    /** Draws what lies above every child: the synth quick-start card while it is up. */
+    /** Draws what lies above every child: the output-mode callout, the window frame, the
+        performance overlay while the trace is on, the synth quick-start card while it is up. */
     void paintOverChildren (juce::Graphics&) override;
+    /** F10 switches the performance trace (and its overlay) on and off. */
+    bool keyPressed (const juce::KeyPress&) override;
     void resized () override;
     void mouseMove (const juce::MouseEvent&) override;
     void mouseDown (const juce::MouseEvent&) override;
@@ -78,8 +82,14 @@ public:
     class PillCalloutHit : public juce::Component
     {
     public:
-        explicit PillCalloutHit (QuirkstaveAudioProcessorEditor&) {}
+        explicit PillCalloutHit (QuirkstaveAudioProcessorEditor& e) : editor (e) {}
+        void mouseMove (const juce::MouseEvent&) override;
+        /** A click within 3 px of the close box dismisses the callout for good. */
+        void mouseDown (const juce::MouseEvent&) override;
         juce::Rectangle<float> closeArea;
+
+    private:
+        QuirkstaveAudioProcessorEditor& editor;
     };
 
     /** The hover-hint bar. */
@@ -117,11 +127,35 @@ public:
         area, shown only while both sides of the bounds are above 0. */
     void postPillCalloutUpdate (juce::Rectangle<int> bounds, juce::Rectangle<float> closeArea);
     const PillCalloutHit& getPillCalloutHit () const noexcept { return pillCalloutHit; }
+    /** Where the last paint put the output-mode callout and its close box (empty: not painted). */
+    juce::Rectangle<float> getPillCalloutBounds () const noexcept { return pillCalloutBounds; }
+    juce::Rectangle<float> getCalloutCloseBounds () const noexcept { return calloutCloseBounds; }
+    /** Forgets the callout for good ("pillCalloutDismissed", saved). */
+    void dismissPillCallout ();
+    /** The callout's messages, longest first; the first that fits is shown. */
+    static const char* const calloutMessages[5];
+    /** Where the performance overlay was last painted. */
+    juce::Rectangle<int> getOverlayBounds () const noexcept { return overlayBounds; }
     bool isMidiEffectEdition () const noexcept;
     bool isStandaloneWrapper () const noexcept;
 
     /** Sizes and places the floating mixer panel inside the window ("mixerPanelX"/"mixerPanelY"). */
     void placeMixerPanel ();
+    /** The automation side panel shows exactly while the synth view is up and the mapping
+        strip's automation switch is on; then the synth side controls are placed. */
+    void updateSynthViewVisibility ();
+    /** Puts the mapping strip's four side controls into the automation side panel when it is
+        visible, else into the mixer panel; nothing moves when they are there already. */
+    void placeSynthControls ();
+    /** Where the side controls are: 0 nowhere yet, 1 the automation side panel, 2 the mixer. */
+    int getSynthControlsPlacement () const noexcept { return synthControlsPlacement; }
+    const AutomationSidePanel& getAutomationPanel () const noexcept { return automationPanel; }
+    ParamMappingStrip& getMappingStrip () noexcept { return mappingStrip; }
+    /** Keeps an object the window made on demand; it is destroyed first when the window closes. */
+    void keepOnDemandObject (std::unique_ptr<juce::Component> object) { onDemandObject = std::move (object); }
+    /** The roll's vertical-blank attachment of the playhead display; dropped first at close. */
+    void setRollVBlank (std::unique_ptr<juce::VBlankAttachment> attachment) { rollVBlank = std::move (attachment); }
+
     /** Opens or closes the mixer panel and remembers it in "mixerPanelOpen" (saved). */
     void setMixerPanelOpen (bool open);
     /** Shows or hides the playlist and remembers it in "playlistOpen" (saved). */
@@ -174,6 +208,14 @@ public:
     bool startRenderJob (std::function<void (const std::atomic<bool>& stop)> job, std::function<void ()> onFinished);
     bool isRenderRunning () const noexcept { return renderRunning.load (); }
 
+    /** The voice routes shown as rows (indices 0..10, each once). */
+    const std::vector<int>& getActiveVoiceRoutes () const noexcept { return activeVoiceRoutes; }
+    void setActiveVoiceRoutes (std::vector<int> routes) { activeVoiceRoutes = std::move (routes); }
+    /** Reads the kept voice profile ("VoiceProfile.xml" in the voice presets folder) into the
+        window's profile; a missing or unreadable file changes nothing. */
+    void loadStartupVoiceProfile ();
+    const VoiceProfile& getVoiceProfile () const noexcept { return voiceProfile; }
+
     /** The last voice frame's pitch the editor heard (-1 none). Any thread. */
     float getLastVoicePitch () const noexcept { return lastVoicePitch.load (); }
 
@@ -204,6 +246,7 @@ private:
     friend struct EditorPainter;
 
     void timerCallback () override;
+    void tick ();
     void restoreViewStateGroupA ();
     void restoreViewStateGroupB ();
     void saveViewState ();
@@ -264,10 +307,15 @@ private:
     BuiltInSynthShell synthShell{synthPanel, samplerPanel, soundFontPanel, kitPanel};
     ParamMappingStrip mappingStrip;
     double takeBpm = 120.0;
+    VoiceProfile voiceProfile;
     std::vector<int> activeVoiceRoutes;
     std::atomic<float> lastVoicePitch{-1.0f};
     std::unique_ptr<juce::ChangeListener> deviceStateSaver;
     UpdateBanner updateBanner;
+
+    int synthControlsPlacement = 0;
+    std::unique_ptr<juce::Component> onDemandObject;
+    std::unique_ptr<juce::VBlankAttachment> rollVBlank;
 
     std::unique_ptr<ConfirmDialog> confirmDialog;
     std::unique_ptr<ModeOnboardingDialog> modeChooser;
@@ -283,6 +331,18 @@ private:
     float logoFullWidth = 0.0f, logoCompactWidth = 0.0f;
     juce::Rectangle<float> transportGroupBounds, logoLinkBounds, pillCalloutBounds;
     bool logoLinkHovered = false;
+    juce::Rectangle<float> calloutCloseBounds;
+    void paintPillCallout (juce::Graphics&);
+    void paintPillCalloutBody (juce::Graphics&);
+    void paintWindowFrame (juce::Graphics&);
+    void paintPerformanceOverlay (juce::Graphics&);
+    juce::String performanceOverlayText (float& load);
+    int overlayPaintCount = 0;
+    double overlayWindowStartMs = 0.0;
+    float overlayFps = 0.0f;
+    juce::Rectangle<int> overlayBounds;
+    float uiTickMs = 0.0f; // decaying maximum of the tick's duration while the trace is on
+    juce::uint32 lastOverlayRepaintMs = 0;
     bool quickStartOverlayShown = false;
     std::unique_ptr<juce::Component> quickStartOverlay;
     void closeQuickStart ();

@@ -388,3 +388,32 @@ TEST (EditorLifecycle, ThePillCalloutUpdateArrivesLaterAndOnlyForALiveEditor)
     }
     test::pumpMessages (20); // the last update finds the editor gone
 }
+
+TEST (EditorLifecycle, ViewStateTravelsInTheSavedSketchToAnotherInstance)
+{
+    juce::MemoryBlock saved;
+    {
+        QuirkstaveAudioProcessor processor;
+        {
+            QuirkstaveAudioProcessorEditor editor (processor);
+            auto& roll = editor.getRoll ();
+            roll.setView (48.0f, 22.0f, 3.0f, 1.25f);
+            roll.setTool (4, 1);
+            roll.followMode = 2;
+            roll.exprAreaHeight = 240;
+            roll.setPitchDivision (19);
+            test::pumpMessages (100); // the tick stores the pitch division
+        }
+        processor.getStateInformation (saved); // the host saves after the window closed
+    }
+    QuirkstaveAudioProcessor restored;
+    restored.setStateInformation (saved.getData (), (int) saved.getSize ());
+    QuirkstaveAudioProcessorEditor editor (restored);
+    auto& roll = editor.getRoll ();
+    EXPECT_EQ (roll.getView (), (EditorViewState::View{48.0f, 22.0f, 3.0f, 1.25f}));
+    EXPECT_EQ (roll.getTool (), 4);
+    EXPECT_EQ (roll.getSecondaryTool (), 0) << "the second tool stays with the instance, not the file";
+    EXPECT_EQ (roll.followMode, 2);
+    EXPECT_EQ (roll.exprAreaHeight, 240);
+    EXPECT_EQ (roll.getPitchDivision (), 19);
+}

@@ -77,7 +77,8 @@ TEST (EditorPaint, HeaderBandGradientVersionAndStateLabel)
             SCOPED_TRACE (name.toStdString ());
 
             // The header gradient: T brightened by 0.028 at the top, darkened by 0.042 at the bottom.
-            EXPECT_TRUE (near (img.getPixelAt (3, 0), brighterBy (T, 0.028f), 2)) << img.getPixelAt (3, 0).toDisplayString (true);
+            // (Row 3 and column 3 lie inside the window frame's bevel.)
+            EXPECT_TRUE (near (img.getPixelAt (3, 3), brighterBy (T, 0.028f), 2)) << img.getPixelAt (3, 3).toDisplayString (true);
             EXPECT_TRUE (near (img.getPixelAt (3, hh - 1), darkerBy (T, 0.042f), 2))
                 << img.getPixelAt (3, hh - 1).toDisplayString (true) << " want " << darkerBy (T, 0.042f).toDisplayString (true);
 

@@ -303,3 +303,69 @@ TEST (EditorWiring, TheProcessorsModalQueryFollowsTheWindowsModalsAndEndsWithIt)
     }
     EXPECT_TRUE (processor.modalQuery == nullptr);
 }
+
+TEST (EditorWiring, SynthSideControlsLiveInTheAutomationPanelWhileItShowsElseInTheMixer)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& strip = editor.getMappingStrip ();
+    const auto controls = strip.getSideControls ();
+    const auto& mixer = editor.getMixerPanel ();
+    const auto& side = editor.getAutomationPanel ();
+
+    EXPECT_EQ (editor.getSynthControlsPlacement (), 2);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (mixer.synthSideControls[i], controls[i]);
+        EXPECT_EQ (controls[i]->getParentComponent (), &mixer);
+    }
+
+    const int moves = strip.getControlMoves ();
+    editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+    EXPECT_FALSE (side.isVisible ()) << "the automation switch is off";
+    EXPECT_EQ (strip.getControlMoves (), moves) << "already in the mixer: nothing moves";
+
+    editor.setActiveTab (QuirkstaveAudioProcessorEditor::pianoRoll);
+    strip.automationOn = true;
+    editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+    EXPECT_TRUE (side.isVisible ());
+    EXPECT_EQ (editor.getSynthControlsPlacement (), 1);
+    EXPECT_EQ (strip.getControlMoves (), moves + 1);
+    for (size_t i = 0; i < 4; ++i)
+    {
+        EXPECT_EQ (side.synthSideControls[i], controls[i]);
+        EXPECT_EQ (mixer.synthSideControls[i], nullptr);
+        EXPECT_EQ (controls[i]->getParentComponent (), &side);
+    }
+
+    editor.setActiveTab (QuirkstaveAudioProcessorEditor::pianoRoll);
+    EXPECT_FALSE (side.isVisible ()) << "only in the synth view";
+    EXPECT_EQ (editor.getSynthControlsPlacement (), 2);
+    EXPECT_EQ (side.synthSideControls[0], nullptr);
+    EXPECT_EQ (controls[0]->getParentComponent (), &mixer);
+}
+
+TEST (EditorWiring, TheOnDemandObjectAndTheVBlankAttachmentGoFirstAtClose)
+{
+    struct Watched : juce::Component
+    {
+        std::function<void ()> onDeath;
+        ~Watched () override { onDeath (); }
+    };
+    QuirkstaveAudioProcessor processor;
+    bool queryStillSetAtDeath = false, died = false;
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        auto watched = std::make_unique<Watched> ();
+        watched->onDeath = [&]
+        {
+            died = true;
+            queryStillSetAtDeath = processor.modalQuery != nullptr;
+        };
+        editor.keepOnDemandObject (std::move (watched));
+        int frames = 0;
+        editor.setRollVBlank (std::make_unique<juce::VBlankAttachment> (&editor.getRoll (), [&frames] { ++frames; }));
+    }
+    EXPECT_TRUE (died);
+    EXPECT_TRUE (queryStillSetAtDeath) << "destroyed before the processor's callbacks are emptied";
+}

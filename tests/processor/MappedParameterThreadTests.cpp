@@ -29,6 +29,10 @@ TEST (MappedParameterThreads, PushesAndNameReadsRaceRemappingAndUnloading)
             }
         });
 
+    // The race needs the host thread running: on a busy machine the rounds could end first.
+    const auto deadline = juce::Time::getMillisecondCounter () + 5000;
+    while (names.load () == 0 && juce::Time::getMillisecondCounter () < deadline)
+        std::this_thread::yield ();
     for (int round = 0; round < 300; ++round)
     {
         p.getSynthHost ().adoptInstance (std::make_unique<FakePluginInstance> (8));

@@ -1,0 +1,245 @@
+// What the window paints above its children, in this order: the output-mode callout, the window
+// frame, the performance overlay while the trace is on, and the synth quick-start card.
+#include "appearance/Theme.h"
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/UiFonts.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/AppSettings.h"
+
+#include <cmath>
+
+namespace quirkstave
+{
+namespace
+{
+juce::Colour blackAt (float alpha)
+{
+    return juce::Colour ((juce::uint8) 0, (juce::uint8) 0, (juce::uint8) 0, (juce::uint8) juce::roundToInt (alpha * 255.0f));
+}
+
+juce::Colour whiteAt (float alpha)
+{
+    return juce::Colour ((juce::uint8) 255, (juce::uint8) 255, (juce::uint8) 255, (juce::uint8) juce::roundToInt (alpha * 255.0f));
+}
+
+float perceivedBrightness (juce::Colour c)
+{
+    const float r = c.getFloatRed (), g = c.getFloatGreen (), b = c.getFloatBlue ();
+    return std::sqrt (0.241f * r * r + 0.691f * g * g + 0.068f * b * b);
+}
+
+juce::Colour brightenedBy (juce::Colour c, float k)
+{
+    auto channel = [k] (juce::uint8 v) { return (juce::uint8) (255.0f - (255.0f - (float) v) / (1.0f + k)); };
+    return juce::Colour (channel (c.getRed ()), channel (c.getGreen ()), channel (c.getBlue ()), c.getAlpha ());
+}
+
+juce::String fixed (double value, int decimals)
+{
+    char text[64];
+    std::snprintf (text, sizeof (text), "%.*f", decimals, value);
+    return juce::String (text);
+}
+} // namespace
+
+const char* const QuirkstaveAudioProcessorEditor::calloutMessages[5] = {
+    "Keep this matched to your synth's bend range, or bends won't sound right. PW for non-MPE synths.",
+    "Match this to your synth's bend range, or bends sound wrong. PW for non-MPE synths.",
+    "Match this to your synth's bend range. PW for non-MPE synths.",
+    "Match this to your synth's bend range.",
+    "Match your synth's bend range.",
+};
+
+void QuirkstaveAudioProcessorEditor::paintOverChildren (juce::Graphics& g)
+{
+    paintPillCallout (g);
+    paintWindowFrame (g);
+    if (processorPtr->performanceTrace.load ())
+        paintPerformanceOverlay (g);
+    if (quickStartOverlayShown)
+        paintSynthQuickStart (g);
+}
+
+void QuirkstaveAudioProcessorEditor::paintPillCallout (juce::Graphics& g)
+{
+    pillCalloutBounds = {};
+    calloutCloseBounds = {};
+    paintPillCalloutBody (g);
+
+    // The hit area follows later: components must not change while the window paints.
+    const auto bounds = pillCalloutBounds.getSmallestIntegerContainer ();
+    const bool shown = bounds.getWidth () > 0 && bounds.getHeight () > 0;
+    if (bounds == pillCalloutHit.getBounds () && pillCalloutHit.isVisible () == shown)
+        return;
+    postPillCalloutUpdate (bounds, calloutCloseBounds.translated (-(float) bounds.getX (), -(float) bounds.getY ()));
+}
+
+void QuirkstaveAudioProcessorEditor::paintPillCalloutBody (juce::Graphics& g)
+{
+    if (AppSettings::instance ().pillCalloutDismissed || ! outputModePill.isVisible () || outputModePill.getBounds ().isEmpty ()
+        || activeTab != pianoRoll || isModalOverlayShowing ())
+        return;
+    const float s = (float) AppSettings::instance ().uiScalePercent () / 100.0f;
+    const auto pill = outputModePill.getBounds ().toFloat ();
+    const float right = pill.getX () - 10.0f * s - 7.0f * s;
+    const float leftLimit = 10.0f * s + juce::jmax (headerLayout.leftAndStateWidth, logoLinkBounds.getRight ());
+    const float width = juce::jmin (right - leftLimit, 300.0f * s);
+    if (width < 125.0f * s)
+        return;
+    const float radius = 6.0f * s;
+    const float height = juce::jmin (40.0f * s, (float) (int) (48.0f * s) - 6.0f * s);
+    const juce::Rectangle<float> R (right - width, pill.getY () + pill.getHeight () / 2.0f - height / 2.0f, width, height);
+    pillCalloutBounds = R;
+    const auto accent = Theme::get ().accent ();
+
+    g.setColour (blackAt (0.18f));
+    g.fillRoundedRectangle (R.translated (0.0f, 2.0f).expanded (1.5f), radius);
+    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xf80e1220), R.getY (), juce::Colour (0xf8060a12), R.getBottom ()));
+    g.fillRoundedRectangle (R, radius);
+    g.setColour (accent.withAlpha (0.7f));
+    g.drawRoundedRectangle (R.reduced (0.5f), radius, 1.0f);
+
+    const float cy = R.getCentreY ();
+    juce::Path arrow;
+    arrow.addTriangle (R.getRight (), cy - 7.0f * s, R.getRight () + 7.0f * s, cy, R.getRight (), cy + 7.0f * s);
+    g.setColour (accent.withAlpha (0.9f));
+    g.fillPath (arrow);
+
+    calloutCloseBounds = {R.getRight () - 14.0f * s - 4.0f * s, R.getY () + 3.0f * s, 14.0f * s, 14.0f * s};
+    // The embedded faces have no U+2715: the cross is drawn as the glyph would show it.
+    {
+        const auto box = calloutCloseBounds.toNearestInt ().toFloat ();
+        const float arm = juce::jmin (box.getWidth (), box.getHeight ()) * 0.28f;
+        const auto c = box.getCentre ();
+        g.setColour (juce::Colour (0xff94a3b8));
+        g.drawLine (c.x - arm, c.y - arm, c.x + arm, c.y + arm, 1.4f * s);
+        g.drawLine (c.x - arm, c.y + arm, c.x + arm, c.y - arm, 1.4f * s);
+    }
+
+    auto T = R.reduced (8.0f * s, 3.0f * s);
+    T.removeFromRight (18.0f * s);
+    const auto titleRow = T.removeFromTop (T.getHeight () / 2.0f);
+    const auto titleFont = uiFont (10.5f);
+    const juce::String longTitle ("Output mode & bend range");
+    const auto title = titleFont.getStringWidthFloat (longTitle) <= T.getWidth () ? longTitle : juce::String ("Bend range");
+    g.setColour (perceivedBrightness (accent) < 0.45f ? brightenedBy (accent, 0.9f) : accent);
+    g.setFont (titleFont);
+    g.drawText (title, titleRow, juce::Justification::centredLeft, true);
+
+    const auto messageFont = appFont (10.0f);
+    juce::String message = calloutMessages[4];
+    for (const auto* candidate : calloutMessages)
+        if (messageFont.getStringWidthFloat (candidate) <= T.getWidth ())
+        {
+            message = candidate;
+            break;
+        }
+    g.setColour (juce::Colour (0xffe2e8f0));
+    g.setFont (messageFont);
+    g.drawFittedText (message, T.toNearestInt (), juce::Justification::centredLeft, 1, 0.9f);
+}
+
+void QuirkstaveAudioProcessorEditor::paintWindowFrame (juce::Graphics& g)
+{
+    const float w = (float) getWidth (), h = (float) getHeight ();
+    g.setColour (juce::Colour (0xff01030a));
+    g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, w, h), 1.0f);
+    g.setColour (whiteAt (0.17f));
+    g.fillRect (juce::Rectangle<float> (1.0f, 1.0f, w - 2.0f, 1.0f));
+    g.fillRect (juce::Rectangle<float> (1.0f, 1.0f, 1.0f, h - 2.0f));
+    g.setColour (blackAt (0.62f));
+    g.fillRect (juce::Rectangle<float> (1.0f, h - 2.0f, w - 2.0f, 1.0f));
+    g.fillRect (juce::Rectangle<float> (w - 2.0f, 1.0f, 1.0f, h - 2.0f));
+    g.setColour (whiteAt (0.06f));
+    g.fillRect (juce::Rectangle<float> (2.0f, 2.0f, w - 4.0f, 1.0f));
+    g.fillRect (juce::Rectangle<float> (2.0f, 2.0f, 1.0f, h - 4.0f));
+    g.setColour (blackAt (0.22f));
+    g.fillRect (juce::Rectangle<float> (2.0f, h - 3.0f, w - 4.0f, 1.0f));
+    g.fillRect (juce::Rectangle<float> (w - 3.0f, 2.0f, 1.0f, h - 4.0f));
+}
+
+juce::String QuirkstaveAudioProcessorEditor::performanceOverlayText (float& load)
+{
+    auto& p = *processorPtr;
+    const double rate = p.getSampleRate ();
+    const int blockSamples = p.getBlockSize ();
+    const float blockMs = p.blockProbe.peakMs.load ();
+    const double budgetMs = rate > 0.0 ? (double) blockSamples / rate * 1000.0 : 0.0;
+    load = rate > 0.0 && budgetMs > 0.0 ? (float) (blockMs / budgetMs * 100.0) : 0.0f;
+
+    juce::String text;
+    text << "AUDIO " << fixed (blockMs, 2) << " ms  (" << fixed (load, 1) << "% of " << blockSamples << "smp @ "
+         << fixed (rate / 1000.0, 1) << "k)\n";
+    text << perfOverlayLine ("  synth ", p.sectionPeakMs[0].load (), {});
+    text << perfOverlayLine ("  fx    ", p.sectionPeakMs[1].load (), {});
+    text << perfOverlayLine ("  engine", p.sectionPeakMs[2].load (), {});
+    text << "  overruns " << (int) p.blockProbe.overruns.load () << "\n";
+
+    const auto& profile = roll.profile;
+    text << perfOverlayLine ("PAINT  ", profile.totalMs, {});
+    static const char* const groupLabels[PaintProfile::numGroups] = {"  prep  ", "  grid  ", "  ghosts", "  spectr",
+                                                                      "  image ", "  headnv", "  notes ", "  lfo   ",
+                                                                      "  ctrl  ", "  expr  ", "  dialog"};
+    for (int i = 0; i < PaintProfile::numGroups; ++i)
+        text << perfOverlayLine (groupLabels[i], profile.groupMs[(size_t) i], {});
+    text << perfOverlayLine ("UITICK ", uiTickMs, {});
+    text << "FPS    " << fixed (overlayFps, 1) << "\n";
+    text << "notes " << roll.getSequence ().getNoteCount () << "\n";
+    const int total = juce::jmax (0, p.getLatencySamples ());
+    text << "PDC    " << total << "smp (" << (rate > 0.0 ? fixed (total * 1000.0 / rate, 1) : juce::String ("?")) << "ms)\n";
+    const int synth = p.getSynthHost ().getHostedLatency ();
+    text << "  synth " << synth << "  fx " << (total - synth) << "\n";
+    text << "F10 close";
+    return text;
+}
+
+void QuirkstaveAudioProcessorEditor::paintPerformanceOverlay (juce::Graphics& g)
+{
+    const double now = juce::Time::getMillisecondCounterHiRes ();
+    if (overlayWindowStartMs <= 0.0)
+        overlayWindowStartMs = now, overlayPaintCount = 0;
+    ++overlayPaintCount;
+    if (now - overlayWindowStartMs >= 500.0)
+    {
+        overlayFps = (float) (overlayPaintCount * 1000.0 / (now - overlayWindowStartMs));
+        overlayWindowStartMs = now;
+        overlayPaintCount = 0;
+    }
+
+    float load = 0.0f;
+    const auto text = performanceOverlayText (load);
+    const float s = currentUiScale ();
+    const auto font = appFont (11.0f);
+    const int lines = 1 + text.retainCharacters ("\n").length ();
+    const float lineHeight = font.getHeight ();
+    const int width = (int) (260.0f * s);
+    const int height = (int) ((float) lines * lineHeight + 16.0f * s);
+    const auto r = roll.getBounds ();
+    const int x = r.getRight () - (int) (10.0f * s) - width;
+    const int y = juce::jmax ((int) (44.0f * s), r.getBottom () - (int) (52.0f * s) - height);
+    overlayBounds = {x, y, width, height};
+
+    g.setColour (juce::Colour (0xe8060a12));
+    g.fillRoundedRectangle (overlayBounds.toFloat (), 4.0f);
+    const auto border = load > 90.0f ? 0xffef4444u : (load > 50.0f ? 0xfff59e0bu : 0xff22c55eu);
+    g.setColour (juce::Colour (border));
+    g.drawRoundedRectangle ({(float) x + 0.5f, (float) y + 0.5f, (float) juce::jmax (width - 1, 0), (float) juce::jmax (height - 1, 0)},
+                            4.0f, 1.0f);
+    g.setColour (juce::Colours::white);
+    g.setFont (font);
+    g.drawMultiLineText (text, x + (int) (8.0f * s), y + (int) (8.0f * s) + (int) font.getAscent (), width - (int) (16.0f * s));
+}
+
+bool QuirkstaveAudioProcessorEditor::keyPressed (const juce::KeyPress& key)
+{
+    if (key == juce::KeyPress (juce::KeyPress::F10Key))
+    {
+        auto& trace = processorPtr->performanceTrace;
+        trace.store (! trace.load ());
+        repaint ();
+        return true;
+    }
+    return false;
+}
+
+} // namespace quirkstave

@@ -1,0 +1,129 @@
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/VoicePresets.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "tests/editor/EditorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+/** Removes a file of the voice presets folder before and after a test. */
+struct ScopedPresetFile
+{
+    explicit ScopedPresetFile (const char* name) : file (voicePresetsFolder ().getChildFile (name)) { file.deleteRecursively (); }
+    ~ScopedPresetFile () { file.deleteRecursively (); }
+    juce::File file;
+};
+
+juce::String presetText (const juce::String& engineAttributes)
+{
+    return "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\r\n<QVVoicePreset version=\"1\">\r\n  <Layout/>\r\n  <Engine "
+           + engineAttributes + "/>\r\n  <Recorder/>\r\n  <UI/>\r\n</QVVoicePreset>\r\n";
+}
+
+void setRoutesOff (VoiceEngine& engine)
+{
+    for (auto& r : engine.routes)
+        r.on = false, r.target = 0, r.smoothing = 0.0f;
+}
+} // namespace
+
+TEST (VoicePresets, TheFirstEditorLoadsDefaultQuietlyAndALaterOneRebuildsTheRowsFromTheSwitches)
+{
+    ScopedPresetFile preset ("Default.qvp");
+    ASSERT_TRUE (preset.file.replaceWithText (presetText (
+        "pressureEnabled=\"1\" loudSmooth=\"0.25\" loudTarget=\"-1\" tongueRouteOn=\"yes\" tongueTarget=\"74\" "
+        "noiseRouteOn=\"0\" noiseCC=\"2\" punchRouteOn=\" T\" routeSlots=\"3,3,12,-1,0\"")));
+    QuirkstaveAudioProcessor processor;
+    setRoutesOff (processor.getVoiceEngine ());
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        const auto& routes = processor.getVoiceEngine ().routes;
+        EXPECT_TRUE (routes[0].on.load ());
+        EXPECT_FLOAT_EQ (routes[0].smoothing.load (), 0.25f);
+        EXPECT_EQ (routes[0].target.load (), -1);
+        EXPECT_TRUE (routes[3].on.load ()) << "\"yes\" is true";
+        EXPECT_EQ (routes[3].target.load (), 74);
+        EXPECT_FALSE (routes[4].on.load ());
+        EXPECT_EQ (routes[4].target.load (), 2);
+        EXPECT_TRUE (routes[10].on.load ()) << "leading blanks are skipped";
+        EXPECT_FALSE (routes[1].on.load ()) << "a missing attribute changes nothing";
+        EXPECT_EQ (editor.getActiveVoiceRoutes (), (std::vector<int>{3, 0})) << "repeats and out-of-range indices skipped";
+        EXPECT_FALSE (editor.getRoll ().isNoticeVisible ()) << "quiet";
+    }
+    ASSERT_TRUE (preset.file.replaceWithText (presetText ("pressureEnabled=\"0\" routeSlots=\"5\"")));
+    QuirkstaveAudioProcessorEditor reopened (processor);
+    EXPECT_TRUE (processor.getVoiceEngine ().routes[0].on.load ()) << "a later editor does not reload the preset";
+    EXPECT_EQ (reopened.getActiveVoiceRoutes (), (std::vector<int>{0, 3, 10})) << "the rows of the switches that are on";
+}
+
+TEST (VoicePresets, ADamagedOrForeignPresetChangesNothing)
+{
+    ScopedPresetFile preset ("Broken.qvp");
+    juce::String deep;
+    for (int i = 0; i < 5000; ++i)
+        deep << "<a>";
+    const std::vector<std::pair<const char*, juce::String>> table {
+        {"not XML", "this is not a preset"},
+        {"a voice profile", "<VoiceProfile name=\"x\"/>"},
+        {"wrong case", "<qvVoicePreset><Engine pressureEnabled=\"1\"/></qvVoicePreset>"},
+        {"entities", "<!DOCTYPE QVVoicePreset [<!ENTITY e \"1\">]><QVVoicePreset><Engine pressureEnabled=\"&e;\"/></QVVoicePreset>"},
+        {"deep nesting", "<QVVoicePreset>" + deep + "</QVVoicePreset>"},
+        {"empty", ""},
+    };
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    setRoutesOff (processor.getVoiceEngine ());
+    editor.setActiveVoiceRoutes ({2});
+    for (const auto& [name, text] : table)
+    {
+        ASSERT_TRUE (preset.file.replaceWithText (text));
+        editor.getRoll ().showNotice ("before", {}, 0.0f);
+        EXPECT_FALSE (loadVoicePreset (editor, preset.file, true)) << name;
+        EXPECT_EQ (editor.getRoll ().getNoticeTitle (), "before") << name << ": quiet shows nothing";
+        EXPECT_FALSE (loadVoicePreset (editor, preset.file, false)) << name;
+        EXPECT_EQ (editor.getRoll ().getNoticeTitle (), "Could not read preset") << name;
+        EXPECT_EQ (editor.getRoll ().getNoticeDetail (), "Broken.qvp") << name;
+        EXPECT_FALSE (processor.getVoiceEngine ().routes[0].on.load ()) << name;
+        EXPECT_EQ (editor.getActiveVoiceRoutes (), (std::vector<int>{2})) << name;
+    }
+    // Far larger than any preset: refused before it is read.
+    {
+        juce::FileOutputStream out (preset.file);
+        ASSERT_TRUE (out.openedOk ());
+        out.setPosition (0);
+        out.truncate ();
+        ASSERT_TRUE (out.writeText (presetText ("pressureEnabled=\"1\""), false, false, nullptr));
+        juce::MemoryBlock pad (5 * 1024 * 1024, true);
+        ASSERT_TRUE (out.write (pad.getData (), pad.getSize ()));
+    }
+    EXPECT_FALSE (loadVoicePreset (editor, preset.file, true)) << "oversize";
+    EXPECT_FALSE (loadVoicePreset (editor, voicePresetsFolder (), true)) << "a folder";
+    EXPECT_FALSE (processor.getVoiceEngine ().routes[0].on.load ());
+
+    ASSERT_TRUE (preset.file.replaceWithText (presetText ("pressureEnabled=\"1\"")));
+    EXPECT_TRUE (loadVoicePreset (editor, preset.file, false));
+    EXPECT_EQ (editor.getRoll ().getNoticeTitle (), "Preset loaded: Broken");
+    EXPECT_EQ (editor.getRoll ().getNoticeDetail (), "All tabs applied.");
+    EXPECT_TRUE (editor.getActiveVoiceRoutes ().empty ()) << "an Engine without routeSlots leaves no rows";
+}
+
+TEST (VoicePresets, TheKeptVoiceProfileIsReadAtStartUpAndABrokenOneIsIgnored)
+{
+    ScopedPresetFile kept ("VoiceProfile.xml");
+    QuirkstaveAudioProcessor processor;
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        EXPECT_EQ (editor.getVoiceProfile ().name, VoiceProfile ().name) << "no file: the profile as constructed";
+    }
+    ASSERT_TRUE (kept.file.replaceWithText ("<VoiceProfile name=\"Alto\"/>"));
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        EXPECT_EQ (editor.getVoiceProfile ().name, "Alto");
+    }
+    ASSERT_TRUE (kept.file.replaceWithText ("VoiceProfile name=Alto"));
+    QuirkstaveAudioProcessorEditor editor (processor);
+    EXPECT_EQ (editor.getVoiceProfile ().name, VoiceProfile ().name) << "unreadable: nothing applied";
+}
