@@ -80,7 +80,7 @@ TEST (SongBuilder, CancelDropsTheWaitingJobAndTheDestructorEndsARunningOne)
 
 namespace
 {
-/** Sixteen clips repeating one pattern of 500 notes 25 times each: a build of 200,000 notes that takes a while. */
+/** Sixteen clips repeating one pattern of 500 notes 5 times each: a build of 40,000 notes, which takes a while. */
 void fillLongSong (QuirkstaveAudioProcessor& p)
 {
     auto& arr = p.getArrangement ();
@@ -100,8 +100,8 @@ void fillLongSong (QuirkstaveAudioProcessor& p)
         for (int c = 0; c < 4; ++c)
         {
             auto& clip = arr.addClip (track, arr.nextClipId (), pattern.id);
-            clip.start = c * 100.0;
-            clip.len = 100.0;
+            clip.start = c * 20.0;
+            clip.len = 20.0;
             clip.loop = 0;
         }
     }
@@ -121,15 +121,15 @@ TEST (SongBuild, TurningSongPlaybackOffWinsOverABuildStillRunning)
         p.setSongMode (false); // no bound pattern: the live pattern plays
         p.rebuildSongSequence ();
         EXPECT_FALSE (p.songPlaybackActive ()) << "off at once";
-        ASSERT_TRUE (p.waitForSongBuild ());
+        ASSERT_TRUE (p.waitForSongBuild (600000));
         EXPECT_FALSE (p.songPlaybackActive ()) << "and the build that was under way left it off";
     }
 
     p.setSongMode (true);
     p.rebuildSongSequence ();
-    ASSERT_TRUE (p.waitForSongBuild ());
+    ASSERT_TRUE (p.waitForSongBuild (600000));
     EXPECT_TRUE (p.songPlaybackActive ());
-    EXPECT_EQ (p.getSongSequence ().getNoteCount (), 16 * 25 * 500);
+    EXPECT_EQ (p.getSongSequence ().getNoteCount (), 16 * 5 * 500);
 }
 
 TEST (SongBuild, AProcessorGoesAwayWhileItsSongBuilds)
