@@ -8,6 +8,7 @@
 #include "roll/PitchRows.h"
 #include "roll/NoteDesign.h"
 #include "roll/paint/NoteGeometry.h"
+#include "roll/paint/RibbonRaster.h"
 #include "roll/RollGeometry.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -378,6 +379,9 @@ private:
     void drawNotesDirect (juce::Graphics& g);
     // Moves the notes layer by whole device pixels and draws what the move uncovered.
     void scrollNotesLayer (juce::Rectangle<int> layerClip, float scale, int di, int dj);
+    // drawNotesDirect into the notes layer, its ribbons written straight into the pixels of deviceClip.
+    void drawNotesIntoLayer (juce::Graphics& g, juce::Rectangle<int> layerClip, float scale, juce::Rectangle<int> deviceClip);
+    const RibbonCanvas* soloCanvas = nullptr;
     NotesLayerKey notesLayerKey (float pixelScale) const;
     juce::Image notesLayerCache;
     NotesLayerKey notesLayerCacheKey;
@@ -393,6 +397,7 @@ private:
     NotesLayerKey noteSpriteKey;
     std::int64_t noteSpritePixels = 0;
     std::uint64_t noteSpriteUse = 0;
+    int noteSpriteKeyPaint = -1; // the paint that last changed the pictures' key
     static constexpr std::int64_t noteSpriteBudget = 24 * 1024 * 1024; // device pixels, 96 MB
     std::vector<const NoteData*> visibleUnselected, visibleSelected, visibleSolo;
     struct SliceSet
@@ -412,6 +417,12 @@ private:
     bool soloInForce () const noexcept;
     bool monoBendOutput () const noexcept;
     void paintRibbon (juce::Graphics& g, const NoteData& note, bool selected, float u);
+    // The ribbon's fill gradient for bentGradient modes 1 (its pitch span), 2 (its row) and 3 (along it).
+    juce::ColourGradient ribbonGradient (const NoteData& note, int mode, float u, float thick, bool widthActive) const;
+    // The column ribbon just built, written straight into ribbonCanvas.
+    void rasterRibbon (const NoteData& note, bool selected, float u, size_t envelopeCount, float thick, bool widthActive);
+    // Set while the notes are drawn into an image of the roll's own; null draws through paths.
+    const RibbonCanvas* ribbonCanvas = nullptr;
     void paintFlatBody (juce::Graphics& g, juce::Rectangle<float> body, const NoteData& note, bool selected, float u);
     void paintWidthProfile (juce::Graphics& g, const NoteData& note, bool selected, float u);
     void fillNoteShape (juce::Graphics& g, const juce::Path& shape, juce::Rectangle<float> box, const NoteData& note,

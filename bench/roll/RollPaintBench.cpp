@@ -47,11 +47,11 @@ void paintDenseRoll (benchmark::State& state)
     PianoRollEditor roll (sequence);
     std::atomic<bool> timing { true };
     roll.timingFlagOverride = &timing;
-    // 0: every note drawn afresh each frame (as after a zoom or an edit, the caches off); 1: a
-    // still view; 2: the view scrolls every frame. 1 and 2 run with the caches the roll uses.
+    // 0: the zoom changes every frame, so every note is drawn afresh; 1: a still view; 2: the view
+    // scrolls every frame; 3: the caches off, every note drawn through paths into the frame.
     const int mode = (int) state.range (1);
-    roll.notesLayerCacheEnabled = mode != 0;
-    roll.noteSpritesEnabled = mode != 0;
+    roll.notesLayerCacheEnabled = mode != 3;
+    roll.noteSpritesEnabled = mode != 3;
     roll.setBounds (0, 0, 1920, 1080);
     roll.setView (0.0f, 48.0f, 2.0f, 5.12f);
 
@@ -62,6 +62,8 @@ void paintDenseRoll (benchmark::State& state)
         g.addTransform (juce::AffineTransform::scale (scale));
         roll.paint (g);
     }
+    const auto zoom = roll.getView ();
+    bool zoomedIn = false;
     roll.profile.stepTimes.clear ();
     roll.profile.groupMs.fill (0.0f);
 
@@ -69,7 +71,9 @@ void paintDenseRoll (benchmark::State& state)
     for (auto _ : state)
     {
         if (mode == 2)
-            roll.setView (scroll += 0.013f, 48.0f, 2.0f, 5.12f);
+            roll.setView (scroll += 0.013f, 48.0f, zoom.zoomX, 5.12f);
+        if (mode == 0)
+            roll.setView (0.0f, 48.0f, (zoomedIn = ! zoomedIn) ? zoom.zoomX * 1.01f : zoom.zoomX, 5.12f);
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (scale));
         roll.paint (g);
@@ -88,4 +92,4 @@ void paintDenseRoll (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (paintDenseRoll)->ArgNames ({ "scale", "mode" })->ArgsProduct ({ { 1, 2 }, { 1, 2, 0 } })->Unit (benchmark::kMillisecond)->UseRealTime ();
+BENCHMARK (paintDenseRoll)->ArgNames ({ "scale", "mode" })->ArgsProduct ({ { 1, 2 }, { 1, 2, 0, 3 } })->Unit (benchmark::kMillisecond)->UseRealTime ();

@@ -388,6 +388,36 @@ void PianoRollEditor::drawLfoBaseCurves (juce::Graphics& g, const NoteData& note
         }
         if (last <= first)
             continue;
+        if (ribbonCanvas != nullptr)
+        {
+            // The line runs left to right, so it is a column shape: at each point it reaches half
+            // its width across the line, that is further up and down where it is steep.
+            thread_local std::vector<float> xs, ys, tops, bottoms;
+            const size_t count = (size_t) (last - first + 1);
+            xs.resize (count);
+            ys.resize (count);
+            tops.resize (count);
+            bottoms.resize (count);
+            for (int i = first; i <= last; ++i)
+            {
+                const double t = lfo.t0 + (lfo.t1 - lfo.t0) * i / n;
+                xs[(size_t) (i - first)] = x0 + (x1 - x0) * (float) i / (float) n;
+                ys[(size_t) (i - first)] = offsetY (ng, note.PP.empty () ? 0.0 : evaluatePitchCurve (note.PP, t));
+            }
+            for (size_t i = 0; i < count; ++i)
+            {
+                const size_t a = i > 0 ? i - 1 : i, b = i + 1 < count ? i + 1 : i;
+                const float run = xs[b] - xs[a];
+                const float slope = run > 0.0f ? (ys[b] - ys[a]) / run : 0.0f;
+                const float reach = 0.75f * std::sqrt (1.0f + slope * slope);
+                tops[i] = ys[i] - reach;
+                bottoms[i] = ys[i] + reach;
+            }
+            thread_local RibbonRaster raster;
+            if (raster.sample (*ribbonCanvas, xs.data (), tops.data (), bottoms.data (), count))
+                raster.fill (*ribbonCanvas, raster.upper, raster.lower, colour.getPixelARGB ());
+            continue;
+        }
         juce::Path path;
         path.preallocateSpace (3 * (last - first + 1));
         for (int i = first; i <= last; ++i)

@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <utility>
 #include <limits>
 
 namespace quirkstave
@@ -220,11 +221,26 @@ void PianoRollEditor::drawNotes (juce::Graphics& g)
             notesLayerCache = juce::Image (juce::Image::ARGB, iw, ih, true, juce::SoftwareImageType ());
         juce::Graphics cg (notesLayerCache);
         cg.addTransform (juce::AffineTransform::translation ((float) -layerClip.getX (), (float) -layerClip.getY ()).scaled (pixelScale));
-        drawNotesDirect (cg);
+        drawNotesIntoLayer (cg, layerClip, pixelScale, notesLayerCache.getBounds ());
         notesLayerCacheKey = key;
     }
     g.setOpacity (1.0f);
     g.drawImageTransformed (notesLayerCache, juce::AffineTransform::scale (1.0f / pixelScale).translated ((float) layerClip.getX (), (float) layerClip.getY ()));
+}
+
+void PianoRollEditor::drawNotesIntoLayer (juce::Graphics& g, juce::Rectangle<int> layerClip, float pixelScale,
+                                          juce::Rectangle<int> deviceClip)
+{
+    juce::Image::BitmapData bits (notesLayerCache, juce::Image::BitmapData::readWrite);
+    RibbonCanvas canvas;
+    canvas.bits = &bits;
+    canvas.scale = pixelScale;
+    canvas.originX = (float) layerClip.getX ();
+    canvas.originY = (float) layerClip.getY ();
+    canvas.clip = deviceClip.getIntersection (notesLayerCache.getBounds ());
+    ribbonCanvas = &canvas;
+    drawNotesDirect (g);
+    ribbonCanvas = nullptr;
 }
 
 void PianoRollEditor::scrollNotesLayer (juce::Rectangle<int> layerClip, float pixelScale, int di, int dj)
@@ -321,7 +337,7 @@ void PianoRollEditor::scrollNotesLayer (juce::Rectangle<int> layerClip, float pi
         juce::Graphics cg (notesLayerCache);
         cg.reduceClipRegion (r);
         cg.addTransform (juce::AffineTransform::translation ((float) -layerClip.getX (), (float) -layerClip.getY ()).scaled (pixelScale));
-        drawNotesDirect (cg);
+        drawNotesIntoLayer (cg, layerClip, pixelScale, r);
     }
 
     geometry.scrollX = oldScrollX;
@@ -356,11 +372,19 @@ void PianoRollEditor::paintNoteThroughSprite (juce::Graphics& g, const NoteData&
         noteSprites.clear ();
         noteSpritePixels = 0;
         noteSpriteKey = key;
+        noteSpriteKeyPaint = profile.paintCount;
     }
     ++noteSpriteUse;
 
     const auto found = noteSprites.find ({ note.id, note.start });
     const NoteSprite* sprite = found != noteSprites.end () ? &found->second : nullptr;
+    // While the zoom or the look keeps changing (a zoom gesture), pictures would be thrown away
+    // at once: they are taken from the first paint that keeps them.
+    if (sprite == nullptr && noteSpriteKeyPaint == profile.paintCount)
+    {
+        paintNote (g, note, false);
+        return;
+    }
     if (sprite == nullptr)
     {
         double lo = 0.0, hi = 0.0;
@@ -410,7 +434,16 @@ void PianoRollEditor::paintNoteThroughSprite (juce::Graphics& g, const NoteData&
         {
             juce::Graphics sg (fresh.image);
             sg.addTransform (juce::AffineTransform::translation (-boxLeft, -boxTop).scaled (scale));
+            juce::Image::BitmapData bits (fresh.image, juce::Image::BitmapData::readWrite);
+            RibbonCanvas canvas;
+            canvas.bits = &bits;
+            canvas.scale = scale;
+            canvas.originX = boxLeft;
+            canvas.originY = boxTop;
+            canvas.clip = fresh.image.getBounds ();
+            const auto* layerCanvas = std::exchange (ribbonCanvas, &canvas);
             paintNote (sg, note, false);
+            ribbonCanvas = layerCanvas;
         }
         for (int k = 0; k < (int) note.LFO.size (); ++k)
         {
@@ -501,6 +534,7 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
                 list->erase (std::remove_if (list->begin (), list->end (), [] (const NoteData* n) { return n->solo; }), list->end ());
             }
             g.beginTransparencyLayer (0.28f);
+            soloCanvas = std::exchange (ribbonCanvas, nullptr);
         }
 
         for (auto* n : visibleUnselected)
@@ -511,6 +545,7 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
         if (solo)
         {
             g.endTransparencyLayer ();
+            ribbonCanvas = std::exchange (soloCanvas, nullptr);
             for (auto* n : visibleSolo)
             {
                 const auto ng = noteGeometry (*n);

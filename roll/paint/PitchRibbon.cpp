@@ -2,6 +2,7 @@
 #include "roll/NoteDesign.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollTheme.h"
+#include "roll/paint/RibbonRaster.h"
 #include "settings/AppSettings.h"
 
 #include <cmath>
@@ -14,8 +15,10 @@ namespace
 // Reused between notes and paints, so painting allocates nothing once they have grown.
 struct RibbonScratch
 {
-    std::vector<float> sampleY, minY, minX, maxY, maxX, half, top, bottom, envX;
+    std::vector<float> sampleY, minY, minX, maxY, maxX, half, top, bottom, envX, edgeA, edgeB;
     std::vector<juce::Point<float>> centre, sideA, sideB;
+    RibbonRaster raster, shadow;
+    std::vector<juce::PixelARGB> shades;
 };
 
 RibbonScratch& scratch ()
@@ -53,6 +56,164 @@ juce::Path edgeBand (const RibbonScratch& s, size_t count, bool topEdge, float z
     return p;
 }
 } // namespace
+
+juce::ColourGradient PianoRollEditor::ribbonGradient (const NoteData& note, int mode, float u, float thick, bool widthActive) const
+{
+    const auto ng = noteGeometry (note);
+    const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
+    const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
+    const auto stops = note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (editingTriggerPattern);
+    juce::ColourGradient grad;
+    if (mode == 1)
+    {
+        double hiOff = 0.0, loOff = 0.0;
+        for (const auto& pt : note.PP)
+            hiOff = juce::jmax (hiOff, pt.p), loOff = juce::jmin (loOff, pt.p);
+        for (const auto& lfo : note.LFO)
+            for (const auto& pt : lfo.GP)
+                hiOff = juce::jmax (hiOff, pt.p), loOff = juce::jmin (loOff, pt.p);
+        const float yHigh = offsetY (ng, hiOff), yLow = offsetY (ng, loOff);
+        const float hd = widthActive ? ng.T / 2.0f : thick / 2.0f;
+        const float top = juce::jmin (yHigh, yLow) - hd;
+        const float bottom = juce::jmax (juce::jmax (yHigh, yLow) + hd, top + 1.0f);
+        grad = juce::ColourGradient (c1.withMultipliedAlpha (u), ng.x, top, c2.withMultipliedAlpha (u), ng.x, bottom, false);
+    }
+    else if (mode == 2)
+        grad = juce::ColourGradient (c1.withMultipliedAlpha (u), ng.x, ng.pitchY, c2.withMultipliedAlpha (u), ng.x,
+                                     ng.pitchY + ng.rowH, false);
+    else
+        grad = juce::ColourGradient (c1.withMultipliedAlpha (u), ng.x, ng.pitchY, c2.withMultipliedAlpha (u),
+                                     ng.x + juce::jmax (1.0f, ng.w), ng.pitchY, false);
+    addThemeGradientStops (grad, stops, u);
+    return grad;
+}
+
+void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u, size_t envelopeCount, float thick, bool widthActive)
+{
+    // The same layers as the path fills below, in the same order: shadow, fill, shading.
+    auto& s = scratch ();
+    const auto& canvas = *ribbonCanvas;
+    const float px = canvas.scale;
+    auto& shape = s.raster;
+
+    const bool inside = shape.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), envelopeCount);
+    const auto& settings = AppSettings::instance ();
+    const bool solidCustom = note.hasCustomColours && note.colA == note.colB && note.colStops.empty ();
+    int mode = juce::jlimit (0, 3, settings.bentGradient);
+    if (mode == 0 && u < 0.999f)
+        mode = 1;
+    const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
+    const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
+    const auto stops = note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (editingTriggerPattern);
+    // The banded fill of opaque colours hides the shadow under it.
+    bool opaqueBands = inside && ! selected && ! solidCustom && mode == 0 && c1.isOpaque () && c2.isOpaque ();
+    for (const auto& stop : stops)
+        opaqueBands = opaqueBands && juce::Colour (stop.colour).isOpaque ();
+    if (s.shadow.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), envelopeCount, 2.5f, 2.5f))
+        s.shadow.fill (canvas, s.shadow.upper, s.shadow.lower, juce::Colours::black.withAlpha (0.22f * u).getPixelARGB (),
+                       opaqueBands ? &shape : nullptr);
+    if (! inside)
+        return;
+    const auto& upper = shape.upper;
+    const auto& lower = shape.lower;
+    const size_t sides = upper.size ();
+    s.edgeA.resize (sides);
+    s.edgeB.resize (sides);
+
+    if (selected)
+    {
+        const auto base = note.hasCustomColours ? juce::Colour (note.colA).interpolatedWith (juce::Colours::white, 0.35f)
+                                                : brighterBy (Theme::get ().currentSkin ().noteColour (), 0.5f).withAlpha (0.95f);
+        shape.fill (canvas, upper, lower, base.withAlpha (0.2f * u).getPixelARGB ());
+        shape.fill (canvas, upper, lower, base.withAlpha (u).getPixelARGB ());
+    }
+    else if (solidCustom)
+        shape.fill (canvas, upper, lower, juce::Colour (note.colA).withMultipliedAlpha (u).getPixelARGB ());
+    else
+    {
+        if (mode == 0)
+        {
+            juce::ColourGradient lookup (c1, 0.0f, 0.0f, c2, 1.0f, 0.0f, false);
+            addThemeGradientStops (lookup, stops, 1.0f);
+            // One pass: each pixel takes the colour of its band (the path fill overlaps the bands
+            // by a pixel instead).
+            const int bands = juce::jlimit (3, 10, juce::roundToInt (thick / 1.5f));
+            s.shades.clear ();
+            for (int b = 0; b < bands; ++b)
+                s.shades.push_back (lookup.getColourAtPosition ((float) b / (float) bands + 0.5 / bands).getPixelARGB ());
+            shape.fillShaded (canvas, upper, lower, RibbonRaster::Shade::bands, s.shades, 0);
+        }
+        else
+        {
+            const auto grad = ribbonGradient (note, mode, u, thick, widthActive);
+            s.shades.clear ();
+            int rowBase = 0;
+            if (mode == 3)
+            {
+                // Along the note: one colour per device column.
+                const float x1 = grad.point1.x, span = juce::jmax (0.0001f, grad.point2.x - x1);
+                for (int i = 0; i < shape.columnCount (); ++i)
+                {
+                    const float x = ((float) (shape.firstColumn () + i) + 0.5f) / px + canvas.originX;
+                    s.shades.push_back (grad.getColourAtPosition (juce::jlimit (0.0, 1.0, (double) ((x - x1) / span))).getPixelARGB ());
+                }
+                shape.fillShaded (canvas, upper, lower, RibbonRaster::Shade::byColumn, s.shades, 0);
+            }
+            else
+            {
+                // Down the ribbon: one colour per device row.
+                float lo = upper.front (), hi = lower.front ();
+                for (size_t k = 0; k < sides; ++k)
+                    lo = juce::jmin (lo, upper[k]), hi = juce::jmax (hi, lower[k]);
+                rowBase = juce::jmax (canvas.clip.getY (), (int) std::floor (lo));
+                const int rowEnd = juce::jmin (canvas.clip.getBottom (), (int) std::ceil (hi));
+                const float y1 = grad.point1.y, span = grad.point2.y - y1;
+                for (int Y = rowBase; Y < rowEnd; ++Y)
+                {
+                    const float y = ((float) Y + 0.5f) / px + canvas.originY;
+                    const double at = std::abs (span) < 0.0001f ? 0.0 : juce::jlimit (0.0, 1.0, (double) ((y - y1) / span));
+                    s.shades.push_back (grad.getColourAtPosition (at).getPixelARGB ());
+                }
+                shape.fillShaded (canvas, upper, lower, RibbonRaster::Shade::byRow, s.shades, rowBase);
+            }
+        }
+    }
+
+    const float D = settings.noteShadingDepth;
+    if (D < 0.01f)
+        return;
+    float Ht = juce::jmin (0.42f * thick, 6.0f), Hb = juce::jmin (0.3f * thick, 4.5f);
+    auto band = [&] (bool topEdge, float z, float f, juce::Colour colour) {
+        for (size_t k = 0; k < sides; ++k)
+        {
+            const float depth = juce::jmin (z * px, f * (lower[k] - upper[k]));
+            s.edgeA[k] = topEdge ? upper[k] : lower[k] - depth;
+            s.edgeB[k] = topEdge ? upper[k] + depth : lower[k];
+        }
+        shape.fill (canvas, s.edgeA, s.edgeB, colour.getPixelARGB ());
+    };
+    switch (settings.bentNoteShading)
+    {
+        case 1:
+            band (true, D, 0.5f, juce::Colours::white.withAlpha (0.3f * u));
+            band (false, 1.5f * D, 0.5f, juce::Colours::black.withAlpha (0.28f * u));
+            break;
+        case 2:
+            Ht *= D, Hb *= D;
+            band (true, Ht, 0.45f, juce::Colours::white.withAlpha (0.1f * u));
+            band (true, 0.45f * Ht, 0.45f, juce::Colours::white.withAlpha (0.1f * u));
+            band (false, Hb, 0.35f, juce::Colours::black.withAlpha (0.11f * u));
+            band (false, 0.45f * Hb, 0.35f, juce::Colours::black.withAlpha (0.11f * u));
+            break;
+        default:
+            Ht *= D, Hb *= D;
+            band (true, Ht, 0.45f, juce::Colours::white.withAlpha (0.2f * u));
+            band (false, Hb, 0.35f, juce::Colours::black.withAlpha (0.22f * u));
+            band (true, 1.0f, 0.5f, juce::Colours::white.withAlpha (0.1f * u));
+            band (false, 1.0f, 0.5f, juce::Colours::white.withAlpha (0.1f * u));
+            break;
+    }
+}
 
 void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool selected, float u)
 {
@@ -251,6 +412,13 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
             s.bottom[l] = bottom;
             s.envX[l] = x;
         }
+        // Straight into the pixels where the notes are drawn into an image of their own; the
+        // expression colours keep their path fill.
+        if (ribbonCanvas != nullptr && note.exprCol == 0)
+        {
+            rasterRibbon (note, selected, u, envelopeCount, thick, widthActive);
+            return;
+        }
         ribbon.startNewSubPath (s.envX[0], s.top[0]);
         for (size_t l = 1; l < envelopeCount; ++l)
             ribbon.lineTo (s.envX[l], s.top[l]);
@@ -399,28 +567,7 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
         }
         else
         {
-            juce::ColourGradient grad;
-            if (mode == 1)
-            {
-                double hiOff = 0.0, loOff = 0.0;
-                for (const auto& pt : note.PP)
-                    hiOff = juce::jmax (hiOff, pt.p), loOff = juce::jmin (loOff, pt.p);
-                for (const auto& lfo : note.LFO)
-                    for (const auto& pt : lfo.GP)
-                        hiOff = juce::jmax (hiOff, pt.p), loOff = juce::jmin (loOff, pt.p);
-                const float yHigh = offsetY (ng, hiOff), yLow = offsetY (ng, loOff);
-                const float hd = widthActive ? ng.T / 2.0f : thick / 2.0f;
-                const float top = juce::jmin (yHigh, yLow) - hd;
-                const float bottom = juce::jmax (juce::jmax (yHigh, yLow) + hd, top + 1.0f);
-                grad = juce::ColourGradient (c1.withMultipliedAlpha (u), ng.x, top, c2.withMultipliedAlpha (u), ng.x, bottom, false);
-            }
-            else if (mode == 2)
-                grad = juce::ColourGradient (c1.withMultipliedAlpha (u), ng.x, ng.pitchY, c2.withMultipliedAlpha (u), ng.x,
-                                             ng.pitchY + ng.rowH, false);
-            else
-                grad = juce::ColourGradient (c1.withMultipliedAlpha (u), ng.x, ng.pitchY, c2.withMultipliedAlpha (u),
-                                             ng.x + juce::jmax (1.0f, ng.w), ng.pitchY, false);
-            addThemeGradientStops (grad, stops, u);
+            auto grad = ribbonGradient (note, mode, u, thick, widthActive);
             g.setGradientFill (grad);
             g.fillPath (ribbon);
         }

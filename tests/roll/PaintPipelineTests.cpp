@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <tuple>
+
 using namespace quirkstave;
 
 namespace
@@ -274,6 +276,50 @@ TEST_F (PipelineFixture, ReusedPicturesOfNotesMatchNotesDrawnAfreshAfterAScroll)
     EXPECT_LT (differingPixels (reused, fresh), reused.getWidth () * reused.getHeight () / 200);
 }
 
+TEST_F (PipelineFixture, RibbonsWrittenIntoTheLayerMatchRibbonsFilledAsPaths)
+{
+    // Every fill and shading mode, a selected ribbon among them; at 1x and 2x pixels.
+    struct Look { int gradient, shading; float depth; };
+    const Look looks[] = { { 0, 0, 1.0f }, { 1, 0, 1.0f }, { 2, 1, 0.6f }, { 3, 2, 1.4f }, { 0, 2, 0.0f } };
+    auto& settings = AppSettings::instance ();
+    const auto saved = std::make_tuple (settings.bentGradient, settings.bentNoteShading, settings.noteShadingDepth);
+    roll.setView (0.0f, 47.0f, 2.0f, 5.12f);
+    roll.focusedNoteId = roll.getNotes ().empty () ? -1 : 0;
+    paintOnce ();
+    roll.focusedNoteId = roll.getNotes ()[1].id; // the bend
+    roll.noteSpritesEnabled = false;
+    for (const float scale : { 1.0f, 2.0f })
+        for (const auto& look : looks)
+        {
+            settings.bentGradient = look.gradient;
+            settings.bentNoteShading = look.shading;
+            settings.noteShadingDepth = look.depth;
+            auto paintAt = [&] {
+                juce::Image image (juce::Image::ARGB, (int) (roll.getWidth () * scale), (int) (roll.getHeight () * scale), true,
+                                   juce::SoftwareImageType ());
+                juce::Graphics g (image);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                roll.paint (g);
+                return image;
+            };
+            roll.notesLayerCacheEnabled = true;
+            const auto written = paintAt ();
+            roll.notesLayerCacheEnabled = false;
+            const auto filled = paintAt ();
+            int differing = 0;
+            for (int y = 0; y < written.getHeight (); ++y)
+                for (int x = 0; x < written.getWidth (); ++x)
+                {
+                    const auto p = written.getPixelAt (x, y), q = filled.getPixelAt (x, y);
+                    if (std::abs (p.getRed () - q.getRed ()) + std::abs (p.getGreen () - q.getGreen ()) + std::abs (p.getBlue () - q.getBlue ()) > 24)
+                        ++differing;
+                }
+            EXPECT_LT (differing, written.getWidth () * written.getHeight () / 1000)
+                << "gradient " << look.gradient << ", shading " << look.shading << ", scale " << scale;
+        }
+    std::tie (settings.bentGradient, settings.bentNoteShading, settings.noteShadingDepth) = saved;
+}
+
 namespace
 {
 struct ScrollCase
@@ -410,4 +456,4 @@ TEST_P (ScrolledLayerFixture, AFractionalScrollStaysWithinHalfAPixelOfAFreshLaye
 
 INSTANTIATE_TEST_SUITE_P (PixelScales, ScrolledLayerFixture,
                           ::testing::Values (ScrollCase { "scale1", 1.0f }, ScrollCase { "scale2", 2.0f }),
-                          [] (const auto& info) { return std::string (info.param.name); });
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });

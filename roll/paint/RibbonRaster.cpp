@@ -1,0 +1,176 @@
+#include "roll/paint/RibbonRaster.h"
+
+#include <cmath>
+
+namespace quirkstave
+{
+
+namespace
+{
+// The part of the pixel row [y, y + 1] x one column that lies below a straight edge running from
+// a (left side) to b (right side): the integral of clamp (y + 1 - edge, 0, 1) across the column.
+// steep is 1 / (a - b), or 0 for a level edge.
+inline float areaBelow (float y, float a, float b, float steep) noexcept
+{
+    const float vl = y + 1.0f - a, vr = y + 1.0f - b;
+    if (steep == 0.0f)
+        return juce::jlimit (0.0f, 1.0f, 0.5f * (vl + vr));
+    auto antiderivative = [] (float v) { return v <= 0.0f ? 0.0f : v >= 1.0f ? v - 0.5f : 0.5f * v * v; };
+    return (antiderivative (vr) - antiderivative (vl)) * steep;
+}
+
+inline float steepness (float a, float b) noexcept { return std::abs (a - b) < 0.0001f ? 0.0f : 1.0f / (a - b); }
+
+// Shade: column (i, upper, lower) once per column, then at (Y) for each of its pixels.
+template <typename Shade>
+void fillBetween (const RibbonCanvas& canvas, int first, int columns, float startX, float endX, const std::vector<float>& top,
+                  const std::vector<float>& bottom, Shade shade, const RibbonRaster* coveredBy = nullptr)
+{
+    auto& bits = *canvas.bits;
+    const int clipTop = canvas.clip.getY (), clipBottom = canvas.clip.getBottom ();
+    for (int i = 0; i < columns; ++i)
+    {
+        const int X = first + i;
+        const float across = juce::jmin ((float) X + 1.0f, endX) - juce::jmax ((float) X, startX);
+        if (across <= 0.0f)
+            continue;
+        const float a = top[(size_t) i], b = top[(size_t) i + 1], c = bottom[(size_t) i], d = bottom[(size_t) i + 1];
+        if (! (a < c || b < d))
+            continue;
+        const int y0 = juce::jmax (clipTop, (int) std::floor (juce::jmin (a, b)));
+        const int y1 = juce::jmin (clipBottom, (int) std::ceil (juce::jmax (c, d)));
+        if (y1 <= y0)
+            continue;
+        // Rows below upperEnd are wholly under the upper edge, rows above lowerStart wholly
+        // over the lower one.
+        const int upperEnd = (int) std::ceil (juce::jmax (a, b)), lowerStart = (int) std::floor (juce::jmin (c, d));
+        const float h = juce::jmin (1.0f, across);
+        const float upperSteep = steepness (a, b), lowerSteep = steepness (c, d);
+        shade.column (i, 0.5f * (a + b), 0.5f * (c + d));
+        // Rows that an opaque fill drawn next covers wholly need nothing now.
+        int hiddenFrom = y1, hiddenTo = y1;
+        if (coveredBy != nullptr)
+        {
+            const int j = X - coveredBy->firstColumn ();
+            if (j >= 0 && j < coveredBy->columnCount () && (float) X >= coveredBy->startColumnX () && (float) X + 1.0f <= coveredBy->endColumnX ())
+            {
+                hiddenFrom = (int) std::ceil (juce::jmax (coveredBy->upper[(size_t) j], coveredBy->upper[(size_t) j + 1]));
+                hiddenTo = (int) std::floor (juce::jmin (coveredBy->lower[(size_t) j], coveredBy->lower[(size_t) j + 1]));
+            }
+        }
+        auto* row = bits.getPixelPointer (X, y0);
+        for (int Y = y0; Y < y1; ++Y, row += bits.lineStride)
+        {
+            if (Y >= hiddenFrom && Y < hiddenTo)
+            {
+                const int skip = hiddenTo - Y;
+                Y += skip - 1;
+                row += (size_t) (skip - 1) * (size_t) bits.lineStride;
+                continue;
+            }
+            float cover = h;
+            if (Y < upperEnd || Y + 1 > lowerStart)
+            {
+                const float under = Y < upperEnd ? areaBelow ((float) Y, a, b, upperSteep) : 1.0f;
+                const float over = Y + 1 > lowerStart ? areaBelow ((float) Y, c, d, lowerSteep) : 0.0f;
+                cover = juce::jlimit (0.0f, 1.0f, under - over) * h;
+            }
+            const int level = (int) (cover * 255.0f + 0.5f);
+            auto& pixel = *reinterpret_cast<juce::PixelARGB*> (row);
+            if (level >= 255)
+                pixel.blend (shade.at (Y));
+            else if (level > 0)
+                pixel.blend (shade.at (Y), (juce::uint32) level);
+        }
+    }
+}
+
+struct SolidShade
+{
+    juce::PixelARGB colour;
+    void column (int, float, float) noexcept {}
+    juce::PixelARGB at (int) const noexcept { return colour; }
+};
+
+struct TableShade
+{
+    const std::vector<juce::PixelARGB>& table;
+    bool byRow;
+    int rowBase, last;
+    juce::PixelARGB columnColour;
+    void column (int i, float, float) noexcept { columnColour = table[(size_t) juce::jlimit (0, last, i)]; }
+    juce::PixelARGB at (int Y) const noexcept { return byRow ? table[(size_t) juce::jlimit (0, last, Y - rowBase)] : columnColour; }
+};
+
+// Equal bands across the ribbon's height, each pixel the colour of the band its centre is in.
+struct BandShade
+{
+    const std::vector<juce::PixelARGB>& bands;
+    float start = 0.0f, perPixel = 0.0f;
+    void column (int, float upper, float lower) noexcept
+    {
+        start = upper;
+        perPixel = lower > upper ? (float) bands.size () / (lower - upper) : 0.0f;
+    }
+    juce::PixelARGB at (int Y) const noexcept
+    {
+        const int band = (int) (((float) Y + 0.5f - start) * perPixel);
+        return bands[(size_t) juce::jlimit (0, (int) bands.size () - 1, band)];
+    }
+};
+} // namespace
+
+bool RibbonRaster::sample (const RibbonCanvas& canvas, const float* xs, const float* tops, const float* bottoms, size_t count,
+                           float dx, float dy)
+{
+    columns = 0;
+    if (canvas.bits == nullptr || count < 2 || canvas.clip.isEmpty ())
+        return false;
+    startX = canvas.toDeviceX (xs[0] + dx);
+    endX = canvas.toDeviceX (xs[count - 1] + dx);
+    if (! (endX > startX) || ! std::isfinite (startX) || ! std::isfinite (endX))
+        return false;
+    first = (int) juce::jmax ((float) canvas.clip.getX (), std::floor (startX));
+    const int last = (int) juce::jmin ((float) canvas.clip.getRight (), std::ceil (endX));
+    if (last <= first)
+        return false;
+    columns = last - first;
+    upper.resize ((size_t) columns + 1);
+    lower.resize ((size_t) columns + 1);
+
+    size_t segment = 0;
+    for (int k = 0; k <= columns; ++k)
+    {
+        const float x = juce::jlimit (xs[0], xs[count - 1], (float) (first + k) / canvas.scale + canvas.originX - dx);
+        while (segment + 2 < count && xs[segment + 1] < x)
+            ++segment;
+        const float x0 = xs[segment], x1 = xs[segment + 1];
+        const float f = x1 > x0 ? juce::jlimit (0.0f, 1.0f, (x - x0) / (x1 - x0)) : 0.0f;
+        upper[(size_t) k] = canvas.toDeviceY (tops[segment] + (tops[segment + 1] - tops[segment]) * f + dy);
+        lower[(size_t) k] = canvas.toDeviceY (bottoms[segment] + (bottoms[segment + 1] - bottoms[segment]) * f + dy);
+    }
+    return true;
+}
+
+void RibbonRaster::fill (const RibbonCanvas& canvas, const std::vector<float>& top, const std::vector<float>& bottom,
+                         juce::PixelARGB colour, const RibbonRaster* coveredBy) const
+{
+    if (columns > 0 && colour.getAlpha () > 0)
+        fillBetween (canvas, first, columns, startX, endX, top, bottom, SolidShade { colour }, coveredBy);
+}
+
+void RibbonRaster::fillShaded (const RibbonCanvas& canvas, const std::vector<float>& top, const std::vector<float>& bottom,
+                               Shade shade, const std::vector<juce::PixelARGB>& table, int rowBase) const
+{
+    if (columns <= 0 || table.empty ())
+        return;
+    if (shade == Shade::bands)
+        fillBetween (canvas, first, columns, startX, endX, top, bottom, BandShade { table });
+    else if (shade == Shade::solid)
+        fillBetween (canvas, first, columns, startX, endX, top, bottom, SolidShade { table.front () });
+    else
+        fillBetween (canvas, first, columns, startX, endX, top, bottom,
+                     TableShade { table, shade == Shade::byRow, rowBase, (int) table.size () - 1, {} });
+}
+
+} // namespace quirkstave

@@ -1,0 +1,61 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <vector>
+
+namespace quirkstave
+{
+
+/** An image the notes are being drawn into, for painters that write its pixels straight: how
+    user coordinates map to its pixels ((user - origin) x scale) and the pixels they may change.
+    Only for software ARGB images that nothing else draws into through a transparency layer
+    meanwhile. Message thread. */
+struct RibbonCanvas
+{
+    juce::Image::BitmapData* bits = nullptr;
+    float scale = 1.0f, originX = 0.0f, originY = 0.0f;
+    juce::Rectangle<int> clip; // device pixels, inside the image
+
+    float toDeviceX (float x) const noexcept { return (x - originX) * scale; }
+    float toDeviceY (float y) const noexcept { return (y - originY) * scale; }
+};
+
+/** Fills shapes that have one upper and one lower edge in every pixel column (the ribbons),
+    straight into a RibbonCanvas. Each pixel gets the area of it the shape covers, as the path
+    filler gives it, without building a path or an edge table. Reusing one raster between fills
+    allocates nothing once its arrays have grown. Message thread. */
+class RibbonRaster
+{
+public:
+    /** Samples the envelope polyline (x rising; upper and lower y per point, user coordinates),
+        moved by (dx, dy), at the side of every device column from the shape's first to its
+        last column inside the canvas clip. Returns false when nothing of it is inside. */
+    bool sample (const RibbonCanvas& canvas, const float* xs, const float* tops, const float* bottoms, size_t count,
+                 float dx = 0.0f, float dy = 0.0f);
+
+    int firstColumn () const noexcept { return first; }
+    float startColumnX () const noexcept { return startX; }
+    float endColumnX () const noexcept { return endX; }
+    int columnCount () const noexcept { return columns; }
+    /** The sampled upper and lower edge at the left side of column i (i = columnCount () is
+        the right side of the last), in device pixels. Writable, for bands derived from them. */
+    std::vector<float> upper, lower;
+
+    enum class Shade { solid, byRow, byColumn, bands };
+    /** Fills between two edges (device y at every column side, columnCount () + 1 each) with a
+        premultiplied colour, or a colour per device row (from rowBase on), per column, or per
+        band (equal bands from the upper edge to the lower, the first colour at the top). */
+    void fill (const RibbonCanvas& canvas, const std::vector<float>& top, const std::vector<float>& bottom,
+               juce::PixelARGB colour, const RibbonRaster* coveredBy = nullptr) const;
+    /** coveredBy: a sampled shape filled opaquely right after this fill; the pixels it covers
+        wholly are left alone. */
+    void fillShaded (const RibbonCanvas& canvas, const std::vector<float>& top, const std::vector<float>& bottom,
+                     Shade shade, const std::vector<juce::PixelARGB>& table, int rowBase) const;
+
+private:
+    int first = 0, columns = 0;
+    float startX = 0.0f, endX = 0.0f; // the shape's ends, device pixels
+};
+
+} // namespace quirkstave
