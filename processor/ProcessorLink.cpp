@@ -26,13 +26,6 @@ QuirkstaveAudioProcessor* QuirkstaveAudioProcessor::getSynthLinkedInstance () co
     return synthLinkedInstance;
 }
 
-void QuirkstaveAudioProcessor::setLinksForTest (QuirkstaveAudioProcessor* notes, QuirkstaveAudioProcessor* synth)
-{
-    const std::lock_guard<std::mutex> lock (linkMutex);
-    noteLinkedInstance = notes;
-    synthLinkedInstance = synth;
-}
-
 bool QuirkstaveAudioProcessor::takeLinkRefused () noexcept
 {
     return linkRefused.exchange (false);

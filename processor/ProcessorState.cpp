@@ -452,12 +452,12 @@ void QuirkstaveAudioProcessor::loadSketchPartial (const void* data, int sizeInBy
         auto document = readSketchDocument (*root);
         if (! document || ! document->notes)
             return;
-        NoteIdRemapper remapper (mainSequence);
+        NoteIdRemapper freshIds (mainSequence);
         mainSequence.beginBatch ();
         for (auto note : *document->notes)
         {
             note.sgrp = 0;
-            remapper.apply (note);
+            freshIds.apply (note);
             mainSequence.addNote (std::move (note));
         }
         mainSequence.endBatch ();

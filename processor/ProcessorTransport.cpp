@@ -85,8 +85,6 @@ void QuirkstaveAudioProcessor::renderNotes (juce::MidiBuffer& out, double start,
                                             bool playing)
 {
     engineRender (out, start, end, numSamples, playing);
-    if (noteRendererForTest)
-        noteRendererForTest (out, start, end, numSamples, playing);
 }
 
 void QuirkstaveAudioProcessor::runMetronome (const BlockRange& r, int numSamples)

@@ -84,13 +84,10 @@ bool QuirkstaveAudioProcessor::applyPendingTriggerLearn (quirkstave::NoteData& o
 void QuirkstaveAudioProcessor::scanTriggerLearn (const juce::MidiBuffer& midi) noexcept
 {
     // The armed cue counts only when no change of it was under way while it was read.
-    const auto before = learnCounter.load ();
-    const int cue = learnCue.load ();
-    if (learnCueReadForTest)
-        learnCueReadForTest ();
-    const auto after = learnCounter.load ();
-    if (before != after || (before & 1u) != 0 || cue < 0 || cue > 15
-        || pendingLearn.full.load (std::memory_order_acquire))
+    const auto armed = readArmedLearnCue ([] {});
+    const int cue = armed.cue;
+    const auto before = armed.counter;
+    if (cue < 0 || cue > 15 || pendingLearn.full.load (std::memory_order_acquire))
         return;
 
     for (const auto m : midi)

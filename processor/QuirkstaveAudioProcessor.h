@@ -191,6 +191,25 @@ public:
     /** Written by the message thread, read by the audio thread around its learn. */
     std::atomic<int> learnCue{-1};             // the cue whose key is being learned, -1 none
     std::atomic<juce::uint64> learnCounter{0}; // odd while learnCue changes
+    /** The armed cue as a block reads it, with the counter it was read at; cue -1 when a change of
+        it was under way meanwhile. afterCueRead runs between the cue's read and the counter's
+        second read: a block passes nothing, a caller that plays the message thread there passes
+        its change. Audio thread. */
+    struct ArmedLearnCue
+    {
+        int cue = -1;
+        juce::uint64 counter = 0;
+    };
+    template <typename AfterCueRead>
+    ArmedLearnCue readArmedLearnCue (AfterCueRead&& afterCueRead) const noexcept
+    {
+        const auto before = learnCounter.load ();
+        const int cue = learnCue.load ();
+        afterCueRead ();
+        if (learnCounter.load () != before || (before & 1u) != 0)
+            return {-1, before};
+        return {cue, before};
+    }
     /** One learned key from the audio thread, which writes nothing while full is set; the message
         thread takes it and clears full. */
     struct PendingLearn
@@ -543,13 +562,6 @@ public:
     juce::String getSketchId ();
 
 
-    /** Sees every note render of the block (start, end, samples, playing), after the engine. Called
-        on the audio thread; set only while no block runs. */
-    std::function<void (juce::MidiBuffer&, double, double, int, bool)> noteRendererForTest;
-    /** Lets a test act as the message thread between the reads of the learn counter around the
-        armed cue. */
-    std::function<void ()> learnCueReadForTest;
-
     /** The voice gate's key: the message thread arms the learn, the audio thread writes the rest. */
     struct GateKey
     {
@@ -579,8 +591,6 @@ public:
     bool takeLinkRefused () noexcept;
     std::uint64_t getLastPushedVersion () const; // any thread
     QuirkstaveAudioProcessor* getSynthLinkedInstance () const; // any thread (under the link lock)
-    /** Test seam: the links as the link operations leave them. */
-    void setLinksForTest (QuirkstaveAudioProcessor* notes, QuirkstaveAudioProcessor* synth);
 
     PluginScanner& getPluginScanner (); // message thread; created on first use
 
@@ -622,6 +632,11 @@ public:
     TriggerPlayer& getTriggerPlayer () noexcept { return triggerPlayer; }
     const TriggerMergedNotes& getTriggerMergedNotes () const noexcept { return triggerMerged; } // audio thread
 
+protected:
+    /** Every note render of a block (beats start to end over numSamples), through the engine.
+        Audio thread. Virtual so that a test's subclass can see each render go by. */
+    virtual void renderNotes (juce::MidiBuffer& out, double start, double end, int numSamples, bool playing);
+
 private:
     friend class ProcessorBlock;
     friend class ProcessorState;
@@ -640,7 +655,6 @@ private:
     void runTimedRing ();
     BlockRange advanceTransport (const TransportSnapshot::Values& loop, int numSamples);
     void renderEngineRange (const BlockRange& range, int numSamples);
-    void renderNotes (juce::MidiBuffer& out, double start, double end, int numSamples, bool playing);
     void runMetronome (const BlockRange& range, int numSamples);
     void runCCLanes (const BlockRange& range, int numSamples) noexcept;
     void renderCCLanesAt (double startBeat, double lengthBeats, int numSamples, juce::MidiBuffer& out,

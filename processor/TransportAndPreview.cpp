@@ -138,17 +138,7 @@ BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) 
             }
             else if (next >= previewTo)
             {
-                // Fails when the preview was stopped or another one started meanwhile: that one
-                // keeps the transport.
-                if (previewActive.endIfStartedAs (previewRun))
-                {
-                    if (previewEndClaimedForTest)
-                        previewEndClaimedForTest ();
-                    stop ();
-                    // A start since the claim may have set the transport playing before this stop.
-                    if (previewGeneration.load () != previewRun && previewActive.load ())
-                        playing = true;
-                }
+                endPreviewRun (previewRun);
             }
         }
         else if (in.follower != nullptr && in.follower->advanceOwn (next, wrapped))

@@ -84,6 +84,24 @@ public:
     /** What a preview start does once its notes are in place: the span, the id, a new start
         count, and the own transport playing from the span's start. Message thread. */
     void startPreviewRun (double start, double end, bool loop, int id) noexcept;
+    /** What a block does when the own transport reaches a one-shot preview's end: ends the preview
+        of that start count and stops the transport. A preview stopped or started since keeps the
+        transport: the claim fails, or, for a start that lands right after the claim, the
+        transport plays on. afterClaim runs between the claim and the stop; a block passes
+        nothing, a caller that plays the message thread there passes its start. Audio thread. */
+    template <typename AfterClaim>
+    void endPreviewRun (int run, AfterClaim&& afterClaim) noexcept
+    {
+        if (! previewActive.endIfStartedAs (run))
+            return;
+        afterClaim ();
+        stop ();
+        // A start since the claim may have set the transport playing before this stop.
+        if (previewGeneration.load () != run && previewActive.load ())
+            playing = true;
+    }
+    void endPreviewRun (int run) noexcept { endPreviewRun (run, [] {}); }
+
     /** Moves the running preview's span; the transport plays on. Message thread. */
     void setPreviewSpan (double start, double end) noexcept
     {
@@ -135,9 +153,6 @@ public:
     double getBlockTempo () const noexcept { return blockTempo; } // the host's when it gave one
     bool hostGaveTempo () const noexcept { return hostTempo; }
     bool isHostPlaying () const noexcept { return hostPlaying; }
-
-    /** Lets a test act as the message thread right after a one-shot preview's end was claimed. */
-    std::function<void ()> previewEndClaimedForTest;
 
 private:
     std::atomic<bool> playing{false};

@@ -4,6 +4,10 @@
 
 namespace quirkstave
 {
+namespace test
+{
+struct PrivateAccess;
+}
 
 /** Loop values written by the message thread under a sequence counter (odd while a write is
     under way) and read by the audio thread without a lock. */
@@ -28,11 +32,8 @@ public:
     }
     int getCounter () const noexcept { return counter.load (); }
 
-    /** For tests: leaves the counter odd, as a writer caught between its stores would. */
-    void beginWriteForTest () noexcept { counter.fetch_add (1); }
-    void endWriteForTest () noexcept { counter.fetch_add (1); }
-
 private:
+    friend struct test::PrivateAccess; // holds the counter odd, as a writer between its stores would
     std::atomic<int> counter{0};
     std::atomic<double> loopStart{0.0}, loopEnd{16.0};
     std::atomic<bool> sectionOn{false};

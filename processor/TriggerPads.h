@@ -7,6 +7,10 @@
 
 namespace quirkstave
 {
+namespace test
+{
+struct PrivateAccess;
+}
 
 /** The voice-trigger pad samples and the eight voices that play them in the block. The message
     thread replaces samples under the spin flag; a block that finds it taken plays no pads. */
@@ -35,12 +39,11 @@ public:
     void takeHits (juce::uint32 hitCounter, int hitPad, int hitVelocity, bool choke) noexcept;
     void takeRequest () noexcept;
 
-    juce::SpinLock& sampleLockForTest () noexcept { return flag; }
-
     const Voice& voice (int i) const noexcept { return voices[(size_t) i]; }
     bool hasSample (int pad) const noexcept { return lengths[(size_t) pad] > 0; }
 
 private:
+    friend struct test::PrivateAccess; // takes the spin flag as the message thread would
     struct Start
     {
         int pad = 0;

@@ -5,6 +5,7 @@
 #include "extract/SketchProbe.h"
 #include "sketch/NoteXml.h"
 #include "tests/extract/ExtractToolSupport.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -29,18 +30,21 @@ struct BigSketch
     {
         folder.createDirectory();
         juce::Random random (7);
-        std::vector<NoteData> notes (20000);
+        std::vector<NoteData> notes;
+        notes.reserve (20000);
 
         for (int i = 0; i < 20000; ++i)
         {
-            auto& note = notes[static_cast<std::size_t> (i)];
-            note.nn = 36 + random.nextInt (60);
-            note.start = i * 0.25;
-            note.len = 0.25 + random.nextDouble();
-            note.vel = 1 + random.nextInt (127);
+            // One draw after another, in this order: the same seed gives the same notes.
+            const int key = 36 + random.nextInt (60);
+            const double length = 0.25 + random.nextDouble();
+            const int velocity = 1 + random.nextInt (127);
+            PitchCurve pitch;
 
             for (int p = 0; p < 8; ++p)
-                note.PP.push_back ({ p / 7.0, random.nextDouble() * 4.0 - 2.0 });
+                pitch.push_back ({ p / 7.0, random.nextDouble() * 4.0 - 2.0 });
+
+            notes.push_back (test::noteOf (key, i * 0.25, length).withVelocity (velocity).withPitch (std::move (pitch)));
         }
 
         bytes = sketchContainer (*sketchRoot (notes));

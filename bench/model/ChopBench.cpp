@@ -1,6 +1,7 @@
 #include "model/ChopExpansion.h"
 #include "model/LfoRendering.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -31,15 +32,18 @@ std::vector<NoteData> makeNotes (int percentChopped)
     vibrato.xe = true;
     vibrato.GP = renderPitchLfo (vibrato);
 
-    std::vector<NoteData> notes (1000);
+    ChopSettings sixteenSlices;
+    sixteenSlices.gap = 0.1;
+    for (int b = 0; b <= 16; ++b)
+        sixteenSlices.CSlice.push_back (b / 16.0);
+
+    std::vector<NoteData> notes;
+    notes.reserve (1000);
 
     for (int i = 0; i < 1000; ++i)
     {
-        auto& n = notes[(std::size_t) i];
-        n.id = i + 1;
-        n.nn = 40 + i % 40;
-        n.start = i * 0.5;
-        n.len = 2.0;
+        PitchCurve pitch;
+        AutomationCurve pressure;
 
         for (int k = 0; k < 50; ++k)
         {
@@ -48,18 +52,16 @@ std::vector<NoteData> makeNotes (int percentChopped)
             pt.p = (k % 7) * 0.3;
             pt.hox = 0.005;
             pt.hix = -0.005;
-            n.PP.push_back (pt);
-            n.PressP.push_back (point (k / 49.0, 0.3 + (k % 5) * 0.1));
+            pitch.push_back (pt);
+            pressure.push_back (point (k / 49.0, 0.3 + (k % 5) * 0.1));
         }
 
+        auto note = test::noteOf (40 + i % 40, i * 0.5, 2.0).withId (i + 1).withPitch (std::move (pitch)).withPressure (std::move (pressure));
+
         if (i % 100 < percentChopped)
-        {
-            n.hasChop = true;
-            n.LFO = { vibrato };
-            n.Chop.gap = 0.1;
-            for (int b = 0; b <= 16; ++b)
-                n.Chop.CSlice.push_back (b / 16.0);
-        }
+            note.withLfo (vibrato).withChop (sixteenSlices);
+
+        notes.push_back (note);
     }
 
     return notes;
@@ -111,11 +113,10 @@ void BM_ExpandChoppedNotesCold (benchmark::State& state)
 // stops the expansion at its pieces; the rest play whole.
 void BM_ExpandPastTheBudget (benchmark::State& state)
 {
-    NoteData n;
-    n.len = 1.0;
-    n.hasChop = true;
-    n.Chop.mode = 1;
-    n.Chop.CRG.assign (256, ChopRange { 0.0, 1.0 });
+    ChopSettings rhythm;
+    rhythm.mode = 1;
+    rhythm.CRG.assign (256, ChopRange { 0.0, 1.0 });
+    const NoteData n = test::noteOf (60, 0.0, 1.0).withChop (rhythm);
     std::vector<NoteData> source ((std::size_t) state.range (0), n);
     for (std::size_t i = 0; i < source.size(); ++i)
         source[i].start = (double) i * 0.25;

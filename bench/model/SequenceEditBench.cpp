@@ -3,6 +3,7 @@
 
 #include "model/LfoRendering.h"
 #include "model/NoteSequence.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -20,10 +21,7 @@ constexpr int pointsPerNote = 50;
 
 NoteData makeNote (int index)
 {
-    NoteData n;
-    n.nn = 48 + index % 36;
-    n.start = index * 0.5;
-    n.len = 2.0;
+    PitchCurve pitch;
 
     for (int i = 0; i < pointsPerNote; ++i)
     {
@@ -32,7 +30,7 @@ NoteData makeNote (int index)
         p.p = std::sin (i * 0.3);
         p.hix = -0.005;
         p.hox = 0.005;
-        n.PP.push_back (p);
+        pitch.push_back (p);
     }
 
     PitchLfo lfo;
@@ -42,8 +40,7 @@ NoteData makeNote (int index)
     lfo.dp = 0.5;
     lfo.SP = { { 0.0, 0.0 }, { 0.25, 1.0 }, { 0.5, 0.0 }, { 0.75, -1.0 }, { 1.0, 0.0 } };
     lfo.GP = renderPitchLfo (lfo);
-    n.LFO.push_back (lfo);
-    return n;
+    return test::noteOf (48 + index % 36, index * 0.5, 2.0).withPitch (std::move (pitch)).withLfo (lfo);
 }
 
 std::unique_ptr<NoteSequence> makeSequence()

@@ -1,6 +1,7 @@
 #include "noteio/MidiExport.h"
 #include "noteio/MidiImport.h"
 #include "noteio/SmfWriter.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,22 +12,28 @@ namespace
 std::vector<NoteData> expressiveNotes (int count, int bendPoints)
 {
     juce::Random random (7);
-    std::vector<NoteData> notes ((size_t) count);
+    std::vector<NoteData> notes;
+    notes.reserve ((size_t) count);
 
     for (int i = 0; i < count; ++i)
     {
-        auto& n = notes[(size_t) i];
-        n.nn = 40 + random.nextInt (40);
-        n.start = i * 0.5;
-        n.len = 1.0 + random.nextDouble();
+        // One draw after another, in this order: the same seed gives the same notes.
+        const int key = 40 + random.nextInt (40);
+        const double length = 1.0 + random.nextDouble();
+        PitchCurve pitch;
         for (int p = 0; p < bendPoints; ++p)
-            n.PP.push_back ({ p / double (bendPoints - 1), random.nextDouble() * 4.0 - 2.0 });
+            pitch.push_back ({ p / double (bendPoints - 1), random.nextDouble() * 4.0 - 2.0 });
+        AutomationCurve pressure, slide;
         for (int p = 0; p < 8; ++p)
         {
-            n.PressP.push_back ({ p / 7.0, random.nextDouble() });
-            n.SlideP.push_back ({ p / 7.0, random.nextDouble() });
+            pressure.push_back ({ p / 7.0, random.nextDouble() });
+            slide.push_back ({ p / 7.0, random.nextDouble() });
         }
-        n.prEd = n.slEd = true;
+        notes.push_back (test::noteOf (key, i * 0.5, length)
+                             .withPitch (std::move (pitch))
+                             .withPressure (std::move (pressure))
+                             .withSlide (std::move (slide))
+                             .withEditedCurves (true, true, false));
     }
 
     return notes;

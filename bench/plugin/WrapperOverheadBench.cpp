@@ -4,6 +4,7 @@
 
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/support/ClapTestHost.h"
+#include "tests/support/NoteBuilder.h"
 #include "tests/support/PluginTestHost.h"
 
 #include <benchmark/benchmark.h>
@@ -33,12 +34,7 @@ juce::MemoryBlock sketchState ()
     std::vector<NoteData> notes;
     for (int i = 0; i < 64; ++i)
     {
-        NoteData n;
-        n.nn = 48 + (i * 7) % 36;
-        n.start = i * 0.25;
-        n.len = 0.5;
-        n.PP = {{0.0, 0.0}, {0.5, 1.0}, {1.0, -0.5}};
-        notes.push_back (n);
+        notes.push_back (test::noteOf (48 + (i * 7) % 36, i * 0.25, 0.5).withPitch ({{0.0, 0.0}, {0.5, 1.0}, {1.0, -0.5}}));
     }
     local.getMainSequence ().setNotes (notes);
     local.getSketchSettings ().midiOutputMode = 0;

@@ -1,4 +1,5 @@
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -34,23 +35,25 @@ quirkstave::AutomationPoint point (double t, double v)
 // 1,000 notes over 64 beats, each with a 12-point pitch curve and pressure and slide curves.
 std::vector<quirkstave::NoteData> makeNotes ()
 {
-    std::vector<quirkstave::NoteData> notes (1000);
-    for (int i = 0; i < 1000; ++i)
+    quirkstave::PitchCurve pitch;
+    for (int k = 0; k < 12; ++k)
+        pitch.push_back ({k / 11.0, std::sin (k * 0.7) * 2.0});
+    quirkstave::AutomationCurve pressure, slide;
+    for (int k = 0; k < 8; ++k)
     {
-        auto& n = notes[(size_t) i];
-        n.nn = 40 + i % 48;
-        n.start = i * 0.064;
-        n.len = 0.5 + (i % 5) * 0.25;
-        n.vel = 60 + i % 60;
-        for (int k = 0; k < 12; ++k)
-            n.PP.push_back ({k / 11.0, std::sin (k * 0.7) * 2.0});
-        for (int k = 0; k < 8; ++k)
-        {
-            n.PressP.push_back (point (k / 7.0, 0.5 + 0.4 * std::sin (k)));
-            n.SlideP.push_back (point (k / 7.0, 0.5 + 0.4 * std::cos (k)));
-        }
-        n.prEd = n.slEd = true;
+        pressure.push_back (point (k / 7.0, 0.5 + 0.4 * std::sin (k)));
+        slide.push_back (point (k / 7.0, 0.5 + 0.4 * std::cos (k)));
     }
+
+    std::vector<quirkstave::NoteData> notes;
+    notes.reserve (1000);
+    for (int i = 0; i < 1000; ++i)
+        notes.push_back (quirkstave::test::noteOf (40 + i % 48, i * 0.064, 0.5 + (i % 5) * 0.25)
+                             .withVelocity (60 + i % 60)
+                             .withPitch (pitch)
+                             .withPressure (pressure)
+                             .withSlide (slide)
+                             .withEditedCurves (true, true, false));
     return notes;
 }
 } // namespace

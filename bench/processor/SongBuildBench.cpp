@@ -1,4 +1,5 @@
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -19,13 +20,10 @@ void fillSong (QuirkstaveAudioProcessor& p)
     for (int k = 0; k < trackCount; ++k)
     {
         auto& pattern = arr.addPattern ("P" + juce::String (k), patternLength);
-        std::vector<NoteData> notes ((std::size_t) notesPerPattern);
+        std::vector<NoteData> notes;
+        notes.reserve ((std::size_t) notesPerPattern);
         for (int i = 0; i < notesPerPattern; ++i)
-        {
-            notes[(std::size_t) i].nn = 36 + i % 60;
-            notes[(std::size_t) i].start = i * patternLength / notesPerPattern;
-            notes[(std::size_t) i].len = 0.25;
-        }
+            notes.push_back (test::noteOf (36 + i % 60, i * patternLength / notesPerPattern, 0.25));
         pattern.getSequence ().setNotes (notes);
         patterns.push_back (pattern.id);
     }

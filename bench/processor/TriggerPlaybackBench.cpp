@@ -1,4 +1,5 @@
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -12,17 +13,13 @@ constexpr int blockSize = 128;
 // 64 notes over a 4-beat region, each with a short pitch curve.
 std::vector<NoteData> regionNotes ()
 {
-    std::vector<NoteData> notes (64);
+    std::vector<NoteData> notes;
     for (int i = 0; i < 64; ++i)
-    {
-        auto& n = notes[(size_t) i];
-        n.nn = 40 + i % 40;
-        n.start = i * 0.0625;
-        n.len = 4.0 - i * 0.0625; // every note reaches the region's end, so every pass plays it
-        n.vel = 90;
-        n.id = i + 1;
-        n.PP = {{0.0, 0.0}, {0.5, 1.0}, {1.0, 0.0}};
-    }
+        // every note reaches the region's end, so every pass plays it
+        notes.push_back (test::noteOf (40 + i % 40, i * 0.0625, 4.0 - i * 0.0625)
+                             .withVelocity (90)
+                             .withId (i + 1)
+                             .withPitch ({{0.0, 0.0}, {0.5, 1.0}, {1.0, 0.0}}));
     return notes;
 }
 

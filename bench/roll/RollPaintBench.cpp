@@ -1,5 +1,6 @@
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -14,15 +15,12 @@ namespace
 // 2,000 notes in view, each with a 50-point pitch curve and one rendered vibrato.
 std::vector<NoteData> denseBentNotes ()
 {
-    std::vector<NoteData> notes (2000);
-    for (size_t i = 0; i < notes.size (); ++i)
+    std::vector<NoteData> notes;
+    for (size_t i = 0; i < 2000; ++i)
     {
-        auto& n = notes[i];
-        n.nn = 56 + (int) (i % 24);
-        n.start = (double) (i % 120) * 0.25;
-        n.len = 1.0 + (double) (i % 3) * 0.5;
+        PitchCurve pitch;
         for (int p = 0; p < 50; ++p)
-            n.PP.push_back ({ p / 49.0, 0.8 * std::sin (p * 0.37 + (double) i), 0, 0, 0, 0, false, false });
+            pitch.push_back ({ p / 49.0, 0.8 * std::sin (p * 0.37 + (double) i), 0, 0, 0, 0, false, false });
         PitchLfo lfo;
         lfo.t0 = 0.3;
         lfo.t1 = 1.0;
@@ -32,7 +30,9 @@ std::vector<NoteData> denseBentNotes ()
             const double t = lfo.t0 + (lfo.t1 - lfo.t0) * k / 120.0;
             lfo.GP.push_back ({ t, 0.35 * std::sin (2.0 * M_PI * lfo.cy * (t - lfo.t0) / (lfo.t1 - lfo.t0)), 0, 0, 0, 0, false, false });
         }
-        n.LFO.push_back (lfo);
+        notes.push_back (test::noteOf (56 + (int) (i % 24), (double) (i % 120) * 0.25, 1.0 + (double) (i % 3) * 0.5)
+                             .withPitch (std::move (pitch))
+                             .withLfo (lfo));
     }
     return notes;
 }

@@ -1,4 +1,5 @@
 #include "roll/PianoRollEditor.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -11,17 +12,13 @@ void syncAfterOneNoteEdit (benchmark::State& state)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     NoteSequence sequence;
-    std::vector<NoteData> notes ((size_t) state.range (0));
+    PitchCurve rising;
+    for (int p = 0; p < 8; ++p)
+        rising.push_back ({ p / 7.0, 0.1 * p, 0, 0, 0, 0, false, false });
 
-    for (size_t i = 0; i < notes.size (); ++i)
-    {
-        auto& n = notes[i];
-        n.nn = 36 + (int) (i % 60);
-        n.start = (double) i * 0.25;
-        n.len = 0.5;
-        for (int p = 0; p < 8; ++p)
-            n.PP.push_back ({ p / 7.0, 0.1 * p, 0, 0, 0, 0, false, false });
-    }
+    std::vector<NoteData> notes;
+    for (size_t i = 0; i < (size_t) state.range (0); ++i)
+        notes.push_back (test::noteOf (36 + (int) (i % 60), (double) i * 0.25, 0.5).withPitch (rising));
 
     sequence.setNotes (notes);
     PianoRollEditor roll (sequence);

@@ -1,5 +1,6 @@
 #include "sketch/NoteXml.h"
 #include "sketch/NotesDocument.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -16,18 +17,21 @@ namespace
 std::vector<NoteData> makeNotes (int count, int pointsPerNote)
 {
     juce::Random random (42);
-    std::vector<NoteData> notes ((size_t) count);
+    std::vector<NoteData> notes;
+    notes.reserve ((size_t) count);
 
     for (int i = 0; i < count; ++i)
     {
-        auto& note = notes[(size_t) i];
-        note.nn = 36 + random.nextInt (60);
-        note.start = i * 0.25;
-        note.len = 0.25 + random.nextDouble();
-        note.vel = 1 + random.nextInt (127);
+        // One draw after another, in this order: the same seed gives the same notes.
+        const int key = 36 + random.nextInt (60);
+        const double length = 0.25 + random.nextDouble();
+        const int velocity = 1 + random.nextInt (127);
+        PitchCurve pitch;
 
         for (int p = 0; p < pointsPerNote; ++p)
-            note.PP.push_back ({ p / double (std::max (1, pointsPerNote - 1)), random.nextDouble() * 4.0 - 2.0 });
+            pitch.push_back ({ p / double (std::max (1, pointsPerNote - 1)), random.nextDouble() * 4.0 - 2.0 });
+
+        notes.push_back (test::noteOf (key, i * 0.25, length).withVelocity (velocity).withPitch (std::move (pitch)));
     }
 
     return notes;

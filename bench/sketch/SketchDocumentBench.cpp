@@ -1,4 +1,5 @@
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -25,13 +26,13 @@ void fill (QuirkstaveAudioProcessor& p, int notes)
     seq.beginBatch();
     for (int i = 0; i < notes; ++i)
     {
-        NoteData n;
-        n.nn = 36 + random.nextInt (60);
-        n.start = i * 0.25;
-        n.len = 0.25 + random.nextDouble();
+        // One draw after another, in this order: the same seed gives the same notes.
+        const int key = 36 + random.nextInt (60);
+        const double length = 0.25 + random.nextDouble();
+        PitchCurve pitch;
         for (int k = 0; k < 8; ++k)
-            n.PP.push_back ({ k / 7.0, random.nextDouble() * 2.0 - 1.0 });
-        seq.addNote (n);
+            pitch.push_back ({ k / 7.0, random.nextDouble() * 2.0 - 1.0 });
+        seq.addNote (test::noteOf (key, i * 0.25, length).withPitch (std::move (pitch)));
     }
     seq.endBatch();
 

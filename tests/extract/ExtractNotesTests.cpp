@@ -2,6 +2,7 @@
 
 #include "sketch/NoteXml.h"
 #include "sketch/NotesDocument.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -98,12 +99,12 @@ TEST_F (Extract, WritesTheNotesDocumentOfTheNotesWithoutTheirLinks)
 
 NoteData noteWithPitchPoints (int count)
 {
-    NoteData note;
+    PitchCurve pitch;
 
     for (int i = 0; i < count; ++i)
-        note.PP.push_back (PitchPoint { i / static_cast<double> (count), 0.25 });
+        pitch.push_back (PitchPoint { i / static_cast<double> (count), 0.25 });
 
-    return note;
+    return noteOf (60, 0.0, 1.0).withPitch (std::move (pitch));
 }
 
 struct LimitCase

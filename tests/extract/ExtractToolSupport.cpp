@@ -1,6 +1,7 @@
 #include "tests/extract/ExtractToolSupport.h"
 
 #include "sketch/NoteXml.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <juce_cryptography/juce_cryptography.h>
 
@@ -230,22 +231,18 @@ std::unique_ptr<juce::XmlElement> sketchRoot (const std::vector<NoteData>& liveN
 
 NoteData richNote (int index)
 {
-    NoteData note;
-    note.nn = 48 + index % 36;
-    note.start = index * 0.5;
-    note.len = 0.75;
-    note.vel = 20 + index % 100;
-    note.PP = { PitchPoint { 0.0, 0.0 }, PitchPoint { 0.5, 1.5 }, PitchPoint { 1.0, -0.5 } };
-    note.PressP = { AutomationPoint { 0.0, 0.2 }, AutomationPoint { 1.0, 0.8 } };
-    note.PanP = { AutomationPoint { 0.0, 0.5 }, AutomationPoint { 1.0, 0.25 } };
-
     PitchLfo lfo;
     lfo.t0 = 0.25;
     lfo.t1 = 0.75;
     lfo.cy = 3.0;
     lfo.dp = 0.5;
-    note.LFO.push_back (lfo);
-    return note;
+
+    return noteOf (48 + index % 36, index * 0.5, 0.75)
+        .withVelocity (20 + index % 100)
+        .withPitch ({ PitchPoint { 0.0, 0.0 }, PitchPoint { 0.5, 1.5 }, PitchPoint { 1.0, -0.5 } })
+        .withPressure ({ AutomationPoint { 0.0, 0.2 }, AutomationPoint { 1.0, 0.8 } })
+        .withPan ({ AutomationPoint { 0.0, 0.5 }, AutomationPoint { 1.0, 0.25 } })
+        .withLfo (lfo);
 }
 
 juce::File freshFolder (const juce::String& name)

@@ -57,7 +57,7 @@ juce::MemoryBlock sketchContainerBytes (const std::string& text);
 /** A sketch root "Quirkstave" with the schema and the given notes as its live notes. */
 std::unique_ptr<juce::XmlElement> sketchRoot (const std::vector<NoteData>& liveNotes);
 
-/** A note with a pitch curve, lanes, an LFO and a layer, all within the tool's limits. */
+/** A note with a pitch curve, lanes and an LFO, all within the tool's limits. */
 NoteData richNote (int index);
 
 /** A fresh folder under the test's temporary HOME. */

@@ -3,6 +3,7 @@
 #include "model/LfoRendering.h"
 #include "tests/model/ModelTestSupport.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -17,22 +18,19 @@ namespace
 {
 NoteData choppedNote (int id, std::vector<double> boundaries, double rs = 0.0, double re = 1.0)
 {
-    NoteData n;
-    n.id = id;
-    n.nn = 62;
-    n.mp = 0.25;
-    n.start = 8.0;
-    n.len = 4.0;
-    n.vel = 100;
-    n.relVel = 33;
-    n.och = 5;
-    n.solo = true;
-    n.hasChop = true;
-    n.Chop.gap = 0.0;
-    n.Chop.CSlice = std::move (boundaries);
-    n.Chop.rs = rs;
-    n.Chop.re = re;
-    return n;
+    ChopSettings chop;
+    chop.gap = 0.0;
+    chop.CSlice = std::move (boundaries);
+    chop.rs = rs;
+    chop.re = re;
+    return test::noteOf (62, 8.0, 4.0)
+        .withId (id)
+        .withMicroPitch (0.25)
+        .withVelocity (100)
+        .withReleaseVelocity (33)
+        .withOutputChannel (5)
+        .soloed()
+        .withChop (std::move (chop));
 }
 
 PitchLfo vibrato (double t0, double t1)

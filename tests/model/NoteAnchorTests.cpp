@@ -1,5 +1,6 @@
 #include "model/NoteData.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,12 +11,12 @@ namespace
 {
 NoteData noteWithPoints (std::initializer_list<double> times)
 {
-    NoteData n;
+    PitchCurve pitch;
 
     for (double t : times)
-        n.PP.push_back (pp (t, 0.0));
+        pitch.push_back (pp (t, 0.0));
 
-    return n;
+    return test::noteOf (60, 0.0, 1.0).withPitch (std::move (pitch));
 }
 
 PitchLfo lfoOver (double t0, double t1, int ai0, int ai1)

@@ -5,6 +5,7 @@
 #include "model/NoteIdRemapper.h"
 #include "model/NoteSequence.h"
 #include "tests/model/ModelTestSupport.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -18,16 +19,7 @@ namespace
 {
 NoteData tuned (int nn, double mp, double start, double len, int jik, int jif, int jin = 3, int jid = 2)
 {
-    NoteData n;
-    n.nn = nn;
-    n.mp = mp;
-    n.start = start;
-    n.len = len;
-    n.jik = jik;
-    n.jif = jif;
-    n.jin = jin;
-    n.jid = jid;
-    return n;
+    return test::noteOf (nn, start, len).withMicroPitch (mp).withJustIntonation (jik, jif, jin, jid);
 }
 
 std::vector<NoteData> publishAndRead (const std::vector<NoteData>& notes)
@@ -54,9 +46,6 @@ struct RegenerationCounter
 
 NoteData phraseNote (double start, double len, int index, int count)
 {
-    NoteData n;
-    n.start = start;
-    n.len = len;
     ExpressionLayer layer;
     layer.g = 5;
     layer.ln = 0;
@@ -64,8 +53,7 @@ NoteData phraseNote (double start, double len, int index, int count)
     layer.u0 = (double) index / count;
     layer.u1 = (double) (index + 1) / count;
     layer.XS = { ap (0, -1), ap (1, 1) };
-    n.ExprLayer.push_back (layer);
-    return n;
+    return test::noteOf (60, start, len).withLayer (layer);
 }
 } // namespace
 

@@ -1,4 +1,5 @@
 #include "noteio/MidiExport.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -41,11 +42,7 @@ std::vector<Event> channelEvents (const MidiExportOptions& options, const std::v
 
 NoteData note (int key, double start, double length)
 {
-    NoteData n;
-    n.nn = key;
-    n.start = start;
-    n.len = length;
-    return n;
+    return test::noteOf (key, start, length);
 }
 } // namespace
 

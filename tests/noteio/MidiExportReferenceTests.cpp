@@ -1,5 +1,6 @@
 #include "noteio/MidiExport.h"
 #include "tests/noteio/NoteIoTestSupport.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -12,18 +13,15 @@ namespace
 {
 NoteData curvedNote (int key, double start, double length, std::vector<std::pair<double, double>> points)
 {
-    NoteData n;
-    n.nn = key;
-    n.start = start;
-    n.len = length;
+    PitchCurve pitch;
     for (auto [t, p] : points)
     {
         PitchPoint pt;
         pt.t = t;
         pt.p = p;
-        n.PP.push_back (pt);
+        pitch.push_back (pt);
     }
-    return n;
+    return test::noteOf (key, start, length).withPitch (std::move (pitch));
 }
 
 juce::var dumpWithMido (const juce::File& file)

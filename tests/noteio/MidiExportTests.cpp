@@ -1,5 +1,6 @@
 #include "noteio/MidiExport.h"
 #include "tests/noteio/NoteIoTestSupport.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -54,23 +55,17 @@ std::vector<Bytes> eventsAtTick (const std::vector<Event>& events, int tick)
 
 NoteData plainNote (int key, double start, double length)
 {
-    NoteData n;
-    n.nn = key;
-    n.start = start;
-    n.len = length;
-    return n;
+    return test::noteOf (key, start, length);
 }
 
 NoteData bentNote (int key, double start, double length, double fromOffset, double toOffset)
 {
-    auto n = plainNote (key, start, length);
     PitchPoint a, b;
     a.t = 0.0;
     a.p = fromOffset;
     b.t = 1.0;
     b.p = toOffset;
-    n.PP = { a, b };
-    return n;
+    return test::noteOf (key, start, length).withPitch ({ a, b });
 }
 
 Bytes rpn (int channel, int lsb, int value)

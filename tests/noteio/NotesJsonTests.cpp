@@ -1,5 +1,6 @@
 #include "noteio/NotesJson.h"
 #include "tests/noteio/NoteIoTestSupport.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -10,18 +11,13 @@ namespace
 {
 NoteData expressiveNote()
 {
-    NoteData n;
-    n.nn = 62;
-    n.start = 1.5;
-    n.len = 0.75;
-    n.vel = 91;
-    n.relVel = 33;
-    n.PP = { { 0.0, 0.0 }, { 0.4, 1.25, -0.1, 0.2, 0.1, -0.3, true }, { 1.0, -0.5 } };
-    n.PressP = { { 0.0, 0.2 }, { 0.5, 0.9, -0.1, 0.05, 0.2, 0.0, true }, { 1.0, 0.4 } };
-    n.SlideP = { { 0.0, 0.5 }, { 1.0, 0.6 } };
-    n.prEd = true;
-    n.slEd = true;
-    return n;
+    return noteOf (62, 1.5, 0.75)
+        .withVelocity (91)
+        .withReleaseVelocity (33)
+        .withPitch ({ { 0.0, 0.0 }, { 0.4, 1.25, -0.1, 0.2, 0.1, -0.3, true }, { 1.0, -0.5 } })
+        .withPressure ({ { 0.0, 0.2 }, { 0.5, 0.9, -0.1, 0.05, 0.2, 0.0, true }, { 1.0, 0.4 } })
+        .withSlide ({ { 0.0, 0.5 }, { 1.0, 0.6 } })
+        .withEditedCurves (true, true, false);
 }
 
 void expectSameExportedFields (const NoteData& a, const NoteData& b)

@@ -1,6 +1,7 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/TempHome.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -57,12 +58,7 @@ print(repr((k + 0.5 * (a - c) / (a - 2 * b + c)) * 48000.0 / n))
 
 NoteData note (int nn, double start, double len, double semitones)
 {
-    NoteData n;
-    n.nn = nn;
-    n.start = start;
-    n.len = len;
-    n.PP = {{0.0, semitones}, {1.0, semitones}};
-    return n;
+    return test::noteOf (nn, start, len).withPitch ({{0.0, semitones}, {1.0, semitones}});
 }
 
 /** The host's state for a sketch made by a local processor, given to the loaded plug-in. */

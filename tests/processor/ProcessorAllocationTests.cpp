@@ -33,8 +33,7 @@ TEST (ProcessorAllocation, BusyBlocksWithSysExAnOpenSinkEffectMidiAndAStateSwitc
         states.push_back (st);
     }
     p.getMainSequence ().setStates (states, 1, 3);
-    std::atomic<int> sent{0};
-    p.getMidiBridge ().setTestSink ([&sent] (const juce::MidiMessage&) { ++sent; });
+    p.getMidiBridge ().getThrottle ().open (); // the blocks queue for the port as with a device open
     p.getFxChain ().slots[0].recvMidi = true; // the effect chain asks for the block's MIDI
     p.getSketchSettings ().metronomeOn = true;
     p.getSketchSettings ().metroSound = 2;
@@ -71,7 +70,7 @@ TEST (ProcessorAllocation, BusyBlocksWithSysExAnOpenSinkEffectMidiAndAStateSwitc
     EXPECT_EQ (allocations, 0u);
     EXPECT_EQ (p.getMainSequence ().getPlayingStateId (), 2);
     EXPECT_EQ (p.getSilentBlockCount (), 0);
-    p.getMidiBridge ().setTestSink (nullptr);
+    p.getMidiBridge ().getThrottle ().close ();
 }
 
 TEST (ProcessorAllocation, SteadyBlocksNeitherAllocateNorWait)

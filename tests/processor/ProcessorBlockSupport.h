@@ -83,9 +83,9 @@ struct RenderLog
     };
     std::vector<Render> renders;
 
-    void attach (QuirkstaveAudioProcessor& p)
+    void attach (ObservedProcessor& p)
     {
-        p.noteRendererForTest = [this] (juce::MidiBuffer&, double s, double e, int n, bool playing)
+        p.onRender = [this] (juce::MidiBuffer&, double s, double e, int n, bool playing)
         {
             if (playing)
                 renders.push_back ({s, e, n});

@@ -110,13 +110,13 @@ TEST (ProcessorBlock, MidiOutputSwitchEmptiesTheHostOutput)
     rig.processor.getSketchSettings ().midiOutputEnabled = false;
     rig.processor.setPreviewsToMidiOut (1);
     rig.processor.pushGuiMidiMessage (juce::MidiMessage::noteOn (16, 60, (juce::uint8) 99));
-    auto& bridge = rig.processor.getMidiBridge ();
-    bridge.setTestSink ([] (const juce::MidiMessage&) {});
+    auto& port = rig.processor.getMidiBridge ().getThrottle (); // no device: this test pumps it
+    port.open ();
     EXPECT_TRUE (rig.run ().isEmpty ());
     int notes = 0;
-    bridge.pump (0, [&] (const juce::MidiMessage& m) { notes += m.isNoteOn () && m.getNoteNumber () == 60; });
+    port.pump (0, [&] (const juce::MidiMessage& m) { notes += m.isNoteOn () && m.getNoteNumber () == 60; });
     EXPECT_EQ (notes, 1) << "the MIDI-out thread still gets the block's events";
-    bridge.setTestSink (nullptr);
+    port.close ();
 }
 
 TEST (ProcessorBlock, HardwareInputReachesTheBlockAndLogsExactValues)

@@ -50,8 +50,12 @@ TEST (ProcessorLifecycle, DestroyingAnInstanceUnlinksTheOthersAndLeavesNoCallbac
     auto a = std::make_unique<QuirkstaveAudioProcessor> ();
     auto b = std::make_unique<QuirkstaveAudioProcessor> ();
     QuirkstaveAudioProcessor c;
-    a->setLinksForTest (b.get (), nullptr); // a edits b's notes
-    c.setLinksForTest (a.get (), b.get ()); // c edits a's notes and plays b's synth
+    a->startNoteLink (b.get ()); // a edits b's notes
+    c.startNoteLink (a.get ()); // c edits a's notes and plays b's synth
+    ASSERT_TRUE (c.borrowSynth (b.get ()));
+    ASSERT_EQ (a->getNoteLinkedInstance (), b.get ());
+    ASSERT_EQ (c.getNoteLinkedInstance (), a.get ());
+    ASSERT_EQ (c.getSynthLinkedInstance (), b.get ());
 
     auto* gone = b.get ();
     b.reset ();

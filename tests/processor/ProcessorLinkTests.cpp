@@ -1,5 +1,6 @@
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/FakePluginInstance.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <stdexcept>
 
@@ -10,11 +11,7 @@ namespace
 {
 NoteData noteAt (int pitch, double start)
 {
-    NoteData n;
-    n.nn = pitch;
-    n.start = start;
-    n.len = 1.0;
-    return n;
+    return test::noteOf (pitch, start, 1.0);
 }
 
 std::vector<int> pitchesOf (const std::vector<NoteData>& notes)

@@ -1,4 +1,5 @@
 #include "tests/processor/ProcessorTestSupport.h"
+#include "tests/support/PrivateAccess.h"
 
 using namespace quirkstave;
 
@@ -139,12 +140,13 @@ TEST (ProcessorObject, TransportSnapshotWriterAndReader)
     EXPECT_EQ (t.getCounter (), 2);
     EXPECT_EQ (t.read ().loopStart, 4.0);
 
-    t.beginWriteForTest ();
+    auto& counter = test::PrivateAccess::sequenceCounter (t);
+    ++counter; // a writer caught between its stores
     t.setLoopSection (true, 1.0, 2.0); // a second writer's values, read while the counter is odd
     const auto v = t.read ();
     EXPECT_EQ (v.loopStart, 4.0);
     EXPECT_FALSE (v.sectionOn) << "an odd counter four times returns the previous values";
-    t.endWriteForTest ();
+    ++counter;
     EXPECT_TRUE (t.read ().sectionOn);
 }
 

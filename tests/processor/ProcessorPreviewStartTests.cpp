@@ -1,5 +1,6 @@
 #include "hosting/PluginLoadBreadcrumbs.h"
 #include "tests/processor/ProcessorBlockSupport.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <set>
 
@@ -10,12 +11,7 @@ namespace
 {
 NoteData noteAt (int pitch, double start, double length, int id = 0)
 {
-    NoteData n;
-    n.nn = pitch;
-    n.start = start;
-    n.len = length;
-    n.id = id;
-    return n;
+    return test::noteOf (pitch, start, length).withId (id);
 }
 
 constexpr double beatsPerBlock = 128.0 / 48000.0 * 2.0; // 120 bpm
@@ -154,7 +150,9 @@ TEST (EditOverlay, GeneratedIdsNeverMeetPatternIdsOrEachOther)
         {
             EXPECT_TRUE (ids.insert (n.id).second) << c.name << ": id " << n.id << " twice";
             if (n.nn >= 70)
+            {
                 EXPECT_GE (n.id, c.expectedBase) << c.name;
+            }
         }
         EXPECT_EQ (ids.size (), 5u) << c.name;
         EXPECT_TRUE (ids.count (5) && ids.count (c.largestPatternId)) << c.name << ": the pattern keeps its ids";

@@ -84,24 +84,30 @@ TEST (ProcessorPreview, APreviewPastTheSketchLoopPlaysToItsOwnEnd)
 
 TEST (ProcessorPreview, APreviewStartedWhileThePreviousOneEndsKeepsTheTransport)
 {
-    // The new start lands before the block reads the preview, or between the block's claim of the
-    // old one's end and its stop of the transport.
+    // The new start lands before the block reads the preview, or between the claim of the old
+    // one's end and the stop of the transport (the test plays the audio thread's end step there,
+    // with no block running, and the message thread's start inside it).
     for (const bool atTheClaim : {false, true})
     {
         ProcessorRig rig (Edition::instrument, 48000.0, 480);
         auto& p = rig.processor;
+        auto& transport = p.getTransportAndPreview ();
         ActingHostHead head;
         p.setPlayHead (&head);
-        p.getTransportAndPreview ().startPreviewRun (3.0, 4.0, false, 3);
+        transport.startPreviewRun (3.0, 4.0, false, 3);
         p.startOwnTransport (3.99); // this block reaches the end of the first preview
         const int first = p.getPreviewGeneration ();
-        const auto startNext = [&p] { p.getTransportAndPreview ().startPreviewRun (8.0, 12.0, false, 3); };
+        const auto startNext = [&transport] { transport.startPreviewRun (8.0, 12.0, false, 3); };
         if (atTheClaim)
-            p.getTransportAndPreview ().previewEndClaimedForTest = startNext;
+        {
+            transport.endPreviewRun (first, startNext);
+            EXPECT_TRUE (transport.isStopRequested ()) << "the old preview's notes still end";
+        }
         else
+        {
             head.onAsk = startNext;
-        rig.run ();
-        p.getTransportAndPreview ().previewEndClaimedForTest = nullptr;
+            rig.run ();
+        }
         EXPECT_EQ (p.getPreviewGeneration (), first + 1) << "at the claim " << atTheClaim;
         EXPECT_TRUE (p.isPreviewActive ()) << "at the claim " << atTheClaim;
         EXPECT_TRUE (p.isOwnTransportPlaying ()) << "at the claim " << atTheClaim;
@@ -116,6 +122,23 @@ TEST (ProcessorPreview, APreviewStartedWhileThePreviousOneEndsKeepsTheTransport)
         EXPECT_NEAR (log.renders[0].start, 8.0, 1e-12) << "at the claim " << atTheClaim;
         EXPECT_TRUE (p.isPreviewActive ()) << "at the claim " << atTheClaim;
     }
+}
+
+TEST (ProcessorPreview, TheEndOfAPreviewThatIsNoLongerRunningLeavesTheTransport)
+{
+    TransportAndPreview transport;
+    transport.startPreviewRun (3.0, 4.0, false, 0);
+    const int first = transport.getPreviewGeneration ();
+    transport.startPreviewRun (8.0, 12.0, false, 0);
+    transport.endPreviewRun (first);
+    EXPECT_TRUE (transport.isPreviewActive ()) << "the later preview keeps running";
+    EXPECT_TRUE (transport.isPlaying ());
+    EXPECT_FALSE (transport.isStopRequested ());
+
+    transport.endPreviewRun (transport.getPreviewGeneration ());
+    EXPECT_FALSE (transport.isPreviewActive ());
+    EXPECT_FALSE (transport.isPlaying ());
+    EXPECT_TRUE (transport.isStopRequested ());
 }
 
 TEST (ProcessorPreview, AStopThatBypassesThePreviewEndsItToo)

@@ -48,9 +48,9 @@ struct Receivers
 {
     explicit Receivers (ProcessorRig& r) : rig (r)
     {
-        rig.processor.getMidiBridge ().setTestSink ([] (const juce::MidiMessage&) {});
+        rig.processor.getMidiBridge ().getThrottle ().open (); // no device: run () pumps it
     }
-    ~Receivers () { rig.processor.getMidiBridge ().setTestSink (nullptr); }
+    ~Receivers () { rig.processor.getMidiBridge ().getThrottle ().close (); }
 
     void run (int blocks, int size)
     {
@@ -60,7 +60,7 @@ struct Receivers
             juce::MidiBuffer midi;
             rig.processor.processBlock (rig.audio, midi);
             host.add (midi);
-            rig.processor.getMidiBridge ().pump (0, [this] (const juce::MidiMessage& m) { port.add (m); });
+            rig.processor.getMidiBridge ().getThrottle ().pump (0, [this] (const juce::MidiMessage& m) { port.add (m); });
         }
     }
 
@@ -164,6 +164,6 @@ TEST (NotesSoundingWhile, AReleaseEndsTheNotesAtTheMidiOutPortWithoutAnotherBloc
     out.run (40, 128);
     ASSERT_GT (out.port.count (), 0);
     rig.processor.releaseResources ();
-    rig.processor.getMidiBridge ().pump (0, [&out] (const juce::MidiMessage& m) { out.port.add (m); });
+    rig.processor.getMidiBridge ().getThrottle ().pump (0, [&out] (const juce::MidiMessage& m) { out.port.add (m); });
     EXPECT_EQ (out.port.count (), 0);
 }

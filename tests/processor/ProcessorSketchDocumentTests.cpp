@@ -151,7 +151,9 @@ TEST (SketchLoad, SynthOnlyKeepsTheCurrentRoutesWithTheirCurves)
     EXPECT_EQ (p.getMainSequence ().getNoteCount (), 5);
     for (const auto& n : p.getMainSequence ().getNotesCopy ())
         if (n.nn == 80)
+        {
             EXPECT_EQ (n.sgrp, 0);
+        }
 }
 
 TEST (SketchLoad, AHostThreadRestoreNeverTearsTheListsTheEditorsEdit)

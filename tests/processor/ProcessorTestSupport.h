@@ -4,12 +4,30 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <memory>
 #include <vector>
 
 namespace quirkstave::test
 {
 /** A prepared processor with a stereo block buffer, driven directly on the test thread. */
+/** The processor as a host gets it; a test may watch each note render of a block go by. */
+struct ObservedProcessor : QuirkstaveAudioProcessor
+{
+    using QuirkstaveAudioProcessor::QuirkstaveAudioProcessor;
+
+    /** Called on the audio thread after the engine's render; set only while no block runs. */
+    std::function<void (juce::MidiBuffer&, double start, double end, int samples, bool playing)> onRender;
+
+protected:
+    void renderNotes (juce::MidiBuffer& out, double start, double end, int numSamples, bool playing) override
+    {
+        QuirkstaveAudioProcessor::renderNotes (out, start, end, numSamples, playing);
+        if (onRender)
+            onRender (out, start, end, numSamples, playing);
+    }
+};
+
 struct ProcessorRig
 {
     explicit ProcessorRig (QuirkstaveAudioProcessor::Edition e = QuirkstaveAudioProcessor::Edition::instrument,
@@ -30,7 +48,7 @@ struct ProcessorRig
         return midi;
     }
 
-    QuirkstaveAudioProcessor processor;
+    ObservedProcessor processor;
     juce::AudioBuffer<float> audio;
 };
 

@@ -14,7 +14,7 @@ TEST (ProcessorBlock, OwnTransportWrapsAndSplitsAtTheLoopEnd)
         int samples;
     };
     std::vector<Render> renders;
-    rig.processor.noteRendererForTest = [&] (juce::MidiBuffer&, double s, double e, int n, bool playing)
+    rig.processor.onRender = [&] (juce::MidiBuffer&, double s, double e, int n, bool playing)
     {
         if (playing)
             renders.push_back ({s, e, n});

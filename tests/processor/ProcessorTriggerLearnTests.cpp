@@ -77,10 +77,11 @@ TEST (TriggerLearn, ACueArmedWhileTheBlockReadsTheArmedCuePostsNothing)
     ProcessorRig rig;
     auto& p = rig.processor;
     armLearn (p, 2);
-    p.learnCueReadForTest = [&p] { armLearn (p, 3); }; // the editor arms another cue meanwhile
-    rig.run (hostNotes ());
-    p.learnCueReadForTest = nullptr;
-    EXPECT_FALSE (p.pendingLearn.full.load ()) << "a learn the tick would drop does not fill the mailbox";
+    EXPECT_EQ (p.readArmedLearnCue ([] {}).cue, 2);
+    // The test plays the block's read, with no block running, and the editor arming another cue
+    // in the middle of it.
+    const auto raced = p.readArmedLearnCue ([&p] { armLearn (p, 3); });
+    EXPECT_EQ (raced.cue, -1) << "a cue read across a change is no cue, which the block skips as it skips no cue";
 
     rig.run (hostNotes ());
     ASSERT_TRUE (p.pendingLearn.full.load ());

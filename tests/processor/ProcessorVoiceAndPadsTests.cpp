@@ -1,4 +1,5 @@
 #include "tests/processor/ProcessorBlockSupport.h"
+#include "tests/support/PrivateAccess.h"
 
 #include <cmath>
 #include <functional>
@@ -96,7 +97,7 @@ TEST (TriggerPadsTest, HitsWhileTheSampleLockIsTakenWaitForTheNextBlock)
         sample.setSample (0, i, 1.0f);
     pads.setSample (2, sample);
     {
-        const juce::SpinLock::ScopedLockType held (pads.sampleLockForTest ());
+        const juce::SpinLock::ScopedLockType held (test::PrivateAccess::sampleLock (pads));
         pads.takeHits (1, 2, 127, false);
         pads.requestPad (2);
         pads.takeRequest ();

@@ -1,6 +1,7 @@
 #include "processor/SongSequence.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <set>
 
@@ -11,12 +12,7 @@ namespace
 {
 NoteData noteAt (int pitch, double start, double length, int id)
 {
-    NoteData n;
-    n.nn = pitch;
-    n.start = start;
-    n.len = length;
-    n.id = id;
-    return n;
+    return test::noteOf (pitch, start, length).withId (id);
 }
 
 /** An arrangement with the live pattern 1 (bound to main) and pattern 2 of its own, 4 beats each. */

@@ -1,4 +1,5 @@
 #include "tests/sketch/SketchTestHelpers.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -190,47 +191,6 @@ void expectSameStoredNote (const NoteData& e, const NoteData& a)
 
 NoteData makeFullNote()
 {
-    NoteData note;
-    note.nn = 67;
-    note.mp = 0.25;
-    note.start = 4.5;
-    note.len = 2.0 / 3.0;
-    note.vel = 90;
-    note.relVel = 30;
-    note.sgrp = 3;
-    note.jik = 5;
-    note.jif = 2;
-    note.jin = 3;
-    note.jid = 2;
-    note.jim = true;
-    note.och = 7;
-    note.hasCustomColours = true;
-    note.colA = 0xFF22C55Eu;
-    note.colB = 0xFF3B82F6u;
-    note.colStops = { { 0.0f, 0xFF22C55Eu }, { 0.5f, 0xFF3B82F6u }, { 1.0f, 0x0016A34Au } };
-    note.desDef = true;
-    note.ghosted = note.solo = note.prEd = note.slEd = note.paEd = true;
-    note.lineW = 1.5f;
-    note.opac = 0.4f;
-    note.hasPointColour = true;
-    note.ptCol = 0xFF112233u;
-    note.wSrc = 7;
-    note.wCC = 4;
-    note.wRng = 2;
-    note.wInv = true;
-    note.exprCol = 4;
-    note.exprGrad = 2;
-    note.exprCCLane = 9;
-    note.ExprGS = { { 0.0f, 0xFF000000u }, { 0.75f, 0xFFFFFFFFu } };
-
-    note.PP = { { 0.0, 0.0 },
-                { 0.25, 2.0, -0.05, 0.1, 0.05, -0.1, true, false },
-                { 0.75, 1.5 },
-                { 1.0, 0.0, 0, 0, 0, 0, false, true } };
-    note.PressP = { { 0.0, 0.5 }, { 1.0, 0.75, -0.1, 0.0, 0.0, 0.0, true } };
-    note.SlideP = { { 0.5, 0.25 } };
-    note.PanP = { { 0.1, 0.6 }, { 0.9, 0.4 } }; // the expression LFO's anchors
-
     PitchLfo lfo;
     lfo.t0 = 0.25;
     lfo.t1 = 0.75;
@@ -246,7 +206,8 @@ NoteData makeFullNote()
     lfo.DP = { { 0.0, 1.0, 0, 0, 0.1, 0.0 } };
     lfo.EP = { { 0.0, 1.5 } };
     lfo.GP = { { 0.25, 2.0 }, { 0.5, 2.75, 0, 0, 0.01, 0.0, true, false } };
-    note.LFO = { lfo };
+    lfo.ai0 = 1;
+    lfo.ai1 = 2;
 
     ExpressionLfo expressionLfo;
     expressionLfo.type = 2;
@@ -264,7 +225,6 @@ NoteData makeFullNote()
     expressionLfo.EDP = { { 0.0, 0.5 } };
     expressionLfo.EEP = { { 0.0, 2.0 } };
     expressionLfo.EAP = { { 0.1, 0.3, 0, 0, 0.02, 0.0, true } };
-    note.ExprLFO = { expressionLfo };
 
     ExpressionLayer layer;
     layer.g = 4;
@@ -295,29 +255,67 @@ NoteData makeFullNote()
     layer.XS = { { 0.0, -1.0 } };
     layer.XD = { { 0.0, 0.5 } };
     layer.XV = { { 0.0, 1.0 } };
-    note.ExprLayer = { layer };
 
-    note.hasChop = true;
-    note.Chop.mode = 1;
-    note.Chop.slices = 8;
-    note.Chop.gap = 0.2;
-    note.Chop.curve = false;
-    note.Chop.xw = false;
-    note.Chop.CSP = { { 0.0, 1.0 } };
-    note.Chop.CVP = { { 0.0, 0.7, 0, 0, 0.1, 0.0 } };
-    note.Chop.CGP = { { 0.5, 0.3 } };
-    note.Chop.CSlice = { 0.0, 0.5, 1.0 };
-    note.Chop.CRG = { { 0.0, 0.5 }, { 0.5, 1.0 } };
-    note.Chop.rlen = 2.0;
-    note.Chop.rrate = 0.5;
-    note.Chop.rs = 0.25;
-    note.Chop.re = 0.75;
-    note.Chop.ra0 = 1;
-    note.Chop.ra1 = 2;
+    ChopSettings chop;
+    chop.mode = 1;
+    chop.slices = 8;
+    chop.gap = 0.2;
+    chop.curve = false;
+    chop.xw = false;
+    chop.CSP = { { 0.0, 1.0 } };
+    chop.CVP = { { 0.0, 0.7, 0, 0, 0.1, 0.0 } };
+    chop.CGP = { { 0.5, 0.3 } };
+    chop.CSlice = { 0.0, 0.5, 1.0 };
+    chop.CRG = { { 0.0, 0.5 }, { 0.5, 1.0 } };
+    chop.rlen = 2.0;
+    chop.rrate = 0.5;
+    chop.rs = 0.25;
+    chop.re = 0.75;
+    chop.ra0 = 1;
+    chop.ra1 = 2;
 
-    note.LFO[0].ai0 = 1;
-    note.LFO[0].ai1 = 2;
-    return note;
+    return noteOf (67, 4.5, 2.0 / 3.0)
+        .withMicroPitch (0.25)
+        .withVelocity (90)
+        .withReleaseVelocity (30)
+        .withJustIntonation (5, 2, 3, 2)
+        .withOutputChannel (7)
+        .soloed()
+        .withEditedCurves (true, true, true)
+        .withPitch ({ { 0.0, 0.0 },
+                      { 0.25, 2.0, -0.05, 0.1, 0.05, -0.1, true, false },
+                      { 0.75, 1.5 },
+                      { 1.0, 0.0, 0, 0, 0, 0, false, true } })
+        .withPressure ({ { 0.0, 0.5 }, { 1.0, 0.75, -0.1, 0.0, 0.0, 0.0, true } })
+        .withSlide ({ { 0.5, 0.25 } })
+        .withPan ({ { 0.1, 0.6 }, { 0.9, 0.4 } }) // the expression LFO's anchors
+        .withLfo (lfo)
+        .withExpressionLfo (expressionLfo)
+        .withLayer (layer)
+        .withChop (chop)
+        .with ([] (NoteData& note)
+        {
+            note.sgrp = 3;
+            note.jim = true;
+            note.hasCustomColours = true;
+            note.colA = 0xFF22C55Eu;
+            note.colB = 0xFF3B82F6u;
+            note.colStops = { { 0.0f, 0xFF22C55Eu }, { 0.5f, 0xFF3B82F6u }, { 1.0f, 0x0016A34Au } };
+            note.desDef = true;
+            note.ghosted = true;
+            note.lineW = 1.5f;
+            note.opac = 0.4f;
+            note.hasPointColour = true;
+            note.ptCol = 0xFF112233u;
+            note.wSrc = 7;
+            note.wCC = 4;
+            note.wRng = 2;
+            note.wInv = true;
+            note.exprCol = 4;
+            note.exprGrad = 2;
+            note.exprCCLane = 9;
+            note.ExprGS = { { 0.0f, 0xFF000000u }, { 0.75f, 0xFFFFFFFFu } };
+        });
 }
 
 } // namespace quirkstave::test

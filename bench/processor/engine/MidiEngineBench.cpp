@@ -1,5 +1,6 @@
 #include "processor/engine/MidiEngine.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <benchmark/benchmark.h>
 
@@ -62,21 +63,19 @@ const std::vector<NoteData>& sketch (int count)
     if (builtFor != count)
     {
         notes.reset();
-        notes = std::make_unique<std::vector<NoteData>> ((size_t) count);
+        notes = std::make_unique<std::vector<NoteData>>();
+        notes->reserve ((size_t) count);
 
         for (int i = 0; i < count; ++i)
         {
-            auto& n = (*notes)[(size_t) i];
-            n.id = i + 1;
-            n.nn = 36 + (i * 7) % 48;
-            n.start = i * noteSpacing;
-            n.len = noteLength;
-            n.vel = 64 + i % 64;
-            n.PP = pitchCurve (8, 1.0, i);
-            n.PressP = wavyCurve (i);
-            n.SlideP = wavyCurve (i + 1);
-            n.PanP = wavyCurve (i + 2);
-            n.prEd = n.slEd = n.paEd = true;
+            auto n = quirkstave::test::noteOf (36 + (i * 7) % 48, i * noteSpacing, noteLength)
+                         .withId (i + 1)
+                         .withVelocity (64 + i % 64)
+                         .withPitch (pitchCurve (8, 1.0, i))
+                         .withPressure (wavyCurve (i))
+                         .withSlide (wavyCurve (i + 1))
+                         .withPan (wavyCurve (i + 2))
+                         .withEditedCurves (true, true, true);
 
             for (int lane = 0; lane < 3; ++lane)
             {
@@ -84,8 +83,10 @@ const std::vector<NoteData>& sketch (int count)
                 layer.ln = lane;
                 layer.cb = 1;
                 layer.XG = pitchCurve (layerPoints, 0.2, i + lane);
-                n.ExprLayer.push_back (std::move (layer));
+                n.withLayer (std::move (layer));
             }
+
+            notes->push_back (n);
         }
 
         builtFor = count;

@@ -1,15 +1,16 @@
 #include "processor/MidiBridgeOut.h"
+#include "processor/MidiOutThrottle.h"
 
 #include <gtest/gtest.h>
 
 using namespace quirkstave;
 
-TEST (MidiBridgeOut, ThrottlesControllerStreamsButNeverNotes)
+TEST (MidiOutThrottle, ThrottlesControllerStreamsButNeverNotes)
 {
-    MidiBridgeOut bridge;
+    MidiOutThrottle throttle;
     std::vector<juce::MidiMessage> sent;
-    bridge.setTestSink ([&] (const juce::MidiMessage& m) { sent.push_back (m); });
-    bridge.setMaxRate (100); // d = 10 ms
+    throttle.open ();
+    throttle.setMaxRate (100); // d = 10 ms
 
     juce::MidiBuffer none;
     int bends = 0, cc1 = 0, cc74 = 0, notes = 0;
@@ -21,9 +22,9 @@ TEST (MidiBridgeOut, ThrottlesControllerStreamsButNeverNotes)
         block.addEvent (juce::MidiMessage::controllerEvent (1, 74, (int) (now % 128)), 0);
         if (now % 50 == 0)
             block.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
-        bridge.queueBlock (block, none);
+        throttle.queueBlock (block, none);
         sent.clear ();
-        bridge.pump (now, [&] (const juce::MidiMessage& m) { sent.push_back (m); });
+        throttle.pump (now, [&] (const juce::MidiMessage& m) { sent.push_back (m); });
         for (auto& m : sent)
         {
             bends += m.isPitchWheel ();
@@ -36,46 +37,63 @@ TEST (MidiBridgeOut, ThrottlesControllerStreamsButNeverNotes)
     EXPECT_NEAR (cc74, 10, 2);
     EXPECT_NEAR (cc1, 5, 2);
     EXPECT_EQ (notes, 4);
-    EXPECT_GT (bridge.getHeldBackCount (), 0);
+    EXPECT_GT (throttle.getHeldBackCount (), 0);
 }
 
-TEST (MidiBridgeOut, PassthroughOffDropsEchoesOfTheIncomingMidi)
+TEST (MidiOutThrottle, PassthroughOffDropsEchoesOfTheIncomingMidi)
 {
-    MidiBridgeOut bridge;
+    MidiOutThrottle throttle;
     std::vector<juce::MidiMessage> sent;
-    bridge.setTestSink ([] (const juce::MidiMessage&) {});
-    bridge.setPassthrough (false);
+    throttle.open ();
+    throttle.setPassthrough (false);
     juce::MidiBuffer incoming, out;
     incoming.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
     out.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
     out.addEvent (juce::MidiMessage::noteOn (2, 61, (juce::uint8) 100), 0);
-    bridge.queueBlock (out, incoming);
-    bridge.pump (0, [&] (const juce::MidiMessage& m) { sent.push_back (m); });
+    throttle.queueBlock (out, incoming);
+    throttle.pump (0, [&] (const juce::MidiMessage& m) { sent.push_back (m); });
     ASSERT_EQ (sent.size (), 1u);
     EXPECT_EQ (sent[0].getNoteNumber (), 61);
 }
 
-TEST (MidiBridgeOut, ClosingDiscardsWhatWaitsWithoutMovingTheWriter)
+TEST (MidiOutThrottle, ClosingDiscardsWhatWaitsWithoutMovingTheWriter)
+{
+    MidiOutThrottle throttle;
+    throttle.open ();
+    juce::MidiBuffer out, none;
+    out.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
+    throttle.queueBlock (out, none);
+    EXPECT_EQ (throttle.getQueue ().size (), 1);
+    throttle.close ();
+    EXPECT_EQ (throttle.getQueue ().size (), 0);
+    throttle.queueBlock (out, none);
+    EXPECT_EQ (throttle.getQueue ().size (), 0) << "a closed throttle lets nothing in";
+    // The producer keeps writing after its own index; the ring stays consistent.
+    throttle.open ();
+    throttle.queueBlock (out, none);
+    EXPECT_EQ (throttle.getQueue ().size (), 1);
+}
+
+TEST (MidiBridgeOut, ClosingTheOutputClosesItsThrottle)
 {
     MidiBridgeOut bridge;
-    bridge.setTestSink ([] (const juce::MidiMessage&) {});
+    EXPECT_FALSE (bridge.getThrottle ().isOpen ()) << "no output, no queue";
+    bridge.getThrottle ().open ();
     juce::MidiBuffer out, none;
     out.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 0);
     bridge.queueBlock (out, none);
-    EXPECT_EQ (bridge.getQueue ().size (), 1);
+    EXPECT_EQ (bridge.getThrottle ().getQueue ().size (), 1);
     bridge.closeOutput ();
-    EXPECT_EQ (bridge.getQueue ().size (), 0);
-    // The producer keeps writing after its own index; the ring stays consistent.
-    bridge.setTestSink ([] (const juce::MidiMessage&) {});
-    bridge.queueBlock (out, none);
-    EXPECT_EQ (bridge.getQueue ().size (), 1);
+    EXPECT_FALSE (bridge.getThrottle ().isOpen ());
+    EXPECT_EQ (bridge.getThrottle ().getQueue ().size (), 0);
+    EXPECT_TRUE (bridge.currentOutputId ().isEmpty ());
 }
 
-TEST (MidiBridgeOut, LiftingTheLimitSendsTheHeldBackValues)
+TEST (MidiOutThrottle, LiftingTheLimitSendsTheHeldBackValues)
 {
-    MidiBridgeOut bridge;
-    bridge.setTestSink ([] (const juce::MidiMessage&) {});
-    bridge.setMaxRate (10); // 100 ms apart
+    MidiOutThrottle throttle;
+    throttle.open ();
+    throttle.setMaxRate (10); // 100 ms apart
     std::vector<juce::MidiMessage> sent;
     const auto collect = [&] (const juce::MidiMessage& m) { sent.push_back (m); };
     juce::MidiBuffer none;
@@ -83,12 +101,12 @@ TEST (MidiBridgeOut, LiftingTheLimitSendsTheHeldBackValues)
     {
         juce::MidiBuffer block;
         block.addEvent (juce::MidiMessage::pitchWheel (1, value), 0);
-        bridge.queueBlock (block, none);
-        bridge.pump (1000, collect);
+        throttle.queueBlock (block, none);
+        throttle.pump (1000, collect);
     }
     ASSERT_EQ (sent.size (), 1u);
-    bridge.setMaxRate (0);
-    bridge.pump (1001, collect);
+    throttle.setMaxRate (0);
+    throttle.pump (1001, collect);
     ASSERT_EQ (sent.size (), 2u) << "the last held-back bend is not lost";
     EXPECT_EQ (sent[1].getPitchWheelValue (), 300);
 }

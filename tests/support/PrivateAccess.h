@@ -1,0 +1,25 @@
+#pragma once
+
+namespace quirkstave::test
+{
+
+/** What a test holds still that no caller may: the parts that befriend this open it, and only
+    here. Each getter is for the test thread while the part's other threads are idle. */
+struct PrivateAccess
+{
+    /** TransportSnapshot's sequence counter: odd while a write is under way. */
+    template <typename Snapshot>
+    static auto& sequenceCounter (Snapshot& snapshot) noexcept
+    {
+        return snapshot.counter;
+    }
+
+    /** TriggerPads' spin flag, which the message thread takes to replace a sample. */
+    template <typename Pads>
+    static auto& sampleLock (Pads& pads) noexcept
+    {
+        return pads.flag;
+    }
+};
+
+} // namespace quirkstave::test
