@@ -233,6 +233,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
         updateSynthTabLabel (name.isNotEmpty () ? name : juce::String ("Synth"));
     }
 
+    roll.refreshActiveScanLayer ();
     roll.onStatusAnchor = [this] (juce::Rectangle<int> anchor)
     {
         statusAnchor = anchor;

@@ -283,9 +283,9 @@ public:
     juce::String hoverHintText;
 
 private:
-    std::unique_ptr<juce::MouseListener> smartZOrderListener;
     // One hover-hint listener per hinted widget; they die before the widgets they listen to.
     std::vector<std::unique_ptr<juce::MouseListener>> hintListeners;
+    std::unique_ptr<juce::MouseListener> smartZOrderListener;
     void attachHoverHint (juce::Component& widget, const juce::String& hint);
     void wireHeaderWidgets ();
     void wireViewCallbacks ();

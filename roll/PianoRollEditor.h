@@ -424,6 +424,8 @@ private:
     // Set while the notes are drawn into an image of the roll's own; null draws through paths.
     const RibbonCanvas* ribbonCanvas = nullptr;
     void paintFlatBody (juce::Graphics& g, juce::Rectangle<float> body, const NoteData& note, bool selected, float u);
+    // The flat body written straight into ribbonCanvas.
+    void rasterFlatBody (juce::Rectangle<float> body, const NoteData& note, bool selected, float u);
     void paintWidthProfile (juce::Graphics& g, const NoteData& note, bool selected, float u);
     void fillNoteShape (juce::Graphics& g, const juce::Path& shape, juce::Rectangle<float> box, const NoteData& note,
                         bool selected, float u);

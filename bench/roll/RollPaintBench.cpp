@@ -37,13 +37,26 @@ std::vector<NoteData> denseBentNotes ()
     return notes;
 }
 
-void paintDenseRoll (benchmark::State& state)
+// 2,000 plain notes (no curves), each labelled.
+std::vector<NoteData> denseFlatNotes ()
+{
+    std::vector<NoteData> notes (2000);
+    for (size_t i = 0; i < notes.size (); ++i)
+    {
+        notes[i].nn = 56 + (int) (i % 24);
+        notes[i].start = (double) (i % 120) * 0.25;
+        notes[i].len = 1.0 + (double) (i % 3) * 0.5;
+    }
+    return notes;
+}
+
+void paintDenseRoll (benchmark::State& state, std::vector<NoteData> (*makeNotes) ())
 {
     juce::ScopedJuceInitialiser_GUI juce;
     Theme::get ().setSkinIndex (0);
     const float scale = (float) state.range (0);
     NoteSequence sequence;
-    sequence.setNotes (denseBentNotes ());
+    sequence.setNotes (makeNotes ());
     PianoRollEditor roll (sequence);
     std::atomic<bool> timing { true };
     roll.timingFlagOverride = &timing;
@@ -90,6 +103,10 @@ void paintDenseRoll (benchmark::State& state)
         names.add (steps[i].label);
     state.SetLabel (names.joinIntoString (" | ").toStdString ());
 }
+
+void paintDenseBentRoll (benchmark::State& state) { paintDenseRoll (state, denseBentNotes); }
+void paintDenseFlatRoll (benchmark::State& state) { paintDenseRoll (state, denseFlatNotes); }
 } // namespace
 
-BENCHMARK (paintDenseRoll)->ArgNames ({ "scale", "mode" })->ArgsProduct ({ { 1, 2 }, { 1, 2, 0, 3 } })->Unit (benchmark::kMillisecond)->UseRealTime ();
+BENCHMARK (paintDenseBentRoll)->ArgNames ({ "scale", "mode" })->ArgsProduct ({ { 1, 2 }, { 1, 2, 0, 3 } })->Unit (benchmark::kMillisecond)->UseRealTime ();
+BENCHMARK (paintDenseFlatRoll)->ArgNames ({ "scale", "mode" })->ArgsProduct ({ { 1, 2 }, { 0 } })->Unit (benchmark::kMillisecond)->UseRealTime ();

@@ -150,6 +150,11 @@ void PianoRollEditor::paintFlatBody (juce::Graphics& g, juce::Rectangle<float> b
     // The plain body: a rounded bar with the note's fill and a soft shadow.
     if (body.getWidth () <= 0.0f || body.getHeight () <= 0.0f)
         return;
+    if (ribbonCanvas != nullptr && note.exprCol == 0)
+    {
+        rasterFlatBody (body, note, selected, u);
+        return;
+    }
     juce::Path shape;
     shape.addRoundedRectangle (body, juce::jmin (0.3f * body.getHeight (), 3.0f));
     g.setColour (juce::Colours::black.withAlpha (0.22f * u));
@@ -160,6 +165,70 @@ void PianoRollEditor::paintFlatBody (juce::Graphics& g, juce::Rectangle<float> b
         g.setColour (juce::Colour (linkTint).withAlpha (0.28f * u));
         g.fillPath (shape);
     }
+}
+
+void PianoRollEditor::rasterFlatBody (juce::Rectangle<float> body, const NoteData& note, bool selected, float u)
+{
+    // The rounded bar as a column shape: its corners are quarter ellipses, as the path's are.
+    thread_local std::vector<float> xs, tops, bottoms;
+    thread_local std::vector<juce::PixelARGB> rows;
+    thread_local RibbonRaster shape, shadow;
+    const float r = juce::jmin (0.3f * body.getHeight (), 3.0f);
+    const float rx = juce::jmin (r, body.getWidth () * 0.5f), ry = juce::jmin (r, body.getHeight () * 0.5f);
+    constexpr int steps = 6;
+    xs.clear ();
+    tops.clear ();
+    bottoms.clear ();
+    for (int k = 0; k <= steps; ++k)
+    {
+        const float a = juce::MathConstants<float>::halfPi * (float) k / (float) steps;
+        xs.push_back (body.getX () + rx - rx * std::cos (a));
+        tops.push_back (body.getY () + ry - ry * std::sin (a));
+        bottoms.push_back (body.getBottom () - ry + ry * std::sin (a));
+    }
+    for (int k = steps; k >= 0; --k)
+    {
+        const float a = juce::MathConstants<float>::halfPi * (float) k / (float) steps;
+        xs.push_back (body.getRight () - rx + rx * std::cos (a));
+        tops.push_back (body.getY () + ry - ry * std::sin (a));
+        bottoms.push_back (body.getBottom () - ry + ry * std::sin (a));
+    }
+    const auto& canvas = *ribbonCanvas;
+    const bool inside = shape.sample (canvas, xs.data (), tops.data (), bottoms.data (), xs.size ());
+
+    const bool solidCustom = note.hasCustomColours && note.colA == note.colB && note.colStops.empty ();
+    const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
+    const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
+    const auto stops = note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (editingTriggerPattern);
+    bool opaque = inside && ! selected && ! solidCustom && u >= 0.999f && c1.isOpaque () && c2.isOpaque ();
+    for (const auto& stop : stops)
+        opaque = opaque && juce::Colour (stop.colour).isOpaque ();
+    if (shadow.sample (canvas, xs.data (), tops.data (), bottoms.data (), xs.size (), 1.5f, 1.5f))
+        shadow.fill (canvas, shadow.upper, shadow.lower, juce::Colours::black.withAlpha (0.22f * u).getPixelARGB (),
+                     opaque ? &shape : nullptr);
+    if (! inside)
+        return;
+
+    if (selected)
+    {
+        const auto base = note.hasCustomColours ? juce::Colour (note.colA).interpolatedWith (juce::Colours::white, 0.35f)
+                                                : brighterBy (Theme::get ().currentSkin ().noteColour (), 0.5f).withAlpha (0.95f);
+        shape.fill (canvas, shape.upper, shape.lower, base.withAlpha (0.2f * u).getPixelARGB ());
+        shape.fill (canvas, shape.upper, shape.lower, base.withAlpha (u).getPixelARGB ());
+    }
+    else if (solidCustom)
+        shape.fill (canvas, shape.upper, shape.lower, juce::Colour (note.colA).withMultipliedAlpha (u).getPixelARGB ());
+    else
+    {
+        juce::ColourGradient grad (c1.withMultipliedAlpha (u), body.getX (), body.getY (), c2.withMultipliedAlpha (u), body.getX (),
+                                   juce::jmax (body.getBottom (), body.getY () + 1.0f), false);
+        addThemeGradientStops (grad, stops, u);
+        int rowBase = 0;
+        gradientRows (grad, canvas, canvas.toDeviceY (body.getY ()), canvas.toDeviceY (body.getBottom ()), rows, rowBase);
+        shape.fillShaded (canvas, shape.upper, shape.lower, RibbonRaster::Shade::byRow, rows, rowBase);
+    }
+    if (linkTint != 0)
+        shape.fill (canvas, shape.upper, shape.lower, juce::Colour (linkTint).withAlpha (0.28f * u).getPixelARGB ());
 }
 
 void PianoRollEditor::fillNoteShape (juce::Graphics& g, const juce::Path& shape, juce::Rectangle<float> box,

@@ -165,15 +165,7 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
                 float lo = upper.front (), hi = lower.front ();
                 for (size_t k = 0; k < sides; ++k)
                     lo = juce::jmin (lo, upper[k]), hi = juce::jmax (hi, lower[k]);
-                rowBase = juce::jmax (canvas.clip.getY (), (int) std::floor (lo));
-                const int rowEnd = juce::jmin (canvas.clip.getBottom (), (int) std::ceil (hi));
-                const float y1 = grad.point1.y, span = grad.point2.y - y1;
-                for (int Y = rowBase; Y < rowEnd; ++Y)
-                {
-                    const float y = ((float) Y + 0.5f) / px + canvas.originY;
-                    const double at = std::abs (span) < 0.0001f ? 0.0 : juce::jlimit (0.0, 1.0, (double) ((y - y1) / span));
-                    s.shades.push_back (grad.getColourAtPosition (at).getPixelARGB ());
-                }
+                gradientRows (grad, canvas, lo, hi, s.shades, rowBase);
                 shape.fillShaded (canvas, upper, lower, RibbonRaster::Shade::byRow, s.shades, rowBase);
             }
         }

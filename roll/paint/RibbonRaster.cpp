@@ -1,5 +1,6 @@
 #include "roll/paint/RibbonRaster.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quirkstave
@@ -28,6 +29,45 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
 {
     auto& bits = *canvas.bits;
     const int clipTop = canvas.clip.getY (), clipBottom = canvas.clip.getBottom ();
+
+    // A shade that is the same along each row fills the block of rows that a run of columns
+    // around the middle covers wholly row by row, which is far quicker than down the columns
+    // (the plain bars are almost all block).
+    int blockLeft = 0, blockRight = 0, blockTop = 0, blockBottom = 0;
+    if constexpr (Shade::sameAlongRows)
+    {
+        auto wholeRows = [&] (int i, int& from, int& to) {
+            const int X = first + i;
+            if ((float) X < startX || (float) X + 1.0f > endX)
+                return false;
+            from = juce::jmax (clipTop, (int) std::ceil (juce::jmax (top[(size_t) i], top[(size_t) i + 1])));
+            to = juce::jmin (clipBottom, (int) std::floor (juce::jmin (bottom[(size_t) i], bottom[(size_t) i + 1])));
+            return to > from;
+        };
+        const int middle = columns / 2;
+        if (coveredBy == nullptr && columns > 0 && wholeRows (middle, blockTop, blockBottom))
+        {
+            int from = 0, to = 0;
+            blockLeft = middle;
+            while (blockLeft > 0 && wholeRows (blockLeft - 1, from, to) && from <= blockTop && to >= blockBottom)
+                --blockLeft;
+            blockRight = middle + 1;
+            while (blockRight < columns && wholeRows (blockRight, from, to) && from <= blockTop && to >= blockBottom)
+                ++blockRight;
+            const int width = blockRight - blockLeft;
+            for (int Y = blockTop; Y < blockBottom; ++Y)
+            {
+                const auto colour = shade.at (Y);
+                auto* pixels = reinterpret_cast<juce::PixelARGB*> (bits.getPixelPointer (first + blockLeft, Y));
+                if (colour.getAlpha () == 255)
+                    std::fill_n (pixels, width, colour);
+                else
+                    for (int k = 0; k < width; ++k)
+                        pixels[k].blend (colour);
+            }
+        }
+    }
+
     for (int i = 0; i < columns; ++i)
     {
         const int X = first + i;
@@ -47,9 +87,11 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
         const float h = juce::jmin (1.0f, across);
         const float upperSteep = steepness (a, b), lowerSteep = steepness (c, d);
         shade.column (i, 0.5f * (a + b), 0.5f * (c + d));
-        // Rows that an opaque fill drawn next covers wholly need nothing now.
+        // Rows that an opaque fill drawn next covers wholly need nothing now, nor the block.
         int hiddenFrom = y1, hiddenTo = y1;
-        if (coveredBy != nullptr)
+        if (i >= blockLeft && i < blockRight)
+            hiddenFrom = blockTop, hiddenTo = blockBottom;
+        else if (coveredBy != nullptr)
         {
             const int j = X - coveredBy->firstColumn ();
             if (j >= 0 && j < coveredBy->columnCount () && (float) X >= coveredBy->startColumnX () && (float) X + 1.0f <= coveredBy->endColumnX ())
@@ -78,7 +120,13 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
             const int level = (int) (cover * 255.0f + 0.5f);
             auto& pixel = *reinterpret_cast<juce::PixelARGB*> (row);
             if (level >= 255)
-                pixel.blend (shade.at (Y));
+            {
+                const auto colour = shade.at (Y);
+                if (colour.getAlpha () == 255)
+                    pixel = colour; // what the blend would give, without its arithmetic
+                else
+                    pixel.blend (colour);
+            }
             else if (level > 0)
                 pixel.blend (shade.at (Y), (juce::uint32) level);
         }
@@ -87,24 +135,35 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
 
 struct SolidShade
 {
+    static constexpr bool sameAlongRows = true;
     juce::PixelARGB colour;
     void column (int, float, float) noexcept {}
     juce::PixelARGB at (int) const noexcept { return colour; }
 };
 
-struct TableShade
+struct RowShade
 {
+    static constexpr bool sameAlongRows = true;
     const std::vector<juce::PixelARGB>& table;
-    bool byRow;
     int rowBase, last;
+    void column (int, float, float) noexcept {}
+    juce::PixelARGB at (int Y) const noexcept { return table[(size_t) juce::jlimit (0, last, Y - rowBase)]; }
+};
+
+struct ColumnShade
+{
+    static constexpr bool sameAlongRows = false;
+    const std::vector<juce::PixelARGB>& table;
+    int last;
     juce::PixelARGB columnColour;
     void column (int i, float, float) noexcept { columnColour = table[(size_t) juce::jlimit (0, last, i)]; }
-    juce::PixelARGB at (int Y) const noexcept { return byRow ? table[(size_t) juce::jlimit (0, last, Y - rowBase)] : columnColour; }
+    juce::PixelARGB at (int) const noexcept { return columnColour; }
 };
 
 // Equal bands across the ribbon's height, each pixel the colour of the band its centre is in.
 struct BandShade
 {
+    static constexpr bool sameAlongRows = false;
     const std::vector<juce::PixelARGB>& bands;
     float start = 0.0f, perPixel = 0.0f;
     void column (int, float upper, float lower) noexcept
@@ -168,9 +227,25 @@ void RibbonRaster::fillShaded (const RibbonCanvas& canvas, const std::vector<flo
         fillBetween (canvas, first, columns, startX, endX, top, bottom, BandShade { table });
     else if (shade == Shade::solid)
         fillBetween (canvas, first, columns, startX, endX, top, bottom, SolidShade { table.front () });
+    else if (shade == Shade::byRow)
+        fillBetween (canvas, first, columns, startX, endX, top, bottom, RowShade { table, rowBase, (int) table.size () - 1 });
     else
-        fillBetween (canvas, first, columns, startX, endX, top, bottom,
-                     TableShade { table, shade == Shade::byRow, rowBase, (int) table.size () - 1, {} });
+        fillBetween (canvas, first, columns, startX, endX, top, bottom, ColumnShade { table, (int) table.size () - 1, {} });
+}
+
+void gradientRows (const juce::ColourGradient& gradient, const RibbonCanvas& canvas, float top, float bottom,
+                   std::vector<juce::PixelARGB>& rows, int& rowBase)
+{
+    rows.clear ();
+    rowBase = juce::jmax (canvas.clip.getY (), (int) std::floor (top));
+    const int rowEnd = juce::jmin (canvas.clip.getBottom (), (int) std::ceil (bottom));
+    const float y1 = gradient.point1.y, span = gradient.point2.y - y1;
+    for (int Y = rowBase; Y < rowEnd; ++Y)
+    {
+        const float y = ((float) Y + 0.5f) / canvas.scale + canvas.originY;
+        const double at = std::abs (span) < 0.0001f ? 0.0 : juce::jlimit (0.0, 1.0, (double) ((y - y1) / span));
+        rows.push_back (gradient.getColourAtPosition (at).getPixelARGB ());
+    }
 }
 
 } // namespace quirkstave

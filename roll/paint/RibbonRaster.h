@@ -58,4 +58,9 @@ private:
     float startX = 0.0f, endX = 0.0f; // the shape's ends, device pixels
 };
 
+/** The colours of a vertical gradient at the centres of the device rows the span from top to
+    bottom (device y) reaches inside the canvas clip; rowBase is the first row. Message thread. */
+void gradientRows (const juce::ColourGradient& gradient, const RibbonCanvas& canvas, float top, float bottom,
+                   std::vector<juce::PixelARGB>& rows, int& rowBase);
+
 } // namespace quirkstave
