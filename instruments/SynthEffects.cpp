@@ -260,13 +260,28 @@ float shaperProcess (const FxSnapshot::Slot& slot, const ShaperCoefficients& c, 
     return dry + (wet - dry) * c.mix;
 }
 
-void shaperProcessRun (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState& s, float* samples, int count, float crossover) noexcept
+namespace
 {
-    constexpr int most = ShaperRun::maxLength;
-    count = std::clamp (count, 0, most);
-    if (count == 0)
-        return;
+/** antiderivativeOf without branches, so that a loop of them becomes vector code; the same
+    value for every input (NaN included, and never an index outside the table). */
+[[gnu::always_inline]] inline float antiderivativeLane (const FxSnapshot::Slot& s, float u) noexcept
+{
+    const float clamped = u > -1.0f ? (u < 1.0f ? u : 1.0f) : -1.0f;
+    const float a = (clamped + 1.0f) * 0.5f * 2047.0f;
+    const int i = std::min ((int) a, 2046);
+    const float t = a - (float) i;
+    const float inside = s.integral[(size_t) i] + (s.table[(size_t) i] + (s.table[(size_t) i + 1] - s.table[(size_t) i]) * t * 0.5f) * t * step;
+    const float below = (u + 1.0f) * s.valueAtMinus;
+    const float above = (u - 1.0f) * s.valueAtPlus + s.total;
+    return ! (u > -1.0f) ? below : (u >= 1.0f ? above : inside);
+}
 
+constexpr int most = ShaperRun::maxLength;
+
+/** Everything of a run up to the half-band filter's output, into filtered (count of 1..128). */
+[[gnu::always_inline]] inline void shaperFront (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState& s, const float* samples, int count,
+                                                float* filtered) noexcept
+{
     // Driven inputs with the three before the run in front: sample j reads driven[j .. j + 3].
     alignas (32) float driven[most + 3];
     driven[0] = s.driven[1];
@@ -288,29 +303,39 @@ void shaperProcessRun (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperS
     alignas (32) float shapedValues[6 + 2 * most];
     for (int m = 0; m < 6; ++m)
         shapedValues[5 - m] = s.history[(size_t) m];
-    float previous = s.previousInput, previousIntegral = s.previousIntegral;
-    int i = 0;
+    // Each input's antiderivative, with the last one before the run in front: no value depends on
+    // another, so the table reads overlap.
+    alignas (32) float points[2 * most + 1], integrals[2 * most + 1];
+    points[0] = s.previousInput;
+    integrals[0] = s.previousIntegral;
+    for (int i = 0; i < 2 * count; ++i)
+    {
+        points[i + 1] = inputs[i];
+        integrals[i + 1] = antiderivativeLane (slot, inputs[i]);
+    }
+    // The divided differences in one loop; the rare steps too short to divide by are read from the
+    // curve at their midpoint afterwards.
+    float* out = shapedValues + 6;
+    int anyShort = 0;
+    for (int i = 0; i < 2 * count; ++i)
+    {
+        const float du = points[i + 1] - points[i];
+        const bool divides = std::abs (du) > 0.001f;
+        anyShort |= (int) ! divides;
+        out[i] = (integrals[i + 1] - integrals[i]) / (divides ? du : 1.0f);
+    }
+    if (anyShort != 0)
+        for (int i = 0; i < 2 * count; ++i)
+            if (! (std::abs (points[i + 1] - points[i]) > 0.001f))
+                out[i] = curveOf (slot, (points[i + 1] + points[i]) * 0.5f);
     if (s.first)
     {
-        shapedValues[6] = curveOf (slot, inputs[0]);
-        previous = inputs[0];
-        previousIntegral = antiderivativeOf (slot, inputs[0]);
+        out[0] = curveOf (slot, inputs[0]);
         s.first = false;
-        i = 1;
     }
-    for (; i < 2 * count; ++i)
-    {
-        const float u = inputs[i];
-        const float F = antiderivativeOf (slot, u);
-        shapedValues[6 + i] = std::abs (u - previous) > 0.001f ? (F - previousIntegral) / (u - previous)
-                                                               : curveOf (slot, (u + previous) * 0.5f);
-        previous = u;
-        previousIntegral = F;
-    }
-    s.previousInput = previous;
-    s.previousIntegral = previousIntegral;
+    s.previousInput = points[2 * count];
+    s.previousIntegral = integrals[2 * count];
 
-    alignas (32) float filtered[most];
     for (int j = 0; j < count; ++j)
     {
         const float* h = shapedValues + 6 + 2 * j + 1; // h[0] the newest, h[-m] m back
@@ -318,29 +343,113 @@ void shaperProcessRun (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperS
     }
     for (int m = 0; m < 7; ++m)
         s.history[(size_t) m] = shapedValues[6 + 2 * count - 1 - m];
-
-    // The recursive tail: DC blocker, tilt, and the mix with the input delayed by three samples.
-    alignas (32) float dry[most + 3];
-    dry[0] = s.dry[2];
-    dry[1] = s.dry[1];
-    dry[2] = s.dry[0];
-    std::copy (samples, samples + count, dry + 3);
-    float dcIn = s.dcIn, dcOut = s.dcOut, low = s.low;
-    for (int j = 0; j < count; ++j)
-    {
-        const float w = filtered[j];
-        const float d = w - dcIn + 0.9995f * dcOut;
-        dcIn = w;
-        dcOut = d;
-        low += (d - low) * crossover;
-        const float wet = ((d - low) * c.highGain[j] + low * c.lowGain[j]) * slot.outputGain;
-        samples[j] = dry[j] + (wet - dry[j]) * c.mix[j];
-    }
-    s.dcIn = dcIn;
-    s.dcOut = dcOut;
-    s.low = low;
-    s.dry = {dry[count + 2], dry[count + 1], dry[count]};
     s.driven = {driven[count - 1], driven[count], driven[count + 1], driven[count + 2]};
+}
+
+/** The recursive tail of C channels side by side, whose chains then overlap: DC blocker, tilt,
+    and the mix with the input delayed by three samples. */
+template <int C>
+[[gnu::always_inline]] inline void shaperTail (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState* const* states, float* const* samples,
+                                               const float (*filtered)[most], int count, float crossover) noexcept
+{
+    alignas (32) float dry[C][most + 3];
+    float dcIn[C], dcOut[C], low[C];
+    for (int ch = 0; ch < C; ++ch)
+    {
+        const auto& s = *states[ch];
+        dry[ch][0] = s.dry[2];
+        dry[ch][1] = s.dry[1];
+        dry[ch][2] = s.dry[0];
+        std::copy (samples[ch], samples[ch] + count, dry[ch] + 3);
+        dcIn[ch] = s.dcIn;
+        dcOut[ch] = s.dcOut;
+        low[ch] = s.low;
+    }
+    for (int j = 0; j < count; ++j)
+        for (int ch = 0; ch < C; ++ch)
+        {
+            const float w = filtered[ch][j];
+            const float d = w - dcIn[ch] + 0.9995f * dcOut[ch];
+            dcIn[ch] = w;
+            dcOut[ch] = d;
+            low[ch] += (d - low[ch]) * crossover;
+            const float wet = ((d - low[ch]) * c.highGain[j] + low[ch] * c.lowGain[j]) * slot.outputGain;
+            samples[ch][j] = dry[ch][j] + (wet - dry[ch][j]) * c.mix[j];
+        }
+    for (int ch = 0; ch < C; ++ch)
+    {
+        auto& s = *states[ch];
+        s.dcIn = dcIn[ch];
+        s.dcOut = dcOut[ch];
+        s.low = low[ch];
+        s.dry = {dry[ch][count + 2], dry[ch][count + 1], dry[ch][count]};
+    }
+}
+
+template <int C>
+[[gnu::always_inline]] inline void shaperRunBody (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState* const* states, float* const* samples,
+                                                  int count, float crossover) noexcept
+{
+    count = std::clamp (count, 0, most);
+    if (count == 0)
+        return;
+    alignas (32) float filtered[C][most];
+    for (int ch = 0; ch < C; ++ch)
+        shaperFront (slot, c, *states[ch], samples[ch], count, filtered[ch]);
+    shaperTail<C> (slot, c, states, samples, filtered, count, crossover);
+}
+
+// Built twice and chosen once: the table reads become gathers where the processor has them.
+// No FMA, so that both builds round exactly as shaperProcess does.
+#if defined(__GNUC__) && defined(__x86_64__)
+#define QUIRKSTAVE_WIDE [[gnu::target ("avx2")]]
+bool detectWide () noexcept
+{
+    __builtin_cpu_init ();
+    return __builtin_cpu_supports ("avx2");
+}
+#else
+#define QUIRKSTAVE_WIDE
+bool detectWide () noexcept { return false; }
+#endif
+
+template <int C>
+QUIRKSTAVE_WIDE void shaperRunWide (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState* const* states, float* const* samples, int count,
+                                    float crossover) noexcept
+{
+    shaperRunBody<C> (slot, c, states, samples, count, crossover);
+}
+#undef QUIRKSTAVE_WIDE
+
+template <int C>
+void shaperRunPlain (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState* const* states, float* const* samples, int count,
+                     float crossover) noexcept
+{
+    shaperRunBody<C> (slot, c, states, samples, count, crossover);
+}
+
+const bool wideShaper = detectWide (); // at load time, before any audio thread runs
+} // namespace
+
+void shaperProcessRun (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState& s, float* samples, int count, float crossover) noexcept
+{
+    ShaperState* states[1] = {&s};
+    float* channels[1] = {samples};
+    if (wideShaper)
+        shaperRunWide<1> (slot, c, states, channels, count, crossover);
+    else
+        shaperRunPlain<1> (slot, c, states, channels, count, crossover);
+}
+
+void shaperProcessRunStereo (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState& leftState, ShaperState& rightState, float* left,
+                             float* right, int count, float crossover) noexcept
+{
+    ShaperState* states[2] = {&leftState, &rightState};
+    float* channels[2] = {left, right};
+    if (wideShaper)
+        shaperRunWide<2> (slot, c, states, channels, count, crossover);
+    else
+        shaperRunPlain<2> (slot, c, states, channels, count, crossover);
 }
 
 } // namespace quirkstave

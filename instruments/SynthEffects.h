@@ -122,6 +122,11 @@ struct ShaperRun
 void shaperProcessRun (const FxSnapshot::Slot& slot, const ShaperRun& coefficients, ShaperState& state, float* samples, int count,
                        float crossover) noexcept;
 
+/** shaperProcessRun on two channels sharing the coefficients, with the same results; the two
+    channels' recursive chains run side by side. Audio thread. */
+void shaperProcessRunStereo (const FxSnapshot::Slot& slot, const ShaperRun& coefficients, ShaperState& leftState, ShaperState& rightState,
+                             float* left, float* right, int count, float crossover) noexcept;
+
 /** Smoothed coefficients moving toward a block's target by the parameter coefficient. */
 void smoothShaperCoefficients (ShaperCoefficients& current, const ShaperCoefficients& target, float k) noexcept;
 

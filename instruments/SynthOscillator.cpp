@@ -41,7 +41,7 @@ double stackOffset (int mode, int i, bool centre) noexcept
 }
 } // namespace
 
-BlendedFrameCache::BlendedFrameCache () : storage ((size_t) capacity * Wavetable::frameSize) {}
+BlendedFrameCache::BlendedFrameCache () : storage ((size_t) capacity * Wavetable::levelStride) {}
 
 void BlendedFrameCache::clear () noexcept
 {
@@ -59,23 +59,24 @@ const float* BlendedFrameCache::find (const Wavetable& t, int low, float g, int 
         if (k.table == &t && k.low == low && k.level == m && k.blend == g)
         {
             k.used = clock;
-            return storage.data () + (size_t) i * Wavetable::frameSize;
+            return storage.data () + (size_t) i * Wavetable::levelStride + Wavetable::edge;
         }
         if (k.used < keys[(size_t) oldest].used)
             oldest = i;
     }
-    if (blendsLeft <= 0)
+    if (blendsLeft <= 0 || (keys[(size_t) oldest].table != nullptr && keys[(size_t) oldest].used >= spanStart))
         return nullptr;
     --blendsLeft;
     auto& k = keys[(size_t) oldest];
     k = {&t, low, m, g, clock};
     // The same sum per sample as the two-frame read makes, so a blended read is the same read.
-    const float* s0 = t.level (low, m);
-    const float* s1 = t.level (low + 1 < t.numFrames () ? low + 1 : t.numFrames () - 1, m);
-    float* into = storage.data () + (size_t) oldest * Wavetable::frameSize;
-    for (int i = 0; i < Wavetable::frameSize; ++i)
+    // The wrapped ends come from the frames' own, blended alike.
+    const float* s0 = t.level (low, m) - Wavetable::edge;
+    const float* s1 = t.level (low + 1 < t.numFrames () ? low + 1 : t.numFrames () - 1, m) - Wavetable::edge;
+    float* into = storage.data () + (size_t) oldest * Wavetable::levelStride;
+    for (int i = 0; i < Wavetable::levelStride; ++i)
         into[i] = s0[i] + (s1[i] - s0[i]) * g;
-    return into;
+    return into + Wavetable::edge;
 }
 
 double unisonSpreadPosition (int i, int n) noexcept

@@ -28,8 +28,12 @@ public:
     void clear () noexcept;
     /** A new block: blends may be made again. */
     void beginBlock () noexcept { blendsLeft = blendsPerBlock; }
-    /** Level m of frames low and low + 1 of t blended by g (0 < g < 1); null when this block may
-        make no more blends. */
+    /** A voice's span begins: what find returns from now on stays valid until the next call, since
+        no entry found since then is given to another blend. */
+    void beginSpan () noexcept { spanStart = clock + 1; }
+    /** Level m of frames low and low + 1 of t blended by g (0 < g < 1), laid out as a level of
+        the table (wrapped ends around it); null when this block may make no more blends or every
+        entry is held by the span. */
     const float* find (const Wavetable& t, int low, float g, int m) noexcept;
 
 private:
@@ -38,12 +42,23 @@ private:
         const Wavetable* table = nullptr;
         int low = -1, level = -1;
         float blend = -1.0f;
-        std::uint32_t used = 0;
+        std::uint64_t used = 0;
     };
     std::array<Key, capacity> keys;
     std::vector<float> storage;
-    std::uint32_t clock = 0;
+    std::uint64_t clock = 0, spanStart = 0; // never wraps
     int blendsLeft = blendsPerBlock;
+};
+
+/** Where each unison voice of a fold stack reads: its frame pair (or one pre-blended frame) at
+    the level it plays. Each pointer is a level laid out as Wavetable::level is. Audio thread. */
+struct FoldFrames
+{
+    static constexpr int lanes = 16;
+    const float* first[lanes];
+    const float* second[lanes];
+    alignas (32) float blend[lanes];
+    bool blending = false;
 };
 
 /** The raw position of unison voice i of n (−1..0.97). Any thread. */
@@ -86,7 +101,10 @@ struct VoiceOscillator
 
     // Per-voice state.
     double previousPosition = -1.0, previousShape = -1.0, previousCross = -1.0;
-    // The fold mode's state by tap, then voice: [0] the last input, [1..7] the half-band filter's taps.
+    // While a span renders the fold mode, its phases and steps as fractions of 2^32 (they wrap
+    // by themselves); lanePhase is brought up to date at the span's end.
+    alignas (32) std::array<std::uint32_t, maxUnison> fixedPhase{}, fixedIncrement{}, fixedHalfIncrement{};
+    // The fold mode's state by tap, then voice: [0] the last input, [1..5] the half-band filter's taps.
     alignas (32) float fold[8][maxUnison] = {};
     std::array<float, 2> dcIn{}, dcOut{}, highPass{};
     float lastOutput = 0.0f;

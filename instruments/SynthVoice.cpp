@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 namespace quirkstave
 {
@@ -34,16 +35,67 @@ inline double frac (double x) noexcept
     return p * (1.0f - 2.0f * (float) (k & 1));
 }
 
+/** sin (y) / y for 0 ≤ y < 1.5 by its series, to float precision: no reduction, no division. */
+[[gnu::always_inline]] inline float sincNear (float y) noexcept
+{
+    const float y2 = y * y;
+    return 1.0f + y2 * (-1.0f / 6.0f + y2 * (1.0f / 120.0f + y2 * (-1.0f / 5040.0f + y2 * (1.0f / 362880.0f + y2 * (-1.0f / 39916800.0f)))));
+}
+
+/** sin (y) / y for 0 ≤ y < 3.1 by its series to y^16, within 3e-7 of it: no reduction, no division. */
+[[gnu::always_inline]] inline float sincMiddle (float y) noexcept
+{
+    const float y2 = y * y;
+    float p = 1.0f / 355687428096000.0f;
+    p = p * y2 - 1.0f / 1307674368000.0f;
+    p = p * y2 + 1.0f / 6227020800.0f;
+    p = p * y2 - 1.0f / 39916800.0f;
+    p = p * y2 + 1.0f / 362880.0f;
+    p = p * y2 - 1.0f / 5040.0f;
+    p = p * y2 + 1.0f / 120.0f;
+    p = p * y2 - 1.0f / 6.0f;
+    return p * y2 + 1.0f;
+}
+
 /** The antiderivative-antialiased fold sin (g·u) between two inputs. The divided difference of
     −cos (g·u) / g is written as sin (g·mid) · sinc (g·half-distance), which float can carry
     without the cancellation of a difference of cosines. */
+enum class SincReach
+{
+    near,
+    middle,
+    far
+};
+
+template <SincReach reach>
 [[gnu::always_inline]] inline float foldLane (float previous, float u, float g) noexcept
 {
     const float mid = (previous + u) * 0.5f;
     // sinc is even, and 1 to float precision near 0: the tiny offset keeps 0/0 away without a
     // branch (a clamp is turned into one, and the loop would no longer vectorise).
     const float y = std::abs (g * (u - previous) * 0.5f) + 1e-12f;
-    return sinLane (g * mid) * (sinLane (y) / y);
+    const float sinc = reach == SincReach::near ? sincNear (y) : (reach == SincReach::middle ? sincMiddle (y) : sinLane (y) / y);
+    return sinLane (g * mid) * sinc;
+}
+
+template <int L, SincReach reach>
+[[gnu::always_inline]] inline void foldLanesWith (float (*__restrict h)[VoiceOscillator::maxUnison], const float* __restrict early,
+                                                  const float* __restrict late, float g, float f, float* __restrict out) noexcept
+{
+    for (int k = 0; k < L; ++k)
+    {
+        const float last = h[0][k], a = early[k], b = late[k];
+        const float y0 = a + (foldLane<reach> (last, a, g) - a) * f;
+        const float y1 = b + (foldLane<reach> (a, b, g) - b) * f;
+        const float o1 = h[1][k], o2 = h[2][k], o3 = h[3][k];
+        out[k] = -0.0308f * y1 + 0.2808f * o1 + 0.5f * o2 + 0.2808f * o3 - 0.0308f * h[5][k];
+        h[0][k] = b;
+        h[5][k] = o3;
+        h[4][k] = o2;
+        h[3][k] = o1;
+        h[2][k] = y0;
+        h[1][k] = y1;
+    }
 }
 
 /** One output sample of the fold for L unison voices from their two half-sample reads: two
@@ -52,22 +104,22 @@ template <int L>
 [[gnu::always_inline]] inline void foldLanes (float (*__restrict h)[VoiceOscillator::maxUnison], const float* __restrict early, const float* __restrict late,
                 float g, float f, float* __restrict out) noexcept
 {
+    // Smooth waves move little between reads: where no lane's half-distance reaches 1.5 (or
+    // 3.1), sinc needs only its series, and the lanes skip a reduction and a division each.
+    const float scale = std::abs (g) * 0.5f;
+    int beyondNear = 0, beyondMiddle = 0;
     for (int k = 0; k < L; ++k)
     {
-        const float last = h[0][k], a = early[k], b = late[k];
-        const float y0 = a + (foldLane (last, a, g) - a) * f;
-        const float y1 = b + (foldLane (a, b, g) - b) * f;
-        const float o1 = h[1][k], o2 = h[2][k], o3 = h[3][k], o4 = h[4][k], o5 = h[5][k];
-        out[k] = -0.0308f * y1 + 0.2808f * o1 + 0.5f * o2 + 0.2808f * o3 - 0.0308f * o5;
-        h[0][k] = b;
-        h[7][k] = o5;
-        h[6][k] = o4;
-        h[5][k] = o3;
-        h[4][k] = o2;
-        h[3][k] = o1;
-        h[2][k] = y0;
-        h[1][k] = y1;
+        const float d = std::max (std::abs (early[k] - h[0][k]), std::abs (late[k] - early[k])) * scale;
+        beyondNear |= (int) (d >= 1.5f);
+        beyondMiddle |= (int) (! (d < 3.1f)); // NaN too
     }
+    if (beyondMiddle != 0)
+        foldLanesWith<L, SincReach::far> (h, early, late, g, f, out);
+    else if (beyondNear != 0)
+        foldLanesWith<L, SincReach::middle> (h, early, late, g, f, out);
+    else
+        foldLanesWith<L, SincReach::near> (h, early, late, g, f, out);
 }
 
 /** Σ s·g over the 16 lanes, in four partial sums the compiler keeps in one vector. */
@@ -86,6 +138,15 @@ double timeToFactor (double fs, double seconds) noexcept
 }
 
 double nonNegative (double v) noexcept { return std::isfinite (v) && v > 0.0 ? v : 0.0; }
+
+/** A phase or step in cycles as a fraction of 2^32, whole cycles dropped. */
+std::uint32_t toFixedPhase (double cycles) noexcept
+{
+    const double f = frac (std::isfinite (cycles) && std::abs (cycles) < 1.0e9 ? cycles : 0.0);
+    return (std::uint32_t) (std::uint64_t) (f * 4294967296.0);
+}
+
+bool hasWideVectors () noexcept;
 } // namespace
 
 double SynthVoice::DecayCoefficient::of (double fs, double seconds) noexcept
@@ -105,6 +166,7 @@ void SynthVoice::bind (const SynthSettings* s, std::array<const Wavetable*, 4> b
 {
     settings = s;
     basic = basicTables;
+    wideVectors = hasWideVectors ();
 }
 
 void SynthVoice::prepare (double rate, std::uint32_t seed)
@@ -543,53 +605,26 @@ float SynthVoice::readShaped (VoiceOscillator& o, double x, int level, double po
     }
 }
 
-void SynthVoice::foldStack (VoiceOscillator& o, double pm, double position, double a, float* out) noexcept
+void SynthVoice::prepareFoldFrames (const VoiceOscillator& o, double position, FoldFrames& into) noexcept
 {
     constexpr int lanes = VoiceOscillator::maxUnison;
-    constexpr int mask = Wavetable::frameSize - 1;
     const int n = std::clamp (o.unisonCount, 1, lanes);
-    const int width = n <= 4 ? 4 : (n <= 8 ? 8 : lanes);
+    const int width = n <= 8 ? 8 : lanes;
     const Wavetable& t = *o.table;
     const int frames = t.numFrames ();
     const bool multiFrame = frames > 1 && o.wtSpread > 0.0;
 
-    // Phases and read positions for every lane at once; the two reads are half a sample apart.
-    alignas (32) int index[2][lanes];
-    alignas (32) float fraction[2][lanes];
-    for (int k = 0; k < width; ++k)
-    {
-        const double inc = o.increment[(size_t) k];
-        double phase = o.lanePhase[(size_t) k] + inc;
-        phase -= (double) (int) phase; // phases stay in [0, 1): the whole part is 0 or 1
-        o.lanePhase[(size_t) k] = phase;
-        double x = phase + pm;
-        x -= (double) (int) x;
-        x += x < 0.0 ? 1.0 : 0.0;
-        double xh = x - inc * 0.5;
-        xh -= (double) (int) xh;
-        xh += xh < 0.0 ? 1.0 : 0.0;
-        const double p0 = xh * Wavetable::frameSize, p1 = x * Wavetable::frameSize;
-        const int w0 = (int) p0, w1 = (int) p1;
-        index[0][k] = w0;
-        index[1][k] = w1;
-        fraction[0][k] = (float) (p0 - w0);
-        fraction[1][k] = (float) (p1 - w1);
-    }
-
-    // Each voice's frame pair and blend. Without a spread every voice reads the same frames; where
-    // the position holds still over the span, the pair comes blended from the engine's cache.
-    const float* first[lanes];
-    const float* second[lanes];
-    alignas (32) float blend[lanes];
+    // Without a spread every voice reads the same frames; where the position holds still over the
+    // span, the pair comes blended from the engine's cache.
     const double reach = (double) (frames - 1);
-    bool blending = false;
+    into.blending = false;
     if (! multiFrame)
     {
         const double u = (position < 0.0 ? 0.0 : (position > 1.0 ? 1.0 : position)) * reach;
         const int low = (int) u;
         const float g = (float) (u - low);
         const int high = low + 1 < frames ? low + 1 : frames - 1;
-        blending = g > 0.0f;
+        bool blending = g > 0.0f;
         bool cached = blending && o.positionStep == 0.0 && spanFrames != nullptr;
         const float* blended = nullptr;
         int blendedLevel = -1;
@@ -602,7 +637,8 @@ void SynthVoice::foldStack (VoiceOscillator& o, double pm, double position, doub
                 blendedLevel = m;
             }
             cached = blended != nullptr;
-            first[k] = blended;
+            into.first[k] = into.second[k] = blended;
+            into.blend[k] = 0.0f;
         }
         if (cached)
             blending = false;
@@ -610,10 +646,11 @@ void SynthVoice::foldStack (VoiceOscillator& o, double pm, double position, doub
             for (int k = 0; k < width; ++k)
             {
                 const int m = std::clamp (o.mipLevel[(size_t) k], 0, Wavetable::numLevels - 1);
-                first[k] = t.level (low, m);
-                second[k] = blending ? t.level (high, m) : first[k];
-                blend[k] = blending ? g : 0.0f;
+                into.first[k] = t.level (low, m);
+                into.second[k] = blending ? t.level (high, m) : into.first[k];
+                into.blend[k] = blending ? g : 0.0f;
             }
+        into.blending = blending;
     }
     else
         for (int k = 0; k < width; ++k)
@@ -623,63 +660,133 @@ void SynthVoice::foldStack (VoiceOscillator& o, double pm, double position, doub
             const int low = (int) u;
             const float g = (float) (u - low);
             const int m = std::clamp (o.mipLevel[(size_t) k], 0, Wavetable::numLevels - 1);
-            first[k] = t.level (low, m);
-            second[k] = g > 0.0f ? t.level (low + 1 < frames ? low + 1 : frames - 1, m) : first[k];
-            blend[k] = g > 0.0f ? g : 0.0f;
-            blending = blending || g > 0.0f;
+            into.first[k] = t.level (low, m);
+            into.second[k] = g > 0.0f ? t.level (low + 1 < frames ? low + 1 : frames - 1, m) : into.first[k];
+            into.blend[k] = g > 0.0f ? g : 0.0f;
+            into.blending = into.blending || g > 0.0f;
         }
+}
 
-    // The neighbours of both reads: the only scalar part, plain loads.
-    alignas (32) float taps[2][2][4][lanes]; // read, frame, tap, lane
+namespace
+{
+using Quad = float __attribute__ ((vector_size (16)));
+using Octet = float __attribute__ ((vector_size (32)));
+
+// Out-parameters, not return values: a 32-byte vector returned by value changes the calling
+// convention between the clones.
+[[gnu::always_inline]] inline void loadOctet (Octet& v, const float* p) noexcept { std::memcpy (&v, p, sizeof v); }
+
+/** The four neighbours of eight reads as four vectors, tap by tap. Each read's neighbours are
+    four consecutive floats (the levels carry their wrapped ends), so one load fetches them and a
+    transpose lays them out by lane. */
+[[gnu::always_inline]] inline void neighbours (const float* const* levels, const int* index, Octet* taps) noexcept
+{
+    Quad q[8];
+    for (int k = 0; k < 8; ++k)
+        std::memcpy (&q[k], levels[k] + index[k] - 1, sizeof (Quad));
+    const Octet r0 = __builtin_shufflevector (q[0], q[4], 0, 1, 2, 3, 4, 5, 6, 7);
+    const Octet r1 = __builtin_shufflevector (q[1], q[5], 0, 1, 2, 3, 4, 5, 6, 7);
+    const Octet r2 = __builtin_shufflevector (q[2], q[6], 0, 1, 2, 3, 4, 5, 6, 7);
+    const Octet r3 = __builtin_shufflevector (q[3], q[7], 0, 1, 2, 3, 4, 5, 6, 7);
+    const Octet u0 = __builtin_shufflevector (r0, r1, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Octet u1 = __builtin_shufflevector (r0, r1, 2, 10, 3, 11, 6, 14, 7, 15);
+    const Octet u2 = __builtin_shufflevector (r2, r3, 0, 8, 1, 9, 4, 12, 5, 13);
+    const Octet u3 = __builtin_shufflevector (r2, r3, 2, 10, 3, 11, 6, 14, 7, 15);
+    taps[0] = __builtin_shufflevector (u0, u2, 0, 1, 8, 9, 4, 5, 12, 13);
+    taps[1] = __builtin_shufflevector (u0, u2, 2, 3, 10, 11, 6, 7, 14, 15);
+    taps[2] = __builtin_shufflevector (u1, u3, 0, 1, 8, 9, 4, 5, 12, 13);
+    taps[3] = __builtin_shufflevector (u1, u3, 2, 3, 10, 11, 6, 7, 14, 15);
+}
+
+[[gnu::always_inline]] inline void foldStackBody (VoiceOscillator& o, double pm, const FoldFrames& frames, double a, float* out) noexcept
+{
+    constexpr int lanes = VoiceOscillator::maxUnison;
+    const int n = std::clamp (o.unisonCount, 1, lanes);
+    const int width = n <= 8 ? 8 : lanes;
+
+    // Phases and read positions for every lane at once; the two reads are half a sample apart.
+    // Fixed point wraps by itself: the top 11 bits are the index, the next 21 the fraction.
+    const double offset = pm > -1.0e6 ? (pm < 1.0e6 ? pm : 1.0e6) : -1.0e6;
+    const auto shift = (std::uint32_t) (std::int64_t) (offset * 4294967296.0);
+    alignas (32) int index[2][lanes];
+    alignas (32) float fraction[2][lanes];
     for (int k = 0; k < width; ++k)
+    {
+        const std::uint32_t phase = o.fixedPhase[(size_t) k] + o.fixedIncrement[(size_t) k];
+        o.fixedPhase[(size_t) k] = phase;
+        const std::uint32_t x = phase + shift, xh = x - o.fixedHalfIncrement[(size_t) k];
+        index[0][k] = (int) (xh >> 21);
+        index[1][k] = (int) (x >> 21);
+        fraction[0][k] = (float) (int) (xh & 0x1fffffu) * (1.0f / 2097152.0f);
+        fraction[1][k] = (float) (int) (x & 0x1fffffu) * (1.0f / 2097152.0f);
+    }
+
+    // Frame blend and Catmull-Rom for eight lanes at a time, as the single-lane read computes them.
+    alignas (32) float early[lanes], late[lanes];
+    for (int group = 0; group < width; group += 8)
         for (int r = 0; r < 2; ++r)
         {
-            const float* s0 = first[k];
-            const int w = index[r][k];
-            const int i0 = (w - 1) & mask, i1 = w & mask, i2 = (w + 1) & mask, i3 = (w + 2) & mask;
-            taps[r][0][0][k] = s0[i0];
-            taps[r][0][1][k] = s0[i1];
-            taps[r][0][2][k] = s0[i2];
-            taps[r][0][3][k] = s0[i3];
-            if (blending)
+            Octet t[4];
+            neighbours (frames.first + group, index[r] + group, t);
+            if (frames.blending)
             {
-                const float* s1 = second[k];
-                taps[r][1][0][k] = s1[i0];
-                taps[r][1][1][k] = s1[i1];
-                taps[r][1][2][k] = s1[i2];
-                taps[r][1][3][k] = s1[i3];
-            }
-        }
-
-    // Frame blend and Catmull-Rom for every lane, as the single-lane read computes them.
-    alignas (32) float early[lanes], late[lanes];
-    for (int r = 0; r < 2; ++r)
-    {
-        float* into = r == 0 ? early : late;
-        if (blending)
-            for (int k = 0; k < width; ++k)
-            {
-                const float mix = blend[k];
+                Octet u[4];
+                neighbours (frames.second + group, index[r] + group, u);
+                Octet mix;
+                loadOctet (mix, frames.blend + group);
                 for (int tap = 0; tap < 4; ++tap)
-                    taps[r][0][tap][k] += (taps[r][1][tap][k] - taps[r][0][tap][k]) * mix;
+                    t[tap] += (u[tap] - t[tap]) * mix;
             }
-        for (int k = 0; k < width; ++k)
-        {
-            const float w = fraction[r][k];
-            const float p0 = taps[r][0][0][k], p1 = taps[r][0][1][k], p2 = taps[r][0][2][k], p3 = taps[r][0][3][k];
-            into[k] = ((((p1 - p2) * 1.5f + (p3 - p0) * 0.5f) * w + (p0 - 2.5f * p1 + 2.0f * p2 - 0.5f * p3)) * w + (p2 - p0) * 0.5f) * w + p1;
+            Octet w;
+            loadOctet (w, fraction[r] + group);
+            const Octet y = ((((t[1] - t[2]) * 1.5f + (t[3] - t[0]) * 0.5f) * w + (t[0] - 2.5f * t[1] + 2.0f * t[2] - 0.5f * t[3])) * w
+                             + (t[2] - t[0]) * 0.5f) * w + t[1];
+            std::memcpy ((r == 0 ? early : late) + group, &y, sizeof y);
         }
-    }
     for (int k = n; k < width; ++k)
         early[k] = late[k] = 0.0f; // voices beyond the count stay silent
 
     const float g = (float) ((5.0 * a + 1.0) * pi / 2.0), f = (float) std::min (5.0 * a, 1.0);
-    if (width == 4)
-        foldLanes<4> (o.fold, early, late, g, f, out);
-    else if (width == 8)
+    if (width == 8)
         foldLanes<8> (o.fold, early, late, g, f, out);
     else
         foldLanes<16> (o.fold, early, late, g, f, out);
+}
+
+// The same loop built twice, chosen per voice (never by a loader-time resolver, which would run
+// before a sanitizer's runtime is up): once for any x86-64, once with AVX2 and FMA.
+#if defined(__GNUC__) && defined(__x86_64__)
+[[gnu::target ("avx2,fma")]] void foldStackWide (VoiceOscillator& o, double pm, const FoldFrames& frames, double a, float* out) noexcept
+{
+    foldStackBody (o, pm, frames, a, out);
+}
+
+bool hasWideVectors () noexcept
+{
+    __builtin_cpu_init ();
+    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+}
+#else
+void foldStackWide (VoiceOscillator& o, double pm, const FoldFrames& frames, double a, float* out) noexcept
+{
+    foldStackBody (o, pm, frames, a, out);
+}
+
+bool hasWideVectors () noexcept { return false; }
+#endif
+
+void foldStackPlain (VoiceOscillator& o, double pm, const FoldFrames& frames, double a, float* out) noexcept
+{
+    foldStackBody (o, pm, frames, a, out);
+}
+} // namespace
+
+void SynthVoice::foldStack (VoiceOscillator& o, double pm, const FoldFrames& frames, double a, float* out) noexcept
+{
+    if (wideVectors)
+        foldStackWide (o, pm, frames, a, out);
+    else
+        foldStackPlain (o, pm, frames, a, out);
 }
 
 void SynthVoice::renderOscillator (VoiceOscillator& o, float y, float& filterBusLeft, float& filterBusRight, float& dryBusLeft,
@@ -692,7 +799,16 @@ void SynthVoice::renderOscillator (VoiceOscillator& o, float y, float& filterBus
     const double pm = (o.crossMode == 1 || o.crossMode == 4) && x > 0.0 ? std::min (o.crossLimit, 1.5 * x) * y : 0.0;
     alignas (32) float s[VoiceOscillator::maxUnison] = {};
     if (o.shapeMode == 5)
-        foldStack (o, pm, position, a, s);
+    {
+        if (foldFramesFixed[(size_t) routeBit])
+            foldStack (o, pm, spanFoldFrames[(size_t) routeBit], a, s);
+        else
+        {
+            FoldFrames frames;
+            prepareFoldFrames (o, position, frames);
+            foldStack (o, pm, frames, a, s);
+        }
+    }
     else
         for (int k = 0; k < n; ++k)
         {
@@ -762,9 +878,13 @@ void SynthVoice::renderOscillatorChunk (VoiceOscillator& o, int spanIndex, int c
     if (o.shapeMode == 5)
     {
         alignas (32) float s[VoiceOscillator::maxUnison] = {};
+        const bool fixed = foldFramesFixed[(size_t) routeBit];
+        FoldFrames moving;
         for (int j = 0; j < count; ++j)
         {
-            foldStack (o, 0.0, chunkPosition[(size_t) j], chunkShape[(size_t) j], s);
+            if (! fixed)
+                prepareFoldFrames (o, chunkPosition[(size_t) j], moving);
+            foldStack (o, 0.0, fixed ? spanFoldFrames[(size_t) routeBit] : moving, chunkShape[(size_t) j], s);
             stackLeft[(size_t) j] = laneSum (s, o.gainLeft.data ());
             stackRight[(size_t) j] = laneSum (s, o.gainRight.data ());
         }
@@ -1051,6 +1171,22 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
     const int route = s.filterRoute.load (relaxed);
     spanRoute = route;
     spanFrames = ctx.blendedFrames;
+    if (spanFrames != nullptr)
+        spanFrames->beginSpan ();
+    for (int w = 0; w < 2; ++w)
+    {
+        auto& o = osc[(size_t) w];
+        foldFramesFixed[(size_t) w] = o.sounding && o.shapeMode == 5 && o.positionStep == 0.0;
+        if (foldFramesFixed[(size_t) w])
+            prepareFoldFrames (o, o.positionStart, spanFoldFrames[(size_t) w]);
+        if (o.sounding && o.shapeMode == 5)
+            for (size_t k = 0; k < VoiceOscillator::maxUnison; ++k)
+            {
+                o.fixedPhase[k] = toFixedPhase (o.lanePhase[k]);
+                o.fixedIncrement[k] = toFixedPhase (o.increment[k]);
+                o.fixedHalfIncrement[k] = toFixedPhase (o.increment[k] * 0.5);
+            }
+    }
 
     const double noiseLevel = std::clamp (s.noiseLevel.load (relaxed) + sums[modtarget::noiseLevel], 0.0, 1.0);
     const bool noiseOn = s.noiseEnabled.load (relaxed) && noiseLevel > 0.0;
@@ -1255,32 +1391,36 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
             renderSubAndNoiseChunk (end, subNeeded ? subTable : nullptr, subOn, subL, subR, route, noiseOn, colour, noiseL, noiseR);
         }
 
-        for (int j = 0; j < end; ++j)
+        // 5. filter, both channels over the chunk
+        if (filter.enabled)
         {
-            const float busL = busLeft[(size_t) j], busR = busRight[(size_t) j];
-            const float dryL = dryLeft[(size_t) j], dryR = dryRight[(size_t) j];
-            // 5. filter
-            float fl = busL, fr = busR;
-            if (filter.enabled)
+            for (int j = 0; j < end; ++j)
             {
-                const float inL = std::clamp (busL, -4.0f, 4.0f), inR = std::clamp (busR, -4.0f, 4.0f);
-                const float yl = filter.processSample (inL, 0), yr = filter.processSample (inR, 1);
-                if (mix < 0.999f)
+                busLeft[(size_t) j] = std::clamp (busLeft[(size_t) j], -4.0f, 4.0f);
+                busRight[(size_t) j] = std::clamp (busRight[(size_t) j], -4.0f, 4.0f);
+            }
+            if (mix < 0.999f)
+            {
+                std::copy (busLeft.begin (), busLeft.begin () + end, stackLeft.begin ());
+                std::copy (busRight.begin (), busRight.begin () + end, stackRight.begin ());
+                filter.processBlock (busLeft.data (), busRight.data (), end);
+                for (int j = 0; j < end; ++j)
                 {
-                    fl = inL + (yl - inL) * mix;
-                    fr = inR + (yr - inR) * mix;
-                }
-                else
-                {
-                    fl = yl;
-                    fr = yr;
+                    const float inL = stackLeft[(size_t) j], inR = stackRight[(size_t) j];
+                    busLeft[(size_t) j] = inL + (busLeft[(size_t) j] - inL) * mix;
+                    busRight[(size_t) j] = inR + (busRight[(size_t) j] - inR) * mix;
                 }
             }
+            else
+                filter.processBlock (busLeft.data (), busRight.data (), end);
+        }
 
-            // 6. gain
+        // 6. gain
+        for (int j = 0; j < end; ++j)
+        {
             const float g = envelope[(size_t) j] * levelGain;
-            busLeft[(size_t) j] = (dryL + fl) * g;
-            busRight[(size_t) j] = (dryR + fr) * g;
+            busLeft[(size_t) j] = (dryLeft[(size_t) j] + busLeft[(size_t) j]) * g;
+            busRight[(size_t) j] = (dryRight[(size_t) j] + busRight[(size_t) j]) * g;
         }
 
         // 7. voice effects, a slot at a time over the chunk
@@ -1300,8 +1440,7 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
                 runMix[j] = v.current.mix;
             }
             const ShaperRun run{runDrive.data (), runBias.data (), runLow.data (), runHigh.data (), runMix.data ()};
-            shaperProcessRun (compiled, run, v.state[0], busLeft.data (), end, fxSmoothing.crossover);
-            shaperProcessRun (compiled, run, v.state[1], busRight.data (), end, fxSmoothing.crossover);
+            shaperProcessRunStereo (compiled, run, v.state[0], v.state[1], busLeft.data (), busRight.data (), end, fxSmoothing.crossover);
         }
 
         for (int j = 0; j < end; ++j)
@@ -1321,6 +1460,10 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
         if (end < m)
             break;
     }
+    for (auto& o : osc)
+        if (o.sounding && o.shapeMode == 5)
+            for (size_t k = 0; k < VoiceOscillator::maxUnison; ++k)
+                o.lanePhase[k] = o.fixedPhase[k] * (1.0 / 4294967296.0);
 }
 
 } // namespace quirkstave

@@ -80,13 +80,10 @@ private:
     double sourceValue (int source, const SynthModSnapshot* modulation) const noexcept;
     void setUpOscillators (double basePitch, double fs) noexcept;
     float readShaped (VoiceOscillator& o, double x, int level, double position, double amount) noexcept;
+
+    void prepareFoldFrames (const VoiceOscillator& o, double position, FoldFrames& into) noexcept;
     /** Advances the fold-mode stack by one sample: each voice's shaped output into out[16]. */
-    // The clone resolver runs while the program is still being linked in, before a sanitizer's
-    // runtime is up, so sanitized builds keep the one default version.
-#if defined(__GNUC__) && defined(__x86_64__) && ! defined(__SANITIZE_THREAD__) && ! defined(__SANITIZE_ADDRESS__)
-    __attribute__ ((target_clones ("avx2", "default")))
-#endif
-    void foldStack (VoiceOscillator& o, double phaseOffset, double position, double amount, float* out) noexcept;
+    void foldStack (VoiceOscillator& o, double phaseOffset, const FoldFrames& frames, double amount, float* out) noexcept;
     void renderOscillatorChunk (VoiceOscillator& o, int spanIndex, int count, double invSpan, int routeBit) noexcept;
     void renderSubAndNoiseChunk (int count, const Wavetable* subTable, bool subOn, float subL, float subR, int route,
                                  bool noiseOn, int colour, float noiseL, float noiseR) noexcept;
@@ -96,6 +93,7 @@ private:
 
     const SynthSettings* settings = nullptr;
     std::array<const Wavetable*, 4> basic{};
+    bool wideVectors = false; // the processor has AVX2 and FMA: the hot loops take their wide build
 
     double sampleRate = 44100.0;
     bool active = false;
@@ -144,6 +142,9 @@ private:
     std::uint32_t randomState = 1;
     int spanRoute = 15;
     BlendedFrameCache* spanFrames = nullptr;
+    // Each oscillator's fold frames for the span, when its position holds still over it.
+    std::array<FoldFrames, 2> spanFoldFrames;
+    std::array<bool, 2> foldFramesFixed{};
 
     // A span is rendered in chunks: envelopes, then each source over the chunk, then the rest.
     static constexpr int chunkSize = 128;

@@ -31,10 +31,21 @@ const std::array<double, N>& sineOfIndex ()
 
 Wavetable::Wavetable (int numFramesToHold) : frames (std::clamp (numFramesToHold, 1, maxFrames))
 {
-    const size_t count = (size_t) frames * numLevels * frameSize;
+    const size_t count = (size_t) frames * numLevels * levelStride;
     storage.reset (new float[count + 8]());
     auto address = reinterpret_cast<std::uintptr_t> (storage.get ());
     data = reinterpret_cast<float*> ((address + 31) & ~std::uintptr_t (31));
+}
+
+void Wavetable::wrapEdges () noexcept
+{
+    for (int f = 0; f < frames; ++f)
+        for (int m = 0; m < numLevels; ++m)
+        {
+            float* l = level (f, m);
+            std::memcpy (l - edge, l + frameSize - edge, sizeof (float) * edge);
+            std::memcpy (l + frameSize, l, sizeof (float) * edge);
+        }
 }
 
 Wavetable::Wavetable (Wavetable&& other) noexcept = default;
@@ -145,6 +156,7 @@ Wavetable buildWavetableFromSpectra (const std::vector<WavetableSpectrum>& spect
         for (auto& s : table.sourceFrames)
             s /= peak;
     }
+    table.wrapEdges ();
     return table;
 }
 
@@ -217,6 +229,7 @@ Wavetable makeAdditiveTable (Amplitude amplitudeAndPhase, Naive naive)
     table.sourceFrames.resize ((size_t) N);
     for (int n = 0; n < N; ++n)
         table.sourceFrames[(size_t) n] = (float) naive ((double) n / N);
+    table.wrapEdges ();
     return table;
 }
 

@@ -20,16 +20,24 @@ public:
         whose second harmonic would pass Nyquist. */
     static constexpr int numLevels = 9;
     static constexpr int maxFrames = 256;
+    /** Each level sits between copies of its own wrapped ends, so that the four neighbours of any
+        index 0..2047 are four consecutive floats: level[-8..-1] repeat its last 8 samples and
+        level[2048..2055] its first 8. */
+    static constexpr int edge = 8;
+    static constexpr int levelStride = frameSize + 2 * edge;
 
     std::string name;
 
     int numFrames () const noexcept { return frames; }
-    /** Level m of frame f: 2048 floats. Any thread. */
+    /** Level m of frame f: 2048 floats (32-byte aligned), with its wrapped ends around it. Any thread. */
     const float* level (int frame, int m) const noexcept
     {
-        return data + ((size_t) frame * numLevels + (size_t) m) * frameSize;
+        return data + ((size_t) frame * numLevels + (size_t) m) * levelStride + edge;
     }
-    float* level (int frame, int m) noexcept { return data + ((size_t) frame * numLevels + (size_t) m) * frameSize; }
+    /** For the builders: once every level is written, wrapEdges must run before anyone reads. */
+    float* level (int frame, int m) noexcept { return data + ((size_t) frame * numLevels + (size_t) m) * levelStride + edge; }
+    /** Copies each level's ends into the samples around it. Message thread, while building. */
+    void wrapEdges () noexcept;
 
     /** frames × 2048 floats for drawing and saving user tables; playback never reads it. */
     std::vector<float> sourceFrames;
@@ -39,7 +47,7 @@ public:
     /** Read with frame morphing: phase in [0, 1), position 0..1 across the frames. Any thread. */
     inline float readAt (double phase, int levelIndex, double position) const noexcept;
 
-    /** Allocates frames × 8 levels (32-byte aligned, zeroed). Message thread. */
+    /** Allocates frames × 9 levels (32-byte aligned, zeroed). Message thread. */
     explicit Wavetable (int numFramesToHold = 1);
     Wavetable (Wavetable&&) noexcept;
     Wavetable& operator= (Wavetable&&) noexcept;

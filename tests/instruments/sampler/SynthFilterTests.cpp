@@ -202,6 +202,27 @@ TEST (SynthFilter, DriveShapesAndOffReturnsTheInputAtOnce)
     EXPECT_GT (lp.processSample (1.0f, 0), 0.5f);
 }
 
+TEST (SynthFilter, DriveCurveIsTanhToFloatPrecision)
+{
+    // The drive stage evaluates its own tanh: across the inputs a voice can send (and past them),
+    // at every drive, it must land where the library's tanh does, to the float's last bit.
+    for (double drive : {0.05, 0.3, 0.5, 1.0})
+    {
+        auto f = makeFilter (99, 1000.0, 0.0);
+        f.setDrive (drive);
+        const double gain = 4.0 * drive + 1.0;
+        double worst = 0.0;
+        for (int i = -200000; i <= 200000; ++i)
+        {
+            const float x = (float) i * 2.5e-5f * (i % 7 == 0 ? 8.0f : 1.0f);
+            const double expected = drive * std::tanh ((double) x * gain) / std::tanh (gain) + (1.0 - drive) * (double) x;
+            const double error = std::abs ((double) f.processSample (x, 0) - expected) / std::max (1.0, std::abs (expected));
+            worst = std::max (worst, error);
+        }
+        EXPECT_LT (worst, 1.2e-7) << "drive " << drive;
+    }
+}
+
 TEST (SynthFilter, OutOfRangeSettingsAreClampedAndStayFinite)
 {
     auto f = makeFilter (SynthFilter::lowPass24, 30000.0, 5.0, 44100.0);

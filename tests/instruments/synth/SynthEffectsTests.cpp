@@ -112,7 +112,7 @@ TEST (SynthEffects, AShaperRunMatchesTheShaperSampleBySample)
 
     // Runs of several lengths, a held input (the divided difference's near-equal branch) and
     // coefficients that move every sample.
-    ShaperState single, run;
+    ShaperState single, run, negatedRun, stereoLeft, stereoRight;
     ShaperCoefficients current = compiled.coefficients, target = compiled.coefficients;
     target.driveGain *= 0.5f;
     target.mix = 0.4f;
@@ -133,9 +133,20 @@ TEST (SynthEffects, AShaperRunMatchesTheShaperSampleBySample)
             mix[(size_t) j] = current.mix;
             expected[(size_t) j] = shaperProcess (compiled, current, single, x, crossover);
         }
-        shaperProcessRun (compiled, {drive.data (), bias.data (), low.data (), high.data (), mix.data ()}, run, samples.data (), length,
-                          crossover);
+        // The stereo run carries the same input on the left and its negation on the right.
+        std::vector<float> left = samples, right ((size_t) length);
         for (int j = 0; j < length; ++j)
+            right[(size_t) j] = -samples[(size_t) j];
+        std::vector<float> negated = right;
+        const ShaperRun coefficients{drive.data (), bias.data (), low.data (), high.data (), mix.data ()};
+        shaperProcessRun (compiled, coefficients, run, samples.data (), length, crossover);
+        shaperProcessRun (compiled, coefficients, negatedRun, negated.data (), length, crossover);
+        shaperProcessRunStereo (compiled, coefficients, stereoLeft, stereoRight, left.data (), right.data (), length, crossover);
+        for (int j = 0; j < length; ++j)
+        {
             ASSERT_EQ (samples[(size_t) j], expected[(size_t) j]) << "length " << length << ", sample " << j;
+            ASSERT_EQ (left[(size_t) j], expected[(size_t) j]) << "stereo left, length " << length << ", sample " << j;
+            ASSERT_EQ (right[(size_t) j], negated[(size_t) j]) << "stereo right, length " << length << ", sample " << j;
+        }
     }
 }
