@@ -1,5 +1,6 @@
 #include "extract/ClipPublishing.h"
 
+#include <algorithm>
 #include <cerrno>
 #include <climits>
 #include <cstdio>
@@ -32,17 +33,42 @@ bool isRegularFile (const juce::File& file, std::int64_t* size = nullptr)
     return true;
 }
 
-/** True when the file holds exactly these bytes. Reads only a file of the clip's size. */
+/** True when the file holds exactly these bytes. Reads only a file of the clip's size, and that
+    piece by piece, stopping at the first difference. */
 bool holdsBytes (const juce::File& file, const void* bytes, std::size_t size)
 {
-    std::int64_t fileSize = 0;
+    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
 
-    if (! isRegularFile (file, &fileSize) || fileSize != static_cast<std::int64_t> (size))
+    if (fd < 0)
         return false;
 
-    juce::MemoryBlock existing;
-    return file.loadFileAsData (existing) && existing.getSize() == size
-           && (size == 0 || std::memcmp (existing.getData(), bytes, size) == 0);
+    struct stat info {};
+    bool same = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size == static_cast<off_t> (size);
+    std::vector<char> piece (same ? std::min<std::size_t> (size + 1, 1 << 20) : 0);
+    const auto* expected = static_cast<const char*> (bytes);
+    std::size_t compared = 0;
+
+    // One byte more than the clip is asked for at the end, so a file that grew meanwhile differs.
+    while (same)
+    {
+        const auto got = ::read (fd, piece.data(), std::min (piece.size(), size + 1 - compared));
+
+        if (got < 0 && errno == EINTR)
+            continue;
+
+        if (got <= 0)
+        {
+            same = got == 0 && compared == size;
+            break;
+        }
+
+        const auto count = static_cast<std::size_t> (got);
+        same = compared + count <= size && std::memcmp (piece.data(), expected + compared, count) == 0;
+        compared += count;
+    }
+
+    ::close (fd);
+    return same;
 }
 
 std::uint32_t randomSuffix()

@@ -193,14 +193,6 @@ ShaperCoefficients shaperCoefficientsFor (const FxSnapshot::Slot& slot, const fl
     return c;
 }
 
-void smoothShaperCoefficients (ShaperCoefficients& c, const ShaperCoefficients& t, float k) noexcept
-{
-    c.driveGain += (t.driveGain - c.driveGain) * k;
-    c.bias += (t.bias - c.bias) * k;
-    c.lowGain += (t.lowGain - c.lowGain) * k;
-    c.highGain += (t.highGain - c.highGain) * k;
-    c.mix += (t.mix - c.mix) * k;
-}
 
 namespace
 {

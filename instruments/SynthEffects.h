@@ -127,7 +127,15 @@ void shaperProcessRun (const FxSnapshot::Slot& slot, const ShaperRun& coefficien
 void shaperProcessRunStereo (const FxSnapshot::Slot& slot, const ShaperRun& coefficients, ShaperState& leftState, ShaperState& rightState,
                              float* left, float* right, int count, float crossover) noexcept;
 
-/** Smoothed coefficients moving toward a block's target by the parameter coefficient. */
-void smoothShaperCoefficients (ShaperCoefficients& current, const ShaperCoefficients& target, float k) noexcept;
+/** Smoothed coefficients moving toward a block's target by the parameter coefficient. Inline:
+    the voices call it per sample and slot. Audio thread. */
+inline void smoothShaperCoefficients (ShaperCoefficients& c, const ShaperCoefficients& t, float k) noexcept
+{
+    c.driveGain += (t.driveGain - c.driveGain) * k;
+    c.bias += (t.bias - c.bias) * k;
+    c.lowGain += (t.lowGain - c.lowGain) * k;
+    c.highGain += (t.highGain - c.highGain) * k;
+    c.mix += (t.mix - c.mix) * k;
+}
 
 } // namespace quirkstave

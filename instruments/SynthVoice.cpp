@@ -1430,15 +1430,18 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
             if (compiled.marker != FxSnapshot::shaperMarker)
                 continue;
             auto& v = voiceFx[(size_t) slot];
+            auto current = v.current; // in registers for the loop
+            const auto target = v.target;
             for (int j = 0; j < end; ++j)
             {
-                smoothShaperCoefficients (v.current, v.target, fxK);
-                runDrive[j] = v.current.driveGain;
-                runBias[j] = v.current.bias;
-                runLow[j] = v.current.lowGain;
-                runHigh[j] = v.current.highGain;
-                runMix[j] = v.current.mix;
+                smoothShaperCoefficients (current, target, fxK);
+                runDrive[j] = current.driveGain;
+                runBias[j] = current.bias;
+                runLow[j] = current.lowGain;
+                runHigh[j] = current.highGain;
+                runMix[j] = current.mix;
             }
+            v.current = current;
             const ShaperRun run{runDrive.data (), runBias.data (), runLow.data (), runHigh.data (), runMix.data ()};
             shaperProcessRunStereo (compiled, run, v.state[0], v.state[1], busLeft.data (), busRight.data (), end, fxSmoothing.crossover);
         }

@@ -11,7 +11,7 @@ packages=(
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
     dpf-source python3-mido
     # Independent references the tests compare against.
-    midicsv sox flac fluidsynth timgm6mb-soundfont python3-numpy python3-soundfile
+    midicsv sox flac fluidsynth timgm6mb-soundfont python3-numpy python3-soundfile strace
 )
 
 missing=()

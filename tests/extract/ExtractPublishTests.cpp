@@ -104,15 +104,18 @@ TEST_F (Publish, TheCacheKeepsEqualClipsAndRepairsOthers)
     EXPECT_FALSE (static_cast<bool> (second.reply["repaired"]));
     EXPECT_EQ (statOf (clip).st_ino, before.st_ino); // untouched
 
-    for (const char* damage : { "short", "" })
-    {
-        juce::MemoryBlock bad (damage, std::strlen (damage));
+    // Shorter, then the same size with one byte changed near the start and at the very end.
+    constexpr int shorter = -1, lastByte = -2;
 
-        if (bad.getSize() == 0)
+    for (const int flipped : { shorter, 10, lastByte })
+    {
+        juce::MemoryBlock bad ("short", 5);
+
+        if (flipped != shorter)
         {
-            // Same size, other bytes.
             clip.loadFileAsData (bad);
-            static_cast<char*> (bad.getData())[10] ^= 1;
+            const auto at = flipped == lastByte ? bad.getSize() - 1 : static_cast<std::size_t> (flipped);
+            static_cast<char*> (bad.getData())[at] ^= 1;
         }
 
         writeBytes (clip, bad);
