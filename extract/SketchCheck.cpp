@@ -179,7 +179,7 @@ bool readPlainSketch (const void* data, std::size_t size, sketchxml::FastXmlDocu
     if (! isAsciiWithoutNul (text, length))
         return false;
 
-    return document.parse (text, length, maxSketchNesting);
+    return document.parse (text, length, maxSketchNesting, 1); // one piece: the tool runs on one thread
 }
 
 SketchContainerCheck checkSketchContainer (const void* data, std::size_t size)

@@ -126,7 +126,8 @@ void BuiltInSynth::adoptPendingWavetables () noexcept
 void BuiltInSynth::installWavetable (int oscillator, const Wavetable* table, std::shared_ptr<const Wavetable> owned)
 {
     auto& slot = tables[(size_t) (oscillator > 0 ? 1 : 0)];
-    if (owned != nullptr)
+    if (owned != nullptr
+        && std::find (retainedWavetables.begin (), retainedWavetables.end (), owned) == retainedWavetables.end ())
         retainedWavetables.push_back (std::move (owned));
     slot.installed = table;
     // A table that was still pending was never handed to a voice: it may go at once.
@@ -156,9 +157,15 @@ void BuiltInSynth::loadFactoryWavetable (int index, int oscillator)
     auto& o = osc (oscillator);
     o.sourceKind = 1;
     o.factoryIndex = index;
-    auto table = makeSharedWavetable (buildFactoryWavetable (index));
-    const auto* raw = table.get ();
-    installWavetable (oscillator, raw, std::move (table));
+    auto& slot = tables[(size_t) (oscillator > 0 ? 1 : 0)];
+
+    if (slot.factory == nullptr || slot.factoryIndex != index)
+    {
+        slot.factory = makeSharedWavetable (buildFactoryWavetable (index));
+        slot.factoryIndex = index;
+    }
+
+    installWavetable (oscillator, slot.factory.get (), slot.factory);
 }
 
 void BuiltInSynth::setUserWavetable (const std::vector<float>& samples, const std::string& name, int oscillator)

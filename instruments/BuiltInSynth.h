@@ -238,6 +238,10 @@ private:
     struct TableSlot
     {
         const Wavetable* installed = nullptr;
+        // The factory table built last and its index. A sketch load first sets the basic shape and
+        // then names the same table again; building one takes tens of milliseconds.
+        std::shared_ptr<const Wavetable> factory;
+        int factoryIndex = -1;
         std::atomic<const Wavetable*> pending{nullptr};
         std::atomic<const Wavetable*> live{nullptr};
     };

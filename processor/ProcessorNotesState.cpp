@@ -54,7 +54,7 @@ void readVoiceRoutes (QuirkstaveAudioProcessor& p, const juce::XmlElement& e)
     p.voiceRoutesLoaded = true;
 }
 
-void ProcessorState::loadNotes (QuirkstaveAudioProcessor& p, const std::vector<quirkstave::NoteData>& notes,
+void ProcessorState::loadNotes (QuirkstaveAudioProcessor& p, std::vector<quirkstave::NoteData>&& notes,
                                 const quirkstave::StoredStates* states)
 {
     auto& seq = p.mainSequence;
@@ -62,8 +62,8 @@ void ProcessorState::loadNotes (QuirkstaveAudioProcessor& p, const std::vector<q
     // it never plays an empty one between the old notes and the new.
     seq.beginBatch ();
     seq.clear ();
-    for (const auto& note : notes)
-        seq.addNote (note);
+    for (auto& note : notes)
+        seq.addNote (std::move (note));
     if (states != nullptr)
         seq.setStates (states->states, states->currentId, states->nextId);
     else

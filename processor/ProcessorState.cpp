@@ -10,6 +10,10 @@
 #include "model/NoteIdRemapper.h"
 
 #include <cmath>
+#include <cstring>
+#include <exception>
+#include <string_view>
+#include <thread>
 
 namespace quirkstave
 {
@@ -168,6 +172,17 @@ bool isStoredAbsolutePath (const juce::String& path)
 //============================================================================== capture
 SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p)
 {
+    return capture (p, nullptr);
+}
+
+SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p, DeferredNotesHash& deferred)
+{
+    deferred = {};
+    return capture (p, &deferred);
+}
+
+SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p, DeferredNotesHash* deferred)
+{
     auto& doc = p.sketchDoc;
     SketchDocument d;
 
@@ -312,11 +327,30 @@ SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p)
     }
 
     captureInstruments (p, d);
-    captureInfo (p, d);
+    captureInfo (p, d, deferred);
     return d;
 }
 
-void ProcessorState::captureInfo (QuirkstaveAudioProcessor& p, SketchDocument& d)
+namespace
+{
+// As long as a SHA-256 in hex, so that the hash can be written over it in place.
+const juce::String hashPlaceholder = juce::String::repeatedString ("0", 64);
+
+} // namespace
+
+NotesDocumentHeader ProcessorState::notesHashHeader (QuirkstaveAudioProcessor& p, const juce::String& patternName)
+{
+    NotesDocumentHeader header;
+    header.appVersion = sketchAppVersion;
+    header.patternName = patternName;
+    header.bpm = p.sketch.tempoBpm.load ();
+    const auto [num, den] = p.getTimeSignature ();
+    header.timeSigNum = num;
+    header.timeSigDen = den;
+    return header;
+}
+
+void ProcessorState::captureInfo (QuirkstaveAudioProcessor& p, SketchDocument& d, DeferredNotesHash* deferred)
 {
     auto& doc = p.sketchDoc;
     auto& info = d.info;
@@ -350,9 +384,64 @@ void ProcessorState::captureInfo (QuirkstaveAudioProcessor& p, SketchDocument& d
     info.liveState = counted.getCurrentStateId ();
     info.noteCount = (int) countedNotes.size ();
 
-    if (info.noteCount <= 20000)
-        info.nativeSha256 = notesHash (p, counted, countedNotes, info.boundPattern,
-                                       bound != nullptr ? bound->name : juce::String ());
+    if (info.noteCount > 20000)
+        return;
+
+    const auto patternName = bound != nullptr ? bound->name : juce::String ();
+
+    if (deferred == nullptr)
+    {
+        info.nativeSha256 = notesHash (p, counted, countedNotes, info.boundPattern, patternName);
+        return;
+    }
+
+    const auto version = counted.getVersion ();
+    {
+        const auto& cache = p.sketchDoc.hash;
+        const juce::ScopedLock sl (p.sketchDoc.hashLock);
+        if (cache.text.isNotEmpty () && cache.version == version && cache.patternId == info.boundPattern)
+        {
+            info.nativeSha256 = cache.text;
+            return;
+        }
+    }
+
+    deferred->pending = true;
+    deferred->fromDocument = countsMain;
+    deferred->boundNotes = std::move (boundNotes);
+    deferred->header = notesHashHeader (p, patternName);
+    deferred->version = version;
+    deferred->patternId = info.boundPattern;
+    info.nativeSha256 = hashPlaceholder;
+}
+
+juce::String ProcessorState::computeNotesHash (const SketchDocument& d, const DeferredNotesHash& deferred)
+{
+    static const std::vector<NoteData> none;
+    const auto& notes = deferred.fromDocument ? (d.notes ? *d.notes : none) : deferred.boundNotes;
+    juce::MemoryBlock document;
+    writeNotesDocument (notes, deferred.header, document);
+    return sha256Hex (document.getData (), document.getSize ());
+}
+
+bool ProcessorState::finishNotesHash (QuirkstaveAudioProcessor& p, const DeferredNotesHash& deferred,
+                                      const juce::String& hash, juce::MemoryBlock& container)
+{
+    // The root's attributes come first, and a value cannot hold a bare quote: the first match is
+    // the attribute itself.
+    const std::string_view written (static_cast<const char*> (container.getData ()), container.getSize ());
+    const auto marker = "nativeSha256=\"" + hashPlaceholder.toStdString () + "\"";
+    const auto at = written.find (marker);
+    const auto text = hash.toStdString ();
+
+    if (at == std::string_view::npos || text.size () != (size_t) hashPlaceholder.length ())
+        return false;
+
+    std::memcpy (static_cast<char*> (container.getData ()) + at + 14, text.data (), text.size ());
+
+    const juce::ScopedLock sl (p.sketchDoc.hashLock);
+    p.sketchDoc.hash = {hash, deferred.version, deferred.patternId};
+    return true;
 }
 
 juce::String ProcessorState::notesHash (QuirkstaveAudioProcessor& p, const NoteSequence& counted,
@@ -367,16 +456,8 @@ juce::String ProcessorState::notesHash (QuirkstaveAudioProcessor& p, const NoteS
             return cache.text;
     }
 
-    // A change of tempo or meter alone does not make a new hash: only the notes decide.
-    NotesDocumentHeader header;
-    header.appVersion = sketchAppVersion;
-    header.patternName = patternName;
-    header.bpm = p.sketch.tempoBpm.load ();
-    const auto [num, den] = p.getTimeSignature ();
-    header.timeSigNum = num;
-    header.timeSigDen = den;
     juce::MemoryBlock document;
-    writeNotesDocument (notes, header, document);
+    writeNotesDocument (notes, notesHashHeader (p, patternName), document);
     const auto text = sha256Hex (document.getData (), document.getSize ());
 
     const juce::ScopedLock sl (p.sketchDoc.hashLock);
@@ -415,8 +496,63 @@ void QuirkstaveAudioProcessor::commitRevision (bool succeeded)
 
 void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)
 {
-    const auto document = ProcessorState::capture (*this);
-    writeSketchContainer (document, destData);
+    ProcessorState::DeferredNotesHash deferred;
+    auto document = ProcessorState::capture (*this, deferred);
+
+    if (! deferred.pending)
+    {
+        writeSketchContainer (document, destData);
+        return;
+    }
+
+    // The notes document behind the hash is written and hashed on a helper while this thread
+    // writes the sketch: both only read the captured notes.
+    juce::String hash;
+    std::exception_ptr failure;
+    const auto computeHash = [&]
+    {
+        try
+        {
+            hash = ProcessorState::computeNotesHash (document, deferred);
+        }
+        catch (...)
+        {
+            failure = std::current_exception ();
+        }
+    };
+
+    std::thread helper;
+    try
+    {
+        helper = std::thread (computeHash);
+    }
+    catch (const std::exception&)
+    {
+        computeHash (); // no thread to be had
+    }
+
+    try
+    {
+        writeSketchContainer (document, destData);
+    }
+    catch (...)
+    {
+        if (helper.joinable ())
+            helper.join ();
+        throw;
+    }
+
+    if (helper.joinable ())
+        helper.join ();
+    if (failure != nullptr)
+        std::rethrow_exception (failure);
+
+    if (! ProcessorState::finishNotesHash (*this, deferred, hash, destData))
+    {
+        jassertfalse; // the writer always writes the placeholder it was given
+        document.info.nativeSha256 = hash;
+        writeSketchContainer (document, destData);
+    }
 }
 
 void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeInBytes)
@@ -568,7 +704,7 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
             doc.keptMobile = d.mobile;
         }
         p.dropLinkForStateLoad ();
-        loadNotes (p, *d.notes, d.states ? &*d.states : nullptr);
+        loadNotes (p, std::move (*d.notes), d.states ? &*d.states : nullptr);
         // The document's own unsaved mark travels with it, so a host's round trip writes the
         // very bytes it stored.
         if (! root.getBoolAttribute ("dirty", true))

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sketch/NotesDocument.h"
 #include "sketch/SketchDocument.h"
 
 #include <juce_core/juce_core.h>
@@ -24,6 +25,29 @@ public:
         the notes hash. */
     static quirkstave::SketchDocument capture (QuirkstaveAudioProcessor&);
 
+    /** A notes hash a save computes while it writes the rest: capture leaves a placeholder of the
+        hash's length in the document, and finishNotesHash writes the hash over it. */
+    struct DeferredNotesHash
+    {
+        bool pending = false;
+        bool fromDocument = true;            // the document's own notes; else boundNotes
+        std::vector<quirkstave::NoteData> boundNotes;
+        quirkstave::NotesDocumentHeader header;
+        std::uint64_t version = 0;
+        int patternId = 0;
+    };
+
+    /** capture, with the notes hash left to the caller when it is not cached. Any thread. */
+    static quirkstave::SketchDocument capture (QuirkstaveAudioProcessor&, DeferredNotesHash& deferred);
+
+    /** The hash deferred: pure, any thread (the save runs it on a helper). */
+    static juce::String computeNotesHash (const quirkstave::SketchDocument&, const DeferredNotesHash&);
+
+    /** Writes the hash over the placeholder in a written container and caches it. False when no
+        placeholder is found. The capturing thread. */
+    static bool finishNotesHash (QuirkstaveAudioProcessor&, const DeferredNotesHash&, const juce::String& hash,
+                                 juce::MemoryBlock& container);
+
     /** Applies a parsed root in the load order; lists hold the notes lists the tree holds empty
         (readSketchContainer). Any thread; steps that only the message thread may run are posted
         there. */
@@ -35,12 +59,15 @@ public:
     static void loadInstruments (QuirkstaveAudioProcessor&, const quirkstave::SketchDocument&, const juce::XmlElement& root);
 
     /** The main sequence's notes and States in one batch: the audio thread sees one publication.
-        Message thread or the loading thread. */
-    static void loadNotes (QuirkstaveAudioProcessor&, const std::vector<quirkstave::NoteData>& notes,
+        The notes are moved into the sequence. Message thread or the loading thread. */
+    static void loadNotes (QuirkstaveAudioProcessor&, std::vector<quirkstave::NoteData>&& notes,
                            const quirkstave::StoredStates* states);
 
 private:
-    static void captureInfo (QuirkstaveAudioProcessor&, quirkstave::SketchDocument&);
+    static void captureInfo (QuirkstaveAudioProcessor&, quirkstave::SketchDocument&, DeferredNotesHash* deferred);
+    static quirkstave::SketchDocument capture (QuirkstaveAudioProcessor&, DeferredNotesHash* deferred);
+    /** A change of tempo or meter alone does not make a new hash: only the notes decide. */
+    static quirkstave::NotesDocumentHeader notesHashHeader (QuirkstaveAudioProcessor&, const juce::String& patternName);
     static juce::String notesHash (QuirkstaveAudioProcessor&, const quirkstave::NoteSequence& counted,
                                    const std::vector<quirkstave::NoteData>& notes, int patternId,
                                    const juce::String& patternName);

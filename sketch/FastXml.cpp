@@ -1,6 +1,10 @@
 #include "sketch/FastXml.h"
 
+#include <algorithm>
 #include <charconv>
+#include <exception>
+#include <system_error>
+#include <thread>
 #include <cstring>
 #include <string>
 #include <string_view>
@@ -101,6 +105,42 @@ double readDouble (const char* text) noexcept
         ++p;
 
     constexpr int maxSignificantDigits = 18;
+
+    // What the program writes: digits, a point, digits, with at most 18 digits that count. Then
+    // JUCE's buffer holds the same digits, leading zeros aside, and the text is converted as it is.
+    {
+        const char* q = p + (*p == '-' ? 1 : 0);
+        int counted = 0;
+        bool point = false, leading = true;
+
+        for (;; ++q)
+        {
+            const char c = *q;
+
+            if (c >= '0' && c <= '9')
+            {
+                if (leading && ! point && c == '0')
+                    continue;
+
+                leading = false;
+                ++counted;
+            }
+            else if (c == '.' && ! point)
+                point = true;
+            else
+                break;
+        }
+
+        // No digit that counts (as in "-0"): JUCE's buffer has none, left to the steps below.
+        if (counted >= 1 && counted <= maxSignificantDigits && *q != 'e' && *q != 'E')
+        {
+            double result = 0.0;
+            const auto [end, error] = std::from_chars (p, q, result);
+
+            if (error == std::errc() && end == q)
+                return result;
+        }
+    }
     char buffer[40];
     char* w = buffer;
 
@@ -162,11 +202,6 @@ double readDouble (const char* text) noexcept
     return result;
 }
 
-bool sameBytes (const char* a, std::size_t aBytes, juce::StringRef b, std::size_t bBytes) noexcept
-{
-    return aBytes == bBytes && std::memcmp (a, b.text.getAddress(), aBytes) == 0;
-}
-
 bool isAscii (const char* text, std::size_t bytes) noexcept
 {
     std::size_t i = 0;
@@ -192,25 +227,34 @@ bool isAscii (const char* text, std::size_t bytes) noexcept
 bool FastXmlElement::hasTagName (juce::StringRef name) const noexcept
 {
     const auto* other = name.text.getAddress();
-    const auto bytes = std::strlen (other);
 
-    if (bytes != tagBytes)
-        return false;
-
-    for (std::size_t i = 0; i < bytes; ++i)
-        if (lower (tag[i]) != lower (other[i]))
+    for (std::uint32_t i = 0; i < tagBytes; ++i)
+        if (other[i] == 0 || lower (tag[i]) != lower (other[i]))
             return false;
 
-    return true;
+    return other[tagBytes] == 0;
 }
 
 const char* FastXmlElement::find (juce::StringRef name) const noexcept
 {
-    const auto bytes = std::strlen (name.text.getAddress());
+    // Names are a few bytes and most differ in the first: no strlen, no memcmp call.
+    const auto* wanted = name.text.getAddress();
 
     for (std::uint32_t i = 0; i < attributeCount; ++i)
-        if (sameBytes (attributes[i].name, attributes[i].nameBytes, name, bytes))
-            return attributes[i].value;
+    {
+        const auto& a = attributes[i];
+
+        if (a.name[0] != wanted[0])
+            continue;
+
+        std::uint32_t k = 1;
+
+        while (k < a.nameBytes && a.name[k] == wanted[k])
+            ++k;
+
+        if (k == a.nameBytes && wanted[k] == 0)
+            return a.value;
+    }
 
     return nullptr;
 }
@@ -311,52 +355,53 @@ std::unique_ptr<juce::XmlElement> FastXmlElement::toXmlElement() const
 }
 
 //==============================================================================
-bool FastXmlDocument::parse (const char* text, std::size_t bytes, int maxDepth)
+/** One stretch of the text, from a "<" to the next stretch's: its own copy of the bytes (ended by a
+    NUL) and the elements, attributes and events found in it. Every "<" of a text in the plain form
+    starts a tag (values and text hold none), so each stretch is read on its own, from its first
+    byte, exactly as one pass over the whole text reads it; a stretch cut anywhere else fails. */
+struct FastXmlDocument::Piece
 {
-    elements.clear();
-    attributes.clear();
-    texts.clear();
-    nestingDepth = 0;
+    // An event: what the pass over the whole text meets, in order. Kind in the top two bits; an
+    // element's index, or where a closing tag's name starts, below.
+    enum : std::uint32_t
+    {
+        open = 0u << 30,
+        empty = 1u << 30, // an element without children, or a text run
+        close = 2u << 30,
+        blank = 3u << 30, // a blank run with an escape: nothing inside an element, not allowed outside
+        kindMask = 3u << 30,
+        valueMask = ~kindMask
+    };
 
-    if (const auto* nul = static_cast<const char*> (std::memchr (text, 0, bytes)))
-        bytes = static_cast<std::size_t> (nul - text);
+    std::unique_ptr<char[]> buffer;
+    std::size_t length = 0;
+    std::vector<FastXmlElement> elements;
+    std::vector<FastXmlElement::Attribute> attributes;
+    std::vector<std::unique_ptr<char[]>> texts; // decoded text runs, which cannot end in place
+    std::vector<std::uint32_t> events;
+    bool ascii = true;
 
-    if (bytes >= 0xffffffffu
-        || (! isAscii (text, bytes) && ! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (bytes))))
-        return false;
+    bool read (const char* from, std::size_t bytes);
 
-    buffer.reset (new char[bytes + 1]);
-    std::memcpy (buffer.get(), text, bytes);
-    buffer[bytes] = 0;
-    length = bytes;
+private:
+    bool readText (char* start, char*& p);
+    bool readStartTag (char*& p, std::unordered_set<std::string_view>& manyNames);
+};
 
-    if (read (maxDepth))
-        return true;
-
-    elements.clear();
-    attributes.clear();
-    texts.clear();
-    buffer.reset();
-    return false;
-}
-
-bool FastXmlDocument::readText (char* start, char*& p, std::uint32_t parent)
+bool FastXmlDocument::Piece::readText (char* start, char*& p)
 {
     // As XmlDocument reads a character block: from before its leading whitespace to the next
     // "<", line ends made "\n", escapes decoded, and kept only when something is not blank.
     std::string text;
-    bool used = false, unsure = false;
+    bool used = false, unsure = false, escaped = false;
     p = start;
 
     for (;;)
     {
         const char c = *p;
 
-        if (c == '<')
+        if (c == '<' || c == 0) // the end of the piece is a "<" of the text, or its end
             break;
-
-        if (c == 0)
-            return false; // unmatched tags
 
         if (c == '&')
         {
@@ -369,6 +414,7 @@ bool FastXmlDocument::readText (char* start, char*& p, std::uint32_t parent)
 
             p = const_cast<char*> (q);
             text.append (decoded, static_cast<std::size_t> (out - decoded));
+            escaped = true;
 
             if (out - decoded == 1)
                 used = used || ! isSpace (decoded[0]);
@@ -398,260 +444,426 @@ bool FastXmlDocument::readText (char* start, char*& p, std::uint32_t parent)
     }
 
     if (! used)
+    {
+        if (escaped && ! unsure)
+            events.push_back (blank);
+
         return ! unsure; // blank: left out, as the reader leaves it out
+    }
 
     auto stored = std::make_unique<char[]> (text.size() + 1);
     std::memcpy (stored.get(), text.data(), text.size());
     stored[text.size()] = 0;
 
-    const auto index = static_cast<std::uint32_t> (elements.size());
-    elements.emplace_back();
-    auto& e = elements.back();
+    events.push_back (empty | static_cast<std::uint32_t> (elements.size()));
+    auto& e = elements.emplace_back();
     e.tag = p; // no tag: zero bytes
     e.tagBytes = 0;
     e.firstAttributeIndex = static_cast<std::uint32_t> (attributes.size());
     e.attributeCount = 1;
-    e.firstChildIndex = e.lastChildIndex = e.nextIndex = 0xffffffffu;
     attributes.push_back ({ "text", 4, stored.get() });
     texts.push_back (std::move (stored));
-
-    auto& owner = elements[parent];
-
-    if (owner.firstChildIndex == 0xffffffffu)
-        owner.firstChildIndex = index;
-    else
-        elements[owner.lastChildIndex].nextIndex = index;
-
-    owner.lastChildIndex = index;
-    ++owner.childCount;
     return true;
 }
 
-bool FastXmlDocument::read (int maxDepth)
+bool FastXmlDocument::Piece::readStartTag (char*& p, std::unordered_set<std::string_view>& manyNames)
 {
-    char* p = buffer.get();
     const auto skipSpace = [&p]
     {
         while (isSpace (*p))
             ++p;
     };
 
-    skipSpace();
+    ++p;
+    const auto index = static_cast<std::uint32_t> (elements.size());
+    const auto firstAttribute = static_cast<std::uint32_t> (attributes.size());
+    const char* tag = p;
 
-    if (std::strncmp (p, "<?xml", 5) == 0)
-    {
-        const char* end = std::strstr (p, "?>");
+    while (isNameChar (*p))
+        ++p;
 
-        if (end == nullptr || std::memchr (p + 1, '<', static_cast<std::size_t> (end - p - 1)) != nullptr)
-            return false;
+    const auto tagBytes = static_cast<std::uint32_t> (p - tag);
+    bool hasChildren = false;
 
-        p += end - p + 2;
-        skipSpace();
-    }
-
-    elements.reserve (length / 40 + 16);
-    attributes.reserve (length / 12 + 16);
-
-    // The open elements, innermost last.
-    std::vector<std::uint32_t> open;
-    std::unordered_set<std::string_view> manyNames; // the names of an element with many attributes
-    constexpr std::uint32_t none = 0xffffffffu;
+    // clear() wipes every bucket even when the set is empty: after the sketch's root that is
+    // kilobytes per element.
+    if (! manyNames.empty())
+        manyNames.clear();
 
     for (;;)
     {
-        // At a start tag.
-        if (*p != '<' || ! isNameChar (p[1]))
+        const char* before = p;
+        skipSpace();
+
+        if (p[0] == '/' && p[1] == '>')
+        {
+            p += 2;
+            break;
+        }
+
+        if (*p == '>')
+        {
+            ++p;
+            hasChildren = true;
+            break;
+        }
+
+        if (p == before || ! isNameChar (*p))
             return false;
 
-        ++p;
-        const auto index = static_cast<std::uint32_t> (elements.size());
-        elements.emplace_back();
-        auto& e = elements.back();
-        e.tag = p;
+        FastXmlElement::Attribute attribute {};
+        attribute.name = p;
 
         while (isNameChar (*p))
             ++p;
 
-        e.tagBytes = static_cast<std::uint32_t> (p - e.tag);
-        e.firstAttributeIndex = static_cast<std::uint32_t> (attributes.size());
-        e.firstChildIndex = e.lastChildIndex = e.nextIndex = none;
+        attribute.nameBytes = static_cast<std::uint32_t> (p - attribute.name);
+        skipSpace();
 
-        if (! open.empty())
-        {
-            auto& parent = elements[open.back()];
+        if (*p++ != '=')
+            return false;
 
-            if (parent.firstChildIndex == none)
-                parent.firstChildIndex = index;
-            else
-                elements[parent.lastChildIndex].nextIndex = index;
+        skipSpace();
+        const char quote = *p++;
 
-            parent.lastChildIndex = index;
-            ++parent.childCount;
-        }
+        if (quote != '"' && quote != '\'')
+            return false;
 
-        bool hasChildren = false;
-        manyNames.clear();
+        // Decoded in place: the text never grows.
+        char* out = p;
+        attribute.value = p;
 
         for (;;)
         {
-            const char* before = p;
-            skipSpace();
+            const char c = *p;
 
-            if (p[0] == '/' && p[1] == '>')
-            {
-                p += 2;
+            if (c == quote)
                 break;
-            }
 
-            if (*p == '>')
-            {
-                ++p;
-                hasChildren = true;
-                break;
-            }
-
-            if (p == before || ! isNameChar (*p))
+            if (c == 0 || c == '<')
                 return false;
 
-            FastXmlElement::Attribute attribute {};
-            attribute.name = p;
+            if (c == '&')
+            {
+                const char* q = ++p;
+
+                if (! decodeEscape (q, out))
+                    return false;
+
+                p = const_cast<char*> (q);
+                continue;
+            }
+
+            *out++ = c;
+            ++p;
+        }
+
+        ++p;   // the closing quote,
+        *out = 0; // which may already have been overwritten by a shorter decoded value
+
+        // Repeated names: JUCE's tree keeps both, which a tree built here could not.
+        const std::string_view name (attribute.name, attribute.nameBytes);
+
+        if (attributes.size() - firstAttribute < 16)
+        {
+            for (auto i = firstAttribute; i < attributes.size(); ++i)
+                if (std::string_view (attributes[i].name, attributes[i].nameBytes) == name)
+                    return false;
+        }
+        else
+        {
+            if (manyNames.empty())
+                for (auto i = firstAttribute; i < attributes.size(); ++i)
+                    manyNames.emplace (attributes[i].name, attributes[i].nameBytes);
+
+            if (! manyNames.insert (name).second)
+                return false;
+        }
+
+        attributes.push_back (attribute);
+    }
+
+    auto& e = elements.emplace_back();
+    e.tag = tag;
+    e.tagBytes = tagBytes;
+    e.firstAttributeIndex = firstAttribute;
+    e.attributeCount = static_cast<std::uint32_t> (attributes.size() - firstAttribute);
+    events.push_back ((hasChildren ? open : empty) | index);
+    return true;
+}
+
+bool FastXmlDocument::Piece::read (const char* from, std::size_t bytes)
+{
+    buffer.reset (new char[bytes + 1]);
+    std::memcpy (buffer.get(), from, bytes);
+    buffer[bytes] = 0;
+    length = bytes;
+    ascii = isAscii (from, bytes);
+
+    elements.reserve (bytes / 40 + 16);
+    attributes.reserve (bytes / 12 + 16);
+    events.reserve (bytes / 30 + 16);
+
+    std::unordered_set<std::string_view> manyNames; // the names of an element with many attributes
+    char* p = buffer.get();
+
+    for (;;)
+    {
+        // Between tags: blanks, or a text run up to the next "<".
+        char* before = p;
+
+        while (isSpace (*p))
+            ++p;
+
+        if (*p == 0)
+            break;
+
+        if (*p != '<')
+        {
+            if (! readText (before, p))
+                return false;
+
+            continue;
+        }
+
+        if (p[1] == '/')
+        {
+            p += 2;
+            events.push_back (close | static_cast<std::uint32_t> (p - buffer.get()));
 
             while (isNameChar (*p))
                 ++p;
 
-            attribute.nameBytes = static_cast<std::uint32_t> (p - attribute.name);
-            skipSpace();
-
-            if (*p++ != '=')
-                return false;
-
-            skipSpace();
-            const char quote = *p++;
-
-            if (quote != '"' && quote != '\'')
-                return false;
-
-            // Decoded in place: the text never grows.
-            char* out = p;
-            attribute.value = p;
-
-            for (;;)
-            {
-                const char c = *p;
-
-                if (c == quote)
-                    break;
-
-                if (c == 0 || c == '<')
-                    return false;
-
-                if (c == '&')
-                {
-                    const char* q = ++p;
-
-                    if (! decodeEscape (q, out))
-                        return false;
-
-                    p = const_cast<char*> (q);
-                    continue;
-                }
-
-                *out++ = c;
+            while (isSpace (*p))
                 ++p;
-            }
-
-            ++p;   // the closing quote,
-            *out = 0; // which may already have been overwritten by a shorter decoded value
-
-            // Repeated names: JUCE's tree keeps both, which a tree built here could not.
-            const auto first = elements[index].firstAttributeIndex;
-            const std::string_view name (attribute.name, attribute.nameBytes);
-
-            if (attributes.size() - first < 16)
-            {
-                for (auto i = first; i < attributes.size(); ++i)
-                    if (std::string_view (attributes[i].name, attributes[i].nameBytes) == name)
-                        return false;
-            }
-            else
-            {
-                if (manyNames.empty())
-                    for (auto i = first; i < attributes.size(); ++i)
-                        manyNames.emplace (attributes[i].name, attributes[i].nameBytes);
-
-                if (! manyNames.insert (name).second)
-                    return false;
-            }
-
-            attributes.push_back (attribute);
-            ++elements[index].attributeCount;
-        }
-
-        if (hasChildren)
-        {
-            open.push_back (index);
-
-            if (static_cast<int> (open.size()) > maxDepth)
-                return false;
-
-            nestingDepth = std::max (nestingDepth, static_cast<int> (open.size()));
-        }
-
-        // Closing tags and the whitespace between elements, up to the next start tag.
-        for (;;)
-        {
-            if (open.empty())
-            {
-                skipSpace();
-
-                if (*p != 0)
-                    return false;
-
-                // Indices become pointers now that the arrays stay as they are.
-                for (auto& element : elements)
-                {
-                    element.attributes = attributes.data() + element.firstAttributeIndex;
-                    element.firstChild = element.firstChildIndex != none ? &elements[element.firstChildIndex] : nullptr;
-                    element.next = element.nextIndex != none ? &elements[element.nextIndex] : nullptr;
-                }
-
-                return true;
-            }
-
-            char* before = p;
-            skipSpace();
-
-            if (*p != '<')
-            {
-                if (! readText (before, p, open.back()))
-                    return false;
-
-                continue;
-            }
-
-            if (p[1] != '/')
-            {
-                if (! isNameChar (p[1]))
-                    return false; // a comment, declaration, CDATA or processing instruction
-
-                break;
-            }
-
-            const auto& closing = elements[open.back()];
-            p += 2;
-
-            if (std::strncmp (p, closing.tag, closing.tagBytes) != 0)
-                return false;
-
-            p += closing.tagBytes;
-            skipSpace();
 
             if (*p++ != '>')
                 return false;
 
-            open.pop_back();
+            continue;
+        }
+
+        if (! isNameChar (p[1]))
+            return false; // a comment, declaration, CDATA or processing instruction
+
+        if (! readStartTag (p, manyNames))
+            return false;
+    }
+
+    // Indices become pointers now that the arrays stay as they are.
+    for (auto& element : elements)
+        element.attributes = attributes.data() + element.firstAttributeIndex;
+
+    return true;
+}
+
+//==============================================================================
+FastXmlDocument::FastXmlDocument() = default;
+FastXmlDocument::~FastXmlDocument() = default;
+
+void FastXmlDocument::clear()
+{
+    pieces.clear();
+    root = nullptr;
+    nestingDepth = 0;
+}
+
+bool FastXmlDocument::parse (const char* text, std::size_t bytes, int maxDepth, int pieceCount)
+{
+    clear();
+
+    if (const auto* nul = static_cast<const char*> (std::memchr (text, 0, bytes)))
+        bytes = static_cast<std::size_t> (nul - text);
+
+    if (bytes >= 0xffffffffu)
+        return false;
+
+    // The XML declaration, which only the start may hold.
+    const char* p = text;
+    const char* const end = text + bytes;
+
+    while (p < end && isSpace (*p))
+        ++p;
+
+    if (end - p >= 5 && std::memcmp (p, "<?xml", 5) == 0)
+    {
+        const std::string_view rest (p, static_cast<std::size_t> (end - p));
+        const auto close = rest.find ("?>");
+
+        if (close == std::string_view::npos || rest.substr (1, close - 1).find ('<') != std::string_view::npos)
+            return false;
+
+        p += close + 2;
+    }
+
+    // Large texts are read in pieces at once; the tree is the same for any number of pieces.
+    const auto remaining = static_cast<std::size_t> (end - p);
+
+    if (pieceCount <= 0)
+    {
+        constexpr std::size_t bytesPerPiece = 2u << 20;
+        const auto cores = std::max (1u, std::thread::hardware_concurrency());
+        pieceCount = static_cast<int> (std::min<std::size_t> ({ remaining / bytesPerPiece + 1, cores, 4 }));
+    }
+
+    std::vector<const char*> starts { p };
+
+    for (int i = 1; i < pieceCount; ++i)
+    {
+        const char* from = std::max (starts.back() + 1, p + remaining * static_cast<std::size_t> (i)
+                                                                 / static_cast<std::size_t> (pieceCount));
+
+        if (from >= end)
+            break;
+
+        const auto* next = static_cast<const char*> (std::memchr (from, '<', static_cast<std::size_t> (end - from)));
+
+        if (next == nullptr)
+            break;
+
+        starts.push_back (next);
+    }
+
+    starts.push_back (end);
+    const auto count = starts.size() - 1;
+
+    for (std::size_t i = 0; i < count; ++i)
+        pieces.push_back (std::make_unique<Piece>());
+
+    std::vector<char> succeeded (count, 0);
+    std::vector<std::exception_ptr> failures (count);
+    const auto readPiece = [&] (std::size_t i)
+    {
+        try
+        {
+            succeeded[i] = pieces[i]->read (starts[i], static_cast<std::size_t> (starts[i + 1] - starts[i])) ? 1 : 0;
+        }
+        catch (...)
+        {
+            failures[i] = std::current_exception();
+        }
+    };
+
+    std::vector<std::thread> helpers;
+
+    for (std::size_t i = 1; i < count; ++i)
+    {
+        try
+        {
+            helpers.emplace_back (readPiece, i);
+        }
+        catch (const std::exception&)
+        {
+            readPiece (i); // no thread to be had: read here
         }
     }
+
+    readPiece (0);
+
+    for (auto& helper : helpers)
+        helper.join();
+
+    for (auto& failure : failures)
+        if (failure != nullptr)
+        {
+            clear();
+            std::rethrow_exception (failure);
+        }
+
+    bool ascii = true;
+
+    for (std::size_t i = 0; i < count; ++i)
+        ascii = ascii && pieces[i]->ascii;
+
+    if (std::find (succeeded.begin(), succeeded.end(), 0) != succeeded.end()
+        || (! ascii && ! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (bytes)))
+        || ! link (maxDepth))
+    {
+        clear();
+        return false;
+    }
+
+    return true;
+}
+
+bool FastXmlDocument::link (int maxDepth)
+{
+    struct Open
+    {
+        FastXmlElement* element;
+        FastXmlElement* lastChild;
+    };
+
+    std::vector<Open> open;
+    bool rootClosed = false;
+
+    for (const auto& piece : pieces)
+    {
+        for (const auto event : piece->events)
+        {
+            const auto kind = event & Piece::kindMask;
+            const auto value = event & Piece::valueMask;
+
+            if (kind == Piece::blank)
+            {
+                if (open.empty())
+                    return false; // outside the root only whitespace may stand
+
+                continue;
+            }
+
+            if (kind == Piece::close)
+            {
+                if (open.empty())
+                    return false;
+
+                const auto* name = piece->buffer.get() + value;
+                const auto* tag = open.back().element;
+
+                if (std::strncmp (name, tag->tag, tag->tagBytes) != 0 || isNameChar (name[tag->tagBytes]))
+                    return false;
+
+                open.pop_back();
+                rootClosed = open.empty();
+                continue;
+            }
+
+            auto* element = &piece->elements[value];
+
+            if (open.empty())
+            {
+                if (rootClosed || element->isTextElement())
+                    return false; // trailing content, or text outside the root
+
+                root = element;
+                rootClosed = kind != Piece::open;
+            }
+            else
+            {
+                auto& parent = open.back();
+
+                if (parent.lastChild == nullptr)
+                    parent.element->firstChild = element;
+                else
+                    parent.lastChild->next = element;
+
+                parent.lastChild = element;
+                ++parent.element->childCount;
+            }
+
+            if (kind == Piece::open)
+            {
+                open.push_back ({ element, nullptr });
+
+                if (static_cast<int> (open.size()) > maxDepth)
+                    return false;
+
+                nestingDepth = std::max (nestingDepth, static_cast<int> (open.size()));
+            }
+        }
+    }
+
+    return root != nullptr && open.empty();
 }
 
 } // namespace quirkstave::sketchxml

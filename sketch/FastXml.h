@@ -31,6 +31,16 @@ public:
         return bytes == tagBytes && std::memcmp (name, tag, bytes) == 0;
     }
 
+    /** Exact, case-sensitive, against a NUL-ended name. */
+    bool isTag (const char* name) const noexcept
+    {
+        for (std::uint32_t i = 0; i < tagBytes; ++i)
+            if (name[i] != tag[i]) // a shorter name stops at its NUL, which no tag holds
+                return false;
+
+        return name[tagBytes] == 0;
+    }
+
     /** Ignoring case, as XmlElement::hasTagName. */
     bool hasTagName (juce::StringRef name) const noexcept;
 
@@ -107,9 +117,7 @@ private:
     const FastXmlElement* firstChild = nullptr;
     const FastXmlElement* next = nullptr;
     std::uint32_t childCount = 0;
-
-    // While parsing: indices, turned into the pointers above when the text is read.
-    std::uint32_t firstAttributeIndex = 0, firstChildIndex = 0, lastChildIndex = 0, nextIndex = 0;
+    std::uint32_t firstAttributeIndex = 0; // while parsing: turned into the pointer above
 };
 
 /** A document read from text in one pass into flat arrays, with every attribute value decoded in
@@ -129,25 +137,28 @@ private:
 class FastXmlDocument
 {
 public:
-    /** Copies the bytes (which end at the first NUL, if any) and reads them; on false the document
-        is empty. */
-    bool parse (const char* text, std::size_t bytes, int maxDepth);
+    FastXmlDocument();
+    ~FastXmlDocument();
 
-    const FastXmlElement* getRoot() const noexcept { return elements.empty() ? nullptr : elements.data(); }
+    /** Copies the bytes (which end at the first NUL, if any) and reads them; on false the document
+        is empty. A large text is read in pieces on a few threads at once (pieces: 0 chooses by
+        size); the tree is the same for any number of pieces. */
+    bool parse (const char* text, std::size_t bytes, int maxDepth, int pieces = 0);
+
+    const FastXmlElement* getRoot() const noexcept { return root; }
 
     /** How many elements with a separate closing tag the deepest point lies inside (an open root
         counts 1). */
     int getNestingDepth() const noexcept { return nestingDepth; }
 
 private:
-    bool read (int maxDepth);
-    bool readText (char* start, char*& p, std::uint32_t parent);
+    struct Piece;
 
-    std::unique_ptr<char[]> buffer;
-    std::size_t length = 0;
-    std::vector<FastXmlElement> elements;
-    std::vector<FastXmlElement::Attribute> attributes;
-    std::vector<std::unique_ptr<char[]>> texts; // decoded text runs, which cannot end in place
+    void clear();
+    bool link (int maxDepth);
+
+    std::vector<std::unique_ptr<Piece>> pieces;
+    const FastXmlElement* root = nullptr;
     int nestingDepth = 0;
 };
 

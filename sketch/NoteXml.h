@@ -9,6 +9,7 @@
 #include <juce_core/juce_core.h>
 
 #include <memory>
+#include <limits>
 #include <vector>
 
 namespace quirkstave
@@ -41,6 +42,22 @@ bool readValidNoteXml (const juce::XmlElement& element, NoteData& note, std::siz
     past the limit. Any thread. */
 std::vector<NoteData> readNoteList (const juce::XmlElement& notesElement, const NoteListSource* lists,
                                     std::size_t limit, bool countPastLimit, int& refused);
+
+/** One notes list for readNoteLists: what readNoteList takes, and what it gives. */
+struct NoteListRead
+{
+    const juce::XmlElement* element = nullptr; // null: an empty list
+    std::size_t limit = std::numeric_limits<std::size_t>::max();
+    bool countPastLimit = false;
+    std::vector<NoteData> notes;
+    int refused = 0;
+};
+
+/** readNoteList for each of reads. The lists that lists holds in text, and that have no more
+    notes than their limit, are read in stretches on up to four threads at once; each note still
+    lands in its place with its own verdict, so the result is what readNoteList gives one list at
+    a time. Any thread; the lists and their elements must stay unchanged meanwhile. */
+void readNoteLists (std::vector<NoteListRead>& reads, const NoteListSource* lists);
 
 /** readValidNoteXml for an element of a FastXmlDocument. */
 bool readValidNoteXml (const sketchxml::FastXmlElement& element, NoteData& note, std::size_t& pointBudget,

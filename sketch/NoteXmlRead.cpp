@@ -5,7 +5,11 @@
 #include "sketch/detail/StoredFormReading.h"
 
 #include <algorithm>
+#include <atomic>
+#include <exception>
 #include <limits>
+#include <mutex>
+#include <thread>
 
 namespace quirkstave
 {
@@ -112,6 +116,7 @@ void readNotesOf (const Element& notesElement, int widthSource, std::size_t limi
     // The document's size already bounds its points; the budget guards the sum anyway.
     std::size_t budget = std::numeric_limits<std::size_t>::max();
     juce::String reason;
+    std::vector<sketchxml::detail::StoredPitchPoint> pitchPoints;
 
     for (auto* child : notesElement.getChildIterator())
     {
@@ -126,27 +131,177 @@ void readNotesOf (const Element& notesElement, int widthSource, std::size_t limi
 
         // migrateAssignWidthSource gives exactly the "Note" children a source they lack.
         const int implied = widthSource != 0 && isTag (*child, names().Note) ? widthSource + 3 : 0;
-        NoteData note;
+        auto& note = notes.emplace_back();
+        readStoredNoteInto (*child, note, true, implied, pitchPoints);
 
-        if (readValidStoredNote (*child, note, budget, reason, storedNoteLimits, implied))
-            notes.push_back (std::move (note));
-        else
+        if (! validateNote (note, budget, reason, storedNoteLimits))
+        {
+            notes.pop_back();
             ++refused;
+        }
     }
 }
 } // namespace
 
+namespace
+{
+/** A stretch of one list's notes, read into the places they take in it. */
+struct NoteRange
+{
+    std::vector<const sketchxml::FastXmlElement*>* children;
+    std::vector<NoteData>* notes;
+    std::vector<char>* kept;
+    int widthSource;
+    std::size_t from, to;
+};
+
+void readRange (const NoteRange& range)
+{
+    std::size_t budget = std::numeric_limits<std::size_t>::max(); // as one reader's: the sum is bounded
+    juce::String reason;
+    std::vector<sketchxml::detail::StoredPitchPoint> pitchPoints;
+
+    for (auto i = range.from; i < range.to; ++i)
+    {
+        const auto& child = *(*range.children)[i];
+        const int implied = range.widthSource != 0 && isTag (child, names().Note) ? range.widthSource + 3 : 0;
+        auto& note = (*range.notes)[i];
+        readStoredNoteInto (child, note, true, implied, pitchPoints);
+        (*range.kept)[i] = validateNote (note, budget, reason, storedNoteLimits) ? 1 : 0;
+    }
+}
+
+/** Runs every range, on the calling thread and up to three more. Exceptions reach the caller. */
+void readRanges (const std::vector<NoteRange>& ranges, std::size_t notes)
+{
+    constexpr std::size_t notesPerHelper = 2000;
+    const auto cores = std::max (1u, std::thread::hardware_concurrency());
+    const auto helpers = std::min<std::size_t> ({ notes / notesPerHelper, static_cast<std::size_t> (cores - 1), 3, ranges.size() - 1 });
+
+    std::atomic<std::size_t> nextRange { 0 };
+    std::mutex failureLock;
+    std::exception_ptr failure;
+
+    const auto work = [&]
+    {
+        try
+        {
+            for (auto i = nextRange++; i < ranges.size(); i = nextRange++)
+                readRange (ranges[i]);
+        }
+        catch (...)
+        {
+            const std::lock_guard<std::mutex> lock (failureLock);
+            failure = std::current_exception();
+            nextRange = ranges.size();
+        }
+    };
+
+    std::vector<std::thread> threads;
+
+    for (std::size_t i = 0; i < helpers; ++i)
+    {
+        try
+        {
+            threads.emplace_back (work);
+        }
+        catch (const std::exception&)
+        {
+            break; // no more threads to be had: the others share the work
+        }
+    }
+
+    work();
+
+    for (auto& thread : threads)
+        thread.join();
+
+    if (failure != nullptr)
+        std::rethrow_exception (failure);
+}
+} // namespace
+
+void readNoteLists (std::vector<NoteListRead>& reads, const NoteListSource* lists)
+{
+    // Lists held in text with no more children than their limit are read in stretches at once:
+    // the limit cannot cut them, so each note's place and verdict are what one pass gives.
+    constexpr std::size_t notesPerRange = 1024;
+    std::vector<std::vector<const sketchxml::FastXmlElement*>> children (reads.size());
+    std::vector<std::vector<char>> kept (reads.size());
+    std::vector<NoteRange> ranges;
+    std::size_t total = 0;
+
+    for (std::size_t r = 0; r < reads.size(); ++r)
+    {
+        auto& read = reads[r];
+        read.notes.clear();
+        read.refused = 0;
+        const auto* text = lists != nullptr && read.element != nullptr ? lists->find (*read.element) : nullptr;
+
+        if (text == nullptr || static_cast<std::size_t> (text->getNumChildElements()) > read.limit)
+        {
+            if (text != nullptr)
+                readNotesOf (*text, lists->widthSource, read.limit, read.countPastLimit, read.notes, read.refused);
+            else if (read.element != nullptr)
+                readNotesOf (*read.element, 0, read.limit, read.countPastLimit, read.notes, read.refused);
+
+            continue;
+        }
+
+        auto& list = children[r];
+        list.reserve (static_cast<std::size_t> (text->getNumChildElements()));
+
+        for (auto* child : text->getChildIterator())
+            list.push_back (child);
+
+        read.notes.resize (list.size());
+        kept[r].assign (list.size(), 0);
+        total += list.size();
+
+        for (std::size_t from = 0; from < list.size(); from += notesPerRange)
+            ranges.push_back ({ &list, &read.notes, &kept[r], lists->widthSource, from,
+                                std::min (list.size(), from + notesPerRange) });
+    }
+
+    if (! ranges.empty())
+        readRanges (ranges, total);
+
+    for (std::size_t r = 0; r < reads.size(); ++r)
+    {
+        auto& notes = reads[r].notes;
+        const auto& flags = kept[r];
+
+        if (flags.empty())
+            continue;
+
+        std::size_t out = 0;
+
+        for (std::size_t i = 0; i < notes.size(); ++i)
+        {
+            if (flags[i] == 0)
+                continue;
+
+            if (out != i)
+                notes[out] = std::move (notes[i]);
+
+            ++out;
+        }
+
+        reads[r].refused += static_cast<int> (notes.size() - out);
+        notes.erase (notes.begin() + static_cast<std::ptrdiff_t> (out), notes.end());
+    }
+}
+
 std::vector<NoteData> readNoteList (const juce::XmlElement& notesElement, const NoteListSource* lists,
                                     std::size_t limit, bool countPastLimit, int& refused)
 {
-    std::vector<NoteData> notes;
-
-    if (const auto* text = lists != nullptr ? lists->find (notesElement) : nullptr)
-        readNotesOf (*text, lists->widthSource, limit, countPastLimit, notes, refused);
-    else
-        readNotesOf (notesElement, 0, limit, countPastLimit, notes, refused);
-
-    return notes;
+    std::vector<NoteListRead> reads (1);
+    reads[0].element = &notesElement;
+    reads[0].limit = limit;
+    reads[0].countPastLimit = countPastLimit;
+    readNoteLists (reads, lists);
+    refused += reads[0].refused;
+    return std::move (reads[0].notes);
 }
 
 std::vector<NoteData> readNotesXml (const juce::XmlElement& notesElement, int* refusedCount)

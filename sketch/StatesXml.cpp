@@ -48,6 +48,8 @@ StoredStates readStatesXml (const juce::XmlElement* statesElement, const NoteLis
     stored.currentId = readInt (*statesElement, n.current, 0);
     stored.nextId = readInt (*statesElement, n.next, 1);
 
+    std::vector<NoteListRead> reads; // one per state kept, in order
+
     for (auto* child : statesElement->getChildIterator())
     {
         if (! isTag (*child, n.State))
@@ -67,22 +69,22 @@ StoredStates readStatesXml (const juce::XmlElement* statesElement, const NoteLis
         state.name = child->getStringAttribute (n.name);
         state.logged = true;
 
-        // A state always has a notes list, so it can be played and switched to.
-        std::vector<NoteData> notes;
-
-        if (auto* notesElement = firstChildTagged (*child, n.Notes))
-        {
-            int refused = 0;
-            notes = readNoteList (*notesElement, lists, std::numeric_limits<std::size_t>::max(), false, refused);
-            stored.refusedNotes += refused;
-        }
-
-        state.notes = std::make_shared<const std::vector<NoteData>> (std::move (notes));
+        // A state always has a notes list, so it can be played and switched to; the lists are
+        // read together below.
+        reads.emplace_back().element = firstChildTagged (*child, n.Notes);
 
         if (auto* lanes = firstChildTagged (*child, n.CCLanes))
             state.ccLanes = std::make_shared<const std::vector<CCAutomationLane>> (readCCLanesXml (*lanes));
 
         stored.states.push_back (std::move (state));
+    }
+
+    readNoteLists (reads, lists);
+
+    for (std::size_t i = 0; i < reads.size(); ++i)
+    {
+        stored.states[i].notes = std::make_shared<const std::vector<NoteData>> (std::move (reads[i].notes));
+        stored.refusedNotes += reads[i].refused;
     }
 
     return stored;

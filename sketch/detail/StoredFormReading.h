@@ -21,8 +21,7 @@ namespace quirkstave::sketchxml
 
 inline bool isTag (const FastXmlElement& element, const juce::Identifier& tag) noexcept
 {
-    const auto& text = tag.toString();
-    return element.isTag (text.toRawUTF8(), text.getNumBytesAsUTF8());
+    return element.isTag (tag.toString().toRawUTF8());
 }
 
 template <typename Element>
@@ -401,16 +400,25 @@ void readNoteChildren (const Element& e, NoteData& note, std::vector<StoredPitch
 }
 } // namespace detail
 
-/** A validated read generates the layers later, from clamped numbers only. */
+/** A validated read generates the layers later, from clamped numbers only. scratch holds the pitch
+    points while they are sorted; a reader of many notes passes the same one to each. */
+template <typename Element>
+void readStoredNoteInto (const Element& element, NoteData& note, bool validated, int impliedWidthSource,
+                         std::vector<detail::StoredPitchPoint>& scratch)
+{
+    scratch.clear();
+    detail::readNoteAttributes (element, note, impliedWidthSource);
+    detail::readNoteChildren (element, note, scratch, ! validated);
+    detail::storePitchPoints (scratch, validated, note.PP);
+    note.resolveAnchorIndices();
+}
+
 template <typename Element>
 NoteData readStoredNote (const Element& element, bool validated, int impliedWidthSource = 0)
 {
     NoteData note;
     std::vector<detail::StoredPitchPoint> pitchPoints;
-    detail::readNoteAttributes (element, note, impliedWidthSource);
-    detail::readNoteChildren (element, note, pitchPoints, ! validated);
-    detail::storePitchPoints (pitchPoints, validated, note.PP);
-    note.resolveAnchorIndices();
+    readStoredNoteInto (element, note, validated, impliedWidthSource, pitchPoints);
     return note;
 }
 

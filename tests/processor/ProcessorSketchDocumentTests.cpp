@@ -227,6 +227,33 @@ TEST (SketchSave, IdentityDirtyAndTheNotesHash)
     EXPECT_FALSE (xmlOf (p)->hasAttribute ("nativeSha256")) << "20,001 notes are not hashed";
 }
 
+TEST (SketchSave, AHashComputedWhileTheSketchIsWrittenIsTheOneWrittenInline)
+{
+    QuirkstaveAudioProcessor p;
+    for (int i = 0; i < 300; ++i)
+    {
+        auto n = noteAt (40 + i % 50, i * 0.5);
+        n.PP = {{0.0, 0.0}, {0.5, 1.0 / (i + 3)}, {1.0, 0.0}};
+        p.getMainSequence ().addNote (n);
+    }
+
+    juce::MemoryBlock saved; // the hash is not cached: made beside the writer and written in after
+    p.getStateInformation (saved);
+
+    {
+        const juce::ScopedLock sl (p.sketchDoc.hashLock);
+        p.sketchDoc.hash = {};
+    }
+    juce::MemoryBlock inlineHash;
+    writeSketchContainer (ProcessorState::capture (p), inlineHash);
+    EXPECT_EQ (saved, inlineHash);
+    EXPECT_FALSE (saved.toString ().contains (juce::String::repeatedString ("0", 64)));
+
+    juce::MemoryBlock cached;
+    p.getStateInformation (cached);
+    EXPECT_EQ (cached, saved);
+}
+
 TEST (SketchSave, KeptElementsTravelUnchanged)
 {
     QuirkstaveAudioProcessor fx (QuirkstaveAudioProcessor::Edition::midiEffect);

@@ -17,10 +17,13 @@ std::string singleLine (const juce::XmlElement& e)
     return e.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString();
 }
 
-bool parseFast (FastXmlDocument& document, const std::string& text, int maxDepth = 256)
+bool parseFast (FastXmlDocument& document, const std::string& text, int maxDepth = 256, int pieces = 0)
 {
-    return document.parse (text.data(), text.size(), maxDepth);
+    return document.parse (text.data(), text.size(), maxDepth, pieces);
 }
+
+/** Read in one piece, a few, and nearly one per tag: each way reads what one pass reads. */
+constexpr int pieceCounts[] = { 1, 2, 3, 7, 64, 100000 };
 
 juce::MemoryBlock container (const std::string& text)
 {
@@ -55,15 +58,42 @@ TEST (FastXml, WhatItReadsJucesReaderReadsToTheSameTree)
 
     for (const auto& text : cases)
     {
-        SCOPED_TRACE (text.substr (0, 120));
-        FastXmlDocument document;
-        ASSERT_TRUE (parseFast (document, text));
         const auto expected = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
         ASSERT_NE (expected, nullptr);
-        const auto tree = document.getRoot()->toXmlElement();
-        EXPECT_EQ (singleLine (*tree), singleLine (*expected));
-        EXPECT_TRUE (tree->isEquivalentTo (expected.get(), false));
+
+        for (const int pieces : pieceCounts)
+        {
+            SCOPED_TRACE (text.substr (0, 120) + " in " + std::to_string (pieces));
+            FastXmlDocument document;
+            ASSERT_TRUE (parseFast (document, text, 256, pieces));
+            const auto tree = document.getRoot()->toXmlElement();
+            EXPECT_EQ (singleLine (*tree), singleLine (*expected));
+            EXPECT_TRUE (tree->isEquivalentTo (expected.get(), false));
+        }
     }
+}
+
+TEST (FastXml, ALargeTextReadOnSeveralThreadsIsTheTreeReadInOnePiece)
+{
+    auto golden =
+        juce::File (QUIRKSTAVE_SOURCE_DIR).getChildFile ("tests/sketch/golden/rich-sketch.xml").loadFileAsString().toStdString();
+    golden = golden.substr (golden.find ("?>") + 2);
+
+    std::string text = "<Sketches>";
+    while (text.size() < (9u << 20))
+        text += golden + "\n<Note nn=\"" + std::to_string (text.size() % 128) + "\">&#233; &amp;</Note>";
+    text += "</Sketches>";
+
+    FastXmlDocument whole, pieces;
+    ASSERT_TRUE (parseFast (whole, text, 256, 1));
+    ASSERT_TRUE (parseFast (pieces, text)); // several pieces for this size
+    EXPECT_EQ (pieces.getNestingDepth(), whole.getNestingDepth());
+    EXPECT_EQ (pieces.getRoot()->getNumChildElements(), whole.getRoot()->getNumChildElements());
+    EXPECT_EQ (singleLine (*pieces.getRoot()->toXmlElement()), singleLine (*whole.getRoot()->toXmlElement()));
+
+    // A fault near the end is found whichever piece holds it.
+    text.insert (text.size() - 40, "<!-- -->");
+    EXPECT_FALSE (parseFast (pieces, text));
 }
 
 TEST (FastXml, AnythingButThePlainFormIsLeftToJucesReader)
@@ -112,14 +142,26 @@ TEST (FastXml, AnythingButThePlainFormIsLeftToJucesReader)
         "<a b/>",
         "< a/>",
         "<a></ a>",
+        "<a/>&#32;",
+        "&#32;<a/>",
+        "<a></a></a>",
+        "</a><a/>",
+        "<a><b v=\"1 <c/> 2\"/></a>",
+        "<a><!-- <b/> <c/> --></a>",
+        "<a><![CDATA[ <b/> ]]></a>",
+        "<a><b></b ><c></cc></a>",
+        "<a><b/></a><c/>",
     };
 
     for (const auto& text : cases)
     {
-        SCOPED_TRACE (text);
-        FastXmlDocument document;
-        EXPECT_FALSE (parseFast (document, text));
-        EXPECT_EQ (document.getRoot(), nullptr);
+        for (const int pieces : pieceCounts)
+        {
+            SCOPED_TRACE (text + " in " + std::to_string (pieces));
+            FastXmlDocument document;
+            EXPECT_FALSE (parseFast (document, text, 256, pieces));
+            EXPECT_EQ (document.getRoot(), nullptr);
+        }
     }
 
     std::string deep;
@@ -128,10 +170,13 @@ TEST (FastXml, AnythingButThePlainFormIsLeftToJucesReader)
     for (int i = 0; i < 300; ++i)
         deep += "</e>";
 
-    FastXmlDocument document;
-    EXPECT_FALSE (parseFast (document, deep, 256));
-    EXPECT_TRUE (parseFast (document, deep, 300));
-    EXPECT_EQ (document.getNestingDepth(), 300);
+    for (const int pieces : pieceCounts)
+    {
+        FastXmlDocument document;
+        EXPECT_FALSE (parseFast (document, deep, 256, pieces));
+        EXPECT_TRUE (parseFast (document, deep, 300, pieces));
+        EXPECT_EQ (document.getNestingDepth(), 300);
+    }
 }
 
 TEST (FastXml, NumbersFlagsAndNamesReadAsJucesElementReadsThem)
@@ -142,7 +187,9 @@ TEST (FastXml, NumbersFlagsAndNamesReadAsJucesElementReadsThem)
                                    "0.1000000000000000055511151231257827", "+.", "-nan", "Infinity", "1..2", "1.2.3",
                                    "12",    " 12",  "-7",       "+5",    "1e3",   "0x10",     "",        "-",
                                    "3.5ab", "inf",  "-inf",     "nan",   "1e400", "99999999999", "--1",  "  t",
-                                   "true",  "Yes",  "0",        "false", "1.0",   "-0",       "4294967297", "\t1" };
+                                   "true",  "Yes",  "0",        "false", "1.0",   "-0",       "4294967297", "\t1",
+                                   "-0.0",  "-00.5", "-.5",     "000",   "-00",   "0.0000000000000000001234",
+                                   "12345678901234567.8", "123456789012345678.9", "0.123456789012345678", "1x", "-1.5-" };
 
     for (const auto* value : values)
     {
@@ -235,6 +282,54 @@ TEST (FastXml, NotesReadFromTheTextAreTheNotesReadFromTheTree)
         EXPECT_EQ (budgetA, budgetB);
         EXPECT_EQ (test::text (writeNoteXml (fromText)), test::text (writeNoteXml (fromTree)));
     }
+}
+
+TEST (FastXml, ListsReadInStretchesOnSeveralThreadsAreTheListsReadInTurn)
+{
+    const std::string kinds[] = {
+        test::text (writeNoteXml (test::makeFullNote())),
+        "<Note nn=\"300\" start=\"nan\" len=\"-1\"><PP t=\"2\" p=\"inf\"/></Note>", // refused
+        "<Note start=\"1\"><ExprLayer ln=\"nowhere\"/><Chop mode=\"99\" slices=\"0\"/></Note>",
+        "<Other nn=\"61\" colA=\"-1\" colStops=\"0:ff,0.5:ff00,1:ff0000\"/>",
+        "stray text",
+    };
+
+    std::string text = "<Notes>";
+    for (int i = 0; i < 5000; ++i)
+        text += kinds[(size_t) (i * 7 % 5)];
+    text += "</Notes>";
+
+    NoteListSource lists;
+    ASSERT_TRUE (lists.document.parse (text.data(), text.size(), 256));
+    juce::XmlElement shell ("Notes");
+    lists.lists[&shell] = lists.document.getRoot();
+    const auto tree = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+
+    // Within the limit the list is read in stretches; past it, one note at a time.
+    for (const std::size_t limit : { std::numeric_limits<std::size_t>::max(), std::size_t (3000) })
+    {
+        SCOPED_TRACE (limit);
+        int refusedText = 0, refusedTree = 0;
+        const auto fromText = readNoteList (shell, &lists, limit, true, refusedText);
+        const auto fromTree = readNoteList (*tree, nullptr, limit, true, refusedTree);
+        EXPECT_EQ (fromText.size(), fromTree.size());
+        EXPECT_EQ (refusedText, refusedTree);
+        EXPECT_GT (refusedText, 0);
+        EXPECT_EQ (test::text (writeNotesXml (fromText)), test::text (writeNotesXml (fromTree)));
+    }
+
+    // Several lists at once, each with its own count.
+    std::vector<NoteListRead> reads (3);
+    reads[0].element = &shell;
+    reads[2].element = &shell;
+    reads[2].limit = 10;
+    readNoteLists (reads, &lists);
+    EXPECT_EQ (reads[1].notes.size(), 0u);
+    EXPECT_EQ (reads[2].notes.size(), 10u);
+    int refused = 0;
+    EXPECT_EQ (test::text (writeNotesXml (reads[0].notes)),
+               test::text (writeNotesXml (readNoteList (*tree, nullptr, std::numeric_limits<std::size_t>::max(), false, refused))));
+    EXPECT_EQ (reads[0].refused, refused);
 }
 
 TEST (FastXml, SketchesReadWithNoteListsAreTheSketchesReadWhole)

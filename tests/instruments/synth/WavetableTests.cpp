@@ -111,6 +111,37 @@ TEST (Wavetable, FactoryIndexClampsAndNamesFollowTheSource)
     EXPECT_TRUE (synth.userWavetableFrames (0).empty ());
 }
 
+TEST (Wavetable, AFactoryTableNamedAgainIsReusedAndAnyOtherIsBuilt)
+{
+    BuiltInSynth synth;
+    synth.loadFactoryWavetable (4, 0);
+    const auto* four = synth.installedWavetable (0);
+
+    // As a sketch load does: the basic shape first, then the same table again.
+    for (int i = 0; i < 50; ++i)
+    {
+        synth.setWaveform (2, 0);
+        synth.loadFactoryWavetable (4, 0);
+    }
+
+    EXPECT_EQ (synth.installedWavetable (0), four);
+    EXPECT_LE (synth.retainedWavetableCount (), 3u) << "installing it again keeps one reference";
+
+    synth.loadFactoryWavetable (4, 1);
+    EXPECT_NE (synth.installedWavetable (1), four) << "each oscillator builds its own";
+
+    synth.loadFactoryWavetable (5, 0);
+    ASSERT_NE (synth.installedWavetable (0), nullptr);
+    EXPECT_EQ (synth.installedWavetable (0)->name, factoryWavetableName (5));
+
+    synth.setUserWavetable (std::vector<float> (2048, 0.25f), "user", 0);
+    synth.loadFactoryWavetable (4, 0);
+    ASSERT_NE (synth.installedWavetable (0), nullptr);
+    EXPECT_EQ (synth.installedWavetable (0)->name, factoryWavetableName (4));
+    EXPECT_EQ (synth.getSettings ().osc[0].sourceKind.load (), 1);
+    EXPECT_EQ (synth.waveName (0), factoryWavetableName (4));
+}
+
 TEST (Wavetable, ReplacedTablesAreFreedOnlyOnceNoVoiceCanHoldThem)
 {
     BuiltInSynth synth;
