@@ -204,8 +204,11 @@ template <typename Curve, typename Full, typename Spent>
 void Recorder::append (Curve& curve, Full& full, Spent& spent, double beat, double value, double minSpacing,
                        double minChange, int limit) noexcept
 {
-    if (curve.size () >= curve.capacity () && curve.capacity () < (std::size_t) curveCapacity
-        && curve.capacity () >= 2)
+    // Curves that started together fill their starting room together: each one grows (or halves)
+    // a little before the next, as they halve at the cap.
+    const int room = (int) curve.capacity () - 2 - (curveCap - limit) / 6;
+    const bool small = curve.capacity () < (std::size_t) curveCapacity && curve.capacity () >= 2;
+    if (small && (int) curve.size () >= room)
     {
         // The room given back waits for the message thread; with no place for it the curve halves
         // instead, so nothing is ever freed here.
@@ -222,7 +225,8 @@ void Recorder::append (Curve& curve, Full& full, Spent& spent, double beat, doub
             halvedEarly.fetch_add (1, std::memory_order_relaxed);
         }
     }
-    appendCurvePoint (curve, beat, value, minSpacing, minChange, limit);
+    appendCurvePoint (curve, beat, value, minSpacing, minChange,
+                      small && curve.capacity () < (std::size_t) curveCapacity ? std::min (limit, room) : limit);
 }
 
 void Recorder::appendPitch (LiveVoice& v, double beat, double value, double minSpacing, double minChange) noexcept
