@@ -29,6 +29,7 @@ void QuirkstaveAudioProcessor::runRecording (const BlockRange& range, const Tran
     b.offsetMs = recordOffsetMs.load ();
     b.liveBend = &liveBend;
     b.nowMs = juce::Time::getMillisecondCounter ();
+    recorder.highSampleRecording.store (highSampleRateRecording.load (std::memory_order_relaxed), std::memory_order_relaxed);
     recorder.process (midi, b, recorderSink);
 }
 

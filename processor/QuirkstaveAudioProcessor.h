@@ -30,6 +30,7 @@
 #include "processor/ScopeCapture.h"
 #include "processor/SketchDocumentState.h"
 #include "processor/SketchRecords.h"
+#include "processor/SongBuilder.h"
 #include "processor/SongSequence.h"
 #include "hosting/SynthHost.h"
 #include "processor/TransportAndPreview.h"
@@ -43,6 +44,7 @@
 #include <juce_events/juce_events.h>
 
 #include <array>
+#include <mutex>
 #include <atomic>
 #include <functional>
 #include <memory>
@@ -354,9 +356,14 @@ public:
         number; stops adding once the budget is spent. Message thread. */
     int flattenArrangement (SongIdMap& ids, quirkstave::Arrangement& source, quirkstave::NoteSequence& target,
                             bool triggerClips, SongNoteBudget& budget);
-    /** Brings the song sequences up to the arrangement, the song mode and the bound pattern; cheap
-        when nothing changed. Message thread. */
+    /** Brings the song sequences up to the arrangement, the song mode and the bound pattern.
+        Message thread; cheap when nothing changed. Turning song playback off takes effect at
+        once; a build copies what it reads of the arrangement and runs on the song worker, and
+        song playback starts (or goes on with the new notes) once it has published them. */
     void rebuildSongSequence ();
+    /** Waits until the song worker has finished what it was given; false on the time-out.
+        Message thread. */
+    bool waitForSongBuild (int timeoutMs = 30000) { return songBuilder.waitUntilIdle (timeoutMs); }
     /** The notes to export: the main pattern's, or the flattened song. Message thread. */
     std::vector<quirkstave::NoteData> collectExportNotes ();
     void setSongMode (bool on) noexcept { songMode = on; }    // message thread
@@ -370,7 +377,7 @@ public:
     quirkstave::NoteSequence& getSongTriggerSequence () noexcept { return triggerClipSequence; }
     /** Notes the last song build left out because it reached the cap of SongNoteBudget. Any thread. */
     juce::int64 getSongNotesDropped () const noexcept { return songNotesDropped.load (); }
-    const SongIdMap& getSongIdMap () const noexcept { return songIdMap; } // message thread
+    const SongIdMap& getSongIdMap () const noexcept { return songIdMap; } // message thread, no build running
     quirkstave::Arrangement& getArrangement () noexcept { return arrangement; }
     MidiEngine& getMidiEngine () noexcept { return midiEngine; }
     VoiceEngine& getVoiceEngine () noexcept { return voiceEngine; }
@@ -543,13 +550,9 @@ public:
     std::array<float, 4096> outputHistory{}, inputHistory{};
     std::atomic<juce::uint32> historyWriteIndex{0};
     StateSwitchPoll& getStateSwitchPoll () noexcept { return stateSwitch; } // message thread
-    /** Brings the chop-expanded notes of the main and the song sequence up to their latest
-        versions (the poll does this every 20 ms). Message thread. */
-    void refreshExpandedNotes ()
-    {
-        expandedNotes.refresh (mainSequence);
-        songExpandedNotes.refresh (songSequence);
-    }
+    /** Brings the main sequence's chop-expanded notes up to its latest version (the poll does this
+        every 20 ms; each song build expands its own). Message thread. */
+    void refreshExpandedNotes () { expandedNotes.refresh (mainSequence); }
     /** What the last refresh made, null before the first. Message thread. */
     const ExpandedNotes::List* latestExpandedNotes () const noexcept { return expandedNotes.latest (); }
     juce::int64 getSilentBlockCount () const noexcept { return silentBlocks.load (); }
@@ -711,6 +714,11 @@ private:
     int lastBuiltPattern = -2; // -2 nothing built, -1 the arrangement, else a pattern id
     std::atomic<bool> songPlayback{false}, hasSongTriggerNotes{false};
     std::atomic<juce::int64> songNotesDropped{0};
+    // A build raises the flags only while its generation is the latest; both under songFlagLock.
+    std::mutex songFlagLock;
+    std::uint64_t songGeneration = 0;
+    struct SongBuildInput;
+    void runSongBuild (const SongBuildInput& input, std::uint64_t generation, const std::atomic<bool>& cancelled);
     CCLanePlayer lanePlayer;
     quirkstave::NoteSequence* playedSequence = &mainSequence; // audio thread: whose notes the block plays
     quirkstave::NoteSequence* laneSource = nullptr;           // audio thread: whose lanes played last
@@ -885,7 +893,7 @@ private:
     std::array<float, 16> liveBend{}; // normalised bend per channel, for recording
     NoteView blockNotes;              // what this block plays, valid while its snapshot is held
     ExpandedNotes expandedNotes;      // the main sequence with chopped notes expanded
-    ExpandedNotes songExpandedNotes;  // the same for the song sequence (song or bound pattern)
+    ExpandedNotes songExpandedNotes;  // the same for the song sequence; the song worker refreshes it
     const void* viewSequence = nullptr;
     const void* viewStateNotes = nullptr;
     std::uint64_t viewVersion = 0, viewGeneration = 0;
@@ -899,6 +907,8 @@ private:
     std::uint64_t savedNotesVersion = 0;
     juce::StringArray selfTestLines;
     bool selfTestPassed = true;
+    // Last, so that it stops before anything its jobs touch goes away.
+    SongBuilder songBuilder;
 
     JUCE_DECLARE_WEAK_REFERENCEABLE (QuirkstaveAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuirkstaveAudioProcessor)

@@ -111,7 +111,7 @@ void Recorder::LiveVoice::reset () noexcept
 
 bool Recorder::LiveVoice::hasStorage () const noexcept
 {
-    const auto enough = [] (std::size_t c) { return c >= (std::size_t) curveCapacity; };
+    const auto enough = [] (std::size_t c) { return c >= (std::size_t) startCapacity; };
     return enough (pitch.capacity ()) && enough (pressure.capacity ()) && enough (slide.capacity ())
            && enough (pan.capacity ());
 }
@@ -166,23 +166,78 @@ void Recorder::prepare ()
     topUp ();
 }
 
+namespace
+{
+/** Fills ring up to count curves with room for capacity points, taking spent ones first. */
+template <typename Curve, typename Ring, typename Spent>
+void fill (Ring& ring, int count, std::size_t capacity, Spent* spent)
+{
+    while ((int) ring.size () < count)
+    {
+        Curve c;
+        if (spent == nullptr || ! spent->pop (c))
+            c.reserve (capacity);
+        c.clear ();
+        if (! ring.push (std::move (c)))
+            break;
+    }
+}
+} // namespace
+
 void Recorder::topUp ()
 {
-    // Enough for every voice to start and to restart once at a loop wrap.
-    while (pitchPool.size () < 2 * numVoices)
+    // Enough for every voice to start and to restart once at a loop wrap; the starting room a
+    // grown curve gave back comes round again.
+    fill<PitchCurve> (pitchPool, 2 * numVoices, (std::size_t) startCapacity, &spentPitch);
+    fill<AutomationCurve> (valuePool, 6 * numVoices, (std::size_t) startCapacity, &spentValue);
+    PitchCurve p;
+    while (spentPitch.pop (p))
+        p = {};
+    AutomationCurve a;
+    while (spentValue.pop (a))
+        a = {};
+    fill<PitchCurve> (fullPitchPool, fullPitchCurves, (std::size_t) curveCapacity, (decltype (&spentPitch)) nullptr);
+    fill<AutomationCurve> (fullValuePool, fullValueCurves, (std::size_t) curveCapacity, (decltype (&spentValue)) nullptr);
+}
+
+template <typename Curve, typename Full, typename Spent>
+void Recorder::append (Curve& curve, Full& full, Spent& spent, double beat, double value, double minSpacing,
+                       double minChange, int limit) noexcept
+{
+    // Curves that started together fill their starting room together: each one grows (or halves)
+    // a little before the next, as they halve at the cap.
+    const int room = (int) curve.capacity () - 2 - (curveCap - limit) / 6;
+    const bool small = curve.capacity () < (std::size_t) curveCapacity && curve.capacity () >= 2;
+    if (small && (int) curve.size () >= room)
     {
-        PitchCurve c;
-        c.reserve ((size_t) curveCapacity);
-        if (! pitchPool.push (std::move (c)))
-            break;
+        // The room given back waits for the message thread; with no place for it the curve halves
+        // instead, so nothing is ever freed here.
+        Curve grown;
+        if ((int) spent.size () < spent.capacity () && full.pop (grown))
+        {
+            grown.assign (curve.begin (), curve.end ());
+            curve.swap (grown);
+            grown.clear ();
+            spent.push (std::move (grown));
+        }
+        else
+        {
+            halvedEarly.fetch_add (1, std::memory_order_relaxed);
+        }
     }
-    while (valuePool.size () < 6 * numVoices)
-    {
-        AutomationCurve c;
-        c.reserve ((size_t) curveCapacity);
-        if (! valuePool.push (std::move (c)))
-            break;
-    }
+    appendCurvePoint (curve, beat, value, minSpacing, minChange,
+                      small && curve.capacity () < (std::size_t) curveCapacity ? std::min (limit, room) : limit);
+}
+
+void Recorder::appendPitch (LiveVoice& v, double beat, double value, double minSpacing, double minChange) noexcept
+{
+    append (v.pitch, fullPitchPool, spentPitch, beat, value, minSpacing, minChange, v.limit (0));
+}
+
+void Recorder::appendValue (AutomationCurve& c, int limit, double beat, double value, double minSpacing,
+                            double minChange) noexcept
+{
+    append (c, fullValuePool, spentValue, beat, value, minSpacing, minChange, limit);
 }
 
 void Recorder::setLaneTargets (const LaneTarget* targets, int count) noexcept
@@ -196,7 +251,7 @@ bool Recorder::giveStorage (LiveVoice& v) noexcept
 {
     // Only curves without storage take one from the pool, and a curve without storage frees
     // nothing when the popped one moves into it.
-    const auto need = [] (std::size_t c) { return c < (std::size_t) curveCapacity; };
+    const auto need = [] (std::size_t c) { return c < (std::size_t) startCapacity; };
     if (need (v.pitch.capacity ()) && ! pitchPool.pop (v.pitch))
         return false;
     for (auto* c : {&v.pressure, &v.slide, &v.pan})
@@ -396,13 +451,12 @@ void Recorder::expressionMessage (const juce::MidiMessageMetadata& m, double bea
             monoBendOffset = (bend - 8192) / 8192.0 * r;
             for (auto& v : voices)
                 if (v.active)
-                    appendCurvePoint (v.pitch, beat, monoBendOffset + v.baseOffset, 0.015,
-                                      std::clamp (r / 400.0, 0.002, 0.1), v.limit (0));
+                    appendPitch (v, beat, monoBendOffset + v.baseOffset, 0.015, std::clamp (r / 400.0, 0.002, 0.1));
         }
         else if (lane >= 0)
         {
             if (auto* v = findNewestVoice (1))
-                appendCurvePoint (laneCurve (*v), beat, value / 127.0, spacing, change, v->limit (lane + 1));
+                appendValue (laneCurve (*v), v->limit (lane + 1), beat, value / 127.0, spacing, change);
         }
         else if (isNoteOn (d, n) && recording)
         {
@@ -476,7 +530,7 @@ void Recorder::expressionMessage (const juce::MidiMessageMetadata& m, double bea
             if (v.active && v.channel == channel)
             {
                 v.baseOffset = semitones;
-                appendCurvePoint (v.pitch, beat, semitones + monoBendOffset, 0.015, 0.01, v.limit (0));
+                appendPitch (v, beat, semitones + monoBendOffset, 0.015, 0.01);
             }
     }
     else if (lane >= 0)
@@ -484,7 +538,7 @@ void Recorder::expressionMessage (const juce::MidiMessageMetadata& m, double bea
         const float exact = sink.exactValue (lane + 1, channel, value, 1);
         const double v = std::isnan (exact) ? value / 127.0 : (double) exact;
         if (auto* voice = findNewestVoice (channel))
-            appendCurvePoint (laneCurve (*voice), beat, v, spacing, change, voice->limit (lane + 1));
+            appendValue (laneCurve (*voice), voice->limit (lane + 1), beat, v, spacing, change);
         (lane == 0 ? p.pressure : (lane == 1 ? p.slide : p.pan)) = (float) v;
         p.timeMs = block.nowMs;
     }

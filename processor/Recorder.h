@@ -17,9 +17,11 @@ namespace quirkstave
     pressure, slide and pan curves when expression recording is on.
 
     The block (audio thread, inside the processing lock) runs process(); it never allocates. Every
-    curve a voice records into was reserved to the point cap on the message thread and handed over
-    through a pool; a finished note takes its curves with it, and the message thread tops the pool
-    up again (topUp). A voice that finds the pool empty is not recorded and is counted. */
+    curve a voice records into was reserved on the message thread and handed over through a pool:
+    room for startPoints when the voice starts, and a curve that fills it moves into one of a few
+    curves reserved to the point cap (a curve that finds none left halves at the room it has, and
+    is counted). A finished note takes its curves with it, and the message thread tops the pools up
+    again (topUp). A voice that finds no starting room is not recorded and is counted. */
 class Recorder
 {
 public:
@@ -27,6 +29,11 @@ public:
     /** A curve holding more points than this drops every second point before it grows. */
     static constexpr int curveCap = 24000;
     static constexpr int curveCapacity = curveCap + 2;
+    /** The room a curve has when its voice starts. */
+    static constexpr int startPoints = 2048;
+    static constexpr int startCapacity = startPoints + 2;
+    /** Curves reserved to the cap, for the curves that outgrow their start: pitch and value. */
+    static constexpr int fullPitchCurves = 8, fullValueCurves = 24;
 
     /** One note being recorded with its curves; point times are beats until the note is built. */
     struct LiveVoice
@@ -43,7 +50,7 @@ public:
 
         /** Empties the curves (their storage stays) and clears the record. */
         void reset () noexcept;
-        /** Whether every curve has storage to the cap. */
+        /** Whether every curve has its starting room. */
         bool hasStorage () const noexcept;
     };
 
@@ -125,6 +132,8 @@ public:
     int getNoteOffCount () const noexcept { return noteOffs.load (std::memory_order_relaxed); }
     /** Notes lost: the interface's ring was full, or no curve storage was left for a voice. */
     std::uint64_t getDroppedNotes () const noexcept { return droppedNotes.load (std::memory_order_relaxed); }
+    /** Curves that found no full-size curve left and halved at their starting room. */
+    std::uint64_t getCurvesHalvedEarly () const noexcept { return halvedEarly.load (std::memory_order_relaxed); }
     std::uint64_t getDroppedLaneEvents () const noexcept { return droppedLaneEvents.load (std::memory_order_relaxed); }
     /** The last controller seen (code: number, -1 bend, -2 pressure), with a counter that moves on each. */
     int getLastControllerCode () const noexcept { return lastControllerCode.load (std::memory_order_relaxed); }
@@ -195,13 +204,24 @@ private:
 
     SpscRing<PitchCurve, 128> pitchPool;
     SpscRing<AutomationCurve, 256> valuePool;
+    // Full-size curves (message thread to block), and the starting room they replaced (back).
+    SpscRing<PitchCurve, 16> fullPitchPool;
+    SpscRing<AutomationCurve, 32> fullValuePool;
+    SpscRing<PitchCurve, 64> spentPitch;
+    SpscRing<AutomationCurve, 64> spentValue;
+    template <typename Curve, typename Full, typename Spent>
+    void append (Curve& curve, Full& full, Spent& spent, double beat, double value, double minSpacing,
+                 double minChange, int limit) noexcept;
+    void appendPitch (LiveVoice& v, double beat, double value, double minSpacing, double minChange) noexcept;
+    void appendValue (AutomationCurve& c, int limit, double beat, double value, double minSpacing,
+                      double minChange) noexcept;
 
     juce::SpinLock laneLock; // the message thread holds it while it writes the list
     std::array<LaneTarget, maxLaneTargets> sharedTargets{}, blockTargets{};
     int sharedTargetCount = 0, blockTargetCount = 0;
 
     std::atomic<int> recordedBlocks{0}, noteOns{0}, noteOffs{0};
-    std::atomic<std::uint64_t> droppedNotes{0}, droppedLaneEvents{0};
+    std::atomic<std::uint64_t> droppedNotes{0}, droppedLaneEvents{0}, halvedEarly{0};
     std::atomic<int> lastControllerCode{0}, lastControllerChannel{0};
     std::atomic<juce::uint32> lastControllerCount{0};
 

@@ -49,6 +49,39 @@ void SongIdMap::endBuild()
 }
 
 //==============================================================================
+SongSource SongSource::capture (Arrangement& arrangement)
+{
+    SongSource source;
+    source.tracks = arrangement.tracks();
+    for (const auto& track : source.tracks)
+    {
+        if (track.mute)
+            continue;
+        for (const auto& clip : track.clips)
+        {
+            if (clip.muted || source.find (clip.pat) != nullptr)
+                continue;
+            for (const auto& p : arrangement.getPatterns())
+                if (p->id == clip.pat)
+                {
+                    p->refreshContentEnd();
+                    source.patterns.push_back ({ p->id, p->len, p->getContentEnd(), p->getSequence().getNotesCopy() });
+                    break;
+                }
+        }
+    }
+    return source;
+}
+
+const SongSource::Pattern* SongSource::find (int patternId) const noexcept
+{
+    for (const auto& p : patterns)
+        if (p.id == patternId)
+            return &p;
+    return nullptr;
+}
+
+//==============================================================================
 namespace song
 {
     namespace
@@ -76,17 +109,14 @@ namespace song
             return d < t - eps && d + n.len > eps;
         }
 
-        void flattenClip (const ArrangementClip& clip, ArrangementPattern& pattern, SongIdMap& ids,
-                          SongNoteBudget& budget, std::vector<NoteData>& out)
+        void flattenClip (const ArrangementClip& clip, const SongSource::Pattern& pattern, SongIdMap& ids,
+                          SongNoteBudget& budget, std::vector<NoteData>& out, const std::atomic<bool>* cancel)
         {
             double period = pattern.len;
             if (clip.loop == 1)
-            {
-                pattern.refreshContentEnd();
-                period = std::max (pattern.getContentEnd(), pattern.len);
-            }
+                period = std::max (pattern.contentEnd, pattern.len);
             const double h = std::max (period - clip.patOff, minimumStep);
-            const auto notes = pattern.getSequence().getNotesCopy();
+            const auto& notes = pattern.notes;
             const double clipEnd = clip.start + clip.len;
 
             // Once the budget is gone the rest is only counted; every full repetition sounds the
@@ -100,6 +130,8 @@ namespace song
 
             for (int i = 0; i < maxRepetitions; ++i)
             {
+                if (cancel != nullptr && cancel->load (std::memory_order_relaxed))
+                    return;
                 const double o = clip.start + i * h;
                 if (o >= clipEnd - eps)
                     break;
@@ -192,9 +224,15 @@ namespace song
     std::vector<NoteData> flattenClips (SongIdMap& ids, Arrangement& arrangement, bool triggerClips,
                                         SongNoteBudget& budget)
     {
+        return flattenClips (ids, SongSource::capture (arrangement), triggerClips, budget);
+    }
+
+    std::vector<NoteData> flattenClips (SongIdMap& ids, const SongSource& source, bool triggerClips,
+                                        SongNoteBudget& budget, const std::atomic<bool>* cancel)
+    {
         std::vector<NoteData> out;
         out.reserve (256);
-        for (const auto& track : arrangement.tracks())
+        for (const auto& track : source.tracks)
         {
             if (track.mute)
                 continue;
@@ -202,8 +240,8 @@ namespace song
             {
                 if (! countsAsClip (clip, triggerClips))
                     continue;
-                if (auto* pattern = firstPatternWithId (arrangement, clip.pat))
-                    flattenClip (clip, *pattern, ids, budget, out);
+                if (const auto* pattern = source.find (clip.pat))
+                    flattenClip (clip, *pattern, ids, budget, out, cancel);
             }
         }
         return out;

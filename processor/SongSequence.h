@@ -4,6 +4,7 @@
 #include "model/NoteData.h"
 #include "model/NoteSequence.h"
 
+#include <atomic>
 #include <cstdint>
 #include <unordered_map>
 #include <vector>
@@ -67,8 +68,31 @@ struct SongNoteBudget
     std::int64_t dropped = 0;
 };
 
-/** Turning an arrangement into plain note lists. Message thread; each pattern's notes and lanes are
-    copied under that pattern's own mutex. */
+/** What a song build reads of the arrangement, copied out of it so that the build itself can run
+    on any thread: the tracks with their clips, and the notes of every pattern an unmuted clip
+    names (the first pattern of each id, as the arrangement resolves them). */
+struct SongSource
+{
+    struct Pattern
+    {
+        int id = 0;
+        double len = 4.0, contentEnd = 0.0;
+        std::vector<NoteData> notes;
+    };
+
+    std::vector<ArrangementTrack> tracks;
+    std::vector<Pattern> patterns;
+
+    /** Message thread, under the arrangement's lock; each pattern's notes are copied under its own
+        mutex. */
+    static SongSource capture (Arrangement& arrangement);
+    /** Any thread. */
+    const Pattern* find (int patternId) const noexcept;
+};
+
+/** Turning an arrangement into plain note lists. The Arrangement forms run on the message thread
+    (each pattern's notes and lanes are copied under that pattern's own mutex); the SongSource
+    form on any thread. */
 namespace song
 {
     static constexpr int maxRepetitions = 512;
@@ -83,6 +107,9 @@ namespace song
         over its length, with ids from the map. Stops adding once the budget is used up. */
     std::vector<NoteData> flattenClips (SongIdMap& ids, Arrangement& arrangement, bool triggerClips,
                                         SongNoteBudget& budget);
+    /** The same from a captured source; stops early (with what it has) once cancel is raised. */
+    std::vector<NoteData> flattenClips (SongIdMap& ids, const SongSource& source, bool triggerClips,
+                                        SongNoteBudget& budget, const std::atomic<bool>* cancel = nullptr);
 
     /** The CC lanes a flattened song plays: those of the first track's first clip's pattern, none
         when the first track is empty or that pattern does not exist. */

@@ -43,6 +43,7 @@ void fillSong (QuirkstaveAudioProcessor& p)
 }
 } // namespace
 
+// The whole build, as the song worker runs it.
 static void BM_SongBuildAtTheCap (benchmark::State& state)
 {
     QuirkstaveAudioProcessor processor (QuirkstaveAudioProcessor::Edition::instrument);
@@ -51,21 +52,40 @@ static void BM_SongBuildAtTheCap (benchmark::State& state)
     {
         processor.getArrangement ().songDirty = true;
         processor.rebuildSongSequence ();
+        processor.waitForSongBuild (600000);
     }
     state.counters["notes"] = processor.getSongSequence ().getNoteCount ();
     state.counters["dropped"] = (double) processor.getSongNotesDropped ();
     state.counters["idMap"] = (double) processor.getSongIdMap ().size ();
 }
-BENCHMARK (BM_SongBuildAtTheCap)->Unit (benchmark::kMillisecond)->Iterations (3);
+BENCHMARK (BM_SongBuildAtTheCap)->Unit (benchmark::kMillisecond)->Iterations (3)->UseRealTime ();
+
+// What the same build costs the message thread: the copy of what it reads, and the hand-over.
+static void BM_SongBuildOnTheMessageThread (benchmark::State& state)
+{
+    QuirkstaveAudioProcessor processor (QuirkstaveAudioProcessor::Edition::instrument);
+    fillSong (processor);
+    for (auto _ : state)
+    {
+        processor.getArrangement ().songDirty = true;
+        processor.rebuildSongSequence ();
+        state.PauseTiming ();
+        processor.waitForSongBuild (600000);
+        state.ResumeTiming ();
+    }
+}
+BENCHMARK (BM_SongBuildOnTheMessageThread)->Unit (benchmark::kMillisecond)->Iterations (3);
 
 static void BM_SongRebuildWithNothingChanged (benchmark::State& state)
 {
     QuirkstaveAudioProcessor processor (QuirkstaveAudioProcessor::Edition::instrument);
     fillSong (processor);
     processor.rebuildSongSequence ();
+    processor.waitForSongBuild (600000);
     const auto version = processor.getSongSequence ().getVersion ();
     for (auto _ : state)
         processor.rebuildSongSequence ();
+    processor.waitForSongBuild (600000);
     if (processor.getSongSequence ().getVersion () != version)
         state.SkipWithError ("an unchanged arrangement was rebuilt");
 }

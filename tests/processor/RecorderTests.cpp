@@ -5,6 +5,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <malloc.h>
+#include <memory>
 #include <vector>
 
 using namespace quirkstave;
@@ -324,4 +326,57 @@ TEST (RecorderTakes, ThirtyTwoVoicesOfExpressionAllocateNothingAndKeepTheirCap)
     EXPECT_EQ (t.recorder.getRecordedBlocks (), 27100);
     EXPECT_LE (longest, (std::size_t) Recorder::curveCap + 1);
     EXPECT_GT (longest, (std::size_t) Recorder::curveCap / 2) << "the curves were halved at the cap";
+}
+
+TEST (RecorderCurves, LongCurvesMoveIntoFullSizeRoomAndThePoolsStaySmall)
+{
+    const auto heap = [] { const auto m = mallinfo2 (); return m.uordblks + m.hblkhd; };
+    const auto before = heap ();
+    auto t = std::make_unique<Take> ();
+    const auto reserved = heap () - std::min (before, heap ());
+    t->sink.logOn = false; // the test's log keeps its lines in a vector
+    EXPECT_LT (reserved, (std::size_t) 100 << 20) << "room to start every voice, and a few curves to the cap";
+
+    // Nine voices, each bent once a block for 3,000 blocks: more points than a voice starts with.
+    constexpr int voices = Recorder::fullPitchCurves + 1, blocks = 3000;
+    t->run (0.0, {});
+    juce::MidiBuffer midi;
+    for (int v = 0; v < voices; ++v)
+        midi.addEvent (juce::MidiMessage::noteOn (2 + v, 60, (juce::uint8) 100), 0);
+    std::size_t allocations = 0;
+    for (int b = 1; b <= blocks; ++b)
+    {
+        for (int v = 0; v < voices; ++v)
+            midi.addEvent (juce::MidiMessage::pitchWheel (2 + v, 8192 + (b % 2 == 0 ? 1000 : -1000)), 1);
+        t->block.start = b * t->block.length;
+        AllocationScope scope;
+        t->recorder.process (midi, t->block, t->sink);
+        allocations += scope.count ();
+        midi.clear ();
+    }
+    for (int v = 0; v < voices; ++v)
+        midi.addEvent (juce::MidiMessage::noteOff (2 + v, 60), 0);
+    t->block.start = (blocks + 1) * t->block.length;
+    t->recorder.process (midi, t->block, t->sink);
+
+    EXPECT_EQ (allocations, 0u);
+    const auto notes = t->sink.take ();
+    ASSERT_EQ (notes.size (), (std::size_t) voices);
+    int full = 0;
+    for (const auto& n : notes)
+        full += n.PP.size () > (std::size_t) Recorder::startCapacity;
+    EXPECT_EQ (full, Recorder::fullPitchCurves) << "every full-size curve was used, each once";
+    EXPECT_GE (t->recorder.getCurvesHalvedEarly (), 1u) << "the ninth halved at its starting room";
+
+    // The editor tick puts full-size room back for the next long take.
+    t->recorder.topUp ();
+    t->block.start += 1.0;
+    t->run (t->block.start, {{0, juce::MidiMessage::noteOn (2, 61, (juce::uint8) 100)}});
+    const auto halved = t->recorder.getCurvesHalvedEarly ();
+    for (int b = 0; b < blocks; ++b)
+    {
+        t->block.start += t->block.length;
+        t->run (t->block.start, {{1, juce::MidiMessage::pitchWheel (2, 8192 + (b % 2 == 0 ? 1000 : -1000))}});
+    }
+    EXPECT_EQ (t->recorder.getCurvesHalvedEarly (), halved);
 }

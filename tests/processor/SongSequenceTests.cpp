@@ -292,6 +292,7 @@ TEST (ProcessorSong, SongModePlaysTheFlattenedArrangementWithItsLanes)
 
     p.setSongMode (true);
     p.rebuildSongSequence();
+    EXPECT_TRUE (p.waitForSongBuild());
     EXPECT_TRUE (p.songPlaybackActive());
     EXPECT_EQ (p.getSongSequence().getNoteCount(), 2);
 
@@ -319,11 +320,13 @@ TEST (ProcessorSong, ATrivialArrangementOrSongModeOffPlaysTheLivePattern)
 
     p.setSongMode (true);
     p.rebuildSongSequence();
+    EXPECT_TRUE (p.waitForSongBuild());
     EXPECT_FALSE (p.songPlaybackActive()) << "one clip of the whole live pattern is trivial";
 
     p.setSongMode (false);
     p.setBoundPattern (livePatternId (p));
     p.rebuildSongSequence();
+    EXPECT_TRUE (p.waitForSongBuild());
     EXPECT_FALSE (p.songPlaybackActive());
     p.startOwnTransport (0.0);
     EXPECT_EQ (rig.pitchesOn (4), std::set<int> { 48 });
@@ -338,6 +341,7 @@ TEST (ProcessorSong, OneClipOfAnotherPatternPlaysThatPattern)
     rig.clip (rig.pattern2->id, 0.0, 4.0, 1);
     p.setSongMode (true);
     p.rebuildSongSequence();
+    EXPECT_TRUE (p.waitForSongBuild());
     EXPECT_TRUE (p.songPlaybackActive());
     p.startOwnTransport (0.0);
     EXPECT_EQ (rig.pitchesOn (4), std::set<int> { 72 });
@@ -352,12 +356,14 @@ TEST (ProcessorSong, ABoundPatternPlaysWhileSongModeIsOff)
     p.setSongMode (false);
     p.setBoundPattern (rig.pattern2->id);
     p.rebuildSongSequence();
+    EXPECT_TRUE (p.waitForSongBuild());
     EXPECT_TRUE (p.songPlaybackActive());
     p.startOwnTransport (0.0);
     EXPECT_EQ (rig.pitchesOn (4), std::set<int> { 72 });
 
     p.setBoundPattern (99);
     p.rebuildSongSequence();
+    EXPECT_TRUE (p.waitForSongBuild());
     EXPECT_FALSE (p.songPlaybackActive()) << "no such pattern";
 }
 
@@ -369,14 +375,17 @@ TEST (ProcessorSong, RebuildsOnlyOnChangeAndKeepsTheIdsOfUnchangedNotes)
     rig.clip (rig.pattern2->id, 0.0, 8.0);
     p.setSongMode (true);
     p.rebuildSongSequence();
+    EXPECT_TRUE (p.waitForSongBuild());
     const auto version = p.getSongSequence().getVersion();
     const auto before = p.getSongSequence().getNotesCopy();
 
     p.rebuildSongSequence();
+    EXPECT_TRUE (p.waitForSongBuild());
     EXPECT_EQ (p.getSongSequence().getVersion(), version) << "nothing changed, nothing published";
 
     rig.pattern2->getSequence().setNotes ({ noteAt (60, 0.0, 1.0, 1), noteAt (64, 1.0, 1.0, 3) });
     p.rebuildSongSequence();
+    EXPECT_TRUE (p.waitForSongBuild());
     EXPECT_NE (p.getSongSequence().getVersion(), version);
     const auto after = p.getSongSequence().getNotesCopy();
     ASSERT_EQ (after.size(), before.size());
@@ -401,11 +410,13 @@ TEST (ProcessorSong, TriggerClipsFillTheirOwnSequenceAndLeaveWithSongMode)
     rig.clip (rig.pattern2->id, 4.0, 4.0, 1).kind = 1;
     p.setSongMode (true);
     p.rebuildSongSequence();
+    EXPECT_TRUE (p.waitForSongBuild());
     EXPECT_TRUE (p.songHasTriggerNotes());
     EXPECT_EQ (p.getSongTriggerSequence().getNoteCount(), 1);
 
     p.setSongMode (false);
     p.rebuildSongSequence();
+    EXPECT_TRUE (p.waitForSongBuild());
     EXPECT_FALSE (p.songHasTriggerNotes());
     EXPECT_EQ (p.getSongTriggerSequence().getNoteCount(), 0);
 }
@@ -456,6 +467,7 @@ struct TriggerClipRig : SongRig
         p.getSketchSettings().tempoBpm = 120.0;
         p.setSongMode (true);
         p.rebuildSongSequence();
+    EXPECT_TRUE (p.waitForSongBuild());
     }
 
     // Channel-14 note messages of the next blocks as "block:sample on|off key".
@@ -539,6 +551,7 @@ TEST (ProcessorSongTriggers, ChoppedNotesInASongPlayAsTheirPieces)
     rig.clip (rig.pattern2->id, 0.0, 8.0);
     p.setSongMode (true);
     p.rebuildSongSequence();
+    EXPECT_TRUE (p.waitForSongBuild());
     ASSERT_TRUE (p.songPlaybackActive());
 
     p.startOwnTransport (0.0);

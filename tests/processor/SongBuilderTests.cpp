@@ -1,0 +1,144 @@
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/SongBuilder.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <chrono>
+#include <thread>
+#include <vector>
+
+using namespace quirkstave;
+
+namespace
+{
+/** Lets a job run only once the test opens it. */
+struct Gate
+{
+    std::atomic<bool> open{false}, entered{false};
+    void pass (const std::atomic<bool>& cancelled)
+    {
+        entered = true;
+        while (! open.load () && ! cancelled.load ())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    }
+};
+} // namespace
+
+TEST (SongBuilder, ANewerRequestStopsTheRunningJobAndReplacesTheWaitingOne)
+{
+    SongBuilder builder;
+    Gate gate;
+    std::atomic<bool> firstCancelled{false};
+    std::vector<int> ran;
+    std::mutex ranLock;
+    const auto record = [&] (int k)
+    {
+        const std::lock_guard<std::mutex> l (ranLock);
+        ran.push_back (k);
+    };
+
+    builder.request ([&] (const std::atomic<bool>& c)
+                     {
+                         gate.pass (c);
+                         firstCancelled = c.load ();
+                         record (1);
+                     });
+    while (! gate.entered.load ())
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    EXPECT_TRUE (builder.isBusy ());
+    builder.request ([&] (const std::atomic<bool>&) { record (2); });
+    builder.request ([&] (const std::atomic<bool>&) { record (3); });
+    ASSERT_TRUE (builder.waitUntilIdle (10000));
+    EXPECT_TRUE (firstCancelled.load ()) << "the running job was told to stop";
+    EXPECT_EQ (ran, (std::vector<int> {1, 3})) << "only the latest waiting request runs";
+    EXPECT_FALSE (builder.isBusy ());
+}
+
+TEST (SongBuilder, CancelDropsTheWaitingJobAndTheDestructorEndsARunningOne)
+{
+    std::atomic<int> ran{0};
+    {
+        SongBuilder builder;
+        Gate gate;
+        builder.request ([&] (const std::atomic<bool>& c) { gate.pass (c); });
+        while (! gate.entered.load ())
+            std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        builder.request ([&] (const std::atomic<bool>&) { ++ran; });
+        builder.cancel ();
+        ASSERT_TRUE (builder.waitUntilIdle (10000));
+        EXPECT_EQ (ran.load (), 0);
+
+        builder.request ([&] (const std::atomic<bool>& c)
+                         {
+                             Gate never;
+                             never.pass (c); // only the destructor's stop lets it go
+                         });
+    }
+    SUCCEED () << "the destructor returned with a job running";
+}
+
+namespace
+{
+/** Sixteen clips repeating one pattern of 500 notes 5 times each: a build of 40,000 notes, which takes a while. */
+void fillLongSong (QuirkstaveAudioProcessor& p)
+{
+    auto& arr = p.getArrangement ();
+    arr.tracks ().clear ();
+    auto& pattern = arr.addPattern ("Long", 4.0);
+    std::vector<NoteData> notes (500);
+    for (int i = 0; i < 500; ++i)
+    {
+        notes[(size_t) i].nn = 36 + i % 60;
+        notes[(size_t) i].start = i * 4.0 / 500;
+        notes[(size_t) i].len = 0.25;
+    }
+    pattern.getSequence ().setNotes (notes);
+    for (int t = 0; t < 4; ++t)
+    {
+        auto& track = arr.addTrack ("T");
+        for (int c = 0; c < 4; ++c)
+        {
+            auto& clip = arr.addClip (track, arr.nextClipId (), pattern.id);
+            clip.start = c * 20.0;
+            clip.len = 20.0;
+            clip.loop = 0;
+        }
+    }
+    p.setSongMode (true);
+}
+} // namespace
+
+TEST (SongBuild, TurningSongPlaybackOffWinsOverABuildStillRunning)
+{
+    QuirkstaveAudioProcessor p (QuirkstaveAudioProcessor::Edition::instrument);
+    fillLongSong (p);
+    for (int round = 0; round < 3; ++round)
+    {
+        p.getArrangement ().songDirty = true;
+        p.setSongMode (true);
+        p.rebuildSongSequence ();
+        p.setSongMode (false); // no bound pattern: the live pattern plays
+        p.rebuildSongSequence ();
+        EXPECT_FALSE (p.songPlaybackActive ()) << "off at once";
+        ASSERT_TRUE (p.waitForSongBuild (600000));
+        EXPECT_FALSE (p.songPlaybackActive ()) << "and the build that was under way left it off";
+    }
+
+    p.setSongMode (true);
+    p.rebuildSongSequence ();
+    ASSERT_TRUE (p.waitForSongBuild (600000));
+    EXPECT_TRUE (p.songPlaybackActive ());
+    EXPECT_EQ (p.getSongSequence ().getNoteCount (), 16 * 5 * 500);
+}
+
+TEST (SongBuild, AProcessorGoesAwayWhileItsSongBuilds)
+{
+    for (int round = 0; round < 3; ++round)
+    {
+        QuirkstaveAudioProcessor p (QuirkstaveAudioProcessor::Edition::instrument);
+        fillLongSong (p);
+        p.rebuildSongSequence ();
+    }
+    SUCCEED ();
+}
