@@ -2,6 +2,7 @@
 
 #include "sketch/NoteXml.h"
 #include "sketch/NotesDocument.h"
+#include "sketch/SketchDocument.h"
 #include "tests/support/NoteBuilder.h"
 
 #include <gtest/gtest.h>
@@ -95,6 +96,45 @@ TEST_F (Extract, WritesTheNotesDocumentOfTheNotesWithoutTheirLinks)
     EXPECT_EQ (call.text ("clip_sha256"), notesDocumentSha256 (document));
     EXPECT_EQ (static_cast<int> (call.reply["notes"]), 40);
     EXPECT_EQ (call.text ("pattern_name"), "Sketch");
+}
+
+TEST_F (Extract, ReadsASketchTheProgramItselfSaved)
+{
+    SketchDocument document;
+    document.notes = std::vector<NoteData> { richNote (0), richNote (1) };
+
+    PatternRecord live;
+    live.id = 1;
+    live.name = "Live";
+    live.adopt = true;
+    PatternRecord verse;
+    verse.id = 3;
+    verse.name = "Verse";
+    verse.len = 8.0;
+    verse.notes = std::vector<NoteData> { richNote (4), richNote (5), richNote (6) };
+    document.arrangement = ArrangementRecord {};
+    document.arrangement->nextPat = 4;
+    document.arrangement->patterns = { live, verse };
+
+    juce::MemoryBlock saved;
+    writeSketchContainer (document, saved);
+    const auto sketch = write (saved);
+
+    const auto call = extract (sketch, { "--pattern", "3" });
+    ASSERT_EQ (call.run.exitCode, 0) << call.run.out;
+    EXPECT_EQ (call.text ("pattern_name"), "Verse");
+    EXPECT_EQ (static_cast<int> (call.reply["notes"]), 3);
+
+    NotesDocumentHeader header;
+    header.appVersion = "quirkstave-extract";
+    header.patternName = "Verse";
+    header.bpm = 120.0;
+    const auto expected = writeNotesDocument (*verse.notes, header);
+    EXPECT_EQ (fileText (clipFor (sketch)), expected.toStdString());
+
+    const auto adopted = extract (write (saved), { "--pattern", "1" });
+    ASSERT_EQ (adopted.run.exitCode, 0) << adopted.run.out;
+    EXPECT_EQ (static_cast<int> (adopted.reply["notes"]), 2);
 }
 
 NoteData noteWithPitchPoints (int count)
