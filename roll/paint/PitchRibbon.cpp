@@ -55,6 +55,33 @@ juce::Path edgeBand (const RibbonScratch& s, size_t count, bool topEdge, float z
     p.closeSubPath ();
     return p;
 }
+/** The light and dark edge bands of a bent note's shading, the same for the raster and the path
+    painter: band (topEdge, depth, fraction, colour). */
+template <typename Band>
+void shadingBands (int mode, float D, float Ht, float Hb, float u, Band&& band)
+{
+    switch (mode)
+    {
+        case 1:
+            band (true, D, 0.5f, juce::Colours::white.withAlpha (0.3f * u));
+            band (false, 1.5f * D, 0.5f, juce::Colours::black.withAlpha (0.28f * u));
+            break;
+        case 2:
+            Ht *= D, Hb *= D;
+            band (true, Ht, 0.45f, juce::Colours::white.withAlpha (0.1f * u));
+            band (true, 0.45f * Ht, 0.45f, juce::Colours::white.withAlpha (0.1f * u));
+            band (false, Hb, 0.35f, juce::Colours::black.withAlpha (0.11f * u));
+            band (false, 0.45f * Hb, 0.35f, juce::Colours::black.withAlpha (0.11f * u));
+            break;
+        default:
+            Ht *= D, Hb *= D;
+            band (true, Ht, 0.45f, juce::Colours::white.withAlpha (0.2f * u));
+            band (false, Hb, 0.35f, juce::Colours::black.withAlpha (0.22f * u));
+            band (true, 1.0f, 0.5f, juce::Colours::white.withAlpha (0.1f * u));
+            band (false, 1.0f, 0.5f, juce::Colours::white.withAlpha (0.1f * u));
+            break;
+    }
+}
 } // namespace
 
 juce::ColourGradient PianoRollEditor::ribbonGradient (const NoteData& note, int mode, float u, float thick, bool widthActive) const
@@ -184,27 +211,7 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
         }
         shape.fill (canvas, s.edgeA, s.edgeB, colour.getPixelARGB ());
     };
-    switch (settings.bentNoteShading)
-    {
-        case 1:
-            band (true, D, 0.5f, juce::Colours::white.withAlpha (0.3f * u));
-            band (false, 1.5f * D, 0.5f, juce::Colours::black.withAlpha (0.28f * u));
-            break;
-        case 2:
-            Ht *= D, Hb *= D;
-            band (true, Ht, 0.45f, juce::Colours::white.withAlpha (0.1f * u));
-            band (true, 0.45f * Ht, 0.45f, juce::Colours::white.withAlpha (0.1f * u));
-            band (false, Hb, 0.35f, juce::Colours::black.withAlpha (0.11f * u));
-            band (false, 0.45f * Hb, 0.35f, juce::Colours::black.withAlpha (0.11f * u));
-            break;
-        default:
-            Ht *= D, Hb *= D;
-            band (true, Ht, 0.45f, juce::Colours::white.withAlpha (0.2f * u));
-            band (false, Hb, 0.35f, juce::Colours::black.withAlpha (0.22f * u));
-            band (true, 1.0f, 0.5f, juce::Colours::white.withAlpha (0.1f * u));
-            band (false, 1.0f, 0.5f, juce::Colours::white.withAlpha (0.1f * u));
-            break;
-    }
+    shadingBands (settings.bentNoteShading, D, Ht, Hb, u, band);
 }
 
 void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool selected, float u)
@@ -575,27 +582,7 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
             g.setColour (colour);
             g.fillPath (edgeBand (s, envelopeCount, topEdge, z, f));
         };
-        switch (settings.bentNoteShading)
-        {
-            case 1:
-                band (true, D, 0.5f, juce::Colours::white.withAlpha (0.3f * u));
-                band (false, 1.5f * D, 0.5f, juce::Colours::black.withAlpha (0.28f * u));
-                break;
-            case 2:
-                Ht *= D, Hb *= D;
-                band (true, Ht, 0.45f, juce::Colours::white.withAlpha (0.1f * u));
-                band (true, 0.45f * Ht, 0.45f, juce::Colours::white.withAlpha (0.1f * u));
-                band (false, Hb, 0.35f, juce::Colours::black.withAlpha (0.11f * u));
-                band (false, 0.45f * Hb, 0.35f, juce::Colours::black.withAlpha (0.11f * u));
-                break;
-            default:
-                Ht *= D, Hb *= D;
-                band (true, Ht, 0.45f, juce::Colours::white.withAlpha (0.2f * u));
-                band (false, Hb, 0.35f, juce::Colours::black.withAlpha (0.22f * u));
-                band (true, 1.0f, 0.5f, juce::Colours::white.withAlpha (0.1f * u));
-                band (false, 1.0f, 0.5f, juce::Colours::white.withAlpha (0.1f * u));
-                break;
-        }
+        shadingBands (settings.bentNoteShading, D, Ht, Hb, u, band);
     }
     else
     {

@@ -60,17 +60,6 @@ juce::File buildFolder ()
     return juce::File (QUIRKSTAVE_BUILD_DIR);
 }
 
-void writePng (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = buildFolder ().getChildFile ("test-snapshots");
-    folder.createDirectory ();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile ();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat png;
-    png.writeImageToStream (image, out);
-}
-
 void pumpMessages (int milliseconds)
 {
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (milliseconds);

@@ -2,6 +2,7 @@
 
 #include "appearance/Theme.h"
 #include "settings/AppSettings.h"
+#include "tests/support/Snapshots.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -32,8 +33,6 @@ private:
 };
 
 juce::File buildFolder ();
-/** Keeps a snapshot as build/test-snapshots/NAME.png for a person to look at. */
-void writePng (const juce::Image& image, const juce::String& name);
 /** Runs the message loop for a while (async steps, timers). */
 void pumpMessages (int milliseconds);
 

@@ -2,21 +2,15 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/RollIconArt.h"
 
+#include "tests/support/Snapshots.h"
+
 #include <gtest/gtest.h>
 
 using namespace quirkstave;
 
 namespace
 {
-void writePng (const juce::Image& image, const juce::String& name)
-{
-    const auto folder = juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots");
-    folder.createDirectory ();
-    const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile ();
-    juce::FileOutputStream out (file);
-    juce::PNGImageFormat ().writeImageToStream (image, out);
-}
+using test::writePng;
 
 int opaquePixels (const juce::Image& image)
 {
