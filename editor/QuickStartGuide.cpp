@@ -9,19 +9,13 @@ namespace quirkstave
 {
 namespace
 {
-/** The card opens at most once per process, whichever editor shows it. Message thread. */
-bool quickStartShownInProcess = false;
-
 juce::Colour withAlphaOf (juce::uint32 argb, float alpha)
 {
     return juce::Colour (argb).withAlpha (juce::jlimit (0.0f, 1.0f, alpha));
 }
 } // namespace
 
-void QuirkstaveAudioProcessorEditor::resetQuickStartShownForTest () noexcept
-{
-    quickStartShownInProcess = false;
-}
+bool QuirkstaveAudioProcessorEditor::quickStartShownInProcess = false;
 
 void QuirkstaveAudioProcessorEditor::paintSynthQuickStart (juce::Graphics& g)
 {

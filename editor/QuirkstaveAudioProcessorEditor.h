@@ -19,6 +19,10 @@
 namespace quirkstave
 {
 class QuirkstaveAudioProcessor;
+namespace test
+{
+struct PrivateAccess;
+}
 
 /** The one window of the program. A host may destroy and rebuild it many times while the
     processor runs, so it keeps nothing that must outlive it: it holds a plain pointer to the
@@ -186,8 +190,6 @@ public:
     juce::Component* getQuickStartOverlay () const noexcept { return quickStartOverlay.get (); }
     bool quickStartDontShowAgain = false;
     float quickStartProgress = 0.0f; // the card's appear animation, 0.3 .. 1
-    /** The card opens once per process; tests that open it again in one process reset this. */
-    static void resetQuickStartShownForTest () noexcept;
 
     //==================================================================== modals
     /** Opens a confirmation over the whole window, replacing one still open; the answer arrives
@@ -244,6 +246,10 @@ public:
 private:
     friend class EditorViewStateIO;
     friend struct EditorPainter;
+    friend struct test::PrivateAccess; // opens the card again in one test process
+
+    /** The card opens at most once per process, whichever editor shows it. Message thread. */
+    static bool quickStartShownInProcess;
 
     void timerCallback () override;
     void tick ();

@@ -4,6 +4,8 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/editor/EditorTestSupport.h"
 
+#include "tests/support/PrivateAccess.h"
+
 #include <gtest/gtest.h>
 
 using namespace quirkstave;
@@ -15,7 +17,7 @@ struct CardFixture
 {
     CardFixture ()
     {
-        QuirkstaveAudioProcessorEditor::resetQuickStartShownForTest ();
+        test::PrivateAccess::quickStartShown<QuirkstaveAudioProcessorEditor> () = false;
         AppSettings::instance ().showSynthQuickStart = true;
         editor.setSize (1400, 1000);
         editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
@@ -74,7 +76,7 @@ TEST (QuickStartGuide, StaysAwayWhenAnInstrumentIsChosenOrTheUserSaidSo)
     };
     for (const auto& row : table)
     {
-        QuirkstaveAudioProcessorEditor::resetQuickStartShownForTest ();
+        test::PrivateAccess::quickStartShown<QuirkstaveAudioProcessorEditor> () = false;
         AppSettings::instance ().showSynthQuickStart = row.setting;
         QuirkstaveAudioProcessor processor;
         processor.setInstrumentMode (row.instrumentMode);

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/NoteData.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <cmath>
 #include <vector>
@@ -30,11 +31,7 @@ inline std::vector<NoteData> twelveNotePattern ()
 {
     std::vector<NoteData> v;
     auto note = [&] (int nn, double start, double len) -> NoteData& {
-        NoteData n;
-        n.nn = nn;
-        n.start = start;
-        n.len = len;
-        v.push_back (n);
+        v.push_back (test::noteOf (nn, start, len));
         return v.back ();
     };
 

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "tests/support/NoteBuilder.h"
+
 #include <limits>
 
 using namespace quirkstave;
@@ -10,9 +12,7 @@ namespace
 {
 NoteData note (int pitch, double start, double len, double micro = 0.0)
 {
-    NoteData n;
-    n.nn = pitch, n.start = start, n.len = len, n.mp = micro;
-    return n;
+    return test::noteOf (pitch, start, len).withMicroPitch (micro);
 }
 } // namespace
 

@@ -20,6 +20,13 @@ struct PrivateAccess
     {
         return pads.flag;
     }
+
+    /** The editor's once-per-process mark of the synth quick-start card. */
+    template <typename Editor>
+    static bool& quickStartShown() noexcept
+    {
+        return Editor::quickStartShownInProcess;
+    }
 };
 
 } // namespace quirkstave::test
