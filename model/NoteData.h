@@ -3,6 +3,7 @@
 #include "model/CurvePoints.h"
 
 #include <cstdint>
+#include <limits>
 #include <utility>
 #include <vector>
 
@@ -127,7 +128,10 @@ struct NoteData
     bool prEd = false, slEd = false, paEd = false;
     int relVel = 64;
     double cutEndBeat = -1.0;      // not stored
-    double curveOriginBeat = -1.0; // not stored
+    /** curveOriginBeat when the note has no origin of its own. Any finite beat, negative ones
+        included (a clip at beat 0 can start a note after its curves began), is an origin. */
+    static constexpr double noCurveOrigin = -std::numeric_limits<double>::infinity();
+    double curveOriginBeat = noCurveOrigin; // not stored
     int id = 0;                    // not stored
     bool ghosted = false;
     bool solo = false;
@@ -180,11 +184,13 @@ struct NoteData
     // Value queries (NoteQueries.cpp): any thread, including the audio thread on a published
     // copy; const, lock-free, no allocation.
 
-    /** The beat the note's curves are timed from: curveOriginBeat when it is 0 or above (a note
-        placed from a clip may start after it), else start. */
-    double curveOrigin() const noexcept { return curveOriginBeat >= 0.0 ? curveOriginBeat : start; }
+    bool hasCurveOrigin() const noexcept { return curveOriginBeat > noCurveOrigin; }
 
-    /** Position 0..1 of a beat: from curveOriginBeat when it is 0 or above, else start, over len.
+    /** The beat the note's curves are timed from: curveOriginBeat when set (a note placed from a
+        clip may start after it), else start. */
+    double curveOrigin() const noexcept { return hasCurveOrigin() ? curveOriginBeat : start; }
+
+    /** Position 0..1 of a beat: from curveOrigin(), over len.
         A note shorter than 1e-4 beats (or of non-finite length) answers 0. */
     double positionAtBeat (double beat) const noexcept;
 

@@ -243,7 +243,7 @@ void NoteSequence::scaleTime (double origin, double factor)
         note.start = mapTime (note.start, origin, factor);
         note.len = std::max (1.0 / 64.0, note.len * factor);
 
-        if (note.curveOriginBeat >= 0.0)
+        if (note.hasCurveOrigin())
             note.curveOriginBeat = mapTime (note.curveOriginBeat, origin, factor);
     }
 

@@ -277,7 +277,7 @@ std::pair<int, int> NoteSequence::splitNote (int id, double beat)
         left.cutEndBeat = -1.0;
     if (! (whole.cutEndBeat > 0.0 && whole.cutEndBeat > beat))
         right.cutEndBeat = -1.0;
-    if (whole.curveOriginBeat >= 0.0)
+    if (whole.hasCurveOrigin())
         right.curveOriginBeat = whole.curveOriginBeat + (beat - s);
 
     for (auto* piece : { &left, &right })

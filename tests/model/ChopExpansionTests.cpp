@@ -400,7 +400,7 @@ TEST (ChopExpansion, PiecesKeepAClipsTimingAndWindow)
     ASSERT_EQ (out.size(), 3u);
     EXPECT_EQ (out[0].pieceKey, chopPieceKey (6, chopSlicePiece (1)));
     EXPECT_DOUBLE_EQ (out[0].start, 7.0);
-    EXPECT_LT (out[0].curveOriginBeat, 0.0);
+    EXPECT_FALSE (out[0].hasCurveOrigin());
     EXPECT_LE (out[0].cutEndBeat, 0.0);
     EXPECT_DOUBLE_EQ (out[1].start, 8.0);
     EXPECT_DOUBLE_EQ (out[2].start, 9.0);

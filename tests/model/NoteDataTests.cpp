@@ -20,7 +20,7 @@ TEST (NoteData, DefaultsMatchTheRecord)
     EXPECT_EQ (n.relVel, 64);
     EXPECT_EQ (n.id, 0);
     EXPECT_EQ (n.cutEndBeat, -1.0);
-    EXPECT_EQ (n.curveOriginBeat, -1.0);
+    EXPECT_FALSE (n.hasCurveOrigin());
     EXPECT_TRUE (n.PP.empty() && n.PressP.empty() && n.SlideP.empty() && n.PanP.empty());
     EXPECT_TRUE (n.LFO.empty() && n.ExprLFO.empty() && n.ExprLayer.empty());
     EXPECT_FALSE (n.hasChop);

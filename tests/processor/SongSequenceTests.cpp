@@ -154,6 +154,20 @@ TEST (SongSequence, ANoteBegunBeforeTheOffsetKeepsItsCurveTiming)
     EXPECT_DOUBLE_EQ (notes[0].cutEndBeat, 5.0);
 }
 
+TEST (SongSequence, AClipAtTheStartKeepsTheCurveTimingOfANoteBegunBeforeItsOffset)
+{
+    SongFixture f;
+    auto note = noteAt (60, 1.0, 2.0, 1);
+    note.PP = { { 0.0, 0.0 }, { 1.0, 4.0 } };
+    f.other->getSequence().setNotes ({ note });
+    f.clip (2, 0.0, 4.0, 1, 2.0); // the note began a beat before the offset
+    const auto notes = f.flatten();
+    ASSERT_EQ (notes.size(), 1u);
+    EXPECT_DOUBLE_EQ (notes[0].start, 0.0);
+    EXPECT_DOUBLE_EQ (notes[0].curveOrigin(), -1.0);
+    EXPECT_DOUBLE_EQ (notes[0].pitchOffsetAtBeat (0.0), 2.0); // half-way along its bend, not at its start
+}
+
 TEST (SongSequence, MutedTracksAndClipsAreLeftOutAndTriggerClipsGoApart)
 {
     SongFixture f;
