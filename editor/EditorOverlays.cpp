@@ -144,18 +144,19 @@ void QuirkstaveAudioProcessorEditor::paintWindowFrame (juce::Graphics& g)
     const float w = (float) getWidth (), h = (float) getHeight ();
     g.setColour (juce::Colour (0xff01030a));
     g.drawRect (juce::Rectangle<float> (0.0f, 0.0f, w, h), 1.0f);
-    g.setColour (whiteAt (0.17f));
-    g.fillRect (juce::Rectangle<float> (1.0f, 1.0f, w - 2.0f, 1.0f));
-    g.fillRect (juce::Rectangle<float> (1.0f, 1.0f, 1.0f, h - 2.0f));
-    g.setColour (blackAt (0.62f));
-    g.fillRect (juce::Rectangle<float> (1.0f, h - 2.0f, w - 2.0f, 1.0f));
-    g.fillRect (juce::Rectangle<float> (w - 2.0f, 1.0f, 1.0f, h - 2.0f));
-    g.setColour (whiteAt (0.06f));
-    g.fillRect (juce::Rectangle<float> (2.0f, 2.0f, w - 4.0f, 1.0f));
-    g.fillRect (juce::Rectangle<float> (2.0f, 2.0f, 1.0f, h - 4.0f));
-    g.setColour (blackAt (0.22f));
-    g.fillRect (juce::Rectangle<float> (2.0f, h - 3.0f, w - 4.0f, 1.0f));
-    g.fillRect (juce::Rectangle<float> (w - 3.0f, 2.0f, 1.0f, h - 4.0f));
+    // Two bevel rings inside the outline: lit top and left edges, shaded bottom and right.
+    const auto ring = [&] (float inset, juce::Colour light, juce::Colour dark)
+    {
+        const float across = w - 2.0f * inset, down = h - 2.0f * inset;
+        g.setColour (light);
+        g.fillRect (juce::Rectangle<float> (inset, inset, across, 1.0f));
+        g.fillRect (juce::Rectangle<float> (inset, inset, 1.0f, down));
+        g.setColour (dark);
+        g.fillRect (juce::Rectangle<float> (inset, h - inset - 1.0f, across, 1.0f));
+        g.fillRect (juce::Rectangle<float> (w - inset - 1.0f, inset, 1.0f, down));
+    };
+    ring (1.0f, whiteAt (0.17f), blackAt (0.62f));
+    ring (2.0f, whiteAt (0.06f), blackAt (0.22f));
 }
 
 juce::String QuirkstaveAudioProcessorEditor::performanceOverlayText (float& load)
