@@ -418,10 +418,6 @@ template <int N>
     return divides ? y : midpointCurve<N> (s, (u + u0) * 0.5f, end, start);
 }
 
-/** The lane masks that shift a stream by one lane, the previous group's last lane entering. */
-[[gnu::always_inline]] inline Lanes<4>::Ints shiftedByOne (Lanes<4>::Ints) noexcept { return Lanes<4>::Ints{3, 4, 5, 6}; }
-[[gnu::always_inline]] inline Lanes<8>::Ints shiftedByOne (Lanes<8>::Ints) noexcept { return Lanes<8>::Ints{7, 8, 9, 10, 11, 12, 13, 14}; }
-
 constexpr int padded = most + 8; // room for the last group of lanes to run past the count
 
 /** Everything of a run up to the half-band filter's output, into filtered (count of 1..128).
@@ -463,30 +459,43 @@ template <int N>
     yB[0] = h[4];
     yA[0] = h[5];
 
+    // First every antiderivative, keeping each table read for the midpoints of short steps; then
+    // the shaped values. Two loops of independent groups, so that groups overlap in flight.
     // The B read before the run is not kept: index −1 matches no midpoint.
-    TableRead<N> readB{};
-    readB.index = typename Lanes<N>::Ints{} - 1;
-    F lastB = F{} + s.previousIntegral; // only its last lane is read
+    using I = typename Lanes<N>::Ints;
+    alignas (32) int indexA[padded], indexB[padded + 4];
+    alignas (32) float valueA[padded], slopeA[padded], valueB[padded + 4], slopeB[padded + 4];
+    indexB[0] = -1;
+    valueB[0] = slopeB[0] = 0.0f;
     for (int j = 0; j < span; j += N)
     {
-        TableRead<N> readA, nextB;
-        const F a = load<F> (driven + j + 1), b = load<F> (uB + j + 1);
-        const F fa = antiderivatives<N> (slot, a, readA);
-        const F fb = antiderivatives<N> (slot, b, nextB);
-        store (fA + j, fa);
-        store (fB + j + 1, fb);
-        // A's step starts at the B before it: the previous lane, or the previous group's last.
-        TableRead<N> previousB;
-        const auto shift = shiftedByOne (readB.index);
-        previousB.index = __builtin_shuffle (readB.index, nextB.index, shift);
-        previousB.value = __builtin_shuffle (readB.value, nextB.value, shift);
-        previousB.slope = __builtin_shuffle (readB.slope, nextB.slope, shift);
-        // From registers, not from fB: a load across the two stores before it would stall.
-        const F b0 = load<F> (uB + j), fb0 = __builtin_shuffle (lastB, fb, shift);
-        lastB = fb;
+        TableRead<N> readA, readB;
+        store (fA + j, antiderivatives<N> (slot, load<F> (driven + j + 1), readA));
+        store (fB + j + 1, antiderivatives<N> (slot, load<F> (uB + j + 1), readB));
+        std::memcpy (indexA + j, &readA.index, sizeof (I));
+        store (valueA + j, readA.value);
+        store (slopeA + j, readA.slope);
+        std::memcpy (indexB + j + 1, &readB.index, sizeof (I));
+        store (valueB + j + 1, readB.value);
+        store (slopeB + j + 1, readB.slope);
+    }
+    for (int j = 0; j < span; j += N)
+    {
+        TableRead<N> readA, readB, previousB;
+        readA.index = load<I> (indexA + j);
+        readA.value = load<F> (valueA + j);
+        readA.slope = load<F> (slopeA + j);
+        readB.index = load<I> (indexB + j + 1);
+        readB.value = load<F> (valueB + j + 1);
+        readB.slope = load<F> (slopeB + j + 1);
+        previousB.index = load<I> (indexB + j);
+        previousB.value = load<F> (valueB + j);
+        previousB.slope = load<F> (slopeB + j);
+        const F a = load<F> (driven + j + 1), b0 = load<F> (uB + j), b = load<F> (uB + j + 1);
+        const F fa = load<F> (fA + j), fb0 = load<F> (fB + j), fb = load<F> (fB + j + 1);
+        // A's step starts at the B before it; B's at its own sample's A.
         store (yA + 3 + j, shapedValues<N> (slot, a, b0, fa, fb0, readA, previousB));
-        store (yB + 3 + j, shapedValues<N> (slot, b, a, fb, fa, nextB, readA));
-        readB = nextB;
+        store (yB + 3 + j, shapedValues<N> (slot, b, a, fb, fa, readB, readA));
     }
     if (s.first)
     {
