@@ -176,7 +176,8 @@ void PianoRollEditor::drawNotes (juce::Graphics& g)
 
     // Repaints that leave the notes as they were (the playhead, chips, panels) reuse the layer
     // drawn last time. Reveal mode changes with the playhead, so it always draws afresh.
-    const bool cacheable = ! (revealMode && isPlaying.load ()) && ! layerClip.isEmpty () && notesLayerCacheEnabled;
+    const bool cacheable = ! (revealMode && isPlaying.load ()) && ! layerClip.isEmpty () && notesLayerCacheEnabled
+                           && lfoPreviewLfos.empty ();
     if (! cacheable)
     {
         notesLayerCache = {};
@@ -538,9 +539,11 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
         }
 
         for (auto* n : visibleUnselected)
-            paintNoteThroughSprite (g, *n);
+            if (! paintLfoPreview (g, *n, false))
+                paintNoteThroughSprite (g, *n);
         for (auto* n : visibleSelected)
-            paintNote (g, *n, true);
+            if (! paintLfoPreview (g, *n, true))
+                paintNote (g, *n, true);
 
         if (solo)
         {
