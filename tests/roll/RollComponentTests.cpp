@@ -10,6 +10,7 @@
 
 #include <gtest/gtest.h>
 
+#include <limits>
 #include <tuple>
 
 using namespace quirkstave;
@@ -419,4 +420,62 @@ TEST_F (ComponentFixture, TheRowCardDrawsItsControlsAndReportsItsChoice)
         EXPECT_EQ (noteSettingsDialogHeight (false), 285);
         EXPECT_EQ (noteSettingsDialogHeight (true), 390);
     }
+}
+
+namespace
+{
+// The processor's side of the recorder as the live-take test needs it: notes are kept, nothing else.
+struct TakeSink final : Recorder::Sink
+{
+    bool pushNote (NoteData&&) noexcept override { return true; }
+    void restartKey (int, int, int) noexcept override {}
+    float exactValue (int, int, int, int) noexcept override { return std::numeric_limits<float>::quiet_NaN (); }
+    bool pushLaneEvent (int, int, double, double) noexcept override { return true; }
+    void log (const char*) noexcept override {}
+    bool logging () const noexcept override { return false; }
+};
+} // namespace
+
+TEST_F (ComponentFixture, ANoteBeingRecordedShowsAsALiveTake)
+{
+    ScaleKeeper scale;
+    QuirkstaveAudioProcessor processor;
+    scale.restore ();
+    roll.setProcessor (&processor);
+    roll.setView (0.0f, 40.0f, 4.0f, 4.0f);
+
+    // Half-beat blocks with a key held from beat 0: the recorder shows it every eighth block.
+    auto& recorder = processor.getRecorder ();
+    recorder.prepare ();
+    TakeSink sink;
+    Recorder::Block block;
+    block.armed = block.playing = true;
+    block.length = 0.5;
+    block.numSamples = 12000;
+    block.loopEnd = 64.0;
+    std::array<float, 16> bend {};
+    block.liveBend = &bend;
+    for (int i = 0; i < 16; ++i)
+    {
+        juce::MidiBuffer midi;
+        if (i == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100), 0);
+        block.start = 0.5 * i;
+        recorder.process (midi, block, sink);
+    }
+    std::array<Recorder::ViewEntry, 16> view {};
+    ASSERT_TRUE (recorder.readView (view));
+    ASSERT_TRUE (view[0].active);
+
+    const auto& geo = roll.getGeometry ();
+    const int x = (int) geo.beatToX (0.5 * (view[0].startBeat + view[0].currentBeat));
+    const int y = (int) (geo.noteNumberToY (67) + geo.pixelsPerRow () / 2.0f);
+    const auto before = paintOnce ().getPixelAt (x, y);
+    processor.recordArmed = true;
+    const auto during = paintOnce ();
+    test::writePng (during, "roll-live-take");
+    const auto fill = during.getPixelAt (x, y);
+    EXPECT_GT (fill.getGreen (), before.getGreen () + 40) << fill.toString (); // the take in the note colour
+    processor.recordArmed = false;
+    roll.setProcessor (nullptr);
 }
