@@ -55,15 +55,49 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
             while (blockRight < columns && wholeRows (blockRight, from, to) && from <= blockTop && to >= blockBottom)
                 ++blockRight;
             const int width = blockRight - blockLeft;
+            auto fillRun = [&] (juce::PixelARGB* pixels, int count, juce::PixelARGB colour) {
+                if (colour.getAlpha () == 255)
+                    std::fill_n (pixels, count, colour);
+                else
+                    for (int k = 0; k < count; ++k)
+                        pixels[k].blend (colour);
+            };
+            // Rows that later notes cover split the block's rows into runs.
+            bool partlyHidden = false;
+            if (canvas.hidden != nullptr)
+                for (int k = blockLeft; k < blockRight && ! partlyHidden; ++k)
+                    if (const auto* spans = canvas.hidden->at (first + k))
+                        for (int j = 0; j < HiddenRows::perColumn; ++j)
+                            partlyHidden = partlyHidden || (spans[j].from < blockBottom && spans[j].to > blockTop);
+            auto hiddenAt = [&] (int X, int Y) {
+                if (const auto* spans = canvas.hidden->at (X))
+                    for (int j = 0; j < HiddenRows::perColumn; ++j)
+                        if (Y >= spans[j].from && Y < spans[j].to)
+                            return true;
+                return false;
+            };
             for (int Y = blockTop; Y < blockBottom; ++Y)
             {
                 const auto colour = shade.at (Y);
                 auto* pixels = reinterpret_cast<juce::PixelARGB*> (bits.getPixelPointer (first + blockLeft, Y));
-                if (colour.getAlpha () == 255)
-                    std::fill_n (pixels, width, colour);
-                else
-                    for (int k = 0; k < width; ++k)
-                        pixels[k].blend (colour);
+                if (! partlyHidden)
+                {
+                    fillRun (pixels, width, colour);
+                    continue;
+                }
+                for (int k = 0; k < width;)
+                {
+                    if (hiddenAt (first + blockLeft + k, Y))
+                    {
+                        ++k;
+                        continue;
+                    }
+                    int end = k + 1;
+                    while (end < width && ! hiddenAt (first + blockLeft + end, Y))
+                        ++end;
+                    fillRun (pixels + k, end - k, colour);
+                    k = end;
+                }
             }
         }
     }
@@ -100,35 +134,53 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
                 hiddenTo = (int) std::floor (juce::jmin (coveredBy->lower[(size_t) j], coveredBy->lower[(size_t) j + 1]));
             }
         }
-        auto* row = bits.getPixelPointer (X, y0);
-        for (int Y = y0; Y < y1; ++Y, row += bits.lineStride)
+        // The rows left alone, in order: those above and those later notes cover.
+        HiddenRows::Span skips[HiddenRows::perColumn + 1];
+        int skipCount = 0;
+        auto addSkip = [&] (int from, int to) {
+            from = juce::jmax (from, y0), to = juce::jmin (to, y1);
+            if (to <= from)
+                return;
+            int k = skipCount++;
+            for (; k > 0 && skips[k - 1].from > from; --k)
+                skips[k] = skips[k - 1];
+            skips[k] = { from, to };
+        };
+        addSkip (hiddenFrom, hiddenTo);
+        if (canvas.hidden != nullptr)
+            if (const auto* spans = canvas.hidden->at (X))
+                for (int k = 0; k < HiddenRows::perColumn; ++k)
+                    addSkip (spans[k].from, spans[k].to);
+        int Y = y0;
+        for (int k = 0;; ++k)
         {
-            if (Y >= hiddenFrom && Y < hiddenTo)
+            const int stop = k < skipCount ? skips[k].from : y1;
+            auto* row = bits.getPixelPointer (X, juce::jmin (Y, y1 - 1));
+            for (; Y < stop; ++Y, row += bits.lineStride)
             {
-                const int skip = hiddenTo - Y;
-                Y += skip - 1;
-                row += (size_t) (skip - 1) * (size_t) bits.lineStride;
-                continue;
+                float cover = h;
+                if (Y < upperEnd || Y + 1 > lowerStart)
+                {
+                    const float under = Y < upperEnd ? areaBelow ((float) Y, a, b, upperSteep) : 1.0f;
+                    const float over = Y + 1 > lowerStart ? areaBelow ((float) Y, c, d, lowerSteep) : 0.0f;
+                    cover = juce::jlimit (0.0f, 1.0f, under - over) * h;
+                }
+                const int level = (int) (cover * 255.0f + 0.5f);
+                auto& pixel = *reinterpret_cast<juce::PixelARGB*> (row);
+                if (level >= 255)
+                {
+                    const auto colour = shade.at (Y);
+                    if (colour.getAlpha () == 255)
+                        pixel = colour; // what the blend would give, without its arithmetic
+                    else
+                        pixel.blend (colour);
+                }
+                else if (level > 0)
+                    pixel.blend (shade.at (Y), (juce::uint32) level);
             }
-            float cover = h;
-            if (Y < upperEnd || Y + 1 > lowerStart)
-            {
-                const float under = Y < upperEnd ? areaBelow ((float) Y, a, b, upperSteep) : 1.0f;
-                const float over = Y + 1 > lowerStart ? areaBelow ((float) Y, c, d, lowerSteep) : 0.0f;
-                cover = juce::jlimit (0.0f, 1.0f, under - over) * h;
-            }
-            const int level = (int) (cover * 255.0f + 0.5f);
-            auto& pixel = *reinterpret_cast<juce::PixelARGB*> (row);
-            if (level >= 255)
-            {
-                const auto colour = shade.at (Y);
-                if (colour.getAlpha () == 255)
-                    pixel = colour; // what the blend would give, without its arithmetic
-                else
-                    pixel.blend (colour);
-            }
-            else if (level > 0)
-                pixel.blend (shade.at (Y), (juce::uint32) level);
+            if (k >= skipCount)
+                break;
+            Y = juce::jmax (Y, skips[k].to);
         }
     }
 }

@@ -2,10 +2,33 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cmath>
 #include <vector>
 
 namespace quirkstave
 {
+
+/** Runs of device rows, in each device column, that notes drawn later write with opaque pixels:
+    nothing an earlier note draws there can show, so its fills leave them alone. At most
+    perColumn runs per column, sorted, an unused one empty (to <= from). Message thread. */
+struct HiddenRows
+{
+    static constexpr int perColumn = 3;
+    struct Span
+    {
+        int from = 0, to = 0;
+    };
+    int first = 0, count = 0; // device columns
+    const Span* spans = nullptr;
+
+    const Span* at (int X) const noexcept
+    {
+        const int i = X - first;
+        return i >= 0 && i < count ? spans + (size_t) i * perColumn : nullptr;
+    }
+    /** Whether every row from top to bottom of every column from left to right is hidden. */
+    bool covers (int left, int top, int right, int bottom) const noexcept;
+};
 
 /** An image the notes are being drawn into, for painters that write its pixels straight: how
     user coordinates map to its pixels ((user - origin) x scale) and the pixels they may change.
@@ -16,9 +39,16 @@ struct RibbonCanvas
     juce::Image::BitmapData* bits = nullptr;
     float scale = 1.0f, originX = 0.0f, originY = 0.0f;
     juce::Rectangle<int> clip; // device pixels, inside the image
+    const HiddenRows* hidden = nullptr; // rows the note being drawn need not write
 
     float toDeviceX (float x) const noexcept { return (x - originX) * scale; }
     float toDeviceY (float y) const noexcept { return (y - originY) * scale; }
+    juce::Rectangle<int> toDevice (juce::Rectangle<float> r) const noexcept
+    {
+        return juce::Rectangle<float>::leftTopRightBottom (toDeviceX (r.getX ()), toDeviceY (r.getY ()), toDeviceX (r.getRight ()),
+                                                           toDeviceY (r.getBottom ()))
+            .getSmallestIntegerContainer ();
+    }
 };
 
 /** Fills shapes that have one upper and one lower edge in every pixel column (the ribbons),
@@ -52,6 +82,23 @@ public:
         wholly are left alone. */
     void fillShaded (const RibbonCanvas& canvas, const std::vector<float>& top, const std::vector<float>& bottom,
                      Shade shade, const std::vector<juce::PixelARGB>& table, int rowBase) const;
+
+    /** The rows of each whole column that a fill of this shape covers wholly (so writes opaquely
+        with an opaque colour): visit (X, from, to). */
+    template <typename Visit>
+    void forWholeRows (const RibbonCanvas& canvas, Visit&& visit) const
+    {
+        for (int i = 0; i < columns; ++i)
+        {
+            const int X = first + i;
+            if ((float) X < startX || (float) X + 1.0f > endX)
+                continue;
+            const int from = juce::jmax (canvas.clip.getY (), (int) std::ceil (juce::jmax (upper[(size_t) i], upper[(size_t) i + 1])));
+            const int to = juce::jmin (canvas.clip.getBottom (), (int) std::floor (juce::jmin (lower[(size_t) i], lower[(size_t) i + 1])));
+            if (to > from)
+                visit (X, from, to);
+        }
+    }
 
 private:
     int first = 0, columns = 0;
