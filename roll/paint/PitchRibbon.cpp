@@ -5,6 +5,7 @@
 #include "roll/paint/RibbonRaster.h"
 #include "settings/AppSettings.h"
 
+#include <array>
 #include <cmath>
 
 namespace quirkstave
@@ -15,10 +16,12 @@ namespace
 // Reused between notes and paints, so painting allocates nothing once they have grown.
 struct RibbonScratch
 {
-    std::vector<float> sampleY, minY, minX, maxY, maxX, half, top, bottom, envX, edgeA, edgeB;
+    std::vector<float> sampleY, minY, minX, maxY, maxX, half, top, bottom, envX;
     std::vector<juce::Point<float>> centre, sideA, sideB;
     RibbonRaster raster, shadow;
     std::vector<juce::PixelARGB> shades;
+    std::array<std::vector<float>, 8> bandEdges;
+    std::array<RibbonRaster::Overlay, 4> bands;
 };
 
 RibbonScratch& scratch ()
@@ -178,18 +181,42 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
     const auto& upper = shape.upper;
     const auto& lower = shape.lower;
     const size_t sides = upper.size ();
-    s.edgeA.resize (sides);
-    s.edgeB.resize (sides);
+
+    // The shading bands go over the fill's pixels as it writes them.
+    int bandCount = 0;
+    const float D = settings.noteShadingDepth;
+    if (D >= 0.01f)
+    {
+        float Ht = juce::jmin (0.42f * thick, 6.0f), Hb = juce::jmin (0.3f * thick, 4.5f);
+        auto band = [&] (bool topEdge, float z, float f, juce::Colour colour) {
+            const auto pixel = colour.getPixelARGB ();
+            if (pixel.getAlpha () == 0)
+                return;
+            auto& edgeA = s.bandEdges[(size_t) (2 * bandCount)];
+            auto& edgeB = s.bandEdges[(size_t) (2 * bandCount + 1)];
+            edgeA.resize (sides);
+            edgeB.resize (sides);
+            for (size_t k = 0; k < sides; ++k)
+            {
+                const float depth = juce::jmin (z * px, f * (lower[k] - upper[k]));
+                edgeA[k] = topEdge ? upper[k] : lower[k] - depth;
+                edgeB[k] = topEdge ? upper[k] + depth : lower[k];
+            }
+            s.bands[(size_t) bandCount++] = { &edgeA, &edgeB, pixel };
+        };
+        shadingBands (settings.bentNoteShading, D, Ht, Hb, u, band);
+    }
+    const auto* overlays = s.bands.data ();
 
     if (selected)
     {
         const auto base = note.hasCustomColours ? juce::Colour (note.colA).interpolatedWith (juce::Colours::white, 0.35f)
                                                 : brighterBy (Theme::get ().currentSkin ().noteColour (), 0.5f).withAlpha (0.95f);
         shape.fill (canvas, upper, lower, base.withAlpha (0.2f * u).getPixelARGB ());
-        shape.fill (canvas, upper, lower, base.withAlpha (u).getPixelARGB ());
+        shape.fill (canvas, upper, lower, base.withAlpha (u).getPixelARGB (), nullptr, overlays, bandCount);
     }
     else if (solidCustom)
-        shape.fill (canvas, upper, lower, juce::Colour (note.colA).withMultipliedAlpha (u).getPixelARGB ());
+        shape.fill (canvas, upper, lower, juce::Colour (note.colA).withMultipliedAlpha (u).getPixelARGB (), nullptr, overlays, bandCount);
     else
     {
         if (mode == 0)
@@ -202,7 +229,7 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
             s.shades.clear ();
             for (int b = 0; b < bands; ++b)
                 s.shades.push_back (lookup.getColourAtPosition ((float) b / (float) bands + 0.5 / bands).getPixelARGB ());
-            shape.fillShaded (canvas, upper, lower, RibbonRaster::Shade::bands, s.shades, 0);
+            shape.fillShaded (canvas, upper, lower, RibbonRaster::Shade::bands, s.shades, 0, overlays, bandCount);
         }
         else
         {
@@ -218,7 +245,7 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
                     const float x = ((float) (shape.firstColumn () + i) + 0.5f) / px + canvas.originX;
                     s.shades.push_back (grad.getColourAtPosition (juce::jlimit (0.0, 1.0, (double) ((x - x1) / span))).getPixelARGB ());
                 }
-                shape.fillShaded (canvas, upper, lower, RibbonRaster::Shade::byColumn, s.shades, 0);
+                shape.fillShaded (canvas, upper, lower, RibbonRaster::Shade::byColumn, s.shades, 0, overlays, bandCount);
             }
             else
             {
@@ -227,25 +254,10 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
                 for (size_t k = 0; k < sides; ++k)
                     lo = juce::jmin (lo, upper[k]), hi = juce::jmax (hi, lower[k]);
                 gradientRows (grad, canvas, lo, hi, s.shades, rowBase);
-                shape.fillShaded (canvas, upper, lower, RibbonRaster::Shade::byRow, s.shades, rowBase);
+                shape.fillShaded (canvas, upper, lower, RibbonRaster::Shade::byRow, s.shades, rowBase, overlays, bandCount);
             }
         }
     }
-
-    const float D = settings.noteShadingDepth;
-    if (D < 0.01f)
-        return;
-    float Ht = juce::jmin (0.42f * thick, 6.0f), Hb = juce::jmin (0.3f * thick, 4.5f);
-    auto band = [&] (bool topEdge, float z, float f, juce::Colour colour) {
-        for (size_t k = 0; k < sides; ++k)
-        {
-            const float depth = juce::jmin (z * px, f * (lower[k] - upper[k]));
-            s.edgeA[k] = topEdge ? upper[k] : lower[k] - depth;
-            s.edgeB[k] = topEdge ? upper[k] + depth : lower[k];
-        }
-        shape.fill (canvas, s.edgeA, s.edgeB, colour.getPixelARGB ());
-    };
-    shadingBands (settings.bentNoteShading, D, Ht, Hb, u, band);
 }
 
 bool PianoRollEditor::takeSurveyedEnvelope (const NoteData& note, size_t& count)

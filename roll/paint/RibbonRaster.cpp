@@ -25,7 +25,8 @@ inline float steepness (float a, float b) noexcept { return std::abs (a - b) < 0
 // Shade: column (i, upper, lower) once per column, then at (Y) for each of its pixels.
 template <typename Shade>
 void fillBetween (const RibbonCanvas& canvas, int first, int columns, float startX, float endX, const std::vector<float>& top,
-                  const std::vector<float>& bottom, Shade shade, const RibbonRaster* coveredBy = nullptr)
+                  const std::vector<float>& bottom, Shade shade, const RibbonRaster* coveredBy = nullptr,
+                  const RibbonRaster::Overlay* overlays = nullptr, int overlayCount = 0)
 {
     auto& bits = *canvas.bits;
     const int clipTop = canvas.clip.getY (), clipBottom = canvas.clip.getBottom ();
@@ -102,39 +103,22 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
         }
     }
 
-    for (int i = 0; i < columns; ++i)
-    {
-        const int X = first + i;
-        const float across = juce::jmin ((float) X + 1.0f, endX) - juce::jmax ((float) X, startX);
-        if (across <= 0.0f)
-            continue;
-        const float a = top[(size_t) i], b = top[(size_t) i + 1], c = bottom[(size_t) i], d = bottom[(size_t) i + 1];
+    // One column between two edges (a to b above, c to d below, h of it across): each pixel gets
+    // the part of colourAt (Y) that covers it, but for the rows from ownFrom to ownTo and those
+    // later notes hide (spans).
+    auto paintColumn = [&] (int X, float h, float a, float b, float c, float d, int ownFrom, int ownTo,
+                            const HiddenRows::Span* spans, auto&& colourAt) {
         if (! (a < c || b < d))
-            continue;
+            return;
         const int y0 = juce::jmax (clipTop, (int) std::floor (juce::jmin (a, b)));
         const int y1 = juce::jmin (clipBottom, (int) std::ceil (juce::jmax (c, d)));
         if (y1 <= y0)
-            continue;
+            return;
         // Rows below upperEnd are wholly under the upper edge, rows above lowerStart wholly
         // over the lower one.
         const int upperEnd = (int) std::ceil (juce::jmax (a, b)), lowerStart = (int) std::floor (juce::jmin (c, d));
-        const float h = juce::jmin (1.0f, across);
         const float upperSteep = steepness (a, b), lowerSteep = steepness (c, d);
-        shade.column (i, 0.5f * (a + b), 0.5f * (c + d));
-        // Rows that an opaque fill drawn next covers wholly need nothing now, nor the block.
-        int hiddenFrom = y1, hiddenTo = y1;
-        if (i >= blockLeft && i < blockRight)
-            hiddenFrom = blockTop, hiddenTo = blockBottom;
-        else if (coveredBy != nullptr)
-        {
-            const int j = X - coveredBy->firstColumn ();
-            if (j >= 0 && j < coveredBy->columnCount () && (float) X >= coveredBy->startColumnX () && (float) X + 1.0f <= coveredBy->endColumnX ())
-            {
-                hiddenFrom = (int) std::ceil (juce::jmax (coveredBy->upper[(size_t) j], coveredBy->upper[(size_t) j + 1]));
-                hiddenTo = (int) std::floor (juce::jmin (coveredBy->lower[(size_t) j], coveredBy->lower[(size_t) j + 1]));
-            }
-        }
-        // The rows left alone, in order: those above and those later notes cover.
+        // The rows left alone, in order.
         HiddenRows::Span skips[HiddenRows::perColumn + 1];
         int skipCount = 0;
         auto addSkip = [&] (int from, int to) {
@@ -146,11 +130,10 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
                 skips[k] = skips[k - 1];
             skips[k] = { from, to };
         };
-        addSkip (hiddenFrom, hiddenTo);
-        if (canvas.hidden != nullptr)
-            if (const auto* spans = canvas.hidden->at (X))
-                for (int k = 0; k < HiddenRows::perColumn; ++k)
-                    addSkip (spans[k].from, spans[k].to);
+        addSkip (ownFrom, ownTo);
+        if (spans != nullptr)
+            for (int k = 0; k < HiddenRows::perColumn; ++k)
+                addSkip (spans[k].from, spans[k].to);
         int Y = y0;
         for (int k = 0;; ++k)
         {
@@ -169,18 +152,53 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
                 auto& pixel = *reinterpret_cast<juce::PixelARGB*> (row);
                 if (level >= 255)
                 {
-                    const auto colour = shade.at (Y);
+                    const auto colour = colourAt (Y);
                     if (colour.getAlpha () == 255)
                         pixel = colour; // what the blend would give, without its arithmetic
                     else
                         pixel.blend (colour);
                 }
                 else if (level > 0)
-                    pixel.blend (shade.at (Y), (juce::uint32) level);
+                    pixel.blend (colourAt (Y), (juce::uint32) level);
             }
             if (k >= skipCount)
                 break;
             Y = juce::jmax (Y, skips[k].to);
+        }
+    };
+
+    for (int i = 0; i < columns; ++i)
+    {
+        const int X = first + i;
+        const float across = juce::jmin ((float) X + 1.0f, endX) - juce::jmax ((float) X, startX);
+        if (across <= 0.0f)
+            continue;
+        const float a = top[(size_t) i], b = top[(size_t) i + 1], c = bottom[(size_t) i], d = bottom[(size_t) i + 1];
+        const float h = juce::jmin (1.0f, across);
+        shade.column (i, 0.5f * (a + b), 0.5f * (c + d));
+        // Rows that an opaque fill drawn next covers wholly need nothing now, nor the block.
+        int hiddenFrom = 0, hiddenTo = 0;
+        if (i >= blockLeft && i < blockRight)
+            hiddenFrom = blockTop, hiddenTo = blockBottom;
+        else if (coveredBy != nullptr)
+        {
+            const int j = X - coveredBy->firstColumn ();
+            if (j >= 0 && j < coveredBy->columnCount () && (float) X >= coveredBy->startColumnX () && (float) X + 1.0f <= coveredBy->endColumnX ())
+            {
+                hiddenFrom = (int) std::ceil (juce::jmax (coveredBy->upper[(size_t) j], coveredBy->upper[(size_t) j + 1]));
+                hiddenTo = (int) std::floor (juce::jmin (coveredBy->lower[(size_t) j], coveredBy->lower[(size_t) j + 1]));
+            }
+        }
+        const auto* spans = canvas.hidden != nullptr ? canvas.hidden->at (X) : nullptr;
+        paintColumn (X, h, a, b, c, d, hiddenFrom, hiddenTo, spans, [&] (int Y) { return shade.at (Y); });
+        // The bands over the fill, each pixel in their order, while the column is at hand.
+        for (int o = 0; o < overlayCount; ++o)
+        {
+            const auto& band = overlays[o];
+            const auto& t = *band.top;
+            const auto& u = *band.bottom;
+            paintColumn (X, h, t[(size_t) i], t[(size_t) i + 1], u[(size_t) i], u[(size_t) i + 1], 0, 0, spans,
+                         [&band] (int) { return band.colour; });
         }
     }
 }
@@ -264,25 +282,30 @@ bool RibbonRaster::sample (const RibbonCanvas& canvas, const float* xs, const fl
 }
 
 void RibbonRaster::fill (const RibbonCanvas& canvas, const std::vector<float>& top, const std::vector<float>& bottom,
-                         juce::PixelARGB colour, const RibbonRaster* coveredBy) const
+                         juce::PixelARGB colour, const RibbonRaster* coveredBy, const Overlay* overlays, int overlayCount) const
 {
     if (columns > 0 && colour.getAlpha () > 0)
-        fillBetween (canvas, first, columns, startX, endX, top, bottom, SolidShade { colour }, coveredBy);
+        fillBetween (canvas, first, columns, startX, endX, top, bottom, SolidShade { colour }, coveredBy, overlays, overlayCount);
+    else if (columns > 0 && overlayCount > 0)
+        fillBetween (canvas, first, columns, startX, endX, top, bottom, SolidShade { colour }, nullptr, overlays, overlayCount);
 }
 
 void RibbonRaster::fillShaded (const RibbonCanvas& canvas, const std::vector<float>& top, const std::vector<float>& bottom,
-                               Shade shade, const std::vector<juce::PixelARGB>& table, int rowBase) const
+                               Shade shade, const std::vector<juce::PixelARGB>& table, int rowBase, const Overlay* overlays,
+                               int overlayCount) const
 {
     if (columns <= 0 || table.empty ())
         return;
     if (shade == Shade::bands)
-        fillBetween (canvas, first, columns, startX, endX, top, bottom, BandShade { table });
+        fillBetween (canvas, first, columns, startX, endX, top, bottom, BandShade { table }, nullptr, overlays, overlayCount);
     else if (shade == Shade::solid)
-        fillBetween (canvas, first, columns, startX, endX, top, bottom, SolidShade { table.front () });
+        fillBetween (canvas, first, columns, startX, endX, top, bottom, SolidShade { table.front () }, nullptr, overlays, overlayCount);
     else if (shade == Shade::byRow)
-        fillBetween (canvas, first, columns, startX, endX, top, bottom, RowShade { table, rowBase, (int) table.size () - 1 });
+        fillBetween (canvas, first, columns, startX, endX, top, bottom, RowShade { table, rowBase, (int) table.size () - 1 }, nullptr,
+                     overlays, overlayCount);
     else
-        fillBetween (canvas, first, columns, startX, endX, top, bottom, ColumnShade { table, (int) table.size () - 1, {} });
+        fillBetween (canvas, first, columns, startX, endX, top, bottom, ColumnShade { table, (int) table.size () - 1, {} }, nullptr,
+                     overlays, overlayCount);
 }
 
 void gradientRows (const juce::ColourGradient& gradient, const RibbonCanvas& canvas, float top, float bottom,

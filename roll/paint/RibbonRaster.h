@@ -72,16 +72,28 @@ public:
         the right side of the last), in device pixels. Writable, for bands derived from them. */
     std::vector<float> upper, lower;
 
+    /** A translucent band over a fill, drawn with it column by column: its edges at every
+        column side (columnCount () + 1 each) and its premultiplied colour. */
+    struct Overlay
+    {
+        const std::vector<float>* top = nullptr;
+        const std::vector<float>* bottom = nullptr;
+        juce::PixelARGB colour;
+    };
+
     enum class Shade { solid, byRow, byColumn, bands };
     /** Fills between two edges (device y at every column side, columnCount () + 1 each) with a
         premultiplied colour, or a colour per device row (from rowBase on), per column, or per
-        band (equal bands from the upper edge to the lower, the first colour at the top). */
+        band (equal bands from the upper edge to the lower, the first colour at the top).
+        coveredBy: a sampled shape filled opaquely right after this fill; the pixels it covers
+        wholly are left alone. overlays: bands drawn over each pixel of the fill in their order,
+        as fills of their own right after it would. */
     void fill (const RibbonCanvas& canvas, const std::vector<float>& top, const std::vector<float>& bottom,
-               juce::PixelARGB colour, const RibbonRaster* coveredBy = nullptr) const;
-    /** coveredBy: a sampled shape filled opaquely right after this fill; the pixels it covers
-        wholly are left alone. */
+               juce::PixelARGB colour, const RibbonRaster* coveredBy = nullptr, const Overlay* overlays = nullptr,
+               int overlayCount = 0) const;
     void fillShaded (const RibbonCanvas& canvas, const std::vector<float>& top, const std::vector<float>& bottom,
-                     Shade shade, const std::vector<juce::PixelARGB>& table, int rowBase) const;
+                     Shade shade, const std::vector<juce::PixelARGB>& table, int rowBase, const Overlay* overlays = nullptr,
+                     int overlayCount = 0) const;
 
     /** The rows of each whole column that a fill of this shape covers wholly (so writes opaquely
         with an opaque colour): visit (X, from, to). */
