@@ -134,32 +134,57 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
         if (spans != nullptr)
             for (int k = 0; k < HiddenRows::perColumn; ++k)
                 addSkip (spans[k].from, spans[k].to);
-        int Y = y0;
-        for (int k = 0;; ++k)
-        {
-            const int stop = k < skipCount ? skips[k].from : y1;
-            auto* row = bits.getPixelPointer (X, juce::jmin (Y, y1 - 1));
-            for (; Y < stop; ++Y, row += bits.lineStride)
+        const size_t stride = (size_t) bits.lineStride;
+        // Rows from upperEnd to lowerStart are covered across the column's whole height.
+        const int fullLevel = (int) (h * 255.0f + 0.5f);
+        auto edgeRows = [&] (int from, int to) {
+            auto* row = bits.getPixelPointer (X, from);
+            for (int Y = from; Y < to; ++Y, row += stride)
             {
-                float cover = h;
-                if (Y < upperEnd || Y + 1 > lowerStart)
-                {
-                    const float under = Y < upperEnd ? areaBelow ((float) Y, a, b, upperSteep) : 1.0f;
-                    const float over = Y + 1 > lowerStart ? areaBelow ((float) Y, c, d, lowerSteep) : 0.0f;
-                    cover = juce::jlimit (0.0f, 1.0f, under - over) * h;
-                }
-                const int level = (int) (cover * 255.0f + 0.5f);
+                const float under = Y < upperEnd ? areaBelow ((float) Y, a, b, upperSteep) : 1.0f;
+                const float over = Y + 1 > lowerStart ? areaBelow ((float) Y, c, d, lowerSteep) : 0.0f;
+                const int level = (int) (juce::jlimit (0.0f, 1.0f, under - over) * h * 255.0f + 0.5f);
                 auto& pixel = *reinterpret_cast<juce::PixelARGB*> (row);
                 if (level >= 255)
                 {
                     const auto colour = colourAt (Y);
                     if (colour.getAlpha () == 255)
-                        pixel = colour; // what the blend would give, without its arithmetic
+                        pixel = colour;
                     else
                         pixel.blend (colour);
                 }
                 else if (level > 0)
                     pixel.blend (colourAt (Y), (juce::uint32) level);
+            }
+        };
+        auto fullRows = [&] (int from, int to) {
+            auto* row = bits.getPixelPointer (X, from);
+            if (fullLevel >= 255)
+                for (int Y = from; Y < to; ++Y, row += stride)
+                {
+                    const auto colour = colourAt (Y);
+                    auto& pixel = *reinterpret_cast<juce::PixelARGB*> (row);
+                    if (colour.getAlpha () == 255)
+                        pixel = colour; // what the blend would give, without its arithmetic
+                    else
+                        pixel.blend (colour);
+                }
+            else if (fullLevel > 0)
+                for (int Y = from; Y < to; ++Y, row += stride)
+                    reinterpret_cast<juce::PixelARGB*> (row)->blend (colourAt (Y), (juce::uint32) fullLevel);
+        };
+        int Y = y0;
+        for (int k = 0;; ++k)
+        {
+            const int stop = k < skipCount ? skips[k].from : y1;
+            if (Y < stop)
+            {
+                const int fullFrom = juce::jmin (stop, juce::jmax (Y, upperEnd));
+                const int fullTo = juce::jmax (fullFrom, juce::jmin (stop, lowerStart));
+                edgeRows (Y, fullFrom);
+                fullRows (fullFrom, fullTo);
+                edgeRows (fullTo, stop);
+                Y = stop;
             }
             if (k >= skipCount)
                 break;
