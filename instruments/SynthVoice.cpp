@@ -38,6 +38,11 @@ double timeToFactor (double fs, double seconds) noexcept
     return std::exp (-6.907755 / std::max (1.0, fs * seconds));
 }
 
+bool sameCoefficients (const ShaperCoefficients& a, const ShaperCoefficients& b) noexcept
+{
+    return a.driveGain == b.driveGain && a.bias == b.bias && a.lowGain == b.lowGain && a.highGain == b.highGain && a.mix == b.mix;
+}
+
 double nonNegative (double v) noexcept { return std::isfinite (v) && v > 0.0 ? v : 0.0; }
 
 /** A phase or step in cycles as a fraction of 2^32, whole cycles dropped. */
@@ -582,9 +587,9 @@ template <typename V, typename T>
 template <typename V, typename T>
 [[gnu::always_inline]] inline void storeVector (T* p, const V& v) noexcept { std::memcpy (p, &v, sizeof v); }
 
-[[gnu::always_inline]] inline Octet absOf (Octet v) noexcept { return (Octet) ((OctetBits) v & 0x7fffffff); }
+[[gnu::always_inline]] inline Octet absOf (const Octet& v) noexcept { return (Octet) ((OctetBits) v & 0x7fffffff); }
 
-[[gnu::always_inline]] inline bool allLanes (OctetBits m) noexcept
+[[gnu::always_inline]] inline bool allLanes (const OctetBits& m) noexcept
 {
     OctetBits r = m & __builtin_shufflevector (m, m, 4, 5, 6, 7, 0, 1, 2, 3);
     r &= __builtin_shufflevector (r, r, 2, 3, 0, 1, 6, 7, 4, 5);
@@ -592,26 +597,25 @@ template <typename V, typename T>
     return r[0] != 0;
 }
 
-/** sin to float precision for |x| below about 100, eight lanes: a reduction by π in three parts
-    and an odd series, without branches. */
-[[gnu::always_inline]] inline Octet sinOctet (Octet x) noexcept
+/** sin to float precision for |x| below about 100, eight lanes: the nearest multiple of π taken
+    off in three parts, then a fitted odd polynomial on ±π/2 (within 1e-7 of sin in float). */
+[[gnu::always_inline]] inline Octet sinOctet (const Octet& x) noexcept
 {
-    const Octet t = x * 0.318309886f;
-    const Octet half = (Octet) (((OctetBits) t & (std::int32_t) 0x80000000) | (OctetBits) (Octet{} + 0.5f));
-    const OctetBits k = __builtin_convertvector (t + half, OctetBits);
-    const Octet kf = __builtin_convertvector (k, Octet);
+    // Adding 1.5·2^23 rounds to a whole number, which then sits in the low mantissa bits.
+    const Octet shifted = x * 0.318309886f + 12582912.0f;
+    const Octet kf = shifted - 12582912.0f;
     Octet r = x - kf * 3.140625f;
     r -= kf * 9.67502593994140625e-4f;
     r -= kf * 1.509957990978376432e-7f;
     const Octet r2 = r * r;
-    const Octet p = r + r * r2 * (-1.0f / 6.0f + r2 * (1.0f / 120.0f + r2 * (-1.0f / 5040.0f + r2 * (1.0f / 362880.0f + r2 * (-1.0f / 39916800.0f)))));
-    return (Octet) ((OctetBits) p ^ ((k & 1) << 31)); // odd k: the other half-wave
+    const Octet p = r + r * r2 * (-1.666665673e-01f + r2 * (8.333017118e-03f + r2 * (-1.980662637e-04f + r2 * 2.600080279e-06f)));
+    return (Octet) ((OctetBits) p ^ ((OctetBits) shifted << 31)); // odd multiples: the other half-wave
 }
 
 /** sin (y) / y for 0 ≤ y < 5 from a fitted even polynomial, within 4e-7 of it in float: no
     reduction, no division. Smooth waves at moderate fold depths stay inside its reach. */
 constexpr float sincReach = 5.0f;
-[[gnu::always_inline]] inline Octet sincOctet (Octet y) noexcept
+[[gnu::always_inline]] inline Octet sincOctet (const Octet& y) noexcept
 {
     const Octet t = y * y;
     Octet p = t * -5.279147345e-13f + 1.515466919e-10f;
@@ -627,19 +631,23 @@ constexpr float sincReach = 5.0f;
     −cos (g·u) / g is written as sin (g·mid) · sinc (g·half-distance), which float can carry
     without the cancellation of a difference of cosines. */
 template <bool nearby>
-[[gnu::always_inline]] inline Octet foldOctet (Octet previous, Octet u, float g) noexcept
+[[gnu::always_inline]] inline Octet foldOctet (const Octet& previous, const Octet& u, const Octet& y, float g) noexcept
 {
-    const Octet mid = (previous + u) * 0.5f;
-    // sinc is even, and 1 to float precision near 0: the tiny offset keeps 0/0 away without a branch.
-    const Octet y = absOf (g * (u - previous) * 0.5f) + 1e-12f;
     const Octet sinc = nearby ? sincOctet (y) : sinOctet (y) / y;
-    return sinOctet (g * mid) * sinc;
+    return sinOctet (g * ((previous + u) * 0.5f)) * sinc;
+}
+
+/** |g·(u − previous) / 2|, the fold's half-distance. sinc is even, and 1 to float precision near
+    0: the tiny offset keeps 0/0 away without a branch. */
+[[gnu::always_inline]] inline Octet halfDistance (const Octet& previous, const Octet& u, float g) noexcept
+{
+    return absOf (g * (u - previous) * 0.5f) + 1e-12f;
 }
 
 /** The Catmull-Rom reads of eight lanes, each from its level at a byte offset: one 16-byte load
     fetches a read's four neighbours (the levels carry their wrapped ends) and a transpose lays
     them out by tap. The addresses are summed as vectors, never through the stack. */
-[[gnu::always_inline]] inline void neighbours (const float* const* levels, OctetPhase byteOffset, Octet* taps) noexcept
+[[gnu::always_inline]] inline void neighbours (const float* const* levels, const OctetPhase& byteOffset, Octet* taps) noexcept
 {
     Addresses base[2];
     loadVector (base[0], levels);
@@ -664,7 +672,7 @@ template <bool nearby>
     taps[3] = __builtin_shufflevector (u1, u3, 2, 3, 10, 11, 6, 7, 14, 15);
 }
 
-[[gnu::always_inline]] inline Octet readOctet (const FoldFrames& frames, int group, OctetPhase x, Octet mix) noexcept
+[[gnu::always_inline]] inline Octet readOctet (const FoldFrames& frames, int group, const OctetPhase& x, const Octet& mix) noexcept
 {
     const OctetPhase byteOffset = (x >> 21) << 2; // the top 11 bits are the index, the next 21 the fraction
     const Octet w = __builtin_convertvector ((OctetBits) (x & 0x1fffffu), Octet) * (1.0f / 2097152.0f);
@@ -681,13 +689,17 @@ template <bool nearby>
            + t[1];
 }
 
-[[gnu::always_inline]] inline float sumOf (Octet v) noexcept
+[[gnu::always_inline]] inline float sumOf (const Octet& v) noexcept
 {
     const Quad q = __builtin_shufflevector (v, v, 0, 1, 2, 3) + __builtin_shufflevector (v, v, 4, 5, 6, 7);
     return (q[0] + q[1]) + (q[2] + q[3]);
 }
 
-[[gnu::always_inline]] inline void foldStackBody (VoiceOscillator& o, double pm, const FoldFrames& frames, double a, float scale, FoldSums& summed) noexcept
+/** The fold's gain and dry-wet mix at shape amount a. */
+[[gnu::always_inline]] inline float foldGain (double a) noexcept { return (float) ((5.0 * a + 1.0) * pi / 2.0); }
+[[gnu::always_inline]] inline float foldMix (double a) noexcept { return (float) std::min (5.0 * a, 1.0); }
+
+[[gnu::always_inline]] inline void foldStackBody (VoiceOscillator& o, double pm, const FoldFrames& frames, float g, float f, float scale, FoldSums& summed) noexcept
 {
     constexpr int lanes = VoiceOscillator::maxUnison;
     const int n = std::clamp (o.unisonCount, 1, lanes);
@@ -696,8 +708,6 @@ template <bool nearby>
     // The two reads of a sample are half a sample apart. Fixed point wraps by itself.
     const double offset = pm > -1.0e6 ? (pm < 1.0e6 ? pm : 1.0e6) : -1.0e6;
     const auto shift = (std::uint32_t) (std::int64_t) (offset * 4294967296.0);
-    const float g = (float) ((5.0 * a + 1.0) * pi / 2.0), f = (float) std::min (5.0 * a, 1.0);
-    const float distanceScale = std::abs (g) * 0.5f;
     auto* h = o.fold;
     alignas (32) float out[lanes];
     Octet left{}, right{};
@@ -731,17 +741,17 @@ template <bool nearby>
         loadVector (o3, h[3] + group);
         loadVector (o5, h[5] + group);
         // Where no lane's half-distance reaches the series' reach, sinc needs no reduction or division.
-        const Octet d = (absOf (early - last) > absOf (late - early) ? absOf (early - last) : absOf (late - early)) * distanceScale;
+        const Octet d0 = halfDistance (last, early, g), d1 = halfDistance (early, late, g);
         Octet y0, y1;
-        if (allLanes (d < sincReach)) // NaN goes the long way
+        if (allLanes ((d0 < sincReach) & (d1 < sincReach))) // NaN goes the long way
         {
-            y0 = early + (foldOctet<true> (last, early, g) - early) * f;
-            y1 = late + (foldOctet<true> (early, late, g) - late) * f;
+            y0 = early + (foldOctet<true> (last, early, d0, g) - early) * f;
+            y1 = late + (foldOctet<true> (early, late, d1, g) - late) * f;
         }
         else
         {
-            y0 = early + (foldOctet<false> (last, early, g) - early) * f;
-            y1 = late + (foldOctet<false> (early, late, g) - late) * f;
+            y0 = early + (foldOctet<false> (last, early, d0, g) - early) * f;
+            y1 = late + (foldOctet<false> (early, late, d1, g) - late) * f;
         }
         const Octet s = -0.0308f * y1 + 0.2808f * o1 + 0.5f * o2 + 0.2808f * o3 - 0.0308f * o5;
         storeVector (h[0] + group, late);
@@ -763,13 +773,47 @@ template <bool nearby>
     summed.centre = out[o.centreLane & (lanes - 1)];
 }
 
-// The same loop built twice, chosen per voice (never by a loader-time resolver, which would run
+/** The cross-mode loop over a chunk for two oscillators that are both fold stacks (or silent):
+    each reads the other's centre voice, or the sub, one sample behind. */
+struct FoldPairRun
+{
+    std::array<VoiceOscillator*, 2> osc{};
+    std::array<bool, 2> runs{}, fromSub{};
+    std::array<const FoldFrames*, 2> frames{};
+    std::array<const float*, 2> gain{}, mix{};
+    std::array<const double*, 2> depth{}; // phase offset per unit of the modulator, per sample
+    const float* sub = nullptr;           // the sub sample each sample's cross mode hears
+    std::array<float*, 2> left{}, right{};
+    int count = 0;
+};
+
+[[gnu::always_inline]] inline void foldPairBody (const FoldPairRun& r) noexcept
+{
+    for (int j = 0; j < r.count; ++j)
+        for (int w = 0; w < 2; ++w)
+        {
+            if (! r.runs[(size_t) w])
+                continue;
+            VoiceOscillator& o = *r.osc[(size_t) w];
+            const float y = r.fromSub[(size_t) w] ? r.sub[j] : r.osc[(size_t) (1 - w)]->lastOutput;
+            const double depth = r.depth[(size_t) w][j];
+            FoldSums summed;
+            foldStackBody (o, depth != 0.0 ? depth * y : 0.0, *r.frames[(size_t) w], r.gain[(size_t) w][j], r.mix[(size_t) w][j], 1.0f, summed);
+            o.lastOutput = summed.centre;
+            r.left[(size_t) w][j] = summed.left;
+            r.right[(size_t) w][j] = summed.right;
+        }
+}
+
+// The same loops built twice, chosen per voice (never by a loader-time resolver, which would run
 // before a sanitizer's runtime is up): once for any x86-64, once with AVX2 and FMA.
 #if defined(__GNUC__) && defined(__x86_64__)
 [[gnu::target ("avx2,fma")]] void foldStackWide (VoiceOscillator& o, double pm, const FoldFrames& frames, double a, float scale, FoldSums& summed) noexcept
 {
-    foldStackBody (o, pm, frames, a, scale, summed);
+    foldStackBody (o, pm, frames, foldGain (a), foldMix (a), scale, summed);
 }
+
+[[gnu::target ("avx2,fma")]] void foldPairWide (const FoldPairRun& r) noexcept { foldPairBody (r); }
 
 bool hasWideVectors () noexcept
 {
@@ -779,16 +823,20 @@ bool hasWideVectors () noexcept
 #else
 void foldStackWide (VoiceOscillator& o, double pm, const FoldFrames& frames, double a, float scale, FoldSums& summed) noexcept
 {
-    foldStackBody (o, pm, frames, a, scale, summed);
+    foldStackBody (o, pm, frames, foldGain (a), foldMix (a), scale, summed);
 }
+
+void foldPairWide (const FoldPairRun& r) noexcept { foldPairBody (r); }
 
 bool hasWideVectors () noexcept { return false; }
 #endif
 
 void foldStackPlain (VoiceOscillator& o, double pm, const FoldFrames& frames, double a, float scale, FoldSums& summed) noexcept
 {
-    foldStackBody (o, pm, frames, a, scale, summed);
+    foldStackBody (o, pm, frames, foldGain (a), foldMix (a), scale, summed);
 }
+
+void foldPairPlain (const FoldPairRun& r) noexcept { foldPairBody (r); }
 } // namespace
 
 void SynthVoice::foldStack (VoiceOscillator& o, double pm, const FoldFrames& frames, double a, float scale, FoldSums& summed) noexcept
@@ -877,6 +925,43 @@ void SynthVoice::renderFoldSample (VoiceOscillator& o, int routeBit, int j, floa
     o.lastOutput = summed.centre;
     foldLeft[(size_t) routeBit][(size_t) j] = summed.left;
     foldRight[(size_t) routeBit][(size_t) j] = summed.right;
+}
+
+void SynthVoice::renderFoldPairChunk (int spanIndex, int count, double invSpan) noexcept
+{
+    FoldPairRun run;
+    for (int w = 0; w < 2; ++w)
+    {
+        auto& o = osc[(size_t) w];
+        const auto k = (size_t) w;
+        run.osc[k] = &o;
+        run.runs[k] = o.sounding;
+        if (! o.sounding)
+            continue;
+        const bool modulated = o.crossMode == 1 || o.crossMode == 4;
+        for (int j = 0; j < count; ++j)
+        {
+            const double ramp = (spanIndex + j + 1) * invSpan;
+            const double a = o.shapeStart + o.shapeStep * ramp;
+            const double x = o.crossStart + o.crossStep * ramp;
+            foldGains[k][(size_t) j] = foldGain (a);
+            foldMixes[k][(size_t) j] = foldMix (a);
+            foldDepth[k][(size_t) j] = modulated && x > 0.0 ? std::min (o.crossLimit, 1.5 * x) : 0.0;
+        }
+        run.fromSub[k] = o.crossMode == 4;
+        run.frames[k] = &spanFoldFrames[k];
+        run.gain[k] = foldGains[k].data ();
+        run.mix[k] = foldMixes[k].data ();
+        run.depth[k] = foldDepth[k].data ();
+        run.left[k] = foldLeft[k].data ();
+        run.right[k] = foldRight[k].data ();
+    }
+    run.sub = subHeard.data ();
+    run.count = count;
+    if (wideVectors)
+        foldPairWide (run);
+    else
+        foldPairPlain (run);
 }
 
 void SynthVoice::mixStack (VoiceOscillator& o, const float* stereoLeft, const float* stereoRight, int count, int routeBit) noexcept
@@ -1211,6 +1296,14 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
             }
     }
 
+    // Two fold stacks that read each other (or the sub) and hold their frames run in one kernel.
+    bool foldPair = true;
+    for (int w = 0; w < 2; ++w)
+    {
+        const auto& o = osc[(size_t) w];
+        foldPair = foldPair && (! o.sounding || (o.shapeMode == 5 && foldFramesFixed[(size_t) w] && (o.crossMode == 0 || o.crossMode == 1 || o.crossMode == 4)));
+    }
+
     const double noiseLevel = std::clamp (s.noiseLevel.load (relaxed) + sums[modtarget::noiseLevel], 0.0, 1.0);
     const bool noiseOn = s.noiseEnabled.load (relaxed) && noiseLevel > 0.0;
     const int colour = std::clamp (s.noiseColour.load (relaxed), 0, 3);
@@ -1327,93 +1420,71 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
         std::fill (dryRight.begin (), dryRight.begin () + end, 0.0f);
         if (interleaved)
         {
-            // Cross modes read the other oscillator sample by sample.
-            for (int j = 0; j < end; ++j)
+            // The sub runs on its own, so its chunk comes first; cross mode 4 hears each sample's
+            // sub one sample behind, as it did when everything ran sample by sample.
+            const bool subRuns = subNeeded && subTable != nullptr;
+            if (subRuns)
             {
-                const int i = chunkStart + j;
-                float& busL = busLeft[(size_t) j];
-                float& busR = busRight[(size_t) j];
-                float& dryL = dryLeft[(size_t) j];
-                float& dryR = dryRight[(size_t) j];
-                // 4. sources
-                const double ramp = (i + 1) * invN;
-                for (int w = 0; w < 2; ++w)
+                const float* level = subTable->level (0, subLevelIndex);
+                for (int j = 0; j < end; ++j)
                 {
-                    auto& o = osc[(size_t) w];
-                    if (! o.sounding)
-                        continue;
-                    const double a = o.shapeStart + o.shapeStep * ramp;
-                    const double x = o.crossStart + o.crossStep * ramp;
-                    const float y = o.crossMode == 4 ? subSample : osc[(size_t) (1 - w)].lastOutput;
-                    if (o.shapeMode == 5)
-                    {
-                        renderFoldSample (o, w, j, y, a, x, ramp);
-                        continue;
-                    }
-                    const double savedPosition = o.positionStart;
-                    o.positionStart = savedPosition + o.positionStep * ramp;
-                    renderOscillator (o, y, busL, busR, dryL, dryR, w, a, x);
-                    o.positionStart = savedPosition;
-                }
-                if (subNeeded && subTable != nullptr)
-                {
+                    subHeard[(size_t) j] = subSample;
                     subPhase += subIncrement;
                     if (subPhase >= 1.0)
                         subPhase -= (double) (std::int64_t) subPhase;
-                    subSample = readCubicLevel (subTable->level (0, subLevelIndex), subPhase);
-                    if (subOn)
-                    {
-                        if ((route >> 2) & 1)
-                        {
-                            busL += subSample * subL;
-                            busR += subSample * subR;
-                        }
-                        else
-                        {
-                            dryL += subSample * subL;
-                            dryR += subSample * subR;
-                        }
-                    }
+                    subSample = readCubicLevel (level, subPhase);
+                    subRun[(size_t) j] = subSample;
                 }
-                if (noiseOn)
-                {
-                    const float wv = 2.0f * nextRandom () - 1.0f;
-                    float v = wv;
-                    switch (colour)
-                    {
-                        case 1:
-                            noiseB0 = 0.99765f * noiseB0 + 0.099046f * wv;
-                            noiseB1 = 0.963f * noiseB1 + 0.2965164f * wv;
-                            noiseB2 = 0.57f * noiseB2 + 1.0526913f * wv;
-                            v = (noiseB0 + noiseB1 + noiseB2 + 0.1848f * wv) * 0.25f;
-                            break;
-                        case 2:
-                            noiseB0 = 0.985f * noiseB0 + 0.12f * wv;
-                            v = 2.2f * noiseB0;
-                            break;
-                        case 3:
-                            v = 0.55f * (wv - noisePrevious);
-                            noisePrevious = wv;
-                            break;
-                        default: break;
-                    }
-                    if ((route >> 3) & 1)
-                    {
-                        busL += v * noiseL;
-                        busR += v * noiseR;
-                    }
-                    else
-                    {
-                        dryL += v * noiseL;
-                        dryR += v * noiseR;
-                    }
-                }
-
             }
+            else
+                std::fill (subHeard.begin (), subHeard.begin () + end, subSample);
+
+            if (foldPair)
+                renderFoldPairChunk (chunkStart, end, invN);
+            else
+                // Cross modes read the other oscillator sample by sample.
+                for (int j = 0; j < end; ++j)
+                {
+                    float& busL = busLeft[(size_t) j];
+                    float& busR = busRight[(size_t) j];
+                    float& dryL = dryLeft[(size_t) j];
+                    float& dryR = dryRight[(size_t) j];
+                    const double ramp = (chunkStart + j + 1) * invN;
+                    for (int w = 0; w < 2; ++w)
+                    {
+                        auto& o = osc[(size_t) w];
+                        if (! o.sounding)
+                            continue;
+                        const double a = o.shapeStart + o.shapeStep * ramp;
+                        const double x = o.crossStart + o.crossStep * ramp;
+                        const float y = o.crossMode == 4 ? subHeard[(size_t) j] : osc[(size_t) (1 - w)].lastOutput;
+                        if (o.shapeMode == 5)
+                        {
+                            renderFoldSample (o, w, j, y, a, x, ramp);
+                            continue;
+                        }
+                        const double savedPosition = o.positionStart;
+                        o.positionStart = savedPosition + o.positionStep * ramp;
+                        renderOscillator (o, y, busL, busR, dryL, dryR, w, a, x);
+                        o.positionStart = savedPosition;
+                    }
+                }
             // Fold stacks summed their voices per sample; the stereo tail runs over the chunk.
             for (int w = 0; w < 2; ++w)
                 if (osc[(size_t) w].sounding && osc[(size_t) w].shapeMode == 5)
                     mixStack (osc[(size_t) w], foldLeft[(size_t) w].data (), foldRight[(size_t) w].data (), end, w);
+            if (subRuns && subOn)
+            {
+                const bool toFilter = ((route >> 2) & 1) != 0;
+                float* outL = toFilter ? busLeft.data () : dryLeft.data ();
+                float* outR = toFilter ? busRight.data () : dryRight.data ();
+                for (int j = 0; j < end; ++j)
+                {
+                    outL[j] += subRun[(size_t) j] * subL;
+                    outR[j] += subRun[(size_t) j] * subR;
+                }
+            }
+            renderSubAndNoiseChunk (end, nullptr, false, 0.0f, 0.0f, route, noiseOn, colour, noiseL, noiseR);
         }
         else
         {
@@ -1466,12 +1537,23 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
             const auto target = v.target;
             for (int j = 0; j < end; ++j)
             {
+                const auto before = current;
                 smoothShaperCoefficients (current, target, fxK);
                 runDrive[j] = current.driveGain;
                 runBias[j] = current.bias;
                 runLow[j] = current.lowGain;
                 runHigh[j] = current.highGain;
                 runMix[j] = current.mix;
+                // A step that moved nothing will move nothing again: the rest of the run is this.
+                if (sameCoefficients (before, current))
+                {
+                    std::fill (runDrive.begin () + j + 1, runDrive.begin () + end, current.driveGain);
+                    std::fill (runBias.begin () + j + 1, runBias.begin () + end, current.bias);
+                    std::fill (runLow.begin () + j + 1, runLow.begin () + end, current.lowGain);
+                    std::fill (runHigh.begin () + j + 1, runHigh.begin () + end, current.highGain);
+                    std::fill (runMix.begin () + j + 1, runMix.begin () + end, current.mix);
+                    break;
+                }
             }
             v.current = current;
             const ShaperRun run{runDrive.data (), runBias.data (), runLow.data (), runHigh.data (), runMix.data ()};
