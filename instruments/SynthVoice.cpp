@@ -579,7 +579,6 @@ using Quad = float __attribute__ ((vector_size (16)));
 using Octet = float __attribute__ ((vector_size (32)));
 using OctetBits = std::int32_t __attribute__ ((vector_size (32)));
 using OctetPhase = std::uint32_t __attribute__ ((vector_size (32)));
-using QuadPhase = std::uint32_t __attribute__ ((vector_size (16)));
 using Addresses = std::uint64_t __attribute__ ((vector_size (32)));
 
 template <typename V, typename T>
@@ -633,31 +632,31 @@ constexpr float sincReach = 5.0f;
 template <bool nearby>
 [[gnu::always_inline]] inline Octet foldOctet (const Octet& previous, const Octet& u, const Octet& y, float g) noexcept
 {
-    const Octet sinc = nearby ? sincOctet (y) : sinOctet (y) / y;
+    // sinc is even, and 1 to float precision near 0: the tiny offset keeps 0/0 away without a branch.
+    const Octet sinc = nearby ? sincOctet (y) : sinOctet (y + 1e-12f) / (y + 1e-12f);
     return sinOctet (g * ((previous + u) * 0.5f)) * sinc;
 }
 
-/** |g·(u − previous) / 2|, the fold's half-distance. sinc is even, and 1 to float precision near
-    0: the tiny offset keeps 0/0 away without a branch. */
-[[gnu::always_inline]] inline Octet halfDistance (const Octet& previous, const Octet& u, float g) noexcept
-{
-    return absOf (g * (u - previous) * 0.5f) + 1e-12f;
-}
+/** |g·(u − previous) / 2|, the fold's half-distance. */
+[[gnu::always_inline]] inline Octet halfDistance (const Octet& previous, const Octet& u, float g) noexcept { return absOf (g * (u - previous) * 0.5f); }
 
 /** The Catmull-Rom reads of eight lanes, each from its level at a byte offset: one 16-byte load
     fetches a read's four neighbours (the levels carry their wrapped ends) and a transpose lays
     them out by tap. The addresses are summed as vectors, never through the stack. */
 [[gnu::always_inline]] inline void neighbours (const float* const* levels, const OctetPhase& byteOffset, Octet* taps) noexcept
 {
-    Addresses base[2];
-    loadVector (base[0], levels);
-    loadVector (base[1], levels + 4);
-    const QuadPhase low = __builtin_shufflevector (byteOffset, byteOffset, 0, 1, 2, 3);
-    const QuadPhase high = __builtin_shufflevector (byteOffset, byteOffset, 4, 5, 6, 7);
-    const Addresses at[2] = {base[0] + __builtin_convertvector (low, Addresses) - 4u, base[1] + __builtin_convertvector (high, Addresses) - 4u};
+    // Offsets widen by interleaving with zeros, which keeps them in their 128-bit halves: the
+    // pointers are paired to match, lanes 0, 1, 4, 5 in one vector and 2, 3, 6, 7 in the other.
+    Addresses first, second;
+    loadVector (first, levels);
+    loadVector (second, levels + 4);
+    const OctetPhase none{};
+    const Addresses at[2] = {__builtin_shufflevector (first, second, 0, 1, 4, 5) + (Addresses) __builtin_shufflevector (byteOffset, none, 0, 8, 1, 8, 4, 8, 5, 8) - 4u,
+                             __builtin_shufflevector (first, second, 2, 3, 6, 7) + (Addresses) __builtin_shufflevector (byteOffset, none, 2, 8, 3, 8, 6, 8, 7, 8) - 4u};
+    static constexpr int vectorOf[8] = {0, 0, 1, 1, 0, 0, 1, 1}, laneOf[8] = {0, 1, 0, 1, 2, 3, 2, 3};
     Quad q[8];
     for (int k = 0; k < 8; ++k)
-        std::memcpy (&q[k], reinterpret_cast<const float*> (at[k >> 2][k & 3]), sizeof (Quad));
+        std::memcpy (&q[k], reinterpret_cast<const float*> (at[vectorOf[k]][laneOf[k]]), sizeof (Quad));
     const Octet r0 = __builtin_shufflevector (q[0], q[4], 0, 1, 2, 3, 4, 5, 6, 7);
     const Octet r1 = __builtin_shufflevector (q[1], q[5], 0, 1, 2, 3, 4, 5, 6, 7);
     const Octet r2 = __builtin_shufflevector (q[2], q[6], 0, 1, 2, 3, 4, 5, 6, 7);
@@ -689,10 +688,13 @@ template <bool nearby>
            + t[1];
 }
 
-[[gnu::always_inline]] inline float sumOf (const Octet& v) noexcept
+/** The sums of two vectors' lanes, reduced side by side. */
+[[gnu::always_inline]] inline void sumsOf (const Octet& a, const Octet& b, float& sumA, float& sumB) noexcept
 {
-    const Quad q = __builtin_shufflevector (v, v, 0, 1, 2, 3) + __builtin_shufflevector (v, v, 4, 5, 6, 7);
-    return (q[0] + q[1]) + (q[2] + q[3]);
+    const Octet u = __builtin_shufflevector (a, b, 0, 1, 8, 9, 4, 5, 12, 13) + __builtin_shufflevector (a, b, 2, 3, 10, 11, 6, 7, 14, 15);
+    const Quad v = __builtin_shufflevector (u, u, 0, 1, 2, 3) + __builtin_shufflevector (u, u, 4, 5, 6, 7);
+    sumA = v[0] + v[1];
+    sumB = v[2] + v[3];
 }
 
 /** The fold's gain and dry-wet mix at shape amount a. */
@@ -768,8 +770,7 @@ template <bool nearby>
         left += scaled * gl;
         right += scaled * gr;
     }
-    summed.left = sumOf (left);
-    summed.right = sumOf (right);
+    sumsOf (left, right, summed.left, summed.right);
     summed.centre = out[o.centreLane & (lanes - 1)];
 }
 
