@@ -593,13 +593,17 @@ public:
     CustomPlayheadPicture customPlayhead;
     /** Clears the picture and loads "playheadImageFile" again when it is set. */
     void reloadPlayheadImage ();
-    /** The user's own chords ("custom_chords.json"), loaded when the roll is built. */
+    /** The user's own chords ("custom_chords.json" in the settings folder), read when the roll is
+        built: a chord type of its own with its intervals above the root as stored. */
     struct CustomChord
     {
-        juce::String name;
-        std::vector<int> intervals;
+        juce::String name { "Custom" };
+        std::vector<int> intervals { 0 };
+        juce::String family { "Custom" };
+        bool allowInversions = true;
     };
     std::vector<CustomChord> customChords;
+    /** A missing or malformed file, or one that is no list, leaves the chords as they are. */
     void loadCustomChords ();
     EquationGen::Settings equationSettings;
 

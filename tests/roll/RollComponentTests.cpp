@@ -479,3 +479,31 @@ TEST_F (ComponentFixture, ANoteBeingRecordedShowsAsALiveTake)
     processor.recordArmed = false;
     roll.setProcessor (nullptr);
 }
+
+TEST_F (ComponentFixture, TheUsersChordsAreReadWhenTheRollIsBuilt)
+{
+    const auto file = settingsFolder ().getChildFile ("custom_chords.json");
+    ASSERT_TRUE (file.getParentDirectory ().createDirectory ());
+    ASSERT_TRUE (file.replaceWithText (R"([{"name":"Mu"},5,{"name":"Odd","family":"Mine","allowInversions":false,"intervals":[7,0,4]},{"intervals":[]}])"));
+    {
+        PianoRollEditor withChords (sequence);
+        const auto& chords = withChords.customChords;
+        ASSERT_EQ (chords.size (), 4u);
+        EXPECT_EQ (chords[0].name, "Mu");
+        EXPECT_EQ (chords[0].intervals, std::vector<int> { 0 });
+        EXPECT_EQ (chords[0].family, "Custom");
+        EXPECT_TRUE (chords[0].allowInversions);
+        EXPECT_EQ (chords[1].name, "Custom"); // not an object: every default
+        EXPECT_EQ (chords[2].intervals, (std::vector<int> { 7, 0, 4 })); // kept as stored
+        EXPECT_EQ (chords[2].family, "Mine");
+        EXPECT_FALSE (chords[2].allowInversions);
+        EXPECT_EQ (chords[3].intervals, std::vector<int> { 0 });
+    }
+    for (const char* bad : { R"({"name":"Mu"})", "not json at all" })
+    {
+        ASSERT_TRUE (file.replaceWithText (bad));
+        PianoRollEditor without (sequence);
+        EXPECT_TRUE (without.customChords.empty ()) << bad;
+    }
+    file.deleteFile ();
+}
