@@ -2,6 +2,7 @@
 
 #include "appearance/CustomNoteSettingsDialog.h"
 #include "model/NoteSequence.h"
+#include "processor/AudioLayerSet.h"
 #include "processor/EditorViewState.h"
 #include "processor/SketchRecords.h"
 #include "roll/NoteNaming.h"
@@ -533,6 +534,26 @@ public:
     bool isNoteSelected (int id) const { return id == focusedNoteId || selectedNoteIds.count (id) > 0; }
 
     std::atomic<double> playheadBeat { 0.0 }; // written by the editor tick
+    /** Links into the processor that the editor sets after construction; null until then. */
+    const double* tempoSource = nullptr;            // the live tempo in BPM
+    const bool* transportRunningFlag = nullptr;     // set while the processor's transport runs
+    const std::atomic<bool>* bypassFlagSource = nullptr; // the host's bypass
+    AudioLayerSet* scanLayers = nullptr;            // the processor's scan layers, never owned
+    int activeScanLayerId = -1;
+    bool scanAnalysing = false, scanWasRunning = false, scanCentrePending = false;
+    double playCursorBeat = 0.0;    // where playback starts without a range
+    bool loopRangeOn = false;
+    double loopRangeStart = 0.0, loopRangeEnd = 0.0;
+    double loopEndBeat = -1.0;      // the loop markers' explicit end
+    juce::uint32 playheadColour = 0xFFFBBF24u;
+    float playheadWidth = 2.0f;
+    int gridDivision = -1;
+    bool gridTriplet = false, gridDotted = false;
+    float imageRefZoomX = 2.0f, imageRefZoomY = 5.12f; // the zoom the background picture was placed at
+    int soundingPreviewNote = -1;   // the preview note held on channel 16 while a note is dragged
+    double referencePitchHz = 440.0;
+    int tuningSourceId = 0;         // 900000: a running MTS-ESP master
+    int bottomPanelLane = 0;        // 1 pressure, 2 slide, 3 pan
     std::atomic<bool> isPlaying { false };
     double playheadLeadBeats = 0.0;
     bool playheadLeadActive = false;
