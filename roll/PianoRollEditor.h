@@ -640,6 +640,28 @@ public:
         float pulsePhase = 0.0f;
     };
     GamepadCursor gamepadCursor;
+    /** The Detune tool's state: the note it detunes, its voices and the depth rail. */
+    struct DetuneToolState
+    {
+        bool armed = false, pulling = false, pullUp = true;
+        NoteData sourceNote;
+        int sourceNoteId = -1;
+        std::vector<int> previewIds;
+        int voices = 3;
+        double spread = 0.0;
+        std::vector<AutomationPoint> depthRail;
+        int draggedPoint = -1, hoveredPoint = -1;
+        double builtSpread = -1.0;
+        int builtVoices = -1;
+        juce::Rectangle<float> railRect, panelRect, minusRect, plusRect, applyRect, cancelRect;
+        std::vector<juce::Point<float>> railPoints;
+    };
+    DetuneToolState detune;
+    /** The "Save as Pattern" panel: the name and tags typed so far, and its name field while open. */
+    bool saveAsPatternOpen = false;
+    juce::String pendingStampName;
+    juce::StringArray pendingStampTags;
+    std::unique_ptr<juce::TextEditor> stampNameField;
     /** The header's explanation bubble. */
     struct HeaderTip
     {
