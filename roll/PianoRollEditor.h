@@ -585,7 +585,10 @@ public:
     std::map<int, std::vector<PitchLfo>> lfoPreviewLfos;
     /** Notes under another note that sounds the same, and the notes over them. */
     std::set<int> stackedHiddenNoteIds, stackedCoveringNoteIds;
+    /** Recomputes both sets when the notes, the selection or the focus changed. */
     void updateStackedNoteSets ();
+    std::uint64_t stackedSetsHash = 0;
+    bool stackedSetsValid = false;
     /** The notes as they were before Quantize or ADJUST TIMING moved them. */
     std::vector<NoteData> quantizeSnapshot, adjustTimingSnapshot;
     bool adjustTimingOpen = false;
@@ -1023,6 +1026,15 @@ private:
     double startMs = 0.0;
     JUCE_DECLARE_NON_COPYABLE (ProfileScope)
 };
+
+/** Notes that lie under another note with the same sound: the covering note's span holds the
+    other's within 1/32 beat at both ends, and their pitches stay within 0.35 semitone at seven
+    points along it. Of each such pair the note drawn first is hidden, the other covers. Any thread. */
+struct StackedNotes
+{
+    std::set<int> hidden, covering;
+};
+StackedNotes findStackedNotes (const std::vector<NoteData>& notes, const std::function<bool (int)>& isSelected);
 
 /** The note with a flat two-point pitch curve at its first point's offset when it has fewer than
     two points. Any thread. */
