@@ -118,22 +118,6 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
         // over the lower one.
         const int upperEnd = (int) std::ceil (juce::jmax (a, b)), lowerStart = (int) std::floor (juce::jmin (c, d));
         const float upperSteep = steepness (a, b), lowerSteep = steepness (c, d);
-        // The rows left alone, in order.
-        HiddenRows::Span skips[HiddenRows::perColumn + 1];
-        int skipCount = 0;
-        auto addSkip = [&] (int from, int to) {
-            from = juce::jmax (from, y0), to = juce::jmin (to, y1);
-            if (to <= from)
-                return;
-            int k = skipCount++;
-            for (; k > 0 && skips[k - 1].from > from; --k)
-                skips[k] = skips[k - 1];
-            skips[k] = { from, to };
-        };
-        addSkip (ownFrom, ownTo);
-        if (spans != nullptr)
-            for (int k = 0; k < HiddenRows::perColumn; ++k)
-                addSkip (spans[k].from, spans[k].to);
         const size_t stride = (size_t) bits.lineStride;
         // Rows from upperEnd to lowerStart are covered across the column's whole height.
         const int fullLevel = (int) (h * 255.0f + 0.5f);
@@ -173,23 +157,39 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
                 for (int Y = from; Y < to; ++Y, row += stride)
                     reinterpret_cast<juce::PixelARGB*> (row)->blend (colourAt (Y), (juce::uint32) fullLevel);
         };
+        auto paintRange = [&] (int from, int to) {
+            const int fullFrom = juce::jmin (to, juce::jmax (from, upperEnd));
+            const int fullTo = juce::jmax (fullFrom, juce::jmin (to, lowerStart));
+            edgeRows (from, fullFrom);
+            fullRows (fullFrom, fullTo);
+            edgeRows (fullTo, to);
+        };
+        // All but the rows from ownFrom to ownTo and those later notes hide (sorted, apart).
+        auto paintOutsideOwn = [&] (int from, int to) {
+            if (ownTo <= from || ownFrom >= to)
+                return paintRange (from, to);
+            if (from < ownFrom)
+                paintRange (from, ownFrom);
+            if (ownTo < to)
+                paintRange (ownTo, to);
+        };
         int Y = y0;
-        for (int k = 0;; ++k)
-        {
-            const int stop = k < skipCount ? skips[k].from : y1;
-            if (Y < stop)
+        if (spans != nullptr)
+            for (int k = 0; k < HiddenRows::perColumn; ++k)
             {
-                const int fullFrom = juce::jmin (stop, juce::jmax (Y, upperEnd));
-                const int fullTo = juce::jmax (fullFrom, juce::jmin (stop, lowerStart));
-                edgeRows (Y, fullFrom);
-                fullRows (fullFrom, fullTo);
-                edgeRows (fullTo, stop);
-                Y = stop;
+                const auto& span = spans[k];
+                if (span.to <= Y)
+                    continue;
+                if (span.from >= y1)
+                    break;
+                if (span.from > Y)
+                    paintOutsideOwn (Y, span.from);
+                Y = span.to;
+                if (Y >= y1)
+                    break;
             }
-            if (k >= skipCount)
-                break;
-            Y = juce::jmax (Y, skips[k].to);
-        }
+        if (Y < y1)
+            paintOutsideOwn (Y, y1);
     };
 
     for (int i = 0; i < columns; ++i)

@@ -10,7 +10,7 @@ namespace quirkstave
 
 /** Runs of device rows, in each device column, that notes drawn later write with opaque pixels:
     nothing an earlier note draws there can show, so its fills leave them alone. At most
-    perColumn runs per column, sorted, an unused one empty (to <= from). Message thread. */
+    perColumn runs per column, sorted and apart, an unused one empty (to <= from). Message thread. */
 struct HiddenRows
 {
     static constexpr int perColumn = 3;
