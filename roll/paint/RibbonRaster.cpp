@@ -292,14 +292,21 @@ bool RibbonRaster::sample (const RibbonCanvas& canvas, const float* xs, const fl
     upper.resize ((size_t) columns + 1);
     lower.resize ((size_t) columns + 1);
 
+    // One division per segment, not per column.
     size_t segment = 0;
+    const float perPixel = 1.0f / canvas.scale;
+    float across = xs[1] > xs[0] ? 1.0f / (xs[1] - xs[0]) : 0.0f;
     for (int k = 0; k <= columns; ++k)
     {
-        const float x = juce::jlimit (xs[0], xs[count - 1], (float) (first + k) / canvas.scale + canvas.originX - dx);
-        while (segment + 2 < count && xs[segment + 1] < x)
-            ++segment;
-        const float x0 = xs[segment], x1 = xs[segment + 1];
-        const float f = x1 > x0 ? juce::jlimit (0.0f, 1.0f, (x - x0) / (x1 - x0)) : 0.0f;
+        const float x = juce::jlimit (xs[0], xs[count - 1], (float) (first + k) * perPixel + canvas.originX - dx);
+        if (segment + 2 < count && xs[segment + 1] < x)
+        {
+            while (segment + 2 < count && xs[segment + 1] < x)
+                ++segment;
+            across = xs[segment + 1] > xs[segment] ? 1.0f / (xs[segment + 1] - xs[segment]) : 0.0f;
+        }
+        const float x0 = xs[segment];
+        const float f = juce::jlimit (0.0f, 1.0f, (x - x0) * across);
         upper[(size_t) k] = canvas.toDeviceY (tops[segment] + (tops[segment + 1] - tops[segment]) * f + dy);
         lower[(size_t) k] = canvas.toDeviceY (bottoms[segment] + (bottoms[segment + 1] - bottoms[segment]) * f + dy);
     }
