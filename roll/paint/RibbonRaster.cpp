@@ -22,6 +22,27 @@ inline float areaBelow (float y, float a, float b, float steep) noexcept
 
 inline float steepness (float a, float b) noexcept { return std::abs (a - b) < 0.0001f ? 0.0f : 1.0f / (a - b); }
 
+// areaBelow of one edge at the rows it crosses in a column, kept for the bands that share it.
+struct EdgeAreas
+{
+    int from = 0, count = 0;
+    float area[8];
+
+    void take (float a, float b) noexcept
+    {
+        from = (int) std::floor (juce::jmin (a, b));
+        count = juce::jlimit (0, 8, (int) std::ceil (juce::jmax (a, b)) - from);
+        const float steep = steepness (a, b);
+        for (int k = 0; k < count; ++k)
+            area[k] = areaBelow ((float) (from + k), a, b, steep);
+    }
+    float at (int Y, float a, float b, float steep) const noexcept
+    {
+        const int k = Y - from;
+        return k >= 0 && k < count ? area[k] : areaBelow ((float) Y, a, b, steep);
+    }
+};
+
 // Shade: column (i, upper, lower) once per column, then at (Y) for each of its pixels.
 template <typename Shade>
 void fillBetween (const RibbonCanvas& canvas, int first, int columns, float startX, float endX, const std::vector<float>& top,
@@ -107,7 +128,8 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
     // the part of colourAt (Y) that covers it, but for the rows from ownFrom to ownTo and those
     // later notes hide (spans).
     auto paintColumn = [&] (int X, float h, float a, float b, float c, float d, int ownFrom, int ownTo,
-                            const HiddenRows::Span* spans, auto&& colourAt) {
+                            const HiddenRows::Span* spans, const EdgeAreas* upperAreas, const EdgeAreas* lowerAreas,
+                            auto&& colourAt) {
         if (! (a < c || b < d))
             return;
         const int y0 = juce::jmax (clipTop, (int) std::floor (juce::jmin (a, b)));
@@ -125,8 +147,12 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
             auto* row = bits.getPixelPointer (X, from);
             for (int Y = from; Y < to; ++Y, row += stride)
             {
-                const float under = Y < upperEnd ? areaBelow ((float) Y, a, b, upperSteep) : 1.0f;
-                const float over = Y + 1 > lowerStart ? areaBelow ((float) Y, c, d, lowerSteep) : 0.0f;
+                const float under = Y >= upperEnd ? 1.0f
+                                    : upperAreas != nullptr ? upperAreas->at (Y, a, b, upperSteep)
+                                                            : areaBelow ((float) Y, a, b, upperSteep);
+                const float over = Y + 1 <= lowerStart ? 0.0f
+                                   : lowerAreas != nullptr ? lowerAreas->at (Y, c, d, lowerSteep)
+                                                           : areaBelow ((float) Y, c, d, lowerSteep);
                 const int level = (int) (juce::jlimit (0.0f, 1.0f, under - over) * h * 255.0f + 0.5f);
                 auto& pixel = *reinterpret_cast<juce::PixelARGB*> (row);
                 if (level >= 255)
@@ -215,7 +241,16 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
             }
         }
         const auto* spans = canvas.hidden != nullptr ? canvas.hidden->at (X) : nullptr;
-        paintColumn (X, h, a, b, c, d, hiddenFrom, hiddenTo, spans, [&] (int Y) { return shade.at (Y); });
+        // The bands along the edges need the fill's own edge areas again.
+        EdgeAreas upperAreas, lowerAreas;
+        const bool keepAreas = overlayCount > 0;
+        if (keepAreas)
+        {
+            upperAreas.take (a, b);
+            lowerAreas.take (c, d);
+        }
+        paintColumn (X, h, a, b, c, d, hiddenFrom, hiddenTo, spans, keepAreas ? &upperAreas : nullptr,
+                     keepAreas ? &lowerAreas : nullptr, [&] (int Y) { return shade.at (Y); });
         // The bands over the fill, each pixel in their order, while the column is at hand.
         for (int o = 0; o < overlayCount; ++o)
         {
@@ -223,6 +258,7 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
             const auto& t = *band.top;
             const auto& u = *band.bottom;
             paintColumn (X, h, t[(size_t) i], t[(size_t) i + 1], u[(size_t) i], u[(size_t) i + 1], 0, 0, spans,
+                         band.sharesUpper ? &upperAreas : nullptr, band.sharesLower ? &lowerAreas : nullptr,
                          [&band] (int) { return band.colour; });
         }
     }

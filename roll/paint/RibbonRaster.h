@@ -79,6 +79,7 @@ public:
         const std::vector<float>* top = nullptr;
         const std::vector<float>* bottom = nullptr;
         juce::PixelARGB colour;
+        bool sharesUpper = false, sharesLower = false; // an edge that is the fill's own, value for value
     };
 
     enum class Shade { solid, byRow, byColumn, bands };
