@@ -18,9 +18,14 @@ namespace quirkstave
 {
 namespace
 {
-/** Placeholder for the mouse listener that keeps floating windows in order (window handling). */
+/** Over the window or any child the floating plug-in window goes behind the main window, so
+    that it does not cover what the pointer works on; leaving raises it again. */
 struct SmartZOrderListener : juce::MouseListener
 {
+    explicit SmartZOrderListener (QuirkstaveAudioProcessorEditor& e) : editor (e) {}
+    void mouseEnter (const juce::MouseEvent&) override { editor.keepFloatingSynthBehind (); }
+    void mouseExit (const juce::MouseEvent&) override { editor.raiseFloatingSynth (); }
+    QuirkstaveAudioProcessorEditor& editor;
 };
 
 /** Placeholder for the standalone device-state saver (audio device handling): counts the
@@ -127,7 +132,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
                 e->setSize (w, h);
     });
 
-    startUpdateCheckOnce ();
+    startUpdateCheckOnce (OnlineServices::instance ());
     addChildComponent (updateBanner);
 
     updateSynthTabLabel ("SYNTH");
@@ -189,6 +194,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
 
     scheduleBitwigTip ();
 
+    p.getVoiceEngine ().triggerShortWindow.store (1);
     firstEditorOfProcessor = ! p.firstEditorTaken.exchange (true);
     p.highSampleRateRecording = settings.mpeHighSampleRecording;
 
@@ -203,6 +209,9 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     samplerPanel.attach (&p.getBuiltInSampler ());
     soundFontPanel.attach (&p.getSoundFontPlayer ());
     kitPanel.attach (&p.getBuiltInKit ());
+    hostedView.pendingText = vs.synthViewText;
+    if (! hostedView.hasPluginEditor)
+        hostedView.repaint ();
     mixerPanel.setSynthView (&hostedView);
     addChildComponent (mixerPanel);
     mixerPanel.setBounds (mixerPanel.getX (), mixerPanel.getY (), (int) (330 * percent / 100), mixerPanel.getPreferredHeight ());
@@ -224,7 +233,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     placeSynthControls ();
     mappingStrip.setProcessor (&p);
 
-    smartZOrderListener = std::make_unique<SmartZOrderListener> ();
+    smartZOrderListener = std::make_unique<SmartZOrderListener> (*this);
     addMouseListener (smartZOrderListener.get (), true);
     addChildComponent (mappingStrip);
 
@@ -247,13 +256,17 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     if (standalone)
     {
         auto& gamepad = GamepadManager::instance ();
-        // What a control does comes with the editor's callback wiring; until then it is only held.
-        gamepad.callback = [safe] (int, float) { (void) safe; };
+        gamepad.callback = [safe] (const GamepadState& state, const ButtonEdges& edges)
+        {
+            if (auto* e = safe.getComponent ())
+                e->handleRollGamepad (state, edges);
+        };
         if (settings.gamepadEnabled)
             gamepad.start ();
         deviceStateSaver = std::make_unique<DeviceStateSaver> ();
-        if (auto* devices = standaloneDeviceManager ())
-            devices->addChangeListener (deviceStateSaver.get ());
+        standaloneDevices = standaloneDeviceManager ();
+        if (standaloneDevices != nullptr)
+            standaloneDevices->addChangeListener (deviceStateSaver.get ());
     }
 
     p.getInputRecorder ().setFrameListener ([this] (const PitchTracker::Frame& frame) { lastVoicePitch = frame.pitch; });
@@ -355,7 +368,7 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
     mixerPanel.synthSideControls.fill (nullptr);
     automationPanel.synthSideControls.fill (nullptr);
 
-    if (auto* devices = isStandaloneWrapper () ? standaloneDeviceManager () : nullptr)
+    if (auto* devices = isStandaloneWrapper () ? standaloneDevices : nullptr)
     {
         for (const auto& input : juce::MidiInput::getAvailableDevices ())
             devices->removeMidiInputDeviceCallback (input.identifier, &p);
@@ -394,8 +407,10 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
 
     saveViewState ();
 
+    p.getSynthHost ().setWindowCallbacks (nullptr, nullptr);
     roll.onPlayFrom = nullptr;
     roll.onStatusAnchor = nullptr;
+    p.getPluginScanner ().setOnListChanged (nullptr);
     hostedView.onShowSynthMenu = nullptr;
     hostedView.onLoadFile = nullptr;
     hostedView.destroyFloatingWindow ();
