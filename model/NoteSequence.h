@@ -225,7 +225,7 @@ public:
 
     //==============================================================================
     // CC lanes: message thread, take the mutex.
-    int addCCLane (int cc, const juce::String& name, int colourIndex);
+    int addCCLane (int cc, const juce::String& name, int colourIndex, int channel = 1);
     void setCCLanes (std::vector<CCAutomationLane> lanes);
     std::vector<CCAutomationLane> getCCLanesCopy() const;
     std::uint64_t getCCLanesVersion() const noexcept { return ccLanesVersion.load(); } // any thread

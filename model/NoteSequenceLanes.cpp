@@ -66,7 +66,7 @@ CCAutomationLane* NoteSequence::editLaneById (int id)
     return &editLanes()[index];
 }
 
-int NoteSequence::addCCLane (int cc, const juce::String& name, int colourIndex)
+int NoteSequence::addCCLane (int cc, const juce::String& name, int colourIndex, int channel)
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
     auto& lanes = editLanes();
@@ -75,7 +75,7 @@ int NoteSequence::addCCLane (int cc, const juce::String& name, int colourIndex)
     lane.id = nextLaneId++;
     lane.cc = cc;
     lane.name = name;
-    lane.ch = 1;
+    lane.ch = channel;
     lane.color = laneColourForIndex (colourIndex < 0 ? (int) lanes.size() : colourIndex);
     lane.defVal = 0.5;
     lanes.push_back (std::move (lane));

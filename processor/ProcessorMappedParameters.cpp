@@ -127,4 +127,11 @@ void QuirkstaveAudioProcessor::applyMappedParameter (int index, float value) noe
     fxChain.lock.exit ();
 }
 
+juce::String parameterLaneLabel (const QuirkstaveAudioProcessor& processor, int parameterIndex)
+{
+    if (auto* parameter = processor.getMappableParameter (parameterIndex); parameter != nullptr && parameter->isMapped ())
+        return parameter->getMappedName ();
+    return {};
+}
+
 } // namespace quirkstave

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/Arrangement.h"
+#include "model/KeySpelling.h"
 #include "model/NoteSequence.h"
 #include "model/PlaybackModes.h"
 #include "processor/AudioLayerSet.h"
@@ -173,6 +174,8 @@ public:
         ownTransport.setTimeSignature (numerator, denominator);
     }
     double getBeatsPerBar () const noexcept { return ownTransport.getBeatsPerBar (); } // any thread
+    /** Where the host's transport stood at the last block, when the host told it. Any thread. */
+    TransportAndPreview::HostPosition hostPosition () const noexcept { return ownTransport.getHostPosition (); }
     void setSoloCount (int count, bool resync) noexcept;             // any thread
     int getSoloCount () const noexcept { return soloCount.load (); } // any thread
 
@@ -516,6 +519,10 @@ public:
     std::atomic<int> rememberedSongMode{-1};
     /** Asked by the processor whether a modal is open; empty while no editor exists. Message thread. */
     std::function<bool ()> modalQuery;
+    /** The roll's key spelling, copied whole whenever the roll rebuilds it, with the packed key it
+        was built from (-1 before the first copy). Message thread. */
+    quirkstave::KeySpelling processorNaming;
+    int processorNamingKey = -1;
 
     //============================================================================== block observation (interface side)
     // Written by the audio thread, read lock-free by the message thread, unless marked.
@@ -913,5 +920,10 @@ private:
     JUCE_DECLARE_WEAK_REFERENCEABLE (QuirkstaveAudioProcessor)
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuirkstaveAudioProcessor)
 };
+
+/** The name of the plug-in parameter that mappable parameter index drives, for its automation
+    lane; empty when it is not mapped. Message thread. */
+juce::String parameterLaneLabel (const QuirkstaveAudioProcessor& processor, int parameterIndex);
+
 
 } // namespace quirkstave

@@ -58,6 +58,7 @@ BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) 
     double hostPpq = 0.0;
     bool hostLooping = false;
     double hostLoopStart = 0.0, hostLoopEnd = 0.0;
+    bool hostGavePosition = false;
     hostTempo = false;
     hostPlaying = false;
     if (in.host != nullptr)
@@ -71,6 +72,7 @@ BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) 
             if (auto ppq = pos->getPpqPosition ())
             {
                 hostPpq = *ppq;
+                hostGavePosition = std::isfinite (*ppq);
                 hostPlaying = pos->getIsPlaying ();
             }
             if (auto lp = pos->getLoopPoints (); lp && pos->getIsLooping () && lp->ppqEnd > lp->ppqStart + 1e-6)
@@ -82,6 +84,8 @@ BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) 
             }
         }
     blockTempo = tempo;
+    hostPositionBeats.store (hostPpq, std::memory_order_relaxed);
+    hostPositionValid.store (hostGavePosition, std::memory_order_release);
 
     wrappedFlag = false;
     BlockRange r;

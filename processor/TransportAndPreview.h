@@ -153,6 +153,16 @@ public:
     double getBlockTempo () const noexcept { return blockTempo; } // the host's when it gave one
     bool hostGaveTempo () const noexcept { return hostTempo; }
     bool isHostPlaying () const noexcept { return hostPlaying; }
+    /** The host's position in beats at the last block, valid only when the host gave one. */
+    struct HostPosition
+    {
+        bool valid = false;
+        double beats = 0.0;
+    };
+    HostPosition getHostPosition () const noexcept // any thread
+    {
+        return { hostPositionValid.load (std::memory_order_acquire), hostPositionBeats.load (std::memory_order_relaxed) };
+    }
 
 private:
     std::atomic<bool> playing{false};
@@ -161,6 +171,8 @@ private:
 
     PreviewRunFlag previewActive;
     std::atomic<int> previewId{0};
+    std::atomic<bool> hostPositionValid{false};
+    std::atomic<double> hostPositionBeats{0.0};
     std::atomic<int> previewGeneration{0}, previewLoop{0}; // starts so far; non-zero while it loops
     std::atomic<double> previewStart{0.0}, previewEnd{0.0};
 

@@ -63,6 +63,8 @@ const KeySpelling& RollNaming::noteNaming ()
         spellingKey.scaleMask = grid.currentScaleMask ();
         spellingKey.scaleActive = grid.scaleHighlight;
         keySpelling = makeKeySpelling (spellingKey);
+        if (onSpellingRebuilt)
+            onSpellingRebuilt (keySpelling, key);
     }
 
     return keySpelling;

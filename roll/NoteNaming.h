@@ -5,6 +5,7 @@
 
 #include <juce_core/juce_core.h>
 
+#include <functional>
 #include <map>
 
 namespace quirkstave
@@ -41,6 +42,8 @@ public:
 
     /** The spelling of the current key; rebuilt when its inputs changed. */
     const KeySpelling& noteNaming ();
+    /** Told of every rebuilt spelling with the packed key it was built from. */
+    std::function<void (const KeySpelling&, int key)> onSpellingRebuilt;
     /** The packed inputs of the current spelling, -1 before the first build. */
     int spellingKey () const noexcept { return keySpellingKey; }
 

@@ -140,17 +140,7 @@ void PianoRollEditor::preparePaint (juce::Graphics& g)
     // Timeline length: a longer timeline keeps the visible beats by zooming in with it, unless
     // the user asked for the view to grow.
     const auto& settings = AppSettings::instance ();
-    TimelineInputs in;
-    in.contentBeats = latestNoteEnd (notes);
-    if (processor != nullptr && isPlaying.load ())
-        in.contentBeats = juce::jmax (in.contentBeats, playheadBeat.load ());
-    in.numerator = timeSigNumerator;
-    in.denominator = timeSigDenominator;
-    in.autoExpandTimeline = settings.autoExpandTimeline;
-    in.timelineBeats = geometry.timelineBeats;
-    in.zoomX = geometry.zoomX;
-    in.scrollX = geometry.scrollX;
-    const int n = timelineViewBeats (in, baseBeats);
+    const int n = timelineViewBeats ();
     const int old = geometry.timelineBeats;
     const bool dragging = activeGesture == 3 || activeGesture == 4;
     if (dragging)

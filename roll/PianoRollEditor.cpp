@@ -3,6 +3,7 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/TimelineLength.h"
 #include "settings/AppSettings.h"
+#include "tools/ChordNaming.h"
 
 namespace quirkstave
 {
@@ -31,6 +32,8 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s) : sequence (&s)
 PianoRollEditor::~PianoRollEditor ()
 {
     removeMouseListener (&foldReleaseWatcher);
+    if (namingKeySpelling () == &naming.noteNaming ())
+        setNamingKeySpelling (nullptr);
     closeHexColourEntry (false);
     releasePendingOccluders ();
 }
@@ -45,7 +48,26 @@ void PianoRollEditor::setScale (const Scale& s)
     naming.grid.scaleFold = s.fold;
 }
 
-void PianoRollEditor::setProcessor (QuirkstaveAudioProcessor* p) noexcept { processor = p; }
+void PianoRollEditor::setProcessor (QuirkstaveAudioProcessor* p) noexcept
+{
+    processor = p;
+    if (processor == nullptr)
+    {
+        naming.onSpellingRebuilt = nullptr;
+        return;
+    }
+    // The processor names notes the way the roll spells them: it gets every new spelling, and the
+    // current one now.
+    naming.onSpellingRebuilt = [this] (const KeySpelling& spelling, int key) {
+        if (processor != nullptr)
+        {
+            processor->processorNaming = spelling;
+            processor->processorNamingKey = key;
+        }
+    };
+    processor->processorNaming = naming.noteNaming ();
+    processor->processorNamingKey = naming.spellingKey ();
+}
 
 void PianoRollEditor::showSequence (NoteSequence& s, double timeOffsetBeats)
 {

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appearance/CustomNoteSettingsDialog.h"
 #include "model/NoteSequence.h"
 #include "processor/EditorViewState.h"
 #include "processor/SketchRecords.h"
@@ -11,6 +12,7 @@
 #include "roll/paint/RibbonRaster.h"
 #include "roll/RollGeometry.h"
 #include "roll/RollIconArt.h"
+#include "tools/TuningPreset.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -18,6 +20,7 @@
 #include <functional>
 #include <map>
 #include <memory>
+#include <optional>
 #include <set>
 #include <vector>
 
@@ -267,11 +270,68 @@ public:
     void setGrooveSettings (const GrooveSettings& g) { groove = g; }
     const GrooveSettings& getGrooveSettings () const noexcept { return groove; }
     void refreshActiveScanLayer () {}
-    juce::String modalBlockReason () const { return {}; }
     bool hasOpenOverlay () const noexcept { return false; }
 
     /** Copies the sequence's CC lanes when their version moved since the last copy. */
     void syncLanesFromModel ();
+
+    //==================================================================== readouts and row settings
+    /** The "Notes:" readout of what sounds from live input: the processor's held MIDI keys, the
+        held preview notes and the live input voices moved by their bend. Empty without a
+        processor, in trigger playback and while nothing sounds. */
+    juce::String soundingChordText ();
+    /** The "Key:" readout at the playhead while the transport plays; empty otherwise. */
+    juce::String playheadKeyText ();
+    /** Preview notes held on the keys column or the computer keyboard (the key handling writes it). */
+    std::vector<int> heldPreviewNotes;
+    /** A voice of live MIDI input: its note and its 14-bit bend (8192 is none). */
+    struct LiveInputVoice
+    {
+        int note = 60, bend = 8192;
+    };
+    std::vector<LiveInputVoice> liveInputVoices;
+
+    /** The user's names and colours per row, as the sketch stores them; the naming's row table
+        follows it at every updateKeysWidth. */
+    std::map<int, CustomNoteSetting> customNoteSettings;
+    /** Opens the row settings card for row n beside the keys column, centred on y (a right-click
+        on a key); an open card is closed first. */
+    void openRowSettings (int n, float y);
+    /** Removes and deletes the open card, if any. */
+    void closeRowSettings ();
+    std::unique_ptr<CustomNoteSettingsDialog> rowSettingsDialog;
+    /** The card's result for row n: the row entry, the keys width, the processor's copy and, with
+        the automatic colour on, the row's notes recoloured as one undo step. */
+    void applyRowSettings (int n, const CustomNoteSettingsDialog::Result& result);
+    /** The card grows or shrinks with its colour section, staying below the header. */
+    void resizeRowSettings (bool colourShown);
+    /** Tuning Snap's loaded tuning, if any; with Tuning Snap on and a root-dependent tuning the
+        keys column reserves room for ratio labels. */
+    std::optional<TuningPreset> tuningSnapPreset;
+
+    //==================================================================== lanes, timeline, blocks
+    /** Selects the automation lane of a mapped parameter (made when missing, named after the
+        mapping or "Param N") and opens the expression panel on it. */
+    void showParameterLane (int parameterIndex, const juce::String& name);
+    int expressionTab = 0;   // 4 is the CC lane tab
+    int selectedLaneId = -1;
+    /** Stamps the time of the user's last action (ms counter); idle work waits for quiet. */
+    void markUserActivity () noexcept { lastUserActivityMs = juce::Time::getMillisecondCounter (); }
+    juce::uint32 lastUserActivityMs = 0;
+    /** The timeline length the roll should have now (it also grows the high-water mark). */
+    int timelineViewBeats ();
+    /** What the timeline must reach: the latest note end, the analysed scan layers, and the
+        playhead or the host's position. */
+    double timelineContentBeats () const;
+    /** The latest end of a visible, analysed scan layer in beats; 0 while no layer is analysed. */
+    double scanLayerContentBeats () const noexcept { return 0.0; }
+    /** Why an action that changes the whole sketch may not run now; empty when nothing blocks. */
+    juce::String modalBlockReason () const;
+    bool freeTransformPending = false;  // Free Transform holds moved notes not yet applied
+    bool expressionPanelDirty = false;  // the Expression panel holds unapplied edits
+    bool performTakeRecording = false;  // a Perform-tool take is being recorded in the roll
+    /** The LFO Generator while it is open (a child of the roll). */
+    juce::Component::SafePointer<juce::Component> lfoDialog;
 
     //==================================================================== hover and long press
     /** The hovered pitch point (note id, index) with the sequence and id generation it was
@@ -379,7 +439,6 @@ public:
 
     std::vector<SavedDesign> savedDesigns;
     std::vector<SavedExprGradient> savedExprGradients;
-    std::map<int, CustomNoteSetting> customNoteSettings;
 
     //==================================================================== selection and transport
     int focusedNoteId = -1;

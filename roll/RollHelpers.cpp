@@ -209,12 +209,22 @@ void PianoRollEditor::spawnDeletePopForIds (const std::set<int>& noteIds)
 
 void PianoRollEditor::updateKeysWidth ()
 {
+    // The row table of the naming follows the settings the sketch stores.
+    naming.rowInfo.clear ();
+    for (const auto& [n, setting] : customNoteSettings)
+        if (n >= 0 && n <= 127)
+            naming.rowInfo[n] = { setting.name, setting.autoColour, setting.colour };
+
     int w = keysWidthDefault;
     const auto font = RollFonts::get (RollFonts::appBold, 10.0f);
     for (const auto& entry : naming.rowInfo)
         if (entry.second.name.isNotEmpty ())
             w = juce::jmax (w, (int) font.getStringWidthFloat (entry.second.name) + 10);
-    // Ratio labels widen it further once Tuning Snap loads root-dependent tunings.
+    if (tuneSnap.on && tuningSnapPreset.has_value () && tuningSnapPreset->rootDependent)
+    {
+        const auto ratioFont = RollFonts::get (RollFonts::appBold, juce::jmin (geometry.pixelsPerRow () - 1.0f, 12.0f));
+        w = juce::jmax (w, (int) ratioFont.getStringWidthFloat ("G#5  11/8") + 12);
+    }
     if (const int user = AppSettings::instance ().pianoKeyUserWidth; user > 0)
         w = user;
     geometry.keysWidth = w;

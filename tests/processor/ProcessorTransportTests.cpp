@@ -326,3 +326,23 @@ TEST (ProcessorBlock, ARestoredLoopOfNoLengthDoesNotRetrigger)
     rig.processor.startOwnTransport (0.0);
     EXPECT_EQ (noteOnsOver (rig, 200), 1);
 }
+
+TEST (ProcessorBlock, TheHostPositionIsReportedOnlyWhileTheHostGivesOne)
+{
+    ProcessorRig rig (Edition::instrument, 48000.0, 480);
+    EXPECT_FALSE (rig.processor.hostPosition ().valid);
+    rig.run (); // no host play head: nothing to report
+    EXPECT_FALSE (rig.processor.hostPosition ().valid);
+
+    HostHead head;
+    head.ppq = 37.5;
+    head.playing = false; // a stopped host still tells where it stands
+    rig.processor.setPlayHead (&head);
+    rig.run ();
+    EXPECT_TRUE (rig.processor.hostPosition ().valid);
+    EXPECT_DOUBLE_EQ (rig.processor.hostPosition ().beats, 37.5);
+
+    rig.processor.setPlayHead (nullptr);
+    rig.run ();
+    EXPECT_FALSE (rig.processor.hostPosition ().valid);
+}

@@ -401,10 +401,11 @@ TEST_F (HelperFixture, TheKeysColumnFitsTheLongestRowName)
     EXPECT_EQ (roll.getKeysWidth (), 46);
 
     const juce::String longName ("Floor tom, rimshot and a very long row name");
-    roll.getNaming ().rowInfo[40] = { longName, false, 0xff22c55eu };
-    roll.getNaming ().rowInfo[41] = { "", true, 0xff22c55eu }; // no name: no width
-    roll.getNaming ().rowInfo[42] = { "Kick", false, 0xff22c55eu };
+    roll.customNoteSettings[40] = { longName, false, 0xff22c55eu };
+    roll.customNoteSettings[41] = { "", true, 0xff22c55eu }; // no name: no width
+    roll.customNoteSettings[42] = { "Kick", false, 0xff22c55eu };
     roll.updateKeysWidth ();
+    EXPECT_EQ (roll.getNaming ().rowLabel (42), "Kick"); // the row labels follow the stored settings
     const int expected = (int) RollFonts::get (RollFonts::appBold, 10.0f).getStringWidthFloat (longName) + 10;
     ASSERT_GT (expected, 46);
     EXPECT_EQ (roll.getKeysWidth (), expected);

@@ -1,0 +1,234 @@
+#include "roll/PianoRollEditor.h"
+
+#include "model/NoteSequenceEdit.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/TimelineLength.h"
+#include "settings/AppSettings.h"
+#include "tools/ChordNaming.h"
+
+#include <cmath>
+
+namespace quirkstave
+{
+
+//============================================================================== readouts
+juce::String PianoRollEditor::soundingChordText ()
+{
+    if (processor == nullptr || processor->getSketchSettings ().playbackMode.load () == 1)
+        return {};
+
+    const juce::uint64 lo = processor->heldNoteView.lo.load (), hi = processor->heldNoteView.hi.load ();
+    if (lo == 0 && hi == 0 && heldPreviewNotes.empty () && liveInputVoices.empty ())
+        return {};
+
+    std::vector<int> pitches;
+    auto add = [&pitches] (int p) {
+        if (std::find (pitches.begin (), pitches.end (), p) == pitches.end ())
+            pitches.push_back (p);
+    };
+    for (int k = 0; k < 128; ++k)
+        if (((k < 64 ? lo >> k : hi >> (k - 64)) & 1u) != 0)
+            add (k);
+    for (int p : heldPreviewNotes)
+        if (p >= 0 && p <= 127)
+            add (p);
+    const double range = (double) juce::jlimit (1, 96, processor->recordBendRange.load ());
+    for (const auto& v : liveInputVoices)
+        add ((int) juce::jlimit (0L, 127L, std::lround ((double) (v.bend - 8192) / (8192.0 / range) + (double) v.note)));
+    std::sort (pitches.begin (), pitches.end ());
+
+    const auto& spelling = naming.noteNaming ();
+    setNamingKeySpelling (&spelling);
+    return chordReadoutText (pitches, [&spelling] (int n) { return spellNoteName (spelling, n, -1); });
+}
+
+juce::String PianoRollEditor::playheadKeyText ()
+{
+    if (! isPlaying.load ())
+        return {};
+    setNamingKeySpelling (&naming.noteNaming ());
+    return keyReadoutText (notes, playheadBeat.load ());
+}
+
+//============================================================================== row settings
+void PianoRollEditor::openRowSettings (int n, float y)
+{
+    closeRowSettings ();
+
+    const auto found = naming.rowInfo.find (n);
+    const RowInfo info = found != naming.rowInfo.end () ? found->second : RowInfo {};
+    rowSettingsDialog = std::make_unique<CustomNoteSettingsDialog> (n, spellNoteName (naming.noteNaming (), n, 0),
+                                                                     info.name, info.autoColour, info.colour);
+    auto* dialog = rowSettingsDialog.get ();
+    dialog->onApply = [this, n] (const CustomNoteSettingsDialog::Result& r) { applyRowSettings (n, r); };
+    dialog->onCancel = [safe = juce::Component::SafePointer<PianoRollEditor> (this)] {
+        juce::MessageManager::callAsync ([safe] {
+            if (safe != nullptr)
+                safe->closeRowSettings ();
+        });
+    };
+    dialog->onResize = [this] (bool colourShown) { resizeRowSettings (colourShown); };
+
+    const float s = uiScaleFactor ();
+    const int w = (int) (s * 300.0f), h = CustomNoteSettingsDialog::heightFor (s, info.autoColour);
+    int top = (int) y - h / 2;
+    if (top < geometry.headerHeight)
+        top = geometry.headerHeight;
+    else
+        top = juce::jmin (top, getHeight () - h - 4);
+    dialog->setBounds (geometry.keysWidth + 4, top, w, h);
+    addAndMakeVisible (dialog);
+    dialog->grabKeyboardFocus ();
+    dialog->toFront (true);
+}
+
+void PianoRollEditor::closeRowSettings ()
+{
+    if (rowSettingsDialog == nullptr)
+        return;
+    removeChildComponent (rowSettingsDialog.get ());
+    rowSettingsDialog.reset ();
+    repaint ();
+}
+
+void PianoRollEditor::applyRowSettings (int n, const CustomNoteSettingsDialog::Result& r)
+{
+    if (r.clear || (! r.autoColour && r.name.isEmpty ()))
+        customNoteSettings.erase (n);
+    else
+        customNoteSettings[n] = { r.name, r.autoColour, r.colour };
+    updateKeysWidth ();
+
+    if (processor != nullptr)
+    {
+        const juce::ScopedLock sl (processor->customNoteLock);
+        processor->customNoteSettings.clear ();
+        processor->customNoteSettings = customNoteSettings;
+    }
+
+    if (! r.clear && r.autoColour)
+    {
+        sequence->pushUndoSnapshot ();
+        for (const auto& cached : notes)
+        {
+            if (cached.nn != n)
+                continue;
+            NoteSequence::ScopedEdit edit (*sequence);
+            if (auto* note = edit.findNoteForEdit (cached.id))
+            {
+                note->hasCustomColours = true;
+                note->colA = note->colB = r.colour;
+                note->colStops.clear ();
+                note->desDef = false;
+                edit.publish ();
+            }
+        }
+        syncFromModel ();
+    }
+
+    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PianoRollEditor> (this)] {
+        if (safe != nullptr)
+            safe->closeRowSettings ();
+    });
+    repaint ();
+}
+
+void PianoRollEditor::resizeRowSettings (bool colourShown)
+{
+    auto* dialog = rowSettingsDialog.get ();
+    if (dialog == nullptr)
+        return;
+    const int h = CustomNoteSettingsDialog::heightFor (uiScaleFactor (), colourShown);
+    int top = dialog->getY ();
+    if (top < geometry.headerHeight)
+        top = geometry.headerHeight;
+    else
+        top = juce::jmin (top, getHeight () - h - 4);
+    dialog->setBounds (dialog->getX (), top, dialog->getWidth (), h);
+}
+
+//============================================================================== lanes
+void PianoRollEditor::showParameterLane (int parameterIndex, const juce::String& name)
+{
+    lanes = sequence->getCCLanesCopy ();
+    const int cc = CCAutomationLane::firstParameter - parameterIndex;
+    int laneId = -1;
+    for (const auto& lane : lanes)
+        if (lane.cc == cc)
+        {
+            laneId = lane.id;
+            break;
+        }
+
+    if (laneId < 0)
+    {
+        auto laneName = name;
+        if (laneName.isEmpty () && processor != nullptr)
+            laneName = parameterLaneLabel (*processor, parameterIndex);
+        if (laneName.isEmpty ())
+            laneName = "Param " + juce::String (parameterIndex + 1);
+        sequence->addCCLane (cc, laneName, -1, -1);
+        lanes = sequence->getCCLanesCopy ();
+        laneId = lanes.empty () ? -1 : lanes.back ().id;
+        if (laneId < 0)
+            return;
+        sequence->setLaneName (laneId, laneName);
+        lanes = sequence->getCCLanesCopy ();
+    }
+    syncedLanesVersion = sequence->getCCLanesVersion ();
+    lanesSynced = true;
+
+    expressionTab = 4;
+    selectedLaneId = laneId;
+    if (! exprPanelOpen)
+    {
+        exprPanelOpen = true;
+        markUserActivity ();
+    }
+    repaint ();
+}
+
+//============================================================================== timeline and blocks
+double PianoRollEditor::timelineContentBeats () const
+{
+    double content = juce::jmax (latestNoteEnd (notes), scanLayerContentBeats ());
+    if (processor != nullptr && processor->getSketchSettings ().playbackMode.load () != 1)
+    {
+        double at = -1.0;
+        if (isPlaying.load ())
+            at = playheadBeat.load ();
+        else if (const auto host = processor->hostPosition (); host.valid)
+            at = host.beats - barOffsetBeats ();
+        if (std::isfinite (at))
+            content = juce::jmax (content, at);
+    }
+    return content;
+}
+
+int PianoRollEditor::timelineViewBeats ()
+{
+    TimelineInputs in;
+    in.contentBeats = timelineContentBeats ();
+    in.numerator = timeSigNumerator;
+    in.denominator = timeSigDenominator;
+    in.autoExpandTimeline = AppSettings::instance ().autoExpandTimeline;
+    in.timelineBeats = geometry.timelineBeats;
+    in.zoomX = geometry.zoomX;
+    in.scrollX = geometry.scrollX;
+    return quirkstave::timelineViewBeats (in, baseBeats);
+}
+
+juce::String PianoRollEditor::modalBlockReason () const
+{
+    ModalBlockState state;
+    state.freeTransformPending = freeTransformPending;
+    state.lfoGeneratorOpen = lfoDialog != nullptr && lfoDialog->isVisible ();
+    state.expressionPanelDirty = expressionPanelDirty;
+    state.linkEditingOtherInstance = processor != nullptr && processor->getNoteLinkedInstance () != nullptr;
+    state.recording = performTakeRecording
+                      || (processor != nullptr && processor->recordArmed.load ()
+                          && (processor->isOwnTransportPlaying () || processor->hostPlayingView.load ()));
+    return quirkstave::modalBlockReason (state);
+}
+
+} // namespace quirkstave

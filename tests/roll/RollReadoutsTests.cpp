@@ -1,0 +1,291 @@
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/PianoRollEditor.h"
+#include "roll/RollFonts.h"
+#include "settings/AppSettings.h"
+#include "tests/support/NoteBuilder.h"
+#include "tools/ChordNaming.h"
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+using namespace quirkstave;
+using test::noteOf;
+
+namespace
+{
+/** A roll with a processor of its own; the interface scale that the processor sets for its kind
+    of host is given back afterwards, so later tests see 100 %. */
+struct ReadoutFixture : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    AppSettings& settings = AppSettings::instance ();
+    std::tuple<bool, int, int, int> keptScale { settings.pluginContext, settings.uiScale, settings.uiScaleFit,
+                                               settings.uiScaleDefault };
+    QuirkstaveAudioProcessor processor;
+    NoteSequence sequence;
+    PianoRollEditor roll { sequence };
+
+    ReadoutFixture ()
+    {
+        restoreScale ();
+        roll.setBounds (0, 0, 1200, 700);
+        roll.setProcessor (&processor);
+    }
+
+    ~ReadoutFixture () override
+    {
+        roll.setProcessor (nullptr);
+        restoreScale ();
+    }
+
+    void restoreScale ()
+    {
+        std::tie (settings.pluginContext, settings.uiScale, settings.uiScaleFit, settings.uiScaleDefault) = keptScale;
+    }
+
+    void hold (std::initializer_list<int> keys)
+    {
+        juce::uint64 lo = 0, hi = 0;
+        for (int k : keys)
+            (k < 64 ? lo : hi) |= (juce::uint64) 1 << (k % 64);
+        processor.heldNoteView.lo = lo;
+        processor.heldNoteView.hi = hi;
+    }
+
+    static void pump () { juce::MessageManager::getInstance ()->runDispatchLoopUntil (20); }
+};
+} // namespace
+
+TEST_F (ReadoutFixture, TheSoundingChordComesFromHeldKeysPreviewsAndBentVoices)
+{
+    EXPECT_EQ (roll.soundingChordText (), ""); // nothing sounds
+
+    hold ({ 52, 55, 60 });
+    EXPECT_EQ (roll.soundingChordText (), "Chord: Cmaj/E  |  Notes: E3 G3 C4");
+
+    hold ({});
+    roll.heldPreviewNotes = { 64 };
+    roll.liveInputVoices = { { 60, 8192 + 4096 } }; // half the range up: one semitone at range 2
+    processor.recordBendRange = 2;
+    EXPECT_EQ (roll.soundingChordText (), "Notes: C#4 E4");
+
+    roll.heldPreviewNotes = { 61 }; // the same pitch twice counts once
+    EXPECT_EQ (roll.soundingChordText (), "Note: C#4");
+
+    processor.getSketchSettings ().playbackMode = 1; // trigger playback shows no chord
+    EXPECT_EQ (roll.soundingChordText (), "");
+    processor.getSketchSettings ().playbackMode = 0;
+
+    // The readout spells in the roll's key.
+    PianoRollEditor::Scale flats;
+    flats.highlight = true;
+    flats.root = 5; // F major
+    flats.flats = true;
+    roll.setScale (flats);
+    roll.liveInputVoices.clear ();
+    roll.heldPreviewNotes = { 70 };
+    EXPECT_EQ (roll.soundingChordText (), "Note: Bb4");
+    EXPECT_EQ (pitchClassName (10), "Bb"); // the roll's spelling is the registered one
+
+    roll.setProcessor (nullptr);
+    EXPECT_EQ (roll.soundingChordText (), "");
+}
+
+TEST_F (ReadoutFixture, TheKeyReadoutShowsOnlyWhilePlaying)
+{
+    for (int p : { 60, 64, 67 })
+        sequence.addNote (noteOf (p, 0.0, 4.0));
+    roll.syncFromModel ();
+    roll.playheadBeat = 1.0;
+    EXPECT_EQ (roll.playheadKeyText (), "");
+    roll.isPlaying = true;
+    EXPECT_TRUE (roll.playheadKeyText ().startsWith ("Chord: Cmaj  |  Key: C maj 100%")) << roll.playheadKeyText ();
+    roll.isPlaying = false;
+}
+
+TEST_F (ReadoutFixture, TheProcessorGetsEveryNewKeySpelling)
+{
+    EXPECT_EQ (processor.processorNamingKey, roll.getNaming ().spellingKey ()); // copied on attach
+
+    PianoRollEditor::Scale d;
+    d.highlight = true;
+    d.root = 2; // D major: F# and C#
+    roll.setScale (d);
+    roll.getNaming ().noteNaming ();
+    EXPECT_EQ (processor.processorNamingKey, roll.getNaming ().spellingKey ());
+    EXPECT_EQ (spellNoteName (processor.processorNaming, 66, 0), "F#5");
+    EXPECT_EQ (spellNoteName (processor.processorNaming, 61, 0), "C#5");
+}
+
+TEST_F (ReadoutFixture, TheRowSettingsCardOpensBesideTheKeysAndAppliesItsResult)
+{
+    const int onRow = sequence.addNote (noteOf (62, 0.0, 1.0));
+    const int otherRow = sequence.addNote (noteOf (64, 1.0, 1.0));
+    roll.syncFromModel ();
+    const int headerBottom = roll.getGeometry ().headerHeight;
+
+    struct Case
+    {
+        float y;
+        int expectedTop;
+    };
+    const Case cases[] = { { 400.0f, 400 - 95 }, { 10.0f, headerBottom }, { 690.0f, 700 - 190 - 4 } };
+    for (const auto& c : cases)
+    {
+        roll.openRowSettings (62, c.y);
+        ASSERT_NE (roll.rowSettingsDialog, nullptr);
+        EXPECT_EQ (roll.rowSettingsDialog->getBounds (), juce::Rectangle<int> (roll.getKeysWidth () + 4, c.expectedTop, 300, 190))
+            << c.y;
+        EXPECT_EQ (roll.rowSettingsDialog->getParentComponent (), &roll);
+    }
+    EXPECT_EQ (roll.getNumChildComponents (), 1); // a new card replaced the old one
+    EXPECT_EQ (roll.rowSettingsDialog->spelledName, "D5");
+
+    roll.openRowSettings (62, 400.0f);
+    roll.rowSettingsDialog->setAutoColour (true); // the colour section grows the card
+    EXPECT_EQ (roll.rowSettingsDialog->getHeight (), 260);
+
+    const auto undoSteps = sequence.getUndoPushCount ();
+    roll.rowSettingsDialog->name = "Snare";
+    roll.rowSettingsDialog->colour = 0xFF3366CCu;
+    roll.rowSettingsDialog->apply ();
+    EXPECT_EQ (sequence.getUndoPushCount (), undoSteps + 1);
+    NoteData n;
+    ASSERT_TRUE (sequence.getNote (onRow, n));
+    EXPECT_TRUE (n.hasCustomColours);
+    EXPECT_EQ (n.colA, 0xFF3366CCu);
+    ASSERT_TRUE (sequence.getNote (otherRow, n));
+    EXPECT_FALSE (n.hasCustomColours);
+    EXPECT_EQ (roll.getNaming ().rowLabel (62), "Snare");
+    {
+        const juce::ScopedLock sl (processor.customNoteLock);
+        ASSERT_EQ (processor.customNoteSettings.count (62), 1u);
+        EXPECT_EQ (processor.customNoteSettings[62].name, "Snare");
+    }
+    const int nameWidth = (int) RollFonts::get (RollFonts::appBold, 10.0f).getStringWidthFloat ("Snare") + 10;
+    EXPECT_EQ (roll.getKeysWidth (), juce::jmax (46, nameWidth));
+    pump ();
+    EXPECT_EQ (roll.rowSettingsDialog, nullptr); // the card closed itself afterwards
+    EXPECT_EQ (roll.getNumChildComponents (), 0);
+
+    sequence.undo (); // the recolouring was one step
+    ASSERT_TRUE (sequence.getNote (onRow, n));
+    EXPECT_FALSE (n.hasCustomColours);
+
+    // Clearing removes the entry and leaves the notes' colours alone; so does Cancel's close.
+    roll.openRowSettings (62, 400.0f);
+    roll.rowSettingsDialog->clearRow ();
+    EXPECT_EQ (roll.customNoteSettings.count (62), 0u);
+    EXPECT_EQ (roll.getNaming ().rowLabel (62), roll.getNaming ().noteName (62));
+    pump ();
+    roll.openRowSettings (62, 400.0f);
+    roll.rowSettingsDialog->cancel ();
+    pump ();
+    EXPECT_EQ (roll.rowSettingsDialog, nullptr);
+}
+
+TEST_F (ReadoutFixture, AParameterLaneIsMadeOnceAndOpened)
+{
+    roll.showParameterLane (0, {});
+    auto lanes = sequence.getCCLanesCopy ();
+    ASSERT_EQ (lanes.size (), 1u);
+    EXPECT_EQ (lanes[0].cc, -1000);
+    EXPECT_EQ (lanes[0].ch, -1);
+    EXPECT_EQ (lanes[0].name, "Param 1");
+    EXPECT_EQ (roll.selectedLaneId, lanes[0].id);
+    EXPECT_EQ (roll.expressionTab, 4);
+    EXPECT_TRUE (roll.exprPanelOpen);
+    EXPECT_EQ (roll.getLanes ().size (), 1u);
+
+    roll.selectedLaneId = -1;
+    roll.showParameterLane (0, "ignored"); // found: selected, not made again
+    EXPECT_EQ (sequence.getCCLanesCopy ().size (), 1u);
+    EXPECT_EQ (roll.selectedLaneId, lanes[0].id);
+
+    processor.setParamMapping (5, 3, "Cutoff", -1);
+    roll.showParameterLane (5, {}); // named after the mapping
+    lanes = sequence.getCCLanesCopy ();
+    ASSERT_EQ (lanes.size (), 2u);
+    EXPECT_EQ (lanes[1].name, "Cutoff");
+    EXPECT_EQ (lanes[1].cc, -1005);
+    roll.showParameterLane (7, "Resonance");
+    EXPECT_EQ (sequence.getCCLanesCopy ().back ().name, "Resonance");
+}
+
+TEST_F (ReadoutFixture, TheBlockReasonIsTheFirstThatHolds)
+{
+    EXPECT_EQ (roll.modalBlockReason (), "");
+    roll.performTakeRecording = true;
+    EXPECT_EQ (roll.modalBlockReason (), "Stop recording first");
+    roll.freeTransformPending = true;
+    EXPECT_EQ (roll.modalBlockReason (), "Apply or cancel Free Transform first (Enter / Esc)");
+    roll.freeTransformPending = roll.performTakeRecording = false;
+
+    juce::Component generator;
+    roll.addAndMakeVisible (generator);
+    roll.lfoDialog = &generator;
+    roll.expressionPanelDirty = true;
+    EXPECT_EQ (roll.modalBlockReason (), "Close the LFO Generator first");
+    generator.setVisible (false);
+    EXPECT_EQ (roll.modalBlockReason (), "Apply or cancel the Expression panel first");
+    roll.expressionPanelDirty = false;
+    roll.removeChildComponent (&generator);
+
+    QuirkstaveAudioProcessor other;
+    processor.startNoteLink (&other);
+    EXPECT_EQ (roll.modalBlockReason (), "Switch back from the Link edit first - states are per instance");
+    processor.endNoteLink ();
+
+    processor.recordArmed = true; // armed alone does not record
+    EXPECT_EQ (roll.modalBlockReason (), "");
+    processor.startOwnTransport (0.0);
+    EXPECT_EQ (roll.modalBlockReason (), "Stop recording first");
+    processor.stopOwnTransport ();
+    processor.recordArmed = false;
+}
+
+TEST_F (ReadoutFixture, TheTimelineReachesThePlayheadUnlessTriggersPlay)
+{
+    sequence.addNote (noteOf (60, 0.0, 10.0));
+    roll.syncFromModel ();
+    EXPECT_DOUBLE_EQ (roll.timelineContentBeats (), 10.0);
+    roll.isPlaying = true;
+    roll.playheadBeat = 300.0;
+    EXPECT_DOUBLE_EQ (roll.timelineContentBeats (), 300.0);
+    EXPECT_EQ (roll.timelineViewBeats (), 332); // 300 and 8 bars, in whole bars
+    processor.getSketchSettings ().playbackMode = 1;
+    EXPECT_DOUBLE_EQ (roll.timelineContentBeats (), 10.0);
+    processor.getSketchSettings ().playbackMode = 0;
+    roll.isPlaying = false;
+}
+
+TEST_F (ReadoutFixture, RatioLabelsWidenTheKeysOnlyForARootDependentSnap)
+{
+    const int userWidth = settings.pianoKeyUserWidth;
+    settings.pianoKeyUserWidth = 0;
+    roll.setView (0.0f, 55.0f, 2.0f, 2.0f); // tall rows: the labels use the 12 px face
+    const float rowH = roll.getGeometry ().pixelsPerRow ();
+    const int ratioWidth = (int) RollFonts::get (RollFonts::appBold, juce::jmin (rowH - 1.0f, 12.0f)).getStringWidthFloat ("G#5  11/8") + 12;
+    ASSERT_GT (ratioWidth, 46);
+
+    struct Case
+    {
+        bool snapOn, loaded, rootDependent;
+        int expected;
+    };
+    const Case cases[] = { { true, true, true, ratioWidth }, { false, true, true, 46 }, { true, true, false, 46 },
+                           { true, false, false, 46 } };
+    for (const auto& c : cases)
+    {
+        auto snap = roll.getTuneSnap ();
+        snap.on = c.snapOn;
+        roll.setTuneSnap (snap);
+        roll.tuningSnapPreset.reset ();
+        if (c.loaded)
+            roll.tuningSnapPreset = TuningPreset { "11-limit", c.rootDependent };
+        roll.updateKeysWidth ();
+        EXPECT_EQ (roll.getKeysWidth (), c.expected) << c.snapOn << c.loaded << c.rootDependent;
+    }
+    settings.pianoKeyUserWidth = userWidth;
+}
