@@ -82,6 +82,8 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
       processorPtr (&p),
       mixerPanel (p),
       roll (p.getMainSequence ()),
+      inputRecorder (&p.getInputRecorder ()),
+      voiceEngine (&p.getVoiceEngine ()),
       mark (std::make_unique<MarkCache> ())
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -194,7 +196,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
 
     scheduleBitwigTip ();
 
-    p.getVoiceEngine ().triggerShortWindow.store (1);
+    voiceEngine->triggerShortWindow.store (1);
     firstEditorOfProcessor = ! p.firstEditorTaken.exchange (true);
     p.highSampleRateRecording = settings.mpeHighSampleRecording;
 
@@ -269,7 +271,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
             standaloneDevices->addChangeListener (deviceStateSaver.get ());
     }
 
-    p.getInputRecorder ().setFrameListener ([this] (const PitchTracker::Frame& frame) { lastVoicePitch = frame.pitch; });
+    inputRecorder->setFrameListener ([this] (const PitchTracker::Frame& frame) { lastVoicePitch = frame.pitch; });
 
     runDelayedStartUpSteps ();
 
@@ -282,7 +284,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     else
     {
         activeVoiceRoutes.clear ();
-        const auto& routes = p.getVoiceEngine ().routes;
+        const auto& routes = voiceEngine->routes;
         for (int i = 0; i < (int) routes.size (); ++i)
             if (routes[(size_t) i].on.load ())
                 activeVoiceRoutes.push_back (i);
@@ -366,6 +368,7 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
     mixerPanel.pulseLevel = nullptr;
     automationPanel.pulseLevel = nullptr;
     mixerPanel.synthSideControls.fill (nullptr);
+    mixerPanel.repaint ();
     automationPanel.synthSideControls.fill (nullptr);
 
     if (auto* devices = isStandaloneWrapper () ? standaloneDevices : nullptr)
@@ -400,10 +403,10 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
         gamepad.stop ();
     }
 
-    auto& recorder = p.getInputRecorder ();
+    auto& recorder = *inputRecorder;
     recorder.recordingTake.exchange (false);
     recorder.setFrameListener ({}); // returns once no frame call is running
-    p.getVoiceEngine ().releaseNote (1024);
+    voiceEngine->releaseNote (1024);
 
     saveViewState ();
 
@@ -415,7 +418,11 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
     hostedView.onLoadFile = nullptr;
     hostedView.destroyFloatingWindow ();
     hostedView.clearPluginEditor ();
-    mappingStrip.stopPulse ();
+    if (pulsing)
+    {
+        mappingStrip.stopPulse ();
+        pulsing = false;
+    }
 
     // An open question gets no answer: its continuation would run into this dying editor.
     if (confirmDialog != nullptr)

@@ -294,17 +294,6 @@ public:
     bool spaceBarDAW = false;
     bool linkPanelOpen = false;
 
-    /** The header widgets, in stacking order (public: the later header parts wire them). */
-    SynthTabButton synthTabButton;
-    ViewSwitchTip viewSwitchTip;
-    FileButton fileButton;
-    UndoRedoButton undoButton, redoButton;
-    SettingsButton settingsButton;
-    FullscreenButton fullscreenButton;
-    MixerNavButton mixerNavButton;
-    PlaylistNavButton playlistNavButton;
-    PlaylistView playlistView;
-
 private:
     friend class EditorViewStateIO;
     friend struct EditorPainter;
@@ -334,6 +323,31 @@ private:
     std::array<std::unique_ptr<WindowGrip>, 3> grips;
 
 public:
+    /** Flushes the window size while the window is dragged (the drag itself comes with the
+        window handling; until then it never runs). */
+    class WindowDragFlush : public juce::Timer
+    {
+    public:
+        explicit WindowDragFlush (QuirkstaveAudioProcessorEditor& e) : editor (e) {}
+        ~WindowDragFlush () override { stopTimer (); }
+        void timerCallback () override {}
+
+    private:
+        QuirkstaveAudioProcessorEditor& editor;
+    };
+    WindowDragFlush windowDragFlush{*this};
+
+    /** The header widgets (public: the later header parts wire them). */
+    SynthTabButton synthTabButton;
+    ViewSwitchTip viewSwitchTip;
+    FileButton fileButton;
+    UndoRedoButton undoButton, redoButton;
+    SettingsButton settingsButton;
+    FullscreenButton fullscreenButton;
+    MixerNavButton mixerNavButton;
+    PlaylistNavButton playlistNavButton;
+    PlaylistView playlistView;
+
     int rollPatternId = 1;
     bool rollPatternTrigger = false;
     FollowButton followButton;
@@ -367,6 +381,19 @@ private:
     double lastSeekBeat = -1.0;
     float pulsePhase = 0.0f;
 
+public:
+    /** What the audio export renders: rate (Hz), bit depth, range (0 the loop, 1 the whole track,
+        2 the selected notes) and tail (seconds). */
+    struct AudioExportSettings
+    {
+        int sampleRate = 48000, bitDepth = 24, renderRange = 1;
+        double tailSeconds = 2.0;
+    };
+    AudioExportSettings exportSettings;
+    /** While an export runs (any thread reads it). */
+    std::atomic<bool> exportInProgress{false};
+
+private:
     // Audio export: the render worker and the audio-output flag it switched off.
     std::thread renderThread;
     std::atomic<bool> renderStop{false}, renderRunning{false};
@@ -380,6 +407,8 @@ private:
     BuiltInKitPanel kitPanel;
     BuiltInSynthShell synthShell{synthPanel, samplerPanel, soundFontPanel, kitPanel};
     ParamMappingStrip mappingStrip;
+    InputRecorder* inputRecorder;
+    VoiceEngine* voiceEngine;
     double takeBpm = 120.0;
     VoiceProfile voiceProfile;
     std::vector<int> activeVoiceRoutes;

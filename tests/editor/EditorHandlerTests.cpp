@@ -307,6 +307,12 @@ TEST (EditorHandlers, StartUpStoresTheVoiceSettingTheSynthTextAndChecksForUpdate
         QuirkstaveAudioProcessorEditor first (processor);
         EXPECT_EQ (processor.getVoiceEngine ().triggerShortWindow.load (), 1);
         EXPECT_EQ (first.getSynthView ().pendingText, "Restoring Surge XT");
+        // What an audio export renders until the user changes it.
+        EXPECT_EQ (first.exportSettings.sampleRate, 48000);
+        EXPECT_EQ (first.exportSettings.bitDepth, 24);
+        EXPECT_EQ (first.exportSettings.renderRange, 1) << "the whole track";
+        EXPECT_DOUBLE_EQ (first.exportSettings.tailSeconds, 2.0);
+        EXPECT_FALSE (first.exportInProgress.load ());
     }
     processor.getVoiceEngine ().triggerShortWindow = 0;
     QuirkstaveAudioProcessor other;
@@ -415,12 +421,15 @@ TEST (EditorHandlers, TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComes
 
     auto floating = std::make_unique<juce::Component> ();
     auto* window = floating.get ();
-    window->setBounds (1500, 0, 300, 200);
+    const int screenW = DisplayWidth (display, DefaultScreen (display)), screenH = DisplayHeight (display, DefaultScreen (display));
+    ASSERT_GE (screenW, 1240) << "room for both windows side by side";
+    window->setBounds (screenW - 320, 0, 300, 200);
+    const int outsideX = screenW - 10, outsideY = screenH - 10; // over neither window
     window->addToDesktop (0);
     window->setVisible (true);
     auto& view = editor.getSynthView ();
     view.openFloatingWindow (std::move (floating));
-    movePointer (display, 1700, 1000); // over neither
+    movePointer (display, outsideX, outsideY); // over neither
     window->toFront (false);
     test::pumpMessages (100);
     ASSERT_GT (stackingIndex (display, *window), stackingIndex (display, editor));
@@ -430,7 +439,7 @@ TEST (EditorHandlers, TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComes
     EXPECT_TRUE (view.floatingSentBack);
     EXPECT_LT (stackingIndex (display, *window), stackingIndex (display, editor));
 
-    movePointer (display, 1700, 1000); // out of the window: raised again
+    movePointer (display, outsideX, outsideY); // out of the window: raised again
     EXPECT_FALSE (view.floatingSentBack);
     EXPECT_GT (stackingIndex (display, *window), stackingIndex (display, editor));
 
@@ -451,7 +460,7 @@ TEST (EditorHandlers, TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComes
         c.set ();
         movePointer (display, 400, 300);
         EXPECT_FALSE (view.floatingSentBack) << c.name;
-        movePointer (display, 1700, 1000);
+        movePointer (display, outsideX, outsideY);
         c.reset ();
         test::pumpMessages (30);
     }
