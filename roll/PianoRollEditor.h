@@ -9,6 +9,7 @@
 #include "roll/PitchRows.h"
 #include "roll/NoteDesign.h"
 #include "roll/paint/NoteGeometry.h"
+#include "roll/paint/Occlusion.h"
 #include "roll/paint/RibbonRaster.h"
 #include "roll/RollGeometry.h"
 #include "roll/RollIconArt.h"
@@ -554,6 +555,8 @@ public:
     bool notesLayerCacheEnabled = true;
     /** Off draws every note afresh instead of placing its picture from an earlier paint. */
     bool noteSpritesEnabled = true;
+    /** Off draws every part of every note, also where notes drawn later hide it (tests compare). */
+    bool occlusionCullingEnabled = true;
 
     //==================================================================== delete pops
     /** Pictures of notes about to be deleted (still in the roll's copy) that fade out. */
@@ -685,6 +688,27 @@ private:
     juce::Image notesLayerCache;
     NotesLayerKey notesLayerCacheKey;
     void paintNoteThroughSprite (juce::Graphics& g, const NoteData& note);
+    // Whether paintNoteThroughSprite places (or takes) the note's picture instead of drawing it.
+    bool placesNoteSprite (juce::Graphics& g, const NoteData& note);
+    bool noteSpriteEligible (juce::Graphics& g, const NoteData& note) const;
+    // While set, paintNote only tells the map what each note covers opaquely and how far it reaches.
+    bool surveyingCover = false;
+    OcclusionMap occlusion;
+    // Adds a user area to the reach of the entry being surveyed.
+    void surveyReach (juce::Rectangle<float> userArea);
+    // Ribbon envelopes the survey built, taken again by the drawing in the same order.
+    struct SurveyedEnvelope
+    {
+        int id;
+        double start, len;
+        size_t offset, count;
+    };
+    std::vector<SurveyedEnvelope> surveyedEnvelopes;
+    std::vector<float> surveyedEnvelopeData; // x, top and bottom of each, one after the other
+    std::vector<std::pair<size_t, size_t>> entryEnvelopes; // each entry's range of surveyedEnvelopes
+    size_t envelopeCursor = 0, envelopeEnd = 0; // the drawn entry's range
+    bool takeSurveyedEnvelope (const NoteData& note, size_t& count);
+    void keepSurveyedEnvelope (const NoteData& note, size_t count);
     struct NoteSprite
     {
         juce::Image image;

@@ -113,7 +113,8 @@ void PianoRollEditor::paintNote (juce::Graphics& g, const NoteData& note, bool s
         {
             for (const auto& slice : set.slices)
                 paintNote (g, slice, selected);
-            drawPointHandles (g, note, selected);
+            if (! surveyingCover)
+                drawPointHandles (g, note, selected);
             return;
         }
     }
@@ -138,6 +139,13 @@ void PianoRollEditor::paintNote (juce::Graphics& g, const NoteData& note, bool s
         paintFlatBody (g, body, note, selected, u);
     }
 
+    if (surveyingCover)
+    {
+        const auto box = cleanMode ? juce::Rectangle<int> () : noteLabelBox (note, 0.0f);
+        if (! box.isEmpty ())
+            surveyReach (box.toFloat ().expanded (4.0f));
+        return;
+    }
     if (! cleanMode)
         drawNoteLabel (g, note);
     if (! isPlaying.load ())
@@ -155,6 +163,8 @@ void PianoRollEditor::paintFlatBody (juce::Graphics& g, juce::Rectangle<float> b
         rasterFlatBody (body, note, selected, u);
         return;
     }
+    if (surveyingCover)
+        return;
     juce::Path shape;
     shape.addRoundedRectangle (body, juce::jmin (0.3f * body.getHeight (), 3.0f));
     g.setColour (juce::Colours::black.withAlpha (0.22f * u));
@@ -203,6 +213,25 @@ void PianoRollEditor::rasterFlatBody (juce::Rectangle<float> body, const NoteDat
     bool opaque = inside && ! selected && ! solidCustom && u >= 0.999f && c1.isOpaque () && c2.isOpaque ();
     for (const auto& stop : stops)
         opaque = opaque && juce::Colour (stop.colour).isOpaque ();
+    if (surveyingCover)
+    {
+        if (! inside)
+            return;
+        const float shift = std::ceil (1.5f * canvas.scale) + 1.0f;
+        occlusion.addReach (canvas.toDevice (body).expanded (1).withTrimmedRight ((int) -shift).withTrimmedBottom ((int) -shift));
+        bool bodyOpaque = opaque;
+        if (selected)
+        {
+            const auto base = note.hasCustomColours ? juce::Colour (note.colA).interpolatedWith (juce::Colours::white, 0.35f)
+                                                    : brighterBy (Theme::get ().currentSkin ().noteColour (), 0.5f).withAlpha (0.95f);
+            bodyOpaque = base.withAlpha (u).getPixelARGB ().getAlpha () == 255;
+        }
+        else if (solidCustom)
+            bodyOpaque = juce::Colour (note.colA).withMultipliedAlpha (u).getPixelARGB ().getAlpha () == 255;
+        if (bodyOpaque)
+            shape.forWholeRows (canvas, [this] (int X, int from, int to) { occlusion.addOpaque (X, from, to); });
+        return;
+    }
     if (shadow.sample (canvas, xs.data (), tops.data (), bottoms.data (), xs.size (), 1.5f, 1.5f))
         shadow.fill (canvas, shadow.upper, shadow.lower, juce::Colours::black.withAlpha (0.22f * u).getPixelARGB (),
                      opaque ? &shape : nullptr);
@@ -280,6 +309,8 @@ void PianoRollEditor::fillNoteShape (juce::Graphics& g, const juce::Path& shape,
 
 void PianoRollEditor::paintWidthProfile (juce::Graphics& g, const NoteData& note, bool selected, float u)
 {
+    if (surveyingCover)
+        return;
     const auto ng = noteGeometry (note);
     const NoteWidthSampler sampler (note, lanes);
     const float m = 0.02f * ng.T;
@@ -418,6 +449,13 @@ void PianoRollEditor::drawNoteLabel (juce::Graphics& g, const NoteData& note)
     const auto box = noteLabelBox (note, 0.0f);
     if (box.isEmpty () || ! g.clipRegionIntersects (box))
         return;
+    // Glyphs stay well inside the box grown by 4 px; a label the notes above hide wholly is left out.
+    if (ribbonCanvas != nullptr && ribbonCanvas->hidden != nullptr)
+    {
+        const auto d = ribbonCanvas->toDevice (box.toFloat ().expanded (4.0f));
+        if (ribbonCanvas->hidden->covers (d.getX (), d.getY (), d.getRight (), d.getBottom ()))
+            return;
+    }
     const float F = juce::jmin (13.0f, (geometry.pixelsPerRow () - 2.0f) / geometry.uiScale);
 
     const auto L = noteColourAt (note, 0.0);

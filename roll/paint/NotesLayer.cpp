@@ -6,6 +6,7 @@
 
 #include <cmath>
 #include <cstring>
+#include <tuple>
 #include <utility>
 #include <limits>
 
@@ -346,19 +347,39 @@ void PianoRollEditor::scrollNotesLayer (juce::Rectangle<int> layerClip, float pi
     notesLayerCacheKey.view[1] = layerScrollY;
 }
 
+bool PianoRollEditor::noteSpriteEligible (juce::Graphics& g, const NoteData& note) const
+{
+    // Notes near the area's edges (labels pinned to the keys, ribbons cut to the view) and notes
+    // with selected points are always drawn afresh.
+    juce::ignoreUnused (g);
+    const auto area = geometry.noteArea ();
+    const auto ng = noteGeometry (note);
+    const auto firstPoint = selectedPoints.lower_bound ({ note.id, std::numeric_limits<int>::min () });
+    const bool pointsSelected = firstPoint != selectedPoints.end () && firstPoint->first == note.id;
+    return ! (! noteSpritesEnabled || pointsSelected || ng.x - 48.0f < area.getX () || ng.x + ng.w + 48.0f > area.getRight ()
+              || ng.w > 4000.0f || (revealMode && isPlaying.load ()));
+}
+
+bool PianoRollEditor::placesNoteSprite (juce::Graphics& g, const NoteData& note)
+{
+    if (! noteSpriteEligible (g, note))
+        return false;
+    const float scale = juce::jlimit (1.0f, 4.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ());
+    auto key = notesLayerKey (scale);
+    key.view[0] = key.view[1] = 0.0f;
+    key.selectionHash = 0;
+    if (! (key == noteSpriteKey))
+        return false; // the pictures are thrown away and none is taken on this paint
+    return noteSpriteKeyPaint != profile.paintCount || noteSprites.count ({ note.id, note.start }) > 0;
+}
+
 void PianoRollEditor::paintNoteThroughSprite (juce::Graphics& g, const NoteData& note)
 {
     // A note that is not selected looks the same wherever the view scrolls, so it is drawn once
     // into a picture at the current zoom and look, and the picture is placed on later paints.
-    // Notes near the area's edges (labels pinned to the keys, ribbons cut to the view) and notes
-    // with selected points are always drawn afresh.
-    const auto area = geometry.noteArea ();
     const auto ng = noteGeometry (note);
     const float scale = juce::jlimit (1.0f, 4.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ());
-    const auto firstPoint = selectedPoints.lower_bound ({ note.id, std::numeric_limits<int>::min () });
-    const bool pointsSelected = firstPoint != selectedPoints.end () && firstPoint->first == note.id;
-    if (! noteSpritesEnabled || pointsSelected || ng.x - 48.0f < area.getX () || ng.x + ng.w + 48.0f > area.getRight ()
-        || ng.w > 4000.0f || (revealMode && isPlaying.load ()))
+    if (! noteSpriteEligible (g, note))
     {
         paintNote (g, note, false);
         return;
@@ -464,6 +485,12 @@ void PianoRollEditor::paintNoteThroughSprite (juce::Graphics& g, const NoteData&
     g.drawImageTransformed (sprite->image, juce::AffineTransform::scale (1.0f / scale).translated (x, y));
 }
 
+void PianoRollEditor::surveyReach (juce::Rectangle<float> userArea)
+{
+    if (ribbonCanvas != nullptr)
+        occlusion.addReach (ribbonCanvas->toDevice (userArea));
+}
+
 void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
 {
     const auto area = geometry.noteArea ();
@@ -537,10 +564,56 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
             soloCanvas = std::exchange (ribbonCanvas, nullptr);
         }
 
+        // Survey the notes topmost first for what each hides of those under it, then draw them
+        // bottom up, each leaving out what later ones cover.
+        const bool cull = ribbonCanvas != nullptr && occlusionCullingEnabled && ! solo;
+        const RibbonCanvas* plainCanvas = ribbonCanvas;
+        RibbonCanvas culledCanvas;
+        HiddenRows hiddenRows;
+        if (cull)
+        {
+            const int unselectedCount = (int) visibleUnselected.size ();
+            const int entries = unselectedCount + (int) visibleSelected.size ();
+            occlusion.reset (ribbonCanvas->clip, entries);
+            surveyedEnvelopes.clear ();
+            surveyedEnvelopeData.clear ();
+            entryEnvelopes.assign ((size_t) entries, {});
+            surveyingCover = true;
+            for (int i = entries; --i >= 0;)
+            {
+                const bool selected = i >= unselectedCount;
+                const auto& n = selected ? *visibleSelected[(size_t) (i - unselectedCount)] : *visibleUnselected[(size_t) i];
+                const size_t first = surveyedEnvelopes.size ();
+                if (selected || ! placesNoteSprite (g, n))
+                    paintNote (g, n, selected);
+                entryEnvelopes[(size_t) i] = { first, surveyedEnvelopes.size () };
+                occlusion.closeEntry (i);
+            }
+            surveyingCover = false;
+            culledCanvas = *ribbonCanvas;
+            culledCanvas.hidden = &hiddenRows;
+            ribbonCanvas = &culledCanvas;
+        }
+        int entry = 0;
+        auto enter = [&] {
+            if (! cull)
+                return;
+            hiddenRows = occlusion.hiddenFor (entry);
+            std::tie (envelopeCursor, envelopeEnd) = entryEnvelopes[(size_t) entry];
+            ++entry;
+        };
         for (auto* n : visibleUnselected)
+        {
+            enter ();
             paintNoteThroughSprite (g, *n);
+        }
         for (auto* n : visibleSelected)
+        {
+            enter ();
             paintNote (g, *n, true);
+        }
+        envelopeCursor = envelopeEnd = 0;
+        ribbonCanvas = plainCanvas;
 
         if (solo)
         {

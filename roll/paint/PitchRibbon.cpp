@@ -5,6 +5,7 @@
 #include "roll/paint/RibbonRaster.h"
 #include "settings/AppSettings.h"
 
+#include <array>
 #include <cmath>
 
 namespace quirkstave
@@ -15,10 +16,12 @@ namespace
 // Reused between notes and paints, so painting allocates nothing once they have grown.
 struct RibbonScratch
 {
-    std::vector<float> sampleY, minY, minX, maxY, maxX, half, top, bottom, envX, edgeA, edgeB;
+    std::vector<float> sampleY, minY, minX, maxY, maxX, half, top, bottom, envX;
     std::vector<juce::Point<float>> centre, sideA, sideB;
     RibbonRaster raster, shadow;
     std::vector<juce::PixelARGB> shades;
+    std::array<std::vector<float>, 8> bandEdges;
+    std::array<RibbonRaster::Overlay, 4> bands;
 };
 
 RibbonScratch& scratch ()
@@ -136,6 +139,40 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
     bool opaqueBands = inside && ! selected && ! solidCustom && mode == 0 && c1.isOpaque () && c2.isOpaque ();
     for (const auto& stop : stops)
         opaqueBands = opaqueBands && juce::Colour (stop.colour).isOpaque ();
+    if (surveyingCover)
+    {
+        if (! inside)
+            return;
+        // The shadow reaches 2.5 px right and down of the shape.
+        const int shift = (int) std::ceil (2.5f * px) + 1;
+        float lo = shape.upper.front (), hi = shape.lower.front ();
+        for (size_t k = 0; k < shape.upper.size (); ++k)
+            lo = juce::jmin (lo, shape.upper[k]), hi = juce::jmax (hi, shape.lower[k]);
+        occlusion.addReach (juce::Rectangle<int>::leftTopRightBottom (shape.firstColumn () - 1, (int) std::floor (lo) - 1,
+                                                                       shape.firstColumn () + shape.columnCount () + shift,
+                                                                       (int) std::ceil (hi) + shift));
+        bool bodyOpaque = false;
+        if (selected)
+        {
+            const auto base = note.hasCustomColours ? juce::Colour (note.colA).interpolatedWith (juce::Colours::white, 0.35f)
+                                                    : brighterBy (Theme::get ().currentSkin ().noteColour (), 0.5f).withAlpha (0.95f);
+            bodyOpaque = base.withAlpha (u).getPixelARGB ().getAlpha () == 255;
+        }
+        else if (solidCustom)
+            bodyOpaque = juce::Colour (note.colA).withMultipliedAlpha (u).getPixelARGB ().getAlpha () == 255;
+        else if (mode == 0)
+            bodyOpaque = opaqueBands;
+        else
+        {
+            const auto grad = ribbonGradient (note, mode, u, thick, widthActive);
+            bodyOpaque = true;
+            for (int i = 0; i < grad.getNumColours (); ++i)
+                bodyOpaque = bodyOpaque && grad.getColour (i).getPixelARGB ().getAlpha () == 255;
+        }
+        if (bodyOpaque)
+            shape.forWholeRows (canvas, [this] (int X, int from, int to) { occlusion.addOpaque (X, from, to); });
+        return;
+    }
     if (s.shadow.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), envelopeCount, 2.5f, 2.5f))
         s.shadow.fill (canvas, s.shadow.upper, s.shadow.lower, juce::Colours::black.withAlpha (0.22f * u).getPixelARGB (),
                        opaqueBands ? &shape : nullptr);
@@ -144,18 +181,42 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
     const auto& upper = shape.upper;
     const auto& lower = shape.lower;
     const size_t sides = upper.size ();
-    s.edgeA.resize (sides);
-    s.edgeB.resize (sides);
+
+    // The shading bands go over the fill's pixels as it writes them.
+    int bandCount = 0;
+    const float D = settings.noteShadingDepth;
+    if (D >= 0.01f)
+    {
+        float Ht = juce::jmin (0.42f * thick, 6.0f), Hb = juce::jmin (0.3f * thick, 4.5f);
+        auto band = [&] (bool topEdge, float z, float f, juce::Colour colour) {
+            const auto pixel = colour.getPixelARGB ();
+            if (pixel.getAlpha () == 0)
+                return;
+            auto& edgeA = s.bandEdges[(size_t) (2 * bandCount)];
+            auto& edgeB = s.bandEdges[(size_t) (2 * bandCount + 1)];
+            edgeA.resize (sides);
+            edgeB.resize (sides);
+            for (size_t k = 0; k < sides; ++k)
+            {
+                const float depth = juce::jmin (z * px, f * (lower[k] - upper[k]));
+                edgeA[k] = topEdge ? upper[k] : lower[k] - depth;
+                edgeB[k] = topEdge ? upper[k] + depth : lower[k];
+            }
+            s.bands[(size_t) bandCount++] = { &edgeA, &edgeB, pixel };
+        };
+        shadingBands (settings.bentNoteShading, D, Ht, Hb, u, band);
+    }
+    const auto* overlays = s.bands.data ();
 
     if (selected)
     {
         const auto base = note.hasCustomColours ? juce::Colour (note.colA).interpolatedWith (juce::Colours::white, 0.35f)
                                                 : brighterBy (Theme::get ().currentSkin ().noteColour (), 0.5f).withAlpha (0.95f);
         shape.fill (canvas, upper, lower, base.withAlpha (0.2f * u).getPixelARGB ());
-        shape.fill (canvas, upper, lower, base.withAlpha (u).getPixelARGB ());
+        shape.fill (canvas, upper, lower, base.withAlpha (u).getPixelARGB (), nullptr, overlays, bandCount);
     }
     else if (solidCustom)
-        shape.fill (canvas, upper, lower, juce::Colour (note.colA).withMultipliedAlpha (u).getPixelARGB ());
+        shape.fill (canvas, upper, lower, juce::Colour (note.colA).withMultipliedAlpha (u).getPixelARGB (), nullptr, overlays, bandCount);
     else
     {
         if (mode == 0)
@@ -168,7 +229,7 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
             s.shades.clear ();
             for (int b = 0; b < bands; ++b)
                 s.shades.push_back (lookup.getColourAtPosition ((float) b / (float) bands + 0.5 / bands).getPixelARGB ());
-            shape.fillShaded (canvas, upper, lower, RibbonRaster::Shade::bands, s.shades, 0);
+            shape.fillShaded (canvas, upper, lower, RibbonRaster::Shade::bands, s.shades, 0, overlays, bandCount);
         }
         else
         {
@@ -184,7 +245,7 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
                     const float x = ((float) (shape.firstColumn () + i) + 0.5f) / px + canvas.originX;
                     s.shades.push_back (grad.getColourAtPosition (juce::jlimit (0.0, 1.0, (double) ((x - x1) / span))).getPixelARGB ());
                 }
-                shape.fillShaded (canvas, upper, lower, RibbonRaster::Shade::byColumn, s.shades, 0);
+                shape.fillShaded (canvas, upper, lower, RibbonRaster::Shade::byColumn, s.shades, 0, overlays, bandCount);
             }
             else
             {
@@ -193,25 +254,36 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
                 for (size_t k = 0; k < sides; ++k)
                     lo = juce::jmin (lo, upper[k]), hi = juce::jmax (hi, lower[k]);
                 gradientRows (grad, canvas, lo, hi, s.shades, rowBase);
-                shape.fillShaded (canvas, upper, lower, RibbonRaster::Shade::byRow, s.shades, rowBase);
+                shape.fillShaded (canvas, upper, lower, RibbonRaster::Shade::byRow, s.shades, rowBase, overlays, bandCount);
             }
         }
     }
+}
 
-    const float D = settings.noteShadingDepth;
-    if (D < 0.01f)
-        return;
-    float Ht = juce::jmin (0.42f * thick, 6.0f), Hb = juce::jmin (0.3f * thick, 4.5f);
-    auto band = [&] (bool topEdge, float z, float f, juce::Colour colour) {
-        for (size_t k = 0; k < sides; ++k)
-        {
-            const float depth = juce::jmin (z * px, f * (lower[k] - upper[k]));
-            s.edgeA[k] = topEdge ? upper[k] : lower[k] - depth;
-            s.edgeB[k] = topEdge ? upper[k] + depth : lower[k];
-        }
-        shape.fill (canvas, s.edgeA, s.edgeB, colour.getPixelARGB ());
-    };
-    shadingBands (settings.bentNoteShading, D, Ht, Hb, u, band);
+bool PianoRollEditor::takeSurveyedEnvelope (const NoteData& note, size_t& count)
+{
+    if (envelopeCursor >= envelopeEnd || envelopeEnd > surveyedEnvelopes.size ())
+        return false;
+    const auto& e = surveyedEnvelopes[envelopeCursor];
+    if (e.id != note.id || e.start != note.start || e.len != note.len)
+        return false;
+    ++envelopeCursor;
+    auto& s = scratch ();
+    count = e.count;
+    const float* data = surveyedEnvelopeData.data () + e.offset;
+    s.envX.assign (data, data + count);
+    s.top.assign (data + count, data + 2 * count);
+    s.bottom.assign (data + 2 * count, data + 3 * count);
+    return true;
+}
+
+void PianoRollEditor::keepSurveyedEnvelope (const NoteData& note, size_t count)
+{
+    const auto& s = scratch ();
+    surveyedEnvelopes.push_back ({ note.id, note.start, note.len, surveyedEnvelopeData.size (), count });
+    surveyedEnvelopeData.insert (surveyedEnvelopeData.end (), s.envX.begin (), s.envX.begin () + (std::ptrdiff_t) count);
+    surveyedEnvelopeData.insert (surveyedEnvelopeData.end (), s.top.begin (), s.top.begin () + (std::ptrdiff_t) count);
+    surveyedEnvelopeData.insert (surveyedEnvelopeData.end (), s.bottom.begin (), s.bottom.begin () + (std::ptrdiff_t) count);
 }
 
 void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool selected, float u)
@@ -292,124 +364,138 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
         if (lfoBandTops.size () > 4096)
             lfoBandTops.clear ();
     }
+    // Only the column ribbons written into the canvas tell the survey what they cover.
+    if (surveyingCover && (! columns || note.exprCol != 0 || ribbonCanvas == nullptr))
+        return;
 
     juce::Path ribbon;
     size_t envelopeCount = 0;
 
     if (columns)
     {
-        double sw = 2.0;
-        int q = 1;
-        if (W >= 4.0f && span > 0.000000001)
-        {
-            sw = juce::jlimit (1.0, 2.0, Y / 6.0);
-            q = (int) std::ceil (16.0 * sw / juce::jmax (0.05, Y));
-        }
-        // Columns over the whole ribbon; the visible ones (i0 up to i1) are built.
-        const double allColumns = juce::jmax (2.0, std::ceil ((double) W / sw));
-        const double cw = (double) W / allColumns;
-        const double firstVisible = std::floor (((double) viewLeft - (double) x0) / cw);
-        const double lastVisible = std::ceil (((double) viewRight - (double) x0) / cw);
-        const int i0 = (int) juce::jlimit (0.0, allColumns, firstVisible);
-        const int i1 = (int) juce::jlimit ((double) i0, juce::jmin (allColumns, (double) i0 + 6000.0), lastVisible);
-        const int C = i1 - i0;
-        if (C < 1)
-            return;
-        // The column count of the whole view sets the sampling, so it does not change with the part built.
-        const int viewColumns = (int) juce::jmin (allColumns, std::ceil ((double) (area.getWidth () + 2.0f * margin) / cw) + 1.0);
-        q = juce::jlimit (1, juce::jmin (8, juce::jmax (1, 12000 / juce::jmax (1, viewColumns))), q);
-        const float c = (float) cw;
-        const int samples = q * C;
-        const double perSample = span / (allColumns * q);
-        auto columnX = [&] (double column) { return (float) ((double) x0 + column * cw); };
-
-        s.sampleY.resize ((size_t) samples + 1);
-        for (int j = 0; j <= samples; ++j)
-            s.sampleY[(size_t) j] = curveY (t0 + (double) (i0 * q + j) * perSample);
-
-        s.minY.resize ((size_t) C);
-        s.minX.resize ((size_t) C);
-        s.maxY.resize ((size_t) C);
-        s.maxX.resize ((size_t) C);
-        s.half.resize ((size_t) C);
-        float maxHalf = 0.0f;
-        for (int i = 0; i < C; ++i)
-        {
-            float lo = 1.0e9f, hi = -1.0e9f, loX = 0.0f, hiX = 0.0f;
-            for (int j = i * q; j <= i * q + q; ++j)
+        // The survey of what notes hide may have built this envelope already.
+        auto build = [&] () -> bool {
+            double sw = 2.0;
+            int q = 1;
+            if (W >= 4.0f && span > 0.000000001)
             {
-                const float y = s.sampleY[(size_t) j], x = columnX (i0 + (double) j / q);
-                if (y < lo)
-                    lo = y, loX = x;
-                if (y > hi)
-                    hi = y, hiX = x;
+                sw = juce::jlimit (1.0, 2.0, Y / 6.0);
+                q = (int) std::ceil (16.0 * sw / juce::jmax (0.05, Y));
             }
-            s.minY[(size_t) i] = lo;
-            s.minX[(size_t) i] = loX;
-            s.maxY[(size_t) i] = hi;
-            s.maxX[(size_t) i] = hiX;
-            s.half[(size_t) i] = halfAt (t0 + (i0 + i + 0.5) * span / allColumns);
-            maxHalf = juce::jmax (maxHalf, s.half[(size_t) i]);
-        }
+            // Columns over the whole ribbon; the visible ones (i0 up to i1) are built.
+            const double allColumns = juce::jmax (2.0, std::ceil ((double) W / sw));
+            const double cw = (double) W / allColumns;
+            const double firstVisible = std::floor (((double) viewLeft - (double) x0) / cw);
+            const double lastVisible = std::ceil (((double) viewRight - (double) x0) / cw);
+            const int i0 = (int) juce::jlimit (0.0, allColumns, firstVisible);
+            const int i1 = (int) juce::jlimit ((double) i0, juce::jmin (allColumns, (double) i0 + 6000.0), lastVisible);
+            const int C = i1 - i0;
+            if (C < 1)
+                return false;
+            // The column count of the whole view sets the sampling, so it does not change with the part built.
+            const int viewColumns = (int) juce::jmin (allColumns, std::ceil ((double) (area.getWidth () + 2.0f * margin) / cw) + 1.0);
+            q = juce::jlimit (1, juce::jmin (8, juce::jmax (1, 12000 / juce::jmax (1, viewColumns))), q);
+            const float c = (float) cw;
+            const int samples = q * C;
+            const double perSample = span / (allColumns * q);
+            auto columnX = [&] (double column) { return (float) ((double) x0 + column * cw); };
 
-        // Sharp peaks between samples: the curve's own points are added exactly.
-        if ((size_t) (q * viewColumns) < P && span > 0.0)
-        {
-            const size_t r = P > (size_t) (3 * viewColumns) ? P / (size_t) (3 * viewColumns) + 1 : 1;
-            const double tA = t0 + i0 * span / allColumns, tB = t0 + i1 * span / allColumns;
-            size_t counter = 0;
-            auto addExact = [&] (double t) {
-                if (counter++ % r != 0 || t < tA || t > tB)
-                    return;
-                t = juce::jlimit (t0, 1.0, t);
-                const float y = curveY (t), x = columnX ((t - t0) / span * allColumns);
-                const int col = juce::jlimit (0, C - 1, (int) (allColumns * (t - t0) / span) - i0);
-                if (y < s.minY[(size_t) col])
-                    s.minY[(size_t) col] = y, s.minX[(size_t) col] = x;
-                if (y > s.maxY[(size_t) col])
-                    s.maxY[(size_t) col] = y, s.maxX[(size_t) col] = x;
-            };
-            for (const auto& pt : note.PP)
-                addExact (pt.t);
-            for (const auto& lfo : note.LFO)
-                for (const auto& pt : lfo.GP)
+            s.sampleY.resize ((size_t) samples + 1);
+            for (int j = 0; j <= samples; ++j)
+                s.sampleY[(size_t) j] = curveY (t0 + (double) (i0 * q + j) * perSample);
+
+            s.minY.resize ((size_t) C);
+            s.minX.resize ((size_t) C);
+            s.maxY.resize ((size_t) C);
+            s.maxX.resize ((size_t) C);
+            s.half.resize ((size_t) C);
+            float maxHalf = 0.0f;
+            for (int i = 0; i < C; ++i)
+            {
+                float lo = 1.0e9f, hi = -1.0e9f, loX = 0.0f, hiX = 0.0f;
+                for (int j = i * q; j <= i * q + q; ++j)
+                {
+                    const float y = s.sampleY[(size_t) j], x = columnX (i0 + (double) j / q);
+                    if (y < lo)
+                        lo = y, loX = x;
+                    if (y > hi)
+                        hi = y, hiX = x;
+                }
+                s.minY[(size_t) i] = lo;
+                s.minX[(size_t) i] = loX;
+                s.maxY[(size_t) i] = hi;
+                s.maxX[(size_t) i] = hiX;
+                s.half[(size_t) i] = halfAt (t0 + (i0 + i + 0.5) * span / allColumns);
+                maxHalf = juce::jmax (maxHalf, s.half[(size_t) i]);
+            }
+
+            // Sharp peaks between samples: the curve's own points are added exactly.
+            if ((size_t) (q * viewColumns) < P && span > 0.0)
+            {
+                const size_t r = P > (size_t) (3 * viewColumns) ? P / (size_t) (3 * viewColumns) + 1 : 1;
+                const double tA = t0 + i0 * span / allColumns, tB = t0 + i1 * span / allColumns;
+                size_t counter = 0;
+                auto addExact = [&] (double t) {
+                    if (counter++ % r != 0 || t < tA || t > tB)
+                        return;
+                    t = juce::jlimit (t0, 1.0, t);
+                    const float y = curveY (t), x = columnX ((t - t0) / span * allColumns);
+                    const int col = juce::jlimit (0, C - 1, (int) (allColumns * (t - t0) / span) - i0);
+                    if (y < s.minY[(size_t) col])
+                        s.minY[(size_t) col] = y, s.minX[(size_t) col] = x;
+                    if (y > s.maxY[(size_t) col])
+                        s.maxY[(size_t) col] = y, s.maxX[(size_t) col] = x;
+                };
+                for (const auto& pt : note.PP)
                     addExact (pt.t);
-        }
+                for (const auto& lfo : note.LFO)
+                    for (const auto& pt : lfo.GP)
+                        addExact (pt.t);
+            }
 
-        const int R = c <= 0.000001f ? 1 : juce::jlimit (1, 64, (int) std::ceil (maxHalf / c) + 1);
-        envelopeCount = (size_t) C + 2;
-        s.top.resize (envelopeCount);
-        s.bottom.resize (envelopeCount);
-        s.envX.resize (envelopeCount);
-        const float L = juce::jmax (1.0f, juce::jmin (thick * 0.5f, W * 0.22f));
-        for (size_t l = 0; l < envelopeCount; ++l)
+            const int R = c <= 0.000001f ? 1 : juce::jlimit (1, 64, (int) std::ceil (maxHalf / c) + 1);
+            envelopeCount = (size_t) C + 2;
+            s.top.resize (envelopeCount);
+            s.bottom.resize (envelopeCount);
+            s.envX.resize (envelopeCount);
+            const float L = juce::jmax (1.0f, juce::jmin (thick * 0.5f, W * 0.22f));
+            for (size_t l = 0; l < envelopeCount; ++l)
+            {
+                const int i = l == 0 ? 0 : juce::jmin ((int) l - 1, C - 1);
+                const float x = l == 0 ? columnX (i0) : l == envelopeCount - 1 ? columnX (i1) : columnX (i0 + (double) l - 0.5);
+                float top = s.minY[(size_t) i] - s.half[(size_t) i];
+                float bottom = s.maxY[(size_t) i] + s.half[(size_t) i];
+                for (int j = juce::jmax (0, i - R); j <= juce::jmin (C - 1, i + R); ++j)
+                {
+                    const float h = s.half[(size_t) j];
+                    const float dMin = x - s.minX[(size_t) j], dMax = x - s.maxX[(size_t) j];
+                    if (std::abs (dMin) < h)
+                        top = juce::jmin (top, s.minY[(size_t) j] - std::sqrt (h * h - dMin * dMin));
+                    if (std::abs (dMax) < h)
+                        bottom = juce::jmax (bottom, s.maxY[(size_t) j] + std::sqrt (h * h - dMax * dMax));
+                }
+                // Rounded ends, 45 % thick at the very tip.
+                const float d = juce::jmin (x - x0, x0 + W - x);
+                if (d < L)
+                {
+                    const float e = 1.0f - juce::jlimit (0.0f, 1.0f, d / L);
+                    const float gain = 0.45f + 0.55f * std::sqrt (1.0f - e * e);
+                    const float mid = (top + bottom) / 2.0f;
+                    top = mid + (top - mid) * gain;
+                    bottom = mid + (bottom - mid) * gain;
+                }
+                s.top[l] = top;
+                s.bottom[l] = bottom;
+                s.envX[l] = x;
+            }
+            return true;
+        };
+        if (! takeSurveyedEnvelope (note, envelopeCount))
         {
-            const int i = l == 0 ? 0 : juce::jmin ((int) l - 1, C - 1);
-            const float x = l == 0 ? columnX (i0) : l == envelopeCount - 1 ? columnX (i1) : columnX (i0 + (double) l - 0.5);
-            float top = s.minY[(size_t) i] - s.half[(size_t) i];
-            float bottom = s.maxY[(size_t) i] + s.half[(size_t) i];
-            for (int j = juce::jmax (0, i - R); j <= juce::jmin (C - 1, i + R); ++j)
-            {
-                const float h = s.half[(size_t) j];
-                const float dMin = x - s.minX[(size_t) j], dMax = x - s.maxX[(size_t) j];
-                if (std::abs (dMin) < h)
-                    top = juce::jmin (top, s.minY[(size_t) j] - std::sqrt (h * h - dMin * dMin));
-                if (std::abs (dMax) < h)
-                    bottom = juce::jmax (bottom, s.maxY[(size_t) j] + std::sqrt (h * h - dMax * dMax));
-            }
-            // Rounded ends, 45 % thick at the very tip.
-            const float d = juce::jmin (x - x0, x0 + W - x);
-            if (d < L)
-            {
-                const float e = 1.0f - juce::jlimit (0.0f, 1.0f, d / L);
-                const float gain = 0.45f + 0.55f * std::sqrt (1.0f - e * e);
-                const float mid = (top + bottom) / 2.0f;
-                top = mid + (top - mid) * gain;
-                bottom = mid + (bottom - mid) * gain;
-            }
-            s.top[l] = top;
-            s.bottom[l] = bottom;
-            s.envX[l] = x;
+            if (! build ())
+                return;
+            if (surveyingCover)
+                keepSurveyedEnvelope (note, envelopeCount);
         }
         // Straight into the pixels where the notes are drawn into an image of their own; the
         // expression colours keep their path fill.

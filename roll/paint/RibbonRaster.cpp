@@ -25,7 +25,8 @@ inline float steepness (float a, float b) noexcept { return std::abs (a - b) < 0
 // Shade: column (i, upper, lower) once per column, then at (Y) for each of its pixels.
 template <typename Shade>
 void fillBetween (const RibbonCanvas& canvas, int first, int columns, float startX, float endX, const std::vector<float>& top,
-                  const std::vector<float>& bottom, Shade shade, const RibbonRaster* coveredBy = nullptr)
+                  const std::vector<float>& bottom, Shade shade, const RibbonRaster* coveredBy = nullptr,
+                  const RibbonRaster::Overlay* overlays = nullptr, int overlayCount = 0)
 {
     auto& bits = *canvas.bits;
     const int clipTop = canvas.clip.getY (), clipBottom = canvas.clip.getBottom ();
@@ -55,18 +56,141 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
             while (blockRight < columns && wholeRows (blockRight, from, to) && from <= blockTop && to >= blockBottom)
                 ++blockRight;
             const int width = blockRight - blockLeft;
+            auto fillRun = [&] (juce::PixelARGB* pixels, int count, juce::PixelARGB colour) {
+                if (colour.getAlpha () == 255)
+                    std::fill_n (pixels, count, colour);
+                else
+                    for (int k = 0; k < count; ++k)
+                        pixels[k].blend (colour);
+            };
+            // Rows that later notes cover split the block's rows into runs.
+            bool partlyHidden = false;
+            if (canvas.hidden != nullptr)
+                for (int k = blockLeft; k < blockRight && ! partlyHidden; ++k)
+                    if (const auto* spans = canvas.hidden->at (first + k))
+                        for (int j = 0; j < HiddenRows::perColumn; ++j)
+                            partlyHidden = partlyHidden || (spans[j].from < blockBottom && spans[j].to > blockTop);
+            auto hiddenAt = [&] (int X, int Y) {
+                if (const auto* spans = canvas.hidden->at (X))
+                    for (int j = 0; j < HiddenRows::perColumn; ++j)
+                        if (Y >= spans[j].from && Y < spans[j].to)
+                            return true;
+                return false;
+            };
             for (int Y = blockTop; Y < blockBottom; ++Y)
             {
                 const auto colour = shade.at (Y);
                 auto* pixels = reinterpret_cast<juce::PixelARGB*> (bits.getPixelPointer (first + blockLeft, Y));
-                if (colour.getAlpha () == 255)
-                    std::fill_n (pixels, width, colour);
-                else
-                    for (int k = 0; k < width; ++k)
-                        pixels[k].blend (colour);
+                if (! partlyHidden)
+                {
+                    fillRun (pixels, width, colour);
+                    continue;
+                }
+                for (int k = 0; k < width;)
+                {
+                    if (hiddenAt (first + blockLeft + k, Y))
+                    {
+                        ++k;
+                        continue;
+                    }
+                    int end = k + 1;
+                    while (end < width && ! hiddenAt (first + blockLeft + end, Y))
+                        ++end;
+                    fillRun (pixels + k, end - k, colour);
+                    k = end;
+                }
             }
         }
     }
+
+    // One column between two edges (a to b above, c to d below, h of it across): each pixel gets
+    // the part of colourAt (Y) that covers it, but for the rows from ownFrom to ownTo and those
+    // later notes hide (spans).
+    auto paintColumn = [&] (int X, float h, float a, float b, float c, float d, int ownFrom, int ownTo,
+                            const HiddenRows::Span* spans, auto&& colourAt) {
+        if (! (a < c || b < d))
+            return;
+        const int y0 = juce::jmax (clipTop, (int) std::floor (juce::jmin (a, b)));
+        const int y1 = juce::jmin (clipBottom, (int) std::ceil (juce::jmax (c, d)));
+        if (y1 <= y0)
+            return;
+        // Rows below upperEnd are wholly under the upper edge, rows above lowerStart wholly
+        // over the lower one.
+        const int upperEnd = (int) std::ceil (juce::jmax (a, b)), lowerStart = (int) std::floor (juce::jmin (c, d));
+        const float upperSteep = steepness (a, b), lowerSteep = steepness (c, d);
+        // The rows left alone, in order.
+        HiddenRows::Span skips[HiddenRows::perColumn + 1];
+        int skipCount = 0;
+        auto addSkip = [&] (int from, int to) {
+            from = juce::jmax (from, y0), to = juce::jmin (to, y1);
+            if (to <= from)
+                return;
+            int k = skipCount++;
+            for (; k > 0 && skips[k - 1].from > from; --k)
+                skips[k] = skips[k - 1];
+            skips[k] = { from, to };
+        };
+        addSkip (ownFrom, ownTo);
+        if (spans != nullptr)
+            for (int k = 0; k < HiddenRows::perColumn; ++k)
+                addSkip (spans[k].from, spans[k].to);
+        const size_t stride = (size_t) bits.lineStride;
+        // Rows from upperEnd to lowerStart are covered across the column's whole height.
+        const int fullLevel = (int) (h * 255.0f + 0.5f);
+        auto edgeRows = [&] (int from, int to) {
+            auto* row = bits.getPixelPointer (X, from);
+            for (int Y = from; Y < to; ++Y, row += stride)
+            {
+                const float under = Y < upperEnd ? areaBelow ((float) Y, a, b, upperSteep) : 1.0f;
+                const float over = Y + 1 > lowerStart ? areaBelow ((float) Y, c, d, lowerSteep) : 0.0f;
+                const int level = (int) (juce::jlimit (0.0f, 1.0f, under - over) * h * 255.0f + 0.5f);
+                auto& pixel = *reinterpret_cast<juce::PixelARGB*> (row);
+                if (level >= 255)
+                {
+                    const auto colour = colourAt (Y);
+                    if (colour.getAlpha () == 255)
+                        pixel = colour;
+                    else
+                        pixel.blend (colour);
+                }
+                else if (level > 0)
+                    pixel.blend (colourAt (Y), (juce::uint32) level);
+            }
+        };
+        auto fullRows = [&] (int from, int to) {
+            auto* row = bits.getPixelPointer (X, from);
+            if (fullLevel >= 255)
+                for (int Y = from; Y < to; ++Y, row += stride)
+                {
+                    const auto colour = colourAt (Y);
+                    auto& pixel = *reinterpret_cast<juce::PixelARGB*> (row);
+                    if (colour.getAlpha () == 255)
+                        pixel = colour; // what the blend would give, without its arithmetic
+                    else
+                        pixel.blend (colour);
+                }
+            else if (fullLevel > 0)
+                for (int Y = from; Y < to; ++Y, row += stride)
+                    reinterpret_cast<juce::PixelARGB*> (row)->blend (colourAt (Y), (juce::uint32) fullLevel);
+        };
+        int Y = y0;
+        for (int k = 0;; ++k)
+        {
+            const int stop = k < skipCount ? skips[k].from : y1;
+            if (Y < stop)
+            {
+                const int fullFrom = juce::jmin (stop, juce::jmax (Y, upperEnd));
+                const int fullTo = juce::jmax (fullFrom, juce::jmin (stop, lowerStart));
+                edgeRows (Y, fullFrom);
+                fullRows (fullFrom, fullTo);
+                edgeRows (fullTo, stop);
+                Y = stop;
+            }
+            if (k >= skipCount)
+                break;
+            Y = juce::jmax (Y, skips[k].to);
+        }
+    };
 
     for (int i = 0; i < columns; ++i)
     {
@@ -75,20 +199,10 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
         if (across <= 0.0f)
             continue;
         const float a = top[(size_t) i], b = top[(size_t) i + 1], c = bottom[(size_t) i], d = bottom[(size_t) i + 1];
-        if (! (a < c || b < d))
-            continue;
-        const int y0 = juce::jmax (clipTop, (int) std::floor (juce::jmin (a, b)));
-        const int y1 = juce::jmin (clipBottom, (int) std::ceil (juce::jmax (c, d)));
-        if (y1 <= y0)
-            continue;
-        // Rows below upperEnd are wholly under the upper edge, rows above lowerStart wholly
-        // over the lower one.
-        const int upperEnd = (int) std::ceil (juce::jmax (a, b)), lowerStart = (int) std::floor (juce::jmin (c, d));
         const float h = juce::jmin (1.0f, across);
-        const float upperSteep = steepness (a, b), lowerSteep = steepness (c, d);
         shade.column (i, 0.5f * (a + b), 0.5f * (c + d));
         // Rows that an opaque fill drawn next covers wholly need nothing now, nor the block.
-        int hiddenFrom = y1, hiddenTo = y1;
+        int hiddenFrom = 0, hiddenTo = 0;
         if (i >= blockLeft && i < blockRight)
             hiddenFrom = blockTop, hiddenTo = blockBottom;
         else if (coveredBy != nullptr)
@@ -100,35 +214,16 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
                 hiddenTo = (int) std::floor (juce::jmin (coveredBy->lower[(size_t) j], coveredBy->lower[(size_t) j + 1]));
             }
         }
-        auto* row = bits.getPixelPointer (X, y0);
-        for (int Y = y0; Y < y1; ++Y, row += bits.lineStride)
+        const auto* spans = canvas.hidden != nullptr ? canvas.hidden->at (X) : nullptr;
+        paintColumn (X, h, a, b, c, d, hiddenFrom, hiddenTo, spans, [&] (int Y) { return shade.at (Y); });
+        // The bands over the fill, each pixel in their order, while the column is at hand.
+        for (int o = 0; o < overlayCount; ++o)
         {
-            if (Y >= hiddenFrom && Y < hiddenTo)
-            {
-                const int skip = hiddenTo - Y;
-                Y += skip - 1;
-                row += (size_t) (skip - 1) * (size_t) bits.lineStride;
-                continue;
-            }
-            float cover = h;
-            if (Y < upperEnd || Y + 1 > lowerStart)
-            {
-                const float under = Y < upperEnd ? areaBelow ((float) Y, a, b, upperSteep) : 1.0f;
-                const float over = Y + 1 > lowerStart ? areaBelow ((float) Y, c, d, lowerSteep) : 0.0f;
-                cover = juce::jlimit (0.0f, 1.0f, under - over) * h;
-            }
-            const int level = (int) (cover * 255.0f + 0.5f);
-            auto& pixel = *reinterpret_cast<juce::PixelARGB*> (row);
-            if (level >= 255)
-            {
-                const auto colour = shade.at (Y);
-                if (colour.getAlpha () == 255)
-                    pixel = colour; // what the blend would give, without its arithmetic
-                else
-                    pixel.blend (colour);
-            }
-            else if (level > 0)
-                pixel.blend (shade.at (Y), (juce::uint32) level);
+            const auto& band = overlays[o];
+            const auto& t = *band.top;
+            const auto& u = *band.bottom;
+            paintColumn (X, h, t[(size_t) i], t[(size_t) i + 1], u[(size_t) i], u[(size_t) i + 1], 0, 0, spans,
+                         [&band] (int) { return band.colour; });
         }
     }
 }
@@ -212,25 +307,30 @@ bool RibbonRaster::sample (const RibbonCanvas& canvas, const float* xs, const fl
 }
 
 void RibbonRaster::fill (const RibbonCanvas& canvas, const std::vector<float>& top, const std::vector<float>& bottom,
-                         juce::PixelARGB colour, const RibbonRaster* coveredBy) const
+                         juce::PixelARGB colour, const RibbonRaster* coveredBy, const Overlay* overlays, int overlayCount) const
 {
     if (columns > 0 && colour.getAlpha () > 0)
-        fillBetween (canvas, first, columns, startX, endX, top, bottom, SolidShade { colour }, coveredBy);
+        fillBetween (canvas, first, columns, startX, endX, top, bottom, SolidShade { colour }, coveredBy, overlays, overlayCount);
+    else if (columns > 0 && overlayCount > 0)
+        fillBetween (canvas, first, columns, startX, endX, top, bottom, SolidShade { colour }, nullptr, overlays, overlayCount);
 }
 
 void RibbonRaster::fillShaded (const RibbonCanvas& canvas, const std::vector<float>& top, const std::vector<float>& bottom,
-                               Shade shade, const std::vector<juce::PixelARGB>& table, int rowBase) const
+                               Shade shade, const std::vector<juce::PixelARGB>& table, int rowBase, const Overlay* overlays,
+                               int overlayCount) const
 {
     if (columns <= 0 || table.empty ())
         return;
     if (shade == Shade::bands)
-        fillBetween (canvas, first, columns, startX, endX, top, bottom, BandShade { table });
+        fillBetween (canvas, first, columns, startX, endX, top, bottom, BandShade { table }, nullptr, overlays, overlayCount);
     else if (shade == Shade::solid)
-        fillBetween (canvas, first, columns, startX, endX, top, bottom, SolidShade { table.front () });
+        fillBetween (canvas, first, columns, startX, endX, top, bottom, SolidShade { table.front () }, nullptr, overlays, overlayCount);
     else if (shade == Shade::byRow)
-        fillBetween (canvas, first, columns, startX, endX, top, bottom, RowShade { table, rowBase, (int) table.size () - 1 });
+        fillBetween (canvas, first, columns, startX, endX, top, bottom, RowShade { table, rowBase, (int) table.size () - 1 }, nullptr,
+                     overlays, overlayCount);
     else
-        fillBetween (canvas, first, columns, startX, endX, top, bottom, ColumnShade { table, (int) table.size () - 1, {} });
+        fillBetween (canvas, first, columns, startX, endX, top, bottom, ColumnShade { table, (int) table.size () - 1, {} }, nullptr,
+                     overlays, overlayCount);
 }
 
 void gradientRows (const juce::ColourGradient& gradient, const RibbonCanvas& canvas, float top, float bottom,

@@ -2,10 +2,33 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <cmath>
 #include <vector>
 
 namespace quirkstave
 {
+
+/** Runs of device rows, in each device column, that notes drawn later write with opaque pixels:
+    nothing an earlier note draws there can show, so its fills leave them alone. At most
+    perColumn runs per column, sorted, an unused one empty (to <= from). Message thread. */
+struct HiddenRows
+{
+    static constexpr int perColumn = 3;
+    struct Span
+    {
+        int from = 0, to = 0;
+    };
+    int first = 0, count = 0; // device columns
+    const Span* spans = nullptr;
+
+    const Span* at (int X) const noexcept
+    {
+        const int i = X - first;
+        return i >= 0 && i < count ? spans + (size_t) i * perColumn : nullptr;
+    }
+    /** Whether every row from top to bottom of every column from left to right is hidden. */
+    bool covers (int left, int top, int right, int bottom) const noexcept;
+};
 
 /** An image the notes are being drawn into, for painters that write its pixels straight: how
     user coordinates map to its pixels ((user - origin) x scale) and the pixels they may change.
@@ -16,9 +39,16 @@ struct RibbonCanvas
     juce::Image::BitmapData* bits = nullptr;
     float scale = 1.0f, originX = 0.0f, originY = 0.0f;
     juce::Rectangle<int> clip; // device pixels, inside the image
+    const HiddenRows* hidden = nullptr; // rows the note being drawn need not write
 
     float toDeviceX (float x) const noexcept { return (x - originX) * scale; }
     float toDeviceY (float y) const noexcept { return (y - originY) * scale; }
+    juce::Rectangle<int> toDevice (juce::Rectangle<float> r) const noexcept
+    {
+        return juce::Rectangle<float>::leftTopRightBottom (toDeviceX (r.getX ()), toDeviceY (r.getY ()), toDeviceX (r.getRight ()),
+                                                           toDeviceY (r.getBottom ()))
+            .getSmallestIntegerContainer ();
+    }
 };
 
 /** Fills shapes that have one upper and one lower edge in every pixel column (the ribbons),
@@ -42,16 +72,45 @@ public:
         the right side of the last), in device pixels. Writable, for bands derived from them. */
     std::vector<float> upper, lower;
 
+    /** A translucent band over a fill, drawn with it column by column: its edges at every
+        column side (columnCount () + 1 each) and its premultiplied colour. */
+    struct Overlay
+    {
+        const std::vector<float>* top = nullptr;
+        const std::vector<float>* bottom = nullptr;
+        juce::PixelARGB colour;
+    };
+
     enum class Shade { solid, byRow, byColumn, bands };
     /** Fills between two edges (device y at every column side, columnCount () + 1 each) with a
         premultiplied colour, or a colour per device row (from rowBase on), per column, or per
-        band (equal bands from the upper edge to the lower, the first colour at the top). */
+        band (equal bands from the upper edge to the lower, the first colour at the top).
+        coveredBy: a sampled shape filled opaquely right after this fill; the pixels it covers
+        wholly are left alone. overlays: bands drawn over each pixel of the fill in their order,
+        as fills of their own right after it would. */
     void fill (const RibbonCanvas& canvas, const std::vector<float>& top, const std::vector<float>& bottom,
-               juce::PixelARGB colour, const RibbonRaster* coveredBy = nullptr) const;
-    /** coveredBy: a sampled shape filled opaquely right after this fill; the pixels it covers
-        wholly are left alone. */
+               juce::PixelARGB colour, const RibbonRaster* coveredBy = nullptr, const Overlay* overlays = nullptr,
+               int overlayCount = 0) const;
     void fillShaded (const RibbonCanvas& canvas, const std::vector<float>& top, const std::vector<float>& bottom,
-                     Shade shade, const std::vector<juce::PixelARGB>& table, int rowBase) const;
+                     Shade shade, const std::vector<juce::PixelARGB>& table, int rowBase, const Overlay* overlays = nullptr,
+                     int overlayCount = 0) const;
+
+    /** The rows of each whole column that a fill of this shape covers wholly (so writes opaquely
+        with an opaque colour): visit (X, from, to). */
+    template <typename Visit>
+    void forWholeRows (const RibbonCanvas& canvas, Visit&& visit) const
+    {
+        for (int i = 0; i < columns; ++i)
+        {
+            const int X = first + i;
+            if ((float) X < startX || (float) X + 1.0f > endX)
+                continue;
+            const int from = juce::jmax (canvas.clip.getY (), (int) std::ceil (juce::jmax (upper[(size_t) i], upper[(size_t) i + 1])));
+            const int to = juce::jmin (canvas.clip.getBottom (), (int) std::floor (juce::jmin (lower[(size_t) i], lower[(size_t) i + 1])));
+            if (to > from)
+                visit (X, from, to);
+        }
+    }
 
 private:
     int first = 0, columns = 0;

@@ -1,0 +1,204 @@
+#include "appearance/Theme.h"
+#include "roll/PianoRollEditor.h"
+#include "roll/paint/Occlusion.h"
+#include "settings/AppSettings.h"
+#include "tests/roll/RollPattern.h"
+
+#include <gtest/gtest.h>
+
+#include <memory>
+#include <random>
+#include <tuple>
+
+using namespace quirkstave;
+
+namespace
+{
+// A dense, seeded mix of every look a note can have: bends and vibratos over each other, flat
+// bars, ghosts, faded and translucent notes, own colours, chops, velocity colours and a few
+// selected, so notes above hide notes below in every way and in none.
+std::vector<NoteData> densePattern (unsigned seed, int count)
+{
+    std::mt19937 random (seed);
+    auto uniform = [&] (double lo, double hi) { return std::uniform_real_distribution<double> (lo, hi) (random); };
+    auto chance = [&] (double p) { return uniform (0.0, 1.0) < p; };
+    std::vector<NoteData> notes;
+    for (int i = 0; i < count; ++i)
+    {
+        auto note = test::noteOf (60 + (int) uniform (0.0, 8.0), std::floor (uniform (0.0, 40.0)) * 0.25, uniform (0.5, 3.0)).withId (i + 1).build ();
+        if (chance (0.7))
+        {
+            const int points = 2 + (int) uniform (0.0, 12.0);
+            for (int p = 0; p < points; ++p)
+                note.PP.push_back ({ p / (double) (points - 1), uniform (-1.5, 1.5), 0, 0, 0, 0, false, false });
+            if (chance (0.4))
+                note.LFO.push_back (rollpattern::vibrato (uniform (0.0, 0.5), 1.0, uniform (2.0, 6.0), uniform (0.1, 0.6)));
+        }
+        if (chance (0.1))
+            note.ghosted = true;
+        if (chance (0.1))
+            note.opac = (float) uniform (0.2, 0.9);
+        if (chance (0.15))
+        {
+            note.hasCustomColours = true;
+            note.colA = chance (0.5) ? 0xFFE11D48u : 0x80E11D48u;
+            note.colB = chance (0.5) ? note.colA : 0xFF7C3AEDu;
+        }
+        if (chance (0.05))
+            note.exprCol = 1;
+        if (chance (0.08))
+        {
+            note.hasChop = true;
+            note.Chop.CSlice = { 0.0, 0.3, 0.6, 1.0 };
+            note.Chop.gap = 0.2;
+        }
+        notes.push_back (note);
+    }
+    return notes;
+}
+
+struct CullCase
+{
+    const char* name;
+    float pixelScale;
+    int gradient, shading;
+    bool pictures;
+};
+
+struct OcclusionFixture : ::testing::TestWithParam<CullCase>
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    // The same notes twice: one roll leaves out what is hidden, the other draws everything.
+    std::unique_ptr<PianoRollEditor> culled, full;
+    std::tuple<int, int, float> savedLook;
+
+    OcclusionFixture ()
+    {
+        Theme::get ().setSkinIndex (0);
+        auto& settings = AppSettings::instance ();
+        savedLook = { settings.bentGradient, settings.bentNoteShading, settings.noteShadingDepth };
+        settings.bentGradient = GetParam ().gradient;
+        settings.bentNoteShading = GetParam ().shading;
+        sequence.setNotes (densePattern (7u + (unsigned) GetParam ().gradient, 500));
+        culled = std::make_unique<PianoRollEditor> (sequence);
+        full = std::make_unique<PianoRollEditor> (sequence);
+        full->occlusionCullingEnabled = false;
+        for (auto* roll : { culled.get (), full.get () })
+        {
+            roll->setBounds (0, 0, 900, 520);
+            roll->noteSpritesEnabled = GetParam ().pictures;
+            roll->setView (0.0f, 58.0f, 2.0f, 5.12f);
+        }
+    }
+
+    ~OcclusionFixture () override
+    {
+        auto& settings = AppSettings::instance ();
+        std::tie (settings.bentGradient, settings.bentNoteShading, settings.noteShadingDepth) = savedLook;
+    }
+
+    juce::Image paint (PianoRollEditor& roll)
+    {
+        const float s = GetParam ().pixelScale;
+        juce::Image image (juce::Image::ARGB, (int) (roll.getWidth () * s), (int) (roll.getHeight () * s), true, juce::SoftwareImageType ());
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (s));
+        roll.paint (g);
+        return image;
+    }
+
+    // Paints both rolls after the same change and counts the pixels that differ at all.
+    int differingAfter (const std::function<void (PianoRollEditor&)>& change)
+    {
+        change (*culled);
+        change (*full);
+        const auto a = paint (*culled), b = paint (*full);
+        int n = 0;
+        for (int y = 0; y < a.getHeight (); ++y)
+            for (int x = 0; x < a.getWidth (); ++x)
+                n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+        return n;
+    }
+};
+} // namespace
+
+TEST_P (OcclusionFixture, LeavingOutWhatLaterNotesHideChangesNoPixel)
+{
+    EXPECT_EQ (differingAfter ([] (PianoRollEditor&) {}), 0) << "first paint";
+    // A selection draws its notes last and over the rest; a second paint at the same zoom places
+    // the notes' pictures where those are on.
+    const auto& notes = culled->getNotes ();
+    EXPECT_EQ (differingAfter ([&] (PianoRollEditor& r) {
+                   r.focusedNoteId = notes[3].id;
+                   r.selectedNoteIds = { notes[10].id, notes[40].id, notes[41].id };
+               }),
+               0)
+        << "with a selection";
+    EXPECT_EQ (differingAfter ([] (PianoRollEditor& r) { r.setView (0.0f, 58.0f, 2.3f, 5.6f); }), 0) << "zoomed";
+    // Whole-pixel scrolls move the layer and draw the uncovered strips, culled by their own clip.
+    const auto& g = culled->getGeometry ();
+    const double beatPerPixel = 1.0 / (g.pixelsPerBeat () * GetParam ().pixelScale);
+    const double rowPerPixel = 1.0 / (g.pixelsPerRow () * GetParam ().pixelScale);
+    const auto view = culled->getView ();
+    EXPECT_EQ (differingAfter ([&] (PianoRollEditor& r) {
+                   r.setView ((float) (view.scrollX + 37 * beatPerPixel), (float) (view.scrollY - 11 * rowPerPixel), view.zoomX, view.zoomY);
+               }),
+               0)
+        << "scrolled";
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    Looks, OcclusionFixture,
+    ::testing::Values (CullCase { "bandsScale1", 1.0f, 0, 0, false }, CullCase { "spanScale2", 2.0f, 1, 1, false },
+                       CullCase { "rowScale1Pictures", 1.0f, 2, 2, true }, CullCase { "alongScale2Pictures", 2.0f, 3, 0, true }),
+    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+
+TEST (OcclusionMap, HidesOnlyRowsThatLaterEntriesCover)
+{
+    // Random opaque runs in random entries: what any entry is told is hidden must lie inside
+    // what the entries after it cover, and with few runs all of it is found.
+    std::mt19937 random (5);
+    auto below = [&] (int n) { return std::uniform_int_distribution<int> (0, n - 1) (random); };
+    const juce::Rectangle<int> clip (10, 0, 40, 200);
+    constexpr int entries = 60;
+    for (const int runsPerEntry : { 1, 12 })
+    {
+        std::vector<std::vector<std::array<int, 3>>> opaque (entries);
+        for (auto& runs : opaque)
+            for (int k = 0; k < runsPerEntry; ++k)
+            {
+                const int from = below (190);
+                runs.push_back ({ clip.getX () + below (clip.getWidth ()), from, from + 1 + below (30) });
+            }
+        OcclusionMap map;
+        map.reset (clip, entries);
+        for (int e = entries; --e >= 0;)
+        {
+            for (const auto& [x, from, to] : opaque[(size_t) e])
+                map.addOpaque (x, from, to);
+            map.addReach (clip);
+            map.closeEntry (e);
+        }
+        int coveredPixels = 0, toldPixels = 0;
+        for (int e = 0; e < entries; ++e)
+        {
+            const auto hidden = map.hiddenFor (e);
+            for (int x = clip.getX (); x < clip.getRight (); ++x)
+                for (int y = clip.getY (); y < clip.getBottom (); ++y)
+                {
+                    bool covered = false;
+                    for (int later = e + 1; later < entries && ! covered; ++later)
+                        for (const auto& [rx, from, to] : opaque[(size_t) later])
+                            covered = covered || (rx == x && y >= from && y < to);
+                    const bool told = hidden.covers (x, y, x + 1, y + 1);
+                    ASSERT_FALSE (told && ! covered) << "entry " << e << " column " << x << " row " << y;
+                    coveredPixels += covered ? 1 : 0;
+                    toldPixels += told ? 1 : 0;
+                }
+        }
+        // Three runs kept per column: with few runs nearly all of the cover is found.
+        if (runsPerEntry == 1)
+            EXPECT_GT (toldPixels, coveredPixels * 9 / 10);
+    }
+}
