@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appearance/GradientPresets.h"
 #include "model/CCAutomationLane.h"
 #include "model/NoteData.h"
 
@@ -10,13 +11,6 @@
 
 namespace quirkstave
 {
-
-/** A named list of colour stops that notes can be coloured through. */
-struct GradientPreset
-{
-    juce::String name;
-    std::vector<ColourStop> stops;
-};
 
 /** The preset at an index: the first when out of range, "Fallback" (white to green) when the
     list is empty. Any thread. */

@@ -48,6 +48,8 @@ juce::StringArray PianoRollEditor::runPaintProbe (int x, int y)
 void PianoRollEditor::paint (juce::Graphics& g)
 {
     dropStaleHoverPoint ();
+    if (! paintingBenchSnapshot)
+        keyboardBannerHitArea = playbackOffsetChipRect = {};
     if (handOverPending)
     {
         startOverlayHandOver ();
@@ -265,7 +267,9 @@ void PianoRollEditor::runStages (juce::Graphics& g)
     markPaintStage ("drawCameraPath");
     headnav.close ();
 
+    drawNotesUnderlays (g);
     drawNotes (g);
+    drawNotesOverlays (g);
     lastPaintPixelScale = g.getInternalContext ().getPhysicalPixelScaleFactor ();
     markPaintStage ("drawNotes");
     drawDeletePops (g);
@@ -359,8 +363,19 @@ void PianoRollEditor::runStages (juce::Graphics& g)
         noticeCloseHitArea = {};
     if (geometry.navBarShown && geometry.navBarPoppedOut)
         markPaintStage ("drawNavPopup");
+    clearClosedPanelAreas ();
+    if (statesPanelOpen && ! helpBarOpen)
+        markPaintStage ("drawStatesPanel");
+    if (linkPanelOpen && processor != nullptr && processor->wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+        markPaintStage ("drawLinkPanel");
     markPaintStage ("drawRecArmPanel");
+    if (mpeRecordModalOpen)
+        markPaintStage ("drawMpeRecordModal");
+    if (tuningSnapModalOpen)
+        markPaintStage ("drawTuningSnapModal");
     markPaintStage ("drawStretchBpmModal");
+    if (playbackSettingsOpen)
+        markPaintStage ("drawPlaybackSettingsModal");
     dialogs.close ();
 }
 

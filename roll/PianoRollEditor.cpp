@@ -1,5 +1,7 @@
 #include "roll/PianoRollEditor.h"
+#include "appearance/SavedThemes.h"
 #include "appearance/Theme.h"
+#include "settings/SettingsLocation.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/TimelineLength.h"
 #include "settings/AppSettings.h"
@@ -12,12 +14,16 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s) : sequence (&s)
 {
     const auto& settings = AppSettings::instance ();
     hiResClock = [] { return juce::Time::getMillisecondCounterHiRes (); };
+    reloadPlayheadImage ();
     setWantsKeyboardFocus (true);
     addMouseListener (&foldReleaseWatcher, true);
     scanAnchorSnap = settings.scanAnchorSnap;
     setOpaque (true); // the pipeline covers every pixel
     iconArt.build (Theme::get ());
     setMouseCursor (iconArt.cursorFor (currentTool));
+    loadCustomChords ();
+    loadSavedThemes (savedThemeList ());
+    gradientPresets = buildGradientPresets ();
     helpBarOpen = false;
     quickStartPending = settings.showQuickStartOnOpen && ! quickStartShownThisProcess;
     quickBarCollapsed = settings.quickBarCollapsed;
@@ -27,10 +33,16 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s) : sequence (&s)
     geometry.updateHeaderLayout ();
     profile.stepTimes.reserve (PaintProfile::maxStepLabels);
     applyPerThemeOpacity (*this);
+    startTimer (tickIntervalMs);
 }
 
 PianoRollEditor::~PianoRollEditor ()
 {
+    stopTimer ();
+    closeFloatingTools ();
+    closeRowSettings ();
+    closeToolDialog (jiRatioDialog);
+    closeToolDialog (confirmDialog);
     removeMouseListener (&foldReleaseWatcher);
     if (namingKeySpelling () == &naming.noteNaming ())
         setNamingKeySpelling (nullptr);
@@ -73,14 +85,22 @@ void PianoRollEditor::showSequence (NoteSequence& s, double timeOffsetBeats)
 {
     if (&s == sequence && timeOffsetBeats == timeOffset)
         return;
+    cancelFreeTransform ();
+    removeDetunePreviewVoices ();
+    closeFloatingTools ();
     closeHexColourEntry (false);
     selectedNoteIds.clear ();
     selectedPoints.clear ();
     focusedNoteId = -1;
     hoverPointNoteId = hoverPointIndex = -1;
     hoveredSegmentNoteId = hoveredSegmentIndex = -1;
+    cancelExtraction ();
+    closeJiRatioDialog ();
     if (&s != sequence)
+    {
         sequence->stopPlayingState ();
+        endStateNameEdit ();
+    }
     sequence = &s;
     timeOffset = timeOffsetBeats;
     syncedVersion = -1;
@@ -96,6 +116,8 @@ void PianoRollEditor::resized ()
     geometry.height = getHeight ();
     for (auto* child : getChildren ())
         childBoundsChanged (child);
+    if (jiRatioDialog != nullptr)
+        jiRatioDialog->setBounds (getLocalBounds ());
 
     // The first usable layout centres the view on pitch 72, unless something scrolled already.
     if (initialLayoutDone || getHeight () <= 0)
@@ -234,6 +256,109 @@ void applyPerThemeOpacity (PianoRollEditor& roll)
     const auto found = settings.themeGridOpacity.find (skin.name);
     // The skins carry no light and dark defaults of their own yet: both use the global one.
     roll.perThemeOpacity = juce::jlimit (0.0f, 1.0f, found != settings.themeGridOpacity.end () ? found->second : settings.gridOpacity);
+}
+
+//============================================================================== drops, dialogs, pictures
+bool PianoRollEditor::isInterestedInFileDrag (const juce::StringArray&) { return false; }
+
+void PianoRollEditor::fileDragEnter (const juce::StringArray&, int, int) { fileDragOver = true; }
+
+void PianoRollEditor::fileDragMove (const juce::StringArray&, int, int) {}
+
+void PianoRollEditor::fileDragExit (const juce::StringArray&) { fileDragOver = false; }
+
+void PianoRollEditor::filesDropped (const juce::StringArray&, int, int) { fileDragOver = false; }
+
+void PianoRollEditor::closeToolDialog (std::unique_ptr<juce::Component>& dialog)
+{
+    if (dialog == nullptr)
+        return;
+    removeChildComponent (dialog.get ());
+    dialog.reset ();
+    repaint ();
+}
+
+void PianoRollEditor::closeExpressionPanel ()
+{
+    expressionPanelDirty = false;
+    if (expressionPanel != nullptr)
+        expressionPanel->setVisible (false);
+    expressionPanelNoteIds.clear ();
+}
+
+void PianoRollEditor::closeExtensionUi ()
+{
+    if (extState != nullptr && extState->toolPanel != nullptr)
+    {
+        removeChildComponent (extState->toolPanel.get ());
+        extState->toolPanel.reset ();
+        repaint ();
+    }
+}
+
+void PianoRollEditor::closeFloatingTools ()
+{
+    // Join Settings closes without applying; the Expression panel writes back first.
+    for (auto* dialog : { &lfoDialog, &rampDialog, &joinSettingsDialog, &scaleHighlightDialog, &strumDialog, &keyboardMidiDialog,
+                          &chopDialog, &rhythmDialog, &grooveDialog, &quantizeDialog, &simplifyDialog, &pitchSimplifyDialog,
+                          &arpDialog, &unisonDialog, &tuneDialog, &equationDialog, &midiTriggerDialog })
+        closeToolDialog (*dialog);
+    lfoDialogNoteId = -1;
+    lfoPreviewLfos.clear ();
+    quantizeSnapshot.clear ();
+    adjustTimingSnapshot.clear ();
+    closeExpressionPanel ();
+    closeExtensionUi ();
+    endBrushStroke ();
+}
+
+void PianoRollEditor::reloadPlayheadImage ()
+{
+    customPlayhead = {};
+    const auto name = AppSettings::instance ().playheadImageFile;
+    if (name.isEmpty ())
+        return;
+    // Only a file of the "Playhead" folder: a stored name cannot point elsewhere.
+    const auto file = settingsFolder ().getChildFile ("Playhead").getChildFile (juce::File::createLegalFileName (name));
+    if (! file.existsAsFile () || file.getSize () > 10 * 1024 * 1024)
+        return;
+    customPlayhead.file = file.getFullPathName ();
+    customPlayhead.image = juce::ImageFileFormat::loadFrom (file);
+}
+
+void PianoRollEditor::loadCustomChords () { customChords.clear (); }
+
+void PianoRollEditor::clearClosedPanelAreas ()
+{
+    if (! statesPanelOpen || helpBarOpen)
+    {
+        statesPanelHitRects = {};
+        statesRowRects.clear ();
+        statesChipRects.clear ();
+    }
+    const bool linkShown = linkPanelOpen && processor != nullptr
+                           && processor->wrapperType != juce::AudioProcessor::wrapperType_Standalone;
+    if (! linkShown)
+    {
+        linkPanelRect = linkButtonRect = linkMergeButtonRect = {};
+        linkRowRects.clear ();
+    }
+    if (! recArmPanelDrawn)
+    {
+        recArmPanelRects = {};
+        recArmRowRects.clear ();
+    }
+    if (! tuningSnapModalOpen)
+    {
+        tuningModalSeeded = false;
+        if (! playbackSettingsOpen)
+            modalSlide = 0.0f;
+    }
+    else if (! tuningModalSeeded)
+    {
+        tuningSnapOpenCount = countTuningSnapChanges ();
+        tuningModalSeeded = true;
+    }
 }
 
 } // namespace quirkstave

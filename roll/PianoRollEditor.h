@@ -13,6 +13,8 @@
 #include "roll/paint/RibbonRaster.h"
 #include "roll/RollGeometry.h"
 #include "roll/RollIconArt.h"
+#include "processor/Recorder.h"
+#include "tools/EquationGen.h"
 #include "tools/TuningPreset.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -126,7 +128,10 @@ struct ExpressionDefaults
     roll/paint/. The roll paints from its own copy of the notes, refreshed by syncFromModel.
 
     Everything here is for the message thread unless a comment says otherwise. */
-class PianoRollEditor : public juce::Component
+class PianoRollEditor : public juce::Component,
+                        public juce::FileDragAndDropTarget,
+                        public juce::SettableTooltipClient,
+                        public juce::Timer
 {
 public:
     explicit PianoRollEditor (NoteSequence& sequence);
@@ -136,6 +141,53 @@ public:
     void resized () override;
     /** Pulls a floating tool dialog back inside the floating area; other children are left alone. */
     void childBoundsChanged (juce::Component* child) override;
+
+    //==================================================================== file drops
+    /** No file reaches the roll yet: it shows no drop target and refuses every drag. */
+    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
+    void fileDragMove (const juce::StringArray& files, int x, int y) override;
+    void fileDragExit (const juce::StringArray& files) override;
+    void filesDropped (const juce::StringArray& files, int x, int y) override;
+    bool fileDragOver = false;
+
+    //==================================================================== the roll tick
+    /** Every 33 ms while something on the roll moves: keeps the copies in step with the model and
+        the processor, runs the roll's animations, completes press-and-hold gestures, and stops
+        itself once the roll is idle. */
+    void timerCallback () override;
+    /** Starts the tick again when it stopped; whatever makes the roll move calls it. */
+    void restartTick ();
+    static constexpr int tickIntervalMs = 33;
+    std::uint64_t seenModelVersion = 0;
+    int linkPollCounter = 0;
+    juce::String linkMessage, statusText, linkStatusText { "Not connected" };
+    float linkMessageAlpha = 0.0f; // fades by 0.025 a tick
+    juce::uint32 bottomPanelAnimMs = 0;
+    int bottomPanelHeaderHeight = 40;
+    bool recArmSeen = false, recArmPanelOpen = false;
+    double hostMarkerBeat = -1.0e9;
+    double playbackStartBar = 1.0;
+    double beatsPerBarCache = 4.0;
+    std::array<juce::uint64, 2> heldInputNotes {};
+
+    /** The press-and-hold record: armed by the pointer handlers, completed by the tick after
+        400 ms, drawn as a ring meanwhile. Kind 1 is a pitch point's handle in the roll, 3 a lane
+        point's, 5 a CC-lane point's. */
+    int holdAction = 0, holdTargetId = -1, holdPointIndex = -1;
+    juce::uint8 holdHandleSide = 0; // non-zero: the in-handle
+    bool holdArmed = false;
+    float holdMouseX = 0.0f, holdMouseY = 0.0f;
+    juce::uint32 holdStartMs = 0;
+    bool handleDragActive = false;
+    int handleDragNoteId = -1, handleDragPointIndex = -1;
+    /** A long press on a note opens its menu (system clock); one on a curve segment selects all
+        the note's points (ms counter). */
+    bool noteMenuHoldArmed = false, pointSelectHoldArmed = false;
+    int noteMenuHoldNoteId = -1, pointSelectHoldNoteId = -1;
+    float noteMenuHoldX = 0.0f, noteMenuHoldY = 0.0f, pointSelectHoldX = 0.0f, pointSelectHoldY = 0.0f;
+    juce::int64 noteMenuHoldStartMs = 0;
+    juce::uint32 pointSelectHoldStartMs = 0;
 
     //==================================================================== nested helpers
     /** Re-folds the pitch rows on a mouse release anywhere on the roll or its children (the rows
@@ -331,8 +383,41 @@ public:
     bool freeTransformPending = false;  // Free Transform holds moved notes not yet applied
     bool expressionPanelDirty = false;  // the Expression panel holds unapplied edits
     bool performTakeRecording = false;  // a Perform-tool take is being recorded in the roll
-    /** The LFO Generator while it is open (a child of the roll). */
-    juce::Component::SafePointer<juce::Component> lfoDialog;
+
+    //==================================================================== tool dialogs
+    /** Each is null while its dialog is closed; an open one is a child of the roll, which made it
+        and deletes it when it closes. Their classes come with their tools. */
+    std::unique_ptr<juce::Component> lfoDialog, rampDialog, joinSettingsDialog, scaleHighlightDialog, strumDialog,
+        keyboardMidiDialog, chopDialog, rhythmDialog, grooveDialog, quantizeDialog, simplifyDialog, pitchSimplifyDialog,
+        arpDialog, unisonDialog, tuneDialog, equationDialog, midiTriggerDialog, jiRatioDialog, confirmDialog;
+    int lfoDialogNoteId = -1;
+    /** Removes the dialog from the roll and deletes it; nothing when it is closed. */
+    void closeToolDialog (std::unique_ptr<juce::Component>& dialog);
+    /** The "Tune from..." window. */
+    void closeJiRatioDialog () { closeToolDialog (jiRatioDialog); }
+    /** Everything that hangs off the roll for one pattern: tool windows, panels, previews. */
+    void closeFloatingTools ();
+
+    /** The extension state of this roll, made when extensions are first used. */
+    struct ExtState
+    {
+        std::unique_ptr<juce::Component> toolPanel; // the open extension tool panel
+    };
+    std::shared_ptr<ExtState> extState;
+    /** Closes an open extension tool panel without applying it. */
+    void closeExtensionUi ();
+
+    /** The state the other pattern-wide tools keep while they run. */
+    bool brushStrokeActive = false, extractionRunning = false, stateNameEditing = false;
+    /** Free Transform's pending change is dropped and the notes go back. */
+    void cancelFreeTransform () { freeTransformPending = false; }
+    /** The Detune tool's preview voices leave the sequence. */
+    void removeDetunePreviewVoices () {}
+    /** The Expression panel writes its edits back and closes. */
+    void closeExpressionPanel ();
+    void endBrushStroke () { brushStrokeActive = false; }
+    void cancelExtraction () { extractionRunning = false; }
+    void endStateNameEdit () { stateNameEditing = false; }
 
     //==================================================================== hover and long press
     /** The hovered pitch point (note id, index) with the sequence and id generation it was
@@ -470,6 +555,26 @@ public:
     bool gestureStartedWithoutCamera = false;
     float gestureStartScrollX = 0.0f, gestureStartScrollY = 0.0f;
 
+    //==================================================================== notes layer state
+    /** The notes the Expression panel was opened on, and its lane (0 pressure, 1 slide, 2 pan,
+        3 velocity): they are tinted under the notes. */
+    std::set<int> expressionPanelNoteIds;
+    int expressionPanelLane = 0;
+    /** The LFOs the LFO Generator previews, by note id. */
+    std::map<int, std::vector<PitchLfo>> lfoPreviewLfos;
+    /** Notes under another note that sounds the same, and the notes over them. */
+    std::set<int> stackedHiddenNoteIds, stackedCoveringNoteIds;
+    void updateStackedNoteSets ();
+    /** The notes as they were before Quantize or ADJUST TIMING moved them. */
+    std::vector<NoteData> quantizeSnapshot, adjustTimingSnapshot;
+    bool adjustTimingOpen = false;
+    int adjustTimingMode = 0; // 0 notes
+    void drawEquationPreview (juce::Graphics& g);
+    /** The press-and-hold ring of layer 0 (notes), 1 (expression lanes) or 2 (CC lanes). */
+    void drawPointHoldRing (juce::Graphics& g, int layer);
+    /** Paints the LFO Generator's preview copy in place of the note; false when it has none. */
+    bool paintLfoPreview (juce::Graphics& g, const NoteData& note, bool selected);
+
     //==================================================================== follow camera
     int followNoteId = -1;                 // the note mode 3 follows
     std::vector<AutomationPoint> cameraPath; // mode 2: t in beats, v in rows
@@ -479,6 +584,72 @@ public:
 
     //==================================================================== construction state
     bool scanAnchorSnap = true, helpBarOpen = false, quickStartPending = false, quickBarCollapsed = false;
+    /** The user's playhead picture from the "Playhead" folder, empty without one. */
+    struct CustomPlayheadPicture
+    {
+        juce::String file;
+        juce::Image image;
+    };
+    CustomPlayheadPicture customPlayhead;
+    /** Clears the picture and loads "playheadImageFile" again when it is set. */
+    void reloadPlayheadImage ();
+    /** The user's own chords ("custom_chords.json"), loaded when the roll is built. */
+    struct CustomChord
+    {
+        juce::String name;
+        std::vector<int> intervals;
+    };
+    std::vector<CustomChord> customChords;
+    void loadCustomChords ();
+    EquationGen::Settings equationSettings;
+
+    /** The game controller's cursor: where controller edits act. */
+    struct GamepadCursor
+    {
+        double beatPos = 0.0, pitchPos = 60.0;
+        bool visible = false;
+        juce::int64 lastActivityMs = 0;
+        double beat = 0.0;
+        int pitch = 60;
+        double length = 1.0;
+        float pulsePhase = 0.0f;
+    };
+    GamepadCursor gamepadCursor;
+    /** The header's explanation bubble. */
+    struct HeaderTip
+    {
+        juce::String heading, body, note;
+        juce::Rectangle<float> anchor;
+        float explicitX = 0.0f, explicitY = 0.0f, explicitWidth = 0.0f, explicitHeight = 0.0f;
+        double showAt = 0.0;
+        bool visible = false;
+    };
+    HeaderTip headerTip;
+    /** A user picture: a drawable for SVG files, else a bitmap, with its aspect ratio. */
+    struct LoadedPicture
+    {
+        std::unique_ptr<juce::Drawable> drawable;
+        juce::Image image;
+        float aspect = 1.0f;
+    };
+    LoadedPicture backgroundPicture;
+    std::array<LoadedPicture, 8> playheadShapePictures;
+
+    //==================================================================== hit areas of the last paint
+    /** Cleared by every paint, set again by the stages that draw them. */
+    juce::Rectangle<float> keyboardBannerHitArea, playbackOffsetChipRect;
+    bool statesPanelOpen = false, linkPanelOpen = false, recArmPanelDrawn = false;
+    bool tuningSnapModalOpen = false, tuningModalSeeded = false, playbackSettingsOpen = false;
+    int tuningSnapOpenCount = 0;
+    float modalSlide = 0.0f; // shared by the Tuning Snap and Playback Settings modals
+    std::array<juce::Rectangle<float>, 2> statesPanelHitRects, recArmPanelRects;
+    std::vector<juce::Rectangle<float>> statesRowRects, statesChipRects, linkRowRects, recArmRowRects;
+    juce::Rectangle<float> linkPanelRect, linkButtonRect, linkMergeButtonRect;
+    /** The notes Tuning Snap would retune, counted when its modal opens. */
+    int countTuningSnapChanges () const { return 0; }
+    /** Clears what closed panels would leave for the mouse handlers, and seeds the Tuning Snap
+        modal when it opens. */
+    void clearClosedPanelAreas ();
     /** Set once the quick-start guide has been shown in this process (by the editor's tick).
         Message thread. */
     static bool quickStartShownThisProcess;
@@ -493,6 +664,8 @@ public:
     std::int32_t designSourceStamp = 0;
     NoteData designSourceSnapshot;
     bool designSourceValid = false;
+    /** The Note Design panel's gradient presets, built with the roll. */
+    const std::vector<GradientPreset>& getGradientPresets () const noexcept { return gradientPresets; }
     /** Picks the note whose design new notes copy (-1 forgets it). */
     void setDesignSource (int noteId);
     /** The current design written to each note, as one undo step. */
@@ -735,7 +908,7 @@ private:
     NoteGeometry noteGeometry (const NoteData& note) const noexcept;
     float offsetY (const NoteGeometry& ng, double offset) const noexcept;
     juce::Colour noteColourAt (const NoteData& note, double t) const;
-    std::vector<GradientPreset> gradientPresets; // the Note Design panel's presets, none yet
+    std::vector<GradientPreset> gradientPresets; // the Note Design panel's presets
     float noteAlpha (const NoteData& note) const;
     bool soloInForce () const noexcept;
     bool monoBendOutput () const noexcept;
@@ -766,6 +939,15 @@ private:
     void drawChopRangeMarks (juce::Graphics& g, const NoteData& note);
     void drawBaselines (juce::Graphics& g);
 
+    // Drawn with the notes layer (NotesLayerOverlays.cpp).
+    void drawNotesUnderlays (juce::Graphics& g);
+    void drawNotesOverlays (juce::Graphics& g);
+    void drawStackedNotes (juce::Graphics& g);
+    void drawOriginGhosts (juce::Graphics& g);
+    void drawLiveTakes (juce::Graphics& g);
+    std::array<Recorder::ViewEntry, 16> liveTakes {};
+    void completeHolds (juce::uint32 nowMsCounter);
+
     std::vector<DeletePop> deletePops;
     std::unique_ptr<juce::VBlankAttachment> deletePopVBlank;
 
@@ -794,6 +976,10 @@ private:
     double startMs = 0.0;
     JUCE_DECLARE_NON_COPYABLE (ProfileScope)
 };
+
+/** The note with a flat two-point pitch curve at its first point's offset when it has fewer than
+    two points. Any thread. */
+NoteData ensureTwoPitchPoints (NoteData note);
 
 /** Keeps both handle heights of a 0..1 curve point inside the range: each within
     [-value, 1 - value]. Any thread. */

@@ -141,7 +141,8 @@ void PianoRollEditor::childBoundsChanged (juce::Component* child)
     if (child == nullptr || insideChildBoundsChanged)
         return;
     const bool floating = dynamic_cast<FloatingToolDialog*> (child) != nullptr
-                          || (expressionPanel != nullptr && child == expressionPanel.getComponent ());
+                          || (expressionPanel != nullptr && child == expressionPanel.getComponent ())
+                          || (extState != nullptr && extState->toolPanel != nullptr && child == extState->toolPanel.get ());
     if (! floating)
         return;
 

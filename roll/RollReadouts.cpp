@@ -60,17 +60,17 @@ void PianoRollEditor::openRowSettings (int n, float y)
     rowSettingsDialog = std::make_unique<CustomNoteSettingsDialog> (n, spellNoteName (naming.noteNaming (), n, 0),
                                                                      info.name, info.autoColour, info.colour);
     auto* dialog = rowSettingsDialog.get ();
-    dialog->onApply = [this, n] (const CustomNoteSettingsDialog::Result& r) { applyRowSettings (n, r); };
+    dialog->onResult = [this, n] (const CustomNoteSettingsDialog::Result& r) { applyRowSettings (n, r); };
     dialog->onCancel = [safe = juce::Component::SafePointer<PianoRollEditor> (this)] {
         juce::MessageManager::callAsync ([safe] {
             if (safe != nullptr)
                 safe->closeRowSettings ();
         });
     };
-    dialog->onResize = [this] (bool colourShown) { resizeRowSettings (colourShown); };
+    dialog->onAutoColourChanged = [this] (bool colourShown) { resizeRowSettings (colourShown); };
 
     const float s = uiScaleFactor ();
-    const int w = (int) (s * 300.0f), h = CustomNoteSettingsDialog::heightFor (s, info.autoColour);
+    const int w = (int) (s * 300.0f), h = noteSettingsDialogHeight (info.autoColour);
     int top = (int) y - h / 2;
     if (top < geometry.headerHeight)
         top = geometry.headerHeight;
@@ -93,7 +93,7 @@ void PianoRollEditor::closeRowSettings ()
 
 void PianoRollEditor::applyRowSettings (int n, const CustomNoteSettingsDialog::Result& r)
 {
-    if (r.clear || (! r.autoColour && r.name.isEmpty ()))
+    if (r.cleared || (! r.autoColour && r.name.isEmpty ()))
         customNoteSettings.erase (n);
     else
         customNoteSettings[n] = { r.name, r.autoColour, r.colour };
@@ -106,7 +106,7 @@ void PianoRollEditor::applyRowSettings (int n, const CustomNoteSettingsDialog::R
         processor->customNoteSettings = customNoteSettings;
     }
 
-    if (! r.clear && r.autoColour)
+    if (! r.cleared && r.autoColour)
     {
         sequence->pushUndoSnapshot ();
         for (const auto& cached : notes)
@@ -138,7 +138,7 @@ void PianoRollEditor::resizeRowSettings (bool colourShown)
     auto* dialog = rowSettingsDialog.get ();
     if (dialog == nullptr)
         return;
-    const int h = CustomNoteSettingsDialog::heightFor (uiScaleFactor (), colourShown);
+    const int h = noteSettingsDialogHeight (colourShown);
     int top = dialog->getY ();
     if (top < geometry.headerHeight)
         top = geometry.headerHeight;
@@ -180,10 +180,11 @@ void PianoRollEditor::showParameterLane (int parameterIndex, const juce::String&
 
     expressionTab = 4;
     selectedLaneId = laneId;
-    if (! exprPanelOpen)
+    if (! exprPanelOpen || ! geometry.expressionPanelOpen)
     {
-        exprPanelOpen = true;
+        exprPanelOpen = geometry.expressionPanelOpen = true;
         markUserActivity ();
+        restartTick (); // the panel slides in
     }
     repaint ();
 }

@@ -177,7 +177,8 @@ void PianoRollEditor::drawNotes (juce::Graphics& g)
 
     // Repaints that leave the notes as they were (the playhead, chips, panels) reuse the layer
     // drawn last time. Reveal mode changes with the playhead, so it always draws afresh.
-    const bool cacheable = ! (revealMode && isPlaying.load ()) && ! layerClip.isEmpty () && notesLayerCacheEnabled;
+    const bool cacheable = ! (revealMode && isPlaying.load ()) && ! layerClip.isEmpty () && notesLayerCacheEnabled
+                           && lfoPreviewLfos.empty ();
     if (! cacheable)
     {
         notesLayerCache = {};
@@ -566,7 +567,7 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
 
         // Survey the notes topmost first for what each hides of those under it, then draw them
         // bottom up, each leaving out what later ones cover.
-        const bool cull = ribbonCanvas != nullptr && occlusionCullingEnabled && ! solo;
+        const bool cull = ribbonCanvas != nullptr && occlusionCullingEnabled && ! solo && lfoPreviewLfos.empty ();
         const RibbonCanvas* plainCanvas = ribbonCanvas;
         RibbonCanvas culledCanvas;
         HiddenRows hiddenRows;
@@ -605,12 +606,14 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
         for (auto* n : visibleUnselected)
         {
             enter ();
-            paintNoteThroughSprite (g, *n);
+            if (! paintLfoPreview (g, *n, false))
+                paintNoteThroughSprite (g, *n);
         }
         for (auto* n : visibleSelected)
         {
             enter ();
-            paintNote (g, *n, true);
+            if (! paintLfoPreview (g, *n, true))
+                paintNote (g, *n, true);
         }
         envelopeCursor = envelopeEnd = 0;
         ribbonCanvas = plainCanvas;

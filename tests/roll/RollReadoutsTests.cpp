@@ -140,21 +140,23 @@ TEST_F (ReadoutFixture, TheRowSettingsCardOpensBesideTheKeysAndAppliesItsResult)
         EXPECT_EQ (roll.rowSettingsDialog->getParentComponent (), &roll);
     }
     EXPECT_EQ (roll.getNumChildComponents (), 1); // a new card replaced the old one
-    EXPECT_EQ (roll.rowSettingsDialog->spelledName, "D5");
+    EXPECT_EQ (roll.rowSettingsDialog->noteLabel, "D5");
 
     roll.openRowSettings (62, 400.0f);
-    roll.rowSettingsDialog->setAutoColour (true); // the colour section grows the card
+    auto* card = roll.rowSettingsDialog.get ();
+    card->clickAt (card->toggleRect.getCentre ()); // the colour section grows the card
     EXPECT_EQ (roll.rowSettingsDialog->getHeight (), 260);
 
     const auto undoSteps = sequence.getUndoPushCount ();
-    roll.rowSettingsDialog->name = "Snare";
-    roll.rowSettingsDialog->colour = 0xFF3366CCu;
-    roll.rowSettingsDialog->apply ();
+    card->nameEditor.setText ("  Snare ");
+    card->clickAt (card->swatchRects[1].getCentre ());
+    EXPECT_EQ (card->colour, 0xFF3B82F6u);
+    card->clickAt (card->applyRect.getCentre ());
     EXPECT_EQ (sequence.getUndoPushCount (), undoSteps + 1);
     NoteData n;
     ASSERT_TRUE (sequence.getNote (onRow, n));
     EXPECT_TRUE (n.hasCustomColours);
-    EXPECT_EQ (n.colA, 0xFF3366CCu);
+    EXPECT_EQ (n.colA, 0xFF3B82F6u);
     ASSERT_TRUE (sequence.getNote (otherRow, n));
     EXPECT_FALSE (n.hasCustomColours);
     EXPECT_EQ (roll.getNaming ().rowLabel (62), "Snare");
@@ -175,12 +177,12 @@ TEST_F (ReadoutFixture, TheRowSettingsCardOpensBesideTheKeysAndAppliesItsResult)
 
     // Clearing removes the entry and leaves the notes' colours alone; so does Cancel's close.
     roll.openRowSettings (62, 400.0f);
-    roll.rowSettingsDialog->clearRow ();
+    roll.rowSettingsDialog->clickAt (roll.rowSettingsDialog->clearRect.getCentre ());
     EXPECT_EQ (roll.customNoteSettings.count (62), 0u);
     EXPECT_EQ (roll.getNaming ().rowLabel (62), roll.getNaming ().noteName (62));
     pump ();
     roll.openRowSettings (62, 400.0f);
-    roll.rowSettingsDialog->cancel ();
+    roll.rowSettingsDialog->clickAt (roll.rowSettingsDialog->cancelRect.getCentre ());
     pump ();
     EXPECT_EQ (roll.rowSettingsDialog, nullptr);
 }
@@ -222,15 +224,15 @@ TEST_F (ReadoutFixture, TheBlockReasonIsTheFirstThatHolds)
     EXPECT_EQ (roll.modalBlockReason (), "Apply or cancel Free Transform first (Enter / Esc)");
     roll.freeTransformPending = roll.performTakeRecording = false;
 
-    juce::Component generator;
-    roll.addAndMakeVisible (generator);
-    roll.lfoDialog = &generator;
+    roll.lfoDialog = std::make_unique<juce::Component> ();
+    roll.addAndMakeVisible (*roll.lfoDialog);
     roll.expressionPanelDirty = true;
     EXPECT_EQ (roll.modalBlockReason (), "Close the LFO Generator first");
-    generator.setVisible (false);
+    roll.lfoDialog->setVisible (false);
     EXPECT_EQ (roll.modalBlockReason (), "Apply or cancel the Expression panel first");
     roll.expressionPanelDirty = false;
-    roll.removeChildComponent (&generator);
+    roll.closeToolDialog (roll.lfoDialog);
+    EXPECT_EQ (roll.getNumChildComponents (), 0);
 
     QuirkstaveAudioProcessor other;
     processor.startNoteLink (&other);

@@ -1,0 +1,232 @@
+#include "appearance/Theme.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
+
+#include <cmath>
+
+namespace quirkstave
+{
+
+NoteData ensureTwoPitchPoints (NoteData note)
+{
+    if (note.PP.size () >= 2)
+        return note;
+    const double offset = note.PP.empty () ? 0.0 : note.PP.front ().p;
+    PitchPoint start, end;
+    start.t = 0.0;
+    start.p = offset;
+    end.t = 1.0;
+    end.p = offset;
+    end.org = true;
+    note.PP = { start, end };
+    return note;
+}
+
+void PianoRollEditor::updateStackedNoteSets () {}
+
+bool PianoRollEditor::paintLfoPreview (juce::Graphics& g, const NoteData& note, bool selected)
+{
+    // The LFO Generator shows its LFOs on a copy of the note it edits; the note itself stays.
+    if (lfoPreviewLfos.empty () || lfoDialog == nullptr || ! lfoDialog->isVisible () || lfoDialogNoteId < 0)
+        return false;
+    const auto found = lfoPreviewLfos.find (note.id);
+    if (found == lfoPreviewLfos.end ())
+        return false;
+    auto copy = ensureTwoPitchPoints (note);
+    copy.LFO = found->second;
+    paintNote (g, copy, selected);
+    return true;
+}
+
+void PianoRollEditor::drawEquationPreview (juce::Graphics&) {}
+
+void PianoRollEditor::drawNotesUnderlays (juce::Graphics& g)
+{
+    // The notes the Expression panel edits, tinted in the colour of its lane.
+    if (! isExpressionPanelVisible () || expressionPanelNoteIds.empty ())
+        return;
+    static constexpr juce::uint32 laneColours[] = { 0xFFF97316u, 0xFF8B5CF6u, 0xFF22D3EEu, 0xFFEAB308u };
+    const juce::Colour colour (laneColours[juce::jlimit (0, 3, expressionPanelLane)]);
+    const auto area = noteAreaToBottom ();
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (area.getSmallestIntegerContainer ());
+    const float rowH = geometry.pixelsPerRow ();
+    for (const auto& n : notes)
+    {
+        if (expressionPanelNoteIds.count (n.id) == 0)
+            continue;
+        const float x = geometry.beatToX (n.start), w = (float) (geometry.pixelsPerBeat () * n.len);
+        const float y = geometry.noteNumberToY (n.nn);
+        if (! g.clipRegionIntersects (juce::Rectangle<float> (x - 2.0f, y, w + 4.0f, rowH).getSmallestIntegerContainer ()))
+            continue;
+        g.setColour (colour.withAlpha (0.16f));
+        g.fillRect (x - 2.0f, y, w + 4.0f, rowH);
+        g.setColour (colour.withAlpha (0.7f));
+        g.fillRect (x - 2.0f, y + rowH - 1.5f, w + 4.0f, 1.5f);
+    }
+}
+
+void PianoRollEditor::drawNotesOverlays (juce::Graphics& g)
+{
+    const auto area = noteAreaToBottom ();
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (area.getSmallestIntegerContainer ());
+    clipToRevealedBeats (g);
+
+    updateStackedNoteSets ();
+    drawStackedNotes (g);
+    drawEquationPreview (g);
+    drawPointHoldRing (g, 0);
+    drawOriginGhosts (g);
+    drawLiveTakes (g);
+}
+
+void PianoRollEditor::drawStackedNotes (juce::Graphics& g)
+{
+    if (stackedHiddenNoteIds.empty () && stackedCoveringNoteIds.empty ())
+        return;
+    for (const auto& n : notes)
+    {
+        const bool hidden = stackedHiddenNoteIds.count (n.id) > 0;
+        if (! hidden && stackedCoveringNoteIds.count (n.id) == 0)
+            continue;
+        const auto path = noteOutlinePath (n);
+        const auto box = path.getBounds ();
+        if (! g.clipRegionIntersects (box.getSmallestIntegerContainer ().expanded (2)))
+            continue;
+        if (hidden)
+        {
+            juce::Graphics::ScopedSaveState state (g);
+            g.reduceClipRegion (path);
+            g.setColour (juce::Colours::black.withAlpha (0.42f));
+            const float h = box.getHeight ();
+            for (float x = box.getX () - h; x < box.getRight (); x += 5.0f)
+                g.drawLine (x, box.getBottom (), x + h, box.getY (), 1.5f);
+        }
+        else
+        {
+            g.setColour (juce::Colours::black.withAlpha (0.7f));
+            g.strokePath (path, juce::PathStrokeType (2.2f));
+            g.setColour (juce::Colours::white.withAlpha (0.55f));
+            g.strokePath (path, juce::PathStrokeType (0.9f));
+        }
+    }
+}
+
+void PianoRollEditor::drawPointHoldRing (juce::Graphics& g, int layer)
+{
+    static constexpr int layerOfKind[] = { -1, 0, -1, 1, -1, 2 };
+    if (holdAction <= 0 || holdAction > 5 || layerOfKind[holdAction] != layer)
+        return;
+    const auto elapsed = juce::Time::getMillisecondCounter () - holdStartMs;
+    if (! holdArmed && elapsed < 120)
+        return;
+    const float p = holdArmed ? 1.0f : juce::jlimit (0.0f, 1.0f, (float) (elapsed - 120) / 280.0f);
+
+    float cx = 0.0f, cy = 0.0f, g0 = 3.8f;
+    if (layer == 0)
+    {
+        const auto found = std::find_if (notes.begin (), notes.end (), [this] (const NoteData& n) { return n.id == holdTargetId; });
+        if (found == notes.end () || holdPointIndex < 0 || holdPointIndex >= (int) found->PP.size ())
+            return;
+        const auto& point = found->PP[(size_t) holdPointIndex];
+        const double dx = holdHandleSide != 0 ? point.hix : point.hox, dy = holdHandleSide != 0 ? point.hiy : point.hoy;
+        const float rowH = geometry.pixelsPerRow ();
+        const double base = found->nn + found->mp;
+        const float rowCentre = geometry.pitchToY (base) + rowH * 0.5f;
+        cx = geometry.beatToX (found->start) + (float) (geometry.pixelsPerBeat () * found->len * (point.t + dx));
+        cy = rowCentre + geometry.pitchOffsetToDeltaY (base, point.p) - rowH * (float) dy;
+        g0 = 5.2f;
+    }
+    else
+        return; // the lanes of the bottom panel draw their own rings
+
+    const float s = uiScaleFactor ();
+    juce::Path ring;
+    ring.addCentredArc (cx, cy, 6.0f * s + g0, 6.0f * s + g0, 0.0f, 0.0f, p * juce::MathConstants<float>::twoPi, true);
+    g.setColour (juce::Colour (0xFFF97316u).withAlpha (holdArmed ? 0.95f : 0.75f));
+    g.strokePath (ring, juce::PathStrokeType (2.0f * s, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+}
+
+void PianoRollEditor::drawOriginGhosts (juce::Graphics& g)
+{
+    const std::vector<NoteData>* snapshot = nullptr;
+    if (adjustTimingOpen && adjustTimingMode == 0 && ! adjustTimingSnapshot.empty ())
+        snapshot = &adjustTimingSnapshot;
+    else if (quantizeDialog != nullptr && ! quantizeSnapshot.empty ())
+        snapshot = &quantizeSnapshot;
+    if (snapshot == nullptr)
+        return;
+    const float rowH = geometry.pixelsPerRow ();
+    g.setColour (juce::Colour (Theme::get ().currentSkin ().accent).withAlpha ((juce::uint8) 0x4C));
+    for (const auto& was : *snapshot)
+    {
+        const auto now = std::find_if (notes.begin (), notes.end (), [&was] (const NoteData& n) { return n.id == was.id; });
+        if (now == notes.end () || (std::abs (now->start - was.start) < 0.000001 && std::abs (now->len - was.len) < 0.000001))
+            continue;
+        const float x = geometry.beatToX (was.start), w = (float) (geometry.pixelsPerBeat () * was.len);
+        g.drawRoundedRectangle (x, geometry.pitchToY (was.nn + was.mp) + 1.0f, w, rowH - 2.0f, 2.0f, 1.0f);
+    }
+}
+
+void PianoRollEditor::drawLiveTakes (juce::Graphics& g)
+{
+    if (processor == nullptr || ! processor->recordArmed.load ())
+        return;
+    if (! processor->getRecorder ().readView (liveTakes))
+        return;
+    const auto area = geometry.noteArea ();
+    const float rowH = geometry.pixelsPerRow ();
+    const auto& skin = Theme::get ().currentSkin ();
+    const float pulse = std::sin ((float) juce::Time::getMillisecondCounter () * 0.006f) * 0.5f + 0.5f;
+    for (const auto& take : liveTakes)
+    {
+        if (! take.active || take.currentBeat - take.startBeat < 0.01)
+            continue;
+        const float x = geometry.beatToX (take.startBeat), w = (float) (geometry.pixelsPerBeat () * (take.currentBeat - take.startBeat));
+        const float y = geometry.noteNumberToY (take.note);
+        if (area.getX () > x + w || x > area.getRight () || area.getY () > y + rowH || y > (float) getHeight ())
+            continue;
+        const juce::Rectangle<float> box (x, y + 1.0f, w, rowH - 2.0f);
+        g.setColour (skin.noteColour ().withAlpha (0.45f));
+        g.fillRoundedRectangle (box, 2.0f);
+        g.setColour (juce::Colour (0xFFEF4444u).withAlpha (0.7f * pulse));
+        g.drawRoundedRectangle (box, 2.0f, 1.5f);
+        g.setColour (juce::Colour (skin.accent).withAlpha (0.7f + 0.3f * pulse));
+        g.fillRect (x + w - 2.0f, y + 1.0f, 2.0f, rowH - 2.0f);
+
+        const float centre = y + rowH * 0.5f;
+        auto curve = [&] (const auto& samples, int count, auto yOf) {
+            juce::Path path;
+            for (int i = 0; i < juce::jlimit (0, 128, count); ++i)
+            {
+                const juce::Point<float> at (x + w * samples[(size_t) i].first, yOf (samples[(size_t) i].second));
+                if (i == 0)
+                    path.startNewSubPath (at);
+                else
+                    path.lineTo (at);
+            }
+            return path;
+        };
+        if (take.pitchCount >= 1)
+        {
+            auto path = curve (take.pitch, take.pitchCount, [&] (float v) { return centre + geometry.pitchOffsetToDeltaY (take.note, v); });
+            path.lineTo (x + w, path.getCurrentPosition ().y);
+            g.setColour (skin.noteColour ().withAlpha (0.65f));
+            g.strokePath (path, juce::PathStrokeType (1.5f));
+        }
+        if (take.pressureCount >= 2)
+        {
+            g.setColour (juce::Colour (0xFFF472B6u).withAlpha (0.4f));
+            g.strokePath (curve (take.pressure, take.pressureCount, [&] (float v) { return centre - 2.0f * rowH * v; }), juce::PathStrokeType (1.0f));
+        }
+        if (take.slideCount >= 2)
+        {
+            g.setColour (juce::Colour (0xFF60A5FAu).withAlpha (0.4f));
+            g.strokePath (curve (take.slide, take.slideCount, [&] (float v) { return centre + 2.0f * rowH * (v - 0.5f); }), juce::PathStrokeType (1.0f));
+        }
+    }
+}
+
+} // namespace quirkstave

@@ -1,0 +1,481 @@
+#include "appearance/CustomNoteSettingsDialog.h"
+#include "appearance/GradientPresets.h"
+#include "appearance/Theme.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
+#include "settings/SettingsLocation.h"
+#include "tests/support/NoteBuilder.h"
+#include "tests/support/Snapshots.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+#include <tuple>
+
+using namespace quirkstave;
+using test::noteOf;
+
+namespace
+{
+struct ComponentFixture : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll { sequence };
+
+    ComponentFixture ()
+    {
+        Theme::get ().setSkinIndex (0);
+        roll.setBounds (0, 0, 1200, 700);
+    }
+
+    juce::Image paintOnce ()
+    {
+        juce::Image image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true, juce::SoftwareImageType ());
+        juce::Graphics g (image);
+        roll.paint (g);
+        return image;
+    }
+
+    /** Lets the roll's 33 ms tick run on the message thread for a while. */
+    static void runTicks (int milliseconds) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (milliseconds); }
+
+    static bool brighter (juce::Colour a, juce::Colour b) { return a.getPerceivedBrightness () > b.getPerceivedBrightness () + 0.05f; }
+};
+
+/** A processor for the tests that need one; the interface scale it sets is given back. */
+struct ScaleKeeper
+{
+    AppSettings& settings = AppSettings::instance ();
+    std::tuple<bool, int, int, int> kept { settings.pluginContext, settings.uiScale, settings.uiScaleFit, settings.uiScaleDefault };
+    ~ScaleKeeper () { restore (); }
+    void restore () { std::tie (settings.pluginContext, settings.uiScale, settings.uiScaleFit, settings.uiScaleDefault) = kept; }
+};
+} // namespace
+
+TEST_F (ComponentFixture, TheRollIsBuiltWithItsTickPresetsAndNoDropTarget)
+{
+    EXPECT_TRUE (roll.isTimerRunning ());
+    EXPECT_EQ (roll.getTimerInterval (), 33);
+    EXPECT_TRUE (roll.getTooltip ().isEmpty ());
+    EXPECT_FALSE (roll.isInterestedInFileDrag ({ "/tmp/a.mid" }));
+    EXPECT_EQ (roll.linkStatusText, "Not connected");
+    EXPECT_EQ (roll.extState, nullptr);
+
+    const auto presets = buildGradientPresets ();
+    ASSERT_EQ (presets.size (), 8u);
+    EXPECT_EQ (presets[5].name, "Mono Fade");
+    EXPECT_EQ (presets[5].stops.size (), 2u);
+    EXPECT_EQ (presets[6].name, "Rainbow");
+    EXPECT_EQ (presets[6].stops.size (), 7u);
+    EXPECT_EQ (gradientPreset (roll.getGradientPresets (), 7).name, "Thermal");
+    EXPECT_EQ (gradientPreset (roll.getGradientPresets (), 99).name, presets[0].name); // out of range: the first
+}
+
+TEST_F (ComponentFixture, ThePlayheadPictureComesOnlyFromThePlayheadFolder)
+{
+    auto& settings = AppSettings::instance ();
+    const auto keep = settings.playheadImageFile;
+    const auto folder = settingsFolder ().getChildFile ("Playhead");
+    ASSERT_TRUE (folder.createDirectory ());
+    juce::Image picture (juce::Image::ARGB, 12, 20, true);
+    picture.setPixelAt (3, 4, juce::Colours::red);
+    {
+        juce::FileOutputStream out (folder.getChildFile ("cursor.png"));
+        ASSERT_TRUE (juce::PNGImageFormat ().writeImageToStream (picture, out));
+    }
+    {
+        juce::FileOutputStream out (folder.getSiblingFile ("outside.png"));
+        ASSERT_TRUE (juce::PNGImageFormat ().writeImageToStream (picture, out));
+    }
+
+    settings.playheadImageFile = "cursor.png";
+    PianoRollEditor withPicture (sequence);
+    ASSERT_TRUE (withPicture.customPlayhead.image.isValid ());
+    EXPECT_EQ (withPicture.customPlayhead.image.getWidth (), 12);
+
+    settings.playheadImageFile = "../outside.png"; // a stored name cannot leave the folder
+    withPicture.reloadPlayheadImage ();
+    EXPECT_FALSE (withPicture.customPlayhead.image.isValid ());
+    settings.playheadImageFile = "missing.png";
+    withPicture.reloadPlayheadImage ();
+    EXPECT_FALSE (withPicture.customPlayhead.image.isValid ());
+    settings.playheadImageFile = keep;
+}
+
+TEST_F (ComponentFixture, TheTickFollowsTheModelAndStopsWhenIdle)
+{
+    std::vector<NoteData> notes;
+    for (int group : { 5, 5, 7 })
+        notes.push_back (noteOf (60, (double) notes.size (), 1.0).with ([group] (NoteData& n) { n.sgrp = group; }));
+    sequence.setNotes (notes);
+
+    runTicks (150);
+    ASSERT_EQ (roll.getNotes ().size (), 3u);
+    EXPECT_EQ (roll.getNotes ()[2].sgrp, 0); // alone in its group: dissolved by the tick
+    EXPECT_EQ (roll.getNotes ()[0].sgrp, 5);
+    EXPECT_FALSE (roll.isTimerRunning ()); // nothing moves
+
+    roll.linkMessage = "Linked";
+    roll.linkMessageAlpha = 0.06f;
+    roll.getGeometry ().expressionPanelOpen = true; // the bottom panel slides in
+    roll.restartTick ();
+    EXPECT_TRUE (roll.isTimerRunning ());
+    runTicks (120);
+    EXPECT_TRUE (roll.linkMessage.isEmpty ());
+    EXPECT_EQ (roll.linkMessageAlpha, 0.0f);
+    runTicks (400);
+    EXPECT_EQ (roll.getGeometry ().expressionPanelReveal, 1.0f);
+    EXPECT_FALSE (roll.isTimerRunning ());
+    roll.getGeometry ().expressionPanelOpen = false;
+}
+
+TEST_F (ComponentFixture, TheTickCompletesHoldsAndLongPresses)
+{
+    const int id = sequence.addNote (noteOf (60, 0.0, 4.0).withPitch ({ { 0.0, 0.0, 0.0, 0.0, 0.1, 0.5, true, false },
+                                                                         { 1.0, 2.0, -0.1, -0.3, 0.0, 0.0, false, false } }));
+    roll.syncFromModel ();
+
+    // A held handle of a broken point links its handles: the held out-handle stays, the in-handle mirrors it.
+    roll.handleDragActive = true;
+    roll.handleDragNoteId = id;
+    roll.handleDragPointIndex = 0;
+    roll.holdAction = 1;
+    roll.holdTargetId = id;
+    roll.holdPointIndex = 0;
+    roll.holdHandleSide = 0;
+    roll.holdStartMs = juce::Time::getMillisecondCounter () - 450;
+    roll.restartTick ();
+    runTicks (80);
+    NoteData n;
+    ASSERT_TRUE (sequence.getNote (id, n));
+    EXPECT_FALSE (n.PP[0].broken);
+    EXPECT_DOUBLE_EQ (n.PP[0].hix, -0.1);
+    EXPECT_DOUBLE_EQ (n.PP[0].hiy, -0.5);
+    EXPECT_EQ (roll.getToastText (), "Handles linked");
+    EXPECT_EQ (roll.holdAction, 0);
+
+    // Held again: the handles part.
+    roll.holdAction = 1;
+    roll.holdStartMs = juce::Time::getMillisecondCounter () - 450;
+    roll.restartTick ();
+    runTicks (80);
+    ASSERT_TRUE (sequence.getNote (id, n));
+    EXPECT_TRUE (n.PP[0].broken);
+    EXPECT_EQ (roll.getToastText (), "Handles independent");
+
+    // A hold that has not lasted 400 ms waits.
+    roll.holdAction = 1;
+    roll.holdStartMs = juce::Time::getMillisecondCounter ();
+    roll.restartTick ();
+    runTicks (60);
+    EXPECT_EQ (roll.holdAction, 1);
+    roll.holdAction = 0;
+
+    roll.noteMenuHoldArmed = true;
+    roll.noteMenuHoldNoteId = id;
+    roll.noteMenuHoldStartMs = juce::Time::currentTimeMillis () - 300;
+    roll.pointSelectHoldArmed = true;
+    roll.pointSelectHoldNoteId = id;
+    roll.pointSelectHoldStartMs = juce::Time::getMillisecondCounter () - 300;
+    roll.restartTick ();
+    runTicks (120);
+    EXPECT_EQ (roll.noteMenuRequests, 1);
+    EXPECT_FALSE (roll.noteMenuHoldArmed);
+    EXPECT_EQ (roll.selectedPoints, (std::set<std::pair<int, int>> { { id, 0 }, { id, 1 } }));
+}
+
+TEST_F (ComponentFixture, TheTickTellsTheProcessorTheSoloCountAndTheHeldKeys)
+{
+    ScaleKeeper scale;
+    QuirkstaveAudioProcessor processor;
+    scale.restore ();
+    roll.setProcessor (&processor);
+    sequence.addNote (noteOf (60, 0.0, 1.0).soloed ());
+    sequence.addNote (noteOf (62, 1.0, 1.0).soloed ());
+    processor.heldNoteView.lo = (juce::uint64) 1 << 60;
+    processor.recordArmed = true;
+    roll.restartTick ();
+    runTicks (100);
+    EXPECT_EQ (processor.getSoloCount (), 2);
+    EXPECT_EQ (roll.heldInputNotes[0], (juce::uint64) 1 << 60);
+    EXPECT_TRUE (roll.recArmPanelOpen);
+    EXPECT_TRUE (roll.isTimerRunning ()); // a held key keeps it going
+    processor.heldNoteView.lo = 0;
+    processor.recordArmed = false;
+    runTicks (100);
+    EXPECT_FALSE (roll.recArmPanelOpen);
+    EXPECT_FALSE (roll.isTimerRunning ());
+    roll.setProcessor (nullptr);
+}
+
+TEST_F (ComponentFixture, AnotherPatternClosesEverythingThatHungOffTheOldOne)
+{
+    NoteSequence other;
+    roll.lfoDialog = std::make_unique<juce::Component> ();
+    roll.quantizeDialog = std::make_unique<juce::Component> ();
+    roll.jiRatioDialog = std::make_unique<juce::Component> ();
+    for (auto* d : { roll.lfoDialog.get (), roll.quantizeDialog.get (), roll.jiRatioDialog.get () })
+        roll.addAndMakeVisible (d);
+    roll.extState = std::make_shared<PianoRollEditor::ExtState> ();
+    roll.extState->toolPanel = std::make_unique<juce::Component> ();
+    roll.addAndMakeVisible (*roll.extState->toolPanel);
+    roll.freeTransformPending = roll.expressionPanelDirty = roll.brushStrokeActive = true;
+    roll.extractionRunning = roll.stateNameEditing = true;
+    roll.lfoPreviewLfos[3] = {};
+
+    roll.resized (); // the Tune from... window covers the roll
+    EXPECT_EQ (roll.jiRatioDialog->getBounds (), roll.getLocalBounds ());
+
+    roll.showSequence (other, 0.0);
+    EXPECT_EQ (roll.lfoDialog, nullptr);
+    EXPECT_EQ (roll.quantizeDialog, nullptr);
+    EXPECT_EQ (roll.jiRatioDialog, nullptr);
+    EXPECT_EQ (roll.extState->toolPanel, nullptr);
+    EXPECT_EQ (roll.getNumChildComponents (), 0);
+    EXPECT_FALSE (roll.freeTransformPending || roll.expressionPanelDirty || roll.brushStrokeActive);
+    EXPECT_FALSE (roll.extractionRunning || roll.stateNameEditing);
+    EXPECT_TRUE (roll.lfoPreviewLfos.empty ());
+    EXPECT_EQ (&roll.getSequence (), &other);
+}
+
+TEST_F (ComponentFixture, AnExtensionPanelStaysInsideTheFloatingArea)
+{
+    roll.extState = std::make_shared<PianoRollEditor::ExtState> ();
+    roll.extState->toolPanel = std::make_unique<juce::Component> ();
+    auto& panel = *roll.extState->toolPanel;
+    roll.addAndMakeVisible (panel);
+    panel.setBounds (-50, -50, 200, 100);
+    const auto area = roll.getGeometry ().floatingPanelArea ();
+    EXPECT_EQ (panel.getPosition (), area.getPosition ());
+    juce::Component plain;
+    roll.addAndMakeVisible (plain);
+    plain.setBounds (-50, -50, 20, 20); // not a floating tool: left alone
+    EXPECT_EQ (plain.getPosition (), juce::Point<int> (-50, -50));
+    roll.removeChildComponent (&plain);
+}
+
+TEST_F (ComponentFixture, ClosedPanelsLeaveNoHitAreasAndOpenModalsTheirMarks)
+{
+    roll.keyboardBannerHitArea = { 1, 2, 3, 4 };
+    roll.playbackOffsetChipRect = { 1, 2, 3, 4 };
+    roll.statesRowRects = { { 1, 1, 5, 5 } };
+    roll.statesPanelHitRects[0] = { 1, 1, 5, 5 };
+    roll.linkRowRects = { { 1, 1, 5, 5 } };
+    roll.linkPanelRect = { 1, 1, 5, 5 };
+    roll.recArmRowRects = { { 1, 1, 5, 5 } };
+    roll.modalSlide = 0.7f;
+    roll.tuningModalSeeded = true;
+    paintOnce ();
+    EXPECT_TRUE (roll.keyboardBannerHitArea.isEmpty () && roll.playbackOffsetChipRect.isEmpty ());
+    EXPECT_TRUE (roll.statesRowRects.empty () && roll.statesPanelHitRects[0].isEmpty ());
+    EXPECT_TRUE (roll.linkRowRects.empty () && roll.linkPanelRect.isEmpty ()); // no Link panel outside a plug-in
+    EXPECT_TRUE (roll.recArmRowRects.empty ());
+    EXPECT_EQ (roll.modalSlide, 0.0f);
+    EXPECT_FALSE (roll.tuningModalSeeded);
+
+    // An open STATES panel keeps its areas unless the help bar hides it.
+    roll.statesPanelOpen = true;
+    roll.statesRowRects = { { 1, 1, 5, 5 } };
+    paintOnce ();
+    EXPECT_EQ (roll.statesRowRects.size (), 1u);
+    roll.helpBarOpen = true;
+    paintOnce ();
+    EXPECT_TRUE (roll.statesRowRects.empty ());
+    roll.helpBarOpen = roll.statesPanelOpen = false;
+
+    roll.tuningSnapModalOpen = roll.mpeRecordModalOpen = roll.playbackSettingsOpen = true;
+    const auto report = roll.runPaintProbe (600, 400).joinIntoString ("\n");
+    EXPECT_TRUE (roll.tuningModalSeeded);
+    const int rec = report.indexOf ("drawRecArmPanel"), mpe = report.indexOf ("drawMpeRecordModal"),
+              snap = report.indexOf ("drawTuningSnapModal"), stretch = report.indexOf ("drawStretchBpmModal"),
+              playback = report.indexOf ("drawPlaybackSettingsModal");
+    EXPECT_TRUE (rec >= 0 && rec < mpe && mpe < snap && snap < stretch && stretch < playback) << report;
+}
+
+TEST_F (ComponentFixture, TheNotesLayerShowsHoldsStacksGhostsAndPreviews)
+{
+    roll.setView (0.0f, 40.0f, 4.0f, 4.0f);
+    const int bent = sequence.addNote (noteOf (72, 1.0, 2.0).withPitch ({ { 0.0, 0.0, 0.0, 0.0, 0.15, 0.0, false, false }, { 1.0, 0.0 } }));
+    const int hidden = sequence.addNote (noteOf (70, 4.0, 2.0));
+    const int moved = sequence.addNote (noteOf (68, 8.0, 1.0));
+    const int previewed = sequence.addNote (noteOf (66, 11.0, 2.0));
+    const int tinted = sequence.addNote (noteOf (64, 14.0, 2.0));
+    roll.syncFromModel ();
+    const auto plain = paintOnce ();
+    const auto& geo = roll.getGeometry ();
+    const float rowH = geo.pixelsPerRow ();
+
+    // An armed hold on the out-handle of the first point: a full orange ring around the handle.
+    roll.holdAction = 1;
+    roll.holdTargetId = bent;
+    roll.holdPointIndex = 0;
+    roll.holdArmed = true;
+    const float hx = geo.beatToX (1.0) + (float) (geo.pixelsPerBeat () * 2.0 * 0.15), hy = geo.pitchToY (72.0) + rowH / 2.0f;
+    const float radius = 6.0f + 5.2f;
+
+    roll.stackedHiddenNoteIds = { hidden };
+    roll.quantizeDialog = std::make_unique<juce::Component> ();
+    roll.quantizeSnapshot = { noteOf (68, 9.0, 1.0).withId (moved) };
+
+    roll.lfoDialog = std::make_unique<juce::Component> ();
+    roll.addAndMakeVisible (*roll.lfoDialog);
+    roll.lfoDialog->setBounds (0, 0, 0, 0);
+    roll.lfoDialogNoteId = previewed;
+    PitchLfo lfo;
+    lfo.t0 = 0.0;
+    lfo.t1 = 1.0;
+    for (int i = 0; i <= 40; ++i)
+        lfo.GP.push_back ({ i / 40.0, 3.0 * std::sin (i / 40.0 * 4.0 * M_PI), 0, 0, 0, 0, false, false });
+    roll.lfoPreviewLfos[previewed] = { lfo };
+
+    juce::Component panel;
+    roll.addAndMakeVisible (panel);
+    roll.expressionPanel = &panel;
+    roll.expressionPanelNoteIds = { tinted };
+    roll.expressionPanelLane = 1; // slide: violet
+
+    const auto shown = paintOnce ();
+    test::writePng (shown, "roll-notes-layer-overlays");
+
+    const auto ringPixel = shown.getPixelAt ((int) (hx + radius), (int) hy);
+    EXPECT_GT (ringPixel.getRed (), 200) << ringPixel.toString ();
+    EXPECT_LT (ringPixel.getBlue (), 120) << ringPixel.toString ();
+
+    // The hidden stacked note is hatched: some of its pixels are darker than before.
+    int darker = 0;
+    const int hy0 = (int) (geo.pitchToY (70.0) + rowH / 2.0f);
+    for (int x = (int) geo.beatToX (4.2); x < (int) geo.beatToX (5.8); ++x)
+        darker += brighter (plain.getPixelAt (x, hy0), shown.getPixelAt (x, hy0)) ? 1 : 0;
+    EXPECT_GT (darker, 5);
+
+    // The quantized note's old place is outlined in the accent colour where nothing was before.
+    const int gx = (int) geo.beatToX (9.5), gy = (int) (geo.pitchToY (68.0) + 1.0f);
+    EXPECT_TRUE (brighter (shown.getPixelAt (gx, gy), plain.getPixelAt (gx, gy))) << shown.getPixelAt (gx, gy).toString ();
+
+    // The previewed note swings with the LFO: pixels well above its row are painted now.
+    int swung = 0;
+    const int above = (int) (geo.pitchToY (66.0) - 1.5f * rowH);
+    for (int x = (int) geo.beatToX (11.0); x < (int) geo.beatToX (13.0); ++x)
+        swung += shown.getPixelAt (x, above) != plain.getPixelAt (x, above) ? 1 : 0;
+    EXPECT_GT (swung, 3);
+
+    // The tint lies just left of the note, where only the grid was.
+    const int tx = (int) geo.beatToX (14.0) - 1, ty = (int) (geo.noteNumberToY (64) + rowH / 2.0f);
+    const auto tint = shown.getPixelAt (tx, ty);
+    EXPECT_GT (tint.getBlue (), plain.getPixelAt (tx, ty).getBlue () + 10) << tint.toString ();
+
+    roll.removeChildComponent (&panel);
+    roll.closeToolDialog (roll.lfoDialog);
+}
+
+TEST_F (ComponentFixture, TheRowCardDrawsItsControlsAndReportsItsChoice)
+{
+    CustomNoteSettingsDialog card (62, "D5", "", false, 0xFF3B82F6u);
+    EXPECT_EQ (card.colour, 0xFF22C55Eu); // without the automatic colour the given colour is not kept
+    card.setBounds (0, 0, 300, noteSettingsDialogHeight (false));
+    EXPECT_EQ (card.getHeight (), 190);
+    card.resized ();
+    bool changed = false;
+    card.onAutoColourChanged = [&] (bool on) { changed = on; };
+    card.clickAt (card.swatchRects[2].getCentre ()); // no swatches while the colour is off
+    EXPECT_EQ (card.colour, 0xFF22C55Eu);
+    card.clickAt (card.toggleRect.getCentre ());
+    EXPECT_TRUE (changed);
+    card.setSize (300, noteSettingsDialogHeight (true));
+    EXPECT_EQ (card.getHeight (), 260);
+    card.clickAt (card.swatchRects[2].getCentre ());
+    EXPECT_EQ (card.colour, 0xFFEF4444u);
+
+    juce::Image image (juce::Image::ARGB, 300, 260, true, juce::SoftwareImageType ());
+    {
+        juce::Graphics g (image);
+        card.paintEntireComponent (g, true);
+    }
+    test::writePng (image, "roll-note-settings-card");
+    const auto swatch = card.swatchRects[3].getCentre ().toInt ();
+    EXPECT_EQ (image.getPixelAt (swatch.x, swatch.y).getARGB (), 0xFFF59E0Bu);
+    const auto chosen = card.swatchRects[2];
+    EXPECT_EQ (image.getPixelAt ((int) chosen.getX () - 1, (int) chosen.getCentreY ()).getARGB (), 0xFFFFFFFFu); // its white ring
+    EXPECT_GT (image.getPixelAt (5, 130).getBlue (), image.getPixelAt (5, 130).getRed ()); // the card's dark blue ground
+
+    CustomNoteSettingsDialog::Result got;
+    card.onResult = [&] (const CustomNoteSettingsDialog::Result& r) { got = r; };
+    card.nameEditor.setText ("   ");
+    card.clickAt (card.applyRect.getCentre ());
+    EXPECT_EQ (got.name, ""); // spaces only: the empty name
+    EXPECT_TRUE (got.autoColour);
+    EXPECT_FALSE (got.cleared);
+    card.clickAt (card.clearRect.getCentre ());
+    EXPECT_TRUE (got.cleared);
+    EXPECT_FALSE (got.autoColour);
+    EXPECT_EQ (got.colour, 0xFF22C55Eu);
+
+    ScaleKeeper scale;
+    AppSettings::instance ().uiScale = 150;
+    AppSettings::instance ().pluginContext = false;
+    if (AppSettings::instance ().uiScalePercent () == 150)
+    {
+        EXPECT_EQ (noteSettingsDialogHeight (false), 285);
+        EXPECT_EQ (noteSettingsDialogHeight (true), 390);
+    }
+}
+
+namespace
+{
+// The processor's side of the recorder as the live-take test needs it: notes are kept, nothing else.
+struct TakeSink final : Recorder::Sink
+{
+    bool pushNote (NoteData&&) noexcept override { return true; }
+    void restartKey (int, int, int) noexcept override {}
+    float exactValue (int, int, int, int) noexcept override { return std::numeric_limits<float>::quiet_NaN (); }
+    bool pushLaneEvent (int, int, double, double) noexcept override { return true; }
+    void log (const char*) noexcept override {}
+    bool logging () const noexcept override { return false; }
+};
+} // namespace
+
+TEST_F (ComponentFixture, ANoteBeingRecordedShowsAsALiveTake)
+{
+    ScaleKeeper scale;
+    QuirkstaveAudioProcessor processor;
+    scale.restore ();
+    roll.setProcessor (&processor);
+    roll.setView (0.0f, 40.0f, 4.0f, 4.0f);
+
+    // Half-beat blocks with a key held from beat 0: the recorder shows it every eighth block.
+    auto& recorder = processor.getRecorder ();
+    recorder.prepare ();
+    TakeSink sink;
+    Recorder::Block block;
+    block.armed = block.playing = true;
+    block.length = 0.5;
+    block.numSamples = 12000;
+    block.loopEnd = 64.0;
+    std::array<float, 16> bend {};
+    block.liveBend = &bend;
+    for (int i = 0; i < 16; ++i)
+    {
+        juce::MidiBuffer midi;
+        if (i == 0)
+            midi.addEvent (juce::MidiMessage::noteOn (1, 67, (juce::uint8) 100), 0);
+        block.start = 0.5 * i;
+        recorder.process (midi, block, sink);
+    }
+    std::array<Recorder::ViewEntry, 16> view {};
+    ASSERT_TRUE (recorder.readView (view));
+    ASSERT_TRUE (view[0].active);
+
+    const auto& geo = roll.getGeometry ();
+    const int x = (int) geo.beatToX (0.5 * (view[0].startBeat + view[0].currentBeat));
+    const int y = (int) (geo.noteNumberToY (67) + geo.pixelsPerRow () / 2.0f);
+    const auto before = paintOnce ().getPixelAt (x, y);
+    processor.recordArmed = true;
+    const auto during = paintOnce ();
+    test::writePng (during, "roll-live-take");
+    const auto fill = during.getPixelAt (x, y);
+    EXPECT_GT (fill.getGreen (), before.getGreen () + 40) << fill.toString (); // the take in the note colour
+    processor.recordArmed = false;
+    roll.setProcessor (nullptr);
+}
