@@ -61,6 +61,12 @@ struct FoldFrames
     bool blending = false;
 };
 
+/** One sample of a fold stack: its voices summed through their gains, and its centre voice. */
+struct FoldSums
+{
+    float left = 0.0f, right = 0.0f, centre = 0.0f;
+};
+
 /** The raw position of unison voice i of n (−1..0.97). Any thread. */
 double unisonSpreadPosition (int i, int n) noexcept;
 

@@ -4,6 +4,9 @@
 #include <cmath>
 #include <cstring>
 
+// The vector helpers are all inlined into the kernels, so no call passes a vector between builds.
+#pragma GCC diagnostic ignored "-Wpsabi"
+
 namespace quirkstave
 {
 
@@ -20,108 +23,6 @@ inline double frac (double x) noexcept
     return t < 0.0 ? t + 1.0 : t;
 }
 
-/** sin to float precision for |x| below about 100: a reduction by π in three parts and an odd
-    series, branch-free so that a loop over unison voices becomes vector code. */
-[[gnu::always_inline]] inline float sinLane (float x) noexcept
-{
-    const float t = x * 0.318309886f;
-    const int k = (int) (t + std::copysign (0.5f, t));
-    const float kf = (float) k;
-    float r = x - kf * 3.140625f;
-    r -= kf * 9.67502593994140625e-4f;
-    r -= kf * 1.509957990978376432e-7f;
-    const float r2 = r * r;
-    const float p = r + r * r2 * (-1.0f / 6.0f + r2 * (1.0f / 120.0f + r2 * (-1.0f / 5040.0f + r2 * (1.0f / 362880.0f + r2 * (-1.0f / 39916800.0f)))));
-    return p * (1.0f - 2.0f * (float) (k & 1));
-}
-
-/** sin (y) / y for 0 ≤ y < 1.5 by its series, to float precision: no reduction, no division. */
-[[gnu::always_inline]] inline float sincNear (float y) noexcept
-{
-    const float y2 = y * y;
-    return 1.0f + y2 * (-1.0f / 6.0f + y2 * (1.0f / 120.0f + y2 * (-1.0f / 5040.0f + y2 * (1.0f / 362880.0f + y2 * (-1.0f / 39916800.0f)))));
-}
-
-/** sin (y) / y for 0 ≤ y < 3.1 by its series to y^16, within 3e-7 of it: no reduction, no division. */
-[[gnu::always_inline]] inline float sincMiddle (float y) noexcept
-{
-    const float y2 = y * y;
-    float p = 1.0f / 355687428096000.0f;
-    p = p * y2 - 1.0f / 1307674368000.0f;
-    p = p * y2 + 1.0f / 6227020800.0f;
-    p = p * y2 - 1.0f / 39916800.0f;
-    p = p * y2 + 1.0f / 362880.0f;
-    p = p * y2 - 1.0f / 5040.0f;
-    p = p * y2 + 1.0f / 120.0f;
-    p = p * y2 - 1.0f / 6.0f;
-    return p * y2 + 1.0f;
-}
-
-/** The antiderivative-antialiased fold sin (g·u) between two inputs. The divided difference of
-    −cos (g·u) / g is written as sin (g·mid) · sinc (g·half-distance), which float can carry
-    without the cancellation of a difference of cosines. */
-enum class SincReach
-{
-    near,
-    middle,
-    far
-};
-
-template <SincReach reach>
-[[gnu::always_inline]] inline float foldLane (float previous, float u, float g) noexcept
-{
-    const float mid = (previous + u) * 0.5f;
-    // sinc is even, and 1 to float precision near 0: the tiny offset keeps 0/0 away without a
-    // branch (a clamp is turned into one, and the loop would no longer vectorise).
-    const float y = std::abs (g * (u - previous) * 0.5f) + 1e-12f;
-    const float sinc = reach == SincReach::near ? sincNear (y) : (reach == SincReach::middle ? sincMiddle (y) : sinLane (y) / y);
-    return sinLane (g * mid) * sinc;
-}
-
-template <int L, SincReach reach>
-[[gnu::always_inline]] inline void foldLanesWith (float (*__restrict h)[VoiceOscillator::maxUnison], const float* __restrict early,
-                                                  const float* __restrict late, float g, float f, float* __restrict out) noexcept
-{
-    for (int k = 0; k < L; ++k)
-    {
-        const float last = h[0][k], a = early[k], b = late[k];
-        const float y0 = a + (foldLane<reach> (last, a, g) - a) * f;
-        const float y1 = b + (foldLane<reach> (a, b, g) - b) * f;
-        const float o1 = h[1][k], o2 = h[2][k], o3 = h[3][k];
-        out[k] = -0.0308f * y1 + 0.2808f * o1 + 0.5f * o2 + 0.2808f * o3 - 0.0308f * h[5][k];
-        h[0][k] = b;
-        h[5][k] = o3;
-        h[4][k] = o2;
-        h[3][k] = o1;
-        h[2][k] = y0;
-        h[1][k] = y1;
-    }
-}
-
-/** One output sample of the fold for L unison voices from their two half-sample reads: two
-    folded inputs into the half-band filter, one decimated output. */
-template <int L>
-[[gnu::always_inline]] inline void foldLanes (float (*__restrict h)[VoiceOscillator::maxUnison], const float* __restrict early, const float* __restrict late,
-                float g, float f, float* __restrict out) noexcept
-{
-    // Smooth waves move little between reads: where no lane's half-distance reaches 1.5 (or
-    // 3.1), sinc needs only its series, and the lanes skip a reduction and a division each.
-    const float scale = std::abs (g) * 0.5f;
-    int beyondNear = 0, beyondMiddle = 0;
-    for (int k = 0; k < L; ++k)
-    {
-        const float d = std::max (std::abs (early[k] - h[0][k]), std::abs (late[k] - early[k])) * scale;
-        beyondNear |= (int) (d >= 1.5f);
-        beyondMiddle |= (int) (! (d < 3.1f)); // NaN too
-    }
-    if (beyondMiddle != 0)
-        foldLanesWith<L, SincReach::far> (h, early, late, g, f, out);
-    else if (beyondNear != 0)
-        foldLanesWith<L, SincReach::middle> (h, early, late, g, f, out);
-    else
-        foldLanesWith<L, SincReach::near> (h, early, late, g, f, out);
-}
-
 /** Σ s·g over the 16 lanes, in four partial sums the compiler keeps in one vector. */
 inline float laneSum (const float* __restrict s, const float* __restrict g) noexcept
 {
@@ -135,6 +36,11 @@ inline float laneSum (const float* __restrict s, const float* __restrict g) noex
 double timeToFactor (double fs, double seconds) noexcept
 {
     return std::exp (-6.907755 / std::max (1.0, fs * seconds));
+}
+
+bool sameCoefficients (const ShaperCoefficients& a, const ShaperCoefficients& b) noexcept
+{
+    return a.driveGain == b.driveGain && a.bias == b.bias && a.lowGain == b.lowGain && a.highGain == b.highGain && a.mix == b.mix;
 }
 
 double nonNegative (double v) noexcept { return std::isfinite (v) && v > 0.0 ? v : 0.0; }
@@ -671,19 +577,86 @@ namespace
 {
 using Quad = float __attribute__ ((vector_size (16)));
 using Octet = float __attribute__ ((vector_size (32)));
+using OctetBits = std::int32_t __attribute__ ((vector_size (32)));
+using OctetPhase = std::uint32_t __attribute__ ((vector_size (32)));
+using Addresses = std::uint64_t __attribute__ ((vector_size (32)));
 
-// Out-parameters, not return values: a 32-byte vector returned by value changes the calling
-// convention between the clones.
-[[gnu::always_inline]] inline void loadOctet (Octet& v, const float* p) noexcept { std::memcpy (&v, p, sizeof v); }
+template <typename V, typename T>
+[[gnu::always_inline]] inline void loadVector (V& v, const T* p) noexcept { std::memcpy (&v, p, sizeof v); }
+template <typename V, typename T>
+[[gnu::always_inline]] inline void storeVector (T* p, const V& v) noexcept { std::memcpy (p, &v, sizeof v); }
 
-/** The four neighbours of eight reads as four vectors, tap by tap. Each read's neighbours are
-    four consecutive floats (the levels carry their wrapped ends), so one load fetches them and a
-    transpose lays them out by lane. */
-[[gnu::always_inline]] inline void neighbours (const float* const* levels, const int* index, Octet* taps) noexcept
+[[gnu::always_inline]] inline Octet absOf (const Octet& v) noexcept { return (Octet) ((OctetBits) v & 0x7fffffff); }
+
+[[gnu::always_inline]] inline bool allLanes (const OctetBits& m) noexcept
 {
+    OctetBits r = m & __builtin_shufflevector (m, m, 4, 5, 6, 7, 0, 1, 2, 3);
+    r &= __builtin_shufflevector (r, r, 2, 3, 0, 1, 6, 7, 4, 5);
+    r &= __builtin_shufflevector (r, r, 1, 0, 3, 2, 5, 4, 7, 6);
+    return r[0] != 0;
+}
+
+/** sin to float precision for |x| below about 100, eight lanes: the nearest multiple of π taken
+    off in three parts, then a fitted odd polynomial on ±π/2 (within 1e-7 of sin in float). */
+[[gnu::always_inline]] inline Octet sinOctet (const Octet& x) noexcept
+{
+    // Adding 1.5·2^23 rounds to a whole number, which then sits in the low mantissa bits.
+    const Octet shifted = x * 0.318309886f + 12582912.0f;
+    const Octet kf = shifted - 12582912.0f;
+    Octet r = x - kf * 3.140625f;
+    r -= kf * 9.67502593994140625e-4f;
+    r -= kf * 1.509957990978376432e-7f;
+    const Octet r2 = r * r;
+    const Octet p = r + r * r2 * (-1.666665673e-01f + r2 * (8.333017118e-03f + r2 * (-1.980662637e-04f + r2 * 2.600080279e-06f)));
+    return (Octet) ((OctetBits) p ^ ((OctetBits) shifted << 31)); // odd multiples: the other half-wave
+}
+
+/** sin (y) / y for 0 ≤ y < 5 from a fitted even polynomial, within 4e-7 of it in float: no
+    reduction, no division. Smooth waves at moderate fold depths stay inside its reach. */
+constexpr float sincReach = 5.0f;
+[[gnu::always_inline]] inline Octet sincOctet (const Octet& y) noexcept
+{
+    const Octet t = y * y;
+    Octet p = t * -5.279147345e-13f + 1.515466919e-10f;
+    p = p * t - 2.486685879e-08f;
+    p = p * t + 2.753604576e-06f;
+    p = p * t - 1.983993570e-04f;
+    p = p * t + 8.333291858e-03f;
+    p = p * t - 1.666666120e-01f;
+    return p * t + 1.0f;
+}
+
+/** The antiderivative-antialiased fold sin (g·u) between two inputs. The divided difference of
+    −cos (g·u) / g is written as sin (g·mid) · sinc (g·half-distance), which float can carry
+    without the cancellation of a difference of cosines. */
+template <bool nearby>
+[[gnu::always_inline]] inline Octet foldOctet (const Octet& previous, const Octet& u, const Octet& y, float g) noexcept
+{
+    // sinc is even, and 1 to float precision near 0: the tiny offset keeps 0/0 away without a branch.
+    const Octet sinc = nearby ? sincOctet (y) : sinOctet (y + 1e-12f) / (y + 1e-12f);
+    return sinOctet (g * ((previous + u) * 0.5f)) * sinc;
+}
+
+/** |g·(u − previous) / 2|, the fold's half-distance. */
+[[gnu::always_inline]] inline Octet halfDistance (const Octet& previous, const Octet& u, float g) noexcept { return absOf (g * (u - previous) * 0.5f); }
+
+/** The Catmull-Rom reads of eight lanes, each from its level at a byte offset: one 16-byte load
+    fetches a read's four neighbours (the levels carry their wrapped ends) and a transpose lays
+    them out by tap. The addresses are summed as vectors, never through the stack. */
+[[gnu::always_inline]] inline void neighbours (const float* const* levels, const OctetPhase& byteOffset, Octet* taps) noexcept
+{
+    // Offsets widen by interleaving with zeros, which keeps them in their 128-bit halves: the
+    // pointers are paired to match, lanes 0, 1, 4, 5 in one vector and 2, 3, 6, 7 in the other.
+    Addresses first, second;
+    loadVector (first, levels);
+    loadVector (second, levels + 4);
+    const OctetPhase none{};
+    const Addresses at[2] = {__builtin_shufflevector (first, second, 0, 1, 4, 5) + (Addresses) __builtin_shufflevector (byteOffset, none, 0, 8, 1, 8, 4, 8, 5, 8) - 4u,
+                             __builtin_shufflevector (first, second, 2, 3, 6, 7) + (Addresses) __builtin_shufflevector (byteOffset, none, 2, 8, 3, 8, 6, 8, 7, 8) - 4u};
+    static constexpr int vectorOf[8] = {0, 0, 1, 1, 0, 0, 1, 1}, laneOf[8] = {0, 1, 0, 1, 2, 3, 2, 3};
     Quad q[8];
     for (int k = 0; k < 8; ++k)
-        std::memcpy (&q[k], levels[k] + index[k] - 1, sizeof (Quad));
+        std::memcpy (&q[k], reinterpret_cast<const float*> (at[vectorOf[k]][laneOf[k]]), sizeof (Quad));
     const Octet r0 = __builtin_shufflevector (q[0], q[4], 0, 1, 2, 3, 4, 5, 6, 7);
     const Octet r1 = __builtin_shufflevector (q[1], q[5], 0, 1, 2, 3, 4, 5, 6, 7);
     const Octet r2 = __builtin_shufflevector (q[2], q[6], 0, 1, 2, 3, 4, 5, 6, 7);
@@ -698,68 +671,150 @@ using Octet = float __attribute__ ((vector_size (32)));
     taps[3] = __builtin_shufflevector (u1, u3, 2, 3, 10, 11, 6, 7, 14, 15);
 }
 
-[[gnu::always_inline]] inline void foldStackBody (VoiceOscillator& o, double pm, const FoldFrames& frames, double a, float* out) noexcept
+[[gnu::always_inline]] inline Octet readOctet (const FoldFrames& frames, int group, const OctetPhase& x, const Octet& mix) noexcept
+{
+    const OctetPhase byteOffset = (x >> 21) << 2; // the top 11 bits are the index, the next 21 the fraction
+    const Octet w = __builtin_convertvector ((OctetBits) (x & 0x1fffffu), Octet) * (1.0f / 2097152.0f);
+    Octet t[4];
+    neighbours (frames.first + group, byteOffset, t);
+    if (frames.blending)
+    {
+        Octet u[4];
+        neighbours (frames.second + group, byteOffset, u);
+        for (int tap = 0; tap < 4; ++tap)
+            t[tap] += (u[tap] - t[tap]) * mix;
+    }
+    return ((((t[1] - t[2]) * 1.5f + (t[3] - t[0]) * 0.5f) * w + (t[0] - 2.5f * t[1] + 2.0f * t[2] - 0.5f * t[3])) * w + (t[2] - t[0]) * 0.5f) * w
+           + t[1];
+}
+
+/** The sums of two vectors' lanes, reduced side by side. */
+[[gnu::always_inline]] inline void sumsOf (const Octet& a, const Octet& b, float& sumA, float& sumB) noexcept
+{
+    const Octet u = __builtin_shufflevector (a, b, 0, 1, 8, 9, 4, 5, 12, 13) + __builtin_shufflevector (a, b, 2, 3, 10, 11, 6, 7, 14, 15);
+    const Quad v = __builtin_shufflevector (u, u, 0, 1, 2, 3) + __builtin_shufflevector (u, u, 4, 5, 6, 7);
+    sumA = v[0] + v[1];
+    sumB = v[2] + v[3];
+}
+
+/** The fold's gain and dry-wet mix at shape amount a. */
+[[gnu::always_inline]] inline float foldGain (double a) noexcept { return (float) ((5.0 * a + 1.0) * pi / 2.0); }
+[[gnu::always_inline]] inline float foldMix (double a) noexcept { return (float) std::min (5.0 * a, 1.0); }
+
+[[gnu::always_inline]] inline void foldStackBody (VoiceOscillator& o, double pm, const FoldFrames& frames, float g, float f, float scale, FoldSums& summed) noexcept
 {
     constexpr int lanes = VoiceOscillator::maxUnison;
     const int n = std::clamp (o.unisonCount, 1, lanes);
     const int width = n <= 8 ? 8 : lanes;
 
-    // Phases and read positions for every lane at once; the two reads are half a sample apart.
-    // Fixed point wraps by itself: the top 11 bits are the index, the next 21 the fraction.
+    // The two reads of a sample are half a sample apart. Fixed point wraps by itself.
     const double offset = pm > -1.0e6 ? (pm < 1.0e6 ? pm : 1.0e6) : -1.0e6;
     const auto shift = (std::uint32_t) (std::int64_t) (offset * 4294967296.0);
-    alignas (32) int index[2][lanes];
-    alignas (32) float fraction[2][lanes];
-    for (int k = 0; k < width; ++k)
-    {
-        const std::uint32_t phase = o.fixedPhase[(size_t) k] + o.fixedIncrement[(size_t) k];
-        o.fixedPhase[(size_t) k] = phase;
-        const std::uint32_t x = phase + shift, xh = x - o.fixedHalfIncrement[(size_t) k];
-        index[0][k] = (int) (xh >> 21);
-        index[1][k] = (int) (x >> 21);
-        fraction[0][k] = (float) (int) (xh & 0x1fffffu) * (1.0f / 2097152.0f);
-        fraction[1][k] = (float) (int) (x & 0x1fffffu) * (1.0f / 2097152.0f);
-    }
-
-    // Frame blend and Catmull-Rom for eight lanes at a time, as the single-lane read computes them.
-    alignas (32) float early[lanes], late[lanes];
+    auto* h = o.fold;
+    alignas (32) float out[lanes];
+    Octet left{}, right{};
     for (int group = 0; group < width; group += 8)
-        for (int r = 0; r < 2; ++r)
+    {
+        OctetPhase phase, step, half;
+        loadVector (phase, o.fixedPhase.data () + group);
+        loadVector (step, o.fixedIncrement.data () + group);
+        loadVector (half, o.fixedHalfIncrement.data () + group);
+        phase += step;
+        storeVector (o.fixedPhase.data () + group, phase);
+        const OctetPhase x = phase + shift;
+        Octet mix{};
+        if (frames.blending)
+            loadVector (mix, frames.blend + group);
+        Octet early = readOctet (frames, group, x - half, mix);
+        Octet late = readOctet (frames, group, x, mix);
+        if (n < group + 8)
         {
-            Octet t[4];
-            neighbours (frames.first + group, index[r] + group, t);
-            if (frames.blending)
-            {
-                Octet u[4];
-                neighbours (frames.second + group, index[r] + group, u);
-                Octet mix;
-                loadOctet (mix, frames.blend + group);
-                for (int tap = 0; tap < 4; ++tap)
-                    t[tap] += (u[tap] - t[tap]) * mix;
-            }
-            Octet w;
-            loadOctet (w, fraction[r] + group);
-            const Octet y = ((((t[1] - t[2]) * 1.5f + (t[3] - t[0]) * 0.5f) * w + (t[0] - 2.5f * t[1] + 2.0f * t[2] - 0.5f * t[3])) * w
-                             + (t[2] - t[0]) * 0.5f) * w + t[1];
-            std::memcpy ((r == 0 ? early : late) + group, &y, sizeof y);
+            // voices beyond the count stay silent
+            const OctetBits lane = OctetBits{0, 1, 2, 3, 4, 5, 6, 7} + group;
+            const OctetBits sounding = lane < n;
+            early = (Octet) ((OctetBits) early & sounding);
+            late = (Octet) ((OctetBits) late & sounding);
         }
-    for (int k = n; k < width; ++k)
-        early[k] = late[k] = 0.0f; // voices beyond the count stay silent
 
-    const float g = (float) ((5.0 * a + 1.0) * pi / 2.0), f = (float) std::min (5.0 * a, 1.0);
-    if (width == 8)
-        foldLanes<8> (o.fold, early, late, g, f, out);
-    else
-        foldLanes<16> (o.fold, early, late, g, f, out);
+        Octet last, o1, o2, o3, o5;
+        loadVector (last, h[0] + group);
+        loadVector (o1, h[1] + group);
+        loadVector (o2, h[2] + group);
+        loadVector (o3, h[3] + group);
+        loadVector (o5, h[5] + group);
+        // Where no lane's half-distance reaches the series' reach, sinc needs no reduction or division.
+        const Octet d0 = halfDistance (last, early, g), d1 = halfDistance (early, late, g);
+        Octet y0, y1;
+        if (allLanes ((d0 < sincReach) & (d1 < sincReach))) // NaN goes the long way
+        {
+            y0 = early + (foldOctet<true> (last, early, d0, g) - early) * f;
+            y1 = late + (foldOctet<true> (early, late, d1, g) - late) * f;
+        }
+        else
+        {
+            y0 = early + (foldOctet<false> (last, early, d0, g) - early) * f;
+            y1 = late + (foldOctet<false> (early, late, d1, g) - late) * f;
+        }
+        const Octet s = -0.0308f * y1 + 0.2808f * o1 + 0.5f * o2 + 0.2808f * o3 - 0.0308f * o5;
+        storeVector (h[0] + group, late);
+        storeVector (h[5] + group, o3);
+        storeVector (h[3] + group, o1);
+        storeVector (h[2] + group, y0);
+        storeVector (h[1] + group, y1);
+        storeVector (out + group, s);
+
+        Octet gl, gr;
+        loadVector (gl, o.gainLeft.data () + group);
+        loadVector (gr, o.gainRight.data () + group);
+        const Octet scaled = s * scale;
+        left += scaled * gl;
+        right += scaled * gr;
+    }
+    sumsOf (left, right, summed.left, summed.right);
+    summed.centre = out[o.centreLane & (lanes - 1)];
 }
 
-// The same loop built twice, chosen per voice (never by a loader-time resolver, which would run
+/** The cross-mode loop over a chunk for two oscillators that are both fold stacks (or silent):
+    each reads the other's centre voice, or the sub, one sample behind. */
+struct FoldPairRun
+{
+    std::array<VoiceOscillator*, 2> osc{};
+    std::array<bool, 2> runs{}, fromSub{};
+    std::array<const FoldFrames*, 2> frames{};
+    std::array<const float*, 2> gain{}, mix{};
+    std::array<const double*, 2> depth{}; // phase offset per unit of the modulator, per sample
+    const float* sub = nullptr;           // the sub sample each sample's cross mode hears
+    std::array<float*, 2> left{}, right{};
+    int count = 0;
+};
+
+[[gnu::always_inline]] inline void foldPairBody (const FoldPairRun& r) noexcept
+{
+    for (int j = 0; j < r.count; ++j)
+        for (int w = 0; w < 2; ++w)
+        {
+            if (! r.runs[(size_t) w])
+                continue;
+            VoiceOscillator& o = *r.osc[(size_t) w];
+            const float y = r.fromSub[(size_t) w] ? r.sub[j] : r.osc[(size_t) (1 - w)]->lastOutput;
+            const double depth = r.depth[(size_t) w][j];
+            FoldSums summed;
+            foldStackBody (o, depth != 0.0 ? depth * y : 0.0, *r.frames[(size_t) w], r.gain[(size_t) w][j], r.mix[(size_t) w][j], 1.0f, summed);
+            o.lastOutput = summed.centre;
+            r.left[(size_t) w][j] = summed.left;
+            r.right[(size_t) w][j] = summed.right;
+        }
+}
+
+// The same loops built twice, chosen per voice (never by a loader-time resolver, which would run
 // before a sanitizer's runtime is up): once for any x86-64, once with AVX2 and FMA.
 #if defined(__GNUC__) && defined(__x86_64__)
-[[gnu::target ("avx2,fma")]] void foldStackWide (VoiceOscillator& o, double pm, const FoldFrames& frames, double a, float* out) noexcept
+[[gnu::target ("avx2,fma")]] void foldStackWide (VoiceOscillator& o, double pm, const FoldFrames& frames, double a, float scale, FoldSums& summed) noexcept
 {
-    foldStackBody (o, pm, frames, a, out);
+    foldStackBody (o, pm, frames, foldGain (a), foldMix (a), scale, summed);
 }
+
+[[gnu::target ("avx2,fma")]] void foldPairWide (const FoldPairRun& r) noexcept { foldPairBody (r); }
 
 bool hasWideVectors () noexcept
 {
@@ -767,26 +822,30 @@ bool hasWideVectors () noexcept
     return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 }
 #else
-void foldStackWide (VoiceOscillator& o, double pm, const FoldFrames& frames, double a, float* out) noexcept
+void foldStackWide (VoiceOscillator& o, double pm, const FoldFrames& frames, double a, float scale, FoldSums& summed) noexcept
 {
-    foldStackBody (o, pm, frames, a, out);
+    foldStackBody (o, pm, frames, foldGain (a), foldMix (a), scale, summed);
 }
+
+void foldPairWide (const FoldPairRun& r) noexcept { foldPairBody (r); }
 
 bool hasWideVectors () noexcept { return false; }
 #endif
 
-void foldStackPlain (VoiceOscillator& o, double pm, const FoldFrames& frames, double a, float* out) noexcept
+void foldStackPlain (VoiceOscillator& o, double pm, const FoldFrames& frames, double a, float scale, FoldSums& summed) noexcept
 {
-    foldStackBody (o, pm, frames, a, out);
+    foldStackBody (o, pm, frames, foldGain (a), foldMix (a), scale, summed);
 }
+
+void foldPairPlain (const FoldPairRun& r) noexcept { foldPairBody (r); }
 } // namespace
 
-void SynthVoice::foldStack (VoiceOscillator& o, double pm, const FoldFrames& frames, double a, float* out) noexcept
+void SynthVoice::foldStack (VoiceOscillator& o, double pm, const FoldFrames& frames, double a, float scale, FoldSums& summed) noexcept
 {
     if (wideVectors)
-        foldStackWide (o, pm, frames, a, out);
+        foldStackWide (o, pm, frames, a, scale, summed);
     else
-        foldStackPlain (o, pm, frames, a, out);
+        foldStackPlain (o, pm, frames, a, scale, summed);
 }
 
 void SynthVoice::renderOscillator (VoiceOscillator& o, float y, float& filterBusLeft, float& filterBusRight, float& dryBusLeft,
@@ -798,29 +857,16 @@ void SynthVoice::renderOscillator (VoiceOscillator& o, float y, float& filterBus
     const bool shaped = (a > 0.0 && o.shapeMode != 0) || o.shapeMode == 5;
     const double pm = (o.crossMode == 1 || o.crossMode == 4) && x > 0.0 ? std::min (o.crossLimit, 1.5 * x) * y : 0.0;
     alignas (32) float s[VoiceOscillator::maxUnison] = {};
-    if (o.shapeMode == 5)
+    for (int k = 0; k < n; ++k)
     {
-        if (foldFramesFixed[(size_t) routeBit])
-            foldStack (o, pm, spanFoldFrames[(size_t) routeBit], a, s);
-        else
-        {
-            FoldFrames frames;
-            prepareFoldFrames (o, position, frames);
-            foldStack (o, pm, frames, a, s);
-        }
+        double phase = o.lanePhase[(size_t) k] + o.increment[(size_t) k];
+        if (phase >= 1.0)
+            phase -= (double) (std::int64_t) phase;
+        o.lanePhase[(size_t) k] = phase;
+        const double pos = multiFrame ? position + o.wtSpread * 0.5 * o.unison[(size_t) k].spread : position;
+        const double readPhase = pm != 0.0 ? frac (phase + pm) : phase;
+        s[k] = shaped ? readShaped (o, readPhase, o.mipLevel[(size_t) k], pos, a) : o.table->readAt (readPhase, o.mipLevel[(size_t) k], pos);
     }
-    else
-        for (int k = 0; k < n; ++k)
-        {
-            double phase = o.lanePhase[(size_t) k] + o.increment[(size_t) k];
-            if (phase >= 1.0)
-                phase -= (double) (std::int64_t) phase;
-            o.lanePhase[(size_t) k] = phase;
-            const double pos = multiFrame ? position + o.wtSpread * 0.5 * o.unison[(size_t) k].spread : position;
-            const double readPhase = pm != 0.0 ? frac (phase + pm) : phase;
-            s[k] = shaped ? readShaped (o, readPhase, o.mipLevel[(size_t) k], pos, a)
-                          : o.table->readAt (readPhase, o.mipLevel[(size_t) k], pos);
-        }
     o.lastOutput = s[o.centreLane];
     if (x > 0.0 && (o.crossMode == 2 || o.crossMode == 3))
     {
@@ -862,6 +908,96 @@ void SynthVoice::renderOscillator (VoiceOscillator& o, float y, float& filterBus
     }
 }
 
+void SynthVoice::renderFoldSample (VoiceOscillator& o, int routeBit, int j, float y, double a, double x, double ramp) noexcept
+{
+    const double pm = (o.crossMode == 1 || o.crossMode == 4) && x > 0.0 ? std::min (o.crossLimit, 1.5 * x) * y : 0.0;
+    float scale = 1.0f;
+    if (x > 0.0 && (o.crossMode == 2 || o.crossMode == 3))
+        scale = o.crossMode == 2 ? (float) ((1.0 - 0.5 * x * (1.0 - y)) / (1.0 - 0.3 * x)) : (float) (x * y + 1.0 - x);
+    FoldSums summed;
+    if (foldFramesFixed[(size_t) routeBit])
+        foldStack (o, pm, spanFoldFrames[(size_t) routeBit], a, scale, summed);
+    else
+    {
+        FoldFrames frames;
+        prepareFoldFrames (o, o.positionStart + o.positionStep * ramp, frames);
+        foldStack (o, pm, frames, a, scale, summed);
+    }
+    o.lastOutput = summed.centre;
+    foldLeft[(size_t) routeBit][(size_t) j] = summed.left;
+    foldRight[(size_t) routeBit][(size_t) j] = summed.right;
+}
+
+void SynthVoice::renderFoldPairChunk (int spanIndex, int count, double invSpan) noexcept
+{
+    FoldPairRun run;
+    for (int w = 0; w < 2; ++w)
+    {
+        auto& o = osc[(size_t) w];
+        const auto k = (size_t) w;
+        run.osc[k] = &o;
+        run.runs[k] = o.sounding;
+        if (! o.sounding)
+            continue;
+        const bool modulated = o.crossMode == 1 || o.crossMode == 4;
+        for (int j = 0; j < count; ++j)
+        {
+            const double ramp = (spanIndex + j + 1) * invSpan;
+            const double a = o.shapeStart + o.shapeStep * ramp;
+            const double x = o.crossStart + o.crossStep * ramp;
+            foldGains[k][(size_t) j] = foldGain (a);
+            foldMixes[k][(size_t) j] = foldMix (a);
+            foldDepth[k][(size_t) j] = modulated && x > 0.0 ? std::min (o.crossLimit, 1.5 * x) : 0.0;
+        }
+        run.fromSub[k] = o.crossMode == 4;
+        run.frames[k] = &spanFoldFrames[k];
+        run.gain[k] = foldGains[k].data ();
+        run.mix[k] = foldMixes[k].data ();
+        run.depth[k] = foldDepth[k].data ();
+        run.left[k] = foldLeft[k].data ();
+        run.right[k] = foldRight[k].data ();
+    }
+    run.sub = subHeard.data ();
+    run.count = count;
+    if (wideVectors)
+        foldPairWide (run);
+    else
+        foldPairPlain (run);
+}
+
+void SynthVoice::mixStack (VoiceOscillator& o, const float* stereoLeft, const float* stereoRight, int count, int routeBit) noexcept
+{
+    const int n = std::clamp (o.unisonCount, 1, VoiceOscillator::maxUnison);
+    const bool dcBlock = o.shapeMode != 0 || o.crossMode != 0;
+    const float dcR = (float) (1.0 - 16.0 * pi / sampleRate);
+    const float hp = (float) o.highPassCoefficient;
+    const bool toFilter = ((spanRoute >> routeBit) & 1) != 0;
+    float* outL = toFilter ? busLeft.data () : dryLeft.data ();
+    float* outR = toFilter ? busRight.data () : dryRight.data ();
+    for (int j = 0; j < count; ++j)
+    {
+        float l = stereoLeft[j], r = stereoRight[j];
+        if (dcBlock)
+        {
+            const float l2 = l - o.dcIn[0] + dcR * o.dcOut[0];
+            const float r2 = r - o.dcIn[1] + dcR * o.dcOut[1];
+            o.dcIn = {l, r};
+            o.dcOut = {l2, r2};
+            l = l2;
+            r = r2;
+        }
+        if (n >= 2)
+        {
+            o.highPass[0] += (l - o.highPass[0]) * hp;
+            o.highPass[1] += (r - o.highPass[1]) * hp;
+            l -= o.highPass[0];
+            r -= o.highPass[1];
+        }
+        outL[j] += l * o.outLeft;
+        outR[j] += r * o.outRight;
+    }
+}
+
 void SynthVoice::renderOscillatorChunk (VoiceOscillator& o, int spanIndex, int count, double invSpan, int routeBit) noexcept
 {
     const int n = std::clamp (o.unisonCount, 1, 16);
@@ -877,16 +1013,16 @@ void SynthVoice::renderOscillatorChunk (VoiceOscillator& o, int spanIndex, int c
     const Wavetable& table = *o.table;
     if (o.shapeMode == 5)
     {
-        alignas (32) float s[VoiceOscillator::maxUnison] = {};
         const bool fixed = foldFramesFixed[(size_t) routeBit];
         FoldFrames moving;
         for (int j = 0; j < count; ++j)
         {
             if (! fixed)
                 prepareFoldFrames (o, chunkPosition[(size_t) j], moving);
-            foldStack (o, 0.0, fixed ? spanFoldFrames[(size_t) routeBit] : moving, chunkShape[(size_t) j], s);
-            stackLeft[(size_t) j] = laneSum (s, o.gainLeft.data ());
-            stackRight[(size_t) j] = laneSum (s, o.gainRight.data ());
+            FoldSums summed;
+            foldStack (o, 0.0, fixed ? spanFoldFrames[(size_t) routeBit] : moving, chunkShape[(size_t) j], 1.0f, summed);
+            stackLeft[(size_t) j] = summed.left;
+            stackRight[(size_t) j] = summed.right;
         }
     }
     else
@@ -927,34 +1063,7 @@ void SynthVoice::renderOscillatorChunk (VoiceOscillator& o, int spanIndex, int c
             o.lanePhase[(size_t) k] = phase;
         }
 
-    const bool dcBlock = o.shapeMode != 0 || o.crossMode != 0;
-    const float dcR = (float) (1.0 - 16.0 * pi / sampleRate);
-    const float hp = (float) o.highPassCoefficient;
-    const bool toFilter = ((spanRoute >> routeBit) & 1) != 0;
-    float* outL = toFilter ? busLeft.data () : dryLeft.data ();
-    float* outR = toFilter ? busRight.data () : dryRight.data ();
-    for (int j = 0; j < count; ++j)
-    {
-        float l = stackLeft[(size_t) j], r = stackRight[(size_t) j];
-        if (dcBlock)
-        {
-            const float l2 = l - o.dcIn[0] + dcR * o.dcOut[0];
-            const float r2 = r - o.dcIn[1] + dcR * o.dcOut[1];
-            o.dcIn = {l, r};
-            o.dcOut = {l2, r2};
-            l = l2;
-            r = r2;
-        }
-        if (n >= 2)
-        {
-            o.highPass[0] += (l - o.highPass[0]) * hp;
-            o.highPass[1] += (r - o.highPass[1]) * hp;
-            l -= o.highPass[0];
-            r -= o.highPass[1];
-        }
-        outL[j] += l * o.outLeft;
-        outR[j] += r * o.outRight;
-    }
+    mixStack (o, stackLeft.data (), stackRight.data (), count, routeBit);
 }
 
 float SynthVoice::nextNoise (int colour) noexcept
@@ -1188,6 +1297,14 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
             }
     }
 
+    // Two fold stacks that read each other (or the sub) and hold their frames run in one kernel.
+    bool foldPair = true;
+    for (int w = 0; w < 2; ++w)
+    {
+        const auto& o = osc[(size_t) w];
+        foldPair = foldPair && (! o.sounding || (o.shapeMode == 5 && foldFramesFixed[(size_t) w] && (o.crossMode == 0 || o.crossMode == 1 || o.crossMode == 4)));
+    }
+
     const double noiseLevel = std::clamp (s.noiseLevel.load (relaxed) + sums[modtarget::noiseLevel], 0.0, 1.0);
     const bool noiseOn = s.noiseEnabled.load (relaxed) && noiseLevel > 0.0;
     const int colour = std::clamp (s.noiseColour.load (relaxed), 0, 3);
@@ -1304,84 +1421,71 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
         std::fill (dryRight.begin (), dryRight.begin () + end, 0.0f);
         if (interleaved)
         {
-            // Cross modes read the other oscillator sample by sample.
-            for (int j = 0; j < end; ++j)
+            // The sub runs on its own, so its chunk comes first; cross mode 4 hears each sample's
+            // sub one sample behind, as it did when everything ran sample by sample.
+            const bool subRuns = subNeeded && subTable != nullptr;
+            if (subRuns)
             {
-                const int i = chunkStart + j;
-                float& busL = busLeft[(size_t) j];
-                float& busR = busRight[(size_t) j];
-                float& dryL = dryLeft[(size_t) j];
-                float& dryR = dryRight[(size_t) j];
-                // 4. sources
-                const double ramp = (i + 1) * invN;
-                for (int w = 0; w < 2; ++w)
+                const float* level = subTable->level (0, subLevelIndex);
+                for (int j = 0; j < end; ++j)
                 {
-                    auto& o = osc[(size_t) w];
-                    if (! o.sounding)
-                        continue;
-                    const double a = o.shapeStart + o.shapeStep * ramp;
-                    const double x = o.crossStart + o.crossStep * ramp;
-                    const double savedPosition = o.positionStart;
-                    o.positionStart = savedPosition + o.positionStep * ramp;
-                    const float y = o.crossMode == 4 ? subSample : osc[(size_t) (1 - w)].lastOutput;
-                    renderOscillator (o, y, busL, busR, dryL, dryR, w, a, x);
-                    o.positionStart = savedPosition;
-                }
-                if (subNeeded && subTable != nullptr)
-                {
+                    subHeard[(size_t) j] = subSample;
                     subPhase += subIncrement;
                     if (subPhase >= 1.0)
                         subPhase -= (double) (std::int64_t) subPhase;
-                    subSample = readCubicLevel (subTable->level (0, subLevelIndex), subPhase);
-                    if (subOn)
-                    {
-                        if ((route >> 2) & 1)
-                        {
-                            busL += subSample * subL;
-                            busR += subSample * subR;
-                        }
-                        else
-                        {
-                            dryL += subSample * subL;
-                            dryR += subSample * subR;
-                        }
-                    }
+                    subSample = readCubicLevel (level, subPhase);
+                    subRun[(size_t) j] = subSample;
                 }
-                if (noiseOn)
-                {
-                    const float wv = 2.0f * nextRandom () - 1.0f;
-                    float v = wv;
-                    switch (colour)
-                    {
-                        case 1:
-                            noiseB0 = 0.99765f * noiseB0 + 0.099046f * wv;
-                            noiseB1 = 0.963f * noiseB1 + 0.2965164f * wv;
-                            noiseB2 = 0.57f * noiseB2 + 1.0526913f * wv;
-                            v = (noiseB0 + noiseB1 + noiseB2 + 0.1848f * wv) * 0.25f;
-                            break;
-                        case 2:
-                            noiseB0 = 0.985f * noiseB0 + 0.12f * wv;
-                            v = 2.2f * noiseB0;
-                            break;
-                        case 3:
-                            v = 0.55f * (wv - noisePrevious);
-                            noisePrevious = wv;
-                            break;
-                        default: break;
-                    }
-                    if ((route >> 3) & 1)
-                    {
-                        busL += v * noiseL;
-                        busR += v * noiseR;
-                    }
-                    else
-                    {
-                        dryL += v * noiseL;
-                        dryR += v * noiseR;
-                    }
-                }
-
             }
+            else
+                std::fill (subHeard.begin (), subHeard.begin () + end, subSample);
+
+            if (foldPair)
+                renderFoldPairChunk (chunkStart, end, invN);
+            else
+                // Cross modes read the other oscillator sample by sample.
+                for (int j = 0; j < end; ++j)
+                {
+                    float& busL = busLeft[(size_t) j];
+                    float& busR = busRight[(size_t) j];
+                    float& dryL = dryLeft[(size_t) j];
+                    float& dryR = dryRight[(size_t) j];
+                    const double ramp = (chunkStart + j + 1) * invN;
+                    for (int w = 0; w < 2; ++w)
+                    {
+                        auto& o = osc[(size_t) w];
+                        if (! o.sounding)
+                            continue;
+                        const double a = o.shapeStart + o.shapeStep * ramp;
+                        const double x = o.crossStart + o.crossStep * ramp;
+                        const float y = o.crossMode == 4 ? subHeard[(size_t) j] : osc[(size_t) (1 - w)].lastOutput;
+                        if (o.shapeMode == 5)
+                        {
+                            renderFoldSample (o, w, j, y, a, x, ramp);
+                            continue;
+                        }
+                        const double savedPosition = o.positionStart;
+                        o.positionStart = savedPosition + o.positionStep * ramp;
+                        renderOscillator (o, y, busL, busR, dryL, dryR, w, a, x);
+                        o.positionStart = savedPosition;
+                    }
+                }
+            // Fold stacks summed their voices per sample; the stereo tail runs over the chunk.
+            for (int w = 0; w < 2; ++w)
+                if (osc[(size_t) w].sounding && osc[(size_t) w].shapeMode == 5)
+                    mixStack (osc[(size_t) w], foldLeft[(size_t) w].data (), foldRight[(size_t) w].data (), end, w);
+            if (subRuns && subOn)
+            {
+                const bool toFilter = ((route >> 2) & 1) != 0;
+                float* outL = toFilter ? busLeft.data () : dryLeft.data ();
+                float* outR = toFilter ? busRight.data () : dryRight.data ();
+                for (int j = 0; j < end; ++j)
+                {
+                    outL[j] += subRun[(size_t) j] * subL;
+                    outR[j] += subRun[(size_t) j] * subR;
+                }
+            }
+            renderSubAndNoiseChunk (end, nullptr, false, 0.0f, 0.0f, route, noiseOn, colour, noiseL, noiseR);
         }
         else
         {
@@ -1434,12 +1538,23 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
             const auto target = v.target;
             for (int j = 0; j < end; ++j)
             {
+                const auto before = current;
                 smoothShaperCoefficients (current, target, fxK);
                 runDrive[j] = current.driveGain;
                 runBias[j] = current.bias;
                 runLow[j] = current.lowGain;
                 runHigh[j] = current.highGain;
                 runMix[j] = current.mix;
+                // A step that moved nothing will move nothing again: the rest of the run is this.
+                if (sameCoefficients (before, current))
+                {
+                    std::fill (runDrive.begin () + j + 1, runDrive.begin () + end, current.driveGain);
+                    std::fill (runBias.begin () + j + 1, runBias.begin () + end, current.bias);
+                    std::fill (runLow.begin () + j + 1, runLow.begin () + end, current.lowGain);
+                    std::fill (runHigh.begin () + j + 1, runHigh.begin () + end, current.highGain);
+                    std::fill (runMix.begin () + j + 1, runMix.begin () + end, current.mix);
+                    break;
+                }
             }
             v.current = current;
             const ShaperRun run{runDrive.data (), runBias.data (), runLow.data (), runHigh.data (), runMix.data ()};

@@ -82,8 +82,16 @@ private:
     float readShaped (VoiceOscillator& o, double x, int level, double position, double amount) noexcept;
 
     void prepareFoldFrames (const VoiceOscillator& o, double position, FoldFrames& into) noexcept;
-    /** Advances the fold-mode stack by one sample: each voice's shaped output into out[16]. */
-    void foldStack (VoiceOscillator& o, double phaseOffset, const FoldFrames& frames, double amount, float* out) noexcept;
+    /** Advances the fold-mode stack by one sample: its voices, each scaled by scale, summed
+        through their gains. */
+    void foldStack (VoiceOscillator& o, double phaseOffset, const FoldFrames& frames, double amount, float scale, FoldSums& sums) noexcept;
+    /** One sample of a fold stack in the cross-mode loop: its sums into foldLeft/Right[routeBit][j]. */
+    void renderFoldSample (VoiceOscillator& o, int routeBit, int j, float y, double amount, double cross, double ramp) noexcept;
+    /** The cross-mode loop over a chunk when every sounding oscillator is a fold stack whose
+        frames hold still: their sums into foldLeft/Right. */
+    void renderFoldPairChunk (int spanIndex, int count, double invSpan) noexcept;
+    /** A stack's summed stereo over count samples through its DC blocker, high-pass and level onto its bus. */
+    void mixStack (VoiceOscillator& o, const float* stereoLeft, const float* stereoRight, int count, int routeBit) noexcept;
     void renderOscillatorChunk (VoiceOscillator& o, int spanIndex, int count, double invSpan, int routeBit) noexcept;
     void renderSubAndNoiseChunk (int count, const Wavetable* subTable, bool subOn, float subL, float subR, int route,
                                  bool noiseOn, int colour, float noiseL, float noiseR) noexcept;
@@ -150,6 +158,10 @@ private:
     static constexpr int chunkSize = 128;
     std::array<float, chunkSize> envelope{}, busLeft{}, busRight{}, dryLeft{}, dryRight{}, stackLeft{}, stackRight{};
     std::array<double, chunkSize> chunkPosition{}, chunkShape{};
+    std::array<std::array<float, chunkSize>, 2> foldLeft{}, foldRight{}; // each fold stack's sums over a chunk
+    std::array<std::array<float, chunkSize>, 2> foldGains{}, foldMixes{};
+    std::array<std::array<double, chunkSize>, 2> foldDepth{};
+    std::array<float, chunkSize> subRun{}, subHeard{}; // the sub's samples, and what cross mode 4 hears at each
     std::array<float, chunkSize> runDrive{}, runBias{}, runLow{}, runHigh{}, runMix{}; // a shaper's coefficients per sample
 
     // Sub and noise.
