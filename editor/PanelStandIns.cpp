@@ -15,6 +15,15 @@ void paintPlaceholder (juce::Graphics& g, juce::Rectangle<int> area, const juce:
     g.setFont (appFont (13.0f));
     g.drawFittedText (text, area.reduced (8), juce::Justification::centred, 2);
 }
+
+#if JUCE_LINUX
+/** JUCE leaves X requests in its connection's buffer until the next event or paint, which may
+    not come once the pointer has left our windows; a round trip (the pointer query) sends them. */
+void sendPendingWindowRequests ()
+{
+    (void) juce::Desktop::getMousePosition ();
+}
+#endif
 } // namespace
 
 namespace
@@ -132,6 +141,7 @@ void HostedPluginEditor::sendFloatingWindowBehind (juce::Component& mainWindow)
                 // JUCE 7.0.5's X11 restack keeps the calling window in place and stacks the other
                 // one directly beneath it, so the main window is the one that calls.
                 main->toBehind (own);
+                sendPendingWindowRequests ();
                #else
                 own->toBehind (main);
                #endif
@@ -151,6 +161,7 @@ void HostedPluginEditor::raiseFloatingWindow (juce::Component& mainWindow)
                 // Raising asks a window manager, which a bare X server lacks; the restack puts
                 // the floating window directly above the main window either way.
                 own->toBehind (main);
+                sendPendingWindowRequests ();
                #else
                 own->toFront (false);
                #endif

@@ -399,11 +399,17 @@ int stackingIndex (Display* display, juce::Component& window)
     return index;
 }
 
-void movePointer (Display* display, int x, int y)
+/** The pointer arrives at a point of the window's peer (negative: it left the window), through
+    JUCE's own mouse-input path, as the X server's crossing and motion events do. Tests that run
+    beside this one share the X server, so its real pointer is not used. */
+void movePointer (juce::Component& window, int x, int y)
 {
-    XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, x, y);
-    XFlush (display);
-    test::pumpMessages (150);
+    auto* peer = window.getPeer ();
+    ASSERT_NE (peer, nullptr);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, {(float) x, (float) y}, {},
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            juce::Time::currentTimeMillis ());
+    test::pumpMessages (60);
 }
 } // namespace
 
@@ -422,24 +428,26 @@ TEST (EditorHandlers, TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComes
     auto floating = std::make_unique<juce::Component> ();
     auto* window = floating.get ();
     const int screenW = DisplayWidth (display, DefaultScreen (display)), screenH = DisplayHeight (display, DefaultScreen (display));
+    // The server's own pointer stays out of both windows, so only the events below move them.
+    XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, screenW - 5, screenH - 5);
+    XFlush (display);
     ASSERT_GE (screenW, 1240) << "room for both windows side by side";
     window->setBounds (screenW - 320, 0, 300, 200);
-    const int outsideX = screenW - 10, outsideY = screenH - 10; // over neither window
     window->addToDesktop (0);
     window->setVisible (true);
     auto& view = editor.getSynthView ();
     view.openFloatingWindow (std::move (floating));
-    movePointer (display, outsideX, outsideY); // over neither
+    movePointer (editor, -20, -20); // over neither
     window->toFront (false);
     test::pumpMessages (100);
     ASSERT_GT (stackingIndex (display, *window), stackingIndex (display, editor));
 
     // Over a child of the window (the roll): the floating window goes behind the main window.
-    movePointer (display, 400, 300);
+    movePointer (editor, 400, 300);
     EXPECT_TRUE (view.floatingSentBack);
     EXPECT_LT (stackingIndex (display, *window), stackingIndex (display, editor));
 
-    movePointer (display, outsideX, outsideY); // out of the window: raised again
+    movePointer (editor, -20, -20); // out of the window: raised again
     EXPECT_FALSE (view.floatingSentBack);
     EXPECT_GT (stackingIndex (display, *window), stackingIndex (display, editor));
 
@@ -458,9 +466,9 @@ TEST (EditorHandlers, TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComes
     for (const auto& c : cases)
     {
         c.set ();
-        movePointer (display, 400, 300);
+        movePointer (editor, 400, 300);
         EXPECT_FALSE (view.floatingSentBack) << c.name;
-        movePointer (display, outsideX, outsideY);
+        movePointer (editor, -20, -20);
         c.reset ();
         test::pumpMessages (30);
     }
