@@ -597,17 +597,18 @@ template <typename V, typename T>
 }
 
 /** sin to float precision for |x| below about 100, eight lanes: the nearest multiple of π taken
-    off in three parts, then a fitted odd polynomial on ±π/2 (within 1e-7 of sin in float). */
+    off in two parts (the second within 6e-12 of the rest of π), then a fitted odd polynomial on
+    ±π/2, within 1e-7 of sin in float. The terms are paired so that the result waits on few
+    steps: cross-modulated stacks wait on each other sample by sample. */
 [[gnu::always_inline]] inline Octet sinOctet (const Octet& x) noexcept
 {
     // Adding 1.5·2^23 rounds to a whole number, which then sits in the low mantissa bits.
     const Octet shifted = x * 0.318309886f + 12582912.0f;
     const Octet kf = shifted - 12582912.0f;
-    Octet r = x - kf * 3.140625f;
-    r -= kf * 9.67502593994140625e-4f;
-    r -= kf * 1.509957990978376432e-7f;
+    const Octet r = (x - kf * 3.140625f) - kf * 9.67653584666550159454e-4f;
     const Octet r2 = r * r;
-    const Octet p = r + r * r2 * (-1.666665673e-01f + r2 * (8.333017118e-03f + r2 * (-1.980662637e-04f + r2 * 2.600080279e-06f)));
+    const Octet high = -1.980662637e-04f + r2 * 2.600080279e-06f, low = -1.666665673e-01f + r2 * 8.333017118e-03f;
+    const Octet p = r + (r * r2) * (low + (r2 * r2) * high);
     return (Octet) ((OctetBits) p ^ ((OctetBits) shifted << 31)); // odd multiples: the other half-wave
 }
 
@@ -630,15 +631,15 @@ constexpr float sincReach = 5.0f;
     −cos (g·u) / g is written as sin (g·mid) · sinc (g·half-distance), which float can carry
     without the cancellation of a difference of cosines. */
 template <bool nearby>
-[[gnu::always_inline]] inline Octet foldOctet (const Octet& previous, const Octet& u, const Octet& y, float g) noexcept
+[[gnu::always_inline]] inline Octet foldOctet (const Octet& previous, const Octet& u, const Octet& y, float halfG) noexcept
 {
     // sinc is even, and 1 to float precision near 0: the tiny offset keeps 0/0 away without a branch.
     const Octet sinc = nearby ? sincOctet (y) : sinOctet (y + 1e-12f) / (y + 1e-12f);
-    return sinOctet (g * ((previous + u) * 0.5f)) * sinc;
+    return sinOctet ((previous + u) * halfG) * sinc;
 }
 
 /** |g·(u − previous) / 2|, the fold's half-distance. */
-[[gnu::always_inline]] inline Octet halfDistance (const Octet& previous, const Octet& u, float g) noexcept { return absOf (g * (u - previous) * 0.5f); }
+[[gnu::always_inline]] inline Octet halfDistance (const Octet& previous, const Octet& u, float halfG) noexcept { return absOf ((u - previous) * halfG); }
 
 /** The Catmull-Rom reads of eight lanes, each from its level at a byte offset: one 16-byte load
     fetches a read's four neighbours (the levels carry their wrapped ends) and a transpose lays
@@ -684,8 +685,10 @@ template <bool nearby>
         for (int tap = 0; tap < 4; ++tap)
             t[tap] += (u[tap] - t[tap]) * mix;
     }
-    return ((((t[1] - t[2]) * 1.5f + (t[3] - t[0]) * 0.5f) * w + (t[0] - 2.5f * t[1] + 2.0f * t[2] - 0.5f * t[3])) * w + (t[2] - t[0]) * 0.5f) * w
-           + t[1];
+    // Catmull-Rom with its cubic in pairs of terms: fewer steps wait on the loads.
+    const Octet c3 = (t[1] - t[2]) * 1.5f + (t[3] - t[0]) * 0.5f, c2 = t[0] - 2.5f * t[1] + 2.0f * t[2] - 0.5f * t[3];
+    const Octet c1 = (t[2] - t[0]) * 0.5f;
+    return (c3 * w + c2) * (w * w) + (c1 * w + t[1]);
 }
 
 /** The sums of two vectors' lanes, reduced side by side. */
@@ -710,6 +713,7 @@ template <bool nearby>
     // The two reads of a sample are half a sample apart. Fixed point wraps by itself.
     const double offset = pm > -1.0e6 ? (pm < 1.0e6 ? pm : 1.0e6) : -1.0e6;
     const auto shift = (std::uint32_t) (std::int64_t) (offset * 4294967296.0);
+    const float halfG = g * 0.5f;
     auto* h = o.fold;
     alignas (32) float out[lanes];
     Octet left{}, right{};
@@ -743,19 +747,22 @@ template <bool nearby>
         loadVector (o3, h[3] + group);
         loadVector (o5, h[5] + group);
         // Where no lane's half-distance reaches the series' reach, sinc needs no reduction or division.
-        const Octet d0 = halfDistance (last, early, g), d1 = halfDistance (early, late, g);
+        const Octet d0 = halfDistance (last, early, halfG), d1 = halfDistance (early, late, halfG);
+        // Dry and folded mixed with the folded part last, for the same reason.
+        const Octet dry0 = early * (1.0f - f), dry1 = late * (1.0f - f);
         Octet y0, y1;
         if (allLanes ((d0 < sincReach) & (d1 < sincReach))) // NaN goes the long way
         {
-            y0 = early + (foldOctet<true> (last, early, d0, g) - early) * f;
-            y1 = late + (foldOctet<true> (early, late, d1, g) - late) * f;
+            y0 = foldOctet<true> (last, early, d0, halfG) * f + dry0;
+            y1 = foldOctet<true> (early, late, d1, halfG) * f + dry1;
         }
         else
         {
-            y0 = early + (foldOctet<false> (last, early, d0, g) - early) * f;
-            y1 = late + (foldOctet<false> (early, late, d1, g) - late) * f;
+            y0 = foldOctet<false> (last, early, d0, halfG) * f + dry0;
+            y1 = foldOctet<false> (early, late, d1, halfG) * f + dry1;
         }
-        const Octet s = -0.0308f * y1 + 0.2808f * o1 + 0.5f * o2 + 0.2808f * o3 - 0.0308f * o5;
+        // The newest input last: the other taps are ready a sample early, so only one step waits on it.
+        const Octet s = (0.2808f * o1 + 0.5f * o2 + 0.2808f * o3 - 0.0308f * o5) - 0.0308f * y1;
         storeVector (h[0] + group, late);
         storeVector (h[5] + group, o3);
         storeVector (h[3] + group, o1);
