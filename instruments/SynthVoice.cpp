@@ -947,15 +947,24 @@ void SynthVoice::renderFoldPairChunk (int spanIndex, int count, double invSpan) 
         if (! o.sounding)
             continue;
         const bool modulated = o.crossMode == 1 || o.crossMode == 4;
-        for (int j = 0; j < count; ++j)
+        if (o.shapeStep == 0.0 && o.crossStep == 0.0)
         {
-            const double ramp = (spanIndex + j + 1) * invSpan;
-            const double a = o.shapeStart + o.shapeStep * ramp;
-            const double x = o.crossStart + o.crossStep * ramp;
-            foldGains[k][(size_t) j] = foldGain (a);
-            foldMixes[k][(size_t) j] = foldMix (a);
-            foldDepth[k][(size_t) j] = modulated && x > 0.0 ? std::min (o.crossLimit, 1.5 * x) : 0.0;
+            // a + 0·ramp is a: one value for the chunk
+            const double x = o.crossStart;
+            std::fill (foldGains[k].begin (), foldGains[k].begin () + count, foldGain (o.shapeStart));
+            std::fill (foldMixes[k].begin (), foldMixes[k].begin () + count, foldMix (o.shapeStart));
+            std::fill (foldDepth[k].begin (), foldDepth[k].begin () + count, modulated && x > 0.0 ? std::min (o.crossLimit, 1.5 * x) : 0.0);
         }
+        else
+            for (int j = 0; j < count; ++j)
+            {
+                const double ramp = (spanIndex + j + 1) * invSpan;
+                const double a = o.shapeStart + o.shapeStep * ramp;
+                const double x = o.crossStart + o.crossStep * ramp;
+                foldGains[k][(size_t) j] = foldGain (a);
+                foldMixes[k][(size_t) j] = foldMix (a);
+                foldDepth[k][(size_t) j] = modulated && x > 0.0 ? std::min (o.crossLimit, 1.5 * x) : 0.0;
+            }
         run.fromSub[k] = o.crossMode == 4;
         run.frames[k] = &spanFoldFrames[k];
         run.gain[k] = foldGains[k].data ();
@@ -981,28 +990,36 @@ void SynthVoice::mixStack (VoiceOscillator& o, const float* stereoLeft, const fl
     const bool toFilter = ((spanRoute >> routeBit) & 1) != 0;
     float* outL = toFilter ? busLeft.data () : dryLeft.data ();
     float* outR = toFilter ? busRight.data () : dryRight.data ();
+    // The states in locals: the bus writes could alias them, and each sample would wait on memory.
+    float inL = o.dcIn[0], inR = o.dcIn[1], dcL = o.dcOut[0], dcRight = o.dcOut[1], hpL = o.highPass[0], hpR = o.highPass[1];
+    const float gainL = o.outLeft, gainR = o.outRight;
     for (int j = 0; j < count; ++j)
     {
         float l = stereoLeft[j], r = stereoRight[j];
         if (dcBlock)
         {
-            const float l2 = l - o.dcIn[0] + dcR * o.dcOut[0];
-            const float r2 = r - o.dcIn[1] + dcR * o.dcOut[1];
-            o.dcIn = {l, r};
-            o.dcOut = {l2, r2};
+            const float l2 = l - inL + dcR * dcL;
+            const float r2 = r - inR + dcR * dcRight;
+            inL = l;
+            inR = r;
+            dcL = l2;
+            dcRight = r2;
             l = l2;
             r = r2;
         }
         if (n >= 2)
         {
-            o.highPass[0] += (l - o.highPass[0]) * hp;
-            o.highPass[1] += (r - o.highPass[1]) * hp;
-            l -= o.highPass[0];
-            r -= o.highPass[1];
+            hpL += (l - hpL) * hp;
+            hpR += (r - hpR) * hp;
+            l -= hpL;
+            r -= hpR;
         }
-        outL[j] += l * o.outLeft;
-        outR[j] += r * o.outRight;
+        outL[j] += l * gainL;
+        outR[j] += r * gainR;
     }
+    o.dcIn = {inL, inR};
+    o.dcOut = {dcL, dcRight};
+    o.highPass = {hpL, hpR};
 }
 
 void SynthVoice::renderOscillatorChunk (VoiceOscillator& o, int spanIndex, int count, double invSpan, int routeBit) noexcept
@@ -1073,29 +1090,6 @@ void SynthVoice::renderOscillatorChunk (VoiceOscillator& o, int spanIndex, int c
     mixStack (o, stackLeft.data (), stackRight.data (), count, routeBit);
 }
 
-float SynthVoice::nextNoise (int colour) noexcept
-{
-    const float wv = 2.0f * nextRandom () - 1.0f;
-    switch (colour)
-    {
-        case 1:
-            noiseB0 = 0.99765f * noiseB0 + 0.099046f * wv;
-            noiseB1 = 0.963f * noiseB1 + 0.2965164f * wv;
-            noiseB2 = 0.57f * noiseB2 + 1.0526913f * wv;
-            return (noiseB0 + noiseB1 + noiseB2 + 0.1848f * wv) * 0.25f;
-        case 2:
-            noiseB0 = 0.985f * noiseB0 + 0.12f * wv;
-            return 2.2f * noiseB0;
-        case 3:
-        {
-            const float v = 0.55f * (wv - noisePrevious);
-            noisePrevious = wv;
-            return v;
-        }
-        default: return wv;
-    }
-}
-
 void SynthVoice::renderSubAndNoiseChunk (int count, const Wavetable* subTable, bool subOn, float subL, float subR, int route,
                                          bool noiseOn, int colour, float noiseL, float noiseR) noexcept
 {
@@ -1123,12 +1117,40 @@ void SynthVoice::renderSubAndNoiseChunk (int count, const Wavetable* subTable, b
         const bool toFilter = ((route >> 3) & 1) != 0;
         float* outL = toFilter ? busLeft.data () : dryLeft.data ();
         float* outR = toFilter ? busRight.data () : dryRight.data ();
+        // The generator's state in locals: the bus writes could alias it.
+        std::uint32_t seed = randomState;
+        float b0 = noiseB0, b1 = noiseB1, b2 = noiseB2, previous = noisePrevious;
         for (int j = 0; j < count; ++j)
         {
-            const float v = nextNoise (colour);
+            seed = seed * 1664525u + 1013904223u; // as nextRandom
+            const float wv = 2.0f * (float) ((seed >> 8) * (1.0 / 16777216.0)) - 1.0f;
+            float v = wv;
+            switch (colour)
+            {
+                case 1:
+                    b0 = 0.99765f * b0 + 0.099046f * wv;
+                    b1 = 0.963f * b1 + 0.2965164f * wv;
+                    b2 = 0.57f * b2 + 1.0526913f * wv;
+                    v = (b0 + b1 + b2 + 0.1848f * wv) * 0.25f;
+                    break;
+                case 2:
+                    b0 = 0.985f * b0 + 0.12f * wv;
+                    v = 2.2f * b0;
+                    break;
+                case 3:
+                    v = 0.55f * (wv - previous);
+                    previous = wv;
+                    break;
+                default: break;
+            }
             outL[j] += v * noiseL;
             outR[j] += v * noiseR;
         }
+        randomState = seed;
+        noiseB0 = b0;
+        noiseB1 = b1;
+        noiseB2 = b2;
+        noisePrevious = previous;
     }
 }
 
@@ -1434,15 +1456,19 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
             if (subRuns)
             {
                 const float* level = subTable->level (0, subLevelIndex);
+                double phase = subPhase;
+                float heard = subSample;
                 for (int j = 0; j < end; ++j)
                 {
-                    subHeard[(size_t) j] = subSample;
-                    subPhase += subIncrement;
-                    if (subPhase >= 1.0)
-                        subPhase -= (double) (std::int64_t) subPhase;
-                    subSample = readCubicLevel (level, subPhase);
-                    subRun[(size_t) j] = subSample;
+                    subHeard[(size_t) j] = heard;
+                    phase += subIncrement;
+                    if (phase >= 1.0)
+                        phase -= (double) (std::int64_t) phase;
+                    heard = readCubicLevel (level, phase);
+                    subRun[(size_t) j] = heard;
                 }
+                subPhase = phase;
+                subSample = heard;
             }
             else
                 std::fill (subHeard.begin (), subHeard.begin () + end, subSample);
@@ -1568,20 +1594,22 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
             shaperProcessRunStereo (compiled, run, v.state[0], v.state[1], busLeft.data (), busRight.data (), end, fxSmoothing.crossover);
         }
 
+        // 8. output and send; the send level in a local, since the outputs could alias it
+        float send = sendLevel;
         for (int j = 0; j < end; ++j)
         {
             const int i = chunkStart + j;
             const float L = busLeft[(size_t) j], R = busRight[(size_t) j];
-            // 8. output and send
             left[i] += L * panLeft;
             right[i] += R * panRight;
             if (sendTarget >= 0.0f)
             {
-                sendLevel += (sendTarget - sendLevel) * fxK;
-                ctx.sendLeft[i] += L * panLeft * sendLevel;
-                ctx.sendRight[i] += R * panRight * sendLevel;
+                send += (sendTarget - send) * fxK;
+                ctx.sendLeft[i] += L * panLeft * send;
+                ctx.sendRight[i] += R * panRight * send;
             }
         }
+        sendLevel = send;
         if (end < m)
             break;
     }
