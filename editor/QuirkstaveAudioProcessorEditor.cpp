@@ -196,6 +196,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     RollFonts::install (RollFonts::appBold, appBoldFont);
     RollFonts::install (RollFonts::display, displayFont);
     roll.setProcessor (&p);
+    roll.scanLayers = &p.getAudioLayers ();
     addAndMakeVisible (roll);
     addChildComponent (hostedView);
     addChildComponent (synthShell);

@@ -326,8 +326,6 @@ void PianoRollEditor::reloadPlayheadImage ()
     customPlayhead.image = juce::ImageFileFormat::loadFrom (file);
 }
 
-void PianoRollEditor::loadCustomChords () { customChords.clear (); }
-
 void PianoRollEditor::clearClosedPanelAreas ()
 {
     if (! statesPanelOpen || helpBarOpen)

@@ -2,6 +2,7 @@
 
 #include "appearance/CustomNoteSettingsDialog.h"
 #include "model/NoteSequence.h"
+#include "processor/AudioLayerSet.h"
 #include "processor/EditorViewState.h"
 #include "processor/SketchRecords.h"
 #include "roll/NoteNaming.h"
@@ -533,6 +534,26 @@ public:
     bool isNoteSelected (int id) const { return id == focusedNoteId || selectedNoteIds.count (id) > 0; }
 
     std::atomic<double> playheadBeat { 0.0 }; // written by the editor tick
+    /** Links into the processor that the editor sets after construction; null until then. */
+    const double* tempoSource = nullptr;            // the live tempo in BPM
+    const bool* transportRunningFlag = nullptr;     // set while the processor's transport runs
+    const std::atomic<bool>* bypassFlagSource = nullptr; // the host's bypass
+    AudioLayerSet* scanLayers = nullptr;            // the processor's scan layers, never owned
+    int activeScanLayerId = -1;
+    bool scanAnalysing = false, scanWasRunning = false, scanCentrePending = false;
+    double playCursorBeat = 0.0;    // where playback starts without a range
+    bool loopRangeOn = false;
+    double loopRangeStart = 0.0, loopRangeEnd = 0.0;
+    double loopEndBeat = -1.0;      // the loop markers' explicit end
+    juce::uint32 playheadColour = 0xFFFBBF24u;
+    float playheadWidth = 2.0f;
+    int gridDivision = -1;
+    bool gridTriplet = false, gridDotted = false;
+    float imageRefZoomX = 2.0f, imageRefZoomY = 5.12f; // the zoom the background picture was placed at
+    int soundingPreviewNote = -1;   // the preview note held on channel 16 while a note is dragged
+    double referencePitchHz = 440.0;
+    int tuningSourceId = 0;         // 900000: a running MTS-ESP master
+    int bottomPanelLane = 0;        // 1 pressure, 2 slide, 3 pan
     std::atomic<bool> isPlaying { false };
     double playheadLeadBeats = 0.0;
     bool playheadLeadActive = false;
@@ -564,7 +585,10 @@ public:
     std::map<int, std::vector<PitchLfo>> lfoPreviewLfos;
     /** Notes under another note that sounds the same, and the notes over them. */
     std::set<int> stackedHiddenNoteIds, stackedCoveringNoteIds;
+    /** Recomputes both sets when the notes, the selection or the focus changed. */
     void updateStackedNoteSets ();
+    std::uint64_t stackedSetsHash = 0;
+    bool stackedSetsValid = false;
     /** The notes as they were before Quantize or ADJUST TIMING moved them. */
     std::vector<NoteData> quantizeSnapshot, adjustTimingSnapshot;
     bool adjustTimingOpen = false;
@@ -593,13 +617,17 @@ public:
     CustomPlayheadPicture customPlayhead;
     /** Clears the picture and loads "playheadImageFile" again when it is set. */
     void reloadPlayheadImage ();
-    /** The user's own chords ("custom_chords.json"), loaded when the roll is built. */
+    /** The user's own chords ("custom_chords.json" in the settings folder), read when the roll is
+        built: a chord type of its own with its intervals above the root as stored. */
     struct CustomChord
     {
-        juce::String name;
-        std::vector<int> intervals;
+        juce::String name { "Custom" };
+        std::vector<int> intervals { 0 };
+        juce::String family { "Custom" };
+        bool allowInversions = true;
     };
     std::vector<CustomChord> customChords;
+    /** A missing or malformed file, or one that is no list, leaves the chords as they are. */
     void loadCustomChords ();
     EquationGen::Settings equationSettings;
 
@@ -615,6 +643,28 @@ public:
         float pulsePhase = 0.0f;
     };
     GamepadCursor gamepadCursor;
+    /** The Detune tool's state: the note it detunes, its voices and the depth rail. */
+    struct DetuneToolState
+    {
+        bool armed = false, pulling = false, pullUp = true;
+        NoteData sourceNote;
+        int sourceNoteId = -1;
+        std::vector<int> previewIds;
+        int voices = 3;
+        double spread = 0.0;
+        std::vector<AutomationPoint> depthRail;
+        int draggedPoint = -1, hoveredPoint = -1;
+        double builtSpread = -1.0;
+        int builtVoices = -1;
+        juce::Rectangle<float> railRect, panelRect, minusRect, plusRect, applyRect, cancelRect;
+        std::vector<juce::Point<float>> railPoints;
+    };
+    DetuneToolState detune;
+    /** The "Save as Pattern" panel: the name and tags typed so far, and its name field while open. */
+    bool saveAsPatternOpen = false;
+    juce::String pendingStampName;
+    juce::StringArray pendingStampTags;
+    std::unique_ptr<juce::TextEditor> stampNameField;
     /** The header's explanation bubble. */
     struct HeaderTip
     {
@@ -976,6 +1026,15 @@ private:
     double startMs = 0.0;
     JUCE_DECLARE_NON_COPYABLE (ProfileScope)
 };
+
+/** Notes that lie under another note with the same sound: the covering note's span holds the
+    other's within 1/32 beat at both ends, and their pitches stay within 0.35 semitone at seven
+    points along it. Of each such pair the note drawn first is hidden, the other covers. Any thread. */
+struct StackedNotes
+{
+    std::set<int> hidden, covering;
+};
+StackedNotes findStackedNotes (const std::vector<NoteData>& notes, const std::function<bool (int)>& isSelected);
 
 /** The note with a flat two-point pitch curve at its first point's offset when it has fewer than
     two points. Any thread. */

@@ -3,6 +3,7 @@
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quirkstave
@@ -23,7 +24,94 @@ NoteData ensureTwoPitchPoints (NoteData note)
     return note;
 }
 
-void PianoRollEditor::updateStackedNoteSets () {}
+StackedNotes findStackedNotes (const std::vector<NoteData>& notes, const std::function<bool (int)>& isSelected)
+{
+    StackedNotes result;
+    const int n = (int) notes.size ();
+    if (n < 2)
+        return result;
+
+    // Drawing order: unselected before selected, then earlier start, lower pitch, longer, lower index.
+    std::vector<int> order ((size_t) n);
+    std::vector<char> selected ((size_t) n);
+    for (int i = 0; i < n; ++i)
+    {
+        order[(size_t) i] = i;
+        selected[(size_t) i] = isSelected && isSelected (notes[(size_t) i].id) ? 1 : 0;
+    }
+    auto drawnBefore = [&] (int a, int b) {
+        const auto& x = notes[(size_t) a];
+        const auto& y = notes[(size_t) b];
+        if (selected[(size_t) a] != selected[(size_t) b])
+            return selected[(size_t) a] < selected[(size_t) b];
+        if (x.start != y.start)
+            return x.start < y.start;
+        if (x.nn != y.nn)
+            return x.nn < y.nn;
+        if (x.len != y.len)
+            return x.len > y.len;
+        return a < b;
+    };
+
+    // A note can only cover one that starts at most 1/32 beat after it: sweep the notes by start
+    // with the notes still sounding, so a long piece costs its polyphony, not its square.
+    constexpr double margin = 1.0 / 32.0;
+    std::vector<int> byStart = order;
+    std::sort (byStart.begin (), byStart.end (), [&] (int a, int b) { return notes[(size_t) a].start < notes[(size_t) b].start; });
+    std::vector<int> active;
+    size_t next = 0;
+    auto pitchAt = [] (const NoteData& note, double beat) {
+        const double t = note.len > 0.0 ? juce::jlimit (0.0, 1.0, (beat - note.start) / note.len) : 0.0;
+        return (double) note.nn + note.mp + noteCurveOffsetAt (note, t);
+    };
+    for (const int d : byStart)
+    {
+        const auto& D = notes[(size_t) d];
+        if (! std::isfinite (D.start) || ! std::isfinite (D.len))
+            continue;
+        while (next < byStart.size () && notes[(size_t) byStart[next]].start <= D.start + margin)
+            active.push_back (byStart[next++]);
+        active.erase (std::remove_if (active.begin (), active.end (),
+                                      [&] (int a) { return notes[(size_t) a].start + notes[(size_t) a].len < D.start - margin; }),
+                      active.end ());
+        for (const int c : active)
+        {
+            if (c == d)
+                continue;
+            const auto& N = notes[(size_t) c];
+            if (! (N.start <= D.start + margin && N.start + N.len >= D.start + D.len - margin))
+                continue;
+            bool same = true;
+            for (int k = 0; k <= 6 && same; ++k)
+            {
+                const double beat = D.start + D.len * k / 6.0;
+                const double clamped = juce::jlimit (N.start, N.start + N.len, beat);
+                same = std::abs (pitchAt (D, beat) - pitchAt (N, clamped)) <= 0.35;
+            }
+            if (! same)
+                continue;
+            const bool dFirst = drawnBefore (d, c);
+            result.hidden.insert (notes[(size_t) (dFirst ? d : c)].id);
+            result.covering.insert (notes[(size_t) (dFirst ? c : d)].id);
+        }
+    }
+    return result;
+}
+
+void PianoRollEditor::updateStackedNoteSets ()
+{
+    std::uint64_t hash = (std::uint64_t) syncedVersion * 1000003u + (std::uint64_t) (focusedNoteId + 1);
+    for (int id : selectedNoteIds)
+        hash = hash * 31u + (std::uint64_t) id;
+    hash ^= (std::uint64_t) (std::uintptr_t) sequence;
+    if (stackedSetsValid && hash == stackedSetsHash)
+        return;
+    stackedSetsHash = hash;
+    stackedSetsValid = true;
+    auto sets = findStackedNotes (notes, [this] (int id) { return isNoteSelected (id); });
+    stackedHiddenNoteIds = std::move (sets.hidden);
+    stackedCoveringNoteIds = std::move (sets.covering);
+}
 
 bool PianoRollEditor::paintLfoPreview (juce::Graphics& g, const NoteData& note, bool selected)
 {

@@ -479,3 +479,87 @@ TEST_F (ComponentFixture, ANoteBeingRecordedShowsAsALiveTake)
     processor.recordArmed = false;
     roll.setProcessor (nullptr);
 }
+
+TEST_F (ComponentFixture, TheUsersChordsAreReadWhenTheRollIsBuilt)
+{
+    const auto file = settingsFolder ().getChildFile ("custom_chords.json");
+    ASSERT_TRUE (file.getParentDirectory ().createDirectory ());
+    ASSERT_TRUE (file.replaceWithText (R"([{"name":"Mu"},5,{"name":"Odd","family":"Mine","allowInversions":false,"intervals":[7,0,4]},{"intervals":[]}])"));
+    {
+        PianoRollEditor withChords (sequence);
+        const auto& chords = withChords.customChords;
+        ASSERT_EQ (chords.size (), 4u);
+        EXPECT_EQ (chords[0].name, "Mu");
+        EXPECT_EQ (chords[0].intervals, std::vector<int> { 0 });
+        EXPECT_EQ (chords[0].family, "Custom");
+        EXPECT_TRUE (chords[0].allowInversions);
+        EXPECT_EQ (chords[1].name, "Custom"); // not an object: every default
+        EXPECT_EQ (chords[2].intervals, (std::vector<int> { 7, 0, 4 })); // kept as stored
+        EXPECT_EQ (chords[2].family, "Mine");
+        EXPECT_FALSE (chords[2].allowInversions);
+        EXPECT_EQ (chords[3].intervals, std::vector<int> { 0 });
+    }
+    for (const char* bad : { R"({"name":"Mu"})", "not json at all" })
+    {
+        ASSERT_TRUE (file.replaceWithText (bad));
+        PianoRollEditor without (sequence);
+        EXPECT_TRUE (without.customChords.empty ()) << bad;
+    }
+    file.deleteFile ();
+}
+
+TEST (StackedNotes, ANoteUnderAnotherThatSoundsTheSameIsHidden)
+{
+    auto ids = [] (std::vector<NoteData> notes) {
+        for (size_t i = 0; i < notes.size (); ++i)
+            notes[i].id = (int) i + 1;
+        return notes;
+    };
+    const auto none = [] (int) { return false; };
+    struct Case
+    {
+        const char* what;
+        std::vector<NoteData> notes;
+        std::set<int> hidden, covering;
+    };
+    const Case cases[] = {
+        { "twins: the first drawn is hidden", ids ({ noteOf (60, 0.0, 2.0), noteOf (60, 0.0, 2.0) }), { 1 }, { 2 } },
+        { "inside a longer one", ids ({ noteOf (60, 1.0, 1.0), noteOf (60, 0.0, 4.0) }), { 2 }, { 1 } },
+        { "starts 1/50 beat late", ids ({ noteOf (60, 0.0, 2.0), noteOf (60, 0.02, 1.98) }), { 1 }, { 2 } },
+        { "inside, 1/20 beat after the start", ids ({ noteOf (60, 0.05, 1.95), noteOf (60, 0.0, 2.0) }), { 2 }, { 1 } },
+        { "reaching 1/20 beat past the end", ids ({ noteOf (60, 0.05, 2.0), noteOf (60, 0.0, 2.0) }), {}, {} },
+        { "a third of a semitone apart", ids ({ noteOf (60, 0.0, 2.0), noteOf (60, 0.0, 2.0).withMicroPitch (0.3) }), { 1 }, { 2 } },
+        { "half a semitone apart", ids ({ noteOf (60, 0.0, 2.0), noteOf (60, 0.0, 2.0).withMicroPitch (0.5) }), {}, {} },
+        { "one bends away", ids ({ noteOf (60, 0.0, 2.0), noteOf (60, 0.0, 2.0).withPitch ({ { 0.0, 0.0 }, { 1.0, 2.0 } }) }), {}, {} },
+        { "one note alone", ids ({ noteOf (60, 0.0, 2.0) }), {}, {} },
+        { "overlapping only", ids ({ noteOf (60, 0.0, 2.0), noteOf (60, 1.0, 2.0) }), {}, {} },
+    };
+    for (const auto& c : cases)
+    {
+        const auto got = findStackedNotes (c.notes, none);
+        EXPECT_EQ (got.hidden, c.hidden) << c.what;
+        EXPECT_EQ (got.covering, c.covering) << c.what;
+    }
+
+    // A selected twin is drawn last, so the unselected one is hidden under it.
+    const auto twins = ids ({ noteOf (60, 0.0, 2.0), noteOf (60, 0.0, 2.0) });
+    const auto selectedFirst = findStackedNotes (twins, [] (int id) { return id == 1; });
+    EXPECT_EQ (selectedFirst.hidden, std::set<int> { 2 });
+    EXPECT_EQ (selectedFirst.covering, std::set<int> { 1 });
+}
+
+TEST_F (ComponentFixture, TheStackedSetsFollowTheNotesOncePerChange)
+{
+    const int a = sequence.addNote (noteOf (60, 0.0, 2.0));
+    const int b = sequence.addNote (noteOf (60, 0.0, 2.0));
+    paintOnce ();
+    EXPECT_EQ (roll.stackedHiddenNoteIds, std::set<int> { a });
+    EXPECT_EQ (roll.stackedCoveringNoteIds, std::set<int> { b });
+    roll.selectedNoteIds = { a }; // selected notes are drawn last: the order turns round
+    paintOnce ();
+    EXPECT_EQ (roll.stackedHiddenNoteIds, std::set<int> { b });
+    sequence.addNote (noteOf (72, 4.0, 1.0));
+    sequence.setNoteVelocity (a, 30); // an edit that changes nothing stacked
+    paintOnce ();
+    EXPECT_EQ (roll.stackedHiddenNoteIds, std::set<int> { b });
+}
