@@ -571,6 +571,14 @@ void SynthVoice::prepareFoldFrames (const VoiceOscillator& o, double position, F
             into.blend[k] = g > 0.0f ? g : 0.0f;
             into.blending = into.blending || g > 0.0f;
         }
+    // Unison voices mostly share their level: their reads then need no address of their own.
+    for (int group = 0; group < lanes; group += 8)
+    {
+        bool same = group < width;
+        for (int k = group + 1; k < group + 8 && same; ++k)
+            same = into.first[k] == into.first[group] && (! into.blending || into.second[k] == into.second[group]);
+        into.oneLevel[(size_t) (group >> 3)] = same;
+    }
 }
 
 namespace
@@ -641,23 +649,15 @@ template <bool nearby>
 /** |g·(u − previous) / 2|, the fold's half-distance. */
 [[gnu::always_inline]] inline Octet halfDistance (const Octet& previous, const Octet& u, float halfG) noexcept { return absOf ((u - previous) * halfG); }
 
-/** The Catmull-Rom reads of eight lanes, each from its level at a byte offset: one 16-byte load
-    fetches a read's four neighbours (the levels carry their wrapped ends) and a transpose lays
-    them out by tap. The addresses are summed as vectors, never through the stack. */
-[[gnu::always_inline]] inline void neighbours (const float* const* levels, const OctetPhase& byteOffset, Octet* taps) noexcept
+/** The four neighbours of eight reads as four vectors, tap by tap. One 16-byte load fetches a
+    read's neighbours (the levels carry their wrapped ends) and a transpose lays them out by tap;
+    read (k) gives lane k's first neighbour. */
+template <typename Read>
+[[gnu::always_inline]] inline void transposeReads (const Read& read, Octet* taps) noexcept
 {
-    // Offsets widen by interleaving with zeros, which keeps them in their 128-bit halves: the
-    // pointers are paired to match, lanes 0, 1, 4, 5 in one vector and 2, 3, 6, 7 in the other.
-    Addresses first, second;
-    loadVector (first, levels);
-    loadVector (second, levels + 4);
-    const OctetPhase none{};
-    const Addresses at[2] = {__builtin_shufflevector (first, second, 0, 1, 4, 5) + (Addresses) __builtin_shufflevector (byteOffset, none, 0, 8, 1, 8, 4, 8, 5, 8) - 4u,
-                             __builtin_shufflevector (first, second, 2, 3, 6, 7) + (Addresses) __builtin_shufflevector (byteOffset, none, 2, 8, 3, 8, 6, 8, 7, 8) - 4u};
-    static constexpr int vectorOf[8] = {0, 0, 1, 1, 0, 0, 1, 1}, laneOf[8] = {0, 1, 0, 1, 2, 3, 2, 3};
     Quad q[8];
     for (int k = 0; k < 8; ++k)
-        std::memcpy (&q[k], reinterpret_cast<const float*> (at[vectorOf[k]][laneOf[k]]), sizeof (Quad));
+        std::memcpy (&q[k], read (k), sizeof (Quad));
     const Octet r0 = __builtin_shufflevector (q[0], q[4], 0, 1, 2, 3, 4, 5, 6, 7);
     const Octet r1 = __builtin_shufflevector (q[1], q[5], 0, 1, 2, 3, 4, 5, 6, 7);
     const Octet r2 = __builtin_shufflevector (q[2], q[6], 0, 1, 2, 3, 4, 5, 6, 7);
@@ -672,16 +672,47 @@ template <bool nearby>
     taps[3] = __builtin_shufflevector (u1, u3, 2, 3, 10, 11, 6, 7, 14, 15);
 }
 
+/** The Catmull-Rom taps of eight lanes, each from its own level at a byte offset. The addresses
+    are summed as vectors: offsets widen by interleaving with zeros, which keeps them in their
+    128-bit halves, so the pointers are paired to match (lanes 0, 1, 4, 5 and 2, 3, 6, 7). */
+[[gnu::always_inline]] inline void neighbours (const float* const* levels, const OctetPhase& byteOffset, Octet* taps) noexcept
+{
+    Addresses first, second;
+    loadVector (first, levels);
+    loadVector (second, levels + 4);
+    const OctetPhase none{};
+    const Addresses at[2] = {__builtin_shufflevector (first, second, 0, 1, 4, 5) + (Addresses) __builtin_shufflevector (byteOffset, none, 0, 8, 1, 8, 4, 8, 5, 8) - 4u,
+                             __builtin_shufflevector (first, second, 2, 3, 6, 7) + (Addresses) __builtin_shufflevector (byteOffset, none, 2, 8, 3, 8, 6, 8, 7, 8) - 4u};
+    static constexpr int vectorOf[8] = {0, 0, 1, 1, 0, 0, 1, 1}, laneOf[8] = {0, 1, 0, 1, 2, 3, 2, 3};
+    transposeReads ([&at] (int k) noexcept { return reinterpret_cast<const float*> (at[vectorOf[k]][laneOf[k]]); }, taps);
+}
+
+/** The same when all eight lanes read one level: each address is that level plus an offset. */
+[[gnu::always_inline]] inline void neighboursInOneLevel (const float* level, const OctetPhase& byteOffset, Octet* taps) noexcept
+{
+    alignas (32) std::uint32_t offset[8];
+    storeVector (offset, byteOffset);
+    const char* base = reinterpret_cast<const char*> (level - 1);
+    transposeReads ([base, &offset] (int k) noexcept { return reinterpret_cast<const float*> (base + offset[k]); }, taps);
+}
+
 [[gnu::always_inline]] inline Octet readOctet (const FoldFrames& frames, int group, const OctetPhase& x, const Octet& mix) noexcept
 {
     const OctetPhase byteOffset = (x >> 21) << 2; // the top 11 bits are the index, the next 21 the fraction
     const Octet w = __builtin_convertvector ((OctetBits) (x & 0x1fffffu), Octet) * (1.0f / 2097152.0f);
+    const bool oneLevel = frames.oneLevel[(size_t) (group >> 3)];
     Octet t[4];
-    neighbours (frames.first + group, byteOffset, t);
+    if (oneLevel)
+        neighboursInOneLevel (frames.first[group], byteOffset, t);
+    else
+        neighbours (frames.first + group, byteOffset, t);
     if (frames.blending)
     {
         Octet u[4];
-        neighbours (frames.second + group, byteOffset, u);
+        if (oneLevel)
+            neighboursInOneLevel (frames.second[group], byteOffset, u);
+        else
+            neighbours (frames.second + group, byteOffset, u);
         for (int tap = 0; tap < 4; ++tap)
             t[tap] += (u[tap] - t[tap]) * mix;
     }
