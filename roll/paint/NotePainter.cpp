@@ -76,6 +76,9 @@ NoteGeometry PianoRollEditor::noteGeometry (const NoteData& n) const noexcept
 
 float PianoRollEditor::offsetY (const NoteGeometry& ng, double offset) const noexcept
 {
+    // Unfolded rows are a plain scale, and ng.rowH already holds it (curves ask this per pixel).
+    if (! geometry.isFoldedRows ())
+        return ng.centreY + (float) (-offset * (double) ng.rowH);
     return ng.centreY + geometry.pitchOffsetToDeltaY (ng.exact, offset);
 }
 

@@ -202,7 +202,7 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
                 edgeA[k] = topEdge ? upper[k] : lower[k] - depth;
                 edgeB[k] = topEdge ? upper[k] + depth : lower[k];
             }
-            s.bands[(size_t) bandCount++] = { &edgeA, &edgeB, pixel };
+            s.bands[(size_t) bandCount++] = { &edgeA, &edgeB, pixel, topEdge, ! topEdge };
         };
         shadingBands (settings.bentNoteShading, D, Ht, Hb, u, band);
     }

@@ -22,6 +22,27 @@ inline float areaBelow (float y, float a, float b, float steep) noexcept
 
 inline float steepness (float a, float b) noexcept { return std::abs (a - b) < 0.0001f ? 0.0f : 1.0f / (a - b); }
 
+// areaBelow of one edge at the rows it crosses in a column, kept for the bands that share it.
+struct EdgeAreas
+{
+    int from = 0, count = 0;
+    float area[8];
+
+    void take (float a, float b) noexcept
+    {
+        from = (int) std::floor (juce::jmin (a, b));
+        count = juce::jlimit (0, 8, (int) std::ceil (juce::jmax (a, b)) - from);
+        const float steep = steepness (a, b);
+        for (int k = 0; k < count; ++k)
+            area[k] = areaBelow ((float) (from + k), a, b, steep);
+    }
+    float at (int Y, float a, float b, float steep) const noexcept
+    {
+        const int k = Y - from;
+        return k >= 0 && k < count ? area[k] : areaBelow ((float) Y, a, b, steep);
+    }
+};
+
 // Shade: column (i, upper, lower) once per column, then at (Y) for each of its pixels.
 template <typename Shade>
 void fillBetween (const RibbonCanvas& canvas, int first, int columns, float startX, float endX, const std::vector<float>& top,
@@ -107,7 +128,8 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
     // the part of colourAt (Y) that covers it, but for the rows from ownFrom to ownTo and those
     // later notes hide (spans).
     auto paintColumn = [&] (int X, float h, float a, float b, float c, float d, int ownFrom, int ownTo,
-                            const HiddenRows::Span* spans, auto&& colourAt) {
+                            const HiddenRows::Span* spans, const EdgeAreas* upperAreas, const EdgeAreas* lowerAreas,
+                            auto&& colourAt) {
         if (! (a < c || b < d))
             return;
         const int y0 = juce::jmax (clipTop, (int) std::floor (juce::jmin (a, b)));
@@ -118,22 +140,6 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
         // over the lower one.
         const int upperEnd = (int) std::ceil (juce::jmax (a, b)), lowerStart = (int) std::floor (juce::jmin (c, d));
         const float upperSteep = steepness (a, b), lowerSteep = steepness (c, d);
-        // The rows left alone, in order.
-        HiddenRows::Span skips[HiddenRows::perColumn + 1];
-        int skipCount = 0;
-        auto addSkip = [&] (int from, int to) {
-            from = juce::jmax (from, y0), to = juce::jmin (to, y1);
-            if (to <= from)
-                return;
-            int k = skipCount++;
-            for (; k > 0 && skips[k - 1].from > from; --k)
-                skips[k] = skips[k - 1];
-            skips[k] = { from, to };
-        };
-        addSkip (ownFrom, ownTo);
-        if (spans != nullptr)
-            for (int k = 0; k < HiddenRows::perColumn; ++k)
-                addSkip (spans[k].from, spans[k].to);
         const size_t stride = (size_t) bits.lineStride;
         // Rows from upperEnd to lowerStart are covered across the column's whole height.
         const int fullLevel = (int) (h * 255.0f + 0.5f);
@@ -141,8 +147,12 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
             auto* row = bits.getPixelPointer (X, from);
             for (int Y = from; Y < to; ++Y, row += stride)
             {
-                const float under = Y < upperEnd ? areaBelow ((float) Y, a, b, upperSteep) : 1.0f;
-                const float over = Y + 1 > lowerStart ? areaBelow ((float) Y, c, d, lowerSteep) : 0.0f;
+                const float under = Y >= upperEnd ? 1.0f
+                                    : upperAreas != nullptr ? upperAreas->at (Y, a, b, upperSteep)
+                                                            : areaBelow ((float) Y, a, b, upperSteep);
+                const float over = Y + 1 <= lowerStart ? 0.0f
+                                   : lowerAreas != nullptr ? lowerAreas->at (Y, c, d, lowerSteep)
+                                                           : areaBelow ((float) Y, c, d, lowerSteep);
                 const int level = (int) (juce::jlimit (0.0f, 1.0f, under - over) * h * 255.0f + 0.5f);
                 auto& pixel = *reinterpret_cast<juce::PixelARGB*> (row);
                 if (level >= 255)
@@ -173,23 +183,39 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
                 for (int Y = from; Y < to; ++Y, row += stride)
                     reinterpret_cast<juce::PixelARGB*> (row)->blend (colourAt (Y), (juce::uint32) fullLevel);
         };
+        auto paintRange = [&] (int from, int to) {
+            const int fullFrom = juce::jmin (to, juce::jmax (from, upperEnd));
+            const int fullTo = juce::jmax (fullFrom, juce::jmin (to, lowerStart));
+            edgeRows (from, fullFrom);
+            fullRows (fullFrom, fullTo);
+            edgeRows (fullTo, to);
+        };
+        // All but the rows from ownFrom to ownTo and those later notes hide (sorted, apart).
+        auto paintOutsideOwn = [&] (int from, int to) {
+            if (ownTo <= from || ownFrom >= to)
+                return paintRange (from, to);
+            if (from < ownFrom)
+                paintRange (from, ownFrom);
+            if (ownTo < to)
+                paintRange (ownTo, to);
+        };
         int Y = y0;
-        for (int k = 0;; ++k)
-        {
-            const int stop = k < skipCount ? skips[k].from : y1;
-            if (Y < stop)
+        if (spans != nullptr)
+            for (int k = 0; k < HiddenRows::perColumn; ++k)
             {
-                const int fullFrom = juce::jmin (stop, juce::jmax (Y, upperEnd));
-                const int fullTo = juce::jmax (fullFrom, juce::jmin (stop, lowerStart));
-                edgeRows (Y, fullFrom);
-                fullRows (fullFrom, fullTo);
-                edgeRows (fullTo, stop);
-                Y = stop;
+                const auto& span = spans[k];
+                if (span.to <= Y)
+                    continue;
+                if (span.from >= y1)
+                    break;
+                if (span.from > Y)
+                    paintOutsideOwn (Y, span.from);
+                Y = span.to;
+                if (Y >= y1)
+                    break;
             }
-            if (k >= skipCount)
-                break;
-            Y = juce::jmax (Y, skips[k].to);
-        }
+        if (Y < y1)
+            paintOutsideOwn (Y, y1);
     };
 
     for (int i = 0; i < columns; ++i)
@@ -215,7 +241,16 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
             }
         }
         const auto* spans = canvas.hidden != nullptr ? canvas.hidden->at (X) : nullptr;
-        paintColumn (X, h, a, b, c, d, hiddenFrom, hiddenTo, spans, [&] (int Y) { return shade.at (Y); });
+        // The bands along the edges need the fill's own edge areas again.
+        EdgeAreas upperAreas, lowerAreas;
+        const bool keepAreas = overlayCount > 0;
+        if (keepAreas)
+        {
+            upperAreas.take (a, b);
+            lowerAreas.take (c, d);
+        }
+        paintColumn (X, h, a, b, c, d, hiddenFrom, hiddenTo, spans, keepAreas ? &upperAreas : nullptr,
+                     keepAreas ? &lowerAreas : nullptr, [&] (int Y) { return shade.at (Y); });
         // The bands over the fill, each pixel in their order, while the column is at hand.
         for (int o = 0; o < overlayCount; ++o)
         {
@@ -223,6 +258,7 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
             const auto& t = *band.top;
             const auto& u = *band.bottom;
             paintColumn (X, h, t[(size_t) i], t[(size_t) i + 1], u[(size_t) i], u[(size_t) i + 1], 0, 0, spans,
+                         band.sharesUpper ? &upperAreas : nullptr, band.sharesLower ? &lowerAreas : nullptr,
                          [&band] (int) { return band.colour; });
         }
     }
@@ -292,14 +328,21 @@ bool RibbonRaster::sample (const RibbonCanvas& canvas, const float* xs, const fl
     upper.resize ((size_t) columns + 1);
     lower.resize ((size_t) columns + 1);
 
+    // One division per segment, not per column.
     size_t segment = 0;
+    const float perPixel = 1.0f / canvas.scale;
+    float across = xs[1] > xs[0] ? 1.0f / (xs[1] - xs[0]) : 0.0f;
     for (int k = 0; k <= columns; ++k)
     {
-        const float x = juce::jlimit (xs[0], xs[count - 1], (float) (first + k) / canvas.scale + canvas.originX - dx);
-        while (segment + 2 < count && xs[segment + 1] < x)
-            ++segment;
-        const float x0 = xs[segment], x1 = xs[segment + 1];
-        const float f = x1 > x0 ? juce::jlimit (0.0f, 1.0f, (x - x0) / (x1 - x0)) : 0.0f;
+        const float x = juce::jlimit (xs[0], xs[count - 1], (float) (first + k) * perPixel + canvas.originX - dx);
+        if (segment + 2 < count && xs[segment + 1] < x)
+        {
+            while (segment + 2 < count && xs[segment + 1] < x)
+                ++segment;
+            across = xs[segment + 1] > xs[segment] ? 1.0f / (xs[segment + 1] - xs[segment]) : 0.0f;
+        }
+        const float x0 = xs[segment];
+        const float f = juce::jlimit (0.0f, 1.0f, (x - x0) * across);
         upper[(size_t) k] = canvas.toDeviceY (tops[segment] + (tops[segment + 1] - tops[segment]) * f + dy);
         lower[(size_t) k] = canvas.toDeviceY (bottoms[segment] + (bottoms[segment + 1] - bottoms[segment]) * f + dy);
     }

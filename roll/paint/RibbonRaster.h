@@ -10,7 +10,7 @@ namespace quirkstave
 
 /** Runs of device rows, in each device column, that notes drawn later write with opaque pixels:
     nothing an earlier note draws there can show, so its fills leave them alone. At most
-    perColumn runs per column, sorted, an unused one empty (to <= from). Message thread. */
+    perColumn runs per column, sorted and apart, an unused one empty (to <= from). Message thread. */
 struct HiddenRows
 {
     static constexpr int perColumn = 3;
@@ -79,6 +79,7 @@ public:
         const std::vector<float>* top = nullptr;
         const std::vector<float>* bottom = nullptr;
         juce::PixelARGB colour;
+        bool sharesUpper = false, sharesLower = false; // an edge that is the fill's own, value for value
     };
 
     enum class Shade { solid, byRow, byColumn, bands };

@@ -499,11 +499,20 @@ TEST_F (ComponentFixture, TheUsersChordsAreReadWhenTheRollIsBuilt)
         EXPECT_FALSE (chords[2].allowInversions);
         EXPECT_EQ (chords[3].intervals, std::vector<int> { 0 });
     }
-    for (const char* bad : { R"({"name":"Mu"})", "not json at all" })
+    // Nested far past any chord list: JUCE's parser would recurse once per bracket.
+    const auto deep = juce::String::repeatedString ("[", 200000) + juce::String::repeatedString ("]", 200000);
+    for (const juce::String& bad : { juce::String (R"({"name":"Mu"})"), juce::String ("not json at all"), deep })
     {
         ASSERT_TRUE (file.replaceWithText (bad));
         PianoRollEditor without (sequence);
-        EXPECT_TRUE (without.customChords.empty ()) << bad;
+        EXPECT_TRUE (without.customChords.empty ()) << bad.substring (0, 40);
+    }
+    ASSERT_TRUE (file.replaceWithText (R"([{"intervals":[1e300,-1e300,4]}])"));
+    {
+        PianoRollEditor huge (sequence);
+        ASSERT_EQ (huge.customChords.size (), 1u);
+        EXPECT_EQ (huge.customChords[0].intervals,
+                   (std::vector<int> { std::numeric_limits<int>::max (), std::numeric_limits<int>::min (), 4 }));
     }
     file.deleteFile ();
 }
