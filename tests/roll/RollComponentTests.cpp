@@ -101,6 +101,13 @@ TEST_F (ComponentFixture, ThePlayheadPictureComesOnlyFromThePlayheadFolder)
     settings.playheadImageFile = "missing.png";
     withPicture.reloadPlayheadImage ();
     EXPECT_FALSE (withPicture.customPlayhead.image.isValid ());
+    // A header stating 30000 x 30000 pixels is refused before anything is decoded.
+    const juce::uint8 huge[] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                 0, 0, 0x75, 0x30, 0, 0, 0x75, 0x30, 8, 6, 0, 0, 0 };
+    ASSERT_TRUE (folder.getChildFile ("huge.png").replaceWithData (huge, sizeof (huge)));
+    settings.playheadImageFile = "huge.png";
+    withPicture.reloadPlayheadImage ();
+    EXPECT_FALSE (withPicture.customPlayhead.image.isValid ());
     settings.playheadImageFile = keep;
 }
 
