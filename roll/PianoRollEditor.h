@@ -993,6 +993,7 @@ private:
     void drawNotesUnderlays (juce::Graphics& g);
     void drawNotesOverlays (juce::Graphics& g);
     void drawStackedNotes (juce::Graphics& g);
+    juce::Image hatchTile; // the hatching of hidden stacked notes at the last device scale
     void drawOriginGhosts (juce::Graphics& g);
     void drawLiveTakes (juce::Graphics& g);
     std::array<Recorder::ViewEntry, 16> liveTakes {};

@@ -617,6 +617,7 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
         }
         envelopeCursor = envelopeEnd = 0;
         ribbonCanvas = plainCanvas;
+        drawStackedNotes (g);
 
         if (solo)
         {
