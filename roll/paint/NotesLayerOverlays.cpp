@@ -163,7 +163,8 @@ void PianoRollEditor::drawNotesOverlays (juce::Graphics& g)
     clipToRevealedBeats (g);
 
     updateStackedNoteSets ();
-    drawStackedNotes (g);
+    if (! stackedNotesInLayer)
+        drawStackedNotes (g);
     drawEquationPreview (g);
     drawPointHoldRing (g, 0);
     drawOriginGhosts (g);
@@ -179,6 +180,13 @@ void PianoRollEditor::drawStackedNotes (juce::Graphics& g)
         const bool hidden = stackedHiddenNoteIds.count (n.id) > 0;
         if (! hidden && stackedCoveringNoteIds.count (n.id) == 0)
             continue;
+        // An outline reaches half its stroke past the note's ends: notes left or right of the
+        // clip (a scrolled strip) are skipped before theirs is built.
+        const auto ng = noteGeometry (n);
+        const float reach = noteLineThickness (ng.rowH, n.lineW >= 0.0f ? n.lineW : curveThickness) / 2.0f + 4.0f;
+        const auto clip = g.getClipBounds ().toFloat ();
+        if (ng.x + ng.w + reach < clip.getX () || ng.x - reach > clip.getRight ())
+            continue;
         const auto path = noteOutlinePath (n);
         const auto box = path.getBounds ();
         if (! g.clipRegionIntersects (box.getSmallestIntegerContainer ().expanded (2)))
@@ -186,11 +194,17 @@ void PianoRollEditor::drawStackedNotes (juce::Graphics& g)
         if (hidden)
         {
             juce::Graphics::ScopedSaveState state (g);
+            // The box first: a path clip over the whole area would build an edge table as big as it.
+            g.reduceClipRegion (box.getSmallestIntegerContainer ().expanded (2));
             g.reduceClipRegion (path);
             g.setColour (juce::Colours::black.withAlpha (0.42f));
+            // The strokes lie apart, so one fill of them all gives each pixel what drawLine
+            // would, with one edge table instead of one per stroke.
             const float h = box.getHeight ();
+            juce::Path hatch;
             for (float x = box.getX () - h; x < box.getRight (); x += 5.0f)
-                g.drawLine (x, box.getBottom (), x + h, box.getY (), 1.5f);
+                hatch.addLineSegment ({ x, box.getBottom (), x + h, box.getY () }, 1.5f);
+            g.fillPath (hatch);
         }
         else
         {
