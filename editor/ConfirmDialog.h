@@ -26,6 +26,8 @@ public:
     juce::String getText () const;
     juce::TextEditor* getTextField () const noexcept { return field.get (); }
     bool isResolved () const noexcept { return resolved; }
+    const juce::String& getTitle () const noexcept { return title; }
+    const juce::String& getMessage () const noexcept { return message; }
 
     std::function<void (bool)> onResult;
 

@@ -5,6 +5,7 @@
 #include "settings/AppSettings.h"
 
 #include <cmath>
+#include <vector>
 
 namespace quirkstave
 {
@@ -86,6 +87,14 @@ void QuirkstaveAudioProcessorEditor::wireHeaderWidgets ()
         viewSwitchTip.setVisible (false);
     };
     synthTabButton.onClick = toggleView;
+    synthTabButton.onRightClick = [this] { showSynthTabMenu (); };
+    fileButton.onClick = [this] { showFileMenu (); };
+    settingsButton.onClick = [this] { showOptionsMenu (); };
+    fullscreenButton.onClick = [this]
+    {
+        toggleFitMode ();
+        fullscreenButton.repaint ();
+    };
 
     auto undoOrRedo = [this] (bool redo)
     {
@@ -104,10 +113,12 @@ void QuirkstaveAudioProcessorEditor::wireHeaderWidgets ()
     undoButton.setTooltip ("Undo (Ctrl+Z)");
     redoButton.setTooltip ("Redo (Ctrl+Shift+Z)");
 
-    fullscreenButton.isFullscreen = [] { return false; }; // the window's fit mode is not built yet
+    fullscreenButton.isFullscreen = [this] { return fullscreen; };
 
     followButton.onClick = [this]
     {
+        if (roll.followMode != 0)
+            roll.followNoteId = -1; // off forgets the note it followed
         roll.followMode = roll.followMode != 0 ? 0 : 1;
         followButton.on = roll.followMode != 0;
         followButton.repaint ();
@@ -121,6 +132,18 @@ void QuirkstaveAudioProcessorEditor::wireHeaderWidgets ()
     };
 
     headerScope.onLayoutChanged = [this] { resized (); };
+    // The roll keeps no pitches at the playhead nor visualiser windows yet: the scope hears none.
+    headerScope.soundingPitches = [] { return std::vector<int> (); };
+    headerScope.onOpenVisualizer = [this]
+    {
+        openNoteVisualiser ();
+        roll.repaint ();
+    };
+    headerScope.onOpenTuningSnap = [this]
+    {
+        openTuningSnap ();
+        roll.repaint ();
+    };
 
     recordButton.onClick = [this, &p]
     {
@@ -135,7 +158,19 @@ void QuirkstaveAudioProcessorEditor::wireHeaderWidgets ()
             roll.grabKeyboardFocus ();
     };
     recordButton.setTooltip (juce::String::fromUTF8 ("Arm MIDI recording \xe2\x80\x94 right-click for record options"));
+    recordButton.onRightClick = [this] { showRecordMenu (); };
     micButton.setTooltip ("Voice input on/off - right-click for voice settings");
+    micButton.onClick = [this] { checkVoiceInput (! micButton.voiceOn, true); };
+    micButton.onRightClick = [this] { showVoiceSettingsDialog (); };
+    playButton.onClick = [this] { togglePlayback (); };
+    loopButton.onClick = [this] { toggleLoopPlayback (); };
+    outputModePill.onClick = [this] { showMidiSettingsDialog (0); };
+    bpmDisplay.onStretchMidi = [this]
+    {
+        if (! roll.isVisible ())
+            setActiveTab (pianoRoll);
+        showStretchEntry ();
+    };
 
     soundButton.onClick = [this, &p]
     {
@@ -164,6 +199,7 @@ void QuirkstaveAudioProcessorEditor::wireHeaderWidgets ()
         metronomeButton.repaint ();
     };
     metronomeButton.on = p.getSketchSettings ().metronomeOn.load ();
+    metronomeButton.onRightClick = [this] { showMetronomePopup (); };
 
     mixerNavButton.isActive = [] { return AppSettings::instance ().mixerPanelOpen; };
     mixerNavButton.onClick = [this] { setMixerPanelOpen (! AppSettings::instance ().mixerPanelOpen); };
@@ -225,6 +261,126 @@ void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
     {
         auto* e = safe.getComponent ();
         return e != nullptr && (e->roll.modalBlockReason ().isNotEmpty () || e->confirmDialog != nullptr);
+    };
+
+    roll.onPlayFrom = [this] (double beat) { playFrom (beat); };
+
+    // The host calls these from any thread: they touch the window only on the message thread.
+    p.getSynthHost ().setWindowCallbacks (
+        [safe]
+        {
+            if (! juce::MessageManager::existsAndIsCurrentThread ())
+                return;
+            if (auto* e = safe.getComponent ())
+            {
+                e->hostedView.destroyFloatingWindow ();
+                e->hostedView.clearPluginEditor ();
+            }
+        },
+        [safe] (const juce::String& name)
+        {
+            juce::MessageManager::callAsync ([safe, name]
+            {
+                if (auto* e = safe.getComponent ())
+                    e->handlePluginCrash (name);
+            });
+        });
+
+    wirePanelCallbacks ();
+}
+
+void QuirkstaveAudioProcessorEditor::wirePanelCallbacks ()
+{
+    auto& p = *processorPtr;
+
+    mixerPanel.onMapToLane = [this] (int parameter, const juce::String& name)
+    {
+        if (! roll.isVisible ())
+            setActiveTab (pianoRoll);
+        addParameterLane (parameter, name);
+    };
+
+    synthShell.onDetach = [this] { floatBuiltInPanel (); };
+    synthShell.onRedock = [this] { dockBuiltInPanel (); };
+    synthShell.onChanged = [this] { mappingStrip.refreshParameters (); };
+    auto browse = [this]
+    {
+        dockBuiltInPanel ();
+        synthShell.setVisible (false);
+        placeSynthControls ();
+        hostedView.setVisible (true);
+        mappingStrip.setVisible (false);
+        resized ();
+        repaint ();
+    };
+    synthShell.onBrowse = browse;
+    synthPanel.onBrowse = samplerPanel.onBrowse = soundFontPanel.onBrowse = browse;
+    for (auto* panel : synthShell.getPanels ())
+        panel->onSelectInstrument = [this] (int index) { selectBuiltInInstrument (index, false); };
+    synthPanel.onMidiSettings = [this] { showMidiSettingsDialog (2); };
+
+    hostedView.onShowSynthMenu = [this] { showSynthMenu (); };
+    hostedView.onLoadFile = [this] (const juce::File& file) { loadPluginFile (file); };
+    hostedView.onScanMenu = [this] { showPluginScanMenu (); };
+    hostedView.onUnload = [this] { returnToBuiltInSynth (); };
+    hostedView.onUnloadForward = [this]
+    {
+        if (hostedView.onUnload)
+            hostedView.onUnload ();
+    };
+    hostedView.onQuickStart = [this] { showQuickStartFromSynthView (); };
+    hostedView.onFitWindow = [this] { fitWindowToPlugin (); };
+    hostedView.onDragStart = [this] { beginSynthDrag (); };
+    hostedView.onDragMove = [this] (int dx, int dy) { dragSynth (dx, dy); };
+    hostedView.onDragEnd = [this] { endSynthDrag (); };
+    hostedView.onCreateEditor = [this] () -> std::unique_ptr<juce::Component>
+    {
+        const auto node = processorPtr->getSynthHost ().node;
+        loadedPluginName = node != nullptr && node->getProcessor () != nullptr ? node->getProcessor ()->getName () : juce::String ();
+        noteStandIn ("createEditor"); // the host makes no plug-in editors yet
+        return nullptr;
+    };
+    hostedView.onSwitchSynth = [this]
+    {
+        if (mappingStrip.onSwitchSynth)
+            mappingStrip.onSwitchSynth ();
+    };
+    hostedView.onMpeGuide = [this] { showMpeGuide (); };
+    hostedView.onCheckMpe = [this] { runMpeCheck (); };
+    hostedView.onMappingChanged = [this] { mappingStrip.refreshParameters (); };
+    hostedView.onMappingValue = [this] (int parameter, float value) { applyMappingValue (parameter, value); };
+
+    // The scanner may change its list on its own threads: the synth view hears of it later, on
+    // the message thread, while it still exists.
+    juce::Component::SafePointer<HostedPluginEditor> view (&hostedView);
+    auto* scanner = &p.getPluginScanner ();
+    scanner->setOnListChanged ([view, scanner]
+    {
+        juce::MessageManager::callAsync ([view, scanner]
+        {
+            if (auto* v = view.getComponent ())
+                if (scanner->hasEntries ())
+                    v->rebuildBrowserList ();
+        });
+    });
+
+    mappingStrip.onGuide = [this] (const juce::String& title, const juce::String& text) { showGuide (title, text); };
+    mappingStrip.onMidiSettings = [this] { showMidiSettingsDialog (2); };
+    mappingStrip.onSwitchSynth = [this] { confirmSwitchSynth (); };
+    mappingStrip.onCheckMpe = [this] { runMpeCheck (); };
+    mappingStrip.onMixer = [this] { setMixerPanelOpen (! AppSettings::instance ().mixerPanelOpen); };
+    mappingStrip.onAutomationHelp = [this] { showAutomationGuide (); };
+    mappingStrip.onDetach = [this] { toggleSynthDetached (); };
+    mappingStrip.onFit = [this]
+    {
+        if (hostedView.onFitWindow)
+            hostedView.onFitWindow ();
+    };
+    mappingStrip.onViewChanged = [this] (int value)
+    {
+        hostedView.viewValue = value;
+        hostedView.repaint ();
+        updateSynthViewVisibility ();
     };
 }
 

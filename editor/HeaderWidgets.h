@@ -3,6 +3,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <functional>
+#include <vector>
 
 namespace quirkstave
 {
@@ -128,6 +129,9 @@ public:
     float labelWidth = 0.0f;
     bool shown = false;
     std::function<bool ()> isVisualizerOpen;
+    /** The pitches sounding at the roll's playhead. */
+    std::function<std::vector<int> ()> soundingPitches;
+    std::function<void ()> onOpenVisualizer, onOpenTuningSnap;
     /** The scope changed what it needs of the header (the editor lays out again). */
     std::function<void ()> onLayoutChanged;
     juce::int64 lastRingIndex = -1; // the capture ring's write index last seen, -1 none

@@ -15,17 +15,28 @@ void paintPlaceholder (juce::Graphics& g, juce::Rectangle<int> area, const juce:
     g.setFont (appFont (13.0f));
     g.drawFittedText (text, area.reduced (8), juce::Justification::centred, 2);
 }
+
+#if JUCE_LINUX
+/** JUCE leaves X requests in its connection's buffer until the next event or paint, which may
+    not come once the pointer has left our windows; a round trip (the pointer query) sends them. */
+void sendPendingWindowRequests ()
+{
+    (void) juce::Desktop::getMousePosition ();
+}
+#endif
 } // namespace
 
 namespace
 {
-bool updateCheckAsked = false;
 StandaloneHolder* standaloneHolder = nullptr;
+StandaloneHolder::Provider standaloneProvider = nullptr;
 } // namespace
 
 StandaloneHolder* StandaloneHolder::get () noexcept
 {
-    return standaloneHolder;
+    if (standaloneHolder != nullptr)
+        return standaloneHolder;
+    return standaloneProvider != nullptr ? standaloneProvider () : nullptr;
 }
 
 void StandaloneHolder::set (StandaloneHolder* holder) noexcept
@@ -33,14 +44,37 @@ void StandaloneHolder::set (StandaloneHolder* holder) noexcept
     standaloneHolder = holder;
 }
 
-void startUpdateCheckOnce ()
+void StandaloneHolder::setProvider (Provider provider) noexcept
 {
-    updateCheckAsked = true;
+    standaloneProvider = provider;
 }
 
-bool updateCheckStarted () noexcept
+OnlineServices& OnlineServices::instance ()
 {
-    return updateCheckAsked;
+    static OnlineServices services;
+    return services;
+}
+
+void OnlineServices::checkForUpdates ()
+{
+    // No update service to ask yet: the check ends at once and finds nothing newer.
+    newerVersion = false;
+    checkState = (int) CheckState::done;
+}
+
+bool OnlineServices::runInBackground (std::function<void ()> job)
+{
+    return juce::Thread::launch (std::move (job));
+}
+
+void startUpdateCheckOnce (OnlineServices& services)
+{
+    if (services.asked.exchange (true))
+        return; // one check per process, however many windows open
+    services.checkState = (int) OnlineServices::CheckState::running;
+    ++services.checksStarted;
+    if (! OnlineServices::runInBackground ([&services] { services.checkForUpdates (); }))
+        services.checkState = (int) OnlineServices::CheckState::done; // no thread: no check, no retry
 }
 
 GamepadManager& GamepadManager::instance ()
@@ -49,9 +83,90 @@ GamepadManager& GamepadManager::instance ()
     return manager;
 }
 
+void GamepadManager::deliver (const GamepadState& state)
+{
+    const ButtonEdges edges{state.buttons & ~lastButtons, lastButtons & ~state.buttons};
+    lastButtons = state.buttons;
+    if (callback)
+        callback (state, edges);
+}
+
+HostedPluginEditor::~HostedPluginEditor ()
+{
+    destroyFloatingWindow ();
+}
+
 void HostedPluginEditor::paint (juce::Graphics& g)
 {
     paintPlaceholder (g, getLocalBounds (), pendingText.isNotEmpty () ? pendingText : juce::String ("No plug-in loaded"));
+}
+
+void HostedPluginEditor::openFloatingWindow (std::unique_ptr<juce::Component> window)
+{
+    destroyFloatingWindow ();
+    floatingWindow = std::move (window);
+}
+
+void HostedPluginEditor::destroyFloatingWindow ()
+{
+    floatingWindow.reset ();
+    floatingSentBack = floatingHidden = false;
+}
+
+void HostedPluginEditor::hideFloatingWindow ()
+{
+    if (floatingWindow != nullptr && floatingWindow->isVisible ())
+    {
+        floatingWindow->setVisible (false);
+        floatingHidden = true;
+    }
+}
+
+void HostedPluginEditor::restoreFloatingWindow ()
+{
+    if (floatingWindow != nullptr && floatingHidden)
+        floatingWindow->setVisible (true);
+    floatingHidden = false;
+}
+
+void HostedPluginEditor::sendFloatingWindowBehind (juce::Component& mainWindow)
+{
+    if (floatingWindow == nullptr)
+        return;
+    if (floatingWindow->isOnDesktop () && mainWindow.isOnDesktop ())
+        if (auto* own = floatingWindow->getPeer ())
+            if (auto* main = mainWindow.getPeer ())
+            {
+               #if JUCE_LINUX
+                // JUCE 7.0.5's X11 restack keeps the calling window in place and stacks the other
+                // one directly beneath it, so the main window is the one that calls.
+                main->toBehind (own);
+                sendPendingWindowRequests ();
+               #else
+                own->toBehind (main);
+               #endif
+            }
+    floatingSentBack = true;
+}
+
+void HostedPluginEditor::raiseFloatingWindow (juce::Component& mainWindow)
+{
+    if (floatingWindow == nullptr)
+        return;
+    if (floatingWindow->isOnDesktop () && mainWindow.isOnDesktop ())
+        if (auto* own = floatingWindow->getPeer ())
+            if (auto* main = mainWindow.getPeer ())
+            {
+               #if JUCE_LINUX
+                // Raising asks a window manager, which a bare X server lacks; the restack puts
+                // the floating window directly above the main window either way.
+                own->toBehind (main);
+                sendPendingWindowRequests ();
+               #else
+                own->toFront (false);
+               #endif
+            }
+    floatingSentBack = false;
 }
 
 void FxMixerPanel::paint (juce::Graphics& g)

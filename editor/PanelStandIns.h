@@ -3,7 +3,9 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
+#include <memory>
 
 namespace juce
 {
@@ -19,51 +21,132 @@ class QuirkstaveAudioProcessor;
 struct StandaloneHolder
 {
     juce::AudioDeviceManager* deviceManager = nullptr;
+    /** The holder set here, else the one the standalone application's provider finds (null in
+        plug-ins). */
     static StandaloneHolder* get () noexcept;
     static void set (StandaloneHolder* holder) noexcept;
+    /** The standalone application installs this once, before any window opens: it finds the
+        holder of the running application's window. */
+    using Provider = StandaloneHolder* (*) () noexcept;
+    static void setProvider (Provider provider) noexcept;
 };
 
 /** The views of the window that later work fills in. Each keeps the members the window uses of
     it, paints a quiet placeholder and does nothing else. Message thread. */
 
-/** The update banner: hidden; no update check runs yet. */
+/** The update banner: hidden; it would show a newer version, which no check finds yet. */
 struct UpdateBanner : juce::Component {};
 
-/** Starts the update check once per process. No update service exists yet: it only remembers
-    that it was asked. Message thread. */
-void startUpdateCheckOnce ();
-bool updateCheckStarted () noexcept;
+/** The online services, one per process. No network service exists yet: the update check runs
+    in the background once and finds no newer version. */
+class OnlineServices
+{
+public:
+    static OnlineServices& instance ();
 
-/** Game-controller input, one per process. No controller is read yet: it keeps its callback
-    and whether it was started. Message thread. */
+    enum class CheckState
+    {
+        notStarted,
+        running,
+        done
+    };
+    /** Any thread. */
+    CheckState getUpdateCheckState () const noexcept { return (CheckState) checkState.load (); }
+    /** How many checks were handed to the background (at most one per process). Any thread. */
+    int getChecksStarted () const noexcept { return checksStarted.load (); }
+    /** Any thread; false until a check found one (none does yet). */
+    bool hasNewerVersion () const noexcept { return newerVersion.load (); }
+
+    /** The check itself, on a background thread. */
+    void checkForUpdates ();
+    /** Runs a job on a thread of its own that ends with the job. Any thread. */
+    static bool runInBackground (std::function<void ()> job);
+
+private:
+    friend void startUpdateCheckOnce (OnlineServices&);
+    std::atomic<bool> asked{false}, newerVersion{false};
+    std::atomic<int> checkState{(int) CheckState::notStarted}, checksStarted{0};
+};
+
+/** The first call in the process hands the update check to the background; every later call
+    does nothing. Message thread. */
+void startUpdateCheckOnce (OnlineServices& services);
+
+/** One poll of a game controller. */
+struct GamepadState
+{
+    bool connected = false;
+    float leftX = 0, leftY = 0, rightX = 0, rightY = 0, leftTrigger = 0, rightTrigger = 0;
+    juce::uint32 buttons = 0; // one bit per button
+};
+/** The buttons that went down and came up since the previous poll. */
+struct ButtonEdges
+{
+    juce::uint32 pressed = 0, released = 0;
+};
+
+/** Game-controller input, one per process. No controller is read yet: it keeps its callback and
+    whether it was started, and hands each poll it is given to the callback with its edges.
+    Message thread. */
 class GamepadManager
 {
 public:
     static GamepadManager& instance ();
-    std::function<void (int control, float value)> callback;
+    std::function<void (const GamepadState&, const ButtonEdges&)> callback;
     void start () { running = true; }
     void stop () { running = false; }
     bool isRunning () const noexcept { return running; }
+    /** One poll: the edges against the previous poll go with it to the callback. */
+    void deliver (const GamepadState& state);
 
 private:
     bool running = false;
+    juce::uint32 lastButtons = 0;
 };
 
 /** The synth view (hosted plug-in editor and synth browser). */
 class HostedPluginEditor : public juce::Component
 {
 public:
+    ~HostedPluginEditor () override;
     void paint (juce::Graphics&) override;
     /** Room kept around the plug-in editor; the layout keeps it at the scaled chrome size. */
     int chromeWidth = 28, chromeHeight = 28;
     juce::String pendingText; // copied from the processor by the window
-    void destroyFloatingWindow () { floatingWindowOpen = false; }
+    bool hasPluginEditor = false;
     void clearPluginEditor () { hasPluginEditor = false; }
-    void hideFloatingWindow () {}
-    void restoreFloatingWindow () {}
-    bool floatingWindowOpen = false, hasPluginEditor = false;
-    std::function<void ()> onShowSynthMenu;
+
+    /** The plug-in's editor floating in a window of its own (none until plug-in editors are
+        shown). The floating window is sent behind the main window while the pointer is over it,
+        and raised again when the pointer leaves. */
+    void openFloatingWindow (std::unique_ptr<juce::Component> window);
+    juce::Component* getFloatingWindow () const noexcept { return floatingWindow.get (); }
+    bool isFloating () const noexcept { return floatingWindow != nullptr; }
+    void destroyFloatingWindow ();
+    void hideFloatingWindow ();
+    void restoreFloatingWindow ();
+    /** Puts the floating window directly behind the given window, without activating it. */
+    void sendFloatingWindowBehind (juce::Component& mainWindow);
+    /** Raises the floating window above the main window again. */
+    void raiseFloatingWindow (juce::Component& mainWindow);
+    bool floatingSentBack = false, floatingPinned = false, floatingHidden = false;
+
+    /** The synth browser reads the scanner's list again. */
+    void rebuildBrowserList () { ++browserRebuilds; }
+    int getBrowserRebuilds () const noexcept { return browserRebuilds; }
+    int viewValue = 0; // the mapping strip's view choice
+
+    // What the view reports; its controls come with the real view.
+    std::function<void ()> onShowSynthMenu, onScanMenu, onUnload, onUnloadForward, onQuickStart, onFitWindow;
+    std::function<void ()> onDragStart, onDragEnd, onSwitchSynth, onMpeGuide, onCheckMpe, onMappingChanged;
+    std::function<void (int dx, int dy)> onDragMove;
     std::function<void (const juce::File&)> onLoadFile;
+    std::function<std::unique_ptr<juce::Component> ()> onCreateEditor;
+    std::function<void (int parameter, float value)> onMappingValue;
+
+private:
+    std::unique_ptr<juce::Component> floatingWindow;
+    int browserRebuilds = 0;
 };
 
 /** The effects mixer panel, floating over the window. */
@@ -81,6 +164,7 @@ public:
     // What the panel reports; its controls come with the real mixer.
     std::function<void ()> onClose, onShowSynth;
     std::function<void (int x, int y)> onMoved, onMoveEnded;
+    std::function<void (int parameter, const juce::String& name)> onMapToLane;
 
 private:
     QuirkstaveAudioProcessor* processor;
@@ -114,6 +198,11 @@ public:
     void markControlsMoved () { ++controlMoves, resized (); }
     int getControlMoves () const noexcept { return controlMoves; }
 
+    // What the strip reports; its controls come with the real strip.
+    std::function<void (const juce::String& title, const juce::String& text)> onGuide;
+    std::function<void ()> onMidiSettings, onSwitchSynth, onCheckMpe, onMixer, onAutomationHelp, onDetach, onFit;
+    std::function<void (int value)> onViewChanged;
+
 private:
     void timerCallback () override {}
     QuirkstaveAudioProcessor* processor = nullptr;
@@ -129,6 +218,9 @@ public:
     void paint (juce::Graphics&) override;
     void attach (void* engineToEdit) noexcept { engine = engineToEdit; }
     bool isAttached () const noexcept { return engine != nullptr; }
+    // What the panel reports; its controls come with the real panel (MIDI settings: synth only).
+    std::function<void ()> onBrowse, onMidiSettings;
+    std::function<void (int index)> onSelectInstrument;
 
 private:
     juce::String name;
@@ -146,6 +238,8 @@ public:
     void resized () override;
     void showTab (int index);
     int getCurrentTab () const noexcept { return currentTab; }
+    std::array<BuiltInInstrumentPanel*, 4> getPanels () const noexcept { return panels; }
+    std::function<void ()> onDetach, onRedock, onChanged, onBrowse;
 
 private:
     std::array<BuiltInInstrumentPanel*, 4> panels;

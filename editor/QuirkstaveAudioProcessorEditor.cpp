@@ -18,9 +18,14 @@ namespace quirkstave
 {
 namespace
 {
-/** Placeholder for the mouse listener that keeps floating windows in order (window handling). */
+/** Over the window or any child the floating plug-in window goes behind the main window, so
+    that it does not cover what the pointer works on; leaving raises it again. */
 struct SmartZOrderListener : juce::MouseListener
 {
+    explicit SmartZOrderListener (QuirkstaveAudioProcessorEditor& e) : editor (e) {}
+    void mouseEnter (const juce::MouseEvent&) override { editor.keepFloatingSynthBehind (); }
+    void mouseExit (const juce::MouseEvent&) override { editor.raiseFloatingSynth (); }
+    QuirkstaveAudioProcessorEditor& editor;
 };
 
 /** Placeholder for the standalone device-state saver (audio device handling): counts the
@@ -77,6 +82,8 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
       processorPtr (&p),
       mixerPanel (p),
       roll (p.getMainSequence ()),
+      inputRecorder (&p.getInputRecorder ()),
+      voiceEngine (&p.getVoiceEngine ()),
       mark (std::make_unique<MarkCache> ())
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -127,7 +134,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
                 e->setSize (w, h);
     });
 
-    startUpdateCheckOnce ();
+    startUpdateCheckOnce (OnlineServices::instance ());
     addChildComponent (updateBanner);
 
     updateSynthTabLabel ("SYNTH");
@@ -189,6 +196,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
 
     scheduleBitwigTip ();
 
+    voiceEngine->triggerShortWindow.store (1);
     firstEditorOfProcessor = ! p.firstEditorTaken.exchange (true);
     p.highSampleRateRecording = settings.mpeHighSampleRecording;
 
@@ -204,6 +212,9 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     samplerPanel.attach (&p.getBuiltInSampler ());
     soundFontPanel.attach (&p.getSoundFontPlayer ());
     kitPanel.attach (&p.getBuiltInKit ());
+    hostedView.pendingText = vs.synthViewText;
+    if (! hostedView.hasPluginEditor)
+        hostedView.repaint ();
     mixerPanel.setSynthView (&hostedView);
     addChildComponent (mixerPanel);
     mixerPanel.setBounds (mixerPanel.getX (), mixerPanel.getY (), (int) (330 * percent / 100), mixerPanel.getPreferredHeight ());
@@ -225,7 +236,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     placeSynthControls ();
     mappingStrip.setProcessor (&p);
 
-    smartZOrderListener = std::make_unique<SmartZOrderListener> ();
+    smartZOrderListener = std::make_unique<SmartZOrderListener> (*this);
     addMouseListener (smartZOrderListener.get (), true);
     addChildComponent (mappingStrip);
 
@@ -248,16 +259,20 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     if (standalone)
     {
         auto& gamepad = GamepadManager::instance ();
-        // What a control does comes with the editor's callback wiring; until then it is only held.
-        gamepad.callback = [safe] (int, float) { (void) safe; };
+        gamepad.callback = [safe] (const GamepadState& state, const ButtonEdges& edges)
+        {
+            if (auto* e = safe.getComponent ())
+                e->handleRollGamepad (state, edges);
+        };
         if (settings.gamepadEnabled)
             gamepad.start ();
         deviceStateSaver = std::make_unique<DeviceStateSaver> ();
-        if (auto* devices = standaloneDeviceManager ())
-            devices->addChangeListener (deviceStateSaver.get ());
+        standaloneDevices = standaloneDeviceManager ();
+        if (standaloneDevices != nullptr)
+            standaloneDevices->addChangeListener (deviceStateSaver.get ());
     }
 
-    p.getInputRecorder ().setFrameListener ([this] (const PitchTracker::Frame& frame) { lastVoicePitch = frame.pitch; });
+    inputRecorder->setFrameListener ([this] (const PitchTracker::Frame& frame) { lastVoicePitch = frame.pitch; });
 
     runDelayedStartUpSteps ();
 
@@ -270,7 +285,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     else
     {
         activeVoiceRoutes.clear ();
-        const auto& routes = p.getVoiceEngine ().routes;
+        const auto& routes = voiceEngine->routes;
         for (int i = 0; i < (int) routes.size (); ++i)
             if (routes[(size_t) i].on.load ())
                 activeVoiceRoutes.push_back (i);
@@ -354,9 +369,10 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
     mixerPanel.pulseLevel = nullptr;
     automationPanel.pulseLevel = nullptr;
     mixerPanel.synthSideControls.fill (nullptr);
+    mixerPanel.repaint ();
     automationPanel.synthSideControls.fill (nullptr);
 
-    if (auto* devices = isStandaloneWrapper () ? standaloneDeviceManager () : nullptr)
+    if (auto* devices = isStandaloneWrapper () ? standaloneDevices : nullptr)
     {
         for (const auto& input : juce::MidiInput::getAvailableDevices ())
             devices->removeMidiInputDeviceCallback (input.identifier, &p);
@@ -388,20 +404,26 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
         gamepad.stop ();
     }
 
-    auto& recorder = p.getInputRecorder ();
+    auto& recorder = *inputRecorder;
     recorder.recordingTake.exchange (false);
     recorder.setFrameListener ({}); // returns once no frame call is running
-    p.getVoiceEngine ().releaseNote (1024);
+    voiceEngine->releaseNote (1024);
 
     saveViewState ();
 
+    p.getSynthHost ().setWindowCallbacks (nullptr, nullptr);
     roll.onPlayFrom = nullptr;
     roll.onStatusAnchor = nullptr;
+    p.getPluginScanner ().setOnListChanged (nullptr);
     hostedView.onShowSynthMenu = nullptr;
     hostedView.onLoadFile = nullptr;
     hostedView.destroyFloatingWindow ();
     hostedView.clearPluginEditor ();
-    mappingStrip.stopPulse ();
+    if (pulsing)
+    {
+        mappingStrip.stopPulse ();
+        pulsing = false;
+    }
 
     // An open question gets no answer: its continuation would run into this dying editor.
     if (confirmDialog != nullptr)

@@ -177,6 +177,68 @@ public:
     juce::MouseListener* getHoverHintListener (const juce::Component& widget) const;
     const FxMixerPanel& getMixerPanel () const noexcept { return mixerPanel; }
 
+    //==================================================================== actions of later work
+    // What the window's menus, dialogs and synth handling do comes with later work. Until then
+    // each of these notes its name in the stand-in log (the newest 64 kept) and does nothing more.
+    // Message thread.
+    void showFileMenu ();
+    void showOptionsMenu ();
+    void toggleFitMode ();
+    bool isFullscreen () const noexcept { return fullscreen; }
+    void showRecordMenu ();
+    void checkVoiceInput (bool turnOn, bool explain);
+    void showVoiceSettingsDialog ();
+    /** Local playback from the playhead marker (the roll's play toggle). */
+    void togglePlayback ();
+    void toggleLoopPlayback ();
+    /** The roll's two-field "from"/"to" tempo entry of the MIDI stretch. */
+    void showStretchEntry ();
+    void showMidiSettingsDialog (int page);
+    void showMetronomePopup ();
+    void openNoteVisualiser ();
+    void openTuningSnap ();
+    /** Gives a mapped host parameter an automation lane named after it. */
+    void addParameterLane (int parameter, const juce::String& name);
+    void floatBuiltInPanel ();
+    void dockBuiltInPanel ();
+    void selectBuiltInInstrument (int index, bool fromMenu);
+    void showSynthMenu ();
+    void showPluginScanMenu ();
+    void loadPluginFile (const juce::File& file);
+    void returnToBuiltInSynth ();
+    void showQuickStartFromSynthView ();
+    void fitWindowToPlugin ();
+    void beginSynthDrag ();
+    void dragSynth (int dx, int dy);
+    void endSynthDrag ();
+    void showMpeGuide ();
+    void runMpeCheck ();
+    void applyMappingValue (int parameter, float value);
+    void showGuide (const juce::String& title, const juce::String& text);
+    void showAutomationGuide ();
+    void toggleSynthDetached ();
+    /** Starts or stops local playback at a beat. */
+    void playFrom (double beat);
+    void handlePluginCrash (const juce::String& pluginName);
+    /** What a game-controller poll does to the roll (only noted yet). */
+    void handleRollGamepad (const GamepadState& state, const ButtonEdges& edges);
+    const juce::StringArray& getStandInRequests () const noexcept { return standInRequests; }
+
+    /** The synth tab's right-click menu: "Unload Synth" while a plug-in is loaded, else none. */
+    void showSynthTabMenu ();
+    /** The "Switch Synth?" question; Switch goes back to the built-in synth. */
+    void confirmSwitchSynth ();
+    /** The plug-in name the synth view last asked an editor for. */
+    juce::String getLoadedPluginName () const { return loadedPluginName; }
+
+    /** Keeps a floating plug-in window behind the main window while the pointer is over the
+        window, unless it is pinned, already behind, a modal is up or the user wants it on top. */
+    void keepFloatingSynthBehind ();
+    void raiseFloatingSynth ();
+    bool detachedSynthOnTop = false;
+    HostedPluginEditor& getSynthView () noexcept { return hostedView; }
+    BuiltInSynthShell& getSynthShell () noexcept { return synthShell; }
+
     //==================================================================== synth quick-start card
     /** Paints the card, its backdrop and its controls at the current appear progress. */
     void paintSynthQuickStart (juce::Graphics&);
@@ -232,17 +294,6 @@ public:
     bool spaceBarDAW = false;
     bool linkPanelOpen = false;
 
-    /** The header widgets, in stacking order (public: the later header parts wire them). */
-    SynthTabButton synthTabButton;
-    ViewSwitchTip viewSwitchTip;
-    FileButton fileButton;
-    UndoRedoButton undoButton, redoButton;
-    SettingsButton settingsButton;
-    FullscreenButton fullscreenButton;
-    MixerNavButton mixerNavButton;
-    PlaylistNavButton playlistNavButton;
-    PlaylistView playlistView;
-
 private:
     friend class EditorViewStateIO;
     friend struct EditorPainter;
@@ -272,6 +323,31 @@ private:
     std::array<std::unique_ptr<WindowGrip>, 3> grips;
 
 public:
+    /** Flushes the window size while the window is dragged (the drag itself comes with the
+        window handling; until then it never runs). */
+    class WindowDragFlush : public juce::Timer
+    {
+    public:
+        explicit WindowDragFlush (QuirkstaveAudioProcessorEditor& e) : editor (e) {}
+        ~WindowDragFlush () override { stopTimer (); }
+        void timerCallback () override {}
+
+    private:
+        QuirkstaveAudioProcessorEditor& editor;
+    };
+    WindowDragFlush windowDragFlush{*this};
+
+    /** The header widgets (public: the later header parts wire them). */
+    SynthTabButton synthTabButton;
+    ViewSwitchTip viewSwitchTip;
+    FileButton fileButton;
+    UndoRedoButton undoButton, redoButton;
+    SettingsButton settingsButton;
+    FullscreenButton fullscreenButton;
+    MixerNavButton mixerNavButton;
+    PlaylistNavButton playlistNavButton;
+    PlaylistView playlistView;
+
     int rollPatternId = 1;
     bool rollPatternTrigger = false;
     FollowButton followButton;
@@ -295,10 +371,29 @@ private:
     void attachHoverHint (juce::Component& widget, const juce::String& hint);
     void wireHeaderWidgets ();
     void wireViewCallbacks ();
+    void wirePanelCallbacks ();
+    void noteStandIn (const juce::String& what);
+    juce::StringArray standInRequests;
+    bool fullscreen = false;
+    juce::String loadedPluginName;
+    juce::AudioDeviceManager* standaloneDevices = nullptr; // found once, at construction
     bool pulsing = false;
     double lastSeekBeat = -1.0;
     float pulsePhase = 0.0f;
 
+public:
+    /** What the audio export renders: rate (Hz), bit depth, range (0 the loop, 1 the whole track,
+        2 the selected notes) and tail (seconds). */
+    struct AudioExportSettings
+    {
+        int sampleRate = 48000, bitDepth = 24, renderRange = 1;
+        double tailSeconds = 2.0;
+    };
+    AudioExportSettings exportSettings;
+    /** While an export runs (any thread reads it). */
+    std::atomic<bool> exportInProgress{false};
+
+private:
     // Audio export: the render worker and the audio-output flag it switched off.
     std::thread renderThread;
     std::atomic<bool> renderStop{false}, renderRunning{false};
@@ -312,6 +407,8 @@ private:
     BuiltInKitPanel kitPanel;
     BuiltInSynthShell synthShell{synthPanel, samplerPanel, soundFontPanel, kitPanel};
     ParamMappingStrip mappingStrip;
+    InputRecorder* inputRecorder;
+    VoiceEngine* voiceEngine;
     double takeBpm = 120.0;
     VoiceProfile voiceProfile;
     std::vector<int> activeVoiceRoutes;

@@ -69,6 +69,36 @@ juce::StringArray PluginScanner::getResults () const
     return results;
 }
 
+bool PluginScanner::hasEntries () const
+{
+    const std::lock_guard<std::mutex> lock (listMutex);
+    return ! entryList.empty ();
+}
+
+std::vector<PluginScanner::PluginEntry> PluginScanner::getEntries () const
+{
+    const std::lock_guard<std::mutex> lock (listMutex);
+    return entryList;
+}
+
+void PluginScanner::setEntries (std::vector<PluginEntry> entries)
+{
+    std::function<void ()> notify;
+    {
+        const std::lock_guard<std::mutex> lock (listMutex);
+        entryList = std::move (entries);
+        notify = onListChanged;
+    }
+    if (notify)
+        notify ();
+}
+
+void PluginScanner::setOnListChanged (std::function<void ()> function)
+{
+    const std::lock_guard<std::mutex> lock (listMutex);
+    onListChanged = std::move (function);
+}
+
 void PluginScanner::waitForStop () const
 {
     while (! stopFlag.load ())

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <functional>
 #include <memory>
 #include <mutex>
 #include <thread>
@@ -44,6 +45,23 @@ public:
     /** The results the third worker has taken so far. */
     juce::StringArray getResults () const;
 
+    /** One plug-in the scanner knows. */
+    struct PluginEntry
+    {
+        juce::String name, note;
+    };
+    /** Any thread (under the list's lock). */
+    bool hasEntries () const;
+    std::vector<PluginEntry> getEntries () const;
+    /** Replaces the list and tells the list-changed function. Any thread; the function runs on
+        the calling thread, after the lock is released. */
+    void setEntries (std::vector<PluginEntry> entries);
+    /** Loads the cached scan. No scan is written yet, so there is nothing to load: false, and the
+        list stays as it is. */
+    bool loadResults () { return false; }
+    /** Called after every change of the list (empty: nobody). Any thread. */
+    void setOnListChanged (std::function<void ()> function);
+
 private:
     void waitForStop () const;
     void deliverResults ();
@@ -52,6 +70,9 @@ private:
     std::shared_ptr<AsyncCallbackState> state = std::make_shared<AsyncCallbackState> ();
     mutable std::mutex resultsMutex;
     juce::StringArray results;
+    mutable std::mutex listMutex;
+    std::vector<PluginEntry> entryList;        // under listMutex
+    std::function<void ()> onListChanged;      // under listMutex
     std::thread firstWorker, secondWorker, callbackWorker;
 
     JUCE_DECLARE_NON_COPYABLE (PluginScanner)

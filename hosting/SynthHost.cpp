@@ -140,4 +140,33 @@ void SynthHost::restoreStateXml (const juce::XmlElement& element)
     }
 }
 
+void SynthHost::setWindowCallbacks (std::function<void ()> closeEditorWindows, std::function<void (const juce::String&)> crashed)
+{
+    const std::lock_guard<std::mutex> guard (windowCallbackLock);
+    onCloseEditorWindows = std::move (closeEditorWindows);
+    onPluginCrashed = std::move (crashed);
+}
+
+void SynthHost::notifyCloseEditorWindows ()
+{
+    std::function<void ()> call;
+    {
+        const std::lock_guard<std::mutex> guard (windowCallbackLock);
+        call = onCloseEditorWindows;
+    }
+    if (call)
+        call ();
+}
+
+void SynthHost::notifyPluginCrashed (const juce::String& name)
+{
+    std::function<void (const juce::String&)> call;
+    {
+        const std::lock_guard<std::mutex> guard (windowCallbackLock);
+        call = onPluginCrashed;
+    }
+    if (call)
+        call (name);
+}
+
 } // namespace quirkstave

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <functional>
+#include <mutex>
 
 namespace quirkstave
 {
@@ -51,6 +52,14 @@ public:
         when it cannot); without it a restore leaves the host empty. Message thread. */
     std::function<std::unique_ptr<juce::AudioPluginInstance> (const juce::PluginDescription&)> makeInstance;
 
+    /** The window's two callbacks: close the plug-in's editor windows, and the plug-in crashed
+        (its name). Set and emptied on the message thread; the host calls them from any thread,
+        so what they do must be safe there (the window's handlers only post to the message
+        thread, or act when they are on it). */
+    void setWindowCallbacks (std::function<void ()> closeEditorWindows, std::function<void (const juce::String&)> crashed);
+    void notifyCloseEditorWindows ();
+    void notifyPluginCrashed (const juce::String& name);
+
     juce::AudioPluginFormatManager& getFormatManager () noexcept { return formatManager; }
     int getHostedLatency () const noexcept { return latencySamples.load (); }
 
@@ -75,6 +84,9 @@ private:
     double rate = 44100.0;
     int block = 512;
     mutable juce::CriticalSection lock;
+    std::mutex windowCallbackLock;
+    std::function<void ()> onCloseEditorWindows;             // under windowCallbackLock
+    std::function<void (const juce::String&)> onPluginCrashed; // under windowCallbackLock
 };
 
 } // namespace quirkstave

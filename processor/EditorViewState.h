@@ -116,6 +116,9 @@ struct EditorViewState
     double uiNoteLen = 1.0;
     int uiKbOctave = 4;
     std::array<juce::uint8, 116> noteNaming{};
+    /** What the synth view shows while it holds no plug-in editor (the plug-in being restored,
+        for one); the processor keeps it across windows, the sketch does not. */
+    juce::String synthViewText;
 
     static constexpr int minEdo = 1, maxEdo = 128, minExprHeight = 150;
 };

@@ -115,6 +115,9 @@ public:
     std::atomic<juce::uint32> hitCounter{0};
     std::atomic<int> hitPad{0}, hitVelocity{0};
     std::atomic<bool> hitChoke{false};
+    /** Trigger hits are looked for in the short window; every editor sets it to 1 when it opens.
+        Any thread. */
+    std::atomic<int> triggerShortWindow{0};
 };
 
 struct VoiceProfile

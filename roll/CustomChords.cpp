@@ -1,6 +1,10 @@
 #include "roll/PianoRollEditor.h"
 
+#include "settings/SafeJson.h"
 #include "settings/SettingsLocation.h"
+
+#include <cmath>
+#include <limits>
 
 namespace quirkstave
 {
@@ -9,9 +13,9 @@ void PianoRollEditor::loadCustomChords ()
 {
     const auto file = settingsFolder ().getChildFile ("custom_chords.json");
     // A chord file is a few kilobytes; anything far larger is not one, and is not read whole.
-    if (! file.existsAsFile () || file.getSize () > 4 * 1024 * 1024)
+    juce::var parsed;
+    if (! file.existsAsFile () || readJsonFile (file, parsed, 4 * 1024 * 1024).failed ())
         return;
-    const auto parsed = juce::JSON::parse (file.loadFileAsString ());
     const auto* list = parsed.getArray ();
     if (list == nullptr)
         return;
@@ -32,7 +36,13 @@ void PianoRollEditor::loadCustomChords ()
             {
                 chord.intervals.clear ();
                 for (const auto& v : *intervals)
-                    chord.intervals.push_back ((int) v);
+                {
+                    // A number beyond int's range has no int value; keep the nearest.
+                    const auto d = (double) v;
+                    chord.intervals.push_back (std::isfinite (d) ? (int) juce::jlimit ((double) std::numeric_limits<int>::min (),
+                                                                                      (double) std::numeric_limits<int>::max (), d)
+                                                                 : 0);
+                }
             }
         }
         customChords.push_back (std::move (chord));

@@ -1,4 +1,5 @@
 #include "roll/PianoRollEditor.h"
+#include "appearance/PictureFiles.h"
 #include "appearance/SavedThemes.h"
 #include "appearance/Theme.h"
 #include "settings/SettingsLocation.h"
@@ -323,7 +324,7 @@ void PianoRollEditor::reloadPlayheadImage ()
     if (! file.existsAsFile () || file.getSize () > 10 * 1024 * 1024)
         return;
     customPlayhead.file = file.getFullPathName ();
-    customPlayhead.image = juce::ImageFileFormat::loadFrom (file);
+    customPlayhead.image = loadPictureWithin (file);
 }
 
 void PianoRollEditor::clearClosedPanelAreas ()

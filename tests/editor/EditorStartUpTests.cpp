@@ -181,7 +181,7 @@ TEST (EditorStartUp, RecordingRateFlagAndUpdateCheck)
         processor.highSampleRateRecording = ! high;
         QuirkstaveAudioProcessorEditor editor (processor);
         EXPECT_EQ (processor.highSampleRateRecording.load (), high);
-        EXPECT_TRUE (updateCheckStarted ());
+        EXPECT_GE (OnlineServices::instance ().getChecksStarted (), 1);
     }
 }
 

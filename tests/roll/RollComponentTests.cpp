@@ -101,6 +101,13 @@ TEST_F (ComponentFixture, ThePlayheadPictureComesOnlyFromThePlayheadFolder)
     settings.playheadImageFile = "missing.png";
     withPicture.reloadPlayheadImage ();
     EXPECT_FALSE (withPicture.customPlayhead.image.isValid ());
+    // A header stating 30000 x 30000 pixels is refused before anything is decoded.
+    const juce::uint8 huge[] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
+                                 0, 0, 0x75, 0x30, 0, 0, 0x75, 0x30, 8, 6, 0, 0, 0 };
+    ASSERT_TRUE (folder.getChildFile ("huge.png").replaceWithData (huge, sizeof (huge)));
+    settings.playheadImageFile = "huge.png";
+    withPicture.reloadPlayheadImage ();
+    EXPECT_FALSE (withPicture.customPlayhead.image.isValid ());
     settings.playheadImageFile = keep;
 }
 
@@ -499,11 +506,20 @@ TEST_F (ComponentFixture, TheUsersChordsAreReadWhenTheRollIsBuilt)
         EXPECT_FALSE (chords[2].allowInversions);
         EXPECT_EQ (chords[3].intervals, std::vector<int> { 0 });
     }
-    for (const char* bad : { R"({"name":"Mu"})", "not json at all" })
+    // Nested far past any chord list: JUCE's parser would recurse once per bracket.
+    const auto deep = juce::String::repeatedString ("[", 200000) + juce::String::repeatedString ("]", 200000);
+    for (const juce::String& bad : { juce::String (R"({"name":"Mu"})"), juce::String ("not json at all"), deep })
     {
         ASSERT_TRUE (file.replaceWithText (bad));
         PianoRollEditor without (sequence);
-        EXPECT_TRUE (without.customChords.empty ()) << bad;
+        EXPECT_TRUE (without.customChords.empty ()) << bad.substring (0, 40);
+    }
+    ASSERT_TRUE (file.replaceWithText (R"([{"intervals":[1e300,-1e300,4]}])"));
+    {
+        PianoRollEditor huge (sequence);
+        ASSERT_EQ (huge.customChords.size (), 1u);
+        EXPECT_EQ (huge.customChords[0].intervals,
+                   (std::vector<int> { std::numeric_limits<int>::max (), std::numeric_limits<int>::min (), 4 }));
     }
     file.deleteFile ();
 }

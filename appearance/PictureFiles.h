@@ -1,0 +1,21 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <optional>
+
+namespace quirkstave
+{
+
+/** JUCE's image readers allocate whatever width and height a file's header states, so a small
+    damaged or crafted file can ask for gigabytes. These read the stated size first. */
+
+/** The width and height a PNG, JPEG or GIF file states, or nothing for any other or a damaged
+    header. Reads at most the header. Any thread. */
+std::optional<juce::Rectangle<int>> statedPictureSize (const juce::File& file);
+
+/** Loads a PNG, JPEG or GIF file whose stated size is within the budget; an invalid image for
+    anything else. Any thread. */
+juce::Image loadPictureWithin (const juce::File& file, int maxSide = 16384, juce::int64 maxPixels = 50'000'000);
+
+} // namespace quirkstave

@@ -1,0 +1,479 @@
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/AppSettings.h"
+#include "tests/editor/EditorTestSupport.h"
+
+#include <gtest/gtest.h>
+
+#include <X11/Xlib.h>
+#undef KeyPress // an X event type, and JUCE's key class
+
+#include <thread>
+
+using namespace quirkstave;
+
+namespace
+{
+juce::MouseEvent eventAt (juce::Component& c, juce::Point<float> position, juce::ModifierKeys mods = {})
+{
+    const auto now = juce::Time::getCurrentTime ();
+    return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), position, mods,
+                             juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c, now, position,
+                             now, 1, false);
+}
+
+const juce::ModifierKeys leftButton (juce::ModifierKeys::leftButtonModifier);
+const juce::ModifierKeys rightButton (juce::ModifierKeys::rightButtonModifier);
+
+void release (juce::Component& c, juce::ModifierKeys mods)
+{
+    c.mouseUp (eventAt (c, c.getLocalBounds ().getCentre ().toFloat (), mods));
+}
+
+juce::String lastRequest (const QuirkstaveAudioProcessorEditor& editor)
+{
+    const auto& r = editor.getStandInRequests ();
+    return r.isEmpty () ? juce::String () : r[r.size () - 1];
+}
+
+/** The processor a standalone application makes. */
+std::unique_ptr<QuirkstaveAudioProcessor> makeStandaloneProcessor ()
+{
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Standalone);
+    auto p = std::make_unique<QuirkstaveAudioProcessor> ();
+    juce::AudioProcessor::setTypeOfNextNewPlugin (juce::AudioProcessor::wrapperType_Undefined);
+    return p;
+}
+
+struct ScopedMixerSetting
+{
+    ScopedMixerSetting () : open (AppSettings::instance ().mixerPanelOpen) {}
+    ~ScopedMixerSetting ()
+    {
+        AppSettings::instance ().mixerPanelOpen = open;
+        AppSettings::instance ().save ();
+    }
+    bool open;
+};
+} // namespace
+
+TEST (EditorHandlers, HeaderClicksReachTheirActions)
+{
+    auto processor = makeStandaloneProcessor ();
+    QuirkstaveAudioProcessorEditor editor (*processor);
+    const bool armed = processor->recordArmed.load ();
+    const bool metronome = processor->getSketchSettings ().metronomeOn.load ();
+
+    struct Case
+    {
+        juce::Component* widget;
+        juce::ModifierKeys mods;
+        const char* request;
+    };
+    const std::vector<Case> table {
+        {&editor.fileButton, leftButton, "showFileMenu"},
+        {&editor.settingsButton, leftButton, "showOptionsMenu"},
+        {&editor.fullscreenButton, leftButton, "toggleFitMode"},
+        {&editor.recordButton, rightButton, "showRecordMenu"},
+        {&editor.micButton, leftButton, "checkVoiceInput on explain"},
+        {&editor.micButton, rightButton, "showVoiceSettingsDialog"},
+        {&editor.playButton, leftButton, "togglePlayback"},
+        {&editor.loopButton, leftButton, "toggleLoopPlayback"},
+        {&editor.metronomeButton, rightButton, "showMetronomePopup"},
+        {&editor.outputModePill, leftButton, "showMidiSettingsDialog 0"},
+    };
+    for (const auto& c : table)
+    {
+        const int before = editor.getStandInRequests ().size ();
+        release (*c.widget, c.mods);
+        EXPECT_EQ (editor.getStandInRequests ().size (), before + 1) << c.request;
+        EXPECT_EQ (lastRequest (editor), c.request);
+    }
+    EXPECT_EQ (processor->recordArmed.load (), armed) << "a right click on Record does not arm";
+    EXPECT_EQ (processor->getSketchSettings ().metronomeOn.load (), metronome) << "nor does one on the metronome switch it";
+    EXPECT_FALSE (editor.fullscreenButton.isFullscreen ());
+
+    // The mic asks to turn voice input off while it is on.
+    editor.micButton.voiceOn = true;
+    release (editor.micButton, leftButton);
+    EXPECT_EQ (lastRequest (editor), "checkVoiceInput off explain");
+
+    // Without a plug-in the synth tab's right click opens no menu and changes nothing.
+    const int before = editor.getStandInRequests ().size ();
+    const auto tab = editor.getActiveTab ();
+    release (editor.synthTabButton, rightButton);
+    EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus ());
+    EXPECT_EQ (editor.getStandInRequests ().size (), before);
+    EXPECT_EQ (editor.getActiveTab (), tab);
+}
+
+TEST (EditorHandlers, StretchShowsTheRollFirstAndFollowOffForgetsItsNote)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+    ASSERT_FALSE (editor.getRoll ().isVisible ());
+    editor.bpmDisplay.onStretchMidi ();
+    EXPECT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::pianoRoll);
+    EXPECT_TRUE (editor.getRoll ().isVisible ());
+    EXPECT_EQ (lastRequest (editor), "showStretchEntry");
+
+    auto& roll = editor.getRoll ();
+    roll.followMode = 3;
+    roll.followNoteId = 17;
+    release (editor.followButton, leftButton);
+    EXPECT_EQ (roll.followMode, 0);
+    EXPECT_EQ (roll.followNoteId, -1);
+
+    EXPECT_TRUE (editor.headerScope.soundingPitches ().empty ());
+    editor.headerScope.onOpenVisualizer ();
+    EXPECT_EQ (lastRequest (editor), "openNoteVisualiser");
+    editor.headerScope.onOpenTuningSnap ();
+    EXPECT_EQ (lastRequest (editor), "openTuningSnap");
+}
+
+TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
+{
+    ScopedMixerSetting keep;
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& view = editor.getSynthView ();
+    auto& shell = editor.getSynthShell ();
+    auto& strip = editor.getMappingStrip ();
+
+    struct Case
+    {
+        std::function<void ()> call;
+        const char* request;
+    };
+    const std::vector<Case> table {
+        {[&] { shell.onDetach (); }, "floatBuiltInPanel"},
+        {[&] { shell.onRedock (); }, "dockBuiltInPanel"},
+        {[&] { shell.getPanels ()[2]->onSelectInstrument (2); }, "selectBuiltInInstrument 2"},
+        {[&] { shell.getPanels ()[0]->onMidiSettings (); }, "showMidiSettingsDialog 2"},
+        {[&] { view.onShowSynthMenu (); }, "showSynthMenu"},
+        {[&] { view.onLoadFile (juce::File ("/tmp/Some Synth.vst3")); }, "loadPluginFile Some Synth.vst3"},
+        {[&] { view.onScanMenu (); }, "showPluginScanMenu"},
+        {[&] { view.onUnload (); }, "returnToBuiltInSynth"},
+        {[&] { view.onUnloadForward (); }, "returnToBuiltInSynth"},
+        {[&] { view.onQuickStart (); }, "showQuickStartFromSynthView"},
+        {[&] { view.onFitWindow (); }, "fitWindowToPlugin"},
+        {[&] { view.onDragStart (); }, "beginSynthDrag"},
+        {[&] { view.onDragMove (5, -3); }, "dragSynth 5 -3"},
+        {[&] { view.onDragEnd (); }, "endSynthDrag"},
+        {[&] { view.onMpeGuide (); }, "showMpeGuide"},
+        {[&] { view.onCheckMpe (); }, "runMpeCheck"},
+        {[&] { view.onMappingValue (7, 0.5f); }, "applyMappingValue 7 0.50"},
+        {[&] { EXPECT_EQ (view.onCreateEditor (), nullptr); }, "createEditor"},
+        {[&] { strip.onGuide ("Parameter Automation", "text"); }, "showGuide Parameter Automation"},
+        {[&] { strip.onMidiSettings (); }, "showMidiSettingsDialog 2"},
+        {[&] { strip.onCheckMpe (); }, "runMpeCheck"},
+        {[&] { strip.onAutomationHelp (); }, "showAutomationGuide"},
+        {[&] { strip.onDetach (); }, "toggleSynthDetached"},
+        {[&] { strip.onFit (); }, "fitWindowToPlugin"},
+        {[&] { editor.getRoll ().onPlayFrom (4.5); }, "playFrom 4.50"},
+    };
+    for (const auto& c : table)
+    {
+        const int before = editor.getStandInRequests ().size ();
+        c.call ();
+        EXPECT_EQ (editor.getStandInRequests ().size (), before + 1) << c.request;
+        EXPECT_EQ (lastRequest (editor), c.request);
+    }
+
+    // What is built behind the callbacks.
+    const int refreshes = strip.getRefreshCount ();
+    shell.onChanged ();
+    view.onMappingChanged ();
+    EXPECT_EQ (strip.getRefreshCount (), refreshes + 2);
+
+    const bool open = AppSettings::instance ().mixerPanelOpen;
+    strip.onMixer ();
+    EXPECT_EQ (AppSettings::instance ().mixerPanelOpen, ! open);
+    EXPECT_EQ (editor.getMixerPanel ().isVisible (), ! open);
+
+    strip.onViewChanged (2);
+    EXPECT_EQ (view.viewValue, 2);
+
+    editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
+    shell.setVisible (true);
+    strip.setVisible (true);
+    shell.getPanels ()[1]->onBrowse ();
+    EXPECT_EQ (lastRequest (editor), "dockBuiltInPanel");
+    EXPECT_FALSE (shell.isVisible ());
+    EXPECT_TRUE (view.isVisible ());
+    EXPECT_FALSE (strip.isVisible ());
+
+    editor.getMixerPanel ().onMapToLane (12, "Cutoff");
+    EXPECT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::pianoRoll) << "the lane is shown in the roll";
+    EXPECT_EQ (lastRequest (editor), "addParameterLane 12 Cutoff");
+}
+
+TEST (EditorHandlers, SwitchingSynthAsksFirstAndOnlySwitchGoesBack)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1000, 700);
+    auto& strip = editor.getMappingStrip ();
+
+    for (const bool confirm : {false, true})
+    {
+        const int before = editor.getStandInRequests ().size ();
+        // The synth view's request goes through the strip's.
+        editor.getSynthView ().onSwitchSynth ();
+        auto* dialog = editor.getConfirmDialog ();
+        ASSERT_NE (dialog, nullptr);
+        EXPECT_EQ (dialog->getTitle (), "Switch Synth?");
+        EXPECT_EQ (dialog->getMessage (), "Your current synth settings will be lost.");
+        dialog->keyPressed (juce::KeyPress (confirm ? juce::KeyPress::returnKey : juce::KeyPress::escapeKey));
+        test::pumpMessages (50);
+        EXPECT_EQ (editor.getStandInRequests ().size (), before + (confirm ? 1 : 0));
+        if (confirm)
+        {
+            EXPECT_EQ (lastRequest (editor), "returnToBuiltInSynth");
+        }
+    }
+    (void) strip;
+}
+
+TEST (EditorHandlers, TheScannerListReachesTheSynthViewOnTheMessageThreadWhileItLives)
+{
+    QuirkstaveAudioProcessor processor;
+    auto& scanner = processor.getPluginScanner ();
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        auto& view = editor.getSynthView ();
+
+        std::thread worker ([&scanner] { scanner.setEntries ({{"Surge XT", "MPE"}, {"Vital", ""}}); });
+        worker.join ();
+        EXPECT_EQ (view.getBrowserRebuilds (), 0) << "not on the scanner's thread";
+        test::pumpMessages (50);
+        EXPECT_EQ (view.getBrowserRebuilds (), 1);
+
+        scanner.setEntries ({});
+        test::pumpMessages (50);
+        EXPECT_EQ (view.getBrowserRebuilds (), 1) << "an empty list leaves the browser alone";
+
+        // A change posted just before the window closes finds no view.
+        scanner.setEntries ({{"Dexed", ""}});
+    }
+    test::pumpMessages (50);
+    scanner.setEntries ({{"Dexed", ""}, {"Vital", ""}}); // nobody listens now
+    test::pumpMessages (50);
+    EXPECT_TRUE (scanner.hasEntries ());
+    EXPECT_FALSE (scanner.loadResults ());
+}
+
+TEST (EditorHandlers, SynthHostCallbacksActOnlyOnTheMessageThreadAndGoWithTheWindow)
+{
+    QuirkstaveAudioProcessor processor;
+    auto& host = processor.getSynthHost ();
+    {
+        QuirkstaveAudioProcessorEditor editor (processor);
+        auto& view = editor.getSynthView ();
+
+        view.openFloatingWindow (std::make_unique<juce::Component> ());
+        view.hasPluginEditor = true;
+        std::thread worker ([&host] { host.notifyCloseEditorWindows (); });
+        worker.join ();
+        test::pumpMessages (30);
+        EXPECT_TRUE (view.isFloating ()) << "another thread's request is ignored";
+        host.notifyCloseEditorWindows ();
+        EXPECT_FALSE (view.isFloating ());
+        EXPECT_FALSE (view.hasPluginEditor);
+
+        std::thread crash ([&host] { host.notifyPluginCrashed ("Surge XT"); });
+        crash.join ();
+        EXPECT_NE (lastRequest (editor), "handlePluginCrash Surge XT") << "not handled on the host's thread";
+        test::pumpMessages (50);
+        EXPECT_EQ (lastRequest (editor), "handlePluginCrash Surge XT");
+
+        // A crash reported while the window closes is dropped on the message thread.
+        host.notifyPluginCrashed ("Vital");
+    }
+    test::pumpMessages (50);
+    host.notifyPluginCrashed ("Dexed");
+    host.notifyCloseEditorWindows ();
+    test::pumpMessages (30);
+}
+
+TEST (EditorHandlers, StartUpStoresTheVoiceSettingTheSynthTextAndChecksForUpdatesOnce)
+{
+    auto& services = OnlineServices::instance ();
+    QuirkstaveAudioProcessor processor;
+    processor.editorViewState.synthViewText = "Restoring Surge XT";
+    ASSERT_EQ (processor.getVoiceEngine ().triggerShortWindow.load (), 0);
+    {
+        QuirkstaveAudioProcessorEditor first (processor);
+        EXPECT_EQ (processor.getVoiceEngine ().triggerShortWindow.load (), 1);
+        EXPECT_EQ (first.getSynthView ().pendingText, "Restoring Surge XT");
+        // What an audio export renders until the user changes it.
+        EXPECT_EQ (first.exportSettings.sampleRate, 48000);
+        EXPECT_EQ (first.exportSettings.bitDepth, 24);
+        EXPECT_EQ (first.exportSettings.renderRange, 1) << "the whole track";
+        EXPECT_DOUBLE_EQ (first.exportSettings.tailSeconds, 2.0);
+        EXPECT_FALSE (first.exportInProgress.load ());
+    }
+    processor.getVoiceEngine ().triggerShortWindow = 0;
+    QuirkstaveAudioProcessor other;
+    QuirkstaveAudioProcessorEditor second (processor), third (other);
+    EXPECT_EQ (processor.getVoiceEngine ().triggerShortWindow.load (), 1) << "every window stores it";
+
+    EXPECT_EQ (services.getChecksStarted (), 1) << "one check per process, however many windows";
+    for (int i = 0; i < 200 && services.getUpdateCheckState () != OnlineServices::CheckState::done; ++i)
+        juce::Thread::sleep (5);
+    EXPECT_EQ (services.getUpdateCheckState (), OnlineServices::CheckState::done);
+    EXPECT_FALSE (services.hasNewerVersion ());
+}
+
+TEST (EditorHandlers, TheStandaloneControllerPollsReachTheWindowWithTheirEdges)
+{
+    auto& gamepad = GamepadManager::instance ();
+    auto processor = makeStandaloneProcessor ();
+    {
+        QuirkstaveAudioProcessorEditor editor (*processor);
+        GamepadState state;
+        state.connected = true;
+        state.buttons = 0b101;
+        gamepad.deliver (state);
+        EXPECT_EQ (lastRequest (editor), "handleRollGamepad connected 5 0");
+        state.buttons = 0b100;
+        gamepad.deliver (state);
+        EXPECT_EQ (lastRequest (editor), "handleRollGamepad connected 0 1");
+        state = {};
+        gamepad.deliver (state);
+        EXPECT_EQ (lastRequest (editor), "handleRollGamepad disconnected 0 4");
+
+        for (int i = 0; i < 500; ++i)
+            gamepad.deliver (state);
+        EXPECT_LE (editor.getStandInRequests ().size (), 64) << "polls every 16 ms keep the log bounded";
+    }
+    gamepad.deliver ({}); // the closed window took its callback with it
+    EXPECT_TRUE (gamepad.callback == nullptr);
+}
+
+TEST (EditorHandlers, TheStandaloneApplicationsDeviceManagerIsFoundThroughItsProvider)
+{
+    static juce::AudioDeviceManager devices;
+    static StandaloneHolder holder;
+    holder.deviceManager = &devices;
+    StandaloneHolder::set (nullptr);
+    StandaloneHolder::setProvider ([] () noexcept { return &holder; });
+    {
+        auto processor = makeStandaloneProcessor ();
+        QuirkstaveAudioProcessorEditor editor (*processor);
+        devices.sendSynchronousChangeMessage ();
+        EXPECT_EQ (editor.getDeviceChangesHeard (), 1);
+    }
+    devices.sendSynchronousChangeMessage (); // the saver left with the window
+    StandaloneHolder::setProvider (nullptr);
+    EXPECT_EQ (StandaloneHolder::get (), nullptr);
+}
+
+namespace
+{
+/** The X stacking position of a window's top-level frame among the root's children (bottom 0). */
+int stackingIndex (Display* display, juce::Component& window)
+{
+    auto target = (Window) (juce::pointer_sized_uint) window.getWindowHandle ();
+    Window root = 0, parent = 0, *children = nullptr;
+    unsigned int count = 0;
+    // Climb to the root's child that holds the window.
+    for (;;)
+    {
+        if (XQueryTree (display, target, &root, &parent, &children, &count) == 0)
+            return -1;
+        if (children != nullptr)
+            XFree (children);
+        if (parent == root)
+            break;
+        target = parent;
+    }
+    XQueryTree (display, root, &root, &parent, &children, &count);
+    int index = -1;
+    for (unsigned int i = 0; i < count; ++i)
+        if (children[i] == target)
+            index = (int) i;
+    if (children != nullptr)
+        XFree (children);
+    return index;
+}
+
+/** The pointer arrives at a point of the window's peer (negative: it left the window), through
+    JUCE's own mouse-input path, as the X server's crossing and motion events do. Tests that run
+    beside this one share the X server, so its real pointer is not used. */
+void movePointer (juce::Component& window, int x, int y)
+{
+    auto* peer = window.getPeer ();
+    ASSERT_NE (peer, nullptr);
+    peer->handleMouseEvent (juce::MouseInputSource::InputSourceType::mouse, {(float) x, (float) y}, {},
+                            juce::MouseInputSource::defaultPressure, juce::MouseInputSource::defaultOrientation,
+                            juce::Time::currentTimeMillis ());
+    test::pumpMessages (60);
+}
+} // namespace
+
+TEST (EditorHandlers, TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComesBack)
+{
+    Display* display = XOpenDisplay (nullptr);
+    ASSERT_NE (display, nullptr) << "needs an X server";
+
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.addToDesktop (0);
+    editor.setVisible (true);
+    test::pumpMessages (100); // the start-up size step
+    editor.setBounds (0, 0, 900, 600);
+
+    auto floating = std::make_unique<juce::Component> ();
+    auto* window = floating.get ();
+    const int screenW = DisplayWidth (display, DefaultScreen (display)), screenH = DisplayHeight (display, DefaultScreen (display));
+    // The server's own pointer stays out of both windows, so only the events below move them.
+    XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, screenW - 5, screenH - 5);
+    XFlush (display);
+    ASSERT_GE (screenW, 1240) << "room for both windows side by side";
+    window->setBounds (screenW - 320, 0, 300, 200);
+    window->addToDesktop (0);
+    window->setVisible (true);
+    auto& view = editor.getSynthView ();
+    view.openFloatingWindow (std::move (floating));
+    movePointer (editor, -20, -20); // over neither
+    window->toFront (false);
+    test::pumpMessages (100);
+    ASSERT_GT (stackingIndex (display, *window), stackingIndex (display, editor));
+
+    // Over a child of the window (the roll): the floating window goes behind the main window.
+    movePointer (editor, 400, 300);
+    EXPECT_TRUE (view.floatingSentBack);
+    EXPECT_LT (stackingIndex (display, *window), stackingIndex (display, editor));
+
+    movePointer (editor, -20, -20); // out of the window: raised again
+    EXPECT_FALSE (view.floatingSentBack);
+    EXPECT_GT (stackingIndex (display, *window), stackingIndex (display, editor));
+
+    // Pinned, wanted on top, or under a confirmation, it stays where it is.
+    struct Case
+    {
+        const char* name;
+        std::function<void ()> set, reset;
+    };
+    const std::vector<Case> cases {
+        {"pinned", [&] { view.floatingPinned = true; }, [&] { view.floatingPinned = false; }},
+        {"on top", [&] { editor.detachedSynthOnTop = true; }, [&] { editor.detachedSynthOnTop = false; }},
+        {"modal", [&] { editor.showConfirm ("Q", "M", "OK", false, "Cancel", [] (bool) {}); },
+         [&] { editor.getConfirmDialog ()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); }},
+    };
+    for (const auto& c : cases)
+    {
+        c.set ();
+        movePointer (editor, 400, 300);
+        EXPECT_FALSE (view.floatingSentBack) << c.name;
+        movePointer (editor, -20, -20);
+        c.reset ();
+        test::pumpMessages (30);
+    }
+
+    view.destroyFloatingWindow ();
+    editor.removeFromDesktop ();
+    XCloseDisplay (display);
+}
