@@ -75,6 +75,7 @@ void QuirkstaveAudioProcessorEditor::resized ()
         fullscreenButton.setBounds (hp.fullscreen);
     settingsButton.setBounds (hp.settings);
     synthTabButton.setBounds (hp.synthTab);
+    updateViewSwitchTip ();
     fileButton.setBounds (hp.file);
     undoButton.setBounds (hp.undo);
     redoButton.setBounds (hp.redo);

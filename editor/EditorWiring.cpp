@@ -1,6 +1,7 @@
 // The handlers the window installs in its children. Children never call each other: each reports
 // through a stored callback, and the handlers here decide what the window does with it.
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/UiFonts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 
@@ -84,7 +85,7 @@ void QuirkstaveAudioProcessorEditor::wireHeaderWidgets ()
         auto& s = AppSettings::instance ();
         s.viewTipDismissed = true;
         s.save ();
-        viewSwitchTip.setVisible (false);
+        updateViewSwitchTip ();
     };
     synthTabButton.onClick = toggleView;
     synthTabButton.onRightClick = [this] { showSynthTabMenu (); };
@@ -382,6 +383,28 @@ void QuirkstaveAudioProcessorEditor::wirePanelCallbacks ()
         hostedView.repaint ();
         updateSynthViewVisibility ();
     };
+}
+
+void QuirkstaveAudioProcessorEditor::updateViewSwitchTip ()
+{
+    const auto tab = synthTabButton.getBounds ();
+    if (AppSettings::instance ().viewTipDismissed || ! synthTabButton.isVisible () || tab.isEmpty ()
+        || synthTabButton.label.isEmpty () || isModalOverlayShowing ())
+    {
+        viewSwitchTip.setVisible (false);
+        return;
+    }
+    // The bubble fits its text and hangs from the tab's centre on a short stem.
+    constexpr float stem = 6.0f, body = 28.0f;
+    const float textWidth = makeUiFont (13.0f).getStringWidthFloat (ViewSwitchTip::text);
+    const int w = (int) std::ceil (12.0f + textWidth + 12.0f + body + 1.0f), h = (int) (stem + 9.0f + body);
+    const int x = juce::jlimit (4, juce::jmax (4, getWidth () - w - 4), tab.getCentreX () - w / 2);
+    viewSwitchTip.setBounds (x, tab.getBottom () + 2, w, h);
+    viewSwitchTip.anchorX = (float) (tab.getCentreX () - x);
+    viewSwitchTip.stemLength = stem;
+    viewSwitchTip.setVisible (true);
+    viewSwitchTip.toFront (false); // above the roll it hangs over
+    viewSwitchTip.repaint ();
 }
 
 void QuirkstaveAudioProcessorEditor::updateSynthViewVisibility ()

@@ -141,4 +141,88 @@ void PlaylistView::paint (juce::Graphics& g)
     }
 }
 
+juce::Rectangle<float> ViewSwitchTip::closeSquareForSize () const noexcept
+{
+    const float top = stemLength + 8.0f, right = (float) juce::jmax (getWidth () - 2, 0) + 1.0f;
+    const float body = juce::jmax ((float) getHeight () - stemLength - 9.0f, 0.0f);
+    return {right - body, top, body, body};
+}
+
+void ViewSwitchTip::paint (juce::Graphics& g)
+{
+    const auto accent = Theme::get ().accent ();
+    const float stem = stemLength, ax = anchorX, w = (float) getWidth ();
+    if (stem > 0.0f)
+    {
+        const float x = ax < 10.0f ? 10.0f : juce::jmin (w - 10.0f, ax);
+        g.setColour (accent.withAlpha ((juce::uint8) 204));
+        g.fillRect (juce::Rectangle<float> (x - 1.5f, 0.0f, 3.0f, stem + 8.0f));
+    }
+    closeSquare = closeSquareForSize ();
+    const float top = closeSquare.getY (), right = closeSquare.getRight (), body = closeSquare.getHeight ();
+    const float bottom = top + body, x0 = closeSquare.getX ();
+
+    juce::Path outline;
+    outline.startNewSubPath (6.0f, top);
+    if (stem <= 0.0f)
+    {
+        const float ac = ax < 13.0f ? 13.0f : juce::jmin (right - 12.0f, ax);
+        outline.lineTo (ac - 7.0f, top);
+        outline.lineTo (ac, top - 6.5f);
+        outline.lineTo (ac + 7.0f, top);
+    }
+    outline.lineTo (right - 5.0f, top);
+    outline.quadraticTo (right, top, right, top + 5.0f);
+    outline.lineTo (right, bottom - 5.0f);
+    outline.quadraticTo (right, bottom, right - 5.0f, bottom);
+    outline.lineTo (6.0f, bottom);
+    outline.quadraticTo (1.0f, bottom, 1.0f, bottom - 5.0f);
+    outline.lineTo (1.0f, top + 5.0f);
+    outline.quadraticTo (1.0f, top, 6.0f, top);
+    outline.closeSubPath ();
+    g.setColour (juce::Colour (0xea0f1523));
+    g.fillPath (outline);
+    g.setColour (accent.withAlpha ((juce::uint8) 204));
+    g.strokePath (outline, juce::PathStrokeType (1.6f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
+
+    g.setColour (juce::Colour (0xffdbe4f0));
+    g.setFont (makeUiFont (13.0f));
+    g.drawText (text, juce::Rectangle<float> (juce::jmin (x0, 1.0f) + 11.0f, top, juce::jmax (x0 - 12.0f, 0.0f), body),
+                juce::Justification::centredLeft, false);
+    if (body > 10.0f)
+    {
+        g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 0x33));
+        g.fillRect (juce::Rectangle<float> ((float) (int) x0, top + 5.0f, 1.0f, body - 10.0f));
+    }
+    const float cx = x0 + body / 2.0f, cy = top + body / 2.0f;
+    g.setColour (juce::Colour (0xffc3cfdd));
+    g.drawLine (cx - 4.0f, cy - 4.0f, cx + 4.0f, cy + 4.0f, 1.7f);
+    g.drawLine (cx + 4.0f, cy - 4.0f, cx - 4.0f, cy + 4.0f, 1.7f);
+}
+
+bool ViewSwitchTip::hitTest (int, int y)
+{
+    return (float) y >= stemLength + 7.0f;
+}
+
+void ViewSwitchTip::mouseMove (const juce::MouseEvent&)
+{
+    setMouseCursor (juce::MouseCursor::PointingHandCursor);
+}
+
+void ViewSwitchTip::mouseUp (const juce::MouseEvent& e)
+{
+    if (! getLocalBounds ().contains (e.getPosition ()))
+        return;
+    const auto box = closeSquare.isEmpty () ? closeSquareForSize () : closeSquare;
+    const auto p = e.position;
+    if (p.x >= box.getX () && p.y >= box.getY () && p.x < box.getRight () && p.y < box.getBottom ())
+    {
+        if (onClose)
+            onClose ();
+    }
+    else if (onClick)
+        onClick ();
+}
+
 } // namespace quirkstave

@@ -142,10 +142,22 @@ private:
     QuirkstaveAudioProcessor* processor = nullptr;
 };
 
-/** The hint under the synth tab: a click switches the view, its close square dismisses it.
-    Paints nothing yet. */
-struct ViewSwitchTip : juce::Component
+/** The hint bubble under the synth tab: a click switches the view, its close square dismisses
+    it. The window places it and sets its anchor and stem. */
+class ViewSwitchTip : public juce::Component
 {
+public:
+    static constexpr const char* text = "Click here to switch between the synth and the piano roll";
+    void paint (juce::Graphics&) override;
+    /** The stem and the room beside it let clicks through to the header. */
+    bool hitTest (int x, int y) override;
+    void mouseMove (const juce::MouseEvent&) override;
+    void mouseUp (const juce::MouseEvent&) override;
+    /** The close square at the current size and stem. */
+    juce::Rectangle<float> closeSquareForSize () const noexcept;
+
+    float anchorX = 0.0f, stemLength = 0.0f;
+    juce::Rectangle<float> closeSquare; // as the last paint drew it
     std::function<void ()> onClick, onClose;
 };
 

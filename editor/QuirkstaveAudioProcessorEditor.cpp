@@ -695,6 +695,9 @@ void QuirkstaveAudioProcessorEditor::tick ()
     if (pulsing)
         pulsePhase = std::fmod (pulsePhase + 0.2f, juce::MathConstants<float>::twoPi);
     roll.ageNotice ();
+    // A modal came or went: the hint hides under it and comes back after it.
+    if (! AppSettings::instance ().viewTipDismissed && isModalOverlayShowing () == viewSwitchTip.isVisible ())
+        updateViewSwitchTip ();
     processorPtr->flushGuiMidi ();
     positionStatusBar ();
     juce::Colour colour;

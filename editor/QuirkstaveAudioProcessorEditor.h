@@ -124,6 +124,9 @@ public:
     const HeaderLayout& getHeaderLayout () const noexcept { return headerLayout; }
     const HeaderPlacement& getHeaderPlacement () const noexcept { return headerPlacement; }
     void updateSynthTabLabel (const juce::String& name);
+    /** Shows the view-switch hint under the synth tab, or hides it: once dismissed, while the
+        synth tab is hidden or empty, or while a modal overlay is up. */
+    void updateViewSwitchTip ();
     /** Places the hover-hint bar over the roll where the roll asked for it (hidden without an
         anchor), with its text centred on the window. */
     void positionStatusBar ();

@@ -59,6 +59,7 @@ struct FoldFrames
     const float* second[lanes];
     alignas (32) float blend[lanes];
     bool blending = false;
+    std::array<bool, 2> oneLevel{}; // lanes 0..7, 8..15 all read the same level(s)
 };
 
 /** One sample of a fold stack: its voices summed through their gains, and its centre voice. */

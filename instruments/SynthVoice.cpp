@@ -571,6 +571,14 @@ void SynthVoice::prepareFoldFrames (const VoiceOscillator& o, double position, F
             into.blend[k] = g > 0.0f ? g : 0.0f;
             into.blending = into.blending || g > 0.0f;
         }
+    // Unison voices mostly share their level: their reads then need no address of their own.
+    for (int group = 0; group < lanes; group += 8)
+    {
+        bool same = group < width;
+        for (int k = group + 1; k < group + 8 && same; ++k)
+            same = into.first[k] == into.first[group] && (! into.blending || into.second[k] == into.second[group]);
+        into.oneLevel[(size_t) (group >> 3)] = same;
+    }
 }
 
 namespace
@@ -597,17 +605,18 @@ template <typename V, typename T>
 }
 
 /** sin to float precision for |x| below about 100, eight lanes: the nearest multiple of π taken
-    off in three parts, then a fitted odd polynomial on ±π/2 (within 1e-7 of sin in float). */
+    off in two parts (the second within 6e-12 of the rest of π), then a fitted odd polynomial on
+    ±π/2, within 1e-7 of sin in float. The terms are paired so that the result waits on few
+    steps: cross-modulated stacks wait on each other sample by sample. */
 [[gnu::always_inline]] inline Octet sinOctet (const Octet& x) noexcept
 {
     // Adding 1.5·2^23 rounds to a whole number, which then sits in the low mantissa bits.
     const Octet shifted = x * 0.318309886f + 12582912.0f;
     const Octet kf = shifted - 12582912.0f;
-    Octet r = x - kf * 3.140625f;
-    r -= kf * 9.67502593994140625e-4f;
-    r -= kf * 1.509957990978376432e-7f;
+    const Octet r = (x - kf * 3.140625f) - kf * 9.67653584666550159454e-4f;
     const Octet r2 = r * r;
-    const Octet p = r + r * r2 * (-1.666665673e-01f + r2 * (8.333017118e-03f + r2 * (-1.980662637e-04f + r2 * 2.600080279e-06f)));
+    const Octet high = -1.980662637e-04f + r2 * 2.600080279e-06f, low = -1.666665673e-01f + r2 * 8.333017118e-03f;
+    const Octet p = r + (r * r2) * (low + (r2 * r2) * high);
     return (Octet) ((OctetBits) p ^ ((OctetBits) shifted << 31)); // odd multiples: the other half-wave
 }
 
@@ -630,33 +639,25 @@ constexpr float sincReach = 5.0f;
     −cos (g·u) / g is written as sin (g·mid) · sinc (g·half-distance), which float can carry
     without the cancellation of a difference of cosines. */
 template <bool nearby>
-[[gnu::always_inline]] inline Octet foldOctet (const Octet& previous, const Octet& u, const Octet& y, float g) noexcept
+[[gnu::always_inline]] inline Octet foldOctet (const Octet& previous, const Octet& u, const Octet& y, float halfG) noexcept
 {
     // sinc is even, and 1 to float precision near 0: the tiny offset keeps 0/0 away without a branch.
     const Octet sinc = nearby ? sincOctet (y) : sinOctet (y + 1e-12f) / (y + 1e-12f);
-    return sinOctet (g * ((previous + u) * 0.5f)) * sinc;
+    return sinOctet ((previous + u) * halfG) * sinc;
 }
 
 /** |g·(u − previous) / 2|, the fold's half-distance. */
-[[gnu::always_inline]] inline Octet halfDistance (const Octet& previous, const Octet& u, float g) noexcept { return absOf (g * (u - previous) * 0.5f); }
+[[gnu::always_inline]] inline Octet halfDistance (const Octet& previous, const Octet& u, float halfG) noexcept { return absOf ((u - previous) * halfG); }
 
-/** The Catmull-Rom reads of eight lanes, each from its level at a byte offset: one 16-byte load
-    fetches a read's four neighbours (the levels carry their wrapped ends) and a transpose lays
-    them out by tap. The addresses are summed as vectors, never through the stack. */
-[[gnu::always_inline]] inline void neighbours (const float* const* levels, const OctetPhase& byteOffset, Octet* taps) noexcept
+/** The four neighbours of eight reads as four vectors, tap by tap. One 16-byte load fetches a
+    read's neighbours (the levels carry their wrapped ends) and a transpose lays them out by tap;
+    read (k) gives lane k's first neighbour. */
+template <typename Read>
+[[gnu::always_inline]] inline void transposeReads (const Read& read, Octet* taps) noexcept
 {
-    // Offsets widen by interleaving with zeros, which keeps them in their 128-bit halves: the
-    // pointers are paired to match, lanes 0, 1, 4, 5 in one vector and 2, 3, 6, 7 in the other.
-    Addresses first, second;
-    loadVector (first, levels);
-    loadVector (second, levels + 4);
-    const OctetPhase none{};
-    const Addresses at[2] = {__builtin_shufflevector (first, second, 0, 1, 4, 5) + (Addresses) __builtin_shufflevector (byteOffset, none, 0, 8, 1, 8, 4, 8, 5, 8) - 4u,
-                             __builtin_shufflevector (first, second, 2, 3, 6, 7) + (Addresses) __builtin_shufflevector (byteOffset, none, 2, 8, 3, 8, 6, 8, 7, 8) - 4u};
-    static constexpr int vectorOf[8] = {0, 0, 1, 1, 0, 0, 1, 1}, laneOf[8] = {0, 1, 0, 1, 2, 3, 2, 3};
     Quad q[8];
     for (int k = 0; k < 8; ++k)
-        std::memcpy (&q[k], reinterpret_cast<const float*> (at[vectorOf[k]][laneOf[k]]), sizeof (Quad));
+        std::memcpy (&q[k], read (k), sizeof (Quad));
     const Octet r0 = __builtin_shufflevector (q[0], q[4], 0, 1, 2, 3, 4, 5, 6, 7);
     const Octet r1 = __builtin_shufflevector (q[1], q[5], 0, 1, 2, 3, 4, 5, 6, 7);
     const Octet r2 = __builtin_shufflevector (q[2], q[6], 0, 1, 2, 3, 4, 5, 6, 7);
@@ -671,21 +672,54 @@ template <bool nearby>
     taps[3] = __builtin_shufflevector (u1, u3, 2, 3, 10, 11, 6, 7, 14, 15);
 }
 
+/** The Catmull-Rom taps of eight lanes, each from its own level at a byte offset. The addresses
+    are summed as vectors: offsets widen by interleaving with zeros, which keeps them in their
+    128-bit halves, so the pointers are paired to match (lanes 0, 1, 4, 5 and 2, 3, 6, 7). */
+[[gnu::always_inline]] inline void neighbours (const float* const* levels, const OctetPhase& byteOffset, Octet* taps) noexcept
+{
+    Addresses first, second;
+    loadVector (first, levels);
+    loadVector (second, levels + 4);
+    const OctetPhase none{};
+    const Addresses at[2] = {__builtin_shufflevector (first, second, 0, 1, 4, 5) + (Addresses) __builtin_shufflevector (byteOffset, none, 0, 8, 1, 8, 4, 8, 5, 8) - 4u,
+                             __builtin_shufflevector (first, second, 2, 3, 6, 7) + (Addresses) __builtin_shufflevector (byteOffset, none, 2, 8, 3, 8, 6, 8, 7, 8) - 4u};
+    static constexpr int vectorOf[8] = {0, 0, 1, 1, 0, 0, 1, 1}, laneOf[8] = {0, 1, 0, 1, 2, 3, 2, 3};
+    transposeReads ([&at] (int k) noexcept { return reinterpret_cast<const float*> (at[vectorOf[k]][laneOf[k]]); }, taps);
+}
+
+/** The same when all eight lanes read one level: each address is that level plus an offset. */
+[[gnu::always_inline]] inline void neighboursInOneLevel (const float* level, const OctetPhase& byteOffset, Octet* taps) noexcept
+{
+    alignas (32) std::uint32_t offset[8];
+    storeVector (offset, byteOffset);
+    const char* base = reinterpret_cast<const char*> (level - 1);
+    transposeReads ([base, &offset] (int k) noexcept { return reinterpret_cast<const float*> (base + offset[k]); }, taps);
+}
+
 [[gnu::always_inline]] inline Octet readOctet (const FoldFrames& frames, int group, const OctetPhase& x, const Octet& mix) noexcept
 {
     const OctetPhase byteOffset = (x >> 21) << 2; // the top 11 bits are the index, the next 21 the fraction
     const Octet w = __builtin_convertvector ((OctetBits) (x & 0x1fffffu), Octet) * (1.0f / 2097152.0f);
+    const bool oneLevel = frames.oneLevel[(size_t) (group >> 3)];
     Octet t[4];
-    neighbours (frames.first + group, byteOffset, t);
+    if (oneLevel)
+        neighboursInOneLevel (frames.first[group], byteOffset, t);
+    else
+        neighbours (frames.first + group, byteOffset, t);
     if (frames.blending)
     {
         Octet u[4];
-        neighbours (frames.second + group, byteOffset, u);
+        if (oneLevel)
+            neighboursInOneLevel (frames.second[group], byteOffset, u);
+        else
+            neighbours (frames.second + group, byteOffset, u);
         for (int tap = 0; tap < 4; ++tap)
             t[tap] += (u[tap] - t[tap]) * mix;
     }
-    return ((((t[1] - t[2]) * 1.5f + (t[3] - t[0]) * 0.5f) * w + (t[0] - 2.5f * t[1] + 2.0f * t[2] - 0.5f * t[3])) * w + (t[2] - t[0]) * 0.5f) * w
-           + t[1];
+    // Catmull-Rom with its cubic in pairs of terms: fewer steps wait on the loads.
+    const Octet c3 = (t[1] - t[2]) * 1.5f + (t[3] - t[0]) * 0.5f, c2 = t[0] - 2.5f * t[1] + 2.0f * t[2] - 0.5f * t[3];
+    const Octet c1 = (t[2] - t[0]) * 0.5f;
+    return (c3 * w + c2) * (w * w) + (c1 * w + t[1]);
 }
 
 /** The sums of two vectors' lanes, reduced side by side. */
@@ -710,6 +744,7 @@ template <bool nearby>
     // The two reads of a sample are half a sample apart. Fixed point wraps by itself.
     const double offset = pm > -1.0e6 ? (pm < 1.0e6 ? pm : 1.0e6) : -1.0e6;
     const auto shift = (std::uint32_t) (std::int64_t) (offset * 4294967296.0);
+    const float halfG = g * 0.5f;
     auto* h = o.fold;
     alignas (32) float out[lanes];
     Octet left{}, right{};
@@ -743,19 +778,22 @@ template <bool nearby>
         loadVector (o3, h[3] + group);
         loadVector (o5, h[5] + group);
         // Where no lane's half-distance reaches the series' reach, sinc needs no reduction or division.
-        const Octet d0 = halfDistance (last, early, g), d1 = halfDistance (early, late, g);
+        const Octet d0 = halfDistance (last, early, halfG), d1 = halfDistance (early, late, halfG);
+        // Dry and folded mixed with the folded part last, for the same reason.
+        const Octet dry0 = early * (1.0f - f), dry1 = late * (1.0f - f);
         Octet y0, y1;
         if (allLanes ((d0 < sincReach) & (d1 < sincReach))) // NaN goes the long way
         {
-            y0 = early + (foldOctet<true> (last, early, d0, g) - early) * f;
-            y1 = late + (foldOctet<true> (early, late, d1, g) - late) * f;
+            y0 = foldOctet<true> (last, early, d0, halfG) * f + dry0;
+            y1 = foldOctet<true> (early, late, d1, halfG) * f + dry1;
         }
         else
         {
-            y0 = early + (foldOctet<false> (last, early, d0, g) - early) * f;
-            y1 = late + (foldOctet<false> (early, late, d1, g) - late) * f;
+            y0 = foldOctet<false> (last, early, d0, halfG) * f + dry0;
+            y1 = foldOctet<false> (early, late, d1, halfG) * f + dry1;
         }
-        const Octet s = -0.0308f * y1 + 0.2808f * o1 + 0.5f * o2 + 0.2808f * o3 - 0.0308f * o5;
+        // The newest input last: the other taps are ready a sample early, so only one step waits on it.
+        const Octet s = (0.2808f * o1 + 0.5f * o2 + 0.2808f * o3 - 0.0308f * o5) - 0.0308f * y1;
         storeVector (h[0] + group, late);
         storeVector (h[5] + group, o3);
         storeVector (h[3] + group, o1);
@@ -940,15 +978,24 @@ void SynthVoice::renderFoldPairChunk (int spanIndex, int count, double invSpan) 
         if (! o.sounding)
             continue;
         const bool modulated = o.crossMode == 1 || o.crossMode == 4;
-        for (int j = 0; j < count; ++j)
+        if (o.shapeStep == 0.0 && o.crossStep == 0.0)
         {
-            const double ramp = (spanIndex + j + 1) * invSpan;
-            const double a = o.shapeStart + o.shapeStep * ramp;
-            const double x = o.crossStart + o.crossStep * ramp;
-            foldGains[k][(size_t) j] = foldGain (a);
-            foldMixes[k][(size_t) j] = foldMix (a);
-            foldDepth[k][(size_t) j] = modulated && x > 0.0 ? std::min (o.crossLimit, 1.5 * x) : 0.0;
+            // a + 0·ramp is a: one value for the chunk
+            const double x = o.crossStart;
+            std::fill (foldGains[k].begin (), foldGains[k].begin () + count, foldGain (o.shapeStart));
+            std::fill (foldMixes[k].begin (), foldMixes[k].begin () + count, foldMix (o.shapeStart));
+            std::fill (foldDepth[k].begin (), foldDepth[k].begin () + count, modulated && x > 0.0 ? std::min (o.crossLimit, 1.5 * x) : 0.0);
         }
+        else
+            for (int j = 0; j < count; ++j)
+            {
+                const double ramp = (spanIndex + j + 1) * invSpan;
+                const double a = o.shapeStart + o.shapeStep * ramp;
+                const double x = o.crossStart + o.crossStep * ramp;
+                foldGains[k][(size_t) j] = foldGain (a);
+                foldMixes[k][(size_t) j] = foldMix (a);
+                foldDepth[k][(size_t) j] = modulated && x > 0.0 ? std::min (o.crossLimit, 1.5 * x) : 0.0;
+            }
         run.fromSub[k] = o.crossMode == 4;
         run.frames[k] = &spanFoldFrames[k];
         run.gain[k] = foldGains[k].data ();
@@ -974,28 +1021,36 @@ void SynthVoice::mixStack (VoiceOscillator& o, const float* stereoLeft, const fl
     const bool toFilter = ((spanRoute >> routeBit) & 1) != 0;
     float* outL = toFilter ? busLeft.data () : dryLeft.data ();
     float* outR = toFilter ? busRight.data () : dryRight.data ();
+    // The states in locals: the bus writes could alias them, and each sample would wait on memory.
+    float inL = o.dcIn[0], inR = o.dcIn[1], dcL = o.dcOut[0], dcRight = o.dcOut[1], hpL = o.highPass[0], hpR = o.highPass[1];
+    const float gainL = o.outLeft, gainR = o.outRight;
     for (int j = 0; j < count; ++j)
     {
         float l = stereoLeft[j], r = stereoRight[j];
         if (dcBlock)
         {
-            const float l2 = l - o.dcIn[0] + dcR * o.dcOut[0];
-            const float r2 = r - o.dcIn[1] + dcR * o.dcOut[1];
-            o.dcIn = {l, r};
-            o.dcOut = {l2, r2};
+            const float l2 = l - inL + dcR * dcL;
+            const float r2 = r - inR + dcR * dcRight;
+            inL = l;
+            inR = r;
+            dcL = l2;
+            dcRight = r2;
             l = l2;
             r = r2;
         }
         if (n >= 2)
         {
-            o.highPass[0] += (l - o.highPass[0]) * hp;
-            o.highPass[1] += (r - o.highPass[1]) * hp;
-            l -= o.highPass[0];
-            r -= o.highPass[1];
+            hpL += (l - hpL) * hp;
+            hpR += (r - hpR) * hp;
+            l -= hpL;
+            r -= hpR;
         }
-        outL[j] += l * o.outLeft;
-        outR[j] += r * o.outRight;
+        outL[j] += l * gainL;
+        outR[j] += r * gainR;
     }
+    o.dcIn = {inL, inR};
+    o.dcOut = {dcL, dcRight};
+    o.highPass = {hpL, hpR};
 }
 
 void SynthVoice::renderOscillatorChunk (VoiceOscillator& o, int spanIndex, int count, double invSpan, int routeBit) noexcept
@@ -1066,29 +1121,6 @@ void SynthVoice::renderOscillatorChunk (VoiceOscillator& o, int spanIndex, int c
     mixStack (o, stackLeft.data (), stackRight.data (), count, routeBit);
 }
 
-float SynthVoice::nextNoise (int colour) noexcept
-{
-    const float wv = 2.0f * nextRandom () - 1.0f;
-    switch (colour)
-    {
-        case 1:
-            noiseB0 = 0.99765f * noiseB0 + 0.099046f * wv;
-            noiseB1 = 0.963f * noiseB1 + 0.2965164f * wv;
-            noiseB2 = 0.57f * noiseB2 + 1.0526913f * wv;
-            return (noiseB0 + noiseB1 + noiseB2 + 0.1848f * wv) * 0.25f;
-        case 2:
-            noiseB0 = 0.985f * noiseB0 + 0.12f * wv;
-            return 2.2f * noiseB0;
-        case 3:
-        {
-            const float v = 0.55f * (wv - noisePrevious);
-            noisePrevious = wv;
-            return v;
-        }
-        default: return wv;
-    }
-}
-
 void SynthVoice::renderSubAndNoiseChunk (int count, const Wavetable* subTable, bool subOn, float subL, float subR, int route,
                                          bool noiseOn, int colour, float noiseL, float noiseR) noexcept
 {
@@ -1116,12 +1148,40 @@ void SynthVoice::renderSubAndNoiseChunk (int count, const Wavetable* subTable, b
         const bool toFilter = ((route >> 3) & 1) != 0;
         float* outL = toFilter ? busLeft.data () : dryLeft.data ();
         float* outR = toFilter ? busRight.data () : dryRight.data ();
+        // The generator's state in locals: the bus writes could alias it.
+        std::uint32_t seed = randomState;
+        float b0 = noiseB0, b1 = noiseB1, b2 = noiseB2, previous = noisePrevious;
         for (int j = 0; j < count; ++j)
         {
-            const float v = nextNoise (colour);
+            seed = seed * 1664525u + 1013904223u; // as nextRandom
+            const float wv = 2.0f * (float) ((seed >> 8) * (1.0 / 16777216.0)) - 1.0f;
+            float v = wv;
+            switch (colour)
+            {
+                case 1:
+                    b0 = 0.99765f * b0 + 0.099046f * wv;
+                    b1 = 0.963f * b1 + 0.2965164f * wv;
+                    b2 = 0.57f * b2 + 1.0526913f * wv;
+                    v = (b0 + b1 + b2 + 0.1848f * wv) * 0.25f;
+                    break;
+                case 2:
+                    b0 = 0.985f * b0 + 0.12f * wv;
+                    v = 2.2f * b0;
+                    break;
+                case 3:
+                    v = 0.55f * (wv - previous);
+                    previous = wv;
+                    break;
+                default: break;
+            }
             outL[j] += v * noiseL;
             outR[j] += v * noiseR;
         }
+        randomState = seed;
+        noiseB0 = b0;
+        noiseB1 = b1;
+        noiseB2 = b2;
+        noisePrevious = previous;
     }
 }
 
@@ -1427,15 +1487,19 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
             if (subRuns)
             {
                 const float* level = subTable->level (0, subLevelIndex);
+                double phase = subPhase;
+                float heard = subSample;
                 for (int j = 0; j < end; ++j)
                 {
-                    subHeard[(size_t) j] = subSample;
-                    subPhase += subIncrement;
-                    if (subPhase >= 1.0)
-                        subPhase -= (double) (std::int64_t) subPhase;
-                    subSample = readCubicLevel (level, subPhase);
-                    subRun[(size_t) j] = subSample;
+                    subHeard[(size_t) j] = heard;
+                    phase += subIncrement;
+                    if (phase >= 1.0)
+                        phase -= (double) (std::int64_t) phase;
+                    heard = readCubicLevel (level, phase);
+                    subRun[(size_t) j] = heard;
                 }
+                subPhase = phase;
+                subSample = heard;
             }
             else
                 std::fill (subHeard.begin (), subHeard.begin () + end, subSample);
@@ -1561,20 +1625,22 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
             shaperProcessRunStereo (compiled, run, v.state[0], v.state[1], busLeft.data (), busRight.data (), end, fxSmoothing.crossover);
         }
 
+        // 8. output and send; the send level in a local, since the outputs could alias it
+        float send = sendLevel;
         for (int j = 0; j < end; ++j)
         {
             const int i = chunkStart + j;
             const float L = busLeft[(size_t) j], R = busRight[(size_t) j];
-            // 8. output and send
             left[i] += L * panLeft;
             right[i] += R * panRight;
             if (sendTarget >= 0.0f)
             {
-                sendLevel += (sendTarget - sendLevel) * fxK;
-                ctx.sendLeft[i] += L * panLeft * sendLevel;
-                ctx.sendRight[i] += R * panRight * sendLevel;
+                send += (sendTarget - send) * fxK;
+                ctx.sendLeft[i] += L * panLeft * send;
+                ctx.sendRight[i] += R * panRight * send;
             }
         }
+        sendLevel = send;
         if (end < m)
             break;
     }

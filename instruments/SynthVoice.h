@@ -95,7 +95,6 @@ private:
     void renderOscillatorChunk (VoiceOscillator& o, int spanIndex, int count, double invSpan, int routeBit) noexcept;
     void renderSubAndNoiseChunk (int count, const Wavetable* subTable, bool subOn, float subL, float subR, int route,
                                  bool noiseOn, int colour, float noiseL, float noiseR) noexcept;
-    float nextNoise (int colour) noexcept;
     void renderOscillator (VoiceOscillator& o, float y, float& filterBusLeft, float& filterBusRight, float& dryBusLeft, float& dryBusRight,
                            int routeBit, double amount, double cross) noexcept;
 

@@ -477,3 +477,62 @@ TEST (EditorHandlers, TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComes
     editor.removeFromDesktop ();
     XCloseDisplay (display);
 }
+
+TEST (EditorHandlers, TheViewSwitchHintHangsUnderTheSynthTabUntilItIsDismissed)
+{
+    auto& settings = AppSettings::instance ();
+    const bool dismissed = settings.viewTipDismissed;
+    settings.viewTipDismissed = false;
+    {
+        QuirkstaveAudioProcessor processor;
+        QuirkstaveAudioProcessorEditor editor (processor);
+        editor.setSize (1400, 850);
+        auto& tip = editor.viewSwitchTip;
+        ASSERT_TRUE (tip.isVisible ());
+        const auto tab = editor.synthTabButton.getBounds ();
+        EXPECT_EQ (tip.getY (), tab.getBottom () + 2);
+        EXPECT_FLOAT_EQ ((float) tip.getX () + tip.anchorX, (float) tab.getCentreX ()) << "the stem starts under the tab";
+        EXPECT_GE (tip.getX (), 4);
+        EXPECT_LE (tip.getRight (), editor.getWidth () - 4);
+
+        // Painted over the roll: the bubble's dark body, the accent stem, the close square.
+        auto image = editor.createComponentSnapshot (editor.getLocalBounds (), true, 1.0f);
+        test::writePng (image, "view-switch-tip");
+        const auto body = tip.getBounds ().toFloat ().withTrimmedTop (tip.stemLength + 8.0f).reduced (3.0f);
+        const auto bodyPixel = image.getPixelAt ((int) body.getX () + 2, (int) body.getCentreY ());
+        EXPECT_LT (bodyPixel.getBrightness (), 0.2f);
+        const auto stemPixel = image.getPixelAt (tab.getCentreX (), tip.getY () + 2);
+        const auto accent = Theme::get ().accent ();
+        EXPECT_NEAR (stemPixel.getGreen (), accent.getGreen (), 60) << "the stem is the accent";
+        EXPECT_FALSE (tip.hitTest ((int) tip.anchorX + 20, 3)) << "clicks beside the stem reach the header";
+        EXPECT_TRUE (tip.hitTest (20, (int) body.getCentreY () - tip.getY ()));
+
+        // A modal hides it, and it comes back after.
+        editor.showConfirm ("Q", "M", "OK", false, "Cancel", [] (bool) {});
+        editor.updateViewSwitchTip ();
+        EXPECT_FALSE (tip.isVisible ());
+        editor.getConfirmDialog ()->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+        test::pumpMessages (50);
+        editor.updateViewSwitchTip ();
+        EXPECT_TRUE (tip.isVisible ());
+
+        // A click on the bubble switches the view; one in the close square dismisses it for good.
+        const auto local = [&tip] (juce::Point<float> p) { return eventAt (tip, p); };
+        const auto square = tip.closeSquareForSize ();
+        tip.mouseUp (local ({20.0f, square.getCentreY ()}));
+        EXPECT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::synthView);
+        tip.mouseUp (local (square.getCentre ()));
+        EXPECT_TRUE (settings.viewTipDismissed);
+        EXPECT_FALSE (tip.isVisible ());
+        editor.resized ();
+        EXPECT_FALSE (tip.isVisible ()) << "a layout does not bring it back";
+    }
+    settings.viewTipDismissed = false;
+    {
+        QuirkstaveAudioProcessor fx (QuirkstaveAudioProcessor::Edition::midiEffect);
+        QuirkstaveAudioProcessorEditor editor (fx);
+        EXPECT_FALSE (editor.viewSwitchTip.isVisible ()) << "no synth tab, no hint";
+    }
+    settings.viewTipDismissed = dismissed;
+    settings.save ();
+}
