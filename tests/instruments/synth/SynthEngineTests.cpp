@@ -1,6 +1,7 @@
 #include "SynthTestSupport.h"
 #include "instruments/SynthKnobs.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/SynthPatches.h"
 
 #include <gtest/gtest.h>
 
@@ -193,37 +194,53 @@ TEST (SynthEngine, SetterClampsAndNonNumbersGiveDefaults)
 
 TEST (SynthEngine, SteadyBlocksAllocateNothing)
 {
-    SynthRig rig (48000.0, 128);
-    rig.synth.setUnison (8, 0);
-    rig.synth.setSub (true, 2, -1, 0.5);
-    rig.synth.setNoise (true, 1, 0.2);
-    rig.synth.setFilterEnabled (true);
-    rig.synth.addModRoute (8, 0, 0.3, true);
-    rig.synth.addEffect (0, 0);
-    rig.synth.addEffect (1, 0);
-    rig.synth.addEffect (1, 4);
-    rig.synth.publishEffects ();
-    rig.left.reserve (1 << 20);
-    rig.right.reserve (1 << 20);
-
-    juce::MidiBuffer events;
-    events.ensureSize (4096);
-    juce::AudioBuffer<float> buffer (2, 128);
-    for (int block = 0; block < 200; ++block)
+    const struct
     {
-        events.clear ();
-        for (int c = 2; c <= 16; ++c)
+        const char* name;
+        std::function<void (BuiltInSynth&)> patch;
+    } patches[] = {
+        {"unison, sub, noise, effects",
+         [] (BuiltInSynth& s)
+         {
+             s.setUnison (8, 0);
+             s.setSub (true, 2, -1, 0.5);
+             s.setNoise (true, 1, 0.2);
+             s.setFilterEnabled (true);
+             s.addModRoute (8, 0, 0.3, true);
+             s.addEffect (0, 0);
+             s.addEffect (1, 0);
+             s.addEffect (1, 4);
+             s.publishEffects ();
+         }},
+        {"fold stacks modulating each other", worstSynthPatch},
+    };
+    for (const auto& p : patches)
+    {
+        SCOPED_TRACE (p.name);
+        SynthRig rig (48000.0, 128);
+        p.patch (rig.synth);
+        rig.left.reserve (1 << 20);
+        rig.right.reserve (1 << 20);
+
+        juce::MidiBuffer events;
+        events.ensureSize (4096);
+        juce::AudioBuffer<float> buffer (2, 128);
+        for (int block = 0; block < 200; ++block)
         {
-            if (block == 1)
-                events.addEvent (on (c, 40 + c), c);
-            events.addEvent (juce::MidiMessage::pitchWheel (c, 8192 + block * 10), 20 + c);
-            events.addEvent (juce::MidiMessage::controllerEvent (c, 74, block % 128), 40 + c);
-            events.addEvent (juce::MidiMessage::channelPressureChange (c, (block * 3) % 128), 60 + c);
+            events.clear ();
+            for (int c = 2; c <= 16; ++c)
+            {
+                if (block == 1)
+                    events.addEvent (on (c, 40 + c), c);
+                events.addEvent (juce::MidiMessage::pitchWheel (c, 8192 + block * 10), 20 + c);
+                events.addEvent (juce::MidiMessage::controllerEvent (c, 74, block % 128), 40 + c);
+                events.addEvent (juce::MidiMessage::channelPressureChange (c, (block * 3) % 128), 60 + c);
+            }
+            events.addEvent (on (1, 30 + block % 40), 100);
+            AllocationScope scope;
+            rig.synth.renderBlock (buffer, events);
+            EXPECT_EQ (scope.count (), 0u) << "block " << block;
         }
-        events.addEvent (on (1, 30 + block % 40), 100);
-        AllocationScope scope;
-        rig.synth.renderBlock (buffer, events);
-        EXPECT_EQ (scope.count (), 0u) << "block " << block;
     }
 }
 

@@ -106,6 +106,28 @@ std::vector<GoldenCase> goldenCases ()
              s.setWavetableSpread (0.5, 1);
          },
          mpeNotes},
+        // A fold stack scaled by a plain one, its frames moving: the sample-by-sample cross path.
+        {"fold-cross2-moving", 48000.0,
+         [] (BuiltInSynth& s)
+         {
+             test::worstSynthPatch (s);
+             s.setCrossMode (2, 0);
+             s.setCrossMode (0, 1);
+             s.setShapeMode (2, 1);
+             s.setUnison (5, 1);
+             s.setLfoRate (3.0, 0);
+             s.addModRoute (modsource::lfo1, modtarget::positionA, 0.3, false);
+         },
+         mpeNotes},
+        // The sub modulates A, A modulates B; A's stack leaves lanes silent.
+        {"fold-sub-chain", 48000.0,
+         [] (BuiltInSynth& s)
+         {
+             test::worstSynthPatch (s);
+             s.setCrossMode (4, 0);
+             s.setUnison (12, 0);
+         },
+         mpeNotes},
         {"shape1-sync", 48000.0, shapedStack (1, 3), heldChord},
         {"shape2-bend", 48000.0, shapedStack (2, 3), heldChord},
         {"shape3-squeeze", 48000.0, shapedStack (3, 3), heldChord},
