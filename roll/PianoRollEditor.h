@@ -993,10 +993,7 @@ private:
     void drawNotesUnderlays (juce::Graphics& g);
     void drawNotesOverlays (juce::Graphics& g);
     void drawStackedNotes (juce::Graphics& g);
-    // Set while this paint drew the stacked notes' marks into the kept notes layer; the sets'
-    // hash, taken once per paint for the layer's key.
-    bool stackedNotesInLayer = false;
-    std::uint64_t stackedMarksHash = 0;
+    juce::Image hatchTile; // the hatching of hidden stacked notes at the last device scale
     void drawOriginGhosts (juce::Graphics& g);
     void drawLiveTakes (juce::Graphics& g);
     std::array<Recorder::ViewEntry, 16> liveTakes {};

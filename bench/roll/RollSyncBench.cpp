@@ -35,6 +35,31 @@ void syncAfterOneNoteEdit (benchmark::State& state)
         benchmark::DoNotOptimize (roll.getNotes ().data ());
     }
 }
+
+// The notes layer looks for stacked notes again after every edit: a sweep by start over notes
+// with pitch curves, four voices sounding at once, and every tenth note doubled.
+void findStackedAfterAnEdit (benchmark::State& state)
+{
+    PitchCurve rising;
+    for (int p = 0; p < 8; ++p)
+        rising.push_back ({ p / 7.0, 0.1 * p, 0, 0, 0, 0, false, false });
+    std::vector<NoteData> notes;
+    for (int i = 0; i < (int) state.range (0); ++i)
+    {
+        notes.push_back (test::noteOf (36 + i % 60, (double) (i / 4) * 0.5, 1.0).withPitch (rising).withId (i + 1));
+        if (i % 10 == 0)
+            notes.push_back (test::noteOf (36 + i % 60, (double) (i / 4) * 0.5, 1.0).withPitch (rising).withId (-(i + 1)));
+    }
+    size_t hidden = 0;
+    for (auto _ : state)
+    {
+        const auto sets = findStackedNotes (notes, [] (int) { return false; });
+        hidden = sets.hidden.size ();
+        benchmark::DoNotOptimize (hidden);
+    }
+    state.counters["hidden"] = (double) hidden;
+}
 } // namespace
 
 BENCHMARK (syncAfterOneNoteEdit)->Arg (10000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (findStackedAfterAnEdit)->Arg (10000)->Unit (benchmark::kMicrosecond);

@@ -157,7 +157,6 @@ NotesLayerKey PianoRollEditor::notesLayerKey (float pixelScale) const
         k.selectionHash = k.selectionHash * 1000003u + (std::uint64_t) id;
     for (const auto& [id, index] : selectedPoints)
         k.selectionHash = k.selectionHash * 998244353u + ((std::uint64_t) id << 20) + (std::uint64_t) index;
-    k.selectionHash = k.selectionHash * 1000033u + stackedMarksHash; // the stacked notes' marks are in the layer too
     k.flags = (cleanMode ? 1 : 0) | (pitchPointsHidden ? 2 : 0) | (isPlaying.load () ? 4 : 0) | (editingTriggerPattern ? 8 : 0)
               | (soloInForce () ? 16 : 0) | (monoBendOutput () ? 32 : 0) | (settings.hideGhostsDuringPlayback ? 64 : 0)
               | (settings.scanGhostNotes ? 128 : 0);
@@ -180,13 +179,6 @@ void PianoRollEditor::drawNotes (juce::Graphics& g)
     // drawn last time. Reveal mode changes with the playhead, so it always draws afresh.
     const bool cacheable = ! (revealMode && isPlaying.load ()) && ! layerClip.isEmpty () && notesLayerCacheEnabled
                            && lfoPreviewLfos.empty ();
-    updateStackedNoteSets ();
-    stackedNotesInLayer = cacheable;
-    stackedMarksHash = 0;
-    for (int id : stackedHiddenNoteIds)
-        stackedMarksHash = stackedMarksHash * 1000033u + (std::uint64_t) id;
-    for (int id : stackedCoveringNoteIds)
-        stackedMarksHash = stackedMarksHash * 1000037u + (std::uint64_t) id + 7u;
     if (! cacheable)
     {
         notesLayerCache = {};
@@ -251,10 +243,6 @@ void PianoRollEditor::drawNotesIntoLayer (juce::Graphics& g, juce::Rectangle<int
     ribbonCanvas = &canvas;
     drawNotesDirect (g);
     ribbonCanvas = nullptr;
-    // The marks over stacked notes change only with the notes and the selection, as the layer does.
-    juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (layerClip);
-    drawStackedNotes (g);
 }
 
 void PianoRollEditor::scrollNotesLayer (juce::Rectangle<int> layerClip, float pixelScale, int di, int dj)
@@ -629,6 +617,7 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
         }
         envelopeCursor = envelopeEnd = 0;
         ribbonCanvas = plainCanvas;
+        drawStackedNotes (g);
 
         if (solo)
         {

@@ -162,9 +162,6 @@ void PianoRollEditor::drawNotesOverlays (juce::Graphics& g)
     g.reduceClipRegion (area.getSmallestIntegerContainer ());
     clipToRevealedBeats (g);
 
-    updateStackedNoteSets ();
-    if (! stackedNotesInLayer)
-        drawStackedNotes (g);
     drawEquationPreview (g);
     drawPointHoldRing (g, 0);
     drawOriginGhosts (g);
@@ -173,19 +170,31 @@ void PianoRollEditor::drawNotesOverlays (juce::Graphics& g)
 
 void PianoRollEditor::drawStackedNotes (juce::Graphics& g)
 {
+    // Drawn with the notes layer, so the layer's picture keeps it between changes.
+    updateStackedNoteSets ();
     if (stackedHiddenNoteIds.empty () && stackedCoveringNoteIds.empty ())
         return;
+
+    // One tile of the hatching (45-degree lines 5 px apart, 1.5 px thick) at the context's device
+    // scale: each hidden note is then one untransformed tiled fill of its outline.
+    const float S = juce::jmax (1.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ());
+    const int size = juce::jmax (1, juce::roundToInt (5.0f * S));
+    if (! hatchTile.isValid () || hatchTile.getWidth () != size)
+    {
+        hatchTile = juce::Image (juce::Image::ARGB, size, size, true, juce::SoftwareImageType ());
+        juce::Graphics tg (hatchTile);
+        tg.setColour (juce::Colours::black.withAlpha (0.42f));
+        for (int shift = -size; shift <= size; shift += size)
+            tg.drawLine ((float) shift, (float) size, (float) (shift + size), 0.0f, 1.5f * S);
+    }
+
     for (const auto& n : notes)
     {
         const bool hidden = stackedHiddenNoteIds.count (n.id) > 0;
         if (! hidden && stackedCoveringNoteIds.count (n.id) == 0)
             continue;
-        // An outline reaches half its stroke past the note's ends: notes left or right of the
-        // clip (a scrolled strip) are skipped before theirs is built.
-        const auto ng = noteGeometry (n);
-        const float reach = noteLineThickness (ng.rowH, n.lineW >= 0.0f ? n.lineW : curveThickness) / 2.0f + 4.0f;
-        const auto clip = g.getClipBounds ().toFloat ();
-        if (ng.x + ng.w + reach < clip.getX () || ng.x - reach > clip.getRight ())
+        const float x = geometry.beatToX (n.start), w = (float) (geometry.pixelsPerBeat () * n.len);
+        if (! g.clipRegionIntersects (juce::Rectangle<float> (x - 24.0f, -1.0e6f, w + 48.0f, 2.0e6f).getSmallestIntegerContainer ()))
             continue;
         const auto path = noteOutlinePath (n);
         const auto box = path.getBounds ();
@@ -193,18 +202,10 @@ void PianoRollEditor::drawStackedNotes (juce::Graphics& g)
             continue;
         if (hidden)
         {
-            juce::Graphics::ScopedSaveState state (g);
-            // The box first: a path clip over the whole area would build an edge table as big as it.
-            g.reduceClipRegion (box.getSmallestIntegerContainer ().expanded (2));
-            g.reduceClipRegion (path);
-            g.setColour (juce::Colours::black.withAlpha (0.42f));
-            // The strokes lie apart, so one fill of them all gives each pixel what drawLine
-            // would, with one edge table instead of one per stroke.
-            const float h = box.getHeight ();
-            juce::Path hatch;
-            for (float x = box.getX () - h; x < box.getRight (); x += 5.0f)
-                hatch.addLineSegment ({ x, box.getBottom (), x + h, box.getY () }, 1.5f);
-            g.fillPath (hatch);
+            // The lines run from the bottom left up to the right, anchored at the outline's left.
+            const float ax = std::round ((box.getX () - box.getHeight ()) * S) / S, ay = std::round (box.getBottom () * S) / S;
+            g.setFillType (juce::FillType (hatchTile, juce::AffineTransform::scale (1.0f / S).translated (ax, ay)));
+            g.fillPath (path);
         }
         else
         {
