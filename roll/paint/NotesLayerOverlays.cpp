@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quirkstave
 {
@@ -64,6 +65,23 @@ StackedNotes findStackedNotes (const std::vector<NoteData>& notes, const std::fu
         const double t = note.len > 0.0 ? juce::jlimit (0.0, 1.0, (beat - note.start) / note.len) : 0.0;
         return (double) note.nn + note.mp + noteCurveOffsetAt (note, t);
     };
+    // How far each curve may stray from its note's pitch: a curve stays inside the hull of its
+    // points and their handles, so two notes whose bases lie further apart than both reaches and
+    // the tolerance can never sound alike, and need no sampling.
+    std::vector<double> reach ((size_t) n, 0.0);
+    for (int i = 0; i < n; ++i)
+    {
+        double r = 0.0;
+        auto widen = [&r] (const PitchCurve& curve) {
+            for (const auto& p : curve)
+                r = juce::jmax (r, std::abs (p.p), std::abs (p.p + p.hiy), std::abs (p.p + p.hoy));
+        };
+        widen (notes[(size_t) i].PP);
+        for (const auto& lfo : notes[(size_t) i].LFO)
+            widen (lfo.GP);
+        reach[(size_t) i] = std::isfinite (r) ? r : std::numeric_limits<double>::max ();
+    }
+
     for (const int d : byStart)
     {
         const auto& D = notes[(size_t) d];
@@ -80,6 +98,8 @@ StackedNotes findStackedNotes (const std::vector<NoteData>& notes, const std::fu
                 continue;
             const auto& N = notes[(size_t) c];
             if (! (N.start <= D.start + margin && N.start + N.len >= D.start + D.len - margin))
+                continue;
+            if (std::abs ((double) D.nn + D.mp - (double) N.nn - N.mp) > 0.35 + reach[(size_t) d] + reach[(size_t) c])
                 continue;
             bool same = true;
             for (int k = 0; k <= 6 && same; ++k)
