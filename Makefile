@@ -36,7 +36,7 @@ tsan: deps
 # The editor's window tests (50 reopenings, teardown with live workers) and the processor's odd block
 # sizes and re-prepares under AddressSanitizer with leak checking, in a build folder of their own.
 ASAN_DIR ?= build-asan
-ASAN_TESTS = editor_window_tests editor_kit_tests processor_block_size_tests
+ASAN_TESTS = editor_window_tests editor_kit_tests processor_block_size_tests synth_tests
 asan: deps
 	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIRKSTAVE_SANITIZE=address > /dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS) --target $(ASAN_TESTS)

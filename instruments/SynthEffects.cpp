@@ -4,6 +4,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace quirkstave
 {
@@ -98,7 +100,8 @@ namespace
     const float a = (u + 1.0f) * 0.5f * 2047.0f;
     const int i = std::min ((int) a, 2046);
     const float t = a - (float) i;
-    return s.table[(size_t) i] + (s.table[(size_t) i + 1] - s.table[(size_t) i]) * t;
+    const auto& e = s.table[(size_t) i];
+    return e.value + e.slope * t;
 }
 
 [[gnu::always_inline]] inline float antiderivativeOf (const FxSnapshot::Slot& s, float u) noexcept
@@ -110,7 +113,8 @@ namespace
     const float a = (u + 1.0f) * 0.5f * 2047.0f;
     const int i = std::min ((int) a, 2046);
     const float t = a - (float) i;
-    return s.integral[(size_t) i] + (s.table[(size_t) i] + (s.table[(size_t) i + 1] - s.table[(size_t) i]) * t * 0.5f) * t * step;
+    const auto& e = s.table[(size_t) i];
+    return e.integral + (e.value + e.slope * t * 0.5f) * t * step;
 }
 } // namespace
 
@@ -155,18 +159,19 @@ void FxSnapshot::build (FxSnapshot& into, const std::array<std::vector<FxSlot>, 
                 const auto& p = source.params;
                 slot.coefficients = coefficientsFromParams (p[0], p[1], p[2], p[3]);
                 slot.outputGain = dB (30.0 * p[4] - 24.0);
+                auto& table = slot.table;
                 for (int j = 0; j < tableSize; ++j)
-                    slot.table[(size_t) j] = (float) std::clamp (evaluateCurve (source.curve, j / 2047.0), -1.0, 1.0);
-                slot.integral[0] = 0.0f;
+                    table[(size_t) j] = {0.0f, (float) std::clamp (evaluateCurve (source.curve, j / 2047.0), -1.0, 1.0), 0.0f, 0.0f};
                 double running = 0.0;
                 for (int j = 1; j < tableSize; ++j)
                 {
-                    running += (slot.table[(size_t) j - 1] + (double) slot.table[(size_t) j]) * 0.5 * (2.0 / 2047.0);
-                    slot.integral[(size_t) j] = (float) running;
+                    running += (table[(size_t) j - 1].value + (double) table[(size_t) j].value) * 0.5 * (2.0 / 2047.0);
+                    table[(size_t) j].integral = (float) running;
+                    table[(size_t) j - 1].slope = table[(size_t) j].value - table[(size_t) j - 1].value;
                 }
-                slot.valueAtMinus = slot.table[0];
-                slot.valueAtPlus = slot.table[tableSize - 1];
-                slot.total = slot.integral[tableSize - 1];
+                slot.valueAtMinus = table[0].value;
+                slot.valueAtPlus = table[tableSize - 1].value;
+                slot.total = table[tableSize - 1].integral;
             }
         }
     }
@@ -254,87 +259,257 @@ float shaperProcess (const FxSnapshot::Slot& slot, const ShaperCoefficients& c, 
 
 namespace
 {
-/** antiderivativeOf without branches, so that a loop of them becomes vector code; the same
-    value for every input (NaN included, and never an index outside the table). */
-[[gnu::always_inline]] inline float antiderivativeLane (const FxSnapshot::Slot& s, float u) noexcept
-{
-    const float clamped = u > -1.0f ? (u < 1.0f ? u : 1.0f) : -1.0f;
-    const float a = (clamped + 1.0f) * 0.5f * 2047.0f;
-    const int i = std::min ((int) a, 2046);
-    const float t = a - (float) i;
-    const float inside = s.integral[(size_t) i] + (s.table[(size_t) i] + (s.table[(size_t) i + 1] - s.table[(size_t) i]) * t * 0.5f) * t * step;
-    const float below = (u + 1.0f) * s.valueAtMinus;
-    const float above = (u - 1.0f) * s.valueAtPlus + s.total;
-    return ! (u > -1.0f) ? below : (u >= 1.0f ? above : inside);
-}
-
 constexpr int most = ShaperRun::maxLength;
 
-/** Everything of a run up to the half-band filter's output, into filtered (count of 1..128). */
+// The run's table reads in groups of N lanes: 8 where the processor has AVX2, else 4.
+template <int N>
+struct Lanes;
+template <>
+struct Lanes<4>
+{
+    using Floats = float __attribute__ ((vector_size (16)));
+    using Ints = int __attribute__ ((vector_size (16)));
+};
+template <>
+struct Lanes<8>
+{
+    using Floats = float __attribute__ ((vector_size (32)));
+    using Ints = int __attribute__ ((vector_size (32)));
+};
+using Quad = Lanes<4>::Floats;
+
+template <typename V>
+[[gnu::always_inline]] inline V load (const void* p) noexcept
+{
+    V v;
+    std::memcpy (&v, p, sizeof v);
+    return v;
+}
+
+template <typename V>
+[[gnu::always_inline]] inline void store (float* p, V v) noexcept
+{
+    std::memcpy (p, &v, sizeof v);
+}
+
+template <typename M>
+[[gnu::always_inline]] inline bool anyLane (M mask) noexcept
+{
+    std::uint64_t words[sizeof (M) / 8];
+    std::memcpy (words, &mask, sizeof words);
+    std::uint64_t any = 0;
+    for (auto w : words)
+        any |= w;
+    return any != 0;
+}
+
+template <int N>
+struct TableRead
+{
+    typename Lanes<N>::Floats t, integral, value, slope;
+    typename Lanes<N>::Ints index;
+};
+
+/** Where inputs fall in the table: held inside −1..1 (NaN counts as −1, so no index leaves the
+    table), the entry's index and the fraction past it. */
+template <int N>
+[[gnu::always_inline]] inline void tablePosition (typename Lanes<N>::Floats u, typename Lanes<N>::Ints& index,
+                                                  typename Lanes<N>::Floats& t) noexcept
+{
+    using F = typename Lanes<N>::Floats;
+    using I = typename Lanes<N>::Ints;
+    const F below = F{} - 1.0f, above = F{} + 1.0f;
+    const F clamped = u > below ? (u < above ? u : above) : below;
+    const F a = (clamped + 1.0f) * 0.5f * 2047.0f;
+    // a lies in 0..2047, so limiting it before the truncation is the same as limiting the index.
+    const F last = F{} + 2046.0f;
+    index = __builtin_convertvector (a < last ? a : last, I);
+    t = a - __builtin_convertvector (index, F);
+}
+
+/** Each lane's entry fetched with one load, then turned into columns. */
+[[gnu::always_inline]] inline void gatherEntries (const FxSnapshot::Slot& s, Lanes<4>::Ints i, TableRead<4>& r) noexcept
+{
+    using I = Lanes<4>::Ints;
+    const Quad e0 = load<Quad> (&s.table[(size_t) i[0]]), e1 = load<Quad> (&s.table[(size_t) i[1]]);
+    const Quad e2 = load<Quad> (&s.table[(size_t) i[2]]), e3 = load<Quad> (&s.table[(size_t) i[3]]);
+    const Quad lo01 = __builtin_shuffle (e0, e1, I{0, 4, 1, 5}), lo23 = __builtin_shuffle (e2, e3, I{0, 4, 1, 5});
+    const Quad hi01 = __builtin_shuffle (e0, e1, I{2, 6, 3, 7}), hi23 = __builtin_shuffle (e2, e3, I{2, 6, 3, 7});
+    r.integral = __builtin_shuffle (lo01, lo23, I{0, 1, 4, 5});
+    r.value = __builtin_shuffle (lo01, lo23, I{2, 3, 6, 7});
+    r.slope = __builtin_shuffle (hi01, hi23, I{0, 1, 4, 5});
+}
+
+[[gnu::always_inline]] inline void gatherEntries (const FxSnapshot::Slot& s, Lanes<8>::Ints i, TableRead<8>& r) noexcept
+{
+    using F = Lanes<8>::Floats;
+    using I = Lanes<8>::Ints;
+    // Entries k and k + 4 share a register, so that in-lane shuffles do the transposition.
+    const auto pair = [&s, &i] (int k)
+    {
+        return __builtin_shufflevector (load<Quad> (&s.table[(size_t) i[k]]), load<Quad> (&s.table[(size_t) i[k + 4]]), 0, 1, 2, 3, 4, 5, 6, 7);
+    };
+    const F c0 = pair (0), c1 = pair (1), c2 = pair (2), c3 = pair (3);
+    const F lo01 = __builtin_shuffle (c0, c1, I{0, 8, 1, 9, 4, 12, 5, 13}), lo23 = __builtin_shuffle (c2, c3, I{0, 8, 1, 9, 4, 12, 5, 13});
+    const F hi01 = __builtin_shuffle (c0, c1, I{2, 10, 3, 11, 6, 14, 7, 15}), hi23 = __builtin_shuffle (c2, c3, I{2, 10, 3, 11, 6, 14, 7, 15});
+    r.integral = __builtin_shuffle (lo01, lo23, I{0, 1, 8, 9, 4, 5, 12, 13});
+    r.value = __builtin_shuffle (lo01, lo23, I{2, 3, 10, 11, 6, 7, 14, 15});
+    r.slope = __builtin_shuffle (hi01, hi23, I{0, 1, 8, 9, 4, 5, 12, 13});
+}
+
+/** antiderivativeOf for N inputs, operation for operation; the table read is kept for the
+    midpoint reads of short steps. */
+template <int N>
+[[gnu::always_inline]] inline typename Lanes<N>::Floats antiderivatives (const FxSnapshot::Slot& s, typename Lanes<N>::Floats u,
+                                                                         TableRead<N>& r) noexcept
+{
+    using F = typename Lanes<N>::Floats;
+    tablePosition<N> (u, r.index, r.t);
+    gatherEntries (s, r.index, r);
+    const F inside = r.integral + (r.value + r.slope * r.t * 0.5f) * r.t * step;
+    const F below = (u + 1.0f) * s.valueAtMinus;
+    const F above = (u - 1.0f) * s.valueAtPlus + s.total;
+    const F upper = u >= 1.0f ? above : inside;
+    return u > -1.0f ? upper : below;
+}
+
+/** curveOf at the midpoints of N steps, operation for operation. A short step's midpoint almost
+    always falls on the entry of one of its ends, already read; only the others are fetched. */
+template <int N>
+[[gnu::always_inline]] inline typename Lanes<N>::Floats midpointCurve (const FxSnapshot::Slot& s, typename Lanes<N>::Floats mid,
+                                                                       const TableRead<N>& end, const TableRead<N>& start) noexcept
+{
+    using F = typename Lanes<N>::Floats;
+    using I = typename Lanes<N>::Ints;
+    TableRead<N> r;
+    tablePosition<N> (mid, r.index, r.t);
+    const I atEnd = r.index == end.index, atStart = r.index == start.index;
+    r.value = atEnd ? end.value : start.value;
+    r.slope = atEnd ? end.slope : start.slope;
+    if (anyLane (~(atEnd | atStart)))
+    {
+        TableRead<N> fetched;
+        gatherEntries (s, r.index, fetched);
+        r.value = fetched.value;
+        r.slope = fetched.slope;
+    }
+    const F inside = r.value + r.slope * r.t;
+    const F atMinus = F{} + s.valueAtMinus, atPlus = F{} + s.valueAtPlus;
+    const F upper = mid >= 1.0f ? atPlus : inside;
+    return mid > -1.0f ? upper : atMinus;
+}
+
+/** N shaped values from their inputs u (read into `end`), the inputs u0 before them (`start`)
+    and both antiderivatives: the divided difference, or the curve at the midpoint where the step
+    is too short to divide by. */
+template <int N>
+[[gnu::always_inline]] inline typename Lanes<N>::Floats shapedValues (const FxSnapshot::Slot& s, typename Lanes<N>::Floats u,
+                                                                      typename Lanes<N>::Floats u0, typename Lanes<N>::Floats f,
+                                                                      typename Lanes<N>::Floats f0, const TableRead<N>& end,
+                                                                      const TableRead<N>& start) noexcept
+{
+    using F = typename Lanes<N>::Floats;
+    using I = typename Lanes<N>::Ints;
+    const F du = u - u0;
+    const I divides = (du > 0.001f) | (du < -0.001f); // |du| > 0.001, NaN not
+    const F y = (f - f0) / (divides ? du : F{} + 1.0f);
+    if (! anyLane (~divides))
+        return y;
+    return divides ? y : midpointCurve<N> (s, (u + u0) * 0.5f, end, start);
+}
+
+constexpr int padded = most + 8; // room for the last group of lanes to run past the count
+
+/** Everything of a run up to the half-band filter's output, into filtered (count of 1..128).
+    The 2× stream is kept as two streams: each sample's own input two back (A) and the point
+    interpolated after it (B), so that every loop reads neighbours at unit stride. */
+template <int N>
 [[gnu::always_inline]] inline void shaperFront (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState& s, const float* samples, int count,
                                                 float* filtered) noexcept
 {
+    using F = typename Lanes<N>::Floats;
+    const int span = N * ((count + N - 1) / N);
+
     // Driven inputs with the three before the run in front: sample j reads driven[j .. j + 3].
-    alignas (32) float driven[most + 3];
+    alignas (32) float driven[padded + 4];
     driven[0] = s.driven[1];
     driven[1] = s.driven[2];
     driven[2] = s.driven[3];
     for (int j = 0; j < count; ++j)
         driven[j + 3] = samples[j] * c.driveGain[j] + c.bias[j];
+    for (int j = count + 3; j < span + 4; ++j)
+        driven[j] = 0.0f;
 
-    // The 2× stream: each sample's own input two back, then the interpolated point after it.
-    alignas (32) float inputs[2 * most];
-    for (int j = 0; j < count; ++j)
-    {
-        const float em3 = driven[j], em2 = driven[j + 1], em1 = driven[j + 2], e0 = driven[j + 3];
-        inputs[2 * j] = em2;
-        inputs[2 * j + 1] = 0.5616f * (em2 + em1) - 0.0616f * (em3 + e0);
-    }
+    // uB[j + 1] is sample j's interpolated point, uB[0] the last input before the run; fA and fB
+    // their antiderivatives. A sample's own input is driven[j + 1].
+    alignas (32) float uB[padded + 4], fA[padded], fB[padded + 4];
+    uB[0] = s.previousInput;
+    fB[0] = s.previousIntegral;
+    for (int j = 0; j < span; ++j)
+        uB[j + 1] = 0.5616f * (driven[j + 1] + driven[j + 2]) - 0.0616f * (driven[j] + driven[j + 3]);
 
-    // Shaped values behind six of history, so that the half-band filter reads one array.
-    alignas (32) float shapedValues[6 + 2 * most];
-    for (int m = 0; m < 6; ++m)
-        shapedValues[5 - m] = s.history[(size_t) m];
-    // Each input's antiderivative, with the last one before the run in front: no value depends on
-    // another, so the table reads overlap.
-    alignas (32) float points[2 * most + 1], integrals[2 * most + 1];
-    points[0] = s.previousInput;
-    integrals[0] = s.previousIntegral;
-    for (int i = 0; i < 2 * count; ++i)
+    // Shaped values behind three of each stream's history: yA[3 + j] and yB[3 + j] are sample j's.
+    // The state's history is newest first and alternates B, A.
+    alignas (32) float yA[3 + padded], yB[3 + padded];
+    const auto& h = s.history;
+    yB[2] = h[0];
+    yA[2] = h[1];
+    yB[1] = h[2];
+    yA[1] = h[3];
+    yB[0] = h[4];
+    yA[0] = h[5];
+
+    // First every antiderivative, keeping each table read for the midpoints of short steps; then
+    // the shaped values. Two loops of independent groups, so that groups overlap in flight.
+    // The B read before the run is not kept: index −1 matches no midpoint.
+    using I = typename Lanes<N>::Ints;
+    alignas (32) int indexA[padded], indexB[padded + 4];
+    alignas (32) float valueA[padded], slopeA[padded], valueB[padded + 4], slopeB[padded + 4];
+    indexB[0] = -1;
+    valueB[0] = slopeB[0] = 0.0f;
+    for (int j = 0; j < span; j += N)
     {
-        points[i + 1] = inputs[i];
-        integrals[i + 1] = antiderivativeLane (slot, inputs[i]);
+        TableRead<N> readA, readB;
+        store (fA + j, antiderivatives<N> (slot, load<F> (driven + j + 1), readA));
+        store (fB + j + 1, antiderivatives<N> (slot, load<F> (uB + j + 1), readB));
+        std::memcpy (indexA + j, &readA.index, sizeof (I));
+        store (valueA + j, readA.value);
+        store (slopeA + j, readA.slope);
+        std::memcpy (indexB + j + 1, &readB.index, sizeof (I));
+        store (valueB + j + 1, readB.value);
+        store (slopeB + j + 1, readB.slope);
     }
-    // The divided differences in one loop; the rare steps too short to divide by are read from the
-    // curve at their midpoint afterwards.
-    float* out = shapedValues + 6;
-    int anyShort = 0;
-    for (int i = 0; i < 2 * count; ++i)
+    for (int j = 0; j < span; j += N)
     {
-        const float du = points[i + 1] - points[i];
-        const bool divides = std::abs (du) > 0.001f;
-        anyShort |= (int) ! divides;
-        out[i] = (integrals[i + 1] - integrals[i]) / (divides ? du : 1.0f);
+        TableRead<N> readA, readB, previousB;
+        readA.index = load<I> (indexA + j);
+        readA.value = load<F> (valueA + j);
+        readA.slope = load<F> (slopeA + j);
+        readB.index = load<I> (indexB + j + 1);
+        readB.value = load<F> (valueB + j + 1);
+        readB.slope = load<F> (slopeB + j + 1);
+        previousB.index = load<I> (indexB + j);
+        previousB.value = load<F> (valueB + j);
+        previousB.slope = load<F> (slopeB + j);
+        const F a = load<F> (driven + j + 1), b0 = load<F> (uB + j), b = load<F> (uB + j + 1);
+        const F fa = load<F> (fA + j), fb0 = load<F> (fB + j), fb = load<F> (fB + j + 1);
+        // A's step starts at the B before it; B's at its own sample's A.
+        store (yA + 3 + j, shapedValues<N> (slot, a, b0, fa, fb0, readA, previousB));
+        store (yB + 3 + j, shapedValues<N> (slot, b, a, fb, fa, readB, readA));
     }
-    if (anyShort != 0)
-        for (int i = 0; i < 2 * count; ++i)
-            if (! (std::abs (points[i + 1] - points[i]) > 0.001f))
-                out[i] = curveOf (slot, (points[i + 1] + points[i]) * 0.5f);
     if (s.first)
     {
-        out[0] = curveOf (slot, inputs[0]);
+        yA[3] = curveOf (slot, driven[1]);
         s.first = false;
     }
-    s.previousInput = points[2 * count];
-    s.previousIntegral = integrals[2 * count];
+    s.previousInput = uB[count];
+    s.previousIntegral = fB[count];
 
     for (int j = 0; j < count; ++j)
-    {
-        const float* h = shapedValues + 6 + 2 * j + 1; // h[0] the newest, h[-m] m back
-        filtered[j] = -0.0308f * h[0] + 0.2808f * h[-2] + 0.5f * h[-3] + 0.2808f * h[-4] - 0.0308f * h[-6];
-    }
-    for (int m = 0; m < 7; ++m)
-        s.history[(size_t) m] = shapedValues[6 + 2 * count - 1 - m];
+        filtered[j] = -0.0308f * yB[3 + j] + 0.2808f * yB[2 + j] + 0.5f * yA[2 + j] + 0.2808f * yB[1 + j] - 0.0308f * yB[j];
+
+    const int n = 3 + count;
+    s.history = {yB[n - 1], yA[n - 1], yB[n - 2], yA[n - 2], yB[n - 3], yA[n - 3], yB[n - 4]};
     s.driven = {driven[count - 1], driven[count], driven[count + 1], driven[count + 2]};
 }
 
@@ -378,7 +553,7 @@ template <int C>
     }
 }
 
-template <int C>
+template <int C, int N>
 [[gnu::always_inline]] inline void shaperRunBody (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState* const* states, float* const* samples,
                                                   int count, float crossover) noexcept
 {
@@ -387,7 +562,7 @@ template <int C>
         return;
     alignas (32) float filtered[C][most];
     for (int ch = 0; ch < C; ++ch)
-        shaperFront (slot, c, *states[ch], samples[ch], count, filtered[ch]);
+        shaperFront<N> (slot, c, *states[ch], samples[ch], count, filtered[ch]);
     shaperTail<C> (slot, c, states, samples, filtered, count, crossover);
 }
 
@@ -409,7 +584,7 @@ template <int C>
 QUIRKSTAVE_WIDE void shaperRunWide (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState* const* states, float* const* samples, int count,
                                     float crossover) noexcept
 {
-    shaperRunBody<C> (slot, c, states, samples, count, crossover);
+    shaperRunBody<C, 8> (slot, c, states, samples, count, crossover);
 }
 #undef QUIRKSTAVE_WIDE
 
@@ -417,7 +592,7 @@ template <int C>
 void shaperRunPlain (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState* const* states, float* const* samples, int count,
                      float crossover) noexcept
 {
-    shaperRunBody<C> (slot, c, states, samples, count, crossover);
+    shaperRunBody<C, 4> (slot, c, states, samples, count, crossover);
 }
 
 const bool wideShaper = detectWide (); // at load time, before any audio thread runs

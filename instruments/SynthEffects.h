@@ -64,8 +64,13 @@ struct FxSnapshot
         float outputGain = 1.0f;
         std::array<float, 8> params{};
         int preset = 0;
-        std::array<float, tableSize> table{};
-        std::array<float, tableSize> integral{};
+        /** One point of the curve with everything a read needs beside it, so that a read is one
+            16-byte load: the running integral, the value and the step to the next value. */
+        struct alignas (16) Entry
+        {
+            float integral = 0.0f, value = 0.0f, slope = 0.0f, unused = 0.0f;
+        };
+        std::array<Entry, tableSize> table{};
         float valueAtMinus = -1.0f, valueAtPlus = 1.0f, total = 0.0f;
 
         float curveAt (float u) const noexcept;

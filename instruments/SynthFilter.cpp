@@ -38,6 +38,64 @@ inline double driveTanh (double x) noexcept
     const double e = p * scale;
     return (e - 1.0) / (e + 1.0);
 }
+
+// Both channels of a sample in one register: every operation below is the scalar one, lane by
+// lane, so the block path gives the same bits as processSample.
+using Pair = double __attribute__ ((vector_size (16)));
+using PairBits = unsigned long long __attribute__ ((vector_size (16)));
+
+/** driveTanh on both lanes. n's integer comes from the bits of the shifted sum itself, which is
+    the same integer the scalar conversion gives and needs no conversion instruction. */
+inline Pair driveTanh (Pair x) noexcept
+{
+    const Pair y = 2.0 * (x >= -20.0 ? (x <= 20.0 ? x : Pair{} + 20.0) : Pair{} - 20.0);
+    constexpr double shift = 6755399441055744.0;
+    const Pair shifted = y * 1.4426950408889634 + shift;
+    const Pair n = shifted - shift;
+    const Pair r = (y - n * 0.6931471803691238) - n * 1.9082149292705877e-10;
+    Pair p = Pair{} + 1.0 / 39916800.0;
+    p = p * r + 1.0 / 3628800.0;
+    p = p * r + 1.0 / 362880.0;
+    p = p * r + 1.0 / 40320.0;
+    p = p * r + 1.0 / 5040.0;
+    p = p * r + 1.0 / 720.0;
+    p = p * r + 1.0 / 120.0;
+    p = p * r + 1.0 / 24.0;
+    p = p * r + 1.0 / 6.0;
+    p = p * r + 0.5;
+    p = p * r + 1.0;
+    p = p * r + 1.0;
+    PairBits bits, shiftBits;
+    const Pair shiftPair = Pair{} + shift;
+    std::memcpy (&bits, &shifted, sizeof bits);
+    std::memcpy (&shiftBits, &shiftPair, sizeof shiftBits);
+    bits = (bits - shiftBits + 1023) << 52;
+    Pair scale;
+    std::memcpy (&scale, &bits, sizeof scale);
+    const Pair e = p * scale;
+    return (e - 1.0) / (e + 1.0);
+}
+
+struct PairStage
+{
+    Pair ic1, ic2;
+};
+
+struct PairTaps
+{
+    Pair low, band, high, notch;
+};
+
+inline PairTaps pairStep (PairStage& s, Pair u, double c1, double c2, double c3, double damping) noexcept
+{
+    const Pair d = u - s.ic2;
+    const Pair band = c1 * s.ic1 + c2 * d;
+    const Pair low = s.ic2 + c2 * s.ic1 + c3 * d;
+    s.ic1 = 2.0 * band - s.ic1;
+    s.ic2 = 2.0 * low - s.ic2;
+    const Pair notchOut = u - damping * band;
+    return {low, band, notchOut - low, notchOut};
+}
 } // namespace
 
 void SynthFilter::prepare (double newSampleRate)
@@ -211,56 +269,50 @@ void SynthFilter::processBlock (float* leftSamples, float* rightSamples, int num
         return;
     }
 
-    // Each channel's integrators form one long dependency chain per sample: running the two
-    // channels in the same loop lets the chains overlap. The state stays in locals for the run.
-    Stage l0 = stages[0][0], l1 = stages[0][1], r0 = stages[1][0], r1 = stages[1][1];
+    // Each channel's integrators form one long dependency chain per sample: the two channels
+    // share one register, so their chains run side by side. The drive has no chain at all: it runs
+    // first, a piece at a time, where its long polynomial overlaps from sample to sample.
+    PairStage s0{{stages[0][0].ic1, stages[1][0].ic1}, {stages[0][0].ic2, stages[1][0].ic2}};
+    PairStage s1{{stages[0][1].ic1, stages[1][1].ic1}, {stages[0][1].ic2, stages[1][1].ic2}};
     const double A1 = a1, A2 = a2, A3 = a3, B1 = b1, B2 = b2, B3 = b3, K = k;
     const auto run = [&] (auto shape)
     {
-        if (d > 0.0)
-            for (int i = 0; i < numSamples; ++i)
+        constexpr int piece = 64;
+        Pair in[piece];
+        for (int start = 0; start < numSamples; start += piece)
+        {
+            const int count = std::min (piece, numSamples - start);
+            float* const l = left + start;
+            float* const r = right + start;
+            for (int i = 0; i < count; ++i)
+                in[i] = Pair{(double) l[i], (double) r[i]};
+            if (d > 0.0)
+                for (int i = 0; i < count; ++i)
+                    in[i] = d * driveTanh (in[i] * dGain) / dNorm + (1.0 - d) * in[i];
+            for (int i = 0; i < count; ++i)
             {
-                const double xl = driven ((double) left[i]), xr = driven ((double) right[i]);
-                left[i] = (float) shape (l0, l1, xl);
-                right[i] = (float) shape (r0, r1, xr);
+                const Pair y = shape (in[i]);
+                l[i] = (float) y[0];
+                r[i] = (float) y[1];
             }
-        else
-            for (int i = 0; i < numSamples; ++i)
-            {
-                const double xl = (double) left[i], xr = (double) right[i];
-                left[i] = (float) shape (l0, l1, xl);
-                right[i] = (float) shape (r0, r1, xr);
-            }
+        }
     };
     switch (type)
     {
-        case lowPass12: run ([&] (Stage& s0, Stage&, double x) { return step (s0, x, A1, A2, A3, K).low; }); break;
-        case lowPass24:
-            run ([&] (Stage& s0, Stage& s1, double x)
-                 { return step (s1, step (s0, x, B1, B2, B3, 2.0).low, A1, A2, A3, K).low; });
-            break;
-        case highPass12: run ([&] (Stage& s0, Stage&, double x) { return step (s0, x, A1, A2, A3, K).high; }); break;
-        case bandPass12:
-            run ([&] (Stage& s0, Stage&, double x) { return K * step (s0, x, A1, A2, A3, K).band; });
-            break;
-        case notch: run ([&] (Stage& s0, Stage&, double x) { return step (s0, x, A1, A2, A3, K).notch; }); break;
-        case highPass24:
-            run ([&] (Stage& s0, Stage& s1, double x)
-                 { return step (s1, step (s0, x, B1, B2, B3, 2.0).high, A1, A2, A3, K).high; });
-            break;
-        case bandPass24:
-            run ([&] (Stage& s0, Stage& s1, double x)
-                 { return K * step (s1, K * step (s0, x, A1, A2, A3, K).band, A1, A2, A3, K).band; });
-            break;
-        case peak:
-            run ([&] (Stage& s0, Stage&, double x) { return x + 2.98 * K * step (s0, x, A1, A2, A3, K).band; });
-            break;
+        case lowPass12: run ([&] (Pair x) { return pairStep (s0, x, A1, A2, A3, K).low; }); break;
+        case lowPass24: run ([&] (Pair x) { return pairStep (s1, pairStep (s0, x, B1, B2, B3, 2.0).low, A1, A2, A3, K).low; }); break;
+        case highPass12: run ([&] (Pair x) { return pairStep (s0, x, A1, A2, A3, K).high; }); break;
+        case bandPass12: run ([&] (Pair x) { return K * pairStep (s0, x, A1, A2, A3, K).band; }); break;
+        case notch: run ([&] (Pair x) { return pairStep (s0, x, A1, A2, A3, K).notch; }); break;
+        case highPass24: run ([&] (Pair x) { return pairStep (s1, pairStep (s0, x, B1, B2, B3, 2.0).high, A1, A2, A3, K).high; }); break;
+        case bandPass24: run ([&] (Pair x) { return K * pairStep (s1, K * pairStep (s0, x, A1, A2, A3, K).band, A1, A2, A3, K).band; }); break;
+        case peak: run ([&] (Pair x) { return x + 2.98 * K * pairStep (s0, x, A1, A2, A3, K).band; }); break;
         default: break;
     }
-    stages[0][0] = l0;
-    stages[0][1] = l1;
-    stages[1][0] = r0;
-    stages[1][1] = r1;
+    stages[0][0] = {s0.ic1[0], s0.ic2[0]};
+    stages[1][0] = {s0.ic1[1], s0.ic2[1]};
+    stages[0][1] = {s1.ic1[0], s1.ic2[0]};
+    stages[1][1] = {s1.ic1[1], s1.ic2[1]};
 }
 
 } // namespace quirkstave

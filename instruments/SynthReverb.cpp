@@ -106,6 +106,12 @@ void SynthReverb::setParameters (int newPreset, double size, double decay, doubl
     newPreset = std::clamp (newPreset, 0, 3);
     if (newPreset != preset)
         dirty = true;
+    // The engine sets the same values block after block: with nothing to jump and nothing
+    // changed, every result below would come out as it is now.
+    const std::array<double, 5> arguments{size, decay, damping, preDelayMs, newWidth};
+    if (! dirty && arguments == lastArguments)
+        return;
+    lastArguments = arguments;
     preset = newPreset;
     const Room& room = rooms[preset];
     numLines = room.lines;
@@ -206,7 +212,7 @@ std::pair<float, float> SynthReverb::process (float left, float right) noexcept
             diffused[side] = z - allpassGain * v;
         }
 
-    std::array<double, 16> out{};
+    std::array<double, 16> out; // the first numLines are written before they are read
     double sum = 0.0;
     for (int i = 0; i < numLines; ++i)
     {

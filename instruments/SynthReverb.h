@@ -68,6 +68,7 @@ private:
     std::array<double, 2> hpState{}, hpPrevious{}, lpState{};
     double smoothing = 0.001;
     int renormCounter = 0;
+    std::array<double, 5> lastArguments{}; // of the last setParameters that computed anything
 };
 
 } // namespace quirkstave

@@ -280,6 +280,8 @@ TEST (SynthFilter, BlocksMatchSampleBySampleProcessing)
     {
         left[n] = (float) std::sin (0.031 * (double) n) * 0.6f + random.nextFloat () * 0.3f - 0.15f;
         right[n] = random.nextFloat () * 1.6f - 0.8f;
+        if (n % 97 == 0) // now and then far into the drive's flat ends, on both sides
+            right[n] *= 40.0f;
     }
     const int runs[] = {1, 7, 32, 100, 3, 257, 64};
     for (int type = 0; type < SynthFilter::numTypes; ++type)

@@ -80,6 +80,49 @@ TEST (SynthEffects, ReverbWidthZeroIsMonoAndPresetThreeUsesSixteenLines)
     EXPECT_EQ (reverb.lineCount (), 8);
 }
 
+TEST (SynthEffects, ReverbParametersSetEveryBlockTakeEffectWhenTheyChange)
+{
+    // The engine sets the same values every block; a change among them must still arrive, and a
+    // value set back must sound as if it had never moved.
+    auto steady = std::make_unique<SynthReverb> (), moved = std::make_unique<SynthReverb> ();
+    steady->prepare (48000.0);
+    moved->prepare (48000.0);
+    juce::Random random (5);
+    bool differed = false;
+    for (int block = 0; block < 60; ++block)
+    {
+        steady->setParameters (2, 0.5, 2.0, 0.4, 10.0, 1.0);
+        const double decay = block >= 20 && block < 40 ? 6.0 : 2.0;
+        moved->setParameters (2, 0.5, decay, 0.4, 10.0, 1.0);
+        for (int i = 0; i < 128; ++i)
+        {
+            const float x = block < 5 ? random.nextFloat () - 0.5f : 0.0f;
+            const auto [l1, r1] = steady->process (x, -x);
+            const auto [l2, r2] = moved->process (x, -x);
+            if (block < 20)
+            {
+                ASSERT_EQ (l1, l2) << block;
+                ASSERT_EQ (r1, r2) << block;
+            }
+            else if (l1 != l2)
+                differed = true;
+        }
+    }
+    EXPECT_TRUE (differed);
+    // Back at the old decay, the lines' gains are the steady reverb's again: both tails fall at
+    // the same rate, so their ratio holds still.
+    float e1 = 0.0f, e2 = 0.0f, f1 = 0.0f, f2 = 0.0f;
+    for (int n = 0; n < 24000; ++n)
+    {
+        steady->setParameters (2, 0.5, 2.0, 0.4, 10.0, 1.0);
+        moved->setParameters (2, 0.5, 2.0, 0.4, 10.0, 1.0);
+        const auto a = steady->process (0.0f, 0.0f).first, b = moved->process (0.0f, 0.0f).first;
+        (n < 12000 ? e1 : f1) += a * a;
+        (n < 12000 ? e2 : f2) += b * b;
+    }
+    EXPECT_NEAR (std::log10 (f1 / e1), std::log10 (f2 / e2), 0.1);
+}
+
 TEST (SynthEffects, MasterReverbMakesATailAfterTheNoteEnds)
 {
     SynthRig rig;
