@@ -270,17 +270,24 @@ void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
 
     roll.onPlayFrom = [this] (double beat) { playFrom (beat); };
 
-    // The host calls these from any thread: they touch the window only on the message thread.
+    // The host calls these from any thread: they touch the window only on the message thread. A
+    // close asked from elsewhere is posted there, never dropped, or an editor would stay open on
+    // an instance about to go.
     p.getSynthHost ().setWindowCallbacks (
         [safe]
         {
-            if (! juce::MessageManager::existsAndIsCurrentThread ())
-                return;
-            if (auto* e = safe.getComponent ())
+            const auto close = [safe]
             {
-                e->hostedView.destroyFloatingWindow ();
-                e->hostedView.clearPluginEditor ();
-            }
+                if (auto* e = safe.getComponent ())
+                {
+                    e->hostedView.destroyFloatingWindow ();
+                    e->hostedView.clearPluginEditor ();
+                }
+            };
+            if (juce::MessageManager::existsAndIsCurrentThread ())
+                close ();
+            else
+                juce::MessageManager::callAsync (close);
         },
         [safe] (const juce::String& name)
         {

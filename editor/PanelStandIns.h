@@ -42,7 +42,7 @@ struct UpdateBanner : juce::Component {};
 class OnlineServices
 {
 public:
-    static OnlineServices& instance ();
+    static OnlineServices& instance (); // any thread
 
     enum class CheckState
     {

@@ -57,7 +57,7 @@ public:
         the calling thread, after the lock is released. */
     void setEntries (std::vector<PluginEntry> entries);
     /** Loads the cached scan. No scan is written yet, so there is nothing to load: false, and the
-        list stays as it is. */
+        list stays as it is. Any thread (it changes the list only through setEntries). */
     bool loadResults () { return false; }
     /** Called after every change of the list (empty: nobody). Any thread. */
     void setOnListChanged (std::function<void ()> function);

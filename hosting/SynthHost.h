@@ -57,8 +57,8 @@ public:
         so what they do must be safe there (the window's handlers only post to the message
         thread, or act when they are on it). */
     void setWindowCallbacks (std::function<void ()> closeEditorWindows, std::function<void (const juce::String&)> crashed);
-    void notifyCloseEditorWindows ();
-    void notifyPluginCrashed (const juce::String& name);
+    void notifyCloseEditorWindows ();                   // any thread
+    void notifyPluginCrashed (const juce::String& name); // any thread
 
     juce::AudioPluginFormatManager& getFormatManager () noexcept { return formatManager; }
     int getHostedLatency () const noexcept { return latencySamples.load (); }

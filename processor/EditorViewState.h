@@ -117,7 +117,7 @@ struct EditorViewState
     int uiKbOctave = 4;
     std::array<juce::uint8, 116> noteNaming{};
     /** What the synth view shows while it holds no plug-in editor (the plug-in being restored,
-        for one); the processor keeps it across windows, the sketch does not. */
+        for one); the processor keeps it across windows, the sketch does not. Message thread. */
     juce::String synthViewText;
 
     static constexpr int minEdo = 1, maxEdo = 128, minExprHeight = 150;

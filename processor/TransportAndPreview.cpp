@@ -5,6 +5,7 @@
 #include <juce_core/juce_core.h>
 
 #include <cmath>
+#include <limits>
 
 namespace quirkstave
 {
@@ -84,8 +85,8 @@ BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) 
             }
         }
     blockTempo = tempo;
-    hostPositionBeats.store (hostPpq, std::memory_order_relaxed);
-    hostPositionValid.store (hostGavePosition, std::memory_order_release);
+    hostPositionBeats.store (hostGavePosition ? hostPpq : std::numeric_limits<double>::quiet_NaN (),
+                             std::memory_order_relaxed);
 
     wrappedFlag = false;
     BlockRange r;

@@ -6,7 +6,9 @@
 #include <juce_audio_basics/juce_audio_basics.h>
 
 #include <atomic>
+#include <cmath>
 #include <functional>
+#include <limits>
 #include <utility>
 
 namespace quirkstave
@@ -161,7 +163,10 @@ public:
     };
     HostPosition getHostPosition () const noexcept // any thread
     {
-        return { hostPositionValid.load (std::memory_order_acquire), hostPositionBeats.load (std::memory_order_relaxed) };
+        const double beats = hostPositionBeats.load (std::memory_order_relaxed);
+        if (! std::isfinite (beats))
+            return {};
+        return { true, beats };
     }
 
 private:
@@ -171,8 +176,9 @@ private:
 
     PreviewRunFlag previewActive;
     std::atomic<int> previewId{0};
-    std::atomic<bool> hostPositionValid{false};
-    std::atomic<double> hostPositionBeats{0.0};
+    // One word, so a reader never pairs one block's "valid" with another block's beats; NaN while
+    // the host gives no position.
+    std::atomic<double> hostPositionBeats{std::numeric_limits<double>::quiet_NaN ()};
     std::atomic<int> previewGeneration{0}, previewLoop{0}; // starts so far; non-zero while it loops
     std::atomic<double> previewStart{0.0}, previewEnd{0.0};
 

@@ -42,7 +42,8 @@ public:
 
     /** The spelling of the current key; rebuilt when its inputs changed. */
     const KeySpelling& noteNaming ();
-    /** Told of every rebuilt spelling with the packed key it was built from. */
+    /** Told of every rebuilt spelling with the packed key it was built from. Message thread: set
+        there, and called there from noteNaming(). */
     std::function<void (const KeySpelling&, int key)> onSpellingRebuilt;
     /** The packed inputs of the current spelling, -1 before the first build. */
     int spellingKey () const noexcept { return keySpellingKey; }

@@ -813,6 +813,9 @@ public:
 
     // Sizes the roll starts with.
     static constexpr int keysWidthDefault = 46;
+    // The widest row names may make the keys column: as wide as the user may drag it. A longer name
+    // (from a damaged sketch, or typed in) is cut off rather than pushing the grid out of the window.
+    static constexpr int keysWidthForNamesMax = 240;
 
 private:
     friend struct RollPaintAccess;

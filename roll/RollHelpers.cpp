@@ -220,7 +220,11 @@ void PianoRollEditor::updateKeysWidth ()
     const auto font = RollFonts::get (RollFonts::appBold, 10.0f);
     for (const auto& entry : naming.rowInfo)
         if (entry.second.name.isNotEmpty ())
-            w = juce::jmax (w, (int) font.getStringWidthFloat (entry.second.name) + 10);
+        {
+            // Limited in float: the width of a huge name does not fit an int.
+            const float nameWidth = font.getStringWidthFloat (entry.second.name) + 10.0f;
+            w = juce::jmax (w, (int) juce::jmin ((float) keysWidthForNamesMax, nameWidth));
+        }
     if (tuneSnap.on && tuningSnapPreset.has_value () && tuningSnapPreset->rootDependent)
     {
         const auto ratioFont = RollFonts::get (RollFonts::appBold, juce::jmin (geometry.pixelsPerRow () - 1.0f, 12.0f));

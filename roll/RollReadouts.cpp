@@ -194,12 +194,8 @@ void PianoRollEditor::showParameterLane (int parameterIndex, const juce::String&
             laneName = parameterLaneLabel (*processor, parameterIndex);
         if (laneName.isEmpty ())
             laneName = "Param " + juce::String (parameterIndex + 1);
-        sequence->addCCLane (cc, laneName, -1, -1);
-        lanes = sequence->getCCLanesCopy ();
-        laneId = lanes.empty () ? -1 : lanes.back ().id;
-        if (laneId < 0)
-            return;
-        sequence->setLaneName (laneId, laneName);
+        // Channel 0, "all channels", is what the sketch keeps for a parameter lane.
+        laneId = sequence->addCCLane (cc, laneName, -1, 0);
         lanes = sequence->getCCLanesCopy ();
     }
     syncedLanesVersion = sequence->getCCLanesVersion ();

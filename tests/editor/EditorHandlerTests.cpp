@@ -264,7 +264,7 @@ TEST (EditorHandlers, TheScannerListReachesTheSynthViewOnTheMessageThreadWhileIt
     EXPECT_FALSE (scanner.loadResults ());
 }
 
-TEST (EditorHandlers, SynthHostCallbacksActOnlyOnTheMessageThreadAndGoWithTheWindow)
+TEST (EditorHandlers, SynthHostCallbacksActOnTheMessageThreadAndGoWithTheWindow)
 {
     QuirkstaveAudioProcessor processor;
     auto& host = processor.getSynthHost ();
@@ -276,11 +276,20 @@ TEST (EditorHandlers, SynthHostCallbacksActOnlyOnTheMessageThreadAndGoWithTheWin
         view.hasPluginEditor = true;
         std::thread worker ([&host] { host.notifyCloseEditorWindows (); });
         worker.join ();
+        EXPECT_TRUE (view.isFloating ()) << "not closed on the host's thread";
         test::pumpMessages (30);
-        EXPECT_TRUE (view.isFloating ()) << "another thread's request is ignored";
-        host.notifyCloseEditorWindows ();
+        EXPECT_FALSE (view.isFloating ()) << "another thread's request is carried out on the message thread";
+        EXPECT_FALSE (view.hasPluginEditor);
+
+        view.openFloatingWindow (std::make_unique<juce::Component> ());
+        view.hasPluginEditor = true;
+        host.notifyCloseEditorWindows (); // on the message thread: at once
         EXPECT_FALSE (view.isFloating ());
         EXPECT_FALSE (view.hasPluginEditor);
+
+        // A close posted while the window closes finds no window.
+        std::thread late ([&host] { host.notifyCloseEditorWindows (); });
+        late.join ();
 
         std::thread crash ([&host] { host.notifyPluginCrashed ("Surge XT"); });
         crash.join ();

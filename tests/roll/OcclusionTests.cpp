@@ -199,6 +199,8 @@ TEST (OcclusionMap, HidesOnlyRowsThatLaterEntriesCover)
         }
         // Three runs kept per column: with few runs nearly all of the cover is found.
         if (runsPerEntry == 1)
+        {
             EXPECT_GT (toldPixels, coveredPixels * 9 / 10);
+        }
     }
 }

@@ -411,6 +411,12 @@ TEST_F (HelperFixture, TheKeysColumnFitsTheLongestRowName)
     EXPECT_EQ (roll.getKeysWidth (), expected);
     EXPECT_EQ (roll.getGeometry ().beatToX (roll.getGeometry ().scrollX), (float) expected); // the grid starts after it
 
+    // A name far wider than any window (a damaged sketch, a pasted text) stops at the limit.
+    roll.customNoteSettings[43] = { juce::String::repeatedString ("Crash cymbal ", 2000), false, 0xff22c55eu };
+    roll.updateKeysWidth ();
+    EXPECT_EQ (roll.getKeysWidth (), PianoRollEditor::keysWidthForNamesMax);
+    roll.customNoteSettings.erase (43);
+
     settings.pianoKeyUserWidth = 90; // the width the user dragged wins
     roll.updateKeysWidth ();
     EXPECT_EQ (roll.getKeysWidth (), 90);

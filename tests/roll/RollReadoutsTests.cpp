@@ -2,6 +2,7 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/RollFonts.h"
 #include "settings/AppSettings.h"
+#include "sketch/CCLaneXml.h"
 #include "tests/support/NoteBuilder.h"
 #include "tools/ChordNaming.h"
 
@@ -230,8 +231,18 @@ TEST_F (ReadoutFixture, AParameterLaneIsMadeOnceAndOpened)
     auto lanes = sequence.getCCLanesCopy ();
     ASSERT_EQ (lanes.size (), 1u);
     EXPECT_EQ (lanes[0].cc, -1000);
-    EXPECT_EQ (lanes[0].ch, -1);
     EXPECT_EQ (lanes[0].name, "Param 1");
+    EXPECT_EQ (lanes[0].ch, 0); // "all channels", as the sketch keeps it
+    if (const auto xml = writeCCLanesXml (lanes); xml != nullptr)
+    {
+        const auto reloaded = readCCLanesXml (*xml);
+        ASSERT_EQ (reloaded.size (), 1u);
+        EXPECT_EQ (reloaded[0].ch, lanes[0].ch);
+    }
+    else
+    {
+        ADD_FAILURE () << "the lanes were not written";
+    }
     EXPECT_EQ (roll.selectedLaneId, lanes[0].id);
     EXPECT_EQ (roll.expressionTab, 4);
     EXPECT_TRUE (roll.exprPanelOpen);
