@@ -30,6 +30,16 @@ void QuirkstaveAudioProcessorEditor::togglePlayback () { noteStandIn ("togglePla
 void QuirkstaveAudioProcessorEditor::toggleLoopPlayback () { noteStandIn ("toggleLoopPlayback"); }
 void QuirkstaveAudioProcessorEditor::showStretchEntry () { noteStandIn ("showStretchEntry"); }
 void QuirkstaveAudioProcessorEditor::showMidiSettingsDialog (int page) { noteStandIn ("showMidiSettingsDialog " + juce::String (page)); }
+void QuirkstaveAudioProcessorEditor::saveSketch () { noteStandIn ("saveSketch"); }
+void QuirkstaveAudioProcessorEditor::showSaveSketchAsChooser () { noteStandIn ("showSaveSketchAsChooser"); }
+void QuirkstaveAudioProcessorEditor::openSketchFile (const juce::File& file) { noteStandIn ("openSketchFile " + file.getFileName ()); }
+void QuirkstaveAudioProcessorEditor::showExportMidiChooser () { noteStandIn ("showExportMidiChooser"); }
+void QuirkstaveAudioProcessorEditor::showExportAudio () { noteStandIn ("showExportAudio"); }
+juce::String QuirkstaveAudioProcessorEditor::renderEstimateText ()
+{
+    noteStandIn ("renderEstimateText");
+    return {};
+}
 void QuirkstaveAudioProcessorEditor::showMetronomePopup () { noteStandIn ("showMetronomePopup"); }
 void QuirkstaveAudioProcessorEditor::openNoteVisualiser () { noteStandIn ("openNoteVisualiser"); }
 void QuirkstaveAudioProcessorEditor::openTuningSnap () { noteStandIn ("openTuningSnap"); }

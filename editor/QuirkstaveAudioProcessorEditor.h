@@ -197,6 +197,12 @@ public:
     /** The roll's two-field "from"/"to" tempo entry of the MIDI stretch. */
     void showStretchEntry ();
     void showMidiSettingsDialog (int page);
+    void saveSketch ();
+    void showSaveSketchAsChooser ();
+    void openSketchFile (const juce::File& file);
+    void showExportMidiChooser ();
+    void showExportAudio ();
+    juce::String renderEstimateText ();
     void showMetronomePopup ();
     void openNoteVisualiser ();
     void openTuningSnap ();
@@ -379,6 +385,8 @@ private:
     void wireHeaderWidgets ();
     void wireViewCallbacks ();
     void wirePanelCallbacks ();
+    /** Fills the roll's callbacks; teardown empties them. Message thread. */
+    void wireRollCallbacks ();
     void noteStandIn (const juce::String& what);
     juce::StringArray standInRequests;
     bool fullscreen = false;
