@@ -84,43 +84,41 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
                     for (int k = 0; k < count; ++k)
                         pixels[k].blend (colour);
             };
-            // Rows that later notes cover split the block's rows into runs.
+            // Where later notes cover some of the block, it is written column by column around
+            // the rows they cover (sorted and apart), not pixel by pixel.
             bool partlyHidden = false;
             if (canvas.hidden != nullptr)
                 for (int k = blockLeft; k < blockRight && ! partlyHidden; ++k)
                     if (const auto* spans = canvas.hidden->at (first + k))
                         for (int j = 0; j < HiddenRows::perColumn; ++j)
                             partlyHidden = partlyHidden || (spans[j].from < blockBottom && spans[j].to > blockTop);
-            auto hiddenAt = [&] (int X, int Y) {
-                if (const auto* spans = canvas.hidden->at (X))
-                    for (int j = 0; j < HiddenRows::perColumn; ++j)
-                        if (Y >= spans[j].from && Y < spans[j].to)
-                            return true;
-                return false;
-            };
-            for (int Y = blockTop; Y < blockBottom; ++Y)
-            {
-                const auto colour = shade.at (Y);
-                auto* pixels = reinterpret_cast<juce::PixelARGB*> (bits.getPixelPointer (first + blockLeft, Y));
-                if (! partlyHidden)
+            if (! partlyHidden)
+                for (int Y = blockTop; Y < blockBottom; ++Y)
+                    fillRun (reinterpret_cast<juce::PixelARGB*> (bits.getPixelPointer (first + blockLeft, Y)), width, shade.at (Y));
+            else
+                for (int k = blockLeft; k < blockRight; ++k)
                 {
-                    fillRun (pixels, width, colour);
-                    continue;
+                    const int X = first + k;
+                    auto fillRows = [&] (int from, int to) {
+                        auto* row = bits.getPixelPointer (X, from);
+                        for (int Y = from; Y < to; ++Y, row += bits.lineStride)
+                            fillRun (reinterpret_cast<juce::PixelARGB*> (row), 1, shade.at (Y));
+                    };
+                    int Y = blockTop;
+                    if (const auto* spans = canvas.hidden->at (X))
+                        for (int j = 0; j < HiddenRows::perColumn && Y < blockBottom; ++j)
+                        {
+                            if (spans[j].to <= Y)
+                                continue;
+                            if (spans[j].from >= blockBottom)
+                                break;
+                            if (spans[j].from > Y)
+                                fillRows (Y, spans[j].from);
+                            Y = spans[j].to;
+                        }
+                    if (Y < blockBottom)
+                        fillRows (Y, blockBottom);
                 }
-                for (int k = 0; k < width;)
-                {
-                    if (hiddenAt (first + blockLeft + k, Y))
-                    {
-                        ++k;
-                        continue;
-                    }
-                    int end = k + 1;
-                    while (end < width && ! hiddenAt (first + blockLeft + end, Y))
-                        ++end;
-                    fillRun (pixels + k, end - k, colour);
-                    k = end;
-                }
-            }
         }
     }
 
