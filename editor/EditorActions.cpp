@@ -80,12 +80,6 @@ void QuirkstaveAudioProcessorEditor::toggleSynthDetached () { noteStandIn ("togg
 void QuirkstaveAudioProcessorEditor::playFrom (double beat) { noteStandIn ("playFrom " + juce::String (beat, 2)); }
 void QuirkstaveAudioProcessorEditor::handlePluginCrash (const juce::String& pluginName) { noteStandIn ("handlePluginCrash " + pluginName); }
 
-void QuirkstaveAudioProcessorEditor::handleRollGamepad (const GamepadState& state, const ButtonEdges& edges)
-{
-    noteStandIn ("handleRollGamepad " + juce::String (state.connected ? "connected" : "disconnected") + " "
-                 + juce::String ((int) edges.pressed) + " " + juce::String ((int) edges.released));
-}
-
 //==============================================================================
 void QuirkstaveAudioProcessorEditor::showSynthTabMenu ()
 {

@@ -264,7 +264,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
         gamepad.callback = [safe] (const GamepadState& state, const ButtonEdges& edges)
         {
             if (auto* e = safe.getComponent ())
-                e->handleRollGamepad (state, edges);
+                e->roll.handleGamepad (state, edges);
         };
         if (settings.gamepadEnabled)
             gamepad.start ();

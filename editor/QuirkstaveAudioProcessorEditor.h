@@ -229,8 +229,6 @@ public:
     /** Starts or stops local playback at a beat. */
     void playFrom (double beat);
     void handlePluginCrash (const juce::String& pluginName);
-    /** What a game-controller poll does to the roll (only noted yet). */
-    void handleRollGamepad (const GamepadState& state, const ButtonEdges& edges);
     const juce::StringArray& getStandInRequests () const noexcept { return standInRequests; }
 
     /** The synth tab's right-click menu: "Unload Synth" while a plug-in is loaded, else none. */

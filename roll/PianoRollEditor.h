@@ -6,6 +6,7 @@
 #include "processor/EditorViewState.h"
 #include "processor/SketchRecords.h"
 #include "roll/NoteNaming.h"
+#include "roll/GamepadInput.h"
 #include "roll/PaintProfile.h"
 #include "roll/PitchRows.h"
 #include "roll/NoteDesign.h"
@@ -334,6 +335,12 @@ public:
         held preview notes and the live input voices moved by their bend. Empty without a
         processor, in trigger playback and while nothing sounds. */
     juce::String soundingChordText ();
+    /** One poll of the game controller with its button edges. Controller editing is not built
+        yet: the roll keeps the latest poll and counts them. Message thread. */
+    void handleGamepad (const GamepadState& state, const ButtonEdges& edges);
+    GamepadState lastGamepadState;
+    ButtonEdges lastGamepadEdges;
+    juce::int64 gamepadPolls = 0;
     /** The "Key:" readout at the playhead while the transport plays; empty otherwise. */
     juce::String playheadKeyText ();
     /** One pitch sounding at the playhead (or, while stopped, a selected note shown at its end). */

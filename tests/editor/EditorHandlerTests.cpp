@@ -370,21 +370,22 @@ TEST (EditorHandlers, TheStandaloneControllerPollsReachTheWindowWithTheirEdges)
     auto processor = makeStandaloneProcessor ();
     {
         QuirkstaveAudioProcessorEditor editor (*processor);
+        auto& roll = editor.getRoll ();
         GamepadState state;
         state.connected = true;
         state.buttons = 0b101;
         gamepad.deliver (state);
-        EXPECT_EQ (lastRequest (editor), "handleRollGamepad connected 5 0");
+        EXPECT_EQ (roll.lastGamepadEdges.pressed, 0b101u);
+        EXPECT_TRUE (roll.lastGamepadState.connected);
         state.buttons = 0b100;
         gamepad.deliver (state);
-        EXPECT_EQ (lastRequest (editor), "handleRollGamepad connected 0 1");
+        EXPECT_EQ (roll.lastGamepadEdges.pressed, 0u);
+        EXPECT_EQ (roll.lastGamepadEdges.released, 0b001u);
         state = {};
         gamepad.deliver (state);
-        EXPECT_EQ (lastRequest (editor), "handleRollGamepad disconnected 0 4");
-
-        for (int i = 0; i < 500; ++i)
-            gamepad.deliver (state);
-        EXPECT_LE (editor.getStandInRequests ().size (), 64) << "polls every 16 ms keep the log bounded";
+        EXPECT_FALSE (roll.lastGamepadState.connected);
+        EXPECT_EQ (roll.lastGamepadEdges.released, 0b100u);
+        EXPECT_EQ (roll.gamepadPolls, 3);
     }
     gamepad.deliver ({}); // the closed window took its callback with it
     EXPECT_TRUE (gamepad.callback == nullptr);
