@@ -27,9 +27,10 @@ namespace
             if (in.read (head, 2) != 2 || head[0] != 0xff)
                 return {};
             const int marker = head[1];
-            if (marker == 0xff) // fill byte
+            if (marker == 0xff) // fill byte: not a marker of its own
             {
                 in.setPosition (in.getPosition () - 1);
+                --markers;
                 continue;
             }
             if (marker == 0x01 || (marker >= 0xd0 && marker <= 0xd7))
@@ -55,12 +56,8 @@ namespace
     }
 }
 
-std::optional<juce::Rectangle<int>> statedPictureSize (const juce::File& file)
+std::optional<juce::Rectangle<int>> statedPictureSize (juce::InputStream& in)
 {
-    juce::FileInputStream in (file);
-    if (! in.openedOk ())
-        return {};
-
     juce::uint8 header[24] {};
     const auto got = in.read (header, (int) sizeof (header));
 
@@ -79,13 +76,27 @@ std::optional<juce::Rectangle<int>> statedPictureSize (const juce::File& file)
     return {};
 }
 
-juce::Image loadPictureWithin (const juce::File& file, int maxSide, juce::int64 maxPixels)
+std::optional<juce::Rectangle<int>> statedPictureSize (const juce::File& file)
 {
-    const auto size = statedPictureSize (file);
+    juce::FileInputStream in (file);
+    if (! in.openedOk ())
+        return {};
+    return statedPictureSize (in);
+}
+
+juce::Image loadPictureWithin (const juce::File& file, int maxSide, juce::int64 maxPixels, size_t maxBytes)
+{
+    // Read once: what is checked is what is decoded, even if the file changes meanwhile.
+    juce::FileInputStream in (file);
+    juce::MemoryBlock data;
+    if (! in.openedOk () || in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1) > maxBytes)
+        return {};
+    juce::MemoryInputStream header (data, false);
+    const auto size = statedPictureSize (header);
     if (! size || size->getWidth () > maxSide || size->getHeight () > maxSide
         || (juce::int64) size->getWidth () * size->getHeight () > maxPixels)
         return {};
-    return juce::ImageFileFormat::loadFrom (file);
+    return juce::ImageFileFormat::loadFrom (data.getData (), data.getSize ());
 }
 
 } // namespace quirkstave

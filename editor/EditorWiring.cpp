@@ -133,8 +133,12 @@ void QuirkstaveAudioProcessorEditor::wireHeaderWidgets ()
     };
 
     headerScope.onLayoutChanged = [this] { resized (); };
-    // The roll keeps no pitches at the playhead nor visualiser windows yet: the scope hears none.
-    headerScope.soundingPitches = [] { return std::vector<int> (); };
+    headerScope.soundingPitches = [this] {
+        std::vector<int> pitches;
+        for (const auto& sounding : roll.soundingPitchesAtPlayhead ())
+            pitches.push_back ((int) std::lround (sounding.pitch));
+        return pitches;
+    };
     headerScope.onOpenVisualizer = [this]
     {
         openNoteVisualiser ();

@@ -699,6 +699,7 @@ void QuirkstaveAudioProcessorEditor::tick ()
     if (! AppSettings::instance ().viewTipDismissed && isModalOverlayShowing () == viewSwitchTip.isVisible ())
         updateViewSwitchTip ();
     processorPtr->flushGuiMidi ();
+    wakeRollTick ();
     positionStatusBar ();
     juce::Colour colour;
     const auto word = stateWord (colour);
@@ -724,6 +725,21 @@ void QuirkstaveAudioProcessorEditor::tick ()
         folderMovedNotice = false;
         roll.showNotice ("Your files moved", "Sketches, presets and recordings now live in the Corvantis folder.", 0.0f);
     }
+}
+
+void QuirkstaveAudioProcessorEditor::wakeRollTick ()
+{
+    // The roll's own tick sleeps while nothing in it moves; what starts from outside it (an arm,
+    // held input keys, the transport, an edit of its notes) wakes it.
+    auto& p = *processorPtr;
+    const bool armed = p.recordArmed.load ();
+    const auto version = roll.getSequence ().getVersion ();
+    const bool moving = armed != rollWakeArmed || version != rollWakeVersion || p.isOwnTransportPlaying ()
+                        || p.heldNoteView.lo.load () != 0 || p.heldNoteView.hi.load () != 0;
+    rollWakeArmed = armed;
+    rollWakeVersion = version;
+    if (moving)
+        roll.restartTick ();
 }
 
 //==================================================================================================

@@ -307,6 +307,10 @@ private:
 
     void timerCallback () override;
     void tick ();
+    /** Restarts the roll's tick when the processor or the notes start to move. Message thread. */
+    void wakeRollTick ();
+    bool rollWakeArmed = false;
+    juce::uint64 rollWakeVersion = 0;
     void restoreViewStateGroupA ();
     void restoreViewStateGroupB ();
     void saveViewState ();

@@ -336,6 +336,18 @@ public:
     juce::String soundingChordText ();
     /** The "Key:" readout at the playhead while the transport plays; empty otherwise. */
     juce::String playheadKeyText ();
+    /** One pitch sounding at the playhead (or, while stopped, a selected note shown at its end). */
+    struct SoundingPitch
+    {
+        double pitch = 0.0;  // semitones: note number + micro-offset + curve offset
+        int noteId = -1;     // -1 for a note held on the processor's input
+        double beat = 0.0;
+        bool fromSelection = false;
+    };
+    /** What sounds at the playhead while playing, else the selected (or focused) notes; lowest
+        first, at most 8. The processor's per-channel held input pitches are not kept yet, so input
+        adds nothing. Message thread. */
+    std::vector<SoundingPitch> soundingPitchesAtPlayhead () const;
     /** Preview notes held on the keys column or the computer keyboard (the key handling writes it). */
     std::vector<int> heldPreviewNotes;
     /** A voice of live MIDI input: its note and its 14-bit bend (8192 is none). */

@@ -50,6 +50,33 @@ juce::String PianoRollEditor::playheadKeyText ()
     return keyReadoutText (notes, playheadBeat.load ());
 }
 
+std::vector<PianoRollEditor::SoundingPitch> PianoRollEditor::soundingPitchesAtPlayhead () const
+{
+    std::vector<SoundingPitch> out;
+    const double p = playheadBeat.load ();
+    if (isPlaying.load ())
+        for (const auto& n : notes)
+            if (! n.ghosted && n.start <= p && p < n.start + n.len)
+                out.push_back ({ n.nn + n.mp + n.pitchOffsetAtBeat (p), n.id, p, false });
+
+    if (out.empty () && ! isPlaying.load () && (! selectedNoteIds.empty () || focusedNoteId >= 0))
+    {
+        for (const auto& n : notes)
+        {
+            const bool chosen = selectedNoteIds.empty () ? n.id == focusedNoteId : selectedNoteIds.count (n.id) > 0;
+            if (! chosen)
+                continue;
+            const double offset = n.len < 0.0001 ? 0.0 : n.pitchOffsetAtBeat (n.start);
+            out.push_back ({ n.nn + n.mp + offset, n.id, n.start + n.len, true });
+        }
+    }
+
+    std::stable_sort (out.begin (), out.end (), [] (const auto& a, const auto& b) { return a.pitch < b.pitch; });
+    if (out.size () > 8)
+        out.resize (8);
+    return out;
+}
+
 //============================================================================== row settings
 void PianoRollEditor::openRowSettings (int n, float y)
 {

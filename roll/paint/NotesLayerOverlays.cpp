@@ -57,7 +57,11 @@ StackedNotes findStackedNotes (const std::vector<NoteData>& notes, const std::fu
     // A note can only cover one that starts at most 1/32 beat after it: sweep the notes by start
     // with the notes still sounding, so a long piece costs its polyphony, not its square.
     constexpr double margin = 1.0 / 32.0;
-    std::vector<int> byStart = order;
+    // A note with no finite place covers nothing, and would leave the sort without an order.
+    std::vector<int> byStart;
+    for (const int i : order)
+        if (std::isfinite (notes[(size_t) i].start) && std::isfinite (notes[(size_t) i].len))
+            byStart.push_back (i);
     std::sort (byStart.begin (), byStart.end (), [&] (int a, int b) { return notes[(size_t) a].start < notes[(size_t) b].start; });
     std::vector<int> active;
     size_t next = 0;

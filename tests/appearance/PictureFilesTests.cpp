@@ -47,6 +47,11 @@ namespace
 TEST (PictureFiles, TheStatedSizeIsReadFromTheHeaderOfEachFormat)
 {
     auto jpegWithLeadingSegment = bytes ({ 0xff, 0xd8, 0xff, 0xe0, 0, 4, 1, 2, 0xff, 0xff, 0xc2, 0, 11, 8, 0x01, 0x2c, 0x02, 0x58, 3 });
+    // Fill bytes may pad a marker as long as the writer likes.
+    auto jpegWithFill = bytes ({ 0xff, 0xd8 });
+    for (int i = 0; i < 5000; ++i)
+        jpegWithFill.append ("\xff", 1);
+    jpegWithFill.append (bytes ({ 0xc0, 0, 11, 8, 0, 7, 0, 5, 3 }).getData (), 9);
     struct Case
     {
         const char* name;
@@ -57,6 +62,7 @@ TEST (PictureFiles, TheStatedSizeIsReadFromTheHeaderOfEachFormat)
         { "real.jpg", encoded (juce::JPEGImageFormat (), 40, 9), juce::Rectangle<int> (40, 9) },
         { "crafted.png", pngHeader (30000, 30000), juce::Rectangle<int> (30000, 30000) },
         { "segments.jpg", jpegWithLeadingSegment, juce::Rectangle<int> (600, 300) },
+        { "fill.jpg", jpegWithFill, juce::Rectangle<int> (5, 7) },
         { "screen.gif", bytes ({ 'G', 'I', 'F', '8', '9', 'a', 0x10, 0x01, 0x20, 0 }), juce::Rectangle<int> (272, 32) },
         { "zero.png", pngHeader (0, 5), std::nullopt },
         { "negative.png", pngHeader (0x80000000u, 5), std::nullopt },
@@ -77,4 +83,5 @@ TEST (PictureFiles, OnlyPicturesWithinTheBudgetAreDecoded)
     EXPECT_FALSE (loadPictureWithin (written ("huge.png", pngHeader (30000, 30000))).isValid ());
     EXPECT_FALSE (loadPictureWithin (written ("wide.png", encoded (juce::PNGImageFormat (), 300, 2)), 256).isValid ());
     EXPECT_FALSE (loadPictureWithin (written ("many.png", encoded (juce::PNGImageFormat (), 100, 100)), 16384, 9999).isValid ());
+    EXPECT_FALSE (loadPictureWithin (scratch ("small.png"), 16384, 50'000'000, 40).isValid ()) << "more bytes than allowed";
 }

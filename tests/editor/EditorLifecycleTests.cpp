@@ -417,3 +417,19 @@ TEST (EditorLifecycle, ViewStateTravelsInTheSavedSketchToAnotherInstance)
     EXPECT_EQ (roll.exprAreaHeight, 240);
     EXPECT_EQ (roll.getPitchDivision (), 19);
 }
+
+TEST (EditorLifecycle, ArmingRecordWakesTheRollsSleepingTick)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getRoll ();
+    for (int i = 0; i < 50 && roll.isTimerRunning (); ++i)
+        test::pumpMessages (20);
+    ASSERT_FALSE (roll.isTimerRunning ()) << "nothing moves, so the roll's tick sleeps";
+
+    processor.recordArmed = true; // as the header's record button does
+    for (int i = 0; i < 50 && ! roll.recArmPanelOpen; ++i)
+        test::pumpMessages (20);
+    EXPECT_TRUE (roll.recArmPanelOpen) << "the roll's tick saw the arm";
+    processor.recordArmed = false;
+}

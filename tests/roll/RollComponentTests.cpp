@@ -557,6 +557,20 @@ TEST (StackedNotes, ANoteUnderAnotherThatSoundsTheSameIsHidden)
         EXPECT_EQ (got.covering, c.covering) << c.what;
     }
 
+    // Notes with no finite place among many twins: they take no part, and the rest still pair up.
+    std::vector<NoteData> mixed;
+    for (int i = 0; i < 64; ++i)
+    {
+        auto note = noteOf (60, (double) (i / 2), 1.0).build ();
+        if (i % 5 == 0)
+            (i % 10 == 0 ? note.start : note.len) = std::numeric_limits<double>::quiet_NaN ();
+        mixed.push_back (note);
+    }
+    const auto got = findStackedNotes (ids (mixed), none);
+    for (int id : got.hidden)
+        EXPECT_NE ((id - 1) % 5, 0) << id;
+    EXPECT_FALSE (got.hidden.empty ());
+
     // A selected twin is drawn last, so the unselected one is hidden under it.
     const auto twins = ids ({ noteOf (60, 0.0, 2.0), noteOf (60, 0.0, 2.0) });
     const auto selectedFirst = findStackedNotes (twins, [] (int id) { return id == 1; });

@@ -104,6 +104,43 @@ TEST_F (ReadoutFixture, TheKeyReadoutShowsOnlyWhilePlaying)
     roll.isPlaying = false;
 }
 
+TEST_F (ReadoutFixture, ThePitchesAtThePlayheadFollowCurvesWhilePlayingAndTheSelectionWhileStopped)
+{
+    const int bent = sequence.addNote (noteOf (60, 0.0, 4.0).withMicroPitch (0.25).withPitch ({ { 0.0, 0.0 }, { 1.0, 4.0 } }));
+    sequence.addNote (noteOf (55, 0.0, 4.0));
+    auto ghost = noteOf (50, 0.0, 4.0).build ();
+    ghost.ghosted = true;
+    sequence.addNote (ghost);
+    const int later = sequence.addNote (noteOf (72, 2.0, 1.0));
+    for (int k = 0; k < 10; ++k)
+        sequence.addNote (noteOf (80 + k, 0.0, 8.0));
+    roll.syncFromModel ();
+
+    roll.isPlaying = true;
+    roll.playheadBeat = 1.0;
+    auto sounding = roll.soundingPitchesAtPlayhead ();
+    ASSERT_EQ (sounding.size (), 8u); // the lowest eight of twelve; the ghost is silent
+    EXPECT_DOUBLE_EQ (sounding[0].pitch, 55.0);
+    EXPECT_NEAR (sounding[1].pitch, 61.25, 1e-9); // a quarter of the way up a 4-semitone bend
+    EXPECT_EQ (sounding[1].noteId, bent);
+    EXPECT_DOUBLE_EQ (sounding[1].beat, 1.0);
+    EXPECT_FALSE (sounding[1].fromSelection);
+    EXPECT_DOUBLE_EQ (sounding[7].pitch, 85.0);
+
+    roll.isPlaying = false;
+    EXPECT_TRUE (roll.soundingPitchesAtPlayhead ().empty ()); // stopped, nothing chosen
+    roll.focusedNoteId = later;
+    sounding = roll.soundingPitchesAtPlayhead ();
+    ASSERT_EQ (sounding.size (), 1u);
+    EXPECT_EQ (sounding[0].noteId, later);
+    EXPECT_DOUBLE_EQ (sounding[0].beat, 3.0); // shown at its end
+    EXPECT_TRUE (sounding[0].fromSelection);
+    roll.selectedNoteIds = { bent }; // a selection outranks the focus
+    sounding = roll.soundingPitchesAtPlayhead ();
+    ASSERT_EQ (sounding.size (), 1u);
+    EXPECT_NEAR (sounding[0].pitch, 60.25, 1e-9); // the curve at the note's start
+}
+
 TEST_F (ReadoutFixture, TheProcessorGetsEveryNewKeySpelling)
 {
     EXPECT_EQ (processor.processorNamingKey, roll.getNaming ().spellingKey ()); // copied on attach
