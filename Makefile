@@ -33,8 +33,9 @@ tsan: deps
 	    ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) --timeout 600 \
 	    -L "^($(subst $(eval) ,|,$(TSAN_TESTS)))$$"
 
-# The editor's window tests (50 reopenings, teardown with live workers) and the processor's odd block
-# sizes and re-prepares under AddressSanitizer with leak checking, in a build folder of their own.
+# The editor's window tests (50 reopenings, teardown with live workers), the processor's odd block
+# sizes and re-prepares, and the built-in synth's tests (its vector table reads and delay lines) under
+# AddressSanitizer and UndefinedBehaviorSanitizer with leak checking, in a build folder of their own.
 ASAN_DIR ?= build-asan
 ASAN_TESTS = editor_window_tests editor_kit_tests processor_block_size_tests synth_tests
 asan: deps

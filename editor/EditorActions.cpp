@@ -30,6 +30,16 @@ void QuirkstaveAudioProcessorEditor::togglePlayback () { noteStandIn ("togglePla
 void QuirkstaveAudioProcessorEditor::toggleLoopPlayback () { noteStandIn ("toggleLoopPlayback"); }
 void QuirkstaveAudioProcessorEditor::showStretchEntry () { noteStandIn ("showStretchEntry"); }
 void QuirkstaveAudioProcessorEditor::showMidiSettingsDialog (int page) { noteStandIn ("showMidiSettingsDialog " + juce::String (page)); }
+void QuirkstaveAudioProcessorEditor::saveSketch () { noteStandIn ("saveSketch"); }
+void QuirkstaveAudioProcessorEditor::showSaveSketchAsChooser () { noteStandIn ("showSaveSketchAsChooser"); }
+void QuirkstaveAudioProcessorEditor::openSketchFile (const juce::File& file) { noteStandIn ("openSketchFile " + file.getFileName ()); }
+void QuirkstaveAudioProcessorEditor::showExportMidiChooser () { noteStandIn ("showExportMidiChooser"); }
+void QuirkstaveAudioProcessorEditor::showExportAudio () { noteStandIn ("showExportAudio"); }
+juce::String QuirkstaveAudioProcessorEditor::renderEstimateText ()
+{
+    noteStandIn ("renderEstimateText");
+    return {};
+}
 void QuirkstaveAudioProcessorEditor::showMetronomePopup () { noteStandIn ("showMetronomePopup"); }
 void QuirkstaveAudioProcessorEditor::openNoteVisualiser () { noteStandIn ("openNoteVisualiser"); }
 void QuirkstaveAudioProcessorEditor::openTuningSnap () { noteStandIn ("openTuningSnap"); }
@@ -69,12 +79,6 @@ void QuirkstaveAudioProcessorEditor::showAutomationGuide () { noteStandIn ("show
 void QuirkstaveAudioProcessorEditor::toggleSynthDetached () { noteStandIn ("toggleSynthDetached"); }
 void QuirkstaveAudioProcessorEditor::playFrom (double beat) { noteStandIn ("playFrom " + juce::String (beat, 2)); }
 void QuirkstaveAudioProcessorEditor::handlePluginCrash (const juce::String& pluginName) { noteStandIn ("handlePluginCrash " + pluginName); }
-
-void QuirkstaveAudioProcessorEditor::handleRollGamepad (const GamepadState& state, const ButtonEdges& edges)
-{
-    noteStandIn ("handleRollGamepad " + juce::String (state.connected ? "connected" : "disconnected") + " "
-                 + juce::String ((int) edges.pressed) + " " + juce::String ((int) edges.released));
-}
 
 //==============================================================================
 void QuirkstaveAudioProcessorEditor::showSynthTabMenu ()

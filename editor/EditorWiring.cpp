@@ -269,6 +269,7 @@ void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
     };
 
     roll.onPlayFrom = [this] (double beat) { playFrom (beat); };
+    wireRollCallbacks ();
 
     // The host calls these from any thread: they touch the window only on the message thread.
     p.getSynthHost ().setWindowCallbacks (
@@ -292,6 +293,45 @@ void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
         });
 
     wirePanelCallbacks ();
+}
+
+void QuirkstaveAudioProcessorEditor::wireRollCallbacks ()
+{
+    auto& p = *processorPtr;
+    roll.onSave = [this] { saveSketch (); };
+    roll.onSaveAs = [this] { showSaveSketchAsChooser (); };
+    roll.onSketchFileDropped = [this] (const juce::File& file) { openSketchFile (file); };
+    roll.onExportMidi = [this] { showExportMidiChooser (); };
+    roll.onExportAudio = [this] { showExportAudio (); };
+    roll.renderEstimateText = [this] { return renderEstimateText (); };
+    roll.onStartPreview = [&p] (const std::vector<NoteData>& notes, double beat, double length) {
+        return p.startPreview (notes, beat, length, 0, 0);
+    };
+    roll.onStopPreview = [&p] { p.stopPreview (0); };
+    roll.onIsPreviewPlaying = [&p] { return p.isPreviewPlaying (); };
+    roll.onClosePluginWindows = [this]
+    {
+        hostedView.destroyFloatingWindow ();
+        hostedView.clearPluginEditor ();
+    };
+    roll.onArrangementChanged = [this, &p]
+    {
+        p.rebuildSongSequence ();
+        playlistView.repaint ();
+        resized ();
+    };
+    roll.onOpenPattern = [this] (int id)
+    {
+        if (playlistView.onPatternClicked)
+            playlistView.onPatternClicked (id);
+    };
+    roll.onOpenMidiSettings = [this] { showMidiSettingsDialog (1); };
+    roll.onLayoutChanged = [this] { resized (); };
+    if (p.wrapperType == juce::AudioProcessor::wrapperType_Standalone)
+    {
+        roll.onToggleFullScreen = [this] { toggleFitMode (); };
+        roll.isFullScreenQuery = [this] { return isFullscreen (); };
+    }
 }
 
 void QuirkstaveAudioProcessorEditor::wirePanelCallbacks ()

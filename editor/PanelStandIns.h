@@ -1,6 +1,7 @@
 #pragma once
 
 #include <juce_gui_basics/juce_gui_basics.h>
+#include "roll/GamepadInput.h"
 
 #include <array>
 #include <atomic>
@@ -72,18 +73,6 @@ private:
     does nothing. Message thread. */
 void startUpdateCheckOnce (OnlineServices& services);
 
-/** One poll of a game controller. */
-struct GamepadState
-{
-    bool connected = false;
-    float leftX = 0, leftY = 0, rightX = 0, rightY = 0, leftTrigger = 0, rightTrigger = 0;
-    juce::uint32 buttons = 0; // one bit per button
-};
-/** The buttons that went down and came up since the previous poll. */
-struct ButtonEdges
-{
-    juce::uint32 pressed = 0, released = 0;
-};
 
 /** Game-controller input, one per process. No controller is read yet: it keeps its callback and
     whether it was started, and hands each poll it is given to the callback with its edges.

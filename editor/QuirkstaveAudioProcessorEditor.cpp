@@ -205,6 +205,8 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     RollFonts::install (RollFonts::display, displayFont);
     roll.setProcessor (&p);
     roll.scanLayers = &p.getAudioLayers ();
+    roll.tempoSource = &p.getSketchSettings ().tempoBpm;
+    roll.transportRunningFlag = &p.getTransportAndPreview ().playingFlag ();
     addAndMakeVisible (roll);
     addChildComponent (hostedView);
     addChildComponent (synthShell);
@@ -262,7 +264,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
         gamepad.callback = [safe] (const GamepadState& state, const ButtonEdges& edges)
         {
             if (auto* e = safe.getComponent ())
-                e->handleRollGamepad (state, edges);
+                e->roll.handleGamepad (state, edges);
         };
         if (settings.gamepadEnabled)
             gamepad.start ();
@@ -414,6 +416,14 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
     p.getSynthHost ().setWindowCallbacks (nullptr, nullptr);
     roll.onPlayFrom = nullptr;
     roll.onStatusAnchor = nullptr;
+    roll.onSave = roll.onSaveAs = roll.onExportMidi = roll.onExportAudio = nullptr;
+    roll.onSketchFileDropped = roll.onNotesFileDropped = nullptr;
+    roll.onStartPreview = nullptr;
+    roll.onStopPreview = roll.onClosePluginWindows = roll.onArrangementChanged = roll.onOpenMidiSettings = nullptr;
+    roll.onLayoutChanged = roll.onToggleFullScreen = nullptr;
+    roll.onIsPreviewPlaying = roll.isFullScreenQuery = nullptr;
+    roll.onOpenPattern = nullptr;
+    roll.renderEstimateText = nullptr;
     p.getPluginScanner ().setOnListChanged (nullptr);
     hostedView.onShowSynthMenu = nullptr;
     hostedView.onLoadFile = nullptr;

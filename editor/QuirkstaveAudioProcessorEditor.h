@@ -197,6 +197,12 @@ public:
     /** The roll's two-field "from"/"to" tempo entry of the MIDI stretch. */
     void showStretchEntry ();
     void showMidiSettingsDialog (int page);
+    void saveSketch ();
+    void showSaveSketchAsChooser ();
+    void openSketchFile (const juce::File& file);
+    void showExportMidiChooser ();
+    void showExportAudio ();
+    juce::String renderEstimateText ();
     void showMetronomePopup ();
     void openNoteVisualiser ();
     void openTuningSnap ();
@@ -223,8 +229,6 @@ public:
     /** Starts or stops local playback at a beat. */
     void playFrom (double beat);
     void handlePluginCrash (const juce::String& pluginName);
-    /** What a game-controller poll does to the roll (only noted yet). */
-    void handleRollGamepad (const GamepadState& state, const ButtonEdges& edges);
     const juce::StringArray& getStandInRequests () const noexcept { return standInRequests; }
 
     /** The synth tab's right-click menu: "Unload Synth" while a plug-in is loaded, else none. */
@@ -379,6 +383,8 @@ private:
     void wireHeaderWidgets ();
     void wireViewCallbacks ();
     void wirePanelCallbacks ();
+    /** Fills the roll's callbacks; teardown empties them. Message thread. */
+    void wireRollCallbacks ();
     void noteStandIn (const juce::String& what);
     juce::StringArray standInRequests;
     bool fullscreen = false;

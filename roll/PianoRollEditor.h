@@ -6,6 +6,7 @@
 #include "processor/EditorViewState.h"
 #include "processor/SketchRecords.h"
 #include "roll/NoteNaming.h"
+#include "roll/GamepadInput.h"
 #include "roll/PaintProfile.h"
 #include "roll/PitchRows.h"
 #include "roll/NoteDesign.h"
@@ -334,6 +335,12 @@ public:
         held preview notes and the live input voices moved by their bend. Empty without a
         processor, in trigger playback and while nothing sounds. */
     juce::String soundingChordText ();
+    /** One poll of the game controller with its button edges. Controller editing is not built
+        yet: the roll keeps the latest poll and counts them. Message thread. */
+    void handleGamepad (const GamepadState& state, const ButtonEdges& edges);
+    GamepadState lastGamepadState;
+    ButtonEdges lastGamepadEdges;
+    juce::int64 gamepadPolls = 0;
     /** The "Key:" readout at the playhead while the transport plays; empty otherwise. */
     juce::String playheadKeyText ();
     /** One pitch sounding at the playhead (or, while stopped, a selected note shown at its end). */
@@ -547,8 +554,9 @@ public:
 
     std::atomic<double> playheadBeat { 0.0 }; // written by the editor tick
     /** Links into the processor that the editor sets after construction; null until then. */
-    const double* tempoSource = nullptr;            // the live tempo in BPM
-    const bool* transportRunningFlag = nullptr;     // set while the processor's transport runs
+    // Atomics: the audio thread writes what they point at while the roll reads it.
+    const std::atomic<double>* tempoSource = nullptr;         // the live tempo in BPM
+    const std::atomic<bool>* transportRunningFlag = nullptr;  // set while the processor's transport runs
     const std::atomic<bool>* bypassFlagSource = nullptr; // the host's bypass
     AudioLayerSet* scanLayers = nullptr;            // the processor's scan layers, never owned
     int activeScanLayerId = -1;
@@ -808,8 +816,23 @@ public:
     std::function<double ()> hiResClock;
 
     //==================================================================== callbacks
+    // Set by the editor that holds the roll; each may be empty and is then skipped.
     std::function<void (double)> onPlayFrom;
     std::function<void (juce::Rectangle<int>)> onStatusAnchor;
+    std::function<void ()> onSave, onSaveAs, onExportMidi, onExportAudio;
+    std::function<void (const juce::File&)> onSketchFileDropped, onNotesFileDropped;
+    /** Note preview through the processor's preview player: the notes, the start beat and the
+        pattern's length; false when nothing started. */
+    std::function<bool (const std::vector<NoteData>&, double, double)> onStartPreview;
+    std::function<void ()> onStopPreview;
+    std::function<bool ()> onIsPreviewPlaying;
+    std::function<void ()> onClosePluginWindows, onArrangementChanged, onOpenMidiSettings, onLayoutChanged;
+    std::function<void (int)> onOpenPattern;
+    /** The length and size a render of the current export settings would have. */
+    std::function<juce::String ()> renderEstimateText;
+    /** The standalone program's full-screen switch and state; empty in a plug-in. */
+    std::function<void ()> onToggleFullScreen;
+    std::function<bool ()> isFullScreenQuery;
 
     // Sizes the roll starts with.
     static constexpr int keysWidthDefault = 46;

@@ -77,6 +77,13 @@ std::vector<PianoRollEditor::SoundingPitch> PianoRollEditor::soundingPitchesAtPl
     return out;
 }
 
+void PianoRollEditor::handleGamepad (const GamepadState& state, const ButtonEdges& edges)
+{
+    lastGamepadState = state;
+    lastGamepadEdges = edges;
+    ++gamepadPolls;
+}
+
 //============================================================================== row settings
 void PianoRollEditor::openRowSettings (int n, float y)
 {

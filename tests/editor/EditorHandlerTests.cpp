@@ -2,6 +2,7 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/NoteBuilder.h"
 
 #include <gtest/gtest.h>
 
@@ -172,6 +173,13 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
         {[&] { strip.onDetach (); }, "toggleSynthDetached"},
         {[&] { strip.onFit (); }, "fitWindowToPlugin"},
         {[&] { editor.getRoll ().onPlayFrom (4.5); }, "playFrom 4.50"},
+        {[&] { editor.getRoll ().onSave (); }, "saveSketch"},
+        {[&] { editor.getRoll ().onSaveAs (); }, "showSaveSketchAsChooser"},
+        {[&] { editor.getRoll ().onSketchFileDropped (juce::File ("/tmp/Song.qv")); }, "openSketchFile Song.qv"},
+        {[&] { editor.getRoll ().onExportMidi (); }, "showExportMidiChooser"},
+        {[&] { editor.getRoll ().onExportAudio (); }, "showExportAudio"},
+        {[&] { EXPECT_EQ (editor.getRoll ().renderEstimateText (), ""); }, "renderEstimateText"},
+        {[&] { editor.getRoll ().onOpenMidiSettings (); }, "showMidiSettingsDialog 1"},
     };
     for (const auto& c : table)
     {
@@ -207,6 +215,36 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
     editor.getMixerPanel ().onMapToLane (12, "Cutoff");
     EXPECT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::pianoRoll) << "the lane is shown in the roll";
     EXPECT_EQ (lastRequest (editor), "addParameterLane 12 Cutoff");
+}
+
+TEST (EditorHandlers, TheRollsPreviewAndWindowCallbacksReachTheirOwners)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& roll = editor.getRoll ();
+
+    EXPECT_FALSE (roll.onStartPreview ({}, 0.0, 4.0)) << "nothing to play";
+    EXPECT_TRUE (roll.onStartPreview ({ test::noteOf (60, 0.0, 1.0).build () }, 0.0, 4.0));
+    roll.onStopPreview ();
+    EXPECT_FALSE (roll.onIsPreviewPlaying ());
+
+    // The roll's layout requests and arrangement changes lay the window out again.
+    editor.setSize (editor.getWidth () + 10, editor.getHeight ());
+    roll.setBounds ({});
+    roll.onLayoutChanged ();
+    EXPECT_FALSE (roll.getBounds ().isEmpty ());
+    roll.setBounds ({});
+    roll.onArrangementChanged ();
+    EXPECT_FALSE (roll.getBounds ().isEmpty ());
+
+    roll.onClosePluginWindows (); // with no plug-in: nothing to close, nothing breaks
+    EXPECT_FALSE (roll.onToggleFullScreen) << "a plug-in has no full-screen switch";
+    EXPECT_FALSE (roll.isFullScreenQuery);
+
+    // The roll's links into the processor.
+    EXPECT_EQ (roll.tempoSource, &processor.getSketchSettings ().tempoBpm);
+    EXPECT_EQ (roll.transportRunningFlag, &processor.getTransportAndPreview ().playingFlag ());
+    EXPECT_EQ (roll.scanLayers, &processor.getAudioLayers ());
 }
 
 TEST (EditorHandlers, SwitchingSynthAsksFirstAndOnlySwitchGoesBack)
@@ -332,21 +370,22 @@ TEST (EditorHandlers, TheStandaloneControllerPollsReachTheWindowWithTheirEdges)
     auto processor = makeStandaloneProcessor ();
     {
         QuirkstaveAudioProcessorEditor editor (*processor);
+        auto& roll = editor.getRoll ();
         GamepadState state;
         state.connected = true;
         state.buttons = 0b101;
         gamepad.deliver (state);
-        EXPECT_EQ (lastRequest (editor), "handleRollGamepad connected 5 0");
+        EXPECT_EQ (roll.lastGamepadEdges.pressed, 0b101u);
+        EXPECT_TRUE (roll.lastGamepadState.connected);
         state.buttons = 0b100;
         gamepad.deliver (state);
-        EXPECT_EQ (lastRequest (editor), "handleRollGamepad connected 0 1");
+        EXPECT_EQ (roll.lastGamepadEdges.pressed, 0u);
+        EXPECT_EQ (roll.lastGamepadEdges.released, 0b001u);
         state = {};
         gamepad.deliver (state);
-        EXPECT_EQ (lastRequest (editor), "handleRollGamepad disconnected 0 4");
-
-        for (int i = 0; i < 500; ++i)
-            gamepad.deliver (state);
-        EXPECT_LE (editor.getStandInRequests ().size (), 64) << "polls every 16 ms keep the log bounded";
+        EXPECT_FALSE (roll.lastGamepadState.connected);
+        EXPECT_EQ (roll.lastGamepadEdges.released, 0b100u);
+        EXPECT_EQ (roll.gamepadPolls, 3);
     }
     gamepad.deliver ({}); // the closed window took its callback with it
     EXPECT_TRUE (gamepad.callback == nullptr);
