@@ -207,6 +207,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     roll.scanLayers = &p.getAudioLayers ();
     roll.tempoSource = &p.getSketchSettings ().tempoBpm;
     roll.transportRunningFlag = &p.getTransportAndPreview ().playingFlag ();
+    roll.bypassFlagSource = &p.hostBypassed;
     addAndMakeVisible (roll);
     addChildComponent (hostedView);
     addChildComponent (synthShell);

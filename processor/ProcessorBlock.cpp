@@ -191,6 +191,7 @@ void QuirkstaveAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& a
         ownTransport.endPreview ();
     }
     bypassLatch = true;
+    hostBypassed.store (true, std::memory_order_relaxed);
     silence (audio, midi);
 }
 
@@ -230,10 +231,12 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
             ownTransport.endPreview ();
         }
         bypassLatch = true;
+        hostBypassed.store (true, std::memory_order_relaxed);
         silence (audio, midi);
         return;
     }
     bypassLatch = false;
+    hostBypassed.store (false, std::memory_order_relaxed);
     if (renderHoldOff.load ())
     {
         silence (audio, midi);

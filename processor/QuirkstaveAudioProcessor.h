@@ -157,6 +157,9 @@ public:
     juce::int64 getRequestedStateNotes () const noexcept { return requestedStateNotes.load (); } // any thread
     int getPendingStateNumber () const noexcept { return pendingStateNumber.load (); }          // any thread
     std::atomic<bool> recordArmed{false}; // written by the message thread, read by any thread
+    /** Set while the host bypasses the processor or has suspended it; written by the audio thread
+        each block, read by any thread. */
+    std::atomic<bool> hostBypassed{false};
     BusyCheck* busyCheck = nullptr;       // message thread
 
     //============================================================================== transport (see TransportAndPreview)

@@ -4,6 +4,7 @@
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <tuple>
@@ -567,7 +568,12 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
 
         // Survey the notes topmost first for what each hides of those under it, then draw them
         // bottom up, each leaving out what later ones cover.
-        const bool cull = ribbonCanvas != nullptr && occlusionCullingEnabled && ! solo && lfoPreviewLfos.empty ();
+        // Plain bars are written as blocks about as fast as they are surveyed: only the ribbons'
+        // fills pay for the survey.
+        auto ribbon = [] (const NoteData* n) { return ! n->PP.empty (); };
+        const bool cull = ribbonCanvas != nullptr && occlusionCullingEnabled && ! solo && lfoPreviewLfos.empty ()
+                          && (std::any_of (visibleUnselected.begin (), visibleUnselected.end (), ribbon)
+                              || std::any_of (visibleSelected.begin (), visibleSelected.end (), ribbon));
         const RibbonCanvas* plainCanvas = ribbonCanvas;
         RibbonCanvas culledCanvas;
         HiddenRows hiddenRows;

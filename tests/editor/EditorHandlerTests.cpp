@@ -245,6 +245,7 @@ TEST (EditorHandlers, TheRollsPreviewAndWindowCallbacksReachTheirOwners)
     EXPECT_EQ (roll.tempoSource, &processor.getSketchSettings ().tempoBpm);
     EXPECT_EQ (roll.transportRunningFlag, &processor.getTransportAndPreview ().playingFlag ());
     EXPECT_EQ (roll.scanLayers, &processor.getAudioLayers ());
+    EXPECT_EQ (roll.bypassFlagSource, &processor.hostBypassed);
 }
 
 TEST (EditorHandlers, SwitchingSynthAsksFirstAndOnlySwitchGoesBack)

@@ -178,6 +178,7 @@ TEST (ProcessorPreview, AStopThatBypassesThePreviewEndsItToo)
         p.getTransportAndPreview ().startPreviewRun (8.0, 12.0, false, 0);
         rig.run ();
         c.stop (rig);
+        EXPECT_EQ (p.hostBypassed.load (), std::string (c.what) != "play_trigger released") << c.what;
         EXPECT_FALSE (p.isOwnTransportPlaying ()) << c.what;
         EXPECT_FALSE (p.isPreviewActive ()) << c.what;
 
