@@ -10,6 +10,24 @@ namespace quirkstave
 
 namespace
 {
+/** Horner's rule with the coefficients written out at compile time, for a double or a pair of
+    them (the same operations lane by lane, so both give the same bits). */
+template <typename T, typename... Rest>
+inline T horner (T r, double first, Rest... rest) noexcept
+{
+    T p = T{} + first;
+    ((p = p * r + rest), ...);
+    return p;
+}
+
+/** e^r for |r| <= ln 2 / 2: its Taylor series to r^11. */
+template <typename T>
+inline T expTaylor (T r) noexcept
+{
+    return horner (r, 1.0 / 39916800.0, 1.0 / 3628800.0, 1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0,
+                   1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0);
+}
+
 /** tanh through one exponential written out, so that it inlines into the per-sample loops (the
     library's tanh is a call per sample and channel). Within 1e-15 of std::tanh everywhere. */
 inline double driveTanh (double x) noexcept
@@ -20,18 +38,7 @@ inline double driveTanh (double x) noexcept
     constexpr double shift = 6755399441055744.0;
     const double n = (y * 1.4426950408889634 + shift) - shift;
     const double r = (y - n * 0.6931471803691238) - n * 1.9082149292705877e-10;
-    double p = 1.0 / 39916800.0;
-    p = p * r + 1.0 / 3628800.0;
-    p = p * r + 1.0 / 362880.0;
-    p = p * r + 1.0 / 40320.0;
-    p = p * r + 1.0 / 5040.0;
-    p = p * r + 1.0 / 720.0;
-    p = p * r + 1.0 / 120.0;
-    p = p * r + 1.0 / 24.0;
-    p = p * r + 1.0 / 6.0;
-    p = p * r + 0.5;
-    p = p * r + 1.0;
-    p = p * r + 1.0;
+    const double p = expTaylor (r);
     const auto bits = (std::uint64_t) ((std::int64_t) n + 1023) << 52;
     double scale;
     std::memcpy (&scale, &bits, sizeof scale);
@@ -53,18 +60,7 @@ inline Pair driveTanh (Pair x) noexcept
     const Pair shifted = y * 1.4426950408889634 + shift;
     const Pair n = shifted - shift;
     const Pair r = (y - n * 0.6931471803691238) - n * 1.9082149292705877e-10;
-    Pair p = Pair{} + 1.0 / 39916800.0;
-    p = p * r + 1.0 / 3628800.0;
-    p = p * r + 1.0 / 362880.0;
-    p = p * r + 1.0 / 40320.0;
-    p = p * r + 1.0 / 5040.0;
-    p = p * r + 1.0 / 720.0;
-    p = p * r + 1.0 / 120.0;
-    p = p * r + 1.0 / 24.0;
-    p = p * r + 1.0 / 6.0;
-    p = p * r + 0.5;
-    p = p * r + 1.0;
-    p = p * r + 1.0;
+    const Pair p = expTaylor (r);
     PairBits bits, shiftBits;
     const Pair shiftPair = Pair{} + shift;
     std::memcpy (&bits, &shifted, sizeof bits);

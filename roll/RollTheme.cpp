@@ -18,6 +18,12 @@ juce::Colour RollTheme::noteColour (bool triggerPattern)
 
 juce::Colour RollTheme::noteBottomColour () { return Theme::get ().currentSkin ().noteColour (); }
 
+juce::Colour RollTheme::selectedNoteColour (const NoteData& note)
+{
+    return note.hasCustomColours ? juce::Colour (note.colA).interpolatedWith (juce::Colours::white, 0.35f)
+                                 : brighterBy (Theme::get ().currentSkin ().noteColour (), 0.5f).withAlpha (0.95f);
+}
+
 juce::Colour RollTheme::noteHighlightColour ()
 {
     const auto c = Theme::get ().currentSkin ().noteColour ();

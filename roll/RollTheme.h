@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/CurvePoints.h"
+#include "model/NoteData.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -20,6 +21,9 @@ struct RollTheme
     static juce::Colour noteBottomColour ();
     /** The skin's note colour brightened by 0.5 at alpha 0.95. */
     static juce::Colour noteHighlightColour ();
+    /** A selected note's fill before its alpha: its own colour towards white, else the skin's
+        note colour brightened by 0.5 at alpha 0.95. */
+    static juce::Colour selectedNoteColour (const NoteData& note);
     /** The inner stops of the skin's note gradient; empty unless it has three stops or more
         (and while a trigger pattern is open). */
     static std::vector<ColourStop> gradientForNotes (bool triggerPattern);

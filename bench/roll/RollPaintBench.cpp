@@ -12,6 +12,10 @@ using namespace quirkstave;
 
 namespace
 {
+// Every 120th note starts where an earlier one does: each round moves up a semitone, so no two
+// notes sound alike at one place (a note under its twin would be hidden, not visible).
+int densePitch (size_t i) { return 56 + (int) ((i + i / 120) % 24); }
+
 // 2,000 notes in view, each with a 50-point pitch curve and one rendered vibrato.
 std::vector<NoteData> denseBentNotes ()
 {
@@ -30,7 +34,7 @@ std::vector<NoteData> denseBentNotes ()
             const double t = lfo.t0 + (lfo.t1 - lfo.t0) * k / 120.0;
             lfo.GP.push_back ({ t, 0.35 * std::sin (2.0 * M_PI * lfo.cy * (t - lfo.t0) / (lfo.t1 - lfo.t0)), 0, 0, 0, 0, false, false });
         }
-        notes.push_back (test::noteOf (56 + (int) (i % 24), (double) (i % 120) * 0.25, 1.0 + (double) (i % 3) * 0.5)
+        notes.push_back (test::noteOf (densePitch (i), (double) (i % 120) * 0.25, 1.0 + (double) (i % 3) * 0.5)
                              .withPitch (std::move (pitch))
                              .withLfo (lfo));
     }
@@ -43,7 +47,7 @@ std::vector<NoteData> denseFlatNotes ()
     std::vector<NoteData> notes (2000);
     for (size_t i = 0; i < notes.size (); ++i)
     {
-        notes[i].nn = 56 + (int) (i % 24);
+        notes[i].nn = densePitch (i);
         notes[i].start = (double) (i % 120) * 0.25;
         notes[i].len = 1.0 + (double) (i % 3) * 0.5;
     }

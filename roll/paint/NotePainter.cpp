@@ -225,8 +225,7 @@ void PianoRollEditor::rasterFlatBody (juce::Rectangle<float> body, const NoteDat
         bool bodyOpaque = opaque;
         if (selected)
         {
-            const auto base = note.hasCustomColours ? juce::Colour (note.colA).interpolatedWith (juce::Colours::white, 0.35f)
-                                                    : brighterBy (Theme::get ().currentSkin ().noteColour (), 0.5f).withAlpha (0.95f);
+            const auto base = RollTheme::selectedNoteColour (note);
             bodyOpaque = base.withAlpha (u).getPixelARGB ().getAlpha () == 255;
         }
         else if (solidCustom)
@@ -243,8 +242,7 @@ void PianoRollEditor::rasterFlatBody (juce::Rectangle<float> body, const NoteDat
 
     if (selected)
     {
-        const auto base = note.hasCustomColours ? juce::Colour (note.colA).interpolatedWith (juce::Colours::white, 0.35f)
-                                                : brighterBy (Theme::get ().currentSkin ().noteColour (), 0.5f).withAlpha (0.95f);
+        const auto base = RollTheme::selectedNoteColour (note);
         shape.fill (canvas, shape.upper, shape.lower, base.withAlpha (0.2f * u).getPixelARGB ());
         shape.fill (canvas, shape.upper, shape.lower, base.withAlpha (u).getPixelARGB ());
     }
@@ -277,8 +275,7 @@ void PianoRollEditor::fillNoteShape (juce::Graphics& g, const juce::Path& shape,
 
     if (selected)
     {
-        const auto base = note.hasCustomColours ? juce::Colour (note.colA).interpolatedWith (juce::Colours::white, 0.35f)
-                                                : brighterBy (Theme::get ().currentSkin ().noteColour (), 0.5f).withAlpha (0.95f);
+        const auto base = RollTheme::selectedNoteColour (note);
         g.setColour (base.withAlpha (0.2f * u));
         g.fillPath (shape);
         if (note.exprCol != 0)

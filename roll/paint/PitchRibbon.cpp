@@ -154,8 +154,7 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
         bool bodyOpaque = false;
         if (selected)
         {
-            const auto base = note.hasCustomColours ? juce::Colour (note.colA).interpolatedWith (juce::Colours::white, 0.35f)
-                                                    : brighterBy (Theme::get ().currentSkin ().noteColour (), 0.5f).withAlpha (0.95f);
+            const auto base = RollTheme::selectedNoteColour (note);
             bodyOpaque = base.withAlpha (u).getPixelARGB ().getAlpha () == 255;
         }
         else if (solidCustom)
@@ -210,8 +209,7 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
 
     if (selected)
     {
-        const auto base = note.hasCustomColours ? juce::Colour (note.colA).interpolatedWith (juce::Colours::white, 0.35f)
-                                                : brighterBy (Theme::get ().currentSkin ().noteColour (), 0.5f).withAlpha (0.95f);
+        const auto base = RollTheme::selectedNoteColour (note);
         shape.fill (canvas, upper, lower, base.withAlpha (0.2f * u).getPixelARGB ());
         shape.fill (canvas, upper, lower, base.withAlpha (u).getPixelARGB (), nullptr, overlays, bandCount);
     }
