@@ -131,25 +131,15 @@ void HostedPluginEditor::restoreFloatingWindow ()
 
 void HostedPluginEditor::sendFloatingWindowBehind (juce::Component& mainWindow)
 {
-    if (floatingWindow == nullptr)
-        return;
-    if (floatingWindow->isOnDesktop () && mainWindow.isOnDesktop ())
-        if (auto* own = floatingWindow->getPeer ())
-            if (auto* main = mainWindow.getPeer ())
-            {
-               #if JUCE_LINUX
-                // JUCE 7.0.5's X11 restack keeps the calling window in place and stacks the other
-                // one directly beneath it, so the main window is the one that calls.
-                main->toBehind (own);
-                sendPendingWindowRequests ();
-               #else
-                own->toBehind (main);
-               #endif
-            }
-    floatingSentBack = true;
+    restackFloatingWindow (mainWindow, true);
 }
 
 void HostedPluginEditor::raiseFloatingWindow (juce::Component& mainWindow)
+{
+    restackFloatingWindow (mainWindow, false);
+}
+
+void HostedPluginEditor::restackFloatingWindow (juce::Component& mainWindow, bool behind)
 {
     if (floatingWindow == nullptr)
         return;
@@ -158,15 +148,22 @@ void HostedPluginEditor::raiseFloatingWindow (juce::Component& mainWindow)
             if (auto* main = mainWindow.getPeer ())
             {
                #if JUCE_LINUX
-                // Raising asks a window manager, which a bare X server lacks; the restack puts
-                // the floating window directly above the main window either way.
-                own->toBehind (main);
+                // JUCE 7.0.5's X11 restack keeps the calling window in place and stacks the other one
+                // directly beneath it, and raising asks a window manager, which a bare X server lacks:
+                // both directions are a restack, called by the window that stays on top.
+                if (behind)
+                    main->toBehind (own);
+                else
+                    own->toBehind (main);
                 sendPendingWindowRequests ();
                #else
-                own->toFront (false);
+                if (behind)
+                    own->toBehind (main);
+                else
+                    own->toFront (false);
                #endif
             }
-    floatingSentBack = false;
+    floatingSentBack = behind;
 }
 
 void FxMixerPanel::paint (juce::Graphics& g)

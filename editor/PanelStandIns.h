@@ -134,6 +134,7 @@ public:
     std::function<void (int parameter, float value)> onMappingValue;
 
 private:
+    void restackFloatingWindow (juce::Component& mainWindow, bool behind);
     std::unique_ptr<juce::Component> floatingWindow;
     int browserRebuilds = 0;
 };

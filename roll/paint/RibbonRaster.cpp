@@ -99,9 +99,9 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
                 for (int k = blockLeft; k < blockRight; ++k)
                 {
                     const int X = first + k;
-                    auto fillRows = [&] (int from, int to) {
-                        auto* row = bits.getPixelPointer (X, from);
-                        for (int Y = from; Y < to; ++Y, row += bits.lineStride)
+                    auto fillRows = [&] (int rowFrom, int rowTo) {
+                        auto* row = bits.getPixelPointer (X, rowFrom);
+                        for (int Y = rowFrom; Y < rowTo; ++Y, row += bits.lineStride)
                             fillRun (reinterpret_cast<juce::PixelARGB*> (row), 1, shade.at (Y));
                     };
                     int Y = blockTop;
