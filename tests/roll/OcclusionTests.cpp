@@ -2,6 +2,7 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/paint/Occlusion.h"
 #include "settings/AppSettings.h"
+#include "tests/roll/RollPainting.h"
 #include "tests/roll/RollPattern.h"
 
 #include <gtest/gtest.h>
@@ -100,12 +101,7 @@ struct OcclusionFixture : ::testing::TestWithParam<CullCase>
 
     juce::Image paint (PianoRollEditor& roll)
     {
-        const float s = GetParam ().pixelScale;
-        juce::Image image (juce::Image::ARGB, (int) (roll.getWidth () * s), (int) (roll.getHeight () * s), true, juce::SoftwareImageType ());
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (s));
-        roll.paint (g);
-        return image;
+        return test::paintRoll (roll, GetParam ().pixelScale);
     }
 
     // Paints both rolls after the same change and counts the pixels that differ at all.

@@ -1,6 +1,7 @@
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
+#include "tests/roll/RollPainting.h"
 #include "tests/roll/RollPattern.h"
 
 #include <gtest/gtest.h>
@@ -364,12 +365,7 @@ struct ScrolledLayerFixture : ::testing::TestWithParam<ScrollCase>
 
     juce::Image paintOnce ()
     {
-        const float s = GetParam ().pixelScale;
-        juce::Image image (juce::Image::ARGB, (int) (roll.getWidth () * s), (int) (roll.getHeight () * s), true, juce::SoftwareImageType ());
-        juce::Graphics g (image);
-        g.addTransform (juce::AffineTransform::scale (s));
-        roll.paint (g);
-        return image;
+        return test::paintRoll (roll, GetParam ().pixelScale);
     }
 
     // Pixels whose colours differ clearly, in the whole image and in a column band of it.

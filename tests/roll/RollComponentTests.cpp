@@ -5,6 +5,7 @@
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 #include "settings/SettingsLocation.h"
+#include "tests/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/Snapshots.h"
 
@@ -18,25 +19,8 @@ using test::noteOf;
 
 namespace
 {
-struct ComponentFixture : ::testing::Test
+struct ComponentFixture : test::RollFixture
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    NoteSequence sequence;
-    PianoRollEditor roll { sequence };
-
-    ComponentFixture ()
-    {
-        Theme::get ().setSkinIndex (0);
-        roll.setBounds (0, 0, 1200, 700);
-    }
-
-    juce::Image paintOnce ()
-    {
-        juce::Image image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true, juce::SoftwareImageType ());
-        juce::Graphics g (image);
-        roll.paint (g);
-        return image;
-    }
 
     /** Lets the roll's 33 ms tick run on the message thread for a while. */
     static void runTicks (int milliseconds) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (milliseconds); }

@@ -3,6 +3,7 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/RollFonts.h"
 #include "settings/AppSettings.h"
+#include "tests/roll/RollPainting.h"
 #include "tests/roll/RollPattern.h"
 
 #include <gtest/gtest.h>
@@ -11,25 +12,8 @@ using namespace quirkstave;
 
 namespace
 {
-struct HelperFixture : ::testing::Test
+struct HelperFixture : test::RollFixture
 {
-    juce::ScopedJuceInitialiser_GUI juce;
-    NoteSequence sequence;
-    PianoRollEditor roll { sequence };
-
-    HelperFixture ()
-    {
-        Theme::get ().setSkinIndex (0);
-        roll.setBounds (0, 0, 1200, 700);
-    }
-
-    juce::Image paintOnce ()
-    {
-        juce::Image image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true, juce::SoftwareImageType ());
-        juce::Graphics g (image);
-        roll.paint (g);
-        return image;
-    }
 };
 
 /** A plain child that counts its own paints, as the editor's status bar does. */

@@ -1,0 +1,39 @@
+#pragma once
+
+#include "appearance/Theme.h"
+#include "roll/PianoRollEditor.h"
+
+#include <gtest/gtest.h>
+
+namespace quirkstave::test
+{
+
+/** The roll painted into a software image at a device-pixel scale, as a window would paint it. */
+inline juce::Image paintRoll (PianoRollEditor& roll, float scale = 1.0f)
+{
+    juce::Image image (juce::Image::ARGB, (int) (roll.getWidth () * scale), (int) (roll.getHeight () * scale), true,
+                       juce::SoftwareImageType ());
+    juce::Graphics g (image);
+    if (scale != 1.0f)
+        g.addTransform (juce::AffineTransform::scale (scale));
+    roll.paint (g);
+    return image;
+}
+
+/** A roll of its own 1200 x 700 on an empty sequence, in the first skin. */
+struct RollFixture : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll { sequence };
+
+    RollFixture ()
+    {
+        Theme::get ().setSkinIndex (0);
+        roll.setBounds (0, 0, 1200, 700);
+    }
+
+    juce::Image paintOnce () { return paintRoll (roll); }
+};
+
+} // namespace quirkstave::test
