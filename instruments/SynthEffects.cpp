@@ -513,43 +513,132 @@ template <int N>
     s.driven = {driven[count - 1], driven[count], driven[count + 1], driven[count + 2]};
 }
 
-/** The recursive tail of C channels side by side, whose chains then overlap: DC blocker, tilt,
-    and the mix with the input delayed by three samples. */
-template <int C>
+// The tail's two one-pole recursions (DC blocker, tilt low-pass) run four samples at a time as
+// prefix sums: each group adds its own inputs by doubling steps and takes the carry from the last
+// sample of the group before. P channels share a register, four lanes each; every operation stays
+// inside its channel's four lanes, so packing does not change a result.
+template <int P>
+struct Packed;
+template <>
+struct Packed<1>
+{
+    using F = float __attribute__ ((vector_size (16)));
+    static F shiftOne (F v) noexcept { return __builtin_shufflevector (v, F{}, 4, 0, 1, 2); }
+    static F shiftTwo (F v) noexcept { return __builtin_shufflevector (v, F{}, 4, 4, 0, 1); }
+    static F last (F v) noexcept { return __builtin_shufflevector (v, v, 3, 3, 3, 3); }
+    static F load (const float* const* rows, int j) noexcept { return quirkstave::load<F> (rows[0] + j); }
+    static void store (float* const* rows, int j, F v) noexcept { quirkstave::store (rows[0] + j, v); }
+};
+template <>
+struct Packed<2>
+{
+    using F = float __attribute__ ((vector_size (32)));
+    static F shiftOne (F v) noexcept { return __builtin_shufflevector (v, F{}, 8, 0, 1, 2, 8, 4, 5, 6); }
+    static F shiftTwo (F v) noexcept { return __builtin_shufflevector (v, F{}, 8, 8, 0, 1, 8, 8, 4, 5); }
+    static F last (F v) noexcept { return __builtin_shufflevector (v, v, 3, 3, 3, 3, 7, 7, 7, 7); }
+    static F load (const float* const* rows, int j) noexcept
+    {
+        return __builtin_shufflevector (quirkstave::load<Quad> (rows[0] + j), quirkstave::load<Quad> (rows[1] + j), 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+    static void store (float* const* rows, int j, F v) noexcept
+    {
+        quirkstave::store (rows[0] + j, __builtin_shufflevector (v, v, 0, 1, 2, 3));
+        quirkstave::store (rows[1] + j, __builtin_shufflevector (v, v, 4, 5, 6, 7));
+    }
+};
+
+/** Powers k + 1 of r for the four lanes of each packed channel. */
+template <int P>
+typename Packed<P>::F lanePowers (double r) noexcept
+{
+    typename Packed<P>::F v{};
+    double power = r;
+    for (int k = 0; k < 4; ++k, power *= r)
+        for (int p = 0; p < P; ++p)
+            v[4 * p + k] = (float) power;
+    return v;
+}
+
+/** y[j] = x[j] + r·y[j − 1] over groups of four, from the y before the group in every lane. */
+template <int P>
+[[gnu::always_inline]] inline typename Packed<P>::F onePoleGroup (typename Packed<P>::F x, typename Packed<P>::F& carry, float r, float r2,
+                                                                  typename Packed<P>::F powers) noexcept
+{
+    using K = Packed<P>;
+    x = x + r * K::shiftOne (x);
+    x = x + r2 * K::shiftTwo (x);
+    const auto y = x + powers * carry;
+    carry = K::last (y);
+    return y;
+}
+
+/** The recursive tail of P channels: DC blocker, tilt, and the mix with the input delayed by
+    three samples. */
+template <int P>
 [[gnu::always_inline]] inline void shaperTail (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState* const* states, float* const* samples,
                                                const float (*filtered)[most], int count, float crossover) noexcept
 {
-    alignas (32) float dry[C][most + 3];
-    float dcIn[C], dcOut[C], low[C];
-    for (int ch = 0; ch < C; ++ch)
+    using K = Packed<P>;
+    using F = typename K::F;
+    constexpr float pole = 0.9995f;
+    const int span = 4 * ((count + 3) / 4);
+    // The tilt's pole: low += (d − low)·c is low·(1 − c) + d·c.
+    const double keep = 1.0 - (double) crossover;
+
+    alignas (32) float rise[P][most], blocked[P][most], lowPassed[P][most];
+    float* stepRows[P];
+    float* blockedRows[P];
+    float* lowRows[P];
+    F dcCarry{}, lowCarry{};
+    for (int p = 0; p < P; ++p)
     {
-        const auto& s = *states[ch];
-        dry[ch][0] = s.dry[2];
-        dry[ch][1] = s.dry[1];
-        dry[ch][2] = s.dry[0];
-        std::copy (samples[ch], samples[ch] + count, dry[ch] + 3);
-        dcIn[ch] = s.dcIn;
-        dcOut[ch] = s.dcOut;
-        low[ch] = s.low;
-    }
-    for (int j = 0; j < count; ++j)
-        for (int ch = 0; ch < C; ++ch)
+        const auto& s = *states[p];
+        const float* w = filtered[p];
+        rise[p][0] = w[0] - s.dcIn;
+        for (int j = 1; j < count; ++j)
+            rise[p][j] = w[j] - w[j - 1];
+        for (int j = count; j < span; ++j)
+            rise[p][j] = 0.0f;
+        stepRows[p] = rise[p];
+        blockedRows[p] = blocked[p];
+        lowRows[p] = lowPassed[p];
+        for (int k = 0; k < 4; ++k)
         {
-            const float w = filtered[ch][j];
-            const float d = w - dcIn[ch] + 0.9995f * dcOut[ch];
-            dcIn[ch] = w;
-            dcOut[ch] = d;
-            low[ch] += (d - low[ch]) * crossover;
-            const float wet = ((d - low[ch]) * c.highGain[j] + low[ch] * c.lowGain[j]) * slot.outputGain;
-            samples[ch][j] = dry[ch][j] + (wet - dry[ch][j]) * c.mix[j];
+            dcCarry[4 * p + k] = s.dcOut;
+            lowCarry[4 * p + k] = s.low;
         }
-    for (int ch = 0; ch < C; ++ch)
+    }
+    const F dcPowers = lanePowers<P> (pole), lowPowers = lanePowers<P> (keep);
+    const float pole2 = (float) ((double) pole * pole), keep1 = (float) keep, keep2 = (float) (keep * keep);
+    for (int j = 0; j < span; j += 4)
     {
-        auto& s = *states[ch];
-        s.dcIn = dcIn[ch];
-        s.dcOut = dcOut[ch];
-        s.low = low[ch];
-        s.dry = {dry[ch][count + 2], dry[ch][count + 1], dry[ch][count]};
+        const F d = onePoleGroup<P> (K::load (stepRows, j), dcCarry, pole, pole2, dcPowers);
+        const F low = onePoleGroup<P> (d * crossover, lowCarry, keep1, keep2, lowPowers);
+        K::store (blockedRows, j, d);
+        K::store (lowRows, j, low);
+    }
+
+    const float gain = slot.outputGain;
+    for (int p = 0; p < P; ++p)
+    {
+        auto& s = *states[p];
+        float* out = samples[p];
+        const float* d = blocked[p];
+        const float* low = lowPassed[p];
+        alignas (32) float dry[most + 3];
+        dry[0] = s.dry[2];
+        dry[1] = s.dry[1];
+        dry[2] = s.dry[0];
+        std::copy (out, out + count, dry + 3);
+        for (int j = 0; j < count; ++j)
+        {
+            const float wet = ((d[j] - low[j]) * c.highGain[j] + low[j] * c.lowGain[j]) * gain;
+            out[j] = dry[j] + (wet - dry[j]) * c.mix[j];
+        }
+        s.dcIn = filtered[p][count - 1];
+        s.dcOut = d[count - 1];
+        s.low = low[count - 1];
+        s.dry = {dry[count + 2], dry[count + 1], dry[count]};
     }
 }
 
@@ -563,7 +652,12 @@ template <int C, int N>
     alignas (32) float filtered[C][most];
     for (int ch = 0; ch < C; ++ch)
         shaperFront<N> (slot, c, *states[ch], samples[ch], count, filtered[ch]);
-    shaperTail<C> (slot, c, states, samples, filtered, count, crossover);
+    // Both channels in one register where the register holds eight lanes.
+    if constexpr (C == 2 && N == 8)
+        shaperTail<2> (slot, c, states, samples, filtered, count, crossover);
+    else
+        for (int ch = 0; ch < C; ++ch)
+            shaperTail<1> (slot, c, states + ch, samples + ch, filtered + ch, count, crossover);
 }
 
 // Built twice and chosen once: the table reads become gathers where the processor has them.
