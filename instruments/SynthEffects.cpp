@@ -269,12 +269,14 @@ struct Lanes<4>
 {
     using Floats = float __attribute__ ((vector_size (16)));
     using Ints = int __attribute__ ((vector_size (16)));
+    using Unsigned = unsigned __attribute__ ((vector_size (16)));
 };
 template <>
 struct Lanes<8>
 {
     using Floats = float __attribute__ ((vector_size (32)));
     using Ints = int __attribute__ ((vector_size (32)));
+    using Unsigned = unsigned __attribute__ ((vector_size (32)));
 };
 using Quad = Lanes<4>::Floats;
 
@@ -327,12 +329,23 @@ template <int N>
     t = a - __builtin_convertvector (index, F);
 }
 
+/** The entries' byte offsets, unsigned so that taking a lane into an address register needs no
+    widening; indices lie in 0..2046. */
+template <int N>
+[[gnu::always_inline]] inline typename Lanes<N>::Unsigned entryOffsets (typename Lanes<N>::Ints i) noexcept
+{
+    static_assert (sizeof (FxSnapshot::Slot::Entry) == 16);
+    return (typename Lanes<N>::Unsigned) i << 4;
+}
+
 /** Each lane's entry fetched with one load, then turned into columns. */
 [[gnu::always_inline]] inline void gatherEntries (const FxSnapshot::Slot& s, Lanes<4>::Ints i, TableRead<4>& r) noexcept
 {
     using I = Lanes<4>::Ints;
-    const Quad e0 = load<Quad> (&s.table[(size_t) i[0]]), e1 = load<Quad> (&s.table[(size_t) i[1]]);
-    const Quad e2 = load<Quad> (&s.table[(size_t) i[2]]), e3 = load<Quad> (&s.table[(size_t) i[3]]);
+    const auto offset = entryOffsets<4> (i);
+    const char* const table = reinterpret_cast<const char*> (s.table.data ());
+    const Quad e0 = load<Quad> (table + offset[0]), e1 = load<Quad> (table + offset[1]);
+    const Quad e2 = load<Quad> (table + offset[2]), e3 = load<Quad> (table + offset[3]);
     const Quad lo01 = __builtin_shuffle (e0, e1, I{0, 4, 1, 5}), lo23 = __builtin_shuffle (e2, e3, I{0, 4, 1, 5});
     const Quad hi01 = __builtin_shuffle (e0, e1, I{2, 6, 3, 7}), hi23 = __builtin_shuffle (e2, e3, I{2, 6, 3, 7});
     r.integral = __builtin_shuffle (lo01, lo23, I{0, 1, 4, 5});
@@ -345,10 +358,10 @@ template <int N>
     using F = Lanes<8>::Floats;
     using I = Lanes<8>::Ints;
     // Entries k and k + 4 share a register, so that in-lane shuffles do the transposition.
-    const auto pair = [&s, &i] (int k)
-    {
-        return __builtin_shufflevector (load<Quad> (&s.table[(size_t) i[k]]), load<Quad> (&s.table[(size_t) i[k + 4]]), 0, 1, 2, 3, 4, 5, 6, 7);
-    };
+    const auto offset = entryOffsets<8> (i);
+    const char* const table = reinterpret_cast<const char*> (s.table.data ());
+    const auto pair = [table, &offset] (int k)
+    { return __builtin_shufflevector (load<Quad> (table + offset[k]), load<Quad> (table + offset[k + 4]), 0, 1, 2, 3, 4, 5, 6, 7); };
     const F c0 = pair (0), c1 = pair (1), c2 = pair (2), c3 = pair (3);
     const F lo01 = __builtin_shuffle (c0, c1, I{0, 8, 1, 9, 4, 12, 5, 13}), lo23 = __builtin_shuffle (c2, c3, I{0, 8, 1, 9, 4, 12, 5, 13});
     const F hi01 = __builtin_shuffle (c0, c1, I{2, 10, 3, 11, 6, 14, 7, 15}), hi23 = __builtin_shuffle (c2, c3, I{2, 10, 3, 11, 6, 14, 7, 15});
