@@ -377,9 +377,21 @@ template <int N>
                                                                          TableRead<N>& r) noexcept
 {
     using F = typename Lanes<N>::Floats;
+    using I = typename Lanes<N>::Ints;
     tablePosition<N> (u, r.index, r.t);
-    gatherEntries (s, r.index, r);
-    const F inside = r.integral + (r.value + r.slope * r.t * 0.5f) * r.t * step;
+    // Driven hard, whole groups lie beyond the curve's ends, where no entry is needed: such a
+    // group keeps no read (index −1 matches no midpoint).
+    F inside{};
+    if (anyLane ((u > -1.0f) & (u < 1.0f)))
+    {
+        gatherEntries (s, r.index, r);
+        inside = r.integral + (r.value + r.slope * r.t * 0.5f) * r.t * step;
+    }
+    else
+    {
+        r.index = I{} - 1;
+        r.value = r.slope = F{};
+    }
     const F below = (u + 1.0f) * s.valueAtMinus;
     const F above = (u - 1.0f) * s.valueAtPlus + s.total;
     const F upper = u >= 1.0f ? above : inside;
@@ -399,7 +411,8 @@ template <int N>
     const I atEnd = r.index == end.index, atStart = r.index == start.index;
     r.value = atEnd ? end.value : start.value;
     r.slope = atEnd ? end.slope : start.slope;
-    if (anyLane (~(atEnd | atStart)))
+    // Midpoints beyond the ends take the end values and need no entry.
+    if (anyLane (~(atEnd | atStart) & (mid > -1.0f) & (mid < 1.0f)))
     {
         TableRead<N> fetched;
         gatherEntries (s, r.index, fetched);
