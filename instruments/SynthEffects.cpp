@@ -294,15 +294,18 @@ template <typename V>
     std::memcpy (p, &v, sizeof v);
 }
 
-template <typename M>
-[[gnu::always_inline]] inline bool anyLane (M mask) noexcept
+/** Whether any lane of a comparison's mask is set: the halves are folded together in the vector
+    unit first, so that only one pair of words leaves it. */
+[[gnu::always_inline]] inline bool anyLane (Lanes<4>::Ints mask) noexcept
 {
-    std::uint64_t words[sizeof (M) / 8];
+    std::uint64_t words[2];
     std::memcpy (words, &mask, sizeof words);
-    std::uint64_t any = 0;
-    for (auto w : words)
-        any |= w;
-    return any != 0;
+    return (words[0] | words[1]) != 0;
+}
+
+[[gnu::always_inline]] inline bool anyLane (Lanes<8>::Ints mask) noexcept
+{
+    return anyLane (__builtin_shufflevector (mask, mask, 0, 1, 2, 3) | __builtin_shufflevector (mask, mask, 4, 5, 6, 7));
 }
 
 template <int N>
@@ -378,12 +381,12 @@ template <int N>
 {
     using F = typename Lanes<N>::Floats;
     using I = typename Lanes<N>::Ints;
-    tablePosition<N> (u, r.index, r.t);
     // Driven hard, whole groups lie beyond the curve's ends, where no entry is needed: such a
     // group keeps no read (index −1 matches no midpoint).
     F inside{};
     if (anyLane ((u > -1.0f) & (u < 1.0f)))
     {
+        tablePosition<N> (u, r.index, r.t);
         gatherEntries (s, r.index, r);
         inside = r.integral + (r.value + r.slope * r.t * 0.5f) * r.t * step;
     }
