@@ -790,6 +790,9 @@ public:
     void paintNote (juce::Graphics& g, const NoteData& note, bool selected);
     /** The note's outline at the current geometry. */
     juce::Path noteOutlinePath (const NoteData& note) const;
+    /** The centre line (x rising) and half thickness that a bent note's outline surrounds, in
+        pixels at the current geometry; false for a plain bar, whose outline is its rounded body. */
+    bool noteOutlineCentre (const NoteData& note, std::vector<float>& xs, std::vector<float>& ys, float& radius) const;
     /** In Reveal mode while playing, clips to the beats left of the playhead; false otherwise. */
     bool clipToRevealedBeats (juce::Graphics& g) const;
     /** Top y of the drawn ribbon along each pitch LFO, by (note id, LFO index). */
@@ -801,6 +804,8 @@ public:
     bool noteSpritesEnabled = true;
     /** Off draws every part of every note, also where notes drawn later hide it (tests compare). */
     bool occlusionCullingEnabled = true;
+    /** Off draws the marks of stacked notes through paths also into the notes layer (tests compare). */
+    bool stackMarksRasterEnabled = true;
     /** How many strips of rows a fresh notes layer is written in, by a few threads at once: 0 as
         many as this machine has threads for, 1 all on the message thread (tests compare). */
     int paintStripCount = 0;
