@@ -22,12 +22,26 @@ inline float areaBelow (float y, float a, float b, float steep) noexcept
 
 inline float steepness (float a, float b) noexcept { return std::abs (a - b) < 0.0001f ? 0.0f : 1.0f / (a - b); }
 
+// Edges far beyond any image are brought in to here, so the arithmetic on them stays finite and
+// their rows convert to int; nothing nearer moves.
+constexpr float farEdge = 1.0e7f;
+
+// The edge as the fill uses it; false for a NaN, whose column is left alone.
+inline bool usableEdge (float& y) noexcept
+{
+    if (std::isnan (y))
+        return false;
+    y = juce::jlimit (-farEdge, farEdge, y);
+    return true;
+}
+
 // areaBelow of one edge at the rows it crosses in a column, kept for the bands that share it.
 struct EdgeAreas
 {
     int from = 0, count = 0;
     float area[8];
 
+    // a and b are usable edges (finite, within farEdge).
     void take (float a, float b) noexcept
     {
         from = (int) std::floor (juce::jmin (a, b));
@@ -62,8 +76,11 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
             const int X = first + i;
             if ((float) X < startX || (float) X + 1.0f > endX)
                 return false;
-            from = juce::jmax (clipTop, (int) std::ceil (juce::jmax (top[(size_t) i], top[(size_t) i + 1])));
-            to = juce::jmin (clipBottom, (int) std::floor (juce::jmin (bottom[(size_t) i], bottom[(size_t) i + 1])));
+            float a = top[(size_t) i], b = top[(size_t) i + 1], c = bottom[(size_t) i], d = bottom[(size_t) i + 1];
+            if (! (usableEdge (a) && usableEdge (b) && usableEdge (c) && usableEdge (d)))
+                return false;
+            from = rowFrom (juce::jmax (a, b), clipTop, clipBottom);
+            to = rowTo (juce::jmin (c, d), clipTop, clipBottom);
             return to > from;
         };
         const int middle = columns / 2;
@@ -222,7 +239,9 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
         const float across = juce::jmin ((float) X + 1.0f, endX) - juce::jmax ((float) X, startX);
         if (across <= 0.0f)
             continue;
-        const float a = top[(size_t) i], b = top[(size_t) i + 1], c = bottom[(size_t) i], d = bottom[(size_t) i + 1];
+        float a = top[(size_t) i], b = top[(size_t) i + 1], c = bottom[(size_t) i], d = bottom[(size_t) i + 1];
+        if (! (usableEdge (a) && usableEdge (b) && usableEdge (c) && usableEdge (d)))
+            continue;
         const float h = juce::jmin (1.0f, across);
         shade.column (i, 0.5f * (a + b), 0.5f * (c + d));
         // Rows that an opaque fill drawn next covers wholly need nothing now, nor the block.
@@ -234,8 +253,16 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
             const int j = X - coveredBy->firstColumn ();
             if (j >= 0 && j < coveredBy->columnCount () && (float) X >= coveredBy->startColumnX () && (float) X + 1.0f <= coveredBy->endColumnX ())
             {
-                hiddenFrom = (int) std::ceil (juce::jmax (coveredBy->upper[(size_t) j], coveredBy->upper[(size_t) j + 1]));
-                hiddenTo = (int) std::floor (juce::jmin (coveredBy->lower[(size_t) j], coveredBy->lower[(size_t) j + 1]));
+                float e = coveredBy->upper[(size_t) j], f = coveredBy->upper[(size_t) j + 1];
+                float k = coveredBy->lower[(size_t) j], l = coveredBy->lower[(size_t) j + 1];
+                if (usableEdge (e) && usableEdge (f) && usableEdge (k) && usableEdge (l))
+                {
+                    // A column the shape crosses in less than a row covers none wholly (the
+                    // rows either side of an inverted run would be written twice).
+                    const int from = rowFrom (juce::jmax (e, f), clipTop, clipBottom), to = rowTo (juce::jmin (k, l), clipTop, clipBottom);
+                    if (to > from)
+                        hiddenFrom = from, hiddenTo = to;
+                }
             }
         }
         const auto* spans = canvas.hidden != nullptr ? canvas.hidden->at (X) : nullptr;
@@ -253,9 +280,11 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
         for (int o = 0; o < overlayCount; ++o)
         {
             const auto& band = overlays[o];
-            const auto& t = *band.top;
-            const auto& u = *band.bottom;
-            paintColumn (X, h, t[(size_t) i], t[(size_t) i + 1], u[(size_t) i], u[(size_t) i + 1], 0, 0, spans,
+            float e = (*band.top)[(size_t) i], f = (*band.top)[(size_t) i + 1];
+            float k = (*band.bottom)[(size_t) i], l = (*band.bottom)[(size_t) i + 1];
+            if (! (usableEdge (e) && usableEdge (f) && usableEdge (k) && usableEdge (l)))
+                continue;
+            paintColumn (X, h, e, f, k, l, 0, 0, spans,
                          band.sharesUpper ? &upperAreas : nullptr, band.sharesLower ? &lowerAreas : nullptr,
                          [&band] (int) { return band.colour; });
         }
@@ -302,8 +331,8 @@ struct BandShade
     }
     juce::PixelARGB at (int Y) const noexcept
     {
-        const int band = (int) (((float) Y + 0.5f - start) * perPixel);
-        return bands[(size_t) juce::jlimit (0, (int) bands.size () - 1, band)];
+        const int last = (int) bands.size () - 1;
+        return bands[(size_t) rowTo (((float) Y + 0.5f - start) * perPixel, 0, last)];
     }
 };
 } // namespace
@@ -378,8 +407,8 @@ void gradientRows (const juce::ColourGradient& gradient, const RibbonCanvas& can
                    std::vector<juce::PixelARGB>& rows, int& rowBase)
 {
     rows.clear ();
-    rowBase = juce::jmax (canvas.clip.getY (), (int) std::floor (top));
-    const int rowEnd = juce::jmin (canvas.clip.getBottom (), (int) std::ceil (bottom));
+    rowBase = rowTo (top, canvas.clip.getY (), canvas.clip.getBottom ());
+    const int rowEnd = rowFrom (bottom, canvas.clip.getY (), canvas.clip.getBottom ());
     const float y1 = gradient.point1.y, span = gradient.point2.y - y1;
     for (int Y = rowBase; Y < rowEnd; ++Y)
     {

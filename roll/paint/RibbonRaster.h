@@ -8,6 +8,18 @@
 namespace quirkstave
 {
 
+/** Device rows from edge coordinates, clamped to lo..hi while still in float: converting a NaN
+    or a far edge to int is undefined. rowFrom gives hi for a NaN and rowTo gives lo, so a NaN
+    edge covers nothing. Any thread. */
+inline int rowFrom (float y, int lo, int hi) noexcept
+{
+    return y <= (float) lo ? lo : y < (float) hi ? (int) std::ceil (y) : hi;
+}
+inline int rowTo (float y, int lo, int hi) noexcept
+{
+    return y >= (float) hi ? hi : y > (float) lo ? (int) std::floor (y) : lo;
+}
+
 /** Runs of device rows, in each device column, that notes drawn later write with opaque pixels:
     nothing an earlier note draws there can show, so its fills leave them alone. At most
     perColumn runs per column, sorted and apart, an unused one empty (to <= from). Message thread. */
@@ -106,8 +118,11 @@ public:
             const int X = first + i;
             if ((float) X < startX || (float) X + 1.0f > endX)
                 continue;
-            const int from = juce::jmax (canvas.clip.getY (), (int) std::ceil (juce::jmax (upper[(size_t) i], upper[(size_t) i + 1])));
-            const int to = juce::jmin (canvas.clip.getBottom (), (int) std::floor (juce::jmin (lower[(size_t) i], lower[(size_t) i + 1])));
+            const float u0 = upper[(size_t) i], u1 = upper[(size_t) i + 1], l0 = lower[(size_t) i], l1 = lower[(size_t) i + 1];
+            if (std::isnan (u0) || std::isnan (u1) || std::isnan (l0) || std::isnan (l1))
+                continue;
+            const int top = canvas.clip.getY (), bottom = canvas.clip.getBottom ();
+            const int from = rowFrom (juce::jmax (u0, u1), top, bottom), to = rowTo (juce::jmin (l0, l1), top, bottom);
             if (to > from)
                 visit (X, from, to);
         }

@@ -467,20 +467,24 @@ TEST (EditorHandlers, TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComes
     Display* display = XOpenDisplay (nullptr);
     ASSERT_NE (display, nullptr) << "needs an X server";
 
+    const int screenW = DisplayWidth (display, DefaultScreen (display)), screenH = DisplayHeight (display, DefaultScreen (display));
+    ASSERT_GE (screenW, 1240) << "room for both windows side by side";
+    // The server's own pointer stays out of both windows, so only the events below move them. It is
+    // moved before the editor exists: other tests' windows come and go over it, and each time the
+    // server would tell a window under it that the pointer entered or left.
+    XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, screenW - 5, screenH - 5);
+    XSync (display, False);
+
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.addToDesktop (0);
     editor.setVisible (true);
     test::pumpMessages (100); // the start-up size step
     editor.setBounds (0, 0, 900, 600);
+    test::pumpMessages (100); // crossings the start-up size may have caused arrive before a window floats
 
     auto floating = std::make_unique<juce::Component> ();
     auto* window = floating.get ();
-    const int screenW = DisplayWidth (display, DefaultScreen (display)), screenH = DisplayHeight (display, DefaultScreen (display));
-    // The server's own pointer stays out of both windows, so only the events below move them.
-    XWarpPointer (display, None, DefaultRootWindow (display), 0, 0, 0, 0, screenW - 5, screenH - 5);
-    XFlush (display);
-    ASSERT_GE (screenW, 1240) << "room for both windows side by side";
     window->setBounds (screenW - 320, 0, 300, 200);
     window->addToDesktop (0);
     window->setVisible (true);

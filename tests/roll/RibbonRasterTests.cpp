@@ -1,0 +1,124 @@
+#include "roll/paint/RibbonRaster.h"
+
+#include <gtest/gtest.h>
+
+#include <limits>
+
+using namespace quirkstave;
+
+namespace
+{
+constexpr float nan = std::numeric_limits<float>::quiet_NaN ();
+constexpr float inf = std::numeric_limits<float>::infinity ();
+
+struct EdgeCase
+{
+    const char* name;
+    float top, bottom;  // every column side of the shape
+    int rowFrom, rowTo; // the rows each whole column must be filled in (empty: none)
+};
+
+// The image is 48 x 48; the fills may write only inside the clip, rows 6 to 42 of columns 4 to 44.
+const juce::Rectangle<int> clip { 4, 6, 40, 36 };
+
+class FarEdges : public ::testing::TestWithParam<EdgeCase>
+{
+protected:
+    juce::Image image { juce::Image::ARGB, 48, 48, true, juce::SoftwareImageType () };
+    juce::Image::BitmapData bits { image, juce::Image::BitmapData::readWrite };
+    RibbonCanvas canvas;
+    RibbonRaster shape;
+
+    void SetUp () override
+    {
+        canvas.bits = &bits;
+        canvas.clip = clip;
+        const float xs[] = { 8.0f, 20.0f, 30.0f }, tops[] = { 12.0f, 12.0f, 12.0f }, bottoms[] = { 20.0f, 20.0f, 20.0f };
+        ASSERT_TRUE (shape.sample (canvas, xs, tops, bottoms, 3));
+        std::fill (shape.upper.begin (), shape.upper.end (), GetParam ().top);
+        std::fill (shape.lower.begin (), shape.lower.end (), GetParam ().bottom);
+    }
+
+    // Every pixel is either written opaquely inside the expected rows of columns 8 to 29, or left
+    // alone; returns how many break that.
+    int wrongPixels (int rowFrom, int rowTo) const
+    {
+        int wrong = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x)
+            {
+                const bool filled = x >= 8 && x < 30 && y >= rowFrom && y < rowTo;
+                wrong += image.getPixelAt (x, y).getAlpha () != (filled ? 255 : 0);
+            }
+        return wrong;
+    }
+};
+
+TEST_P (FarEdges, AreClampedToTheClipAndANanEdgeFillsNothing)
+{
+    const auto& c = GetParam ();
+    shape.fill (canvas, shape.upper, shape.lower, juce::Colours::red.getPixelARGB ());
+    EXPECT_EQ (wrongPixels (c.rowFrom, c.rowTo), 0) << "solid fill";
+
+    image.clear (image.getBounds ());
+    const std::vector<juce::PixelARGB> bands { juce::Colours::red.getPixelARGB (), juce::Colours::green.getPixelARGB (),
+                                               juce::Colours::blue.getPixelARGB () };
+    shape.fillShaded (canvas, shape.upper, shape.lower, RibbonRaster::Shade::bands, bands, 0);
+    EXPECT_EQ (wrongPixels (c.rowFrom, c.rowTo), 0) << "banded fill";
+
+    int columns = 0;
+    shape.forWholeRows (canvas, [&] (int X, int from, int to) {
+        ++columns;
+        EXPECT_TRUE (X >= 8 && X < 30) << X;
+        EXPECT_EQ (from, c.rowFrom);
+        EXPECT_EQ (to, c.rowTo);
+    });
+    EXPECT_EQ (columns, c.rowTo > c.rowFrom ? 22 : 0);
+
+    std::vector<juce::PixelARGB> rows;
+    int rowBase = 0;
+    gradientRows (juce::ColourGradient::vertical (juce::Colours::red, 0.0f, juce::Colours::blue, 48.0f), canvas, c.top, c.bottom, rows, rowBase);
+    EXPECT_LE (rows.size (), (size_t) clip.getHeight ());
+    EXPECT_GE (rowBase, clip.getY ());
+}
+
+INSTANTIATE_TEST_SUITE_P (RibbonRaster, FarEdges,
+                          ::testing::Values (EdgeCase { "ordinary", 12.0f, 20.0f, 12, 20 },
+                                             EdgeCase { "topMinusInfinity", -inf, 20.0f, 6, 20 },
+                                             EdgeCase { "bottomPlusInfinity", 12.0f, inf, 12, 42 },
+                                             EdgeCase { "bothInfinite", -inf, inf, 6, 42 },
+                                             EdgeCase { "hugeBothWays", -1.0e30f, 3.0e9f, 6, 42 },
+                                             EdgeCase { "wholeShapeFarBelow", 1.0e30f, inf, 0, 0 },
+                                             EdgeCase { "wholeShapeFarAbove", -inf, -1.0e30f, 0, 0 },
+                                             EdgeCase { "topNan", nan, 20.0f, 0, 0 },
+                                             EdgeCase { "bottomNan", 12.0f, nan, 0, 0 }),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+TEST (RibbonRaster, ANanColumnSideLeavesOnlyTheColumnsBesideItAlone)
+{
+    juce::Image image (juce::Image::ARGB, 48, 48, true, juce::SoftwareImageType ());
+    juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
+    RibbonCanvas canvas;
+    canvas.bits = &bits;
+    canvas.clip = clip;
+    RibbonRaster shape;
+    const float xs[] = { 8.0f, 30.0f }, tops[] = { 12.0f, 12.0f }, bottoms[] = { 20.0f, 20.0f };
+    ASSERT_TRUE (shape.sample (canvas, xs, tops, bottoms, 2));
+    const int side = 15 - shape.firstColumn (); // the left side of column 15
+    shape.upper[(size_t) side] = nan;
+    std::vector<float> bandTop (shape.upper), bandBottom (shape.lower);
+    bandBottom[(size_t) side + 3] = nan; // a NaN in a band leaves that band out of column 17 and 18
+    RibbonRaster::Overlay band { &bandTop, &bandBottom, juce::Colours::white.getPixelARGB (), true, false };
+    shape.fill (canvas, shape.upper, shape.lower, juce::Colours::black.getPixelARGB (), nullptr, &band, 1);
+    for (int x = 8; x < 30; ++x)
+    {
+        const auto pixel = image.getPixelAt (x, 16);
+        if (x == 14 || x == 15)
+            EXPECT_EQ (pixel.getAlpha (), 0) << x;
+        else if (x == 17 || x == 18)
+            EXPECT_EQ (pixel, juce::Colours::black) << x;
+        else
+            EXPECT_EQ (pixel, juce::Colours::white) << x;
+    }
+}
+} // namespace
