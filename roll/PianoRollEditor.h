@@ -789,6 +789,9 @@ public:
     void paintNote (juce::Graphics& g, const NoteData& note, bool selected);
     /** The note's outline at the current geometry. */
     juce::Path noteOutlinePath (const NoteData& note) const;
+    /** The centre line (x rising) and half thickness that a bent note's outline surrounds, in
+        pixels at the current geometry; false for a plain bar, whose outline is its rounded body. */
+    bool noteOutlineCentre (const NoteData& note, std::vector<float>& xs, std::vector<float>& ys, float& radius) const;
     /** In Reveal mode while playing, clips to the beats left of the playhead; false otherwise. */
     bool clipToRevealedBeats (juce::Graphics& g) const;
     /** Top y of the drawn ribbon along each pitch LFO, by (note id, LFO index). */
@@ -800,6 +803,8 @@ public:
     bool noteSpritesEnabled = true;
     /** Off draws every part of every note, also where notes drawn later hide it (tests compare). */
     bool occlusionCullingEnabled = true;
+    /** Off draws the marks of stacked notes through paths also into the notes layer (tests compare). */
+    bool stackMarksRasterEnabled = true;
 
     //==================================================================== delete pops
     /** Pictures of notes about to be deleted (still in the roll's copy) that fade out. */

@@ -16,8 +16,12 @@ namespace
 // notes sound alike at one place (a note under its twin would be hidden, not visible).
 int densePitch (size_t i) { return 56 + (int) ((i + i / 120) % 24); }
 
+// 2,000 notes 17 deep on 120 places: every 120th note lies on an earlier one of the same pitch,
+// start and length, and most sound alike, so they are drawn hatched under outlined covers.
+int stackedPitch (size_t i) { return 56 + (int) (i % 24); }
+
 // 2,000 notes in view, each with a 50-point pitch curve and one rendered vibrato.
-std::vector<NoteData> denseBentNotes ()
+std::vector<NoteData> bentNotes (int (*pitchOf) (size_t))
 {
     std::vector<NoteData> notes;
     for (size_t i = 0; i < 2000; ++i)
@@ -34,12 +38,15 @@ std::vector<NoteData> denseBentNotes ()
             const double t = lfo.t0 + (lfo.t1 - lfo.t0) * k / 120.0;
             lfo.GP.push_back ({ t, 0.35 * std::sin (2.0 * M_PI * lfo.cy * (t - lfo.t0) / (lfo.t1 - lfo.t0)), 0, 0, 0, 0, false, false });
         }
-        notes.push_back (test::noteOf (densePitch (i), (double) (i % 120) * 0.25, 1.0 + (double) (i % 3) * 0.5)
+        notes.push_back (test::noteOf (pitchOf (i), (double) (i % 120) * 0.25, 1.0 + (double) (i % 3) * 0.5)
                              .withPitch (std::move (pitch))
                              .withLfo (lfo));
     }
     return notes;
 }
+
+std::vector<NoteData> denseBentNotes () { return bentNotes (densePitch); }
+std::vector<NoteData> stackedBentNotes () { return bentNotes (stackedPitch); }
 
 // 2,000 plain notes (no curves), each labelled.
 std::vector<NoteData> denseFlatNotes ()
@@ -102,6 +109,8 @@ void paintDenseRoll (benchmark::State& state, std::vector<NoteData> (*makeNotes)
     for (size_t i = 0; i < juce::jmin ((size_t) 3, steps.size ()); ++i)
         state.counters[juce::String ("slowest" + juce::String ((int) i + 1) + "_ms").toStdString ()] = steps[i].maxMs;
     state.counters["notes_group_ms"] = roll.profile.groupMs[PaintProfile::notes];
+    state.counters["hidden"] = (double) roll.stackedHiddenNoteIds.size ();
+    state.counters["covering"] = (double) roll.stackedCoveringNoteIds.size ();
     juce::StringArray names;
     for (size_t i = 0; i < juce::jmin ((size_t) 3, steps.size ()); ++i)
         names.add (steps[i].label);
@@ -110,7 +119,9 @@ void paintDenseRoll (benchmark::State& state, std::vector<NoteData> (*makeNotes)
 
 void paintDenseBentRoll (benchmark::State& state) { paintDenseRoll (state, denseBentNotes); }
 void paintDenseFlatRoll (benchmark::State& state) { paintDenseRoll (state, denseFlatNotes); }
+void paintStackedBentRoll (benchmark::State& state) { paintDenseRoll (state, stackedBentNotes); }
 } // namespace
 
 BENCHMARK (paintDenseBentRoll)->ArgNames ({ "scale", "mode" })->ArgsProduct ({ { 1, 2 }, { 1, 2, 0, 3 } })->Unit (benchmark::kMillisecond)->UseRealTime ();
 BENCHMARK (paintDenseFlatRoll)->ArgNames ({ "scale", "mode" })->ArgsProduct ({ { 1, 2 }, { 0 } })->Unit (benchmark::kMillisecond)->UseRealTime ();
+BENCHMARK (paintStackedBentRoll)->ArgNames ({ "scale", "mode" })->ArgsProduct ({ { 1, 2 }, { 1, 0 } })->Unit (benchmark::kMillisecond)->UseRealTime ();

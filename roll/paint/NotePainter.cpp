@@ -575,29 +575,43 @@ void PianoRollEditor::drawPointHandles (juce::Graphics& g, const NoteData& note,
     }
 }
 
-juce::Path PianoRollEditor::noteOutlinePath (const NoteData& note) const
+bool PianoRollEditor::noteOutlineCentre (const NoteData& note, std::vector<float>& xs, std::vector<float>& ys, float& radius) const
 {
-    const auto ng = noteGeometry (note);
-    juce::Path path;
     if (note.PP.empty () && note.LFO.empty ())
-    {
-        path.addRoundedRectangle (ng.x, ng.pitchY, ng.w, ng.rowH, juce::jmin (0.3f * ng.rowH, 3.0f));
-        return path;
-    }
+        return false;
+    const auto ng = noteGeometry (note);
     int c = (int) (ng.w / 3.0f);
     c = c > 3 ? juce::jmin (c, 400) : 4;
-    juce::Path centre;
+    xs.resize ((size_t) c + 1);
+    ys.resize ((size_t) c + 1);
     for (int i = 0; i <= c; ++i)
     {
         double v = 0.0;
         if (note.len >= 0.0001)
             v = noteCurveOffsetAt (note, juce::jlimit (0.0, 1.0, (note.start + note.len * i / c - note.curveOrigin ()) / note.len));
-        const juce::Point<float> pt (ng.x + ng.w * (float) i / (float) c, offsetY (ng, v));
-        i == 0 ? centre.startNewSubPath (pt) : centre.lineTo (pt);
+        xs[(size_t) i] = ng.x + ng.w * (float) i / (float) c;
+        ys[(size_t) i] = offsetY (ng, v);
     }
     const float lw = note.lineW >= 0.0f ? note.lineW : curveThickness;
-    juce::PathStrokeType (noteLineThickness (ng.rowH, lw), juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
-        .createStrokedPath (path, centre);
+    radius = noteLineThickness (ng.rowH, lw) / 2.0f;
+    return true;
+}
+
+juce::Path PianoRollEditor::noteOutlinePath (const NoteData& note) const
+{
+    const auto ng = noteGeometry (note);
+    juce::Path path;
+    thread_local std::vector<float> xs, ys;
+    float radius = 0.0f;
+    if (! noteOutlineCentre (note, xs, ys, radius))
+    {
+        path.addRoundedRectangle (ng.x, ng.pitchY, ng.w, ng.rowH, juce::jmin (0.3f * ng.rowH, 3.0f));
+        return path;
+    }
+    juce::Path centre;
+    for (size_t i = 0; i < xs.size (); ++i)
+        i == 0 ? centre.startNewSubPath (xs[i], ys[i]) : centre.lineTo (xs[i], ys[i]);
+    juce::PathStrokeType (2.0f * radius, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (path, centre);
     return path;
 }
 

@@ -1,14 +1,130 @@
 #include "appearance/Theme.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/paint/RibbonRaster.h"
 #include "settings/AppSettings.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <optional>
 
 namespace quirkstave
 {
+
+namespace
+{
+// Reused between marks and paints, so the marks allocate nothing once these have grown.
+struct StackMarkScratch
+{
+    std::vector<float> cx, cy, xs, tops, bottoms;
+    RibbonRaster shape, outer, inner;
+};
+
+StackMarkScratch& markScratch ()
+{
+    thread_local StackMarkScratch s;
+    return s;
+}
+
+// The upper and lower edge of everything within rad of the polyline (x rising) at x.
+struct SweptEdges
+{
+    const std::vector<float>& px;
+    const std::vector<float>& py;
+    float rad;
+    size_t from = 0; // the first segment that can reach the x asked for (x never falls)
+
+    void at (float x, float& top, float& bottom) noexcept
+    {
+        const size_t n = px.size ();
+        while (from + 1 < n && px[from + 1] < x - rad)
+            ++from;
+        top = std::numeric_limits<float>::max ();
+        bottom = -top;
+        for (size_t j = from; j < n && px[j] <= x + rad; ++j)
+        {
+            const float dx = x - px[j];
+            if (std::abs (dx) <= rad)
+            {
+                const float s = std::sqrt (juce::jmax (0.0f, rad * rad - dx * dx));
+                top = juce::jmin (top, py[j] - s);
+                bottom = juce::jmax (bottom, py[j] + s);
+            }
+            if (j + 1 >= n)
+                break;
+            // The sides of the segment's band, rad off the segment along its normal.
+            const float sx = px[j + 1] - px[j], sy = py[j + 1] - py[j];
+            const float length = std::sqrt (sx * sx + sy * sy);
+            if (sx <= 0.000001f || length <= 0.000001f)
+                continue;
+            const float nx = sy / length * rad, ny = -sx / length * rad, slope = sy / sx;
+            if (x >= px[j] + nx && x <= px[j + 1] + nx)
+                top = juce::jmin (top, py[j] + ny + (x - px[j] - nx) * slope);
+            if (x >= px[j] - nx && x <= px[j + 1] - nx)
+                bottom = juce::jmax (bottom, py[j] - ny + (x - px[j] + nx) * slope);
+        }
+        if (top > bottom)
+            top = bottom = 0.5f * (top + bottom);
+    }
+};
+
+// The envelope of the polyline grown by rad: its two ends and every device column side between
+// them inside the canvas clip, where the raster samples it.
+void sweptEnvelope (const RibbonCanvas& canvas, const std::vector<float>& px, const std::vector<float>& py, float rad,
+                    StackMarkScratch& s)
+{
+    s.xs.clear ();
+    s.tops.clear ();
+    s.bottoms.clear ();
+    if (px.size () < 2 || ! (rad > 0.0f))
+        return;
+    SweptEdges edges { px, py, rad };
+    auto add = [&] (float x) {
+        float top = 0.0f, bottom = 0.0f;
+        edges.at (x, top, bottom);
+        s.xs.push_back (x);
+        s.tops.push_back (top);
+        s.bottoms.push_back (bottom);
+    };
+    const float left = px.front () - rad, right = px.back () + rad;
+    const float deviceLeft = canvas.toDeviceX (left), deviceRight = canvas.toDeviceX (right);
+    if (! std::isfinite (deviceLeft) || ! std::isfinite (deviceRight) || ! (deviceRight > deviceLeft))
+        return;
+    const float clipLeft = (float) canvas.clip.getX (), clipRight = (float) canvas.clip.getRight ();
+    const int first = (int) std::ceil (juce::jlimit (clipLeft, clipRight, deviceLeft));
+    const int last = (int) std::floor (juce::jlimit (clipLeft, clipRight, deviceRight));
+    add (left);
+    for (int X = first; X <= last; ++X)
+    {
+        const float x = (float) X / canvas.scale + canvas.originX;
+        if (x > left && x < right)
+            add (x);
+    }
+    add (right);
+}
+
+// A rounded bar as a column shape: quarter ellipses at its corners, as the path's are.
+void roundedEnvelope (juce::Rectangle<float> bar, float rx, float ry, StackMarkScratch& s)
+{
+    s.xs.clear ();
+    s.tops.clear ();
+    s.bottoms.clear ();
+    if (bar.getWidth () <= 0.0f || bar.getHeight () <= 0.0f)
+        return;
+    rx = juce::jlimit (0.0f, bar.getWidth () * 0.5f, rx);
+    ry = juce::jlimit (0.0f, bar.getHeight () * 0.5f, ry);
+    constexpr int steps = 8;
+    for (int side = 0; side < 2; ++side)
+        for (int k = 0; k <= steps; ++k)
+        {
+            const float a = juce::MathConstants<float>::halfPi * (float) (side == 0 ? k : steps - k) / (float) steps;
+            s.xs.push_back (side == 0 ? bar.getX () + rx - rx * std::cos (a) : bar.getRight () - rx + rx * std::cos (a));
+            s.tops.push_back (bar.getY () + ry - ry * std::sin (a));
+            s.bottoms.push_back (bar.getBottom () - ry + ry * std::sin (a));
+        }
+}
+} // namespace
 
 NoteData ensureTwoPitchPoints (NoteData note)
 {
@@ -212,6 +328,18 @@ void PianoRollEditor::drawStackedNotes (juce::Graphics& g)
             tg.drawLine ((float) shift, (float) size, (float) (shift + size), 0.0f, 1.5f * S);
     }
 
+    // Straight into the layer's pixels when it is drawn at the tile's scale on whole pixels.
+    const RibbonCanvas* canvas = stackMarksRasterEnabled && ribbonCanvas != nullptr && ribbonCanvas->scale == S
+                                         && ribbonCanvas->originX * S == std::round (ribbonCanvas->originX * S)
+                                         && ribbonCanvas->originY * S == std::round (ribbonCanvas->originY * S)
+                                     ? ribbonCanvas
+                                     : nullptr;
+    std::optional<juce::Image::BitmapData> tile;
+    if (canvas != nullptr)
+        tile.emplace (hatchTile, juce::Image::BitmapData::readOnly);
+    const auto outlineColour = juce::Colours::black.withAlpha (0.7f), innerColour = juce::Colours::white.withAlpha (0.55f);
+
+    auto& s = markScratch ();
     for (const auto& n : notes)
     {
         const bool hidden = stackedHiddenNoteIds.count (n.id) > 0;
@@ -220,22 +348,73 @@ void PianoRollEditor::drawStackedNotes (juce::Graphics& g)
         const float x = geometry.beatToX (n.start), w = (float) (geometry.pixelsPerBeat () * n.len);
         if (! g.clipRegionIntersects (juce::Rectangle<float> (x - 24.0f, -1.0e6f, w + 48.0f, 2.0e6f).getSmallestIntegerContainer ()))
             continue;
-        const auto path = noteOutlinePath (n);
-        const auto box = path.getBounds ();
+        // The outline's bounds: the bar, or the centre line grown by its half thickness.
+        const auto ng = noteGeometry (n);
+        float radius = 0.0f;
+        const bool curved = noteOutlineCentre (n, s.cx, s.cy, radius);
+        const juce::Rectangle<float> bar (ng.x, ng.pitchY, ng.w, ng.rowH);
+        juce::Rectangle<float> box = bar;
+        if (curved)
+        {
+            const auto [lo, hi] = std::minmax_element (s.cy.begin (), s.cy.end ());
+            box = juce::Rectangle<float>::leftTopRightBottom (s.cx.front (), *lo, s.cx.back (), *hi).expanded (radius);
+        }
         if (! g.clipRegionIntersects (box.getSmallestIntegerContainer ().expanded (2)))
             continue;
+        // The lines run from the bottom left up to the right, anchored at the outline's left.
+        const float ax = std::round ((box.getX () - box.getHeight ()) * S) / S, ay = std::round (box.getBottom () * S) / S;
+        const float corner = juce::jmin (0.3f * ng.rowH, 3.0f);
+        const float cornerX = juce::jmin (corner, 0.5f * bar.getWidth ()), cornerY = juce::jmin (corner, 0.5f * bar.getHeight ());
+
+        if (canvas != nullptr)
+        {
+            // Each mark as column shapes: the outline grown (and shrunk) by half a stroke's width.
+            auto shape = [&] (float grow, RibbonRaster& raster) {
+                if (curved)
+                    sweptEnvelope (*canvas, s.cx, s.cy, radius + grow, s);
+                else
+                    roundedEnvelope (bar.expanded (grow), cornerX + grow, cornerY + grow, s);
+                return raster.sample (*canvas, s.xs.data (), s.tops.data (), s.bottoms.data (), s.xs.size ());
+            };
+            if (hidden)
+            {
+                if (shape (0.0f, s.shape))
+                    s.shape.fillTiled (*canvas, *tile, juce::roundToInt (canvas->toDeviceX (ax)), juce::roundToInt (canvas->toDeviceY (ay)));
+                continue;
+            }
+            for (const auto& [width, colour] : { std::make_pair (2.2f, outlineColour), std::make_pair (0.9f, innerColour) })
+                if (shape (0.5f * width, s.outer))
+                    s.outer.fillOutside (*canvas, shape (-0.5f * width, s.inner) ? &s.inner : nullptr, colour.getPixelARGB ());
+            continue;
+        }
+
+        // A bent note's outline is its envelope, as the columns above give it, so that both agree
+        // and the outline never crosses the body where the stroke of a tight bend overlaps itself.
+        juce::Path path;
+        if (curved)
+        {
+            RibbonCanvas frame;
+            frame.scale = S;
+            frame.clip = (g.getClipBounds ().toFloat () * S).getSmallestIntegerContainer ().expanded (8);
+            sweptEnvelope (frame, s.cx, s.cy, radius, s);
+            for (size_t k = 0; k < s.xs.size (); ++k)
+                k == 0 ? path.startNewSubPath (s.xs[k], s.tops[k]) : path.lineTo (s.xs[k], s.tops[k]);
+            for (size_t k = s.xs.size (); k-- > 0;)
+                path.lineTo (s.xs[k], s.bottoms[k]);
+            path.closeSubPath ();
+        }
+        else
+            path.addRoundedRectangle (bar, corner);
         if (hidden)
         {
-            // The lines run from the bottom left up to the right, anchored at the outline's left.
-            const float ax = std::round ((box.getX () - box.getHeight ()) * S) / S, ay = std::round (box.getBottom () * S) / S;
             g.setFillType (juce::FillType (hatchTile, juce::AffineTransform::scale (1.0f / S).translated (ax, ay)));
             g.fillPath (path);
         }
         else
         {
-            g.setColour (juce::Colours::black.withAlpha (0.7f));
+            g.setColour (outlineColour);
             g.strokePath (path, juce::PathStrokeType (2.2f));
-            g.setColour (juce::Colours::white.withAlpha (0.55f));
+            g.setColour (innerColour);
             g.strokePath (path, juce::PathStrokeType (0.9f));
         }
     }

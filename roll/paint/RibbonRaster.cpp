@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 namespace quirkstave
 {
@@ -70,7 +71,7 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
     // around the middle covers wholly row by row, which is far quicker than down the columns
     // (the plain bars are almost all block).
     int blockLeft = 0, blockRight = 0, blockTop = 0, blockBottom = 0;
-    if constexpr (Shade::sameAlongRows)
+    if constexpr (Shade::blockRows)
     {
         auto wholeRows = [&] (int i, int& from, int& to) {
             const int X = first + i;
@@ -94,13 +95,6 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
             while (blockRight < columns && wholeRows (blockRight, from, to) && from <= blockTop && to >= blockBottom)
                 ++blockRight;
             const int width = blockRight - blockLeft;
-            auto fillRun = [&] (juce::PixelARGB* pixels, int count, juce::PixelARGB colour) {
-                if (colour.getAlpha () == 255)
-                    std::fill_n (pixels, count, colour);
-                else
-                    for (int k = 0; k < count; ++k)
-                        pixels[k].blend (colour);
-            };
             // Where later notes cover some of the block, it is written column by column around
             // the rows they cover (sorted and apart), not pixel by pixel.
             bool partlyHidden = false;
@@ -111,7 +105,7 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
                             partlyHidden = partlyHidden || (spans[j].from < blockBottom && spans[j].to > blockTop);
             if (! partlyHidden)
                 for (int Y = blockTop; Y < blockBottom; ++Y)
-                    fillRun (reinterpret_cast<juce::PixelARGB*> (bits.getPixelPointer (first + blockLeft, Y)), width, shade.at (Y));
+                    shade.run (reinterpret_cast<juce::PixelARGB*> (bits.getPixelPointer (first + blockLeft, Y)), first + blockLeft, Y, width);
             else
                 for (int k = blockLeft; k < blockRight; ++k)
                 {
@@ -119,7 +113,7 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
                     auto fillRows = [&] (int rowFrom, int rowTo) {
                         auto* row = bits.getPixelPointer (X, rowFrom);
                         for (int Y = rowFrom; Y < rowTo; ++Y, row += bits.lineStride)
-                            fillRun (reinterpret_cast<juce::PixelARGB*> (row), 1, shade.at (Y));
+                            shade.run (reinterpret_cast<juce::PixelARGB*> (row), X, Y, 1);
                     };
                     int Y = blockTop;
                     if (const auto* spans = canvas.hidden->at (X))
@@ -291,26 +285,39 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
     }
 }
 
+// A run of pixels along a row in one colour, as the edge table filler writes whole pixels.
+inline void fillRun (juce::PixelARGB* pixels, int count, juce::PixelARGB colour) noexcept
+{
+    if (colour.getAlpha () == 255)
+        std::fill_n (pixels, count, colour);
+    else
+        for (int k = 0; k < count; ++k)
+            pixels[k].blend (colour);
+}
+
+// blockRows: the shade can write a run along a row (run) where the shape covers whole rows.
 struct SolidShade
 {
-    static constexpr bool sameAlongRows = true;
+    static constexpr bool blockRows = true;
     juce::PixelARGB colour;
     void column (int, float, float) noexcept {}
     juce::PixelARGB at (int) const noexcept { return colour; }
+    void run (juce::PixelARGB* pixels, int, int, int count) const noexcept { fillRun (pixels, count, colour); }
 };
 
 struct RowShade
 {
-    static constexpr bool sameAlongRows = true;
+    static constexpr bool blockRows = true;
     const std::vector<juce::PixelARGB>& table;
     int rowBase, last;
     void column (int, float, float) noexcept {}
     juce::PixelARGB at (int Y) const noexcept { return table[(size_t) juce::jlimit (0, last, Y - rowBase)]; }
+    void run (juce::PixelARGB* pixels, int, int Y, int count) const noexcept { fillRun (pixels, count, at (Y)); }
 };
 
 struct ColumnShade
 {
-    static constexpr bool sameAlongRows = false;
+    static constexpr bool blockRows = false;
     const std::vector<juce::PixelARGB>& table;
     int last;
     juce::PixelARGB columnColour;
@@ -321,7 +328,7 @@ struct ColumnShade
 // Equal bands across the ribbon's height, each pixel the colour of the band its centre is in.
 struct BandShade
 {
-    static constexpr bool sameAlongRows = false;
+    static constexpr bool blockRows = false;
     const std::vector<juce::PixelARGB>& bands;
     float start = 0.0f, perPixel = 0.0f;
     void column (int, float upper, float lower) noexcept
@@ -333,6 +340,46 @@ struct BandShade
     {
         const int last = (int) bands.size () - 1;
         return bands[(size_t) rowTo (((float) Y + 0.5f - start) * perPixel, 0, last)];
+    }
+};
+// A repeated tile, pixel for pixel from the tile's origin (positive modulo both ways).
+struct TileShade
+{
+    static constexpr bool blockRows = true;
+    const juce::Image::BitmapData& tile;
+    int first, tileX, tileY;
+    const juce::uint8* column0 = nullptr;
+    // The rows of a column are asked for in turn: the next one steps on without a division.
+    mutable int lastY = std::numeric_limits<int>::min (), lastV = 0;
+    void column (int i, float, float) noexcept
+    {
+        const int u = juce::negativeAwareModulo (first + i - tileX, tile.width);
+        column0 = tile.getPixelPointer (u, 0);
+        lastY = std::numeric_limits<int>::min ();
+    }
+    juce::PixelARGB at (int Y) const noexcept
+    {
+        if (Y == lastY + 1)
+            lastV = lastV + 1 == tile.height ? 0 : lastV + 1;
+        else if (Y != lastY)
+            lastV = juce::negativeAwareModulo (Y - tileY, tile.height);
+        lastY = Y;
+        return *reinterpret_cast<const juce::PixelARGB*> (column0 + (size_t) lastV * (size_t) tile.lineStride);
+    }
+    void run (juce::PixelARGB* pixels, int X, int Y, int count) const noexcept
+    {
+        const auto* row = reinterpret_cast<const juce::PixelARGB*> (tile.getLinePointer (juce::negativeAwareModulo (Y - tileY, tile.height)));
+        int u = juce::negativeAwareModulo (X - tileX, tile.width);
+        for (int k = 0; k < count; ++k)
+        {
+            const auto src = row[u];
+            if (src.getAlpha () == 255)
+                pixels[k] = src;
+            else if (src.getAlpha () != 0)
+                pixels[k].blend (src);
+            if (++u == tile.width)
+                u = 0;
+        }
     }
 };
 } // namespace
@@ -401,6 +448,83 @@ void RibbonRaster::fillShaded (const RibbonCanvas& canvas, const std::vector<flo
     else
         fillBetween (canvas, first, columns, startX, endX, top, bottom, ColumnShade { table, (int) table.size () - 1, {} }, nullptr,
                      overlays, overlayCount);
+}
+
+void RibbonRaster::fillTiled (const RibbonCanvas& canvas, const juce::Image::BitmapData& tile, int tileX, int tileY) const
+{
+    if (columns <= 0 || tile.width <= 0 || tile.height <= 0 || tile.pixelFormat != juce::Image::ARGB)
+        return;
+    fillBetween (canvas, first, columns, startX, endX, upper, lower, TileShade { tile, first, tileX, tileY });
+}
+
+void RibbonRaster::fillOutside (const RibbonCanvas& canvas, const RibbonRaster* inner, juce::PixelARGB colour) const
+{
+    if (columns <= 0 || colour.getAlpha () == 0)
+        return;
+    auto& bits = *canvas.bits;
+    const int clipTop = canvas.clip.getY (), clipBottom = canvas.clip.getBottom ();
+    const size_t stride = (size_t) bits.lineStride;
+    for (int i = 0; i < columns; ++i)
+    {
+        const int X = first + i;
+        const float across = juce::jmin ((float) X + 1.0f, endX) - juce::jmax ((float) X, startX);
+        if (across <= 0.0f)
+            continue;
+        const float h = juce::jmin (1.0f, across);
+        const float a = upper[(size_t) i], b = upper[(size_t) i + 1], c = lower[(size_t) i], d = lower[(size_t) i + 1];
+        const float topSteep = steepness (a, b), bottomSteep = steepness (c, d);
+        const int y0 = juce::jmax (clipTop, (int) std::floor (juce::jmin (a, b)));
+        const int y1 = juce::jmin (clipBottom, (int) std::ceil (juce::jmax (c, d)));
+        if (y1 <= y0)
+            continue;
+
+        // The inner shape's part of this column, if any.
+        float hi = 0.0f, e = 0.0f, f = 0.0f, p = 0.0f, q = 0.0f;
+        if (inner != nullptr)
+        {
+            const int j = X - inner->first;
+            if (j >= 0 && j < inner->columns)
+            {
+                const float innerAcross = juce::jmin ((float) X + 1.0f, inner->endX) - juce::jmax ((float) X, inner->startX);
+                if (innerAcross > 0.0f)
+                {
+                    hi = juce::jmin (h, innerAcross);
+                    e = inner->upper[(size_t) j], f = inner->upper[(size_t) j + 1];
+                    p = inner->lower[(size_t) j], q = inner->lower[(size_t) j + 1];
+                }
+            }
+        }
+        const float innerTopSteep = steepness (e, f), innerBottomSteep = steepness (p, q);
+        // Rows the inner shape covers wholly, as wide as this one, are left alone.
+        int holeFrom = y1, holeTo = y1;
+        if (hi > 0.0f && hi >= h)
+        {
+            holeFrom = juce::jlimit (y0, y1, (int) std::ceil (juce::jmax (e, f)));
+            holeTo = juce::jmax (holeFrom, juce::jmin (y1, (int) std::floor (juce::jmin (p, q))));
+        }
+        auto rows = [&] (int from, int to) {
+            auto* row = bits.getPixelPointer (X, from);
+            for (int Y = from; Y < to; ++Y, row += stride)
+            {
+                float area = h * (areaBelow ((float) Y, a, b, topSteep) - areaBelow ((float) Y, c, d, bottomSteep));
+                if (hi > 0.0f)
+                    area -= hi * (areaBelow ((float) Y, e, f, innerTopSteep) - areaBelow ((float) Y, p, q, innerBottomSteep));
+                const int level = (int) (juce::jlimit (0.0f, 1.0f, area) * 255.0f + 0.5f);
+                auto& pixel = *reinterpret_cast<juce::PixelARGB*> (row);
+                if (level >= 255)
+                {
+                    if (colour.getAlpha () == 255)
+                        pixel = colour;
+                    else
+                        pixel.blend (colour);
+                }
+                else if (level > 0)
+                    pixel.blend (colour, (juce::uint32) level);
+            }
+        };
+        rows (y0, holeFrom);
+        rows (holeTo, y1);
+    }
 }
 
 void gradientRows (const juce::ColourGradient& gradient, const RibbonCanvas& canvas, float top, float bottom,

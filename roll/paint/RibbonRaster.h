@@ -108,6 +108,14 @@ public:
                      Shade shade, const std::vector<juce::PixelARGB>& table, int rowBase, const Overlay* overlays = nullptr,
                      int overlayCount = 0) const;
 
+    /** Fills the shape with a tile (premultiplied ARGB) repeated across the canvas, its top left
+        pixel at device pixel (tileX, tileY): each pixel of the shape takes the tile's pixel there,
+        as a tiled image fill of the same outline gives it. */
+    void fillTiled (const RibbonCanvas& canvas, const juce::Image::BitmapData& tile, int tileX, int tileY) const;
+    /** Fills what this shape covers and inner (a shape inside it, or nullptr) does not: an outline
+        as wide as the distance between them, each pixel blended once with its covered area. */
+    void fillOutside (const RibbonCanvas& canvas, const RibbonRaster* inner, juce::PixelARGB colour) const;
+
     /** The rows of each whole column that a fill of this shape covers wholly (so writes opaquely
         with an opaque colour): visit (X, from, to). */
     template <typename Visit>

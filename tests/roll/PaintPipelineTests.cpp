@@ -3,6 +3,8 @@
 #include "settings/AppSettings.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/roll/RollPattern.h"
+#include "tests/support/NoteBuilder.h"
+#include "tests/support/Snapshots.h"
 
 #include <gtest/gtest.h>
 
@@ -319,6 +321,47 @@ TEST_F (PipelineFixture, RibbonsWrittenIntoTheLayerMatchRibbonsFilledAsPaths)
                 << "gradient " << look.gradient << ", shading " << look.shading << ", scale " << scale;
         }
     std::tie (settings.bentGradient, settings.bentNoteShading, settings.noteShadingDepth) = saved;
+}
+
+TEST_F (PipelineFixture, StackedMarksWrittenIntoTheLayerMatchMarksDrawnAsPaths)
+{
+    // Every note of the pattern under a twin (hatched under an outlined cover), a bar inside a
+    // longer one, three deep, and a short bent note under its twin.
+    auto notes = rollpattern::twelveNotePattern ();
+    for (size_t i = 0, n = notes.size (); i < n; ++i)
+        notes.push_back (notes[i]);
+    notes.push_back (test::noteOf (58, 2.0, 6.0));
+    notes.push_back (test::noteOf (58, 3.0, 2.0));
+    notes.push_back (test::noteOf (58, 3.0, 2.0));
+    notes.push_back (test::noteOf (70, 8.0, 0.3).withPitch ({ { 0.0, 0.0 }, { 1.0, 0.3 } }));
+    notes.push_back (notes.back ());
+    sequence.setNotes (notes);
+    roll.noteSpritesEnabled = false;
+    for (const float scale : { 1.0f, 2.0f })
+        for (const auto& view : { std::make_pair (2.0f, 5.12f), std::make_pair (0.7f, 9.0f) })
+        {
+            roll.setView (0.0f, 50.0f, view.first, view.second);
+            roll.stackMarksRasterEnabled = true;
+            const auto written = test::paintRoll (roll, scale);
+            ASSERT_GE (roll.stackedHiddenNoteIds.size (), 12u);
+            ASSERT_GE (roll.stackedCoveringNoteIds.size (), 12u);
+            roll.stackMarksRasterEnabled = false;
+            const auto drawn = test::paintRoll (roll, scale);
+            if (scale == 2.0f && view.first == 2.0f)
+            {
+                test::writePng (written, "roll-stacked-marks-raster");
+                test::writePng (drawn, "roll-stacked-marks-paths");
+            }
+            int differing = 0;
+            for (int y = 0; y < written.getHeight (); ++y)
+                for (int x = 0; x < written.getWidth (); ++x)
+                {
+                    const auto p = written.getPixelAt (x, y), q = drawn.getPixelAt (x, y);
+                    if (std::abs (p.getRed () - q.getRed ()) + std::abs (p.getGreen () - q.getGreen ()) + std::abs (p.getBlue () - q.getBlue ()) > 24)
+                        ++differing;
+                }
+            EXPECT_LT (differing, written.getWidth () * written.getHeight () / 1000) << "scale " << scale << ", zoom " << view.first;
+        }
 }
 
 namespace
