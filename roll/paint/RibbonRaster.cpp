@@ -471,10 +471,12 @@ void RibbonRaster::fillOutside (const RibbonCanvas& canvas, const RibbonRaster* 
         if (across <= 0.0f)
             continue;
         const float h = juce::jmin (1.0f, across);
-        const float a = upper[(size_t) i], b = upper[(size_t) i + 1], c = lower[(size_t) i], d = lower[(size_t) i + 1];
+        float a = upper[(size_t) i], b = upper[(size_t) i + 1], c = lower[(size_t) i], d = lower[(size_t) i + 1];
+        if (! (usableEdge (a) && usableEdge (b) && usableEdge (c) && usableEdge (d)))
+            continue;
         const float topSteep = steepness (a, b), bottomSteep = steepness (c, d);
-        const int y0 = juce::jmax (clipTop, (int) std::floor (juce::jmin (a, b)));
-        const int y1 = juce::jmin (clipBottom, (int) std::ceil (juce::jmax (c, d)));
+        const int y0 = rowTo (juce::jmin (a, b), clipTop, clipBottom);
+        const int y1 = rowFrom (juce::jmax (c, d), clipTop, clipBottom);
         if (y1 <= y0)
             continue;
 
@@ -486,12 +488,10 @@ void RibbonRaster::fillOutside (const RibbonCanvas& canvas, const RibbonRaster* 
             if (j >= 0 && j < inner->columns)
             {
                 const float innerAcross = juce::jmin ((float) X + 1.0f, inner->endX) - juce::jmax ((float) X, inner->startX);
-                if (innerAcross > 0.0f)
-                {
+                e = inner->upper[(size_t) j], f = inner->upper[(size_t) j + 1];
+                p = inner->lower[(size_t) j], q = inner->lower[(size_t) j + 1];
+                if (innerAcross > 0.0f && usableEdge (e) && usableEdge (f) && usableEdge (p) && usableEdge (q))
                     hi = juce::jmin (h, innerAcross);
-                    e = inner->upper[(size_t) j], f = inner->upper[(size_t) j + 1];
-                    p = inner->lower[(size_t) j], q = inner->lower[(size_t) j + 1];
-                }
             }
         }
         const float innerTopSteep = steepness (e, f), innerBottomSteep = steepness (p, q);
@@ -499,8 +499,8 @@ void RibbonRaster::fillOutside (const RibbonCanvas& canvas, const RibbonRaster* 
         int holeFrom = y1, holeTo = y1;
         if (hi > 0.0f && hi >= h)
         {
-            holeFrom = juce::jlimit (y0, y1, (int) std::ceil (juce::jmax (e, f)));
-            holeTo = juce::jmax (holeFrom, juce::jmin (y1, (int) std::floor (juce::jmin (p, q))));
+            holeFrom = rowFrom (juce::jmax (e, f), y0, y1);
+            holeTo = juce::jmax (holeFrom, rowTo (juce::jmin (p, q), y0, y1));
         }
         auto rows = [&] (int from, int to) {
             auto* row = bits.getPixelPointer (X, from);
