@@ -58,6 +58,14 @@ struct EdgeAreas
     }
 };
 
+// The column loop's steps are lambdas that must stay inside it: called for the edge columns of
+// every bar, a call each costs more than the few rows they write.
+#if defined(__GNUC__)
+ #define alwaysInline __attribute__ ((always_inline))
+#else
+ #define alwaysInline
+#endif
+
 // Shade: column (i, upper, lower) once per column, then at (Y) for each of its pixels.
 template <typename Shade>
 void fillBetween (const RibbonCanvas& canvas, int first, int columns, float startX, float endX, const std::vector<float>& top,
@@ -138,7 +146,7 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
     // later notes hide (spans).
     auto paintColumn = [&] (int X, float h, float a, float b, float c, float d, int ownFrom, int ownTo,
                             const HiddenRows::Span* spans, const EdgeAreas* upperAreas, const EdgeAreas* lowerAreas,
-                            auto&& colourAt) {
+                            auto&& colourAt) alwaysInline {
         if (! (a < c || b < d))
             return;
         const int y0 = juce::jmax (clipTop, (int) std::floor (juce::jmin (a, b)));
@@ -152,7 +160,7 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
         const size_t stride = (size_t) bits.lineStride;
         // Rows from upperEnd to lowerStart are covered across the column's whole height.
         const int fullLevel = (int) (h * 255.0f + 0.5f);
-        auto edgeRows = [&] (int from, int to) {
+        auto edgeRows = [&] (int from, int to) alwaysInline {
             auto* row = bits.getPixelPointer (X, from);
             for (int Y = from; Y < to; ++Y, row += stride)
             {
@@ -176,7 +184,7 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
                     pixel.blend (colourAt (Y), (juce::uint32) level);
             }
         };
-        auto fullRows = [&] (int from, int to) {
+        auto fullRows = [&] (int from, int to) alwaysInline {
             auto* row = bits.getPixelPointer (X, from);
             if (fullLevel >= 255)
                 for (int Y = from; Y < to; ++Y, row += stride)
@@ -192,7 +200,7 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
                 for (int Y = from; Y < to; ++Y, row += stride)
                     reinterpret_cast<juce::PixelARGB*> (row)->blend (colourAt (Y), (juce::uint32) fullLevel);
         };
-        auto paintRange = [&] (int from, int to) {
+        auto paintRange = [&] (int from, int to) alwaysInline {
             const int fullFrom = juce::jmin (to, juce::jmax (from, upperEnd));
             const int fullTo = juce::jmax (fullFrom, juce::jmin (to, lowerStart));
             edgeRows (from, fullFrom);
@@ -200,7 +208,7 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
             edgeRows (fullTo, to);
         };
         // All but the rows from ownFrom to ownTo and those later notes hide (sorted, apart).
-        auto paintOutsideOwn = [&] (int from, int to) {
+        auto paintOutsideOwn = [&] (int from, int to) alwaysInline {
             if (ownTo <= from || ownFrom >= to)
                 return paintRange (from, to);
             if (from < ownFrom)
