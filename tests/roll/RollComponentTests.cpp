@@ -571,6 +571,75 @@ TEST (StackedNotes, ANoteUnderAnotherThatSoundsTheSameIsHidden)
     EXPECT_EQ (selectedFirst.covering, std::set<int> { 1 });
 }
 
+TEST (StackedNotes, TwinsPairUpAsEveryPairOfNotesWould)
+{
+    // Every pair tested on its own, as the definition reads: the note drawn first of a pair
+    // where one covers the other and both sound alike is hidden, the later one covers it.
+    auto reference = [] (const std::vector<NoteData>& notes, const std::function<bool (int)>& isSelected) {
+        StackedNotes sets;
+        auto drawnBefore = [&] (size_t a, size_t b) {
+            const auto& x = notes[a];
+            const auto& y = notes[b];
+            if (isSelected (x.id) != isSelected (y.id))
+                return ! isSelected (x.id);
+            return std::make_tuple (x.start, x.nn, -x.len, a) < std::make_tuple (y.start, y.nn, -y.len, b);
+        };
+        auto pitchAt = [] (const NoteData& note, double beat) {
+            const double t = note.len > 0.0 ? juce::jlimit (0.0, 1.0, (beat - note.start) / note.len) : 0.0;
+            return (double) note.nn + note.mp + noteCurveOffsetAt (note, t);
+        };
+        for (size_t d = 0; d < notes.size (); ++d)
+            for (size_t c = 0; c < notes.size (); ++c)
+            {
+                const auto& D = notes[d];
+                const auto& N = notes[c];
+                if (c == d || ! (N.start <= D.start + 1.0 / 32.0 && N.start + N.len >= D.start + D.len - 1.0 / 32.0))
+                    continue;
+                bool same = true;
+                for (int k = 0; k <= 6 && same; ++k)
+                {
+                    const double beat = D.start + D.len * k / 6.0;
+                    same = std::abs (pitchAt (D, beat) - pitchAt (N, juce::jlimit (N.start, N.start + N.len, beat))) <= 0.35;
+                }
+                if (! same)
+                    continue;
+                const bool dFirst = drawnBefore (d, c);
+                sets.hidden.insert (notes[dFirst ? d : c].id);
+                sets.covering.insert (notes[dFirst ? c : d].id);
+            }
+        return sets;
+    };
+    // Seeded piles of twins, notes inside longer ones, near misses in pitch and time, and bends.
+    juce::Random random (7);
+    std::vector<NoteData> notes;
+    const PitchCurve bends[] = { {}, { { 0.0, 0.0 }, { 1.0, 0.3 } }, { { 0.0, 0.0 }, { 1.0, 2.0 } } };
+    for (int i = 0; i < 240; ++i)
+    {
+        auto note = noteOf (60 + random.nextInt (3), random.nextInt (6) * 0.5, 0.5 + random.nextInt (3) * 0.5)
+                        .withPitch (bends[random.nextInt (3)])
+                        .withId (i + 1)
+                        .build ();
+        if (random.nextInt (5) == 0)
+            note.mp = 0.2;
+        if (random.nextInt (7) == 0)
+            note.start += 0.02;
+        notes.push_back (note);
+        if (random.nextInt (3) == 0)
+        {
+            notes.push_back (note); // a twin
+            notes.back ().id = 1000 + i;
+        }
+    }
+    for (const auto& isSelected : std::vector<std::function<bool (int)>> { [] (int) { return false; }, [] (int id) { return id % 5 == 0; } })
+    {
+        const auto got = findStackedNotes (notes, isSelected);
+        const auto want = reference (notes, isSelected);
+        EXPECT_FALSE (want.hidden.empty ());
+        EXPECT_EQ (got.hidden, want.hidden);
+        EXPECT_EQ (got.covering, want.covering);
+    }
+}
+
 TEST_F (ComponentFixture, TheStackedSetsFollowTheNotesOncePerChange)
 {
     const int a = sequence.addNote (noteOf (60, 0.0, 2.0));
