@@ -269,12 +269,14 @@ struct Lanes<4>
 {
     using Floats = float __attribute__ ((vector_size (16)));
     using Ints = int __attribute__ ((vector_size (16)));
+    using Unsigned = unsigned __attribute__ ((vector_size (16)));
 };
 template <>
 struct Lanes<8>
 {
     using Floats = float __attribute__ ((vector_size (32)));
     using Ints = int __attribute__ ((vector_size (32)));
+    using Unsigned = unsigned __attribute__ ((vector_size (32)));
 };
 using Quad = Lanes<4>::Floats;
 
@@ -327,12 +329,23 @@ template <int N>
     t = a - __builtin_convertvector (index, F);
 }
 
+/** The entries' byte offsets, unsigned so that taking a lane into an address register needs no
+    widening; indices lie in 0..2046. */
+template <int N>
+[[gnu::always_inline]] inline typename Lanes<N>::Unsigned entryOffsets (typename Lanes<N>::Ints i) noexcept
+{
+    static_assert (sizeof (FxSnapshot::Slot::Entry) == 16);
+    return (typename Lanes<N>::Unsigned) i << 4;
+}
+
 /** Each lane's entry fetched with one load, then turned into columns. */
 [[gnu::always_inline]] inline void gatherEntries (const FxSnapshot::Slot& s, Lanes<4>::Ints i, TableRead<4>& r) noexcept
 {
     using I = Lanes<4>::Ints;
-    const Quad e0 = load<Quad> (&s.table[(size_t) i[0]]), e1 = load<Quad> (&s.table[(size_t) i[1]]);
-    const Quad e2 = load<Quad> (&s.table[(size_t) i[2]]), e3 = load<Quad> (&s.table[(size_t) i[3]]);
+    const auto offset = entryOffsets<4> (i);
+    const char* const table = reinterpret_cast<const char*> (s.table.data ());
+    const Quad e0 = load<Quad> (table + offset[0]), e1 = load<Quad> (table + offset[1]);
+    const Quad e2 = load<Quad> (table + offset[2]), e3 = load<Quad> (table + offset[3]);
     const Quad lo01 = __builtin_shuffle (e0, e1, I{0, 4, 1, 5}), lo23 = __builtin_shuffle (e2, e3, I{0, 4, 1, 5});
     const Quad hi01 = __builtin_shuffle (e0, e1, I{2, 6, 3, 7}), hi23 = __builtin_shuffle (e2, e3, I{2, 6, 3, 7});
     r.integral = __builtin_shuffle (lo01, lo23, I{0, 1, 4, 5});
@@ -345,10 +358,10 @@ template <int N>
     using F = Lanes<8>::Floats;
     using I = Lanes<8>::Ints;
     // Entries k and k + 4 share a register, so that in-lane shuffles do the transposition.
-    const auto pair = [&s, &i] (int k)
-    {
-        return __builtin_shufflevector (load<Quad> (&s.table[(size_t) i[k]]), load<Quad> (&s.table[(size_t) i[k + 4]]), 0, 1, 2, 3, 4, 5, 6, 7);
-    };
+    const auto offset = entryOffsets<8> (i);
+    const char* const table = reinterpret_cast<const char*> (s.table.data ());
+    const auto pair = [table, &offset] (int k)
+    { return __builtin_shufflevector (load<Quad> (table + offset[k]), load<Quad> (table + offset[k + 4]), 0, 1, 2, 3, 4, 5, 6, 7); };
     const F c0 = pair (0), c1 = pair (1), c2 = pair (2), c3 = pair (3);
     const F lo01 = __builtin_shuffle (c0, c1, I{0, 8, 1, 9, 4, 12, 5, 13}), lo23 = __builtin_shuffle (c2, c3, I{0, 8, 1, 9, 4, 12, 5, 13});
     const F hi01 = __builtin_shuffle (c0, c1, I{2, 10, 3, 11, 6, 14, 7, 15}), hi23 = __builtin_shuffle (c2, c3, I{2, 10, 3, 11, 6, 14, 7, 15});
@@ -364,9 +377,21 @@ template <int N>
                                                                          TableRead<N>& r) noexcept
 {
     using F = typename Lanes<N>::Floats;
+    using I = typename Lanes<N>::Ints;
     tablePosition<N> (u, r.index, r.t);
-    gatherEntries (s, r.index, r);
-    const F inside = r.integral + (r.value + r.slope * r.t * 0.5f) * r.t * step;
+    // Driven hard, whole groups lie beyond the curve's ends, where no entry is needed: such a
+    // group keeps no read (index −1 matches no midpoint).
+    F inside{};
+    if (anyLane ((u > -1.0f) & (u < 1.0f)))
+    {
+        gatherEntries (s, r.index, r);
+        inside = r.integral + (r.value + r.slope * r.t * 0.5f) * r.t * step;
+    }
+    else
+    {
+        r.index = I{} - 1;
+        r.value = r.slope = F{};
+    }
     const F below = (u + 1.0f) * s.valueAtMinus;
     const F above = (u - 1.0f) * s.valueAtPlus + s.total;
     const F upper = u >= 1.0f ? above : inside;
@@ -386,7 +411,8 @@ template <int N>
     const I atEnd = r.index == end.index, atStart = r.index == start.index;
     r.value = atEnd ? end.value : start.value;
     r.slope = atEnd ? end.slope : start.slope;
-    if (anyLane (~(atEnd | atStart)))
+    // Midpoints beyond the ends take the end values and need no entry.
+    if (anyLane (~(atEnd | atStart) & (mid > -1.0f) & (mid < 1.0f)))
     {
         TableRead<N> fetched;
         gatherEntries (s, r.index, fetched);
@@ -513,43 +539,132 @@ template <int N>
     s.driven = {driven[count - 1], driven[count], driven[count + 1], driven[count + 2]};
 }
 
-/** The recursive tail of C channels side by side, whose chains then overlap: DC blocker, tilt,
-    and the mix with the input delayed by three samples. */
-template <int C>
+// The tail's two one-pole recursions (DC blocker, tilt low-pass) run four samples at a time as
+// prefix sums: each group adds its own inputs by doubling steps and takes the carry from the last
+// sample of the group before. P channels share a register, four lanes each; every operation stays
+// inside its channel's four lanes, so packing does not change a result.
+template <int P>
+struct Packed;
+template <>
+struct Packed<1>
+{
+    using F = float __attribute__ ((vector_size (16)));
+    static F shiftOne (F v) noexcept { return __builtin_shufflevector (v, F{}, 4, 0, 1, 2); }
+    static F shiftTwo (F v) noexcept { return __builtin_shufflevector (v, F{}, 4, 4, 0, 1); }
+    static F last (F v) noexcept { return __builtin_shufflevector (v, v, 3, 3, 3, 3); }
+    static F load (const float* const* rows, int j) noexcept { return quirkstave::load<F> (rows[0] + j); }
+    static void store (float* const* rows, int j, F v) noexcept { quirkstave::store (rows[0] + j, v); }
+};
+template <>
+struct Packed<2>
+{
+    using F = float __attribute__ ((vector_size (32)));
+    static F shiftOne (F v) noexcept { return __builtin_shufflevector (v, F{}, 8, 0, 1, 2, 8, 4, 5, 6); }
+    static F shiftTwo (F v) noexcept { return __builtin_shufflevector (v, F{}, 8, 8, 0, 1, 8, 8, 4, 5); }
+    static F last (F v) noexcept { return __builtin_shufflevector (v, v, 3, 3, 3, 3, 7, 7, 7, 7); }
+    static F load (const float* const* rows, int j) noexcept
+    {
+        return __builtin_shufflevector (quirkstave::load<Quad> (rows[0] + j), quirkstave::load<Quad> (rows[1] + j), 0, 1, 2, 3, 4, 5, 6, 7);
+    }
+    static void store (float* const* rows, int j, F v) noexcept
+    {
+        quirkstave::store (rows[0] + j, __builtin_shufflevector (v, v, 0, 1, 2, 3));
+        quirkstave::store (rows[1] + j, __builtin_shufflevector (v, v, 4, 5, 6, 7));
+    }
+};
+
+/** Powers k + 1 of r for the four lanes of each packed channel. */
+template <int P>
+typename Packed<P>::F lanePowers (double r) noexcept
+{
+    typename Packed<P>::F v{};
+    double power = r;
+    for (int k = 0; k < 4; ++k, power *= r)
+        for (int p = 0; p < P; ++p)
+            v[4 * p + k] = (float) power;
+    return v;
+}
+
+/** y[j] = x[j] + r·y[j − 1] over groups of four, from the y before the group in every lane. */
+template <int P>
+[[gnu::always_inline]] inline typename Packed<P>::F onePoleGroup (typename Packed<P>::F x, typename Packed<P>::F& carry, float r, float r2,
+                                                                  typename Packed<P>::F powers) noexcept
+{
+    using K = Packed<P>;
+    x = x + r * K::shiftOne (x);
+    x = x + r2 * K::shiftTwo (x);
+    const auto y = x + powers * carry;
+    carry = K::last (y);
+    return y;
+}
+
+/** The recursive tail of P channels: DC blocker, tilt, and the mix with the input delayed by
+    three samples. */
+template <int P>
 [[gnu::always_inline]] inline void shaperTail (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState* const* states, float* const* samples,
                                                const float (*filtered)[most], int count, float crossover) noexcept
 {
-    alignas (32) float dry[C][most + 3];
-    float dcIn[C], dcOut[C], low[C];
-    for (int ch = 0; ch < C; ++ch)
+    using K = Packed<P>;
+    using F = typename K::F;
+    constexpr float pole = 0.9995f;
+    const int span = 4 * ((count + 3) / 4);
+    // The tilt's pole: low += (d − low)·c is low·(1 − c) + d·c.
+    const double keep = 1.0 - (double) crossover;
+
+    alignas (32) float rise[P][most], blocked[P][most], lowPassed[P][most];
+    float* stepRows[P];
+    float* blockedRows[P];
+    float* lowRows[P];
+    F dcCarry{}, lowCarry{};
+    for (int p = 0; p < P; ++p)
     {
-        const auto& s = *states[ch];
-        dry[ch][0] = s.dry[2];
-        dry[ch][1] = s.dry[1];
-        dry[ch][2] = s.dry[0];
-        std::copy (samples[ch], samples[ch] + count, dry[ch] + 3);
-        dcIn[ch] = s.dcIn;
-        dcOut[ch] = s.dcOut;
-        low[ch] = s.low;
-    }
-    for (int j = 0; j < count; ++j)
-        for (int ch = 0; ch < C; ++ch)
+        const auto& s = *states[p];
+        const float* w = filtered[p];
+        rise[p][0] = w[0] - s.dcIn;
+        for (int j = 1; j < count; ++j)
+            rise[p][j] = w[j] - w[j - 1];
+        for (int j = count; j < span; ++j)
+            rise[p][j] = 0.0f;
+        stepRows[p] = rise[p];
+        blockedRows[p] = blocked[p];
+        lowRows[p] = lowPassed[p];
+        for (int k = 0; k < 4; ++k)
         {
-            const float w = filtered[ch][j];
-            const float d = w - dcIn[ch] + 0.9995f * dcOut[ch];
-            dcIn[ch] = w;
-            dcOut[ch] = d;
-            low[ch] += (d - low[ch]) * crossover;
-            const float wet = ((d - low[ch]) * c.highGain[j] + low[ch] * c.lowGain[j]) * slot.outputGain;
-            samples[ch][j] = dry[ch][j] + (wet - dry[ch][j]) * c.mix[j];
+            dcCarry[4 * p + k] = s.dcOut;
+            lowCarry[4 * p + k] = s.low;
         }
-    for (int ch = 0; ch < C; ++ch)
+    }
+    const F dcPowers = lanePowers<P> (pole), lowPowers = lanePowers<P> (keep);
+    const float pole2 = (float) ((double) pole * pole), keep1 = (float) keep, keep2 = (float) (keep * keep);
+    for (int j = 0; j < span; j += 4)
     {
-        auto& s = *states[ch];
-        s.dcIn = dcIn[ch];
-        s.dcOut = dcOut[ch];
-        s.low = low[ch];
-        s.dry = {dry[ch][count + 2], dry[ch][count + 1], dry[ch][count]};
+        const F d = onePoleGroup<P> (K::load (stepRows, j), dcCarry, pole, pole2, dcPowers);
+        const F low = onePoleGroup<P> (d * crossover, lowCarry, keep1, keep2, lowPowers);
+        K::store (blockedRows, j, d);
+        K::store (lowRows, j, low);
+    }
+
+    const float gain = slot.outputGain;
+    for (int p = 0; p < P; ++p)
+    {
+        auto& s = *states[p];
+        float* out = samples[p];
+        const float* d = blocked[p];
+        const float* low = lowPassed[p];
+        alignas (32) float dry[most + 3];
+        dry[0] = s.dry[2];
+        dry[1] = s.dry[1];
+        dry[2] = s.dry[0];
+        std::copy (out, out + count, dry + 3);
+        for (int j = 0; j < count; ++j)
+        {
+            const float wet = ((d[j] - low[j]) * c.highGain[j] + low[j] * c.lowGain[j]) * gain;
+            out[j] = dry[j] + (wet - dry[j]) * c.mix[j];
+        }
+        s.dcIn = filtered[p][count - 1];
+        s.dcOut = d[count - 1];
+        s.low = low[count - 1];
+        s.dry = {dry[count + 2], dry[count + 1], dry[count]};
     }
 }
 
@@ -563,7 +678,12 @@ template <int C, int N>
     alignas (32) float filtered[C][most];
     for (int ch = 0; ch < C; ++ch)
         shaperFront<N> (slot, c, *states[ch], samples[ch], count, filtered[ch]);
-    shaperTail<C> (slot, c, states, samples, filtered, count, crossover);
+    // Both channels in one register where the register holds eight lanes.
+    if constexpr (C == 2 && N == 8)
+        shaperTail<2> (slot, c, states, samples, filtered, count, crossover);
+    else
+        for (int ch = 0; ch < C; ++ch)
+            shaperTail<1> (slot, c, states + ch, samples + ch, filtered + ch, count, crossover);
 }
 
 // Built twice and chosen once: the table reads become gathers where the processor has them.

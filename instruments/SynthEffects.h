@@ -122,13 +122,14 @@ struct ShaperRun
     const float* mix;
 };
 
-/** The same shaper over a run of one channel's samples, in place: the result and the state are
-    those of shaperProcess sample by sample, with most of the work in loops over the run. Audio thread. */
+/** The same shaper over a run of one channel's samples, in place, with most of the work in loops
+    over the run: the result and the state are those of shaperProcess sample by sample, but for
+    the rounding of the recursive tail, which runs four samples at a time. Audio thread. */
 void shaperProcessRun (const FxSnapshot::Slot& slot, const ShaperRun& coefficients, ShaperState& state, float* samples, int count,
                        float crossover) noexcept;
 
-/** shaperProcessRun on two channels sharing the coefficients, with the same results; the two
-    channels' recursive chains run side by side. Audio thread. */
+/** shaperProcessRun on two channels sharing the coefficients, each with the same result to the
+    bit as shaperProcessRun on its own. Audio thread. */
 void shaperProcessRunStereo (const FxSnapshot::Slot& slot, const ShaperRun& coefficients, ShaperState& leftState, ShaperState& rightState,
                              float* left, float* right, int count, float crossover) noexcept;
 

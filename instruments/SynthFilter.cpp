@@ -13,7 +13,7 @@ namespace
 /** Horner's rule with the coefficients written out at compile time, for a double or a pair of
     them (the same operations lane by lane, so both give the same bits). */
 template <typename T, typename... Rest>
-inline T horner (T r, double first, Rest... rest) noexcept
+[[gnu::always_inline]] inline T horner (T r, double first, Rest... rest) noexcept
 {
     T p = T{} + first;
     ((p = p * r + rest), ...);
@@ -22,7 +22,7 @@ inline T horner (T r, double first, Rest... rest) noexcept
 
 /** e^r for |r| <= ln 2 / 2: its Taylor series to r^11. */
 template <typename T>
-inline T expTaylor (T r) noexcept
+[[gnu::always_inline]] inline T expTaylor (T r) noexcept
 {
     return horner (r, 1.0 / 39916800.0, 1.0 / 3628800.0, 1.0 / 362880.0, 1.0 / 40320.0, 1.0 / 5040.0, 1.0 / 720.0,
                    1.0 / 120.0, 1.0 / 24.0, 1.0 / 6.0, 0.5, 1.0, 1.0);
@@ -50,27 +50,73 @@ inline double driveTanh (double x) noexcept
 // lane, so the block path gives the same bits as processSample.
 using Pair = double __attribute__ ((vector_size (16)));
 using PairBits = unsigned long long __attribute__ ((vector_size (16)));
+// Two samples of both channels, for the drive where the processor has AVX2.
+using Quad = double __attribute__ ((vector_size (32)));
+using QuadBits = unsigned long long __attribute__ ((vector_size (32)));
 
-/** driveTanh on both lanes. n's integer comes from the bits of the shifted sum itself, which is
+/** driveTanh on every lane. n's integer comes from the bits of the shifted sum itself, which is
     the same integer the scalar conversion gives and needs no conversion instruction. */
-inline Pair driveTanh (Pair x) noexcept
+template <typename V, typename Bits>
+[[gnu::always_inline]] inline V driveTanhLanes (V x) noexcept
 {
-    const Pair y = 2.0 * (x >= -20.0 ? (x <= 20.0 ? x : Pair{} + 20.0) : Pair{} - 20.0);
+    const V y = 2.0 * (x >= -20.0 ? (x <= 20.0 ? x : V{} + 20.0) : V{} - 20.0);
     constexpr double shift = 6755399441055744.0;
-    const Pair shifted = y * 1.4426950408889634 + shift;
-    const Pair n = shifted - shift;
-    const Pair r = (y - n * 0.6931471803691238) - n * 1.9082149292705877e-10;
-    const Pair p = expTaylor (r);
-    PairBits bits, shiftBits;
-    const Pair shiftPair = Pair{} + shift;
+    const V shifted = y * 1.4426950408889634 + shift;
+    const V n = shifted - shift;
+    const V r = (y - n * 0.6931471803691238) - n * 1.9082149292705877e-10;
+    const V p = expTaylor (r);
+    Bits bits, shiftBits;
+    const V shiftLanes = V{} + shift;
     std::memcpy (&bits, &shifted, sizeof bits);
-    std::memcpy (&shiftBits, &shiftPair, sizeof shiftBits);
+    std::memcpy (&shiftBits, &shiftLanes, sizeof shiftBits);
     bits = (bits - shiftBits + 1023) << 52;
-    Pair scale;
+    V scale;
     std::memcpy (&scale, &bits, sizeof scale);
-    const Pair e = p * scale;
+    const V e = p * scale;
     return (e - 1.0) / (e + 1.0);
 }
+
+struct DriveShape
+{
+    double amount, gain, norm;
+};
+
+/** The drive stage over count frames in place, two frames to a register. */
+template <typename V, typename Bits>
+[[gnu::always_inline]] inline void driveFrames (Pair* frames, int count, DriveShape shape) noexcept
+{
+    constexpr int per = (int) (sizeof (V) / sizeof (Pair));
+    const double d = shape.amount, dGain = shape.gain, dNorm = shape.norm;
+    int i = 0;
+    for (; i + per <= count; i += per)
+    {
+        V x;
+        std::memcpy (&x, frames + i, sizeof x);
+        x = d * driveTanhLanes<V, Bits> (x * dGain) / dNorm + (1.0 - d) * x;
+        std::memcpy (frames + i, &x, sizeof x);
+    }
+    for (; i < count; ++i)
+        frames[i] = d * driveTanhLanes<Pair, PairBits> (frames[i] * dGain) / dNorm + (1.0 - d) * frames[i];
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+[[gnu::target ("avx2")]] void driveFramesWide (Pair* frames, int count, DriveShape shape) noexcept
+{
+    driveFrames<Quad, QuadBits> (frames, count, shape);
+}
+bool detectWide () noexcept
+{
+    __builtin_cpu_init ();
+    return __builtin_cpu_supports ("avx2");
+}
+#else
+void driveFramesWide (Pair* frames, int count, DriveShape shape) noexcept { driveFrames<Pair, PairBits> (frames, count, shape); }
+bool detectWide () noexcept { return false; }
+#endif
+
+void driveFramesPlain (Pair* frames, int count, DriveShape shape) noexcept { driveFrames<Pair, PairBits> (frames, count, shape); }
+
+const bool wideDrive = detectWide (); // at load time, before any audio thread runs
 
 struct PairStage
 {
@@ -283,8 +329,7 @@ void SynthFilter::processBlock (float* leftSamples, float* rightSamples, int num
             for (int i = 0; i < count; ++i)
                 in[i] = Pair{(double) l[i], (double) r[i]};
             if (d > 0.0)
-                for (int i = 0; i < count; ++i)
-                    in[i] = d * driveTanh (in[i] * dGain) / dNorm + (1.0 - d) * in[i];
+                (wideDrive ? driveFramesWide : driveFramesPlain) (in, count, {d, dGain, dNorm});
             for (int i = 0; i < count; ++i)
             {
                 const Pair y = shape (in[i]);

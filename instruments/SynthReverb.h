@@ -52,7 +52,17 @@ private:
 
     std::array<Line, 2> preDelay, early;
     std::array<Line, 8> diffusers;
-    std::array<Line, 16> network;
+
+    /** The feedback lines in one buffer, line i from i·stride, so that four lines' reads and
+        filters run as one vector. Each keeps its own write position, as a line of its own would. */
+    struct Network
+    {
+        std::vector<float> data;
+        int stride = 0, mask = 0;
+        std::array<int, 16> write{};
+    };
+    Network network;
+    struct Kernel; // the network's step, built for two instruction sets
 
     std::array<double, 16> length{}, targetLength{}, feedback{}, dampingPole{}, dampingState{};
     std::array<double, 16> oscSin{}, oscCos{}, rotCos{}, rotSin{};

@@ -187,8 +187,9 @@ TEST (SynthEffects, AShaperRunMatchesTheShaperSampleBySample)
         shaperProcessRunStereo (compiled, coefficients, stereoLeft, stereoRight, left.data (), right.data (), length, crossover);
         for (int j = 0; j < length; ++j)
         {
-            ASSERT_EQ (samples[(size_t) j], expected[(size_t) j]) << "length " << length << ", sample " << j;
-            ASSERT_EQ (left[(size_t) j], expected[(size_t) j]) << "stereo left, length " << length << ", sample " << j;
+            // The run's recursions round differently; a sample's shift or a wrong pole is 1e-3 off.
+            ASSERT_NEAR (samples[(size_t) j], expected[(size_t) j], 2e-6f) << "length " << length << ", sample " << j;
+            ASSERT_EQ (left[(size_t) j], samples[(size_t) j]) << "stereo left, length " << length << ", sample " << j;
             ASSERT_EQ (right[(size_t) j], negated[(size_t) j]) << "stereo right, length " << length << ", sample " << j;
         }
     }

@@ -1,10 +1,13 @@
 #include "tests/support/SynthPatches.h"
 #include "SynthTestSupport.h"
 
+#include "instruments/SynthReverb.h"
+
 #include <gtest/gtest.h>
 
 #include <cmath>
 #include <complex>
+#include <cstdint>
 #include <cstdlib>
 #include <functional>
 
@@ -220,29 +223,73 @@ juce::File goldenFile (const char* name)
 {
     return juce::File (QUIRKSTAVE_SOURCE_DIR).getChildFile ("tests/instruments/synth/golden").getChildFile (juce::String (name) + ".f32");
 }
+
+/** The render against its stored reference: −80 dB of error energy and no sample off by more
+    than 1e-3, that is rounding, not a new sound. The reference is rewritten instead when asked. */
+void expectMatchesReference (const char* name, const std::vector<float>& rendered)
+{
+    const auto file = goldenFile (name);
+    if (std::getenv ("QUIRKSTAVE_WRITE_SYNTH_GOLDEN") != nullptr)
+    {
+        file.getParentDirectory ().createDirectory ();
+        ASSERT_TRUE (file.replaceWithData (rendered.data (), rendered.size () * sizeof (float)));
+        return;
+    }
+    writeFloats (juce::String (name) + ".f32", rendered); // beside the build, for a listen when it fails
+    juce::MemoryBlock stored;
+    ASSERT_TRUE (file.loadFileAsData (stored)) << file.getFullPathName ();
+    ASSERT_EQ (stored.getSize (), rendered.size () * sizeof (float));
+    const auto* expected = static_cast<const float*> (stored.getData ());
+    double signal = 0.0, error = 0.0, worst = 0.0;
+    for (size_t i = 0; i < rendered.size (); ++i)
+    {
+        ASSERT_TRUE (std::isfinite (rendered[i])) << i;
+        const double d = (double) rendered[i] - expected[i];
+        signal += (double) expected[i] * expected[i];
+        error += d * d;
+        worst = std::max (worst, std::abs (d));
+    }
+    ASSERT_GT (signal / (double) rendered.size (), 1e-6) << "the reference is not silent";
+    EXPECT_LT (error / signal, 1e-8) << "error " << 10.0 * std::log10 (std::max (error / signal, 1e-30)) << " dB";
+    EXPECT_LT (worst, 1e-3);
+}
+
+/** The master reverb alone at 8 kHz, where a second holds several trips round its lines: a noise
+    burst and a tone, then the tail, while size, decay and pre-delay move and the room changes. */
+std::vector<float> renderReverb (int room, int laterRoom)
+{
+    auto reverb = std::make_unique<SynthReverb> ();
+    reverb->prepare (8000.0);
+    std::vector<float> out;
+    std::uint32_t seed = 1;
+    for (int n = 0; n < 8000; ++n)
+    {
+        if (n % 64 == 0)
+            reverb->setParameters (n < 6000 ? room : laterRoom, n < 4000 ? 0.5 : 0.8, n < 5000 ? 4.0 : 1.5, 0.4, n < 2000 ? 10.0 : 40.0, 0.8);
+        seed = seed * 1664525u + 1013904223u;
+        const float noise = n < 800 ? (float) (seed >> 8) / 16777216.0f - 0.5f : 0.0f;
+        const float tone = n < 1600 ? 0.3f * std::sin (0.05f * (float) n) : 0.0f;
+        const auto [l, r] = reverb->process (noise, tone);
+        out.push_back (l);
+        out.push_back (r);
+    }
+    return out;
+}
 } // namespace
 
 TEST (SynthRenderGolden, RendersMatchTheStoredReferences)
 {
-    const bool rewrite = std::getenv ("QUIRKSTAVE_WRITE_SYNTH_GOLDEN") != nullptr;
     for (const auto& c : goldenCases ())
     {
         SCOPED_TRACE (c.name);
         const auto rendered = renderCase (c);
-        const auto file = goldenFile (c.name);
-        if (rewrite)
+        if (c.chaotic && std::getenv ("QUIRKSTAVE_WRITE_SYNTH_GOLDEN") == nullptr)
         {
-            file.getParentDirectory ().createDirectory ();
-            ASSERT_TRUE (file.replaceWithData (rendered.data (), rendered.size () * sizeof (float)));
-            continue;
-        }
-        writeFloats (juce::String (c.name) + ".f32", rendered); // beside the build, for a listen when it fails
-        juce::MemoryBlock stored;
-        ASSERT_TRUE (file.loadFileAsData (stored)) << file.getFullPathName ();
-        ASSERT_EQ (stored.getSize (), rendered.size () * sizeof (float));
-        const auto* expected = static_cast<const float*> (stored.getData ());
-        if (c.chaotic)
-        {
+            writeFloats (juce::String (c.name) + ".f32", rendered);
+            juce::MemoryBlock stored;
+            ASSERT_TRUE (goldenFile (c.name).loadFileAsData (stored));
+            ASSERT_EQ (stored.getSize (), rendered.size () * sizeof (float));
+            const auto* expected = static_cast<const float*> (stored.getData ());
             const size_t frames = rendered.size () / 2;
             for (int channel = 0; channel < 2; ++channel)
                 EXPECT_NEAR (20.0 * std::log10 (channelRms (rendered.data (), frames, channel) / channelRms (expected, frames, channel)), 0.0, 1.0)
@@ -251,19 +298,13 @@ TEST (SynthRenderGolden, RendersMatchTheStoredReferences)
             EXPECT_NEAR (spectralCentroid (rendered.data (), frames) / centroid, 1.0, 0.1) << "spectral centroid, bin " << centroid;
             continue;
         }
-
-        double signal = 0.0, error = 0.0, worst = 0.0;
-        for (size_t i = 0; i < rendered.size (); ++i)
-        {
-            ASSERT_TRUE (std::isfinite (rendered[i])) << i;
-            const double d = (double) rendered[i] - expected[i];
-            signal += (double) expected[i] * expected[i];
-            error += d * d;
-            worst = std::max (worst, std::abs (d));
-        }
-        ASSERT_GT (signal / (double) rendered.size (), 1e-6) << "the reference is not silent";
-        // −80 dB of error energy and no sample off by more than 1e-3: rounding, not a new sound.
-        EXPECT_LT (error / signal, 1e-8) << "error " << 10.0 * std::log10 (std::max (error / signal, 1e-30)) << " dB";
-        EXPECT_LT (worst, 1e-3);
+        expectMatchesReference (c.name, rendered);
     }
+}
+
+TEST (SynthRenderGolden, ReverbRoomsMatchTheirStoredReferences)
+{
+    // Eight lines turning into sixteen, and sixteen into eight, on the way.
+    expectMatchesReference ("reverb-room1", renderReverb (1, 3));
+    expectMatchesReference ("reverb-room3", renderReverb (3, 0));
 }
