@@ -12,6 +12,7 @@
 #include "roll/NoteDesign.h"
 #include "roll/paint/NoteGeometry.h"
 #include "roll/paint/Occlusion.h"
+#include "roll/paint/PaintWorkers.h"
 #include "roll/paint/RibbonRaster.h"
 #include "roll/RollGeometry.h"
 #include "roll/RollIconArt.h"
@@ -806,6 +807,9 @@ public:
     bool occlusionCullingEnabled = true;
     /** Off draws the marks of stacked notes through paths also into the notes layer (tests compare). */
     bool stackMarksRasterEnabled = true;
+    /** How many strips of rows a fresh notes layer is written in, by a few threads at once: 0 as
+        many as this machine has threads for, 1 all on the message thread (tests compare). */
+    int paintStripCount = 0;
 
     //==================================================================== delete pops
     /** Pictures of notes about to be deleted (still in the roll's copy) that fade out. */
@@ -961,6 +965,20 @@ private:
     // While set, paintNote only tells the map what each note covers opaquely and how far it reaches.
     bool surveyingCover = false;
     OcclusionMap occlusion;
+    // While set, the notes' fills are recorded into fillQueue, then written by strips of rows at
+    // once (flushFills); notes that draw through the context flush first.
+    bool stripsWanted = false;
+    FillQueue fillQueue;
+    std::vector<bool> deferredEntries; // per entry drawn, whether it is recorded
+    std::vector<int> stripBounds;
+    int stripCount = 1;
+    juce::Rectangle<int> stripDeviceClip;
+    std::unique_ptr<PaintWorkers> paintWorkers;
+    void flushFills ();
+    // Writes strip index of the recorded fills (any of the painting threads).
+    void writeStrip (int index);
+    // Whether the note draws nothing but fills of the canvas and its label (so may be recorded).
+    bool drawsOnlyIntoCanvas (juce::Graphics& g, const NoteData& note, bool selected);
     // Adds a user area to the reach of the entry being surveyed.
     void surveyReach (juce::Rectangle<float> userArea);
     // Ribbon envelopes the survey built, taken again by the drawing in the same order.
@@ -975,6 +993,23 @@ private:
     std::vector<std::pair<size_t, size_t>> entryEnvelopes; // each entry's range of surveyedEnvelopes
     size_t envelopeCursor = 0, envelopeEnd = 0; // the drawn entry's range
     bool takeSurveyedEnvelope (const NoteData& note, size_t& count);
+    // Envelopes the painting threads built for the survey, by entry (surveyEntry: the one being
+    // surveyed, -1 outside the survey).
+    struct PrebuiltEnvelope
+    {
+        int id = 0;
+        double start = 0.0, len = 0.0;
+        size_t count = 0; // 0: none
+        std::vector<float> data; // x, top and bottom, one after the other
+    };
+    std::vector<PrebuiltEnvelope> prebuiltEnvelopes;
+    std::vector<int> prebuiltEntries;
+    int surveyEntry = -1;
+    bool takePrebuiltEnvelope (const NoteData& note, size_t& count);
+    // Builds the envelopes of the entries in prebuiltEntries on the painting threads.
+    void prebuildEnvelopes (juce::Rectangle<float> clip, int unselectedCount);
+    juce::Rectangle<float> prebuildClip;
+    int prebuildUnselected = 0;
     void keepSurveyedEnvelope (const NoteData& note, size_t count);
     struct NoteSprite
     {
@@ -1007,6 +1042,20 @@ private:
     bool soloInForce () const noexcept;
     bool monoBendOutput () const noexcept;
     void paintRibbon (juce::Graphics& g, const NoteData& note, bool selected, float u);
+    // Where and how a bent note's ribbon is built at the current view, for the clip (user area).
+    struct RibbonPlan
+    {
+        NoteGeometry ng;
+        double t0 = 0.0, span = 0.0, Y = 0.0;
+        float x0 = 0.0f, W = 0.0f, thick = 0.0f, m = 0.0f, margin = 0.0f, viewLeft = 0.0f, viewRight = 0.0f, step = 1.0f;
+        size_t P = 0;
+        int segments = 0;
+        bool widthActive = false, columns = false, valid = false;
+    };
+    RibbonPlan planRibbon (const NoteData& note, juce::Rectangle<float> clip) const;
+    // The column ribbon's envelope into the calling thread's scratch; its point count, 0 for
+    // none. Reads the roll only: any thread while the message thread paints.
+    size_t buildRibbonColumns (const NoteData& note, const RibbonPlan& plan) const;
     // The ribbon's fill gradient for bentGradient modes 1 (its pitch span), 2 (its row) and 3 (along it).
     juce::ColourGradient ribbonGradient (const NoteData& note, int mode, float u, float thick, bool widthActive) const;
     // The column ribbon just built, written straight into ribbonCanvas.

@@ -242,8 +242,54 @@ void PianoRollEditor::drawNotesIntoLayer (juce::Graphics& g, juce::Rectangle<int
     canvas.originY = (float) layerClip.getY ();
     canvas.clip = deviceClip.getIntersection (notesLayerCache.getBounds ());
     ribbonCanvas = &canvas;
+    // A large part of the layer is written by strips of rows at once; a thin scrolled strip is
+    // not worth handing out.
+    const int strips = paintStripCount > 0 ? paintStripCount : 2 * (PaintWorkers::threadsForMachine () + 1);
+    stripsWanted = strips > 1 && (paintStripCount > 0 || (std::int64_t) canvas.clip.getWidth () * canvas.clip.getHeight () >= 200000);
+    if (stripsWanted)
+    {
+        if (paintWorkers == nullptr)
+            paintWorkers = std::make_unique<PaintWorkers> (PaintWorkers::threadsForMachine ());
+        stripDeviceClip = canvas.clip;
+        stripBounds.reserve ((size_t) strips + 1);
+        stripCount = strips;
+    }
     drawNotesDirect (g);
+    flushFills ();
+    stripsWanted = false;
     ribbonCanvas = nullptr;
+}
+
+void PianoRollEditor::flushFills ()
+{
+    if (fillQueue.empty ())
+        return;
+    fillQueue.splitRows (stripDeviceClip.getY (), stripDeviceClip.getBottom (), stripCount, stripBounds);
+    paintWorkers->run (stripCount, [] (void* roll, int index) { static_cast<PianoRollEditor*> (roll)->writeStrip (index); }, this);
+    fillQueue.clear ();
+}
+
+void PianoRollEditor::writeStrip (int index)
+{
+    const int top = stripBounds[(size_t) index], bottom = stripBounds[(size_t) index + 1];
+    if (bottom > top)
+        fillQueue.writeRows (top, bottom);
+}
+
+bool PianoRollEditor::drawsOnlyIntoCanvas (juce::Graphics& g, const NoteData& note, bool selected)
+{
+    if (selected || note.hasChop || note.exprCol != 0)
+        return false;
+    const auto firstPoint = selectedPoints.lower_bound ({ note.id, std::numeric_limits<int>::min () });
+    if (firstPoint != selectedPoints.end () && firstPoint->first == note.id)
+        return false; // its point handles
+    if (NoteWidthSampler (note, lanes).isActive ())
+        return false; // drawn as paths
+    // JUCE's text drawing takes one lock for every glyph of every thread: labels are drawn by
+    // this thread, in their places.
+    if (! cleanMode && ! noteLabelBox (note, 0.0f).isEmpty ())
+        return false;
+    return ! placesNoteSprite (g, note);
 }
 
 void PianoRollEditor::scrollNotesLayer (juce::Rectangle<int> layerClip, float pixelScale, int di, int dj)
@@ -575,7 +621,7 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
                           && (std::any_of (visibleUnselected.begin (), visibleUnselected.end (), ribbon)
                               || std::any_of (visibleSelected.begin (), visibleSelected.end (), ribbon));
         const RibbonCanvas* plainCanvas = ribbonCanvas;
-        RibbonCanvas culledCanvas;
+        RibbonCanvas drawCanvas;
         HiddenRows hiddenRows;
         if (cull)
         {
@@ -585,22 +631,71 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
             surveyedEnvelopes.clear ();
             surveyedEnvelopeData.clear ();
             entryEnvelopes.assign ((size_t) entries, {});
+            // The ribbons' envelopes are built by the painting threads first, when they are at hand.
+            prebuiltEntries.clear ();
+            if (stripsWanted)
+            {
+                for (int i = 0; i < entries; ++i)
+                {
+                    const bool selected = i >= unselectedCount;
+                    const auto& n = selected ? *visibleSelected[(size_t) (i - unselectedCount)] : *visibleUnselected[(size_t) i];
+                    if (! n.PP.empty () && ! n.hasChop && n.exprCol == 0 && (selected || ! placesNoteSprite (g, n)))
+                        prebuiltEntries.push_back (i);
+                }
+                prebuildEnvelopes (g.getClipBounds ().toFloat (), unselectedCount);
+            }
             surveyingCover = true;
             for (int i = entries; --i >= 0;)
             {
                 const bool selected = i >= unselectedCount;
                 const auto& n = selected ? *visibleSelected[(size_t) (i - unselectedCount)] : *visibleUnselected[(size_t) i];
                 const size_t first = surveyedEnvelopes.size ();
+                surveyEntry = stripsWanted ? i : -1;
                 if (selected || ! placesNoteSprite (g, n))
                     paintNote (g, n, selected);
                 entryEnvelopes[(size_t) i] = { first, surveyedEnvelopes.size () };
                 occlusion.closeEntry (i);
             }
+            surveyEntry = -1;
             surveyingCover = false;
-            culledCanvas = *ribbonCanvas;
-            culledCanvas.hidden = &hiddenRows;
-            ribbonCanvas = &culledCanvas;
         }
+        // The notes' fills and labels are recorded and written by strips at once; a note that
+        // draws through the context has what came before it written first, and draws itself.
+        FillQueue* queue = stripsWanted && ! solo && lfoPreviewLfos.empty () ? &fillQueue : nullptr;
+        deferredEntries.clear ();
+        if (queue != nullptr)
+        {
+            // Each note that draws through the context waits for the strips before it; with many
+            // such turns the strips are not worth it.
+            int turns = 0;
+            bool recording = false;
+            for (auto* list : { &visibleUnselected, &visibleSelected })
+                for (auto* n : *list)
+                {
+                    const bool deferred = drawsOnlyIntoCanvas (g, *n, list == &visibleSelected);
+                    turns += recording && ! deferred;
+                    recording = deferred;
+                    deferredEntries.push_back (deferred);
+                }
+            if (turns > 32 && paintStripCount == 0)
+                queue = nullptr;
+        }
+        if (ribbonCanvas != nullptr)
+        {
+            drawCanvas = *ribbonCanvas;
+            drawCanvas.hidden = cull ? &hiddenRows : nullptr;
+            drawCanvas.queue = queue;
+            ribbonCanvas = &drawCanvas;
+        }
+        size_t drawn = 0;
+        auto draw = [&] (auto&& paint) {
+            if (queue == nullptr || deferredEntries[drawn++])
+                return paint ();
+            flushFills ();
+            drawCanvas.queue = nullptr;
+            paint ();
+            drawCanvas.queue = queue;
+        };
         int entry = 0;
         auto enter = [&] {
             if (! cull)
@@ -612,16 +707,21 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
         for (auto* n : visibleUnselected)
         {
             enter ();
-            if (! paintLfoPreview (g, *n, false))
-                paintNoteThroughSprite (g, *n);
+            draw ([&] {
+                if (! paintLfoPreview (g, *n, false))
+                    paintNoteThroughSprite (g, *n);
+            });
         }
         for (auto* n : visibleSelected)
         {
             enter ();
-            if (! paintLfoPreview (g, *n, true))
-                paintNote (g, *n, true);
+            draw ([&] {
+                if (! paintLfoPreview (g, *n, true))
+                    paintNote (g, *n, true);
+            });
         }
         envelopeCursor = envelopeEnd = 0;
+        flushFills ();
         ribbonCanvas = plainCanvas;
         drawStackedNotes (g);
 

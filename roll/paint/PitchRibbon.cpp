@@ -20,7 +20,7 @@ struct RibbonScratch
     std::vector<juce::Point<float>> centre, sideA, sideB;
     RibbonRaster raster, shadow;
     std::vector<juce::PixelARGB> shades;
-    std::array<std::vector<float>, 8> bandEdges;
+    std::array<std::vector<float>, 4> bandEdges;
     std::array<RibbonRaster::Overlay, 4> bands;
 };
 
@@ -191,17 +191,16 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
             const auto pixel = colour.getPixelARGB ();
             if (pixel.getAlpha () == 0)
                 return;
-            auto& edgeA = s.bandEdges[(size_t) (2 * bandCount)];
-            auto& edgeB = s.bandEdges[(size_t) (2 * bandCount + 1)];
-            edgeA.resize (sides);
-            edgeB.resize (sides);
+            // The band's other edge is the fill's own.
+            auto& inner = s.bandEdges[(size_t) bandCount];
+            inner.resize (sides);
             for (size_t k = 0; k < sides; ++k)
             {
                 const float depth = juce::jmin (z * px, f * (lower[k] - upper[k]));
-                edgeA[k] = topEdge ? upper[k] : lower[k] - depth;
-                edgeB[k] = topEdge ? upper[k] + depth : lower[k];
+                inner[k] = topEdge ? upper[k] + depth : lower[k] - depth;
             }
-            s.bands[(size_t) bandCount++] = { &edgeA, &edgeB, pixel, topEdge, ! topEdge };
+            s.bands[(size_t) bandCount++] = { topEdge ? upper.data () : inner.data (), topEdge ? inner.data () : lower.data (), pixel,
+                                              topEdge, ! topEdge };
         };
         shadingBands (settings.bentNoteShading, D, Ht, Hb, u, band);
     }
@@ -275,6 +274,64 @@ bool PianoRollEditor::takeSurveyedEnvelope (const NoteData& note, size_t& count)
     return true;
 }
 
+bool PianoRollEditor::takePrebuiltEnvelope (const NoteData& note, size_t& count)
+{
+    if (! surveyingCover || surveyEntry < 0 || (size_t) surveyEntry >= prebuiltEnvelopes.size ())
+        return false;
+    auto& e = prebuiltEnvelopes[(size_t) surveyEntry];
+    if (e.count == 0 || e.id != note.id || e.start != note.start || e.len != note.len)
+        return false;
+    auto& s = scratch ();
+    count = e.count;
+    const float* data = e.data.data ();
+    s.envX.assign (data, data + count);
+    s.top.assign (data + count, data + 2 * count);
+    s.bottom.assign (data + 2 * count, data + 3 * count);
+    e.count = 0;
+    return true;
+}
+
+void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unselectedCount)
+{
+    prebuildClip = clip;
+    prebuildUnselected = unselectedCount;
+    const int entries = unselectedCount + (int) visibleSelected.size ();
+    if (prebuiltEnvelopes.size () < (size_t) entries)
+        prebuiltEnvelopes.resize ((size_t) entries);
+    for (auto& e : prebuiltEnvelopes)
+        e.count = 0;
+    if (prebuiltEntries.empty () || paintWorkers == nullptr)
+        return;
+    // Chunks of notes, handed out to the threads as they come free.
+    const int chunks = juce::jmin ((int) prebuiltEntries.size (), 8 * paintWorkers->threadCount ());
+    paintWorkers->run (chunks, [] (void* context, int chunk) {
+        auto& roll = *static_cast<PianoRollEditor*> (context);
+        const size_t count = roll.prebuiltEntries.size (), parts = (size_t) juce::jmin ((int) count, 8 * roll.paintWorkers->threadCount ());
+        auto& s = scratch ();
+        for (size_t k = count * (size_t) chunk / parts; k < count * (size_t) (chunk + 1) / parts; ++k)
+        {
+            const int i = roll.prebuiltEntries[k];
+            const bool selected = i >= roll.prebuildUnselected;
+            const auto& n = selected ? *roll.visibleSelected[(size_t) (i - roll.prebuildUnselected)] : *roll.visibleUnselected[(size_t) i];
+            const auto plan = roll.planRibbon (n, roll.prebuildClip);
+            if (! plan.valid || ! plan.columns)
+                continue;
+            const size_t points = roll.buildRibbonColumns (n, plan);
+            if (points == 0)
+                continue;
+            auto& e = roll.prebuiltEnvelopes[(size_t) i];
+            e.data.resize (3 * points);
+            std::copy_n (s.envX.data (), points, e.data.data ());
+            std::copy_n (s.top.data (), points, e.data.data () + points);
+            std::copy_n (s.bottom.data (), points, e.data.data () + 2 * points);
+            e.id = n.id;
+            e.start = n.start;
+            e.len = n.len;
+            e.count = points;
+        }
+    }, this);
+}
+
 void PianoRollEditor::keepSurveyedEnvelope (const NoteData& note, size_t count)
 {
     const auto& s = scratch ();
@@ -284,26 +341,23 @@ void PianoRollEditor::keepSurveyedEnvelope (const NoteData& note, size_t count)
     surveyedEnvelopeData.insert (surveyedEnvelopeData.end (), s.bottom.begin (), s.bottom.begin () + (std::ptrdiff_t) count);
 }
 
-void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool selected, float u)
+PianoRollEditor::RibbonPlan PianoRollEditor::planRibbon (const NoteData& note, juce::Rectangle<float> clip) const
 {
-    const auto ng = noteGeometry (note);
+    RibbonPlan r;
+    r.ng = noteGeometry (note);
+    const auto& ng = r.ng;
     const auto area = geometry.noteArea ();
-    auto& s = scratch ();
-
-    double t0 = juce::jlimit (0.0, 1.0, note.PP.front ().t);
-    double span = 1.0 - t0;
-    float x0 = ng.x + ng.w * (float) t0;
-    float W = ng.x + ng.w - x0;
+    r.t0 = juce::jlimit (0.0, 1.0, note.PP.front ().t);
+    r.span = 1.0 - r.t0;
+    r.x0 = ng.x + ng.w * (float) r.t0;
+    r.W = ng.x + ng.w - r.x0;
+    const double span = r.span;
+    const float W = r.W;
 
     const float lineWidth = note.lineW >= 0.0f ? note.lineW : curveThickness;
-    const float thick = noteLineThickness (ng.T, lineWidth);
-    const float m = 0.02f * ng.T;
-    const NoteWidthSampler sampler (note, lanes);
-    const bool widthActive = sampler.isActive ();
-    auto halfAt = [&] (double t) {
-        return widthActive ? ((ng.T - m) * juce::jlimit (0.0f, 1.0f, sampler.amountAt (t)) + m) / 2.0f : thick / 2.0f;
-    };
-    auto curveY = [&] (double t) { return offsetY (ng, note.pitchOffsetAtBeat (note.start + t * note.len)); };
+    r.thick = noteLineThickness (ng.T, lineWidth);
+    r.m = 0.02f * ng.T;
+    r.widthActive = NoteWidthSampler (note, lanes).isActive ();
 
     size_t P = note.PP.size ();
     for (const auto& lfo : note.LFO)
@@ -320,32 +374,185 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
         }
     if (! lfoDensity)
         Y = P > 1 && W > 0.0f ? 4.0 * W / (double) P : 4.0e9;
-
-    const bool columns = ! widthActive || (W >= 4.0f && span > 0.000000001 && Y < 8.0);
+    r.P = P;
+    r.Y = Y;
+    r.columns = ! r.widthActive || (W >= 4.0f && span > 0.000000001 && Y < 8.0);
 
     // Only the visible part (plus a margin) of a long ribbon is built. The columns keep their
     // places along the whole ribbon, so a ribbon built for any part of the view (a scrolled
     // strip, a repaint) has the same pixels as one built for all of it.
-    const auto clip = g.getClipBounds ().toFloat ();
-    const float margin = juce::jmax (ng.T, thick) / 2.0f + 8.0f; // the disc envelope and the shadow reach this far
-    const float viewLeft = juce::jmax (area.getX (), clip.getX ()) - margin;
-    const float viewRight = juce::jmin (area.getRight (), clip.getRight ()) + margin;
-    if (! columns && span > 0.000000001 && W > 4.0f)
+    r.margin = juce::jmax (ng.T, r.thick) / 2.0f + 8.0f; // the disc envelope and the shadow reach this far
+    r.viewLeft = juce::jmax (area.getX (), clip.getX ()) - r.margin;
+    r.viewRight = juce::jmin (area.getRight (), clip.getRight ()) + r.margin;
+    if (! r.columns && span > 0.000000001 && W > 4.0f)
     {
-        const float a = juce::jmax (x0, area.getX () - 32.0f), b = juce::jmin (x0 + W, area.getRight () + 32.0f);
+        const float a = juce::jmax (r.x0, area.getX () - 32.0f), b = juce::jmin (r.x0 + W, area.getRight () + 32.0f);
         if (b > a && W * 0.98f > b - a)
         {
-            const double fa = (a - x0) / W, fb = (b - x0) / W;
-            t0 += span * fa;
-            span *= fb - fa;
-            x0 = a;
-            W = b - a;
+            const double fa = (a - r.x0) / W, fb = (b - r.x0) / W;
+            r.t0 += span * fa;
+            r.span *= fb - fa;
+            r.x0 = a;
+            r.W = b - a;
         }
     }
-    if (W <= 0.0f || viewRight <= viewLeft)
+    r.valid = r.W > 0.0f && r.viewRight > r.viewLeft;
+    r.segments = segmentCount (r.W);
+    r.step = r.segments < 1 ? 1.0f : r.W / (float) r.segments;
+    return r;
+}
+
+size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPlan& plan) const
+{
+    // Reads the roll only, and writes the calling thread's scratch: any thread may build.
+    auto& s = scratch ();
+    const auto& ng = plan.ng;
+    const auto area = geometry.noteArea ();
+    const double t0 = plan.t0, span = plan.span, Y = plan.Y;
+    const float x0 = plan.x0, W = plan.W, thick = plan.thick, m = plan.m, margin = plan.margin;
+    const float viewLeft = plan.viewLeft, viewRight = plan.viewRight;
+    const size_t P = plan.P;
+    const NoteWidthSampler sampler (note, lanes);
+    const bool widthActive = plan.widthActive;
+    auto halfAt = [&] (double t) {
+        return widthActive ? ((ng.T - m) * juce::jlimit (0.0f, 1.0f, sampler.amountAt (t)) + m) / 2.0f : thick / 2.0f;
+    };
+    auto curveY = [&] (double t) { return offsetY (ng, note.pitchOffsetAtBeat (note.start + t * note.len)); };
+
+    double sw = 2.0;
+    int q = 1;
+    if (W >= 4.0f && span > 0.000000001)
+    {
+        sw = juce::jlimit (1.0, 2.0, Y / 6.0);
+        q = (int) std::ceil (16.0 * sw / juce::jmax (0.05, Y));
+    }
+    // Columns over the whole ribbon; the visible ones (i0 up to i1) are built.
+    const double allColumns = juce::jmax (2.0, std::ceil ((double) W / sw));
+    const double cw = (double) W / allColumns;
+    const double firstVisible = std::floor (((double) viewLeft - (double) x0) / cw);
+    const double lastVisible = std::ceil (((double) viewRight - (double) x0) / cw);
+    const int i0 = (int) juce::jlimit (0.0, allColumns, firstVisible);
+    const int i1 = (int) juce::jlimit ((double) i0, juce::jmin (allColumns, (double) i0 + 6000.0), lastVisible);
+    const int C = i1 - i0;
+    if (C < 1)
+        return 0;
+    // The column count of the whole view sets the sampling, so it does not change with the part built.
+    const int viewColumns = (int) juce::jmin (allColumns, std::ceil ((double) (area.getWidth () + 2.0f * margin) / cw) + 1.0);
+    q = juce::jlimit (1, juce::jmin (8, juce::jmax (1, 12000 / juce::jmax (1, viewColumns))), q);
+    const float c = (float) cw;
+    const int samples = q * C;
+    const double perSample = span / (allColumns * q);
+    auto columnX = [&] (double column) { return (float) ((double) x0 + column * cw); };
+
+    s.sampleY.resize ((size_t) samples + 1);
+    for (int j = 0; j <= samples; ++j)
+        s.sampleY[(size_t) j] = curveY (t0 + (double) (i0 * q + j) * perSample);
+
+    s.minY.resize ((size_t) C);
+    s.minX.resize ((size_t) C);
+    s.maxY.resize ((size_t) C);
+    s.maxX.resize ((size_t) C);
+    s.half.resize ((size_t) C);
+    float maxHalf = 0.0f;
+    for (int i = 0; i < C; ++i)
+    {
+        float lo = 1.0e9f, hi = -1.0e9f, loX = 0.0f, hiX = 0.0f;
+        for (int j = i * q; j <= i * q + q; ++j)
+        {
+            const float y = s.sampleY[(size_t) j], x = columnX (i0 + (double) j / q);
+            if (y < lo)
+                lo = y, loX = x;
+            if (y > hi)
+                hi = y, hiX = x;
+        }
+        s.minY[(size_t) i] = lo;
+        s.minX[(size_t) i] = loX;
+        s.maxY[(size_t) i] = hi;
+        s.maxX[(size_t) i] = hiX;
+        s.half[(size_t) i] = halfAt (t0 + (i0 + i + 0.5) * span / allColumns);
+        maxHalf = juce::jmax (maxHalf, s.half[(size_t) i]);
+    }
+
+    // Sharp peaks between samples: the curve's own points are added exactly.
+    if ((size_t) (q * viewColumns) < P && span > 0.0)
+    {
+        const size_t r = P > (size_t) (3 * viewColumns) ? P / (size_t) (3 * viewColumns) + 1 : 1;
+        const double tA = t0 + i0 * span / allColumns, tB = t0 + i1 * span / allColumns;
+        size_t counter = 0;
+        auto addExact = [&] (double t) {
+            if (counter++ % r != 0 || t < tA || t > tB)
+                return;
+            t = juce::jlimit (t0, 1.0, t);
+            const float y = curveY (t), x = columnX ((t - t0) / span * allColumns);
+            const int col = juce::jlimit (0, C - 1, (int) (allColumns * (t - t0) / span) - i0);
+            if (y < s.minY[(size_t) col])
+                s.minY[(size_t) col] = y, s.minX[(size_t) col] = x;
+            if (y > s.maxY[(size_t) col])
+                s.maxY[(size_t) col] = y, s.maxX[(size_t) col] = x;
+        };
+        for (const auto& pt : note.PP)
+            addExact (pt.t);
+        for (const auto& lfo : note.LFO)
+            for (const auto& pt : lfo.GP)
+                addExact (pt.t);
+    }
+
+    const int R = c <= 0.000001f ? 1 : juce::jlimit (1, 64, (int) std::ceil (maxHalf / c) + 1);
+    const size_t envelopeCount = (size_t) C + 2;
+    s.top.resize (envelopeCount);
+    s.bottom.resize (envelopeCount);
+    s.envX.resize (envelopeCount);
+    const float L = juce::jmax (1.0f, juce::jmin (thick * 0.5f, W * 0.22f));
+    for (size_t l = 0; l < envelopeCount; ++l)
+    {
+        const int i = l == 0 ? 0 : juce::jmin ((int) l - 1, C - 1);
+        const float x = l == 0 ? columnX (i0) : l == envelopeCount - 1 ? columnX (i1) : columnX (i0 + (double) l - 0.5);
+        float top = s.minY[(size_t) i] - s.half[(size_t) i];
+        float bottom = s.maxY[(size_t) i] + s.half[(size_t) i];
+        for (int j = juce::jmax (0, i - R); j <= juce::jmin (C - 1, i + R); ++j)
+        {
+            const float h = s.half[(size_t) j];
+            const float dMin = x - s.minX[(size_t) j], dMax = x - s.maxX[(size_t) j];
+            if (std::abs (dMin) < h)
+                top = juce::jmin (top, s.minY[(size_t) j] - std::sqrt (h * h - dMin * dMin));
+            if (std::abs (dMax) < h)
+                bottom = juce::jmax (bottom, s.maxY[(size_t) j] + std::sqrt (h * h - dMax * dMax));
+        }
+        // Rounded ends, 45 % thick at the very tip.
+        const float d = juce::jmin (x - x0, x0 + W - x);
+        if (d < L)
+        {
+            const float e = 1.0f - juce::jlimit (0.0f, 1.0f, d / L);
+            const float gain = 0.45f + 0.55f * std::sqrt (1.0f - e * e);
+            const float mid = (top + bottom) / 2.0f;
+            top = mid + (top - mid) * gain;
+            bottom = mid + (bottom - mid) * gain;
+        }
+        s.top[l] = top;
+        s.bottom[l] = bottom;
+        s.envX[l] = x;
+    }
+    return envelopeCount;
+}
+
+void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool selected, float u)
+{
+    const auto plan = planRibbon (note, g.getClipBounds ().toFloat ());
+    if (! plan.valid)
         return;
-    const int segments = segmentCount (W);
-    const float step = segments < 1 ? 1.0f : W / (float) segments;
+    const auto& ng = plan.ng;
+    auto& s = scratch ();
+    const double t0 = plan.t0, span = plan.span;
+    const float x0 = plan.x0, W = plan.W, thick = plan.thick, m = plan.m;
+    const NoteWidthSampler sampler (note, lanes);
+    const bool widthActive = plan.widthActive;
+    auto halfAt = [&] (double t) {
+        return widthActive ? ((ng.T - m) * juce::jlimit (0.0f, 1.0f, sampler.amountAt (t)) + m) / 2.0f : thick / 2.0f;
+    };
+    auto curveY = [&] (double t) { return offsetY (ng, note.pitchOffsetAtBeat (note.start + t * note.len)); };
+    const bool columns = plan.columns;
+    const int segments = plan.segments;
+    const float step = plan.step;
 
     // Where each LFO's band peaks, for the LFO overlay's icons.
     for (size_t k = 0; k < note.LFO.size (); ++k)
@@ -371,126 +578,11 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
 
     if (columns)
     {
-        // The survey of what notes hide may have built this envelope already.
-        auto build = [&] () -> bool {
-            double sw = 2.0;
-            int q = 1;
-            if (W >= 4.0f && span > 0.000000001)
-            {
-                sw = juce::jlimit (1.0, 2.0, Y / 6.0);
-                q = (int) std::ceil (16.0 * sw / juce::jmax (0.05, Y));
-            }
-            // Columns over the whole ribbon; the visible ones (i0 up to i1) are built.
-            const double allColumns = juce::jmax (2.0, std::ceil ((double) W / sw));
-            const double cw = (double) W / allColumns;
-            const double firstVisible = std::floor (((double) viewLeft - (double) x0) / cw);
-            const double lastVisible = std::ceil (((double) viewRight - (double) x0) / cw);
-            const int i0 = (int) juce::jlimit (0.0, allColumns, firstVisible);
-            const int i1 = (int) juce::jlimit ((double) i0, juce::jmin (allColumns, (double) i0 + 6000.0), lastVisible);
-            const int C = i1 - i0;
-            if (C < 1)
-                return false;
-            // The column count of the whole view sets the sampling, so it does not change with the part built.
-            const int viewColumns = (int) juce::jmin (allColumns, std::ceil ((double) (area.getWidth () + 2.0f * margin) / cw) + 1.0);
-            q = juce::jlimit (1, juce::jmin (8, juce::jmax (1, 12000 / juce::jmax (1, viewColumns))), q);
-            const float c = (float) cw;
-            const int samples = q * C;
-            const double perSample = span / (allColumns * q);
-            auto columnX = [&] (double column) { return (float) ((double) x0 + column * cw); };
-
-            s.sampleY.resize ((size_t) samples + 1);
-            for (int j = 0; j <= samples; ++j)
-                s.sampleY[(size_t) j] = curveY (t0 + (double) (i0 * q + j) * perSample);
-
-            s.minY.resize ((size_t) C);
-            s.minX.resize ((size_t) C);
-            s.maxY.resize ((size_t) C);
-            s.maxX.resize ((size_t) C);
-            s.half.resize ((size_t) C);
-            float maxHalf = 0.0f;
-            for (int i = 0; i < C; ++i)
-            {
-                float lo = 1.0e9f, hi = -1.0e9f, loX = 0.0f, hiX = 0.0f;
-                for (int j = i * q; j <= i * q + q; ++j)
-                {
-                    const float y = s.sampleY[(size_t) j], x = columnX (i0 + (double) j / q);
-                    if (y < lo)
-                        lo = y, loX = x;
-                    if (y > hi)
-                        hi = y, hiX = x;
-                }
-                s.minY[(size_t) i] = lo;
-                s.minX[(size_t) i] = loX;
-                s.maxY[(size_t) i] = hi;
-                s.maxX[(size_t) i] = hiX;
-                s.half[(size_t) i] = halfAt (t0 + (i0 + i + 0.5) * span / allColumns);
-                maxHalf = juce::jmax (maxHalf, s.half[(size_t) i]);
-            }
-
-            // Sharp peaks between samples: the curve's own points are added exactly.
-            if ((size_t) (q * viewColumns) < P && span > 0.0)
-            {
-                const size_t r = P > (size_t) (3 * viewColumns) ? P / (size_t) (3 * viewColumns) + 1 : 1;
-                const double tA = t0 + i0 * span / allColumns, tB = t0 + i1 * span / allColumns;
-                size_t counter = 0;
-                auto addExact = [&] (double t) {
-                    if (counter++ % r != 0 || t < tA || t > tB)
-                        return;
-                    t = juce::jlimit (t0, 1.0, t);
-                    const float y = curveY (t), x = columnX ((t - t0) / span * allColumns);
-                    const int col = juce::jlimit (0, C - 1, (int) (allColumns * (t - t0) / span) - i0);
-                    if (y < s.minY[(size_t) col])
-                        s.minY[(size_t) col] = y, s.minX[(size_t) col] = x;
-                    if (y > s.maxY[(size_t) col])
-                        s.maxY[(size_t) col] = y, s.maxX[(size_t) col] = x;
-                };
-                for (const auto& pt : note.PP)
-                    addExact (pt.t);
-                for (const auto& lfo : note.LFO)
-                    for (const auto& pt : lfo.GP)
-                        addExact (pt.t);
-            }
-
-            const int R = c <= 0.000001f ? 1 : juce::jlimit (1, 64, (int) std::ceil (maxHalf / c) + 1);
-            envelopeCount = (size_t) C + 2;
-            s.top.resize (envelopeCount);
-            s.bottom.resize (envelopeCount);
-            s.envX.resize (envelopeCount);
-            const float L = juce::jmax (1.0f, juce::jmin (thick * 0.5f, W * 0.22f));
-            for (size_t l = 0; l < envelopeCount; ++l)
-            {
-                const int i = l == 0 ? 0 : juce::jmin ((int) l - 1, C - 1);
-                const float x = l == 0 ? columnX (i0) : l == envelopeCount - 1 ? columnX (i1) : columnX (i0 + (double) l - 0.5);
-                float top = s.minY[(size_t) i] - s.half[(size_t) i];
-                float bottom = s.maxY[(size_t) i] + s.half[(size_t) i];
-                for (int j = juce::jmax (0, i - R); j <= juce::jmin (C - 1, i + R); ++j)
-                {
-                    const float h = s.half[(size_t) j];
-                    const float dMin = x - s.minX[(size_t) j], dMax = x - s.maxX[(size_t) j];
-                    if (std::abs (dMin) < h)
-                        top = juce::jmin (top, s.minY[(size_t) j] - std::sqrt (h * h - dMin * dMin));
-                    if (std::abs (dMax) < h)
-                        bottom = juce::jmax (bottom, s.maxY[(size_t) j] + std::sqrt (h * h - dMax * dMax));
-                }
-                // Rounded ends, 45 % thick at the very tip.
-                const float d = juce::jmin (x - x0, x0 + W - x);
-                if (d < L)
-                {
-                    const float e = 1.0f - juce::jlimit (0.0f, 1.0f, d / L);
-                    const float gain = 0.45f + 0.55f * std::sqrt (1.0f - e * e);
-                    const float mid = (top + bottom) / 2.0f;
-                    top = mid + (top - mid) * gain;
-                    bottom = mid + (bottom - mid) * gain;
-                }
-                s.top[l] = top;
-                s.bottom[l] = bottom;
-                s.envX[l] = x;
-            }
-            return true;
-        };
+        // The survey of what notes hide may have built this envelope already, and the painting
+        // threads may have built it for the survey.
         if (! takeSurveyedEnvelope (note, envelopeCount))
         {
-            if (! build ())
+            if (! takePrebuiltEnvelope (note, envelopeCount) && (envelopeCount = buildRibbonColumns (note, plan)) == 0)
                 return;
             if (surveyingCover)
                 keepSurveyedEnvelope (note, envelopeCount);

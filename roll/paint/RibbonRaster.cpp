@@ -66,12 +66,33 @@ struct EdgeAreas
  #define alwaysInline
 #endif
 
+// A sampled shape filled opaquely right after a fill: the pixels it covers wholly need nothing.
+struct Cover
+{
+    int first = 0, columns = 0;
+    float startX = 0.0f, endX = 0.0f;
+    const float* upper = nullptr;
+    const float* lower = nullptr;
+};
+
+// The columns a fill runs over, and its edges at every column side.
+struct Span
+{
+    int first = 0, columns = 0;
+    float startX = 0.0f, endX = 0.0f;
+    const float* top = nullptr;
+    const float* bottom = nullptr;
+};
+
 // Shade: column (i, upper, lower) once per column, then at (Y) for each of its pixels.
 template <typename Shade>
-void fillBetween (const RibbonCanvas& canvas, int first, int columns, float startX, float endX, const std::vector<float>& top,
-                  const std::vector<float>& bottom, Shade shade, const RibbonRaster* coveredBy = nullptr,
-                  const RibbonRaster::Overlay* overlays = nullptr, int overlayCount = 0)
+void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade, const Cover* coveredBy,
+                  const RibbonRaster::Overlay* overlays, int overlayCount)
 {
+    const int first = fillSpan.first, columns = fillSpan.columns;
+    const float startX = fillSpan.startX, endX = fillSpan.endX;
+    const float* top = fillSpan.top;
+    const float* bottom = fillSpan.bottom;
     auto& bits = *canvas.bits;
     const int clipTop = canvas.clip.getY (), clipBottom = canvas.clip.getBottom ();
 
@@ -244,6 +265,19 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
         float a = top[(size_t) i], b = top[(size_t) i + 1], c = bottom[(size_t) i], d = bottom[(size_t) i + 1];
         if (! (usableEdge (a) && usableEdge (b) && usableEdge (c) && usableEdge (d)))
             continue;
+        // A column wholly above or below the clip (a strip of rows) writes nothing, nor do its
+        // bands when they are too.
+        auto outside = [clipTop, clipBottom] (float p, float q, float r, float t) {
+            return juce::jmax (r, t) <= (float) clipTop || juce::jmin (p, q) >= (float) clipBottom;
+        };
+        if (outside (a, b, c, d))
+        {
+            bool bandInside = false;
+            for (int o = 0; o < overlayCount && ! bandInside; ++o)
+                bandInside = ! outside (overlays[o].top[i], overlays[o].top[i + 1], overlays[o].bottom[i], overlays[o].bottom[i + 1]);
+            if (! bandInside)
+                continue;
+        }
         const float h = juce::jmin (1.0f, across);
         shade.column (i, 0.5f * (a + b), 0.5f * (c + d));
         // Rows that an opaque fill drawn next covers wholly need nothing now, nor the block.
@@ -252,8 +286,8 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
             hiddenFrom = blockTop, hiddenTo = blockBottom;
         else if (coveredBy != nullptr)
         {
-            const int j = X - coveredBy->firstColumn ();
-            if (j >= 0 && j < coveredBy->columnCount () && (float) X >= coveredBy->startColumnX () && (float) X + 1.0f <= coveredBy->endColumnX ())
+            const int j = X - coveredBy->first;
+            if (j >= 0 && j < coveredBy->columns && (float) X >= coveredBy->startX && (float) X + 1.0f <= coveredBy->endX)
             {
                 float e = coveredBy->upper[(size_t) j], f = coveredBy->upper[(size_t) j + 1];
                 float k = coveredBy->lower[(size_t) j], l = coveredBy->lower[(size_t) j + 1];
@@ -282,8 +316,8 @@ void fillBetween (const RibbonCanvas& canvas, int first, int columns, float star
         for (int o = 0; o < overlayCount; ++o)
         {
             const auto& band = overlays[o];
-            float e = (*band.top)[(size_t) i], f = (*band.top)[(size_t) i + 1];
-            float k = (*band.bottom)[(size_t) i], l = (*band.bottom)[(size_t) i + 1];
+            float e = band.top[i], f = band.top[i + 1];
+            float k = band.bottom[i], l = band.bottom[i + 1];
             if (! (usableEdge (e) && usableEdge (f) && usableEdge (k) && usableEdge (l)))
                 continue;
             paintColumn (X, h, e, f, k, l, 0, 0, spans,
@@ -316,20 +350,20 @@ struct SolidShade
 struct RowShade
 {
     static constexpr bool blockRows = true;
-    const std::vector<juce::PixelARGB>& table;
+    const juce::PixelARGB* table;
     int rowBase, last;
     void column (int, float, float) noexcept {}
-    juce::PixelARGB at (int Y) const noexcept { return table[(size_t) juce::jlimit (0, last, Y - rowBase)]; }
+    juce::PixelARGB at (int Y) const noexcept { return table[juce::jlimit (0, last, Y - rowBase)]; }
     void run (juce::PixelARGB* pixels, int, int Y, int count) const noexcept { fillRun (pixels, count, at (Y)); }
 };
 
 struct ColumnShade
 {
     static constexpr bool blockRows = false;
-    const std::vector<juce::PixelARGB>& table;
+    const juce::PixelARGB* table;
     int last;
     juce::PixelARGB columnColour;
-    void column (int i, float, float) noexcept { columnColour = table[(size_t) juce::jlimit (0, last, i)]; }
+    void column (int i, float, float) noexcept { columnColour = table[juce::jlimit (0, last, i)]; }
     juce::PixelARGB at (int) const noexcept { return columnColour; }
 };
 
@@ -337,19 +371,17 @@ struct ColumnShade
 struct BandShade
 {
     static constexpr bool blockRows = false;
-    const std::vector<juce::PixelARGB>& bands;
+    const juce::PixelARGB* bands;
+    int count;
     float start = 0.0f, perPixel = 0.0f;
     void column (int, float upper, float lower) noexcept
     {
         start = upper;
-        perPixel = lower > upper ? (float) bands.size () / (lower - upper) : 0.0f;
+        perPixel = lower > upper ? (float) count / (lower - upper) : 0.0f;
     }
-    juce::PixelARGB at (int Y) const noexcept
-    {
-        const int last = (int) bands.size () - 1;
-        return bands[(size_t) rowTo (((float) Y + 0.5f - start) * perPixel, 0, last)];
-    }
+    juce::PixelARGB at (int Y) const noexcept { return bands[rowTo (((float) Y + 0.5f - start) * perPixel, 0, count - 1)]; }
 };
+
 // A repeated tile, pixel for pixel from the tile's origin (positive modulo both ways).
 struct TileShade
 {
@@ -390,6 +422,21 @@ struct TileShade
         }
     }
 };
+
+void writeFill (const RibbonCanvas& canvas, const Span& span, RibbonRaster::Shade shade, juce::PixelARGB colour,
+                const juce::PixelARGB* table, int tableSize, int rowBase, const Cover* coveredBy,
+                const RibbonRaster::Overlay* overlays, int overlayCount)
+{
+    using Shade = RibbonRaster::Shade;
+    if (shade == Shade::solid)
+        fillBetween (canvas, span, SolidShade { colour }, coveredBy, overlays, overlayCount);
+    else if (shade == Shade::bands)
+        fillBetween (canvas, span, BandShade { table, tableSize }, nullptr, overlays, overlayCount);
+    else if (shade == Shade::byRow)
+        fillBetween (canvas, span, RowShade { table, rowBase, tableSize - 1 }, nullptr, overlays, overlayCount);
+    else
+        fillBetween (canvas, span, ColumnShade { table, tableSize - 1, {} }, nullptr, overlays, overlayCount);
+}
 } // namespace
 
 bool RibbonRaster::sample (const RibbonCanvas& canvas, const float* xs, const float* tops, const float* bottoms, size_t count,
@@ -434,10 +481,19 @@ bool RibbonRaster::sample (const RibbonCanvas& canvas, const float* xs, const fl
 void RibbonRaster::fill (const RibbonCanvas& canvas, const std::vector<float>& top, const std::vector<float>& bottom,
                          juce::PixelARGB colour, const RibbonRaster* coveredBy, const Overlay* overlays, int overlayCount) const
 {
-    if (columns > 0 && colour.getAlpha () > 0)
-        fillBetween (canvas, first, columns, startX, endX, top, bottom, SolidShade { colour }, coveredBy, overlays, overlayCount);
-    else if (columns > 0 && overlayCount > 0)
-        fillBetween (canvas, first, columns, startX, endX, top, bottom, SolidShade { colour }, nullptr, overlays, overlayCount);
+    if (columns <= 0 || (colour.getAlpha () == 0 && overlayCount <= 0))
+        return;
+    if (colour.getAlpha () == 0)
+        coveredBy = nullptr;
+    if (canvas.queue != nullptr)
+        return canvas.queue->record (canvas, *this, Shade::solid, colour, nullptr, 0, 0, top.data (), bottom.data (), coveredBy,
+                                     overlays, overlayCount);
+    Cover cover;
+    if (coveredBy != nullptr)
+        cover = { coveredBy->first, coveredBy->columns, coveredBy->startX, coveredBy->endX, coveredBy->upper.data (),
+                  coveredBy->lower.data () };
+    writeFill (canvas, { first, columns, startX, endX, top.data (), bottom.data () }, Shade::solid, colour, nullptr, 0, 0,
+               coveredBy != nullptr ? &cover : nullptr, overlays, overlayCount);
 }
 
 void RibbonRaster::fillShaded (const RibbonCanvas& canvas, const std::vector<float>& top, const std::vector<float>& bottom,
@@ -446,23 +502,170 @@ void RibbonRaster::fillShaded (const RibbonCanvas& canvas, const std::vector<flo
 {
     if (columns <= 0 || table.empty ())
         return;
-    if (shade == Shade::bands)
-        fillBetween (canvas, first, columns, startX, endX, top, bottom, BandShade { table }, nullptr, overlays, overlayCount);
-    else if (shade == Shade::solid)
-        fillBetween (canvas, first, columns, startX, endX, top, bottom, SolidShade { table.front () }, nullptr, overlays, overlayCount);
-    else if (shade == Shade::byRow)
-        fillBetween (canvas, first, columns, startX, endX, top, bottom, RowShade { table, rowBase, (int) table.size () - 1 }, nullptr,
-                     overlays, overlayCount);
-    else
-        fillBetween (canvas, first, columns, startX, endX, top, bottom, ColumnShade { table, (int) table.size () - 1, {} }, nullptr,
-                     overlays, overlayCount);
+    const auto colour = table.front ();
+    if (canvas.queue != nullptr)
+        return canvas.queue->record (canvas, *this, shade, colour, table.data (), (int) table.size (), rowBase, top.data (),
+                                     bottom.data (), nullptr, overlays, overlayCount);
+    writeFill (canvas, { first, columns, startX, endX, top.data (), bottom.data () }, shade, colour, table.data (),
+               (int) table.size (), rowBase, nullptr, overlays, overlayCount);
+}
+
+void FillQueue::clear () noexcept
+{
+    commands.clear ();
+    values.clear ();
+    colours.clear ();
+    bandList.clear ();
+    std::fill (rowCost.begin (), rowCost.end (), 0.0f);
+}
+
+size_t FillQueue::keep (const float* v, size_t count)
+{
+    const size_t at = values.size ();
+    values.insert (values.end (), v, v + count);
+    return at;
+}
+
+void FillQueue::addCost (int top, int bottom, float cost)
+{
+    if (bottom <= top || top < 0)
+        return;
+    if ((size_t) bottom + 1 > rowCost.size ())
+        rowCost.resize ((size_t) bottom + 1, 0.0f);
+    const float perRow = cost / (float) (bottom - top);
+    rowCost[(size_t) top] += perRow;
+    rowCost[(size_t) bottom] -= perRow;
+}
+
+void FillQueue::record (const RibbonCanvas& canvas, const RibbonRaster& shape, RibbonRaster::Shade shade, juce::PixelARGB colour,
+                        const juce::PixelARGB* table, int tableSize, int rowBase, const float* top, const float* bottom,
+                        const RibbonRaster* coveredBy, const RibbonRaster::Overlay* overlays, int overlayCount)
+{
+    Command c;
+    c.canvas = canvas;
+    c.canvas.queue = nullptr;
+    c.canvas.hidden = nullptr;
+    if (canvas.hidden != nullptr)
+        c.hidden = *canvas.hidden;
+    c.shade = shade;
+    c.colour = colour;
+    c.first = shape.firstColumn ();
+    c.columns = shape.columnCount ();
+    c.startX = shape.startColumnX ();
+    c.endX = shape.endColumnX ();
+    const size_t sides = (size_t) shape.columnCount () + 1;
+    c.top = keep (top, sides);
+    c.bottom = keep (bottom, sides);
+    // The rows it may write.
+    float lo = std::numeric_limits<float>::max (), hi = std::numeric_limits<float>::lowest ();
+    for (size_t k = 0; k < sides; ++k)
+    {
+        lo = juce::jmin (lo, top[k]);
+        hi = juce::jmax (hi, bottom[k]);
+    }
+    for (int o = 0; o < overlayCount; ++o)
+        for (size_t k = 0; k < sides; ++k)
+        {
+            lo = juce::jmin (lo, overlays[o].top[k]);
+            hi = juce::jmax (hi, overlays[o].bottom[k]);
+        }
+    c.rowTop = rowTo (lo, canvas.clip.getY (), canvas.clip.getBottom ());
+    c.rowBottom = rowFrom (hi + 1.0f, canvas.clip.getY (), canvas.clip.getBottom ());
+    if (table != nullptr && tableSize > 0)
+    {
+        c.table = colours.size ();
+        c.tableSize = tableSize;
+        colours.insert (colours.end (), table, table + tableSize);
+    }
+    c.rowBase = rowBase;
+    c.bands = bandList.size ();
+    c.bandCount = overlayCount;
+    for (int o = 0; o < overlayCount; ++o)
+    {
+        const auto& band = overlays[o];
+        // A band edge that is the fill's own array is kept once.
+        const size_t t = band.top == top ? c.top : band.top == bottom ? c.bottom : keep (band.top, sides);
+        const size_t b = band.bottom == bottom ? c.bottom : band.bottom == top ? c.top : keep (band.bottom, sides);
+        bandList.push_back ({ t, b, band.colour, band.sharesUpper, band.sharesLower });
+    }
+    if (coveredBy != nullptr && coveredBy->columnCount () > 0)
+    {
+        c.covered = true;
+        c.coverFirst = coveredBy->firstColumn ();
+        c.coverColumns = coveredBy->columnCount ();
+        c.coverStartX = coveredBy->startColumnX ();
+        c.coverEndX = coveredBy->endColumnX ();
+        c.coverUpper = keep (coveredBy->upper.data (), (size_t) coveredBy->columnCount () + 1);
+        c.coverLower = keep (coveredBy->lower.data (), (size_t) coveredBy->columnCount () + 1);
+    }
+    // The work is about one pass down each column per layer, spread over the rows it reaches.
+    addCost (c.rowTop, c.rowBottom, (float) c.columns * (float) (1 + overlayCount) * 4.0f + 16.0f);
+    commands.push_back (c);
+}
+
+void FillQueue::writeRows (int top, int bottom) const
+{
+    RibbonRaster::Overlay bands[8];
+    for (const auto& c : commands)
+    {
+        if (c.rowBottom <= top || c.rowTop >= bottom)
+            continue;
+        RibbonCanvas canvas = c.canvas;
+        canvas.clip = canvas.clip.getIntersection ({ canvas.clip.getX (), top, canvas.clip.getWidth (), bottom - top });
+        if (canvas.clip.isEmpty ())
+            continue;
+        if (c.hidden.count > 0)
+            canvas.hidden = &c.hidden;
+        const int bandCount = juce::jmin (c.bandCount, 8);
+        for (int o = 0; o < bandCount; ++o)
+        {
+            const auto& band = bandList[c.bands + (size_t) o];
+            bands[o] = { values.data () + band.top, values.data () + band.bottom, band.colour, band.sharesUpper, band.sharesLower };
+        }
+        Cover cover;
+        if (c.covered)
+            cover = { c.coverFirst, c.coverColumns, c.coverStartX, c.coverEndX, values.data () + c.coverUpper, values.data () + c.coverLower };
+        writeFill (canvas, { c.first, c.columns, c.startX, c.endX, values.data () + c.top, values.data () + c.bottom }, c.shade,
+                   c.colour, c.tableSize > 0 ? colours.data () + c.table : nullptr, c.tableSize, c.rowBase, c.covered ? &cover : nullptr,
+                   bands, bandCount);
+    }
+}
+
+void FillQueue::splitRows (int top, int bottom, int count, std::vector<int>& bounds) const
+{
+    bounds.clear ();
+    bounds.push_back (top);
+    count = juce::jmax (1, count);
+    // The work per row is the running sum of what starts and ends there; shapes that began above
+    // top still count.
+    auto costAt = [this] (int y) { return y >= 0 && y < (int) rowCost.size () ? rowCost[(size_t) y] : 0.0f; };
+    float level = 0.0f;
+    for (int y = 0; y < juce::jmin (top, (int) rowCost.size ()); ++y)
+        level += rowCost[(size_t) y];
+    float total = 0.0f, running = level;
+    for (int y = top; y < bottom; ++y)
+        total += juce::jmax (0.0f, running += costAt (y));
+    float done = 0.0f;
+    running = level;
+    for (int y = top; y < bottom && (int) bounds.size () < count; ++y)
+    {
+        done += juce::jmax (0.0f, running += costAt (y));
+        if (done >= total * (float) bounds.size () / (float) count)
+            bounds.push_back (y + 1);
+    }
+    while ((int) bounds.size () <= count)
+        bounds.push_back (bottom);
+    bounds.back () = bottom;
 }
 
 void RibbonRaster::fillTiled (const RibbonCanvas& canvas, const juce::Image::BitmapData& tile, int tileX, int tileY) const
 {
     if (columns <= 0 || tile.width <= 0 || tile.height <= 0 || tile.pixelFormat != juce::Image::ARGB)
         return;
-    fillBetween (canvas, first, columns, startX, endX, upper, lower, TileShade { tile, first, tileX, tileY });
+    // Written at once: the tiles are not recorded, so this is for a canvas that does not record.
+    jassert (canvas.queue == nullptr);
+    fillBetween (canvas, { first, columns, startX, endX, upper.data (), lower.data () }, TileShade { tile, first, tileX, tileY }, nullptr,
+                 nullptr, 0);
 }
 
 void RibbonRaster::fillOutside (const RibbonCanvas& canvas, const RibbonRaster* inner, juce::PixelARGB colour) const
@@ -500,6 +703,8 @@ void RibbonRaster::fillOutside (const RibbonCanvas& canvas, const RibbonRaster* 
                 p = inner->lower[(size_t) j], q = inner->lower[(size_t) j + 1];
                 if (innerAcross > 0.0f && usableEdge (e) && usableEdge (f) && usableEdge (p) && usableEdge (q))
                     hi = juce::jmin (h, innerAcross);
+                else
+                    e = f = p = q = 0.0f;
             }
         }
         const float innerTopSteep = steepness (e, f), innerBottomSteep = steepness (p, q);

@@ -46,12 +46,15 @@ struct HiddenRows
     user coordinates map to its pixels ((user - origin) x scale) and the pixels they may change.
     Only for software ARGB images that nothing else draws into through a transparency layer
     meanwhile. Message thread. */
+class FillQueue;
+
 struct RibbonCanvas
 {
     juce::Image::BitmapData* bits = nullptr;
     float scale = 1.0f, originX = 0.0f, originY = 0.0f;
     juce::Rectangle<int> clip; // device pixels, inside the image
     const HiddenRows* hidden = nullptr; // rows the note being drawn need not write
+    FillQueue* queue = nullptr;         // set: fills are recorded there, not written yet
 
     float toDeviceX (float x) const noexcept { return (x - originX) * scale; }
     float toDeviceY (float y) const noexcept { return (y - originY) * scale; }
@@ -88,8 +91,8 @@ public:
         column side (columnCount () + 1 each) and its premultiplied colour. */
     struct Overlay
     {
-        const std::vector<float>* top = nullptr;
-        const std::vector<float>* bottom = nullptr;
+        const float* top = nullptr;
+        const float* bottom = nullptr;
         juce::PixelARGB colour;
         bool sharesUpper = false, sharesLower = false; // an edge that is the fill's own, value for value
     };
@@ -139,6 +142,62 @@ public:
 private:
     int first = 0, columns = 0;
     float startX = 0.0f, endX = 0.0f; // the shape's ends, device pixels
+};
+
+/** Fills recorded in order instead of written at once, then written strip by strip: each strip
+    of device rows runs every fill that reaches it, clipped to its rows, so each pixel goes through
+    the same fills in the same order and the strips together equal the fills written at once. The
+    strips may be written at the same time by different threads. Reusing one queue allocates nothing once its
+    arrays have grown. Recording: message thread; writing: any thread, while nothing records. */
+class FillQueue
+{
+public:
+    /** Forgets what was recorded. */
+    void clear () noexcept;
+    bool empty () const noexcept { return commands.empty (); }
+    /** Writes everything recorded that reaches device rows top..bottom, clipped to them. */
+    void writeRows (int top, int bottom) const;
+    /** count + 1 row bounds from top to bottom, rising, that split the recorded work into count
+        strips of about equal cost. */
+    void splitRows (int top, int bottom, int count, std::vector<int>& bounds) const;
+
+private:
+    friend class RibbonRaster;
+    void record (const RibbonCanvas& canvas, const RibbonRaster& shape, RibbonRaster::Shade shade, juce::PixelARGB colour,
+                 const juce::PixelARGB* table, int tableSize, int rowBase, const float* top, const float* bottom,
+                 const RibbonRaster* coveredBy, const RibbonRaster::Overlay* overlays, int overlayCount);
+    size_t keep (const float* values, size_t count);
+    void addCost (int top, int bottom, float cost);
+
+    struct Band
+    {
+        size_t top, bottom;
+        juce::PixelARGB colour;
+        bool sharesUpper, sharesLower;
+    };
+    struct Command
+    {
+        RibbonCanvas canvas; // bits, mapping, clip and hidden rows as recorded (hidden copied)
+        HiddenRows hidden;
+        int rowTop = 0, rowBottom = 0; // the device rows it may write
+        RibbonRaster::Shade shade = RibbonRaster::Shade::solid;
+        juce::PixelARGB colour;
+        int first = 0, columns = 0;
+        float startX = 0.0f, endX = 0.0f;
+        size_t top = 0, bottom = 0, table = 0;
+        int tableSize = 0, rowBase = 0;
+        size_t bands = 0;
+        int bandCount = 0;
+        bool covered = false;
+        int coverFirst = 0, coverColumns = 0;
+        float coverStartX = 0.0f, coverEndX = 0.0f;
+        size_t coverUpper = 0, coverLower = 0;
+    };
+    std::vector<Command> commands;
+    std::vector<float> values;
+    std::vector<juce::PixelARGB> colours;
+    std::vector<Band> bandList;
+    std::vector<float> rowCost; // work starting (+) and ending (-) at each device row
 };
 
 /** The colours of a vertical gradient at the centres of the device rows the span from top to

@@ -54,6 +54,9 @@ std::vector<NoteData> densePattern (unsigned seed, int count)
             note.Chop.gap = 0.2;
         }
         notes.push_back (note);
+        // Now and then a twin at the same place: stacked notes.
+        if (chance (0.05))
+            notes.push_back (test::noteOf (note.nn, note.start, note.len).withId (10000 + i).build ());
     }
     return notes;
 }
@@ -119,8 +122,11 @@ struct OcclusionFixture : ::testing::TestWithParam<CullCase>
 };
 } // namespace
 
-TEST_P (OcclusionFixture, LeavingOutWhatLaterNotesHideChangesNoPixel)
+// The same pictures from both rolls after each change that draws notes afresh.
+void expectSamePictures (OcclusionFixture& f)
 {
+    auto& culled = f.culled;
+    auto differingAfter = [&] (const std::function<void (PianoRollEditor&)>& change) { return f.differingAfter (change); };
     EXPECT_EQ (differingAfter ([] (PianoRollEditor&) {}), 0) << "first paint";
     // A selection draws its notes last and over the rest; a second paint at the same zoom places
     // the notes' pictures where those are on.
@@ -134,14 +140,26 @@ TEST_P (OcclusionFixture, LeavingOutWhatLaterNotesHideChangesNoPixel)
     EXPECT_EQ (differingAfter ([] (PianoRollEditor& r) { r.setView (0.0f, 58.0f, 2.3f, 5.6f); }), 0) << "zoomed";
     // Whole-pixel scrolls move the layer and draw the uncovered strips, culled by their own clip.
     const auto& g = culled->getGeometry ();
-    const double beatPerPixel = 1.0 / (g.pixelsPerBeat () * GetParam ().pixelScale);
-    const double rowPerPixel = 1.0 / (g.pixelsPerRow () * GetParam ().pixelScale);
+    const double beatPerPixel = 1.0 / (g.pixelsPerBeat () * f.GetParam ().pixelScale);
+    const double rowPerPixel = 1.0 / (g.pixelsPerRow () * f.GetParam ().pixelScale);
     const auto view = culled->getView ();
     EXPECT_EQ (differingAfter ([&] (PianoRollEditor& r) {
                    r.setView ((float) (view.scrollX + 37 * beatPerPixel), (float) (view.scrollY - 11 * rowPerPixel), view.zoomX, view.zoomY);
                }),
                0)
         << "scrolled";
+}
+
+TEST_P (OcclusionFixture, LeavingOutWhatLaterNotesHideChangesNoPixel) { expectSamePictures (*this); }
+
+TEST_P (OcclusionFixture, StripsWrittenBySeveralThreadsEqualOneStrip)
+{
+    // Both leave out what is hidden; one writes the layer in seven strips at once, down to the
+    // scrolled bands, the other all on this thread.
+    culled->paintStripCount = 7;
+    full->paintStripCount = 1;
+    full->occlusionCullingEnabled = true;
+    expectSamePictures (*this);
 }
 
 INSTANTIATE_TEST_SUITE_P (

@@ -121,7 +121,7 @@ TEST (RibbonRaster, ANanColumnSideLeavesOnlyTheColumnsBesideItAlone)
     shape.upper[(size_t) side] = nan;
     std::vector<float> bandTop (shape.upper), bandBottom (shape.lower);
     bandBottom[(size_t) side + 3] = nan; // a NaN in a band leaves that band out of column 17 and 18
-    RibbonRaster::Overlay band { &bandTop, &bandBottom, juce::Colours::white.getPixelARGB (), true, false };
+    RibbonRaster::Overlay band { bandTop.data (), bandBottom.data (), juce::Colours::white.getPixelARGB (), true, false };
     shape.fill (canvas, shape.upper, shape.lower, juce::Colours::black.getPixelARGB (), nullptr, &band, 1);
     for (int x = 8; x < 30; ++x)
     {
