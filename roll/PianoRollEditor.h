@@ -1001,11 +1001,19 @@ private:
         double start = 0.0, len = 0.0;
         size_t count = 0; // 0: none
         std::vector<float> data; // x, top and bottom, one after the other
+        // What the survey would gather for the note: its LFO band tops, and, where its ribbon is
+        // inside the canvas (inside), how far it reaches and the rows it covers opaquely.
+        bool surveyed = false, inside = false;
+        juce::Rectangle<int> reach;
+        std::vector<std::array<int, 3>> opaqueRows; // X, from, to
+        std::vector<std::pair<int, float>> bandTops;
     };
     std::vector<PrebuiltEnvelope> prebuiltEnvelopes;
     std::vector<int> prebuiltEntries;
     int surveyEntry = -1;
     bool takePrebuiltEnvelope (const NoteData& note, size_t& count);
+    // The survey of entry from what the painting threads gathered; false when they have not.
+    bool surveyPrebuilt (int entry, const NoteData& note);
     // Builds the envelopes of the entries in prebuiltEntries on the painting threads.
     void prebuildEnvelopes (juce::Rectangle<float> clip, int unselectedCount);
     juce::Rectangle<float> prebuildClip;
@@ -1053,6 +1061,13 @@ private:
         bool widthActive = false, columns = false, valid = false;
     };
     RibbonPlan planRibbon (const NoteData& note, juce::Rectangle<float> clip) const;
+    // Where each LFO's band peaks (LFO index, top y), for the LFO overlay's icons.
+    void ribbonBandTops (const NoteData& note, const RibbonPlan& plan, std::vector<std::pair<int, float>>& tops) const;
+    int ribbonFillMode (float u) const;
+    // Whether the banded fill is opaque everywhere (so hides the shadow), and the whole body.
+    bool ribbonBandsOpaque (const NoteData& note, bool selected, float u) const;
+    bool ribbonBodyOpaque (const NoteData& note, bool selected, float u, float thick, bool widthActive) const;
+    static juce::Rectangle<int> ribbonReach (const RibbonRaster& shape, float pixelScale);
     // The column ribbon's envelope into the calling thread's scratch; its point count, 0 for
     // none. Reads the roll only: any thread while the message thread paints.
     size_t buildRibbonColumns (const NoteData& note, const RibbonPlan& plan) const;

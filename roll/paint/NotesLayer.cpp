@@ -651,7 +651,7 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
                 const auto& n = selected ? *visibleSelected[(size_t) (i - unselectedCount)] : *visibleUnselected[(size_t) i];
                 const size_t first = surveyedEnvelopes.size ();
                 surveyEntry = stripsWanted ? i : -1;
-                if (selected || ! placesNoteSprite (g, n))
+                if ((selected || ! placesNoteSprite (g, n)) && ! (stripsWanted && surveyPrebuilt (i, n)))
                     paintNote (g, n, selected);
                 entryEnvelopes[(size_t) i] = { first, surveyedEnvelopes.size () };
                 occlusion.closeEntry (i);

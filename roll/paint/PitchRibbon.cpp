@@ -20,6 +20,11 @@ struct RibbonScratch
     std::vector<juce::Point<float>> centre, sideA, sideB;
     RibbonRaster raster, shadow;
     std::vector<juce::PixelARGB> shades;
+    // The banded fill's colours for the last colours and band count asked (most notes share them).
+    std::vector<juce::PixelARGB> bandShades;
+    juce::Colour bandTop, bandBottom;
+    std::vector<ColourStop> bandStops;
+    int bandCount = -1;
     std::array<std::vector<float>, 4> bandEdges;
     std::array<RibbonRaster::Overlay, 4> bands;
 };
@@ -118,6 +123,52 @@ juce::ColourGradient PianoRollEditor::ribbonGradient (const NoteData& note, int 
     return grad;
 }
 
+int PianoRollEditor::ribbonFillMode (float u) const
+{
+    int mode = juce::jlimit (0, 3, AppSettings::instance ().bentGradient);
+    return mode == 0 && u < 0.999f ? 1 : mode;
+}
+
+bool PianoRollEditor::ribbonBandsOpaque (const NoteData& note, bool selected, float u) const
+{
+    const bool solidCustom = note.hasCustomColours && note.colA == note.colB && note.colStops.empty ();
+    const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
+    const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
+    bool opaque = ! selected && ! solidCustom && ribbonFillMode (u) == 0 && c1.isOpaque () && c2.isOpaque ();
+    if (opaque)
+        for (const auto& stop : note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (editingTriggerPattern))
+            opaque = opaque && juce::Colour (stop.colour).isOpaque ();
+    return opaque;
+}
+
+bool PianoRollEditor::ribbonBodyOpaque (const NoteData& note, bool selected, float u, float thick, bool widthActive) const
+{
+    if (selected)
+        return RollTheme::selectedNoteColour (note).withAlpha (u).getPixelARGB ().getAlpha () == 255;
+    if (note.hasCustomColours && note.colA == note.colB && note.colStops.empty ())
+        return juce::Colour (note.colA).withMultipliedAlpha (u).getPixelARGB ().getAlpha () == 255;
+    const int mode = ribbonFillMode (u);
+    if (mode == 0)
+        return ribbonBandsOpaque (note, selected, u);
+    const auto grad = ribbonGradient (note, mode, u, thick, widthActive);
+    bool opaque = true;
+    for (int i = 0; i < grad.getNumColours (); ++i)
+        opaque = opaque && grad.getColour (i).getPixelARGB ().getAlpha () == 255;
+    return opaque;
+}
+
+juce::Rectangle<int> PianoRollEditor::ribbonReach (const RibbonRaster& shape, float px)
+{
+    // The shadow reaches 2.5 px right and down of the shape.
+    const int shift = (int) std::ceil (2.5f * px) + 1;
+    float lo = shape.upper.front (), hi = shape.lower.front ();
+    for (size_t k = 0; k < shape.upper.size (); ++k)
+        lo = juce::jmin (lo, shape.upper[k]), hi = juce::jmax (hi, shape.lower[k]);
+    constexpr int far = 1 << 24;
+    return juce::Rectangle<int>::leftTopRightBottom (shape.firstColumn () - 1, rowTo (lo, -far, far) - 1,
+                                                     shape.firstColumn () + shape.columnCount () + shift, rowFrom (hi, -far, far) + shift);
+}
+
 void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u, size_t envelopeCount, float thick, bool widthActive)
 {
     // The same layers as the path fills below, in the same order: shadow, fill, shading.
@@ -129,46 +180,18 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
     const bool inside = shape.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), envelopeCount);
     const auto& settings = AppSettings::instance ();
     const bool solidCustom = note.hasCustomColours && note.colA == note.colB && note.colStops.empty ();
-    int mode = juce::jlimit (0, 3, settings.bentGradient);
-    if (mode == 0 && u < 0.999f)
-        mode = 1;
+    const int mode = ribbonFillMode (u);
     const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
     const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
     const auto stops = note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (editingTriggerPattern);
     // The banded fill of opaque colours hides the shadow under it.
-    bool opaqueBands = inside && ! selected && ! solidCustom && mode == 0 && c1.isOpaque () && c2.isOpaque ();
-    for (const auto& stop : stops)
-        opaqueBands = opaqueBands && juce::Colour (stop.colour).isOpaque ();
+    const bool opaqueBands = inside && ribbonBandsOpaque (note, selected, u);
     if (surveyingCover)
     {
         if (! inside)
             return;
-        // The shadow reaches 2.5 px right and down of the shape.
-        const int shift = (int) std::ceil (2.5f * px) + 1;
-        float lo = shape.upper.front (), hi = shape.lower.front ();
-        for (size_t k = 0; k < shape.upper.size (); ++k)
-            lo = juce::jmin (lo, shape.upper[k]), hi = juce::jmax (hi, shape.lower[k]);
-        occlusion.addReach (juce::Rectangle<int>::leftTopRightBottom (shape.firstColumn () - 1, (int) std::floor (lo) - 1,
-                                                                       shape.firstColumn () + shape.columnCount () + shift,
-                                                                       (int) std::ceil (hi) + shift));
-        bool bodyOpaque = false;
-        if (selected)
-        {
-            const auto base = RollTheme::selectedNoteColour (note);
-            bodyOpaque = base.withAlpha (u).getPixelARGB ().getAlpha () == 255;
-        }
-        else if (solidCustom)
-            bodyOpaque = juce::Colour (note.colA).withMultipliedAlpha (u).getPixelARGB ().getAlpha () == 255;
-        else if (mode == 0)
-            bodyOpaque = opaqueBands;
-        else
-        {
-            const auto grad = ribbonGradient (note, mode, u, thick, widthActive);
-            bodyOpaque = true;
-            for (int i = 0; i < grad.getNumColours (); ++i)
-                bodyOpaque = bodyOpaque && grad.getColour (i).getPixelARGB ().getAlpha () == 255;
-        }
-        if (bodyOpaque)
+        occlusion.addReach (ribbonReach (shape, px));
+        if (ribbonBodyOpaque (note, selected, u, thick, widthActive))
             shape.forWholeRows (canvas, [this] (int X, int from, int to) { occlusion.addOpaque (X, from, to); });
         return;
     }
@@ -218,15 +241,30 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
     {
         if (mode == 0)
         {
-            juce::ColourGradient lookup (c1, 0.0f, 0.0f, c2, 1.0f, 0.0f, false);
-            addThemeGradientStops (lookup, stops, 1.0f);
             // One pass: each pixel takes the colour of its band (the path fill overlaps the bands
             // by a pixel instead).
             const int bands = juce::jlimit (3, 10, juce::roundToInt (thick / 1.5f));
-            s.shades.clear ();
-            for (int b = 0; b < bands; ++b)
-                s.shades.push_back (lookup.getColourAtPosition ((float) b / (float) bands + 0.5 / bands).getPixelARGB ());
-            shape.fillShaded (canvas, upper, lower, RibbonRaster::Shade::bands, s.shades, 0, overlays, bandCount);
+            auto sameStops = [&] {
+                if (s.bandStops.size () != stops.size ())
+                    return false;
+                for (size_t k = 0; k < stops.size (); ++k)
+                    if (s.bandStops[k].position != stops[k].position || s.bandStops[k].colour != stops[k].colour)
+                        return false;
+                return true;
+            };
+            if (bands != s.bandCount || c1 != s.bandTop || c2 != s.bandBottom || ! sameStops ())
+            {
+                juce::ColourGradient lookup (c1, 0.0f, 0.0f, c2, 1.0f, 0.0f, false);
+                addThemeGradientStops (lookup, stops, 1.0f);
+                s.bandShades.clear ();
+                for (int b = 0; b < bands; ++b)
+                    s.bandShades.push_back (lookup.getColourAtPosition ((float) b / (float) bands + 0.5 / bands).getPixelARGB ());
+                s.bandCount = bands;
+                s.bandTop = c1;
+                s.bandBottom = c2;
+                s.bandStops = stops;
+            }
+            shape.fillShaded (canvas, upper, lower, RibbonRaster::Shade::bands, s.bandShades, 0, overlays, bandCount);
         }
         else
         {
@@ -291,6 +329,36 @@ bool PianoRollEditor::takePrebuiltEnvelope (const NoteData& note, size_t& count)
     return true;
 }
 
+bool PianoRollEditor::surveyPrebuilt (int entry, const NoteData& note)
+{
+    if (entry < 0 || (size_t) entry >= prebuiltEnvelopes.size ())
+        return false;
+    auto& e = prebuiltEnvelopes[(size_t) entry];
+    if (! e.surveyed || e.count == 0 || e.id != note.id || e.start != note.start || e.len != note.len)
+        return false;
+    // What paintNote would do while surveying this note, in the same order.
+    for (const auto& [k, topY] : e.bandTops)
+    {
+        lfoBandTops[{ note.id, k }] = topY;
+        if (lfoBandTops.size () > 4096)
+            lfoBandTops.clear ();
+    }
+    const size_t count = e.count;
+    surveyedEnvelopes.push_back ({ note.id, note.start, note.len, surveyedEnvelopeData.size (), count });
+    surveyedEnvelopeData.insert (surveyedEnvelopeData.end (), e.data.begin (), e.data.begin () + (std::ptrdiff_t) (3 * count));
+    e.count = 0;
+    if (e.inside)
+    {
+        occlusion.addReach (e.reach);
+        for (const auto& [X, from, to] : e.opaqueRows)
+            occlusion.addOpaque (X, from, to);
+    }
+    const auto box = cleanMode ? juce::Rectangle<int> () : noteLabelBox (note, 0.0f);
+    if (! box.isEmpty ())
+        surveyReach (box.toFloat ().expanded (4.0f));
+    return true;
+}
+
 void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unselectedCount)
 {
     prebuildClip = clip;
@@ -299,7 +367,7 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
     if (prebuiltEnvelopes.size () < (size_t) entries)
         prebuiltEnvelopes.resize ((size_t) entries);
     for (auto& e : prebuiltEnvelopes)
-        e.count = 0;
+        e.count = 0, e.surveyed = false;
     if (prebuiltEntries.empty () || paintWorkers == nullptr)
         return;
     // Chunks of notes, handed out to the threads as they come free.
@@ -328,6 +396,19 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
             e.start = n.start;
             e.len = n.len;
             e.count = points;
+            // And what the survey would gather from it.
+            roll.ribbonBandTops (n, plan, e.bandTops);
+            e.opaqueRows.clear ();
+            const auto& canvas = *roll.ribbonCanvas;
+            auto& shape = s.raster;
+            e.inside = shape.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), points);
+            if (e.inside)
+            {
+                e.reach = ribbonReach (shape, canvas.scale);
+                if (roll.ribbonBodyOpaque (n, selected, roll.noteAlpha (n), plan.thick, plan.widthActive))
+                    shape.forWholeRows (canvas, [&e] (int X, int from, int to) { e.opaqueRows.push_back ({ X, from, to }); });
+            }
+            e.surveyed = true;
         }
     }, this);
 }
@@ -400,6 +481,28 @@ PianoRollEditor::RibbonPlan PianoRollEditor::planRibbon (const NoteData& note, j
     r.segments = segmentCount (r.W);
     r.step = r.segments < 1 ? 1.0f : r.W / (float) r.segments;
     return r;
+}
+
+void PianoRollEditor::ribbonBandTops (const NoteData& note, const RibbonPlan& plan, std::vector<std::pair<int, float>>& tops) const
+{
+    tops.clear ();
+    const auto& ng = plan.ng;
+    const NoteWidthSampler sampler (note, lanes);
+    auto halfAt = [&] (double t) {
+        return plan.widthActive ? ((ng.T - plan.m) * juce::jlimit (0.0f, 1.0f, sampler.amountAt (t)) + plan.m) / 2.0f : plan.thick / 2.0f;
+    };
+    for (size_t k = 0; k < note.LFO.size (); ++k)
+    {
+        const auto& lfo = note.LFO[k];
+        if (lfo.GP.empty ())
+            continue;
+        float topY = 1.0e9f;
+        for (const auto& pt : lfo.GP)
+            if (pt.t >= lfo.t0 - 0.000001 && pt.t <= lfo.t1 + 0.000001)
+                topY = juce::jmin (topY, offsetY (ng, pt.p) - halfAt (pt.t));
+        if (topY < 100000000.0f)
+            tops.push_back ({ (int) k, topY });
+    }
 }
 
 size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPlan& plan) const
@@ -546,28 +649,26 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
     const float x0 = plan.x0, W = plan.W, thick = plan.thick, m = plan.m;
     const NoteWidthSampler sampler (note, lanes);
     const bool widthActive = plan.widthActive;
-    auto halfAt = [&] (double t) {
-        return widthActive ? ((ng.T - m) * juce::jlimit (0.0f, 1.0f, sampler.amountAt (t)) + m) / 2.0f : thick / 2.0f;
-    };
     auto curveY = [&] (double t) { return offsetY (ng, note.pitchOffsetAtBeat (note.start + t * note.len)); };
     const bool columns = plan.columns;
     const int segments = plan.segments;
     const float step = plan.step;
 
-    // Where each LFO's band peaks, for the LFO overlay's icons.
-    for (size_t k = 0; k < note.LFO.size (); ++k)
+    // Where each LFO's band peaks, for the LFO overlay's icons; the survey of this frame has
+    // written them when it built this ribbon's envelope.
+    const bool surveyed = envelopeCursor < envelopeEnd && envelopeEnd <= surveyedEnvelopes.size ()
+                          && surveyedEnvelopes[envelopeCursor].id == note.id && surveyedEnvelopes[envelopeCursor].start == note.start
+                          && surveyedEnvelopes[envelopeCursor].len == note.len;
+    if (! surveyed)
     {
-        const auto& lfo = note.LFO[k];
-        if (lfo.GP.empty ())
-            continue;
-        float topY = 1.0e9f;
-        for (const auto& pt : lfo.GP)
-            if (pt.t >= lfo.t0 - 0.000001 && pt.t <= lfo.t1 + 0.000001)
-                topY = juce::jmin (topY, offsetY (ng, pt.p) - halfAt (pt.t));
-        if (topY < 100000000.0f)
-            lfoBandTops[{ note.id, (int) k }] = topY;
-        if (lfoBandTops.size () > 4096)
-            lfoBandTops.clear ();
+        thread_local std::vector<std::pair<int, float>> bandTops;
+        ribbonBandTops (note, plan, bandTops);
+        for (const auto& [k, topY] : bandTops)
+        {
+            lfoBandTops[{ note.id, k }] = topY;
+            if (lfoBandTops.size () > 4096)
+                lfoBandTops.clear ();
+        }
     }
     // Only the column ribbons written into the canvas tell the survey what they cover.
     if (surveyingCover && (! columns || note.exprCol != 0 || ribbonCanvas == nullptr))
