@@ -294,15 +294,18 @@ template <typename V>
     std::memcpy (p, &v, sizeof v);
 }
 
-template <typename M>
-[[gnu::always_inline]] inline bool anyLane (M mask) noexcept
+/** Whether any lane of a comparison's mask is set: the halves are folded together in the vector
+    unit first, so that only one pair of words leaves it. */
+[[gnu::always_inline]] inline bool anyLane (Lanes<4>::Ints mask) noexcept
 {
-    std::uint64_t words[sizeof (M) / 8];
+    std::uint64_t words[2];
     std::memcpy (words, &mask, sizeof words);
-    std::uint64_t any = 0;
-    for (auto w : words)
-        any |= w;
-    return any != 0;
+    return (words[0] | words[1]) != 0;
+}
+
+[[gnu::always_inline]] inline bool anyLane (Lanes<8>::Ints mask) noexcept
+{
+    return anyLane (__builtin_shufflevector (mask, mask, 0, 1, 2, 3) | __builtin_shufflevector (mask, mask, 4, 5, 6, 7));
 }
 
 template <int N>
@@ -378,12 +381,12 @@ template <int N>
 {
     using F = typename Lanes<N>::Floats;
     using I = typename Lanes<N>::Ints;
-    tablePosition<N> (u, r.index, r.t);
     // Driven hard, whole groups lie beyond the curve's ends, where no entry is needed: such a
     // group keeps no read (index −1 matches no midpoint).
     F inside{};
     if (anyLane ((u > -1.0f) & (u < 1.0f)))
     {
+        tablePosition<N> (u, r.index, r.t);
         gatherEntries (s, r.index, r);
         inside = r.integral + (r.value + r.slope * r.t * 0.5f) * r.t * step;
     }
@@ -398,21 +401,28 @@ template <int N>
     return u > -1.0f ? upper : below;
 }
 
-/** curveOf at the midpoints of N steps, operation for operation. A short step's midpoint almost
-    always falls on the entry of one of its ends, already read; only the others are fetched. */
+/** curveOf at the midpoints of N steps, operation for operation, in the lanes `needed` (the rest
+    are any value). A short step's midpoint almost always falls on the entry of one of its ends,
+    already read; only the others are fetched. */
 template <int N>
 [[gnu::always_inline]] inline typename Lanes<N>::Floats midpointCurve (const FxSnapshot::Slot& s, typename Lanes<N>::Floats mid,
-                                                                       const TableRead<N>& end, const TableRead<N>& start) noexcept
+                                                                       typename Lanes<N>::Ints needed, const TableRead<N>& end,
+                                                                       const TableRead<N>& start) noexcept
 {
     using F = typename Lanes<N>::Floats;
     using I = typename Lanes<N>::Ints;
+    const F atMinus = F{} + s.valueAtMinus, atPlus = F{} + s.valueAtPlus;
+    const F beyond = mid > -1.0f ? atPlus : atMinus;
+    // Midpoints beyond the ends take the end values: a hard-driven group often has no other.
+    const I within = (mid > -1.0f) & (mid < 1.0f);
+    if (! anyLane (within & needed))
+        return beyond;
     TableRead<N> r;
     tablePosition<N> (mid, r.index, r.t);
     const I atEnd = r.index == end.index, atStart = r.index == start.index;
     r.value = atEnd ? end.value : start.value;
     r.slope = atEnd ? end.slope : start.slope;
-    // Midpoints beyond the ends take the end values and need no entry.
-    if (anyLane (~(atEnd | atStart) & (mid > -1.0f) & (mid < 1.0f)))
+    if (anyLane (~(atEnd | atStart) & within & needed))
     {
         TableRead<N> fetched;
         gatherEntries (s, r.index, fetched);
@@ -420,9 +430,7 @@ template <int N>
         r.slope = fetched.slope;
     }
     const F inside = r.value + r.slope * r.t;
-    const F atMinus = F{} + s.valueAtMinus, atPlus = F{} + s.valueAtPlus;
-    const F upper = mid >= 1.0f ? atPlus : inside;
-    return mid > -1.0f ? upper : atMinus;
+    return within ? inside : beyond;
 }
 
 /** N shaped values from their inputs u (read into `end`), the inputs u0 before them (`start`)
@@ -441,7 +449,7 @@ template <int N>
     const F y = (f - f0) / (divides ? du : F{} + 1.0f);
     if (! anyLane (~divides))
         return y;
-    return divides ? y : midpointCurve<N> (s, (u + u0) * 0.5f, end, start);
+    return divides ? y : midpointCurve<N> (s, (u + u0) * 0.5f, ~divides, end, start);
 }
 
 constexpr int padded = most + 8; // room for the last group of lanes to run past the count

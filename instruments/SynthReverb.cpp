@@ -77,6 +77,8 @@ void SynthReverb::prepare (double rate)
     const int lineSize = powerOfTwoAtLeast (std::max ((int) std::floor (0.342 * fs) + 8, 4));
     network.data.assign ((size_t) lineSize * 16, 0.0f);
     network.stride = lineSize;
+    for (int i = 0; i < 16; ++i)
+        network.start[(size_t) i] = i * lineSize;
     network.mask = lineSize - 1;
     hpCoefficient = std::exp (-twoPi * 60.0 / fs);
     lpCoefficient = std::exp (-twoPi * 11000.0 / fs);
@@ -179,6 +181,7 @@ namespace
 using Doubles = double __attribute__ ((vector_size (32)));
 using Floats = float __attribute__ ((vector_size (16)));
 using Ints = int __attribute__ ((vector_size (16)));
+using Unsigned = unsigned __attribute__ ((vector_size (16)));
 
 template <typename V, typename T>
 [[gnu::always_inline]] inline V loadLanes (const T* p) noexcept
@@ -202,7 +205,7 @@ struct SynthReverb::Kernel
     [[gnu::always_inline]] static void network (SynthReverb& r, double* out) noexcept
     {
         const float* const data = r.network.data.data ();
-        const int mask = r.network.mask, stride = r.network.stride;
+        const int mask = r.network.mask;
         const double smoothing = r.smoothing, depth = r.modulationDepth;
         const Doubles top = Doubles{} + (double) (mask + 1 - 3);
         for (int g = 0; g < r.numLines; g += 4)
@@ -226,8 +229,9 @@ struct SynthReverb::Kernel
             const Floats frac = __builtin_convertvector (delay - __builtin_convertvector (whole, Doubles), Floats);
 
             const Ints write = loadLanes<Ints> (r.network.write.data () + at);
-            const Ints base = Ints{g, g + 1, g + 2, g + 3} * stride;
-            const Ints first = ((write - 1 - whole) & mask) + base, second = ((write - 2 - whole) & mask) + base;
+            // Unsigned, so that taking a lane into an address needs no widening.
+            const Ints base = loadLanes<Ints> (r.network.start.data () + at);
+            const auto first = (Unsigned) (((write - 1 - whole) & mask) + base), second = (Unsigned) (((write - 2 - whole) & mask) + base);
             Floats a, b;
             for (int k = 0; k < 4; ++k)
             {
@@ -249,7 +253,7 @@ struct SynthReverb::Kernel
     [[gnu::always_inline]] static void feed (SynthReverb& r, const double* out, double householder, const float* diffused, double& wetL, double& wetR) noexcept
     {
         float* const data = r.network.data.data ();
-        const int mask = r.network.mask, stride = r.network.stride;
+        const int mask = r.network.mask;
         const Doubles injection{0.5 * diffused[0], 0.5 * diffused[1], -0.5 * diffused[0], -0.5 * diffused[1]};
         alignas (32) double left[16], right[16];
         for (int g = 0; g < r.numLines; g += 4)
@@ -259,8 +263,9 @@ struct SynthReverb::Kernel
             const Floats v = __builtin_convertvector (o - householder + injection, Floats);
             int* const write = r.network.write.data () + at;
             const Ints w = loadLanes<Ints> (write);
+            const auto position = (Unsigned) (w + loadLanes<Ints> (r.network.start.data () + at));
             for (int k = 0; k < 4; ++k)
-                data[(size_t) ((g + k) * stride + w[k])] = v[k];
+                data[position[k]] = v[k];
             // Four at a time, as the step reads them: four separate stores would stall its load.
             storeLanes (write, (w + 1) & mask);
             storeLanes (left + at, o * loadLanes<Doubles> (signLeftD + at));

@@ -60,6 +60,7 @@ private:
         std::vector<float> data;
         int stride = 0, mask = 0;
         std::array<int, 16> write{};
+        std::array<int, 16> start{}; // i·stride
     };
     Network network;
     struct Kernel; // the network's step, built for two instruction sets
