@@ -1,5 +1,7 @@
 #include "instruments/SynthEffects.h"
 
+#include "instruments/KernelChoice.h"
+
 #include "model/CurveMath.h"
 
 #include <algorithm>
@@ -698,14 +700,8 @@ template <int C, int N>
 // No FMA, so that both builds round exactly as shaperProcess does.
 #if defined(__GNUC__) && defined(__x86_64__)
 #define QUIRKSTAVE_WIDE [[gnu::target ("avx2")]]
-bool detectWide () noexcept
-{
-    __builtin_cpu_init ();
-    return __builtin_cpu_supports ("avx2");
-}
 #else
 #define QUIRKSTAVE_WIDE
-bool detectWide () noexcept { return false; }
 #endif
 
 template <int C>
@@ -723,7 +719,7 @@ void shaperRunPlain (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperSta
     shaperRunBody<C, 4> (slot, c, states, samples, count, crossover);
 }
 
-const bool wideShaper = detectWide (); // at load time, before any audio thread runs
+const bool wideShaper = effectKernelsUseAvx2 (); // at load time, before any audio thread runs
 } // namespace
 
 void shaperProcessRun (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState& s, float* samples, int count, float crossover) noexcept

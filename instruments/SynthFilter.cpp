@@ -1,5 +1,7 @@
 #include "instruments/SynthFilter.h"
 
+#include "instruments/KernelChoice.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstdint>
@@ -104,19 +106,13 @@ template <typename V, typename Bits>
 {
     driveFrames<Quad, QuadBits> (frames, count, shape);
 }
-bool detectWide () noexcept
-{
-    __builtin_cpu_init ();
-    return __builtin_cpu_supports ("avx2");
-}
 #else
 void driveFramesWide (Pair* frames, int count, DriveShape shape) noexcept { driveFrames<Pair, PairBits> (frames, count, shape); }
-bool detectWide () noexcept { return false; }
 #endif
 
 void driveFramesPlain (Pair* frames, int count, DriveShape shape) noexcept { driveFrames<Pair, PairBits> (frames, count, shape); }
 
-const bool wideDrive = detectWide (); // at load time, before any audio thread runs
+const bool wideDrive = effectKernelsUseAvx2 (); // at load time, before any audio thread runs
 
 struct PairStage
 {

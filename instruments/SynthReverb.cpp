@@ -1,5 +1,7 @@
 #include "instruments/SynthReverb.h"
 
+#include "instruments/KernelChoice.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -291,7 +293,10 @@ struct SynthReverb::Kernel
         feed (r, out, 2.0 / r.numLines * sum, diffused, wetL, wetR);
     }
 
-    [[gnu::target ("avx2")]] static void wide (SynthReverb& r, const float* diffused, double& wetL, double& wetR) noexcept
+#if defined(__GNUC__) && defined(__x86_64__)
+    [[gnu::target ("avx2")]]
+#endif
+    static void wide (SynthReverb& r, const float* diffused, double& wetL, double& wetR) noexcept
     {
         run (r, diffused, wetL, wetR);
     }
@@ -300,12 +305,7 @@ struct SynthReverb::Kernel
 
 namespace
 {
-bool detectWide () noexcept
-{
-    __builtin_cpu_init ();
-    return __builtin_cpu_supports ("avx2");
-}
-const bool wideNetwork = detectWide (); // at load time, before any audio thread runs
+const bool wideNetwork = effectKernelsUseAvx2 (); // at load time, before any audio thread runs
 } // namespace
 
 std::pair<float, float> SynthReverb::process (float left, float right) noexcept

@@ -1007,10 +1007,19 @@ private:
         juce::Rectangle<int> reach;
         std::vector<std::array<int, 3>> opaqueRows; // X, from, to
         std::vector<std::pair<int, float>> bandTops;
+        // Its LFOs' base lines (x, top and bottom of each, one after the other).
+        struct LfoLine
+        {
+            int k = 0;
+            size_t offset = 0, count = 0;
+        };
+        bool lfoReady = false;
+        std::vector<LfoLine> lfoLines;
+        std::vector<float> lfoData;
     };
     std::vector<PrebuiltEnvelope> prebuiltEnvelopes;
     std::vector<int> prebuiltEntries;
-    int surveyEntry = -1;
+    int surveyEntry = -1, drawEntry = -1; // the entry being surveyed, and drawn
     bool takePrebuiltEnvelope (const NoteData& note, size_t& count);
     // The survey of entry from what the painting threads gathered; false when they have not.
     bool surveyPrebuilt (int entry, const NoteData& note);
@@ -1084,6 +1093,11 @@ private:
     void fillNoteShape (juce::Graphics& g, const juce::Path& shape, juce::Rectangle<float> box, const NoteData& note,
                         bool selected, float u);
     void drawNoteLabel (juce::Graphics& g, const NoteData& note);
+    // LFO k's base line as a column shape over the clip (user area): its points' x and how far
+    // up and down it reaches; false when none of it is there. Reads the roll only: any thread
+    // while the message thread paints.
+    bool lfoBaseShape (const NoteData& note, const NoteGeometry& ng, size_t k, juce::Rectangle<float> clip, std::vector<float>& xs,
+                       std::vector<float>& tops, std::vector<float>& bottoms) const;
     // The label's text and font size; an empty text when the rows are too small for labels.
     juce::String noteLabelText (const NoteData& note, float& fontSize);
     float noteLabelWidth (const NoteData& note);

@@ -471,60 +471,112 @@ void PianoRollEditor::drawNoteLabel (juce::Graphics& g, const NoteData& note)
     g.drawText (name, box, juce::Justification::centredLeft, false);
 }
 
+bool PianoRollEditor::lfoBaseShape (const NoteData& note, const NoteGeometry& ng, size_t k, juce::Rectangle<float> clip,
+                                    std::vector<float>& xs, std::vector<float>& tops, std::vector<float>& bottoms) const
+{
+    const auto& lfo = note.LFO[k];
+    const float x0 = ng.x + ng.w * (float) lfo.t0, x1 = ng.x + ng.w * (float) lfo.t1;
+    if (x1 < -50.0f || x0 > (float) getWidth () + 50.0f)
+        return false;
+    const int n = juce::jmax (2, (int) ((x1 - x0) * 0.5f));
+    // Only the points in the clip (and a step either side) are built.
+    const float perPoint = (x1 - x0) / (float) n;
+    int first = 0, last = n;
+    if (perPoint > 0.0f)
+    {
+        first = rowTo ((clip.getX () - 4.0f - x0) / perPoint, 0, n);
+        last = rowFrom ((clip.getRight () + 4.0f - x0) / perPoint, 0, n);
+    }
+    if (last <= first)
+        return false;
+    // The line runs left to right, so it is a column shape: at each point it reaches half its
+    // width across the line, that is further up and down where it is steep.
+    thread_local std::vector<float> ys;
+    const size_t count = (size_t) (last - first + 1);
+    xs.resize (count);
+    ys.resize (count);
+    tops.resize (count);
+    bottoms.resize (count);
+    for (int i = first; i <= last; ++i)
+    {
+        const double t = lfo.t0 + (lfo.t1 - lfo.t0) * i / n;
+        xs[(size_t) (i - first)] = x0 + (x1 - x0) * (float) i / (float) n;
+        ys[(size_t) (i - first)] = offsetY (ng, note.PP.empty () ? 0.0 : evaluatePitchCurve (note.PP, t));
+    }
+    for (size_t i = 0; i < count; ++i)
+    {
+        const size_t a = i > 0 ? i - 1 : i, b = i + 1 < count ? i + 1 : i;
+        const float run = xs[b] - xs[a];
+        const float slope = run > 0.0f ? (ys[b] - ys[a]) / run : 0.0f;
+        const float reach = 0.75f * std::sqrt (1.0f + slope * slope);
+        tops[i] = ys[i] - reach;
+        bottoms[i] = ys[i] + reach;
+    }
+    return true;
+}
+
 void PianoRollEditor::drawLfoBaseCurves (juce::Graphics& g, const NoteData& note)
 {
     if (note.LFO.empty ())
         return;
     const auto ng = noteGeometry (note);
     const auto colour = (note.hasCustomColours ? juce::Colour (note.colA) : Theme::get ().currentSkin ().noteColour ()).withAlpha (0.3f);
+    const auto clip = g.getClipBounds ().toFloat ();
+    // The painting threads may have built the lines of this note already.
+    const PrebuiltEnvelope* prebuilt = nullptr;
+    if (drawEntry >= 0 && (size_t) drawEntry < prebuiltEnvelopes.size ())
+    {
+        const auto& e = prebuiltEnvelopes[(size_t) drawEntry];
+        if (e.lfoReady && e.id == note.id && e.start == note.start && e.len == note.len)
+            prebuilt = &e;
+    }
     for (size_t k = 0; k < note.LFO.size (); ++k)
     {
+        if (ribbonCanvas != nullptr)
+        {
+            thread_local std::vector<float> xs, tops, bottoms;
+            const float* x = nullptr;
+            const float* top = nullptr;
+            const float* bottom = nullptr;
+            size_t count = 0;
+            if (prebuilt != nullptr)
+            {
+                for (const auto& line : prebuilt->lfoLines)
+                    if (line.k == (int) k)
+                    {
+                        x = prebuilt->lfoData.data () + line.offset;
+                        top = x + line.count;
+                        bottom = top + line.count;
+                        count = line.count;
+                    }
+            }
+            else if (lfoBaseShape (note, ng, k, clip, xs, tops, bottoms))
+            {
+                x = xs.data ();
+                top = tops.data ();
+                bottom = bottoms.data ();
+                count = xs.size ();
+            }
+            thread_local RibbonRaster raster;
+            if (count > 0 && raster.sample (*ribbonCanvas, x, top, bottom, count))
+                raster.fill (*ribbonCanvas, raster.upper, raster.lower, colour.getPixelARGB ());
+            continue;
+        }
         const auto& lfo = note.LFO[k];
         const float x0 = ng.x + ng.w * (float) lfo.t0, x1 = ng.x + ng.w * (float) lfo.t1;
         if (x1 < -50.0f || x0 > (float) getWidth () + 50.0f)
             continue;
         const int n = juce::jmax (2, (int) ((x1 - x0) * 0.5f));
         // Only the points in the clip (and a step either side) are built.
-        const auto clip = g.getClipBounds ().toFloat ();
         const float perPoint = (x1 - x0) / (float) n;
         int first = 0, last = n;
         if (perPoint > 0.0f)
         {
-            first = juce::jlimit (0, n, (int) std::floor ((clip.getX () - 4.0f - x0) / perPoint));
-            last = juce::jlimit (0, n, (int) std::ceil ((clip.getRight () + 4.0f - x0) / perPoint));
+            first = rowTo ((clip.getX () - 4.0f - x0) / perPoint, 0, n);
+            last = rowFrom ((clip.getRight () + 4.0f - x0) / perPoint, 0, n);
         }
         if (last <= first)
             continue;
-        if (ribbonCanvas != nullptr)
-        {
-            // The line runs left to right, so it is a column shape: at each point it reaches half
-            // its width across the line, that is further up and down where it is steep.
-            thread_local std::vector<float> xs, ys, tops, bottoms;
-            const size_t count = (size_t) (last - first + 1);
-            xs.resize (count);
-            ys.resize (count);
-            tops.resize (count);
-            bottoms.resize (count);
-            for (int i = first; i <= last; ++i)
-            {
-                const double t = lfo.t0 + (lfo.t1 - lfo.t0) * i / n;
-                xs[(size_t) (i - first)] = x0 + (x1 - x0) * (float) i / (float) n;
-                ys[(size_t) (i - first)] = offsetY (ng, note.PP.empty () ? 0.0 : evaluatePitchCurve (note.PP, t));
-            }
-            for (size_t i = 0; i < count; ++i)
-            {
-                const size_t a = i > 0 ? i - 1 : i, b = i + 1 < count ? i + 1 : i;
-                const float run = xs[b] - xs[a];
-                const float slope = run > 0.0f ? (ys[b] - ys[a]) / run : 0.0f;
-                const float reach = 0.75f * std::sqrt (1.0f + slope * slope);
-                tops[i] = ys[i] - reach;
-                bottoms[i] = ys[i] + reach;
-            }
-            thread_local RibbonRaster raster;
-            if (raster.sample (*ribbonCanvas, xs.data (), tops.data (), bottoms.data (), count))
-                raster.fill (*ribbonCanvas, raster.upper, raster.lower, colour.getPixelARGB ());
-            continue;
-        }
         juce::Path path;
         path.preallocateSpace (3 * (last - first + 1));
         for (int i = first; i <= last; ++i)

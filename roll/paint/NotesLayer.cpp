@@ -702,6 +702,7 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
                 return;
             hiddenRows = occlusion.hiddenFor (entry);
             std::tie (envelopeCursor, envelopeEnd) = entryEnvelopes[(size_t) entry];
+            drawEntry = stripsWanted ? entry : -1;
             ++entry;
         };
         for (auto* n : visibleUnselected)
@@ -721,6 +722,7 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
             });
         }
         envelopeCursor = envelopeEnd = 0;
+        drawEntry = -1;
         flushFills ();
         ribbonCanvas = plainCanvas;
         drawStackedNotes (g);

@@ -367,7 +367,7 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
     if (prebuiltEnvelopes.size () < (size_t) entries)
         prebuiltEnvelopes.resize ((size_t) entries);
     for (auto& e : prebuiltEnvelopes)
-        e.count = 0, e.surveyed = false;
+        e.count = 0, e.surveyed = e.lfoReady = false;
     if (prebuiltEntries.empty () || paintWorkers == nullptr)
         return;
     // Chunks of notes, handed out to the threads as they come free.
@@ -409,6 +409,19 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
                     shape.forWholeRows (canvas, [&e] (int X, int from, int to) { e.opaqueRows.push_back ({ X, from, to }); });
             }
             e.surveyed = true;
+            // Its LFOs' base lines, for the draw.
+            e.lfoLines.clear ();
+            e.lfoData.clear ();
+            thread_local std::vector<float> xs, tops, bottoms;
+            for (size_t line = 0; line < n.LFO.size (); ++line)
+                if (roll.lfoBaseShape (n, plan.ng, line, roll.prebuildClip, xs, tops, bottoms))
+                {
+                    e.lfoLines.push_back ({ (int) line, e.lfoData.size (), xs.size () });
+                    e.lfoData.insert (e.lfoData.end (), xs.begin (), xs.end ());
+                    e.lfoData.insert (e.lfoData.end (), tops.begin (), tops.end ());
+                    e.lfoData.insert (e.lfoData.end (), bottoms.begin (), bottoms.end ());
+                }
+            e.lfoReady = true;
         }
     }, this);
 }

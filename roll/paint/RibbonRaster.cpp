@@ -12,7 +12,7 @@ namespace
 // The part of the pixel row [y, y + 1] x one column that lies below a straight edge running from
 // a (left side) to b (right side): the integral of clamp (y + 1 - edge, 0, 1) across the column.
 // steep is 1 / (a - b), or 0 for a level edge.
-inline float areaBelow (float y, float a, float b, float steep) noexcept
+forcedinline float areaBelow (float y, float a, float b, float steep) noexcept
 {
     const float vl = y + 1.0f - a, vr = y + 1.0f - b;
     if (steep == 0.0f)
@@ -37,24 +37,33 @@ inline bool usableEdge (float& y) noexcept
 }
 
 // areaBelow of one edge at the rows it crosses in a column, kept for the bands that share it.
+// Each is worked out the first time a row asks for it, so rows outside the clip or hidden by
+// later notes cost nothing.
 struct EdgeAreas
 {
     int from = 0, count = 0;
+    unsigned known = 0; // bit k: area[k] is worked out
     float area[8];
 
     // a and b are usable edges (finite, within farEdge).
-    void take (float a, float b) noexcept
+    forcedinline void take (float a, float b) noexcept
     {
         from = (int) std::floor (juce::jmin (a, b));
         count = juce::jlimit (0, 8, (int) std::ceil (juce::jmax (a, b)) - from);
-        const float steep = steepness (a, b);
-        for (int k = 0; k < count; ++k)
-            area[k] = areaBelow ((float) (from + k), a, b, steep);
+        known = 0;
     }
-    float at (int Y, float a, float b, float steep) const noexcept
+    // a, b and steep: the edge take was given, and its steepness.
+    forcedinline float at (int Y, float a, float b, float steep) noexcept
     {
         const int k = Y - from;
-        return k >= 0 && k < count ? area[k] : areaBelow ((float) Y, a, b, steep);
+        if (k < 0 || k >= count)
+            return areaBelow ((float) Y, a, b, steep);
+        if ((known & (1u << k)) == 0)
+        {
+            area[k] = areaBelow ((float) Y, a, b, steep);
+            known |= 1u << k;
+        }
+        return area[k];
     }
 };
 
@@ -166,7 +175,7 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
     // the part of colourAt (Y) that covers it, but for the rows from ownFrom to ownTo and those
     // later notes hide (spans).
     auto paintColumn = [&] (int X, float h, float a, float b, float c, float d, int ownFrom, int ownTo,
-                            const HiddenRows::Span* spans, const EdgeAreas* upperAreas, const EdgeAreas* lowerAreas,
+                            const HiddenRows::Span* spans, EdgeAreas* upperAreas, EdgeAreas* lowerAreas,
                             auto&& colourAt) alwaysInline {
         if (! (a < c || b < d))
             return;
