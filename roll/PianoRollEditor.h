@@ -1074,8 +1074,9 @@ private:
     void ribbonBandTops (const NoteData& note, const RibbonPlan& plan, std::vector<std::pair<int, float>>& tops) const;
     int ribbonFillMode (float u) const;
     // Whether the banded fill is opaque everywhere (so hides the shadow), and the whole body.
-    bool ribbonBandsOpaque (const NoteData& note, bool selected, float u) const;
-    bool ribbonBodyOpaque (const NoteData& note, bool selected, float u, float thick, bool widthActive) const;
+    bool ribbonBandsOpaque (const NoteData& note, bool selected, float u, const std::vector<ColourStop>& stops) const;
+    bool ribbonBodyOpaque (const NoteData& note, bool selected, float u, float thick, bool widthActive,
+                           const std::vector<ColourStop>& stops) const;
     static juce::Rectangle<int> ribbonReach (const RibbonRaster& shape, float pixelScale);
     // The column ribbon's envelope into the calling thread's scratch; its point count, 0 for
     // none. Reads the roll only: any thread while the message thread paints.

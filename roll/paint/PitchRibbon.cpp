@@ -129,19 +129,19 @@ int PianoRollEditor::ribbonFillMode (float u) const
     return mode == 0 && u < 0.999f ? 1 : mode;
 }
 
-bool PianoRollEditor::ribbonBandsOpaque (const NoteData& note, bool selected, float u) const
+bool PianoRollEditor::ribbonBandsOpaque (const NoteData& note, bool selected, float u, const std::vector<ColourStop>& stops) const
 {
     const bool solidCustom = note.hasCustomColours && note.colA == note.colB && note.colStops.empty ();
     const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
     const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
     bool opaque = ! selected && ! solidCustom && ribbonFillMode (u) == 0 && c1.isOpaque () && c2.isOpaque ();
-    if (opaque)
-        for (const auto& stop : note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (editingTriggerPattern))
-            opaque = opaque && juce::Colour (stop.colour).isOpaque ();
+    for (const auto& stop : stops)
+        opaque = opaque && juce::Colour (stop.colour).isOpaque ();
     return opaque;
 }
 
-bool PianoRollEditor::ribbonBodyOpaque (const NoteData& note, bool selected, float u, float thick, bool widthActive) const
+bool PianoRollEditor::ribbonBodyOpaque (const NoteData& note, bool selected, float u, float thick, bool widthActive,
+                                        const std::vector<ColourStop>& stops) const
 {
     if (selected)
         return RollTheme::selectedNoteColour (note).withAlpha (u).getPixelARGB ().getAlpha () == 255;
@@ -149,7 +149,7 @@ bool PianoRollEditor::ribbonBodyOpaque (const NoteData& note, bool selected, flo
         return juce::Colour (note.colA).withMultipliedAlpha (u).getPixelARGB ().getAlpha () == 255;
     const int mode = ribbonFillMode (u);
     if (mode == 0)
-        return ribbonBandsOpaque (note, selected, u);
+        return ribbonBandsOpaque (note, selected, u, stops);
     const auto grad = ribbonGradient (note, mode, u, thick, widthActive);
     bool opaque = true;
     for (int i = 0; i < grad.getNumColours (); ++i)
@@ -185,13 +185,13 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
     const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
     const auto stops = note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (editingTriggerPattern);
     // The banded fill of opaque colours hides the shadow under it.
-    const bool opaqueBands = inside && ribbonBandsOpaque (note, selected, u);
+    const bool opaqueBands = inside && ribbonBandsOpaque (note, selected, u, stops);
     if (surveyingCover)
     {
         if (! inside)
             return;
         occlusion.addReach (ribbonReach (shape, px));
-        if (ribbonBodyOpaque (note, selected, u, thick, widthActive))
+        if (ribbonBodyOpaque (note, selected, u, thick, widthActive, stops))
             shape.forWholeRows (canvas, [this] (int X, int from, int to) { occlusion.addOpaque (X, from, to); });
         return;
     }
@@ -405,7 +405,8 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
             if (e.inside)
             {
                 e.reach = ribbonReach (shape, canvas.scale);
-                if (roll.ribbonBodyOpaque (n, selected, roll.noteAlpha (n), plan.thick, plan.widthActive))
+                const auto stops = n.hasCustomColours ? n.colStops : RollTheme::gradientForNotes (roll.editingTriggerPattern);
+                if (roll.ribbonBodyOpaque (n, selected, roll.noteAlpha (n), plan.thick, plan.widthActive, stops))
                     shape.forWholeRows (canvas, [&e] (int X, int from, int to) { e.opaqueRows.push_back ({ X, from, to }); });
             }
             e.surveyed = true;
