@@ -4,9 +4,6 @@
 #include <cmath>
 #include <cstring>
 
-// The vector helpers are all inlined into the kernels, so no call passes a vector between builds.
-#pragma GCC diagnostic ignored "-Wpsabi"
-
 namespace quirkstave
 {
 
@@ -73,6 +70,12 @@ void SynthVoice::bind (const SynthSettings* s, std::array<const Wavetable*, 4> b
     settings = s;
     basic = basicTables;
     wideVectors = hasWideVectors ();
+}
+
+void SynthVoice::chooseFoldKernels (bool chunked, bool wide) noexcept
+{
+    chunkedFoldPairs = chunked;
+    wideVectors = wide && hasWideVectors ();
 }
 
 void SynthVoice::prepare (double rate, std::uint32_t seed)
@@ -581,6 +584,10 @@ void SynthVoice::prepareFoldFrames (const VoiceOscillator& o, double position, F
     }
 }
 
+// The vector helpers return 32-byte vectors, which GCC warns pass differently without AVX. They
+// are all inlined into the kernels below, so no call passes a vector between builds.
+#pragma GCC diagnostic push
+#pragma GCC diagnostic ignored "-Wpsabi"
 namespace
 {
 using Quad = float __attribute__ ((vector_size (16)));
@@ -638,8 +645,7 @@ constexpr float sincReach = 5.0f;
 /** The antiderivative-antialiased fold sin (g·u) between two inputs. The divided difference of
     −cos (g·u) / g is written as sin (g·mid) · sinc (g·half-distance), which float can carry
     without the cancellation of a difference of cosines. */
-template <bool nearby>
-[[gnu::always_inline]] inline Octet foldOctet (const Octet& previous, const Octet& u, const Octet& y, float halfG) noexcept
+[[gnu::always_inline]] inline Octet foldOctet (bool nearby, const Octet& previous, const Octet& u, const Octet& y, float halfG) noexcept
 {
     // sinc is even, and 1 to float precision near 0: the tiny offset keeps 0/0 away without a branch.
     const Octet sinc = nearby ? sincOctet (y) : sinOctet (y + 1e-12f) / (y + 1e-12f);
@@ -696,20 +702,20 @@ template <typename Read>
     transposeReads ([base, &offset] (int k) noexcept { return reinterpret_cast<const float*> (base + offset[k]); }, taps);
 }
 
-[[gnu::always_inline]] inline Octet readOctet (const FoldFrames& frames, int group, const OctetPhase& x, const Octet& mix) noexcept
+template <bool OneLevel, bool Blending>
+[[gnu::always_inline]] inline void readOctet (const FoldFrames& frames, int group, const OctetPhase& x, const Octet& mix, Octet& read) noexcept
 {
     const OctetPhase byteOffset = (x >> 21) << 2; // the top 11 bits are the index, the next 21 the fraction
     const Octet w = __builtin_convertvector ((OctetBits) (x & 0x1fffffu), Octet) * (1.0f / 2097152.0f);
-    const bool oneLevel = frames.oneLevel[(size_t) (group >> 3)];
     Octet t[4];
-    if (oneLevel)
+    if (OneLevel)
         neighboursInOneLevel (frames.first[group], byteOffset, t);
     else
         neighbours (frames.first + group, byteOffset, t);
-    if (frames.blending)
+    if (Blending)
     {
         Octet u[4];
-        if (oneLevel)
+        if (OneLevel)
             neighboursInOneLevel (frames.second[group], byteOffset, u);
         else
             neighbours (frames.second + group, byteOffset, u);
@@ -719,7 +725,7 @@ template <typename Read>
     // Catmull-Rom with its cubic in pairs of terms: fewer steps wait on the loads.
     const Octet c3 = (t[1] - t[2]) * 1.5f + (t[3] - t[0]) * 0.5f, c2 = t[0] - 2.5f * t[1] + 2.0f * t[2] - 0.5f * t[3];
     const Octet c1 = (t[2] - t[0]) * 0.5f;
-    return (c3 * w + c2) * (w * w) + (c1 * w + t[1]);
+    read = (c3 * w + c2) * (w * w) + (c1 * w + t[1]);
 }
 
 /** The sums of two vectors' lanes, reduced side by side. */
@@ -735,20 +741,19 @@ template <typename Read>
 [[gnu::always_inline]] inline float foldGain (double a) noexcept { return (float) ((5.0 * a + 1.0) * pi / 2.0); }
 [[gnu::always_inline]] inline float foldMix (double a) noexcept { return (float) std::min (5.0 * a, 1.0); }
 
-[[gnu::always_inline]] inline void foldStackBody (VoiceOscillator& o, double pm, const FoldFrames& frames, float g, float f, float scale, FoldSums& summed) noexcept
+/** A fold stack's sample for one layout, known when it is built: how many groups of 8 voices
+    sound, whether each group reads one level, whether the reads blend two frames. */
+template <int Groups, bool OneLevel, bool Blending>
+[[gnu::always_inline]] inline void foldStackBody (VoiceOscillator& o, std::uint32_t shift, const FoldFrames& frames, float g, float f, float scale,
+                                                  FoldSums& summed) noexcept
 {
-    constexpr int lanes = VoiceOscillator::maxUnison;
-    const int n = std::clamp (o.unisonCount, 1, lanes);
-    const int width = n <= 8 ? 8 : lanes;
-
-    // The two reads of a sample are half a sample apart. Fixed point wraps by itself.
-    const double offset = pm > -1.0e6 ? (pm < 1.0e6 ? pm : 1.0e6) : -1.0e6;
-    const auto shift = (std::uint32_t) (std::int64_t) (offset * 4294967296.0);
+    const int n = std::clamp (o.unisonCount, 1, VoiceOscillator::maxUnison);
     const float halfG = g * 0.5f;
+    const bool dry = f < 1.0f; // a full fold leaves nothing of its input
     auto* h = o.fold;
-    alignas (32) float out[lanes];
+    alignas (32) float out[8 * Groups];
     Octet left{}, right{};
-    for (int group = 0; group < width; group += 8)
+    for (int group = 0; group < 8 * Groups; group += 8)
     {
         OctetPhase phase, step, half;
         loadVector (phase, o.fixedPhase.data () + group);
@@ -758,10 +763,11 @@ template <typename Read>
         storeVector (o.fixedPhase.data () + group, phase);
         const OctetPhase x = phase + shift;
         Octet mix{};
-        if (frames.blending)
+        if (Blending)
             loadVector (mix, frames.blend + group);
-        Octet early = readOctet (frames, group, x - half, mix);
-        Octet late = readOctet (frames, group, x, mix);
+        Octet early, late;
+        readOctet<OneLevel, Blending> (frames, group, x - half, mix, early);
+        readOctet<OneLevel, Blending> (frames, group, x, mix, late);
         if (n < group + 8)
         {
             // voices beyond the count stay silent
@@ -779,18 +785,23 @@ template <typename Read>
         loadVector (o5, h[5] + group);
         // Where no lane's half-distance reaches the series' reach, sinc needs no reduction or division.
         const Octet d0 = halfDistance (last, early, halfG), d1 = halfDistance (early, late, halfG);
-        // Dry and folded mixed with the folded part last, for the same reason.
-        const Octet dry0 = early * (1.0f - f), dry1 = late * (1.0f - f);
         Octet y0, y1;
         if (allLanes ((d0 < sincReach) & (d1 < sincReach))) // NaN goes the long way
         {
-            y0 = foldOctet<true> (last, early, d0, halfG) * f + dry0;
-            y1 = foldOctet<true> (early, late, d1, halfG) * f + dry1;
+            y0 = foldOctet (true, last, early, d0, halfG);
+            y1 = foldOctet (true, early, late, d1, halfG);
         }
         else
         {
-            y0 = foldOctet<false> (last, early, d0, halfG) * f + dry0;
-            y1 = foldOctet<false> (early, late, d1, halfG) * f + dry1;
+            y0 = foldOctet (false, last, early, d0, halfG);
+            y1 = foldOctet (false, early, late, d1, halfG);
+        }
+        if (dry)
+        {
+            // Dry and folded mixed with the folded part last: the dry part is ready early.
+            const Octet dry0 = early * (1.0f - f), dry1 = late * (1.0f - f);
+            y0 = y0 * f + dry0;
+            y1 = y1 * f + dry1;
         }
         // The newest input last: the other taps are ready a sample early, so only one step waits on it.
         const Octet s = (0.2808f * o1 + 0.5f * o2 + 0.2808f * o3 - 0.0308f * o5) - 0.0308f * y1;
@@ -809,50 +820,30 @@ template <typename Read>
         right += scaled * gr;
     }
     sumsOf (left, right, summed.left, summed.right);
-    summed.centre = out[o.centreLane & (lanes - 1)];
+    summed.centre = out[o.centreLane & (8 * Groups - 1)];
 }
 
-/** The cross-mode loop over a chunk for two oscillators that are both fold stacks (or silent):
-    each reads the other's centre voice, or the sub, one sample behind. */
-struct FoldPairRun
-{
-    std::array<VoiceOscillator*, 2> osc{};
-    std::array<bool, 2> runs{}, fromSub{};
-    std::array<const FoldFrames*, 2> frames{};
-    std::array<const float*, 2> gain{}, mix{};
-    std::array<const double*, 2> depth{}; // phase offset per unit of the modulator, per sample
-    const float* sub = nullptr;           // the sub sample each sample's cross mode hears
-    std::array<float*, 2> left{}, right{};
-    int count = 0;
-};
+#pragma GCC diagnostic pop
 
-[[gnu::always_inline]] inline void foldPairBody (const FoldPairRun& r) noexcept
+/** One sample of a fold stack; which build of the kernel fits the stack's layout is chosen once
+    for a span (kernelFor), so the kernel itself branches on nothing but its data. */
+using FoldKernel = void (*) (VoiceOscillator&, std::uint32_t shift, const FoldFrames&, float gain, float mix, float scale, FoldSums&) noexcept;
+
+template <int Groups, bool OneLevel, bool Blending>
+void foldKernelPlain (VoiceOscillator& o, std::uint32_t shift, const FoldFrames& frames, float g, float f, float scale, FoldSums& summed) noexcept
 {
-    for (int j = 0; j < r.count; ++j)
-        for (int w = 0; w < 2; ++w)
-        {
-            if (! r.runs[(size_t) w])
-                continue;
-            VoiceOscillator& o = *r.osc[(size_t) w];
-            const float y = r.fromSub[(size_t) w] ? r.sub[j] : r.osc[(size_t) (1 - w)]->lastOutput;
-            const double depth = r.depth[(size_t) w][j];
-            FoldSums summed;
-            foldStackBody (o, depth != 0.0 ? depth * y : 0.0, *r.frames[(size_t) w], r.gain[(size_t) w][j], r.mix[(size_t) w][j], 1.0f, summed);
-            o.lastOutput = summed.centre;
-            r.left[(size_t) w][j] = summed.left;
-            r.right[(size_t) w][j] = summed.right;
-        }
+    foldStackBody<Groups, OneLevel, Blending> (o, shift, frames, g, f, scale, summed);
 }
 
-// The same loops built twice, chosen per voice (never by a loader-time resolver, which would run
-// before a sanitizer's runtime is up): once for any x86-64, once with AVX2 and FMA.
+// The same kernels built twice, chosen per voice (never by a loader-time resolver, which would
+// run before a sanitizer's runtime is up): once for any x86-64, once with AVX2 and FMA.
 #if defined(__GNUC__) && defined(__x86_64__)
-[[gnu::target ("avx2,fma")]] void foldStackWide (VoiceOscillator& o, double pm, const FoldFrames& frames, double a, float scale, FoldSums& summed) noexcept
+template <int Groups, bool OneLevel, bool Blending>
+[[gnu::target ("avx2,fma")]] void foldKernelWide (VoiceOscillator& o, std::uint32_t shift, const FoldFrames& frames, float g, float f, float scale,
+                                                  FoldSums& summed) noexcept
 {
-    foldStackBody (o, pm, frames, foldGain (a), foldMix (a), scale, summed);
+    foldStackBody<Groups, OneLevel, Blending> (o, shift, frames, g, f, scale, summed);
 }
-
-[[gnu::target ("avx2,fma")]] void foldPairWide (const FoldPairRun& r) noexcept { foldPairBody (r); }
 
 bool hasWideVectors () noexcept
 {
@@ -860,30 +851,53 @@ bool hasWideVectors () noexcept
     return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
 }
 #else
-void foldStackWide (VoiceOscillator& o, double pm, const FoldFrames& frames, double a, float scale, FoldSums& summed) noexcept
+template <int Groups, bool OneLevel, bool Blending>
+void foldKernelWide (VoiceOscillator& o, std::uint32_t shift, const FoldFrames& frames, float g, float f, float scale, FoldSums& summed) noexcept
 {
-    foldStackBody (o, pm, frames, foldGain (a), foldMix (a), scale, summed);
+    foldStackBody<Groups, OneLevel, Blending> (o, shift, frames, g, f, scale, summed);
 }
-
-void foldPairWide (const FoldPairRun& r) noexcept { foldPairBody (r); }
 
 bool hasWideVectors () noexcept { return false; }
 #endif
 
-void foldStackPlain (VoiceOscillator& o, double pm, const FoldFrames& frames, double a, float scale, FoldSums& summed) noexcept
+template <bool Wide, int Groups, bool OneLevel, bool Blending>
+constexpr FoldKernel kernelOf () noexcept
 {
-    foldStackBody (o, pm, frames, foldGain (a), foldMix (a), scale, summed);
+    if constexpr (Wide)
+        return &foldKernelWide<Groups, OneLevel, Blending>;
+    else
+        return &foldKernelPlain<Groups, OneLevel, Blending>;
 }
 
-void foldPairPlain (const FoldPairRun& r) noexcept { foldPairBody (r); }
+template <bool Wide>
+constexpr std::array<FoldKernel, 8> kernelsOf () noexcept
+{
+    return {kernelOf<Wide, 1, false, false> (), kernelOf<Wide, 1, false, true> (), kernelOf<Wide, 1, true, false> (), kernelOf<Wide, 1, true, true> (),
+            kernelOf<Wide, 2, false, false> (), kernelOf<Wide, 2, false, true> (), kernelOf<Wide, 2, true, false> (), kernelOf<Wide, 2, true, true> ()};
+}
+
+constexpr std::array<FoldKernel, 8> plainKernels = kernelsOf<false> (), wideKernels = kernelsOf<true> ();
+
+FoldKernel kernelFor (const VoiceOscillator& o, const FoldFrames& frames, bool wide) noexcept
+{
+    const int groups = o.unisonCount <= 8 ? 1 : 2;
+    const bool oneLevel = frames.oneLevel[0] && (groups == 1 || frames.oneLevel[1]);
+    const int index = (groups - 1) * 4 + (oneLevel ? 2 : 0) + (frames.blending ? 1 : 0);
+    return (wide ? wideKernels : plainKernels)[(size_t) index];
+}
+
+/** A phase offset in cycles as the fixed-point shift of the stack's reads. */
+inline std::uint32_t phaseShift (double pm) noexcept
+{
+    const double offset = pm > -1.0e6 ? (pm < 1.0e6 ? pm : 1.0e6) : -1.0e6;
+    return (std::uint32_t) (std::int64_t) (offset * 4294967296.0);
+}
+
 } // namespace
 
 void SynthVoice::foldStack (VoiceOscillator& o, double pm, const FoldFrames& frames, double a, float scale, FoldSums& summed) noexcept
 {
-    if (wideVectors)
-        foldStackWide (o, pm, frames, a, scale, summed);
-    else
-        foldStackPlain (o, pm, frames, a, scale, summed);
+    kernelFor (o, frames, wideVectors) (o, phaseShift (pm), frames, foldGain (a), foldMix (a), scale, summed);
 }
 
 void SynthVoice::renderOscillator (VoiceOscillator& o, float y, float& filterBusLeft, float& filterBusRight, float& dryBusLeft,
@@ -968,15 +982,16 @@ void SynthVoice::renderFoldSample (VoiceOscillator& o, int routeBit, int j, floa
 
 void SynthVoice::renderFoldPairChunk (int spanIndex, int count, double invSpan) noexcept
 {
-    FoldPairRun run;
+    std::array<FoldKernel, 2> kernel{};
+    std::array<bool, 2> fromSub{};
     for (int w = 0; w < 2; ++w)
     {
         auto& o = osc[(size_t) w];
         const auto k = (size_t) w;
-        run.osc[k] = &o;
-        run.runs[k] = o.sounding;
         if (! o.sounding)
             continue;
+        kernel[k] = kernelFor (o, spanFoldFrames[k], wideVectors);
+        fromSub[k] = o.crossMode == 4;
         const bool modulated = o.crossMode == 1 || o.crossMode == 4;
         if (o.shapeStep == 0.0 && o.crossStep == 0.0)
         {
@@ -996,20 +1011,26 @@ void SynthVoice::renderFoldPairChunk (int spanIndex, int count, double invSpan) 
                 foldMixes[k][(size_t) j] = foldMix (a);
                 foldDepth[k][(size_t) j] = modulated && x > 0.0 ? std::min (o.crossLimit, 1.5 * x) : 0.0;
             }
-        run.fromSub[k] = o.crossMode == 4;
-        run.frames[k] = &spanFoldFrames[k];
-        run.gain[k] = foldGains[k].data ();
-        run.mix[k] = foldMixes[k].data ();
-        run.depth[k] = foldDepth[k].data ();
-        run.left[k] = foldLeft[k].data ();
-        run.right[k] = foldRight[k].data ();
     }
-    run.sub = subHeard.data ();
-    run.count = count;
-    if (wideVectors)
-        foldPairWide (run);
-    else
-        foldPairPlain (run);
+    // Each hears the other's centre voice (or the sub) one sample behind; the centres in locals,
+    // since the kernels' stores could alias the oscillators.
+    std::array<float, 2> centre{osc[0].lastOutput, osc[1].lastOutput};
+    for (int j = 0; j < count; ++j)
+        for (int w = 0; w < 2; ++w)
+        {
+            const auto k = (size_t) w;
+            if (kernel[k] == nullptr)
+                continue;
+            const float y = fromSub[k] ? subHeard[(size_t) j] : centre[1 - k];
+            const double depth = foldDepth[k][(size_t) j];
+            FoldSums summed;
+            kernel[k] (osc[k], depth != 0.0 ? phaseShift (depth * y) : 0u, spanFoldFrames[k], foldGains[k][(size_t) j], foldMixes[k][(size_t) j], 1.0f, summed);
+            centre[k] = summed.centre;
+            foldLeft[k][(size_t) j] = summed.left;
+            foldRight[k][(size_t) j] = summed.right;
+        }
+    osc[0].lastOutput = centre[0];
+    osc[1].lastOutput = centre[1];
 }
 
 void SynthVoice::mixStack (VoiceOscillator& o, const float* stereoLeft, const float* stereoRight, int count, int routeBit) noexcept
@@ -1358,7 +1379,7 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
     }
 
     // Two fold stacks that read each other (or the sub) and hold their frames run in one kernel.
-    bool foldPair = true;
+    bool foldPair = chunkedFoldPairs;
     for (int w = 0; w < 2; ++w)
     {
         const auto& o = osc[(size_t) w];
@@ -1651,3 +1672,6 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
 }
 
 } // namespace quirkstave
+
+// The kernels' templates are built here, at the end of the file, for the same helpers.
+#pragma GCC diagnostic ignored "-Wpsabi"

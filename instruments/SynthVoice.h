@@ -65,6 +65,11 @@ public:
     /** The wavetable each oscillator reads: set by the engine when it adopts a table. */
     void setTable (int oscillator, const Wavetable* table) noexcept { osc[(size_t) (oscillator > 0 ? 1 : 0)].table = table; }
 
+    /** For tests: fold stacks in the cross modes run sample by sample instead of a chunk at a
+        time, and/or through the plain x86-64 kernels where the processor has the wide ones.
+        Before rendering, on the thread that renders. */
+    void chooseFoldKernels (bool chunked, bool wide) noexcept;
+
     /** The route sums' effect offsets: 12 slots × 8 parameters, from the last span. */
     const std::array<std::array<float, 8>, 12>& effectOffsets () const noexcept { return fxOffsets; }
     bool wroteEffectOffsets () const noexcept { return fxOffsetsWritten; }
@@ -101,6 +106,7 @@ private:
     const SynthSettings* settings = nullptr;
     std::array<const Wavetable*, 4> basic{};
     bool wideVectors = false; // the processor has AVX2 and FMA: the hot loops take their wide build
+    bool chunkedFoldPairs = true;
 
     double sampleRate = 44100.0;
     bool active = false;
