@@ -1016,7 +1016,11 @@ private:
         bool lfoReady = false;
         std::vector<LfoLine> lfoLines;
         std::vector<float> lfoData;
+        // The ribbon and its shadow sampled on prebuildCanvas, for the draw.
+        bool shapeReady = false, shadowInside = false;
+        RibbonRaster shape, shadow;
     };
+    RibbonCanvas prebuildCanvas;
     std::vector<PrebuiltEnvelope> prebuiltEnvelopes;
     std::vector<int> prebuiltEntries;
     int surveyEntry = -1, drawEntry = -1; // the entry being surveyed, and drawn

@@ -175,9 +175,19 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
     auto& s = scratch ();
     const auto& canvas = *ribbonCanvas;
     const float px = canvas.scale;
-    auto& shape = s.raster;
-
-    const bool inside = shape.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), envelopeCount);
+    // The painting threads may have sampled this ribbon on this canvas already.
+    const PrebuiltEnvelope* sampled = nullptr;
+    if (! surveyingCover && drawEntry >= 0 && (size_t) drawEntry < prebuiltEnvelopes.size ())
+    {
+        const auto& e = prebuiltEnvelopes[(size_t) drawEntry];
+        const auto& p = prebuildCanvas;
+        if (e.shapeReady && e.id == note.id && e.start == note.start && e.len == note.len && canvas.bits == p.bits
+            && canvas.clip == p.clip && canvas.scale == p.scale && canvas.originX == p.originX && canvas.originY == p.originY)
+            sampled = &e;
+    }
+    const auto& shape = sampled != nullptr ? sampled->shape : s.raster;
+    const bool inside = sampled != nullptr ? sampled->inside
+                                           : s.raster.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), envelopeCount);
     const auto& settings = AppSettings::instance ();
     const bool solidCustom = note.hasCustomColours && note.colA == note.colB && note.colStops.empty ();
     const int mode = ribbonFillMode (u);
@@ -195,8 +205,10 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
             shape.forWholeRows (canvas, [this] (int X, int from, int to) { occlusion.addOpaque (X, from, to); });
         return;
     }
-    if (s.shadow.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), envelopeCount, 2.5f, 2.5f))
-        s.shadow.fill (canvas, s.shadow.upper, s.shadow.lower, juce::Colours::black.withAlpha (0.22f * u).getPixelARGB (),
+    const auto& shadow = sampled != nullptr ? sampled->shadow : s.shadow;
+    if (sampled != nullptr ? sampled->shadowInside
+                           : s.shadow.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), envelopeCount, 2.5f, 2.5f))
+        shadow.fill (canvas, shadow.upper, shadow.lower, juce::Colours::black.withAlpha (0.22f * u).getPixelARGB (),
                        opaqueBands ? &shape : nullptr);
     if (! inside)
         return;
@@ -362,12 +374,13 @@ bool PianoRollEditor::surveyPrebuilt (int entry, const NoteData& note)
 void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unselectedCount)
 {
     prebuildClip = clip;
+    prebuildCanvas = *ribbonCanvas;
     prebuildUnselected = unselectedCount;
     const int entries = unselectedCount + (int) visibleSelected.size ();
     if (prebuiltEnvelopes.size () < (size_t) entries)
         prebuiltEnvelopes.resize ((size_t) entries);
     for (auto& e : prebuiltEnvelopes)
-        e.count = 0, e.surveyed = e.lfoReady = false;
+        e.count = 0, e.surveyed = e.lfoReady = e.shapeReady = false;
     if (prebuiltEntries.empty () || paintWorkers == nullptr)
         return;
     // Chunks of notes, handed out to the threads as they come free.
@@ -399,9 +412,11 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
             // And what the survey would gather from it.
             roll.ribbonBandTops (n, plan, e.bandTops);
             e.opaqueRows.clear ();
-            const auto& canvas = *roll.ribbonCanvas;
-            auto& shape = s.raster;
+            const auto& canvas = roll.prebuildCanvas;
+            auto& shape = e.shape;
             e.inside = shape.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), points);
+            e.shadowInside = e.shadow.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), points, 2.5f, 2.5f);
+            e.shapeReady = true;
             if (e.inside)
             {
                 e.reach = ribbonReach (shape, canvas.scale);
