@@ -1,5 +1,7 @@
 #include "instruments/SynthVoice.h"
 
+#include "instruments/KernelChoice.h"
+
 #include <algorithm>
 #include <cmath>
 #include <cstring>
@@ -847,8 +849,11 @@ template <int Groups, bool OneLevel, bool Blending>
 
 bool hasWideVectors () noexcept
 {
+    // The effects' switch also keeps the fold on its plain build, so the tests can hear both.
+    if (! effectKernelsUseAvx2 ())
+        return false;
     __builtin_cpu_init ();
-    return __builtin_cpu_supports ("avx2") && __builtin_cpu_supports ("fma");
+    return __builtin_cpu_supports ("fma");
 }
 #else
 template <int Groups, bool OneLevel, bool Blending>
