@@ -172,3 +172,64 @@ TEST (RibbonRaster, AnOutlineBlendsItsRingOnceAndATileRepeatsFromItsOrigin)
     EXPECT_EQ (wrong, 0);
 }
 } // namespace
+
+namespace
+{
+struct BarCase
+{
+    const char* name;
+    float left, right, top, bottom;
+    juce::Rectangle<int> clip;
+    juce::uint32 argb;
+};
+
+// Bars filled row by row where they can must equal the same bars written column by column.
+class BarRows : public ::testing::TestWithParam<BarCase>
+{
+};
+} // namespace
+
+TEST_P (BarRows, MatchTheColumnsPixelForPixel)
+{
+    const auto& c = GetParam ();
+    auto paint = [&] (bool byColumns) {
+        juce::Image image (juce::Image::ARGB, 48, 48, true, juce::SoftwareImageType ());
+        image.clear (image.getBounds (), juce::Colour (0xFF203040u));
+        {
+            juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
+            RibbonCanvas canvas;
+            canvas.bits = &bits;
+            canvas.clip = c.clip;
+            RibbonRaster shape;
+            // A rounded bar: two corner steps each side, level between.
+            const float xs[] = { c.left, c.left + 1.5f, c.left + 3.0f, c.right - 3.0f, c.right - 1.5f, c.right };
+            const float tops[] = { c.top + 2.0f, c.top + 0.4f, c.top, c.top, c.top + 0.4f, c.top + 2.0f };
+            const float bottoms[] = { c.bottom - 2.0f, c.bottom - 0.4f, c.bottom, c.bottom, c.bottom - 0.4f, c.bottom - 2.0f };
+            if (! shape.sample (canvas, xs, tops, bottoms, 6))
+                return image;
+            const juce::PixelARGB colour = juce::Colour (c.argb).getPixelARGB ();
+            if (byColumns)
+                shape.fillShaded (canvas, shape.upper, shape.lower, RibbonRaster::Shade::byColumn,
+                                  std::vector<juce::PixelARGB> ((size_t) shape.columnCount (), colour), 0);
+            else
+                shape.fill (canvas, shape.upper, shape.lower, colour);
+        }
+        return image;
+    };
+    const auto rows = paint (false), columns = paint (true);
+    int differing = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x)
+            differing += rows.getPixelAt (x, y) != columns.getPixelAt (x, y);
+    EXPECT_EQ (differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (RibbonRaster, BarRows,
+                          ::testing::Values (BarCase { "fractionalEdges", 6.4f, 40.6f, 10.3f, 20.7f, { 0, 0, 48, 48 }, 0xFFE0A020u },
+                                             BarCase { "translucent", 6.4f, 40.6f, 10.3f, 20.7f, { 0, 0, 48, 48 }, 0x80E0A020u },
+                                             BarCase { "wholeRows", 6.0f, 40.0f, 10.0f, 20.0f, { 0, 0, 48, 48 }, 0xFFE0A020u },
+                                             BarCase { "clipAtTheTopEdgeRow", 6.4f, 40.6f, 10.3f, 20.7f, { 0, 11, 48, 37 }, 0xC0E0A020u },
+                                             BarCase { "clipAtTheBottomEdgeRow", 6.4f, 40.6f, 10.3f, 20.7f, { 0, 0, 48, 20 }, 0xC0E0A020u },
+                                             BarCase { "thinBar", 6.4f, 40.6f, 10.3f, 12.9f, { 0, 0, 48, 48 }, 0xFFE0A020u },
+                                             BarCase { "clipInsideTheColumns", 6.4f, 40.6f, 10.3f, 20.7f, { 12, 0, 20, 48 }, 0xFFE0A020u }),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
