@@ -993,8 +993,7 @@ private:
     std::vector<std::pair<size_t, size_t>> entryEnvelopes; // each entry's range of surveyedEnvelopes
     size_t envelopeCursor = 0, envelopeEnd = 0; // the drawn entry's range
     bool takeSurveyedEnvelope (const NoteData& note, size_t& count);
-    // Envelopes the painting threads built for the survey, by entry (surveyEntry: the one being
-    // surveyed, -1 outside the survey).
+    // Envelopes the painting threads built for the survey, by entry.
     struct PrebuiltEnvelope
     {
         int id = 0;
@@ -1023,8 +1022,7 @@ private:
     RibbonCanvas prebuildCanvas;
     std::vector<PrebuiltEnvelope> prebuiltEnvelopes;
     std::vector<int> prebuiltEntries;
-    int surveyEntry = -1, drawEntry = -1; // the entry being surveyed, and drawn
-    bool takePrebuiltEnvelope (const NoteData& note, size_t& count);
+    int drawEntry = -1; // the entry being drawn
     // The survey of entry from what the painting threads gathered; false when they have not.
     bool surveyPrebuilt (int entry, const NoteData& note);
     // Builds the envelopes of the entries in prebuiltEntries on the painting threads.
@@ -1073,9 +1071,13 @@ private:
         int segments = 0;
         bool widthActive = false, columns = false, valid = false;
     };
+    // From planRibbon to ribbonReach these read the roll only: message thread, or a painting
+    // thread while the message thread waits for the run.
     RibbonPlan planRibbon (const NoteData& note, juce::Rectangle<float> clip) const;
     // Where each LFO's band peaks (LFO index, top y), for the LFO overlay's icons.
     void ribbonBandTops (const NoteData& note, const RibbonPlan& plan, std::vector<std::pair<int, float>>& tops) const;
+    // Reads the settings record: from a painting thread only because the message thread, its
+    // only writer, is waiting for the run.
     int ribbonFillMode (float u) const;
     // Whether the banded fill is opaque everywhere (so hides the shadow), and the whole body.
     bool ribbonBandsOpaque (const NoteData& note, bool selected, float u, const std::vector<ColourStop>& stops) const;

@@ -478,7 +478,7 @@ bool PianoRollEditor::lfoBaseShape (const NoteData& note, const NoteGeometry& ng
     const float x0 = ng.x + ng.w * (float) lfo.t0, x1 = ng.x + ng.w * (float) lfo.t1;
     if (x1 < -50.0f || x0 > (float) getWidth () + 50.0f)
         return false;
-    const int n = juce::jmax (2, (int) ((x1 - x0) * 0.5f));
+    const int n = rowTo ((x1 - x0) * 0.5f, 2, 1 << 24); // clamped in float: a far or NaN span
     // Only the points in the clip (and a step either side) are built.
     const float perPoint = (x1 - x0) / (float) n;
     int first = 0, last = n;
@@ -566,7 +566,7 @@ void PianoRollEditor::drawLfoBaseCurves (juce::Graphics& g, const NoteData& note
         const float x0 = ng.x + ng.w * (float) lfo.t0, x1 = ng.x + ng.w * (float) lfo.t1;
         if (x1 < -50.0f || x0 > (float) getWidth () + 50.0f)
             continue;
-        const int n = juce::jmax (2, (int) ((x1 - x0) * 0.5f));
+        const int n = rowTo ((x1 - x0) * 0.5f, 2, 1 << 24); // clamped in float: a far or NaN span
         // Only the points in the clip (and a step either side) are built.
         const float perPoint = (x1 - x0) / (float) n;
         int first = 0, last = n;

@@ -635,11 +635,14 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
             prebuiltEntries.clear ();
             if (stripsWanted)
             {
+                // Ghosts hidden while playing are not painted, so not surveyed either.
+                const bool ghostsHidden = isPlaying.load () && AppSettings::instance ().hideGhostsDuringPlayback;
                 for (int i = 0; i < entries; ++i)
                 {
                     const bool selected = i >= unselectedCount;
                     const auto& n = selected ? *visibleSelected[(size_t) (i - unselectedCount)] : *visibleUnselected[(size_t) i];
-                    if (! n.PP.empty () && ! n.hasChop && n.exprCol == 0 && (selected || ! placesNoteSprite (g, n)))
+                    if (! n.PP.empty () && ! n.hasChop && n.exprCol == 0 && ! (n.ghosted && ghostsHidden)
+                        && (selected || ! placesNoteSprite (g, n)))
                         prebuiltEntries.push_back (i);
                 }
                 prebuildEnvelopes (g.getClipBounds ().toFloat (), unselectedCount);
@@ -650,13 +653,11 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
                 const bool selected = i >= unselectedCount;
                 const auto& n = selected ? *visibleSelected[(size_t) (i - unselectedCount)] : *visibleUnselected[(size_t) i];
                 const size_t first = surveyedEnvelopes.size ();
-                surveyEntry = stripsWanted ? i : -1;
                 if ((selected || ! placesNoteSprite (g, n)) && ! (stripsWanted && surveyPrebuilt (i, n)))
                     paintNote (g, n, selected);
                 entryEnvelopes[(size_t) i] = { first, surveyedEnvelopes.size () };
                 occlusion.closeEntry (i);
             }
-            surveyEntry = -1;
             surveyingCover = false;
         }
         // The notes' fills and labels are recorded and written by strips at once; a note that

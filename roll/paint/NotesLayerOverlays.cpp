@@ -520,7 +520,8 @@ void PianoRollEditor::drawStackedNotes (juce::Graphics& g)
             if (hidden)
             {
                 if (shape (0.0f, s.shape))
-                    s.shape.fillTiled (*canvas, *tile, juce::roundToInt (canvas->toDeviceX (ax)), juce::roundToInt (canvas->toDeviceY (ay)));
+                    s.shape.fillTiled (*canvas, *tile, tileOffset (canvas->toDeviceX (ax), tile->width),
+                                      tileOffset (canvas->toDeviceY (ay), tile->height));
                 continue;
             }
             for (const auto& [width, colour] : { std::make_pair (2.2f, outlineColour), std::make_pair (0.9f, innerColour) })

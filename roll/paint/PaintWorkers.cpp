@@ -1,15 +1,28 @@
 #include "roll/paint/PaintWorkers.h"
 
 #include <algorithm>
+#include <exception>
 
 namespace quirkstave
 {
 
-PaintWorkers::PaintWorkers (int count)
+void PaintWorkers::startThread (std::vector<std::thread>& into, PaintWorkers& workers)
 {
-    threads.reserve ((size_t) std::max (0, count));
-    for (int i = 0; i < count; ++i)
-        threads.emplace_back ([this] { work (); });
+    into.emplace_back ([&workers] { workers.work (); });
+}
+
+PaintWorkers::PaintWorkers (int count, StartThread start)
+{
+    // A host may limit its threads: painting then shares out over fewer, or runs on the caller.
+    try
+    {
+        threads.reserve ((size_t) std::max (0, count));
+        for (int i = 0; i < count; ++i)
+            start (threads, *this);
+    }
+    catch (const std::exception&)
+    {
+    }
 }
 
 PaintWorkers::~PaintWorkers ()
@@ -28,10 +41,25 @@ int PaintWorkers::threadsForMachine () noexcept
     return std::clamp ((int) std::thread::hardware_concurrency () - 1, 0, 7);
 }
 
-void PaintWorkers::drain (Task task, void* context, int count) noexcept
+void PaintWorkers::drain (std::uint32_t runGeneration, Task task, void* context, int count) noexcept
 {
-    for (int i = next.fetch_add (1, std::memory_order_relaxed); i < count; i = next.fetch_add (1, std::memory_order_relaxed))
-        task (context, i);
+    const std::uint64_t tag = (std::uint64_t) runGeneration << 32;
+    auto claim = claims.load (std::memory_order_relaxed);
+    for (;;)
+    {
+        if ((claim & ~0xffffffffull) != tag || (int) (claim & 0xffffffffull) >= count)
+            return;
+        if (! claims.compare_exchange_weak (claim, claim + 1, std::memory_order_acquire, std::memory_order_relaxed))
+            continue;
+        task (context, (int) (claim & 0xffffffffull));
+        if (done.fetch_add (1, std::memory_order_acq_rel) + 1 == count)
+        {
+            // Taken so that the caller cannot miss the wake between its check and its wait.
+            const std::lock_guard<std::mutex> held (lock);
+            finished.notify_one ();
+        }
+        claim = claims.load (std::memory_order_relaxed);
+    }
 }
 
 void PaintWorkers::run (int count, Task task, void* context)
@@ -44,24 +72,26 @@ void PaintWorkers::run (int count, Task task, void* context)
             task (context, i);
         return;
     }
+    std::uint32_t runGeneration = 0;
     {
         const std::lock_guard<std::mutex> held (lock);
         current = task;
         currentContext = context;
         currentCount = count;
-        busy = (int) threads.size ();
-        next.store (0, std::memory_order_relaxed);
-        ++generation;
+        runGeneration = ++generation;
+        done.store (0, std::memory_order_relaxed);
+        claims.store ((std::uint64_t) runGeneration << 32, std::memory_order_release);
     }
     wake.notify_all ();
-    drain (task, context, count);
+    drain (runGeneration, task, context, count);
+    // Done when the tasks are, not when every thread has woken: a late one finds nothing to claim.
     std::unique_lock<std::mutex> held (lock);
-    finished.wait (held, [this] { return busy == 0; });
+    finished.wait (held, [this, count] { return done.load (std::memory_order_acquire) == count; });
 }
 
 void PaintWorkers::work ()
 {
-    std::uint64_t seen = 0;
+    std::uint32_t seen = 0;
     for (;;)
     {
         Task task = nullptr;
@@ -77,12 +107,7 @@ void PaintWorkers::work ()
             context = currentContext;
             count = currentCount;
         }
-        drain (task, context, count);
-        {
-            const std::lock_guard<std::mutex> held (lock);
-            if (--busy == 0)
-                finished.notify_one ();
-        }
+        drain (seen, task, context, count);
     }
 }
 

@@ -17,34 +17,45 @@ namespace quirkstave
 class PaintWorkers
 {
 public:
-    /** threads: besides the one that calls run (0 runs every task on the caller). */
-    explicit PaintWorkers (int threads);
+    /** Starts one thread running workers' loop into threads; throws as std::thread does when the
+        system refuses a thread. */
+    using StartThread = void (*) (std::vector<std::thread>& threads, PaintWorkers& workers);
+    static void startThread (std::vector<std::thread>& threads, PaintWorkers& workers);
+
+    /** threads: besides the one that calls run (0 runs every task on the caller). Threads the
+        system refuses are done without: the workers keep those that started, perhaps none.
+        Message thread. */
+    explicit PaintWorkers (int threads, StartThread start = startThread);
+    /** Stops and joins the threads. Message thread, not during a run. */
     ~PaintWorkers ();
 
     /** The threads that share the tasks, the caller's included. Any thread. */
     int threadCount () const noexcept { return (int) threads.size () + 1; }
 
     using Task = void (*) (void* context, int index);
-    /** Runs task (context, i) for every i below count, each once, and waits for them all. */
+    /** Runs task (context, i) for every i below count, each once, and waits for them all. A task
+        must not throw. Message thread (one run at a time). */
     void run (int count, Task task, void* context);
 
-    /** Worker threads for this machine: all its cores but the caller's, at most seven. */
+    /** Worker threads for this machine: all its cores but the caller's, at most seven. Any thread. */
     static int threadsForMachine () noexcept;
 
 private:
     void work ();
-    void drain (Task task, void* context, int count) noexcept;
+    // Claims and runs the tasks of run generation until none is left; the claims carry the
+    // generation, so a thread late from an earlier run claims nothing of a later one.
+    void drain (std::uint32_t generation, Task task, void* context, int count) noexcept;
 
     std::vector<std::thread> threads;
     std::mutex lock;
     std::condition_variable wake, finished;
-    std::uint64_t generation = 0; // guarded by lock, as are the fields up to busy
+    std::uint32_t generation = 0; // guarded by lock, as are the fields up to currentCount
     bool stopping = false;
     Task current = nullptr;
     void* currentContext = nullptr;
     int currentCount = 0;
-    int busy = 0; // workers not yet done with this run
-    std::atomic<int> next { 0 };
+    std::atomic<std::uint64_t> claims { 0 }; // the generation above, the next task's index below
+    std::atomic<int> done { 0 };             // tasks of this run finished
 };
 
 } // namespace quirkstave

@@ -7,6 +7,7 @@
 
 #include <array>
 #include <cmath>
+#include <new>
 
 namespace quirkstave
 {
@@ -324,29 +325,15 @@ bool PianoRollEditor::takeSurveyedEnvelope (const NoteData& note, size_t& count)
     return true;
 }
 
-bool PianoRollEditor::takePrebuiltEnvelope (const NoteData& note, size_t& count)
-{
-    if (! surveyingCover || surveyEntry < 0 || (size_t) surveyEntry >= prebuiltEnvelopes.size ())
-        return false;
-    auto& e = prebuiltEnvelopes[(size_t) surveyEntry];
-    if (e.count == 0 || e.id != note.id || e.start != note.start || e.len != note.len)
-        return false;
-    auto& s = scratch ();
-    count = e.count;
-    const float* data = e.data.data ();
-    s.envX.assign (data, data + count);
-    s.top.assign (data + count, data + 2 * count);
-    s.bottom.assign (data + 2 * count, data + 3 * count);
-    e.count = 0;
-    return true;
-}
-
 bool PianoRollEditor::surveyPrebuilt (int entry, const NoteData& note)
 {
     if (entry < 0 || (size_t) entry >= prebuiltEnvelopes.size ())
         return false;
     auto& e = prebuiltEnvelopes[(size_t) entry];
     if (! e.surveyed || e.count == 0 || e.id != note.id || e.start != note.start || e.len != note.len)
+        return false;
+    // As paintNote, which leaves these out; playback may have started since they were built.
+    if (note.ghosted && isPlaying.load () && AppSettings::instance ().hideGhostsDuringPlayback)
         return false;
     // What paintNote would do while surveying this note, in the same order.
     for (const auto& [k, topY] : e.bandTops)
@@ -388,56 +375,64 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
     paintWorkers->run (chunks, [] (void* context, int chunk) {
         auto& roll = *static_cast<PianoRollEditor*> (context);
         const size_t count = roll.prebuiltEntries.size (), parts = (size_t) juce::jmin ((int) count, 8 * roll.paintWorkers->threadCount ());
-        auto& s = scratch ();
         for (size_t k = count * (size_t) chunk / parts; k < count * (size_t) (chunk + 1) / parts; ++k)
         {
             const int i = roll.prebuiltEntries[k];
-            const bool selected = i >= roll.prebuildUnselected;
-            const auto& n = selected ? *roll.visibleSelected[(size_t) (i - roll.prebuildUnselected)] : *roll.visibleUnselected[(size_t) i];
-            const auto plan = roll.planRibbon (n, roll.prebuildClip);
-            if (! plan.valid || ! plan.columns)
-                continue;
-            const size_t points = roll.buildRibbonColumns (n, plan);
-            if (points == 0)
-                continue;
             auto& e = roll.prebuiltEnvelopes[(size_t) i];
-            e.data.resize (3 * points);
-            std::copy_n (s.envX.data (), points, e.data.data ());
-            std::copy_n (s.top.data (), points, e.data.data () + points);
-            std::copy_n (s.bottom.data (), points, e.data.data () + 2 * points);
-            e.id = n.id;
-            e.start = n.start;
-            e.len = n.len;
-            e.count = points;
-            // And what the survey would gather from it.
-            roll.ribbonBandTops (n, plan, e.bandTops);
-            e.opaqueRows.clear ();
-            const auto& canvas = roll.prebuildCanvas;
-            auto& shape = e.shape;
-            e.inside = shape.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), points);
-            e.shadowInside = e.shadow.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), points, 2.5f, 2.5f);
-            e.shapeReady = true;
-            if (e.inside)
+            try
             {
-                e.reach = ribbonReach (shape, canvas.scale);
-                const auto stops = n.hasCustomColours ? n.colStops : RollTheme::gradientForNotes (roll.editingTriggerPattern);
-                if (roll.ribbonBodyOpaque (n, selected, roll.noteAlpha (n), plan.thick, plan.widthActive, stops))
-                    shape.forWholeRows (canvas, [&e] (int X, int from, int to) { e.opaqueRows.push_back ({ X, from, to }); });
-            }
-            e.surveyed = true;
-            // Its LFOs' base lines, for the draw.
-            e.lfoLines.clear ();
-            e.lfoData.clear ();
-            thread_local std::vector<float> xs, tops, bottoms;
-            for (size_t line = 0; line < n.LFO.size (); ++line)
-                if (roll.lfoBaseShape (n, plan.ng, line, roll.prebuildClip, xs, tops, bottoms))
+                auto& s = scratch ();
+                const bool selected = i >= roll.prebuildUnselected;
+                const auto& n = selected ? *roll.visibleSelected[(size_t) (i - roll.prebuildUnselected)] : *roll.visibleUnselected[(size_t) i];
+                const auto plan = roll.planRibbon (n, roll.prebuildClip);
+                if (! plan.valid || ! plan.columns)
+                    continue;
+                const size_t points = roll.buildRibbonColumns (n, plan);
+                if (points == 0)
+                    continue;
+                e.data.resize (3 * points);
+                std::copy_n (s.envX.data (), points, e.data.data ());
+                std::copy_n (s.top.data (), points, e.data.data () + points);
+                std::copy_n (s.bottom.data (), points, e.data.data () + 2 * points);
+                e.id = n.id;
+                e.start = n.start;
+                e.len = n.len;
+                e.count = points;
+                // And what the survey would gather from it.
+                roll.ribbonBandTops (n, plan, e.bandTops);
+                e.opaqueRows.clear ();
+                const auto& canvas = roll.prebuildCanvas;
+                auto& shape = e.shape;
+                e.inside = shape.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), points);
+                e.shadowInside = e.shadow.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), points, 2.5f, 2.5f);
+                e.shapeReady = true;
+                if (e.inside)
                 {
-                    e.lfoLines.push_back ({ (int) line, e.lfoData.size (), xs.size () });
-                    e.lfoData.insert (e.lfoData.end (), xs.begin (), xs.end ());
-                    e.lfoData.insert (e.lfoData.end (), tops.begin (), tops.end ());
-                    e.lfoData.insert (e.lfoData.end (), bottoms.begin (), bottoms.end ());
+                    e.reach = ribbonReach (shape, canvas.scale);
+                    const auto stops = n.hasCustomColours ? n.colStops : RollTheme::gradientForNotes (roll.editingTriggerPattern);
+                    if (roll.ribbonBodyOpaque (n, selected, roll.noteAlpha (n), plan.thick, plan.widthActive, stops))
+                        shape.forWholeRows (canvas, [&e] (int X, int from, int to) { e.opaqueRows.push_back ({ X, from, to }); });
                 }
-            e.lfoReady = true;
+                e.surveyed = true;
+                // Its LFOs' base lines, for the draw.
+                e.lfoLines.clear ();
+                e.lfoData.clear ();
+                thread_local std::vector<float> xs, tops, bottoms;
+                for (size_t line = 0; line < n.LFO.size (); ++line)
+                    if (roll.lfoBaseShape (n, plan.ng, line, roll.prebuildClip, xs, tops, bottoms))
+                    {
+                        e.lfoLines.push_back ({ (int) line, e.lfoData.size (), xs.size () });
+                        e.lfoData.insert (e.lfoData.end (), xs.begin (), xs.end ());
+                        e.lfoData.insert (e.lfoData.end (), tops.begin (), tops.end ());
+                        e.lfoData.insert (e.lfoData.end (), bottoms.begin (), bottoms.end ());
+                    }
+                e.lfoReady = true;
+            }
+            catch (const std::bad_alloc&)
+            {
+                // Short of memory on this thread: the message thread builds this note as it draws it.
+                e.count = 0, e.surveyed = e.lfoReady = e.shapeReady = false;
+            }
         }
     }, this);
 }
@@ -712,7 +707,7 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
         // threads may have built it for the survey.
         if (! takeSurveyedEnvelope (note, envelopeCount))
         {
-            if (! takePrebuiltEnvelope (note, envelopeCount) && (envelopeCount = buildRibbonColumns (note, plan)) == 0)
+            if ((envelopeCount = buildRibbonColumns (note, plan)) == 0)
                 return;
             if (surveyingCover)
                 keepSurveyedEnvelope (note, envelopeCount);

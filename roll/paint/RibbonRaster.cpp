@@ -743,6 +743,9 @@ void RibbonRaster::fillTiled (const RibbonCanvas& canvas, const juce::Image::Bit
         return;
     // Written at once: the tiles are not recorded, so this is for a canvas that does not record.
     jassert (canvas.queue == nullptr);
+    // Only the origin's place within a tile matters; a far one would overflow the differences.
+    tileX = juce::negativeAwareModulo (tileX, tile.width);
+    tileY = juce::negativeAwareModulo (tileY, tile.height);
     fillBetween (canvas, { first, columns, startX, endX, upper.data (), lower.data () }, TileShade { tile, first, tileX, tileY }, nullptr,
                  nullptr, 0);
 }

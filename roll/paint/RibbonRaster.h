@@ -20,9 +20,19 @@ inline int rowTo (float y, int lo, int hi) noexcept
     return y >= (float) hi ? hi : y > (float) lo ? (int) std::floor (y) : lo;
 }
 
+/** A tile's origin (a device coordinate, rounded) reduced to its place within a tile of size
+    pixels, in float: a far origin would overflow as an int. 0 for a NaN or infinite one. Any thread. */
+inline int tileOffset (float origin, int size) noexcept
+{
+    if (! std::isfinite (origin) || size <= 0)
+        return 0;
+    return (int) std::fmod (std::round (origin), (float) size);
+}
+
 /** Runs of device rows, in each device column, that notes drawn later write with opaque pixels:
     nothing an earlier note draws there can show, so its fills leave them alone. At most
-    perColumn runs per column, sorted and apart, an unused one empty (to <= from). Message thread. */
+    perColumn runs per column, sorted and apart, an unused one empty (to <= from). Any thread;
+    the painting threads share one that nobody changes while they use it. */
 struct HiddenRows
 {
     static constexpr int perColumn = 3;
@@ -45,7 +55,7 @@ struct HiddenRows
 /** An image the notes are being drawn into, for painters that write its pixels straight: how
     user coordinates map to its pixels ((user - origin) x scale) and the pixels they may change.
     Only for software ARGB images that nothing else draws into through a transparency layer
-    meanwhile. Message thread. */
+    meanwhile. Any thread; the painting threads share one, each writing its own rows. */
 class FillQueue;
 
 struct RibbonCanvas
@@ -69,7 +79,7 @@ struct RibbonCanvas
 /** Fills shapes that have one upper and one lower edge in every pixel column (the ribbons),
     straight into a RibbonCanvas. Each pixel gets the area of it the shape covers, as the path
     filler gives it, without building a path or an edge table. Reusing one raster between fills
-    allocates nothing once its arrays have grown. Message thread. */
+    allocates nothing once its arrays have grown. Any thread, one instance per thread at a time. */
 class RibbonRaster
 {
 public:

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <system_error>
 #include <thread>
 #include <vector>
 
@@ -69,5 +70,47 @@ TEST (PaintWorkers, GoingAwayRightAfterARunJoinsItsThreads)
         }
         for (auto& r : tally.runs)
             ASSERT_EQ (r.load (), 1);
+    }
+}
+
+namespace
+{
+int startsAllowed = 0;
+void startSomeThenRefuse (std::vector<std::thread>& threads, PaintWorkers& workers)
+{
+    if (startsAllowed-- <= 0)
+        throw std::system_error (std::make_error_code (std::errc::resource_unavailable_try_again));
+    PaintWorkers::startThread (threads, workers);
+}
+} // namespace
+
+TEST (PaintWorkers, ThreadsTheSystemRefusesAreDoneWithout)
+{
+    for (const int allowed : { 0, 2 })
+    {
+        startsAllowed = allowed;
+        PaintWorkers workers (5, startSomeThenRefuse);
+        EXPECT_EQ (workers.threadCount (), allowed + 1);
+        Tally tally (30);
+        for (int round = 0; round < 10; ++round)
+            workers.run (30, countRun, &tally);
+        for (auto& r : tally.runs)
+            ASSERT_EQ (r.load (), 10) << allowed << " threads started";
+    }
+}
+
+TEST (PaintWorkers, AThreadLateFromOneRunTouchesNoTaskOfTheNext)
+{
+    // Each run's tally lives only for that run: a late thread running a finished run's task would
+    // count into the next run's tally (or a dead one).
+    PaintWorkers workers (7);
+    for (int round = 0; round < 2000; ++round)
+    {
+        Tally tally (3 + round % 5);
+        workers.run ((int) tally.runs.size (), [] (void* context, int index) {
+            static_cast<Tally*> (context)->runs[(size_t) index].fetch_add (1);
+        }, &tally);
+        for (auto& r : tally.runs)
+            ASSERT_EQ (r.load (), 1) << "round " << round;
     }
 }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdint>
 #include <limits>
 
 using namespace quirkstave;
@@ -170,6 +171,43 @@ TEST (RibbonRaster, AnOutlineBlendsItsRingOnceAndATileRepeatsFromItsOrigin)
             wrong += image.getPixelAt (x, y).getAlpha () != (inside && (x - 1 + y) % 2 == 0 ? 255 : 0);
         }
     EXPECT_EQ (wrong, 0);
+
+    // A tile three wide, red in its first column, from origins far off either way: red where
+    // x is a whole number of tiles from the origin.
+    juce::Image stripes (juce::Image::ARGB, 3, 1, true, juce::SoftwareImageType ());
+    stripes.setPixelAt (0, 0, juce::Colours::red);
+    for (const int farX : { std::numeric_limits<int>::min () + 1, std::numeric_limits<int>::max () - 1 })
+    {
+        image.clear (image.getBounds ());
+        {
+            const juce::Image::BitmapData tile (stripes, juce::Image::BitmapData::readOnly);
+            outer.fillTiled (canvas, tile, farX, 0);
+        }
+        wrong = 0;
+        for (int y = 0; y < 48; ++y)
+            for (int x = 0; x < 48; ++x)
+            {
+                const bool inside = x >= 10 && x < 30 && y >= 10 && y < 30;
+                const bool red = (((std::int64_t) x - farX) % 3 + 3) % 3 == 0;
+                wrong += image.getPixelAt (x, y).getAlpha () != (inside && red ? 255 : 0);
+            }
+        EXPECT_EQ (wrong, 0) << farX;
+    }
+}
+
+TEST (RibbonRaster, ATileOffsetIsItsOriginsPlaceWithinATile)
+{
+    struct Case
+    {
+        float origin;
+        int size, offset;
+    };
+    for (const auto c : { Case { 7.4f, 3, 1 }, Case { -7.6f, 3, -2 }, Case { 3.0e12f, 2, 0 }, Case { -3.0e12f + 1.0f, 2, 0 },
+                          Case { 16777217.0f, 5, 1 }, Case { nan, 4, 0 }, Case { inf, 4, 0 }, Case { -inf, 4, 0 }, Case { 5.0f, 0, 0 } })
+    {
+        const int offset = tileOffset (c.origin, c.size);
+        EXPECT_EQ (offset, c.offset) << c.origin;
+    }
 }
 } // namespace
 
