@@ -706,9 +706,14 @@ void QuirkstaveAudioProcessorEditor::tick ()
     if (pulsing)
         pulsePhase = std::fmod (pulsePhase + 0.2f, juce::MathConstants<float>::twoPi);
     roll.ageNotice ();
-    // A modal came or went: the hint hides under it and comes back after it.
-    if (! AppSettings::instance ().viewTipDismissed && isModalOverlayShowing () == viewSwitchTip.isVisible ())
-        updateViewSwitchTip ();
+    // A modal came or went: the hint hides under it and comes back after it. Only the change is
+    // acted on; layouts place the hint otherwise.
+    if (const bool modal = isModalOverlayShowing (); modal != viewTipModalSeen)
+    {
+        viewTipModalSeen = modal;
+        if (! AppSettings::instance ().viewTipDismissed)
+            updateViewSwitchTip ();
+    }
     processorPtr->flushGuiMidi ();
     wakeRollTick ();
     positionStatusBar ();

@@ -351,6 +351,7 @@ public:
     /** The header widgets (public: the later header parts wire them). */
     SynthTabButton synthTabButton;
     ViewSwitchTip viewSwitchTip;
+    bool viewTipModalSeen = false; // whether a modal was up at the last tick (message thread)
     FileButton fileButton;
     UndoRedoButton undoButton, redoButton;
     SettingsButton settingsButton;

@@ -102,7 +102,7 @@ namespace
     const float a = (u + 1.0f) * 0.5f * 2047.0f;
     const int i = std::min ((int) a, 2046);
     const float t = a - (float) i;
-    const auto& e = s.table[(size_t) i];
+    const auto& e = s.entries[i];
     return e.value + e.slope * t;
 }
 
@@ -115,7 +115,7 @@ namespace
     const float a = (u + 1.0f) * 0.5f * 2047.0f;
     const int i = std::min ((int) a, 2046);
     const float t = a - (float) i;
-    const auto& e = s.table[(size_t) i];
+    const auto& e = s.entries[i];
     return e.integral + (e.value + e.slope * t * 0.5f) * t * step;
 }
 } // namespace
@@ -129,6 +129,7 @@ void FxSnapshot::build (FxSnapshot& into, const std::array<std::vector<FxSlot>, 
     for (auto& s : into.slots)
     {
         s.marker = inactive;
+        s.entries = s.table.data ();
         s.coefficients = {};
         s.outputGain = 1.0f;
         s.valueAtMinus = -1.0f;
@@ -174,6 +175,16 @@ void FxSnapshot::build (FxSnapshot& into, const std::array<std::vector<FxSlot>, 
                 slot.valueAtMinus = table[0].value;
                 slot.valueAtPlus = table[tableSize - 1].value;
                 slot.total = table[tableSize - 1].integral;
+                for (int earlier = 0; earlier < chain * slotsPerChain + i; ++earlier)
+                {
+                    const auto& other = into.slots[(size_t) earlier];
+                    if (other.marker == shaperMarker && other.entries == other.table.data ()
+                        && std::memcmp (other.table.data (), table.data (), sizeof table) == 0)
+                    {
+                        slot.entries = other.table.data ();
+                        break;
+                    }
+                }
             }
         }
     }
@@ -348,7 +359,7 @@ template <int N>
 {
     using I = Lanes<4>::Ints;
     const auto offset = entryOffsets<4> (i);
-    const char* const table = reinterpret_cast<const char*> (s.table.data ());
+    const char* const table = reinterpret_cast<const char*> (s.entries);
     const Quad e0 = load<Quad> (table + offset[0]), e1 = load<Quad> (table + offset[1]);
     const Quad e2 = load<Quad> (table + offset[2]), e3 = load<Quad> (table + offset[3]);
     const Quad lo01 = __builtin_shuffle (e0, e1, I{0, 4, 1, 5}), lo23 = __builtin_shuffle (e2, e3, I{0, 4, 1, 5});
@@ -364,7 +375,7 @@ template <int N>
     using I = Lanes<8>::Ints;
     // Entries k and k + 4 share a register, so that in-lane shuffles do the transposition.
     const auto offset = entryOffsets<8> (i);
-    const char* const table = reinterpret_cast<const char*> (s.table.data ());
+    const char* const table = reinterpret_cast<const char*> (s.entries);
     const auto pair = [table, &offset] (int k)
     { return __builtin_shufflevector (load<Quad> (table + offset[k]), load<Quad> (table + offset[k + 4]), 0, 1, 2, 3, 4, 5, 6, 7); };
     const F c0 = pair (0), c1 = pair (1), c2 = pair (2), c3 = pair (3);

@@ -59,6 +59,10 @@ struct FxSnapshot
 
     struct Slot
     {
+        Slot () = default;
+        Slot (const Slot&) = delete; // entries may point into its own table
+        Slot& operator= (const Slot&) = delete;
+
         int marker = inactive;
         ShaperCoefficients coefficients;
         float outputGain = 1.0f;
@@ -71,11 +75,19 @@ struct FxSnapshot
             float integral = 0.0f, value = 0.0f, slope = 0.0f, unused = 0.0f;
         };
         std::array<Entry, tableSize> table{};
+        /** What the reads use: this slot's table, or that of an earlier slot of the same snapshot
+            with the same curve, so that a chain of equal shapers keeps one table in the cache. */
+        const Entry* entries = table.data ();
         float valueAtMinus = -1.0f, valueAtPlus = 1.0f, total = 0.0f;
 
         float curveAt (float u) const noexcept;
         float antiderivative (float u) const noexcept;
     };
+
+    FxSnapshot () = default;
+    // A slot may read another slot's table: a copy would read the original's.
+    FxSnapshot (const FxSnapshot&) = delete;
+    FxSnapshot& operator= (const FxSnapshot&) = delete;
 
     std::array<int, 2> slotCount{};
     int firstReverbSlot = -1; // master chain index

@@ -299,7 +299,7 @@ void PianoRollEditor::closeExtensionUi ()
 
 void PianoRollEditor::closeFloatingTools ()
 {
-    // Join Settings closes without applying; the Expression panel writes back first.
+    // Every tool window closes without applying, Join Settings and the Expression panel too.
     for (auto* dialog : { &lfoDialog, &rampDialog, &joinSettingsDialog, &scaleHighlightDialog, &strumDialog, &keyboardMidiDialog,
                           &chopDialog, &rhythmDialog, &grooveDialog, &quantizeDialog, &simplifyDialog, &pitchSimplifyDialog,
                           &arpDialog, &unisonDialog, &tuneDialog, &equationDialog, &midiTriggerDialog })

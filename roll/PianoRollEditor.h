@@ -434,7 +434,8 @@ public:
     void cancelFreeTransform () { freeTransformPending = false; }
     /** The Detune tool's preview voices leave the sequence. */
     void removeDetunePreviewVoices () {}
-    /** The Expression panel writes its edits back and closes. */
+    /** Hides the Expression panel and forgets the notes it was opened on. Nothing is written
+        back: the panel shown today edits nothing, so its unapplied-edits flag is only cleared. */
     void closeExpressionPanel ();
     void endBrushStroke () { brushStrokeActive = false; }
     void cancelExtraction () { extractionRunning = false; }

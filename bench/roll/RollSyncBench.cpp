@@ -59,7 +59,26 @@ void findStackedAfterAnEdit (benchmark::State& state)
     }
     state.counters["hidden"] = (double) hidden;
 }
+
+// Thousands of copies of one bent note on one place (a paste repeated), and a few others.
+void findStackedAmongTwins (benchmark::State& state)
+{
+    std::vector<NoteData> notes;
+    for (int i = 0; i < (int) state.range (0); ++i)
+        notes.push_back (test::noteOf (60, 4.0, 2.0).withPitch ({ { 0.0, 0.0 }, { 1.0, 0.2 } }).withId (i + 1));
+    for (int i = 0; i < 50; ++i)
+        notes.push_back (test::noteOf (48 + i % 24, (double) i * 0.25, 1.0).withId (100000 + i));
+    size_t hidden = 0;
+    for (auto _ : state)
+    {
+        const auto sets = findStackedNotes (notes, [] (int id) { return id % 97 == 0; });
+        hidden = sets.hidden.size ();
+        benchmark::DoNotOptimize (hidden);
+    }
+    state.counters["hidden"] = (double) hidden;
+}
 } // namespace
 
 BENCHMARK (syncAfterOneNoteEdit)->Arg (10000)->Unit (benchmark::kMicrosecond);
 BENCHMARK (findStackedAfterAnEdit)->Arg (10000)->Unit (benchmark::kMicrosecond);
+BENCHMARK (findStackedAmongTwins)->Arg (4000)->Unit (benchmark::kMicrosecond);

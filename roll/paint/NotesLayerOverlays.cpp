@@ -6,8 +6,10 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <optional>
+#include <tuple>
 
 namespace quirkstave
 {
@@ -141,6 +143,60 @@ NoteData ensureTwoPitchPoints (NoteData note)
     return note;
 }
 
+namespace
+{
+// Notes that sound and look exactly alike (same place, pitch and curves) pair up the same way
+// with every other note, so each set of them is tested once.
+bool sameCurve (const PitchCurve& a, const PitchCurve& b) noexcept
+{
+    return a.size () == b.size ()
+           && std::equal (a.begin (), a.end (), b.begin (), [] (const PitchPoint& x, const PitchPoint& y) {
+                  return x.t == y.t && x.p == y.p && x.hix == y.hix && x.hiy == y.hiy && x.hox == y.hox && x.hoy == y.hoy
+                         && x.org == y.org;
+              });
+}
+
+bool soundsIdentical (const NoteData& a, const NoteData& b) noexcept
+{
+    if (! (a.start == b.start && a.len == b.len && a.nn == b.nn && a.mp == b.mp && a.LFO.size () == b.LFO.size ()
+           && sameCurve (a.PP, b.PP)))
+        return false;
+    for (size_t k = 0; k < a.LFO.size (); ++k)
+        if (! (a.LFO[k].t0 == b.LFO[k].t0 && a.LFO[k].t1 == b.LFO[k].t1 && sameCurve (a.LFO[k].GP, b.LFO[k].GP)))
+            return false;
+    return true;
+}
+
+std::uint64_t soundHash (const NoteData& n) noexcept
+{
+    std::uint64_t h = 1469598103934665603u;
+    auto mix = [&h] (double v) {
+        std::uint64_t bits = 0;
+        v = v == 0.0 ? 0.0 : v; // -0 and 0 compare equal
+        std::memcpy (&bits, &v, sizeof bits);
+        h = (h ^ bits) * 1099511628211u;
+    };
+    mix (n.start);
+    mix (n.len);
+    mix ((double) n.nn);
+    mix (n.mp);
+    auto mixCurve = [&mix] (const PitchCurve& curve) {
+        for (const auto& p : curve)
+        {
+            mix (p.t), mix (p.p), mix (p.hix), mix (p.hiy), mix (p.hox), mix (p.hoy);
+            mix (p.org ? 1.0 : 0.0);
+        }
+    };
+    mixCurve (n.PP);
+    for (const auto& lfo : n.LFO)
+    {
+        mix (lfo.t0), mix (lfo.t1);
+        mixCurve (lfo.GP);
+    }
+    return h;
+}
+} // namespace
+
 StackedNotes findStackedNotes (const std::vector<NoteData>& notes, const std::function<bool (int)>& isSelected)
 {
     StackedNotes result;
@@ -156,31 +212,79 @@ StackedNotes findStackedNotes (const std::vector<NoteData>& notes, const std::fu
         order[(size_t) i] = i;
         selected[(size_t) i] = isSelected && isSelected (notes[(size_t) i].id) ? 1 : 0;
     }
-    auto drawnBefore = [&] (int a, int b) {
-        const auto& x = notes[(size_t) a];
-        const auto& y = notes[(size_t) b];
-        if (selected[(size_t) a] != selected[(size_t) b])
-            return selected[(size_t) a] < selected[(size_t) b];
-        if (x.start != y.start)
-            return x.start < y.start;
-        if (x.nn != y.nn)
-            return x.nn < y.nn;
-        if (x.len != y.len)
-            return x.len > y.len;
-        return a < b;
-    };
 
-    // A note can only cover one that starts at most 1/32 beat after it: sweep the notes by start
-    // with the notes still sounding, so a long piece costs its polyphony, not its square.
-    constexpr double margin = 1.0 / 32.0;
-    // A note with no finite place covers nothing, and would leave the sort without an order.
-    std::vector<int> byStart;
+    // A note with no finite place covers nothing, and would leave the sorts without an order.
+    // The keys are copied out, so the sort does not wander through the notes.
+    struct DrawKey
+    {
+        char selected;
+        double start;
+        int nn;
+        double len;
+        int index;
+        bool operator< (const DrawKey& o) const noexcept
+        {
+            return std::tie (selected, start, nn, o.len, index) < std::tie (o.selected, o.start, o.nn, len, o.index);
+        }
+    };
+    std::vector<DrawKey> keys;
+    keys.reserve ((size_t) n);
     for (const int i : order)
-        if (std::isfinite (notes[(size_t) i].start) && std::isfinite (notes[(size_t) i].len))
-            byStart.push_back (i);
-    std::sort (byStart.begin (), byStart.end (), [&] (int a, int b) { return notes[(size_t) a].start < notes[(size_t) b].start; });
-    std::vector<int> active;
-    size_t next = 0;
+        if (const auto& note = notes[(size_t) i]; std::isfinite (note.start) && std::isfinite (note.len))
+            keys.push_back ({ selected[(size_t) i], note.start, note.nn, note.len, i });
+    std::sort (keys.begin (), keys.end ());
+    std::vector<int> placed (keys.size ());
+    std::vector<int> rank ((size_t) n, -1);
+    for (size_t r = 0; r < keys.size (); ++r)
+    {
+        placed[r] = keys[r].index;
+        rank[(size_t) placed[r]] = (int) r;
+    }
+
+    // Twins: each set of identical notes is one group, tested through its first note.
+    std::vector<int> groupOf ((size_t) n, -1);
+    struct Group
+    {
+        int first = -1, firstRank = 0, lastRank = 0;
+        int partnerFirst = std::numeric_limits<int>::max (), partnerLast = -1; // ranks of the notes it pairs with
+    };
+    std::vector<Group> groups;
+    {
+        // By hash, then in drawing order, so each group's first note is the one drawn first.
+        std::vector<std::pair<std::uint64_t, int>> hashed;
+        hashed.reserve (placed.size ());
+        for (const int i : placed)
+            hashed.push_back ({ soundHash (notes[(size_t) i]), rank[(size_t) i] });
+        std::sort (hashed.begin (), hashed.end ());
+        for (auto& entry : hashed)
+            entry.second = placed[(size_t) entry.second];
+        for (size_t k = 0; k < hashed.size ();)
+        {
+            size_t end = k + 1;
+            while (end < hashed.size () && hashed[end].first == hashed[k].first)
+                ++end;
+            // One hash may hold several sets of twins: each note joins the first set it matches.
+            const size_t groupsBefore = groups.size ();
+            for (size_t m = k; m < end; ++m)
+            {
+                const int i = hashed[m].second;
+                int g = -1;
+                for (size_t q = groupsBefore; q < groups.size () && g < 0; ++q)
+                    if (soundsIdentical (notes[(size_t) groups[q].first], notes[(size_t) i]))
+                        g = (int) q;
+                if (g < 0)
+                {
+                    g = (int) groups.size ();
+                    groups.push_back ({ i, rank[(size_t) i], rank[(size_t) i] });
+                }
+                groupOf[(size_t) i] = g;
+                groups[(size_t) g].firstRank = juce::jmin (groups[(size_t) g].firstRank, rank[(size_t) i]);
+                groups[(size_t) g].lastRank = juce::jmax (groups[(size_t) g].lastRank, rank[(size_t) i]);
+            }
+            k = end;
+        }
+    }
+
     auto pitchAt = [] (const NoteData& note, double beat) {
         const double t = note.len > 0.0 ? juce::jlimit (0.0, 1.0, (beat - note.start) / note.len) : 0.0;
         return (double) note.nn + note.mp + noteCurveOffsetAt (note, t);
@@ -188,52 +292,89 @@ StackedNotes findStackedNotes (const std::vector<NoteData>& notes, const std::fu
     // How far each curve may stray from its note's pitch: a curve stays inside the hull of its
     // points and their handles, so two notes whose bases lie further apart than both reaches and
     // the tolerance can never sound alike, and need no sampling.
-    std::vector<double> reach ((size_t) n, 0.0);
-    for (int i = 0; i < n; ++i)
-    {
+    auto reachOf = [] (const NoteData& note) {
         double r = 0.0;
         auto widen = [&r] (const PitchCurve& curve) {
             for (const auto& p : curve)
                 r = juce::jmax (r, std::abs (p.p), std::abs (p.p + p.hiy), std::abs (p.p + p.hoy));
         };
-        widen (notes[(size_t) i].PP);
-        for (const auto& lfo : notes[(size_t) i].LFO)
+        widen (note.PP);
+        for (const auto& lfo : note.LFO)
             widen (lfo.GP);
-        reach[(size_t) i] = std::isfinite (r) ? r : std::numeric_limits<double>::max ();
-    }
+        return std::isfinite (r) ? r : std::numeric_limits<double>::max ();
+    };
+    std::vector<double> reach (groups.size ());
+    for (int i = 0; i < n; ++i) // in the notes' order, which is where they lie in memory
+        if (const int g = groupOf[(size_t) i]; g >= 0 && groups[(size_t) g].first == i)
+            reach[(size_t) g] = reachOf (notes[(size_t) i]);
 
-    for (const int d : byStart)
-    {
+    // Whether N (c) covers D (d): it starts at most 1/32 beat after D, ends at most that much
+    // before D's end, and sounds within a third of a semitone of D all along D.
+    constexpr double margin = 1.0 / 32.0;
+    auto covers = [&] (int c, int d, double reachC, double reachD) {
         const auto& D = notes[(size_t) d];
-        if (! std::isfinite (D.start) || ! std::isfinite (D.len))
-            continue;
-        while (next < byStart.size () && notes[(size_t) byStart[next]].start <= D.start + margin)
+        const auto& N = notes[(size_t) c];
+        if (! (N.start <= D.start + margin && N.start + N.len >= D.start + D.len - margin))
+            return false;
+        if (std::abs ((double) D.nn + D.mp - (double) N.nn - N.mp) > 0.35 + reachD + reachC)
+            return false;
+        for (int k = 0; k <= 6; ++k)
+        {
+            const double beat = D.start + D.len * k / 6.0;
+            const double clamped = juce::jlimit (N.start, N.start + N.len, beat);
+            if (! (std::abs (pitchAt (D, beat) - pitchAt (N, clamped)) <= 0.35))
+                return false;
+        }
+        return true;
+    };
+    auto pairUp = [&] (Group& a, const Group& b) {
+        a.partnerFirst = juce::jmin (a.partnerFirst, b.firstRank);
+        a.partnerLast = juce::jmax (a.partnerLast, b.lastRank);
+    };
+    for (size_t g = 0; g < groups.size (); ++g)
+        if (groups[g].lastRank > groups[g].firstRank && covers (groups[g].first, groups[g].first, reach[g], reach[g]))
+            pairUp (groups[g], groups[g]);
+
+    // A note can only cover one that starts at most 1/32 beat after it: sweep the groups by
+    // start with the ones still sounding, so a long piece costs its polyphony, not its square.
+    std::vector<int> byStart ((size_t) groups.size ());
+    for (size_t g = 0; g < groups.size (); ++g)
+        byStart[g] = (int) g;
+    std::vector<double> groupStart (groups.size ());
+    for (size_t g = 0; g < groups.size (); ++g)
+        groupStart[g] = notes[(size_t) groups[g].first].start;
+    auto startOf = [&] (int g) { return groupStart[(size_t) g]; };
+    std::sort (byStart.begin (), byStart.end (), [&] (int a, int b) { return startOf (a) < startOf (b); });
+    std::vector<int> active;
+    size_t next = 0;
+    for (const int dg : byStart)
+    {
+        const int d = groups[(size_t) dg].first;
+        const auto& D = notes[(size_t) d];
+        while (next < byStart.size () && startOf (byStart[next]) <= D.start + margin)
             active.push_back (byStart[next++]);
         active.erase (std::remove_if (active.begin (), active.end (),
-                                      [&] (int a) { return notes[(size_t) a].start + notes[(size_t) a].len < D.start - margin; }),
+                                      [&] (int g) {
+                                          const auto& N = notes[(size_t) groups[(size_t) g].first];
+                                          return N.start + N.len < D.start - margin;
+                                      }),
                       active.end ());
-        for (const int c : active)
-        {
-            if (c == d)
-                continue;
-            const auto& N = notes[(size_t) c];
-            if (! (N.start <= D.start + margin && N.start + N.len >= D.start + D.len - margin))
-                continue;
-            if (std::abs ((double) D.nn + D.mp - (double) N.nn - N.mp) > 0.35 + reach[(size_t) d] + reach[(size_t) c])
-                continue;
-            bool same = true;
-            for (int k = 0; k <= 6 && same; ++k)
+        for (const int cg : active)
+            if (cg != dg && covers (groups[(size_t) cg].first, d, reach[(size_t) cg], reach[(size_t) dg]))
             {
-                const double beat = D.start + D.len * k / 6.0;
-                const double clamped = juce::jlimit (N.start, N.start + N.len, beat);
-                same = std::abs (pitchAt (D, beat) - pitchAt (N, clamped)) <= 0.35;
+                pairUp (groups[(size_t) dg], groups[(size_t) cg]);
+                pairUp (groups[(size_t) cg], groups[(size_t) dg]);
             }
-            if (! same)
-                continue;
-            const bool dFirst = drawnBefore (d, c);
-            result.hidden.insert (notes[(size_t) (dFirst ? d : c)].id);
-            result.covering.insert (notes[(size_t) (dFirst ? c : d)].id);
-        }
+    }
+
+    // Of each pair the note drawn first is hidden and the one drawn later covers it.
+    for (const int i : placed)
+    {
+        const auto& group = groups[(size_t) groupOf[(size_t) i]];
+        if (rank[(size_t) i] < group.partnerLast)
+            result.hidden.insert (notes[(size_t) i].id);
+        if (rank[(size_t) i] > group.partnerFirst)
+            result.covering.insert (notes[(size_t) i].id);
     }
     return result;
 }

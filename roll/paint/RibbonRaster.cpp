@@ -67,6 +67,14 @@ struct EdgeAreas
     }
 };
 
+// The column loop's steps are lambdas that must stay inside it: called for the edge columns of
+// every bar, a call each costs more than the few rows they write.
+#if defined(__GNUC__)
+ #define alwaysInline __attribute__ ((always_inline))
+#else
+ #define alwaysInline
+#endif
+
 // A sampled shape filled opaquely right after a fill: the pixels it covers wholly need nothing.
 struct Cover
 {
@@ -106,6 +114,7 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
     // around the middle covers wholly row by row, which is far quicker than down the columns
     // (the plain bars are almost all block).
     int blockLeft = 0, blockRight = 0, blockTop = 0, blockBottom = 0;
+    int blockEdgeTop = 0, blockEdgeBottom = 0; // the rows just above and below the block written too
     if constexpr (Shade::blockRows)
     {
         auto wholeRows = [&] (int i, int& from, int& to) {
@@ -139,8 +148,51 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
                         for (int j = 0; j < HiddenRows::perColumn; ++j)
                             partlyHidden = partlyHidden || (spans[j].from < blockBottom && spans[j].to > blockTop);
             if (! partlyHidden)
+            {
                 for (int Y = blockTop; Y < blockBottom; ++Y)
                     shade.run (reinterpret_cast<juce::PixelARGB*> (bits.getPixelPointer (first + blockLeft, Y)), first + blockLeft, Y, width);
+                // A level edge along the block (a bar's top and bottom) covers its row alike in
+                // every column of the block: that row is a run too, at the level each column
+                // would give its pixel there.
+                if (overlayCount == 0)
+                {
+                    auto levelAlong = [&] (const float* edge, float& value) {
+                        value = edge[blockLeft];
+                        for (int k = blockLeft + 1; k <= blockRight; ++k)
+                            if (edge[k] != value)
+                                return false;
+                        return usableEdge (value);
+                    };
+                    auto clear = [&] (int rowFrom, int rowTo) {
+                        if (canvas.hidden == nullptr)
+                            return true;
+                        for (int k = blockLeft; k < blockRight; ++k)
+                            if (const auto* spans = canvas.hidden->at (first + k))
+                                for (int j = 0; j < HiddenRows::perColumn; ++j)
+                                    if (spans[j].from < rowTo && spans[j].to > rowFrom)
+                                        return false;
+                        return true;
+                    };
+                    auto edgeRun = [&] (int Y, float coverage) {
+                        const int level = (int) (juce::jlimit (0.0f, 1.0f, coverage) * 255.0f + 0.5f);
+                        if (level > 0)
+                            shade.runAt (reinterpret_cast<juce::PixelARGB*> (bits.getPixelPointer (first + blockLeft, Y)), first + blockLeft,
+                                         Y, width, level);
+                    };
+                    float T = 0.0f, B = 0.0f;
+                    if (levelAlong (top, T) && std::floor (T) + 1.0f == (float) blockTop && blockTop - 1 >= clipTop && clear (blockTop - 1, blockTop))
+                    {
+                        edgeRun (blockTop - 1, areaBelow ((float) (blockTop - 1), T, T, 0.0f));
+                        blockEdgeTop = 1;
+                    }
+                    if (levelAlong (bottom, B) && std::floor (B) == (float) blockBottom && B > (float) blockBottom && blockBottom < clipBottom
+                        && clear (blockBottom, blockBottom + 1))
+                    {
+                        edgeRun (blockBottom, 1.0f - areaBelow ((float) blockBottom, B, B, 0.0f));
+                        blockEdgeBottom = 1;
+                    }
+                }
+            }
             else
                 for (int k = blockLeft; k < blockRight; ++k)
                 {
@@ -173,7 +225,7 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
     // later notes hide (spans).
     auto paintColumn = [&] (int X, float h, float a, float b, float c, float d, int ownFrom, int ownTo,
                             const HiddenRows::Span* spans, EdgeAreas* upperAreas, EdgeAreas* lowerAreas,
-                            auto&& colourAt) {
+                            auto&& colourAt) alwaysInline {
         if (! (a < c || b < d))
             return;
         const int y0 = juce::jmax (clipTop, floorToInt (juce::jmin (a, b)));
@@ -187,7 +239,7 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
         const size_t stride = (size_t) bits.lineStride;
         // Rows from upperEnd to lowerStart are covered across the column's whole height.
         const int fullLevel = (int) (h * 255.0f + 0.5f);
-        auto edgeRows = [&] (int from, int to) {
+        auto edgeRows = [&] (int from, int to) alwaysInline {
             auto* row = bits.getPixelPointer (X, from);
             for (int Y = from; Y < to; ++Y, row += stride)
             {
@@ -211,7 +263,7 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
                     pixel.blend (colourAt (Y), (juce::uint32) level);
             }
         };
-        auto fullRows = [&] (int from, int to) {
+        auto fullRows = [&] (int from, int to) alwaysInline {
             auto* row = bits.getPixelPointer (X, from);
             if (fullLevel >= 255)
                 for (int Y = from; Y < to; ++Y, row += stride)
@@ -227,7 +279,7 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
                 for (int Y = from; Y < to; ++Y, row += stride)
                     reinterpret_cast<juce::PixelARGB*> (row)->blend (colourAt (Y), (juce::uint32) fullLevel);
         };
-        auto paintRange = [&] (int from, int to) {
+        auto paintRange = [&] (int from, int to) alwaysInline {
             const int fullFrom = juce::jmin (to, juce::jmax (from, upperEnd));
             const int fullTo = juce::jmax (fullFrom, juce::jmin (to, lowerStart));
             edgeRows (from, fullFrom);
@@ -235,7 +287,7 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
             edgeRows (fullTo, to);
         };
         // All but the rows from ownFrom to ownTo and those later notes hide (sorted, apart).
-        auto paintOutsideOwn = [&] (int from, int to) {
+        auto paintOutsideOwn = [&] (int from, int to) alwaysInline {
             if (ownTo <= from || ownFrom >= to)
                 return paintRange (from, to);
             if (from < ownFrom)
@@ -298,7 +350,7 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
         // Rows that an opaque fill drawn next covers wholly need nothing now, nor the block.
         int hiddenFrom = 0, hiddenTo = 0;
         if (i >= blockLeft && i < blockRight)
-            hiddenFrom = blockTop, hiddenTo = blockBottom;
+            hiddenFrom = blockTop - blockEdgeTop, hiddenTo = blockBottom + blockEdgeBottom;
         else if (coveredBy != nullptr)
         {
             const int j = X - coveredBy->first;
@@ -352,7 +404,18 @@ inline void fillRun (juce::PixelARGB* pixels, int count, juce::PixelARGB colour)
             pixels[k].blend (colour);
 }
 
-// blockRows: the shade can write a run along a row (run) where the shape covers whole rows.
+// The same run where the shape covers level / 255 of each pixel, as a column would write it.
+inline void fillRunAt (juce::PixelARGB* pixels, int count, juce::PixelARGB colour, int level) noexcept
+{
+    if (level >= 255)
+        fillRun (pixels, count, colour);
+    else
+        for (int k = 0; k < count; ++k)
+            pixels[k].blend (colour, (juce::uint32) level);
+}
+
+// blockRows: the shade can write a run along a row (run, or runAt at a coverage level) where the
+// shape covers whole rows.
 struct SolidShade
 {
     static constexpr bool blockRows = true;
@@ -360,6 +423,7 @@ struct SolidShade
     void column (int, float, float) noexcept {}
     juce::PixelARGB at (int) const noexcept { return colour; }
     void run (juce::PixelARGB* pixels, int, int, int count) const noexcept { fillRun (pixels, count, colour); }
+    void runAt (juce::PixelARGB* pixels, int, int, int count, int level) const noexcept { fillRunAt (pixels, count, colour, level); }
 };
 
 struct RowShade
@@ -370,6 +434,7 @@ struct RowShade
     void column (int, float, float) noexcept {}
     juce::PixelARGB at (int Y) const noexcept { return table[juce::jlimit (0, last, Y - rowBase)]; }
     void run (juce::PixelARGB* pixels, int, int Y, int count) const noexcept { fillRun (pixels, count, at (Y)); }
+    void runAt (juce::PixelARGB* pixels, int, int Y, int count, int level) const noexcept { fillRunAt (pixels, count, at (Y), level); }
 };
 
 struct ColumnShade
@@ -432,6 +497,19 @@ struct TileShade
                 pixels[k] = src;
             else if (src.getAlpha () != 0)
                 pixels[k].blend (src);
+            if (++u == tile.width)
+                u = 0;
+        }
+    }
+    void runAt (juce::PixelARGB* pixels, int X, int Y, int count, int level) const noexcept
+    {
+        if (level >= 255)
+            return run (pixels, X, Y, count);
+        const auto* row = reinterpret_cast<const juce::PixelARGB*> (tile.getLinePointer (juce::negativeAwareModulo (Y - tileY, tile.height)));
+        int u = juce::negativeAwareModulo (X - tileX, tile.width);
+        for (int k = 0; k < count; ++k)
+        {
+            pixels[k].blend (row[u], (juce::uint32) level);
             if (++u == tile.width)
                 u = 0;
         }

@@ -67,6 +67,19 @@ TEST_P (FarEdges, AreClampedToTheClipAndANanEdgeFillsNothing)
     shape.fillShaded (canvas, shape.upper, shape.lower, RibbonRaster::Shade::bands, bands, 0);
     EXPECT_EQ (wrongPixels (c.rowFrom, c.rowTo), 0) << "banded fill";
 
+    image.clear (image.getBounds ());
+    shape.fillOutside (canvas, nullptr, juce::Colours::red.getPixelARGB ());
+    EXPECT_EQ (wrongPixels (c.rowFrom, c.rowTo), 0) << "outline fill";
+
+    image.clear (image.getBounds ());
+    juce::Image tileImage (juce::Image::ARGB, 3, 3, false, juce::SoftwareImageType ());
+    tileImage.clear (tileImage.getBounds (), juce::Colours::red);
+    {
+        const juce::Image::BitmapData tile (tileImage, juce::Image::BitmapData::readOnly);
+        shape.fillTiled (canvas, tile, 1, -2);
+    }
+    EXPECT_EQ (wrongPixels (c.rowFrom, c.rowTo), 0) << "tiled fill";
+
     int columns = 0;
     shape.forWholeRows (canvas, [&] (int X, int from, int to) {
         ++columns;
@@ -122,10 +135,105 @@ TEST (RibbonRaster, ANanColumnSideLeavesOnlyTheColumnsBesideItAlone)
             EXPECT_EQ (pixel, juce::Colours::white) << x;
     }
 }
+TEST (RibbonRaster, AnOutlineBlendsItsRingOnceAndATileRepeatsFromItsOrigin)
+{
+    juce::Image image (juce::Image::ARGB, 48, 48, true, juce::SoftwareImageType ());
+    juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
+    RibbonCanvas canvas;
+    canvas.bits = &bits;
+    canvas.clip = clip;
+    RibbonRaster outer, inner;
+    const float xs[] = { 10.0f, 30.0f }, tops[] = { 10.0f, 10.0f }, bottoms[] = { 30.0f, 30.0f };
+    const float innerXs[] = { 12.5f, 27.5f }, innerTops[] = { 12.5f, 12.5f }, innerBottoms[] = { 27.5f, 27.5f };
+    ASSERT_TRUE (outer.sample (canvas, xs, tops, bottoms, 2));
+    ASSERT_TRUE (inner.sample (canvas, innerXs, innerTops, innerBottoms, 2));
+    outer.fillOutside (canvas, &inner, juce::Colours::red.getPixelARGB ());
+    struct Probe { int x, y, alpha; };
+    // The ring, its edge half inside the inner shape, the inner shape and outside both.
+    for (const auto& p : { Probe { 11, 20, 255 }, Probe { 20, 11, 255 }, Probe { 12, 20, 128 }, Probe { 20, 12, 128 },
+                           Probe { 27, 20, 128 }, Probe { 20, 20, 0 }, Probe { 14, 14, 0 }, Probe { 9, 20, 0 }, Probe { 20, 31, 0 } })
+        EXPECT_NEAR (image.getPixelAt (p.x, p.y).getAlpha (), p.alpha, 1) << p.x << ", " << p.y;
+
+    // A 2 x 2 checkerboard of red and clear placed at (1, 0): red where x - 1 + y is even.
+    image.clear (image.getBounds ());
+    juce::Image checker (juce::Image::ARGB, 2, 2, true, juce::SoftwareImageType ());
+    checker.setPixelAt (0, 0, juce::Colours::red);
+    checker.setPixelAt (1, 1, juce::Colours::red);
+    {
+        const juce::Image::BitmapData tile (checker, juce::Image::BitmapData::readOnly);
+        outer.fillTiled (canvas, tile, 1, 0);
+    }
+    int wrong = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x)
+        {
+            const bool inside = x >= 10 && x < 30 && y >= 10 && y < 30;
+            wrong += image.getPixelAt (x, y).getAlpha () != (inside && (x - 1 + y) % 2 == 0 ? 255 : 0);
+        }
+    EXPECT_EQ (wrong, 0);
+}
 } // namespace
 
 namespace
 {
+struct BarCase
+{
+    const char* name;
+    float left, right, top, bottom;
+    juce::Rectangle<int> clip;
+    juce::uint32 argb;
+};
+
+// Bars filled row by row where they can must equal the same bars written column by column.
+class BarRows : public ::testing::TestWithParam<BarCase>
+{
+};
+} // namespace
+
+TEST_P (BarRows, MatchTheColumnsPixelForPixel)
+{
+    const auto& c = GetParam ();
+    auto paint = [&] (bool byColumns) {
+        juce::Image image (juce::Image::ARGB, 48, 48, true, juce::SoftwareImageType ());
+        image.clear (image.getBounds (), juce::Colour (0xFF203040u));
+        {
+            juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
+            RibbonCanvas canvas;
+            canvas.bits = &bits;
+            canvas.clip = c.clip;
+            RibbonRaster shape;
+            // A rounded bar: two corner steps each side, level between.
+            const float xs[] = { c.left, c.left + 1.5f, c.left + 3.0f, c.right - 3.0f, c.right - 1.5f, c.right };
+            const float tops[] = { c.top + 2.0f, c.top + 0.4f, c.top, c.top, c.top + 0.4f, c.top + 2.0f };
+            const float bottoms[] = { c.bottom - 2.0f, c.bottom - 0.4f, c.bottom, c.bottom, c.bottom - 0.4f, c.bottom - 2.0f };
+            if (! shape.sample (canvas, xs, tops, bottoms, 6))
+                return image;
+            const juce::PixelARGB colour = juce::Colour (c.argb).getPixelARGB ();
+            if (byColumns)
+                shape.fillShaded (canvas, shape.upper, shape.lower, RibbonRaster::Shade::byColumn,
+                                  std::vector<juce::PixelARGB> ((size_t) shape.columnCount (), colour), 0);
+            else
+                shape.fill (canvas, shape.upper, shape.lower, colour);
+        }
+        return image;
+    };
+    const auto rows = paint (false), columns = paint (true);
+    int differing = 0;
+    for (int y = 0; y < 48; ++y)
+        for (int x = 0; x < 48; ++x)
+            differing += rows.getPixelAt (x, y) != columns.getPixelAt (x, y);
+    EXPECT_EQ (differing, 0);
+}
+
+INSTANTIATE_TEST_SUITE_P (RibbonRaster, BarRows,
+                          ::testing::Values (BarCase { "fractionalEdges", 6.4f, 40.6f, 10.3f, 20.7f, { 0, 0, 48, 48 }, 0xFFE0A020u },
+                                             BarCase { "translucent", 6.4f, 40.6f, 10.3f, 20.7f, { 0, 0, 48, 48 }, 0x80E0A020u },
+                                             BarCase { "wholeRows", 6.0f, 40.0f, 10.0f, 20.0f, { 0, 0, 48, 48 }, 0xFFE0A020u },
+                                             BarCase { "clipAtTheTopEdgeRow", 6.4f, 40.6f, 10.3f, 20.7f, { 0, 11, 48, 37 }, 0xC0E0A020u },
+                                             BarCase { "clipAtTheBottomEdgeRow", 6.4f, 40.6f, 10.3f, 20.7f, { 0, 0, 48, 20 }, 0xC0E0A020u },
+                                             BarCase { "thinBar", 6.4f, 40.6f, 10.3f, 12.9f, { 0, 0, 48, 48 }, 0xFFE0A020u },
+                                             BarCase { "clipInsideTheColumns", 6.4f, 40.6f, 10.3f, 20.7f, { 12, 0, 20, 48 }, 0xFFE0A020u }),
+                          [] (const auto& testCase) { return std::string (testCase.param.name); });
 TEST (RibbonRaster, WholeRowHelpersMatchFloorAndCeil)
 {
     const float values[] = { 0.0f, -0.0f, 0.25f, -0.25f, 1.0f, -1.0f, 2.5f, -2.5f, 0.999999f, -0.999999f,
@@ -186,4 +294,3 @@ TEST (RibbonRaster, RecordedFillsWrittenInStripsEqualTheFillWrittenAtOnce)
         EXPECT_EQ (differing, 0) << stripHeight;
     }
 }
-} // namespace

@@ -22,8 +22,18 @@ namespace
 struct ComponentFixture : test::RollFixture
 {
 
-    /** Lets the roll's 33 ms tick run on the message thread for a while. */
-    static void runTicks (int milliseconds) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (milliseconds); }
+    /** Runs the roll's tick a number of times straight away, each as if the full 33 ms had
+        passed since the one before (the panel slide follows the clock). */
+    void tick (int times = 1)
+    {
+        for (int i = 0; i < times; ++i)
+        {
+            roll.bottomPanelAnimMs -= (juce::uint32) PianoRollEditor::tickIntervalMs;
+            roll.timerCallback ();
+        }
+    }
+    /** Delivers the messages the tick posted. */
+    static void deliverPosted () { juce::MessageManager::getInstance ()->runDispatchLoopUntil (10); }
 
     static bool brighter (juce::Colour a, juce::Colour b) { return a.getPerceivedBrightness () > b.getPerceivedBrightness () + 0.05f; }
 };
@@ -102,7 +112,7 @@ TEST_F (ComponentFixture, TheTickFollowsTheModelAndStopsWhenIdle)
         notes.push_back (noteOf (60, (double) notes.size (), 1.0).with ([group] (NoteData& n) { n.sgrp = group; }));
     sequence.setNotes (notes);
 
-    runTicks (150);
+    tick ();
     ASSERT_EQ (roll.getNotes ().size (), 3u);
     EXPECT_EQ (roll.getNotes ()[2].sgrp, 0); // alone in its group: dissolved by the tick
     EXPECT_EQ (roll.getNotes ()[0].sgrp, 5);
@@ -113,10 +123,12 @@ TEST_F (ComponentFixture, TheTickFollowsTheModelAndStopsWhenIdle)
     roll.getGeometry ().expressionPanelOpen = true; // the bottom panel slides in
     roll.restartTick ();
     EXPECT_TRUE (roll.isTimerRunning ());
-    runTicks (120);
+    tick (2);
+    EXPECT_FALSE (roll.linkMessage.isEmpty ()) << "the message fades over three ticks";
+    tick ();
     EXPECT_TRUE (roll.linkMessage.isEmpty ());
     EXPECT_EQ (roll.linkMessageAlpha, 0.0f);
-    runTicks (400);
+    tick (5); // 0.17 s of slide
     EXPECT_EQ (roll.getGeometry ().expressionPanelReveal, 1.0f);
     EXPECT_FALSE (roll.isTimerRunning ());
     roll.getGeometry ().expressionPanelOpen = false;
@@ -137,8 +149,7 @@ TEST_F (ComponentFixture, TheTickCompletesHoldsAndLongPresses)
     roll.holdPointIndex = 0;
     roll.holdHandleSide = 0;
     roll.holdStartMs = juce::Time::getMillisecondCounter () - 450;
-    roll.restartTick ();
-    runTicks (80);
+    tick ();
     NoteData n;
     ASSERT_TRUE (sequence.getNote (id, n));
     EXPECT_FALSE (n.PP[0].broken);
@@ -150,8 +161,7 @@ TEST_F (ComponentFixture, TheTickCompletesHoldsAndLongPresses)
     // Held again: the handles part.
     roll.holdAction = 1;
     roll.holdStartMs = juce::Time::getMillisecondCounter () - 450;
-    roll.restartTick ();
-    runTicks (80);
+    tick ();
     ASSERT_TRUE (sequence.getNote (id, n));
     EXPECT_TRUE (n.PP[0].broken);
     EXPECT_EQ (roll.getToastText (), "Handles independent");
@@ -159,8 +169,7 @@ TEST_F (ComponentFixture, TheTickCompletesHoldsAndLongPresses)
     // A hold that has not lasted 400 ms waits.
     roll.holdAction = 1;
     roll.holdStartMs = juce::Time::getMillisecondCounter ();
-    roll.restartTick ();
-    runTicks (60);
+    tick ();
     EXPECT_EQ (roll.holdAction, 1);
     roll.holdAction = 0;
 
@@ -170,8 +179,8 @@ TEST_F (ComponentFixture, TheTickCompletesHoldsAndLongPresses)
     roll.pointSelectHoldArmed = true;
     roll.pointSelectHoldNoteId = id;
     roll.pointSelectHoldStartMs = juce::Time::getMillisecondCounter () - 300;
-    roll.restartTick ();
-    runTicks (120);
+    tick ();
+    deliverPosted ();
     EXPECT_EQ (roll.noteMenuRequests, 1);
     EXPECT_FALSE (roll.noteMenuHoldArmed);
     EXPECT_EQ (roll.selectedPoints, (std::set<std::pair<int, int>> { { id, 0 }, { id, 1 } }));
@@ -188,14 +197,14 @@ TEST_F (ComponentFixture, TheTickTellsTheProcessorTheSoloCountAndTheHeldKeys)
     processor.heldNoteView.lo = (juce::uint64) 1 << 60;
     processor.recordArmed = true;
     roll.restartTick ();
-    runTicks (100);
+    tick (2); // the first copies the new notes, the second counts them
     EXPECT_EQ (processor.getSoloCount (), 2);
     EXPECT_EQ (roll.heldInputNotes[0], (juce::uint64) 1 << 60);
     EXPECT_TRUE (roll.recArmPanelOpen);
     EXPECT_TRUE (roll.isTimerRunning ()); // a held key keeps it going
     processor.heldNoteView.lo = 0;
     processor.recordArmed = false;
-    runTicks (100);
+    tick ();
     EXPECT_FALSE (roll.recArmPanelOpen);
     EXPECT_FALSE (roll.isTimerRunning ());
     roll.setProcessor (nullptr);
@@ -560,6 +569,75 @@ TEST (StackedNotes, ANoteUnderAnotherThatSoundsTheSameIsHidden)
     const auto selectedFirst = findStackedNotes (twins, [] (int id) { return id == 1; });
     EXPECT_EQ (selectedFirst.hidden, std::set<int> { 2 });
     EXPECT_EQ (selectedFirst.covering, std::set<int> { 1 });
+}
+
+TEST (StackedNotes, TwinsPairUpAsEveryPairOfNotesWould)
+{
+    // Every pair tested on its own, as the definition reads: the note drawn first of a pair
+    // where one covers the other and both sound alike is hidden, the later one covers it.
+    auto reference = [] (const std::vector<NoteData>& notes, const std::function<bool (int)>& isSelected) {
+        StackedNotes sets;
+        auto drawnBefore = [&] (size_t a, size_t b) {
+            const auto& x = notes[a];
+            const auto& y = notes[b];
+            if (isSelected (x.id) != isSelected (y.id))
+                return ! isSelected (x.id);
+            return std::make_tuple (x.start, x.nn, -x.len, a) < std::make_tuple (y.start, y.nn, -y.len, b);
+        };
+        auto pitchAt = [] (const NoteData& note, double beat) {
+            const double t = note.len > 0.0 ? juce::jlimit (0.0, 1.0, (beat - note.start) / note.len) : 0.0;
+            return (double) note.nn + note.mp + noteCurveOffsetAt (note, t);
+        };
+        for (size_t d = 0; d < notes.size (); ++d)
+            for (size_t c = 0; c < notes.size (); ++c)
+            {
+                const auto& D = notes[d];
+                const auto& N = notes[c];
+                if (c == d || ! (N.start <= D.start + 1.0 / 32.0 && N.start + N.len >= D.start + D.len - 1.0 / 32.0))
+                    continue;
+                bool same = true;
+                for (int k = 0; k <= 6 && same; ++k)
+                {
+                    const double beat = D.start + D.len * k / 6.0;
+                    same = std::abs (pitchAt (D, beat) - pitchAt (N, juce::jlimit (N.start, N.start + N.len, beat))) <= 0.35;
+                }
+                if (! same)
+                    continue;
+                const bool dFirst = drawnBefore (d, c);
+                sets.hidden.insert (notes[dFirst ? d : c].id);
+                sets.covering.insert (notes[dFirst ? c : d].id);
+            }
+        return sets;
+    };
+    // Seeded piles of twins, notes inside longer ones, near misses in pitch and time, and bends.
+    juce::Random random (7);
+    std::vector<NoteData> notes;
+    const PitchCurve bends[] = { {}, { { 0.0, 0.0 }, { 1.0, 0.3 } }, { { 0.0, 0.0 }, { 1.0, 2.0 } } };
+    for (int i = 0; i < 240; ++i)
+    {
+        auto note = noteOf (60 + random.nextInt (3), random.nextInt (6) * 0.5, 0.5 + random.nextInt (3) * 0.5)
+                        .withPitch (bends[random.nextInt (3)])
+                        .withId (i + 1)
+                        .build ();
+        if (random.nextInt (5) == 0)
+            note.mp = 0.2;
+        if (random.nextInt (7) == 0)
+            note.start += 0.02;
+        notes.push_back (note);
+        if (random.nextInt (3) == 0)
+        {
+            notes.push_back (note); // a twin
+            notes.back ().id = 1000 + i;
+        }
+    }
+    for (const auto& isSelected : std::vector<std::function<bool (int)>> { [] (int) { return false; }, [] (int id) { return id % 5 == 0; } })
+    {
+        const auto got = findStackedNotes (notes, isSelected);
+        const auto want = reference (notes, isSelected);
+        EXPECT_FALSE (want.hidden.empty ());
+        EXPECT_EQ (got.hidden, want.hidden);
+        EXPECT_EQ (got.covering, want.covering);
+    }
 }
 
 TEST_F (ComponentFixture, TheStackedSetsFollowTheNotesOncePerChange)

@@ -141,6 +141,33 @@ TEST (SynthEffects, MasterReverbMakesATailAfterTheNoteEnds)
         ASSERT_TRUE (std::isfinite (s));
 }
 
+TEST (SynthEffects, ShapersWithEqualCurvesReadOneTable)
+{
+    FxSlot shaper;
+    shaper.resetToDefaults (FxSlot::shaper);
+    FxSlot driven = shaper;
+    driven.params[0] = 0.9f; // another drive, the same curve
+    FxSlot straight = shaper;
+    straight.curve = makeCurvePoints ([] (double u) { return u; }, 3);
+    std::array<std::vector<FxSlot>, 2> chains{std::vector<FxSlot>{shaper, driven, straight}, std::vector<FxSlot>{shaper}};
+    auto snapshot = std::make_unique<FxSnapshot> ();
+    FxSnapshot::build (*snapshot, chains);
+    const auto ownTable = [&snapshot] (int slot) { return snapshot->slots[(size_t) slot].table.data (); };
+    EXPECT_EQ (snapshot->voiceSlot (0).entries, ownTable (0));
+    EXPECT_EQ (snapshot->voiceSlot (1).entries, ownTable (0));
+    EXPECT_EQ (snapshot->voiceSlot (2).entries, ownTable (2));
+    EXPECT_EQ (snapshot->masterSlot (0).entries, ownTable (0));
+    EXPECT_EQ (snapshot->voiceSlot (1).curveAt (0.3f), snapshot->voiceSlot (0).curveAt (0.3f));
+
+    // Built again into the same snapshot with the order changed, no slot keeps an old pairing.
+    chains[0] = {straight, shaper};
+    FxSnapshot::build (*snapshot, chains);
+    EXPECT_EQ (snapshot->voiceSlot (0).entries, ownTable (0));
+    EXPECT_EQ (snapshot->voiceSlot (1).entries, ownTable (1));
+    EXPECT_EQ (snapshot->masterSlot (0).entries, ownTable (1));
+    EXPECT_NE (snapshot->voiceSlot (0).curveAt (0.3f), snapshot->voiceSlot (1).curveAt (0.3f));
+}
+
 TEST (SynthEffects, AShaperRunMatchesTheShaperSampleBySample)
 {
     std::array<std::vector<FxSlot>, 2> chains;
