@@ -234,6 +234,9 @@ INSTANTIATE_TEST_SUITE_P (RibbonRaster, BarRows,
                                              BarCase { "thinBar", 6.4f, 40.6f, 10.3f, 12.9f, { 0, 0, 48, 48 }, 0xFFE0A020u },
                                              BarCase { "clipInsideTheColumns", 6.4f, 40.6f, 10.3f, 20.7f, { 12, 0, 20, 48 }, 0xFFE0A020u }),
                           [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+namespace
+{
 TEST (RibbonRaster, WholeRowHelpersMatchFloorAndCeil)
 {
     const float values[] = { 0.0f, -0.0f, 0.25f, -0.25f, 1.0f, -1.0f, 2.5f, -2.5f, 0.999999f, -0.999999f,
@@ -294,3 +297,4 @@ TEST (RibbonRaster, RecordedFillsWrittenInStripsEqualTheFillWrittenAtOnce)
         EXPECT_EQ (differing, 0) << stripHeight;
     }
 }
+} // namespace
