@@ -173,7 +173,8 @@ TEST (SynthEffects, AShaperRunMatchesTheShaperSampleBySample)
     std::array<std::vector<FxSlot>, 2> chains;
     FxSlot slot;
     slot.resetToDefaults (FxSlot::shaper);
-    slot.params[0] = 0.7f; // strong drive: inputs beyond both ends of the curve
+    slot.params[0] = 0.7f;  // strong drive: inputs beyond both ends of the curve
+    slot.params[2] = 0.85f; // the tilt engaged: level, its low-pass would not be heard
     chains[0].push_back (slot);
     auto snapshot = std::make_unique<FxSnapshot> ();
     FxSnapshot::build (*snapshot, chains);
