@@ -48,8 +48,8 @@ struct EdgeAreas
     // a and b are usable edges (finite, within farEdge).
     forcedinline void take (float a, float b) noexcept
     {
-        from = (int) std::floor (juce::jmin (a, b));
-        count = juce::jlimit (0, 8, (int) std::ceil (juce::jmax (a, b)) - from);
+        from = floorToInt (juce::jmin (a, b));
+        count = juce::jlimit (0, 8, ceilToInt (juce::jmax (a, b)) - from);
         known = 0;
     }
     // a, b and steep: the edge take was given, and its steepness.
@@ -91,7 +91,12 @@ struct Span
     float startX = 0.0f, endX = 0.0f;
     const float* top = nullptr;
     const float* bottom = nullptr;
+    // Set for a recorded fill: the highest top and lowest bottom (bands included) of each run of
+    // reachColumns columns, so a strip steps over the runs it cannot reach without reading them.
+    const float* reach = nullptr;
 };
+
+constexpr int reachColumns = 32;
 
 // Shade: column (i, upper, lower) once per column, then at (Y) for each of its pixels.
 template <typename Shade>
@@ -223,13 +228,13 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
                             auto&& colourAt) alwaysInline {
         if (! (a < c || b < d))
             return;
-        const int y0 = juce::jmax (clipTop, (int) std::floor (juce::jmin (a, b)));
-        const int y1 = juce::jmin (clipBottom, (int) std::ceil (juce::jmax (c, d)));
+        const int y0 = juce::jmax (clipTop, floorToInt (juce::jmin (a, b)));
+        const int y1 = juce::jmin (clipBottom, ceilToInt (juce::jmax (c, d)));
         if (y1 <= y0)
             return;
         // Rows below upperEnd are wholly under the upper edge, rows above lowerStart wholly
         // over the lower one.
-        const int upperEnd = (int) std::ceil (juce::jmax (a, b)), lowerStart = (int) std::floor (juce::jmin (c, d));
+        const int upperEnd = ceilToInt (juce::jmax (a, b)), lowerStart = floorToInt (juce::jmin (c, d));
         const float upperSteep = steepness (a, b), lowerSteep = steepness (c, d);
         const size_t stride = (size_t) bits.lineStride;
         // Rows from upperEnd to lowerStart are covered across the column's whole height.
@@ -311,6 +316,15 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
 
     for (int i = 0; i < columns; ++i)
     {
+        if (fillSpan.reach != nullptr && i % reachColumns == 0)
+        {
+            const float* run = fillSpan.reach + 2 * (i / reachColumns);
+            if (run[1] <= (float) clipTop || run[0] >= (float) clipBottom)
+            {
+                i += reachColumns - 1;
+                continue;
+            }
+        }
         const int X = first + i;
         const float across = juce::jmin ((float) X + 1.0f, endX) - juce::jmax ((float) X, startX);
         if (across <= 0.0f)
@@ -635,19 +649,30 @@ void FillQueue::record (const RibbonCanvas& canvas, const RibbonRaster& shape, R
     const size_t sides = (size_t) shape.columnCount () + 1;
     c.top = keep (top, sides);
     c.bottom = keep (bottom, sides);
-    // The rows it may write.
+    // The rows it may write, in all and in each run of columns (whose sides are its columns'
+    // both sides). A NaN side is passed over: its columns write nothing.
     float lo = std::numeric_limits<float>::max (), hi = std::numeric_limits<float>::lowest ();
-    for (size_t k = 0; k < sides; ++k)
+    c.reach = values.size ();
+    for (size_t from = 0; from + 1 < sides; from += reachColumns)
     {
-        lo = juce::jmin (lo, top[k]);
-        hi = juce::jmax (hi, bottom[k]);
-    }
-    for (int o = 0; o < overlayCount; ++o)
-        for (size_t k = 0; k < sides; ++k)
+        const size_t to = juce::jmin (sides, from + reachColumns + 1);
+        float runLo = std::numeric_limits<float>::max (), runHi = std::numeric_limits<float>::lowest ();
+        for (size_t k = from; k < to; ++k)
         {
-            lo = juce::jmin (lo, overlays[o].top[k]);
-            hi = juce::jmax (hi, overlays[o].bottom[k]);
+            runLo = juce::jmin (runLo, top[k]);
+            runHi = juce::jmax (runHi, bottom[k]);
         }
+        for (int o = 0; o < overlayCount; ++o)
+            for (size_t k = from; k < to; ++k)
+            {
+                runLo = juce::jmin (runLo, overlays[o].top[k]);
+                runHi = juce::jmax (runHi, overlays[o].bottom[k]);
+            }
+        values.push_back (runLo);
+        values.push_back (runHi);
+        lo = juce::jmin (lo, runLo);
+        hi = juce::jmax (hi, runHi);
+    }
     c.rowTop = rowTo (lo, canvas.clip.getY (), canvas.clip.getBottom ());
     c.rowBottom = rowFrom (hi + 1.0f, canvas.clip.getY (), canvas.clip.getBottom ());
     if (table != nullptr && tableSize > 0)
@@ -704,7 +729,7 @@ void FillQueue::writeRows (int top, int bottom) const
         Cover cover;
         if (c.covered)
             cover = { c.coverFirst, c.coverColumns, c.coverStartX, c.coverEndX, values.data () + c.coverUpper, values.data () + c.coverLower };
-        writeFill (canvas, { c.first, c.columns, c.startX, c.endX, values.data () + c.top, values.data () + c.bottom }, c.shade,
+        writeFill (canvas, { c.first, c.columns, c.startX, c.endX, values.data () + c.top, values.data () + c.bottom, values.data () + c.reach }, c.shade,
                    c.colour, c.tableSize > 0 ? colours.data () + c.table : nullptr, c.tableSize, c.rowBase, c.covered ? &cover : nullptr,
                    bands, bandCount);
     }

@@ -8,16 +8,29 @@
 namespace quirkstave
 {
 
+/** floor and ceil of a value well inside the int range (|y| < 2^31), as ints. Without SSE4.1
+    std::floor is a long mask sequence, and the fills take several per pixel column. Any thread. */
+inline int floorToInt (float y) noexcept
+{
+    const int t = (int) y;
+    return t - (int) ((float) t > y);
+}
+inline int ceilToInt (float y) noexcept
+{
+    const int t = (int) y;
+    return t + (int) ((float) t < y);
+}
+
 /** Device rows from edge coordinates, clamped to lo..hi while still in float: converting a NaN
     or a far edge to int is undefined. rowFrom gives hi for a NaN and rowTo gives lo, so a NaN
     edge covers nothing. Any thread. */
 inline int rowFrom (float y, int lo, int hi) noexcept
 {
-    return y <= (float) lo ? lo : y < (float) hi ? (int) std::ceil (y) : hi;
+    return y <= (float) lo ? lo : y < (float) hi ? ceilToInt (y) : hi;
 }
 inline int rowTo (float y, int lo, int hi) noexcept
 {
-    return y >= (float) hi ? hi : y > (float) lo ? (int) std::floor (y) : lo;
+    return y >= (float) hi ? hi : y > (float) lo ? floorToInt (y) : lo;
 }
 
 /** Runs of device rows, in each device column, that notes drawn later write with opaque pixels:
@@ -184,7 +197,7 @@ private:
         juce::PixelARGB colour;
         int first = 0, columns = 0;
         float startX = 0.0f, endX = 0.0f;
-        size_t top = 0, bottom = 0, table = 0;
+        size_t top = 0, bottom = 0, table = 0, reach = 0;
         int tableSize = 0, rowBase = 0;
         size_t bands = 0;
         int bandCount = 0;

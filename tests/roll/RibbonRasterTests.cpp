@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
 #include <limits>
 
 using namespace quirkstave;
@@ -233,3 +234,67 @@ INSTANTIATE_TEST_SUITE_P (RibbonRaster, BarRows,
                                              BarCase { "thinBar", 6.4f, 40.6f, 10.3f, 12.9f, { 0, 0, 48, 48 }, 0xFFE0A020u },
                                              BarCase { "clipInsideTheColumns", 6.4f, 40.6f, 10.3f, 20.7f, { 12, 0, 20, 48 }, 0xFFE0A020u }),
                           [] (const auto& testCase) { return std::string (testCase.param.name); });
+
+namespace
+{
+TEST (RibbonRaster, WholeRowHelpersMatchFloorAndCeil)
+{
+    const float values[] = { 0.0f, -0.0f, 0.25f, -0.25f, 1.0f, -1.0f, 2.5f, -2.5f, 0.999999f, -0.999999f,
+                             1e-30f, -1e-30f, 8388607.5f, -8388607.5f, 16777217.0f, -16777216.0f, 1e7f, -1e7f };
+    for (const float v : values)
+    {
+        EXPECT_EQ (floorToInt (v), (int) std::floor (v)) << v;
+        EXPECT_EQ (ceilToInt (v), (int) std::ceil (v)) << v;
+    }
+}
+
+// A wide ribbon that swings across the rows, with a band along its upper edge and broken sides,
+// recorded and written in strips of every height, gives the pixels of the fill written at once.
+TEST (RibbonRaster, RecordedFillsWrittenInStripsEqualTheFillWrittenAtOnce)
+{
+    constexpr int width = 300, height = 90;
+    auto paint = [&] (int stripHeight) {
+        juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType ());
+        juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
+        RibbonCanvas canvas;
+        canvas.bits = &bits;
+        canvas.clip = { 0, 0, width, height };
+        FillQueue queue;
+        if (stripHeight > 0)
+            canvas.queue = &queue;
+        std::vector<float> xs, tops, bottoms;
+        for (int k = 0; k <= 120; ++k)
+        {
+            const float x = 2.0f + 2.45f * (float) k, y = 40.0f + 36.0f * std::sin ((float) k * 0.11f);
+            xs.push_back (x);
+            tops.push_back (y - 3.0f - 0.03f * (float) k);
+            bottoms.push_back (y + 4.5f);
+        }
+        RibbonRaster shape;
+        EXPECT_TRUE (shape.sample (canvas, xs.data (), tops.data (), bottoms.data (), xs.size ()));
+        shape.upper[40] = nan;
+        shape.lower[200] = inf;
+        std::vector<float> bandBottom (shape.upper);
+        for (auto& y : bandBottom)
+            y += 2.0f;
+        const RibbonRaster::Overlay band { shape.upper.data (), bandBottom.data (), juce::PixelARGB (200, 180, 20, 20), true, false };
+        shape.fill (canvas, shape.upper, shape.lower, juce::PixelARGB (160, 20, 90, 140), nullptr, &band, 1);
+        const std::vector<juce::PixelARGB> bands { juce::PixelARGB (255, 10, 200, 30), juce::PixelARGB (128, 0, 0, 100),
+                                                   juce::PixelARGB (255, 240, 240, 240) };
+        shape.fillShaded (canvas, bandBottom, shape.lower, RibbonRaster::Shade::bands, bands, 0);
+        for (int top = 0; stripHeight > 0 && top < height; top += stripHeight)
+            queue.writeRows (top, juce::jmin (height, top + stripHeight));
+        return image;
+    };
+    const auto atOnce = paint (0);
+    for (const int stripHeight : { 1, 3, 7, 31, 64, height })
+    {
+        const auto strips = paint (stripHeight);
+        int differing = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                differing += strips.getPixelAt (x, y) != atOnce.getPixelAt (x, y);
+        EXPECT_EQ (differing, 0) << stripHeight;
+    }
+}
+} // namespace
