@@ -250,11 +250,31 @@ StackedNotes findStackedNotes (const std::vector<NoteData>& notes, const std::fu
     };
     std::vector<Group> groups;
     {
-        // By hash, then in drawing order, so each group's first note is the one drawn first.
+        // Only a note that shares its start, pitch and length with another can have a twin; the
+        // rest are groups of their own.
+        std::vector<std::tuple<double, int, double, int>> places;
+        places.reserve (keys.size ());
+        for (size_t r = 0; r < keys.size (); ++r)
+            places.push_back ({ keys[r].start, keys[r].nn, keys[r].len, (int) r });
+        std::sort (places.begin (), places.end ());
+        std::vector<char> maybeTwin (placed.size (), 0); // by rank
+        for (size_t k = 1; k < places.size (); ++k)
+            if (std::get<0> (places[k]) == std::get<0> (places[k - 1]) && std::get<1> (places[k]) == std::get<1> (places[k - 1])
+                && std::get<2> (places[k]) == std::get<2> (places[k - 1]))
+                maybeTwin[(size_t) std::get<3> (places[k])] = maybeTwin[(size_t) std::get<3> (places[k - 1])] = 1;
+        // The others by hash, then in drawing order, so each group's first note is the one drawn first.
         std::vector<std::pair<std::uint64_t, int>> hashed;
-        hashed.reserve (placed.size ());
-        for (const int i : placed)
-            hashed.push_back ({ soundHash (notes[(size_t) i]), rank[(size_t) i] });
+        for (size_t r = 0; r < placed.size (); ++r)
+        {
+            const int i = placed[r];
+            if (maybeTwin[r] != 0)
+                hashed.push_back ({ soundHash (notes[(size_t) i]), (int) r });
+            else
+            {
+                groupOf[(size_t) i] = (int) groups.size ();
+                groups.push_back ({ i, (int) r, (int) r });
+            }
+        }
         std::sort (hashed.begin (), hashed.end ());
         for (auto& entry : hashed)
             entry.second = placed[(size_t) entry.second];
