@@ -376,7 +376,9 @@ template <int N>
     // Entries k and k + 4 share a register, so that in-lane shuffles do the transposition.
     const auto offset = entryOffsets<8> (i);
     const char* const table = reinterpret_cast<const char*> (s.entries);
-    const auto pair = [table, &offset] (int k)
+    // Inlined even unoptimised: a call would pass the 8-lane result under the plain build's
+    // convention to a caller built for AVX2.
+    const auto pair = [table, &offset] (int k) __attribute__ ((always_inline))
     { return __builtin_shufflevector (load<Quad> (table + offset[k]), load<Quad> (table + offset[k + 4]), 0, 1, 2, 3, 4, 5, 6, 7); };
     const F c0 = pair (0), c1 = pair (1), c2 = pair (2), c3 = pair (3);
     const F lo01 = __builtin_shuffle (c0, c1, I{0, 8, 1, 9, 4, 12, 5, 13}), lo23 = __builtin_shuffle (c2, c3, I{0, 8, 1, 9, 4, 12, 5, 13});
@@ -570,24 +572,24 @@ template <>
 struct Packed<1>
 {
     using F = float __attribute__ ((vector_size (16)));
-    static F shiftOne (F v) noexcept { return __builtin_shufflevector (v, F{}, 4, 0, 1, 2); }
-    static F shiftTwo (F v) noexcept { return __builtin_shufflevector (v, F{}, 4, 4, 0, 1); }
-    static F last (F v) noexcept { return __builtin_shufflevector (v, v, 3, 3, 3, 3); }
-    static F load (const float* const* rows, int j) noexcept { return quirkstave::load<F> (rows[0] + j); }
-    static void store (float* const* rows, int j, F v) noexcept { quirkstave::store (rows[0] + j, v); }
+    [[gnu::always_inline]] static F shiftOne (F v) noexcept { return __builtin_shufflevector (v, F{}, 4, 0, 1, 2); }
+    [[gnu::always_inline]] static F shiftTwo (F v) noexcept { return __builtin_shufflevector (v, F{}, 4, 4, 0, 1); }
+    [[gnu::always_inline]] static F last (F v) noexcept { return __builtin_shufflevector (v, v, 3, 3, 3, 3); }
+    [[gnu::always_inline]] static F load (const float* const* rows, int j) noexcept { return quirkstave::load<F> (rows[0] + j); }
+    [[gnu::always_inline]] static void store (float* const* rows, int j, F v) noexcept { quirkstave::store (rows[0] + j, v); }
 };
 template <>
 struct Packed<2>
 {
     using F = float __attribute__ ((vector_size (32)));
-    static F shiftOne (F v) noexcept { return __builtin_shufflevector (v, F{}, 8, 0, 1, 2, 8, 4, 5, 6); }
-    static F shiftTwo (F v) noexcept { return __builtin_shufflevector (v, F{}, 8, 8, 0, 1, 8, 8, 4, 5); }
-    static F last (F v) noexcept { return __builtin_shufflevector (v, v, 3, 3, 3, 3, 7, 7, 7, 7); }
-    static F load (const float* const* rows, int j) noexcept
+    [[gnu::always_inline]] static F shiftOne (F v) noexcept { return __builtin_shufflevector (v, F{}, 8, 0, 1, 2, 8, 4, 5, 6); }
+    [[gnu::always_inline]] static F shiftTwo (F v) noexcept { return __builtin_shufflevector (v, F{}, 8, 8, 0, 1, 8, 8, 4, 5); }
+    [[gnu::always_inline]] static F last (F v) noexcept { return __builtin_shufflevector (v, v, 3, 3, 3, 3, 7, 7, 7, 7); }
+    [[gnu::always_inline]] static F load (const float* const* rows, int j) noexcept
     {
         return __builtin_shufflevector (quirkstave::load<Quad> (rows[0] + j), quirkstave::load<Quad> (rows[1] + j), 0, 1, 2, 3, 4, 5, 6, 7);
     }
-    static void store (float* const* rows, int j, F v) noexcept
+    [[gnu::always_inline]] static void store (float* const* rows, int j, F v) noexcept
     {
         quirkstave::store (rows[0] + j, __builtin_shufflevector (v, v, 0, 1, 2, 3));
         quirkstave::store (rows[1] + j, __builtin_shufflevector (v, v, 4, 5, 6, 7));
@@ -596,7 +598,7 @@ struct Packed<2>
 
 /** Powers k + 1 of r for the four lanes of each packed channel. */
 template <int P>
-typename Packed<P>::F lanePowers (double r) noexcept
+[[gnu::always_inline]] inline typename Packed<P>::F lanePowers (double r) noexcept
 {
     typename Packed<P>::F v{};
     double power = r;
