@@ -1100,6 +1100,10 @@ private:
     void fillNoteShape (juce::Graphics& g, const juce::Path& shape, juce::Rectangle<float> box, const NoteData& note,
                         bool selected, float u);
     void drawNoteLabel (juce::Graphics& g, const NoteData& note);
+    // LFO k's base line points over the clip (user area) and a step either side; false when none
+    // of it is there. Reads the roll only: any thread while the message thread paints.
+    bool lfoBasePoints (const NoteData& note, const NoteGeometry& ng, size_t k, juce::Rectangle<float> clip, std::vector<float>& xs,
+                        std::vector<float>& ys) const;
     // LFO k's base line as a column shape over the clip (user area): its points' x and how far
     // up and down it reaches; false when none of it is there. Reads the roll only: any thread
     // while the message thread paints.

@@ -471,8 +471,8 @@ void PianoRollEditor::drawNoteLabel (juce::Graphics& g, const NoteData& note)
     g.drawText (name, box, juce::Justification::centredLeft, false);
 }
 
-bool PianoRollEditor::lfoBaseShape (const NoteData& note, const NoteGeometry& ng, size_t k, juce::Rectangle<float> clip,
-                                    std::vector<float>& xs, std::vector<float>& tops, std::vector<float>& bottoms) const
+bool PianoRollEditor::lfoBasePoints (const NoteData& note, const NoteGeometry& ng, size_t k, juce::Rectangle<float> clip,
+                                     std::vector<float>& xs, std::vector<float>& ys) const
 {
     const auto& lfo = note.LFO[k];
     const float x0 = ng.x + ng.w * (float) lfo.t0, x1 = ng.x + ng.w * (float) lfo.t1;
@@ -489,20 +489,29 @@ bool PianoRollEditor::lfoBaseShape (const NoteData& note, const NoteGeometry& ng
     }
     if (last <= first)
         return false;
-    // The line runs left to right, so it is a column shape: at each point it reaches half its
-    // width across the line, that is further up and down where it is steep.
-    thread_local std::vector<float> ys;
     const size_t count = (size_t) (last - first + 1);
     xs.resize (count);
     ys.resize (count);
-    tops.resize (count);
-    bottoms.resize (count);
     for (int i = first; i <= last; ++i)
     {
         const double t = lfo.t0 + (lfo.t1 - lfo.t0) * i / n;
         xs[(size_t) (i - first)] = x0 + (x1 - x0) * (float) i / (float) n;
         ys[(size_t) (i - first)] = offsetY (ng, note.PP.empty () ? 0.0 : evaluatePitchCurve (note.PP, t));
     }
+    return true;
+}
+
+bool PianoRollEditor::lfoBaseShape (const NoteData& note, const NoteGeometry& ng, size_t k, juce::Rectangle<float> clip,
+                                    std::vector<float>& xs, std::vector<float>& tops, std::vector<float>& bottoms) const
+{
+    // The line runs left to right, so it is a column shape: at each point it reaches half its
+    // width across the line, that is further up and down where it is steep.
+    thread_local std::vector<float> ys;
+    if (! lfoBasePoints (note, ng, k, clip, xs, ys))
+        return false;
+    const size_t count = xs.size ();
+    tops.resize (count);
+    bottoms.resize (count);
     for (size_t i = 0; i < count; ++i)
     {
         const size_t a = i > 0 ? i - 1 : i, b = i + 1 < count ? i + 1 : i;
@@ -562,30 +571,13 @@ void PianoRollEditor::drawLfoBaseCurves (juce::Graphics& g, const NoteData& note
                 raster.fill (*ribbonCanvas, raster.upper, raster.lower, colour.getPixelARGB ());
             continue;
         }
-        const auto& lfo = note.LFO[k];
-        const float x0 = ng.x + ng.w * (float) lfo.t0, x1 = ng.x + ng.w * (float) lfo.t1;
-        if (x1 < -50.0f || x0 > (float) getWidth () + 50.0f)
-            continue;
-        const int n = rowTo ((x1 - x0) * 0.5f, 2, 1 << 24); // clamped in float: a far or NaN span
-        // Only the points in the clip (and a step either side) are built.
-        const float perPoint = (x1 - x0) / (float) n;
-        int first = 0, last = n;
-        if (perPoint > 0.0f)
-        {
-            first = rowTo ((clip.getX () - 4.0f - x0) / perPoint, 0, n);
-            last = rowFrom ((clip.getRight () + 4.0f - x0) / perPoint, 0, n);
-        }
-        if (last <= first)
+        thread_local std::vector<float> xs, ys;
+        if (! lfoBasePoints (note, ng, k, clip, xs, ys))
             continue;
         juce::Path path;
-        path.preallocateSpace (3 * (last - first + 1));
-        for (int i = first; i <= last; ++i)
-        {
-            const double t = lfo.t0 + (lfo.t1 - lfo.t0) * i / n;
-            const juce::Point<float> pt (x0 + (x1 - x0) * (float) i / (float) n,
-                                         offsetY (ng, note.PP.empty () ? 0.0 : evaluatePitchCurve (note.PP, t)));
-            i == first ? path.startNewSubPath (pt) : path.lineTo (pt);
-        }
+        path.preallocateSpace (3 * (int) xs.size ());
+        for (size_t i = 0; i < xs.size (); ++i)
+            i == 0 ? path.startNewSubPath (xs[i], ys[i]) : path.lineTo (xs[i], ys[i]);
         g.setColour (colour);
         g.strokePath (path, juce::PathStrokeType (1.5f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt));
     }
