@@ -595,3 +595,29 @@ TEST_F (PipelineFixture, TheBenchmarkImageGetsTheSamePaintAndThePlayheadPosition
     roll.isPlaying = false;
     timing = false;
 }
+
+TEST_F (PipelineFixture, GhostsHiddenWhilePlayingLeaveNoLfoMarksWhenStripsPaint)
+{
+    // The painting threads survey the ribbons ahead of the draw; a ghost the draw leaves out
+    // must leave nothing in the survey either. Only the ghosts have LFOs here.
+    auto notes = rollpattern::twelveNotePattern ();
+    for (auto& n : notes)
+        n.ghosted = ! n.LFO.empty ();
+    sequence.setNotes (notes);
+    roll.paintStripCount = 7;
+    auto& settings = AppSettings::instance ();
+    const bool hideWas = settings.hideGhostsDuringPlayback;
+    settings.hideGhostsDuringPlayback = false;
+
+    paintOnce ();
+    EXPECT_GT (roll.lfoBandTops.size (), 0u) << "the ghosts are drawn";
+
+    // Hiding them redraws the layer.
+    roll.isPlaying = true;
+    settings.hideGhostsDuringPlayback = true;
+    roll.lfoBandTops.clear ();
+    paintOnce ();
+    EXPECT_EQ (roll.lfoBandTops.size (), 0u) << "playing: the ghosts are hidden";
+    roll.isPlaying = false;
+    settings.hideGhostsDuringPlayback = hideWas;
+}
