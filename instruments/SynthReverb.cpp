@@ -68,7 +68,8 @@ SynthReverb::SynthReverb () = default;
 
 void SynthReverb::prepare (double rate)
 {
-    sampleRate = std::max (std::isfinite (rate) ? rate : 48000.0, 8000.0);
+    // Bounded above too: the lines' sizes and offsets are ints, and no host runs this fast.
+    sampleRate = std::clamp (std::isfinite (rate) ? rate : 48000.0, 8000.0, maximumSampleRate);
     const double fs = sampleRate;
     for (auto& l : preDelay)
         l.allocate ((int) std::ceil (4.0 + 0.56 * fs));

@@ -16,8 +16,10 @@ class SynthReverb
 public:
     SynthReverb ();
 
-    /** Sizes and clears every line. Not on the audio thread. */
+    /** Sizes and clears every line; the rate is held within 8 kHz..maximumSampleRate. Not on the
+        audio thread. */
     void prepare (double rate);
+    static constexpr double maximumSampleRate = 768000.0;
     /** Zeroes lines and states. Audio thread or while stopped. */
     void clear () noexcept;
     /** preset 0..3, size 0..1, decay seconds, damping 0..1, pre-delay ms, width 0..1. Audio thread. */

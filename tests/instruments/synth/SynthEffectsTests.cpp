@@ -80,6 +80,30 @@ TEST (SynthEffects, ReverbWidthZeroIsMonoAndPresetThreeUsesSixteenLines)
     EXPECT_EQ (reverb.lineCount (), 8);
 }
 
+TEST (SynthEffects, AReverbPreparedAtAnyRateRingsAtARateItCanHold)
+{
+    // A host can hand over any number; the lines are sized and placed in ints.
+    const struct { double rate, held; } cases[] = {
+        {1.0e9, SynthReverb::maximumSampleRate}, {1.0e300, SynthReverb::maximumSampleRate},
+        {std::numeric_limits<double>::infinity (), 48000.0}, {std::nan (""), 48000.0}, {0.0, 8000.0}, {-44100.0, 8000.0},
+    };
+    for (const auto& c : cases)
+    {
+        auto reverb = std::make_unique<SynthReverb> ();
+        reverb->prepare (c.rate);
+        EXPECT_EQ (reverb->getSampleRate (), c.held) << c.rate;
+        reverb->setParameters (3, 0.5, 2.0, 0.4, 10.0, 1.0);
+        float energy = 0.0f;
+        for (int n = 0; n < (int) (c.held * 0.1); ++n) // past the pre-delay and the early taps
+        {
+            const auto [l, r] = reverb->process (n == 0 ? 1.0f : 0.0f, 0.0f);
+            ASSERT_TRUE (std::isfinite (l) && std::isfinite (r)) << c.rate;
+            energy += l * l + r * r;
+        }
+        EXPECT_GT (energy, 0.0f) << c.rate;
+    }
+}
+
 TEST (SynthEffects, ReverbParametersSetEveryBlockTakeEffectWhenTheyChange)
 {
     // The engine sets the same values every block; a change among them must still arrive, and a

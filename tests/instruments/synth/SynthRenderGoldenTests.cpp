@@ -1,3 +1,4 @@
+#include "settings/AtomicFile.h"
 #include "tests/support/SynthPatches.h"
 #include "SynthTestSupport.h"
 
@@ -232,7 +233,8 @@ void expectMatchesReference (const char* name, const std::vector<float>& rendere
     if (std::getenv ("QUIRKSTAVE_WRITE_SYNTH_GOLDEN") != nullptr)
     {
         file.getParentDirectory ().createDirectory ();
-        ASSERT_TRUE (file.replaceWithData (rendered.data (), rendered.size () * sizeof (float)));
+        const auto written = writeFileAtomically (file, rendered.data (), rendered.size () * sizeof (float));
+        ASSERT_TRUE (written.wasOk ()) << written.getErrorMessage ();
         return;
     }
     writeFloats (juce::String (name) + ".f32", rendered); // beside the build, for a listen when it fails
