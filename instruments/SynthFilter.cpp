@@ -114,25 +114,33 @@ void driveFramesPlain (Pair* frames, int count, DriveShape shape) noexcept { dri
 
 const bool wideDrive = effectKernelsUseAvx2 (); // at load time, before any audio thread runs
 
+/** One trapezoidal state-variable step, for one channel's value or both channels' pair alike. */
+template <typename T>
+struct SvfTaps
+{
+    T low, band, high, notch;
+};
+
+template <typename T>
+[[gnu::always_inline]] inline SvfTaps<T> svfStep (T& ic1, T& ic2, T u, double c1, double c2, double c3, double damping) noexcept
+{
+    const T d = u - ic2;
+    const T band = c1 * ic1 + c2 * d;
+    const T low = ic2 + c2 * ic1 + c3 * d;
+    ic1 = 2.0 * band - ic1;
+    ic2 = 2.0 * low - ic2;
+    const T notchOut = u - damping * band;
+    return {low, band, notchOut - low, notchOut};
+}
+
 struct PairStage
 {
     Pair ic1, ic2;
 };
 
-struct PairTaps
+inline SvfTaps<Pair> pairStep (PairStage& s, Pair u, double c1, double c2, double c3, double damping) noexcept
 {
-    Pair low, band, high, notch;
-};
-
-inline PairTaps pairStep (PairStage& s, Pair u, double c1, double c2, double c3, double damping) noexcept
-{
-    const Pair d = u - s.ic2;
-    const Pair band = c1 * s.ic1 + c2 * d;
-    const Pair low = s.ic2 + c2 * s.ic1 + c3 * d;
-    s.ic1 = 2.0 * band - s.ic1;
-    s.ic2 = 2.0 * low - s.ic2;
-    const Pair notchOut = u - damping * band;
-    return {low, band, notchOut - low, notchOut};
+    return svfStep (s.ic1, s.ic2, u, c1, c2, c3, damping);
 }
 } // namespace
 
@@ -211,13 +219,8 @@ void SynthFilter::updateCoefficients () noexcept
 
 SynthFilter::Taps SynthFilter::step (Stage& s, double u, double c1, double c2, double c3, double damping) noexcept
 {
-    const auto d = u - s.ic2;
-    const auto band = c1 * s.ic1 + c2 * d;
-    const auto low = s.ic2 + c2 * s.ic1 + c3 * d;
-    s.ic1 = 2.0 * band - s.ic1;
-    s.ic2 = 2.0 * low - s.ic2;
-    const auto notchOut = u - damping * band;
-    return {low, band, notchOut - low, notchOut};
+    const auto t = svfStep (s.ic1, s.ic2, u, c1, c2, c3, damping);
+    return {t.low, t.band, t.high, t.notch};
 }
 
 float SynthFilter::processComb (double x, int c) noexcept

@@ -4,6 +4,8 @@
 
 #include <benchmark/benchmark.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <memory>
 #include <vector>
@@ -31,6 +33,22 @@ std::vector<float> voiceSignal (int channel)
     return s;
 }
 
+/** The test signal's next chunk, from the start again once it runs out. */
+struct VoiceSource
+{
+    std::vector<float> left = voiceSignal (0), right = voiceSignal (1);
+    size_t at = 0;
+
+    void next (float* l, float* r)
+    {
+        if (at + chunk > left.size ())
+            at = 0;
+        std::copy_n (left.begin () + (long) at, chunk, l);
+        std::copy_n (right.begin () + (long) at, chunk, r);
+        at += chunk;
+    }
+};
+
 void BM_VoiceShapersSixInSeries (benchmark::State& state)
 {
     std::array<std::vector<FxSlot>, 2> chains;
@@ -43,7 +61,7 @@ void BM_VoiceShapersSixInSeries (benchmark::State& state)
     auto fx = std::make_unique<FxSnapshot> ();
     FxSnapshot::build (*fx, chains);
     const auto crossover = effectSmoothingCoefficients (rate).crossover;
-    const auto sourceL = voiceSignal (0), sourceR = voiceSignal (1);
+    VoiceSource source;
     std::array<ShaperState, 12> states;
     std::array<float, chunk> left{}, right{}, drive{}, bias{}, low{}, high{}, mix{};
     const auto& c = fx->voiceSlot (0).coefficients;
@@ -53,14 +71,9 @@ void BM_VoiceShapersSixInSeries (benchmark::State& state)
     high.fill (c.highGain);
     mix.fill (c.mix);
     const ShaperRun run{drive.data (), bias.data (), low.data (), high.data (), mix.data ()};
-    size_t at = 0;
     for (auto _ : state)
     {
-        if (at + chunk > sourceL.size ())
-            at = 0;
-        std::copy_n (sourceL.begin () + (long) at, chunk, left.begin ());
-        std::copy_n (sourceR.begin () + (long) at, chunk, right.begin ());
-        at += chunk;
+        source.next (left.data (), right.data ());
         for (int i = 0; i < 6; ++i)
             shaperProcessRunStereo (fx->voiceSlot (i), run, states[(size_t) (2 * i)], states[(size_t) (2 * i + 1)], left.data (), right.data (), chunk,
                                     crossover);
@@ -79,16 +92,11 @@ void BM_VoiceFilterLowPass24Driven (benchmark::State& state)
     filter.setCutoff (2000.0);
     filter.setResonance (0.5);
     filter.setDrive (1.0);
-    const auto sourceL = voiceSignal (0), sourceR = voiceSignal (1);
+    VoiceSource source;
     std::array<float, chunk> left{}, right{};
-    size_t at = 0;
     for (auto _ : state)
     {
-        if (at + chunk > sourceL.size ())
-            at = 0;
-        std::copy_n (sourceL.begin () + (long) at, chunk, left.begin ());
-        std::copy_n (sourceR.begin () + (long) at, chunk, right.begin ());
-        at += chunk;
+        source.next (left.data (), right.data ());
         filter.processBlock (left.data (), right.data (), chunk);
         benchmark::DoNotOptimize (left[0]);
     }
