@@ -11,6 +11,7 @@
 #include "roll/PitchRows.h"
 #include "roll/NoteDesign.h"
 #include "roll/paint/NoteGeometry.h"
+#include "roll/paint/LayerRows.h"
 #include "roll/paint/Occlusion.h"
 #include "roll/paint/PaintWorkers.h"
 #include "roll/paint/RibbonRaster.h"
@@ -953,7 +954,29 @@ private:
     // Moves the notes layer by whole device pixels and draws what the move uncovered.
     void scrollNotesLayer (juce::Rectangle<int> layerClip, float scale, int di, int dj);
     // drawNotesDirect into the notes layer, its ribbons written straight into the pixels of deviceClip.
-    void drawNotesIntoLayer (juce::Graphics& g, juce::Rectangle<int> layerClip, float scale, juce::Rectangle<int> deviceClip);
+    // clear: deviceClip is cleared first (the layer's old pixels there are not wanted).
+    void drawNotesIntoLayer (juce::Graphics& g, juce::Rectangle<int> layerClip, float scale, juce::Rectangle<int> deviceClip,
+                             bool clear);
+    // What a context on the notes layer adds to map the roll's coordinates to the layer's pixels.
+    static juce::AffineTransform layerTransform (juce::Rectangle<int> layerClip, float scale);
+    // Before the notes are drawn into the layer: its rows cleared (when asked) and the baselines
+    // written, strip by strip on the painting threads when the layer is large.
+    void prepareLayerRows (juce::Graphics& g, const RibbonCanvas& canvas, juce::Rectangle<int> layerClip, float scale, bool clear);
+    // Strip index of prepareLayerRows (any of the painting threads, while the message thread waits).
+    void writeLayerRows (int index);
+    struct LayerRowsJob
+    {
+        juce::Image::BitmapData* bits = nullptr;
+        juce::Rectangle<int> clip, baselineClip;
+        bool clear = false;
+        int strips = 1;
+        std::optional<DeviceMapping> mapping;
+    } layerRowsJob;
+    std::vector<DashedLine> layerBaselines;
+    bool baselinesWritten = false; // the baselines are in the layer already
+    // The baselines over the clip (user area) as dashed lines, with their device rows when a
+    // mapping is given.
+    void collectBaselines (juce::Rectangle<float> clipBounds, const DeviceMapping* mapping, std::vector<DashedLine>& lines) const;
     const RibbonCanvas* soloCanvas = nullptr;
     NotesLayerKey notesLayerKey (float pixelScale) const;
     juce::Image notesLayerCache;

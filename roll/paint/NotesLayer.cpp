@@ -38,28 +38,49 @@ bool PianoRollEditor::clipToRevealedBeats (juce::Graphics& g) const
     return true;
 }
 
-void PianoRollEditor::drawBaselines (juce::Graphics& g)
+namespace
 {
-    const auto area = geometry.noteArea ().getIntersection (g.getClipBounds ().toFloat ().expanded (1.0f));
+juce::Colour baselineColour () { return juce::Colour (0xFF334155).withAlpha (0.65f); }
+} // namespace
+
+void PianoRollEditor::collectBaselines (juce::Rectangle<float> clipBounds, const DeviceMapping* mapping,
+                                        std::vector<DashedLine>& lines) const
+{
+    lines.clear ();
+    const auto area = geometry.noteArea ().getIntersection (clipBounds.expanded (1.0f));
     if (area.isEmpty ())
         return;
-    g.setColour (juce::Colour (0xFF334155).withAlpha (0.65f));
     for (const auto& n : notes)
     {
         if (n.ghosted || n.PP.empty ())
             continue;
         const auto ng = noteGeometry (n);
-        if (area.getX () > ng.x + ng.w || ng.x > area.getRight ())
+        if (area.getX () > ng.x + ng.w || ng.x > area.getRight () || ! (std::abs (ng.centreY) < 1.0e9f))
             continue;
         const float y = (float) (int) ng.centreY;
         if (y + 1.0f < area.getY () || y > area.getBottom ())
             continue;
+        DashedLine line;
         const float first = (float) n.PP.front ().t;
-        const float E = ng.x + ng.w * first, D = ng.w - ng.w * first;
-        const float stop = juce::jmin (area.getRight () - E, D);
-        for (float offset = juce::jmax (0.0f, 8.0f * std::floor ((area.getX () - E) / 8.0f)); offset < stop; offset += 8.0f)
-            g.fillRect (E + offset, y, juce::jmin (D, offset + 4.0f) - offset, 1.0f);
+        line.start = ng.x + ng.w * first;
+        line.length = ng.w - ng.w * first;
+        line.stop = juce::jmin (area.getRight () - line.start, line.length);
+        line.firstOffset = juce::jmax (0.0f, 8.0f * std::floor ((area.getX () - line.start) / 8.0f));
+        line.y = y;
+        if (mapping != nullptr)
+            RectangleWriter::rowsOf (mapping->map (juce::Rectangle<float> (0.0f, y, 1.0f, 1.0f)), line.rowTop, line.rowBottom);
+        lines.push_back (line);
     }
+}
+
+void PianoRollEditor::drawBaselines (juce::Graphics& g)
+{
+    if (baselinesWritten)
+        return; // the layer has them already
+    collectBaselines (g.getClipBounds ().toFloat (), nullptr, layerBaselines);
+    g.setColour (baselineColour ());
+    for (const auto& line : layerBaselines)
+        line.forEachDash ([&g] (float x, float y, float w, float h) { g.fillRect (x, y, w, h); });
 }
 
 void PianoRollEditor::drawPitchPointMarkers (juce::Graphics& g, const NoteData& note)
@@ -218,21 +239,25 @@ void PianoRollEditor::drawNotes (juce::Graphics& g)
     }
     if (! (sameSize && key == notesLayerCacheKey))
     {
-        if (sameSize)
-            notesLayerCache.clear (notesLayerCache.getBounds ());
-        else
+        // A kept layer is cleared with the rows it is drawn in, by the threads that draw them.
+        if (! sameSize)
             notesLayerCache = juce::Image (juce::Image::ARGB, iw, ih, true, juce::SoftwareImageType ());
         juce::Graphics cg (notesLayerCache);
-        cg.addTransform (juce::AffineTransform::translation ((float) -layerClip.getX (), (float) -layerClip.getY ()).scaled (pixelScale));
-        drawNotesIntoLayer (cg, layerClip, pixelScale, notesLayerCache.getBounds ());
+        cg.addTransform (layerTransform (layerClip, pixelScale));
+        drawNotesIntoLayer (cg, layerClip, pixelScale, notesLayerCache.getBounds (), sameSize);
         notesLayerCacheKey = key;
     }
     g.setOpacity (1.0f);
     g.drawImageTransformed (notesLayerCache, juce::AffineTransform::scale (1.0f / pixelScale).translated ((float) layerClip.getX (), (float) layerClip.getY ()));
 }
 
+juce::AffineTransform PianoRollEditor::layerTransform (juce::Rectangle<int> layerClip, float scale)
+{
+    return juce::AffineTransform::translation ((float) -layerClip.getX (), (float) -layerClip.getY ()).scaled (scale);
+}
+
 void PianoRollEditor::drawNotesIntoLayer (juce::Graphics& g, juce::Rectangle<int> layerClip, float pixelScale,
-                                          juce::Rectangle<int> deviceClip)
+                                          juce::Rectangle<int> deviceClip, bool clear)
 {
     juce::Image::BitmapData bits (notesLayerCache, juce::Image::BitmapData::readWrite);
     RibbonCanvas canvas;
@@ -254,10 +279,62 @@ void PianoRollEditor::drawNotesIntoLayer (juce::Graphics& g, juce::Rectangle<int
         stripBounds.reserve ((size_t) strips + 1);
         stripCount = strips;
     }
+    prepareLayerRows (g, canvas, layerClip, pixelScale, clear);
     drawNotesDirect (g);
     flushFills ();
     stripsWanted = false;
+    baselinesWritten = false;
     ribbonCanvas = nullptr;
+}
+
+void PianoRollEditor::prepareLayerRows (juce::Graphics& g, const RibbonCanvas& canvas, juce::Rectangle<int> layerClip, float scale,
+                                        bool clear)
+{
+    auto& job = layerRowsJob;
+    job.bits = canvas.bits;
+    job.clip = canvas.clip;
+    job.clear = clear;
+    job.mapping.emplace (layerTransform (layerClip, scale));
+    layerBaselines.clear ();
+    baselinesWritten = false;
+    if (! cleanMode && job.mapping->keepsRectangles ())
+    {
+        // The clip the notes are drawn with, as drawNotesDirect sets it.
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (layerClip);
+        if (! clipToRevealedBeats (g))
+        {
+            collectBaselines (g.getClipBounds ().toFloat (), &*job.mapping, layerBaselines);
+            job.baselineClip = canvas.clip.getIntersection (job.mapping->map (layerClip));
+            baselinesWritten = true;
+        }
+    }
+    if (! clear && layerBaselines.empty ())
+        return;
+    // Cleared and written in the same pass, so each strip's rows are touched once while warm.
+    job.strips = stripsWanted ? stripCount : 1;
+    if (job.strips > 1)
+        paintWorkers->run (job.strips, [] (void* roll, int index) { static_cast<PianoRollEditor*> (roll)->writeLayerRows (index); }, this);
+    else
+        writeLayerRows (0);
+}
+
+void PianoRollEditor::writeLayerRows (int index)
+{
+    const auto& job = layerRowsJob;
+    const auto h = (std::int64_t) job.clip.getHeight ();
+    const int top = job.clip.getY () + (int) (h * index / job.strips), bottom = job.clip.getY () + (int) (h * (index + 1) / job.strips);
+    if (job.clear)
+        clearRows (*job.bits, job.clip, top, bottom);
+    if (layerBaselines.empty ())
+        return;
+    RectangleWriter writer;
+    writer.bits = job.bits;
+    writer.clip = job.baselineClip;
+    writer.colour = baselineColour ().getPixelARGB ();
+    writer.rowTop = top;
+    writer.rowBottom = bottom;
+    writer.fillDashes (*job.mapping, layerBaselines.data (), layerBaselines.size ());
 }
 
 void PianoRollEditor::flushFills ()
@@ -382,11 +459,10 @@ void PianoRollEditor::scrollNotesLayer (juce::Rectangle<int> layerClip, float pi
     {
         if (r.isEmpty ())
             continue;
-        notesLayerCache.clear (r);
         juce::Graphics cg (notesLayerCache);
         cg.reduceClipRegion (r);
-        cg.addTransform (juce::AffineTransform::translation ((float) -layerClip.getX (), (float) -layerClip.getY ()).scaled (pixelScale));
-        drawNotesIntoLayer (cg, layerClip, pixelScale, r);
+        cg.addTransform (layerTransform (layerClip, pixelScale));
+        drawNotesIntoLayer (cg, layerClip, pixelScale, r, true);
     }
 
     geometry.scrollX = oldScrollX;

@@ -448,6 +448,20 @@ int stackingIndex (Display* display, juce::Component& window)
     return index;
 }
 
+/** Whether the floating window ends up above (or below) the editor: the X server restacks when it
+    gets round to it, so this pumps messages until it has or two seconds have passed. */
+bool floatsAbove (Display* display, juce::Component& window, juce::Component& editor, bool above)
+{
+    for (int waited = 0;; waited += 10)
+    {
+        XSync (display, False);
+        const bool isAbove = stackingIndex (display, window) > stackingIndex (display, editor);
+        if (isAbove == above || waited >= 2000)
+            return isAbove == above;
+        test::pumpMessages (10);
+    }
+}
+
 /** The pointer arrives at a point of the window's peer (negative: it left the window), through
     JUCE's own mouse-input path, as the X server's crossing and motion events do. Tests that run
     beside this one share the X server, so its real pointer is not used. */
@@ -492,17 +506,16 @@ TEST (EditorHandlers, TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComes
     view.openFloatingWindow (std::move (floating));
     movePointer (editor, -20, -20); // over neither
     window->toFront (false);
-    test::pumpMessages (100);
-    ASSERT_GT (stackingIndex (display, *window), stackingIndex (display, editor));
+    ASSERT_TRUE (floatsAbove (display, *window, editor, true));
 
     // Over a child of the window (the roll): the floating window goes behind the main window.
     movePointer (editor, 400, 300);
     EXPECT_TRUE (view.floatingSentBack);
-    EXPECT_LT (stackingIndex (display, *window), stackingIndex (display, editor));
+    EXPECT_TRUE (floatsAbove (display, *window, editor, false));
 
     movePointer (editor, -20, -20); // out of the window: raised again
     EXPECT_FALSE (view.floatingSentBack);
-    EXPECT_GT (stackingIndex (display, *window), stackingIndex (display, editor));
+    EXPECT_TRUE (floatsAbove (display, *window, editor, true));
 
     // Pinned, wanted on top, or under a confirmation, it stays where it is.
     struct Case

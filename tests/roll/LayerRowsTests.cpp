@@ -1,0 +1,190 @@
+#include "roll/paint/LayerRows.h"
+#include "tests/roll/RollPainting.h"
+#include "tests/roll/RollPattern.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace quirkstave;
+
+namespace
+{
+// A background of varied translucent pixels, so every blend shows.
+juce::Image patterned (int w, int h)
+{
+    juce::Image image (juce::Image::ARGB, w, h, true, juce::SoftwareImageType ());
+    std::mt19937 random (3);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+            image.setPixelAt (x, y, juce::Colour ((juce::uint32) random ()).withAlpha ((juce::uint8) (random () % 256)));
+    return image;
+}
+
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.getHeight (); ++y)
+        for (int x = 0; x < a.getWidth (); ++x)
+            n += a.getPixelAt (x, y).getARGB () != b.getPixelAt (x, y).getARGB () ? 1 : 0;
+    return n;
+}
+} // namespace
+
+TEST (RectangleWriter, WritesRectanglesAsTheRendererFillsThem)
+{
+    // Fractional edges on every side, thinner than a pixel both ways, one pixel wide, reaching
+    // past the clip, far outside it; through a whole-pixel offset and through scales; written at
+    // once and in strips of rows.
+    const juce::Rectangle<float> rects[] = { { 3.0f, 4.0f, 10.0f, 1.0f },     { 3.3f, 4.0f, 4.0f, 1.0f },   { 2.71f, 5.45f, 6.2f, 3.7f },
+                                             { 10.2f, 7.1f, 0.4f, 0.3f },     { 12.0f, 3.0f, 1.0f, 6.0f },  { 14.0f, 2.6f, 1.0f, 5.1f },
+                                             { -4.5f, -3.25f, 12.0f, 9.0f },  { 30.6f, 18.2f, 20.0f, 9.0f }, { 16.05f, 9.5f, 4.0f, 0.5f },
+                                             { 200.0f, 5.0f, 4.0f, 1.0f },    { 5.0f, 11.0f, 0.02f, 1.0f },  { 7.9f, 12.9f, 0.2f, 0.2f } };
+    struct Mapping
+    {
+        const char* name;
+        juce::AffineTransform transform;
+    };
+    const Mapping mappings[] = { { "offset", juce::AffineTransform::translation (-2.0f, -1.0f) },
+                                 { "scale 2", juce::AffineTransform::translation (-2.0f, -1.0f).scaled (2.0f) },
+                                 { "scale 1.5", juce::AffineTransform::translation (-3.0f, 0.0f).scaled (1.5f) },
+                                 { "fraction", juce::AffineTransform::translation (0.25f, 0.5f) } };
+    const juce::Rectangle<int> clip (2, 1, 60, 40);
+    const auto colours = { juce::Colour (0xFF334155).withAlpha (0.65f), juce::Colour (0xFFEE8800) };
+    for (const auto& mapping : mappings)
+        for (const auto colour : colours)
+            for (const int strips : { 1, 3, 7 })
+            {
+                auto painted = patterned (64, 48);
+                auto written = painted.createCopy ();
+                {
+                    juce::Graphics g (painted);
+                    g.reduceClipRegion (clip);
+                    g.addTransform (mapping.transform);
+                    g.setColour (colour);
+                    for (const auto& r : rects)
+                        g.fillRect (r);
+                }
+                {
+                    juce::Image::BitmapData bits (written, juce::Image::BitmapData::readWrite);
+                    const DeviceMapping device (mapping.transform);
+                    ASSERT_TRUE (device.keepsRectangles ());
+                    for (int s = 0; s < strips; ++s)
+                    {
+                        RectangleWriter writer;
+                        writer.bits = &bits;
+                        writer.clip = clip;
+                        writer.colour = colour.getPixelARGB ();
+                        writer.rowTop = clip.getY () + clip.getHeight () * s / strips;
+                        writer.rowBottom = clip.getY () + clip.getHeight () * (s + 1) / strips;
+                        for (const auto& r : rects)
+                            writer.fill (device.map (r));
+                    }
+                }
+                EXPECT_EQ (differingPixels (painted, written), 0) << mapping.name << ", " << strips << " strips, alpha " << colour.getAlpha ();
+            }
+}
+
+TEST (RectangleWriter, FarAndBrokenRectanglesWriteNothing)
+{
+    auto image = patterned (16, 16);
+    const auto before = image.createCopy ();
+    juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
+    RectangleWriter writer;
+    writer.bits = &bits;
+    writer.clip = image.getBounds ();
+    writer.colour = juce::Colours::red.getPixelARGB ();
+    writer.rowBottom = 16;
+    const float nan = std::numeric_limits<float>::quiet_NaN (), inf = std::numeric_limits<float>::infinity ();
+    for (const auto& r : { juce::Rectangle<float> (nan, 2.0f, 4.0f, 1.0f), juce::Rectangle<float> (2.0f, nan, 4.0f, 1.0f),
+                           juce::Rectangle<float> (-inf, 2.0f, inf, 1.0f), juce::Rectangle<float> (3.0e9f, 2.0f, 4.0f, 1.0f),
+                           juce::Rectangle<float> (2.0f, -3.0e9f, 4.0f, 1.0f) })
+        writer.fill (r);
+    EXPECT_EQ (differingPixels (image, before), 0);
+}
+
+TEST (DashedLine, DashesStepAsAddingEightDoesAndAFarLineEnds)
+{
+    DashedLine line;
+    line.start = 37.25f;
+    line.length = 301.5f;
+    line.firstOffset = 48.0f;
+    line.stop = 250.75f;
+    line.y = 9.0f;
+    std::vector<juce::Rectangle<float>> expected, visited;
+    for (float offset = line.firstOffset; offset < line.stop; offset += 8.0f)
+        expected.push_back ({ line.start + offset, line.y, juce::jmin (line.length, offset + 4.0f) - offset, 1.0f });
+    line.forEachDash ([&] (float x, float y, float w, float h) { visited.push_back ({ x, y, w, h }); });
+    EXPECT_EQ (visited, expected);
+
+    // Stepping by 8 from 3e8 never moves: the dashes still end.
+    line.start = -3.0e8f;
+    line.firstOffset = 3.0e8f;
+    line.stop = 3.0e8f + 500.0f;
+    line.length = 4.0e8f;
+    int dashes = 0;
+    line.forEachDash ([&] (float, float, float, float) { ++dashes; });
+    EXPECT_GT (dashes, 0);
+    EXPECT_LT (dashes, 100);
+}
+
+TEST (ClearRows, ClearsOnlyTheRowsAndColumnsAsked)
+{
+    for (const auto clip : { juce::Rectangle<int> (0, 0, 20, 12), juce::Rectangle<int> (3, 2, 9, 7) })
+    {
+        auto image = patterned (20, 12);
+        const auto before = image.createCopy ();
+        {
+            juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
+            clearRows (bits, clip, 1, 5);
+            clearRows (bits, clip, 7, 40);
+        }
+        for (int y = 0; y < 12; ++y)
+            for (int x = 0; x < 20; ++x)
+            {
+                const bool cleared = clip.contains (x, y) && ((y >= 1 && y < 5) || y >= 7);
+                EXPECT_EQ (image.getPixelAt (x, y).getARGB (), cleared ? 0u : before.getPixelAt (x, y).getARGB ()) << x << ", " << y;
+            }
+    }
+}
+
+namespace
+{
+struct KeptLayerFixture : test::RollFixture
+{
+    NoteSequence otherSequence;
+    PianoRollEditor other { otherSequence };
+
+    KeptLayerFixture ()
+    {
+        auto notes = rollpattern::twelveNotePattern ();
+        sequence.setNotes (notes);
+        otherSequence.setNotes (notes);
+        other.setBounds (roll.getBounds ());
+        roll.noteSpritesEnabled = other.noteSpritesEnabled = false;
+    }
+};
+} // namespace
+
+TEST_F (KeptLayerFixture, ALayerDrawnAgainAtANewZoomKeepsNothingOfTheOldOne)
+{
+    // The kept layer is cleared and drawn again in strips by several threads (and at once): it
+    // must equal a layer drawn only at the new zoom, baselines included.
+    for (const float scale : { 1.0f, 2.0f })
+        for (const int strips : { 7, 1 })
+        {
+            roll.paintStripCount = other.paintStripCount = strips;
+            roll.setView (0.0f, 44.0f, 2.6f, 4.0f);
+            test::paintRoll (roll, scale);
+            roll.setView (0.0f, 47.0f, 2.0f, 5.12f);
+            const auto kept = test::paintRoll (roll, scale);
+            // A layer of its own: the one kept is dropped while the layer is off.
+            other.setView (0.0f, 47.0f, 2.0f, 5.12f);
+            other.notesLayerCacheEnabled = false;
+            test::paintRoll (other, scale);
+            other.notesLayerCacheEnabled = true;
+            const auto fresh = test::paintRoll (other, scale);
+            ASSERT_EQ (roll.getView ().zoomX, other.getView ().zoomX);
+            EXPECT_EQ (differingPixels (kept, fresh), 0) << "scale " << scale << ", " << strips << " strips";
+        }
+}
