@@ -34,8 +34,16 @@ public:
 private:
     const std::vector<PitchPoint>* curve = nullptr;
     std::size_t count = 0; // points before the trailing org ones
-    std::size_t upper = 1; // the first point later than the last time asked
+    std::size_t upper = 0; // the first point later than the last time asked; 0 before any
     bool ordered = false;
+
+    // The segment ending at upper, as the evaluator works it out.
+    enum class Segment { none, level, straight, curved };
+    Segment segment = Segment::none;
+    double from = 0.0, width = 1.0, start = 0.0, rise = 0.0;
+
+    double segmentAt (double t) const noexcept;
+    void enterSegment() noexcept;
 };
 
 /** A note's pitch offset at beats that mostly rise, exactly equal to NoteData::pitchOffsetAtBeat
@@ -53,6 +61,9 @@ public:
     /** note.pitchOffsetAtBeat (beat). */
     double offsetAtBeat (double beat) noexcept;
 
+    /** offsets[i] = note.pitchOffsetAtBeat (beats[i]) for i < count; the two may be one array. */
+    void offsetsAtBeats (const double* beats, double* offsets, std::size_t count) noexcept;
+
     /** note.pitchOffsetAt (position). */
     double offsetAt (double position) noexcept;
 
@@ -60,6 +71,8 @@ private:
     static constexpr std::size_t keptLfos = 4;
 
     const NoteData& note;
+    double origin = 0.0, length = 0.0;
+    bool timed = false; // long enough to have positions
     PitchCurveCursor pitch;
     std::array<PitchCurveCursor, keptLfos> lfos;
 };

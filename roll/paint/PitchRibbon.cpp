@@ -24,6 +24,7 @@ namespace
 struct RibbonScratch
 {
     std::vector<float> sampleY, sampleX, minY, minX, maxY, maxX, half, top, bottom, envX;
+    std::vector<double> sampleOffset;
     std::vector<juce::Point<float>> centre, sideA, sideB;
     RibbonRaster raster, shadow;
     std::vector<juce::PixelARGB> shades;
@@ -427,6 +428,8 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
     paintWorkers->run (chunks, [] (void* context, int chunk) {
         auto& roll = *static_cast<PianoRollEditor*> (context);
         const size_t count = roll.prebuiltEntries.size (), parts = (size_t) juce::jmin ((int) count, 8 * roll.paintWorkers->threadCount ());
+        std::vector<ColourStop> defaultStops;
+        bool haveDefaultStops = false;
         for (size_t k = count * (size_t) chunk / parts; k < count * (size_t) (chunk + 1) / parts; ++k)
         {
             const int i = roll.prebuiltEntries[k];
@@ -461,7 +464,10 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
                 if (e.inside)
                 {
                     e.reach = ribbonReach (shape, canvas.scale);
-                    const auto stops = n.hasCustomColours ? n.colStops : RollTheme::gradientForNotes (roll.editingTriggerPattern);
+                    // The theme's stops once a chunk, not a copy per note.
+                    if (! haveDefaultStops && ! n.hasCustomColours)
+                        defaultStops = RollTheme::gradientForNotes (roll.editingTriggerPattern), haveDefaultStops = true;
+                    const std::vector<ColourStop>& stops = n.hasCustomColours ? n.colStops : defaultStops;
                     if (roll.ribbonBodyOpaque (n, selected, roll.noteAlpha (n), plan.thick, plan.widthActive, stops))
                         shape.forWholeRows (canvas, [&e] (int X, int from, int to) { e.opaqueRows.push_back ({ X, from, to }); });
                 }
@@ -631,9 +637,14 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
 
     s.sampleY.resize ((size_t) samples + 1);
     s.sampleX.resize ((size_t) samples + 1);
+    s.sampleOffset.resize ((size_t) samples + 1);
+    double* offsets = s.sampleOffset.data ();
+    for (int j = 0; j <= samples; ++j)
+        offsets[j] = note.start + (t0 + (double) (i0 * q + j) * perSample) * note.len; // the beat, first
+    pitch.offsetsAtBeats (offsets, offsets, (size_t) samples + 1);
     for (int j = 0; j <= samples; ++j)
     {
-        s.sampleY[(size_t) j] = curveY (t0 + (double) (i0 * q + j) * perSample);
+        s.sampleY[(size_t) j] = folded ? offsetY (ng, offsets[j]) : ng.unfoldedOffsetY (offsets[j]);
         s.sampleX[(size_t) j] = columnX (i0 + (double) j / q);
     }
 
