@@ -1027,7 +1027,7 @@ private:
         // inside the canvas (inside), how far it reaches and the rows it covers opaquely.
         bool surveyed = false, inside = false;
         juce::Rectangle<int> reach;
-        std::vector<std::array<int, 3>> opaqueRows; // X, from, to
+        std::vector<OcclusionMap::Opaque> opaqueRows;
         std::vector<std::pair<int, float>> bandTops;
         // Its LFOs' base lines (x, top and bottom of each, one after the other).
         struct LfoLine

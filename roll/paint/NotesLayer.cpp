@@ -735,6 +735,16 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
                 occlusion.closeEntry (i);
             }
             surveyingCover = false;
+            // Each band of columns walks the entries in the same order, so the bands may be
+            // worked out at once.
+            if (stripsWanted && paintWorkers != nullptr)
+            {
+                const int bands = occlusion.prepareBands (4 * paintWorkers->threadCount ());
+                paintWorkers->run (bands, [] (void* map, int band) { static_cast<OcclusionMap*> (map)->resolveBand (band); }, &occlusion);
+                occlusion.finishBands ();
+            }
+            else
+                occlusion.resolve ();
         }
         // The notes' fills and labels are recorded and written by strips at once; a note that
         // draws through the context has what came before it written first, and draws itself.

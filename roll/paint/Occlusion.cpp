@@ -1,6 +1,7 @@
 #include "roll/paint/Occlusion.h"
 
 #include <algorithm>
+#include <utility>
 
 namespace quirkstave
 {
@@ -32,15 +33,59 @@ void OcclusionMap::reset (juce::Rectangle<int> deviceClip, int entryCount)
     runCount.assign (columns, 0);
     pending.clear ();
     reach = {};
-    entries.assign ((size_t) juce::jmax (0, entryCount), HiddenRows{});
-    entrySpans.assign (entries.size (), 0);
-    spans.clear ();
+    entryFirst = 0;
+    entryRuns = nullptr;
+    entryRunCount = 0;
+    entrySorted = true;
+    entryLeft = entryRight = 0;
+    const auto count = (size_t) juce::jmax (0, entryCount);
+    entryData.assign (count, Entry{});
+    entries.assign (count, HiddenRows{});
+    entrySpans.assign (count, 0);
+    bandEdges.clear ();
 }
 
 void OcclusionMap::addOpaque (int X, int from, int to)
 {
-    if (X >= clip.getX () && X < clip.getRight () && to > from)
-        pending.push_back ({ X, from, to });
+    if (X < clip.getX () || X >= clip.getRight () || to <= from)
+        return;
+    if (entryRuns != nullptr)
+    {
+        // Runs referred to where they lie are joined by more: they all go where the map keeps its own.
+        const auto* outside = std::exchange (entryRuns, nullptr);
+        pending.insert (pending.end (), outside, outside + std::exchange (entryRunCount, 0));
+    }
+    if (pending.size () > entryFirst)
+    {
+        entrySorted = entrySorted && pending.back ().X <= X;
+        entryLeft = juce::jmin (entryLeft, X);
+        entryRight = juce::jmax (entryRight, X + 1);
+    }
+    else
+        entryLeft = X, entryRight = X + 1;
+    pending.push_back ({ X, from, to });
+}
+
+void OcclusionMap::addOpaqueRuns (const Opaque* given, size_t count)
+{
+    if (count == 0)
+        return;
+    if (pending.size () > entryFirst || entryRuns != nullptr)
+    {
+        for (size_t k = 0; k < count; ++k)
+            addOpaque (given[k].X, given[k].from, given[k].to);
+        return;
+    }
+    entryRuns = given;
+    entryRunCount = count;
+    entryLeft = given[0].X;
+    entryRight = given[0].X + 1;
+    for (size_t k = 1; k < count; ++k)
+    {
+        entrySorted = entrySorted && given[k - 1].X <= given[k].X;
+        entryLeft = juce::jmin (entryLeft, given[k].X);
+        entryRight = juce::jmax (entryRight, given[k].X + 1);
+    }
 }
 
 void OcclusionMap::addReach (juce::Rectangle<int> area)
@@ -50,7 +95,7 @@ void OcclusionMap::addReach (juce::Rectangle<int> area)
         reach = reach.isEmpty () ? area : reach.getUnion (area);
 }
 
-void OcclusionMap::cover (int X, int from, int to)
+void OcclusionMap::cover (int X, int from, int to) noexcept
 {
     const size_t column = (size_t) (X - clip.getX ());
     Run* r = runs.data () + column * runsPerColumn;
@@ -94,68 +139,193 @@ void OcclusionMap::cover (int X, int from, int to)
 
 void OcclusionMap::closeEntry (int entry)
 {
-    if (entry >= 0 && (size_t) entry < entries.size () && ! reach.isEmpty ())
+    if (entry >= 0 && (size_t) entry < entryData.size ())
     {
-        auto& hidden = entries[(size_t) entry];
-        hidden.first = reach.getX ();
-        hidden.count = reach.getWidth ();
-        const size_t offset = spans.size ();
-        spans.resize (offset + (size_t) hidden.count * HiddenRows::perColumn);
-        bool any = false;
-        for (int X = reach.getX (); X < reach.getRight (); ++X)
-        {
-            const size_t column = (size_t) (X - clip.getX ());
-            const Run* r = runs.data () + column * runsPerColumn;
-            const int n = runCount[column];
-            auto* out = spans.data () + offset + (size_t) (X - reach.getX ()) * HiddenRows::perColumn;
-            // The runs that reach into the area, the longest there if there are too many.
-            int kept = 0;
-            for (int k = 0; k < n; ++k)
-            {
-                const int a = juce::jmax (r[k].from, reach.getY ()), b = juce::jmin (r[k].to, reach.getBottom ());
-                if (b <= a)
-                    continue;
-                if (kept < HiddenRows::perColumn)
-                {
-                    out[kept++] = { r[k].from, r[k].to };
-                    continue;
-                }
-                int shortest = 0;
-                auto inside = [&] (const HiddenRows::Span& s) {
-                    return juce::jmin (s.to, reach.getBottom ()) - juce::jmax (s.from, reach.getY ());
-                };
-                for (int i = 1; i < kept; ++i)
-                    if (inside (out[i]) < inside (out[shortest]))
-                        shortest = i;
-                if (inside (out[shortest]) < b - a)
-                {
-                    std::copy (out + shortest + 1, out + kept, out + shortest);
-                    out[kept - 1] = { r[k].from, r[k].to };
-                }
-            }
-            any = any || kept > 0;
-            for (int k = kept; k < HiddenRows::perColumn; ++k)
-                out[k] = {};
-        }
-        if (! any)
-        {
-            spans.resize (offset);
-            hidden = {};
-        }
-        else
-            entrySpans[(size_t) entry] = offset;
+        auto& e = entryData[(size_t) entry];
+        e.reach = reach;
+        e.runs = entryRuns;
+        e.from = entryRuns != nullptr ? 0 : entryFirst;
+        e.count = entryRuns != nullptr ? entryRunCount : pending.size () - entryFirst;
+        e.left = entryLeft;
+        e.right = entryRight;
+        e.sorted = entrySorted;
+        e.closed = true;
     }
-    for (const auto& p : pending)
-        cover (p.X, p.from, p.to);
-    pending.clear ();
+    else
+        pending.resize (entryFirst); // nobody asks what it hides, and it is drawn by nobody
+    entryFirst = pending.size ();
+    entryRuns = nullptr;
+    entryRunCount = 0;
+    entrySorted = true;
+    entryLeft = entryRight = 0;
     reach = {};
+}
+
+int OcclusionMap::prepareBands (int bands)
+{
+    // Room for every column of every entry's reach; the bands write all of it, so it is only
+    // made bigger, never cleared.
+    size_t offset = 0;
+    for (size_t e = 0; e < entryData.size (); ++e)
+    {
+        entrySpans[e] = offset;
+        if (entryData[e].closed && ! entryData[e].reach.isEmpty ())
+            offset += (size_t) entryData[e].reach.getWidth () * HiddenRows::perColumn;
+    }
+    if (spans.size () < offset)
+        spans.resize (offset);
+    const int width = clip.getWidth ();
+    bands = juce::jlimit (1, juce::jmax (1, width), bands);
+    // The work of a column is about one step per entry whose reach crosses it, and one per run
+    // its entries cover there: the bands share that out.
+    columnWork.assign ((size_t) width + 1, 0);
+    std::int64_t total = 0;
+    for (const auto& e : entryData)
+        if (e.closed)
+        {
+            const auto area = e.reach.getIntersection (clip);
+            if (! area.isEmpty ())
+            {
+                columnWork[(size_t) (area.getX () - clip.getX ())] += 1;
+                columnWork[(size_t) (area.getRight () - clip.getX ())] -= 1;
+            }
+        }
+    std::int64_t level = 0;
+    for (int x = 0; x < width; ++x)
+    {
+        level += columnWork[(size_t) x];
+        columnWork[(size_t) x] = (std::int32_t) (level + 1);
+        total += level + 1;
+    }
+    bandEdges.clear ();
+    bandEdges.push_back (clip.getX ());
+    std::int64_t done = 0;
+    for (int x = 0; x < width && (int) bandEdges.size () < bands; ++x)
+    {
+        done += columnWork[(size_t) x];
+        if (done * bands >= total * (std::int64_t) bandEdges.size ())
+            bandEdges.push_back (clip.getX () + x + 1);
+    }
+    if (bandEdges.back () != clip.getRight ())
+        bandEdges.push_back (clip.getRight ());
+    bands = (int) bandEdges.size () - 1;
+    bandFound.assign ((size_t) bands * entryData.size (), 0);
+    return bands;
+}
+
+void OcclusionMap::hideColumn (int X, juce::Rectangle<int> area, HiddenRows::Span* out, bool& any) const noexcept
+{
+    const size_t column = (size_t) (X - clip.getX ());
+    const Run* r = runs.data () + column * runsPerColumn;
+    const int n = runCount[column];
+    // The runs that reach into the area, the longest there if there are too many. They are
+    // sorted and apart, so those ending above it are stepped over and the first starting below
+    // it ends the search.
+    int kept = 0;
+    const int top = area.getY (), bottom = area.getBottom ();
+    int k = 0;
+    for (int span = n; span > 0;)
+    {
+        const int half = span / 2;
+        if (r[k + half].to <= top)
+            k += half + 1, span -= half + 1;
+        else
+            span = half;
+    }
+    for (; k < n && r[k].from < bottom; ++k)
+    {
+        const int a = juce::jmax (r[k].from, top), b = juce::jmin (r[k].to, bottom);
+        if (b <= a)
+            continue;
+        if (kept < HiddenRows::perColumn)
+        {
+            out[kept++] = { r[k].from, r[k].to };
+            continue;
+        }
+        int shortest = 0;
+        auto inside = [&] (const HiddenRows::Span& s) {
+            return juce::jmin (s.to, area.getBottom ()) - juce::jmax (s.from, area.getY ());
+        };
+        for (int i = 1; i < kept; ++i)
+            if (inside (out[i]) < inside (out[shortest]))
+                shortest = i;
+        if (inside (out[shortest]) < b - a)
+        {
+            std::copy (out + shortest + 1, out + kept, out + shortest);
+            out[kept - 1] = { r[k].from, r[k].to };
+        }
+    }
+    any = any || kept > 0;
+    for (int j = kept; j < HiddenRows::perColumn; ++j)
+        out[j] = {};
+}
+
+void OcclusionMap::coverRuns (const Opaque* given, size_t count, bool sorted, int left, int right) noexcept
+{
+    if (! sorted)
+    {
+        for (size_t k = 0; k < count; ++k)
+            if (given[k].X >= left && given[k].X < right && given[k].to > given[k].from)
+                cover (given[k].X, given[k].from, given[k].to);
+        return;
+    }
+    const auto* end = given + count;
+    for (const auto* o = std::lower_bound (given, end, left, [] (const Opaque& a, int x) { return a.X < x; }); o != end && o->X < right; ++o)
+        if (o->to > o->from)
+            cover (o->X, o->from, o->to);
+}
+
+void OcclusionMap::resolveBand (int band) noexcept
+{
+    if (band < 0 || (size_t) band + 1 >= bandEdges.size ())
+        return;
+    const int left = bandEdges[(size_t) band], right = bandEdges[(size_t) band + 1];
+    const size_t bands = bandEdges.size () - 1;
+    for (size_t e = entryData.size (); e-- > 0;)
+    {
+        const auto& d = entryData[e];
+        if (! d.closed)
+            continue;
+        // What the entries above cover in its reach, then its own cover for those below.
+        const int from = juce::jmax (left, d.reach.getX ()), to = juce::jmin (right, d.reach.getRight ());
+        if (! d.reach.isEmpty () && to > from)
+        {
+            bool any = false;
+            auto* out = spans.data () + entrySpans[e];
+            for (int X = from; X < to; ++X)
+                hideColumn (X, d.reach, out + (size_t) (X - d.reach.getX ()) * HiddenRows::perColumn, any);
+            bandFound[e * bands + (size_t) band] = any ? 1 : 0;
+        }
+        // Runs wholly outside the band are not read at all: they are scattered in memory.
+        if (d.count > 0 && d.left < right && d.right > left)
+            coverRuns (d.runs != nullptr ? d.runs : pending.data () + d.from, d.count, d.sorted, left, right);
+    }
+}
+
+void OcclusionMap::finishBands ()
+{
+    const size_t count = entryData.size (), bands = bandEdges.empty () ? 0 : bandEdges.size () - 1;
+    for (size_t e = 0; e < count; ++e)
+    {
+        bool any = false;
+        for (size_t b = 0; b < bands && ! any; ++b)
+            any = bandFound[e * bands + b] != 0;
+        const auto area = entryData[e].reach;
+        entries[e] = any ? HiddenRows { area.getX (), area.getWidth (), nullptr } : HiddenRows{};
+    }
+}
+
+void OcclusionMap::resolve ()
+{
+    prepareBands (1);
+    resolveBand (0);
+    finishBands ();
 }
 
 HiddenRows OcclusionMap::hiddenFor (int entry) const noexcept
 {
     if (entry < 0 || (size_t) entry >= entries.size () || entries[(size_t) entry].count == 0)
         return {};
-    // The spans array only settles once the survey has ended, so the pointer is taken now.
     auto hidden = entries[(size_t) entry];
     hidden.spans = spans.data () + entrySpans[(size_t) entry];
     return hidden;

@@ -10,26 +10,49 @@ namespace quirkstave
 
 /** Which rows of each device column the notes drawn after a given one write opaquely. The notes
     are surveyed topmost first: each entry (one note as drawn, all its slices) gathers the rows its
-    opaque fills cover and the area its drawing reaches; closing the entry keeps the rows that
-    later entries cover in that area, then adds its own. A pixel under an opaque one drawn later
-    never shows, so leaving it out changes nothing in the picture. What does not fit (more runs in
-    a column than are kept) is left out of the cover, which only hides less. Reusing one map
-    allocates nothing once its arrays have grown. Message thread. */
+    opaque fills cover and the area its drawing reaches. Once every entry is closed, the map is
+    resolved: walking the entries topmost first, each keeps the rows that later entries cover in
+    its area, then adds its own. A pixel under an opaque one drawn later never shows, so leaving it
+    out changes nothing in the picture. What does not fit (more runs in a column than are kept) is
+    left out of the cover, which only hides less. Columns do not affect each other, so bands of
+    columns may be resolved by different threads at once, with the same result as one pass.
+    Reusing one map allocates nothing once its arrays have grown. Gathering and hiddenFor: message
+    thread; resolveBand: painting threads, as said there. */
 class OcclusionMap
 {
 public:
+    /** Rows from..to of device column X written opaquely. */
+    struct Opaque
+    {
+        int X, from, to;
+    };
+
     /** Forgets everything: the device clip the notes are drawn in and the number of entries. */
     void reset (juce::Rectangle<int> clip, int entries);
 
     /** Rows from..to of device column X are written opaquely by the entry being surveyed. */
     void addOpaque (int X, int from, int to);
+    /** Many of those at once. The runs are used where they are, so they must stay unchanged until
+        the map is resolved. */
+    void addOpaqueRuns (const Opaque* runs, size_t count);
     /** The entry's drawing reaches this device area. */
     void addReach (juce::Rectangle<int> area);
     /** Closes the entry being surveyed as number entry (entries are closed from the last down). */
     void closeEntry (int entry);
 
-    /** The rows later entries cover in entry's reach; empty when none. Valid until the next
-        reset or survey. */
+    /** Once every entry is closed: makes room for what each hides and cuts the clip's columns
+        into at most bands bands; returns how many. Message thread. */
+    int prepareBands (int bands);
+    /** Works out what the entries hide in the columns of band (below what prepareBands returned).
+        Any thread; different bands at once, while nothing else uses the map. */
+    void resolveBand (int band) noexcept;
+    /** After every band is resolved. Message thread. */
+    void finishBands ();
+    /** prepareBands (1), resolveBand (0) and finishBands (): all on the calling thread. */
+    void resolve ();
+
+    /** The rows later entries cover in entry's reach; empty when none. Valid once the map is
+        resolved, until the next reset. Message thread (painting threads while it does not change). */
     HiddenRows hiddenFor (int entry) const noexcept;
 
 private:
@@ -38,20 +61,36 @@ private:
         int from, to;
     };
     static constexpr int runsPerColumn = 24;
-    void cover (int X, int from, int to);
+    void cover (int X, int from, int to) noexcept;
+    void hideColumn (int X, juce::Rectangle<int> area, HiddenRows::Span* out, bool& any) const noexcept;
+    void coverRuns (const Opaque* runs, size_t count, bool sorted, int left, int right) noexcept;
 
     juce::Rectangle<int> clip;
     std::vector<Run> runs; // runsPerColumn per clip column, sorted and apart
     std::vector<std::uint8_t> runCount;
-    struct Pending
-    {
-        int X, from, to;
-    };
-    std::vector<Pending> pending;
+    std::vector<Opaque> pending; // the gathered runs of every entry, entry after entry
     juce::Rectangle<int> reach;
+    size_t entryFirst = 0; // where the entry being surveyed starts in pending
+    const Opaque* entryRuns = nullptr; // or its runs, where they lie
+    size_t entryRunCount = 0;
+    bool entrySorted = true;
+    int entryLeft = 0, entryRight = 0;
+    struct Entry
+    {
+        juce::Rectangle<int> reach;
+        const Opaque* runs = nullptr; // when not in pending
+        size_t from = 0, count = 0;   // in pending, or at runs
+        int left = 0, right = 0;      // the columns its runs lie in
+        bool sorted = true;           // X never falls
+        bool closed = false;
+    };
+    std::vector<Entry> entryData;
     std::vector<HiddenRows> entries;
     std::vector<size_t> entrySpans;
     std::vector<HiddenRows::Span> spans;
+    std::vector<int> bandEdges;          // column of each band's left side, and the right of the last
+    std::vector<std::uint8_t> bandFound; // per entry, per band: whether any row is hidden there
+    std::vector<std::int32_t> columnWork;
 };
 
 } // namespace quirkstave

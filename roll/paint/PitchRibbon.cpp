@@ -402,8 +402,7 @@ bool PianoRollEditor::surveyPrebuilt (int entry, const NoteData& note)
     if (e.inside)
     {
         occlusion.addReach (e.reach);
-        for (const auto& [X, from, to] : e.opaqueRows)
-            occlusion.addOpaque (X, from, to);
+        occlusion.addOpaqueRuns (e.opaqueRows.data (), e.opaqueRows.size ());
     }
     const auto box = cleanMode ? juce::Rectangle<int> () : noteLabelBox (note, 0.0f);
     if (! box.isEmpty ())

@@ -1,12 +1,14 @@
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/paint/Occlusion.h"
+#include "roll/paint/PaintWorkers.h"
 #include "settings/AppSettings.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/roll/RollPattern.h"
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <random>
 #include <tuple>
@@ -194,6 +196,7 @@ TEST (OcclusionMap, HidesOnlyRowsThatLaterEntriesCover)
             map.addReach (clip);
             map.closeEntry (e);
         }
+        map.resolve ();
         int coveredPixels = 0, toldPixels = 0;
         for (int e = 0; e < entries; ++e)
         {
@@ -216,5 +219,75 @@ TEST (OcclusionMap, HidesOnlyRowsThatLaterEntriesCover)
         {
             EXPECT_GT (toldPixels, coveredPixels * 9 / 10);
         }
+    }
+}
+
+TEST (OcclusionMap, BandsResolvedByThreadsEqualOnePass)
+{
+    // Entries with runs in a few columns (beyond what a column keeps), reaches of their own, some
+    // runs handed over where they lie (some out of order) and some added one by one: resolved in
+    // bands of columns by several threads, every entry is told exactly what one pass tells it.
+    std::mt19937 random (11);
+    auto below = [&] (int n) { return std::uniform_int_distribution<int> (0, n - 1) (random); };
+    const juce::Rectangle<int> clip (7, 3, 90, 160);
+    constexpr int entries = 120;
+    std::vector<std::vector<OcclusionMap::Opaque>> opaque (entries);
+    std::vector<juce::Rectangle<int>> reaches (entries);
+    for (int e = 0; e < entries; ++e)
+    {
+        const int left = clip.getX () - 5 + below (clip.getWidth ()), width = 1 + below (40);
+        for (int x = left; x < left + width; ++x)
+            for (int k = below (4); --k >= 0;)
+            {
+                const int from = clip.getY () + below (150);
+                opaque[(size_t) e].push_back ({ x, from, from + below (12) });
+            }
+        if (e % 7 == 3)
+            std::shuffle (opaque[(size_t) e].begin (), opaque[(size_t) e].end (), random);
+        reaches[(size_t) e] = e % 11 == 5 ? juce::Rectangle<int> () : juce::Rectangle<int> (left - 2, clip.getY () + below (80), width + 4, 10 + below (90));
+    }
+    auto survey = [&] (OcclusionMap& map) {
+        map.reset (clip, entries);
+        for (int e = entries; --e >= 0;)
+        {
+            const auto& runs = opaque[(size_t) e];
+            if (e % 3 == 0)
+                map.addOpaqueRuns (runs.data (), runs.size ());
+            else
+                for (const auto& o : runs)
+                    map.addOpaque (o.X, o.from, o.to);
+            if (e % 5 == 1 && ! runs.empty ())
+                map.addOpaqueRuns (runs.data (), 1); // more after the runs, copied
+            map.addReach (reaches[(size_t) e]);
+            map.closeEntry (e);
+        }
+    };
+    OcclusionMap once;
+    survey (once);
+    once.resolve ();
+    PaintWorkers workers (3);
+    for (const int bands : { 2, 7, 64, 500 })
+    {
+        OcclusionMap banded;
+        survey (banded);
+        const int made = banded.prepareBands (bands);
+        EXPECT_GE (made, juce::jmin (bands, 2));
+        EXPECT_LE (made, juce::jmin (bands, clip.getWidth ()));
+        workers.run (made, [] (void* map, int band) { static_cast<OcclusionMap*> (map)->resolveBand (band); }, &banded);
+        banded.finishBands ();
+        int hiddenEntries = 0;
+        for (int e = 0; e < entries; ++e)
+        {
+            const auto a = once.hiddenFor (e), b = banded.hiddenFor (e);
+            ASSERT_EQ (a.first, b.first) << "entry " << e << ", " << bands << " bands";
+            ASSERT_EQ (a.count, b.count) << "entry " << e << ", " << bands << " bands";
+            hiddenEntries += a.count > 0 ? 1 : 0;
+            for (int k = 0; k < a.count * HiddenRows::perColumn; ++k)
+            {
+                ASSERT_EQ (a.spans[k].from, b.spans[k].from) << "entry " << e << ", " << bands << " bands";
+                ASSERT_EQ (a.spans[k].to, b.spans[k].to) << "entry " << e << ", " << bands << " bands";
+            }
+        }
+        EXPECT_GT (hiddenEntries, entries / 2);
     }
 }
