@@ -104,6 +104,8 @@ juce::Colour PianoRollEditor::noteColourAt (const NoteData& n, double t) const
 
 void PianoRollEditor::paintNote (juce::Graphics& g, const NoteData& note, bool selected)
 {
+    if (noteRecordedAhead)
+        return;
     const auto ng = noteGeometry (note);
     const auto area = geometry.noteArea ();
     if (area.getX () > ng.x + ng.w || ng.x > area.getRight ())
@@ -524,12 +526,34 @@ bool PianoRollEditor::lfoBaseShape (const NoteData& note, const NoteGeometry& ng
     return true;
 }
 
+juce::Colour PianoRollEditor::lfoBaseColour (const NoteData& note)
+{
+    return (note.hasCustomColours ? juce::Colour (note.colA) : Theme::get ().currentSkin ().noteColour ()).withAlpha (0.3f);
+}
+
+void PianoRollEditor::writeLfoLineFills (const RibbonCanvas& canvas, const NoteData& note, const PrebuiltEnvelope& e, juce::Colour colour)
+{
+    thread_local RibbonRaster raster;
+    for (size_t k = 0; k < note.LFO.size (); ++k)
+    {
+        const PrebuiltEnvelope::LfoLine* found = nullptr;
+        for (const auto& line : e.lfoLines)
+            if (line.k == (int) k)
+                found = &line;
+        if (found == nullptr || found->count == 0)
+            continue;
+        const float* x = e.lfoData.data () + found->offset;
+        if (raster.sample (canvas, x, x + found->count, x + 2 * found->count, found->count))
+            raster.fill (canvas, raster.upper, raster.lower, colour.getPixelARGB ());
+    }
+}
+
 void PianoRollEditor::drawLfoBaseCurves (juce::Graphics& g, const NoteData& note)
 {
     if (note.LFO.empty ())
         return;
     const auto ng = noteGeometry (note);
-    const auto colour = (note.hasCustomColours ? juce::Colour (note.colA) : Theme::get ().currentSkin ().noteColour ()).withAlpha (0.3f);
+    const auto colour = lfoBaseColour (note);
     const auto clip = g.getClipBounds ().toFloat ();
     // The painting threads may have built the lines of this note already.
     const PrebuiltEnvelope* prebuilt = nullptr;
@@ -539,6 +563,8 @@ void PianoRollEditor::drawLfoBaseCurves (juce::Graphics& g, const NoteData& note
         if (e.lfoReady && e.id == note.id && e.start == note.start && e.len == note.len)
             prebuilt = &e;
     }
+    if (ribbonCanvas != nullptr && prebuilt != nullptr)
+        return writeLfoLineFills (*ribbonCanvas, note, *prebuilt, colour);
     for (size_t k = 0; k < note.LFO.size (); ++k)
     {
         if (ribbonCanvas != nullptr)
