@@ -1034,10 +1034,13 @@ private:
         {
             int k = 0;
             size_t offset = 0, count = 0;
+            bool sampled = false; // lfoShapes at its index holds it sampled on prebuildCanvas (perhaps empty)
         };
         bool lfoReady = false;
         std::vector<LfoLine> lfoLines;
         std::vector<float> lfoData;
+        std::vector<RibbonRaster> lfoShapes; // by line; only grows, so its arrays are kept
+
         // The ribbon and its shadow sampled on prebuildCanvas, for the draw.
         bool shapeReady = false, shadowInside = false;
         RibbonRaster shape, shadow;

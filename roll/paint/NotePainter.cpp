@@ -574,16 +574,26 @@ void PianoRollEditor::drawLfoBaseCurves (juce::Graphics& g, const NoteData& note
             const float* top = nullptr;
             const float* bottom = nullptr;
             size_t count = 0;
+            const RibbonRaster* sampled = nullptr;
             if (prebuilt != nullptr)
             {
-                for (const auto& line : prebuilt->lfoLines)
-                    if (line.k == (int) k)
-                    {
-                        x = prebuilt->lfoData.data () + line.offset;
-                        top = x + line.count;
-                        bottom = top + line.count;
-                        count = line.count;
-                    }
+                for (size_t index = 0; index < prebuilt->lfoLines.size (); ++index)
+                {
+                    const auto& line = prebuilt->lfoLines[index];
+                    if (line.k != (int) k)
+                        continue;
+                    x = prebuilt->lfoData.data () + line.offset;
+                    top = x + line.count;
+                    bottom = top + line.count;
+                    count = line.count;
+                    sampled = line.sampled ? &prebuilt->lfoShapes[index] : nullptr;
+                }
+                // Sampled by the painting threads already.
+                if (sampled != nullptr)
+                {
+                    sampled->fill (*ribbonCanvas, sampled->upper, sampled->lower, colour.getPixelARGB ());
+                    continue;
+                }
             }
             else if (lfoBaseShape (note, ng, k, clip, xs, tops, bottoms))
             {

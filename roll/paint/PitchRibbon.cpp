@@ -446,7 +446,12 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
                 for (size_t line = 0; line < n.LFO.size (); ++line)
                     if (roll.lfoBaseShape (n, plan.ng, line, roll.prebuildClip, xs, tops, bottoms))
                     {
-                        e.lfoLines.push_back ({ (int) line, e.lfoData.size (), xs.size () });
+                        const size_t index = e.lfoLines.size ();
+                        if (e.lfoShapes.size () <= index)
+                            e.lfoShapes.resize (index + 1);
+                        // Nothing of it inside leaves the shape empty, which fills nothing.
+                        e.lfoShapes[index].sample (canvas, xs.data (), tops.data (), bottoms.data (), xs.size ());
+                        e.lfoLines.push_back ({ (int) line, e.lfoData.size (), xs.size (), true });
                         e.lfoData.insert (e.lfoData.end (), xs.begin (), xs.end ());
                         e.lfoData.insert (e.lfoData.end (), tops.begin (), tops.end ());
                         e.lfoData.insert (e.lfoData.end (), bottoms.begin (), bottoms.end ());

@@ -17,7 +17,12 @@ forcedinline float areaBelow (float y, float a, float b, float steep) noexcept
     const float vl = y + 1.0f - a, vr = y + 1.0f - b;
     if (steep == 0.0f)
         return juce::jlimit (0.0f, 1.0f, 0.5f * (vl + vr));
-    auto antiderivative = [] (float v) { return v <= 0.0f ? 0.0f : v >= 1.0f ? v - 0.5f : 0.5f * v * v; };
+    // 0 up to v = 0, v * v / 2 up to 1, then v - 1/2, without a branch: v - 1/2 is below v * v / 2
+    // everywhere but at 1, and v clamped to 0..1 gives 0 and 1/2 at the ends.
+    auto antiderivative = [] (float v) {
+        const float c = std::min (std::max (v, 0.0f), 1.0f);
+        return std::max (v - 0.5f, 0.5f * c * c);
+    };
     return (antiderivative (vr) - antiderivative (vl)) * steep;
 }
 
@@ -35,37 +40,6 @@ inline bool usableEdge (float& y) noexcept
     y = juce::jlimit (-farEdge, farEdge, y);
     return true;
 }
-
-// areaBelow of one edge at the rows it crosses in a column, kept for the bands that share it.
-// Each is worked out the first time a row asks for it, so rows outside the clip or hidden by
-// later notes cost nothing.
-struct EdgeAreas
-{
-    int from = 0, count = 0;
-    unsigned known = 0; // bit k: area[k] is worked out
-    float area[8];
-
-    // a and b are usable edges (finite, within farEdge).
-    forcedinline void take (float a, float b) noexcept
-    {
-        from = floorToInt (juce::jmin (a, b));
-        count = juce::jlimit (0, 8, ceilToInt (juce::jmax (a, b)) - from);
-        known = 0;
-    }
-    // a, b and steep: the edge take was given, and its steepness.
-    forcedinline float at (int Y, float a, float b, float steep) noexcept
-    {
-        const int k = Y - from;
-        if (k < 0 || k >= count)
-            return areaBelow ((float) Y, a, b, steep);
-        if ((known & (1u << k)) == 0)
-        {
-            area[k] = areaBelow ((float) Y, a, b, steep);
-            known |= 1u << k;
-        }
-        return area[k];
-    }
-};
 
 // The column loop's steps are lambdas that must stay inside it: called for the edge columns of
 // every bar, a call each costs more than the few rows they write.
@@ -220,12 +194,47 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
         }
     }
 
-    // One column between two edges (a to b above, c to d below, h of it across): each pixel gets
-    // the part of colourAt (Y) that covers it, but for the rows from ownFrom to ownTo and those
-    // later notes hide (spans).
-    auto paintColumn = [&] (int X, float h, float a, float b, float c, float d, int ownFrom, int ownTo,
-                            const HiddenRows::Span* spans, EdgeAreas* upperAreas, EdgeAreas* lowerAreas,
-                            auto&& colourAt) alwaysInline {
+    // The rows from fromRow to toRow of the column at hand that no later note hides: found once
+    // for the fill and all its bands.
+    struct Visible
+    {
+        int count = 0;
+        int from[HiddenRows::perColumn + 1], to[HiddenRows::perColumn + 1];
+    };
+    auto visibleRows = [] (const HiddenRows::Span* spans, int fromRow, int toRow, Visible& rows) alwaysInline {
+        rows.count = 0;
+        int Y = fromRow;
+        if (spans != nullptr)
+            for (int k = 0; k < HiddenRows::perColumn; ++k)
+            {
+                const auto& span = spans[k];
+                if (span.to <= Y)
+                    continue;
+                if (span.from >= toRow)
+                    break;
+                if (span.from > Y)
+                {
+                    rows.from[rows.count] = Y;
+                    rows.to[rows.count++] = span.from;
+                }
+                Y = span.to;
+                if (Y >= toRow)
+                    break;
+            }
+        if (Y < toRow)
+        {
+            rows.from[rows.count] = Y;
+            rows.to[rows.count++] = toRow;
+        }
+    };
+
+    const size_t stride = (size_t) bits.lineStride;
+
+    // One column between two edges (a to b above, c to d below, with their steepness; h of it
+    // across): each pixel gets the part of colourAt (Y) that covers it, but for the rows from
+    // ownFrom to ownTo and those that are not visible.
+    auto paintColumn = [&] (int X, float h, float a, float b, float c, float d, float upperSteep, float lowerSteep, int ownFrom,
+                            int ownTo, const Visible& visible, auto&& colourAt) alwaysInline {
         if (! (a < c || b < d))
             return;
         const int y0 = juce::jmax (clipTop, floorToInt (juce::jmin (a, b)));
@@ -235,36 +244,23 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
         // Rows below upperEnd are wholly under the upper edge, rows above lowerStart wholly
         // over the lower one.
         const int upperEnd = ceilToInt (juce::jmax (a, b)), lowerStart = floorToInt (juce::jmin (c, d));
-        const float upperSteep = steepness (a, b), lowerSteep = steepness (c, d);
-        const size_t stride = (size_t) bits.lineStride;
-        // Rows from upperEnd to lowerStart are covered across the column's whole height.
-        const int fullLevel = (int) (h * 255.0f + 0.5f);
+        auto* column = bits.getPixelPointer (X, 0);
         auto edgeRows = [&] (int from, int to) alwaysInline {
-            auto* row = bits.getPixelPointer (X, from);
+            auto* row = column + (size_t) from * stride;
             for (int Y = from; Y < to; ++Y, row += stride)
             {
-                const float under = Y >= upperEnd ? 1.0f
-                                    : upperAreas != nullptr ? upperAreas->at (Y, a, b, upperSteep)
-                                                            : areaBelow ((float) Y, a, b, upperSteep);
-                const float over = Y + 1 <= lowerStart ? 0.0f
-                                   : lowerAreas != nullptr ? lowerAreas->at (Y, c, d, lowerSteep)
-                                                           : areaBelow ((float) Y, c, d, lowerSteep);
+                const float under = Y >= upperEnd ? 1.0f : areaBelow ((float) Y, a, b, upperSteep);
+                const float over = Y + 1 <= lowerStart ? 0.0f : areaBelow ((float) Y, c, d, lowerSteep);
                 const int level = (int) (juce::jlimit (0.0f, 1.0f, under - over) * h * 255.0f + 0.5f);
-                auto& pixel = *reinterpret_cast<juce::PixelARGB*> (row);
-                if (level >= 255)
-                {
-                    const auto colour = colourAt (Y);
-                    if (colour.getAlpha () == 255)
-                        pixel = colour;
-                    else
-                        pixel.blend (colour);
-                }
-                else if (level > 0)
-                    pixel.blend (colourAt (Y), (juce::uint32) level);
+                // An extra alpha of 256 blends the colour as it is, which for an opaque one is
+                // the colour itself; 0 leaves the pixel alone.
+                reinterpret_cast<juce::PixelARGB*> (row)->blend (colourAt (Y), (juce::uint32) (level >= 255 ? 256 : level));
             }
         };
+        // Rows from upperEnd to lowerStart are covered across the column's whole height.
         auto fullRows = [&] (int from, int to) alwaysInline {
-            auto* row = bits.getPixelPointer (X, from);
+            const int fullLevel = (int) (h * 255.0f + 0.5f);
+            auto* row = column + (size_t) from * stride;
             if (fullLevel >= 255)
                 for (int Y = from; Y < to; ++Y, row += stride)
                 {
@@ -286,32 +282,22 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
             fullRows (fullFrom, fullTo);
             edgeRows (fullTo, to);
         };
-        // All but the rows from ownFrom to ownTo and those later notes hide (sorted, apart).
-        auto paintOutsideOwn = [&] (int from, int to) alwaysInline {
+        for (int r = 0; r < visible.count; ++r)
+        {
+            const int from = juce::jmax (y0, visible.from[r]), to = juce::jmin (y1, visible.to[r]);
+            if (to <= from)
+                continue;
+            // All but the rows from ownFrom to ownTo.
             if (ownTo <= from || ownFrom >= to)
-                return paintRange (from, to);
-            if (from < ownFrom)
-                paintRange (from, ownFrom);
-            if (ownTo < to)
-                paintRange (ownTo, to);
-        };
-        int Y = y0;
-        if (spans != nullptr)
-            for (int k = 0; k < HiddenRows::perColumn; ++k)
+                paintRange (from, to);
+            else
             {
-                const auto& span = spans[k];
-                if (span.to <= Y)
-                    continue;
-                if (span.from >= y1)
-                    break;
-                if (span.from > Y)
-                    paintOutsideOwn (Y, span.from);
-                Y = span.to;
-                if (Y >= y1)
-                    break;
+                if (from < ownFrom)
+                    paintRange (from, ownFrom);
+                if (ownTo < to)
+                    paintRange (ownTo, to);
             }
-        if (Y < y1)
-            paintOutsideOwn (Y, y1);
+        }
     };
 
     for (int i = 0; i < columns; ++i)
@@ -332,19 +318,25 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
         float a = top[(size_t) i], b = top[(size_t) i + 1], c = bottom[(size_t) i], d = bottom[(size_t) i + 1];
         if (! (usableEdge (a) && usableEdge (b) && usableEdge (c) && usableEdge (d)))
             continue;
-        // A column wholly above or below the clip (a strip of rows) writes nothing, nor do its
-        // bands when they are too.
-        auto outside = [clipTop, clipBottom] (float p, float q, float r, float t) {
-            return juce::jmax (r, t) <= (float) clipTop || juce::jmin (p, q) >= (float) clipBottom;
-        };
-        if (outside (a, b, c, d))
+        // The rows the column and its bands reach inside the clip (a strip of rows), but those
+        // later notes hide: none left (most columns of a dense roll), and it writes nothing. A
+        // NaN band side is passed over: that band leaves the column alone.
+        float upperMost = juce::jmin (a, b), lowerMost = juce::jmax (c, d);
+        for (int o = 0; o < overlayCount; ++o)
         {
-            bool bandInside = false;
-            for (int o = 0; o < overlayCount && ! bandInside; ++o)
-                bandInside = ! outside (overlays[o].top[i], overlays[o].top[i + 1], overlays[o].bottom[i], overlays[o].bottom[i + 1]);
-            if (! bandInside)
-                continue;
+            const auto& band = overlays[o];
+            if (! band.sharesUpper)
+                upperMost = juce::jmin (upperMost, juce::jmin (band.top[i], band.top[i + 1]));
+            if (! band.sharesLower)
+                lowerMost = juce::jmax (lowerMost, juce::jmax (band.bottom[i], band.bottom[i + 1]));
         }
+        const int reachTop = rowTo (upperMost, clipTop, clipBottom), reachBottom = rowFrom (lowerMost, clipTop, clipBottom);
+        if (reachBottom <= reachTop)
+            continue;
+        Visible visible;
+        visibleRows (canvas.hidden != nullptr ? canvas.hidden->at (X) : nullptr, reachTop, reachBottom, visible);
+        if (visible.count == 0)
+            continue;
         const float h = juce::jmin (1.0f, across);
         shade.column (i, 0.5f * (a + b), 0.5f * (c + d));
         // Rows that an opaque fill drawn next covers wholly need nothing now, nor the block.
@@ -368,28 +360,30 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
                 }
             }
         }
-        const auto* spans = canvas.hidden != nullptr ? canvas.hidden->at (X) : nullptr;
-        // The bands along the edges need the fill's own edge areas again.
-        EdgeAreas upperAreas, lowerAreas;
-        const bool keepAreas = overlayCount > 0;
-        if (keepAreas)
-        {
-            upperAreas.take (a, b);
-            lowerAreas.take (c, d);
-        }
-        paintColumn (X, h, a, b, c, d, hiddenFrom, hiddenTo, spans, keepAreas ? &upperAreas : nullptr,
-                     keepAreas ? &lowerAreas : nullptr, [&] (int Y) { return shade.at (Y); });
-        // The bands over the fill, each pixel in their order, while the column is at hand.
+        const float upperSteep = steepness (a, b), lowerSteep = steepness (c, d);
+        paintColumn (X, h, a, b, c, d, upperSteep, lowerSteep, hiddenFrom, hiddenTo, visible, [&] (int Y) { return shade.at (Y); });
+        // The bands over the fill, each pixel in their order, while the column is at hand. An
+        // edge a band shares with the fill is the fill's, value for value.
         for (int o = 0; o < overlayCount; ++o)
         {
             const auto& band = overlays[o];
-            float e = band.top[i], f = band.top[i + 1];
-            float k = band.bottom[i], l = band.bottom[i + 1];
-            if (! (usableEdge (e) && usableEdge (f) && usableEdge (k) && usableEdge (l)))
-                continue;
-            paintColumn (X, h, e, f, k, l, 0, 0, spans,
-                         band.sharesUpper ? &upperAreas : nullptr, band.sharesLower ? &lowerAreas : nullptr,
-                         [&band] (int) { return band.colour; });
+            float e = a, f = b, k = c, l = d, topSteep = upperSteep, bottomSteep = lowerSteep;
+            if (! band.sharesUpper)
+            {
+                e = band.top[i], f = band.top[i + 1];
+                if (! (usableEdge (e) && usableEdge (f)))
+                    continue;
+                topSteep = steepness (e, f);
+            }
+            if (! band.sharesLower)
+            {
+                k = band.bottom[i], l = band.bottom[i + 1];
+                if (! (usableEdge (k) && usableEdge (l)))
+                    continue;
+                bottomSteep = steepness (k, l);
+            }
+            const auto colour = band.colour;
+            paintColumn (X, h, e, f, k, l, topSteep, bottomSteep, 0, 0, visible, [colour] (int) { return colour; });
         }
     }
 }

@@ -4,7 +4,10 @@
 
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <limits>
+#include <string>
+#include <vector>
 
 using namespace quirkstave;
 
@@ -335,6 +338,104 @@ TEST (RibbonRaster, RecordedFillsWrittenInStripsEqualTheFillWrittenAtOnce)
         EXPECT_EQ (differing, 0) << stripHeight;
     }
 }
+
+// Bands drawn with a fill give each pixel what fills of their own right after it give: bands that
+// share the fill's upper or lower edge, one reaching above and below the fill with a broken side,
+// under rows that later notes hide, at column ends that are only partly covered.
+struct BandLook
+{
+    const char* name;
+    RibbonRaster::Shade shade;
+    bool hidden;
+};
+
+class BandsOverAFill : public ::testing::TestWithParam<BandLook>
+{
+};
+
+TEST_P (BandsOverAFill, EqualTheBandsFilledAfterIt)
+{
+    constexpr int width = 160, height = 70;
+    const auto look = GetParam ();
+    std::vector<HiddenRows::Span> spans ((size_t) width * HiddenRows::perColumn);
+    for (int X = 0; X < width; ++X)
+    {
+        auto* column = spans.data () + (size_t) X * HiddenRows::perColumn;
+        // Runs that hide none, part or all of the ribbon's rows in turn.
+        if (X % 5 == 1)
+            column[0] = { 0, height };
+        else if (X % 5 != 0)
+            column[0] = { 10 + X % 7, 14 + X % 11 }, column[1] = { 30 + X % 3, 33 + X % 9 }, column[2] = { 50, 52 + X % 4 };
+    }
+    const HiddenRows hidden { 0, width, spans.data () };
+    auto paint = [&] (bool together) {
+        juce::Image image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType ());
+        image.clear (image.getBounds (), juce::Colour (0xff203040));
+        juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
+        RibbonCanvas canvas;
+        canvas.bits = &bits;
+        canvas.clip = { 0, 0, width, height };
+        canvas.hidden = look.hidden ? &hidden : nullptr;
+        std::vector<float> xs, tops, bottoms;
+        for (int k = 0; k <= 60; ++k)
+        {
+            const float x = 3.3f + 2.5f * (float) k, y = 34.0f + 18.0f * std::sin ((float) k * 0.23f);
+            xs.push_back (x);
+            tops.push_back (y - 9.0f);
+            bottoms.push_back (y + 7.5f + 2.0f * std::sin ((float) k));
+        }
+        RibbonRaster shape;
+        EXPECT_TRUE (shape.sample (canvas, xs.data (), tops.data (), bottoms.data (), xs.size ()));
+        const size_t sides = shape.upper.size ();
+        std::vector<float> belowTop (sides), aboveBottom (sides), wideTop (sides), wideBottom (sides);
+        for (size_t k = 0; k < sides; ++k)
+        {
+            belowTop[k] = shape.upper[k] + juce::jmin (4.7f, 0.45f * (shape.lower[k] - shape.upper[k]));
+            aboveBottom[k] = shape.lower[k] - 3.2f;
+            wideTop[k] = shape.upper[k] - 2.6f + 0.3f * std::sin ((float) k);
+            wideBottom[k] = shape.lower[k] + 1.4f;
+        }
+        wideTop[17] = nan;
+        const RibbonRaster::Overlay bands[] = { { shape.upper.data (), belowTop.data (), juce::PixelARGB (51, 51, 51, 51), true, false },
+                                                { aboveBottom.data (), shape.lower.data (), juce::PixelARGB (56, 0, 0, 0), false, true },
+                                                { wideTop.data (), wideBottom.data (), juce::PixelARGB (90, 10, 80, 40), false, false } };
+        const int bandCount = (int) std::size (bands);
+        const std::vector<juce::PixelARGB> table { juce::PixelARGB (255, 200, 120, 30), juce::PixelARGB (255, 180, 90, 40),
+                                                   juce::PixelARGB (200, 150, 60, 50), juce::PixelARGB (255, 90, 40, 60) };
+        if (look.shade == RibbonRaster::Shade::solid)
+            shape.fill (canvas, shape.upper, shape.lower, juce::PixelARGB (255, 30, 140, 200), nullptr, together ? bands : nullptr,
+                        together ? bandCount : 0);
+        else
+            shape.fillShaded (canvas, shape.upper, shape.lower, look.shade, table, 20, together ? bands : nullptr, together ? bandCount : 0);
+        if (! together)
+            for (const auto& band : bands)
+            {
+                RibbonRaster alone (shape);
+                alone.upper.assign (band.top, band.top + sides);
+                alone.lower.assign (band.bottom, band.bottom + sides);
+                alone.fill (canvas, alone.upper, alone.lower, band.colour);
+            }
+        return image;
+    };
+    const auto together = paint (true), apart = paint (false);
+    int differing = 0, changed = 0;
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+        {
+            differing += together.getPixelAt (x, y) != apart.getPixelAt (x, y);
+            changed += together.getPixelAt (x, y) != juce::Colour (0xff203040);
+        }
+    EXPECT_EQ (differing, 0);
+    EXPECT_GT (changed, 2000);
+}
+
+INSTANTIATE_TEST_SUITE_P (RibbonRaster, BandsOverAFill,
+                          ::testing::Values (BandLook { "solid", RibbonRaster::Shade::solid, false },
+                                             BandLook { "solidHidden", RibbonRaster::Shade::solid, true },
+                                             BandLook { "bandsHidden", RibbonRaster::Shade::bands, true },
+                                             BandLook { "rowsHidden", RibbonRaster::Shade::byRow, true },
+                                             BandLook { "columnsHidden", RibbonRaster::Shade::byColumn, true }),
+                          [] (const auto& p) { return std::string (p.param.name); });
 } // namespace
 
 namespace
