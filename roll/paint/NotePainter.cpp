@@ -536,14 +536,22 @@ void PianoRollEditor::writeLfoLineFills (const RibbonCanvas& canvas, const NoteD
     thread_local RibbonRaster raster;
     for (size_t k = 0; k < note.LFO.size (); ++k)
     {
-        const PrebuiltEnvelope::LfoLine* found = nullptr;
-        for (const auto& line : e.lfoLines)
-            if (line.k == (int) k)
-                found = &line;
-        if (found == nullptr || found->count == 0)
+        size_t found = e.lfoLines.size ();
+        for (size_t index = 0; index < e.lfoLines.size (); ++index)
+            if (e.lfoLines[index].k == (int) k)
+                found = index;
+        if (found == e.lfoLines.size ())
             continue;
-        const float* x = e.lfoData.data () + found->offset;
-        if (raster.sample (canvas, x, x + found->count, x + 2 * found->count, found->count))
+        const auto& line = e.lfoLines[found];
+        // Sampled by the painting threads already (perhaps empty, which fills nothing).
+        if (line.sampled && found < e.lfoShapes.size ())
+        {
+            const auto& sampled = e.lfoShapes[found];
+            sampled.fill (canvas, sampled.upper, sampled.lower, colour.getPixelARGB ());
+            continue;
+        }
+        const float* x = e.lfoData.data () + line.offset;
+        if (line.count > 0 && raster.sample (canvas, x, x + line.count, x + 2 * line.count, line.count))
             raster.fill (canvas, raster.upper, raster.lower, colour.getPixelARGB ());
     }
 }
@@ -574,28 +582,7 @@ void PianoRollEditor::drawLfoBaseCurves (juce::Graphics& g, const NoteData& note
             const float* top = nullptr;
             const float* bottom = nullptr;
             size_t count = 0;
-            const RibbonRaster* sampled = nullptr;
-            if (prebuilt != nullptr)
-            {
-                for (size_t index = 0; index < prebuilt->lfoLines.size (); ++index)
-                {
-                    const auto& line = prebuilt->lfoLines[index];
-                    if (line.k != (int) k)
-                        continue;
-                    x = prebuilt->lfoData.data () + line.offset;
-                    top = x + line.count;
-                    bottom = top + line.count;
-                    count = line.count;
-                    sampled = line.sampled ? &prebuilt->lfoShapes[index] : nullptr;
-                }
-                // Sampled by the painting threads already.
-                if (sampled != nullptr)
-                {
-                    sampled->fill (*ribbonCanvas, sampled->upper, sampled->lower, colour.getPixelARGB ());
-                    continue;
-                }
-            }
-            else if (lfoBaseShape (note, ng, k, clip, xs, tops, bottoms))
+            if (lfoBaseShape (note, ng, k, clip, xs, tops, bottoms))
             {
                 x = xs.data ();
                 top = tops.data ();
