@@ -1,4 +1,5 @@
 #include "appearance/Theme.h"
+#include "model/CurveCursor.h"
 #include "model/CurveMath.h"
 #include "model/JustIntonation.h"
 #include "roll/NoteDesign.h"
@@ -78,7 +79,7 @@ float PianoRollEditor::offsetY (const NoteGeometry& ng, double offset) const noe
 {
     // Unfolded rows are a plain scale, and ng.rowH already holds it (curves ask this per pixel).
     if (! geometry.isFoldedRows ())
-        return ng.centreY + (float) (-offset * (double) ng.rowH);
+        return ng.unfoldedOffsetY (offset);
     return ng.centreY + geometry.pitchOffsetToDeltaY (ng.exact, offset);
 }
 
@@ -494,11 +495,12 @@ bool PianoRollEditor::lfoBasePoints (const NoteData& note, const NoteGeometry& n
     const size_t count = (size_t) (last - first + 1);
     xs.resize (count);
     ys.resize (count);
+    PitchCurveCursor base (note.PP); // an empty curve reads 0
     for (int i = first; i <= last; ++i)
     {
         const double t = lfo.t0 + (lfo.t1 - lfo.t0) * i / n;
         xs[(size_t) (i - first)] = x0 + (x1 - x0) * (float) i / (float) n;
-        ys[(size_t) (i - first)] = offsetY (ng, note.PP.empty () ? 0.0 : evaluatePitchCurve (note.PP, t));
+        ys[(size_t) (i - first)] = offsetY (ng, base.valueAt (t));
     }
     return true;
 }
