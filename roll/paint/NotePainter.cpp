@@ -1,4 +1,5 @@
 #include "appearance/Theme.h"
+#include "model/CurveCursor.h"
 #include "model/CurveMath.h"
 #include "model/JustIntonation.h"
 #include "roll/NoteDesign.h"
@@ -78,7 +79,7 @@ float PianoRollEditor::offsetY (const NoteGeometry& ng, double offset) const noe
 {
     // Unfolded rows are a plain scale, and ng.rowH already holds it (curves ask this per pixel).
     if (! geometry.isFoldedRows ())
-        return ng.centreY + (float) (-offset * (double) ng.rowH);
+        return ng.unfoldedOffsetY (offset);
     return ng.centreY + geometry.pitchOffsetToDeltaY (ng.exact, offset);
 }
 
@@ -104,6 +105,8 @@ juce::Colour PianoRollEditor::noteColourAt (const NoteData& n, double t) const
 
 void PianoRollEditor::paintNote (juce::Graphics& g, const NoteData& note, bool selected)
 {
+    if (noteRecordedAhead)
+        return;
     const auto ng = noteGeometry (note);
     const auto area = geometry.noteArea ();
     if (area.getX () > ng.x + ng.w || ng.x > area.getRight ())
@@ -492,11 +495,12 @@ bool PianoRollEditor::lfoBasePoints (const NoteData& note, const NoteGeometry& n
     const size_t count = (size_t) (last - first + 1);
     xs.resize (count);
     ys.resize (count);
+    PitchCurveCursor base (note.PP); // an empty curve reads 0
     for (int i = first; i <= last; ++i)
     {
         const double t = lfo.t0 + (lfo.t1 - lfo.t0) * i / n;
         xs[(size_t) (i - first)] = x0 + (x1 - x0) * (float) i / (float) n;
-        ys[(size_t) (i - first)] = offsetY (ng, note.PP.empty () ? 0.0 : evaluatePitchCurve (note.PP, t));
+        ys[(size_t) (i - first)] = offsetY (ng, base.valueAt (t));
     }
     return true;
 }
@@ -524,12 +528,42 @@ bool PianoRollEditor::lfoBaseShape (const NoteData& note, const NoteGeometry& ng
     return true;
 }
 
+juce::Colour PianoRollEditor::lfoBaseColour (const NoteData& note)
+{
+    return (note.hasCustomColours ? juce::Colour (note.colA) : Theme::get ().currentSkin ().noteColour ()).withAlpha (0.3f);
+}
+
+void PianoRollEditor::writeLfoLineFills (const RibbonCanvas& canvas, const NoteData& note, const PrebuiltEnvelope& e, juce::Colour colour)
+{
+    thread_local RibbonRaster raster;
+    for (size_t k = 0; k < note.LFO.size (); ++k)
+    {
+        size_t found = e.lfoLines.size ();
+        for (size_t index = 0; index < e.lfoLines.size (); ++index)
+            if (e.lfoLines[index].k == (int) k)
+                found = index;
+        if (found == e.lfoLines.size ())
+            continue;
+        const auto& line = e.lfoLines[found];
+        // Sampled by the painting threads already (perhaps empty, which fills nothing).
+        if (line.sampled && found < e.lfoShapes.size ())
+        {
+            const auto& sampled = e.lfoShapes[found];
+            sampled.fill (canvas, sampled.upper, sampled.lower, colour.getPixelARGB ());
+            continue;
+        }
+        const float* x = e.lfoData.data () + line.offset;
+        if (line.count > 0 && raster.sample (canvas, x, x + line.count, x + 2 * line.count, line.count))
+            raster.fill (canvas, raster.upper, raster.lower, colour.getPixelARGB ());
+    }
+}
+
 void PianoRollEditor::drawLfoBaseCurves (juce::Graphics& g, const NoteData& note)
 {
     if (note.LFO.empty ())
         return;
     const auto ng = noteGeometry (note);
-    const auto colour = (note.hasCustomColours ? juce::Colour (note.colA) : Theme::get ().currentSkin ().noteColour ()).withAlpha (0.3f);
+    const auto colour = lfoBaseColour (note);
     const auto clip = g.getClipBounds ().toFloat ();
     // The painting threads may have built the lines of this note already.
     const PrebuiltEnvelope* prebuilt = nullptr;
@@ -539,6 +573,8 @@ void PianoRollEditor::drawLfoBaseCurves (juce::Graphics& g, const NoteData& note
         if (e.lfoReady && e.id == note.id && e.start == note.start && e.len == note.len)
             prebuilt = &e;
     }
+    if (ribbonCanvas != nullptr && prebuilt != nullptr)
+        return writeLfoLineFills (*ribbonCanvas, note, *prebuilt, colour);
     for (size_t k = 0; k < note.LFO.size (); ++k)
     {
         if (ribbonCanvas != nullptr)
@@ -548,18 +584,7 @@ void PianoRollEditor::drawLfoBaseCurves (juce::Graphics& g, const NoteData& note
             const float* top = nullptr;
             const float* bottom = nullptr;
             size_t count = 0;
-            if (prebuilt != nullptr)
-            {
-                for (const auto& line : prebuilt->lfoLines)
-                    if (line.k == (int) k)
-                    {
-                        x = prebuilt->lfoData.data () + line.offset;
-                        top = x + line.count;
-                        bottom = top + line.count;
-                        count = line.count;
-                    }
-            }
-            else if (lfoBaseShape (note, ng, k, clip, xs, tops, bottoms))
+            if (lfoBaseShape (note, ng, k, clip, xs, tops, bottoms))
             {
                 x = xs.data ();
                 top = tops.data ();

@@ -1,4 +1,5 @@
 #include "appearance/Theme.h"
+#include "model/CurveCursor.h"
 #include "roll/NoteDesign.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollTheme.h"
@@ -7,7 +8,12 @@
 
 #include <array>
 #include <cmath>
+#include <limits>
 #include <new>
+
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
 
 namespace quirkstave
 {
@@ -17,7 +23,8 @@ namespace
 // Reused between notes and paints, so painting allocates nothing once they have grown.
 struct RibbonScratch
 {
-    std::vector<float> sampleY, minY, minX, maxY, maxX, half, top, bottom, envX;
+    std::vector<float> sampleY, sampleX, minY, minX, maxY, maxX, half, top, bottom, envX;
+    std::vector<double> sampleOffset;
     std::vector<juce::Point<float>> centre, sideA, sideB;
     RibbonRaster raster, shadow;
     std::vector<juce::PixelARGB> shades;
@@ -34,6 +41,52 @@ RibbonScratch& scratch ()
 {
     thread_local RibbonScratch s;
     return s;
+}
+
+// Lowers top and raises bottom to where the discs of columns from..to (half[j] across, on the
+// column's lowest and highest sample) reach at x. The same as taking the columns one by one: a
+// disc that does not reach x is left out, and min and max do not depend on the order.
+void reachOfDiscs (const RibbonScratch& s, int from, int to, float x, float& top, float& bottom) noexcept
+{
+    int j = from;
+#if defined(__SSE2__)
+    if (to - from >= 3)
+    {
+        const __m128 X = _mm_set1_ps (x), sign = _mm_set1_ps (-0.0f);
+        const __m128 above = _mm_set1_ps (std::numeric_limits<float>::infinity ()), below = _mm_set1_ps (-std::numeric_limits<float>::infinity ());
+        __m128 lowest = above, highest = below;
+        for (; j + 3 <= to; j += 4)
+        {
+            const __m128 h = _mm_loadu_ps (s.half.data () + j), hh = _mm_mul_ps (h, h);
+            const __m128 dMin = _mm_sub_ps (X, _mm_loadu_ps (s.minX.data () + j));
+            const __m128 dMax = _mm_sub_ps (X, _mm_loadu_ps (s.maxX.data () + j));
+            const __m128 reachesMin = _mm_cmplt_ps (_mm_andnot_ps (sign, dMin), h);
+            const __m128 reachesMax = _mm_cmplt_ps (_mm_andnot_ps (sign, dMax), h);
+            const __m128 up = _mm_sub_ps (_mm_loadu_ps (s.minY.data () + j), _mm_sqrt_ps (_mm_sub_ps (hh, _mm_mul_ps (dMin, dMin))));
+            const __m128 down = _mm_add_ps (_mm_loadu_ps (s.maxY.data () + j), _mm_sqrt_ps (_mm_sub_ps (hh, _mm_mul_ps (dMax, dMax))));
+            // minps (a, b) is a < b ? a : b, so a NaN candidate leaves the lane as it was.
+            lowest = _mm_min_ps (_mm_or_ps (_mm_and_ps (reachesMin, up), _mm_andnot_ps (reachesMin, above)), lowest);
+            highest = _mm_max_ps (_mm_or_ps (_mm_and_ps (reachesMax, down), _mm_andnot_ps (reachesMax, below)), highest);
+        }
+        alignas (16) float lanes[8];
+        _mm_store_ps (lanes, lowest);
+        _mm_store_ps (lanes + 4, highest);
+        for (int k = 0; k < 4; ++k)
+        {
+            top = juce::jmin (top, lanes[k]);
+            bottom = juce::jmax (bottom, lanes[4 + k]);
+        }
+    }
+#endif
+    for (; j <= to; ++j)
+    {
+        const float h = s.half[(size_t) j];
+        const float dMin = x - s.minX[(size_t) j], dMax = x - s.maxX[(size_t) j];
+        if (std::abs (dMin) < h)
+            top = juce::jmin (top, s.minY[(size_t) j] - std::sqrt (h * h - dMin * dMin));
+        if (std::abs (dMax) < h)
+            bottom = juce::jmax (bottom, s.maxY[(size_t) j] + std::sqrt (h * h - dMax * dMax));
+    }
 }
 
 int segmentCount (float W) noexcept
@@ -189,6 +242,27 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
     const auto& shape = sampled != nullptr ? sampled->shape : s.raster;
     const bool inside = sampled != nullptr ? sampled->inside
                                            : s.raster.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), envelopeCount);
+    if (surveyingCover)
+    {
+        if (! inside)
+            return;
+        occlusion.addReach (ribbonReach (shape, px));
+        const auto stops = note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (editingTriggerPattern);
+        if (ribbonBodyOpaque (note, selected, u, thick, widthActive, stops))
+            shape.forWholeRows (canvas, [this] (int X, int from, int to) { occlusion.addOpaque (X, from, to); });
+        return;
+    }
+    const auto& shadow = sampled != nullptr ? sampled->shadow : s.shadow;
+    const bool shadowInside = sampled != nullptr ? sampled->shadowInside
+                                                 : s.shadow.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), envelopeCount, 2.5f, 2.5f);
+    writeRibbonFills (canvas, note, selected, u, shape, inside, shadow, shadowInside, thick, widthActive);
+}
+
+void PianoRollEditor::writeRibbonFills (const RibbonCanvas& canvas, const NoteData& note, bool selected, float u, const RibbonRaster& shape,
+                                        bool inside, const RibbonRaster& shadow, bool shadowInside, float thick, bool widthActive) const
+{
+    auto& s = scratch ();
+    const float px = canvas.scale;
     const auto& settings = AppSettings::instance ();
     const bool solidCustom = note.hasCustomColours && note.colA == note.colB && note.colStops.empty ();
     const int mode = ribbonFillMode (u);
@@ -197,18 +271,7 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
     const auto stops = note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (editingTriggerPattern);
     // The banded fill of opaque colours hides the shadow under it.
     const bool opaqueBands = inside && ribbonBandsOpaque (note, selected, u, stops);
-    if (surveyingCover)
-    {
-        if (! inside)
-            return;
-        occlusion.addReach (ribbonReach (shape, px));
-        if (ribbonBodyOpaque (note, selected, u, thick, widthActive, stops))
-            shape.forWholeRows (canvas, [this] (int X, int from, int to) { occlusion.addOpaque (X, from, to); });
-        return;
-    }
-    const auto& shadow = sampled != nullptr ? sampled->shadow : s.shadow;
-    if (sampled != nullptr ? sampled->shadowInside
-                           : s.shadow.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), envelopeCount, 2.5f, 2.5f))
+    if (shadowInside)
         shadow.fill (canvas, shadow.upper, shadow.lower, juce::Colours::black.withAlpha (0.22f * u).getPixelARGB (),
                        opaqueBands ? &shape : nullptr);
     if (! inside)
@@ -342,9 +405,13 @@ bool PianoRollEditor::surveyPrebuilt (int entry, const NoteData& note)
         if (lfoBandTops.size () > 4096)
             lfoBandTops.clear ();
     }
+    // A note recorded ahead is not drawn again, so needs no envelope.
     const size_t count = e.count;
-    surveyedEnvelopes.push_back ({ note.id, note.start, note.len, surveyedEnvelopeData.size (), count });
-    surveyedEnvelopeData.insert (surveyedEnvelopeData.end (), e.data.begin (), e.data.begin () + (std::ptrdiff_t) (3 * count));
+    if (! e.recorded)
+    {
+        surveyedEnvelopes.push_back ({ note.id, note.start, note.len, surveyedEnvelopeData.size (), count });
+        surveyedEnvelopeData.insert (surveyedEnvelopeData.end (), e.data.begin (), e.data.begin () + (std::ptrdiff_t) (3 * count));
+    }
     e.count = 0;
     if (e.inside)
     {
@@ -366,14 +433,28 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
     if (prebuiltEnvelopes.size () < (size_t) entries)
         prebuiltEnvelopes.resize ((size_t) entries);
     for (auto& e : prebuiltEnvelopes)
-        e.count = 0, e.surveyed = e.lfoReady = e.shapeReady = false;
+        e.count = 0, e.surveyed = e.lfoReady = e.shapeReady = e.recorded = false;
     if (prebuiltEntries.empty () || paintWorkers == nullptr)
+    {
+        recordAhead = false;
         return;
+    }
     // Chunks of notes, handed out to the threads as they come free.
     const int chunks = juce::jmin ((int) prebuiltEntries.size (), 8 * paintWorkers->threadCount ());
+    if (recordAhead)
+    {
+        prebuildPlaying = isPlaying.load ();
+        prebuildGhostsHidden = AppSettings::instance ().hideGhostsDuringPlayback;
+        while (aheadQueues.size () < (size_t) chunks)
+            aheadQueues.push_back (std::make_unique<FillQueue> ());
+        for (auto& q : aheadQueues)
+            q->clear ();
+    }
     paintWorkers->run (chunks, [] (void* context, int chunk) {
         auto& roll = *static_cast<PianoRollEditor*> (context);
         const size_t count = roll.prebuiltEntries.size (), parts = (size_t) juce::jmin ((int) count, 8 * roll.paintWorkers->threadCount ());
+        std::vector<ColourStop> defaultStops;
+        bool haveDefaultStops = false;
         for (size_t k = count * (size_t) chunk / parts; k < count * (size_t) (chunk + 1) / parts; ++k)
         {
             const int i = roll.prebuiltEntries[k];
@@ -408,7 +489,10 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
                 if (e.inside)
                 {
                     e.reach = ribbonReach (shape, canvas.scale);
-                    const auto stops = n.hasCustomColours ? n.colStops : RollTheme::gradientForNotes (roll.editingTriggerPattern);
+                    // The theme's stops once a chunk, not a copy per note.
+                    if (! haveDefaultStops && ! n.hasCustomColours)
+                        defaultStops = RollTheme::gradientForNotes (roll.editingTriggerPattern), haveDefaultStops = true;
+                    const std::vector<ColourStop>& stops = n.hasCustomColours ? n.colStops : defaultStops;
                     if (roll.ribbonBodyOpaque (n, selected, roll.noteAlpha (n), plan.thick, plan.widthActive, stops))
                         shape.forWholeRows (canvas, [&e] (int X, int from, int to) { e.opaqueRows.push_back ({ X, from, to }); });
                 }
@@ -420,20 +504,54 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
                 for (size_t line = 0; line < n.LFO.size (); ++line)
                     if (roll.lfoBaseShape (n, plan.ng, line, roll.prebuildClip, xs, tops, bottoms))
                     {
-                        e.lfoLines.push_back ({ (int) line, e.lfoData.size (), xs.size () });
+                        const size_t index = e.lfoLines.size ();
+                        if (e.lfoShapes.size () <= index)
+                            e.lfoShapes.resize (index + 1);
+                        // Nothing of it inside leaves the shape empty, which fills nothing.
+                        e.lfoShapes[index].sample (canvas, xs.data (), tops.data (), bottoms.data (), xs.size ());
+                        e.lfoLines.push_back ({ (int) line, e.lfoData.size (), xs.size (), true });
                         e.lfoData.insert (e.lfoData.end (), xs.begin (), xs.end ());
                         e.lfoData.insert (e.lfoData.end (), tops.begin (), tops.end ());
                         e.lfoData.insert (e.lfoData.end (), bottoms.begin (), bottoms.end ());
                     }
                 e.lfoReady = true;
+                // A plain note of the strips has its fills recorded here too, in entry order
+                // within the chunk; the draw splices them into the strips' queue in its place.
+                if (roll.recordAhead && ! selected && (size_t) i < roll.deferredEntries.size () && roll.deferredEntries[(size_t) i])
+                {
+                    auto& queue = *roll.aheadQueues[(size_t) chunk];
+                    RibbonCanvas into = canvas;
+                    into.queue = &queue;
+                    into.hidden = nullptr;
+                    e.recordQueue = &queue;
+                    e.recordFrom = queue.recorded ();
+                    roll.recordPrebuiltNote (into, n, e, plan.thick, plan.widthActive, roll.prebuildPlaying, roll.prebuildGhostsHidden);
+                    e.recordTo = queue.recorded ();
+                    e.recorded = true;
+                }
             }
             catch (const std::bad_alloc&)
             {
                 // Short of memory on this thread: the message thread builds this note as it draws it.
-                e.count = 0, e.surveyed = e.lfoReady = e.shapeReady = false;
+                e.count = 0, e.surveyed = e.lfoReady = e.shapeReady = e.recorded = false;
             }
         }
     }, this);
+}
+
+void PianoRollEditor::recordPrebuiltNote (const RibbonCanvas& canvas, const NoteData& note, const PrebuiltEnvelope& e, float thick,
+                                          bool widthActive, bool playing, bool ghostsHidden) const
+{
+    // What paintNote draws for such a note, in its order: the ribbon, then the LFO base lines.
+    const auto ng = noteGeometry (note);
+    const auto area = geometry.noteArea ();
+    if (area.getX () > ng.x + ng.w || ng.x > area.getRight ())
+        return;
+    if (note.ghosted && playing && ghostsHidden)
+        return;
+    writeRibbonFills (canvas, note, false, noteAlpha (note), e.shape, e.inside, e.shadow, e.shadowInside, thick, widthActive);
+    if (! playing)
+        writeLfoLineFills (canvas, note, e, lfoBaseColour (note));
 }
 
 void PianoRollEditor::keepSurveyedEnvelope (const NoteData& note, size_t count)
@@ -543,7 +661,13 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
     auto halfAt = [&] (double t) {
         return widthActive ? ((ng.T - m) * juce::jlimit (0.0f, 1.0f, sampler.amountAt (t)) + m) / 2.0f : thick / 2.0f;
     };
-    auto curveY = [&] (double t) { return offsetY (ng, note.pitchOffsetAtBeat (note.start + t * note.len)); };
+    // The samples rise along the note, so a cursor steps through the curves' segments.
+    NotePitchCursor pitch (note);
+    const bool folded = geometry.isFoldedRows ();
+    auto curveY = [&] (double t) {
+        const double offset = pitch.offsetAtBeat (note.start + t * note.len);
+        return folded ? offsetY (ng, offset) : ng.unfoldedOffsetY (offset);
+    };
 
     double sw = 2.0;
     int q = 1;
@@ -571,8 +695,17 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
     auto columnX = [&] (double column) { return (float) ((double) x0 + column * cw); };
 
     s.sampleY.resize ((size_t) samples + 1);
+    s.sampleX.resize ((size_t) samples + 1);
+    s.sampleOffset.resize ((size_t) samples + 1);
+    double* offsets = s.sampleOffset.data ();
     for (int j = 0; j <= samples; ++j)
-        s.sampleY[(size_t) j] = curveY (t0 + (double) (i0 * q + j) * perSample);
+        offsets[j] = note.start + (t0 + (double) (i0 * q + j) * perSample) * note.len; // the beat, first
+    pitch.offsetsAtBeats (offsets, offsets, (size_t) samples + 1);
+    for (int j = 0; j <= samples; ++j)
+    {
+        s.sampleY[(size_t) j] = folded ? offsetY (ng, offsets[j]) : ng.unfoldedOffsetY (offsets[j]);
+        s.sampleX[(size_t) j] = columnX (i0 + (double) j / q);
+    }
 
     s.minY.resize ((size_t) C);
     s.minX.resize ((size_t) C);
@@ -585,7 +718,7 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
         float lo = 1.0e9f, hi = -1.0e9f, loX = 0.0f, hiX = 0.0f;
         for (int j = i * q; j <= i * q + q; ++j)
         {
-            const float y = s.sampleY[(size_t) j], x = columnX (i0 + (double) j / q);
+            const float y = s.sampleY[(size_t) j], x = s.sampleX[(size_t) j];
             if (y < lo)
                 lo = y, loX = x;
             if (y > hi)
@@ -635,15 +768,7 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
         const float x = l == 0 ? columnX (i0) : l == envelopeCount - 1 ? columnX (i1) : columnX (i0 + (double) l - 0.5);
         float top = s.minY[(size_t) i] - s.half[(size_t) i];
         float bottom = s.maxY[(size_t) i] + s.half[(size_t) i];
-        for (int j = juce::jmax (0, i - R); j <= juce::jmin (C - 1, i + R); ++j)
-        {
-            const float h = s.half[(size_t) j];
-            const float dMin = x - s.minX[(size_t) j], dMax = x - s.maxX[(size_t) j];
-            if (std::abs (dMin) < h)
-                top = juce::jmin (top, s.minY[(size_t) j] - std::sqrt (h * h - dMin * dMin));
-            if (std::abs (dMax) < h)
-                bottom = juce::jmax (bottom, s.maxY[(size_t) j] + std::sqrt (h * h - dMax * dMax));
-        }
+        reachOfDiscs (s, juce::jmax (0, i - R), juce::jmin (C - 1, i + R), x, top, bottom);
         // Rounded ends, 45 % thick at the very tip.
         const float d = juce::jmin (x - x0, x0 + W - x);
         if (d < L)

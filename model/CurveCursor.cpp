@@ -1,0 +1,140 @@
+#include "model/CurveCursor.h"
+
+#include "model/CurveMath.h"
+#include "model/NoteData.h"
+#include "model/detail/CurveTemplates.h"
+
+namespace quirkstave
+{
+
+PitchCurveCursor::PitchCurveCursor (const std::vector<PitchPoint>& points) noexcept : curve (&points)
+{
+    count = points.size();
+
+    while (count > 1 && points[count - 1].org)
+        --count;
+
+    // The step from one segment to the next finds what the search of evaluatePitchCurve finds
+    // only when the times rise; a NaN time fails this test too.
+    ordered = true;
+
+    for (std::size_t i = 1; i < count && ordered; ++i)
+        ordered = points[i - 1].t <= points[i].t;
+}
+
+void PitchCurveCursor::enterSegment() noexcept
+{
+    // What detail::segmentValue works out on every call, once per segment; the same operations in
+    // the same order, so the values are the same to the bit.
+    const PitchPoint& a = (*curve)[upper - 1];
+    const PitchPoint& b = (*curve)[upper];
+    from = a.t;
+    width = b.t - a.t;
+    start = a.p;
+    rise = b.p - a.p;
+
+    if (width < 1e-4)
+        segment = Segment::level;
+    else if (a.hox == 0.0 && a.hoy == 0.0 && b.hix == 0.0 && b.hiy == 0.0)
+        segment = Segment::straight;
+    else
+        segment = Segment::curved;
+}
+
+inline double PitchCurveCursor::segmentAt (double t) const noexcept
+{
+    switch (segment)
+    {
+        case Segment::level: return start;
+        case Segment::straight: return start + rise * ((t - from) / width);
+        case Segment::curved: return detail::segmentValue ((*curve)[upper - 1], (*curve)[upper], t);
+        case Segment::none: break;
+    }
+
+    return 0.0;
+}
+
+double PitchCurveCursor::valueAt (double t) noexcept
+{
+    if (curve == nullptr || curve->empty())
+        return 0.0;
+
+    if (! ordered)
+        return evaluatePitchCurve (*curve, t);
+
+    const PitchPoint* points = curve->data();
+
+    // Before the first point and after the last the curve reads as evaluatePitchCurve reads it.
+    if (t <= points[0].t || t >= points[count - 1].t)
+        return evaluatePitchCurve (*curve, t);
+
+    // Between them (so count >= 2): the segment whose end is the first point later than t.
+    const auto holds = [&] (std::size_t u) { return u >= 1 && u < count && points[u - 1].t <= t && t < points[u].t; };
+
+    if (holds (upper))
+        return segmentAt (t);
+
+    // A few segments on (or back) are stepped over; a longer way is searched.
+    std::size_t u = upper;
+    int steps = 0;
+
+    while (steps < 8 && u < count && ! (t < points[u].t))
+        ++u, ++steps;
+
+    while (steps < 8 && u > 1 && points[u - 1].t > t)
+        --u, ++steps;
+
+    upper = holds (u) ? u : detail::upperBoundByTime (*curve, count, t);
+
+    if (upper == 0 || upper >= count)
+    {
+        upper = 0;
+        return points[count - 1].p;
+    }
+
+    enterSegment();
+    return segmentAt (t);
+}
+
+//==============================================================================
+NotePitchCursor::NotePitchCursor (const NoteData& n) noexcept : note (n), pitch (n.PP)
+{
+    // As NoteData::positionAtBeat.
+    timed = n.len >= 1e-4;
+    origin = n.curveOrigin();
+    length = n.len;
+
+    for (std::size_t k = 0; k < keptLfos && k < n.LFO.size(); ++k)
+        lfos[k] = PitchCurveCursor (n.LFO[k].GP);
+}
+
+double NotePitchCursor::offsetAtBeat (double beat) noexcept
+{
+    if (! timed)
+        return 0.0;
+
+    return offsetAt (detail::clampUnit ((beat - origin) / length));
+}
+
+void NotePitchCursor::offsetsAtBeats (const double* beats, double* offsets, std::size_t count) noexcept
+{
+    for (std::size_t i = 0; i < count; ++i)
+        offsets[i] = offsetAtBeat (beats[i]);
+}
+
+double NotePitchCursor::offsetAt (double position) noexcept
+{
+    position = detail::clampUnit (position);
+
+    for (std::size_t k = 0; k < note.LFO.size(); ++k)
+    {
+        const auto& lfo = note.LFO[k];
+
+        if (lfo.t0 <= position && position <= lfo.t1 && ! lfo.GP.empty())
+            return k < keptLfos ? lfos[k].valueAt (position) : evaluatePitchCurve (lfo.GP, position);
+    }
+
+    return pitch.valueAt (position);
+}
+
+} // namespace quirkstave

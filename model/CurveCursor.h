@@ -1,0 +1,80 @@
+#pragma once
+
+#include "model/CurvePoints.h"
+
+#include <array>
+#include <cstddef>
+#include <vector>
+
+namespace quirkstave
+{
+
+struct NoteData;
+
+/** Reads a pitch curve at times that mostly rise (a line drawn along a note, a block of audio),
+    with exactly the results of evaluatePitchCurve: it keeps the segment the last time fell in
+    and steps on from there instead of searching the curve again.
+
+    Any time in any order is answered correctly; only rising times (or repeated ones) are fast.
+    A curve whose times are not in order is read through evaluatePitchCurve itself.
+
+    Any thread, the audio thread included; no allocation, lock or throw. The points must outlive
+    the cursor and stay unchanged while it is used; a cursor is used by one thread at a time.
+*/
+class PitchCurveCursor
+{
+public:
+    /** Reads nothing: every value is 0, like an empty curve. */
+    PitchCurveCursor() noexcept = default;
+    explicit PitchCurveCursor (const std::vector<PitchPoint>& points) noexcept;
+
+    /** evaluatePitchCurve (points, t). */
+    double valueAt (double t) noexcept;
+
+private:
+    const std::vector<PitchPoint>* curve = nullptr;
+    std::size_t count = 0; // points before the trailing org ones
+    std::size_t upper = 0; // the first point later than the last time asked; 0 before any
+    bool ordered = false;
+
+    // The segment ending at upper, as the evaluator works it out.
+    enum class Segment { none, level, straight, curved };
+    Segment segment = Segment::none;
+    double from = 0.0, width = 1.0, start = 0.0, rise = 0.0;
+
+    double segmentAt (double t) const noexcept;
+    void enterSegment() noexcept;
+};
+
+/** A note's pitch offset at beats that mostly rise, exactly equal to NoteData::pitchOffsetAtBeat
+    (and pitchOffsetAt): one cursor over the pitch curve and one over each of the first LFOs'
+    points. Further LFOs are evaluated from scratch.
+
+    Any thread, the audio thread included; no allocation, lock or throw. The note must outlive the
+    cursor and stay unchanged while it is used; one thread at a time.
+*/
+class NotePitchCursor
+{
+public:
+    explicit NotePitchCursor (const NoteData& note) noexcept;
+
+    /** note.pitchOffsetAtBeat (beat). */
+    double offsetAtBeat (double beat) noexcept;
+
+    /** offsets[i] = note.pitchOffsetAtBeat (beats[i]) for i < count; the two may be one array. */
+    void offsetsAtBeats (const double* beats, double* offsets, std::size_t count) noexcept;
+
+    /** note.pitchOffsetAt (position). */
+    double offsetAt (double position) noexcept;
+
+private:
+    static constexpr std::size_t keptLfos = 4;
+
+    const NoteData& note;
+    double origin = 0.0, length = 0.0;
+    bool timed = false; // long enough to have positions
+    PitchCurveCursor pitch;
+    std::array<PitchCurveCursor, keptLfos> lfos;
+};
+
+} // namespace quirkstave

@@ -1,0 +1,200 @@
+#include "model/CurveCursor.h"
+#include "model/CurveMath.h"
+#include "tests/model/ModelTestSupport.h"
+#include "tests/support/AllocationCounter.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <cmath>
+#include <cstring>
+#include <limits>
+#include <random>
+#include <string>
+#include <vector>
+
+using namespace quirkstave;
+using quirkstave::test::pp;
+
+namespace
+{
+constexpr double inf = std::numeric_limits<double>::infinity();
+const double notANumber = std::nan ("");
+
+// Equal to the last bit, NaN with NaN included: the cursor must not move a result by one ulp.
+bool sameBits (double a, double b)
+{
+    return std::memcmp (&a, &b, sizeof a) == 0 || (std::isnan (a) && std::isnan (b));
+}
+
+PitchCurve randomCurve (std::mt19937& random, int points, bool curved)
+{
+    std::uniform_real_distribution<double> unit (0.0, 1.0), value (-3.0, 3.0), handle (-0.4, 0.4);
+    PitchCurve c;
+    double t = unit (random) * 0.1;
+    for (int i = 0; i < points; ++i)
+    {
+        // Now and then two points share a time (a step), or the gap is shorter than a segment the
+        // evaluator reads as one.
+        const double r = unit (random);
+        t += r < 0.1 ? 0.0 : r < 0.2 ? 0.00005 : unit (random) / points;
+        auto pt = pp (t, value (random));
+        if (curved && unit (random) < 0.7)
+            pt.hix = handle (random) / points, pt.hiy = value (random), pt.hox = handle (random) / points * 3.0, pt.hoy = value (random);
+        c.push_back (pt);
+    }
+    return c;
+}
+
+// Times to ask, in the orders a caller uses: rising in fine steps (through every point's own time),
+// repeated, falling, jumping about, and outside the curve.
+std::vector<double> queryTimes (const PitchCurve& c, std::mt19937& random)
+{
+    std::vector<double> times;
+    for (int i = -20; i <= 260; ++i)
+        times.push_back (i / 240.0);
+    for (const auto& pt : c)
+        times.push_back (pt.t), times.push_back (pt.t), times.push_back (std::nextafter (pt.t, -inf)),
+            times.push_back (std::nextafter (pt.t, inf));
+    for (int i = 260; i >= -20; i -= 7)
+        times.push_back (i / 240.0);
+    std::uniform_real_distribution<double> wide (-0.5, 1.5);
+    for (int i = 0; i < 200; ++i)
+        times.push_back (wide (random));
+    for (double t : { -inf, inf, notANumber, 0.0, -0.0, 1.0, 1e300, -1e300, 0.5, 0.5, 0.5 })
+        times.push_back (t);
+    return times;
+}
+
+void expectCursorMatches (const PitchCurve& c, const std::vector<double>& times, const std::string& name)
+{
+    PitchCurveCursor cursor (c);
+    int wrong = 0;
+    for (size_t i = 0; i < times.size (); ++i)
+    {
+        const double expected = evaluatePitchCurve (c, times[i]), actual = cursor.valueAt (times[i]);
+        if (! sameBits (expected, actual) && wrong++ < 3)
+            ADD_FAILURE () << name << ": at t " << times[i] << " (query " << i << ") " << actual << " instead of " << expected;
+    }
+    EXPECT_EQ (wrong, 0) << name;
+}
+} // namespace
+
+TEST (PitchCurveCursor, ReadsExactlyWhatTheEvaluatorReads)
+{
+    auto withOrg = PitchCurve { pp (0, 0), pp (0.3, 1), pp (0.6, -1), pp (0.8, 2), pp (0.9, 4) };
+    withOrg[3].org = withOrg[4].org = true;
+    auto innerOrg = withOrg;
+    innerOrg[4].org = false;
+    const struct
+    {
+        const char* name;
+        PitchCurve curve;
+    } fixed[] = {
+        { "empty", {} },
+        { "one point", { pp (0.5, 2) } },
+        { "one point at the start", { pp (0.00005, 4) } },
+        { "one point with an in-handle", { pp (0.4, 2, -0.2, 1.5) } },
+        { "one point past the end", { pp (1.5, -2) } },
+        { "straight", { pp (0, 0), pp (0.25, 1), pp (0.5, -1), pp (1, 0.5) } },
+        { "curved", test::curvedPitch (12) },
+        { "handles beyond the segment", { pp (0, 0, 0, 0, 5.0, 1.0), pp (0.5, 2, -3.0, 1.0, 0.7, -2.0), pp (1, 0) } },
+        { "a step: two points at one time", { pp (0, 0), pp (0.5, 1), pp (0.5, 3), pp (1, 2) } },
+        { "trailing org points", withOrg },
+        { "an org point inside", innerOrg },
+        { "all org", { [] { auto p = pp (0.2, 1); p.org = true; return p; }(), [] { auto p = pp (0.7, 3); p.org = true; return p; }() } },
+        { "unordered", { pp (0, 0), pp (0.8, 0.4), pp (0.2, 0.6), pp (0.9, 0.8) } },
+        { "a NaN time", { pp (0, 0.2), pp (notANumber, 0.4), pp (1, 0.8) } },
+        { "times beyond 0..1", { pp (-0.5, 1), pp (0.3, -1), pp (1.7, 2) } },
+        { "infinite end times", { pp (-inf, 1), pp (0.3, -1), pp (inf, 2) } },
+    };
+    std::mt19937 random (7);
+    for (const auto& c : fixed)
+        expectCursorMatches (c.curve, queryTimes (c.curve, random), c.name);
+    for (int round = 0; round < 60; ++round)
+    {
+        const int points = 2 + round * 3 % 150;
+        const auto c = randomCurve (random, points, round % 3 != 0);
+        expectCursorMatches (c, queryTimes (c, random), "random curve " + std::to_string (round));
+    }
+}
+
+TEST (PitchCurveCursor, AnEmptyCursorReadsZeroAndReadingAllocatesNothing)
+{
+    PitchCurveCursor none;
+    EXPECT_EQ (none.valueAt (0.5), 0.0);
+    const auto c = test::curvedPitch (40);
+    PitchCurveCursor cursor (c);
+    double sum = 0.0;
+    test::AllocationScope scope;
+    for (int i = 0; i <= 1000; ++i)
+        sum += cursor.valueAt (i / 1000.0);
+    EXPECT_EQ (scope.count (), 0u);
+    EXPECT_TRUE (std::isfinite (sum));
+}
+
+TEST (NotePitchCursor, ReadsExactlyWhatTheNoteReads)
+{
+    std::mt19937 random (11);
+    std::uniform_real_distribution<double> unit (0.0, 1.0);
+    auto lfoOver = [&] (double t0, double t1, int points) {
+        PitchLfo lfo;
+        lfo.t0 = t0, lfo.t1 = t1;
+        for (int k = 0; k < points; ++k)
+            lfo.GP.push_back (pp (t0 + (t1 - t0) * k / std::max (1, points - 1), std::sin (k * 0.9)));
+        return lfo;
+    };
+    const struct
+    {
+        const char* name;
+        double len;
+        double origin;
+        bool pitch;
+        std::vector<PitchLfo> lfos;
+    } cases[] = {
+        { "no curves", 2.0, NoteData::noCurveOrigin, false, {} },
+        { "pitch only", 2.0, NoteData::noCurveOrigin, true, {} },
+        { "one LFO over the end", 1.5, NoteData::noCurveOrigin, true, { lfoOver (0.3, 1.0, 121) } },
+        { "an LFO without points, then one", 1.0, NoteData::noCurveOrigin, true, { lfoOver (0.0, 0.5, 0), lfoOver (0.2, 0.6, 30) } },
+        { "overlapping LFOs, the first wins", 1.0, NoteData::noCurveOrigin, true, { lfoOver (0.2, 0.6, 30), lfoOver (0.4, 0.9, 25) } },
+        { "more LFOs than the cursor keeps", 3.0, NoteData::noCurveOrigin, true,
+          { lfoOver (0.0, 0.1, 5), lfoOver (0.1, 0.2, 5), lfoOver (0.2, 0.3, 5), lfoOver (0.3, 0.4, 5), lfoOver (0.5, 0.7, 9),
+            lfoOver (0.8, 0.95, 12) } },
+        { "an inverted span", 1.0, NoteData::noCurveOrigin, true, { lfoOver (0.7, 0.2, 10) } },
+        { "timed from an earlier origin", 2.0, -1.25, true, { lfoOver (0.3, 0.8, 40) } },
+        { "too short", 0.00005, NoteData::noCurveOrigin, true, { lfoOver (0.3, 0.8, 40) } },
+        { "NaN length", notANumber, NoteData::noCurveOrigin, true, {} },
+    };
+    for (const auto& c : cases)
+    {
+        NoteData note;
+        note.start = 4.0;
+        note.len = c.len;
+        note.curveOriginBeat = c.origin;
+        if (c.pitch)
+            note.PP = randomCurve (random, 50, true);
+        note.LFO = c.lfos;
+        std::vector<double> beats;
+        const double span = std::isfinite (c.len) ? c.len : 1.0;
+        for (int i = -30; i <= 330; ++i)
+            beats.push_back (note.start + span * i / 300.0);
+        for (const auto& pt : note.PP)
+            beats.push_back (note.start + pt.t * span);
+        for (int i = 0; i < 300; ++i)
+            beats.push_back (note.start + span * (unit (random) * 1.4 - 0.2));
+        for (double b : { note.start, note.start, -inf, inf, notANumber })
+            beats.push_back (b);
+        NotePitchCursor cursor (note);
+        int wrong = 0;
+        for (double beat : beats)
+        {
+            const double expected = note.pitchOffsetAtBeat (beat), actual = cursor.offsetAtBeat (beat);
+            if (! sameBits (expected, actual) && wrong++ < 3)
+                ADD_FAILURE () << c.name << ": at beat " << beat << " " << actual << " instead of " << expected;
+            const double position = (beat - note.start) / span;
+            if (! sameBits (note.pitchOffsetAt (position), cursor.offsetAt (position)) && wrong++ < 3)
+                ADD_FAILURE () << c.name << ": at position " << position;
+        }
+        EXPECT_EQ (wrong, 0) << c.name;
+    }
+}
