@@ -1044,6 +1044,11 @@ private:
         // The ribbon and its shadow sampled on prebuildCanvas, for the draw.
         bool shapeReady = false, shadowInside = false;
         RibbonRaster shape, shadow;
+        // Its fills recorded ahead (recordFrom..recordTo of recordQueue, with no hidden rows yet),
+        // for a note recorded into the strips' queue that draws nothing else.
+        bool recorded = false;
+        FillQueue* recordQueue = nullptr;
+        size_t recordFrom = 0, recordTo = 0;
     };
     RibbonCanvas prebuildCanvas;
     std::vector<PrebuiltEnvelope> prebuiltEnvelopes;
@@ -1055,6 +1060,18 @@ private:
     void prebuildEnvelopes (juce::Rectangle<float> clip, int unselectedCount);
     juce::Rectangle<float> prebuildClip;
     int prebuildUnselected = 0;
+    // Set: the painting threads also record the fills of the unselected deferred entries they
+    // build (into aheadQueues, one per chunk of entries), as the draw would with playing and
+    // ghostsHidden as they were when the prebuild began.
+    bool recordAhead = false, prebuildPlaying = false, prebuildGhostsHidden = false;
+    std::vector<std::unique_ptr<FillQueue>> aheadQueues;
+    // While set, paintNote leaves the note alone: its fills are recorded already.
+    bool noteRecordedAhead = false;
+    // The fills paintNote records for an unselected ribbon built ahead (a deferred entry: no
+    // label, handles or picture), into canvas. Reads the roll only: any thread while the
+    // message thread paints.
+    void recordPrebuiltNote (const RibbonCanvas& canvas, const NoteData& note, const PrebuiltEnvelope& e, float thick,
+                             bool widthActive, bool playing, bool ghostsHidden) const;
     void keepSurveyedEnvelope (const NoteData& note, size_t count);
     struct NoteSprite
     {
@@ -1117,6 +1134,15 @@ private:
     juce::ColourGradient ribbonGradient (const NoteData& note, int mode, float u, float thick, bool widthActive) const;
     // The column ribbon just built, written straight into ribbonCanvas.
     void rasterRibbon (const NoteData& note, bool selected, float u, size_t envelopeCount, float thick, bool widthActive);
+    // The fills of a sampled column ribbon (shadow, body, shading) into canvas. Reads the roll
+    // only: any thread while the message thread paints.
+    void writeRibbonFills (const RibbonCanvas& canvas, const NoteData& note, bool selected, float u, const RibbonRaster& shape,
+                           bool inside, const RibbonRaster& shadow, bool shadowInside, float thick, bool widthActive) const;
+    // The fills of the LFO base lines the painting threads built for a note into canvas. Any
+    // thread while the message thread paints.
+    static void writeLfoLineFills (const RibbonCanvas& canvas, const NoteData& note, const PrebuiltEnvelope& e, juce::Colour colour);
+    // The colour of a note's LFO base lines.
+    static juce::Colour lfoBaseColour (const NoteData& note);
     // Set while the notes are drawn into an image of the roll's own; null draws through paths.
     const RibbonCanvas* ribbonCanvas = nullptr;
     void paintFlatBody (juce::Graphics& g, juce::Rectangle<float> body, const NoteData& note, bool selected, float u);

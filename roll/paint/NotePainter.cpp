@@ -105,6 +105,8 @@ juce::Colour PianoRollEditor::noteColourAt (const NoteData& n, double t) const
 
 void PianoRollEditor::paintNote (juce::Graphics& g, const NoteData& note, bool selected)
 {
+    if (noteRecordedAhead)
+        return;
     const auto ng = noteGeometry (note);
     const auto area = geometry.noteArea ();
     if (area.getX () > ng.x + ng.w || ng.x > area.getRight ())
@@ -526,12 +528,42 @@ bool PianoRollEditor::lfoBaseShape (const NoteData& note, const NoteGeometry& ng
     return true;
 }
 
+juce::Colour PianoRollEditor::lfoBaseColour (const NoteData& note)
+{
+    return (note.hasCustomColours ? juce::Colour (note.colA) : Theme::get ().currentSkin ().noteColour ()).withAlpha (0.3f);
+}
+
+void PianoRollEditor::writeLfoLineFills (const RibbonCanvas& canvas, const NoteData& note, const PrebuiltEnvelope& e, juce::Colour colour)
+{
+    thread_local RibbonRaster raster;
+    for (size_t k = 0; k < note.LFO.size (); ++k)
+    {
+        size_t found = e.lfoLines.size ();
+        for (size_t index = 0; index < e.lfoLines.size (); ++index)
+            if (e.lfoLines[index].k == (int) k)
+                found = index;
+        if (found == e.lfoLines.size ())
+            continue;
+        const auto& line = e.lfoLines[found];
+        // Sampled by the painting threads already (perhaps empty, which fills nothing).
+        if (line.sampled && found < e.lfoShapes.size ())
+        {
+            const auto& sampled = e.lfoShapes[found];
+            sampled.fill (canvas, sampled.upper, sampled.lower, colour.getPixelARGB ());
+            continue;
+        }
+        const float* x = e.lfoData.data () + line.offset;
+        if (line.count > 0 && raster.sample (canvas, x, x + line.count, x + 2 * line.count, line.count))
+            raster.fill (canvas, raster.upper, raster.lower, colour.getPixelARGB ());
+    }
+}
+
 void PianoRollEditor::drawLfoBaseCurves (juce::Graphics& g, const NoteData& note)
 {
     if (note.LFO.empty ())
         return;
     const auto ng = noteGeometry (note);
-    const auto colour = (note.hasCustomColours ? juce::Colour (note.colA) : Theme::get ().currentSkin ().noteColour ()).withAlpha (0.3f);
+    const auto colour = lfoBaseColour (note);
     const auto clip = g.getClipBounds ().toFloat ();
     // The painting threads may have built the lines of this note already.
     const PrebuiltEnvelope* prebuilt = nullptr;
@@ -541,6 +573,8 @@ void PianoRollEditor::drawLfoBaseCurves (juce::Graphics& g, const NoteData& note
         if (e.lfoReady && e.id == note.id && e.start == note.start && e.len == note.len)
             prebuilt = &e;
     }
+    if (ribbonCanvas != nullptr && prebuilt != nullptr)
+        return writeLfoLineFills (*ribbonCanvas, note, *prebuilt, colour);
     for (size_t k = 0; k < note.LFO.size (); ++k)
     {
         if (ribbonCanvas != nullptr)
@@ -550,28 +584,7 @@ void PianoRollEditor::drawLfoBaseCurves (juce::Graphics& g, const NoteData& note
             const float* top = nullptr;
             const float* bottom = nullptr;
             size_t count = 0;
-            const RibbonRaster* sampled = nullptr;
-            if (prebuilt != nullptr)
-            {
-                for (size_t index = 0; index < prebuilt->lfoLines.size (); ++index)
-                {
-                    const auto& line = prebuilt->lfoLines[index];
-                    if (line.k != (int) k)
-                        continue;
-                    x = prebuilt->lfoData.data () + line.offset;
-                    top = x + line.count;
-                    bottom = top + line.count;
-                    count = line.count;
-                    sampled = line.sampled ? &prebuilt->lfoShapes[index] : nullptr;
-                }
-                // Sampled by the painting threads already.
-                if (sampled != nullptr)
-                {
-                    sampled->fill (*ribbonCanvas, sampled->upper, sampled->lower, colour.getPixelARGB ());
-                    continue;
-                }
-            }
-            else if (lfoBaseShape (note, ng, k, clip, xs, tops, bottoms))
+            if (lfoBaseShape (note, ng, k, clip, xs, tops, bottoms))
             {
                 x = xs.data ();
                 top = tops.data ();

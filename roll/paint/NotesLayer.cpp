@@ -696,9 +696,31 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
         const bool cull = ribbonCanvas != nullptr && occlusionCullingEnabled && ! solo && lfoPreviewLfos.empty ()
                           && (std::any_of (visibleUnselected.begin (), visibleUnselected.end (), ribbon)
                               || std::any_of (visibleSelected.begin (), visibleSelected.end (), ribbon));
+        // The notes' fills and labels are recorded and written by strips at once; a note that
+        // draws through the context has what came before it written first, and draws itself.
+        FillQueue* queue = stripsWanted && ! solo && lfoPreviewLfos.empty () ? &fillQueue : nullptr;
+        deferredEntries.clear ();
+        if (queue != nullptr)
+        {
+            // Each note that draws through the context waits for the strips before it; with many
+            // such turns the strips are not worth it.
+            int turns = 0;
+            bool recording = false;
+            for (auto* list : { &visibleUnselected, &visibleSelected })
+                for (auto* n : *list)
+                {
+                    const bool deferred = drawsOnlyIntoCanvas (g, *n, list == &visibleSelected);
+                    turns += recording && ! deferred;
+                    recording = deferred;
+                    deferredEntries.push_back (deferred);
+                }
+            if (turns > 32 && paintStripCount == 0)
+                queue = nullptr;
+        }
         const RibbonCanvas* plainCanvas = ribbonCanvas;
         RibbonCanvas drawCanvas;
         HiddenRows hiddenRows;
+        recordAhead = false;
         if (cull)
         {
             const int unselectedCount = (int) visibleUnselected.size ();
@@ -721,6 +743,9 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
                         && (selected || ! placesNoteSprite (g, n)))
                         prebuiltEntries.push_back (i);
                 }
+                // The plain notes' fills are recorded by the same threads, to be spliced in
+                // their places as the notes are drawn.
+                recordAhead = queue != nullptr;
                 prebuildEnvelopes (g.getClipBounds ().toFloat (), unselectedCount);
             }
             surveyingCover = true;
@@ -745,27 +770,6 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
             }
             else
                 occlusion.resolve ();
-        }
-        // The notes' fills and labels are recorded and written by strips at once; a note that
-        // draws through the context has what came before it written first, and draws itself.
-        FillQueue* queue = stripsWanted && ! solo && lfoPreviewLfos.empty () ? &fillQueue : nullptr;
-        deferredEntries.clear ();
-        if (queue != nullptr)
-        {
-            // Each note that draws through the context waits for the strips before it; with many
-            // such turns the strips are not worth it.
-            int turns = 0;
-            bool recording = false;
-            for (auto* list : { &visibleUnselected, &visibleSelected })
-                for (auto* n : *list)
-                {
-                    const bool deferred = drawsOnlyIntoCanvas (g, *n, list == &visibleSelected);
-                    turns += recording && ! deferred;
-                    recording = deferred;
-                    deferredEntries.push_back (deferred);
-                }
-            if (turns > 32 && paintStripCount == 0)
-                queue = nullptr;
         }
         if (ribbonCanvas != nullptr)
         {
@@ -792,11 +796,29 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
             drawEntry = stripsWanted ? entry : -1;
             ++entry;
         };
+        // The fills the painting threads recorded for an entry, if they match the note.
+        auto recordedFor = [&] (int i, const NoteData& n) -> const PrebuiltEnvelope* {
+            if (! recordAhead || queue == nullptr || (size_t) i >= prebuiltEnvelopes.size () || ! deferredEntries[(size_t) i])
+                return nullptr;
+            const auto& e = prebuiltEnvelopes[(size_t) i];
+            return e.recorded && e.id == n.id && e.start == n.start && e.len == n.len ? &e : nullptr;
+        };
         for (auto* n : visibleUnselected)
         {
+            const auto* ahead = recordedFor (entry, *n);
             enter ();
             draw ([&] {
-                if (! paintLfoPreview (g, *n, false))
+                if (ahead != nullptr)
+                {
+                    // Only the pictures' bookkeeping is left to do; the fills take their place
+                    // in the queue with the rows later notes hide.
+                    noteRecordedAhead = true;
+                    paintNoteThroughSprite (g, *n);
+                    noteRecordedAhead = false;
+                    ahead->recordQueue->setHidden (ahead->recordFrom, ahead->recordTo, hiddenRows);
+                    queue->splice (*ahead->recordQueue, ahead->recordFrom, ahead->recordTo);
+                }
+                else if (! paintLfoPreview (g, *n, false))
                     paintNoteThroughSprite (g, *n);
             });
         }
@@ -811,6 +833,7 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
         envelopeCursor = envelopeEnd = 0;
         drawEntry = -1;
         flushFills ();
+        recordAhead = false;
         ribbonCanvas = plainCanvas;
         drawStackedNotes (g);
 

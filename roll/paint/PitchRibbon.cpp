@@ -247,6 +247,27 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
     const auto& shape = sampled != nullptr ? sampled->shape : s.raster;
     const bool inside = sampled != nullptr ? sampled->inside
                                            : s.raster.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), envelopeCount);
+    if (surveyingCover)
+    {
+        if (! inside)
+            return;
+        occlusion.addReach (ribbonReach (shape, px));
+        const auto stops = note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (editingTriggerPattern);
+        if (ribbonBodyOpaque (note, selected, u, thick, widthActive, stops))
+            shape.forWholeRows (canvas, [this] (int X, int from, int to) { occlusion.addOpaque (X, from, to); });
+        return;
+    }
+    const auto& shadow = sampled != nullptr ? sampled->shadow : s.shadow;
+    const bool shadowInside = sampled != nullptr ? sampled->shadowInside
+                                                 : s.shadow.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), envelopeCount, 2.5f, 2.5f);
+    writeRibbonFills (canvas, note, selected, u, shape, inside, shadow, shadowInside, thick, widthActive);
+}
+
+void PianoRollEditor::writeRibbonFills (const RibbonCanvas& canvas, const NoteData& note, bool selected, float u, const RibbonRaster& shape,
+                                        bool inside, const RibbonRaster& shadow, bool shadowInside, float thick, bool widthActive) const
+{
+    auto& s = scratch ();
+    const float px = canvas.scale;
     const auto& settings = AppSettings::instance ();
     const bool solidCustom = note.hasCustomColours && note.colA == note.colB && note.colStops.empty ();
     const int mode = ribbonFillMode (u);
@@ -255,18 +276,7 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
     const auto stops = note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (editingTriggerPattern);
     // The banded fill of opaque colours hides the shadow under it.
     const bool opaqueBands = inside && ribbonBandsOpaque (note, selected, u, stops);
-    if (surveyingCover)
-    {
-        if (! inside)
-            return;
-        occlusion.addReach (ribbonReach (shape, px));
-        if (ribbonBodyOpaque (note, selected, u, thick, widthActive, stops))
-            shape.forWholeRows (canvas, [this] (int X, int from, int to) { occlusion.addOpaque (X, from, to); });
-        return;
-    }
-    const auto& shadow = sampled != nullptr ? sampled->shadow : s.shadow;
-    if (sampled != nullptr ? sampled->shadowInside
-                           : s.shadow.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), envelopeCount, 2.5f, 2.5f))
+    if (shadowInside)
         shadow.fill (canvas, shadow.upper, shadow.lower, juce::Colours::black.withAlpha (0.22f * u).getPixelARGB (),
                        opaqueBands ? &shape : nullptr);
     if (! inside)
@@ -400,9 +410,13 @@ bool PianoRollEditor::surveyPrebuilt (int entry, const NoteData& note)
         if (lfoBandTops.size () > 4096)
             lfoBandTops.clear ();
     }
+    // A note recorded ahead is not drawn again, so needs no envelope.
     const size_t count = e.count;
-    surveyedEnvelopes.push_back ({ note.id, note.start, note.len, surveyedEnvelopeData.size (), count });
-    surveyedEnvelopeData.insert (surveyedEnvelopeData.end (), e.data.begin (), e.data.begin () + (std::ptrdiff_t) (3 * count));
+    if (! e.recorded)
+    {
+        surveyedEnvelopes.push_back ({ note.id, note.start, note.len, surveyedEnvelopeData.size (), count });
+        surveyedEnvelopeData.insert (surveyedEnvelopeData.end (), e.data.begin (), e.data.begin () + (std::ptrdiff_t) (3 * count));
+    }
     e.count = 0;
     if (e.inside)
     {
@@ -424,12 +438,24 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
     if (prebuiltEnvelopes.size () < (size_t) entries)
         prebuiltEnvelopes.resize ((size_t) entries);
     for (auto& e : prebuiltEnvelopes)
-        e.count = 0, e.surveyed = e.lfoReady = e.shapeReady = false;
+        e.count = 0, e.surveyed = e.lfoReady = e.shapeReady = e.recorded = false;
     if (prebuiltEntries.empty () || paintWorkers == nullptr)
+    {
+        recordAhead = false;
         return;
+    }
     // Chunks of notes, handed out to the threads as they come free.
     ++prebuildRun;
     const int chunks = juce::jmin ((int) prebuiltEntries.size (), 8 * paintWorkers->threadCount ());
+    if (recordAhead)
+    {
+        prebuildPlaying = isPlaying.load ();
+        prebuildGhostsHidden = AppSettings::instance ().hideGhostsDuringPlayback;
+        while (aheadQueues.size () < (size_t) chunks)
+            aheadQueues.push_back (std::make_unique<FillQueue> ());
+        for (auto& q : aheadQueues)
+            q->clear ();
+    }
     paintWorkers->run (chunks, [] (void* context, int chunk) {
         auto& roll = *static_cast<PianoRollEditor*> (context);
         const size_t count = roll.prebuiltEntries.size (), parts = (size_t) juce::jmin ((int) count, 8 * roll.paintWorkers->threadCount ());
@@ -496,14 +522,43 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
                         e.lfoData.insert (e.lfoData.end (), bottoms.begin (), bottoms.end ());
                     }
                 e.lfoReady = true;
+                // A plain note of the strips has its fills recorded here too, in entry order
+                // within the chunk; the draw splices them into the strips' queue in its place.
+                if (roll.recordAhead && ! selected && (size_t) i < roll.deferredEntries.size () && roll.deferredEntries[(size_t) i])
+                {
+                    auto& queue = *roll.aheadQueues[(size_t) chunk];
+                    RibbonCanvas into = canvas;
+                    into.queue = &queue;
+                    into.hidden = nullptr;
+                    e.recordQueue = &queue;
+                    e.recordFrom = queue.recorded ();
+                    roll.recordPrebuiltNote (into, n, e, plan.thick, plan.widthActive, roll.prebuildPlaying, roll.prebuildGhostsHidden);
+                    e.recordTo = queue.recorded ();
+                    e.recorded = true;
+                }
             }
             catch (const std::bad_alloc&)
             {
                 // Short of memory on this thread: the message thread builds this note as it draws it.
-                e.count = 0, e.surveyed = e.lfoReady = e.shapeReady = false;
+                e.count = 0, e.surveyed = e.lfoReady = e.shapeReady = e.recorded = false;
             }
         }
     }, this);
+}
+
+void PianoRollEditor::recordPrebuiltNote (const RibbonCanvas& canvas, const NoteData& note, const PrebuiltEnvelope& e, float thick,
+                                          bool widthActive, bool playing, bool ghostsHidden) const
+{
+    // What paintNote draws for such a note, in its order: the ribbon, then the LFO base lines.
+    const auto ng = noteGeometry (note);
+    const auto area = geometry.noteArea ();
+    if (area.getX () > ng.x + ng.w || ng.x > area.getRight ())
+        return;
+    if (note.ghosted && playing && ghostsHidden)
+        return;
+    writeRibbonFills (canvas, note, false, noteAlpha (note), e.shape, e.inside, e.shadow, e.shadowInside, thick, widthActive);
+    if (! playing)
+        writeLfoLineFills (canvas, note, e, lfoBaseColour (note));
 }
 
 void PianoRollEditor::keepSurveyedEnvelope (const NoteData& note, size_t count)

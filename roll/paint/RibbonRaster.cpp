@@ -600,6 +600,7 @@ void RibbonRaster::fillShaded (const RibbonCanvas& canvas, const std::vector<flo
 void FillQueue::clear () noexcept
 {
     commands.clear ();
+    splices.clear ();
     values.clear ();
     colours.clear ();
     bandList.clear ();
@@ -697,15 +698,56 @@ void FillQueue::record (const RibbonCanvas& canvas, const RibbonRaster& shape, R
         c.coverLower = keep (coveredBy->lower.data (), (size_t) coveredBy->columnCount () + 1);
     }
     // The work is about one pass down each column per layer, spread over the rows it reaches.
-    addCost (c.rowTop, c.rowBottom, (float) c.columns * (float) (1 + overlayCount) * 4.0f + 16.0f);
+    c.cost = (float) c.columns * (float) (1 + overlayCount) * 4.0f + 16.0f;
+    addCost (c.rowTop, c.rowBottom, c.cost);
     commands.push_back (c);
+}
+
+void FillQueue::setHidden (size_t from, size_t to, const HiddenRows& hidden) noexcept
+{
+    for (size_t k = from; k < juce::jmin (to, commands.size ()); ++k)
+        commands[k].hidden = hidden;
+}
+
+void FillQueue::splice (const FillQueue& other, size_t from, size_t to)
+{
+    to = juce::jmin (to, other.commands.size ());
+    if (from >= to)
+        return;
+    for (size_t k = from; k < to; ++k)
+        addCost (other.commands[k].rowTop, other.commands[k].rowBottom, other.commands[k].cost);
+    // Fills that follow on in the same queue join the splice before them.
+    if (! splices.empty ())
+    {
+        auto& last = splices.back ();
+        if (last.queue == &other && last.to == from && last.at == commands.size ())
+        {
+            last.to = to;
+            return;
+        }
+    }
+    splices.push_back ({ &other, from, to, commands.size () });
 }
 
 void FillQueue::writeRows (int top, int bottom) const
 {
-    RibbonRaster::Overlay bands[8];
-    for (const auto& c : commands)
+    // The spliced fills are written in their places among those recorded here.
+    size_t next = 0;
+    for (const auto& s : splices)
     {
+        writeRange (top, bottom, next, s.at);
+        s.queue->writeRange (top, bottom, s.from, s.to);
+        next = s.at;
+    }
+    writeRange (top, bottom, next, commands.size ());
+}
+
+void FillQueue::writeRange (int top, int bottom, size_t from, size_t to) const
+{
+    RibbonRaster::Overlay bands[8];
+    for (size_t k = from; k < to; ++k)
+    {
+        const auto& c = commands[k];
         if (c.rowBottom <= top || c.rowTop >= bottom)
             continue;
         RibbonCanvas canvas = c.canvas;

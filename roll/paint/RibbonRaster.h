@@ -177,7 +177,15 @@ class FillQueue
 public:
     /** Forgets what was recorded. */
     void clear () noexcept;
-    bool empty () const noexcept { return commands.empty (); }
+    bool empty () const noexcept { return commands.empty () && splices.empty (); }
+    /** The fills recorded so far (those spliced in from other queues not counted). */
+    size_t recorded () const noexcept { return commands.size (); }
+    /** Fills from..to (recorded with no hidden rows) leave hidden alone after all. */
+    void setHidden (size_t from, size_t to, const HiddenRows& hidden) noexcept;
+    /** Fills from..to of other, recorded elsewhere (another thread's queue), take their place
+        here after what is recorded so far, as if recorded here. other keeps them, so it must
+        stay unchanged until this queue is cleared. */
+    void splice (const FillQueue& other, size_t from, size_t to);
     /** Writes everything recorded that reaches device rows top..bottom, clipped to them. */
     void writeRows (int top, int bottom) const;
     /** count + 1 row bounds from top to bottom, rising, that split the recorded work into count
@@ -191,6 +199,7 @@ private:
                  const RibbonRaster* coveredBy, const RibbonRaster::Overlay* overlays, int overlayCount);
     size_t keep (const float* values, size_t count);
     void addCost (int top, int bottom, float cost);
+    void writeRange (int top, int bottom, size_t from, size_t to) const;
 
     struct Band
     {
@@ -215,8 +224,16 @@ private:
         int coverFirst = 0, coverColumns = 0;
         float coverStartX = 0.0f, coverEndX = 0.0f;
         size_t coverUpper = 0, coverLower = 0;
+        float cost = 0.0f; // what splitRows counts for it
     };
     std::vector<Command> commands;
+    struct Splice
+    {
+        const FillQueue* queue;
+        size_t from, to; // its fills
+        size_t at;       // written before commands[at]
+    };
+    std::vector<Splice> splices;
     std::vector<float> values;
     std::vector<juce::PixelARGB> colours;
     std::vector<Band> bandList;

@@ -437,3 +437,70 @@ INSTANTIATE_TEST_SUITE_P (RibbonRaster, BandsOverAFill,
                                              BandLook { "columnsHidden", RibbonRaster::Shade::byColumn, true }),
                           [] (const auto& p) { return std::string (p.param.name); });
 } // namespace
+
+namespace
+{
+// Translucent overlapping fills, some recorded where they are drawn and some into other queues
+// (as other threads do) and spliced in their places, one with hidden rows given afterwards: the
+// strips write the pixels of the same fills all recorded in one queue.
+TEST (FillQueue, SplicedFillsWriteThePixelsOfFillsRecordedInPlace)
+{
+    constexpr int width = 160, height = 70;
+    HiddenRows::Span hiddenSpans[width * HiddenRows::perColumn];
+    for (int x = 0; x < width; ++x)
+        hiddenSpans[x * HiddenRows::perColumn] = { 20 + x % 9, 34 + x % 5 };
+    const HiddenRows hidden { 0, width, hiddenSpans };
+    auto paint = [&] (bool spliced, bool useHidden) {
+        juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType ());
+        juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
+        FillQueue main, sideA, sideB;
+        std::vector<RibbonRaster> shapes (7);
+        for (int f = 0; f < (int) shapes.size (); ++f)
+        {
+            RibbonCanvas canvas;
+            canvas.bits = &bits;
+            canvas.clip = { 0, 0, width, height };
+            // Fills 1, 2 and 5 go elsewhere; fill 2 is told its hidden rows after recording.
+            auto* side = f == 1 || f == 5 ? &sideA : f == 2 ? &sideB : nullptr;
+            canvas.queue = spliced && side != nullptr ? side : &main;
+            if (f == 2 && ! spliced && useHidden)
+                canvas.hidden = &hidden;
+            std::vector<float> xs, tops, bottoms;
+            for (int k = 0; k <= 40; ++k)
+            {
+                const float x = 3.0f * (float) f + 3.7f * (float) k, y = 12.0f + 6.0f * (float) f + 9.0f * std::sin ((float) (k + f) * 0.3f);
+                xs.push_back (x);
+                tops.push_back (y);
+                bottoms.push_back (y + 11.0f + (float) f);
+            }
+            auto& shape = shapes[(size_t) f];
+            EXPECT_TRUE (shape.sample (canvas, xs.data (), tops.data (), bottoms.data (), xs.size ()));
+            const size_t before = canvas.queue->recorded ();
+            const auto colour = juce::Colour::fromHSV ((float) f / 7.0f, 0.8f, 0.9f, f == 2 ? 1.0f : 0.55f).getPixelARGB ();
+            shape.fill (canvas, shape.upper, shape.lower, colour);
+            if (spliced && side != nullptr)
+            {
+                if (f == 2 && useHidden)
+                    side->setHidden (before, side->recorded (), hidden);
+                main.splice (*side, before, side->recorded ());
+            }
+        }
+        std::vector<int> bounds;
+        main.splitRows (0, height, 3, bounds);
+        for (size_t k = 0; k + 1 < bounds.size (); ++k)
+            main.writeRows (bounds[k], bounds[k + 1]);
+        return image;
+    };
+    auto differing = [] (const juce::Image& a, const juce::Image& b) {
+        int count = 0;
+        for (int y = 0; y < a.getHeight (); ++y)
+            for (int x = 0; x < a.getWidth (); ++x)
+                count += a.getPixelAt (x, y) != b.getPixelAt (x, y);
+        return count;
+    };
+    const auto inPlace = paint (false, true);
+    EXPECT_EQ (differing (paint (true, true), inPlace), 0);
+    // The hidden rows took effect (fill 2 left them alone).
+    EXPECT_GT (differing (paint (false, false), inPlace), 100);
+}
+} // namespace
