@@ -41,6 +41,26 @@ inline bool usableEdge (float& y) noexcept
     return true;
 }
 
+// The same for two edges at once, with one test for a NaN among them.
+inline bool usableEdges (float& a, float& b) noexcept
+{
+    if (! ((a == a) & (b == b)))
+        return false;
+    a = juce::jlimit (-farEdge, farEdge, a);
+    b = juce::jlimit (-farEdge, farEdge, b);
+    return true;
+}
+inline bool usableEdges (float& a, float& b, float& c, float& d) noexcept
+{
+    if (! ((a == a) & (b == b) & (c == c) & (d == d)))
+        return false;
+    a = juce::jlimit (-farEdge, farEdge, a);
+    b = juce::jlimit (-farEdge, farEdge, b);
+    c = juce::jlimit (-farEdge, farEdge, c);
+    d = juce::jlimit (-farEdge, farEdge, d);
+    return true;
+}
+
 // The column loop's steps are lambdas that must stay inside it: called for the edge columns of
 // every bar, a call each costs more than the few rows they write.
 #if defined(__GNUC__)
@@ -96,7 +116,7 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
             if ((float) X < startX || (float) X + 1.0f > endX)
                 return false;
             float a = top[(size_t) i], b = top[(size_t) i + 1], c = bottom[(size_t) i], d = bottom[(size_t) i + 1];
-            if (! (usableEdge (a) && usableEdge (b) && usableEdge (c) && usableEdge (d)))
+            if (! usableEdges (a, b, c, d))
                 return false;
             from = rowFrom (juce::jmax (a, b), clipTop, clipBottom);
             to = rowTo (juce::jmin (c, d), clipTop, clipBottom);
@@ -180,7 +200,7 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
                     if (const auto* spans = canvas.hidden->at (X))
                         for (int j = 0; j < HiddenRows::perColumn && Y < blockBottom; ++j)
                         {
-                            if (spans[j].to <= Y)
+                            if (spans[j].to <= Y || spans[j].to <= spans[j].from)
                                 continue;
                             if (spans[j].from >= blockBottom)
                                 break;
@@ -208,7 +228,7 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
             for (int k = 0; k < HiddenRows::perColumn; ++k)
             {
                 const auto& span = spans[k];
-                if (span.to <= Y)
+                if (span.to <= Y || span.to <= span.from)
                     continue;
                 if (span.from >= toRow)
                     break;
@@ -316,7 +336,7 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
         if (across <= 0.0f)
             continue;
         float a = top[(size_t) i], b = top[(size_t) i + 1], c = bottom[(size_t) i], d = bottom[(size_t) i + 1];
-        if (! (usableEdge (a) && usableEdge (b) && usableEdge (c) && usableEdge (d)))
+        if (! usableEdges (a, b, c, d))
             continue;
         // The rows the column and its bands reach inside the clip (a strip of rows), but those
         // later notes hide: none left (most columns of a dense roll), and it writes nothing. A
@@ -350,7 +370,7 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
             {
                 float e = coveredBy->upper[(size_t) j], f = coveredBy->upper[(size_t) j + 1];
                 float k = coveredBy->lower[(size_t) j], l = coveredBy->lower[(size_t) j + 1];
-                if (usableEdge (e) && usableEdge (f) && usableEdge (k) && usableEdge (l))
+                if (usableEdges (e, f, k, l))
                 {
                     // A column the shape crosses in less than a row covers none wholly (the
                     // rows either side of an inverted run would be written twice).
@@ -371,14 +391,14 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
             if (! band.sharesUpper)
             {
                 e = band.top[i], f = band.top[i + 1];
-                if (! (usableEdge (e) && usableEdge (f)))
+                if (! usableEdges (e, f))
                     continue;
                 topSteep = steepness (e, f);
             }
             if (! band.sharesLower)
             {
                 k = band.bottom[i], l = band.bottom[i + 1];
-                if (! (usableEdge (k) && usableEdge (l)))
+                if (! usableEdges (k, l))
                     continue;
                 bottomSteep = steepness (k, l);
             }
@@ -453,7 +473,13 @@ struct BandShade
         start = upper;
         perPixel = lower > upper ? (float) count / (lower - upper) : 0.0f;
     }
-    juce::PixelARGB at (int Y) const noexcept { return bands[rowTo (((float) Y + 0.5f - start) * perPixel, 0, count - 1)]; }
+    // rowTo (y, 0, count - 1) without a branch: a NaN or a y at or below 0 is band 0, and above
+    // 0 truncating is flooring.
+    juce::PixelARGB at (int Y) const noexcept
+    {
+        const float y = ((float) Y + 0.5f - start) * perPixel;
+        return bands[(int) std::min (std::max (0.0f, y), (float) (count - 1))];
+    }
 };
 
 // A repeated tile, pixel for pixel from the tile's origin (positive modulo both ways).
@@ -826,7 +852,7 @@ void RibbonRaster::fillOutside (const RibbonCanvas& canvas, const RibbonRaster* 
             continue;
         const float h = juce::jmin (1.0f, across);
         float a = upper[(size_t) i], b = upper[(size_t) i + 1], c = lower[(size_t) i], d = lower[(size_t) i + 1];
-        if (! (usableEdge (a) && usableEdge (b) && usableEdge (c) && usableEdge (d)))
+        if (! usableEdges (a, b, c, d))
             continue;
         const float topSteep = steepness (a, b), bottomSteep = steepness (c, d);
         const int y0 = rowTo (juce::jmin (a, b), clipTop, clipBottom);
@@ -844,7 +870,7 @@ void RibbonRaster::fillOutside (const RibbonCanvas& canvas, const RibbonRaster* 
                 const float innerAcross = juce::jmin ((float) X + 1.0f, inner->endX) - juce::jmax ((float) X, inner->startX);
                 e = inner->upper[(size_t) j], f = inner->upper[(size_t) j + 1];
                 p = inner->lower[(size_t) j], q = inner->lower[(size_t) j + 1];
-                if (innerAcross > 0.0f && usableEdge (e) && usableEdge (f) && usableEdge (p) && usableEdge (q))
+                if (innerAcross > 0.0f && usableEdges (e, f, p, q))
                     hi = juce::jmin (h, innerAcross);
                 else
                     e = f = p = q = 0.0f;

@@ -361,11 +361,12 @@ TEST_P (BandsOverAFill, EqualTheBandsFilledAfterIt)
     for (int X = 0; X < width; ++X)
     {
         auto* column = spans.data () + (size_t) X * HiddenRows::perColumn;
-        // Runs that hide none, part or all of the ribbon's rows in turn.
+        // Runs that hide none, part or all of the ribbon's rows in turn; an unused one is empty.
         if (X % 5 == 1)
             column[0] = { 0, height };
         else if (X % 5 != 0)
-            column[0] = { 10 + X % 7, 14 + X % 11 }, column[1] = { 30 + X % 3, 33 + X % 9 }, column[2] = { 50, 52 + X % 4 };
+            column[0] = { 10 + X % 7, 18 + X % 11 }, column[1] = { 30 + X % 3, 33 + X % 9 },
+            column[2] = X % 5 == 3 ? HiddenRows::Span { 60, 55 } : HiddenRows::Span { 50, 52 + X % 4 };
     }
     const HiddenRows hidden { 0, width, spans.data () };
     auto paint = [&] (bool together) {
@@ -426,7 +427,7 @@ TEST_P (BandsOverAFill, EqualTheBandsFilledAfterIt)
             changed += together.getPixelAt (x, y) != juce::Colour (0xff203040);
         }
     EXPECT_EQ (differing, 0);
-    EXPECT_GT (changed, 2000);
+    EXPECT_GT (changed, 1500);
 }
 
 INSTANTIATE_TEST_SUITE_P (RibbonRaster, BandsOverAFill,
