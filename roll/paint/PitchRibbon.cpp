@@ -7,7 +7,9 @@
 #include "settings/AppSettings.h"
 
 #include <array>
+#include <atomic>
 #include <cmath>
+#include <cstdint>
 #include <limits>
 #include <new>
 
@@ -88,6 +90,9 @@ void reachOfDiscs (const RibbonScratch& s, int from, int to, float x, float& top
             bottom = juce::jmax (bottom, s.maxY[(size_t) j] + std::sqrt (h * h - dMax * dMax));
     }
 }
+
+// Counts the prebuild runs, so a thread can keep what holds for a whole run.
+std::atomic<std::uint64_t> prebuildRun { 0 };
 
 int segmentCount (float W) noexcept
 {
@@ -443,6 +448,7 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
         return;
     }
     // Chunks of notes, handed out to the threads as they come free.
+    ++prebuildRun;
     const int chunks = juce::jmin ((int) prebuiltEntries.size (), 8 * paintWorkers->threadCount ());
     if (recordAhead)
     {
@@ -456,8 +462,10 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
     paintWorkers->run (chunks, [] (void* context, int chunk) {
         auto& roll = *static_cast<PianoRollEditor*> (context);
         const size_t count = roll.prebuiltEntries.size (), parts = (size_t) juce::jmin ((int) count, 8 * roll.paintWorkers->threadCount ());
-        std::vector<ColourStop> defaultStops;
-        bool haveDefaultStops = false;
+        // The theme's stops once a run on each thread, not a copy per note.
+        thread_local std::vector<ColourStop> defaultStops;
+        thread_local std::uint64_t defaultStopsRun = 0;
+        const std::uint64_t run = prebuildRun.load (std::memory_order_relaxed);
         for (size_t k = count * (size_t) chunk / parts; k < count * (size_t) (chunk + 1) / parts; ++k)
         {
             const int i = roll.prebuiltEntries[k];
@@ -492,9 +500,8 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
                 if (e.inside)
                 {
                     e.reach = ribbonReach (shape, canvas.scale);
-                    // The theme's stops once a chunk, not a copy per note.
-                    if (! haveDefaultStops && ! n.hasCustomColours)
-                        defaultStops = RollTheme::gradientForNotes (roll.editingTriggerPattern), haveDefaultStops = true;
+                    if (defaultStopsRun != run && ! n.hasCustomColours)
+                        defaultStops = RollTheme::gradientForNotes (roll.editingTriggerPattern), defaultStopsRun = run;
                     const std::vector<ColourStop>& stops = n.hasCustomColours ? n.colStops : defaultStops;
                     if (roll.ribbonBodyOpaque (n, selected, roll.noteAlpha (n), plan.thick, plan.widthActive, stops))
                         shape.forWholeRows (canvas, [&e] (int X, int from, int to) { e.opaqueRows.push_back ({ X, from, to }); });
@@ -641,9 +648,10 @@ void PianoRollEditor::ribbonBandTops (const NoteData& note, const RibbonPlan& pl
         if (lfo.GP.empty ())
             continue;
         float topY = 1.0e9f;
+        const bool folded = geometry.isFoldedRows ();
         for (const auto& pt : lfo.GP)
             if (pt.t >= lfo.t0 - 0.000001 && pt.t <= lfo.t1 + 0.000001)
-                topY = juce::jmin (topY, offsetY (ng, pt.p) - halfAt (pt.t));
+                topY = juce::jmin (topY, (folded ? offsetY (ng, pt.p) : ng.unfoldedOffsetY (pt.p)) - halfAt (pt.t));
         if (topY < 100000000.0f)
             tops.push_back ({ (int) k, topY });
     }
@@ -800,7 +808,8 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
     const float x0 = plan.x0, W = plan.W, thick = plan.thick, m = plan.m;
     const NoteWidthSampler sampler (note, lanes);
     const bool widthActive = plan.widthActive;
-    auto curveY = [&] (double t) { return offsetY (ng, note.pitchOffsetAtBeat (note.start + t * note.len)); };
+    NotePitchCursor pitch (note); // the path's points rise along the note
+    auto curveY = [&] (double t) { return offsetY (ng, pitch.offsetAtBeat (note.start + t * note.len)); };
     const bool columns = plan.columns;
     const int segments = plan.segments;
     const float step = plan.step;
