@@ -1001,7 +1001,14 @@ private:
     // Writes strip index of the recorded fills (any of the painting threads).
     void writeStrip (int index);
     // Whether the note draws nothing but fills of the canvas and its label (so may be recorded).
-    bool drawsOnlyIntoCanvas (juce::Graphics& g, const NoteData& note, bool selected);
+    // labelBox: where its label goes (empty for none, or in clean mode); widthActive: its width
+    // profile's sampler is active.
+    bool drawsOnlyIntoCanvas (juce::Graphics& g, const NoteData& note, bool selected, juce::Rectangle<int> labelBox, bool widthActive);
+    // Per entry of the frame's notes: its label box (empty in clean mode) and whether its width
+    // profile is active, worked out by the painting threads once for the classing and the survey.
+    std::vector<juce::Rectangle<int>> entryLabelBoxes;
+    std::vector<std::uint8_t> entryWidthActive;
+    void gatherEntryFacts (int unselectedCount);
     // Adds a user area to the reach of the entry being surveyed.
     void surveyReach (juce::Rectangle<float> userArea);
     // Ribbon envelopes the survey built, taken again by the drawing in the same order.

@@ -353,18 +353,40 @@ void PianoRollEditor::writeStrip (int index)
         fillQueue.writeRows (top, bottom);
 }
 
-bool PianoRollEditor::drawsOnlyIntoCanvas (juce::Graphics& g, const NoteData& note, bool selected)
+void PianoRollEditor::gatherEntryFacts (int unselectedCount)
+{
+    const int entries = unselectedCount + (int) visibleSelected.size ();
+    entryLabelBoxes.resize ((size_t) entries);
+    entryWidthActive.resize ((size_t) entries);
+    prebuildUnselected = unselectedCount;
+    // They read the notes' own arrays, which are cold by now: the threads share the misses.
+    auto gather = [] (void* context, int chunk) {
+        auto& roll = *static_cast<PianoRollEditor*> (context);
+        const auto count = roll.entryLabelBoxes.size (), parts = (size_t) roll.paintWorkers->threadCount () * 4;
+        for (size_t i = count * (size_t) chunk / parts; i < count * (size_t) (chunk + 1) / parts; ++i)
+        {
+            const bool selected = (int) i >= roll.prebuildUnselected;
+            const auto& n = selected ? *roll.visibleSelected[i - (size_t) roll.prebuildUnselected] : *roll.visibleUnselected[i];
+            roll.entryLabelBoxes[i] = roll.cleanMode ? juce::Rectangle<int> () : roll.noteLabelBox (n, 0.0f);
+            roll.entryWidthActive[i] = NoteWidthSampler (n, roll.lanes).isActive () ? 1 : 0;
+        }
+    };
+    paintWorkers->run (paintWorkers->threadCount () * 4, gather, this);
+}
+
+bool PianoRollEditor::drawsOnlyIntoCanvas (juce::Graphics& g, const NoteData& note, bool selected, juce::Rectangle<int> labelBox,
+                                           bool widthActive)
 {
     if (selected || note.hasChop || note.exprCol != 0)
         return false;
     const auto firstPoint = selectedPoints.lower_bound ({ note.id, std::numeric_limits<int>::min () });
     if (firstPoint != selectedPoints.end () && firstPoint->first == note.id)
         return false; // its point handles
-    if (NoteWidthSampler (note, lanes).isActive ())
+    if (widthActive)
         return false; // drawn as paths
     // JUCE's text drawing takes one lock for every glyph of every thread: labels are drawn by
     // this thread, in their places.
-    if (! cleanMode && ! noteLabelBox (note, 0.0f).isEmpty ())
+    if (! cleanMode && ! labelBox.isEmpty ())
         return false;
     return ! placesNoteSprite (g, note);
 }
@@ -700,6 +722,9 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
         // draws through the context has what came before it written first, and draws itself.
         FillQueue* queue = stripsWanted && ! solo && lfoPreviewLfos.empty () ? &fillQueue : nullptr;
         deferredEntries.clear ();
+        entryLabelBoxes.clear ();
+        if (stripsWanted && paintWorkers != nullptr)
+            gatherEntryFacts ((int) visibleUnselected.size ());
         if (queue != nullptr)
         {
             // Each note that draws through the context waits for the strips before it; with many
@@ -709,7 +734,12 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
             for (auto* list : { &visibleUnselected, &visibleSelected })
                 for (auto* n : *list)
                 {
-                    const bool deferred = drawsOnlyIntoCanvas (g, *n, list == &visibleSelected);
+                    const size_t i = deferredEntries.size ();
+                    const bool deferred = i < entryLabelBoxes.size ()
+                                              ? drawsOnlyIntoCanvas (g, *n, list == &visibleSelected, entryLabelBoxes[i], entryWidthActive[i] != 0)
+                                              : drawsOnlyIntoCanvas (g, *n, list == &visibleSelected,
+                                                                     cleanMode ? juce::Rectangle<int> () : noteLabelBox (*n, 0.0f),
+                                                                     NoteWidthSampler (*n, lanes).isActive ());
                     turns += recording && ! deferred;
                     recording = deferred;
                     deferredEntries.push_back (deferred);

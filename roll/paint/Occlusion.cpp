@@ -66,7 +66,7 @@ void OcclusionMap::addOpaque (int X, int from, int to)
     pending.push_back ({ X, from, to });
 }
 
-void OcclusionMap::addOpaqueRuns (const Opaque* given, size_t count)
+void OcclusionMap::addOpaqueRuns (const Opaque* given, size_t count, int left, int right)
 {
     if (count == 0)
         return;
@@ -76,16 +76,13 @@ void OcclusionMap::addOpaqueRuns (const Opaque* given, size_t count)
             addOpaque (given[k].X, given[k].from, given[k].to);
         return;
     }
+    // Not read here: they were written by another thread, and reading them on this one would
+    // take their cache lines for nothing.
     entryRuns = given;
     entryRunCount = count;
-    entryLeft = given[0].X;
-    entryRight = given[0].X + 1;
-    for (size_t k = 1; k < count; ++k)
-    {
-        entrySorted = entrySorted && given[k - 1].X <= given[k].X;
-        entryLeft = juce::jmin (entryLeft, given[k].X);
-        entryRight = juce::jmax (entryRight, given[k].X + 1);
-    }
+    entryLeft = left;
+    entryRight = right;
+    entrySorted = true;
 }
 
 void OcclusionMap::addReach (juce::Rectangle<int> area)
@@ -197,13 +194,16 @@ int OcclusionMap::prepareBands (int bands)
         columnWork[(size_t) x] = (std::int32_t) (level + 1);
         total += level + 1;
     }
+    // Bands start at whole blocks of columns, so threads do not share the cache lines of the
+    // run counts they change.
+    constexpr int block = 64;
     bandEdges.clear ();
     bandEdges.push_back (clip.getX ());
     std::int64_t done = 0;
     for (int x = 0; x < width && (int) bandEdges.size () < bands; ++x)
     {
         done += columnWork[(size_t) x];
-        if (done * bands >= total * (std::int64_t) bandEdges.size ())
+        if ((x + 1) % block == 0 && done * bands >= total * (std::int64_t) bandEdges.size ())
             bandEdges.push_back (clip.getX () + x + 1);
     }
     if (bandEdges.back () != clip.getRight ())
@@ -280,7 +280,7 @@ void OcclusionMap::resolveBand (int band) noexcept
     if (band < 0 || (size_t) band + 1 >= bandEdges.size ())
         return;
     const int left = bandEdges[(size_t) band], right = bandEdges[(size_t) band + 1];
-    const size_t bands = bandEdges.size () - 1;
+    auto* found = bandFound.data () + (size_t) band * entryData.size ();
     for (size_t e = entryData.size (); e-- > 0;)
     {
         const auto& d = entryData[e];
@@ -294,7 +294,7 @@ void OcclusionMap::resolveBand (int band) noexcept
             auto* out = spans.data () + entrySpans[e];
             for (int X = from; X < to; ++X)
                 hideColumn (X, d.reach, out + (size_t) (X - d.reach.getX ()) * HiddenRows::perColumn, any);
-            bandFound[e * bands + (size_t) band] = any ? 1 : 0;
+            found[e] = any ? 1 : 0;
         }
         // Runs wholly outside the band are not read at all: they are scattered in memory.
         if (d.count > 0 && d.left < right && d.right > left)
@@ -305,13 +305,14 @@ void OcclusionMap::resolveBand (int band) noexcept
 void OcclusionMap::finishBands ()
 {
     const size_t count = entryData.size (), bands = bandEdges.empty () ? 0 : bandEdges.size () - 1;
+    // Each band's findings lie together (a band's thread writes only its own).
+    for (size_t b = 1; b < bands; ++b)
+        for (size_t e = 0; e < count; ++e)
+            bandFound[e] |= bandFound[b * count + e];
     for (size_t e = 0; e < count; ++e)
     {
-        bool any = false;
-        for (size_t b = 0; b < bands && ! any; ++b)
-            any = bandFound[e * bands + b] != 0;
         const auto area = entryData[e].reach;
-        entries[e] = any ? HiddenRows { area.getX (), area.getWidth (), nullptr } : HiddenRows{};
+        entries[e] = bands > 0 && bandFound[e] != 0 ? HiddenRows { area.getX (), area.getWidth (), nullptr } : HiddenRows{};
     }
 }
 

@@ -32,9 +32,10 @@ public:
 
     /** Rows from..to of device column X are written opaquely by the entry being surveyed. */
     void addOpaque (int X, int from, int to);
-    /** Many of those at once. The runs are used where they are, so they must stay unchanged until
-        the map is resolved. */
-    void addOpaqueRuns (const Opaque* runs, size_t count);
+    /** Many of those at once, in rising X (as RibbonRaster::forWholeRows visits them), every X
+        within left..right - 1. The runs are used where they are, so they must stay unchanged
+        until the map is resolved. */
+    void addOpaqueRuns (const Opaque* runs, size_t count, int left, int right);
     /** The entry's drawing reaches this device area. */
     void addReach (juce::Rectangle<int> area);
     /** Closes the entry being surveyed as number entry (entries are closed from the last down). */
@@ -89,7 +90,7 @@ private:
     std::vector<size_t> entrySpans;
     std::vector<HiddenRows::Span> spans;
     std::vector<int> bandEdges;          // column of each band's left side, and the right of the last
-    std::vector<std::uint8_t> bandFound; // per entry, per band: whether any row is hidden there
+    std::vector<std::uint8_t> bandFound; // per band, per entry: whether any row is hidden there
     std::vector<std::int32_t> columnWork;
 };
 

@@ -421,9 +421,12 @@ bool PianoRollEditor::surveyPrebuilt (int entry, const NoteData& note)
     if (e.inside)
     {
         occlusion.addReach (e.reach);
-        occlusion.addOpaqueRuns (e.opaqueRows.data (), e.opaqueRows.size ());
+        // The ribbon's runs lie in the columns of its reach.
+        occlusion.addOpaqueRuns (e.opaqueRows.data (), e.opaqueRows.size (), e.reach.getX (), e.reach.getRight ());
     }
-    const auto box = cleanMode ? juce::Rectangle<int> () : noteLabelBox (note, 0.0f);
+    const auto box = (size_t) entry < entryLabelBoxes.size () ? entryLabelBoxes[(size_t) entry]
+                     : cleanMode                                 ? juce::Rectangle<int> ()
+                                                                 : noteLabelBox (note, 0.0f);
     if (! box.isEmpty ())
         surveyReach (box.toFloat ().expanded (4.0f));
     return true;

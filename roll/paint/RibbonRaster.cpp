@@ -3,12 +3,20 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <type_traits>
+
+#if defined(__SSE2__)
+ #include <emmintrin.h>
+#endif
 
 namespace quirkstave
 {
 
 namespace
 {
+// jlimit (0, 1, v), NaN included, as a min and a max rather than branches.
+forcedinline float clampUnit (float v) noexcept { return std::min (std::max (v, 0.0f), 1.0f); }
+
 // The part of the pixel row [y, y + 1] x one column that lies below a straight edge running from
 // a (left side) to b (right side): the integral of clamp (y + 1 - edge, 0, 1) across the column.
 // steep is 1 / (a - b), or 0 for a level edge.
@@ -16,7 +24,7 @@ forcedinline float areaBelow (float y, float a, float b, float steep) noexcept
 {
     const float vl = y + 1.0f - a, vr = y + 1.0f - b;
     if (steep == 0.0f)
-        return juce::jlimit (0.0f, 1.0f, 0.5f * (vl + vr));
+        return clampUnit (0.5f * (vl + vr));
     // 0 up to v = 0, v * v / 2 up to 1, then v - 1/2, without a branch: v - 1/2 is below v * v / 2
     // everywhere but at 1, and v clamped to 0..1 gives 0 and 1/2 at the ends.
     auto antiderivative = [] (float v) {
@@ -46,18 +54,18 @@ inline bool usableEdges (float& a, float& b) noexcept
 {
     if (! ((a == a) & (b == b)))
         return false;
-    a = juce::jlimit (-farEdge, farEdge, a);
-    b = juce::jlimit (-farEdge, farEdge, b);
+    a = std::min (std::max (a, -farEdge), farEdge);
+    b = std::min (std::max (b, -farEdge), farEdge);
     return true;
 }
 inline bool usableEdges (float& a, float& b, float& c, float& d) noexcept
 {
     if (! ((a == a) & (b == b) & (c == c) & (d == d)))
         return false;
-    a = juce::jlimit (-farEdge, farEdge, a);
-    b = juce::jlimit (-farEdge, farEdge, b);
-    c = juce::jlimit (-farEdge, farEdge, c);
-    d = juce::jlimit (-farEdge, farEdge, d);
+    a = std::min (std::max (a, -farEdge), farEdge);
+    b = std::min (std::max (b, -farEdge), farEdge);
+    c = std::min (std::max (c, -farEdge), farEdge);
+    d = std::min (std::max (d, -farEdge), farEdge);
     return true;
 }
 
@@ -91,6 +99,44 @@ struct Span
 };
 
 constexpr int reachColumns = 32;
+
+// One colour all down a column, as colourAt.
+struct ColumnColour
+{
+    juce::PixelARGB colour;
+    juce::PixelARGB operator() (int) const noexcept { return colour; }
+};
+
+// count pixels down a column from row, a stride apart, each blended with colour at level (0..256,
+// 256 blending it as it is), exactly as PixelARGB::blend does it: two pixels at a time where the
+// processor has SSE2.
+inline void blendDown (juce::uint8* row, size_t stride, int count, juce::PixelARGB colour, juce::uint32 level) noexcept
+{
+    int k = 0;
+#if defined(__SSE2__)
+    const __m128i zero = _mm_setzero_si128 ();
+    // The source scaled by level, and the part of the destination that shows through it, per
+    // channel as 16-bit lanes (the blend's even and odd bytes, apart).
+    __m128i source = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 ((int) colour.getNativeARGB ()), zero);
+    source = _mm_srli_epi16 (_mm_mullo_epi16 (source, _mm_set1_epi16 ((short) level)), 8);
+    const __m128i through = _mm_set1_epi16 ((short) (256 - _mm_extract_epi16 (source, 3)));
+    source = _mm_unpacklo_epi64 (source, source);
+    for (; k + 2 <= count; k += 2, row += 2 * stride)
+    {
+        auto* first = reinterpret_cast<juce::uint32*> (row);
+        auto* second = reinterpret_cast<juce::uint32*> (row + stride);
+        __m128i pixels = _mm_unpacklo_epi32 (_mm_cvtsi32_si128 ((int) *first), _mm_cvtsi32_si128 ((int) *second));
+        pixels = _mm_unpacklo_epi8 (pixels, zero);
+        pixels = _mm_add_epi16 (source, _mm_srli_epi16 (_mm_mullo_epi16 (pixels, through), 8));
+        // Saturating to 255 is the blend's clamp.
+        pixels = _mm_packus_epi16 (pixels, pixels);
+        *first = (juce::uint32) _mm_cvtsi128_si32 (pixels);
+        *second = (juce::uint32) _mm_cvtsi128_si32 (_mm_srli_si128 (pixels, 4));
+    }
+#endif
+    for (; k < count; ++k, row += stride)
+        reinterpret_cast<juce::PixelARGB*> (row)->blend (colour, level);
+}
 
 // Shade: column (i, upper, lower) once per column, then at (Y) for each of its pixels.
 template <typename Shade>
@@ -168,7 +214,7 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
                         return true;
                     };
                     auto edgeRun = [&] (int Y, float coverage) {
-                        const int level = (int) (juce::jlimit (0.0f, 1.0f, coverage) * 255.0f + 0.5f);
+                        const int level = (int) (clampUnit (coverage) * 255.0f + 0.5f);
                         if (level > 0)
                             shade.runAt (reinterpret_cast<juce::PixelARGB*> (bits.getPixelPointer (first + blockLeft, Y)), first + blockLeft,
                                          Y, width, level);
@@ -271,7 +317,7 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
             {
                 const float under = Y >= upperEnd ? 1.0f : areaBelow ((float) Y, a, b, upperSteep);
                 const float over = Y + 1 <= lowerStart ? 0.0f : areaBelow ((float) Y, c, d, lowerSteep);
-                const int level = (int) (juce::jlimit (0.0f, 1.0f, under - over) * h * 255.0f + 0.5f);
+                const int level = (int) (clampUnit (under - over) * h * 255.0f + 0.5f);
                 // An extra alpha of 256 blends the colour as it is, which for an opaque one is
                 // the colour itself; 0 leaves the pixel alone.
                 reinterpret_cast<juce::PixelARGB*> (row)->blend (colourAt (Y), (juce::uint32) (level >= 255 ? 256 : level));
@@ -281,7 +327,16 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
         auto fullRows = [&] (int from, int to) alwaysInline {
             const int fullLevel = (int) (h * 255.0f + 0.5f);
             auto* row = column + (size_t) from * stride;
-            if (fullLevel >= 255)
+            if constexpr (std::is_same_v<std::decay_t<decltype (colourAt)>, ColumnColour>)
+            {
+                const auto colour = colourAt (from);
+                if (fullLevel >= 255 && colour.getAlpha () == 255)
+                    for (int Y = from; Y < to; ++Y, row += stride)
+                        *reinterpret_cast<juce::PixelARGB*> (row) = colour;
+                else if (fullLevel > 0)
+                    blendDown (row, stride, to - from, colour, (juce::uint32) (fullLevel >= 255 ? 256 : fullLevel));
+            }
+            else if (fullLevel >= 255)
                 for (int Y = from; Y < to; ++Y, row += stride)
                 {
                     const auto colour = colourAt (Y);
@@ -381,7 +436,10 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
             }
         }
         const float upperSteep = steepness (a, b), lowerSteep = steepness (c, d);
-        paintColumn (X, h, a, b, c, d, upperSteep, lowerSteep, hiddenFrom, hiddenTo, visible, [&] (int Y) { return shade.at (Y); });
+        if constexpr (Shade::sameDownColumn)
+            paintColumn (X, h, a, b, c, d, upperSteep, lowerSteep, hiddenFrom, hiddenTo, visible, ColumnColour { shade.at (0) });
+        else
+            paintColumn (X, h, a, b, c, d, upperSteep, lowerSteep, hiddenFrom, hiddenTo, visible, [&] (int Y) { return shade.at (Y); });
         // The bands over the fill, each pixel in their order, while the column is at hand. An
         // edge a band shares with the fill is the fill's, value for value.
         for (int o = 0; o < overlayCount; ++o)
@@ -403,7 +461,7 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
                 bottomSteep = steepness (k, l);
             }
             const auto colour = band.colour;
-            paintColumn (X, h, e, f, k, l, topSteep, bottomSteep, 0, 0, visible, [colour] (int) { return colour; });
+            paintColumn (X, h, e, f, k, l, topSteep, bottomSteep, 0, 0, visible, ColumnColour { colour });
         }
     }
 }
@@ -429,10 +487,10 @@ inline void fillRunAt (juce::PixelARGB* pixels, int count, juce::PixelARGB colou
 }
 
 // blockRows: the shade can write a run along a row (run, or runAt at a coverage level) where the
-// shape covers whole rows.
+// shape covers whole rows. sameDownColumn: at (Y) is one colour all down a column.
 struct SolidShade
 {
-    static constexpr bool blockRows = true;
+    static constexpr bool blockRows = true, sameDownColumn = true;
     juce::PixelARGB colour;
     void column (int, float, float) noexcept {}
     juce::PixelARGB at (int) const noexcept { return colour; }
@@ -442,7 +500,7 @@ struct SolidShade
 
 struct RowShade
 {
-    static constexpr bool blockRows = true;
+    static constexpr bool blockRows = true, sameDownColumn = false;
     const juce::PixelARGB* table;
     int rowBase, last;
     void column (int, float, float) noexcept {}
@@ -453,7 +511,7 @@ struct RowShade
 
 struct ColumnShade
 {
-    static constexpr bool blockRows = false;
+    static constexpr bool blockRows = false, sameDownColumn = true;
     const juce::PixelARGB* table;
     int last;
     juce::PixelARGB columnColour;
@@ -464,7 +522,7 @@ struct ColumnShade
 // Equal bands across the ribbon's height, each pixel the colour of the band its centre is in.
 struct BandShade
 {
-    static constexpr bool blockRows = false;
+    static constexpr bool blockRows = false, sameDownColumn = false;
     const juce::PixelARGB* bands;
     int count;
     float start = 0.0f, perPixel = 0.0f;
@@ -485,7 +543,7 @@ struct BandShade
 // A repeated tile, pixel for pixel from the tile's origin (positive modulo both ways).
 struct TileShade
 {
-    static constexpr bool blockRows = true;
+    static constexpr bool blockRows = true, sameDownColumn = false;
     const juce::Image::BitmapData& tile;
     int first, tileX, tileY;
     const juce::uint8* column0 = nullptr;
@@ -891,7 +949,7 @@ void RibbonRaster::fillOutside (const RibbonCanvas& canvas, const RibbonRaster* 
                 float area = h * (areaBelow ((float) Y, a, b, topSteep) - areaBelow ((float) Y, c, d, bottomSteep));
                 if (hi > 0.0f)
                     area -= hi * (areaBelow ((float) Y, e, f, innerTopSteep) - areaBelow ((float) Y, p, q, innerBottomSteep));
-                const int level = (int) (juce::jlimit (0.0f, 1.0f, area) * 255.0f + 0.5f);
+                const int level = (int) (clampUnit (area) * 255.0f + 0.5f);
                 auto& pixel = *reinterpret_cast<juce::PixelARGB*> (row);
                 if (level >= 255)
                 {

@@ -225,17 +225,17 @@ TEST (OcclusionMap, HidesOnlyRowsThatLaterEntriesCover)
 TEST (OcclusionMap, BandsResolvedByThreadsEqualOnePass)
 {
     // Entries with runs in a few columns (beyond what a column keeps), reaches of their own, some
-    // runs handed over where they lie (some out of order) and some added one by one: resolved in
+    // runs handed over where they lie and some added one by one (some out of order): resolved in
     // bands of columns by several threads, every entry is told exactly what one pass tells it.
     std::mt19937 random (11);
     auto below = [&] (int n) { return std::uniform_int_distribution<int> (0, n - 1) (random); };
-    const juce::Rectangle<int> clip (7, 3, 90, 160);
-    constexpr int entries = 120;
+    const juce::Rectangle<int> clip (7, 3, 600, 160);
+    constexpr int entries = 600;
     std::vector<std::vector<OcclusionMap::Opaque>> opaque (entries);
     std::vector<juce::Rectangle<int>> reaches (entries);
     for (int e = 0; e < entries; ++e)
     {
-        const int left = clip.getX () - 5 + below (clip.getWidth ()), width = 1 + below (40);
+        const int left = clip.getX () - 5 + below (clip.getWidth ()), width = 1 + below (60);
         for (int x = left; x < left + width; ++x)
             for (int k = below (4); --k >= 0;)
             {
@@ -251,13 +251,14 @@ TEST (OcclusionMap, BandsResolvedByThreadsEqualOnePass)
         for (int e = entries; --e >= 0;)
         {
             const auto& runs = opaque[(size_t) e];
-            if (e % 3 == 0)
-                map.addOpaqueRuns (runs.data (), runs.size ());
+            // Runs handed over where they lie come in rising columns; shuffled ones one by one.
+            if (e % 3 == 0 && e % 7 != 3)
+                map.addOpaqueRuns (runs.data (), runs.size (), runs.empty () ? 0 : runs.front ().X - e % 4, runs.empty () ? 0 : runs.back ().X + 1 + e % 3);
             else
                 for (const auto& o : runs)
                     map.addOpaque (o.X, o.from, o.to);
             if (e % 5 == 1 && ! runs.empty ())
-                map.addOpaqueRuns (runs.data (), 1); // more after the runs, copied
+                map.addOpaqueRuns (runs.data (), 1, runs[0].X, runs[0].X + 1); // more after the runs, copied
             map.addReach (reaches[(size_t) e]);
             map.closeEntry (e);
         }

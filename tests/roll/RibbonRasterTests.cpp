@@ -505,3 +505,57 @@ TEST (FillQueue, SplicedFillsWriteThePixelsOfFillsRecordedInPlace)
     EXPECT_GT (differing (paint (false, false), inPlace), 100);
 }
 } // namespace
+
+namespace
+{
+// A translucent band written down whole columns gives each pixel what PixelARGB::blend gives it,
+// at the level of its column's share across: colours as premultiplied as they come, and ones
+// brighter than their alpha, whose sums the blend clamps.
+TEST (RibbonRaster, ABandDownWholeColumnsBlendsEachPixelAsThePixelBlendDoes)
+{
+    constexpr int width = 48, height = 40;
+    juce::Random random (7);
+    for (const auto colour : { juce::PixelARGB (51, 51, 51, 51), juce::PixelARGB (90, 10, 80, 40), juce::PixelARGB (200, 255, 250, 3),
+                               juce::PixelARGB (1, 0, 0, 1) })
+    {
+        juce::Image image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType ());
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt ()).withAlpha ((juce::uint8) (128 + random.nextInt (128))));
+        const auto background = image.createCopy ();
+        {
+            juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
+            RibbonCanvas canvas;
+            canvas.bits = &bits;
+            canvas.clip = { 0, 0, width, height };
+            const float xs[] = { 2.3f, 40.6f }, tops[] = { 5.0f, 5.0f }, bottoms[] = { 33.0f, 33.0f };
+            RibbonRaster shape;
+            ASSERT_TRUE (shape.sample (canvas, xs, tops, bottoms, 2));
+            // A clear body, so only the band changes the pixels: rows 7 to 30 whole.
+            std::vector<float> bandTop (shape.upper.size (), 7.0f), bandBottom (shape.upper.size (), 30.0f);
+            const RibbonRaster::Overlay band { bandTop.data (), bandBottom.data (), colour, false, false };
+            shape.fill (canvas, shape.upper, shape.lower, juce::PixelARGB (0, 0, 0, 0), nullptr, &band, 1);
+        }
+        int wrong = 0;
+        const juce::Image::BitmapData before (background, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData after (image, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                auto expected = *reinterpret_cast<const juce::PixelARGB*> (before.getPixelPointer (x, y));
+                const float across = juce::jmin ((float) x + 1.0f, 40.6f) - juce::jmax ((float) x, 2.3f);
+                if (y >= 7 && y < 30 && across > 0.0f)
+                {
+                    const int level = (int) (juce::jmin (1.0f, across) * 255.0f + 0.5f);
+                    if (level >= 255)
+                        expected.blend (colour);
+                    else
+                        expected.blend (colour, (juce::uint32) level);
+                }
+                wrong += reinterpret_cast<const juce::PixelARGB*> (after.getPixelPointer (x, y))->getNativeARGB ()
+                         != expected.getNativeARGB ();
+            }
+        EXPECT_EQ (wrong, 0) << colour.getNativeARGB ();
+    }
+}
+} // namespace
