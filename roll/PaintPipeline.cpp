@@ -409,7 +409,12 @@ void PianoRollEditor::drawGrid (juce::Graphics& g)
     const float ppb = geometry.pixelsPerBeat ();
     if (ppb <= 0.0f || area.isEmpty ())
         return;
-    g.setColour (theme.textColour ().withAlpha (0.06f * perThemeOpacity));
+    const auto colour = theme.textColour ().withAlpha (0.06f * perThemeOpacity);
+    g.setColour (colour);
+    // On a large frame the lines are written by the painting threads, row by row: one by one
+    // the renderer walks each line's columns down the whole roll, a cache miss at every pixel.
+    const bool threads = paintStripCount != 1 && gridFill.prepare (g, colour) && gridFill.pixels () >= 200000;
+    auto line = [&] (juce::Rectangle<float> r) { threads ? gridFill.add (r) : g.fillRect (r); };
     const int first = juce::jmax (0, (int) std::floor (geometry.scrollX));
     for (int beat = first; beat < geometry.timelineBeats; ++beat)
     {
@@ -417,14 +422,27 @@ void PianoRollEditor::drawGrid (juce::Graphics& g)
         if (x > area.getRight ())
             break;
         if (x >= area.getX ())
-            g.fillRect (x, area.getY (), 1.0f, (float) getHeight () - area.getY ());
+            line ({ x, area.getY (), 1.0f, (float) getHeight () - area.getY () });
     }
     for (int note = 0; note < 128; note += 12)
     {
         const float y = geometry.noteNumberToY (note) + geometry.pixelsPerRow ();
         if (y >= area.getY () && y <= (float) getHeight ())
-            g.fillRect (area.getX (), y, area.getWidth (), 1.0f);
+            line ({ area.getX (), y, area.getWidth (), 1.0f });
     }
+    if (threads)
+    {
+        if (paintWorkers == nullptr)
+            paintWorkers = std::make_unique<PaintWorkers> (PaintWorkers::threadsForMachine ());
+        fillStrips = paintStripCount > 0 ? paintStripCount : 2 * paintWorkers->threadCount ();
+        paintWorkers->run (fillStrips, [] (void* roll, int index) {
+            auto& r = *static_cast<PianoRollEditor*> (roll);
+            const auto rows = (std::int64_t) (r.gridFill.bottom () - r.gridFill.top ());
+            r.gridFill.fillRows (r.gridFill.top () + (int) (rows * index / r.fillStrips),
+                                 r.gridFill.top () + (int) (rows * (index + 1) / r.fillStrips));
+        }, this);
+    }
+    gridFill.release ();
 }
 
 void PianoRollEditor::drawPianoKeys (juce::Graphics& g)

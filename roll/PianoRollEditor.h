@@ -910,6 +910,7 @@ private:
 
     // Drawers of the roll's other passes; each draws nothing yet.
     void drawGrid (juce::Graphics& g);
+    RectanglesFill gridFill;
     void drawScrollApron (juce::Graphics&) {}
     void drawLinkedGhostNotes (juce::Graphics&) {}
     void drawSpectrogramLayer (juce::Graphics&) {}

@@ -1,4 +1,5 @@
 #include "roll/paint/LayerBlend.h"
+#include "roll/paint/LayerRows.h"
 
 #include <algorithm>
 #include <cmath>
@@ -201,6 +202,59 @@ void ClipFill::release ()
 {
     dest.reset ();
     target = {};
+}
+
+bool RectanglesFill::prepare (juce::Graphics& g, juce::Colour fillColour)
+{
+    release ();
+    const SoftwareRegions::RectangleListRegion* list = nullptr;
+    bool nothing = false;
+    auto* state = plainSoftwareState (g, list, nothing);
+    if (state == nullptr || (! nothing && (state->transform.isRotated || state->image.getFormat () != juce::Image::ARGB)))
+        return false;
+    if (nothing)
+        return true;
+    target = state->image;
+    transform = state->transform;
+    colour = fillColour.getPixelARGB ();
+    clip.clear ();
+    for (const auto& r : list->clip)
+        clip.addWithoutMerging (r);
+    area = clip.getBounds ();
+    if (! clip.isEmpty ())
+        dest.emplace (target, juce::Image::BitmapData::readWrite);
+    return true;
+}
+
+void RectanglesFill::add (juce::Rectangle<float> r)
+{
+    if (dest.has_value ())
+        rectangles.push_back (transform.isOnlyTranslated ? transform.translated (r) : transform.transformed (r));
+}
+
+void RectanglesFill::fillRows (int top, int bottom) const noexcept
+{
+    if (! dest.has_value ())
+        return;
+    // The renderer fills each rectangle through each clip rectangle in turn.
+    RectangleWriter writer;
+    writer.bits = &*dest;
+    writer.colour = colour;
+    writer.rowTop = top;
+    writer.rowBottom = bottom;
+    for (const auto& r : rectangles)
+        for (const auto& c : clip)
+        {
+            writer.clip = c;
+            writer.fill (r);
+        }
+}
+
+void RectanglesFill::release ()
+{
+    dest.reset ();
+    target = {};
+    rectangles.clear ();
 }
 
 } // namespace quirkstave

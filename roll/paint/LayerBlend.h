@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <optional>
+#include <vector>
 
 namespace quirkstave
 {
@@ -64,6 +65,39 @@ private:
     std::optional<juce::Image::BitmapData> dest;
     juce::RectangleList<int> clip; // device pixels
     juce::Rectangle<int> area;     // their bounds
+    juce::PixelARGB colour;
+};
+
+/** Rectangles of one colour filled as a software renderer's fillRect (float) fills them, into a
+    context whose clip is a list of rectangles: mapped to the device as the renderer maps them,
+    then written strip by strip on the roll's painting threads, row by row where the renderer
+    walks each rectangle's columns down the image. Message thread. */
+class RectanglesFill
+{
+public:
+    /** Whether g is such a context (an ARGB software target clipped to rectangles, not
+        rotated); if so, forgets earlier rectangles and remembers where to fill. */
+    bool prepare (juce::Graphics& g, juce::Colour colour);
+    /** Adds a rectangle in g's coordinates. */
+    void add (juce::Rectangle<float> r);
+
+    int top () const noexcept { return area.getY (); }
+    int bottom () const noexcept { return area.getBottom (); }
+    std::int64_t pixels () const noexcept { return (std::int64_t) area.getWidth () * area.getHeight (); }
+
+    /** Fills rows top..bottom of the target. Any thread; different threads may fill different
+        rows at once, between prepare and release. */
+    void fillRows (int top, int bottom) const noexcept;
+
+    void release ();
+
+private:
+    juce::Image target;
+    mutable std::optional<juce::Image::BitmapData> dest; // its pixels are written by const fillRows
+    juce::RectangleList<int> clip; // device pixels
+    juce::Rectangle<int> area;     // their bounds
+    juce::RenderingHelpers::TranslationOrTransform transform;
+    std::vector<juce::Rectangle<float>> rectangles; // device pixels
     juce::PixelARGB colour;
 };
 

@@ -153,3 +153,48 @@ TEST (ClipFill, FillsTheClipAsFillAllDoes)
                         << ", " << strips << " strips";
                 }
 }
+
+TEST (RectanglesFill, FillsRectanglesAsTheRendererDoes)
+{
+    // Grid-like lines with fractional edges, crossing, reaching past the clip; at 1x, 2x and
+    // 1.5x, with a clip of several rectangles, in strips. RGB frames are left to the renderer.
+    const juce::Rectangle<float> lines[] = { { 3.3f, 1.0f, 1.0f, 60.0f },  { 17.8f, 1.0f, 1.0f, 60.0f }, { 30.0f, 0.0f, 1.0f, 70.0f },
+                                             { 0.0f, 12.4f, 50.0f, 1.0f }, { 0.0f, 40.0f, 50.0f, 1.0f }, { 41.25f, 5.5f, 0.5f, 0.25f } };
+    const auto colour = juce::Colours::white.withAlpha (0.06f);
+    for (const float scale : { 1.0f, 2.0f, 1.5f })
+        for (const int strips : { 1, 6 })
+        {
+            auto drawn = noise (juce::Image::ARGB, 90, 70, 17, false);
+            auto written = drawn.createCopy ();
+            auto paint = [&] (juce::Image& frame, bool ours) {
+                juce::Graphics g (frame);
+                g.addTransform (juce::AffineTransform::scale (scale));
+                juce::RectangleList<int> clip;
+                clip.add ({ 2, 2, 30, 50 });
+                clip.add ({ 40, 10, 30, 20 });
+                g.reduceClipRegion (clip);
+                g.setColour (colour);
+                RectanglesFill fill;
+                if (ours && fill.prepare (g, colour))
+                {
+                    for (const auto& r : lines)
+                        fill.add (r);
+                    const int top = fill.top (), rows = fill.bottom () - top;
+                    for (int s = 0; s < strips; ++s)
+                        fill.fillRows (top + rows * s / strips, top + rows * (s + 1) / strips);
+                    fill.release ();
+                    return true;
+                }
+                for (const auto& r : lines)
+                    g.fillRect (r);
+                return false;
+            };
+            paint (drawn, false);
+            EXPECT_TRUE (paint (written, true));
+            EXPECT_EQ (differing (drawn, written), 0) << "scale " << scale << ", " << strips << " strips";
+        }
+    auto rgb = noise (juce::Image::RGB, 20, 20, 19, false);
+    juce::Graphics g (rgb);
+    RectanglesFill fill;
+    EXPECT_FALSE (fill.prepare (g, colour));
+}
