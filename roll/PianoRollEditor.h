@@ -11,6 +11,7 @@
 #include "roll/PitchRows.h"
 #include "roll/NoteDesign.h"
 #include "roll/paint/NoteGeometry.h"
+#include "roll/paint/LayerBlend.h"
 #include "roll/paint/LayerRows.h"
 #include "roll/paint/Occlusion.h"
 #include "roll/paint/PaintWorkers.h"
@@ -957,6 +958,10 @@ private:
     // clear: deviceClip is cleared first (the layer's old pixels there are not wanted).
     void drawNotesIntoLayer (juce::Graphics& g, juce::Rectangle<int> layerClip, float scale, juce::Rectangle<int> deviceClip,
                              bool clear);
+    // Draws the notes layer over what g has drawn so far.
+    void blendNotesLayer (juce::Graphics& g, juce::Rectangle<int> layerClip, float scale);
+    LayerBlend layerBlend;
+    int blendStrips = 1;
     // What a context on the notes layer adds to map the roll's coordinates to the layer's pixels.
     static juce::AffineTransform layerTransform (juce::Rectangle<int> layerClip, float scale);
     // Before the notes are drawn into the layer: its rows cleared (when asked) and the baselines

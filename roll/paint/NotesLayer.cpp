@@ -232,8 +232,7 @@ void PianoRollEditor::drawNotes (juce::Graphics& g)
         {
             if (di != 0 || dj != 0)
                 scrollNotesLayer (layerClip, pixelScale, di, dj);
-            g.setOpacity (1.0f);
-            g.drawImageTransformed (notesLayerCache, juce::AffineTransform::scale (1.0f / pixelScale).translated ((float) layerClip.getX (), (float) layerClip.getY ()));
+            blendNotesLayer (g, layerClip, pixelScale);
             return;
         }
     }
@@ -247,8 +246,30 @@ void PianoRollEditor::drawNotes (juce::Graphics& g)
         drawNotesIntoLayer (cg, layerClip, pixelScale, notesLayerCache.getBounds (), sameSize);
         notesLayerCacheKey = key;
     }
-    g.setOpacity (1.0f);
-    g.drawImageTransformed (notesLayerCache, juce::AffineTransform::scale (1.0f / pixelScale).translated ((float) layerClip.getX (), (float) layerClip.getY ()));
+    blendNotesLayer (g, layerClip, pixelScale);
+}
+
+void PianoRollEditor::blendNotesLayer (juce::Graphics& g, juce::Rectangle<int> layerClip, float pixelScale)
+{
+    g.setOpacity (1.0f); // an image is drawn at the context's opacity, which the last colour set
+    const auto placement = juce::AffineTransform::scale (1.0f / pixelScale).translated ((float) layerClip.getX (), (float) layerClip.getY ());
+    // A large layer is blended by the painting threads, each pixel as the renderer blends it.
+    const bool large = (std::int64_t) notesLayerCache.getWidth () * notesLayerCache.getHeight () >= 200000;
+    if (large && paintStripCount != 1 && layerBlend.prepare (g, notesLayerCache, placement))
+    {
+        if (paintWorkers == nullptr)
+            paintWorkers = std::make_unique<PaintWorkers> (PaintWorkers::threadsForMachine ());
+        blendStrips = paintStripCount > 0 ? paintStripCount : 2 * paintWorkers->threadCount ();
+        paintWorkers->run (blendStrips, [] (void* roll, int index) {
+            auto& r = *static_cast<PianoRollEditor*> (roll);
+            const auto rows = (std::int64_t) (r.layerBlend.bottom () - r.layerBlend.top ());
+            r.layerBlend.blendRows (r.layerBlend.top () + (int) (rows * index / r.blendStrips),
+                                    r.layerBlend.top () + (int) (rows * (index + 1) / r.blendStrips));
+        }, this);
+        layerBlend.release ();
+        return;
+    }
+    g.drawImageTransformed (notesLayerCache, placement);
 }
 
 juce::AffineTransform PianoRollEditor::layerTransform (juce::Rectangle<int> layerClip, float scale)

@@ -1,0 +1,41 @@
+#pragma once
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <optional>
+
+namespace quirkstave
+{
+
+/** Where an image drawn through a software renderer lands when the renderer would only blend
+    it pixel for pixel: into which image, at which device position, inside which rectangles. The
+    roll blends its notes layer itself there, strip by strip on its painting threads, with the
+    renderer's own pixel blend, so the frame comes out the same to the bit. Message thread. */
+class LayerBlend
+{
+public:
+    /** Whether drawing source through g with transform is such a plain blend (a software
+        context, its clip a list of rectangles, a whole-pixel placement, full opacity, an ARGB or
+        RGB target); if so, remembers where. Allocates nothing once its lists have grown. */
+    bool prepare (juce::Graphics& g, const juce::Image& source, const juce::AffineTransform& transform);
+
+    /** The target's device rows the blend reaches, top..bottom. */
+    int top () const noexcept { return area.getY (); }
+    int bottom () const noexcept { return area.getBottom (); }
+
+    /** Blends the source's pixels into rows top..bottom of the target. Any thread; different
+        threads may blend different rows at once, between prepare and release. */
+    void blendRows (int top, int bottom) const noexcept;
+
+    /** Lets go of the target's and the source's pixels. */
+    void release ();
+
+private:
+    juce::Image target;
+    std::optional<juce::Image::BitmapData> dest, src;
+    juce::RectangleList<int> clip; // device pixels, inside area
+    juce::Rectangle<int> area;     // where the source lands, cut to the target
+    juce::Point<int> at;           // the device position of the source's top left
+};
+
+} // namespace quirkstave

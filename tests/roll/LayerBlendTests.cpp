@@ -1,0 +1,115 @@
+#include "roll/paint/LayerBlend.h"
+
+#include <gtest/gtest.h>
+
+#include <random>
+
+using namespace quirkstave;
+
+namespace
+{
+juce::Image noise (juce::Image::PixelFormat format, int w, int h, unsigned seed, bool translucent)
+{
+    juce::Image image (format, w, h, true, juce::SoftwareImageType ());
+    std::mt19937 random (seed);
+    for (int y = 0; y < h; ++y)
+        for (int x = 0; x < w; ++x)
+        {
+            const auto c = juce::Colour ((juce::uint32) random ());
+            // Transparent, opaque and in between, as a notes layer has them.
+            const int pick = (int) (random () % 3);
+            image.setPixelAt (x, y, translucent ? c.withAlpha ((juce::uint8) (pick == 0 ? 0 : pick == 1 ? 255 : random () % 256)) : c);
+        }
+    return image;
+}
+
+int differing (const juce::Image& a, const juce::Image& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.getHeight (); ++y)
+        for (int x = 0; x < a.getWidth (); ++x)
+            n += a.getPixelAt (x, y).getARGB () != b.getPixelAt (x, y).getARGB () ? 1 : 0;
+    return n;
+}
+
+struct BlendCase
+{
+    const char* name;
+    juce::Image::PixelFormat format;
+    float frameScale;         // the frame's own transform
+    juce::AffineTransform placement; // how the layer is drawn in it
+    bool plain;               // whether it is a blend at whole pixels
+};
+} // namespace
+
+TEST (LayerBlend, BlendsAsTheRendererDrawsTheImage)
+{
+    // Into ARGB and RGB frames, at 1x and through a 2x frame with a half-size placement, with a
+    // clip of several rectangles, in strips; and the placements that are not plain blends are
+    // left to the renderer.
+    const BlendCase cases[] = {
+        { "argb 1x", juce::Image::ARGB, 1.0f, juce::AffineTransform::translation (7.0f, 5.0f), true },
+        { "rgb 1x", juce::Image::RGB, 1.0f, juce::AffineTransform::translation (7.0f, 5.0f), true },
+        { "argb 2x", juce::Image::ARGB, 2.0f, juce::AffineTransform::scale (0.5f).translated (3.0f, 4.0f), true },
+        { "reaching out", juce::Image::ARGB, 1.0f, juce::AffineTransform::translation (-9.0f, 30.0f), true },
+        { "fraction", juce::Image::ARGB, 1.0f, juce::AffineTransform::translation (7.4f, 5.0f), false },
+        { "scaled", juce::Image::ARGB, 1.0f, juce::AffineTransform::scale (1.5f), false },
+        { "rotated", juce::Image::ARGB, 1.0f, juce::AffineTransform::rotation (0.3f), false },
+    };
+    const auto layer = noise (juce::Image::ARGB, 61, 43, 7, true);
+    for (const auto& c : cases)
+        for (const int strips : { 1, 4 })
+        {
+            auto drawn = noise (c.format, 90, 70, 11, false);
+            auto blended = drawn.createCopy ();
+            auto paint = [&] (juce::Image& frame, bool ours) {
+                juce::Graphics g (frame);
+                g.addTransform (juce::AffineTransform::scale (c.frameScale));
+                juce::RectangleList<int> clip;
+                clip.add ({ 2, 2, 30, 50 });
+                clip.add ({ 40, 10, 30, 20 });
+                g.reduceClipRegion (clip);
+                g.setOpacity (1.0f);
+                LayerBlend blend;
+                if (ours && blend.prepare (g, layer, c.placement))
+                {
+                    const int top = blend.top (), rows = blend.bottom () - top;
+                    for (int s = 0; s < strips; ++s)
+                        blend.blendRows (top + rows * s / strips, top + rows * (s + 1) / strips);
+                    blend.release ();
+                    return true;
+                }
+                g.drawImageTransformed (layer, c.placement);
+                return false;
+            };
+            paint (drawn, false);
+            EXPECT_EQ (paint (blended, true), c.plain) << c.name;
+            EXPECT_EQ (differing (drawn, blended), 0) << c.name << ", " << strips << " strips";
+        }
+}
+
+TEST (LayerBlend, LeavesOtherClipsAndOpacitiesToTheRenderer)
+{
+    const auto layer = noise (juce::Image::ARGB, 20, 20, 3, true);
+    auto frame = noise (juce::Image::ARGB, 40, 40, 5, false);
+    LayerBlend blend;
+    {
+        juce::Graphics g (frame);
+        g.setOpacity (0.5f);
+        EXPECT_FALSE (blend.prepare (g, layer, {}));
+    }
+    {
+        juce::Graphics g (frame);
+        juce::Path round;
+        round.addEllipse (3.0f, 3.0f, 30.0f, 30.0f);
+        g.reduceClipRegion (round); // an anti-aliased clip
+        EXPECT_FALSE (blend.prepare (g, layer, {}));
+    }
+    {
+        juce::Graphics g (frame);
+        g.reduceClipRegion (50, 50, 4, 4); // nothing left to draw into
+        EXPECT_TRUE (blend.prepare (g, layer, {}));
+        EXPECT_EQ (blend.bottom () - blend.top (), 0);
+        blend.release ();
+    }
+}
