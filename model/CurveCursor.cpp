@@ -13,13 +13,29 @@ PitchCurveCursor::PitchCurveCursor (const std::vector<PitchPoint>& points) noexc
 
     while (count > 1 && points[count - 1].org)
         --count;
+}
 
+bool PitchCurveCursor::ordered() noexcept
+{
     // The step from one segment to the next finds what the search of evaluatePitchCurve finds
     // only when the times rise; a NaN time fails this test too.
-    ordered = true;
+    if (order == Order::unknown)
+    {
+        const PitchPoint* points = curve->data();
+        const std::size_t end = count - checked > 64 ? checked + 64 : count;
 
-    for (std::size_t i = 1; i < count && ordered; ++i)
-        ordered = points[i - 1].t <= points[i].t;
+        for (; checked < end; ++checked)
+            if (! (points[checked - 1].t <= points[checked].t))
+            {
+                order = Order::not_rising;
+                return false;
+            }
+
+        if (checked >= count)
+            order = Order::rising;
+    }
+
+    return order == Order::rising;
 }
 
 void PitchCurveCursor::enterSegment() noexcept
@@ -59,7 +75,7 @@ double PitchCurveCursor::valueAt (double t) noexcept
     if (curve == nullptr || curve->empty())
         return 0.0;
 
-    if (! ordered)
+    if (! ordered())
         return evaluatePitchCurve (*curve, t);
 
     const PitchPoint* points = curve->data();
@@ -78,10 +94,10 @@ double PitchCurveCursor::valueAt (double t) noexcept
     std::size_t u = upper;
     int steps = 0;
 
-    while (steps < 8 && u < count && ! (t < points[u].t))
+    while (steps < 16 && u < count && ! (t < points[u].t))
         ++u, ++steps;
 
-    while (steps < 8 && u > 1 && points[u - 1].t > t)
+    while (steps < 16 && u > 1 && points[u - 1].t > t)
         --u, ++steps;
 
     upper = holds (u) ? u : detail::upperBoundByTime (*curve, count, t);

@@ -35,7 +35,12 @@ private:
     const std::vector<PitchPoint>* curve = nullptr;
     std::size_t count = 0; // points before the trailing org ones
     std::size_t upper = 0; // the first point later than the last time asked; 0 before any
-    bool ordered = false;
+    // Whether the times rise is found out a few points a read, so that a cursor over a long curve
+    // read only a few times costs no more than the evaluator; until then it reads as the evaluator.
+    enum class Order { unknown, rising, not_rising };
+    Order order = Order::unknown;
+    std::size_t checked = 1; // points [0, checked) are known to rise
+    bool ordered() noexcept;
 
     // The segment ending at upper, as the evaluator works it out.
     enum class Segment { none, level, straight, curved };

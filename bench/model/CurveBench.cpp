@@ -1,3 +1,4 @@
+#include "model/CurveCursor.h"
 #include "model/CurveMath.h"
 
 #include <benchmark/benchmark.h>
@@ -98,7 +99,43 @@ void BM_EvaluateCurve (benchmark::State& state)
     const auto curve = automationCurve ((int) state.range (0), reachOf (state));
     runEvaluation (state, curve, [] (const AutomationCurve& c, double t) { return evaluateCurve (c, t); });
 }
+// A line drawn along a curve: 2,000 rising times over it, read one by one from scratch or by a
+// cursor (the same values). Handles: straight segments (0) or hard ones (1).
+PitchCurve risingCurve (const benchmark::State& state)
+{
+    auto curve = pitchCurve ((int) state.range (0), 0.9);
+    if (state.range (1) == 0)
+        for (auto& pt : curve)
+            pt.hix = pt.hiy = pt.hox = pt.hoy = 0.0;
+    return curve;
+}
+
+void BM_PitchCurveRisingFromScratch (benchmark::State& state)
+{
+    const auto curve = risingCurve (state);
+    const double span = curve.back().t;
+    for (auto _ : state)
+        for (int i = 0; i < 2000; ++i)
+            benchmark::DoNotOptimize (evaluatePitchCurve (curve, span * i / 2000.0));
+    state.SetItemsProcessed (state.iterations() * 2000);
+}
+
+void BM_PitchCurveRisingByCursor (benchmark::State& state)
+{
+    const auto curve = risingCurve (state);
+    const double span = curve.back().t;
+    for (auto _ : state)
+    {
+        PitchCurveCursor cursor (curve);
+        for (int i = 0; i < 2000; ++i)
+            benchmark::DoNotOptimize (cursor.valueAt (span * i / 2000.0));
+    }
+    state.SetItemsProcessed (state.iterations() * 2000);
+}
 } // namespace
+
+BENCHMARK (BM_PitchCurveRisingFromScratch)->ArgsProduct ({ { 50, 500, 24000 }, { 0, 1 } });
+BENCHMARK (BM_PitchCurveRisingByCursor)->ArgsProduct ({ { 50, 500, 24000 }, { 0, 1 } });
 
 // Arguments: point count, hard handles (1) or easy ones (0).
 BENCHMARK (BM_EvaluatePitchCurve)->ArgsProduct ({ { 2, 50, 500, 24000 }, { 1, 0 } });

@@ -84,6 +84,11 @@ TEST (PitchCurveCursor, ReadsExactlyWhatTheEvaluatorReads)
 {
     auto withOrg = PitchCurve { pp (0, 0), pp (0.3, 1), pp (0.6, -1), pp (0.8, 2), pp (0.9, 4) };
     withOrg[3].org = withOrg[4].org = true;
+    // The evaluator's search meets the stray point first; the cursor finds it only after some reads.
+    PitchCurve strayInTheMiddle;
+    for (int i = 0; i < 200; ++i)
+        strayInTheMiddle.push_back (pp (i / 199.0, std::sin (i * 0.3)));
+    strayInTheMiddle[100].t = 0.001;
     auto innerOrg = withOrg;
     innerOrg[4].org = false;
     const struct
@@ -105,6 +110,7 @@ TEST (PitchCurveCursor, ReadsExactlyWhatTheEvaluatorReads)
         { "all org", { [] { auto p = pp (0.2, 1); p.org = true; return p; }(), [] { auto p = pp (0.7, 3); p.org = true; return p; }() } },
         { "unordered", { pp (0, 0), pp (0.8, 0.4), pp (0.2, 0.6), pp (0.9, 0.8) } },
         { "a NaN time", { pp (0, 0.2), pp (notANumber, 0.4), pp (1, 0.8) } },
+        { "out of order in the middle of a long curve", strayInTheMiddle },
         { "times beyond 0..1", { pp (-0.5, 1), pp (0.3, -1), pp (1.7, 2) } },
         { "infinite end times", { pp (-inf, 1), pp (0.3, -1), pp (inf, 2) } },
     };
@@ -116,6 +122,21 @@ TEST (PitchCurveCursor, ReadsExactlyWhatTheEvaluatorReads)
         const int points = 2 + round * 3 % 150;
         const auto c = randomCurve (random, points, round % 3 != 0);
         expectCursorMatches (c, queryTimes (c, random), "random curve " + std::to_string (round));
+    }
+}
+
+TEST (PitchCurveCursor, ACurveOutOfOrderFarAlongReadsAsTheEvaluatorFromTheFirstRead)
+{
+    // The cursor learns a long curve's order a few points a read; before it knows, it must not step.
+    PitchCurve stray;
+    for (int i = 0; i < 200; ++i)
+        stray.push_back (pp (i / 199.0, std::sin (i * 0.3)));
+    stray[100].t = 0.001;
+    for (double first : { 0.2, 0.05, 0.7 })
+    {
+        PitchCurveCursor cursor (stray);
+        for (double t : { first, first + 0.01, first + 0.02 })
+            EXPECT_TRUE (sameBits (cursor.valueAt (t), evaluatePitchCurve (stray, t))) << "from " << first << " at " << t;
     }
 }
 
