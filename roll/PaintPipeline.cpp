@@ -161,7 +161,7 @@ void PianoRollEditor::preparePaint (juce::Graphics& g)
     }
     geometry.clampZoomX ();
 
-    g.fillAll (Theme::get ().background ());
+    fillBackground (g, Theme::get ().background ());
     markPaintStage ("prep: fillAll(background)");
 
     // Follow camera.
@@ -214,6 +214,27 @@ void PianoRollEditor::preparePaint (juce::Graphics& g)
         }
         geometry.scrollX = geometry.clampScrollX (geometry.scrollX, maxScroll);
     }
+}
+
+void PianoRollEditor::fillBackground (juce::Graphics& g, juce::Colour colour)
+{
+    // A large frame is filled by the painting threads, each pixel as the renderer fills it.
+    if (! colour.isTransparent () && paintStripCount != 1 && clipFill.prepare (g, colour) && clipFill.pixels () >= 200000)
+    {
+        if (paintWorkers == nullptr)
+            paintWorkers = std::make_unique<PaintWorkers> (PaintWorkers::threadsForMachine ());
+        fillStrips = paintStripCount > 0 ? paintStripCount : 2 * paintWorkers->threadCount ();
+        paintWorkers->run (fillStrips, [] (void* roll, int index) {
+            auto& r = *static_cast<PianoRollEditor*> (roll);
+            const auto rows = (std::int64_t) (r.clipFill.bottom () - r.clipFill.top ());
+            r.clipFill.fillRows (r.clipFill.top () + (int) (rows * index / r.fillStrips),
+                                 r.clipFill.top () + (int) (rows * (index + 1) / r.fillStrips));
+        }, this);
+        clipFill.release ();
+        return;
+    }
+    clipFill.release ();
+    g.fillAll (colour);
 }
 
 void PianoRollEditor::runStages (juce::Graphics& g)

@@ -898,6 +898,10 @@ private:
 
     // Paint pipeline (PaintPipeline.cpp).
     void preparePaint (juce::Graphics& g);
+    // g.fillAll (colour), by the painting threads when the frame is large.
+    void fillBackground (juce::Graphics& g, juce::Colour colour);
+    ClipFill clipFill;
+    int fillStrips = 1;
     void runStages (juce::Graphics& g);
     bool timingOn () const noexcept;
     double nowMs () const;

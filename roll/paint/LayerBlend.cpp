@@ -1,5 +1,6 @@
 #include "roll/paint/LayerBlend.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quirkstave
@@ -19,6 +20,30 @@ struct SoftwareContextState : juce::LowLevelGraphicsSoftwareRenderer
         return stack.operator->();
     }
 };
+
+// The current state of a software context whose clip is a list of rectangles, drawing into an
+// ARGB or RGB image; null for any other context.
+SoftwareState* plainSoftwareState (juce::Graphics& g, const SoftwareRegions::RectangleListRegion*& rectangles, bool& nothing)
+{
+    rectangles = nullptr;
+    nothing = false;
+    auto* context = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext ());
+    if (context == nullptr)
+        return nullptr;
+    auto* state = SoftwareContextState::of (*context);
+    if (state == nullptr)
+        return nullptr;
+    if (state->clip == nullptr)
+    {
+        nothing = true; // nothing is drawn at all
+        return state;
+    }
+    rectangles = dynamic_cast<const SoftwareRegions::RectangleListRegion*> (state->clip.get ());
+    const auto format = state->image.getFormat ();
+    if (rectangles == nullptr || ! state->image.isValid () || (format != juce::Image::ARGB && format != juce::Image::RGB))
+        return nullptr;
+    return state;
+}
 
 bool onlyTranslation (const juce::AffineTransform& t) noexcept
 {
@@ -43,18 +68,16 @@ void blendInto (const juce::Image::BitmapData& dest, const juce::Image::BitmapDa
 bool LayerBlend::prepare (juce::Graphics& g, const juce::Image& source, const juce::AffineTransform& transform)
 {
     release ();
-    auto* context = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext ());
-    if (context == nullptr || ! source.isValid () || source.getFormat () != juce::Image::ARGB)
+    if (! source.isValid () || source.getFormat () != juce::Image::ARGB)
         return false;
-    auto* state = SoftwareContextState::of (*context);
-    if (state == nullptr || state->clip == nullptr)
-        return true; // nothing is drawn at all
-    const auto* rectangles = dynamic_cast<const SoftwareRegions::RectangleListRegion*> (state->clip.get ());
-    if (rectangles == nullptr || ! state->fillType.isColour () || state->fillType.colour.getAlpha () != 0xff
-        || ! state->image.isValid ())
+    const SoftwareRegions::RectangleListRegion* rectangles = nullptr;
+    bool nothing = false;
+    auto* state = plainSoftwareState (g, rectangles, nothing);
+    if (state == nullptr)
         return false;
-    const auto format = state->image.getFormat ();
-    if (format != juce::Image::ARGB && format != juce::Image::RGB)
+    if (nothing)
+        return true;
+    if (! state->fillType.isColour () || state->fillType.colour.getAlpha () != 0xff)
         return false;
 
     // Placed as the renderer places an image it only blits.
@@ -105,6 +128,78 @@ void LayerBlend::release ()
 {
     dest.reset ();
     src.reset ();
+    target = {};
+}
+
+bool ClipFill::prepare (juce::Graphics& g, juce::Colour fillColour)
+{
+    release ();
+    const SoftwareRegions::RectangleListRegion* rectangles = nullptr;
+    bool nothing = false;
+    auto* state = plainSoftwareState (g, rectangles, nothing);
+    if (state == nullptr || (! nothing && state->transform.isRotated))
+        return false;
+    if (nothing)
+        return true;
+    // The clip's bounds in the roll's coordinates taken back to the device, as the renderer
+    // takes them.
+    const auto bounds = g.getClipBounds ();
+    const auto device = state->transform.isOnlyTranslated ? state->transform.translated (bounds) : state->transform.transformed (bounds);
+    target = state->image;
+    colour = fillColour.getPixelARGB ();
+    clip.clear ();
+    for (const auto& r : rectangles->clip)
+    {
+        const auto inside = r.getIntersection (device);
+        if (! inside.isEmpty ())
+            clip.addWithoutMerging (inside);
+    }
+    area = clip.getBounds ();
+    if (! clip.isEmpty ())
+        dest.emplace (target, juce::Image::BitmapData::readWrite);
+    return true;
+}
+
+namespace
+{
+template <typename Dest>
+void fillInto (const juce::Image::BitmapData& dest, juce::Rectangle<int> r, juce::PixelARGB colour) noexcept
+{
+    const bool opaque = colour.getAlpha () >= 0xff;
+    for (int y = r.getY (); y < r.getBottom (); ++y)
+    {
+        auto* d = dest.getPixelPointer (r.getX (), y);
+        if (opaque && sizeof (Dest) == 4 && dest.pixelStride == 4)
+        {
+            std::fill_n (reinterpret_cast<juce::uint32*> (d), r.getWidth (), colour.getNativeARGB ());
+            continue;
+        }
+        for (int i = 0; i < r.getWidth (); ++i, d += dest.pixelStride)
+            opaque ? reinterpret_cast<Dest*> (d)->set (colour) : reinterpret_cast<Dest*> (d)->blend (colour);
+    }
+}
+} // namespace
+
+void ClipFill::fillRows (int top, int bottom) const noexcept
+{
+    if (! dest.has_value ())
+        return;
+    const bool argb = target.getFormat () == juce::Image::ARGB;
+    for (const auto& r : clip)
+    {
+        const auto rows = r.getIntersection ({ r.getX (), top, r.getWidth (), bottom - top });
+        if (rows.isEmpty ())
+            continue;
+        if (argb)
+            fillInto<juce::PixelARGB> (*dest, rows, colour);
+        else
+            fillInto<juce::PixelRGB> (*dest, rows, colour);
+    }
+}
+
+void ClipFill::release ()
+{
+    dest.reset ();
     target = {};
 }
 

@@ -38,4 +38,33 @@ private:
     juce::Point<int> at;           // the device position of the source's top left
 };
 
+/** Where filling the whole clip of a software renderer with one colour (as fillAll does) lands,
+    when that clip is a list of rectangles: filled strip by strip on the roll's painting threads,
+    each pixel set or blended as the renderer does it. Message thread. */
+class ClipFill
+{
+public:
+    /** Whether g is such a context (an ARGB or RGB software target clipped to rectangles, not
+        rotated); if so, remembers where to fill. Allocates nothing once its list has grown. */
+    bool prepare (juce::Graphics& g, juce::Colour colour);
+
+    int top () const noexcept { return area.getY (); }
+    int bottom () const noexcept { return area.getBottom (); }
+    std::int64_t pixels () const noexcept { return (std::int64_t) area.getWidth () * area.getHeight (); }
+
+    /** Fills rows top..bottom of the target. Any thread; different threads may fill different
+        rows at once, between prepare and release. */
+    void fillRows (int top, int bottom) const noexcept;
+
+    /** Lets go of the target's pixels. */
+    void release ();
+
+private:
+    juce::Image target;
+    std::optional<juce::Image::BitmapData> dest;
+    juce::RectangleList<int> clip; // device pixels
+    juce::Rectangle<int> area;     // their bounds
+    juce::PixelARGB colour;
+};
+
 } // namespace quirkstave
