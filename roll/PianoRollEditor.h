@@ -1013,7 +1013,9 @@ private:
     // Whether the note draws nothing but fills of the canvas and its label (so may be recorded).
     // labelBox: where its label goes (empty for none, or in clean mode); widthActive: its width
     // profile's sampler is active.
-    bool drawsOnlyIntoCanvas (juce::Graphics& g, const NoteData& note, bool selected, juce::Rectangle<int> labelBox, bool widthActive);
+    bool drawsOnlyIntoCanvas (const NoteData& note, bool selected, juce::Rectangle<int> labelBox, bool widthActive, bool placesSprite);
+    // Per unselected entry of the frame: whether paintNoteThroughSprite places its picture.
+    std::vector<std::uint8_t> entryPlacesSprite;
     // Per entry of the frame's notes: its label box (empty in clean mode) and whether its width
     // profile is active, worked out by the painting threads once for the classing and the survey.
     std::vector<juce::Rectangle<int>> entryLabelBoxes;

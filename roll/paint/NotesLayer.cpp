@@ -395,8 +395,8 @@ void PianoRollEditor::gatherEntryFacts (int unselectedCount)
     paintWorkers->run (paintWorkers->threadCount () * 4, gather, this);
 }
 
-bool PianoRollEditor::drawsOnlyIntoCanvas (juce::Graphics& g, const NoteData& note, bool selected, juce::Rectangle<int> labelBox,
-                                           bool widthActive)
+bool PianoRollEditor::drawsOnlyIntoCanvas (const NoteData& note, bool selected, juce::Rectangle<int> labelBox, bool widthActive,
+                                           bool placesSprite)
 {
     if (selected || note.hasChop || note.exprCol != 0)
         return false;
@@ -409,7 +409,7 @@ bool PianoRollEditor::drawsOnlyIntoCanvas (juce::Graphics& g, const NoteData& no
     // this thread, in their places.
     if (! cleanMode && ! labelBox.isEmpty ())
         return false;
-    return ! placesNoteSprite (g, note);
+    return ! placesSprite;
 }
 
 void PianoRollEditor::scrollNotesLayer (juce::Rectangle<int> layerClip, float pixelScale, int di, int dj)
@@ -744,6 +744,10 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
         FillQueue* queue = stripsWanted && ! solo && lfoPreviewLfos.empty () ? &fillQueue : nullptr;
         deferredEntries.clear ();
         entryLabelBoxes.clear ();
+        // Whether each unselected note places its picture, asked once for the loops below.
+        entryPlacesSprite.clear ();
+        for (auto* n : visibleUnselected)
+            entryPlacesSprite.push_back (placesNoteSprite (g, *n) ? 1 : 0);
         if (stripsWanted && paintWorkers != nullptr)
             gatherEntryFacts ((int) visibleUnselected.size ());
         if (queue != nullptr)
@@ -756,11 +760,12 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
                 for (auto* n : *list)
                 {
                     const size_t i = deferredEntries.size ();
+                    const bool selected = list == &visibleSelected;
+                    const bool sprite = ! selected && entryPlacesSprite[i] != 0;
                     const bool deferred = i < entryLabelBoxes.size ()
-                                              ? drawsOnlyIntoCanvas (g, *n, list == &visibleSelected, entryLabelBoxes[i], entryWidthActive[i] != 0)
-                                              : drawsOnlyIntoCanvas (g, *n, list == &visibleSelected,
-                                                                     cleanMode ? juce::Rectangle<int> () : noteLabelBox (*n, 0.0f),
-                                                                     NoteWidthSampler (*n, lanes).isActive ());
+                                              ? drawsOnlyIntoCanvas (*n, selected, entryLabelBoxes[i], entryWidthActive[i] != 0, sprite)
+                                              : drawsOnlyIntoCanvas (*n, selected, cleanMode ? juce::Rectangle<int> () : noteLabelBox (*n, 0.0f),
+                                                                     NoteWidthSampler (*n, lanes).isActive (), sprite);
                     turns += recording && ! deferred;
                     recording = deferred;
                     deferredEntries.push_back (deferred);
@@ -791,7 +796,7 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
                     const bool selected = i >= unselectedCount;
                     const auto& n = selected ? *visibleSelected[(size_t) (i - unselectedCount)] : *visibleUnselected[(size_t) i];
                     if (! n.PP.empty () && ! n.hasChop && n.exprCol == 0 && ! (n.ghosted && ghostsHidden)
-                        && (selected || ! placesNoteSprite (g, n)))
+                        && (selected || entryPlacesSprite[(size_t) i] == 0))
                         prebuiltEntries.push_back (i);
                 }
                 // The plain notes' fills are recorded by the same threads, to be spliced in
@@ -805,7 +810,7 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
                 const bool selected = i >= unselectedCount;
                 const auto& n = selected ? *visibleSelected[(size_t) (i - unselectedCount)] : *visibleUnselected[(size_t) i];
                 const size_t first = surveyedEnvelopes.size ();
-                if ((selected || ! placesNoteSprite (g, n)) && ! (stripsWanted && surveyPrebuilt (i, n)))
+                if ((selected || entryPlacesSprite[(size_t) i] == 0) && ! (stripsWanted && surveyPrebuilt (i, n)))
                     paintNote (g, n, selected);
                 entryEnvelopes[(size_t) i] = { first, surveyedEnvelopes.size () };
                 occlusion.closeEntry (i);

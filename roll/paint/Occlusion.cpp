@@ -269,10 +269,17 @@ void OcclusionMap::coverRuns (const Opaque* given, size_t count, bool sorted, in
                 cover (given[k].X, given[k].from, given[k].to);
         return;
     }
-    const auto* end = given + count;
-    for (const auto* o = std::lower_bound (given, end, left, [] (const Opaque& a, int x) { return a.X < x; }); o != end && o->X < right; ++o)
-        if (o->to > o->from)
-            cover (o->X, o->from, o->to);
+    // The first run at or right of left: the runs are mostly one per column, so it lies near
+    // where that would put it, and a few steps from there find it without a search through
+    // memory another thread wrote.
+    size_t k = left > given[0].X ? juce::jmin (count, (size_t) ((std::int64_t) left - given[0].X)) : 0;
+    while (k > 0 && given[k - 1].X >= left)
+        --k;
+    while (k < count && given[k].X < left)
+        ++k;
+    for (; k < count && given[k].X < right; ++k)
+        if (given[k].to > given[k].from)
+            cover (given[k].X, given[k].from, given[k].to);
 }
 
 void OcclusionMap::resolveBand (int band) noexcept
