@@ -868,9 +868,10 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
                 {
                     // Only the pictures' bookkeeping is left to do; the fills take their place
                     // in the queue with the rows later notes hide.
-                    noteRecordedAhead = true;
-                    paintNoteThroughSprite (g, *n);
-                    noteRecordedAhead = false;
+                    {
+                        const juce::ScopedValueSetter<bool> recorded (noteRecordedAhead, true);
+                        paintNoteThroughSprite (g, *n);
+                    }
                     ahead->recordQueue->setHidden (ahead->recordFrom, ahead->recordTo, hiddenRows);
                     queue->splice (*ahead->recordQueue, ahead->recordFrom, ahead->recordTo);
                 }
