@@ -27,7 +27,7 @@ bool PitchCurveCursor::ordered() noexcept
         for (; checked < end; ++checked)
             if (! (points[checked - 1].t <= points[checked].t))
             {
-                order = Order::not_rising;
+                order = Order::notRising;
                 return false;
             }
 

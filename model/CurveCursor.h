@@ -37,7 +37,7 @@ private:
     std::size_t upper = 0; // the first point later than the last time asked; 0 before any
     // Whether the times rise is found out a few points a read, so that a cursor over a long curve
     // read only a few times costs no more than the evaluator; until then it reads as the evaluator.
-    enum class Order { unknown, rising, not_rising };
+    enum class Order { unknown, rising, notRising };
     Order order = Order::unknown;
     std::size_t checked = 1; // points [0, checked) are known to rise
     bool ordered() noexcept;

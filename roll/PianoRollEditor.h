@@ -898,8 +898,9 @@ private:
 
     // Paint pipeline (PaintPipeline.cpp).
     void preparePaint (juce::Graphics& g);
-    // g.fillAll (colour), by the painting threads when the frame is large.
+    // g.fillAll (colour), by the painting threads when the frame is large. Message thread.
     void fillBackground (juce::Graphics& g, juce::Colour colour);
+    // Written by the message thread; read by the painting threads during its run.
     ClipFill clipFill;
     int fillStrips = 1;
     void runStages (juce::Graphics& g);
@@ -963,8 +964,9 @@ private:
     // clear: deviceClip is cleared first (the layer's old pixels there are not wanted).
     void drawNotesIntoLayer (juce::Graphics& g, juce::Rectangle<int> layerClip, float scale, juce::Rectangle<int> deviceClip,
                              bool clear);
-    // Draws the notes layer over what g has drawn so far.
+    // Draws the notes layer over what g has drawn so far. Message thread.
     void blendNotesLayer (juce::Graphics& g, juce::Rectangle<int> layerClip, float scale);
+    // Written by the message thread; read by the painting threads during its run.
     LayerBlend layerBlend;
     int blendStrips = 1;
     // What a context on the notes layer adds to map the roll's coordinates to the layer's pixels.
@@ -974,6 +976,8 @@ private:
     void prepareLayerRows (juce::Graphics& g, const RibbonCanvas& canvas, juce::Rectangle<int> layerClip, float scale, bool clear);
     // Strip index of prepareLayerRows (any of the painting threads, while the message thread waits).
     void writeLayerRows (int index);
+    // Written by the message thread; read by the painting threads during its run (so are
+    // layerBaselines).
     struct LayerRowsJob
     {
         juce::Image::BitmapData* bits = nullptr;
@@ -985,7 +989,7 @@ private:
     std::vector<DashedLine> layerBaselines;
     bool baselinesWritten = false; // the baselines are in the layer already
     // The baselines over the clip (user area) as dashed lines, with their device rows when a
-    // mapping is given.
+    // mapping is given. Message thread.
     void collectBaselines (juce::Rectangle<float> clipBounds, const DeviceMapping* mapping, std::vector<DashedLine>& lines) const;
     const RibbonCanvas* soloCanvas = nullptr;
     NotesLayerKey notesLayerKey (float pixelScale) const;

@@ -105,6 +105,11 @@ bool LayerBlend::prepare (juce::Graphics& g, const juce::Image& source, const ju
         area = {};
     dest.emplace (target, juce::Image::BitmapData::readWrite);
     src.emplace (source, juce::Image::BitmapData::readOnly);
+    if (src->pixelStride != (int) sizeof (juce::PixelARGB))
+    {
+        release (); // the blend reads the layer's rows as packed pixels
+        return false;
+    }
     return true;
 }
 
@@ -130,6 +135,9 @@ void LayerBlend::release ()
     dest.reset ();
     src.reset ();
     target = {};
+    // An empty or refused prepare must not report the last frame's rows.
+    area = {};
+    clip.clear ();
 }
 
 bool ClipFill::prepare (juce::Graphics& g, juce::Colour fillColour)
@@ -202,6 +210,8 @@ void ClipFill::release ()
 {
     dest.reset ();
     target = {};
+    area = {};
+    clip.clear ();
 }
 
 bool RectanglesFill::prepare (juce::Graphics& g, juce::Colour fillColour)

@@ -11,7 +11,8 @@ namespace quirkstave
 /** Where an image drawn through a software renderer lands when the renderer would only blend
     it pixel for pixel: into which image, at which device position, inside which rectangles. The
     roll blends its notes layer itself there, strip by strip on its painting threads, with the
-    renderer's own pixel blend, so the frame comes out the same to the bit. Message thread. */
+    renderer's own pixel blend, so the frame comes out the same to the bit. prepare and release:
+    message thread; the rest: any thread between them (the painting threads during a run). */
 class LayerBlend
 {
 public:
@@ -41,7 +42,8 @@ private:
 
 /** Where filling the whole clip of a software renderer with one colour (as fillAll does) lands,
     when that clip is a list of rectangles: filled strip by strip on the roll's painting threads,
-    each pixel set or blended as the renderer does it. Message thread. */
+    each pixel set or blended as the renderer does it. prepare and release: message thread; the
+    rest: any thread between them (the painting threads during a run). */
 class ClipFill
 {
 public:

@@ -22,6 +22,16 @@ namespace quirkstave
 
 namespace
 {
+// A note's own colour stops are read where they are: a copy allocated for every such note on
+// every frame, on the painting threads too.
+const std::vector<ColourStop>& stopsFor (const NoteData& note, bool triggerPattern, std::vector<ColourStop>& themeStops)
+{
+    if (note.hasCustomColours)
+        return note.colStops;
+    themeStops = RollTheme::gradientForNotes (triggerPattern);
+    return themeStops;
+}
+
 // Reused between notes and paints, so painting allocates nothing once they have grown.
 struct RibbonScratch
 {
@@ -30,11 +40,18 @@ struct RibbonScratch
     std::vector<juce::Point<float>> centre, sideA, sideB;
     RibbonRaster raster, shadow;
     std::vector<juce::PixelARGB> shades;
-    // The banded fill's colours for the last colours and band count asked (most notes share them).
-    std::vector<juce::PixelARGB> bandShades;
-    juce::Colour bandTop, bandBottom;
-    std::vector<ColourStop> bandStops;
-    int bandCount = -1;
+    // The banded fill's colours for the last few colour sets and band counts asked: most notes
+    // share one, and notes in their own colours among them would otherwise rebuild (and
+    // allocate) a gradient at every change.
+    struct BandSet
+    {
+        std::vector<juce::PixelARGB> shades;
+        juce::Colour top, bottom;
+        std::vector<ColourStop> stops;
+        int count = -1;
+    };
+    std::array<BandSet, 6> bandSets;
+    size_t nextBandSet = 0;
     std::array<std::vector<float>, 4> bandEdges;
     std::array<RibbonRaster::Overlay, 4> bands;
 };
@@ -156,7 +173,8 @@ juce::ColourGradient PianoRollEditor::ribbonGradient (const NoteData& note, int 
     const auto ng = noteGeometry (note);
     const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
     const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
-    const auto stops = note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (editingTriggerPattern);
+    std::vector<ColourStop> themeStops;
+    const auto& stops = stopsFor (note, editingTriggerPattern, themeStops);
     juce::ColourGradient grad;
     if (mode == 1)
     {
@@ -252,7 +270,8 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
         if (! inside)
             return;
         occlusion.addReach (ribbonReach (shape, px));
-        const auto stops = note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (editingTriggerPattern);
+        std::vector<ColourStop> themeStops;
+        const auto& stops = stopsFor (note, editingTriggerPattern, themeStops);
         if (ribbonBodyOpaque (note, selected, u, thick, widthActive, stops))
             shape.forWholeRows (canvas, [this] (int X, int from, int to) { occlusion.addOpaque (X, from, to); });
         return;
@@ -273,7 +292,8 @@ void PianoRollEditor::writeRibbonFills (const RibbonCanvas& canvas, const NoteDa
     const int mode = ribbonFillMode (u);
     const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
     const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
-    const auto stops = note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (editingTriggerPattern);
+    std::vector<ColourStop> themeStops;
+    const auto& stops = stopsFor (note, editingTriggerPattern, themeStops);
     // The banded fill of opaque colours hides the shadow under it.
     const bool opaqueBands = inside && ribbonBandsOpaque (note, selected, u, stops);
     if (shadowInside)
@@ -325,27 +345,30 @@ void PianoRollEditor::writeRibbonFills (const RibbonCanvas& canvas, const NoteDa
             // One pass: each pixel takes the colour of its band (the path fill overlaps the bands
             // by a pixel instead).
             const int bands = juce::jlimit (3, 10, juce::roundToInt (thick / 1.5f));
-            auto sameStops = [&] {
-                if (s.bandStops.size () != stops.size ())
+            auto matches = [&] (const RibbonScratch::BandSet& set) {
+                if (set.count != bands || set.top != c1 || set.bottom != c2 || set.stops.size () != stops.size ())
                     return false;
                 for (size_t k = 0; k < stops.size (); ++k)
-                    if (s.bandStops[k].position != stops[k].position || s.bandStops[k].colour != stops[k].colour)
+                    if (set.stops[k].position != stops[k].position || set.stops[k].colour != stops[k].colour)
                         return false;
                 return true;
             };
-            if (bands != s.bandCount || c1 != s.bandTop || c2 != s.bandBottom || ! sameStops ())
+            auto* set = std::find_if (s.bandSets.begin (), s.bandSets.end (), matches);
+            if (set == s.bandSets.end ())
             {
+                set = &s.bandSets[s.nextBandSet];
+                s.nextBandSet = (s.nextBandSet + 1) % s.bandSets.size ();
                 juce::ColourGradient lookup (c1, 0.0f, 0.0f, c2, 1.0f, 0.0f, false);
                 addThemeGradientStops (lookup, stops, 1.0f);
-                s.bandShades.clear ();
+                set->shades.clear ();
                 for (int b = 0; b < bands; ++b)
-                    s.bandShades.push_back (lookup.getColourAtPosition ((float) b / (float) bands + 0.5 / bands).getPixelARGB ());
-                s.bandCount = bands;
-                s.bandTop = c1;
-                s.bandBottom = c2;
-                s.bandStops = stops;
+                    set->shades.push_back (lookup.getColourAtPosition ((float) b / (float) bands + 0.5 / bands).getPixelARGB ());
+                set->count = bands;
+                set->top = c1;
+                set->bottom = c2;
+                set->stops = stops;
             }
-            shape.fillShaded (canvas, upper, lower, RibbonRaster::Shade::bands, s.bandShades, 0, overlays, bandCount);
+            shape.fillShaded (canvas, upper, lower, RibbonRaster::Shade::bands, set->shades, 0, overlays, bandCount);
         }
         else
         {
@@ -972,7 +995,8 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
     {
         const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
         const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
-        const auto stops = note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (editingTriggerPattern);
+        std::vector<ColourStop> themeStops;
+        const auto& stops = stopsFor (note, editingTriggerPattern, themeStops);
         int mode = juce::jlimit (0, 3, settings.bentGradient);
         if (mode == 0 && ! (columns && u >= 0.999f))
             mode = 1;

@@ -171,7 +171,8 @@ private:
     of device rows runs every fill that reaches it, clipped to its rows, so each pixel goes through
     the same fills in the same order and the strips together equal the fills written at once. The
     strips may be written at the same time by different threads. Reusing one queue allocates nothing once its
-    arrays have grown. Recording: message thread; writing: any thread, while nothing records. */
+    arrays have grown. Recording: one thread at a time (the message thread, or a painting thread
+    into a queue of its own); writing: any thread, while nothing records. */
 class FillQueue
 {
 public:

@@ -1,7 +1,9 @@
 #include "tests/support/AllocationCounter.h"
 
+#include <atomic>
 #include <cstdlib>
 #include <new>
+#include <pthread.h>
 
 #if defined(__SANITIZE_ADDRESS__) || defined(__SANITIZE_THREAD__)
  #define QUIRKSTAVE_HOOK_MALLOC 0
@@ -15,10 +17,17 @@ namespace
 thread_local std::size_t allocationCount = 0;
 thread_local int armedDepth = 0;
 
+// The other-threads scope: lock-free, and pthread_self neither allocates nor locks.
+std::atomic<bool> othersArmed { false };
+std::atomic<std::size_t> othersCount { 0 };
+pthread_t othersExcluded {};
+
 inline void noteAllocation() noexcept
 {
     if (armedDepth > 0)
         ++allocationCount;
+    if (othersArmed.load (std::memory_order_acquire) && ! pthread_equal (pthread_self(), othersExcluded))
+        othersCount.fetch_add (1, std::memory_order_relaxed);
 }
 } // namespace
 
@@ -37,6 +46,23 @@ AllocationScope::~AllocationScope() noexcept
 std::size_t AllocationScope::count() const noexcept
 {
     return allocationCount - startCount;
+}
+
+OtherThreadsAllocationScope::OtherThreadsAllocationScope() noexcept
+{
+    othersExcluded = pthread_self();
+    othersCount.store (0, std::memory_order_relaxed);
+    othersArmed.store (true, std::memory_order_release);
+}
+
+OtherThreadsAllocationScope::~OtherThreadsAllocationScope() noexcept
+{
+    othersArmed.store (false, std::memory_order_release);
+}
+
+std::size_t OtherThreadsAllocationScope::count() const noexcept
+{
+    return othersCount.load (std::memory_order_relaxed);
 }
 
 bool countsMallocFamily() noexcept

@@ -29,6 +29,21 @@ private:
     bool wasArmed;
 };
 
+/** Counts the heap allocations made on every thread but the one that creates it, while it is
+    alive: for work handed to other threads (the roll's painting threads), where the calling
+    thread's own allocations are someone else's (the graphics context's). One at a time. */
+class OtherThreadsAllocationScope
+{
+public:
+    OtherThreadsAllocationScope() noexcept;
+    ~OtherThreadsAllocationScope() noexcept;
+
+    std::size_t count() const noexcept;
+
+    OtherThreadsAllocationScope (const OtherThreadsAllocationScope&) = delete;
+    OtherThreadsAllocationScope& operator= (const OtherThreadsAllocationScope&) = delete;
+};
+
 /** False in sanitizer builds, where the malloc family belongs to the sanitizer runtime and only
     operator new is counted. */
 bool countsMallocFamily() noexcept;
