@@ -1108,6 +1108,12 @@ private:
     std::int64_t noteSpritePixels = 0;
     std::uint64_t noteSpriteUse = 0;
     int noteSpriteKeyPaint = -1; // the paint that last changed the pictures' key
+    // The pictures' key for this paint (no scroll, no selection), worked out once a paint: it
+    // walks the selection, and is asked for every visible note. Message thread.
+    const NotesLayerKey& spriteKeyForPaint (float scale);
+    NotesLayerKey spriteKeyOfPaint;
+    int spriteKeyOfPaintCount = -1;
+    float spriteKeyOfPaintScale = 0.0f;
     static constexpr std::int64_t noteSpriteBudget = 24 * 1024 * 1024; // device pixels, 96 MB
     std::vector<const NoteData*> visibleUnselected, visibleSelected, visibleSolo;
     struct SliceSet

@@ -527,15 +527,25 @@ bool PianoRollEditor::noteSpriteEligible (juce::Graphics& g, const NoteData& not
               || ng.w > 4000.0f || (revealMode && isPlaying.load ()));
 }
 
+const NotesLayerKey& PianoRollEditor::spriteKeyForPaint (float scale)
+{
+    if (spriteKeyOfPaintCount != profile.paintCount || spriteKeyOfPaintScale != scale)
+    {
+        spriteKeyOfPaint = notesLayerKey (scale);
+        spriteKeyOfPaint.view[0] = spriteKeyOfPaint.view[1] = 0.0f; // scrolling keeps the pictures
+        spriteKeyOfPaint.selectionHash = 0;
+        spriteKeyOfPaintCount = profile.paintCount;
+        spriteKeyOfPaintScale = scale;
+    }
+    return spriteKeyOfPaint;
+}
+
 bool PianoRollEditor::placesNoteSprite (juce::Graphics& g, const NoteData& note)
 {
     if (! noteSpriteEligible (g, note))
         return false;
     const float scale = juce::jlimit (1.0f, 4.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ());
-    auto key = notesLayerKey (scale);
-    key.view[0] = key.view[1] = 0.0f;
-    key.selectionHash = 0;
-    if (! (key == noteSpriteKey))
+    if (! (spriteKeyForPaint (scale) == noteSpriteKey))
         return false; // the pictures are thrown away and none is taken on this paint
     return noteSpriteKeyPaint != profile.paintCount || noteSprites.count ({ note.id, note.start }) > 0;
 }
@@ -552,9 +562,7 @@ void PianoRollEditor::paintNoteThroughSprite (juce::Graphics& g, const NoteData&
         return;
     }
 
-    auto key = notesLayerKey (scale);
-    key.view[0] = key.view[1] = 0.0f; // scrolling keeps the pictures
-    key.selectionHash = 0;
+    const auto& key = spriteKeyForPaint (scale);
     if (! (key == noteSpriteKey))
     {
         noteSprites.clear ();
@@ -857,6 +865,10 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
             if (! recordAhead || queue == nullptr || (size_t) i >= prebuiltEnvelopes.size () || ! deferredEntries[(size_t) i])
                 return nullptr;
             const auto& e = prebuiltEnvelopes[(size_t) i];
+            // Fills recorded for another playing state (playback began or stopped since) are
+            // left for the note to draw afresh, as the survey and the rest of the draw see it.
+            if (isPlaying.load () != prebuildPlaying)
+                return nullptr;
             return e.recorded && e.id == n.id && e.start == n.start && e.len == n.len ? &e : nullptr;
         };
         for (auto* n : visibleUnselected)

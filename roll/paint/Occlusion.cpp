@@ -169,6 +169,12 @@ int OcclusionMap::prepareBands (int bands)
         if (entryData[e].closed && ! entryData[e].reach.isEmpty ())
             offset += (size_t) entryData[e].reach.getWidth () * HiddenRows::perColumn;
     }
+    if (offset > spanBudget)
+    {
+        bandEdges.clear ();
+        bandFound.clear ();
+        return 0;
+    }
     if (spans.size () < offset)
         spans.resize (offset);
     const int width = clip.getWidth ();

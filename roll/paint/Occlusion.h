@@ -42,8 +42,12 @@ public:
     void closeEntry (int entry);
 
     /** Once every entry is closed: makes room for what each hides and cuts the clip's columns
-        into at most bands bands; returns how many. Message thread. */
+        into at most bands bands; returns how many. The room is a span for each column of every
+        entry's reach: past spanBudget of them (many long notes over each other) nothing is
+        hidden, 0 is returned, and the notes are drawn whole. Message thread. */
     int prepareBands (int bands);
+    /** At most this many hidden-row spans (24 bytes each) are kept. Message thread. */
+    size_t spanBudget = (size_t) 4 << 20;
     /** Works out what the entries hide in the columns of band (below what prepareBands returned).
         Any thread; different bands at once, while nothing else uses the map. */
     void resolveBand (int band) noexcept;

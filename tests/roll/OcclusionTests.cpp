@@ -292,3 +292,34 @@ TEST (OcclusionMap, BandsResolvedByThreadsEqualOnePass)
         EXPECT_GT (hiddenEntries, entries / 2);
     }
 }
+
+TEST (OcclusionMap, PastItsSpanBudgetHidesNothing)
+{
+    // Entry 1 covers what entry 0 reaches: hidden within the budget, and past it nothing is (the
+    // notes are drawn whole rather than the room growing with every long note).
+    const juce::Rectangle<int> clip (0, 0, 400, 100);
+    // Two entries over 400 columns, three spans a column each: 2,400 spans.
+    for (const size_t budget : { (size_t) 4 << 20, (size_t) 2400, (size_t) 2399, (size_t) 0 })
+    {
+        OcclusionMap map;
+        map.spanBudget = budget;
+        map.reset (clip, 2);
+        for (int X = 0; X < 400; ++X)
+            map.addOpaque (X, 10, 60);
+        map.addReach (clip);
+        map.closeEntry (1);
+        map.addReach ({ 0, 20, 400, 30 });
+        map.closeEntry (0);
+        const bool fits = budget >= 2400;
+        EXPECT_EQ (map.prepareBands (4) > 0, fits) << budget;
+        for (int band = 0; band < 4; ++band)
+            map.resolveBand (band);
+        map.finishBands ();
+        const auto hidden = map.hiddenFor (0);
+        EXPECT_EQ (hidden.count > 0, fits) << budget;
+        if (fits)
+        {
+            EXPECT_TRUE (hidden.covers (0, 20, 400, 50)) << budget;
+        }
+    }
+}
