@@ -221,20 +221,30 @@ void PianoRollEditor::fillBackground (juce::Graphics& g, juce::Colour colour)
     // A large frame is filled by the painting threads, each pixel as the renderer fills it.
     if (! colour.isTransparent () && paintStripCount != 1 && clipFill.prepare (g, colour) && clipFill.pixels () >= 200000)
     {
-        if (paintWorkers == nullptr)
-            paintWorkers = std::make_unique<PaintWorkers> (PaintWorkers::threadsForMachine ());
-        fillStrips = paintStripCount > 0 ? paintStripCount : 2 * paintWorkers->threadCount ();
-        paintWorkers->run (fillStrips, [] (void* roll, int index) {
-            auto& r = *static_cast<PianoRollEditor*> (roll);
-            const auto rows = (std::int64_t) (r.clipFill.bottom () - r.clipFill.top ());
-            r.clipFill.fillRows (r.clipFill.top () + (int) (rows * index / r.fillStrips),
-                                 r.clipFill.top () + (int) (rows * (index + 1) / r.fillStrips));
-        }, this);
+        writeRowsInStrips (clipFill.top (), clipFill.bottom (), &clipFill,
+                           [] (const void* fill, int top, int bottom) { static_cast<const ClipFill*> (fill)->fillRows (top, bottom); });
         clipFill.release ();
         return;
     }
     clipFill.release ();
     g.fillAll (colour);
+}
+
+void PianoRollEditor::writeRowsInStrips (int top, int bottom, const void* target, void (*write) (const void*, int, int))
+{
+    if (paintWorkers == nullptr)
+        paintWorkers = std::make_unique<PaintWorkers> (PaintWorkers::threadsForMachine ());
+    struct Job
+    {
+        int top, bottom, strips;
+        const void* target;
+        void (*write) (const void*, int, int);
+    } job { top, bottom, paintStripCount > 0 ? paintStripCount : 2 * paintWorkers->threadCount (), target, write };
+    paintWorkers->run (job.strips, [] (void* context, int index) {
+        const auto& j = *static_cast<const Job*> (context);
+        const auto rows = (std::int64_t) j.bottom - j.top;
+        j.write (j.target, j.top + (int) (rows * index / j.strips), j.top + (int) (rows * (index + 1) / j.strips));
+    }, &job);
 }
 
 void PianoRollEditor::runStages (juce::Graphics& g)
@@ -431,17 +441,8 @@ void PianoRollEditor::drawGrid (juce::Graphics& g)
             line ({ area.getX (), y, area.getWidth (), 1.0f });
     }
     if (threads)
-    {
-        if (paintWorkers == nullptr)
-            paintWorkers = std::make_unique<PaintWorkers> (PaintWorkers::threadsForMachine ());
-        fillStrips = paintStripCount > 0 ? paintStripCount : 2 * paintWorkers->threadCount ();
-        paintWorkers->run (fillStrips, [] (void* roll, int index) {
-            auto& r = *static_cast<PianoRollEditor*> (roll);
-            const auto rows = (std::int64_t) (r.gridFill.bottom () - r.gridFill.top ());
-            r.gridFill.fillRows (r.gridFill.top () + (int) (rows * index / r.fillStrips),
-                                 r.gridFill.top () + (int) (rows * (index + 1) / r.fillStrips));
-        }, this);
-    }
+        writeRowsInStrips (gridFill.top (), gridFill.bottom (), &gridFill,
+                           [] (const void* fill, int top, int bottom) { static_cast<const RectanglesFill*> (fill)->fillRows (top, bottom); });
     gridFill.release ();
 }
 

@@ -902,7 +902,9 @@ private:
     void fillBackground (juce::Graphics& g, juce::Colour colour);
     // Written by the message thread; read by the painting threads during its run.
     ClipFill clipFill;
-    int fillStrips = 1;
+    // Has the painting threads call write (target, rows) for strips of the rows top..bottom
+    // (paintStripCount of them when set), and waits for them. Message thread.
+    void writeRowsInStrips (int top, int bottom, const void* target, void (*write) (const void* target, int top, int bottom));
     void runStages (juce::Graphics& g);
     bool timingOn () const noexcept;
     double nowMs () const;
@@ -968,7 +970,6 @@ private:
     void blendNotesLayer (juce::Graphics& g, juce::Rectangle<int> layerClip, float scale);
     // Written by the message thread; read by the painting threads during its run.
     LayerBlend layerBlend;
-    int blendStrips = 1;
     // What a context on the notes layer adds to map the roll's coordinates to the layer's pixels.
     static juce::AffineTransform layerTransform (juce::Rectangle<int> layerClip, float scale);
     // Before the notes are drawn into the layer: its rows cleared (when asked) and the baselines

@@ -12,6 +12,18 @@ namespace
 using SoftwareState = juce::RenderingHelpers::SoftwareRendererSavedState;
 using SoftwareRegions = juce::RenderingHelpers::ClipRegions<SoftwareState>;
 
+// write (part) for the part of each rectangle of clip within rows top..bottom.
+template <typename Write>
+void forRowsOf (const juce::RectangleList<int>& clip, int top, int bottom, Write&& write)
+{
+    for (const auto& r : clip)
+    {
+        const auto rows = r.getIntersection ({ r.getX (), top, r.getWidth (), bottom - top });
+        if (! rows.isEmpty ())
+            write (rows);
+    }
+}
+
 // The software renderer keeps its current state on a stack only its subclasses may name.
 struct SoftwareContextState : juce::LowLevelGraphicsSoftwareRenderer
 {
@@ -118,16 +130,12 @@ void LayerBlend::blendRows (int top, int bottom) const noexcept
     if (! dest.has_value () || ! src.has_value ())
         return;
     const bool argb = target.getFormat () == juce::Image::ARGB;
-    for (const auto& r : clip)
-    {
-        const auto rows = r.getIntersection ({ r.getX (), top, r.getWidth (), bottom - top });
-        if (rows.isEmpty ())
-            continue;
+    forRowsOf (clip, top, bottom, [&] (juce::Rectangle<int> rows) {
         if (argb)
             blendInto<juce::PixelARGB> (*dest, *src, rows, at);
         else
             blendInto<juce::PixelRGB> (*dest, *src, rows, at);
-    }
+    });
 }
 
 void LayerBlend::release ()
@@ -194,16 +202,12 @@ void ClipFill::fillRows (int top, int bottom) const noexcept
     if (! dest.has_value ())
         return;
     const bool argb = target.getFormat () == juce::Image::ARGB;
-    for (const auto& r : clip)
-    {
-        const auto rows = r.getIntersection ({ r.getX (), top, r.getWidth (), bottom - top });
-        if (rows.isEmpty ())
-            continue;
+    forRowsOf (clip, top, bottom, [&] (juce::Rectangle<int> rows) {
         if (argb)
             fillInto<juce::PixelARGB> (*dest, rows, colour);
         else
             fillInto<juce::PixelRGB> (*dest, rows, colour);
-    }
+    });
 }
 
 void ClipFill::release ()
@@ -265,6 +269,8 @@ void RectanglesFill::release ()
     dest.reset ();
     target = {};
     rectangles.clear ();
+    area = {};
+    clip.clear ();
 }
 
 } // namespace quirkstave

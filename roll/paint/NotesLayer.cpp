@@ -257,15 +257,8 @@ void PianoRollEditor::blendNotesLayer (juce::Graphics& g, juce::Rectangle<int> l
     const bool large = (std::int64_t) notesLayerCache.getWidth () * notesLayerCache.getHeight () >= 200000;
     if (large && paintStripCount != 1 && layerBlend.prepare (g, notesLayerCache, placement))
     {
-        if (paintWorkers == nullptr)
-            paintWorkers = std::make_unique<PaintWorkers> (PaintWorkers::threadsForMachine ());
-        blendStrips = paintStripCount > 0 ? paintStripCount : 2 * paintWorkers->threadCount ();
-        paintWorkers->run (blendStrips, [] (void* roll, int index) {
-            auto& r = *static_cast<PianoRollEditor*> (roll);
-            const auto rows = (std::int64_t) (r.layerBlend.bottom () - r.layerBlend.top ());
-            r.layerBlend.blendRows (r.layerBlend.top () + (int) (rows * index / r.blendStrips),
-                                    r.layerBlend.top () + (int) (rows * (index + 1) / r.blendStrips));
-        }, this);
+        writeRowsInStrips (layerBlend.top (), layerBlend.bottom (), &layerBlend,
+                           [] (const void* blend, int top, int bottom) { static_cast<const LayerBlend*> (blend)->blendRows (top, bottom); });
         layerBlend.release ();
         return;
     }
