@@ -140,12 +140,8 @@ void LayerBlend::blendRows (int top, int bottom) const noexcept
 
 void LayerBlend::release ()
 {
-    dest.reset ();
     src.reset ();
-    target = {};
-    // An empty or refused prepare must not report the last frame's rows.
-    area = {};
-    clip.clear ();
+    forget ();
 }
 
 bool ClipFill::prepare (juce::Graphics& g, juce::Colour fillColour)
@@ -212,10 +208,7 @@ void ClipFill::fillRows (int top, int bottom) const noexcept
 
 void ClipFill::release ()
 {
-    dest.reset ();
-    target = {};
-    area = {};
-    clip.clear ();
+    forget ();
 }
 
 bool RectanglesFill::prepare (juce::Graphics& g, juce::Colour fillColour)
@@ -266,11 +259,8 @@ void RectanglesFill::fillRows (int top, int bottom) const noexcept
 
 void RectanglesFill::release ()
 {
-    dest.reset ();
-    target = {};
     rectangles.clear ();
-    area = {};
-    clip.clear ();
+    forget ();
 }
 
 } // namespace quirkstave

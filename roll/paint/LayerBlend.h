@@ -8,22 +8,45 @@
 namespace quirkstave
 {
 
+/** The rows of a software renderer's frame that one of the writers below reaches, and the
+    frame's pixels while it is prepared. Reading: any thread between prepare and release;
+    prepare and release: message thread. */
+class FrameRows
+{
+public:
+    /** The target's device rows reached, top..bottom. */
+    int top () const noexcept { return area.getY (); }
+    int bottom () const noexcept { return area.getBottom (); }
+    std::int64_t pixels () const noexcept { return (std::int64_t) area.getWidth () * area.getHeight (); }
+
+protected:
+    // Lets go of the target's pixels; an empty or refused prepare must not report the last
+    // frame's rows.
+    void forget ()
+    {
+        dest.reset ();
+        target = {};
+        area = {};
+        clip.clear ();
+    }
+    juce::Image target;
+    mutable std::optional<juce::Image::BitmapData> dest; // its pixels are written by the const writers
+    juce::RectangleList<int> clip; // device pixels
+    juce::Rectangle<int> area;     // the rows and columns reached
+};
+
 /** Where an image drawn through a software renderer lands when the renderer would only blend
     it pixel for pixel: into which image, at which device position, inside which rectangles. The
     roll blends its notes layer itself there, strip by strip on its painting threads, with the
     renderer's own pixel blend, so the frame comes out the same to the bit. prepare and release:
     message thread; the rest: any thread between them (the painting threads during a run). */
-class LayerBlend
+class LayerBlend : public FrameRows
 {
 public:
     /** Whether drawing source through g with transform is such a plain blend (a software
         context, its clip a list of rectangles, a whole-pixel placement, full opacity, an ARGB or
         RGB target); if so, remembers where. Allocates nothing once its lists have grown. */
     bool prepare (juce::Graphics& g, const juce::Image& source, const juce::AffineTransform& transform);
-
-    /** The target's device rows the blend reaches, top..bottom. */
-    int top () const noexcept { return area.getY (); }
-    int bottom () const noexcept { return area.getBottom (); }
 
     /** Blends the source's pixels into rows top..bottom of the target. Any thread; different
         threads may blend different rows at once, between prepare and release. */
@@ -33,27 +56,20 @@ public:
     void release ();
 
 private:
-    juce::Image target;
-    std::optional<juce::Image::BitmapData> dest, src;
-    juce::RectangleList<int> clip; // device pixels, inside area
-    juce::Rectangle<int> area;     // where the source lands, cut to the target
-    juce::Point<int> at;           // the device position of the source's top left
+    std::optional<juce::Image::BitmapData> src;
+    juce::Point<int> at; // the device position of the source's top left
 };
 
 /** Where filling the whole clip of a software renderer with one colour (as fillAll does) lands,
     when that clip is a list of rectangles: filled strip by strip on the roll's painting threads,
     each pixel set or blended as the renderer does it. prepare and release: message thread; the
     rest: any thread between them (the painting threads during a run). */
-class ClipFill
+class ClipFill : public FrameRows
 {
 public:
     /** Whether g is such a context (an ARGB or RGB software target clipped to rectangles, not
         rotated); if so, remembers where to fill. Allocates nothing once its list has grown. */
     bool prepare (juce::Graphics& g, juce::Colour colour);
-
-    int top () const noexcept { return area.getY (); }
-    int bottom () const noexcept { return area.getBottom (); }
-    std::int64_t pixels () const noexcept { return (std::int64_t) area.getWidth () * area.getHeight (); }
 
     /** Fills rows top..bottom of the target. Any thread; different threads may fill different
         rows at once, between prepare and release. */
@@ -63,10 +79,6 @@ public:
     void release ();
 
 private:
-    juce::Image target;
-    std::optional<juce::Image::BitmapData> dest;
-    juce::RectangleList<int> clip; // device pixels
-    juce::Rectangle<int> area;     // their bounds
     juce::PixelARGB colour;
 };
 
@@ -74,7 +86,7 @@ private:
     context whose clip is a list of rectangles: mapped to the device as the renderer maps them,
     then written strip by strip on the roll's painting threads, row by row where the renderer
     walks each rectangle's columns down the image. Message thread. */
-class RectanglesFill
+class RectanglesFill : public FrameRows
 {
 public:
     /** Whether g is such a context (an ARGB software target clipped to rectangles, not
@@ -83,10 +95,6 @@ public:
     /** Adds a rectangle in g's coordinates. */
     void add (juce::Rectangle<float> r);
 
-    int top () const noexcept { return area.getY (); }
-    int bottom () const noexcept { return area.getBottom (); }
-    std::int64_t pixels () const noexcept { return (std::int64_t) area.getWidth () * area.getHeight (); }
-
     /** Fills rows top..bottom of the target. Any thread; different threads may fill different
         rows at once, between prepare and release. */
     void fillRows (int top, int bottom) const noexcept;
@@ -94,10 +102,6 @@ public:
     void release ();
 
 private:
-    juce::Image target;
-    mutable std::optional<juce::Image::BitmapData> dest; // its pixels are written by const fillRows
-    juce::RectangleList<int> clip; // device pixels
-    juce::Rectangle<int> area;     // their bounds
     juce::RenderingHelpers::TranslationOrTransform transform;
     std::vector<juce::Rectangle<float>> rectangles; // device pixels
     juce::PixelARGB colour;
