@@ -1038,42 +1038,75 @@ void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& sh
         const Ints* visibleTo = nullptr;
         if (canvas.hidden != nullptr)
         {
-            alignas (16) int reachFrom[4], reachTo[4];
-            _mm_store_si128 (reinterpret_cast<Ints*> (reachFrom), reachTop);
-            _mm_store_si128 (reinterpret_cast<Ints*> (reachTo), reachBottom);
-            Visible visible[4];
-            int runs = 0;
-            bool cut = false;
-            for (int j = 0; j < n; ++j)
-                if ((lanes >> j) & 1)
-                {
-                    visibleRows (canvas.hidden->at (X0 + j), reachFrom[j], reachTo[j], visible[j]);
-                    const auto& v = visible[j];
-                    if (v.count == 0)
-                        lanes &= ~(1 << j);
-                    runs = std::max (runs, v.count);
-                    cut = cut || v.count > 1 || (v.count == 1 && (v.from[0] != reachFrom[j] || v.to[0] != reachTo[j]));
-                }
-            if (lanes == 0)
-                continue;
-            if (cut)
+            // visibleRows, lane by lane: each lane steps over its column's hidden runs in turn,
+            // and the runs left between them are the rows it may write.
+            alignas (16) int spanFrom[HiddenRows::perColumn][4], spanTo[HiddenRows::perColumn][4];
+            bool any = false;
+            for (int j = 0; j < 4; ++j)
             {
-                alignas (16) int from[4], to[4];
-                for (int r = 0; r < runs; ++r)
+                const auto* spans = j < n ? canvas.hidden->at (X0 + j) : nullptr;
+                any = any || spans != nullptr;
+                for (int k = 0; k < HiddenRows::perColumn; ++k)
                 {
-                    for (int j = 0; j < 4; ++j)
-                    {
-                        const bool has = j < n && ((lanes >> j) & 1) && r < visible[j].count;
-                        from[j] = has ? visible[j].from[r] : 0;
-                        to[j] = has ? visible[j].to[r] : 0;
-                    }
-                    mask.from[r] = _mm_load_si128 (reinterpret_cast<const Ints*> (from));
-                    mask.to[r] = _mm_load_si128 (reinterpret_cast<const Ints*> (to));
+                    spanFrom[k][j] = spans != nullptr ? spans[k].from : 0;
+                    spanTo[k][j] = spans != nullptr ? spans[k].to : 0;
                 }
-                if (runs == 1)
-                    visibleFrom = &mask.from[0], visibleTo = &mask.to[0];
-                else
-                    mask.runs = runs;
+            }
+            if (any)
+            {
+                const Ints zero = _mm_setzero_si128 ();
+                Ints Y = reachTop, done = zero, moved = zero;
+                constexpr int most = HiddenRows::perColumn + 1;
+                Ints runFrom[most], runTo[most];
+                for (int k = 0; k < HiddenRows::perColumn; ++k)
+                {
+                    const Ints from = _mm_load_si128 (reinterpret_cast<const Ints*> (spanFrom[k]));
+                    const Ints to = _mm_load_si128 (reinterpret_cast<const Ints*> (spanTo[k]));
+                    const Ints used = _mm_and_si128 (_mm_cmpgt_epi32 (to, Y), _mm_cmpgt_epi32 (to, from));
+                    const Ints stops = _mm_andnot_si128 (_mm_cmpgt_epi32 (reachBottom, from), used);
+                    const Ints steps = _mm_andnot_si128 (_mm_or_si128 (done, stops), used);
+                    const Ints emits = _mm_and_si128 (steps, _mm_cmpgt_epi32 (from, Y));
+                    runFrom[k] = _mm_and_si128 (Y, emits);
+                    runTo[k] = _mm_and_si128 (from, emits);
+                    moved = _mm_or_si128 (moved, steps);
+                    Y = pick (steps, to, Y);
+                    done = _mm_or_si128 (done, _mm_or_si128 (stops, _mm_andnot_si128 (_mm_cmpgt_epi32 (reachBottom, Y), steps)));
+                }
+                const Ints last = _mm_cmpgt_epi32 (reachBottom, Y);
+                runFrom[most - 1] = _mm_and_si128 (Y, last);
+                runTo[most - 1] = _mm_and_si128 (reachBottom, last);
+                Ints count = zero;
+                int emitted = 0; // the runs some lane has
+                for (int r = 0; r < most; ++r)
+                {
+                    const Ints has = _mm_cmpgt_epi32 (runTo[r], runFrom[r]);
+                    count = _mm_sub_epi32 (count, has);
+                    emitted |= (_mm_movemask_ps (_mm_castsi128_ps (has)) & lanes) != 0 ? 1 << r : 0;
+                }
+                lanes &= _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (count, zero)));
+                if (lanes == 0)
+                    continue;
+                // A lane that stepped over nothing has the rows it reaches.
+                if ((_mm_movemask_ps (_mm_castsi128_ps (moved)) & lanes) != 0)
+                {
+                    if ((_mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (count, splat (1)))) & lanes) == 0)
+                    {
+                        mask.from[0] = mask.to[0] = zero;
+                        for (int r = 0; r < most; ++r)
+                        {
+                            mask.from[0] = _mm_or_si128 (mask.from[0], runFrom[r]);
+                            mask.to[0] = _mm_or_si128 (mask.to[0], runTo[r]);
+                        }
+                        visibleFrom = &mask.from[0], visibleTo = &mask.to[0];
+                    }
+                    else
+                        for (int r = 0; r < most; ++r)
+                            if ((emitted >> r) & 1)
+                            {
+                                mask.from[mask.runs] = runFrom[r];
+                                mask.to[mask.runs++] = runTo[r];
+                            }
+                }
             }
         }
         const Ints live = _mm_cmpeq_epi32 (_mm_and_si128 (splat (lanes), laneBits), laneBits);
