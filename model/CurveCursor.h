@@ -31,6 +31,13 @@ public:
     /** evaluatePitchCurve (points, t). */
     double valueAt (double t) noexcept;
 
+    /** valueAt (t), read without steps from the last read when t lies near the time of the
+        given point (the curve's own points read one by one); any point index is answered. */
+    double valueNear (double t, std::size_t point) noexcept;
+
+    /** values[i] = valueAt (times[i]) for i < n, in order; the two may be one array. */
+    void valuesAt (const double* times, double* values, std::size_t n) noexcept;
+
 private:
     const std::vector<PitchPoint>* curve = nullptr;
     std::size_t count = 0; // points before the trailing org ones
@@ -41,14 +48,6 @@ private:
     Order order = Order::unknown;
     std::size_t checked = 1; // points [0, checked) are known to rise
     bool ordered() noexcept;
-
-    // The segment ending at upper, as the evaluator works it out.
-    enum class Segment { none, level, straight, curved };
-    Segment segment = Segment::none;
-    double from = 0.0, width = 1.0, start = 0.0, rise = 0.0;
-
-    double segmentAt (double t) const noexcept;
-    void enterSegment() noexcept;
 };
 
 /** A note's pitch offset at beats that mostly rise, exactly equal to NoteData::pitchOffsetAtBeat
@@ -69,11 +68,19 @@ public:
     /** offsets[i] = note.pitchOffsetAtBeat (beats[i]) for i < count; the two may be one array. */
     void offsetsAtBeats (const double* beats, double* offsets, std::size_t count) noexcept;
 
+    /** note.pitchOffsetAtBeat (beat), for a beat near the time of point `point` of one of the
+        note's curves (curve -1: its pitch curve, k: its k-th LFO's points), read without steps
+        from the last read; any curve and point are answered. */
+    double offsetAtBeatNear (double beat, int curve, std::size_t point) noexcept;
+
     /** note.pitchOffsetAt (position). */
     double offsetAt (double position) noexcept;
 
 private:
     static constexpr std::size_t keptLfos = 4;
+
+    // The LFO whose points the note reads at a position 0..1, or -1 for its pitch curve.
+    int curveAt (double position) const noexcept;
 
     const NoteData& note;
     double origin = 0.0, length = 0.0;

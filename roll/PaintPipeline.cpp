@@ -218,16 +218,29 @@ void PianoRollEditor::preparePaint (juce::Graphics& g)
 
 void PianoRollEditor::fillBackground (juce::Graphics& g, juce::Colour colour)
 {
+    backgroundHeld = false;
     // A large frame is filled by the painting threads, each pixel as the renderer fills it.
     if (! colour.isTransparent () && paintStripCount != 1 && clipFill.prepare (g, colour) && clipFill.pixels () >= 200000)
     {
-        writeRowsInStrips (clipFill.top (), clipFill.bottom (), &clipFill,
-                           [] (const void* fill, int top, int bottom) { static_cast<const ClipFill*> (fill)->fillRows (top, bottom); });
-        clipFill.release ();
+        // Nothing is drawn before the grid, which then writes its rows in the same hand-out; the
+        // probe looks at the frame after each stage, so it gets the fill at once.
+        backgroundHeld = true;
+        if (profile.probe.active)
+            settleBackground ();
         return;
     }
     clipFill.release ();
     g.fillAll (colour);
+}
+
+void PianoRollEditor::settleBackground ()
+{
+    if (! backgroundHeld)
+        return;
+    backgroundHeld = false;
+    writeRowsInStrips (clipFill.top (), clipFill.bottom (), &clipFill,
+                       [] (const void* fill, int top, int bottom) { static_cast<const ClipFill*> (fill)->fillRows (top, bottom); });
+    clipFill.release ();
 }
 
 void PianoRollEditor::writeRowsInStrips (int top, int bottom, const void* target, void (*write) (const void*, int, int))
@@ -418,12 +431,17 @@ void PianoRollEditor::drawGrid (juce::Graphics& g)
     const auto area = geometry.noteArea ();
     const float ppb = geometry.pixelsPerBeat ();
     if (ppb <= 0.0f || area.isEmpty ())
+    {
+        settleBackground ();
         return;
+    }
     const auto colour = theme.textColour ().withAlpha (0.06f * perThemeOpacity);
     g.setColour (colour);
     // On a large frame the lines are written by the painting threads, row by row: one by one
     // the renderer walks each line's columns down the whole roll, a cache miss at every pixel.
     const bool threads = paintStripCount != 1 && gridFill.prepare (g, colour) && gridFill.pixels () >= 200000;
+    if (! threads)
+        settleBackground ();
     auto line = [&] (juce::Rectangle<float> r) { threads ? gridFill.add (r) : g.fillRect (r); };
     const int first = juce::jmax (0, (int) std::floor (geometry.scrollX));
     for (int beat = first; beat < geometry.timelineBeats; ++beat)
@@ -441,8 +459,24 @@ void PianoRollEditor::drawGrid (juce::Graphics& g)
             line ({ area.getX (), y, area.getWidth (), 1.0f });
     }
     if (threads)
-        writeRowsInStrips (gridFill.top (), gridFill.bottom (), &gridFill,
-                           [] (const void* fill, int top, int bottom) { static_cast<const RectanglesFill*> (fill)->fillRows (top, bottom); });
+    {
+        // A row's background is filled before its lines, by the task that writes both.
+        struct Rows
+        {
+            const ClipFill* background;
+            const RectanglesFill* grid;
+        } rows { backgroundHeld ? &clipFill : nullptr, &gridFill };
+        const int top = backgroundHeld ? juce::jmin (clipFill.top (), gridFill.top ()) : gridFill.top ();
+        const int bottom = backgroundHeld ? juce::jmax (clipFill.bottom (), gridFill.bottom ()) : gridFill.bottom ();
+        writeRowsInStrips (top, bottom, &rows, [] (const void* job, int from, int to) {
+            const auto& r = *static_cast<const Rows*> (job);
+            if (r.background != nullptr)
+                r.background->fillRows (from, to);
+            r.grid->fillRows (from, to);
+        });
+        backgroundHeld = false;
+        clipFill.release ();
+    }
     gridFill.release ();
 }
 

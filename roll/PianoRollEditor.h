@@ -812,6 +812,9 @@ public:
     /** How many strips of rows a fresh notes layer is written in, by a few threads at once: 0 as
         many as this machine has threads for, 1 all on the message thread (tests compare). */
     int paintStripCount = 0;
+    /** How many times the notes layer's last strips blended themselves onto the frame as they
+        were written (tests look). Message thread. */
+    int layerBlendsInStrips = 0;
 
     //==================================================================== delete pops
     /** Pictures of notes about to be deleted (still in the roll's copy) that fade out. */
@@ -902,6 +905,10 @@ private:
     void fillBackground (juce::Graphics& g, juce::Colour colour);
     // Written by the message thread; read by the painting threads during its run.
     ClipFill clipFill;
+    // clipFill is prepared but not yet written (the grid writes it with its lines). Message thread.
+    bool backgroundHeld = false;
+    // Writes a held background now. Message thread.
+    void settleBackground ();
     // Has the painting threads call write (target, rows) for strips of the rows top..bottom
     // (paintStripCount of them when set), and waits for them. Message thread.
     void writeRowsInStrips (int top, int bottom, const void* target, void (*write) (const void* target, int top, int bottom));
@@ -964,8 +971,25 @@ private:
     void scrollNotesLayer (juce::Rectangle<int> layerClip, float scale, int di, int dj);
     // drawNotesDirect into the notes layer, its ribbons written straight into the pixels of deviceClip.
     // clear: deviceClip is cleared first (the layer's old pixels there are not wanted).
+    // blendNext: the layer is blended onto the frame next, which may write its last strips.
     void drawNotesIntoLayer (juce::Graphics& g, juce::Rectangle<int> layerClip, float scale, juce::Rectangle<int> deviceClip,
-                             bool clear);
+                             bool clear, bool blendNext = false);
+    // Whether drawNotesDirect draws anything after its notes (so after their last strips).
+    // Message thread.
+    bool drawsOverNotesLayer ();
+    // The pixels of the notes layer while it is drawn (and while its last strips wait for the
+    // blend). Message thread; the painting threads write through it during their runs.
+    std::optional<juce::Image::BitmapData> layerBits;
+    // layerRowsMayWait: the layer's rows may be cleared (and the baselines written) by the first
+    // strips of fills; layerRowsPending: they are still to be. holdLastStrips: the notes' last
+    // strips are left for the blend; layerWorkHeld: they (or the rows) wait for it. Message
+    // thread; read by the painting threads during their runs (stripsBlend too).
+    bool layerRowsMayWait = false, layerRowsPending = false, holdLastStrips = false, layerWorkHeld = false, stripsBlend = false;
+    // Writes held strips (and rows) now. Message thread.
+    void settleLayerWork ();
+    // Hands out the strips of the recorded fills (the rows still to clear first, and the blend
+    // onto the frame after when blend). Message thread.
+    void writeLayerStrips (bool blend);
     // Draws the notes layer over what g has drawn so far. Message thread.
     void blendNotesLayer (juce::Graphics& g, juce::Rectangle<int> layerClip, float scale);
     // Written by the message thread; read by the painting threads during its run.
@@ -977,6 +1001,9 @@ private:
     void prepareLayerRows (juce::Graphics& g, const RibbonCanvas& canvas, juce::Rectangle<int> layerClip, float scale, bool clear);
     // Strip index of prepareLayerRows (any of the painting threads, while the message thread waits).
     void writeLayerRows (int index);
+    // The part of prepareLayerRows in device rows top..bottom of the layer (any of the painting
+    // threads, one per row).
+    void writeLayerRowsBetween (int top, int bottom);
     // Written by the message thread; read by the painting threads during its run (so are
     // layerBaselines).
     struct LayerRowsJob

@@ -1,7 +1,10 @@
 #include "model/CurveCursor.h"
 #include "model/CurveMath.h"
+#include "model/NoteData.h"
 
 #include <benchmark/benchmark.h>
+
+#include <cmath>
 
 #include <vector>
 
@@ -132,7 +135,106 @@ void BM_PitchCurveRisingByCursor (benchmark::State& state)
     }
     state.SetItemsProcessed (state.iterations() * 2000);
 }
+
+// Notes as the roll draws them densely: a 50-point bend and a 121-point vibrato over the last
+// 70 %, read at 130 rising beats along each (the roll's samples) or at every point's own time.
+std::vector<NoteData> bentNotes (size_t count)
+{
+    std::vector<NoteData> notes (count);
+    for (size_t i = 0; i < count; ++i)
+    {
+        auto& note = notes[i];
+        note.start = (double) (i % 120) * 0.25;
+        note.len = 1.0 + (double) (i % 3) * 0.5;
+        for (int p = 0; p < 50; ++p)
+            note.PP.push_back ({ p / 49.0, 0.8 * std::sin (p * 0.37 + (double) i), 0, 0, 0, 0, false, false });
+        PitchLfo lfo;
+        lfo.t0 = 0.3;
+        lfo.t1 = 1.0;
+        lfo.cy = 5.0;
+        for (int k = 0; k <= 120; ++k)
+        {
+            const double t = lfo.t0 + (lfo.t1 - lfo.t0) * k / 120.0;
+            lfo.GP.push_back ({ t, 0.35 * std::sin (2.0 * M_PI * lfo.cy * (t - lfo.t0) / (lfo.t1 - lfo.t0)), 0, 0, 0, 0, false, false });
+        }
+        note.LFO.push_back (lfo);
+    }
+    return notes;
+}
+
+void BM_NoteOffsetsAtSamples (benchmark::State& state)
+{
+    const auto notes = bentNotes ((size_t) state.range (0));
+    std::vector<double> beats (130);
+    for (auto _ : state)
+        for (const auto& note : notes)
+        {
+            for (size_t j = 0; j < beats.size (); ++j)
+                beats[j] = note.start + (double) j / 129.0 * note.len;
+            NotePitchCursor cursor (note);
+            cursor.offsetsAtBeats (beats.data (), beats.data (), beats.size ());
+            benchmark::DoNotOptimize (beats.data ());
+        }
+    state.SetItemsProcessed (state.iterations () * state.range (0) * 130);
+}
+
+void BM_NoteOffsetsAtPoints (benchmark::State& state)
+{
+    const auto notes = bentNotes ((size_t) state.range (0));
+    for (auto _ : state)
+        for (const auto& note : notes)
+        {
+            NotePitchCursor cursor (note);
+            double sum = 0.0;
+            for (const auto& pt : note.PP)
+                sum += cursor.offsetAtBeat (note.start + pt.t * note.len);
+            for (const auto& pt : note.LFO[0].GP)
+                sum += cursor.offsetAtBeat (note.start + pt.t * note.len);
+            benchmark::DoNotOptimize (sum);
+        }
+    state.SetItemsProcessed (state.iterations () * state.range (0) * 171);
+}
+
+// Every second point, as the roll reads them: one by one, all at once, or each next to its place.
+void BM_NoteOffsetsAtEverySecondPoint (benchmark::State& state)
+{
+    const auto notes = bentNotes ((size_t) state.range (0));
+    const int how = (int) state.range (1);
+    std::vector<double> beats;
+    for (auto _ : state)
+        for (const auto& note : notes)
+        {
+            NotePitchCursor cursor (note);
+            double sum = 0.0;
+            beats.clear ();
+            for (size_t k = 0; k < note.PP.size (); k += 2)
+                if (how == 2)
+                    sum += cursor.offsetAtBeatNear (note.start + note.PP[k].t * note.len, -1, k);
+                else
+                    beats.push_back (note.start + note.PP[k].t * note.len);
+            for (size_t k = 1; k < note.LFO[0].GP.size (); k += 2)
+                if (how == 2)
+                    sum += cursor.offsetAtBeatNear (note.start + note.LFO[0].GP[k].t * note.len, 0, k);
+                else
+                    beats.push_back (note.start + note.LFO[0].GP[k].t * note.len);
+            if (how == 0)
+                for (double& b : beats)
+                    b = cursor.offsetAtBeat (b);
+            if (how == 1)
+                cursor.offsetsAtBeats (beats.data (), beats.data (), beats.size ());
+            for (double b : beats)
+                sum += b;
+            benchmark::DoNotOptimize (sum);
+        }
+    state.SetItemsProcessed (state.iterations () * state.range (0) * 85);
+}
 } // namespace
+
+BENCHMARK (BM_NoteOffsetsAtEverySecondPoint)->ArgsProduct ({ { 20, 2000 }, { 0, 1, 2 } });
+
+// Arguments: notes (20 stay in the cache, 2,000 do not).
+BENCHMARK (BM_NoteOffsetsAtSamples)->Arg (20)->Arg (2000);
+BENCHMARK (BM_NoteOffsetsAtPoints)->Arg (20)->Arg (2000);
 
 BENCHMARK (BM_PitchCurveRisingFromScratch)->ArgsProduct ({ { 50, 500, 24000 }, { 0, 1 } });
 BENCHMARK (BM_PitchCurveRisingByCursor)->ArgsProduct ({ { 50, 500, 24000 }, { 0, 1 } });

@@ -6,7 +6,9 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdint>
 #include <cstdio>
+#include <string>
 
 using namespace quirkstave;
 
@@ -114,6 +116,25 @@ void paintDenseRoll (benchmark::State& state, std::vector<NoteData> (*makeNotes)
     juce::StringArray names;
     for (size_t i = 0; i < juce::jmin ((size_t) 3, steps.size ()); ++i)
         names.add (steps[i].label);
+    // A frame at a zoom no frame above used, drawn afresh: its checksum shows a change that
+    // should leave the pixels alone did.
+    roll.setView (0.0f, 48.0f, zoom.zoomX * 1.02f, 5.12f);
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        roll.paint (g);
+    }
+    std::uint64_t sum = 1469598103934665603ull;
+    {
+        const juce::Image::BitmapData pixels (image, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < pixels.height; ++y)
+        {
+            const auto* row = reinterpret_cast<const std::uint32_t*> (pixels.getLinePointer (y));
+            for (int x = 0; x < pixels.width; ++x)
+                sum = (sum ^ row[x]) * 1099511628211ull;
+        }
+    }
+    names.add ("sum " + juce::String (std::to_string (sum)));
     state.SetLabel (names.joinIntoString (" | ").toStdString ());
 }
 

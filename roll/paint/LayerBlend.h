@@ -51,6 +51,9 @@ public:
     /** Blends the source's pixels into rows top..bottom of the target. Any thread; different
         threads may blend different rows at once, between prepare and release. */
     void blendRows (int top, int bottom) const noexcept;
+    /** The same for the target rows that rows top..bottom of the source land on. Any thread,
+        as blendRows. */
+    void blendSourceRows (int top, int bottom) const noexcept { blendRows (top + at.y, bottom + at.y); }
 
     /** Lets go of the target's and the source's pixels. */
     void release ();

@@ -192,6 +192,7 @@ NotesLayerKey PianoRollEditor::notesLayerKey (float pixelScale) const
 void PianoRollEditor::drawNotes (juce::Graphics& g)
 {
     PaintStageTimer timer (&profile.groupMs[PaintProfile::notes], profile.active);
+    settleLayerWork (); // nothing is ever left over from an earlier paint; kept safe all the same
     const auto area = geometry.noteArea ();
     const int clipTop = (int) juce::jmin ((float) getHeight (), area.getY ());
     const juce::Rectangle<int> layerClip ((int) area.getX (), clipTop, (int) area.getWidth (), getHeight () - clipTop);
@@ -243,7 +244,7 @@ void PianoRollEditor::drawNotes (juce::Graphics& g)
             notesLayerCache = juce::Image (juce::Image::ARGB, iw, ih, true, juce::SoftwareImageType ());
         juce::Graphics cg (notesLayerCache);
         cg.addTransform (layerTransform (layerClip, pixelScale));
-        drawNotesIntoLayer (cg, layerClip, pixelScale, notesLayerCache.getBounds (), sameSize);
+        drawNotesIntoLayer (cg, layerClip, pixelScale, notesLayerCache.getBounds (), sameSize, true);
         notesLayerCacheKey = key;
     }
     blendNotesLayer (g, layerClip, pixelScale);
@@ -257,11 +258,20 @@ void PianoRollEditor::blendNotesLayer (juce::Graphics& g, juce::Rectangle<int> l
     const bool large = (std::int64_t) notesLayerCache.getWidth () * notesLayerCache.getHeight () >= 200000;
     if (large && paintStripCount != 1 && layerBlend.prepare (g, notesLayerCache, placement))
     {
-        writeRowsInStrips (layerBlend.top (), layerBlend.bottom (), &layerBlend,
-                           [] (const void* blend, int top, int bottom) { static_cast<const LayerBlend*> (blend)->blendRows (top, bottom); });
+        // The strips still to write cover the whole layer: each blends its rows once written,
+        // while they are warm, in the same hand-out.
+        if (layerWorkHeld && stripDeviceClip.getY () <= 0 && stripDeviceClip.getBottom () >= notesLayerCache.getHeight ())
+            writeLayerStrips (true);
+        else
+        {
+            settleLayerWork ();
+            writeRowsInStrips (layerBlend.top (), layerBlend.bottom (), &layerBlend,
+                               [] (const void* blend, int top, int bottom) { static_cast<const LayerBlend*> (blend)->blendRows (top, bottom); });
+        }
         layerBlend.release ();
         return;
     }
+    settleLayerWork ();
     g.drawImageTransformed (notesLayerCache, placement);
 }
 
@@ -271,11 +281,13 @@ juce::AffineTransform PianoRollEditor::layerTransform (juce::Rectangle<int> laye
 }
 
 void PianoRollEditor::drawNotesIntoLayer (juce::Graphics& g, juce::Rectangle<int> layerClip, float pixelScale,
-                                          juce::Rectangle<int> deviceClip, bool clear)
+                                          juce::Rectangle<int> deviceClip, bool clear, bool blendNext)
 {
-    juce::Image::BitmapData bits (notesLayerCache, juce::Image::BitmapData::readWrite);
+    settleLayerWork ();
+    // Kept past the return while the last strips wait for the blend.
+    layerBits.emplace (notesLayerCache, juce::Image::BitmapData::readWrite);
     RibbonCanvas canvas;
-    canvas.bits = &bits;
+    canvas.bits = &*layerBits;
     canvas.scale = pixelScale;
     canvas.originX = (float) layerClip.getX ();
     canvas.originY = (float) layerClip.getY ();
@@ -293,12 +305,50 @@ void PianoRollEditor::drawNotesIntoLayer (juce::Graphics& g, juce::Rectangle<int
         stripBounds.reserve ((size_t) strips + 1);
         stripCount = strips;
     }
+    // The rows are cleared and the baselines written by the strips' first hand-out (whatever
+    // draws into the layer otherwise has them written first), and the last hand-out is left
+    // for the blend when nothing is drawn over the notes.
+    layerRowsMayWait = stripsWanted;
+    holdLastStrips = blendNext && stripsWanted && ! drawsOverNotesLayer ();
     prepareLayerRows (g, canvas, layerClip, pixelScale, clear);
     drawNotesDirect (g);
-    flushFills ();
+    layerWorkHeld = holdLastStrips && (layerRowsPending || ! fillQueue.empty ());
+    if (! layerWorkHeld)
+        flushFills ();
+    holdLastStrips = layerRowsMayWait = false;
     stripsWanted = false;
     baselinesWritten = false;
     ribbonCanvas = nullptr;
+    if (! layerWorkHeld)
+        layerBits.reset ();
+}
+
+bool PianoRollEditor::drawsOverNotesLayer ()
+{
+    // What drawNotesDirect draws after its notes: the stacked marks, the solo notes, the point
+    // markers and end handles of selected notes, and the chop marks.
+    if (soloInForce ())
+        return true;
+    updateStackedNoteSets ();
+    if (! stackedHiddenNoteIds.empty () || ! stackedCoveringNoteIds.empty ())
+        return true;
+    // Markers need a selected note, handles a focused one (itself selected).
+    const bool selection = (focusedNoteId >= 0 || ! selectedNoteIds.empty ()) && (! pitchPointsHidden || focusedNoteId >= 0);
+    for (const auto& n : notes)
+    {
+        if (n.hasChop && ! n.PP.empty ())
+            return true;
+        if (selection && isNoteSelected (n.id))
+            return true;
+    }
+    return false;
+}
+
+void PianoRollEditor::settleLayerWork ()
+{
+    if (! layerWorkHeld)
+        return;
+    writeLayerStrips (false);
 }
 
 void PianoRollEditor::prepareLayerRows (juce::Graphics& g, const RibbonCanvas& canvas, juce::Rectangle<int> layerClip, float scale,
@@ -327,6 +377,11 @@ void PianoRollEditor::prepareLayerRows (juce::Graphics& g, const RibbonCanvas& c
         return;
     // Cleared and written in the same pass, so each strip's rows are touched once while warm.
     job.strips = stripsWanted ? stripCount : 1;
+    if (job.strips > 1 && layerRowsMayWait && (baselinesWritten || cleanMode))
+    {
+        layerRowsPending = true; // written with the first strips of fills
+        return;
+    }
     if (job.strips > 1)
         paintWorkers->run (job.strips, [] (void* roll, int index) { static_cast<PianoRollEditor*> (roll)->writeLayerRows (index); }, this);
     else
@@ -337,7 +392,16 @@ void PianoRollEditor::writeLayerRows (int index)
 {
     const auto& job = layerRowsJob;
     const auto h = (std::int64_t) job.clip.getHeight ();
-    const int top = job.clip.getY () + (int) (h * index / job.strips), bottom = job.clip.getY () + (int) (h * (index + 1) / job.strips);
+    writeLayerRowsBetween (job.clip.getY () + (int) (h * index / job.strips), job.clip.getY () + (int) (h * (index + 1) / job.strips));
+}
+
+void PianoRollEditor::writeLayerRowsBetween (int top, int bottom)
+{
+    const auto& job = layerRowsJob;
+    top = juce::jmax (top, job.clip.getY ());
+    bottom = juce::jmin (bottom, job.clip.getBottom ());
+    if (bottom <= top)
+        return;
     if (job.clear)
         clearRows (*job.bits, job.clip, top, bottom);
     if (layerBaselines.empty ())
@@ -353,18 +417,48 @@ void PianoRollEditor::writeLayerRows (int index)
 
 void PianoRollEditor::flushFills ()
 {
-    if (fillQueue.empty ())
+    if (fillQueue.empty () && ! layerRowsPending)
         return;
-    fillQueue.splitRows (stripDeviceClip.getY (), stripDeviceClip.getBottom (), stripCount, stripBounds);
+    writeLayerStrips (false);
+}
+
+void PianoRollEditor::writeLayerStrips (bool blend)
+{
+    if (fillQueue.empty ())
+    {
+        // Only the rows to clear and the baselines: even strips.
+        const auto top = (std::int64_t) stripDeviceClip.getY (), h = (std::int64_t) stripDeviceClip.getHeight ();
+        stripBounds.clear ();
+        for (int i = 0; i <= stripCount; ++i)
+            stripBounds.push_back ((int) (top + h * i / stripCount));
+    }
+    else
+        fillQueue.splitRows (stripDeviceClip.getY (), stripDeviceClip.getBottom (), stripCount, stripBounds);
+    stripsBlend = blend;
+    layerBlendsInStrips += blend ? 1 : 0;
     paintWorkers->run (stripCount, [] (void* roll, int index) { static_cast<PianoRollEditor*> (roll)->writeStrip (index); }, this);
+    stripsBlend = false;
     fillQueue.clear ();
+    layerRowsPending = false;
+    if (layerWorkHeld)
+    {
+        layerWorkHeld = false;
+        layerBits.reset ();
+    }
 }
 
 void PianoRollEditor::writeStrip (int index)
 {
     const int top = stripBounds[(size_t) index], bottom = stripBounds[(size_t) index + 1];
-    if (bottom > top)
+    if (bottom <= top)
+        return;
+    if (layerRowsPending)
+        writeLayerRowsBetween (top, bottom);
+    if (! fillQueue.empty ())
         fillQueue.writeRows (top, bottom);
+    // The layer's rows are its own device rows; the blend's are the frame's, shifted by where the layer lands.
+    if (stripsBlend)
+        layerBlend.blendSourceRows (top, bottom);
 }
 
 void PianoRollEditor::gatherEntryFacts (int unselectedCount)
@@ -675,6 +769,7 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
 
         if (monoBendOutput ())
         {
+            flushFills (); // the layer's rows, before anything is drawn into them
             const bool anyBent = std::any_of (notes.begin (), notes.end (), [] (const NoteData& n) { return ! n.ghosted && ! n.PP.empty (); });
             if (anyBent)
                 for (const auto& n : notes)
@@ -774,6 +869,8 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
             if (turns > 32 && paintStripCount == 0)
                 queue = nullptr;
         }
+        if (queue == nullptr)
+            flushFills (); // the layer's rows, before anything is written into them straight
         const RibbonCanvas* plainCanvas = ribbonCanvas;
         RibbonCanvas drawCanvas;
         HiddenRows hiddenRows;
@@ -910,7 +1007,8 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
         }
         envelopeCursor = envelopeEnd = 0;
         drawEntry = -1;
-        flushFills ();
+        if (! holdLastStrips)
+            flushFills ();
         recordAhead = false;
         ribbonCanvas = plainCanvas;
         drawStackedNotes (g);

@@ -716,10 +716,6 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
     // The samples rise along the note, so a cursor steps through the curves' segments.
     NotePitchCursor pitch (note);
     const bool folded = geometry.isFoldedRows ();
-    auto curveY = [&] (double t) {
-        const double offset = pitch.offsetAtBeat (note.start + t * note.len);
-        return folded ? offsetY (ng, offset) : ng.unfoldedOffsetY (offset);
-    };
 
     double sw = 2.0;
     int q = 1;
@@ -789,23 +785,36 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
     {
         const size_t r = P > (size_t) (3 * viewColumns) ? P / (size_t) (3 * viewColumns) + 1 : 1;
         const double tA = t0 + i0 * span / allColumns, tB = t0 + i1 * span / allColumns;
-        size_t counter = 0;
-        auto addExact = [&] (double t) {
-            if (counter++ % r != 0 || t < tA || t > tB)
+        // Every r-th point is added, counted without a division per point; each is read next to
+        // its own place in its curve, not by steps from the last read.
+        size_t skip = 0;
+        auto addExact = [&] (double t, int curve, size_t point) {
+            if (skip > 0)
+            {
+                --skip;
+                return;
+            }
+            skip = r - 1;
+            if (t < tA || t > tB)
                 return;
             t = juce::jlimit (t0, 1.0, t);
-            const float y = curveY (t), x = columnX ((t - t0) / span * allColumns);
+            const double offset = pitch.offsetAtBeatNear (note.start + t * note.len, curve, point);
+            const float y = folded ? offsetY (ng, offset) : ng.unfoldedOffsetY (offset);
+            const float x = columnX ((t - t0) / span * allColumns);
             const int col = juce::jlimit (0, C - 1, (int) (allColumns * (t - t0) / span) - i0);
             if (y < s.minY[(size_t) col])
                 s.minY[(size_t) col] = y, s.minX[(size_t) col] = x;
             if (y > s.maxY[(size_t) col])
                 s.maxY[(size_t) col] = y, s.maxX[(size_t) col] = x;
         };
-        for (const auto& pt : note.PP)
-            addExact (pt.t);
-        for (const auto& lfo : note.LFO)
-            for (const auto& pt : lfo.GP)
-                addExact (pt.t);
+        for (size_t k = 0; k < note.PP.size (); ++k)
+            addExact (note.PP[k].t, -1, k);
+        for (size_t line = 0; line < note.LFO.size (); ++line)
+        {
+            const auto& points = note.LFO[line].GP;
+            for (size_t k = 0; k < points.size (); ++k)
+                addExact (points[k].t, (int) line, k);
+        }
     }
 
     const int R = c <= 0.000001f ? 1 : juce::jlimit (1, 64, (int) std::ceil (maxHalf / c) + 1);

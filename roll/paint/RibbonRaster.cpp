@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 #include <limits>
 #include <type_traits>
 
@@ -138,6 +139,168 @@ inline void blendDown (juce::uint8* row, size_t stride, int count, juce::PixelAR
         reinterpret_cast<juce::PixelARGB*> (row)->blend (colour, level);
 }
 
+// The block of rows a shade that is the same along each row writes row by row (for a fill that
+// nothing covers right after it); the column passes leave its rows alone.
+struct Block
+{
+    int left = 0, right = 0, top = 0, bottom = 0;
+    int edgeTop = 0, edgeBottom = 0; // the rows just above and below it written too
+};
+
+template <typename Shade>
+Block writeBlock (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& shade, int overlayCount)
+{
+    const int first = fillSpan.first, columns = fillSpan.columns;
+    const float startX = fillSpan.startX, endX = fillSpan.endX;
+    const float* top = fillSpan.top;
+    const float* bottom = fillSpan.bottom;
+    auto& bits = *canvas.bits;
+    const int clipTop = canvas.clip.getY (), clipBottom = canvas.clip.getBottom ();
+    // A shade that is the same along each row fills the block of rows that a run of columns
+    // around the middle covers wholly row by row, which is far quicker than down the columns
+    // (the plain bars are almost all block).
+    int blockLeft = 0, blockRight = 0, blockTop = 0, blockBottom = 0;
+    int blockEdgeTop = 0, blockEdgeBottom = 0; // the rows just above and below the block written too
+    auto wholeRows = [&] (int i, int& from, int& to) {
+        const int X = first + i;
+        if ((float) X < startX || (float) X + 1.0f > endX)
+            return false;
+        float a = top[(size_t) i], b = top[(size_t) i + 1], c = bottom[(size_t) i], d = bottom[(size_t) i + 1];
+        if (! usableEdges (a, b, c, d))
+            return false;
+        from = rowFrom (juce::jmax (a, b), clipTop, clipBottom);
+        to = rowTo (juce::jmin (c, d), clipTop, clipBottom);
+        return to > from;
+    };
+    const int middle = columns / 2;
+    if (columns > 0 && wholeRows (middle, blockTop, blockBottom))
+    {
+        int from = 0, to = 0;
+        blockLeft = middle;
+        while (blockLeft > 0 && wholeRows (blockLeft - 1, from, to) && from <= blockTop && to >= blockBottom)
+            --blockLeft;
+        blockRight = middle + 1;
+        while (blockRight < columns && wholeRows (blockRight, from, to) && from <= blockTop && to >= blockBottom)
+            ++blockRight;
+        const int width = blockRight - blockLeft;
+        // Where later notes cover some of the block, it is written column by column around
+        // the rows they cover (sorted and apart), not pixel by pixel.
+        bool partlyHidden = false;
+        if (canvas.hidden != nullptr)
+            for (int k = blockLeft; k < blockRight && ! partlyHidden; ++k)
+                if (const auto* spans = canvas.hidden->at (first + k))
+                    for (int j = 0; j < HiddenRows::perColumn; ++j)
+                        partlyHidden = partlyHidden || (spans[j].from < blockBottom && spans[j].to > blockTop);
+        if (! partlyHidden)
+        {
+            for (int Y = blockTop; Y < blockBottom; ++Y)
+                shade.run (reinterpret_cast<juce::PixelARGB*> (bits.getPixelPointer (first + blockLeft, Y)), first + blockLeft, Y, width);
+            // A level edge along the block (a bar's top and bottom) covers its row alike in
+            // every column of the block: that row is a run too, at the level each column
+            // would give its pixel there.
+            if (overlayCount == 0)
+            {
+                auto levelAlong = [&] (const float* edge, float& value) {
+                    value = edge[blockLeft];
+                    for (int k = blockLeft + 1; k <= blockRight; ++k)
+                        if (edge[k] != value)
+                            return false;
+                    return usableEdge (value);
+                };
+                auto clear = [&] (int rowFrom, int rowTo) {
+                    if (canvas.hidden == nullptr)
+                        return true;
+                    for (int k = blockLeft; k < blockRight; ++k)
+                        if (const auto* spans = canvas.hidden->at (first + k))
+                            for (int j = 0; j < HiddenRows::perColumn; ++j)
+                                if (spans[j].from < rowTo && spans[j].to > rowFrom)
+                                    return false;
+                    return true;
+                };
+                auto edgeRun = [&] (int Y, float coverage) {
+                    const int level = (int) (clampUnit (coverage) * 255.0f + 0.5f);
+                    if (level > 0)
+                        shade.runAt (reinterpret_cast<juce::PixelARGB*> (bits.getPixelPointer (first + blockLeft, Y)), first + blockLeft,
+                                     Y, width, level);
+                };
+                float T = 0.0f, B = 0.0f;
+                if (levelAlong (top, T) && std::floor (T) + 1.0f == (float) blockTop && blockTop - 1 >= clipTop && clear (blockTop - 1, blockTop))
+                {
+                    edgeRun (blockTop - 1, areaBelow ((float) (blockTop - 1), T, T, 0.0f));
+                    blockEdgeTop = 1;
+                }
+                if (levelAlong (bottom, B) && std::floor (B) == (float) blockBottom && B > (float) blockBottom && blockBottom < clipBottom
+                    && clear (blockBottom, blockBottom + 1))
+                {
+                    edgeRun (blockBottom, 1.0f - areaBelow ((float) blockBottom, B, B, 0.0f));
+                    blockEdgeBottom = 1;
+                }
+            }
+        }
+        else
+            for (int k = blockLeft; k < blockRight; ++k)
+            {
+                const int X = first + k;
+                auto fillRows = [&] (int rowFrom, int rowTo) {
+                    auto* row = bits.getPixelPointer (X, rowFrom);
+                    for (int Y = rowFrom; Y < rowTo; ++Y, row += bits.lineStride)
+                        shade.run (reinterpret_cast<juce::PixelARGB*> (row), X, Y, 1);
+                };
+                int Y = blockTop;
+                if (const auto* spans = canvas.hidden->at (X))
+                    for (int j = 0; j < HiddenRows::perColumn && Y < blockBottom; ++j)
+                    {
+                        if (spans[j].to <= Y || spans[j].to <= spans[j].from)
+                            continue;
+                        if (spans[j].from >= blockBottom)
+                            break;
+                        if (spans[j].from > Y)
+                            fillRows (Y, spans[j].from);
+                        Y = spans[j].to;
+                    }
+                if (Y < blockBottom)
+                    fillRows (Y, blockBottom);
+            }
+    }
+    return { blockLeft, blockRight, blockTop, blockBottom, blockEdgeTop, blockEdgeBottom };
+}
+
+// The rows from fromRow to toRow of a column that no later note hides: found once for a fill and
+// all its bands.
+struct Visible
+{
+    int count = 0;
+    int from[HiddenRows::perColumn + 1], to[HiddenRows::perColumn + 1];
+};
+
+forcedinline void visibleRows (const HiddenRows::Span* spans, int fromRow, int toRow, Visible& rows) noexcept
+{
+    rows.count = 0;
+    int Y = fromRow;
+    if (spans != nullptr)
+        for (int k = 0; k < HiddenRows::perColumn; ++k)
+        {
+            const auto& span = spans[k];
+            if (span.to <= Y || span.to <= span.from)
+                continue;
+            if (span.from >= toRow)
+                break;
+            if (span.from > Y)
+            {
+                rows.from[rows.count] = Y;
+                rows.to[rows.count++] = span.from;
+            }
+            Y = span.to;
+            if (Y >= toRow)
+                break;
+        }
+    if (Y < toRow)
+    {
+        rows.from[rows.count] = Y;
+        rows.to[rows.count++] = toRow;
+    }
+}
+
 // Shade: column (i, upper, lower) once per column, then at (Y) for each of its pixels.
 template <typename Shade>
 void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade, const Cover* coveredBy,
@@ -150,149 +313,14 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
     auto& bits = *canvas.bits;
     const int clipTop = canvas.clip.getY (), clipBottom = canvas.clip.getBottom ();
 
-    // A shade that is the same along each row fills the block of rows that a run of columns
-    // around the middle covers wholly row by row, which is far quicker than down the columns
-    // (the plain bars are almost all block).
-    int blockLeft = 0, blockRight = 0, blockTop = 0, blockBottom = 0;
-    int blockEdgeTop = 0, blockEdgeBottom = 0; // the rows just above and below the block written too
+    int blockLeft = 0, blockRight = 0, blockTop = 0, blockBottom = 0, blockEdgeTop = 0, blockEdgeBottom = 0;
     if constexpr (Shade::blockRows)
-    {
-        auto wholeRows = [&] (int i, int& from, int& to) {
-            const int X = first + i;
-            if ((float) X < startX || (float) X + 1.0f > endX)
-                return false;
-            float a = top[(size_t) i], b = top[(size_t) i + 1], c = bottom[(size_t) i], d = bottom[(size_t) i + 1];
-            if (! usableEdges (a, b, c, d))
-                return false;
-            from = rowFrom (juce::jmax (a, b), clipTop, clipBottom);
-            to = rowTo (juce::jmin (c, d), clipTop, clipBottom);
-            return to > from;
-        };
-        const int middle = columns / 2;
-        if (coveredBy == nullptr && columns > 0 && wholeRows (middle, blockTop, blockBottom))
+        if (coveredBy == nullptr)
         {
-            int from = 0, to = 0;
-            blockLeft = middle;
-            while (blockLeft > 0 && wholeRows (blockLeft - 1, from, to) && from <= blockTop && to >= blockBottom)
-                --blockLeft;
-            blockRight = middle + 1;
-            while (blockRight < columns && wholeRows (blockRight, from, to) && from <= blockTop && to >= blockBottom)
-                ++blockRight;
-            const int width = blockRight - blockLeft;
-            // Where later notes cover some of the block, it is written column by column around
-            // the rows they cover (sorted and apart), not pixel by pixel.
-            bool partlyHidden = false;
-            if (canvas.hidden != nullptr)
-                for (int k = blockLeft; k < blockRight && ! partlyHidden; ++k)
-                    if (const auto* spans = canvas.hidden->at (first + k))
-                        for (int j = 0; j < HiddenRows::perColumn; ++j)
-                            partlyHidden = partlyHidden || (spans[j].from < blockBottom && spans[j].to > blockTop);
-            if (! partlyHidden)
-            {
-                for (int Y = blockTop; Y < blockBottom; ++Y)
-                    shade.run (reinterpret_cast<juce::PixelARGB*> (bits.getPixelPointer (first + blockLeft, Y)), first + blockLeft, Y, width);
-                // A level edge along the block (a bar's top and bottom) covers its row alike in
-                // every column of the block: that row is a run too, at the level each column
-                // would give its pixel there.
-                if (overlayCount == 0)
-                {
-                    auto levelAlong = [&] (const float* edge, float& value) {
-                        value = edge[blockLeft];
-                        for (int k = blockLeft + 1; k <= blockRight; ++k)
-                            if (edge[k] != value)
-                                return false;
-                        return usableEdge (value);
-                    };
-                    auto clear = [&] (int rowFrom, int rowTo) {
-                        if (canvas.hidden == nullptr)
-                            return true;
-                        for (int k = blockLeft; k < blockRight; ++k)
-                            if (const auto* spans = canvas.hidden->at (first + k))
-                                for (int j = 0; j < HiddenRows::perColumn; ++j)
-                                    if (spans[j].from < rowTo && spans[j].to > rowFrom)
-                                        return false;
-                        return true;
-                    };
-                    auto edgeRun = [&] (int Y, float coverage) {
-                        const int level = (int) (clampUnit (coverage) * 255.0f + 0.5f);
-                        if (level > 0)
-                            shade.runAt (reinterpret_cast<juce::PixelARGB*> (bits.getPixelPointer (first + blockLeft, Y)), first + blockLeft,
-                                         Y, width, level);
-                    };
-                    float T = 0.0f, B = 0.0f;
-                    if (levelAlong (top, T) && std::floor (T) + 1.0f == (float) blockTop && blockTop - 1 >= clipTop && clear (blockTop - 1, blockTop))
-                    {
-                        edgeRun (blockTop - 1, areaBelow ((float) (blockTop - 1), T, T, 0.0f));
-                        blockEdgeTop = 1;
-                    }
-                    if (levelAlong (bottom, B) && std::floor (B) == (float) blockBottom && B > (float) blockBottom && blockBottom < clipBottom
-                        && clear (blockBottom, blockBottom + 1))
-                    {
-                        edgeRun (blockBottom, 1.0f - areaBelow ((float) blockBottom, B, B, 0.0f));
-                        blockEdgeBottom = 1;
-                    }
-                }
-            }
-            else
-                for (int k = blockLeft; k < blockRight; ++k)
-                {
-                    const int X = first + k;
-                    auto fillRows = [&] (int rowFrom, int rowTo) {
-                        auto* row = bits.getPixelPointer (X, rowFrom);
-                        for (int Y = rowFrom; Y < rowTo; ++Y, row += bits.lineStride)
-                            shade.run (reinterpret_cast<juce::PixelARGB*> (row), X, Y, 1);
-                    };
-                    int Y = blockTop;
-                    if (const auto* spans = canvas.hidden->at (X))
-                        for (int j = 0; j < HiddenRows::perColumn && Y < blockBottom; ++j)
-                        {
-                            if (spans[j].to <= Y || spans[j].to <= spans[j].from)
-                                continue;
-                            if (spans[j].from >= blockBottom)
-                                break;
-                            if (spans[j].from > Y)
-                                fillRows (Y, spans[j].from);
-                            Y = spans[j].to;
-                        }
-                    if (Y < blockBottom)
-                        fillRows (Y, blockBottom);
-                }
+            const auto block = writeBlock (canvas, fillSpan, shade, overlayCount);
+            blockLeft = block.left, blockRight = block.right, blockTop = block.top, blockBottom = block.bottom;
+            blockEdgeTop = block.edgeTop, blockEdgeBottom = block.edgeBottom;
         }
-    }
-
-    // The rows from fromRow to toRow of the column at hand that no later note hides: found once
-    // for the fill and all its bands.
-    struct Visible
-    {
-        int count = 0;
-        int from[HiddenRows::perColumn + 1], to[HiddenRows::perColumn + 1];
-    };
-    auto visibleRows = [] (const HiddenRows::Span* spans, int fromRow, int toRow, Visible& rows) alwaysInline {
-        rows.count = 0;
-        int Y = fromRow;
-        if (spans != nullptr)
-            for (int k = 0; k < HiddenRows::perColumn; ++k)
-            {
-                const auto& span = spans[k];
-                if (span.to <= Y || span.to <= span.from)
-                    continue;
-                if (span.from >= toRow)
-                    break;
-                if (span.from > Y)
-                {
-                    rows.from[rows.count] = Y;
-                    rows.to[rows.count++] = span.from;
-                }
-                Y = span.to;
-                if (Y >= toRow)
-                    break;
-            }
-        if (Y < toRow)
-        {
-            rows.from[rows.count] = Y;
-            rows.to[rows.count++] = toRow;
-        }
-    };
 
     const size_t stride = (size_t) bits.lineStride;
 
@@ -594,11 +622,512 @@ struct TileShade
     }
 };
 
+#if defined(__SSE2__)
+// Solid and banded fills, four adjacent columns at a time: one SSE lane per column, row by row
+// down the rows any of the four reaches. Each lane's coverage is the one-column kernel's float
+// arithmetic, operation for operation, so its level is the same number, and the four pixels are
+// blended as PixelARGB::blend does it. A lane a row is not for (beyond its column's rows, hidden,
+// covered right after) gets level 0, which leaves its pixel exactly as it was.
+namespace four
+{
+using Floats = __m128;
+using Ints = __m128i;
+
+forcedinline Floats splat (float v) noexcept { return _mm_set1_ps (v); }
+forcedinline Ints splat (int v) noexcept { return _mm_set1_epi32 (v); }
+
+// std::min (v, hi) / juce::jmin (v, hi) and std::max (v, lo) / juce::jmax (v, lo), NaNs as they
+// treat them.
+forcedinline Floats atMost (Floats v, Floats hi) noexcept { return _mm_min_ps (hi, v); }
+forcedinline Floats atLeast (Floats v, Floats lo) noexcept { return _mm_max_ps (lo, v); }
+forcedinline Floats unit (Floats v) noexcept { return atMost (atLeast (v, _mm_setzero_ps ()), splat (1.0f)); }
+forcedinline Floats pick (Floats mask, Floats yes, Floats no) noexcept
+{
+    return _mm_or_ps (_mm_and_ps (mask, yes), _mm_andnot_ps (mask, no));
+}
+forcedinline Ints pick (Ints mask, Ints yes, Ints no) noexcept
+{
+    return _mm_or_si128 (_mm_and_si128 (mask, yes), _mm_andnot_si128 (mask, no));
+}
+forcedinline Ints largest (Ints a, Ints b) noexcept { return pick (_mm_cmpgt_epi32 (a, b), a, b); }
+forcedinline Ints smallest (Ints a, Ints b) noexcept { return pick (_mm_cmplt_epi32 (a, b), a, b); }
+
+// floorToInt and ceilToInt, lane by lane.
+forcedinline Ints floors (Floats y) noexcept
+{
+    const Ints t = _mm_cvttps_epi32 (y);
+    return _mm_add_epi32 (t, _mm_castps_si128 (_mm_cmpgt_ps (_mm_cvtepi32_ps (t), y)));
+}
+forcedinline Ints ceils (Floats y) noexcept
+{
+    const Ints t = _mm_cvttps_epi32 (y);
+    return _mm_sub_epi32 (t, _mm_castps_si128 (_mm_cmplt_ps (_mm_cvtepi32_ps (t), y)));
+}
+
+// Lanes whose row is from..to.
+forcedinline Ints within (Ints y, Ints from, Ints to) noexcept
+{
+    return _mm_andnot_si128 (_mm_cmpgt_epi32 (from, y), _mm_cmpgt_epi32 (to, y));
+}
+
+// The four column sides from p on; those past the n that exist are NaN, so their lanes write nothing.
+forcedinline Floats sides (const float* p, int n) noexcept
+{
+    if (n == 4)
+        return _mm_loadu_ps (p);
+    alignas (16) float v[4] = { std::numeric_limits<float>::quiet_NaN (), std::numeric_limits<float>::quiet_NaN (),
+                                std::numeric_limits<float>::quiet_NaN (), std::numeric_limits<float>::quiet_NaN () };
+    for (int j = 0; j < n; ++j)
+        v[j] = p[j];
+    return _mm_load_ps (v);
+}
+
+forcedinline Floats nearEdges (Floats y) noexcept { return atMost (atLeast (y, splat (-farEdge)), splat (farEdge)); }
+
+// steepness, lane by lane.
+forcedinline Floats steepnesses (Floats a, Floats b) noexcept
+{
+    const Floats difference = _mm_sub_ps (a, b);
+    const Floats level = _mm_cmplt_ps (_mm_and_ps (difference, _mm_castsi128_ps (splat (0x7fffffff))), splat (0.0001f));
+    return _mm_andnot_ps (level, _mm_div_ps (splat (1.0f), difference));
+}
+
+// areaBelow, lane by lane; yPlusOne is the row's y + 1.
+forcedinline Floats areasBelow (Floats yPlusOne, Floats a, Floats b, Floats steep) noexcept
+{
+    const Floats vl = _mm_sub_ps (yPlusOne, a), vr = _mm_sub_ps (yPlusOne, b);
+    const Floats half = splat (0.5f);
+    const Floats level = unit (_mm_mul_ps (half, _mm_add_ps (vl, vr)));
+    auto antiderivative = [half] (Floats v) {
+        const Floats c = unit (v);
+        return atLeast (_mm_sub_ps (v, half), _mm_mul_ps (_mm_mul_ps (half, c), c));
+    };
+    const Floats sloped = _mm_mul_ps (_mm_sub_ps (antiderivative (vr), antiderivative (vl)), steep);
+    return pick (_mm_cmpeq_ps (steep, _mm_setzero_ps ()), level, sloped);
+}
+
+// The blend level of a coverage at a column's h: 0 to 255, and 256 for 255 (the colour as it is).
+forcedinline Ints levels (Floats coverage, Floats h) noexcept
+{
+    const Ints level = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (unit (coverage), h), splat (255.0f)), splat (0.5f)));
+    return _mm_sub_epi32 (level, _mm_cmpgt_epi32 (level, splat (254)));
+}
+
+// Four pixels, each blended with its colour (premultiplied) at its level (0 to 256), as
+// PixelARGB::blend (colour, level) does it: per channel in 16-bit lanes, saturating to 255 as the
+// blend clamps.
+forcedinline Ints blend (Ints pixels, Ints colours, Ints level) noexcept
+{
+    const Ints zero = _mm_setzero_si128 ();
+    Ints perPixel = _mm_packs_epi32 (level, level);
+    perPixel = _mm_unpacklo_epi16 (perPixel, perPixel);
+    const Ints levelLo = _mm_unpacklo_epi32 (perPixel, perPixel), levelHi = _mm_unpackhi_epi32 (perPixel, perPixel);
+    const Ints sourceLo = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (colours, zero), levelLo), 8);
+    const Ints sourceHi = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (colours, zero), levelHi), 8);
+    const Ints full = _mm_set1_epi16 (256);
+    const Ints throughLo = _mm_sub_epi16 (full, _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sourceLo, 0xff), 0xff));
+    const Ints throughHi = _mm_sub_epi16 (full, _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sourceHi, 0xff), 0xff));
+    const Ints lo = _mm_add_epi16 (sourceLo, _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (pixels, zero), throughLo), 8));
+    const Ints hi = _mm_add_epi16 (sourceHi, _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (pixels, zero), throughHi), 8));
+    return _mm_packus_epi16 (lo, hi);
+}
+
+// The n pixels from p on (n < 4 at a fill's last columns: nothing past them is read or written).
+forcedinline Ints loadPixels (const juce::uint8* p, int n) noexcept
+{
+    if (n == 4)
+        return _mm_loadu_si128 (reinterpret_cast<const Ints*> (p));
+    alignas (16) juce::uint32 v[4] = {};
+    std::memcpy (v, p, (size_t) n * sizeof (juce::uint32));
+    return _mm_load_si128 (reinterpret_cast<const Ints*> (v));
+}
+forcedinline void storePixels (juce::uint8* p, int n, Ints pixels) noexcept
+{
+    if (n == 4)
+        return _mm_storeu_si128 (reinterpret_cast<Ints*> (p), pixels);
+    alignas (16) juce::uint32 v[4];
+    _mm_store_si128 (reinterpret_cast<Ints*> (v), pixels);
+    std::memcpy (p, v, (size_t) n * sizeof (juce::uint32));
+}
+
+// One layer (the fill or a band) in four columns: its edges, and the rows each lane writes.
+struct Layer
+{
+    Floats a, b, c, d; // the upper edge at the columns' left and right sides, then the lower
+    Floats upperSteep, lowerSteep;
+    Ints upperEnd, lowerStart; // rows from upperEnd are wholly under the upper edge, rows before lowerStart over the lower
+    Ints from, to;             // empty where the lane writes nothing
+};
+
+// The rows no later note hides, where they are not one run per lane (those are taken into each
+// layer's rows), and for the fill, those an opaque shape drawn next covers wholly.
+struct RowMask
+{
+    int runs = 0;
+    Ints from[HiddenRows::perColumn + 1], to[HiddenRows::perColumn + 1];
+    Ints ownFrom, ownTo;
+};
+
+// Sets the layer up from its edges (clamped, no NaN where live is set) as paintColumn does;
+// false when no lane writes a row.
+forcedinline bool makeLayer (Layer& layer, Floats a, Floats b, Floats c, Floats d, Floats upperSteep, Floats lowerSteep, Ints live,
+                             Floats clipTop, Floats clipBottom, const Ints* visibleFrom, const Ints* visibleTo) noexcept
+{
+    layer.a = a, layer.b = b, layer.c = c, layer.d = d;
+    layer.upperSteep = upperSteep, layer.lowerSteep = lowerSteep;
+    live = _mm_and_si128 (live, _mm_castps_si128 (_mm_or_ps (_mm_cmplt_ps (a, c), _mm_cmplt_ps (b, d))));
+    Ints from = floors (atLeast (atMost (a, b), clipTop)), to = ceils (atMost (atLeast (c, d), clipBottom));
+    if (visibleFrom != nullptr)
+    {
+        from = largest (from, *visibleFrom);
+        to = smallest (to, *visibleTo);
+    }
+    live = _mm_and_si128 (live, _mm_cmpgt_epi32 (to, from));
+    if (_mm_movemask_ps (_mm_castsi128_ps (live)) == 0)
+        return false;
+    layer.from = _mm_and_si128 (from, live);
+    layer.to = _mm_and_si128 (to, live);
+    layer.upperEnd = ceils (atLeast (a, b));
+    layer.lowerStart = floors (atMost (c, d));
+    return true;
+}
+
+// The colour of each lane at a row: one for all rows, or the banded shade's band per lane.
+struct OneColour
+{
+    Ints colours;
+    forcedinline Ints at (Floats) const noexcept { return colours; }
+};
+
+struct BandColours
+{
+    const juce::PixelARGB* bands;
+    Floats start, perPixel, last;
+    forcedinline Ints at (Floats y) const noexcept
+    {
+        const Floats place = _mm_mul_ps (_mm_sub_ps (_mm_add_ps (y, splat (0.5f)), start), perPixel);
+        const Ints index = _mm_cvttps_epi32 (atMost (_mm_max_ps (place, _mm_setzero_ps ()), last));
+        alignas (16) int k[4];
+        _mm_store_si128 (reinterpret_cast<Ints*> (k), index);
+        return _mm_setr_epi32 ((int) bands[k[0]].getNativeARGB (), (int) bands[k[1]].getNativeARGB (), (int) bands[k[2]].getNativeARGB (),
+                               (int) bands[k[3]].getNativeARGB ());
+    }
+};
+
+// The four lanes walk rows of their own columns side by side, each from its own first row: a step
+// reads and writes one pixel per lane. Each lane's window of rows is as long as the longest lane's
+// run and lies inside the clip in its own column; rows it has nothing for get level 0 and keep
+// their pixels.
+struct Walk
+{
+    juce::uint8* row;  // lane 0's column, moving down a row a step
+    size_t offset[4]; // each lane's pixel from there
+    Ints first;        // each lane's first row
+    int length;        // steps
+};
+
+forcedinline int largestLane (Ints v) noexcept
+{
+    v = largest (v, _mm_shuffle_epi32 (v, _MM_SHUFFLE (1, 0, 3, 2)));
+    v = largest (v, _mm_shuffle_epi32 (v, _MM_SHUFFLE (2, 3, 0, 1)));
+    return _mm_cvtsi128_si32 (v);
+}
+
+// Rows start..end of each lane (empty where end <= start); false when none has any. A lane past
+// the fill's last column walks lane 0's pixels, and is written before it, so lane 0's stands.
+forcedinline bool startWalk (Walk& walk, juce::uint8* column, size_t stride, int n, Ints start, Ints end, int clipTop, int clipBottom) noexcept
+{
+    const Ints has = _mm_cmpgt_epi32 (end, start);
+    walk.length = largestLane (_mm_and_si128 (_mm_sub_epi32 (end, start), has));
+    if (walk.length <= 0)
+        return false;
+    walk.first = pick (has, smallest (start, splat (clipBottom - walk.length)), splat (clipTop));
+    alignas (16) int first[4];
+    _mm_store_si128 (reinterpret_cast<Ints*> (first), walk.first);
+    walk.row = column;
+    for (int j = 0; j < 4; ++j)
+        walk.offset[j] = j < n ? (size_t) j * sizeof (juce::uint32) + (size_t) first[j] * stride : walk.offset[0];
+    return true;
+}
+
+forcedinline Ints gather (const Walk& walk) noexcept
+{
+    juce::uint32 p[4];
+    for (int j = 0; j < 4; ++j)
+        std::memcpy (p + j, walk.row + walk.offset[j], sizeof (juce::uint32));
+    return _mm_unpacklo_epi64 (_mm_unpacklo_epi32 (_mm_cvtsi32_si128 ((int) p[0]), _mm_cvtsi32_si128 ((int) p[1])),
+                               _mm_unpacklo_epi32 (_mm_cvtsi32_si128 ((int) p[2]), _mm_cvtsi32_si128 ((int) p[3])));
+}
+
+forcedinline void scatter (const Walk& walk, Ints pixels) noexcept
+{
+    const juce::uint32 p[4] = { (juce::uint32) _mm_cvtsi128_si32 (pixels), (juce::uint32) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (pixels, 1)),
+                                (juce::uint32) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (pixels, 2)),
+                                (juce::uint32) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (pixels, 3)) };
+    for (int j = 4; --j >= 0;)
+        std::memcpy (walk.row + walk.offset[j], p + j, sizeof (juce::uint32));
+}
+
+// Rows start..end of each lane of a layer. The arithmetic of an edge is done where some lane that
+// writes crosses it; elsewhere its part is whole.
+template <typename Colours>
+forcedinline void layerRows (juce::uint8* column, size_t stride, int n, Ints start, Ints end, int clipTop, int clipBottom,
+                             const Layer& layer, const RowMask& mask, Floats h, Ints whole, const Colours& colours) noexcept
+{
+    Walk walk;
+    if (! startWalk (walk, column, stride, n, start, end, clipTop, clipBottom))
+        return;
+    Ints y = walk.first;
+    const Ints one = splat (1);
+    for (int t = 0; t < walk.length; ++t, y = _mm_add_epi32 (y, one), walk.row += stride)
+    {
+        Ints writes = within (y, start, end);
+        if (mask.runs > 0)
+        {
+            Ints visible = within (y, mask.from[0], mask.to[0]);
+            for (int r = 1; r < mask.runs; ++r)
+                visible = _mm_or_si128 (visible, within (y, mask.from[r], mask.to[r]));
+            writes = _mm_and_si128 (writes, visible);
+        }
+        const int writing = _mm_movemask_ps (_mm_castsi128_ps (writes));
+        if (writing == 0)
+            continue;
+        const Floats yf = _mm_cvtepi32_ps (y);
+        const Ints crossesUpper = _mm_cmpgt_epi32 (layer.upperEnd, y);
+        const Ints crossesLower = _mm_cmpgt_epi32 (_mm_add_epi32 (y, one), layer.lowerStart);
+        const int upper = _mm_movemask_ps (_mm_castsi128_ps (crossesUpper)) & writing;
+        const int lower = _mm_movemask_ps (_mm_castsi128_ps (crossesLower)) & writing;
+        Ints level = whole;
+        if ((upper | lower) != 0)
+        {
+            const Floats below = _mm_add_ps (yf, splat (1.0f));
+            Floats under = splat (1.0f), over = _mm_setzero_ps ();
+            if (upper != 0)
+                under = pick (_mm_castsi128_ps (crossesUpper), areasBelow (below, layer.a, layer.b, layer.upperSteep), under);
+            if (lower != 0)
+                over = pick (_mm_castsi128_ps (crossesLower), areasBelow (below, layer.c, layer.d, layer.lowerSteep), over);
+            level = levels (_mm_sub_ps (under, over), h);
+        }
+        scatter (walk, blend (gather (walk), colours.at (yf), _mm_and_si128 (level, writes)));
+    }
+}
+
+// A layer's rows, walked once, or for the fill, in two walks around the rows covered next (a
+// lane covering none walks all its rows in the first).
+template <typename Colours>
+forcedinline void writeLayer (juce::uint8* column, size_t stride, int n, int clipTop, int clipBottom, const Layer& layer,
+                              const RowMask& mask, bool owned, Floats h, Ints whole, const Colours& colours) noexcept
+{
+    if (! owned)
+        return layerRows (column, stride, n, layer.from, layer.to, clipTop, clipBottom, layer, mask, h, whole, colours);
+    const Ints covers = _mm_cmpgt_epi32 (mask.ownTo, mask.ownFrom);
+    const Ints coverFrom = smallest (largest (pick (covers, mask.ownFrom, layer.to), layer.from), layer.to);
+    const Ints coverTo = smallest (largest (pick (covers, mask.ownTo, layer.to), coverFrom), layer.to);
+    layerRows (column, stride, n, layer.from, coverFrom, clipTop, clipBottom, layer, mask, h, whole, colours);
+    layerRows (column, stride, n, coverTo, layer.to, clipTop, clipBottom, layer, mask, h, whole, colours);
+}
+} // namespace four
+
+// fillBetween for the solid and banded shades, four columns at a time; the same pixels.
+template <typename Shade>
+void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& shade, const Cover* coveredBy,
+               const RibbonRaster::Overlay* overlays, int overlayCount)
+{
+    using namespace four;
+    constexpr bool banded = std::is_same_v<Shade, BandShade>;
+    static_assert (banded || std::is_same_v<Shade, SolidShade>);
+    const int first = fillSpan.first, columns = fillSpan.columns;
+    auto& bits = *canvas.bits;
+    const int clipTop = canvas.clip.getY (), clipBottom = canvas.clip.getBottom ();
+    const size_t stride = (size_t) bits.lineStride;
+
+    Block block;
+    if constexpr (! banded)
+        if (coveredBy == nullptr)
+            block = writeBlock (canvas, fillSpan, shade, overlayCount);
+    const int blockFrom = block.top - block.edgeTop, blockTo = block.bottom + block.edgeBottom;
+
+    const Floats top = splat ((float) clipTop), bottom = splat ((float) clipBottom);
+    const Floats startX = splat (fillSpan.startX), endX = splat (fillSpan.endX), one = splat (1.0f);
+    const Ints laneBits = _mm_setr_epi32 (1, 2, 4, 8);
+    OneColour solid;
+    if constexpr (! banded)
+        solid.colours = splat ((int) shade.colour.getNativeARGB ());
+
+    for (int i = 0; i < columns; i += 4)
+    {
+        if (fillSpan.reach != nullptr && i % reachColumns == 0)
+        {
+            const float* run = fillSpan.reach + 2 * (i / reachColumns);
+            if (run[1] <= (float) clipTop || run[0] >= (float) clipBottom)
+            {
+                i += reachColumns - 4;
+                continue;
+            }
+        }
+        const int n = std::min (4, columns - i), X0 = first + i;
+        Floats a = sides (fillSpan.top + i, n), b = sides (fillSpan.top + i + 1, n);
+        Floats c = sides (fillSpan.bottom + i, n), d = sides (fillSpan.bottom + i + 1, n);
+        const Floats x = _mm_add_ps (splat ((float) X0), _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f));
+        const Floats across = _mm_sub_ps (atMost (_mm_add_ps (x, one), endX), atLeast (x, startX));
+        const Floats usable = _mm_and_ps (_mm_cmpgt_ps (across, _mm_setzero_ps ()), _mm_and_ps (_mm_cmpord_ps (a, b), _mm_cmpord_ps (c, d)));
+        a = nearEdges (a), b = nearEdges (b), c = nearEdges (c), d = nearEdges (d);
+        // The rows the columns and their bands reach inside the clip (a NaN band side passed over).
+        Floats upperMost = atMost (a, b), lowerMost = atLeast (c, d);
+        for (int o = 0; o < overlayCount; ++o)
+        {
+            const auto& band = overlays[o];
+            if (! band.sharesUpper)
+                upperMost = atMost (upperMost, atMost (sides (band.top + i, n), sides (band.top + i + 1, n)));
+            if (! band.sharesLower)
+                lowerMost = atLeast (lowerMost, atLeast (sides (band.bottom + i, n), sides (band.bottom + i + 1, n)));
+        }
+        const Ints reachTop = floors (atMost (atLeast (upperMost, top), bottom));
+        const Ints reachBottom = ceils (atMost (atLeast (lowerMost, top), bottom));
+        int lanes = _mm_movemask_ps (_mm_and_ps (usable, _mm_castsi128_ps (_mm_cmpgt_epi32 (reachBottom, reachTop))));
+        if (lanes == 0)
+            continue;
+
+        // The rows later notes leave visible, lane by lane.
+        RowMask mask;
+        const Ints* visibleFrom = nullptr;
+        const Ints* visibleTo = nullptr;
+        if (canvas.hidden != nullptr)
+        {
+            alignas (16) int reachFrom[4], reachTo[4];
+            _mm_store_si128 (reinterpret_cast<Ints*> (reachFrom), reachTop);
+            _mm_store_si128 (reinterpret_cast<Ints*> (reachTo), reachBottom);
+            Visible visible[4];
+            int runs = 0;
+            bool cut = false;
+            for (int j = 0; j < n; ++j)
+                if ((lanes >> j) & 1)
+                {
+                    visibleRows (canvas.hidden->at (X0 + j), reachFrom[j], reachTo[j], visible[j]);
+                    const auto& v = visible[j];
+                    if (v.count == 0)
+                        lanes &= ~(1 << j);
+                    runs = std::max (runs, v.count);
+                    cut = cut || v.count > 1 || (v.count == 1 && (v.from[0] != reachFrom[j] || v.to[0] != reachTo[j]));
+                }
+            if (lanes == 0)
+                continue;
+            if (cut)
+            {
+                alignas (16) int from[4], to[4];
+                for (int r = 0; r < runs; ++r)
+                {
+                    for (int j = 0; j < 4; ++j)
+                    {
+                        const bool has = j < n && ((lanes >> j) & 1) && r < visible[j].count;
+                        from[j] = has ? visible[j].from[r] : 0;
+                        to[j] = has ? visible[j].to[r] : 0;
+                    }
+                    mask.from[r] = _mm_load_si128 (reinterpret_cast<const Ints*> (from));
+                    mask.to[r] = _mm_load_si128 (reinterpret_cast<const Ints*> (to));
+                }
+                if (runs == 1)
+                    visibleFrom = &mask.from[0], visibleTo = &mask.to[0];
+                else
+                    mask.runs = runs;
+            }
+        }
+        const Ints live = _mm_cmpeq_epi32 (_mm_and_si128 (splat (lanes), laneBits), laneBits);
+        const Floats h = _mm_min_ps (across, one);
+        Ints whole = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (h, splat (255.0f)), splat (0.5f)));
+        whole = _mm_sub_epi32 (whole, _mm_cmpgt_epi32 (whole, splat (254)));
+
+        // Rows that an opaque fill drawn next covers wholly need nothing now, nor the block.
+        bool owned = false;
+        if (block.right > block.left || coveredBy != nullptr)
+        {
+            alignas (16) int from[4] = {}, to[4] = {};
+            for (int j = 0; j < n; ++j)
+            {
+                if (! ((lanes >> j) & 1))
+                    continue;
+                const int X = X0 + j;
+                if (i + j >= block.left && i + j < block.right)
+                    from[j] = blockFrom, to[j] = blockTo;
+                else if (coveredBy != nullptr)
+                {
+                    const int k = X - coveredBy->first;
+                    if (k >= 0 && k < coveredBy->columns && (float) X >= coveredBy->startX && (float) X + 1.0f <= coveredBy->endX)
+                    {
+                        float e = coveredBy->upper[(size_t) k], f = coveredBy->upper[(size_t) k + 1];
+                        float p = coveredBy->lower[(size_t) k], q = coveredBy->lower[(size_t) k + 1];
+                        if (usableEdges (e, f, p, q))
+                        {
+                            // A column the shape crosses in less than a row covers none wholly.
+                            const int coverFrom = rowFrom (juce::jmax (e, f), clipTop, clipBottom);
+                            const int coverTo = rowTo (juce::jmin (p, q), clipTop, clipBottom);
+                            if (coverTo > coverFrom)
+                                from[j] = coverFrom, to[j] = coverTo;
+                        }
+                    }
+                }
+                owned = owned || to[j] > from[j];
+            }
+            mask.ownFrom = _mm_load_si128 (reinterpret_cast<const Ints*> (from));
+            mask.ownTo = _mm_load_si128 (reinterpret_cast<const Ints*> (to));
+        }
+
+        auto* column = bits.getPixelPointer (X0, 0);
+        const Floats upperSteep = steepnesses (a, b), lowerSteep = steepnesses (c, d);
+        Layer layer;
+        if (makeLayer (layer, a, b, c, d, upperSteep, lowerSteep, live, top, bottom, visibleFrom, visibleTo))
+        {
+            if constexpr (banded)
+            {
+                const Floats half = splat (0.5f);
+                const Floats upper = _mm_mul_ps (half, _mm_add_ps (a, b)), lower = _mm_mul_ps (half, _mm_add_ps (c, d));
+                const Floats perPixel =
+                    _mm_and_ps (_mm_cmpgt_ps (lower, upper), _mm_div_ps (splat ((float) shade.count), _mm_sub_ps (lower, upper)));
+                writeLayer (column, stride, n, clipTop, clipBottom, layer, mask, owned, h, whole,
+                            BandColours { shade.bands, upper, perPixel, splat ((float) (shade.count - 1)) });
+            }
+            else
+                writeLayer (column, stride, n, clipTop, clipBottom, layer, mask, owned, h, whole, solid);
+        }
+        // The bands over the fill, each pixel in their order. An edge a band shares with the
+        // fill is the fill's, value for value.
+        for (int o = 0; o < overlayCount; ++o)
+        {
+            const auto& band = overlays[o];
+            Floats e = a, f = b, k = c, l = d, topSteep = upperSteep, bottomSteep = lowerSteep;
+            Floats bandLive = _mm_castsi128_ps (live);
+            if (! band.sharesUpper)
+            {
+                e = sides (band.top + i, n), f = sides (band.top + i + 1, n);
+                bandLive = _mm_and_ps (bandLive, _mm_cmpord_ps (e, f));
+                e = nearEdges (e), f = nearEdges (f);
+                topSteep = steepnesses (e, f);
+            }
+            if (! band.sharesLower)
+            {
+                k = sides (band.bottom + i, n), l = sides (band.bottom + i + 1, n);
+                bandLive = _mm_and_ps (bandLive, _mm_cmpord_ps (k, l));
+                k = nearEdges (k), l = nearEdges (l);
+                bottomSteep = steepnesses (k, l);
+            }
+            if (makeLayer (layer, e, f, k, l, topSteep, bottomSteep, _mm_castps_si128 (bandLive), top, bottom, visibleFrom, visibleTo))
+                writeLayer (column, stride, n, clipTop, clipBottom, layer, mask, false, h, whole, OneColour { splat ((int) band.colour.getNativeARGB ()) });
+        }
+    }
+}
+#endif
+
 void writeFill (const RibbonCanvas& canvas, const Span& span, RibbonRaster::Shade shade, juce::PixelARGB colour,
                 const juce::PixelARGB* table, int tableSize, int rowBase, const Cover* coveredBy,
                 const RibbonRaster::Overlay* overlays, int overlayCount)
 {
     using Shade = RibbonRaster::Shade;
+#if defined(__SSE2__)
+    if (! canvas.oneColumnAtATime && shade == Shade::solid)
+        return fillFour (canvas, span, SolidShade { colour }, coveredBy, overlays, overlayCount);
+    if (! canvas.oneColumnAtATime && shade == Shade::bands)
+        return fillFour (canvas, span, BandShade { table, tableSize }, nullptr, overlays, overlayCount);
+#endif
     if (shade == Shade::solid)
         fillBetween (canvas, span, SolidShade { colour }, coveredBy, overlays, overlayCount);
     else if (shade == Shade::bands)

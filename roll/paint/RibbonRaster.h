@@ -78,6 +78,9 @@ struct RibbonCanvas
     juce::Rectangle<int> clip; // device pixels, inside the image
     const HiddenRows* hidden = nullptr; // rows the note being drawn need not write
     FillQueue* queue = nullptr;         // set: fills are recorded there, not written yet
+    // Set: solid and banded fills are written one column at a time, not four, giving the same
+    // pixels to the bit more slowly (what the four-column kernel is checked against).
+    bool oneColumnAtATime = false;
 
     float toDeviceX (float x) const noexcept { return (x - originX) * scale; }
     float toDeviceY (float y) const noexcept { return (y - originY) * scale; }

@@ -76,6 +76,34 @@ void expectCursorMatches (const PitchCurve& c, const std::vector<double>& times,
         if (! sameBits (expected, actual) && wrong++ < 3)
             ADD_FAILURE () << name << ": at t " << times[i] << " (query " << i << ") " << actual << " instead of " << expected;
     }
+    // Read in runs (one, a few, many at a time), in place, with single reads between them.
+    PitchCurveCursor batch (c);
+    std::vector<double> values = times;
+    for (size_t i = 0, run = 1; i < values.size (); i += run, run = run * 3 % 17 + 1)
+    {
+        const size_t n = std::min (run, values.size () - i);
+        if (run % 4 == 0)
+            for (size_t k = i; k < i + n; ++k)
+                values[k] = batch.valueAt (values[k]);
+        else
+            batch.valuesAt (values.data () + i, values.data () + i, n);
+    }
+    for (size_t i = 0; i < times.size (); ++i)
+        if (! sameBits (evaluatePitchCurve (c, times[i]), values[i]) && wrong++ < 3)
+            ADD_FAILURE () << name << ": read in runs at t " << times[i] << " (query " << i << ") " << values[i];
+    // Read near a point: its own, its neighbours, a far one and one past the end.
+    PitchCurveCursor near (c);
+    for (size_t i = 0; i < times.size (); ++i)
+        for (size_t point : { i % (c.size () + 1), i % (c.size () + 1) + 1, c.size () / 2, c.size () + 3, ~(size_t) 0 })
+        {
+            const double expected = evaluatePitchCurve (c, times[i]), actual = near.valueNear (times[i], point);
+            if (! sameBits (expected, actual) && wrong++ < 3)
+                ADD_FAILURE () << name << ": near point " << point << " at t " << times[i] << " " << actual << " instead of " << expected;
+        }
+    for (size_t k = 0; k < c.size (); ++k)
+        for (double t : { c[k].t, std::nextafter (c[k].t, -inf), std::nextafter (c[k].t, inf) })
+            if (! sameBits (evaluatePitchCurve (c, t), near.valueNear (t, k)) && wrong++ < 3)
+                ADD_FAILURE () << name << ": near its own point " << k << " at t " << t;
     EXPECT_EQ (wrong, 0) << name;
 }
 } // namespace
@@ -215,6 +243,42 @@ TEST (NotePitchCursor, ReadsExactlyWhatTheNoteReads)
             const double position = (beat - note.start) / span;
             if (! sameBits (note.pitchOffsetAt (position), cursor.offsetAt (position)) && wrong++ < 3)
                 ADD_FAILURE () << c.name << ": at position " << position;
+        }
+        // Each point's own time read near it, with the right curve and with wrong ones.
+        NotePitchCursor near (note);
+        for (int curve = -1; curve < (int) note.LFO.size (); ++curve)
+        {
+            const auto& points = curve < 0 ? note.PP : note.LFO[(size_t) curve].GP;
+            for (size_t k = 0; k < points.size (); ++k)
+                for (int asked : { curve, curve + 1, -1 })
+                {
+                    const double beat = note.start + points[k].t * span;
+                    const double expected = note.pitchOffsetAtBeat (beat), actual = near.offsetAtBeatNear (beat, asked, k);
+                    if (! sameBits (expected, actual) && wrong++ < 3)
+                        ADD_FAILURE () << c.name << ": near point " << k << " of curve " << asked << " " << actual << " instead of " << expected;
+                }
+        }
+        for (double beat : beats)
+            if (! sameBits (note.pitchOffsetAtBeat (beat), near.offsetAtBeatNear (beat, 0, 3)) && wrong++ < 3)
+                ADD_FAILURE () << c.name << ": near a point far from beat " << beat;
+        // All at once and in runs, in place and into another array.
+        for (size_t run : { beats.size (), (size_t) 7, (size_t) 1 })
+        {
+            NotePitchCursor batch (note);
+            std::vector<double> offsets = beats, apart (beats.size ());
+            for (size_t i = 0; i < beats.size (); i += run)
+            {
+                const size_t n = std::min (run, beats.size () - i);
+                if (run == 7)
+                    batch.offsetsAtBeats (beats.data () + i, apart.data () + i, n);
+                else
+                    batch.offsetsAtBeats (offsets.data () + i, offsets.data () + i, n);
+            }
+            if (run == 7)
+                offsets = apart;
+            for (size_t i = 0; i < beats.size (); ++i)
+                if (! sameBits (note.pitchOffsetAtBeat (beats[i]), offsets[i]) && wrong++ < 3)
+                    ADD_FAILURE () << c.name << ": read in runs of " << run << " at beat " << beats[i] << " " << offsets[i];
         }
         EXPECT_EQ (wrong, 0) << c.name;
     }

@@ -4,6 +4,7 @@
 
 #include <gtest/gtest.h>
 
+#include <functional>
 #include <random>
 
 using namespace quirkstave;
@@ -187,4 +188,91 @@ TEST_F (KeptLayerFixture, ALayerDrawnAgainAtANewZoomKeepsNothingOfTheOldOne)
             ASSERT_EQ (roll.getView ().zoomX, other.getView ().zoomX);
             EXPECT_EQ (differingPixels (kept, fresh), 0) << "scale " << scale << ", " << strips << " strips";
         }
+}
+
+namespace
+{
+struct FreshFrameCase
+{
+    const char* name;
+    float scale;
+    bool blendsInStrips; // nothing is drawn over the notes, so the last strips blend themselves
+    std::function<void (PianoRollEditor&)> change;
+};
+
+// Two rolls on the same notes: one writes its layer in seven strips, the other in one.
+struct TwoRolls
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence, otherSequence;
+    PianoRollEditor roll { sequence }, other { otherSequence };
+
+    TwoRolls ()
+    {
+        Theme::get ().setSkinIndex (0);
+        const auto notes = rollpattern::twelveNotePattern ();
+        sequence.setNotes (notes);
+        otherSequence.setNotes (notes);
+        for (auto* r : { &roll, &other })
+        {
+            r->setBounds (0, 0, 1200, 700);
+            r->noteSpritesEnabled = false;
+        }
+        roll.paintStripCount = 7;
+        other.paintStripCount = 1;
+    }
+};
+} // namespace
+
+TEST (LayerStrips, AFreshFrameWrittenInStripsThatBlendThemselvesEqualsOneStrip)
+{
+    // One roll clears its kept layer, writes the baselines and notes and blends the layer onto the
+    // frame in seven strips at once; the other does each step on this thread, the blend by JUCE.
+    // Whatever is drawn over the notes must still be there, drawn before the blend.
+    // Without labels the plain notes are recorded, so the last strips hold notes under the marks:
+    // a bent note over the chopped note's marks, and twins of a bent and a plain note.
+    const auto pattern = rollpattern::twelveNotePattern ();
+    auto chopped = std::vector<NoteData> { pattern[4], pattern[1] };
+    chopped[0].PP = { { 0.0, 0.0, 0, 0, 0, 0, false, false }, { 1.0, 1.0, 0, 0, 0, 0, false, false } };
+    chopped[1].nn = chopped[0].nn;
+    chopped[1].start = chopped[0].start + 0.5;
+    auto stacked = std::vector<NoteData> { pattern[1], pattern[1], pattern[0], pattern[0] };
+    for (size_t i = 0; i < stacked.size (); ++i)
+        stacked[i].id = 9000 + (int) i;
+    auto id = [] (PianoRollEditor& r, size_t i) { return r.getNotes ()[i].id; };
+    const std::vector<FreshFrameCase> cases {
+        { "plain", 1.0f, true, [] (PianoRollEditor&) {} },
+        { "plainScale2", 2.0f, true, [] (PianoRollEditor&) {} },
+        { "clean", 1.0f, true, [] (PianoRollEditor& r) { r.cleanMode = true; } },
+        { "selectedPoints", 1.0f, false, [&] (PianoRollEditor& r) { r.selectedNoteIds = { id (r, 1) }; } },
+        { "focusedOnly", 2.0f, false, [&] (PianoRollEditor& r) { r.focusedNoteId = id (r, 2); } },
+        { "selectedPointsHidden", 1.0f, false, [&] (PianoRollEditor& r) {
+              r.selectedNoteIds = { id (r, 1) };
+              r.pitchPointsHidden = true;
+          } },
+        { "chopMarks", 1.0f, false, [&] (PianoRollEditor& r) {
+              r.cleanMode = true;
+              r.getSequence ().setNotes (chopped);
+          } },
+        { "stackedMarks", 2.0f, false, [&] (PianoRollEditor& r) {
+              r.cleanMode = true;
+              r.getSequence ().setNotes (stacked);
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        TwoRolls f;
+        for (auto* r : { &f.roll, &f.other })
+        {
+            r->setView (0.0f, 44.0f, 2.6f, 4.0f);
+            test::paintRoll (*r, c.scale);
+            c.change (*r);
+            r->setView (0.0f, 47.0f, 2.0f, 5.12f); // a new zoom: the kept layer is drawn afresh
+        }
+        const int before = f.roll.layerBlendsInStrips;
+        const auto strips = test::paintRoll (f.roll, c.scale), one = test::paintRoll (f.other, c.scale);
+        EXPECT_EQ (f.roll.layerBlendsInStrips - before, c.blendsInStrips ? 1 : 0) << c.name;
+        EXPECT_EQ (f.other.layerBlendsInStrips, 0) << c.name;
+        EXPECT_EQ (differingPixels (strips, one), 0) << c.name;
+    }
 }

@@ -559,3 +559,138 @@ TEST (RibbonRaster, ABandDownWholeColumnsBlendsEachPixelAsThePixelBlendDoes)
     }
 }
 } // namespace
+
+namespace
+{
+// Solid and banded fills, four columns at a time, give every pixel what the one-column kernel
+// gives it, to the bit: each case a shape of a kind, drawn the ways the notes draw (a translucent
+// shadow covered by an opaque body, a banded body under four bands, a plain fill, a fill with
+// bands), written at once and recorded into strips, over a random background.
+struct KernelShape
+{
+    const char* name;
+    float swing, height; // of the ribbon: how far it bends (steepness) and how tall it is
+    float left, right;   // its ends, partly covered columns and a column count not a multiple of four
+    enum Break { none, inverted, nanSides, farEdges } broken;
+    bool hidden, translucent;
+};
+
+class FourColumns : public ::testing::TestWithParam<KernelShape>
+{
+};
+
+TEST_P (FourColumns, WriteThePixelsOfOneColumnAtATime)
+{
+    constexpr int width = 150, height = 90;
+    const auto shapeCase = GetParam ();
+    std::vector<HiddenRows::Span> spans ((size_t) width * HiddenRows::perColumn);
+    for (int X = 0; X < width; ++X)
+    {
+        auto* column = spans.data () + (size_t) X * HiddenRows::perColumn;
+        // Runs that hide none, part or all of the rows in turn; an unused one is empty.
+        if (X % 7 == 1)
+            column[0] = { 0, height };
+        else if (X % 7 != 0)
+            column[0] = { 8 + X % 5, 20 + X % 13 }, column[1] = { 36 + X % 3, 40 + X % 11 },
+            column[2] = X % 7 == 3 ? HiddenRows::Span { 70, 66 } : HiddenRows::Span { 60, 61 + X % 6 };
+    }
+    const HiddenRows hidden { 0, width, spans.data () };
+    juce::Image background (juce::Image::ARGB, width, height, false, juce::SoftwareImageType ());
+    juce::Random random (11);
+    for (int y = 0; y < height; ++y)
+        for (int x = 0; x < width; ++x)
+            background.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt ()).withAlpha ((juce::uint8) (64 + random.nextInt (192))));
+
+    auto paint = [&] (bool oneColumn, int stripHeight) {
+        auto image = background.createCopy ();
+        juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
+        RibbonCanvas canvas;
+        canvas.bits = &bits;
+        canvas.clip = { 2, 1, width - 5, height - 3 };
+        canvas.hidden = shapeCase.hidden ? &hidden : nullptr;
+        canvas.oneColumnAtATime = oneColumn;
+        FillQueue queue;
+        if (stripHeight > 0)
+            canvas.queue = &queue;
+        std::vector<float> xs, tops, bottoms;
+        for (int k = 0; k <= 50; ++k)
+        {
+            const float t = (float) k / 50.0f, y = 45.0f + shapeCase.swing * std::sin (t * 9.0f);
+            xs.push_back (shapeCase.left + (shapeCase.right - shapeCase.left) * t);
+            tops.push_back (y - 0.5f * shapeCase.height);
+            bottoms.push_back (y + 0.5f * shapeCase.height + 0.3f * std::sin ((float) k));
+        }
+        RibbonRaster body, shadow;
+        EXPECT_TRUE (body.sample (canvas, xs.data (), tops.data (), bottoms.data (), xs.size ()));
+        EXPECT_TRUE (shadow.sample (canvas, xs.data (), tops.data (), bottoms.data (), xs.size (), 2.5f, 2.5f));
+        auto breakSides = [&] (RibbonRaster& shape) {
+            const size_t sides = shape.upper.size ();
+            for (size_t k = 0; k < sides; ++k)
+                if (shapeCase.broken == KernelShape::inverted && k % 9 < 3)
+                    std::swap (shape.upper[k], shape.lower[k]);
+                else if (shapeCase.broken == KernelShape::nanSides && k % 11 == 4)
+                    (k % 2 == 0 ? shape.upper[k] : shape.lower[k]) = nan;
+                else if (shapeCase.broken == KernelShape::farEdges && k % 6 == 2)
+                    shape.upper[k] = k % 4 == 0 ? -inf : -1.0e30f, shape.lower[k] = k % 4 == 0 ? 3.0e9f : inf;
+        };
+        breakSides (body);
+        breakSides (shadow);
+        const size_t sides = body.upper.size ();
+        std::vector<float> belowTop (sides), aboveBottom (sides), wideTop (sides), wideBottom (sides), thinTop (sides);
+        for (size_t k = 0; k < sides; ++k)
+        {
+            belowTop[k] = body.upper[k] + juce::jmin (4.7f, 0.45f * (body.lower[k] - body.upper[k]));
+            aboveBottom[k] = body.lower[k] - juce::jmin (3.2f, 0.35f * (body.lower[k] - body.upper[k]));
+            wideTop[k] = body.upper[k] - 2.6f + 0.3f * std::sin ((float) k);
+            wideBottom[k] = body.lower[k] + 1.4f;
+            thinTop[k] = body.lower[k] - 0.6f;
+        }
+        wideTop[sides / 3] = nan;
+        const RibbonRaster::Overlay bands[] = { { body.upper.data (), belowTop.data (), juce::PixelARGB (51, 51, 51, 51), true, false },
+                                                { aboveBottom.data (), body.lower.data (), juce::PixelARGB (56, 0, 0, 0), false, true },
+                                                { thinTop.data (), body.lower.data (), juce::PixelARGB (26, 26, 26, 26), false, true },
+                                                { wideTop.data (), wideBottom.data (), juce::PixelARGB (200, 255, 250, 3), false, false } };
+        const auto alpha = (juce::uint8) (shapeCase.translucent ? 170 : 255);
+        const std::vector<juce::PixelARGB> table { juce::PixelARGB (alpha, 200, 120, 30), juce::PixelARGB (255, 180, 90, 40),
+                                                   juce::PixelARGB (alpha, 150, 60, 50), juce::PixelARGB (255, 90, 40, 60),
+                                                   juce::PixelARGB (255, 250, 240, 200) };
+        shadow.fill (canvas, shadow.upper, shadow.lower, juce::PixelARGB (56, 0, 0, 0), &body);
+        body.fillShaded (canvas, body.upper, body.lower, RibbonRaster::Shade::bands, table, 0, bands, 4);
+        body.fill (canvas, thinTop, wideBottom, juce::PixelARGB (alpha, alpha, 20, 90));
+        body.fill (canvas, belowTop, aboveBottom, juce::PixelARGB (alpha, 10, alpha, 30), nullptr, bands + 1, 3);
+        for (int top = 0; stripHeight > 0 && top < height; top += stripHeight)
+            queue.writeRows (top, juce::jmin (height, top + stripHeight));
+        return image;
+    };
+    auto differing = [] (const juce::Image& a, const juce::Image& b) {
+        int count = 0;
+        for (int y = 0; y < a.getHeight (); ++y)
+            for (int x = 0; x < a.getWidth (); ++x)
+                count += a.getPixelAt (x, y) != b.getPixelAt (x, y);
+        return count;
+    };
+    const auto reference = paint (true, 0);
+    EXPECT_GT (differing (reference, background), 100);
+    EXPECT_EQ (differing (paint (false, 0), reference), 0) << "written at once";
+    for (const int stripHeight : { 5, 32 })
+    {
+        EXPECT_EQ (differing (paint (true, stripHeight), reference), 0) << "one column at a time in strips of " << stripHeight;
+        EXPECT_EQ (differing (paint (false, stripHeight), reference), 0) << "in strips of " << stripHeight;
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P (
+    RibbonRaster, FourColumns,
+    ::testing::Values (KernelShape { "steep", 30.0f, 20.0f, 3.3f, 140.6f, KernelShape::none, false, false },
+                       KernelShape { "steepHidden", 30.0f, 20.0f, 3.3f, 140.6f, KernelShape::none, true, false },
+                       KernelShape { "level", 0.0f, 24.0f, 4.0f, 141.0f, KernelShape::none, false, false },
+                       KernelShape { "levelHiddenTranslucent", 0.0f, 23.5f, 4.5f, 139.25f, KernelShape::none, true, true },
+                       KernelShape { "gentle", 4.0f, 30.0f, 10.7f, 120.2f, KernelShape::none, true, false },
+                       KernelShape { "thin", 12.0f, 0.7f, 3.3f, 140.6f, KernelShape::none, true, true },
+                       KernelShape { "narrow", 20.0f, 14.0f, 60.4f, 61.9f, KernelShape::none, false, true },
+                       KernelShape { "inverted", 18.0f, 16.0f, 3.3f, 140.6f, KernelShape::inverted, true, false },
+                       KernelShape { "nanSides", 18.0f, 16.0f, 3.3f, 140.6f, KernelShape::nanSides, true, true },
+                       KernelShape { "farEdges", 18.0f, 16.0f, 3.3f, 140.6f, KernelShape::farEdges, true, false },
+                       KernelShape { "pastTheClip", 25.0f, 40.0f, -20.5f, 170.5f, KernelShape::none, true, true }),
+    [] (const auto& p) { return std::string (p.param.name); });
+} // namespace
