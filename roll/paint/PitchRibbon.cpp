@@ -522,10 +522,16 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
                 const size_t points = roll.buildRibbonColumns (n, plan);
                 if (points == 0)
                     continue;
-                e.data.resize (3 * points);
-                std::copy_n (s.envX.data (), points, e.data.data ());
-                std::copy_n (s.top.data (), points, e.data.data () + points);
-                std::copy_n (s.bottom.data (), points, e.data.data () + 2 * points);
+                // A note whose fills are recorded here is not drawn again, so its envelope is
+                // kept only for the others.
+                const bool recording = roll.recordAhead && ! selected && (size_t) i < roll.deferredEntries.size () && roll.deferredEntries[(size_t) i];
+                if (! recording)
+                {
+                    e.data.resize (3 * points);
+                    std::copy_n (s.envX.data (), points, e.data.data ());
+                    std::copy_n (s.top.data (), points, e.data.data () + points);
+                    std::copy_n (s.bottom.data (), points, e.data.data () + 2 * points);
+                }
                 e.id = n.id;
                 e.start = n.start;
                 e.len = n.len;
@@ -568,7 +574,7 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
                 e.lfoReady = true;
                 // A plain note of the strips has its fills recorded here too, in entry order
                 // within the chunk; the draw splices them into the strips' queue in its place.
-                if (roll.recordAhead && ! selected && (size_t) i < roll.deferredEntries.size () && roll.deferredEntries[(size_t) i])
+                if (recording)
                 {
                     auto& queue = *roll.aheadQueues[(size_t) chunk];
                     RibbonCanvas into = canvas;
@@ -749,11 +755,17 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
     for (int j = 0; j <= samples; ++j)
         offsets[j] = note.start + (t0 + (double) (i0 * q + j) * perSample) * note.len; // the beat, first
     pitch.offsetsAtBeats (offsets, offsets, (size_t) samples + 1);
+    // Loops of their own, without a branch inside, so that they run several samples at a time.
+    float* sampleY = s.sampleY.data ();
+    float* sampleX = s.sampleX.data ();
+    if (folded)
+        for (int j = 0; j <= samples; ++j)
+            sampleY[j] = offsetY (ng, offsets[j]);
+    else
+        for (int j = 0; j <= samples; ++j)
+            sampleY[j] = ng.unfoldedOffsetY (offsets[j]);
     for (int j = 0; j <= samples; ++j)
-    {
-        s.sampleY[(size_t) j] = folded ? offsetY (ng, offsets[j]) : ng.unfoldedOffsetY (offsets[j]);
-        s.sampleX[(size_t) j] = columnX (i0 + (double) j / q);
-    }
+        sampleX[j] = columnX (i0 + (double) j / q);
 
     s.minY.resize ((size_t) C);
     s.minX.resize ((size_t) C);
@@ -764,13 +776,15 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
     for (int i = 0; i < C; ++i)
     {
         float lo = 1.0e9f, hi = -1.0e9f, loX = 0.0f, hiX = 0.0f;
+        // Selects, not branches: which sample of a column is its lowest is a coin toss.
         for (int j = i * q; j <= i * q + q; ++j)
         {
-            const float y = s.sampleY[(size_t) j], x = s.sampleX[(size_t) j];
-            if (y < lo)
-                lo = y, loX = x;
-            if (y > hi)
-                hi = y, hiX = x;
+            const float y = sampleY[j], x = sampleX[j];
+            const bool below = y < lo, above = y > hi;
+            loX = below ? x : loX;
+            lo = below ? y : lo;
+            hiX = above ? x : hiX;
+            hi = above ? y : hi;
         }
         s.minY[(size_t) i] = lo;
         s.minX[(size_t) i] = loX;
@@ -800,12 +814,12 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
             t = juce::jlimit (t0, 1.0, t);
             const double offset = pitch.offsetAtBeatNear (note.start + t * note.len, curve, point);
             const float y = folded ? offsetY (ng, offset) : ng.unfoldedOffsetY (offset);
-            const float x = columnX ((t - t0) / span * allColumns);
             const int col = juce::jlimit (0, C - 1, (int) (allColumns * (t - t0) / span) - i0);
+            // Few points pass their column's samples, so the x (a division) waits for one that does.
             if (y < s.minY[(size_t) col])
-                s.minY[(size_t) col] = y, s.minX[(size_t) col] = x;
+                s.minY[(size_t) col] = y, s.minX[(size_t) col] = columnX ((t - t0) / span * allColumns);
             if (y > s.maxY[(size_t) col])
-                s.maxY[(size_t) col] = y, s.maxX[(size_t) col] = x;
+                s.maxY[(size_t) col] = y, s.maxX[(size_t) col] = columnX ((t - t0) / span * allColumns);
         };
         for (size_t k = 0; k < note.PP.size (); ++k)
             addExact (note.PP[k].t, -1, k);
