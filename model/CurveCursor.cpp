@@ -7,6 +7,20 @@
 namespace quirkstave
 {
 
+namespace
+{
+// detail::segmentValue, its straight case written out to be inlined: the same operations.
+inline double straightOrSegmentValue (const PitchPoint& a, const PitchPoint& b, double t) noexcept
+{
+    const double dt = b.t - a.t;
+
+    if (dt >= 1e-4 && a.hox == 0.0 && a.hoy == 0.0 && b.hix == 0.0 && b.hiy == 0.0)
+        return a.p + (b.p - a.p) * ((t - a.t) / dt);
+
+    return detail::segmentValue (a, b, t);
+}
+} // namespace
+
 PitchCurveCursor::PitchCurveCursor (const std::vector<PitchPoint>& points) noexcept : curve (&points)
 {
     count = points.size();
@@ -15,31 +29,28 @@ PitchCurveCursor::PitchCurveCursor (const std::vector<PitchPoint>& points) noexc
         --count;
 }
 
-bool PitchCurveCursor::ordered() noexcept
+bool PitchCurveCursor::learnOrder() noexcept
 {
     // The steps from one segment to the next find what the search of evaluatePitchCurve finds
     // only when the times rise; a NaN time fails this test too.
-    if (order == Order::unknown)
+    const PitchPoint* points = curve->data();
+    const std::size_t end = count - checked > 64 ? checked + 64 : count;
+    bool rising = true;
+    double previous = points[checked - 1].t;
+
+    for (std::size_t k = checked; k < end; ++k)
     {
-        const PitchPoint* points = curve->data();
-        const std::size_t end = count - checked > 64 ? checked + 64 : count;
-        bool rising = true;
-        double previous = points[checked - 1].t;
-
-        for (std::size_t k = checked; k < end; ++k)
-        {
-            const double next = points[k].t;
-            rising &= previous <= next;
-            previous = next;
-        }
-
-        checked = end;
-
-        if (! rising)
-            order = Order::notRising;
-        else if (checked >= count)
-            order = Order::rising;
+        const double next = points[k].t;
+        rising &= previous <= next;
+        previous = next;
     }
+
+    checked = end;
+
+    if (! rising)
+        order = Order::notRising;
+    else if (checked >= count)
+        order = Order::rising;
 
     return order == Order::rising;
 }
@@ -113,7 +124,7 @@ double PitchCurveCursor::valueNear (double t, std::size_t point) noexcept
     if (! (points[u - 1].t <= t && t < points[u].t))
         return valueAt (t);
 
-    return detail::segmentValue (points[u - 1], points[u], t);
+    return straightOrSegmentValue (points[u - 1], points[u], t);
 }
 
 void PitchCurveCursor::valuesAt (const double* times, double* values, std::size_t n) noexcept
@@ -159,15 +170,7 @@ void PitchCurveCursor::valuesAt (const double* times, double* values, std::size_
             continue;
         }
 
-        // detail::segmentValue, its straight case written out: the same operations.
-        const PitchPoint& a = points[u - 1];
-        const PitchPoint& b = points[u];
-        const double dt = b.t - a.t;
-
-        if (dt >= 1e-4 && a.hox == 0.0 && a.hoy == 0.0 && b.hix == 0.0 && b.hiy == 0.0)
-            values[i] = a.p + (b.p - a.p) * ((t - a.t) / dt);
-        else
-            values[i] = detail::segmentValue (a, b, t);
+        values[i] = straightOrSegmentValue (points[u - 1], points[u], t);
     }
 
     upper = u;

@@ -47,7 +47,8 @@ private:
     enum class Order { unknown, rising, notRising };
     Order order = Order::unknown;
     std::size_t checked = 1; // points [0, checked) are known to rise
-    bool ordered() noexcept;
+    bool ordered() noexcept { return order == Order::rising || (order == Order::unknown && learnOrder()); }
+    bool learnOrder() noexcept;
 };
 
 /** A note's pitch offset at beats that mostly rise, exactly equal to NoteData::pitchOffsetAtBeat

@@ -426,13 +426,9 @@ bool PianoRollEditor::surveyPrebuilt (int entry, const NoteData& note)
     // As paintNote, which leaves these out; playback may have started since they were built.
     if (note.ghosted && isPlaying.load () && AppSettings::instance ().hideGhostsDuringPlayback)
         return false;
-    // What paintNote would do while surveying this note, in the same order.
-    for (const auto& [k, topY] : e.bandTops)
-    {
-        lfoBandTops[{ note.id, k }] = topY;
-        if (lfoBandTops.size () > 4096)
-            lfoBandTops.clear ();
-    }
+    // What paintNote would do while surveying this note, in the same order, a little later.
+    if (! e.bandTops.empty ())
+        bandTopsPending.push_back (entry);
     // A note recorded ahead is not drawn again, so needs no envelope.
     const size_t count = e.count;
     if (! e.recorded)
@@ -453,6 +449,28 @@ bool PianoRollEditor::surveyPrebuilt (int entry, const NoteData& note)
     if (! box.isEmpty ())
         surveyReach (box.toFloat ().expanded (4.0f));
     return true;
+}
+
+void PianoRollEditor::writePendingBandTops () noexcept
+{
+    try
+    {
+        for (const int entry : bandTopsPending)
+        {
+            const auto& e = prebuiltEnvelopes[(size_t) entry];
+            for (const auto& [k, topY] : e.bandTops)
+            {
+                lfoBandTops[{ e.id, k }] = topY;
+                if (lfoBandTops.size () > 4096)
+                    lfoBandTops.clear ();
+            }
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Short of memory for a new note's place: its LFO icons wait for the next paint.
+    }
+    bandTopsPending.clear ();
 }
 
 void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unselectedCount)
@@ -504,10 +522,16 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
                 const size_t points = roll.buildRibbonColumns (n, plan);
                 if (points == 0)
                     continue;
-                e.data.resize (3 * points);
-                std::copy_n (s.envX.data (), points, e.data.data ());
-                std::copy_n (s.top.data (), points, e.data.data () + points);
-                std::copy_n (s.bottom.data (), points, e.data.data () + 2 * points);
+                // A note whose fills are recorded here is not drawn again, so its envelope is
+                // kept only for the others.
+                const bool recording = roll.recordAhead && ! selected && (size_t) i < roll.deferredEntries.size () && roll.deferredEntries[(size_t) i];
+                if (! recording)
+                {
+                    e.data.resize (3 * points);
+                    std::copy_n (s.envX.data (), points, e.data.data ());
+                    std::copy_n (s.top.data (), points, e.data.data () + points);
+                    std::copy_n (s.bottom.data (), points, e.data.data () + 2 * points);
+                }
                 e.id = n.id;
                 e.start = n.start;
                 e.len = n.len;
@@ -550,7 +574,7 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
                 e.lfoReady = true;
                 // A plain note of the strips has its fills recorded here too, in entry order
                 // within the chunk; the draw splices them into the strips' queue in its place.
-                if (roll.recordAhead && ! selected && (size_t) i < roll.deferredEntries.size () && roll.deferredEntries[(size_t) i])
+                if (recording)
                 {
                     auto& queue = *roll.aheadQueues[(size_t) chunk];
                     RibbonCanvas into = canvas;
@@ -731,11 +755,17 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
     for (int j = 0; j <= samples; ++j)
         offsets[j] = note.start + (t0 + (double) (i0 * q + j) * perSample) * note.len; // the beat, first
     pitch.offsetsAtBeats (offsets, offsets, (size_t) samples + 1);
+    // Loops of their own, without a branch inside, so that they run several samples at a time.
+    float* sampleY = s.sampleY.data ();
+    float* sampleX = s.sampleX.data ();
+    if (folded)
+        for (int j = 0; j <= samples; ++j)
+            sampleY[j] = offsetY (ng, offsets[j]);
+    else
+        for (int j = 0; j <= samples; ++j)
+            sampleY[j] = ng.unfoldedOffsetY (offsets[j]);
     for (int j = 0; j <= samples; ++j)
-    {
-        s.sampleY[(size_t) j] = folded ? offsetY (ng, offsets[j]) : ng.unfoldedOffsetY (offsets[j]);
-        s.sampleX[(size_t) j] = columnX (i0 + (double) j / q);
-    }
+        sampleX[j] = columnX (i0 + (double) j / q);
 
     s.minY.resize ((size_t) C);
     s.minX.resize ((size_t) C);
@@ -746,13 +776,15 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
     for (int i = 0; i < C; ++i)
     {
         float lo = 1.0e9f, hi = -1.0e9f, loX = 0.0f, hiX = 0.0f;
+        // Selects, not branches: which sample of a column is its lowest is a coin toss.
         for (int j = i * q; j <= i * q + q; ++j)
         {
-            const float y = s.sampleY[(size_t) j], x = s.sampleX[(size_t) j];
-            if (y < lo)
-                lo = y, loX = x;
-            if (y > hi)
-                hi = y, hiX = x;
+            const float y = sampleY[j], x = sampleX[j];
+            const bool below = y < lo, above = y > hi;
+            loX = below ? x : loX;
+            lo = below ? y : lo;
+            hiX = above ? x : hiX;
+            hi = above ? y : hi;
         }
         s.minY[(size_t) i] = lo;
         s.minX[(size_t) i] = loX;
@@ -782,12 +814,12 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
             t = juce::jlimit (t0, 1.0, t);
             const double offset = pitch.offsetAtBeatNear (note.start + t * note.len, curve, point);
             const float y = folded ? offsetY (ng, offset) : ng.unfoldedOffsetY (offset);
-            const float x = columnX ((t - t0) / span * allColumns);
             const int col = juce::jlimit (0, C - 1, (int) (allColumns * (t - t0) / span) - i0);
+            // Few points pass their column's samples, so the x (a division) waits for one that does.
             if (y < s.minY[(size_t) col])
-                s.minY[(size_t) col] = y, s.minX[(size_t) col] = x;
+                s.minY[(size_t) col] = y, s.minX[(size_t) col] = columnX ((t - t0) / span * allColumns);
             if (y > s.maxY[(size_t) col])
-                s.maxY[(size_t) col] = y, s.maxX[(size_t) col] = x;
+                s.maxY[(size_t) col] = y, s.maxX[(size_t) col] = columnX ((t - t0) / span * allColumns);
         };
         for (size_t k = 0; k < note.PP.size (); ++k)
             addExact (note.PP[k].t, -1, k);
