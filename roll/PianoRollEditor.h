@@ -1111,6 +1111,12 @@ private:
     int drawEntry = -1; // the entry being drawn
     // The survey of entry from what the painting threads gathered; false when they have not.
     bool surveyPrebuilt (int entry, const NoteData& note);
+    // The entries whose prebuilt band tops the survey has yet to write into lfoBandTops, in
+    // order: they are written by a painting thread while the bands are worked out (the map is
+    // the survey's alone meanwhile), and before anything else reads or writes the map. Message
+    // thread, or one painting thread while the message thread waits for the survey's bands.
+    std::vector<int> bandTopsPending;
+    void writePendingBandTops () noexcept;
     // Builds the envelopes of the entries in prebuiltEntries on the painting threads.
     void prebuildEnvelopes (juce::Rectangle<float> clip, int unselectedCount);
     juce::Rectangle<float> prebuildClip;

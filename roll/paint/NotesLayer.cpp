@@ -931,13 +931,18 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
                 prebuildEnvelopes (g.getClipBounds ().toFloat (), unselectedCount);
             }
             surveyingCover = true;
+            bandTopsPending.clear ();
             for (int i = entries; --i >= 0;)
             {
                 const bool selected = i >= unselectedCount;
                 const auto& n = selected ? *visibleSelected[(size_t) (i - unselectedCount)] : *visibleUnselected[(size_t) i];
                 const size_t first = surveyedEnvelopes.size ();
                 if ((selected || entryPlacesSprite[(size_t) i] == 0) && ! (stripsWanted && surveyPrebuilt (i, n)))
+                {
+                    if (! bandTopsPending.empty ())
+                        writePendingBandTops ();
                     paintNote (g, n, selected);
+                }
                 entryEnvelopes[(size_t) i] = { first, surveyedEnvelopes.size () };
                 occlusion.closeEntry (i);
             }
@@ -947,11 +952,22 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
             if (stripsWanted && paintWorkers != nullptr)
             {
                 const int bands = occlusion.prepareBands (4 * paintWorkers->threadCount ());
-                paintWorkers->run (bands, [] (void* map, int band) { static_cast<OcclusionMap*> (map)->resolveBand (band); }, &occlusion);
+                if (bandTopsPending.empty ())
+                    paintWorkers->run (bands, [] (void* map, int band) { static_cast<OcclusionMap*> (map)->resolveBand (band); }, &occlusion);
+                else
+                    // The band tops are written first, by one thread, beside the bands.
+                    paintWorkers->run (bands + 1, [] (void* roll, int task) {
+                        auto& r = *static_cast<PianoRollEditor*> (roll);
+                        if (task == 0)
+                            r.writePendingBandTops ();
+                        else
+                            r.occlusion.resolveBand (task - 1);
+                    }, this);
                 occlusion.finishBands ();
             }
             else
                 occlusion.resolve ();
+            writePendingBandTops ();
         }
         if (ribbonCanvas != nullptr)
         {
