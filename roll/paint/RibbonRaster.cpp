@@ -97,6 +97,9 @@ struct Span
     // Set for a recorded fill: the highest top and lowest bottom (bands included) of each run of
     // reachColumns columns, so a strip steps over the runs it cannot reach without reading them.
     const float* reach = nullptr;
+    // Set for a recorded fill whose bands lie inside it at every column side: the rows the fill
+    // reaches are all the bands reach too.
+    bool bandsInside = false;
 };
 
 constexpr int reachColumns = 32;
@@ -1018,7 +1021,7 @@ void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& sh
         a = nearEdges (a), b = nearEdges (b), c = nearEdges (c), d = nearEdges (d);
         // The rows the columns and their bands reach inside the clip (a NaN band side passed over).
         Floats upperMost = atMost (a, b), lowerMost = atLeast (c, d);
-        for (int o = 0; o < overlayCount; ++o)
+        for (int o = 0; o < (fillSpan.bandsInside ? 0 : overlayCount); ++o)
         {
             const auto& band = overlays[o];
             if (! band.sharesUpper)
@@ -1370,6 +1373,10 @@ void FillQueue::record (const RibbonCanvas& canvas, const RibbonRaster& shape, R
     c.rowBase = rowBase;
     c.bands = bandList.size ();
     c.bandCount = overlayCount;
+    c.bandsInside = true;
+    for (int o = 0; o < overlayCount && c.bandsInside; ++o)
+        for (size_t k = 0; k < sides && c.bandsInside; ++k)
+            c.bandsInside = overlays[o].top[k] >= top[k] && overlays[o].bottom[k] <= bottom[k];
     for (int o = 0; o < overlayCount; ++o)
     {
         const auto& band = overlays[o];
@@ -1456,7 +1463,10 @@ void FillQueue::writeRange (int top, int bottom, size_t from, size_t to) const
         Cover cover;
         if (c.covered)
             cover = { c.coverFirst, c.coverColumns, c.coverStartX, c.coverEndX, values.data () + c.coverUpper, values.data () + c.coverLower };
-        writeFill (canvas, { c.first, c.columns, c.startX, c.endX, values.data () + c.top, values.data () + c.bottom, values.data () + c.reach }, c.shade,
+        writeFill (canvas,
+                   { c.first, c.columns, c.startX, c.endX, values.data () + c.top, values.data () + c.bottom, values.data () + c.reach,
+                     c.bandsInside },
+                   c.shade,
                    c.colour, c.tableSize > 0 ? colours.data () + c.table : nullptr, c.tableSize, c.rowBase, c.covered ? &cover : nullptr,
                    bands, bandCount);
     }
