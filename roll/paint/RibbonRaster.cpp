@@ -1043,17 +1043,15 @@ void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& sh
         {
             // visibleRows, lane by lane: each lane steps over its column's hidden runs in turn,
             // and the runs left between them are the rows it may write.
-            alignas (16) int spanFrom[HiddenRows::perColumn][4], spanTo[HiddenRows::perColumn][4];
+            static constexpr HiddenRows::Span noSpans[HiddenRows::perColumn] {};
+            const HiddenRows::Span* spans[4];
             bool any = false;
             for (int j = 0; j < 4; ++j)
             {
-                const auto* spans = j < n ? canvas.hidden->at (X0 + j) : nullptr;
-                any = any || spans != nullptr;
-                for (int k = 0; k < HiddenRows::perColumn; ++k)
-                {
-                    spanFrom[k][j] = spans != nullptr ? spans[k].from : 0;
-                    spanTo[k][j] = spans != nullptr ? spans[k].to : 0;
-                }
+                spans[j] = j < n ? canvas.hidden->at (X0 + j) : nullptr;
+                any = any || spans[j] != nullptr;
+                if (spans[j] == nullptr)
+                    spans[j] = noSpans;
             }
             if (any)
             {
@@ -1063,8 +1061,8 @@ void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& sh
                 Ints runFrom[most], runTo[most];
                 for (int k = 0; k < HiddenRows::perColumn; ++k)
                 {
-                    const Ints from = _mm_load_si128 (reinterpret_cast<const Ints*> (spanFrom[k]));
-                    const Ints to = _mm_load_si128 (reinterpret_cast<const Ints*> (spanTo[k]));
+                    const Ints from = _mm_setr_epi32 (spans[0][k].from, spans[1][k].from, spans[2][k].from, spans[3][k].from);
+                    const Ints to = _mm_setr_epi32 (spans[0][k].to, spans[1][k].to, spans[2][k].to, spans[3][k].to);
                     const Ints used = _mm_and_si128 (_mm_cmpgt_epi32 (to, Y), _mm_cmpgt_epi32 (to, from));
                     const Ints stops = _mm_andnot_si128 (_mm_cmpgt_epi32 (reachBottom, from), used);
                     const Ints steps = _mm_andnot_si128 (_mm_or_si128 (done, stops), used);
