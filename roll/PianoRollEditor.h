@@ -1036,6 +1036,10 @@ private:
     FillQueue fillQueue;
     std::vector<bool> deferredEntries; // per entry drawn, whether it is recorded
     std::vector<int> stripBounds;
+    // What each strip took on its thread in the last hand-out (written by that thread during the
+    // run), and the bounds learnt from it. Message thread between runs.
+    std::vector<float> stripMs;
+    StripBalance stripBalance;
     int stripCount = 1;
     juce::Rectangle<int> stripDeviceClip;
     std::unique_ptr<PaintWorkers> paintWorkers;

@@ -5,8 +5,10 @@
 #include "settings/AppSettings.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <tuple>
 #include <utility>
 #include <limits>
@@ -41,6 +43,18 @@ bool PianoRollEditor::clipToRevealedBeats (juce::Graphics& g) const
 namespace
 {
 juce::Colour baselineColour () { return juce::Colour (0xFF334155).withAlpha (0.65f); }
+
+// The time this thread has run, in ms: what a task cost, without the time the thread waited for
+// a core.
+double threadCpuMs () noexcept
+{
+#if defined(CLOCK_THREAD_CPUTIME_ID)
+    timespec t {};
+    if (clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t) == 0)
+        return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec * 1.0e-6;
+#endif
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now ().time_since_epoch ()).count ();
+}
 } // namespace
 
 void PianoRollEditor::collectBaselines (juce::Rectangle<float> clipBounds, const DeviceMapping* mapping,
@@ -433,10 +447,24 @@ void PianoRollEditor::writeLayerStrips (bool blend)
             stripBounds.push_back ((int) (top + h * i / stripCount));
     }
     else
+    {
+        // The recorded costs leave out the rows' clear and blend, and weigh the shades alike:
+        // the bounds are moved by what the strips of the frames before took.
         fillQueue.splitRows (stripDeviceClip.getY (), stripDeviceClip.getBottom (), stripCount, stripBounds);
+        stripBalance.balance (stripBounds);
+    }
     stripsBlend = blend;
     layerBlendsInStrips += blend ? 1 : 0;
-    paintWorkers->run (stripCount, [] (void* roll, int index) { static_cast<PianoRollEditor*> (roll)->writeStrip (index); }, this);
+    const bool timed = ! fillQueue.empty ();
+    stripMs.resize ((size_t) stripCount);
+    paintWorkers->run (stripCount, [] (void* context, int index) {
+        auto& roll = *static_cast<PianoRollEditor*> (context);
+        const double start = threadCpuMs ();
+        roll.writeStrip (index);
+        roll.stripMs[(size_t) index] = (float) (threadCpuMs () - start);
+    }, this);
+    if (timed)
+        stripBalance.learn (stripBounds, stripMs.data ());
     stripsBlend = false;
     fillQueue.clear ();
     layerRowsPending = false;
