@@ -1026,7 +1026,13 @@ private:
     void paintNoteThroughSprite (juce::Graphics& g, const NoteData& note);
     // Whether paintNoteThroughSprite places (or takes) the note's picture instead of drawing it.
     bool placesNoteSprite (juce::Graphics& g, const NoteData& note);
+    bool placesNoteSprite (juce::Graphics& g, const NoteData& note, bool eligible);
     bool noteSpriteEligible (juce::Graphics& g, const NoteData& note) const;
+    // Eligible but for playback in reveal mode, which may start or stop during a paint.
+    bool noteSpriteEligibleWhenStill (const NoteData& note) const;
+    // What going through the pictures does before a note's own: the pictures of another zoom
+    // or look are let go, and one more use is counted.
+    void useSprites (float scale);
     // While set, paintNote only tells the map what each note covers opaquely and how far it reaches.
     bool surveyingCover = false;
     OcclusionMap occlusion;
@@ -1052,6 +1058,7 @@ private:
     bool drawsOnlyIntoCanvas (const NoteData& note, bool selected, juce::Rectangle<int> labelBox, bool widthActive, bool placesSprite);
     // Per unselected entry of the frame: whether paintNoteThroughSprite places its picture.
     std::vector<std::uint8_t> entryPlacesSprite;
+    std::vector<std::uint8_t> entrySpriteEligible; // noteSpriteEligibleWhenStill of each unselected entry
     // Per entry of the frame's notes: its label box (empty in clean mode) and whether its width
     // profile is active, worked out by the painting threads once for the classing and the survey.
     std::vector<juce::Rectangle<int>> entryLabelBoxes;
@@ -1126,8 +1133,6 @@ private:
     // ghostsHidden as they were when the prebuild began.
     bool recordAhead = false, prebuildPlaying = false, prebuildGhostsHidden = false;
     std::vector<std::unique_ptr<FillQueue>> aheadQueues;
-    // While set, paintNote leaves the note alone: its fills are recorded already.
-    bool noteRecordedAhead = false;
     // The fills paintNote records for an unselected ribbon built ahead (a deferred entry: no
     // label, handles or picture), into canvas. Reads the roll only: any thread while the
     // message thread paints.

@@ -631,15 +631,20 @@ void PianoRollEditor::scrollNotesLayer (juce::Rectangle<int> layerClip, float pi
 
 bool PianoRollEditor::noteSpriteEligible (juce::Graphics& g, const NoteData& note) const
 {
+    juce::ignoreUnused (g);
+    return noteSpriteEligibleWhenStill (note) && ! (revealMode && isPlaying.load ());
+}
+
+bool PianoRollEditor::noteSpriteEligibleWhenStill (const NoteData& note) const
+{
     // Notes near the area's edges (labels pinned to the keys, ribbons cut to the view) and notes
     // with selected points are always drawn afresh.
-    juce::ignoreUnused (g);
     const auto area = geometry.noteArea ();
     const auto ng = noteGeometry (note);
     const auto firstPoint = selectedPoints.lower_bound ({ note.id, std::numeric_limits<int>::min () });
     const bool pointsSelected = firstPoint != selectedPoints.end () && firstPoint->first == note.id;
     return ! (! noteSpritesEnabled || pointsSelected || ng.x - 48.0f < area.getX () || ng.x + ng.w + 48.0f > area.getRight ()
-              || ng.w > 4000.0f || (revealMode && isPlaying.load ()));
+              || ng.w > 4000.0f);
 }
 
 const NotesLayerKey& PianoRollEditor::spriteKeyForPaint (float scale)
@@ -655,14 +660,29 @@ const NotesLayerKey& PianoRollEditor::spriteKeyForPaint (float scale)
     return spriteKeyOfPaint;
 }
 
-bool PianoRollEditor::placesNoteSprite (juce::Graphics& g, const NoteData& note)
+bool PianoRollEditor::placesNoteSprite (juce::Graphics& g, const NoteData& note) { return placesNoteSprite (g, note, noteSpriteEligible (g, note)); }
+
+bool PianoRollEditor::placesNoteSprite (juce::Graphics& g, const NoteData& note, bool eligible)
 {
-    if (! noteSpriteEligible (g, note))
+    if (! eligible)
         return false;
     const float scale = juce::jlimit (1.0f, 4.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ());
     if (! (spriteKeyForPaint (scale) == noteSpriteKey))
         return false; // the pictures are thrown away and none is taken on this paint
     return noteSpriteKeyPaint != profile.paintCount || noteSprites.count ({ note.id, note.start }) > 0;
+}
+
+void PianoRollEditor::useSprites (float scale)
+{
+    const auto& key = spriteKeyForPaint (scale);
+    if (! (key == noteSpriteKey))
+    {
+        noteSprites.clear ();
+        noteSpritePixels = 0;
+        noteSpriteKey = key;
+        noteSpriteKeyPaint = profile.paintCount;
+    }
+    ++noteSpriteUse;
 }
 
 void PianoRollEditor::paintNoteThroughSprite (juce::Graphics& g, const NoteData& note)
@@ -677,16 +697,7 @@ void PianoRollEditor::paintNoteThroughSprite (juce::Graphics& g, const NoteData&
         return;
     }
 
-    const auto& key = spriteKeyForPaint (scale);
-    if (! (key == noteSpriteKey))
-    {
-        noteSprites.clear ();
-        noteSpritePixels = 0;
-        noteSpriteKey = key;
-        noteSpriteKeyPaint = profile.paintCount;
-    }
-    ++noteSpriteUse;
-
+    useSprites (scale);
     const auto found = noteSprites.find ({ note.id, note.start });
     const NoteSprite* sprite = found != noteSprites.end () ? &found->second : nullptr;
     // While the zoom or the look keeps changing (a zoom gesture), pictures would be thrown away
@@ -870,8 +881,13 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
         entryLabelBoxes.clear ();
         // Whether each unselected note places its picture, asked once for the loops below.
         entryPlacesSprite.clear ();
+        entrySpriteEligible.clear ();
         for (auto* n : visibleUnselected)
-            entryPlacesSprite.push_back (placesNoteSprite (g, *n) ? 1 : 0);
+        {
+            const bool still = noteSpriteEligibleWhenStill (*n);
+            entrySpriteEligible.push_back (still ? 1 : 0);
+            entryPlacesSprite.push_back (placesNoteSprite (g, *n, still && ! (revealMode && isPlaying.load ())) ? 1 : 0);
+        }
         if (stripsWanted && paintWorkers != nullptr)
             gatherEntryFacts ((int) visibleUnselected.size ());
         if (queue != nullptr)
@@ -1007,17 +1023,17 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
         };
         for (auto* n : visibleUnselected)
         {
-            const auto* ahead = recordedFor (entry, *n);
+            const int index = entry;
+            const auto* ahead = recordedFor (index, *n);
             enter ();
             draw ([&] {
                 if (ahead != nullptr)
                 {
-                    // Only the pictures' bookkeeping is left to do; the fills take their place
-                    // in the queue with the rows later notes hide.
-                    {
-                        const juce::ScopedValueSetter<bool> recorded (noteRecordedAhead, true);
-                        paintNoteThroughSprite (g, *n);
-                    }
+                    // Only the pictures' bookkeeping is left to do (what going through its
+                    // picture does for a note that places none); the fills take their place in
+                    // the queue with the rows later notes hide.
+                    if (entrySpriteEligible[(size_t) index] != 0 && ! (revealMode && isPlaying.load ()))
+                        useSprites (juce::jlimit (1.0f, 4.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ()));
                     ahead->recordQueue->setHidden (ahead->recordFrom, ahead->recordTo, hiddenRows);
                     queue->splice (*ahead->recordQueue, ahead->recordFrom, ahead->recordTo);
                 }

@@ -131,6 +131,19 @@ int runsBefore (const OcclusionMap::Run* r, int n, int limit) noexcept
 #endif
     return k;
 }
+
+// The spans go out of this thread's way: a band writes each once and reads none of them, and
+// the strips read them well after, on other threads.
+inline void keepSpan (HiddenRows::Span* out, OcclusionMap::Run run) noexcept
+{
+#if defined(__SSE2__) && defined(__x86_64__)
+    static_assert (sizeof (HiddenRows::Span) == 8);
+    const auto word = ((std::uint64_t) (std::uint32_t) run.to << 32) | (std::uint32_t) run.from;
+    _mm_stream_si64 (reinterpret_cast<long long*> (out), (long long) word);
+#else
+    *out = { run.from, run.to };
+#endif
+}
 } // namespace
 
 void OcclusionMap::cover (int X, int from, int to) noexcept
@@ -310,9 +323,9 @@ void OcclusionMap::hideColumn (int X, juce::Rectangle<int> area, HiddenRows::Spa
     if (r[k + 3].from >= bottom)
     {
         const bool a = r[k].from < bottom, b = r[k + 1].from < bottom, c = r[k + 2].from < bottom;
-        out[0] = a ? HiddenRows::Span { r[k].from, r[k].to } : HiddenRows::Span{};
-        out[1] = b ? HiddenRows::Span { r[k + 1].from, r[k + 1].to } : HiddenRows::Span{};
-        out[2] = c ? HiddenRows::Span { r[k + 2].from, r[k + 2].to } : HiddenRows::Span{};
+        keepSpan (out, a ? r[k] : Run {});
+        keepSpan (out + 1, b ? r[k + 1] : Run {});
+        keepSpan (out + 2, c ? r[k + 2] : Run {});
         any = any || a;
         return;
     }
@@ -428,6 +441,9 @@ void OcclusionMap::resolveBand (int band) noexcept
         if (any)
             entryFound[e].store (1, std::memory_order_relaxed);
     }
+#if defined(__SSE2__) && defined(__x86_64__)
+    _mm_sfence (); // the spans written past the caches are seen by all once the band is done
+#endif
 }
 
 void OcclusionMap::finishBands ()

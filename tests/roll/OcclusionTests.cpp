@@ -15,6 +15,21 @@
 
 using namespace quirkstave;
 
+namespace quirkstave
+{
+// What the roll keeps of its notes' pictures.
+struct RollPaintAccess
+{
+    static auto pictures (const PianoRollEditor& roll)
+    {
+        std::vector<std::pair<int, double>> keys;
+        for (const auto& [key, sprite] : roll.noteSprites)
+            keys.push_back (key);
+        return std::make_tuple (keys, roll.noteSpritePixels, roll.noteSpriteUse, roll.noteSpriteKeyPaint);
+    }
+};
+} // namespace quirkstave
+
 namespace
 {
 // A dense, seeded mix of every look a note can have: bends and vibratos over each other, flat
@@ -166,6 +181,8 @@ TEST_P (OcclusionFixture, StripsWrittenBySeveralThreadsEqualOneStrip)
     // and must leave the same ones as the note by note survey.
     ASSERT_FALSE (full->lfoBandTops.empty ());
     EXPECT_EQ (culled->lfoBandTops, full->lfoBandTops);
+    // Notes whose fills the threads recorded still count as going through the pictures.
+    EXPECT_EQ (RollPaintAccess::pictures (*culled), RollPaintAccess::pictures (*full));
 }
 
 INSTANTIATE_TEST_SUITE_P (
