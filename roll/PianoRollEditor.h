@@ -1026,7 +1026,13 @@ private:
     void paintNoteThroughSprite (juce::Graphics& g, const NoteData& note);
     // Whether paintNoteThroughSprite places (or takes) the note's picture instead of drawing it.
     bool placesNoteSprite (juce::Graphics& g, const NoteData& note);
+    bool placesNoteSprite (juce::Graphics& g, const NoteData& note, bool eligible);
     bool noteSpriteEligible (juce::Graphics& g, const NoteData& note) const;
+    // Eligible but for playback in reveal mode, which may start or stop during a paint.
+    bool noteSpriteEligibleWhenStill (const NoteData& note) const;
+    // What going through the pictures does before a note's own: the pictures of another zoom
+    // or look are let go, and one more use is counted.
+    void useSprites (float scale);
     // While set, paintNote only tells the map what each note covers opaquely and how far it reaches.
     bool surveyingCover = false;
     OcclusionMap occlusion;
@@ -1036,6 +1042,10 @@ private:
     FillQueue fillQueue;
     std::vector<bool> deferredEntries; // per entry drawn, whether it is recorded
     std::vector<int> stripBounds;
+    // What each strip took on its thread in the last hand-out (written by that thread during the
+    // run), and the bounds learnt from it. Message thread between runs.
+    std::vector<float> stripMs;
+    StripBalance stripBalance;
     int stripCount = 1;
     juce::Rectangle<int> stripDeviceClip;
     std::unique_ptr<PaintWorkers> paintWorkers;
@@ -1048,6 +1058,7 @@ private:
     bool drawsOnlyIntoCanvas (const NoteData& note, bool selected, juce::Rectangle<int> labelBox, bool widthActive, bool placesSprite);
     // Per unselected entry of the frame: whether paintNoteThroughSprite places its picture.
     std::vector<std::uint8_t> entryPlacesSprite;
+    std::vector<std::uint8_t> entrySpriteEligible; // noteSpriteEligibleWhenStill of each unselected entry
     // Per entry of the frame's notes: its label box (empty in clean mode) and whether its width
     // profile is active, worked out by the painting threads once for the classing and the survey.
     std::vector<juce::Rectangle<int>> entryLabelBoxes;
@@ -1107,6 +1118,12 @@ private:
     int drawEntry = -1; // the entry being drawn
     // The survey of entry from what the painting threads gathered; false when they have not.
     bool surveyPrebuilt (int entry, const NoteData& note);
+    // The entries whose prebuilt band tops the survey has yet to write into lfoBandTops, in
+    // order: they are written by a painting thread while the bands are worked out (the map is
+    // the survey's alone meanwhile), and before anything else reads or writes the map. Message
+    // thread, or one painting thread while the message thread waits for the survey's bands.
+    std::vector<int> bandTopsPending;
+    void writePendingBandTops () noexcept;
     // Builds the envelopes of the entries in prebuiltEntries on the painting threads.
     void prebuildEnvelopes (juce::Rectangle<float> clip, int unselectedCount);
     juce::Rectangle<float> prebuildClip;
@@ -1116,8 +1133,6 @@ private:
     // ghostsHidden as they were when the prebuild began.
     bool recordAhead = false, prebuildPlaying = false, prebuildGhostsHidden = false;
     std::vector<std::unique_ptr<FillQueue>> aheadQueues;
-    // While set, paintNote leaves the note alone: its fills are recorded already.
-    bool noteRecordedAhead = false;
     // The fills paintNote records for an unselected ribbon built ahead (a deferred entry: no
     // label, handles or picture), into canvas. Reads the roll only: any thread while the
     // message thread paints.

@@ -215,4 +215,64 @@ void clearRows (juce::Image::BitmapData& bits, juce::Rectangle<int> clip, int to
         std::memset (bits.getPixelPointer (clip.getX (), y), 0, rowBytes);
 }
 
+void StripBalance::balance (std::vector<int>& bounds)
+{
+    const int count = (int) bounds.size () - 1;
+    if (count < 2 || bounds.back () <= bounds.front ())
+        return;
+    if (bounds.front () != top || bounds.back () - bounds.front () != rows)
+    {
+        top = bounds.front ();
+        rows = bounds.back () - top;
+        scale.assign ((size_t) rows, 1.0f);
+        estimate.assign ((size_t) rows, 0.0f);
+        weight.assign ((size_t) rows, 0.0f);
+    }
+    // Each strip holds an equal share of the estimate, taken as spread evenly over its rows.
+    for (int s = 0; s < count; ++s)
+        for (int y = bounds[(size_t) s]; y < bounds[(size_t) s + 1]; ++y)
+            estimate[(size_t) (y - top)] = 1.0f / (float) count / (float) (bounds[(size_t) s + 1] - bounds[(size_t) s]);
+    double total = 0.0;
+    for (int i = 0; i < rows; ++i)
+        total += (double) (weight[(size_t) i] = estimate[(size_t) i] * scale[(size_t) i]);
+    if (! (total > 0.0))
+        return;
+    double done = 0.0;
+    int s = 1;
+    for (int i = 0; i < rows && s < count; ++i)
+    {
+        done += (double) weight[(size_t) i];
+        while (s < count && done >= total * s / count)
+            bounds[(size_t) s++] = top + i + 1;
+    }
+    for (; s < count; ++s)
+        bounds[(size_t) s] = top + rows;
+}
+
+void StripBalance::learn (const std::vector<int>& bounds, const float* ms)
+{
+    const int count = (int) bounds.size () - 1;
+    if (count < 2 || bounds.front () != top || bounds.back () - top != rows)
+        return;
+    double taken = 0.0;
+    for (int s = 0; s < count; ++s)
+        taken += std::isfinite (ms[s]) ? juce::jmax (0.0, (double) ms[s]) : 0.0;
+    if (! (taken > 0.0))
+        return;
+    for (int s = 0; s < count; ++s)
+    {
+        const int from = bounds[(size_t) s], to = bounds[(size_t) s + 1];
+        double share = 0.0;
+        for (int y = from; y < to; ++y)
+            share += (double) estimate[(size_t) (y - top)];
+        if (! (share > 0.0) || ! std::isfinite (ms[s]))
+            continue;
+        // Smoothed and bounded: a strip held up once (the thread lost its core) moves the next
+        // bounds a little, not wildly.
+        const auto ratio = (float) juce::jlimit (0.25, 4.0, juce::jmax (0.0, (double) ms[s]) / taken / share);
+        for (int y = from; y < to; ++y)
+            scale[(size_t) (y - top)] = 0.5f * scale[(size_t) (y - top)] + 0.5f * ratio;
+    }
+}
+
 } // namespace quirkstave

@@ -67,6 +67,26 @@ struct RectangleWriter
     void fillDashes (const DeviceMapping& mapping, const DashedLine* lines, size_t count) const noexcept;
 };
 
+/** Learns how the time strips of rows take departs from an estimate that split them evenly, from
+    the time each strip took, and moves the bounds of later strips so that they take about as long
+    as each other. Frames that follow each other are much alike; a change of rows starts afresh.
+    Message thread. */
+class StripBalance
+{
+public:
+    /** bounds: count + 1 rising row bounds that split the estimated cost evenly; moved (the
+        first and last kept) to split the cost learnt so far evenly. */
+    void balance (std::vector<int>& bounds);
+    /** After the strips of bounds (as balance left them) were written: ms[i], what strip i took. */
+    void learn (const std::vector<int>& bounds, const float* ms);
+
+private:
+    int top = 0, rows = 0;
+    std::vector<float> scale;    // per row: the time taken over the estimate, smoothed
+    std::vector<float> estimate; // per row: its share of the estimate balanced last
+    std::vector<float> weight;   // per row, running: the learnt cost
+};
+
 /** Sets the pixels of rows top..bottom of clip to transparent black. Any thread, one writer per row. */
 void clearRows (juce::Image::BitmapData& bits, juce::Rectangle<int> clip, int top, int bottom) noexcept;
 

@@ -105,8 +105,6 @@ juce::Colour PianoRollEditor::noteColourAt (const NoteData& n, double t) const
 
 void PianoRollEditor::paintNote (juce::Graphics& g, const NoteData& note, bool selected)
 {
-    if (noteRecordedAhead)
-        return;
     const auto ng = noteGeometry (note);
     const auto area = geometry.noteArea ();
     if (area.getX () > ng.x + ng.w || ng.x > area.getRight ())

@@ -5,8 +5,10 @@
 #include "settings/AppSettings.h"
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <cstring>
+#include <ctime>
 #include <tuple>
 #include <utility>
 #include <limits>
@@ -41,6 +43,18 @@ bool PianoRollEditor::clipToRevealedBeats (juce::Graphics& g) const
 namespace
 {
 juce::Colour baselineColour () { return juce::Colour (0xFF334155).withAlpha (0.65f); }
+
+// The time this thread has run, in ms: what a task cost, without the time the thread waited for
+// a core.
+double threadCpuMs () noexcept
+{
+#if defined(CLOCK_THREAD_CPUTIME_ID)
+    timespec t {};
+    if (clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t) == 0)
+        return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec * 1.0e-6;
+#endif
+    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now ().time_since_epoch ()).count ();
+}
 } // namespace
 
 void PianoRollEditor::collectBaselines (juce::Rectangle<float> clipBounds, const DeviceMapping* mapping,
@@ -433,10 +447,24 @@ void PianoRollEditor::writeLayerStrips (bool blend)
             stripBounds.push_back ((int) (top + h * i / stripCount));
     }
     else
+    {
+        // The recorded costs leave out the rows' clear and blend, and weigh the shades alike:
+        // the bounds are moved by what the strips of the frames before took.
         fillQueue.splitRows (stripDeviceClip.getY (), stripDeviceClip.getBottom (), stripCount, stripBounds);
+        stripBalance.balance (stripBounds);
+    }
     stripsBlend = blend;
     layerBlendsInStrips += blend ? 1 : 0;
-    paintWorkers->run (stripCount, [] (void* roll, int index) { static_cast<PianoRollEditor*> (roll)->writeStrip (index); }, this);
+    const bool timed = ! fillQueue.empty ();
+    stripMs.resize ((size_t) stripCount);
+    paintWorkers->run (stripCount, [] (void* context, int index) {
+        auto& roll = *static_cast<PianoRollEditor*> (context);
+        const double start = threadCpuMs ();
+        roll.writeStrip (index);
+        roll.stripMs[(size_t) index] = (float) (threadCpuMs () - start);
+    }, this);
+    if (timed)
+        stripBalance.learn (stripBounds, stripMs.data ());
     stripsBlend = false;
     fillQueue.clear ();
     layerRowsPending = false;
@@ -603,15 +631,20 @@ void PianoRollEditor::scrollNotesLayer (juce::Rectangle<int> layerClip, float pi
 
 bool PianoRollEditor::noteSpriteEligible (juce::Graphics& g, const NoteData& note) const
 {
+    juce::ignoreUnused (g);
+    return noteSpriteEligibleWhenStill (note) && ! (revealMode && isPlaying.load ());
+}
+
+bool PianoRollEditor::noteSpriteEligibleWhenStill (const NoteData& note) const
+{
     // Notes near the area's edges (labels pinned to the keys, ribbons cut to the view) and notes
     // with selected points are always drawn afresh.
-    juce::ignoreUnused (g);
     const auto area = geometry.noteArea ();
     const auto ng = noteGeometry (note);
     const auto firstPoint = selectedPoints.lower_bound ({ note.id, std::numeric_limits<int>::min () });
     const bool pointsSelected = firstPoint != selectedPoints.end () && firstPoint->first == note.id;
     return ! (! noteSpritesEnabled || pointsSelected || ng.x - 48.0f < area.getX () || ng.x + ng.w + 48.0f > area.getRight ()
-              || ng.w > 4000.0f || (revealMode && isPlaying.load ()));
+              || ng.w > 4000.0f);
 }
 
 const NotesLayerKey& PianoRollEditor::spriteKeyForPaint (float scale)
@@ -627,14 +660,29 @@ const NotesLayerKey& PianoRollEditor::spriteKeyForPaint (float scale)
     return spriteKeyOfPaint;
 }
 
-bool PianoRollEditor::placesNoteSprite (juce::Graphics& g, const NoteData& note)
+bool PianoRollEditor::placesNoteSprite (juce::Graphics& g, const NoteData& note) { return placesNoteSprite (g, note, noteSpriteEligible (g, note)); }
+
+bool PianoRollEditor::placesNoteSprite (juce::Graphics& g, const NoteData& note, bool eligible)
 {
-    if (! noteSpriteEligible (g, note))
+    if (! eligible)
         return false;
     const float scale = juce::jlimit (1.0f, 4.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ());
     if (! (spriteKeyForPaint (scale) == noteSpriteKey))
         return false; // the pictures are thrown away and none is taken on this paint
     return noteSpriteKeyPaint != profile.paintCount || noteSprites.count ({ note.id, note.start }) > 0;
+}
+
+void PianoRollEditor::useSprites (float scale)
+{
+    const auto& key = spriteKeyForPaint (scale);
+    if (! (key == noteSpriteKey))
+    {
+        noteSprites.clear ();
+        noteSpritePixels = 0;
+        noteSpriteKey = key;
+        noteSpriteKeyPaint = profile.paintCount;
+    }
+    ++noteSpriteUse;
 }
 
 void PianoRollEditor::paintNoteThroughSprite (juce::Graphics& g, const NoteData& note)
@@ -649,16 +697,7 @@ void PianoRollEditor::paintNoteThroughSprite (juce::Graphics& g, const NoteData&
         return;
     }
 
-    const auto& key = spriteKeyForPaint (scale);
-    if (! (key == noteSpriteKey))
-    {
-        noteSprites.clear ();
-        noteSpritePixels = 0;
-        noteSpriteKey = key;
-        noteSpriteKeyPaint = profile.paintCount;
-    }
-    ++noteSpriteUse;
-
+    useSprites (scale);
     const auto found = noteSprites.find ({ note.id, note.start });
     const NoteSprite* sprite = found != noteSprites.end () ? &found->second : nullptr;
     // While the zoom or the look keeps changing (a zoom gesture), pictures would be thrown away
@@ -842,8 +881,13 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
         entryLabelBoxes.clear ();
         // Whether each unselected note places its picture, asked once for the loops below.
         entryPlacesSprite.clear ();
+        entrySpriteEligible.clear ();
         for (auto* n : visibleUnselected)
-            entryPlacesSprite.push_back (placesNoteSprite (g, *n) ? 1 : 0);
+        {
+            const bool still = noteSpriteEligibleWhenStill (*n);
+            entrySpriteEligible.push_back (still ? 1 : 0);
+            entryPlacesSprite.push_back (placesNoteSprite (g, *n, still && ! (revealMode && isPlaying.load ())) ? 1 : 0);
+        }
         if (stripsWanted && paintWorkers != nullptr)
             gatherEntryFacts ((int) visibleUnselected.size ());
         if (queue != nullptr)
@@ -903,13 +947,18 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
                 prebuildEnvelopes (g.getClipBounds ().toFloat (), unselectedCount);
             }
             surveyingCover = true;
+            bandTopsPending.clear ();
             for (int i = entries; --i >= 0;)
             {
                 const bool selected = i >= unselectedCount;
                 const auto& n = selected ? *visibleSelected[(size_t) (i - unselectedCount)] : *visibleUnselected[(size_t) i];
                 const size_t first = surveyedEnvelopes.size ();
                 if ((selected || entryPlacesSprite[(size_t) i] == 0) && ! (stripsWanted && surveyPrebuilt (i, n)))
+                {
+                    if (! bandTopsPending.empty ())
+                        writePendingBandTops ();
                     paintNote (g, n, selected);
+                }
                 entryEnvelopes[(size_t) i] = { first, surveyedEnvelopes.size () };
                 occlusion.closeEntry (i);
             }
@@ -919,11 +968,22 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
             if (stripsWanted && paintWorkers != nullptr)
             {
                 const int bands = occlusion.prepareBands (4 * paintWorkers->threadCount ());
-                paintWorkers->run (bands, [] (void* map, int band) { static_cast<OcclusionMap*> (map)->resolveBand (band); }, &occlusion);
+                if (bandTopsPending.empty ())
+                    paintWorkers->run (bands, [] (void* map, int band) { static_cast<OcclusionMap*> (map)->resolveBand (band); }, &occlusion);
+                else
+                    // The band tops are written first, by one thread, beside the bands.
+                    paintWorkers->run (bands + 1, [] (void* roll, int task) {
+                        auto& r = *static_cast<PianoRollEditor*> (roll);
+                        if (task == 0)
+                            r.writePendingBandTops ();
+                        else
+                            r.occlusion.resolveBand (task - 1);
+                    }, this);
                 occlusion.finishBands ();
             }
             else
                 occlusion.resolve ();
+            writePendingBandTops ();
         }
         if (ribbonCanvas != nullptr)
         {
@@ -963,17 +1023,17 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
         };
         for (auto* n : visibleUnselected)
         {
-            const auto* ahead = recordedFor (entry, *n);
+            const int index = entry;
+            const auto* ahead = recordedFor (index, *n);
             enter ();
             draw ([&] {
                 if (ahead != nullptr)
                 {
-                    // Only the pictures' bookkeeping is left to do; the fills take their place
-                    // in the queue with the rows later notes hide.
-                    {
-                        const juce::ScopedValueSetter<bool> recorded (noteRecordedAhead, true);
-                        paintNoteThroughSprite (g, *n);
-                    }
+                    // Only the pictures' bookkeeping is left to do (what going through its
+                    // picture does for a note that places none); the fills take their place in
+                    // the queue with the rows later notes hide.
+                    if (entrySpriteEligible[(size_t) index] != 0 && ! (revealMode && isPlaying.load ()))
+                        useSprites (juce::jlimit (1.0f, 4.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ()));
                     ahead->recordQueue->setHidden (ahead->recordFrom, ahead->recordTo, hiddenRows);
                     queue->splice (*ahead->recordQueue, ahead->recordFrom, ahead->recordTo);
                 }

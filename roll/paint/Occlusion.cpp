@@ -1,6 +1,11 @@
 #include "roll/paint/Occlusion.h"
 
 #include <algorithm>
+#include <limits>
+
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
 #include <utility>
 
 namespace quirkstave
@@ -29,8 +34,15 @@ void OcclusionMap::reset (juce::Rectangle<int> deviceClip, int entryCount)
 {
     clip = deviceClip;
     const auto columns = (size_t) juce::jmax (0, clip.getWidth ());
-    runs.resize (columns * runsPerColumn);
-    runCount.assign (columns, 0);
+    // Each band empties its own columns before it covers any.
+    // From a cache line's start, so bands of whole blocks of columns share no line of them.
+    constexpr size_t line = 64;
+    if (runs.size () < columns * slotsPerColumn + line / sizeof (Run))
+        runs.resize (columns * slotsPerColumn + line / sizeof (Run));
+    if (runCount.size () < columns + line)
+        runCount.resize (columns + line);
+    columnRuns = runs.data () + (line - (reinterpret_cast<std::uintptr_t> (runs.data ()) % line)) % line / sizeof (Run);
+    columnCounts = runCount.data () + (line - (reinterpret_cast<std::uintptr_t> (runCount.data ()) % line)) % line;
     pending.clear ();
     reach = {};
     entryFirst = 0;
@@ -92,46 +104,111 @@ void OcclusionMap::addReach (juce::Rectangle<int> area)
         reach = reach.isEmpty () ? area : reach.getUnion (area);
 }
 
+namespace
+{
+constexpr OcclusionMap::Run noRun { std::numeric_limits<int>::max (), std::numeric_limits<int>::max () };
+
+// How many of a column's first n runs start (Field 0) or end (Field 1) before limit. The runs are
+// followed by at least four that start and end nowhere, so they are counted four at a time.
+template <int Field>
+int runsBefore (const OcclusionMap::Run* r, int n, int limit) noexcept
+{
+    int k = 0;
+#if defined(__SSE2__)
+    const auto bound = _mm_set1_epi32 (limit);
+    for (int i = 0; i < n; i += 4)
+    {
+        const auto a = _mm_castsi128_ps (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (r + i)));
+        const auto b = _mm_castsi128_ps (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (r + i + 2)));
+        const auto field = _mm_castps_si128 (_mm_shuffle_ps (a, b, Field == 0 ? 0x88 : 0xDD));
+        // The bits set in a four-bit mask, without a popcount instruction to count on.
+        const auto mask = (unsigned) _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (bound, field)));
+        k += (int) ((0x4332322132212110ull >> (4 * mask)) & 15);
+    }
+#else
+    for (int i = 0; i < n + 3; ++i)
+        k += (Field == 0 ? r[i].from : r[i].to) < limit ? 1 : 0;
+#endif
+    return k;
+}
+
+// The spans go out of this thread's way: a band writes each once and reads none of them, and
+// the strips read them well after, on other threads.
+inline void keepSpan (HiddenRows::Span* out, OcclusionMap::Run run) noexcept
+{
+#if defined(__SSE2__) && defined(__x86_64__)
+    static_assert (sizeof (HiddenRows::Span) == 8);
+    const auto word = ((std::uint64_t) (std::uint32_t) run.to << 32) | (std::uint32_t) run.from;
+    _mm_stream_si64 (reinterpret_cast<long long*> (out), (long long) word);
+#else
+    *out = { run.from, run.to };
+#endif
+}
+} // namespace
+
 void OcclusionMap::cover (int X, int from, int to) noexcept
 {
     const size_t column = (size_t) (X - clip.getX ());
-    Run* r = runs.data () + column * runsPerColumn;
-    int n = runCount[column];
-    // Runs that touch the new one merge with it.
-    int k = 0;
-    while (k < n && r[k].to < from)
-        ++k;
-    int end = k;
-    while (end < n && r[end].from <= to)
-    {
-        from = juce::jmin (from, r[end].from);
-        to = juce::jmax (to, r[end].to);
-        ++end;
-    }
-    if (end > k)
-    {
-        r[k] = { from, to };
-        std::copy (r + end, r + n, r + k + 1);
-        runCount[column] = (std::uint8_t) (n - (end - k - 1));
+    Run* r = columnRuns + column * slotsPerColumn;
+    int n = columnCounts[column];
+    // The rows are within the clip (so never where runs that are none start).
+    from = juce::jmax (from, clip.getY ());
+    to = juce::jmin (to, clip.getBottom ());
+    if (to <= from)
         return;
-    }
-    if (n == runsPerColumn)
+    // Runs k..end - 1 touch the new one and merge with it into one.
+    const int k = runsBefore<1> (r, n, from);
+    const int end = runsBefore<0> (r, n, to + 1);
+    const int tail = n - end;
+    if (tail <= shiftedAtOnce && (end > k || n < runsPerColumn))
     {
-        // Full: the shortest run (perhaps the new one) is left out.
-        int shortest = 0;
-        for (int i = 1; i < n; ++i)
-            if (r[i].to - r[i].from < r[shortest].to - r[shortest].from)
-                shortest = i;
-        if (r[shortest].to - r[shortest].from >= to - from)
-            return;
-        std::copy (r + shortest + 1, r + n, r + shortest);
-        --n;
-        if (shortest < k)
-            --k;
+        // Without a branch on how they merge: the runs after them move, a few at once, to
+        // follow the merged one (those past the runs start nowhere, and are copied too).
+        const Run before = r[end > 0 ? end - 1 : 0];
+        const Run merged { juce::jmin (from, r[k].from), end > k ? juce::jmax (to, before.to) : to };
+        Run moved[shiftedAtOnce];
+        std::copy_n (r + end, shiftedAtOnce, moved);
+        r[k] = merged;
+        std::copy_n (moved, shiftedAtOnce, r + k + 1);
+        n = k + 1 + tail;
     }
-    std::copy_backward (r + k, r + n, r + n + 1);
-    r[k] = { from, to };
-    runCount[column] = (std::uint8_t) (n + 1);
+    else if (end > k)
+    {
+        r[k] = { juce::jmin (from, r[k].from), juce::jmax (to, r[end - 1].to) };
+        int i = k + 1;
+        for (int j = end; j < n; ++i, ++j)
+            r[i] = r[j];
+        n = i;
+    }
+    else
+    {
+        if (n == runsPerColumn)
+        {
+            // Full: the shortest run (perhaps the new one) is left out.
+            int shortest = 0;
+            for (int i = 1; i < n; ++i)
+                if (r[i].to - r[i].from < r[shortest].to - r[shortest].from)
+                    shortest = i;
+            if (r[shortest].to - r[shortest].from >= to - from)
+                return;
+            std::copy (r + shortest + 1, r + n, r + shortest);
+            --n;
+            insertRun (r, n, shortest < k ? k - 1 : k, { from, to });
+        }
+        else
+            insertRun (r, n, k, { from, to });
+        ++n;
+    }
+    for (int i = n; i < n + 4; ++i)
+        r[i] = noRun;
+    columnCounts[column] = (std::uint8_t) n;
+}
+
+void OcclusionMap::insertRun (Run* r, int n, int at, Run run) noexcept
+{
+    for (int i = n; i > at; --i)
+        r[i] = r[i - 1];
+    r[at] = run;
 }
 
 void OcclusionMap::closeEntry (int entry)
@@ -172,7 +249,6 @@ int OcclusionMap::prepareBands (int bands)
     if (offset > spanBudget)
     {
         bandEdges.clear ();
-        bandFound.clear ();
         return 0;
     }
     if (spans.size () < offset)
@@ -215,43 +291,56 @@ int OcclusionMap::prepareBands (int bands)
     if (bandEdges.back () != clip.getRight ())
         bandEdges.push_back (clip.getRight ());
     bands = (int) bandEdges.size () - 1;
-    bandFound.assign ((size_t) bands * entryData.size (), 0);
+    // The columns each entry reaches or covers, side by side, so a band passes over those it
+    // has nothing to do with cheaply.
+    entryColumns.resize (entryData.size ());
+    if (entryFound.size () < entryData.size ())
+        entryFound = std::vector<std::atomic<std::uint8_t>> (entryData.size ());
+    for (size_t e = 0; e < entryData.size (); ++e)
+    {
+        const auto& d = entryData[e];
+        int lo = std::numeric_limits<int>::max (), hi = std::numeric_limits<int>::min ();
+        if (! d.reach.isEmpty ())
+            lo = d.reach.getX (), hi = d.reach.getRight ();
+        if (d.count > 0)
+            lo = juce::jmin (lo, d.left), hi = juce::jmax (hi, d.right);
+        entryColumns[e] = d.closed && hi > lo ? std::pair<int, int> (lo, hi) : std::pair<int, int> (std::numeric_limits<int>::max (), std::numeric_limits<int>::min ());
+        entryFound[e].store (0, std::memory_order_relaxed);
+    }
     return bands;
 }
 
 void OcclusionMap::hideColumn (int X, juce::Rectangle<int> area, HiddenRows::Span* out, bool& any) const noexcept
 {
     const size_t column = (size_t) (X - clip.getX ());
-    const Run* r = runs.data () + column * runsPerColumn;
-    const int n = runCount[column];
-    // The runs that reach into the area, the longest there if there are too many. They are
-    // sorted and apart, so those ending above it are stepped over and the first starting below
-    // it ends the search.
-    int kept = 0;
+    const Run* r = columnRuns + column * slotsPerColumn;
+    const int n = columnCounts[column];
     const int top = area.getY (), bottom = area.getBottom ();
-    int k = 0;
-    for (int span = n; span > 0;)
+    // The runs that reach into the area: they are sorted and apart, so the first is the first
+    // that ends below the area's top, and those after it that start above its bottom follow.
+    // Past the runs lie ones that start nowhere.
+    int k = runsBefore<1> (r, n, top + 1);
+    if (r[k + 3].from >= bottom)
     {
-        const int half = span / 2;
-        if (r[k + half].to <= top)
-            k += half + 1, span -= half + 1;
-        else
-            span = half;
+        const bool a = r[k].from < bottom, b = r[k + 1].from < bottom, c = r[k + 2].from < bottom;
+        keepSpan (out, a ? r[k] : Run {});
+        keepSpan (out + 1, b ? r[k + 1] : Run {});
+        keepSpan (out + 2, c ? r[k + 2] : Run {});
+        any = any || a;
+        return;
     }
+    // More than are kept: the longest there.
+    int kept = 0;
     for (; k < n && r[k].from < bottom; ++k)
     {
         const int a = juce::jmax (r[k].from, top), b = juce::jmin (r[k].to, bottom);
-        if (b <= a)
-            continue;
         if (kept < HiddenRows::perColumn)
         {
             out[kept++] = { r[k].from, r[k].to };
             continue;
         }
         int shortest = 0;
-        auto inside = [&] (const HiddenRows::Span& s) {
-            return juce::jmin (s.to, area.getBottom ()) - juce::jmax (s.from, area.getY ());
-        };
+        auto inside = [&] (const HiddenRows::Span& s) { return juce::jmin (s.to, bottom) - juce::jmax (s.from, top); };
         for (int i = 1; i < kept; ++i)
             if (inside (out[i]) < inside (out[shortest]))
                 shortest = i;
@@ -261,9 +350,20 @@ void OcclusionMap::hideColumn (int X, juce::Rectangle<int> area, HiddenRows::Spa
             out[kept - 1] = { r[k].from, r[k].to };
         }
     }
-    any = any || kept > 0;
-    for (int j = kept; j < HiddenRows::perColumn; ++j)
-        out[j] = {};
+    any = true;
+}
+
+size_t OcclusionMap::firstRunFrom (const Opaque* given, size_t count, int left) noexcept
+{
+    // The runs are mostly one per column, so the first at or right of left lies near where that
+    // would put it, and a few steps from there find it without a search through memory another
+    // thread wrote.
+    size_t k = left > given[0].X ? juce::jmin (count, (size_t) ((std::int64_t) left - given[0].X)) : 0;
+    while (k > 0 && given[k - 1].X >= left)
+        --k;
+    while (k < count && given[k].X < left)
+        ++k;
+    return k;
 }
 
 void OcclusionMap::coverRuns (const Opaque* given, size_t count, bool sorted, int left, int right) noexcept
@@ -275,15 +375,7 @@ void OcclusionMap::coverRuns (const Opaque* given, size_t count, bool sorted, in
                 cover (given[k].X, given[k].from, given[k].to);
         return;
     }
-    // The first run at or right of left: the runs are mostly one per column, so it lies near
-    // where that would put it, and a few steps from there find it without a search through
-    // memory another thread wrote.
-    size_t k = left > given[0].X ? juce::jmin (count, (size_t) ((std::int64_t) left - given[0].X)) : 0;
-    while (k > 0 && given[k - 1].X >= left)
-        --k;
-    while (k < count && given[k].X < left)
-        ++k;
-    for (; k < count && given[k].X < right; ++k)
+    for (size_t k = firstRunFrom (given, count, left); k < count && given[k].X < right; ++k)
         if (given[k].to > given[k].from)
             cover (given[k].X, given[k].from, given[k].to);
 }
@@ -293,39 +385,75 @@ void OcclusionMap::resolveBand (int band) noexcept
     if (band < 0 || (size_t) band + 1 >= bandEdges.size ())
         return;
     const int left = bandEdges[(size_t) band], right = bandEdges[(size_t) band + 1];
-    auto* found = bandFound.data () + (size_t) band * entryData.size ();
+    for (int X = left; X < right; ++X)
+    {
+        const size_t column = (size_t) (X - clip.getX ());
+        columnCounts[column] = 0;
+        std::fill_n (columnRuns + column * slotsPerColumn, 4, noRun);
+    }
     for (size_t e = entryData.size (); e-- > 0;)
     {
-        const auto& d = entryData[e];
-        if (! d.closed)
+        if (entryColumns[e].first >= right || entryColumns[e].second <= left)
             continue;
+        const auto& d = entryData[e];
         // What the entries above cover in its reach, then its own cover for those below.
         const int from = juce::jmax (left, d.reach.getX ()), to = juce::jmin (right, d.reach.getRight ());
-        if (! d.reach.isEmpty () && to > from)
-        {
-            bool any = false;
-            auto* out = spans.data () + entrySpans[e];
-            for (int X = from; X < to; ++X)
-                hideColumn (X, d.reach, out + (size_t) (X - d.reach.getX ()) * HiddenRows::perColumn, any);
-            found[e] = any ? 1 : 0;
-        }
+        const bool reaches = ! d.reach.isEmpty () && to > from;
         // Runs wholly outside the band are not read at all: they are scattered in memory.
-        if (d.count > 0 && d.left < right && d.right > left)
-            coverRuns (d.runs != nullptr ? d.runs : pending.data () + d.from, d.count, d.sorted, left, right);
+        const bool covers = d.count > 0 && d.left < right && d.right > left;
+        const auto* given = covers ? (d.runs != nullptr ? d.runs : pending.data () + d.from) : nullptr;
+        if (! reaches)
+        {
+            if (covers)
+                coverRuns (given, d.count, d.sorted, left, right);
+            continue;
+        }
+        bool any = false;
+        auto* out = spans.data () + entrySpans[e];
+        const int first = d.reach.getX ();
+        if (! covers || ! d.sorted)
+        {
+            for (int X = from; X < to; ++X)
+                hideColumn (X, d.reach, out + (size_t) (X - first) * HiddenRows::perColumn, any);
+            if (covers)
+                coverRuns (given, d.count, d.sorted, left, right);
+        }
+        else
+        {
+            // Column by column, each told what is hidden there before the entry's own runs join
+            // the cover: the same as all columns first, as columns do not affect each other,
+            // but each column's runs are still at hand.
+            size_t k = firstRunFrom (given, d.count, left);
+            for (; k < d.count && given[k].X < from; ++k)
+                if (given[k].to > given[k].from)
+                    cover (given[k].X, given[k].from, given[k].to);
+            for (int X = from; X < to; ++X)
+            {
+                hideColumn (X, d.reach, out + (size_t) (X - first) * HiddenRows::perColumn, any);
+                for (; k < d.count && given[k].X == X; ++k)
+                    if (given[k].to > given[k].from)
+                        cover (X, given[k].from, given[k].to);
+            }
+            for (; k < d.count && given[k].X < right; ++k)
+                if (given[k].to > given[k].from)
+                    cover (given[k].X, given[k].from, given[k].to);
+        }
+        if (any)
+            entryFound[e].store (1, std::memory_order_relaxed);
     }
+#if defined(__SSE2__) && defined(__x86_64__)
+    _mm_sfence (); // the spans written past the caches are seen by all once the band is done
+#endif
 }
 
 void OcclusionMap::finishBands ()
 {
-    const size_t count = entryData.size (), bands = bandEdges.empty () ? 0 : bandEdges.size () - 1;
-    // Each band's findings lie together (a band's thread writes only its own).
-    for (size_t b = 1; b < bands; ++b)
-        for (size_t e = 0; e < count; ++e)
-            bandFound[e] |= bandFound[b * count + e];
-    for (size_t e = 0; e < count; ++e)
+    const bool banded = ! bandEdges.empty ();
+    for (size_t e = 0; e < entryData.size (); ++e)
     {
         const auto area = entryData[e].reach;
-        entries[e] = bands > 0 && bandFound[e] != 0 ? HiddenRows { area.getX (), area.getWidth (), nullptr } : HiddenRows{};
+        entries[e] = banded && entryFound[e].load (std::memory_order_relaxed) != 0 ? HiddenRows { area.getX (), area.getWidth (), nullptr }
+                                                                                   : HiddenRows{};
     }
 }
 

@@ -2,7 +2,9 @@
 
 #include "roll/paint/RibbonRaster.h"
 
+#include <atomic>
 #include <cstdint>
+#include <utility>
 #include <vector>
 
 namespace quirkstave
@@ -60,19 +62,28 @@ public:
         resolved, until the next reset. Message thread (painting threads while it does not change). */
     HiddenRows hiddenFor (int entry) const noexcept;
 
-private:
+    /** Rows from..to of a column, covered. */
     struct Run
     {
         int from, to;
     };
+
+private:
     static constexpr int runsPerColumn = 24;
+    static constexpr int shiftedAtOnce = 8;
+    // The runs, then four that start nowhere, and room for moving shiftedAtOnce past the last.
+    static constexpr int slotsPerColumn = runsPerColumn + shiftedAtOnce + 4;
+    static void insertRun (Run* r, int n, int at, Run run) noexcept;
     void cover (int X, int from, int to) noexcept;
     void hideColumn (int X, juce::Rectangle<int> area, HiddenRows::Span* out, bool& any) const noexcept;
     void coverRuns (const Opaque* runs, size_t count, bool sorted, int left, int right) noexcept;
+    static size_t firstRunFrom (const Opaque* runs, size_t count, int left) noexcept;
 
     juce::Rectangle<int> clip;
-    std::vector<Run> runs; // runsPerColumn per clip column, sorted and apart
+    std::vector<Run> runs; // slotsPerColumn per clip column: the runs sorted and apart, then noRun
     std::vector<std::uint8_t> runCount;
+    Run* columnRuns = nullptr; // where the clip's columns start in runs and runCount
+    std::uint8_t* columnCounts = nullptr;
     std::vector<Opaque> pending; // the gathered runs of every entry, entry after entry
     juce::Rectangle<int> reach;
     size_t entryFirst = 0; // where the entry being surveyed starts in pending
@@ -94,7 +105,9 @@ private:
     std::vector<size_t> entrySpans;
     std::vector<HiddenRows::Span> spans;
     std::vector<int> bandEdges;          // column of each band's left side, and the right of the last
-    std::vector<std::uint8_t> bandFound; // per band, per entry: whether any row is hidden there
+    std::vector<std::pair<int, int>> entryColumns; // the columns each entry reaches or covers
+    // Whether any row of each entry is hidden: set by the bands that find one.
+    std::vector<std::atomic<std::uint8_t>> entryFound;
     std::vector<std::int32_t> columnWork;
 };
 

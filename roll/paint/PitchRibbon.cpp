@@ -426,13 +426,9 @@ bool PianoRollEditor::surveyPrebuilt (int entry, const NoteData& note)
     // As paintNote, which leaves these out; playback may have started since they were built.
     if (note.ghosted && isPlaying.load () && AppSettings::instance ().hideGhostsDuringPlayback)
         return false;
-    // What paintNote would do while surveying this note, in the same order.
-    for (const auto& [k, topY] : e.bandTops)
-    {
-        lfoBandTops[{ note.id, k }] = topY;
-        if (lfoBandTops.size () > 4096)
-            lfoBandTops.clear ();
-    }
+    // What paintNote would do while surveying this note, in the same order, a little later.
+    if (! e.bandTops.empty ())
+        bandTopsPending.push_back (entry);
     // A note recorded ahead is not drawn again, so needs no envelope.
     const size_t count = e.count;
     if (! e.recorded)
@@ -453,6 +449,28 @@ bool PianoRollEditor::surveyPrebuilt (int entry, const NoteData& note)
     if (! box.isEmpty ())
         surveyReach (box.toFloat ().expanded (4.0f));
     return true;
+}
+
+void PianoRollEditor::writePendingBandTops () noexcept
+{
+    try
+    {
+        for (const int entry : bandTopsPending)
+        {
+            const auto& e = prebuiltEnvelopes[(size_t) entry];
+            for (const auto& [k, topY] : e.bandTops)
+            {
+                lfoBandTops[{ e.id, k }] = topY;
+                if (lfoBandTops.size () > 4096)
+                    lfoBandTops.clear ();
+            }
+        }
+    }
+    catch (const std::bad_alloc&)
+    {
+        // Short of memory for a new note's place: its LFO icons wait for the next paint.
+    }
+    bandTopsPending.clear ();
 }
 
 void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unselectedCount)

@@ -706,6 +706,35 @@ forcedinline Floats areasBelow (Floats yPlusOne, Floats a, Floats b, Floats stee
     return pick (_mm_cmpeq_ps (steep, _mm_setzero_ps ()), level, sloped);
 }
 
+// Which ways an edge's lanes work out their areas: some level (steep 0), some sloped.
+enum Forms
+{
+    levelForm = 1,
+    slopedForm = 2
+};
+
+forcedinline int formsOf (Floats steep, Ints live) noexcept
+{
+    const int level = _mm_movemask_ps (_mm_cmpeq_ps (steep, _mm_setzero_ps ()));
+    const int lanes = _mm_movemask_ps (_mm_castsi128_ps (live));
+    return ((level & lanes) != 0 ? levelForm : 0) | ((~level & lanes) != 0 ? slopedForm : 0);
+}
+
+// areasBelow, working out only the forms some lane needs.
+forcedinline Floats areasBelow (Floats yPlusOne, Floats a, Floats b, Floats steep, int forms) noexcept
+{
+    if (forms == levelForm)
+        return unit (_mm_mul_ps (splat (0.5f), _mm_add_ps (_mm_sub_ps (yPlusOne, a), _mm_sub_ps (yPlusOne, b))));
+    if (forms != slopedForm)
+        return areasBelow (yPlusOne, a, b, steep);
+    const Floats half = splat (0.5f);
+    auto antiderivative = [half] (Floats v) {
+        const Floats c = unit (v);
+        return atLeast (_mm_sub_ps (v, half), _mm_mul_ps (_mm_mul_ps (half, c), c));
+    };
+    return _mm_mul_ps (_mm_sub_ps (antiderivative (_mm_sub_ps (yPlusOne, b)), antiderivative (_mm_sub_ps (yPlusOne, a))), steep);
+}
+
 // The blend level of a coverage at a column's h: 0 to 255, and 256 for 255 (the colour as it is).
 forcedinline Ints levels (Floats coverage, Floats h) noexcept
 {
@@ -757,6 +786,7 @@ struct Layer
     Floats upperSteep, lowerSteep;
     Ints upperEnd, lowerStart; // rows from upperEnd are wholly under the upper edge, rows before lowerStart over the lower
     Ints from, to;             // empty where the lane writes nothing
+    int upperForms, lowerForms;
 };
 
 // The rows no later note hides, where they are not one run per lane (those are taken into each
@@ -789,6 +819,8 @@ forcedinline bool makeLayer (Layer& layer, Floats a, Floats b, Floats c, Floats 
     layer.to = _mm_and_si128 (to, live);
     layer.upperEnd = ceils (atLeast (a, b));
     layer.lowerStart = floors (atMost (c, d));
+    layer.upperForms = formsOf (upperSteep, live);
+    layer.lowerForms = formsOf (lowerSteep, live);
     return true;
 }
 
@@ -872,7 +904,7 @@ forcedinline void scatter (const Walk& walk, Ints pixels) noexcept
 // writes crosses it; elsewhere its part is whole.
 template <typename Colours>
 forcedinline void layerRows (juce::uint8* column, size_t stride, int n, Ints start, Ints end, int clipTop, int clipBottom,
-                             const Layer& layer, const RowMask& mask, Floats h, Ints whole, const Colours& colours) noexcept
+                             const Layer& layer, const RowMask& mask, Floats h, Ints whole, bool wholeOpaque, const Colours& colours) noexcept
 {
     Walk walk;
     if (! startWalk (walk, column, stride, n, start, end, clipTop, clipBottom))
@@ -897,15 +929,20 @@ forcedinline void layerRows (juce::uint8* column, size_t stride, int n, Ints sta
         const Ints crossesLower = _mm_cmpgt_epi32 (_mm_add_epi32 (y, one), layer.lowerStart);
         const int upper = _mm_movemask_ps (_mm_castsi128_ps (crossesUpper)) & writing;
         const int lower = _mm_movemask_ps (_mm_castsi128_ps (crossesLower)) & writing;
+        if ((upper | lower) == 0 && writing == 15 && wholeOpaque)
+        {
+            scatter (walk, colours.at (yf)); // what the blend gives, whatever was there
+            continue;
+        }
         Ints level = whole;
         if ((upper | lower) != 0)
         {
             const Floats below = _mm_add_ps (yf, splat (1.0f));
             Floats under = splat (1.0f), over = _mm_setzero_ps ();
             if (upper != 0)
-                under = pick (_mm_castsi128_ps (crossesUpper), areasBelow (below, layer.a, layer.b, layer.upperSteep), under);
+                under = pick (_mm_castsi128_ps (crossesUpper), areasBelow (below, layer.a, layer.b, layer.upperSteep, layer.upperForms), under);
             if (lower != 0)
-                over = pick (_mm_castsi128_ps (crossesLower), areasBelow (below, layer.c, layer.d, layer.lowerSteep), over);
+                over = pick (_mm_castsi128_ps (crossesLower), areasBelow (below, layer.c, layer.d, layer.lowerSteep, layer.lowerForms), over);
             level = levels (_mm_sub_ps (under, over), h);
         }
         scatter (walk, blend (gather (walk), colours.at (yf), _mm_and_si128 (level, writes)));
@@ -916,15 +953,15 @@ forcedinline void layerRows (juce::uint8* column, size_t stride, int n, Ints sta
 // lane covering none walks all its rows in the first).
 template <typename Colours>
 forcedinline void writeLayer (juce::uint8* column, size_t stride, int n, int clipTop, int clipBottom, const Layer& layer,
-                              const RowMask& mask, bool owned, Floats h, Ints whole, const Colours& colours) noexcept
+                              const RowMask& mask, bool owned, Floats h, Ints whole, bool wholeOpaque, const Colours& colours) noexcept
 {
     if (! owned)
-        return layerRows (column, stride, n, layer.from, layer.to, clipTop, clipBottom, layer, mask, h, whole, colours);
+        return layerRows (column, stride, n, layer.from, layer.to, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
     const Ints covers = _mm_cmpgt_epi32 (mask.ownTo, mask.ownFrom);
     const Ints coverFrom = smallest (largest (pick (covers, mask.ownFrom, layer.to), layer.from), layer.to);
     const Ints coverTo = smallest (largest (pick (covers, mask.ownTo, layer.to), coverFrom), layer.to);
-    layerRows (column, stride, n, layer.from, coverFrom, clipTop, clipBottom, layer, mask, h, whole, colours);
-    layerRows (column, stride, n, coverTo, layer.to, clipTop, clipBottom, layer, mask, h, whole, colours);
+    layerRows (column, stride, n, layer.from, coverFrom, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
+    layerRows (column, stride, n, coverTo, layer.to, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
 }
 } // namespace four
 
@@ -951,8 +988,15 @@ void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& sh
     const Floats startX = splat (fillSpan.startX), endX = splat (fillSpan.endX), one = splat (1.0f);
     const Ints laneBits = _mm_setr_epi32 (1, 2, 4, 8);
     OneColour solid;
-    if constexpr (! banded)
+    bool opaque = true; // every colour of the fill
+    if constexpr (banded)
+        for (int k = 0; k < shade.count; ++k)
+            opaque = opaque && shade.bands[k].getAlpha () == 255;
+    else
+    {
         solid.colours = splat ((int) shade.colour.getNativeARGB ());
+        opaque = shade.colour.getAlpha () == 255;
+    }
 
     for (int i = 0; i < columns; i += 4)
     {
@@ -994,42 +1038,75 @@ void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& sh
         const Ints* visibleTo = nullptr;
         if (canvas.hidden != nullptr)
         {
-            alignas (16) int reachFrom[4], reachTo[4];
-            _mm_store_si128 (reinterpret_cast<Ints*> (reachFrom), reachTop);
-            _mm_store_si128 (reinterpret_cast<Ints*> (reachTo), reachBottom);
-            Visible visible[4];
-            int runs = 0;
-            bool cut = false;
-            for (int j = 0; j < n; ++j)
-                if ((lanes >> j) & 1)
-                {
-                    visibleRows (canvas.hidden->at (X0 + j), reachFrom[j], reachTo[j], visible[j]);
-                    const auto& v = visible[j];
-                    if (v.count == 0)
-                        lanes &= ~(1 << j);
-                    runs = std::max (runs, v.count);
-                    cut = cut || v.count > 1 || (v.count == 1 && (v.from[0] != reachFrom[j] || v.to[0] != reachTo[j]));
-                }
-            if (lanes == 0)
-                continue;
-            if (cut)
+            // visibleRows, lane by lane: each lane steps over its column's hidden runs in turn,
+            // and the runs left between them are the rows it may write.
+            alignas (16) int spanFrom[HiddenRows::perColumn][4], spanTo[HiddenRows::perColumn][4];
+            bool any = false;
+            for (int j = 0; j < 4; ++j)
             {
-                alignas (16) int from[4], to[4];
-                for (int r = 0; r < runs; ++r)
+                const auto* spans = j < n ? canvas.hidden->at (X0 + j) : nullptr;
+                any = any || spans != nullptr;
+                for (int k = 0; k < HiddenRows::perColumn; ++k)
                 {
-                    for (int j = 0; j < 4; ++j)
-                    {
-                        const bool has = j < n && ((lanes >> j) & 1) && r < visible[j].count;
-                        from[j] = has ? visible[j].from[r] : 0;
-                        to[j] = has ? visible[j].to[r] : 0;
-                    }
-                    mask.from[r] = _mm_load_si128 (reinterpret_cast<const Ints*> (from));
-                    mask.to[r] = _mm_load_si128 (reinterpret_cast<const Ints*> (to));
+                    spanFrom[k][j] = spans != nullptr ? spans[k].from : 0;
+                    spanTo[k][j] = spans != nullptr ? spans[k].to : 0;
                 }
-                if (runs == 1)
-                    visibleFrom = &mask.from[0], visibleTo = &mask.to[0];
-                else
-                    mask.runs = runs;
+            }
+            if (any)
+            {
+                const Ints zero = _mm_setzero_si128 ();
+                Ints Y = reachTop, done = zero, moved = zero;
+                constexpr int most = HiddenRows::perColumn + 1;
+                Ints runFrom[most], runTo[most];
+                for (int k = 0; k < HiddenRows::perColumn; ++k)
+                {
+                    const Ints from = _mm_load_si128 (reinterpret_cast<const Ints*> (spanFrom[k]));
+                    const Ints to = _mm_load_si128 (reinterpret_cast<const Ints*> (spanTo[k]));
+                    const Ints used = _mm_and_si128 (_mm_cmpgt_epi32 (to, Y), _mm_cmpgt_epi32 (to, from));
+                    const Ints stops = _mm_andnot_si128 (_mm_cmpgt_epi32 (reachBottom, from), used);
+                    const Ints steps = _mm_andnot_si128 (_mm_or_si128 (done, stops), used);
+                    const Ints emits = _mm_and_si128 (steps, _mm_cmpgt_epi32 (from, Y));
+                    runFrom[k] = _mm_and_si128 (Y, emits);
+                    runTo[k] = _mm_and_si128 (from, emits);
+                    moved = _mm_or_si128 (moved, steps);
+                    Y = pick (steps, to, Y);
+                    done = _mm_or_si128 (done, _mm_or_si128 (stops, _mm_andnot_si128 (_mm_cmpgt_epi32 (reachBottom, Y), steps)));
+                }
+                const Ints last = _mm_cmpgt_epi32 (reachBottom, Y);
+                runFrom[most - 1] = _mm_and_si128 (Y, last);
+                runTo[most - 1] = _mm_and_si128 (reachBottom, last);
+                Ints count = zero;
+                int emitted = 0; // the runs some lane has
+                for (int r = 0; r < most; ++r)
+                {
+                    const Ints has = _mm_cmpgt_epi32 (runTo[r], runFrom[r]);
+                    count = _mm_sub_epi32 (count, has);
+                    emitted |= (_mm_movemask_ps (_mm_castsi128_ps (has)) & lanes) != 0 ? 1 << r : 0;
+                }
+                lanes &= _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (count, zero)));
+                if (lanes == 0)
+                    continue;
+                // A lane that stepped over nothing has the rows it reaches.
+                if ((_mm_movemask_ps (_mm_castsi128_ps (moved)) & lanes) != 0)
+                {
+                    if ((_mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (count, splat (1)))) & lanes) == 0)
+                    {
+                        mask.from[0] = mask.to[0] = zero;
+                        for (int r = 0; r < most; ++r)
+                        {
+                            mask.from[0] = _mm_or_si128 (mask.from[0], runFrom[r]);
+                            mask.to[0] = _mm_or_si128 (mask.to[0], runTo[r]);
+                        }
+                        visibleFrom = &mask.from[0], visibleTo = &mask.to[0];
+                    }
+                    else
+                        for (int r = 0; r < most; ++r)
+                            if ((emitted >> r) & 1)
+                            {
+                                mask.from[mask.runs] = runFrom[r];
+                                mask.to[mask.runs++] = runTo[r];
+                            }
+                }
             }
         }
         const Ints live = _mm_cmpeq_epi32 (_mm_and_si128 (splat (lanes), laneBits), laneBits);
@@ -1073,6 +1150,7 @@ void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& sh
         }
 
         auto* column = bits.getPixelPointer (X0, 0);
+        const bool wholeOpaque = opaque && _mm_movemask_epi8 (_mm_cmpeq_epi32 (whole, splat (256))) == 0xffff;
         const Floats upperSteep = steepnesses (a, b), lowerSteep = steepnesses (c, d);
         Layer layer;
         if (makeLayer (layer, a, b, c, d, upperSteep, lowerSteep, live, top, bottom, visibleFrom, visibleTo))
@@ -1083,11 +1161,11 @@ void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& sh
                 const Floats upper = _mm_mul_ps (half, _mm_add_ps (a, b)), lower = _mm_mul_ps (half, _mm_add_ps (c, d));
                 const Floats perPixel =
                     _mm_and_ps (_mm_cmpgt_ps (lower, upper), _mm_div_ps (splat ((float) shade.count), _mm_sub_ps (lower, upper)));
-                writeLayer (column, stride, n, clipTop, clipBottom, layer, mask, owned, h, whole,
+                writeLayer (column, stride, n, clipTop, clipBottom, layer, mask, owned, h, whole, wholeOpaque,
                             BandColours { shade.bands, upper, perPixel, splat ((float) (shade.count - 1)) });
             }
             else
-                writeLayer (column, stride, n, clipTop, clipBottom, layer, mask, owned, h, whole, solid);
+                writeLayer (column, stride, n, clipTop, clipBottom, layer, mask, owned, h, whole, wholeOpaque, solid);
         }
         // The bands over the fill, each pixel in their order. An edge a band shares with the
         // fill is the fill's, value for value.
@@ -1111,7 +1189,7 @@ void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& sh
                 bottomSteep = steepnesses (k, l);
             }
             if (makeLayer (layer, e, f, k, l, topSteep, bottomSteep, _mm_castps_si128 (bandLive), top, bottom, visibleFrom, visibleTo))
-                writeLayer (column, stride, n, clipTop, clipBottom, layer, mask, false, h, whole, OneColour { splat ((int) band.colour.getNativeARGB ()) });
+                writeLayer (column, stride, n, clipTop, clipBottom, layer, mask, false, h, whole, false, OneColour { splat ((int) band.colour.getNativeARGB ()) });
         }
     }
 }

@@ -4,7 +4,9 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <functional>
+#include <limits>
 #include <random>
 
 using namespace quirkstave;
@@ -275,4 +277,59 @@ TEST (LayerStrips, AFreshFrameWrittenInStripsThatBlendThemselvesEqualsOneStrip)
         EXPECT_EQ (f.other.layerBlendsInStrips, 0) << c.name;
         EXPECT_EQ (differingPixels (strips, one), 0) << c.name;
     }
+}
+
+TEST (StripBalance, LearnsWhereTheTimeGoesAndEvensTheStripsOut)
+{
+    // The estimate takes every row for the same; in truth rows cost more further down and a band
+    // in the middle costs three times as much. After a few frames the strips take about as long.
+    constexpr int top = 30, rows = 400, strips = 8;
+    auto truth = [] (int y) { return (y >= 200 && y < 240 ? 3.0 : 1.0) * (1.0 + (y - top) / 100.0); };
+    StripBalance balance;
+    std::vector<int> bounds;
+    std::vector<float> ms ((size_t) strips);
+    double spread = 0.0;
+    for (int frame = 0; frame < 8; ++frame)
+    {
+        bounds.clear ();
+        for (int s = 0; s <= strips; ++s)
+            bounds.push_back (top + rows * s / strips);
+        balance.balance (bounds);
+        ASSERT_EQ (bounds.size (), (size_t) strips + 1);
+        EXPECT_EQ (bounds.front (), top);
+        EXPECT_EQ (bounds.back (), top + rows);
+        double low = 1.0e9, high = 0.0;
+        for (int s = 0; s < strips; ++s)
+        {
+            ASSERT_LE (bounds[(size_t) s], bounds[(size_t) s + 1]);
+            double cost = 0.0;
+            for (int y = bounds[(size_t) s]; y < bounds[(size_t) s + 1]; ++y)
+                cost += truth (y);
+            ms[(size_t) s] = (float) cost;
+            low = std::min (low, cost), high = std::max (high, cost);
+        }
+        spread = high / low;
+        if (frame == 0)
+            EXPECT_GT (spread, 3.0);
+        balance.learn (bounds, ms.data ());
+    }
+    EXPECT_LT (spread, 1.2);
+
+    // A strip held up once moves the bounds only a little; broken times teach nothing.
+    auto before = bounds;
+    ms[3] *= 50.0f;
+    balance.learn (bounds, ms.data ());
+    ms.assign ((size_t) strips, std::numeric_limits<float>::quiet_NaN ());
+    balance.learn (bounds, ms.data ());
+    bounds.clear ();
+    for (int s = 0; s <= strips; ++s)
+        bounds.push_back (top + rows * s / strips);
+    balance.balance (bounds);
+    for (int s = 0; s <= strips; ++s)
+        EXPECT_LE (std::abs (bounds[(size_t) s] - before[(size_t) s]), 40) << s;
+
+    // Other rows start afresh, from the estimate.
+    std::vector<int> other { 0, 10, 20, 30, 40 };
+    balance.balance (other);
+    EXPECT_EQ (other, (std::vector<int> { 0, 10, 20, 30, 40 }));
 }

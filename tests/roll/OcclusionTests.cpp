@@ -15,6 +15,21 @@
 
 using namespace quirkstave;
 
+namespace quirkstave
+{
+// What the roll keeps of its notes' pictures.
+struct RollPaintAccess
+{
+    static auto pictures (const PianoRollEditor& roll)
+    {
+        std::vector<std::pair<int, double>> keys;
+        for (const auto& [key, sprite] : roll.noteSprites)
+            keys.push_back (key);
+        return std::make_tuple (keys, roll.noteSpritePixels, roll.noteSpriteUse, roll.noteSpriteKeyPaint);
+    }
+};
+} // namespace quirkstave
+
 namespace
 {
 // A dense, seeded mix of every look a note can have: bends and vibratos over each other, flat
@@ -162,6 +177,12 @@ TEST_P (OcclusionFixture, StripsWrittenBySeveralThreadsEqualOneStrip)
     full->paintStripCount = 1;
     full->occlusionCullingEnabled = true;
     expectSamePictures (*this);
+    // The painting threads find the LFO band tops with the rest; the survey hands them on later,
+    // and must leave the same ones as the note by note survey.
+    ASSERT_FALSE (full->lfoBandTops.empty ());
+    EXPECT_EQ (culled->lfoBandTops, full->lfoBandTops);
+    // Notes whose fills the threads recorded still count as going through the pictures.
+    EXPECT_EQ (RollPaintAccess::pictures (*culled), RollPaintAccess::pictures (*full));
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -219,6 +240,123 @@ TEST (OcclusionMap, HidesOnlyRowsThatLaterEntriesCover)
         {
             EXPECT_GT (toldPixels, coveredPixels * 9 / 10);
         }
+    }
+}
+
+namespace
+{
+// Against rows counted one by one: in each column of an entry's reach, the runs of rows the
+// later entries cover (touching runs are one) that reach into it, the three longest inside it
+// when there are more (the first of equals kept), in order.
+void expectLongestCoveredRuns (unsigned seed, int entries, int runsPerColumn, int longest)
+{
+    std::mt19937 random (seed);
+    auto below = [&] (int n) { return std::uniform_int_distribution<int> (0, n - 1) (random); };
+    const juce::Rectangle<int> clip (5, 2, 30, 120);
+    std::vector<std::vector<OcclusionMap::Opaque>> opaque ((size_t) entries);
+    std::vector<juce::Rectangle<int>> reaches ((size_t) entries);
+    for (int e = 0; e < entries; ++e)
+    {
+        for (int x = clip.getX (); x < clip.getRight (); ++x)
+            for (int k = below (runsPerColumn + 1); --k >= 0;)
+            {
+                const int from = clip.getY () + below (110);
+                opaque[(size_t) e].push_back ({ x, from, from + 1 + below (longest) });
+            }
+        reaches[(size_t) e] = { clip.getX () + below (20), clip.getY () + below (60), 1 + below (20), 1 + below (70) };
+    }
+    OcclusionMap map;
+    map.reset (clip, entries);
+    for (int e = entries; --e >= 0;)
+    {
+        const auto& runs = opaque[(size_t) e];
+        if (e % 2 == 0)
+            map.addOpaqueRuns (runs.data (), runs.size (), clip.getX (), clip.getRight ());
+        else
+            for (const auto& o : runs)
+                map.addOpaque (o.X, o.from, o.to);
+        map.addReach (reaches[(size_t) e]);
+        map.closeEntry (e);
+    }
+    map.resolve ();
+    int hiddenEntries = 0;
+    for (int e = 0; e < entries; ++e)
+    {
+        const auto hidden = map.hiddenFor (e);
+        const auto area = reaches[(size_t) e];
+        auto inside = [&] (HiddenRows::Span r) { return juce::jmin (r.to, area.getBottom ()) - juce::jmax (r.from, area.getY ()); };
+        bool any = false;
+        for (int X = area.getX (); X < area.getRight (); ++X)
+        {
+            std::vector<bool> covered ((size_t) clip.getBottom () + 1, false);
+            for (int later = e + 1; later < entries; ++later)
+                for (const auto& o : opaque[(size_t) later])
+                    for (int y = o.from; o.X == X && y < o.to; ++y)
+                        covered[(size_t) y] = true;
+            std::vector<HiddenRows::Span> runs, kept;
+            for (int y = clip.getY (); y < clip.getBottom (); ++y)
+                if (covered[(size_t) y] && (runs.empty () || runs.back ().to < y))
+                {
+                    int to = y;
+                    while (covered[(size_t) to])
+                        ++to;
+                    runs.push_back ({ y, to });
+                }
+            ASSERT_LE (runs.size (), 24u) << "more runs than a column keeps: not a case for this test";
+            for (const auto& r : runs)
+            {
+                if (inside (r) <= 0)
+                    continue;
+                if (kept.size () < (size_t) HiddenRows::perColumn)
+                {
+                    kept.push_back (r);
+                    continue;
+                }
+                auto shortest = kept.begin ();
+                for (auto it = kept.begin (); it != kept.end (); ++it)
+                    if (inside (*it) < inside (*shortest))
+                        shortest = it;
+                if (inside (*shortest) < inside (r))
+                    kept.erase (shortest), kept.push_back (r);
+            }
+            kept.resize ((size_t) HiddenRows::perColumn);
+            any = any || kept[0].to > kept[0].from;
+            const auto* spans = hidden.at (X);
+            for (int k = 0; k < HiddenRows::perColumn; ++k)
+            {
+                ASSERT_EQ (spans != nullptr ? spans[k].from : 0, kept[(size_t) k].from) << "entry " << e << " column " << X << " span " << k;
+                ASSERT_EQ (spans != nullptr ? spans[k].to : 0, kept[(size_t) k].to) << "entry " << e << " column " << X << " span " << k;
+            }
+        }
+        EXPECT_EQ (hidden.count > 0, any) << "entry " << e;
+        hiddenEntries += any ? 1 : 0;
+    }
+    EXPECT_GT (hiddenEntries, entries / 2);
+}
+} // namespace
+
+TEST (OcclusionMap, TellsEachEntryTheLongestCoveredRunsInItsReach)
+{
+    // Long runs over each other; and many one row high, apart (long columns of runs to move).
+    expectLongestCoveredRuns (3, 40, 2, 10);
+    expectLongestCoveredRuns (4, 22, 1, 1);
+    // Runs put in front of up to a column full of others, and merged into them: all stay.
+    for (int others = 1; others <= 23; ++others)
+    {
+        OcclusionMap map;
+        map.reset ({ 0, 0, 1, 100 }, 3);
+        for (int k = 0; k < others; ++k)
+            map.addOpaque (0, 40 + 2 * k, 41 + 2 * k);
+        map.closeEntry (2);
+        map.addOpaque (0, 10, 12);
+        map.addOpaque (0, 39, 40);
+        map.closeEntry (1);
+        map.addReach ({ 0, 40 + 2 * others - 3, 1, 4 });
+        map.closeEntry (0);
+        map.resolve ();
+        const auto* spans = map.hiddenFor (0).at (0);
+        ASSERT_NE (spans, nullptr) << others;
+        EXPECT_EQ (spans[0].to, 40 + 2 * others - 1) << others;
     }
 }
 
