@@ -1060,10 +1060,13 @@ private:
     std::vector<std::uint8_t> entryPlacesSprite;
     std::vector<std::uint8_t> entrySpriteEligible; // noteSpriteEligibleWhenStill of each unselected entry
     // Per entry of the frame's notes: its label box (empty in clean mode) and whether its width
-    // profile is active, worked out by the painting threads once for the classing and the survey.
+    // profile is active, and for the unselected whether it may have and places a picture
+    // (entrySpriteEligible, entryPlacesSprite), worked out by the painting threads once for the
+    // classing and the survey. Message thread (it runs them).
     std::vector<juce::Rectangle<int>> entryLabelBoxes;
     std::vector<std::uint8_t> entryWidthActive;
-    void gatherEntryFacts (int unselectedCount);
+    void gatherEntryFacts (int unselectedCount, float spriteScale);
+    bool factsSpriteKeyKept = false; // the pictures' key is this paint's, for gatherEntryFacts
     // Adds a user area to the reach of the entry being surveyed.
     void surveyReach (juce::Rectangle<float> userArea);
     // Ribbon envelopes the survey built, taken again by the drawing in the same order.

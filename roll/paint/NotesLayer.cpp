@@ -489,12 +489,16 @@ void PianoRollEditor::writeStrip (int index)
         layerBlend.blendSourceRows (top, bottom);
 }
 
-void PianoRollEditor::gatherEntryFacts (int unselectedCount)
+void PianoRollEditor::gatherEntryFacts (int unselectedCount, float spriteScale)
 {
     const int entries = unselectedCount + (int) visibleSelected.size ();
     entryLabelBoxes.resize ((size_t) entries);
     entryWidthActive.resize ((size_t) entries);
+    entryPlacesSprite.resize ((size_t) unselectedCount);
+    entrySpriteEligible.resize ((size_t) unselectedCount);
     prebuildUnselected = unselectedCount;
+    // As placesNoteSprite asks it; nothing changes the pictures while the threads look.
+    factsSpriteKeyKept = spriteKeyForPaint (spriteScale) == noteSpriteKey;
     // They read the notes' own arrays, which are cold by now: the threads share the misses.
     auto gather = [] (void* context, int chunk) {
         auto& roll = *static_cast<PianoRollEditor*> (context);
@@ -505,6 +509,14 @@ void PianoRollEditor::gatherEntryFacts (int unselectedCount)
             const auto& n = selected ? *roll.visibleSelected[i - (size_t) roll.prebuildUnselected] : *roll.visibleUnselected[i];
             roll.entryLabelBoxes[i] = roll.cleanMode ? juce::Rectangle<int> () : roll.noteLabelBox (n, 0.0f);
             roll.entryWidthActive[i] = NoteWidthSampler (n, roll.lanes).isActive () ? 1 : 0;
+            if (! selected)
+            {
+                const bool still = roll.noteSpriteEligibleWhenStill (n);
+                const bool places = still && ! (roll.revealMode && roll.isPlaying.load ()) && roll.factsSpriteKeyKept
+                                    && (roll.noteSpriteKeyPaint != roll.profile.paintCount || roll.noteSprites.count ({ n.id, n.start }) > 0);
+                roll.entrySpriteEligible[i] = still ? 1 : 0;
+                roll.entryPlacesSprite[i] = places ? 1 : 0;
+            }
         }
     };
     paintWorkers->run (paintWorkers->threadCount () * 4, gather, this);
@@ -882,14 +894,15 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
         // Whether each unselected note places its picture, asked once for the loops below.
         entryPlacesSprite.clear ();
         entrySpriteEligible.clear ();
-        for (auto* n : visibleUnselected)
-        {
-            const bool still = noteSpriteEligibleWhenStill (*n);
-            entrySpriteEligible.push_back (still ? 1 : 0);
-            entryPlacesSprite.push_back (placesNoteSprite (g, *n, still && ! (revealMode && isPlaying.load ())) ? 1 : 0);
-        }
         if (stripsWanted && paintWorkers != nullptr)
-            gatherEntryFacts ((int) visibleUnselected.size ());
+            gatherEntryFacts ((int) visibleUnselected.size (), juce::jlimit (1.0f, 4.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ()));
+        else
+            for (auto* n : visibleUnselected)
+            {
+                const bool still = noteSpriteEligibleWhenStill (*n);
+                entrySpriteEligible.push_back (still ? 1 : 0);
+                entryPlacesSprite.push_back (placesNoteSprite (g, *n, still && ! (revealMode && isPlaying.load ())) ? 1 : 0);
+            }
         if (queue != nullptr)
         {
             // Each note that draws through the context waits for the strips before it; with many
