@@ -97,6 +97,9 @@ struct Span
     // Set for a recorded fill: the highest top and lowest bottom (bands included) of each run of
     // reachColumns columns, so a strip steps over the runs it cannot reach without reading them.
     const float* reach = nullptr;
+    // Set for a recorded fill whose bands lie inside it at every column side: the rows the fill
+    // reaches are all the bands reach too.
+    bool bandsInside = false;
 };
 
 constexpr int reachColumns = 32;
@@ -1018,7 +1021,7 @@ void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& sh
         a = nearEdges (a), b = nearEdges (b), c = nearEdges (c), d = nearEdges (d);
         // The rows the columns and their bands reach inside the clip (a NaN band side passed over).
         Floats upperMost = atMost (a, b), lowerMost = atLeast (c, d);
-        for (int o = 0; o < overlayCount; ++o)
+        for (int o = 0; o < (fillSpan.bandsInside ? 0 : overlayCount); ++o)
         {
             const auto& band = overlays[o];
             if (! band.sharesUpper)
@@ -1040,17 +1043,15 @@ void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& sh
         {
             // visibleRows, lane by lane: each lane steps over its column's hidden runs in turn,
             // and the runs left between them are the rows it may write.
-            alignas (16) int spanFrom[HiddenRows::perColumn][4], spanTo[HiddenRows::perColumn][4];
+            static constexpr HiddenRows::Span noSpans[HiddenRows::perColumn] {};
+            const HiddenRows::Span* spans[4];
             bool any = false;
             for (int j = 0; j < 4; ++j)
             {
-                const auto* spans = j < n ? canvas.hidden->at (X0 + j) : nullptr;
-                any = any || spans != nullptr;
-                for (int k = 0; k < HiddenRows::perColumn; ++k)
-                {
-                    spanFrom[k][j] = spans != nullptr ? spans[k].from : 0;
-                    spanTo[k][j] = spans != nullptr ? spans[k].to : 0;
-                }
+                spans[j] = j < n ? canvas.hidden->at (X0 + j) : nullptr;
+                any = any || spans[j] != nullptr;
+                if (spans[j] == nullptr)
+                    spans[j] = noSpans;
             }
             if (any)
             {
@@ -1060,8 +1061,8 @@ void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& sh
                 Ints runFrom[most], runTo[most];
                 for (int k = 0; k < HiddenRows::perColumn; ++k)
                 {
-                    const Ints from = _mm_load_si128 (reinterpret_cast<const Ints*> (spanFrom[k]));
-                    const Ints to = _mm_load_si128 (reinterpret_cast<const Ints*> (spanTo[k]));
+                    const Ints from = _mm_setr_epi32 (spans[0][k].from, spans[1][k].from, spans[2][k].from, spans[3][k].from);
+                    const Ints to = _mm_setr_epi32 (spans[0][k].to, spans[1][k].to, spans[2][k].to, spans[3][k].to);
                     const Ints used = _mm_and_si128 (_mm_cmpgt_epi32 (to, Y), _mm_cmpgt_epi32 (to, from));
                     const Ints stops = _mm_andnot_si128 (_mm_cmpgt_epi32 (reachBottom, from), used);
                     const Ints steps = _mm_andnot_si128 (_mm_or_si128 (done, stops), used);
@@ -1370,6 +1371,10 @@ void FillQueue::record (const RibbonCanvas& canvas, const RibbonRaster& shape, R
     c.rowBase = rowBase;
     c.bands = bandList.size ();
     c.bandCount = overlayCount;
+    c.bandsInside = true;
+    for (int o = 0; o < overlayCount && c.bandsInside; ++o)
+        for (size_t k = 0; k < sides && c.bandsInside; ++k)
+            c.bandsInside = overlays[o].top[k] >= top[k] && overlays[o].bottom[k] <= bottom[k];
     for (int o = 0; o < overlayCount; ++o)
     {
         const auto& band = overlays[o];
@@ -1456,7 +1461,10 @@ void FillQueue::writeRange (int top, int bottom, size_t from, size_t to) const
         Cover cover;
         if (c.covered)
             cover = { c.coverFirst, c.coverColumns, c.coverStartX, c.coverEndX, values.data () + c.coverUpper, values.data () + c.coverLower };
-        writeFill (canvas, { c.first, c.columns, c.startX, c.endX, values.data () + c.top, values.data () + c.bottom, values.data () + c.reach }, c.shade,
+        writeFill (canvas,
+                   { c.first, c.columns, c.startX, c.endX, values.data () + c.top, values.data () + c.bottom, values.data () + c.reach,
+                     c.bandsInside },
+                   c.shade,
                    c.colour, c.tableSize > 0 ? colours.data () + c.table : nullptr, c.tableSize, c.rowBase, c.covered ? &cover : nullptr,
                    bands, bandCount);
     }

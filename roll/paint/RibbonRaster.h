@@ -225,6 +225,7 @@ private:
         size_t bands = 0;
         int bandCount = 0;
         bool covered = false;
+        bool bandsInside = false; // every band inside the fill at every column side
         int coverFirst = 0, coverColumns = 0;
         float coverStartX = 0.0f, coverEndX = 0.0f;
         size_t coverUpper = 0, coverLower = 0;

@@ -657,6 +657,7 @@ TEST_P (FourColumns, WriteThePixelsOfOneColumnAtATime)
         shadow.fill (canvas, shadow.upper, shadow.lower, juce::PixelARGB (56, 0, 0, 0), &body);
         body.fillShaded (canvas, body.upper, body.lower, RibbonRaster::Shade::bands, table, 0, bands, 4);
         body.fill (canvas, thinTop, wideBottom, juce::PixelARGB (alpha, alpha, 20, 90));
+        body.fillShaded (canvas, body.upper, body.lower, RibbonRaster::Shade::bands, table, 0, bands, 3); // bands inside it
         body.fill (canvas, belowTop, aboveBottom, juce::PixelARGB (alpha, 10, alpha, 30), nullptr, bands + 1, 3);
         for (int top = 0; stripHeight > 0 && top < height; top += stripHeight)
             queue.writeRows (top, juce::jmin (height, top + stripHeight));
