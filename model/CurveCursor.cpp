@@ -55,6 +55,38 @@ bool PitchCurveCursor::learnOrder() noexcept
     return order == Order::rising;
 }
 
+void PitchCurveCursor::enterSegment() noexcept
+{
+    // What detail::segmentValue works out on every call, once per segment; the same operations in
+    // the same order, so the values are the same to the bit.
+    const PitchPoint& a = (*curve)[upper - 1];
+    const PitchPoint& b = (*curve)[upper];
+    from = a.t;
+    width = b.t - a.t;
+    start = a.p;
+    rise = b.p - a.p;
+
+    if (width < 1e-4)
+        segment = Segment::level;
+    else if (a.hox == 0.0 && a.hoy == 0.0 && b.hix == 0.0 && b.hiy == 0.0)
+        segment = Segment::straight;
+    else
+        segment = Segment::curved;
+}
+
+inline double PitchCurveCursor::segmentAt (double t) const noexcept
+{
+    switch (segment)
+    {
+        case Segment::level: return start;
+        case Segment::straight: return start + rise * ((t - from) / width);
+        case Segment::curved: return detail::segmentValue ((*curve)[upper - 1], (*curve)[upper], t);
+        case Segment::none: break;
+    }
+
+    return 0.0;
+}
+
 double PitchCurveCursor::valueAt (double t) noexcept
 {
     if (curve == nullptr || curve->empty())
@@ -69,39 +101,32 @@ double PitchCurveCursor::valueAt (double t) noexcept
     if (t <= points[0].t || t >= points[count - 1].t)
         return evaluatePitchCurve (*curve, t);
 
-    // Between them (so count >= 2): the segment whose end is the first point later than t. The
-    // last point is later, so the steps on never pass it. They are taken without branches: times
-    // that cross a segment or two per read (a line along a fast vibrato) would mispredict them.
+    // Between them (so count >= 2): the segment whose end is the first point later than t.
+    const auto holds = [&] (std::size_t u) { return u >= 1 && u < count && points[u - 1].t <= t && t < points[u].t; };
+
+    if (holds (upper))
+        return segmentAt (t);
+
+    // A few segments on (or back) are stepped over; a longer way is searched.
     std::size_t u = upper;
+    int steps = 0;
 
-    if (u == 0 || ! (points[u - 1].t <= t)) // a NaN time is searched, as the evaluator does
-    {
-        u = detail::upperBoundByTime (*curve, count, t);
-    }
-    else
-    {
-        u += points[u].t <= t ? 1 : 0;
-        u += points[u].t <= t ? 1 : 0;
+    while (steps < 16 && u < count && ! (t < points[u].t))
+        ++u, ++steps;
 
-        for (int steps = 0; points[u].t <= t; ++steps)
-        {
-            if (steps == 14)
-            {
-                u = detail::upperBoundByTime (*curve, count, t);
-                break;
-            }
-            ++u;
-        }
-    }
+    while (steps < 16 && u > 1 && points[u - 1].t > t)
+        --u, ++steps;
 
-    if (u == 0 || u >= count)
+    upper = holds (u) ? u : detail::upperBoundByTime (*curve, count, t);
+
+    if (upper == 0 || upper >= count)
     {
         upper = 0;
         return points[count - 1].p;
     }
 
-    upper = u;
-    return detail::segmentValue (points[u - 1], points[u], t);
+    enterSegment();
+    return segmentAt (t);
 }
 
 double PitchCurveCursor::valueNear (double t, std::size_t point) noexcept
@@ -136,44 +161,21 @@ void PitchCurveCursor::valuesAt (const double* times, double* values, std::size_
         return;
     }
 
-    // valueAt read by read, with what holds for every read (the order learnt, the ends) asked
-    // once, and the common read, a straight segment a step or two on, inline.
+    // valueAt read by read, with its common read (a time after the first point, in the segment
+    // of the last read) inline.
     const PitchPoint* points = curve->data();
-    const double firstTime = points[0].t, lastTime = points[count - 1].t;
-    std::size_t i = 0;
+    const double firstTime = points[0].t;
 
-    while (i < n && ! ordered())
-        values[i] = evaluatePitchCurve (*curve, times[i]), ++i;
-
-    std::size_t u = upper;
-
-    for (; i < n; ++i)
+    for (std::size_t i = 0; i < n; ++i)
     {
         const double t = times[i];
+        const std::size_t u = upper;
 
-        if (! (t > firstTime && t < lastTime && u != 0 && points[u - 1].t <= t))
-        {
-            upper = u;
+        if (u >= 1 && u < count && t > firstTime && points[u - 1].t <= t && t < points[u].t && order == Order::rising)
+            values[i] = segmentAt (t);
+        else
             values[i] = valueAt (t);
-            u = upper;
-            continue;
-        }
-
-        u += points[u].t <= t ? 1 : 0;
-        u += points[u].t <= t ? 1 : 0;
-
-        if (points[u].t <= t)
-        {
-            upper = u;
-            values[i] = valueAt (t);
-            u = upper;
-            continue;
-        }
-
-        values[i] = straightOrSegmentValue (points[u - 1], points[u], t);
     }
-
-    upper = u;
 }
 
 //==============================================================================
@@ -198,37 +200,8 @@ double NotePitchCursor::offsetAtBeat (double beat) noexcept
 
 void NotePitchCursor::offsetsAtBeats (const double* beats, double* offsets, std::size_t count) noexcept
 {
-    if (! timed)
-    {
-        for (std::size_t i = 0; i < count; ++i)
-            offsets[i] = 0.0;
-        return;
-    }
-
-    // The positions first, in a loop of their own: the reads below then start without waiting
-    // on a division each.
     for (std::size_t i = 0; i < count; ++i)
-        offsets[i] = detail::clampUnit ((beats[i] - origin) / length);
-
-    // Then runs of positions that read one curve, each read in one go.
-    for (std::size_t i = 0; i < count;)
-    {
-        const int curve = curveAt (offsets[i]);
-        std::size_t end = i + 1;
-
-        while (end < count && curveAt (offsets[end]) == curve)
-            ++end;
-
-        if (curve < 0)
-            pitch.valuesAt (offsets + i, offsets + i, end - i);
-        else if ((std::size_t) curve < keptLfos)
-            lfos[(std::size_t) curve].valuesAt (offsets + i, offsets + i, end - i);
-        else
-            for (std::size_t k = i; k < end; ++k)
-                offsets[k] = evaluatePitchCurve (note.LFO[(std::size_t) curve].GP, offsets[k]);
-
-        i = end;
-    }
+        offsets[i] = offsetAtBeat (beats[i]);
 }
 
 int NotePitchCursor::curveAt (double position) const noexcept

@@ -49,6 +49,14 @@ private:
     std::size_t checked = 1; // points [0, checked) are known to rise
     bool ordered() noexcept { return order == Order::rising || (order == Order::unknown && learnOrder()); }
     bool learnOrder() noexcept;
+
+    // The segment ending at upper, as the evaluator works it out.
+    enum class Segment { none, level, straight, curved };
+    Segment segment = Segment::none;
+    double from = 0.0, width = 1.0, start = 0.0, rise = 0.0;
+
+    double segmentAt (double t) const noexcept;
+    void enterSegment() noexcept;
 };
 
 /** A note's pitch offset at beats that mostly rise, exactly equal to NoteData::pitchOffsetAtBeat

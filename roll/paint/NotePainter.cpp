@@ -493,18 +493,13 @@ bool PianoRollEditor::lfoBasePoints (const NoteData& note, const NoteGeometry& n
     const size_t count = (size_t) (last - first + 1);
     xs.resize (count);
     ys.resize (count);
-    // The times rise, so they are read in one go.
-    thread_local std::vector<double> times;
-    times.resize (count);
+    PitchCurveCursor base (note.PP); // an empty curve reads 0
     for (int i = first; i <= last; ++i)
     {
-        times[(size_t) (i - first)] = lfo.t0 + (lfo.t1 - lfo.t0) * i / n;
+        const double t = lfo.t0 + (lfo.t1 - lfo.t0) * i / n;
         xs[(size_t) (i - first)] = x0 + (x1 - x0) * (float) i / (float) n;
+        ys[(size_t) (i - first)] = offsetY (ng, base.valueAt (t));
     }
-    PitchCurveCursor base (note.PP); // an empty curve reads 0
-    base.valuesAt (times.data (), times.data (), count);
-    for (size_t i = 0; i < count; ++i)
-        ys[i] = offsetY (ng, times[i]);
     return true;
 }
 

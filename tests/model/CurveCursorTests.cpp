@@ -153,6 +153,29 @@ TEST (PitchCurveCursor, ReadsExactlyWhatTheEvaluatorReads)
     }
 }
 
+TEST (PitchCurveCursor, TheFirstPointsTimeReadsAsTheEvaluatorAfterAReadJustPastIt)
+{
+    // A step at the first point: at its time the evaluator reads the first point, not the
+    // segment that begins there and holds the reads just after it.
+    const PitchCurve c { pp (0.2, 1.0), pp (0.2, 3.0), pp (0.6, -1.0), pp (1.0, 0.5) };
+    for (int how = 0; how < 3; ++how)
+    {
+        PitchCurveCursor cursor (c);
+        double times[] = { 0.3, 0.2, 0.25, std::nextafter (0.2, 1.0), 0.2 };
+        double values[5];
+        if (how == 0)
+            for (int i = 0; i < 5; ++i)
+                values[i] = cursor.valueAt (times[i]);
+        else if (how == 1)
+            cursor.valuesAt (times, values, 5);
+        else
+            for (int i = 0; i < 5; ++i)
+                values[i] = cursor.valueNear (times[i], (size_t) i % 2);
+        for (int i = 0; i < 5; ++i)
+            EXPECT_TRUE (sameBits (values[i], evaluatePitchCurve (c, times[i]))) << how << " at " << times[i];
+    }
+}
+
 TEST (PitchCurveCursor, ACurveOutOfOrderFarAlongReadsAsTheEvaluatorFromTheFirstRead)
 {
     // The cursor learns a long curve's order a few points a read; before it knows, it must not step.
