@@ -1117,37 +1117,38 @@ void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& sh
 
         // Rows that an opaque fill drawn next covers wholly need nothing now, nor the block.
         bool owned = false;
-        if (block.right > block.left || coveredBy != nullptr)
+        if (block.right > block.left)
         {
-            alignas (16) int from[4] = {}, to[4] = {};
-            for (int j = 0; j < n; ++j)
-            {
-                if (! ((lanes >> j) & 1))
-                    continue;
-                const int X = X0 + j;
-                if (i + j >= block.left && i + j < block.right)
-                    from[j] = blockFrom, to[j] = blockTo;
-                else if (coveredBy != nullptr)
-                {
-                    const int k = X - coveredBy->first;
-                    if (k >= 0 && k < coveredBy->columns && (float) X >= coveredBy->startX && (float) X + 1.0f <= coveredBy->endX)
-                    {
-                        float e = coveredBy->upper[(size_t) k], f = coveredBy->upper[(size_t) k + 1];
-                        float p = coveredBy->lower[(size_t) k], q = coveredBy->lower[(size_t) k + 1];
-                        if (usableEdges (e, f, p, q))
-                        {
-                            // A column the shape crosses in less than a row covers none wholly.
-                            const int coverFrom = rowFrom (juce::jmax (e, f), clipTop, clipBottom);
-                            const int coverTo = rowTo (juce::jmin (p, q), clipTop, clipBottom);
-                            if (coverTo > coverFrom)
-                                from[j] = coverFrom, to[j] = coverTo;
-                        }
-                    }
-                }
-                owned = owned || to[j] > from[j];
-            }
-            mask.ownFrom = _mm_load_si128 (reinterpret_cast<const Ints*> (from));
-            mask.ownTo = _mm_load_si128 (reinterpret_cast<const Ints*> (to));
+            const Ints index = _mm_add_epi32 (splat (i), _mm_setr_epi32 (0, 1, 2, 3));
+            const Ints inBlock = _mm_and_si128 (live, within (index, splat (block.left), splat (block.right)));
+            mask.ownFrom = _mm_and_si128 (splat (blockFrom), inBlock);
+            mask.ownTo = _mm_and_si128 (splat (blockTo), inBlock);
+            owned = _mm_movemask_epi8 (inBlock) != 0;
+        }
+        else if (coveredBy != nullptr)
+        {
+            // The shape's sides at these columns; a column outside it is NaN and covers none.
+            const int k = X0 - coveredBy->first;
+            auto coverSides = [&] (const float* side, int offset) {
+                if (k >= 0 && k + 4 <= coveredBy->columns)
+                    return _mm_loadu_ps (side + k + offset);
+                float v[4];
+                for (int j = 0; j < 4; ++j)
+                    v[j] = k + j >= 0 && k + j < coveredBy->columns ? side[k + j + offset] : std::numeric_limits<float>::quiet_NaN ();
+                return _mm_setr_ps (v[0], v[1], v[2], v[3]);
+            };
+            Floats e = coverSides (coveredBy->upper, 0), f = coverSides (coveredBy->upper, 1);
+            Floats p = coverSides (coveredBy->lower, 0), q = coverSides (coveredBy->lower, 1);
+            const Floats inside = _mm_and_ps (_mm_cmpge_ps (x, splat (coveredBy->startX)), _mm_cmple_ps (_mm_add_ps (x, one), splat (coveredBy->endX)));
+            const Floats usableCover = _mm_and_ps (_mm_and_ps (inside, _mm_castsi128_ps (live)), _mm_and_ps (_mm_cmpord_ps (e, f), _mm_cmpord_ps (p, q)));
+            e = nearEdges (e), f = nearEdges (f), p = nearEdges (p), q = nearEdges (q);
+            // A column the shape crosses in less than a row covers none wholly.
+            const Ints coverFrom = ceils (atMost (atLeast (atLeast (e, f), top), bottom));
+            const Ints coverTo = floors (atMost (atLeast (atMost (p, q), top), bottom));
+            const Ints covers = _mm_and_si128 (_mm_castps_si128 (usableCover), _mm_cmpgt_epi32 (coverTo, coverFrom));
+            mask.ownFrom = _mm_and_si128 (coverFrom, covers);
+            mask.ownTo = _mm_and_si128 (coverTo, covers);
+            owned = _mm_movemask_epi8 (covers) != 0;
         }
 
         auto* column = bits.getPixelPointer (X0, 0);
