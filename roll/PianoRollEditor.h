@@ -801,6 +801,9 @@ public:
     bool clipToRevealedBeats (juce::Graphics& g) const;
     /** Top y of the drawn ribbon along each pitch LFO, by (note id, LFO index). */
     std::map<std::pair<int, int>, float> lfoBandTops;
+    /** Past this many places lfoBandTops forgets them all (notes scrolled by do not pile up);
+        at least twice what the last frame showed. Written and read where lfoBandTops is. */
+    size_t lfoBandTopsBound = 4096;
 
     /** Off draws the notes straight into every paint (benchmarks of the uncached path). */
     bool notesLayerCacheEnabled = true;
@@ -1035,13 +1038,15 @@ private:
     NotesLayerKey notesLayerCacheKey;
     void paintNoteThroughSprite (juce::Graphics& g, const NoteData& note);
     // Whether paintNoteThroughSprite places (or takes) the note's picture instead of drawing it.
+    // Message thread; eligible: noteSpriteEligible as the painting threads found it.
     bool placesNoteSprite (juce::Graphics& g, const NoteData& note);
     bool placesNoteSprite (juce::Graphics& g, const NoteData& note, bool eligible);
     bool noteSpriteEligible (juce::Graphics& g, const NoteData& note) const;
-    // Eligible but for playback in reveal mode, which may start or stop during a paint.
+    // Eligible but for playback in reveal mode, which may start or stop during a paint. Message
+    // thread, or the painting threads while it waits in their run.
     bool noteSpriteEligibleWhenStill (const NoteData& note) const;
     // What going through the pictures does before a note's own: the pictures of another zoom
-    // or look are let go, and one more use is counted.
+    // or look are let go, and one more use is counted. Message thread.
     void useSprites (float scale);
     // While set, paintNote only tells the map what each note covers opaquely and how far it reaches.
     bool surveyingCover = false;
@@ -1068,7 +1073,8 @@ private:
     bool drawsOnlyIntoCanvas (const NoteData& note, bool selected, juce::Rectangle<int> labelBox, bool widthActive, bool placesSprite);
     // Per unselected entry of the frame: whether paintNoteThroughSprite places its picture.
     std::vector<std::uint8_t> entryPlacesSprite;
-    std::vector<std::uint8_t> entrySpriteEligible; // noteSpriteEligibleWhenStill of each unselected entry
+    // noteSpriteEligibleWhenStill of each unselected entry; as entryLabelBoxes below.
+    std::vector<std::uint8_t> entrySpriteEligible;
     // Per entry of the frame's notes: its label box (empty in clean mode) and whether its width
     // profile is active, and for the unselected whether it may have and places a picture
     // (entrySpriteEligible, entryPlacesSprite), worked out by the painting threads once for the
@@ -1076,7 +1082,9 @@ private:
     std::vector<juce::Rectangle<int>> entryLabelBoxes;
     std::vector<std::uint8_t> entryWidthActive;
     void gatherEntryFacts (int unselectedCount, float spriteScale);
-    bool factsSpriteKeyKept = false; // the pictures' key is this paint's, for gatherEntryFacts
+    // The pictures' key is this paint's, for gatherEntryFacts: written by the message thread
+    // before the run, read by the painting threads in it.
+    bool factsSpriteKeyKept = false;
     // Adds a user area to the reach of the entry being surveyed.
     void surveyReach (juce::Rectangle<float> userArea);
     // Ribbon envelopes the survey built, taken again by the drawing in the same order.

@@ -357,6 +357,7 @@ inline void OcclusionMap::hideColumn (int X, juce::Rectangle<int> area, HiddenRo
     // that ends below the area's top, and those after it that start above its bottom follow.
     // Past the runs lie ones that start nowhere.
     int k = runsBefore<1> (r, n, top + 1);
+    static_assert (HiddenRows::perColumn == 3, "the quick case keeps three spans");
     if (r[k + 3].from >= bottom)
     {
         const bool a = r[k].from < bottom, b = r[k + 1].from < bottom, c = r[k + 2].from < bottom;

@@ -453,6 +453,13 @@ bool PianoRollEditor::surveyPrebuilt (int entry, const NoteData& note)
 
 void PianoRollEditor::writePendingBandTops () noexcept
 {
+    // The places are forgotten past a bound, so notes scrolled by do not pile up; the bound is
+    // at least twice what one frame shows, or a view of many LFOs would forget and make anew
+    // every place every frame (an allocation each on this thread).
+    size_t shown = 0;
+    for (const int entry : bandTopsPending)
+        shown += prebuiltEnvelopes[(size_t) entry].bandTops.size ();
+    const size_t bound = lfoBandTopsBound = std::max<size_t> (4096, 2 * shown);
     try
     {
         for (const int entry : bandTopsPending)
@@ -461,7 +468,7 @@ void PianoRollEditor::writePendingBandTops () noexcept
             for (const auto& [k, topY] : e.bandTops)
             {
                 lfoBandTops[{ e.id, k }] = topY;
-                if (lfoBandTops.size () > 4096)
+                if (lfoBandTops.size () > bound)
                     lfoBandTops.clear ();
             }
         }
@@ -890,7 +897,7 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
         for (const auto& [k, topY] : bandTops)
         {
             lfoBandTops[{ note.id, k }] = topY;
-            if (lfoBandTops.size () > 4096)
+            if (lfoBandTops.size () > lfoBandTopsBound)
                 lfoBandTops.clear ();
         }
     }

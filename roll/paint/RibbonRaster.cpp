@@ -764,24 +764,6 @@ forcedinline Ints blend (Ints pixels, Ints colours, Ints level) noexcept
     return _mm_packus_epi16 (lo, hi);
 }
 
-// The n pixels from p on (n < 4 at a fill's last columns: nothing past them is read or written).
-forcedinline Ints loadPixels (const juce::uint8* p, int n) noexcept
-{
-    if (n == 4)
-        return _mm_loadu_si128 (reinterpret_cast<const Ints*> (p));
-    alignas (16) juce::uint32 v[4] = {};
-    std::memcpy (v, p, (size_t) n * sizeof (juce::uint32));
-    return _mm_load_si128 (reinterpret_cast<const Ints*> (v));
-}
-forcedinline void storePixels (juce::uint8* p, int n, Ints pixels) noexcept
-{
-    if (n == 4)
-        return _mm_storeu_si128 (reinterpret_cast<Ints*> (p), pixels);
-    alignas (16) juce::uint32 v[4];
-    _mm_store_si128 (reinterpret_cast<Ints*> (v), pixels);
-    std::memcpy (p, v, (size_t) n * sizeof (juce::uint32));
-}
-
 // One layer (the fill or a band) in four columns: its edges, and the rows each lane writes.
 struct Layer
 {

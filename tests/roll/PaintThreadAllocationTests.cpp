@@ -87,3 +87,36 @@ TEST (PaintThreads, AFreshNotesLayerAllocatesNothingOnThemOnceWarm)
     }
     std::tie (settings.bentGradient, settings.bentNoteShading) = saved;
 }
+
+TEST (PaintThreads, AViewOfManyLfosKeepsTheirPlacesFromFrameToFrame)
+{
+    // 5,000 LFO bands in view, past the places kept for notes scrolled by: each fresh frame must
+    // find them kept, not forget them all and make each anew (an allocation each, on the
+    // painting threads).
+    juce::ScopedJuceInitialiser_GUI juce;
+    Theme::get ().setSkinIndex (0);
+    std::vector<NoteData> notes;
+    for (int i = 0; i < 2500; ++i)
+    {
+        PitchCurve pitch;
+        for (int p = 0; p < 8; ++p)
+            pitch.push_back ({ p / 7.0, 0.5 * std::sin (p * 0.6 + i), 0, 0, 0, 0, false, false });
+        notes.push_back (test::noteOf (58 + i % 14, (double) (i % 60) * 0.25, 1.5)
+                             .withId (i + 1)
+                             .withPitch (std::move (pitch))
+                             .withLfo (rollpattern::vibrato (0.1, 0.5, 3.0, 0.3))
+                             .withLfo (rollpattern::vibrato (0.5, 1.0, 4.0, 0.2))
+                             .build ());
+    }
+    NoteSequence sequence;
+    sequence.setNotes (notes);
+    PianoRollEditor roll (sequence);
+    roll.setBounds (0, 0, 1200, 700);
+    roll.paintStripCount = 7;
+    for (int k = 0; k < 3; ++k)
+    {
+        roll.setView (0.0f, 52.0f, k % 2 == 0 ? 2.0f : 2.05f, 5.12f);
+        test::paintRoll (roll, 1.0f);
+        EXPECT_EQ (roll.lfoBandTops.size (), 5000u) << "frame " << k;
+    }
+}

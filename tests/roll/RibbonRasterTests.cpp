@@ -695,3 +695,74 @@ INSTANTIATE_TEST_SUITE_P (
                        KernelShape { "pastTheClip", 25.0f, 40.0f, -20.5f, 170.5f, KernelShape::none, true, true }),
     [] (const auto& p) { return std::string (p.param.name); });
 } // namespace
+
+// Fills that end on the image's last columns (every remainder of four) and reach past its first
+// and last rows, the clip the whole image: nothing outside is touched and each pixel is as the
+// one-column kernel writes it.
+TEST (FourColumnsAtTheImageEdges, WriteThePixelsOfOneColumnAtATime)
+{
+    for (int width : { 61, 62, 63, 64 })
+        for (int height : { 17, 40 })
+            for (float lift : { -30.0f, 0.0f, 9.0f, 30.0f })
+            {
+                juce::Image background (juce::Image::ARGB, width, height, false, juce::SoftwareImageType ());
+                juce::Random random (width * 100 + height);
+                for (int y = 0; y < height; ++y)
+                    for (int x = 0; x < width; ++x)
+                        background.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt ()).withAlpha ((juce::uint8) (64 + random.nextInt (192))));
+                std::vector<HiddenRows::Span> spans ((size_t) width * HiddenRows::perColumn);
+                for (int X = 0; X < width; ++X)
+                    if (X % 5 == 2)
+                        spans[(size_t) X * 3] = { height - 3, height + 50 };
+                    else if (X % 5 == 3)
+                        spans[(size_t) X * 3] = { -50, 2 };
+                const HiddenRows hidden { 0, width, spans.data () };
+                auto paint = [&] (bool oneColumn, int strip, bool hide) {
+                    auto image = background.createCopy ();
+                    juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
+                    RibbonCanvas canvas;
+                    canvas.bits = &bits;
+                    canvas.clip = image.getBounds ();
+                    canvas.oneColumnAtATime = oneColumn;
+                    canvas.hidden = hide ? &hidden : nullptr;
+                    FillQueue queue;
+                    if (strip > 0)
+                        canvas.queue = &queue;
+                    std::vector<float> xs, tops, bottoms;
+                    for (int k = 0; k <= 40; ++k)
+                    {
+                        const float t = (float) k / 40.0f;
+                        xs.push_back (width - 13.3f + 20.0f * t);
+                        const float y = (float) height * 0.5f + lift * std::sin (t * 7.0f);
+                        tops.push_back (y - (float) height);
+                        bottoms.push_back (y + (float) height);
+                    }
+                    RibbonRaster body;
+                    if (! body.sample (canvas, xs.data (), tops.data (), bottoms.data (), xs.size ()))
+                        return image;
+                    std::vector<float> mid (body.upper.size ());
+                    for (size_t k = 0; k < mid.size (); ++k)
+                        mid[k] = 0.5f * (body.upper[k] + body.lower[k]);
+                    const RibbonRaster::Overlay bands[] = { { body.upper.data (), mid.data (), juce::PixelARGB (80, 20, 20, 20), true, false } };
+                    const std::vector<juce::PixelARGB> table { juce::PixelARGB (255, 200, 10, 10), juce::PixelARGB (200, 10, 150, 10) };
+                    body.fillShaded (canvas, body.upper, body.lower, RibbonRaster::Shade::bands, table, 0, bands, 1);
+                    body.fill (canvas, mid, body.lower, juce::PixelARGB (255, 1, 2, 3), nullptr, bands, 1);
+                    for (int top = 0; strip > 0 && top < height; top += strip)
+                        queue.writeRows (top, juce::jmin (height, top + strip));
+                    return image;
+                };
+                for (bool hide : { false, true })
+                {
+                    const auto reference = paint (true, 0, hide);
+                    for (int strip : { 0, 3, 64 })
+                    {
+                        const auto four = paint (false, strip, hide);
+                        int differing = 0;
+                        for (int y = 0; y < height; ++y)
+                            for (int x = 0; x < width; ++x)
+                                differing += reference.getPixelAt (x, y) != four.getPixelAt (x, y);
+                        EXPECT_EQ (differing, 0) << width << "x" << height << " lift " << lift << " strip " << strip << " hide " << hide;
+                    }
+                }
+            }
+}
