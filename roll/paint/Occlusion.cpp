@@ -132,6 +132,38 @@ int runsBefore (const OcclusionMap::Run* r, int n, int limit) noexcept
     return k;
 }
 
+// Eight runs (shiftedAtOnce) from from to to, which may overlap them: all are read before
+// between () and the writes.
+template <typename Between>
+inline void moveRuns (const OcclusionMap::Run* from, OcclusionMap::Run* to, Between&& between) noexcept
+{
+    static_assert (sizeof (OcclusionMap::Run) == 8);
+#if defined(__SSE2__)
+    const auto* in = reinterpret_cast<const __m128i*> (from);
+    const auto a = _mm_loadu_si128 (in), b = _mm_loadu_si128 (in + 1), c = _mm_loadu_si128 (in + 2), d = _mm_loadu_si128 (in + 3);
+    between ();
+    auto* out = reinterpret_cast<__m128i*> (to);
+    _mm_storeu_si128 (out, a), _mm_storeu_si128 (out + 1, b), _mm_storeu_si128 (out + 2, c), _mm_storeu_si128 (out + 3, d);
+#else
+    OcclusionMap::Run moved[8];
+    std::copy_n (from, 8, moved);
+    between ();
+    std::copy_n (moved, 8, to);
+#endif
+}
+
+// The four runs that start nowhere, after a column's runs.
+inline void endRuns (OcclusionMap::Run* past) noexcept
+{
+#if defined(__SSE2__)
+    const auto none = _mm_set1_epi32 (std::numeric_limits<int>::max ());
+    _mm_storeu_si128 (reinterpret_cast<__m128i*> (past), none);
+    _mm_storeu_si128 (reinterpret_cast<__m128i*> (past + 2), none);
+#else
+    std::fill_n (past, 4, noRun);
+#endif
+}
+
 // The spans go out of this thread's way: a band writes each once and reads none of them, and
 // the strips read them well after, on other threads.
 inline void keepSpan (HiddenRows::Span* out, OcclusionMap::Run run) noexcept
@@ -160,19 +192,25 @@ void OcclusionMap::cover (int X, int from, int to) noexcept
     const int k = runsBefore<1> (r, n, from);
     const int end = runsBefore<0> (r, n, to + 1);
     const int tail = n - end;
-    if (tail <= shiftedAtOnce && (end > k || n < runsPerColumn))
+    if (tail > shiftedAtOnce || (end == k && n == runsPerColumn))
     {
-        // Without a branch on how they merge: the runs after them move, a few at once, to
-        // follow the merged one (those past the runs start nowhere, and are copied too).
-        const Run before = r[end > 0 ? end - 1 : 0];
-        const Run merged { juce::jmin (from, r[k].from), end > k ? juce::jmax (to, before.to) : to };
-        Run moved[shiftedAtOnce];
-        std::copy_n (r + end, shiftedAtOnce, moved);
-        r[k] = merged;
-        std::copy_n (moved, shiftedAtOnce, r + k + 1);
-        n = k + 1 + tail;
+        columnCounts[column] = (std::uint8_t) coverSlowly (r, n, k, end, from, to);
+        return;
     }
-    else if (end > k)
+    // Without a branch on how they merge: the runs after them move, a few at once, to follow
+    // the merged one (those past the runs start nowhere, and are copied too).
+    const Run before = r[end > 0 ? end - 1 : 0];
+    const Run merged { juce::jmin (from, r[k].from), end > k ? juce::jmax (to, before.to) : to };
+    static_assert (shiftedAtOnce == 8, "moveRuns moves eight");
+    moveRuns (r + end, r + k + 1, [&] { r[k] = merged; });
+    n = k + 1 + tail;
+    endRuns (r + n);
+    columnCounts[column] = (std::uint8_t) n;
+}
+
+int OcclusionMap::coverSlowly (Run* r, int n, int k, int end, int from, int to) noexcept
+{
+    if (end > k)
     {
         r[k] = { juce::jmin (from, r[k].from), juce::jmax (to, r[end - 1].to) };
         int i = k + 1;
@@ -190,7 +228,7 @@ void OcclusionMap::cover (int X, int from, int to) noexcept
                 if (r[i].to - r[i].from < r[shortest].to - r[shortest].from)
                     shortest = i;
             if (r[shortest].to - r[shortest].from >= to - from)
-                return;
+                return n;
             std::copy (r + shortest + 1, r + n, r + shortest);
             --n;
             insertRun (r, n, shortest < k ? k - 1 : k, { from, to });
@@ -199,9 +237,8 @@ void OcclusionMap::cover (int X, int from, int to) noexcept
             insertRun (r, n, k, { from, to });
         ++n;
     }
-    for (int i = n; i < n + 4; ++i)
-        r[i] = noRun;
-    columnCounts[column] = (std::uint8_t) n;
+    endRuns (r + n);
+    return n;
 }
 
 void OcclusionMap::insertRun (Run* r, int n, int at, Run run) noexcept
@@ -310,7 +347,7 @@ int OcclusionMap::prepareBands (int bands)
     return bands;
 }
 
-void OcclusionMap::hideColumn (int X, juce::Rectangle<int> area, HiddenRows::Span* out, bool& any) const noexcept
+inline void OcclusionMap::hideColumn (int X, juce::Rectangle<int> area, HiddenRows::Span* out, bool& any) const noexcept
 {
     const size_t column = (size_t) (X - clip.getX ());
     const Run* r = columnRuns + column * slotsPerColumn;
@@ -329,6 +366,12 @@ void OcclusionMap::hideColumn (int X, juce::Rectangle<int> area, HiddenRows::Spa
         any = any || a;
         return;
     }
+    keepLongest (r, n, k, top, bottom, out);
+    any = true;
+}
+
+void OcclusionMap::keepLongest (const Run* r, int n, int k, int top, int bottom, HiddenRows::Span* out) noexcept
+{
     // More than are kept: the longest there.
     int kept = 0;
     for (; k < n && r[k].from < bottom; ++k)
@@ -350,7 +393,6 @@ void OcclusionMap::hideColumn (int X, juce::Rectangle<int> area, HiddenRows::Spa
             out[kept - 1] = { r[k].from, r[k].to };
         }
     }
-    any = true;
 }
 
 size_t OcclusionMap::firstRunFrom (const Opaque* given, size_t count, int left) noexcept
@@ -389,7 +431,7 @@ void OcclusionMap::resolveBand (int band) noexcept
     {
         const size_t column = (size_t) (X - clip.getX ());
         columnCounts[column] = 0;
-        std::fill_n (columnRuns + column * slotsPerColumn, 4, noRun);
+        endRuns (columnRuns + column * slotsPerColumn);
     }
     for (size_t e = entryData.size (); e-- > 0;)
     {

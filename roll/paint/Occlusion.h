@@ -75,7 +75,11 @@ private:
     static constexpr int slotsPerColumn = runsPerColumn + shiftedAtOnce + 4;
     static void insertRun (Run* r, int n, int at, Run run) noexcept;
     void cover (int X, int from, int to) noexcept;
+    // Out of the way of the common case: many runs to move, or a full column. Returns the count.
+    [[gnu::noinline]] static int coverSlowly (Run* r, int n, int k, int end, int from, int to) noexcept;
     void hideColumn (int X, juce::Rectangle<int> area, HiddenRows::Span* out, bool& any) const noexcept;
+    // Out of the way of the common case: more than perColumn runs reach into the area.
+    [[gnu::noinline]] static void keepLongest (const Run* r, int n, int k, int top, int bottom, HiddenRows::Span* out) noexcept;
     void coverRuns (const Opaque* runs, size_t count, bool sorted, int left, int right) noexcept;
     static size_t firstRunFrom (const Opaque* runs, size_t count, int left) noexcept;
 
