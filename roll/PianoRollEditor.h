@@ -26,6 +26,7 @@
 
 #include <array>
 #include <functional>
+#include <limits>
 #include <map>
 #include <memory>
 #include <optional>
@@ -1010,6 +1011,7 @@ private:
     {
         juce::Image::BitmapData* bits = nullptr;
         juce::Rectangle<int> clip, baselineClip;
+        juce::Rectangle<float> userClip; // the clip the baselines are gathered over
         bool clear = false;
         int strips = 1;
         std::optional<DeviceMapping> mapping;
@@ -1018,7 +1020,15 @@ private:
     bool baselinesWritten = false; // the baselines are in the layer already
     // The baselines over the clip (user area) as dashed lines, with their device rows when a
     // mapping is given. Message thread.
-    void collectBaselines (juce::Rectangle<float> clipBounds, const DeviceMapping* mapping, std::vector<DashedLine>& lines) const;
+    // Only notes from..to (indices) when given. Message thread, or the painting threads while the
+    // notes and the view stay as they are.
+    void collectBaselines (juce::Rectangle<float> clipBounds, const DeviceMapping* mapping, std::vector<DashedLine>& lines,
+                           size_t from = 0, size_t to = std::numeric_limits<size_t>::max ()) const;
+    // The baselines gathered in parts by the painting threads (baselineParts of them, in the
+    // notes' order), for the layer's rows. Written by the painting threads until the next run
+    // or finish; read by them after.
+    std::vector<std::vector<DashedLine>> baselinePartLines;
+    int baselineParts = 0;
     const RibbonCanvas* soloCanvas = nullptr;
     NotesLayerKey notesLayerKey (float pixelScale) const;
     juce::Image notesLayerCache;

@@ -3,6 +3,11 @@
 
 #include <algorithm>
 #include <cmath>
+#include <type_traits>
+
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
 
 namespace quirkstave
 {
@@ -65,6 +70,32 @@ bool onlyTranslation (const juce::AffineTransform& t) noexcept
            && std::abs (t.mat11 - 1.0f) < tolerance;
 }
 
+// dest[i].blend (src[i]) for count packed ARGB pixels: each byte becomes src + dest x (256 -
+// src alpha) / 256 (rounded down), at most 255, four pixels at a time where SSE2 is there.
+void blendPacked (juce::PixelARGB* dest, const juce::PixelARGB* src, int count) noexcept
+{
+    int i = 0;
+#if defined(__SSE2__)
+    static_assert (juce::PixelARGB::indexA == 3, "four bytes a pixel, alpha last");
+    const __m128i zero = _mm_setzero_si128 (), full = _mm_set1_epi16 (256);
+    auto half = [&] (__m128i s, __m128i d) {
+        const __m128i alpha = _mm_sub_epi16 (full, _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (s, 0xff), 0xff));
+        return _mm_add_epi16 (s, _mm_srli_epi16 (_mm_mullo_epi16 (d, alpha), 8));
+    };
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128i s = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src + i));
+        const __m128i d = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (dest + i));
+        const __m128i low = half (_mm_unpacklo_epi8 (s, zero), _mm_unpacklo_epi8 (d, zero));
+        const __m128i high = half (_mm_unpackhi_epi8 (s, zero), _mm_unpackhi_epi8 (d, zero));
+        // Saturating to 255 is the blend's own clamp.
+        _mm_storeu_si128 (reinterpret_cast<__m128i*> (dest + i), _mm_packus_epi16 (low, high));
+    }
+#endif
+    for (; i < count; ++i)
+        dest[i].blend (src[i]);
+}
+
 template <typename Dest>
 void blendInto (const juce::Image::BitmapData& dest, const juce::Image::BitmapData& src, juce::Rectangle<int> r, juce::Point<int> at) noexcept
 {
@@ -72,6 +103,12 @@ void blendInto (const juce::Image::BitmapData& dest, const juce::Image::BitmapDa
     {
         auto* d = dest.getPixelPointer (r.getX (), y);
         const auto* s = reinterpret_cast<const juce::PixelARGB*> (src.getPixelPointer (r.getX () - at.x, y - at.y));
+        if constexpr (std::is_same_v<Dest, juce::PixelARGB>)
+            if (dest.pixelStride == (int) sizeof (juce::PixelARGB))
+            {
+                blendPacked (reinterpret_cast<juce::PixelARGB*> (d), s, r.getWidth ());
+                continue;
+            }
         for (int i = 0; i < r.getWidth (); ++i, d += dest.pixelStride)
             reinterpret_cast<Dest*> (d)->blend (s[i]);
     }

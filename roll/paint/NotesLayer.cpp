@@ -58,14 +58,16 @@ double threadCpuMs () noexcept
 } // namespace
 
 void PianoRollEditor::collectBaselines (juce::Rectangle<float> clipBounds, const DeviceMapping* mapping,
-                                        std::vector<DashedLine>& lines) const
+                                        std::vector<DashedLine>& lines, size_t from, size_t to) const
 {
     lines.clear ();
     const auto area = geometry.noteArea ().getIntersection (clipBounds.expanded (1.0f));
     if (area.isEmpty ())
         return;
-    for (const auto& n : notes)
+    to = juce::jmin (to, notes.size ());
+    for (size_t i = from; i < to; ++i)
     {
+        const auto& n = notes[i];
         if (n.ghosted || n.PP.empty ())
             continue;
         const auto ng = noteGeometry (n);
@@ -330,6 +332,8 @@ void PianoRollEditor::drawNotesIntoLayer (juce::Graphics& g, juce::Rectangle<int
     if (! layerWorkHeld)
         flushFills ();
     holdLastStrips = layerRowsMayWait = false;
+    if (paintWorkers != nullptr)
+        paintWorkers->finishRun (); // nothing the painting threads read may change after this
     stripsWanted = false;
     baselinesWritten = false;
     ribbonCanvas = nullptr;
@@ -374,6 +378,7 @@ void PianoRollEditor::prepareLayerRows (juce::Graphics& g, const RibbonCanvas& c
     job.clear = clear;
     job.mapping.emplace (layerTransform (layerClip, scale));
     layerBaselines.clear ();
+    baselineParts = 0;
     baselinesWritten = false;
     if (! cleanMode && job.mapping->keepsRectangles ())
     {
@@ -382,12 +387,29 @@ void PianoRollEditor::prepareLayerRows (juce::Graphics& g, const RibbonCanvas& c
         g.reduceClipRegion (layerClip);
         if (! clipToRevealedBeats (g))
         {
-            collectBaselines (g.getClipBounds ().toFloat (), &*job.mapping, layerBaselines);
+            job.userClip = g.getClipBounds ().toFloat ();
             job.baselineClip = canvas.clip.getIntersection (job.mapping->map (layerClip));
             baselinesWritten = true;
+            if (stripsWanted)
+            {
+                // Gathered by the painting threads while this one sorts out the notes to draw
+                // (reading the notes, the view and the job, which stay as they are); the first
+                // strips come in a later hand-out, so after them.
+                baselineParts = 2 * paintWorkers->threadCount ();
+                if (baselinePartLines.size () < (size_t) baselineParts)
+                    baselinePartLines.resize ((size_t) baselineParts);
+                paintWorkers->startRun (baselineParts, [] (void* roll, int part) {
+                    auto& r = *static_cast<PianoRollEditor*> (roll);
+                    const auto n = r.notes.size (), parts = (size_t) r.baselineParts;
+                    r.collectBaselines (r.layerRowsJob.userClip, &*r.layerRowsJob.mapping, r.baselinePartLines[(size_t) part],
+                                        n * (size_t) part / parts, n * (size_t) (part + 1) / parts);
+                }, this);
+            }
+            else
+                collectBaselines (job.userClip, &*job.mapping, layerBaselines);
         }
     }
-    if (! clear && layerBaselines.empty ())
+    if (! clear && layerBaselines.empty () && baselineParts == 0)
         return;
     // Cleared and written in the same pass, so each strip's rows are touched once while warm.
     job.strips = stripsWanted ? stripCount : 1;
@@ -418,15 +440,16 @@ void PianoRollEditor::writeLayerRowsBetween (int top, int bottom)
         return;
     if (job.clear)
         clearRows (*job.bits, job.clip, top, bottom);
-    if (layerBaselines.empty ())
-        return;
     RectangleWriter writer;
     writer.bits = job.bits;
     writer.clip = job.baselineClip;
     writer.colour = baselineColour ().getPixelARGB ();
     writer.rowTop = top;
     writer.rowBottom = bottom;
+    // The parts in the notes' order: the same dashes in the same order as one list.
     writer.fillDashes (*job.mapping, layerBaselines.data (), layerBaselines.size ());
+    for (int part = 0; part < baselineParts; ++part)
+        writer.fillDashes (*job.mapping, baselinePartLines[(size_t) part].data (), baselinePartLines[(size_t) part].size ());
 }
 
 void PianoRollEditor::flushFills ()

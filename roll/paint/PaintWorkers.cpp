@@ -27,6 +27,7 @@ PaintWorkers::PaintWorkers (int count, StartThread start)
 
 PaintWorkers::~PaintWorkers ()
 {
+    finishRun ();
     {
         const std::lock_guard<std::mutex> held (lock);
         stopping = true;
@@ -64,6 +65,13 @@ void PaintWorkers::drain (std::uint32_t runGeneration, Task task, void* context,
 
 void PaintWorkers::run (int count, Task task, void* context)
 {
+    startRun (count, task, context);
+    finishRun ();
+}
+
+void PaintWorkers::startRun (int count, Task task, void* context)
+{
+    finishRun ();
     if (count <= 0)
         return;
     if (threads.empty () || count == 1)
@@ -83,7 +91,20 @@ void PaintWorkers::run (int count, Task task, void* context)
         claims.store ((std::uint64_t) runGeneration << 32, std::memory_order_release);
     }
     wake.notify_all ();
-    drain (runGeneration, task, context, count);
+    started = true;
+    startedGeneration = runGeneration;
+    startedTask = task;
+    startedContext = context;
+    startedCount = count;
+}
+
+void PaintWorkers::finishRun ()
+{
+    if (! started)
+        return;
+    started = false;
+    const int count = startedCount;
+    drain (startedGeneration, startedTask, startedContext, count);
     // Done when the tasks are, not when every thread has woken: a late one finds nothing to claim.
     std::unique_lock<std::mutex> held (lock);
     finished.wait (held, [this, count] { return done.load (std::memory_order_acquire) == count; });

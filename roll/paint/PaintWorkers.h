@@ -36,6 +36,13 @@ public:
     /** Runs task (context, i) for every i below count, each once, and waits for them all. A task
         must not throw. Message thread (one run at a time). */
     void run (int count, Task task, void* context);
+    /** Hands the tasks to the threads and returns at once, for the caller to get on meanwhile;
+        finishRun, or the next startRun or run, takes part in what is left and waits for them. What
+        the tasks read must stay unchanged, and what they write unread, until then. With no
+        threads (or one task) the tasks run at once, on the caller. Message thread. */
+    void startRun (int count, Task task, void* context);
+    /** Waits for the tasks started by startRun (taking part in them); nothing when none are. Message thread. */
+    void finishRun ();
 
     /** Worker threads for this machine: all its cores but the caller's, at most seven. Any thread. */
     static int threadsForMachine () noexcept;
@@ -56,6 +63,12 @@ private:
     int currentCount = 0;
     std::atomic<std::uint64_t> claims { 0 }; // the generation above, the next task's index below
     std::atomic<int> done { 0 };             // tasks of this run finished
+    // The run started and not yet finished (message thread).
+    bool started = false;
+    std::uint32_t startedGeneration = 0;
+    Task startedTask = nullptr;
+    void* startedContext = nullptr;
+    int startedCount = 0;
 };
 
 } // namespace quirkstave

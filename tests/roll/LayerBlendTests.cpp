@@ -198,3 +198,49 @@ TEST (RectanglesFill, FillsRectanglesAsTheRendererDoes)
     RectanglesFill fill;
     EXPECT_FALSE (fill.prepare (g, colour));
 }
+
+TEST (LayerBlend, EveryByteBlendsAsThePixelBlendDoesAtAnyWidth)
+{
+    // Raw bytes on both sides (colours brighter than their alpha too, whose sums the blend
+    // clamps), clip rectangles of every width from 1 to 19 at every offset: each pixel must come
+    // out as PixelARGB::blend makes it.
+    std::mt19937 random (21);
+    auto rawImage = [&] (int w, int h) {
+        juce::Image image (juce::Image::ARGB, w, h, false, juce::SoftwareImageType ());
+        juce::Image::BitmapData bits (image, juce::Image::BitmapData::writeOnly);
+        for (int y = 0; y < h; ++y)
+            for (int x = 0; x < w; ++x)
+            {
+                auto* p = bits.getPixelPointer (x, y);
+                for (int k = 0; k < 4; ++k)
+                    p[k] = (juce::uint8) (random () % 4 == 0 ? 255 * (random () % 2) : random ());
+            }
+        return image;
+    };
+    const auto layer = rawImage (24, 22);
+    for (int width = 1; width <= 19; ++width)
+    {
+        auto frame = rawImage (30, 24);
+        const auto before = frame.createCopy ();
+        const juce::Rectangle<int> clip (2 + width % 4, 1, width, 20);
+        {
+            juce::Graphics g (frame);
+            g.reduceClipRegion (clip);
+            LayerBlend blend;
+            ASSERT_TRUE (blend.prepare (g, layer, juce::AffineTransform::translation (1.0f, 0.0f)));
+            blend.blendRows (blend.top (), blend.bottom ());
+            blend.release ();
+        }
+        const juce::Image::BitmapData src (layer, juce::Image::BitmapData::readOnly), a (before, juce::Image::BitmapData::readOnly),
+            b (frame, juce::Image::BitmapData::readOnly);
+        for (int y = 0; y < frame.getHeight (); ++y)
+            for (int x = 0; x < frame.getWidth (); ++x)
+            {
+                auto expected = *reinterpret_cast<const juce::PixelARGB*> (a.getPixelPointer (x, y));
+                if (clip.contains (x, y) && x - 1 < layer.getWidth () && y < layer.getHeight ())
+                    expected.blend (*reinterpret_cast<const juce::PixelARGB*> (src.getPixelPointer (x - 1, y)));
+                ASSERT_EQ (reinterpret_cast<const juce::PixelARGB*> (b.getPixelPointer (x, y))->getNativeARGB (), expected.getNativeARGB ())
+                    << "width " << width << " at " << x << ", " << y;
+            }
+    }
+}

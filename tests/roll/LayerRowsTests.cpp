@@ -310,7 +310,9 @@ TEST (StripBalance, LearnsWhereTheTimeGoesAndEvensTheStripsOut)
         }
         spread = high / low;
         if (frame == 0)
+        {
             EXPECT_GT (spread, 3.0);
+        }
         balance.learn (bounds, ms.data ());
     }
     EXPECT_LT (spread, 1.2);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <memory>
 #include <system_error>
 #include <thread>
 #include <vector>
@@ -112,5 +113,58 @@ TEST (PaintWorkers, AThreadLateFromOneRunTouchesNoTaskOfTheNext)
         }, &tally);
         for (auto& r : tally.runs)
             ASSERT_EQ (r.load (), 1) << "round " << round;
+    }
+}
+
+TEST (PaintWorkers, TasksStartedRunOnceWhileTheCallerGetsOnAndAreDoneByTheNextRun)
+{
+    // Started tasks run while the caller does its own work; the next run, start or finish waits
+    // for them (and sees what they wrote), and going away right after a start is safe.
+    struct Case
+    {
+        int threads, tasks;
+        int ending; // 0 finish, 1 a run, 2 another start then finish, 3 going away
+    };
+    for (const auto c : { Case { 0, 6, 0 }, Case { 3, 1, 1 }, Case { 3, 24, 0 }, Case { 3, 24, 1 }, Case { 7, 50, 2 }, Case { 2, 9, 3 } })
+    {
+        auto workers = std::make_unique<PaintWorkers> (c.threads);
+        Tally started (c.tasks), after (5);
+        std::vector<int> written ((size_t) c.tasks, 0);
+        struct Job
+        {
+            Tally* tally;
+            std::vector<int>* written;
+        } job { &started, &written };
+        for (int round = 1; round <= 20; ++round)
+        {
+            workers->startRun (c.tasks, [] (void* context, int index) {
+                auto& j = *static_cast<Job*> (context);
+                countRun (j.tally, index);
+                ++(*j.written)[(size_t) index]; // plain writes: the caller reads them only after
+            }, &job);
+            volatile double mine = 0.0;
+            for (int k = 0; k < 5000; ++k)
+                mine = mine + k;
+            if (c.ending == 0)
+                workers->finishRun ();
+            else if (c.ending == 1)
+                workers->run (5, countRun, &after);
+            else if (c.ending == 2)
+            {
+                workers->startRun (5, countRun, &after);
+                workers->finishRun ();
+            }
+            else
+            {
+                workers.reset ();
+                workers = std::make_unique<PaintWorkers> (c.threads);
+            }
+            for (int i = 0; i < c.tasks; ++i)
+                ASSERT_EQ (written[(size_t) i], round) << c.threads << " threads, task " << i << ", ending " << c.ending;
+        }
+        workers->finishRun ();
+        workers->finishRun (); // nothing started: nothing to wait for
+        for (int i = 0; i < c.tasks; ++i)
+            EXPECT_EQ (started.runs[(size_t) i].load (), 20);
     }
 }
