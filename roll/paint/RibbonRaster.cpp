@@ -678,11 +678,9 @@ forcedinline Floats sides (const float* p, int n) noexcept
 {
     if (n == 4)
         return _mm_loadu_ps (p);
-    alignas (16) float v[4] = { std::numeric_limits<float>::quiet_NaN (), std::numeric_limits<float>::quiet_NaN (),
-                                std::numeric_limits<float>::quiet_NaN (), std::numeric_limits<float>::quiet_NaN () };
-    for (int j = 0; j < n; ++j)
-        v[j] = p[j];
-    return _mm_load_ps (v);
+    // Built in registers: four stores read back as one load would stall.
+    const float none = std::numeric_limits<float>::quiet_NaN ();
+    return _mm_setr_ps (p[0], n > 1 ? p[1] : none, n > 2 ? p[2] : none, none);
 }
 
 forcedinline Floats nearEdges (Floats y) noexcept { return atMost (atLeast (y, splat (-farEdge)), splat (farEdge)); }
