@@ -269,6 +269,7 @@ void PianoRollEditor::runStages (juce::Graphics& g)
     {
         juce::Graphics::ScopedSaveState state (g);
         drawGrid (g);
+        jassert (! backgroundHeld); // the grid writes the held background with its own rows
         markPaintStage ("drawGrid");
         drawScrollApron (g);
         markPaintStage ("drawScrollApron");

@@ -991,6 +991,10 @@ private:
     bool layerRowsMayWait = false, layerRowsPending = false, holdLastStrips = false, layerWorkHeld = false, stripsBlend = false;
     // Writes held strips (and rows) now. Message thread.
     void settleLayerWork ();
+    // Called by whatever draws over the notes through the context: should drawsOverNotesLayer
+    // have missed it, the last strips are written now, not left for the blend (which would put
+    // them over it). Message thread.
+    void drawingOverNotes ();
     // Hands out the strips of the recorded fills (the rows still to clear first, and the blend
     // onto the frame after when blend). Message thread.
     void writeLayerStrips (bool blend);

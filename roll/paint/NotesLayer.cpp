@@ -109,6 +109,7 @@ void PianoRollEditor::drawPitchPointMarkers (juce::Graphics& g, const NoteData& 
     const auto area = geometry.noteArea ();
     if (area.getX () > ng.x + ng.w + 8.0f || ng.x - 8.0f > area.getRight ())
         return;
+    drawingOverNotes ();
     const auto colour = note.hasPointColour ? juce::Colour (note.ptCol) : juce::Colour (0xFFFBBF24);
     for (size_t i = 0; i < note.PP.size (); ++i)
     {
@@ -122,6 +123,7 @@ void PianoRollEditor::drawPitchPointMarkers (juce::Graphics& g, const NoteData& 
 
 void PianoRollEditor::drawEndHandle (juce::Graphics& g, const NoteData& note)
 {
+    drawingOverNotes ();
     const auto ng = noteGeometry (note);
     double endOffset = 0.0;
     if (! note.PP.empty ())
@@ -160,6 +162,7 @@ void PianoRollEditor::drawEndHandle (juce::Graphics& g, const NoteData& note)
 
 void PianoRollEditor::drawChopRangeMarks (juce::Graphics& g, const NoteData& note)
 {
+    drawingOverNotes ();
     const auto ng = noteGeometry (note);
     const double rs = note.Chop.rs, re = note.Chop.re;
     const int n = juce::jlimit (16, 4096, (int) (ng.w * (float) (re - rs) * 0.25f));
@@ -362,6 +365,14 @@ bool PianoRollEditor::drawsOverNotesLayer ()
     return false;
 }
 
+void PianoRollEditor::drawingOverNotes ()
+{
+    if (! holdLastStrips)
+        return;
+    holdLastStrips = false;
+    flushFills ();
+}
+
 void PianoRollEditor::settleLayerWork ()
 {
     if (! layerWorkHeld)
@@ -394,7 +405,8 @@ void PianoRollEditor::prepareLayerRows (juce::Graphics& g, const RibbonCanvas& c
             {
                 // Gathered by the painting threads while this one sorts out the notes to draw
                 // (reading the notes, the view and the job, which stay as they are); the first
-                // strips come in a later hand-out, so after them.
+                // strips come in a later hand-out, so after them. Until then the message thread
+                // must not change the notes, the geometry, the naming or layerRowsJob.
                 baselineParts = 2 * paintWorkers->threadCount ();
                 if (baselinePartLines.size () < (size_t) baselineParts)
                     baselinePartLines.resize ((size_t) baselineParts);
@@ -1095,6 +1107,7 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
 
         if (solo)
         {
+            drawingOverNotes ();
             g.endTransparencyLayer ();
             ribbonCanvas = std::exchange (soloCanvas, nullptr);
             for (auto* n : visibleSolo)

@@ -475,6 +475,7 @@ void PianoRollEditor::drawStackedNotes (juce::Graphics& g)
     updateStackedNoteSets ();
     if (stackedHiddenNoteIds.empty () && stackedCoveringNoteIds.empty ())
         return;
+    drawingOverNotes ();
 
     // One tile of the hatching (45-degree lines 5 px apart, 1.5 px thick) at the context's device
     // scale: each hidden note is then one untransformed tiled fill of its outline.
