@@ -1,3 +1,4 @@
+#include "bench/model/BentNotes.h"
 #include "model/CurveCursor.h"
 #include "model/CurveMath.h"
 #include "model/NoteData.h"
@@ -143,21 +144,9 @@ std::vector<NoteData> bentNotes (size_t count)
     std::vector<NoteData> notes (count);
     for (size_t i = 0; i < count; ++i)
     {
-        auto& note = notes[i];
-        note.start = (double) (i % 120) * 0.25;
-        note.len = 1.0 + (double) (i % 3) * 0.5;
-        for (int p = 0; p < 50; ++p)
-            note.PP.push_back ({ p / 49.0, 0.8 * std::sin (p * 0.37 + (double) i), 0, 0, 0, 0, false, false });
-        PitchLfo lfo;
-        lfo.t0 = 0.3;
-        lfo.t1 = 1.0;
-        lfo.cy = 5.0;
-        for (int k = 0; k <= 120; ++k)
-        {
-            const double t = lfo.t0 + (lfo.t1 - lfo.t0) * k / 120.0;
-            lfo.GP.push_back ({ t, 0.35 * std::sin (2.0 * M_PI * lfo.cy * (t - lfo.t0) / (lfo.t1 - lfo.t0)), 0, 0, 0, 0, false, false });
-        }
-        note.LFO.push_back (lfo);
+        notes[i].start = (double) (i % 120) * 0.25;
+        notes[i].len = 1.0 + (double) (i % 3) * 0.5;
+        bench::addBend (notes[i], i);
     }
     return notes;
 }

@@ -1,4 +1,5 @@
 #include "appearance/Theme.h"
+#include "bench/model/BentNotes.h"
 #include "roll/PianoRollEditor.h"
 #include "tests/support/NoteBuilder.h"
 
@@ -28,21 +29,8 @@ std::vector<NoteData> bentNotes (int (*pitchOf) (size_t))
     std::vector<NoteData> notes;
     for (size_t i = 0; i < 2000; ++i)
     {
-        PitchCurve pitch;
-        for (int p = 0; p < 50; ++p)
-            pitch.push_back ({ p / 49.0, 0.8 * std::sin (p * 0.37 + (double) i), 0, 0, 0, 0, false, false });
-        PitchLfo lfo;
-        lfo.t0 = 0.3;
-        lfo.t1 = 1.0;
-        lfo.cy = 5.0;
-        for (int k = 0; k <= 120; ++k)
-        {
-            const double t = lfo.t0 + (lfo.t1 - lfo.t0) * k / 120.0;
-            lfo.GP.push_back ({ t, 0.35 * std::sin (2.0 * M_PI * lfo.cy * (t - lfo.t0) / (lfo.t1 - lfo.t0)), 0, 0, 0, 0, false, false });
-        }
-        notes.push_back (test::noteOf (pitchOf (i), (double) (i % 120) * 0.25, 1.0 + (double) (i % 3) * 0.5)
-                             .withPitch (std::move (pitch))
-                             .withLfo (lfo));
+        notes.push_back (test::noteOf (pitchOf (i), (double) (i % 120) * 0.25, 1.0 + (double) (i % 3) * 0.5));
+        bench::addBend (notes.back (), i);
     }
     return notes;
 }
