@@ -816,6 +816,9 @@ public:
     /** How many strips of rows a fresh notes layer is written in, by a few threads at once: 0 as
         many as this machine has threads for, 1 all on the message thread (tests compare). */
     int paintStripCount = 0;
+    /** On, the notes' fills are written one column at a time: the plain kernel the four-column
+        one must equal (tests compare). Message thread. */
+    bool oneColumnFills = false;
     /** How many times the notes layer's last strips blended themselves onto the frame as they
         were written (tests look). Message thread. */
     int layerBlendsInStrips = 0;

@@ -311,6 +311,7 @@ void PianoRollEditor::drawNotesIntoLayer (juce::Graphics& g, juce::Rectangle<int
     canvas.originX = (float) layerClip.getX ();
     canvas.originY = (float) layerClip.getY ();
     canvas.clip = deviceClip.getIntersection (notesLayerCache.getBounds ());
+    canvas.oneColumnAtATime = oneColumnFills;
     ribbonCanvas = &canvas;
     // A large part of the layer is written by strips of rows at once; a thin scrolled strip is
     // not worth handing out.
@@ -810,6 +811,7 @@ void PianoRollEditor::paintNoteThroughSprite (juce::Graphics& g, const NoteData&
             canvas.originX = boxLeft;
             canvas.originY = boxTop;
             canvas.clip = fresh.image.getBounds ();
+            canvas.oneColumnAtATime = oneColumnFills;
             const auto* layerCanvas = std::exchange (ribbonCanvas, &canvas);
             paintNote (sg, note, false);
             ribbonCanvas = layerCanvas;

@@ -185,6 +185,17 @@ TEST_P (OcclusionFixture, StripsWrittenBySeveralThreadsEqualOneStrip)
     EXPECT_EQ (RollPaintAccess::pictures (*culled), RollPaintAccess::pictures (*full));
 }
 
+TEST_P (OcclusionFixture, FillsWrittenFourColumnsAtATimeEqualOneColumnAtATime)
+{
+    // Both in seven strips and leaving out what is hidden: the roll's own fills (bands, covers,
+    // hidden rows, scrolled bands, pictures) through each kernel.
+    for (auto* roll : { culled.get (), full.get () })
+        roll->paintStripCount = 7;
+    full->occlusionCullingEnabled = true;
+    full->oneColumnFills = true;
+    expectSamePictures (*this);
+}
+
 INSTANTIATE_TEST_SUITE_P (
     Looks, OcclusionFixture,
     ::testing::Values (CullCase { "bandsScale1", 1.0f, 0, 0, false }, CullCase { "spanScale2", 2.0f, 1, 1, false },
