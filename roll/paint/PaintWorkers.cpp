@@ -80,22 +80,17 @@ void PaintWorkers::startRun (int count, Task task, void* context)
             task (context, i);
         return;
     }
-    std::uint32_t runGeneration = 0;
     {
         const std::lock_guard<std::mutex> held (lock);
         current = task;
         currentContext = context;
         currentCount = count;
-        runGeneration = ++generation;
+        ++generation;
         done.store (0, std::memory_order_relaxed);
-        claims.store ((std::uint64_t) runGeneration << 32, std::memory_order_release);
+        claims.store ((std::uint64_t) generation << 32, std::memory_order_release);
     }
     wake.notify_all ();
     started = true;
-    startedGeneration = runGeneration;
-    startedTask = task;
-    startedContext = context;
-    startedCount = count;
 }
 
 void PaintWorkers::finishRun ()
@@ -103,8 +98,8 @@ void PaintWorkers::finishRun ()
     if (! started)
         return;
     started = false;
-    const int count = startedCount;
-    drain (startedGeneration, startedTask, startedContext, count);
+    const int count = currentCount;
+    drain (generation, current, currentContext, count);
     // Done when the tasks are, not when every thread has woken: a late one finds nothing to claim.
     std::unique_lock<std::mutex> held (lock);
     finished.wait (held, [this, count] { return done.load (std::memory_order_acquire) == count; });

@@ -63,12 +63,10 @@ private:
     int currentCount = 0;
     std::atomic<std::uint64_t> claims { 0 }; // the generation above, the next task's index below
     std::atomic<int> done { 0 };             // tasks of this run finished
-    // The run started and not yet finished (message thread).
+    // A run was started and is not yet finished (message thread). Its generation, task, context
+    // and count are the fields above: only the message thread writes them, so it may read them
+    // without the lock.
     bool started = false;
-    std::uint32_t startedGeneration = 0;
-    Task startedTask = nullptr;
-    void* startedContext = nullptr;
-    int startedCount = 0;
 };
 
 } // namespace quirkstave
