@@ -1,5 +1,6 @@
 #include "roll/paint/LayerBlend.h"
 #include "roll/paint/LayerRows.h"
+#include "roll/paint/PixelBlend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -77,11 +78,8 @@ void blendPacked (juce::PixelARGB* dest, const juce::PixelARGB* src, int count) 
     int i = 0;
 #if defined(__SSE2__)
     static_assert (juce::PixelARGB::indexA == 3, "four bytes a pixel, alpha last");
-    const __m128i zero = _mm_setzero_si128 (), full = _mm_set1_epi16 (256);
-    auto half = [&] (__m128i s, __m128i d) {
-        const __m128i alpha = _mm_sub_epi16 (full, _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (s, 0xff), 0xff));
-        return _mm_add_epi16 (s, _mm_srli_epi16 (_mm_mullo_epi16 (d, alpha), 8));
-    };
+    const __m128i zero = _mm_setzero_si128 ();
+    auto half = [] (__m128i s, __m128i d) { return pixelblend::over (s, pixelblend::throughOf (s), d); };
     for (; i + 4 <= count; i += 4)
     {
         const __m128i s = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (src + i));

@@ -1,4 +1,5 @@
 #include "roll/paint/RibbonRaster.h"
+#include "roll/paint/PixelBlend.h"
 
 #include <algorithm>
 #include <cmath>
@@ -123,15 +124,15 @@ inline void blendDown (juce::uint8* row, size_t stride, int count, juce::PixelAR
     // channel as 16-bit lanes (the blend's even and odd bytes, apart).
     __m128i source = _mm_unpacklo_epi8 (_mm_cvtsi32_si128 ((int) colour.getNativeARGB ()), zero);
     source = _mm_srli_epi16 (_mm_mullo_epi16 (source, _mm_set1_epi16 ((short) level)), 8);
-    const __m128i through = _mm_set1_epi16 ((short) (256 - _mm_extract_epi16 (source, 3)));
     source = _mm_unpacklo_epi64 (source, source);
+    const __m128i through = pixelblend::throughOf (source);
     for (; k + 2 <= count; k += 2, row += 2 * stride)
     {
         auto* first = reinterpret_cast<juce::uint32*> (row);
         auto* second = reinterpret_cast<juce::uint32*> (row + stride);
         __m128i pixels = _mm_unpacklo_epi32 (_mm_cvtsi32_si128 ((int) *first), _mm_cvtsi32_si128 ((int) *second));
         pixels = _mm_unpacklo_epi8 (pixels, zero);
-        pixels = _mm_add_epi16 (source, _mm_srli_epi16 (_mm_mullo_epi16 (pixels, through), 8));
+        pixels = pixelblend::over (source, through, pixels);
         // Saturating to 255 is the blend's clamp.
         pixels = _mm_packus_epi16 (pixels, pixels);
         *first = (juce::uint32) _mm_cvtsi128_si32 (pixels);
@@ -754,11 +755,8 @@ forcedinline Ints blend (Ints pixels, Ints colours, Ints level) noexcept
     const Ints levelLo = _mm_unpacklo_epi32 (perPixel, perPixel), levelHi = _mm_unpackhi_epi32 (perPixel, perPixel);
     const Ints sourceLo = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (colours, zero), levelLo), 8);
     const Ints sourceHi = _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (colours, zero), levelHi), 8);
-    const Ints full = _mm_set1_epi16 (256);
-    const Ints throughLo = _mm_sub_epi16 (full, _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sourceLo, 0xff), 0xff));
-    const Ints throughHi = _mm_sub_epi16 (full, _mm_shufflehi_epi16 (_mm_shufflelo_epi16 (sourceHi, 0xff), 0xff));
-    const Ints lo = _mm_add_epi16 (sourceLo, _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpacklo_epi8 (pixels, zero), throughLo), 8));
-    const Ints hi = _mm_add_epi16 (sourceHi, _mm_srli_epi16 (_mm_mullo_epi16 (_mm_unpackhi_epi8 (pixels, zero), throughHi), 8));
+    const Ints lo = pixelblend::over (sourceLo, pixelblend::throughOf (sourceLo), _mm_unpacklo_epi8 (pixels, zero));
+    const Ints hi = pixelblend::over (sourceHi, pixelblend::throughOf (sourceHi), _mm_unpackhi_epi8 (pixels, zero));
     return _mm_packus_epi16 (lo, hi);
 }
 
