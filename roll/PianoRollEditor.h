@@ -37,6 +37,7 @@ namespace quirkstave
 {
 
 class QuirkstaveAudioProcessor;
+struct RibbonScratch;
 
 /** Groove settings handed from the groove tool to the roll and its sequence. */
 struct GrooveSettings
@@ -1161,6 +1162,14 @@ private:
     // ghostsHidden as they were when the prebuild began.
     bool recordAhead = false, prebuildPlaying = false, prebuildGhostsHidden = false;
     std::vector<std::unique_ptr<FillQueue>> aheadQueues;
+    // The working arrays of each chunk of the prebuild, so what grows follows the chunk's notes
+    // and not which thread happened to take them: once warm, a view allocates nothing on any
+    // thread. Sized by the message thread before a run; each task uses only its chunk's.
+    struct ChunkScratchDeleter
+    {
+        void operator() (RibbonScratch* s) const noexcept;
+    };
+    std::vector<std::unique_ptr<RibbonScratch, ChunkScratchDeleter>> chunkScratch;
     // The fills paintNote records for an unselected ribbon built ahead (a deferred entry: no
     // label, handles or picture), into canvas. Reads the roll only: any thread while the
     // message thread paints.

@@ -508,20 +508,24 @@ bool PianoRollEditor::lfoBaseShape (const NoteData& note, const NoteGeometry& ng
 {
     // The line runs left to right, so it is a column shape: at each point it reaches half its
     // width across the line, that is further up and down where it is steep.
-    thread_local std::vector<float> ys;
+    // The line's points go into bottoms and are replaced there as they are passed: no array of
+    // its own for any thread to grow.
+    auto& ys = bottoms;
     if (! lfoBasePoints (note, ng, k, clip, xs, ys))
         return false;
     const size_t count = xs.size ();
     tops.resize (count);
-    bottoms.resize (count);
+    float before = ys[0];
     for (size_t i = 0; i < count; ++i)
     {
         const size_t a = i > 0 ? i - 1 : i, b = i + 1 < count ? i + 1 : i;
+        const float y = ys[i], yA = i > 0 ? before : y, yB = ys[b];
         const float run = xs[b] - xs[a];
-        const float slope = run > 0.0f ? (ys[b] - ys[a]) / run : 0.0f;
+        const float slope = run > 0.0f ? (yB - yA) / run : 0.0f;
         const float reach = 0.75f * std::sqrt (1.0f + slope * slope);
-        tops[i] = ys[i] - reach;
-        bottoms[i] = ys[i] + reach;
+        tops[i] = y - reach;
+        bottoms[i] = y + reach;
+        before = y;
     }
     return true;
 }
@@ -533,7 +537,6 @@ juce::Colour PianoRollEditor::lfoBaseColour (const NoteData& note)
 
 void PianoRollEditor::writeLfoLineFills (const RibbonCanvas& canvas, const NoteData& note, const PrebuiltEnvelope& e, juce::Colour colour)
 {
-    thread_local RibbonRaster raster;
     for (size_t k = 0; k < note.LFO.size (); ++k)
     {
         size_t found = e.lfoLines.size ();
@@ -550,6 +553,8 @@ void PianoRollEditor::writeLfoLineFills (const RibbonCanvas& canvas, const NoteD
             sampled.fill (canvas, sampled.upper, sampled.lower, colour.getPixelARGB ());
             continue;
         }
+        // Made only here: a thread that never comes here pays nothing for it.
+        thread_local RibbonRaster raster;
         const float* x = e.lfoData.data () + line.offset;
         if (line.count > 0 && raster.sample (canvas, x, x + line.count, x + 2 * line.count, line.count))
             raster.fill (canvas, raster.upper, raster.lower, colour.getPixelARGB ());

@@ -31,11 +31,13 @@ const std::vector<ColourStop>& stopsFor (const NoteData& note, bool triggerPatte
     themeStops = RollTheme::gradientForNotes (triggerPattern);
     return themeStops;
 }
+} // namespace
 
 // Reused between notes and paints, so painting allocates nothing once they have grown.
 struct RibbonScratch
 {
     std::vector<float> sampleY, sampleX, minY, minX, maxY, maxX, half, top, bottom, envX;
+    std::vector<float> lfoX, lfoTop, lfoBottom; // an LFO base line's shape
     std::vector<double> sampleOffset;
     std::vector<juce::Point<float>> centre, sideA, sideB;
     RibbonRaster raster, shadow;
@@ -54,10 +56,27 @@ struct RibbonScratch
     size_t nextBandSet = 0;
     std::array<std::vector<float>, 4> bandEdges;
     std::array<RibbonRaster::Overlay, 4> bands;
+    // The theme's stops, once a prebuild run, not a copy per note.
+    std::vector<ColourStop> defaultStops;
+    std::uint64_t defaultStopsRun = 0;
 };
+
+void PianoRollEditor::ChunkScratchDeleter::operator() (RibbonScratch* s) const noexcept
+{
+    delete s;
+}
+
+namespace
+{
+// Set while a prebuild task runs: its chunk's arrays stand in for the thread's own.
+thread_local RibbonScratch* chunkInUse = nullptr;
 
 RibbonScratch& scratch ()
 {
+    // A thread's own arrays are made only where it uses them: even an empty one costs the thread
+    // an allocation the first time (its exit hook).
+    if (chunkInUse != nullptr)
+        return *chunkInUse;
     thread_local RibbonScratch s;
     return s;
 }
@@ -507,13 +526,17 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
         for (auto& q : aheadQueues)
             q->clear ();
     }
+    while (chunkScratch.size () < (size_t) chunks)
+        chunkScratch.emplace_back (new RibbonScratch ());
     paintWorkers->run (chunks, [] (void* context, int chunk) {
         auto& roll = *static_cast<PianoRollEditor*> (context);
         const size_t count = roll.prebuiltEntries.size (), parts = (size_t) juce::jmin ((int) count, 8 * roll.paintWorkers->threadCount ());
-        // The theme's stops once a run on each thread, not a copy per note.
-        thread_local std::vector<ColourStop> defaultStops;
-        thread_local std::uint64_t defaultStopsRun = 0;
         const std::uint64_t run = prebuildRun.load (std::memory_order_relaxed);
+        struct InUse
+        {
+            explicit InUse (RibbonScratch& s) noexcept { chunkInUse = &s; }
+            ~InUse () { chunkInUse = nullptr; }
+        } inUse (*roll.chunkScratch[(size_t) chunk]);
         for (size_t k = count * (size_t) chunk / parts; k < count * (size_t) (chunk + 1) / parts; ++k)
         {
             const int i = roll.prebuiltEntries[k];
@@ -554,9 +577,9 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
                 if (e.inside)
                 {
                     e.reach = ribbonReach (shape, canvas.scale);
-                    if (defaultStopsRun != run && ! n.hasCustomColours)
-                        defaultStops = RollTheme::gradientForNotes (roll.editingTriggerPattern), defaultStopsRun = run;
-                    const std::vector<ColourStop>& stops = n.hasCustomColours ? n.colStops : defaultStops;
+                    if (s.defaultStopsRun != run && ! n.hasCustomColours)
+                        s.defaultStops = RollTheme::gradientForNotes (roll.editingTriggerPattern), s.defaultStopsRun = run;
+                    const std::vector<ColourStop>& stops = n.hasCustomColours ? n.colStops : s.defaultStops;
                     if (roll.ribbonBodyOpaque (n, selected, roll.noteAlpha (n), plan.thick, plan.widthActive, stops))
                         shape.forWholeRows (canvas, [&e] (int X, int from, int to) { e.opaqueRows.push_back ({ X, from, to }); });
                 }
@@ -564,7 +587,9 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
                 // Its LFOs' base lines, for the draw.
                 e.lfoLines.clear ();
                 e.lfoData.clear ();
-                thread_local std::vector<float> xs, tops, bottoms;
+                auto& xs = s.lfoX;
+                auto& tops = s.lfoTop;
+                auto& bottoms = s.lfoBottom;
                 for (size_t line = 0; line < n.LFO.size (); ++line)
                     if (roll.lfoBaseShape (n, plan.ng, line, roll.prebuildClip, xs, tops, bottoms))
                     {

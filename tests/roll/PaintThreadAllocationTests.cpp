@@ -68,11 +68,11 @@ TEST (PaintThreads, AFreshNotesLayerAllocatesNothingOnThemOnceWarm)
         PianoRollEditor roll (sequence);
         roll.setBounds (0, 0, 1200, 700);
         roll.paintStripCount = 7;
-        // Each zoom draws every note afresh; the first rounds grow what the threads keep. A thread
-        // keeps its own scratch and grows it the first time it takes a large task, and on a loaded
-        // machine a thread can sit out several whole runs: enough rounds that each takes its share.
+        // Each zoom draws every note afresh; the first round of each grows what the roll keeps.
+        // What grows must follow the notes, not which thread happened to take which, so a few
+        // rounds warm it whatever the threads did.
         auto zoomed = [&] (int k) { roll.setView (0.0f, 52.0f, k % 2 == 0 ? 2.0f : 2.05f, 5.12f); };
-        for (int k = 0; k < 16; ++k)
+        for (int k = 0; k < 4; ++k)
         {
             zoomed (k);
             test::paintRoll (roll, c.scale);
