@@ -10,6 +10,10 @@
 #if defined(__SSE2__)
  #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+ #include <immintrin.h>
+#endif
+#include <atomic>
 
 namespace quirkstave
 {
@@ -858,7 +862,8 @@ forcedinline bool startWalk (Walk& walk, juce::uint8* column, size_t stride, int
     alignas (16) int first[4];
     _mm_store_si128 (reinterpret_cast<Ints*> (first), walk.first);
     walk.row = column;
-    for (int j = 0; j < 4; ++j)
+    walk.offset[0] = (size_t) first[0] * stride;
+    for (int j = 1; j < 4; ++j)
         walk.offset[j] = j < n ? (size_t) j * sizeof (juce::uint32) + (size_t) first[j] * stride : walk.offset[0];
     return true;
 }
@@ -881,8 +886,46 @@ forcedinline void scatter (const Walk& walk, Ints pixels) noexcept
         std::memcpy (walk.row + walk.offset[j], p + j, sizeof (juce::uint32));
 }
 
-// Rows start..end of each lane of a layer. The arithmetic of an edge is done where some lane that
-// writes crosses it; elsewhere its part is whole.
+// Row y of each lane of a layer (rows start..end), one step of a walk. The arithmetic of an edge is
+// done where some lane that writes crosses it; elsewhere its part is whole.
+template <typename Colours>
+forcedinline void layerRow (const Walk& walk, Ints y, Ints start, Ints end, const Layer& layer, const RowMask& mask, Floats h,
+                            Ints whole, bool wholeOpaque, const Colours& colours) noexcept
+{
+    Ints writes = within (y, start, end);
+    if (mask.runs > 0)
+    {
+        Ints visible = within (y, mask.from[0], mask.to[0]);
+        for (int r = 1; r < mask.runs; ++r)
+            visible = _mm_or_si128 (visible, within (y, mask.from[r], mask.to[r]));
+        writes = _mm_and_si128 (writes, visible);
+    }
+    const int writing = _mm_movemask_ps (_mm_castsi128_ps (writes));
+    if (writing == 0)
+        return;
+    const Ints one = splat (1);
+    const Floats yf = _mm_cvtepi32_ps (y);
+    const Ints crossesUpper = _mm_cmpgt_epi32 (layer.upperEnd, y);
+    const Ints crossesLower = _mm_cmpgt_epi32 (_mm_add_epi32 (y, one), layer.lowerStart);
+    const int upper = _mm_movemask_ps (_mm_castsi128_ps (crossesUpper)) & writing;
+    const int lower = _mm_movemask_ps (_mm_castsi128_ps (crossesLower)) & writing;
+    if ((upper | lower) == 0 && writing == 15 && wholeOpaque)
+        return scatter (walk, colours.at (yf)); // what the blend gives, whatever was there
+    Ints level = whole;
+    if ((upper | lower) != 0)
+    {
+        const Floats below = _mm_add_ps (yf, splat (1.0f));
+        Floats under = splat (1.0f), over = _mm_setzero_ps ();
+        if (upper != 0)
+            under = pick (_mm_castsi128_ps (crossesUpper), areasBelow (below, layer.a, layer.b, layer.upperSteep, layer.upperForms), under);
+        if (lower != 0)
+            over = pick (_mm_castsi128_ps (crossesLower), areasBelow (below, layer.c, layer.d, layer.lowerSteep, layer.lowerForms), over);
+        level = levels (_mm_sub_ps (under, over), h);
+    }
+    scatter (walk, blend (gather (walk), colours.at (yf), _mm_and_si128 (level, writes)));
+}
+
+// Rows start..end of each lane of a layer.
 template <typename Colours>
 forcedinline void layerRows (juce::uint8* column, size_t stride, int n, Ints start, Ints end, int clipTop, int clipBottom,
                              const Layer& layer, const RowMask& mask, Floats h, Ints whole, bool wholeOpaque, const Colours& colours) noexcept
@@ -891,58 +934,213 @@ forcedinline void layerRows (juce::uint8* column, size_t stride, int n, Ints sta
     if (! startWalk (walk, column, stride, n, start, end, clipTop, clipBottom))
         return;
     Ints y = walk.first;
-    const Ints one = splat (1);
-    for (int t = 0; t < walk.length; ++t, y = _mm_add_epi32 (y, one), walk.row += stride)
+    for (int t = 0; t < walk.length; ++t, y = _mm_add_epi32 (y, splat (1)), walk.row += stride)
+        layerRow (walk, y, start, end, layer, mask, h, whole, wholeOpaque, colours);
+}
+
+#if defined(__GNUC__) && defined(__x86_64__)
+ #define QUIRKSTAVE_WIDE_FILLS 1
+// Where the processor has AVX2, a walk takes two rows a step: the lanes of each 128-bit half are
+// the four columns, the low half at a row and the high half at the next. Every lane does the same
+// float operations as the four-lane step, so the pixels are the same to the bit.
+ #define wideInline __attribute__ ((target ("avx2"), always_inline)) inline
+namespace wide
+{
+using Floats8 = __m256;
+using Ints8 = __m256i;
+
+wideInline Floats8 both (Floats v) noexcept { return _mm256_insertf128_ps (_mm256_castps128_ps256 (v), v, 1); }
+wideInline Ints8 both (Ints v) noexcept { return _mm256_inserti128_si256 (_mm256_castsi128_si256 (v), v, 1); }
+wideInline Floats8 splat8 (float v) noexcept { return _mm256_set1_ps (v); }
+wideInline Ints8 splat8 (int v) noexcept { return _mm256_set1_epi32 (v); }
+wideInline int laneMask (Ints8 v) noexcept { return _mm256_movemask_ps (_mm256_castsi256_ps (v)); }
+
+wideInline Ints8 within (Ints8 y, Ints8 from, Ints8 to) noexcept
+{
+    return _mm256_andnot_si256 (_mm256_cmpgt_epi32 (from, y), _mm256_cmpgt_epi32 (to, y));
+}
+// four::unit, atMost and atLeast: the same operand order, for the same NaNs.
+wideInline Floats8 unit (Floats8 v) noexcept { return _mm256_min_ps (splat8 (1.0f), _mm256_max_ps (_mm256_setzero_ps (), v)); }
+wideInline Floats8 pick (Floats8 mask, Floats8 yes, Floats8 no) noexcept
+{
+    return _mm256_or_ps (_mm256_and_ps (mask, yes), _mm256_andnot_ps (mask, no));
+}
+wideInline Floats8 antiderivative (Floats8 v) noexcept
+{
+    const Floats8 half = splat8 (0.5f), c = unit (v);
+    return _mm256_max_ps (_mm256_mul_ps (_mm256_mul_ps (half, c), c), _mm256_sub_ps (v, half));
+}
+// four::areasBelow with its forms.
+wideInline Floats8 areasBelow (Floats8 yPlusOne, Floats8 a, Floats8 b, Floats8 steep, int forms) noexcept
+{
+    const Floats8 vl = _mm256_sub_ps (yPlusOne, a), vr = _mm256_sub_ps (yPlusOne, b);
+    if (forms == levelForm)
+        return unit (_mm256_mul_ps (splat8 (0.5f), _mm256_add_ps (vl, vr)));
+    const Floats8 sloped = _mm256_mul_ps (_mm256_sub_ps (antiderivative (vr), antiderivative (vl)), steep);
+    if (forms == slopedForm)
+        return sloped;
+    const Floats8 level = unit (_mm256_mul_ps (splat8 (0.5f), _mm256_add_ps (vl, vr)));
+    return pick (_mm256_cmp_ps (steep, _mm256_setzero_ps (), _CMP_EQ_OQ), level, sloped);
+}
+wideInline Ints8 levels (Floats8 coverage, Floats8 h) noexcept
+{
+    const Ints8 level = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (_mm256_mul_ps (unit (coverage), h), splat8 (255.0f)), splat8 (0.5f)));
+    return _mm256_sub_epi32 (level, _mm256_cmpgt_epi32 (level, splat8 (254)));
+}
+// four::blend on eight pixels: every step of it works within each 128-bit half.
+wideInline Ints8 throughOf (Ints8 source) noexcept
+{
+    return _mm256_sub_epi16 (_mm256_set1_epi16 (256), _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (source, 0xff), 0xff));
+}
+wideInline Ints8 over (Ints8 source, Ints8 through, Ints8 dest) noexcept
+{
+    return _mm256_add_epi16 (source, _mm256_srli_epi16 (_mm256_mullo_epi16 (dest, through), 8));
+}
+wideInline Ints8 blend (Ints8 pixels, Ints8 colours, Ints8 level) noexcept
+{
+    const Ints8 zero = _mm256_setzero_si256 ();
+    Ints8 perPixel = _mm256_packs_epi32 (level, level);
+    perPixel = _mm256_unpacklo_epi16 (perPixel, perPixel);
+    const Ints8 levelLo = _mm256_unpacklo_epi32 (perPixel, perPixel), levelHi = _mm256_unpackhi_epi32 (perPixel, perPixel);
+    const Ints8 sourceLo = _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpacklo_epi8 (colours, zero), levelLo), 8);
+    const Ints8 sourceHi = _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpackhi_epi8 (colours, zero), levelHi), 8);
+    const Ints8 lo = over (sourceLo, throughOf (sourceLo), _mm256_unpacklo_epi8 (pixels, zero));
+    const Ints8 hi = over (sourceHi, throughOf (sourceHi), _mm256_unpackhi_epi8 (pixels, zero));
+    return _mm256_packus_epi16 (lo, hi);
+}
+
+wideInline Ints8 coloursAt (const OneColour& colours, Floats8) noexcept { return both (colours.colours); }
+wideInline Ints8 coloursAt (const BandColours& colours, Floats8 y) noexcept
+{
+    const Floats8 place = _mm256_mul_ps (_mm256_sub_ps (_mm256_add_ps (y, splat8 (0.5f)), both (colours.start)), both (colours.perPixel));
+    const Ints8 index = _mm256_cvttps_epi32 (_mm256_min_ps (both (colours.last), _mm256_max_ps (place, _mm256_setzero_ps ())));
+    alignas (32) int k[8];
+    _mm256_store_si256 (reinterpret_cast<Ints8*> (k), index);
+    const auto* b = colours.bands;
+    return _mm256_setr_epi32 ((int) b[k[0]].getNativeARGB (), (int) b[k[1]].getNativeARGB (), (int) b[k[2]].getNativeARGB (),
+                              (int) b[k[3]].getNativeARGB (), (int) b[k[4]].getNativeARGB (), (int) b[k[5]].getNativeARGB (),
+                              (int) b[k[6]].getNativeARGB (), (int) b[k[7]].getNativeARGB ());
+}
+
+// Each lane's pixel at the walk's row (the low half) and the next (the high half).
+wideInline Ints8 gather (const Walk& walk, size_t stride) noexcept
+{
+    const juce::uint8* next = walk.row + stride;
+    const Ints lo = four::gather (walk);
+    juce::uint32 p[4];
+    for (int j = 0; j < 4; ++j)
+        std::memcpy (p + j, next + walk.offset[j], sizeof (juce::uint32));
+    const Ints hi = _mm_unpacklo_epi64 (_mm_unpacklo_epi32 (_mm_cvtsi32_si128 ((int) p[0]), _mm_cvtsi32_si128 ((int) p[1])),
+                                        _mm_unpacklo_epi32 (_mm_cvtsi32_si128 ((int) p[2]), _mm_cvtsi32_si128 ((int) p[3])));
+    return _mm256_inserti128_si256 (_mm256_castsi128_si256 (lo), hi, 1);
+}
+// Lanes past the fill's last column share lane 0's pixel: each row's lane 0 is stored last.
+wideInline void scatter (const Walk& walk, size_t stride, Ints8 pixels) noexcept
+{
+    const Ints hi = _mm256_extracti128_si256 (pixels, 1);
+    const juce::uint32 p[4] = { (juce::uint32) _mm_cvtsi128_si32 (hi), (juce::uint32) _mm_extract_epi32 (hi, 1),
+                                (juce::uint32) _mm_extract_epi32 (hi, 2), (juce::uint32) _mm_extract_epi32 (hi, 3) };
+    juce::uint8* next = walk.row + stride;
+    for (int j = 4; --j >= 0;)
+        std::memcpy (next + walk.offset[j], p + j, sizeof (juce::uint32));
+    four::scatter (walk, _mm256_castsi256_si128 (pixels));
+}
+
+// The parts of a layer a walk reads every step, in both halves.
+struct Layer8
+{
+    Floats8 a, b, c, d, upperSteep, lowerSteep;
+    Ints8 upperEnd, lowerStart;
+    int upperForms, lowerForms;
+};
+
+template <typename Colours>
+__attribute__ ((target ("avx2"))) void layerRows (juce::uint8* column, size_t stride, int n, Ints start, Ints end, int clipTop,
+                                                  int clipBottom, const Layer& layer, const RowMask& mask, Floats h, Ints whole,
+                                                  bool wholeOpaque, const Colours& colours) noexcept
+{
+    Walk walk;
+    if (! startWalk (walk, column, stride, n, start, end, clipTop, clipBottom))
+        return;
+    const Layer8 edges { both (layer.a),          both (layer.b),        both (layer.c),   both (layer.d), both (layer.upperSteep),
+                         both (layer.lowerSteep), both (layer.upperEnd), both (layer.lowerStart), layer.upperForms, layer.lowerForms };
+    Ints8 visibleFrom[HiddenRows::perColumn + 1], visibleTo[HiddenRows::perColumn + 1];
+    for (int r = 0; r < mask.runs; ++r)
+        visibleFrom[r] = both (mask.from[r]), visibleTo[r] = both (mask.to[r]);
+    const Ints8 from8 = both (start), to8 = both (end), whole8 = both (whole);
+    const Floats8 h8 = both (h);
+    const Ints8 one = splat8 (1), two = splat8 (2);
+    Ints8 y = _mm256_add_epi32 (both (walk.first), _mm256_setr_epi32 (0, 0, 0, 0, 1, 1, 1, 1));
+    int t = 0;
+    for (; t + 2 <= walk.length; t += 2, y = _mm256_add_epi32 (y, two), walk.row += 2 * stride)
     {
-        Ints writes = within (y, start, end);
+        Ints8 writes = within (y, from8, to8);
         if (mask.runs > 0)
         {
-            Ints visible = within (y, mask.from[0], mask.to[0]);
+            Ints8 visible = within (y, visibleFrom[0], visibleTo[0]);
             for (int r = 1; r < mask.runs; ++r)
-                visible = _mm_or_si128 (visible, within (y, mask.from[r], mask.to[r]));
-            writes = _mm_and_si128 (writes, visible);
+                visible = _mm256_or_si256 (visible, within (y, visibleFrom[r], visibleTo[r]));
+            writes = _mm256_and_si256 (writes, visible);
         }
-        const int writing = _mm_movemask_ps (_mm_castsi128_ps (writes));
+        const int writing = laneMask (writes);
         if (writing == 0)
             continue;
-        const Floats yf = _mm_cvtepi32_ps (y);
-        const Ints crossesUpper = _mm_cmpgt_epi32 (layer.upperEnd, y);
-        const Ints crossesLower = _mm_cmpgt_epi32 (_mm_add_epi32 (y, one), layer.lowerStart);
-        const int upper = _mm_movemask_ps (_mm_castsi128_ps (crossesUpper)) & writing;
-        const int lower = _mm_movemask_ps (_mm_castsi128_ps (crossesLower)) & writing;
-        if ((upper | lower) == 0 && writing == 15 && wholeOpaque)
+        const Floats8 yf = _mm256_cvtepi32_ps (y);
+        const Ints8 crossesUpper = _mm256_cmpgt_epi32 (edges.upperEnd, y);
+        const Ints8 crossesLower = _mm256_cmpgt_epi32 (_mm256_add_epi32 (y, one), edges.lowerStart);
+        const int upper = laneMask (crossesUpper) & writing;
+        const int lower = laneMask (crossesLower) & writing;
+        if ((upper | lower) == 0 && writing == 255 && wholeOpaque)
         {
-            scatter (walk, colours.at (yf)); // what the blend gives, whatever was there
+            scatter (walk, stride, coloursAt (colours, yf));
             continue;
         }
-        Ints level = whole;
+        Ints8 level = whole8;
         if ((upper | lower) != 0)
         {
-            const Floats below = _mm_add_ps (yf, splat (1.0f));
-            Floats under = splat (1.0f), over = _mm_setzero_ps ();
+            const Floats8 below = _mm256_add_ps (yf, splat8 (1.0f));
+            Floats8 under = splat8 (1.0f), over = _mm256_setzero_ps ();
             if (upper != 0)
-                under = pick (_mm_castsi128_ps (crossesUpper), areasBelow (below, layer.a, layer.b, layer.upperSteep, layer.upperForms), under);
+                under = pick (_mm256_castsi256_ps (crossesUpper), areasBelow (below, edges.a, edges.b, edges.upperSteep, edges.upperForms), under);
             if (lower != 0)
-                over = pick (_mm_castsi128_ps (crossesLower), areasBelow (below, layer.c, layer.d, layer.lowerSteep, layer.lowerForms), over);
-            level = levels (_mm_sub_ps (under, over), h);
+                over = pick (_mm256_castsi256_ps (crossesLower), areasBelow (below, edges.c, edges.d, edges.lowerSteep, edges.lowerForms), over);
+            level = levels (_mm256_sub_ps (under, over), h8);
         }
-        scatter (walk, blend (gather (walk), colours.at (yf), _mm_and_si128 (level, writes)));
+        scatter (walk, stride, blend (gather (walk, stride), coloursAt (colours, yf), _mm256_and_si256 (level, writes)));
     }
+    // An odd last row alone: the row after it may be outside the clip.
+    if (t < walk.length)
+        layerRow (walk, _mm256_castsi256_si128 (y), start, end, layer, mask, h, whole, wholeOpaque, colours);
+}
+} // namespace wide
+#endif
+
+// A layer's rows, walked a row a step or two.
+template <typename Colours>
+forcedinline void walkRows (bool twoRows, juce::uint8* column, size_t stride, int n, Ints start, Ints end, int clipTop, int clipBottom,
+                            const Layer& layer, const RowMask& mask, Floats h, Ints whole, bool wholeOpaque, const Colours& colours) noexcept
+{
+ #if QUIRKSTAVE_WIDE_FILLS
+    if (twoRows)
+        return wide::layerRows (column, stride, n, start, end, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
+ #endif
+    juce::ignoreUnused (twoRows);
+    layerRows (column, stride, n, start, end, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
 }
 
 // A layer's rows, walked once, or for the fill, in two walks around the rows covered next (a
 // lane covering none walks all its rows in the first).
 template <typename Colours>
-forcedinline void writeLayer (juce::uint8* column, size_t stride, int n, int clipTop, int clipBottom, const Layer& layer,
+forcedinline void writeLayer (bool twoRows, juce::uint8* column, size_t stride, int n, int clipTop, int clipBottom, const Layer& layer,
                               const RowMask& mask, bool owned, Floats h, Ints whole, bool wholeOpaque, const Colours& colours) noexcept
 {
     if (! owned)
-        return layerRows (column, stride, n, layer.from, layer.to, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
+        return walkRows (twoRows, column, stride, n, layer.from, layer.to, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
     const Ints covers = _mm_cmpgt_epi32 (mask.ownTo, mask.ownFrom);
     const Ints coverFrom = smallest (largest (pick (covers, mask.ownFrom, layer.to), layer.from), layer.to);
     const Ints coverTo = smallest (largest (pick (covers, mask.ownTo, layer.to), coverFrom), layer.to);
-    layerRows (column, stride, n, layer.from, coverFrom, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
-    layerRows (column, stride, n, coverTo, layer.to, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
+    walkRows (twoRows, column, stride, n, layer.from, coverFrom, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
+    walkRows (twoRows, column, stride, n, coverTo, layer.to, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
 }
 } // namespace four
 
@@ -958,6 +1156,7 @@ void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& sh
     auto& bits = *canvas.bits;
     const int clipTop = canvas.clip.getY (), clipBottom = canvas.clip.getBottom ();
     const size_t stride = (size_t) bits.lineStride;
+    const bool twoRows = fillKernel () == FillKernel::avx2;
 
     Block block;
     if constexpr (! banded)
@@ -1141,11 +1340,11 @@ void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& sh
                 const Floats upper = _mm_mul_ps (half, _mm_add_ps (a, b)), lower = _mm_mul_ps (half, _mm_add_ps (c, d));
                 const Floats perPixel =
                     _mm_and_ps (_mm_cmpgt_ps (lower, upper), _mm_div_ps (splat ((float) shade.count), _mm_sub_ps (lower, upper)));
-                writeLayer (column, stride, n, clipTop, clipBottom, layer, mask, owned, h, whole, wholeOpaque,
+                writeLayer (twoRows, column, stride, n, clipTop, clipBottom, layer, mask, owned, h, whole, wholeOpaque,
                             BandColours { shade.bands, upper, perPixel, splat ((float) (shade.count - 1)) });
             }
             else
-                writeLayer (column, stride, n, clipTop, clipBottom, layer, mask, owned, h, whole, wholeOpaque, solid);
+                writeLayer (twoRows, column, stride, n, clipTop, clipBottom, layer, mask, owned, h, whole, wholeOpaque, solid);
         }
         // The bands over the fill, each pixel in their order. An edge a band shares with the
         // fill is the fill's, value for value.
@@ -1169,7 +1368,7 @@ void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& sh
                 bottomSteep = steepnesses (k, l);
             }
             if (makeLayer (layer, e, f, k, l, topSteep, bottomSteep, _mm_castps_si128 (bandLive), top, bottom, visibleFrom, visibleTo))
-                writeLayer (column, stride, n, clipTop, clipBottom, layer, mask, false, h, whole, false, OneColour { splat ((int) band.colour.getNativeARGB ()) });
+                writeLayer (twoRows, column, stride, n, clipTop, clipBottom, layer, mask, false, h, whole, false, OneColour { splat ((int) band.colour.getNativeARGB ()) });
         }
     }
 }
@@ -1196,6 +1395,40 @@ void writeFill (const RibbonCanvas& canvas, const Span& span, RibbonRaster::Shad
         fillBetween (canvas, span, ColumnShade { table, tableSize - 1, {} }, nullptr, overlays, overlayCount);
 }
 } // namespace
+
+namespace
+{
+std::atomic<int> chosenKernel { -1 }; // -1: the widest this processor runs
+}
+
+bool fillKernelRuns (FillKernel kernel) noexcept
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    static const bool avx2 = [] {
+        __builtin_cpu_init ();
+        return __builtin_cpu_supports ("avx2") != 0;
+    }();
+    return kernel == FillKernel::sse2 || (kernel == FillKernel::avx2 && avx2);
+#else
+    return kernel == FillKernel::sse2;
+#endif
+}
+
+FillKernel fillKernel () noexcept
+{
+    const int chosen = chosenKernel.load (std::memory_order_relaxed);
+    if (chosen >= 0)
+        return (FillKernel) chosen;
+    return fillKernelRuns (FillKernel::avx2) ? FillKernel::avx2 : FillKernel::sse2;
+}
+
+void chooseFillKernel (FillKernel kernel) noexcept
+{
+    if (fillKernelRuns (kernel))
+        chosenKernel.store ((int) kernel, std::memory_order_relaxed);
+}
+
+void chooseWidestFillKernel () noexcept { chosenKernel.store (-1, std::memory_order_relaxed); }
 
 bool RibbonRaster::sample (const RibbonCanvas& canvas, const float* xs, const float* tops, const float* bottoms, size_t count,
                            float dx, float dy)

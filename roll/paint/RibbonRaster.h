@@ -42,6 +42,22 @@ inline int tileOffset (float origin, int size) noexcept
     return (int) std::fmod (std::round (origin), (float) size);
 }
 
+/** The ways solid and banded fills are written four columns at a time: SSE2 a row a step, or AVX2
+    two rows a step. Each gives the same pixels to the bit. */
+enum class FillKernel
+{
+    sse2,
+    avx2
+};
+/** Whether this processor runs kernel (checked once). Any thread. */
+bool fillKernelRuns (FillKernel kernel) noexcept;
+/** The kernel the fills use: the widest this processor runs, unless one was chosen. Any thread. */
+FillKernel fillKernel () noexcept;
+/** Makes the fills use kernel (if this processor runs it), or the widest again: for tests that
+    compare the kernels. Any thread, while nothing fills. */
+void chooseFillKernel (FillKernel kernel) noexcept;
+void chooseWidestFillKernel () noexcept;
+
 /** Runs of device rows, in each device column, that notes drawn later write with opaque pixels:
     nothing an earlier note draws there can show, so its fills leave them alone. At most
     perColumn runs per column, sorted and apart, an unused one empty (to <= from). Any thread;
@@ -192,6 +208,26 @@ public:
     void splice (const FillQueue& other, size_t from, size_t to);
     /** Writes everything recorded that reaches device rows top..bottom, clipped to them. */
     void writeRows (int top, int bottom) const;
+    /** The fills in the order writeRows writes them, those spliced in in their places: visit
+        (queue, from, to) for each run of one queue's fills. Any thread, while nothing records. */
+    template <typename Visit>
+    void forEachRun (Visit&& visit) const
+    {
+        size_t next = 0;
+        for (const auto& s : splices)
+        {
+            if (s.at > next)
+                visit (*this, next, s.at);
+            if (s.to > s.from)
+                visit (*s.queue, s.from, s.to);
+            next = s.at;
+        }
+        if (commands.size () > next)
+            visit (*this, next, commands.size ());
+    }
+    /** Writes fills from..to of those recorded here that reach device rows top..bottom, clipped
+        to them. Any thread, while nothing records. */
+    void writeRange (int top, int bottom, size_t from, size_t to) const;
     /** count + 1 row bounds from top to bottom, rising, that split the recorded work into count
         strips of about equal cost. */
     void splitRows (int top, int bottom, int count, std::vector<int>& bounds) const;
@@ -203,7 +239,6 @@ private:
                  const RibbonRaster* coveredBy, const RibbonRaster::Overlay* overlays, int overlayCount);
     size_t keep (const float* values, size_t count);
     void addCost (int top, int bottom, float cost);
-    void writeRange (int top, int bottom, size_t from, size_t to) const;
 
     struct Band
     {

@@ -2,6 +2,7 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/paint/Occlusion.h"
 #include "roll/paint/PaintWorkers.h"
+#include "roll/paint/RibbonRaster.h"
 #include "settings/AppSettings.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/roll/RollPattern.h"
@@ -193,7 +194,15 @@ TEST_P (OcclusionFixture, FillsWrittenFourColumnsAtATimeEqualOneColumnAtATime)
         roll->paintStripCount = 7;
     full->occlusionCullingEnabled = true;
     full->oneColumnFills = true;
-    expectSamePictures (*this);
+    // Each way of writing four columns this processor has.
+    for (const auto kernel : { FillKernel::sse2, FillKernel::avx2 })
+        if (fillKernelRuns (kernel))
+        {
+            chooseFillKernel (kernel);
+            SCOPED_TRACE (kernel == FillKernel::sse2 ? "SSE2" : "AVX2");
+            expectSamePictures (*this);
+        }
+    chooseWidestFillKernel ();
 }
 
 INSTANTIATE_TEST_SUITE_P (

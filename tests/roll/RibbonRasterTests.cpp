@@ -7,6 +7,7 @@
 #include <iterator>
 #include <limits>
 #include <string>
+#include <utility>
 #include <vector>
 
 using namespace quirkstave;
@@ -15,6 +16,24 @@ namespace
 {
 constexpr float nan = std::numeric_limits<float>::quiet_NaN ();
 constexpr float inf = std::numeric_limits<float>::infinity ();
+
+// Runs check once with each fill kernel this processor runs (given its name), then leaves the
+// widest in use.
+template <typename Check>
+void withEachFillKernel (Check&& check)
+{
+    struct Widest
+    {
+        ~Widest () { chooseWidestFillKernel (); }
+    } restore;
+    for (const auto& [kernel, name] : { std::pair { FillKernel::sse2, "SSE2" }, std::pair { FillKernel::avx2, "AVX2" } })
+        if (fillKernelRuns (kernel))
+        {
+            chooseFillKernel (kernel);
+            ASSERT_EQ (fillKernel (), kernel);
+            check (name);
+        }
+}
 
 struct EdgeCase
 {
@@ -672,12 +691,13 @@ TEST_P (FourColumns, WriteThePixelsOfOneColumnAtATime)
     };
     const auto reference = paint (true, 0);
     EXPECT_GT (differing (reference, background), 100);
-    EXPECT_EQ (differing (paint (false, 0), reference), 0) << "written at once";
     for (const int stripHeight : { 5, 32 })
-    {
         EXPECT_EQ (differing (paint (true, stripHeight), reference), 0) << "one column at a time in strips of " << stripHeight;
-        EXPECT_EQ (differing (paint (false, stripHeight), reference), 0) << "in strips of " << stripHeight;
-    }
+    withEachFillKernel ([&] (const char* kernel) {
+        EXPECT_EQ (differing (paint (false, 0), reference), 0) << kernel << " written at once";
+        for (const int stripHeight : { 5, 32 })
+            EXPECT_EQ (differing (paint (false, stripHeight), reference), 0) << kernel << " in strips of " << stripHeight;
+    });
 }
 
 INSTANTIATE_TEST_SUITE_P (
@@ -754,15 +774,18 @@ TEST (FourColumnsAtTheImageEdges, WriteThePixelsOfOneColumnAtATime)
                 for (bool hide : { false, true })
                 {
                     const auto reference = paint (true, 0, hide);
-                    for (int strip : { 0, 3, 64 })
-                    {
-                        const auto four = paint (false, strip, hide);
-                        int differing = 0;
-                        for (int y = 0; y < height; ++y)
-                            for (int x = 0; x < width; ++x)
-                                differing += reference.getPixelAt (x, y) != four.getPixelAt (x, y);
-                        EXPECT_EQ (differing, 0) << width << "x" << height << " lift " << lift << " strip " << strip << " hide " << hide;
-                    }
+                    withEachFillKernel ([&] (const char* kernel) {
+                        for (int strip : { 0, 3, 64 })
+                        {
+                            const auto four = paint (false, strip, hide);
+                            int differing = 0;
+                            for (int y = 0; y < height; ++y)
+                                for (int x = 0; x < width; ++x)
+                                    differing += reference.getPixelAt (x, y) != four.getPixelAt (x, y);
+                            EXPECT_EQ (differing, 0) << kernel << " " << width << "x" << height << " lift " << lift << " strip " << strip
+                                                     << " hide " << hide;
+                        }
+                    });
                 }
             }
 }
