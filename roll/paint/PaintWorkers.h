@@ -53,6 +53,10 @@ public:
         in order, and small last parts let them end together. Any thread. */
     static size_t taperedBound (size_t count, int parts, int part) noexcept;
 
+    /** Counts runs as handed out without handing any out, for tests that take the runs' tags
+        past their wrap. Message thread, not during a run. */
+    void skipRuns (std::uint32_t runs) noexcept;
+
     /** The most tasks one run hands out to the threads; a larger count runs on the caller. */
     static constexpr int maxTasks = (1 << 20) - 1;
 
