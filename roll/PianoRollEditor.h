@@ -13,6 +13,7 @@
 #include "roll/paint/NoteGeometry.h"
 #include "roll/paint/LayerBlend.h"
 #include "roll/paint/LayerRows.h"
+#include "roll/paint/StripPieces.h"
 #include "roll/paint/Occlusion.h"
 #include "roll/paint/PaintWorkers.h"
 #include "roll/paint/RibbonRaster.h"
@@ -991,8 +992,8 @@ private:
     // layerRowsMayWait: the layer's rows may be cleared (and the baselines written) by the first
     // strips of fills; layerRowsPending: they are still to be. holdLastStrips: the notes' last
     // strips are left for the blend; layerWorkHeld: they (or the rows) wait for it. Message
-    // thread; read by the painting threads during their runs (stripsBlend too).
-    bool layerRowsMayWait = false, layerRowsPending = false, holdLastStrips = false, layerWorkHeld = false, stripsBlend = false;
+    // thread; read by the painting threads during their runs.
+    bool layerRowsMayWait = false, layerRowsPending = false, holdLastStrips = false, layerWorkHeld = false;
     // Writes held strips (and rows) now. Message thread.
     void settleLayerWork ();
     // Called by whatever draws over the notes through the context: should drawsOverNotesLayer
@@ -1065,16 +1066,40 @@ private:
     FillQueue fillQueue;
     std::vector<bool> deferredEntries; // per entry drawn, whether it is recorded
     std::vector<int> stripBounds;
-    // What each strip took on its thread in the last hand-out (written by that thread during the
-    // run), and the bounds learnt from it. Message thread between runs.
-    std::vector<float> stripMs;
-    StripBalance stripBalance;
+    // The bounds learnt from what the strips of earlier hand-outs took, one balance for each kind
+    // of hand-out: with or without the rows' clear and baselines (the first of a frame), with or
+    // without the blend (its last). Message thread.
+    StripBalance stripBalances[4];
+    // A hand-out's steps, in order: the rows' clear and baselines when pending, the recorded
+    // fills in runs of about fillsPerStep, the blend when asked for; shared out over the strips'
+    // rows by stripPieces. Written by the message thread before the run, read by the painting
+    // threads during it.
+    enum class StripStepKind
+    {
+        rows,
+        fills,
+        blend
+    };
+    struct StripStep
+    {
+        StripStepKind kind = StripStepKind::fills;
+        size_t firstRun = 0, endRun = 0; // into stripRuns
+    };
+    struct StripRun
+    {
+        const FillQueue* queue = nullptr;
+        size_t from = 0, to = 0;
+    };
+    std::vector<StripStep> stripSteps;
+    std::vector<StripRun> stripRuns;
+    StripPieces stripPieces;
+    static constexpr size_t fillsPerStep = 32;
     int stripCount = 1;
     juce::Rectangle<int> stripDeviceClip;
     std::unique_ptr<PaintWorkers> paintWorkers;
     void flushFills ();
-    // Writes strip index of the recorded fills (any of the painting threads).
-    void writeStrip (int index);
+    // Writes step index of the hand-out over device rows top..bottom (the painting threads).
+    void writeStripStep (int index, int top, int bottom);
     // Whether the note draws nothing but fills of the canvas and its label (so may be recorded).
     // labelBox: where its label goes (empty for none, or in clean mode); widthActive: its width
     // profile's sampler is active.

@@ -43,18 +43,6 @@ bool PianoRollEditor::clipToRevealedBeats (juce::Graphics& g) const
 namespace
 {
 juce::Colour baselineColour () { return juce::Colour (0xFF334155).withAlpha (0.65f); }
-
-// The time this thread has run, in ms: what a task cost, without the time the thread waited for
-// a core.
-double threadCpuMs () noexcept
-{
-#if defined(CLOCK_THREAD_CPUTIME_ID)
-    timespec t {};
-    if (clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t) == 0)
-        return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec * 1.0e-6;
-#endif
-    return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now ().time_since_epoch ()).count ();
-}
 } // namespace
 
 void PianoRollEditor::collectBaselines (juce::Rectangle<float> clipBounds, const DeviceMapping* mapping,
@@ -313,9 +301,10 @@ void PianoRollEditor::drawNotesIntoLayer (juce::Graphics& g, juce::Rectangle<int
     canvas.clip = deviceClip.getIntersection (notesLayerCache.getBounds ());
     canvas.oneColumnAtATime = oneColumnFills;
     ribbonCanvas = &canvas;
-    // A large part of the layer is written by strips of rows at once; a thin scrolled strip is
-    // not worth handing out.
-    const int strips = paintStripCount > 0 ? paintStripCount : 2 * (PaintWorkers::threadsForMachine () + 1);
+    // A large part of the layer is written by strips of rows at once, one a thread (a thread
+    // done early takes rows off another's rest: a fill reaching rows cut apart is worked out
+    // twice, so the fewer cuts the better); a thin scrolled strip is not worth handing out.
+    const int strips = paintStripCount > 0 ? paintStripCount : juce::jmax (2, PaintWorkers::threadsForMachine () + 1);
     stripsWanted = strips > 1 && (paintStripCount > 0 || (std::int64_t) canvas.clip.getWidth () * canvas.clip.getHeight () >= 200000);
     if (stripsWanted)
     {
@@ -474,7 +463,9 @@ void PianoRollEditor::flushFills ()
 
 void PianoRollEditor::writeLayerStrips (bool blend)
 {
-    if (fillQueue.empty ())
+    const bool fills = ! fillQueue.empty ();
+    auto& balance = stripBalances[(layerRowsPending ? 2 : 0) + (blend ? 1 : 0)];
+    if (! fills)
     {
         // Only the rows to clear and the baselines: even strips.
         const auto top = (std::int64_t) stripDeviceClip.getY (), h = (std::int64_t) stripDeviceClip.getHeight ();
@@ -487,21 +478,35 @@ void PianoRollEditor::writeLayerStrips (bool blend)
         // The recorded costs leave out the rows' clear and blend, and weigh the shades alike:
         // the bounds are moved by what the strips of the frames before took.
         fillQueue.splitRows (stripDeviceClip.getY (), stripDeviceClip.getBottom (), stripCount, stripBounds);
-        stripBalance.balance (stripBounds);
+        balance.balance (stripBounds);
     }
-    stripsBlend = blend;
+    // The rows are cleared before any fill reaches them, and blended once every fill has.
+    stripSteps.clear ();
+    stripRuns.clear ();
+    if (layerRowsPending)
+        stripSteps.push_back ({ StripStepKind::rows, 0, 0 });
+    size_t inStep = 0;
+    fillQueue.forEachRun ([this, &inStep] (const FillQueue& queue, size_t from, size_t to) {
+        for (size_t at = from; at < to;)
+        {
+            if (inStep == 0)
+                stripSteps.push_back ({ StripStepKind::fills, stripRuns.size (), stripRuns.size () });
+            const size_t end = std::min (to, at + (fillsPerStep - inStep));
+            stripRuns.push_back ({ &queue, at, end });
+            stripSteps.back ().endRun = stripRuns.size ();
+            inStep = (inStep + (end - at)) % fillsPerStep;
+            at = end;
+        }
+    });
+    if (blend)
+        stripSteps.push_back ({ StripStepKind::blend, 0, 0 });
     layerBlendsInStrips += blend ? 1 : 0;
-    const bool timed = ! fillQueue.empty ();
-    stripMs.resize ((size_t) stripCount);
-    paintWorkers->run (stripCount, [] (void* context, int index) {
-        auto& roll = *static_cast<PianoRollEditor*> (context);
-        const double start = threadCpuMs ();
-        roll.writeStrip (index);
-        roll.stripMs[(size_t) index] = (float) (threadCpuMs () - start);
-    }, this);
-    if (timed)
-        stripBalance.learn (stripBounds, stripMs.data ());
-    stripsBlend = false;
+    stripPieces.prepare (stripBounds, (int) stripSteps.size (), [] (void* roll, int step, int top, int bottom) {
+        static_cast<PianoRollEditor*> (roll)->writeStripStep (step, top, bottom);
+    }, this, 1.0f / 1024.0f);
+    paintWorkers->run (stripCount, [] (void* pieces, int index) { static_cast<StripPieces*> (pieces)->writeStrip (index); }, &stripPieces);
+    if (fills)
+        balance.learn (stripBounds, stripPieces.stripMs ());
     fillQueue.clear ();
     layerRowsPending = false;
     if (layerWorkHeld)
@@ -511,18 +516,24 @@ void PianoRollEditor::writeLayerStrips (bool blend)
     }
 }
 
-void PianoRollEditor::writeStrip (int index)
+void PianoRollEditor::writeStripStep (int index, int top, int bottom)
 {
-    const int top = stripBounds[(size_t) index], bottom = stripBounds[(size_t) index + 1];
-    if (bottom <= top)
-        return;
-    if (layerRowsPending)
-        writeLayerRowsBetween (top, bottom);
-    if (! fillQueue.empty ())
-        fillQueue.writeRows (top, bottom);
-    // The layer's rows are its own device rows; the blend's are the frame's, shifted by where the layer lands.
-    if (stripsBlend)
-        layerBlend.blendSourceRows (top, bottom);
+    const auto& step = stripSteps[(size_t) index];
+    switch (step.kind)
+    {
+        case StripStepKind::rows:
+            writeLayerRowsBetween (top, bottom);
+            break;
+        case StripStepKind::fills:
+            for (size_t r = step.firstRun; r < step.endRun; ++r)
+                stripRuns[r].queue->writeRange (top, bottom, stripRuns[r].from, stripRuns[r].to);
+            break;
+        case StripStepKind::blend:
+            // The layer's rows are its own device rows; the blend's are the frame's, shifted by
+            // where the layer lands.
+            layerBlend.blendSourceRows (top, bottom);
+            break;
+    }
 }
 
 void PianoRollEditor::gatherEntryFacts (int unselectedCount, float spriteScale)

@@ -152,17 +152,64 @@ inline void moveRuns (const OcclusionMap::Run* from, OcclusionMap::Run* to, Betw
 #endif
 }
 
-// The four runs that start nowhere, after a column's runs.
+// The eight runs that start nowhere, after a column's runs.
 inline void endRuns (OcclusionMap::Run* past) noexcept
 {
 #if defined(__SSE2__)
     const auto none = _mm_set1_epi32 (std::numeric_limits<int>::max ());
     _mm_storeu_si128 (reinterpret_cast<__m128i*> (past), none);
     _mm_storeu_si128 (reinterpret_cast<__m128i*> (past + 2), none);
+    _mm_storeu_si128 (reinterpret_cast<__m128i*> (past + 4), none);
+    _mm_storeu_si128 (reinterpret_cast<__m128i*> (past + 6), none);
 #else
-    std::fill_n (past, 4, noRun);
+    std::fill_n (past, 8, noRun);
 #endif
 }
+
+// A column's first eight runs (those past its runs start nowhere), read once for every count a
+// step asks of them: most columns hold no more, so one set of loads answers the query and the
+// cover of a column, and the counts need no loop.
+struct FirstEight
+{
+#if defined(__SSE2__)
+    __m128i from03, to03, from47, to47;
+
+    explicit FirstEight (const OcclusionMap::Run* r) noexcept
+    {
+        const auto a = _mm_loadu_ps (reinterpret_cast<const float*> (r)), b = _mm_loadu_ps (reinterpret_cast<const float*> (r + 2));
+        const auto c = _mm_loadu_ps (reinterpret_cast<const float*> (r + 4)), d = _mm_loadu_ps (reinterpret_cast<const float*> (r + 6));
+        from03 = _mm_castps_si128 (_mm_shuffle_ps (a, b, 0x88)), to03 = _mm_castps_si128 (_mm_shuffle_ps (a, b, 0xDD));
+        from47 = _mm_castps_si128 (_mm_shuffle_ps (c, d, 0x88)), to47 = _mm_castps_si128 (_mm_shuffle_ps (c, d, 0xDD));
+    }
+    static int below (__m128i low, __m128i high, int limit) noexcept
+    {
+        const auto bound = _mm_set1_epi32 (limit);
+        const auto m0 = (unsigned) _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (bound, low)));
+        const auto m1 = (unsigned) _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (bound, high)));
+        constexpr std::uint64_t bits = 0x4332322132212110ull; // the bits set in each four-bit mask
+        return (int) (((bits >> (4 * m0)) & 15) + ((bits >> (4 * m1)) & 15));
+    }
+    int startingBefore (int limit) const noexcept { return below (from03, from47, limit); }
+    int endingBefore (int limit) const noexcept { return below (to03, to47, limit); }
+#else
+    const OcclusionMap::Run* r;
+    explicit FirstEight (const OcclusionMap::Run* runs) noexcept : r (runs) {}
+    int startingBefore (int limit) const noexcept
+    {
+        int k = 0;
+        for (int i = 0; i < 8; ++i)
+            k += r[i].from < limit ? 1 : 0;
+        return k;
+    }
+    int endingBefore (int limit) const noexcept
+    {
+        int k = 0;
+        for (int i = 0; i < 8; ++i)
+            k += r[i].to < limit ? 1 : 0;
+        return k;
+    }
+#endif
+};
 
 // The spans go out of this thread's way: a band writes each once and reads none of them, and
 // the strips read them well after, on other threads.
@@ -176,6 +223,33 @@ inline void keepSpan (HiddenRows::Span* out, OcclusionMap::Run run) noexcept
     *out = { run.from, run.to };
 #endif
 }
+
+// Runs k..end - 1 touch rows from..to and merge with them into one. Without a branch on how
+// they merge: the runs after them move, a few at once, to follow the merged one (those past the
+// runs start nowhere, and are copied too). At most shiftedAtOnce may follow. Returns the count.
+inline int mergeRun (OcclusionMap::Run* r, int n, int k, int end, int from, int to) noexcept
+{
+    // Half the rows a column is given are covered already: nothing moves, nothing is written.
+    if (end == k + 1 && r[k].from <= from && r[k].to >= to)
+        return n;
+    const int tail = n - end;
+    const OcclusionMap::Run before = r[end > 0 ? end - 1 : 0];
+    const OcclusionMap::Run merged { juce::jmin (from, r[k].from), end > k ? juce::jmax (to, before.to) : to };
+    moveRuns (r + end, r + k + 1, [&] { r[k] = merged; });
+    n = k + 1 + tail;
+    endRuns (r + n);
+    return n;
+}
+
+// Runs k..end - 1 of a column reach into an area: at most three, kept as hideColumn keeps them.
+inline void keepSpans (const OcclusionMap::Run* r, int k, int end, HiddenRows::Span* out, bool& any) noexcept
+{
+    static_assert (HiddenRows::perColumn == 3, "the quick case keeps three spans");
+    keepSpan (out, k < end ? r[k] : OcclusionMap::Run {});
+    keepSpan (out + 1, k + 1 < end ? r[k + 1] : OcclusionMap::Run {});
+    keepSpan (out + 2, k + 2 < end ? r[k + 2] : OcclusionMap::Run {});
+    any = any || k < end;
+}
 } // namespace
 
 void OcclusionMap::cover (int X, int from, int to) noexcept
@@ -188,6 +262,13 @@ void OcclusionMap::cover (int X, int from, int to) noexcept
     to = juce::jmin (to, clip.getBottom ());
     if (to <= from)
         return;
+    static_assert (shiftedAtOnce == 8, "moveRuns moves eight, as many as FirstEight reads");
+    if (n <= shiftedAtOnce)
+    {
+        const FirstEight first (r);
+        columnCounts[column] = (std::uint8_t) mergeRun (r, n, first.endingBefore (from), first.startingBefore (to + 1), from, to);
+        return;
+    }
     // Runs k..end - 1 touch the new one and merge with it into one.
     const int k = runsBefore<1> (r, n, from);
     const int end = runsBefore<0> (r, n, to + 1);
@@ -197,15 +278,37 @@ void OcclusionMap::cover (int X, int from, int to) noexcept
         columnCounts[column] = (std::uint8_t) coverSlowly (r, n, k, end, from, to);
         return;
     }
-    // Without a branch on how they merge: the runs after them move, a few at once, to follow
-    // the merged one (those past the runs start nowhere, and are copied too).
-    const Run before = r[end > 0 ? end - 1 : 0];
-    const Run merged { juce::jmin (from, r[k].from), end > k ? juce::jmax (to, before.to) : to };
-    static_assert (shiftedAtOnce == 8, "moveRuns moves eight");
-    moveRuns (r + end, r + k + 1, [&] { r[k] = merged; });
-    n = k + 1 + tail;
-    endRuns (r + n);
-    columnCounts[column] = (std::uint8_t) n;
+    columnCounts[column] = (std::uint8_t) mergeRun (r, n, k, end, from, to);
+}
+
+inline void OcclusionMap::hideThenCover (int X, juce::Rectangle<int> area, HiddenRows::Span* out, bool& any, int from, int to) noexcept
+{
+    const size_t column = (size_t) (X - clip.getX ());
+    Run* r = columnRuns + column * slotsPerColumn;
+    const int n = columnCounts[column];
+    if (n > shiftedAtOnce)
+    {
+        hideColumn (X, area, out, any);
+        cover (X, from, to);
+        return;
+    }
+    // One reading of the column answers both.
+    const FirstEight first (r);
+    const int top = area.getY (), bottom = area.getBottom ();
+    // The runs that reach into the area: they are sorted and apart, so those from the first that
+    // ends below its top to the last that starts above its bottom.
+    const int k = first.endingBefore (top + 1), end = first.startingBefore (bottom);
+    if (end - k <= HiddenRows::perColumn)
+        keepSpans (r, k, end, out, any);
+    else
+    {
+        keepLongest (r, n, k, top, bottom, out);
+        any = true;
+    }
+    from = juce::jmax (from, clip.getY ());
+    to = juce::jmin (to, clip.getBottom ());
+    if (to > from)
+        columnCounts[column] = (std::uint8_t) mergeRun (r, n, first.endingBefore (from), first.startingBefore (to + 1), from, to);
 }
 
 int OcclusionMap::coverSlowly (Run* r, int n, int k, int end, int from, int to) noexcept
@@ -353,11 +456,20 @@ inline void OcclusionMap::hideColumn (int X, juce::Rectangle<int> area, HiddenRo
     const Run* r = columnRuns + column * slotsPerColumn;
     const int n = columnCounts[column];
     const int top = area.getY (), bottom = area.getBottom ();
+    if (n <= shiftedAtOnce)
+    {
+        const FirstEight first (r);
+        const int k = first.endingBefore (top + 1), end = first.startingBefore (bottom);
+        if (end - k <= HiddenRows::perColumn)
+            return keepSpans (r, k, end, out, any);
+        keepLongest (r, n, k, top, bottom, out);
+        any = true;
+        return;
+    }
     // The runs that reach into the area: they are sorted and apart, so the first is the first
     // that ends below the area's top, and those after it that start above its bottom follow.
     // Past the runs lie ones that start nowhere.
     int k = runsBefore<1> (r, n, top + 1);
-    static_assert (HiddenRows::perColumn == 3, "the quick case keeps three spans");
     if (r[k + 3].from >= bottom)
     {
         const bool a = r[k].from < bottom, b = r[k + 1].from < bottom, c = r[k + 2].from < bottom;
@@ -396,12 +508,12 @@ void OcclusionMap::keepLongest (const Run* r, int n, int k, int top, int bottom,
     }
 }
 
-size_t OcclusionMap::firstRunFrom (const Opaque* given, size_t count, int left) noexcept
+size_t OcclusionMap::firstRunFrom (const Opaque* given, size_t count, int firstX, int left) noexcept
 {
     // The runs are mostly one per column, so the first at or right of left lies near where that
     // would put it, and a few steps from there find it without a search through memory another
-    // thread wrote.
-    size_t k = left > given[0].X ? juce::jmin (count, (size_t) ((std::int64_t) left - given[0].X)) : 0;
+    // thread wrote (nor a look at the first run, a cache line of its own).
+    size_t k = left > firstX ? juce::jmin (count, (size_t) ((std::int64_t) left - firstX)) : 0;
     while (k > 0 && given[k - 1].X >= left)
         --k;
     while (k < count && given[k].X < left)
@@ -409,7 +521,7 @@ size_t OcclusionMap::firstRunFrom (const Opaque* given, size_t count, int left) 
     return k;
 }
 
-void OcclusionMap::coverRuns (const Opaque* given, size_t count, bool sorted, int left, int right) noexcept
+void OcclusionMap::coverRuns (const Opaque* given, size_t count, bool sorted, int firstX, int left, int right) noexcept
 {
     if (! sorted)
     {
@@ -418,7 +530,7 @@ void OcclusionMap::coverRuns (const Opaque* given, size_t count, bool sorted, in
                 cover (given[k].X, given[k].from, given[k].to);
         return;
     }
-    for (size_t k = firstRunFrom (given, count, left); k < count && given[k].X < right; ++k)
+    for (size_t k = firstRunFrom (given, count, firstX, left); k < count && given[k].X < right; ++k)
         if (given[k].to > given[k].from)
             cover (given[k].X, given[k].from, given[k].to);
 }
@@ -434,10 +546,33 @@ void OcclusionMap::resolveBand (int band) noexcept
         columnCounts[column] = 0;
         endRuns (columnRuns + column * slotsPerColumn);
     }
+    // The runs of the entries a few ahead are fetched meanwhile: other threads wrote them, and
+    // where the band's part of them starts follows from where they start, unread.
+    auto inBand = [&] (size_t e) { return entryColumns[e].first < right && entryColumns[e].second > left; };
+    size_t unfetched = entryData.size ();
+    auto fetchNext = [&] {
+        while (unfetched > 0)
+        {
+            const auto& d = entryData[--unfetched];
+            if (! inBand (unfetched))
+                continue;
+            if (d.count > 0 && d.left < right && d.right > left)
+            {
+                const auto* given = d.runs != nullptr ? d.runs : pending.data () + d.from;
+                const auto* at = given + juce::jmin (d.count - 1, (size_t) juce::jmax (0, left - d.left));
+                __builtin_prefetch (at);
+                __builtin_prefetch (reinterpret_cast<const char*> (at) + 64);
+            }
+            return;
+        }
+    };
+    for (int k = 0; k < 3; ++k)
+        fetchNext ();
     for (size_t e = entryData.size (); e-- > 0;)
     {
-        if (entryColumns[e].first >= right || entryColumns[e].second <= left)
+        if (! inBand (e))
             continue;
+        fetchNext ();
         const auto& d = entryData[e];
         // What the entries above cover in its reach, then its own cover for those below.
         const int from = juce::jmax (left, d.reach.getX ()), to = juce::jmin (right, d.reach.getRight ());
@@ -448,7 +583,7 @@ void OcclusionMap::resolveBand (int band) noexcept
         if (! reaches)
         {
             if (covers)
-                coverRuns (given, d.count, d.sorted, left, right);
+                coverRuns (given, d.count, d.sorted, d.left, left, right);
             continue;
         }
         bool any = false;
@@ -459,21 +594,27 @@ void OcclusionMap::resolveBand (int band) noexcept
             for (int X = from; X < to; ++X)
                 hideColumn (X, d.reach, out + (size_t) (X - first) * HiddenRows::perColumn, any);
             if (covers)
-                coverRuns (given, d.count, d.sorted, left, right);
+                coverRuns (given, d.count, d.sorted, d.left, left, right);
         }
         else
         {
             // Column by column, each told what is hidden there before the entry's own runs join
             // the cover: the same as all columns first, as columns do not affect each other,
             // but each column's runs are still at hand.
-            size_t k = firstRunFrom (given, d.count, left);
+            size_t k = firstRunFrom (given, d.count, d.left, left);
             for (; k < d.count && given[k].X < from; ++k)
                 if (given[k].to > given[k].from)
                     cover (given[k].X, given[k].from, given[k].to);
             for (int X = from; X < to; ++X)
             {
-                hideColumn (X, d.reach, out + (size_t) (X - first) * HiddenRows::perColumn, any);
-                for (; k < d.count && given[k].X == X; ++k)
+                auto* spansOut = out + (size_t) (X - first) * HiddenRows::perColumn;
+                if (k >= d.count || given[k].X != X)
+                {
+                    hideColumn (X, d.reach, spansOut, any);
+                    continue;
+                }
+                hideThenCover (X, d.reach, spansOut, any, given[k].from, given[k].to);
+                for (++k; k < d.count && given[k].X == X; ++k)
                     if (given[k].to > given[k].from)
                         cover (X, given[k].from, given[k].to);
             }

@@ -71,17 +71,21 @@ public:
 private:
     static constexpr int runsPerColumn = 24;
     static constexpr int shiftedAtOnce = 8;
-    // The runs, then four that start nowhere, and room for moving shiftedAtOnce past the last.
-    static constexpr int slotsPerColumn = runsPerColumn + shiftedAtOnce + 4;
+    // The runs, then eight that start nowhere (room too for moving shiftedAtOnce past the last
+    // that may move): four cache lines, so a column's first eight runs share one.
+    static constexpr int slotsPerColumn = runsPerColumn + 8;
     static void insertRun (Run* r, int n, int at, Run run) noexcept;
     void cover (int X, int from, int to) noexcept;
+    // What is hidden of area in column X, then rows from..to of it covered.
+    void hideThenCover (int X, juce::Rectangle<int> area, HiddenRows::Span* out, bool& any, int from, int to) noexcept;
     // Out of the way of the common case: many runs to move, or a full column. Returns the count.
     [[gnu::noinline]] static int coverSlowly (Run* r, int n, int k, int end, int from, int to) noexcept;
     void hideColumn (int X, juce::Rectangle<int> area, HiddenRows::Span* out, bool& any) const noexcept;
     // Out of the way of the common case: more than perColumn runs reach into the area.
     [[gnu::noinline]] static void keepLongest (const Run* r, int n, int k, int top, int bottom, HiddenRows::Span* out) noexcept;
-    void coverRuns (const Opaque* runs, size_t count, bool sorted, int left, int right) noexcept;
-    static size_t firstRunFrom (const Opaque* runs, size_t count, int left) noexcept;
+    void coverRuns (const Opaque* runs, size_t count, bool sorted, int firstX, int left, int right) noexcept;
+    // The first of runs (in rising X, none left of firstX) at or right of column left.
+    static size_t firstRunFrom (const Opaque* runs, size_t count, int firstX, int left) noexcept;
 
     juce::Rectangle<int> clip;
     std::vector<Run> runs; // slotsPerColumn per clip column: the runs sorted and apart, then noRun

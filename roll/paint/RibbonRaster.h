@@ -208,6 +208,26 @@ public:
     void splice (const FillQueue& other, size_t from, size_t to);
     /** Writes everything recorded that reaches device rows top..bottom, clipped to them. */
     void writeRows (int top, int bottom) const;
+    /** The fills in the order writeRows writes them, those spliced in in their places: visit
+        (queue, from, to) for each run of one queue's fills. Any thread, while nothing records. */
+    template <typename Visit>
+    void forEachRun (Visit&& visit) const
+    {
+        size_t next = 0;
+        for (const auto& s : splices)
+        {
+            if (s.at > next)
+                visit (*this, next, s.at);
+            if (s.to > s.from)
+                visit (*s.queue, s.from, s.to);
+            next = s.at;
+        }
+        if (commands.size () > next)
+            visit (*this, next, commands.size ());
+    }
+    /** Writes fills from..to of those recorded here that reach device rows top..bottom, clipped
+        to them. Any thread, while nothing records. */
+    void writeRange (int top, int bottom, size_t from, size_t to) const;
     /** count + 1 row bounds from top to bottom, rising, that split the recorded work into count
         strips of about equal cost. */
     void splitRows (int top, int bottom, int count, std::vector<int>& bounds) const;
@@ -219,7 +239,6 @@ private:
                  const RibbonRaster* coveredBy, const RibbonRaster::Overlay* overlays, int overlayCount);
     size_t keep (const float* values, size_t count);
     void addCost (int top, int bottom, float cost);
-    void writeRange (int top, int bottom, size_t from, size_t to) const;
 
     struct Band
     {
