@@ -1,10 +1,66 @@
 #include "roll/paint/PaintWorkers.h"
 
 #include <algorithm>
+#include <climits>
 #include <exception>
+
+#if defined(__linux__)
+    #include <linux/futex.h>
+    #include <sys/syscall.h>
+    #include <unistd.h>
+#else
+    #include <condition_variable>
+    #include <mutex>
+#endif
 
 namespace quirkstave
 {
+
+namespace
+{
+static_assert (sizeof (std::atomic<std::uint32_t>) == sizeof (std::uint32_t) && std::atomic<std::uint32_t>::is_always_lock_free,
+               "a word the kernel can wait on");
+
+constexpr int tagBits = 24, countBits = 20;
+constexpr std::uint64_t fieldMask = (1ull << countBits) - 1;
+constexpr std::uint32_t tagMask = (1u << tagBits) - 1;
+
+std::uint64_t claimWord (std::uint32_t tag, int count, int index) noexcept
+{
+    return ((std::uint64_t) (tag & tagMask) << (2 * countBits)) | ((std::uint64_t) count << countBits) | (std::uint64_t) index;
+}
+
+// Sleeps while word holds value (it may also wake for no reason); wakeAll wakes every thread
+// asleep on word. Each thread wakes by itself, with no lock to take in turn.
+#if defined(__linux__)
+void waitWhile (std::atomic<std::uint32_t>& word, std::uint32_t value) noexcept
+{
+    syscall (SYS_futex, reinterpret_cast<std::uint32_t*> (&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
+}
+
+void wakeAll (std::atomic<std::uint32_t>& word) noexcept
+{
+    syscall (SYS_futex, reinterpret_cast<std::uint32_t*> (&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+}
+#else
+std::mutex sleepLock;
+std::condition_variable sleepers;
+
+void waitWhile (std::atomic<std::uint32_t>& word, std::uint32_t value) noexcept
+{
+    std::unique_lock<std::mutex> held (sleepLock);
+    sleepers.wait (held, [&] { return word.load (std::memory_order_acquire) != value; });
+}
+
+void wakeAll (std::atomic<std::uint32_t>&) noexcept
+{
+    {
+        const std::lock_guard<std::mutex> held (sleepLock);
+    }
+    sleepers.notify_all ();
+}
+#endif
+} // namespace
 
 void PaintWorkers::startThread (std::vector<std::thread>& into, PaintWorkers& workers)
 {
@@ -28,11 +84,9 @@ PaintWorkers::PaintWorkers (int count, StartThread start)
 PaintWorkers::~PaintWorkers ()
 {
     finishRun ();
-    {
-        const std::lock_guard<std::mutex> held (lock);
-        stopping = true;
-    }
-    wake.notify_all ();
+    stopping.store (true, std::memory_order_release);
+    generation.fetch_add (1, std::memory_order_acq_rel);
+    wakeAll (generation);
     for (auto& t : threads)
         t.join ();
 }
@@ -42,24 +96,24 @@ int PaintWorkers::threadsForMachine () noexcept
     return std::clamp ((int) std::thread::hardware_concurrency () - 1, 0, 7);
 }
 
-void PaintWorkers::drain (std::uint32_t runGeneration, Task task, void* context, int count) noexcept
+void PaintWorkers::drain (std::uint32_t tag) noexcept
 {
-    const std::uint64_t tag = (std::uint64_t) runGeneration << 32;
-    auto claim = claims.load (std::memory_order_relaxed);
+    const auto tagged = (std::uint64_t) (tag & tagMask) << (2 * countBits);
+    auto claim = claims.load (std::memory_order_acquire);
     for (;;)
     {
-        if ((claim & ~0xffffffffull) != tag || (int) (claim & 0xffffffffull) >= count)
+        const int count = (int) ((claim >> countBits) & fieldMask), index = (int) (claim & fieldMask);
+        if ((claim & ~((1ull << (2 * countBits)) - 1)) != tagged || index >= count)
             return;
-        if (! claims.compare_exchange_weak (claim, claim + 1, std::memory_order_acquire, std::memory_order_relaxed))
+        if (! claims.compare_exchange_weak (claim, claim + 1, std::memory_order_acquire, std::memory_order_acquire))
             continue;
-        task (context, (int) (claim & 0xffffffffull));
+        current.load (std::memory_order_relaxed) (currentContext.load (std::memory_order_relaxed), index);
         if (done.fetch_add (1, std::memory_order_acq_rel) + 1 == count)
         {
-            // Taken so that the caller cannot miss the wake between its check and its wait.
-            const std::lock_guard<std::mutex> held (lock);
-            finished.notify_one ();
+            finished.store (tag, std::memory_order_release);
+            wakeAll (finished);
         }
-        claim = claims.load (std::memory_order_relaxed);
+        claim = claims.load (std::memory_order_acquire);
     }
 }
 
@@ -74,23 +128,21 @@ void PaintWorkers::startRun (int count, Task task, void* context)
     finishRun ();
     if (count <= 0)
         return;
-    if (threads.empty () || count == 1)
+    if (threads.empty () || count == 1 || count > maxTasks)
     {
         for (int i = 0; i < count; ++i)
             task (context, i);
         return;
     }
-    {
-        const std::lock_guard<std::mutex> held (lock);
-        current = task;
-        currentContext = context;
-        currentCount = count;
-        ++generation;
-        done.store (0, std::memory_order_relaxed);
-        claims.store ((std::uint64_t) generation << 32, std::memory_order_release);
-    }
-    wake.notify_all ();
+    const std::uint32_t tag = (generation.load (std::memory_order_relaxed) + 1) & tagMask;
+    current.store (task, std::memory_order_relaxed);
+    currentContext.store (context, std::memory_order_relaxed);
+    done.store (0, std::memory_order_relaxed);
+    claims.store (claimWord (tag, count, 0), std::memory_order_release);
+    generation.fetch_add (1, std::memory_order_acq_rel);
+    wakeAll (generation);
     started = true;
+    startedTag = tag;
 }
 
 void PaintWorkers::finishRun ()
@@ -98,32 +150,32 @@ void PaintWorkers::finishRun ()
     if (! started)
         return;
     started = false;
-    const int count = currentCount;
-    drain (generation, current, currentContext, count);
+    drain (startedTag);
     // Done when the tasks are, not when every thread has woken: a late one finds nothing to claim.
-    std::unique_lock<std::mutex> held (lock);
-    finished.wait (held, [this, count] { return done.load (std::memory_order_acquire) == count; });
+    for (;;)
+    {
+        const auto last = finished.load (std::memory_order_acquire);
+        if (last == startedTag)
+            return;
+        waitWhile (finished, last);
+    }
 }
 
 void PaintWorkers::work ()
 {
-    std::uint32_t seen = 0;
+    std::uint32_t seen = generation.load (std::memory_order_acquire);
     for (;;)
     {
-        Task task = nullptr;
-        void* context = nullptr;
-        int count = 0;
+        auto now = generation.load (std::memory_order_acquire);
+        while (now == seen && ! stopping.load (std::memory_order_acquire))
         {
-            std::unique_lock<std::mutex> held (lock);
-            wake.wait (held, [&] { return stopping || generation != seen; });
-            if (stopping)
-                return;
-            seen = generation;
-            task = current;
-            context = currentContext;
-            count = currentCount;
+            waitWhile (generation, now);
+            now = generation.load (std::memory_order_acquire);
         }
-        drain (seen, task, context, count);
+        if (stopping.load (std::memory_order_acquire))
+            return;
+        seen = now;
+        drain (now);
     }
 }
 

@@ -11,9 +11,9 @@ namespace quirkstave
 {
 
 /** A few threads kept for painting. run () hands a number of tasks to them and to the calling
-    thread, and returns once every task is done; a run allocates nothing. The threads are stopped
-    and joined when the workers go. run: one thread at a time (the message thread); the tasks run
-    on any of the threads. */
+    thread, and returns once every task is done; a run allocates nothing and takes no lock. The
+    threads are stopped and joined when the workers go. run: one thread at a time (the message
+    thread); the tasks run on any of the threads. */
 class PaintWorkers
 {
 public:
@@ -47,26 +47,35 @@ public:
     /** Worker threads for this machine: all its cores but the caller's, at most seven. Any thread. */
     static int threadsForMachine () noexcept;
 
+    /** The most tasks one run hands out to the threads; a larger count runs on the caller. */
+    static constexpr int maxTasks = (1 << 20) - 1;
+
 private:
     void work ();
-    // Claims and runs the tasks of run generation until none is left; the claims carry the
-    // generation, so a thread late from an earlier run claims nothing of a later one.
-    void drain (std::uint32_t generation, Task task, void* context, int count) noexcept;
+    // Claims and runs the tasks of the run tagged tag until none is left; a claim carries the
+    // tag and the run's count with the index, so a thread late from an earlier run claims
+    // nothing of a later one, and reads the task and its context only once it holds a claim
+    // (until the run's last task is done, nothing changes them).
+    void drain (std::uint32_t tag) noexcept;
 
     std::vector<std::thread> threads;
-    std::mutex lock;
-    std::condition_variable wake, finished;
-    std::uint32_t generation = 0; // guarded by lock, as are the fields up to currentCount
-    bool stopping = false;
-    Task current = nullptr;
-    void* currentContext = nullptr;
-    int currentCount = 0;
-    std::atomic<std::uint64_t> claims { 0 }; // the generation above, the next task's index below
-    std::atomic<int> done { 0 };             // tasks of this run finished
-    // A run was started and is not yet finished (message thread). Its generation, task, context
-    // and count are the fields above: only the message thread writes them, so it may read them
-    // without the lock.
+    // Bumped by the message thread for every run handed out, and to stop; the threads sleep
+    // until it changes.
+    std::atomic<std::uint32_t> generation { 0 };
+    std::atomic<bool> stopping { false };
+    // The run's task and context: written by the message thread before the run's claims,
+    // read by a thread holding one of them.
+    std::atomic<Task> current { nullptr };
+    std::atomic<void*> currentContext { nullptr };
+    // The run's tag (24 bits), count (20) and next index (20).
+    std::atomic<std::uint64_t> claims { 0 };
+    std::atomic<int> done { 0 }; // tasks of this run finished
+    // The tag of the last run whose tasks are all done, set by the thread finishing its last; the
+    // message thread sleeps on it.
+    std::atomic<std::uint32_t> finished { 0 };
+    // Message thread only: a run was started and is not yet finished, and its tag.
     bool started = false;
+    std::uint32_t startedTag = 0;
 };
 
 } // namespace quirkstave

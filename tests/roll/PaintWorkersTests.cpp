@@ -48,6 +48,21 @@ TEST (PaintWorkers, EveryTaskRunsOnceInEveryRunWhateverTheThreadsAndTasks)
     }
 }
 
+TEST (PaintWorkers, MoreTasksThanOneRunHandsOutAllRunOnce)
+{
+    PaintWorkers workers (3);
+    const int count = PaintWorkers::maxTasks + 3;
+    std::vector<std::atomic<unsigned char>> runs ((size_t) count);
+    workers.run (count, [] (void* context, int index) { (*static_cast<std::vector<std::atomic<unsigned char>>*> (context))[(size_t) index]++; }, &runs);
+    for (int i = 0; i < count; ++i)
+        ASSERT_EQ (runs[(size_t) i].load (), 1) << "task " << i;
+    // The threads still take part in the next run.
+    Tally tally (40);
+    workers.run (40, countRun, &tally);
+    for (auto& r : tally.runs)
+        ASSERT_EQ (r.load (), 1);
+}
+
 TEST (PaintWorkers, ARunAllocatesNothingOnTheCallingThread)
 {
     PaintWorkers workers (3);
