@@ -161,21 +161,64 @@ void PitchCurveCursor::valuesAt (const double* times, double* values, std::size_
         return;
     }
 
-    // valueAt read by read, with its common read (a time after the first point, in the segment
-    // of the last read) inline.
+    // A run long enough pays for learning the whole order at once.
+    while (n >= 8 && order == Order::unknown)
+        learnOrder();
+
+    if (order != Order::rising || count < 2)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            values[i] = valueAt (times[i]);
+        return;
+    }
+
+    // Between the first and last point each read is the segment ending at the first point later
+    // than the time, found by walking from the last read's (a couple of steps for rising
+    // times); its value is worked out as enterSegment and segmentAt do, so equal to the bit.
     const PitchPoint* points = curve->data();
-    const double firstTime = points[0].t;
+    const double first = points[0].t, last = points[count - 1].t;
+    std::size_t u = upper >= 1 && upper < count ? upper : 1;
+    bool moved = false;
 
     for (std::size_t i = 0; i < n; ++i)
     {
         const double t = times[i];
-        const std::size_t u = upper;
 
-        if (u >= 1 && u < count && t > firstTime && points[u - 1].t <= t && t < points[u].t && order == Order::rising)
-            values[i] = segmentAt (t);
-        else
+        if (! (t > first && t < last))
+        {
+            // Outside (and NaN) as valueAt reads it, which may leave it a segment of its own.
+            if (moved)
+                upper = u, enterSegment(), moved = false;
             values[i] = valueAt (t);
+            u = upper >= 1 && upper < count ? upper : 1;
+            continue;
+        }
+
+        // points[count - 1].t > t stops the walk forward before the end, points[0].t < t back.
+        u += points[u].t <= t ? 1 : 0;
+        u += points[u].t <= t ? 1 : 0;
+
+        while (points[u].t <= t)
+            ++u;
+
+        while (points[u - 1].t > t)
+            --u;
+
+        moved = true;
+        const PitchPoint& a = points[u - 1];
+        const PitchPoint& b = points[u];
+        const double w = b.t - a.t;
+
+        if (w < 1e-4)
+            values[i] = a.p;
+        else if (a.hox == 0.0 && a.hoy == 0.0 && b.hix == 0.0 && b.hiy == 0.0)
+            values[i] = a.p + (b.p - a.p) * ((t - a.t) / w);
+        else
+            values[i] = detail::segmentValue (a, b, t);
     }
+
+    if (moved)
+        upper = u, enterSegment();
 }
 
 //==============================================================================
@@ -200,8 +243,36 @@ double NotePitchCursor::offsetAtBeat (double beat) noexcept
 
 void NotePitchCursor::offsetsAtBeats (const double* beats, double* offsets, std::size_t count) noexcept
 {
+    if (! timed)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            offsets[i] = 0.0;
+        return;
+    }
+
+    // The positions first, in a loop of their own (clampUnit twice is clampUnit once); then each
+    // run of positions one curve reads, read by that curve's cursor in one go.
     for (std::size_t i = 0; i < count; ++i)
-        offsets[i] = offsetAtBeat (beats[i]);
+        offsets[i] = detail::clampUnit ((beats[i] - origin) / length);
+
+    for (std::size_t i = 0; i < count;)
+    {
+        const int reads = curveAt (offsets[i]);
+        std::size_t end = i + 1;
+
+        while (end < count && curveAt (offsets[end]) == reads)
+            ++end;
+
+        if (reads < 0)
+            pitch.valuesAt (offsets + i, offsets + i, end - i);
+        else if ((std::size_t) reads < keptLfos)
+            lfos[(std::size_t) reads].valuesAt (offsets + i, offsets + i, end - i);
+        else
+            for (std::size_t k = i; k < end; ++k)
+                offsets[k] = evaluatePitchCurve (note.LFO[(std::size_t) reads].GP, offsets[k]);
+
+        i = end;
+    }
 }
 
 int NotePitchCursor::curveAt (double position) const noexcept

@@ -26,6 +26,7 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
+#include <atomic>
 #include <functional>
 #include <limits>
 #include <map>
@@ -144,6 +145,10 @@ class PianoRollEditor : public juce::Component,
 public:
     explicit PianoRollEditor (NoteSequence& sequence);
     ~PianoRollEditor () override;
+    /** Whether the ribbons' envelopes are built with the AVX2 code: where the processor has it,
+        unless a test turns it off to compare the SSE2 code with it (both give the same pixels).
+        Set: message thread, while nothing paints; read: the painting threads. */
+    static std::atomic<bool> wideEnvelopes;
 
     void paint (juce::Graphics&) override;
     void resized () override;

@@ -494,11 +494,21 @@ bool PianoRollEditor::lfoBasePoints (const NoteData& note, const NoteGeometry& n
     xs.resize (count);
     ys.resize (count);
     PitchCurveCursor base (note.PP); // an empty curve reads 0
-    for (int i = first; i <= last; ++i)
+    // The times rise, so the cursor reads them a block at a time; the block is on the stack, so
+    // no thread keeps an array for it.
+    constexpr int block = 32;
+    double values[block];
+    for (int from = first; from <= last; from += block)
     {
-        const double t = lfo.t0 + (lfo.t1 - lfo.t0) * i / n;
-        xs[(size_t) (i - first)] = x0 + (x1 - x0) * (float) i / (float) n;
-        ys[(size_t) (i - first)] = offsetY (ng, base.valueAt (t));
+        const int to = juce::jmin (last, from + block - 1);
+        for (int i = from; i <= to; ++i)
+            values[i - from] = lfo.t0 + (lfo.t1 - lfo.t0) * i / n;
+        base.valuesAt (values, values, (size_t) (to - from + 1));
+        for (int i = from; i <= to; ++i)
+        {
+            xs[(size_t) (i - first)] = x0 + (x1 - x0) * (float) i / (float) n;
+            ys[(size_t) (i - first)] = offsetY (ng, values[i - from]);
+        }
     }
     return true;
 }

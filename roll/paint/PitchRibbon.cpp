@@ -16,6 +16,10 @@
 #if defined(__SSE2__)
     #include <emmintrin.h>
 #endif
+#if defined(__GNUC__) && defined(__x86_64__)
+    #include <immintrin.h>
+    #define QUIRKSTAVE_WIDE_DISCS 1
+#endif
 
 namespace quirkstave
 {
@@ -83,40 +87,40 @@ RibbonScratch& scratch ()
 
 // Lowers top and raises bottom to where the discs of columns from..to (half[j] across, on the
 // column's lowest and highest sample) reach at x. The same as taking the columns one by one: a
-// disc that does not reach x is left out, and min and max do not depend on the order.
+// disc that does not reach x is left out, and min and max do not depend on the order. The
+// arrays run seven past the last column, so the last few columns are a whole group too, with
+// the lanes past `to` left out.
 void reachOfDiscs (const RibbonScratch& s, int from, int to, float x, float& top, float& bottom) noexcept
 {
-    int j = from;
 #if defined(__SSE2__)
-    if (to - from >= 3)
+    const __m128 X = _mm_set1_ps (x), sign = _mm_set1_ps (-0.0f);
+    const __m128 above = _mm_set1_ps (std::numeric_limits<float>::infinity ()), below = _mm_set1_ps (-std::numeric_limits<float>::infinity ());
+    const __m128i lanes = _mm_setr_epi32 (0, 1, 2, 3), end = _mm_set1_epi32 (to + 1);
+    __m128 lowest = above, highest = below;
+    for (int j = from; j <= to; j += 4)
     {
-        const __m128 X = _mm_set1_ps (x), sign = _mm_set1_ps (-0.0f);
-        const __m128 above = _mm_set1_ps (std::numeric_limits<float>::infinity ()), below = _mm_set1_ps (-std::numeric_limits<float>::infinity ());
-        __m128 lowest = above, highest = below;
-        for (; j + 3 <= to; j += 4)
-        {
-            const __m128 h = _mm_loadu_ps (s.half.data () + j), hh = _mm_mul_ps (h, h);
-            const __m128 dMin = _mm_sub_ps (X, _mm_loadu_ps (s.minX.data () + j));
-            const __m128 dMax = _mm_sub_ps (X, _mm_loadu_ps (s.maxX.data () + j));
-            const __m128 reachesMin = _mm_cmplt_ps (_mm_andnot_ps (sign, dMin), h);
-            const __m128 reachesMax = _mm_cmplt_ps (_mm_andnot_ps (sign, dMax), h);
-            const __m128 up = _mm_sub_ps (_mm_loadu_ps (s.minY.data () + j), _mm_sqrt_ps (_mm_sub_ps (hh, _mm_mul_ps (dMin, dMin))));
-            const __m128 down = _mm_add_ps (_mm_loadu_ps (s.maxY.data () + j), _mm_sqrt_ps (_mm_sub_ps (hh, _mm_mul_ps (dMax, dMax))));
-            // minps (a, b) is a < b ? a : b, so a NaN candidate leaves the lane as it was.
-            lowest = _mm_min_ps (_mm_or_ps (_mm_and_ps (reachesMin, up), _mm_andnot_ps (reachesMin, above)), lowest);
-            highest = _mm_max_ps (_mm_or_ps (_mm_and_ps (reachesMax, down), _mm_andnot_ps (reachesMax, below)), highest);
-        }
-        alignas (16) float lanes[8];
-        _mm_store_ps (lanes, lowest);
-        _mm_store_ps (lanes + 4, highest);
-        for (int k = 0; k < 4; ++k)
-        {
-            top = juce::jmin (top, lanes[k]);
-            bottom = juce::jmax (bottom, lanes[4 + k]);
-        }
+        const __m128 inside = _mm_castsi128_ps (_mm_cmplt_epi32 (_mm_add_epi32 (_mm_set1_epi32 (j), lanes), end));
+        const __m128 h = _mm_loadu_ps (s.half.data () + j), hh = _mm_mul_ps (h, h);
+        const __m128 dMin = _mm_sub_ps (X, _mm_loadu_ps (s.minX.data () + j));
+        const __m128 dMax = _mm_sub_ps (X, _mm_loadu_ps (s.maxX.data () + j));
+        const __m128 reachesMin = _mm_and_ps (inside, _mm_cmplt_ps (_mm_andnot_ps (sign, dMin), h));
+        const __m128 reachesMax = _mm_and_ps (inside, _mm_cmplt_ps (_mm_andnot_ps (sign, dMax), h));
+        const __m128 up = _mm_sub_ps (_mm_loadu_ps (s.minY.data () + j), _mm_sqrt_ps (_mm_sub_ps (hh, _mm_mul_ps (dMin, dMin))));
+        const __m128 down = _mm_add_ps (_mm_loadu_ps (s.maxY.data () + j), _mm_sqrt_ps (_mm_sub_ps (hh, _mm_mul_ps (dMax, dMax))));
+        // minps (a, b) is a < b ? a : b, so a NaN candidate leaves the lane as it was.
+        lowest = _mm_min_ps (_mm_or_ps (_mm_and_ps (reachesMin, up), _mm_andnot_ps (reachesMin, above)), lowest);
+        highest = _mm_max_ps (_mm_or_ps (_mm_and_ps (reachesMax, down), _mm_andnot_ps (reachesMax, below)), highest);
     }
-#endif
-    for (; j <= to; ++j)
+    alignas (16) float found[8];
+    _mm_store_ps (found, lowest);
+    _mm_store_ps (found + 4, highest);
+    for (int k = 0; k < 4; ++k)
+    {
+        top = juce::jmin (top, found[k]);
+        bottom = juce::jmax (bottom, found[4 + k]);
+    }
+#else
+    for (int j = from; j <= to; ++j)
     {
         const float h = s.half[(size_t) j];
         const float dMin = x - s.minX[(size_t) j], dMax = x - s.maxX[(size_t) j];
@@ -125,6 +129,50 @@ void reachOfDiscs (const RibbonScratch& s, int from, int to, float x, float& top
         if (std::abs (dMax) < h)
             bottom = juce::jmax (bottom, s.maxY[(size_t) j] + std::sqrt (h * h - dMax * dMax));
     }
+#endif
+}
+
+#if QUIRKSTAVE_WIDE_DISCS
+// reachOfDiscs eight columns at a time: the same operations lane by lane (no fused ones).
+[[gnu::target ("avx2")]] void reachOfDiscsWide (const RibbonScratch& s, int from, int to, float x, float& top, float& bottom) noexcept
+{
+    const __m256 X = _mm256_set1_ps (x), sign = _mm256_set1_ps (-0.0f);
+    const __m256 above = _mm256_set1_ps (std::numeric_limits<float>::infinity ()),
+                 below = _mm256_set1_ps (-std::numeric_limits<float>::infinity ());
+    const __m256i lanes = _mm256_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7), end = _mm256_set1_epi32 (to + 1);
+    __m256 lowest = above, highest = below;
+    for (int j = from; j <= to; j += 8)
+    {
+        const __m256 inside = _mm256_castsi256_ps (_mm256_cmpgt_epi32 (end, _mm256_add_epi32 (_mm256_set1_epi32 (j), lanes)));
+        const __m256 h = _mm256_loadu_ps (s.half.data () + j), hh = _mm256_mul_ps (h, h);
+        const __m256 dMin = _mm256_sub_ps (X, _mm256_loadu_ps (s.minX.data () + j));
+        const __m256 dMax = _mm256_sub_ps (X, _mm256_loadu_ps (s.maxX.data () + j));
+        const __m256 reachesMin = _mm256_and_ps (inside, _mm256_cmp_ps (_mm256_andnot_ps (sign, dMin), h, _CMP_LT_OS));
+        const __m256 reachesMax = _mm256_and_ps (inside, _mm256_cmp_ps (_mm256_andnot_ps (sign, dMax), h, _CMP_LT_OS));
+        const __m256 up = _mm256_sub_ps (_mm256_loadu_ps (s.minY.data () + j), _mm256_sqrt_ps (_mm256_sub_ps (hh, _mm256_mul_ps (dMin, dMin))));
+        const __m256 down = _mm256_add_ps (_mm256_loadu_ps (s.maxY.data () + j), _mm256_sqrt_ps (_mm256_sub_ps (hh, _mm256_mul_ps (dMax, dMax))));
+        lowest = _mm256_min_ps (_mm256_blendv_ps (above, up, reachesMin), lowest);
+        highest = _mm256_max_ps (_mm256_blendv_ps (below, down, reachesMax), highest);
+    }
+    alignas (32) float found[16];
+    _mm256_store_ps (found, lowest);
+    _mm256_store_ps (found + 8, highest);
+    for (int k = 0; k < 8; ++k)
+    {
+        top = juce::jmin (top, found[k]);
+        bottom = juce::jmax (bottom, found[8 + k]);
+    }
+}
+#endif
+
+bool widestDiscsOnThisMachine () noexcept
+{
+#if QUIRKSTAVE_WIDE_DISCS
+    __builtin_cpu_init ();
+    return __builtin_cpu_supports ("avx2");
+#else
+    return false;
+#endif
 }
 
 // Counts the prebuild runs, so a thread can keep what holds for a whole run.
@@ -186,6 +234,8 @@ void shadingBands (int mode, float D, float Ht, float Hb, float u, Band&& band)
     }
 }
 } // namespace
+
+std::atomic<bool> PianoRollEditor::wideEnvelopes { widestDiscsOnThisMachine () };
 
 juce::ColourGradient PianoRollEditor::ribbonGradient (const NoteData& note, int mode, float u, float thick, bool widthActive) const
 {
@@ -799,11 +849,12 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
     for (int j = 0; j <= samples; ++j)
         sampleX[j] = columnX (i0 + (double) j / q);
 
-    s.minY.resize ((size_t) C);
-    s.minX.resize ((size_t) C);
-    s.maxY.resize ((size_t) C);
-    s.maxX.resize ((size_t) C);
-    s.half.resize ((size_t) C);
+    // Seven past the last column, discs of no size that reach nothing, for reachOfDiscs.
+    for (auto* column : { &s.minY, &s.minX, &s.maxY, &s.maxX, &s.half })
+    {
+        column->resize ((size_t) C + 7);
+        std::fill_n (column->data () + C, 7, 0.0f);
+    }
     float maxHalf = 0.0f;
     for (int i = 0; i < C; ++i)
     {
@@ -869,13 +920,19 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
     s.bottom.resize (envelopeCount);
     s.envX.resize (envelopeCount);
     const float L = juce::jmax (1.0f, juce::jmin (thick * 0.5f, W * 0.22f));
+    [[maybe_unused]] const bool wide = wideEnvelopes.load (std::memory_order_relaxed);
     for (size_t l = 0; l < envelopeCount; ++l)
     {
         const int i = l == 0 ? 0 : juce::jmin ((int) l - 1, C - 1);
         const float x = l == 0 ? columnX (i0) : l == envelopeCount - 1 ? columnX (i1) : columnX (i0 + (double) l - 0.5);
         float top = s.minY[(size_t) i] - s.half[(size_t) i];
         float bottom = s.maxY[(size_t) i] + s.half[(size_t) i];
-        reachOfDiscs (s, juce::jmax (0, i - R), juce::jmin (C - 1, i + R), x, top, bottom);
+#if QUIRKSTAVE_WIDE_DISCS
+        if (wide)
+            reachOfDiscsWide (s, juce::jmax (0, i - R), juce::jmin (C - 1, i + R), x, top, bottom);
+        else
+#endif
+            reachOfDiscs (s, juce::jmax (0, i - R), juce::jmin (C - 1, i + R), x, top, bottom);
         // Rounded ends, 45 % thick at the very tip.
         const float d = juce::jmin (x - x0, x0 + W - x);
         if (d < L)

@@ -91,6 +91,13 @@ void expectCursorMatches (const PitchCurve& c, const std::vector<double>& times,
     for (size_t i = 0; i < times.size (); ++i)
         if (! sameBits (evaluatePitchCurve (c, times[i]), values[i]) && wrong++ < 3)
             ADD_FAILURE () << name << ": read in runs at t " << times[i] << " (query " << i << ") " << values[i];
+    // And all in one run, into another array.
+    PitchCurveCursor whole (c);
+    std::vector<double> all (times.size ());
+    whole.valuesAt (times.data (), all.data (), times.size ());
+    for (size_t i = 0; i < times.size (); ++i)
+        if (! sameBits (evaluatePitchCurve (c, times[i]), all[i]) && wrong++ < 3)
+            ADD_FAILURE () << name << ": read in one run at t " << times[i] << " (query " << i << ") " << all[i];
     // Read near a point: its own, its neighbours, a far one and one past the end.
     PitchCurveCursor near (c);
     for (size_t i = 0; i < times.size (); ++i)
