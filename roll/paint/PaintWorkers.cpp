@@ -98,6 +98,9 @@ int PaintWorkers::threadsForMachine () noexcept
 
 void PaintWorkers::drain (std::uint32_t tag) noexcept
 {
+    // A thread passes the whole generation, the caller the tag: finished must hold the tag the
+    // caller waits for, or a run past the tag's wrap never finishes.
+    tag &= tagMask;
     const auto tagged = (std::uint64_t) (tag & tagMask) << (2 * countBits);
     auto claim = claims.load (std::memory_order_acquire);
     for (;;)
@@ -159,6 +162,12 @@ void PaintWorkers::finishRun ()
             return;
         waitWhile (finished, last);
     }
+}
+
+void PaintWorkers::skipRuns (std::uint32_t runs) noexcept
+{
+    finishRun ();
+    generation.fetch_add (runs, std::memory_order_acq_rel);
 }
 
 void PaintWorkers::work ()

@@ -47,6 +47,10 @@ public:
     /** Worker threads for this machine: all its cores but the caller's, at most seven. Any thread. */
     static int threadsForMachine () noexcept;
 
+    /** Counts runs as handed out without handing any out, for tests that take the runs' tags
+        past their wrap. Message thread, not during a run. */
+    void skipRuns (std::uint32_t runs) noexcept;
+
     /** The most tasks one run hands out to the threads; a larger count runs on the caller. */
     static constexpr int maxTasks = (1 << 20) - 1;
 

@@ -771,16 +771,26 @@ void PianoRollEditor::ribbonBandTops (const NoteData& note, const RibbonPlan& pl
     auto halfAt = [&] (double t) {
         return plan.widthActive ? ((ng.T - plan.m) * juce::jlimit (0.0f, 1.0f, sampler.amountAt (t)) + plan.m) / 2.0f : plan.thick / 2.0f;
     };
+    const bool folded = geometry.isFoldedRows ();
+    const float half = plan.thick / 2.0f;
     for (size_t k = 0; k < note.LFO.size (); ++k)
     {
         const auto& lfo = note.LFO[k];
         if (lfo.GP.empty ())
             continue;
         float topY = 1.0e9f;
-        const bool folded = geometry.isFoldedRows ();
-        for (const auto& pt : lfo.GP)
-            if (pt.t >= lfo.t0 - 0.000001 && pt.t <= lfo.t1 + 0.000001)
-                topY = juce::jmin (topY, (folded ? offsetY (ng, pt.p) : ng.unfoldedOffsetY (pt.p)) - halfAt (pt.t));
+        const double from = lfo.t0 - 0.000001, to = lfo.t1 + 0.000001;
+        // The common case (plain rows, one width) in a loop of its own.
+        if (! folded && ! plan.widthActive)
+        {
+            for (const auto& pt : lfo.GP)
+                if (pt.t >= from && pt.t <= to)
+                    topY = juce::jmin (topY, ng.unfoldedOffsetY (pt.p) - half);
+        }
+        else
+            for (const auto& pt : lfo.GP)
+                if (pt.t >= from && pt.t <= to)
+                    topY = juce::jmin (topY, (folded ? offsetY (ng, pt.p) : ng.unfoldedOffsetY (pt.p)) - halfAt (pt.t));
         if (topY < 100000000.0f)
             tops.push_back ({ (int) k, topY });
     }

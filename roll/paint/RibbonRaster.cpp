@@ -1448,13 +1448,17 @@ bool RibbonRaster::sample (const RibbonCanvas& canvas, const float* xs, const fl
     upper.resize ((size_t) columns + 1);
     lower.resize ((size_t) columns + 1);
 
-    // One division per segment, not per column.
+    // One division per segment, not per column. The canvas's and the envelope's ends are held
+    // apart from the arrays written, which the compiler must otherwise read again each column.
     size_t segment = 0;
     const float perPixel = 1.0f / canvas.scale;
+    const float originX = canvas.originX, originY = canvas.originY, scale = canvas.scale, xFirst = xs[0], xLast = xs[count - 1];
+    float* up = upper.data ();
+    float* down = lower.data ();
     float across = xs[1] > xs[0] ? 1.0f / (xs[1] - xs[0]) : 0.0f;
     for (int k = 0; k <= columns; ++k)
     {
-        const float x = juce::jlimit (xs[0], xs[count - 1], (float) (first + k) * perPixel + canvas.originX - dx);
+        const float x = juce::jlimit (xFirst, xLast, (float) (first + k) * perPixel + originX - dx);
         if (segment + 2 < count && xs[segment + 1] < x)
         {
             while (segment + 2 < count && xs[segment + 1] < x)
@@ -1463,8 +1467,9 @@ bool RibbonRaster::sample (const RibbonCanvas& canvas, const float* xs, const fl
         }
         const float x0 = xs[segment];
         const float f = juce::jlimit (0.0f, 1.0f, (x - x0) * across);
-        upper[(size_t) k] = canvas.toDeviceY (tops[segment] + (tops[segment + 1] - tops[segment]) * f + dy);
-        lower[(size_t) k] = canvas.toDeviceY (bottoms[segment] + (bottoms[segment + 1] - bottoms[segment]) * f + dy);
+        // As canvas.toDeviceY.
+        up[k] = (tops[segment] + (tops[segment + 1] - tops[segment]) * f + dy - originY) * scale;
+        down[k] = (bottoms[segment] + (bottoms[segment + 1] - bottoms[segment]) * f + dy - originY) * scale;
     }
     return true;
 }

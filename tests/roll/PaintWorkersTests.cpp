@@ -4,6 +4,9 @@
 #include <gtest/gtest.h>
 
 #include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <cstdlib>
 #include <memory>
 #include <system_error>
 #include <thread>
@@ -182,4 +185,50 @@ TEST (PaintWorkers, TasksStartedRunOnceWhileTheCallerGetsOnAndAreDoneByTheNextRu
         for (int i = 0; i < c.tasks; ++i)
             EXPECT_EQ (started.runs[(size_t) i].load (), 20);
     }
+}
+
+TEST (PaintWorkers, RunsPastTheWrapOfTheirTagsStillFinish)
+{
+    // A run is done when the thread that finishes its last task says so; past the wrap of the
+    // runs' tags that thread must name the run as the caller does, or the caller waits forever.
+    // Here the worker always finishes last: the caller's task waits for it to begin.
+    std::atomic<bool> over { false };
+    std::atomic<int> workerLast { 0 };
+    std::thread caller ([&] {
+        PaintWorkers workers (1);
+        workers.skipRuns ((1u << 24) - 3);
+        struct Round
+        {
+            std::thread::id caller;
+            std::atomic<bool> workerBegan { false };
+            std::atomic<int>* workerLast;
+        };
+        for (int round = 0; round < 6; ++round)
+        {
+            Round r { std::this_thread::get_id (), {}, &workerLast };
+            workers.run (2, [] (void* context, int) {
+                auto& rr = *static_cast<Round*> (context);
+                if (std::this_thread::get_id () == rr.caller)
+                {
+                    for (int k = 0; k < 2000 && ! rr.workerBegan.load (); ++k)
+                        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                    return;
+                }
+                rr.workerBegan = true;
+                std::this_thread::sleep_for (std::chrono::milliseconds (5));
+                rr.workerLast->fetch_add (1);
+            }, &r);
+        }
+        over = true;
+    });
+    for (int k = 0; k < 30000 && ! over.load (); ++k)
+        std::this_thread::sleep_for (std::chrono::milliseconds (1));
+    if (! over.load ())
+    {
+        std::fprintf (stderr, "a run past the wrap of the runs' tags never finished\n");
+        std::fflush (stderr);
+        std::_Exit (1);
+    }
+    caller.join ();
+    EXPECT_GT (workerLast.load (), 0) << "the worker never finished a run's last task: nothing was tested";
 }
