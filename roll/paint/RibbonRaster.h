@@ -269,6 +269,12 @@ private:
         float cost = 0.0f; // what splitRows counts for it
     };
     std::vector<Command> commands;
+    // Each fill's rows apart, for the strips that pass most fills by: a few cache lines, not all the fills.
+    struct Rows
+    {
+        int top, bottom;
+    };
+    std::vector<Rows> commandRows;
     struct Splice
     {
         const FillQueue* queue;
