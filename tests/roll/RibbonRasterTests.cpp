@@ -360,8 +360,8 @@ TEST (RibbonRaster, WholeRowsAreThoseOfEachColumnReadAlone)
     EXPECT_GT (visits, 400);
 }
 
-// A wide ribbon that swings across the rows, with a band along its upper edge and broken sides,
-// recorded and written in strips of every height, gives the pixels of the fill written at once.
+// A wide ribbon that swings across the rows, with a band along its upper edge and broken sides
+// and one that leaves it at a single column, recorded and written in strips of every height, gives the pixels of the fill written at once.
 TEST (RibbonRaster, RecordedFillsWrittenInStripsEqualTheFillWrittenAtOnce)
 {
     constexpr int width = 300, height = 90;
@@ -394,6 +394,14 @@ TEST (RibbonRaster, RecordedFillsWrittenInStripsEqualTheFillWrittenAtOnce)
         const std::vector<juce::PixelARGB> bands { juce::PixelARGB (255, 10, 200, 30), juce::PixelARGB (128, 0, 0, 100),
                                                    juce::PixelARGB (255, 240, 240, 240) };
         shape.fillShaded (canvas, bandBottom, shape.lower, RibbonRaster::Shade::bands, bands, 0);
+        // A band along the lower edge that leaves the fill at two column sides only.
+        std::vector<float> lowTop (shape.lower), lowBottom (shape.lower);
+        for (auto& y : lowTop)
+            y -= 1.5f;
+        lowBottom[150] += 6.0f;
+        lowBottom[151] += 6.0f;
+        const RibbonRaster::Overlay low { lowTop.data (), lowBottom.data (), juce::PixelARGB (180, 150, 150, 10), false, false };
+        shape.fill (canvas, shape.upper, shape.lower, juce::PixelARGB (90, 10, 60, 80), nullptr, &low, 1);
         for (int top = 0; stripHeight > 0 && top < height; top += stripHeight)
             queue.writeRows (top, juce::jmin (height, top + stripHeight));
         return image;
