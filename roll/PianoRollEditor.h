@@ -1180,9 +1180,19 @@ private:
     // The entries whose prebuilt band tops the survey has yet to write into lfoBandTops, in
     // order: they are written by a painting thread while the bands are worked out (the map is
     // the survey's alone meanwhile), and before anything else reads or writes the map. Message
-    // thread, or one painting thread while the message thread waits for the survey's bands.
+    // thread, or one painting thread while the survey's bands are worked out.
     std::vector<int> bandTopsPending;
     void writePendingBandTops () noexcept;
+    // Set while the painting threads work out the survey's bands (and write the band tops) and
+    // the message thread splices in the fills recorded ahead: nothing they read changes, and
+    // nothing asks what the map hides, until settleBands. Message thread.
+    bool bandsMeanwhile = false;
+    // The entries spliced in meanwhile, whose recorded fills are told what is hidden of them
+    // once the bands are done. Message thread.
+    std::vector<int> hiddenLater;
+    // Waits for the bands started meanwhile and settles what waited for them; nothing when none
+    // were. Message thread.
+    void settleBands ();
     // Builds the envelopes of the entries in prebuiltEntries on the painting threads.
     void prebuildEnvelopes (juce::Rectangle<float> clip, int unselectedCount);
     juce::Rectangle<float> prebuildClip;

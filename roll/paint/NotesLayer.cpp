@@ -852,6 +852,22 @@ void PianoRollEditor::surveyReach (juce::Rectangle<float> userArea)
         occlusion.addReach (ribbonCanvas->toDevice (userArea));
 }
 
+void PianoRollEditor::settleBands ()
+{
+    if (! bandsMeanwhile)
+        return;
+    bandsMeanwhile = false;
+    paintWorkers->finishRun ();
+    occlusion.finishBands ();
+    writePendingBandTops ();
+    for (const int entry : hiddenLater)
+    {
+        const auto& e = prebuiltEnvelopes[(size_t) entry];
+        e.recordQueue->setHidden (e.recordFrom, e.recordTo, occlusion.hiddenFor (entry));
+    }
+    hiddenLater.clear ();
+}
+
 void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
 {
     const auto area = geometry.noteArea ();
@@ -1029,22 +1045,41 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
             if (stripsWanted && paintWorkers != nullptr)
             {
                 const int bands = occlusion.prepareBands (4 * paintWorkers->threadCount ());
-                if (bandTopsPending.empty ())
-                    paintWorkers->run (bands, [] (void* map, int band) { static_cast<OcclusionMap*> (map)->resolveBand (band); }, &occlusion);
-                else
+                PaintWorkers::Task task = [] (void* map, int band) { static_cast<OcclusionMap*> (map)->resolveBand (band); };
+                void* context = &occlusion;
+                int tasks = bands;
+                if (! bandTopsPending.empty ())
+                {
                     // The band tops are written first, by one thread, beside the bands.
-                    paintWorkers->run (bands + 1, [] (void* roll, int task) {
+                    task = [] (void* roll, int index) {
                         auto& r = *static_cast<PianoRollEditor*> (roll);
-                        if (task == 0)
+                        if (index == 0)
                             r.writePendingBandTops ();
                         else
-                            r.occlusion.resolveBand (task - 1);
-                    }, this);
-                occlusion.finishBands ();
+                            r.occlusion.resolveBand (index - 1);
+                    };
+                    context = this;
+                    tasks = bands + 1;
+                }
+                // Fills recorded ahead take their places in the queue while the bands are worked
+                // out, and learn what is hidden of them once they are (see settleBands).
+                bandsMeanwhile = bands > 0 && recordAhead && queue != nullptr;
+                if (bandsMeanwhile)
+                {
+                    hiddenLater.clear ();
+                    hiddenLater.reserve ((size_t) entries);
+                    paintWorkers->startRun (tasks, task, context);
+                }
+                else
+                {
+                    paintWorkers->run (tasks, task, context);
+                    occlusion.finishBands ();
+                }
             }
             else
                 occlusion.resolve ();
-            writePendingBandTops ();
+            if (! bandsMeanwhile)
+                writePendingBandTops ();
         }
         if (ribbonCanvas != nullptr)
         {
@@ -1066,7 +1101,7 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
         auto enter = [&] {
             if (! cull)
                 return;
-            hiddenRows = occlusion.hiddenFor (entry);
+            hiddenRows = bandsMeanwhile ? HiddenRows {} : occlusion.hiddenFor (entry);
             std::tie (envelopeCursor, envelopeEnd) = entryEnvelopes[(size_t) entry];
             drawEntry = stripsWanted ? entry : -1;
             ++entry;
@@ -1086,6 +1121,8 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
         {
             const int index = entry;
             const auto* ahead = recordedFor (index, *n);
+            if (ahead == nullptr)
+                settleBands (); // it is drawn here, with what is hidden of it
             enter ();
             draw ([&] {
                 if (ahead != nullptr)
@@ -1095,13 +1132,17 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
                     // the queue with the rows later notes hide.
                     if (entrySpriteEligible[(size_t) index] != 0 && ! (revealMode && isPlaying.load ()))
                         useSprites (juce::jlimit (1.0f, 4.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ()));
-                    ahead->recordQueue->setHidden (ahead->recordFrom, ahead->recordTo, hiddenRows);
+                    if (bandsMeanwhile)
+                        hiddenLater.push_back (index);
+                    else
+                        ahead->recordQueue->setHidden (ahead->recordFrom, ahead->recordTo, hiddenRows);
                     queue->splice (*ahead->recordQueue, ahead->recordFrom, ahead->recordTo);
                 }
                 else if (! paintLfoPreview (g, *n, false))
                     paintNoteThroughSprite (g, *n);
             });
         }
+        settleBands ();
         for (auto* n : visibleSelected)
         {
             enter ();

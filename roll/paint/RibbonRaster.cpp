@@ -1165,37 +1165,36 @@ __attribute__ ((target ("avx2"))) void layerRows (juce::uint8* column, size_t st
 #endif
 
 // A layer's rows, walked a row a step or two.
-template <typename Colours>
-forcedinline void walkRows (bool twoRows, juce::uint8* column, size_t stride, int n, Ints start, Ints end, int clipTop, int clipBottom,
+template <bool wideRows, typename Colours>
+forcedinline void walkRows (juce::uint8* column, size_t stride, int n, Ints start, Ints end, int clipTop, int clipBottom,
                             const Layer& layer, const RowMask& mask, Floats h, Ints whole, bool wholeOpaque, const Colours& colours) noexcept
 {
  #if QUIRKSTAVE_WIDE_FILLS
-    if (twoRows)
+    if constexpr (wideRows)
         return wide::layerRows (column, stride, n, start, end, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
  #endif
-    juce::ignoreUnused (twoRows);
     layerRows (column, stride, n, start, end, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
 }
 
 // A layer's rows, walked once, or for the fill, in two walks around the rows covered next (a
 // lane covering none walks all its rows in the first).
-template <typename Colours>
-forcedinline void writeLayer (bool twoRows, juce::uint8* column, size_t stride, int n, int clipTop, int clipBottom, const Layer& layer,
+template <bool wideRows, typename Colours>
+forcedinline void writeLayer (juce::uint8* column, size_t stride, int n, int clipTop, int clipBottom, const Layer& layer,
                               const RowMask& mask, bool owned, Floats h, Ints whole, bool wholeOpaque, const Colours& colours) noexcept
 {
     if (! owned)
-        return walkRows (twoRows, column, stride, n, layer.from, layer.to, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
+        return walkRows<wideRows> (column, stride, n, layer.from, layer.to, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
     const Ints covers = _mm_cmpgt_epi32 (mask.ownTo, mask.ownFrom);
     const Ints coverFrom = smallest (largest (pick (covers, mask.ownFrom, layer.to), layer.from), layer.to);
     const Ints coverTo = smallest (largest (pick (covers, mask.ownTo, layer.to), coverFrom), layer.to);
-    walkRows (twoRows, column, stride, n, layer.from, coverFrom, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
-    walkRows (twoRows, column, stride, n, coverTo, layer.to, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
+    walkRows<wideRows> (column, stride, n, layer.from, coverFrom, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
+    walkRows<wideRows> (column, stride, n, coverTo, layer.to, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
 }
 } // namespace four
 
 // fillBetween for the solid and banded shades, four columns at a time; the same pixels.
-template <typename Shade>
-void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& shade, const Cover* coveredBy,
+template <bool wideRows, typename Shade>
+forcedinline void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& shade, const Cover* coveredBy,
                const RibbonRaster::Overlay* overlays, int overlayCount)
 {
     using namespace four;
@@ -1205,7 +1204,6 @@ void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& sh
     auto& bits = *canvas.bits;
     const int clipTop = canvas.clip.getY (), clipBottom = canvas.clip.getBottom ();
     const size_t stride = (size_t) bits.lineStride;
-    const bool twoRows = fillKernel () == FillKernel::avx2;
 
     Block block;
     if constexpr (! banded)
@@ -1389,11 +1387,11 @@ void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& sh
                 const Floats upper = _mm_mul_ps (half, _mm_add_ps (a, b)), lower = _mm_mul_ps (half, _mm_add_ps (c, d));
                 const Floats perPixel =
                     _mm_and_ps (_mm_cmpgt_ps (lower, upper), _mm_div_ps (splat ((float) shade.count), _mm_sub_ps (lower, upper)));
-                writeLayer (twoRows, column, stride, n, clipTop, clipBottom, layer, mask, owned, h, whole, wholeOpaque,
+                writeLayer<wideRows> (column, stride, n, clipTop, clipBottom, layer, mask, owned, h, whole, wholeOpaque,
                             BandColours { shade.bands, upper, perPixel, splat ((float) (shade.count - 1)) });
             }
             else
-                writeLayer (twoRows, column, stride, n, clipTop, clipBottom, layer, mask, owned, h, whole, wholeOpaque, solid);
+                writeLayer<wideRows> (column, stride, n, clipTop, clipBottom, layer, mask, owned, h, whole, wholeOpaque, solid);
         }
         // The bands over the fill, each pixel in their order. An edge a band shares with the
         // fill is the fill's, value for value.
@@ -1417,9 +1415,31 @@ void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& sh
                 bottomSteep = steepnesses (k, l);
             }
             if (makeLayer (layer, e, f, k, l, topSteep, bottomSteep, _mm_castps_si128 (bandLive), top, bottom, visibleFrom, visibleTo))
-                writeLayer (twoRows, column, stride, n, clipTop, clipBottom, layer, mask, false, h, whole, false, OneColour { splat ((int) band.colour.getNativeARGB ()) });
+                writeLayer<wideRows> (column, stride, n, clipTop, clipBottom, layer, mask, false, h, whole, false, OneColour { splat ((int) band.colour.getNativeARGB ()) });
         }
     }
+}
+
+ #if QUIRKSTAVE_WIDE_FILLS
+// The same compiled for AVX2, its walks taken in.
+template <typename Shade>
+__attribute__ ((target ("avx2"), flatten)) void fillFourWide (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& shade,
+                                                             const Cover* coveredBy, const RibbonRaster::Overlay* overlays, int overlayCount)
+{
+    fillFour<true> (canvas, fillSpan, shade, coveredBy, overlays, overlayCount);
+}
+ #endif
+
+// The four-column kernel chosen for this processor.
+template <typename Shade>
+void fillFourColumns (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& shade, const Cover* coveredBy,
+                      const RibbonRaster::Overlay* overlays, int overlayCount)
+{
+ #if QUIRKSTAVE_WIDE_FILLS
+    if (fillKernel () == FillKernel::avx2)
+        return fillFourWide (canvas, fillSpan, shade, coveredBy, overlays, overlayCount);
+ #endif
+    fillFour<false> (canvas, fillSpan, shade, coveredBy, overlays, overlayCount);
 }
 #endif
 
@@ -1430,9 +1450,9 @@ void writeFill (const RibbonCanvas& canvas, const Span& span, RibbonRaster::Shad
     using Shade = RibbonRaster::Shade;
 #if defined(__SSE2__)
     if (! canvas.oneColumnAtATime && shade == Shade::solid)
-        return fillFour (canvas, span, SolidShade { colour }, coveredBy, overlays, overlayCount);
+        return fillFourColumns (canvas, span, SolidShade { colour }, coveredBy, overlays, overlayCount);
     if (! canvas.oneColumnAtATime && shade == Shade::bands)
-        return fillFour (canvas, span, BandShade { table, tableSize }, nullptr, overlays, overlayCount);
+        return fillFourColumns (canvas, span, BandShade { table, tableSize }, nullptr, overlays, overlayCount);
 #endif
     if (shade == Shade::solid)
         fillBetween (canvas, span, SolidShade { colour }, coveredBy, overlays, overlayCount);
@@ -1558,6 +1578,7 @@ void RibbonRaster::fillShaded (const RibbonCanvas& canvas, const std::vector<flo
 void FillQueue::clear () noexcept
 {
     commands.clear ();
+    commandRows.clear ();
     splices.clear ();
     values.clear ();
     colours.clear ();
@@ -1654,6 +1675,7 @@ void FillQueue::record (const RibbonCanvas& canvas, const RibbonRaster& shape, R
     c.cost = (float) c.columns * (float) (1 + overlayCount) * 4.0f + 16.0f;
     addCost (c.rowTop, c.rowBottom, c.cost);
     commands.push_back (c);
+    commandRows.push_back ({ c.rowTop, c.rowBottom });
 }
 
 void FillQueue::setHidden (size_t from, size_t to, const HiddenRows& hidden) noexcept
@@ -1700,9 +1722,9 @@ void FillQueue::writeRange (int top, int bottom, size_t from, size_t to) const
     RibbonRaster::Overlay bands[8];
     for (size_t k = from; k < to; ++k)
     {
-        const auto& c = commands[k];
-        if (c.rowBottom <= top || c.rowTop >= bottom)
+        if (commandRows[k].bottom <= top || commandRows[k].top >= bottom)
             continue;
+        const auto& c = commands[k];
         RibbonCanvas canvas = c.canvas;
         canvas.clip = canvas.clip.getIntersection ({ canvas.clip.getX (), top, canvas.clip.getWidth (), bottom - top });
         if (canvas.clip.isEmpty ())

@@ -254,6 +254,8 @@ public:
     bool empty () const noexcept { return commands.empty () && splices.empty (); }
     /** The fills recorded so far (those spliced in from other queues not counted). */
     size_t recorded () const noexcept { return commands.size (); }
+    /** The rows recorded fill k (below recorded ()) was told later fills hide. */
+    const HiddenRows& hiddenOf (size_t k) const noexcept { return commands[k].hidden; }
     /** Fills from..to (recorded with no hidden rows) leave hidden alone after all. */
     void setHidden (size_t from, size_t to, const HiddenRows& hidden) noexcept;
     /** Fills from..to of other, recorded elsewhere (another thread's queue), take their place
@@ -321,6 +323,12 @@ private:
         float cost = 0.0f; // what splitRows counts for it
     };
     std::vector<Command> commands;
+    // Each fill's rows apart, for the strips that pass most fills by: a few cache lines, not all the fills.
+    struct Rows
+    {
+        int top, bottom;
+    };
+    std::vector<Rows> commandRows;
     struct Splice
     {
         const FillQueue* queue;

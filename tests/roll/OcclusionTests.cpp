@@ -10,6 +10,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <array>
 #include <memory>
 #include <random>
 #include <tuple>
@@ -27,6 +28,29 @@ struct RollPaintAccess
         for (const auto& [key, sprite] : roll.noteSprites)
             keys.push_back (key);
         return std::make_tuple (keys, roll.noteSpritePixels, roll.noteSpriteUse, roll.noteSpriteKeyPaint);
+    }
+    // Of the entries whose fills the painting threads recorded ahead: how many, how many with
+    // rows hidden, and how many whose fills were told other rows than the map hides of them.
+    static std::array<int, 3> recordedFillsToldWhatIsHidden (const PianoRollEditor& roll)
+    {
+        std::array<int, 3> counts {};
+        for (size_t i = 0; i < roll.prebuiltEnvelopes.size (); ++i)
+        {
+            const auto& e = roll.prebuiltEnvelopes[i];
+            if (! e.recorded || e.recordQueue == nullptr || e.recordTo <= e.recordFrom)
+                continue;
+            const auto hidden = roll.occlusion.hiddenFor ((int) i);
+            ++counts[0];
+            counts[1] += hidden.count > 0 ? 1 : 0;
+            bool same = true;
+            for (size_t k = e.recordFrom; k < e.recordTo; ++k)
+            {
+                const auto& told = e.recordQueue->hiddenOf (k);
+                same = same && told.first == hidden.first && told.count == hidden.count && told.spans == hidden.spans;
+            }
+            counts[2] += same ? 0 : 1;
+        }
+        return counts;
     }
 };
 } // namespace quirkstave
@@ -184,6 +208,22 @@ TEST_P (OcclusionFixture, StripsWrittenBySeveralThreadsEqualOneStrip)
     EXPECT_EQ (culled->lfoBandTops, full->lfoBandTops);
     // Notes whose fills the threads recorded still count as going through the pictures.
     EXPECT_EQ (RollPaintAccess::pictures (*culled), RollPaintAccess::pictures (*full));
+}
+
+TEST_P (OcclusionFixture, FillsRecordedAheadAreToldWhatLaterNotesHideOfThem)
+{
+    // What is hidden is worked out while the recorded fills take their places: each must still
+    // be told, before it is written, exactly what the map hides of its note.
+    culled->paintStripCount = 7;
+    for (const float zoom : { 2.0f, 2.4f })
+    {
+        culled->setView (0.0f, 58.0f, zoom, 5.12f);
+        paint (*culled);
+        const auto [recorded, hidden, wrong] = RollPaintAccess::recordedFillsToldWhatIsHidden (*culled);
+        EXPECT_GT (recorded, 0) << zoom;
+        EXPECT_GT (hidden, 0) << zoom;
+        EXPECT_EQ (wrong, 0) << zoom;
+    }
 }
 
 TEST_P (OcclusionFixture, FillsWrittenFourColumnsAtATimeEqualOneColumnAtATime)
