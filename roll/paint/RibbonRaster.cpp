@@ -108,6 +108,7 @@ struct Span
 };
 
 constexpr int reachColumns = 32;
+constexpr int prefetchColumns = 8;
 
 // lo and hi widened to the least of top[from..to) and the greatest of bottom[from..to), as jmin
 // and jmax one value at a time would (a NaN leaves them as they are); four at a time, since a
@@ -1237,6 +1238,22 @@ forcedinline void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, co
             }
         }
         const int n = std::min (4, columns - i), X0 = first + i;
+        // What a group a little further on reads, asked for now: the groups' branches keep the
+        // processor from running ahead into them.
+        if (canvas.hidden != nullptr)
+            if (const auto* later = canvas.hidden->at (X0 + prefetchColumns))
+            {
+                _mm_prefetch (reinterpret_cast<const char*> (later), _MM_HINT_T0);
+                _mm_prefetch (reinterpret_cast<const char*> (later) + 64, _MM_HINT_T0);
+            }
+        if (i + prefetchColumns < columns)
+            for (int o = 0; o < overlayCount; ++o)
+            {
+                if (! overlays[o].sharesUpper)
+                    _mm_prefetch (reinterpret_cast<const char*> (overlays[o].top + i + prefetchColumns), _MM_HINT_T0);
+                if (! overlays[o].sharesLower)
+                    _mm_prefetch (reinterpret_cast<const char*> (overlays[o].bottom + i + prefetchColumns), _MM_HINT_T0);
+            }
         Floats a = sides (fillSpan.top + i, n), b = sides (fillSpan.top + i + 1, n);
         Floats c = sides (fillSpan.bottom + i, n), d = sides (fillSpan.bottom + i + 1, n);
         const Floats x = _mm_add_ps (splat ((float) X0), _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f));
@@ -1717,13 +1734,55 @@ void FillQueue::writeRows (int top, int bottom) const
     writeRange (top, bottom, next, commands.size ());
 }
 
+void FillQueue::prefetch (size_t k, int top, int bottom) const noexcept
+{
+#if defined(__SSE2__)
+    // The edges and hidden rows of the runs of columns that reach the strip: each fill's arrays
+    // are short, too short for the processor to see them coming, and the strips before took them
+    // out of the cache.
+    const auto& c = commands[k];
+    auto ask = [] (const void* from, size_t bytes) {
+        const auto* p = static_cast<const char*> (from);
+        for (size_t b = 0; b < bytes; b += 64)
+            _mm_prefetch (p + b, _MM_HINT_T0);
+    };
+    const float* reach = values.data () + c.reach;
+    const int runs = (c.columns + reachColumns - 1) / reachColumns;
+    for (int r = 0; r < runs; ++r)
+    {
+        if (reach[2 * r + 1] <= (float) top || reach[2 * r] >= (float) bottom)
+            continue;
+        const int i = r * reachColumns, n = juce::jmin (reachColumns + 1, c.columns + 1 - i);
+        ask (values.data () + c.top + i, (size_t) n * sizeof (float));
+        ask (values.data () + c.bottom + i, (size_t) n * sizeof (float));
+        if (c.hidden.count > 0)
+            if (const auto* spans = c.hidden.at (c.first + i))
+                ask (spans, (size_t) juce::jmin (n, c.hidden.count - (c.first + i - c.hidden.first)) * sizeof (HiddenRows::Span)
+                                * HiddenRows::perColumn);
+    }
+#else
+    juce::ignoreUnused (k, top, bottom);
+#endif
+}
+
 void FillQueue::writeRange (int top, int bottom, size_t from, size_t to) const
 {
     RibbonRaster::Overlay bands[8];
+    auto reaches = [&] (size_t k) { return commandRows[k].bottom > top && commandRows[k].top < bottom; };
+    size_t ahead = from;
     for (size_t k = from; k < to; ++k)
     {
-        if (commandRows[k].bottom <= top || commandRows[k].top >= bottom)
+        if (! reaches (k))
             continue;
+        // The next fill that reaches the strip, asked for while this one is written.
+        if (ahead <= k)
+        {
+            ahead = k + 1;
+            while (ahead < to && ! reaches (ahead))
+                ++ahead;
+            if (ahead < to)
+                prefetch (ahead, top, bottom);
+        }
         const auto& c = commands[k];
         RibbonCanvas canvas = c.canvas;
         canvas.clip = canvas.clip.getIntersection ({ canvas.clip.getX (), top, canvas.clip.getWidth (), bottom - top });

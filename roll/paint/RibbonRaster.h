@@ -295,6 +295,7 @@ private:
                  const RibbonRaster* coveredBy, const RibbonRaster::Overlay* overlays, int overlayCount);
     size_t keep (const float* values, size_t count);
     void addCost (int top, int bottom, float cost);
+    void prefetch (size_t command, int top, int bottom) const noexcept;
 
     struct Band
     {
