@@ -96,6 +96,17 @@ int PaintWorkers::threadsForMachine () noexcept
     return std::clamp ((int) std::thread::hardware_concurrency () - 1, 0, 7);
 }
 
+size_t PaintWorkers::taperedBound (size_t count, int parts, int part) noexcept
+{
+    if (parts <= 0 || part >= parts)
+        return count;
+    if (part <= 0)
+        return 0;
+    // The share of the items before part: the integral of a density falling from 7/4 to 1/4.
+    const double x = (double) part / (double) parts;
+    return std::min (count, (size_t) ((double) count * x * (1.75 - 0.75 * x) + 0.5));
+}
+
 void PaintWorkers::drain (std::uint32_t tag) noexcept
 {
     // A thread passes the whole generation, the caller the tag: finished must hold the tag the

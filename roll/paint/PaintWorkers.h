@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <condition_variable>
+#include <cstddef>
 #include <cstdint>
 #include <mutex>
 #include <thread>
@@ -46,6 +47,11 @@ public:
 
     /** Worker threads for this machine: all its cores but the caller's, at most seven. Any thread. */
     static int threadsForMachine () noexcept;
+
+    /** Where part part of parts begins when count items are shared out in parts that shrink
+        along the way, from 7/4 of the mean to 1/4 (parts gives count): the threads take the parts
+        in order, and small last parts let them end together. Any thread. */
+    static size_t taperedBound (size_t count, int parts, int part) noexcept;
 
     /** Counts runs as handed out without handing any out, for tests that take the runs' tags
         past their wrap. Message thread, not during a run. */

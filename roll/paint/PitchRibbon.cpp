@@ -587,7 +587,7 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
             explicit InUse (RibbonScratch& s) noexcept { chunkInUse = &s; }
             ~InUse () { chunkInUse = nullptr; }
         } inUse (*roll.chunkScratch[(size_t) chunk]);
-        for (size_t k = count * (size_t) chunk / parts; k < count * (size_t) (chunk + 1) / parts; ++k)
+        for (size_t k = PaintWorkers::taperedBound (count, (int) parts, chunk); k < PaintWorkers::taperedBound (count, (int) parts, chunk + 1); ++k)
         {
             const int i = roll.prebuiltEntries[k];
             auto& e = roll.prebuiltEnvelopes[(size_t) i];

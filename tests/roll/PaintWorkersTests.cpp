@@ -187,6 +187,26 @@ TEST (PaintWorkers, TasksStartedRunOnceWhileTheCallerGetsOnAndAreDoneByTheNextRu
     }
 }
 
+TEST (PaintWorkers, TaperedPartsCoverEveryItemOnceAndShrinkTowardTheEnd)
+{
+    for (const size_t count : { (size_t) 0, (size_t) 1, (size_t) 7, (size_t) 64, (size_t) 2000, (size_t) 1000003 })
+        for (const int parts : { 1, 3, 8, 64 })
+        {
+            EXPECT_EQ (PaintWorkers::taperedBound (count, parts, 0), 0u);
+            EXPECT_EQ (PaintWorkers::taperedBound (count, parts, parts), count);
+            for (int p = 0; p < parts; ++p)
+                ASSERT_LE (PaintWorkers::taperedBound (count, parts, p), PaintWorkers::taperedBound (count, parts, p + 1))
+                    << count << " items, " << parts << " parts, part " << p;
+        }
+    // 2,000 items in 64 parts: the first part holds about 7/4 of the mean, the last about 1/4.
+    auto size = [] (int p) { return (double) (PaintWorkers::taperedBound (2000, 64, p + 1) - PaintWorkers::taperedBound (2000, 64, p)); };
+    const double mean = 2000.0 / 64.0;
+    EXPECT_NEAR (size (0), 1.75 * mean, 1.0);
+    EXPECT_NEAR (size (63), 0.25 * mean, 1.0);
+    for (int p = 1; p < 64; ++p)
+        EXPECT_LE (size (p), size (p - 1) + 1.0) << "part " << p;
+}
+
 TEST (PaintWorkers, RunsPastTheWrapOfTheirTagsStillFinish)
 {
     // A run is done when the thread that finishes its last task says so; past the wrap of the
