@@ -110,6 +110,55 @@ struct Span
 constexpr int reachColumns = 32;
 constexpr int prefetchColumns = 8;
 
+// lo and hi widened to the least of top[from..to) and the greatest of bottom[from..to), as jmin
+// and jmax one value at a time would (a NaN leaves them as they are); four at a time, since a
+// recorded fill goes over every side of it so.
+inline void widenReach (const float* top, const float* bottom, size_t from, size_t to, float& lo, float& hi) noexcept
+{
+    size_t k = from;
+#if defined(__SSE2__)
+    if (to - from >= 4)
+    {
+        __m128 l = _mm_set1_ps (lo), h = _mm_set1_ps (hi);
+        for (; k + 4 <= to; k += 4)
+        {
+            // The new value first: minps and maxps give their second operand for a NaN.
+            l = _mm_min_ps (_mm_loadu_ps (top + k), l);
+            h = _mm_max_ps (_mm_loadu_ps (bottom + k), h);
+        }
+        l = _mm_min_ps (l, _mm_shuffle_ps (l, l, _MM_SHUFFLE (1, 0, 3, 2)));
+        h = _mm_max_ps (h, _mm_shuffle_ps (h, h, _MM_SHUFFLE (1, 0, 3, 2)));
+        lo = _mm_cvtss_f32 (_mm_min_ss (l, _mm_shuffle_ps (l, l, _MM_SHUFFLE (2, 3, 0, 1))));
+        hi = _mm_cvtss_f32 (_mm_max_ss (h, _mm_shuffle_ps (h, h, _MM_SHUFFLE (2, 3, 0, 1))));
+    }
+#endif
+    for (; k < to; ++k)
+    {
+        lo = juce::jmin (lo, top[k]);
+        hi = juce::jmax (hi, bottom[k]);
+    }
+}
+
+// Whether over.top[k] >= top[k] and over.bottom[k] <= bottom[k] at every k below sides (false
+// where any of them is NaN).
+inline bool bandInside (const float* overTop, const float* overBottom, const float* top, const float* bottom, size_t sides) noexcept
+{
+    size_t k = 0;
+#if defined(__SSE2__)
+    for (; k + 4 <= sides; k += 4)
+    {
+        const __m128 inside = _mm_and_ps (_mm_cmpge_ps (_mm_loadu_ps (overTop + k), _mm_loadu_ps (top + k)),
+                                          _mm_cmple_ps (_mm_loadu_ps (overBottom + k), _mm_loadu_ps (bottom + k)));
+        if (_mm_movemask_ps (inside) != 15)
+            return false;
+    }
+#endif
+    for (; k < sides; ++k)
+        if (! (overTop[k] >= top[k] && overBottom[k] <= bottom[k]))
+            return false;
+    return true;
+}
+
 // One colour all down a column, as colourAt.
 struct ColumnColour
 {
@@ -1599,17 +1648,9 @@ void FillQueue::record (const RibbonCanvas& canvas, const RibbonRaster& shape, R
     {
         const size_t to = juce::jmin (sides, from + reachColumns + 1);
         float runLo = std::numeric_limits<float>::max (), runHi = std::numeric_limits<float>::lowest ();
-        for (size_t k = from; k < to; ++k)
-        {
-            runLo = juce::jmin (runLo, top[k]);
-            runHi = juce::jmax (runHi, bottom[k]);
-        }
+        widenReach (top, bottom, from, to, runLo, runHi);
         for (int o = 0; o < overlayCount; ++o)
-            for (size_t k = from; k < to; ++k)
-            {
-                runLo = juce::jmin (runLo, overlays[o].top[k]);
-                runHi = juce::jmax (runHi, overlays[o].bottom[k]);
-            }
+            widenReach (overlays[o].top, overlays[o].bottom, from, to, runLo, runHi);
         values.push_back (runLo);
         values.push_back (runHi);
         lo = juce::jmin (lo, runLo);
@@ -1628,8 +1669,7 @@ void FillQueue::record (const RibbonCanvas& canvas, const RibbonRaster& shape, R
     c.bandCount = overlayCount;
     c.bandsInside = true;
     for (int o = 0; o < overlayCount && c.bandsInside; ++o)
-        for (size_t k = 0; k < sides && c.bandsInside; ++k)
-            c.bandsInside = overlays[o].top[k] >= top[k] && overlays[o].bottom[k] <= bottom[k];
+        c.bandsInside = bandInside (overlays[o].top, overlays[o].bottom, top, bottom, sides);
     for (int o = 0; o < overlayCount; ++o)
     {
         const auto& band = overlays[o];

@@ -5,6 +5,10 @@
 #include <cmath>
 #include <vector>
 
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
+
 namespace quirkstave
 {
 
@@ -166,15 +170,65 @@ public:
     template <typename Visit>
     void forWholeRows (const RibbonCanvas& canvas, Visit&& visit) const
     {
-        for (int i = 0; i < columns; ++i)
+        const int top = canvas.clip.getY (), bottom = canvas.clip.getBottom ();
+        // Held in locals: visit may write memory the compiler cannot tell from these.
+        const float* const up = upper.data ();
+        const float* const down = lower.data ();
+        const int count = columns, firstX = first;
+        const float start = startX, end = endX;
+        int i = 0;
+#if defined(__SSE2__)
+        // Four columns a step, with no branch per column (where the columns' ends fall is hard
+        // to predict); only the visits are left one at a time, in rising X.
         {
-            const int X = first + i;
-            if ((float) X < startX || (float) X + 1.0f > endX)
+            const __m128 lo = _mm_set1_ps ((float) top), hi = _mm_set1_ps ((float) bottom);
+            const __m128i loI = _mm_set1_epi32 (top), hiI = _mm_set1_epi32 (bottom);
+            const __m128 startV = _mm_set1_ps (start), endV = _mm_set1_ps (end), one = _mm_set1_ps (1.0f);
+            const __m128i lanes = _mm_setr_epi32 (0, 1, 2, 3);
+            alignas (16) int froms[4], tos[4];
+            for (; i + 4 <= count; i += 4)
+            {
+                const __m128 X = _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (firstX + i), lanes));
+                const __m128 u0 = _mm_loadu_ps (up + i), u1 = _mm_loadu_ps (up + i + 1);
+                const __m128 l0 = _mm_loadu_ps (down + i), l1 = _mm_loadu_ps (down + i + 1);
+                const __m128 outside = _mm_or_ps (_mm_cmplt_ps (X, startV), _mm_cmpgt_ps (_mm_add_ps (X, one), endV));
+                const __m128 numbers = _mm_and_ps (_mm_cmpord_ps (u0, u1), _mm_cmpord_ps (l0, l1));
+                // jmax (u0, u1) and jmin (l0, l1), operand for operand.
+                const __m128 yFrom = _mm_max_ps (u1, u0), yTo = _mm_min_ps (l1, l0);
+                // The rounding happens only between lo and hi, well inside the int range.
+                const __m128i tFrom = _mm_cvttps_epi32 (yFrom), tTo = _mm_cvttps_epi32 (yTo);
+                const __m128i ceilFrom = _mm_sub_epi32 (tFrom, _mm_castps_si128 (_mm_cmplt_ps (_mm_cvtepi32_ps (tFrom), yFrom)));
+                const __m128i floorTo = _mm_add_epi32 (tTo, _mm_castps_si128 (_mm_cmpgt_ps (_mm_cvtepi32_ps (tTo), yTo)));
+                const __m128i fromAtLo = _mm_castps_si128 (_mm_cmple_ps (yFrom, lo));
+                const __m128i fromBelowHi = _mm_castps_si128 (_mm_cmplt_ps (yFrom, hi));
+                const __m128i fromInside = _mm_or_si128 (_mm_and_si128 (fromBelowHi, ceilFrom), _mm_andnot_si128 (fromBelowHi, hiI));
+                const __m128i from = _mm_or_si128 (_mm_and_si128 (fromAtLo, loI), _mm_andnot_si128 (fromAtLo, fromInside));
+                const __m128i toAtHi = _mm_castps_si128 (_mm_cmpge_ps (yTo, hi));
+                const __m128i toAboveLo = _mm_castps_si128 (_mm_cmpgt_ps (yTo, lo));
+                const __m128i toInside = _mm_or_si128 (_mm_and_si128 (toAboveLo, floorTo), _mm_andnot_si128 (toAboveLo, loI));
+                const __m128i to = _mm_or_si128 (_mm_and_si128 (toAtHi, hiI), _mm_andnot_si128 (toAtHi, toInside));
+                const __m128 whole = _mm_andnot_ps (outside, _mm_and_ps (numbers, _mm_castsi128_ps (_mm_cmpgt_epi32 (to, from))));
+                int mask = _mm_movemask_ps (whole);
+                if (mask == 0)
+                    continue;
+                _mm_store_si128 (reinterpret_cast<__m128i*> (froms), from);
+                _mm_store_si128 (reinterpret_cast<__m128i*> (tos), to);
+                for (; mask != 0; mask &= mask - 1)
+                {
+                    const int k = __builtin_ctz ((unsigned) mask);
+                    visit (firstX + i + k, froms[k], tos[k]);
+                }
+            }
+        }
+#endif
+        for (; i < count; ++i)
+        {
+            const int X = firstX + i;
+            if ((float) X < start || (float) X + 1.0f > end)
                 continue;
-            const float u0 = upper[(size_t) i], u1 = upper[(size_t) i + 1], l0 = lower[(size_t) i], l1 = lower[(size_t) i + 1];
+            const float u0 = up[i], u1 = up[i + 1], l0 = down[i], l1 = down[i + 1];
             if (std::isnan (u0) || std::isnan (u1) || std::isnan (l0) || std::isnan (l1))
                 continue;
-            const int top = canvas.clip.getY (), bottom = canvas.clip.getBottom ();
             const int from = rowFrom (juce::jmax (u0, u1), top, bottom), to = rowTo (juce::jmin (l0, l1), top, bottom);
             if (to > from)
                 visit (X, from, to);

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <array>
 #include <cmath>
 #include <cstdint>
 #include <iterator>
@@ -308,8 +310,58 @@ TEST (RibbonRaster, WholeRowHelpersMatchFloorAndCeil)
     }
 }
 
-// A wide ribbon that swings across the rows, with a band along its upper edge and broken sides,
-// recorded and written in strips of every height, gives the pixels of the fill written at once.
+// The whole rows of every column of ribbons with edges of every kind (inside and beyond the clip,
+// on row boundaries, NaN, infinite, signed zeros), each length so every tail is met: as the plain
+// column-at-a-time reading gives them, visited in the same order.
+TEST (RibbonRaster, WholeRowsAreThoseOfEachColumnReadAlone)
+{
+    juce::Image image (juce::Image::ARGB, 64, 64, true, juce::SoftwareImageType ());
+    juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
+    RibbonCanvas canvas;
+    canvas.bits = &bits;
+    canvas.clip = { 0, 5, 64, 50 };
+    const float special[] = { nan, inf, -inf, 0.0f, -0.0f, 5.0f, 55.0f, 4.5f, 55.5f, 1.0e30f, -1.0e30f, 3.0e9f, -3.0e9f, 20.0f };
+    juce::Random random (23);
+    int visits = 0;
+    for (int round = 0; round < 400; ++round)
+    {
+        RibbonRaster shape;
+        const float left = 0.5f + random.nextFloat () * 3.0f, right = left + 1.0f + (float) random.nextInt (14) + random.nextFloat ();
+        const float xs[] = { left, right }, tops[] = { 20.0f, 20.0f }, bottoms[] = { 30.0f, 30.0f };
+        ASSERT_TRUE (shape.sample (canvas, xs, tops, bottoms, 2));
+        for (auto* edge : { &shape.upper, &shape.lower })
+            for (auto& v : *edge)
+            {
+                const int pick = random.nextInt (4);
+                v = pick == 0 ? special[random.nextInt ((int) std::size (special))]
+                    : pick == 1 ? (float) random.nextInt (70) - 3.0f
+                                : random.nextFloat () * 70.0f - 5.0f;
+            }
+        std::vector<std::array<int, 3>> expected, got;
+        for (int i = 0; i < shape.columnCount (); ++i)
+        {
+            const int X = shape.firstColumn () + i;
+            if ((float) X < shape.startColumnX () || (float) X + 1.0f > shape.endColumnX ())
+                continue;
+            const float u0 = shape.upper[(size_t) i], u1 = shape.upper[(size_t) i + 1];
+            const float l0 = shape.lower[(size_t) i], l1 = shape.lower[(size_t) i + 1];
+            if (std::isnan (u0) || std::isnan (u1) || std::isnan (l0) || std::isnan (l1))
+                continue;
+            const float a = std::max (u0, u1), b = std::min (l0, l1);
+            const int from = a <= 5.0f ? 5 : a < 55.0f ? (int) std::ceil (a) : 55;
+            const int to = b >= 55.0f ? 55 : b > 5.0f ? (int) std::floor (b) : 5;
+            if (to > from)
+                expected.push_back ({ X, from, to });
+        }
+        shape.forWholeRows (canvas, [&got] (int X, int from, int to) { got.push_back ({ X, from, to }); });
+        ASSERT_EQ (got, expected) << "round " << round;
+        visits += (int) got.size ();
+    }
+    EXPECT_GT (visits, 400);
+}
+
+// A wide ribbon that swings across the rows, with a band along its upper edge and broken sides
+// and one that leaves it at a single column, recorded and written in strips of every height, gives the pixels of the fill written at once.
 TEST (RibbonRaster, RecordedFillsWrittenInStripsEqualTheFillWrittenAtOnce)
 {
     constexpr int width = 300, height = 90;
@@ -342,6 +394,14 @@ TEST (RibbonRaster, RecordedFillsWrittenInStripsEqualTheFillWrittenAtOnce)
         const std::vector<juce::PixelARGB> bands { juce::PixelARGB (255, 10, 200, 30), juce::PixelARGB (128, 0, 0, 100),
                                                    juce::PixelARGB (255, 240, 240, 240) };
         shape.fillShaded (canvas, bandBottom, shape.lower, RibbonRaster::Shade::bands, bands, 0);
+        // A band along the lower edge that leaves the fill at two column sides only.
+        std::vector<float> lowTop (shape.lower), lowBottom (shape.lower);
+        for (auto& y : lowTop)
+            y -= 1.5f;
+        lowBottom[150] += 6.0f;
+        lowBottom[151] += 6.0f;
+        const RibbonRaster::Overlay low { lowTop.data (), lowBottom.data (), juce::PixelARGB (180, 150, 150, 10), false, false };
+        shape.fill (canvas, shape.upper, shape.lower, juce::PixelARGB (90, 10, 60, 80), nullptr, &low, 1);
         for (int top = 0; stripHeight > 0 && top < height; top += stripHeight)
             queue.writeRows (top, juce::jmin (height, top + stripHeight));
         return image;
