@@ -178,6 +178,8 @@ void PaintWorkers::finishRun ()
 void PaintWorkers::skipRuns (std::uint32_t runs) noexcept
 {
     finishRun ();
+    // No run's tag is ~0: the next run cannot look finished already, whatever the skip.
+    finished.store (~0u, std::memory_order_relaxed);
     generation.fetch_add (runs, std::memory_order_acq_rel);
 }
 

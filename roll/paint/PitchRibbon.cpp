@@ -90,6 +90,19 @@ RibbonScratch& scratch ()
 // disc that does not reach x is left out, and min and max do not depend on the order. The
 // arrays run seven past the last column, so the last few columns are a whole group too, with
 // the lanes past `to` left out.
+void reachOfDiscsOneByOne (const RibbonScratch& s, int from, int to, float x, float& top, float& bottom) noexcept
+{
+    for (int j = from; j <= to; ++j)
+    {
+        const float h = s.half[(size_t) j];
+        const float dMin = x - s.minX[(size_t) j], dMax = x - s.maxX[(size_t) j];
+        if (std::abs (dMin) < h)
+            top = juce::jmin (top, s.minY[(size_t) j] - std::sqrt (h * h - dMin * dMin));
+        if (std::abs (dMax) < h)
+            bottom = juce::jmax (bottom, s.maxY[(size_t) j] + std::sqrt (h * h - dMax * dMax));
+    }
+}
+
 void reachOfDiscs (const RibbonScratch& s, int from, int to, float x, float& top, float& bottom) noexcept
 {
 #if defined(__SSE2__)
@@ -120,15 +133,7 @@ void reachOfDiscs (const RibbonScratch& s, int from, int to, float x, float& top
         bottom = juce::jmax (bottom, found[4 + k]);
     }
 #else
-    for (int j = from; j <= to; ++j)
-    {
-        const float h = s.half[(size_t) j];
-        const float dMin = x - s.minX[(size_t) j], dMax = x - s.maxX[(size_t) j];
-        if (std::abs (dMin) < h)
-            top = juce::jmin (top, s.minY[(size_t) j] - std::sqrt (h * h - dMin * dMin));
-        if (std::abs (dMax) < h)
-            bottom = juce::jmax (bottom, s.maxY[(size_t) j] + std::sqrt (h * h - dMax * dMax));
-    }
+    reachOfDiscsOneByOne (s, from, to, x, top, bottom);
 #endif
 }
 
@@ -236,6 +241,7 @@ void shadingBands (int mode, float D, float Ht, float Hb, float u, Band&& band)
 } // namespace
 
 std::atomic<bool> PianoRollEditor::wideEnvelopes { widestDiscsOnThisMachine () };
+std::atomic<bool> PianoRollEditor::discsOneByOne { false };
 
 juce::ColourGradient PianoRollEditor::ribbonGradient (const NoteData& note, int mode, float u, float thick, bool widthActive) const
 {
@@ -577,7 +583,7 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
             q->clear ();
     }
     while (chunkScratch.size () < (size_t) chunks)
-        chunkScratch.emplace_back (new RibbonScratch ());
+        chunkScratch.push_back (std::unique_ptr<RibbonScratch, ChunkScratchDeleter> (new RibbonScratch ()));
     paintWorkers->run (chunks, [] (void* context, int chunk) {
         auto& roll = *static_cast<PianoRollEditor*> (context);
         const size_t count = roll.prebuiltEntries.size (), parts = (size_t) juce::jmin ((int) count, 8 * roll.paintWorkers->threadCount ());
@@ -931,18 +937,22 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
     s.envX.resize (envelopeCount);
     const float L = juce::jmax (1.0f, juce::jmin (thick * 0.5f, W * 0.22f));
     [[maybe_unused]] const bool wide = wideEnvelopes.load (std::memory_order_relaxed);
+    const bool oneByOne = discsOneByOne.load (std::memory_order_relaxed);
     for (size_t l = 0; l < envelopeCount; ++l)
     {
         const int i = l == 0 ? 0 : juce::jmin ((int) l - 1, C - 1);
         const float x = l == 0 ? columnX (i0) : l == envelopeCount - 1 ? columnX (i1) : columnX (i0 + (double) l - 0.5);
         float top = s.minY[(size_t) i] - s.half[(size_t) i];
         float bottom = s.maxY[(size_t) i] + s.half[(size_t) i];
+        const int from = juce::jmax (0, i - R), to = juce::jmin (C - 1, i + R);
+        if (oneByOne)
+            reachOfDiscsOneByOne (s, from, to, x, top, bottom);
 #if QUIRKSTAVE_WIDE_DISCS
-        if (wide)
-            reachOfDiscsWide (s, juce::jmax (0, i - R), juce::jmin (C - 1, i + R), x, top, bottom);
-        else
+        else if (wide)
+            reachOfDiscsWide (s, from, to, x, top, bottom);
 #endif
-            reachOfDiscs (s, juce::jmax (0, i - R), juce::jmin (C - 1, i + R), x, top, bottom);
+        else
+            reachOfDiscs (s, from, to, x, top, bottom);
         // Rounded ends, 45 % thick at the very tip.
         const float d = juce::jmin (x - x0, x0 + W - x);
         if (d < L)

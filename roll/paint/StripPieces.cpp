@@ -66,6 +66,7 @@ void StripPieces::prepare (const std::vector<int>& bounds, int stepCount, Step s
         p.state.store (strip ? stateOf (0, std::max (bounds[(size_t) i], bounds[(size_t) i + 1])) : stateOf (steps, base),
                        std::memory_order_relaxed);
     }
+    cuts.store (0, std::memory_order_relaxed);
     used.store (strips, std::memory_order_release);
 }
 
@@ -79,7 +80,7 @@ const float* StripPieces::stripMs () noexcept
     return stripTimes.data ();
 }
 
-int StripPieces::piecesCut () const noexcept { return std::min (used.load (std::memory_order_acquire), capacity) - strips; }
+int StripPieces::piecesCut () const noexcept { return cuts.load (std::memory_order_acquire); }
 
 void StripPieces::writePiece (Piece& piece) noexcept
 {
@@ -142,6 +143,7 @@ bool StripPieces::cutPiece (int& slot) noexcept
         const int middle = victim.top + rows / 2;
         if (! victim.state.compare_exchange_strong (state, stateOf (next, middle), std::memory_order_acq_rel, std::memory_order_acquire))
             continue; // the victim moved on a step, or another thief was quicker: look again
+        cuts.fetch_add (1, std::memory_order_relaxed);
         auto& piece = pieces[(size_t) slot];
         piece.top = middle;
         piece.strip = victim.strip;

@@ -64,6 +64,7 @@ private:
     int capacity = 0, strips = 0, steps = 0, base = 0, minRows = 4;
     std::int64_t minWork = 0;
     std::atomic<int> used { 0 }; // pieces handed out, strips first
+    std::atomic<int> cuts { 0 }; // pieces actually cut off this run (a slot taken may go unused)
     Step step = nullptr;
     void* context = nullptr;
     std::vector<float> stripTimes;

@@ -127,6 +127,12 @@ struct OcclusionFixture : ::testing::TestWithParam<CullCase>
         settings.bentGradient = GetParam ().gradient;
         settings.bentNoteShading = GetParam ().shading;
         sequence.setNotes (densePattern (7u + (unsigned) GetParam ().gradient, 500));
+        makeRolls ();
+    }
+
+    // Two new rolls, so nothing either painted before is in their caches.
+    void makeRolls ()
+    {
         culled = std::make_unique<PianoRollEditor> (sequence);
         full = std::make_unique<PianoRollEditor> (sequence);
         full->occlusionCullingEnabled = false;
@@ -229,20 +235,25 @@ TEST_P (OcclusionFixture, FillsRecordedAheadAreToldWhatLaterNotesHideOfThem)
 TEST_P (OcclusionFixture, FillsWrittenFourColumnsAtATimeEqualOneColumnAtATime)
 {
     // Both in seven strips and leaving out what is hidden: the roll's own fills (bands, covers,
-    // hidden rows, scrolled bands, pictures) through each kernel.
-    for (auto* roll : { culled.get (), full.get () })
-        roll->paintStripCount = 7;
-    full->occlusionCullingEnabled = true;
-    full->oneColumnFills = true;
+    // hidden rows, scrolled bands, pictures) through each kernel, each on rolls of its own so no
+    // layer another kernel drew is reused.
+    struct Widest
+    {
+        ~Widest () { chooseWidestFillKernel (); }
+    } restore;
     // Each way of writing four columns this processor has.
     for (const auto kernel : { FillKernel::sse2, FillKernel::avx2 })
         if (fillKernelRuns (kernel))
         {
+            makeRolls ();
+            for (auto* roll : { culled.get (), full.get () })
+                roll->paintStripCount = 7;
+            full->occlusionCullingEnabled = true;
+            full->oneColumnFills = true;
             chooseFillKernel (kernel);
             SCOPED_TRACE (kernel == FillKernel::sse2 ? "SSE2" : "AVX2");
             expectSamePictures (*this);
         }
-    chooseWidestFillKernel ();
 }
 
 INSTANTIATE_TEST_SUITE_P (

@@ -40,10 +40,10 @@ std::vector<NoteData> bentRibbons ()
 }
 } // namespace
 
-TEST (RibbonEnvelopes, TheWideDiscCodeDrawsEveryPixelAsTheSse2Code)
+TEST (RibbonEnvelopes, EveryDiscCodeDrawsEveryPixelAsTakingTheColumnsOneByOne)
 {
-    if (! PianoRollEditor::wideEnvelopes.load ())
-        GTEST_SKIP () << "this processor has no AVX2: the SSE2 code is the only one";
+    // The envelope's discs taken four or eight columns at a time must reach what the columns
+    // taken one by one reach, down to the few columns at a note's ends.
     juce::ScopedJuceInitialiser_GUI juce;
     Theme::get ().setSkinIndex (0);
     NoteSequence sequence;
@@ -51,32 +51,50 @@ TEST (RibbonEnvelopes, TheWideDiscCodeDrawsEveryPixelAsTheSse2Code)
     PianoRollEditor roll (sequence);
     roll.setBounds (0, 0, 1200, 700);
     roll.noteSpritesEnabled = false;
+    const bool machineHasWide = PianoRollEditor::wideEnvelopes.load ();
+    struct Restore
+    {
+        bool wide;
+        ~Restore ()
+        {
+            PianoRollEditor::wideEnvelopes = wide;
+            PianoRollEditor::discsOneByOne = false;
+        }
+    } restore { machineHasWide };
+    enum class Form { oneByOne, sse2, avx2 };
     struct Case
     {
         float scale, zoomX, zoomY;
     };
     for (const auto& c : { Case { 1.0f, 2.0f, 5.12f }, Case { 2.0f, 2.0f, 5.12f }, Case { 1.0f, 3.5f, 5.12f }, Case { 1.0f, 6.0f, 5.12f } })
     {
-        auto fresh = [&] (bool wide) {
+        auto fresh = [&] (Form form) {
             // Another view first, so the notes layer is drawn afresh.
             roll.setView (0.0f, 40.0f, c.zoomX * 1.3f, c.zoomY);
             test::paintRoll (roll, c.scale);
-            PianoRollEditor::wideEnvelopes = wide;
+            PianoRollEditor::discsOneByOne = form == Form::oneByOne;
+            PianoRollEditor::wideEnvelopes = form == Form::avx2;
             roll.setView (0.0f, 40.0f, c.zoomX, c.zoomY);
             return test::paintRoll (roll, c.scale);
         };
-        const auto wide = fresh (true), narrow = fresh (false);
-        int differing = 0, drawn = 0;
-        const auto background = narrow.getPixelAt (narrow.getWidth () - 3, narrow.getHeight () / 2);
-        for (int y = 0; y < wide.getHeight (); ++y)
-            for (int x = 0; x < wide.getWidth (); ++x)
-            {
-                const auto p = wide.getPixelAt (x, y), q = narrow.getPixelAt (x, y);
-                differing += p.getARGB () != q.getARGB ();
-                drawn += q.getARGB () != background.getARGB ();
-            }
-        EXPECT_EQ (differing, 0) << "scale " << c.scale << ", zoom " << c.zoomX << " x " << c.zoomY;
-        EXPECT_GT (drawn, wide.getWidth () * wide.getHeight () / 20) << "scale " << c.scale << ", zoom " << c.zoomX;
+        const auto reference = fresh (Form::oneByOne);
+        const auto background = reference.getPixelAt (reference.getWidth () - 3, reference.getHeight () / 2);
+        int drawn = 0;
+        for (int y = 0; y < reference.getHeight (); ++y)
+            for (int x = 0; x < reference.getWidth (); ++x)
+                drawn += reference.getPixelAt (x, y).getARGB () != background.getARGB ();
+        EXPECT_GT (drawn, reference.getWidth () * reference.getHeight () / 20) << "scale " << c.scale << ", zoom " << c.zoomX;
+        for (const auto form : { Form::sse2, Form::avx2 })
+        {
+            if (form == Form::avx2 && ! machineHasWide)
+                continue;
+            const auto picture = fresh (form);
+            int differing = 0;
+            for (int y = 0; y < picture.getHeight (); ++y)
+                for (int x = 0; x < picture.getWidth (); ++x)
+                    differing += picture.getPixelAt (x, y).getARGB () != reference.getPixelAt (x, y).getARGB ();
+            EXPECT_EQ (differing, 0) << (form == Form::sse2 ? "SSE2" : "AVX2") << ", scale " << c.scale << ", zoom " << c.zoomX << " x "
+                                     << c.zoomY;
+        }
     }
-    PianoRollEditor::wideEnvelopes = true;
 }
