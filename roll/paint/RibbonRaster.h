@@ -254,7 +254,8 @@ public:
     bool empty () const noexcept { return commands.empty () && splices.empty (); }
     /** The fills recorded so far (those spliced in from other queues not counted). */
     size_t recorded () const noexcept { return commands.size (); }
-    /** The rows recorded fill k (below recorded ()) was told later fills hide. */
+    /** The rows recorded fill k (below recorded ()) was told later fills hide. Any thread, while
+        nothing records. */
     const HiddenRows& hiddenOf (size_t k) const noexcept { return commands[k].hidden; }
     /** Fills from..to (recorded with no hidden rows) leave hidden alone after all. */
     void setHidden (size_t from, size_t to, const HiddenRows& hidden) noexcept;
