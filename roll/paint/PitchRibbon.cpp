@@ -86,10 +86,8 @@ RibbonScratch& scratch ()
 }
 
 // Lowers top and raises bottom to where the discs of columns from..to (half[j] across, on the
-// column's lowest and highest sample) reach at x. The same as taking the columns one by one: a
-// disc that does not reach x is left out, and min and max do not depend on the order. The
-// arrays run seven past the last column, so the last few columns are a whole group too, with
-// the lanes past `to` left out.
+// column's lowest and highest sample) reach at x, a column at a time: the form the others are
+// checked against.
 void reachOfDiscsOneByOne (const RibbonScratch& s, int from, int to, float x, float& top, float& bottom) noexcept
 {
     for (int j = from; j <= to; ++j)
@@ -103,6 +101,9 @@ void reachOfDiscsOneByOne (const RibbonScratch& s, int from, int to, float x, fl
     }
 }
 
+// reachOfDiscsOneByOne four columns at a time, the same: a disc that does not reach x is left
+// out, and min and max do not depend on the order. The arrays run seven past the last column,
+// so the last few columns are a whole group too, with the lanes past `to` left out.
 void reachOfDiscs (const RibbonScratch& s, int from, int to, float x, float& top, float& bottom) noexcept
 {
 #if defined(__SSE2__)
