@@ -356,7 +356,7 @@ void expectLongestCoveredRuns (unsigned seed, int entries, int runsPerColumn, in
     {
         const auto hidden = map.hiddenFor (e);
         const auto area = reaches[(size_t) e];
-        auto inside = [&] (HiddenRows::Span r) { return juce::jmin (r.to, area.getBottom ()) - juce::jmax (r.from, area.getY ()); };
+        auto inside = [&] (HiddenRows::Span r) { return juce::jmin ((int) r.to, area.getBottom ()) - juce::jmax ((int) r.from, area.getY ()); };
         bool any = false;
         for (int X = area.getX (); X < area.getRight (); ++X)
         {
@@ -603,7 +603,7 @@ struct DenseRibbons
             for (const auto& o : runs[i])
             {
                 auto& column = covered[(size_t) (o.X - clip.getX ())];
-                std::pair<int, int> run { juce::jmax (o.from, clip.getY ()), juce::jmin (o.to, clip.getBottom ()) };
+                std::pair<int, int> run { juce::jmax ((int) o.from, clip.getY ()), juce::jmin ((int) o.to, clip.getBottom ()) };
                 if (run.second <= run.first)
                     continue;
                 // Runs that touch or overlap the new one join it.
@@ -709,6 +709,35 @@ TEST (OcclusionMap, PastItsSpanBudgetHidesNothing)
         if (fits)
         {
             EXPECT_TRUE (hidden.covers (0, 20, 400, 50)) << budget;
+        }
+    }
+}
+
+TEST (OcclusionMap, AClipPastWhatARunHoldsHidesNothing)
+{
+    // Entry 1 covers what entry 0 reaches: hidden while the clip's rows and columns fit a run,
+    // and nothing is (rather than rows cut short) in a clip that lies past them.
+    const int most = HiddenRows::rowLimit ();
+    for (const auto clip : { juce::Rectangle<int> (0, most - 100, 400, 100), juce::Rectangle<int> (most - 400, 0, 400, 100),
+                             juce::Rectangle<int> (0, most - 99, 400, 100), juce::Rectangle<int> (most - 399, 0, 400, 100),
+                             juce::Rectangle<int> (-most - 1, 0, 400, 100), juce::Rectangle<int> (0, 40000, 400, 100) })
+    {
+        OcclusionMap map;
+        map.reset (clip, 2);
+        for (int X = clip.getX (); X < clip.getRight (); ++X)
+            map.addOpaque (X, clip.getY () + 10, clip.getY () + 60);
+        map.addReach (clip);
+        map.closeEntry (1);
+        map.addReach (clip.withTrimmedTop (20).withHeight (30));
+        map.closeEntry (0);
+        map.resolve ();
+        const bool fits = clip.getRight () <= most && clip.getBottom () <= most && clip.getX () >= -most;
+        const auto hidden = map.hiddenFor (0);
+        EXPECT_EQ (hidden.count > 0, fits) << clip.toString ();
+        if (fits)
+        {
+            EXPECT_TRUE (hidden.covers (clip.getX (), clip.getY () + 20, clip.getRight (), clip.getY () + 50)) << clip.toString ();
+            EXPECT_EQ (hidden.at (clip.getX ())[0].to, clip.getY () + 60) << clip.toString ();
         }
     }
 }
