@@ -152,6 +152,50 @@ double PitchCurveCursor::valueNear (double t, std::size_t point) noexcept
     return straightOrSegmentValue (points[u - 1], points[u], t);
 }
 
+void PitchCurveCursor::valuesNear (const double* times, const std::size_t* near, double* values, std::size_t n) noexcept
+{
+    if (curve == nullptr || curve->empty())
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            values[i] = 0.0;
+        return;
+    }
+
+    while (n >= 8 && order == Order::unknown)
+        learnOrder();
+
+    if (order != Order::rising)
+    {
+        for (std::size_t i = 0; i < n; ++i)
+            values[i] = valueNear (times[i], near[i]);
+        return;
+    }
+
+    // valueNear with its tests made once: the same segment, worked out the same way.
+    const PitchPoint* points = curve->data();
+    const double first = points[0].t, last = points[count - 1].t;
+
+    for (std::size_t i = 0; i < n; ++i)
+    {
+        const double t = times[i];
+        const std::size_t point = near[i];
+
+        if (point < count && t > first && t < last)
+        {
+            std::size_t u = point > 0 ? point : 1;
+            u += points[u].t <= t ? 1 : 0;
+
+            if (points[u - 1].t <= t && t < points[u].t)
+            {
+                values[i] = straightOrSegmentValue (points[u - 1], points[u], t);
+                continue;
+            }
+        }
+
+        values[i] = valueNear (t, point);
+    }
+}
+
 void PitchCurveCursor::valuesAt (const double* times, double* values, std::size_t n) noexcept
 {
     if (curve == nullptr || curve->empty())
@@ -304,6 +348,45 @@ double NotePitchCursor::offsetAtBeatNear (double beat, int curve, std::size_t po
         return lfos[(std::size_t) reads].valueNear (position, curve == reads ? point : nowhere);
 
     return evaluatePitchCurve (note.LFO[(std::size_t) reads].GP, position);
+}
+
+void NotePitchCursor::offsetsAtBeatsNear (const double* beats, int curve, const std::size_t* points, double* offsets, std::size_t count) noexcept
+{
+    if (! timed)
+    {
+        for (std::size_t i = 0; i < count; ++i)
+            offsets[i] = 0.0;
+        return;
+    }
+
+    for (std::size_t i = 0; i < count; ++i)
+        offsets[i] = detail::clampUnit ((beats[i] - origin) / length);
+
+    // Each run of positions the asked curve reads is read near its points in one go; a run
+    // another curve reads is read as offsetsAtBeats reads it (near a point of one curve is
+    // nowhere near the other's).
+    PitchCurveCursor* own = curve < 0 ? &pitch : (std::size_t) curve < keptLfos && (std::size_t) curve < note.LFO.size() ? &lfos[(std::size_t) curve] : nullptr;
+
+    for (std::size_t i = 0; i < count;)
+    {
+        const int reads = curveAt (offsets[i]);
+        std::size_t end = i + 1;
+
+        while (end < count && curveAt (offsets[end]) == reads)
+            ++end;
+
+        if (reads == curve && own != nullptr)
+            own->valuesNear (offsets + i, points + i, offsets + i, end - i);
+        else if (reads < 0)
+            pitch.valuesAt (offsets + i, offsets + i, end - i);
+        else if ((std::size_t) reads < keptLfos)
+            lfos[(std::size_t) reads].valuesAt (offsets + i, offsets + i, end - i);
+        else
+            for (std::size_t k = i; k < end; ++k)
+                offsets[k] = evaluatePitchCurve (note.LFO[(std::size_t) reads].GP, offsets[k]);
+
+        i = end;
+    }
 }
 
 double NotePitchCursor::offsetAt (double position) noexcept

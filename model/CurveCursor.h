@@ -38,6 +38,9 @@ public:
     /** values[i] = valueAt (times[i]) for i < n, in order; the two may be one array. */
     void valuesAt (const double* times, double* values, std::size_t n) noexcept;
 
+    /** values[i] = valueNear (times[i], points[i]) for i < n; the two may be one array. */
+    void valuesNear (const double* times, const std::size_t* points, double* values, std::size_t n) noexcept;
+
 private:
     const std::vector<PitchPoint>* curve = nullptr;
     std::size_t count = 0; // points before the trailing org ones
@@ -81,6 +84,10 @@ public:
         note's curves (curve -1: its pitch curve, k: its k-th LFO's points), read without steps
         from the last read; any curve and point are answered. */
     double offsetAtBeatNear (double beat, int curve, std::size_t point) noexcept;
+
+    /** offsets[i] = offsetAtBeatNear (beats[i], curve, points[i]) for i < count: many points of
+        one curve read at once; beats and offsets may be one array. */
+    void offsetsAtBeatsNear (const double* beats, int curve, const std::size_t* points, double* offsets, std::size_t count) noexcept;
 
     /** note.pitchOffsetAt (position). */
     double offsetAt (double position) noexcept;

@@ -43,6 +43,8 @@ struct RibbonScratch
     std::vector<float> sampleY, sampleX, minY, minX, maxY, maxX, half, top, bottom, envX;
     std::vector<float> lfoX, lfoTop, lfoBottom; // an LFO base line's shape
     std::vector<double> sampleOffset;
+    std::vector<double> exactBeat, exactT; // the curve's own points added to the samples
+    std::vector<size_t> exactPoint;
     std::vector<juce::Point<float>> centre, sideA, sideB;
     RibbonRaster raster, shadow, lfoShape;
     std::vector<juce::PixelARGB> shades;
@@ -915,36 +917,46 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
     {
         const size_t r = P > (size_t) (3 * viewColumns) ? P / (size_t) (3 * viewColumns) + 1 : 1;
         const double tA = t0 + i0 * span / allColumns, tB = t0 + i1 * span / allColumns;
-        // Every r-th point is added, counted without a division per point; each is read next to
-        // its own place in its curve, not by steps from the last read.
-        size_t skip = 0;
-        auto addExact = [&] (double t, int curve, size_t point) {
-            if (skip > 0)
+        // Every r-th point is added, counting on from one curve to the next; each curve's are
+        // read in one go, each next to its own place in its curve, then added in the same order.
+        size_t counted = 0;
+        auto addExact = [&] (const std::vector<PitchPoint>& points, int curve) {
+            const size_t firstRead = (r - counted % r) % r;
+            counted += points.size ();
+            auto& beats = s.exactBeat;
+            auto& times = s.exactT;
+            auto& indices = s.exactPoint;
+            const size_t most = points.size () / r + 1;
+            if (beats.size () < most)
+                beats.resize (most), times.resize (most), indices.resize (most);
+            size_t n = 0;
+            for (size_t k = firstRead; k < points.size (); k += r)
             {
-                --skip;
-                return;
+                const double t = points[k].t;
+                if (t < tA || t > tB)
+                    continue;
+                const double at = juce::jlimit (t0, 1.0, t);
+                times[n] = at;
+                beats[n] = note.start + at * note.len;
+                indices[n] = k;
+                ++n;
             }
-            skip = r - 1;
-            if (t < tA || t > tB)
-                return;
-            t = juce::jlimit (t0, 1.0, t);
-            const double offset = pitch.offsetAtBeatNear (note.start + t * note.len, curve, point);
-            const float y = folded ? offsetY (ng, offset) : ng.unfoldedOffsetY (offset);
-            const int col = juce::jlimit (0, C - 1, (int) (allColumns * (t - t0) / span) - i0);
-            // Few points pass their column's samples, so the x (a division) waits for one that does.
-            if (y < s.minY[(size_t) col])
-                s.minY[(size_t) col] = y, s.minX[(size_t) col] = columnX ((t - t0) / span * allColumns);
-            if (y > s.maxY[(size_t) col])
-                s.maxY[(size_t) col] = y, s.maxX[(size_t) col] = columnX ((t - t0) / span * allColumns);
+            pitch.offsetsAtBeatsNear (beats.data (), curve, indices.data (), beats.data (), n);
+            for (size_t k = 0; k < n; ++k)
+            {
+                const double t = times[k], offset = beats[k];
+                const float y = folded ? offsetY (ng, offset) : ng.unfoldedOffsetY (offset);
+                const int col = juce::jlimit (0, C - 1, (int) (allColumns * (t - t0) / span) - i0);
+                // Few points pass their column's samples, so the x (a division) waits for one that does.
+                if (y < s.minY[(size_t) col])
+                    s.minY[(size_t) col] = y, s.minX[(size_t) col] = columnX ((t - t0) / span * allColumns);
+                if (y > s.maxY[(size_t) col])
+                    s.maxY[(size_t) col] = y, s.maxX[(size_t) col] = columnX ((t - t0) / span * allColumns);
+            }
         };
-        for (size_t k = 0; k < note.PP.size (); ++k)
-            addExact (note.PP[k].t, -1, k);
+        addExact (note.PP, -1);
         for (size_t line = 0; line < note.LFO.size (); ++line)
-        {
-            const auto& points = note.LFO[line].GP;
-            for (size_t k = 0; k < points.size (); ++k)
-                addExact (points[k].t, (int) line, k);
-        }
+            addExact (note.LFO[line].GP, (int) line);
     }
 
     const int R = c <= 0.000001f ? 1 : juce::jlimit (1, 64, (int) std::ceil (maxHalf / c) + 1);

@@ -111,6 +111,25 @@ void expectCursorMatches (const PitchCurve& c, const std::vector<double>& times,
         for (double t : { c[k].t, std::nextafter (c[k].t, -inf), std::nextafter (c[k].t, inf) })
             if (! sameBits (evaluatePitchCurve (c, t), near.valueNear (t, k)) && wrong++ < 3)
                 ADD_FAILURE () << name << ": near its own point " << k << " at t " << t;
+    // Near reads in one go: every point's own time and its neighbours', then the query times
+    // each near some point, a far one or none.
+    std::vector<double> nearTimes;
+    std::vector<size_t> nearPoints;
+    for (size_t k = 0; k < c.size (); ++k)
+        for (double t : { c[k].t, std::nextafter (c[k].t, -inf), std::nextafter (c[k].t, inf) })
+            nearTimes.push_back (t), nearPoints.push_back (k);
+    for (size_t i = 0; i < times.size (); ++i)
+        nearTimes.push_back (times[i]), nearPoints.push_back (i % 3 == 0 ? ~(size_t) 0 : i % (c.size () + 2));
+    for (size_t run : { nearTimes.size (), (size_t) 5 })
+    {
+        PitchCurveCursor many (c);
+        std::vector<double> read (nearTimes.size ());
+        for (size_t i = 0; i < nearTimes.size (); i += run)
+            many.valuesNear (nearTimes.data () + i, nearPoints.data () + i, read.data () + i, std::min (run, nearTimes.size () - i));
+        for (size_t i = 0; i < nearTimes.size (); ++i)
+            if (! sameBits (evaluatePitchCurve (c, nearTimes[i]), read[i]) && wrong++ < 3)
+                ADD_FAILURE () << name << ": near point " << nearPoints[i] << " in one go at t " << nearTimes[i] << " " << read[i];
+    }
     EXPECT_EQ (wrong, 0) << name;
 }
 } // namespace
@@ -288,6 +307,32 @@ TEST (NotePitchCursor, ReadsExactlyWhatTheNoteReads)
                         ADD_FAILURE () << c.name << ": near point " << k << " of curve " << asked << " " << actual << " instead of " << expected;
                 }
         }
+        // And many near reads of one curve at once: its own points (every one, every third, with a
+        // stray index and a point past the end among them), asked as that curve and as others.
+        for (int curve = -1; curve <= (int) note.LFO.size (); ++curve)
+            for (size_t every : { (size_t) 1, (size_t) 3 })
+                for (int asked : { curve, curve + 1, -1 })
+                {
+                    const PitchCurve none;
+                    const auto& points = curve < 0 ? note.PP : curve < (int) note.LFO.size () ? note.LFO[(size_t) curve].GP : none;
+                    std::vector<double> at, read;
+                    std::vector<size_t> indices;
+                    for (size_t k = 0; k < points.size (); k += every)
+                        at.push_back (note.start + points[k].t * span), indices.push_back (k);
+                    for (size_t k = 0; k < beats.size (); k += 37)
+                        at.push_back (beats[k]), indices.push_back (k % 2 == 0 ? points.size () + k : k % 5);
+                    NotePitchCursor batch (note);
+                    read = at;
+                    if (every == 1)
+                        batch.offsetsAtBeatsNear (read.data (), asked, indices.data (), read.data (), read.size ());
+                    else
+                        for (size_t i = 0; i < at.size (); i += 9)
+                            batch.offsetsAtBeatsNear (at.data () + i, asked, indices.data () + i, read.data () + i, std::min ((size_t) 9, at.size () - i));
+                    for (size_t i = 0; i < at.size (); ++i)
+                        if (! sameBits (note.pitchOffsetAtBeat (at[i]), read[i]) && wrong++ < 3)
+                            ADD_FAILURE () << c.name << ": read near in one go, curve " << curve << " asked as " << asked << " at beat " << at[i] << " "
+                                           << read[i];
+                }
         for (double beat : beats)
             if (! sameBits (note.pitchOffsetAtBeat (beat), near.offsetAtBeatNear (beat, 0, 3)) && wrong++ < 3)
                 ADD_FAILURE () << c.name << ": near a point far from beat " << beat;
