@@ -484,8 +484,20 @@ void PianoRollEditor::drawGrid (juce::Graphics& g)
 void PianoRollEditor::drawPianoKeys (juce::Graphics& g)
 {
     // The keys column as a plain strip until the keys pass arrives.
-    g.setColour (Theme::get ().surfaceColour ());
-    g.fillRect (0, geometry.headerHeight, geometry.keysWidth, juce::jmax (0, getHeight () - geometry.headerHeight));
+    const auto colour = Theme::get ().surfaceColour ();
+    const juce::Rectangle<int> keys (0, geometry.headerHeight, geometry.keysWidth, juce::jmax (0, getHeight () - geometry.headerHeight));
+    g.setColour (colour);
+    // A tall column is filled by the painting threads: alone, this thread would wait on memory
+    // for every row.
+    if (paintStripCount != 1 && ! keys.isEmpty () && clipFill.prepare (g, colour, keys) && clipFill.bottom () - clipFill.top () >= 256)
+    {
+        writeRowsInStrips (clipFill.top (), clipFill.bottom (), &clipFill,
+                           [] (const void* fill, int top, int bottom) { static_cast<const ClipFill*> (fill)->fillRows (top, bottom); });
+        clipFill.release ();
+        return;
+    }
+    clipFill.release ();
+    g.fillRect (keys);
 }
 
 } // namespace quirkstave

@@ -179,7 +179,11 @@ void LayerBlend::release ()
     forget ();
 }
 
-bool ClipFill::prepare (juce::Graphics& g, juce::Colour fillColour)
+bool ClipFill::prepare (juce::Graphics& g, juce::Colour fillColour) { return prepare (g, fillColour, nullptr); }
+
+bool ClipFill::prepare (juce::Graphics& g, juce::Colour fillColour, juce::Rectangle<int> within) { return prepare (g, fillColour, &within); }
+
+bool ClipFill::prepare (juce::Graphics& g, juce::Colour fillColour, const juce::Rectangle<int>* within)
 {
     release ();
     const SoftwareRegions::RectangleListRegion* rectangles = nullptr;
@@ -190,8 +194,8 @@ bool ClipFill::prepare (juce::Graphics& g, juce::Colour fillColour)
     if (nothing)
         return true;
     // The clip's bounds in the roll's coordinates taken back to the device, as the renderer
-    // takes them.
-    const auto bounds = g.getClipBounds ();
+    // takes them; a rectangle is mapped as the renderer maps it, and only cut by the clip.
+    const auto bounds = within != nullptr ? *within : g.getClipBounds ();
     const auto device = state->transform.isOnlyTranslated ? state->transform.translated (bounds) : state->transform.transformed (bounds);
     target = state->image;
     colour = fillColour.getPixelARGB ();
