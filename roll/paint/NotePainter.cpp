@@ -497,7 +497,8 @@ bool PianoRollEditor::lfoBasePoints (const NoteData& note, const NoteGeometry& n
     const size_t count = (size_t) (last - first + 1);
     xs.resize (count);
     ys.resize (count);
-    PitchCurveCursor base (note.PP); // an empty curve reads 0
+    const auto* tables = tablesOf (note);
+    PitchCurveCursor base (note.PP, tables != nullptr ? &tables->pitch : nullptr); // an empty curve reads 0
     const bool unfolded = ! geometry.isFoldedRows ();
     const double t0 = lfo.t0, span = lfo.t1 - lfo.t0, steps = (double) n;
     const float width = x1 - x0, stepsF = (float) n;
