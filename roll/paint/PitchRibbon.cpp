@@ -651,18 +651,26 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
         } inUse (*roll.chunkScratch[(size_t) chunk]);
         scratch ().opaqueRuns.clear ();
         const size_t end = PaintWorkers::taperedBound (count, (int) parts, chunk + 1);
-        // Each note's curve tables lie apart in memory and a fresh frame reads them first here:
-        // the next note's are asked for while this one is built, their places the note before.
-        auto tablesAt = [&roll] (size_t entry) {
+        // Each note, its LFOs and its curve tables lie apart in memory, and a fresh frame reads
+        // them first here: they are asked for a few notes ahead, each in the step after the one
+        // that asked for where it lies.
+        auto noteAt = [&roll] (size_t entry) -> const NoteData& {
             const int i = roll.prebuiltEntries[entry];
-            return roll.tablesOf (i >= roll.prebuildUnselected ? *roll.visibleSelected[(size_t) (i - roll.prebuildUnselected)] : *roll.visibleUnselected[(size_t) i]);
+            return i >= roll.prebuildUnselected ? *roll.visibleSelected[(size_t) (i - roll.prebuildUnselected)] : *roll.visibleUnselected[(size_t) i];
         };
         for (size_t k = PaintWorkers::taperedBound (count, (int) parts, chunk); k < end; ++k)
         {
+            if (k + 3 < end)
+                prefetchRange (&noteAt (k + 3), sizeof (NoteData));
             if (k + 2 < end)
-                prefetchRange (tablesAt (k + 2), sizeof (NotePitchTables));
+            {
+                const auto& later = noteAt (k + 2);
+                prefetchRange (later.LFO.data (), later.LFO.size () * sizeof (PitchLfo));
+                if (const auto* tables = roll.tablesOf (later))
+                    prefetchRange (tables, sizeof (NotePitchTables));
+            }
             if (k + 1 < end)
-                if (const auto* next = tablesAt (k + 1))
+                if (const auto* next = roll.tablesOf (noteAt (k + 1)))
                 {
                     prefetchTable (next->pitch);
                     for (const auto& table : next->lfos)
