@@ -212,6 +212,7 @@ void PianoRollEditor::drawNotes (juce::Graphics& g)
     if (! cacheable)
     {
         notesLayerCache = {};
+        settleBackground ();
         drawNotesDirect (g);
         return;
     }
@@ -265,6 +266,10 @@ void PianoRollEditor::blendNotesLayer (juce::Graphics& g, juce::Rectangle<int> l
     const bool large = (std::int64_t) notesLayerCache.getWidth () * notesLayerCache.getHeight () >= 200000;
     if (large && paintStripCount != 1 && layerBlend.prepare (g, notesLayerCache, placement))
     {
+        // The held background and lines of the rows the layer lands on are written by the
+        // blend's tasks, each row just before its blend.
+        backgroundsWrittenWithBlend += backgroundHeld || gridHeld ? 1 : 0;
+        settleBackgroundOutside (layerBlend.top (), layerBlend.bottom ());
         // The strips still to write cover the whole layer: each blends its rows once written,
         // while they are warm, in the same hand-out.
         if (layerWorkHeld && stripDeviceClip.getY () <= 0 && stripDeviceClip.getBottom () >= notesLayerCache.getHeight ())
@@ -272,14 +277,27 @@ void PianoRollEditor::blendNotesLayer (juce::Graphics& g, juce::Rectangle<int> l
         else
         {
             settleLayerWork ();
-            writeRowsInStrips (layerBlend.top (), layerBlend.bottom (), &layerBlend,
-                               [] (const void* blend, int top, int bottom) { static_cast<const LayerBlend*> (blend)->blendRows (top, bottom); });
+            writeRowsInStrips (layerBlend.top (), layerBlend.bottom (), this, [] (const void* roll, int top, int bottom) {
+                const auto& r = *static_cast<const PianoRollEditor*> (roll);
+                r.writeHeldFrameRows (top, bottom);
+                r.layerBlend.blendRows (top, bottom);
+            });
         }
+        releaseHeldFrame ();
         layerBlend.release ();
         return;
     }
+    settleBackground ();
     settleLayerWork ();
     g.drawImageTransformed (notesLayerCache, placement);
+}
+
+void PianoRollEditor::blendLayerSourceRows (int top, int bottom) const noexcept
+{
+    // The rows of the frame outside the blend's were written before; the rest are the blend's.
+    const int shift = layerBlend.sourceRowShift ();
+    writeHeldFrameRows (juce::jmax (top + shift, layerBlend.top ()), juce::jmin (bottom + shift, layerBlend.bottom ()));
+    layerBlend.blendSourceRows (top, bottom);
 }
 
 juce::AffineTransform PianoRollEditor::layerTransform (juce::Rectangle<int> layerClip, float scale)
@@ -531,7 +549,7 @@ void PianoRollEditor::writeStripStep (int index, int top, int bottom)
         case StripStepKind::blend:
             // The layer's rows are its own device rows; the blend's are the frame's, shifted by
             // where the layer lands.
-            layerBlend.blendSourceRows (top, bottom);
+            blendLayerSourceRows (top, bottom);
             break;
     }
 }
