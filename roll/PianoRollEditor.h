@@ -1233,10 +1233,11 @@ private:
     };
     std::vector<std::unique_ptr<RibbonScratch, ChunkScratchDeleter>> chunkScratch;
     // The fills paintNote records for an unselected ribbon built ahead (a deferred entry: no
-    // label, handles or picture), into canvas. Reads the roll only: any thread while the
-    // message thread paints.
-    void recordPrebuiltNote (const RibbonCanvas& canvas, const NoteData& note, const PrebuiltEnvelope& e, float thick,
-                             bool widthActive, bool playing, bool ghostsHidden) const;
+    // label, handles or picture), into canvas: its shape and shadow sampled on canvas, then its
+    // LFOs' base lines over clip. Reads the roll only: any thread while the message thread paints.
+    void recordPrebuiltNote (const RibbonCanvas& canvas, const NoteData& note, const RibbonRaster& shape, bool inside,
+                             const RibbonRaster& shadow, bool shadowInside, float thick, bool widthActive, bool playing,
+                             bool ghostsHidden, juce::Rectangle<float> clip) const;
     void keepSurveyedEnvelope (const NoteData& note, size_t count);
     struct NoteSprite
     {

@@ -46,7 +46,7 @@ struct RibbonScratch
     std::vector<double> exactBeat, exactT; // the curve's own points added to the samples
     std::vector<size_t> exactPoint;
     std::vector<juce::Point<float>> centre, sideA, sideB;
-    RibbonRaster raster, shadow;
+    RibbonRaster raster, shadow, lfoShape;
     std::vector<juce::PixelARGB> shades;
     // The banded fill's colours for the last few colour sets and band counts asked: most notes
     // share one, and notes in their own colours among them would otherwise rebuild (and
@@ -629,10 +629,13 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
                 roll.ribbonBandTops (n, plan, e.bandTops);
                 e.opaqueRows.clear ();
                 const auto& canvas = roll.prebuildCanvas;
-                auto& shape = e.shape;
+                // A note recorded here needs its shapes only while it is recorded: they stay in
+                // the chunk's arrays, warm, and are not kept for the draw.
+                auto& shape = recording ? s.raster : e.shape;
+                auto& shadow = recording ? s.shadow : e.shadow;
                 e.inside = shape.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), points);
-                e.shadowInside = e.shadow.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), points, 2.5f, 2.5f);
-                e.shapeReady = true;
+                e.shadowInside = shadow.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), points, 2.5f, 2.5f);
+                e.shapeReady = ! recording;
                 if (e.inside)
                 {
                     e.reach = ribbonReach (shape, canvas.scale);
@@ -643,9 +646,26 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
                         shape.forWholeRows (canvas, [&e] (int X, int from, int to) { e.opaqueRows.push_back ({ X, from, to }); });
                 }
                 e.surveyed = true;
-                // Its LFOs' base lines, for the draw.
                 e.lfoLines.clear ();
                 e.lfoData.clear ();
+                if (recording)
+                {
+                    // A plain note of the strips has its fills recorded here, in entry order
+                    // within the chunk; the draw splices them into the strips' queue in its place.
+                    // Its LFOs' base lines are recorded as they are built, not kept.
+                    auto& queue = *roll.aheadQueues[(size_t) chunk];
+                    RibbonCanvas into = canvas;
+                    into.queue = &queue;
+                    into.hidden = nullptr;
+                    e.recordQueue = &queue;
+                    e.recordFrom = queue.recorded ();
+                    roll.recordPrebuiltNote (into, n, shape, e.inside, shadow, e.shadowInside, plan.thick, plan.widthActive,
+                                             roll.prebuildPlaying, roll.prebuildGhostsHidden, roll.prebuildClip);
+                    e.recordTo = queue.recorded ();
+                    e.recorded = true;
+                    continue;
+                }
+                // Its LFOs' base lines, for the draw.
                 auto& xs = s.lfoX;
                 auto& tops = s.lfoTop;
                 auto& bottoms = s.lfoBottom;
@@ -663,20 +683,6 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
                         e.lfoData.insert (e.lfoData.end (), bottoms.begin (), bottoms.end ());
                     }
                 e.lfoReady = true;
-                // A plain note of the strips has its fills recorded here too, in entry order
-                // within the chunk; the draw splices them into the strips' queue in its place.
-                if (recording)
-                {
-                    auto& queue = *roll.aheadQueues[(size_t) chunk];
-                    RibbonCanvas into = canvas;
-                    into.queue = &queue;
-                    into.hidden = nullptr;
-                    e.recordQueue = &queue;
-                    e.recordFrom = queue.recorded ();
-                    roll.recordPrebuiltNote (into, n, e, plan.thick, plan.widthActive, roll.prebuildPlaying, roll.prebuildGhostsHidden);
-                    e.recordTo = queue.recorded ();
-                    e.recorded = true;
-                }
             }
             catch (const std::bad_alloc&)
             {
@@ -687,8 +693,9 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
     }, this);
 }
 
-void PianoRollEditor::recordPrebuiltNote (const RibbonCanvas& canvas, const NoteData& note, const PrebuiltEnvelope& e, float thick,
-                                          bool widthActive, bool playing, bool ghostsHidden) const
+void PianoRollEditor::recordPrebuiltNote (const RibbonCanvas& canvas, const NoteData& note, const RibbonRaster& shape, bool inside,
+                                          const RibbonRaster& shadow, bool shadowInside, float thick, bool widthActive, bool playing,
+                                          bool ghostsHidden, juce::Rectangle<float> clip) const
 {
     // What paintNote draws for such a note, in its order: the ribbon, then the LFO base lines.
     const auto ng = noteGeometry (note);
@@ -697,9 +704,18 @@ void PianoRollEditor::recordPrebuiltNote (const RibbonCanvas& canvas, const Note
         return;
     if (note.ghosted && playing && ghostsHidden)
         return;
-    writeRibbonFills (canvas, note, false, noteAlpha (note), e.shape, e.inside, e.shadow, e.shadowInside, thick, widthActive);
-    if (! playing)
-        writeLfoLineFills (canvas, note, e, lfoBaseColour (note));
+    writeRibbonFills (canvas, note, false, noteAlpha (note), shape, inside, shadow, shadowInside, thick, widthActive);
+    if (playing || note.LFO.empty ())
+        return;
+    auto& s = scratch ();
+    const auto colour = lfoBaseColour (note).getPixelARGB ();
+    for (size_t line = 0; line < note.LFO.size (); ++line)
+        if (lfoBaseShape (note, ng, line, clip, s.lfoX, s.lfoTop, s.lfoBottom))
+        {
+            // Nothing of it inside leaves the shape empty, which fills nothing.
+            s.lfoShape.sample (canvas, s.lfoX.data (), s.lfoTop.data (), s.lfoBottom.data (), s.lfoX.size ());
+            s.lfoShape.fill (canvas, s.lfoShape.upper, s.lfoShape.lower, colour);
+        }
 }
 
 void PianoRollEditor::keepSurveyedEnvelope (const NoteData& note, size_t count)
