@@ -103,7 +103,7 @@ struct RecordedFrame
                 for (auto it = runs.begin (); it != runs.end ();)
                     if (it->from <= to && it->to >= from)
                     {
-                        from = std::min (from, it->from), to = std::max (to, it->to);
+                        from = std::min (from, (int) it->from), to = std::max (to, (int) it->to);
                         it = runs.erase (it);
                     }
                     else

@@ -59,6 +59,9 @@ void OcclusionMap::reset (juce::Rectangle<int> deviceClip, int entryCount)
 
 void OcclusionMap::addOpaque (int X, int from, int to)
 {
+    // Only the clip's rows are ever covered, and those a run holds.
+    from = juce::jmax (from, clip.getY ());
+    to = juce::jmin (to, clip.getBottom ());
     if (X < clip.getX () || X >= clip.getRight () || to <= from)
         return;
     if (entryRuns != nullptr)
@@ -181,16 +184,26 @@ struct FirstEight
         from03 = _mm_castps_si128 (_mm_shuffle_ps (a, b, 0x88)), to03 = _mm_castps_si128 (_mm_shuffle_ps (a, b, 0xDD));
         from47 = _mm_castps_si128 (_mm_shuffle_ps (c, d, 0x88)), to47 = _mm_castps_si128 (_mm_shuffle_ps (c, d, 0xDD));
     }
+    // The runs are sorted and apart, so those that start (or end) before a row come first: a
+    // count is where the first other one is in the mask.
     static int below (__m128i low, __m128i high, int limit) noexcept
     {
         const auto bound = _mm_set1_epi32 (limit);
         const auto m0 = (unsigned) _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (bound, low)));
         const auto m1 = (unsigned) _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (bound, high)));
-        constexpr std::uint64_t bits = 0x4332322132212110ull; // the bits set in each four-bit mask
-        return (int) (((bits >> (4 * m0)) & 15) + ((bits >> (4 * m1)) & 15));
+        return __builtin_ctz (~(m0 | (m1 << 4)));
     }
     int startingBefore (int limit) const noexcept { return below (from03, from47, limit); }
     int endingBefore (int limit) const noexcept { return below (to03, to47, limit); }
+    /** How many end before endLimit, and how many start before startLimit: both from one mask. */
+    std::pair<int, int> endingAndStarting (int endLimit, int startLimit) const noexcept
+    {
+        const auto e = _mm_set1_epi32 (endLimit), s = _mm_set1_epi32 (startLimit);
+        const auto ends = _mm_packs_epi32 (_mm_cmpgt_epi32 (e, to03), _mm_cmpgt_epi32 (e, to47));
+        const auto starts = _mm_packs_epi32 (_mm_cmpgt_epi32 (s, from03), _mm_cmpgt_epi32 (s, from47));
+        const auto m = ~(unsigned) _mm_movemask_epi8 (_mm_packs_epi16 (ends, starts));
+        return { __builtin_ctz (m | 0x100u), __builtin_ctz (m >> 8) };
+    }
 #else
     const OcclusionMap::Run* r;
     explicit FirstEight (const OcclusionMap::Run* runs) noexcept : r (runs) {}
@@ -208,21 +221,38 @@ struct FirstEight
             k += r[i].to < limit ? 1 : 0;
         return k;
     }
+    std::pair<int, int> endingAndStarting (int endLimit, int startLimit) const noexcept
+    {
+        return { endingBefore (endLimit), startingBefore (startLimit) };
+    }
 #endif
 };
 
 // The spans go out of this thread's way: a band writes each once and reads none of them, and
-// the strips read them well after, on other threads.
+// the strips read them well after, on other threads. The rows are the clip's, which fit a span.
 inline void keepSpan (HiddenRows::Span* out, OcclusionMap::Run run) noexcept
 {
-#if defined(__SSE2__) && defined(__x86_64__)
-    static_assert (sizeof (HiddenRows::Span) == 8);
-    const auto word = ((std::uint64_t) (std::uint32_t) run.to << 32) | (std::uint32_t) run.from;
-    _mm_stream_si64 (reinterpret_cast<long long*> (out), (long long) word);
+#if defined(__SSE2__)
+    static_assert (sizeof (HiddenRows::Span) == 4);
+    const auto word = ((std::uint32_t) (std::uint16_t) run.to << 16) | (std::uint16_t) run.from;
+    _mm_stream_si32 (reinterpret_cast<int*> (out), (int) word);
 #else
     *out = { run.from, run.to };
 #endif
 }
+
+#if defined(__SSE2__)
+// A column's three spans, from the low six 16-bit lanes, as keepSpan writes them.
+inline void keepSpanWords (HiddenRows::Span* out, __m128i spans) noexcept
+{
+    static_assert (sizeof (HiddenRows::Span) == 4);
+    // Streamed like the others: plain stores would first fetch lines that other threads read last.
+    auto* words = reinterpret_cast<int*> (out);
+    _mm_stream_si32 (words, _mm_cvtsi128_si32 (spans));
+    _mm_stream_si32 (words + 1, _mm_cvtsi128_si32 (_mm_srli_si128 (spans, 4)));
+    _mm_stream_si32 (words + 2, _mm_cvtsi128_si32 (_mm_srli_si128 (spans, 8)));
+}
+#endif
 
 // Runs k..end - 1 touch rows from..to and merge with them into one. Without a branch on how
 // they merge: the runs after them move, a few at once, to follow the merged one (those past the
@@ -245,10 +275,25 @@ inline int mergeRun (OcclusionMap::Run* r, int n, int k, int end, int from, int 
 inline void keepSpans (const OcclusionMap::Run* r, int k, int end, HiddenRows::Span* out, bool& any) noexcept
 {
     static_assert (HiddenRows::perColumn == 3, "the quick case keeps three spans");
+#if defined(__SSE2__)
+    // Three runs from k as spans, those from end on emptied, with no branch on how many there are
+    // (which changes from column to column). The rows are the clip's, which a span holds.
+    alignas (16) static constexpr std::int16_t firstOf[4][8] = { { 0, 0, 0, 0, 0, 0, 0, 0 },
+                                                                 { -1, -1, 0, 0, 0, 0, 0, 0 },
+                                                                 { -1, -1, -1, -1, 0, 0, 0, 0 },
+                                                                 { -1, -1, -1, -1, -1, -1, 0, 0 } };
+    const int used = juce::jlimit (0, 3, end - k);
+    const auto runs = _mm_packs_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (r + k)),
+                                       _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (r + k + 2)));
+    const auto kept = _mm_and_si128 (runs, _mm_load_si128 (reinterpret_cast<const __m128i*> (firstOf[used])));
+    keepSpanWords (out, kept);
+    any = any || used > 0;
+#else
     keepSpan (out, k < end ? r[k] : OcclusionMap::Run {});
     keepSpan (out + 1, k + 1 < end ? r[k + 1] : OcclusionMap::Run {});
     keepSpan (out + 2, k + 2 < end ? r[k + 2] : OcclusionMap::Run {});
     any = any || k < end;
+#endif
 }
 } // namespace
 
@@ -266,7 +311,8 @@ void OcclusionMap::cover (int X, int from, int to) noexcept
     if (n <= shiftedAtOnce)
     {
         const FirstEight first (r);
-        columnCounts[column] = (std::uint8_t) mergeRun (r, n, first.endingBefore (from), first.startingBefore (to + 1), from, to);
+        const auto [k, end] = first.endingAndStarting (from, to + 1);
+        columnCounts[column] = (std::uint8_t) mergeRun (r, n, k, end, from, to);
         return;
     }
     // Runs k..end - 1 touch the new one and merge with it into one.
@@ -297,7 +343,7 @@ inline void OcclusionMap::hideThenCover (int X, juce::Rectangle<int> area, Hidde
     const int top = area.getY (), bottom = area.getBottom ();
     // The runs that reach into the area: they are sorted and apart, so those from the first that
     // ends below its top to the last that starts above its bottom.
-    const int k = first.endingBefore (top + 1), end = first.startingBefore (bottom);
+    const auto [k, end] = first.endingAndStarting (top + 1, bottom);
     if (end - k <= HiddenRows::perColumn)
         keepSpans (r, k, end, out, any);
     else
@@ -308,7 +354,10 @@ inline void OcclusionMap::hideThenCover (int X, juce::Rectangle<int> area, Hidde
     from = juce::jmax (from, clip.getY ());
     to = juce::jmin (to, clip.getBottom ());
     if (to > from)
-        columnCounts[column] = (std::uint8_t) mergeRun (r, n, first.endingBefore (from), first.startingBefore (to + 1), from, to);
+    {
+        const auto [merged, past] = first.endingAndStarting (from, to + 1);
+        columnCounts[column] = (std::uint8_t) mergeRun (r, n, merged, past, from, to);
+    }
 }
 
 int OcclusionMap::coverSlowly (Run* r, int n, int k, int end, int from, int to) noexcept
@@ -386,13 +435,22 @@ int OcclusionMap::prepareBands (int bands)
         if (entryData[e].closed && ! entryData[e].reach.isEmpty ())
             offset += (size_t) entryData[e].reach.getWidth () * HiddenRows::perColumn;
     }
-    if (offset > spanBudget)
+    // Columns and rows past what a span and a run hold are never hidden: the notes there are
+    // drawn whole.
+    const int most = HiddenRows::rowLimit ();
+    const bool fits = clip.getX () >= -most && clip.getRight () <= most && clip.getY () >= -most && clip.getBottom () <= most;
+    if (offset > spanBudget || ! fits)
     {
         bandEdges.clear ();
         return 0;
     }
-    if (spans.size () < offset)
-        spans.resize (offset);
+    if (spanRoom < offset)
+    {
+        // With room for more, so the next frames of a zoom do not make it again (the bands
+        // write every span that is read, so it is never cleared).
+        spanRoom = juce::jmin (spanBudget, offset + offset / 2);
+        spans.reset (new HiddenRows::Span[spanRoom]);
+    }
     const int width = clip.getWidth ();
     bands = juce::jlimit (1, juce::jmax (1, width), bands);
     // The work of a column is about one step per entry whose reach crosses it, and one per run
@@ -459,7 +517,7 @@ inline void OcclusionMap::hideColumn (int X, juce::Rectangle<int> area, HiddenRo
     if (n <= shiftedAtOnce)
     {
         const FirstEight first (r);
-        const int k = first.endingBefore (top + 1), end = first.startingBefore (bottom);
+        const auto [k, end] = first.endingAndStarting (top + 1, bottom);
         if (end - k <= HiddenRows::perColumn)
             return keepSpans (r, k, end, out, any);
         keepLongest (r, n, k, top, bottom, out);
@@ -496,7 +554,7 @@ void OcclusionMap::keepLongest (const Run* r, int n, int k, int top, int bottom,
             continue;
         }
         int shortest = 0;
-        auto inside = [&] (const HiddenRows::Span& s) { return juce::jmin (s.to, bottom) - juce::jmax (s.from, top); };
+        auto inside = [&] (const HiddenRows::Span& s) { return juce::jmin ((int) s.to, bottom) - juce::jmax ((int) s.from, top); };
         for (int i = 1; i < kept; ++i)
             if (inside (out[i]) < inside (out[shortest]))
                 shortest = i;
@@ -587,7 +645,7 @@ void OcclusionMap::resolveBand (int band) noexcept
             continue;
         }
         bool any = false;
-        auto* out = spans.data () + entrySpans[e];
+        auto* out = spans.get () + entrySpans[e];
         const int first = d.reach.getX ();
         if (! covers || ! d.sorted)
         {
@@ -625,7 +683,7 @@ void OcclusionMap::resolveBand (int band) noexcept
         if (any)
             entryFound[e].store (1, std::memory_order_relaxed);
     }
-#if defined(__SSE2__) && defined(__x86_64__)
+#if defined(__SSE2__)
     _mm_sfence (); // the spans written past the caches are seen by all once the band is done
 #endif
 }
@@ -653,7 +711,7 @@ HiddenRows OcclusionMap::hiddenFor (int entry) const noexcept
     if (entry < 0 || (size_t) entry >= entries.size () || entries[(size_t) entry].count == 0)
         return {};
     auto hidden = entries[(size_t) entry];
-    hidden.spans = spans.data () + entrySpans[(size_t) entry];
+    hidden.spans = spans.get () + entrySpans[(size_t) entry];
     return hidden;
 }
 

@@ -4,6 +4,7 @@
 
 #include <atomic>
 #include <cstdint>
+#include <memory>
 #include <utility>
 #include <vector>
 
@@ -23,10 +24,16 @@ namespace quirkstave
 class OcclusionMap
 {
 public:
-    /** Rows from..to of device column X written opaquely. */
+    /** Rows from..to of device column X written opaquely. Kept in 16 bits (a frame hands the
+        map hundreds of thousands): a map whose clip lies past what they hold hides nothing. */
     struct Opaque
     {
-        int X, from, to;
+        std::int16_t X, from, to;
+        Opaque () = default;
+        constexpr Opaque (int column, int fromRow, int toRow) noexcept
+            : X ((std::int16_t) column), from ((std::int16_t) fromRow), to ((std::int16_t) toRow)
+        {
+        }
     };
 
     /** Forgets everything: the device clip the notes are drawn in and the number of entries. */
@@ -45,10 +52,10 @@ public:
 
     /** Once every entry is closed: makes room for what each hides and cuts the clip's columns
         into at most bands bands; returns how many. The room is a span for each column of every
-        entry's reach: past spanBudget of them (many long notes over each other) nothing is
-        hidden, 0 is returned, and the notes are drawn whole. Message thread. */
+        entry's reach: past spanBudget of them (many long notes over each other), or in a clip
+        whose rows a span cannot hold, nothing is hidden, 0 is returned, and the notes are drawn whole. Message thread. */
     int prepareBands (int bands);
-    /** At most this many hidden-row spans (24 bytes each) are kept. Message thread. */
+    /** At most this many hidden-row spans (4 bytes each) are kept. Message thread. */
     size_t spanBudget = (size_t) 4 << 20;
     /** Works out what the entries hide in the columns of band (below what prepareBands returned).
         Any thread; different bands at once, while nothing else uses the map. */
@@ -111,7 +118,8 @@ private:
     std::vector<Entry> entryData;
     std::vector<HiddenRows> entries;
     std::vector<size_t> entrySpans;
-    std::vector<HiddenRows::Span> spans;
+    std::unique_ptr<HiddenRows::Span[]> spans; // spanRoom of them
+    size_t spanRoom = 0;
     std::vector<int> bandEdges;          // column of each band's left side, and the right of the last
     std::vector<std::pair<int, int>> entryColumns; // the columns each entry reaches or covers
     // Whether any row of each entry is hidden: set by the bands that find one.

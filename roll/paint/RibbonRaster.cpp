@@ -1284,7 +1284,7 @@ forcedinline void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, co
         {
             // visibleRows, lane by lane: each lane steps over its column's hidden runs in turn,
             // and the runs left between them are the rows it may write.
-            static constexpr HiddenRows::Span noSpans[HiddenRows::perColumn] {};
+            static const HiddenRows::Span noSpans[HiddenRows::perColumn] {};
             const HiddenRows::Span* spans[4];
             bool any = false;
             for (int j = 0; j < 4; ++j)

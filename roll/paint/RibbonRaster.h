@@ -3,6 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #include <cmath>
+#include <cstdint>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -69,10 +70,15 @@ void chooseWidestFillKernel () noexcept;
 struct HiddenRows
 {
     static constexpr int perColumn = 3;
+    /** Rows from..to - 1, in 16 bits (a frame writes hundreds of thousands, and the strips read
+        them): rows past rowLimit () either way are never hidden. */
     struct Span
     {
-        int from = 0, to = 0;
+        std::int16_t from = 0, to = 0;
+        Span () = default;
+        constexpr Span (int fromRow, int toRow) noexcept : from ((std::int16_t) fromRow), to ((std::int16_t) toRow) {}
     };
+    static constexpr int rowLimit () noexcept { return 32767; }
     int first = 0, count = 0; // device columns
     const Span* spans = nullptr;
 

@@ -11,6 +11,7 @@
 
 #include <algorithm>
 #include <array>
+#include <cmath>
 #include <memory>
 #include <random>
 #include <tuple>
@@ -355,7 +356,7 @@ void expectLongestCoveredRuns (unsigned seed, int entries, int runsPerColumn, in
     {
         const auto hidden = map.hiddenFor (e);
         const auto area = reaches[(size_t) e];
-        auto inside = [&] (HiddenRows::Span r) { return juce::jmin (r.to, area.getBottom ()) - juce::jmax (r.from, area.getY ()); };
+        auto inside = [&] (HiddenRows::Span r) { return juce::jmin ((int) r.to, area.getBottom ()) - juce::jmax ((int) r.from, area.getY ()); };
         bool any = false;
         for (int X = area.getX (); X < area.getRight (); ++X)
         {
@@ -502,6 +503,185 @@ TEST (OcclusionMap, BandsResolvedByThreadsEqualOnePass)
     }
 }
 
+namespace
+{
+// 2,000 bent ribbons over each other, as a dense fresh frame hands them to the map: each reaches
+// its bounding box and a shadow, and covers the whole rows of its body.
+struct DenseRibbons
+{
+    juce::Rectangle<int> clip;
+    std::vector<juce::Rectangle<int>> reaches;
+    std::vector<std::vector<OcclusionMap::Opaque>> runs;
+
+    explicit DenseRibbons (float scale)
+    {
+        juce::Image image (juce::Image::ARGB, (int) (1920 * scale), (int) (1080 * scale), true, juce::SoftwareImageType ());
+        juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
+        clip = image.getBounds ();
+        RibbonCanvas canvas;
+        canvas.bits = &bits;
+        canvas.scale = scale;
+        canvas.clip = clip;
+        const size_t count = 2000;
+        reaches.assign (count, {});
+        runs.assign (count, {});
+        RibbonRaster shape;
+        std::vector<float> xs, tops, bottoms;
+        for (size_t i = 0; i < count; ++i)
+        {
+            const int pitch = 56 + (int) ((i + i / 120) % 24);
+            const float x0 = (float) (i % 120) * 0.25f * 59.0f, w = 59.0f * (1.0f + (float) (i % 3) * 0.5f);
+            const float centre = (float) (79 - pitch) * 45.0f + 22.5f;
+            const int points = (int) (w * 0.25f);
+            xs.clear (), tops.clear (), bottoms.clear ();
+            for (int p = 0; p <= points; ++p)
+            {
+                const float t = (float) p / (float) points;
+                const float bend = 36.0f * std::sin (t * 18.0f + (float) i) + 12.0f * std::sin (t * 40.0f);
+                xs.push_back (x0 + w * t);
+                tops.push_back (centre + bend - 19.5f);
+                bottoms.push_back (centre + bend + 19.5f);
+            }
+            if (! shape.sample (canvas, xs.data (), tops.data (), bottoms.data (), xs.size ()))
+                continue;
+            float lo = shape.upper.front (), hi = shape.lower.front ();
+            for (size_t k = 0; k < shape.upper.size (); ++k)
+                lo = juce::jmin (lo, shape.upper[k]), hi = juce::jmax (hi, shape.lower[k]);
+            const int shift = (int) std::ceil (2.5f * scale) + 1;
+            reaches[i] = juce::Rectangle<int>::leftTopRightBottom (shape.firstColumn () - 1, (int) std::floor (lo) - 1,
+                                                                   shape.firstColumn () + shape.columnCount () + shift, (int) std::ceil (hi) + shift);
+            shape.forWholeRows (canvas, [&] (int X, int from, int to) { runs[i].push_back ({ X, from, to }); });
+        }
+    }
+
+    void gather (OcclusionMap& map) const
+    {
+        map.reset (clip, (int) reaches.size ());
+        for (size_t i = reaches.size (); i-- > 0;)
+        {
+            map.addReach (reaches[i]);
+            if (! runs[i].empty ())
+                map.addOpaqueRuns (runs[i].data (), runs[i].size (), reaches[i].getX (), reaches[i].getRight ());
+            map.closeEntry ((int) i);
+        }
+    }
+
+    // What each entry is to be told, column by column: the covered runs of the entries drawn after
+    // it that reach into its area (the longest three where more do), in rising rows.
+    std::vector<std::vector<std::array<HiddenRows::Span, HiddenRows::perColumn>>> expected () const
+    {
+        std::vector<std::vector<std::pair<int, int>>> covered ((size_t) clip.getWidth ());
+        std::vector<std::vector<std::array<HiddenRows::Span, HiddenRows::perColumn>>> told (reaches.size ());
+        for (size_t i = reaches.size (); i-- > 0;)
+        {
+            const auto area = reaches[i].getIntersection (clip);
+            for (int X = area.getX (); X < area.getRight (); ++X)
+            {
+                std::vector<std::pair<int, int>> kept;
+                auto inside = [&] (std::pair<int, int> r) { return juce::jmin (r.second, area.getBottom ()) - juce::jmax (r.first, area.getY ()); };
+                for (const auto& r : covered[(size_t) (X - clip.getX ())])
+                {
+                    if (inside (r) <= 0)
+                        continue;
+                    if (kept.size () < (size_t) HiddenRows::perColumn)
+                    {
+                        kept.push_back (r);
+                        continue;
+                    }
+                    auto shortest = kept.begin ();
+                    for (auto it = kept.begin (); it != kept.end (); ++it)
+                        if (inside (*it) < inside (*shortest))
+                            shortest = it;
+                    if (inside (*shortest) < inside (r))
+                        kept.erase (shortest), kept.push_back (r);
+                }
+                std::array<HiddenRows::Span, HiddenRows::perColumn> spans {};
+                for (size_t k = 0; k < kept.size (); ++k)
+                    spans[k] = { kept[k].first, kept[k].second };
+                told[i].push_back (spans);
+            }
+            for (const auto& o : runs[i])
+            {
+                auto& column = covered[(size_t) (o.X - clip.getX ())];
+                std::pair<int, int> run { juce::jmax ((int) o.from, clip.getY ()), juce::jmin ((int) o.to, clip.getBottom ()) };
+                if (run.second <= run.first)
+                    continue;
+                // Runs that touch or overlap the new one join it.
+                std::vector<std::pair<int, int>> merged;
+                for (const auto& r : column)
+                    if (r.second < run.first || r.first > run.second)
+                        merged.push_back (r);
+                    else
+                        run = { juce::jmin (run.first, r.first), juce::jmax (run.second, r.second) };
+                merged.insert (std::lower_bound (merged.begin (), merged.end (), run), run);
+                column = std::move (merged);
+                EXPECT_LE (column.size (), 24u) << "more runs than a column keeps: not a case for this test";
+            }
+        }
+        return told;
+    }
+};
+} // namespace
+
+TEST (OcclusionMap, EveryEntryOfADenseRollIsToldWhatLaterEntriesCoverColumnByColumn)
+{
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        const DenseRibbons roll (scale);
+        const auto told = roll.expected ();
+        PaintWorkers workers (3);
+        for (const int bands : { 0, 1, 29 })
+        {
+            OcclusionMap map;
+            roll.gather (map);
+            if (bands == 0)
+                map.resolve ();
+            else
+            {
+                const int made = map.prepareBands (bands);
+                ASSERT_GT (made, 0);
+                workers.run (made, [] (void* m, int band) { static_cast<OcclusionMap*> (m)->resolveBand (band); }, &map);
+                map.finishBands ();
+            }
+            int hiddenEntries = 0;
+            size_t hiddenSpans = 0;
+            for (size_t i = 0; i < told.size (); ++i)
+            {
+                const auto area = roll.reaches[i].getIntersection (roll.clip);
+                const auto hidden = map.hiddenFor ((int) i);
+                bool any = false;
+                for (int X = area.getX (); X < area.getRight (); ++X)
+                {
+                    const auto& want = told[i][(size_t) (X - area.getX ())];
+                    const auto* got = hidden.at (X);
+                    for (int k = 0; k < HiddenRows::perColumn; ++k)
+                    {
+                        any = any || want[(size_t) k].to > want[(size_t) k].from;
+                        hiddenSpans += want[(size_t) k].to > want[(size_t) k].from ? 1 : 0;
+                        ASSERT_EQ (got != nullptr ? (int) got[k].from : 0, (int) want[(size_t) k].from)
+                            << "scale " << scale << ", " << bands << " bands, entry " << i << ", column " << X << ", span " << k;
+                        ASSERT_EQ (got != nullptr ? (int) got[k].to : 0, (int) want[(size_t) k].to)
+                            << "scale " << scale << ", " << bands << " bands, entry " << i << ", column " << X << ", span " << k;
+                    }
+                }
+                ASSERT_EQ (hidden.count > 0, any) << "entry " << i;
+                if (any)
+                {
+                    ASSERT_EQ (hidden.first, area.getX ()) << "entry " << i;
+                    ASSERT_EQ (hidden.count, area.getWidth ()) << "entry " << i;
+                }
+                // Nothing is told of the columns outside its area.
+                EXPECT_EQ (hidden.at (area.getX () - 1), nullptr);
+                EXPECT_EQ (hidden.at (area.getRight ()), nullptr);
+                hiddenEntries += any ? 1 : 0;
+            }
+            // A roll where most entries have rows hidden, and in many columns more than one run.
+            EXPECT_GT (hiddenEntries, 1900);
+            EXPECT_GT (hiddenSpans, (size_t) (200000 * scale));
+        }
+    }
+}
+
 TEST (OcclusionMap, PastItsSpanBudgetHidesNothing)
 {
     // Entry 1 covers what entry 0 reaches: hidden within the budget, and past it nothing is (the
@@ -529,6 +709,35 @@ TEST (OcclusionMap, PastItsSpanBudgetHidesNothing)
         if (fits)
         {
             EXPECT_TRUE (hidden.covers (0, 20, 400, 50)) << budget;
+        }
+    }
+}
+
+TEST (OcclusionMap, AClipPastWhatARunHoldsHidesNothing)
+{
+    // Entry 1 covers what entry 0 reaches: hidden while the clip's rows and columns fit a run,
+    // and nothing is (rather than rows cut short) in a clip that lies past them.
+    const int most = HiddenRows::rowLimit ();
+    for (const auto clip : { juce::Rectangle<int> (0, most - 100, 400, 100), juce::Rectangle<int> (most - 400, 0, 400, 100),
+                             juce::Rectangle<int> (0, most - 99, 400, 100), juce::Rectangle<int> (most - 399, 0, 400, 100),
+                             juce::Rectangle<int> (-most - 1, 0, 400, 100), juce::Rectangle<int> (0, 40000, 400, 100) })
+    {
+        OcclusionMap map;
+        map.reset (clip, 2);
+        for (int X = clip.getX (); X < clip.getRight (); ++X)
+            map.addOpaque (X, clip.getY () + 10, clip.getY () + 60);
+        map.addReach (clip);
+        map.closeEntry (1);
+        map.addReach (clip.withTrimmedTop (20).withHeight (30));
+        map.closeEntry (0);
+        map.resolve ();
+        const bool fits = clip.getRight () <= most && clip.getBottom () <= most && clip.getX () >= -most;
+        const auto hidden = map.hiddenFor (0);
+        EXPECT_EQ (hidden.count > 0, fits) << clip.toString ();
+        if (fits)
+        {
+            EXPECT_TRUE (hidden.covers (clip.getX (), clip.getY () + 20, clip.getRight (), clip.getY () + 50)) << clip.toString ();
+            EXPECT_EQ (hidden.at (clip.getX ())[0].to, clip.getY () + 60) << clip.toString ();
         }
     }
 }
