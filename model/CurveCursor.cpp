@@ -21,12 +21,65 @@ inline double straightOrSegmentValue (const PitchPoint& a, const PitchPoint& b, 
 }
 } // namespace
 
+void PitchCurveTable::build (const std::vector<PitchPoint>& curve)
+{
+    points = curve.size();
+    count = points;
+
+    while (count > 1 && curve[count - 1].org)
+        --count;
+
+    times.resize (points);
+    values.resize (points);
+    straight.assign (points, 0);
+    // As learnOrder finds it: a NaN time is no rise either.
+    rising = true;
+
+    for (std::size_t k = 0; k < points; ++k)
+    {
+        times[k] = curve[k].t;
+        values[k] = curve[k].p;
+
+        if (k >= 1 && k < count)
+        {
+            const PitchPoint& a = curve[k - 1];
+            const PitchPoint& b = curve[k];
+            rising = rising && a.t <= b.t;
+            straight[k] = a.hox == 0.0 && a.hoy == 0.0 && b.hix == 0.0 && b.hiy == 0.0 ? 1 : 0;
+        }
+    }
+}
+
+void NotePitchTables::build (const NoteData& note)
+{
+    static const std::vector<PitchPoint> none;
+    pitch.build (note.PP);
+
+    for (std::size_t k = 0; k < keptLfos; ++k)
+        lfos[k].build (k < note.LFO.size() ? note.LFO[k].GP : none);
+}
+
 PitchCurveCursor::PitchCurveCursor (const std::vector<PitchPoint>& points) noexcept : curve (&points)
 {
     count = points.size();
 
     while (count > 1 && points[count - 1].org)
         --count;
+}
+
+PitchCurveCursor::PitchCurveCursor (const std::vector<PitchPoint>& points, const PitchCurveTable* t) noexcept : curve (&points)
+{
+    if (t == nullptr || t->points != points.size() || points.empty())
+    {
+        *this = PitchCurveCursor (points);
+        return;
+    }
+
+    // What learnOrder would learn, known already.
+    table = t;
+    count = t->count;
+    checked = count;
+    order = t->rising ? Order::rising : Order::notRising;
 }
 
 bool PitchCurveCursor::learnOrder() noexcept
@@ -105,7 +158,12 @@ double PitchCurveCursor::valueAt (double t) noexcept
     const auto holds = [&] (std::size_t u) { return u >= 1 && u < count && points[u - 1].t <= t && t < points[u].t; };
 
     if (holds (upper))
+    {
+        // A run read last leaves its segment to be worked out when a single read first needs it.
+        if (segment == Segment::none)
+            enterSegment();
         return segmentAt (t);
+    }
 
     // A few segments on (or back) are stepped over; a longer way is searched.
     std::size_t u = upper;
@@ -173,7 +231,43 @@ void PitchCurveCursor::valuesNear (const double* times, const std::size_t* near,
 
     // valueNear with its tests made once: the same segment, worked out the same way.
     const PitchPoint* points = curve->data();
-    const double first = points[0].t, last = points[count - 1].t;
+    const double first = table != nullptr ? table->times[0] : points[0].t, last = table != nullptr ? table->times[count - 1] : points[count - 1].t;
+
+    if (table != nullptr)
+    {
+        const double* T = table->times.data();
+        const double* V = table->values.data();
+        const std::uint8_t* straight = table->straight.data();
+
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const double t = times[i];
+            const std::size_t point = near[i];
+
+            if (point < count && t > first && t < last)
+            {
+                std::size_t u = point > 0 ? point : 1;
+                u += T[u] <= t ? 1 : 0;
+
+                if (T[u - 1] <= t && t < T[u])
+                {
+                    // straightOrSegmentValue, read from the table.
+                    const double dt = T[u] - T[u - 1];
+
+                    if (dt < 1e-4)
+                        values[i] = V[u - 1];
+                    else if (straight[u] != 0)
+                        values[i] = V[u - 1] + (V[u] - V[u - 1]) * ((t - T[u - 1]) / dt);
+                    else
+                        values[i] = detail::segmentValue (points[u - 1], points[u], t);
+                    continue;
+                }
+            }
+
+            values[i] = valueNear (t, point);
+        }
+        return;
+    }
 
     for (std::size_t i = 0; i < n; ++i)
     {
@@ -220,9 +314,54 @@ void PitchCurveCursor::valuesAt (const double* times, double* values, std::size_
     // than the time, found by walking from the last read's (a couple of steps for rising
     // times); its value is worked out as enterSegment and segmentAt do, so equal to the bit.
     const PitchPoint* points = curve->data();
-    const double first = points[0].t, last = points[count - 1].t;
+    const double first = table != nullptr ? table->times[0] : points[0].t, last = table != nullptr ? table->times[count - 1] : points[count - 1].t;
     std::size_t u = upper >= 1 && upper < count ? upper : 1;
     bool moved = false;
+
+    if (table != nullptr)
+    {
+        // The same walk over the table's times, the same values from its values.
+        const double* T = table->times.data();
+        const double* V = table->values.data();
+        const std::uint8_t* straight = table->straight.data();
+
+        for (std::size_t i = 0; i < n; ++i)
+        {
+            const double t = times[i];
+
+            if (! (t > first && t < last))
+            {
+                if (moved)
+                    upper = u, segment = Segment::none, moved = false;
+                values[i] = valueAt (t);
+                u = upper >= 1 && upper < count ? upper : 1;
+                continue;
+            }
+
+            u += T[u] <= t ? 1 : 0;
+            u += T[u] <= t ? 1 : 0;
+
+            while (T[u] <= t)
+                ++u;
+
+            while (T[u - 1] > t)
+                --u;
+
+            moved = true;
+            const double w = T[u] - T[u - 1];
+
+            if (w < 1e-4)
+                values[i] = V[u - 1];
+            else if (straight[u] != 0)
+                values[i] = V[u - 1] + (V[u] - V[u - 1]) * ((t - T[u - 1]) / w);
+            else
+                values[i] = detail::segmentValue (points[u - 1], points[u], t);
+        }
+
+        if (moved)
+            upper = u, segment = Segment::none;
+        return;
+    }
 
     for (std::size_t i = 0; i < n; ++i)
     {
@@ -232,7 +371,7 @@ void PitchCurveCursor::valuesAt (const double* times, double* values, std::size_
         {
             // Outside (and NaN) as valueAt reads it, which may leave it a segment of its own.
             if (moved)
-                upper = u, enterSegment(), moved = false;
+                upper = u, segment = Segment::none, moved = false;
             values[i] = valueAt (t);
             u = upper >= 1 && upper < count ? upper : 1;
             continue;
@@ -262,11 +401,14 @@ void PitchCurveCursor::valuesAt (const double* times, double* values, std::size_
     }
 
     if (moved)
-        upper = u, enterSegment();
+        upper = u, segment = Segment::none;
 }
 
 //==============================================================================
-NotePitchCursor::NotePitchCursor (const NoteData& n) noexcept : note (n), pitch (n.PP)
+NotePitchCursor::NotePitchCursor (const NoteData& n) noexcept : NotePitchCursor (n, nullptr) {}
+
+NotePitchCursor::NotePitchCursor (const NoteData& n, const NotePitchTables* tables) noexcept
+    : note (n), pitch (n.PP, tables != nullptr ? &tables->pitch : nullptr)
 {
     // As NoteData::positionAtBeat.
     timed = n.len >= 1e-4;
@@ -274,7 +416,7 @@ NotePitchCursor::NotePitchCursor (const NoteData& n) noexcept : note (n), pitch 
     length = n.len;
 
     for (std::size_t k = 0; k < keptLfos && k < n.LFO.size(); ++k)
-        lfos[k] = PitchCurveCursor (n.LFO[k].GP);
+        lfos[k] = PitchCurveCursor (n.LFO[k].GP, tables != nullptr ? &tables->lfos[k] : nullptr);
 }
 
 double NotePitchCursor::offsetAtBeat (double beat) noexcept

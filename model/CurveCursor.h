@@ -4,12 +4,43 @@
 
 #include <array>
 #include <cstddef>
+#include <cstdint>
 #include <vector>
 
 namespace quirkstave
 {
 
 struct NoteData;
+
+/** A pitch curve's times and values side by side, and which of its segments are straight, made
+    once for a curve read again and again (a drawn note's, every frame): a cursor given one walks
+    a few dense arrays instead of the points, and learns nothing of the order as it reads.
+
+    It belongs to one curve and stays right only while that curve is unchanged: whoever keeps one
+    makes it again when the curve changes. Made on any thread (allocates); read by any number of
+    threads while nobody makes it again.
+*/
+struct PitchCurveTable
+{
+    std::vector<double> times, values;
+    std::vector<std::uint8_t> straight; // straight[k]: the segment ending at point k has no handles
+    std::size_t points = 0;             // the curve's size, checked by the cursor
+    std::size_t count = 0;              // points before the trailing org ones
+    bool rising = false;                // the times before the trailing org points never fall
+
+    void build (const std::vector<PitchPoint>& curve);
+};
+
+/** The tables of a note's pitch curve and of its first LFOs' points, as NotePitchCursor reads them. */
+struct NotePitchTables
+{
+    static constexpr std::size_t keptLfos = 4;
+    PitchCurveTable pitch;
+    std::array<PitchCurveTable, keptLfos> lfos;
+
+    /** Any thread; allocates. */
+    void build (const NoteData& note);
+};
 
 /** Reads a pitch curve at times that mostly rise (a line drawn along a note, a block of audio),
     with exactly the results of evaluatePitchCurve: it keeps the segment the last time fell in
@@ -27,6 +58,9 @@ public:
     /** Reads nothing: every value is 0, like an empty curve. */
     PitchCurveCursor() noexcept = default;
     explicit PitchCurveCursor (const std::vector<PitchPoint>& points) noexcept;
+    /** Reads the points through their table when it is one of them (the same size); it must
+        outlive the cursor. */
+    PitchCurveCursor (const std::vector<PitchPoint>& points, const PitchCurveTable* table) noexcept;
 
     /** evaluatePitchCurve (points, t). */
     double valueAt (double t) noexcept;
@@ -43,6 +77,7 @@ public:
 
 private:
     const std::vector<PitchPoint>* curve = nullptr;
+    const PitchCurveTable* table = nullptr;
     std::size_t count = 0; // points before the trailing org ones
     std::size_t upper = 0; // the first point later than the last time asked; 0 before any
     // Whether the times rise is found out a few points a read, so that a cursor over a long curve
@@ -53,7 +88,7 @@ private:
     bool ordered() noexcept { return order == Order::rising || (order == Order::unknown && learnOrder()); }
     bool learnOrder() noexcept;
 
-    // The segment ending at upper, as the evaluator works it out.
+    // The segment ending at upper, as the evaluator works it out; none until a single read needs it.
     enum class Segment { none, level, straight, curved };
     Segment segment = Segment::none;
     double from = 0.0, width = 1.0, start = 0.0, rise = 0.0;
@@ -73,6 +108,8 @@ class NotePitchCursor
 {
 public:
     explicit NotePitchCursor (const NoteData& note) noexcept;
+    /** Reads the note's curves through tables made from it (may be null); they must outlive the cursor. */
+    NotePitchCursor (const NoteData& note, const NotePitchTables* tables) noexcept;
 
     /** note.pitchOffsetAtBeat (beat). */
     double offsetAtBeat (double beat) noexcept;
@@ -93,7 +130,7 @@ public:
     double offsetAt (double position) noexcept;
 
 private:
-    static constexpr std::size_t keptLfos = 4;
+    static constexpr std::size_t keptLfos = NotePitchTables::keptLfos;
 
     // The LFO whose points the note reads at a position 0..1, or -1 for its pitch curve.
     int curveAt (double position) const noexcept;

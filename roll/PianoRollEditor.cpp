@@ -8,6 +8,8 @@
 #include "settings/AppSettings.h"
 #include "tools/ChordNaming.h"
 
+#include <cstdint>
+
 namespace quirkstave
 {
 
@@ -152,10 +154,15 @@ void PianoRollEditor::syncFromModel ()
     const auto& fresh = latest.pieces ();
     const auto& old = notePieces.pieces ();
     notes.resize (fresh.size ());
+    noteTables.resize (fresh.size ());
+    noteTablesReady.resize (fresh.size ());
 
     for (size_t i = 0; i < fresh.size (); ++i)
         if (i >= old.size () || old[i] != fresh[i])
+        {
             notes[i] = *fresh[i];
+            noteTablesReady[i] = 0;
+        }
 
     notePieces = std::move (latest);
     syncLanesFromModel ();
@@ -170,6 +177,31 @@ void PianoRollEditor::syncFromModel ()
                 break;
             }
     repaint ();
+}
+
+size_t PianoRollEditor::indexInNotes (const NoteData& note) const noexcept
+{
+    // Compared as addresses: a note of notes has tables, a copy (a preview, a part) has none.
+    const auto at = reinterpret_cast<std::uintptr_t> (&note), from = reinterpret_cast<std::uintptr_t> (notes.data ());
+    if (noteTables.size () != notes.size () || noteTablesReady.size () != notes.size () || at < from
+        || at >= from + notes.size () * sizeof (NoteData) || (at - from) % sizeof (NoteData) != 0)
+        return notes.size ();
+    return (at - from) / sizeof (NoteData);
+}
+
+const NotePitchTables* PianoRollEditor::tablesOf (const NoteData& note) const noexcept
+{
+    const size_t i = indexInNotes (note);
+    return i < notes.size () && noteTablesReady[i] != 0 ? &noteTables[i] : nullptr;
+}
+
+void PianoRollEditor::makeTablesOf (const NoteData& note)
+{
+    const size_t i = indexInNotes (note);
+    if (i >= notes.size () || noteTablesReady[i] != 0)
+        return;
+    noteTables[i].build (notes[i]);
+    noteTablesReady[i] = 1;
 }
 
 void PianoRollEditor::syncLanesFromModel ()

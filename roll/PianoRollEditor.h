@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appearance/CustomNoteSettingsDialog.h"
+#include "model/CurveCursor.h"
 #include "model/NoteSequence.h"
 #include "processor/AudioLayerSet.h"
 #include "processor/EditorViewState.h"
@@ -886,6 +887,18 @@ private:
     std::int64_t syncedVersion = -1;
     std::vector<NoteData> notes;
     NoteList notePieces; // what notes was copied from, to copy only the changed ones
+    // notes[i]'s curve tables, made by the painting thread that first builds the note's ribbon
+    // after notes[i] was copied (noteTablesReady[i] says they are made). The message thread
+    // sizes both lists and marks a copied note's tables unmade; a prebuild task makes only its
+    // own notes', and the message thread reads them only between runs.
+    std::vector<NotePitchTables> noteTables;
+    std::vector<std::uint8_t> noteTablesReady;
+    /** The made tables of a note of notes, else null. Any thread that may read notes. */
+    const NotePitchTables* tablesOf (const NoteData& note) const noexcept;
+    /** Makes a note's tables if it is one of notes and they are not made (allocates only where
+        they grow; throws std::bad_alloc, leaving them unmade). A prebuild task, for its notes. */
+    void makeTablesOf (const NoteData& note);
+    size_t indexInNotes (const NoteData& note) const noexcept;
     std::vector<CCAutomationLane> lanes;
     std::uint64_t syncedLanesVersion = 0;
     bool lanesSynced = false;

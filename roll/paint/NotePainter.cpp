@@ -493,7 +493,8 @@ bool PianoRollEditor::lfoBasePoints (const NoteData& note, const NoteGeometry& n
     const size_t count = (size_t) (last - first + 1);
     xs.resize (count);
     ys.resize (count);
-    PitchCurveCursor base (note.PP); // an empty curve reads 0
+    const auto* tables = tablesOf (note);
+    PitchCurveCursor base (note.PP, tables != nullptr ? &tables->pitch : nullptr); // an empty curve reads 0
     // The times rise, so the cursor reads them a block at a time; the block is on the stack, so
     // no thread keeps an array for it.
     constexpr int block = 32;

@@ -183,6 +183,21 @@ bool widestDiscsOnThisMachine () noexcept
 #endif
 }
 
+// Asks for a range of memory ahead of its use; it reads nothing, so any address will do.
+void prefetchRange (const void* data, size_t bytes) noexcept
+{
+    const char* from = static_cast<const char*> (data);
+    for (size_t offset = 0; offset < bytes; offset += 64)
+        __builtin_prefetch (from + offset);
+}
+
+void prefetchTable (const PitchCurveTable& table) noexcept
+{
+    prefetchRange (table.times.data (), table.points * sizeof (double));
+    prefetchRange (table.values.data (), table.points * sizeof (double));
+    prefetchRange (table.straight.data (), table.points);
+}
+
 // Counts the prebuild runs, so a thread can keep what holds for a whole run.
 std::atomic<std::uint64_t> prebuildRun { 0 };
 
@@ -596,8 +611,24 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
             explicit InUse (RibbonScratch& s) noexcept { chunkInUse = &s; }
             ~InUse () { chunkInUse = nullptr; }
         } inUse (*roll.chunkScratch[(size_t) chunk]);
-        for (size_t k = PaintWorkers::taperedBound (count, (int) parts, chunk); k < PaintWorkers::taperedBound (count, (int) parts, chunk + 1); ++k)
+        const size_t end = PaintWorkers::taperedBound (count, (int) parts, chunk + 1);
+        // Each note's curve tables lie apart in memory and a fresh frame reads them first here:
+        // the next note's are asked for while this one is built, their places the note before.
+        auto tablesAt = [&roll] (size_t entry) {
+            const int i = roll.prebuiltEntries[entry];
+            return roll.tablesOf (i >= roll.prebuildUnselected ? *roll.visibleSelected[(size_t) (i - roll.prebuildUnselected)] : *roll.visibleUnselected[(size_t) i]);
+        };
+        for (size_t k = PaintWorkers::taperedBound (count, (int) parts, chunk); k < end; ++k)
         {
+            if (k + 2 < end)
+                prefetchRange (tablesAt (k + 2), sizeof (NotePitchTables));
+            if (k + 1 < end)
+                if (const auto* next = tablesAt (k + 1))
+                {
+                    prefetchTable (next->pitch);
+                    for (const auto& table : next->lfos)
+                        prefetchTable (table);
+                }
             const int i = roll.prebuiltEntries[k];
             auto& e = roll.prebuiltEnvelopes[(size_t) i];
             try
@@ -605,6 +636,7 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
                 auto& s = scratch ();
                 const bool selected = i >= roll.prebuildUnselected;
                 const auto& n = selected ? *roll.visibleSelected[(size_t) (i - roll.prebuildUnselected)] : *roll.visibleUnselected[(size_t) i];
+                roll.makeTablesOf (n);
                 const auto plan = roll.planRibbon (n, roll.prebuildClip);
                 if (! plan.valid || ! plan.columns)
                     continue;
@@ -798,6 +830,7 @@ void PianoRollEditor::ribbonBandTops (const NoteData& note, const RibbonPlan& pl
     };
     const bool folded = geometry.isFoldedRows ();
     const float half = plan.thick / 2.0f;
+    const auto* tables = tablesOf (note);
     for (size_t k = 0; k < note.LFO.size (); ++k)
     {
         const auto& lfo = note.LFO[k];
@@ -805,8 +838,18 @@ void PianoRollEditor::ribbonBandTops (const NoteData& note, const RibbonPlan& pl
             continue;
         float topY = 1.0e9f;
         const double from = lfo.t0 - 0.000001, to = lfo.t1 + 0.000001;
-        // The common case (plain rows, one width) in a loop of its own.
-        if (! folded && ! plan.widthActive)
+        // The common case (plain rows, one width) in a loop of its own, from the points' table
+        // where there is one (their times and values side by side).
+        const PitchCurveTable* table = tables != nullptr && k < NotePitchTables::keptLfos ? &tables->lfos[k] : nullptr;
+        if (! folded && ! plan.widthActive && table != nullptr && table->points == lfo.GP.size ())
+        {
+            const double* times = table->times.data ();
+            const double* values = table->values.data ();
+            for (size_t i = 0; i < table->points; ++i)
+                if (times[i] >= from && times[i] <= to)
+                    topY = juce::jmin (topY, ng.unfoldedOffsetY (values[i]) - half);
+        }
+        else if (! folded && ! plan.widthActive)
         {
             for (const auto& pt : lfo.GP)
                 if (pt.t >= from && pt.t <= to)
@@ -837,7 +880,8 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
         return widthActive ? ((ng.T - m) * juce::jlimit (0.0f, 1.0f, sampler.amountAt (t)) + m) / 2.0f : thick / 2.0f;
     };
     // The samples rise along the note, so a cursor steps through the curves' segments.
-    NotePitchCursor pitch (note);
+    const NotePitchTables* tables = tablesOf (note);
+    NotePitchCursor pitch (note, tables);
     const bool folded = geometry.isFoldedRows ();
 
     double sw = 2.0;
@@ -920,7 +964,7 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
         // Every r-th point is added, counting on from one curve to the next; each curve's are
         // read in one go, each next to its own place in its curve, then added in the same order.
         size_t counted = 0;
-        auto addExact = [&] (const std::vector<PitchPoint>& points, int curve) {
+        auto addExact = [&] (const std::vector<PitchPoint>& points, int curve, const PitchCurveTable* table) {
             const size_t firstRead = (r - counted % r) % r;
             counted += points.size ();
             auto& beats = s.exactBeat;
@@ -930,9 +974,11 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
             if (beats.size () < most)
                 beats.resize (most), times.resize (most), indices.resize (most);
             size_t n = 0;
+            // The table's times are the points' own, side by side.
+            const double* pointTimes = table != nullptr && table->points == points.size () ? table->times.data () : nullptr;
             for (size_t k = firstRead; k < points.size (); k += r)
             {
-                const double t = points[k].t;
+                const double t = pointTimes != nullptr ? pointTimes[k] : points[k].t;
                 if (t < tA || t > tB)
                     continue;
                 const double at = juce::jlimit (t0, 1.0, t);
@@ -954,9 +1000,9 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
                     s.maxY[(size_t) col] = y, s.maxX[(size_t) col] = columnX ((t - t0) / span * allColumns);
             }
         };
-        addExact (note.PP, -1);
+        addExact (note.PP, -1, tables != nullptr ? &tables->pitch : nullptr);
         for (size_t line = 0; line < note.LFO.size (); ++line)
-            addExact (note.LFO[line].GP, (int) line);
+            addExact (note.LFO[line].GP, (int) line, tables != nullptr && line < NotePitchTables::keptLfos ? &tables->lfos[line] : nullptr);
     }
 
     const int R = c <= 0.000001f ? 1 : juce::jlimit (1, 64, (int) std::ceil (maxHalf / c) + 1);

@@ -76,59 +76,67 @@ void expectCursorMatches (const PitchCurve& c, const std::vector<double>& times,
         if (! sameBits (expected, actual) && wrong++ < 3)
             ADD_FAILURE () << name << ": at t " << times[i] << " (query " << i << ") " << actual << " instead of " << expected;
     }
-    // Read in runs (one, a few, many at a time), in place, with single reads between them.
-    PitchCurveCursor batch (c);
-    std::vector<double> values = times;
-    for (size_t i = 0, run = 1; i < values.size (); i += run, run = run * 3 % 17 + 1)
+    // The rest is read through the points and through their table, the same.
+    PitchCurveTable table;
+    table.build (c);
+    const PitchCurveTable* const ways[] = { nullptr, &table };
+    for (const PitchCurveTable* through : ways)
     {
-        const size_t n = std::min (run, values.size () - i);
-        if (run % 4 == 0)
-            for (size_t k = i; k < i + n; ++k)
-                values[k] = batch.valueAt (values[k]);
-        else
-            batch.valuesAt (values.data () + i, values.data () + i, n);
-    }
-    for (size_t i = 0; i < times.size (); ++i)
-        if (! sameBits (evaluatePitchCurve (c, times[i]), values[i]) && wrong++ < 3)
-            ADD_FAILURE () << name << ": read in runs at t " << times[i] << " (query " << i << ") " << values[i];
-    // And all in one run, into another array.
-    PitchCurveCursor whole (c);
-    std::vector<double> all (times.size ());
-    whole.valuesAt (times.data (), all.data (), times.size ());
-    for (size_t i = 0; i < times.size (); ++i)
-        if (! sameBits (evaluatePitchCurve (c, times[i]), all[i]) && wrong++ < 3)
-            ADD_FAILURE () << name << ": read in one run at t " << times[i] << " (query " << i << ") " << all[i];
-    // Read near a point: its own, its neighbours, a far one and one past the end.
-    PitchCurveCursor near (c);
-    for (size_t i = 0; i < times.size (); ++i)
-        for (size_t point : { i % (c.size () + 1), i % (c.size () + 1) + 1, c.size () / 2, c.size () + 3, ~(size_t) 0 })
+        const std::string how = name + (through != nullptr ? " (by its table)" : "");
+        // Read in runs (one, a few, many at a time), in place, with single reads between them.
+        PitchCurveCursor batch (c, through);
+        std::vector<double> values = times;
+        for (size_t i = 0, run = 1; i < values.size (); i += run, run = run * 3 % 17 + 1)
         {
-            const double expected = evaluatePitchCurve (c, times[i]), actual = near.valueNear (times[i], point);
-            if (! sameBits (expected, actual) && wrong++ < 3)
-                ADD_FAILURE () << name << ": near point " << point << " at t " << times[i] << " " << actual << " instead of " << expected;
+            const size_t n = std::min (run, values.size () - i);
+            if (run % 4 == 0)
+                for (size_t k = i; k < i + n; ++k)
+                    values[k] = batch.valueAt (values[k]);
+            else
+                batch.valuesAt (values.data () + i, values.data () + i, n);
         }
-    for (size_t k = 0; k < c.size (); ++k)
-        for (double t : { c[k].t, std::nextafter (c[k].t, -inf), std::nextafter (c[k].t, inf) })
-            if (! sameBits (evaluatePitchCurve (c, t), near.valueNear (t, k)) && wrong++ < 3)
-                ADD_FAILURE () << name << ": near its own point " << k << " at t " << t;
-    // Near reads in one go: every point's own time and its neighbours', then the query times
-    // each near some point, a far one or none.
-    std::vector<double> nearTimes;
-    std::vector<size_t> nearPoints;
-    for (size_t k = 0; k < c.size (); ++k)
-        for (double t : { c[k].t, std::nextafter (c[k].t, -inf), std::nextafter (c[k].t, inf) })
-            nearTimes.push_back (t), nearPoints.push_back (k);
-    for (size_t i = 0; i < times.size (); ++i)
-        nearTimes.push_back (times[i]), nearPoints.push_back (i % 3 == 0 ? ~(size_t) 0 : i % (c.size () + 2));
-    for (size_t run : { nearTimes.size (), (size_t) 5 })
-    {
-        PitchCurveCursor many (c);
-        std::vector<double> read (nearTimes.size ());
-        for (size_t i = 0; i < nearTimes.size (); i += run)
-            many.valuesNear (nearTimes.data () + i, nearPoints.data () + i, read.data () + i, std::min (run, nearTimes.size () - i));
-        for (size_t i = 0; i < nearTimes.size (); ++i)
-            if (! sameBits (evaluatePitchCurve (c, nearTimes[i]), read[i]) && wrong++ < 3)
-                ADD_FAILURE () << name << ": near point " << nearPoints[i] << " in one go at t " << nearTimes[i] << " " << read[i];
+        for (size_t i = 0; i < times.size (); ++i)
+            if (! sameBits (evaluatePitchCurve (c, times[i]), values[i]) && wrong++ < 3)
+                ADD_FAILURE () << how << ": read in runs at t " << times[i] << " (query " << i << ") " << values[i];
+        // And all in one run, into another array.
+        PitchCurveCursor whole (c, through);
+        std::vector<double> all (times.size ());
+        whole.valuesAt (times.data (), all.data (), times.size ());
+        for (size_t i = 0; i < times.size (); ++i)
+            if (! sameBits (evaluatePitchCurve (c, times[i]), all[i]) && wrong++ < 3)
+                ADD_FAILURE () << how << ": read in one run at t " << times[i] << " (query " << i << ") " << all[i];
+        // Read near a point: its own, its neighbours, a far one and one past the end.
+        PitchCurveCursor near (c, through);
+        for (size_t i = 0; i < times.size (); ++i)
+            for (size_t point : { i % (c.size () + 1), i % (c.size () + 1) + 1, c.size () / 2, c.size () + 3, ~(size_t) 0 })
+            {
+                const double expected = evaluatePitchCurve (c, times[i]), actual = near.valueNear (times[i], point);
+                if (! sameBits (expected, actual) && wrong++ < 3)
+                    ADD_FAILURE () << how << ": near point " << point << " at t " << times[i] << " " << actual << " instead of " << expected;
+            }
+        for (size_t k = 0; k < c.size (); ++k)
+            for (double t : { c[k].t, std::nextafter (c[k].t, -inf), std::nextafter (c[k].t, inf) })
+                if (! sameBits (evaluatePitchCurve (c, t), near.valueNear (t, k)) && wrong++ < 3)
+                    ADD_FAILURE () << how << ": near its own point " << k << " at t " << t;
+        // Near reads in one go: every point's own time and its neighbours', then the query times
+        // each near some point, a far one or none.
+        std::vector<double> nearTimes;
+        std::vector<size_t> nearPoints;
+        for (size_t k = 0; k < c.size (); ++k)
+            for (double t : { c[k].t, std::nextafter (c[k].t, -inf), std::nextafter (c[k].t, inf) })
+                nearTimes.push_back (t), nearPoints.push_back (k);
+        for (size_t i = 0; i < times.size (); ++i)
+            nearTimes.push_back (times[i]), nearPoints.push_back (i % 3 == 0 ? ~(size_t) 0 : i % (c.size () + 2));
+        for (size_t run : { nearTimes.size (), (size_t) 5 })
+        {
+            PitchCurveCursor many (c, through);
+            std::vector<double> read (nearTimes.size ());
+            for (size_t i = 0; i < nearTimes.size (); i += run)
+                many.valuesNear (nearTimes.data () + i, nearPoints.data () + i, read.data () + i, std::min (run, nearTimes.size () - i));
+            for (size_t i = 0; i < nearTimes.size (); ++i)
+                if (! sameBits (evaluatePitchCurve (c, nearTimes[i]), read[i]) && wrong++ < 3)
+                    ADD_FAILURE () << how << ": near point " << nearPoints[i] << " in one go at t " << nearTimes[i] << " " << read[i];
+        }
     }
     EXPECT_EQ (wrong, 0) << name;
 }
@@ -307,6 +315,9 @@ TEST (NotePitchCursor, ReadsExactlyWhatTheNoteReads)
                         ADD_FAILURE () << c.name << ": near point " << k << " of curve " << asked << " " << actual << " instead of " << expected;
                 }
         }
+        // The note's tables, read by some of the cursors below.
+        NotePitchTables tables;
+        tables.build (note);
         // And many near reads of one curve at once: its own points (every one, every third, with a
         // stray index and a point past the end among them), asked as that curve and as others.
         for (int curve = -1; curve <= (int) note.LFO.size (); ++curve)
@@ -321,7 +332,7 @@ TEST (NotePitchCursor, ReadsExactlyWhatTheNoteReads)
                         at.push_back (note.start + points[k].t * span), indices.push_back (k);
                     for (size_t k = 0; k < beats.size (); k += 37)
                         at.push_back (beats[k]), indices.push_back (k % 2 == 0 ? points.size () + k : k % 5);
-                    NotePitchCursor batch (note);
+                    NotePitchCursor batch (note, asked == curve ? &tables : nullptr);
                     read = at;
                     if (every == 1)
                         batch.offsetsAtBeatsNear (read.data (), asked, indices.data (), read.data (), read.size ());
@@ -339,7 +350,7 @@ TEST (NotePitchCursor, ReadsExactlyWhatTheNoteReads)
         // All at once and in runs, in place and into another array.
         for (size_t run : { beats.size (), (size_t) 7, (size_t) 1 })
         {
-            NotePitchCursor batch (note);
+            NotePitchCursor batch (note, run == 1 ? nullptr : &tables);
             std::vector<double> offsets = beats, apart (beats.size ());
             for (size_t i = 0; i < beats.size (); i += run)
             {
@@ -357,4 +368,21 @@ TEST (NotePitchCursor, ReadsExactlyWhatTheNoteReads)
         }
         EXPECT_EQ (wrong, 0) << c.name;
     }
+}
+
+TEST (PitchCurveCursor, ATableOfAnotherSizeIsNotRead)
+{
+    // A table left from an earlier curve (a point since added) must not be walked.
+    const PitchCurve before { pp (0, 0), pp (0.5, 2), pp (1, 0) };
+    const PitchCurve after { pp (0, 0), pp (0.25, -3), pp (0.5, 2), pp (1, 0) };
+    PitchCurveTable table;
+    table.build (before);
+    PitchCurveCursor cursor (after, &table);
+    std::vector<double> times, values;
+    for (int i = 0; i <= 40; ++i)
+        times.push_back (i / 40.0);
+    values.resize (times.size ());
+    cursor.valuesAt (times.data (), values.data (), times.size ());
+    for (size_t i = 0; i < times.size (); ++i)
+        EXPECT_TRUE (sameBits (evaluatePitchCurve (after, times[i]), values[i])) << "at t " << times[i];
 }

@@ -98,3 +98,57 @@ TEST (RibbonEnvelopes, EveryDiscCodeDrawsEveryPixelAsTakingTheColumnsOneByOne)
         }
     }
 }
+
+TEST (RibbonEnvelopes, ANoteWhoseCurveChangesIsDrawnFromItsNewCurve)
+{
+    // The ribbons read their curves through tables kept between frames: an edit that keeps a
+    // curve's size (every note's, or one point of one note) must still be drawn as a roll that
+    // never saw the old curves draws it.
+    juce::ScopedJuceInitialiser_GUI juce;
+    Theme::get ().setSkinIndex (0);
+    auto freshFrame = [] (PianoRollEditor& roll) {
+        roll.setView (0.0f, 40.0f, 2.6f, 5.12f);
+        test::paintRoll (roll);
+        roll.setView (0.0f, 40.0f, 2.0f, 5.12f);
+        return test::paintRoll (roll);
+    };
+    auto differing = [] (const juce::Image& a, const juce::Image& b) {
+        int count = 0;
+        for (int y = 0; y < a.getHeight (); ++y)
+            for (int x = 0; x < a.getWidth (); ++x)
+                count += a.getPixelAt (x, y).getARGB () != b.getPixelAt (x, y).getARGB ();
+        return count;
+    };
+    auto bentAgain = [] (std::vector<NoteData> notes) {
+        for (auto& n : notes)
+        {
+            for (auto& pt : n.PP)
+                pt.p = 0.3 - 0.7 * pt.p;
+            for (auto& lfo : n.LFO)
+                for (auto& pt : lfo.GP)
+                    pt.p *= -1.5;
+        }
+        return notes;
+    };
+    NoteSequence sequence;
+    sequence.setNotes (bentRibbons ());
+    PianoRollEditor roll (sequence);
+    roll.setBounds (0, 0, 1200, 700);
+    roll.noteSpritesEnabled = false;
+    const auto before = freshFrame (roll);
+
+    sequence.setNotes (bentAgain (sequence.getNotesCopy ()));
+    auto lastOne = sequence.getNotesCopy ();
+    auto moved = lastOne[7].PP;
+    moved[moved.size () / 2].p += 2.5;
+    sequence.setPitchPoints (lastOne[7].id, moved);
+    const auto after = freshFrame (roll);
+    EXPECT_GT (differing (before, after), 1000) << "the edits should show";
+
+    NoteSequence same;
+    same.setNotes (sequence.getNotesCopy ());
+    PianoRollEditor unseen (same);
+    unseen.setBounds (0, 0, 1200, 700);
+    unseen.noteSpritesEnabled = false;
+    EXPECT_EQ (differing (after, freshFrame (unseen)), 0);
+}
