@@ -837,6 +837,9 @@ public:
     /** How many times the notes' blend wrote the frame's held background and grid with its rows
         (tests look). Message thread. */
     int backgroundsWrittenWithBlend = 0;
+    /** How many times the painting threads gathered and sorted the visible notes (tests look).
+        Message thread. */
+    int visibleNotesFromThreads = 0;
 
     //==================================================================== delete pops
     /** Pictures of notes about to be deleted (still in the roll's copy) that fade out. */
@@ -1081,6 +1084,39 @@ private:
     // or finish; read by them after.
     std::vector<std::vector<DashedLine>> baselinePartLines;
     int baselineParts = 0;
+    // A visible note with what the drawing order sorts it by.
+    struct VisibleNote
+    {
+        double start;
+        int nn;
+        double len;
+        const NoteData* note;
+        bool selected;
+    };
+    // The notes within clip among notes from..to (indices), in the notes' order: what
+    // drawNotesDirect draws. Message thread, or the painting threads while the notes, the view
+    // and the selection stay as they are.
+    void collectVisibleNotes (juce::Rectangle<int> clip, std::vector<VisibleNote>& into, size_t from, size_t to) const;
+    // The visible lists, sorted into drawing order, from the parts the painting threads gathered
+    // for clip (it finishes their run); false, with the lists untouched, when none were for
+    // clip and these notes. Message thread.
+    bool takeVisibleNotes (juce::Rectangle<int> clip);
+    // The painting threads gather the visible notes in visibleNoteParts parts (0: not this
+    // paint), for visiblePassClip over the notes at visiblePassNotes (visiblePassCount of them),
+    // beside the baselines. Message thread; read by the painting threads during the run.
+    int visibleNoteParts = 0;
+    juce::Rectangle<int> visiblePassClip;
+    const NoteData* visiblePassNotes = nullptr;
+    size_t visiblePassCount = 0;
+    // Each part's notes, sorted into drawing order by the thread that gathered them unless a
+    // time is not a number (then visiblePartsUnordered[part], and they stay in the notes' order).
+    std::vector<std::vector<VisibleNote>> visiblePartNotes;
+    std::vector<char> visiblePartsUnordered;
+    std::vector<VisibleNote> visibleSorted, visibleMerged; // message thread
+    // The unselected notes first, each kind as a stable sort by start, pitch and longest first
+    // leaves them (ties in the notes' order, which is the order of their addresses). An order
+    // only while no time is a number that is not. Any thread.
+    static bool drawingOrder (const VisibleNote& a, const VisibleNote& b) noexcept;
     const RibbonCanvas* soloCanvas = nullptr;
     NotesLayerKey notesLayerKey (float pixelScale) const;
     juce::Image notesLayerCache;

@@ -244,6 +244,17 @@ TEST (LayerStrips, AFreshFrameWrittenInStripsThatBlendThemselvesEqualsOneStrip)
     auto stacked = std::vector<NoteData> { pattern[1], pattern[1], pattern[0], pattern[0] };
     for (size_t i = 0; i < stacked.size (); ++i)
         stacked[i].id = 9000 + (int) i;
+    // Twins alike in start, pitch and length but not in look, in both orders: they are drawn in
+    // the notes' order whoever sorts them.
+    std::vector<NoteData> tied;
+    for (size_t i = 0; i < pattern.size (); ++i)
+    {
+        auto bent = pattern[i];
+        bent.id = 9100 + (int) i;
+        bent.PP = { { 0.0, 0.0, 0, 0, 0, 0, false, false }, { 1.0, 1.5, 0, 0, 0, 0, false, false } };
+        tied.push_back (i % 2 == 0 ? bent : pattern[i]);
+        tied.push_back (i % 2 == 0 ? pattern[i] : bent);
+    }
     auto id = [] (PianoRollEditor& r, size_t i) { return r.getNotes ()[i].id; };
     const juce::ScopedJuceInitialiser_GUI juce;
     std::vector<std::unique_ptr<juce::Component>> panels;
@@ -264,6 +275,11 @@ TEST (LayerStrips, AFreshFrameWrittenInStripsThatBlendThemselvesEqualsOneStrip)
         { "stackedMarks", 2.0f, false, [&] (PianoRollEditor& r) {
               r.cleanMode = true;
               r.getSequence ().setNotes (stacked);
+          } },
+        { "tied", 1.0f, false, [&] (PianoRollEditor& r) { r.getSequence ().setNotes (tied); } }, // the chopped twin marks its range
+        { "tiedSelected", 2.0f, false, [&] (PianoRollEditor& r) {
+              r.getSequence ().setNotes (tied);
+              r.selectedNoteIds = { 9100, 9103, pattern[6].id };
           } },
         { "underlays", 2.0f, true, [&] (PianoRollEditor& r) {
               panels.push_back (std::make_unique<juce::Component> ());
@@ -287,6 +303,8 @@ TEST (LayerStrips, AFreshFrameWrittenInStripsThatBlendThemselvesEqualsOneStrip)
         EXPECT_EQ (f.roll.layerBlendsInStrips - before, c.blendsInStrips ? 1 : 0) << c.name;
         EXPECT_EQ (f.roll.backgroundsWrittenWithBlend - backgroundsBefore, c.backgroundWithBlend ? 1 : 0) << c.name;
         EXPECT_EQ (f.other.backgroundsWrittenWithBlend, 0) << c.name;
+        EXPECT_GT (f.roll.visibleNotesFromThreads, 0) << c.name;
+        EXPECT_EQ (f.other.visibleNotesFromThreads, 0) << c.name;
         EXPECT_EQ (f.other.layerBlendsInStrips, 0) << c.name;
         EXPECT_EQ (differingPixels (strips, one), 0) << c.name;
     }
