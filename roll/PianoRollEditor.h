@@ -1219,7 +1219,10 @@ private:
         // inside the canvas (inside), how far it reaches and the rows it covers opaquely.
         bool surveyed = false, inside = false;
         juce::Rectangle<int> reach;
-        std::vector<OcclusionMap::Opaque> opaqueRows;
+        // Its opaque runs: opaqueCount of them from opaqueFrom on in the runs of the chunk that
+        // built it, which keeps them until the next prebuild.
+        const std::vector<OcclusionMap::Opaque>* opaqueRuns = nullptr;
+        size_t opaqueFrom = 0, opaqueCount = 0;
         std::vector<std::pair<int, float>> bandTops;
         // Its LFOs' base lines (x, top and bottom of each, one after the other).
         struct LfoLine

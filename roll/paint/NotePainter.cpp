@@ -11,6 +11,10 @@
 
 #include <cmath>
 
+#if defined(__SSE2__)
+    #include <emmintrin.h>
+#endif
+
 namespace quirkstave
 {
 
@@ -495,21 +499,57 @@ bool PianoRollEditor::lfoBasePoints (const NoteData& note, const NoteGeometry& n
     ys.resize (count);
     const auto* tables = tablesOf (note);
     PitchCurveCursor base (note.PP, tables != nullptr ? &tables->pitch : nullptr); // an empty curve reads 0
+    const bool unfolded = ! geometry.isFoldedRows ();
+    const double t0 = lfo.t0, span = lfo.t1 - lfo.t0, steps = (double) n;
+    const float width = x1 - x0, stepsF = (float) n;
     // The times rise, so the cursor reads them a block at a time; the block is on the stack, so
     // no thread keeps an array for it.
     constexpr int block = 32;
-    double values[block];
+    alignas (16) double values[block];
     for (int from = first; from <= last; from += block)
     {
-        const int to = juce::jmin (last, from + block - 1);
-        for (int i = from; i <= to; ++i)
-            values[i - from] = lfo.t0 + (lfo.t1 - lfo.t0) * i / n;
-        base.valuesAt (values, values, (size_t) (to - from + 1));
-        for (int i = from; i <= to; ++i)
+        const int to = juce::jmin (last, from + block - 1), size = to - from + 1;
+        float* const x = xs.data () + (from - first);
+        float* const y = ys.data () + (from - first);
+        int i = 0;
+#if defined(__SSE2__)
+        // The same operations as the loops below, two or four points at a time.
+        for (; i + 2 <= size; i += 2)
         {
-            xs[(size_t) (i - first)] = x0 + (x1 - x0) * (float) i / (float) n;
-            ys[(size_t) (i - first)] = offsetY (ng, values[i - from]);
+            const __m128d at = _mm_cvtepi32_pd (_mm_setr_epi32 (from + i, from + i + 1, 0, 0));
+            _mm_store_pd (values + i, _mm_add_pd (_mm_set1_pd (t0), _mm_div_pd (_mm_mul_pd (_mm_set1_pd (span), at), _mm_set1_pd (steps))));
         }
+#endif
+        for (; i < size; ++i)
+            values[i] = t0 + span * (from + i) / steps;
+        base.valuesAt (values, values, (size_t) size);
+        i = 0;
+#if defined(__SSE2__)
+        for (; i + 4 <= size; i += 4)
+        {
+            const __m128 at = _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (from + i), _mm_setr_epi32 (0, 1, 2, 3)));
+            _mm_storeu_ps (x + i, _mm_add_ps (_mm_set1_ps (x0), _mm_div_ps (_mm_mul_ps (_mm_set1_ps (width), at), _mm_set1_ps (stepsF))));
+        }
+#endif
+        for (; i < size; ++i)
+            x[i] = x0 + width * (float) (from + i) / stepsF;
+        i = 0;
+#if defined(__SSE2__)
+        if (unfolded)
+        {
+            // As ng.unfoldedOffsetY: centreY + (float) (-offset * rowH).
+            const __m128d rowH = _mm_set1_pd ((double) ng.rowH), sign = _mm_set1_pd (-0.0);
+            const __m128 centre = _mm_set1_ps (ng.centreY);
+            for (; i + 4 <= size; i += 4)
+            {
+                const __m128 a = _mm_cvtpd_ps (_mm_mul_pd (_mm_xor_pd (_mm_load_pd (values + i), sign), rowH));
+                const __m128 b = _mm_cvtpd_ps (_mm_mul_pd (_mm_xor_pd (_mm_load_pd (values + i + 2), sign), rowH));
+                _mm_storeu_ps (y + i, _mm_add_ps (centre, _mm_movelh_ps (a, b)));
+            }
+        }
+#endif
+        for (; i < size; ++i)
+            y[i] = offsetY (ng, values[i]);
     }
     return true;
 }
@@ -519,24 +559,54 @@ bool PianoRollEditor::lfoBaseShape (const NoteData& note, const NoteGeometry& ng
 {
     // The line runs left to right, so it is a column shape: at each point it reaches half its
     // width across the line, that is further up and down where it is steep.
-    // The line's points go into bottoms and are replaced there as they are passed: no array of
-    // its own for any thread to grow.
+    // The line's points go into bottoms and are replaced there once they are all read: no array
+    // of its own for any thread to grow. Meanwhile tops holds how far each point reaches.
     auto& ys = bottoms;
     if (! lfoBasePoints (note, ng, k, clip, xs, ys))
         return false;
     const size_t count = xs.size ();
     tops.resize (count);
-    float before = ys[0];
-    for (size_t i = 0; i < count; ++i)
-    {
+    const float* const x = xs.data ();
+    float* const y = ys.data ();
+    float* const reach = tops.data ();
+    auto reachAt = [&] (size_t i) {
         const size_t a = i > 0 ? i - 1 : i, b = i + 1 < count ? i + 1 : i;
-        const float y = ys[i], yA = i > 0 ? before : y, yB = ys[b];
-        const float run = xs[b] - xs[a];
-        const float slope = run > 0.0f ? (yB - yA) / run : 0.0f;
-        const float reach = 0.75f * std::sqrt (1.0f + slope * slope);
-        tops[i] = y - reach;
-        bottoms[i] = y + reach;
-        before = y;
+        const float run = x[b] - x[a];
+        const float slope = run > 0.0f ? (y[b] - y[a]) / run : 0.0f;
+        return 0.75f * std::sqrt (1.0f + slope * slope);
+    };
+    reach[0] = reachAt (0);
+    size_t i = 1;
+#if defined(__SSE2__)
+    // The same operations four points at a time (sqrtps is sqrtf to the bit); a slope over no
+    // run is 0, whatever the division gave in its lane.
+    {
+        const __m128 zero = _mm_setzero_ps (), one = _mm_set1_ps (1.0f), threeQuarters = _mm_set1_ps (0.75f);
+        for (; i + 5 <= count; i += 4)
+        {
+            const __m128 run = _mm_sub_ps (_mm_loadu_ps (x + i + 1), _mm_loadu_ps (x + i - 1));
+            const __m128 rise = _mm_sub_ps (_mm_loadu_ps (y + i + 1), _mm_loadu_ps (y + i - 1));
+            const __m128 slope = _mm_and_ps (_mm_cmpgt_ps (run, zero), _mm_div_ps (rise, run));
+            _mm_storeu_ps (reach + i, _mm_mul_ps (threeQuarters, _mm_sqrt_ps (_mm_add_ps (one, _mm_mul_ps (slope, slope)))));
+        }
+    }
+#endif
+    for (; i < count; ++i)
+        reach[i] = reachAt (i);
+    i = 0;
+#if defined(__SSE2__)
+    for (; i + 4 <= count; i += 4)
+    {
+        const __m128 centre = _mm_loadu_ps (y + i), r = _mm_loadu_ps (reach + i);
+        _mm_storeu_ps (reach + i, _mm_sub_ps (centre, r));
+        _mm_storeu_ps (y + i, _mm_add_ps (centre, r));
+    }
+#endif
+    for (; i < count; ++i)
+    {
+        const float centre = y[i], r = reach[i];
+        reach[i] = centre - r;
+        y[i] = centre + r;
     }
     return true;
 }

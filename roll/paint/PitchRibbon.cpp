@@ -62,6 +62,8 @@ struct RibbonScratch
     size_t nextBandSet = 0;
     std::array<std::vector<float>, 4> bandEdges;
     std::array<RibbonRaster::Overlay, 4> bands;
+    // A prebuild chunk's entries' opaque runs, one entry's after another.
+    std::vector<OcclusionMap::Opaque> opaqueRuns;
     // The theme's stops, once a prebuild run, not a copy per note.
     std::vector<ColourStop> defaultStops;
     std::uint64_t defaultStopsRun = 0;
@@ -332,7 +334,28 @@ juce::Rectangle<int> PianoRollEditor::ribbonReach (const RibbonRaster& shape, fl
     // The shadow reaches 2.5 px right and down of the shape.
     const int shift = (int) std::ceil (2.5f * px) + 1;
     float lo = shape.upper.front (), hi = shape.lower.front ();
-    for (size_t k = 0; k < shape.upper.size (); ++k)
+    const size_t sides = shape.upper.size ();
+    size_t k = 0;
+#if defined(__SSE2__)
+    // Four sides at a time, each lane as the loop below (a NaN front stays, a NaN side is passed
+    // over); the lanes' extremes are the same values, only a zero's sign may differ, which
+    // gives the same rows.
+    if (sides >= 4)
+    {
+        __m128 low = _mm_set1_ps (lo), high = _mm_set1_ps (hi);
+        for (; k + 4 <= sides; k += 4)
+        {
+            low = _mm_min_ps (_mm_loadu_ps (shape.upper.data () + k), low);
+            high = _mm_max_ps (_mm_loadu_ps (shape.lower.data () + k), high);
+        }
+        alignas (16) float lows[4], highs[4];
+        _mm_store_ps (lows, low);
+        _mm_store_ps (highs, high);
+        for (int l = 0; l < 4; ++l)
+            lo = juce::jmin (lo, lows[l]), hi = juce::jmax (hi, highs[l]);
+    }
+#endif
+    for (; k < sides; ++k)
         lo = juce::jmin (lo, shape.upper[k]), hi = juce::jmax (hi, shape.lower[k]);
     constexpr int far = 1 << 24;
     return juce::Rectangle<int>::leftTopRightBottom (shape.firstColumn () - 1, rowTo (lo, -far, far) - 1,
@@ -411,9 +434,23 @@ void PianoRollEditor::writeRibbonFills (const RibbonCanvas& canvas, const NoteDa
             // The band's other edge is the fill's own.
             auto& inner = s.bandEdges[(size_t) bandCount];
             inner.resize (sides);
-            for (size_t k = 0; k < sides; ++k)
+            const float most = z * px;
+            size_t k = 0;
+#if defined(__SSE2__)
+            // Four sides at a time: minps (b, a) is jmin (a, b), b < a ? b : a.
             {
-                const float depth = juce::jmin (z * px, f * (lower[k] - upper[k]));
+                const __m128 mostV = _mm_set1_ps (most), fV = _mm_set1_ps (f);
+                for (; k + 4 <= sides; k += 4)
+                {
+                    const __m128 up = _mm_loadu_ps (upper.data () + k), down = _mm_loadu_ps (lower.data () + k);
+                    const __m128 depth = _mm_min_ps (_mm_mul_ps (fV, _mm_sub_ps (down, up)), mostV);
+                    _mm_storeu_ps (inner.data () + k, topEdge ? _mm_add_ps (up, depth) : _mm_sub_ps (down, depth));
+                }
+            }
+#endif
+            for (; k < sides; ++k)
+            {
+                const float depth = juce::jmin (most, f * (lower[k] - upper[k]));
                 inner[k] = topEdge ? upper[k] + depth : lower[k] - depth;
             }
             s.bands[(size_t) bandCount++] = { topEdge ? upper.data () : inner.data (), topEdge ? inner.data () : lower.data (), pixel,
@@ -534,7 +571,8 @@ bool PianoRollEditor::surveyPrebuilt (int entry, const NoteData& note)
     {
         occlusion.addReach (e.reach);
         // The ribbon's runs lie in the columns of its reach.
-        occlusion.addOpaqueRuns (e.opaqueRows.data (), e.opaqueRows.size (), e.reach.getX (), e.reach.getRight ());
+        if (e.opaqueCount > 0)
+            occlusion.addOpaqueRuns (e.opaqueRuns->data () + e.opaqueFrom, e.opaqueCount, e.reach.getX (), e.reach.getRight ());
     }
     const auto box = (size_t) entry < entryLabelBoxes.size () ? entryLabelBoxes[(size_t) entry]
                      : cleanMode                                 ? juce::Rectangle<int> ()
@@ -611,19 +649,28 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
             explicit InUse (RibbonScratch& s) noexcept { chunkInUse = &s; }
             ~InUse () { chunkInUse = nullptr; }
         } inUse (*roll.chunkScratch[(size_t) chunk]);
+        scratch ().opaqueRuns.clear ();
         const size_t end = PaintWorkers::taperedBound (count, (int) parts, chunk + 1);
-        // Each note's curve tables lie apart in memory and a fresh frame reads them first here:
-        // the next note's are asked for while this one is built, their places the note before.
-        auto tablesAt = [&roll] (size_t entry) {
+        // Each note, its LFOs and its curve tables lie apart in memory, and a fresh frame reads
+        // them first here: they are asked for a few notes ahead, each in the step after the one
+        // that asked for where it lies.
+        auto noteAt = [&roll] (size_t entry) -> const NoteData& {
             const int i = roll.prebuiltEntries[entry];
-            return roll.tablesOf (i >= roll.prebuildUnselected ? *roll.visibleSelected[(size_t) (i - roll.prebuildUnselected)] : *roll.visibleUnselected[(size_t) i]);
+            return i >= roll.prebuildUnselected ? *roll.visibleSelected[(size_t) (i - roll.prebuildUnselected)] : *roll.visibleUnselected[(size_t) i];
         };
         for (size_t k = PaintWorkers::taperedBound (count, (int) parts, chunk); k < end; ++k)
         {
+            if (k + 3 < end)
+                prefetchRange (&noteAt (k + 3), sizeof (NoteData));
             if (k + 2 < end)
-                prefetchRange (tablesAt (k + 2), sizeof (NotePitchTables));
+            {
+                const auto& later = noteAt (k + 2);
+                prefetchRange (later.LFO.data (), later.LFO.size () * sizeof (PitchLfo));
+                if (const auto* tables = roll.tablesOf (later))
+                    prefetchRange (tables, sizeof (NotePitchTables));
+            }
             if (k + 1 < end)
-                if (const auto* next = tablesAt (k + 1))
+                if (const auto* next = roll.tablesOf (noteAt (k + 1)))
                 {
                     prefetchTable (next->pitch);
                     for (const auto& table : next->lfos)
@@ -659,7 +706,7 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
                 e.count = points;
                 // And what the survey would gather from it.
                 roll.ribbonBandTops (n, plan, e.bandTops);
-                e.opaqueRows.clear ();
+                e.opaqueFrom = e.opaqueCount = 0;
                 const auto& canvas = roll.prebuildCanvas;
                 // A note recorded here needs its shapes only while it is recorded: they stay in
                 // the chunk's arrays, warm, and are not kept for the draw.
@@ -675,7 +722,16 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
                         s.defaultStops = RollTheme::gradientForNotes (roll.editingTriggerPattern), s.defaultStopsRun = run;
                     const std::vector<ColourStop>& stops = n.hasCustomColours ? n.colStops : s.defaultStops;
                     if (roll.ribbonBodyOpaque (n, selected, roll.noteAlpha (n), plan.thick, plan.widthActive, stops))
-                        shape.forWholeRows (canvas, [&e] (int X, int from, int to) { e.opaqueRows.push_back ({ X, from, to }); });
+                    {
+                        // One after another in the chunk's array: written (and read by the
+                        // survey) as a stream, not into an array per entry gone cold since the
+                        // last frame.
+                        auto& runs = s.opaqueRuns;
+                        e.opaqueRuns = &runs;
+                        e.opaqueFrom = runs.size ();
+                        shape.forWholeRows (canvas, [&runs] (int X, int from, int to) { runs.push_back ({ X, from, to }); });
+                        e.opaqueCount = runs.size () - e.opaqueFrom;
+                    }
                 }
                 e.surveyed = true;
                 e.lfoLines.clear ();

@@ -1516,8 +1516,7 @@ void chooseFillKernel (FillKernel kernel) noexcept
 
 void chooseWidestFillKernel () noexcept { chosenKernel.store (-1, std::memory_order_relaxed); }
 
-bool RibbonRaster::sample (const RibbonCanvas& canvas, const float* xs, const float* tops, const float* bottoms, size_t count,
-                           float dx, float dy)
+bool RibbonRaster::startSampling (const RibbonCanvas& canvas, const float* xs, size_t count, float dx)
 {
     columns = 0;
     if (canvas.bits == nullptr || count < 2 || canvas.clip.isEmpty ())
@@ -1533,9 +1532,14 @@ bool RibbonRaster::sample (const RibbonCanvas& canvas, const float* xs, const fl
     columns = last - first;
     upper.resize ((size_t) columns + 1);
     lower.resize ((size_t) columns + 1);
+    return true;
+}
 
-    // One division per segment, not per column. The canvas's and the envelope's ends are held
-    // apart from the arrays written, which the compiler must otherwise read again each column.
+bool RibbonRaster::sampleOneByOne (const RibbonCanvas& canvas, const float* xs, const float* tops, const float* bottoms, size_t count,
+                                   float dx, float dy)
+{
+    if (! startSampling (canvas, xs, count, dx))
+        return false;
     size_t segment = 0;
     const float perPixel = 1.0f / canvas.scale;
     const float originX = canvas.originX, originY = canvas.originY, scale = canvas.scale, xFirst = xs[0], xLast = xs[count - 1];
@@ -1558,6 +1562,61 @@ bool RibbonRaster::sample (const RibbonCanvas& canvas, const float* xs, const fl
         down[k] = (bottoms[segment] + (bottoms[segment + 1] - bottoms[segment]) * f + dy - originY) * scale;
     }
     return true;
+}
+
+bool RibbonRaster::sample (const RibbonCanvas& canvas, const float* xs, const float* tops, const float* bottoms, size_t count,
+                           float dx, float dy)
+{
+#if defined(__SSE2__)
+    if (! startSampling (canvas, xs, count, dx))
+        return false;
+    const float xFirst = xs[0], xLast = xs[count - 1];
+    // The clamps below are jlimit only for bounds in order (a reversed envelope, on a canvas of
+    // negative scale, is left to the plain walk).
+    if (! (xFirst <= xLast))
+        return sampleOneByOne (canvas, xs, tops, bottoms, count, dx, dy);
+    // The walk of sampleOneByOne with its segment's values held in registers from one change of
+    // segment to the next, not read again for every column, and its clamps in min and max:
+    // maxss (lo, minss (hi, v)) is jlimit (lo, hi, v) for lo <= hi, a NaN v included.
+    const __m128 lo = _mm_set_ss (xFirst), hi = _mm_set_ss (xLast), zero = _mm_setzero_ps (), one = _mm_set_ss (1.0f);
+    const float perPixel = 1.0f / canvas.scale;
+    const float originX = canvas.originX, originY = canvas.originY, scale = canvas.scale;
+    const int firstX = first, last = columns;
+    float* const up = upper.data ();
+    float* const down = lower.data ();
+    size_t segment = 0;
+    float x0 = 0.0f, x1 = 0.0f, across = 0.0f, t0 = 0.0f, tRise = 0.0f, b0 = 0.0f, bRise = 0.0f;
+    auto enter = [&] {
+        x0 = xs[segment];
+        x1 = xs[segment + 1];
+        across = x1 > x0 ? 1.0f / (x1 - x0) : 0.0f;
+        t0 = tops[segment];
+        tRise = tops[segment + 1] - t0;
+        b0 = bottoms[segment];
+        bRise = bottoms[segment + 1] - b0;
+    };
+    enter ();
+    // Past the last segment's start the walk stays; a NaN point stops it as the walk's test does.
+    const size_t lastSegment = count - 2;
+    for (int k = 0; k <= last; ++k)
+    {
+        const float raw = (float) (firstX + k) * perPixel + originX - dx;
+        const float x = _mm_cvtss_f32 (_mm_max_ss (lo, _mm_min_ss (hi, _mm_set_ss (raw))));
+        if (segment < lastSegment && x1 < x)
+        {
+            do
+                ++segment;
+            while (segment < lastSegment && xs[segment + 1] < x);
+            enter ();
+        }
+        const float f = _mm_cvtss_f32 (_mm_max_ss (zero, _mm_min_ss (one, _mm_set_ss ((x - x0) * across))));
+        up[k] = (t0 + tRise * f + dy - originY) * scale;
+        down[k] = (b0 + bRise * f + dy - originY) * scale;
+    }
+    return true;
+#else
+    return sampleOneByOne (canvas, xs, tops, bottoms, count, dx, dy);
+#endif
 }
 
 void RibbonRaster::fill (const RibbonCanvas& canvas, const std::vector<float>& top, const std::vector<float>& bottom,

@@ -130,6 +130,10 @@ public:
         last column inside the canvas clip. Returns false when nothing of it is inside. */
     bool sample (const RibbonCanvas& canvas, const float* xs, const float* tops, const float* bottoms, size_t count,
                  float dx = 0.0f, float dy = 0.0f);
+    /** sample, a plain walk: the same edges to the bit, more slowly (what sample is checked
+        against). */
+    bool sampleOneByOne (const RibbonCanvas& canvas, const float* xs, const float* tops, const float* bottoms, size_t count,
+                         float dx = 0.0f, float dy = 0.0f);
 
     int firstColumn () const noexcept { return first; }
     float startColumnX () const noexcept { return startX; }
@@ -242,6 +246,10 @@ public:
     }
 
 private:
+    // The columns of an envelope from xs[0] to xs[count - 1] moved by dx, and the edges' arrays
+    // sized for them: false when nothing of it is inside.
+    bool startSampling (const RibbonCanvas& canvas, const float* xs, size_t count, float dx);
+
     int first = 0, columns = 0;
     float startX = 0.0f, endX = 0.0f; // the shape's ends, device pixels
 };

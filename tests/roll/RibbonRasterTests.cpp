@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <cstdint>
+#include <cstring>
 #include <iterator>
 #include <limits>
 #include <string>
@@ -358,6 +359,61 @@ TEST (RibbonRaster, WholeRowsAreThoseOfEachColumnReadAlone)
         visits += (int) got.size ();
     }
     EXPECT_GT (visits, 400);
+}
+
+// Envelopes of every kind (points a column or more apart and several to a column, repeated x,
+// x that falls back, NaN and infinite values, ends beyond the clip), on canvases of every scale
+// and origin, moved as a shadow or not: the same columns and edges to the bit as the plain walk.
+TEST (RibbonRaster, SampledEdgesAreThoseOfThePlainWalk)
+{
+    juce::Image image (juce::Image::ARGB, 96, 64, true, juce::SoftwareImageType ());
+    juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
+    const float special[] = { nan, inf, -inf, 0.0f, -0.0f, 1.0e30f, -1.0e30f };
+    const float scales[] = { 1.0f, 2.0f, 1.25f, 3.0f, 0.5f, -1.0f };
+    juce::Random random (41);
+    int compared = 0, columns = 0;
+    for (int round = 0; round < 3000; ++round)
+    {
+        RibbonCanvas canvas;
+        canvas.bits = &bits;
+        canvas.scale = scales[random.nextInt ((int) std::size (scales))];
+        canvas.originX = random.nextBool () ? 0.0f : random.nextFloat () * 20.0f - 10.0f;
+        canvas.originY = random.nextBool () ? 0.0f : random.nextFloat () * 20.0f - 10.0f;
+        canvas.clip = random.nextBool () ? juce::Rectangle<int> (0, 0, 96, 64) : juce::Rectangle<int> (7, 3, 61, 50);
+        const int count = 2 + random.nextInt (60);
+        const float step = random.nextBool () ? 0.3f + random.nextFloat () : 1.0f + random.nextFloat () * 4.0f;
+        std::vector<float> xs, tops, bottoms;
+        float x = random.nextFloat () * 60.0f - 20.0f;
+        for (int i = 0; i < count; ++i)
+        {
+            const int pick = random.nextInt (40);
+            x += pick == 0 ? 0.0f : pick == 1 ? -step : step * random.nextFloat () * 2.0f;
+            const float y = random.nextFloat () * 70.0f - 5.0f;
+            xs.push_back (pick == 2 ? special[random.nextInt ((int) std::size (special))] : x);
+            tops.push_back (pick == 3 ? special[random.nextInt ((int) std::size (special))] : y);
+            bottoms.push_back (pick == 4 ? special[random.nextInt ((int) std::size (special))] : y + random.nextFloat () * 12.0f);
+        }
+        const bool shadow = random.nextBool ();
+        const float dx = shadow ? 2.5f : 0.0f, dy = shadow ? 2.5f : 0.0f;
+        RibbonRaster fast, plain;
+        const bool fastInside = fast.sample (canvas, xs.data (), tops.data (), bottoms.data (), xs.size (), dx, dy);
+        const bool plainInside = plain.sampleOneByOne (canvas, xs.data (), tops.data (), bottoms.data (), xs.size (), dx, dy);
+        ASSERT_EQ (fastInside, plainInside) << "round " << round;
+        if (! plainInside)
+            continue;
+        ASSERT_EQ (fast.firstColumn (), plain.firstColumn ()) << "round " << round;
+        ASSERT_EQ (fast.columnCount (), plain.columnCount ()) << "round " << round;
+        ASSERT_EQ (fast.startColumnX (), plain.startColumnX ()) << "round " << round;
+        ASSERT_EQ (fast.endColumnX (), plain.endColumnX ()) << "round " << round;
+        const size_t sides = (size_t) plain.columnCount () + 1;
+        // Bit for bit: a NaN edge is the same NaN, a zero keeps its sign.
+        ASSERT_EQ (std::memcmp (fast.upper.data (), plain.upper.data (), sides * sizeof (float)), 0) << "round " << round;
+        ASSERT_EQ (std::memcmp (fast.lower.data (), plain.lower.data (), sides * sizeof (float)), 0) << "round " << round;
+        ++compared;
+        columns += plain.columnCount ();
+    }
+    EXPECT_GT (compared, 1500);
+    EXPECT_GT (columns, 30000);
 }
 
 // A wide ribbon that swings across the rows, with a band along its upper edge and broken sides
