@@ -109,29 +109,17 @@ void OcclusionMap::addReach (juce::Rectangle<int> area)
 
 namespace
 {
-constexpr OcclusionMap::Run noRun { std::numeric_limits<int>::max (), std::numeric_limits<int>::max () };
+// Where runs that are none start and end: past every row the map holds.
+constexpr int nowhere = std::numeric_limits<std::int16_t>::max ();
+constexpr OcclusionMap::Run noRun { nowhere, nowhere };
 
-// How many of a column's first n runs start (Field 0) or end (Field 1) before limit. The runs are
-// followed by at least four that start and end nowhere, so they are counted four at a time.
+// How many of a column's first n runs start (Field 0) or end (Field 1) before limit.
 template <int Field>
 int runsBefore (const OcclusionMap::Run* r, int n, int limit) noexcept
 {
     int k = 0;
-#if defined(__SSE2__)
-    const auto bound = _mm_set1_epi32 (limit);
-    for (int i = 0; i < n; i += 4)
-    {
-        const auto a = _mm_castsi128_ps (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (r + i)));
-        const auto b = _mm_castsi128_ps (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (r + i + 2)));
-        const auto field = _mm_castps_si128 (_mm_shuffle_ps (a, b, Field == 0 ? 0x88 : 0xDD));
-        // The bits set in a four-bit mask, without a popcount instruction to count on.
-        const auto mask = (unsigned) _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (bound, field)));
-        k += (int) ((0x4332322132212110ull >> (4 * mask)) & 15);
-    }
-#else
-    for (int i = 0; i < n + 3; ++i)
+    for (int i = 0; i < n; ++i)
         k += (Field == 0 ? r[i].from : r[i].to) < limit ? 1 : 0;
-#endif
     return k;
 }
 
@@ -140,13 +128,13 @@ int runsBefore (const OcclusionMap::Run* r, int n, int limit) noexcept
 template <typename Between>
 inline void moveRuns (const OcclusionMap::Run* from, OcclusionMap::Run* to, Between&& between) noexcept
 {
-    static_assert (sizeof (OcclusionMap::Run) == 8);
+    static_assert (sizeof (OcclusionMap::Run) == 4);
 #if defined(__SSE2__)
     const auto* in = reinterpret_cast<const __m128i*> (from);
-    const auto a = _mm_loadu_si128 (in), b = _mm_loadu_si128 (in + 1), c = _mm_loadu_si128 (in + 2), d = _mm_loadu_si128 (in + 3);
+    const auto a = _mm_loadu_si128 (in), b = _mm_loadu_si128 (in + 1);
     between ();
     auto* out = reinterpret_cast<__m128i*> (to);
-    _mm_storeu_si128 (out, a), _mm_storeu_si128 (out + 1, b), _mm_storeu_si128 (out + 2, c), _mm_storeu_si128 (out + 3, d);
+    _mm_storeu_si128 (out, a), _mm_storeu_si128 (out + 1, b);
 #else
     OcclusionMap::Run moved[8];
     std::copy_n (from, 8, moved);
@@ -159,11 +147,9 @@ inline void moveRuns (const OcclusionMap::Run* from, OcclusionMap::Run* to, Betw
 inline void endRuns (OcclusionMap::Run* past) noexcept
 {
 #if defined(__SSE2__)
-    const auto none = _mm_set1_epi32 (std::numeric_limits<int>::max ());
+    const auto none = _mm_set1_epi16 (nowhere);
     _mm_storeu_si128 (reinterpret_cast<__m128i*> (past), none);
-    _mm_storeu_si128 (reinterpret_cast<__m128i*> (past + 2), none);
     _mm_storeu_si128 (reinterpret_cast<__m128i*> (past + 4), none);
-    _mm_storeu_si128 (reinterpret_cast<__m128i*> (past + 6), none);
 #else
     std::fill_n (past, 8, noRun);
 #endif
@@ -175,34 +161,22 @@ inline void endRuns (OcclusionMap::Run* past) noexcept
 struct FirstEight
 {
 #if defined(__SSE2__)
-    __m128i from03, to03, from47, to47;
+    // Each 32-bit lane a run, its start in the low half and its end in the high.
+    __m128i low, high;
 
     explicit FirstEight (const OcclusionMap::Run* r) noexcept
+        : low (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (r))), high (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (r + 4)))
     {
-        const auto a = _mm_loadu_ps (reinterpret_cast<const float*> (r)), b = _mm_loadu_ps (reinterpret_cast<const float*> (r + 2));
-        const auto c = _mm_loadu_ps (reinterpret_cast<const float*> (r + 4)), d = _mm_loadu_ps (reinterpret_cast<const float*> (r + 6));
-        from03 = _mm_castps_si128 (_mm_shuffle_ps (a, b, 0x88)), to03 = _mm_castps_si128 (_mm_shuffle_ps (a, b, 0xDD));
-        from47 = _mm_castps_si128 (_mm_shuffle_ps (c, d, 0x88)), to47 = _mm_castps_si128 (_mm_shuffle_ps (c, d, 0xDD));
     }
-    // The runs are sorted and apart, so those that start (or end) before a row come first: a
-    // count is where the first other one is in the mask.
-    static int below (__m128i low, __m128i high, int limit) noexcept
-    {
-        const auto bound = _mm_set1_epi32 (limit);
-        const auto m0 = (unsigned) _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (bound, low)));
-        const auto m1 = (unsigned) _mm_movemask_ps (_mm_castsi128_ps (_mm_cmpgt_epi32 (bound, high)));
-        return __builtin_ctz (~(m0 | (m1 << 4)));
-    }
-    int startingBefore (int limit) const noexcept { return below (from03, from47, limit); }
-    int endingBefore (int limit) const noexcept { return below (to03, to47, limit); }
-    /** How many end before endLimit, and how many start before startLimit: both from one mask. */
+    /** How many end before endLimit, and how many start before startLimit: both from one mask.
+        The runs are sorted and apart, so those that start (or end) before a row come first: a
+        count is where the first other one is in the mask. */
     std::pair<int, int> endingAndStarting (int endLimit, int startLimit) const noexcept
     {
-        const auto e = _mm_set1_epi32 (endLimit), s = _mm_set1_epi32 (startLimit);
-        const auto ends = _mm_packs_epi32 (_mm_cmpgt_epi32 (e, to03), _mm_cmpgt_epi32 (e, to47));
-        const auto starts = _mm_packs_epi32 (_mm_cmpgt_epi32 (s, from03), _mm_cmpgt_epi32 (s, from47));
-        const auto m = ~(unsigned) _mm_movemask_epi8 (_mm_packs_epi16 (ends, starts));
-        return { __builtin_ctz (m | 0x100u), __builtin_ctz (m >> 8) };
+        const auto bound = _mm_set1_epi32 ((int) (((std::uint32_t) (std::uint16_t) endLimit << 16) | (std::uint16_t) startLimit));
+        // Bit 2i: run i starts before startLimit; bit 2i + 1: it ends before endLimit.
+        const auto m = ~(unsigned) _mm_movemask_epi8 (_mm_packs_epi16 (_mm_cmpgt_epi16 (bound, low), _mm_cmpgt_epi16 (bound, high)));
+        return { __builtin_ctz ((m & 0xAAAAu) | 0x20000u) >> 1, __builtin_ctz ((m & 0x5555u) | 0x10000u) >> 1 };
     }
 #else
     const OcclusionMap::Run* r;
@@ -233,7 +207,7 @@ struct FirstEight
 inline void keepSpan (HiddenRows::Span* out, OcclusionMap::Run run) noexcept
 {
 #if defined(__SSE2__)
-    static_assert (sizeof (HiddenRows::Span) == 4);
+    static_assert (sizeof (HiddenRows::Span) == 4 && sizeof (OcclusionMap::Run) == 4);
     const auto word = ((std::uint32_t) (std::uint16_t) run.to << 16) | (std::uint16_t) run.from;
     _mm_stream_si32 (reinterpret_cast<int*> (out), (int) word);
 #else
@@ -242,7 +216,7 @@ inline void keepSpan (HiddenRows::Span* out, OcclusionMap::Run run) noexcept
 }
 
 #if defined(__SSE2__)
-// A column's three spans, from the low six 16-bit lanes, as keepSpan writes them.
+// A column's three spans, from the low three 32-bit lanes, as keepSpan writes them.
 inline void keepSpanWords (HiddenRows::Span* out, __m128i spans) noexcept
 {
     static_assert (sizeof (HiddenRows::Span) == 4);
@@ -264,7 +238,7 @@ inline int mergeRun (OcclusionMap::Run* r, int n, int k, int end, int from, int 
         return n;
     const int tail = n - end;
     const OcclusionMap::Run before = r[end > 0 ? end - 1 : 0];
-    const OcclusionMap::Run merged { juce::jmin (from, r[k].from), end > k ? juce::jmax (to, before.to) : to };
+    const OcclusionMap::Run merged { juce::jmin (from, (int) r[k].from), end > k ? juce::jmax (to, (int) before.to) : to };
     moveRuns (r + end, r + k + 1, [&] { r[k] = merged; });
     n = k + 1 + tail;
     endRuns (r + n);
@@ -276,17 +250,12 @@ inline void keepSpans (const OcclusionMap::Run* r, int k, int end, HiddenRows::S
 {
     static_assert (HiddenRows::perColumn == 3, "the quick case keeps three spans");
 #if defined(__SSE2__)
-    // Three runs from k as spans, those from end on emptied, with no branch on how many there are
-    // (which changes from column to column). The rows are the clip's, which a span holds.
-    alignas (16) static constexpr std::int16_t firstOf[4][8] = { { 0, 0, 0, 0, 0, 0, 0, 0 },
-                                                                 { -1, -1, 0, 0, 0, 0, 0, 0 },
-                                                                 { -1, -1, -1, -1, 0, 0, 0, 0 },
-                                                                 { -1, -1, -1, -1, -1, -1, 0, 0 } };
+    // Three runs from k as spans (a run is laid out as one), those from end on emptied, with no
+    // branch on how many there are (which changes from column to column).
+    alignas (16) static constexpr std::int32_t firstOf[4][4] = { { 0, 0, 0, 0 }, { -1, 0, 0, 0 }, { -1, -1, 0, 0 }, { -1, -1, -1, 0 } };
     const int used = juce::jlimit (0, 3, end - k);
-    const auto runs = _mm_packs_epi32 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (r + k)),
-                                       _mm_loadl_epi64 (reinterpret_cast<const __m128i*> (r + k + 2)));
-    const auto kept = _mm_and_si128 (runs, _mm_load_si128 (reinterpret_cast<const __m128i*> (firstOf[used])));
-    keepSpanWords (out, kept);
+    const auto runs = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (r + k));
+    keepSpanWords (out, _mm_and_si128 (runs, _mm_load_si128 (reinterpret_cast<const __m128i*> (firstOf[used]))));
     any = any || used > 0;
 #else
     keepSpan (out, k < end ? r[k] : OcclusionMap::Run {});
@@ -300,47 +269,44 @@ inline void keepSpans (const OcclusionMap::Run* r, int k, int end, HiddenRows::S
 void OcclusionMap::cover (int X, int from, int to) noexcept
 {
     const size_t column = (size_t) (X - clip.getX ());
-    Run* r = columnRuns + column * slotsPerColumn;
-    int n = columnCounts[column];
     // The rows are within the clip (so never where runs that are none start).
     from = juce::jmax (from, clip.getY ());
     to = juce::jmin (to, clip.getBottom ());
-    if (to <= from)
-        return;
+    if (to > from)
+        columnCounts[column] = (std::uint8_t) coverColumn (columnRuns + column * slotsPerColumn, columnCounts[column], from, to);
+}
+
+inline int OcclusionMap::coverColumn (Run* r, int n, int from, int to) noexcept
+{
     static_assert (shiftedAtOnce == 8, "moveRuns moves eight, as many as FirstEight reads");
-    if (n <= shiftedAtOnce)
-    {
-        const FirstEight first (r);
-        const auto [k, end] = first.endingAndStarting (from, to + 1);
-        columnCounts[column] = (std::uint8_t) mergeRun (r, n, k, end, from, to);
-        return;
-    }
+    if (n > shiftedAtOnce)
+        return coverManyRuns (r, n, from, to);
+    const FirstEight first (r);
+    const auto [k, end] = first.endingAndStarting (from, to + 1);
+    return mergeRun (r, n, k, end, from, to);
+}
+
+int OcclusionMap::coverManyRuns (Run* r, int n, int from, int to) noexcept
+{
     // Runs k..end - 1 touch the new one and merge with it into one.
     const int k = runsBefore<1> (r, n, from);
     const int end = runsBefore<0> (r, n, to + 1);
     const int tail = n - end;
     if (tail > shiftedAtOnce || (end == k && n == runsPerColumn))
-    {
-        columnCounts[column] = (std::uint8_t) coverSlowly (r, n, k, end, from, to);
-        return;
-    }
-    columnCounts[column] = (std::uint8_t) mergeRun (r, n, k, end, from, to);
+        return coverSlowly (r, n, k, end, from, to);
+    return mergeRun (r, n, k, end, from, to);
 }
 
-inline void OcclusionMap::hideThenCover (int X, juce::Rectangle<int> area, HiddenRows::Span* out, bool& any, int from, int to) noexcept
+inline int OcclusionMap::hideThenCoverColumn (Run* r, int n, int top, int bottom, HiddenRows::Span* out, bool& any, int from,
+                                              int to) noexcept
 {
-    const size_t column = (size_t) (X - clip.getX ());
-    Run* r = columnRuns + column * slotsPerColumn;
-    const int n = columnCounts[column];
     if (n > shiftedAtOnce)
     {
-        hideColumn (X, area, out, any);
-        cover (X, from, to);
-        return;
+        hideInColumn (r, n, top, bottom, out, any);
+        return to > from ? coverManyRuns (r, n, from, to) : n;
     }
     // One reading of the column answers both.
     const FirstEight first (r);
-    const int top = area.getY (), bottom = area.getBottom ();
     // The runs that reach into the area: they are sorted and apart, so those from the first that
     // ends below its top to the last that starts above its bottom.
     const auto [k, end] = first.endingAndStarting (top + 1, bottom);
@@ -351,20 +317,17 @@ inline void OcclusionMap::hideThenCover (int X, juce::Rectangle<int> area, Hidde
         keepLongest (r, n, k, top, bottom, out);
         any = true;
     }
-    from = juce::jmax (from, clip.getY ());
-    to = juce::jmin (to, clip.getBottom ());
-    if (to > from)
-    {
-        const auto [merged, past] = first.endingAndStarting (from, to + 1);
-        columnCounts[column] = (std::uint8_t) mergeRun (r, n, merged, past, from, to);
-    }
+    if (to <= from)
+        return n;
+    const auto [merged, past] = first.endingAndStarting (from, to + 1);
+    return mergeRun (r, n, merged, past, from, to);
 }
 
 int OcclusionMap::coverSlowly (Run* r, int n, int k, int end, int from, int to) noexcept
 {
     if (end > k)
     {
-        r[k] = { juce::jmin (from, r[k].from), juce::jmax (to, r[end - 1].to) };
+        r[k] = { juce::jmin (from, (int) r[k].from), juce::jmax (to, (int) r[end - 1].to) };
         int i = k + 1;
         for (int j = end; j < n; ++i, ++j)
             r[i] = r[j];
@@ -437,7 +400,7 @@ int OcclusionMap::prepareBands (int bands)
     }
     // Columns and rows past what a span and a run hold are never hidden: the notes there are
     // drawn whole.
-    const int most = HiddenRows::rowLimit ();
+    const int most = HiddenRows::rowLimit (); // a row past the last is where runs that are none start
     const bool fits = clip.getX () >= -most && clip.getRight () <= most && clip.getY () >= -most && clip.getBottom () <= most;
     if (offset > spanBudget || ! fits)
     {
@@ -508,12 +471,8 @@ int OcclusionMap::prepareBands (int bands)
     return bands;
 }
 
-inline void OcclusionMap::hideColumn (int X, juce::Rectangle<int> area, HiddenRows::Span* out, bool& any) const noexcept
+inline void OcclusionMap::hideInColumn (const Run* r, int n, int top, int bottom, HiddenRows::Span* out, bool& any) noexcept
 {
-    const size_t column = (size_t) (X - clip.getX ());
-    const Run* r = columnRuns + column * slotsPerColumn;
-    const int n = columnCounts[column];
-    const int top = area.getY (), bottom = area.getBottom ();
     if (n <= shiftedAtOnce)
     {
         const FirstEight first (r);
@@ -524,6 +483,11 @@ inline void OcclusionMap::hideColumn (int X, juce::Rectangle<int> area, HiddenRo
         any = true;
         return;
     }
+    hideAmongMany (r, n, top, bottom, out, any);
+}
+
+void OcclusionMap::hideAmongMany (const Run* r, int n, int top, int bottom, HiddenRows::Span* out, bool& any) noexcept
+{
     // The runs that reach into the area: they are sorted and apart, so the first is the first
     // that ends below the area's top, and those after it that start above its bottom follow.
     // Past the runs lie ones that start nowhere.
@@ -547,7 +511,7 @@ void OcclusionMap::keepLongest (const Run* r, int n, int k, int top, int bottom,
     int kept = 0;
     for (; k < n && r[k].from < bottom; ++k)
     {
-        const int a = juce::jmax (r[k].from, top), b = juce::jmin (r[k].to, bottom);
+        const int a = juce::jmax ((int) r[k].from, top), b = juce::jmin ((int) r[k].to, bottom);
         if (kept < HiddenRows::perColumn)
         {
             out[kept++] = { r[k].from, r[k].to };
@@ -598,12 +562,24 @@ void OcclusionMap::resolveBand (int band) noexcept
     if (band < 0 || (size_t) band + 1 >= bandEdges.size ())
         return;
     const int left = bandEdges[(size_t) band], right = bandEdges[(size_t) band + 1];
+    // Held in locals: the counts are bytes, and a byte written may be anything the compiler
+    // would otherwise read again.
+    Run* const runsBase = columnRuns;
+    std::uint8_t* const counts = columnCounts;
+    const int clipX = clip.getX (), clipTop = clip.getY (), clipBottom = clip.getBottom ();
     for (int X = left; X < right; ++X)
     {
-        const size_t column = (size_t) (X - clip.getX ());
-        columnCounts[column] = 0;
-        endRuns (columnRuns + column * slotsPerColumn);
+        const size_t column = (size_t) (X - clipX);
+        counts[column] = 0;
+        endRuns (runsBase + column * slotsPerColumn);
     }
+    auto coverAt = [=] (int X, int from, int to) {
+        from = juce::jmax (from, clipTop);
+        to = juce::jmin (to, clipBottom);
+        const size_t column = (size_t) (X - clipX);
+        if (to > from)
+            counts[column] = (std::uint8_t) coverColumn (runsBase + column * slotsPerColumn, counts[column], from, to);
+    };
     // The runs of the entries a few ahead are fetched meanwhile: other threads wrote them, and
     // where the band's part of them starts follows from where they start, unread.
     auto inBand = [&] (size_t e) { return entryColumns[e].first < right && entryColumns[e].second > left; };
@@ -646,11 +622,14 @@ void OcclusionMap::resolveBand (int band) noexcept
         }
         bool any = false;
         auto* out = spans.get () + entrySpans[e];
-        const int first = d.reach.getX ();
+        const int first = d.reach.getX (), top = d.reach.getY (), bottom = d.reach.getBottom ();
         if (! covers || ! d.sorted)
         {
             for (int X = from; X < to; ++X)
-                hideColumn (X, d.reach, out + (size_t) (X - first) * HiddenRows::perColumn, any);
+            {
+                const size_t column = (size_t) (X - clipX);
+                hideInColumn (runsBase + column * slotsPerColumn, counts[column], top, bottom, out + (size_t) (X - first) * HiddenRows::perColumn, any);
+            }
             if (covers)
                 coverRuns (given, d.count, d.sorted, d.left, left, right);
         }
@@ -659,26 +638,33 @@ void OcclusionMap::resolveBand (int band) noexcept
             // Column by column, each told what is hidden there before the entry's own runs join
             // the cover: the same as all columns first, as columns do not affect each other,
             // but each column's runs are still at hand.
-            size_t k = firstRunFrom (given, d.count, d.left, left);
-            for (; k < d.count && given[k].X < from; ++k)
-                if (given[k].to > given[k].from)
-                    cover (given[k].X, given[k].from, given[k].to);
+            const size_t count = d.count;
+            size_t k = firstRunFrom (given, count, d.left, left);
+            for (; k < count && given[k].X < from; ++k)
+                coverAt (given[k].X, given[k].from, given[k].to);
             for (int X = from; X < to; ++X)
             {
                 auto* spansOut = out + (size_t) (X - first) * HiddenRows::perColumn;
-                if (k >= d.count || given[k].X != X)
+                const size_t column = (size_t) (X - clipX);
+                Run* r = runsBase + column * slotsPerColumn;
+                const int n = counts[column];
+                if (k >= count || given[k].X != X)
                 {
-                    hideColumn (X, d.reach, spansOut, any);
+                    hideInColumn (r, n, top, bottom, spansOut, any);
                     continue;
                 }
-                hideThenCover (X, d.reach, spansOut, any, given[k].from, given[k].to);
-                for (++k; k < d.count && given[k].X == X; ++k)
-                    if (given[k].to > given[k].from)
-                        cover (X, given[k].from, given[k].to);
+                int now = hideThenCoverColumn (r, n, top, bottom, spansOut, any, juce::jmax ((int) given[k].from, clipTop),
+                                               juce::jmin ((int) given[k].to, clipBottom));
+                for (++k; k < count && given[k].X == X; ++k)
+                {
+                    const int f = juce::jmax ((int) given[k].from, clipTop), t = juce::jmin ((int) given[k].to, clipBottom);
+                    if (t > f)
+                        now = coverColumn (r, now, f, t);
+                }
+                counts[column] = (std::uint8_t) now;
             }
-            for (; k < d.count && given[k].X < right; ++k)
-                if (given[k].to > given[k].from)
-                    cover (given[k].X, given[k].from, given[k].to);
+            for (; k < count && given[k].X < right; ++k)
+                coverAt (given[k].X, given[k].from, given[k].to);
         }
         if (any)
             entryFound[e].store (1, std::memory_order_relaxed);

@@ -69,25 +69,34 @@ public:
         resolved, until the next reset. Message thread (painting threads while it does not change). */
     HiddenRows hiddenFor (int entry) const noexcept;
 
-    /** Rows from..to of a column, covered. */
+    /** Rows from..to of a column, covered; laid out as a HiddenRows::Span. */
     struct Run
     {
-        int from, to;
+        std::int16_t from, to;
+        Run () = default;
+        constexpr Run (int fromRow, int toRow) noexcept : from ((std::int16_t) fromRow), to ((std::int16_t) toRow) {}
     };
 
 private:
     static constexpr int runsPerColumn = 24;
     static constexpr int shiftedAtOnce = 8;
     // The runs, then eight that start nowhere (room too for moving shiftedAtOnce past the last
-    // that may move): four cache lines, so a column's first eight runs share one.
+    // that may move): two cache lines, so a column's first eight runs share one.
     static constexpr int slotsPerColumn = runsPerColumn + 8;
     static void insertRun (Run* r, int n, int at, Run run) noexcept;
     void cover (int X, int from, int to) noexcept;
-    // What is hidden of area in column X, then rows from..to of it covered.
-    void hideThenCover (int X, juce::Rectangle<int> area, HiddenRows::Span* out, bool& any, int from, int to) noexcept;
+    // A column's runs r (n of them): rows from..to (inside the clip, not empty) join them;
+    // returns the count.
+    static int coverColumn (Run* r, int n, int from, int to) noexcept;
+    [[gnu::noinline]] static int coverManyRuns (Run* r, int n, int from, int to) noexcept;
+    // What is hidden of rows top..bottom in a column, then rows from..to of it (inside the clip,
+    // perhaps empty) covered; returns the count.
+    static int hideThenCoverColumn (Run* r, int n, int top, int bottom, HiddenRows::Span* out, bool& any, int from, int to) noexcept;
     // Out of the way of the common case: many runs to move, or a full column. Returns the count.
     [[gnu::noinline]] static int coverSlowly (Run* r, int n, int k, int end, int from, int to) noexcept;
-    void hideColumn (int X, juce::Rectangle<int> area, HiddenRows::Span* out, bool& any) const noexcept;
+    // What is hidden of rows top..bottom in a column.
+    static void hideInColumn (const Run* r, int n, int top, int bottom, HiddenRows::Span* out, bool& any) noexcept;
+    [[gnu::noinline]] static void hideAmongMany (const Run* r, int n, int top, int bottom, HiddenRows::Span* out, bool& any) noexcept;
     // Out of the way of the common case: more than perColumn runs reach into the area.
     [[gnu::noinline]] static void keepLongest (const Run* r, int n, int k, int top, int bottom, HiddenRows::Span* out) noexcept;
     void coverRuns (const Opaque* runs, size_t count, bool sorted, int firstX, int left, int right) noexcept;

@@ -434,23 +434,11 @@ void PianoRollEditor::writeRibbonFills (const RibbonCanvas& canvas, const NoteDa
             // The band's other edge is the fill's own.
             auto& inner = s.bandEdges[(size_t) bandCount];
             inner.resize (sides);
-            const float most = z * px;
-            size_t k = 0;
-#if defined(__SSE2__)
-            // Four sides at a time: minps (b, a) is jmin (a, b), b < a ? b : a.
+            // Left to the compiler, which makes it a loop for each edge four sides at a time: a
+            // hand-written one with the edge chosen in it took more instructions.
+            for (size_t k = 0; k < sides; ++k)
             {
-                const __m128 mostV = _mm_set1_ps (most), fV = _mm_set1_ps (f);
-                for (; k + 4 <= sides; k += 4)
-                {
-                    const __m128 up = _mm_loadu_ps (upper.data () + k), down = _mm_loadu_ps (lower.data () + k);
-                    const __m128 depth = _mm_min_ps (_mm_mul_ps (fV, _mm_sub_ps (down, up)), mostV);
-                    _mm_storeu_ps (inner.data () + k, topEdge ? _mm_add_ps (up, depth) : _mm_sub_ps (down, depth));
-                }
-            }
-#endif
-            for (; k < sides; ++k)
-            {
-                const float depth = juce::jmin (most, f * (lower[k] - upper[k]));
+                const float depth = juce::jmin (z * px, f * (lower[k] - upper[k]));
                 inner[k] = topEdge ? upper[k] + depth : lower[k] - depth;
             }
             s.bands[(size_t) bandCount++] = { topEdge ? upper.data () : inner.data (), topEdge ? inner.data () : lower.data (), pixel,

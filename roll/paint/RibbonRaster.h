@@ -78,7 +78,7 @@ struct HiddenRows
         Span () = default;
         constexpr Span (int fromRow, int toRow) noexcept : from ((std::int16_t) fromRow), to ((std::int16_t) toRow) {}
     };
-    static constexpr int rowLimit () noexcept { return 32767; }
+    static constexpr int rowLimit () noexcept { return 32766; }
     int first = 0, count = 0; // device columns
     const Span* spans = nullptr;
 
