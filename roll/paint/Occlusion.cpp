@@ -113,13 +113,32 @@ namespace
 constexpr int nowhere = std::numeric_limits<std::int16_t>::max ();
 constexpr OcclusionMap::Run noRun { nowhere, nowhere };
 
-// How many of a column's first n runs start (Field 0) or end (Field 1) before limit.
+// How many of a column's first n runs start (Field 0) or end (Field 1) before limit. The runs are
+// sorted and apart, and followed by at least four that start and end nowhere: four at a time,
+// until four in a row are not all before it.
 template <int Field>
 int runsBefore (const OcclusionMap::Run* r, int n, int limit) noexcept
 {
     int k = 0;
+#if defined(__SSE2__)
+    // The other half of each run is compared with a row below every row, so it never counts.
+    const auto low = (std::uint32_t) (std::uint16_t) (Field == 0 ? limit : std::numeric_limits<std::int16_t>::min ());
+    const auto high = (std::uint32_t) (std::uint16_t) (Field == 1 ? limit : std::numeric_limits<std::int16_t>::min ());
+    const auto bound = _mm_set1_epi32 ((int) ((high << 16) | low));
+    // A run's start is bytes 0 and 1 of its four, its end bytes 2 and 3; past the fourth, a stop.
+    constexpr unsigned bits = Field == 0 ? 0x1111u : 0x4444u, stop = Field == 0 ? 1u << 16 : 1u << 18;
+    for (int i = 0; i < n; i += 4)
+    {
+        const auto m = ~(unsigned) _mm_movemask_epi8 (_mm_cmpgt_epi16 (bound, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (r + i))));
+        const int before = __builtin_ctz ((m & bits) | stop) >> 2;
+        k += before;
+        if (before < 4)
+            break;
+    }
+#else
     for (int i = 0; i < n; ++i)
         k += (Field == 0 ? r[i].from : r[i].to) < limit ? 1 : 0;
+#endif
     return k;
 }
 
