@@ -4,6 +4,8 @@
 #include "roll/TimelineLength.h"
 #include "settings/AppSettings.h"
 
+#include <limits>
+
 namespace quirkstave
 {
 
@@ -235,12 +237,44 @@ void PianoRollEditor::fillBackground (juce::Graphics& g, juce::Colour colour)
 
 void PianoRollEditor::settleBackground ()
 {
-    if (! backgroundHeld)
+    settleBackgroundOutside (0, 0);
+    releaseHeldFrame ();
+}
+
+void PianoRollEditor::settleBackgroundOutside (int top, int bottom)
+{
+    if (! backgroundHeld && ! gridHeld)
         return;
-    backgroundHeld = false;
-    writeRowsInStrips (clipFill.top (), clipFill.bottom (), &clipFill,
-                       [] (const void* fill, int top, int bottom) { static_cast<const ClipFill*> (fill)->fillRows (top, bottom); });
+    int heldTop = std::numeric_limits<int>::max (), heldBottom = std::numeric_limits<int>::min ();
+    for (const FrameRows* rows : { backgroundHeld ? (const FrameRows*) &clipFill : nullptr, gridHeld ? (const FrameRows*) &gridFill : nullptr })
+        if (rows != nullptr && rows->bottom () > rows->top ())
+        {
+            heldTop = juce::jmin (heldTop, rows->top ());
+            heldBottom = juce::jmax (heldBottom, rows->bottom ());
+        }
+    if (bottom <= top)
+        top = bottom = heldBottom;
+    auto write = [] (const void* roll, int from, int to) { static_cast<const PianoRollEditor*> (roll)->writeHeldFrameRows (from, to); };
+    if (juce::jmin (top, heldBottom) > heldTop)
+        writeRowsInStrips (heldTop, juce::jmin (top, heldBottom), this, write);
+    if (heldBottom > juce::jmax (bottom, heldTop))
+        writeRowsInStrips (juce::jmax (bottom, heldTop), heldBottom, this, write);
+}
+
+void PianoRollEditor::writeHeldFrameRows (int top, int bottom) const noexcept
+{
+    // A row's background before its lines, as they were drawn.
+    if (backgroundHeld)
+        clipFill.fillRows (top, bottom);
+    if (gridHeld)
+        gridFill.fillRows (top, bottom);
+}
+
+void PianoRollEditor::releaseHeldFrame ()
+{
+    backgroundHeld = gridHeld = false;
     clipFill.release ();
+    gridFill.release ();
 }
 
 void PianoRollEditor::writeRowsInStrips (int top, int bottom, const void* target, void (*write) (const void*, int, int))
@@ -269,7 +303,6 @@ void PianoRollEditor::runStages (juce::Graphics& g)
     {
         juce::Graphics::ScopedSaveState state (g);
         drawGrid (g);
-        jassert (! backgroundHeld); // the grid writes the held background with its own rows
         markPaintStage ("drawGrid");
         drawScrollApron (g);
         markPaintStage ("drawScrollApron");
@@ -312,8 +345,11 @@ void PianoRollEditor::runStages (juce::Graphics& g)
     markPaintStage ("drawCameraPath");
     headnav.close ();
 
+    if (drawsNotesUnderlays ())
+        settleBackground ();
     drawNotesUnderlays (g);
     drawNotes (g);
+    settleBackground (); // written with the notes' blend, if there was one
     drawNotesOverlays (g);
     lastPaintPixelScale = g.getInternalContext ().getPhysicalPixelScaleFactor ();
     markPaintStage ("drawNotes");
@@ -461,22 +497,12 @@ void PianoRollEditor::drawGrid (juce::Graphics& g)
     }
     if (threads)
     {
-        // A row's background is filled before its lines, by the task that writes both.
-        struct Rows
-        {
-            const ClipFill* background;
-            const RectanglesFill* grid;
-        } rows { backgroundHeld ? &clipFill : nullptr, &gridFill };
-        const int top = backgroundHeld ? juce::jmin (clipFill.top (), gridFill.top ()) : gridFill.top ();
-        const int bottom = backgroundHeld ? juce::jmax (clipFill.bottom (), gridFill.bottom ()) : gridFill.bottom ();
-        writeRowsInStrips (top, bottom, &rows, [] (const void* job, int from, int to) {
-            const auto& r = *static_cast<const Rows*> (job);
-            if (r.background != nullptr)
-                r.background->fillRows (from, to);
-            r.grid->fillRows (from, to);
-        });
-        backgroundHeld = false;
-        clipFill.release ();
+        // Held with the background: the notes' blend writes each row's background and lines
+        // just before the row's notes, one pass over the frame instead of two.
+        gridHeld = true;
+        if (! backgroundHeld || profile.probe.active)
+            settleBackground ();
+        return;
     }
     gridFill.release ();
 }

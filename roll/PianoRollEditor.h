@@ -834,6 +834,12 @@ public:
     /** How many times the notes layer's last strips blended themselves onto the frame as they
         were written (tests look). Message thread. */
     int layerBlendsInStrips = 0;
+    /** How many times the notes' blend wrote the frame's held background and grid with its rows
+        (tests look). Message thread. */
+    int backgroundsWrittenWithBlend = 0;
+    /** How many times the painting threads gathered and sorted the visible notes (tests look).
+        Message thread. */
+    int visibleNotesFromThreads = 0;
 
     //==================================================================== delete pops
     /** Pictures of notes about to be deleted (still in the roll's copy) that fade out. */
@@ -936,10 +942,21 @@ private:
     void fillBackground (juce::Graphics& g, juce::Colour colour);
     // Written by the message thread; read by the painting threads during its run.
     ClipFill clipFill;
-    // clipFill is prepared but not yet written (the grid writes it with its lines). Message thread.
-    bool backgroundHeld = false;
-    // Writes a held background now. Message thread.
+    // clipFill, gridFill are prepared but not yet written: the grid holds both for the notes'
+    // blend, which writes each row's background and lines just before the row's blend. Whatever
+    // else draws into the frame before settles them first. Message thread; read by the painting
+    // threads during a run.
+    bool backgroundHeld = false, gridHeld = false;
+    // Writes the held background and grid now. Message thread.
     void settleBackground ();
+    // Writes now the held rows outside the frame's device rows top..bottom, which the caller
+    // writes with its own. Message thread.
+    void settleBackgroundOutside (int top, int bottom);
+    // The held background, then the held lines, of frame device rows top..bottom. Any thread
+    // while they are held (the painting threads during a run), one writer per row.
+    void writeHeldFrameRows (int top, int bottom) const noexcept;
+    // Lets go of what is held, written. Message thread.
+    void releaseHeldFrame ();
     // Has the painting threads call write (target, rows) for strips of the rows top..bottom
     // (paintStripCount of them when set), and waits for them. Message thread.
     void writeRowsInStrips (int top, int bottom, const void* target, void (*write) (const void* target, int top, int bottom));
@@ -949,7 +966,8 @@ private:
     float savedScrollX = 0.0f, savedScrollY = 0.0f;
     bool cameraScrollRestored = true;
 
-    // Drawers of the roll's other passes; each draws nothing yet.
+    // Drawers of the roll's other passes; each draws nothing yet. One that draws into the frame
+    // calls settleBackground first (the grid's rows may still be held).
     void drawGrid (juce::Graphics& g);
     RectanglesFill gridFill;
     void drawScrollApron (juce::Graphics&) {}
@@ -1027,6 +1045,9 @@ private:
     void writeLayerStrips (bool blend);
     // Draws the notes layer over what g has drawn so far. Message thread.
     void blendNotesLayer (juce::Graphics& g, juce::Rectangle<int> layerClip, float scale);
+    // Blends rows top..bottom of the layer into the frame, the held background and lines of the
+    // frame rows they land on first. Any thread during the blend's run, one writer per row.
+    void blendLayerSourceRows (int top, int bottom) const noexcept;
     // Written by the message thread; read by the painting threads during its run.
     LayerBlend layerBlend;
     // What a context on the notes layer adds to map the roll's coordinates to the layer's pixels.
@@ -1063,6 +1084,39 @@ private:
     // or finish; read by them after.
     std::vector<std::vector<DashedLine>> baselinePartLines;
     int baselineParts = 0;
+    // A visible note with what the drawing order sorts it by.
+    struct VisibleNote
+    {
+        double start;
+        int nn;
+        double len;
+        const NoteData* note;
+        bool selected;
+    };
+    // The notes within clip among notes from..to (indices), in the notes' order: what
+    // drawNotesDirect draws. Message thread, or the painting threads while the notes, the view
+    // and the selection stay as they are.
+    void collectVisibleNotes (juce::Rectangle<int> clip, std::vector<VisibleNote>& into, size_t from, size_t to) const;
+    // The visible lists, sorted into drawing order, from the parts the painting threads gathered
+    // for clip (it finishes their run); false, with the lists untouched, when none were for
+    // clip and these notes. Message thread.
+    bool takeVisibleNotes (juce::Rectangle<int> clip);
+    // The painting threads gather the visible notes in visibleNoteParts parts (0: not this
+    // paint), for visiblePassClip over the notes at visiblePassNotes (visiblePassCount of them),
+    // beside the baselines. Message thread; read by the painting threads during the run.
+    int visibleNoteParts = 0;
+    juce::Rectangle<int> visiblePassClip;
+    const NoteData* visiblePassNotes = nullptr;
+    size_t visiblePassCount = 0;
+    // Each part's notes, sorted into drawing order by the thread that gathered them unless a
+    // time is not a number (then visiblePartsUnordered[part], and they stay in the notes' order).
+    std::vector<std::vector<VisibleNote>> visiblePartNotes;
+    std::vector<char> visiblePartsUnordered;
+    std::vector<VisibleNote> visibleSorted, visibleMerged; // message thread
+    // The unselected notes first, each kind as a stable sort by start, pitch and longest first
+    // leaves them (ties in the notes' order, which is the order of their addresses). An order
+    // only while no time is a number that is not. Any thread.
+    static bool drawingOrder (const VisibleNote& a, const VisibleNote& b) noexcept;
     const RibbonCanvas* soloCanvas = nullptr;
     NotesLayerKey notesLayerKey (float pixelScale) const;
     juce::Image notesLayerCache;
@@ -1346,6 +1400,8 @@ private:
 
     // Drawn with the notes layer (NotesLayerOverlays.cpp).
     void drawNotesUnderlays (juce::Graphics& g);
+    // Whether drawNotesUnderlays draws anything now. Message thread.
+    bool drawsNotesUnderlays () const;
     void drawNotesOverlays (juce::Graphics& g);
     void drawStackedNotes (juce::Graphics& g);
     juce::Image hatchTile; // the hatching of hidden stacked notes at the last device scale

@@ -54,6 +54,8 @@ public:
     /** The same for the target rows that rows top..bottom of the source land on. Any thread,
         as blendRows. */
     void blendSourceRows (int top, int bottom) const noexcept { blendRows (top + at.y, bottom + at.y); }
+    /** How far down the target the source's rows land. Any thread, as blendRows. */
+    int sourceRowShift () const noexcept { return at.y; }
 
     /** Lets go of the target's and the source's pixels. */
     void release ();

@@ -5,10 +5,12 @@
 #include "settings/AppSettings.h"
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <cstring>
 #include <ctime>
+#include <functional>
 #include <tuple>
 #include <utility>
 #include <limits>
@@ -212,6 +214,7 @@ void PianoRollEditor::drawNotes (juce::Graphics& g)
     if (! cacheable)
     {
         notesLayerCache = {};
+        settleBackground ();
         drawNotesDirect (g);
         return;
     }
@@ -265,6 +268,10 @@ void PianoRollEditor::blendNotesLayer (juce::Graphics& g, juce::Rectangle<int> l
     const bool large = (std::int64_t) notesLayerCache.getWidth () * notesLayerCache.getHeight () >= 200000;
     if (large && paintStripCount != 1 && layerBlend.prepare (g, notesLayerCache, placement))
     {
+        // The held background and lines of the rows the layer lands on are written by the
+        // blend's tasks, each row just before its blend.
+        backgroundsWrittenWithBlend += backgroundHeld || gridHeld ? 1 : 0;
+        settleBackgroundOutside (layerBlend.top (), layerBlend.bottom ());
         // The strips still to write cover the whole layer: each blends its rows once written,
         // while they are warm, in the same hand-out.
         if (layerWorkHeld && stripDeviceClip.getY () <= 0 && stripDeviceClip.getBottom () >= notesLayerCache.getHeight ())
@@ -272,14 +279,27 @@ void PianoRollEditor::blendNotesLayer (juce::Graphics& g, juce::Rectangle<int> l
         else
         {
             settleLayerWork ();
-            writeRowsInStrips (layerBlend.top (), layerBlend.bottom (), &layerBlend,
-                               [] (const void* blend, int top, int bottom) { static_cast<const LayerBlend*> (blend)->blendRows (top, bottom); });
+            writeRowsInStrips (layerBlend.top (), layerBlend.bottom (), this, [] (const void* roll, int top, int bottom) {
+                const auto& r = *static_cast<const PianoRollEditor*> (roll);
+                r.writeHeldFrameRows (top, bottom);
+                r.layerBlend.blendRows (top, bottom);
+            });
         }
+        releaseHeldFrame ();
         layerBlend.release ();
         return;
     }
+    settleBackground ();
     settleLayerWork ();
     g.drawImageTransformed (notesLayerCache, placement);
+}
+
+void PianoRollEditor::blendLayerSourceRows (int top, int bottom) const noexcept
+{
+    // The rows of the frame outside the blend's were written before; the rest are the blend's.
+    const int shift = layerBlend.sourceRowShift ();
+    writeHeldFrameRows (juce::jmax (top + shift, layerBlend.top ()), juce::jmin (bottom + shift, layerBlend.bottom ()));
+    layerBlend.blendSourceRows (top, bottom);
 }
 
 juce::AffineTransform PianoRollEditor::layerTransform (juce::Rectangle<int> layerClip, float scale)
@@ -329,6 +349,7 @@ void PianoRollEditor::drawNotesIntoLayer (juce::Graphics& g, juce::Rectangle<int
         paintWorkers->finishRun (); // nothing the painting threads read may change after this
     stripsWanted = false;
     baselinesWritten = false;
+    visibleNoteParts = 0;
     ribbonCanvas = nullptr;
     if (! layerWorkHeld)
         layerBits.reset ();
@@ -381,36 +402,57 @@ void PianoRollEditor::prepareLayerRows (juce::Graphics& g, const RibbonCanvas& c
     layerBaselines.clear ();
     baselineParts = 0;
     baselinesWritten = false;
-    if (! cleanMode && job.mapping->keepsRectangles ())
+    visibleNoteParts = 0;
+    bool baselines = false;
     {
         // The clip the notes are drawn with, as drawNotesDirect sets it.
         juce::Graphics::ScopedSaveState state (g);
         g.reduceClipRegion (layerClip);
-        if (! clipToRevealedBeats (g))
+        const bool revealing = clipToRevealedBeats (g);
+        visiblePassClip = g.getClipBounds ();
+        if (! cleanMode && job.mapping->keepsRectangles () && ! revealing)
         {
-            job.userClip = g.getClipBounds ().toFloat ();
+            job.userClip = visiblePassClip.toFloat ();
             job.baselineClip = canvas.clip.getIntersection (job.mapping->map (layerClip));
-            baselinesWritten = true;
-            if (stripsWanted)
-            {
-                // Gathered by the painting threads while this one sorts out the notes to draw
-                // (reading the notes, the view and the job, which stay as they are); the first
-                // strips come in a later hand-out, so after them. Until then the message thread
-                // must not change the notes, the geometry, the naming or layerRowsJob.
-                baselineParts = 2 * paintWorkers->threadCount ();
-                if (baselinePartLines.size () < (size_t) baselineParts)
-                    baselinePartLines.resize ((size_t) baselineParts);
-                paintWorkers->startRun (baselineParts, [] (void* roll, int part) {
-                    auto& r = *static_cast<PianoRollEditor*> (roll);
-                    const auto n = r.notes.size (), parts = (size_t) r.baselineParts;
-                    r.collectBaselines (r.layerRowsJob.userClip, &*r.layerRowsJob.mapping, r.baselinePartLines[(size_t) part],
-                                        n * (size_t) part / parts, n * (size_t) (part + 1) / parts);
-                }, this);
-            }
-            else
-                collectBaselines (job.userClip, &*job.mapping, layerBaselines);
+            baselinesWritten = baselines = true;
         }
     }
+    if (stripsWanted)
+    {
+        // The baselines and the visible notes are gathered by the painting threads while this
+        // one goes on (reading the notes, the view, the selection and the job, which stay as they
+        // are); the first strips come in a later hand-out, so after them. Until then the message
+        // thread must not change the notes, the geometry, the naming, the selection or
+        // layerRowsJob.
+        const int parts = 2 * paintWorkers->threadCount ();
+        baselineParts = baselines ? parts : 0;
+        visibleNoteParts = parts;
+        visiblePassNotes = notes.data ();
+        visiblePassCount = notes.size ();
+        if (baselinePartLines.size () < (size_t) parts)
+            baselinePartLines.resize ((size_t) parts);
+        if (visiblePartNotes.size () < (size_t) parts)
+            visiblePartNotes.resize ((size_t) parts);
+        visiblePartsUnordered.resize ((size_t) parts);
+        paintWorkers->startRun (parts, [] (void* roll, int part) {
+            auto& r = *static_cast<PianoRollEditor*> (roll);
+            const auto n = r.notes.size (), count = (size_t) r.visibleNoteParts;
+            const size_t from = n * (size_t) part / count, to = n * (size_t) (part + 1) / count;
+            if (r.baselineParts > 0)
+                r.collectBaselines (r.layerRowsJob.userClip, &*r.layerRowsJob.mapping, r.baselinePartLines[(size_t) part], from, to);
+            auto& visible = r.visiblePartNotes[(size_t) part];
+            r.collectVisibleNotes (r.visiblePassClip, visible, from, to);
+            // A time that is not a number orders nothing: such parts are left to a stable sort.
+            const bool ordered = std::all_of (visible.begin (), visible.end (), [] (const VisibleNote& v) {
+                return ! std::isnan (v.start) && ! std::isnan (v.len);
+            });
+            r.visiblePartsUnordered[(size_t) part] = ordered ? 0 : 1;
+            if (ordered)
+                std::sort (visible.begin (), visible.end (), PianoRollEditor::drawingOrder);
+        }, this);
+    }
+    else if (baselines)
+        collectBaselines (job.userClip, &*job.mapping, layerBaselines);
     if (! clear && layerBaselines.empty () && baselineParts == 0)
         return;
     // Cleared and written in the same pass, so each strip's rows are touched once while warm.
@@ -424,6 +466,118 @@ void PianoRollEditor::prepareLayerRows (juce::Graphics& g, const RibbonCanvas& c
         paintWorkers->run (job.strips, [] (void* roll, int index) { static_cast<PianoRollEditor*> (roll)->writeLayerRows (index); }, this);
     else
         writeLayerRows (0);
+}
+
+void PianoRollEditor::collectVisibleNotes (juce::Rectangle<int> clip, std::vector<VisibleNote>& into, size_t from, size_t to) const
+{
+    // Culled against the clip widened by 24 px, so glows and handles that stick out of a note
+    // still draw.
+    into.clear ();
+    const auto area = geometry.noteArea ();
+    const auto wide = clip.toFloat ().expanded (24.0f);
+    const float rowH = geometry.pixelsPerRow ();
+    to = juce::jmin (to, notes.size ());
+    for (size_t i = from; i < to; ++i)
+    {
+        const auto& n = notes[i];
+        const auto ng = noteGeometry (n);
+        if (area.getX () > ng.x + ng.w || ng.x > area.getRight () || wide.getX () > ng.x + ng.w || ng.x > wide.getRight ())
+            continue;
+        float top = wide.getY (), height = wide.getHeight ();
+        if (n.PP.empty () && n.LFO.empty ())
+        {
+            if (wide.getY () > ng.pitchY + 8.0f * rowH || ng.pitchY - 8.0f * rowH > wide.getBottom ())
+                continue;
+            top = ng.pitchY - 8.0f * rowH - 24.0f;
+            height = 17.0f * rowH + 48.0f;
+        }
+        const auto extent = juce::Rectangle<float> (ng.x - 24.0f, top, ng.w + 48.0f, height).getSmallestIntegerContainer ();
+        if (! extent.intersects (clip))
+            continue;
+        into.push_back ({ n.start, n.nn, n.len, &n, isNoteSelected (n.id) });
+    }
+}
+
+bool PianoRollEditor::drawingOrder (const VisibleNote& a, const VisibleNote& b) noexcept
+{
+    if (a.selected != b.selected)
+        return b.selected;
+    if (a.start != b.start)
+        return a.start < b.start;
+    if (a.nn != b.nn)
+        return a.nn < b.nn;
+    if (a.len != b.len)
+        return a.len > b.len;
+    return std::less<const NoteData*> () (a.note, b.note);
+}
+
+bool PianoRollEditor::takeVisibleNotes (juce::Rectangle<int> clip)
+{
+    const int parts = visibleNoteParts;
+    if (parts == 0 || paintWorkers == nullptr)
+        return false;
+    paintWorkers->finishRun (); // before anything the threads read changes
+    visibleNoteParts = 0;
+    if (clip != visiblePassClip || notes.data () != visiblePassNotes || notes.size () != visiblePassCount)
+        return false;
+    ++visibleNotesFromThreads;
+    if (parts <= 64 && std::none_of (visiblePartsUnordered.begin (), visiblePartsUnordered.begin () + parts, [] (char c) { return c != 0; }))
+    {
+        // Each part came sorted: merged pairwise, the whole is sorted as one sort leaves it.
+        visibleSorted.clear ();
+        std::array<size_t, 65> bounds {};
+        int runs = 0;
+        for (int part = 0; part < parts && runs < 64; ++part)
+        {
+            const auto& v = visiblePartNotes[(size_t) part];
+            visibleSorted.insert (visibleSorted.end (), v.begin (), v.end ());
+            bounds[(size_t) ++runs] = visibleSorted.size ();
+        }
+        visibleMerged.resize (visibleSorted.size ());
+        while (runs > 1)
+        {
+            int merged = 0;
+            for (int r = 0; r < runs; r += 2)
+            {
+                const auto from = bounds[(size_t) r], middle = bounds[(size_t) juce::jmin (r + 1, runs)],
+                           to = bounds[(size_t) juce::jmin (r + 2, runs)];
+                std::merge (visibleSorted.begin () + (std::ptrdiff_t) from, visibleSorted.begin () + (std::ptrdiff_t) middle,
+                            visibleSorted.begin () + (std::ptrdiff_t) middle, visibleSorted.begin () + (std::ptrdiff_t) to,
+                            visibleMerged.begin () + (std::ptrdiff_t) from, drawingOrder);
+                bounds[(size_t) ++merged] = to;
+            }
+            runs = merged;
+            std::swap (visibleSorted, visibleMerged);
+        }
+        visibleUnselected.clear ();
+        visibleSelected.clear ();
+        for (const auto& v : visibleSorted)
+            (v.selected ? visibleSelected : visibleUnselected).push_back (v.note);
+        return true;
+    }
+    // Sorted as the pointers would be, by the same comparisons in the same order: the copies
+    // sort in the cache, the notes are far apart.
+    auto order = [] (const VisibleNote& a, const VisibleNote& b) {
+        if (a.start != b.start)
+            return a.start < b.start;
+        if (a.nn != b.nn)
+            return a.nn < b.nn;
+        return a.len > b.len;
+    };
+    for (auto* list : { &visibleUnselected, &visibleSelected })
+    {
+        const bool selected = list == &visibleSelected;
+        visibleSorted.clear ();
+        for (int part = 0; part < parts; ++part)
+            for (const auto& v : visiblePartNotes[(size_t) part])
+                if (v.selected == selected)
+                    visibleSorted.push_back (v);
+        std::stable_sort (visibleSorted.begin (), visibleSorted.end (), order);
+        list->clear ();
+        for (const auto& v : visibleSorted)
+            list->push_back (v.note);
+    }
+    return true;
 }
 
 void PianoRollEditor::writeLayerRows (int index)
@@ -531,7 +685,7 @@ void PianoRollEditor::writeStripStep (int index, int top, int bottom)
         case StripStepKind::blend:
             // The layer's rows are its own device rows; the blend's are the frame's, shifted by
             // where the layer lands.
-            layerBlend.blendSourceRows (top, bottom);
+            blendLayerSourceRows (top, bottom);
             break;
     }
 }
@@ -892,41 +1046,27 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
                         drawMonoBendConflict (g, n);
         }
 
-        // Visible lists: culled against the clip widened by 24 px, so glows and handles that stick
-        // out of a note still draw.
-        visibleUnselected.clear ();
-        visibleSelected.clear ();
+        // Visible lists, in drawing order: gathered by the painting threads when they could be.
         visibleSolo.clear ();
         const auto clip = g.getClipBounds ();
-        const auto wide = clip.toFloat ().expanded (24.0f);
-        const float rowH = geometry.pixelsPerRow ();
-        for (const auto& n : notes)
+        if (! takeVisibleNotes (clip))
         {
-            const auto ng = noteGeometry (n);
-            if (area.getX () > ng.x + ng.w || ng.x > area.getRight () || wide.getX () > ng.x + ng.w || ng.x > wide.getRight ())
-                continue;
-            float top = wide.getY (), height = wide.getHeight ();
-            if (n.PP.empty () && n.LFO.empty ())
-            {
-                if (wide.getY () > ng.pitchY + 8.0f * rowH || ng.pitchY - 8.0f * rowH > wide.getBottom ())
-                    continue;
-                top = ng.pitchY - 8.0f * rowH - 24.0f;
-                height = 17.0f * rowH + 48.0f;
-            }
-            const auto extent = juce::Rectangle<float> (ng.x - 24.0f, top, ng.w + 48.0f, height).getSmallestIntegerContainer ();
-            if (! extent.intersects (clip))
-                continue;
-            (isNoteSelected (n.id) ? visibleSelected : visibleUnselected).push_back (&n);
+            visibleSorted.clear ();
+            collectVisibleNotes (clip, visibleSorted, 0, notes.size ());
+            visibleUnselected.clear ();
+            visibleSelected.clear ();
+            for (const auto& v : visibleSorted)
+                (v.selected ? visibleSelected : visibleUnselected).push_back (v.note);
+            auto order = [] (const NoteData* a, const NoteData* b) {
+                if (a->start != b->start)
+                    return a->start < b->start;
+                if (a->nn != b->nn)
+                    return a->nn < b->nn;
+                return a->len > b->len;
+            };
+            std::stable_sort (visibleUnselected.begin (), visibleUnselected.end (), order);
+            std::stable_sort (visibleSelected.begin (), visibleSelected.end (), order);
         }
-        auto order = [] (const NoteData* a, const NoteData* b) {
-            if (a->start != b->start)
-                return a->start < b->start;
-            if (a->nn != b->nn)
-                return a->nn < b->nn;
-            return a->len > b->len;
-        };
-        std::stable_sort (visibleUnselected.begin (), visibleUnselected.end (), order);
-        std::stable_sort (visibleSelected.begin (), visibleSelected.end (), order);
 
         const bool solo = soloInForce ();
         if (solo)
@@ -1179,7 +1319,8 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
             }
         }
 
-        if (! pitchPointsHidden)
+        // Only selected notes have markers.
+        if (! pitchPointsHidden && (focusedNoteId >= 0 || ! selectedNoteIds.empty ()))
             for (const auto& n : notes)
                 if (! solo || n.solo)
                     drawPitchPointMarkers (g, n);

@@ -430,10 +430,12 @@ bool PianoRollEditor::paintLfoPreview (juce::Graphics& g, const NoteData& note, 
 
 void PianoRollEditor::drawEquationPreview (juce::Graphics&) {}
 
+bool PianoRollEditor::drawsNotesUnderlays () const { return isExpressionPanelVisible () && ! expressionPanelNoteIds.empty (); }
+
 void PianoRollEditor::drawNotesUnderlays (juce::Graphics& g)
 {
     // The notes the Expression panel edits, tinted in the colour of its lane.
-    if (! isExpressionPanelVisible () || expressionPanelNoteIds.empty ())
+    if (! drawsNotesUnderlays ())
         return;
     static constexpr juce::uint32 laneColours[] = { 0xFFF97316u, 0xFF8B5CF6u, 0xFF22D3EEu, 0xFFEAB308u };
     const juce::Colour colour (laneColours[juce::jlimit (0, 3, expressionPanelLane)]);

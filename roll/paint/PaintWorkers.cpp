@@ -93,7 +93,9 @@ PaintWorkers::~PaintWorkers ()
 
 int PaintWorkers::threadsForMachine () noexcept
 {
-    return std::clamp ((int) std::thread::hardware_concurrency () - 1, 0, 7);
+    // Asked once: the library reads the system's files for it, a long wait at every paint.
+    static const int threads = std::clamp ((int) std::thread::hardware_concurrency () - 1, 0, 7);
+    return threads;
 }
 
 size_t PaintWorkers::taperedBound (size_t count, int parts, int part) noexcept

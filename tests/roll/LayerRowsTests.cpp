@@ -7,6 +7,7 @@
 #include <algorithm>
 #include <functional>
 #include <limits>
+#include <memory>
 #include <random>
 
 using namespace quirkstave;
@@ -200,6 +201,7 @@ struct FreshFrameCase
     float scale;
     bool blendsInStrips; // nothing is drawn over the notes, so the last strips blend themselves
     std::function<void (PianoRollEditor&)> change;
+    bool backgroundWithBlend = true; // nothing is drawn under the notes either
 };
 
 // Two rolls on the same notes: one writes its layer in seven strips, the other in one.
@@ -230,7 +232,8 @@ TEST (LayerStrips, AFreshFrameWrittenInStripsThatBlendThemselvesEqualsOneStrip)
 {
     // One roll clears its kept layer, writes the baselines and notes and blends the layer onto the
     // frame in seven strips at once; the other does each step on this thread, the blend by JUCE.
-    // Whatever is drawn over the notes must still be there, drawn before the blend.
+    // Whatever is drawn over the notes must still be there, drawn before the blend; the frame's
+    // background and grid are written with the blend unless something is drawn under the notes.
     // Without labels the plain notes are recorded, so the last strips hold notes under the marks:
     // a bent note over the chopped note's marks, and twins of a bent and a plain note.
     const auto pattern = rollpattern::twelveNotePattern ();
@@ -241,7 +244,20 @@ TEST (LayerStrips, AFreshFrameWrittenInStripsThatBlendThemselvesEqualsOneStrip)
     auto stacked = std::vector<NoteData> { pattern[1], pattern[1], pattern[0], pattern[0] };
     for (size_t i = 0; i < stacked.size (); ++i)
         stacked[i].id = 9000 + (int) i;
+    // Twins alike in start, pitch and length but not in look, in both orders: they are drawn in
+    // the notes' order whoever sorts them.
+    std::vector<NoteData> tied;
+    for (size_t i = 0; i < pattern.size (); ++i)
+    {
+        auto bent = pattern[i];
+        bent.id = 9100 + (int) i;
+        bent.PP = { { 0.0, 0.0, 0, 0, 0, 0, false, false }, { 1.0, 1.5, 0, 0, 0, 0, false, false } };
+        tied.push_back (i % 2 == 0 ? bent : pattern[i]);
+        tied.push_back (i % 2 == 0 ? pattern[i] : bent);
+    }
     auto id = [] (PianoRollEditor& r, size_t i) { return r.getNotes ()[i].id; };
+    const juce::ScopedJuceInitialiser_GUI juce;
+    std::vector<std::unique_ptr<juce::Component>> panels;
     const std::vector<FreshFrameCase> cases {
         { "plain", 1.0f, true, [] (PianoRollEditor&) {} },
         { "plainScale2", 2.0f, true, [] (PianoRollEditor&) {} },
@@ -260,6 +276,17 @@ TEST (LayerStrips, AFreshFrameWrittenInStripsThatBlendThemselvesEqualsOneStrip)
               r.cleanMode = true;
               r.getSequence ().setNotes (stacked);
           } },
+        { "tied", 1.0f, false, [&] (PianoRollEditor& r) { r.getSequence ().setNotes (tied); } }, // the chopped twin marks its range
+        { "tiedSelected", 2.0f, false, [&] (PianoRollEditor& r) {
+              r.getSequence ().setNotes (tied);
+              r.selectedNoteIds = { 9100, 9103, pattern[6].id };
+          } },
+        { "underlays", 2.0f, true, [&] (PianoRollEditor& r) {
+              panels.push_back (std::make_unique<juce::Component> ());
+              panels.back ()->setVisible (true);
+              r.expressionPanel = panels.back ().get ();
+              r.expressionPanelNoteIds = { id (r, 1), id (r, 4) };
+          }, false },
     };
     for (const auto& c : cases)
     {
@@ -271,9 +298,13 @@ TEST (LayerStrips, AFreshFrameWrittenInStripsThatBlendThemselvesEqualsOneStrip)
             c.change (*r);
             r->setView (0.0f, 47.0f, 2.0f, 5.12f); // a new zoom: the kept layer is drawn afresh
         }
-        const int before = f.roll.layerBlendsInStrips;
+        const int before = f.roll.layerBlendsInStrips, backgroundsBefore = f.roll.backgroundsWrittenWithBlend;
         const auto strips = test::paintRoll (f.roll, c.scale), one = test::paintRoll (f.other, c.scale);
         EXPECT_EQ (f.roll.layerBlendsInStrips - before, c.blendsInStrips ? 1 : 0) << c.name;
+        EXPECT_EQ (f.roll.backgroundsWrittenWithBlend - backgroundsBefore, c.backgroundWithBlend ? 1 : 0) << c.name;
+        EXPECT_EQ (f.other.backgroundsWrittenWithBlend, 0) << c.name;
+        EXPECT_GT (f.roll.visibleNotesFromThreads, 0) << c.name;
+        EXPECT_EQ (f.other.visibleNotesFromThreads, 0) << c.name;
         EXPECT_EQ (f.other.layerBlendsInStrips, 0) << c.name;
         EXPECT_EQ (differingPixels (strips, one), 0) << c.name;
     }
