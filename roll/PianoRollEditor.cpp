@@ -192,7 +192,7 @@ size_t PianoRollEditor::indexInNotes (const NoteData& note) const noexcept
 const NotePitchTables* PianoRollEditor::tablesOf (const NoteData& note) const noexcept
 {
     const size_t i = indexInNotes (note);
-    return i < notes.size () && noteTablesReady[i] != 0 ? &noteTables[i] : nullptr;
+    return i < notes.size () && noteTablesReady[i] != 0 && curveTablesRead.load (std::memory_order_relaxed) ? &noteTables[i] : nullptr;
 }
 
 void PianoRollEditor::makeTablesOf (const NoteData& note)

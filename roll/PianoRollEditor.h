@@ -154,6 +154,10 @@ public:
         SSE2 and AVX2 code are checked against (the same pixels). Set: message thread, while
         nothing paints; read: the painting threads. */
     static std::atomic<bool> discsOneByOne;
+    /** Cleared by a test: the notes' curves are read from their points, not their tables, the
+        form the tables are checked against (the same pixels). Set: message thread, while
+        nothing paints; read: the painting threads. */
+    static std::atomic<bool> curveTablesRead;
 
     void paint (juce::Graphics&) override;
     void resized () override;

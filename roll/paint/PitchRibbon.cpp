@@ -262,6 +262,7 @@ void shadingBands (int mode, float D, float Ht, float Hb, float u, Band&& band)
 
 std::atomic<bool> PianoRollEditor::wideEnvelopes { widestDiscsOnThisMachine () };
 std::atomic<bool> PianoRollEditor::discsOneByOne { false };
+std::atomic<bool> PianoRollEditor::curveTablesRead { true };
 
 juce::ColourGradient PianoRollEditor::ribbonGradient (const NoteData& note, int mode, float u, float thick, bool widthActive) const
 {
@@ -885,13 +886,17 @@ void PianoRollEditor::ribbonBandTops (const NoteData& note, const RibbonPlan& pl
         // The common case (plain rows, one width) in a loop of its own, from the points' table
         // where there is one (their times and values side by side).
         const PitchCurveTable* table = tables != nullptr && k < NotePitchTables::keptLfos ? &tables->lfos[k] : nullptr;
-        if (! folded && ! plan.widthActive && table != nullptr && table->points == lfo.GP.size ())
+        if (! folded && ! plan.widthActive && table != nullptr && table->points == lfo.GP.size () && ng.rowH > 0.0f && std::isfinite (ng.rowH))
         {
+            // The y of a value falls as the value rises (each step rounds the same way), so the
+            // highest value in the span has the lowest y; NaN values are passed over, as jmin
+            // passes over their NaN y.
             const double* times = table->times.data ();
             const double* values = table->values.data ();
+            double highest = -std::numeric_limits<double>::infinity ();
             for (size_t i = 0; i < table->points; ++i)
-                if (times[i] >= from && times[i] <= to)
-                    topY = juce::jmin (topY, ng.unfoldedOffsetY (values[i]) - half);
+                highest = times[i] >= from && times[i] <= to && values[i] > highest ? values[i] : highest;
+            topY = juce::jmin (topY, ng.unfoldedOffsetY (highest) - half);
         }
         else if (! folded && ! plan.widthActive)
         {

@@ -152,3 +152,42 @@ TEST (RibbonEnvelopes, ANoteWhoseCurveChangesIsDrawnFromItsNewCurve)
     unseen.noteSpritesEnabled = false;
     EXPECT_EQ (differing (after, freshFrame (unseen)), 0);
 }
+
+TEST (RibbonEnvelopes, CurveTablesDrawWhatThePointsDraw)
+{
+    // The same fresh frames, and the same LFO band tops, from the curves' tables as from their
+    // points, at both scales.
+    juce::ScopedJuceInitialiser_GUI juce;
+    Theme::get ().setSkinIndex (0);
+    NoteSequence sequence;
+    sequence.setNotes (bentRibbons ());
+    PianoRollEditor roll (sequence);
+    roll.setBounds (0, 0, 1200, 700);
+    roll.noteSpritesEnabled = false;
+    struct Restore
+    {
+        ~Restore () { PianoRollEditor::curveTablesRead = true; }
+    } restore;
+    for (const float scale : { 1.0f, 2.0f })
+    {
+        auto fresh = [&] (bool tables) {
+            roll.setView (0.0f, 40.0f, 2.6f, 5.12f);
+            test::paintRoll (roll, scale);
+            PianoRollEditor::curveTablesRead = tables;
+            roll.setView (0.0f, 40.0f, 2.0f, 5.12f);
+            roll.lfoBandTops.clear ();
+            auto picture = test::paintRoll (roll, scale);
+            PianoRollEditor::curveTablesRead = true;
+            return std::make_pair (picture, roll.lfoBandTops);
+        };
+        const auto [fromPoints, pointTops] = fresh (false);
+        const auto [fromTables, tableTops] = fresh (true);
+        int differing = 0;
+        for (int y = 0; y < fromPoints.getHeight (); ++y)
+            for (int x = 0; x < fromPoints.getWidth (); ++x)
+                differing += fromPoints.getPixelAt (x, y).getARGB () != fromTables.getPixelAt (x, y).getARGB ();
+        EXPECT_EQ (differing, 0) << "scale " << scale;
+        ASSERT_GT (pointTops.size (), 50u);
+        EXPECT_EQ (pointTops, tableTops) << "scale " << scale;
+    }
+}
