@@ -502,10 +502,12 @@ inline void OcclusionMap::hideInColumn (const Run* r, int n, int top, int bottom
         any = true;
         return;
     }
-    hideAmongMany (r, n, top, bottom, out, any);
+    // Told by what it returns, so any may stay in a register of the caller's.
+    if (hideAmongMany (r, n, top, bottom, out))
+        any = true;
 }
 
-void OcclusionMap::hideAmongMany (const Run* r, int n, int top, int bottom, HiddenRows::Span* out, bool& any) noexcept
+bool OcclusionMap::hideAmongMany (const Run* r, int n, int top, int bottom, HiddenRows::Span* out) noexcept
 {
     // The runs that reach into the area: they are sorted and apart, so the first is the first
     // that ends below the area's top, and those after it that start above its bottom follow.
@@ -517,11 +519,10 @@ void OcclusionMap::hideAmongMany (const Run* r, int n, int top, int bottom, Hidd
         keepSpan (out, a ? r[k] : Run {});
         keepSpan (out + 1, b ? r[k + 1] : Run {});
         keepSpan (out + 2, c ? r[k + 2] : Run {});
-        any = any || a;
-        return;
+        return a;
     }
     keepLongest (r, n, k, top, bottom, out);
-    any = true;
+    return true;
 }
 
 void OcclusionMap::keepLongest (const Run* r, int n, int k, int top, int bottom, HiddenRows::Span* out) noexcept
@@ -674,7 +675,8 @@ void OcclusionMap::resolveBand (int band) noexcept
                 }
                 int now = hideThenCoverColumn (r, n, top, bottom, spansOut, any, juce::jmax ((int) given[k].from, clipTop),
                                                juce::jmin ((int) given[k].to, clipBottom));
-                for (++k; k < count && given[k].X == X; ++k)
+                // A ribbon has at most one run a column; runs added one by one may have more.
+                for (++k; __builtin_expect (k < count && given[k].X == X, 0); ++k)
                 {
                     const int f = juce::jmax ((int) given[k].from, clipTop), t = juce::jmin ((int) given[k].to, clipBottom);
                     if (t > f)

@@ -96,7 +96,8 @@ private:
     [[gnu::noinline]] static int coverSlowly (Run* r, int n, int k, int end, int from, int to) noexcept;
     // What is hidden of rows top..bottom in a column.
     static void hideInColumn (const Run* r, int n, int top, int bottom, HiddenRows::Span* out, bool& any) noexcept;
-    [[gnu::noinline]] static void hideAmongMany (const Run* r, int n, int top, int bottom, HiddenRows::Span* out, bool& any) noexcept;
+    // The same where more than eight runs lie; whether any row is hidden.
+    [[gnu::noinline]] static bool hideAmongMany (const Run* r, int n, int top, int bottom, HiddenRows::Span* out) noexcept;
     // Out of the way of the common case: more than perColumn runs reach into the area.
     [[gnu::noinline]] static void keepLongest (const Run* r, int n, int k, int top, int bottom, HiddenRows::Span* out) noexcept;
     void coverRuns (const Opaque* runs, size_t count, bool sorted, int firstX, int left, int right) noexcept;
