@@ -901,6 +901,8 @@ private:
     /** Makes a note's tables if it is one of notes and they are not made (allocates only where
         they grow; throws std::bad_alloc, leaving them unmade). A prebuild task, for its notes. */
     void makeTablesOf (const NoteData& note);
+    /** Where a note lies in notes, or notes.size () for a note that is not one of them. Any
+        thread that may read notes. */
     size_t indexInNotes (const NoteData& note) const noexcept;
     std::vector<CCAutomationLane> lanes;
     std::uint64_t syncedLanesVersion = 0;
