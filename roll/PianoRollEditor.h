@@ -1040,6 +1040,9 @@ private:
     // strips are left for the blend; layerWorkHeld: they (or the rows) wait for it. Message
     // thread; read by the painting threads during their runs.
     bool layerRowsMayWait = false, layerRowsPending = false, holdLastStrips = false, layerWorkHeld = false;
+    // While the layer is drawn: no note has chop marks to draw (drawsOverNotesLayer looked at
+    // them all). Message thread.
+    bool noChopMarks = false;
     // Writes held strips (and rows) now. Message thread.
     void settleLayerWork ();
     // Called by whatever draws over the notes through the context: should drawsOverNotesLayer

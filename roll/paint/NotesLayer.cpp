@@ -338,13 +338,13 @@ void PianoRollEditor::drawNotesIntoLayer (juce::Graphics& g, juce::Rectangle<int
     // draws into the layer otherwise has them written first), and the last hand-out is left
     // for the blend when nothing is drawn over the notes.
     layerRowsMayWait = stripsWanted;
-    holdLastStrips = blendNext && stripsWanted && ! drawsOverNotesLayer ();
+    holdLastStrips = noChopMarks = blendNext && stripsWanted && ! drawsOverNotesLayer ();
     prepareLayerRows (g, canvas, layerClip, pixelScale, clear);
     drawNotesDirect (g);
     layerWorkHeld = holdLastStrips && (layerRowsPending || ! fillQueue.empty ());
     if (! layerWorkHeld)
         flushFills ();
-    holdLastStrips = layerRowsMayWait = false;
+    holdLastStrips = layerRowsMayWait = noChopMarks = false;
     if (paintWorkers != nullptr)
         paintWorkers->finishRun (); // nothing the painting threads read may change after this
     stripsWanted = false;
@@ -1331,6 +1331,8 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
                     drawEndHandle (g, n);
     }
 
+    if (noChopMarks)
+        return; // no need to walk the notes again
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (layerClip);
     clipToRevealedBeats (g);
