@@ -5,6 +5,7 @@
 #include "roll/paint/PaintWorkers.h"
 #include "roll/paint/RibbonRaster.h"
 #include "settings/AppSettings.h"
+#include "tests/roll/RollPaintAccess.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/roll/RollPattern.h"
 
@@ -18,95 +19,6 @@
 #include <tuple>
 
 using namespace quirkstave;
-
-namespace quirkstave
-{
-// What the roll keeps of its notes' pictures.
-struct RollPaintAccess
-{
-    static auto pictures (const PianoRollEditor& roll)
-    {
-        std::vector<std::pair<int, double>> keys;
-        for (const auto& [key, sprite] : roll.noteSprites)
-            keys.push_back (key);
-        return std::make_tuple (keys, roll.noteSpritePixels, roll.noteSpriteUse, roll.noteSpriteKeyPaint);
-    }
-    // Of the entries whose fills the painting threads recorded ahead: how many, how many with
-    // rows hidden, and how many whose fills were told other rows than the map hides of them.
-    static std::array<int, 3> recordedFillsToldWhatIsHidden (const PianoRollEditor& roll)
-    {
-        std::array<int, 3> counts {};
-        for (size_t i = 0; i < roll.prebuiltEnvelopes.size (); ++i)
-        {
-            const auto& e = roll.prebuiltEnvelopes[i];
-            if (! e.recorded || e.recordQueue == nullptr || e.recordTo <= e.recordFrom)
-                continue;
-            const auto hidden = roll.occlusion.hiddenFor ((int) i);
-            ++counts[0];
-            counts[1] += hidden.count > 0 ? 1 : 0;
-            bool same = true;
-            for (size_t k = e.recordFrom; k < e.recordTo; ++k)
-            {
-                const auto& told = e.recordQueue->hiddenOf (k);
-                same = same && told.first == hidden.first && told.count == hidden.count && told.spans == hidden.spans;
-            }
-            counts[2] += same ? 0 : 1;
-        }
-        return counts;
-    }
-    static bool lfoBaseShape (const PianoRollEditor& roll, const NoteData& note, size_t k, juce::Rectangle<float> clip,
-                              std::vector<float>& xs, std::vector<float>& tops, std::vector<float>& bottoms)
-    {
-        return roll.lfoBaseShape (note, roll.noteGeometry (note), k, clip, xs, tops, bottoms);
-    }
-    // LFO k's base line worked out point by point, as the plain formulas give it.
-    static bool lfoBaseShapeByFormula (const PianoRollEditor& roll, const NoteData& note, size_t k, juce::Rectangle<float> clip,
-                                       std::vector<float>& xs, std::vector<float>& tops, std::vector<float>& bottoms)
-    {
-        const auto ng = roll.noteGeometry (note);
-        const auto& lfo = note.LFO[k];
-        const float x0 = ng.x + ng.w * (float) lfo.t0, x1 = ng.x + ng.w * (float) lfo.t1;
-        if (x1 < -50.0f || x0 > (float) roll.getWidth () + 50.0f)
-            return false;
-        const int n = rowTo ((x1 - x0) * 0.5f, 2, 1 << 24);
-        const float perPoint = (x1 - x0) / (float) n;
-        int first = 0, last = n;
-        if (perPoint > 0.0f)
-        {
-            first = rowTo ((clip.getX () - 4.0f - x0) / perPoint, 0, n);
-            last = rowFrom ((clip.getRight () + 4.0f - x0) / perPoint, 0, n);
-        }
-        if (last <= first)
-            return false;
-        std::vector<double> at;
-        std::vector<float> ys;
-        xs.clear ();
-        for (int i = first; i <= last; ++i)
-        {
-            at.push_back (lfo.t0 + (lfo.t1 - lfo.t0) * i / n);
-            xs.push_back (x0 + (x1 - x0) * (float) i / (float) n);
-        }
-        PitchCurveCursor base (note.PP);
-        for (auto& t : at)
-            t = base.valueAt (t);
-        for (const double offset : at)
-            ys.push_back (ng.centreY + (float) (-offset * (double) ng.rowH));
-        const size_t count = xs.size ();
-        tops.assign (count, 0.0f);
-        bottoms.assign (count, 0.0f);
-        for (size_t i = 0; i < count; ++i)
-        {
-            const size_t a = i > 0 ? i - 1 : i, b = i + 1 < count ? i + 1 : i;
-            const float run = xs[b] - xs[a];
-            const float slope = run > 0.0f ? (ys[b] - ys[a]) / run : 0.0f;
-            const float reach = 0.75f * std::sqrt (1.0f + slope * slope);
-            tops[i] = ys[i] - reach;
-            bottoms[i] = ys[i] + reach;
-        }
-        return true;
-    }
-};
-} // namespace quirkstave
 
 namespace
 {
@@ -794,60 +706,3 @@ TEST (OcclusionMap, AClipPastWhatARunHoldsHidesNothing)
     }
 }
 
-// The LFO base lines of notes long and short, bent steeply and not at all, over clips that take
-// all, part or none of them, at several zooms: the points and edges of the plain formulas, to the bit.
-TEST (LfoBaseLines, AreThoseOfThePlainFormulas)
-{
-    juce::ScopedJuceInitialiser_GUI juce;
-    std::mt19937 random (5);
-    auto uniform = [&] (double lo, double hi) { return std::uniform_real_distribution<double> (lo, hi) (random); };
-    std::vector<NoteData> notes;
-    for (int i = 0; i < 60; ++i)
-    {
-        auto note = test::noteOf (50 + (int) uniform (0.0, 20.0), uniform (0.0, 30.0), uniform (0.05, 6.0)).withId (i + 1).build ();
-        const int points = i % 5 == 0 ? 0 : 2 + (int) uniform (0.0, 40.0);
-        for (int p = 0; p < points; ++p)
-            note.PP.push_back ({ p / (double) juce::jmax (1, points - 1), uniform (-3.0, 3.0) * (i % 3 == 0 ? 4.0 : 1.0), 0, 0, 0, 0, false, false });
-        note.LFO.push_back (rollpattern::vibrato (uniform (0.0, 0.5), uniform (0.6, 1.0), uniform (1.0, 8.0), uniform (0.1, 0.8)));
-        if (i % 4 == 0)
-            note.LFO.push_back (rollpattern::vibrato (0.0, 0.3, 2.0, 0.2));
-        notes.push_back (note);
-    }
-    NoteSequence sequence;
-    sequence.setNotes (notes);
-    PianoRollEditor roll (sequence);
-    roll.setBounds (0, 0, 900, 520);
-    test::paintRoll (roll, 1.0f); // the roll takes the notes as it paints
-    ASSERT_EQ (roll.getNotes ().size (), notes.size ());
-    const juce::Rectangle<float> clips[] = { { 0.0f, 0.0f, 900.0f, 520.0f }, { 123.5f, 0.0f, 211.0f, 520.0f }, { 880.0f, 0.0f, 9.0f, 520.0f } };
-    int lines = 0;
-    size_t points = 0;
-    for (const float zoomX : { 0.7f, 2.0f, 9.3f })
-    {
-        roll.setView (0.0f, 52.0f, zoomX, 5.12f);
-        for (const auto& note : roll.getNotes ())
-            for (size_t k = 0; k < note.LFO.size (); ++k)
-                for (const auto& clip : clips)
-                {
-                    std::vector<float> xs, tops, bottoms, xsWanted, topsWanted, bottomsWanted;
-                    const bool built = RollPaintAccess::lfoBaseShape (roll, note, k, clip, xs, tops, bottoms);
-                    ASSERT_EQ (built, RollPaintAccess::lfoBaseShapeByFormula (roll, note, k, clip, xsWanted, topsWanted, bottomsWanted))
-                        << "note " << note.id << " line " << k;
-                    if (! built)
-                        continue;
-                    ASSERT_EQ (xs.size (), xsWanted.size ());
-                    ASSERT_EQ (tops.size (), xs.size ());
-                    ASSERT_EQ (bottoms.size (), xs.size ());
-                    for (size_t i = 0; i < xs.size (); ++i)
-                    {
-                        ASSERT_EQ (xs[i], xsWanted[i]) << "note " << note.id << " point " << i;
-                        ASSERT_EQ (tops[i], topsWanted[i]) << "note " << note.id << " point " << i;
-                        ASSERT_EQ (bottoms[i], bottomsWanted[i]) << "note " << note.id << " point " << i;
-                    }
-                    ++lines;
-                    points += xs.size ();
-                }
-    }
-    EXPECT_GT (lines, 200);
-    EXPECT_GT (points, 3000u);
-}
