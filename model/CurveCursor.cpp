@@ -4,6 +4,8 @@
 #include "model/NoteData.h"
 #include "model/detail/CurveTemplates.h"
 
+#include <cassert>
+
 namespace quirkstave
 {
 
@@ -75,6 +77,12 @@ PitchCurveCursor::PitchCurveCursor (const std::vector<PitchPoint>& points, const
         return;
     }
 
+    // A release build checks only the size (the table's owner remakes it whenever its curve
+    // changes); a debug build checks that it holds this curve's times.
+#ifndef NDEBUG
+    for (std::size_t k = 0; k < points.size(); ++k)
+        assert ((t->times[k] == points[k].t || (t->times[k] != t->times[k] && points[k].t != points[k].t)) && "a table of another curve");
+#endif
     // What learnOrder would learn, known already.
     table = t;
     count = t->count;

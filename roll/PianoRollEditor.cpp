@@ -160,8 +160,8 @@ void PianoRollEditor::syncFromModel ()
     for (size_t i = 0; i < fresh.size (); ++i)
         if (i >= old.size () || old[i] != fresh[i])
         {
+            noteTablesReady[i] = 0; // first: a copy cut short by memory leaves no tables marked made
             notes[i] = *fresh[i];
-            noteTablesReady[i] = 0;
         }
 
     notePieces = std::move (latest);
@@ -192,7 +192,7 @@ size_t PianoRollEditor::indexInNotes (const NoteData& note) const noexcept
 const NotePitchTables* PianoRollEditor::tablesOf (const NoteData& note) const noexcept
 {
     const size_t i = indexInNotes (note);
-    return i < notes.size () && noteTablesReady[i] != 0 && curveTablesRead.load (std::memory_order_relaxed) ? &noteTables[i] : nullptr;
+    return i < notes.size () && noteTablesReady[i] != 0 && curveTablesRead.load (std::memory_order_relaxed) ? noteTables[i].get () : nullptr;
 }
 
 void PianoRollEditor::makeTablesOf (const NoteData& note)
@@ -200,7 +200,9 @@ void PianoRollEditor::makeTablesOf (const NoteData& note)
     const size_t i = indexInNotes (note);
     if (i >= notes.size () || noteTablesReady[i] != 0)
         return;
-    noteTables[i].build (notes[i]);
+    if (noteTables[i] == nullptr)
+        noteTables[i] = std::make_unique<NotePitchTables> ();
+    noteTables[i]->build (notes[i]);
     noteTablesReady[i] = 1;
 }
 

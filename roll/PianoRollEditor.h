@@ -898,7 +898,7 @@ private:
     // after notes[i] was copied (noteTablesReady[i] says they are made). The message thread
     // sizes both lists and marks a copied note's tables unmade; a prebuild task makes only its
     // own notes', and the message thread reads them only between runs.
-    std::vector<NotePitchTables> noteTables;
+    std::vector<std::unique_ptr<NotePitchTables>> noteTables; // made for notes that are drawn only
     std::vector<std::uint8_t> noteTablesReady;
     /** The made tables of a note of notes, else null. Any thread that may read notes. */
     const NotePitchTables* tablesOf (const NoteData& note) const noexcept;

@@ -195,9 +195,11 @@ void prefetchRange (const void* data, size_t bytes) noexcept
 
 void prefetchTable (const PitchCurveTable& table) noexcept
 {
-    prefetchRange (table.times.data (), table.points * sizeof (double));
-    prefetchRange (table.values.data (), table.points * sizeof (double));
-    prefetchRange (table.straight.data (), table.points);
+    // A long curve's first points only: the walk's own reads bring the rest in time.
+    const size_t points = juce::jmin (table.points, (size_t) 512);
+    prefetchRange (table.times.data (), points * sizeof (double));
+    prefetchRange (table.values.data (), points * sizeof (double));
+    prefetchRange (table.straight.data (), points);
 }
 
 // Counts the prebuild runs, so a thread can keep what holds for a whole run.

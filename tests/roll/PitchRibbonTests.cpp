@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 using namespace quirkstave;
@@ -135,22 +136,38 @@ TEST (RibbonEnvelopes, ANoteWhoseCurveChangesIsDrawnFromItsNewCurve)
     PianoRollEditor roll (sequence);
     roll.setBounds (0, 0, 1200, 700);
     roll.noteSpritesEnabled = false;
+    auto unseenFrame = [&] (const NoteSequence& from) {
+        NoteSequence same;
+        same.setNotes (from.getNotesCopy ());
+        PianoRollEditor unseen (same);
+        unseen.setBounds (0, 0, 1200, 700);
+        unseen.noteSpritesEnabled = false;
+        return freshFrame (unseen);
+    };
     const auto before = freshFrame (roll);
 
+    // Every note's curves at once, each keeping its size.
     sequence.setNotes (bentAgain (sequence.getNotesCopy ()));
-    auto lastOne = sequence.getNotesCopy ();
-    auto moved = lastOne[7].PP;
-    moved[moved.size () / 2].p += 2.5;
-    sequence.setPitchPoints (lastOne[7].id, moved);
-    const auto after = freshFrame (roll);
-    EXPECT_GT (differing (before, after), 1000) << "the edits should show";
+    const auto bent = freshFrame (roll);
+    EXPECT_GT (differing (before, bent), 1000) << "the edits should show";
+    EXPECT_EQ (differing (bent, unseenFrame (sequence)), 0);
 
-    NoteSequence same;
-    same.setNotes (sequence.getNotesCopy ());
-    PianoRollEditor unseen (same);
-    unseen.setBounds (0, 0, 1200, 700);
-    unseen.noteSpritesEnabled = false;
-    EXPECT_EQ (differing (after, freshFrame (unseen)), 0);
+    // Then one point of one note among notes left as they were (a long note near the view's
+    // left, drawn over most others), and its undo.
+    const auto notesNow = sequence.getNotesCopy ();
+    const auto edited = std::find_if (notesNow.begin (), notesNow.end (), [] (const NoteData& n) { return n.id == 206; });
+    ASSERT_NE (edited, notesNow.end ());
+    auto moved = edited->PP;
+    moved[moved.size () / 2].p += 2.5;
+    sequence.pushUndoSnapshot ();
+    sequence.setPitchPoints (edited->id, moved);
+    const auto after = freshFrame (roll);
+    EXPECT_GT (differing (bent, after), 0) << "the one-point edit should show";
+    EXPECT_EQ (differing (after, unseenFrame (sequence)), 0);
+    sequence.undo ();
+    const auto undone = freshFrame (roll);
+    EXPECT_EQ (differing (undone, unseenFrame (sequence)), 0);
+    EXPECT_EQ (differing (undone, bent), 0) << "the undo should put the note back";
 }
 
 TEST (RibbonEnvelopes, CurveTablesDrawWhatThePointsDraw)
