@@ -21,6 +21,37 @@ inline double straightOrSegmentValue (const PitchPoint& a, const PitchPoint& b, 
 
     return detail::segmentValue (a, b, t);
 }
+// The walks read a curve's times and values from its points, or from a table of them side by
+// side (fewer cache lines); a segment's value is worked out the same way from either.
+struct PointReads
+{
+    const PitchPoint* points;
+
+    double time (std::size_t k) const noexcept { return points[k].t; }
+    double valueIn (std::size_t u, double t) const noexcept { return straightOrSegmentValue (points[u - 1], points[u], t); }
+};
+
+struct TableReads
+{
+    const double* T;
+    const double* V;
+    const std::uint8_t* straight;
+    const PitchPoint* points;
+
+    double time (std::size_t k) const noexcept { return T[k]; }
+    double valueIn (std::size_t u, double t) const noexcept
+    {
+        const double dt = T[u] - T[u - 1];
+
+        if (dt < 1e-4)
+            return V[u - 1];
+
+        if (straight[u] != 0)
+            return V[u - 1] + (V[u] - V[u - 1]) * ((t - T[u - 1]) / dt);
+
+        return detail::segmentValue (points[u - 1], points[u], t);
+    }
+};
 } // namespace
 
 void PitchCurveTable::build (const std::vector<PitchPoint>& curve)
@@ -239,43 +270,17 @@ void PitchCurveCursor::valuesNear (const double* times, const std::size_t* near,
 
     // valueNear with its tests made once: the same segment, worked out the same way.
     const PitchPoint* points = curve->data();
-    const double first = table != nullptr ? table->times[0] : points[0].t, last = table != nullptr ? table->times[count - 1] : points[count - 1].t;
 
     if (table != nullptr)
-    {
-        const double* T = table->times.data();
-        const double* V = table->values.data();
-        const std::uint8_t* straight = table->straight.data();
+        readNear (TableReads { table->times.data(), table->values.data(), table->straight.data(), points }, times, near, values, n);
+    else
+        readNear (PointReads { points }, times, near, values, n);
+}
 
-        for (std::size_t i = 0; i < n; ++i)
-        {
-            const double t = times[i];
-            const std::size_t point = near[i];
-
-            if (point < count && t > first && t < last)
-            {
-                std::size_t u = point > 0 ? point : 1;
-                u += T[u] <= t ? 1 : 0;
-
-                if (T[u - 1] <= t && t < T[u])
-                {
-                    // straightOrSegmentValue, read from the table.
-                    const double dt = T[u] - T[u - 1];
-
-                    if (dt < 1e-4)
-                        values[i] = V[u - 1];
-                    else if (straight[u] != 0)
-                        values[i] = V[u - 1] + (V[u] - V[u - 1]) * ((t - T[u - 1]) / dt);
-                    else
-                        values[i] = detail::segmentValue (points[u - 1], points[u], t);
-                    continue;
-                }
-            }
-
-            values[i] = valueNear (t, point);
-        }
-        return;
-    }
+template <typename Reads>
+void PitchCurveCursor::readNear (const Reads& reads, const double* times, const std::size_t* near, double* values, std::size_t n) noexcept
+{
+    const double first = reads.time (0), last = reads.time (count - 1);
 
     for (std::size_t i = 0; i < n; ++i)
     {
@@ -285,11 +290,11 @@ void PitchCurveCursor::valuesNear (const double* times, const std::size_t* near,
         if (point < count && t > first && t < last)
         {
             std::size_t u = point > 0 ? point : 1;
-            u += points[u].t <= t ? 1 : 0;
+            u += reads.time (u) <= t ? 1 : 0;
 
-            if (points[u - 1].t <= t && t < points[u].t)
+            if (reads.time (u - 1) <= t && t < reads.time (u))
             {
-                values[i] = straightOrSegmentValue (points[u - 1], points[u], t);
+                values[i] = reads.valueIn (u, t);
                 continue;
             }
         }
@@ -318,58 +323,23 @@ void PitchCurveCursor::valuesAt (const double* times, double* values, std::size_
         return;
     }
 
+    const PitchPoint* points = curve->data();
+
+    if (table != nullptr)
+        readRising (TableReads { table->times.data(), table->values.data(), table->straight.data(), points }, times, values, n);
+    else
+        readRising (PointReads { points }, times, values, n);
+}
+
+template <typename Reads>
+void PitchCurveCursor::readRising (const Reads& reads, const double* times, double* values, std::size_t n) noexcept
+{
     // Between the first and last point each read is the segment ending at the first point later
     // than the time, found by walking from the last read's (a couple of steps for rising
     // times); its value is worked out as enterSegment and segmentAt do, so equal to the bit.
-    const PitchPoint* points = curve->data();
-    const double first = table != nullptr ? table->times[0] : points[0].t, last = table != nullptr ? table->times[count - 1] : points[count - 1].t;
+    const double first = reads.time (0), last = reads.time (count - 1);
     std::size_t u = upper >= 1 && upper < count ? upper : 1;
     bool moved = false;
-
-    if (table != nullptr)
-    {
-        // The same walk over the table's times, the same values from its values.
-        const double* T = table->times.data();
-        const double* V = table->values.data();
-        const std::uint8_t* straight = table->straight.data();
-
-        for (std::size_t i = 0; i < n; ++i)
-        {
-            const double t = times[i];
-
-            if (! (t > first && t < last))
-            {
-                if (moved)
-                    upper = u, segment = Segment::none, moved = false;
-                values[i] = valueAt (t);
-                u = upper >= 1 && upper < count ? upper : 1;
-                continue;
-            }
-
-            u += T[u] <= t ? 1 : 0;
-            u += T[u] <= t ? 1 : 0;
-
-            while (T[u] <= t)
-                ++u;
-
-            while (T[u - 1] > t)
-                --u;
-
-            moved = true;
-            const double w = T[u] - T[u - 1];
-
-            if (w < 1e-4)
-                values[i] = V[u - 1];
-            else if (straight[u] != 0)
-                values[i] = V[u - 1] + (V[u] - V[u - 1]) * ((t - T[u - 1]) / w);
-            else
-                values[i] = detail::segmentValue (points[u - 1], points[u], t);
-        }
-
-        if (moved)
-            upper = u, segment = Segment::none;
-        return;
-    }
 
     for (std::size_t i = 0; i < n; ++i)
     {
@@ -385,27 +355,18 @@ void PitchCurveCursor::valuesAt (const double* times, double* values, std::size_
             continue;
         }
 
-        // points[count - 1].t > t stops the walk forward before the end, points[0].t < t back.
-        u += points[u].t <= t ? 1 : 0;
-        u += points[u].t <= t ? 1 : 0;
+        // The last point's time > t stops the walk forward before the end, the first's < t back.
+        u += reads.time (u) <= t ? 1 : 0;
+        u += reads.time (u) <= t ? 1 : 0;
 
-        while (points[u].t <= t)
+        while (reads.time (u) <= t)
             ++u;
 
-        while (points[u - 1].t > t)
+        while (reads.time (u - 1) > t)
             --u;
 
         moved = true;
-        const PitchPoint& a = points[u - 1];
-        const PitchPoint& b = points[u];
-        const double w = b.t - a.t;
-
-        if (w < 1e-4)
-            values[i] = a.p;
-        else if (a.hox == 0.0 && a.hoy == 0.0 && b.hix == 0.0 && b.hiy == 0.0)
-            values[i] = a.p + (b.p - a.p) * ((t - a.t) / w);
-        else
-            values[i] = detail::segmentValue (a, b, t);
+        values[i] = reads.valueIn (u, t);
     }
 
     if (moved)

@@ -95,6 +95,12 @@ private:
 
     double segmentAt (double t) const noexcept;
     void enterSegment() noexcept;
+
+    // The batch reads' walks over the points or their table (Reads gives times and values).
+    template <typename Reads>
+    void readNear (const Reads& reads, const double* times, const std::size_t* near, double* values, std::size_t n) noexcept;
+    template <typename Reads>
+    void readRising (const Reads& reads, const double* times, double* values, std::size_t n) noexcept;
 };
 
 /** A note's pitch offset at beats that mostly rise, exactly equal to NoteData::pitchOffsetAtBeat
