@@ -249,17 +249,26 @@ double PitchCurveCursor::valueNear (double t, std::size_t point) noexcept
     return straightOrSegmentValue (points[u - 1], points[u], t);
 }
 
-void PitchCurveCursor::valuesNear (const double* times, const std::size_t* near, double* values, std::size_t n) noexcept
+bool PitchCurveCursor::readEmptyOrLearnOrder (double* values, std::size_t n) noexcept
 {
     if (curve == nullptr || curve->empty())
     {
         for (std::size_t i = 0; i < n; ++i)
             values[i] = 0.0;
-        return;
+        return true;
     }
 
+    // A run long enough pays for learning the whole order at once.
     while (n >= 8 && order == Order::unknown)
         learnOrder();
+
+    return false;
+}
+
+void PitchCurveCursor::valuesNear (const double* times, const std::size_t* near, double* values, std::size_t n) noexcept
+{
+    if (readEmptyOrLearnOrder (values, n))
+        return;
 
     if (order != Order::rising)
     {
@@ -305,16 +314,8 @@ void PitchCurveCursor::readNear (const Reads& reads, const double* times, const 
 
 void PitchCurveCursor::valuesAt (const double* times, double* values, std::size_t n) noexcept
 {
-    if (curve == nullptr || curve->empty())
-    {
-        for (std::size_t i = 0; i < n; ++i)
-            values[i] = 0.0;
+    if (readEmptyOrLearnOrder (values, n))
         return;
-    }
-
-    // A run long enough pays for learning the whole order at once.
-    while (n >= 8 && order == Order::unknown)
-        learnOrder();
 
     if (order != Order::rising || count < 2)
     {

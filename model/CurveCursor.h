@@ -96,6 +96,8 @@ private:
     double segmentAt (double t) const noexcept;
     void enterSegment() noexcept;
 
+    // Zeros for an empty curve (then true), else the order a batch of n reads pays to learn.
+    bool readEmptyOrLearnOrder (double* values, std::size_t n) noexcept;
     // The batch reads' walks over the points or their table (Reads gives times and values).
     template <typename Reads>
     void readNear (const Reads& reads, const double* times, const std::size_t* near, double* values, std::size_t n) noexcept;

@@ -25,14 +25,7 @@ juce::Image patterned (int w, int h)
     return image;
 }
 
-int differingPixels (const juce::Image& a, const juce::Image& b)
-{
-    int n = 0;
-    for (int y = 0; y < a.getHeight (); ++y)
-        for (int x = 0; x < a.getWidth (); ++x)
-            n += a.getPixelAt (x, y).getARGB () != b.getPixelAt (x, y).getARGB () ? 1 : 0;
-    return n;
-}
+using test::differingPixels;
 } // namespace
 
 TEST (RectangleWriter, WritesRectanglesAsTheRendererFillsThem)

@@ -22,6 +22,33 @@ using namespace quirkstave;
 
 namespace
 {
+// What a column keeps of the covered runs inside rows top..bottom, as the map keeps them: the
+// first runs in order, then a longer one in place of the shortest kept; slots left are empty.
+std::array<HiddenRows::Span, HiddenRows::perColumn> longestInside (const std::vector<HiddenRows::Span>& runs, int top, int bottom)
+{
+    auto inside = [&] (HiddenRows::Span r) { return juce::jmin ((int) r.to, bottom) - juce::jmax ((int) r.from, top); };
+    std::vector<HiddenRows::Span> kept;
+    for (const auto& r : runs)
+    {
+        if (inside (r) <= 0)
+            continue;
+        if (kept.size () < (size_t) HiddenRows::perColumn)
+        {
+            kept.push_back (r);
+            continue;
+        }
+        auto shortest = kept.begin ();
+        for (auto it = kept.begin (); it != kept.end (); ++it)
+            if (inside (*it) < inside (*shortest))
+                shortest = it;
+        if (inside (*shortest) < inside (r))
+            kept.erase (shortest), kept.push_back (r);
+    }
+    std::array<HiddenRows::Span, HiddenRows::perColumn> spans {};
+    std::copy (kept.begin (), kept.end (), spans.begin ());
+    return spans;
+}
+
 // A dense, seeded mix of every look a note can have: bends and vibratos over each other, flat
 // bars, ghosts, faded and translucent notes, own colours, chops, velocity colours and a few
 // selected, so notes above hide notes below in every way and in none.
@@ -320,7 +347,6 @@ void expectLongestCoveredRuns (unsigned seed, int entries, int runsPerColumn, in
     {
         const auto hidden = map.hiddenFor (e);
         const auto area = reaches[(size_t) e];
-        auto inside = [&] (HiddenRows::Span r) { return juce::jmin ((int) r.to, area.getBottom ()) - juce::jmax ((int) r.from, area.getY ()); };
         bool any = false;
         for (int X = area.getX (); X < area.getRight (); ++X)
         {
@@ -329,7 +355,7 @@ void expectLongestCoveredRuns (unsigned seed, int entries, int runsPerColumn, in
                 for (const auto& o : opaque[(size_t) later])
                     for (int y = o.from; o.X == X && y < o.to; ++y)
                         covered[(size_t) y] = true;
-            std::vector<HiddenRows::Span> runs, kept;
+            std::vector<HiddenRows::Span> runs;
             for (int y = clip.getY (); y < clip.getBottom (); ++y)
                 if (covered[(size_t) y] && (runs.empty () || runs.back ().to < y))
                 {
@@ -339,23 +365,7 @@ void expectLongestCoveredRuns (unsigned seed, int entries, int runsPerColumn, in
                     runs.push_back ({ y, to });
                 }
             ASSERT_LE (runs.size (), 24u) << "more runs than a column keeps: not a case for this test";
-            for (const auto& r : runs)
-            {
-                if (inside (r) <= 0)
-                    continue;
-                if (kept.size () < (size_t) HiddenRows::perColumn)
-                {
-                    kept.push_back (r);
-                    continue;
-                }
-                auto shortest = kept.begin ();
-                for (auto it = kept.begin (); it != kept.end (); ++it)
-                    if (inside (*it) < inside (*shortest))
-                        shortest = it;
-                if (inside (*shortest) < inside (r))
-                    kept.erase (shortest), kept.push_back (r);
-            }
-            kept.resize ((size_t) HiddenRows::perColumn);
+            const auto kept = longestInside (runs, area.getY (), area.getBottom ());
             any = any || kept[0].to > kept[0].from;
             const auto* spans = hidden.at (X);
             for (int k = 0; k < HiddenRows::perColumn; ++k)
@@ -541,28 +551,10 @@ struct DenseRibbons
             const auto area = reaches[i].getIntersection (clip);
             for (int X = area.getX (); X < area.getRight (); ++X)
             {
-                std::vector<std::pair<int, int>> kept;
-                auto inside = [&] (std::pair<int, int> r) { return juce::jmin (r.second, area.getBottom ()) - juce::jmax (r.first, area.getY ()); };
+                std::vector<HiddenRows::Span> column;
                 for (const auto& r : covered[(size_t) (X - clip.getX ())])
-                {
-                    if (inside (r) <= 0)
-                        continue;
-                    if (kept.size () < (size_t) HiddenRows::perColumn)
-                    {
-                        kept.push_back (r);
-                        continue;
-                    }
-                    auto shortest = kept.begin ();
-                    for (auto it = kept.begin (); it != kept.end (); ++it)
-                        if (inside (*it) < inside (*shortest))
-                            shortest = it;
-                    if (inside (*shortest) < inside (r))
-                        kept.erase (shortest), kept.push_back (r);
-                }
-                std::array<HiddenRows::Span, HiddenRows::perColumn> spans {};
-                for (size_t k = 0; k < kept.size (); ++k)
-                    spans[k] = { kept[k].first, kept[k].second };
-                told[i].push_back (spans);
+                    column.push_back ({ r.first, r.second });
+                told[i].push_back (longestInside (column, area.getY (), area.getBottom ()));
             }
             for (const auto& o : runs[i])
             {

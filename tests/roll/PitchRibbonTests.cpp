@@ -39,6 +39,14 @@ std::vector<NoteData> bentRibbons ()
     }
     return notes;
 }
+
+// As these tests draw a roll: 1200 x 700, without the notes' pictures, so every frame paints
+// its ribbons.
+void showRibbons (PianoRollEditor& roll)
+{
+    roll.setBounds (0, 0, 1200, 700);
+    roll.noteSpritesEnabled = false;
+}
 } // namespace
 
 TEST (RibbonEnvelopes, EveryDiscCodeDrawsEveryPixelAsTakingTheColumnsOneByOne)
@@ -50,8 +58,7 @@ TEST (RibbonEnvelopes, EveryDiscCodeDrawsEveryPixelAsTakingTheColumnsOneByOne)
     NoteSequence sequence;
     sequence.setNotes (bentRibbons ());
     PianoRollEditor roll (sequence);
-    roll.setBounds (0, 0, 1200, 700);
-    roll.noteSpritesEnabled = false;
+    showRibbons (roll);
     const bool machineHasWide = PianoRollEditor::wideEnvelopes.load ();
     struct Restore
     {
@@ -90,10 +97,7 @@ TEST (RibbonEnvelopes, EveryDiscCodeDrawsEveryPixelAsTakingTheColumnsOneByOne)
             if (form == Form::avx2 && ! machineHasWide)
                 continue;
             const auto picture = fresh (form);
-            int differing = 0;
-            for (int y = 0; y < picture.getHeight (); ++y)
-                for (int x = 0; x < picture.getWidth (); ++x)
-                    differing += picture.getPixelAt (x, y).getARGB () != reference.getPixelAt (x, y).getARGB ();
+            const int differing = test::differingPixels (picture, reference);
             EXPECT_EQ (differing, 0) << (form == Form::sse2 ? "SSE2" : "AVX2") << ", scale " << c.scale << ", zoom " << c.zoomX << " x "
                                      << c.zoomY;
         }
@@ -113,13 +117,7 @@ TEST (RibbonEnvelopes, ANoteWhoseCurveChangesIsDrawnFromItsNewCurve)
         roll.setView (0.0f, 40.0f, 2.0f, 5.12f);
         return test::paintRoll (roll);
     };
-    auto differing = [] (const juce::Image& a, const juce::Image& b) {
-        int count = 0;
-        for (int y = 0; y < a.getHeight (); ++y)
-            for (int x = 0; x < a.getWidth (); ++x)
-                count += a.getPixelAt (x, y).getARGB () != b.getPixelAt (x, y).getARGB ();
-        return count;
-    };
+    auto differing = test::differingPixels;
     auto bentAgain = [] (std::vector<NoteData> notes) {
         for (auto& n : notes)
         {
@@ -134,14 +132,12 @@ TEST (RibbonEnvelopes, ANoteWhoseCurveChangesIsDrawnFromItsNewCurve)
     NoteSequence sequence;
     sequence.setNotes (bentRibbons ());
     PianoRollEditor roll (sequence);
-    roll.setBounds (0, 0, 1200, 700);
-    roll.noteSpritesEnabled = false;
+    showRibbons (roll);
     auto unseenFrame = [&] (const NoteSequence& from) {
         NoteSequence same;
         same.setNotes (from.getNotesCopy ());
         PianoRollEditor unseen (same);
-        unseen.setBounds (0, 0, 1200, 700);
-        unseen.noteSpritesEnabled = false;
+        showRibbons (unseen);
         return freshFrame (unseen);
     };
     const auto before = freshFrame (roll);
@@ -179,8 +175,7 @@ TEST (RibbonEnvelopes, CurveTablesDrawWhatThePointsDraw)
     NoteSequence sequence;
     sequence.setNotes (bentRibbons ());
     PianoRollEditor roll (sequence);
-    roll.setBounds (0, 0, 1200, 700);
-    roll.noteSpritesEnabled = false;
+    showRibbons (roll);
     struct Restore
     {
         ~Restore () { PianoRollEditor::curveTablesRead = true; }
@@ -199,10 +194,7 @@ TEST (RibbonEnvelopes, CurveTablesDrawWhatThePointsDraw)
         };
         const auto [fromPoints, pointTops] = fresh (false);
         const auto [fromTables, tableTops] = fresh (true);
-        int differing = 0;
-        for (int y = 0; y < fromPoints.getHeight (); ++y)
-            for (int x = 0; x < fromPoints.getWidth (); ++x)
-                differing += fromPoints.getPixelAt (x, y).getARGB () != fromTables.getPixelAt (x, y).getARGB ();
+        const int differing = test::differingPixels (fromPoints, fromTables);
         EXPECT_EQ (differing, 0) << "scale " << scale;
         ASSERT_GT (pointTops.size (), 50u);
         EXPECT_EQ (pointTops, tableTops) << "scale " << scale;

@@ -20,6 +20,16 @@ inline juce::Image paintRoll (PianoRollEditor& roll, float scale = 1.0f)
     return image;
 }
 
+/** How many pixels of two pictures of one size differ in any channel. */
+inline int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.getHeight (); ++y)
+        for (int x = 0; x < a.getWidth (); ++x)
+            n += a.getPixelAt (x, y).getARGB () != b.getPixelAt (x, y).getARGB () ? 1 : 0;
+    return n;
+}
+
 /** A roll of its own 1200 x 700 on an empty sequence, in the first skin. */
 struct RollFixture : ::testing::Test
 {
