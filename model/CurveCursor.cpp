@@ -397,19 +397,20 @@ double NotePitchCursor::offsetAtBeat (double beat) noexcept
     return offsetAt (detail::clampUnit ((beat - origin) / length));
 }
 
+bool NotePitchCursor::positionsOf (const double* beats, double* positions, std::size_t count) const noexcept
+{
+    // In a loop of their own (clampUnit twice is clampUnit once).
+    for (std::size_t i = 0; i < count; ++i)
+        positions[i] = timed ? detail::clampUnit ((beats[i] - origin) / length) : 0.0;
+    return timed;
+}
+
 void NotePitchCursor::offsetsAtBeats (const double* beats, double* offsets, std::size_t count) noexcept
 {
-    if (! timed)
-    {
-        for (std::size_t i = 0; i < count; ++i)
-            offsets[i] = 0.0;
+    // The positions first; then each run of positions one curve reads, read by that curve's
+    // cursor in one go.
+    if (! positionsOf (beats, offsets, count))
         return;
-    }
-
-    // The positions first, in a loop of their own (clampUnit twice is clampUnit once); then each
-    // run of positions one curve reads, read by that curve's cursor in one go.
-    for (std::size_t i = 0; i < count; ++i)
-        offsets[i] = detail::clampUnit ((beats[i] - origin) / length);
 
     for (std::size_t i = 0; i < count;)
     {
@@ -464,15 +465,8 @@ double NotePitchCursor::offsetAtBeatNear (double beat, int curve, std::size_t po
 
 void NotePitchCursor::offsetsAtBeatsNear (const double* beats, int curve, const std::size_t* points, double* offsets, std::size_t count) noexcept
 {
-    if (! timed)
-    {
-        for (std::size_t i = 0; i < count; ++i)
-            offsets[i] = 0.0;
+    if (! positionsOf (beats, offsets, count))
         return;
-    }
-
-    for (std::size_t i = 0; i < count; ++i)
-        offsets[i] = detail::clampUnit ((beats[i] - origin) / length);
 
     // Each run of positions the asked curve reads is read near its points in one go; a run
     // another curve reads is read as offsetsAtBeats reads it (near a point of one curve is

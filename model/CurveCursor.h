@@ -140,6 +140,9 @@ public:
 private:
     static constexpr std::size_t keptLfos = NotePitchTables::keptLfos;
 
+    // positions[i]: where beats[i] lies along the note, or 0 for a note too short to have
+    // positions (then false); the two may be one array.
+    bool positionsOf (const double* beats, double* positions, std::size_t count) const noexcept;
     // The LFO whose points the note reads at a position 0..1, or -1 for its pitch curve.
     int curveAt (double position) const noexcept;
 
