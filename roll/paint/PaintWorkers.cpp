@@ -93,8 +93,10 @@ PaintWorkers::~PaintWorkers ()
 
 int PaintWorkers::threadsForMachine () noexcept
 {
-    // Asked once: the library reads the system's files for it, a long wait at every paint.
-    static const int threads = std::clamp ((int) std::thread::hardware_concurrency () - 1, 0, 7);
+    // Asked once: the library reads the system's files for it, a long wait at every paint. A fresh
+    // frame is worth every core for its few milliseconds; past sixteen threads the strips of a
+    // 1080-row frame get too thin to pay for their hand-outs.
+    static const int threads = std::clamp ((int) std::thread::hardware_concurrency () - 1, 0, maxThreadsForMachine);
     return threads;
 }
 

@@ -45,8 +45,10 @@ public:
     /** Waits for the tasks started by startRun (taking part in them); nothing when none are. Message thread. */
     void finishRun ();
 
-    /** Worker threads for this machine: all its cores but the caller's, at most seven. Any thread. */
+    /** Worker threads for this machine: all its cores but the caller's, at most
+        maxThreadsForMachine. Any thread. */
     static int threadsForMachine () noexcept;
+    static constexpr int maxThreadsForMachine = 15;
 
     /** Where part part of parts begins when count items are shared out in parts that shrink
         along the way, from 7/4 of the mean to 1/4 (parts gives count): the threads take the parts
