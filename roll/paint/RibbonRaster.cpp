@@ -1163,15 +1163,180 @@ __attribute__ ((target ("avx2"))) void layerRows (juce::uint8* column, size_t st
         layerRow (walk, _mm256_castsi256_si128 (y), start, end, layer, mask, h, whole, wholeOpaque, colours);
 }
 } // namespace wide
+
+// Where the processor has AVX-512 (F, BW, DQ, VL), a walk takes four rows a step: each 128-bit
+// quarter is the four columns at a row, and the lanes that write are a mask, so a walk's last
+// rows (fewer than four) are a step with the rest masked off. Fused multiply-adds would round
+// differently, so none are formed. (GCC 12 takes the undefined registers its AVX-512 intrinsics
+// start from for uninitialised values.)
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+ #define widerTarget "avx2,avx512f,avx512bw,avx512dq,avx512vl"
+ #define widerInline __attribute__ ((target (widerTarget), always_inline)) inline
+namespace wider
+{
+using Floats16 = __m512;
+using Ints16 = __m512i;
+using Lanes = __mmask16;
+
+widerInline Floats16 all (Floats v) noexcept { return _mm512_broadcast_f32x4 (v); }
+widerInline Ints16 all (Ints v) noexcept { return _mm512_broadcast_i32x4 (v); }
+widerInline Floats16 splat16 (float v) noexcept { return _mm512_set1_ps (v); }
+widerInline Ints16 splat16 (int v) noexcept { return _mm512_set1_epi32 (v); }
+
+widerInline Lanes within (Ints16 y, Ints16 from, Ints16 to) noexcept
+{
+    return _mm512_cmpgt_epi32_mask (to, y) & ~_mm512_cmpgt_epi32_mask (from, y);
+}
+// four::unit, atMost and atLeast: the same operand order, for the same NaNs.
+widerInline Floats16 unit (Floats16 v) noexcept { return _mm512_min_ps (splat16 (1.0f), _mm512_max_ps (_mm512_setzero_ps (), v)); }
+widerInline Floats16 antiderivative (Floats16 v) noexcept
+{
+    const Floats16 half = splat16 (0.5f), c = unit (v);
+    return _mm512_max_ps (_mm512_mul_ps (_mm512_mul_ps (half, c), c), _mm512_sub_ps (v, half));
+}
+// four::areasBelow with its forms.
+widerInline Floats16 areasBelow (Floats16 yPlusOne, Floats16 a, Floats16 b, Floats16 steep, int forms) noexcept
+{
+    const Floats16 vl = _mm512_sub_ps (yPlusOne, a), vr = _mm512_sub_ps (yPlusOne, b);
+    if (forms == levelForm)
+        return unit (_mm512_mul_ps (splat16 (0.5f), _mm512_add_ps (vl, vr)));
+    const Floats16 sloped = _mm512_mul_ps (_mm512_sub_ps (antiderivative (vr), antiderivative (vl)), steep);
+    if (forms == slopedForm)
+        return sloped;
+    const Floats16 level = unit (_mm512_mul_ps (splat16 (0.5f), _mm512_add_ps (vl, vr)));
+    return _mm512_mask_blend_ps (_mm512_cmp_ps_mask (steep, _mm512_setzero_ps (), _CMP_EQ_OQ), sloped, level);
+}
+widerInline Ints16 levels (Floats16 coverage, Floats16 h) noexcept
+{
+    const Ints16 level = _mm512_cvttps_epi32 (_mm512_add_ps (_mm512_mul_ps (_mm512_mul_ps (unit (coverage), h), splat16 (255.0f)), splat16 (0.5f)));
+    return _mm512_mask_add_epi32 (level, _mm512_cmpgt_epi32_mask (level, splat16 (254)), level, splat16 (1));
+}
+// four::blend on sixteen pixels: every step of it works within each 128-bit quarter.
+widerInline Ints16 throughOf (Ints16 source) noexcept
+{
+    return _mm512_sub_epi16 (_mm512_set1_epi16 (256), _mm512_shufflehi_epi16 (_mm512_shufflelo_epi16 (source, 0xff), 0xff));
+}
+widerInline Ints16 over (Ints16 source, Ints16 through, Ints16 dest) noexcept
+{
+    return _mm512_add_epi16 (source, _mm512_srli_epi16 (_mm512_mullo_epi16 (dest, through), 8));
+}
+widerInline Ints16 blend (Ints16 pixels, Ints16 colours, Ints16 level) noexcept
+{
+    const Ints16 zero = _mm512_setzero_si512 ();
+    Ints16 perPixel = _mm512_packs_epi32 (level, level);
+    perPixel = _mm512_unpacklo_epi16 (perPixel, perPixel);
+    const Ints16 levelLo = _mm512_unpacklo_epi32 (perPixel, perPixel), levelHi = _mm512_unpackhi_epi32 (perPixel, perPixel);
+    const Ints16 sourceLo = _mm512_srli_epi16 (_mm512_mullo_epi16 (_mm512_unpacklo_epi8 (colours, zero), levelLo), 8);
+    const Ints16 sourceHi = _mm512_srli_epi16 (_mm512_mullo_epi16 (_mm512_unpackhi_epi8 (colours, zero), levelHi), 8);
+    const Ints16 lo = over (sourceLo, throughOf (sourceLo), _mm512_unpacklo_epi8 (pixels, zero));
+    const Ints16 hi = over (sourceHi, throughOf (sourceHi), _mm512_unpackhi_epi8 (pixels, zero));
+    return _mm512_packus_epi16 (lo, hi);
+}
+
+widerInline Ints16 coloursAt (const OneColour& colours, Floats16, Lanes) noexcept { return all (colours.colours); }
+widerInline Ints16 coloursAt (const BandColours& colours, Floats16 y, Lanes lanes) noexcept
+{
+    const Floats16 place = _mm512_mul_ps (_mm512_sub_ps (_mm512_add_ps (y, splat16 (0.5f)), all (colours.start)), all (colours.perPixel));
+    const Ints16 index = _mm512_cvttps_epi32 (_mm512_min_ps (all (colours.last), _mm512_max_ps (place, _mm512_setzero_ps ())));
+    return _mm512_mask_i32gather_epi32 (_mm512_setzero_si512 (), lanes, index, colours.bands, sizeof (juce::PixelARGB));
+}
+
+template <typename Colours>
+__attribute__ ((target (widerTarget), optimize ("fp-contract=off"))) void
+    layerRows (juce::uint8* column, size_t stride, int n, Ints start, Ints end, int clipTop, int clipBottom, const Layer& layer,
+               const RowMask& mask, Floats h, Ints whole, bool wholeOpaque, const Colours& colours) noexcept
+{
+    Walk walk;
+    if (! startWalk (walk, column, stride, n, start, end, clipTop, clipBottom))
+        return;
+    // The opaque rows are scattered at 32-bit offsets from the walk's row.
+    if ((size_t) clipBottom * stride + 4 * stride > (size_t) std::numeric_limits<int>::max ())
+        return wide::layerRows (column, stride, n, start, end, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
+    const Floats16 a = all (layer.a), b = all (layer.b), c = all (layer.c), d = all (layer.d);
+    const Floats16 upperSteep = all (layer.upperSteep), lowerSteep = all (layer.lowerSteep);
+    const Ints16 upperEnd = all (layer.upperEnd), lowerStart = all (layer.lowerStart);
+    Ints16 visibleFrom[HiddenRows::perColumn + 1], visibleTo[HiddenRows::perColumn + 1];
+    for (int r = 0; r < mask.runs; ++r)
+        visibleFrom[r] = all (mask.from[r]), visibleTo[r] = all (mask.to[r]);
+    const Ints16 from16 = all (start), to16 = all (end), whole16 = all (whole);
+    const Floats16 h16 = all (h);
+    const Ints16 one = splat16 (1), four = splat16 (4);
+    const Ints16 quarter = _mm512_setr_epi32 (0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
+    // Each lane's pixel from the walk's row: its column's first row, then the quarter's row.
+    const Ints offsets = _mm_setr_epi32 ((int) walk.offset[0], (int) walk.offset[1], (int) walk.offset[2], (int) walk.offset[3]);
+    const Ints16 at = _mm512_add_epi32 (all (offsets), _mm512_mullo_epi32 (quarter, splat16 ((int) stride)));
+    Ints16 y = _mm512_add_epi32 (all (walk.first), quarter);
+    for (int t = 0; t < walk.length; t += 4, y = _mm512_add_epi32 (y, four), walk.row += 4 * stride)
+    {
+        Lanes writes = within (y, from16, to16);
+        if (t + 4 > walk.length)
+            writes &= (Lanes) ((1u << (4 * (walk.length - t))) - 1u);
+        if (mask.runs > 0)
+        {
+            Lanes visible = within (y, visibleFrom[0], visibleTo[0]);
+            for (int r = 1; r < mask.runs; ++r)
+                visible |= within (y, visibleFrom[r], visibleTo[r]);
+            writes &= visible;
+        }
+        if (writes == 0)
+            continue;
+        const Floats16 yf = _mm512_cvtepi32_ps (y);
+        const Lanes crossesUpper = _mm512_cmpgt_epi32_mask (upperEnd, y);
+        const Lanes crossesLower = _mm512_cmpgt_epi32_mask (_mm512_add_epi32 (y, one), lowerStart);
+        const Lanes upper = crossesUpper & writes, lower = crossesLower & writes;
+        if ((upper | lower) == 0 && wholeOpaque)
+        {
+            // What the blend gives, whatever was there.
+            _mm512_mask_i32scatter_epi32 (walk.row, writes, at, coloursAt (colours, yf, writes), 1);
+            continue;
+        }
+        Ints16 level = whole16;
+        if ((upper | lower) != 0)
+        {
+            const Floats16 below = _mm512_add_ps (yf, splat16 (1.0f));
+            Floats16 under = splat16 (1.0f), over = _mm512_setzero_ps ();
+            if (upper != 0)
+                under = _mm512_mask_blend_ps (crossesUpper, under, areasBelow (below, a, b, upperSteep, layer.upperForms));
+            if (lower != 0)
+                over = _mm512_mask_blend_ps (crossesLower, over, areasBelow (below, c, d, lowerSteep, layer.lowerForms));
+            level = levels (_mm512_sub_ps (under, over), h16);
+        }
+        // The pixels by plain loads and stores, a row at a time: the gather and scatter
+        // instructions cost more here.
+        const int rows = std::min (4, walk.length - t);
+        Ints quarters[4] = {};
+        Walk next = walk;
+        for (int r = 0; r < rows; ++r, next.row += stride)
+            quarters[r] = four::gather (next);
+        Ints16 pixels = _mm512_castsi128_si512 (quarters[0]);
+        pixels = _mm512_inserti32x4 (pixels, quarters[1], 1);
+        pixels = _mm512_inserti32x4 (pixels, quarters[2], 2);
+        pixels = _mm512_inserti32x4 (pixels, quarters[3], 3);
+        const Ints16 blended = blend (pixels, coloursAt (colours, yf, writes), _mm512_maskz_mov_epi32 (writes, level));
+        next = walk;
+        four::scatter (next, _mm512_castsi512_si128 (blended));
+        if (rows > 1)
+            next.row += stride, four::scatter (next, _mm512_extracti32x4_epi32 (blended, 1));
+        if (rows > 2)
+            next.row += stride, four::scatter (next, _mm512_extracti32x4_epi32 (blended, 2));
+        if (rows > 3)
+            next.row += stride, four::scatter (next, _mm512_extracti32x4_epi32 (blended, 3));
+    }
+}
+} // namespace wider
+ #pragma GCC diagnostic pop
 #endif
 
-// A layer's rows, walked a row a step or two.
-template <bool wideRows, typename Colours>
+// A layer's rows, walked one, two or four rows a step.
+template <int rowsPerStep, typename Colours>
 forcedinline void walkRows (juce::uint8* column, size_t stride, int n, Ints start, Ints end, int clipTop, int clipBottom,
                             const Layer& layer, const RowMask& mask, Floats h, Ints whole, bool wholeOpaque, const Colours& colours) noexcept
 {
  #if QUIRKSTAVE_WIDE_FILLS
-    if constexpr (wideRows)
+    if constexpr (rowsPerStep == 4)
+        return wider::layerRows (column, stride, n, start, end, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
+    if constexpr (rowsPerStep == 2)
         return wide::layerRows (column, stride, n, start, end, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
  #endif
     layerRows (column, stride, n, start, end, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
@@ -1179,22 +1344,22 @@ forcedinline void walkRows (juce::uint8* column, size_t stride, int n, Ints star
 
 // A layer's rows, walked once, or for the fill, in two walks around the rows covered next (a
 // lane covering none walks all its rows in the first).
-template <bool wideRows, typename Colours>
+template <int rowsPerStep, typename Colours>
 forcedinline void writeLayer (juce::uint8* column, size_t stride, int n, int clipTop, int clipBottom, const Layer& layer,
                               const RowMask& mask, bool owned, Floats h, Ints whole, bool wholeOpaque, const Colours& colours) noexcept
 {
     if (! owned)
-        return walkRows<wideRows> (column, stride, n, layer.from, layer.to, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
+        return walkRows<rowsPerStep> (column, stride, n, layer.from, layer.to, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
     const Ints covers = _mm_cmpgt_epi32 (mask.ownTo, mask.ownFrom);
     const Ints coverFrom = smallest (largest (pick (covers, mask.ownFrom, layer.to), layer.from), layer.to);
     const Ints coverTo = smallest (largest (pick (covers, mask.ownTo, layer.to), coverFrom), layer.to);
-    walkRows<wideRows> (column, stride, n, layer.from, coverFrom, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
-    walkRows<wideRows> (column, stride, n, coverTo, layer.to, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
+    walkRows<rowsPerStep> (column, stride, n, layer.from, coverFrom, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
+    walkRows<rowsPerStep> (column, stride, n, coverTo, layer.to, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
 }
 } // namespace four
 
 // fillBetween for the solid and banded shades, four columns at a time; the same pixels.
-template <bool wideRows, typename Shade>
+template <int rowsPerStep, typename Shade>
 forcedinline void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& shade, const Cover* coveredBy,
                const RibbonRaster::Overlay* overlays, int overlayCount)
 {
@@ -1404,11 +1569,11 @@ forcedinline void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, co
                 const Floats upper = _mm_mul_ps (half, _mm_add_ps (a, b)), lower = _mm_mul_ps (half, _mm_add_ps (c, d));
                 const Floats perPixel =
                     _mm_and_ps (_mm_cmpgt_ps (lower, upper), _mm_div_ps (splat ((float) shade.count), _mm_sub_ps (lower, upper)));
-                writeLayer<wideRows> (column, stride, n, clipTop, clipBottom, layer, mask, owned, h, whole, wholeOpaque,
+                writeLayer<rowsPerStep> (column, stride, n, clipTop, clipBottom, layer, mask, owned, h, whole, wholeOpaque,
                             BandColours { shade.bands, upper, perPixel, splat ((float) (shade.count - 1)) });
             }
             else
-                writeLayer<wideRows> (column, stride, n, clipTop, clipBottom, layer, mask, owned, h, whole, wholeOpaque, solid);
+                writeLayer<rowsPerStep> (column, stride, n, clipTop, clipBottom, layer, mask, owned, h, whole, wholeOpaque, solid);
         }
         // The bands over the fill, each pixel in their order. An edge a band shares with the
         // fill is the fill's, value for value.
@@ -1432,7 +1597,7 @@ forcedinline void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, co
                 bottomSteep = steepnesses (k, l);
             }
             if (makeLayer (layer, e, f, k, l, topSteep, bottomSteep, _mm_castps_si128 (bandLive), top, bottom, visibleFrom, visibleTo))
-                writeLayer<wideRows> (column, stride, n, clipTop, clipBottom, layer, mask, false, h, whole, false, OneColour { splat ((int) band.colour.getNativeARGB ()) });
+                writeLayer<rowsPerStep> (column, stride, n, clipTop, clipBottom, layer, mask, false, h, whole, false, OneColour { splat ((int) band.colour.getNativeARGB ()) });
         }
     }
 }
@@ -1443,8 +1608,19 @@ template <typename Shade>
 __attribute__ ((target ("avx2"), flatten)) void fillFourWide (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& shade,
                                                              const Cover* coveredBy, const RibbonRaster::Overlay* overlays, int overlayCount)
 {
-    fillFour<true> (canvas, fillSpan, shade, coveredBy, overlays, overlayCount);
+    fillFour<2> (canvas, fillSpan, shade, coveredBy, overlays, overlayCount);
 }
+// And for AVX-512.
+ #pragma GCC diagnostic push
+ #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+template <typename Shade>
+__attribute__ ((target (widerTarget), optimize ("fp-contract=off"), flatten)) void
+    fillFourWider (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& shade, const Cover* coveredBy,
+                   const RibbonRaster::Overlay* overlays, int overlayCount)
+{
+    fillFour<4> (canvas, fillSpan, shade, coveredBy, overlays, overlayCount);
+}
+ #pragma GCC diagnostic pop
  #endif
 
 // The four-column kernel chosen for this processor.
@@ -1453,10 +1629,13 @@ void fillFourColumns (const RibbonCanvas& canvas, const Span& fillSpan, const Sh
                       const RibbonRaster::Overlay* overlays, int overlayCount)
 {
  #if QUIRKSTAVE_WIDE_FILLS
-    if (fillKernel () == FillKernel::avx2)
+    const auto kernel = fillKernel ();
+    if (kernel == FillKernel::avx512)
+        return fillFourWider (canvas, fillSpan, shade, coveredBy, overlays, overlayCount);
+    if (kernel == FillKernel::avx2)
         return fillFourWide (canvas, fillSpan, shade, coveredBy, overlays, overlayCount);
  #endif
-    fillFour<false> (canvas, fillSpan, shade, coveredBy, overlays, overlayCount);
+    fillFour<1> (canvas, fillSpan, shade, coveredBy, overlays, overlayCount);
 }
 #endif
 
@@ -1494,7 +1673,12 @@ bool fillKernelRuns (FillKernel kernel) noexcept
         __builtin_cpu_init ();
         return __builtin_cpu_supports ("avx2") != 0;
     }();
-    return kernel == FillKernel::sse2 || (kernel == FillKernel::avx2 && avx2);
+    static const bool avx512 = [] {
+        __builtin_cpu_init ();
+        return avx2 && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512bw") && __builtin_cpu_supports ("avx512dq")
+               && __builtin_cpu_supports ("avx512vl");
+    }();
+    return kernel == FillKernel::sse2 || (kernel == FillKernel::avx2 && avx2) || (kernel == FillKernel::avx512 && avx512);
 #else
     return kernel == FillKernel::sse2;
 #endif
@@ -1505,6 +1689,8 @@ FillKernel fillKernel () noexcept
     const int chosen = chosenKernel.load (std::memory_order_relaxed);
     if (chosen >= 0)
         return (FillKernel) chosen;
+    if (fillKernelRuns (FillKernel::avx512))
+        return FillKernel::avx512;
     return fillKernelRuns (FillKernel::avx2) ? FillKernel::avx2 : FillKernel::sse2;
 }
 

@@ -48,12 +48,13 @@ inline int tileOffset (float origin, int size) noexcept
     return (int) std::fmod (std::round (origin), (float) size);
 }
 
-/** The ways solid and banded fills are written four columns at a time: SSE2 a row a step, or AVX2
-    two rows a step. Each gives the same pixels to the bit. */
+/** The ways solid and banded fills are written four columns at a time: SSE2 a row a step, AVX2
+    two rows a step, or AVX-512 four rows a step. Each gives the same pixels to the bit. */
 enum class FillKernel
 {
     sse2,
-    avx2
+    avx2,
+    avx512
 };
 /** Whether this processor runs kernel (checked once). Any thread. */
 bool fillKernelRuns (FillKernel kernel) noexcept;

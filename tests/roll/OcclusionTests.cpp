@@ -234,7 +234,8 @@ TEST_P (OcclusionFixture, FillsWrittenFourColumnsAtATimeEqualOneColumnAtATime)
         ~Widest () { chooseWidestFillKernel (); }
     } restore;
     // Each way of writing four columns this processor has.
-    for (const auto kernel : { FillKernel::sse2, FillKernel::avx2 })
+    for (const auto& [kernel, name] :
+         { std::pair { FillKernel::sse2, "SSE2" }, std::pair { FillKernel::avx2, "AVX2" }, std::pair { FillKernel::avx512, "AVX-512" } })
         if (fillKernelRuns (kernel))
         {
             makeRolls ();
@@ -243,7 +244,7 @@ TEST_P (OcclusionFixture, FillsWrittenFourColumnsAtATimeEqualOneColumnAtATime)
             full->occlusionCullingEnabled = true;
             full->oneColumnFills = true;
             chooseFillKernel (kernel);
-            SCOPED_TRACE (kernel == FillKernel::sse2 ? "SSE2" : "AVX2");
+            SCOPED_TRACE (name);
             expectSamePictures (*this);
         }
 }

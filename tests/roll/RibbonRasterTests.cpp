@@ -29,7 +29,8 @@ void withEachFillKernel (Check&& check)
     {
         ~Widest () { chooseWidestFillKernel (); }
     } restore;
-    for (const auto& [kernel, name] : { std::pair { FillKernel::sse2, "SSE2" }, std::pair { FillKernel::avx2, "AVX2" } })
+    for (const auto& [kernel, name] :
+         { std::pair { FillKernel::sse2, "SSE2" }, std::pair { FillKernel::avx2, "AVX2" }, std::pair { FillKernel::avx512, "AVX-512" } })
         if (fillKernelRuns (kernel))
         {
             chooseFillKernel (kernel);
@@ -898,8 +899,9 @@ INSTANTIATE_TEST_SUITE_P (
 } // namespace
 
 // Fills that end on the image's last columns (every remainder of four) and reach past its first
-// and last rows, the clip the whole image: nothing outside is touched and each pixel is as the
-// one-column kernel writes it.
+// and last rows, the clip the whole image, in strips that leave walks of every length (so of
+// every remainder of the rows a kernel takes a step): nothing outside is touched and each pixel
+// is as the one-column kernel writes it.
 TEST (FourColumnsAtTheImageEdges, WriteThePixelsOfOneColumnAtATime)
 {
     for (int width : { 61, 62, 63, 64 })
@@ -956,7 +958,7 @@ TEST (FourColumnsAtTheImageEdges, WriteThePixelsOfOneColumnAtATime)
                 {
                     const auto reference = paint (true, 0, hide);
                     withEachFillKernel ([&] (const char* kernel) {
-                        for (int strip : { 0, 3, 64 })
+                        for (int strip : { 0, 1, 2, 3, 5, 64 })
                         {
                             const auto four = paint (false, strip, hide);
                             int differing = 0;
