@@ -1193,7 +1193,8 @@ private:
     // Whether the note draws nothing but fills of the canvas and its label (so may be recorded).
     // labelBox: where its label goes (empty for none, or in clean mode); widthActive: its width
     // profile's sampler is active.
-    bool drawsOnlyIntoCanvas (const NoteData& note, bool selected, juce::Rectangle<int> labelBox, bool widthActive, bool placesSprite);
+    bool drawsOnlyIntoCanvas (const NoteData& note, bool selected, juce::Rectangle<int> labelBox, bool widthActive,
+                              bool placesSprite) const;
     // Per unselected entry of the frame: whether paintNoteThroughSprite places its picture.
     std::vector<std::uint8_t> entryPlacesSprite;
     // noteSpriteEligibleWhenStill of each unselected entry; as entryLabelBoxes below.
@@ -1205,9 +1206,29 @@ private:
     std::vector<juce::Rectangle<int>> entryLabelBoxes;
     std::vector<std::uint8_t> entryWidthActive;
     void gatherEntryFacts (int unselectedCount, float spriteScale);
-    // The pictures' key is this paint's, for gatherEntryFacts: written by the message thread
-    // before the run, read by the painting threads in it.
+    // The pictures' key is this paint's, for gatherEntryFacts and the visible notes' pass:
+    // written by the message thread before the run, read by the painting threads in it.
     bool factsSpriteKeyKept = false;
+    // What the frame's loops ask of a visible note, worked out by the painting threads as they
+    // gather the visible notes: its label box, whether its width profile is active, whether it
+    // may have and places a picture (unselected), draws only into the canvas, may have its
+    // envelope built ahead (but for a ghost hidden while playing), and is a ghost.
+    struct NoteFacts
+    {
+        juce::Rectangle<int> labelBox;
+        std::uint8_t widthActive = 0, spriteEligible = 0, placesSprite = 0, deferred = 0, prebuildable = 0, ghosted = 0;
+    };
+    // By the note's index, for the visible notes of the last pass. Written by the painting
+    // threads in the pass (each its own notes), read by the message thread after.
+    std::vector<NoteFacts> visibleNoteFacts;
+    void gatherNoteFacts (const NoteData& note, bool selected);
+    // The facts of the visible notes came with them (takeVisibleNotes); then the frame's entries
+    // take theirs from visibleNoteFacts. Message thread.
+    bool visibleFactsTaken = false;
+    // The entries' facts from the pass: the lists above and whether each is deferred and may be
+    // built ahead. Message thread.
+    void takeEntryFacts (int unselectedCount);
+    std::vector<std::uint8_t> entryDeferredFact, entryPrebuildableFact;
     // Adds a user area to the reach of the entry being surveyed.
     void surveyReach (juce::Rectangle<float> userArea);
     // Ribbon envelopes the survey built, taken again by the drawing in the same order.
