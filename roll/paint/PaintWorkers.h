@@ -45,8 +45,8 @@ public:
     /** Waits for the tasks started by startRun (taking part in them); nothing when none are. Message thread. */
     void finishRun ();
 
-    /** Worker threads for this machine: all its cores but the caller's, at most
-        maxThreadsForMachine. Any thread. */
+    /** Worker threads for this machine: all its cores but the caller's and one left for audio, at
+        most maxThreadsForMachine. Any thread. */
     static int threadsForMachine () noexcept;
     static constexpr int maxThreadsForMachine = 15;
 
