@@ -1279,6 +1279,8 @@ private:
         bool recorded = false;
         FillQueue* recordQueue = nullptr;
         size_t recordFrom = 0, recordTo = 0;
+        // Holds nothing built for this frame yet.
+        void unmake () noexcept { count = 0, surveyed = lfoReady = shapeReady = recorded = false; }
     };
     RibbonCanvas prebuildCanvas;
     std::vector<PrebuiltEnvelope> prebuiltEnvelopes;
