@@ -3,6 +3,7 @@
 #include "model/CurvePoints.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -74,6 +75,11 @@ public:
 
     /** values[i] = valueNear (times[i], points[i]) for i < n; the two may be one array. */
     void valuesNear (const double* times, const std::size_t* points, double* values, std::size_t n) noexcept;
+
+    /** Whether valuesAt reads a table's straight segments eight rising times at a time with
+        AVX-512 where the processor has it: on unless a test turns it off to compare the walk
+        with it (the same values to the bit). Set: any thread, while nothing reads; read: any. */
+    static std::atomic<bool> readsAcross;
 
 private:
     const std::vector<PitchPoint>* curve = nullptr;
