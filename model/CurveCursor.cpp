@@ -127,6 +127,56 @@ bool readsAcrossOnThisMachine() noexcept
     u += (std::size_t) steps[7];
     return true;
 }
+
+// NotePitchCursor::runEnd eight positions at a time, for at most eight LFOs: each lane takes the
+// first LFO whose span holds its position and that has points, as curveAt does.
+[[gnu::target ("avx512f")]] std::size_t runEndAcross (const std::vector<PitchLfo>& lfos, const double* positions, std::size_t from,
+                                                      std::size_t count, int reads) noexcept
+{
+    constexpr std::size_t most = 8;
+    double starts[most], ends[most];
+    std::size_t used = 0;
+    std::int64_t which[most];
+
+    for (std::size_t k = 0; k < lfos.size() && k < most; ++k)
+        if (! lfos[k].GP.empty())
+            starts[used] = lfos[k].t0, ends[used] = lfos[k].t1, which[used++] = (std::int64_t) k;
+
+    const __m512i asked = _mm512_set1_epi64 (reads);
+    std::size_t end = from;
+
+    for (; end + 8 <= count; end += 8)
+    {
+        const __m512d p = _mm512_loadu_pd (positions + end);
+        __m512i curve = _mm512_set1_epi64 (-1);
+        __mmask8 found = 0;
+
+        for (std::size_t k = 0; k < used; ++k)
+        {
+            const __mmask8 holds = (__mmask8) (_mm512_cmp_pd_mask (_mm512_set1_pd (starts[k]), p, _CMP_LE_OQ)
+                                               & _mm512_cmp_pd_mask (p, _mm512_set1_pd (ends[k]), _CMP_LE_OQ) & ~found);
+            curve = _mm512_mask_mov_epi64 (curve, holds, _mm512_set1_epi64 (which[k]));
+            found |= holds;
+        }
+
+        if (const auto other = (unsigned) _mm512_cmpneq_epi64_mask (curve, asked); other != 0)
+            return end + (std::size_t) __builtin_ctz (other);
+    }
+
+    for (; end < count; ++end)
+    {
+        int curve = -1;
+
+        for (std::size_t k = 0; k < used && curve < 0; ++k)
+            if (starts[k] <= positions[end] && positions[end] <= ends[k])
+                curve = (int) which[k];
+
+        if (curve != reads)
+            break;
+    }
+
+    return end;
+}
 #else
 bool readsAcrossOnThisMachine() noexcept
 {
@@ -514,10 +564,7 @@ void NotePitchCursor::offsetsAtBeats (const double* beats, double* offsets, std:
     for (std::size_t i = 0; i < count;)
     {
         const int reads = curveAt (offsets[i]);
-        std::size_t end = i + 1;
-
-        while (end < count && curveAt (offsets[end]) == reads)
-            ++end;
+        const std::size_t end = runEnd (offsets, i + 1, count, reads);
 
         if (reads < 0)
             pitch.valuesAt (offsets + i, offsets + i, end - i);
@@ -529,6 +576,20 @@ void NotePitchCursor::offsetsAtBeats (const double* beats, double* offsets, std:
 
         i = end;
     }
+}
+
+std::size_t NotePitchCursor::runEnd (const double* positions, std::size_t from, std::size_t count, int reads) const noexcept
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (note.LFO.size() <= 8 && count - from >= 8 && PitchCurveCursor::readsAcross.load (std::memory_order_relaxed))
+        return runEndAcross (note.LFO, positions, from, count, reads);
+#endif
+    std::size_t end = from;
+
+    while (end < count && curveAt (positions[end]) == reads)
+        ++end;
+
+    return end;
 }
 
 int NotePitchCursor::curveAt (double position) const noexcept
@@ -575,10 +636,7 @@ void NotePitchCursor::offsetsAtBeatsNear (const double* beats, int curve, const 
     for (std::size_t i = 0; i < count;)
     {
         const int reads = curveAt (offsets[i]);
-        std::size_t end = i + 1;
-
-        while (end < count && curveAt (offsets[end]) == reads)
-            ++end;
+        const std::size_t end = runEnd (offsets, i + 1, count, reads);
 
         if (reads == curve && own != nullptr)
             own->valuesNear (offsets + i, points + i, offsets + i, end - i);

@@ -280,8 +280,17 @@ TEST (NotePitchCursor, ReadsExactlyWhatTheNoteReads)
         { "too short", 0.00005, NoteData::noCurveOrigin, true, { lfoOver (0.3, 0.8, 40) } },
         { "NaN length", notANumber, NoteData::noCurveOrigin, true, {} },
     };
+    // Which curve each time reads found eight times at a time where the processor can, and one by one.
+    const bool machineAcross = PitchCurveCursor::readsAcross.load ();
+    struct Restore
+    {
+        bool across;
+        ~Restore () { PitchCurveCursor::readsAcross = across; }
+    } restore { machineAcross };
+    for (const bool across : { true, false })
     for (const auto& c : cases)
     {
+        PitchCurveCursor::readsAcross = across && machineAcross;
         NoteData note;
         note.start = 4.0;
         note.len = c.len;
