@@ -963,6 +963,14 @@ private:
     // Writes now the held rows outside the frame's device rows top..bottom, which the caller
     // writes with its own. Message thread.
     void settleBackgroundOutside (int top, int bottom);
+    // The held rows outside the frame's device rows top..bottom, as two ranges (either perhaps
+    // empty). Message thread.
+    using RowRanges = std::array<std::pair<int, int>, 2>;
+    RowRanges heldRowsOutside (int top, int bottom) const;
+    // Held rows the strips' hand-out that blends the layer writes beside its strips (by the
+    // first strip's thread, before its strip): rows the blend does not reach. Written by the
+    // message thread before the run, read by the painting threads during it.
+    RowRanges outsideRowsWithStrips {};
     // The held background, then the held lines, of frame device rows top..bottom. Any thread
     // while they are held (the painting threads during a run), one writer per row.
     void writeHeldFrameRows (int top, int bottom) const noexcept;

@@ -271,13 +271,17 @@ void PianoRollEditor::blendNotesLayer (juce::Graphics& g, juce::Rectangle<int> l
         // The held background and lines of the rows the layer lands on are written by the
         // blend's tasks, each row just before its blend.
         backgroundsWrittenWithBlend += backgroundHeld || gridHeld ? 1 : 0;
-        settleBackgroundOutside (layerBlend.top (), layerBlend.bottom ());
         // The strips still to write cover the whole layer: each blends its rows once written,
-        // while they are warm, in the same hand-out.
+        // while they are warm, in the same hand-out, which also writes the held rows outside.
         if (layerWorkHeld && stripDeviceClip.getY () <= 0 && stripDeviceClip.getBottom () >= notesLayerCache.getHeight ())
+        {
+            outsideRowsWithStrips = heldRowsOutside (layerBlend.top (), layerBlend.bottom ());
             writeLayerStrips (true);
+            outsideRowsWithStrips = {};
+        }
         else
         {
+            settleBackgroundOutside (layerBlend.top (), layerBlend.bottom ());
             settleLayerWork ();
             writeRowsInStrips (layerBlend.top (), layerBlend.bottom (), this, [] (const void* roll, int top, int bottom) {
                 const auto& r = *static_cast<const PianoRollEditor*> (roll);
@@ -666,7 +670,15 @@ void PianoRollEditor::writeLayerStrips (bool blend)
     stripPieces.prepare (stripBounds, (int) stripSteps.size (), [] (void* roll, int step, int top, int bottom) {
         static_cast<PianoRollEditor*> (roll)->writeStripStep (step, top, bottom);
     }, this, 1.0f / 1024.0f);
-    paintWorkers->run (stripCount, [] (void* pieces, int index) { static_cast<StripPieces*> (pieces)->writeStrip (index); }, &stripPieces);
+    paintWorkers->run (stripCount, [] (void* roll, int index) {
+        auto& r = *static_cast<PianoRollEditor*> (roll);
+        // A few rows: the thread that writes them is caught up with by those that finish first.
+        if (index == 0)
+            for (const auto& [from, to] : r.outsideRowsWithStrips)
+                if (to > from)
+                    r.writeHeldFrameRows (from, to);
+        r.stripPieces.writeStrip (index);
+    }, this);
     if (fills)
         balance.learn (stripBounds, stripPieces.stripMs ());
     fillQueue.clear ();
