@@ -127,6 +127,98 @@ bool readsAcrossOnThisMachine() noexcept
     u += (std::size_t) steps[7];
     return true;
 }
+
+// Eight reads of a table's readNear at once, at points p..p + 7 (p >= 1, and a point after the
+// last): when each time lies inside the curve, in the segment ending at its point or the one
+// after, and that segment is level or straight, its value worked out as TableReads does.
+// Otherwise false, and nothing read: they are read one by one.
+[[gnu::target ("avx512f")]] bool readEightNear (const TableReads& reads, double first, double last, const double* times, std::size_t p,
+                                                double* values) noexcept
+{
+    const double* const T = reads.T;
+    const double* const V = reads.V;
+    const __m512d t = _mm512_loadu_pd (times);
+    const __m512d early = _mm512_loadu_pd (T + p - 1), own = _mm512_loadu_pd (T + p), late = _mm512_loadu_pd (T + p + 1);
+    // Past its own point the segment is the one after it.
+    const __mmask8 on = _mm512_cmp_pd_mask (own, t, _CMP_LE_OQ);
+    const __m512d before = _mm512_mask_blend_pd (on, early, own), after = _mm512_mask_blend_pd (on, own, late);
+    const __mmask8 inside = _mm512_cmp_pd_mask (t, _mm512_set1_pd (first), _CMP_GT_OQ) & _mm512_cmp_pd_mask (t, _mm512_set1_pd (last), _CMP_LT_OQ)
+                            & _mm512_cmp_pd_mask (before, t, _CMP_LE_OQ) & _mm512_cmp_pd_mask (t, after, _CMP_LT_OQ);
+
+    if (inside != 0xFF)
+        return false;
+
+    unsigned ownStraight = 0, lateStraight = 0;
+
+    for (std::size_t m = 0; m < 8; ++m)
+    {
+        ownStraight |= (reads.straight[p + m] != 0 ? 1u : 0u) << m;
+        lateStraight |= (reads.straight[p + m + 1] != 0 ? 1u : 0u) << m;
+    }
+
+    const auto straight = (__mmask8) ((on & lateStraight) | (~on & ownStraight));
+    const __m512d dt = _mm512_sub_pd (after, before);
+    const __mmask8 level = _mm512_cmp_pd_mask (dt, _mm512_set1_pd (1e-4), _CMP_LT_OQ);
+
+    if ((level | straight) != 0xFF)
+        return false;
+
+    const __m512d from = _mm512_mask_blend_pd (on, _mm512_loadu_pd (V + p - 1), _mm512_loadu_pd (V + p));
+    const __m512d to = _mm512_mask_blend_pd (on, _mm512_loadu_pd (V + p), _mm512_loadu_pd (V + p + 1));
+    const __m512d along = _mm512_add_pd (from, _mm512_mul_pd (_mm512_sub_pd (to, from), _mm512_div_pd (_mm512_sub_pd (t, before), dt)));
+    _mm512_storeu_pd (values, _mm512_mask_blend_pd (level, along, from));
+    return true;
+}
+
+// NotePitchCursor::runEnd eight positions at a time, for at most eight LFOs: each lane takes the
+// first LFO whose span holds its position and that has points, as curveAt does.
+[[gnu::target ("avx512f")]] std::size_t runEndAcross (const std::vector<PitchLfo>& lfos, const double* positions, std::size_t from,
+                                                      std::size_t count, int reads) noexcept
+{
+    constexpr std::size_t most = 8;
+    double starts[most], ends[most];
+    std::size_t used = 0;
+    std::int64_t which[most];
+
+    for (std::size_t k = 0; k < lfos.size() && k < most; ++k)
+        if (! lfos[k].GP.empty())
+            starts[used] = lfos[k].t0, ends[used] = lfos[k].t1, which[used++] = (std::int64_t) k;
+
+    const __m512i asked = _mm512_set1_epi64 (reads);
+    std::size_t end = from;
+
+    for (; end + 8 <= count; end += 8)
+    {
+        const __m512d p = _mm512_loadu_pd (positions + end);
+        __m512i curve = _mm512_set1_epi64 (-1);
+        __mmask8 found = 0;
+
+        for (std::size_t k = 0; k < used; ++k)
+        {
+            const __mmask8 holds = (__mmask8) (_mm512_cmp_pd_mask (_mm512_set1_pd (starts[k]), p, _CMP_LE_OQ)
+                                               & _mm512_cmp_pd_mask (p, _mm512_set1_pd (ends[k]), _CMP_LE_OQ) & ~found);
+            curve = _mm512_mask_mov_epi64 (curve, holds, _mm512_set1_epi64 (which[k]));
+            found |= holds;
+        }
+
+        if (const auto other = (unsigned) _mm512_cmpneq_epi64_mask (curve, asked); other != 0)
+            return end + (std::size_t) __builtin_ctz (other);
+    }
+
+    for (; end < count; ++end)
+    {
+        int curve = -1;
+
+        for (std::size_t k = 0; k < used && curve < 0; ++k)
+            if (starts[k] <= positions[end] && positions[end] <= ends[k])
+                curve = (int) which[k];
+
+        if (curve != reads)
+            break;
+    }
+
+    return end;
+}
 #else
 bool readsAcrossOnThisMachine() noexcept
 {
@@ -373,9 +465,7 @@ template <typename Reads>
 void PitchCurveCursor::readNear (const Reads& reads, const double* times, const std::size_t* near, double* values, std::size_t n) noexcept
 {
     const double first = reads.time (0), last = reads.time (count - 1);
-
-    for (std::size_t i = 0; i < n; ++i)
-    {
+    auto readOne = [&] (std::size_t i) {
         const double t = times[i];
         const std::size_t point = near[i];
 
@@ -387,12 +477,34 @@ void PitchCurveCursor::readNear (const Reads& reads, const double* times, const 
             if (reads.time (u - 1) <= t && t < reads.time (u))
             {
                 values[i] = reads.valueIn (u, t);
-                continue;
+                return;
             }
         }
 
         values[i] = valueNear (t, point);
-    }
+    };
+    std::size_t i = 0;
+
+#if defined(__GNUC__) && defined(__x86_64__)
+    // Eight points in a row at a time (a curve's own points read one after another).
+    if constexpr (std::is_same_v<Reads, TableReads>)
+        if (n >= 8 && readsAcross.load (std::memory_order_relaxed))
+            for (; i + 8 <= n; i += 8)
+            {
+                const std::size_t p = near[i];
+                bool row = p >= 1 && p + 8 < count;
+
+                for (std::size_t m = 1; m < 8 && row; ++m)
+                    row = near[i + m] == p + m;
+
+                if (! row || ! readEightNear (reads, first, last, times + i, p, values + i))
+                    for (std::size_t k = i; k < i + 8; ++k)
+                        readOne (k);
+            }
+#endif
+
+    for (; i < n; ++i)
+        readOne (i);
 }
 
 void PitchCurveCursor::valuesAt (const double* times, double* values, std::size_t n) noexcept
@@ -514,10 +626,7 @@ void NotePitchCursor::offsetsAtBeats (const double* beats, double* offsets, std:
     for (std::size_t i = 0; i < count;)
     {
         const int reads = curveAt (offsets[i]);
-        std::size_t end = i + 1;
-
-        while (end < count && curveAt (offsets[end]) == reads)
-            ++end;
+        const std::size_t end = runEnd (offsets, i + 1, count, reads);
 
         if (reads < 0)
             pitch.valuesAt (offsets + i, offsets + i, end - i);
@@ -529,6 +638,20 @@ void NotePitchCursor::offsetsAtBeats (const double* beats, double* offsets, std:
 
         i = end;
     }
+}
+
+std::size_t NotePitchCursor::runEnd (const double* positions, std::size_t from, std::size_t count, int reads) const noexcept
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (note.LFO.size() <= 8 && count - from >= 8 && PitchCurveCursor::readsAcross.load (std::memory_order_relaxed))
+        return runEndAcross (note.LFO, positions, from, count, reads);
+#endif
+    std::size_t end = from;
+
+    while (end < count && curveAt (positions[end]) == reads)
+        ++end;
+
+    return end;
 }
 
 int NotePitchCursor::curveAt (double position) const noexcept
@@ -575,10 +698,7 @@ void NotePitchCursor::offsetsAtBeatsNear (const double* beats, int curve, const 
     for (std::size_t i = 0; i < count;)
     {
         const int reads = curveAt (offsets[i]);
-        std::size_t end = i + 1;
-
-        while (end < count && curveAt (offsets[end]) == reads)
-            ++end;
+        const std::size_t end = runEnd (offsets, i + 1, count, reads);
 
         if (reads == curve && own != nullptr)
             own->valuesNear (offsets + i, points + i, offsets + i, end - i);

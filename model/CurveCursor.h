@@ -76,9 +76,10 @@ public:
     /** values[i] = valueNear (times[i], points[i]) for i < n; the two may be one array. */
     void valuesNear (const double* times, const std::size_t* points, double* values, std::size_t n) noexcept;
 
-    /** Whether valuesAt reads a table's straight segments eight rising times at a time with
-        AVX-512 where the processor has it: on unless a test turns it off to compare the walk
-        with it (the same values to the bit). Set: any thread, while nothing reads; read: any. */
+    /** Whether the batch reads take eight times at a time with AVX-512 where the processor has
+        it (valuesAt a table's straight segments at rising times, NotePitchCursor which curve
+        each time reads): on unless a test turns it off to compare the plain reads with it (the
+        same values to the bit). Set: any thread, while nothing reads; read: any thread. */
     static std::atomic<bool> readsAcross;
 
 private:
@@ -151,6 +152,8 @@ private:
     bool positionsOf (const double* beats, double* positions, std::size_t count) const noexcept;
     // The LFO whose points the note reads at a position 0..1, or -1 for its pitch curve.
     int curveAt (double position) const noexcept;
+    // The first of positions[from..count) that curve `reads` does not read, or count.
+    std::size_t runEnd (const double* positions, std::size_t from, std::size_t count, int reads) const noexcept;
 
     const NoteData& note;
     double origin = 0.0, length = 0.0;
