@@ -4,7 +4,13 @@
 #include "model/NoteData.h"
 #include "model/detail/CurveTemplates.h"
 
+#include <algorithm>
 #include <cassert>
+#include <type_traits>
+
+#if defined(__GNUC__) && defined(__x86_64__)
+    #include <immintrin.h>
+#endif
 
 namespace quirkstave
 {
@@ -52,7 +58,134 @@ struct TableReads
         return detail::segmentValue (points[u - 1], points[u], t);
     }
 };
+
+#if defined(__GNUC__) && defined(__x86_64__)
+bool readsAcrossOnThisMachine() noexcept
+{
+    __builtin_cpu_init();
+    return __builtin_cpu_supports ("avx512f") != 0;
+}
+
+// at[ahead[k]] in lane k, for ahead below 16; what lies beyond low and high (at's lanes 0..7 and
+// 8..15 that exist) is not read.
+[[gnu::target ("avx512f"), gnu::always_inline]] inline __m512d laneOf (const double* at, __mmask8 low, __mmask8 high, __m512i ahead) noexcept
+{
+    const __m512d later = high != 0 ? _mm512_maskz_loadu_pd (high, at + 8) : _mm512_setzero_pd();
+    return _mm512_permutex2var_pd (_mm512_maskz_loadu_pd (low, at), ahead, later);
+}
+
+// Eight reads of a table's readRising at once, when every time lies inside the curve, none before
+// the segment ending at u and none more than fifteen points on, and each falls in a level or
+// straight segment: each lane's segment is u and the points after it no later than its time, its
+// value worked out as TableReads does. Otherwise false, and nothing read: the walk reads them.
+[[gnu::target ("avx512f")]] bool readEightAcross (const TableReads& reads, std::size_t count, double first, double last,
+                                                  const double* times, double* values, std::size_t& u) noexcept
+{
+    const double* const T = reads.T;
+    const double* const V = reads.V;
+    const __m512d t = _mm512_loadu_pd (times);
+
+    if ((_mm512_cmp_pd_mask (t, _mm512_set1_pd (first), _CMP_GT_OQ) & _mm512_cmp_pd_mask (t, _mm512_set1_pd (last), _CMP_LT_OQ)) != 0xFF
+        || _mm512_cmp_pd_mask (_mm512_set1_pd (T[u - 1]), t, _CMP_LE_OQ) != 0xFF)
+        return false;
+
+    // A time before the last point has a later point among the next count - u.
+    const std::size_t reach = std::min<std::size_t> (16, count - u);
+    __m512i ahead = _mm512_setzero_si512();
+
+    for (std::size_t m = 0; m < reach; ++m)
+        ahead = _mm512_mask_add_epi64 (ahead, _mm512_cmp_pd_mask (_mm512_set1_pd (T[u + m]), t, _CMP_LE_OQ), ahead, _mm512_set1_epi64 (1));
+
+    if (_mm512_cmpeq_epi64_mask (ahead, _mm512_set1_epi64 (16)) != 0)
+        return false;
+
+    // The segments ending at u..u + reach - 1, each lane taking its own.
+    const unsigned held = (1u << reach) - 1u;
+    const auto low = (__mmask8) (held & 0xFFu), high = (__mmask8) (held >> 8);
+    unsigned straightBits = 0;
+
+    for (std::size_t m = 0; m < reach; ++m)
+        straightBits |= (reads.straight[u + m] != 0 ? 1u : 0u) << m;
+
+    const __m512d before = laneOf (T + u - 1, low, high, ahead), after = laneOf (T + u, low, high, ahead);
+    const __m512d from = laneOf (V + u - 1, low, high, ahead), to = laneOf (V + u, low, high, ahead);
+    const __m512i one = _mm512_set1_epi64 (1);
+    const __mmask8 straight = _mm512_test_epi64_mask (
+        _mm512_permutex2var_epi64 (_mm512_maskz_mov_epi64 ((__mmask8) (straightBits & 0xFFu), one), ahead,
+                                   _mm512_maskz_mov_epi64 ((__mmask8) (straightBits >> 8), one)),
+        one);
+    const __m512d dt = _mm512_sub_pd (after, before);
+    const __mmask8 level = _mm512_cmp_pd_mask (dt, _mm512_set1_pd (1e-4), _CMP_LT_OQ);
+
+    if ((level | straight) != 0xFF)
+        return false;
+
+    const __m512d along = _mm512_add_pd (from, _mm512_mul_pd (_mm512_sub_pd (to, from), _mm512_div_pd (_mm512_sub_pd (t, before), dt)));
+    _mm512_storeu_pd (values, _mm512_mask_blend_pd (level, along, from));
+    alignas (64) std::int64_t steps[8];
+    _mm512_store_si512 (steps, ahead);
+    u += (std::size_t) steps[7];
+    return true;
+}
+
+// NotePitchCursor::runEnd eight positions at a time, for at most eight LFOs: each lane takes the
+// first LFO whose span holds its position and that has points, as curveAt does.
+[[gnu::target ("avx512f")]] std::size_t runEndAcross (const std::vector<PitchLfo>& lfos, const double* positions, std::size_t from,
+                                                      std::size_t count, int reads) noexcept
+{
+    constexpr std::size_t most = 8;
+    double starts[most], ends[most];
+    std::size_t used = 0;
+    std::int64_t which[most];
+
+    for (std::size_t k = 0; k < lfos.size() && k < most; ++k)
+        if (! lfos[k].GP.empty())
+            starts[used] = lfos[k].t0, ends[used] = lfos[k].t1, which[used++] = (std::int64_t) k;
+
+    const __m512i asked = _mm512_set1_epi64 (reads);
+    std::size_t end = from;
+
+    for (; end + 8 <= count; end += 8)
+    {
+        const __m512d p = _mm512_loadu_pd (positions + end);
+        __m512i curve = _mm512_set1_epi64 (-1);
+        __mmask8 found = 0;
+
+        for (std::size_t k = 0; k < used; ++k)
+        {
+            const __mmask8 holds = (__mmask8) (_mm512_cmp_pd_mask (_mm512_set1_pd (starts[k]), p, _CMP_LE_OQ)
+                                               & _mm512_cmp_pd_mask (p, _mm512_set1_pd (ends[k]), _CMP_LE_OQ) & ~found);
+            curve = _mm512_mask_mov_epi64 (curve, holds, _mm512_set1_epi64 (which[k]));
+            found |= holds;
+        }
+
+        if (const auto other = (unsigned) _mm512_cmpneq_epi64_mask (curve, asked); other != 0)
+            return end + (std::size_t) __builtin_ctz (other);
+    }
+
+    for (; end < count; ++end)
+    {
+        int curve = -1;
+
+        for (std::size_t k = 0; k < used && curve < 0; ++k)
+            if (starts[k] <= positions[end] && positions[end] <= ends[k])
+                curve = (int) which[k];
+
+        if (curve != reads)
+            break;
+    }
+
+    return end;
+}
+#else
+bool readsAcrossOnThisMachine() noexcept
+{
+    return false;
+}
+#endif
 } // namespace
+
+std::atomic<bool> PitchCurveCursor::readsAcross { readsAcrossOnThisMachine() };
 
 void PitchCurveTable::build (const std::vector<PitchPoint>& curve)
 {
@@ -341,9 +474,7 @@ void PitchCurveCursor::readRising (const Reads& reads, const double* times, doub
     const double first = reads.time (0), last = reads.time (count - 1);
     std::size_t u = upper >= 1 && upper < count ? upper : 1;
     bool moved = false;
-
-    for (std::size_t i = 0; i < n; ++i)
-    {
+    auto readOne = [&] (std::size_t i) {
         const double t = times[i];
 
         if (! (t > first && t < last))
@@ -353,7 +484,7 @@ void PitchCurveCursor::readRising (const Reads& reads, const double* times, doub
                 upper = u, segment = Segment::none, moved = false;
             values[i] = valueAt (t);
             u = upper >= 1 && upper < count ? upper : 1;
-            continue;
+            return;
         }
 
         // The last point's time > t stops the walk forward before the end, the first's < t back.
@@ -368,7 +499,25 @@ void PitchCurveCursor::readRising (const Reads& reads, const double* times, doub
 
         moved = true;
         values[i] = reads.valueIn (u, t);
-    }
+    };
+    std::size_t i = 0;
+
+#if defined(__GNUC__) && defined(__x86_64__)
+    // The segment of a time inside the curve is the same however the walk got there.
+    if constexpr (std::is_same_v<Reads, TableReads>)
+        if (n >= 8 && readsAcross.load (std::memory_order_relaxed))
+            for (; i + 8 <= n; i += 8)
+            {
+                if (readEightAcross (reads, count, first, last, times + i, values + i, u))
+                    moved = true;
+                else
+                    for (std::size_t k = i; k < i + 8; ++k)
+                        readOne (k);
+            }
+#endif
+
+    for (; i < n; ++i)
+        readOne (i);
 
     if (moved)
         upper = u, segment = Segment::none;
@@ -415,10 +564,7 @@ void NotePitchCursor::offsetsAtBeats (const double* beats, double* offsets, std:
     for (std::size_t i = 0; i < count;)
     {
         const int reads = curveAt (offsets[i]);
-        std::size_t end = i + 1;
-
-        while (end < count && curveAt (offsets[end]) == reads)
-            ++end;
+        const std::size_t end = runEnd (offsets, i + 1, count, reads);
 
         if (reads < 0)
             pitch.valuesAt (offsets + i, offsets + i, end - i);
@@ -430,6 +576,20 @@ void NotePitchCursor::offsetsAtBeats (const double* beats, double* offsets, std:
 
         i = end;
     }
+}
+
+std::size_t NotePitchCursor::runEnd (const double* positions, std::size_t from, std::size_t count, int reads) const noexcept
+{
+#if defined(__GNUC__) && defined(__x86_64__)
+    if (note.LFO.size() <= 8 && count - from >= 8 && PitchCurveCursor::readsAcross.load (std::memory_order_relaxed))
+        return runEndAcross (note.LFO, positions, from, count, reads);
+#endif
+    std::size_t end = from;
+
+    while (end < count && curveAt (positions[end]) == reads)
+        ++end;
+
+    return end;
 }
 
 int NotePitchCursor::curveAt (double position) const noexcept
@@ -476,10 +636,7 @@ void NotePitchCursor::offsetsAtBeatsNear (const double* beats, int curve, const 
     for (std::size_t i = 0; i < count;)
     {
         const int reads = curveAt (offsets[i]);
-        std::size_t end = i + 1;
-
-        while (end < count && curveAt (offsets[end]) == reads)
-            ++end;
+        const std::size_t end = runEnd (offsets, i + 1, count, reads);
 
         if (reads == curve && own != nullptr)
             own->valuesNear (offsets + i, points + i, offsets + i, end - i);

@@ -3,6 +3,7 @@
 #include "model/CurvePoints.h"
 
 #include <array>
+#include <atomic>
 #include <cstddef>
 #include <cstdint>
 #include <vector>
@@ -75,6 +76,12 @@ public:
     /** values[i] = valueNear (times[i], points[i]) for i < n; the two may be one array. */
     void valuesNear (const double* times, const std::size_t* points, double* values, std::size_t n) noexcept;
 
+    /** Whether the batch reads take eight times at a time with AVX-512 where the processor has
+        it (valuesAt a table's straight segments at rising times, NotePitchCursor which curve
+        each time reads): on unless a test turns it off to compare the plain reads with it (the
+        same values to the bit). Set: any thread, while nothing reads; read: any thread. */
+    static std::atomic<bool> readsAcross;
+
 private:
     const std::vector<PitchPoint>* curve = nullptr;
     const PitchCurveTable* table = nullptr;
@@ -145,6 +152,8 @@ private:
     bool positionsOf (const double* beats, double* positions, std::size_t count) const noexcept;
     // The LFO whose points the note reads at a position 0..1, or -1 for its pitch curve.
     int curveAt (double position) const noexcept;
+    // The first of positions[from..count) that curve `reads` does not read, or count.
+    std::size_t runEnd (const double* positions, std::size_t from, std::size_t count, int reads) const noexcept;
 
     const NoteData& note;
     double origin = 0.0, length = 0.0;

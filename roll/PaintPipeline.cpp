@@ -243,8 +243,17 @@ void PianoRollEditor::settleBackground ()
 
 void PianoRollEditor::settleBackgroundOutside (int top, int bottom)
 {
+    auto write = [] (const void* roll, int from, int to) { static_cast<const PianoRollEditor*> (roll)->writeHeldFrameRows (from, to); };
+    for (const auto& [from, to] : heldRowsOutside (top, bottom))
+        if (to > from)
+            writeRowsInStrips (from, to, this, write);
+}
+
+PianoRollEditor::RowRanges PianoRollEditor::heldRowsOutside (int top, int bottom) const
+{
+    RowRanges ranges {};
     if (! backgroundHeld && ! gridHeld)
-        return;
+        return ranges;
     int heldTop = std::numeric_limits<int>::max (), heldBottom = std::numeric_limits<int>::min ();
     for (const FrameRows* rows : { backgroundHeld ? (const FrameRows*) &clipFill : nullptr, gridHeld ? (const FrameRows*) &gridFill : nullptr })
         if (rows != nullptr && rows->bottom () > rows->top ())
@@ -254,11 +263,11 @@ void PianoRollEditor::settleBackgroundOutside (int top, int bottom)
         }
     if (bottom <= top)
         top = bottom = heldBottom;
-    auto write = [] (const void* roll, int from, int to) { static_cast<const PianoRollEditor*> (roll)->writeHeldFrameRows (from, to); };
     if (juce::jmin (top, heldBottom) > heldTop)
-        writeRowsInStrips (heldTop, juce::jmin (top, heldBottom), this, write);
+        ranges[0] = { heldTop, juce::jmin (top, heldBottom) };
     if (heldBottom > juce::jmax (bottom, heldTop))
-        writeRowsInStrips (juce::jmax (bottom, heldTop), heldBottom, this, write);
+        ranges[1] = { juce::jmax (bottom, heldTop), heldBottom };
+    return ranges;
 }
 
 void PianoRollEditor::writeHeldFrameRows (int top, int bottom) const noexcept

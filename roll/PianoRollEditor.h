@@ -963,6 +963,14 @@ private:
     // Writes now the held rows outside the frame's device rows top..bottom, which the caller
     // writes with its own. Message thread.
     void settleBackgroundOutside (int top, int bottom);
+    // The held rows outside the frame's device rows top..bottom, as two ranges (either perhaps
+    // empty). Message thread.
+    using RowRanges = std::array<std::pair<int, int>, 2>;
+    RowRanges heldRowsOutside (int top, int bottom) const;
+    // Held rows the strips' hand-out that blends the layer writes beside its strips (by the
+    // first strip's thread, before its strip): rows the blend does not reach. Written by the
+    // message thread before the run, read by the painting threads during it.
+    RowRanges outsideRowsWithStrips {};
     // The held background, then the held lines, of frame device rows top..bottom. Any thread
     // while they are held (the painting threads during a run), one writer per row.
     void writeHeldFrameRows (int top, int bottom) const noexcept;
@@ -1193,7 +1201,8 @@ private:
     // Whether the note draws nothing but fills of the canvas and its label (so may be recorded).
     // labelBox: where its label goes (empty for none, or in clean mode); widthActive: its width
     // profile's sampler is active.
-    bool drawsOnlyIntoCanvas (const NoteData& note, bool selected, juce::Rectangle<int> labelBox, bool widthActive, bool placesSprite);
+    bool drawsOnlyIntoCanvas (const NoteData& note, bool selected, juce::Rectangle<int> labelBox, bool widthActive,
+                              bool placesSprite) const;
     // Per unselected entry of the frame: whether paintNoteThroughSprite places its picture.
     std::vector<std::uint8_t> entryPlacesSprite;
     // noteSpriteEligibleWhenStill of each unselected entry; as entryLabelBoxes below.
@@ -1205,9 +1214,29 @@ private:
     std::vector<juce::Rectangle<int>> entryLabelBoxes;
     std::vector<std::uint8_t> entryWidthActive;
     void gatherEntryFacts (int unselectedCount, float spriteScale);
-    // The pictures' key is this paint's, for gatherEntryFacts: written by the message thread
-    // before the run, read by the painting threads in it.
+    // The pictures' key is this paint's, for gatherEntryFacts and the visible notes' pass:
+    // written by the message thread before the run, read by the painting threads in it.
     bool factsSpriteKeyKept = false;
+    // What the frame's loops ask of a visible note, worked out by the painting threads as they
+    // gather the visible notes: its label box, whether its width profile is active, whether it
+    // may have and places a picture (unselected), draws only into the canvas, may have its
+    // envelope built ahead (but for a ghost hidden while playing), and is a ghost.
+    struct NoteFacts
+    {
+        juce::Rectangle<int> labelBox;
+        std::uint8_t widthActive = 0, spriteEligible = 0, placesSprite = 0, deferred = 0, prebuildable = 0, ghosted = 0;
+    };
+    // By the note's index, for the visible notes of the last pass. Written by the painting
+    // threads in the pass (each its own notes), read by the message thread after.
+    std::vector<NoteFacts> visibleNoteFacts;
+    void gatherNoteFacts (const NoteData& note, bool selected);
+    // The facts of the visible notes came with them (takeVisibleNotes); then the frame's entries
+    // take theirs from visibleNoteFacts. Message thread.
+    bool visibleFactsTaken = false;
+    // The entries' facts from the pass: the lists above and whether each is deferred and may be
+    // built ahead. Message thread.
+    void takeEntryFacts (int unselectedCount);
+    std::vector<std::uint8_t> entryDeferredFact, entryPrebuildableFact;
     // Adds a user area to the reach of the entry being surveyed.
     void surveyReach (juce::Rectangle<float> userArea);
     // Ribbon envelopes the survey built, taken again by the drawing in the same order.
@@ -1258,6 +1287,8 @@ private:
         bool recorded = false;
         FillQueue* recordQueue = nullptr;
         size_t recordFrom = 0, recordTo = 0;
+        // Holds nothing built for this frame yet.
+        void unmake () noexcept { count = 0, surveyed = lfoReady = shapeReady = recorded = false; }
     };
     RibbonCanvas prebuildCanvas;
     std::vector<PrebuiltEnvelope> prebuiltEnvelopes;

@@ -167,6 +167,27 @@ void BM_NoteOffsetsAtSamples (benchmark::State& state)
     state.SetItemsProcessed (state.iterations () * state.range (0) * 130);
 }
 
+// The same through each note's curve tables, as the roll reads a drawn note's curves.
+void BM_NoteOffsetsAtSamplesByTables (benchmark::State& state)
+{
+    const auto notes = bentNotes ((size_t) state.range (0));
+    std::vector<NotePitchTables> tables (notes.size ());
+    for (size_t i = 0; i < notes.size (); ++i)
+        tables[i].build (notes[i]);
+    std::vector<double> beats (130);
+    for (auto _ : state)
+        for (size_t i = 0; i < notes.size (); ++i)
+        {
+            const auto& note = notes[i];
+            for (size_t j = 0; j < beats.size (); ++j)
+                beats[j] = note.start + (double) j / 129.0 * note.len;
+            NotePitchCursor cursor (note, &tables[i]);
+            cursor.offsetsAtBeats (beats.data (), beats.data (), beats.size ());
+            benchmark::DoNotOptimize (beats.data ());
+        }
+    state.SetItemsProcessed (state.iterations () * state.range (0) * 130);
+}
+
 void BM_NoteOffsetsAtPoints (benchmark::State& state)
 {
     const auto notes = bentNotes ((size_t) state.range (0));
@@ -223,6 +244,7 @@ BENCHMARK (BM_NoteOffsetsAtEverySecondPoint)->ArgsProduct ({ { 20, 2000 }, { 0, 
 
 // Arguments: notes (20 stay in the cache, 2,000 do not).
 BENCHMARK (BM_NoteOffsetsAtSamples)->Arg (20)->Arg (2000);
+BENCHMARK (BM_NoteOffsetsAtSamplesByTables)->Arg (20)->Arg (2000);
 BENCHMARK (BM_NoteOffsetsAtPoints)->Arg (20)->Arg (2000);
 
 BENCHMARK (BM_PitchCurveRisingFromScratch)->ArgsProduct ({ { 50, 500, 24000 }, { 0, 1 } });

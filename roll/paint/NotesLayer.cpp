@@ -271,13 +271,17 @@ void PianoRollEditor::blendNotesLayer (juce::Graphics& g, juce::Rectangle<int> l
         // The held background and lines of the rows the layer lands on are written by the
         // blend's tasks, each row just before its blend.
         backgroundsWrittenWithBlend += backgroundHeld || gridHeld ? 1 : 0;
-        settleBackgroundOutside (layerBlend.top (), layerBlend.bottom ());
         // The strips still to write cover the whole layer: each blends its rows once written,
-        // while they are warm, in the same hand-out.
+        // while they are warm, in the same hand-out, which also writes the held rows outside.
         if (layerWorkHeld && stripDeviceClip.getY () <= 0 && stripDeviceClip.getBottom () >= notesLayerCache.getHeight ())
+        {
+            outsideRowsWithStrips = heldRowsOutside (layerBlend.top (), layerBlend.bottom ());
             writeLayerStrips (true);
+            outsideRowsWithStrips = {};
+        }
         else
         {
+            settleBackgroundOutside (layerBlend.top (), layerBlend.bottom ());
             settleLayerWork ();
             writeRowsInStrips (layerBlend.top (), layerBlend.bottom (), this, [] (const void* roll, int top, int bottom) {
                 const auto& r = *static_cast<const PianoRollEditor*> (roll);
@@ -422,8 +426,8 @@ void PianoRollEditor::prepareLayerRows (juce::Graphics& g, const RibbonCanvas& c
         // The baselines and the visible notes are gathered by the painting threads while this
         // one goes on (reading the notes, the view, the selection and the job, which stay as they
         // are); the first strips come in a later hand-out, so after them. Until then the message
-        // thread must not change the notes, the geometry, the naming, the selection or
-        // layerRowsJob.
+        // thread must not change the notes, the geometry, the naming, the selection, the pictures
+        // or layerRowsJob.
         const int parts = 2 * paintWorkers->threadCount ();
         baselineParts = baselines ? parts : 0;
         visibleNoteParts = parts;
@@ -434,6 +438,10 @@ void PianoRollEditor::prepareLayerRows (juce::Graphics& g, const RibbonCanvas& c
         if (visiblePartNotes.size () < (size_t) parts)
             visiblePartNotes.resize ((size_t) parts);
         visiblePartsUnordered.resize ((size_t) parts);
+        // The facts the frame's loops ask of each visible note come with it. As gatherEntryFacts
+        // asks it; nothing changes the pictures while the threads look.
+        visibleNoteFacts.resize (notes.size ());
+        factsSpriteKeyKept = spriteKeyForPaint (juce::jlimit (1.0f, 4.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ())) == noteSpriteKey;
         paintWorkers->startRun (parts, [] (void* roll, int part) {
             auto& r = *static_cast<PianoRollEditor*> (roll);
             const auto n = r.notes.size (), count = (size_t) r.visibleNoteParts;
@@ -442,6 +450,8 @@ void PianoRollEditor::prepareLayerRows (juce::Graphics& g, const RibbonCanvas& c
                 r.collectBaselines (r.layerRowsJob.userClip, &*r.layerRowsJob.mapping, r.baselinePartLines[(size_t) part], from, to);
             auto& visible = r.visiblePartNotes[(size_t) part];
             r.collectVisibleNotes (r.visiblePassClip, visible, from, to);
+            for (const auto& v : visible)
+                r.gatherNoteFacts (*v.note, v.selected);
             // A time that is not a number orders nothing: such parts are left to a stable sort.
             const bool ordered = std::all_of (visible.begin (), visible.end (), [] (const VisibleNote& v) {
                 return ! std::isnan (v.start) && ! std::isnan (v.len);
@@ -513,6 +523,7 @@ bool PianoRollEditor::drawingOrder (const VisibleNote& a, const VisibleNote& b) 
 
 bool PianoRollEditor::takeVisibleNotes (juce::Rectangle<int> clip)
 {
+    visibleFactsTaken = false;
     const int parts = visibleNoteParts;
     if (parts == 0 || paintWorkers == nullptr)
         return false;
@@ -521,6 +532,7 @@ bool PianoRollEditor::takeVisibleNotes (juce::Rectangle<int> clip)
     if (clip != visiblePassClip || notes.data () != visiblePassNotes || notes.size () != visiblePassCount)
         return false;
     ++visibleNotesFromThreads;
+    visibleFactsTaken = true;
     if (parts <= 64 && std::none_of (visiblePartsUnordered.begin (), visiblePartsUnordered.begin () + parts, [] (char c) { return c != 0; }))
     {
         // Each part came sorted: merged pairwise, the whole is sorted as one sort leaves it.
@@ -658,7 +670,15 @@ void PianoRollEditor::writeLayerStrips (bool blend)
     stripPieces.prepare (stripBounds, (int) stripSteps.size (), [] (void* roll, int step, int top, int bottom) {
         static_cast<PianoRollEditor*> (roll)->writeStripStep (step, top, bottom);
     }, this, 1.0f / 1024.0f);
-    paintWorkers->run (stripCount, [] (void* pieces, int index) { static_cast<StripPieces*> (pieces)->writeStrip (index); }, &stripPieces);
+    paintWorkers->run (stripCount, [] (void* roll, int index) {
+        auto& r = *static_cast<PianoRollEditor*> (roll);
+        // A few rows: the thread that writes them is caught up with by those that finish first.
+        if (index == 0)
+            for (const auto& [from, to] : r.outsideRowsWithStrips)
+                if (to > from)
+                    r.writeHeldFrameRows (from, to);
+        r.stripPieces.writeStrip (index);
+    }, this);
     if (fills)
         balance.learn (stripBounds, stripPieces.stripMs ());
     fillQueue.clear ();
@@ -723,8 +743,52 @@ void PianoRollEditor::gatherEntryFacts (int unselectedCount, float spriteScale)
     paintWorkers->run (paintWorkers->threadCount () * 4, gather, this);
 }
 
+void PianoRollEditor::gatherNoteFacts (const NoteData& n, bool selected)
+{
+    // As gatherEntryFacts and the classing and prebuild loops ask them.
+    auto& f = visibleNoteFacts[(size_t) (&n - notes.data ())];
+    f.labelBox = cleanMode ? juce::Rectangle<int> () : noteLabelBox (n, 0.0f);
+    f.widthActive = NoteWidthSampler (n, lanes).isActive () ? 1 : 0;
+    const bool still = ! selected && noteSpriteEligibleWhenStill (n);
+    const bool places = still && ! (revealMode && isPlaying.load ()) && factsSpriteKeyKept
+                        && (noteSpriteKeyPaint != profile.paintCount || noteSprites.count ({ n.id, n.start }) > 0);
+    f.spriteEligible = still ? 1 : 0;
+    f.placesSprite = places ? 1 : 0;
+    f.deferred = drawsOnlyIntoCanvas (n, selected, f.labelBox, f.widthActive != 0, places) ? 1 : 0;
+    f.prebuildable = ! n.PP.empty () && ! n.hasChop && n.exprCol == 0 && (selected || ! places) ? 1 : 0;
+    f.ghosted = n.ghosted ? 1 : 0;
+}
+
+void PianoRollEditor::takeEntryFacts (int unselectedCount)
+{
+    const int entries = unselectedCount + (int) visibleSelected.size ();
+    entryLabelBoxes.resize ((size_t) entries);
+    entryWidthActive.resize ((size_t) entries);
+    entryPlacesSprite.resize ((size_t) unselectedCount);
+    entrySpriteEligible.resize ((size_t) unselectedCount);
+    entryDeferredFact.resize ((size_t) entries);
+    entryPrebuildableFact.resize ((size_t) entries);
+    prebuildUnselected = unselectedCount;
+    for (int i = 0; i < entries; ++i)
+    {
+        const bool selected = i >= unselectedCount;
+        const auto* n = selected ? visibleSelected[(size_t) (i - unselectedCount)] : visibleUnselected[(size_t) i];
+        const auto& f = visibleNoteFacts[(size_t) (n - notes.data ())];
+        entryLabelBoxes[(size_t) i] = f.labelBox;
+        entryWidthActive[(size_t) i] = f.widthActive;
+        if (! selected)
+        {
+            entrySpriteEligible[(size_t) i] = f.spriteEligible;
+            entryPlacesSprite[(size_t) i] = f.placesSprite;
+        }
+        entryDeferredFact[(size_t) i] = f.deferred;
+        // 1: may be built ahead; 2: a ghost that may unless ghosts are hidden.
+        entryPrebuildableFact[(size_t) i] = f.prebuildable == 0 ? 0 : f.ghosted != 0 ? 2 : 1;
+    }
+}
+
 bool PianoRollEditor::drawsOnlyIntoCanvas (const NoteData& note, bool selected, juce::Rectangle<int> labelBox, bool widthActive,
-                                           bool placesSprite)
+                                           bool placesSprite) const
 {
     if (selected || note.hasChop || note.exprCol != 0)
         return false;
@@ -1098,7 +1162,9 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
         // Whether each unselected note places its picture, asked once for the loops below.
         entryPlacesSprite.clear ();
         entrySpriteEligible.clear ();
-        if (stripsWanted && paintWorkers != nullptr)
+        if (visibleFactsTaken)
+            takeEntryFacts ((int) visibleUnselected.size ());
+        else if (stripsWanted && paintWorkers != nullptr)
             gatherEntryFacts ((int) visibleUnselected.size (), juce::jlimit (1.0f, 4.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ()));
         else
             for (auto* n : visibleUnselected)
@@ -1119,7 +1185,8 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
                     const size_t i = deferredEntries.size ();
                     const bool selected = list == &visibleSelected;
                     const bool sprite = ! selected && entryPlacesSprite[i] != 0;
-                    const bool deferred = i < entryLabelBoxes.size ()
+                    const bool deferred = visibleFactsTaken ? entryDeferredFact[i] != 0
+                                          : i < entryLabelBoxes.size ()
                                               ? drawsOnlyIntoCanvas (*n, selected, entryLabelBoxes[i], entryWidthActive[i] != 0, sprite)
                                               : drawsOnlyIntoCanvas (*n, selected, cleanMode ? juce::Rectangle<int> () : noteLabelBox (*n, 0.0f),
                                                                      NoteWidthSampler (*n, lanes).isActive (), sprite);
@@ -1154,6 +1221,13 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
                 {
                     const bool selected = i >= unselectedCount;
                     const auto& n = selected ? *visibleSelected[(size_t) (i - unselectedCount)] : *visibleUnselected[(size_t) i];
+                    if (visibleFactsTaken)
+                    {
+                        const auto fact = entryPrebuildableFact[(size_t) i];
+                        if (fact == 1 || (fact == 2 && ! ghostsHidden))
+                            prebuiltEntries.push_back (i);
+                        continue;
+                    }
                     if (! n.PP.empty () && ! n.hasChop && n.exprCol == 0 && ! (n.ghosted && ghostsHidden)
                         && (selected || entryPlacesSprite[(size_t) i] == 0))
                         prebuiltEntries.push_back (i);

@@ -1,6 +1,7 @@
 #include "roll/paint/PaintWorkers.h"
 
 #include <algorithm>
+#include <chrono>
 #include <climits>
 #include <exception>
 
@@ -38,10 +39,12 @@ void waitWhile (std::atomic<std::uint32_t>& word, std::uint32_t value) noexcept
     syscall (SYS_futex, reinterpret_cast<std::uint32_t*> (&word), FUTEX_WAIT_PRIVATE, value, nullptr, nullptr, 0);
 }
 
-void wakeAll (std::atomic<std::uint32_t>& word) noexcept
+void wakeSome (std::atomic<std::uint32_t>& word, int count) noexcept
 {
-    syscall (SYS_futex, reinterpret_cast<std::uint32_t*> (&word), FUTEX_WAKE_PRIVATE, INT_MAX, nullptr, nullptr, 0);
+    syscall (SYS_futex, reinterpret_cast<std::uint32_t*> (&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
 }
+
+void wakeAll (std::atomic<std::uint32_t>& word) noexcept { wakeSome (word, INT_MAX); }
 #else
 std::mutex sleepLock;
 std::condition_variable sleepers;
@@ -59,7 +62,45 @@ void wakeAll (std::atomic<std::uint32_t>&) noexcept
     }
     sleepers.notify_all ();
 }
+
+void wakeSome (std::atomic<std::uint32_t>& word, int) noexcept { wakeAll (word); }
 #endif
+
+// A run's threads are woken as a tree: the caller wakes a few, and each thread woken while tasks
+// are left wakes a few more, so no one thread pays for every wake (under load a waker is often
+// put off its core by the thread it wakes).
+constexpr int wakesEach = 2;
+
+inline void pause () noexcept
+{
+#if defined(__x86_64__) || defined(__i386__)
+    __builtin_ia32_pause ();
+#endif
+}
+
+// Watches word for up to spinFor while it holds value; whether it changed meanwhile. The hand-outs
+// of a frame come close together: a thread that stays awake between them joins the next at once,
+// and spares the one handing it out a wake.
+template <typename Word>
+bool spinWhile (const std::atomic<Word>& word, Word value, std::chrono::nanoseconds spinFor) noexcept
+{
+    const auto until = std::chrono::steady_clock::now () + spinFor;
+    for (;;)
+    {
+        for (int i = 0; i < 64; ++i)
+        {
+            if (word.load (std::memory_order_acquire) != value)
+                return true;
+            pause ();
+        }
+        if (std::chrono::steady_clock::now () >= until)
+            return false;
+    }
+}
+// Long enough to bridge the message thread's work between two hand-outs, short enough that
+// threads left with nothing give their cores back soon; the caller, waiting for the last tasks
+// of a run it took part in, watches longer.
+constexpr std::chrono::microseconds workerSpin { 100 }, callerSpin { 200 };
 } // namespace
 
 void PaintWorkers::startThread (std::vector<std::thread>& into, PaintWorkers& workers)
@@ -93,10 +134,11 @@ PaintWorkers::~PaintWorkers ()
 
 int PaintWorkers::threadsForMachine () noexcept
 {
-    // Asked once: the library reads the system's files for it, a long wait at every paint. A fresh
-    // frame is worth every core for its few milliseconds; past sixteen threads the strips of a
-    // 1080-row frame get too thin to pay for their hand-outs.
-    static const int threads = std::clamp ((int) std::thread::hardware_concurrency () - 1, 0, maxThreadsForMachine);
+    // Asked once: the library reads the system's files for it, a long wait at every paint. One core
+    // besides the caller's is left free, so that an audio thread the system gave no real-time
+    // priority still finds one while a fresh frame keeps the rest busy; past sixteen threads the
+    // strips of a 1080-row frame get too thin to pay for their hand-outs.
+    static const int threads = std::clamp ((int) std::thread::hardware_concurrency () - 2, 0, maxThreadsForMachine);
     return threads;
 }
 
@@ -128,11 +170,19 @@ void PaintWorkers::drain (std::uint32_t tag) noexcept
         current.load (std::memory_order_relaxed) (currentContext.load (std::memory_order_relaxed), index);
         if (done.fetch_add (1, std::memory_order_acq_rel) + 1 == count)
         {
-            finished.store (tag, std::memory_order_release);
-            wakeAll (finished);
+            // Against the caller's flag then look: one of the two sees the other.
+            finished.store (tag, std::memory_order_seq_cst);
+            if (callerAsleep.load (std::memory_order_seq_cst))
+                wakeAll (finished);
         }
         claim = claims.load (std::memory_order_acquire);
     }
+}
+
+bool PaintWorkers::tasksLeft (std::uint32_t tag) const noexcept
+{
+    const auto claim = claims.load (std::memory_order_relaxed);
+    return (std::uint32_t) (claim >> (2 * countBits)) == (tag & tagMask) && (claim & fieldMask) < ((claim >> countBits) & fieldMask);
 }
 
 void PaintWorkers::run (int count, Task task, void* context)
@@ -157,8 +207,9 @@ void PaintWorkers::startRun (int count, Task task, void* context)
     currentContext.store (context, std::memory_order_relaxed);
     done.store (0, std::memory_order_relaxed);
     claims.store (claimWord (tag, count, 0), std::memory_order_release);
-    generation.fetch_add (1, std::memory_order_acq_rel);
-    wakeAll (generation);
+    generation.fetch_add (1, std::memory_order_seq_cst);
+    if (asleep.load (std::memory_order_seq_cst) > 0)
+        wakeSome (generation, wakesEach);
     started = true;
     startedTag = tag;
 }
@@ -175,7 +226,12 @@ void PaintWorkers::finishRun ()
         const auto last = finished.load (std::memory_order_acquire);
         if (last == startedTag)
             return;
-        waitWhile (finished, last);
+        if (spinWhile (finished, last, callerSpin))
+            continue;
+        callerAsleep.store (true, std::memory_order_seq_cst);
+        if (finished.load (std::memory_order_seq_cst) == last)
+            waitWhile (finished, last);
+        callerAsleep.store (false, std::memory_order_relaxed);
     }
 }
 
@@ -189,18 +245,28 @@ void PaintWorkers::skipRuns (std::uint32_t runs) noexcept
 
 void PaintWorkers::work ()
 {
-    std::uint32_t seen = generation.load (std::memory_order_acquire);
+    // The generation before any run, not the one at this thread's start: a run handed out
+    // before this thread got going is still joined.
+    std::uint32_t seen = 0;
     for (;;)
     {
         auto now = generation.load (std::memory_order_acquire);
-        while (now == seen && ! stopping.load (std::memory_order_acquire))
-        {
-            waitWhile (generation, now);
+        if (now == seen && spinWhile (generation, seen, workerSpin))
             now = generation.load (std::memory_order_acquire);
+        if (now == seen)
+        {
+            // Counted before the look, against the caller's bump then look: a run handed out
+            // meanwhile is seen here, or its caller sees this thread asleep and wakes it.
+            asleep.fetch_add (1, std::memory_order_seq_cst);
+            while ((now = generation.load (std::memory_order_seq_cst)) == seen && ! stopping.load (std::memory_order_acquire))
+                waitWhile (generation, now);
+            asleep.fetch_sub (1, std::memory_order_relaxed);
         }
         if (stopping.load (std::memory_order_acquire))
             return;
         seen = now;
+        if (asleep.load (std::memory_order_relaxed) > 0 && tasksLeft (now))
+            wakeSome (generation, wakesEach);
         drain (now);
     }
 }

@@ -45,8 +45,8 @@ public:
     /** Waits for the tasks started by startRun (taking part in them); nothing when none are. Message thread. */
     void finishRun ();
 
-    /** Worker threads for this machine: all its cores but the caller's, at most
-        maxThreadsForMachine. Any thread. */
+    /** Worker threads for this machine: all its cores but the caller's and one left for audio, at
+        most maxThreadsForMachine. Any thread. */
     static int threadsForMachine () noexcept;
     static constexpr int maxThreadsForMachine = 15;
 
@@ -69,6 +69,8 @@ private:
     // nothing of a later one, and reads the task and its context only once it holds a claim
     // (until the run's last task is done, nothing changes them).
     void drain (std::uint32_t tag) noexcept;
+    // Whether the run tagged tag has tasks nobody has claimed yet.
+    bool tasksLeft (std::uint32_t tag) const noexcept;
 
     std::vector<std::thread> threads;
     // Bumped by the message thread for every run handed out, and to stop; the threads sleep
@@ -85,6 +87,10 @@ private:
     // The tag of the last run whose tasks are all done, set by the thread finishing its last; the
     // message thread sleeps on it.
     std::atomic<std::uint32_t> finished { 0 };
+    // Threads asleep, or about to sleep, until generation changes.
+    std::atomic<int> asleep { 0 };
+    // The caller is asleep, or about to sleep, until finished changes.
+    std::atomic<bool> callerAsleep { false };
     // Message thread only: a run was started and is not yet finished, and its tag.
     bool started = false;
     std::uint32_t startedTag = 0;

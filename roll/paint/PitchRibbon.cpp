@@ -667,9 +667,15 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
     const int entries = unselectedCount + (int) visibleSelected.size ();
     if (prebuiltEnvelopes.size () < (size_t) entries)
         prebuiltEnvelopes.resize ((size_t) entries);
-    for (auto& e : prebuiltEnvelopes)
-        e.count = 0, e.surveyed = e.lfoReady = e.shapeReady = e.recorded = false;
-    if (prebuiltEntries.empty () || paintWorkers == nullptr)
+    // Only this frame's entries are asked for theirs. Those built ahead are made ready by the
+    // thread that builds them, while it has them in hand; the rest here (prebuiltEntries rises).
+    const bool ahead = ! prebuiltEntries.empty () && paintWorkers != nullptr;
+    for (size_t i = 0, next = 0; i < (size_t) entries; ++i)
+        if (ahead && next < prebuiltEntries.size () && (size_t) prebuiltEntries[next] == i)
+            ++next;
+        else
+            prebuiltEnvelopes[i].unmake ();
+    if (! ahead)
     {
         recordAhead = false;
         return;
@@ -681,10 +687,9 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
     {
         prebuildPlaying = isPlaying.load ();
         prebuildGhostsHidden = AppSettings::instance ().hideGhostsDuringPlayback;
+        // Each chunk's queue is cleared by the thread that records into it.
         while (aheadQueues.size () < (size_t) chunks)
             aheadQueues.push_back (std::make_unique<FillQueue> ());
-        for (auto& q : aheadQueues)
-            q->clear ();
     }
     while (chunkScratch.size () < (size_t) chunks)
         chunkScratch.push_back (std::unique_ptr<RibbonScratch, ChunkScratchDeleter> (new RibbonScratch ()));
@@ -698,6 +703,8 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
             ~InUse () { chunkInUse = nullptr; }
         } inUse (*roll.chunkScratch[(size_t) chunk]);
         scratch ().opaqueRuns.clear ();
+        if (roll.recordAhead)
+            roll.aheadQueues[(size_t) chunk]->clear ();
         const size_t end = PaintWorkers::taperedBound (count, (int) parts, chunk + 1);
         // Each note, its LFOs and its curve tables lie apart in memory, and a fresh frame reads
         // them first here: they are asked for a few notes ahead, each in the step after the one
@@ -726,6 +733,7 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
                 }
             const int i = roll.prebuiltEntries[k];
             auto& e = roll.prebuiltEnvelopes[(size_t) i];
+            e.unmake ();
             try
             {
                 auto& s = scratch ();

@@ -1750,6 +1750,101 @@ bool RibbonRaster::sampleOneByOne (const RibbonCanvas& canvas, const float* xs, 
     return true;
 }
 
+#if defined(__GNUC__) && defined(__x86_64__)
+namespace
+{
+bool samplesAcrossOnThisMachine () noexcept
+{
+    __builtin_cpu_init ();
+    return __builtin_cpu_supports ("avx512f") != 0;
+}
+
+// Whether xs[0..count) never fall and are all numbers: then the walk's segment for a column is
+// the number of inner points left of its x, however it got there.
+bool risingNumbers (const float* xs, size_t count) noexcept
+{
+    bool rising = std::isfinite (xs[0]);
+    for (size_t k = 1; k < count; ++k)
+        rising &= xs[k - 1] <= xs[k] && std::isfinite (xs[k]);
+    return rising;
+}
+
+// The walk of RibbonRaster::sample sixteen columns at a time, for x that rise and a canvas of
+// positive scale. A lane's segment is the first lane's (found by the walk before) and the points
+// after it left of its x; the sixteen segments from the first lane's have their values worked out
+// together, as the walk's enter does, and each lane takes its own. A group whose columns span
+// more segments than that is walked a column at a time.
+[[gnu::target ("avx512f")]] void sampleColumnsAcross (const RibbonCanvas& canvas, const float* xs, const float* tops, const float* bottoms,
+                                                      size_t count, float dx, float dy, int firstX, int last, float* up, float* down) noexcept
+{
+    const float xFirst = xs[0], xLast = xs[count - 1], perPixelOne = 1.0f / canvas.scale;
+    const __m512 lo = _mm512_set1_ps (xFirst), hi = _mm512_set1_ps (xLast), zero = _mm512_setzero_ps (), one = _mm512_set1_ps (1.0f);
+    const __m512 perPixel = _mm512_set1_ps (perPixelOne), originX = _mm512_set1_ps (canvas.originX),
+                 originY = _mm512_set1_ps (canvas.originY), scale = _mm512_set1_ps (canvas.scale), shiftX = _mm512_set1_ps (dx),
+                 shiftY = _mm512_set1_ps (dy);
+    const __m512i lanes = _mm512_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), oneStep = _mm512_set1_epi32 (1);
+    const int lastSegment = (int) count - 2;
+    int s0 = 0; // no later than the segment of the group's first column
+    for (int k = 0; k <= last; k += 16)
+    {
+        const __m512i column = _mm512_add_epi32 (_mm512_set1_epi32 (k), lanes);
+        const __mmask16 used = _mm512_cmple_epi32_mask (column, _mm512_set1_epi32 (last));
+        const __m512 raw = _mm512_sub_ps (
+            _mm512_add_ps (_mm512_mul_ps (_mm512_maskz_cvtepi32_ps (used, _mm512_add_epi32 (column, _mm512_set1_epi32 (firstX))), perPixel),
+                           originX),
+            shiftX);
+        const __m512 x = _mm512_maskz_max_ps (used, lo, _mm512_maskz_min_ps (used, hi, raw));
+        __m512i ahead = _mm512_setzero_si512 ();
+        const int reach = juce::jmin (16, lastSegment - s0);
+        for (int m = 1; m <= reach; ++m)
+            ahead = _mm512_mask_add_epi32 (ahead, _mm512_mask_cmp_ps_mask (used, _mm512_set1_ps (xs[s0 + m]), x, _CMP_LT_OS), ahead, oneStep);
+        if (_mm512_mask_cmpeq_epi32_mask (used, ahead, _mm512_set1_epi32 (16)) != 0)
+        {
+            int segment = s0;
+            for (int c = k; c <= juce::jmin (k + 15, last); ++c)
+            {
+                const float columnX = (float) (firstX + c) * perPixelOne + canvas.originX - dx;
+                const float at = _mm_cvtss_f32 (_mm_max_ss (_mm_set_ss (xFirst), _mm_min_ss (_mm_set_ss (xLast), _mm_set_ss (columnX))));
+                while (segment < lastSegment && xs[segment + 1] < at)
+                    ++segment;
+                const float x0 = xs[segment], x1 = xs[segment + 1];
+                const float across = x1 > x0 ? 1.0f / (x1 - x0) : 0.0f;
+                const float f = _mm_cvtss_f32 (_mm_max_ss (_mm_setzero_ps (), _mm_min_ss (_mm_set_ss (1.0f), _mm_set_ss ((at - x0) * across))));
+                up[c] = (tops[segment] + (tops[segment + 1] - tops[segment]) * f + dy - canvas.originY) * canvas.scale;
+                down[c] = (bottoms[segment] + (bottoms[segment + 1] - bottoms[segment]) * f + dy - canvas.originY) * canvas.scale;
+            }
+            s0 = segment;
+            continue;
+        }
+        // Segments s0..s0 + 15, as many as there are.
+        const __mmask16 segments = _mm512_cmple_epi32_mask (_mm512_add_epi32 (_mm512_set1_epi32 (s0), lanes), _mm512_set1_epi32 (lastSegment));
+        const __m512 x0s = _mm512_maskz_loadu_ps (segments, xs + s0), x1s = _mm512_maskz_loadu_ps (segments, xs + s0 + 1);
+        const __m512 acrossS = _mm512_maskz_div_ps (_mm512_mask_cmp_ps_mask (segments, x1s, x0s, _CMP_GT_OS), one, _mm512_sub_ps (x1s, x0s));
+        const __m512 t0s = _mm512_maskz_loadu_ps (segments, tops + s0);
+        const __m512 tRises = _mm512_sub_ps (_mm512_maskz_loadu_ps (segments, tops + s0 + 1), t0s);
+        const __m512 b0s = _mm512_maskz_loadu_ps (segments, bottoms + s0);
+        const __m512 bRises = _mm512_sub_ps (_mm512_maskz_loadu_ps (segments, bottoms + s0 + 1), b0s);
+        const __m512 x0 = _mm512_maskz_permutexvar_ps (used, ahead, x0s), across = _mm512_maskz_permutexvar_ps (used, ahead, acrossS);
+        const __m512 f = _mm512_maskz_max_ps (used, zero, _mm512_maskz_min_ps (used, one, _mm512_mul_ps (_mm512_sub_ps (x, x0), across)));
+        const __m512 t0 = _mm512_maskz_permutexvar_ps (used, ahead, t0s), tRise = _mm512_maskz_permutexvar_ps (used, ahead, tRises);
+        const __m512 b0 = _mm512_maskz_permutexvar_ps (used, ahead, b0s), bRise = _mm512_maskz_permutexvar_ps (used, ahead, bRises);
+        _mm512_mask_storeu_ps (up + k, used,
+                               _mm512_mul_ps (_mm512_sub_ps (_mm512_add_ps (_mm512_add_ps (t0, _mm512_mul_ps (tRise, f)), shiftY), originY), scale));
+        _mm512_mask_storeu_ps (down + k, used,
+                               _mm512_mul_ps (_mm512_sub_ps (_mm512_add_ps (_mm512_add_ps (b0, _mm512_mul_ps (bRise, f)), shiftY), originY), scale));
+        // The last column's segment, the furthest on.
+        alignas (64) int steps[16];
+        _mm512_store_si512 (steps, ahead);
+        s0 += steps[juce::jmin (15, last - k)];
+    }
+}
+} // namespace
+
+std::atomic<bool> RibbonRaster::samplesAcross { samplesAcrossOnThisMachine () };
+#else
+std::atomic<bool> RibbonRaster::samplesAcross { false };
+#endif
+
 bool RibbonRaster::sample (const RibbonCanvas& canvas, const float* xs, const float* tops, const float* bottoms, size_t count,
                            float dx, float dy)
 {
@@ -1761,6 +1856,15 @@ bool RibbonRaster::sample (const RibbonCanvas& canvas, const float* xs, const fl
     // negative scale, is left to the plain walk).
     if (! (xFirst <= xLast))
         return sampleOneByOne (canvas, xs, tops, bottoms, count, dx, dy);
+ #if defined(__GNUC__) && defined(__x86_64__)
+    // The column's x rise too only on a canvas of positive scale, (k * perPixel rising with k).
+    if (samplesAcross.load (std::memory_order_relaxed) && canvas.scale > 0.0f && std::isfinite (1.0f / canvas.scale)
+        && risingNumbers (xs, count))
+    {
+        sampleColumnsAcross (canvas, xs, tops, bottoms, count, dx, dy, first, columns, upper.data (), lower.data ());
+        return true;
+    }
+ #endif
     // The walk of sampleOneByOne with its segment's values held in registers from one change of
     // segment to the next, not read again for every column, and its clamps in min and max:
     // maxss (lo, minss (hi, v)) is jlimit (lo, hi, v) for lo <= hi, a NaN v included.

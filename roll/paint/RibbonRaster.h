@@ -2,6 +2,7 @@
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <atomic>
 #include <cmath>
 #include <cstdint>
 #include <vector>
@@ -135,6 +136,10 @@ public:
         against). */
     bool sampleOneByOne (const RibbonCanvas& canvas, const float* xs, const float* tops, const float* bottoms, size_t count,
                          float dx = 0.0f, float dy = 0.0f);
+    /** Whether sample takes sixteen columns at a time with AVX-512 where the processor has it and
+        the envelope's x rise: on unless a test turns it off to compare the walk with it (the same
+        edges to the bit). Set: any thread, while nothing samples; read: any thread. */
+    static std::atomic<bool> samplesAcross;
 
     int firstColumn () const noexcept { return first; }
     float startColumnX () const noexcept { return startX; }

@@ -76,13 +76,22 @@ void expectCursorMatches (const PitchCurve& c, const std::vector<double>& times,
         if (! sameBits (expected, actual) && wrong++ < 3)
             ADD_FAILURE () << name << ": at t " << times[i] << " (query " << i << ") " << actual << " instead of " << expected;
     }
-    // The rest is read through the points and through their table, the same.
+    // The rest is read through the points and through their table, the same; a table's rising
+    // runs eight at a time where the processor can, and by the walk.
     PitchCurveTable table;
     table.build (c);
-    const PitchCurveTable* const ways[] = { nullptr, &table };
-    for (const PitchCurveTable* through : ways)
+    const PitchCurveTable* const ways[] = { nullptr, &table, &table };
+    const bool machineAcross = PitchCurveCursor::readsAcross.load ();
+    struct Restore
     {
-        const std::string how = name + (through != nullptr ? " (by its table)" : "");
+        bool across;
+        ~Restore () { PitchCurveCursor::readsAcross = across; }
+    } restore { machineAcross };
+    for (const PitchCurveTable* const& through : ways)
+    {
+        const bool walked = &through == &ways[2];
+        PitchCurveCursor::readsAcross = machineAcross && ! walked;
+        const std::string how = name + (through == nullptr ? "" : walked ? " (by its table, walked)" : " (by its table)");
         // Read in runs (one, a few, many at a time), in place, with single reads between them.
         PitchCurveCursor batch (c, through);
         std::vector<double> values = times;
@@ -271,8 +280,17 @@ TEST (NotePitchCursor, ReadsExactlyWhatTheNoteReads)
         { "too short", 0.00005, NoteData::noCurveOrigin, true, { lfoOver (0.3, 0.8, 40) } },
         { "NaN length", notANumber, NoteData::noCurveOrigin, true, {} },
     };
+    // Which curve each time reads found eight times at a time where the processor can, and one by one.
+    const bool machineAcross = PitchCurveCursor::readsAcross.load ();
+    struct Restore
+    {
+        bool across;
+        ~Restore () { PitchCurveCursor::readsAcross = across; }
+    } restore { machineAcross };
+    for (const bool across : { true, false })
     for (const auto& c : cases)
     {
+        PitchCurveCursor::readsAcross = across && machineAcross;
         NoteData note;
         note.start = 4.0;
         note.len = c.len;

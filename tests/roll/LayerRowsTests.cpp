@@ -1,4 +1,5 @@
 #include "roll/paint/LayerRows.h"
+#include "tests/roll/RollPaintAccess.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/roll/RollPattern.h"
 
@@ -300,6 +301,44 @@ TEST (LayerStrips, AFreshFrameWrittenInStripsThatBlendThemselvesEqualsOneStrip)
         EXPECT_EQ (f.other.visibleNotesFromThreads, 0) << c.name;
         EXPECT_EQ (f.other.layerBlendsInStrips, 0) << c.name;
         EXPECT_EQ (differingPixels (strips, one), 0) << c.name;
+    }
+}
+
+TEST (LayerStrips, TheFactsGatheredWithTheVisibleNotesAreThoseTheFrameAsksAfresh)
+{
+    // The threads that gather the visible notes also find what the frame's loops ask of each
+    // (by the note's place in the roll's notes); each entry must get its own note's.
+    const auto pattern = rollpattern::twelveNotePattern ();
+    auto ghosts = pattern;
+    for (size_t i = 0; i < ghosts.size (); i += 3)
+        ghosts[i].ghosted = true;
+    const struct
+    {
+        const char* name;
+        std::function<void (PianoRollEditor&)> change;
+    } cases[] = {
+        { "labelled", [] (PianoRollEditor&) {} },
+        { "clean", [] (PianoRollEditor& r) { r.cleanMode = true; } },
+        { "selected", [&] (PianoRollEditor& r) { r.selectedNoteIds = { r.getNotes ()[1].id, r.getNotes ()[5].id }; } },
+        { "ghosts", [&] (PianoRollEditor& r) {
+              r.cleanMode = true;
+              r.getSequence ().setNotes (ghosts);
+          } },
+    };
+    for (const auto& c : cases)
+    {
+        TwoRolls f;
+        f.roll.noteSpritesEnabled = true; // and some notes place pictures
+        test::paintRoll (f.roll, 1.0f);
+        c.change (f.roll);
+        for (const float zoom : { 2.6f, 2.0f, 2.2f }) // the second paint keeps the pictures the first took
+        {
+            f.roll.setView (0.0f, 44.0f, zoom, 4.0f);
+            test::paintRoll (f.roll, 1.0f);
+            const auto counts = RollPaintAccess::entryFactsAskedAfresh (f.roll);
+            EXPECT_GE (counts[0], 8) << c.name << " at zoom " << zoom;
+            EXPECT_EQ (counts[1], 0) << c.name << " at zoom " << zoom;
+        }
     }
 }
 

@@ -187,6 +187,41 @@ TEST (PaintWorkers, TasksStartedRunOnceWhileTheCallerGetsOnAndAreDoneByTheNextRu
     }
 }
 
+TEST (PaintWorkers, EveryThreadJoinsARunThatNeedsThemAllAwakeOrAsleep)
+{
+    // One task a thread, each waiting for all the others to begin: the run ends only if every
+    // thread was woken, whether the threads were still watching for a run or had gone to sleep.
+    for (const int threads : { 1, 2, 6, 14 })
+    {
+        PaintWorkers workers (threads);
+        struct Meeting
+        {
+            std::atomic<int> arrived { 0 };
+            std::atomic<int> timedOut { 0 };
+            int count = 0;
+        };
+        for (int round = 0; round < 24; ++round)
+        {
+            if (round % 3 == 2)
+                std::this_thread::sleep_for (std::chrono::milliseconds (3)); // long enough to fall asleep
+            Meeting meeting;
+            meeting.count = workers.threadCount ();
+            workers.run (meeting.count, [] (void* context, int) {
+                auto& m = *static_cast<Meeting*> (context);
+                m.arrived.fetch_add (1);
+                const auto until = std::chrono::steady_clock::now () + std::chrono::seconds (10);
+                while (m.arrived.load () < m.count)
+                    if (std::chrono::steady_clock::now () > until)
+                    {
+                        m.timedOut.fetch_add (1);
+                        return;
+                    }
+            }, &meeting);
+            ASSERT_EQ (meeting.timedOut.load (), 0) << threads << " threads, round " << round;
+        }
+    }
+}
+
 TEST (PaintWorkers, TaperedPartsCoverEveryItemOnceAndShrinkTowardTheEnd)
 {
     for (const size_t count : { (size_t) 0, (size_t) 1, (size_t) 7, (size_t) 64, (size_t) 2000, (size_t) 1000003 })

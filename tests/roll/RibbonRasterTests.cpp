@@ -417,6 +417,71 @@ TEST (RibbonRaster, SampledEdgesAreThoseOfThePlainWalk)
     EXPECT_GT (columns, 30000);
 }
 
+// Envelopes whose x rise (a point a column or more apart or several to a column, repeated x,
+// NaN and infinite edges, ends beyond the clip), on canvases of positive scale: the columns taken
+// sixteen at a time and the walk both give the plain walk's edges to the bit.
+TEST (RibbonRaster, RisingEnvelopesSampledEitherWayGiveThePlainWalksEdges)
+{
+    juce::Image image (juce::Image::ARGB, 200, 64, true, juce::SoftwareImageType ());
+    juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
+    const float special[] = { nan, inf, -inf, -0.0f, 1.0e30f };
+    const float scales[] = { 1.0f, 2.0f, 1.25f, 3.0f, 0.5f };
+    const bool machineAcross = RibbonRaster::samplesAcross.load ();
+    struct Restore
+    {
+        bool across;
+        ~Restore () { RibbonRaster::samplesAcross = across; }
+    } restore { machineAcross };
+    juce::Random random (73);
+    int compared = 0, columns = 0;
+    for (int round = 0; round < 2000; ++round)
+    {
+        RibbonCanvas canvas;
+        canvas.bits = &bits;
+        canvas.scale = scales[random.nextInt ((int) std::size (scales))];
+        canvas.originX = random.nextBool () ? 0.0f : random.nextFloat () * 20.0f - 10.0f;
+        canvas.originY = random.nextBool () ? 0.0f : random.nextFloat () * 20.0f - 10.0f;
+        canvas.clip = random.nextBool () ? juce::Rectangle<int> (0, 0, 200, 64) : juce::Rectangle<int> (7, 3, 150, 50);
+        const int count = 2 + random.nextInt (round % 3 == 0 ? 400 : 40);
+        const float step = random.nextBool () ? 0.05f + random.nextFloat () * 0.5f : 1.0f + random.nextFloat () * 4.0f;
+        std::vector<float> xs, tops, bottoms;
+        float x = random.nextFloat () * 60.0f - 30.0f;
+        for (int i = 0; i < count; ++i)
+        {
+            const int pick = random.nextInt (40);
+            x += pick == 0 ? 0.0f : step * random.nextFloat () * 2.0f;
+            const float y = random.nextFloat () * 70.0f - 5.0f;
+            xs.push_back (x);
+            tops.push_back (pick == 3 ? special[random.nextInt ((int) std::size (special))] : y);
+            bottoms.push_back (pick == 4 ? special[random.nextInt ((int) std::size (special))] : y + random.nextFloat () * 12.0f);
+        }
+        const bool shadow = random.nextBool ();
+        const float dx = shadow ? 2.5f : 0.0f, dy = shadow ? 2.5f : 0.0f;
+        RibbonRaster plain;
+        const bool plainInside = plain.sampleOneByOne (canvas, xs.data (), tops.data (), bottoms.data (), xs.size (), dx, dy);
+        for (const bool across : { true, false })
+        {
+            RibbonRaster::samplesAcross = across && machineAcross;
+            RibbonRaster fast;
+            const bool fastInside = fast.sample (canvas, xs.data (), tops.data (), bottoms.data (), xs.size (), dx, dy);
+            ASSERT_EQ (fastInside, plainInside) << "round " << round << (across ? ", across" : ", walk");
+            if (! plainInside)
+                continue;
+            ASSERT_EQ (fast.firstColumn (), plain.firstColumn ()) << "round " << round;
+            ASSERT_EQ (fast.columnCount (), plain.columnCount ()) << "round " << round;
+            const size_t sides = (size_t) plain.columnCount () + 1;
+            ASSERT_EQ (std::memcmp (fast.upper.data (), plain.upper.data (), sides * sizeof (float)), 0)
+                << "round " << round << (across ? ", across" : ", walk");
+            ASSERT_EQ (std::memcmp (fast.lower.data (), plain.lower.data (), sides * sizeof (float)), 0)
+                << "round " << round << (across ? ", across" : ", walk");
+            ++compared;
+            columns += plain.columnCount ();
+        }
+    }
+    EXPECT_GT (compared, 2000);
+    EXPECT_GT (columns, 100000);
+}
+
 // A wide ribbon that swings across the rows, with a band along its upper edge and broken sides
 // and one that leaves it at a single column, recorded and written in strips of every height, gives the pixels of the fill written at once.
 TEST (RibbonRaster, RecordedFillsWrittenInStripsEqualTheFillWrittenAtOnce)

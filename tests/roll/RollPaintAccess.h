@@ -23,6 +23,36 @@ struct RollPaintAccess
             keys.push_back (key);
         return std::make_tuple (keys, roll.noteSpritePixels, roll.noteSpriteUse, roll.noteSpriteKeyPaint);
     }
+    // Of the frame's entries, when their facts came with the visible notes: how many, and how
+    // many differ from what the roll finds asking afresh (the label box, the width profile,
+    // whether a picture may be had, whether the note draws only into the canvas and whether it
+    // may be built ahead).
+    static std::array<int, 2> entryFactsAskedAfresh (const PianoRollEditor& roll)
+    {
+        std::array<int, 2> counts {};
+        if (! roll.visibleFactsTaken)
+            return counts;
+        const int unselected = (int) roll.visibleUnselected.size ();
+        const int entries = unselected + (int) roll.visibleSelected.size ();
+        for (int i = 0; i < entries; ++i)
+        {
+            const bool selected = i >= unselected;
+            const auto& n = selected ? *roll.visibleSelected[(size_t) (i - unselected)] : *roll.visibleUnselected[(size_t) i];
+            const auto box = roll.cleanMode ? juce::Rectangle<int> () : roll.noteLabelBox (n, 0.0f);
+            const bool width = NoteWidthSampler (n, roll.getLanes ()).isActive ();
+            const bool places = ! selected && roll.entryPlacesSprite[(size_t) i] != 0;
+            const bool prebuildable = ! n.PP.empty () && ! n.hasChop && n.exprCol == 0 && (selected || ! places);
+            const auto fact = roll.entryPrebuildableFact[(size_t) i];
+            bool same = roll.entryLabelBoxes[(size_t) i] == box && (roll.entryWidthActive[(size_t) i] != 0) == width
+                        && (roll.entryDeferredFact[(size_t) i] != 0) == roll.drawsOnlyIntoCanvas (n, selected, box, width, places)
+                        && fact == (prebuildable ? (n.ghosted ? 2 : 1) : 0);
+            if (! selected)
+                same = same && (roll.entrySpriteEligible[(size_t) i] != 0) == roll.noteSpriteEligibleWhenStill (n);
+            ++counts[0];
+            counts[1] += same ? 0 : 1;
+        }
+        return counts;
+    }
     // Of the entries whose fills the painting threads recorded ahead: how many, how many with
     // rows hidden, and how many whose fills were told other rows than the map hides of them.
     static std::array<int, 3> recordedFillsToldWhatIsHidden (const PianoRollEditor& roll)
