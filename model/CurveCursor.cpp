@@ -128,6 +128,48 @@ bool readsAcrossOnThisMachine() noexcept
     return true;
 }
 
+// Eight reads of a table's readNear at once, at points p..p + 7 (p >= 1, and a point after the
+// last): when each time lies inside the curve, in the segment ending at its point or the one
+// after, and that segment is level or straight, its value worked out as TableReads does.
+// Otherwise false, and nothing read: they are read one by one.
+[[gnu::target ("avx512f")]] bool readEightNear (const TableReads& reads, double first, double last, const double* times, std::size_t p,
+                                                double* values) noexcept
+{
+    const double* const T = reads.T;
+    const double* const V = reads.V;
+    const __m512d t = _mm512_loadu_pd (times);
+    const __m512d early = _mm512_loadu_pd (T + p - 1), own = _mm512_loadu_pd (T + p), late = _mm512_loadu_pd (T + p + 1);
+    // Past its own point the segment is the one after it.
+    const __mmask8 on = _mm512_cmp_pd_mask (own, t, _CMP_LE_OQ);
+    const __m512d before = _mm512_mask_blend_pd (on, early, own), after = _mm512_mask_blend_pd (on, own, late);
+    const __mmask8 inside = _mm512_cmp_pd_mask (t, _mm512_set1_pd (first), _CMP_GT_OQ) & _mm512_cmp_pd_mask (t, _mm512_set1_pd (last), _CMP_LT_OQ)
+                            & _mm512_cmp_pd_mask (before, t, _CMP_LE_OQ) & _mm512_cmp_pd_mask (t, after, _CMP_LT_OQ);
+
+    if (inside != 0xFF)
+        return false;
+
+    unsigned ownStraight = 0, lateStraight = 0;
+
+    for (std::size_t m = 0; m < 8; ++m)
+    {
+        ownStraight |= (reads.straight[p + m] != 0 ? 1u : 0u) << m;
+        lateStraight |= (reads.straight[p + m + 1] != 0 ? 1u : 0u) << m;
+    }
+
+    const auto straight = (__mmask8) ((on & lateStraight) | (~on & ownStraight));
+    const __m512d dt = _mm512_sub_pd (after, before);
+    const __mmask8 level = _mm512_cmp_pd_mask (dt, _mm512_set1_pd (1e-4), _CMP_LT_OQ);
+
+    if ((level | straight) != 0xFF)
+        return false;
+
+    const __m512d from = _mm512_mask_blend_pd (on, _mm512_loadu_pd (V + p - 1), _mm512_loadu_pd (V + p));
+    const __m512d to = _mm512_mask_blend_pd (on, _mm512_loadu_pd (V + p), _mm512_loadu_pd (V + p + 1));
+    const __m512d along = _mm512_add_pd (from, _mm512_mul_pd (_mm512_sub_pd (to, from), _mm512_div_pd (_mm512_sub_pd (t, before), dt)));
+    _mm512_storeu_pd (values, _mm512_mask_blend_pd (level, along, from));
+    return true;
+}
+
 // NotePitchCursor::runEnd eight positions at a time, for at most eight LFOs: each lane takes the
 // first LFO whose span holds its position and that has points, as curveAt does.
 [[gnu::target ("avx512f")]] std::size_t runEndAcross (const std::vector<PitchLfo>& lfos, const double* positions, std::size_t from,
@@ -423,9 +465,7 @@ template <typename Reads>
 void PitchCurveCursor::readNear (const Reads& reads, const double* times, const std::size_t* near, double* values, std::size_t n) noexcept
 {
     const double first = reads.time (0), last = reads.time (count - 1);
-
-    for (std::size_t i = 0; i < n; ++i)
-    {
+    auto readOne = [&] (std::size_t i) {
         const double t = times[i];
         const std::size_t point = near[i];
 
@@ -437,12 +477,34 @@ void PitchCurveCursor::readNear (const Reads& reads, const double* times, const 
             if (reads.time (u - 1) <= t && t < reads.time (u))
             {
                 values[i] = reads.valueIn (u, t);
-                continue;
+                return;
             }
         }
 
         values[i] = valueNear (t, point);
-    }
+    };
+    std::size_t i = 0;
+
+#if defined(__GNUC__) && defined(__x86_64__)
+    // Eight points in a row at a time (a curve's own points read one after another).
+    if constexpr (std::is_same_v<Reads, TableReads>)
+        if (n >= 8 && readsAcross.load (std::memory_order_relaxed))
+            for (; i + 8 <= n; i += 8)
+            {
+                const std::size_t p = near[i];
+                bool row = p >= 1 && p + 8 < count;
+
+                for (std::size_t m = 1; m < 8 && row; ++m)
+                    row = near[i + m] == p + m;
+
+                if (! row || ! readEightNear (reads, first, last, times + i, p, values + i))
+                    for (std::size_t k = i; k < i + 8; ++k)
+                        readOne (k);
+            }
+#endif
+
+    for (; i < n; ++i)
+        readOne (i);
 }
 
 void PitchCurveCursor::valuesAt (const double* times, double* values, std::size_t n) noexcept

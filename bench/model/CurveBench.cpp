@@ -188,6 +188,35 @@ void BM_NoteOffsetsAtSamplesByTables (benchmark::State& state)
     state.SetItemsProcessed (state.iterations () * state.range (0) * 130);
 }
 
+// Every point's own time, each curve's read in one go near its points through the note's
+// tables, as the roll adds a drawn note's points to its samples.
+void BM_NoteOffsetsNearEveryPointByTables (benchmark::State& state)
+{
+    const auto notes = bentNotes ((size_t) state.range (0));
+    std::vector<NotePitchTables> tables (notes.size ());
+    for (size_t i = 0; i < notes.size (); ++i)
+        tables[i].build (notes[i]);
+    std::vector<double> beats;
+    std::vector<size_t> points;
+    for (auto _ : state)
+        for (size_t i = 0; i < notes.size (); ++i)
+        {
+            const auto& note = notes[i];
+            NotePitchCursor cursor (note, &tables[i]);
+            for (int curve = -1; curve < (int) note.LFO.size (); ++curve)
+            {
+                const auto& curvePoints = curve < 0 ? note.PP : note.LFO[(size_t) curve].GP;
+                beats.clear ();
+                points.clear ();
+                for (size_t k = 0; k < curvePoints.size (); ++k)
+                    beats.push_back (note.start + curvePoints[k].t * note.len), points.push_back (k);
+                cursor.offsetsAtBeatsNear (beats.data (), curve, points.data (), beats.data (), beats.size ());
+                benchmark::DoNotOptimize (beats.data ());
+            }
+        }
+    state.SetItemsProcessed (state.iterations () * state.range (0) * 171);
+}
+
 void BM_NoteOffsetsAtPoints (benchmark::State& state)
 {
     const auto notes = bentNotes ((size_t) state.range (0));
@@ -245,6 +274,7 @@ BENCHMARK (BM_NoteOffsetsAtEverySecondPoint)->ArgsProduct ({ { 20, 2000 }, { 0, 
 // Arguments: notes (20 stay in the cache, 2,000 do not).
 BENCHMARK (BM_NoteOffsetsAtSamples)->Arg (20)->Arg (2000);
 BENCHMARK (BM_NoteOffsetsAtSamplesByTables)->Arg (20)->Arg (2000);
+BENCHMARK (BM_NoteOffsetsNearEveryPointByTables)->Arg (20)->Arg (2000);
 BENCHMARK (BM_NoteOffsetsAtPoints)->Arg (20)->Arg (2000);
 
 BENCHMARK (BM_PitchCurveRisingFromScratch)->ArgsProduct ({ { 50, 500, 24000 }, { 0, 1 } });

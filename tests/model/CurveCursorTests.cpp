@@ -136,6 +136,10 @@ void expectCursorMatches (const PitchCurve& c, const std::vector<double>& times,
                 nearTimes.push_back (t), nearPoints.push_back (k);
         for (size_t i = 0; i < times.size (); ++i)
             nearTimes.push_back (times[i]), nearPoints.push_back (i % 3 == 0 ? ~(size_t) 0 : i % (c.size () + 2));
+        // And every point's own time in a row, then just before and just after each.
+        for (const auto next : { 0.0, -inf, inf })
+            for (size_t k = 0; k < c.size (); ++k)
+                nearTimes.push_back (next == 0.0 ? c[k].t : std::nextafter (c[k].t, next)), nearPoints.push_back (k);
         for (size_t run : { nearTimes.size (), (size_t) 5 })
         {
             PitchCurveCursor many (c, through);
