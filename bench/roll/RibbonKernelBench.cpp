@@ -4,9 +4,12 @@
 
 #include <algorithm>
 #include <array>
+#include <chrono>
 #include <cmath>
 #include <cstdint>
+#include <iterator>
 #include <string>
+#include <utility>
 
 using namespace quirkstave;
 
@@ -195,3 +198,43 @@ void writeRecordedFrame (benchmark::State& state)
 } // namespace
 
 BENCHMARK (writeRecordedFrame)->ArgNames ({ "scale", "strips" })->ArgsProduct ({ { 1, 2 }, { 1, 16 } })->Unit (benchmark::kMillisecond);
+
+namespace
+{
+// The recorded frame written by one thread with each fill kernel this processor runs in turn,
+// frame by frame, each kernel's mean time a counter (ms): on a loaded machine, kernels are
+// compared only so, under the same load.
+void writeRecordedFrameEachKernel (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    RecordedFrame frame ((float) state.range (0));
+    const int strips = (int) state.range (1);
+    std::vector<int> bounds;
+    frame.queue.splitRows (0, frame.image.getHeight (), strips, bounds);
+    const std::pair<FillKernel, const char*> kernels[] = { { FillKernel::sse2, "sse2_ms" }, { FillKernel::avx2, "avx2_ms" },
+                                                           { FillKernel::avx512, "avx512_ms" } };
+    double total[std::size (kernels)] {};
+    for (auto _ : state)
+        for (size_t k = 0; k < std::size (kernels); ++k)
+            if (fillKernelRuns (kernels[k].first))
+            {
+                chooseFillKernel (kernels[k].first);
+                frame.image.clear (frame.image.getBounds ());
+                const auto start = std::chrono::steady_clock::now ();
+                for (int s = 0; s < strips; ++s)
+                    frame.queue.writeRows (bounds[(size_t) s], bounds[(size_t) s + 1]);
+                benchmark::ClobberMemory ();
+                total[k] += std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now () - start).count ();
+            }
+    chooseWidestFillKernel ();
+    for (size_t k = 0; k < std::size (kernels); ++k)
+        if (fillKernelRuns (kernels[k].first))
+            state.counters[kernels[k].second] = total[k] / (double) state.iterations ();
+}
+} // namespace
+
+BENCHMARK (writeRecordedFrameEachKernel)
+    ->ArgNames ({ "scale", "strips" })
+    ->ArgsProduct ({ { 1, 2 }, { 1, 16 } })
+    ->Unit (benchmark::kMillisecond)
+    ->MinTime (2.0);

@@ -241,10 +241,18 @@ bool discsAcrossOnThisMachine () noexcept
 #endif
 }
 
-// Asks for a range of memory ahead of its use; it reads nothing, so any address will do.
+// Asks for a range of memory ahead of its use. The processor drops a prefetch into a page it has
+// not mapped lately, so a byte of each page the range touches is read first: the range must be
+// memory the caller may read.
 void prefetchRange (const void* data, size_t bytes) noexcept
 {
+    if (bytes == 0)
+        return;
     const char* from = static_cast<const char*> (data);
+    constexpr std::uintptr_t page = 4096;
+    const auto start = reinterpret_cast<std::uintptr_t> (from);
+    for (std::uintptr_t at = start; at < start + bytes; at = (at | (page - 1)) + 1)
+        (void) *reinterpret_cast<const volatile char*> (at);
     for (size_t offset = 0; offset < bytes; offset += 64)
         __builtin_prefetch (from + offset);
 }

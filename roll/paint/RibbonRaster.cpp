@@ -1250,9 +1250,10 @@ __attribute__ ((target (widerTarget), optimize ("fp-contract=off"))) void
     Walk walk;
     if (! startWalk (walk, column, stride, n, start, end, clipTop, clipBottom))
         return;
-    // The opaque rows are scattered at 32-bit offsets from the walk's row.
+    // The opaque rows are scattered at 32-bit offsets from the walk's row; an image too big for
+    // them is walked a row a step (not by the two-row kernel, which would then be left out of line).
     if ((size_t) clipBottom * stride + 4 * stride > (size_t) std::numeric_limits<int>::max ())
-        return wide::layerRows (column, stride, n, start, end, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
+        return four::layerRows (column, stride, n, start, end, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
     const Floats16 a = all (layer.a), b = all (layer.b), c = all (layer.c), d = all (layer.d);
     const Floats16 upperSteep = all (layer.upperSteep), lowerSteep = all (layer.lowerSteep);
     const Ints16 upperEnd = all (layer.upperEnd), lowerStart = all (layer.lowerStart);
