@@ -1243,7 +1243,7 @@ widerInline Ints16 coloursAt (const BandColours& colours, Floats16 y, Lanes lane
 }
 
 template <typename Colours>
-__attribute__ ((target (widerTarget), optimize ("fp-contract=off"))) void
+__attribute__ ((target (widerTarget))) void
     layerRows (juce::uint8* column, size_t stride, int n, Ints start, Ints end, int clipTop, int clipBottom, const Layer& layer,
                const RowMask& mask, Floats h, Ints whole, bool wholeOpaque, const Colours& colours) noexcept
 {
@@ -1615,7 +1615,7 @@ __attribute__ ((target ("avx2"), flatten)) void fillFourWide (const RibbonCanvas
  #pragma GCC diagnostic push
  #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 template <typename Shade>
-__attribute__ ((target (widerTarget), optimize ("fp-contract=off"), flatten)) void
+__attribute__ ((target (widerTarget), flatten)) void
     fillFourWider (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& shade, const Cover* coveredBy,
                    const RibbonRaster::Overlay* overlays, int overlayCount)
 {
