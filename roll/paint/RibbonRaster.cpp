@@ -1,4 +1,5 @@
 #include "roll/paint/RibbonRaster.h"
+#include "model/WideVectors.h"
 #include "roll/paint/PixelBlend.h"
 
 #include <algorithm>
@@ -1676,8 +1677,7 @@ bool fillKernelRuns (FillKernel kernel) noexcept
     }();
     static const bool avx512 = [] {
         __builtin_cpu_init ();
-        return avx2 && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512bw") && __builtin_cpu_supports ("avx512dq")
-               && __builtin_cpu_supports ("avx512vl");
+        return avx2 && wideVectorsPay ();
     }();
     return kernel == FillKernel::sse2 || (kernel == FillKernel::avx2 && avx2) || (kernel == FillKernel::avx512 && avx512);
 #else
@@ -1754,11 +1754,7 @@ bool RibbonRaster::sampleOneByOne (const RibbonCanvas& canvas, const float* xs, 
 #if defined(__GNUC__) && defined(__x86_64__)
 namespace
 {
-bool samplesAcrossOnThisMachine () noexcept
-{
-    __builtin_cpu_init ();
-    return __builtin_cpu_supports ("avx512f") != 0;
-}
+bool samplesAcrossOnThisMachine () noexcept { return wideVectorsPay (); }
 
 // Whether xs[0..count) never fall and are all numbers: then the walk's segment for a column is
 // the number of inner points left of its x, however it got there.
