@@ -97,10 +97,11 @@ bool spinWhile (const std::atomic<Word>& word, Word value, std::chrono::nanoseco
             return false;
     }
 }
-// Long enough to bridge the message thread's work between two hand-outs, short enough that
-// threads left with nothing give their cores back soon; the caller, waiting for the last tasks
-// of a run it took part in, watches longer.
-constexpr std::chrono::microseconds workerSpin { 100 }, callerSpin { 200 };
+// About what a sleep and a wake cost here: watching longer bridges few more of the message
+// thread's gaps between hand-outs and takes cores from whatever else runs (under load, 300 us
+// cost a tenth more processor time a frame and lost more than it won). The caller waits for the
+// last tasks of a run it took part in, on the frame's path, and alone: it watches longer.
+constexpr std::chrono::microseconds workerSpin { 50 }, callerSpin { 200 };
 } // namespace
 
 void PaintWorkers::startThread (std::vector<std::thread>& into, PaintWorkers& workers)
