@@ -248,13 +248,12 @@ void prefetchRange (const void* data, size_t bytes) noexcept
 {
     if (bytes == 0)
         return;
-    const char* from = static_cast<const char*> (data);
-    constexpr std::uintptr_t page = 4096;
-    const auto start = reinterpret_cast<std::uintptr_t> (from);
-    for (std::uintptr_t at = start; at < start + bytes; at = (at | (page - 1)) + 1)
+    constexpr std::uintptr_t page = 4096, line = 64;
+    const auto start = reinterpret_cast<std::uintptr_t> (data), end = start + bytes;
+    for (std::uintptr_t at = start; at < end; at = (at | (page - 1)) + 1)
         (void) *reinterpret_cast<const volatile char*> (at);
-    for (size_t offset = 0; offset < bytes; offset += 64)
-        __builtin_prefetch (from + offset);
+    for (std::uintptr_t at = start & ~(line - 1); at < end; at += line)
+        __builtin_prefetch (reinterpret_cast<const void*> (at));
 }
 
 void prefetchTable (const PitchCurveTable& table) noexcept
@@ -264,6 +263,15 @@ void prefetchTable (const PitchCurveTable& table) noexcept
     prefetchRange (table.times.data (), points * sizeof (double));
     prefetchRange (table.values.data (), points * sizeof (double));
     prefetchRange (table.straight.data (), points);
+}
+
+// A curve's first and last points, which its reads before and after it take from the points.
+void prefetchEnds (const std::vector<PitchPoint>& points) noexcept
+{
+    if (points.empty ())
+        return;
+    prefetchRange (&points.front (), sizeof (PitchPoint));
+    prefetchRange (&points.back (), sizeof (PitchPoint));
 }
 
 // Counts the prebuild runs, so a thread can keep what holds for a whole run.
@@ -714,9 +722,9 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
         if (roll.recordAhead)
             roll.aheadQueues[(size_t) chunk]->clear ();
         const size_t end = PaintWorkers::taperedBound (count, (int) parts, chunk + 1);
-        // Each note, its LFOs and its curve tables lie apart in memory, and a fresh frame reads
-        // them first here: they are asked for a few notes ahead, each in the step after the one
-        // that asked for where it lies.
+        // Each note, its LFOs, its curves' end points and its curve tables lie apart in memory,
+        // and a fresh frame reads them first here: they are asked for a few notes ahead, each in
+        // the step after the one that asked for where it lies.
         auto noteAt = [&roll] (size_t entry) -> const NoteData& {
             const int i = roll.prebuiltEntries[entry];
             return i >= roll.prebuildUnselected ? *roll.visibleSelected[(size_t) (i - roll.prebuildUnselected)] : *roll.visibleUnselected[(size_t) i];
@@ -729,16 +737,22 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
             {
                 const auto& later = noteAt (k + 2);
                 prefetchRange (later.LFO.data (), later.LFO.size () * sizeof (PitchLfo));
+                prefetchEnds (later.PP);
                 if (const auto* tables = roll.tablesOf (later))
                     prefetchRange (tables, sizeof (NotePitchTables));
             }
             if (k + 1 < end)
-                if (const auto* next = roll.tablesOf (noteAt (k + 1)))
+            {
+                const auto& next = noteAt (k + 1);
+                for (const auto& lfo : next.LFO)
+                    prefetchEnds (lfo.GP);
+                if (const auto* tables = roll.tablesOf (next))
                 {
-                    prefetchTable (next->pitch);
-                    for (const auto& table : next->lfos)
+                    prefetchTable (tables->pitch);
+                    for (const auto& table : tables->lfos)
                         prefetchTable (table);
                 }
+            }
             const int i = roll.prebuiltEntries[k];
             auto& e = roll.prebuiltEnvelopes[(size_t) i];
             e.unmake ();
