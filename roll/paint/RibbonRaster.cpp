@@ -1168,8 +1168,8 @@ __attribute__ ((target ("avx2"))) void layerRows (juce::uint8* column, size_t st
 // Where the processor has AVX-512 (F, BW, DQ, VL), a walk takes four rows a step: each 128-bit
 // quarter is the four columns at a row, and the lanes that write are a mask, so a walk's last
 // rows (fewer than four) are a step with the rest masked off. Fused multiply-adds would round
-// differently, so none are formed. (GCC 12 takes the undefined registers its AVX-512 intrinsics
-// start from for uninitialised values.)
+// differently: this file is compiled without contraction (roll/CMakeLists.txt). (GCC 12 takes the
+// undefined registers its AVX-512 intrinsics start from for uninitialised values.)
  #pragma GCC diagnostic push
  #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
  #define widerTarget "avx2,avx512f,avx512bw,avx512dq,avx512vl"
