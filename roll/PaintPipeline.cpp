@@ -112,6 +112,9 @@ void PianoRollEditor::paint (juce::Graphics& g)
     markPaintStage ("prep (background, scroll clamp)");
 
     runStages (g);
+    // The threads would otherwise watch for a hand-out that waits for the next frame.
+    if (paintWorkers != nullptr)
+        paintWorkers->rest ();
 
     // End of paint.
     if (fullFrame)

@@ -82,7 +82,8 @@ inline void pause () noexcept
 // of a frame come close together: a thread that stays awake between them joins the next at once,
 // and spares the one handing it out a wake.
 template <typename Word>
-bool spinWhile (const std::atomic<Word>& word, Word value, std::chrono::nanoseconds spinFor) noexcept
+bool spinWhile (const std::atomic<Word>& word, Word value, std::chrono::nanoseconds spinFor,
+                const std::atomic<bool>* giveUp = nullptr) noexcept
 {
     const auto until = std::chrono::steady_clock::now () + spinFor;
     for (;;)
@@ -93,7 +94,7 @@ bool spinWhile (const std::atomic<Word>& word, Word value, std::chrono::nanoseco
                 return true;
             pause ();
         }
-        if (std::chrono::steady_clock::now () >= until)
+        if (std::chrono::steady_clock::now () >= until || (giveUp != nullptr && giveUp->load (std::memory_order_relaxed)))
             return false;
     }
 }
@@ -109,7 +110,9 @@ void PaintWorkers::startThread (std::vector<std::thread>& into, PaintWorkers& wo
     into.emplace_back ([&workers] { workers.work (); });
 }
 
-PaintWorkers::PaintWorkers (int count, StartThread start)
+PaintWorkers::PaintWorkers (int count, StartThread start) : PaintWorkers (count, start, workerSpin) {}
+
+PaintWorkers::PaintWorkers (int count, StartThread start, std::chrono::microseconds watch) : watchForNext (watch)
 {
     // A host may limit its threads: painting then shares out over fewer, or runs on the caller.
     try
@@ -208,6 +211,7 @@ void PaintWorkers::startRun (int count, Task task, void* context)
     currentContext.store (context, std::memory_order_relaxed);
     done.store (0, std::memory_order_relaxed);
     claims.store (claimWord (tag, count, 0), std::memory_order_release);
+    resting.store (false, std::memory_order_relaxed);
     generation.fetch_add (1, std::memory_order_seq_cst);
     if (asleep.load (std::memory_order_seq_cst) > 0)
         wakeSome (generation, wakesEach);
@@ -236,6 +240,8 @@ void PaintWorkers::finishRun ()
     }
 }
 
+void PaintWorkers::rest () noexcept { resting.store (true, std::memory_order_relaxed); }
+
 void PaintWorkers::skipRuns (std::uint32_t runs) noexcept
 {
     finishRun ();
@@ -252,7 +258,7 @@ void PaintWorkers::work ()
     for (;;)
     {
         auto now = generation.load (std::memory_order_acquire);
-        if (now == seen && spinWhile (generation, seen, workerSpin))
+        if (now == seen && spinWhile (generation, seen, std::chrono::nanoseconds (watchForNext), &resting))
             now = generation.load (std::memory_order_acquire);
         if (now == seen)
         {

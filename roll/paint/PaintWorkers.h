@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <chrono>
 #include <condition_variable>
 #include <cstddef>
 #include <cstdint>
@@ -27,6 +28,9 @@ public:
         system refuses are done without: the workers keep those that started, perhaps none.
         Message thread. */
     explicit PaintWorkers (int threads, StartThread start = startThread);
+    /** As above, with the time a thread done with a run watches for the next before it sleeps
+        (the default suits the hand-outs of one frame). Message thread. */
+    PaintWorkers (int threads, StartThread start, std::chrono::microseconds watchForNext);
     /** Stops and joins the threads. Message thread, not during a run. */
     ~PaintWorkers ();
 
@@ -44,6 +48,11 @@ public:
     void startRun (int count, Task task, void* context);
     /** Waits for the tasks started by startRun (taking part in them); nothing when none are. Message thread. */
     void finishRun ();
+    /** No hand-out follows soon (a frame is painted): the threads done with their tasks sleep at
+        once instead of watching for the next; the next run wakes them. Message thread. */
+    void rest () noexcept;
+    /** Threads asleep now, for tests. Any thread. */
+    int threadsAsleep () const noexcept { return asleep.load (std::memory_order_acquire); }
 
     /** Worker threads for this machine: all its cores but the caller's and one left for audio, at
         most maxThreadsForMachine. Any thread. */
@@ -94,6 +103,10 @@ private:
     // The caller is asleep, or about to sleep, until finished changes: written by the message
     // thread, read by the thread that finishes a run's last task.
     std::atomic<bool> callerAsleep { false };
+    // Set by the message thread when a frame's hand-outs are over, cleared by the next run; the
+    // threads watching for a run stop watching when it is set.
+    std::atomic<bool> resting { false };
+    std::chrono::microseconds watchForNext;
     // Message thread only: a run was started and is not yet finished, and its tag.
     bool started = false;
     std::uint32_t startedTag = 0;

@@ -222,6 +222,36 @@ TEST (PaintWorkers, EveryThreadJoinsARunThatNeedsThemAllAwakeOrAsleep)
     }
 }
 
+TEST (PaintWorkers, ThreadsDoneWithARunFallAsleepSoonAndAtOnceWhenTheFrameRests)
+{
+    // A thread that kept watching for the next run would hold a core while the roll is idle.
+    auto allAsleepWithin = [] (const PaintWorkers& workers, int threads, std::chrono::milliseconds limit) {
+        const auto until = std::chrono::steady_clock::now () + limit;
+        while (workers.threadsAsleep () < threads)
+        {
+            if (std::chrono::steady_clock::now () > until)
+                return false;
+            std::this_thread::sleep_for (std::chrono::microseconds (200));
+        }
+        return true;
+    };
+    constexpr int threads = 4;
+    for (const bool rest : { false, true })
+    {
+        // Told to rest, threads that would watch for an hour sleep too.
+        const auto watch = rest ? std::chrono::microseconds (std::chrono::hours (1)) : std::chrono::microseconds (50);
+        PaintWorkers workers (threads, PaintWorkers::startThread, watch);
+        for (int round = 0; round < 3; ++round)
+        {
+            Tally tally (64);
+            workers.run (64, countRun, &tally);
+            if (rest)
+                workers.rest ();
+            EXPECT_TRUE (allAsleepWithin (workers, threads, std::chrono::seconds (5))) << (rest ? "resting" : "watching") << ", round " << round;
+        }
+    }
+}
+
 TEST (PaintWorkers, TaperedPartsCoverEveryItemOnceAndShrinkTowardTheEnd)
 {
     for (const size_t count : { (size_t) 0, (size_t) 1, (size_t) 7, (size_t) 64, (size_t) 2000, (size_t) 1000003 })
