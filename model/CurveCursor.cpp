@@ -2,6 +2,7 @@
 
 #include "model/CurveMath.h"
 #include "model/NoteData.h"
+#include "model/WideVectors.h"
 #include "model/detail/CurveTemplates.h"
 
 #include <algorithm>
@@ -60,11 +61,7 @@ struct TableReads
 };
 
 #if defined(__GNUC__) && defined(__x86_64__)
-bool readsAcrossOnThisMachine() noexcept
-{
-    __builtin_cpu_init();
-    return __builtin_cpu_supports ("avx512f") != 0;
-}
+bool readsAcrossOnThisMachine() noexcept { return wideVectorsPay (); }
 
 // at[ahead[k]] in lane k, for ahead below 16; what lies beyond low and high (at's lanes 0..7 and
 // 8..15 that exist) is not read.

@@ -137,8 +137,8 @@ int PaintWorkers::threadsForMachine () noexcept
 {
     // Asked once: the library reads the system's files for it, a long wait at every paint. One core
     // besides the caller's is left free, so that an audio thread the system gave no real-time
-    // priority still finds one while a fresh frame keeps the rest busy; past sixteen threads the
-    // strips of a 1080-row frame get too thin to pay for their hand-outs.
+    // priority still finds one while a fresh frame keeps the rest busy. Sixteen threads at most:
+    // no larger machine has been measured.
     static const int threads = std::clamp ((int) std::thread::hardware_concurrency () - 2, 0, maxThreadsForMachine);
     return threads;
 }

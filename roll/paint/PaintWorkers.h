@@ -48,6 +48,7 @@ public:
     /** Worker threads for this machine: all its cores but the caller's and one left for audio, at
         most maxThreadsForMachine. Any thread. */
     static int threadsForMachine () noexcept;
+    /** The most worker threads threadsForMachine gives. Any thread. */
     static constexpr int maxThreadsForMachine = 15;
 
     /** Where part part of parts begins when count items are shared out in parts that shrink
@@ -69,7 +70,7 @@ private:
     // nothing of a later one, and reads the task and its context only once it holds a claim
     // (until the run's last task is done, nothing changes them).
     void drain (std::uint32_t tag) noexcept;
-    // Whether the run tagged tag has tasks nobody has claimed yet.
+    // Whether the run tagged tag has tasks nobody has claimed yet. Any of the threads.
     bool tasksLeft (std::uint32_t tag) const noexcept;
 
     std::vector<std::thread> threads;
@@ -87,9 +88,11 @@ private:
     // The tag of the last run whose tasks are all done, set by the thread finishing its last; the
     // message thread sleeps on it.
     std::atomic<std::uint32_t> finished { 0 };
-    // Threads asleep, or about to sleep, until generation changes.
+    // Threads asleep, or about to sleep, until generation changes: counted by the threads, read by
+    // whoever hands a run out or wakes more threads for it.
     std::atomic<int> asleep { 0 };
-    // The caller is asleep, or about to sleep, until finished changes.
+    // The caller is asleep, or about to sleep, until finished changes: written by the message
+    // thread, read by the thread that finishes a run's last task.
     std::atomic<bool> callerAsleep { false };
     // Message thread only: a run was started and is not yet finished, and its tag.
     bool started = false;

@@ -1,5 +1,6 @@
 #include "appearance/Theme.h"
 #include "model/CurveCursor.h"
+#include "model/WideVectors.h"
 #include "roll/NoteDesign.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollTheme.h"
@@ -234,8 +235,7 @@ bool widestDiscsOnThisMachine () noexcept
 bool discsAcrossOnThisMachine () noexcept
 {
 #if QUIRKSTAVE_WIDE_DISCS
-    __builtin_cpu_init ();
-    return __builtin_cpu_supports ("avx512f");
+    return wideVectorsPay ();
 #else
     return false;
 #endif

@@ -1,4 +1,5 @@
 #include "roll/paint/RibbonRaster.h"
+#include "model/WideVectors.h"
 #include "roll/paint/PixelBlend.h"
 
 #include <algorithm>
@@ -1167,8 +1168,8 @@ __attribute__ ((target ("avx2"))) void layerRows (juce::uint8* column, size_t st
 // Where the processor has AVX-512 (F, BW, DQ, VL), a walk takes four rows a step: each 128-bit
 // quarter is the four columns at a row, and the lanes that write are a mask, so a walk's last
 // rows (fewer than four) are a step with the rest masked off. Fused multiply-adds would round
-// differently, so none are formed. (GCC 12 takes the undefined registers its AVX-512 intrinsics
-// start from for uninitialised values.)
+// differently: this file is compiled without contraction (roll/CMakeLists.txt). (GCC 12 takes the
+// undefined registers its AVX-512 intrinsics start from for uninitialised values.)
  #pragma GCC diagnostic push
  #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
  #define widerTarget "avx2,avx512f,avx512bw,avx512dq,avx512vl"
@@ -1243,7 +1244,7 @@ widerInline Ints16 coloursAt (const BandColours& colours, Floats16 y, Lanes lane
 }
 
 template <typename Colours>
-__attribute__ ((target (widerTarget), optimize ("fp-contract=off"))) void
+__attribute__ ((target (widerTarget))) void
     layerRows (juce::uint8* column, size_t stride, int n, Ints start, Ints end, int clipTop, int clipBottom, const Layer& layer,
                const RowMask& mask, Floats h, Ints whole, bool wholeOpaque, const Colours& colours) noexcept
 {
@@ -1615,7 +1616,7 @@ __attribute__ ((target ("avx2"), flatten)) void fillFourWide (const RibbonCanvas
  #pragma GCC diagnostic push
  #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 template <typename Shade>
-__attribute__ ((target (widerTarget), optimize ("fp-contract=off"), flatten)) void
+__attribute__ ((target (widerTarget), flatten)) void
     fillFourWider (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& shade, const Cover* coveredBy,
                    const RibbonRaster::Overlay* overlays, int overlayCount)
 {
@@ -1676,8 +1677,7 @@ bool fillKernelRuns (FillKernel kernel) noexcept
     }();
     static const bool avx512 = [] {
         __builtin_cpu_init ();
-        return avx2 && __builtin_cpu_supports ("avx512f") && __builtin_cpu_supports ("avx512bw") && __builtin_cpu_supports ("avx512dq")
-               && __builtin_cpu_supports ("avx512vl");
+        return avx2 && wideVectorsPay ();
     }();
     return kernel == FillKernel::sse2 || (kernel == FillKernel::avx2 && avx2) || (kernel == FillKernel::avx512 && avx512);
 #else
@@ -1754,11 +1754,7 @@ bool RibbonRaster::sampleOneByOne (const RibbonCanvas& canvas, const float* xs, 
 #if defined(__GNUC__) && defined(__x86_64__)
 namespace
 {
-bool samplesAcrossOnThisMachine () noexcept
-{
-    __builtin_cpu_init ();
-    return __builtin_cpu_supports ("avx512f") != 0;
-}
+bool samplesAcrossOnThisMachine () noexcept { return wideVectorsPay (); }
 
 // Whether xs[0..count) never fall and are all numbers: then the walk's segment for a column is
 // the number of inner points left of its x, however it got there.
