@@ -729,30 +729,43 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
             const int i = roll.prebuiltEntries[entry];
             return i >= roll.prebuildUnselected ? *roll.visibleSelected[(size_t) (i - roll.prebuildUnselected)] : *roll.visibleUnselected[(size_t) i];
         };
-        for (size_t k = PaintWorkers::taperedBound (count, (int) parts, chunk); k < end; ++k)
-        {
-            if (k + 3 < end)
-                prefetchRange (&noteAt (k + 3), sizeof (NoteData));
-            if (k + 2 < end)
+        // Step 3 asks for note k itself, 2 for what it points to (its LFOs, its pitch curve's
+        // ends, its tables), 1 for what those point to (its LFOs' curve ends, the tables' arrays).
+        auto ask = [&] (int step, size_t k) {
+            if (k >= end)
+                return;
+            const auto& note = noteAt (k);
+            if (step == 3)
+                prefetchRange (&note, sizeof (NoteData));
+            else if (step == 2)
             {
-                const auto& later = noteAt (k + 2);
-                prefetchRange (later.LFO.data (), later.LFO.size () * sizeof (PitchLfo));
-                prefetchEnds (later.PP);
-                if (const auto* tables = roll.tablesOf (later))
+                prefetchRange (note.LFO.data (), note.LFO.size () * sizeof (PitchLfo));
+                prefetchEnds (note.PP);
+                if (const auto* tables = roll.tablesOf (note))
                     prefetchRange (tables, sizeof (NotePitchTables));
             }
-            if (k + 1 < end)
+            else
             {
-                const auto& next = noteAt (k + 1);
-                for (const auto& lfo : next.LFO)
+                for (const auto& lfo : note.LFO)
                     prefetchEnds (lfo.GP);
-                if (const auto* tables = roll.tablesOf (next))
+                if (const auto* tables = roll.tablesOf (note))
                 {
                     prefetchTable (tables->pitch);
                     for (const auto& table : tables->lfos)
                         prefetchTable (table);
                 }
             }
+        };
+        const size_t begin = PaintWorkers::taperedBound (count, (int) parts, chunk);
+        // The chunk's first notes are asked for all at once, each step for all of them.
+        for (int step = 3; step >= 1; --step)
+            for (size_t k = begin; k < begin + (size_t) step; ++k)
+                ask (step, k);
+        for (size_t k = begin; k < end; ++k)
+        {
+            ask (3, k + 3);
+            ask (2, k + 2);
+            ask (1, k + 1);
             const int i = roll.prebuiltEntries[k];
             auto& e = roll.prebuiltEnvelopes[(size_t) i];
             e.unmake ();
