@@ -489,7 +489,8 @@ void PitchCurveCursor::readNear (const Reads& reads, const double* times, const 
             for (; i + 8 <= n; i += 8)
             {
                 const std::size_t p = near[i];
-                bool row = p >= 1 && p + 8 < count;
+                // As p + 8 < count, without the wrap of a point index past the curve's.
+                bool row = p >= 1 && p < count && count - p > 8;
 
                 for (std::size_t m = 1; m < 8 && row; ++m)
                     row = near[i + m] == p + m;

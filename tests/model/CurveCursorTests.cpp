@@ -136,10 +136,13 @@ void expectCursorMatches (const PitchCurve& c, const std::vector<double>& times,
                 nearTimes.push_back (t), nearPoints.push_back (k);
         for (size_t i = 0; i < times.size (); ++i)
             nearTimes.push_back (times[i]), nearPoints.push_back (i % 3 == 0 ? ~(size_t) 0 : i % (c.size () + 2));
-        // And every point's own time in a row, then just before and just after each.
+        // And every point's own time in a row, then just before and just after each, then halfway
+        // to the next point (where a curved segment read as straight is far off).
         for (const auto next : { 0.0, -inf, inf })
             for (size_t k = 0; k < c.size (); ++k)
                 nearTimes.push_back (next == 0.0 ? c[k].t : std::nextafter (c[k].t, next)), nearPoints.push_back (k);
+        for (size_t k = 0; k + 1 < c.size (); ++k)
+            nearTimes.push_back (c[k].t + (c[k + 1].t - c[k].t) * 0.5), nearPoints.push_back (k);
         for (size_t run : { nearTimes.size (), (size_t) 5 })
         {
             PitchCurveCursor many (c, through);
@@ -164,6 +167,11 @@ TEST (PitchCurveCursor, ReadsExactlyWhatTheEvaluatorReads)
     for (int i = 0; i < 200; ++i)
         strayInTheMiddle.push_back (pp (i / 199.0, std::sin (i * 0.3)));
     strayInTheMiddle[100].t = 0.001;
+    // Straight segments with one curved among them, curved by the out-handle of its first point
+    // alone: each segment's own flag tells it from its neighbours.
+    PitchCurve oneCurvedInNine;
+    for (int i = 0; i < 64; ++i)
+        oneCurvedInNine.push_back (i % 9 == 4 ? pp (i / 63.0, std::sin (i * 0.7), 0, 0, 0.005, 0.4) : pp (i / 63.0, std::sin (i * 0.7)));
     auto innerOrg = withOrg;
     innerOrg[4].org = false;
     const struct
@@ -186,6 +194,7 @@ TEST (PitchCurveCursor, ReadsExactlyWhatTheEvaluatorReads)
         { "unordered", { pp (0, 0), pp (0.8, 0.4), pp (0.2, 0.6), pp (0.9, 0.8) } },
         { "a NaN time", { pp (0, 0.2), pp (notANumber, 0.4), pp (1, 0.8) } },
         { "out of order in the middle of a long curve", strayInTheMiddle },
+        { "straight but for one segment in nine", oneCurvedInNine },
         { "times beyond 0..1", { pp (-0.5, 1), pp (0.3, -1), pp (1.7, 2) } },
         { "infinite end times", { pp (-inf, 1), pp (0.3, -1), pp (inf, 2) } },
     };
