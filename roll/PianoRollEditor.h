@@ -1200,7 +1200,8 @@ private:
     void writeStripStep (int index, int top, int bottom);
     // Whether the note draws nothing but fills of the canvas and its label (so may be recorded).
     // labelBox: where its label goes (empty for none, or in clean mode); widthActive: its width
-    // profile's sampler is active.
+    // profile's sampler is active. Message thread, or the painting threads while the frame's notes,
+    // selection and clean mode stay as they are.
     bool drawsOnlyIntoCanvas (const NoteData& note, bool selected, juce::Rectangle<int> labelBox, bool widthActive,
                               bool placesSprite) const;
     // Per unselected entry of the frame: whether paintNoteThroughSprite places its picture.
@@ -1229,6 +1230,7 @@ private:
     // By the note's index, for the visible notes of the last pass. Written by the painting
     // threads in the pass (each its own notes), read by the message thread after.
     std::vector<NoteFacts> visibleNoteFacts;
+    // Painting threads, each for its own notes, in the visible notes' pass.
     void gatherNoteFacts (const NoteData& note, bool selected);
     // The facts of the visible notes came with them (takeVisibleNotes); then the frame's entries
     // take theirs from visibleNoteFacts. Message thread.

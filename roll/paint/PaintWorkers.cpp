@@ -7,6 +7,7 @@
 
 #if defined(__linux__)
     #include <linux/futex.h>
+    #include <sched.h>
     #include <sys/syscall.h>
     #include <unistd.h>
 #else
@@ -141,8 +142,16 @@ int PaintWorkers::threadsForMachine () noexcept
     // Asked once: the library reads the system's files for it, a long wait at every paint. One core
     // besides the caller's is left free, so that an audio thread the system gave no real-time
     // priority still finds one while a fresh frame keeps the rest busy. Sixteen threads at most:
-    // no larger machine has been measured.
-    static const int threads = std::clamp ((int) std::thread::hardware_concurrency () - 2, 0, maxThreadsForMachine);
+    // no larger machine has been measured. The cores counted are those the process may run on.
+    static const int threads = [] {
+        int cores = (int) std::thread::hardware_concurrency ();
+#if defined(__linux__)
+        cpu_set_t allowed;
+        if (sched_getaffinity (0, sizeof (allowed), &allowed) == 0)
+            cores = CPU_COUNT (&allowed);
+#endif
+        return std::clamp (cores - 2, 0, maxThreadsForMachine);
+    }();
     return threads;
 }
 

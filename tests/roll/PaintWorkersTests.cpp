@@ -238,16 +238,17 @@ TEST (PaintWorkers, ThreadsDoneWithARunFallAsleepSoonAndAtOnceWhenTheFrameRests)
     constexpr int threads = 4;
     for (const bool rest : { false, true })
     {
-        // Told to rest, threads that would watch for an hour sleep too.
-        const auto watch = rest ? std::chrono::microseconds (std::chrono::hours (1)) : std::chrono::microseconds (50);
-        PaintWorkers workers (threads, PaintWorkers::startThread, watch);
+        // The roll's own watch ends by itself; told to rest, threads that would watch for an hour
+        // sleep too.
+        auto workers = rest ? std::make_unique<PaintWorkers> (threads, PaintWorkers::startThread, std::chrono::hours (1))
+                            : std::make_unique<PaintWorkers> (threads);
         for (int round = 0; round < 3; ++round)
         {
             Tally tally (64);
-            workers.run (64, countRun, &tally);
+            workers->run (64, countRun, &tally);
             if (rest)
-                workers.rest ();
-            EXPECT_TRUE (allAsleepWithin (workers, threads, std::chrono::seconds (5))) << (rest ? "resting" : "watching") << ", round " << round;
+                workers->rest ();
+            EXPECT_TRUE (allAsleepWithin (*workers, threads, std::chrono::seconds (5))) << (rest ? "resting" : "watching") << ", round " << round;
         }
     }
 }
