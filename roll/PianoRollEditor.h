@@ -1152,6 +1152,15 @@ private:
     // Eligible but for playback in reveal mode, which may start or stop during a paint. Message
     // thread, or the painting threads while it waits in their run.
     bool noteSpriteEligibleWhenStill (const NoteData& note) const;
+    // Whether paintNoteThroughSprite places the picture of an unselected note that is eligible
+    // when still. The message thread, or the painting threads in the facts' passes.
+    bool placesSpriteWhenEligible (const NoteData& note) const;
+    // Whether a note's envelope may be built ahead by the painting threads (a ghost hidden while
+    // playing aside). Any thread.
+    static bool mayBeBuiltAhead (const NoteData& note, bool selected, bool placesSprite) noexcept
+    {
+        return ! note.PP.empty () && ! note.hasChop && note.exprCol == 0 && (selected || ! placesSprite);
+    }
     // What going through the pictures does before a note's own: the pictures of another zoom
     // or look are let go, and one more use is counted. Message thread.
     void useSprites (float scale);

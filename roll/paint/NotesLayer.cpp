@@ -733,14 +733,20 @@ void PianoRollEditor::gatherEntryFacts (int unselectedCount, float spriteScale)
             if (! selected)
             {
                 const bool still = roll.noteSpriteEligibleWhenStill (n);
-                const bool places = still && ! (roll.revealMode && roll.isPlaying.load ()) && roll.factsSpriteKeyKept
-                                    && (roll.noteSpriteKeyPaint != roll.profile.paintCount || roll.noteSprites.count ({ n.id, n.start }) > 0);
+                const bool places = still && roll.placesSpriteWhenEligible (n);
                 roll.entrySpriteEligible[i] = still ? 1 : 0;
                 roll.entryPlacesSprite[i] = places ? 1 : 0;
             }
         }
     };
     paintWorkers->run (paintWorkers->threadCount () * 4, gather, this);
+}
+
+bool PianoRollEditor::placesSpriteWhenEligible (const NoteData& n) const
+{
+    // What placesNoteSprite finds, by this paint's key.
+    return ! (revealMode && isPlaying.load ()) && factsSpriteKeyKept
+           && (noteSpriteKeyPaint != profile.paintCount || noteSprites.count ({ n.id, n.start }) > 0);
 }
 
 void PianoRollEditor::gatherNoteFacts (const NoteData& n, bool selected)
@@ -750,12 +756,11 @@ void PianoRollEditor::gatherNoteFacts (const NoteData& n, bool selected)
     f.labelBox = cleanMode ? juce::Rectangle<int> () : noteLabelBox (n, 0.0f);
     f.widthActive = NoteWidthSampler (n, lanes).isActive () ? 1 : 0;
     const bool still = ! selected && noteSpriteEligibleWhenStill (n);
-    const bool places = still && ! (revealMode && isPlaying.load ()) && factsSpriteKeyKept
-                        && (noteSpriteKeyPaint != profile.paintCount || noteSprites.count ({ n.id, n.start }) > 0);
+    const bool places = still && placesSpriteWhenEligible (n);
     f.spriteEligible = still ? 1 : 0;
     f.placesSprite = places ? 1 : 0;
     f.deferred = drawsOnlyIntoCanvas (n, selected, f.labelBox, f.widthActive != 0, places) ? 1 : 0;
-    f.prebuildable = ! n.PP.empty () && ! n.hasChop && n.exprCol == 0 && (selected || ! places) ? 1 : 0;
+    f.prebuildable = mayBeBuiltAhead (n, selected, places) ? 1 : 0;
     f.ghosted = n.ghosted ? 1 : 0;
 }
 
@@ -1228,8 +1233,7 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
                             prebuiltEntries.push_back (i);
                         continue;
                     }
-                    if (! n.PP.empty () && ! n.hasChop && n.exprCol == 0 && ! (n.ghosted && ghostsHidden)
-                        && (selected || entryPlacesSprite[(size_t) i] == 0))
+                    if (mayBeBuiltAhead (n, selected, ! selected && entryPlacesSprite[(size_t) i] != 0) && ! (n.ghosted && ghostsHidden))
                         prebuiltEntries.push_back (i);
                 }
                 // The plain notes' fills are recorded by the same threads, to be spliced in

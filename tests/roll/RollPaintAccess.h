@@ -41,7 +41,7 @@ struct RollPaintAccess
             const auto box = roll.cleanMode ? juce::Rectangle<int> () : roll.noteLabelBox (n, 0.0f);
             const bool width = NoteWidthSampler (n, roll.getLanes ()).isActive ();
             const bool places = ! selected && roll.entryPlacesSprite[(size_t) i] != 0;
-            const bool prebuildable = ! n.PP.empty () && ! n.hasChop && n.exprCol == 0 && (selected || ! places);
+            const bool prebuildable = PianoRollEditor::mayBeBuiltAhead (n, selected, places);
             const auto fact = roll.entryPrebuildableFact[(size_t) i];
             bool same = roll.entryLabelBoxes[(size_t) i] == box && (roll.entryWidthActive[(size_t) i] != 0) == width
                         && (roll.entryDeferredFact[(size_t) i] != 0) == roll.drawsOnlyIntoCanvas (n, selected, box, width, places)
