@@ -1167,6 +1167,13 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
     // Inner points from R + 1 on take their discs all in one go, after every point's x and own disc.
     [[maybe_unused]] const int acrossFrom = ! oneByOne && envelopesAcross.load (std::memory_order_relaxed) ? R + 1 : (int) envelopeCount;
     const int acrossTo = (int) envelopeCount - 1;
+    // Where point l lies and the reach of its own column's disc, before the discs around it.
+    auto startOf = [&] (size_t l, float& x, float& top, float& bottom) {
+        const int i = l == 0 ? 0 : juce::jmin ((int) l - 1, C - 1);
+        x = l == 0 ? columnX (i0) : l == envelopeCount - 1 ? columnX (i1) : columnX (i0 + (double) l - 0.5);
+        top = s.minY[(size_t) i] - s.half[(size_t) i];
+        bottom = s.maxY[(size_t) i] + s.half[(size_t) i];
+    };
     auto reachOf = [&] (size_t l, float x, float& top, float& bottom) {
         const int i = l == 0 ? 0 : juce::jmin ((int) l - 1, C - 1);
         const int from = juce::jmax (0, i - R), to = juce::jmin (C - 1, i + R);
@@ -1184,10 +1191,7 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
     {
         for (size_t l = 0; l < envelopeCount; ++l)
         {
-            const int i = l == 0 ? 0 : juce::jmin ((int) l - 1, C - 1);
-            s.envX[l] = l == 0 ? columnX (i0) : l == envelopeCount - 1 ? columnX (i1) : columnX (i0 + (double) l - 0.5);
-            s.top[l] = s.minY[(size_t) i] - s.half[(size_t) i];
-            s.bottom[l] = s.maxY[(size_t) i] + s.half[(size_t) i];
+            startOf (l, s.envX[l], s.top[l], s.bottom[l]);
             if ((int) l < acrossFrom || (int) l >= acrossTo)
                 reachOf (l, s.envX[l], s.top[l], s.bottom[l]);
         }
@@ -1206,10 +1210,7 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
             x = s.envX[l], top = s.top[l], bottom = s.bottom[l];
         else
         {
-            const int i = l == 0 ? 0 : juce::jmin ((int) l - 1, C - 1);
-            x = l == 0 ? columnX (i0) : l == envelopeCount - 1 ? columnX (i1) : columnX (i0 + (double) l - 0.5);
-            top = s.minY[(size_t) i] - s.half[(size_t) i];
-            bottom = s.maxY[(size_t) i] + s.half[(size_t) i];
+            startOf (l, x, top, bottom);
             reachOf (l, x, top, bottom);
         }
         // Rounded ends, 45 % thick at the very tip.
