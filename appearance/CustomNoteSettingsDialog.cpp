@@ -8,8 +8,14 @@ namespace quirkstave
 
 namespace
 {
-juce::Font plainFont (float height, float s) { return juce::Font (height * s); }
-juce::Font boldFont (float height, float s) { return juce::Font (height * s, juce::Font::bold); }
+juce::Font plainFont (float height, float s)
+{
+    return juce::Font (height * s);
+}
+juce::Font boldFont (float height, float s)
+{
+    return juce::Font (height * s, juce::Font::bold);
+}
 
 void fillVertical (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour top, juce::Colour bottom, float radius)
 {
@@ -39,22 +45,30 @@ CustomNoteSettingsDialog::CustomNoteSettingsDialog (int note, const juce::String
     addAndMakeVisible (nameEditor);
 }
 
-float CustomNoteSettingsDialog::scale () const noexcept { return (float) AppSettings::instance ().uiScalePercent () / 100.0f; }
+float CustomNoteSettingsDialog::scale () const noexcept
+{
+    return (float) AppSettings::instance ().uiScalePercent () / 100.0f;
+}
 
-void CustomNoteSettingsDialog::resized () { layout (); }
+void CustomNoteSettingsDialog::resized ()
+{
+    layout ();
+}
 
 void CustomNoteSettingsDialog::layout ()
 {
     const float s = scale (), W = (float) getWidth (), H = (float) getHeight ();
     nameEditor.setBounds (juce::Rectangle<float> (16.0f * s, 72.0f * s, W - 32.0f * s, 24.0f * s).toNearestInt ());
-    toggleRect = { 16.0f * s, 103.0f * s, 90.0f * s, 22.0f * s };
+    toggleRect = {16.0f * s, 103.0f * s, 90.0f * s, 22.0f * s};
     for (size_t i = 0; i < swatchRects.size (); ++i)
-        swatchRects[i] = autoColour ? juce::Rectangle<float> (16.0f * s + 24.0f * s * (float) (i % 6), 156.0f * s + 24.0f * s * (float) (i / 6), 20.0f * s, 20.0f * s)
-                                    : juce::Rectangle<float> ();
+        swatchRects[i] = autoColour
+                             ? juce::Rectangle<float> (16.0f * s + 24.0f * s * (float) (i % 6),
+                                                       156.0f * s + 24.0f * s * (float) (i / 6), 20.0f * s, 20.0f * s)
+                             : juce::Rectangle<float> ();
     const float y = H - 42.0f * s, h = 28.0f * s;
-    clearRect = { 16.0f * s, y, 60.0f * s, h };
-    cancelRect = { W - 81.0f * s, y, 65.0f * s, h };
-    applyRect = { cancelRect.getX () - 6.0f * s - 70.0f * s, y, 70.0f * s, h };
+    clearRect = {16.0f * s, y, 60.0f * s, h};
+    cancelRect = {W - 81.0f * s, y, 65.0f * s, h};
+    applyRect = {cancelRect.getX () - 6.0f * s - 70.0f * s, y, 70.0f * s, h};
 }
 
 void CustomNoteSettingsDialog::paint (juce::Graphics& g)
@@ -72,17 +86,20 @@ void CustomNoteSettingsDialog::paint (juce::Graphics& g)
 
     g.setColour (juce::Colours::white);
     g.setFont (plainFont (14.0f, s));
-    g.drawText ("Note Settings", juce::Rectangle<float> (16.0f * s, 14.0f * s, W - 32.0f * s, 18.0f * s), juce::Justification::centredLeft);
+    g.drawText ("Note Settings", juce::Rectangle<float> (16.0f * s, 14.0f * s, W - 32.0f * s, 18.0f * s),
+                juce::Justification::centredLeft);
     g.setColour (accent);
     g.setFont (plainFont (11.0f, s));
-    g.drawText (noteLabel + "  (MIDI " + juce::String (midiNote) + ")", juce::Rectangle<float> (16.0f * s, 34.0f * s, W - 32.0f * s, 14.0f * s),
+    g.drawText (noteLabel + "  (MIDI " + juce::String (midiNote) + ")",
+                juce::Rectangle<float> (16.0f * s, 34.0f * s, W - 32.0f * s, 14.0f * s),
                 juce::Justification::centredLeft);
     g.setColour (accent.withAlpha (0.3f));
     g.fillRect (16.0f * s, 56.0f * s, W - 32.0f * s, s);
 
     g.setColour (juce::Colour (0xff94a3b8));
     g.setFont (boldFont (11.0f, s));
-    g.drawText ("Custom Name", juce::Rectangle<float> (16.0f * s, 58.0f * s, W - 32.0f * s, 13.0f * s), juce::Justification::centredLeft);
+    g.drawText ("Custom Name", juce::Rectangle<float> (16.0f * s, 58.0f * s, W - 32.0f * s, 13.0f * s),
+                juce::Justification::centredLeft);
 
     // The automatic colour switch.
     if (autoColour)
@@ -101,7 +118,8 @@ void CustomNoteSettingsDialog::paint (juce::Graphics& g)
     {
         g.setColour (juce::Colour (0xff94a3b8));
         g.setFont (boldFont (10.0f, s));
-        g.drawText ("Color", juce::Rectangle<float> (16.0f * s, 136.0f * s, 100.0f * s, 14.0f * s), juce::Justification::centredLeft);
+        g.drawText ("Color", juce::Rectangle<float> (16.0f * s, 136.0f * s, 100.0f * s, 14.0f * s),
+                    juce::Justification::centredLeft);
         for (size_t i = 0; i < swatches.size (); ++i)
         {
             const auto r = swatchRects[i];
@@ -110,15 +128,17 @@ void CustomNoteSettingsDialog::paint (juce::Graphics& g)
             if (swatches[i] == colour)
             {
                 g.setColour (juce::Colours::white);
-                g.drawRoundedRectangle (juce::Rectangle<float> (r.getX () - s, r.getY () - s, 22.0f * s, 22.0f * s), 4.0f * s, 2.0f * s);
+                g.drawRoundedRectangle (juce::Rectangle<float> (r.getX () - s, r.getY () - s, 22.0f * s, 22.0f * s),
+                                        4.0f * s, 2.0f * s);
                 g.setFont (boldFont (11.0f, s));
                 g.drawText (juce::String (juce::CharPointer_UTF8 ("\xe2\x9c\x93")), r, juce::Justification::centred);
             }
         }
     }
 
-    auto button = [&] (juce::Rectangle<float> r, juce::Colour top, juce::Colour bottom, juce::Colour border, juce::Colour text,
-                       const juce::String& label, bool highlight) {
+    auto button = [&] (juce::Rectangle<float> r, juce::Colour top, juce::Colour bottom, juce::Colour border,
+                       juce::Colour text, const juce::String& label, bool highlight)
+    {
         fillVertical (g, r, top, bottom, 4.0f * s);
         if (highlight)
         {
@@ -131,8 +151,10 @@ void CustomNoteSettingsDialog::paint (juce::Graphics& g)
         g.setFont (boldFont (11.0f, s));
         g.drawText (label, r, juce::Justification::centred);
     };
-    button (clearRect, juce::Colour (0xff1a0a0a), juce::Colour (0xff100808), juce::Colour (0x66ef4444u), juce::Colour (0xfffca5a5), "Clear", false);
-    button (cancelRect, juce::Colour (0xff0a0e18), juce::Colour (0xff050810), juce::Colour (0xff475569), juce::Colour (0xff94a3b8), "Cancel", false);
+    button (clearRect, juce::Colour (0xff1a0a0a), juce::Colour (0xff100808), juce::Colour (0x66ef4444u),
+            juce::Colour (0xfffca5a5), "Clear", false);
+    button (cancelRect, juce::Colour (0xff0a0e18), juce::Colour (0xff050810), juce::Colour (0xff475569),
+            juce::Colour (0xff94a3b8), "Cancel", false);
     button (applyRect, accent.darker (0.1f), accent.darker (0.4f), accent.darker (0.5f), juce::Colours::white,
             juce::String (juce::CharPointer_UTF8 ("\xe2\x9c\x93")) + " Apply", true);
 }
@@ -160,25 +182,29 @@ void CustomNoteSettingsDialog::clickAt (juce::Point<float> p)
     if (applyRect.contains (p))
     {
         if (onResult)
-            onResult ({ nameEditor.getText ().trim (), autoColour, colour, false });
+            onResult ({nameEditor.getText ().trim (), autoColour, colour, false});
         return;
     }
     if (clearRect.contains (p))
     {
         if (onResult)
-            onResult ({ {}, false, 0xff22c55eu, true });
+            onResult ({{}, false, 0xff22c55eu, true});
         return;
     }
     if (cancelRect.contains (p) && onCancel)
         onCancel ();
 }
 
-void CustomNoteSettingsDialog::mouseDown (const juce::MouseEvent& e) { clickAt (e.position); }
+void CustomNoteSettingsDialog::mouseDown (const juce::MouseEvent& e)
+{
+    clickAt (e.position);
+}
 
 void CustomNoteSettingsDialog::mouseMove (const juce::MouseEvent& e)
 {
     const auto p = e.position;
-    bool onControl = toggleRect.contains (p) || applyRect.contains (p) || cancelRect.contains (p) || clearRect.contains (p);
+    bool onControl =
+        toggleRect.contains (p) || applyRect.contains (p) || cancelRect.contains (p) || clearRect.contains (p);
     for (const auto& r : swatchRects)
         onControl = onControl || (autoColour && r.contains (p));
     setMouseCursor (onControl ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);

@@ -23,12 +23,12 @@ public:
     };
 
     /** The colour is the given one only while the automatic colour is on. */
-    CustomNoteSettingsDialog (int midiNote, const juce::String& noteLabel, const juce::String& customName, bool autoColour,
-                              juce::uint32 colour);
+    CustomNoteSettingsDialog (int midiNote, const juce::String& noteLabel, const juce::String& customName,
+                              bool autoColour, juce::uint32 colour);
 
-    static constexpr std::array<juce::uint32, 12> swatches { 0xff22c55eu, 0xff3b82f6u, 0xffef4444u, 0xfff59e0bu,
-                                                             0xff8b5cf6u, 0xff06b6d4u, 0xffec4899u, 0xfff97316u,
-                                                             0xfffbbf24u, 0xffa855f7u, 0xff14b8a6u, 0xffe11d48u };
+    static constexpr std::array<juce::uint32, 12> swatches{0xff22c55eu, 0xff3b82f6u, 0xffef4444u, 0xfff59e0bu,
+                                                           0xff8b5cf6u, 0xff06b6d4u, 0xffec4899u, 0xfff97316u,
+                                                           0xfffbbf24u, 0xffa855f7u, 0xff14b8a6u, 0xffe11d48u};
 
     void paint (juce::Graphics&) override;
     void resized () override;
@@ -50,7 +50,7 @@ public:
 
     // Recomputed by every layout.
     juce::Rectangle<float> toggleRect, applyRect, cancelRect, clearRect;
-    std::array<juce::Rectangle<float>, 12> swatchRects {};
+    std::array<juce::Rectangle<float>, 12> swatchRects{};
 
 private:
     float scale () const noexcept;

@@ -9,6 +9,9 @@ std::vector<SavedTheme>& savedThemeList ()
     return list;
 }
 
-void loadSavedThemes (std::vector<SavedTheme>& list) { list.clear (); }
+void loadSavedThemes (std::vector<SavedTheme>& list)
+{
+    list.clear ();
+}
 
 } // namespace quirkstave

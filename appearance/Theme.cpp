@@ -26,7 +26,8 @@ float perceivedBrightness (juce::Colour c) noexcept
 juce::Colour darkerBy (juce::Colour c, float k) noexcept
 {
     const float d = 1.0f + k;
-    return juce::Colour (channel (c.getRed () / d), channel (c.getGreen () / d), channel (c.getBlue () / d), c.getAlpha ());
+    return juce::Colour (channel (c.getRed () / d), channel (c.getGreen () / d), channel (c.getBlue () / d),
+                         c.getAlpha ());
 }
 
 juce::Colour brighterBy (juce::Colour c, float k) noexcept
@@ -38,7 +39,8 @@ juce::Colour brighterBy (juce::Colour c, float k) noexcept
 
 juce::Colour scaledChannels (juce::Colour c, float f) noexcept
 {
-    return juce::Colour (channel (c.getRed () * f), channel (c.getGreen () * f), channel (c.getBlue () * f), c.getAlpha ());
+    return juce::Colour (channel (c.getRed () * f), channel (c.getGreen () * f), channel (c.getBlue () * f),
+                         c.getAlpha ());
 }
 
 juce::Colour ensureContrast (juce::Colour colour, juce::Colour background) noexcept

@@ -56,7 +56,8 @@ void ConfirmDialog::addTextField (const juce::String& initialText, const juce::S
     field->setFont (appFont (14.0f));
     field->setIndents (8, 6);
     field->setText (initialText, juce::dontSendNotification);
-    field->setColour (juce::TextEditor::backgroundColourId, light ? darkerBy (shaded, 0.06f) : juce::Colour (0xff070b13));
+    field->setColour (juce::TextEditor::backgroundColourId,
+                      light ? darkerBy (shaded, 0.06f) : juce::Colour (0xff070b13));
     field->setColour (juce::TextEditor::outlineColourId, light ? theme.raisedBackground () : juce::Colour (0xff334155));
     field->setColour (juce::TextEditor::focusedOutlineColourId, theme.accent ().withAlpha ((juce::uint8) 0xcc));
     field->setColour (juce::TextEditor::textColourId, light ? juce::Colour (0xff111111) : juce::Colours::white);
@@ -123,8 +124,9 @@ void ConfirmDialog::resized ()
         return;
     const float s = currentUiScale ();
     const auto card = getCardBounds ();
-    field->setBounds ((int) std::lround (card.getX () + 18.0f * s), (int) std::lround (card.getY () + messageExtra () + 100.0f * s),
-                      (int) std::lround (344.0f * s), (int) std::lround (30.0f * s));
+    field->setBounds ((int) std::lround (card.getX () + 18.0f * s),
+                      (int) std::lround (card.getY () + messageExtra () + 100.0f * s), (int) std::lround (344.0f * s),
+                      (int) std::lround (30.0f * s));
 }
 
 void ConfirmDialog::answer (bool value)
@@ -209,7 +211,8 @@ void ConfirmDialog::paint (juce::Graphics& g)
                                                            juce::Colour (0xf2060a12), card.getBottom ()));
     g.fillRoundedRectangle (card, 6.0f);
 
-    const juce::Rectangle<float> border (card.getX () + 0.5f, card.getY () + 0.5f, juce::jmax (0.0f, card.getWidth () - 1.0f),
+    const juce::Rectangle<float> border (card.getX () + 0.5f, card.getY () + 0.5f,
+                                         juce::jmax (0.0f, card.getWidth () - 1.0f),
                                          juce::jmax (0.0f, card.getHeight () - 1.0f));
     g.setColour (light ? theme.raisedBackground () : juce::Colour (0xff334155));
     g.drawRoundedRectangle (border, 6.0f, 1.0f);
@@ -222,10 +225,12 @@ void ConfirmDialog::paint (juce::Graphics& g)
 
     g.setColour (light ? juce::Colour (0xff111111) : juce::Colours::white);
     g.setFont (appBoldFont (18.0f));
-    g.drawText (title, cx, (int) (card.getY () + 14.0f * s), cw, (int) (24.0f * s), juce::Justification::centredLeft, true);
+    g.drawText (title, cx, (int) (card.getY () + 14.0f * s), cw, (int) (24.0f * s), juce::Justification::centredLeft,
+                true);
 
     {
-        const juce::Rectangle<float> area ((float) cx, (float) (int) (card.getY () + 44.0f * s), (float) cw, (float) (int) (extra + 34.0f * s));
+        const juce::Rectangle<float> area ((float) cx, (float) (int) (card.getY () + 44.0f * s), (float) cw,
+                                           (float) (int) (extra + 34.0f * s));
         juce::Graphics::ScopedSaveState clip (g);
         g.reduceClipRegion (area.toNearestInt ());
         messageLayout (message, juce::Colour (light ? 0xff555555u : 0xff94a3b8u)).draw (g, area);
@@ -265,7 +270,8 @@ void ConfirmDialog::paint (juce::Graphics& g)
         g.setColour (juce::Colour (0xff555555).withAlpha (hover == 2 ? 0.95f : 0.7f));
     else
         g.setColour (juce::Colours::white.withAlpha (hover == 2 ? 0.75f : 0.45f));
-    g.drawText ("Enter", juce::Rectangle<float> (confirm.getX (), confirm.getBottom () + 3.0f, confirm.getWidth (), 11.0f * s),
+    g.drawText ("Enter",
+                juce::Rectangle<float> (confirm.getX (), confirm.getBottom () + 3.0f, confirm.getWidth (), 11.0f * s),
                 juce::Justification::centred, false);
 }
 

@@ -11,8 +11,8 @@ namespace quirkstave
 /** The in-window confirmation modal: it darkens the parent view and shows a card with a title, a
     wrapped message, an optional one-line text field and a cancel and a confirm button. It answers
     exactly once through onResult (true confirm: button or Return; false cancel: button, Escape, or
-    a click outside the card, or the parent closing or dropping it) and swallows every key while it has focus. It never removes or
-    deletes itself: the owner does that, asynchronously, from onResult. Message thread. */
+    a click outside the card, or the parent closing or dropping it) and swallows every key while it has focus. It never
+   removes or deletes itself: the owner does that, asynchronously, from onResult. Message thread. */
 class ConfirmDialog : public juce::Component, private juce::ComponentListener
 {
 public:

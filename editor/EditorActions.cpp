@@ -15,70 +15,175 @@ void QuirkstaveAudioProcessorEditor::noteStandIn (const juce::String& what)
     standInRequests.add (what);
 }
 
-void QuirkstaveAudioProcessorEditor::showFileMenu () { noteStandIn ("showFileMenu"); }
-void QuirkstaveAudioProcessorEditor::showOptionsMenu () { noteStandIn ("showOptionsMenu"); }
-void QuirkstaveAudioProcessorEditor::toggleFitMode () { noteStandIn ("toggleFitMode"); }
-void QuirkstaveAudioProcessorEditor::showRecordMenu () { noteStandIn ("showRecordMenu"); }
+void QuirkstaveAudioProcessorEditor::showFileMenu ()
+{
+    noteStandIn ("showFileMenu");
+}
+void QuirkstaveAudioProcessorEditor::showOptionsMenu ()
+{
+    noteStandIn ("showOptionsMenu");
+}
+void QuirkstaveAudioProcessorEditor::toggleFitMode ()
+{
+    noteStandIn ("toggleFitMode");
+}
+void QuirkstaveAudioProcessorEditor::showRecordMenu ()
+{
+    noteStandIn ("showRecordMenu");
+}
 
 void QuirkstaveAudioProcessorEditor::checkVoiceInput (bool turnOn, bool explain)
 {
     noteStandIn (juce::String ("checkVoiceInput ") + (turnOn ? "on" : "off") + (explain ? " explain" : ""));
 }
 
-void QuirkstaveAudioProcessorEditor::showVoiceSettingsDialog () { noteStandIn ("showVoiceSettingsDialog"); }
-void QuirkstaveAudioProcessorEditor::togglePlayback () { noteStandIn ("togglePlayback"); }
-void QuirkstaveAudioProcessorEditor::toggleLoopPlayback () { noteStandIn ("toggleLoopPlayback"); }
-void QuirkstaveAudioProcessorEditor::showStretchEntry () { noteStandIn ("showStretchEntry"); }
-void QuirkstaveAudioProcessorEditor::showMidiSettingsDialog (int page) { noteStandIn ("showMidiSettingsDialog " + juce::String (page)); }
-void QuirkstaveAudioProcessorEditor::saveSketch () { noteStandIn ("saveSketch"); }
-void QuirkstaveAudioProcessorEditor::showSaveSketchAsChooser () { noteStandIn ("showSaveSketchAsChooser"); }
-void QuirkstaveAudioProcessorEditor::openSketchFile (const juce::File& file) { noteStandIn ("openSketchFile " + file.getFileName ()); }
-void QuirkstaveAudioProcessorEditor::showExportMidiChooser () { noteStandIn ("showExportMidiChooser"); }
-void QuirkstaveAudioProcessorEditor::showExportAudio () { noteStandIn ("showExportAudio"); }
+void QuirkstaveAudioProcessorEditor::showVoiceSettingsDialog ()
+{
+    noteStandIn ("showVoiceSettingsDialog");
+}
+void QuirkstaveAudioProcessorEditor::togglePlayback ()
+{
+    noteStandIn ("togglePlayback");
+}
+void QuirkstaveAudioProcessorEditor::toggleLoopPlayback ()
+{
+    noteStandIn ("toggleLoopPlayback");
+}
+void QuirkstaveAudioProcessorEditor::showStretchEntry ()
+{
+    noteStandIn ("showStretchEntry");
+}
+void QuirkstaveAudioProcessorEditor::showMidiSettingsDialog (int page)
+{
+    noteStandIn ("showMidiSettingsDialog " + juce::String (page));
+}
+void QuirkstaveAudioProcessorEditor::saveSketch ()
+{
+    noteStandIn ("saveSketch");
+}
+void QuirkstaveAudioProcessorEditor::showSaveSketchAsChooser ()
+{
+    noteStandIn ("showSaveSketchAsChooser");
+}
+void QuirkstaveAudioProcessorEditor::openSketchFile (const juce::File& file)
+{
+    noteStandIn ("openSketchFile " + file.getFileName ());
+}
+void QuirkstaveAudioProcessorEditor::showExportMidiChooser ()
+{
+    noteStandIn ("showExportMidiChooser");
+}
+void QuirkstaveAudioProcessorEditor::showExportAudio ()
+{
+    noteStandIn ("showExportAudio");
+}
 juce::String QuirkstaveAudioProcessorEditor::renderEstimateText ()
 {
     noteStandIn ("renderEstimateText");
     return {};
 }
-void QuirkstaveAudioProcessorEditor::showMetronomePopup () { noteStandIn ("showMetronomePopup"); }
-void QuirkstaveAudioProcessorEditor::openNoteVisualiser () { noteStandIn ("openNoteVisualiser"); }
-void QuirkstaveAudioProcessorEditor::openTuningSnap () { noteStandIn ("openTuningSnap"); }
+void QuirkstaveAudioProcessorEditor::showMetronomePopup ()
+{
+    noteStandIn ("showMetronomePopup");
+}
+void QuirkstaveAudioProcessorEditor::openNoteVisualiser ()
+{
+    noteStandIn ("openNoteVisualiser");
+}
+void QuirkstaveAudioProcessorEditor::openTuningSnap ()
+{
+    noteStandIn ("openTuningSnap");
+}
 
 void QuirkstaveAudioProcessorEditor::addParameterLane (int parameter, const juce::String& name)
 {
     noteStandIn ("addParameterLane " + juce::String (parameter) + " " + name);
 }
 
-void QuirkstaveAudioProcessorEditor::floatBuiltInPanel () { noteStandIn ("floatBuiltInPanel"); }
-void QuirkstaveAudioProcessorEditor::dockBuiltInPanel () { noteStandIn ("dockBuiltInPanel"); }
+void QuirkstaveAudioProcessorEditor::floatBuiltInPanel ()
+{
+    noteStandIn ("floatBuiltInPanel");
+}
+void QuirkstaveAudioProcessorEditor::dockBuiltInPanel ()
+{
+    noteStandIn ("dockBuiltInPanel");
+}
 
 void QuirkstaveAudioProcessorEditor::selectBuiltInInstrument (int index, bool fromMenu)
 {
     noteStandIn ("selectBuiltInInstrument " + juce::String (index) + (fromMenu ? " menu" : ""));
 }
 
-void QuirkstaveAudioProcessorEditor::showSynthMenu () { noteStandIn ("showSynthMenu"); }
-void QuirkstaveAudioProcessorEditor::showPluginScanMenu () { noteStandIn ("showPluginScanMenu"); }
-void QuirkstaveAudioProcessorEditor::loadPluginFile (const juce::File& file) { noteStandIn ("loadPluginFile " + file.getFileName ()); }
-void QuirkstaveAudioProcessorEditor::returnToBuiltInSynth () { noteStandIn ("returnToBuiltInSynth"); }
-void QuirkstaveAudioProcessorEditor::showQuickStartFromSynthView () { noteStandIn ("showQuickStartFromSynthView"); }
-void QuirkstaveAudioProcessorEditor::fitWindowToPlugin () { noteStandIn ("fitWindowToPlugin"); }
-void QuirkstaveAudioProcessorEditor::beginSynthDrag () { noteStandIn ("beginSynthDrag"); }
-void QuirkstaveAudioProcessorEditor::dragSynth (int dx, int dy) { noteStandIn ("dragSynth " + juce::String (dx) + " " + juce::String (dy)); }
-void QuirkstaveAudioProcessorEditor::endSynthDrag () { noteStandIn ("endSynthDrag"); }
-void QuirkstaveAudioProcessorEditor::showMpeGuide () { noteStandIn ("showMpeGuide"); }
-void QuirkstaveAudioProcessorEditor::runMpeCheck () { noteStandIn ("runMpeCheck"); }
+void QuirkstaveAudioProcessorEditor::showSynthMenu ()
+{
+    noteStandIn ("showSynthMenu");
+}
+void QuirkstaveAudioProcessorEditor::showPluginScanMenu ()
+{
+    noteStandIn ("showPluginScanMenu");
+}
+void QuirkstaveAudioProcessorEditor::loadPluginFile (const juce::File& file)
+{
+    noteStandIn ("loadPluginFile " + file.getFileName ());
+}
+void QuirkstaveAudioProcessorEditor::returnToBuiltInSynth ()
+{
+    noteStandIn ("returnToBuiltInSynth");
+}
+void QuirkstaveAudioProcessorEditor::showQuickStartFromSynthView ()
+{
+    noteStandIn ("showQuickStartFromSynthView");
+}
+void QuirkstaveAudioProcessorEditor::fitWindowToPlugin ()
+{
+    noteStandIn ("fitWindowToPlugin");
+}
+void QuirkstaveAudioProcessorEditor::beginSynthDrag ()
+{
+    noteStandIn ("beginSynthDrag");
+}
+void QuirkstaveAudioProcessorEditor::dragSynth (int dx, int dy)
+{
+    noteStandIn ("dragSynth " + juce::String (dx) + " " + juce::String (dy));
+}
+void QuirkstaveAudioProcessorEditor::endSynthDrag ()
+{
+    noteStandIn ("endSynthDrag");
+}
+void QuirkstaveAudioProcessorEditor::showMpeGuide ()
+{
+    noteStandIn ("showMpeGuide");
+}
+void QuirkstaveAudioProcessorEditor::runMpeCheck ()
+{
+    noteStandIn ("runMpeCheck");
+}
 
 void QuirkstaveAudioProcessorEditor::applyMappingValue (int parameter, float value)
 {
     noteStandIn ("applyMappingValue " + juce::String (parameter) + " " + juce::String (value, 2));
 }
 
-void QuirkstaveAudioProcessorEditor::showGuide (const juce::String& title, const juce::String&) { noteStandIn ("showGuide " + title); }
-void QuirkstaveAudioProcessorEditor::showAutomationGuide () { noteStandIn ("showAutomationGuide"); }
-void QuirkstaveAudioProcessorEditor::toggleSynthDetached () { noteStandIn ("toggleSynthDetached"); }
-void QuirkstaveAudioProcessorEditor::playFrom (double beat) { noteStandIn ("playFrom " + juce::String (beat, 2)); }
-void QuirkstaveAudioProcessorEditor::handlePluginCrash (const juce::String& pluginName) { noteStandIn ("handlePluginCrash " + pluginName); }
+void QuirkstaveAudioProcessorEditor::showGuide (const juce::String& title, const juce::String&)
+{
+    noteStandIn ("showGuide " + title);
+}
+void QuirkstaveAudioProcessorEditor::showAutomationGuide ()
+{
+    noteStandIn ("showAutomationGuide");
+}
+void QuirkstaveAudioProcessorEditor::toggleSynthDetached ()
+{
+    noteStandIn ("toggleSynthDetached");
+}
+void QuirkstaveAudioProcessorEditor::playFrom (double beat)
+{
+    noteStandIn ("playFrom " + juce::String (beat, 2));
+}
+void QuirkstaveAudioProcessorEditor::handlePluginCrash (const juce::String& pluginName)
+{
+    noteStandIn ("handlePluginCrash " + pluginName);
+}
 
 //==============================================================================
 void QuirkstaveAudioProcessorEditor::showSynthTabMenu ()
@@ -88,23 +193,25 @@ void QuirkstaveAudioProcessorEditor::showSynthTabMenu ()
     juce::PopupMenu menu;
     menu.addItem (1, "Unload Synth");
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options ().withTargetComponent (&synthTabButton), [safe] (int chosen)
-    {
-        if (chosen == 1)
-            if (auto* e = safe.getComponent ())
-                e->returnToBuiltInSynth ();
-    });
+    menu.showMenuAsync (juce::PopupMenu::Options ().withTargetComponent (&synthTabButton),
+                        [safe] (int chosen)
+                        {
+                            if (chosen == 1)
+                                if (auto* e = safe.getComponent ())
+                                    e->returnToBuiltInSynth ();
+                        });
 }
 
 void QuirkstaveAudioProcessorEditor::confirmSwitchSynth ()
 {
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
-    showConfirm ("Switch Synth?", "Your current synth settings will be lost.", "Switch", true, "Cancel", [safe] (bool yes)
-    {
-        if (yes)
-            if (auto* e = safe.getComponent ())
-                e->returnToBuiltInSynth ();
-    });
+    showConfirm ("Switch Synth?", "Your current synth settings will be lost.", "Switch", true, "Cancel",
+                 [safe] (bool yes)
+                 {
+                     if (yes)
+                         if (auto* e = safe.getComponent ())
+                             e->returnToBuiltInSynth ();
+                 });
 }
 
 void QuirkstaveAudioProcessorEditor::keepFloatingSynthBehind ()

@@ -88,7 +88,7 @@ void QuirkstaveAudioProcessorEditor::resized ()
     outputModePill.compact = headerLayout.compactPill;
     outputModePill.setBounds (hp.pill);
     for (auto* b : std::initializer_list<HeaderButtonBase*>{&soundButton, &playButton, &micButton, &recordButton,
-                                                             &metronomeButton, &loopButton})
+                                                            &metronomeButton, &loopButton})
         b->flat = true;
     soundButton.setBounds (hp.sound);
     playButton.setBounds (hp.play);
@@ -156,7 +156,8 @@ void QuirkstaveAudioProcessorEditor::resized ()
     int sideWidth = 0;
     if (automationPanel.isVisible ())
     {
-        sideWidth = juce::jmin (W, (int) std::lround (s * (AppSettings::instance ().automationPanelOpen ? 196.0f : 30.0f)));
+        sideWidth =
+            juce::jmin (W, (int) std::lround (s * (AppSettings::instance ().automationPanelOpen ? 196.0f : 30.0f)));
         automationPanel.setBounds (0, synthTop, sideWidth, synthHeight);
     }
     else
@@ -189,18 +190,20 @@ void QuirkstaveAudioProcessorEditor::positionStatusBar ()
     statusBar.setVisible (true);
 }
 
-void QuirkstaveAudioProcessorEditor::postPillCalloutUpdate (juce::Rectangle<int> bounds, juce::Rectangle<float> closeArea)
+void QuirkstaveAudioProcessorEditor::postPillCalloutUpdate (juce::Rectangle<int> bounds,
+                                                            juce::Rectangle<float> closeArea)
 {
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
-    juce::MessageManager::callAsync ([safe, bounds, closeArea]
-    {
-        if (auto* e = safe.getComponent ())
+    juce::MessageManager::callAsync (
+        [safe, bounds, closeArea]
         {
-            e->pillCalloutHit.closeArea = closeArea;
-            e->pillCalloutHit.setBounds (bounds);
-            e->pillCalloutHit.setVisible (bounds.getWidth () > 0 && bounds.getHeight () > 0);
-        }
-    });
+            if (auto* e = safe.getComponent ())
+            {
+                e->pillCalloutHit.closeArea = closeArea;
+                e->pillCalloutHit.setBounds (bounds);
+                e->pillCalloutHit.setVisible (bounds.getWidth () > 0 && bounds.getHeight () > 0);
+            }
+        });
 }
 
 void QuirkstaveAudioProcessorEditor::dismissPillCallout ()
@@ -217,7 +220,7 @@ void QuirkstaveAudioProcessorEditor::dismissPillCallout ()
 void QuirkstaveAudioProcessorEditor::PillCalloutHit::mouseMove (const juce::MouseEvent& e)
 {
     setMouseCursor (closeArea.expanded (3.0f).contains (e.position) ? juce::MouseCursor::PointingHandCursor
-                                                                      : juce::MouseCursor::NormalCursor);
+                                                                    : juce::MouseCursor::NormalCursor);
 }
 
 void QuirkstaveAudioProcessorEditor::PillCalloutHit::mouseDown (const juce::MouseEvent& e)

@@ -14,12 +14,14 @@ namespace
 {
 juce::Colour blackAt (float alpha)
 {
-    return juce::Colour ((juce::uint8) 0, (juce::uint8) 0, (juce::uint8) 0, (juce::uint8) juce::roundToInt (alpha * 255.0f));
+    return juce::Colour ((juce::uint8) 0, (juce::uint8) 0, (juce::uint8) 0,
+                         (juce::uint8) juce::roundToInt (alpha * 255.0f));
 }
 
 juce::Colour whiteAt (float alpha)
 {
-    return juce::Colour ((juce::uint8) 255, (juce::uint8) 255, (juce::uint8) 255, (juce::uint8) juce::roundToInt (alpha * 255.0f));
+    return juce::Colour ((juce::uint8) 255, (juce::uint8) 255, (juce::uint8) 255,
+                         (juce::uint8) juce::roundToInt (alpha * 255.0f));
 }
 
 float perceivedBrightness (juce::Colour c)
@@ -76,8 +78,8 @@ void QuirkstaveAudioProcessorEditor::paintPillCallout (juce::Graphics& g)
 
 void QuirkstaveAudioProcessorEditor::paintPillCalloutBody (juce::Graphics& g)
 {
-    if (AppSettings::instance ().pillCalloutDismissed || ! outputModePill.isVisible () || outputModePill.getBounds ().isEmpty ()
-        || activeTab != pianoRoll || isModalOverlayShowing ())
+    if (AppSettings::instance ().pillCalloutDismissed || ! outputModePill.isVisible ()
+        || outputModePill.getBounds ().isEmpty () || activeTab != pianoRoll || isModalOverlayShowing ())
         return;
     const float s = (float) AppSettings::instance ().uiScalePercent () / 100.0f;
     const auto pill = outputModePill.getBounds ().toFloat ();
@@ -88,13 +90,15 @@ void QuirkstaveAudioProcessorEditor::paintPillCalloutBody (juce::Graphics& g)
         return;
     const float radius = 6.0f * s;
     const float height = juce::jmin (40.0f * s, (float) (int) (48.0f * s) - 6.0f * s);
-    const juce::Rectangle<float> R (right - width, pill.getY () + pill.getHeight () / 2.0f - height / 2.0f, width, height);
+    const juce::Rectangle<float> R (right - width, pill.getY () + pill.getHeight () / 2.0f - height / 2.0f, width,
+                                    height);
     pillCalloutBounds = R;
     const auto accent = Theme::get ().accent ();
 
     g.setColour (blackAt (0.18f));
     g.fillRoundedRectangle (R.translated (0.0f, 2.0f).expanded (1.5f), radius);
-    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xf80e1220), R.getY (), juce::Colour (0xf8060a12), R.getBottom ()));
+    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xf80e1220), R.getY (), juce::Colour (0xf8060a12),
+                                                       R.getBottom ()));
     g.fillRoundedRectangle (R, radius);
     g.setColour (accent.withAlpha (0.7f));
     g.drawRoundedRectangle (R.reduced (0.5f), radius, 1.0f);
@@ -121,7 +125,8 @@ void QuirkstaveAudioProcessorEditor::paintPillCalloutBody (juce::Graphics& g)
     const auto titleRow = T.removeFromTop (T.getHeight () / 2.0f);
     const auto titleFont = uiFont (10.5f);
     const juce::String longTitle ("Output mode & bend range");
-    const auto title = titleFont.getStringWidthFloat (longTitle) <= T.getWidth () ? longTitle : juce::String ("Bend range");
+    const auto title =
+        titleFont.getStringWidthFloat (longTitle) <= T.getWidth () ? longTitle : juce::String ("Bend range");
     g.setColour (perceivedBrightness (accent) < 0.45f ? brightenedBy (accent, 0.9f) : accent);
     g.setFont (titleFont);
     g.drawText (title, titleRow, juce::Justification::centredLeft, true);
@@ -179,15 +184,16 @@ juce::String QuirkstaveAudioProcessorEditor::performanceOverlayText (float& load
     const auto& profile = roll.profile;
     text << perfOverlayLine ("PAINT  ", profile.totalMs, {});
     static const char* const groupLabels[PaintProfile::numGroups] = {"  prep  ", "  grid  ", "  ghosts", "  spectr",
-                                                                      "  image ", "  headnv", "  notes ", "  lfo   ",
-                                                                      "  ctrl  ", "  expr  ", "  dialog"};
+                                                                     "  image ", "  headnv", "  notes ", "  lfo   ",
+                                                                     "  ctrl  ", "  expr  ", "  dialog"};
     for (int i = 0; i < PaintProfile::numGroups; ++i)
         text << perfOverlayLine (groupLabels[i], profile.groupMs[(size_t) i], {});
     text << perfOverlayLine ("UITICK ", uiTickMs, {});
     text << "FPS    " << fixed (overlayFps, 1) << "\n";
     text << "notes " << roll.getSequence ().getNoteCount () << "\n";
     const int total = juce::jmax (0, p.getLatencySamples ());
-    text << "PDC    " << total << "smp (" << (rate > 0.0 ? fixed (total * 1000.0 / rate, 1) : juce::String ("?")) << "ms)\n";
+    text << "PDC    " << total << "smp (" << (rate > 0.0 ? fixed (total * 1000.0 / rate, 1) : juce::String ("?"))
+         << "ms)\n";
     const int synth = p.getSynthHost ().getHostedLatency ();
     text << "  synth " << synth << "  fx " << (total - synth) << "\n";
     text << "F10 close";
@@ -224,11 +230,13 @@ void QuirkstaveAudioProcessorEditor::paintPerformanceOverlay (juce::Graphics& g)
     g.fillRoundedRectangle (overlayBounds.toFloat (), 4.0f);
     const auto border = load > 90.0f ? 0xffef4444u : (load > 50.0f ? 0xfff59e0bu : 0xff22c55eu);
     g.setColour (juce::Colour (border));
-    g.drawRoundedRectangle ({(float) x + 0.5f, (float) y + 0.5f, (float) juce::jmax (width - 1, 0), (float) juce::jmax (height - 1, 0)},
-                            4.0f, 1.0f);
+    g.drawRoundedRectangle (
+        {(float) x + 0.5f, (float) y + 0.5f, (float) juce::jmax (width - 1, 0), (float) juce::jmax (height - 1, 0)},
+        4.0f, 1.0f);
     g.setColour (juce::Colours::white);
     g.setFont (font);
-    g.drawMultiLineText (text, x + (int) (8.0f * s), y + (int) (8.0f * s) + (int) font.getAscent (), width - (int) (16.0f * s));
+    g.drawMultiLineText (text, x + (int) (8.0f * s), y + (int) (8.0f * s) + (int) font.getAscent (),
+                         width - (int) (16.0f * s));
 }
 
 bool QuirkstaveAudioProcessorEditor::keyPressed (const juce::KeyPress& key)

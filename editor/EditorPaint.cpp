@@ -30,7 +30,8 @@ void fillHeaderGradient (juce::Graphics& g, juce::Colour t, float bandHeight, ju
     {
         const float f = bandHeight > 1.0f ? juce::jlimit (0.0f, 1.0f, ((float) y + 0.5f) / bandHeight) : 0.0f;
         g.setColour (top.interpolatedWith (bottom, f));
-        const float rowTop = juce::jmax ((float) y, area.getY ()), rowBottom = juce::jmin ((float) y + 1.0f, area.getBottom ());
+        const float rowTop = juce::jmax ((float) y, area.getY ()),
+                    rowBottom = juce::jmin ((float) y + 1.0f, area.getBottom ());
         g.fillRect (juce::Rectangle<float> (area.getX (), rowTop, area.getWidth (), rowBottom - rowTop));
     }
 }
@@ -38,11 +39,16 @@ void fillHeaderGradient (juce::Graphics& g, juce::Colour t, float bandHeight, ju
 void paintShadow (juce::Graphics& g, juce::Rectangle<float> r)
 {
     const float x = r.getX (), y = r.getY (), w = r.getWidth (), h = r.getHeight ();
-    const struct { juce::uint8 alpha; float dx, grow; } layers[] = {{26, 0.0f, 0.0f}, {15, 1.5f, 3.0f}, {9, 3.5f, 7.0f}};
+    const struct
+    {
+        juce::uint8 alpha;
+        float dx, grow;
+    } layers[] = {{26, 0.0f, 0.0f}, {15, 1.5f, 3.0f}, {9, 3.5f, 7.0f}};
     for (const auto& l : layers)
     {
         g.setColour (juce::Colours::black.withAlpha (l.alpha));
-        g.fillPath (makeRoundedRectPath ({x - l.dx, y + 1.5f, juce::jmax (0.0f, w + l.grow), juce::jmax (0.0f, h + l.grow)}, 4.0f, 7.0f));
+        g.fillPath (makeRoundedRectPath (
+            {x - l.dx, y + 1.5f, juce::jmax (0.0f, w + l.grow), juce::jmax (0.0f, h + l.grow)}, 4.0f, 7.0f));
     }
 }
 
@@ -135,10 +141,14 @@ void QuirkstaveAudioProcessorEditor::paintHeaderLayers (juce::Graphics& g)
             shadowOf (followButton);
             shadowOf (revealButton);
         }
-        for (const juce::Component* c : {static_cast<const juce::Component*> (&fileButton), static_cast<const juce::Component*> (&undoButton),
-                                         static_cast<const juce::Component*> (&redoButton), static_cast<const juce::Component*> (&playlistNavButton),
-                                         static_cast<const juce::Component*> (&mixerNavButton), static_cast<const juce::Component*> (&synthTabButton),
-                                         static_cast<const juce::Component*> (&settingsButton), static_cast<const juce::Component*> (&fullscreenButton)})
+        for (const juce::Component* c :
+             {static_cast<const juce::Component*> (&fileButton), static_cast<const juce::Component*> (&undoButton),
+              static_cast<const juce::Component*> (&redoButton),
+              static_cast<const juce::Component*> (&playlistNavButton),
+              static_cast<const juce::Component*> (&mixerNavButton),
+              static_cast<const juce::Component*> (&synthTabButton),
+              static_cast<const juce::Component*> (&settingsButton),
+              static_cast<const juce::Component*> (&fullscreenButton)})
             shadowOf (*c);
     }
 
@@ -149,8 +159,9 @@ void QuirkstaveAudioProcessorEditor::paintHeaderLayers (juce::Graphics& g)
         const juce::Rectangle<float> r (b.getX () + 0.5f, b.getY () + 0.5f, juce::jmax (0.0f, b.getWidth () - 1.0f),
                                         juce::jmax (0.0f, b.getHeight () - 1.0f));
         const auto P = makeRoundedRectPath (r, 4.0f, 7.0f);
-        g.setGradientFill (juce::ColourGradient::vertical (theme.buttonColour (juce::Colour (0xe0080c14), false), r.getY (),
-                                                           theme.buttonBorderColour (juce::Colour (0xf0040810)), r.getBottom ()));
+        g.setGradientFill (
+            juce::ColourGradient::vertical (theme.buttonColour (juce::Colour (0xe0080c14), false), r.getY (),
+                                            theme.buttonBorderColour (juce::Colour (0xf0040810)), r.getBottom ()));
         g.fillPath (P);
         g.setColour (theme.buttonOverlayColour (juce::Colour (0x15ffffff)));
         g.fillRect (juce::Rectangle<float> (r.getX () + 4.0f, r.getY (), r.getWidth () - 9.0f, 1.0f));
@@ -159,7 +170,8 @@ void QuirkstaveAudioProcessorEditor::paintHeaderLayers (juce::Graphics& g)
         g.setColour (juce::Colours::white.withAlpha ((juce::uint8) 56));
         auto separator = [&] (const juce::Component& c)
         {
-            g.fillRect (juce::Rectangle<float> ((float) c.getRight (), r.getY () + 11.0f, 1.0f, juce::jmax (0.0f, r.getHeight () - 22.0f)));
+            g.fillRect (juce::Rectangle<float> ((float) c.getRight (), r.getY () + 11.0f, 1.0f,
+                                                juce::jmax (0.0f, r.getHeight () - 22.0f)));
         };
         if (soundButton.getWidth () >= 1 && soundButton.getParentComponent () == this)
             separator (soundButton);
@@ -176,9 +188,12 @@ void QuirkstaveAudioProcessorEditor::paintHeaderLayers (juce::Graphics& g)
     mark->update (N, B, X, T);
     const float k = 11.0f * s / 193.0f;
     if (headerLayout.showLogo && mark->drawable != nullptr)
-        mark->drawable->draw (g, 1.0f, juce::AffineTransform::scale (k).translated (18.0f * s - 144.0f * k, (float) hh / 2.0f - 338.5f * k));
-    logoLinkBounds = headerLayout.showLogo ? juce::Rectangle<float> (18.0f * s, (float) hh / 2.0f - 9.9f * s, 1888.0f * k, 19.8f * s)
-                                           : juce::Rectangle<float> ();
+        mark->drawable->draw (
+            g, 1.0f,
+            juce::AffineTransform::scale (k).translated (18.0f * s - 144.0f * k, (float) hh / 2.0f - 338.5f * k));
+    logoLinkBounds = headerLayout.showLogo
+                         ? juce::Rectangle<float> (18.0f * s, (float) hh / 2.0f - 9.9f * s, 1888.0f * k, 19.8f * s)
+                         : juce::Rectangle<float> ();
     const float x0 = mark->drawable != nullptr ? 18.0f * s + 1888.0f * k + 6.0f * s : 18.0f * s;
 
     // 6. Version block.
@@ -196,11 +211,12 @@ void QuirkstaveAudioProcessorEditor::paintHeaderLayers (juce::Graphics& g)
     {
         logoFullWidth = vx + bwid;
         logoCompactWidth = x0;
-        juce::MessageManager::callAsync ([safe]
-        {
-            if (auto* e = safe.getComponent ())
-                e->resized (), e->repaint ();
-        });
+        juce::MessageManager::callAsync (
+            [safe]
+            {
+                if (auto* e = safe.getComponent ())
+                    e->resized (), e->repaint ();
+            });
     }
     if (headerLayout.showVersion)
     {
@@ -210,15 +226,16 @@ void QuirkstaveAudioProcessorEditor::paintHeaderLayers (juce::Graphics& g)
         const auto just = juce::Justification::centredLeft;
         g.setColour (V);
         g.setFont (badgeFont);
-        g.drawText (badge, (int) (vx + (bwid - badgeW) * 0.5f), (int) (top + E + 3.0f * s), (int) badgeW + (int) (4.0f * s), (int) F, just, false);
+        g.drawText (badge, (int) (vx + (bwid - badgeW) * 0.5f), (int) (top + E + 3.0f * s),
+                    (int) badgeW + (int) (4.0f * s), (int) F, just, false);
         g.setColour (N);
         g.setFont (vFont);
         g.drawText ("v", (int) (vx - 2.0f * s), (int) top, (int) (vW + 1.0f), (int) E, just, false);
         g.setColour (X);
         g.setFont (numberFont);
-        g.drawText (versionNumber, (int) (vx + vW + 2.0f * s), (int) top, (int) (numberW + 2.0f * s), (int) E, just, false);
+        g.drawText (versionNumber, (int) (vx + vW + 2.0f * s), (int) top, (int) (numberW + 2.0f * s), (int) E, just,
+                    false);
     }
-
 }
 
 void QuirkstaveAudioProcessorEditor::paint (juce::Graphics& g)
@@ -272,11 +289,12 @@ void QuirkstaveAudioProcessorEditor::paint (juce::Graphics& g)
     // 7. Timeline suffix.
     const bool hasSuffix = playlistView.isVisible () || ! currentHeaderInputs ().arrangementTrivial;
     if (hasSuffix != headerLayout.timelineLabel)
-        juce::MessageManager::callAsync ([safe]
-        {
-            if (auto* e = safe.getComponent ())
-                e->resized ();
-        });
+        juce::MessageManager::callAsync (
+            [safe]
+            {
+                if (auto* e = safe.getComponent ())
+                    e->resized ();
+            });
     juce::String suffix;
     if (hasSuffix && ! headerLayout.shortStateLabel)
         suffix = playlistView.isVisible () && songMode ? " TIMELINE" : " ROLL";
@@ -298,7 +316,8 @@ void QuirkstaveAudioProcessorEditor::paint (juce::Graphics& g)
     const float tw = labelFont.getStringWidthFloat (label);
     const float bx = 6.0f * s + tw + 4.0f * s + 6.0f * s;
     const float lb = headerLayout.leftBlockWidth;
-    fillHeaderGradient (g, T, headerH, juce::Rectangle<float> (lb - 2.0f, (float) hh / 2.0f - 11.0f * s, bx + 4.0f, 22.0f * s));
+    fillHeaderGradient (g, T, headerH,
+                        juce::Rectangle<float> (lb - 2.0f, (float) hh / 2.0f - 11.0f * s, bx + 4.0f, 22.0f * s));
     const auto C = ensureContrast (labelColour, T);
     g.setColour (C);
     g.fillEllipse (lb, (float) hh / 2.0f - 2.0f * s, 6.0f * s, 6.0f * s);
@@ -306,8 +325,8 @@ void QuirkstaveAudioProcessorEditor::paint (juce::Graphics& g)
     {
         g.setColour (C.withAlpha ((juce::uint8) 217));
         g.setFont (labelFont);
-        g.drawText (label, (int) (4.0f * s + lb + 6.0f * s), (int) ((float) hh / 2.0f - 6.0f * s), (int) (bx - 6.0f * s - 4.0f * s),
-                    (int) (14.0f * s), juce::Justification::centredLeft, false);
+        g.drawText (label, (int) (4.0f * s + lb + 6.0f * s), (int) ((float) hh / 2.0f - 6.0f * s),
+                    (int) (bx - 6.0f * s - 4.0f * s), (int) (14.0f * s), juce::Justification::centredLeft, false);
     }
 }
 
@@ -331,7 +350,8 @@ void QuirkstaveAudioProcessorEditor::OutputModePill::paint (juce::Graphics& g)
     g.drawRoundedRectangle (r, r.getHeight () * 0.5f, 0.8f);
     g.setColour (juce::Colour (light ? 0xff111111 : 0xffe2e8f0));
     g.setFont (makeUiFont (15.0f));
-    g.drawText (compact ? compactPillText (state) : outputPillText (state), getLocalBounds (), juce::Justification::centred, false);
+    g.drawText (compact ? compactPillText (state) : outputPillText (state), getLocalBounds (),
+                juce::Justification::centred, false);
 }
 
 void QuirkstaveAudioProcessorEditor::OutputModePill::mouseUp (const juce::MouseEvent& e)
@@ -355,7 +375,8 @@ void QuirkstaveAudioProcessorEditor::StatusBar::paint (juce::Graphics& g)
     g.drawText (line, centre - w, 0, 2 * w, getHeight (), juce::Justification::centred, true);
 }
 
-void QuirkstaveAudioProcessorEditor::StatusBar::set (const juce::String& t, const juce::String& body, juce::juce_wchar i)
+void QuirkstaveAudioProcessorEditor::StatusBar::set (const juce::String& t, const juce::String& body,
+                                                     juce::juce_wchar i)
 {
     title = t, text = body, icon = i;
     repaint ();

@@ -133,7 +133,8 @@ void QuirkstaveAudioProcessorEditor::wireHeaderWidgets ()
     };
 
     headerScope.onLayoutChanged = [this] { resized (); };
-    headerScope.soundingPitches = [this] {
+    headerScope.soundingPitches = [this]
+    {
         std::vector<int> pitches;
         for (const auto& sounding : roll.soundingPitchesAtPlayhead ())
             pitches.push_back ((int) std::lround (sounding.pitch));
@@ -292,11 +293,12 @@ void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
         },
         [safe] (const juce::String& name)
         {
-            juce::MessageManager::callAsync ([safe, name]
-            {
-                if (auto* e = safe.getComponent ())
-                    e->handlePluginCrash (name);
-            });
+            juce::MessageManager::callAsync (
+                [safe, name]
+                {
+                    if (auto* e = safe.getComponent ())
+                        e->handlePluginCrash (name);
+                });
         });
 
     wirePanelCallbacks ();
@@ -311,9 +313,8 @@ void QuirkstaveAudioProcessorEditor::wireRollCallbacks ()
     roll.onExportMidi = [this] { showExportMidiChooser (); };
     roll.onExportAudio = [this] { showExportAudio (); };
     roll.renderEstimateText = [this] { return renderEstimateText (); };
-    roll.onStartPreview = [&p] (const std::vector<NoteData>& notes, double beat, double length) {
-        return p.startPreview (notes, beat, length, 0, 0);
-    };
+    roll.onStartPreview = [&p] (const std::vector<NoteData>& notes, double beat, double length)
+    { return p.startPreview (notes, beat, length, 0, 0); };
     roll.onStopPreview = [&p] { p.stopPreview (0); };
     roll.onIsPreviewPlaying = [&p] { return p.isPreviewPlaying (); };
     roll.onClosePluginWindows = [this]
@@ -388,7 +389,8 @@ void QuirkstaveAudioProcessorEditor::wirePanelCallbacks ()
     hostedView.onCreateEditor = [this] () -> std::unique_ptr<juce::Component>
     {
         const auto node = processorPtr->getSynthHost ().node;
-        loadedPluginName = node != nullptr && node->getProcessor () != nullptr ? node->getProcessor ()->getName () : juce::String ();
+        loadedPluginName =
+            node != nullptr && node->getProcessor () != nullptr ? node->getProcessor ()->getName () : juce::String ();
         noteStandIn ("createEditor"); // the host makes no plug-in editors yet
         return nullptr;
     };
@@ -406,15 +408,17 @@ void QuirkstaveAudioProcessorEditor::wirePanelCallbacks ()
     // the message thread, while it still exists.
     juce::Component::SafePointer<HostedPluginEditor> view (&hostedView);
     auto* scanner = &p.getPluginScanner ();
-    scanner->setOnListChanged ([view, scanner]
-    {
-        juce::MessageManager::callAsync ([view, scanner]
+    scanner->setOnListChanged (
+        [view, scanner]
         {
-            if (auto* v = view.getComponent ())
-                if (scanner->hasEntries ())
-                    v->rebuildBrowserList ();
+            juce::MessageManager::callAsync (
+                [view, scanner]
+                {
+                    if (auto* v = view.getComponent ())
+                        if (scanner->hasEntries ())
+                            v->rebuildBrowserList ();
+                });
         });
-    });
 
     mappingStrip.onGuide = [this] (const juce::String& title, const juce::String& text) { showGuide (title, text); };
     mappingStrip.onMidiSettings = [this] { showMidiSettingsDialog (2); };

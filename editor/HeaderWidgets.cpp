@@ -83,7 +83,8 @@ void HeaderScope::paint (juce::Graphics& g)
                 juce::Justification::centredLeft, false);
     // The trace itself comes with the scope; a resting line marks its place.
     g.setColour (labelColour.withAlpha (0.35f));
-    g.fillRect (juce::Rectangle<float> (labelWidth + 8.0f * s, h * 0.5f, juce::jmax (0.0f, getWidth () - labelWidth - 16.0f * s), 1.0f));
+    g.fillRect (juce::Rectangle<float> (labelWidth + 8.0f * s, h * 0.5f,
+                                        juce::jmax (0.0f, getWidth () - labelWidth - 16.0f * s), 1.0f));
 }
 
 HeaderScope::~HeaderScope ()

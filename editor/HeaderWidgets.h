@@ -37,7 +37,10 @@ public:
     SynthTabButton () : HeaderButtonBase ("SYNTH", "Switch between Piano Roll and Synth view") {}
     void setText (const juce::String& t) { label = t, repaint (); }
 };
-struct FileButton : HeaderButtonBase { FileButton () : HeaderButtonBase ("FILE", "File menu") {} };
+struct FileButton : HeaderButtonBase
+{
+    FileButton () : HeaderButtonBase ("FILE", "File menu") {}
+};
 struct UndoRedoButton : HeaderButtonBase
 {
     UndoRedoButton () : HeaderButtonBase ("<", {}) {}
@@ -46,18 +49,34 @@ struct UndoRedoButton : HeaderButtonBase
     void setRedo (bool redo) { isRedo = redo, label = redo ? ">" : "<"; }
     void mouseUp (const juce::MouseEvent&) override;
 };
-struct SettingsButton : HeaderButtonBase { SettingsButton () : HeaderButtonBase ("*", "Preferences") {} };
+struct SettingsButton : HeaderButtonBase
+{
+    SettingsButton () : HeaderButtonBase ("*", "Preferences") {}
+};
 struct FullscreenButton : HeaderButtonBase
 {
     FullscreenButton () : HeaderButtonBase ("[]", "Fullscreen (F11)") {}
     std::function<bool ()> isFullscreen;
 };
-struct MixerNavButton : HeaderButtonBase { MixerNavButton () : HeaderButtonBase ("MIX", "Mixer") {} };
-struct PlaylistNavButton : HeaderButtonBase { PlaylistNavButton () : HeaderButtonBase ("PL", "Playlist") {} };
-struct FollowButton : HeaderButtonBase { FollowButton () : HeaderButtonBase ("F", "Follow playback") {} };
+struct MixerNavButton : HeaderButtonBase
+{
+    MixerNavButton () : HeaderButtonBase ("MIX", "Mixer") {}
+};
+struct PlaylistNavButton : HeaderButtonBase
+{
+    PlaylistNavButton () : HeaderButtonBase ("PL", "Playlist") {}
+};
+struct FollowButton : HeaderButtonBase
+{
+    FollowButton () : HeaderButtonBase ("F", "Follow playback") {}
+};
 struct RevealButton : HeaderButtonBase
 {
-    RevealButton () : HeaderButtonBase ("R", juce::String::fromUTF8 ("Reveal mode \xe2\x80\x94 highlights active notes during playback")) {}
+    RevealButton ()
+        : HeaderButtonBase ("R",
+                            juce::String::fromUTF8 ("Reveal mode \xe2\x80\x94 highlights active notes during playback"))
+    {
+    }
 };
 struct RecordButton : HeaderButtonBase
 {

@@ -13,8 +13,8 @@ juce::Colour white (int alpha)
 
 juce::Colour scaledRgb (juce::Colour c, float k)
 {
-    return juce::Colour ((juce::uint8) (c.getRed () * k), (juce::uint8) (c.getGreen () * k), (juce::uint8) (c.getBlue () * k),
-                         c.getAlpha ());
+    return juce::Colour ((juce::uint8) (c.getRed () * k), (juce::uint8) (c.getGreen () * k),
+                         (juce::uint8) (c.getBlue () * k), c.getAlpha ());
 }
 
 bool inside (juce::Rectangle<float> r, juce::Point<float> p) noexcept
@@ -75,18 +75,20 @@ void ModeOnboardingDialog::paint (juce::Graphics& g)
         shape.addRectangle (panel);
         juce::DropShadow (juce::Colour (0xa0000000), (int) (22.0f * s), {0, (int) (8.0f * s)}).drawForPath (g, shape);
     }
-    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff161d2b), 0.0f, panel.getY (), juce::Colour (0xff0a0e18), 0.0f,
-                                             panel.getBottom (), false));
+    g.setGradientFill (juce::ColourGradient (juce::Colour (0xff161d2b), 0.0f, panel.getY (), juce::Colour (0xff0a0e18),
+                                             0.0f, panel.getBottom (), false));
     g.fillRoundedRectangle (panel, 12.0f);
     g.setColour (juce::Colour (0xff334155));
     g.drawRoundedRectangle (panel.reduced (0.5f), 12.0f, 1.0f);
     g.setColour (white (20));
-    g.fillRect (juce::Rectangle<float> (panel.getX () + 14.0f, panel.getY () + 1.0f, juce::jmax (0.0f, panel.getWidth () - 28.0f), 1.0f));
+    g.fillRect (juce::Rectangle<float> (panel.getX () + 14.0f, panel.getY () + 1.0f,
+                                        juce::jmax (0.0f, panel.getWidth () - 28.0f), 1.0f));
 
     const float x = panel.getX () + 30.0f, width = panel.getWidth () - 60.0f, py = panel.getY ();
     g.setColour (juce::Colours::white);
     g.setFont (uiFont (26.0f));
-    g.drawText ("Output Mode", juce::Rectangle<float> (x, py + 24.0f, width, 32.0f), juce::Justification::centred, false);
+    g.drawText ("Output Mode", juce::Rectangle<float> (x, py + 24.0f, width, 32.0f), juce::Justification::centred,
+                false);
     g.setColour (Theme::get ().accent ().withAlpha ((juce::uint8) 140));
     g.fillRect (juce::Rectangle<float> (panel.getCentreX () - 28.0f * s, py + 62.0f, 56.0f * s, 2.0f));
     g.setColour (white (153));
@@ -95,8 +97,8 @@ void ModeOnboardingDialog::paint (juce::Graphics& g)
                 juce::Justification::centred, false);
     g.setColour (white (89));
     g.setFont (appFont (11.5f));
-    g.drawText ("You can change this anytime from the header mode pill.", juce::Rectangle<float> (x, py + 98.0f, width, 16.0f),
-                juce::Justification::centred, false);
+    g.drawText ("You can change this anytime from the header mode pill.",
+                juce::Rectangle<float> (x, py + 98.0f, width, 16.0f), juce::Justification::centred, false);
 
     const auto cards = cardAreas (panel);
     mpeCardArea = cards.first;
@@ -115,13 +117,14 @@ void ModeOnboardingDialog::paintCard (juce::Graphics& g, juce::Rectangle<float> 
 
     g.setColour (juce::Colours::black.withAlpha ((juce::uint8) (hovered ? 48 : 70)));
     g.fillRoundedRectangle (card, 8.0f);
-    g.setColour (hovered ? (mpe ? accent.withAlpha ((juce::uint8) 140) : juce::Colour (0xff4a5a70)) : juce::Colour (0x22ffffff));
+    g.setColour (hovered ? (mpe ? accent.withAlpha ((juce::uint8) 140) : juce::Colour (0xff4a5a70))
+                         : juce::Colour (0x22ffffff));
     g.drawRoundedRectangle (card.reduced (0.5f), 8.0f, 1.0f);
 
     g.setColour (titleColour);
     g.setFont (appBoldFont (18.0f));
-    g.drawText (mpe ? "MPE (Polyphonic)" : "Pitch Wheel", juce::Rectangle<float> (card.getX (), y, card.getWidth (), 24.0f),
-                juce::Justification::centred, false);
+    g.drawText (mpe ? "MPE (Polyphonic)" : "Pitch Wheel",
+                juce::Rectangle<float> (card.getX (), y, card.getWidth (), 24.0f), juce::Justification::centred, false);
     y += 30.0f;
 
     static const char* const mpeLines[] = {"Each note bends independently", "Pressure, slide & pan per note",
@@ -134,41 +137,45 @@ void ModeOnboardingDialog::paintCard (juce::Graphics& g, juce::Rectangle<float> 
         g.fillEllipse (card.getX () + pad + 2.0f, y + 6.5f, 6.0f, 6.0f);
         g.setColour (white (189));
         g.setFont (appFont (13.5f));
-        g.drawFittedText (line, juce::Rectangle<float> (card.getX () + pad + 16.0f, y, iw - 16.0f, 20.0f).toNearestInt (),
+        g.drawFittedText (line,
+                          juce::Rectangle<float> (card.getX () + pad + 16.0f, y, iw - 16.0f, 20.0f).toNearestInt (),
                           juce::Justification::centredLeft, 1, 0.82f);
         y += 24.0f;
     }
     y += 8.0f;
     g.setColour (white (97));
     g.setFont (appFont (11.5f));
-    g.drawFittedText (mpe ? "Vital, Serum 2, Pigments, Surge XT, Phase Plant" : "Kontakt, Massive, Sylenth1 - any synth",
-                      juce::Rectangle<float> (card.getX () + pad, y, iw, 30.0f).toNearestInt (), juce::Justification::topLeft, 2,
-                      0.85f);
+    g.drawFittedText (mpe ? "Vital, Serum 2, Pigments, Surge XT, Phase Plant"
+                          : "Kontakt, Massive, Sylenth1 - any synth",
+                      juce::Rectangle<float> (card.getX () + pad, y, iw, 30.0f).toNearestInt (),
+                      juce::Justification::topLeft, 2, 0.85f);
     y += 34.0f;
     g.setColour (juce::Colour (0x99fbbf24));
     g.setFont (appFont (11.0f));
     const auto tip = juce::String (juce::CharPointer_UTF8 ("\xe2\x9a\xa0"))
                      + (mpe ? "  Some synths need their own MPE switch on (e.g. Serum 2) - the synth panel shows where"
                             : "  Match your synth's pitch bend range");
-    g.drawFittedText (tip, juce::Rectangle<float> (card.getX () + pad, y, iw, 28.0f).toNearestInt (), juce::Justification::topLeft,
-                      2, 0.85f);
+    g.drawFittedText (tip, juce::Rectangle<float> (card.getX () + pad, y, iw, 28.0f).toNearestInt (),
+                      juce::Justification::topLeft, 2, 0.85f);
 
     const juce::Rectangle<float> footer (card.getX () + pad, card.getBottom () - 14.0f - 34.0f, iw, 34.0f);
     const auto base = mpe ? accent : juce::Colour (0xff4a5a70);
     if (hovered)
     {
-        g.setGradientFill (juce::ColourGradient (base, 0.0f, footer.getY (), scaledRgb (base, 0.6896551f), 0.0f, footer.getBottom (), false));
+        g.setGradientFill (juce::ColourGradient (base, 0.0f, footer.getY (), scaledRgb (base, 0.6896551f), 0.0f,
+                                                 footer.getBottom (), false));
         g.fillRoundedRectangle (footer, 6.0f);
         g.setColour (white (51));
-        g.fillRect (juce::Rectangle<float> (footer.getX () + 6.0f, footer.getY (), juce::jmax (0.0f, iw - 12.0f), 1.0f));
+        g.fillRect (
+            juce::Rectangle<float> (footer.getX () + 6.0f, footer.getY (), juce::jmax (0.0f, iw - 12.0f), 1.0f));
         g.setColour (scaledRgb (base, 0.625f));
         g.drawRoundedRectangle (footer.reduced (0.5f), 6.0f, 1.0f);
         g.setColour (juce::Colours::white);
     }
     else
     {
-        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1b2438), 0.0f, footer.getY (), juce::Colour (0xff121a2b), 0.0f,
-                                                 footer.getBottom (), false));
+        g.setGradientFill (juce::ColourGradient (juce::Colour (0xff1b2438), 0.0f, footer.getY (),
+                                                 juce::Colour (0xff121a2b), 0.0f, footer.getBottom (), false));
         g.fillRoundedRectangle (footer, 6.0f);
         g.setColour (mpe ? accent.withAlpha ((juce::uint8) 115) : juce::Colour (0xff3a465c));
         g.drawRoundedRectangle (footer.reduced (0.5f), 6.0f, 1.0f);

@@ -98,7 +98,8 @@ HostedPluginEditor::~HostedPluginEditor ()
 
 void HostedPluginEditor::paint (juce::Graphics& g)
 {
-    paintPlaceholder (g, getLocalBounds (), pendingText.isNotEmpty () ? pendingText : juce::String ("No plug-in loaded"));
+    paintPlaceholder (g, getLocalBounds (),
+                      pendingText.isNotEmpty () ? pendingText : juce::String ("No plug-in loaded"));
 }
 
 void HostedPluginEditor::openFloatingWindow (std::unique_ptr<juce::Component> window)
@@ -147,7 +148,7 @@ void HostedPluginEditor::restackFloatingWindow (juce::Component& mainWindow, boo
         if (auto* own = floatingWindow->getPeer ())
             if (auto* main = mainWindow.getPeer ())
             {
-               #if JUCE_LINUX
+#if JUCE_LINUX
                 // JUCE 7.0.5's X11 restack keeps the calling window in place and stacks the other one
                 // directly beneath it, and raising asks a window manager, which a bare X server lacks:
                 // both directions are a restack, called by the window that stays on top.
@@ -156,12 +157,12 @@ void HostedPluginEditor::restackFloatingWindow (juce::Component& mainWindow, boo
                 else
                     own->toBehind (main);
                 sendPendingWindowRequests ();
-               #else
+#else
                 if (behind)
                     own->toBehind (main);
                 else
                     own->toFront (false);
-               #endif
+#endif
             }
     floatingSentBack = behind;
 }
@@ -181,7 +182,8 @@ void BuiltInInstrumentPanel::paint (juce::Graphics& g)
     paintPlaceholder (g, getLocalBounds (), name);
 }
 
-BuiltInSynthShell::BuiltInSynthShell (BuiltInSynthPanel& a, BuiltInSamplerPanel& b, BuiltInSoundFontPanel& c, BuiltInKitPanel& d)
+BuiltInSynthShell::BuiltInSynthShell (BuiltInSynthPanel& a, BuiltInSamplerPanel& b, BuiltInSoundFontPanel& c,
+                                      BuiltInKitPanel& d)
     : panels{&a, &b, &c, &d}
 {
     for (auto* p : panels)

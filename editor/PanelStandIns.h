@@ -1,7 +1,7 @@
 #pragma once
 
-#include <juce_gui_basics/juce_gui_basics.h>
 #include "roll/GamepadInput.h"
+#include <juce_gui_basics/juce_gui_basics.h>
 
 #include <array>
 #include <atomic>
@@ -36,7 +36,9 @@ struct StandaloneHolder
     it, paints a quiet placeholder and does nothing else. Message thread. */
 
 /** The update banner: hidden; it would show a newer version, which no check finds yet. */
-struct UpdateBanner : juce::Component {};
+struct UpdateBanner : juce::Component
+{
+};
 
 /** The online services, one per process. No network service exists yet: the update check runs
     in the background once and finds no newer version. */
@@ -72,7 +74,6 @@ private:
 /** The first call in the process hands the update check to the background; every later call
     does nothing. Message thread. */
 void startUpdateCheckOnce (OnlineServices& services);
-
 
 /** Game-controller input, one per process. No controller is read yet: it keeps its callback and
     whether it was started, and hands each poll it is given to the callback with its edges.
@@ -216,10 +217,22 @@ private:
     juce::String name;
     void* engine = nullptr;
 };
-struct BuiltInSynthPanel : BuiltInInstrumentPanel { BuiltInSynthPanel () : BuiltInInstrumentPanel ("Synth") {} };
-struct BuiltInSamplerPanel : BuiltInInstrumentPanel { BuiltInSamplerPanel () : BuiltInInstrumentPanel ("Sampler") {} };
-struct BuiltInSoundFontPanel : BuiltInInstrumentPanel { BuiltInSoundFontPanel () : BuiltInInstrumentPanel ("SoundFont") {} };
-struct BuiltInKitPanel : BuiltInInstrumentPanel { BuiltInKitPanel () : BuiltInInstrumentPanel ("Kit") {} };
+struct BuiltInSynthPanel : BuiltInInstrumentPanel
+{
+    BuiltInSynthPanel () : BuiltInInstrumentPanel ("Synth") {}
+};
+struct BuiltInSamplerPanel : BuiltInInstrumentPanel
+{
+    BuiltInSamplerPanel () : BuiltInInstrumentPanel ("Sampler") {}
+};
+struct BuiltInSoundFontPanel : BuiltInInstrumentPanel
+{
+    BuiltInSoundFontPanel () : BuiltInInstrumentPanel ("SoundFont") {}
+};
+struct BuiltInKitPanel : BuiltInInstrumentPanel
+{
+    BuiltInKitPanel () : BuiltInInstrumentPanel ("Kit") {}
+};
 
 class BuiltInSynthShell : public juce::Component
 {

@@ -31,8 +31,8 @@ void QuirkstaveAudioProcessorEditor::paintSynthQuickStart (juce::Graphics& g)
 
     // The card's top slides up while it fades in; every colour below carries the opacity a.
     const auto card = q.card.withTrimmedTop ((1.0f - a) * 18.0f * s);
-    g.setGradientFill (juce::ColourGradient (withAlphaOf (0xff0f0f14, a), 0.0f, card.getY (), withAlphaOf (0xff0a0a10, a),
-                                             0.0f, card.getBottom (), false));
+    g.setGradientFill (juce::ColourGradient (withAlphaOf (0xff0f0f14, a), 0.0f, card.getY (),
+                                             withAlphaOf (0xff0a0a10, a), 0.0f, card.getBottom (), false));
     g.fillRoundedRectangle (card, 4.0f);
     g.setColour (withAlphaOf (0xff3a3a48, a));
     g.drawRoundedRectangle (card.reduced (0.5f), 4.0f, 1.0f);
@@ -46,7 +46,8 @@ void QuirkstaveAudioProcessorEditor::paintSynthQuickStart (juce::Graphics& g)
     float y = card.getY () + 28.0f * s;
     g.setColour (juce::Colours::white.withAlpha (a));
     g.setFont (uiFont (22.0f));
-    g.drawText ("Synth Section", juce::Rectangle<float> (left, y, width, 26.0f * s), juce::Justification::centred, false);
+    g.drawText ("Synth Section", juce::Rectangle<float> (left, y, width, 26.0f * s), juce::Justification::centred,
+                false);
     y += 30.0f * s;
     g.setColour (accent.withAlpha (0.5f * a));
     g.fillRect (juce::Rectangle<float> (card.getCentreX () - 30.0f * s, y, 60.0f * s, 2.0f * s));
@@ -66,7 +67,8 @@ void QuirkstaveAudioProcessorEditor::paintSynthQuickStart (juce::Graphics& g)
         g.fillEllipse (left + 3.0f * s, y + 7.5f * s, d, d);
         g.setColour (juce::Colours::white.withAlpha (0.9f * a));
         g.setFont (appFont (13.0f));
-        g.drawFittedText (text, juce::Rectangle<float> (left + 18.0f * s, y, width - 18.0f * s, 22.0f * s).toNearestInt (),
+        g.drawFittedText (text,
+                          juce::Rectangle<float> (left + 18.0f * s, y, width - 18.0f * s, 22.0f * s).toNearestInt (),
                           juce::Justification::centredLeft, 1, 0.9f);
         y += 24.0f * s;
     };
@@ -89,7 +91,8 @@ void QuirkstaveAudioProcessorEditor::paintSynthQuickStart (juce::Graphics& g)
     g.setColour (juce::Colours::white.withAlpha (0.35f * a));
     g.setFont (appFont (11.0f));
     g.drawText ("*DAW MIDI routing varies - the direct port does not",
-                juce::Rectangle<float> (left + 18.0f * s, y, width, 16.0f * s), juce::Justification::centredLeft, false);
+                juce::Rectangle<float> (left + 18.0f * s, y, width, 16.0f * s), juce::Justification::centredLeft,
+                false);
 
     g.setColour (withAlphaOf (0xff252530, 0.9f * a));
     g.fillRect (juce::Rectangle<float> (card.getX () + 16.0f * s, q.dividerY, card.getWidth () - 32.0f * s, 1.0f));
@@ -123,7 +126,8 @@ void QuirkstaveAudioProcessorEditor::paintSynthQuickStart (juce::Graphics& g)
     }
     g.setColour (withAlphaOf (0xffcbd5e1, (tickHover ? 1.0f : 0.8f) * a));
     g.setFont (appFont (12.0f));
-    g.drawText ("Don't show again", juce::Rectangle<float> (q.tickBox.getX () + 24.0f * s, q.tickBox.getY (), 200.0f * s, 16.0f * s),
+    g.drawText ("Don't show again",
+                juce::Rectangle<float> (q.tickBox.getX () + 24.0f * s, q.tickBox.getY (), 200.0f * s, 16.0f * s),
                 juce::Justification::centredLeft, false);
 }
 
@@ -173,7 +177,8 @@ void QuirkstaveAudioProcessorEditor::openQuickStartIfDue ()
     const auto& p = *processorPtr;
     auto& host = processorPtr->getSynthHost ();
     const bool instrumentChosen = host.isPluginLoaded () || p.usesBuiltInInstrument ();
-    if (instrumentChosen || host.loading.load () || quickStartShownInProcess || ! AppSettings::instance ().showSynthQuickStart)
+    if (instrumentChosen || host.loading.load () || quickStartShownInProcess
+        || ! AppSettings::instance ().showSynthQuickStart)
         return;
 
     // Catches the pointer over the whole window while the card is up; the editor paints the card.
@@ -220,8 +225,8 @@ void QuirkstaveAudioProcessorEditor::openQuickStartIfDue ()
 void QuirkstaveAudioProcessorEditor::placeMixerPanel ()
 {
     const auto& settings = AppSettings::instance ();
-    mixerPanel.setBounds (mixerPanelBounds (getWidth (), getHeight (), mixerPanel.getPreferredHeight (), settings.mixerPanelX,
-                                            settings.mixerPanelY, currentUiScale ()));
+    mixerPanel.setBounds (mixerPanelBounds (getWidth (), getHeight (), mixerPanel.getPreferredHeight (),
+                                            settings.mixerPanelX, settings.mixerPanelY, currentUiScale ()));
 }
 
 } // namespace quirkstave

@@ -3,9 +3,9 @@
 #include "editor/EditorMark.h"
 #include "editor/SafeFontLookAndFeel.h"
 #include "editor/TemplateFiles.h"
-#include "editor/WindowReport.h"
 #include "editor/UiFonts.h"
 #include "editor/VoicePresets.h"
+#include "editor/WindowReport.h"
 #include "processor/ProcessorServices.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/RollFonts.h"
@@ -53,11 +53,15 @@ juce::String instrumentTabName (InstrumentMode mode)
 {
     switch (mode)
     {
-        case InstrumentMode::sampler: return "Sampler";
-        case InstrumentMode::soundFont: return "SF Loader";
-        case InstrumentMode::kit: return "Kit";
+        case InstrumentMode::sampler:
+            return "Sampler";
+        case InstrumentMode::soundFont:
+            return "SF Loader";
+        case InstrumentMode::kit:
+            return "Kit";
         case InstrumentMode::hostedPlugin:
-        case InstrumentMode::synth: break;
+        case InstrumentMode::synth:
+            break;
     }
     return "Synth";
 }
@@ -77,13 +81,8 @@ juce::AudioProcessorEditor* createMainEditor (QuirkstaveAudioProcessor& processo
 }
 
 QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioProcessor& p)
-    : juce::AudioProcessorEditor (p),
-      pillCalloutHit (*this),
-      processorPtr (&p),
-      mixerPanel (p),
-      roll (p.getMainSequence ()),
-      inputRecorder (&p.getInputRecorder ()),
-      voiceEngine (&p.getVoiceEngine ()),
+    : juce::AudioProcessorEditor (p), pillCalloutHit (*this), processorPtr (&p), mixerPanel (p),
+      roll (p.getMainSequence ()), inputRecorder (&p.getInputRecorder ()), voiceEngine (&p.getVoiceEngine ()),
       mark (std::make_unique<MarkCache> ())
 {
     JUCE_ASSERT_MESSAGE_THREAD
@@ -125,14 +124,16 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
 
     setSize (w, h);
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
-    juce::MessageManager::callAsync ([safe, w, h]
-    {
-        // Once the host's window exists, it may have imposed its own size. An editor that no
-        // window holds (yet) keeps whatever size its owner gave it.
-        if (auto* e = safe.getComponent ())
-            if ((e->isOnDesktop () || e->getParentComponent () != nullptr) && (e->getWidth () != w || e->getHeight () != h))
-                e->setSize (w, h);
-    });
+    juce::MessageManager::callAsync (
+        [safe, w, h]
+        {
+            // Once the host's window exists, it may have imposed its own size. An editor that no
+            // window holds (yet) keeps whatever size its owner gave it.
+            if (auto* e = safe.getComponent ())
+                if ((e->isOnDesktop () || e->getParentComponent () != nullptr)
+                    && (e->getWidth () != w || e->getHeight () != h))
+                    e->setSize (w, h);
+        });
 
     startUpdateCheckOnce (OnlineServices::instance ());
     addChildComponent (updateBanner);
@@ -155,9 +156,14 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     addAndMakeVisible (micButton);
     addAndMakeVisible (statusBar);
     attachHoverHint (recordButton, "Record - capture MIDI input as you play");
-    attachHoverHint (micButton, "Mic - voice input on/off: sing or play into Quirkstave and it writes notes. Right-click for voice settings");
-    attachHoverHint (loopButton, "Loop - click: loop on/off. Drag on the ruler to set the range, right-click the ruler for loop options");
-    attachHoverHint (followButton, "Follow playback - click: on/off. Right-click a note > Follow Note to set a camera path");
+    attachHoverHint (
+        micButton,
+        "Mic - voice input on/off: sing or play into Quirkstave and it writes notes. Right-click for voice settings");
+    attachHoverHint (
+        loopButton,
+        "Loop - click: loop on/off. Drag on the ruler to set the range, right-click the ruler for loop options");
+    attachHoverHint (followButton,
+                     "Follow playback - click: on/off. Right-click a note > Follow Note to set a camera path");
     attachHoverHint (revealButton, "Reveal mode - highlights active notes during playback");
     attachHoverHint (fileButton, "File menu - load, save, import, undo/redo");
     attachHoverHint (undoButton, "Undo last action (Ctrl+Z)");
@@ -165,7 +171,9 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     attachHoverHint (synthTabButton, "Switch between Piano Roll and Synth view - right-click to unload");
     attachHoverHint (playButton, "Play/Pause - toggle local playback from the playhead marker");
     attachHoverHint (soundButton, "Mute/unmute audio output");
-    attachHoverHint (metronomeButton, "Metronome - toggle click track during playback. Right-click: sound (click / tone / MIDI note), volume");
+    attachHoverHint (
+        metronomeButton,
+        "Metronome - toggle click track during playback. Right-click: sound (click / tone / MIDI note), volume");
     addAndMakeVisible (recordButton);
     addAndMakeVisible (playButton);
     addAndMakeVisible (loopButton);
@@ -220,7 +228,8 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
         hostedView.repaint ();
     mixerPanel.setSynthView (&hostedView);
     addChildComponent (mixerPanel);
-    mixerPanel.setBounds (mixerPanel.getX (), mixerPanel.getY (), (int) (330 * percent / 100), mixerPanel.getPreferredHeight ());
+    mixerPanel.setBounds (mixerPanel.getX (), mixerPanel.getY (), (int) (330 * percent / 100),
+                          mixerPanel.getPreferredHeight ());
 
     if (! fx)
         addAndMakeVisible (mixerNavButton);
@@ -318,33 +327,37 @@ void QuirkstaveAudioProcessorEditor::runDelayedStartUpSteps ()
 {
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
     if (isStandaloneWrapper ())
-        juce::Timer::callAfterDelay (400, [safe]
-        {
-            if (safe == nullptr)
-                return;
-            // The standalone frame's own "Options" button: its menu is ours (File and Options menus).
-            if (auto* top = safe->getTopLevelComponent ())
-                for (auto* child : top->getChildren ())
-                    if (auto* button = dynamic_cast<juce::TextButton*> (child))
-                        if (button->getButtonText () == "Options")
-                        {
-                            button->setVisible (false);
-                            break;
-                        }
-        });
+        juce::Timer::callAfterDelay (400,
+                                     [safe]
+                                     {
+                                         if (safe == nullptr)
+                                             return;
+                                         // The standalone frame's own "Options" button: its menu is ours (File and
+                                         // Options menus).
+                                         if (auto* top = safe->getTopLevelComponent ())
+                                             for (auto* child : top->getChildren ())
+                                                 if (auto* button = dynamic_cast<juce::TextButton*> (child))
+                                                     if (button->getButtonText () == "Options")
+                                                     {
+                                                         button->setVisible (false);
+                                                         break;
+                                                     }
+                                     });
     constructedAtMs = juce::Time::getMillisecondCounter ();
     startTimerHz (30);
-    juce::Timer::callAfterDelay (600, [safe]
-    {
-        if (auto* e = safe.getComponent ())
-            e->showOutputModeChooser ();
-    });
+    juce::Timer::callAfterDelay (600,
+                                 [safe]
+                                 {
+                                     if (auto* e = safe.getComponent ())
+                                         e->showOutputModeChooser ();
+                                 });
     if (! isStandaloneWrapper ())
-        juce::Timer::callAfterDelay (4000, [safe]
-        {
-            if (auto* e = safe.getComponent ())
-                writeWindowReport (*e);
-        });
+        juce::Timer::callAfterDelay (4000,
+                                     [safe]
+                                     {
+                                         if (auto* e = safe.getComponent ())
+                                             writeWindowReport (*e);
+                                     });
 }
 
 int QuirkstaveAudioProcessorEditor::getDeviceChangesHeard () const noexcept
@@ -455,16 +468,19 @@ void QuirkstaveAudioProcessorEditor::scheduleBitwigTip ()
         || settings.clapNoteExpressions)
         return;
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
-    juce::Timer::callAfterDelay (2500, [safe]
-    {
-        if (safe == nullptr)
-            return;
-        auto& s = AppSettings::instance ();
-        s.bitwigTipShown = true;
-        s.save ();
-        safe->roll.showNotice ("Driving Polymer or another Bitwig synth?",
-                               "Turn on Per-note bends in MIDI Settings > MIDI OUT so each note bends there.", 0.0f);
-    });
+    juce::Timer::callAfterDelay (2500,
+                                 [safe]
+                                 {
+                                     if (safe == nullptr)
+                                         return;
+                                     auto& s = AppSettings::instance ();
+                                     s.bitwigTipShown = true;
+                                     s.save ();
+                                     safe->roll.showNotice (
+                                         "Driving Polymer or another Bitwig synth?",
+                                         "Turn on Per-note bends in MIDI Settings > MIDI OUT so each note bends there.",
+                                         0.0f);
+                                 });
 }
 
 void QuirkstaveAudioProcessorEditor::reopenLastPattern ()
@@ -577,16 +593,17 @@ void QuirkstaveAudioProcessorEditor::showOutputModeChooser ()
         e->resized ();
         owner.outputModeChosen = true;
         // Removed later: the choice arrives inside the chooser's own mouse handler.
-        juce::MessageManager::callAsync ([safe]
-        {
-            if (auto* editor = safe.getComponent ())
-                if (editor->modeChooser != nullptr)
-                {
-                    editor->removeChildComponent (editor->modeChooser.get ());
-                    editor->modeChooser.reset ();
-                    editor->repaint ();
-                }
-        });
+        juce::MessageManager::callAsync (
+            [safe]
+            {
+                if (auto* editor = safe.getComponent ())
+                    if (editor->modeChooser != nullptr)
+                    {
+                        editor->removeChildComponent (editor->modeChooser.get ());
+                        editor->modeChooser.reset ();
+                        editor->repaint ();
+                    }
+            });
     };
     addAndMakeVisible (*modeChooser);
     modeChooser->setBounds (getLocalBounds ());
@@ -641,24 +658,26 @@ bool QuirkstaveAudioProcessorEditor::startRenderJob (std::function<void (const s
     renderStop = false;
     renderRunning = true;
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
-    renderThread = std::thread ([this, safe, job = std::move (job), done = std::move (onFinished)]
-    {
-        job (renderStop);
-        // The finish step touches the editor only on the message thread, and only while it lives.
-        juce::MessageManager::callAsync ([safe, done]
+    renderThread = std::thread (
+        [this, safe, job = std::move (job), done = std::move (onFinished)]
         {
-            auto* e = safe.getComponent ();
-            if (e == nullptr)
-                return;
-            if (e->renderRunning.exchange (false))
-            {
-                e->processorPtr->audioMuted.exchange (! e->savedAudioOutput);
-                e->processorPtr->renderHoldOff = false;
-            }
-            if (done)
-                done ();
+            job (renderStop);
+            // The finish step touches the editor only on the message thread, and only while it lives.
+            juce::MessageManager::callAsync (
+                [safe, done]
+                {
+                    auto* e = safe.getComponent ();
+                    if (e == nullptr)
+                        return;
+                    if (e->renderRunning.exchange (false))
+                    {
+                        e->processorPtr->audioMuted.exchange (! e->savedAudioOutput);
+                        e->processorPtr->renderHoldOff = false;
+                    }
+                    if (done)
+                        done ();
+                });
         });
-    });
     return true;
 }
 
@@ -739,7 +758,8 @@ void QuirkstaveAudioProcessorEditor::tick ()
     if (folderMovedNotice && juce::Time::getMillisecondCounter () >= folderMovedNoticeDue)
     {
         folderMovedNotice = false;
-        roll.showNotice ("Your files moved", "Sketches, presets and recordings now live in the Corvantis folder.", 0.0f);
+        roll.showNotice ("Your files moved", "Sketches, presets and recordings now live in the Corvantis folder.",
+                         0.0f);
     }
 }
 

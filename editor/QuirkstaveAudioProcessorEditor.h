@@ -485,7 +485,6 @@ public:
     int getHeaderCacheRebuilds () const noexcept { return headerCache->rebuilds; }
 
 private:
-
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuirkstaveAudioProcessorEditor)
 };
 

@@ -54,8 +54,9 @@ bool applyTemplate (QuirkstaveAudioProcessorEditor& editor, const juce::File& fi
 
     if (! quiet)
         editor.getRoll ().showNotice ("Template applied: " + templateDisplayName (file),
-                                      keptNotes == 0 ? juce::String ("Settings loaded")
-                                                     : juce::String (keptNotes) + " existing note(s) kept - only settings changed",
+                                      keptNotes == 0
+                                          ? juce::String ("Settings loaded")
+                                          : juce::String (keptNotes) + " existing note(s) kept - only settings changed",
                                       0.0f);
     return true;
 }

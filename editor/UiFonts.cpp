@@ -33,12 +33,21 @@ EmbeddedBytes uiFaceBytes (UiFace face) noexcept
 {
     switch (face)
     {
-        case UiFace::juraMedium:    return {UiFontData::Jura_500Medium_ttf, (size_t) UiFontData::Jura_500Medium_ttfSize};
-        case UiFace::juraSemiBold:  return {UiFontData::Jura_600SemiBold_ttf, (size_t) UiFontData::Jura_600SemiBold_ttfSize};
-        case UiFace::juraBold:      return {UiFontData::Jura_700Bold_ttf, (size_t) UiFontData::Jura_700Bold_ttfSize};
-        case UiFace::sairaRegular:  return {UiFontData::SairaSemiCondensed_400Regular_ttf, (size_t) UiFontData::SairaSemiCondensed_400Regular_ttfSize};
-        case UiFace::sairaSemiBold: return {UiFontData::SairaSemiCondensed_600SemiBold_ttf, (size_t) UiFontData::SairaSemiCondensed_600SemiBold_ttfSize};
-        case UiFace::sairaBold:     return {UiFontData::SairaSemiCondensed_700Bold_ttf, (size_t) UiFontData::SairaSemiCondensed_700Bold_ttfSize};
+        case UiFace::juraMedium:
+            return {UiFontData::Jura_500Medium_ttf, (size_t) UiFontData::Jura_500Medium_ttfSize};
+        case UiFace::juraSemiBold:
+            return {UiFontData::Jura_600SemiBold_ttf, (size_t) UiFontData::Jura_600SemiBold_ttfSize};
+        case UiFace::juraBold:
+            return {UiFontData::Jura_700Bold_ttf, (size_t) UiFontData::Jura_700Bold_ttfSize};
+        case UiFace::sairaRegular:
+            return {UiFontData::SairaSemiCondensed_400Regular_ttf,
+                    (size_t) UiFontData::SairaSemiCondensed_400Regular_ttfSize};
+        case UiFace::sairaSemiBold:
+            return {UiFontData::SairaSemiCondensed_600SemiBold_ttf,
+                    (size_t) UiFontData::SairaSemiCondensed_600SemiBold_ttfSize};
+        case UiFace::sairaBold:
+            return {UiFontData::SairaSemiCondensed_700Bold_ttf,
+                    (size_t) UiFontData::SairaSemiCondensed_700Bold_ttfSize};
     }
     return {};
 }
@@ -48,12 +57,36 @@ juce::Typeface::Ptr uiTypeface (UiFace face)
     // One function-local static per face: thread-safe first creation, alive until exit.
     switch (face)
     {
-        case UiFace::juraMedium:    { static auto t = makeTypeface (face); return t; }
-        case UiFace::juraSemiBold:  { static auto t = makeTypeface (face); return t; }
-        case UiFace::juraBold:      { static auto t = makeTypeface (face); return t; }
-        case UiFace::sairaRegular:  { static auto t = makeTypeface (face); return t; }
-        case UiFace::sairaSemiBold: { static auto t = makeTypeface (face); return t; }
-        case UiFace::sairaBold:     { static auto t = makeTypeface (face); return t; }
+        case UiFace::juraMedium:
+        {
+            static auto t = makeTypeface (face);
+            return t;
+        }
+        case UiFace::juraSemiBold:
+        {
+            static auto t = makeTypeface (face);
+            return t;
+        }
+        case UiFace::juraBold:
+        {
+            static auto t = makeTypeface (face);
+            return t;
+        }
+        case UiFace::sairaRegular:
+        {
+            static auto t = makeTypeface (face);
+            return t;
+        }
+        case UiFace::sairaSemiBold:
+        {
+            static auto t = makeTypeface (face);
+            return t;
+        }
+        case UiFace::sairaBold:
+        {
+            static auto t = makeTypeface (face);
+            return t;
+        }
     }
     return {};
 }
@@ -68,15 +101,33 @@ float currentUiScale ()
     return (float) AppSettings::instance ().uiScalePercent () / 100.0f;
 }
 
-juce::Font appFont (float height) { return fontFor (UiFace::juraMedium, height, 1.0f); }
-juce::Font appBoldFont (float height) { return fontFor (UiFace::juraSemiBold, height, 1.0f); }
-juce::Font uiFont (float height) { return fontFor (UiFace::juraBold, height, 1.0f); }
-juce::Font readoutFont (float height) { return fontFor (UiFace::sairaRegular, height, sairaSizeFactor); }
-juce::Font makeUiFont (float height) { return fontFor (UiFace::sairaSemiBold, height, sairaSizeFactor); }
-juce::Font displayFont (float height) { return fontFor (UiFace::sairaBold, height, sairaSizeFactor); }
+juce::Font appFont (float height)
+{
+    return fontFor (UiFace::juraMedium, height, 1.0f);
+}
+juce::Font appBoldFont (float height)
+{
+    return fontFor (UiFace::juraSemiBold, height, 1.0f);
+}
+juce::Font uiFont (float height)
+{
+    return fontFor (UiFace::juraBold, height, 1.0f);
+}
+juce::Font readoutFont (float height)
+{
+    return fontFor (UiFace::sairaRegular, height, sairaSizeFactor);
+}
+juce::Font makeUiFont (float height)
+{
+    return fontFor (UiFace::sairaSemiBold, height, sairaSizeFactor);
+}
+juce::Font displayFont (float height)
+{
+    return fontFor (UiFace::sairaBold, height, sairaSizeFactor);
+}
 
-void drawIconPath (juce::Graphics& g, const juce::String& pathData, juce::Rectangle<float> area,
-                   juce::Colour colour, float strokeWidth)
+void drawIconPath (juce::Graphics& g, const juce::String& pathData, juce::Rectangle<float> area, juce::Colour colour,
+                   float strokeWidth)
 {
     auto path = juce::Drawable::parseSVGPath (pathData);
     bool anyLine = false;
@@ -88,11 +139,11 @@ void drawIconPath (juce::Graphics& g, const juce::String& pathData, juce::Rectan
 
     const float m = juce::jmin (area.getWidth (), area.getHeight ());
     const float k = m / 24.0f;
-    path.applyTransform (juce::AffineTransform (k, 0.0f, area.getCentreX () - m * 0.5f,
-                                                0.0f, k, area.getCentreY () - m * 0.5f));
+    path.applyTransform (
+        juce::AffineTransform (k, 0.0f, area.getCentreX () - m * 0.5f, 0.0f, k, area.getCentreY () - m * 0.5f));
     g.setColour (colour);
-    g.strokePath (path, juce::PathStrokeType (strokeWidth * k, juce::PathStrokeType::curved,
-                                              juce::PathStrokeType::rounded));
+    g.strokePath (path,
+                  juce::PathStrokeType (strokeWidth * k, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
 void drawCloseGlyph (juce::Graphics& g, juce::Rectangle<float> area, bool hovered)
@@ -105,8 +156,8 @@ void drawCloseGlyph (juce::Graphics& g, juce::Rectangle<float> area, bool hovere
         cross = juce::Colours::white;
     }
     const float w = area.getWidth (), h = area.getHeight ();
-    const juce::Rectangle<float> inner (area.getX () + 0.2f * w, area.getY () + 0.2f * w,
-                                        juce::jmax (0.6f * w, 0.0f), juce::jmax (h - 0.4f * w, 0.0f));
+    const juce::Rectangle<float> inner (area.getX () + 0.2f * w, area.getY () + 0.2f * w, juce::jmax (0.6f * w, 0.0f),
+                                        juce::jmax (h - 0.4f * w, 0.0f));
     drawIconPath (g, "M18 6 L6 18 M6 6 L18 18", inner, cross, 2.0f);
 }
 
@@ -127,8 +178,8 @@ void addArcSegment (juce::Path& path, float x0, float y0, float x1, float y1, fl
     else if (! sweep && d > 0.0f)
         d -= juce::MathConstants<float>::twoPi;
     const float arm = (4.0f / 3.0f) * std::tan (d / 4.0f) * radius;
-    path.cubicTo (x0 - std::sin (a0) * arm, y0 + std::cos (a0) * arm,
-                  x1 + std::sin (a1) * arm, y1 - std::cos (a1) * arm, x1, y1);
+    path.cubicTo (x0 - std::sin (a0) * arm, y0 + std::cos (a0) * arm, x1 + std::sin (a1) * arm,
+                  y1 - std::cos (a1) * arm, x1, y1);
 }
 
 } // namespace quirkstave

@@ -47,8 +47,8 @@ juce::Font displayFont (float height); // Saira SemiCondensed Bold
 
 /** Strokes SVG path data laid out on a 24-unit grid, scaled uniformly and centred in the area;
     the stroke width is in grid units. Path data holding only move-tos draws nothing. */
-void drawIconPath (juce::Graphics& g, const juce::String& pathData, juce::Rectangle<float> area,
-                   juce::Colour colour, float strokeWidth);
+void drawIconPath (juce::Graphics& g, const juce::String& pathData, juce::Rectangle<float> area, juce::Colour colour,
+                   float strokeWidth);
 
 /** The close cross of panels and dialogs, with a soft backdrop while hovered. */
 void drawCloseGlyph (juce::Graphics& g, juce::Rectangle<float> area, bool hovered);

@@ -19,11 +19,11 @@ struct RouteKeys
     const char* target;
 };
 constexpr RouteKeys routeKeys[VoiceEngine::numRoutes] = {
-    {"pressureEnabled", "loudSmooth", "loudTarget"},     {"slideFromBrightness", "mouthSmooth", "mouthTarget"},
-    {"jawRouteOn", "jawSmooth", "jawTarget"},            {"tongueRouteOn", "tongueSmooth", "tongueTarget"},
-    {"noiseRouteOn", "noiseSmooth", "noiseCC"},          {"pitchRouteOn", "pitchSmooth", "pitchTarget"},
-    {"growlRouteOn", "growlSmooth", "growlTarget"},      {"resoRouteOn", "resoSmooth", "resoTarget"},
-    {"bendRouteOn", "bendSmooth", "bendTarget"},         {"clipRouteOn", "clipSmooth", "clipTarget"},
+    {"pressureEnabled", "loudSmooth", "loudTarget"}, {"slideFromBrightness", "mouthSmooth", "mouthTarget"},
+    {"jawRouteOn", "jawSmooth", "jawTarget"},        {"tongueRouteOn", "tongueSmooth", "tongueTarget"},
+    {"noiseRouteOn", "noiseSmooth", "noiseCC"},      {"pitchRouteOn", "pitchSmooth", "pitchTarget"},
+    {"growlRouteOn", "growlSmooth", "growlTarget"},  {"resoRouteOn", "resoSmooth", "resoTarget"},
+    {"bendRouteOn", "bendSmooth", "bendTarget"},     {"clipRouteOn", "clipSmooth", "clipTarget"},
     {"punchRouteOn", "punchSmooth", "punchTarget"},
 };
 
@@ -87,14 +87,16 @@ bool loadVoicePreset (QuirkstaveAudioProcessorEditor& editor, const juce::File& 
             if (t.isEmpty ())
                 continue;
             const int index = t.getIntValue ();
-            if (index >= 0 && index < VoiceEngine::numRoutes && std::find (slots.begin (), slots.end (), index) == slots.end ())
+            if (index >= 0 && index < VoiceEngine::numRoutes
+                && std::find (slots.begin (), slots.end (), index) == slots.end ())
                 slots.push_back (index);
         }
         editor.setActiveVoiceRoutes (std::move (slots));
     }
 
     if (! quiet)
-        editor.getRoll ().showNotice ("Preset loaded: " + file.getFileNameWithoutExtension (), "All tabs applied.", 0.0f);
+        editor.getRoll ().showNotice ("Preset loaded: " + file.getFileNameWithoutExtension (), "All tabs applied.",
+                                      0.0f);
     return true;
 }
 

@@ -8,7 +8,8 @@ namespace
 {
 juce::Rectangle<float> halfPixelIn (juce::Rectangle<float> b)
 {
-    return {b.getX () + 0.5f, b.getY () + 0.5f, juce::jmax (b.getWidth () - 1.0f, 0.0f), juce::jmax (b.getHeight () - 1.0f, 0.0f)};
+    return {b.getX () + 0.5f, b.getY () + 0.5f, juce::jmax (b.getWidth () - 1.0f, 0.0f),
+            juce::jmax (b.getHeight () - 1.0f, 0.0f)};
 }
 
 bool disabledSelfOrParent (const juce::Component& c)
@@ -17,17 +18,33 @@ bool disabledSelfOrParent (const juce::Component& c)
 }
 } // namespace
 
-juce::Colour surfaceColour () { return juce::Colour (0xff252530); }
-juce::Colour surfaceRaisedColour () { return juce::Colour (0xff3a3a48); }
-juce::Colour textColour () { return juce::Colour (0xffcbd5e1); }
-juce::Colour textSecondaryColour () { return juce::Colour (0xffa0aec0); }
-juce::Colour textMutedColour () { return juce::Colour (0xff555568); }
+juce::Colour surfaceColour ()
+{
+    return juce::Colour (0xff252530);
+}
+juce::Colour surfaceRaisedColour ()
+{
+    return juce::Colour (0xff3a3a48);
+}
+juce::Colour textColour ()
+{
+    return juce::Colour (0xffcbd5e1);
+}
+juce::Colour textSecondaryColour ()
+{
+    return juce::Colour (0xffa0aec0);
+}
+juce::Colour textMutedColour ()
+{
+    return juce::Colour (0xff555568);
+}
 
 void drawCard (juce::Graphics& g, juce::Rectangle<float> b, bool active, bool hovered, juce::Colour accent)
 {
     const auto r = halfPixelIn (b);
     g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (hovered ? 0xff141420u : 0xff0f0f14u), r.getY (),
-                                                       juce::Colour (hovered ? 0xff0f0f18u : 0xff0a0a10u), r.getBottom ()));
+                                                       juce::Colour (hovered ? 0xff0f0f18u : 0xff0a0a10u),
+                                                       r.getBottom ()));
     g.fillRoundedRectangle (r, 2.0f);
     g.setColour (juce::Colour (0x10ffffff));
     g.fillRect (juce::Rectangle<float> (r.getX () + 2.0f, r.getY (), r.getWidth () - 4.0f, 1.0f));
@@ -121,7 +138,8 @@ void drawGridIcon (juce::Graphics& g, juce::Rectangle<float> b, juce::Colour col
     auto path = gridIconPath ();
     const float m = juce::jmin (b.getWidth (), b.getHeight ());
     const float k = m / 24.0f;
-    path.applyTransform (juce::AffineTransform (k, 0.0f, b.getCentreX () - m * 0.5f, 0.0f, k, b.getCentreY () - m * 0.5f));
+    path.applyTransform (
+        juce::AffineTransform (k, 0.0f, b.getCentreX () - m * 0.5f, 0.0f, k, b.getCentreY () - m * 0.5f));
     g.setColour (colour);
     g.strokePath (path, juce::PathStrokeType (2.0f * k, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
@@ -134,17 +152,31 @@ void LinkLnF::drawToggleButton (juce::Graphics& g, juce::ToggleButton& button, b
         c = juce::Colour (highlighted ? 0xff4ed07eu : 0xff22c55eu);
     else
         c = juce::Colour (highlighted ? 0xd994a3b8u : 0x7394a3b8u);
-    drawGridIcon (g, {1.0f, 1.0f, juce::jmax ((float) button.getWidth () - 2.0f, 0.0f), juce::jmax ((float) button.getHeight () - 2.0f, 0.0f)}, c);
+    drawGridIcon (g,
+                  {1.0f, 1.0f, juce::jmax ((float) button.getWidth () - 2.0f, 0.0f),
+                   juce::jmax ((float) button.getHeight () - 2.0f, 0.0f)},
+                  c);
 }
 
 //==================================================================================================
-float AudioSetupLnF::comboFontHeight (int h, float scale) { return juce::jlimit (10.0f, 12.0f, (float) h * 0.5f / scale); }
-float AudioSetupLnF::textButtonFontHeight (int h, float scale) { return juce::jlimit (10.0f, 12.5f, (float) h * 0.44f / scale); }
-float AudioSetupLnF::labelFontHeight (int h, float scale) { return juce::jlimit (10.0f, 12.5f, (float) h * 0.62f / scale); }
-
-void AudioSetupLnF::drawButtonBackground (juce::Graphics& g, juce::Button& b, const juce::Colour&, bool highlighted, bool down)
+float AudioSetupLnF::comboFontHeight (int h, float scale)
 {
-    drawCard (g, {0.0f, down ? 0.5f : 0.0f, (float) b.getWidth (), (float) b.getHeight ()}, down, highlighted, juce::Colour ());
+    return juce::jlimit (10.0f, 12.0f, (float) h * 0.5f / scale);
+}
+float AudioSetupLnF::textButtonFontHeight (int h, float scale)
+{
+    return juce::jlimit (10.0f, 12.5f, (float) h * 0.44f / scale);
+}
+float AudioSetupLnF::labelFontHeight (int h, float scale)
+{
+    return juce::jlimit (10.0f, 12.5f, (float) h * 0.62f / scale);
+}
+
+void AudioSetupLnF::drawButtonBackground (juce::Graphics& g, juce::Button& b, const juce::Colour&, bool highlighted,
+                                          bool down)
+{
+    drawCard (g, {0.0f, down ? 0.5f : 0.0f, (float) b.getWidth (), (float) b.getHeight ()}, down, highlighted,
+              juce::Colour ());
 }
 
 juce::Font AudioSetupLnF::getTextButtonFont (juce::TextButton&, int h)
@@ -167,12 +199,14 @@ void AudioSetupLnF::drawTickBox (juce::Graphics& g, juce::Component&, float x, f
     tick.lineTo (c.getX () + wi / 2.0f - 0.06f * wi, c.getY () + hi);
     tick.lineTo (c.getX () + wi, c.getY ());
     g.setColour (enabled ? Theme::get ().accent () : textMutedColour ());
-    g.strokePath (tick, juce::PathStrokeType (juce::jmax (0.11f * w, 1.4f), juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+    g.strokePath (tick, juce::PathStrokeType (juce::jmax (0.11f * w, 1.4f), juce::PathStrokeType::curved,
+                                              juce::PathStrokeType::rounded));
 }
 
 void AudioSetupLnF::drawPopupMenuBackground (juce::Graphics& g, int width, int height)
 {
-    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (0xff0f0f14), 0.0f, juce::Colour (0xff0a0a10), (float) height));
+    g.setGradientFill (
+        juce::ColourGradient::vertical (juce::Colour (0xff0f0f14), 0.0f, juce::Colour (0xff0a0a10), (float) height));
     g.fillRect (0, 0, width, height);
     g.setColour (surfaceColour ());
     g.drawRect (0, 0, width, height, 1);
@@ -200,7 +234,8 @@ juce::Font AudioSetupLnF::getComboBoxFont (juce::ComboBox& box)
 void AudioSetupLnF::positionComboBoxText (juce::ComboBox& box, juce::Label& label)
 {
     const float gs = juce::jmax ((float) box.getHeight () / 24.0f, 1.0f);
-    label.setBounds ((int) std::lround (8.0f * gs), 0, box.getWidth () - (int) std::lround (24.0f * gs), box.getHeight ());
+    label.setBounds ((int) std::lround (8.0f * gs), 0, box.getWidth () - (int) std::lround (24.0f * gs),
+                     box.getHeight ());
     label.setFont (getComboBoxFont (box));
     label.setColour (juce::Label::textColourId, textColour ());
 }
@@ -211,16 +246,20 @@ juce::Font AudioSetupLnF::getLabelFont (juce::Label& label)
 }
 
 //==================================================================================================
-ModalBtnLF::ModalBtnLF (juce::Colour accentColour, bool useAccentColour) : accent (accentColour), useAccent (useAccentColour) {}
+ModalBtnLF::ModalBtnLF (juce::Colour accentColour, bool useAccentColour)
+    : accent (accentColour), useAccent (useAccentColour)
+{
+}
 
-void ModalBtnLF::drawButtonBackground (juce::Graphics& g, juce::Button& b, const juce::Colour&, bool highlighted, bool down)
+void ModalBtnLF::drawButtonBackground (juce::Graphics& g, juce::Button& b, const juce::Colour&, bool highlighted,
+                                       bool down)
 {
     const float w = (float) b.getWidth (), h = (float) b.getHeight ();
     const float y0 = down ? 1.5f : 0.5f;
     const juce::Rectangle<float> r (0.5f, y0, juce::jmax (w - 1.0f, 0.0f), juce::jmax (h - 1.0f, 0.0f));
     const auto path = makeRoundedRectPath (r, 4.0f, 7.0f);
-    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (highlighted ? 0xe8101820u : 0xe0080c14u), r.getY (),
-                                                       juce::Colour (0xf0040810), r.getBottom ()));
+    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (highlighted ? 0xe8101820u : 0xe0080c14u),
+                                                       r.getY (), juce::Colour (0xf0040810), r.getBottom ()));
     g.fillPath (path);
     g.setColour (juce::Colour (0x15ffffff));
     g.fillRect (juce::Rectangle<float> (4.5f, y0, juce::jmax (w - 1.0f, 0.0f) - 9.0f, 1.0f));

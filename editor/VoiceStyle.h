@@ -37,12 +37,14 @@ public:
 class AudioSetupLnF : public juce::LookAndFeel_V4
 {
 public:
-    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool highlighted, bool down) override;
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool highlighted,
+                               bool down) override;
     juce::Font getTextButtonFont (juce::TextButton&, int buttonHeight) override;
     void drawTickBox (juce::Graphics&, juce::Component&, float x, float y, float w, float h, bool ticked, bool enabled,
                       bool highlighted, bool down) override;
     void drawPopupMenuBackground (juce::Graphics&, int width, int height) override;
-    void drawComboBox (juce::Graphics&, int width, int height, bool down, int bx, int by, int bw, int bh, juce::ComboBox&) override;
+    void drawComboBox (juce::Graphics&, int width, int height, bool down, int bx, int by, int bw, int bh,
+                       juce::ComboBox&) override;
     juce::Font getComboBoxFont (juce::ComboBox&) override;
     void positionComboBoxText (juce::ComboBox&, juce::Label&) override;
     juce::Font getLabelFont (juce::Label&) override;
@@ -58,7 +60,8 @@ class ModalBtnLF : public juce::LookAndFeel_V4
 {
 public:
     ModalBtnLF (juce::Colour accentColour, bool useAccentColour);
-    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool highlighted, bool down) override;
+    void drawButtonBackground (juce::Graphics&, juce::Button&, const juce::Colour&, bool highlighted,
+                               bool down) override;
     void drawButtonText (juce::Graphics&, juce::TextButton&, bool highlighted, bool down) override;
 
     /** The text colour for a button state. */

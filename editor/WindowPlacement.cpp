@@ -30,7 +30,8 @@ QuickStartLayout quickStartLayout (int W, int H, float s)
     const float cw = 560.0f * s, ch = 484.0f * s;
     q.card = {((float) W - cw) / 2.0f, ((float) H - ch) / 2.0f, cw, ch};
     q.padding = 32.0f * s;
-    q.button = {q.card.getRight () - q.padding - 124.0f * s, q.card.getBottom () - 30.0f * s - 38.0f * s, 124.0f * s, 38.0f * s};
+    q.button = {q.card.getRight () - q.padding - 124.0f * s, q.card.getBottom () - 30.0f * s - 38.0f * s, 124.0f * s,
+                38.0f * s};
     q.tickBox = {q.card.getX () + q.padding, q.button.getY () + (38.0f * s - 16.0f * s) / 2.0f, 16.0f * s, 16.0f * s};
     q.tickHotArea = {q.card.getX () + q.padding, q.tickBox.getY () - 4.0f, 200.0f * s, 16.0f * s + 8.0f};
     q.dividerY = q.button.getY () - 16.0f * s;

@@ -22,9 +22,11 @@ juce::String errnoText (int error)
 
 bool isRegularFile (const juce::File& file, std::int64_t* size = nullptr)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
 
-    if (::stat (file.getFullPathName().toRawUTF8(), &info) != 0 || ! S_ISREG (info.st_mode))
+    if (::stat (file.getFullPathName ().toRawUTF8 (), &info) != 0 || ! S_ISREG (info.st_mode))
         return false;
 
     if (size != nullptr)
@@ -37,12 +39,14 @@ bool isRegularFile (const juce::File& file, std::int64_t* size = nullptr)
     piece by piece, stopping at the first difference. */
 bool holdsBytes (const juce::File& file, const void* bytes, std::size_t size)
 {
-    const int fd = ::open (file.getFullPathName().toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open (file.getFullPathName ().toRawUTF8 (), O_RDONLY | O_CLOEXEC);
 
     if (fd < 0)
         return false;
 
-    struct stat info {};
+    struct stat info
+    {
+    };
     bool same = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode) && info.st_size == static_cast<off_t> (size);
     std::vector<char> piece (same ? std::min<std::size_t> (size + 1, 1 << 20) : 0);
     const auto* expected = static_cast<const char*> (bytes);
@@ -51,7 +55,7 @@ bool holdsBytes (const juce::File& file, const void* bytes, std::size_t size)
     // One byte more than the clip is asked for at the end, so a file that grew meanwhile differs.
     while (same)
     {
-        const auto got = ::read (fd, piece.data(), std::min (piece.size(), size + 1 - compared));
+        const auto got = ::read (fd, piece.data (), std::min (piece.size (), size + 1 - compared));
 
         if (got < 0 && errno == EINTR)
             continue;
@@ -63,7 +67,7 @@ bool holdsBytes (const juce::File& file, const void* bytes, std::size_t size)
         }
 
         const auto count = static_cast<std::size_t> (got);
-        same = compared + count <= size && std::memcmp (piece.data(), expected + compared, count) == 0;
+        same = compared + count <= size && std::memcmp (piece.data (), expected + compared, count) == 0;
         compared += count;
     }
 
@@ -71,10 +75,10 @@ bool holdsBytes (const juce::File& file, const void* bytes, std::size_t size)
     return same;
 }
 
-std::uint32_t randomSuffix()
+std::uint32_t randomSuffix ()
 {
     static std::random_device device;
-    return static_cast<std::uint32_t> (device()) & 0x7fffffffu;
+    return static_cast<std::uint32_t> (device ()) & 0x7fffffffu;
 }
 
 bool writeAll (int fd, const char* data, std::size_t size, int& error)
@@ -105,16 +109,17 @@ juce::File writeTemporary (const juce::File& target, const void* bytes, std::siz
 {
     for (int attempt = 0; attempt < 16; ++attempt)
     {
-        const auto temporary = target.getSiblingFile ("." + target.getFileName() + ".tmp-"
-                                                      + juce::String (static_cast<int> (randomSuffix())));
-        const int fd = ::open (temporary.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
+        const auto temporary = target.getSiblingFile ("." + target.getFileName () + ".tmp-"
+                                                      + juce::String (static_cast<int> (randomSuffix ())));
+        const int fd =
+            ::open (temporary.getFullPathName ().toRawUTF8 (), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0666);
 
         if (fd < 0)
         {
             if (errno == EEXIST)
                 continue;
 
-            error = "cannot write " + temporary.getFullPathName();
+            error = "cannot write " + temporary.getFullPathName ();
             return {};
         }
 
@@ -125,15 +130,15 @@ juce::File writeTemporary (const juce::File& target, const void* bytes, std::siz
 
         if (! written)
         {
-            ::unlink (temporary.getFullPathName().toRawUTF8());
-            error = "cannot write " + temporary.getFullPathName();
+            ::unlink (temporary.getFullPathName ().toRawUTF8 ());
+            error = "cannot write " + temporary.getFullPathName ();
             return {};
         }
 
         return temporary;
     }
 
-    error = "cannot write a temporary file beside " + target.getFullPathName();
+    error = "cannot write a temporary file beside " + target.getFullPathName ();
     return {};
 }
 
@@ -144,19 +149,19 @@ bool makeFolders (const juce::File& folder)
 {
     std::vector<juce::File> missing;
 
-    for (auto f = folder; ! f.isDirectory(); f = f.getParentDirectory())
+    for (auto f = folder; ! f.isDirectory (); f = f.getParentDirectory ())
     {
-        if (f.getParentDirectory() == f)
+        if (f.getParentDirectory () == f)
             return false;
 
         missing.push_back (f);
     }
 
-    for (auto it = missing.rbegin(); it != missing.rend(); ++it)
-        if (::mkdir (it->getFullPathName().toRawUTF8(), 0777) != 0 && errno != EEXIST)
+    for (auto it = missing.rbegin (); it != missing.rend (); ++it)
+        if (::mkdir (it->getFullPathName ().toRawUTF8 (), 0777) != 0 && errno != EEXIST)
             return false;
 
-    return folder.isDirectory();
+    return folder.isDirectory ();
 }
 
 PublishResult existsFailure (PublishResult result, const juce::File& target)
@@ -164,7 +169,7 @@ PublishResult existsFailure (PublishResult result, const juce::File& target)
     result.ok = false;
     result.existed = true;
     result.failure = PublishResult::Failure::exists;
-    result.error = target.getFullPathName() + " exists - pass overwrite to replace it";
+    result.error = target.getFullPathName () + " exists - pass overwrite to replace it";
     return result;
 }
 
@@ -180,8 +185,8 @@ PublishResult ioFailure (PublishResult result, const juce::String& error)
 MoveResult moveIntoPlace (const juce::File& temporary, const juce::File& target, bool replace)
 {
     MoveResult result;
-    const auto* from = temporary.getFullPathName().toRawUTF8();
-    const auto* to = target.getFullPathName().toRawUTF8();
+    const auto* from = temporary.getFullPathName ().toRawUTF8 ();
+    const auto* to = target.getFullPathName ().toRawUTF8 ();
 
     if (replace)
     {
@@ -254,15 +259,15 @@ PublishResult publishClip (const juce::File& target, const void* bytes, std::siz
         }
     }
 
-    const auto folder = target.getParentDirectory();
+    const auto folder = target.getParentDirectory ();
 
     if (! makeFolders (folder))
-        return ioFailure (result, "cannot create " + folder.getFullPathName());
+        return ioFailure (result, "cannot create " + folder.getFullPathName ());
 
     juce::String error;
     const auto temporary = writeTemporary (target, bytes, size, error);
 
-    if (temporary == juce::File())
+    if (temporary == juce::File ())
         return ioFailure (result, error);
 
     const bool replace = (result.existed && fromCache) || overwrite;
@@ -274,7 +279,7 @@ PublishResult publishClip (const juce::File& target, const void* bytes, std::siz
         return result;
     }
 
-    ::unlink (temporary.getFullPathName().toRawUTF8());
+    ::unlink (temporary.getFullPathName ().toRawUTF8 ());
 
     if (move.exists)
     {
@@ -291,7 +296,7 @@ PublishResult publishClip (const juce::File& target, const void* bytes, std::siz
         return existsFailure (result, target);
     }
 
-    return ioFailure (result, "cannot publish the clip at " + target.getFullPathName() + ": " + move.error);
+    return ioFailure (result, "cannot publish the clip at " + target.getFullPathName () + ": " + move.error);
 }
 
 } // namespace quirkstave

@@ -20,7 +20,7 @@ namespace
 /** An object whose properties keep the order they were set in. */
 struct Reply
 {
-    juce::DynamicObject::Ptr object { new juce::DynamicObject() };
+    juce::DynamicObject::Ptr object{new juce::DynamicObject ()};
 
     Reply& set (const char* key, const juce::var& value)
     {
@@ -31,13 +31,13 @@ struct Reply
 
 juce::var textOrNull (const juce::String& text)
 {
-    return text.isEmpty() ? juce::var() : juce::var (text);
+    return text.isEmpty () ? juce::var () : juce::var (text);
 }
 
 int print (const Reply& reply, int exitCode, std::FILE* out)
 {
-    const auto text = juce::JSON::toString (juce::var (reply.object.get()), false, 15) + "\n";
-    std::fwrite (text.toRawUTF8(), 1, text.getNumBytesAsUTF8(), out);
+    const auto text = juce::JSON::toString (juce::var (reply.object.get ()), false, 15) + "\n";
+    std::fwrite (text.toRawUTF8 (), 1, text.getNumBytesAsUTF8 (), out);
     std::fflush (out);
     return exitCode;
 }
@@ -50,8 +50,10 @@ bool isAbsolute (const juce::String& path)
 
 bool isRegularFile (const juce::String& path)
 {
-    struct stat info {};
-    return ::stat (path.toRawUTF8(), &info) == 0 && S_ISREG (info.st_mode);
+    struct stat info
+    {
+    };
+    return ::stat (path.toRawUTF8 (), &info) == 0 && S_ISREG (info.st_mode);
 }
 
 /** The sketch's bytes and their SHA-256, taken while each piece is still in the cache. */
@@ -67,12 +69,14 @@ struct LoadedSketch
     the file grows meanwhile. */
 bool loadSketch (const juce::String& path, LoadedSketch& sketch)
 {
-    const int fd = ::open (path.toRawUTF8(), O_RDONLY | O_CLOEXEC);
+    const int fd = ::open (path.toRawUTF8 (), O_RDONLY | O_CLOEXEC);
 
     if (fd < 0)
         return false;
 
-    struct stat info {};
+    struct stat info
+    {
+    };
     const auto limit = static_cast<std::size_t> (maxSketchFileBytes) + 1;
     bool ok = ::fstat (fd, &info) == 0 && S_ISREG (info.st_mode);
 
@@ -107,7 +111,7 @@ bool loadSketch (const juce::String& path, LoadedSketch& sketch)
 
     ::close (fd);
     sketch.tooLarge = sketch.size > static_cast<std::size_t> (maxSketchFileBytes);
-    sketch.sha256 = hash.toHexString();
+    sketch.sha256 = hash.toHexString ();
     return ok;
 }
 
@@ -119,7 +123,7 @@ juce::var patternJson (const PatternSummary& pattern)
     {
         Reply s;
         s.set ("id", state.id).set ("name", state.name).set ("note_count", state.noteCount);
-        states.add (juce::var (s.object.get()));
+        states.add (juce::var (s.object.get ()));
     }
 
     Reply p;
@@ -128,7 +132,7 @@ juce::var patternJson (const PatternSummary& pattern)
         .set ("note_count", pattern.noteCount)
         .set ("live_state", pattern.liveState)
         .set ("states", states);
-    return juce::var (p.object.get());
+    return juce::var (p.object.get ());
 }
 
 int printProbe (const juce::File& file, juce::int64 size, const SketchProbe& probe, std::FILE* out)
@@ -149,17 +153,17 @@ int printProbe (const juce::File& file, juce::int64 size, const SketchProbe& pro
 
     Reply reply;
     reply.set ("ok", true)
-        .set ("path", file.getFullPathName())
+        .set ("path", file.getFullPathName ())
         .set ("bytes", size)
         .set ("sha256", probe.sha256)
         .set ("app_version", probe.appVersion)
         .set ("schema", textOrNull (probe.schema))
-        .set ("identity", juce::var (identity.object.get()))
+        .set ("identity", juce::var (identity.object.get ()))
         .set ("bound_pattern", probe.boundPattern)
         .set ("live_state", probe.liveState)
         .set ("pattern_count", probe.patternCount)
         .set ("note_count", probe.noteCount)
-        .set ("bpm", probe.bpm > 0.0 ? juce::var (probe.bpm) : juce::var())
+        .set ("bpm", probe.bpm > 0.0 ? juce::var (probe.bpm) : juce::var ())
         .set ("patterns", patterns);
     return print (reply, exitOk, out);
 }
@@ -179,7 +183,7 @@ juce::String parseExtractOptions (const juce::StringArray& arguments, ExtractOpt
     juce::StringArray seen;
     bool haveAppVersion = false;
 
-    for (int i = 2; i < arguments.size(); ++i)
+    for (int i = 2; i < arguments.size (); ++i)
     {
         const auto& name = arguments[i];
 
@@ -197,7 +201,7 @@ juce::String parseExtractOptions (const juce::StringArray& arguments, ExtractOpt
             continue;
         }
 
-        if (i + 1 >= arguments.size())
+        if (i + 1 >= arguments.size ())
             return name + " needs a value";
 
         const auto& value = arguments[++i];
@@ -215,7 +219,7 @@ juce::String parseExtractOptions (const juce::StringArray& arguments, ExtractOpt
             if (! isDecimalId (value))
                 return name + " must be a non-negative decimal id";
 
-            (name == "--pattern" ? options.request.pattern : options.request.state) = value.getIntValue();
+            (name == "--pattern" ? options.request.pattern : options.request.state) = value.getIntValue ();
         }
         else if (name == "--out" || name == "--cache-dir")
         {
@@ -226,7 +230,7 @@ juce::String parseExtractOptions (const juce::StringArray& arguments, ExtractOpt
         }
         else if (name == "--app-version")
         {
-            if (value.length() < 1 || value.length() > 64)
+            if (value.length () < 1 || value.length () > 64)
                 return "--app-version must be 1-64 characters";
 
             options.request.appVersion = value;
@@ -266,7 +270,7 @@ int runExtract (const juce::StringArray& arguments, const LoadedSketch& sketch, 
     ExtractOptions options;
     const auto badOption = parseExtractOptions (arguments, options);
 
-    if (badOption.isNotEmpty())
+    if (badOption.isNotEmpty ())
         return printErrorReply (exitBadRequest, "bad_request", badOption, out);
 
     const auto result = extractNotes (sketch.bytes, sketch.size, options.request, sketch.sha256);
@@ -274,21 +278,26 @@ int runExtract (const juce::StringArray& arguments, const LoadedSketch& sketch, 
     if (! result.ok)
     {
         Reply reply;
-        reply.set ("ok", false).set ("code", result.code).set ("error", result.error).set ("source_sha256", result.sourceSha256);
+        reply.set ("ok", false)
+            .set ("code", result.code)
+            .set ("error", result.error)
+            .set ("source_sha256", result.sourceSha256);
         return print (reply, exitCodeFor (result.code), out);
     }
 
     juce::File target;
     bool fromCache = false;
 
-    if (options.out.isNotEmpty())
+    if (options.out.isNotEmpty ())
     {
         target = juce::File (options.out);
     }
-    else if (options.cacheDir.isNotEmpty())
+    else if (options.cacheDir.isNotEmpty ())
     {
-        target = juce::File (options.cacheDir).getChildFile ("cache").getChildFile ("clips").getChildFile (
-            result.clipSha256.toLowerCase() + ".qvnotes");
+        target = juce::File (options.cacheDir)
+                     .getChildFile ("cache")
+                     .getChildFile ("clips")
+                     .getChildFile (result.clipSha256.toLowerCase () + ".qvnotes");
         fromCache = true;
     }
     else
@@ -296,8 +305,8 @@ int runExtract (const juce::StringArray& arguments, const LoadedSketch& sketch, 
         return printErrorReply (exitBadRequest, "bad_request", "--out or --cache-dir is required", out);
     }
 
-    const auto published = publishClip (target, result.document.getData(), result.document.getSize(), fromCache,
-                                        options.overwrite);
+    const auto published =
+        publishClip (target, result.document.getData (), result.document.getSize (), fromCache, options.overwrite);
 
     if (! published.ok)
     {
@@ -310,8 +319,8 @@ int runExtract (const juce::StringArray& arguments, const LoadedSketch& sketch, 
     reply.set ("ok", true)
         .set ("source_sha256", result.sourceSha256)
         .set ("clip_sha256", result.clipSha256)
-        .set ("out", target.getFullPathName())
-        .set ("bytes", static_cast<juce::int64> (result.document.getSize()))
+        .set ("out", target.getFullPathName ())
+        .set ("bytes", static_cast<juce::int64> (result.document.getSize ()))
         .set ("cached", fromCache && published.cached)
         .set ("repaired", fromCache && published.repaired)
         .set ("notes", result.noteCount)
@@ -325,12 +334,12 @@ int runExtract (const juce::StringArray& arguments, const LoadedSketch& sketch, 
 
 bool isDecimalId (const juce::String& text)
 {
-    return text.length() >= 1 && text.length() <= 9 && text.containsOnly ("0123456789");
+    return text.length () >= 1 && text.length () <= 9 && text.containsOnly ("0123456789");
 }
 
 bool isSha256Hex (const juce::String& text)
 {
-    return text.length() == 64 && text.containsOnly ("0123456789abcdefABCDEF");
+    return text.length () == 64 && text.containsOnly ("0123456789abcdefABCDEF");
 }
 
 int printErrorReply (int exitCode, const juce::String& code, const juce::String& error, std::FILE* out)
@@ -342,7 +351,7 @@ int printErrorReply (int exitCode, const juce::String& code, const juce::String&
 
 int runExtractCommand (const juce::StringArray& arguments, std::FILE* out)
 {
-    if (arguments.size() < 2)
+    if (arguments.size () < 2)
         return printErrorReply (exitBadRequest, "bad_request",
                                 "usage: quirkstave-extract probe|extract <file.qv> [options]", out);
 
@@ -354,7 +363,7 @@ int runExtractCommand (const juce::StringArray& arguments, std::FILE* out)
 
     const juce::File file (path);
 
-    if (file.getSize() > maxSketchFileBytes)
+    if (file.getSize () > maxSketchFileBytes)
         return printErrorReply (exitRefused, "refused", "sketch larger than 64 MiB", out);
 
     LoadedSketch sketch;

@@ -78,7 +78,7 @@ bool readChosenNotes (const Element* root, const ExtractRequest& request, Extrac
 
         if (! listed)
             return fail ("unknown_state",
-                            "pattern " + juce::String (patternId) + " has no state " + juce::String (request.state));
+                         "pattern " + juce::String (patternId) + " has no state " + juce::String (request.state));
     }
 
     const auto& owner = *notesOwner (*root, *summary);
@@ -100,15 +100,14 @@ bool readChosenNotes (const Element* root, const ExtractRequest& request, Extrac
         notesElement = lastMatch != nullptr ? lastMatch->getChildByName ("Notes") : nullptr;
 
         if (notesElement == nullptr)
-            return fail ("unknown_state",
-                            "state " + juce::String (request.state) + " has no notes block");
+            return fail ("unknown_state", "state " + juce::String (request.state) + " has no notes block");
     }
 
     std::vector<NoteData> notes;
 
     // Growing the list would move every note read so far; the limit bounds what is set aside.
     if (notesElement != nullptr)
-        notes.reserve (static_cast<std::size_t> (std::min (notesElement->getNumChildElements(), maxExtractedNotes)));
+        notes.reserve (static_cast<std::size_t> (std::min (notesElement->getNumChildElements (), maxExtractedNotes)));
 
     std::size_t budget = extractionPointBudget;
     juce::String reason;
@@ -122,9 +121,8 @@ bool readChosenNotes (const Element* root, const ExtractRequest& request, Extrac
             if (++number > maxExtractedNotes)
                 return fail ("refused", "more than " + juce::String (maxExtractedNotes) + " notes");
 
-            if (element->getNumChildElements() > maxNoteChildElements)
-                return fail ("refused",
-                                "note " + juce::String (number) + " carries more elements than a note can");
+            if (element->getNumChildElements () > maxNoteChildElements)
+                return fail ("refused", "note " + juce::String (number) + " carries more elements than a note can");
 
             NoteData note;
 
@@ -154,11 +152,11 @@ bool readChosenNotes (const Element* root, const ExtractRequest& request, Extrac
 ExtractResult writeDocument (const ChosenNotes& chosen, const ExtractRequest& request, ExtractResult result)
 {
     writeNotesDocument (chosen.notes, chosen.info, result.document);
-    result.clipSha256 = sha256Hex (result.document.getData(), result.document.getSize());
+    result.clipSha256 = sha256Hex (result.document.getData (), result.document.getSize ());
     result.pattern = chosen.patternId;
     result.patternName = chosen.info.patternName;
     result.state = request.state >= 0 ? request.state : 0;
-    result.noteCount = static_cast<int> (chosen.notes.size());
+    result.noteCount = static_cast<int> (chosen.notes.size ());
     result.ok = true;
     return result;
 }
@@ -174,11 +172,11 @@ ExtractResult extractNotes (const void* data, std::size_t size, const ExtractReq
 {
     ExtractResult result;
 
-    if (request.sourceSha256.trim().length() != 64)
+    if (request.sourceSha256.trim ().length () != 64)
         return failure (result, "bad_request", "source_sha256 (64 hex, from sketch_probe) is required");
 
     // A file in the program's own plain form is read without the text checks and JUCE's tree.
-    auto plain = std::make_unique<sketchxml::FastXmlDocument>();
+    auto plain = std::make_unique<sketchxml::FastXmlDocument> ();
     const bool isPlain = readPlainSketch (data, size, *plain);
     SketchContainerCheck check;
 
@@ -190,16 +188,16 @@ ExtractResult extractNotes (const void* data, std::size_t size, const ExtractReq
             return failure (result, "refused", check.error);
     }
 
-    result.sourceSha256 = fileSha256.isNotEmpty() ? fileSha256 : sha256Hex (data, size);
+    result.sourceSha256 = fileSha256.isNotEmpty () ? fileSha256 : sha256Hex (data, size);
 
-    if (! result.sourceSha256.equalsIgnoreCase (request.sourceSha256.trim()))
+    if (! result.sourceSha256.equalsIgnoreCase (request.sourceSha256.trim ()))
         return failure (result, "source_changed", "the file's bytes are not the ones probed");
 
     ChosenNotes chosen;
 
     if (isPlain)
     {
-        if (! readChosenNotes (plain->getRoot(), request, result, chosen))
+        if (! readChosenNotes (plain->getRoot (), request, result, chosen))
             return result;
     }
     else
@@ -207,12 +205,12 @@ ExtractResult extractNotes (const void* data, std::size_t size, const ExtractReq
         // One parse serves the probe and the notes: the same bytes give the same tree.
         const auto root = juce::parseXML (check.text);
 
-        if (! readChosenNotes (root.get(), request, result, chosen))
+        if (! readChosenNotes (root.get (), request, result, chosen))
             return result;
     }
 
     // The parsed text is done with: the document is written into the memory it held.
-    plain.reset();
+    plain.reset ();
     check.text = {};
     return writeDocument (chosen, request, std::move (result));
 }

@@ -15,9 +15,9 @@ using NotesDocumentInfo = NotesDocumentHeader;
 /** What one extract call asks for. */
 struct ExtractRequest
 {
-    juce::String sourceSha256;                 // the file's hash as probe reported it
-    int pattern = -1;                          // -1: the bound pattern
-    int state = -1;                            // -1: the pattern's live notes
+    juce::String sourceSha256; // the file's hash as probe reported it
+    int pattern = -1;          // -1: the bound pattern
+    int state = -1;            // -1: the pattern's live notes
     juce::String appVersion = "quirkstave-extract";
 };
 

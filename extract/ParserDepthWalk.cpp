@@ -45,22 +45,22 @@ public:
     }
 
     /** The document: header, document type, then one root element. */
-    void document()
+    void document ()
     {
-        if (p.isEmpty())
+        if (p.isEmpty ())
             return;
 
-        skipSpace();
+        skipSpace ();
 
         if (juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII ("<?xml"), 5) == 0)
         {
             auto headerEnd = juce::CharacterFunctions::find (p, juce::CharPointer_ASCII ("?>"));
 
-            if (headerEnd.isEmpty())
+            if (headerEnd.isEmpty ())
                 return;
 
             p = headerEnd + 2;
-            skipSpace();
+            skipSpace ();
         }
 
         // A document type can define entities that expand into any markup.
@@ -74,7 +74,7 @@ public:
     }
 
     /** An entity's markup: elements one after another until one cannot be read. */
-    void markup() { elements (false); }
+    void markup () { elements (false); }
 
 private:
     enum class Element
@@ -99,9 +99,9 @@ private:
     bool outOfData = false;
     bool finished = false;
 
-    bool stopped() const noexcept { return outOfData || unsafe || finished; }
+    bool stopped () const noexcept { return outOfData || unsafe || finished; }
 
-    void open() noexcept
+    void open () noexcept
     {
         ++level;
         deepest = std::max (deepest, base + level);
@@ -111,37 +111,42 @@ private:
     {
         bool readOne = false;
 
-        while (! stopped())
+        while (! stopped ())
         {
             if (level == 0)
             {
                 if (onlyOne && readOne)
                     return;
 
-                const auto element = readElement();
+                const auto element = readElement ();
                 readOne = true;
 
                 if (element == Element::none)
                     return;
 
                 if (element == Element::opened)
-                    open();
+                    open ();
 
                 continue;
             }
 
-            switch (childStep())
+            switch (childStep ())
             {
-                case Step::close: --level; break;
-                case Step::child: open(); break;
-                case Step::next: break;
+                case Step::close:
+                    --level;
+                    break;
+                case Step::child:
+                    open ();
+                    break;
+                case Step::next:
+                    break;
             }
         }
     }
 
-    juce::juce_wchar readNextChar() noexcept
+    juce::juce_wchar readNextChar () noexcept
     {
-        const auto c = p.getAndAdvance();
+        const auto c = p.getAndAdvance ();
 
         if (c == 0)
         {
@@ -153,13 +158,13 @@ private:
     }
 
     /** Blanks, comments and processing instructions, as the parser skips them everywhere. */
-    void skipSpace() noexcept
+    void skipSpace () noexcept
     {
         for (;;)
         {
-            p.incrementToEndOfWhitespace();
+            p.incrementToEndOfWhitespace ();
 
-            if (p.isEmpty())
+            if (p.isEmpty ())
             {
                 outOfData = true;
                 return;
@@ -208,7 +213,7 @@ private:
     {
         ++p;
 
-        for (const char* named : { "amp;", "quot;", "apos;", "lt;", "gt;" })
+        for (const char* named : {"amp;", "quot;", "apos;", "lt;", "gt;"})
         {
             const int length = static_cast<int> (std::strlen (named));
 
@@ -232,7 +237,7 @@ private:
                         break;
 
                 // The parser steps over the character that ended the digits, even the text's end.
-                if (p.isEmpty())
+                if (p.isEmpty ())
                 {
                     unsafe = true;
                     return;
@@ -244,7 +249,7 @@ private:
             {
                 for (int digits = 0; *p != ';'; ++p)
                 {
-                    if (p.isEmpty())
+                    if (p.isEmpty ())
                         return;
 
                     if (++digits > 12)
@@ -271,18 +276,18 @@ private:
         if (inText && *nameStart == '<' && semicolon > 1)
         {
             const juce::String entityMarkup (nameStart, static_cast<size_t> (semicolon));
-            ParserWalk inner (entityMarkup.getCharPointer(), base + level, deepest, unsafe);
-            inner.markup();
+            ParserWalk inner (entityMarkup.getCharPointer (), base + level, deepest, unsafe);
+            inner.markup ();
         }
     }
 
-    void readQuotedString()
+    void readQuotedString ()
     {
-        const auto quote = readNextChar();
+        const auto quote = readNextChar ();
 
         while (! outOfData && ! unsafe)
         {
-            const auto c = readNextChar();
+            const auto c = readNextChar ();
 
             if (c == quote)
                 return;
@@ -319,9 +324,9 @@ private:
         }
     }
 
-    Element readElement()
+    Element readElement ()
     {
-        skipSpace();
+        skipSpace ();
 
         if (outOfData || *p != '<')
             return Element::none;
@@ -331,7 +336,7 @@ private:
 
         if (end == p)
         {
-            skipSpace();
+            skipSpace ();
             end = endOfToken (p);
 
             if (end == p)
@@ -342,7 +347,7 @@ private:
 
         for (;;)
         {
-            skipSpace();
+            skipSpace ();
             const auto c = *p;
 
             if (c == '/' && p[1] == '>')
@@ -361,17 +366,17 @@ private:
                 return Element::closed;
 
             p = endOfToken (p);
-            skipSpace();
+            skipSpace ();
 
-            if (readNextChar() != '=')
+            if (readNextChar () != '=')
                 return Element::closed;
 
-            skipSpace();
+            skipSpace ();
 
             if (*p != '"' && *p != '\'')
                 return Element::closed;
 
-            readQuotedString();
+            readQuotedString ();
 
             if (unsafe)
                 return Element::closed;
@@ -379,10 +384,10 @@ private:
     }
 
     /** One turn of the parser's loop over an open element's children. */
-    Step childStep()
+    Step childStep ()
     {
         const auto beforeSpace = p;
-        skipSpace();
+        skipSpace ();
 
         if (outOfData)
             return Step::close;
@@ -417,11 +422,14 @@ private:
                 return Step::next;
             }
 
-            switch (readElement())
+            switch (readElement ())
             {
-                case Element::none: return Step::close;
-                case Element::opened: return Step::child;
-                case Element::closed: return Step::next;
+                case Element::none:
+                    return Step::close;
+                case Element::opened:
+                    return Step::child;
+                case Element::closed:
+                    return Step::next;
             }
 
             return Step::next;
@@ -463,7 +471,7 @@ private:
             {
                 readEntity (true);
 
-                if (stopped())
+                if (stopped ())
                     return Step::close;
 
                 continue;
@@ -480,7 +488,7 @@ int measureParserNesting (const juce::String& text)
 {
     int deepest = 0;
     bool unsafe = false;
-    ParserWalk (text.getCharPointer(), 0, deepest, unsafe).document();
+    ParserWalk (text.getCharPointer (), 0, deepest, unsafe).document ();
     return unsafe ? INT_MAX : deepest;
 }
 

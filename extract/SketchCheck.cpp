@@ -29,7 +29,7 @@ void skipPast (Ptr& p, const char* terminator) noexcept
     const int at = p.indexOf (juce::CharPointer_ASCII (terminator));
 
     if (at < 0)
-        p = p.findTerminatingNull();
+        p = p.findTerminatingNull ();
     else
         p += at + static_cast<int> (std::strlen (terminator));
 }
@@ -45,9 +45,9 @@ namespace detail
 int measureTagNesting (const juce::String& text)
 {
     int depth = 0, deepest = 0;
-    auto p = text.getCharPointer();
+    auto p = text.getCharPointer ();
 
-    while (! p.isEmpty())
+    while (! p.isEmpty ())
     {
         if (*p != '<')
         {
@@ -89,7 +89,7 @@ int measureTagNesting (const juce::String& text)
         const bool closing = *p == '/';
         bool selfClosing = false;
 
-        while (! p.isEmpty() && *p != '>')
+        while (! p.isEmpty () && *p != '>')
         {
             const auto c = *p;
 
@@ -97,10 +97,10 @@ int measureTagNesting (const juce::String& text)
             {
                 ++p;
 
-                while (! p.isEmpty() && *p != c)
+                while (! p.isEmpty () && *p != c)
                     ++p;
 
-                if (p.isEmpty())
+                if (p.isEmpty ())
                     break;
 
                 selfClosing = false;
@@ -113,7 +113,7 @@ int measureTagNesting (const juce::String& text)
             ++p;
         }
 
-        if (p.isEmpty())
+        if (p.isEmpty ())
             break;
 
         ++p; // the '>'
@@ -216,9 +216,10 @@ SketchContainerCheck checkSketchContainer (const void* data, std::size_t size)
 
     auto text = textFromUtf8 (bytes + 8, length);
 
-    const auto* utf8 = text.toRawUTF8();
+    const auto* utf8 = text.toRawUTF8 ();
     const auto utf8Size = std::strlen (utf8);
-    const auto holds = [&] (const char* needle) { return ::memmem (utf8, utf8Size, needle, std::strlen (needle)) != nullptr; };
+    const auto holds = [&] (const char* needle)
+    { return ::memmem (utf8, utf8Size, needle, std::strlen (needle)) != nullptr; };
 
     if (holds ("<!DOCTYPE") || holds ("<!ENTITY"))
     {

@@ -18,7 +18,7 @@ bool readsAsTrue (const Element& e, juce::StringRef name)
 template <typename Element>
 double readTempo (const Element& root)
 {
-    for (const char* name : { "bpm", "tempo", "tempoBpm", "currentBPM" })
+    for (const char* name : {"bpm", "tempo", "tempoBpm", "currentBPM"})
     {
         if (! root.hasAttribute (name))
             continue;
@@ -72,7 +72,7 @@ void readStates (const Element* statesElement, PatternSummary& summary)
 template <typename Element>
 bool summarise (const Element* root, SketchProbe& probe)
 {
-    if (root == nullptr || (root->getTagName() != "Quirkstave" && root->getTagName() != "Quirkbend"))
+    if (root == nullptr || (root->getTagName () != "Quirkstave" && root->getTagName () != "Quirkbend"))
     {
         probe.error = "not a Quirkstave sketch (root)";
         return false;
@@ -81,7 +81,7 @@ bool summarise (const Element* root, SketchProbe& probe)
     probe.appVersion = root->getStringAttribute ("version");
     probe.schema = root->getStringAttribute ("schema");
 
-    if (probe.schema.isNotEmpty() && probe.schema != "quirkstave-sketch/1")
+    if (probe.schema.isNotEmpty () && probe.schema != "quirkstave-sketch/1")
     {
         probe.error = "unknown sketch schema \"" + probe.schema + "\"";
         return false;
@@ -124,7 +124,7 @@ bool summarise (const Element* root, SketchProbe& probe)
         }
     }
 
-    if (probe.patterns.empty())
+    if (probe.patterns.empty ())
     {
         PatternSummary whole;
         whole.id = 0;
@@ -135,7 +135,7 @@ bool summarise (const Element* root, SketchProbe& probe)
         probe.patterns.push_back (std::move (whole));
     }
 
-    probe.patternCount = static_cast<int> (probe.patterns.size());
+    probe.patternCount = static_cast<int> (probe.patterns.size ());
 
     if (root->hasAttribute ("boundPattern"))
         probe.boundPattern = root->getIntAttribute ("boundPattern", -1);
@@ -145,7 +145,7 @@ bool summarise (const Element* root, SketchProbe& probe)
             probe.boundPattern = summary.id;
 
     if (probe.boundPattern < 0)
-        probe.boundPattern = probe.patterns.front().id;
+        probe.boundPattern = probe.patterns.front ().id;
 
     for (const auto& summary : probe.patterns)
     {
@@ -199,8 +199,8 @@ SketchProbe probeSketch (const void* data, std::size_t size, const juce::String&
 
     if (readPlainSketch (data, size, plain))
     {
-        probe.sha256 = fileSha256.isNotEmpty() ? fileSha256 : sha256Hex (data, size);
-        detail::summariseSketch (plain.getRoot(), probe);
+        probe.sha256 = fileSha256.isNotEmpty () ? fileSha256 : sha256Hex (data, size);
+        detail::summariseSketch (plain.getRoot (), probe);
         return probe;
     }
 
@@ -212,9 +212,9 @@ SketchProbe probeSketch (const void* data, std::size_t size, const juce::String&
         return probe;
     }
 
-    probe.sha256 = fileSha256.isNotEmpty() ? fileSha256 : sha256Hex (data, size);
+    probe.sha256 = fileSha256.isNotEmpty () ? fileSha256 : sha256Hex (data, size);
     auto root = juce::parseXML (check.text);
-    detail::summariseSketch (root.get(), probe);
+    detail::summariseSketch (root.get (), probe);
     return probe;
 }
 

@@ -70,5 +70,4 @@ bool summariseSketch (const juce::XmlElement* root, SketchProbe& probe);
 bool summariseSketch (const sketchxml::FastXmlElement* root, SketchProbe& probe);
 } // namespace detail
 
-
 } // namespace quirkstave

@@ -97,8 +97,8 @@ juce::String textFromUtf8 (const char* data, std::size_t size)
         }
     }
 
-    return juce::String::fromUTF8 (static_cast<const char*> (repaired.getData()),
-                                   static_cast<int> (repaired.getDataSize()));
+    return juce::String::fromUTF8 (static_cast<const char*> (repaired.getData ()),
+                                   static_cast<int> (repaired.getDataSize ()));
 }
 
 } // namespace quirkstave

@@ -71,8 +71,8 @@ private:
     mutable std::mutex resultsMutex;
     juce::StringArray results;
     mutable std::mutex listMutex;
-    std::vector<PluginEntry> entryList;        // under listMutex
-    std::function<void ()> onListChanged;      // under listMutex
+    std::vector<PluginEntry> entryList;   // under listMutex
+    std::function<void ()> onListChanged; // under listMutex
     std::thread firstWorker, secondWorker, callbackWorker;
 
     JUCE_DECLARE_NON_COPYABLE (PluginScanner)

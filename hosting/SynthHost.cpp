@@ -134,13 +134,15 @@ void SynthHost::restoreStateXml (const juce::XmlElement& element)
     if (instance != nullptr)
     {
         juce::MemoryBlock state;
-        if (const auto* s = element.getChildByName ("PluginState"); s != nullptr && state.fromBase64Encoding (s->getAllSubText ()))
+        if (const auto* s = element.getChildByName ("PluginState");
+            s != nullptr && state.fromBase64Encoding (s->getAllSubText ()))
             instance->setStateInformation (state.getData (), (int) state.getSize ());
         adoptInstance (std::move (instance));
     }
 }
 
-void SynthHost::setWindowCallbacks (std::function<void ()> closeEditorWindows, std::function<void (const juce::String&)> crashed)
+void SynthHost::setWindowCallbacks (std::function<void ()> closeEditorWindows,
+                                    std::function<void (const juce::String&)> crashed)
 {
     const std::lock_guard<std::mutex> guard (windowCallbackLock);
     onCloseEditorWindows = std::move (closeEditorWindows);

@@ -56,8 +56,9 @@ public:
         (its name). Set and emptied on the message thread; the host calls them from any thread,
         so what they do must be safe there (the window's handlers only post to the message
         thread, or act when they are on it). */
-    void setWindowCallbacks (std::function<void ()> closeEditorWindows, std::function<void (const juce::String&)> crashed);
-    void notifyCloseEditorWindows ();                   // any thread
+    void setWindowCallbacks (std::function<void ()> closeEditorWindows,
+                             std::function<void (const juce::String&)> crashed);
+    void notifyCloseEditorWindows ();                    // any thread
     void notifyPluginCrashed (const juce::String& name); // any thread
 
     juce::AudioPluginFormatManager& getFormatManager () noexcept { return formatManager; }
@@ -85,7 +86,7 @@ private:
     int block = 512;
     mutable juce::CriticalSection lock;
     std::mutex windowCallbackLock;
-    std::function<void ()> onCloseEditorWindows;             // under windowCallbackLock
+    std::function<void ()> onCloseEditorWindows;               // under windowCallbackLock
     std::function<void (const juce::String&)> onPluginCrashed; // under windowCallbackLock
 };
 

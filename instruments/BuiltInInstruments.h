@@ -9,5 +9,4 @@
 namespace quirkstave
 {
 
-
 } // namespace quirkstave

@@ -69,9 +69,9 @@ BuiltInKit::~BuiltInKit ()
 void BuiltInKit::collectRetired ()
 {
     const auto now = blockCounter.load ();
-    retired.erase (std::remove_if (retired.begin (), retired.end (),
-                                   [now] (const RetiredItem& r) { return now >= r.stamp + 2; }),
-                   retired.end ());
+    retired.erase (
+        std::remove_if (retired.begin (), retired.end (), [now] (const RetiredItem& r) { return now >= r.stamp + 2; }),
+        retired.end ());
 }
 
 void BuiltInKit::retireSound (std::shared_ptr<SampleData> sound)
@@ -305,7 +305,8 @@ int BuiltInKit::relinkMissingSounds (const juce::File& folder)
         if (pd.hasSound () || pd.missingSoundPath.isEmpty ())
             continue;
         const auto& missing = pd.missingSoundPath;
-        const auto leaf = missing.substring (std::max (missing.lastIndexOfChar ('\\'), missing.lastIndexOfChar ('/')) + 1);
+        const auto leaf =
+            missing.substring (std::max (missing.lastIndexOfChar ('\\'), missing.lastIndexOfChar ('/')) + 1);
         if (leaf.isEmpty ())
             continue;
         auto candidate = folder.getChildFile (leaf);
@@ -434,15 +435,19 @@ double BuiltInKit::sourceValue (const KitVoice& v, int source) const noexcept
 {
     switch (source)
     {
-        case KitRoute::velocitySource: return v.noteVelocity;
-        case KitRoute::pressureSource: return v.voice.pressure;
-        case KitRoute::slideSource: return v.voice.timbre;
+        case KitRoute::velocitySource:
+            return v.noteVelocity;
+        case KitRoute::pressureSource:
+            return v.voice.pressure;
+        case KitRoute::slideSource:
+            return v.voice.timbre;
         case KitRoute::bendSource:
         {
             const int ch = std::clamp (v.channel, 0, 16);
             return std::clamp (channelBend[(size_t) ch] / std::max (bendRangeFor (ch), 1.0), -1.0, 1.0);
         }
-        default: return 0.0;
+        default:
+            return 0.0;
     }
 }
 
@@ -564,11 +569,13 @@ void BuiltInKit::startPadVoice (int p, int channel, int note, float velocity, bo
     if (sums[KitRoute::holdTarget] != 0.0)
         hold = 2.0 * cubed (std::clamp (cube (hold / 2.0) + sums[KitRoute::holdTarget], 0.0, 1.0));
     if (sums[KitRoute::decayTarget] != 0.0)
-        decay = std::max (10.0 * cubed (std::clamp (cube (decay / 10.0) + sums[KitRoute::decayTarget], 0.0, 1.0)), 0.005);
+        decay =
+            std::max (10.0 * cubed (std::clamp (cube (decay / 10.0) + sums[KitRoute::decayTarget], 0.0, 1.0)), 0.005);
     if (sums[KitRoute::sustainTarget] != 0.0)
         sustain = std::clamp (sustain + sums[KitRoute::sustainTarget], 0.0, 1.0);
     if (sums[KitRoute::releaseTarget] != 0.0)
-        release = std::max (5.0 * cubed (std::clamp (cube (release / 5.0) + sums[KitRoute::releaseTarget], 0.0, 1.0)), 0.002);
+        release =
+            std::max (5.0 * cubed (std::clamp (cube (release / 5.0) + sums[KitRoute::releaseTarget], 0.0, 1.0)), 0.002);
     v.attack = std::max (attack, 0.0005);
     v.hold = std::max (hold, 0.0);
     v.decay = std::max (decay, 0.001);

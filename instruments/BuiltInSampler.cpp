@@ -49,14 +49,15 @@ DecodedSound decodeSoundFile (const juce::File& file, int maxFrames)
         return out;
     }
     const int channels = (int) reader->numChannels;
-    juce::int64 frames = std::min<juce::int64> ({reader->lengthInSamples, (juce::int64) (600.0 * rate),
-                                                 (juce::int64) std::max (0, maxFrames)});
+    juce::int64 frames = std::min<juce::int64> (
+        {reader->lengthInSamples, (juce::int64) (600.0 * rate), (juce::int64) std::max (0, maxFrames)});
     // Uncompressed readers take the header's length on trust: bound it by the bytes that are there.
     const auto format = reader->getFormatName ();
     if (format.startsWithIgnoreCase ("WAV") || format.startsWithIgnoreCase ("AIFF"))
     {
         constexpr juce::int64 smallestHeader = 44;
-        const juce::int64 bytesPerFrame = std::max<juce::int64> (1, (juce::int64) channels * (reader->bitsPerSample / 8));
+        const juce::int64 bytesPerFrame =
+            std::max<juce::int64> (1, (juce::int64) channels * (reader->bitsPerSample / 8));
         frames = std::min (frames, std::max<juce::int64> (0, file.getSize () - smallestHeader) / bytesPerFrame);
     }
     if (channels < 1 || (frames < 1 && reader->lengthInSamples > 0))
@@ -324,13 +325,13 @@ void BuiltInSampler::storeSound (const Sound& s)
     levelGain = gainForDb (s.levelDb);
 }
 
-#define QUIRKSTAVE_SOUND_SETTER(name, type, field, expression)                                                        \
-    void BuiltInSampler::name (type value)                                                                            \
-    {                                                                                                                 \
-        const juce::ScopedLock sl (stateLock);                                                                        \
-        auto s = sound;                                                                                               \
-        s.field = expression;                                                                                         \
-        storeSound (s);                                                                                               \
+#define QUIRKSTAVE_SOUND_SETTER(name, type, field, expression)                                                         \
+    void BuiltInSampler::name (type value)                                                                             \
+    {                                                                                                                  \
+        const juce::ScopedLock sl (stateLock);                                                                         \
+        auto s = sound;                                                                                                \
+        s.field = expression;                                                                                          \
+        storeSound (s);                                                                                                \
     }
 
 QUIRKSTAVE_SOUND_SETTER (setOctave, int, octave, std::clamp (value, -maxOctave, maxOctave))
@@ -366,8 +367,8 @@ BuiltInSampler::Snapshot BuiltInSampler::snapshot () const
     if (const auto* d = currentSample.load ())
     {
         s.frames = d->numSamples;
-        s.settings = {d->rootNote, d->loopStart, d->loopEnd, d->playStart, d->effectivePlayEnd (), d->loopMode,
-                      d->crossfadeLength};
+        s.settings = {d->rootNote, d->loopStart,      d->loopEnd, d->playStart, d->effectivePlayEnd (),
+                      d->loopMode, d->crossfadeLength};
     }
     s.sound = sound;
     return s;

@@ -100,7 +100,8 @@ void BuiltInSynth::rebuildLfos () noexcept
     const double tempo = settings.tempoBpm.load (relaxed);
     for (auto& l : settings.lfos)
     {
-        double rate = l.sync.load (relaxed) ? (tempo / 60.0) / lfoBeatsPerCycle (l.division.load (relaxed)) : l.rateHz.load (relaxed);
+        double rate = l.sync.load (relaxed) ? (tempo / 60.0) / lfoBeatsPerCycle (l.division.load (relaxed))
+                                            : l.rateHz.load (relaxed);
         if (! (rate > 0.0) || ! std::isfinite (rate))
             rate = 0.0;
         l.cyclesPerSecond.store (rate, relaxed);
@@ -145,8 +146,8 @@ void BuiltInSynth::releaseRetainedWavetables ()
                                               [&] (const std::shared_ptr<const Wavetable>& t)
                                               {
                                                   const auto* p = t.get ();
-                                                  return p != tables[0].installed && p != tables[1].installed && p != liveA
-                                                         && p != liveB && p != pendingA && p != pendingB;
+                                                  return p != tables[0].installed && p != tables[1].installed
+                                                         && p != liveA && p != liveB && p != pendingA && p != pendingB;
                                               }),
                               retainedWavetables.end ());
 }
@@ -214,8 +215,14 @@ void BuiltInSynth::setWaveform (int shape, int oscillator)
     installWavetable (oscillator, &basicTables[(size_t) index], nullptr);
 }
 
-void BuiltInSynth::setWavetablePosition (double v, int o) noexcept { osc (o).wtPosition = clampedOr (v, 0.0, 1.0, 0.0); }
-void BuiltInSynth::setWavetableSpread (double v, int o) noexcept { osc (o).wtSpread = clampedOr (v, 0.0, 1.0, 0.0); }
+void BuiltInSynth::setWavetablePosition (double v, int o) noexcept
+{
+    osc (o).wtPosition = clampedOr (v, 0.0, 1.0, 0.0);
+}
+void BuiltInSynth::setWavetableSpread (double v, int o) noexcept
+{
+    osc (o).wtSpread = clampedOr (v, 0.0, 1.0, 0.0);
+}
 
 void BuiltInSynth::setUnison (int count, int o) noexcept
 {
@@ -271,9 +278,18 @@ void BuiltInSynth::setOscillatorFalloff (double v, int o) noexcept
     osc (o).requestLayout ();
 }
 
-void BuiltInSynth::setOscillatorEnabled (bool on, int o) noexcept { osc (o).enabled = on; }
-void BuiltInSynth::setOscillatorLevel (double v, int o) noexcept { osc (o).level = clampedOr (v, 0.0, 1.0, 1.0); }
-void BuiltInSynth::setOscillatorPan (double v, int o) noexcept { osc (o).pan = clampedOr (v, -1.0, 1.0, 0.0); }
+void BuiltInSynth::setOscillatorEnabled (bool on, int o) noexcept
+{
+    osc (o).enabled = on;
+}
+void BuiltInSynth::setOscillatorLevel (double v, int o) noexcept
+{
+    osc (o).level = clampedOr (v, 0.0, 1.0, 1.0);
+}
+void BuiltInSynth::setOscillatorPan (double v, int o) noexcept
+{
+    osc (o).pan = clampedOr (v, -1.0, 1.0, 0.0);
+}
 
 void BuiltInSynth::setOscillatorTuning (int o, int octaves, int semitones, double fine) noexcept
 {
@@ -282,10 +298,22 @@ void BuiltInSynth::setOscillatorTuning (int o, int octaves, int semitones, doubl
     osc (o).fine = clampedOr (fine, -100.0, 100.0, 0.0);
 }
 
-void BuiltInSynth::setShapeMode (int mode, int o) noexcept { osc (o).shapeMode = juce::jlimit (0, 6, mode); }
-void BuiltInSynth::setShapeAmount (double v, int o) noexcept { osc (o).shapeAmount = clampedOr (v, 0.0, 1.0, 0.0); }
-void BuiltInSynth::setCrossMode (int mode, int o) noexcept { osc (o).crossMode = juce::jlimit (0, 4, mode); }
-void BuiltInSynth::setCrossAmount (double v, int o) noexcept { osc (o).crossAmount = clampedOr (v, 0.0, 1.0, 0.0); }
+void BuiltInSynth::setShapeMode (int mode, int o) noexcept
+{
+    osc (o).shapeMode = juce::jlimit (0, 6, mode);
+}
+void BuiltInSynth::setShapeAmount (double v, int o) noexcept
+{
+    osc (o).shapeAmount = clampedOr (v, 0.0, 1.0, 0.0);
+}
+void BuiltInSynth::setCrossMode (int mode, int o) noexcept
+{
+    osc (o).crossMode = juce::jlimit (0, 4, mode);
+}
+void BuiltInSynth::setCrossAmount (double v, int o) noexcept
+{
+    osc (o).crossAmount = clampedOr (v, 0.0, 1.0, 0.0);
+}
 
 void BuiltInSynth::setSub (bool on, int shape, int octaveNumber, double level) noexcept
 {
@@ -295,7 +323,10 @@ void BuiltInSynth::setSub (bool on, int shape, int octaveNumber, double level) n
     settings.subEnabled = on;
 }
 
-void BuiltInSynth::setSubPan (double v) noexcept { settings.subPan = clampedOr (v, -1.0, 1.0, 0.0); }
+void BuiltInSynth::setSubPan (double v) noexcept
+{
+    settings.subPan = clampedOr (v, -1.0, 1.0, 0.0);
+}
 
 void BuiltInSynth::setNoise (bool on, int colour, double level) noexcept
 {
@@ -304,16 +335,43 @@ void BuiltInSynth::setNoise (bool on, int colour, double level) noexcept
     settings.noiseEnabled = on;
 }
 
-void BuiltInSynth::setNoisePan (double v) noexcept { settings.noisePan = clampedOr (v, -1.0, 1.0, 0.0); }
-void BuiltInSynth::setFilterRoute (int mask) noexcept { settings.filterRoute = mask & 15; }
+void BuiltInSynth::setNoisePan (double v) noexcept
+{
+    settings.noisePan = clampedOr (v, -1.0, 1.0, 0.0);
+}
+void BuiltInSynth::setFilterRoute (int mask) noexcept
+{
+    settings.filterRoute = mask & 15;
+}
 
-void BuiltInSynth::setPhase (double v) noexcept { settings.phase = clampedOr (v, 0.0, 1.0, 0.0); }
-void BuiltInSynth::setPhaseRandom (double v) noexcept { settings.phaseRandom = clampedOr (v, 0.0, 1.0, 1.0); }
-void BuiltInSynth::setOctave (int v) noexcept { settings.octave = juce::jlimit (-3, 3, v); }
-void BuiltInSynth::setSemitone (int v) noexcept { settings.semitone = juce::jlimit (-24, 24, v); }
-void BuiltInSynth::setTuning (double hz) noexcept { settings.tuning = clampedOr (hz, 400.0, 480.0, 440.0); }
-void BuiltInSynth::setGlide (double s) noexcept { settings.glide = clampedOr (s, 0.0, 2.0, 0.0); }
-void BuiltInSynth::setPan (double v) noexcept { settings.pan = clampedOr (v, -1.0, 1.0, 0.0); }
+void BuiltInSynth::setPhase (double v) noexcept
+{
+    settings.phase = clampedOr (v, 0.0, 1.0, 0.0);
+}
+void BuiltInSynth::setPhaseRandom (double v) noexcept
+{
+    settings.phaseRandom = clampedOr (v, 0.0, 1.0, 1.0);
+}
+void BuiltInSynth::setOctave (int v) noexcept
+{
+    settings.octave = juce::jlimit (-3, 3, v);
+}
+void BuiltInSynth::setSemitone (int v) noexcept
+{
+    settings.semitone = juce::jlimit (-24, 24, v);
+}
+void BuiltInSynth::setTuning (double hz) noexcept
+{
+    settings.tuning = clampedOr (hz, 400.0, 480.0, 440.0);
+}
+void BuiltInSynth::setGlide (double s) noexcept
+{
+    settings.glide = clampedOr (s, 0.0, 2.0, 0.0);
+}
+void BuiltInSynth::setPan (double v) noexcept
+{
+    settings.pan = clampedOr (v, -1.0, 1.0, 0.0);
+}
 
 void BuiltInSynth::setLevel (float dB) noexcept
 {
@@ -325,41 +383,120 @@ void BuiltInSynth::setLevel (float dB) noexcept
 
 namespace
 {
-double finiteOr (double v, double fallback) noexcept { return std::isfinite (v) ? v : fallback; }
+double finiteOr (double v, double fallback) noexcept
+{
+    return std::isfinite (v) ? v : fallback;
+}
 } // namespace
 
-void BuiltInSynth::setAttack (double s) noexcept { settings.attack = finiteOr (s, 0.005); }
-void BuiltInSynth::setHold (double s) noexcept { settings.hold = finiteOr (s, 0.0); }
-void BuiltInSynth::setDecay (double s) noexcept { settings.decay = finiteOr (s, 0.1); }
-void BuiltInSynth::setSustain (double v) noexcept { settings.sustain = finiteOr (v, 0.7); }
-void BuiltInSynth::setRelease (double s) noexcept { settings.release = finiteOr (s, 0.05); }
-void BuiltInSynth::setReleaseCurve (double e) noexcept { settings.releaseCurve = clampedOr (e, 0.5, 8.0, 5.0); }
-void BuiltInSynth::setFilterEnabled (bool on) noexcept { settings.filterEnabled = on; }
-void BuiltInSynth::setFilterType (int type) noexcept { settings.filterType = type; }
-void BuiltInSynth::setFilterCutoff (double hz) noexcept { settings.cutoff = clampedOr (hz, 20.0, 20000.0, 20000.0); }
-void BuiltInSynth::setFilterResonance (double v) noexcept { settings.resonance = clampedOr (v, 0.0, 1.0, 0.0); }
-void BuiltInSynth::setFilterDrive (double v) noexcept { settings.drive = clampedOr (v, 0.0, 1.0, 0.0); }
-void BuiltInSynth::setFilterMix (double v) noexcept { settings.filterMix = clampedOr (v, 0.0, 1.0, 1.0); }
-void BuiltInSynth::setFilterKeyTrack (double v) noexcept { settings.keyTrack = clampedOr (v, 0.0, 1.0, 0.0); }
-void BuiltInSynth::setPressureToCutoff (double v) noexcept { settings.pressureToCutoff = clampedOr (v, 0.0, 1.0, 0.0); }
-void BuiltInSynth::setSlideToCutoff (double v) noexcept { settings.slideToCutoff = clampedOr (v, 0.0, 1.0, 0.0); }
-void BuiltInSynth::setVelocityToCutoff (double v) noexcept { settings.velocityToCutoff = clampedOr (v, 0.0, 4.0, 0.0); }
-void BuiltInSynth::setVelocityAmount (double v) noexcept { settings.velocityAmount = clampedOr (v, 0.0, 1.0, 1.0); }
-void BuiltInSynth::setVelocityCurve (double e) noexcept { settings.velocityCurve = clampedOr (e, 0.3, 3.5, 1.0); }
-void BuiltInSynth::setPressureCurve (double e) noexcept { settings.pressureCurve = clampedOr (e, 0.3, 3.5, 1.0); }
-void BuiltInSynth::setSlideCurve (double e) noexcept { settings.slideCurve = clampedOr (e, 0.3, 3.5, 1.0); }
-void BuiltInSynth::setFilterEnvAmount (double v) noexcept { settings.filterEnvAmount = clampedOr (v, -4.0, 4.0, 0.0); }
-void BuiltInSynth::setFilterEnvAttack (double s) noexcept { settings.filterEnvAttack = clampedOr (s, 0.0, 1.0e9, 0.005); }
-void BuiltInSynth::setFilterEnvDecay (double s) noexcept { settings.filterEnvDecay = clampedOr (s, 0.0, 1.0e9, 0.2); }
-void BuiltInSynth::setFilterEnvSustain (double v) noexcept { settings.filterEnvSustain = clampedOr (v, 0.0, 1.0, 0.0); }
-void BuiltInSynth::setFilterEnvRelease (double s) noexcept { settings.filterEnvRelease = clampedOr (s, 0.0, 1.0e9, 0.1); }
+void BuiltInSynth::setAttack (double s) noexcept
+{
+    settings.attack = finiteOr (s, 0.005);
+}
+void BuiltInSynth::setHold (double s) noexcept
+{
+    settings.hold = finiteOr (s, 0.0);
+}
+void BuiltInSynth::setDecay (double s) noexcept
+{
+    settings.decay = finiteOr (s, 0.1);
+}
+void BuiltInSynth::setSustain (double v) noexcept
+{
+    settings.sustain = finiteOr (v, 0.7);
+}
+void BuiltInSynth::setRelease (double s) noexcept
+{
+    settings.release = finiteOr (s, 0.05);
+}
+void BuiltInSynth::setReleaseCurve (double e) noexcept
+{
+    settings.releaseCurve = clampedOr (e, 0.5, 8.0, 5.0);
+}
+void BuiltInSynth::setFilterEnabled (bool on) noexcept
+{
+    settings.filterEnabled = on;
+}
+void BuiltInSynth::setFilterType (int type) noexcept
+{
+    settings.filterType = type;
+}
+void BuiltInSynth::setFilterCutoff (double hz) noexcept
+{
+    settings.cutoff = clampedOr (hz, 20.0, 20000.0, 20000.0);
+}
+void BuiltInSynth::setFilterResonance (double v) noexcept
+{
+    settings.resonance = clampedOr (v, 0.0, 1.0, 0.0);
+}
+void BuiltInSynth::setFilterDrive (double v) noexcept
+{
+    settings.drive = clampedOr (v, 0.0, 1.0, 0.0);
+}
+void BuiltInSynth::setFilterMix (double v) noexcept
+{
+    settings.filterMix = clampedOr (v, 0.0, 1.0, 1.0);
+}
+void BuiltInSynth::setFilterKeyTrack (double v) noexcept
+{
+    settings.keyTrack = clampedOr (v, 0.0, 1.0, 0.0);
+}
+void BuiltInSynth::setPressureToCutoff (double v) noexcept
+{
+    settings.pressureToCutoff = clampedOr (v, 0.0, 1.0, 0.0);
+}
+void BuiltInSynth::setSlideToCutoff (double v) noexcept
+{
+    settings.slideToCutoff = clampedOr (v, 0.0, 1.0, 0.0);
+}
+void BuiltInSynth::setVelocityToCutoff (double v) noexcept
+{
+    settings.velocityToCutoff = clampedOr (v, 0.0, 4.0, 0.0);
+}
+void BuiltInSynth::setVelocityAmount (double v) noexcept
+{
+    settings.velocityAmount = clampedOr (v, 0.0, 1.0, 1.0);
+}
+void BuiltInSynth::setVelocityCurve (double e) noexcept
+{
+    settings.velocityCurve = clampedOr (e, 0.3, 3.5, 1.0);
+}
+void BuiltInSynth::setPressureCurve (double e) noexcept
+{
+    settings.pressureCurve = clampedOr (e, 0.3, 3.5, 1.0);
+}
+void BuiltInSynth::setSlideCurve (double e) noexcept
+{
+    settings.slideCurve = clampedOr (e, 0.3, 3.5, 1.0);
+}
+void BuiltInSynth::setFilterEnvAmount (double v) noexcept
+{
+    settings.filterEnvAmount = clampedOr (v, -4.0, 4.0, 0.0);
+}
+void BuiltInSynth::setFilterEnvAttack (double s) noexcept
+{
+    settings.filterEnvAttack = clampedOr (s, 0.0, 1.0e9, 0.005);
+}
+void BuiltInSynth::setFilterEnvDecay (double s) noexcept
+{
+    settings.filterEnvDecay = clampedOr (s, 0.0, 1.0e9, 0.2);
+}
+void BuiltInSynth::setFilterEnvSustain (double v) noexcept
+{
+    settings.filterEnvSustain = clampedOr (v, 0.0, 1.0, 0.0);
+}
+void BuiltInSynth::setFilterEnvRelease (double s) noexcept
+{
+    settings.filterEnvRelease = clampedOr (s, 0.0, 1.0e9, 0.1);
+}
 
 double BuiltInSynth::soundingOffsetSemitones () const noexcept
 {
     double lowest = std::numeric_limits<double>::infinity ();
     for (int o = 0; o < 2; ++o)
         if (isOscillatorOn (o))
-            lowest = std::min (lowest, oscillatorOctave (o) * 12.0 + oscillatorSemitone (o) + oscillatorFine (o) / 100.0);
+            lowest =
+                std::min (lowest, oscillatorOctave (o) * 12.0 + oscillatorSemitone (o) + oscillatorFine (o) / 100.0);
     if (isSubOn ())
         lowest = std::min (lowest, subOctave () * 12.0);
     if (! std::isfinite (lowest))
@@ -568,12 +705,14 @@ void BuiltInSynth::pushModRoutes ()
     for (int i = 0; i < snapshot->routeCount; ++i)
     {
         snapshot->routes[(size_t) i] = routes[(size_t) i];
-        snapshot->readsFilterEnvelope = snapshot->readsFilterEnvelope || routes[(size_t) i].source == modsource::filterEnvelope;
+        snapshot->readsFilterEnvelope =
+            snapshot->readsFilterEnvelope || routes[(size_t) i].source == modsource::filterEnvelope;
     }
     for (int i = 0; i < 4; ++i)
     {
         buildLfoTable (lfoRecords[(size_t) i].points, snapshot->lfoTables[(size_t) i]);
-        snapshot->hasExpressionTable[(size_t) i] = buildExpressionTable (expressionPoints[(size_t) i], snapshot->expressionTables[(size_t) i]);
+        snapshot->hasExpressionTable[(size_t) i] =
+            buildExpressionTable (expressionPoints[(size_t) i], snapshot->expressionTables[(size_t) i]);
     }
     snapshot->version = ++modulationVersion;
     modulation.publish (std::move (snapshot));
@@ -721,8 +860,12 @@ void BuiltInSynth::handleMidiMessage (const juce::uint8* d, int size) noexcept
                                     voices[(size_t) v].setSlide (b2 / 127.0);
                             }
                         return;
-                    case 101: rpnMsb = b2; return;
-                    case 100: rpnLsb = b2; return;
+                    case 101:
+                        rpnMsb = b2;
+                        return;
+                    case 100:
+                        rpnLsb = b2;
+                        return;
                     case 6:
                         if (rpnMsb == 0 && rpnLsb == 0)
                             channel1BendRange = b2;
@@ -742,9 +885,11 @@ void BuiltInSynth::handleMidiMessage (const juce::uint8* d, int size) noexcept
                             }
                         heldNotes.fill (0);
                         return;
-                    default: return;
+                    default:
+                        return;
                 }
-            default: return;
+            default:
+                return;
         }
     }
 
@@ -760,8 +905,12 @@ void BuiltInSynth::handleMidiMessage (const juce::uint8* d, int size) noexcept
                 return;
             }
             [[fallthrough]];
-        case 0x80: voice.release (); return;
-        case 0xe0: voice.setBend (((b2 * 128 + b1) - 8192) / 8192.0 * mpeBendRange.load (relaxed)); return;
+        case 0x80:
+            voice.release ();
+            return;
+        case 0xe0:
+            voice.setBend (((b2 * 128 + b1) - 8192) / 8192.0 * mpeBendRange.load (relaxed));
+            return;
         case 0xd0:
         {
             const double value = b1 / 127.0;
@@ -791,7 +940,8 @@ void BuiltInSynth::handleMidiMessage (const juce::uint8* d, int size) noexcept
                 voice.release ();
             return;
         }
-        default: return;
+        default:
+            return;
     }
 }
 

@@ -148,9 +148,15 @@ public:
     void setLfoRetrigger (bool on, int lfo);
     void setLfoSmooth (double amount, int lfo);
     void setLfoShapePoints (const std::vector<PitchPoint>& points, int lfo);
-    const SynthLfoSettings& lfoSettings (int lfo) const noexcept { return lfoRecords[(size_t) juce::jlimit (0, 3, lfo)]; }
+    const SynthLfoSettings& lfoSettings (int lfo) const noexcept
+    {
+        return lfoRecords[(size_t) juce::jlimit (0, 3, lfo)];
+    }
     void setExpressionCurve (int index, const std::vector<PitchPoint>& points);
-    const std::vector<PitchPoint>& expressionCurve (int index) const noexcept { return expressionPoints[(size_t) juce::jlimit (0, 3, index)]; }
+    const std::vector<PitchPoint>& expressionCurve (int index) const noexcept
+    {
+        return expressionPoints[(size_t) juce::jlimit (0, 3, index)];
+    }
     void setMacro (int index, double value) noexcept;
     double macroValue (int index) const noexcept;
     void setMacroName (int index, const juce::String& name);
@@ -186,10 +192,22 @@ public:
     double tuning () const noexcept { return settings.tuning.load (std::memory_order_relaxed); }
     int octave () const noexcept { return settings.octave.load (std::memory_order_relaxed); }
     int semitone () const noexcept { return settings.semitone.load (std::memory_order_relaxed); }
-    bool isOscillatorOn (int oscillator) const noexcept { return osc (oscillator).enabled.load (std::memory_order_relaxed); }
-    int oscillatorOctave (int oscillator) const noexcept { return osc (oscillator).octave.load (std::memory_order_relaxed); }
-    int oscillatorSemitone (int oscillator) const noexcept { return osc (oscillator).semitone.load (std::memory_order_relaxed); }
-    double oscillatorFine (int oscillator) const noexcept { return osc (oscillator).fine.load (std::memory_order_relaxed); }
+    bool isOscillatorOn (int oscillator) const noexcept
+    {
+        return osc (oscillator).enabled.load (std::memory_order_relaxed);
+    }
+    int oscillatorOctave (int oscillator) const noexcept
+    {
+        return osc (oscillator).octave.load (std::memory_order_relaxed);
+    }
+    int oscillatorSemitone (int oscillator) const noexcept
+    {
+        return osc (oscillator).semitone.load (std::memory_order_relaxed);
+    }
+    double oscillatorFine (int oscillator) const noexcept
+    {
+        return osc (oscillator).fine.load (std::memory_order_relaxed);
+    }
     bool isSubOn () const noexcept { return settings.subEnabled.load (std::memory_order_relaxed); }
     int subOctave () const noexcept { return settings.subOctave.load (std::memory_order_relaxed); }
     /** Semitones between a played note and the pitch it sounds at: the lowest oscillator in use
@@ -202,15 +220,24 @@ public:
     int lastBlockEventCount () const noexcept { return lastEventCount; }
     float getCurrentGain () const noexcept { return (float) currentGain; }
     /** Read only while no block runs (tests, the panel's meters). */
-    const SynthVoice& voice (int index) const noexcept { return voices[(size_t) juce::jlimit (0, numVoices - 1, index)]; }
-    int channelOneNote (int voiceIndex) const noexcept { return channel1Note[(size_t) juce::jlimit (0, numPolyVoices - 1, voiceIndex)]; }
+    const SynthVoice& voice (int index) const noexcept
+    {
+        return voices[(size_t) juce::jlimit (0, numVoices - 1, index)];
+    }
+    int channelOneNote (int voiceIndex) const noexcept
+    {
+        return channel1Note[(size_t) juce::jlimit (0, numPolyVoices - 1, voiceIndex)];
+    }
 
     /** The soft clipper every engine ends with: |x| ≤ 0.8 passes, above it 0.8 + 0.2·tanh(5(|x| − 0.8)). */
     static float softClip (float x) noexcept;
 
 private:
     SynthOscillatorSettings& osc (int oscillator) noexcept { return settings.osc[(size_t) (oscillator > 0 ? 1 : 0)]; }
-    const SynthOscillatorSettings& osc (int oscillator) const noexcept { return settings.osc[(size_t) (oscillator > 0 ? 1 : 0)]; }
+    const SynthOscillatorSettings& osc (int oscillator) const noexcept
+    {
+        return settings.osc[(size_t) (oscillator > 0 ? 1 : 0)];
+    }
     void startChannelOneNote (int key, int velocity) noexcept;
     void touchAge (int voiceIndex) noexcept;
     void renderMasterEffects (float* left, float* right, int n, const FxSnapshot& fx) noexcept;

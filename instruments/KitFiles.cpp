@@ -149,7 +149,8 @@ juce::String loadKitOrPackage (BuiltInKit& kit, const juce::String& path)
     if (xml == nullptr)
         return notAKit;
     kit.readKitXml (*xml, kitFile.getParentDirectory ());
-    kit.setKitName (xml->hasAttribute ("name") ? xml->getStringAttribute ("name") : kitFile.getFileNameWithoutExtension ());
+    kit.setKitName (xml->hasAttribute ("name") ? xml->getStringAttribute ("name")
+                                               : kitFile.getFileNameWithoutExtension ());
     kit.setKitFile (kitFile.getFullPathName ());
     return {};
 }
@@ -241,22 +242,45 @@ void setPadParameter (BuiltInKit& kit, int p, int parameter, float value)
         auto& pad = kit.pad (p);
         switch (parameter)
         {
-            case 0: pad.level = (float) (72.0 * v - 60.0); break;
-            case 1: pad.pan = (float) (2.0 * v - 1.0); break;
-            case 2: pad.tune = (float) std::round (48.0 * v - 24.0); break;
-            case 3: pad.fine = (float) std::round (200.0 * v - 100.0); break;
-            case 4: pad.velocityAmount = (float) v; break;
-            case 5: pad.attack = (float) (2.0 * v * v * v); break;
-            case 6: pad.hold = (float) (2.0 * v * v * v); break;
-            case 7: pad.decay = (float) std::max (10.0 * v * v * v, 0.005); break;
-            case 8: pad.sustain = (float) v; break;
-            case 9: pad.release = (float) std::max (5.0 * v * v * v, 0.002); break;
+            case 0:
+                pad.level = (float) (72.0 * v - 60.0);
+                break;
+            case 1:
+                pad.pan = (float) (2.0 * v - 1.0);
+                break;
+            case 2:
+                pad.tune = (float) std::round (48.0 * v - 24.0);
+                break;
+            case 3:
+                pad.fine = (float) std::round (200.0 * v - 100.0);
+                break;
+            case 4:
+                pad.velocityAmount = (float) v;
+                break;
+            case 5:
+                pad.attack = (float) (2.0 * v * v * v);
+                break;
+            case 6:
+                pad.hold = (float) (2.0 * v * v * v);
+                break;
+            case 7:
+                pad.decay = (float) std::max (10.0 * v * v * v, 0.005);
+                break;
+            case 8:
+                pad.sustain = (float) v;
+                break;
+            case 9:
+                pad.release = (float) std::max (5.0 * v * v * v, 0.002);
+                break;
             case 10:
                 pad.cutoff = (float) (20.0 * std::pow (1000.0, v));
                 pad.filterOn = true;
                 break;
-            case 11: pad.resonance = (float) v; break;
-            default: break;
+            case 11:
+                pad.resonance = (float) v;
+                break;
+            default:
+                break;
         }
     }
     kit.sanitiseRegion (p);

@@ -43,17 +43,27 @@ float kitTargetValue (int target, float position) noexcept
     const double v = std::clamp ((double) position, 0.0, 1.0);
     switch (target)
     {
-        case KitRoute::levelTarget: return (float) (72.0 * v - 60.0);
-        case KitRoute::panTarget: return (float) (2.0 * v - 1.0);
-        case KitRoute::tuneTarget: return (float) (48.0 * v - 24.0);
-        case KitRoute::cutoffTarget: return (float) (20.0 * std::pow (1000.0, v));
-        case KitRoute::resonanceTarget: return (float) v;
+        case KitRoute::levelTarget:
+            return (float) (72.0 * v - 60.0);
+        case KitRoute::panTarget:
+            return (float) (2.0 * v - 1.0);
+        case KitRoute::tuneTarget:
+            return (float) (48.0 * v - 24.0);
+        case KitRoute::cutoffTarget:
+            return (float) (20.0 * std::pow (1000.0, v));
+        case KitRoute::resonanceTarget:
+            return (float) v;
         case KitRoute::attackTarget:
-        case KitRoute::holdTarget: return (float) (2.0 * v * v * v);
-        case KitRoute::decayTarget: return (float) std::max (10.0 * v * v * v, 0.005);
-        case KitRoute::sustainTarget: return (float) v;
-        case KitRoute::releaseTarget: return (float) std::max (5.0 * v * v * v, 0.002);
-        default: return 0.0f;
+        case KitRoute::holdTarget:
+            return (float) (2.0 * v * v * v);
+        case KitRoute::decayTarget:
+            return (float) std::max (10.0 * v * v * v, 0.005);
+        case KitRoute::sustainTarget:
+            return (float) v;
+        case KitRoute::releaseTarget:
+            return (float) std::max (5.0 * v * v * v, 0.002);
+        default:
+            return 0.0f;
     }
 }
 
@@ -62,17 +72,27 @@ float kitTargetPosition (int target, double value) noexcept
     const auto cube = [] (double x) { return std::cbrt (std::max (x, 0.0)); };
     switch (target)
     {
-        case KitRoute::levelTarget: return (float) ((value + 60.0) / 72.0);
-        case KitRoute::panTarget: return (float) ((value + 1.0) / 2.0);
-        case KitRoute::tuneTarget: return (float) ((value + 24.0) / 48.0);
-        case KitRoute::cutoffTarget: return (float) (std::log (std::max (value, 20.0) / 20.0) / std::log (1000.0));
-        case KitRoute::resonanceTarget: return (float) value;
+        case KitRoute::levelTarget:
+            return (float) ((value + 60.0) / 72.0);
+        case KitRoute::panTarget:
+            return (float) ((value + 1.0) / 2.0);
+        case KitRoute::tuneTarget:
+            return (float) ((value + 24.0) / 48.0);
+        case KitRoute::cutoffTarget:
+            return (float) (std::log (std::max (value, 20.0) / 20.0) / std::log (1000.0));
+        case KitRoute::resonanceTarget:
+            return (float) value;
         case KitRoute::attackTarget:
-        case KitRoute::holdTarget: return (float) cube (value / 2.0);
-        case KitRoute::decayTarget: return (float) cube (value / 10.0);
-        case KitRoute::sustainTarget: return (float) value;
-        case KitRoute::releaseTarget: return (float) cube (value / 5.0);
-        default: return 0.0f;
+        case KitRoute::holdTarget:
+            return (float) cube (value / 2.0);
+        case KitRoute::decayTarget:
+            return (float) cube (value / 10.0);
+        case KitRoute::sustainTarget:
+            return (float) value;
+        case KitRoute::releaseTarget:
+            return (float) cube (value / 5.0);
+        default:
+            return 0.0f;
     }
 }
 

@@ -52,7 +52,8 @@ juce::String resolveKitSoundFile (const juce::String& file, const juce::String& 
     const auto leaf = leafOf (file.isNotEmpty () ? file : relPath);
     if (leaf.isEmpty () || leaf == "." || leaf == "..")
         return {};
-    for (const auto& candidate : {baseFolder.getChildFile (leaf), baseFolder.getChildFile ("Sounds").getChildFile (leaf)})
+    for (const auto& candidate :
+         {baseFolder.getChildFile (leaf), baseFolder.getChildFile ("Sounds").getChildFile (leaf)})
         if (candidate.existsAsFile ())
             return candidate.getFullPathName ();
     return {};
@@ -78,7 +79,8 @@ std::unique_ptr<juce::XmlElement> BuiltInKit::writeKitXml (const juce::File& bas
         if (file.isNotEmpty ())
             e->setAttribute ("file", file);
         if (relative && p.soundFile.isNotEmpty ())
-            e->setAttribute ("relPath", juce::File (p.soundFile).getRelativePathFrom (baseFolder).replaceCharacter ('\\', '/'));
+            e->setAttribute ("relPath",
+                             juce::File (p.soundFile).getRelativePathFrom (baseFolder).replaceCharacter ('\\', '/'));
         e->setAttribute ("start", p.regionStart);
         e->setAttribute ("end", p.regionEnd);
         e->setAttribute ("level", (double) p.level);
@@ -130,7 +132,8 @@ void BuiltInKit::readKitXml (const juce::XmlElement& kit, const juce::File& base
         auto& p = pads[(size_t) index];
         const auto& d = defaultPads ()[(size_t) index];
         p.name = e->getStringAttribute ("name", d.name);
-        p.colour = e->hasAttribute ("colour") ? (std::uint32_t) e->getStringAttribute ("colour").getHexValue32 () : d.colour;
+        p.colour =
+            e->hasAttribute ("colour") ? (std::uint32_t) e->getStringAttribute ("colour").getHexValue32 () : d.colour;
         p.note = whole (*e, "note", d.note, 0, 127);
         p.regionStart = whole (*e, "start", 0, std::numeric_limits<int>::min (), std::numeric_limits<int>::max ());
         p.regionEnd = whole (*e, "end", 0, std::numeric_limits<int>::min (), std::numeric_limits<int>::max ());
@@ -158,7 +161,8 @@ void BuiltInKit::readKitXml (const juce::XmlElement& kit, const juce::File& base
             if (! r->getTagName ().equalsIgnoreCase ("R") || (int) p.routes.size () >= KitPad::maxRoutes)
                 continue;
             p.routes.push_back ({whole (*r, "s", 0, 0, 3), whole (*r, "t", 0, 0, 9),
-                                 (float) std::clamp (number (*r, "d", 0.5), -1.0, 1.0), r->getBoolAttribute ("b", false)});
+                                 (float) std::clamp (number (*r, "d", 0.5), -1.0, 1.0),
+                                 r->getBoolAttribute ("b", false)});
         }
         if (p.routes.empty () && e->hasAttribute ("press"))
         {
@@ -181,7 +185,7 @@ void BuiltInKit::readKitXml (const juce::XmlElement& kit, const juce::File& base
         if (p.sound != nullptr)
             p.soundFile = resolved;
         else
-            p.missingSoundPath = file.isNotEmpty () ? file
+            p.missingSoundPath = file.isNotEmpty ()            ? file
                                  : baseFolder != juce::File () ? baseFolder.getChildFile (rel).getFullPathName ()
                                                                : rel;
     }

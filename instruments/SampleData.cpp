@@ -41,7 +41,8 @@ void SampleData::rebuildCrossfade ()
         for (int j = 0; j < n; ++j)
         {
             const double angle = (double) j / (n - 1) * juce::MathConstants<double>::halfPi;
-            out[j] = (float) (at (src, loopStart - n + j) * std::sin (angle) + at (src, loopEnd - n + j) * std::cos (angle));
+            out[j] =
+                (float) (at (src, loopStart - n + j) * std::sin (angle) + at (src, loopEnd - n + j) * std::cos (angle));
         }
     }
 }

@@ -45,7 +45,7 @@ void hermiteRun (const float* src, const int* index, const float* fraction, floa
         out[f] = hermite4 (fraction[f], a[-1], a[0], a[1], a[2]);
     }
 }
-}
+} // namespace
 
 void SampleVoice::start (int newNote, int newVelocity) noexcept
 {
@@ -260,9 +260,9 @@ void SampleVoice::render (float* outLeft, float* outRight, int numFrames) noexce
     // Frames whose four neighbours need no wrapping, crossfade or bounds: read straight from the sound.
     const bool looped = s.hasLoop ();
     run.directFrom = looped ? s.loopStart + 1 : 1;
-    run.directTo = ! looped ? s.numSamples - 2
+    run.directTo = ! looped                                ? s.numSamples - 2
                    : s.loopMode == SampleData::forwardLoop ? s.loopEnd - s.crossfadeAudio.getNumSamples () - 2
-                                                            : s.loopEnd - 2;
+                                                           : s.loopEnd - 2;
     run.pressureScales = pressureToLevel > 0.0;
     run.pressureGain = pressureToLevel * pressure + (1.0 - pressureToLevel);
 

@@ -66,14 +66,18 @@ std::vector<AutomationPoint> makeCurvePoints (const std::function<double (double
 EffectSmoothing effectSmoothingCoefficients (double sampleRate) noexcept
 {
     const double fs = std::max (std::isfinite (sampleRate) ? sampleRate : 44100.0, 8000.0);
-    return {(float) (1.0 - std::exp (-2.0 * 3.14159265358979323846 * 800.0 / fs)), (float) (1.0 - std::exp (-1.0 / (0.005 * fs)))};
+    return {(float) (1.0 - std::exp (-2.0 * 3.14159265358979323846 * 800.0 / fs)),
+            (float) (1.0 - std::exp (-1.0 / (0.005 * fs)))};
 }
 
 namespace
 {
 constexpr float step = 2.0f / 2047.0f;
 
-float dB (double db) { return db <= -100.0 ? 0.0f : (float) std::pow (10.0, db / 20.0); }
+float dB (double db)
+{
+    return db <= -100.0 ? 0.0f : (float) std::pow (10.0, db / 20.0);
+}
 
 ShaperCoefficients coefficientsFromParams (float p0, float p1, float p2, float p3)
 {
@@ -87,7 +91,10 @@ ShaperCoefficients coefficientsFromParams (float p0, float p1, float p2, float p
     return c;
 }
 
-float clamp01 (float v) { return std::clamp (v, 0.0f, 1.0f); }
+float clamp01 (float v)
+{
+    return std::clamp (v, 0.0f, 1.0f);
+}
 } // namespace
 
 namespace
@@ -120,9 +127,15 @@ namespace
 }
 } // namespace
 
-float FxSnapshot::Slot::curveAt (float u) const noexcept { return curveOf (*this, u); }
+float FxSnapshot::Slot::curveAt (float u) const noexcept
+{
+    return curveOf (*this, u);
+}
 
-float FxSnapshot::Slot::antiderivative (float u) const noexcept { return antiderivativeOf (*this, u); }
+float FxSnapshot::Slot::antiderivative (float u) const noexcept
+{
+    return antiderivativeOf (*this, u);
+}
 
 void FxSnapshot::build (FxSnapshot& into, const std::array<std::vector<FxSlot>, 2>& chains)
 {
@@ -164,7 +177,8 @@ void FxSnapshot::build (FxSnapshot& into, const std::array<std::vector<FxSlot>, 
                 slot.outputGain = dB (30.0 * p[4] - 24.0);
                 auto& table = slot.table;
                 for (int j = 0; j < tableSize; ++j)
-                    table[(size_t) j] = {0.0f, (float) std::clamp (evaluateCurve (source.curve, j / 2047.0), -1.0, 1.0), 0.0f, 0.0f};
+                    table[(size_t) j] = {0.0f, (float) std::clamp (evaluateCurve (source.curve, j / 2047.0), -1.0, 1.0),
+                                         0.0f, 0.0f};
                 double running = 0.0;
                 for (int j = 1; j < tableSize; ++j)
                 {
@@ -211,7 +225,6 @@ ShaperCoefficients shaperCoefficientsFor (const FxSnapshot::Slot& slot, const fl
     return c;
 }
 
-
 namespace
 {
 float shaped (const FxSnapshot::Slot& slot, ShaperState& s, float u) noexcept
@@ -240,7 +253,8 @@ void pushHistory (ShaperState& s, float v) noexcept
 }
 } // namespace
 
-float shaperProcess (const FxSnapshot::Slot& slot, const ShaperCoefficients& c, ShaperState& s, float x, float crossover) noexcept
+float shaperProcess (const FxSnapshot::Slot& slot, const ShaperCoefficients& c, ShaperState& s, float x,
+                     float crossover) noexcept
 {
     // driven[3] is the newest input, driven[0] the one three samples back.
     s.driven[0] = s.driven[1];
@@ -318,7 +332,8 @@ template <typename V>
 
 [[gnu::always_inline]] inline bool anyLane (Lanes<8>::Ints mask) noexcept
 {
-    return anyLane (__builtin_shufflevector (mask, mask, 0, 1, 2, 3) | __builtin_shufflevector (mask, mask, 4, 5, 6, 7));
+    return anyLane (__builtin_shufflevector (mask, mask, 0, 1, 2, 3)
+                    | __builtin_shufflevector (mask, mask, 4, 5, 6, 7));
 }
 
 template <int N>
@@ -341,8 +356,8 @@ template <int N>
     const F a = (clamped + 1.0f) * 0.5f * 2047.0f;
     // a lies in 0..2047, so limiting it before the truncation is the same as limiting the index.
     const F last = F{} + 2046.0f;
-    index = __builtin_convertvector (a < last ? a : last, I);
-    t = a - __builtin_convertvector (index, F);
+    index = __builtin_convertvector(a < last ? a : last, I);
+    t = a - __builtin_convertvector(index, F);
 }
 
 /** The entries' byte offsets, unsigned so that taking a lane into an address register needs no
@@ -378,11 +393,16 @@ template <int N>
     const char* const table = reinterpret_cast<const char*> (s.entries);
     // Inlined even unoptimised: a call would pass the 8-lane result under the plain build's
     // convention to a caller built for AVX2.
-    const auto pair = [table, &offset] (int k) __attribute__ ((always_inline))
-    { return __builtin_shufflevector (load<Quad> (table + offset[k]), load<Quad> (table + offset[k + 4]), 0, 1, 2, 3, 4, 5, 6, 7); };
+    const auto pair = [ table, &offset ](int k) __attribute__ ((always_inline))
+    {
+        return __builtin_shufflevector (load<Quad> (table + offset[k]), load<Quad> (table + offset[k + 4]), 0, 1, 2, 3,
+                                        4, 5, 6, 7);
+    };
     const F c0 = pair (0), c1 = pair (1), c2 = pair (2), c3 = pair (3);
-    const F lo01 = __builtin_shuffle (c0, c1, I{0, 8, 1, 9, 4, 12, 5, 13}), lo23 = __builtin_shuffle (c2, c3, I{0, 8, 1, 9, 4, 12, 5, 13});
-    const F hi01 = __builtin_shuffle (c0, c1, I{2, 10, 3, 11, 6, 14, 7, 15}), hi23 = __builtin_shuffle (c2, c3, I{2, 10, 3, 11, 6, 14, 7, 15});
+    const F lo01 = __builtin_shuffle (c0, c1, I{0, 8, 1, 9, 4, 12, 5, 13}),
+            lo23 = __builtin_shuffle (c2, c3, I{0, 8, 1, 9, 4, 12, 5, 13});
+    const F hi01 = __builtin_shuffle (c0, c1, I{2, 10, 3, 11, 6, 14, 7, 15}),
+            hi23 = __builtin_shuffle (c2, c3, I{2, 10, 3, 11, 6, 14, 7, 15});
     r.integral = __builtin_shuffle (lo01, lo23, I{0, 1, 8, 9, 4, 5, 12, 13});
     r.value = __builtin_shuffle (lo01, lo23, I{2, 3, 10, 11, 6, 7, 14, 15});
     r.slope = __builtin_shuffle (hi01, hi23, I{0, 1, 8, 9, 4, 5, 12, 13});
@@ -391,8 +411,8 @@ template <int N>
 /** antiderivativeOf for N inputs, operation for operation; the table read is kept for the
     midpoint reads of short steps. */
 template <int N>
-[[gnu::always_inline]] inline typename Lanes<N>::Floats antiderivatives (const FxSnapshot::Slot& s, typename Lanes<N>::Floats u,
-                                                                         TableRead<N>& r) noexcept
+[[gnu::always_inline]] inline typename Lanes<N>::Floats
+antiderivatives (const FxSnapshot::Slot& s, typename Lanes<N>::Floats u, TableRead<N>& r) noexcept
 {
     using F = typename Lanes<N>::Floats;
     using I = typename Lanes<N>::Ints;
@@ -420,9 +440,9 @@ template <int N>
     are any value). A short step's midpoint almost always falls on the entry of one of its ends,
     already read; only the others are fetched. */
 template <int N>
-[[gnu::always_inline]] inline typename Lanes<N>::Floats midpointCurve (const FxSnapshot::Slot& s, typename Lanes<N>::Floats mid,
-                                                                       typename Lanes<N>::Ints needed, const TableRead<N>& end,
-                                                                       const TableRead<N>& start) noexcept
+[[gnu::always_inline]] inline typename Lanes<N>::Floats
+midpointCurve (const FxSnapshot::Slot& s, typename Lanes<N>::Floats mid, typename Lanes<N>::Ints needed,
+               const TableRead<N>& end, const TableRead<N>& start) noexcept
 {
     using F = typename Lanes<N>::Floats;
     using I = typename Lanes<N>::Ints;
@@ -452,10 +472,10 @@ template <int N>
     and both antiderivatives: the divided difference, or the curve at the midpoint where the step
     is too short to divide by. */
 template <int N>
-[[gnu::always_inline]] inline typename Lanes<N>::Floats shapedValues (const FxSnapshot::Slot& s, typename Lanes<N>::Floats u,
-                                                                      typename Lanes<N>::Floats u0, typename Lanes<N>::Floats f,
-                                                                      typename Lanes<N>::Floats f0, const TableRead<N>& end,
-                                                                      const TableRead<N>& start) noexcept
+[[gnu::always_inline]] inline typename Lanes<N>::Floats
+shapedValues (const FxSnapshot::Slot& s, typename Lanes<N>::Floats u, typename Lanes<N>::Floats u0,
+              typename Lanes<N>::Floats f, typename Lanes<N>::Floats f0, const TableRead<N>& end,
+              const TableRead<N>& start) noexcept
 {
     using F = typename Lanes<N>::Floats;
     using I = typename Lanes<N>::Ints;
@@ -473,8 +493,8 @@ constexpr int padded = most + 8; // room for the last group of lanes to run past
     The 2× stream is kept as two streams: each sample's own input two back (A) and the point
     interpolated after it (B), so that every loop reads neighbours at unit stride. */
 template <int N>
-[[gnu::always_inline]] inline void shaperFront (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState& s, const float* samples, int count,
-                                                float* filtered) noexcept
+[[gnu::always_inline]] inline void shaperFront (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState& s,
+                                                const float* samples, int count, float* filtered) noexcept
 {
     using F = typename Lanes<N>::Floats;
     const int span = N * ((count + N - 1) / N);
@@ -555,7 +575,8 @@ template <int N>
     s.previousIntegral = fB[count];
 
     for (int j = 0; j < count; ++j)
-        filtered[j] = -0.0308f * yB[3 + j] + 0.2808f * yB[2 + j] + 0.5f * yA[2 + j] + 0.2808f * yB[1 + j] - 0.0308f * yB[j];
+        filtered[j] =
+            -0.0308f * yB[3 + j] + 0.2808f * yB[2 + j] + 0.5f * yA[2 + j] + 0.2808f * yB[1 + j] - 0.0308f * yB[j];
 
     const int n = 3 + count;
     s.history = {yB[n - 1], yA[n - 1], yB[n - 2], yA[n - 2], yB[n - 3], yA[n - 3], yB[n - 4]};
@@ -575,19 +596,35 @@ struct Packed<1>
     [[gnu::always_inline]] static F shiftOne (F v) noexcept { return __builtin_shufflevector (v, F{}, 4, 0, 1, 2); }
     [[gnu::always_inline]] static F shiftTwo (F v) noexcept { return __builtin_shufflevector (v, F{}, 4, 4, 0, 1); }
     [[gnu::always_inline]] static F last (F v) noexcept { return __builtin_shufflevector (v, v, 3, 3, 3, 3); }
-    [[gnu::always_inline]] static F load (const float* const* rows, int j) noexcept { return quirkstave::load<F> (rows[0] + j); }
-    [[gnu::always_inline]] static void store (float* const* rows, int j, F v) noexcept { quirkstave::store (rows[0] + j, v); }
+    [[gnu::always_inline]] static F load (const float* const* rows, int j) noexcept
+    {
+        return quirkstave::load<F> (rows[0] + j);
+    }
+    [[gnu::always_inline]] static void store (float* const* rows, int j, F v) noexcept
+    {
+        quirkstave::store (rows[0] + j, v);
+    }
 };
 template <>
 struct Packed<2>
 {
     using F = float __attribute__ ((vector_size (32)));
-    [[gnu::always_inline]] static F shiftOne (F v) noexcept { return __builtin_shufflevector (v, F{}, 8, 0, 1, 2, 8, 4, 5, 6); }
-    [[gnu::always_inline]] static F shiftTwo (F v) noexcept { return __builtin_shufflevector (v, F{}, 8, 8, 0, 1, 8, 8, 4, 5); }
-    [[gnu::always_inline]] static F last (F v) noexcept { return __builtin_shufflevector (v, v, 3, 3, 3, 3, 7, 7, 7, 7); }
+    [[gnu::always_inline]] static F shiftOne (F v) noexcept
+    {
+        return __builtin_shufflevector (v, F{}, 8, 0, 1, 2, 8, 4, 5, 6);
+    }
+    [[gnu::always_inline]] static F shiftTwo (F v) noexcept
+    {
+        return __builtin_shufflevector (v, F{}, 8, 8, 0, 1, 8, 8, 4, 5);
+    }
+    [[gnu::always_inline]] static F last (F v) noexcept
+    {
+        return __builtin_shufflevector (v, v, 3, 3, 3, 3, 7, 7, 7, 7);
+    }
     [[gnu::always_inline]] static F load (const float* const* rows, int j) noexcept
     {
-        return __builtin_shufflevector (quirkstave::load<Quad> (rows[0] + j), quirkstave::load<Quad> (rows[1] + j), 0, 1, 2, 3, 4, 5, 6, 7);
+        return __builtin_shufflevector (quirkstave::load<Quad> (rows[0] + j), quirkstave::load<Quad> (rows[1] + j), 0,
+                                        1, 2, 3, 4, 5, 6, 7);
     }
     [[gnu::always_inline]] static void store (float* const* rows, int j, F v) noexcept
     {
@@ -610,7 +647,8 @@ template <int P>
 
 /** y[j] = x[j] + r·y[j − 1] over groups of four, from the y before the group in every lane. */
 template <int P>
-[[gnu::always_inline]] inline typename Packed<P>::F onePoleGroup (typename Packed<P>::F x, typename Packed<P>::F& carry, float r, float r2,
+[[gnu::always_inline]] inline typename Packed<P>::F onePoleGroup (typename Packed<P>::F x, typename Packed<P>::F& carry,
+                                                                  float r, float r2,
                                                                   typename Packed<P>::F powers) noexcept
 {
     using K = Packed<P>;
@@ -624,7 +662,8 @@ template <int P>
 /** The recursive tail of P channels: DC blocker, tilt, and the mix with the input delayed by
     three samples. */
 template <int P>
-[[gnu::always_inline]] inline void shaperTail (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState* const* states, float* const* samples,
+[[gnu::always_inline]] inline void shaperTail (const FxSnapshot::Slot& slot, const ShaperRun& c,
+                                               ShaperState* const* states, float* const* samples,
                                                const float (*filtered)[most], int count, float crossover) noexcept
 {
     using K = Packed<P>;
@@ -692,8 +731,9 @@ template <int P>
 }
 
 template <int C, int N>
-[[gnu::always_inline]] inline void shaperRunBody (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState* const* states, float* const* samples,
-                                                  int count, float crossover) noexcept
+[[gnu::always_inline]] inline void shaperRunBody (const FxSnapshot::Slot& slot, const ShaperRun& c,
+                                                  ShaperState* const* states, float* const* samples, int count,
+                                                  float crossover) noexcept
 {
     count = std::clamp (count, 0, most);
     if (count == 0)
@@ -712,22 +752,22 @@ template <int C, int N>
 // Built twice and chosen once: the table reads become gathers where the processor has them.
 // No FMA, so that both builds round exactly as shaperProcess does.
 #if defined(__GNUC__) && defined(__x86_64__)
-#define QUIRKSTAVE_WIDE [[gnu::target ("avx2")]]
+#    define QUIRKSTAVE_WIDE [[gnu::target ("avx2")]]
 #else
-#define QUIRKSTAVE_WIDE
+#    define QUIRKSTAVE_WIDE
 #endif
 
 template <int C>
-QUIRKSTAVE_WIDE void shaperRunWide (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState* const* states, float* const* samples, int count,
-                                    float crossover) noexcept
+QUIRKSTAVE_WIDE void shaperRunWide (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState* const* states,
+                                    float* const* samples, int count, float crossover) noexcept
 {
     shaperRunBody<C, 8> (slot, c, states, samples, count, crossover);
 }
 #undef QUIRKSTAVE_WIDE
 
 template <int C>
-void shaperRunPlain (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState* const* states, float* const* samples, int count,
-                     float crossover) noexcept
+void shaperRunPlain (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState* const* states,
+                     float* const* samples, int count, float crossover) noexcept
 {
     shaperRunBody<C, 4> (slot, c, states, samples, count, crossover);
 }
@@ -735,7 +775,8 @@ void shaperRunPlain (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperSta
 const bool wideShaper = effectKernelsUseAvx2 (); // at load time, before any audio thread runs
 } // namespace
 
-void shaperProcessRun (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState& s, float* samples, int count, float crossover) noexcept
+void shaperProcessRun (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState& s, float* samples, int count,
+                       float crossover) noexcept
 {
     ShaperState* states[1] = {&s};
     float* channels[1] = {samples};
@@ -745,8 +786,8 @@ void shaperProcessRun (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperS
         shaperRunPlain<1> (slot, c, states, channels, count, crossover);
 }
 
-void shaperProcessRunStereo (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState& leftState, ShaperState& rightState, float* left,
-                             float* right, int count, float crossover) noexcept
+void shaperProcessRunStereo (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState& leftState,
+                             ShaperState& rightState, float* left, float* right, int count, float crossover) noexcept
 {
     ShaperState* states[2] = {&leftState, &rightState};
     float* channels[2] = {left, right};

@@ -90,8 +90,8 @@ struct FxSnapshot
     FxSnapshot& operator= (const FxSnapshot&) = delete;
 
     std::array<int, 2> slotCount{};
-    int firstReverbSlot = -1; // master chain index
-    std::array<Slot, 2 * slotsPerChain> slots;  // voice chain 0..5, master chain 6..11
+    int firstReverbSlot = -1;                  // master chain index
+    std::array<Slot, 2 * slotsPerChain> slots; // voice chain 0..5, master chain 6..11
     std::uint64_t version = 0;
 
     bool hasMasterSlots () const noexcept { return slotCount[1] > 0; }
@@ -137,13 +137,13 @@ struct ShaperRun
 /** The same shaper over a run of one channel's samples, in place, with most of the work in loops
     over the run: the result and the state are those of shaperProcess sample by sample, but for
     the rounding of the recursive tail, which runs four samples at a time. Audio thread. */
-void shaperProcessRun (const FxSnapshot::Slot& slot, const ShaperRun& coefficients, ShaperState& state, float* samples, int count,
-                       float crossover) noexcept;
+void shaperProcessRun (const FxSnapshot::Slot& slot, const ShaperRun& coefficients, ShaperState& state, float* samples,
+                       int count, float crossover) noexcept;
 
 /** shaperProcessRun on two channels sharing the coefficients, each with the same result to the
     bit as shaperProcessRun on its own. Audio thread. */
-void shaperProcessRunStereo (const FxSnapshot::Slot& slot, const ShaperRun& coefficients, ShaperState& leftState, ShaperState& rightState,
-                             float* left, float* right, int count, float crossover) noexcept;
+void shaperProcessRunStereo (const FxSnapshot::Slot& slot, const ShaperRun& coefficients, ShaperState& leftState,
+                             ShaperState& rightState, float* left, float* right, int count, float crossover) noexcept;
 
 /** Smoothed coefficients moving toward a block's target by the parameter coefficient. Inline:
     the voices call it per sample and slot. Audio thread. */

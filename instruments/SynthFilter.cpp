@@ -107,10 +107,16 @@ template <typename V, typename Bits>
     driveFrames<Quad, QuadBits> (frames, count, shape);
 }
 #else
-void driveFramesWide (Pair* frames, int count, DriveShape shape) noexcept { driveFrames<Pair, PairBits> (frames, count, shape); }
+void driveFramesWide (Pair* frames, int count, DriveShape shape) noexcept
+{
+    driveFrames<Pair, PairBits> (frames, count, shape);
+}
 #endif
 
-void driveFramesPlain (Pair* frames, int count, DriveShape shape) noexcept { driveFrames<Pair, PairBits> (frames, count, shape); }
+void driveFramesPlain (Pair* frames, int count, DriveShape shape) noexcept
+{
+    driveFrames<Pair, PairBits> (frames, count, shape);
+}
 
 const bool wideDrive = effectKernelsUseAvx2 (); // at load time, before any audio thread runs
 
@@ -122,7 +128,8 @@ struct SvfTaps
 };
 
 template <typename T>
-[[gnu::always_inline]] inline SvfTaps<T> svfStep (T& ic1, T& ic2, T u, double c1, double c2, double c3, double damping) noexcept
+[[gnu::always_inline]] inline SvfTaps<T> svfStep (T& ic1, T& ic2, T u, double c1, double c2, double c3,
+                                                  double damping) noexcept
 {
     const T d = u - ic2;
     const T band = c1 * ic1 + c2 * d;
@@ -269,15 +276,24 @@ float SynthFilter::processSample (float sample, int channel) noexcept
 
     switch (type)
     {
-        case lowPass12: return (float) first.low;
-        case lowPass24: return (float) step (st[1], first.low, a1, a2, a3, k).low;
-        case highPass12: return (float) first.high;
-        case bandPass12: return (float) (k * first.band);
-        case notch: return (float) first.notch;
-        case highPass24: return (float) step (st[1], first.high, a1, a2, a3, k).high;
-        case bandPass24: return (float) (k * step (st[1], k * first.band, a1, a2, a3, k).band);
-        case peak: return (float) (x + 2.98 * k * first.band);
-        default: return (float) x;
+        case lowPass12:
+            return (float) first.low;
+        case lowPass24:
+            return (float) step (st[1], first.low, a1, a2, a3, k).low;
+        case highPass12:
+            return (float) first.high;
+        case bandPass12:
+            return (float) (k * first.band);
+        case notch:
+            return (float) first.notch;
+        case highPass24:
+            return (float) step (st[1], first.high, a1, a2, a3, k).high;
+        case bandPass24:
+            return (float) (k * step (st[1], k * first.band, a1, a2, a3, k).band);
+        case peak:
+            return (float) (x + 2.98 * k * first.band);
+        default:
+            return (float) x;
     }
 }
 
@@ -339,15 +355,33 @@ void SynthFilter::processBlock (float* leftSamples, float* rightSamples, int num
     };
     switch (type)
     {
-        case lowPass12: run ([&] (Pair x) { return pairStep (s0, x, A1, A2, A3, K).low; }); break;
-        case lowPass24: run ([&] (Pair x) { return pairStep (s1, pairStep (s0, x, B1, B2, B3, 2.0).low, A1, A2, A3, K).low; }); break;
-        case highPass12: run ([&] (Pair x) { return pairStep (s0, x, A1, A2, A3, K).high; }); break;
-        case bandPass12: run ([&] (Pair x) { return K * pairStep (s0, x, A1, A2, A3, K).band; }); break;
-        case notch: run ([&] (Pair x) { return pairStep (s0, x, A1, A2, A3, K).notch; }); break;
-        case highPass24: run ([&] (Pair x) { return pairStep (s1, pairStep (s0, x, B1, B2, B3, 2.0).high, A1, A2, A3, K).high; }); break;
-        case bandPass24: run ([&] (Pair x) { return K * pairStep (s1, K * pairStep (s0, x, A1, A2, A3, K).band, A1, A2, A3, K).band; }); break;
-        case peak: run ([&] (Pair x) { return x + 2.98 * K * pairStep (s0, x, A1, A2, A3, K).band; }); break;
-        default: break;
+        case lowPass12:
+            run ([&] (Pair x) { return pairStep (s0, x, A1, A2, A3, K).low; });
+            break;
+        case lowPass24:
+            run ([&] (Pair x) { return pairStep (s1, pairStep (s0, x, B1, B2, B3, 2.0).low, A1, A2, A3, K).low; });
+            break;
+        case highPass12:
+            run ([&] (Pair x) { return pairStep (s0, x, A1, A2, A3, K).high; });
+            break;
+        case bandPass12:
+            run ([&] (Pair x) { return K * pairStep (s0, x, A1, A2, A3, K).band; });
+            break;
+        case notch:
+            run ([&] (Pair x) { return pairStep (s0, x, A1, A2, A3, K).notch; });
+            break;
+        case highPass24:
+            run ([&] (Pair x) { return pairStep (s1, pairStep (s0, x, B1, B2, B3, 2.0).high, A1, A2, A3, K).high; });
+            break;
+        case bandPass24:
+            run ([&] (Pair x)
+                 { return K * pairStep (s1, K * pairStep (s0, x, A1, A2, A3, K).band, A1, A2, A3, K).band; });
+            break;
+        case peak:
+            run ([&] (Pair x) { return x + 2.98 * K * pairStep (s0, x, A1, A2, A3, K).band; });
+            break;
+        default:
+            break;
     }
     stages[0][0] = {s0.ic1[0], s0.ic2[0]};
     stages[1][0] = {s0.ic1[1], s0.ic2[1]};

@@ -23,13 +23,18 @@ double modTargetScale (int target) noexcept
 {
     switch (target)
     {
-        case modtarget::cutoff: return 10.0;
+        case modtarget::cutoff:
+            return 10.0;
         case modtarget::detuneA:
-        case modtarget::detuneB: return 100.0;
-        case modtarget::level: return 2.0;
+        case modtarget::detuneB:
+            return 100.0;
+        case modtarget::level:
+            return 2.0;
         case modtarget::pitchA:
-        case modtarget::pitchB: return 48.0;
-        default: return 1.0;
+        case modtarget::pitchB:
+            return 48.0;
+        default:
+            return 1.0;
     }
 }
 
@@ -42,8 +47,8 @@ double lfoBeatsPerCycle (int division) noexcept
 void buildLfoTable (const std::vector<PitchPoint>& points, std::array<float, 512>& table)
 {
     for (int i = 0; i < 512; ++i)
-        table[(size_t) i] = points.empty () ? 0.5f
-                                            : (float) std::clamp (0.5 + 0.5 * evaluatePitchCurve (points, i / 511.0), 0.0, 1.0);
+        table[(size_t) i] =
+            points.empty () ? 0.5f : (float) std::clamp (0.5 + 0.5 * evaluatePitchCurve (points, i / 511.0), 0.0, 1.0);
 }
 
 bool buildExpressionTable (const std::vector<PitchPoint>& points, std::array<float, 512>& table)
@@ -59,7 +64,8 @@ bool buildRouteCurve (const std::vector<PitchPoint>& points, std::array<float, 3
 {
     const bool has = points.size () > 1;
     for (int j = 0; j <= 32; ++j)
-        curve[(size_t) j] = has ? (float) std::clamp (evaluatePitchCurve (points, j / 32.0), 0.0, 1.0) : (float) j / 32.0f;
+        curve[(size_t) j] =
+            has ? (float) std::clamp (evaluatePitchCurve (points, j / 32.0), 0.0, 1.0) : (float) j / 32.0f;
     return has;
 }
 

@@ -3,8 +3,8 @@
 #include "model/CurvePoints.h"
 
 #include <array>
-#include <cstddef>
 #include <atomic>
+#include <cstddef>
 #include <cstdint>
 #include <vector>
 
@@ -89,8 +89,14 @@ enum : int
 /** The scale of each of the 28 sound targets. */
 double modTargetScale (int target) noexcept;
 /** The effect slot (0..11) and parameter (0..7) of targets 64..159. */
-inline int effectSlotOfTarget (int target) noexcept { return ((target - 64) % 48) / 4; }
-inline int effectParameterOfTarget (int target) noexcept { return 4 * (target >= 112 ? 1 : 0) + ((target - 64) % 4); }
+inline int effectSlotOfTarget (int target) noexcept
+{
+    return ((target - 64) % 48) / 4;
+}
+inline int effectParameterOfTarget (int target) noexcept
+{
+    return 4 * (target >= 112 ? 1 : 0) + ((target - 64) % 4);
+}
 
 /** Everything the voices read of the modulation that is not a single value: the routes (at most
     16) and the LFO shape and expression tables. Built on the message thread and published whole;

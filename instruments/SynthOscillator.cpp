@@ -10,7 +10,8 @@ namespace quirkstave
 namespace
 {
 constexpr double pi = 3.14159265358979323846;
-constexpr double defaultRandomSpreads[16] = {0.3, 0.6, 0.45, 0.8, 0.2, 0.7, 0.5, 0.35, 0.65, 0.25, 0.55, 0.75, 0.4, 0.15, 0.85, 0.5};
+constexpr double defaultRandomSpreads[16] = {0.3,  0.6,  0.45, 0.8,  0.2, 0.7,  0.5,  0.35,
+                                             0.65, 0.25, 0.55, 0.75, 0.4, 0.15, 0.85, 0.5};
 
 bool isCentre (int i, int n) noexcept
 {
@@ -29,14 +30,36 @@ double stackOffset (int mode, int i, bool centre) noexcept
         return 0.0;
     switch (mode)
     {
-        case 1: return i % 2 == 1 ? 12.0 : 0.0;
-        case 2: { static const double o[3] = {0, 12, -12}; return o[i % 3]; }
+        case 1:
+            return i % 2 == 1 ? 12.0 : 0.0;
+        case 2:
+        {
+            static const double o[3] = {0, 12, -12};
+            return o[i % 3];
+        }
         case 3:
-        case 5: { static const double o[3] = {0, 7, 12}; return o[i % 3]; }
-        case 6: { static const double o[3] = {0, 4, 7}; return o[i % 3]; }
-        case 7: { static const double o[3] = {0, 3, 7}; return o[i % 3]; }
-        case 8: { static const double o[4] = {0, 12, 19, 24}; return o[i % 4]; }
-        default: return 0.0;
+        case 5:
+        {
+            static const double o[3] = {0, 7, 12};
+            return o[i % 3];
+        }
+        case 6:
+        {
+            static const double o[3] = {0, 4, 7};
+            return o[i % 3];
+        }
+        case 7:
+        {
+            static const double o[3] = {0, 3, 7};
+            return o[i % 3];
+        }
+        case 8:
+        {
+            static const double o[4] = {0, 12, 19, 24};
+            return o[i % 4];
+        }
+        default:
+            return 0.0;
     }
 }
 } // namespace
@@ -143,13 +166,16 @@ double VoiceOscillator::shapedPosition (int i, int n) const noexcept
     const double p = unisonSpreadPosition (i, n);
     switch (unisonMode)
     {
-        case 1: return p * std::abs (p);
-        case 2: return (p < 0.0 ? -1.0 : 1.0) * std::sqrt (std::abs (p));
+        case 1:
+            return p * std::abs (p);
+        case 2:
+            return (p < 0.0 ? -1.0 : 1.0) * std::sqrt (std::abs (p));
         case 3:
             if (n <= 1 || p == 0.0 || std::abs (p) >= 0.999)
                 return p;
             return (p < 0.0 ? -1.0 : 1.0) * unison[(size_t) std::clamp (i, 0, 15)].randomSpread;
-        default: return p;
+        default:
+            return p;
     }
 }
 

@@ -123,7 +123,8 @@ struct VoiceOscillator
     double f0 = 0.0, highPassCoefficient = 0.0, maxIncrement = 0.0, bandwidthH = 1.0, window = 0.02;
     double crossLimit = 0.0;
     float outLeft = 1.0f, outRight = 1.0f;
-    double positionStart = 0.0, positionStep = 0.0, shapeStart = 0.0, shapeStep = 0.0, crossStart = 0.0, crossStep = 0.0;
+    double positionStart = 0.0, positionStep = 0.0, shapeStart = 0.0, shapeStep = 0.0, crossStart = 0.0,
+           crossStep = 0.0;
 
     VoiceOscillator ();
 

@@ -109,7 +109,8 @@ void SynthReverb::clear () noexcept
     dirty = true;
 }
 
-void SynthReverb::setParameters (int newPreset, double size, double decay, double damping, double preDelayMs, double newWidth) noexcept
+void SynthReverb::setParameters (int newPreset, double size, double decay, double damping, double preDelayMs,
+                                 double newWidth) noexcept
 {
     newPreset = std::clamp (newPreset, 0, 3);
     if (newPreset != preset)
@@ -160,8 +161,10 @@ void SynthReverb::setParameters (int newPreset, double size, double decay, doubl
     const double q = (size + 0.5) * room.earlySpacing;
     for (int k2 = 0; k2 < 8; ++k2)
     {
-        earlyLeft[(size_t) k2] = std::clamp ((int) std::lround (earlyLeftMs[k2] * q * 0.001 * fs), 0, early[0].mask - 1);
-        earlyRight[(size_t) k2] = std::clamp ((int) std::lround (earlyRightMs[k2] * q * 0.001 * fs), 0, early[1].mask - 1);
+        earlyLeft[(size_t) k2] =
+            std::clamp ((int) std::lround (earlyLeftMs[k2] * q * 0.001 * fs), 0, early[0].mask - 1);
+        earlyRight[(size_t) k2] =
+            std::clamp ((int) std::lround (earlyRightMs[k2] * q * 0.001 * fs), 0, early[1].mask - 1);
         earlyGain[(size_t) k2] = (float) (room.earlyGain * std::pow (0.82, k2) * (k2 % 2 == 0 ? 1.0 : -1.0));
     }
     for (int a = 0; a < 8; ++a)
@@ -218,8 +221,10 @@ struct SynthReverb::Kernel
             length += (loadLanes<Doubles> (r.targetLength.data () + at) - length) * smoothing;
             storeLanes (r.length.data () + at, length);
 
-            const Doubles oscSin = loadLanes<Doubles> (r.oscSin.data () + at), oscCos = loadLanes<Doubles> (r.oscCos.data () + at);
-            const Doubles rotCos = loadLanes<Doubles> (r.rotCos.data () + at), rotSin = loadLanes<Doubles> (r.rotSin.data () + at);
+            const Doubles oscSin = loadLanes<Doubles> (r.oscSin.data () + at),
+                          oscCos = loadLanes<Doubles> (r.oscCos.data () + at);
+            const Doubles rotCos = loadLanes<Doubles> (r.rotCos.data () + at),
+                          rotSin = loadLanes<Doubles> (r.rotSin.data () + at);
             const Doubles s = oscSin * rotCos + oscCos * rotSin;
             const Doubles c = oscCos * rotCos - oscSin * rotSin;
             storeLanes (r.oscSin.data () + at, s);
@@ -228,20 +233,21 @@ struct SynthReverb::Kernel
             // std::clamp (delay, 0, top), NaN passing through as it did
             Doubles delay = (s + 1.0) * depth + length;
             delay = delay < 0.0 ? Doubles{} : (top < delay ? top : delay);
-            const Ints whole = __builtin_convertvector (delay, Ints);
-            const Floats frac = __builtin_convertvector (delay - __builtin_convertvector (whole, Doubles), Floats);
+            const Ints whole = __builtin_convertvector(delay, Ints);
+            const Floats frac = __builtin_convertvector(delay - __builtin_convertvector(whole, Doubles), Floats);
 
             const Ints write = loadLanes<Ints> (r.network.write.data () + at);
             // Unsigned, so that taking a lane into an address needs no widening.
             const Ints base = loadLanes<Ints> (r.network.start.data () + at);
-            const auto first = (Unsigned) (((write - 1 - whole) & mask) + base), second = (Unsigned) (((write - 2 - whole) & mask) + base);
+            const auto first = (Unsigned) (((write - 1 - whole) & mask) + base),
+                       second = (Unsigned) (((write - 2 - whole) & mask) + base);
             Floats a, b;
             for (int k = 0; k < 4; ++k)
             {
                 a[k] = data[(size_t) first[k]];
                 b[k] = data[(size_t) second[k]];
             }
-            const Doubles read = __builtin_convertvector (a + (b - a) * frac, Doubles);
+            const Doubles read = __builtin_convertvector(a + (b - a) * frac, Doubles);
 
             Doubles damping = loadLanes<Doubles> (r.dampingState.data () + at);
             damping = read + (damping - read) * loadLanes<Doubles> (r.dampingPole.data () + at);
@@ -253,7 +259,8 @@ struct SynthReverb::Kernel
     /** Each line takes its output less the Householder sum, plus its side of the diffused input
         (lines 0, 1, 2, 3 of every four: +left, +right, −left, −right, halved); the wet sums
         add the lines' signed outputs in line order. */
-    [[gnu::always_inline]] static void feed (SynthReverb& r, const double* out, double householder, const float* diffused, double& wetL, double& wetR) noexcept
+    [[gnu::always_inline]] static void feed (SynthReverb& r, const double* out, double householder,
+                                             const float* diffused, double& wetL, double& wetR) noexcept
     {
         float* const data = r.network.data.data ();
         const int mask = r.network.mask;
@@ -263,7 +270,7 @@ struct SynthReverb::Kernel
         {
             const auto at = (size_t) g;
             const Doubles o = loadLanes<Doubles> (out + at);
-            const Floats v = __builtin_convertvector (o - householder + injection, Floats);
+            const Floats v = __builtin_convertvector(o - householder + injection, Floats);
             int* const write = r.network.write.data () + at;
             const Ints w = loadLanes<Ints> (write);
             const auto position = (Unsigned) (w + loadLanes<Ints> (r.network.start.data () + at));
@@ -297,11 +304,15 @@ struct SynthReverb::Kernel
 #if defined(__GNUC__) && defined(__x86_64__)
     [[gnu::target ("avx2")]]
 #endif
-    static void wide (SynthReverb& r, const float* diffused, double& wetL, double& wetR) noexcept
+    static void
+    wide (SynthReverb& r, const float* diffused, double& wetL, double& wetR) noexcept
     {
         run (r, diffused, wetL, wetR);
     }
-    static void plain (SynthReverb& r, const float* diffused, double& wetL, double& wetR) noexcept { run (r, diffused, wetL, wetR); }
+    static void plain (SynthReverb& r, const float* diffused, double& wetL, double& wetR) noexcept
+    {
+        run (r, diffused, wetL, wetR);
+    }
 };
 
 namespace
@@ -365,7 +376,8 @@ std::pair<float, float> SynthReverb::process (float left, float right) noexcept
         renormCounter = 0;
         for (int i = 0; i < 16; ++i)
         {
-            const double norm = std::sqrt (oscSin[(size_t) i] * oscSin[(size_t) i] + oscCos[(size_t) i] * oscCos[(size_t) i]);
+            const double norm =
+                std::sqrt (oscSin[(size_t) i] * oscSin[(size_t) i] + oscCos[(size_t) i] * oscCos[(size_t) i]);
             if (norm > 0.0)
             {
                 oscSin[(size_t) i] /= norm;

@@ -23,7 +23,8 @@ public:
     /** Zeroes lines and states. Audio thread or while stopped. */
     void clear () noexcept;
     /** preset 0..3, size 0..1, decay seconds, damping 0..1, pre-delay ms, width 0..1. Audio thread. */
-    void setParameters (int preset, double size, double decaySeconds, double damping, double preDelayMs, double width) noexcept;
+    void setParameters (int preset, double size, double decaySeconds, double damping, double preDelayMs,
+                        double width) noexcept;
     /** One stereo sample. Audio thread. */
     std::pair<float, float> process (float left, float right) noexcept;
 

@@ -3,9 +3,9 @@
 #include "instruments/SynthModulation.h"
 
 #include <array>
-#include <cstddef>
 #include <atomic>
 #include <cmath>
+#include <cstddef>
 #include <cstdint>
 
 namespace quirkstave

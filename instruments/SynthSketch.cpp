@@ -54,9 +54,18 @@ std::vector<Point> pointsFromText (const juce::String& text, double Point::*valu
 }
 } // namespace
 
-juce::String curveToText (const std::vector<PitchPoint>& points) { return pointsToText (points, &PitchPoint::p); }
-juce::String curveToText (const std::vector<AutomationPoint>& points) { return pointsToText (points, &AutomationPoint::v); }
-std::vector<PitchPoint> pitchCurveFromText (const juce::String& text) { return pointsFromText (text, &PitchPoint::p); }
+juce::String curveToText (const std::vector<PitchPoint>& points)
+{
+    return pointsToText (points, &PitchPoint::p);
+}
+juce::String curveToText (const std::vector<AutomationPoint>& points)
+{
+    return pointsToText (points, &AutomationPoint::v);
+}
+std::vector<PitchPoint> pitchCurveFromText (const juce::String& text)
+{
+    return pointsFromText (text, &PitchPoint::p);
+}
 std::vector<AutomationPoint> automationCurveFromText (const juce::String& text)
 {
     return pointsFromText (text, &AutomationPoint::v);
@@ -107,11 +116,20 @@ bool decodeWavetableData (const juce::String& text, std::vector<float>& samples)
 //==============================================================================
 namespace
 {
-const char* oscPrefix (int o) { return o > 0 ? "bisB" : "bisA"; }
+const char* oscPrefix (int o)
+{
+    return o > 0 ? "bisB" : "bisA";
+}
 
-juce::String lfoPrefix (int lfo) { return lfo == 0 ? juce::String ("bisLfo") : "bisL" + juce::String (lfo + 1); }
+juce::String lfoPrefix (int lfo)
+{
+    return lfo == 0 ? juce::String ("bisLfo") : "bisL" + juce::String (lfo + 1);
+}
 
-void setBool (juce::XmlElement& e, const juce::String& name, bool v) { e.setAttribute (name, v ? 1 : 0); }
+void setBool (juce::XmlElement& e, const juce::String& name, bool v)
+{
+    e.setAttribute (name, v ? 1 : 0);
+}
 
 struct Reader
 {
@@ -293,7 +311,8 @@ void BuiltInSynth::writeParamsXml (juce::XmlElement& root) const
     if (b.sourceKind.load (r) == 2)
     {
         const auto* t = installedWavetable (1);
-        root.setAttribute ("bisBWtName", t != nullptr ? juce::String (juce::CharPointer_UTF8 (t->name.c_str ())) : juce::String ());
+        root.setAttribute ("bisBWtName",
+                           t != nullptr ? juce::String (juce::CharPointer_UTF8 (t->name.c_str ())) : juce::String ());
         root.setAttribute ("bisBWtData", encodeWavetableData (userWavetableFrames (1)));
     }
     setBool (root, "bisSubOn", s.subEnabled.load (r));
@@ -312,7 +331,8 @@ void BuiltInSynth::writeParamsXml (juce::XmlElement& root) const
     if (a.sourceKind.load (r) == 2)
     {
         const auto* t = installedWavetable (0);
-        root.setAttribute ("bisWtName", t != nullptr ? juce::String (juce::CharPointer_UTF8 (t->name.c_str ())) : juce::String ());
+        root.setAttribute ("bisWtName",
+                           t != nullptr ? juce::String (juce::CharPointer_UTF8 (t->name.c_str ())) : juce::String ());
         root.setAttribute ("bisWtData", encodeWavetableData (userWavetableFrames (0)));
     }
 }
@@ -369,8 +389,8 @@ bool BuiltInSynth::readParamsXml (const juce::XmlElement& root)
         routeCurves.clear ();
         for (const auto* e : list->getChildIterator ())
         {
-            const int index = addModRoute (attributeInt (*e, "s", 0), attributeInt (*e, "t", 0), attributeReal (*e, "d", 0.0),
-                                           e->getBoolAttribute ("b", false));
+            const int index = addModRoute (attributeInt (*e, "s", 0), attributeInt (*e, "t", 0),
+                                           attributeReal (*e, "d", 0.0), e->getBoolAttribute ("b", false));
             if (index < 0)
                 continue;
             routes[(size_t) index].enabled = e->getBoolAttribute ("e", true);
@@ -412,8 +432,8 @@ bool BuiltInSynth::readParamsXml (const juce::XmlElement& root)
         setMacroName (i, root.getStringAttribute ("bisMacroName" + juce::String (i)));
 
     // 6, 12. a table source for an oscillator
-    auto readSource = [&] (int o, const juce::String& kindName, const juce::String& factoryName, const juce::String& nameName,
-                           const juce::String& dataName)
+    auto readSource = [&] (int o, const juce::String& kindName, const juce::String& factoryName,
+                           const juce::String& nameName, const juce::String& dataName)
     {
         const int kind = in.integer (kindName, -1);
         if (kind == 1)
@@ -421,7 +441,8 @@ bool BuiltInSynth::readParamsXml (const juce::XmlElement& root)
         else if (kind == 2)
         {
             std::vector<float> samples;
-            if (decodeWavetableData (root.getStringAttribute (dataName), samples) && samples.size () >= (size_t) Wavetable::frameSize)
+            if (decodeWavetableData (root.getStringAttribute (dataName), samples)
+                && samples.size () >= (size_t) Wavetable::frameSize)
                 setUserWavetable (samples, root.getStringAttribute (nameName).toStdString (), o);
         }
     };
@@ -488,7 +509,8 @@ bool BuiltInSynth::readParamsXml (const juce::XmlElement& root)
     // 14.
     setUnisonMode (in.integer ("bisBUniMode", 0), 1);
     setUnisonStack (in.integer ("bisBUniStack", 0), 1);
-    setSub (in.boolean ("bisSubOn", false), in.integer ("bisSubShape", 0), in.integer ("bisSubOct", -1), in.real ("bisSubLvl", 0.5));
+    setSub (in.boolean ("bisSubOn", false), in.integer ("bisSubShape", 0), in.integer ("bisSubOct", -1),
+            in.real ("bisSubLvl", 0.5));
     setNoise (in.boolean ("bisNoiseOn", false), in.integer ("bisNoiseColour", 0), in.real ("bisNoiseLvl", 0.3));
     setFilterRoute (in.integer ("bisFRoute", 15));
     setSubPan (in.real ("bisSubPan", 0.0));

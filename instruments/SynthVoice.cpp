@@ -39,10 +39,14 @@ double timeToFactor (double fs, double seconds) noexcept
 
 bool sameCoefficients (const ShaperCoefficients& a, const ShaperCoefficients& b) noexcept
 {
-    return a.driveGain == b.driveGain && a.bias == b.bias && a.lowGain == b.lowGain && a.highGain == b.highGain && a.mix == b.mix;
+    return a.driveGain == b.driveGain && a.bias == b.bias && a.lowGain == b.lowGain && a.highGain == b.highGain
+           && a.mix == b.mix;
 }
 
-double nonNegative (double v) noexcept { return std::isfinite (v) && v > 0.0 ? v : 0.0; }
+double nonNegative (double v) noexcept
+{
+    return std::isfinite (v) && v > 0.0 ? v : 0.0;
+}
 
 /** A phase or step in cycles as a fraction of 2^32, whole cycles dropped. */
 std::uint32_t toFixedPhase (double cycles) noexcept
@@ -272,14 +276,30 @@ void SynthVoice::evaluateLfos (int n) noexcept
             const double q = (l.mode == 1 && l.finished) ? 0.99999 : p;
             switch (l.shape)
             {
-                case 0: value = 0.5 - 0.5 * std::cos (twoPi * q); break;
-                case 1: value = q < 0.5 ? 2.0 * q : 2.0 - 2.0 * q; break;
-                case 2: value = q; break;
-                case 3: value = 1.0 - q; break;
-                case 4: value = q < 0.5 ? 1.0 : 0.0; break;
-                case 5: value = l.held; break;
-                case 6: value = l.held + (l.next - l.held) * (0.5 - 0.5 * std::cos (pi * q)); break;
-                default: value = 0.0; break;
+                case 0:
+                    value = 0.5 - 0.5 * std::cos (twoPi * q);
+                    break;
+                case 1:
+                    value = q < 0.5 ? 2.0 * q : 2.0 - 2.0 * q;
+                    break;
+                case 2:
+                    value = q;
+                    break;
+                case 3:
+                    value = 1.0 - q;
+                    break;
+                case 4:
+                    value = q < 0.5 ? 1.0 : 0.0;
+                    break;
+                case 5:
+                    value = l.held;
+                    break;
+                case 6:
+                    value = l.held + (l.next - l.held) * (0.5 - 0.5 * std::cos (pi * q));
+                    break;
+                default:
+                    value = 0.0;
+                    break;
             }
         }
         if (l.smooth > 0.0001 && ! l.restartSmoothing)
@@ -334,17 +354,25 @@ double SynthVoice::sourceValue (int source, const SynthModSnapshot* m) const noe
         case 0:
         case 1:
         case 2:
-        case 3: return s.macros[(size_t) source].load (relaxed);
-        case modsource::velocity: return velocityValue (m);
-        case modsource::pressure: return responseCurve (1, pressure, s.pressureCurve.load (relaxed), m);
-        case modsource::slide: return responseCurve (2, slide, s.slideCurve.load (relaxed), m);
+        case 3:
+            return s.macros[(size_t) source].load (relaxed);
+        case modsource::velocity:
+            return velocityValue (m);
+        case modsource::pressure:
+            return responseCurve (1, pressure, s.pressureCurve.load (relaxed), m);
+        case modsource::slide:
+            return responseCurve (2, slide, s.slideCurve.load (relaxed), m);
         case 8:
         case 9:
         case 10:
-        case 11: return lfos[(size_t) (source - 8)].output;
-        case modsource::amplitudeEnvelope: return ampLevel;
-        case modsource::panExpression: return responseCurve (3, panExpression, 1.0, m);
-        default: return filterEnvLevel;
+        case 11:
+            return lfos[(size_t) (source - 8)].output;
+        case modsource::amplitudeEnvelope:
+            return ampLevel;
+        case modsource::panExpression:
+            return responseCurve (3, panExpression, 1.0, m);
+        default:
+            return filterEnvLevel;
     }
 }
 
@@ -377,10 +405,12 @@ void SynthVoice::evaluateRoutes (const SynthModSnapshot* m) noexcept
             sums[(size_t) route.target] += v * modTargetScale (route.target);
         else if (route.target >= modtarget::firstEffect && route.target <= modtarget::lastEffect)
         {
-            fxOffsets[(size_t) effectSlotOfTarget (route.target)][(size_t) effectParameterOfTarget (route.target)] += (float) v;
+            fxOffsets[(size_t) effectSlotOfTarget (route.target)][(size_t) effectParameterOfTarget (route.target)] +=
+                (float) v;
             fxOffsetsWritten = true;
         }
-        if (route.source == modsource::panExpression && route.target >= modtarget::panA && route.target <= modtarget::noisePan)
+        if (route.source == modsource::panExpression && route.target >= modtarget::panA
+            && route.target <= modtarget::noisePan)
             autoPanOff = true;
     }
 }
@@ -402,7 +432,8 @@ void SynthVoice::setUpOscillators (double P, double fs) noexcept
         if (! o.sounding)
             continue;
         const int n = std::clamp (o.unisonCount, 1, 16);
-        const double v = std::clamp (P + 12.0 * o.octave + o.semitone + o.fine / 100.0 + sums[(size_t) pitchTarget[w]], -24.0, 150.0);
+        const double v = std::clamp (P + 12.0 * o.octave + o.semitone + o.fine / 100.0 + sums[(size_t) pitchTarget[w]],
+                                     -24.0, 150.0);
         o.f0 = std::pow (2.0, (v - 69.0) / 12.0) * a4;
         o.maxIncrement = 0.0;
         for (int k = 0; k < n; ++k)
@@ -452,12 +483,23 @@ void SynthVoice::setUpOscillators (double P, double fs) noexcept
         double e = 1.0;
         switch (o.shapeMode)
         {
-            case 1: e = std::min (15.0 * a + 1.0, o.bandwidthH); break;
-            case 2: e = 0.9 * a + 1.0; break;
-            case 3: e = std::min (0.5 / (0.5 - 0.45 * a), o.bandwidthH); break;
-            case 4: e = a > 0.0 ? 2.0 : 1.0; break;
-            case 5: e = 0.5; break;
-            default: break;
+            case 1:
+                e = std::min (15.0 * a + 1.0, o.bandwidthH);
+                break;
+            case 2:
+                e = 0.9 * a + 1.0;
+                break;
+            case 3:
+                e = std::min (0.5 / (0.5 - 0.45 * a), o.bandwidthH);
+                break;
+            case 4:
+                e = a > 0.0 ? 2.0 : 1.0;
+                break;
+            case 5:
+                e = 0.5;
+                break;
+            default:
+                break;
         }
         double r = 0.0;
         o.crossLimit = 0.0;
@@ -493,7 +535,8 @@ float SynthVoice::readShaped (VoiceOscillator& o, double x, int level, double po
                 s *= (float) (1.0 - (0.5 + 0.5 * std::cos (pi * d / o.window)) * std::min (8.0 * a, 1.0));
             return s;
         }
-        case 2: return t.readAt (frac (x - std::sin (twoPi * x) * 0.9 * a / twoPi), level, position);
+        case 2:
+            return t.readAt (frac (x - std::sin (twoPi * x) * 0.9 * a / twoPi), level, position);
         case 3:
         {
             const double knee = std::max (0.5 / o.bandwidthH, 0.5 - 0.45 * a);
@@ -512,7 +555,8 @@ float SynthVoice::readShaped (VoiceOscillator& o, double x, int level, double po
             const double q = (1.0 - a) * (1.0 - a) * 63.0 + 1.0;
             return (float) (s + (std::round (s * q) / q - s) * f);
         }
-        default: return t.readAt (x, level, position);
+        default:
+            return t.readAt (x, level, position);
     }
 }
 
@@ -599,11 +643,20 @@ using OctetPhase = std::uint32_t __attribute__ ((vector_size (32)));
 using Addresses = std::uint64_t __attribute__ ((vector_size (32)));
 
 template <typename V, typename T>
-[[gnu::always_inline]] inline void loadVector (V& v, const T* p) noexcept { std::memcpy (&v, p, sizeof v); }
+[[gnu::always_inline]] inline void loadVector (V& v, const T* p) noexcept
+{
+    std::memcpy (&v, p, sizeof v);
+}
 template <typename V, typename T>
-[[gnu::always_inline]] inline void storeVector (T* p, const V& v) noexcept { std::memcpy (p, &v, sizeof v); }
+[[gnu::always_inline]] inline void storeVector (T* p, const V& v) noexcept
+{
+    std::memcpy (p, &v, sizeof v);
+}
 
-[[gnu::always_inline]] inline Octet absOf (const Octet& v) noexcept { return (Octet) ((OctetBits) v & 0x7fffffff); }
+[[gnu::always_inline]] inline Octet absOf (const Octet& v) noexcept
+{
+    return (Octet) ((OctetBits) v & 0x7fffffff);
+}
 
 [[gnu::always_inline]] inline bool allLanes (const OctetBits& m) noexcept
 {
@@ -647,7 +700,8 @@ constexpr float sincReach = 5.0f;
 /** The antiderivative-antialiased fold sin (g·u) between two inputs. The divided difference of
     −cos (g·u) / g is written as sin (g·mid) · sinc (g·half-distance), which float can carry
     without the cancellation of a difference of cosines. */
-[[gnu::always_inline]] inline Octet foldOctet (bool nearby, const Octet& previous, const Octet& u, const Octet& y, float halfG) noexcept
+[[gnu::always_inline]] inline Octet foldOctet (bool nearby, const Octet& previous, const Octet& u, const Octet& y,
+                                               float halfG) noexcept
 {
     // sinc is even, and 1 to float precision near 0: the tiny offset keeps 0/0 away without a branch.
     const Octet sinc = nearby ? sincOctet (y) : sinOctet (y + 1e-12f) / (y + 1e-12f);
@@ -655,7 +709,10 @@ constexpr float sincReach = 5.0f;
 }
 
 /** |g·(u − previous) / 2|, the fold's half-distance. */
-[[gnu::always_inline]] inline Octet halfDistance (const Octet& previous, const Octet& u, float halfG) noexcept { return absOf ((u - previous) * halfG); }
+[[gnu::always_inline]] inline Octet halfDistance (const Octet& previous, const Octet& u, float halfG) noexcept
+{
+    return absOf ((u - previous) * halfG);
+}
 
 /** The four neighbours of eight reads as four vectors, tap by tap. One 16-byte load fetches a
     read's neighbours (the levels carry their wrapped ends) and a transpose lays them out by tap;
@@ -683,32 +740,39 @@ template <typename Read>
 /** The Catmull-Rom taps of eight lanes, each from its own level at a byte offset. The addresses
     are summed as vectors: offsets widen by interleaving with zeros, which keeps them in their
     128-bit halves, so the pointers are paired to match (lanes 0, 1, 4, 5 and 2, 3, 6, 7). */
-[[gnu::always_inline]] inline void neighbours (const float* const* levels, const OctetPhase& byteOffset, Octet* taps) noexcept
+[[gnu::always_inline]] inline void neighbours (const float* const* levels, const OctetPhase& byteOffset,
+                                               Octet* taps) noexcept
 {
     Addresses first, second;
     loadVector (first, levels);
     loadVector (second, levels + 4);
     const OctetPhase none{};
-    const Addresses at[2] = {__builtin_shufflevector (first, second, 0, 1, 4, 5) + (Addresses) __builtin_shufflevector (byteOffset, none, 0, 8, 1, 8, 4, 8, 5, 8) - 4u,
-                             __builtin_shufflevector (first, second, 2, 3, 6, 7) + (Addresses) __builtin_shufflevector (byteOffset, none, 2, 8, 3, 8, 6, 8, 7, 8) - 4u};
+    const Addresses at[2] = {__builtin_shufflevector (first, second, 0, 1, 4, 5)
+                                 + (Addresses) __builtin_shufflevector (byteOffset, none, 0, 8, 1, 8, 4, 8, 5, 8) - 4u,
+                             __builtin_shufflevector (first, second, 2, 3, 6, 7)
+                                 + (Addresses) __builtin_shufflevector (byteOffset, none, 2, 8, 3, 8, 6, 8, 7, 8) - 4u};
     static constexpr int vectorOf[8] = {0, 0, 1, 1, 0, 0, 1, 1}, laneOf[8] = {0, 1, 0, 1, 2, 3, 2, 3};
-    transposeReads ([&at] (int k) noexcept { return reinterpret_cast<const float*> (at[vectorOf[k]][laneOf[k]]); }, taps);
+    transposeReads ([&at] (int k) noexcept { return reinterpret_cast<const float*> (at[vectorOf[k]][laneOf[k]]); },
+                    taps);
 }
 
 /** The same when all eight lanes read one level: each address is that level plus an offset. */
-[[gnu::always_inline]] inline void neighboursInOneLevel (const float* level, const OctetPhase& byteOffset, Octet* taps) noexcept
+[[gnu::always_inline]] inline void neighboursInOneLevel (const float* level, const OctetPhase& byteOffset,
+                                                         Octet* taps) noexcept
 {
     alignas (32) std::uint32_t offset[8];
     storeVector (offset, byteOffset);
     const char* base = reinterpret_cast<const char*> (level - 1);
-    transposeReads ([base, &offset] (int k) noexcept { return reinterpret_cast<const float*> (base + offset[k]); }, taps);
+    transposeReads ([base, &offset] (int k) noexcept { return reinterpret_cast<const float*> (base + offset[k]); },
+                    taps);
 }
 
 template <bool OneLevel, bool Blending>
-[[gnu::always_inline]] inline void readOctet (const FoldFrames& frames, int group, const OctetPhase& x, const Octet& mix, Octet& read) noexcept
+[[gnu::always_inline]] inline void readOctet (const FoldFrames& frames, int group, const OctetPhase& x,
+                                              const Octet& mix, Octet& read) noexcept
 {
     const OctetPhase byteOffset = (x >> 21) << 2; // the top 11 bits are the index, the next 21 the fraction
-    const Octet w = __builtin_convertvector ((OctetBits) (x & 0x1fffffu), Octet) * (1.0f / 2097152.0f);
+    const Octet w = __builtin_convertvector((OctetBits) (x & 0x1fffffu), Octet) * (1.0f / 2097152.0f);
     Octet t[4];
     if (OneLevel)
         neighboursInOneLevel (frames.first[group], byteOffset, t);
@@ -733,21 +797,28 @@ template <bool OneLevel, bool Blending>
 /** The sums of two vectors' lanes, reduced side by side. */
 [[gnu::always_inline]] inline void sumsOf (const Octet& a, const Octet& b, float& sumA, float& sumB) noexcept
 {
-    const Octet u = __builtin_shufflevector (a, b, 0, 1, 8, 9, 4, 5, 12, 13) + __builtin_shufflevector (a, b, 2, 3, 10, 11, 6, 7, 14, 15);
+    const Octet u = __builtin_shufflevector (a, b, 0, 1, 8, 9, 4, 5, 12, 13)
+                    + __builtin_shufflevector (a, b, 2, 3, 10, 11, 6, 7, 14, 15);
     const Quad v = __builtin_shufflevector (u, u, 0, 1, 2, 3) + __builtin_shufflevector (u, u, 4, 5, 6, 7);
     sumA = v[0] + v[1];
     sumB = v[2] + v[3];
 }
 
 /** The fold's gain and dry-wet mix at shape amount a. */
-[[gnu::always_inline]] inline float foldGain (double a) noexcept { return (float) ((5.0 * a + 1.0) * pi / 2.0); }
-[[gnu::always_inline]] inline float foldMix (double a) noexcept { return (float) std::min (5.0 * a, 1.0); }
+[[gnu::always_inline]] inline float foldGain (double a) noexcept
+{
+    return (float) ((5.0 * a + 1.0) * pi / 2.0);
+}
+[[gnu::always_inline]] inline float foldMix (double a) noexcept
+{
+    return (float) std::min (5.0 * a, 1.0);
+}
 
 /** A fold stack's sample for one layout, known when it is built: how many groups of 8 voices
     sound, whether each group reads one level, whether the reads blend two frames. */
 template <int Groups, bool OneLevel, bool Blending>
-[[gnu::always_inline]] inline void foldStackBody (VoiceOscillator& o, std::uint32_t shift, const FoldFrames& frames, float g, float f, float scale,
-                                                  FoldSums& summed) noexcept
+[[gnu::always_inline]] inline void foldStackBody (VoiceOscillator& o, std::uint32_t shift, const FoldFrames& frames,
+                                                  float g, float f, float scale, FoldSums& summed) noexcept
 {
     const int n = std::clamp (o.unisonCount, 1, VoiceOscillator::maxUnison);
     const float halfG = g * 0.5f;
@@ -829,10 +900,12 @@ template <int Groups, bool OneLevel, bool Blending>
 
 /** One sample of a fold stack; which build of the kernel fits the stack's layout is chosen once
     for a span (kernelFor), so the kernel itself branches on nothing but its data. */
-using FoldKernel = void (*) (VoiceOscillator&, std::uint32_t shift, const FoldFrames&, float gain, float mix, float scale, FoldSums&) noexcept;
+using FoldKernel = void (*) (VoiceOscillator&, std::uint32_t shift, const FoldFrames&, float gain, float mix,
+                             float scale, FoldSums&) noexcept;
 
 template <int Groups, bool OneLevel, bool Blending>
-void foldKernelPlain (VoiceOscillator& o, std::uint32_t shift, const FoldFrames& frames, float g, float f, float scale, FoldSums& summed) noexcept
+void foldKernelPlain (VoiceOscillator& o, std::uint32_t shift, const FoldFrames& frames, float g, float f, float scale,
+                      FoldSums& summed) noexcept
 {
     foldStackBody<Groups, OneLevel, Blending> (o, shift, frames, g, f, scale, summed);
 }
@@ -841,8 +914,8 @@ void foldKernelPlain (VoiceOscillator& o, std::uint32_t shift, const FoldFrames&
 // run before a sanitizer's runtime is up): once for any x86-64, once with AVX2 and FMA.
 #if defined(__GNUC__) && defined(__x86_64__)
 template <int Groups, bool OneLevel, bool Blending>
-[[gnu::target ("avx2,fma")]] void foldKernelWide (VoiceOscillator& o, std::uint32_t shift, const FoldFrames& frames, float g, float f, float scale,
-                                                  FoldSums& summed) noexcept
+[[gnu::target ("avx2,fma")]] void foldKernelWide (VoiceOscillator& o, std::uint32_t shift, const FoldFrames& frames,
+                                                  float g, float f, float scale, FoldSums& summed) noexcept
 {
     foldStackBody<Groups, OneLevel, Blending> (o, shift, frames, g, f, scale, summed);
 }
@@ -857,12 +930,16 @@ bool hasWideVectors () noexcept
 }
 #else
 template <int Groups, bool OneLevel, bool Blending>
-void foldKernelWide (VoiceOscillator& o, std::uint32_t shift, const FoldFrames& frames, float g, float f, float scale, FoldSums& summed) noexcept
+void foldKernelWide (VoiceOscillator& o, std::uint32_t shift, const FoldFrames& frames, float g, float f, float scale,
+                     FoldSums& summed) noexcept
 {
     foldStackBody<Groups, OneLevel, Blending> (o, shift, frames, g, f, scale, summed);
 }
 
-bool hasWideVectors () noexcept { return false; }
+bool hasWideVectors () noexcept
+{
+    return false;
+}
 #endif
 
 template <bool Wide, int Groups, bool OneLevel, bool Blending>
@@ -877,8 +954,9 @@ constexpr FoldKernel kernelOf () noexcept
 template <bool Wide>
 constexpr std::array<FoldKernel, 8> kernelsOf () noexcept
 {
-    return {kernelOf<Wide, 1, false, false> (), kernelOf<Wide, 1, false, true> (), kernelOf<Wide, 1, true, false> (), kernelOf<Wide, 1, true, true> (),
-            kernelOf<Wide, 2, false, false> (), kernelOf<Wide, 2, false, true> (), kernelOf<Wide, 2, true, false> (), kernelOf<Wide, 2, true, true> ()};
+    return {kernelOf<Wide, 1, false, false> (), kernelOf<Wide, 1, false, true> (),  kernelOf<Wide, 1, true, false> (),
+            kernelOf<Wide, 1, true, true> (),   kernelOf<Wide, 2, false, false> (), kernelOf<Wide, 2, false, true> (),
+            kernelOf<Wide, 2, true, false> (),  kernelOf<Wide, 2, true, true> ()};
 }
 
 constexpr std::array<FoldKernel, 8> plainKernels = kernelsOf<false> (), wideKernels = kernelsOf<true> ();
@@ -900,13 +978,14 @@ inline std::uint32_t phaseShift (double pm) noexcept
 
 } // namespace
 
-void SynthVoice::foldStack (VoiceOscillator& o, double pm, const FoldFrames& frames, double a, float scale, FoldSums& summed) noexcept
+void SynthVoice::foldStack (VoiceOscillator& o, double pm, const FoldFrames& frames, double a, float scale,
+                            FoldSums& summed) noexcept
 {
     kernelFor (o, frames, wideVectors) (o, phaseShift (pm), frames, foldGain (a), foldMix (a), scale, summed);
 }
 
-void SynthVoice::renderOscillator (VoiceOscillator& o, float y, float& filterBusLeft, float& filterBusRight, float& dryBusLeft,
-                                   float& dryBusRight, int routeBit, double a, double x) noexcept
+void SynthVoice::renderOscillator (VoiceOscillator& o, float y, float& filterBusLeft, float& filterBusRight,
+                                   float& dryBusLeft, float& dryBusRight, int routeBit, double a, double x) noexcept
 {
     const int n = std::clamp (o.unisonCount, 1, VoiceOscillator::maxUnison);
     const bool multiFrame = o.table->numFrames () > 1 && o.wtSpread > 0.0;
@@ -922,12 +1001,14 @@ void SynthVoice::renderOscillator (VoiceOscillator& o, float y, float& filterBus
         o.lanePhase[(size_t) k] = phase;
         const double pos = multiFrame ? position + o.wtSpread * 0.5 * o.unison[(size_t) k].spread : position;
         const double readPhase = pm != 0.0 ? frac (phase + pm) : phase;
-        s[k] = shaped ? readShaped (o, readPhase, o.mipLevel[(size_t) k], pos, a) : o.table->readAt (readPhase, o.mipLevel[(size_t) k], pos);
+        s[k] = shaped ? readShaped (o, readPhase, o.mipLevel[(size_t) k], pos, a)
+                      : o.table->readAt (readPhase, o.mipLevel[(size_t) k], pos);
     }
     o.lastOutput = s[o.centreLane];
     if (x > 0.0 && (o.crossMode == 2 || o.crossMode == 3))
     {
-        const float scale = o.crossMode == 2 ? (float) ((1.0 - 0.5 * x * (1.0 - y)) / (1.0 - 0.3 * x)) : (float) (x * y + 1.0 - x);
+        const float scale =
+            o.crossMode == 2 ? (float) ((1.0 - 0.5 * x * (1.0 - y)) / (1.0 - 0.3 * x)) : (float) (x * y + 1.0 - x);
         for (int k = 0; k < VoiceOscillator::maxUnison; ++k)
             s[k] *= scale;
     }
@@ -965,7 +1046,8 @@ void SynthVoice::renderOscillator (VoiceOscillator& o, float y, float& filterBus
     }
 }
 
-void SynthVoice::renderFoldSample (VoiceOscillator& o, int routeBit, int j, float y, double a, double x, double ramp) noexcept
+void SynthVoice::renderFoldSample (VoiceOscillator& o, int routeBit, int j, float y, double a, double x,
+                                   double ramp) noexcept
 {
     const double pm = (o.crossMode == 1 || o.crossMode == 4) && x > 0.0 ? std::min (o.crossLimit, 1.5 * x) * y : 0.0;
     float scale = 1.0f;
@@ -1004,7 +1086,8 @@ void SynthVoice::renderFoldPairChunk (int spanIndex, int count, double invSpan) 
             const double x = o.crossStart;
             std::fill (foldGains[k].begin (), foldGains[k].begin () + count, foldGain (o.shapeStart));
             std::fill (foldMixes[k].begin (), foldMixes[k].begin () + count, foldMix (o.shapeStart));
-            std::fill (foldDepth[k].begin (), foldDepth[k].begin () + count, modulated && x > 0.0 ? std::min (o.crossLimit, 1.5 * x) : 0.0);
+            std::fill (foldDepth[k].begin (), foldDepth[k].begin () + count,
+                       modulated && x > 0.0 ? std::min (o.crossLimit, 1.5 * x) : 0.0);
         }
         else
             for (int j = 0; j < count; ++j)
@@ -1029,7 +1112,8 @@ void SynthVoice::renderFoldPairChunk (int spanIndex, int count, double invSpan) 
             const float y = fromSub[k] ? subHeard[(size_t) j] : centre[1 - k];
             const double depth = foldDepth[k][(size_t) j];
             FoldSums summed;
-            kernel[k] (osc[k], depth != 0.0 ? phaseShift (depth * y) : 0u, spanFoldFrames[k], foldGains[k][(size_t) j], foldMixes[k][(size_t) j], 1.0f, summed);
+            kernel[k](osc[k], depth != 0.0 ? phaseShift (depth * y) : 0u, spanFoldFrames[k], foldGains[k][(size_t) j],
+                      foldMixes[k][(size_t) j], 1.0f, summed);
             centre[k] = summed.centre;
             foldLeft[k][(size_t) j] = summed.left;
             foldRight[k][(size_t) j] = summed.right;
@@ -1038,7 +1122,8 @@ void SynthVoice::renderFoldPairChunk (int spanIndex, int count, double invSpan) 
     osc[1].lastOutput = centre[1];
 }
 
-void SynthVoice::mixStack (VoiceOscillator& o, const float* stereoLeft, const float* stereoRight, int count, int routeBit) noexcept
+void SynthVoice::mixStack (VoiceOscillator& o, const float* stereoLeft, const float* stereoRight, int count,
+                           int routeBit) noexcept
 {
     const int n = std::clamp (o.unisonCount, 1, VoiceOscillator::maxUnison);
     const bool dcBlock = o.shapeMode != 0 || o.crossMode != 0;
@@ -1048,7 +1133,8 @@ void SynthVoice::mixStack (VoiceOscillator& o, const float* stereoLeft, const fl
     float* outL = toFilter ? busLeft.data () : dryLeft.data ();
     float* outR = toFilter ? busRight.data () : dryRight.data ();
     // The states in locals: the bus writes could alias them, and each sample would wait on memory.
-    float inL = o.dcIn[0], inR = o.dcIn[1], dcL = o.dcOut[0], dcRight = o.dcOut[1], hpL = o.highPass[0], hpR = o.highPass[1];
+    float inL = o.dcIn[0], inR = o.dcIn[1], dcL = o.dcOut[0], dcRight = o.dcOut[1], hpL = o.highPass[0],
+          hpR = o.highPass[1];
     const float gainL = o.outLeft, gainR = o.outRight;
     for (int j = 0; j < count; ++j)
     {
@@ -1079,7 +1165,8 @@ void SynthVoice::mixStack (VoiceOscillator& o, const float* stereoLeft, const fl
     o.highPass = {hpL, hpR};
 }
 
-void SynthVoice::renderOscillatorChunk (VoiceOscillator& o, int spanIndex, int count, double invSpan, int routeBit) noexcept
+void SynthVoice::renderOscillatorChunk (VoiceOscillator& o, int spanIndex, int count, double invSpan,
+                                        int routeBit) noexcept
 {
     const int n = std::clamp (o.unisonCount, 1, 16);
     const bool multiFrame = o.table->numFrames () > 1 && o.wtSpread > 0.0;
@@ -1101,7 +1188,8 @@ void SynthVoice::renderOscillatorChunk (VoiceOscillator& o, int spanIndex, int c
             if (! fixed)
                 prepareFoldFrames (o, chunkPosition[(size_t) j], moving);
             FoldSums summed;
-            foldStack (o, 0.0, fixed ? spanFoldFrames[(size_t) routeBit] : moving, chunkShape[(size_t) j], 1.0f, summed);
+            foldStack (o, 0.0, fixed ? spanFoldFrames[(size_t) routeBit] : moving, chunkShape[(size_t) j], 1.0f,
+                       summed);
             stackLeft[(size_t) j] = summed.left;
             stackRight[(size_t) j] = summed.right;
         }
@@ -1147,8 +1235,8 @@ void SynthVoice::renderOscillatorChunk (VoiceOscillator& o, int spanIndex, int c
     mixStack (o, stackLeft.data (), stackRight.data (), count, routeBit);
 }
 
-void SynthVoice::renderSubAndNoiseChunk (int count, const Wavetable* subTable, bool subOn, float subL, float subR, int route,
-                                         bool noiseOn, int colour, float noiseL, float noiseR) noexcept
+void SynthVoice::renderSubAndNoiseChunk (int count, const Wavetable* subTable, bool subOn, float subL, float subR,
+                                         int route, bool noiseOn, int colour, float noiseL, float noiseR) noexcept
 {
     if (subTable != nullptr)
     {
@@ -1198,7 +1286,8 @@ void SynthVoice::renderSubAndNoiseChunk (int count, const Wavetable* subTable, b
                     v = 0.55f * (wv - previous);
                     previous = wv;
                     break;
-                default: break;
+                default:
+                    break;
             }
             outL[j] += v * noiseL;
             outR[j] += v * noiseR;
@@ -1264,7 +1353,8 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
         if (l.shape == 7)
         {
             const double phaseNow = l.perVoice ? l.ownPhase : l.sharedPhase;
-            const double t = std::clamp (l.mode == 1 ? (l.finished ? 1.0 : std::min (phaseNow, 1.0)) : frac (phaseNow), 0.0, 1.0);
+            const double t =
+                std::clamp (l.mode == 1 ? (l.finished ? 1.0 : std::min (phaseNow, 1.0)) : frac (phaseNow), 0.0, 1.0);
             if (mod != nullptr)
             {
                 const auto& table = mod->lfoTables[(size_t) i];
@@ -1285,7 +1375,8 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
         const double dMod = sums[(size_t) (w == 0 ? modtarget::detuneA : modtarget::detuneB)];
         const double bMod = sums[(size_t) (w == 0 ? modtarget::blendA : modtarget::blendB)];
         const double wMod = sums[(size_t) (w == 0 ? modtarget::widthA : modtarget::widthB)];
-        if (std::abs (dMod - o.detuneMod) > 0.001 || std::abs (bMod - o.blendMod) > 0.0001 || std::abs (wMod - o.widthMod) > 0.0001)
+        if (std::abs (dMod - o.detuneMod) > 0.001 || std::abs (bMod - o.blendMod) > 0.0001
+            || std::abs (wMod - o.widthMod) > 0.0001)
         {
             o.detuneMod = dMod;
             o.blendMod = bMod;
@@ -1309,11 +1400,12 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
 
     if (filter.enabled)
     {
-        const double exponent = (P - 60.0) * s.keyTrack.load (relaxed) / 12.0
-                                + 2.0 * responseCurve (1, pressure, s.pressureCurve.load (relaxed), mod) * s.pressureToCutoff.load (relaxed)
-                                + 2.5 * responseCurve (2, slide, s.slideCurve.load (relaxed), mod) * s.slideToCutoff.load (relaxed)
-                                + sums[modtarget::cutoff] + velocityValue (mod) * s.velocityToCutoff.load (relaxed)
-                                + fAmount * filterEnvLevel;
+        const double exponent =
+            (P - 60.0) * s.keyTrack.load (relaxed) / 12.0
+            + 2.0 * responseCurve (1, pressure, s.pressureCurve.load (relaxed), mod) * s.pressureToCutoff.load (relaxed)
+            + 2.5 * responseCurve (2, slide, s.slideCurve.load (relaxed), mod) * s.slideToCutoff.load (relaxed)
+            + sums[modtarget::cutoff] + velocityValue (mod) * s.velocityToCutoff.load (relaxed)
+            + fAmount * filterEnvLevel;
         double c = std::clamp (std::pow (2.0, exponent) * s.cutoff.load (relaxed), 20.0, 20000.0);
         if (! std::isfinite (c))
             c = 20000.0;
@@ -1334,7 +1426,8 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
             if (fx->voiceSlot (i).marker == FxSnapshot::shaperMarker)
             {
                 auto& v = voiceFx[(size_t) i];
-                v.target = shaperCoefficientsFor (fx->voiceSlot (i), fxOffsetsWritten ? fxOffsets[(size_t) i].data () : nullptr);
+                v.target = shaperCoefficientsFor (fx->voiceSlot (i),
+                                                  fxOffsetsWritten ? fxOffsets[(size_t) i].data () : nullptr);
                 if (v.first)
                 {
                     v.current = v.target;
@@ -1388,7 +1481,10 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
     for (int w = 0; w < 2; ++w)
     {
         const auto& o = osc[(size_t) w];
-        foldPair = foldPair && (! o.sounding || (o.shapeMode == 5 && foldFramesFixed[(size_t) w] && (o.crossMode == 0 || o.crossMode == 1 || o.crossMode == 4)));
+        foldPair = foldPair
+                   && (! o.sounding
+                       || (o.shapeMode == 5 && foldFramesFixed[(size_t) w]
+                           && (o.crossMode == 0 || o.crossMode == 1 || o.crossMode == 4)));
     }
 
     const double noiseLevel = std::clamp (s.noiseLevel.load (relaxed) + sums[modtarget::noiseLevel], 0.0, 1.0);
@@ -1436,7 +1532,9 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
                         ampStage = 4;
                     }
                     break;
-                case 4: ampLevel = sustain; break;
+                case 4:
+                    ampLevel = sustain;
+                    break;
                 case 5:
                     if (fastRelease)
                     {
@@ -1452,7 +1550,8 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
                             active = false;
                     }
                     break;
-                default: break;
+                default:
+                    break;
             }
             if (! active)
             {
@@ -1485,7 +1584,9 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
                             filterEnvStage = 4;
                         }
                         break;
-                    case 4: filterEnvLevel = fSustain; break;
+                    case 4:
+                        filterEnvLevel = fSustain;
+                        break;
                     case 5:
                         filterEnvLevel *= fReleaseK;
                         if (filterEnvLevel <= 0.0001)
@@ -1494,7 +1595,8 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
                             filterEnvStage = 0;
                         }
                         break;
-                    default: break;
+                    default:
+                        break;
                 }
             }
 
@@ -1582,7 +1684,8 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
             for (int w = 0; w < 2; ++w)
                 if (osc[(size_t) w].sounding)
                     renderOscillatorChunk (osc[(size_t) w], chunkStart, end, invN, w);
-            renderSubAndNoiseChunk (end, subNeeded ? subTable : nullptr, subOn, subL, subR, route, noiseOn, colour, noiseL, noiseR);
+            renderSubAndNoiseChunk (end, subNeeded ? subTable : nullptr, subOn, subL, subR, route, noiseOn, colour,
+                                    noiseL, noiseR);
         }
 
         // 5. filter, both channels over the chunk
@@ -1648,7 +1751,8 @@ void SynthVoice::render (float* left, float* right, int n, const SynthSpanContex
             }
             v.current = current;
             const ShaperRun run{runDrive.data (), runBias.data (), runLow.data (), runHigh.data (), runMix.data ()};
-            shaperProcessRunStereo (compiled, run, v.state[0], v.state[1], busLeft.data (), busRight.data (), end, fxSmoothing.crossover);
+            shaperProcessRunStereo (compiled, run, v.state[0], v.state[1], busLeft.data (), busRight.data (), end,
+                                    fxSmoothing.crossover);
         }
 
         // 8. output and send; the send level in a local, since the outputs could alias it

@@ -43,10 +43,26 @@ public:
     /** Adds the voice into the two buffers for n samples. */
     void render (float* left, float* right, int n, const SynthSpanContext& context) noexcept;
 
-    void setBend (double semitones) noexcept { bend = semitones; bendSet = true; }
-    void setPressure (double v) noexcept { pressure = v; pressureSet = true; }
-    void setSlide (double v) noexcept { slide = v; slideSet = true; }
-    void setPanExpression (double v) noexcept { panExpression = v; panSet = true; }
+    void setBend (double semitones) noexcept
+    {
+        bend = semitones;
+        bendSet = true;
+    }
+    void setPressure (double v) noexcept
+    {
+        pressure = v;
+        pressureSet = true;
+    }
+    void setSlide (double v) noexcept
+    {
+        slide = v;
+        slideSet = true;
+    }
+    void setPanExpression (double v) noexcept
+    {
+        panExpression = v;
+        panSet = true;
+    }
 
     bool isActive () const noexcept { return active; }
     bool isReleasing () const noexcept { return active && ampStage == 5; }
@@ -63,7 +79,10 @@ public:
     double velocityValue (const SynthModSnapshot* modulation) const noexcept;
 
     /** The wavetable each oscillator reads: set by the engine when it adopts a table. */
-    void setTable (int oscillator, const Wavetable* table) noexcept { osc[(size_t) (oscillator > 0 ? 1 : 0)].table = table; }
+    void setTable (int oscillator, const Wavetable* table) noexcept
+    {
+        osc[(size_t) (oscillator > 0 ? 1 : 0)].table = table;
+    }
 
     /** For tests: fold stacks in the cross modes run sample by sample instead of a chunk at a
         time, and/or through the plain x86-64 kernels where the processor has the wide ones.
@@ -89,19 +108,22 @@ private:
     void prepareFoldFrames (const VoiceOscillator& o, double position, FoldFrames& into) noexcept;
     /** Advances the fold-mode stack by one sample: its voices, each scaled by scale, summed
         through their gains. */
-    void foldStack (VoiceOscillator& o, double phaseOffset, const FoldFrames& frames, double amount, float scale, FoldSums& sums) noexcept;
+    void foldStack (VoiceOscillator& o, double phaseOffset, const FoldFrames& frames, double amount, float scale,
+                    FoldSums& sums) noexcept;
     /** One sample of a fold stack in the cross-mode loop: its sums into foldLeft/Right[routeBit][j]. */
-    void renderFoldSample (VoiceOscillator& o, int routeBit, int j, float y, double amount, double cross, double ramp) noexcept;
+    void renderFoldSample (VoiceOscillator& o, int routeBit, int j, float y, double amount, double cross,
+                           double ramp) noexcept;
     /** The cross-mode loop over a chunk when every sounding oscillator is a fold stack whose
         frames hold still: their sums into foldLeft/Right. */
     void renderFoldPairChunk (int spanIndex, int count, double invSpan) noexcept;
     /** A stack's summed stereo over count samples through its DC blocker, high-pass and level onto its bus. */
-    void mixStack (VoiceOscillator& o, const float* stereoLeft, const float* stereoRight, int count, int routeBit) noexcept;
+    void mixStack (VoiceOscillator& o, const float* stereoLeft, const float* stereoRight, int count,
+                   int routeBit) noexcept;
     void renderOscillatorChunk (VoiceOscillator& o, int spanIndex, int count, double invSpan, int routeBit) noexcept;
     void renderSubAndNoiseChunk (int count, const Wavetable* subTable, bool subOn, float subL, float subR, int route,
                                  bool noiseOn, int colour, float noiseL, float noiseR) noexcept;
-    void renderOscillator (VoiceOscillator& o, float y, float& filterBusLeft, float& filterBusRight, float& dryBusLeft, float& dryBusRight,
-                           int routeBit, double amount, double cross) noexcept;
+    void renderOscillator (VoiceOscillator& o, float y, float& filterBusLeft, float& filterBusRight, float& dryBusLeft,
+                           float& dryBusRight, int routeBit, double amount, double cross) noexcept;
 
     const SynthSettings* settings = nullptr;
     std::array<const Wavetable*, 4> basic{};
@@ -167,7 +189,8 @@ private:
     std::array<std::array<float, chunkSize>, 2> foldGains{}, foldMixes{};
     std::array<std::array<double, chunkSize>, 2> foldDepth{};
     std::array<float, chunkSize> subRun{}, subHeard{}; // the sub's samples, and what cross mode 4 hears at each
-    std::array<float, chunkSize> runDrive{}, runBias{}, runLow{}, runHigh{}, runMix{}; // a shaper's coefficients per sample
+    std::array<float, chunkSize> runDrive{}, runBias{}, runLow{}, runHigh{},
+        runMix{}; // a shaper's coefficients per sample
 
     // Sub and noise.
     double subPhase = 0.0;

@@ -14,7 +14,10 @@ namespace
 constexpr int N = Wavetable::frameSize;
 constexpr double twoPi = 6.283185307179586476925286766559;
 
-int harmonicLimit (int levelIndex) noexcept { return levelIndex < 8 ? 256 >> levelIndex : 1; }
+int harmonicLimit (int levelIndex) noexcept
+{
+    return levelIndex < 8 ? 256 >> levelIndex : 1;
+}
 
 const std::array<double, N>& sineOfIndex ()
 {
@@ -240,10 +243,14 @@ double naiveBasicShape (int shape, double t) noexcept
 {
     switch (shape)
     {
-        case 1: return t < 0.5 ? 2.0 * t : 2.0 * t - 2.0;
-        case 2: return t < 0.25 ? 4.0 * t : (t < 0.75 ? 2.0 - 4.0 * t : 4.0 * t - 4.0);
-        case 3: return t < 0.5 ? 1.0 : -1.0;
-        default: return std::sin (twoPi * t);
+        case 1:
+            return t < 0.5 ? 2.0 * t : 2.0 * t - 2.0;
+        case 2:
+            return t < 0.25 ? 4.0 * t : (t < 0.75 ? 2.0 - 4.0 * t : 4.0 * t - 4.0);
+        case 3:
+            return t < 0.5 ? 1.0 : -1.0;
+        default:
+            return std::sin (twoPi * t);
     }
 }
 
@@ -280,7 +287,8 @@ Wavetable makeSquareTable ()
 Wavetable makePulseTable (double width)
 {
     return makeAdditiveTable (
-        [width] (int i) { return std::pair<double, double> (std::sin (pi * i * width) / i, pi / 2.0 - pi * i * width); },
+        [width] (int i)
+        { return std::pair<double, double> (std::sin (pi * i * width) / i, pi / 2.0 - pi * i * width); },
         [width] (double t) { return t < width ? 1.0 : -1.0 / 3.0; });
 }
 

@@ -35,7 +35,10 @@ public:
         return data + ((size_t) frame * numLevels + (size_t) m) * levelStride + edge;
     }
     /** For the builders: once every level is written, wrapEdges must run before anyone reads. */
-    float* level (int frame, int m) noexcept { return data + ((size_t) frame * numLevels + (size_t) m) * levelStride + edge; }
+    float* level (int frame, int m) noexcept
+    {
+        return data + ((size_t) frame * numLevels + (size_t) m) * levelStride + edge;
+    }
     /** Copies each level's ends into the samples around it. Message thread, while building. */
     void wrapEdges () noexcept;
 
@@ -70,7 +73,8 @@ inline float readCubicLevel (const float* s, double phase) noexcept
     const float f = (float) (p - whole);
     const int i = whole & mask;
     const float a = s[(i - 1) & mask], b = s[i], c = s[(i + 1) & mask], d = s[(i + 2) & mask];
-    return ((((b - c) * 1.5f + (d - a) * 0.5f) * f + (a - 2.5f * b + 2.0f * c - 0.5f * d)) * f + (c - a) * 0.5f) * f + b;
+    return ((((b - c) * 1.5f + (d - a) * 0.5f) * f + (a - 2.5f * b + 2.0f * c - 0.5f * d)) * f + (c - a) * 0.5f) * f
+           + b;
 }
 
 /** The same read of two frames blended by g: the cubic is linear in its samples, so blending
@@ -84,7 +88,8 @@ inline float readCubicBlend (const float* s0, const float* s1, float g, double p
     const int i0 = (whole - 1) & mask, i1 = whole & mask, i2 = (whole + 1) & mask, i3 = (whole + 2) & mask;
     const float a = s0[i0] + (s1[i0] - s0[i0]) * g, b = s0[i1] + (s1[i1] - s0[i1]) * g;
     const float c = s0[i2] + (s1[i2] - s0[i2]) * g, d = s0[i3] + (s1[i3] - s0[i3]) * g;
-    return ((((b - c) * 1.5f + (d - a) * 0.5f) * f + (a - 2.5f * b + 2.0f * c - 0.5f * d)) * f + (c - a) * 0.5f) * f + b;
+    return ((((b - c) * 1.5f + (d - a) * 0.5f) * f + (a - 2.5f * b + 2.0f * c - 0.5f * d)) * f + (c - a) * 0.5f) * f
+           + b;
 }
 
 inline float Wavetable::readAt (double phase, int levelIndex, double position) const noexcept

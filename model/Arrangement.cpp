@@ -17,42 +17,42 @@ double validPatternLength (double length) noexcept
 
 ArrangementPattern::ArrangementPattern (int patternId, juce::String patternName, double length)
     : id (patternId), name (std::move (patternName)), len (validPatternLength (length)),
-      ownSequence (std::make_unique<NoteSequence>()), sequence (ownSequence.get())
+      ownSequence (std::make_unique<NoteSequence> ()), sequence (ownSequence.get ())
 {
 }
 
 void ArrangementPattern::bindSequence (NoteSequence& mainSequence)
 {
     sequence = &mainSequence;
-    ownSequence.reset();
+    ownSequence.reset ();
     cacheValid = false;
 }
 
-void ArrangementPattern::refreshContentEnd()
+void ArrangementPattern::refreshContentEnd ()
 {
-    if (cacheValid && sequence->getVersion() == cachedVersion)
+    if (cacheValid && sequence->getVersion () == cachedVersion)
         return;
 
     NoteSequence::ScopedEdit edit (*sequence);
     double end = 0.0;
     double latest = 0.0;
 
-    for (int i = 0; i < edit.getNoteCount(); ++i)
+    for (int i = 0; i < edit.getNoteCount (); ++i)
     {
         const auto& note = edit.getNote (i);
-        end = i == 0 ? note.endBeat() : std::max (end, note.endBeat());
+        end = i == 0 ? note.endBeat () : std::max (end, note.endBeat ());
         latest = i == 0 ? note.start : std::max (latest, note.start);
     }
 
     contentEnd = end;
     latestStart = latest;
-    cachedVersion = sequence->getVersion();
+    cachedVersion = sequence->getVersion ();
     cacheValid = true;
 }
 
-void ArrangementTrack::sortClips()
+void ArrangementTrack::sortClips ()
 {
-    std::stable_sort (clips.begin(), clips.end(),
+    std::stable_sort (clips.begin (), clips.end (),
                       [] (const ArrangementClip& a, const ArrangementClip& b) { return a.start < b.start; });
 }
 
@@ -60,9 +60,10 @@ void ArrangementTrack::sortClips()
 ArrangementPattern& Arrangement::addPattern (const juce::String& name, double length)
 {
     const int id = nextPat++;
-    patterns.push_back (std::make_unique<ArrangementPattern> (id, name.isEmpty() ? "Pattern " + juce::String (id) : name, length));
+    patterns.push_back (
+        std::make_unique<ArrangementPattern> (id, name.isEmpty () ? "Pattern " + juce::String (id) : name, length));
     songDirty = true;
-    return *patterns.back();
+    return *patterns.back ();
 }
 
 ArrangementPattern& Arrangement::addPatternWithId (int id, const juce::String& name, double length)
@@ -70,23 +71,23 @@ ArrangementPattern& Arrangement::addPatternWithId (int id, const juce::String& n
     patterns.push_back (std::make_unique<ArrangementPattern> (id, name, length));
     nextPat = std::max (nextPat, id + 1);
     songDirty = true;
-    return *patterns.back();
+    return *patterns.back ();
 }
 
 ArrangementPattern* Arrangement::findPattern (int id) const noexcept
 {
     for (const auto& p : patterns)
         if (p->id == id)
-            return p.get();
+            return p.get ();
 
     return nullptr;
 }
 
-ArrangementPattern* Arrangement::findLivePattern() const noexcept
+ArrangementPattern* Arrangement::findLivePattern () const noexcept
 {
     for (const auto& p : patterns)
-        if (p->isLive())
-            return p.get();
+        if (p->isLive ())
+            return p.get ();
 
     return nullptr;
 }
@@ -100,11 +101,11 @@ ArrangementTrack& Arrangement::addTrackWithId (int id, const juce::String& name)
 {
     ArrangementTrack track;
     track.id = id;
-    track.name = name.isEmpty() ? "Track " + juce::String (id) : name;
+    track.name = name.isEmpty () ? "Track " + juce::String (id) : name;
     trackList.push_back (std::move (track));
     nextTrack = std::max (nextTrack, id + 1);
     songDirty = true;
-    return trackList.back();
+    return trackList.back ();
 }
 
 ArrangementClip& Arrangement::addClip (ArrangementTrack& track, int clipId, int patternId)
@@ -115,26 +116,25 @@ ArrangementClip& Arrangement::addClip (ArrangementTrack& track, int clipId, int 
     track.clips.push_back (std::move (clip));
     nextClip = std::max (nextClip, clipId + 1);
     songDirty = true;
-    return track.clips.back();
+    return track.clips.back ();
 }
 
-void Arrangement::retirePatterns()
+void Arrangement::retirePatterns ()
 {
     for (auto& p : patterns)
         retiredPatterns.push_back (std::move (p));
 
-    patterns.clear();
+    patterns.clear ();
 
-    if (retiredPatterns.size() > keptRetiredPatterns)
-        retiredPatterns.erase (retiredPatterns.begin(),
-                               retiredPatterns.end() - (std::ptrdiff_t) keptRetiredPatterns);
+    if (retiredPatterns.size () > keptRetiredPatterns)
+        retiredPatterns.erase (retiredPatterns.begin (), retiredPatterns.end () - (std::ptrdiff_t) keptRetiredPatterns);
 }
 
-void Arrangement::clear()
+void Arrangement::clear ()
 {
-    retirePatterns();
-    trackList.clear();
-    markerList.clear();
+    retirePatterns ();
+    trackList.clear ();
+    markerList.clear ();
     nextPat = 1;
     nextClip = 1;
     nextTrack = 1;
@@ -151,7 +151,7 @@ void Arrangement::raiseNextIds (int pattern, int clip, int track) noexcept
 
 void Arrangement::resetToDefault (double length)
 {
-    clear();
+    clear ();
     addPattern ("Pattern 1", std::max (length, 4.0));
     addTrack ("MAIN");
     songDirty = true;

@@ -22,13 +22,13 @@ public:
 
     int id = 0;
     juce::String name;
-    std::int32_t col = 0; // ARGB, 0 = no colour of its own
+    std::int32_t col = 0;       // ARGB, 0 = no colour of its own
     double len = defaultLength; // beats, at least 0.25
     bool trig = false;
 
-    NoteSequence& getSequence() const noexcept { return *sequence; }
-    NoteSequence* getOwnSequence() const noexcept { return ownSequence.get(); }
-    bool isLive() const noexcept { return ownSequence == nullptr; }
+    NoteSequence& getSequence () const noexcept { return *sequence; }
+    NoteSequence* getOwnSequence () const noexcept { return ownSequence.get (); }
+    bool isLive () const noexcept { return ownSequence == nullptr; }
 
     /** Drops the pattern's own sequence and plays the given one (the main sequence) instead: the
         pattern becomes the live pattern. Message thread. */
@@ -36,12 +36,12 @@ public:
 
     /** Recomputes the content end and latest start from the notes, unless the sequence's version
         is the one of the last refresh. Message thread; takes the sequence's mutex. */
-    void refreshContentEnd();
+    void refreshContentEnd ();
 
-    double getContentEnd() const noexcept { return contentEnd; }
-    double getLatestStart() const noexcept { return latestStart; }
-    std::uint64_t getCachedVersion() const noexcept { return cachedVersion; }
-    bool isContentCacheValid() const noexcept { return cacheValid; }
+    double getContentEnd () const noexcept { return contentEnd; }
+    double getLatestStart () const noexcept { return latestStart; }
+    std::uint64_t getCachedVersion () const noexcept { return cachedVersion; }
+    bool isContentCacheValid () const noexcept { return cacheValid; }
 
 private:
     std::unique_ptr<NoteSequence> ownSequence;
@@ -90,7 +90,7 @@ struct ArrangementTrack
     bool solo = false;
 
     /** Stable: clips with equal starts keep their order. */
-    void sortClips();
+    void sortClips ();
 };
 
 struct ArrangementMarker
@@ -106,28 +106,31 @@ struct ArrangementMarker
 class Arrangement
 {
 public:
-    Arrangement() = default;
+    Arrangement () = default;
     Arrangement (const Arrangement&) = delete;
     Arrangement& operator= (const Arrangement&) = delete;
 
     ArrangementPattern& addPattern (const juce::String& name, double length);
     ArrangementPattern& addPatternWithId (int id, const juce::String& name, double length);
     ArrangementPattern* findPattern (int id) const noexcept;
-    ArrangementPattern* findLivePattern() const noexcept;
-    const std::vector<std::unique_ptr<ArrangementPattern>>& getPatterns() const noexcept { return patterns; }
-    std::size_t getRetiredPatternCount() const noexcept { return retiredPatterns.size(); }
-    const std::vector<std::unique_ptr<ArrangementPattern>>& getRetiredPatterns() const noexcept { return retiredPatterns; }
+    ArrangementPattern* findLivePattern () const noexcept;
+    const std::vector<std::unique_ptr<ArrangementPattern>>& getPatterns () const noexcept { return patterns; }
+    std::size_t getRetiredPatternCount () const noexcept { return retiredPatterns.size (); }
+    const std::vector<std::unique_ptr<ArrangementPattern>>& getRetiredPatterns () const noexcept
+    {
+        return retiredPatterns;
+    }
 
-    std::vector<ArrangementTrack>& tracks() noexcept { return trackList; }
+    std::vector<ArrangementTrack>& tracks () noexcept { return trackList; }
     ArrangementTrack& addTrack (const juce::String& name);
     ArrangementTrack& addTrackWithId (int id, const juce::String& name);
     ArrangementClip& addClip (ArrangementTrack& track, int clipId, int patternId);
 
-    std::vector<ArrangementMarker>& markers() noexcept { return markerList; }
+    std::vector<ArrangementMarker>& markers () noexcept { return markerList; }
 
-    int nextPatternId() const noexcept { return nextPat; }
-    int nextClipId() const noexcept { return nextClip; }
-    int nextTrackId() const noexcept { return nextTrack; }
+    int nextPatternId () const noexcept { return nextPat; }
+    int nextClipId () const noexcept { return nextClip; }
+    int nextTrackId () const noexcept { return nextTrack; }
 
     /** Raises the id counters to at least the given values, never lowering them below the ids
         the adds have handed out. */
@@ -135,8 +138,8 @@ public:
 
     /** Moves every pattern to the retired list, where the newest 64 stay alive (with their
         sequences and the snapshots the audio thread may still be reading). */
-    void retirePatterns();
-    void clear();
+    void retirePatterns ();
+    void clear ();
     void resetToDefault (double length);
 
     int armed = 0;

@@ -36,10 +36,10 @@ struct CCAutomationLane
     int ch = 1;
     juce::String name;
     std::uint32_t color = 0;
-    AutomationCurve CCP;       // t in beats from the pattern start, v 0..1, kept sorted by t
+    AutomationCurve CCP; // t in beats from the pattern start, v 0..1, kept sorted by t
     std::vector<LaneLfo> CCLFO;
-    double defVal = 0.5;       // the value where the lane has no points
-    int auxIndex = -1;         // not stored; the model only copies it
+    double defVal = 0.5; // the value where the lane has no points
+    int auxIndex = -1;   // not stored; the model only copies it
 
     /** The lane's value at a beat. Any thread; no allocation. */
     double valueAt (double beat) const noexcept;

@@ -7,33 +7,33 @@
 namespace quirkstave
 {
 
-void CheckedMutex::lock()
+void CheckedMutex::lock ()
 {
     // Only the calling thread can have stored its own id, so a relaxed load is enough here.
-    if (isHeldByCurrentThread())
+    if (isHeldByCurrentThread ())
     {
         jassertfalse;
         throw std::system_error (std::make_error_code (std::errc::resource_deadlock_would_occur),
                                  "sequence mutex locked twice by the same thread");
     }
 
-    mutex.lock();
-    owner.store (std::this_thread::get_id(), std::memory_order_relaxed);
+    mutex.lock ();
+    owner.store (std::this_thread::get_id (), std::memory_order_relaxed);
 }
 
-bool CheckedMutex::try_lock()
+bool CheckedMutex::try_lock ()
 {
-    if (isHeldByCurrentThread() || ! mutex.try_lock())
+    if (isHeldByCurrentThread () || ! mutex.try_lock ())
         return false;
 
-    owner.store (std::this_thread::get_id(), std::memory_order_relaxed);
+    owner.store (std::this_thread::get_id (), std::memory_order_relaxed);
     return true;
 }
 
-void CheckedMutex::unlock() noexcept
+void CheckedMutex::unlock () noexcept
 {
-    owner.store (std::thread::id(), std::memory_order_relaxed);
-    mutex.unlock();
+    owner.store (std::thread::id (), std::memory_order_relaxed);
+    mutex.unlock ();
 }
 
 } // namespace quirkstave

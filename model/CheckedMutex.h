@@ -14,20 +14,23 @@ namespace quirkstave
 class CheckedMutex
 {
 public:
-    CheckedMutex() = default;
+    CheckedMutex () = default;
     CheckedMutex (const CheckedMutex&) = delete;
     CheckedMutex& operator= (const CheckedMutex&) = delete;
 
     /** Throws std::system_error (resource_deadlock_would_occur) when the calling thread holds it. */
-    void lock();
-    bool try_lock();
-    void unlock() noexcept;
+    void lock ();
+    bool try_lock ();
+    void unlock () noexcept;
 
-    bool isHeldByCurrentThread() const noexcept { return owner.load (std::memory_order_relaxed) == std::this_thread::get_id(); }
+    bool isHeldByCurrentThread () const noexcept
+    {
+        return owner.load (std::memory_order_relaxed) == std::this_thread::get_id ();
+    }
 
 private:
     std::mutex mutex;
-    std::atomic<std::thread::id> owner {};
+    std::atomic<std::thread::id> owner{};
 };
 
 } // namespace quirkstave

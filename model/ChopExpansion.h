@@ -24,9 +24,12 @@ constexpr int maxChopSlicesPerNote = 256;
 /** Piece indices: 0 the lead part, 1 the tail part, 2 + k slice k. */
 constexpr int chopLeadPiece = 0;
 constexpr int chopTailPiece = 1;
-constexpr int chopSlicePiece (int k) noexcept { return 2 + k; }
+constexpr int chopSlicePiece (int k) noexcept
+{
+    return 2 + k;
+}
 
-constexpr int chopPieceIdUnavailable = std::numeric_limits<int>::min();
+constexpr int chopPieceIdUnavailable = std::numeric_limits<int>::min ();
 
 int chopPieceId (int sourceId, int pieceIndex) noexcept;
 std::int64_t chopPieceKey (int sourceId, int pieceIndex) noexcept;
@@ -50,15 +53,15 @@ struct ChopScratch
     limit plays whole instead. */
 struct ChopBudget
 {
-    std::size_t maxPieces = 65536; // lead parts, slices and tail parts together
+    std::size_t maxPieces = 65536;    // lead parts, slices and tail parts together
     std::size_t maxPoints = 1u << 22; // curve points carried by those pieces
 };
 
 struct ChopExpansionResult
 {
     std::size_t emitted = 0;
-    std::size_t droppedSlices = 0;    // slice ranges beyond maxChopSlicesPerNote
-    std::size_t notesPlayedWhole = 0; // chopped notes left whole because the budget ran out
+    std::size_t droppedSlices = 0;      // slice ranges beyond maxChopSlicesPerNote
+    std::size_t notesPlayedWhole = 0;   // chopped notes left whole because the budget ran out
     std::size_t pieces = 0, points = 0; // what the chopped notes took of the budget
 };
 

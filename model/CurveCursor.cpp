@@ -10,7 +10,7 @@
 #include <type_traits>
 
 #if defined(__GNUC__) && defined(__x86_64__)
-    #include <immintrin.h>
+#    include <immintrin.h>
 #endif
 
 namespace quirkstave
@@ -35,7 +35,10 @@ struct PointReads
     const PitchPoint* points;
 
     double time (std::size_t k) const noexcept { return points[k].t; }
-    double valueIn (std::size_t u, double t) const noexcept { return straightOrSegmentValue (points[u - 1], points[u], t); }
+    double valueIn (std::size_t u, double t) const noexcept
+    {
+        return straightOrSegmentValue (points[u - 1], points[u], t);
+    }
 };
 
 struct TableReads
@@ -61,13 +64,17 @@ struct TableReads
 };
 
 #if defined(__GNUC__) && defined(__x86_64__)
-bool readsAcrossOnThisMachine() noexcept { return wideVectorsPay (); }
+bool readsAcrossOnThisMachine () noexcept
+{
+    return wideVectorsPay ();
+}
 
 // at[ahead[k]] in lane k, for ahead below 16; what lies beyond low and high (at's lanes 0..7 and
 // 8..15 that exist) is not read.
-[[gnu::target ("avx512f"), gnu::always_inline]] inline __m512d laneOf (const double* at, __mmask8 low, __mmask8 high, __m512i ahead) noexcept
+[[gnu::target ("avx512f"), gnu::always_inline]] inline __m512d laneOf (const double* at, __mmask8 low, __mmask8 high,
+                                                                       __m512i ahead) noexcept
 {
-    const __m512d later = high != 0 ? _mm512_maskz_loadu_pd (high, at + 8) : _mm512_setzero_pd();
+    const __m512d later = high != 0 ? _mm512_maskz_loadu_pd (high, at + 8) : _mm512_setzero_pd ();
     return _mm512_permutex2var_pd (_mm512_maskz_loadu_pd (low, at), ahead, later);
 }
 
@@ -82,16 +89,19 @@ bool readsAcrossOnThisMachine() noexcept { return wideVectorsPay (); }
     const double* const V = reads.V;
     const __m512d t = _mm512_loadu_pd (times);
 
-    if ((_mm512_cmp_pd_mask (t, _mm512_set1_pd (first), _CMP_GT_OQ) & _mm512_cmp_pd_mask (t, _mm512_set1_pd (last), _CMP_LT_OQ)) != 0xFF
+    if ((_mm512_cmp_pd_mask (t, _mm512_set1_pd (first), _CMP_GT_OQ)
+         & _mm512_cmp_pd_mask (t, _mm512_set1_pd (last), _CMP_LT_OQ))
+            != 0xFF
         || _mm512_cmp_pd_mask (_mm512_set1_pd (T[u - 1]), t, _CMP_LE_OQ) != 0xFF)
         return false;
 
     // A time before the last point has a later point among the next count - u.
     const std::size_t reach = std::min<std::size_t> (16, count - u);
-    __m512i ahead = _mm512_setzero_si512();
+    __m512i ahead = _mm512_setzero_si512 ();
 
     for (std::size_t m = 0; m < reach; ++m)
-        ahead = _mm512_mask_add_epi64 (ahead, _mm512_cmp_pd_mask (_mm512_set1_pd (T[u + m]), t, _CMP_LE_OQ), ahead, _mm512_set1_epi64 (1));
+        ahead = _mm512_mask_add_epi64 (ahead, _mm512_cmp_pd_mask (_mm512_set1_pd (T[u + m]), t, _CMP_LE_OQ), ahead,
+                                       _mm512_set1_epi64 (1));
 
     if (_mm512_cmpeq_epi64_mask (ahead, _mm512_set1_epi64 (16)) != 0)
         return false;
@@ -117,7 +127,8 @@ bool readsAcrossOnThisMachine() noexcept { return wideVectorsPay (); }
     if ((level | straight) != 0xFF)
         return false;
 
-    const __m512d along = _mm512_add_pd (from, _mm512_mul_pd (_mm512_sub_pd (to, from), _mm512_div_pd (_mm512_sub_pd (t, before), dt)));
+    const __m512d along =
+        _mm512_add_pd (from, _mm512_mul_pd (_mm512_sub_pd (to, from), _mm512_div_pd (_mm512_sub_pd (t, before), dt)));
     _mm512_storeu_pd (values, _mm512_mask_blend_pd (level, along, from));
     alignas (64) std::int64_t steps[8];
     _mm512_store_si512 (steps, ahead);
@@ -129,17 +140,19 @@ bool readsAcrossOnThisMachine() noexcept { return wideVectorsPay (); }
 // last): when each time lies inside the curve, in the segment ending at its point or the one
 // after, and that segment is level or straight, its value worked out as TableReads does.
 // Otherwise false, and nothing read: they are read one by one.
-[[gnu::target ("avx512f")]] bool readEightNear (const TableReads& reads, double first, double last, const double* times, std::size_t p,
-                                                double* values) noexcept
+[[gnu::target ("avx512f")]] bool readEightNear (const TableReads& reads, double first, double last, const double* times,
+                                                std::size_t p, double* values) noexcept
 {
     const double* const T = reads.T;
     const double* const V = reads.V;
     const __m512d t = _mm512_loadu_pd (times);
-    const __m512d early = _mm512_loadu_pd (T + p - 1), own = _mm512_loadu_pd (T + p), late = _mm512_loadu_pd (T + p + 1);
+    const __m512d early = _mm512_loadu_pd (T + p - 1), own = _mm512_loadu_pd (T + p),
+                  late = _mm512_loadu_pd (T + p + 1);
     // Past its own point the segment is the one after it.
     const __mmask8 on = _mm512_cmp_pd_mask (own, t, _CMP_LE_OQ);
     const __m512d before = _mm512_mask_blend_pd (on, early, own), after = _mm512_mask_blend_pd (on, own, late);
-    const __mmask8 inside = _mm512_cmp_pd_mask (t, _mm512_set1_pd (first), _CMP_GT_OQ) & _mm512_cmp_pd_mask (t, _mm512_set1_pd (last), _CMP_LT_OQ)
+    const __mmask8 inside = _mm512_cmp_pd_mask (t, _mm512_set1_pd (first), _CMP_GT_OQ)
+                            & _mm512_cmp_pd_mask (t, _mm512_set1_pd (last), _CMP_LT_OQ)
                             & _mm512_cmp_pd_mask (before, t, _CMP_LE_OQ) & _mm512_cmp_pd_mask (t, after, _CMP_LT_OQ);
 
     if (inside != 0xFF)
@@ -162,23 +175,24 @@ bool readsAcrossOnThisMachine() noexcept { return wideVectorsPay (); }
 
     const __m512d from = _mm512_mask_blend_pd (on, _mm512_loadu_pd (V + p - 1), _mm512_loadu_pd (V + p));
     const __m512d to = _mm512_mask_blend_pd (on, _mm512_loadu_pd (V + p), _mm512_loadu_pd (V + p + 1));
-    const __m512d along = _mm512_add_pd (from, _mm512_mul_pd (_mm512_sub_pd (to, from), _mm512_div_pd (_mm512_sub_pd (t, before), dt)));
+    const __m512d along =
+        _mm512_add_pd (from, _mm512_mul_pd (_mm512_sub_pd (to, from), _mm512_div_pd (_mm512_sub_pd (t, before), dt)));
     _mm512_storeu_pd (values, _mm512_mask_blend_pd (level, along, from));
     return true;
 }
 
 // NotePitchCursor::runEnd eight positions at a time, for at most eight LFOs: each lane takes the
 // first LFO whose span holds its position and that has points, as curveAt does.
-[[gnu::target ("avx512f")]] std::size_t runEndAcross (const std::vector<PitchLfo>& lfos, const double* positions, std::size_t from,
-                                                      std::size_t count, int reads) noexcept
+[[gnu::target ("avx512f")]] std::size_t runEndAcross (const std::vector<PitchLfo>& lfos, const double* positions,
+                                                      std::size_t from, std::size_t count, int reads) noexcept
 {
     constexpr std::size_t most = 8;
     double starts[most], ends[most];
     std::size_t used = 0;
     std::int64_t which[most];
 
-    for (std::size_t k = 0; k < lfos.size() && k < most; ++k)
-        if (! lfos[k].GP.empty())
+    for (std::size_t k = 0; k < lfos.size () && k < most; ++k)
+        if (! lfos[k].GP.empty ())
             starts[used] = lfos[k].t0, ends[used] = lfos[k].t1, which[used++] = (std::int64_t) k;
 
     const __m512i asked = _mm512_set1_epi64 (reads);
@@ -217,18 +231,18 @@ bool readsAcrossOnThisMachine() noexcept { return wideVectorsPay (); }
     return end;
 }
 #else
-bool readsAcrossOnThisMachine() noexcept
+bool readsAcrossOnThisMachine () noexcept
 {
     return false;
 }
 #endif
 } // namespace
 
-std::atomic<bool> PitchCurveCursor::readsAcross { readsAcrossOnThisMachine() };
+std::atomic<bool> PitchCurveCursor::readsAcross{readsAcrossOnThisMachine ()};
 
 void PitchCurveTable::build (const std::vector<PitchPoint>& curve)
 {
-    points = curve.size();
+    points = curve.size ();
     count = points;
 
     while (count > 1 && curve[count - 1].org)
@@ -261,20 +275,21 @@ void NotePitchTables::build (const NoteData& note)
     pitch.build (note.PP);
 
     for (std::size_t k = 0; k < keptLfos; ++k)
-        lfos[k].build (k < note.LFO.size() ? note.LFO[k].GP : none);
+        lfos[k].build (k < note.LFO.size () ? note.LFO[k].GP : none);
 }
 
 PitchCurveCursor::PitchCurveCursor (const std::vector<PitchPoint>& points) noexcept : curve (&points)
 {
-    count = points.size();
+    count = points.size ();
 
     while (count > 1 && points[count - 1].org)
         --count;
 }
 
-PitchCurveCursor::PitchCurveCursor (const std::vector<PitchPoint>& points, const PitchCurveTable* t) noexcept : curve (&points)
+PitchCurveCursor::PitchCurveCursor (const std::vector<PitchPoint>& points, const PitchCurveTable* t) noexcept
+    : curve (&points)
 {
-    if (t == nullptr || t->points != points.size() || points.empty())
+    if (t == nullptr || t->points != points.size () || points.empty ())
     {
         *this = PitchCurveCursor (points);
         return;
@@ -283,8 +298,9 @@ PitchCurveCursor::PitchCurveCursor (const std::vector<PitchPoint>& points, const
     // A release build checks only the size (the table's owner remakes it whenever its curve
     // changes); a debug build checks that it holds this curve's times.
 #ifndef NDEBUG
-    for (std::size_t k = 0; k < points.size(); ++k)
-        assert ((t->times[k] == points[k].t || (t->times[k] != t->times[k] && points[k].t != points[k].t)) && "a table of another curve");
+    for (std::size_t k = 0; k < points.size (); ++k)
+        assert ((t->times[k] == points[k].t || (t->times[k] != t->times[k] && points[k].t != points[k].t))
+                && "a table of another curve");
 #endif
     // What learnOrder would learn, known already.
     table = t;
@@ -293,11 +309,11 @@ PitchCurveCursor::PitchCurveCursor (const std::vector<PitchPoint>& points, const
     order = t->rising ? Order::rising : Order::notRising;
 }
 
-bool PitchCurveCursor::learnOrder() noexcept
+bool PitchCurveCursor::learnOrder () noexcept
 {
     // The steps from one segment to the next find what the search of evaluatePitchCurve finds
     // only when the times rise; a NaN time fails this test too.
-    const PitchPoint* points = curve->data();
+    const PitchPoint* points = curve->data ();
     const std::size_t end = count - checked > 64 ? checked + 64 : count;
     bool rising = true;
     double previous = points[checked - 1].t;
@@ -319,7 +335,7 @@ bool PitchCurveCursor::learnOrder() noexcept
     return order == Order::rising;
 }
 
-void PitchCurveCursor::enterSegment() noexcept
+void PitchCurveCursor::enterSegment () noexcept
 {
     // What detail::segmentValue works out on every call, once per segment; the same operations in
     // the same order, so the values are the same to the bit.
@@ -342,10 +358,14 @@ inline double PitchCurveCursor::segmentAt (double t) const noexcept
 {
     switch (segment)
     {
-        case Segment::level: return start;
-        case Segment::straight: return start + rise * ((t - from) / width);
-        case Segment::curved: return detail::segmentValue ((*curve)[upper - 1], (*curve)[upper], t);
-        case Segment::none: break;
+        case Segment::level:
+            return start;
+        case Segment::straight:
+            return start + rise * ((t - from) / width);
+        case Segment::curved:
+            return detail::segmentValue ((*curve)[upper - 1], (*curve)[upper], t);
+        case Segment::none:
+            break;
     }
 
     return 0.0;
@@ -353,13 +373,13 @@ inline double PitchCurveCursor::segmentAt (double t) const noexcept
 
 double PitchCurveCursor::valueAt (double t) noexcept
 {
-    if (curve == nullptr || curve->empty())
+    if (curve == nullptr || curve->empty ())
         return 0.0;
 
-    if (! ordered())
+    if (! ordered ())
         return evaluatePitchCurve (*curve, t);
 
-    const PitchPoint* points = curve->data();
+    const PitchPoint* points = curve->data ();
 
     // Before the first point and after the last the curve reads as evaluatePitchCurve reads it.
     if (t <= points[0].t || t >= points[count - 1].t)
@@ -372,7 +392,7 @@ double PitchCurveCursor::valueAt (double t) noexcept
     {
         // A run read last leaves its segment to be worked out when a single read first needs it.
         if (segment == Segment::none)
-            enterSegment();
+            enterSegment ();
         return segmentAt (t);
     }
 
@@ -394,19 +414,19 @@ double PitchCurveCursor::valueAt (double t) noexcept
         return points[count - 1].p;
     }
 
-    enterSegment();
+    enterSegment ();
     return segmentAt (t);
 }
 
 double PitchCurveCursor::valueNear (double t, std::size_t point) noexcept
 {
-    if (curve == nullptr || curve->empty() || point >= count)
+    if (curve == nullptr || curve->empty () || point >= count)
         return valueAt (t);
 
-    if (! ordered())
+    if (! ordered ())
         return evaluatePitchCurve (*curve, t);
 
-    const PitchPoint* points = curve->data();
+    const PitchPoint* points = curve->data ();
 
     if (! (t > points[0].t && t < points[count - 1].t))
         return evaluatePitchCurve (*curve, t);
@@ -423,7 +443,7 @@ double PitchCurveCursor::valueNear (double t, std::size_t point) noexcept
 
 bool PitchCurveCursor::readEmptyOrLearnOrder (double* values, std::size_t n) noexcept
 {
-    if (curve == nullptr || curve->empty())
+    if (curve == nullptr || curve->empty ())
     {
         for (std::size_t i = 0; i < n; ++i)
             values[i] = 0.0;
@@ -432,7 +452,7 @@ bool PitchCurveCursor::readEmptyOrLearnOrder (double* values, std::size_t n) noe
 
     // A run long enough pays for learning the whole order at once.
     while (n >= 8 && order == Order::unknown)
-        learnOrder();
+        learnOrder ();
 
     return false;
 }
@@ -450,19 +470,22 @@ void PitchCurveCursor::valuesNear (const double* times, const std::size_t* near,
     }
 
     // valueNear with its tests made once: the same segment, worked out the same way.
-    const PitchPoint* points = curve->data();
+    const PitchPoint* points = curve->data ();
 
     if (table != nullptr)
-        readNear (TableReads { table->times.data(), table->values.data(), table->straight.data(), points }, times, near, values, n);
+        readNear (TableReads{table->times.data (), table->values.data (), table->straight.data (), points}, times, near,
+                  values, n);
     else
-        readNear (PointReads { points }, times, near, values, n);
+        readNear (PointReads{points}, times, near, values, n);
 }
 
 template <typename Reads>
-void PitchCurveCursor::readNear (const Reads& reads, const double* times, const std::size_t* near, double* values, std::size_t n) noexcept
+void PitchCurveCursor::readNear (const Reads& reads, const double* times, const std::size_t* near, double* values,
+                                 std::size_t n) noexcept
 {
     const double first = reads.time (0), last = reads.time (count - 1);
-    auto readOne = [&] (std::size_t i) {
+    auto readOne = [&] (std::size_t i)
+    {
         const double t = times[i];
         const std::size_t point = near[i];
 
@@ -517,12 +540,13 @@ void PitchCurveCursor::valuesAt (const double* times, double* values, std::size_
         return;
     }
 
-    const PitchPoint* points = curve->data();
+    const PitchPoint* points = curve->data ();
 
     if (table != nullptr)
-        readRising (TableReads { table->times.data(), table->values.data(), table->straight.data(), points }, times, values, n);
+        readRising (TableReads{table->times.data (), table->values.data (), table->straight.data (), points}, times,
+                    values, n);
     else
-        readRising (PointReads { points }, times, values, n);
+        readRising (PointReads{points}, times, values, n);
 }
 
 template <typename Reads>
@@ -534,7 +558,8 @@ void PitchCurveCursor::readRising (const Reads& reads, const double* times, doub
     const double first = reads.time (0), last = reads.time (count - 1);
     std::size_t u = upper >= 1 && upper < count ? upper : 1;
     bool moved = false;
-    auto readOne = [&] (std::size_t i) {
+    auto readOne = [&] (std::size_t i)
+    {
         const double t = times[i];
 
         if (! (t > first && t < last))
@@ -591,10 +616,10 @@ NotePitchCursor::NotePitchCursor (const NoteData& n, const NotePitchTables* tabl
 {
     // As NoteData::positionAtBeat.
     timed = n.len >= 1e-4;
-    origin = n.curveOrigin();
+    origin = n.curveOrigin ();
     length = n.len;
 
-    for (std::size_t k = 0; k < keptLfos && k < n.LFO.size(); ++k)
+    for (std::size_t k = 0; k < keptLfos && k < n.LFO.size (); ++k)
         lfos[k] = PitchCurveCursor (n.LFO[k].GP, tables != nullptr ? &tables->lfos[k] : nullptr);
 }
 
@@ -638,10 +663,11 @@ void NotePitchCursor::offsetsAtBeats (const double* beats, double* offsets, std:
     }
 }
 
-std::size_t NotePitchCursor::runEnd (const double* positions, std::size_t from, std::size_t count, int reads) const noexcept
+std::size_t NotePitchCursor::runEnd (const double* positions, std::size_t from, std::size_t count,
+                                     int reads) const noexcept
 {
 #if defined(__GNUC__) && defined(__x86_64__)
-    if (note.LFO.size() <= 8 && count - from >= 8 && PitchCurveCursor::readsAcross.load (std::memory_order_relaxed))
+    if (note.LFO.size () <= 8 && count - from >= 8 && PitchCurveCursor::readsAcross.load (std::memory_order_relaxed))
         return runEndAcross (note.LFO, positions, from, count, reads);
 #endif
     std::size_t end = from;
@@ -654,11 +680,11 @@ std::size_t NotePitchCursor::runEnd (const double* positions, std::size_t from, 
 
 int NotePitchCursor::curveAt (double position) const noexcept
 {
-    for (std::size_t k = 0; k < note.LFO.size(); ++k)
+    for (std::size_t k = 0; k < note.LFO.size (); ++k)
     {
         const auto& lfo = note.LFO[k];
 
-        if (lfo.t0 <= position && position <= lfo.t1 && ! lfo.GP.empty())
+        if (lfo.t0 <= position && position <= lfo.t1 && ! lfo.GP.empty ())
             return (int) k;
     }
 
@@ -683,7 +709,8 @@ double NotePitchCursor::offsetAtBeatNear (double beat, int curve, std::size_t po
     return evaluatePitchCurve (note.LFO[(std::size_t) reads].GP, position);
 }
 
-void NotePitchCursor::offsetsAtBeatsNear (const double* beats, int curve, const std::size_t* points, double* offsets, std::size_t count) noexcept
+void NotePitchCursor::offsetsAtBeatsNear (const double* beats, int curve, const std::size_t* points, double* offsets,
+                                          std::size_t count) noexcept
 {
     if (! positionsOf (beats, offsets, count))
         return;
@@ -691,7 +718,10 @@ void NotePitchCursor::offsetsAtBeatsNear (const double* beats, int curve, const 
     // Each run of positions the asked curve reads is read near its points in one go; a run
     // another curve reads is read as offsetsAtBeats reads it (near a point of one curve is
     // nowhere near the other's).
-    PitchCurveCursor* own = curve < 0 ? &pitch : (std::size_t) curve < keptLfos && (std::size_t) curve < note.LFO.size() ? &lfos[(std::size_t) curve] : nullptr;
+    PitchCurveCursor* own = curve < 0 ? &pitch
+                            : (std::size_t) curve < keptLfos && (std::size_t) curve < note.LFO.size ()
+                                ? &lfos[(std::size_t) curve]
+                                : nullptr;
 
     for (std::size_t i = 0; i < count;)
     {
@@ -716,11 +746,11 @@ double NotePitchCursor::offsetAt (double position) noexcept
 {
     position = detail::clampUnit (position);
 
-    for (std::size_t k = 0; k < note.LFO.size(); ++k)
+    for (std::size_t k = 0; k < note.LFO.size (); ++k)
     {
         const auto& lfo = note.LFO[k];
 
-        if (lfo.t0 <= position && position <= lfo.t1 && ! lfo.GP.empty())
+        if (lfo.t0 <= position && position <= lfo.t1 && ! lfo.GP.empty ())
             return k < keptLfos ? lfos[k].valueAt (position) : evaluatePitchCurve (lfo.GP, position);
     }
 

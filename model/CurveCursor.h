@@ -57,7 +57,7 @@ class PitchCurveCursor
 {
 public:
     /** Reads nothing: every value is 0, like an empty curve. */
-    PitchCurveCursor() noexcept = default;
+    PitchCurveCursor () noexcept = default;
     explicit PitchCurveCursor (const std::vector<PitchPoint>& points) noexcept;
     /** Reads the points through their table when it is one of them (the same size); it must
         outlive the cursor. */
@@ -89,25 +89,37 @@ private:
     std::size_t upper = 0; // the first point later than the last time asked; 0 before any
     // Whether the times rise is found out a few points a read, so that a cursor over a long curve
     // read only a few times costs no more than the evaluator; until then it reads as the evaluator.
-    enum class Order { unknown, rising, notRising };
+    enum class Order
+    {
+        unknown,
+        rising,
+        notRising
+    };
     Order order = Order::unknown;
     std::size_t checked = 1; // points [0, checked) are known to rise
-    bool ordered() noexcept { return order == Order::rising || (order == Order::unknown && learnOrder()); }
-    bool learnOrder() noexcept;
+    bool ordered () noexcept { return order == Order::rising || (order == Order::unknown && learnOrder ()); }
+    bool learnOrder () noexcept;
 
     // The segment ending at upper, as the evaluator works it out; none until a single read needs it.
-    enum class Segment { none, level, straight, curved };
+    enum class Segment
+    {
+        none,
+        level,
+        straight,
+        curved
+    };
     Segment segment = Segment::none;
     double from = 0.0, width = 1.0, start = 0.0, rise = 0.0;
 
     double segmentAt (double t) const noexcept;
-    void enterSegment() noexcept;
+    void enterSegment () noexcept;
 
     // Zeros for an empty curve (then true), else the order a batch of n reads pays to learn.
     bool readEmptyOrLearnOrder (double* values, std::size_t n) noexcept;
     // The batch reads' walks over the points or their table (Reads gives times and values).
     template <typename Reads>
-    void readNear (const Reads& reads, const double* times, const std::size_t* near, double* values, std::size_t n) noexcept;
+    void readNear (const Reads& reads, const double* times, const std::size_t* near, double* values,
+                   std::size_t n) noexcept;
     template <typename Reads>
     void readRising (const Reads& reads, const double* times, double* values, std::size_t n) noexcept;
 };
@@ -139,7 +151,8 @@ public:
 
     /** offsets[i] = offsetAtBeatNear (beats[i], curve, points[i]) for i < count: many points of
         one curve read at once; beats and offsets may be one array. */
-    void offsetsAtBeatsNear (const double* beats, int curve, const std::size_t* points, double* offsets, std::size_t count) noexcept;
+    void offsetsAtBeatsNear (const double* beats, int curve, const std::size_t* points, double* offsets,
+                             std::size_t count) noexcept;
 
     /** note.pitchOffsetAt (position). */
     double offsetAt (double position) noexcept;

@@ -25,7 +25,7 @@ int AutomationCurve::splitAutomationCurveAt (double t)
 
 PitchCurve cropPitchCurve (PitchCurve points, double a, double b)
 {
-    if (points.size() < 2 || b - a < 1e-9)
+    if (points.size () < 2 || b - a < 1e-9)
         return points;
 
     PitchCurve out;
@@ -35,7 +35,7 @@ PitchCurve cropPitchCurve (PitchCurve points, double a, double b)
 
 AutomationCurve cropAutomationCurve (AutomationCurve points, double a, double b)
 {
-    if (points.size() < 2 || b - a < 1e-9)
+    if (points.size () < 2 || b - a < 1e-9)
         return points;
 
     AutomationCurve out;
@@ -57,22 +57,22 @@ void cropAutomationCurveInto (const std::vector<AutomationPoint>& source, double
 
 PitchCurve slicePitchCurve (const std::vector<PitchPoint>& points, double a, double b)
 {
-    return detail::sliceCurve (points, a, b, [] (const std::vector<PitchPoint>& p, double t)
-                               { return evaluatePitchCurve (p, t); });
+    return detail::sliceCurve (points, a, b,
+                               [] (const std::vector<PitchPoint>& p, double t) { return evaluatePitchCurve (p, t); });
 }
 
 AutomationCurve sliceAutomationCurve (const std::vector<AutomationPoint>& points, double a, double b)
 {
-    return detail::sliceCurve (points, a, b, [] (const std::vector<AutomationPoint>& p, double t)
-                               { return evaluateCurve (p, t); });
+    return detail::sliceCurve (points, a, b,
+                               [] (const std::vector<AutomationPoint>& p, double t) { return evaluateCurve (p, t); });
 }
 
 void sliceCurveLinearInto (const std::vector<AutomationPoint>& points, double x0, double x1,
                            std::vector<AutomationPoint>& destination)
 {
-    destination.clear();
+    destination.clear ();
 
-    if (points.empty() || x1 - x0 < 1e-4)
+    if (points.empty () || x1 - x0 < 1e-4)
         return;
 
     const double w = x1 - x0;
@@ -95,15 +95,15 @@ AutomationCurve sliceCurveLinear (const std::vector<AutomationPoint>& points, do
 //==============================================================================
 static bool nearlyEqual (double x, double y) noexcept
 {
-    return std::abs (x - y) <= std::max ({ std::abs (x), std::abs (y), 1.0 }) * 1e-9;
+    return std::abs (x - y) <= std::max ({std::abs (x), std::abs (y), 1.0}) * 1e-9;
 }
 
 bool curvesEqual (const std::vector<AutomationPoint>& a, const std::vector<AutomationPoint>& b) noexcept
 {
-    if (a.size() != b.size())
+    if (a.size () != b.size ())
         return false;
 
-    for (std::size_t i = 0; i < a.size(); ++i)
+    for (std::size_t i = 0; i < a.size (); ++i)
     {
         const auto& p = a[i];
         const auto& q = b[i];
@@ -120,10 +120,10 @@ bool isCurveStraightBetween (const std::vector<PitchPoint>& points, const std::v
                              double b, double tolerance) noexcept
 {
     for (const auto& lfo : lfos)
-        if (! lfo.GP.empty() && b > lfo.t0 && a < lfo.t1)
+        if (! lfo.GP.empty () && b > lfo.t0 && a < lfo.t1)
             return false;
 
-    if (points.empty())
+    if (points.empty ())
         return true;
 
     const double ya = evaluatePitchCurve (points, a);

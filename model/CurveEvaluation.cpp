@@ -13,14 +13,14 @@ namespace
 /** An empty curve is 0; before its first point or after its last it holds that point's value. */
 std::optional<double> valueOutside (const std::vector<AutomationPoint>& points, double t) noexcept
 {
-    if (points.empty())
+    if (points.empty ())
         return 0.0;
 
-    if (t <= points.front().t)
-        return points.front().v;
+    if (t <= points.front ().t)
+        return points.front ().v;
 
-    if (t >= points.back().t)
-        return points.back().v;
+    if (t >= points.back ().t)
+        return points.back ().v;
 
     return std::nullopt;
 }
@@ -37,7 +37,7 @@ double evaluateCurve (const std::vector<AutomationPoint>& points, double t) noex
         return *outside;
 
     // A scan, not a bisection: on an unordered list the first segment that contains t decides.
-    const std::size_t last = points.size() - 1;
+    const std::size_t last = points.size () - 1;
 
     for (std::size_t i = 0; i < last; ++i)
         if (points[i].t <= t && t <= points[i + 1].t)
@@ -53,15 +53,15 @@ double AutomationCurve::curveValueAt (double t) const noexcept
 
 double evaluatePitchCurve (const std::vector<PitchPoint>& points, double t) noexcept
 {
-    if (points.empty())
+    if (points.empty ())
         return 0.0;
 
-    std::size_t count = points.size();
+    std::size_t count = points.size ();
 
     while (count > 1 && points[count - 1].org)
         --count;
 
-    const PitchPoint& first = points.front();
+    const PitchPoint& first = points.front ();
 
     if (t <= first.t)
     {
@@ -94,18 +94,18 @@ double evaluatePitchCurve (const std::vector<PitchPoint>& points, double t) noex
 
 double evaluateUnitCurve (const std::vector<AutomationPoint>& points, double t) noexcept
 {
-    if (points.empty())
+    if (points.empty ())
         return 0.5;
 
-    if (t <= points.front().t)
-        return detail::clampUnit (points.front().v);
+    if (t <= points.front ().t)
+        return detail::clampUnit (points.front ().v);
 
-    if (t >= points.back().t)
-        return detail::clampUnit (points.back().v);
+    if (t >= points.back ().t)
+        return detail::clampUnit (points.back ().v);
 
-    const std::size_t upper = detail::upperBoundByTime (points, points.size(), t);
+    const std::size_t upper = detail::upperBoundByTime (points, points.size (), t);
 
-    if (upper == 0 || upper >= points.size())
+    if (upper == 0 || upper >= points.size ())
         return 0.5;
 
     return detail::clampUnit (segmentValue (points[upper - 1], points[upper], t));
@@ -116,7 +116,7 @@ double evaluateCurveLinear (const std::vector<AutomationPoint>& points, double t
     if (const auto outside = valueOutside (points, t))
         return *outside;
 
-    for (std::size_t i = 0; i + 1 < points.size(); ++i)
+    for (std::size_t i = 0; i + 1 < points.size (); ++i)
     {
         const auto& a = points[i];
         const auto& b = points[i + 1];
@@ -128,7 +128,7 @@ double evaluateCurveLinear (const std::vector<AutomationPoint>& points, double t
         }
     }
 
-    return points.back().v;
+    return points.back ().v;
 }
 
 } // namespace quirkstave

@@ -36,11 +36,8 @@ double evaluateCurveLinear (const std::vector<AutomationPoint>& points, double t
 bool curvesEqual (const std::vector<AutomationPoint>& a, const std::vector<AutomationPoint>& b) noexcept;
 
 /** Whether the pitch curve between note positions a and b is a line that two points can replace. */
-bool isCurveStraightBetween (const std::vector<PitchPoint>& points,
-                             const std::vector<PitchLfo>& lfos,
-                             double a,
-                             double b,
-                             double tolerance) noexcept;
+bool isCurveStraightBetween (const std::vector<PitchPoint>& points, const std::vector<PitchLfo>& lfos, double a,
+                             double b, double tolerance) noexcept;
 
 //==============================================================================
 // Shape-keeping edits. Any thread. The value-returning forms allocate; the Into forms write into

@@ -50,9 +50,11 @@ class AutomationCurve : public std::vector<AutomationPoint>
 public:
     using std::vector<AutomationPoint>::vector;
 
-    AutomationCurve() = default;
+    AutomationCurve () = default;
     AutomationCurve (const std::vector<AutomationPoint>& other) : std::vector<AutomationPoint> (other) {}
-    AutomationCurve (std::vector<AutomationPoint>&& other) noexcept : std::vector<AutomationPoint> (std::move (other)) {}
+    AutomationCurve (std::vector<AutomationPoint>&& other) noexcept : std::vector<AutomationPoint> (std::move (other))
+    {
+    }
 
     /** Same as evaluateCurve on this list. Any thread; allocates nothing. */
     double curveValueAt (double t) const noexcept;
@@ -65,7 +67,7 @@ public:
 template <typename Points>
 void sortPointsByTime (Points& points)
 {
-    std::stable_sort (points.begin(), points.end(), [] (const auto& a, const auto& b) { return a.t < b.t; });
+    std::stable_sort (points.begin (), points.end (), [] (const auto& a, const auto& b) { return a.t < b.t; });
 }
 
 inline bool hasHandles (const PitchPoint& pt) noexcept

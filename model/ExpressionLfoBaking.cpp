@@ -11,10 +11,17 @@ AutomationCurve* laneCurve (NoteData& note, int lane, bool*& edited) noexcept
 {
     switch (lane)
     {
-        case 0: edited = &note.prEd; return &note.PressP;
-        case 1: edited = &note.slEd; return &note.SlideP;
-        case 2: edited = &note.paEd; return &note.PanP;
-        default: return nullptr;
+        case 0:
+            edited = &note.prEd;
+            return &note.PressP;
+        case 1:
+            edited = &note.slEd;
+            return &note.SlideP;
+        case 2:
+            edited = &note.paEd;
+            return &note.PanP;
+        default:
+            return nullptr;
     }
 }
 } // namespace
@@ -23,7 +30,7 @@ bool NoteData::bakeExpressionLfos (int lane)
 {
     bool changed = false;
 
-    for (auto it = ExprLFO.begin(); it != ExprLFO.end();)
+    for (auto it = ExprLFO.begin (); it != ExprLFO.end ();)
     {
         const auto& lfo = *it;
 
@@ -51,20 +58,20 @@ bool NoteData::bakeExpressionLfos (int lane)
             continue;
         }
 
-        if (lfo.EAP.size() >= 2)
+        if (lfo.EAP.size () >= 2)
         {
             // An empty lane means the lane's default; keep it outside the span.
-            if (curve->empty())
+            if (curve->empty ())
             {
                 const double value = lfo.type == 0 ? 1.0 : 0.5;
-                *curve = { { 0.0, value }, { 1.0, value } };
+                *curve = {{0.0, value}, {1.0, value}};
             }
 
-            const double from = lfo.EAP.front().t, to = lfo.EAP.back().t;
-            curve->erase (std::remove_if (curve->begin(), curve->end(),
+            const double from = lfo.EAP.front ().t, to = lfo.EAP.back ().t;
+            curve->erase (std::remove_if (curve->begin (), curve->end (),
                                           [&] (const AutomationPoint& p) { return p.t >= from && p.t <= to; }),
-                          curve->end());
-            curve->insert (curve->end(), lfo.EAP.begin(), lfo.EAP.end());
+                          curve->end ());
+            curve->insert (curve->end (), lfo.EAP.begin (), lfo.EAP.end ());
             sortPointsByTime (*curve);
             *edited = true;
         }

@@ -15,15 +15,25 @@ using JustIntonationKeyIndex = std::unordered_map<int, std::vector<int>>;
 
 namespace detail
 {
-inline const NoteData& noteAt (const std::vector<NoteData>& notes, std::size_t i) noexcept { return notes[i]; }
-inline const NoteData& noteAt (const NoteList& notes, std::size_t i) noexcept { return notes[i]; }
-inline const NoteData& noteAt (const SharedNotes& notes, std::size_t i) noexcept { return notes[i].get(); }
+inline const NoteData& noteAt (const std::vector<NoteData>& notes, std::size_t i) noexcept
+{
+    return notes[i];
+}
+inline const NoteData& noteAt (const NoteList& notes, std::size_t i) noexcept
+{
+    return notes[i];
+}
+inline const NoteData& noteAt (const SharedNotes& notes, std::size_t i) noexcept
+{
+    return notes[i].get ();
+}
 } // namespace detail
 
 /** Whether a candidate replaces the best one found so far: a measure larger by more than 1e-9,
     or one within 1e-9 from a note with a lower id. A best index of -1 is always replaced. */
 template <typename Notes>
-bool isBetterJustIntonationCandidate (const Notes& notes, double measure, double bestMeasure, int candidate, int best) noexcept
+bool isBetterJustIntonationCandidate (const Notes& notes, double measure, double bestMeasure, int candidate,
+                                      int best) noexcept
 {
     if (best < 0)
         return true;
@@ -39,15 +49,16 @@ bool isBetterJustIntonationCandidate (const Notes& notes, double measure, double
     Prefers a candidate sounding at the note's start (latest start), then, with jim set, the one
     that ended last before it, else the one overlapping it most. Message thread. */
 template <typename Notes>
-int findJustIntonationReference (const Notes& notes, const NoteData& note, const JustIntonationKeyIndex* keyIndex) noexcept
+int findJustIntonationReference (const Notes& notes, const NoteData& note,
+                                 const JustIntonationKeyIndex* keyIndex) noexcept
 {
     if (note.jif <= 0)
         return -1;
 
     const double s = note.start;
     const double e = note.start + note.len;
-    int best[3] = { -1, -1, -1 };
-    double bestMeasure[3] = { 0.0, 0.0, 0.0 };
+    int best[3] = {-1, -1, -1};
+    double bestMeasure[3] = {0.0, 0.0, 0.0};
 
     auto consider = [&] (int index)
     {
@@ -88,7 +99,7 @@ int findJustIntonationReference (const Notes& notes, const NoteData& note, const
     {
         const auto found = keyIndex->find (note.jif);
 
-        if (found == keyIndex->end() || found->second.empty())
+        if (found == keyIndex->end () || found->second.empty ())
             return -1;
 
         for (const int index : found->second)
@@ -96,7 +107,7 @@ int findJustIntonationReference (const Notes& notes, const NoteData& note, const
     }
     else
     {
-        for (std::size_t i = 0; i < notes.size(); ++i)
+        for (std::size_t i = 0; i < notes.size (); ++i)
             consider ((int) i);
     }
 

@@ -5,12 +5,12 @@ namespace quirkstave
 
 namespace
 {
-constexpr int naturalPitchClass[7] = { 0, 2, 4, 5, 7, 9, 11 };
+constexpr int naturalPitchClass[7] = {0, 2, 4, 5, 7, 9, 11};
 
 // Letter of each pitch class when spelled with sharps / flats (white keys alike in both).
-constexpr int sharpLetter[12] = { 0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6 };
-constexpr int flatLetter[12] = { 0, 1, 1, 2, 2, 3, 4, 4, 5, 5, 6, 6 };
-constexpr bool isBlackKey[12] = { false, true, false, true, false, false, true, false, true, false, true, false };
+constexpr int sharpLetter[12] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
+constexpr int flatLetter[12] = {0, 1, 1, 2, 2, 3, 4, 4, 5, 5, 6, 6};
+constexpr bool isBlackKey[12] = {false, true, false, true, false, false, true, false, true, false, true, false};
 
 int mod12 (int value) noexcept
 {
@@ -125,10 +125,11 @@ KeySpelling makeKeySpelling (const SpellingKey& key) noexcept
         return result;
 
     std::array<int, 12> letters;
-    std::array<int, 12> accidentals {};
+    std::array<int, 12> accidentals{};
     letters.fill (-1);
 
-    if (spellScaleDegrees (result.root, result.rootLetter, referenceScale (result.scaleMask), letters, accidentals) >= 0)
+    if (spellScaleDegrees (result.root, result.rootLetter, referenceScale (result.scaleMask), letters, accidentals)
+        >= 0)
     {
         for (int i = 0; i < 12; ++i)
         {

@@ -27,8 +27,8 @@ struct SpellingKey
 /** One letter and accidental per pitch class of a key, and whether the key reads with flats. */
 struct KeySpelling
 {
-    std::array<int, 12> letters { -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1 };
-    std::array<int, 12> accidentals {};
+    std::array<int, 12> letters{-1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1, -1};
+    std::array<int, 12> accidentals{};
     bool prefersFlats = false;
     int root = 0;
     int rootLetter = 0;

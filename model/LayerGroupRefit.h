@@ -12,7 +12,8 @@ namespace quirkstave
     By order, distinct pitches are spaced evenly; with chords separately, notes starting within
     1/64 beat of a run's first note form their own group. Result: note id -> place (the last
     occurrence of an id counts). Message thread. Registered as the model's position hook. */
-std::map<int, double> notePositionsInSelection (const std::vector<NoteData>& notes, bool byOrder, bool chordsSeparately);
+std::map<int, double> notePositionsInSelection (const std::vector<NoteData>& notes, bool byOrder,
+                                                bool chordsSeparately);
 
 /** The velocity a velocity layer gives its note: its generated curve at the note's start applied
     to the layer's base velocity. */

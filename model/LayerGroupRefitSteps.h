@@ -28,7 +28,7 @@ inline bool isPhraseLayer (const ExpressionLayer& l) noexcept
 inline void assign (SharedNote& shared, std::size_t layer, double ExpressionLayer::*field, double value)
 {
     if (shared->ExprLayer[layer].*field != value)
-        shared.edit().ExprLayer[layer].*field = value;
+        shared.edit ().ExprLayer[layer].*field = value;
 }
 
 /** Lays a phrase group out again; adds the layers whose part changed to `changed`. */

@@ -13,45 +13,45 @@ using detail::flatPoint;
 
 namespace
 {
-    // The level depth squashes toward: the replace anchor, else 0.
-    double anchorLevel (const ExpressionLayerSpec& spec) noexcept
+// The level depth squashes toward: the replace anchor, else 0.
+double anchorLevel (const ExpressionLayerSpec& spec) noexcept
+{
+    if (spec.cb != 2)
+        return 0.0;
+
+    return spec.an == 1 ? 0.5 : (spec.an == 2 ? 1.0 : 0.0);
+}
+
+bool depthAcrossGroup (const ExpressionLayerSpec& spec) noexcept
+{
+    return spec.ds == 2 || (spec.ds == 0 && spec.sp == 1);
+}
+
+AutomationCurve transformedShape (const ExpressionLayerSpec& spec, double anchor)
+{
+    AutomationCurve shape = spec.XS;
+
+    if (spec.cb == 2)
     {
-        if (spec.cb != 2)
-            return 0.0;
-
-        return spec.an == 1 ? 0.5 : (spec.an == 2 ? 1.0 : 0.0);
-    }
-
-    bool depthAcrossGroup (const ExpressionLayerSpec& spec) noexcept
-    {
-        return spec.ds == 2 || (spec.ds == 0 && spec.sp == 1);
-    }
-
-    AutomationCurve transformedShape (const ExpressionLayerSpec& spec, double anchor)
-    {
-        AutomationCurve shape = spec.XS;
-
-        if (spec.cb == 2)
+        for (auto& pt : shape)
         {
-            for (auto& pt : shape)
-            {
-                pt.v = (pt.v + 1.0) * 0.5 - anchor;
-                pt.hiy *= 0.5;
-                pt.hoy *= 0.5;
-            }
+            pt.v = (pt.v + 1.0) * 0.5 - anchor;
+            pt.hiy *= 0.5;
+            pt.hoy *= 0.5;
         }
-        else if (spec.dr == 1 || spec.dr == 2)
-        {
-            for (auto& pt : shape)
-            {
-                pt.v = spec.dr == 1 ? (1.0 + pt.v) * 0.5 : (pt.v - 1.0) * 0.5;
-                pt.hiy *= 0.5;
-                pt.hoy *= 0.5;
-            }
-        }
-
-        return shape;
     }
+    else if (spec.dr == 1 || spec.dr == 2)
+    {
+        for (auto& pt : shape)
+        {
+            pt.v = spec.dr == 1 ? (1.0 + pt.v) * 0.5 : (pt.v - 1.0) * 0.5;
+            pt.hiy *= 0.5;
+            pt.hoy *= 0.5;
+        }
+    }
+
+    return shape;
+}
 } // namespace
 
 ExpressionLayerSpec ExpressionLayerSpec::fromLayer (const ExpressionLayer& layer)
@@ -84,7 +84,7 @@ AutomationCurve stretchCurveForPartialCycle (const std::vector<AutomationPoint>&
 {
     AutomationCurve out = curve;
 
-    if (out.size() < 2)
+    if (out.size () < 2)
         return out;
 
     for (auto& pt : out)
@@ -96,15 +96,15 @@ AutomationCurve stretchCurveForPartialCycle (const std::vector<AutomationPoint>&
 
     if (atEnd)
     {
-        out.front().hix = 0.0;
-        out.front().hiy = 0.0;
-        out.insert (out.begin(), flatPoint<AutomationPoint> (0.0, out.front().v));
+        out.front ().hix = 0.0;
+        out.front ().hiy = 0.0;
+        out.insert (out.begin (), flatPoint<AutomationPoint> (0.0, out.front ().v));
     }
     else
     {
-        out.back().hox = 0.0;
-        out.back().hoy = 0.0;
-        out.push_back (flatPoint<AutomationPoint> (1.0, out.back().v));
+        out.back ().hox = 0.0;
+        out.back ().hoy = 0.0;
+        out.push_back (flatPoint<AutomationPoint> (1.0, out.back ().v));
     }
 
     return out;
@@ -112,7 +112,7 @@ AutomationCurve stretchCurveForPartialCycle (const std::vector<AutomationPoint>&
 
 PitchCurve renderLayerShape (const ExpressionLayerSpec& spec, int speedAnchor)
 {
-    if (spec.XS.size() < 2 || ! std::isfinite (spec.cy) || spec.cy < 0.05)
+    if (spec.XS.size () < 2 || ! std::isfinite (spec.cy) || spec.cy < 0.05)
         return {};
 
     if (spec.cy > maxLayerCycles)
@@ -142,7 +142,7 @@ PitchCurve renderLayerShape (const ExpressionLayerSpec& spec, int speedAnchor)
     if (spec.dp < 1e-4)
     {
         if (spec.cb == 2)
-            return { flatPoint<PitchPoint> (0.0, anchor), flatPoint<PitchPoint> (1.0, anchor) };
+            return {flatPoint<PitchPoint> (0.0, anchor), flatPoint<PitchPoint> (1.0, anchor)};
 
         return {};
     }
@@ -162,7 +162,7 @@ PitchCurve renderLayerShape (const ExpressionLayerSpec& spec, int speedAnchor)
     lfo.EP = spec.XV;
     lfo.SP = transformedShape (spec, anchor);
 
-    if (spec.cy > 1.000000001 && std::abs (lfo.SP.front().v - lfo.SP.back().v) > 1e-6)
+    if (spec.cy > 1.000000001 && std::abs (lfo.SP.front ().v - lfo.SP.back ().v) > 1e-6)
     {
         // Each cycle returns to its start value in its last 0.1 % to 3 %, so cycles join.
         const double g = 1.0 - std::clamp (spec.cy * 3e-5, 0.001, 0.03);
@@ -174,21 +174,21 @@ PitchCurve renderLayerShape (const ExpressionLayerSpec& spec, int speedAnchor)
             pt.hox *= g;
         }
 
-        lfo.SP.back().hox = 0.0;
-        lfo.SP.back().hoy = 0.0;
-        lfo.SP.push_back (flatPoint<AutomationPoint> (1.0, lfo.SP.front().v));
+        lfo.SP.back ().hox = 0.0;
+        lfo.SP.back ().hoy = 0.0;
+        lfo.SP.push_back (flatPoint<AutomationPoint> (1.0, lfo.SP.front ().v));
     }
 
     PitchCurve rendered = renderPitchLfo (lfo);
 
-    if (rendered.empty())
+    if (rendered.empty ())
         return rendered;
 
-    if (rendered.front().t > 1e-6)
-        rendered.insert (rendered.begin(), flatPoint<PitchPoint> (0.0, rendered.front().p));
+    if (rendered.front ().t > 1e-6)
+        rendered.insert (rendered.begin (), flatPoint<PitchPoint> (0.0, rendered.front ().p));
 
-    if (rendered.back().t < 0.999999)
-        rendered.push_back (flatPoint<PitchPoint> (1.0, rendered.back().p));
+    if (rendered.back ().t < 0.999999)
+        rendered.push_back (flatPoint<PitchPoint> (1.0, rendered.back ().p));
 
     return rendered;
 }
@@ -209,7 +209,7 @@ PitchCurve renderLayerShapeWithRate (const ExpressionLayerSpec& spec, double bea
     once.cy = 1.0;
     PitchCurve cycle = renderLayerShape (once, 0);
 
-    if (cycle.size() <= 1)
+    if (cycle.size () <= 1)
         return cycle;
 
     const double q = cycleBeats / beats;
@@ -218,12 +218,12 @@ PitchCurve renderLayerShapeWithRate (const ExpressionLayerSpec& spec, double bea
         return spec.ae ? slicePitchCurve (cycle, 1.0 - 1.0 / q, 1.0) : slicePitchCurve (cycle, 0.0, 1.0 / q);
 
     PitchCurve out;
-    out.reserve (cycle.size() + 1);
+    out.reserve (cycle.size () + 1);
 
     if (spec.ae)
     {
         // The lane holds the shape's first value until the cycle arrives at the note's end.
-        out.push_back (flatPoint<PitchPoint> (0.0, cycle.front().p));
+        out.push_back (flatPoint<PitchPoint> (0.0, cycle.front ().p));
 
         for (auto pt : cycle)
         {
@@ -246,9 +246,9 @@ PitchCurve renderLayerShapeWithRate (const ExpressionLayerSpec& spec, double bea
             out.push_back (pt);
         }
 
-        out.back().hox = 0.0;
-        out.back().hoy = 0.0;
-        out.push_back (flatPoint<PitchPoint> (1.0, out.back().p));
+        out.back ().hox = 0.0;
+        out.back ().hoy = 0.0;
+        out.push_back (flatPoint<PitchPoint> (1.0, out.back ().p));
     }
 
     return out;
@@ -276,11 +276,11 @@ PitchCurve renderLayerSegment (const ExpressionLayerSpec& spec, double r0, doubl
         ExpressionLayerSpec phrase = spec;
 
         if (! depthAcross)
-            phrase.XD.clear();
+            phrase.XD.clear ();
 
         PitchCurve out = slicePitchCurve (renderLayerShape (phrase, 0), r0, r1);
 
-        if (! depthAcross && spec.XD.size() > 1)
+        if (! depthAcross && spec.XD.size () > 1)
         {
             // Depth per note: the envelope runs over the note's own 0..1.
             const double m = anchorLevel (spec);
@@ -317,11 +317,11 @@ PitchCurve renderExpressionLayer (const ExpressionLayerSpec& spec, double u0, do
     {
         const auto whole = renderLayerShape (spec, 0);
 
-        if (whole.empty())
+        if (whole.empty ())
             return {};
 
         const double c = evaluatePitchCurve (whole, std::clamp (u0, 0.0, 1.0));
-        return { flatPoint<PitchPoint> (0.0, c), flatPoint<PitchPoint> (1.0, c) };
+        return {flatPoint<PitchPoint> (0.0, c), flatPoint<PitchPoint> (1.0, c)};
     }
 
     if (spec.sp == 1 || p1 - p0 < 1e-9 || (p0 < 1e-12 && p1 > 0.999999999999))

@@ -9,106 +9,106 @@ namespace quirkstave
 
 namespace
 {
-    // A NaN rate counts as the slowest, so that no cycle count derived from it is NaN.
-    double clampedRate (const std::vector<AutomationPoint>& envelope, double x) noexcept
-    {
-        const double r = evaluateCurve (envelope, x);
-        return r > 0.01 ? std::min (r, 4.0) : 0.01;
-    }
+// A NaN rate counts as the slowest, so that no cycle count derived from it is NaN.
+double clampedRate (const std::vector<AutomationPoint>& envelope, double x) noexcept
+{
+    const double r = evaluateCurve (envelope, x);
+    return r > 0.01 ? std::min (r, 4.0) : 0.01;
+}
 
-    bool speedEnvelopeVaries (const std::vector<AutomationPoint>& envelope) noexcept
-    {
-        if (envelope.size() <= 1)
-            return false;
-
-        const double atStart = clampedRate (envelope, 0.0);
-
-        for (int k = 1; k <= 256; ++k)
-            if (std::abs (clampedRate (envelope, k / 256.0) - atStart) > 1e-6)
-                return true;
-
+bool speedEnvelopeVaries (const std::vector<AutomationPoint>& envelope) noexcept
+{
+    if (envelope.size () <= 1)
         return false;
-    }
 
-    // Handles may not reach past half the distance to a neighbour once the rate varies.
-    void limitHandlesToNeighbours (PitchCurve& points) noexcept
+    const double atStart = clampedRate (envelope, 0.0);
+
+    for (int k = 1; k <= 256; ++k)
+        if (std::abs (clampedRate (envelope, k / 256.0) - atStart) > 1e-6)
+            return true;
+
+    return false;
+}
+
+// Handles may not reach past half the distance to a neighbour once the rate varies.
+void limitHandlesToNeighbours (PitchCurve& points) noexcept
+{
+    for (std::size_t i = 0; i < points.size (); ++i)
     {
-        for (std::size_t i = 0; i < points.size(); ++i)
+        auto& pt = points[i];
+
+        if (i + 1 < points.size ())
         {
-            auto& pt = points[i];
+            const double a = (points[i + 1].t - pt.t) * 0.5;
 
-            if (i + 1 < points.size())
+            if (a > 1e-9 && a < pt.hox)
             {
-                const double a = (points[i + 1].t - pt.t) * 0.5;
-
-                if (a > 1e-9 && a < pt.hox)
-                {
-                    const double scale = a / pt.hox;
-                    pt.hox *= scale;
-                    pt.hoy *= scale;
-                }
+                const double scale = a / pt.hox;
+                pt.hox *= scale;
+                pt.hoy *= scale;
             }
+        }
 
-            if (i > 0)
+        if (i > 0)
+        {
+            const double a = (pt.t - points[i - 1].t) * 0.5;
+
+            if (a > 1e-9 && a < -pt.hix)
             {
-                const double a = (pt.t - points[i - 1].t) * 0.5;
-
-                if (a > 1e-9 && a < -pt.hix)
-                {
-                    const double scale = a / -pt.hix;
-                    pt.hix *= scale;
-                    pt.hiy *= scale;
-                }
+                const double scale = a / -pt.hix;
+                pt.hix *= scale;
+                pt.hiy *= scale;
             }
         }
     }
+}
 
-    // Rotation in a plane where one semitone counts 0.25 note positions.
-    void rotateAbout (PitchCurve& points, double t0, double p0, double theta) noexcept
+// Rotation in a plane where one semitone counts 0.25 note positions.
+void rotateAbout (PitchCurve& points, double t0, double p0, double theta) noexcept
+{
+    const double c = std::cos (theta), s = std::sin (theta);
+
+    for (auto& pt : points)
     {
-        const double c = std::cos (theta), s = std::sin (theta);
+        const double dx = pt.t - t0;
+        const double dy = (pt.p - p0) * 0.25;
+        pt.t = t0 + dx * c - dy * s;
+        pt.p = p0 + 4.0 * (dy * c + dx * s);
 
-        for (auto& pt : points)
+        const auto rotateHandle = [c, s] (double& hx, double& hy)
         {
-            const double dx = pt.t - t0;
-            const double dy = (pt.p - p0) * 0.25;
-            pt.t = t0 + dx * c - dy * s;
-            pt.p = p0 + 4.0 * (dy * c + dx * s);
+            const double x = hx, y = hy;
+            hx = x * c - 0.25 * y * s;
+            hy = 4.0 * (0.25 * y * c + x * s);
+        };
 
-            const auto rotateHandle = [c, s] (double& hx, double& hy)
-            {
-                const double x = hx, y = hy;
-                hx = x * c - 0.25 * y * s;
-                hy = 4.0 * (0.25 * y * c + x * s);
-            };
-
-            rotateHandle (pt.hix, pt.hiy);
-            rotateHandle (pt.hox, pt.hoy);
-        }
+        rotateHandle (pt.hix, pt.hiy);
+        rotateHandle (pt.hox, pt.hoy);
     }
+}
 
-    void removeNearDuplicates (PitchCurve& points) noexcept
-    {
-        if (points.size() <= 2)
-            return;
+void removeNearDuplicates (PitchCurve& points) noexcept
+{
+    if (points.size () <= 2)
+        return;
 
-        std::size_t kept = 1;
+    std::size_t kept = 1;
 
-        for (std::size_t i = 1; i < points.size(); ++i)
-            if (std::abs (points[i].t - points[kept - 1].t) > 1e-6)
-                points[kept++] = points[i];
+    for (std::size_t i = 1; i < points.size (); ++i)
+        if (std::abs (points[i].t - points[kept - 1].t) > 1e-6)
+            points[kept++] = points[i];
 
-        points.resize (kept);
-    }
+    points.resize (kept);
+}
 } // namespace
 
 //==============================================================================
 int curveSampleCount (const std::vector<AutomationPoint>& speedEnvelope) noexcept
 {
-    if (speedEnvelope.empty())
+    if (speedEnvelope.empty ())
         return 256;
 
-    if (speedEnvelope.size() != 2)
+    if (speedEnvelope.size () != 2)
         return 2048;
 
     const double a = speedEnvelope[0].v, b = speedEnvelope[1].v;
@@ -120,7 +120,7 @@ LfoTiming computeLfoTiming (double cycles, int speedAnchor, const std::vector<Au
     LfoTiming timing;
     const int n = curveSampleCount (speedEnvelope);
 
-    if (speedEnvelope.empty())
+    if (speedEnvelope.empty ())
     {
         timing.meanRate = 1.0;
     }
@@ -163,7 +163,7 @@ PitchCurve renderPitchLfo (const PitchLfo& lfo, const LfoBaseFunction& baseFunct
 {
     PitchCurve result;
 
-    if (! (lfo.cy >= 0.05) || ! (lfo.t1 > lfo.t0) || ! (lfo.dp >= 0.001) || lfo.SP.empty())
+    if (! (lfo.cy >= 0.05) || ! (lfo.t1 > lfo.t0) || ! (lfo.dp >= 0.001) || lfo.SP.empty ())
         return result;
 
     double cycles = std::min (lfo.cy, maxLfoCycles);
@@ -173,7 +173,7 @@ PitchCurve renderPitchLfo (const PitchLfo& lfo, const LfoBaseFunction& baseFunct
         return result;
 
     // Every cycle yields one point per shape point (two more where the shape is split).
-    const double expectedPoints = (timing.totalCycles + 2.0) * static_cast<double> (lfo.SP.size() + 2);
+    const double expectedPoints = (timing.totalCycles + 2.0) * static_cast<double> (lfo.SP.size () + 2);
 
     if (expectedPoints > static_cast<double> (maxLfoRenderedPoints))
     {
@@ -190,7 +190,7 @@ PitchCurve renderPitchLfo (const PitchLfo& lfo, const LfoBaseFunction& baseFunct
 
     for (int i = 0; i < n; ++i)
     {
-        const double r = lfo.EP.empty() ? 1.0 : clampedRate (lfo.EP, (i + 0.5) * h);
+        const double r = lfo.EP.empty () ? 1.0 : clampedRate (lfo.EP, (i + 0.5) * h);
         phase[(std::size_t) i + 1] = phase[(std::size_t) i] + r * h * timing.baseCycles;
     }
 
@@ -243,14 +243,14 @@ PitchCurve renderPitchLfo (const PitchLfo& lfo, const LfoBaseFunction& baseFunct
     if (endsInsideCycle)
         shape.splitAutomationCurveAt (endFraction);
 
-    const double pointsToReserve = (timing.totalCycles + 2.0) * static_cast<double> (shape.size());
+    const double pointsToReserve = (timing.totalCycles + 2.0) * static_cast<double> (shape.size ());
 
     if (std::isfinite (pointsToReserve))
         result.reserve (static_cast<std::size_t> (std::min (pointsToReserve, (double) maxLfoRenderedPoints)));
 
-    for (double j = std::floor (offset + 1e-9); j < endPhase - 0.01 && result.size() < maxLfoRenderedPoints; j += 1.0)
+    for (double j = std::floor (offset + 1e-9); j < endPhase - 0.01 && result.size () < maxLfoRenderedPoints; j += 1.0)
     {
-        for (std::size_t k = 0; k < shape.size() && result.size() < maxLfoRenderedPoints; ++k)
+        for (std::size_t k = 0; k < shape.size () && result.size () < maxLfoRenderedPoints; ++k)
         {
             const auto& sp = shape[k];
             const double phi = j + sp.t;
@@ -261,15 +261,15 @@ PitchCurve renderPitchLfo (const PitchLfo& lfo, const LfoBaseFunction& baseFunct
             const double lambda = spanFractionAt (phi - offset);
             const double x = t0 + lambda * w;
             const double base = baseAt (x);
-            const double depth = lfo.DP.empty() ? 1.0 : std::clamp (evaluateCurve (lfo.DP, lambda), 0.0, 1.0);
-            const double rate = lfo.EP.empty() ? 1.0 : clampedRate (lfo.EP, lambda);
+            const double depth = lfo.DP.empty () ? 1.0 : std::clamp (evaluateCurve (lfo.DP, lambda), 0.0, 1.0);
+            const double rate = lfo.EP.empty () ? 1.0 : clampedRate (lfo.EP, lambda);
             const double cycleLength = w / (rate * timing.baseCycles);
             const double ox = cycleLength * sp.hox;
 
-            if (k == 0 && ! result.empty())
+            if (k == 0 && ! result.empty ())
             {
                 // The cycle's first point falls on the previous cycle's last: one joint point.
-                auto& joint = result.back();
+                auto& joint = result.back ();
                 joint.hox = ox;
                 joint.hoy = lfo.dp * sp.hoy * depth + (baseAt (joint.t + ox) - baseAt (joint.t));
                 joint.broken = true;
@@ -294,13 +294,13 @@ PitchCurve renderPitchLfo (const PitchLfo& lfo, const LfoBaseFunction& baseFunct
     if (lfo.perp && w > 0.001)
         rotateAbout (result, t0, lfo.p0, std::atan2 ((lfo.p1 - lfo.p0) * 0.25, w));
 
-    if (anchor == 0 && ! endsInsideCycle && ! lfo.xe && result.size() > 2 && totalPhase < 1.0)
+    if (anchor == 0 && ! endsInsideCycle && ! lfo.xe && result.size () > 2 && totalPhase < 1.0)
     {
-        const double last = std::abs (result.back().p - lfo.p0);
-        const double previous = std::abs (result[result.size() - 2].p - lfo.p0);
+        const double last = std::abs (result.back ().p - lfo.p0);
+        const double previous = std::abs (result[result.size () - 2].p - lfo.p0);
 
         if (last < 0.5 * previous)
-            result.pop_back();
+            result.pop_back ();
     }
 
     removeNearDuplicates (result);

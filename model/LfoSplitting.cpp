@@ -18,7 +18,7 @@ double fraction (double x) noexcept
 /** The phase travelled at f of the span, in units of the LFO's base cycles. */
 double travelled (double f, const std::vector<AutomationPoint>& rate)
 {
-    if (rate.empty())
+    if (rate.empty ())
         return f;
 
     const int n = std::max (1, (int) std::ceil (f * 2048.0));
@@ -38,11 +38,12 @@ void insertPointAt (AutomationCurve& shape, double u)
     value at the cut closing the left and opening the right, so that both sides sound as the
     whole did until the next render. */
 template <typename Points, typename Evaluate>
-std::pair<Points, Points> splitRendered (const Points& points, double d, double invD, double invOneMinusD, Evaluate evaluate)
+std::pair<Points, Points> splitRendered (const Points& points, double d, double invD, double invOneMinusD,
+                                         Evaluate evaluate)
 {
     Points left, right;
-    if (points.empty())
-        return { left, right };
+    if (points.empty ())
+        return {left, right};
 
     for (const auto& p : points)
         if (p.t < d - 1e-9)
@@ -54,11 +55,11 @@ std::pair<Points, Points> splitRendered (const Points& points, double d, double 
             left.push_back (q);
         }
 
-    typename Points::value_type cut {};
+    typename Points::value_type cut{};
     cut.t = d;
     evaluate (cut, points, d);
 
-    if (points.front().t < d && points.back().t > d)
+    if (points.front ().t < d && points.back ().t > d)
     {
         auto l = cut;
         l.t = 1.0;
@@ -78,15 +79,16 @@ std::pair<Points, Points> splitRendered (const Points& points, double d, double 
             right.push_back (q);
         }
 
-    return { left, right };
+    return {left, right};
 }
 
 /** Steps shared by both kinds of LFO: spans, cycles, envelopes and shapes. */
 template <typename Lfo>
 void splitCommon (const Lfo& lfo, double d, double invD, double invOneMinusD, double cycles, double startPhase,
                   double totalPhase, bool endAnchored, const AutomationCurve& shape, const AutomationCurve& depth,
-                  const AutomationCurve& rate, Lfo& left, Lfo& right, AutomationCurve& leftShape, AutomationCurve& rightShape,
-                  AutomationCurve& leftDepth, AutomationCurve& rightDepth, AutomationCurve& leftRate, AutomationCurve& rightRate)
+                  const AutomationCurve& rate, Lfo& left, Lfo& right, AutomationCurve& leftShape,
+                  AutomationCurve& rightShape, AutomationCurve& leftDepth, AutomationCurve& rightDepth,
+                  AutomationCurve& leftRate, AutomationCurve& rightRate)
 {
     const double f = std::clamp ((d - lfo.t0) / std::max (lfo.t1 - lfo.t0, 1e-9), 0.0, 1.0);
     const double m = travelled (f, rate);
@@ -115,7 +117,7 @@ void splitCommon (const Lfo& lfo, double d, double invD, double invOneMinusD, do
 AutomationCurve rotatePeriodicCurve (const std::vector<AutomationPoint>& curve, double x)
 {
     AutomationCurve result (curve);
-    if (curve.size() < 2 || curve.front().t > 1e-6 || curve.back().t < 0.999999 || x < 1e-4 || x > 0.9999)
+    if (curve.size () < 2 || curve.front ().t > 1e-6 || curve.back ().t < 0.999999 || x < 1e-4 || x > 0.9999)
         return result;
 
     if (splitAutomationCurveAt (result, x) < 0)
@@ -142,23 +144,23 @@ AutomationCurve rotatePeriodicCurve (const std::vector<AutomationPoint>& curve, 
     }
 
     // The old end and the old start meet at 1 - x: one point when the shape is continuous there.
-    if (std::abs (first.back().v - second.front().v) <= 1e-6)
+    if (std::abs (first.back ().v - second.front ().v) <= 1e-6)
     {
-        second.front().hix = first.back().hix;
-        second.front().hiy = first.back().hiy;
-        second.front().broken = true;
-        first.pop_back();
+        second.front ().hix = first.back ().hix;
+        second.front ().hiy = first.back ().hiy;
+        second.front ().broken = true;
+        first.pop_back ();
     }
     else
     {
-        auto& last = first.back();
-        const double previous = first.size() > 1 ? first[first.size() - 2].t : 0.0;
+        auto& last = first.back ();
+        const double previous = first.size () > 1 ? first[first.size () - 2].t : 0.0;
         last.t = std::max (last.t - 1e-4, previous + 1e-6);
     }
 
-    first.insert (first.end(), second.begin(), second.end());
-    first.front().t = 0.0;
-    first.back().t = 1.0;
+    first.insert (first.end (), second.begin (), second.end ());
+    first.front ().t = 0.0;
+    first.back ().t = 1.0;
     return first;
 }
 
@@ -167,22 +169,25 @@ std::pair<PitchLfo, PitchLfo> PitchLfo::splitAt (double d, double invD, double i
     const auto timing = computeLfoTiming (cy, sa, EP);
     PitchLfo left (*this), right (*this);
     left.sa = right.sa = 0;
-    splitCommon (*this, d, invD, invOneMinusD, timing.baseCycles, timing.phaseOffset, timing.phaseOffset + timing.totalCycles,
-                 sa > 0, SP, DP, EP, left, right, left.SP, right.SP, left.DP, right.DP, left.EP, right.EP);
+    splitCommon (*this, d, invD, invOneMinusD, timing.baseCycles, timing.phaseOffset,
+                 timing.phaseOffset + timing.totalCycles, sa > 0, SP, DP, EP, left, right, left.SP, right.SP, left.DP,
+                 right.DP, left.EP, right.EP);
 
     auto rendered = splitRendered (GP, d, invD, invOneMinusD,
-                                   [] (PitchPoint& cut, const PitchCurve& points, double at) { cut.p = evaluatePitchCurve (points, at); });
+                                   [] (PitchPoint& cut, const PitchCurve& points, double at)
+                                   { cut.p = evaluatePitchCurve (points, at); });
     left.GP = std::move (rendered.first);
     right.GP = std::move (rendered.second);
-    return { left, right };
+    return {left, right};
 }
 
 std::pair<ExpressionLfo, ExpressionLfo> ExpressionLfo::splitAt (double d, double invD, double invOneMinusD) const
 {
     const auto timing = computeLfoTiming (cy, 0, EEP);
     ExpressionLfo left (*this), right (*this);
-    splitCommon (*this, d, invD, invOneMinusD, timing.baseCycles, timing.phaseOffset, timing.phaseOffset + timing.totalCycles,
-                 false, ESP, EDP, EEP, left, right, left.ESP, right.ESP, left.EDP, right.EDP, left.EEP, right.EEP);
+    splitCommon (*this, d, invD, invOneMinusD, timing.baseCycles, timing.phaseOffset,
+                 timing.phaseOffset + timing.totalCycles, false, ESP, EDP, EEP, left, right, left.ESP, right.ESP,
+                 left.EDP, right.EDP, left.EEP, right.EEP);
 
     auto rendered = splitRendered (EAP, d, invD, invOneMinusD,
                                    [] (AutomationPoint& cut, const AutomationCurve& points, double at)
@@ -190,7 +195,7 @@ std::pair<ExpressionLfo, ExpressionLfo> ExpressionLfo::splitAt (double d, double
     left.EAP = std::move (rendered.first);
     right.EAP = std::move (rendered.second);
     left.ai0 = left.ai1 = right.ai0 = right.ai1 = -1;
-    return { left, right };
+    return {left, right};
 }
 
 } // namespace quirkstave

@@ -8,9 +8,9 @@ namespace quirkstave
 
 namespace
 {
-    // Constant initialisation: set before any dynamic initialiser (and so before any load) runs.
-    std::atomic<LayerRegenerator> regenerator { &regenerateExpressionLayer };
-    std::atomic<NotePositionsFunction> positions { nullptr };
+// Constant initialisation: set before any dynamic initialiser (and so before any load) runs.
+std::atomic<LayerRegenerator> regenerator{&regenerateExpressionLayer};
+std::atomic<NotePositionsFunction> positions{nullptr};
 } // namespace
 
 void setLayerRegenerator (LayerRegenerator function) noexcept
@@ -18,7 +18,7 @@ void setLayerRegenerator (LayerRegenerator function) noexcept
     regenerator.store (function, std::memory_order_release);
 }
 
-LayerRegenerator layerRegenerator() noexcept
+LayerRegenerator layerRegenerator () noexcept
 {
     return regenerator.load (std::memory_order_acquire);
 }
@@ -28,7 +28,7 @@ void setNotePositionsFunction (NotePositionsFunction function) noexcept
     positions.store (function, std::memory_order_release);
 }
 
-NotePositionsFunction notePositionsFunction() noexcept
+NotePositionsFunction notePositionsFunction () noexcept
 {
     return positions.load (std::memory_order_acquire);
 }

@@ -18,13 +18,13 @@ using LayerRegenerator = void (*) (ExpressionLayer& layer, double noteLengthBeat
 
 /** Notes -> ordered map note id -> position 0..1 within the group. */
 using NotePositionsFunction = std::map<int, double> (*) (const std::vector<NoteData>& notes, bool byOrder,
-                                                          bool chordsSeparately);
+                                                         bool chordsSeparately);
 
 // Any thread: the pointers are held atomically, so a constructor re-setting them races nobody.
 void setLayerRegenerator (LayerRegenerator function) noexcept;
-LayerRegenerator layerRegenerator() noexcept;
+LayerRegenerator layerRegenerator () noexcept;
 
 void setNotePositionsFunction (NotePositionsFunction function) noexcept;
-NotePositionsFunction notePositionsFunction() noexcept;
+NotePositionsFunction notePositionsFunction () noexcept;
 
 } // namespace quirkstave

@@ -11,94 +11,94 @@ namespace quirkstave
 
 namespace
 {
-    bool isIndexInto (int index, std::size_t size) noexcept
+bool isIndexInto (int index, std::size_t size) noexcept
+{
+    return index >= 0 && static_cast<std::size_t> (index) < size;
+}
+
+int firstPointWithin (const PitchCurve& points, double t, double tolerance) noexcept
+{
+    for (std::size_t i = 0; i < points.size (); ++i)
+        if (std::abs (points[i].t - t) < tolerance)
+            return static_cast<int> (i);
+
+    return -1;
+}
+
+int nearestPointWithin (const PitchCurve& points, double t, double tolerance) noexcept
+{
+    int best = -1;
+    double bestDistance = 0.0;
+
+    for (std::size_t i = 0; i < points.size (); ++i)
     {
-        return index >= 0 && static_cast<std::size_t> (index) < size;
-    }
+        const double d = std::abs (points[i].t - t);
 
-    int firstPointWithin (const PitchCurve& points, double t, double tolerance) noexcept
-    {
-        for (std::size_t i = 0; i < points.size(); ++i)
-            if (std::abs (points[i].t - t) < tolerance)
-                return static_cast<int> (i);
-
-        return -1;
-    }
-
-    int nearestPointWithin (const PitchCurve& points, double t, double tolerance) noexcept
-    {
-        int best = -1;
-        double bestDistance = 0.0;
-
-        for (std::size_t i = 0; i < points.size(); ++i)
+        if (d < tolerance && (best < 0 || d < bestDistance))
         {
-            const double d = std::abs (points[i].t - t);
-
-            if (d < tolerance && (best < 0 || d < bestDistance))
-            {
-                best = static_cast<int> (i);
-                bestDistance = d;
-            }
+            best = static_cast<int> (i);
+            bestDistance = d;
         }
-
-        return best;
     }
 
-    // The four steps shared by LFO spans and the chop range after loading.
-    void resolvePair (const PitchCurve& points, int& i0, double t0, int& i1, double t1) noexcept
+    return best;
+}
+
+// The four steps shared by LFO spans and the chop range after loading.
+void resolvePair (const PitchCurve& points, int& i0, double t0, int& i1, double t1) noexcept
+{
+    if (i0 < 0 && i1 < 0)
+        return;
+
+    const auto resolveOne = [&points] (int& index, double t)
     {
-        if (i0 < 0 && i1 < 0)
-            return;
+        if (! isIndexInto (index, points.size ()) || std::abs (points[(std::size_t) index].t - t) >= 0.001)
+            index = firstPointWithin (points, t, 0.001);
+    };
 
-        const auto resolveOne = [&points] (int& index, double t)
-        {
-            if (! isIndexInto (index, points.size()) || std::abs (points[(std::size_t) index].t - t) >= 0.001)
-                index = firstPointWithin (points, t, 0.001);
-        };
+    resolveOne (i0, t0);
+    resolveOne (i1, t1);
 
-        resolveOne (i0, t0);
-        resolveOne (i1, t1);
+    if (i0 < 0 || i0 >= i1)
+        i0 = i1 = -1;
+}
 
-        if (i0 < 0 || i0 >= i1)
-            i0 = i1 = -1;
-    }
+void reanchorNearest (const PitchCurve& points, int& index, double t) noexcept
+{
+    const int found = nearestPointWithin (points, t, 0.02);
 
-    void reanchorNearest (const PitchCurve& points, int& index, double t) noexcept
-    {
-        const int found = nearestPointWithin (points, t, 0.02);
+    if (found >= 0)
+        index = found;
+    else if (! isIndexInto (index, points.size ()))
+        index = -1;
+}
 
-        if (found >= 0)
-            index = found;
-        else if (! isIndexInto (index, points.size()))
-            index = -1;
-    }
+void reanchorExact (const PitchCurve& points, int& index, double t) noexcept
+{
+    if (index < 0)
+        return;
 
-    void reanchorExact (const PitchCurve& points, int& index, double t) noexcept
-    {
-        if (index < 0)
-            return;
+    const int found = firstPointWithin (points, t, 1e-6);
 
-        const int found = firstPointWithin (points, t, 1e-6);
+    if (found >= 0)
+        index = found;
+    else if (! isIndexInto (index, points.size ()))
+        index = -1;
+}
 
-        if (found >= 0)
-            index = found;
-        else if (! isIndexInto (index, points.size()))
-            index = -1;
-    }
-
-    template <typename Point>
-    void remapTimes (std::vector<Point>& points, double from0, double from1, double to0, double to1) noexcept
-    {
-        for (auto& pt : points)
-            pt.t = to0 + (pt.t - from0) * (to1 - to0) / (from1 - from0);
-    }
+template <typename Point>
+void remapTimes (std::vector<Point>& points, double from0, double from1, double to0, double to1) noexcept
+{
+    for (auto& pt : points)
+        pt.t = to0 + (pt.t - from0) * (to1 - to0) / (from1 - from0);
+}
 } // namespace
 
 //==============================================================================
 bool NoteData::hasExpressionLayer (int lane) const noexcept
 {
     for (const auto& layer : ExprLayer)
-        if (layer.ln == lane && ! layer.XG.empty())
+        if (layer.ln == lane && ! layer.XG.empty ())
             return true;
 
     return false;
@@ -109,14 +109,14 @@ double ChopSettings::gapAt (double position) const noexcept
     // Outside 0..1 a gap would overlap slices or stretch them past their range.
     const double g = detail::clampUnit (gap);
 
-    if (CGP.size() < 2)
+    if (CGP.size () < 2)
         return g;
 
     return g * std::clamp (detail::chopEnvelopeValue (CGP, position), 0.0, 1.0);
 }
 
 //==============================================================================
-void NoteData::resolveAnchorIndices() noexcept
+void NoteData::resolveAnchorIndices () noexcept
 {
     for (auto& lfo : LFO)
         resolvePair (PP, lfo.ai0, lfo.t0, lfo.ai1, lfo.t1);
@@ -125,7 +125,7 @@ void NoteData::resolveAnchorIndices() noexcept
         resolvePair (PP, Chop.ra0, Chop.rs, Chop.ra1, Chop.re);
 }
 
-void NoteData::reanchorByTime() noexcept
+void NoteData::reanchorByTime () noexcept
 {
     for (auto& lfo : LFO)
     {
@@ -140,9 +140,9 @@ void NoteData::reanchorByTime() noexcept
     }
 }
 
-void NoteData::followAnchors() noexcept
+void NoteData::followAnchors () noexcept
 {
-    const std::size_t n = PP.size();
+    const std::size_t n = PP.size ();
 
     for (auto& lfo : LFO)
     {
@@ -193,8 +193,8 @@ void NoteData::followAnchors() noexcept
     for (auto& lfo : ExprLFO)
     {
         const AutomationCurve& lane = detail::lanePoints (*this, lfo.type);
-        const double newStart = isIndexInto (lfo.ai0, lane.size()) ? lane[(std::size_t) lfo.ai0].t : lfo.t0;
-        const double newEnd = isIndexInto (lfo.ai1, lane.size()) ? lane[(std::size_t) lfo.ai1].t : lfo.t1;
+        const double newStart = isIndexInto (lfo.ai0, lane.size ()) ? lane[(std::size_t) lfo.ai0].t : lfo.t0;
+        const double newEnd = isIndexInto (lfo.ai1, lane.size ()) ? lane[(std::size_t) lfo.ai1].t : lfo.t1;
 
         if (newStart == lfo.t0 && newEnd == lfo.t1)
             continue;

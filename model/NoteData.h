@@ -27,9 +27,9 @@ struct PitchLfo
     double cy = 2.0;           // cycles over the span
     double dp = 2.0;           // depth, semitones
     bool tied = true;
-    bool perp = false; // oscillate perpendicular to the baseline's slope
-    int sa = 0;        // speed anchor: 0 start, 1 end, 2 both (clamped where used)
-    bool xe = false;   // keep the final rendered point
+    bool perp = false;  // oscillate perpendicular to the baseline's slope
+    int sa = 0;         // speed anchor: 0 start, 1 end, 2 both (clamped where used)
+    bool xe = false;    // keep the final rendered point
     AutomationCurve SP; // shape, one cycle, t 0..1, v -1..1
     AutomationCurve DP; // depth envelope over the span
     AutomationCurve EP; // speed envelope over the span
@@ -80,8 +80,8 @@ struct ExpressionLayer
     double pa = 0.0, pl = 0.0;
     double h0 = -1e9, h1 = -1e9;
     double kp = -1000.0;
-    int an = 0; // replace-mode anchor: 0 bottom, 1 middle, 2 top
-    int dr = 0; // scale/add direction: 0 both, 1 boost, 2 cut
+    int an = 0;                // replace-mode anchor: 0 bottom, 1 middle, 2 top
+    int dr = 0;                // scale/add direction: 0 both, 1 boost, 2 cut
     double p0 = 0.0, p1 = 1.0; // part of this note the layer covers
     AutomationCurve XS, XD, XV;
     PitchCurve XG;                // generated curve over the note, lane units; empty = no effect
@@ -98,7 +98,7 @@ struct ChopSettings
 {
     int mode = 0; // 0 slices, 1 rhythm
     int slices = 4;
-    double gap = 0.1; // fraction 0..1 of each slice left silent (clamped where used)
+    double gap = 0.1;  // fraction 0..1 of each slice left silent (clamped where used)
     bool curve = true; // slices follow the pitch curve
     bool xw = true;    // an expression layer plays whole on each slice
     AutomationCurve CSP;
@@ -127,12 +127,12 @@ struct NoteData
     AutomationCurve PressP, SlideP, PanP;
     bool prEd = false, slEd = false, paEd = false;
     int relVel = 64;
-    double cutEndBeat = -1.0;      // not stored
+    double cutEndBeat = -1.0; // not stored
     /** curveOriginBeat when the note has no origin of its own. Any finite beat, negative ones
         included (a clip at beat 0 can start a note after its curves began), is an origin. */
-    static constexpr double noCurveOrigin = -std::numeric_limits<double>::infinity();
+    static constexpr double noCurveOrigin = -std::numeric_limits<double>::infinity ();
     double curveOriginBeat = noCurveOrigin; // not stored
-    int id = 0;                    // not stored
+    int id = 0;                             // not stored
     bool ghosted = false;
     bool solo = false;
     bool hasCustomColours = false;
@@ -172,23 +172,23 @@ struct NoteData
 
     //==============================================================================
     // Accessors: any thread, no allocation.
-    double exactPitch() const noexcept { return nn + mp; }
-    double endBeat() const noexcept { return start + len; }
-    bool hasPlayableKey() const noexcept { return isPlayableKey (nn); }
+    double exactPitch () const noexcept { return nn + mp; }
+    double endBeat () const noexcept { return start + len; }
+    bool hasPlayableKey () const noexcept { return isPlayableKey (nn); }
     bool hasExpressionLayer (int lane) const noexcept;
 
     /** Identity for voice matching: the piece key of a chop piece, else the id. */
-    std::int64_t voiceKey() const noexcept { return pieceKey != 0 ? pieceKey : static_cast<std::int64_t> (id); }
+    std::int64_t voiceKey () const noexcept { return pieceKey != 0 ? pieceKey : static_cast<std::int64_t> (id); }
 
     //==============================================================================
     // Value queries (NoteQueries.cpp): any thread, including the audio thread on a published
     // copy; const, lock-free, no allocation.
 
-    bool hasCurveOrigin() const noexcept { return curveOriginBeat > noCurveOrigin; }
+    bool hasCurveOrigin () const noexcept { return curveOriginBeat > noCurveOrigin; }
 
     /** The beat the note's curves are timed from: curveOriginBeat when set (a note placed from a
         clip may start after it), else start. */
-    double curveOrigin() const noexcept { return hasCurveOrigin() ? curveOriginBeat : start; }
+    double curveOrigin () const noexcept { return hasCurveOrigin () ? curveOriginBeat : start; }
 
     /** Position 0..1 of a beat: from curveOrigin(), over len.
         A note shorter than 1e-4 beats (or of non-finite length) answers 0. */
@@ -204,12 +204,12 @@ struct NoteData
 
     //==============================================================================
     // Anchor maintenance (NoteData.cpp): message thread, on the note in place; no allocation.
-    void resolveAnchorIndices() noexcept;
+    void resolveAnchorIndices () noexcept;
     /** Each expression LFO's anchors: the first point of its lane within 0.001 of t0 and of t1,
         both -1 unless the first comes before the second. */
-    void reanchorExpressionLfos() noexcept;
-    void reanchorByTime() noexcept;
-    void followAnchors() noexcept;
+    void reanchorExpressionLfos () noexcept;
+    void reanchorByTime () noexcept;
+    void followAnchors () noexcept;
 
     /** Writes the rendered points of the expression LFOs on a lane (0 pressure, 1 slide, 2 pan;
         -1 every lane) into that lane's points over the LFO's span, marks the lane edited and

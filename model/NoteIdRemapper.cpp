@@ -13,14 +13,14 @@ namespace
 {
 bool nearlyEqual (double a, double b) noexcept
 {
-    return std::abs (a - b) <= 1e-9 * std::max ({ std::abs (a), std::abs (b), 1.0 });
+    return std::abs (a - b) <= 1e-9 * std::max ({std::abs (a), std::abs (b), 1.0});
 }
 
 bool layersEqual (const ExpressionLayer& a, const ExpressionLayer& b) noexcept
 {
-    return a.g == b.g && a.ln == b.ln && a.sp == b.sp && a.cb == b.cb && a.ft == b.ft && a.lp == b.lp
-           && a.ae == b.ae && a.an == b.an && a.dr == b.dr && a.vo == b.vo && a.pc == b.pc && a.ds == b.ds
-           && a.ss == b.ss && nearlyEqual (a.dp, b.dp) && nearlyEqual (a.cy, b.cy) && nearlyEqual (a.lb, b.lb)
+    return a.g == b.g && a.ln == b.ln && a.sp == b.sp && a.cb == b.cb && a.ft == b.ft && a.lp == b.lp && a.ae == b.ae
+           && a.an == b.an && a.dr == b.dr && a.vo == b.vo && a.pc == b.pc && a.ds == b.ds && a.ss == b.ss
+           && nearlyEqual (a.dp, b.dp) && nearlyEqual (a.cy, b.cy) && nearlyEqual (a.lb, b.lb)
            && curvesEqual (a.XS, b.XS) && curvesEqual (a.XD, b.XD) && curvesEqual (a.XV, b.XV);
 }
 
@@ -36,7 +36,7 @@ bool NoteIdRemapper::sequenceHasIdenticalLayer (const ExpressionLayer& layer) co
 {
     NoteSequence::ScopedEdit edit (sequence);
 
-    for (int i = 0; i < edit.getNoteCount(); ++i)
+    for (int i = 0; i < edit.getNoteCount (); ++i)
         for (const auto& other : edit.getNote (i).ExprLayer)
             if (layersEqual (layer, other))
                 return true;
@@ -51,15 +51,15 @@ void NoteIdRemapper::apply (NoteData& note)
 
     if (remapJustIntonation)
     {
-        for (int* key : { &note.jik, &note.jif })
+        for (int* key : {&note.jik, &note.jif})
         {
             if (*key <= 0)
                 continue;
 
             auto found = justIntonationKeyMap.find (*key);
 
-            if (found == justIntonationKeyMap.end())
-                found = justIntonationKeyMap.emplace (*key, sequence.allocateJustIntonationKey()).first;
+            if (found == justIntonationKeyMap.end ())
+                found = justIntonationKeyMap.emplace (*key, sequence.allocateJustIntonationKey ()).first;
 
             *key = found->second;
         }
@@ -74,7 +74,7 @@ void NoteIdRemapper::apply (NoteData& note)
         {
             auto decision = keepGroupDecisions.find (layer.g);
 
-            if (decision == keepGroupDecisions.end())
+            if (decision == keepGroupDecisions.end ())
                 decision = keepGroupDecisions.emplace (layer.g, sequenceHasIdenticalLayer (layer)).first;
 
             if (decision->second)
@@ -83,8 +83,8 @@ void NoteIdRemapper::apply (NoteData& note)
 
         auto mapped = layerGroupMap.find (layer.g);
 
-        if (mapped == layerGroupMap.end())
-            mapped = layerGroupMap.emplace (layer.g, sequence.allocateLayerGroupId()).first;
+        if (mapped == layerGroupMap.end ())
+            mapped = layerGroupMap.emplace (layer.g, sequence.allocateLayerGroupId ()).first;
 
         layer.g = mapped->second;
     }

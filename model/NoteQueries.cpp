@@ -11,47 +11,50 @@ namespace quirkstave
 
 namespace
 {
-    using detail::clampUnit;
-    using detail::lanePoints;
+using detail::clampUnit;
+using detail::lanePoints;
 
-    // First expression LFO of the lane whose rendered points cover the position.
-    const ExpressionLfo* coveringExpressionLfo (const NoteData& note, int lane, double position) noexcept
+// First expression LFO of the lane whose rendered points cover the position.
+const ExpressionLfo* coveringExpressionLfo (const NoteData& note, int lane, double position) noexcept
+{
+    for (const auto& lfo : note.ExprLFO)
+        if (lfo.type == lane && lfo.t0 <= position && position <= lfo.t1 && ! lfo.EAP.empty ())
+            return &lfo;
+
+    return nullptr;
+}
+
+double laneAtBeat (const NoteData& note, int lane, double beat, bool withLayers, double neutral) noexcept
+{
+    const double position = note.positionAtBeat (beat);
+    const auto& points = lanePoints (note, lane);
+    double c = neutral;
+
+    if (! points.empty () || ! note.ExprLFO.empty ())
     {
-        for (const auto& lfo : note.ExprLFO)
-            if (lfo.type == lane && lfo.t0 <= position && position <= lfo.t1 && ! lfo.EAP.empty())
-                return &lfo;
-
-        return nullptr;
+        if (const auto* lfo = coveringExpressionLfo (note, lane, position))
+            c = evaluateUnitCurve (lfo->EAP, position);
+        else if (! points.empty ())
+            c = evaluateUnitCurve (points, position);
     }
 
-    double laneAtBeat (const NoteData& note, int lane, double beat, bool withLayers, double neutral) noexcept
-    {
-        const double position = note.positionAtBeat (beat);
-        const auto& points = lanePoints (note, lane);
-        double c = neutral;
+    if (withLayers && ! note.ExprLayer.empty ())
+        return note.applyExpressionLayers (lane, position, c);
 
-        if (! points.empty() || ! note.ExprLFO.empty())
-        {
-            if (const auto* lfo = coveringExpressionLfo (note, lane, position))
-                c = evaluateUnitCurve (lfo->EAP, position);
-            else if (! points.empty())
-                c = evaluateUnitCurve (points, position);
-        }
-
-        if (withLayers && ! note.ExprLayer.empty())
-            return note.applyExpressionLayers (lane, position, c);
-
-        return c;
-    }
+    return c;
+}
 } // namespace
 
 double combineModulation (int mode, double base, double v) noexcept
 {
     switch (mode)
     {
-        case 1: return clampUnit (base + v);
-        case 2: return clampUnit (v);
-        default: return clampUnit (base * (1.0 + v));
+        case 1:
+            return clampUnit (base + v);
+        case 2:
+            return clampUnit (v);
+        default:
+            return clampUnit (base * (1.0 + v));
     }
 }
 
@@ -82,7 +85,7 @@ double NoteData::positionAtBeat (double beat) const noexcept
     if (! (len >= 1e-4))
         return 0.0;
 
-    return clampUnit ((beat - curveOrigin()) / len);
+    return clampUnit ((beat - curveOrigin ()) / len);
 }
 
 double NoteData::pitchOffsetAtBeat (double beat) const noexcept
@@ -98,7 +101,7 @@ double NoteData::pitchOffsetAt (double position) const noexcept
     position = clampUnit (position);
 
     for (const auto& lfo : LFO)
-        if (lfo.t0 <= position && position <= lfo.t1 && ! lfo.GP.empty())
+        if (lfo.t0 <= position && position <= lfo.t1 && ! lfo.GP.empty ())
             return evaluatePitchCurve (lfo.GP, position);
 
     return evaluatePitchCurve (PP, position);
@@ -123,7 +126,7 @@ double NoteData::panAtBeat (double beat, bool withLayers) const noexcept
 double NoteData::applyExpressionLayers (int lane, double position, double base) const noexcept
 {
     for (const auto& layer : ExprLayer)
-        if (layer.ln == lane && ! layer.XG.empty())
+        if (layer.ln == lane && ! layer.XG.empty ())
             base = combineModulation (layer.cb, base, evaluatePitchCurve (layer.XG, position));
 
     return base;
@@ -133,7 +136,7 @@ int NoteData::velocityAt (double position, double scale) const noexcept
 {
     for (const auto& layer : ExprLayer)
     {
-        if (layer.ln != 3 || layer.XG.empty())
+        if (layer.ln != 3 || layer.XG.empty ())
             continue;
 
         const double b = (layer.ov >= 1 ? layer.ov : 100) / 127.0 * scale;

@@ -7,12 +7,12 @@ namespace quirkstave
 
 namespace
 {
-std::atomic<int> sequenceSerialCounter { 0 };
+std::atomic<int> sequenceSerialCounter{0};
 
 void fillCurveIfEmpty (AutomationCurve& curve, double value)
 {
-    if (curve.empty())
-        curve = AutomationCurve { AutomationPoint { 0.0, value }, AutomationPoint { 1.0, value } };
+    if (curve.empty ())
+        curve = AutomationCurve{AutomationPoint{0.0, value}, AutomationPoint{1.0, value}};
 }
 } // namespace
 
@@ -25,56 +25,55 @@ void NoteSequence::fillDefaultCurves (NoteData& note)
     fillCurveIfEmpty (note.PanP, 0.5);
 }
 
-NoteSequence::NoteSequence()
-    : states (std::make_shared<const StateList>()),
-      instanceSerial (++sequenceSerialCounter),
-      ownLanes (std::make_shared<LaneList>())
+NoteSequence::NoteSequence ()
+    : states (std::make_shared<const StateList> ()), instanceSerial (++sequenceSerialCounter),
+      ownLanes (std::make_shared<LaneList> ())
 {
     ccLanes = ownLanes;
 
     // The audio thread must never find a null snapshot.
-    notesExchange.publish (std::make_shared<PublishedNotes>());
-    lanesExchange.publish (std::make_shared<const PublishedCCLanes> (ccLanesVersion.load(), ccLanes));
+    notesExchange.publish (std::make_shared<PublishedNotes> ());
+    lanesExchange.publish (std::make_shared<const PublishedCCLanes> (ccLanesVersion.load (), ccLanes));
 }
 
 // A guard still held would read freed snapshots: each exchange asserts none is.
-NoteSequence::~NoteSequence() = default;
+NoteSequence::~NoteSequence () = default;
 
 //==============================================================================
-std::vector<NoteData> NoteSequence::getNotesCopy() const
+std::vector<NoteData> NoteSequence::getNotesCopy () const
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
     std::vector<NoteData> result;
-    result.reserve (notes.size());
+    result.reserve (notes.size ());
 
     for (const auto& n : notes)
-        result.push_back (n.get());
+        result.push_back (n.get ());
 
     return result;
 }
 
-NoteList NoteSequence::getNoteList() const
+NoteList NoteSequence::getNoteList () const
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
     std::vector<NoteList::Piece> pieces;
-    pieces.reserve (notes.size());
+    pieces.reserve (notes.size ());
 
     for (const auto& n : notes)
-        pieces.push_back (n.sharedPiece());
+        pieces.push_back (n.sharedPiece ());
 
     return NoteList (std::move (pieces));
 }
 
-int NoteSequence::getNoteCount() const
+int NoteSequence::getNoteCount () const
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
-    return (int) notes.size();
+    return (int) notes.size ();
 }
 
-int NoteSequence::countSoloNotes() const
+int NoteSequence::countSoloNotes () const
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
-    return (int) std::count_if (notes.begin(), notes.end(), [] (const SharedNote& n) { return n->solo; });
+    return (int) std::count_if (notes.begin (), notes.end (), [] (const SharedNote& n) { return n->solo; });
 }
 
 bool NoteSequence::getNote (int id, NoteData& out) const
@@ -85,20 +84,20 @@ bool NoteSequence::getNote (int id, NoteData& out) const
     if (index < 0)
         return false;
 
-    out = notes[(size_t) index].get();
+    out = notes[(size_t) index].get ();
     return true;
 }
 
-std::vector<NoteData> NoteSequence::getNotesWithoutPreview() const
+std::vector<NoteData> NoteSequence::getNotesWithoutPreview () const
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
     std::vector<NoteData> result;
-    result.reserve (notes.size());
+    result.reserve (notes.size ());
 
     for (const auto& n : notes)
     {
-        result.push_back (n.get());
-        restorePreviewedLayers (result.back());
+        result.push_back (n.get ());
+        restorePreviewedLayers (result.back ());
     }
 
     return result;
@@ -111,13 +110,13 @@ NoteData NoteSequence::getNoteWithoutPreview (NoteData note) const
     return note;
 }
 
-std::uint64_t NoteSequence::getUndoPushCount() const
+std::uint64_t NoteSequence::getUndoPushCount () const
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
     return undoPushCount;
 }
 
-NoteSequence::GrooveValues NoteSequence::getGroove() const
+NoteSequence::GrooveValues NoteSequence::getGroove () const
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
     return groove;
@@ -138,7 +137,7 @@ void NoteSequence::setResolveOnPublish (bool shouldResolve)
 //==============================================================================
 int NoteSequence::indexOfNote (int id) const noexcept
 {
-    for (size_t i = 0; i < notes.size(); ++i)
+    for (size_t i = 0; i < notes.size (); ++i)
         if (notes[i]->id == id)
             return (int) i;
 
@@ -148,12 +147,12 @@ int NoteSequence::indexOfNote (int id) const noexcept
 NoteData* NoteSequence::editNoteById (int id)
 {
     const int index = indexOfNote (id);
-    return index < 0 ? nullptr : &notes[(size_t) index].edit();
+    return index < 0 ? nullptr : &notes[(size_t) index].edit ();
 }
 
 bool NoteSequence::isHandedOut (const SharedNote& note) const noexcept
 {
-    return ! handedOutNotes.empty() && handedOutNotes.count (&note.get()) != 0;
+    return ! handedOutNotes.empty () && handedOutNotes.count (&note.get ()) != 0;
 }
 
 int NoteSequence::appendNewNote (NoteData note)
@@ -165,7 +164,7 @@ int NoteSequence::appendNewNote (NoteData note)
     return id;
 }
 
-void NoteSequence::raiseIdsAfterReplacement()
+void NoteSequence::raiseIdsAfterReplacement ()
 {
     for (const auto& n : notes)
     {
@@ -175,43 +174,43 @@ void NoteSequence::raiseIdsAfterReplacement()
 }
 
 //==============================================================================
-void NoteSequence::updateNextSmartLinkGroup()
+void NoteSequence::updateNextSmartLinkGroup ()
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
-    updateNextSmartLinkGroupLocked();
+    updateNextSmartLinkGroupLocked ();
 }
 
-void NoteSequence::updateNextSmartLinkGroupLocked()
+void NoteSequence::updateNextSmartLinkGroupLocked ()
 {
     for (const auto& n : notes)
         if (n->sgrp >= nextSmartLinkGroup)
             nextSmartLinkGroup = n->sgrp + 1;
 }
 
-int NoteSequence::allocateJustIntonationKey()
+int NoteSequence::allocateJustIntonationKey ()
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
-    return allocateJustIntonationKeyLocked();
+    return allocateJustIntonationKeyLocked ();
 }
 
-int NoteSequence::allocateJustIntonationKeyLocked()
+int NoteSequence::allocateJustIntonationKeyLocked ()
 {
     int highest = 0;
 
     for (const auto& n : notes)
-        highest = std::max ({ highest, n->jik, n->jif });
+        highest = std::max ({highest, n->jik, n->jif});
 
     nextJustIntonationKey = std::max (nextJustIntonationKey, highest) + 1;
     return nextJustIntonationKey;
 }
 
-int NoteSequence::allocateLayerGroupId()
+int NoteSequence::allocateLayerGroupId ()
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
-    return allocateLayerGroupIdLocked();
+    return allocateLayerGroupIdLocked ();
 }
 
-int NoteSequence::allocateLayerGroupIdLocked()
+int NoteSequence::allocateLayerGroupIdLocked ()
 {
     int highest = nextLayerGroupId;
 
@@ -226,12 +225,12 @@ int NoteSequence::allocateLayerGroupIdLocked()
 //==============================================================================
 void NoteSequence::restorePreviewedLayers (NoteData& note) const
 {
-    if (previewOriginals.empty())
+    if (previewOriginals.empty ())
         return;
 
     const auto found = previewOriginals.find (note.id);
 
-    if (found == previewOriginals.end())
+    if (found == previewOriginals.end ())
         return;
 
     const auto& original = found->second;
@@ -248,12 +247,12 @@ void NoteSequence::restorePreviewedLayers (NoteData& note) const
 
 void NoteSequence::restorePreviewedNotesIn (SharedNotes& list) const
 {
-    if (previewOriginals.empty())
+    if (previewOriginals.empty ())
         return;
 
     for (auto& shared : list)
         if (previewOriginals.count (shared->id) != 0)
-            restorePreviewedLayers (shared.edit());
+            restorePreviewedLayers (shared.edit ());
 }
 
 } // namespace quirkstave

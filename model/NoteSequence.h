@@ -138,30 +138,30 @@ public:
 
     class ScopedEdit;
 
-    NoteSequence();
-    ~NoteSequence();
+    NoteSequence ();
+    ~NoteSequence ();
 
     NoteSequence (const NoteSequence&) = delete;
     NoteSequence& operator= (const NoteSequence&) = delete;
 
     //==============================================================================
     // Queries: message thread, each takes the mutex unless stated.
-    std::vector<NoteData> getNotesCopy() const;
+    std::vector<NoteData> getNotesCopy () const;
     /** The notes as shared pieces: a note that did not change since an earlier call comes back as
         the same piece, so a reader can refresh only what changed. Holding a piece makes the next
         edit of that note copy it first. Message thread. */
-    NoteList getNoteList() const;
-    int getNoteCount() const;
-    int countSoloNotes() const;
+    NoteList getNoteList () const;
+    int getNoteCount () const;
+    int countSoloNotes () const;
     /** A copy of the note with that id. There is no pointer form outside a ScopedEdit. */
     bool getNote (int id, NoteData& out) const;
-    std::uint64_t getVersion() const noexcept { return version.load(); } // any thread, no lock
-    std::int32_t getClearCount() const noexcept { return clearCount.load(); } // any thread, no lock
-    int getInstanceSerial() const noexcept { return instanceSerial; }
-    std::vector<NoteData> getNotesWithoutPreview() const;
+    std::uint64_t getVersion () const noexcept { return version.load (); }      // any thread, no lock
+    std::int32_t getClearCount () const noexcept { return clearCount.load (); } // any thread, no lock
+    int getInstanceSerial () const noexcept { return instanceSerial; }
+    std::vector<NoteData> getNotesWithoutPreview () const;
     NoteData getNoteWithoutPreview (NoteData note) const;
-    std::uint64_t getUndoPushCount() const;
-    GrooveValues getGroove() const;
+    std::uint64_t getUndoPushCount () const;
+    GrooveValues getGroove () const;
 
     //==============================================================================
     // Edit operations: message thread; each takes the mutex and publishes. An operation on one
@@ -171,7 +171,7 @@ public:
     std::set<int> replaceNotesById (const std::set<int>& idsToRemove, std::vector<NoteData>& newNotes);
     void setNotes (const std::vector<NoteData>& newNotes);
     void replaceNotesWithNewIds (const std::vector<NoteData>& newNotes);
-    void clear();
+    void clear ();
     void setPitchPoints (int id, const PitchCurve& points);
     void setNoteVelocity (int id, int velocity);
     void setChop (int id, const ChopSettings& chop);
@@ -190,33 +190,33 @@ public:
     void setResolveOnPublish (bool shouldResolve);
     /** Every note that is the only member of its smart-link group leaves it (group 0). Publishes
         and returns true when any note changed. */
-    bool dissolveLoneSmartLinks();
+    bool dissolveLoneSmartLinks ();
 
-    void beginBatch();
-    void endBatch();
+    void beginBatch ();
+    void endBatch ();
 
     //==============================================================================
     // Id allocators: message thread, take the mutex.
-    void updateNextSmartLinkGroup();
-    int allocateJustIntonationKey();
-    int allocateLayerGroupId();
+    void updateNextSmartLinkGroup ();
+    int allocateJustIntonationKey ();
+    int allocateLayerGroupId ();
 
     //==============================================================================
     // Undo, redo and States: message thread, take the mutex.
-    void pushUndoSnapshot();
-    bool canUndo() const;
-    bool canRedo() const;
-    void undo();
-    void redo();
+    void pushUndoSnapshot ();
+    bool canUndo () const;
+    bool canRedo () const;
+    void undo ();
+    void redo ();
 
-    StatesPtr getStates() const;
-    int getCurrentStateId() const;
-    int getPlayingStateId() const;
-    int getNextStateId() const;
-    int getKeptStateId() const;
+    StatesPtr getStates () const;
+    int getCurrentStateId () const;
+    int getPlayingStateId () const;
+    int getNextStateId () const;
+    int getKeptStateId () const;
     bool playStateNotes (int id);
-    void stopPlayingState();
-    bool commitPlayingState();
+    void stopPlayingState ();
+    bool commitPlayingState ();
     bool switchToState (int id);
     /** Keeps the first maxStates States and gives a missing or repeated id a fresh one. */
     StatesLoadReport setStates (StateList states, int currentId, int nextId);
@@ -227,8 +227,8 @@ public:
     // CC lanes: message thread, take the mutex.
     int addCCLane (int cc, const juce::String& name, int colourIndex, int channel = 1);
     void setCCLanes (std::vector<CCAutomationLane> lanes);
-    std::vector<CCAutomationLane> getCCLanesCopy() const;
-    std::uint64_t getCCLanesVersion() const noexcept { return ccLanesVersion.load(); } // any thread
+    std::vector<CCAutomationLane> getCCLanesCopy () const;
+    std::uint64_t getCCLanesVersion () const noexcept { return ccLanesVersion.load (); } // any thread
     void appendCCLanePoints (int id, const std::vector<AutomationPoint>& points);
     void reanchorCCLaneLfos (int id, const std::vector<AutomationPoint>& newPoints);
     /** Renames the lane and publishes the lanes under a version one higher; an id that no lane
@@ -243,49 +243,49 @@ public:
         Each sequence has one in-use slot per kind of snapshot, so one reader per sequence may hold
         a guard of each kind at a time: release a guard before acquiring the next one (also when
         refreshing it), and release every guard before the sequence is destroyed. */
-    PublishedNotesGuard acquirePublishedNotes() noexcept;
-    PublishedCCLanesGuard acquirePublishedCCLanes() noexcept;
+    PublishedNotesGuard acquirePublishedNotes () noexcept;
+    PublishedCCLanesGuard acquirePublishedCCLanes () noexcept;
 
     /** Rebuilds the lane slots when the snapshot's version differs from the one they were built
         from. Call after acquiring the lanes. */
     void syncPlaybackSlots (const PublishedCCLanes& lanes) noexcept;
     /** Marks every used slot as having sent nothing, so that each lane sends again. */
-    void resetPlaybackSlots() noexcept;
-    LanePlaybackSlot* getPlaybackSlots() noexcept { return laneSlots.data(); }
-    std::uint64_t getPlaybackSlotCount() const noexcept { return laneSlotCount; }
-    std::uint64_t getPlaybackSlotsVersion() const noexcept { return laneSlotsVersion; }
+    void resetPlaybackSlots () noexcept;
+    LanePlaybackSlot* getPlaybackSlots () noexcept { return laneSlots.data (); }
+    std::uint64_t getPlaybackSlotCount () const noexcept { return laneSlotCount; }
+    std::uint64_t getPlaybackSlotsVersion () const noexcept { return laneSlotsVersion; }
 
 private:
     friend class ScopedEdit;
 
     // Everything below expects the mutex held.
-    void publishLocked();
+    void publishLocked ();
     void publishCCLanesLocked (std::uint64_t newVersion);
-    void republishCCLanesLocked();
-    void resolveJustIntonationLocked();
-    void refitLayerGroupsLocked();
-    void pushUndoSnapshotLocked();
-    UndoSnapshot makeUndoSnapshotLocked() const;
+    void republishCCLanesLocked ();
+    void resolveJustIntonationLocked ();
+    void refitLayerGroupsLocked ();
+    void pushUndoSnapshotLocked ();
+    UndoSnapshot makeUndoSnapshotLocked () const;
     void stepThroughHistory (std::deque<UndoSnapshot>& from, std::deque<UndoSnapshot>& onto);
     StatesPtr statesAfterInstalling (const UndoSnapshot& snapshot) const;
-    void endBatchLocked();
+    void endBatchLocked ();
     bool switchToStateLocked (int id);
     void storeIntoStateLocked (StateList& list, int id) const;
-    StateNotes makeSharedNotesCopyLocked() const;
+    StateNotes makeSharedNotesCopyLocked () const;
     void restorePreviewedLayers (NoteData& note) const;
     void restorePreviewedNotesIn (SharedNotes& list) const;
     int indexOfNote (int id) const noexcept;
     NoteData* editNoteById (int id);
-    LaneList& editLanes();
+    LaneList& editLanes ();
     CCAutomationLane* editLaneById (int id);
     void setLanesLocked (StateLanes lanes) noexcept;
     void raiseNextLaneId (const LaneList& lanes) noexcept;
     bool isHandedOut (const SharedNote& note) const noexcept;
-    StateLanes shareableLanesLocked() const;
-    void raiseIdsAfterReplacement();
-    void updateNextSmartLinkGroupLocked();
-    int allocateLayerGroupIdLocked();
-    int allocateJustIntonationKeyLocked();
+    StateLanes shareableLanesLocked () const;
+    void raiseIdsAfterReplacement ();
+    void updateNextSmartLinkGroupLocked ();
+    int allocateLayerGroupIdLocked ();
+    int allocateJustIntonationKeyLocked ();
     int appendNewNote (NoteData note);
     static void fillDefaultCurves (NoteData& note);
     void addLaneValue (int id, int lane, double t, double v);
@@ -302,11 +302,11 @@ private:
     mutable CheckedMutex mutex;
 
     SharedNotes notes;
-    std::atomic<std::uint64_t> version { 0 };
+    std::atomic<std::uint64_t> version{0};
     SnapshotExchange<PublishedNotes> notesExchange;
 
     int nextNoteId = 1;
-    std::atomic<std::int32_t> clearCount { 0 };
+    std::atomic<std::int32_t> clearCount{0};
     int nextLayerGroupId = 0;
     int nextJustIntonationKey = 0;
     int instanceSerial = 0;
@@ -327,11 +327,11 @@ private:
     // (so it may write it once nothing else holds it).
     StateLanes ccLanes;
     std::shared_ptr<LaneList> ownLanes;
-    std::atomic<std::uint64_t> ccLanesVersion { 1 };
+    std::atomic<std::uint64_t> ccLanesVersion{1};
     int nextLaneId = 1;
     SnapshotExchange<PublishedCCLanes> lanesExchange;
 
-    std::array<LanePlaybackSlot, maxLaneSlots> laneSlots {};
+    std::array<LanePlaybackSlot, maxLaneSlots> laneSlots{};
     std::uint64_t laneSlotCount = 0;
     std::uint64_t laneSlotsVersion = 0;
 };

@@ -5,17 +5,19 @@
 namespace quirkstave
 {
 
-NoteSequence::ScopedEdit::ScopedEdit (NoteSequence& sequenceToLock) : seq (sequenceToLock), lock (sequenceToLock.mutex) {}
-
-NoteSequence::ScopedEdit::~ScopedEdit()
+NoteSequence::ScopedEdit::ScopedEdit (NoteSequence& sequenceToLock) : seq (sequenceToLock), lock (sequenceToLock.mutex)
 {
-    seq.handedOutNotes.clear();
+}
+
+NoteSequence::ScopedEdit::~ScopedEdit ()
+{
+    seq.handedOutNotes.clear ();
     seq.lanesHandedOut = false;
 }
 
 NoteData& NoteSequence::ScopedEdit::editNote (int index)
 {
-    auto& note = seq.notes[(size_t) index].edit();
+    auto& note = seq.notes[(size_t) index].edit ();
     seq.handedOutNotes.insert (&note);
     return note;
 }
@@ -23,7 +25,7 @@ NoteData& NoteSequence::ScopedEdit::editNote (int index)
 const NoteData* NoteSequence::ScopedEdit::findNote (int id) const noexcept
 {
     const int index = seq.indexOfNote (id);
-    return index < 0 ? nullptr : &seq.notes[(size_t) index].get();
+    return index < 0 ? nullptr : &seq.notes[(size_t) index].get ();
 }
 
 NoteData* NoteSequence::ScopedEdit::findNoteForEdit (int id)
@@ -39,41 +41,41 @@ int NoteSequence::ScopedEdit::addNote (NoteData note)
 
 void NoteSequence::ScopedEdit::removeNoteAt (int index)
 {
-    seq.notes.erase (seq.notes.begin() + index);
+    seq.notes.erase (seq.notes.begin () + index);
 }
 
 int NoteSequence::ScopedEdit::removeNotes (const std::set<int>& ids)
 {
-    const auto before = seq.notes.size();
-    seq.notes.erase (std::remove_if (seq.notes.begin(), seq.notes.end(),
+    const auto before = seq.notes.size ();
+    seq.notes.erase (std::remove_if (seq.notes.begin (), seq.notes.end (),
                                      [&] (const SharedNote& n) { return ids.count (n->id) != 0; }),
-                     seq.notes.end());
-    return (int) (before - seq.notes.size());
+                     seq.notes.end ());
+    return (int) (before - seq.notes.size ());
 }
 
-void NoteSequence::ScopedEdit::publish()
+void NoteSequence::ScopedEdit::publish ()
 {
-    seq.publishLocked();
+    seq.publishLocked ();
 }
 
-void NoteSequence::ScopedEdit::endBatch()
+void NoteSequence::ScopedEdit::endBatch ()
 {
-    seq.endBatchLocked();
+    seq.endBatchLocked ();
 }
 
-void NoteSequence::ScopedEdit::pushUndoSnapshot()
+void NoteSequence::ScopedEdit::pushUndoSnapshot ()
 {
-    seq.pushUndoSnapshotLocked();
+    seq.pushUndoSnapshotLocked ();
 }
 
-void NoteSequence::ScopedEdit::refitLayerGroups()
+void NoteSequence::ScopedEdit::refitLayerGroups ()
 {
-    seq.refitLayerGroupsLocked();
+    seq.refitLayerGroupsLocked ();
 }
 
-void NoteSequence::ScopedEdit::updateNextSmartLinkGroup()
+void NoteSequence::ScopedEdit::updateNextSmartLinkGroup ()
 {
-    seq.updateNextSmartLinkGroupLocked();
+    seq.updateNextSmartLinkGroupLocked ();
 }
 
 CCAutomationLane* NoteSequence::ScopedEdit::editCCLane (int id)
@@ -89,9 +91,9 @@ CCAutomationLane* NoteSequence::ScopedEdit::editCCLane (int id)
     return lane;
 }
 
-void NoteSequence::ScopedEdit::republishCCLanes()
+void NoteSequence::ScopedEdit::republishCCLanes ()
 {
-    seq.republishCCLanesLocked();
+    seq.republishCCLanesLocked ();
 }
 
 void NoteSequence::ScopedEdit::publishCCLanes (std::uint64_t newVersion)
@@ -101,7 +103,7 @@ void NoteSequence::ScopedEdit::publishCCLanes (std::uint64_t newVersion)
 
 void NoteSequence::ScopedEdit::installStates (StatesPtr newStates)
 {
-    seq.states = newStates != nullptr ? std::move (newStates) : std::make_shared<const StateList>();
+    seq.states = newStates != nullptr ? std::move (newStates) : std::make_shared<const StateList> ();
 }
 
 void NoteSequence::ScopedEdit::restorePreviewedLayersIn (std::vector<NoteData>& list) const

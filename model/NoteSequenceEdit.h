@@ -26,19 +26,19 @@ class NoteSequence::ScopedEdit
 {
 public:
     explicit ScopedEdit (NoteSequence& sequenceToLock); // message thread; takes the mutex
-    ~ScopedEdit();
+    ~ScopedEdit ();
 
     ScopedEdit (const ScopedEdit&) = delete;
     ScopedEdit& operator= (const ScopedEdit&) = delete;
     ScopedEdit (ScopedEdit&&) = delete;
     ScopedEdit& operator= (ScopedEdit&&) = delete;
 
-    NoteSequence& getSequence() const noexcept { return seq; }
+    NoteSequence& getSequence () const noexcept { return seq; }
 
     //==============================================================================
     // Notes, in insertion order.
-    int getNoteCount() const noexcept { return (int) seq.notes.size(); }
-    const NoteData& getNote (int index) const noexcept { return seq.notes[(size_t) index].get(); }
+    int getNoteCount () const noexcept { return (int) seq.notes.size (); }
+    const NoteData& getNote (int index) const noexcept { return seq.notes[(size_t) index].get (); }
     /** The note for changing in place (copied first if a snapshot still shares it). */
     NoteData& editNote (int index);
     int indexOfNote (int id) const noexcept { return seq.indexOfNote (id); }
@@ -51,58 +51,58 @@ public:
     int removeNotes (const std::set<int>& ids);
 
     //==============================================================================
-    void publish();
-    void beginBatch() noexcept { ++seq.batchDepth; }
-    void endBatch();
-    void pushUndoSnapshot();
+    void publish ();
+    void beginBatch () noexcept { ++seq.batchDepth; }
+    void endBatch ();
+    void pushUndoSnapshot ();
     /** Forgets every undo and redo step (a loaded sketch starts a history of its own). */
-    void clearUndoHistory() noexcept
+    void clearUndoHistory () noexcept
     {
-        seq.undoStack.clear();
-        seq.redoStack.clear();
+        seq.undoStack.clear ();
+        seq.redoStack.clear ();
     }
-    void refitLayerGroups();
-    void updateNextSmartLinkGroup();
+    void refitLayerGroups ();
+    void updateNextSmartLinkGroup ();
 
     //==============================================================================
     // Lanes.
-    const std::vector<CCAutomationLane>& getCCLanes() const noexcept { return *seq.ccLanes; }
+    const std::vector<CCAutomationLane>& getCCLanes () const noexcept { return *seq.ccLanes; }
     /** Increments the lanes version; the change reaches the audio thread with the next lane
         publication (republishCCLanes). Null when no lane has the id. */
     CCAutomationLane* editCCLane (int id);
-    void republishCCLanes();
+    void republishCCLanes ();
     void publishCCLanes (std::uint64_t newVersion);
 
     //==============================================================================
     // States.
-    StatesPtr getStates() const noexcept { return seq.states; }
+    StatesPtr getStates () const noexcept { return seq.states; }
     /** Installs a new list (the old one is never changed in place). */
     void installStates (StatesPtr newStates);
-    int getCurrentStateId() const noexcept { return seq.currentStateId; }
-    int getPlayingStateId() const noexcept { return seq.playingStateId; }
+    int getCurrentStateId () const noexcept { return seq.currentStateId; }
+    int getPlayingStateId () const noexcept { return seq.playingStateId; }
     /** Hands out the next State id. */
-    int takeNextStateId() noexcept { return seq.nextStateId++; }
+    int takeNextStateId () noexcept { return seq.nextStateId++; }
     bool switchToState (int id) { return seq.switchToStateLocked (id); }
     void storeIntoState (StateList& list, int id) const { seq.storeIntoStateLocked (list, id); }
-    StateNotes makeSharedNotesCopy() const { return seq.makeSharedNotesCopyLocked(); }
+    StateNotes makeSharedNotesCopy () const { return seq.makeSharedNotesCopyLocked (); }
 
     //==============================================================================
     // Live layer previews.
-    std::map<int, PreviewOriginal>& getPreviewOriginals() noexcept { return seq.previewOriginals; }
+    std::map<int, PreviewOriginal>& getPreviewOriginals () noexcept { return seq.previewOriginals; }
     void restorePreviewedLayers (NoteData& note) const { seq.restorePreviewedLayers (note); }
     void restorePreviewedLayersIn (std::vector<NoteData>& list) const;
 
     //==============================================================================
-    GrooveValues& groove() noexcept { return seq.groove; }
-    bool getResolveOnPublish() const noexcept { return seq.resolveOnPublish; }
-    int getNextNoteId() const noexcept { return seq.nextNoteId; }
-    int getNextLaneId() const noexcept { return seq.nextLaneId; }
-    int getNextSmartLinkGroup() const noexcept { return seq.nextSmartLinkGroup; }
-    int getBatchDepth() const noexcept { return seq.batchDepth; }
-    std::size_t getUndoStepCount() const noexcept { return seq.undoStack.size(); }
-    std::size_t getRedoStepCount() const noexcept { return seq.redoStack.size(); }
-    std::size_t getRetiredNotesCount() const noexcept { return seq.notesExchange.retiredCount(); }
-    std::size_t getRetiredCCLanesCount() const noexcept { return seq.lanesExchange.retiredCount(); }
+    GrooveValues& groove () noexcept { return seq.groove; }
+    bool getResolveOnPublish () const noexcept { return seq.resolveOnPublish; }
+    int getNextNoteId () const noexcept { return seq.nextNoteId; }
+    int getNextLaneId () const noexcept { return seq.nextLaneId; }
+    int getNextSmartLinkGroup () const noexcept { return seq.nextSmartLinkGroup; }
+    int getBatchDepth () const noexcept { return seq.batchDepth; }
+    std::size_t getUndoStepCount () const noexcept { return seq.undoStack.size (); }
+    std::size_t getRedoStepCount () const noexcept { return seq.redoStack.size (); }
+    std::size_t getRetiredNotesCount () const noexcept { return seq.notesExchange.retiredCount (); }
+    std::size_t getRetiredCCLanesCount () const noexcept { return seq.lanesExchange.retiredCount (); }
 
 private:
     NoteSequence& seq;

@@ -11,7 +11,7 @@ namespace
 // Index of the first point within 1e-6 of t, or -1.
 int findPointAtTime (const std::vector<AutomationPoint>& points, double t) noexcept
 {
-    for (size_t i = 0; i < points.size(); ++i)
+    for (size_t i = 0; i < points.size (); ++i)
         if (std::abs (points[i].t - t) <= 1e-6)
             return (int) i;
 
@@ -22,9 +22,9 @@ int findPointAtTime (const std::vector<AutomationPoint>& points, double t) noexc
 // Lanes are shared with the published snapshot, the undo steps and the States; the list is copied
 // on the first change while anything else holds it, as lanes are few and small next to the notes.
 // ownLanes and ccLanes are the two references the model itself keeps to a list it made.
-NoteSequence::LaneList& NoteSequence::editLanes()
+NoteSequence::LaneList& NoteSequence::editLanes ()
 {
-    if (ownLanes == nullptr || ownLanes != ccLanes || ownLanes.use_count() > 2)
+    if (ownLanes == nullptr || ownLanes != ccLanes || ownLanes.use_count () > 2)
     {
         auto copy = std::make_shared<LaneList> (*ccLanes);
         ccLanes = copy;
@@ -38,7 +38,7 @@ void NoteSequence::setLanesLocked (StateLanes lanes) noexcept
 {
     jassert (lanes != nullptr);
     ccLanes = std::move (lanes);
-    ownLanes.reset();
+    ownLanes.reset ();
 }
 
 void NoteSequence::raiseNextLaneId (const LaneList& lanes) noexcept
@@ -49,7 +49,7 @@ void NoteSequence::raiseNextLaneId (const LaneList& lanes) noexcept
 
 // While a ScopedEdit has handed the live list out for writing, whatever keeps lanes beyond the
 // live model gets a copy, so that later writes through the handle reach only the model.
-NoteSequence::StateLanes NoteSequence::shareableLanesLocked() const
+NoteSequence::StateLanes NoteSequence::shareableLanesLocked () const
 {
     return lanesHandedOut ? std::make_shared<LaneList> (*ccLanes) : ccLanes;
 }
@@ -57,31 +57,31 @@ NoteSequence::StateLanes NoteSequence::shareableLanesLocked() const
 CCAutomationLane* NoteSequence::editLaneById (int id)
 {
     const auto& lanes = *ccLanes;
-    const auto found = std::find_if (lanes.begin(), lanes.end(), [id] (const auto& l) { return l.id == id; });
+    const auto found = std::find_if (lanes.begin (), lanes.end (), [id] (const auto& l) { return l.id == id; });
 
-    if (found == lanes.end())
+    if (found == lanes.end ())
         return nullptr;
 
-    const auto index = (size_t) (found - lanes.begin());
-    return &editLanes()[index];
+    const auto index = (size_t) (found - lanes.begin ());
+    return &editLanes ()[index];
 }
 
 int NoteSequence::addCCLane (int cc, const juce::String& name, int colourIndex, int channel)
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
-    auto& lanes = editLanes();
+    auto& lanes = editLanes ();
 
     CCAutomationLane lane;
     lane.id = nextLaneId++;
     lane.cc = cc;
     lane.name = name;
     lane.ch = channel;
-    lane.color = laneColourForIndex (colourIndex < 0 ? (int) lanes.size() : colourIndex);
+    lane.color = laneColourForIndex (colourIndex < 0 ? (int) lanes.size () : colourIndex);
     lane.defVal = 0.5;
     lanes.push_back (std::move (lane));
 
-    republishCCLanesLocked();
-    return lanes.back().id;
+    republishCCLanesLocked ();
+    return lanes.back ().id;
 }
 
 void NoteSequence::setCCLanes (std::vector<CCAutomationLane> lanes)
@@ -91,7 +91,7 @@ void NoteSequence::setCCLanes (std::vector<CCAutomationLane> lanes)
     raiseNextLaneId (lanes);
     ownLanes = std::make_shared<LaneList> (std::move (lanes));
     ccLanes = ownLanes;
-    republishCCLanesLocked();
+    republishCCLanesLocked ();
 }
 
 void NoteSequence::setLaneName (int id, const juce::String& name)
@@ -103,10 +103,10 @@ void NoteSequence::setLaneName (int id, const juce::String& name)
         return;
 
     lane->name = name;
-    republishCCLanesLocked();
+    republishCCLanesLocked ();
 }
 
-std::vector<CCAutomationLane> NoteSequence::getCCLanesCopy() const
+std::vector<CCAutomationLane> NoteSequence::getCCLanesCopy () const
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
     return *ccLanes;
@@ -114,7 +114,7 @@ std::vector<CCAutomationLane> NoteSequence::getCCLanesCopy() const
 
 void NoteSequence::appendCCLanePoints (int id, const std::vector<AutomationPoint>& points)
 {
-    if (points.empty())
+    if (points.empty ())
         return;
 
     const std::lock_guard<CheckedMutex> lock (mutex);
@@ -124,23 +124,23 @@ void NoteSequence::appendCCLanePoints (int id, const std::vector<AutomationPoint
         return;
 
     const auto oldPoints = lane->CCP;
-    lane->CCP.insert (lane->CCP.end(), points.begin(), points.end());
+    lane->CCP.insert (lane->CCP.end (), points.begin (), points.end ());
     sortPointsByTime (lane->CCP);
 
     // An anchor is moved by the given points that now sort before its own point. Its point's time
     // comes from the list as it was: after the merge, index a may hold one of the given points.
-    if (! oldPoints.empty())
+    if (! oldPoints.empty ())
     {
-        const int n = (int) lane->CCP.size();
+        const int n = (int) lane->CCP.size ();
 
         auto moveAnchor = [&] (int& a)
         {
-            if (a < 0 || a >= (int) oldPoints.size())
+            if (a < 0 || a >= (int) oldPoints.size ())
                 return;
 
             const double t = oldPoints[(size_t) a].t;
-            const auto earlier = std::count_if (points.begin(), points.end(),
-                                                [t] (const AutomationPoint& p) { return p.t < t; });
+            const auto earlier =
+                std::count_if (points.begin (), points.end (), [t] (const AutomationPoint& p) { return p.t < t; });
             a = std::clamp (a + (int) earlier, 0, n - 1);
         };
 
@@ -151,7 +151,7 @@ void NoteSequence::appendCCLanePoints (int id, const std::vector<AutomationPoint
         }
     }
 
-    republishCCLanesLocked();
+    republishCCLanesLocked ();
 }
 
 void NoteSequence::reanchorCCLaneLfos (int id, const std::vector<AutomationPoint>& newPoints)
@@ -166,13 +166,13 @@ void NoteSequence::reanchorCCLaneLfos (int id, const std::vector<AutomationPoint
 
     auto findNewAnchor = [&] (int a)
     {
-        if (a < 0 || a >= (int) oldPoints.size())
+        if (a < 0 || a >= (int) oldPoints.size ())
             return -1;
 
         return findPointAtTime (newPoints, oldPoints[(size_t) a].t);
     };
 
-    for (int i = (int) lane->CCLFO.size(); --i >= 0;)
+    for (int i = (int) lane->CCLFO.size (); --i >= 0;)
     {
         auto& lfo = lane->CCLFO[(size_t) i];
         const int a0 = findNewAnchor (lfo.ai0);
@@ -180,7 +180,7 @@ void NoteSequence::reanchorCCLaneLfos (int id, const std::vector<AutomationPoint
 
         if (a0 < 0 || a1 < 0)
         {
-            lane->CCLFO.erase (lane->CCLFO.begin() + i);
+            lane->CCLFO.erase (lane->CCLFO.begin () + i);
             continue;
         }
 
@@ -189,7 +189,7 @@ void NoteSequence::reanchorCCLaneLfos (int id, const std::vector<AutomationPoint
     }
 
     lane->CCP = AutomationCurve (newPoints);
-    republishCCLanesLocked();
+    republishCCLanesLocked ();
 }
 
 } // namespace quirkstave

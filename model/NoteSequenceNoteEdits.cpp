@@ -29,7 +29,7 @@ int NoteSequence::addNote (NoteData note)
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
     const int id = appendNewNote (std::move (note));
-    publishLocked();
+    publishLocked ();
     return id;
 }
 
@@ -45,9 +45,9 @@ int NoteSequence::addNoteAt (int pitch, double start, double length)
 std::set<int> NoteSequence::replaceNotesById (const std::set<int>& idsToRemove, std::vector<NoteData>& newNotes)
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
-    notes.erase (std::remove_if (notes.begin(), notes.end(),
+    notes.erase (std::remove_if (notes.begin (), notes.end (),
                                  [&] (const SharedNote& n) { return idsToRemove.count (n->id) != 0; }),
-                 notes.end());
+                 notes.end ());
 
     std::set<int> newIds;
 
@@ -59,7 +59,7 @@ std::set<int> NoteSequence::replaceNotesById (const std::set<int>& idsToRemove, 
         notes.emplace_back (note);
     }
 
-    publishLocked();
+    publishLocked ();
     return newIds;
 }
 
@@ -67,7 +67,7 @@ void NoteSequence::setNotes (const std::vector<NoteData>& newNotes)
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
     SharedNotes replacement;
-    replacement.reserve (newNotes.size());
+    replacement.reserve (newNotes.size ());
     std::unordered_set<int> seen;
 
     for (const auto& n : newNotes)
@@ -90,16 +90,16 @@ void NoteSequence::setNotes (const std::vector<NoteData>& newNotes)
     }
 
     notes = std::move (replacement);
-    raiseIdsAfterReplacement();
-    publishLocked();
+    raiseIdsAfterReplacement ();
+    publishLocked ();
 }
 
 void NoteSequence::replaceNotesWithNewIds (const std::vector<NoteData>& newNotes)
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
-    notes.clear();
+    notes.clear ();
     ++clearCount;
-    notes.reserve (newNotes.size());
+    notes.reserve (newNotes.size ());
 
     for (const auto& n : newNotes)
     {
@@ -108,16 +108,16 @@ void NoteSequence::replaceNotesWithNewIds (const std::vector<NoteData>& newNotes
         notes.emplace_back (std::move (copy));
     }
 
-    raiseIdsAfterReplacement();
-    publishLocked();
+    raiseIdsAfterReplacement ();
+    publishLocked ();
 }
 
-void NoteSequence::clear()
+void NoteSequence::clear ()
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
-    notes.clear();
+    notes.clear ();
     ++clearCount;
-    publishLocked();
+    publishLocked ();
 }
 
 void NoteSequence::setPitchPoints (int id, const PitchCurve& points)
@@ -128,15 +128,15 @@ void NoteSequence::setPitchPoints (int id, const PitchCurve& points)
     if (note == nullptr)
         return;
 
-    const auto oldCount = note->PP.size();
+    const auto oldCount = note->PP.size ();
     note->PP = points;
     sortPointsByTime (note->PP);
 
-    if (note->PP.size() != oldCount)
-        note->reanchorByTime();
+    if (note->PP.size () != oldCount)
+        note->reanchorByTime ();
 
-    note->followAnchors();
-    publishLocked();
+    note->followAnchors ();
+    publishLocked ();
 }
 
 void NoteSequence::setNoteVelocity (int id, int velocity)
@@ -146,11 +146,11 @@ void NoteSequence::setNoteVelocity (int id, int velocity)
     if (auto* note = editNoteById (id))
     {
         note->vel = std::clamp (velocity, 1, 127);
-        publishLocked();
+        publishLocked ();
     }
 }
 
-bool NoteSequence::dissolveLoneSmartLinks()
+bool NoteSequence::dissolveLoneSmartLinks ()
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
     std::map<int, int> members;
@@ -164,12 +164,12 @@ bool NoteSequence::dissolveLoneSmartLinks()
     for (auto& n : notes)
         if (n->sgrp > 0 && members[n->sgrp] == 1)
         {
-            n.edit().sgrp = 0;
+            n.edit ().sgrp = 0;
             changed = true;
         }
 
     if (changed)
-        publishLocked();
+        publishLocked ();
 
     return changed;
 }
@@ -182,7 +182,7 @@ void NoteSequence::setChop (int id, const ChopSettings& chop)
     {
         note->hasChop = true;
         note->Chop = chop;
-        publishLocked();
+        publishLocked ();
     }
 }
 
@@ -191,11 +191,11 @@ void NoteSequence::clearPitchLfos (int id)
     const std::lock_guard<CheckedMutex> lock (mutex);
     const int index = indexOfNote (id);
 
-    if (index < 0 || notes[(size_t) index]->LFO.empty())
+    if (index < 0 || notes[(size_t) index]->LFO.empty ())
         return;
 
-    notes[(size_t) index].edit().LFO.clear();
-    publishLocked();
+    notes[(size_t) index].edit ().LFO.clear ();
+    publishLocked ();
 }
 
 void NoteSequence::clearExpressionLfos (int id)
@@ -203,11 +203,11 @@ void NoteSequence::clearExpressionLfos (int id)
     const std::lock_guard<CheckedMutex> lock (mutex);
     const int index = indexOfNote (id);
 
-    if (index < 0 || notes[(size_t) index]->ExprLFO.empty())
+    if (index < 0 || notes[(size_t) index]->ExprLFO.empty ())
         return;
 
-    notes[(size_t) index].edit().ExprLFO.clear();
-    publishLocked();
+    notes[(size_t) index].edit ().ExprLFO.clear ();
+    publishLocked ();
 }
 
 void NoteSequence::addLaneValue (int id, int lane, double t, double v)
@@ -220,15 +220,24 @@ void NoteSequence::addLaneValue (int id, int lane, double t, double v)
 
     auto& curve = lane == 0 ? note->PressP : (lane == 1 ? note->SlideP : note->PanP);
     auto& edited = lane == 0 ? note->prEd : (lane == 1 ? note->slEd : note->paEd);
-    curve.push_back (AutomationPoint { t, std::clamp (v, 0.0, 1.0) });
+    curve.push_back (AutomationPoint{t, std::clamp (v, 0.0, 1.0)});
     sortPointsByTime (curve);
     edited = true;
-    publishLocked();
+    publishLocked ();
 }
 
-void NoteSequence::addPressureValue (int id, double t, double v) { addLaneValue (id, 0, t, v); }
-void NoteSequence::addSlideValue (int id, double t, double v) { addLaneValue (id, 1, t, v); }
-void NoteSequence::addPanValue (int id, double t, double v) { addLaneValue (id, 2, t, v); }
+void NoteSequence::addPressureValue (int id, double t, double v)
+{
+    addLaneValue (id, 0, t, v);
+}
+void NoteSequence::addSlideValue (int id, double t, double v)
+{
+    addLaneValue (id, 1, t, v);
+}
+void NoteSequence::addPanValue (int id, double t, double v)
+{
+    addLaneValue (id, 2, t, v);
+}
 
 void NoteSequence::scaleTime (double origin, double factor)
 {
@@ -239,17 +248,17 @@ void NoteSequence::scaleTime (double origin, double factor)
 
     for (auto& shared : notes)
     {
-        auto& note = shared.edit();
+        auto& note = shared.edit ();
         note.start = mapTime (note.start, origin, factor);
         note.len = std::max (1.0 / 64.0, note.len * factor);
 
-        if (note.hasCurveOrigin())
+        if (note.hasCurveOrigin ())
             note.curveOriginBeat = mapTime (note.curveOriginBeat, origin, factor);
     }
 
-    if (! ccLanes->empty())
+    if (! ccLanes->empty ())
     {
-        for (auto& lane : editLanes())
+        for (auto& lane : editLanes ())
         {
             scaleLaneCurve (lane.CCP, origin, factor);
 
@@ -261,25 +270,25 @@ void NoteSequence::scaleTime (double origin, double factor)
             }
         }
 
-        republishCCLanesLocked();
+        republishCCLanesLocked ();
     }
 
-    publishLocked();
+    publishLocked ();
 }
 
-void NoteSequence::beginBatch()
+void NoteSequence::beginBatch ()
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
     ++batchDepth;
 }
 
-void NoteSequence::endBatch()
+void NoteSequence::endBatch ()
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
-    endBatchLocked();
+    endBatchLocked ();
 }
 
-void NoteSequence::endBatchLocked()
+void NoteSequence::endBatchLocked ()
 {
     if (batchDepth <= 0)
         return;
@@ -287,7 +296,7 @@ void NoteSequence::endBatchLocked()
     if (--batchDepth == 0 && publishPending)
     {
         publishPending = false;
-        publishLocked();
+        publishLocked ();
     }
 }
 

@@ -5,7 +5,7 @@
 namespace quirkstave
 {
 
-void NoteSequence::publishLocked()
+void NoteSequence::publishLocked ()
 {
     if (batchDepth >= 1)
     {
@@ -14,19 +14,19 @@ void NoteSequence::publishLocked()
     }
 
     if (resolveOnPublish)
-        resolveJustIntonationLocked();
+        resolveJustIntonationLocked ();
 
-    refitLayerGroupsLocked();
+    refitLayerGroupsLocked ();
 
     // One pointer per note: unchanged notes are the very pieces the previous snapshot held.
     std::vector<NoteList::Piece> pieces;
-    pieces.reserve (notes.size());
+    pieces.reserve (notes.size ());
 
     for (const auto& n : notes)
-        pieces.push_back (isHandedOut (n) ? n.publishedCopy() : n.publishedPiece());
+        pieces.push_back (isHandedOut (n) ? n.publishedCopy () : n.publishedPiece ());
 
-    auto next = std::make_shared<PublishedNotes>();
-    next->version = version.load() + 1;
+    auto next = std::make_shared<PublishedNotes> ();
+    next->version = version.load () + 1;
     next->notes = NoteList (std::move (pieces));
     next->playingStateNotes = playingStateNotes;
 
@@ -37,22 +37,22 @@ void NoteSequence::publishLocked()
 
 void NoteSequence::publishCCLanesLocked (std::uint64_t newVersion)
 {
-    lanesExchange.publish (std::make_shared<const PublishedCCLanes> (newVersion, shareableLanesLocked()));
+    lanesExchange.publish (std::make_shared<const PublishedCCLanes> (newVersion, shareableLanesLocked ()));
 }
 
-void NoteSequence::republishCCLanesLocked()
+void NoteSequence::republishCCLanesLocked ()
 {
     publishCCLanesLocked (++ccLanesVersion);
 }
 
-PublishedNotesGuard NoteSequence::acquirePublishedNotes() noexcept
+PublishedNotesGuard NoteSequence::acquirePublishedNotes () noexcept
 {
-    return notesExchange.acquire<PublishedNotesGuard>();
+    return notesExchange.acquire<PublishedNotesGuard> ();
 }
 
-PublishedCCLanesGuard NoteSequence::acquirePublishedCCLanes() noexcept
+PublishedCCLanesGuard NoteSequence::acquirePublishedCCLanes () noexcept
 {
-    return lanesExchange.acquire<PublishedCCLanesGuard>();
+    return lanesExchange.acquire<PublishedCCLanesGuard> ();
 }
 
 //==============================================================================
@@ -62,13 +62,13 @@ void NoteSequence::syncPlaybackSlots (const PublishedCCLanes& lanes) noexcept
         return;
 
     laneSlotsVersion = lanes.version;
-    laneSlotCount = std::min<std::uint64_t> (lanes.lanes.size(), maxLaneSlots);
+    laneSlotCount = std::min<std::uint64_t> (lanes.lanes.size (), maxLaneSlots);
 
     for (std::uint64_t i = 0; i < laneSlotCount; ++i)
-        laneSlots[(size_t) i] = LanePlaybackSlot { lanes.lanes[(size_t) i].id, -1 };
+        laneSlots[(size_t) i] = LanePlaybackSlot{lanes.lanes[(size_t) i].id, -1};
 }
 
-void NoteSequence::resetPlaybackSlots() noexcept
+void NoteSequence::resetPlaybackSlots () noexcept
 {
     for (std::uint64_t i = 0; i < laneSlotCount; ++i)
         laneSlots[(size_t) i].lastValue = -1;

@@ -21,7 +21,7 @@ const SequenceState* findState (const NoteSequence::StateList& list, int id) noe
 std::shared_ptr<NoteSequence::StateList> copyStates (const NoteSequence::StatesPtr& states)
 {
     return states != nullptr ? std::make_shared<NoteSequence::StateList> (*states)
-                             : std::make_shared<NoteSequence::StateList>();
+                             : std::make_shared<NoteSequence::StateList> ();
 }
 
 juce::String stateDefaultName (int index)
@@ -33,45 +33,45 @@ juce::String stateDefaultName (int index)
 }
 
 //==============================================================================
-NoteSequence::StatesPtr NoteSequence::getStates() const
+NoteSequence::StatesPtr NoteSequence::getStates () const
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
     return states;
 }
 
-int NoteSequence::getCurrentStateId() const
+int NoteSequence::getCurrentStateId () const
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
     return currentStateId;
 }
 
-int NoteSequence::getPlayingStateId() const
+int NoteSequence::getPlayingStateId () const
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
     return playingStateId;
 }
 
-int NoteSequence::getNextStateId() const
+int NoteSequence::getNextStateId () const
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
     return nextStateId;
 }
 
-int NoteSequence::getKeptStateId() const
+int NoteSequence::getKeptStateId () const
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
     return keptStateId;
 }
 
-NoteSequence::StateNotes NoteSequence::makeSharedNotesCopyLocked() const
+NoteSequence::StateNotes NoteSequence::makeSharedNotesCopyLocked () const
 {
-    auto copy = std::make_shared<std::vector<NoteData>>();
-    copy->reserve (notes.size());
+    auto copy = std::make_shared<std::vector<NoteData>> ();
+    copy->reserve (notes.size ());
 
     for (const auto& n : notes)
     {
-        copy->push_back (n.get());
-        restorePreviewedLayers (copy->back());
+        copy->push_back (n.get ());
+        restorePreviewedLayers (copy->back ());
     }
 
     return copy;
@@ -83,8 +83,8 @@ void NoteSequence::storeIntoStateLocked (StateList& list, int id) const
     {
         if (s.id == id)
         {
-            s.notes = makeSharedNotesCopyLocked();
-            s.ccLanes = shareableLanesLocked(); // shared; a later lane edit copies the model's list
+            s.notes = makeSharedNotesCopyLocked ();
+            s.ccLanes = shareableLanesLocked (); // shared; a later lane edit copies the model's list
             return;
         }
     }
@@ -101,7 +101,7 @@ bool NoteSequence::playStateNotes (int id)
 
     if (id == currentStateId)
     {
-        playingStateNotes.reset();
+        playingStateNotes.reset ();
         playingStateId = 0;
     }
     else
@@ -110,23 +110,23 @@ bool NoteSequence::playStateNotes (int id)
         playingStateId = id;
     }
 
-    publishLocked();
+    publishLocked ();
     return true;
 }
 
-void NoteSequence::stopPlayingState()
+void NoteSequence::stopPlayingState ()
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
 
     if (playingStateId == 0 && playingStateNotes == nullptr)
         return;
 
-    playingStateNotes.reset();
+    playingStateNotes.reset ();
     playingStateId = 0;
-    publishLocked();
+    publishLocked ();
 }
 
-bool NoteSequence::commitPlayingState()
+bool NoteSequence::commitPlayingState ()
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
     return playingStateId != 0 && switchToStateLocked (playingStateId);
@@ -147,25 +147,25 @@ bool NoteSequence::switchToStateLocked (int id)
 
     keptStateId = 0;
 
-    if (currentStateId != 0 || notes.empty())
+    if (currentStateId != 0 || notes.empty ())
     {
-        pushUndoSnapshotLocked();
+        pushUndoSnapshotLocked ();
     }
     else
     {
         // Loose notes would be lost by the switch: keep them as a new State, if there is room.
-        if ((int) states->size() >= maxStates)
+        if ((int) states->size () >= maxStates)
             return false;
 
-        pushUndoSnapshotLocked();
+        pushUndoSnapshotLocked ();
         auto withKept = copyStates (states);
         SequenceState kept;
         kept.id = nextStateId++;
-        kept.name = stateDefaultName ((int) withKept->size());
-        kept.notes = makeSharedNotesCopyLocked();
-        kept.ccLanes = shareableLanesLocked();
+        kept.name = stateDefaultName ((int) withKept->size ());
+        kept.notes = makeSharedNotesCopyLocked ();
+        kept.ccLanes = shareableLanesLocked ();
         withKept->push_back (std::move (kept));
-        keptStateId = withKept->back().id;
+        keptStateId = withKept->back ().id;
         states = std::move (withKept);
 
         if ((target = findState (*states, id)) == nullptr)
@@ -182,26 +182,26 @@ bool NoteSequence::switchToStateLocked (int id)
     states = std::move (next);
 
     currentStateId = id;
-    playingStateNotes.reset();
+    playingStateNotes.reset ();
     playingStateId = 0;
 
     SharedNotes replacement;
-    replacement.reserve (targetNotes->size());
+    replacement.reserve (targetNotes->size ());
 
     for (const auto& n : *targetNotes)
         replacement.emplace_back (n);
 
     notes = std::move (replacement);
-    raiseIdsAfterReplacement();
+    raiseIdsAfterReplacement ();
 
     if (targetLanes != nullptr)
     {
         setLanesLocked (targetLanes);
         raiseNextLaneId (*ccLanes);
-        republishCCLanesLocked();
+        republishCCLanesLocked ();
     }
 
-    publishLocked();
+    publishLocked ();
     return true;
 }
 
@@ -213,9 +213,9 @@ NoteSequence::StatesLoadReport NoteSequence::setStates (StateList given, int cur
 
     // A damaged or hand-made file may hold more States than the sequence can switch between, or
     // repeat an id; keep the first eight and give a repeated (or missing) id a fresh one.
-    if ((int) given.size() > maxStates)
+    if ((int) given.size () > maxStates)
     {
-        report.dropped = (int) given.size() - maxStates;
+        report.dropped = (int) given.size () - maxStates;
         given.resize ((size_t) maxStates);
     }
 
@@ -224,7 +224,7 @@ NoteSequence::StatesLoadReport NoteSequence::setStates (StateList given, int cur
     for (const auto& s : given)
         largest = std::max (largest, s.id);
 
-    int freshId = std::max ({ nextId, largest + 1, nextStateId });
+    int freshId = std::max ({nextId, largest + 1, nextStateId});
     std::unordered_set<int> seen;
 
     for (auto& s : given)
@@ -252,8 +252,8 @@ NoteSequence::StatesLoadReport NoteSequence::setStates (StateList given, int cur
 
     states = std::make_shared<const StateList> (std::move (given));
     currentStateId = findState (*states, currentId) != nullptr ? currentId : 0;
-    nextStateId = std::max ({ nextId, largest + 1, nextStateId });
-    playingStateNotes.reset();
+    nextStateId = std::max ({nextId, largest + 1, nextStateId});
+    playingStateNotes.reset ();
     playingStateId = 0;
     return report;
 }
@@ -275,7 +275,7 @@ void NoteSequence::shareStatesFrom (const NoteSequence& other)
     states = otherStates;
     currentStateId = otherCurrent;
     nextStateId = std::max (nextStateId, otherNext); // ids only grow
-    playingStateNotes.reset();
+    playingStateNotes.reset ();
     playingStateId = 0;
 }
 

@@ -9,31 +9,31 @@ namespace
 {
 void trimToLimit (std::deque<UndoSnapshot>& stack)
 {
-    while (stack.size() > NoteSequence::maxUndoSteps)
-        stack.pop_front();
+    while (stack.size () > NoteSequence::maxUndoSteps)
+        stack.pop_front ();
 }
 } // namespace
 
-void NoteSequence::pushUndoSnapshot()
+void NoteSequence::pushUndoSnapshot ()
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
-    pushUndoSnapshotLocked();
+    pushUndoSnapshotLocked ();
 }
 
 // A step holds one shared piece per note, so a push costs a pointer per note and keeps alive
 // only the notes that later edits replace. Notes and lanes handed out by a ScopedEdit for writing
 // get copies of their own, so that later writes through the handles do not change the step.
-UndoSnapshot NoteSequence::makeUndoSnapshotLocked() const
+UndoSnapshot NoteSequence::makeUndoSnapshotLocked () const
 {
     UndoSnapshot step;
     step.notes = notes;
 
-    if (! handedOutNotes.empty())
+    if (! handedOutNotes.empty ())
         for (auto& n : step.notes)
             if (isHandedOut (n))
-                n = SharedNote (n.get());
+                n = SharedNote (n.get ());
 
-    step.ccLanes = shareableLanesLocked();
+    step.ccLanes = shareableLanesLocked ();
     step.groove = groove;
     step.states = states;
     step.currentStateId = currentStateId;
@@ -44,73 +44,73 @@ UndoSnapshot NoteSequence::makeUndoSnapshotLocked() const
     return step;
 }
 
-void NoteSequence::pushUndoSnapshotLocked()
+void NoteSequence::pushUndoSnapshotLocked ()
 {
-    auto step = makeUndoSnapshotLocked();
+    auto step = makeUndoSnapshotLocked ();
     undoStack.push_back (std::move (step));
     ++undoPushCount;
     trimToLimit (undoStack);
-    redoStack.clear();
+    redoStack.clear ();
 }
 
-bool NoteSequence::canUndo() const
+bool NoteSequence::canUndo () const
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
-    return ! undoStack.empty();
+    return ! undoStack.empty ();
 }
 
-bool NoteSequence::canRedo() const
+bool NoteSequence::canRedo () const
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
-    return ! redoStack.empty();
+    return ! redoStack.empty ();
 }
 
 // Everything that can throw (the copy of the model, the States list, the push) happens before
 // the model changes, so a failure leaves the model and both stacks as they were.
 void NoteSequence::stepThroughHistory (std::deque<UndoSnapshot>& from, std::deque<UndoSnapshot>& onto)
 {
-    auto& target = from.back();
-    auto current = makeUndoSnapshotLocked();
+    auto& target = from.back ();
+    auto current = makeUndoSnapshotLocked ();
     auto targetStates = statesAfterInstalling (target);
-    StateLanes targetLanes = target.ccLanes != nullptr ? target.ccLanes : std::make_shared<LaneList>();
+    StateLanes targetLanes = target.ccLanes != nullptr ? target.ccLanes : std::make_shared<LaneList> ();
     onto.push_back (std::move (current));
 
     notes = std::move (target.notes);
     setLanesLocked (std::move (targetLanes));
     groove = target.groove;
     states = std::move (targetStates);
-    const bool currentExists = std::any_of (states->begin(), states->end(),
+    const bool currentExists = std::any_of (states->begin (), states->end (),
                                             [&] (const SequenceState& s) { return s.id == target.currentStateId; });
     currentStateId = currentExists ? target.currentStateId : 0;
-    playingStateNotes.reset();
+    playingStateNotes.reset ();
     playingStateId = 0;
-    from.pop_back();
+    from.pop_back ();
     trimToLimit (onto);
 
-    republishCCLanesLocked();
-    publishLocked();
+    republishCCLanesLocked ();
+    publishLocked ();
 }
 
-void NoteSequence::undo()
+void NoteSequence::undo ()
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
 
-    if (! undoStack.empty())
+    if (! undoStack.empty ())
         stepThroughHistory (undoStack, redoStack);
 }
 
-void NoteSequence::redo()
+void NoteSequence::redo ()
 {
     const std::lock_guard<CheckedMutex> lock (mutex);
 
-    if (! redoStack.empty())
+    if (! redoStack.empty ())
         stepThroughHistory (redoStack, undoStack);
 }
 
 // Undoing an edit must not take away a State that the user logged after that edit.
 NoteSequence::StatesPtr NoteSequence::statesAfterInstalling (const UndoSnapshot& snapshot) const
 {
-    const StatesPtr start = snapshot.states != nullptr ? snapshot.states : std::make_shared<const StateList>();
+    const StatesPtr start = snapshot.states != nullptr ? snapshot.states : std::make_shared<const StateList> ();
     std::shared_ptr<StateList> extended;
 
     for (const auto& state : *states)
@@ -119,8 +119,8 @@ NoteSequence::StatesPtr NoteSequence::statesAfterInstalling (const UndoSnapshot&
             continue;
 
         const auto& base = extended != nullptr ? *extended : *start;
-        const bool present = std::any_of (base.begin(), base.end(),
-                                          [&] (const SequenceState& s) { return s.id == state.id; });
+        const bool present =
+            std::any_of (base.begin (), base.end (), [&] (const SequenceState& s) { return s.id == state.id; });
 
         if (present)
             continue;
@@ -128,7 +128,7 @@ NoteSequence::StatesPtr NoteSequence::statesAfterInstalling (const UndoSnapshot&
         if (extended == nullptr)
             extended = std::make_shared<StateList> (*start);
 
-        if ((int) extended->size() < maxStates)
+        if ((int) extended->size () < maxStates)
             extended->push_back (state);
     }
 

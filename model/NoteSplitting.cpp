@@ -14,27 +14,39 @@ struct Cut
     double d, invD, invOneMinusD;
 };
 
-double& valueOf (PitchPoint& p) noexcept { return p.p; }
-double& valueOf (AutomationPoint& p) noexcept { return p.v; }
+double& valueOf (PitchPoint& p) noexcept
+{
+    return p.p;
+}
+double& valueOf (AutomationPoint& p) noexcept
+{
+    return p.v;
+}
 
-int splitAt (std::vector<PitchPoint>& points, double t) { return splitPitchCurveAt (points, t); }
-int splitAt (std::vector<AutomationPoint>& points, double t) { return splitAutomationCurveAt (points, t); }
+int splitAt (std::vector<PitchPoint>& points, double t)
+{
+    return splitPitchCurveAt (points, t);
+}
+int splitAt (std::vector<AutomationPoint>& points, double t)
+{
+    return splitAutomationCurveAt (points, t);
+}
 
 /** One curve of a note divided at the cut: the left part ends and the right part starts with the
     point at the cut, each handle kept on its own side; points within 0.001 of the cut go. */
 template <typename Curve, typename Evaluate>
 void splitCurve (const Curve& whole, const Cut& cut, Curve& left, Curve& right, Evaluate evaluate)
 {
-    left.clear();
-    right.clear();
-    if (whole.empty())
+    left.clear ();
+    right.clear ();
+    if (whole.empty ())
         return;
 
     Curve work (whole);
     const double value = evaluate (whole, cut.d);
     int index = splitAt (work, cut.d);
 
-    typename Curve::value_type point {};
+    typename Curve::value_type point{};
     if (index >= 0)
     {
         point = work[(size_t) index];
@@ -81,9 +93,9 @@ void splitCurve (const Curve& whole, const Cut& cut, Curve& left, Curve& right, 
 void clearMarker (PitchCurve& curve)
 {
     // The cut point is a real point on both sides, never an end marker.
-    if (! curve.empty())
+    if (! curve.empty ())
     {
-        curve.back().org = false;
+        curve.back ().org = false;
     }
 }
 
@@ -102,10 +114,11 @@ void moveSpan (Lfo& lfo, Rendered& rendered, double shift, double scale)
 
 /** Both pieces' LFOs of one kind: wholly left, wholly right, or divided. */
 template <typename Lfo, typename RenderedOf>
-void splitLfos (const std::vector<Lfo>& whole, const Cut& cut, std::vector<Lfo>& left, std::vector<Lfo>& right, RenderedOf rendered)
+void splitLfos (const std::vector<Lfo>& whole, const Cut& cut, std::vector<Lfo>& left, std::vector<Lfo>& right,
+                RenderedOf rendered)
 {
-    left.clear();
-    right.clear();
+    left.clear ();
+    right.clear ();
 
     for (const auto& lfo : whole)
     {
@@ -133,17 +146,15 @@ void splitLfos (const std::vector<Lfo>& whole, const Cut& cut, std::vector<Lfo>&
 void splitLayers (NoteData& left, NoteData& right, const Cut& cut)
 {
     auto share = [&] (double& leftSecond, double& rightFirst, double first, double second)
-    {
-        leftSecond = rightFirst = first + (second - first) * cut.d;
-    };
+    { leftSecond = rightFirst = first + (second - first) * cut.d; };
 
-    for (size_t i = 0; i < left.ExprLayer.size(); ++i)
+    for (size_t i = 0; i < left.ExprLayer.size (); ++i)
     {
         auto& l = left.ExprLayer[i];
         auto& r = right.ExprLayer[i];
         const auto whole = l;
 
-        if (whole.XG.size() >= 2)
+        if (whole.XG.size () >= 2)
         {
             l.XG = cropPitchCurve (whole.XG, 0.0, cut.d);
             r.XG = cropPitchCurve (whole.XG, cut.d, 1.0);
@@ -158,7 +169,7 @@ void splitLayers (NoteData& left, NoteData& right, const Cut& cut)
     // The right piece starts where the velocity layer stood at the cut.
     const ExpressionLayer* velocity = nullptr;
     for (const auto& layer : right.ExprLayer)
-        if (layer.ln == 3 && ! layer.XG.empty())
+        if (layer.ln == 3 && ! layer.XG.empty ())
         {
             velocity = &layer;
             break;
@@ -174,7 +185,7 @@ void splitLayers (NoteData& left, NoteData& right, const Cut& cut)
     right.vel = v;
 
     for (auto& layer : right.ExprLayer)
-        if (layer.ln == 3 && ! layer.XG.empty())
+        if (layer.ln == 3 && ! layer.XG.empty ())
             layer.boundVelocity = v;
 }
 
@@ -208,15 +219,19 @@ AutomationCurve* laneOf (NoteData& note, int lane) noexcept
 {
     switch (lane)
     {
-        case 0: return &note.PressP;
-        case 1: return &note.SlideP;
-        case 2: return &note.PanP;
-        default: return nullptr;
+        case 0:
+            return &note.PressP;
+        case 1:
+            return &note.SlideP;
+        case 2:
+            return &note.PanP;
+        default:
+            return nullptr;
     }
 }
 } // namespace
 
-void NoteData::reanchorExpressionLfos() noexcept
+void NoteData::reanchorExpressionLfos () noexcept
 {
     for (auto& lfo : ExprLFO)
     {
@@ -225,7 +240,7 @@ void NoteData::reanchorExpressionLfos() noexcept
         if (lane == nullptr)
             continue;
 
-        for (int i = 0; i < (int) lane->size(); ++i)
+        for (int i = 0; i < (int) lane->size (); ++i)
         {
             const double t = (*lane)[(size_t) i].t;
             if (lfo.ai0 < 0 && std::abs (t - lfo.t0) <= 0.001)
@@ -244,15 +259,15 @@ std::pair<int, int> NoteSequence::splitNote (int id, double beat)
     const std::lock_guard<CheckedMutex> lock (mutex);
     const int index = indexOfNote (id);
     if (index < 0)
-        return { -1, -1 };
+        return {-1, -1};
 
-    const NoteData whole = notes[(size_t) index].get();
+    const NoteData whole = notes[(size_t) index].get ();
     const double s = whole.start, length = whole.len;
     if (! (beat > s + 0.01 && beat < s + length - 0.01))
-        return { -1, -1 };
+        return {-1, -1};
 
     const double d = (beat - s) / length;
-    const Cut cut { d, 1.0 / d, 1.0 / (1.0 - d) };
+    const Cut cut{d, 1.0 / d, 1.0 / (1.0 - d)};
 
     NoteData left (whole), right (whole);
     left.len = beat - s;
@@ -262,35 +277,37 @@ std::pair<int, int> NoteSequence::splitNote (int id, double beat)
     right.id = nextNoteId++;
     left.sgrp = right.sgrp = 0;
 
-    splitCurve (whole.PP, cut, left.PP, right.PP, [] (const PitchCurve& c, double t) { return evaluatePitchCurve (c, t); });
+    splitCurve (whole.PP, cut, left.PP, right.PP,
+                [] (const PitchCurve& c, double t) { return evaluatePitchCurve (c, t); });
     clearMarker (left.PP);
-    for (auto lane : { &NoteData::PressP, &NoteData::SlideP, &NoteData::PanP })
+    for (auto lane : {&NoteData::PressP, &NoteData::SlideP, &NoteData::PanP})
         splitCurve (whole.*lane, cut, left.*lane, right.*lane,
                     [] (const AutomationCurve& c, double t) { return evaluateUnitCurve (c, t); });
 
     splitChop (left, right, cut);
     splitLfos (whole.LFO, cut, left.LFO, right.LFO, [] (PitchLfo& lfo) -> PitchCurve& { return lfo.GP; });
-    splitLfos (whole.ExprLFO, cut, left.ExprLFO, right.ExprLFO, [] (ExpressionLfo& lfo) -> AutomationCurve& { return lfo.EAP; });
+    splitLfos (whole.ExprLFO, cut, left.ExprLFO, right.ExprLFO,
+               [] (ExpressionLfo& lfo) -> AutomationCurve& { return lfo.EAP; });
     splitLayers (left, right, cut);
 
     if (! (whole.cutEndBeat > 0.0 && whole.cutEndBeat < beat))
         left.cutEndBeat = -1.0;
     if (! (whole.cutEndBeat > 0.0 && whole.cutEndBeat > beat))
         right.cutEndBeat = -1.0;
-    if (whole.hasCurveOrigin())
+    if (whole.hasCurveOrigin ())
         right.curveOriginBeat = whole.curveOriginBeat + (beat - s);
 
-    for (auto* piece : { &left, &right })
+    for (auto* piece : {&left, &right})
     {
-        piece->resolveAnchorIndices();
-        piece->reanchorExpressionLfos();
+        piece->resolveAnchorIndices ();
+        piece->reanchorExpressionLfos ();
     }
 
-    const std::pair<int, int> ids { left.id, right.id };
-    notes.erase (notes.begin() + index);
+    const std::pair<int, int> ids{left.id, right.id};
+    notes.erase (notes.begin () + index);
     notes.emplace_back (std::move (left));
     notes.emplace_back (std::move (right));
-    publishLocked();
+    publishLocked ();
     return ids;
 }
 

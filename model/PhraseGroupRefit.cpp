@@ -14,14 +14,14 @@ void refitPhraseGroup (SharedNotes& notes, const std::vector<Member>& members,
                        std::set<std::pair<std::size_t, std::size_t>>& changed)
 {
     auto layerOf = [&] (const Member& m) -> const ExpressionLayer& { return notes[m.note]->ExprLayer[m.layer]; };
-    auto originOf = [&] (const Member& m) { return notes[m.note]->curveOrigin(); };
+    auto originOf = [&] (const Member& m) { return notes[m.note]->curveOrigin (); };
     auto lengthOf = [&] (const Member& m) { return notes[m.note]->len; };
 
     for (const auto& m : members)
     {
         if (layerOf (m).h0 < -1e8)
         {
-            auto& layer = notes[m.note].edit().ExprLayer[m.layer];
+            auto& layer = notes[m.note].edit ().ExprLayer[m.layer];
             layer.h0 = layer.u0;
             layer.h1 = layer.u1;
         }
@@ -44,7 +44,7 @@ void refitPhraseGroup (SharedNotes& notes, const std::vector<Member>& members,
     // A member without length says nothing about the scale (it would make e 0 and every part
     // infinite), so it is passed over; a scale that still comes out degenerate falls back to the
     // group's extent.
-    for (size_t i = 0; ! found && i < members.size(); ++i)
+    for (size_t i = 0; ! found && i < members.size (); ++i)
     {
         const auto& layer = layerOf (members[i]);
 
@@ -61,8 +61,8 @@ void refitPhraseGroup (SharedNotes& notes, const std::vector<Member>& members,
 
     if (! found)
     {
-        d = originOf (members.front());
-        double end = originOf (members.front()) + lengthOf (members.front());
+        d = originOf (members.front ());
+        double end = originOf (members.front ()) + lengthOf (members.front ());
 
         for (const auto& m : members)
         {
@@ -78,7 +78,7 @@ void refitPhraseGroup (SharedNotes& notes, const std::vector<Member>& members,
 
     size_t lo = 0, hi = 0;
 
-    for (size_t i = 1; i < members.size(); ++i)
+    for (size_t i = 1; i < members.size (); ++i)
     {
         if (mappedStart (members[i]) < mappedStart (members[lo]))
             lo = i;
@@ -96,11 +96,13 @@ void refitPhraseGroup (SharedNotes& notes, const std::vector<Member>& members,
         scale = lengthOf (low) / (span (low) * e);
 
     const double offset = originOf (low) - scale * mappedStart (low);
-    const bool uniform = scale > 1e-6 && std::all_of (members.begin(), members.end(), [&] (const Member& m)
-    {
-        return std::abs (mappedStart (m) * scale + offset - originOf (m)) < 1e-5
-               && std::abs (span (m) * e * scale - lengthOf (m)) < 1e-5;
-    });
+    const bool uniform = scale > 1e-6
+                         && std::all_of (members.begin (), members.end (),
+                                         [&] (const Member& m)
+                                         {
+                                             return std::abs (mappedStart (m) * scale + offset - originOf (m)) < 1e-5
+                                                    && std::abs (span (m) * e * scale - lengthOf (m)) < 1e-5;
+                                         });
 
     if (uniform)
     {
@@ -151,8 +153,8 @@ void refitPhraseGroup (SharedNotes& notes, const std::vector<Member>& members,
         assign (shared, m.layer, &ExpressionLayer::pl, e);
 
         const auto& layer = layerOf (m);
-        const bool fits = std::abs (originOf (m) - (e * layer.h0 + d)) < 1e-5
-                          && std::abs (lengthOf (m) - span (m) * e) < 1e-5;
+        const bool fits =
+            std::abs (originOf (m) - (e * layer.h0 + d)) < 1e-5 && std::abs (lengthOf (m) - span (m) * e) < 1e-5;
         const double a = fits ? layer.h0 : (originOf (m) - d) / e;
         const double b = fits ? layer.h1 : (originOf (m) + lengthOf (m) - d) / e;
 
@@ -161,10 +163,10 @@ void refitPhraseGroup (SharedNotes& notes, const std::vector<Member>& members,
 
         if (std::abs (a - layer.u0) > 1e-9 || std::abs (b - layer.u1) > 1e-9)
         {
-            auto& edited = shared.edit().ExprLayer[m.layer];
+            auto& edited = shared.edit ().ExprLayer[m.layer];
             edited.u0 = a;
             edited.u1 = b;
-            changed.insert ({ m.note, m.layer });
+            changed.insert ({m.note, m.layer});
         }
     }
 }

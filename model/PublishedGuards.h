@@ -10,8 +10,8 @@ class PublishedNotesGuard : public PublishedGuard<NoteSequence::PublishedNotes>
 public:
     using PublishedGuard::PublishedGuard;
 
-    const NoteList& notes() const noexcept { return snapshot->notes; }
-    const NoteSequence::StateNotes& playingStateNotes() const noexcept { return snapshot->playingStateNotes; }
+    const NoteList& notes () const noexcept { return snapshot->notes; }
+    const NoteSequence::StateNotes& playingStateNotes () const noexcept { return snapshot->playingStateNotes; }
 };
 
 /** The same for a lanes snapshot (the CC lane playback holds it for one block). */
@@ -20,7 +20,7 @@ class PublishedCCLanesGuard : public PublishedGuard<NoteSequence::PublishedCCLan
 public:
     using PublishedGuard::PublishedGuard;
 
-    const std::vector<CCAutomationLane>& lanes() const noexcept { return snapshot->lanes; }
+    const std::vector<CCAutomationLane>& lanes () const noexcept { return snapshot->lanes; }
 };
 
 } // namespace quirkstave

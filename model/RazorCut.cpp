@@ -82,14 +82,14 @@ std::vector<RazorCut> findRazorCuts (const std::vector<NoteData>& notes, const R
             continue;
 
         const double top = g.rowTop (note.nn + note.mp);
-        const auto x = note.PP.empty() ? clippedMiddle (x0, y0, dx, dy, left, right, top, top + g.rowHeight)
-                                       : curveCrossing (note, g, left, right, x0, y0, dx, dy);
+        const auto x = note.PP.empty () ? clippedMiddle (x0, y0, dx, dy, left, right, top, top + g.rowHeight)
+                                        : curveCrossing (note, g, left, right, x0, y0, dx, dy);
         if (! x)
             continue;
 
         const double beat = g.xToBeat (*x);
         if (note.start + 0.01 < beat && beat < note.start + note.len - 0.01)
-            cuts.push_back ({ note.id, beat });
+            cuts.push_back ({note.id, beat});
     }
 
     return cuts;

@@ -29,7 +29,7 @@ struct RazorCut
     note order, each more than 0.01 beats inside its note. A note with a pitch curve is cut where
     the stroke meets the drawn curve, any other where it crosses the note's rectangle. Any
     thread; the notes are the roll's copies. */
-std::vector<RazorCut> findRazorCuts (const std::vector<NoteData>& notes, const RazorGeometry& geometry, double x0, double y0,
-                                     double x1, double y1);
+std::vector<RazorCut> findRazorCuts (const std::vector<NoteData>& notes, const RazorGeometry& geometry, double x0,
+                                     double y0, double x1, double y1);
 
 } // namespace quirkstave

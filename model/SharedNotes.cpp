@@ -3,10 +3,10 @@
 namespace quirkstave
 {
 
-std::vector<NoteData> NoteList::toVector() const
+std::vector<NoteData> NoteList::toVector () const
 {
     std::vector<NoteData> result;
-    result.reserve (items.size());
+    result.reserve (items.size ());
 
     for (const auto& piece : items)
         result.push_back (*piece);
@@ -16,21 +16,21 @@ std::vector<NoteData> NoteList::toVector() const
 
 SharedNote::SharedNote (NoteData note) : piece (std::make_shared<NoteData> (std::move (note))) {}
 
-NoteData& SharedNote::edit()
+NoteData& SharedNote::edit ()
 {
     // Every holder of a piece lives on the message thread (the audio thread reads snapshots by raw
     // pointer and never copies a piece), so the count is exact under the sequence's mutex.
-    if (piece.use_count() != 1)
+    if (piece.use_count () != 1)
         piece = std::make_shared<NoteData> (*piece);
 
-    stripped.reset();
+    stripped.reset ();
     strippedKnown = false;
 
     // Pieces are always created non-const, and this one is held by nobody else.
     return const_cast<NoteData&> (*piece);
 }
 
-const NoteList::Piece& SharedNote::publishedPiece() const
+const NoteList::Piece& SharedNote::publishedPiece () const
 {
     if (! strippedKnown)
     {
@@ -43,9 +43,9 @@ const NoteList::Piece& SharedNote::publishedPiece() const
     return stripped != nullptr ? stripped : piece;
 }
 
-NoteList::Piece SharedNote::publishedCopy() const
+NoteList::Piece SharedNote::publishedCopy () const
 {
-    stripped.reset();
+    stripped.reset ();
     strippedKnown = false;
 
     return std::make_shared<NoteData> (needsPublishStripping (*piece) ? stripForPublishing (*piece) : *piece);
@@ -54,7 +54,7 @@ NoteList::Piece SharedNote::publishedCopy() const
 bool needsPublishStripping (const NoteData& note) noexcept
 {
     for (const auto& layer : note.ExprLayer)
-        if (! layer.XS.empty() || ! layer.XD.empty() || ! layer.XV.empty())
+        if (! layer.XS.empty () || ! layer.XD.empty () || ! layer.XV.empty ())
             return true;
 
     return false;

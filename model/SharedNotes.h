@@ -32,24 +32,50 @@ public:
         using pointer = const NoteData*;
         using reference = const NoteData&;
 
-        const_iterator() = default;
+        const_iterator () = default;
         explicit const_iterator (const Piece* p) noexcept : pos (p) {}
 
-        reference operator*() const noexcept { return **pos; }
-        pointer operator->() const noexcept { return pos->get(); }
+        reference operator* () const noexcept { return **pos; }
+        pointer operator->() const noexcept { return pos->get (); }
         reference operator[] (difference_type n) const noexcept { return *pos[n]; }
-        const_iterator& operator++() noexcept { ++pos; return *this; }
-        const_iterator operator++ (int) noexcept { auto old = *this; ++pos; return old; }
-        const_iterator& operator--() noexcept { --pos; return *this; }
-        const_iterator operator-- (int) noexcept { auto old = *this; --pos; return old; }
-        const_iterator& operator+= (difference_type n) noexcept { pos += n; return *this; }
-        const_iterator& operator-= (difference_type n) noexcept { pos -= n; return *this; }
+        const_iterator& operator++ () noexcept
+        {
+            ++pos;
+            return *this;
+        }
+        const_iterator operator++ (int) noexcept
+        {
+            auto old = *this;
+            ++pos;
+            return old;
+        }
+        const_iterator& operator-- () noexcept
+        {
+            --pos;
+            return *this;
+        }
+        const_iterator operator-- (int) noexcept
+        {
+            auto old = *this;
+            --pos;
+            return old;
+        }
+        const_iterator& operator+= (difference_type n) noexcept
+        {
+            pos += n;
+            return *this;
+        }
+        const_iterator& operator-= (difference_type n) noexcept
+        {
+            pos -= n;
+            return *this;
+        }
         const_iterator operator+ (difference_type n) const noexcept { return const_iterator (pos + n); }
         const_iterator operator- (difference_type n) const noexcept { return const_iterator (pos - n); }
         difference_type operator- (const_iterator other) const noexcept { return pos - other.pos; }
         bool operator== (const_iterator other) const noexcept { return pos == other.pos; }
         bool operator!= (const_iterator other) const noexcept { return pos != other.pos; }
-        bool operator< (const_iterator other) const noexcept { return pos < other.pos; }
+        bool operator<(const_iterator other) const noexcept { return pos < other.pos; }
         bool operator> (const_iterator other) const noexcept { return pos > other.pos; }
         bool operator<= (const_iterator other) const noexcept { return pos <= other.pos; }
         bool operator>= (const_iterator other) const noexcept { return pos >= other.pos; }
@@ -58,7 +84,7 @@ public:
         const Piece* pos = nullptr;
     };
 
-    NoteList() = default;
+    NoteList () = default;
     explicit NoteList (std::vector<Piece> pieces) noexcept : items (std::move (pieces)) {}
 
     NoteList (const NoteList&) = delete;
@@ -67,21 +93,21 @@ public:
     NoteList& operator= (NoteList&&) noexcept = default;
 
     /** A second list sharing the same pieces. Message thread (allocates). */
-    NoteList copy() const { return NoteList (items); }
+    NoteList copy () const { return NoteList (items); }
 
-    std::size_t size() const noexcept { return items.size(); }
-    bool empty() const noexcept { return items.empty(); }
+    std::size_t size () const noexcept { return items.size (); }
+    bool empty () const noexcept { return items.empty (); }
     const NoteData& operator[] (std::size_t index) const noexcept { return *items[index]; }
-    const NoteData& front() const noexcept { return *items.front(); }
-    const NoteData& back() const noexcept { return *items.back(); }
-    const_iterator begin() const noexcept { return const_iterator (items.data()); }
-    const_iterator end() const noexcept { return const_iterator (items.data() + items.size()); }
+    const NoteData& front () const noexcept { return *items.front (); }
+    const NoteData& back () const noexcept { return *items.back (); }
+    const_iterator begin () const noexcept { return const_iterator (items.data ()); }
+    const_iterator end () const noexcept { return const_iterator (items.data () + items.size ()); }
 
     /** The shared pieces themselves (for identity comparisons). */
-    const std::vector<Piece>& pieces() const noexcept { return items; }
+    const std::vector<Piece>& pieces () const noexcept { return items; }
 
     /** A deep copy as a plain vector. Message thread (allocates). */
-    std::vector<NoteData> toVector() const;
+    std::vector<NoteData> toVector () const;
 
 private:
     std::vector<Piece> items;
@@ -97,25 +123,25 @@ private:
 class SharedNote
 {
 public:
-    SharedNote() = default;
+    SharedNote () = default;
     explicit SharedNote (NoteData note);
     explicit SharedNote (NoteList::Piece shared) noexcept : piece (std::move (shared)) {}
 
-    const NoteData& get() const noexcept { return *piece; }
-    const NoteData* operator->() const noexcept { return piece.get(); }
-    const NoteData& operator*() const noexcept { return *piece; }
+    const NoteData& get () const noexcept { return *piece; }
+    const NoteData* operator->() const noexcept { return piece.get (); }
+    const NoteData& operator* () const noexcept { return *piece; }
 
     /** The note for changing in place; copies it first when the piece is shared. */
-    NoteData& edit();
+    NoteData& edit ();
 
     /** The piece that a published snapshot holds for this note. */
-    const NoteList::Piece& publishedPiece() const;
+    const NoteList::Piece& publishedPiece () const;
 
     /** A new piece of the published form that nothing else holds, for a note that may still be
         written in place after the publication. Forgets the cached published form. */
-    NoteList::Piece publishedCopy() const;
+    NoteList::Piece publishedCopy () const;
 
-    const NoteList::Piece& sharedPiece() const noexcept { return piece; }
+    const NoteList::Piece& sharedPiece () const noexcept { return piece; }
 
 private:
     NoteList::Piece piece;

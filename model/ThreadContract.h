@@ -45,7 +45,7 @@ inline void checkMessageThread (const char* function) noexcept
 } // namespace quirkstave
 
 #if JUCE_DEBUG
- #define QUIRKSTAVE_ASSERT_MESSAGE_THREAD ::quirkstave::threads::checkMessageThread (__func__)
+#    define QUIRKSTAVE_ASSERT_MESSAGE_THREAD ::quirkstave::threads::checkMessageThread (__func__)
 #else
- #define QUIRKSTAVE_ASSERT_MESSAGE_THREAD ((void) 0)
+#    define QUIRKSTAVE_ASSERT_MESSAGE_THREAD ((void) 0)
 #endif

@@ -21,10 +21,10 @@ bool ImportRules::admit (NoteData& note)
 
 void shiftToZero (std::vector<NoteData>& notes) noexcept
 {
-    if (notes.empty())
+    if (notes.empty ())
         return;
 
-    double earliest = notes.front().start;
+    double earliest = notes.front ().start;
     for (const auto& n : notes)
         earliest = std::min (earliest, n.start);
 

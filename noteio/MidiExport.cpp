@@ -12,8 +12,8 @@ namespace quirkstave
 
 namespace
 {
-constexpr std::uint8_t noteOnStatus = 0x90, noteOffStatus = 0x80, polyPressureStatus = 0xA0,
-                       controllerStatus = 0xB0, channelPressureStatus = 0xD0, pitchBendStatus = 0xE0;
+constexpr std::uint8_t noteOnStatus = 0x90, noteOffStatus = 0x80, polyPressureStatus = 0xA0, controllerStatus = 0xB0,
+                       channelPressureStatus = 0xD0, pitchBendStatus = 0xE0;
 
 std::uint8_t status (std::uint8_t base, int channel) noexcept
 {
@@ -25,9 +25,18 @@ std::uint8_t byte7 (int value) noexcept
     return (std::uint8_t) std::clamp (value, 0, 127);
 }
 
-int noteNumber (const NoteData& n) noexcept { return std::clamp (n.nn, 0, 127); }
-int noteOnVelocity (const NoteData& n) noexcept { return std::clamp (n.vel, 1, 127); }
-int releaseVelocity (const NoteData& n) noexcept { return std::clamp (n.relVel, 0, 127); }
+int noteNumber (const NoteData& n) noexcept
+{
+    return std::clamp (n.nn, 0, 127);
+}
+int noteOnVelocity (const NoteData& n) noexcept
+{
+    return std::clamp (n.vel, 1, 127);
+}
+int releaseVelocity (const NoteData& n) noexcept
+{
+    return std::clamp (n.relVel, 0, 127);
+}
 
 int roundHalfAway (double x) noexcept
 {
@@ -92,27 +101,27 @@ public:
         const double beat = note.noteBeat (evaluationBeat);
         const int channel = note.exportChannel;
 
-        const int b = bendValue (note.note(), beat, o.bendRange);
+        const int b = bendValue (note.note (), beat, o.bendRange);
         if (b != lastBend)
             writer.bend (eventBeat, channel, lastBend = b);
 
         if (o.includeSlide)
         {
-            const int v = expressionValue (note.note().slideAtBeat (beat, true));
+            const int v = expressionValue (note.note ().slideAtBeat (beat, true));
             if (v != lastSlide)
                 writer.controller (eventBeat, channel, 74, lastSlide = v);
         }
 
         if (o.includePressure)
         {
-            const int v = expressionValue (note.note().pressureAtBeat (beat, true));
+            const int v = expressionValue (note.note ().pressureAtBeat (beat, true));
             if (v != lastPressure)
                 writer.pressure (eventBeat, channel, lastPressure = v);
         }
 
         if (o.includePan)
         {
-            const int v = expressionValue (note.note().panAtBeat (beat, true));
+            const int v = expressionValue (note.note ().panAtBeat (beat, true));
             if (v != lastPan)
                 writer.controller (eventBeat, channel, 10, lastPan = v);
         }
@@ -128,18 +137,18 @@ private:
 void appendPerChannelNoteStart (Writer& w, const MidiExportNote& n)
 {
     const auto& o = w.options;
-    const double start = n.exportStart, end = n.exportEnd();
+    const double start = n.exportStart, end = n.exportEnd ();
     const double beat = n.noteBeat (start);
     const int channel = n.exportChannel;
 
-    w.bend (start, channel, bendValue (n.note(), beat, o.bendRange));
+    w.bend (start, channel, bendValue (n.note (), beat, o.bendRange));
     if (o.includeSlide)
-        w.controller (start, channel, 74, expressionValue (n.note().slideAtBeat (beat, true)));
+        w.controller (start, channel, 74, expressionValue (n.note ().slideAtBeat (beat, true)));
     if (o.includePressure)
-        w.pressure (start, channel, expressionValue (n.note().pressureAtBeat (beat, true)));
+        w.pressure (start, channel, expressionValue (n.note ().pressureAtBeat (beat, true)));
     if (o.includePan)
-        w.controller (start, channel, 10, expressionValue (n.note().panAtBeat (beat, true)));
-    w.noteOn (start, channel, n.note(), noteNumber (n.note()));
+        w.controller (start, channel, 10, expressionValue (n.note ().panAtBeat (beat, true)));
+    w.noteOn (start, channel, n.note (), noteNumber (n.note ()));
 
     ExpressionSampler sampler (w, n);
     const double step = o.expressionStepBeats;
@@ -172,24 +181,24 @@ struct AllocationEvent
 std::vector<AllocationEvent> allocationEvents (const std::vector<MidiExportNote>& notes)
 {
     std::vector<AllocationEvent> events;
-    events.reserve (notes.size() * 2);
+    events.reserve (notes.size () * 2);
 
-    for (int i = 0; i < (int) notes.size(); ++i)
+    for (int i = 0; i < (int) notes.size (); ++i)
     {
-        events.push_back ({ notes[(size_t) i].exportStart, true, i });
-        events.push_back ({ notes[(size_t) i].exportEnd(), false, i });
+        events.push_back ({notes[(size_t) i].exportStart, true, i});
+        events.push_back ({notes[(size_t) i].exportEnd (), false, i});
     }
 
     // Simultaneous within 1e-6: ends first, so a note starting as another ends reuses its channel.
     // Sorting by beat then fixing each cluster keeps the order a strict weak one.
-    std::stable_sort (events.begin(), events.end(), [] (const auto& a, const auto& b) { return a.beat < b.beat; });
+    std::stable_sort (events.begin (), events.end (), [] (const auto& a, const auto& b) { return a.beat < b.beat; });
 
-    for (size_t i = 0; i < events.size();)
+    for (size_t i = 0; i < events.size ();)
     {
         size_t j = i + 1;
-        while (j < events.size() && events[j].beat - events[j - 1].beat <= 1e-6)
+        while (j < events.size () && events[j].beat - events[j - 1].beat <= 1e-6)
             ++j;
-        std::stable_partition (events.begin() + (long) i, events.begin() + (long) j,
+        std::stable_partition (events.begin () + (long) i, events.begin () + (long) j,
                                [] (const auto& e) { return ! e.isStart; });
         i = j;
     }
@@ -201,8 +210,8 @@ void renderNotesOnly (Writer& w, const std::vector<MidiExportNote>& notes)
 {
     for (const auto& n : notes)
     {
-        w.noteOn (n.exportStart, 1, n.note(), noteNumber (n.note()));
-        w.noteOff (n.exportEnd(), 1, noteNumber (n.note()), 0);
+        w.noteOn (n.exportStart, 1, n.note (), noteNumber (n.note ()));
+        w.noteOff (n.exportEnd (), 1, noteNumber (n.note ()), 0);
     }
 }
 
@@ -212,20 +221,20 @@ void renderNoteSteps (Writer& w, const std::vector<MidiExportNote>& notes)
 
     for (const auto& n : notes)
     {
-        const double start = n.exportStart, end = n.exportEnd();
+        const double start = n.exportStart, end = n.exportEnd ();
 
-        if (n.note().PP.empty())
+        if (n.note ().PP.empty ())
         {
-            const int number = std::clamp (roundHalfAway (n.note().nn + n.note().mp), 0, 127);
-            w.noteOn (start, 1, n.note(), number);
+            const int number = std::clamp (roundHalfAway (n.note ().nn + n.note ().mp), 0, 127);
+            w.noteOn (start, 1, n.note (), number);
             w.noteOff (end, 1, number, 0);
             continue;
         }
 
         auto numberAt = [&] (double exportBeat)
         {
-            const double offset = n.note().pitchOffsetAtBeat (n.noteBeat (exportBeat));
-            return std::clamp (n.note().nn + roundHalfAway (offset + n.note().mp), 0, 127);
+            const double offset = n.note ().pitchOffsetAtBeat (n.noteBeat (exportBeat));
+            return std::clamp (n.note ().nn + roundHalfAway (offset + n.note ().mp), 0, 127);
         };
 
         int current = numberAt (start);
@@ -245,7 +254,7 @@ void renderNoteSteps (Writer& w, const std::vector<MidiExportNote>& notes)
 
                 if (t > stepStart)
                 {
-                    w.noteOn (stepStart, 1, n.note(), current);
+                    w.noteOn (stepStart, 1, n.note (), current);
                     w.noteOff (t, 1, current, 0);
                 }
 
@@ -256,7 +265,7 @@ void renderNoteSteps (Writer& w, const std::vector<MidiExportNote>& notes)
 
         if (stepStart < end)
         {
-            w.noteOn (stepStart, 1, n.note(), current);
+            w.noteOn (stepStart, 1, n.note (), current);
             w.noteOff (end, 1, current, 0);
         }
     }
@@ -269,12 +278,12 @@ void renderBendLane (Writer& w, const std::vector<MidiExportNote>& notes)
     w.bend (0.0, 1, 8192);
 
     const double tick = 1.0 / std::max (1, o.ticksPerQuarter);
-    double a = notes.front().exportStart, b = notes.front().exportEnd();
+    double a = notes.front ().exportStart, b = notes.front ().exportEnd ();
 
     for (const auto& n : notes)
     {
         a = std::min (a, n.exportStart);
-        b = std::max (b, n.exportEnd());
+        b = std::max (b, n.exportEnd ());
     }
 
     std::vector<double> times;
@@ -290,14 +299,14 @@ void renderBendLane (Writer& w, const std::vector<MidiExportNote>& notes)
     for (const auto& n : notes)
     {
         times.push_back (n.exportStart);
-        times.push_back (std::max (n.exportStart, n.exportEnd() - tick));
+        times.push_back (std::max (n.exportStart, n.exportEnd () - tick));
     }
 
-    std::sort (times.begin(), times.end());
+    std::sort (times.begin (), times.end ());
     std::vector<double> kept;
-    kept.reserve (times.size());
+    kept.reserve (times.size ());
     for (double t : times)
-        if (kept.empty() || t - kept.back() >= 1e-9)
+        if (kept.empty () || t - kept.back () >= 1e-9)
             kept.push_back (t);
 
     // Notes are ordered by start: a sweep keeps the sounding set small.
@@ -307,12 +316,12 @@ void renderBendLane (Writer& w, const std::vector<MidiExportNote>& notes)
 
     for (double t : kept)
     {
-        while (nextNote < notes.size() && notes[nextNote].exportStart <= t)
+        while (nextNote < notes.size () && notes[nextNote].exportStart <= t)
             sounding.push_back ((int) nextNote++);
 
-        sounding.erase (std::remove_if (sounding.begin(), sounding.end(),
-                                        [&] (int i) { return ! (t < notes[(size_t) i].exportEnd()); }),
-                        sounding.end());
+        sounding.erase (std::remove_if (sounding.begin (), sounding.end (),
+                                        [&] (int i) { return ! (t < notes[(size_t) i].exportEnd ()); }),
+                        sounding.end ());
 
         int lead = -1;
         for (int i : sounding)
@@ -325,7 +334,7 @@ void renderBendLane (Writer& w, const std::vector<MidiExportNote>& notes)
 
             const auto& candidate = notes[(size_t) i];
             const auto& current = notes[(size_t) lead];
-            const bool cHas = ! candidate.note().PP.empty(), lHas = ! current.note().PP.empty();
+            const bool cHas = ! candidate.note ().PP.empty (), lHas = ! current.note ().PP.empty ();
 
             if (cHas != lHas ? cHas : candidate.exportStart >= current.exportStart)
                 lead = i;
@@ -335,35 +344,35 @@ void renderBendLane (Writer& w, const std::vector<MidiExportNote>& notes)
             continue;
 
         const auto& n = notes[(size_t) lead];
-        const int v = bendValue (n.note(), n.noteBeat (t), o.bendRange);
+        const int v = bendValue (n.note (), n.noteBeat (t), o.bendRange);
         if (v != lastSent)
             w.bend (t, 1, lastSent = v);
     }
 
     for (const auto& n : notes)
     {
-        w.noteOn (n.exportStart, 1, n.note(), noteNumber (n.note()));
-        w.noteOff (n.exportEnd(), 1, noteNumber (n.note()), 0);
+        w.noteOn (n.exportStart, 1, n.note (), noteNumber (n.note ()));
+        w.noteOff (n.exportEnd (), 1, noteNumber (n.note ()), 0);
     }
 
     if (o.polyAftertouchPressure && o.includePressure && o.expressionStepBeats > 0.0)
     {
         for (const auto& n : notes)
         {
-            if (! (n.note().prEd || ! n.note().ExprLFO.empty() || n.note().hasExpressionLayer (0)))
+            if (! (n.note ().prEd || ! n.note ().ExprLFO.empty () || n.note ().hasExpressionLayer (0)))
                 continue;
 
             int last = -1;
             for (long k = 0;; ++k)
             {
                 const double t = n.exportStart + (double) k * o.expressionStepBeats;
-                if (! (t < n.exportEnd()))
+                if (! (t < n.exportEnd ()))
                     break;
 
-                const double p = n.note().pressureAtBeat (n.noteBeat (t), true) * 127.0;
+                const double p = n.note ().pressureAtBeat (n.noteBeat (t), true) * 127.0;
                 const int v = (int) std::clamp (std::trunc (p), 0.0, 127.0);
                 if (v != last)
-                    w.track.add (w.tickOf (t), status (polyPressureStatus, 1), byte7 (noteNumber (n.note())),
+                    w.track.add (w.tickOf (t), status (polyPressureStatus, 1), byte7 (noteNumber (n.note ())),
                                  byte7 (last = v));
             }
         }
@@ -389,7 +398,7 @@ void renderMpe (Writer& w, std::vector<MidiExportNote>& notes)
 
         if (! e.isStart)
         {
-            w.noteOff (n.exportEnd(), n.exportChannel, noteNumber (n.note()), releaseVelocity (n.note()));
+            w.noteOff (n.exportEnd (), n.exportChannel, noteNumber (n.note ()), releaseVelocity (n.note ()));
             busy[n.exportChannel - 2] = false;
             continue;
         }
@@ -440,9 +449,9 @@ std::set<int> renderMultiChannel (Writer& w, std::vector<MidiExportNote>& notes)
 
             int channel = -1;
 
-            if (n.note().och >= 1 && n.note().och <= 16)
+            if (n.note ().och >= 1 && n.note ().och <= 16)
             {
-                channel = n.note().och;
+                channel = n.note ().och;
             }
             else
             {
@@ -471,18 +480,24 @@ std::set<int> renderMultiChannel (Writer& w, std::vector<MidiExportNote>& notes)
     };
 
     std::set<int> used;
-    allocate ([&] (const AllocationEvent& e, const MidiExportNote& n) { if (e.isStart) used.insert (n.exportChannel); });
+    allocate (
+        [&] (const AllocationEvent& e, const MidiExportNote& n)
+        {
+            if (e.isStart)
+                used.insert (n.exportChannel);
+        });
 
     for (int ch : used)
         addRpnValue (w.track, ch, 0, o.bendRange, 0.0);
 
-    allocate ([&] (const AllocationEvent& e, const MidiExportNote& n)
-              {
-                  if (e.isStart)
-                      appendPerChannelNoteStart (w, n);
-                  else
-                      w.noteOff (n.exportEnd(), n.exportChannel, noteNumber (n.note()), releaseVelocity (n.note()));
-              });
+    allocate (
+        [&] (const AllocationEvent& e, const MidiExportNote& n)
+        {
+            if (e.isStart)
+                appendPerChannelNoteStart (w, n);
+            else
+                w.noteOff (n.exportEnd (), n.exportChannel, noteNumber (n.note ()), releaseVelocity (n.note ()));
+        });
 
     return used;
 }
@@ -493,11 +508,11 @@ void renderLanes (Writer& w, const std::vector<CCAutomationLane>& lanes, const s
 
     for (const auto& lane : lanes)
     {
-        if (lane.cc <= CCAutomationLane::firstParameter || lane.CCP.empty())
+        if (lane.cc <= CCAutomationLane::firstParameter || lane.CCP.empty ())
             continue;
 
-        double from = lane.CCP.front().t, to = lane.CCP.back().t;
-        if (o.hasRange())
+        double from = lane.CCP.front ().t, to = lane.CCP.back ().t;
+        if (o.hasRange ())
         {
             from = std::max (o.rangeStart, from);
             to = std::min (o.rangeEnd, to);
@@ -512,7 +527,7 @@ void renderLanes (Writer& w, const std::vector<CCAutomationLane>& lanes, const s
         if (special || lane.ch > 0)
             channels.push_back (std::clamp (lane.ch > 0 ? lane.ch : 1, 1, 16));
         else if (o.channelMode == 4)
-            channels.assign (multiChannels.begin(), multiChannels.end());
+            channels.assign (multiChannels.begin (), multiChannels.end ());
         else
             channels.push_back (1);
 
@@ -532,7 +547,7 @@ void renderLanes (Writer& w, const std::vector<CCAutomationLane>& lanes, const s
                 continue;
 
             last = v;
-            const double at = o.hasRange() ? beat - o.rangeStart : beat;
+            const double at = o.hasRange () ? beat - o.rangeStart : beat;
 
             for (int ch : channels)
             {
@@ -549,8 +564,8 @@ void renderLanes (Writer& w, const std::vector<CCAutomationLane>& lanes, const s
 
 std::vector<std::uint8_t> textBytes (const juce::String& text)
 {
-    const auto utf8 = text.toRawUTF8();
-    return { utf8, utf8 + std::strlen (utf8) };
+    const auto utf8 = text.toRawUTF8 ();
+    return {utf8, utf8 + std::strlen (utf8)};
 }
 
 int channelOf (const SmfTrack::Event& e) noexcept
@@ -562,7 +577,7 @@ int channelOf (const SmfTrack::Event& e) noexcept
 //==============================================================================
 juce::String exportChannelModeName (int channelMode)
 {
-    static const char* const names[] = { "Notes only", "Note steps", "Bend lane", "MPE", "Multi-channel" };
+    static const char* const names[] = {"Notes only", "Note steps", "Bend lane", "MPE", "Multi-channel"};
     return names[std::clamp (channelMode, 0, 4)];
 }
 
@@ -581,14 +596,14 @@ ExportNoteList prepareExportNotes (const std::vector<NoteData>& notes, const Mid
 {
     ExportNoteList list;
     // Without chops the expansion would only be a second copy of every note.
-    const bool anyChop = std::any_of (notes.begin(), notes.end(), [] (const NoteData& n) { return n.hasChop; });
+    const bool anyChop = std::any_of (notes.begin (), notes.end (), [] (const NoteData& n) { return n.hasChop; });
     if (anyChop)
         expandChoppedNotesInto (notes, list.expanded);
     const auto& source = anyChop ? list.expanded : notes;
 
     const double tick = 1.0 / std::max (1, options.ticksPerQuarter);
     auto& result = list.notes;
-    result.reserve (source.size());
+    result.reserve (source.size ());
 
     for (const auto& note : source)
     {
@@ -602,7 +617,7 @@ ExportNoteList prepareExportNotes (const std::vector<NoteData>& notes, const Mid
             continue;
 
         double exportStart = note.start;
-        if (options.hasRange())
+        if (options.hasRange ())
         {
             if (note.start < options.rangeStart || note.start >= options.rangeEnd)
                 continue;
@@ -623,8 +638,8 @@ ExportNoteList prepareExportNotes (const std::vector<NoteData>& notes, const Mid
 
     const auto byStart = [] (const auto& a, const auto& b) { return a.exportStart < b.exportStart; };
     // Sketch notes usually come in start order already; a stable sort would still move every note.
-    if (! std::is_sorted (result.begin(), result.end(), byStart))
-        std::stable_sort (result.begin(), result.end(), byStart);
+    if (! std::is_sorted (result.begin (), result.end (), byStart))
+        std::stable_sort (result.begin (), result.end (), byStart);
     return list;
 }
 
@@ -639,13 +654,12 @@ void addRpnValue (SmfTrack& track, int channel, int parameterLsb, int value, dou
     track.add (tick, s, 100, 127);
 }
 
-std::vector<SmfTrack> renderMidiExportTracks (const MidiExportOptions& options,
-                                              const std::vector<NoteData>& notes,
+std::vector<SmfTrack> renderMidiExportTracks (const MidiExportOptions& options, const std::vector<NoteData>& notes,
                                               const std::vector<CCAutomationLane>& lanes)
 {
     auto list = prepareExportNotes (notes, options);
     auto& prepared = list.notes;
-    if (prepared.empty())
+    if (prepared.empty ())
         return {};
 
     // Room for the sampled streams up front: a growing list of a million events costs more
@@ -658,34 +672,45 @@ std::vector<SmfTrack> renderMidiExportTracks (const MidiExportOptions& options,
 
     SmfTrack sequence;
     sequence.reserve ((size_t) std::min (expected, 5.0e7));
-    Writer writer { sequence, options };
+    Writer writer{sequence, options};
 
     const double bpm = std::clamp (std::isfinite (options.tempo) ? options.tempo : 120.0, 20.0, 999.0);
     const auto micros = (std::uint32_t) std::round (60000000.0 / bpm);
-    sequence.addMeta (0.0, 0x51, { (std::uint8_t) (micros >> 16), (std::uint8_t) (micros >> 8), (std::uint8_t) micros });
+    sequence.addMeta (0.0, 0x51, {(std::uint8_t) (micros >> 16), (std::uint8_t) (micros >> 8), (std::uint8_t) micros});
 
     int power = 0;
     while ((1 << power) < std::max (1, options.timeSigDenominator) && power < 30)
         ++power;
-    sequence.addMeta (0.0, 0x58, { (std::uint8_t) std::clamp (std::max (1, options.timeSigNumerator), 1, 255),
-                                   (std::uint8_t) power, 1, 96 });
+    sequence.addMeta (
+        0.0, 0x58,
+        {(std::uint8_t) std::clamp (std::max (1, options.timeSigNumerator), 1, 255), (std::uint8_t) power, 1, 96});
 
-    if (options.trackName.isNotEmpty())
+    if (options.trackName.isNotEmpty ())
         sequence.addMeta (0.0, 0x03, textBytes (options.trackName));
 
     std::set<int> multiChannels;
 
     switch (std::clamp (options.channelMode, 0, 4))
     {
-        case 0: renderNotesOnly (writer, prepared); break;
-        case 1: renderNoteSteps (writer, prepared); break;
-        case 2: renderBendLane (writer, prepared); break;
-        case 3: renderMpe (writer, prepared); break;
-        default: multiChannels = renderMultiChannel (writer, prepared); break;
+        case 0:
+            renderNotesOnly (writer, prepared);
+            break;
+        case 1:
+            renderNoteSteps (writer, prepared);
+            break;
+        case 2:
+            renderBendLane (writer, prepared);
+            break;
+        case 3:
+            renderMpe (writer, prepared);
+            break;
+        default:
+            multiChannels = renderMultiChannel (writer, prepared);
+            break;
     }
 
     renderLanes (writer, lanes, multiChannels);
-    sequence.sortAndMatch();
+    sequence.sortAndMatch ();
 
     std::vector<SmfTrack> tracks;
 
@@ -696,7 +721,7 @@ std::vector<SmfTrack> renderMidiExportTracks (const MidiExportOptions& options,
     }
 
     tracks.resize (17);
-    for (const auto& e : sequence.getEvents())
+    for (const auto& e : sequence.getEvents ())
         tracks[(size_t) channelOf (e)].addEvent (e, sequence);
 
     std::vector<SmfTrack> result;
@@ -705,55 +730,53 @@ std::vector<SmfTrack> renderMidiExportTracks (const MidiExportOptions& options,
     for (int ch = 1; ch <= 16; ++ch)
     {
         auto& track = tracks[(size_t) ch];
-        if (track.getEvents().empty())
+        if (track.getEvents ().empty ())
             continue;
 
         track.addMeta (0.0, 0x03, textBytes ("Ch " + juce::String (ch)));
-        track.sortAndMatch();
+        track.sortAndMatch ();
         result.push_back (std::move (track));
     }
 
-    result.front().sortAndMatch();
+    result.front ().sortAndMatch ();
     return result;
 }
 
-juce::MemoryBlock renderMidiExport (const MidiExportOptions& options,
-                                    const std::vector<NoteData>& notes,
+juce::MemoryBlock renderMidiExport (const MidiExportOptions& options, const std::vector<NoteData>& notes,
                                     const std::vector<CCAutomationLane>& lanes)
 {
     const auto tracks = renderMidiExportTracks (options, notes, lanes);
-    if (tracks.empty())
+    if (tracks.empty ())
         return {};
     return writeStandardMidiFile (tracks, options.ticksPerQuarter);
 }
 
 juce::File makeExportTempFile (const juce::String& baseName, const juce::File& folder)
 {
-    const auto dir = folder == juce::File() ? juce::File::getSpecialLocation (juce::File::tempDirectory) : folder;
-    const auto now = juce::Time::getCurrentTime();
+    const auto dir = folder == juce::File () ? juce::File::getSpecialLocation (juce::File::tempDirectory) : folder;
+    const auto now = juce::Time::getCurrentTime ();
 
     for (const auto& old : dir.findChildFiles (juce::File::findFiles, false, "Quirkstave_*export*.mid"))
-        if (! old.isSymbolicLink() && now.toMilliseconds() - old.getLastModificationTime().toMilliseconds() > 604800000LL)
-            old.deleteFile();
+        if (! old.isSymbolicLink ()
+            && now.toMilliseconds () - old.getLastModificationTime ().toMilliseconds () > 604800000LL)
+            old.deleteFile ();
 
-    return dir.getChildFile (baseName + "_" + juce::Uuid().toString() + ".mid");
+    return dir.getChildFile (baseName + "_" + juce::Uuid ().toString () + ".mid");
 }
 
-juce::File renderMidiExportFile (const MidiExportOptions& options,
-                                 const std::vector<NoteData>& notes,
-                                 const std::vector<CCAutomationLane>& lanes,
-                                 const juce::String& baseName,
+juce::File renderMidiExportFile (const MidiExportOptions& options, const std::vector<NoteData>& notes,
+                                 const std::vector<CCAutomationLane>& lanes, const juce::String& baseName,
                                  const juce::File& folder)
 {
     const auto bytes = renderMidiExport (options, notes, lanes);
-    if (bytes.isEmpty())
+    if (bytes.isEmpty ())
         return {};
 
     const auto target = makeExportTempFile (baseName, folder);
     AtomicWriteOptions writeOptions;
     writeOptions.skipIfUnchanged = false;
 
-    if (writeFileAtomically (target, bytes, writeOptions).failed())
+    if (writeFileAtomically (target, bytes, writeOptions).failed ())
         return {};
 
     return target;

@@ -31,7 +31,7 @@ struct MidiExportOptions
     double bendStepBeats = 0.0125;
     double expressionStepBeats = 0.025;
 
-    bool hasRange() const noexcept { return rangeStart >= 0.0 && rangeStart < rangeEnd; }
+    bool hasRange () const noexcept { return rangeStart >= 0.0 && rangeStart < rangeEnd; }
 };
 
 /** The names the export chooser shows for the five channel modes; the mode is clamped. Any thread. */
@@ -50,10 +50,10 @@ struct MidiExportNote
     double exportLength = 0.0;
     int exportChannel = 1;
 
-    const NoteData& note() const noexcept { return *source; }
-    double exportEnd() const noexcept { return exportStart + exportLength; }
+    const NoteData& note () const noexcept { return *source; }
+    double exportEnd () const noexcept { return exportStart + exportLength; }
     /** The note's own beat for an export beat. */
-    double noteBeat (double exportBeat) const noexcept { return exportBeat - exportStart + note().start; }
+    double noteBeat (double exportBeat) const noexcept { return exportBeat - exportStart + note ().start; }
 };
 
 /** The notes of one export in export order. Notes made by expanding chops live in `expanded`;
@@ -74,13 +74,11 @@ ExportNoteList prepareExportNotes (const std::vector<NoteData>& notes, const Mid
 void addRpnValue (SmfTrack& track, int channel, int parameterLsb, int value, double tick);
 
 /** The tracks of the file: empty when no note survives preparation. Any thread (allocates). */
-std::vector<SmfTrack> renderMidiExportTracks (const MidiExportOptions& options,
-                                              const std::vector<NoteData>& notes,
+std::vector<SmfTrack> renderMidiExportTracks (const MidiExportOptions& options, const std::vector<NoteData>& notes,
                                               const std::vector<CCAutomationLane>& lanes);
 
 /** The bytes of the Standard MIDI File; empty when no note survives preparation. Any thread. */
-juce::MemoryBlock renderMidiExport (const MidiExportOptions& options,
-                                    const std::vector<NoteData>& notes,
+juce::MemoryBlock renderMidiExport (const MidiExportOptions& options, const std::vector<NoteData>& notes,
                                     const std::vector<CCAutomationLane>& lanes);
 
 /** A new temporary file name: base name, "_", 32 hexadecimal digits, ".mid" in the folder (the
@@ -91,10 +89,8 @@ juce::File makeExportTempFile (const juce::String& baseName, const juce::File& f
 /** Renders into a fresh temporary file (makeExportTempFile) written whole and checked before it
     takes its name. An empty File when no note survives or the write failed (nothing is left on
     disk then). Message thread or a worker; the notes and lanes are the caller's copies. */
-juce::File renderMidiExportFile (const MidiExportOptions& options,
-                                 const std::vector<NoteData>& notes,
-                                 const std::vector<CCAutomationLane>& lanes,
-                                 const juce::String& baseName,
+juce::File renderMidiExportFile (const MidiExportOptions& options, const std::vector<NoteData>& notes,
+                                 const std::vector<CCAutomationLane>& lanes, const juce::String& baseName,
                                  const juce::File& folder = {});
 
 } // namespace quirkstave

@@ -25,34 +25,34 @@ std::vector<FlatEvent> collectEvents (const juce::MidiFile& file)
 {
     std::vector<FlatEvent> events;
     size_t total = 0;
-    for (int t = 0; t < file.getNumTracks(); ++t)
-        total += (size_t) file.getTrack (t)->getNumEvents();
+    for (int t = 0; t < file.getNumTracks (); ++t)
+        total += (size_t) file.getTrack (t)->getNumEvents ();
     events.reserve (total + total / 8);
 
-    std::array<bool, 16 * 128> sounding {};
+    std::array<bool, 16 * 128> sounding{};
 
-    for (int t = 0; t < file.getNumTracks(); ++t)
+    for (int t = 0; t < file.getNumTracks (); ++t)
     {
         sounding.fill (false);
 
         for (const auto* holder : *file.getTrack (t))
         {
             const auto& m = holder->message;
-            const auto* raw = m.getRawData();
-            const int size = m.getRawDataSize();
+            const auto* raw = m.getRawData ();
+            const int size = m.getRawDataSize ();
 
             if (size < 1 || raw[0] >= 0xF0)
                 continue;
 
-            FlatEvent e { m.getTimeStamp(), raw[0], size > 1 ? raw[1] : (std::uint8_t) 0,
-                          size > 2 ? raw[2] : (std::uint8_t) 0 };
+            FlatEvent e{m.getTimeStamp (), raw[0], size > 1 ? raw[1] : (std::uint8_t) 0,
+                        size > 2 ? raw[2] : (std::uint8_t) 0};
             const int kind = e.status & 0xF0;
             const auto slot = (size_t) ((e.status & 0x0F) * 128 + (e.data1 & 0x7F));
 
             if (kind == 0x90 && e.data2 > 0)
             {
                 if (sounding[slot])
-                    events.push_back ({ e.time, (std::uint8_t) (0x80 | (e.status & 0x0F)), e.data1, 0 });
+                    events.push_back ({e.time, (std::uint8_t) (0x80 | (e.status & 0x0F)), e.data1, 0});
                 sounding[slot] = true;
             }
             else if (kind == 0x80 || kind == 0x90)
@@ -64,7 +64,7 @@ std::vector<FlatEvent> collectEvents (const juce::MidiFile& file)
         }
     }
 
-    std::stable_sort (events.begin(), events.end(), [] (const auto& a, const auto& b) { return a.time < b.time; });
+    std::stable_sort (events.begin (), events.end (), [] (const auto& a, const auto& b) { return a.time < b.time; });
     return events;
 }
 
@@ -118,7 +118,7 @@ double initialValue (double value, double valueBeat, double beat) noexcept
 AutomationCurve unitCurve (const std::vector<ImportPoint>& points)
 {
     AutomationCurve curve;
-    curve.reserve (points.size());
+    curve.reserve (points.size ());
     for (const auto& [x, y] : points)
     {
         AutomationPoint p;
@@ -132,12 +132,12 @@ AutomationCurve unitCurve (const std::vector<ImportPoint>& points)
 void thin (const std::vector<ImportPoint>& points, size_t i, size_t j, double tolerance, std::vector<bool>& keep)
 {
     // An explicit stack: a dense stream must not recurse once per point.
-    std::vector<std::pair<size_t, size_t>> spans { { i, j } };
+    std::vector<std::pair<size_t, size_t>> spans{{i, j}};
 
-    while (! spans.empty())
+    while (! spans.empty ())
     {
-        const auto [a, b] = spans.back();
-        spans.pop_back();
+        const auto [a, b] = spans.back ();
+        spans.pop_back ();
         if (b <= a + 1)
             continue;
 
@@ -150,7 +150,8 @@ void thin (const std::vector<ImportPoint>& points, size_t i, size_t j, double to
         for (size_t k = a + 1; k < b; ++k)
         {
             const auto& p = points[k];
-            const double line = dx <= 1e-12 ? pa.second : pa.second + (pb.second - pa.second) * (p.first - pa.first) / dx;
+            const double line =
+                dx <= 1e-12 ? pa.second : pa.second + (pb.second - pa.second) * (p.first - pa.first) / dx;
             const double d = std::abs (p.second - line);
             if (d > best)
             {
@@ -162,8 +163,8 @@ void thin (const std::vector<ImportPoint>& points, size_t i, size_t j, double to
         if (best > tolerance)
         {
             keep[bestIndex] = true;
-            spans.push_back ({ bestIndex, b });
-            spans.push_back ({ a, bestIndex });
+            spans.push_back ({bestIndex, b});
+            spans.push_back ({a, bestIndex});
         }
     }
 }
@@ -174,8 +175,8 @@ std::vector<ImportPoint> buildImportCurve (double a, double b, double c, const s
                                            double tolerance)
 {
     std::vector<double> gaps;
-    gaps.reserve (events.size());
-    for (size_t i = 1; i < events.size(); ++i)
+    gaps.reserve (events.size ());
+    for (size_t i = 1; i < events.size (); ++i)
     {
         const double d = events[i].first - events[i - 1].first;
         if (d > 1e-6)
@@ -183,14 +184,14 @@ std::vector<ImportPoint> buildImportCurve (double a, double b, double c, const s
     }
 
     double f = 1.0 / 480.0;
-    if (! gaps.empty())
+    if (! gaps.empty ())
     {
-        const auto middle = gaps.begin() + (long) (gaps.size() / 2);
-        std::nth_element (gaps.begin(), middle, gaps.end());
+        const auto middle = gaps.begin () + (long) (gaps.size () / 2);
+        std::nth_element (gaps.begin (), middle, gaps.end ());
         f = *middle;
     }
 
-    std::vector<ImportPoint> raw { { 0.0, c } };
+    std::vector<ImportPoint> raw{{0.0, c}};
     double lastChange = a, current = c;
 
     for (const auto& [t, v] : events)
@@ -201,7 +202,7 @@ std::vector<ImportPoint> buildImportCurve (double a, double b, double c, const s
 
         if (x <= 0.0)
         {
-            raw.front().second = v;
+            raw.front ().second = v;
             current = v;
         }
         else if (std::abs (v - current) <= 1e-9)
@@ -213,23 +214,23 @@ std::vector<ImportPoint> buildImportCurve (double a, double b, double c, const s
             if (t - lastChange > 1.5 * f)
             {
                 const double xh = (t - f - a) / b;
-                if (xh > raw.back().first + 1e-9)
-                    raw.push_back ({ xh, current });
+                if (xh > raw.back ().first + 1e-9)
+                    raw.push_back ({xh, current});
             }
 
-            raw.push_back ({ x, v });
+            raw.push_back ({x, v});
             lastChange = t;
             current = v;
         }
     }
 
-    const auto k = raw.size();
-    const auto last = raw.back();
+    const auto k = raw.size ();
+    const auto last = raw.back ();
     const bool lastIsChange = std::abs (a + b * last.first - lastChange) < 1e-9;
 
     if (k >= 2 && lastIsChange && (a + b) - lastChange <= std::min (f / 2.0, 0.01))
     {
-        raw.pop_back();
+        raw.pop_back ();
         current = last.second;
     }
     else if (k >= 3 && lastIsChange)
@@ -241,14 +242,14 @@ std::vector<ImportPoint> buildImportCurve (double a, double b, double c, const s
             current = last.second + (last.second - q.second) * (1.0 - last.first) / (last.first - q.first);
     }
 
-    raw.push_back ({ 1.0, current });
+    raw.push_back ({1.0, current});
 
-    std::vector<bool> keep (raw.size(), false);
-    keep.front() = keep.back() = true;
-    thin (raw, 0, raw.size() - 1, tolerance, keep);
+    std::vector<bool> keep (raw.size (), false);
+    keep.front () = keep.back () = true;
+    thin (raw, 0, raw.size () - 1, tolerance, keep);
 
     std::vector<ImportPoint> result;
-    for (size_t i = 0; i < raw.size(); ++i)
+    for (size_t i = 0; i < raw.size (); ++i)
         if (keep[i])
             result.push_back (raw[i]);
     return result;
@@ -289,31 +290,36 @@ MidiImportResult convertEvents (const juce::MidiFile& file, TimeToBeat timeToBea
                     case 10:
                         s.pan = v / 127.0;
                         s.panBeat = beat;
-                        s.log.push_back ({ beat, s.pan, -1.0, -1, LogKind::pan });
+                        s.log.push_back ({beat, s.pan, -1.0, -1, LogKind::pan});
                         break;
                     case 74:
                         s.slide = v / 127.0;
                         s.slideBeat = beat;
-                        s.log.push_back ({ beat, s.slide, -1.0, -1, LogKind::slide });
+                        s.log.push_back ({beat, s.slide, -1.0, -1, LogKind::slide});
                         break;
-                    case 100: s.rpnLsb = v; break;
-                    case 101: s.rpnMsb = v; break;
-                    default: break;
+                    case 100:
+                        s.rpnLsb = v;
+                        break;
+                    case 101:
+                        s.rpnMsb = v;
+                        break;
+                    default:
+                        break;
                 }
                 break;
             }
             case 0xE0:
                 s.bend = (((e.data2 & 0x7F) * 128 + (e.data1 & 0x7F)) - 8192) / 8192.0;
-                s.log.push_back ({ beat, s.bend, s.rpnBendRange, -1, LogKind::bend });
+                s.log.push_back ({beat, s.bend, s.rpnBendRange, -1, LogKind::bend});
                 break;
             case 0xD0:
                 s.pressure = (e.data1 & 0x7F) / 127.0;
                 s.pressureBeat = beat;
-                s.log.push_back ({ beat, s.pressure, -1.0, -1, LogKind::pressure });
+                s.log.push_back ({beat, s.pressure, -1.0, -1, LogKind::pressure});
                 break;
             case 0xA0:
-                if (! stackOf.empty())
-                    s.log.push_back ({ beat, (e.data2 & 0x7F) / 127.0, -1.0, stackOf.back(), LogKind::polyPressure });
+                if (! stackOf.empty ())
+                    s.log.push_back ({beat, (e.data2 & 0x7F) / 127.0, -1.0, stackOf.back (), LogKind::polyPressure});
                 break;
             case 0x90:
             case 0x80:
@@ -321,7 +327,7 @@ MidiImportResult convertEvents (const juce::MidiFile& file, TimeToBeat timeToBea
                 if (kind == 0x90 && e.data2 > 0)
                 {
                     // Past this many strikes the file holds more than one import takes.
-                    if (pool.size() >= (size_t) maxImportNotes * 2)
+                    if (pool.size () >= (size_t) maxImportNotes * 2)
                     {
                         ++ignoredStrikes;
                         break;
@@ -342,22 +348,23 @@ MidiImportResult convertEvents (const juce::MidiFile& file, TimeToBeat timeToBea
                     n.initialPressure = initialValue (s.pressure, s.pressureBeat, beat);
                     n.initialSlide = initialValue (s.slide, s.slideBeat, beat);
                     n.initialPan = initialValue (s.pan, s.panBeat, beat);
-                    n.logStart = s.log.size();
+                    n.logStart = s.log.size ();
                     n.channel = ch;
-                    stackOf.push_back ((int) pool.size());
+                    stackOf.push_back ((int) pool.size ());
                     pool.push_back (n);
                 }
-                else if (! stackOf.empty())
+                else if (! stackOf.empty ())
                 {
-                    auto& n = pool[(size_t) stackOf.back()];
-                    stackOf.pop_back();
+                    auto& n = pool[(size_t) stackOf.back ()];
+                    stackOf.pop_back ();
                     n.endBeat = beat;
-                    n.logEnd = s.log.size();
-                    finished.push_back ((int) (&n - pool.data()));
+                    n.logEnd = s.log.size ();
+                    finished.push_back ((int) (&n - pool.data ()));
                 }
                 break;
             }
-            default: break;
+            default:
+                break;
         }
     }
 
@@ -366,13 +373,13 @@ MidiImportResult convertEvents (const juce::MidiFile& file, TimeToBeat timeToBea
     auto rangeOf = [fallbackRange] (double rpn) { return rpn >= 0.0 ? rpn : fallbackRange; };
 
     MidiImportResult result;
-    result.notes.reserve (finished.size());
+    result.notes.reserve (finished.size ());
     ImportRules rules;
     std::vector<ImportPoint> bends, pressures, slides, pans;
 
     for (int index : finished)
     {
-        if ((int) result.notes.size() >= maxImportNotes)
+        if ((int) result.notes.size () >= maxImportNotes)
         {
             ++ignoredStrikes;
             continue;
@@ -381,10 +388,10 @@ MidiImportResult convertEvents (const juce::MidiFile& file, TimeToBeat timeToBea
         const auto& p = pool[(size_t) index];
         const auto& log = channels[(size_t) p.channel].log;
 
-        bends.clear();
-        pressures.clear();
-        slides.clear();
-        pans.clear();
+        bends.clear ();
+        pressures.clear ();
+        slides.clear ();
+        pans.clear ();
         bool bent = std::abs (p.startBend) > 1e-4;
 
         for (size_t i = p.logStart; i < p.logEnd; ++i)
@@ -394,15 +401,21 @@ MidiImportResult convertEvents (const juce::MidiFile& file, TimeToBeat timeToBea
             {
                 case LogKind::bend:
                     bent = bent || std::abs (entry.value) > 1e-4;
-                    bends.push_back ({ entry.beat, entry.value * rangeOf (entry.rpnRange) });
+                    bends.push_back ({entry.beat, entry.value * rangeOf (entry.rpnRange)});
                     break;
-                case LogKind::pressure: pressures.push_back ({ entry.beat, entry.value }); break;
+                case LogKind::pressure:
+                    pressures.push_back ({entry.beat, entry.value});
+                    break;
                 case LogKind::polyPressure:
                     if (entry.target == index)
-                        pressures.push_back ({ entry.beat, entry.value });
+                        pressures.push_back ({entry.beat, entry.value});
                     break;
-                case LogKind::slide: slides.push_back ({ entry.beat, entry.value }); break;
-                case LogKind::pan: pans.push_back ({ entry.beat, entry.value }); break;
+                case LogKind::slide:
+                    slides.push_back ({entry.beat, entry.value});
+                    break;
+                case LogKind::pan:
+                    pans.push_back ({entry.beat, entry.value});
+                    break;
             }
         }
 
@@ -433,11 +446,11 @@ MidiImportResult convertEvents (const juce::MidiFile& file, TimeToBeat timeToBea
 
         auto lane = [&] (double initial, const std::vector<ImportPoint>& events, AutomationCurve& curve, bool& edited)
         {
-            if (events.empty() && initial < 0.0)
+            if (events.empty () && initial < 0.0)
                 return;
-            const double startValue = initial >= 0.0 ? initial : events.front().second;
+            const double startValue = initial >= 0.0 ? initial : events.front ().second;
             curve = unitCurve (buildImportCurve (p.startBeat, length, startValue, events, 0.006));
-            edited = ! curve.empty();
+            edited = ! curve.empty ();
         };
 
         lane (p.initialPressure, pressures, note.PressP, note.prEd);
@@ -450,9 +463,9 @@ MidiImportResult convertEvents (const juce::MidiFile& file, TimeToBeat timeToBea
     }
 
     result.notesRefused = rules.refused + ignoredStrikes;
-    result.firstRefusal = rules.refused > 0 ? rules.firstReason
-                                            : ignoredStrikes > 0 ? juce::String ("more notes than one import takes")
-                                                                 : juce::String();
+    result.firstRefusal = rules.refused > 0    ? rules.firstReason
+                          : ignoredStrikes > 0 ? juce::String ("more notes than one import takes")
+                                               : juce::String ();
     return result;
 }
 
@@ -478,16 +491,16 @@ namespace
 /** Microseconds per quarter note of a tempo meta event with a whole payload, else 0. */
 double tempoMicros (const juce::MidiMessage& m)
 {
-    if (! m.isMetaEvent() || m.getMetaEventType() != 0x51 || m.getMetaEventLength() < 3)
+    if (! m.isMetaEvent () || m.getMetaEventType () != 0x51 || m.getMetaEventLength () < 3)
         return 0.0;
-    const auto* d = m.getMetaEventData();
+    const auto* d = m.getMetaEventData ();
     return (double) (((unsigned) d[0] << 16) | ((unsigned) d[1] << 8) | (unsigned) d[2]);
 }
 } // namespace
 
 MidiImportResult importMidiFile (const juce::MidiFile& file)
 {
-    const auto format = file.getTimeFormat();
+    const auto format = file.getTimeFormat ();
     if (format > 0)
         return importMidiTicks (file, format);
 
@@ -495,7 +508,7 @@ MidiImportResult importMidiFile (const juce::MidiFile& file)
     // the tempo reader uses.
     double bpm = 120.0;
     bool found = false;
-    for (int t = 0; t < file.getNumTracks() && ! found; ++t)
+    for (int t = 0; t < file.getNumTracks () && ! found; ++t)
         for (const auto* holder : *file.getTrack (t))
             if (const double micros = tempoMicros (holder->message); micros > 0.0)
             {
@@ -505,15 +518,15 @@ MidiImportResult importMidiFile (const juce::MidiFile& file)
             }
 
     juce::MidiFile seconds (file);
-    seconds.convertTimestampTicksToSeconds();
+    seconds.convertTimestampTicksToSeconds ();
     return importMidiSeconds (seconds, bpm);
 }
 
 juce::Result readMidiData (const juce::File& file, juce::MidiFile& result)
 {
-    if (! file.existsAsFile())
+    if (! file.existsAsFile ())
         return juce::Result::fail ("The file does not exist.");
-    if (file.getSize() > maxMidiFileBytes)
+    if (file.getSize () > maxMidiFileBytes)
         return juce::Result::fail ("The file is too large to be a MIDI file.");
 
     juce::MemoryBlock bytes;
@@ -527,26 +540,26 @@ juce::Result readMidiData (const juce::File& file, juce::MidiFile& result)
         return juce::Result::fail ("The file is not a Standard MIDI File.");
 
     result = std::move (parsed);
-    return juce::Result::ok();
+    return juce::Result::ok ();
 }
 
 MidiFileTempo readMidiFile (const juce::File& file)
 {
-    const auto extension = file.getFileExtension().toLowerCase();
+    const auto extension = file.getFileExtension ().toLowerCase ();
     if (extension != ".mid" && extension != ".midi")
         return {};
 
     juce::MidiFile midi;
-    if (readMidiData (file, midi).failed() || midi.getNumTracks() < 1)
+    if (readMidiData (file, midi).failed () || midi.getNumTracks () < 1)
         return {};
 
     for (const auto* holder : *midi.getTrack (0))
-        if (holder->message.isMetaEvent() && holder->message.getMetaEventType() == 0x51)
+        if (holder->message.isMetaEvent () && holder->message.getMetaEventType () == 0x51)
         {
             const double micros = tempoMicros (holder->message);
             if (micros <= 0.0)
                 return {};
-            return { true, std::clamp (60.0 / (micros / 1000000.0), 20.0, 999.0) };
+            return {true, std::clamp (60.0 / (micros / 1000000.0), 20.0, 999.0)};
         }
 
     return {};
@@ -555,7 +568,7 @@ MidiFileTempo readMidiFile (const juce::File& file)
 std::vector<NoteData> readMidiFileNotes (const juce::File& file)
 {
     juce::MidiFile midi;
-    if (readMidiData (file, midi).failed())
+    if (readMidiData (file, midi).failed ())
         return {};
 
     auto notes = importMidiFile (midi).notes;

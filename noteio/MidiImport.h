@@ -16,9 +16,9 @@ struct MidiImportResult
 {
     std::vector<NoteData> notes; // in the order their note-offs came
     int notesWithPitchCurve = 0;
-    double bendRange = 0.0;      // semitones used for the last note converted; 0 when none
-    int notesRefused = 0;        // notes the note rules refused, or past maxImportNotes
-    juce::String firstRefusal;   // why the first of them was refused
+    double bendRange = 0.0;    // semitones used for the last note converted; 0 when none
+    int notesRefused = 0;      // notes the note rules refused, or past maxImportNotes
+    juce::String firstRefusal; // why the first of them was refused
 };
 
 using ImportPoint = std::pair<double, double>;

@@ -14,23 +14,25 @@ namespace
 {
 namespace keys
 {
-const juce::Identifier format ("format"), version ("version"), loopEndBeat ("loopEndBeat"), loopEndManual ("loopEndManual"),
-    loopCount ("loopCount"), notes ("notes"), noteNumber ("noteNumber"), startBeat ("startBeat"), lengthBeats ("lengthBeats"),
-    velocity ("velocity"), releaseVelocity ("releaseVelocity"), ghosted ("ghosted"), pitchPoints ("pitchPoints"),
-    pressurePoints ("pressurePoints"), slidePoints ("slidePoints"), panPoints ("panPoints"), prEd ("prEd"), slEd ("slEd"),
-    paEd ("paEd"), time ("time"), pitchOffset ("pitchOffset"), handleInX ("handleInX"), handleInY ("handleInY"),
-    handleOutX ("handleOutX"), handleOutY ("handleOutY"), handlesBroken ("handlesBroken"), t ("t"), v ("v"), hix ("hix"),
-    hiy ("hiy"), hox ("hox"), hoy ("hoy"), broken ("broken");
+const juce::Identifier format ("format"), version ("version"), loopEndBeat ("loopEndBeat"),
+    loopEndManual ("loopEndManual"), loopCount ("loopCount"), notes ("notes"), noteNumber ("noteNumber"),
+    startBeat ("startBeat"), lengthBeats ("lengthBeats"), velocity ("velocity"), releaseVelocity ("releaseVelocity"),
+    ghosted ("ghosted"), pitchPoints ("pitchPoints"), pressurePoints ("pressurePoints"), slidePoints ("slidePoints"),
+    panPoints ("panPoints"), prEd ("prEd"), slEd ("slEd"), paEd ("paEd"), time ("time"), pitchOffset ("pitchOffset"),
+    handleInX ("handleInX"), handleInY ("handleInY"), handleOutX ("handleOutX"), handleOutY ("handleOutY"),
+    handlesBroken ("handlesBroken"), t ("t"), v ("v"), hix ("hix"), hiy ("hiy"), hox ("hox"), hoy ("hoy"),
+    broken ("broken");
 }
 
-const char* const writeFailure = "Quirkstave could not write the selected file. Check the folder permissions and free space.";
+const char* const writeFailure =
+    "Quirkstave could not write the selected file. Check the folder permissions and free space.";
 
 /** A number member: 0 when missing or not a number. Non-finite values pass through for the note
     rules to refuse. */
 double number (const juce::var& object, const juce::Identifier& key)
 {
     const auto& value = object[key];
-    return value.isInt() || value.isInt64() || value.isDouble() || value.isBool() ? (double) value : 0.0;
+    return value.isInt () || value.isInt64 () || value.isDouble () || value.isBool () ? (double) value : 0.0;
 }
 
 /** An integer member read as a number first, so that 1e300 or infinity cannot wrap around in
@@ -44,15 +46,15 @@ double integerMember (const juce::var& object, const juce::Identifier& key)
 bool flag (const juce::var& object, const juce::Identifier& key)
 {
     const auto& value = object[key];
-    return value.isBool() || value.isInt() || value.isInt64() || value.isDouble() ? (bool) value : false;
+    return value.isBool () || value.isInt () || value.isInt64 () || value.isDouble () ? (bool) value : false;
 }
 
 void readPitchPoints (const juce::var& object, PitchCurve& points)
 {
-    if (auto* list = object[keys::pitchPoints].getArray())
+    if (auto* list = object[keys::pitchPoints].getArray ())
         for (const auto& item : *list)
         {
-            if (! item.isObject())
+            if (! item.isObject ())
                 continue;
             PitchPoint p;
             p.t = number (item, keys::time);
@@ -98,7 +100,7 @@ bool readCore (const juce::var& object, NoteData& note, bool withOptional)
 
 juce::var pitchPointObject (const PitchPoint& p)
 {
-    auto* o = new juce::DynamicObject();
+    auto* o = new juce::DynamicObject ();
     o->setProperty (keys::time, p.t);
     o->setProperty (keys::pitchOffset, p.p);
     o->setProperty (keys::handleInX, p.hix);
@@ -111,7 +113,7 @@ juce::var pitchPointObject (const PitchPoint& p)
 
 juce::var expressionPointObject (const AutomationPoint& p)
 {
-    auto* o = new juce::DynamicObject();
+    auto* o = new juce::DynamicObject ();
     o->setProperty (keys::t, p.t);
     o->setProperty (keys::v, p.v);
 
@@ -133,7 +135,7 @@ template <typename Points, typename Make>
 juce::var listOf (const Points& points, Make make)
 {
     juce::Array<juce::var> list;
-    list.ensureStorageAllocated ((int) points.size());
+    list.ensureStorageAllocated ((int) points.size ());
     for (const auto& p : points)
         list.add (make (p));
     return list;
@@ -141,7 +143,7 @@ juce::var listOf (const Points& points, Make make)
 
 juce::var noteObject (const NoteData& n)
 {
-    auto* o = new juce::DynamicObject();
+    auto* o = new juce::DynamicObject ();
     o->setProperty (keys::noteNumber, n.nn);
     o->setProperty (keys::startBeat, n.start);
     o->setProperty (keys::lengthBeats, n.len);
@@ -150,11 +152,11 @@ juce::var noteObject (const NoteData& n)
     if (n.ghosted)
         o->setProperty (keys::ghosted, true);
     o->setProperty (keys::pitchPoints, listOf (n.PP, pitchPointObject));
-    if (! n.PressP.empty())
+    if (! n.PressP.empty ())
         o->setProperty (keys::pressurePoints, listOf (n.PressP, expressionPointObject));
-    if (! n.SlideP.empty())
+    if (! n.SlideP.empty ())
         o->setProperty (keys::slidePoints, listOf (n.SlideP, expressionPointObject));
-    if (! n.PanP.empty())
+    if (! n.PanP.empty ())
         o->setProperty (keys::panPoints, listOf (n.PanP, expressionPointObject));
     if (n.prEd)
         o->setProperty (keys::prEd, true);
@@ -169,13 +171,13 @@ juce::var noteObject (const NoteData& n)
 const juce::Array<juce::var>* notesOf (const juce::File& file, juce::var& document, NoteFileImport& result)
 {
     const auto read = readJsonFile (file, document, maxNotesJsonBytes, maxNotesJsonDepth);
-    if (read.failed())
+    if (read.failed ())
     {
-        result.error = read.getErrorMessage();
+        result.error = read.getErrorMessage ();
         return nullptr;
     }
 
-    auto* notes = document.isObject() ? document[keys::notes].getArray() : nullptr;
+    auto* notes = document.isObject () ? document[keys::notes].getArray () : nullptr;
     if (notes == nullptr)
         result.error = "The document holds no \"notes\" list.";
     return notes;
@@ -189,9 +191,10 @@ void refuse (NoteFileImport& result, const juce::String& reason)
 } // namespace
 
 //==============================================================================
-juce::var buildMpeDocument (const std::vector<NoteData>& notes, double loopEndBeat, bool loopEndManual, double loopCount)
+juce::var buildMpeDocument (const std::vector<NoteData>& notes, double loopEndBeat, bool loopEndManual,
+                            double loopCount)
 {
-    auto* root = new juce::DynamicObject();
+    auto* root = new juce::DynamicObject ();
     root->setProperty (keys::format, "Quirkstave-MPE");
     root->setProperty (keys::version, 2);
     root->setProperty (keys::loopEndBeat, loopEndBeat);
@@ -208,7 +211,7 @@ juce::String mpeDocumentText (const juce::var& document)
 
 juce::File mpeExportTarget (const juce::File& chosen)
 {
-    return chosen.getFileExtension().equalsIgnoreCase (".mpe") ? chosen : chosen.withFileExtension (".mpe");
+    return chosen.getFileExtension ().equalsIgnoreCase (".mpe") ? chosen : chosen.withFileExtension (".mpe");
 }
 
 juce::Result writeMpeFile (const juce::File& target, const std::vector<NoteData>& notes, double loopEndBeat,
@@ -228,29 +231,34 @@ juce::Result writeMpeFile (const juce::File& target, const std::vector<NoteData>
     options.skipIfUnchanged = false;
     options.hiddenTemporary = true;
 
-    if (writeFileAtomically (target, text, options).failed())
+    if (writeFileAtomically (target, text, options).failed ())
         return juce::Result::fail (writeFailure);
-    return juce::Result::ok();
+    return juce::Result::ok ();
 }
 
 void readMpePointList (const juce::var& noteObject, const juce::Identifier& key, std::vector<AutomationPoint>& points)
 {
-    auto* list = noteObject[key].getArray();
+    auto* list = noteObject[key].getArray ();
     if (list == nullptr)
         return;
 
     for (const auto& item : *list)
     {
-        if (! item.isObject())
+        if (! item.isObject ())
             continue;
         AutomationPoint p;
         p.t = number (item, keys::t);
         p.v = number (item, keys::v);
-        if (item.hasProperty (keys::hix)) p.hix = number (item, keys::hix);
-        if (item.hasProperty (keys::hiy)) p.hiy = number (item, keys::hiy);
-        if (item.hasProperty (keys::hox)) p.hox = number (item, keys::hox);
-        if (item.hasProperty (keys::hoy)) p.hoy = number (item, keys::hoy);
-        if (item.hasProperty (keys::broken)) p.broken = flag (item, keys::broken);
+        if (item.hasProperty (keys::hix))
+            p.hix = number (item, keys::hix);
+        if (item.hasProperty (keys::hiy))
+            p.hiy = number (item, keys::hiy);
+        if (item.hasProperty (keys::hox))
+            p.hox = number (item, keys::hox);
+        if (item.hasProperty (keys::hoy))
+            p.hoy = number (item, keys::hoy);
+        if (item.hasProperty (keys::broken))
+            p.broken = flag (item, keys::broken);
         points.push_back (p);
     }
 }
@@ -259,13 +267,13 @@ NoteFileImport readMpeFileChecked (const juce::File& file)
 {
     NoteFileImport result;
 
-    if (! file.getFileExtension().equalsIgnoreCase (".mpe"))
+    if (! file.getFileExtension ().equalsIgnoreCase (".mpe"))
     {
         juce::MidiFile midi;
         const auto read = readMidiData (file, midi);
-        if (read.failed())
+        if (read.failed ())
         {
-            result.error = read.getErrorMessage();
+            result.error = read.getErrorMessage ();
             return result;
         }
 
@@ -282,14 +290,14 @@ NoteFileImport readMpeFileChecked (const juce::File& file)
         return result;
 
     ImportRules rules;
-    result.notes.reserve ((size_t) notes->size());
+    result.notes.reserve ((size_t) notes->size ());
 
     for (const auto& item : *notes)
     {
-        if (! item.isObject())
+        if (! item.isObject ())
             continue;
 
-        if ((int) result.notes.size() >= maxImportNotes)
+        if ((int) result.notes.size () >= maxImportNotes)
         {
             refuse (result, "more notes than one import takes");
             continue;
@@ -334,14 +342,14 @@ NoteFileImport readNotesJsonFileChecked (const juce::File& file)
         return result;
 
     std::vector<NoteData> read;
-    read.reserve ((size_t) notes->size());
+    read.reserve ((size_t) notes->size ());
 
     for (const auto& item : *notes)
     {
-        if (! item.isObject())
+        if (! item.isObject ())
             continue;
 
-        if ((int) read.size() >= maxImportNotes)
+        if ((int) read.size () >= maxImportNotes)
         {
             refuse (result, "more notes than one import takes");
             continue;
@@ -357,7 +365,7 @@ NoteFileImport readNotesJsonFileChecked (const juce::File& file)
     // The shift comes first: a document may start before beat 0, and the rules refuse that.
     // A start that is not finite must not move the others, so it is refused before the shift.
     std::vector<NoteData> finite;
-    finite.reserve (read.size());
+    finite.reserve (read.size ());
     for (auto& n : read)
     {
         if (std::isfinite (n.start) && std::abs (n.start) <= 1.0e6)

@@ -26,7 +26,8 @@ constexpr int maxNotesJsonDepth = 64;
 // MPE-JSON documents (".mpe"). Any thread unless stated.
 
 /** The document of the notes, in their order (expression LFOs must already be baked). */
-juce::var buildMpeDocument (const std::vector<NoteData>& notes, double loopEndBeat, bool loopEndManual, double loopCount);
+juce::var buildMpeDocument (const std::vector<NoteData>& notes, double loopEndBeat, bool loopEndManual,
+                            double loopCount);
 
 /** The document as text: one line, numbers with at most 15 decimals. */
 juce::String mpeDocumentText (const juce::var& document);

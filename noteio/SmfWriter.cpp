@@ -26,7 +26,7 @@ void sortByTick (std::vector<SmfTrack::Event>& events)
 {
     auto byTick = [] (const SmfTrack::Event& a, const SmfTrack::Event& b) { return a.tick < b.tick; };
     double highest = 0.0;
-    bool countable = events.size() > 1024;
+    bool countable = events.size () > 1024;
 
     for (const auto& e : events)
     {
@@ -38,29 +38,29 @@ void sortByTick (std::vector<SmfTrack::Event>& events)
         highest = std::max (highest, e.tick);
     }
 
-    if (! countable || highest > 4.0 * (double) events.size())
+    if (! countable || highest > 4.0 * (double) events.size ())
     {
-        std::stable_sort (events.begin(), events.end(), byTick);
+        std::stable_sort (events.begin (), events.end (), byTick);
         return;
     }
 
-    const double width = std::max (1.0, std::floor (highest / (0.25 * (double) events.size())));
+    const double width = std::max (1.0, std::floor (highest / (0.25 * (double) events.size ())));
     const auto bucketOf = [width] (const SmfTrack::Event& e) { return (size_t) (e.tick / width); };
-    const auto buckets = bucketOf ({ highest }) + 1;
+    const auto buckets = bucketOf ({highest}) + 1;
 
     // starts[b] is where bucket b begins; placing advances it, so afterwards it is where b ends.
     std::vector<std::uint32_t> starts (buckets + 1, 0);
     for (const auto& e : events)
         ++starts[bucketOf (e) + 1];
-    for (size_t i = 1; i < starts.size(); ++i)
+    for (size_t i = 1; i < starts.size (); ++i)
         starts[i] += starts[i - 1];
 
     // Each event's place, then the permutation applied in place: a list of indices is a quarter
     // of a second list of events, and a large export is mostly the cost of fresh memory.
-    std::vector<std::uint32_t> place (events.size());
-    for (size_t i = 0; i < events.size(); ++i)
+    std::vector<std::uint32_t> place (events.size ());
+    for (size_t i = 0; i < events.size (); ++i)
         place[i] = starts[bucketOf (events[i])]++;
-    for (std::uint32_t i = 0; i < (std::uint32_t) events.size(); ++i)
+    for (std::uint32_t i = 0; i < (std::uint32_t) events.size (); ++i)
         while (place[i] != i)
         {
             const auto to = place[i];
@@ -95,7 +95,7 @@ void SmfTrack::addMeta (double tick, std::uint8_t type, const std::vector<std::u
 {
     Event e;
     e.tick = tick;
-    e.meta = (std::int32_t) metas.size();
+    e.meta = (std::int32_t) metas.size ();
     metas.push_back (payload);
     metaTypes.push_back (type);
     events.push_back (e);
@@ -109,14 +109,14 @@ void SmfTrack::addEvent (const Event& event, const SmfTrack& source)
         events.push_back (event);
 }
 
-void SmfTrack::sortAndMatch()
+void SmfTrack::sortAndMatch ()
 {
     sortByTick (events);
 
     // Two passes: the common case inserts nothing and then needs no second list.
     auto match = [this] (std::vector<Event>* into)
     {
-        std::array<bool, 16 * 128> sounding {};
+        std::array<bool, 16 * 128> sounding{};
         size_t inserted = 0;
 
         for (const auto& e : events)
@@ -156,16 +156,16 @@ void SmfTrack::sortAndMatch()
         return;
 
     std::vector<Event> matched;
-    matched.reserve (events.size() + inserted);
+    matched.reserve (events.size () + inserted);
     match (&matched);
     events.swap (matched);
 }
 
-size_t SmfTrack::chunkSizeBound() const noexcept
+size_t SmfTrack::chunkSizeBound () const noexcept
 {
     size_t worst = 8 + 4;
     for (const auto& e : events)
-        worst += 5 + (e.meta >= 0 ? 2 + 5 + metas[(size_t) e.meta].size() : e.size);
+        worst += 5 + (e.meta >= 0 ? 2 + 5 + metas[(size_t) e.meta].size () : e.size);
     return worst;
 }
 
@@ -198,8 +198,8 @@ std::uint8_t* SmfTrack::writeChunk (std::uint8_t* out) const
             const auto& payload = metas[(size_t) e.meta];
             *p++ = 0xFF;
             *p++ = metaTypes[(size_t) e.meta];
-            variableLength ((std::uint32_t) payload.size());
-            p = std::copy (payload.begin(), payload.end(), p);
+            variableLength ((std::uint32_t) payload.size ());
+            p = std::copy (payload.begin (), payload.end (), p);
             lastStatus = 0xFF;
             continue;
         }
@@ -209,12 +209,18 @@ std::uint8_t* SmfTrack::writeChunk (std::uint8_t* out) const
         lastStatus = e.bytes[0];
     }
 
-    for (std::uint8_t b : { 0x00, 0xFF, 0x2F, 0x00 })
+    for (std::uint8_t b : {0x00, 0xFF, 0x2F, 0x00})
         *p++ = b;
 
     const auto length = (std::uint32_t) (p - out - 8);
-    const std::uint8_t head[8] = { 'M', 'T', 'r', 'k', (std::uint8_t) (length >> 24), (std::uint8_t) (length >> 16),
-                                   (std::uint8_t) (length >> 8), (std::uint8_t) length };
+    const std::uint8_t head[8] = {'M',
+                                  'T',
+                                  'r',
+                                  'k',
+                                  (std::uint8_t) (length >> 24),
+                                  (std::uint8_t) (length >> 16),
+                                  (std::uint8_t) (length >> 8),
+                                  (std::uint8_t) length};
     std::copy (head, head + 8, out);
     return p;
 }
@@ -223,14 +229,26 @@ juce::MemoryBlock writeStandardMidiFile (const std::vector<SmfTrack>& tracks, in
 {
     size_t bound = 14;
     for (const auto& track : tracks)
-        bound += track.chunkSizeBound();
+        bound += track.chunkSizeBound ();
 
     juce::MemoryBlock out (bound, false);
-    auto* start = static_cast<std::uint8_t*> (out.getData());
-    const auto count = (std::uint32_t) tracks.size();
+    auto* start = static_cast<std::uint8_t*> (out.getData ());
+    const auto count = (std::uint32_t) tracks.size ();
     const auto division = (std::uint32_t) std::clamp (ticksPerQuarter, 1, 0x7FFF);
-    const std::uint8_t header[14] = { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, (std::uint8_t) (count >> 8), (std::uint8_t) count,
-                                      (std::uint8_t) (division >> 8), (std::uint8_t) division };
+    const std::uint8_t header[14] = {'M',
+                                     'T',
+                                     'h',
+                                     'd',
+                                     0,
+                                     0,
+                                     0,
+                                     6,
+                                     0,
+                                     1,
+                                     (std::uint8_t) (count >> 8),
+                                     (std::uint8_t) count,
+                                     (std::uint8_t) (division >> 8),
+                                     (std::uint8_t) division};
     auto* p = std::copy (header, header + 14, start);
 
     for (const auto& track : tracks)

@@ -20,7 +20,7 @@ public:
     struct Event
     {
         double tick = 0.0;
-        std::uint8_t bytes[3] {};
+        std::uint8_t bytes[3]{};
         std::uint8_t size = 0;  // 1..3 for channel messages, 0 for a meta event
         std::int32_t meta = -1; // index into the meta store for meta events
     };
@@ -34,14 +34,14 @@ public:
     /** Stable sort by time (events at one time keep their order), then the note-on/note-off
         matching of a MIDI sequence: a key struck again on its channel while still sounding gets
         a note-off just before the new note-on, as JUCE's updateMatchedPairs inserts. */
-    void sortAndMatch();
+    void sortAndMatch ();
 
-    const std::vector<Event>& getEvents() const noexcept { return events; }
+    const std::vector<Event>& getEvents () const noexcept { return events; }
     const std::vector<std::uint8_t>& metaPayload (const Event& e) const { return metas[(size_t) e.meta]; }
     std::uint8_t metaType (const Event& e) const noexcept { return metaTypes[(size_t) e.meta]; }
 
     /** Bytes writeChunk needs at most. */
-    size_t chunkSizeBound() const noexcept;
+    size_t chunkSizeBound () const noexcept;
 
     /** Writes "MTrk", the length and the events with running status and an end-of-track at the
         pointer, which has room for chunkSizeBound() bytes; returns the end of what it wrote. */

@@ -18,7 +18,7 @@ namespace
     faulted in afresh; and that heap is backed by 2 MiB pages where the system offers them on
     request, which turns tens of thousands of page faults into a few hundred. Only virtual space
     is set aside: nothing is touched here. Called first in main, on the only thread. */
-void prepareHeap()
+void prepareHeap ()
 {
     constexpr std::size_t mebibyte = 1 << 20;
     constexpr std::size_t reserved = 256 * mebibyte;
@@ -47,7 +47,7 @@ void prepareHeap()
 
 int main (int argc, char* argv[])
 {
-    prepareHeap();
+    prepareHeap ();
 
     // A caller that stops reading must not turn a finished run into a death by signal.
     std::signal (SIGPIPE, SIG_IGN);

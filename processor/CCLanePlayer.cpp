@@ -34,7 +34,8 @@ CCLanePlayer::Target CCLanePlayer::targetOf (int controller) noexcept
         return Target::pitchBend;
     if (controller == CCAutomationLane::channelPressure)
         return Target::channelPressure;
-    if (controller <= CCAutomationLane::firstParameter && controller > CCAutomationLane::firstParameter - parameterCount)
+    if (controller <= CCAutomationLane::firstParameter
+        && controller > CCAutomationLane::firstParameter - parameterCount)
         return Target::parameter;
     return Target::none;
 }
@@ -46,15 +47,20 @@ std::int32_t CCLanePlayer::convert (int controller, double value) noexcept
 
     // An LFO can overshoot the unit range; the clamp keeps the conversion defined.
     const double v = std::clamp (value, 0.0, 1.0);
-    const auto scaled = [v] (double range) { return (std::int32_t) std::clamp (std::trunc (range * v + 0.5), 0.0, range); };
+    const auto scaled = [v] (double range)
+    { return (std::int32_t) std::clamp (std::trunc (range * v + 0.5), 0.0, range); };
 
     switch (targetOf (controller))
     {
         case Target::controller:
-        case Target::channelPressure: return scaled (127.0);
-        case Target::pitchBend: return scaled (16383.0);
-        case Target::parameter: return scaled (1000.0);
-        case Target::none: break;
+        case Target::channelPressure:
+            return scaled (127.0);
+        case Target::pitchBend:
+            return scaled (16383.0);
+        case Target::parameter:
+            return scaled (1000.0);
+        case Target::none:
+            break;
     }
     return -1;
 }
@@ -99,7 +105,7 @@ int CCLanePlayer::render (NoteSequence& sequence, double startBeat, double lengt
                 continue;
 
             slots[k].lastValue = value;
-            events[(std::size_t) collected++] = Event { lane.cc, lane.ch, value, firstSample + j * step };
+            events[(std::size_t) collected++] = Event{lane.cc, lane.ch, value, firstSample + j * step};
             if (collected == maxEvents)
             {
                 resumeLane = (k + 1) % laneCount; // the rest goes out at a later point or block
@@ -167,7 +173,7 @@ void CCLanePlayer::send (const Event& e, ParameterTarget& parameters) noexcept
         return;
     }
 
-    juce::uint8 bytes[3] {};
+    juce::uint8 bytes[3]{};
     int size = 3;
     switch (target)
     {
@@ -187,7 +193,8 @@ void CCLanePlayer::send (const Event& e, ParameterTarget& parameters) noexcept
             bytes[2] = (juce::uint8) (e.value & 0x7f);
             break;
         case Target::parameter:
-        case Target::none: return;
+        case Target::none:
+            return;
     }
 
     // Channel 0 or below means every channel; anything above 16 is clamped to 16.
@@ -199,8 +206,8 @@ void CCLanePlayer::send (const Event& e, ParameterTarget& parameters) noexcept
         bytes[0] = (juce::uint8) (status | (ch - 1));
         if (laneByteCount + headerBytes + (std::size_t) size > laneBytes.size ())
             return;
-        laneByteCount = (std::size_t) (writeRecord (laneBytes.data () + laneByteCount, e.sample, bytes, (juce::uint16) size)
-                                       - laneBytes.data ());
+        laneByteCount = (std::size_t) (
+            writeRecord (laneBytes.data () + laneByteCount, e.sample, bytes, (juce::uint16) size) - laneBytes.data ());
     }
 }
 

@@ -78,10 +78,10 @@ private:
     static constexpr std::size_t headerBytes = sizeof (std::int32_t) + sizeof (juce::uint16);
     static constexpr std::size_t laneByteCapacity = (std::size_t) maxEvents * 16 * (headerBytes + 3);
 
-    std::array<Event, maxEvents> events {};
+    std::array<Event, maxEvents> events{};
     // The call's lane messages in time order, and the merge of them with what the buffer held,
     // reserved so that the merge does not allocate for a buffer of ordinary size.
-    std::array<juce::uint8, laneByteCapacity> laneBytes {};
+    std::array<juce::uint8, laneByteCapacity> laneBytes{};
     std::size_t laneByteCount = 0;
     juce::MidiBuffer merged;
     const NoteSequence* resumeSequence = nullptr;

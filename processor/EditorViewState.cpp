@@ -39,7 +39,8 @@ bool EditorViewState::Join::operator== (const Join& o) const
 }
 bool EditorViewState::Grid::operator== (const Grid& o) const
 {
-    return std::tie (triplet, fixed, dotted, visible, opacity) == std::tie (o.triplet, o.fixed, o.dotted, o.visible, o.opacity);
+    return std::tie (triplet, fixed, dotted, visible, opacity)
+           == std::tie (o.triplet, o.fixed, o.dotted, o.visible, o.opacity);
 }
 bool EditorViewState::Ramp::operator== (const Ramp& o) const
 {

@@ -16,7 +16,6 @@ juce::String fileNameOf (const juce::String& path)
     return path.fromLastOccurrenceOf ("\\", false, false).fromLastOccurrenceOf ("/", false, false);
 }
 
-
 void applyGain (juce::AudioBuffer<float>& b, int channels, float g)
 {
     for (int c = 0; c < channels; ++c)
@@ -90,8 +89,8 @@ bool FxChain::findDescription (const juce::String& file, juce::AudioPluginFormat
     return false;
 }
 
-const char* const FxChain::notInPluginFolder =
-    "Not loaded: plug-ins named by a sketch load only from the VST3 folders, the plug-in scan folders or the scanned list";
+const char* const FxChain::notInPluginFolder = "Not loaded: plug-ins named by a sketch load only from the VST3 "
+                                               "folders, the plug-in scan folders or the scanned list";
 const char* const FxChain::nestedTooDeep = "Not loaded: Quirkstave hosts itself only one level deep";
 
 juce::String FxChain::refusalFor (const juce::String& file, const juce::String& name, juce::AudioPluginFormatManager&,

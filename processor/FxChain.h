@@ -153,8 +153,10 @@ private:
     void retireLater ();
     void collectRetired ();
     void makePlaceholder (int slot, const juce::XmlElement&, const juce::String& notice);
-    template <typename Call> void lendSlots (Call&&);
-    template <typename Call> void lendGenerator (Call&&);
+    template <typename Call>
+    void lendSlots (Call&&);
+    template <typename Call>
+    void lendGenerator (Call&&);
 
     juce::AudioBuffer<float> dry;
     juce::MidiBuffer scratchMidi;

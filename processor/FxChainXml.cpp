@@ -1,5 +1,5 @@
-#include "processor/FxChain.h"
 #include "model/ThreadContract.h"
+#include "processor/FxChain.h"
 
 #include "hosting/PluginLocations.h"
 

@@ -39,14 +39,14 @@ public:
         Message thread. */
     void setEnabledIds (const juce::StringArray& ids);
     juce::StringArray getEnabledIds () const { return enabled; } // message thread
-    void closeAll ();                                             // message thread
+    void closeAll ();                                            // message thread
 
     static bool isPresent (const juce::String& identifier); // any thread
 
     /** Milliseconds since the device's last message (or channel message), -1 if none. Any thread. */
     int millisecondsSince (const juce::String& identifier, bool channelMessagesOnly) const;
     int getDroppedCount () const noexcept { return dropped.load (); } // any thread
-    bool isAnyOpen () const noexcept { return anyOpen.load (); }     // any thread
+    bool isAnyOpen () const noexcept { return anyOpen.load (); }      // any thread
     int getWaitingCount () const noexcept { return waiting.size (); } // any thread
 
     /** Audio thread: hands every waiting entry to fn, oldest first. */

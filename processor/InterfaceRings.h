@@ -46,10 +46,10 @@ public:
     // message thread: false when the message was dropped (or, for a release, owed)
     bool push (const juce::MidiMessage& message)
     {
-        flushOwed();
+        flushOwed ();
         if (isRelease (message))
             return pushRelease (message);
-        if (owedCount > 0 || ring.size() >= capacity() - releaseReserve)
+        if (owedCount > 0 || ring.size () >= capacity () - releaseReserve)
         {
             dropped.fetch_add (1, std::memory_order_relaxed);
             return false;
@@ -58,7 +58,7 @@ public:
     }
 
     /** Message thread: sends the releases owed since the ring was last full, as far as they fit. */
-    void flushOwed()
+    void flushOwed ()
     {
         if (owedCount == 0)
             return;
@@ -83,26 +83,33 @@ public:
     }
 
     /** Message thread: releases waiting for room in the ring. */
-    int getOwedCount() const noexcept { return owedCount; }
+    int getOwedCount () const noexcept { return owedCount; }
     /** Any thread: ordinary messages dropped because the ring was full. */
-    int getDroppedCount() const noexcept { return dropped.load (std::memory_order_relaxed); }
+    int getDroppedCount () const noexcept { return dropped.load (std::memory_order_relaxed); }
 
     // audio thread
     template <typename Visit>
-    int drain (Visit&& visit) { return ring.drain (std::forward<Visit> (visit)); }
+    int drain (Visit&& visit)
+    {
+        return ring.drain (std::forward<Visit> (visit));
+    }
     template <typename Visit>
-    void forEachWaiting (Visit&& visit) const { ring.forEachWaiting (std::forward<Visit> (visit)); }
-    void discardAll() noexcept { ring.discardAll(); }
+    void forEachWaiting (Visit&& visit) const
+    {
+        ring.forEachWaiting (std::forward<Visit> (visit));
+    }
+    void discardAll () noexcept { ring.discardAll (); }
     bool pop (juce::MidiMessage& out) { return ring.pop (out); }
 
     // any thread; exact only on the producer or consumer thread
-    int size() const noexcept { return ring.size(); }
-    bool isEmpty() const noexcept { return ring.isEmpty(); }
-    static constexpr int capacity() noexcept { return numSlots - 1; }
+    int size () const noexcept { return ring.size (); }
+    bool isEmpty () const noexcept { return ring.isEmpty (); }
+    static constexpr int capacity () noexcept { return numSlots - 1; }
 
     static bool isRelease (const juce::MidiMessage& m) noexcept
     {
-        return m.isNoteOff() || (m.isController() && (m.getControllerNumber() == 120 || m.getControllerNumber() == 123));
+        return m.isNoteOff ()
+               || (m.isController () && (m.getControllerNumber () == 120 || m.getControllerNumber () == 123));
     }
 
 private:
@@ -112,10 +119,10 @@ private:
             return true;
         // Owed: one bit per channel and note (or channel for sound-off), so a flood of releases
         // while the audio thread is away costs no memory.
-        const int ch = juce::jlimit (1, 16, m.getChannel()) - 1;
-        if (m.isNoteOff())
+        const int ch = juce::jlimit (1, 16, m.getChannel ()) - 1;
+        if (m.isNoteOff ())
         {
-            auto bit = owedNoteOffs[(size_t) (ch * 128 + (m.getNoteNumber() & 127))];
+            auto bit = owedNoteOffs[(size_t) (ch * 128 + (m.getNoteNumber () & 127))];
             if (! bit)
                 ++owedCount;
             bit = true;
@@ -125,7 +132,7 @@ private:
             owedSoundOff |= 1u << ch;
             ++owedCount;
         }
-        flushOwed();
+        flushOwed ();
         return false;
     }
 
@@ -133,7 +140,7 @@ private:
     std::bitset<16 * 128> owedNoteOffs; // message thread
     juce::uint32 owedSoundOff = 0;      // message thread, bit per channel
     int owedCount = 0;                  // message thread
-    std::atomic<int> dropped { 0 };
+    std::atomic<int> dropped{0};
 };
 
 /** Interface or voice path to audio: live notes stamped with the high-resolution counter. */
@@ -141,35 +148,42 @@ class TimedMidiRing
 {
 public:
     // producer thread: stamps the message with the current counter
-    bool push (const juce::MidiMessage& message) { return push (message, juce::Time::getHighResolutionTicks()); }
+    bool push (const juce::MidiMessage& message) { return push (message, juce::Time::getHighResolutionTicks ()); }
 
     // producer thread
     bool push (const juce::MidiMessage& message, int64_t counter)
     {
-        return ring.emplaceWith ([&] (TimedMidiMessage& slot) {
-            slot.message = message;
-            slot.counter = counter;
-        });
+        return ring.emplaceWith (
+            [&] (TimedMidiMessage& slot)
+            {
+                slot.message = message;
+                slot.counter = counter;
+            });
     }
 
     // audio thread
     template <typename Visit>
-    int drain (Visit&& visit) { return ring.drain (std::forward<Visit> (visit)); }
+    int drain (Visit&& visit)
+    {
+        return ring.drain (std::forward<Visit> (visit));
+    }
 
     // audio thread: the oldest waiting item, for the latency estimate
     bool peekOldest (int64_t& counter) const
     {
         bool found = false;
-        ring.forEachWaiting ([&] (const TimedMidiMessage& m) {
-            if (! found)
-                counter = m.counter;
-            found = true;
-        });
+        ring.forEachWaiting (
+            [&] (const TimedMidiMessage& m)
+            {
+                if (! found)
+                    counter = m.counter;
+                found = true;
+            });
         return found;
     }
 
-    int size() const noexcept { return ring.size(); }
-    static constexpr int capacity() noexcept { return SpscRing<TimedMidiMessage, 256>::capacity(); }
+    int size () const noexcept { return ring.size (); }
+    static constexpr int capacity () noexcept { return SpscRing<TimedMidiMessage, 256>::capacity (); }
 
 private:
     SpscRing<TimedMidiMessage, 256> ring;
@@ -182,12 +196,12 @@ class RecordedNoteRing
 public:
     // message thread
     void setCaptureEnabled (bool on) noexcept { captureEnabled.store (on, std::memory_order_release); }
-    bool isCaptureEnabled() const noexcept { return captureEnabled.load (std::memory_order_acquire); }
+    bool isCaptureEnabled () const noexcept { return captureEnabled.load (std::memory_order_acquire); }
 
     // audio thread: the note is moved into a slot, so nothing is allocated
     bool push (quirkstave::NoteData&& note)
     {
-        if (! isCaptureEnabled())
+        if (! isCaptureEnabled ())
             return false;
 
         pushedNotes.fetch_add (1, std::memory_order_relaxed);
@@ -197,14 +211,14 @@ public:
     // message thread
     bool pop (quirkstave::NoteData& out) { return ring.pop (out); }
 
-    int getPushedCount() const noexcept { return pushedNotes.load (std::memory_order_relaxed); }
-    int size() const noexcept { return ring.size(); }
-    static constexpr int capacity() noexcept { return SpscRing<quirkstave::NoteData, 256>::capacity(); }
+    int getPushedCount () const noexcept { return pushedNotes.load (std::memory_order_relaxed); }
+    int size () const noexcept { return ring.size (); }
+    static constexpr int capacity () noexcept { return SpscRing<quirkstave::NoteData, 256>::capacity (); }
 
 private:
     SpscRing<quirkstave::NoteData, 256> ring;
-    std::atomic<bool> captureEnabled { false };
-    std::atomic<int> pushedNotes { 0 };
+    std::atomic<bool> captureEnabled{false};
+    std::atomic<int> pushedNotes{0};
 };
 
 /** Audio to interface: captured controller events for CC lanes. */

@@ -97,10 +97,9 @@ void Metronome::run (juce::MidiBuffer& out, const BlockRange& r, int numSamples,
     if (k < 0 || k == lastTick || k * beat >= r.blockStart + r.blockLength)
         return;
     lastTick = k;
-    const int d = numSamples > 0 && r.blockLength > 0.0
-                      ? juce::jlimit (0, numSamples - 1,
-                                      (int) std::round (numSamples * (k * beat - r.blockStart) / r.blockLength))
-                      : 0;
+    const int d = numSamples > 0 && r.blockLength > 0.0 ? juce::jlimit (
+                      0, numSamples - 1, (int) std::round (numSamples * (k * beat - r.blockStart) / r.blockLength))
+                                                        : 0;
     beatsPerBar = juce::jmax (1, beatsPerBar);
     const int beatInBar = k % beatsPerBar;
     ticks.push ({juce::Time::getMillisecondCounterHiRes () + (numSamples + d) * 1000.0 / rate, beatInBar, beatsPerBar});

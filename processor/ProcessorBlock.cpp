@@ -1,5 +1,5 @@
-#include "processor/engine/EngineDebugLog.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/engine/EngineDebugLog.h"
 
 #include <cstdio>
 

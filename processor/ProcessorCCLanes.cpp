@@ -30,9 +30,10 @@ void QuirkstaveAudioProcessor::renderCCLanesAt (double startBeat, double lengthB
 {
     // A preview or the edit overlay plays notes of the main pattern, so its lanes go on; a song or
     // another pattern brings lanes of its own, which would otherwise never be heard.
-    auto* source = (playedSequence == &previewSequence || playedSequence == &overlaySequence || playedSequence == nullptr)
-                       ? &mainSequence
-                       : playedSequence;
+    auto* source =
+        (playedSequence == &previewSequence || playedSequence == &overlaySequence || playedSequence == nullptr)
+            ? &mainSequence
+            : playedSequence;
     if (source != laneSource)
     {
         // The output last heard the other pattern's values: every lane of this one says its own.

@@ -47,7 +47,8 @@ void QuirkstaveAudioProcessor::applyBendRanges ()
 
 void QuirkstaveAudioProcessor::applyMultiChannelOutput (const BlockRange&)
 {
-    const bool active = outputModeFromInt (sketch.midiOutputMode.load ()) == OutputMode::mpe && sketch.multiChannelOut.load ();
+    const bool active =
+        outputModeFromInt (sketch.midiOutputMode.load ()) == OutputMode::mpe && sketch.multiChannelOut.load ();
     const int lo = sketch.multiChLo.load (), hi = sketch.multiChHi.load ();
     if (active != multiChannelWasActive || (active && (lo != multiChannelLo || hi != multiChannelHi)))
     {
@@ -62,7 +63,8 @@ void QuirkstaveAudioProcessor::applyMultiChannelOutput (const BlockRange&)
                                   midiEngine);
 }
 
-void QuirkstaveAudioProcessor::takeResyncMarker (std::atomic<std::uint64_t>& marker, std::uint64_t playedVersion) noexcept
+void QuirkstaveAudioProcessor::takeResyncMarker (std::atomic<std::uint64_t>& marker,
+                                                 std::uint64_t playedVersion) noexcept
 {
     // Versions only grow, so "this one or a later one" holds even when the block skipped a publication.
     auto wanted = marker.load ();

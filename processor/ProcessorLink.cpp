@@ -201,7 +201,7 @@ bool QuirkstaveAudioProcessor::borrowSynth (QuirkstaveAudioProcessor* target)
     for (int i = 0; i < 128; ++i)
     {
         auto* theirsParam = target->getMappableParameter (i);
-        const auto [hosted, slot] = theirsParam != nullptr ? theirsParam->getTarget () : std::pair<int, int> {-1, -1};
+        const auto [hosted, slot] = theirsParam != nullptr ? theirsParam->getTarget () : std::pair<int, int>{-1, -1};
         if (hosted >= 0 && slot < 0)
             setParamMapping (i, hosted, theirsParam->getMappedName (), -1);
         else

@@ -14,9 +14,9 @@ struct DefaultMapping
 };
 
 constexpr DefaultMapping defaultMappings[] = {
-    {0, "Cutoff"},   {1, "Resonance"}, {2, "Attack"},   {3, "Decay"},    {4, "Sustain"},
-    {5, "Release"},  {6, "Detune"},    {7, "Level"},    {8, "Macro 1"},  {9, "Macro 2"},
-    {10, "Macro 3"}, {11, "Macro 4"},  {12, "Glide"},   {18, "Vel Range"}, {19, "Vel > Cutoff"},
+    {0, "Cutoff"},   {1, "Resonance"}, {2, "Attack"}, {3, "Decay"},      {4, "Sustain"},
+    {5, "Release"},  {6, "Detune"},    {7, "Level"},  {8, "Macro 1"},    {9, "Macro 2"},
+    {10, "Macro 3"}, {11, "Macro 4"},  {12, "Glide"}, {18, "Vel Range"}, {19, "Vel > Cutoff"},
 };
 } // namespace
 
@@ -25,27 +25,62 @@ void applyBuiltInSynthControl (BuiltInSynth& synth, int control, float value) no
     const double x = value;
     switch (control)
     {
-        case 0: synth.setFilterCutoff (20.0 * std::pow (1000.0, x)); break;
-        case 1: synth.setFilterResonance (x); break;
-        case 2: synth.setAttack (32.0 * x * x); break;
-        case 3: synth.setDecay (32.0 * x * x); break;
-        case 4: synth.setSustain (x); break;
-        case 5: synth.setRelease (32.0 * x * x); break;
-        case 6: synth.setDetune (100.0 * x, 0); break;
-        case 7: synth.setLevel (66.0f * value - 60.0f); break;
+        case 0:
+            synth.setFilterCutoff (20.0 * std::pow (1000.0, x));
+            break;
+        case 1:
+            synth.setFilterResonance (x);
+            break;
+        case 2:
+            synth.setAttack (32.0 * x * x);
+            break;
+        case 3:
+            synth.setDecay (32.0 * x * x);
+            break;
+        case 4:
+            synth.setSustain (x);
+            break;
+        case 5:
+            synth.setRelease (32.0 * x * x);
+            break;
+        case 6:
+            synth.setDetune (100.0 * x, 0);
+            break;
+        case 7:
+            synth.setLevel (66.0f * value - 60.0f);
+            break;
         case 8:
         case 9:
         case 10:
-        case 11: synth.setMacro (control - 8, x); break;
-        case 12: synth.setGlide (2.0 * x * x); break;
-        case 13: synth.setFilterEnvAmount (4.0 * (2.0 * x - 1.0)); break;
-        case 14: synth.setFilterEnvAttack (4.0 * x * x); break;
-        case 15: synth.setFilterEnvDecay (4.0 * x * x); break;
-        case 16: synth.setFilterEnvSustain (x); break;
-        case 17: synth.setFilterEnvRelease (4.0 * x * x); break;
-        case 18: synth.setVelocityAmount (x); break;
-        case 19: synth.setVelocityToCutoff (3.0 * x); break;
-        default: break;
+        case 11:
+            synth.setMacro (control - 8, x);
+            break;
+        case 12:
+            synth.setGlide (2.0 * x * x);
+            break;
+        case 13:
+            synth.setFilterEnvAmount (4.0 * (2.0 * x - 1.0));
+            break;
+        case 14:
+            synth.setFilterEnvAttack (4.0 * x * x);
+            break;
+        case 15:
+            synth.setFilterEnvDecay (4.0 * x * x);
+            break;
+        case 16:
+            synth.setFilterEnvSustain (x);
+            break;
+        case 17:
+            synth.setFilterEnvRelease (4.0 * x * x);
+            break;
+        case 18:
+            synth.setVelocityAmount (x);
+            break;
+        case 19:
+            synth.setVelocityToCutoff (3.0 * x);
+            break;
+        default:
+            break;
     }
 }
 
@@ -129,7 +164,8 @@ void QuirkstaveAudioProcessor::applyMappedParameter (int index, float value) noe
 
 juce::String parameterLaneLabel (const QuirkstaveAudioProcessor& processor, int parameterIndex)
 {
-    if (auto* parameter = processor.getMappableParameter (parameterIndex); parameter != nullptr && parameter->isMapped ())
+    if (auto* parameter = processor.getMappableParameter (parameterIndex);
+        parameter != nullptr && parameter->isMapped ())
         return parameter->getMappedName ();
     return {};
 }

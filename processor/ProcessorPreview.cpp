@@ -19,7 +19,10 @@ NoteData audible (NoteData n)
     return n;
 }
 
-juce::String flag (bool b) { return b ? "1" : "0"; }
+juce::String flag (bool b)
+{
+    return b ? "1" : "0";
+}
 
 std::uint64_t combine (std::uint64_t h, std::uint64_t x) noexcept
 {
@@ -57,13 +60,13 @@ bool QuirkstaveAudioProcessor::startPreview (const std::vector<NoteData>& notes,
                                              int loop, int id)
 {
     if (id == 0)
-        appendPluginLoadBreadcrumb (
-            "startPreview: notes=" + juce::String ((int) notes.size ()) + " first="
-            + (notes.empty () ? juce::String ("-") : juce::String (notes.front ().nn)) + " start="
-            + juce::String (startBeat, 2) + " len=" + juce::String (lengthBeats, 2) + " | before: active="
-            + flag (ownTransport.isPreviewActive ()) + " local=" + flag (ownTransport.isPlaying ()) + " host="
-            + flag (hostPlayingView.load ()) + " beat=" + juce::String (ownTransport.getPosition (), 2)
-            + " pendingStop=" + flag (ownTransport.isStopRequested ()));
+        appendPluginLoadBreadcrumb ("startPreview: notes=" + juce::String ((int) notes.size ()) + " first="
+                                    + (notes.empty () ? juce::String ("-") : juce::String (notes.front ().nn))
+                                    + " start=" + juce::String (startBeat, 2) + " len=" + juce::String (lengthBeats, 2)
+                                    + " | before: active=" + flag (ownTransport.isPreviewActive ()) + " local="
+                                    + flag (ownTransport.isPlaying ()) + " host=" + flag (hostPlayingView.load ())
+                                    + " beat=" + juce::String (ownTransport.getPosition (), 2)
+                                    + " pendingStop=" + flag (ownTransport.isStopRequested ()));
 
     if (notes.empty () || hostPlayingView.load () || (recordArmed.load () && ! ownTransport.isPreviewActive ()))
         return false;
@@ -85,7 +88,8 @@ bool QuirkstaveAudioProcessor::startPreview (const std::vector<NoteData>& notes,
     ownTransport.startPreviewRun (startBeat, startBeat + juce::jmax (lengthBeats, 0.25), loop != 0, id);
 
     if (id == 0)
-        appendPluginLoadBreadcrumb ("startPreview: STARTED, previewSeq notes=" + juce::String (previewSequence.getNoteCount ())
+        appendPluginLoadBreadcrumb ("startPreview: STARTED, previewSeq notes="
+                                    + juce::String (previewSequence.getNoteCount ())
                                     + " gen=" + juce::String ((juce::int64) previewSequence.getVersion ()));
     return true;
 }

@@ -1,5 +1,5 @@
-#include "processor/engine/EngineDebugLog.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "processor/engine/EngineDebugLog.h"
 
 namespace quirkstave
 {
@@ -24,12 +24,14 @@ void QuirkstaveAudioProcessor::runRecording (const BlockRange& range, const Tran
     b.managerBendRange = sketch.mpeManagerBendRange.load ();
     int range14 = recordBendRange.load ();
     if (range14 <= 0)
-        range14 = isMonoBend (sketch.midiOutputMode.load ()) ? sketch.monoBendRange.load () : sketch.mpePitchBendRange.load ();
+        range14 = isMonoBend (sketch.midiOutputMode.load ()) ? sketch.monoBendRange.load ()
+                                                             : sketch.mpePitchBendRange.load ();
     b.recordBendRange = range14 > 0 ? range14 : 48;
     b.offsetMs = recordOffsetMs.load ();
     b.liveBend = &liveBend;
     b.nowMs = juce::Time::getMillisecondCounter ();
-    recorder.highSampleRecording.store (highSampleRateRecording.load (std::memory_order_relaxed), std::memory_order_relaxed);
+    recorder.highSampleRecording.store (highSampleRateRecording.load (std::memory_order_relaxed),
+                                        std::memory_order_relaxed);
     recorder.process (midi, b, recorderSink);
 }
 

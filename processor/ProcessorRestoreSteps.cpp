@@ -1,5 +1,5 @@
-#include "processor/QuirkstaveAudioProcessor.h"
 #include "model/ThreadContract.h"
+#include "processor/QuirkstaveAudioProcessor.h"
 
 namespace quirkstave
 {

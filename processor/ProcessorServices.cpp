@@ -122,7 +122,6 @@ void applyPluginUiScale (int fit, int defaultPercent)
     settings.uiScaleDefault = defaultPercent;
 }
 
-
 namespace
 {
 juce::MemoryBlock makeClickWav (bool accent)

@@ -23,8 +23,8 @@ int QuirkstaveAudioProcessor::flattenArrangement (SongIdMap& ids, Arrangement& s
 /** What one build reads, copied out of the arrangement on the message thread. */
 struct QuirkstaveAudioProcessor::SongBuildInput
 {
-    bool clearOnly = false;         // song playback went off: only the trigger clips' notes go
-    int patternId = -1;             // a bound pattern plays: its notes and lanes, nothing flattened
+    bool clearOnly = false; // song playback went off: only the trigger clips' notes go
+    int patternId = -1;     // a bound pattern plays: its notes and lanes, nothing flattened
     std::vector<NoteData> patternNotes;
     SongSource source;
     std::vector<CCAutomationLane> lanes;
@@ -95,7 +95,7 @@ void QuirkstaveAudioProcessor::rebuildSongSequence ()
     // The versions are read before the copies: an edit in between makes the next call build again.
     songVersionCache.clear ();
     for (const auto& p : patterns)
-        songVersionCache[p->id] = { p->getSequence ().getVersion (), p->getSequence ().getCCLanesVersion () };
+        songVersionCache[p->id] = {p->getSequence ().getVersion (), p->getSequence ().getCCLanesVersion ()};
     arrangement.songDirty = false;
 
     auto input = std::make_shared<SongBuildInput> ();
@@ -115,7 +115,8 @@ void QuirkstaveAudioProcessor::rebuildSongSequence ()
         const std::lock_guard<std::mutex> l (songFlagLock);
         generation = ++songGeneration;
     }
-    songBuilder.request ([this, input, generation] (const std::atomic<bool>& c) { runSongBuild (*input, generation, c); });
+    songBuilder.request ([this, input, generation] (const std::atomic<bool>& c)
+                         { runSongBuild (*input, generation, c); });
 }
 
 void QuirkstaveAudioProcessor::runSongBuild (const SongBuildInput& input, std::uint64_t generation,

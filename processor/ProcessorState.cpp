@@ -18,7 +18,6 @@
 namespace quirkstave
 {
 
-
 namespace
 {
 // The stored route and the live one carry the same fields under the same names.
@@ -135,8 +134,8 @@ void recordToViewState (const SketchSettingsRecord& v, EditorViewState& vs)
     vs.playbackMode = v.playbackMode;
     vs.triggerNote = v.triggerNote;
     vs.groove = {v.grooveOn, v.grooveSwing, v.grooveAmount, v.grooveTighten, v.grooveAccent, v.grooveDiv};
-    vs.scale = {v.scaleHighlight, v.scaleRoot, v.scaleMode, v.scaleFlats, v.scaleKeyChosen,
-                v.scaleLock, v.scaleFold, v.scalePredictor};
+    vs.scale = {v.scaleHighlight, v.scaleRoot, v.scaleMode, v.scaleFlats,
+                v.scaleKeyChosen, v.scaleLock, v.scaleFold, v.scalePredictor};
     vs.view = {v.viewScrollX, v.viewScrollY, v.viewZoomX, v.viewZoomY};
     vs.exprPanelOpen = v.exprPanelOpen;
     vs.join = {v.joinLen, v.joinRand, v.joinSmart, v.joinRMin, v.joinRMax};
@@ -271,7 +270,8 @@ SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p, DeferredNot
     v.playOffsetMs = s.playOffsetMs.load ();
     v.midiClickCh = s.midiClickCh.load ();
     v.midiClickNote = s.midiClickNote.load ();
-    v.midiInDev = (steps != nullptr ? p.midiInputsAfter (*steps) : p.hardwareInput.getEnabledIds ()).joinIntoString ("|");
+    v.midiInDev =
+        (steps != nullptr ? p.midiInputsAfter (*steps) : p.hardwareInput.getEnabledIds ()).joinIntoString ("|");
     v.midiOutDev = steps != nullptr ? p.midiOutputAfter (*steps) : p.midiBridge->currentOutputId ();
     v.midiOutRate = p.midiBridge->getMaxRate ();
     v.midiInIgnoreHost = s.midiInIgnoreHost.load ();
@@ -302,7 +302,7 @@ SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p, DeferredNot
 
     d.notes = p.getOwnNotes ();
     if (auto states = p.mainSequence.getStates (); states != nullptr && ! states->empty ())
-        d.states = StoredStates {*states, p.mainSequence.getCurrentStateId (), p.mainSequence.getNextStateId (), 0};
+        d.states = StoredStates{*states, p.mainSequence.getCurrentStateId (), p.mainSequence.getNextStateId (), 0};
 
     {
         const juce::ScopedLock sl (doc.triggerLock);
@@ -778,7 +778,7 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
         if (d.theme != nullptr)
             doc.theme = d.theme;
 
-        doc.videoMarkers = v.videoPath.isNotEmpty () ? d.videoMarkers : std::vector<VideoMarker> {};
+        doc.videoMarkers = v.videoPath.isNotEmpty () ? d.videoMarkers : std::vector<VideoMarker>{};
     }
     {
         const juce::ScopedLock sl (doc.viewStateLock);
@@ -788,14 +788,14 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
     steps->gradients = d.savedExprGrads ? *d.savedExprGrads : p.savedExprGradients;
     {
         const juce::ScopedLock sl (p.customNoteLock);
-        p.customNoteSettings = d.customNotes ? *d.customNotes : std::map<int, CustomNoteSetting> {};
+        p.customNoteSettings = d.customNotes ? *d.customNotes : std::map<int, CustomNoteSetting>{};
     }
 
     loadInstruments (p, d, root);
 
     {
         const juce::ScopedLock sl (doc.extensionLock);
-        doc.extensionData = d.extensionData ? *d.extensionData : std::map<juce::String, juce::String> {};
+        doc.extensionData = d.extensionData ? *d.extensionData : std::map<juce::String, juce::String>{};
     }
 
     // Metronome, playback offset, MIDI click and devices.

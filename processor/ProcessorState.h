@@ -30,7 +30,7 @@ public:
     struct DeferredNotesHash
     {
         bool pending = false;
-        bool fromDocument = true;            // the document's own notes; else boundNotes
+        bool fromDocument = true; // the document's own notes; else boundNotes
         std::vector<quirkstave::NoteData> boundNotes;
         quirkstave::NotesDocumentHeader header;
         std::uint64_t version = 0;
@@ -56,7 +56,8 @@ public:
 
     /** The instruments' records. Kept small and apart: the real instruments replace them. */
     static void captureInstruments (QuirkstaveAudioProcessor&, quirkstave::SketchDocument&);
-    static void loadInstruments (QuirkstaveAudioProcessor&, const quirkstave::SketchDocument&, const juce::XmlElement& root);
+    static void loadInstruments (QuirkstaveAudioProcessor&, const quirkstave::SketchDocument&,
+                                 const juce::XmlElement& root);
 
     /** The main sequence's notes and States in one batch: the audio thread sees one publication.
         The notes are moved into the sequence. Message thread or the loading thread. */

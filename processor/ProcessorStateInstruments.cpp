@@ -8,7 +8,6 @@
 namespace quirkstave
 {
 
-
 // The built-in instruments' part of the sketch: each instrument writes and reads its own part, the
 // document places it; file loads wait for the message thread.
 
@@ -102,10 +101,14 @@ void ProcessorState::captureInstruments (QuirkstaveAudioProcessor& p, SketchDocu
 
 namespace
 {
-int clampedInt (int v, int lo, int hi) { return juce::jlimit (lo, hi, v); }
+int clampedInt (int v, int lo, int hi)
+{
+    return juce::jlimit (lo, hi, v);
+}
 } // namespace
 
-void ProcessorState::loadInstruments (QuirkstaveAudioProcessor& p, const SketchDocument& d, const juce::XmlElement& root)
+void ProcessorState::loadInstruments (QuirkstaveAudioProcessor& p, const SketchDocument& d,
+                                      const juce::XmlElement& root)
 {
     const auto& v = d.settings;
     // A kit sketch reopens as a kit: without its own flag its pads would stay silent.
@@ -126,9 +129,8 @@ void ProcessorState::loadInstruments (QuirkstaveAudioProcessor& p, const SketchD
             [weak, owned, kitToken]
             {
                 if (auto* q = weak.get ())
-                    q->restoreKitOnMessageThread (owned != nullptr ? std::make_unique<juce::XmlElement> (*owned)
-                                                                   : nullptr,
-                                                  kitToken);
+                    q->restoreKitOnMessageThread (
+                        owned != nullptr ? std::make_unique<juce::XmlElement> (*owned) : nullptr, kitToken);
             });
     }
 

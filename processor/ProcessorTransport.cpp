@@ -149,8 +149,8 @@ void QuirkstaveAudioProcessor::runAudioExtras (juce::AudioBuffer<float>& audio, 
     {
         scope.capture (audio, range.blockStart, range.playing, playHead.tempo.load (), currentSampleRate);
         // The display shows the pitch that sounds, which only the built-in synth shifts.
-        const bool synthSounds =
-            edition != Edition::midiEffect && ! synthHost.isPluginLoaded () && blockInstrumentMode == InstrumentMode::synth;
+        const bool synthSounds = edition != Edition::midiEffect && ! synthHost.isPluginLoaded ()
+                                 && blockInstrumentMode == InstrumentMode::synth;
         scope.followMidi (engineBuffer, sketch.mpePitchBendRange.load (), sketch.monoBendRange.load (),
                           isMonoBend (sketch.midiOutputMode.load ()),
                           synthSounds ? builtInSynth.soundingOffsetSemitones () : 0.0);

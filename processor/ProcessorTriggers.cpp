@@ -1,6 +1,6 @@
-#include "processor/engine/EngineDebugLog.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/ScopedPeakTimer.h"
+#include "processor/engine/EngineDebugLog.h"
 
 #include <cmath>
 
@@ -131,7 +131,8 @@ void QuirkstaveAudioProcessor::runTriggerWindows (const BlockRange& range) noexc
     {
         blockNotes = NoteView (triggerMerged.data (), (std::size_t) triggerMerged.size ());
         if (triggerMerged.size () == 0 && log.isEnabled ())
-            log.write ("TRIG poly rest block: cue held, merged empty -> engine gets silence (was: whole-roll fallback)");
+            log.write (
+                "TRIG poly rest block: cue held, merged empty -> engine gets silence (was: whole-roll fallback)");
     }
     else if (! block.poly && triggerPlayer.getCurrentCue () >= 0)
     {

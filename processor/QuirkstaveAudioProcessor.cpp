@@ -64,8 +64,7 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     for (int i = 0; i < 128; ++i)
     {
         auto* p = new MappableParameter (i);
-        p->onValueChanged = [this] (int index, float value)
-        { applyMappedParameter (index, value); };
+        p->onValueChanged = [this] (int index, float value) { applyMappedParameter (index, value); };
         mappable[(size_t) i] = p;
         addParameter (p);
     }

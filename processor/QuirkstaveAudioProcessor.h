@@ -1,5 +1,8 @@
 #pragma once
 
+#include "hosting/PluginScanner.h"
+#include "hosting/SynthHost.h"
+#include "instruments/BuiltInInstruments.h"
 #include "model/Arrangement.h"
 #include "model/KeySpelling.h"
 #include "model/NoteSequence.h"
@@ -7,48 +10,45 @@
 #include "processor/AudioLayerSet.h"
 #include "processor/BlockLoadProbe.h"
 #include "processor/CCLanePlayer.h"
-#include "instruments/BuiltInInstruments.h"
 #include "processor/ClapCapabilities.h"
 #include "processor/EditorViewState.h"
-#include "processor/engine/Channel14Player.h"
-#include "processor/engine/ClapNoteTranslator.h"
-#include "processor/engine/ExpandedNotes.h"
 #include "processor/FxChain.h"
 #include "processor/HardwareMidiInput.h"
 #include "processor/InstanceRegistry.h"
 #include "processor/InterfaceRings.h"
-#include "processor/MidiBridgeOut.h"
-#include "processor/engine/MidiEngine.h"
 #include "processor/Metronome.h"
+#include "processor/MidiBridgeOut.h"
 #include "processor/MidiMessageQueue.h"
-#include "processor/engine/MultiChannelRemapper.h"
 #include "processor/PendingRestore.h"
-#include "hosting/PluginScanner.h"
-#include "processor/RevisionIdentity.h"
 #include "processor/ProcessorParameters.h"
 #include "processor/Recorder.h"
 #include "processor/RestoreSteps.h"
+#include "processor/RevisionIdentity.h"
 #include "processor/ScopeCapture.h"
 #include "processor/SketchDocumentState.h"
 #include "processor/SketchRecords.h"
 #include "processor/SongBuilder.h"
 #include "processor/SongSequence.h"
-#include "hosting/SynthHost.h"
 #include "processor/TransportAndPreview.h"
 #include "processor/TriggerCues.h"
 #include "processor/TriggerModRoute.h"
 #include "processor/TriggerPads.h"
 #include "processor/TriggerPlayer.h"
 #include "processor/VoiceInput.h"
+#include "processor/engine/Channel14Player.h"
+#include "processor/engine/ClapNoteTranslator.h"
+#include "processor/engine/ExpandedNotes.h"
+#include "processor/engine/MidiEngine.h"
+#include "processor/engine/MultiChannelRemapper.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 #include <juce_events/juce_events.h>
 
 #include <array>
-#include <mutex>
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <mutex>
 
 namespace quirkstave
 {
@@ -95,7 +95,7 @@ public:
     void prepareToPlay (double sampleRate, int samplesPerBlock) override;
     void releaseResources () override;
     using AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override;         // audio thread
+    void processBlock (juce::AudioBuffer<float>&, juce::MidiBuffer&) override; // audio thread
     using AudioProcessor::processBlockBypassed;
     void processBlockBypassed (juce::AudioBuffer<float>&, juce::MidiBuffer&) override; // audio thread
     double getTailLengthSeconds () const override { return 10.0; }
@@ -152,27 +152,33 @@ public:
         virtual bool isBusy () const = 0;
     };
 
-    static int stateNumberFromParameter (float value) noexcept; // any thread
-    void clearRequestedStateNotes () noexcept { requestedStateNotes = 0; }                      // any thread
+    static int stateNumberFromParameter (float value) noexcept;                                  // any thread
+    void clearRequestedStateNotes () noexcept { requestedStateNotes = 0; }                       // any thread
     juce::int64 getRequestedStateNotes () const noexcept { return requestedStateNotes.load (); } // any thread
-    int getPendingStateNumber () const noexcept { return pendingStateNumber.load (); }          // any thread
+    int getPendingStateNumber () const noexcept { return pendingStateNumber.load (); }           // any thread
     std::atomic<bool> recordArmed{false}; // written by the message thread, read by any thread
     /** Set while the host bypasses the processor or has suspended it; written by the audio thread
         each block, read by any thread. */
     std::atomic<bool> hostBypassed{false};
-    BusyCheck* busyCheck = nullptr;       // message thread
+    BusyCheck* busyCheck = nullptr; // message thread
 
     //============================================================================== transport (see TransportAndPreview)
-    void setLoopRange (double start, double end) noexcept { ownTransport.getLoop ().setLoopRange (start, end); } // message thread
+    void setLoopRange (double start, double end) noexcept
+    {
+        ownTransport.getLoop ().setLoopRange (start, end);
+    }                                                                // message thread
     void setLoopSection (bool on, double start, double end) noexcept // message thread
     {
         ownTransport.getLoop ().setLoopSection (on, start, end);
     }
-    TransportSnapshot::Values readTransportSnapshot () noexcept { return ownTransport.getLoop ().read (); } // audio thread
-    TransportSnapshot& getTransport () noexcept { return ownTransport.getLoop (); }      // any thread
-    TransportAndPreview& getTransportAndPreview () noexcept { return ownTransport; } // any thread
+    TransportSnapshot::Values readTransportSnapshot () noexcept
+    {
+        return ownTransport.getLoop ().read ();
+    }                                                                                                   // audio thread
+    TransportSnapshot& getTransport () noexcept { return ownTransport.getLoop (); }                     // any thread
+    TransportAndPreview& getTransportAndPreview () noexcept { return ownTransport; }                    // any thread
     std::pair<int, int> getTimeSignature () const noexcept { return ownTransport.getTimeSignature (); } // any thread
-    void setTimeSignature (int numerator, int denominator) noexcept // any thread
+    void setTimeSignature (int numerator, int denominator) noexcept                                     // any thread
     {
         ownTransport.setTimeSignature (numerator, denominator);
     }
@@ -238,29 +244,35 @@ public:
     juce::CriticalSection& getProcessingLock () noexcept { return processingLock; } // any thread but the audio thread
     void setVoiceBus (int index); // any thread but the audio thread (suspends processing)
     int getVoiceBusIndex () const noexcept { return voiceBusIndex; } // any thread
-    void updateReportedLatency ();  // message thread
-    void refreshReportedLatency (); // message thread
-    const juce::MidiBuffer& removeEchoedOutput (); // audio thread
+    void updateReportedLatency ();                                   // message thread
+    void refreshReportedLatency ();                                  // message thread
+    const juce::MidiBuffer& removeEchoedOutput ();                   // audio thread
     /** What the last prepare reserved. Message thread, while no block runs. */
     int getSidechainCapacity () const noexcept { return sidechainScratch.getNumSamples (); }
     int getGeneratorBlockSize () const noexcept { return fxChain.generator.blockSize; }
     std::atomic<bool> renderHoldOff{false}; // set by any thread; the audio thread stays silent while it is
 
     //============================================================================== MIDI sources
-    void pushPreviewMidi (const juce::MidiMessage& m) noexcept { previewRing.push (m); }    // message thread
-    void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept { guiRing.push (m); }     // message thread
+    void pushPreviewMidi (const juce::MidiMessage& m) noexcept { previewRing.push (m); } // message thread
+    void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept { guiRing.push (m); }  // message thread
     /** Message thread (the editor tick): sends releases still owed from a full ring. */
     void flushGuiMidi () noexcept { guiRing.flushOwed (); }
     /** Any thread: interface messages dropped because the ring was full (never releases). */
     int getGuiMidiDropped () const noexcept { return guiRing.getDroppedCount (); }
     void pushTimedMidiMessage (const juce::MidiMessage& m) noexcept { timedRing.push (m); } // voice thread
     /** Audio to interface: notes that live recording finished, and captured controller events. */
-    bool pushRecordedNote (quirkstave::NoteData&& note) { return recordedNotes.push (std::move (note)); } // audio thread
-    bool popRecordedNote (quirkstave::NoteData& out) { return recordedNotes.pop (out); }                  // message thread
-    RecordedNoteRing& getRecordedNotes () noexcept { return recordedNotes; } // the audio thread pushes, the message thread pops
+    bool pushRecordedNote (quirkstave::NoteData&& note)
+    {
+        return recordedNotes.push (std::move (note));
+    }                                                                                    // audio thread
+    bool popRecordedNote (quirkstave::NoteData& out) { return recordedNotes.pop (out); } // message thread
+    RecordedNoteRing& getRecordedNotes () noexcept
+    {
+        return recordedNotes;
+    } // the audio thread pushes, the message thread pops
     bool pushAudioToGuiMidiEvent (const CCEventRecord& e) noexcept { return ccEvents.push (e); } // audio thread
-    bool popAudioToGuiMidiEvent (CCEventRecord& out) noexcept { return ccEvents.pop (out); }      // message thread
-    //============================================================================== hardware MIDI input (see HardwareMidiInput)
+    bool popAudioToGuiMidiEvent (CCEventRecord& out) noexcept { return ccEvents.pop (out); }     // message thread
+    //====================================================================== hardware MIDI input (see HardwareMidiInput)
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override // device thread
     {
         hardwareInput.receive (source, message);
@@ -270,12 +282,13 @@ public:
         return hardwareInput.setEnabled (identifier, enable, *this);
     }
     void setEnabledMidiInputIds (const juce::StringArray& ids) { hardwareInput.setEnabledIds (ids); } // message thread
-    juce::StringArray getOpenMidiInputs () const { return hardwareInput.getEnabledIds (); }      // message thread
-    HardwareMidiInput& getHardwareInput () noexcept { return hardwareInput; } // any thread
+    juce::StringArray getOpenMidiInputs () const { return hardwareInput.getEnabledIds (); }           // message thread
+    HardwareMidiInput& getHardwareInput () noexcept { return hardwareInput; }                         // any thread
     /** The inputs a save names while a restore's steps wait: those they will leave enabled. */
     juce::StringArray midiInputsAfter (const RestoreSteps& steps) const; // any thread
     juce::String midiOutputAfter (const RestoreSteps& steps) const;      // any thread
-    int millisecondsSinceMidiInput (const juce::String& identifier, bool channelMessagesOnly = false) const // any thread
+    int millisecondsSinceMidiInput (const juce::String& identifier,
+                                    bool channelMessagesOnly = false) const // any thread
     {
         return hardwareInput.millisecondsSince (identifier, channelMessagesOnly);
     }
@@ -287,22 +300,25 @@ public:
     }
     MidiBridgeOut& getMidiBridge () noexcept { return *midiBridge; } // any thread
     /** Queues a message as if a hardware input had delivered it (tests, the computer keyboard). Any thread. */
-    bool queueHardwareMessage (const juce::MidiMessage& m, float exactValue) { return hardwareInput.queue (m, exactValue); }
+    bool queueHardwareMessage (const juce::MidiMessage& m, float exactValue)
+    {
+        return hardwareInput.queue (m, exactValue);
+    }
 
     void logSentExpression (const juce::MidiMessage& message, float exactValue) noexcept; // audio thread
-    float lookupExactValue (int kind, int channel, int raw, int tolerance) noexcept; // audio thread
+    float lookupExactValue (int kind, int channel, int raw, int tolerance) noexcept;      // audio thread
     /** The audio thread's log; read it only while no block runs. */
     int getExpressionLogCount () const noexcept { return expressionLog.count; }
     const ExpressionEchoLog& getExpressionLog () const noexcept { return expressionLog; }
 
     //============================================================================== instruments
-    InstrumentMode getInstrumentMode () const noexcept { return instrumentMode.load (); }    // any thread
-    void setInstrumentMode (InstrumentMode mode) noexcept { instrumentMode = mode; }         // any thread
+    InstrumentMode getInstrumentMode () const noexcept { return instrumentMode.load (); } // any thread
+    void setInstrumentMode (InstrumentMode mode) noexcept { instrumentMode = mode; }      // any thread
     /** A stored or linked value, clamped into the modes. Any thread. */
     void setInstrumentMode (int storedMode) noexcept { instrumentMode = instrumentModeFromInt (storedMode); }
     bool usesBuiltInInstrument () const noexcept { return getInstrumentMode () != InstrumentMode::hostedPlugin; }
     void renderBuiltInInstrument (InstrumentMode mode, juce::AudioBuffer<float>&, juce::MidiBuffer&); // audio thread
-    void renderActiveInstrument (juce::AudioBuffer<float>& a, juce::MidiBuffer& m) // audio thread
+    void renderActiveInstrument (juce::AudioBuffer<float>& a, juce::MidiBuffer& m)                    // audio thread
     {
         renderBuiltInInstrument (blockInstrumentMode, a, m);
     }
@@ -321,7 +337,7 @@ public:
     void renderCCLanes (double startBeat, double lengthBeats, int numSamples, juce::MidiBuffer& out) noexcept;
     quirkstave::NoteSequence& getPreviewSequence () noexcept { return previewSequence; }
 
-    //============================================================================== mapped parameters (see ProcessorMappedParameters.cpp)
+    //============================================================ mapped parameters (see ProcessorMappedParameters.cpp)
     /** Maps "Param index + 1" onto a target (see MappableParameter) and tells the host its new
         name. An index outside 0..127 does nothing. Message thread. */
     void setParamMapping (int index, int hostedParam, const juce::String& name, int fxSlot);
@@ -333,7 +349,7 @@ public:
         thread's lanes); never waits: a value for an effect finds the chain busy and is dropped. */
     void applyMappedParameter (int index, float value) noexcept;
 
-    //============================================================================== previews and the edit overlay (see ProcessorPreview.cpp)
+    //========================================================= previews and the edit overlay (see ProcessorPreview.cpp)
     /** Plays the notes on the own transport from startBeat for at least a quarter beat, once or
         looping; id 0 tool and editor Hear, 1 chord auditions, 3 an extension's Hear. False, with
         the running preview untouched, for no notes, a playing host or armed recording with no
@@ -351,11 +367,11 @@ public:
     void setEditOverlay (const std::vector<quirkstave::NoteData>& notes);
     /** Rebuilds the overlay when its source changed since it was built. Message thread (the tick). */
     void refreshEditOverlay ();
-    void clearEditOverlay ();                                                // message thread
+    void clearEditOverlay ();                                                    // message thread
     bool isEditOverlayActive () const noexcept { return overlayActive.load (); } // any thread
     quirkstave::NoteSequence& getOverlaySequence () noexcept { return overlaySequence; }
 
-    //============================================================================== song playback (see ProcessorSong.cpp)
+    //============================================================================ song playback (see ProcessorSong.cpp)
     /** True when the arrangement plays exactly like the live pattern alone. Message thread. */
     bool isArrangementTrivial ();
     /** Fills target with the flattened notes of the clips whose kind matches and returns their
@@ -372,13 +388,13 @@ public:
     bool waitForSongBuild (int timeoutMs = 30000) { return songBuilder.waitUntilIdle (timeoutMs); }
     /** The notes to export: the main pattern's, or the flattened song. Message thread. */
     std::vector<quirkstave::NoteData> collectExportNotes ();
-    void setSongMode (bool on) noexcept { songMode = on; }    // message thread
-    bool getSongMode () const noexcept { return songMode; }   // message thread
+    void setSongMode (bool on) noexcept { songMode = on; }  // message thread
+    bool getSongMode () const noexcept { return songMode; } // message thread
     /** The pattern that plays while song mode is off; the sketch's "boundPattern". Any thread. */
     void setBoundPattern (int patternId) noexcept { sketchDoc.editedPatternId = patternId; }
     int getBoundPattern () const noexcept { return sketchDoc.editedPatternId.load (); }
-    bool songPlaybackActive () const noexcept { return songPlayback.load (); }          // any thread
-    bool songHasTriggerNotes () const noexcept { return hasSongTriggerNotes.load (); }  // any thread
+    bool songPlaybackActive () const noexcept { return songPlayback.load (); }         // any thread
+    bool songHasTriggerNotes () const noexcept { return hasSongTriggerNotes.load (); } // any thread
     quirkstave::NoteSequence& getSongSequence () noexcept { return songSequence; }
     quirkstave::NoteSequence& getSongTriggerSequence () noexcept { return triggerClipSequence; }
     /** Notes the last song build left out because it reached the cap of SongNoteBudget. Any thread. */
@@ -396,10 +412,10 @@ public:
     SketchSettings& getSketchSettings () noexcept { return sketch; } // any thread: atomics
     VoiceRouteTexts voiceRouteTexts;            // the sketch reader writes, the sketch writer reads
     std::atomic<bool> voiceRoutesLoaded{false}; // any thread
-    void ensurePatternExists (); // message thread, or a restore under the arrangement lock
-    void markNotesSaved () noexcept; // message thread
+    void ensurePatternExists ();                // message thread, or a restore under the arrangement lock
+    void markNotesSaved () noexcept;            // message thread
     bool hasUnsavedNotes () const noexcept { return mainSequence.getVersion () != savedNotesVersion; } // message thread
-    bool isPreviewPlaying () const noexcept // any thread
+    bool isPreviewPlaying () const noexcept                                                            // any thread
     {
         return ownTransport.isPreviewPlaying (PreviewId::chordAudition, PreviewId::extensionHear);
     }
@@ -435,7 +451,7 @@ public:
         juce::String file; // empty: the player is emptied
         int preset = 0;
     };
-    PendingRestore<SoundFontRequest> pendingSoundFont; // any thread (see PendingRestore)
+    PendingRestore<SoundFontRequest> pendingSoundFont;                      // any thread (see PendingRestore)
     void runSoundFontJob (const juce::String& file, int preset, int token); // message thread
     void restoreSamplerOnMessageThread (const juce::String& path, const BuiltInSampler::Settings& settings, int token);
     void clearSamplerOnMessageThread (int token);
@@ -445,14 +461,15 @@ public:
         BuiltInSampler::Settings settings;
     };
     PendingRestore<SamplerRequest> pendingSampler; // any thread (see PendingRestore)
-    void runSamplerJob (const juce::String& path, const BuiltInSampler::Settings& settings, int token); // message thread
+    void runSamplerJob (const juce::String& path, const BuiltInSampler::Settings& settings,
+                        int token); // message thread
     /** The restore's message-thread steps: at once on the message thread, else handed to it.
         Any thread. */
     void runRestoreSteps (std::shared_ptr<const RestoreSteps> steps);
-    void applyRestoreSteps (const RestoreSteps& steps, int token); // message thread
+    void applyRestoreSteps (const RestoreSteps& steps, int token);    // message thread
     std::atomic<int> restoreStepsToken{0};                            // any thread
     PendingRestore<std::shared_ptr<const RestoreSteps>> pendingSteps; // any thread (see PendingRestore)
-    std::vector<TriggerModRoute> triggerModRoutes; // under sketchDoc.triggerLock
+    std::vector<TriggerModRoute> triggerModRoutes;                    // under sketchDoc.triggerLock
     /** The parameters: made in the constructor, any thread after. */
     void nudgeUndoGuard ();
     MappableParameter* getMappableParameter (int index) const noexcept;
@@ -483,9 +500,9 @@ public:
     void setClapHostName (const char* name) override;
     /** A CLAP host runs this instance (it gave its name). Any thread. */
     bool isClapWrapper () const noexcept { return clapHosted.load (); }
-    bool setBitwigPerNote (bool on) noexcept;                                             // any thread
-    bool applyBitwigPerNoteSetting (bool on) noexcept;                                    // message thread
-    bool getBitwigPerNote () const noexcept { return bitwigPerNote.load (); }             // any thread
+    bool setBitwigPerNote (bool on) noexcept;                                            // any thread
+    bool applyBitwigPerNoteSetting (bool on) noexcept;                                   // message thread
+    bool getBitwigPerNote () const noexcept { return bitwigPerNote.load (); }            // any thread
     bool isBitwigPerNoteActive () const noexcept { return bitwigPerNoteActive.load (); } // any thread
     // The CLAP wrapper asks these on any thread.
     bool supportsNoteDialectClap (bool isInput) const noexcept override { return ! isInput && isBitwigHost (); }
@@ -550,10 +567,10 @@ public:
     std::atomic<int> voiceSource{0}; // 0 none, 1 sidechain, 2 voice bus
     std::atomic<bool> sidechainSeen{false}, voiceBusFresh{false};
     std::atomic<juce::int64> droppedVoiceSamples{0}, droppedVoiceSamplesTotal{0};
-    std::atomic<bool> performanceTrace{false}; // written by the message thread
+    std::atomic<bool> performanceTrace{false};  // written by the message thread
     std::atomic<bool> notesBeingDragged{false}; // written by the roll's gestures (message thread), read by any thread
-    BlockProbeState blockProbe;                // enabled together with the performance trace (see BlockProbeState)
-    ScopeCapture scope;                        // see ScopeCapture
+    BlockProbeState blockProbe;                 // enabled together with the performance trace (see BlockProbeState)
+    ScopeCapture scope;                         // see ScopeCapture
     std::array<std::atomic<float>, 5> sectionPeakMs{}; // hosted synth, effects, engine, merged view, first view
     /** Output history: channel 0 averaged over 16 samples, and the voice input level beside it.
         The audio thread publishes each slot by a release store of the write index. */
@@ -572,7 +589,6 @@ public:
     /** The sketch's id, made on first use. Any thread: hosts may save on their own thread. */
     juce::String getSketchId ();
 
-
     /** The voice gate's key: the message thread arms the learn, the audio thread writes the rest. */
     struct GateKey
     {
@@ -585,7 +601,7 @@ public:
     //============================================================================== instances, scanner, triggers
     /** This instance's notes as other instances list them and the state writer saves them. Any thread. */
     std::vector<quirkstave::NoteData> getOwnNotes () const;
-    QuirkstaveAudioProcessor* getNoteLinkedInstance () const;  // any thread (under the link lock)
+    QuirkstaveAudioProcessor* getNoteLinkedInstance () const; // any thread (under the link lock)
     /** Link (see ProcessorLink.cpp), message thread: edit another instance's notes, or play its
         synth with its mappings; this instance's own notes, synth and mappings are set aside and
         come back when the link ends, also when the other instance goes away. */
@@ -600,7 +616,7 @@ public:
     void restoreOwnSynth ();
     /** A link was refused because the other instance is linked to this one; taken once. Any thread. */
     bool takeLinkRefused () noexcept;
-    std::uint64_t getLastPushedVersion () const; // any thread
+    std::uint64_t getLastPushedVersion () const;               // any thread
     QuirkstaveAudioProcessor* getSynthLinkedInstance () const; // any thread (under the link lock)
 
     PluginScanner& getPluginScanner (); // message thread; created on first use
@@ -628,7 +644,10 @@ public:
         const juce::ScopedLock sl (sketchDoc.triggerLock);
         triggerSnapshots->routes.releaseRetired ();
     }
-    TriggerSourceValues& getTriggerSourceValues () noexcept { return triggerSources; } // any thread (see TriggerSourceValues)
+    TriggerSourceValues& getTriggerSourceValues () noexcept
+    {
+        return triggerSources;
+    } // any thread (see TriggerSourceValues)
     /** Audio thread, from the trigger phase: one pass (k, loop-back offset b, pass span on the
         timeline) of the note prepared in the emit context, into the block's merged notes. */
     bool emitTriggerCue (int k, double b, double passStart, double passEnd) noexcept
@@ -760,9 +779,9 @@ private:
     TriggerMergedNotes triggerMerged;
     TriggerPlayer triggerPlayer;
     juce::MidiBuffer triggerPassThrough;
-    quirkstave::PublishedGuard<PublishedTriggerCues> triggerCueGuard;      // within one block
+    quirkstave::PublishedGuard<PublishedTriggerCues> triggerCueGuard;        // within one block
     quirkstave::PublishedGuard<PublishedTriggerModRoutes> triggerRouteGuard; // within one block
-    NoteView triggerNotes;                                                    // the block's notes before the cues
+    NoteView triggerNotes;                                                   // the block's notes before the cues
     TriggerPlayer::Block triggerBlock () const noexcept;
     struct HostPosition
     {
@@ -877,7 +896,8 @@ private:
     std::array<std::array<bool, 128>, 16> heldNotes{}; // (channel, note) sent by the live input paths
     std::array<bool, 128> auditionHeld{}, forwardedAudition{};
     std::atomic<InstrumentMode> instrumentMode{InstrumentMode::hostedPlugin};
-    InstrumentMode blockInstrumentMode = InstrumentMode::hostedPlugin, previousInstrumentMode = InstrumentMode::hostedPlugin;
+    InstrumentMode blockInstrumentMode = InstrumentMode::hostedPlugin,
+                   previousInstrumentMode = InstrumentMode::hostedPlugin;
     bool bypassLatch = false;
     bool previousInternalAudio = true;
     double lastPlayTrigger = 0.0;
@@ -927,6 +947,5 @@ private:
 /** The name of the plug-in parameter that mappable parameter index drives, for its automation
     lane; empty when it is not mapped. Message thread. */
 juce::String parameterLaneLabel (const QuirkstaveAudioProcessor& processor, int parameterIndex);
-
 
 } // namespace quirkstave

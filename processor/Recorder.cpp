@@ -89,7 +89,10 @@ double lastValueOr (const Curve& c, double fallback) noexcept
     return c.empty () ? fallback : valueOf (c, c.size () - 1);
 }
 
-bool isNoteOn (const juce::uint8* d, int n) noexcept { return n >= 3 && (d[0] & 0xf0) == 0x90 && d[2] > 0; }
+bool isNoteOn (const juce::uint8* d, int n) noexcept
+{
+    return n >= 3 && (d[0] & 0xf0) == 0x90 && d[2] > 0;
+}
 bool isNoteOff (const juce::uint8* d, int n) noexcept
 {
     return n >= 3 && ((d[0] & 0xf0) == 0x80 || ((d[0] & 0xf0) == 0x90 && d[2] == 0));
@@ -116,14 +119,14 @@ bool Recorder::LiveVoice::hasStorage () const noexcept
            && enough (pan.capacity ());
 }
 
-void Recorder::appendCurvePoint (AutomationCurve& curve, double beat, double value, double minSpacing,
-                                 double minChange, int limit) noexcept
+void Recorder::appendCurvePoint (AutomationCurve& curve, double beat, double value, double minSpacing, double minChange,
+                                 int limit) noexcept
 {
     appendPoint (curve, beat, value, minSpacing, minChange, limit);
 }
 
-void Recorder::appendCurvePoint (PitchCurve& curve, double beat, double value, double minSpacing,
-                                 double minChange, int limit) noexcept
+void Recorder::appendCurvePoint (PitchCurve& curve, double beat, double value, double minSpacing, double minChange,
+                                 int limit) noexcept
 {
     appendPoint (curve, beat, value, minSpacing, minChange, limit);
 }
@@ -197,7 +200,8 @@ void Recorder::topUp ()
     while (spentValue.pop (a))
         a = {};
     fill<PitchCurve> (fullPitchPool, fullPitchCurves, (std::size_t) curveCapacity, (decltype (&spentPitch)) nullptr);
-    fill<AutomationCurve> (fullValuePool, fullValueCurves, (std::size_t) curveCapacity, (decltype (&spentValue)) nullptr);
+    fill<AutomationCurve> (fullValuePool, fullValueCurves, (std::size_t) curveCapacity,
+                           (decltype (&spentValue)) nullptr);
 }
 
 template <typename Curve, typename Full, typename Spent>
@@ -515,8 +519,8 @@ void Recorder::expressionMessage (const juce::MidiMessageMetadata& m, double bea
             if (sink.logging ())
             {
                 std::snprintf (line, sizeof (line),
-                               "VOICE_OFF: ch=%d note=%d start=%.4f len=%.4f pitchPts=%d pressPts=%d", channel,
-                               v->note, v->start, length, (int) v->pitch.size (), (int) v->pressure.size ());
+                               "VOICE_OFF: ch=%d note=%d start=%.4f len=%.4f pitchPts=%d pressPts=%d", channel, v->note,
+                               v->start, length, (int) v->pitch.size (), (int) v->pressure.size ());
                 sink.log (line);
             }
             finishVoice (*v, length, d[2] & 0x7f, sink);
@@ -613,8 +617,9 @@ void Recorder::process (const juce::MidiBuffer& hostMidi, const Block& b, Sink& 
     }
     else if (recording && lastRecorded >= 0.0 && b.start < lastRecorded - 0.5)
     {
-        const double cut = b.sectionOn ? b.sectionEnd
-                                       : (b.loopEnd > 0.0 && b.loopEnd < 100000.0 ? b.loopEnd : lastRecorded + b.length);
+        const double cut = b.sectionOn
+                               ? b.sectionEnd
+                               : (b.loopEnd > 0.0 && b.loopEnd < 100000.0 ? b.loopEnd : lastRecorded + b.length);
         wrapTakes (b, std::max (cut, lastRecorded), sink);
     }
     else if (! recording && wasRecording)

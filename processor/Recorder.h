@@ -58,8 +58,8 @@ public:
         curveCapacity, so a reserved curve never allocates. */
     static void appendCurvePoint (AutomationCurve& curve, double beat, double value, double minSpacing,
                                   double minChange, int limit = curveCap) noexcept;
-    static void appendCurvePoint (PitchCurve& curve, double beat, double value, double minSpacing,
-                                  double minChange, int limit = curveCap) noexcept;
+    static void appendCurvePoint (PitchCurve& curve, double beat, double value, double minSpacing, double minChange,
+                                  int limit = curveCap) noexcept;
 
     /** Moves the switched-on curves that carry something into the note, times as positions 0..1 of
         length. Curves left behind keep their storage. */
@@ -138,7 +138,10 @@ public:
     /** The last controller seen (code: number, -1 bend, -2 pressure), with a counter that moves on each. */
     int getLastControllerCode () const noexcept { return lastControllerCode.load (std::memory_order_relaxed); }
     int getLastControllerChannel () const noexcept { return lastControllerChannel.load (std::memory_order_relaxed); }
-    juce::uint32 getLastControllerCount () const noexcept { return lastControllerCount.load (std::memory_order_acquire); }
+    juce::uint32 getLastControllerCount () const noexcept
+    {
+        return lastControllerCount.load (std::memory_order_acquire);
+    }
 
     // audio thread: the tests' view of the voices
     const LiveVoice& voice (int i) const noexcept { return voices[(size_t) i]; }
@@ -210,8 +213,8 @@ private:
     SpscRing<PitchCurve, 64> spentPitch;
     SpscRing<AutomationCurve, 64> spentValue;
     template <typename Curve, typename Full, typename Spent>
-    void append (Curve& curve, Full& full, Spent& spent, double beat, double value, double minSpacing,
-                 double minChange, int limit) noexcept;
+    void append (Curve& curve, Full& full, Spent& spent, double beat, double value, double minSpacing, double minChange,
+                 int limit) noexcept;
     void appendPitch (LiveVoice& v, double beat, double value, double minSpacing, double minChange) noexcept;
     void appendValue (AutomationCurve& c, int limit, double beat, double value, double minSpacing,
                       double minChange) noexcept;

@@ -18,7 +18,7 @@ namespace quirkstave
     interface edits, so the editable parts sit behind locks the editors share. */
 struct SketchDocumentState
 {
-    //============================================================================== identity (any thread, under identityLock)
+    //======================================================================== identity (any thread, under identityLock)
     struct Revision
     {
         juce::String id, kind, createdAt; // kind empty: none pending
@@ -27,7 +27,7 @@ struct SketchDocumentState
     quirkstave::SketchIdentity identity; // sketchId empty until first needed
     Revision pending;
 
-    //============================================================================== hash cache (the writer's thread, under hashLock)
+    //================================================================= hash cache (the writer's thread, under hashLock)
     struct HashCache
     {
         juce::String text;
@@ -37,39 +37,40 @@ struct SketchDocumentState
     juce::CriticalSection hashLock;
     HashCache hash;
 
-    //============================================================================== remembered values (any thread, under valuesLock)
+    //================================================================= remembered values (any thread, under valuesLock)
     /** The settings the processor has no live member for (the SoundFont's sound settings, the
         video alignment, the tuning grid), as the last load left them. */
     juce::CriticalSection valuesLock;
     quirkstave::SketchSettingsRecord values;
     juce::String sketchPath, instanceName;
     std::vector<quirkstave::VideoMarker> videoMarkers;
-    /** Carried for owners not built yet (the theme; the hosted plug-in in the MIDI-effect edition): written back exactly as the last load gave them. */
+    /** Carried for owners not built yet (the theme; the hosted plug-in in the MIDI-effect edition): written back
+     * exactly as the last load gave them. */
     quirkstave::SharedElement theme, keptHostedPlugin;
 
-    //============================================================================== extension data (any thread, under extensionLock)
+    //================================================================= extension data (any thread, under extensionLock)
     juce::CriticalSection extensionLock;
     std::map<juce::String, juce::String> extensionData;
 
-    //============================================================================== kept Mobile elements (any thread, under mobileLock)
+    //============================================================== kept Mobile elements (any thread, under mobileLock)
     juce::CriticalSection mobileLock;
     std::vector<quirkstave::SharedElement> keptMobile;
 
-    //============================================================================== the arrangement while a host thread saves (message thread and saving threads)
+    //==================================== the arrangement while a host thread saves (message thread and saving threads)
     /** Held while a load replaces the arrangement and while a save reads it: hosts save on their
         own thread while a restore runs on the message thread. */
     juce::CriticalSection arrangementLock;
     /** Held while a load writes the editor's view state and while a save reads it, for the same reason. */
     juce::CriticalSection viewStateLock;
 
-    //============================================================================== trigger lists (message thread and the loading thread, under triggerLock)
+    //========================================= trigger lists (message thread and the loading thread, under triggerLock)
     juce::CriticalSection triggerLock;
     std::vector<quirkstave::TriggerCueRecord> cues;
 
     //============================================================================== load flags (any thread)
-    std::atomic<bool> stateRestored { false };     // set by every load of a valid document
-    std::atomic<bool> stateLoadedPending { false }; // the editor's tick exchanges it with false
-    std::atomic<int> editedPatternId { 0 };         // the pattern open in the roll, 0 none
+    std::atomic<bool> stateRestored{false};      // set by every load of a valid document
+    std::atomic<bool> stateLoadedPending{false}; // the editor's tick exchanges it with false
+    std::atomic<int> editedPatternId{0};         // the pattern open in the roll, 0 none
 };
 
 } // namespace quirkstave

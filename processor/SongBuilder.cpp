@@ -5,9 +5,7 @@
 namespace quirkstave
 {
 
-SongBuilder::SongBuilder () : juce::Thread ("Quirkstave Song Build")
-{
-}
+SongBuilder::SongBuilder () : juce::Thread ("Quirkstave Song Build") {}
 
 SongBuilder::~SongBuilder ()
 {

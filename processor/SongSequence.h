@@ -27,12 +27,12 @@ public:
     int idFor (int clipId, int repetition, int noteId);
 
     /** Called once per build before the first idFor: starts a new round of use marks. */
-    void beginBuild() noexcept;
+    void beginBuild () noexcept;
     /** Drops keys not used since beginBuild when there are more than staleLimit of them. */
-    void endBuild();
+    void endBuild ();
 
-    std::size_t size() const noexcept { return entries.size(); }
-    int getCounter() const noexcept { return counter; }
+    std::size_t size () const noexcept { return entries.size (); }
+    int getCounter () const noexcept { return counter; }
 
 private:
     struct Key
@@ -95,25 +95,25 @@ struct SongSource
     form on any thread. */
 namespace song
 {
-    static constexpr int maxRepetitions = 512;
-    static constexpr double minimumStep = 0.0625;
+static constexpr int maxRepetitions = 512;
+static constexpr double minimumStep = 0.0625;
 
-    /** True when the arrangement plays exactly like the live pattern on its own: no unmuted clip,
-        or a single plain clip at 0 that holds the live pattern from its start over at least its
-        whole length. */
-    bool isTrivial (Arrangement& arrangement);
+/** True when the arrangement plays exactly like the live pattern on its own: no unmuted clip,
+    or a single plain clip at 0 that holds the live pattern from its start over at least its
+    whole length. */
+bool isTrivial (Arrangement& arrangement);
 
-    /** The notes of the clips whose kind matches (trigger clips, or the others), each clip repeated
-        over its length, with ids from the map. Stops adding once the budget is used up. */
-    std::vector<NoteData> flattenClips (SongIdMap& ids, Arrangement& arrangement, bool triggerClips,
-                                        SongNoteBudget& budget);
-    /** The same from a captured source; stops early (with what it has) once cancel is raised. */
-    std::vector<NoteData> flattenClips (SongIdMap& ids, const SongSource& source, bool triggerClips,
-                                        SongNoteBudget& budget, const std::atomic<bool>* cancel = nullptr);
+/** The notes of the clips whose kind matches (trigger clips, or the others), each clip repeated
+    over its length, with ids from the map. Stops adding once the budget is used up. */
+std::vector<NoteData> flattenClips (SongIdMap& ids, Arrangement& arrangement, bool triggerClips,
+                                    SongNoteBudget& budget);
+/** The same from a captured source; stops early (with what it has) once cancel is raised. */
+std::vector<NoteData> flattenClips (SongIdMap& ids, const SongSource& source, bool triggerClips, SongNoteBudget& budget,
+                                    const std::atomic<bool>* cancel = nullptr);
 
-    /** The CC lanes a flattened song plays: those of the first track's first clip's pattern, none
-        when the first track is empty or that pattern does not exist. */
-    std::vector<CCAutomationLane> songLanes (Arrangement& arrangement);
+/** The CC lanes a flattened song plays: those of the first track's first clip's pattern, none
+    when the first track is empty or that pattern does not exist. */
+std::vector<CCAutomationLane> songLanes (Arrangement& arrangement);
 } // namespace song
 
 } // namespace quirkstave

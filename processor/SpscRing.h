@@ -23,10 +23,10 @@ class SpscRing
     static_assert (N >= 2 && (N & (N - 1)) == 0, "ring size must be a power of two");
 
 public:
-    SpscRing() : slots (std::make_unique<std::array<T, (size_t) N>>()) {}
+    SpscRing () : slots (std::make_unique<std::array<T, (size_t) N>> ()) {}
 
-    static constexpr int numSlots() noexcept { return N; }
-    static constexpr int capacity() noexcept { return N - 1; }
+    static constexpr int numSlots () noexcept { return N; }
+    static constexpr int capacity () noexcept { return N - 1; }
 
     // producer thread
     bool push (const T& item)
@@ -95,28 +95,28 @@ public:
     }
 
     /** Consumer thread: drops everything waiting. */
-    void discardAll() noexcept
+    void discardAll () noexcept
     {
         readIndex.store (writeIndex.load (std::memory_order_acquire), std::memory_order_release);
     }
 
     // any thread; exact only on the consumer or producer thread
-    int size() const noexcept
+    int size () const noexcept
     {
         const int w = writeIndex.load (std::memory_order_acquire);
         const int r = readIndex.load (std::memory_order_acquire);
         return (w - r) & (N - 1);
     }
 
-    bool isEmpty() const noexcept { return size() == 0; }
+    bool isEmpty () const noexcept { return size () == 0; }
 
     SpscRing (const SpscRing&) = delete;
     SpscRing& operator= (const SpscRing&) = delete;
 
 private:
     std::unique_ptr<std::array<T, (size_t) N>> slots;
-    alignas (64) std::atomic<int> writeIndex { 0 };
-    alignas (64) std::atomic<int> readIndex { 0 };
+    alignas (64) std::atomic<int> writeIndex{0};
+    alignas (64) std::atomic<int> readIndex{0};
 };
 
 } // namespace quirkstave

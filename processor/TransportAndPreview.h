@@ -61,18 +61,18 @@ public:
         playing = false;
         stopRequest = true;
     }
-    bool isPlaying () const noexcept { return playing.load (); }      // any thread
-    double getPosition () const noexcept { return position.load (); } // any thread
+    bool isPlaying () const noexcept { return playing.load (); }               // any thread
+    double getPosition () const noexcept { return position.load (); }          // any thread
     const std::atomic<bool>& playingFlag () const noexcept { return playing; } // any thread, read only
 
-    void requestPanic () noexcept { panicRequest = true; }                       // any thread
-    void requestStop () noexcept { stopRequest = true; }                         // any thread
+    void requestPanic () noexcept { panicRequest = true; }                      // any thread
+    void requestStop () noexcept { stopRequest = true; }                        // any thread
     bool takePanicRequest () noexcept { return panicRequest.exchange (false); } // audio thread
     bool takeStopRequest () noexcept { return stopRequest.exchange (false); }   // audio thread
     bool isStopRequested () const noexcept { return stopRequest.load (); }      // any thread
 
     //============================================================================== previews
-    bool isPreviewActive () const noexcept { return previewActive.load (); }          // any thread
+    bool isPreviewActive () const noexcept { return previewActive.load (); }         // any thread
     int getPreviewGeneration () const noexcept { return previewGeneration.load (); } // any thread
     int getPreviewId () const noexcept { return previewId.load (); }                 // any thread
     /** Ends the preview run (its notes end with the transport's stop). Any thread. */
@@ -102,7 +102,10 @@ public:
         if (previewGeneration.load () != run && previewActive.load ())
             playing = true;
     }
-    void endPreviewRun (int run) noexcept { endPreviewRun (run, [] {}); }
+    void endPreviewRun (int run) noexcept
+    {
+        endPreviewRun (run, [] {});
+    }
 
     /** Moves the running preview's span; the transport plays on. Message thread. */
     void setPreviewSpan (double start, double end) noexcept
@@ -112,8 +115,8 @@ public:
     }
 
     //============================================================================== loop and metre
-    TransportSnapshot& getLoop () noexcept { return loop; } // see TransportSnapshot for its threads
-    std::pair<int, int> getTimeSignature () const noexcept; // any thread
+    TransportSnapshot& getLoop () noexcept { return loop; }          // see TransportSnapshot for its threads
+    std::pair<int, int> getTimeSignature () const noexcept;          // any thread
     void setTimeSignature (int numerator, int denominator) noexcept; // any thread; each clamped to 1..32
     double getBeatsPerBar () const noexcept;                         // any thread
 
@@ -147,9 +150,9 @@ public:
     BlockRange advance (const BlockInputs& in, int numSamples) noexcept;
 
     /** The block state advance() leaves for the rest of the block and the next one. Audio thread. */
-    bool wasPlaying () const noexcept { return previousPlaying; } // the last advanced block played
-    bool restarted () const noexcept { return restartFlag; }      // it jumped back or wrapped
-    bool nearBarLine () const noexcept { return nextBarFlag; }    // it ends at or just before a bar line
+    bool wasPlaying () const noexcept { return previousPlaying; }    // the last advanced block played
+    bool restarted () const noexcept { return restartFlag; }         // it jumped back or wrapped
+    bool nearBarLine () const noexcept { return nextBarFlag; }       // it ends at or just before a bar line
     bool stopTailSounding () const noexcept { return stopTail > 0; } // hosted plug-ins still ring out
     bool resyncWanted () const noexcept { return resyncFlag; }
     double getBlockTempo () const noexcept { return blockTempo; } // the host's when it gave one
@@ -166,7 +169,7 @@ public:
         const double beats = hostPositionBeats.load (std::memory_order_relaxed);
         if (! std::isfinite (beats))
             return {};
-        return { true, beats };
+        return {true, beats};
     }
 
 private:

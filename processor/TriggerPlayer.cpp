@@ -106,24 +106,38 @@ namespace
 {
 constexpr std::uint8_t noSlot = 255;
 
-bool isChannelSixteen (const juce::uint8* d) noexcept { return (d[0] & 0x0f) == 15; }
+bool isChannelSixteen (const juce::uint8* d) noexcept
+{
+    return (d[0] & 0x0f) == 15;
+}
 
 double syncPeriod (int sync, double beatsPerBar) noexcept
 {
     switch (sync)
     {
-        case 1: return 2.0;
-        case 2: return beatsPerBar;
-        case 3: return 2.0 * beatsPerBar;
-        case 4: return 4.0 * beatsPerBar;
-        case 5: return 8.0 * beatsPerBar;
-        case 6: return 16.0 * beatsPerBar;
-        case 7: return 32.0 * beatsPerBar;
-        default: return 0.0;
+        case 1:
+            return 2.0;
+        case 2:
+            return beatsPerBar;
+        case 3:
+            return 2.0 * beatsPerBar;
+        case 4:
+            return 4.0 * beatsPerBar;
+        case 5:
+            return 8.0 * beatsPerBar;
+        case 6:
+            return 16.0 * beatsPerBar;
+        case 7:
+            return 32.0 * beatsPerBar;
+        default:
+            return 0.0;
     }
 }
 
-double endOfNote (const NoteData& n) noexcept { return playednotes::endOf (n); }
+double endOfNote (const NoteData& n) noexcept
+{
+    return playednotes::endOf (n);
+}
 } // namespace
 
 double wrapLoopBeat (double e, double offset, double length, double loopBack) noexcept
@@ -411,8 +425,8 @@ void TriggerPlayer::keyPass (juce::MidiBuffer& hostMidi, juce::MidiBuffer& passT
             }
             if ((bend || pressure || controller) && routeLearnArmed.load (std::memory_order_acquire))
             {
-                const int kind = bend ? (channel == 1 && lastTriggerChannel != 1 ? 4 : 1)
-                                      : (pressure ? 2 : (number == 74 ? 3 : 5));
+                const int kind =
+                    bend ? (channel == 1 && lastTriggerChannel != 1 ? 4 : 1) : (pressure ? 2 : (number == 74 ? 3 : 5));
                 learnedKind.store (kind, std::memory_order_relaxed);
                 learnedController.store (kind == 5 ? number : (kind == 3 ? 74 : -1), std::memory_order_relaxed);
                 routeLearnArmed.store (false, std::memory_order_release);
@@ -713,12 +727,18 @@ void TriggerPlayer::applyRoutes (const Block& block, MidiEngine::Modulation& m) 
         {
             switch (r.Src)
             {
-                case 1: return s != nullptr ? s->bend : global.bend;
-                case 2: return s != nullptr ? s->pressure : global.pressure;
-                case 3: return s != nullptr ? s->cc74 : global.cc74;
-                case 4: return global.channelOneBend;
-                case 5: return global.controllers[(size_t) std::clamp (r.CC, 0, 127)];
-                default: return s != nullptr ? s->velocity : global.velocity;
+                case 1:
+                    return s != nullptr ? s->bend : global.bend;
+                case 2:
+                    return s != nullptr ? s->pressure : global.pressure;
+                case 3:
+                    return s != nullptr ? s->cc74 : global.cc74;
+                case 4:
+                    return global.channelOneBend;
+                case 5:
+                    return global.controllers[(size_t) std::clamp (r.CC, 0, 127)];
+                default:
+                    return s != nullptr ? s->velocity : global.velocity;
             }
         };
         const auto apply = [&] (MidiEngine::ModulationRecord& rec, const Slot* s)

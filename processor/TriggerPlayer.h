@@ -1,9 +1,9 @@
 #pragma once
 
 #include "model/NoteData.h"
+#include "processor/TriggerCues.h"
 #include "processor/engine/MidiEngine.h"
 #include "processor/engine/NoteView.h"
-#include "processor/TriggerCues.h"
 #include "sketch/SketchDocument.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -199,7 +199,7 @@ public:
     const Slot& slot (int i) const noexcept { return slots[(size_t) i]; }
     const SlotView& view (int i) const noexcept { return views[(size_t) i]; }
     int heldCount () const noexcept { return publishedHeld.load (std::memory_order_relaxed); } // any thread
-    bool hasHeldTriggerNotes () const noexcept { return heldCount () > 0; }                   // any thread
+    bool hasHeldTriggerNotes () const noexcept { return heldCount () > 0; }                    // any thread
 
     // Route learning: the editor arms it (message thread); the key pass stores the first control.
     std::atomic<bool> routeLearnArmed{false};

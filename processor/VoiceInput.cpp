@@ -56,7 +56,7 @@ float VoiceEngine::defaultSmoothing (const char* routeName) noexcept
     static const VoiceEngine defaults;
     for (const auto& r : defaults.routes)
         if (std::strcmp (r.name, routeName) == 0)
-            return r.smoothing.load();
+            return r.smoothing.load ();
     return 0.1f;
 }
 

@@ -32,16 +32,18 @@ void PianoRollEditor::loadCustomChords ()
                 chord.family = object->getProperty ("family").toString ();
             if (object->hasProperty ("allowInversions"))
                 chord.allowInversions = (bool) object->getProperty ("allowInversions");
-            if (const auto* intervals = object->getProperty ("intervals").getArray (); intervals != nullptr && ! intervals->isEmpty ())
+            if (const auto* intervals = object->getProperty ("intervals").getArray ();
+                intervals != nullptr && ! intervals->isEmpty ())
             {
                 chord.intervals.clear ();
                 for (const auto& v : *intervals)
                 {
                     // A number beyond int's range has no int value; keep the nearest.
                     const auto d = (double) v;
-                    chord.intervals.push_back (std::isfinite (d) ? (int) juce::jlimit ((double) std::numeric_limits<int>::min (),
-                                                                                      (double) std::numeric_limits<int>::max (), d)
-                                                                 : 0);
+                    chord.intervals.push_back (std::isfinite (d)
+                                                   ? (int) juce::jlimit ((double) std::numeric_limits<int>::min (),
+                                                                         (double) std::numeric_limits<int>::max (), d)
+                                                   : 0);
                 }
             }
         }

@@ -9,7 +9,7 @@ namespace quirkstave
 GradientPreset gradientPreset (const std::vector<GradientPreset>& presets, int index)
 {
     if (presets.empty ())
-        return { "Fallback", { { 0.0f, 0xffffffffu }, { 1.0f, 0xff22c55eu } } };
+        return {"Fallback", {{0.0f, 0xffffffffu}, {1.0f, 0xff22c55eu}}};
     return presets[index >= 0 && index < (int) presets.size () ? (size_t) index : 0];
 }
 
@@ -20,11 +20,16 @@ const AutomationCurve& laneCurve (const NoteData& n, int lane) noexcept
     return lane == 0 ? n.PressP : lane == 1 ? n.SlideP : n.PanP;
 }
 
-bool laneEdited (const NoteData& n, int lane) noexcept { return lane == 0 ? n.prEd : lane == 1 ? n.slEd : n.paEd; }
+bool laneEdited (const NoteData& n, int lane) noexcept
+{
+    return lane == 0 ? n.prEd : lane == 1 ? n.slEd : n.paEd;
+}
 
 double laneValueAtBeat (const NoteData& n, int lane, double beat) noexcept
 {
-    return lane == 0 ? n.pressureAtBeat (beat, true) : lane == 1 ? n.slideAtBeat (beat, true) : n.panAtBeat (beat, true);
+    return lane == 0   ? n.pressureAtBeat (beat, true)
+           : lane == 1 ? n.slideAtBeat (beat, true)
+                       : n.panAtBeat (beat, true);
 }
 
 const CCAutomationLane* findLane (const std::vector<CCAutomationLane>& lanes, int id) noexcept
@@ -122,7 +127,8 @@ std::pair<double, double> notesPitchRange (const std::vector<NoteData>& notes) n
     double low = 1.0e9, high = -1.0e9;
     for (const auto& n : notes)
     {
-        auto widen = [&] (double p) {
+        auto widen = [&] (double p)
+        {
             if (std::isfinite (p))
                 low = juce::jmin (low, p), high = juce::jmax (high, p);
         };
@@ -134,10 +140,10 @@ std::pair<double, double> notesPitchRange (const std::vector<NoteData>& notes) n
                 widen (n.nn + n.mp + p.p);
     }
     if (low > high)
-        return { 60.0, 72.0 };
+        return {60.0, 72.0};
     if (high - low < 0.5)
         high = low + 12.0;
-    return { low, high };
+    return {low, high};
 }
 
 juce::Colour colourThroughStops (const std::vector<ColourStop>& stops, double v) noexcept
@@ -156,7 +162,8 @@ juce::Colour colourThroughStops (const std::vector<ColourStop>& stops, double v)
             const double span = (double) b.position - a.position;
             if (span < 0.0001)
                 return juce::Colour (a.colour);
-            return juce::Colour (a.colour).interpolatedWith (juce::Colour (b.colour), (float) ((v - a.position) / span));
+            return juce::Colour (a.colour).interpolatedWith (juce::Colour (b.colour),
+                                                             (float) ((v - a.position) / span));
         }
     }
     return juce::Colour (stops.back ().colour);
@@ -172,7 +179,8 @@ juce::ColourGradient noteExpressionGradient (const NoteData& note, juce::Rectang
 
     if (note.exprCol == 1 || note.exprCol == 2)
     {
-        const auto c = colourThroughStops (stops, juce::jlimit (0.0, 1.0, (note.exprCol == 1 ? note.vel : note.relVel) / 127.0));
+        const auto c =
+            colourThroughStops (stops, juce::jlimit (0.0, 1.0, (note.exprCol == 1 ? note.vel : note.relVel) / 127.0));
         return juce::ColourGradient (c, bounds.getCentreX (), cy, c, bounds.getCentreX () + 1.0f, cy, false);
     }
 
@@ -181,7 +189,8 @@ juce::ColourGradient noteExpressionGradient (const NoteData& note, juce::Rectang
     const CCAutomationLane* lane = note.exprCol == 7 ? findLane (lanes, note.exprCCLane) : nullptr;
     const double low = pitchRange.first, high = juce::jmax (pitchRange.second, pitchRange.first + 0.5);
 
-    auto valueAt = [&] (double t) {
+    auto valueAt = [&] (double t)
+    {
         const double beat = note.start + t * note.len;
         double v = 0.5;
         if (note.exprCol == 3)

@@ -103,9 +103,10 @@ void PianoRollEditor::copySourceDesignToNote (int noteId)
     {
         const auto& d = currentNoteDesign;
         const NoteData fresh;
-        const bool matches = d.inUse ? sameLook (source, d.lineW, d.hasPointColour, d.ptCol, d.exprCol, d.wSrc, d.wCC, d.wRng, d.wInv)
-                                     : sameLook (source, fresh.lineW, fresh.hasPointColour, fresh.ptCol, fresh.exprCol,
-                                                 fresh.wSrc, fresh.wCC, fresh.wRng, fresh.wInv);
+        const bool matches =
+            d.inUse ? sameLook (source, d.lineW, d.hasPointColour, d.ptCol, d.exprCol, d.wSrc, d.wCC, d.wRng, d.wInv)
+                    : sameLook (source, fresh.lineW, fresh.hasPointColour, fresh.ptCol, fresh.exprCol, fresh.wSrc,
+                                fresh.wCC, fresh.wRng, fresh.wInv);
         if (matches)
             return;
     }
@@ -119,7 +120,7 @@ void PianoRollEditor::copySourceDesignToNote (int noteId)
         note->hasCustomColours = true;
         note->colA = source.colA;
         note->colB = source.colB;
-        note->colStops = source.colStops.size () < 3 ? std::vector<ColourStop> {} : source.colStops;
+        note->colStops = source.colStops.size () < 3 ? std::vector<ColourStop>{} : source.colStops;
         note->desDef = false;
     }
     note->lineW = source.lineW;
@@ -156,18 +157,18 @@ void PianoRollEditor::applyExpressionDefaults (int noteId)
 {
     const auto& d = expressionDefaults;
     const bool manual = d.mode == 1;
-    const double values[3] = { manual ? d.manualPressure : d.lastPressure, manual ? d.manualSlide : d.lastSlide,
-                               manual ? d.manualPan : d.lastPan };
+    const double values[3] = {manual ? d.manualPressure : d.lastPressure, manual ? d.manualSlide : d.lastSlide,
+                              manual ? d.manualPan : d.lastPan};
     NoteSequence::ScopedEdit edit (*sequence);
     auto* note = edit.findNoteForEdit (noteId);
     if (note == nullptr)
         return;
-    AutomationCurve* curves[3] = { &note->PressP, &note->SlideP, &note->PanP };
-    bool* edited[3] = { &note->prEd, &note->slEd, &note->paEd };
+    AutomationCurve* curves[3] = {&note->PressP, &note->SlideP, &note->PanP};
+    bool* edited[3] = {&note->prEd, &note->slEd, &note->paEd};
     for (int i = 0; i < 3; ++i)
     {
         const double v = std::isfinite (values[i]) ? juce::jlimit (0.0, 1.0, values[i]) : 0.5;
-        curves[i]->assign ({ AutomationPoint { 0.0, v }, AutomationPoint { 1.0, v } });
+        curves[i]->assign ({AutomationPoint{0.0, v}, AutomationPoint{1.0, v}});
         *edited[i] = true;
     }
     edit.publish ();
@@ -205,7 +206,10 @@ void PianoRollEditor::closeHexColourEntry (bool apply)
     repaint ();
 }
 
-void PianoRollEditor::applyPickedThemeColour (juce::Colour colour) { pickedThemeColour = colour.getARGB (); }
+void PianoRollEditor::applyPickedThemeColour (juce::Colour colour)
+{
+    pickedThemeColour = colour.getARGB ();
+}
 
 void PianoRollEditor::syncThemeNoteGradient () {}
 

@@ -8,21 +8,29 @@ namespace quirkstave
 
 namespace
 {
-const char* const letterNames[] = { "C", "D", "E", "F", "G", "A", "B" };
+const char* const letterNames[] = {"C", "D", "E", "F", "G", "A", "B"};
 
 const char* accidentalText (int acc) noexcept
 {
     switch (acc)
     {
-        case -2: return "bb";
-        case -1: return "b";
-        case 1: return "#";
-        case 2: return "x";
-        default: return "";
+        case -2:
+            return "bb";
+        case -1:
+            return "b";
+        case 1:
+            return "#";
+        case 2:
+            return "x";
+        default:
+            return "";
     }
 }
 
-int positiveMod (int v, int m) noexcept { return ((v % m) + m) % m; }
+int positiveMod (int v, int m) noexcept
+{
+    return ((v % m) + m) % m;
+}
 } // namespace
 
 juce::String spellNoteName (const KeySpelling& spelling, int midiNote, int octaveOffset)
@@ -33,9 +41,9 @@ juce::String spellNoteName (const KeySpelling& spelling, int midiNote, int octav
 
     if (letter < 0 || letter > 6)
     {
-        static constexpr int whiteLetter[] = { 0, -1, 1, -1, 2, 3, -1, 4, -1, 5, -1, 6 };
-        static constexpr int flatLetter[] = { 0, 1, 1, 2, 2, 3, 4, 4, 5, 5, 6, 6 };
-        static constexpr int sharpLetter[] = { 0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6 };
+        static constexpr int whiteLetter[] = {0, -1, 1, -1, 2, 3, -1, 4, -1, 5, -1, 6};
+        static constexpr int flatLetter[] = {0, 1, 1, 2, 2, 3, 4, 4, 5, 5, 6, 6};
+        static constexpr int sharpLetter[] = {0, 0, 1, 1, 2, 3, 3, 4, 4, 5, 5, 6};
 
         if (whiteLetter[pc] >= 0)
             letter = whiteLetter[pc], acc = 0;
@@ -78,7 +86,7 @@ juce::String RollNaming::noteName (int n)
 juce::String RollNaming::scaleDegreeLabel (int n) const
 {
     const auto mask = grid.currentScaleMask ();
-    std::array<int, 12> degree {};
+    std::array<int, 12> degree{};
     int count = 0;
 
     for (int k = 0; k < 12; ++k)
@@ -91,11 +99,11 @@ juce::String RollNaming::scaleDegreeLabel (int n) const
     if (at (r) > 0)
         return juce::String (at (r));
 
-    for (int d : { 1, 2 })
+    for (int d : {1, 2})
         if (at (r + d) > 0)
             return juce::String (juce::CharPointer_UTF8 ("\xe2\x99\xad")) + juce::String (at (r + d));
 
-    for (int d : { 1, 2 })
+    for (int d : {1, 2})
         if (at (r - d) > 0)
             return juce::String (juce::CharPointer_UTF8 ("\xe2\x99\xaf")) + juce::String (at (r - d));
 
@@ -130,7 +138,7 @@ juce::String RollNaming::edoNoteName (double pitch) const
     const int apotome = 7 * fifth - 4 * d;
     const double weight = apotome > 1 ? 1.0 : 2.5;
     const int reach = juce::jmax (3, apotome / 2 + 1);
-    static constexpr int fifthsFromC[] = { 0, 2, 4, -1, 1, 3, 5 };
+    static constexpr int fifthsFromC[] = {0, 2, 4, -1, 1, 3, 5};
 
     double best = std::numeric_limits<double>::max ();
     int bestLetter = 0, bestJ = 0, bestO = 0;
@@ -200,8 +208,14 @@ bool RollNaming::isBlackKey (int n) noexcept
 
     switch (n % 12)
     {
-        case 1: case 3: case 6: case 8: case 10: return true;
-        default: return false;
+        case 1:
+        case 3:
+        case 6:
+        case 8:
+        case 10:
+            return true;
+        default:
+            return false;
     }
 }
 

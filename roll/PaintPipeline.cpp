@@ -16,7 +16,10 @@ bool PianoRollEditor::timingOn () const noexcept
     return processor != nullptr && processor->performanceTrace.load (std::memory_order_relaxed);
 }
 
-double PianoRollEditor::nowMs () const { return hiResClock ? hiResClock () : juce::Time::getMillisecondCounterHiRes (); }
+double PianoRollEditor::nowMs () const
+{
+    return hiResClock ? hiResClock () : juce::Time::getMillisecondCounterHiRes ();
+}
 
 void PianoRollEditor::markPaintStage (const char* label)
 {
@@ -94,10 +97,10 @@ void PianoRollEditor::paint (juce::Graphics& g)
     const int rollTop = geometry.headerHeight - geometry.headerTimelineRowHeight;
     // The grown area is cut to the component: a paint's clip never reaches outside it, so a
     // whole-roll repaint would otherwise never count.
-    const auto rollArea = juce::Rectangle<int> ((int) noteAreaNow.getX (), rollTop, (int) noteAreaNow.getWidth (),
-                                                getHeight () - rollTop)
-                              .expanded (1)
-                              .getIntersection (getLocalBounds ());
+    const auto rollArea =
+        juce::Rectangle<int> ((int) noteAreaNow.getX (), rollTop, (int) noteAreaNow.getWidth (), getHeight () - rollTop)
+            .expanded (1)
+            .getIntersection (getLocalBounds ());
     const bool fullFrame = clip.contains (rollArea);
     if (fullFrame)
         ++profile.fullFrameCount;
@@ -120,11 +123,12 @@ void PianoRollEditor::paint (juce::Graphics& g)
     if (fullFrame)
     {
         const double d = juce::Time::getMillisecondCounterHiRes () - fullFrameStart;
-        profile.fullFrameMsAverage = profile.fullFrameMsAverage <= 0.0 ? d : profile.fullFrameMsAverage + 0.1 * (d - profile.fullFrameMsAverage);
+        profile.fullFrameMsAverage =
+            profile.fullFrameMsAverage <= 0.0 ? d : profile.fullFrameMsAverage + 0.1 * (d - profile.fullFrameMsAverage);
     }
     const double end = juce::Time::getMillisecondCounterHiRes ();
     if (timed && ! paintingBenchSnapshot && (int) profile.frameLog.size () < PaintProfile::maxFrameLogEntries)
-        profile.frameLog.push_back ({ paintStart, (float) (end - paintStart), redrawFraction });
+        profile.frameLog.push_back ({paintStart, (float) (end - paintStart), redrawFraction});
     if (timed)
     {
         const auto d = (float) (end - paintStart);
@@ -190,7 +194,8 @@ void PianoRollEditor::preparePaint (juce::Graphics& g)
                         const float total = (float) geometry.rowCount ();
                         const float target = juce::jlimit (0.0f, juce::jmax (0.0f, total - rows),
                                                            (float) geometry.pitchToRowPosition (pitch) - rows / 2.0f);
-                        geometry.scrollY += (1.0f - 0.98f * settings.cameraFollowSmoothing) * (target - geometry.scrollY);
+                        geometry.scrollY +=
+                            (1.0f - 0.98f * settings.cameraFollowSmoothing) * (target - geometry.scrollY);
                     }
                     break;
                 }
@@ -200,8 +205,13 @@ void PianoRollEditor::preparePaint (juce::Graphics& g)
         {
             const double t = nowMs () * 0.001;
             constexpr double tau = 6.2832;
-            geometry.scrollY += (float) (1.5 * k * (0.3 * std::sin (tau * 1.41 * t + 2.3) + 0.5 * std::sin (tau * 0.37 * t + 1.7) + 0.2 * std::sin (tau * 4.13 * t + 0.9)));
-            geometry.scrollX += (float) (0.8 * k * (0.3 * std::sin (tau * 1.17 * t) + 0.5 * std::sin (tau * 0.31 * t) + 0.2 * std::sin (tau * 3.73 * t)));
+            geometry.scrollY +=
+                (float) (1.5 * k
+                         * (0.3 * std::sin (tau * 1.41 * t + 2.3) + 0.5 * std::sin (tau * 0.37 * t + 1.7)
+                            + 0.2 * std::sin (tau * 4.13 * t + 0.9)));
+            geometry.scrollX += (float) (0.8 * k
+                                         * (0.3 * std::sin (tau * 1.17 * t) + 0.5 * std::sin (tau * 0.31 * t)
+                                            + 0.2 * std::sin (tau * 3.73 * t)));
         }
         savedScrollX = geometry.scrollX;
         savedScrollY = geometry.scrollY;
@@ -225,7 +235,8 @@ void PianoRollEditor::fillBackground (juce::Graphics& g, juce::Colour colour)
 {
     backgroundHeld = false;
     // A large frame is filled by the painting threads, each pixel as the renderer fills it.
-    if (! colour.isTransparent () && paintStripCount != 1 && clipFill.prepare (g, colour) && clipFill.pixels () >= 200000)
+    if (! colour.isTransparent () && paintStripCount != 1 && clipFill.prepare (g, colour)
+        && clipFill.pixels () >= 200000)
     {
         // Nothing is drawn before the grid, which then writes its rows in the same hand-out; the
         // probe looks at the frame after each stage, so it gets the fill at once.
@@ -246,7 +257,8 @@ void PianoRollEditor::settleBackground ()
 
 void PianoRollEditor::settleBackgroundOutside (int top, int bottom)
 {
-    auto write = [] (const void* roll, int from, int to) { static_cast<const PianoRollEditor*> (roll)->writeHeldFrameRows (from, to); };
+    auto write = [] (const void* roll, int from, int to)
+    { static_cast<const PianoRollEditor*> (roll)->writeHeldFrameRows (from, to); };
     for (const auto& [from, to] : heldRowsOutside (top, bottom))
         if (to > from)
             writeRowsInStrips (from, to, this, write);
@@ -254,11 +266,12 @@ void PianoRollEditor::settleBackgroundOutside (int top, int bottom)
 
 PianoRollEditor::RowRanges PianoRollEditor::heldRowsOutside (int top, int bottom) const
 {
-    RowRanges ranges {};
+    RowRanges ranges{};
     if (! backgroundHeld && ! gridHeld)
         return ranges;
     int heldTop = std::numeric_limits<int>::max (), heldBottom = std::numeric_limits<int>::min ();
-    for (const FrameRows* rows : { backgroundHeld ? (const FrameRows*) &clipFill : nullptr, gridHeld ? (const FrameRows*) &gridFill : nullptr })
+    for (const FrameRows* rows :
+         {backgroundHeld ? (const FrameRows*) &clipFill : nullptr, gridHeld ? (const FrameRows*) &gridFill : nullptr})
         if (rows != nullptr && rows->bottom () > rows->top ())
         {
             heldTop = juce::jmin (heldTop, rows->top ());
@@ -267,9 +280,9 @@ PianoRollEditor::RowRanges PianoRollEditor::heldRowsOutside (int top, int bottom
     if (bottom <= top)
         top = bottom = heldBottom;
     if (juce::jmin (top, heldBottom) > heldTop)
-        ranges[0] = { heldTop, juce::jmin (top, heldBottom) };
+        ranges[0] = {heldTop, juce::jmin (top, heldBottom)};
     if (heldBottom > juce::jmax (bottom, heldTop))
-        ranges[1] = { juce::jmax (bottom, heldTop), heldBottom };
+        ranges[1] = {juce::jmax (bottom, heldTop), heldBottom};
     return ranges;
 }
 
@@ -298,12 +311,16 @@ void PianoRollEditor::writeRowsInStrips (int top, int bottom, const void* target
         int top, bottom, strips;
         const void* target;
         void (*write) (const void*, int, int);
-    } job { top, bottom, paintStripCount > 0 ? paintStripCount : 2 * paintWorkers->threadCount (), target, write };
-    paintWorkers->run (job.strips, [] (void* context, int index) {
-        const auto& j = *static_cast<const Job*> (context);
-        const auto rows = (std::int64_t) j.bottom - j.top;
-        j.write (j.target, j.top + (int) (rows * index / j.strips), j.top + (int) (rows * (index + 1) / j.strips));
-    }, &job);
+    } job{top, bottom, paintStripCount > 0 ? paintStripCount : 2 * paintWorkers->threadCount (), target, write};
+    paintWorkers->run (
+        job.strips,
+        [] (void* context, int index)
+        {
+            const auto& j = *static_cast<const Job*> (context);
+            const auto rows = (std::int64_t) j.bottom - j.top;
+            j.write (j.target, j.top + (int) (rows * index / j.strips), j.top + (int) (rows * (index + 1) / j.strips));
+        },
+        &job);
 }
 
 void PianoRollEditor::runStages (juce::Graphics& g)
@@ -499,13 +516,13 @@ void PianoRollEditor::drawGrid (juce::Graphics& g)
         if (x > area.getRight ())
             break;
         if (x >= area.getX ())
-            line ({ x, area.getY (), 1.0f, (float) getHeight () - area.getY () });
+            line ({x, area.getY (), 1.0f, (float) getHeight () - area.getY ()});
     }
     for (int note = 0; note < 128; note += 12)
     {
         const float y = geometry.noteNumberToY (note) + geometry.pixelsPerRow ();
         if (y >= area.getY () && y <= (float) getHeight ())
-            line ({ area.getX (), y, area.getWidth (), 1.0f });
+            line ({area.getX (), y, area.getWidth (), 1.0f});
     }
     if (threads)
     {
@@ -523,14 +540,17 @@ void PianoRollEditor::drawPianoKeys (juce::Graphics& g)
 {
     // The keys column as a plain strip until the keys pass arrives.
     const auto colour = Theme::get ().surfaceColour ();
-    const juce::Rectangle<int> keys (0, geometry.headerHeight, geometry.keysWidth, juce::jmax (0, getHeight () - geometry.headerHeight));
+    const juce::Rectangle<int> keys (0, geometry.headerHeight, geometry.keysWidth,
+                                     juce::jmax (0, getHeight () - geometry.headerHeight));
     g.setColour (colour);
     // A tall column is filled by the painting threads: alone, this thread would wait on memory
     // for every row.
-    if (paintStripCount != 1 && ! keys.isEmpty () && clipFill.prepare (g, colour, keys) && clipFill.bottom () - clipFill.top () >= 256)
+    if (paintStripCount != 1 && ! keys.isEmpty () && clipFill.prepare (g, colour, keys)
+        && clipFill.bottom () - clipFill.top () >= 256)
     {
         writeRowsInStrips (clipFill.top (), clipFill.bottom (), &clipFill,
-                           [] (const void* fill, int top, int bottom) { static_cast<const ClipFill*> (fill)->fillRows (top, bottom); });
+                           [] (const void* fill, int top, int bottom)
+                           { static_cast<const ClipFill*> (fill)->fillRows (top, bottom); });
         clipFill.release ();
         return;
     }

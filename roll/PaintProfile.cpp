@@ -20,11 +20,12 @@ void PaintStageTimer::close () noexcept
 
 void PaintProfile::record (const char* label, float ms)
 {
-    auto found = std::find_if (stepTimes.begin (), stepTimes.end (), [label] (const StepTime& s) { return s.label == label; });
+    auto found =
+        std::find_if (stepTimes.begin (), stepTimes.end (), [label] (const StepTime& s) { return s.label == label; });
     if (found != stepTimes.end ())
         found->maxMs = juce::jmax (found->maxMs, ms);
     else if ((int) stepTimes.size () < maxStepLabels)
-        stepTimes.push_back ({ label, ms });
+        stepTimes.push_back ({label, ms});
 }
 
 void PaintProfile::mark (const char* label, double nowMs)
@@ -43,16 +44,17 @@ void PaintProfile::mark (const char* label, double nowMs)
         if (img.isValid () && img.getBounds ().contains (probe.x, probe.y))
             c = img.getPixelAt (probe.x, probe.y).getARGB ();
         const bool changed = probe.lines.isEmpty () || c != probe.lastColour;
-        probe.lines.add ((changed ? "  * " : "    ") + juce::String (label) + ": " + juce::Colour (c).toDisplayString (true));
+        probe.lines.add ((changed ? "  * " : "    ") + juce::String (label) + ": "
+                         + juce::Colour (c).toDisplayString (true));
         probe.lastColour = c;
     }
 }
 
 const char* PaintProfile::groupName (int group) noexcept
 {
-    static const char* names[] = { "paint.prep    ", "paint.grid    ", "paint.ghosts  ", "paint.spectro ",
-                                   "paint.image   ", "paint.headnav ", "paint.notes   ", "paint.lfo     ",
-                                   "paint.control ", "paint.expr    ", "paint.dialogs " };
+    static const char* names[] = {"paint.prep    ", "paint.grid    ", "paint.ghosts  ", "paint.spectro ",
+                                  "paint.image   ", "paint.headnav ", "paint.notes   ", "paint.lfo     ",
+                                  "paint.control ", "paint.expr    ", "paint.dialogs "};
     return group >= 0 && group < numGroups ? names[group] : "";
 }
 

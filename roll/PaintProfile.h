@@ -30,7 +30,21 @@ private:
     and read by the performance tools; message thread only. */
 struct PaintProfile
 {
-    enum Group { prep, grid, ghosts, spectro, image, headnav, notes, lfo, control, expr, dialogs, numGroups };
+    enum Group
+    {
+        prep,
+        grid,
+        ghosts,
+        spectro,
+        image,
+        headnav,
+        notes,
+        lfo,
+        control,
+        expr,
+        dialogs,
+        numGroups
+    };
     static constexpr int maxStepLabels = 256;
     static constexpr int maxFrameLogEntries = 4000;
 
@@ -54,10 +68,10 @@ struct PaintProfile
         juce::StringArray lines;
     };
 
-    std::array<float, numGroups> groupMs {};
+    std::array<float, numGroups> groupMs{};
     std::vector<StepTime> stepTimes;
     std::vector<FrameLogEntry> frameLog;
-    bool active = false;     // timing on for the paint in progress
+    bool active = false; // timing on for the paint in progress
     double lastMarkMs = 0.0;
     int paintCount = 0;
     int fullFrameCount = 0;

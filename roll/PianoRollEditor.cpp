@@ -2,10 +2,10 @@
 #include "appearance/PictureFiles.h"
 #include "appearance/SavedThemes.h"
 #include "appearance/Theme.h"
-#include "settings/SettingsLocation.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/TimelineLength.h"
 #include "settings/AppSettings.h"
+#include "settings/SettingsLocation.h"
 #include "tools/ChordNaming.h"
 
 #include <cstdint>
@@ -73,7 +73,8 @@ void PianoRollEditor::setProcessor (QuirkstaveAudioProcessor* p) noexcept
     }
     // The processor names notes the way the roll spells them: it gets every new spelling, and the
     // current one now.
-    naming.onSpellingRebuilt = [this] (const KeySpelling& spelling, int key) {
+    naming.onSpellingRebuilt = [this] (const KeySpelling& spelling, int key)
+    {
         if (processor != nullptr)
         {
             processor->processorNaming = spelling;
@@ -192,7 +193,9 @@ size_t PianoRollEditor::indexInNotes (const NoteData& note) const noexcept
 const NotePitchTables* PianoRollEditor::tablesOf (const NoteData& note) const noexcept
 {
     const size_t i = indexInNotes (note);
-    return i < notes.size () && noteTablesReady[i] != 0 && curveTablesRead.load (std::memory_order_relaxed) ? noteTables[i].get () : nullptr;
+    return i < notes.size () && noteTablesReady[i] != 0 && curveTablesRead.load (std::memory_order_relaxed)
+               ? noteTables[i].get ()
+               : nullptr;
 }
 
 void PianoRollEditor::makeTablesOf (const NoteData& note)
@@ -221,12 +224,12 @@ juce::Rectangle<float> PianoRollEditor::noteAreaToBottom () const noexcept
 {
     const auto area = geometry.noteArea ();
     const float y = juce::jmin (area.getY (), (float) getHeight ());
-    return { area.getX (), y, area.getWidth (), (float) getHeight () - y };
+    return {area.getX (), y, area.getWidth (), (float) getHeight () - y};
 }
 
 bool PianoRollEditor::isPointHighlighted (int noteId, int pointIndex) const
 {
-    if (selectedPoints.count ({ noteId, pointIndex }) > 0)
+    if (selectedPoints.count ({noteId, pointIndex}) > 0)
         return true;
     return hoveredSegmentIndex >= 0 && noteId == hoveredSegmentNoteId
            && (pointIndex == hoveredSegmentIndex || pointIndex == hoveredSegmentIndex + 1);
@@ -249,7 +252,7 @@ void PianoRollEditor::setView (float scrollX, float scrollY, float zoomX, float 
 
 PianoRollEditor::View PianoRollEditor::getView () const noexcept
 {
-    return { geometry.scrollX, geometry.scrollY, geometry.zoomX, geometry.zoomY };
+    return {geometry.scrollX, geometry.scrollY, geometry.zoomX, geometry.zoomY};
 }
 
 double PianoRollEditor::ledPlayheadBeat (double t) const noexcept
@@ -290,19 +293,32 @@ void applyPerThemeOpacity (PianoRollEditor& roll)
     const auto& settings = AppSettings::instance ();
     const auto found = settings.themeGridOpacity.find (skin.name);
     // The skins carry no light and dark defaults of their own yet: both use the global one.
-    roll.perThemeOpacity = juce::jlimit (0.0f, 1.0f, found != settings.themeGridOpacity.end () ? found->second : settings.gridOpacity);
+    roll.perThemeOpacity =
+        juce::jlimit (0.0f, 1.0f, found != settings.themeGridOpacity.end () ? found->second : settings.gridOpacity);
 }
 
 //============================================================================== drops, dialogs, pictures
-bool PianoRollEditor::isInterestedInFileDrag (const juce::StringArray&) { return false; }
+bool PianoRollEditor::isInterestedInFileDrag (const juce::StringArray&)
+{
+    return false;
+}
 
-void PianoRollEditor::fileDragEnter (const juce::StringArray&, int, int) { fileDragOver = true; }
+void PianoRollEditor::fileDragEnter (const juce::StringArray&, int, int)
+{
+    fileDragOver = true;
+}
 
 void PianoRollEditor::fileDragMove (const juce::StringArray&, int, int) {}
 
-void PianoRollEditor::fileDragExit (const juce::StringArray&) { fileDragOver = false; }
+void PianoRollEditor::fileDragExit (const juce::StringArray&)
+{
+    fileDragOver = false;
+}
 
-void PianoRollEditor::filesDropped (const juce::StringArray&, int, int) { fileDragOver = false; }
+void PianoRollEditor::filesDropped (const juce::StringArray&, int, int)
+{
+    fileDragOver = false;
+}
 
 void PianoRollEditor::closeToolDialog (std::unique_ptr<juce::Component>& dialog)
 {
@@ -334,9 +350,10 @@ void PianoRollEditor::closeExtensionUi ()
 void PianoRollEditor::closeFloatingTools ()
 {
     // Every tool window closes without applying, Join Settings and the Expression panel too.
-    for (auto* dialog : { &lfoDialog, &rampDialog, &joinSettingsDialog, &scaleHighlightDialog, &strumDialog, &keyboardMidiDialog,
-                          &chopDialog, &rhythmDialog, &grooveDialog, &quantizeDialog, &simplifyDialog, &pitchSimplifyDialog,
-                          &arpDialog, &unisonDialog, &tuneDialog, &equationDialog, &midiTriggerDialog })
+    for (auto* dialog :
+         {&lfoDialog, &rampDialog, &joinSettingsDialog, &scaleHighlightDialog, &strumDialog, &keyboardMidiDialog,
+          &chopDialog, &rhythmDialog, &grooveDialog, &quantizeDialog, &simplifyDialog, &pitchSimplifyDialog, &arpDialog,
+          &unisonDialog, &tuneDialog, &equationDialog, &midiTriggerDialog})
         closeToolDialog (*dialog);
     lfoDialogNoteId = -1;
     lfoPreviewLfos.clear ();
@@ -369,8 +386,8 @@ void PianoRollEditor::clearClosedPanelAreas ()
         statesRowRects.clear ();
         statesChipRects.clear ();
     }
-    const bool linkShown = linkPanelOpen && processor != nullptr
-                           && processor->wrapperType != juce::AudioProcessor::wrapperType_Standalone;
+    const bool linkShown =
+        linkPanelOpen && processor != nullptr && processor->wrapperType != juce::AudioProcessor::wrapperType_Standalone;
     if (! linkShown)
     {
         linkPanelRect = linkButtonRect = linkMergeButtonRect = {};

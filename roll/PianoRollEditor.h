@@ -5,22 +5,22 @@
 #include "model/NoteSequence.h"
 #include "processor/AudioLayerSet.h"
 #include "processor/EditorViewState.h"
+#include "processor/Recorder.h"
 #include "processor/SketchRecords.h"
-#include "roll/NoteNaming.h"
 #include "roll/GamepadInput.h"
+#include "roll/NoteDesign.h"
+#include "roll/NoteNaming.h"
 #include "roll/PaintProfile.h"
 #include "roll/PitchRows.h"
-#include "roll/NoteDesign.h"
-#include "roll/paint/NoteGeometry.h"
+#include "roll/RollGeometry.h"
+#include "roll/RollIconArt.h"
 #include "roll/paint/LayerBlend.h"
 #include "roll/paint/LayerRows.h"
-#include "roll/paint/StripPieces.h"
+#include "roll/paint/NoteGeometry.h"
 #include "roll/paint/Occlusion.h"
 #include "roll/paint/PaintWorkers.h"
 #include "roll/paint/RibbonRaster.h"
-#include "roll/RollGeometry.h"
-#include "roll/RollIconArt.h"
-#include "processor/Recorder.h"
+#include "roll/paint/StripPieces.h"
 #include "tools/EquationGen.h"
 #include "tools/TuningPreset.h"
 
@@ -70,17 +70,18 @@ struct NotesLayerKey
     std::int64_t version = -1;
     int width = 0, height = 0;
     float pixelScale = 1.0f;
-    std::array<float, 9> view {};
+    std::array<float, 9> view{};
     std::uint64_t foldHash = 0, selectionHash = 0;
     int flags = 0;
-    std::array<float, 8> look {};
+    std::array<float, 8> look{};
     int theme = 0;
     juce::uint32 linkTint = 0;
     bool operator== (const NotesLayerKey& o) const noexcept
     {
         return sequence == o.sequence && version == o.version && width == o.width && height == o.height
-               && pixelScale == o.pixelScale && view == o.view && foldHash == o.foldHash && selectionHash == o.selectionHash
-               && flags == o.flags && look == o.look && theme == o.theme && linkTint == o.linkTint;
+               && pixelScale == o.pixelScale && view == o.view && foldHash == o.foldHash
+               && selectionHash == o.selectionHash && flags == o.flags && look == o.look && theme == o.theme
+               && linkTint == o.linkTint;
     }
 };
 
@@ -188,7 +189,7 @@ public:
     static constexpr int tickIntervalMs = 33;
     std::uint64_t seenModelVersion = 0;
     int linkPollCounter = 0;
-    juce::String linkMessage, statusText, linkStatusText { "Not connected" };
+    juce::String linkMessage, statusText, linkStatusText{"Not connected"};
     float linkMessageAlpha = 0.0f; // fades by 0.025 a tick
     juce::uint32 bottomPanelAnimMs = 0;
     int bottomPanelHeaderHeight = 40;
@@ -196,7 +197,7 @@ public:
     double hostMarkerBeat = -1.0e9;
     double playbackStartBar = 1.0;
     double beatsPerBarCache = 4.0;
-    std::array<juce::uint64, 2> heldInputNotes {};
+    std::array<juce::uint64, 2> heldInputNotes{};
 
     /** The press-and-hold record: armed by the pointer handlers, completed by the tick after
         400 ms, drawn as a ring meanwhile. Kind 1 is a pitch point's handle in the roll, 3 a lane
@@ -272,8 +273,8 @@ public:
         static constexpr int intervalMs = 8, giveUpTicks = 24, settleTicks = 3;
     };
 
-    FoldReleaseWatcher foldReleaseWatcher { *this };
-    ModTipPoll modTipPoll { *this };
+    FoldReleaseWatcher foldReleaseWatcher{*this};
+    ModTipPoll modTipPoll{*this};
     DeleteFxTimer deleteFxTimer;
     OverlayHandOver overlayHandOver;
 
@@ -371,8 +372,8 @@ public:
     /** One pitch sounding at the playhead (or, while stopped, a selected note shown at its end). */
     struct SoundingPitch
     {
-        double pitch = 0.0;  // semitones: note number + micro-offset + curve offset
-        int noteId = -1;     // -1 for a note held on the processor's input
+        double pitch = 0.0; // semitones: note number + micro-offset + curve offset
+        int noteId = -1;    // -1 for a note held on the processor's input
         double beat = 0.0;
         bool fromSelection = false;
     };
@@ -411,7 +412,7 @@ public:
     /** Selects the automation lane of a mapped parameter (made when missing, named after the
         mapping or "Param N") and opens the expression panel on it. */
     void showParameterLane (int parameterIndex, const juce::String& name);
-    int expressionTab = 0;   // 4 is the CC lane tab
+    int expressionTab = 0; // 4 is the CC lane tab
     int selectedLaneId = -1;
     /** Stamps the time of the user's last action (ms counter); idle work waits for quiet. */
     void markUserActivity () noexcept { lastUserActivityMs = juce::Time::getMillisecondCounter (); }
@@ -425,9 +426,9 @@ public:
     double scanLayerContentBeats () const noexcept { return 0.0; }
     /** Why an action that changes the whole sketch may not run now; empty when nothing blocks. */
     juce::String modalBlockReason () const;
-    bool freeTransformPending = false;  // Free Transform holds moved notes not yet applied
-    bool expressionPanelDirty = false;  // the Expression panel holds unapplied edits
-    bool performTakeRecording = false;  // a Perform-tool take is being recorded in the roll
+    bool freeTransformPending = false; // Free Transform holds moved notes not yet applied
+    bool expressionPanelDirty = false; // the Expression panel holds unapplied edits
+    bool performTakeRecording = false; // a Perform-tool take is being recorded in the roll
 
     //==================================================================== tool dialogs
     /** Each is null while its dialog is closed; an open one is a child of the roll, which made it
@@ -578,29 +579,29 @@ public:
     std::set<std::pair<int, int>> selectedPoints; // (note id, point index)
     bool isNoteSelected (int id) const { return id == focusedNoteId || selectedNoteIds.count (id) > 0; }
 
-    std::atomic<double> playheadBeat { 0.0 }; // written by the editor tick
+    std::atomic<double> playheadBeat{0.0}; // written by the editor tick
     /** Links into the processor that the editor sets after construction; null until then. */
     // Atomics: the audio thread writes what they point at while the roll reads it.
-    const std::atomic<double>* tempoSource = nullptr;         // the live tempo in BPM
-    const std::atomic<bool>* transportRunningFlag = nullptr;  // set while the processor's transport runs
-    const std::atomic<bool>* bypassFlagSource = nullptr; // the host's bypass
-    AudioLayerSet* scanLayers = nullptr;            // the processor's scan layers, never owned
+    const std::atomic<double>* tempoSource = nullptr;        // the live tempo in BPM
+    const std::atomic<bool>* transportRunningFlag = nullptr; // set while the processor's transport runs
+    const std::atomic<bool>* bypassFlagSource = nullptr;     // the host's bypass
+    AudioLayerSet* scanLayers = nullptr;                     // the processor's scan layers, never owned
     int activeScanLayerId = -1;
     bool scanAnalysing = false, scanWasRunning = false, scanCentrePending = false;
-    double playCursorBeat = 0.0;    // where playback starts without a range
+    double playCursorBeat = 0.0; // where playback starts without a range
     bool loopRangeOn = false;
     double loopRangeStart = 0.0, loopRangeEnd = 0.0;
-    double loopEndBeat = -1.0;      // the loop markers' explicit end
+    double loopEndBeat = -1.0; // the loop markers' explicit end
     juce::uint32 playheadColour = 0xFFFBBF24u;
     float playheadWidth = 2.0f;
     int gridDivision = -1;
     bool gridTriplet = false, gridDotted = false;
     float imageRefZoomX = 2.0f, imageRefZoomY = 5.12f; // the zoom the background picture was placed at
-    int soundingPreviewNote = -1;   // the preview note held on channel 16 while a note is dragged
+    int soundingPreviewNote = -1;                      // the preview note held on channel 16 while a note is dragged
     double referencePitchHz = 440.0;
-    int tuningSourceId = 0;         // 900000: a running MTS-ESP master
-    int bottomPanelLane = 0;        // 1 pressure, 2 slide, 3 pan
-    std::atomic<bool> isPlaying { false };
+    int tuningSourceId = 0;  // 900000: a running MTS-ESP master
+    int bottomPanelLane = 0; // 1 pressure, 2 slide, 3 pan
+    std::atomic<bool> isPlaying{false};
     double playheadLeadBeats = 0.0;
     bool playheadLeadActive = false;
     double playheadWrapEndBeat = -1.0, playheadWrapStartBeat = -1.0;
@@ -611,9 +612,9 @@ public:
     double displayedPlayheadBeat () const noexcept;
 
     //==================================================================== note look
-    float curveThickness = 0.35f;  // global note width, fraction of the row height
+    float curveThickness = 0.35f; // global note width, fraction of the row height
     bool pitchPointsHidden = false;
-    juce::uint32 linkTint = 0;     // the linked instance's colour, 0 when not linked
+    juce::uint32 linkTint = 0; // the linked instance's colour, 0 when not linked
     bool editingTriggerPattern = false;
     int activeGesture = 0;
     /** Stores the gesture kind and tells the processor whether notes are being dragged; kind 12
@@ -646,7 +647,7 @@ public:
     bool paintLfoPreview (juce::Graphics& g, const NoteData& note, bool selected);
 
     //==================================================================== follow camera
-    int followNoteId = -1;                 // the note mode 3 follows
+    int followNoteId = -1;                   // the note mode 3 follows
     std::vector<AutomationPoint> cameraPath; // mode 2: t in beats, v in rows
     /** The path's value at a beat: held before the first and after the last point, straight
         between points without handles, else a cubic in the handles' heights. */
@@ -667,9 +668,9 @@ public:
         built: a chord type of its own with its intervals above the root as stored. */
     struct CustomChord
     {
-        juce::String name { "Custom" };
-        std::vector<int> intervals { 0 };
-        juce::String family { "Custom" };
+        juce::String name{"Custom"};
+        std::vector<int> intervals{0};
+        juce::String family{"Custom"};
         bool allowInversions = true;
     };
     std::vector<CustomChord> customChords;
@@ -777,7 +778,7 @@ public:
     /** The "designHex" entry field while it is open. */
     std::unique_ptr<juce::TextEditor> hexColourEntry;
     float pickerHue = 0.0f, pickerSaturation = 0.0f, pickerBrightness = 0.0f;
-    int colourPickerTarget = 0;          // 6 = the marker colour
+    int colourPickerTarget = 0; // 6 = the marker colour
     juce::uint32 markerColour = 0xFFFBBF24u;
     void openHexColourEntry (juce::Rectangle<int> bounds);
     /** Closes the entry; with apply a valid colour goes to the edited theme slot. */
@@ -970,7 +971,7 @@ private:
     // Held rows the strips' hand-out that blends the layer writes beside its strips (by the
     // first strip's thread, before its strip): rows the blend does not reach. Written by the
     // message thread before the run, read by the painting threads during it.
-    RowRanges outsideRowsWithStrips {};
+    RowRanges outsideRowsWithStrips{};
     // The held background, then the held lines, of frame device rows top..bottom. Any thread
     // while they are held (the painting threads during a run), one writer per row.
     void writeHeldFrameRows (int top, int bottom) const noexcept;
@@ -978,7 +979,8 @@ private:
     void releaseHeldFrame ();
     // Has the painting threads call write (target, rows) for strips of the rows top..bottom
     // (paintStripCount of them when set), and waits for them. Message thread.
-    void writeRowsInStrips (int top, int bottom, const void* target, void (*write) (const void* target, int top, int bottom));
+    void writeRowsInStrips (int top, int bottom, const void* target,
+                            void (*write) (const void* target, int top, int bottom));
     void runStages (juce::Graphics& g);
     bool timingOn () const noexcept;
     double nowMs () const;
@@ -1040,8 +1042,8 @@ private:
     // drawNotesDirect into the notes layer, its ribbons written straight into the pixels of deviceClip.
     // clear: deviceClip is cleared first (the layer's old pixels there are not wanted).
     // blendNext: the layer is blended onto the frame next, which may write its last strips.
-    void drawNotesIntoLayer (juce::Graphics& g, juce::Rectangle<int> layerClip, float scale, juce::Rectangle<int> deviceClip,
-                             bool clear, bool blendNext = false);
+    void drawNotesIntoLayer (juce::Graphics& g, juce::Rectangle<int> layerClip, float scale,
+                             juce::Rectangle<int> deviceClip, bool clear, bool blendNext = false);
     // Whether drawNotesDirect draws anything after its notes (so after their last strips).
     // Message thread.
     bool drawsOverNotesLayer ();
@@ -1076,7 +1078,8 @@ private:
     static juce::AffineTransform layerTransform (juce::Rectangle<int> layerClip, float scale);
     // Before the notes are drawn into the layer: its rows cleared (when asked) and the baselines
     // written, strip by strip on the painting threads when the layer is large.
-    void prepareLayerRows (juce::Graphics& g, const RibbonCanvas& canvas, juce::Rectangle<int> layerClip, float scale, bool clear);
+    void prepareLayerRows (juce::Graphics& g, const RibbonCanvas& canvas, juce::Rectangle<int> layerClip, float scale,
+                           bool clear);
     // Strip index of prepareLayerRows (any of the painting threads, while the message thread waits).
     void writeLayerRows (int index);
     // The part of prepareLayerRows in device rows top..bottom of the layer (any of the painting
@@ -1099,8 +1102,9 @@ private:
     // mapping is given. Message thread.
     // Only notes from..to (indices) when given. Message thread, or the painting threads while the
     // notes and the view stay as they are.
-    void collectBaselines (juce::Rectangle<float> clipBounds, const DeviceMapping* mapping, std::vector<DashedLine>& lines,
-                           size_t from = 0, size_t to = std::numeric_limits<size_t>::max ()) const;
+    void collectBaselines (juce::Rectangle<float> clipBounds, const DeviceMapping* mapping,
+                           std::vector<DashedLine>& lines, size_t from = 0,
+                           size_t to = std::numeric_limits<size_t>::max ()) const;
     // The baselines gathered in parts by the painting threads (baselineParts of them, in the
     // notes' order), for the layer's rows. Written by the painting threads until the next run
     // or finish; read by them after.
@@ -1258,16 +1262,16 @@ private:
         size_t offset, count;
     };
     std::vector<SurveyedEnvelope> surveyedEnvelopes;
-    std::vector<float> surveyedEnvelopeData; // x, top and bottom of each, one after the other
+    std::vector<float> surveyedEnvelopeData;               // x, top and bottom of each, one after the other
     std::vector<std::pair<size_t, size_t>> entryEnvelopes; // each entry's range of surveyedEnvelopes
-    size_t envelopeCursor = 0, envelopeEnd = 0; // the drawn entry's range
+    size_t envelopeCursor = 0, envelopeEnd = 0;            // the drawn entry's range
     bool takeSurveyedEnvelope (const NoteData& note, size_t& count);
     // Envelopes the painting threads built for the survey, by entry.
     struct PrebuiltEnvelope
     {
         int id = 0;
         double start = 0.0, len = 0.0;
-        size_t count = 0; // 0: none
+        size_t count = 0;        // 0: none
         std::vector<float> data; // x, top and bottom, one after the other
         // What the survey would gather for the note: its LFO band tops, and, where its ribbon is
         // inside the canvas (inside), how far it reaches and the rows it covers opaquely.
@@ -1389,7 +1393,8 @@ private:
     {
         NoteGeometry ng;
         double t0 = 0.0, span = 0.0, Y = 0.0;
-        float x0 = 0.0f, W = 0.0f, thick = 0.0f, m = 0.0f, margin = 0.0f, viewLeft = 0.0f, viewRight = 0.0f, step = 1.0f;
+        float x0 = 0.0f, W = 0.0f, thick = 0.0f, m = 0.0f, margin = 0.0f, viewLeft = 0.0f, viewRight = 0.0f,
+              step = 1.0f;
         size_t P = 0;
         int segments = 0;
         bool widthActive = false, columns = false, valid = false;
@@ -1413,14 +1418,17 @@ private:
     // The ribbon's fill gradient for bentGradient modes 1 (its pitch span), 2 (its row) and 3 (along it).
     juce::ColourGradient ribbonGradient (const NoteData& note, int mode, float u, float thick, bool widthActive) const;
     // The column ribbon just built, written straight into ribbonCanvas.
-    void rasterRibbon (const NoteData& note, bool selected, float u, size_t envelopeCount, float thick, bool widthActive);
+    void rasterRibbon (const NoteData& note, bool selected, float u, size_t envelopeCount, float thick,
+                       bool widthActive);
     // The fills of a sampled column ribbon (shadow, body, shading) into canvas. Reads the roll
     // only: any thread while the message thread paints.
-    void writeRibbonFills (const RibbonCanvas& canvas, const NoteData& note, bool selected, float u, const RibbonRaster& shape,
-                           bool inside, const RibbonRaster& shadow, bool shadowInside, float thick, bool widthActive) const;
+    void writeRibbonFills (const RibbonCanvas& canvas, const NoteData& note, bool selected, float u,
+                           const RibbonRaster& shape, bool inside, const RibbonRaster& shadow, bool shadowInside,
+                           float thick, bool widthActive) const;
     // The fills of the LFO base lines the painting threads built for a note into canvas. Any
     // thread while the message thread paints.
-    static void writeLfoLineFills (const RibbonCanvas& canvas, const NoteData& note, const PrebuiltEnvelope& e, juce::Colour colour);
+    static void writeLfoLineFills (const RibbonCanvas& canvas, const NoteData& note, const PrebuiltEnvelope& e,
+                                   juce::Colour colour);
     // The colour of a note's LFO base lines.
     static juce::Colour lfoBaseColour (const NoteData& note);
     // Set while the notes are drawn into an image of the roll's own; null draws through paths.
@@ -1434,13 +1442,13 @@ private:
     void drawNoteLabel (juce::Graphics& g, const NoteData& note);
     // LFO k's base line points over the clip (user area) and a step either side; false when none
     // of it is there. Reads the roll only: any thread while the message thread paints.
-    bool lfoBasePoints (const NoteData& note, const NoteGeometry& ng, size_t k, juce::Rectangle<float> clip, std::vector<float>& xs,
-                        std::vector<float>& ys) const;
+    bool lfoBasePoints (const NoteData& note, const NoteGeometry& ng, size_t k, juce::Rectangle<float> clip,
+                        std::vector<float>& xs, std::vector<float>& ys) const;
     // LFO k's base line as a column shape over the clip (user area): its points' x and how far
     // up and down it reaches; false when none of it is there. Reads the roll only: any thread
     // while the message thread paints.
-    bool lfoBaseShape (const NoteData& note, const NoteGeometry& ng, size_t k, juce::Rectangle<float> clip, std::vector<float>& xs,
-                       std::vector<float>& tops, std::vector<float>& bottoms) const;
+    bool lfoBaseShape (const NoteData& note, const NoteGeometry& ng, size_t k, juce::Rectangle<float> clip,
+                       std::vector<float>& xs, std::vector<float>& tops, std::vector<float>& bottoms) const;
     // The label's text and font size; an empty text when the rows are too small for labels.
     juce::String noteLabelText (const NoteData& note, float& fontSize);
     float noteLabelWidth (const NoteData& note);
@@ -1463,7 +1471,7 @@ private:
     juce::Image hatchTile; // the hatching of hidden stacked notes at the last device scale
     void drawOriginGhosts (juce::Graphics& g);
     void drawLiveTakes (juce::Graphics& g);
-    std::array<Recorder::ViewEntry, 16> liveTakes {};
+    std::array<Recorder::ViewEntry, 16> liveTakes{};
     void completeHolds (juce::uint32 nowMsCounter);
 
     std::vector<DeletePop> deletePops;

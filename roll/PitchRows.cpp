@@ -22,25 +22,28 @@ constexpr std::uint64_t foldPrime = 1099511628211ull;
 // Differs from the FNV offset basis so a stale zero in foldHash never matches a real decision.
 constexpr std::uint64_t foldSeed = 0x6b3a9c1d52e8f407ull;
 
-std::uint64_t mix (std::uint64_t h, std::uint64_t v) noexcept { return (h ^ v) * foldPrime; }
+std::uint64_t mix (std::uint64_t h, std::uint64_t v) noexcept
+{
+    return (h ^ v) * foldPrime;
+}
 } // namespace
 
 const std::array<RollScaleEntry, 12>& rollScaleTable () noexcept
 {
-    static const std::array<RollScaleEntry, 12> table { {
-        { "Major (Ionian)", "Maj", maskOf ("101011010101") },
-        { "Natural Minor", "Min", maskOf ("101101011010") },
-        { "Dorian", "Dor", maskOf ("101101010110") },
-        { "Phrygian", "Phr", maskOf ("110101011010") },
-        { "Lydian", "Lyd", maskOf ("101010110101") },
-        { "Mixolydian", "Mix", maskOf ("101011010110") },
-        { "Locrian", "Loc", maskOf ("110101101010") },
-        { "Harmonic Minor", "HMi", maskOf ("101101011001") },
-        { "Melodic Minor", "MMi", maskOf ("101101010101") },
-        { "Pentatonic Maj", "PMj", maskOf ("101010010100") },
-        { "Pentatonic Min", "PMn", maskOf ("100101010010") },
-        { "Blues", "Blu", maskOf ("100101110010") },
-    } };
+    static const std::array<RollScaleEntry, 12> table{{
+        {"Major (Ionian)", "Maj", maskOf ("101011010101")},
+        {"Natural Minor", "Min", maskOf ("101101011010")},
+        {"Dorian", "Dor", maskOf ("101101010110")},
+        {"Phrygian", "Phr", maskOf ("110101011010")},
+        {"Lydian", "Lyd", maskOf ("101010110101")},
+        {"Mixolydian", "Mix", maskOf ("101011010110")},
+        {"Locrian", "Loc", maskOf ("110101101010")},
+        {"Harmonic Minor", "HMi", maskOf ("101101011001")},
+        {"Melodic Minor", "MMi", maskOf ("101101010101")},
+        {"Pentatonic Maj", "PMj", maskOf ("101010010100")},
+        {"Pentatonic Min", "PMn", maskOf ("100101010010")},
+        {"Blues", "Blu", maskOf ("100101110010")},
+    }};
     return table;
 }
 
@@ -114,15 +117,15 @@ int RollPitchGrid::edoRootDegree () const noexcept
 
 bool rebuildFoldedRows (RollGeometry& g, const RollPitchGrid& grid, const FoldInputs& in, std::uint64_t& foldHash)
 {
-    const bool applies = grid.scaleFold && grid.scaleHighlight && ! grid.isEdoGrid () && ! in.imageOverlay
-                         && ! in.scanLayers;
+    const bool applies =
+        grid.scaleFold && grid.scaleHighlight && ! grid.isEdoGrid () && ! in.imageOverlay && ! in.scanLayers;
 
     std::uint64_t h = foldSeed;
 
     if (applies)
     {
-        for (std::uint64_t v : { (std::uint64_t) 1, (std::uint64_t) (std::int64_t) grid.scaleRoot,
-                                 (std::uint64_t) (std::int64_t) grid.scaleMode, in.usedPitches.low, in.usedPitches.high })
+        for (std::uint64_t v : {(std::uint64_t) 1, (std::uint64_t) (std::int64_t) grid.scaleRoot,
+                                (std::uint64_t) (std::int64_t) grid.scaleMode, in.usedPitches.low, in.usedPitches.high})
             h = mix (h, v);
     }
     else
@@ -197,7 +200,8 @@ bool rebuildFoldedRows (RollGeometry& g, const RollPitchGrid& grid, const FoldIn
     float newScroll = g.scrollY;
 
     if (keepCentre)
-        newScroll = (float) (g.pitchToRowPosition (centrePitch) - (double) (centre - (float) g.headerHeight) / (double) g.pixelsPerRow ());
+        newScroll = (float) (g.pitchToRowPosition (centrePitch)
+                             - (double) (centre - (float) g.headerHeight) / (double) g.pixelsPerRow ());
 
     g.scrollY = g.clampScrollY (newScroll);
     return true;

@@ -45,8 +45,8 @@ struct PitchMask
 struct RollPitchGrid
 {
     bool scaleHighlight = false;
-    int scaleRoot = 0;    // 0..11, 0 = C
-    int scaleMode = 0;    // index into rollScaleTable
+    int scaleRoot = 0; // 0..11, 0 = C
+    int scaleMode = 0; // index into rollScaleTable
     bool scaleFlats = false;
     bool scaleFold = false;
     int pitchDivision = 12; // below 2 and 12 mean the semitone grid
@@ -65,7 +65,7 @@ struct RollPitchGrid
 struct FoldInputs
 {
     PitchMask usedPitches;
-    bool imageOverlay = false;  // overlays and scan layers are laid out on linear rows
+    bool imageOverlay = false; // overlays and scan layers are laid out on linear rows
     bool scanLayers = false;
     bool mouseButtonDown = false;
 };

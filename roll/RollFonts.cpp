@@ -6,7 +6,7 @@ namespace quirkstave
 
 namespace
 {
-RollFonts::Provider providers[RollFonts::numFaces] {};
+RollFonts::Provider providers[RollFonts::numFaces]{};
 }
 
 juce::Font RollFonts::get (Face face, float height)

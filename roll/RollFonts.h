@@ -10,7 +10,13 @@ namespace quirkstave
     way. Message thread. */
 struct RollFonts
 {
-    enum Face { app, appBold, display, numFaces };
+    enum Face
+    {
+        app,
+        appBold,
+        display,
+        numFaces
+    };
     using Provider = juce::Font (*) (float height);
 
     static juce::Font get (Face face, float height);

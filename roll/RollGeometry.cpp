@@ -15,8 +15,14 @@ float RollGeometry::pixelsPerRow () const noexcept
     return (float) (height - headerHeight) / (128.0f / zoomY);
 }
 
-float RollGeometry::visibleBeats () const noexcept { return (float) timelineBeats / zoomX; }
-float RollGeometry::visibleRows () const noexcept { return 128.0f / zoomY; }
+float RollGeometry::visibleBeats () const noexcept
+{
+    return (float) timelineBeats / zoomX;
+}
+float RollGeometry::visibleRows () const noexcept
+{
+    return 128.0f / zoomY;
+}
 
 float RollGeometry::beatToX (double beat) const noexcept
 {
@@ -96,7 +102,8 @@ double RollGeometry::deltaYToPitchOffset (double base, float dy) const noexcept
     if (! rowsFolded)
         return -(double) dy / (double) pixelsPerRow ();
 
-    const double row = (double) (pitchToY (base) + dy - (float) headerHeight) / (double) pixelsPerRow () + (double) scrollY;
+    const double row =
+        (double) (pitchToY (base) + dy - (float) headerHeight) / (double) pixelsPerRow () + (double) scrollY;
     return rowPositionToPitch (row) - base;
 }
 
@@ -161,7 +168,7 @@ juce::Rectangle<float> RollGeometry::noteArea () const noexcept
 juce::Rectangle<int> RollGeometry::floatingPanelArea () const noexcept
 {
     const int rail = (int) std::ceil (uiScale * 52.0f);
-    return { 0, headerHeight, juce::jmax (1, width - rail), juce::jmax (1, height - headerHeight) };
+    return {0, headerHeight, juce::jmax (1, width - rail), juce::jmax (1, height - headerHeight)};
 }
 
 bool RollGeometry::isKeysEdgeAt (float x, float y) const noexcept
@@ -174,8 +181,8 @@ bool RollGeometry::isKeysEdgeAt (float x, float y) const noexcept
 
     const auto& b = expressionButtonBounds;
 
-    if (b.getWidth () > 0.0f && b.getHeight () > 0.0f && x >= b.getX () && x < b.getRight ()
-        && y >= b.getY () && y < b.getBottom ())
+    if (b.getWidth () > 0.0f && b.getHeight () > 0.0f && x >= b.getX () && x < b.getRight () && y >= b.getY ()
+        && y < b.getBottom ())
         return false;
 
     return true;

@@ -19,10 +19,10 @@ namespace quirkstave
 struct RollGeometry
 {
     //==================================================================== component and settings
-    int width = 0, height = 0;  // the roll component's own size in pixels
-    float uiScale = 1.0f;       // uiScalePercent / 100
+    int width = 0, height = 0; // the roll component's own size in pixels
+    float uiScale = 1.0f;      // uiScalePercent / 100
     bool viewBeforeBarOne = false;
-    int transposeFollow = 1;    // 0 never, 1 when the notes leave the view, 2 always
+    int transposeFollow = 1; // 0 never, 1 when the notes leave the view, 2 always
 
     //==================================================================== view state
     int keysWidth = 46;
@@ -37,8 +37,8 @@ struct RollGeometry
     float scrollY = 55.0f;
 
     bool rowsFolded = false;
-    std::vector<int> rowNotes;                  // folded: note of each row, top first, descending
-    std::array<double, 128> rowPositionOfPitch {}; // folded: row position of each integer pitch
+    std::vector<int> rowNotes;                    // folded: note of each row, top first, descending
+    std::array<double, 128> rowPositionOfPitch{}; // folded: row position of each integer pitch
 
     bool expressionPanelOpen = false;
     float expressionPanelReveal = 0.0f;

@@ -76,7 +76,7 @@ void PianoRollEditor::startOverlayHandOver ()
     overlayHandOver.watched.clear ();
     for (const auto& c : pendingOccluders)
         if (auto* occluder = dynamic_cast<NativePlayheadOccluder*> (c.getComponent ()))
-            overlayHandOver.watched.push_back ({ c, occluder->occluderPaintCount () });
+            overlayHandOver.watched.push_back ({c, occluder->occluderPaintCount ()});
     releasePendingOccluders ();
     overlayHandOver.tick = 0;
     overlayHandOver.readyTick = -1;
@@ -106,7 +106,7 @@ juce::Rectangle<float> PianoRollEditor::playheadStripArea () const noexcept
 {
     const auto area = geometry.noteArea ();
     const float top = (float) (geometry.headerHeight - geometry.headerTimelineRowHeight);
-    return { area.getX (), top, area.getWidth (), juce::jmax (0.0f, (float) getHeight () - top) };
+    return {area.getX (), top, area.getWidth (), juce::jmax (0.0f, (float) getHeight () - top)};
 }
 
 int PianoRollEditor::playheadHalfWidth () const noexcept
@@ -140,9 +140,10 @@ void PianoRollEditor::childBoundsChanged (juce::Component* child)
 {
     if (child == nullptr || insideChildBoundsChanged)
         return;
-    const bool floating = dynamic_cast<FloatingToolDialog*> (child) != nullptr
-                          || (expressionPanel != nullptr && child == expressionPanel.getComponent ())
-                          || (extState != nullptr && extState->toolPanel != nullptr && child == extState->toolPanel.get ());
+    const bool floating =
+        dynamic_cast<FloatingToolDialog*> (child) != nullptr
+        || (expressionPanel != nullptr && child == expressionPanel.getComponent ())
+        || (extState != nullptr && extState->toolPanel != nullptr && child == extState->toolPanel.get ());
     if (! floating)
         return;
 
@@ -190,18 +191,26 @@ juce::Rectangle<int> PianoRollEditor::hoverTipBounds () const
     return hoverTipPaintedBounds;
 }
 
-void PianoRollEditor::updateToolHint () { ++toolHintBuilds; }
+void PianoRollEditor::updateToolHint ()
+{
+    ++toolHintBuilds;
+}
 
 void PianoRollEditor::postNoteMenuLongPress ()
 {
     juce::Component::SafePointer<PianoRollEditor> safe (this);
-    juce::MessageManager::callAsync ([safe] {
-        if (auto* roll = safe.getComponent ())
-            roll->showNoteContextMenu ();
-    });
+    juce::MessageManager::callAsync (
+        [safe]
+        {
+            if (auto* roll = safe.getComponent ())
+                roll->showNoteContextMenu ();
+        });
 }
 
-void PianoRollEditor::showNoteContextMenu () { ++noteMenuRequests; }
+void PianoRollEditor::showNoteContextMenu ()
+{
+    ++noteMenuRequests;
+}
 
 void PianoRollEditor::spawnDeletePopForIds (const std::set<int>& noteIds)
 {
@@ -214,7 +223,7 @@ void PianoRollEditor::updateKeysWidth ()
     naming.rowInfo.clear ();
     for (const auto& [n, setting] : customNoteSettings)
         if (n >= 0 && n <= 127)
-            naming.rowInfo[n] = { setting.name, setting.autoColour, setting.colour };
+            naming.rowInfo[n] = {setting.name, setting.autoColour, setting.colour};
 
     int w = keysWidthDefault;
     const auto font = RollFonts::get (RollFonts::appBold, 10.0f);
@@ -239,7 +248,8 @@ void PianoRollEditor::updateKeysWidth ()
 double PianoRollEditor::beatsPerBar () const noexcept
 {
     // The same rule as the timeline length: a broken signature counts as 4/4.
-    const bool valid = timeSigNumerator >= 1 && timeSigNumerator <= 32 && timeSigDenominator >= 1 && timeSigDenominator <= 32;
+    const bool valid =
+        timeSigNumerator >= 1 && timeSigNumerator <= 32 && timeSigDenominator >= 1 && timeSigDenominator <= 32;
     return valid ? timeSigNumerator * 4.0 / timeSigDenominator : 4.0;
 }
 
@@ -261,10 +271,10 @@ int PianoRollEditor::snapPitchToScale (int pitch) const noexcept
 std::pair<int, int> PianoRollEditor::chordOctavePair (int root, int chordNotes) const
 {
     if (! chordOctaveDoubling || chordNotes <= 1)
-        return { root, -1 };
+        return {root, -1};
     if (chordOctaveBelow)
-        return { root, snapPitchToScale (juce::jlimit (0, 127, root - 12)) };
-    return { root + 12, snapPitchToScale (juce::jlimit (0, 127, root)) };
+        return {root, snapPitchToScale (juce::jlimit (0, 127, root - 12))};
+    return {root + 12, snapPitchToScale (juce::jlimit (0, 127, root))};
 }
 
 bool PianoRollEditor::isExpressionPanelVisible () const
@@ -294,7 +304,8 @@ double PianoRollEditor::cameraPathValueAt (double beat) const noexcept
     const auto& b = path[juce::jmin (i, path.size () - 1)];
     const double gap = b.t - a.t;
     const double h = gap > 0.0 ? (beat - a.t) / gap : 0.0;
-    auto hasHandles = [] (const AutomationPoint& p) { return p.hix != 0.0 || p.hiy != 0.0 || p.hox != 0.0 || p.hoy != 0.0; };
+    auto hasHandles = [] (const AutomationPoint& p)
+    { return p.hix != 0.0 || p.hiy != 0.0 || p.hox != 0.0 || p.hoy != 0.0; };
     if (! hasHandles (a) && ! hasHandles (b))
         return (1.0 - h) * a.v + h * b.v;
     const double u = 1.0 - h;

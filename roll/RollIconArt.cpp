@@ -8,18 +8,18 @@ namespace
 {
 // Line art on a 24-unit grid, one entry per tool.
 constexpr const char* toolPathData[RollIconArt::numTools] = {
-    "M4 20 L4.5 16 L16 4.5 L19.5 8 L8 19.5 Z M13.5 7 L17 10.5",                                // pencil
+    "M4 20 L4.5 16 L16 4.5 L19.5 8 L8 19.5 Z M13.5 7 L17 10.5",                                       // pencil
     "M12 2.5 L12 8 M12 16 L12 21.5 M2.5 12 L8 12 M16 12 L21.5 12 M12 9.5 A2.5 2.5 0 1 1 11.99 9.5 Z", // point
-    "M5 3 L5 19 L9.5 14.5 L12.5 21 L15 20 L12 13.5 L18 13.5 Z",                                  // select
-    "M6 3 A3 3 0 1 0 6.01 3 Z M6 15 A3 3 0 1 0 6.01 15 Z M8.5 7.5 L20 18 M8.5 16.5 L20 6",         // cut
-    "M18 3 L21 6 L11 16 L8 13 Z M8 13 C5 13 4 15 4 17 C4 19 3 20 2 21 C6 21 11 20 11 16",        // brush
-    "M9 3 L15 3 L14 10 L19 12 L19 16 L5 16 L5 12 L10 10 Z M4 20 L20 20",                         // stamp
-    "M2 12 C5 4 7 4 9 12 C11 20 13 20 15 12 C17 4 19 4 22 12",                                  // perform
-    "M3 7 L7 7 L9 4 L15 4 L17 7 L21 7 L21 19 L3 19 Z M12 9.5 A3.5 3.5 0 1 0 12.01 9.5 Z",        // camera
+    "M5 3 L5 19 L9.5 14.5 L12.5 21 L15 20 L12 13.5 L18 13.5 Z",                                       // select
+    "M6 3 A3 3 0 1 0 6.01 3 Z M6 15 A3 3 0 1 0 6.01 15 Z M8.5 7.5 L20 18 M8.5 16.5 L20 6",            // cut
+    "M18 3 L21 6 L11 16 L8 13 Z M8 13 C5 13 4 15 4 17 C4 19 3 20 2 21 C6 21 11 20 11 16",             // brush
+    "M9 3 L15 3 L14 10 L19 12 L19 16 L5 16 L5 12 L10 10 Z M4 20 L20 20",                              // stamp
+    "M2 12 C5 4 7 4 9 12 C11 20 13 20 15 12 C17 4 19 4 22 12",                                        // perform
+    "M3 7 L7 7 L9 4 L15 4 L17 7 L21 7 L21 19 L3 19 Z M12 9.5 A3.5 3.5 0 1 0 12.01 9.5 Z",             // camera
 };
 
 constexpr juce::Point<int> hotSpots[RollIconArt::numTools] = {
-    { 4, 20 }, { 12, 12 }, { 5, 3 }, { 12, 12 }, { 2, 21 }, { 12, 20 }, { 12, 12 }, { 12, 12 },
+    {4, 20}, {12, 12}, {5, 3}, {12, 12}, {2, 21}, {12, 20}, {12, 12}, {12, 12},
 };
 
 constexpr const char* resizePathData[RollIconArt::numResizeCursors] = {
@@ -68,17 +68,19 @@ bool RollIconArt::build (const Theme& theme)
         drawable->setPath (toolPath (tool));
         drawable->setFill (juce::FillType ());
         drawable->setStrokeFill (iconColour);
-        drawable->setStrokeType (juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
+        drawable->setStrokeType (
+            juce::PathStrokeType (1.8f, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
         icons[(size_t) tool] = std::move (drawable);
         cursorImages[(size_t) tool] = strokeCursor (toolPath (tool), tool == pencil ? penColour : accent);
-        cursors[(size_t) tool] = juce::MouseCursor (juce::ScaledImage (cursorImages[(size_t) tool], (double) cursorImageScale),
-                                                    hotSpots[tool]);
+        cursors[(size_t) tool] = juce::MouseCursor (
+            juce::ScaledImage (cursorImages[(size_t) tool], (double) cursorImageScale), hotSpots[tool]);
     }
     for (int r = 0; r < numResizeCursors; ++r)
     {
-        resizeImages[(size_t) r] = strokeCursor (juce::Drawable::parseSVGPath (resizePathData[r]), juce::Colours::white);
-        resizeCursors[(size_t) r] = juce::MouseCursor (juce::ScaledImage (resizeImages[(size_t) r], (double) cursorImageScale),
-                                                       { cursorSize / 2, cursorSize / 2 });
+        resizeImages[(size_t) r] =
+            strokeCursor (juce::Drawable::parseSVGPath (resizePathData[r]), juce::Colours::white);
+        resizeCursors[(size_t) r] = juce::MouseCursor (
+            juce::ScaledImage (resizeImages[(size_t) r], (double) cursorImageScale), {cursorSize / 2, cursorSize / 2});
     }
     return true;
 }

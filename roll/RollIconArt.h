@@ -16,10 +16,26 @@ class Theme;
 class RollIconArt
 {
 public:
-    enum Tool { pencil, point, select, cut, brush, stamp, perform, camera, numTools };
-    enum Resize { resizeHorizontal, resizeVertical, numResizeCursors };
+    enum Tool
+    {
+        pencil,
+        point,
+        select,
+        cut,
+        brush,
+        stamp,
+        perform,
+        camera,
+        numTools
+    };
+    enum Resize
+    {
+        resizeHorizontal,
+        resizeVertical,
+        numResizeCursors
+    };
 
-    static constexpr int cursorSize = 24;          // logical pixels
+    static constexpr int cursorSize = 24; // logical pixels
     static constexpr int cursorImageScale = 2;
 
     /** Builds the art for the theme unless it was built for the same skin already; true when it

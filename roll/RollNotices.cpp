@@ -27,7 +27,10 @@ void PianoRollEditor::setFixedNotice (const char* title, const char* detail)
     repaint ();
 }
 
-void PianoRollEditor::showStuckNotesNotice () { setFixedNotice ("Stuck notes detected", "Press ESC to kill all notes"); }
+void PianoRollEditor::showStuckNotesNotice ()
+{
+    setFixedNotice ("Stuck notes detected", "Press ESC to kill all notes");
+}
 
 void PianoRollEditor::showPolyphonyNotice ()
 {
@@ -87,15 +90,18 @@ void PianoRollEditor::drawNoticeCard (juce::Graphics& g)
     const auto titleFont = RollFonts::get (RollFonts::appBold, 18.0f);
     const auto detailFont = RollFonts::get (RollFonts::app, 13.0f);
 
-    float w = juce::jmax (titleFont.getStringWidthFloat (noticeTitle), detailFont.getStringWidthFloat (noticeDetail)) + 32.0f * s;
+    float w = juce::jmax (titleFont.getStringWidthFloat (noticeTitle), detailFont.getStringWidthFloat (noticeDetail))
+              + 32.0f * s;
     w = juce::jmax (w, 520.0f * s);
     w = juce::jmin (w, juce::jmax (160.0f, (float) getWidth () - 40.0f * s));
 
-    const juce::Rectangle<float> card (cx - (w + 40.0f * s) / 2.0f, cy - 27.0f * s - 12.0f * s, w + 40.0f * s, 78.0f * s);
+    const juce::Rectangle<float> card (cx - (w + 40.0f * s) / 2.0f, cy - 27.0f * s - 12.0f * s, w + 40.0f * s,
+                                       78.0f * s);
     g.setColour (juce::Colours::black.withAlpha (0.65f * a));
     g.fillRoundedRectangle (card, 10.0f * s);
 
-    auto line = [&] (const juce::String& text, const juce::Font& font, float top, float alpha) {
+    auto line = [&] (const juce::String& text, const juce::Font& font, float top, float alpha)
+    {
         const juce::Rectangle<int> box ((int) (cx - w / 2.0f), (int) top, (int) w, (int) font.getHeight ());
         g.setFont (font);
         g.setColour (juce::Colours::black.withAlpha (0.7f * alpha));
@@ -111,8 +117,8 @@ void PianoRollEditor::drawNoticeCard (juce::Graphics& g)
         const float side = 9.0f * s;
         const juce::Rectangle<float> box (card.getRight () - side - 11.0f * s, card.getY () + 11.0f * s, side, side);
         g.setColour (juce::Colours::white.withAlpha (0.7f * a));
-        g.drawLine ({ box.getTopLeft (), box.getBottomRight () }, 1.6f * s);
-        g.drawLine ({ box.getTopRight (), box.getBottomLeft () }, 1.6f * s);
+        g.drawLine ({box.getTopLeft (), box.getBottomRight ()}, 1.6f * s);
+        g.drawLine ({box.getTopRight (), box.getBottomLeft ()}, 1.6f * s);
         noticeCloseHitArea = box.expanded (7.0f * s);
     }
 }

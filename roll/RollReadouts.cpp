@@ -22,7 +22,8 @@ juce::String PianoRollEditor::soundingChordText ()
         return {};
 
     std::vector<int> pitches;
-    auto add = [&pitches] (int p) {
+    auto add = [&pitches] (int p)
+    {
         if (std::find (pitches.begin (), pitches.end (), p) == pitches.end ())
             pitches.push_back (p);
     };
@@ -34,7 +35,8 @@ juce::String PianoRollEditor::soundingChordText ()
             add (p);
     const double range = (double) juce::jlimit (1, 96, processor->recordBendRange.load ());
     for (const auto& v : liveInputVoices)
-        add ((int) juce::jlimit (0L, 127L, std::lround ((double) (v.bend - 8192) / (8192.0 / range) + (double) v.note)));
+        add (
+            (int) juce::jlimit (0L, 127L, std::lround ((double) (v.bend - 8192) / (8192.0 / range) + (double) v.note)));
     std::sort (pitches.begin (), pitches.end ());
 
     const auto& spelling = naming.noteNaming ();
@@ -57,7 +59,7 @@ std::vector<PianoRollEditor::SoundingPitch> PianoRollEditor::soundingPitchesAtPl
     if (isPlaying.load ())
         for (const auto& n : notes)
             if (! n.ghosted && n.start <= p && p < n.start + n.len)
-                out.push_back ({ n.nn + n.mp + n.pitchOffsetAtBeat (p), n.id, p, false });
+                out.push_back ({n.nn + n.mp + n.pitchOffsetAtBeat (p), n.id, p, false});
 
     if (out.empty () && ! isPlaying.load () && (! selectedNoteIds.empty () || focusedNoteId >= 0))
     {
@@ -67,7 +69,7 @@ std::vector<PianoRollEditor::SoundingPitch> PianoRollEditor::soundingPitchesAtPl
             if (! chosen)
                 continue;
             const double offset = n.len < 0.0001 ? 0.0 : n.pitchOffsetAtBeat (n.start);
-            out.push_back ({ n.nn + n.mp + offset, n.id, n.start + n.len, true });
+            out.push_back ({n.nn + n.mp + offset, n.id, n.start + n.len, true});
         }
     }
 
@@ -90,16 +92,19 @@ void PianoRollEditor::openRowSettings (int n, float y)
     closeRowSettings ();
 
     const auto found = naming.rowInfo.find (n);
-    const RowInfo info = found != naming.rowInfo.end () ? found->second : RowInfo {};
+    const RowInfo info = found != naming.rowInfo.end () ? found->second : RowInfo{};
     rowSettingsDialog = std::make_unique<CustomNoteSettingsDialog> (n, spellNoteName (naming.noteNaming (), n, 0),
-                                                                     info.name, info.autoColour, info.colour);
+                                                                    info.name, info.autoColour, info.colour);
     auto* dialog = rowSettingsDialog.get ();
     dialog->onResult = [this, n] (const CustomNoteSettingsDialog::Result& r) { applyRowSettings (n, r); };
-    dialog->onCancel = [safe = juce::Component::SafePointer<PianoRollEditor> (this)] {
-        juce::MessageManager::callAsync ([safe] {
-            if (safe != nullptr)
-                safe->closeRowSettings ();
-        });
+    dialog->onCancel = [safe = juce::Component::SafePointer<PianoRollEditor> (this)]
+    {
+        juce::MessageManager::callAsync (
+            [safe]
+            {
+                if (safe != nullptr)
+                    safe->closeRowSettings ();
+            });
     };
     dialog->onAutoColourChanged = [this] (bool colourShown) { resizeRowSettings (colourShown); };
 
@@ -130,7 +135,7 @@ void PianoRollEditor::applyRowSettings (int n, const CustomNoteSettingsDialog::R
     if (r.cleared || (! r.autoColour && r.name.isEmpty ()))
         customNoteSettings.erase (n);
     else
-        customNoteSettings[n] = { r.name, r.autoColour, r.colour };
+        customNoteSettings[n] = {r.name, r.autoColour, r.colour};
     updateKeysWidth ();
 
     if (processor != nullptr)
@@ -160,10 +165,12 @@ void PianoRollEditor::applyRowSettings (int n, const CustomNoteSettingsDialog::R
         syncFromModel ();
     }
 
-    juce::MessageManager::callAsync ([safe = juce::Component::SafePointer<PianoRollEditor> (this)] {
-        if (safe != nullptr)
-            safe->closeRowSettings ();
-    });
+    juce::MessageManager::callAsync (
+        [safe = juce::Component::SafePointer<PianoRollEditor> (this)]
+        {
+            if (safe != nullptr)
+                safe->closeRowSettings ();
+        });
     repaint ();
 }
 

@@ -16,7 +16,10 @@ juce::Colour RollTheme::noteColour (bool triggerPattern)
     return skin.noteBaseColour ();
 }
 
-juce::Colour RollTheme::noteBottomColour () { return Theme::get ().currentSkin ().noteColour (); }
+juce::Colour RollTheme::noteBottomColour ()
+{
+    return Theme::get ().currentSkin ().noteColour ();
+}
 
 juce::Colour RollTheme::selectedNoteColour (const NoteData& note)
 {
@@ -43,7 +46,8 @@ void addThemeGradientStops (juce::ColourGradient& gradient, const std::vector<Co
     {
         const auto c = juce::Colour (stops[i].colour);
         const int alpha = juce::jmin (255, juce::roundToInt (c.getAlpha () * opacity));
-        gradient.addColour (juce::jlimit (0.001, 0.999, (double) stops[i].position), c.withAlpha ((juce::uint8) juce::jmax (0, alpha)));
+        gradient.addColour (juce::jlimit (0.001, 0.999, (double) stops[i].position),
+                            c.withAlpha ((juce::uint8) juce::jmax (0, alpha)));
     }
 }
 

@@ -75,18 +75,20 @@ void PianoRollEditor::timerCallback ()
         }
 
     // Host stop marker, in a plug-in while the roll does not play.
-    if (processor != nullptr && processor->wrapperType != juce::AudioProcessor::wrapperType_Standalone && ! isPlaying.load ())
+    if (processor != nullptr && processor->wrapperType != juce::AudioProcessor::wrapperType_Standalone
+        && ! isPlaying.load ())
         if (const auto host = processor->hostPosition (); host.valid)
         {
             const double w = host.beats - (playbackStartBar - 1.0) * beatsPerBar ();
             if (std::abs (w - hostMarkerBeat) > 0.000001)
             {
                 const auto area = geometry.noteArea ();
-                for (const double beat : { hostMarkerBeat, w })
+                for (const double beat : {hostMarkerBeat, w})
                 {
                     const float x = geometry.beatToX (beat);
                     if (std::isfinite (x) && std::abs (x) < 1.0e6f)
-                        repaint (juce::Rectangle<float> (x - 5.0f, area.getY (), 10.0f, area.getHeight ()).getSmallestIntegerContainer ());
+                        repaint (juce::Rectangle<float> (x - 5.0f, area.getY (), 10.0f, area.getHeight ())
+                                     .getSmallestIntegerContainer ());
                 }
                 hostMarkerBeat = w;
                 if (followMode != 0 && w >= 0.0)
@@ -94,7 +96,8 @@ void PianoRollEditor::timerCallback ()
                     const float v = (float) geometry.timelineBeats / geometry.zoomX;
                     if (w < geometry.scrollX + 0.1f * v || w > geometry.scrollX + 0.9f * v)
                     {
-                        geometry.scrollX = juce::jlimit (0.0f, juce::jmax ((float) geometry.timelineBeats - v, 0.0f), (float) w - 0.5f * v);
+                        geometry.scrollX = juce::jlimit (0.0f, juce::jmax ((float) geometry.timelineBeats - v, 0.0f),
+                                                         (float) w - 0.5f * v);
                         repaint ();
                     }
                 }
@@ -121,7 +124,8 @@ void PianoRollEditor::timerCallback ()
     // A Link edit of another instance follows this roll's edits.
     if (processor != nullptr && activeGesture == 0)
     {
-        if (processor->getNoteLinkedInstance () != nullptr && processor->getMainSequence ().getVersion () != processor->getLastPushedVersion ())
+        if (processor->getNoteLinkedInstance () != nullptr
+            && processor->getMainSequence ().getVersion () != processor->getLastPushedVersion ())
             processor->pushLinkedEdits ();
         if (++linkPollCounter > 7)
         {
@@ -147,11 +151,12 @@ void PianoRollEditor::timerCallback ()
     // Keys of the MIDI input: the keys column is repainted when they change.
     if (processor != nullptr)
     {
-        const std::array<juce::uint64, 2> held { processor->heldNoteView.lo.load (), processor->heldNoteView.hi.load () };
+        const std::array<juce::uint64, 2> held{processor->heldNoteView.lo.load (), processor->heldNoteView.hi.load ()};
         if (held != heldInputNotes)
         {
             heldInputNotes = held;
-            repaint (0, geometry.headerHeight, geometry.keysWidth + 4, juce::jmax (0, getHeight () - geometry.headerHeight));
+            repaint (0, geometry.headerHeight, geometry.keysWidth + 4,
+                     juce::jmax (0, getHeight () - geometry.headerHeight));
         }
     }
 
@@ -170,14 +175,16 @@ void PianoRollEditor::completeHolds (juce::uint32 nowMsCounter)
 {
     if (holdAction != 0 && ! holdArmed && nowMsCounter - holdStartMs > 399)
     {
-        const int kind = std::exchange (holdAction, 0), id = holdTargetId, index = holdPointIndex, side = holdHandleSide;
+        const int kind = std::exchange (holdAction, 0), id = holdTargetId, index = holdPointIndex,
+                  side = holdHandleSide;
         holdArmed = false;
         if (kind == 1 && handleDragActive && handleDragNoteId == id && handleDragPointIndex == index)
         {
             bool linked = false, found = false;
             {
                 NoteSequence::ScopedEdit edit (*sequence);
-                if (auto* note = edit.findNoteForEdit (id); note != nullptr && index >= 0 && index < (int) note->PP.size ())
+                if (auto* note = edit.findNoteForEdit (id);
+                    note != nullptr && index >= 0 && index < (int) note->PP.size ())
                 {
                     auto& point = note->PP[(size_t) index];
                     found = true;
@@ -213,7 +220,7 @@ void PianoRollEditor::completeHolds (juce::uint32 nowMsCounter)
             if (n.id == pointSelectHoldNoteId)
             {
                 for (int i = 0; i < (int) n.PP.size (); ++i)
-                    selectedPoints.insert ({ n.id, i });
+                    selectedPoints.insert ({n.id, i});
                 break;
             }
         hoveredSegmentNoteId = hoveredSegmentIndex = -1;

@@ -7,11 +7,17 @@ namespace quirkstave
 
 namespace
 {
-double finiteOr (double v, double fallback) noexcept { return std::isfinite (v) ? v : fallback; }
+double finiteOr (double v, double fallback) noexcept
+{
+    return std::isfinite (v) ? v : fallback;
+}
 
 // Everything is bounded before it is turned into an int: a note at 1e300 beats must not be
 // undefined behaviour, whatever the file readers let through.
-double bounded (double v) noexcept { return juce::jlimit (0.0, (double) maxTimelineBeats, finiteOr (v, 0.0)); }
+double bounded (double v) noexcept
+{
+    return juce::jlimit (0.0, (double) maxTimelineBeats, finiteOr (v, 0.0));
+}
 } // namespace
 
 int timelineViewBeats (const TimelineInputs& in, int& highWater) noexcept
@@ -23,14 +29,15 @@ int timelineViewBeats (const TimelineInputs& in, int& highWater) noexcept
     const double eightBars = std::ceil (beatsPerBar * 8.0);
     const double E = std::ceil (std::ceil ((eightBars + std::ceil (content)) / beatsPerBar) * beatsPerBar);
 
-    const double current = ! in.autoExpandTimeline && in.timelineBeats > 0 ? (double) in.timelineBeats
-                                                                           : juce::jmax (64.0, E);
+    const double current =
+        ! in.autoExpandTimeline && in.timelineBeats > 0 ? (double) in.timelineBeats : juce::jmax (64.0, E);
     const float zoom = std::isfinite (in.zoomX) && in.zoomX > 0.0f ? in.zoomX : 1.0f;
     const double viewEnd = bounded ((double) std::ceil ((float) current / zoom + finiteOr (in.scrollX, 0.0f)));
     const double G = std::ceil (std::ceil ((viewEnd + 4.0) / beatsPerBar) * beatsPerBar);
     const double H = std::ceil (beatsPerBar * 1024.0);
 
-    const double result = juce::jmin ((double) maxTimelineBeats, juce::jmax (64.0, E, juce::jmin (juce::jmax (E, H), G)));
+    const double result =
+        juce::jmin ((double) maxTimelineBeats, juce::jmax (64.0, E, juce::jmin (juce::jmax (E, H), G)));
     const int beats = (int) result;
 
     if (in.autoExpandTimeline)

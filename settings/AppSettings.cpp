@@ -18,14 +18,17 @@ constexpr juce::int64 maxSettingsFileBytes = 8 * 1024 * 1024;
 bool isPresent (const juce::DynamicObject& object, const char* name)
 {
     const auto& value = object.getProperty (name);
-    return ! (value.isVoid() || value.isUndefined());
+    return ! (value.isVoid () || value.isUndefined ());
 }
 
 // The load rule of an int key.
-int applyRule (const SettingsKey& key, int value) { return key.intRule != nullptr ? key.intRule (value) : value; }
+int applyRule (const SettingsKey& key, int value)
+{
+    return key.intRule != nullptr ? key.intRule (value) : value;
+}
 } // namespace
 
-const AppSettings& freshSettingsRecord()
+const AppSettings& freshSettingsRecord ()
 {
     static ShortcutRegistry unusedRegistry;
     static const AppSettings fresh ({}, unusedRegistry);
@@ -40,24 +43,24 @@ AppSettings::AppSettings (const juce::File& file, ShortcutRegistry& registry)
 std::unique_ptr<AppSettings> AppSettings::openAt (const juce::File& file, ShortcutRegistry& registry)
 {
     auto record = std::make_unique<AppSettings> (file, registry);
-    record->load();
+    record->load ();
 
-    if (record->sessionId.isEmpty())
+    if (record->sessionId.isEmpty ())
     {
-        record->sessionId = juce::Uuid().toString().toLowerCase();
-        record->save();
+        record->sessionId = juce::Uuid ().toString ().toLowerCase ();
+        record->save ();
     }
 
     return record;
 }
 
-AppSettings& AppSettings::instance()
+AppSettings& AppSettings::instance ()
 {
-    static const std::unique_ptr<AppSettings> record = openAt (settingsFilePath(), ShortcutRegistry::instance());
+    static const std::unique_ptr<AppSettings> record = openAt (settingsFilePath (), ShortcutRegistry::instance ());
     return *record;
 }
 
-void AppSettings::load()
+void AppSettings::load ()
 {
     recordDrainBreadcrumbs = false;
     cameraShake = 0.0f;
@@ -67,39 +70,40 @@ void AppSettings::load()
     // nothing already has it, or its next start would reset the renderer choice.
     settingsSchemaVersion = juce::jmax (1, settingsSchemaVersion);
 
-    if (settingsFile.getFullPathName().isEmpty() || ! settingsFile.existsAsFile())
+    if (settingsFile.getFullPathName ().isEmpty () || ! settingsFile.existsAsFile ())
         return;
 
     juce::var parsed;
     const auto read = readJsonFile (settingsFile, parsed, maxSettingsFileBytes);
 
-    if (read.failed() || parsed.isVoid())
+    if (read.failed () || parsed.isVoid ())
     {
-        backupPending = read.failed();
+        backupPending = read.failed ();
         return;
     }
 
-    if (const auto* object = parsed.getDynamicObject())
+    if (const auto* object = parsed.getDynamicObject ())
     {
         readFrom (*object);
     }
     else
     {
         backupPending = true;
-        readFrom (juce::DynamicObject());
+        readFrom (juce::DynamicObject ());
     }
 }
 
 void AppSettings::readFrom (const juce::DynamicObject& object)
 {
-    const auto& fresh = freshSettingsRecord();
+    const auto& fresh = freshSettingsRecord ();
 
-    for (const auto& key : plainSettingsKeys())
+    for (const auto& key : plainSettingsKeys ())
     {
         const auto& value = object.getProperty (key.name);
 
         std::visit (
-            [&] (auto field) {
+            [&] (auto field)
+            {
                 using Field = decltype (field);
 
                 if constexpr (std::is_same_v<Field, bool AppSettings::*>)
@@ -148,54 +152,60 @@ void AppSettings::readFrom (const juce::DynamicObject& object)
         settingsSchemaVersion = 1;
     }
 
-    const auto readMap = [&object] (const char* name, auto& map, auto convert) {
-        map.clear();
+    const auto readMap = [&object] (const char* name, auto& map, auto convert)
+    {
+        map.clear ();
 
-        if (auto* members = object.getProperty (name).getDynamicObject())
-            for (const auto& member : members->getProperties())
-                if (member.name.toString().isNotEmpty())
-                    convert (map, member.name.toString(), member.value);
+        if (auto* members = object.getProperty (name).getDynamicObject ())
+            for (const auto& member : members->getProperties ())
+                if (member.name.toString ().isNotEmpty ())
+                    convert (map, member.name.toString (), member.value);
     };
 
-    readMap ("themeGridOpacity", themeGridOpacity, [] (auto& map, const juce::String& name, const juce::var& v) {
-        map[name] = (float) sv::toDouble (v, 0.0, 0.0, 1.0);
-    });
-    readMap ("themeGridTone", themeGridTone, [] (auto& map, const juce::String& name, const juce::var& v) {
-        map[name] = (float) sv::toDouble (v, 0.0, -1.0, 1.0);
-    });
-    readMap ("synthTierOverrides", synthTierOverrides, [] (auto& map, const juce::String& name, const juce::var& v) {
-        map[name] = sv::toInt (v, 0) != 0 ? 1 : 0;
-    });
+    readMap ("themeGridOpacity", themeGridOpacity,
+             [] (auto& map, const juce::String& name, const juce::var& v)
+             { map[name] = (float) sv::toDouble (v, 0.0, 0.0, 1.0); });
+    readMap ("themeGridTone", themeGridTone,
+             [] (auto& map, const juce::String& name, const juce::var& v)
+             { map[name] = (float) sv::toDouble (v, 0.0, -1.0, 1.0); });
+    readMap ("synthTierOverrides", synthTierOverrides,
+             [] (auto& map, const juce::String& name, const juce::var& v)
+             { map[name] = sv::toInt (v, 0) != 0 ? 1 : 0; });
 
-    const auto forEachElement = [&object] (const char* name, auto use) {
-        if (const auto* elements = object.getProperty (name).getArray())
+    const auto forEachElement = [&object] (const char* name, auto use)
+    {
+        if (const auto* elements = object.getProperty (name).getArray ())
             for (const auto& element : *elements)
                 use (element);
     };
 
-    seenNewsIds.clear();
+    seenNewsIds.clear ();
     forEachElement ("seenNewsIds", [this] (const juce::var& v) { seenNewsIds.add (sv::toText (v, {})); });
 
-    recentSketches.clear();
+    recentSketches.clear ();
     forEachElement ("recentSketches", [this] (const juce::var& v) { recentSketches.add (sv::toText (v, {})); });
 
-    customScanPaths.clear();
-    forEachElement ("customScanPaths", [this] (const juce::var& v) {
-        const auto folder = sv::toFolder (v, {});
+    customScanPaths.clear ();
+    forEachElement ("customScanPaths",
+                    [this] (const juce::var& v)
+                    {
+                        const auto folder = sv::toFolder (v, {});
 
-        if (folder != juce::File() && folder.isDirectory())
-            customScanPaths.add (folder);
-    });
+                        if (folder != juce::File () && folder.isDirectory ())
+                            customScanPaths.add (folder);
+                    });
 
     brushColour = (juce::uint32) sv::toInt64 (object.getProperty ("brushColour"), 0);
 
-    brushRecentColours.clear();
-    forEachElement ("brushRecentColours", [this] (const juce::var& v) {
-        const auto colour = (juce::uint32) sv::toInt64 (v, 0);
+    brushRecentColours.clear ();
+    forEachElement ("brushRecentColours",
+                    [this] (const juce::var& v)
+                    {
+                        const auto colour = (juce::uint32) sv::toInt64 (v, 0);
 
-        if (colour != 0 && brushRecentColours.size() < 6)
-            brushRecentColours.add (colour);
-    });
+                        if (colour != 0 && brushRecentColours.size () < 6)
+                            brushRecentColours.add (colour);
+                    });
 
     defaultMidiDirectory = sv::toFolder (object.getProperty ("defaultMidiDirectory"), fresh.defaultMidiDirectory);
     lastBrowseDirectory = sv::toFolder (object.getProperty ("lastBrowseDirectory"), fresh.lastBrowseDirectory);
@@ -204,12 +214,12 @@ void AppSettings::readFrom (const juce::DynamicObject& object)
     sessionId = sv::toText (object.getProperty ("sessionId"), {});
 
     const auto& views = object.getProperty ("synthViews");
-    synthViews = views.getDynamicObject() != nullptr ? views : juce::var (new juce::DynamicObject());
+    synthViews = views.getDynamicObject () != nullptr ? views : juce::var (new juce::DynamicObject ());
 
-    if (const auto& value = object.getProperty ("shortcuts"); value.getDynamicObject() != nullptr)
+    if (const auto& value = object.getProperty ("shortcuts"); value.getDynamicObject () != nullptr)
         shortcuts.loadFromSettings (value);
 
-    if (const auto& value = object.getProperty ("modifiers"); value.getDynamicObject() != nullptr)
+    if (const auto& value = object.getProperty ("modifiers"); value.getDynamicObject () != nullptr)
         shortcuts.loadModifiersFromSettings (value);
 }
 

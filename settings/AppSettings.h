@@ -27,25 +27,25 @@ public:
     /** The process's record: settingsFilePath() and the process-wide shortcut registry. The first
         call creates, loads and, without a session id, saves it; any thread, concurrent first
         callers wait. */
-    static AppSettings& instance();
+    static AppSettings& instance ();
 
     /** The first-use rule on a given file: load, then make a session id and save when it has none. */
     static std::unique_ptr<AppSettings> openAt (const juce::File& settingsFile, ShortcutRegistry& shortcuts);
 
     /** Fills the record from the file. An unreadable or invalid file leaves the fresh values and is
         kept as "settings.json.bak-" + date beside it at the next save. */
-    void load();
+    void load ();
 
     /** Writes the whole record. False, with the reason in lastSaveError(), when it could not be
         written; the file on disk then keeps its previous contents. Message thread. */
-    bool save();
+    bool save ();
 
     /** The single-line JSON text that save writes. */
-    juce::String toJsonText() const;
+    juce::String toJsonText () const;
 
-    juce::File getSettingsFile() const { return settingsFile; }
-    juce::String lastSaveError() const { return saveError; }
-    ShortcutRegistry& shortcutRegistry() const { return shortcuts; }
+    juce::File getSettingsFile () const { return settingsFile; }
+    juce::String lastSaveError () const { return saveError; }
+    ShortcutRegistry& shortcutRegistry () const { return shortcuts; }
 
     //==============================================================================================
     // Setters: store with the key's load rule, then save. Message thread.
@@ -55,21 +55,21 @@ public:
     void set (double AppSettings::*field, double value);
     void set (juce::String AppSettings::*field, const juce::String& value);
 
-    void setPianoKeyUserWidth (int width);          // 0 or 28..240
-    void setRightClickMode (int mode);              // 0..1
-    void setGridSubPct (int level, float value);    // level 0..4
+    void setPianoKeyUserWidth (int width);       // 0 or 28..240
+    void setRightClickMode (int mode);           // 0..1
+    void setGridSubPct (int level, float value); // level 0..4
     void setGridAppear (int level, float value);
-    void setBrushColour (juce::uint32 argb);        // also moves it to the front of the recent colours
+    void setBrushColour (juce::uint32 argb); // also moves it to the front of the recent colours
     void setGridOpacity (float value, const juce::String& themeName); // also stored for the theme
-    void resetGrid();
+    void resetGrid ();
     void setLastSketchDirectory (const juce::String& path);
-    bool isUsageTelemetryEnabled() const { return usageTelemetryEnabled; }
+    bool isUsageTelemetryEnabled () const { return usageTelemetryEnabled; }
 
     //==============================================================================================
     // UI scale and per-plug-in window entries.
 
     /** The effective UI scale in percent, 75..200. */
-    int uiScalePercent() const;
+    int uiScalePercent () const;
 
     /** Stores a scale chosen by the user (in uiScalePlugin inside a plug-in, else uiScale) and saves;
         false when it equals the current scale and nothing was stored. Message thread. */
@@ -136,8 +136,8 @@ public:
     float gridDetail = 1.0f;
     float gridBeatPct = 0.65f;
     float gridRowPct = 0.125f;
-    std::array<float, 5> gridSubPct { 0.39f, 0.37f, 0.27f, 0.22f, 0.17f };
-    std::array<float, 5> gridAppear { 56.0f, 130.0f, 220.0f, 500.0f, 1100.0f };
+    std::array<float, 5> gridSubPct{0.39f, 0.37f, 0.27f, 0.22f, 0.17f};
+    std::array<float, 5> gridAppear{56.0f, 130.0f, 220.0f, 500.0f, 1100.0f};
     float gridOpacity = 0.65f;
     std::map<juce::String, float> themeGridOpacity;
     std::map<juce::String, float> themeGridTone;
@@ -241,7 +241,7 @@ public:
     int pluginHostingMode = 0;
     juce::Array<juce::File> customScanPaths;
     std::map<juce::String, int> synthTierOverrides;
-    juce::var synthViews { new juce::DynamicObject() };
+    juce::var synthViews{new juce::DynamicObject ()};
 
     // Tools
     float brushSimplify = 0.3f;
@@ -287,6 +287,6 @@ private:
 
 /** uiScalePercent / 100: the factor that interface sizes and font heights are multiplied by. */
 float uiScaleFactor (const AppSettings& settings);
-float uiScaleFactor();
+float uiScaleFactor ();
 
 } // namespace quirkstave

@@ -28,11 +28,26 @@ int scopeCyclesRule (int value)
 
 using S = AppSettings;
 
-SettingsKey b (const char* name, bool S::*field) { return { name, field }; }
-SettingsKey t (const char* name, juce::String S::*field) { return { name, field }; }
-SettingsKey i (const char* name, int S::*field, int (*rule) (int) = nullptr) { return { name, field, rule }; }
-SettingsKey f (const char* name, float S::*field, double lo, double hi) { return { name, field, nullptr, lo, hi }; }
-SettingsKey d (const char* name, double S::*field, double lo = 0, double hi = 0) { return { name, field, nullptr, lo, hi }; }
+SettingsKey b (const char* name, bool S::*field)
+{
+    return {name, field};
+}
+SettingsKey t (const char* name, juce::String S::*field)
+{
+    return {name, field};
+}
+SettingsKey i (const char* name, int S::*field, int (*rule) (int) = nullptr)
+{
+    return {name, field, rule};
+}
+SettingsKey f (const char* name, float S::*field, double lo, double hi)
+{
+    return {name, field, nullptr, lo, hi};
+}
+SettingsKey d (const char* name, double S::*field, double lo = 0, double hi = 0)
+{
+    return {name, field, nullptr, lo, hi};
+}
 } // namespace
 
 int clampUiScale (int percent)
@@ -40,9 +55,9 @@ int clampUiScale (int percent)
     return juce::jlimit (75, 200, percent);
 }
 
-const std::vector<SettingsKey>& plainSettingsKeys()
+const std::vector<SettingsKey>& plainSettingsKeys ()
 {
-    static const std::vector<SettingsKey> keys {
+    static const std::vector<SettingsKey> keys{
         // Start-up, tips and news
         b ("showQuickStartOnOpen", &S::showQuickStartOnOpen),
         b ("showSynthQuickStart", &S::showSynthQuickStart),

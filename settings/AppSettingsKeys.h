@@ -12,10 +12,7 @@ namespace quirkstave
     Lists, maps, folders, colours and the identity are read and written by AppSettings itself. */
 struct SettingsKey
 {
-    using Field = std::variant<bool AppSettings::*,
-                               int AppSettings::*,
-                               float AppSettings::*,
-                               double AppSettings::*,
+    using Field = std::variant<bool AppSettings::*, int AppSettings::*, float AppSettings::*, double AppSettings::*,
                                juce::String AppSettings::*>;
 
     const char* name;
@@ -23,11 +20,11 @@ struct SettingsKey
     int (*intRule) (int) = nullptr; // int keys: the load rule, nullptr for none
     double lo = 0.0, hi = 0.0;      // float and double keys: clamp when lo < hi
 
-    bool clamps() const { return lo < hi; }
+    bool clamps () const { return lo < hi; }
 };
 
 /** A record with every field at its fresh value, bound to no file. Any thread. */
-const AppSettings& freshSettingsRecord();
+const AppSettings& freshSettingsRecord ();
 
 /** The UI scale's limits, 75..200 percent. */
 int clampUiScale (int percent);
@@ -40,17 +37,17 @@ struct SettingsRange
     float clamp (float value) const { return (float) juce::jlimit (lo, hi, (double) value); }
 };
 
-inline constexpr SettingsRange gridSubPctRange { 0.0, 1.0 };
-inline constexpr SettingsRange gridAppearRange { 8.0, 4000.0 };
+inline constexpr SettingsRange gridSubPctRange{0.0, 1.0};
+inline constexpr SettingsRange gridAppearRange{8.0, 4000.0};
 
 /** Every plain key, in the order they are written. */
-const std::vector<SettingsKey>& plainSettingsKeys();
+const std::vector<SettingsKey>& plainSettingsKeys ();
 
 /** The key that holds this field, or nullptr (run-time fields and the special keys). */
 template <typename T>
 const SettingsKey* findSettingsKey (T AppSettings::*field)
 {
-    for (const auto& key : plainSettingsKeys())
+    for (const auto& key : plainSettingsKeys ())
         if (const auto* held = std::get_if<T AppSettings::*> (&key.field); held != nullptr && *held == field)
             return &key;
 

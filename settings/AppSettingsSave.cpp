@@ -20,25 +20,25 @@ namespace
 // backup, even one that appears between two tries.
 juce::Result keepAsBackup (const juce::File& file)
 {
-    const auto stem = file.getFileName() + ".bak-" + juce::Time::getCurrentTime().formatted ("%Y%m%d-%H%M%S");
-    const auto from = file.getFullPathName().toStdString();
+    const auto stem = file.getFileName () + ".bak-" + juce::Time::getCurrentTime ().formatted ("%Y%m%d-%H%M%S");
+    const auto from = file.getFullPathName ().toStdString ();
 
     for (int n = 1; n <= 1000; ++n)
     {
         const auto backup = file.getSiblingFile (n == 1 ? stem : stem + "-" + juce::String (n));
-        const auto to = backup.getFullPathName().toStdString();
+        const auto to = backup.getFullPathName ().toStdString ();
 
-        if (::link (from.c_str(), to.c_str()) == 0)
-            return juce::Result::ok();
+        if (::link (from.c_str (), to.c_str ()) == 0)
+            return juce::Result::ok ();
 
         if (errno != EEXIST)
         {
-            if (::renameat2 (AT_FDCWD, from.c_str(), AT_FDCWD, to.c_str(), RENAME_NOREPLACE) == 0)
-                return juce::Result::ok();
+            if (::renameat2 (AT_FDCWD, from.c_str (), AT_FDCWD, to.c_str (), RENAME_NOREPLACE) == 0)
+                return juce::Result::ok ();
 
             if (errno != EEXIST)
-                return juce::Result::fail ("Could not keep the unreadable settings file as \"" + backup.getFullPathName()
-                                           + "\": " + juce::String (std::strerror (errno)));
+                return juce::Result::fail ("Could not keep the unreadable settings file as \""
+                                           + backup.getFullPathName () + "\": " + juce::String (std::strerror (errno)));
         }
     }
 
@@ -51,14 +51,15 @@ juce::var floatArray (const std::array<float, 5>& values, int level)
 }
 } // namespace
 
-juce::String AppSettings::toJsonText() const
+juce::String AppSettings::toJsonText () const
 {
-    juce::DynamicObject::Ptr out (new juce::DynamicObject());
+    juce::DynamicObject::Ptr out (new juce::DynamicObject ());
 
-    for (const auto& key : plainSettingsKeys())
+    for (const auto& key : plainSettingsKeys ())
     {
         std::visit (
-            [&] (auto field) {
+            [&] (auto field)
+            {
                 using Field = decltype (field);
 
                 if constexpr (std::is_same_v<Field, float AppSettings::*>)
@@ -77,28 +78,30 @@ juce::String AppSettings::toJsonText() const
         out->setProperty ("gridAppear" + juce::String (level), floatArray (gridAppear, level));
     }
 
-    const auto writeMap = [&out] (const char* name, const auto& map) {
-        juce::DynamicObject::Ptr members (new juce::DynamicObject());
+    const auto writeMap = [&out] (const char* name, const auto& map)
+    {
+        juce::DynamicObject::Ptr members (new juce::DynamicObject ());
 
         for (const auto& [memberName, value] : map)
-            if (memberName.isNotEmpty())
+            if (memberName.isNotEmpty ())
                 members->setProperty (memberName, (double) value);
 
-        out->setProperty (name, juce::var (members.get()));
+        out->setProperty (name, juce::var (members.get ()));
     };
 
     writeMap ("themeGridOpacity", themeGridOpacity);
     writeMap ("themeGridTone", themeGridTone);
 
-    juce::DynamicObject::Ptr tiers (new juce::DynamicObject());
+    juce::DynamicObject::Ptr tiers (new juce::DynamicObject ());
 
     for (const auto& [name, tier] : synthTierOverrides)
-        if (name.isNotEmpty())
+        if (name.isNotEmpty ())
             tiers->setProperty (name, tier != 0 ? 1 : 0);
 
-    out->setProperty ("synthTierOverrides", juce::var (tiers.get()));
+    out->setProperty ("synthTierOverrides", juce::var (tiers.get ()));
 
-    const auto textList = [] (const juce::StringArray& list) {
+    const auto textList = [] (const juce::StringArray& list)
+    {
         juce::Array<juce::var> array;
 
         for (const auto& s : list)
@@ -113,7 +116,7 @@ juce::String AppSettings::toJsonText() const
     juce::Array<juce::var> paths;
 
     for (const auto& folder : customScanPaths)
-        paths.add (folder.getFullPathName());
+        paths.add (folder.getFullPathName ());
 
     out->setProperty ("customScanPaths", paths);
 
@@ -126,49 +129,50 @@ juce::String AppSettings::toJsonText() const
 
     out->setProperty ("brushRecentColours", recent);
 
-    const auto writeFolder = [&out] (const char* name, const juce::File& folder) {
-        if (folder != juce::File())
-            out->setProperty (name, folder.getFullPathName());
+    const auto writeFolder = [&out] (const char* name, const juce::File& folder)
+    {
+        if (folder != juce::File ())
+            out->setProperty (name, folder.getFullPathName ());
     };
 
     writeFolder ("defaultMidiDirectory", defaultMidiDirectory);
     writeFolder ("lastBrowseDirectory", lastBrowseDirectory);
     writeFolder ("lastSketchDirectory", lastSketchDirectory);
 
-    if (sessionId.isNotEmpty())
+    if (sessionId.isNotEmpty ())
         out->setProperty ("sessionId", sessionId);
 
-    out->setProperty ("synthViews", synthViews.getDynamicObject() != nullptr ? synthViews
-                                                                             : juce::var (new juce::DynamicObject()));
+    out->setProperty ("synthViews",
+                      synthViews.getDynamicObject () != nullptr ? synthViews : juce::var (new juce::DynamicObject ()));
 
-    if (const auto keys = shortcuts.shortcutsForSettings(); ! keys.isVoid())
+    if (const auto keys = shortcuts.shortcutsForSettings (); ! keys.isVoid ())
         out->setProperty ("shortcuts", keys);
 
-    if (const auto mods = shortcuts.modifiersForSettings(); ! mods.isVoid())
+    if (const auto mods = shortcuts.modifiersForSettings (); ! mods.isVoid ())
         out->setProperty ("modifiers", mods);
 
-    return juce::JSON::toString (juce::var (out.get()), true, 15);
+    return juce::JSON::toString (juce::var (out.get ()), true, 15);
 }
 
-bool AppSettings::save()
+bool AppSettings::save ()
 {
-    saveError.clear();
+    saveError.clear ();
 
-    if (settingsFile.getFullPathName().isEmpty())
+    if (settingsFile.getFullPathName ().isEmpty ())
     {
         saveError = "There is no settings folder (no usable home folder)";
         return false;
     }
 
-    settingsFile.getParentDirectory().createDirectory();
+    settingsFile.getParentDirectory ().createDirectory ();
 
     // The file read at start-up could not be used: keep it under another name before the
     // first save replaces it.
-    if (backupPending && settingsFile.existsAsFile())
+    if (backupPending && settingsFile.existsAsFile ())
     {
-        if (const auto kept = keepAsBackup (settingsFile); kept.failed())
+        if (const auto kept = keepAsBackup (settingsFile); kept.failed ())
         {
-            saveError = kept.getErrorMessage();
+            saveError = kept.getErrorMessage ();
             return false;
         }
     }
@@ -181,11 +185,11 @@ bool AppSettings::save()
     options.replaceAttempts = 5;
     options.retryDelayMs = 100;
 
-    const auto written = writeFileAtomically (settingsFile, toJsonText(), options);
+    const auto written = writeFileAtomically (settingsFile, toJsonText (), options);
 
-    if (written.failed())
+    if (written.failed ())
     {
-        saveError = written.getErrorMessage();
+        saveError = written.getErrorMessage ();
         return false;
     }
 

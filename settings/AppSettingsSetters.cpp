@@ -10,14 +10,14 @@ namespace quirkstave
 void AppSettings::set (bool AppSettings::*field, bool value)
 {
     this->*field = value;
-    save();
+    save ();
 }
 
 void AppSettings::set (int AppSettings::*field, int value)
 {
     const auto* key = findSettingsKey (field);
     this->*field = key != nullptr && key->intRule != nullptr ? key->intRule (value) : value;
-    save();
+    save ();
 }
 
 // A value that is no number (a slider's division by zero, say) is ignored: clamping would pass it on.
@@ -28,13 +28,13 @@ void AppSettings::set (float AppSettings::*field, float value, bool saveNow)
 
     if (field == &AppSettings::cameraShake)
         value = juce::jlimit (0.0f, 1.0f, value);
-    else if (const auto* key = findSettingsKey (field); key != nullptr && key->clamps())
+    else if (const auto* key = findSettingsKey (field); key != nullptr && key->clamps ())
         value = (float) juce::jlimit (key->lo, key->hi, (double) value);
 
     this->*field = value;
 
     if (saveNow)
-        save();
+        save ();
 }
 
 void AppSettings::set (double AppSettings::*field, double value)
@@ -42,29 +42,29 @@ void AppSettings::set (double AppSettings::*field, double value)
     if (! std::isfinite (value))
         return;
 
-    if (const auto* key = findSettingsKey (field); key != nullptr && key->clamps())
+    if (const auto* key = findSettingsKey (field); key != nullptr && key->clamps ())
         value = juce::jlimit (key->lo, key->hi, value);
 
     this->*field = value;
-    save();
+    save ();
 }
 
 void AppSettings::set (juce::String AppSettings::*field, const juce::String& value)
 {
     this->*field = value;
-    save();
+    save ();
 }
 
 void AppSettings::setPianoKeyUserWidth (int width)
 {
     pianoKeyUserWidth = width <= 0 ? 0 : juce::jlimit (28, 240, width);
-    save();
+    save ();
 }
 
 void AppSettings::setRightClickMode (int mode)
 {
     rightClickMode = juce::jlimit (0, 1, mode);
-    save();
+    save ();
 }
 
 void AppSettings::setGridSubPct (int level, float value)
@@ -73,7 +73,7 @@ void AppSettings::setGridSubPct (int level, float value)
         return;
 
     gridSubPct[(size_t) level] = gridSubPctRange.clamp (value);
-    save();
+    save ();
 }
 
 void AppSettings::setGridAppear (int level, float value)
@@ -82,7 +82,7 @@ void AppSettings::setGridAppear (int level, float value)
         return;
 
     gridAppear[(size_t) level] = gridAppearRange.clamp (value);
-    save();
+    save ();
 }
 
 void AppSettings::setBrushColour (juce::uint32 argb)
@@ -94,11 +94,11 @@ void AppSettings::setBrushColour (juce::uint32 argb)
         brushRecentColours.removeAllInstancesOf (argb);
         brushRecentColours.insert (0, argb);
 
-        while (brushRecentColours.size() > 6)
-            brushRecentColours.removeLast();
+        while (brushRecentColours.size () > 6)
+            brushRecentColours.removeLast ();
     }
 
-    save();
+    save ();
 }
 
 void AppSettings::setGridOpacity (float value, const juce::String& themeName)
@@ -108,22 +108,22 @@ void AppSettings::setGridOpacity (float value, const juce::String& themeName)
 
     gridOpacity = juce::jlimit (0.0f, 1.0f, value);
 
-    if (themeName.isNotEmpty())
+    if (themeName.isNotEmpty ())
         themeGridOpacity[themeName] = gridOpacity;
 
-    save();
+    save ();
 }
 
-void AppSettings::resetGrid()
+void AppSettings::resetGrid ()
 {
-    const auto& fresh = freshSettingsRecord();
+    const auto& fresh = freshSettingsRecord ();
     autoGridDensity = fresh.autoGridDensity;
     gridDetail = fresh.gridDetail;
     gridBeatPct = fresh.gridBeatPct;
     gridRowPct = fresh.gridRowPct;
     gridSubPct = fresh.gridSubPct;
     gridAppear = fresh.gridAppear;
-    save();
+    save ();
 }
 
 void AppSettings::setLastSketchDirectory (const juce::String& path)
@@ -133,12 +133,12 @@ void AppSettings::setLastSketchDirectory (const juce::String& path)
         return;
 
     const juce::File file (path);
-    lastSketchDirectory = file.isDirectory() ? file : file.getParentDirectory();
-    save();
+    lastSketchDirectory = file.isDirectory () ? file : file.getParentDirectory ();
+    save ();
 }
 
 //==================================================================================================
-int AppSettings::uiScalePercent() const
+int AppSettings::uiScalePercent () const
 {
     int percent = uiScale;
 
@@ -155,7 +155,7 @@ int AppSettings::uiScalePercent() const
 
 bool AppSettings::setUiScalePercent (int percent)
 {
-    if (percent == uiScalePercent())
+    if (percent == uiScalePercent ())
         return false;
 
     percent = clampUiScale (percent);
@@ -170,7 +170,7 @@ bool AppSettings::setUiScalePercent (int percent)
         uiScaleChosen = true;
     }
 
-    save();
+    save ();
     return true;
 }
 
@@ -178,37 +178,38 @@ namespace
 {
 juce::Identifier entryName (const juce::String& pluginName)
 {
-    const auto name = pluginName.trim().toLowerCase();
-    return name.isEmpty() ? juce::Identifier() : juce::Identifier (name);
+    const auto name = pluginName.trim ().toLowerCase ();
+    return name.isEmpty () ? juce::Identifier () : juce::Identifier (name);
 }
 } // namespace
 
 juce::DynamicObject* AppSettings::pluginWindowEntry (const juce::String& pluginName, bool create)
 {
-    auto* views = synthViews.getDynamicObject();
+    auto* views = synthViews.getDynamicObject ();
     const auto name = entryName (pluginName);
 
-    if (views == nullptr || name.isNull())
+    if (views == nullptr || name.isNull ())
         return nullptr;
 
-    if (auto* entry = views->getProperty (name).getDynamicObject())
+    if (auto* entry = views->getProperty (name).getDynamicObject ())
         return entry;
 
     if (! create)
         return nullptr;
 
-    juce::DynamicObject::Ptr entry (new juce::DynamicObject());
-    views->setProperty (name, juce::var (entry.get()));
-    return entry.get();
+    juce::DynamicObject::Ptr entry (new juce::DynamicObject ());
+    views->setProperty (name, juce::var (entry.get ()));
+    return entry.get ();
 }
 
 bool AppSettings::opensPluginDetached (const juce::String& pluginName) const
 {
-    const auto* views = synthViews.getDynamicObject();
+    const auto* views = synthViews.getDynamicObject ();
     const auto name = entryName (pluginName);
 
-    if (views != nullptr && ! name.isNull())
-        if (const auto* entry = views->getProperty (name).getDynamicObject(); entry != nullptr && entry->hasProperty ("docked"))
+    if (views != nullptr && ! name.isNull ())
+        if (const auto* entry = views->getProperty (name).getDynamicObject ();
+            entry != nullptr && entry->hasProperty ("docked"))
             return ! (bool) entry->getProperty ("docked");
 
     return synthOpensDetached;
@@ -216,12 +217,12 @@ bool AppSettings::opensPluginDetached (const juce::String& pluginName) const
 
 float uiScaleFactor (const AppSettings& settings)
 {
-    return (float) settings.uiScalePercent() / 100.0f;
+    return (float) settings.uiScalePercent () / 100.0f;
 }
 
-float uiScaleFactor()
+float uiScaleFactor ()
 {
-    return uiScaleFactor (AppSettings::instance());
+    return uiScaleFactor (AppSettings::instance ());
 }
 
 } // namespace quirkstave

@@ -14,7 +14,7 @@ namespace
 {
 juce::String quoted (const juce::File& f)
 {
-    return "\"" + f.getFullPathName() + "\"";
+    return "\"" + f.getFullPathName () + "\"";
 }
 
 juce::String errnoText (int error)
@@ -24,12 +24,12 @@ juce::String errnoText (int error)
 
 bool holdsSameBytes (const juce::File& target, const char* data, size_t numBytes)
 {
-    if (! target.existsAsFile() || target.getSize() != (juce::int64) numBytes)
+    if (! target.existsAsFile () || target.getSize () != (juce::int64) numBytes)
         return false;
 
     juce::FileInputStream in (target);
 
-    if (! in.openedOk())
+    if (! in.openedOk ())
         return false;
 
     constexpr size_t chunk = 65536;
@@ -39,8 +39,8 @@ bool holdsSameBytes (const juce::File& target, const char* data, size_t numBytes
     {
         const auto wanted = std::min (chunk, numBytes - done);
 
-        if (in.read (buffer.get(), (int) wanted) != (int) wanted
-            || std::memcmp (buffer.get(), data + done, wanted) != 0)
+        if (in.read (buffer.get (), (int) wanted) != (int) wanted
+            || std::memcmp (buffer.get (), data + done, wanted) != 0)
             return false;
 
         done += wanted;
@@ -52,7 +52,7 @@ bool holdsSameBytes (const juce::File& target, const char* data, size_t numBytes
 // The rename is only durable once the folder entry itself reaches the disk.
 void syncFolder (const juce::File& folder)
 {
-    const int fd = ::open (folder.getFullPathName().toRawUTF8(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    const int fd = ::open (folder.getFullPathName ().toRawUTF8 (), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
 
     if (fd >= 0)
     {
@@ -64,13 +64,13 @@ void syncFolder (const juce::File& folder)
 
 juce::File atomic_file_detail::temporaryFileFor (const juce::File& target, bool hidden)
 {
-    const auto suffix = juce::String::toHexString (juce::Random::getSystemRandom().nextInt64());
+    const auto suffix = juce::String::toHexString (juce::Random::getSystemRandom ().nextInt64 ());
 
     if (hidden)
-        return target.getSiblingFile ("." + target.getFileNameWithoutExtension() + "_temp" + suffix
-                                      + target.getFileExtension());
+        return target.getSiblingFile ("." + target.getFileNameWithoutExtension () + "_temp" + suffix
+                                      + target.getFileExtension ());
 
-    return target.getSiblingFile (target.getFileName() + ".tmp-" + suffix);
+    return target.getSiblingFile (target.getFileName () + ".tmp-" + suffix);
 }
 
 namespace
@@ -80,17 +80,19 @@ namespace
 template <typename Write>
 juce::Result writeThroughTemporary (const juce::File& target, const AtomicWriteOptions& options, Write&& write)
 {
-    const auto path = target.getFullPathName();
-    const auto folder = target.getParentDirectory();
+    const auto path = target.getFullPathName ();
+    const auto folder = target.getParentDirectory ();
 
-    if (! folder.isDirectory())
+    if (! folder.isDirectory ())
         return juce::Result::fail ("Could not write " + quoted (target) + ": its folder does not exist");
 
     // Keep the permissions of the file being replaced.
     mode_t mode = 0644;
-    struct stat info {};
+    struct stat info
+    {
+    };
 
-    if (::stat (path.toRawUTF8(), &info) == 0)
+    if (::stat (path.toRawUTF8 (), &info) == 0)
         mode = info.st_mode & 07777;
 
     juce::File temp;
@@ -99,7 +101,7 @@ juce::Result writeThroughTemporary (const juce::File& target, const AtomicWriteO
     for (int attempt = 0; attempt < 8 && fd < 0; ++attempt)
     {
         temp = atomic_file_detail::temporaryFileFor (target, options.hiddenTemporary);
-        fd = ::open (temp.getFullPathName().toRawUTF8(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
+        fd = ::open (temp.getFullPathName ().toRawUTF8 (), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, mode);
 
         if (fd < 0 && errno != EEXIST)
             return juce::Result::fail ("Could not write " + quoted (target) + ": " + errnoText (errno));
@@ -111,8 +113,9 @@ juce::Result writeThroughTemporary (const juce::File& target, const AtomicWriteO
     ::fchmod (fd, mode);
     ::close (fd);
 
-    const auto failAndClean = [&temp, &target] (const juce::String& reason) {
-        temp.deleteFile();
+    const auto failAndClean = [&temp, &target] (const juce::String& reason)
+    {
+        temp.deleteFile ();
         return juce::Result::fail ("Could not write " + quoted (target) + ": " + reason);
     };
 
@@ -121,20 +124,20 @@ juce::Result writeThroughTemporary (const juce::File& target, const AtomicWriteO
     {
         juce::FileOutputStream out (temp);
 
-        if (out.failedToOpen())
-            return failAndClean (out.getStatus().getErrorMessage());
+        if (out.failedToOpen ())
+            return failAndClean (out.getStatus ().getErrorMessage ());
 
-        if (const juce::String error = write (out, written); error.isNotEmpty())
+        if (const juce::String error = write (out, written); error.isNotEmpty ())
             return failAndClean (error);
 
-        out.flush();
+        out.flush ();
 
-        if (out.getStatus().failed())
-            return failAndClean (out.getStatus().getErrorMessage());
+        if (out.getStatus ().failed ())
+            return failAndClean (out.getStatus ().getErrorMessage ());
     }
 
     // A short write on a full disk leaves the stream's status untouched: trust only the size.
-    if (temp.getSize() != written)
+    if (temp.getSize () != written)
         return failAndClean ("the disk is full or the write was cut short");
 
     int error = 0;
@@ -144,10 +147,10 @@ juce::Result writeThroughTemporary (const juce::File& target, const AtomicWriteO
         if (attempt > 0)
             juce::Thread::sleep (options.retryDelayMs);
 
-        if (::rename (temp.getFullPathName().toRawUTF8(), path.toRawUTF8()) == 0)
+        if (::rename (temp.getFullPathName ().toRawUTF8 (), path.toRawUTF8 ()) == 0)
         {
             syncFolder (folder);
-            return juce::Result::ok();
+            return juce::Result::ok ();
         }
 
         error = errno;
@@ -158,97 +161,99 @@ juce::Result writeThroughTemporary (const juce::File& target, const AtomicWriteO
 
 juce::String writeFailure (const juce::FileOutputStream& out)
 {
-    return out.getStatus().failed() ? out.getStatus().getErrorMessage() : juce::String ("the write failed");
+    return out.getStatus ().failed () ? out.getStatus ().getErrorMessage () : juce::String ("the write failed");
 }
 
 juce::Result checkTarget (const juce::File& target)
 {
-    if (target.getFullPathName().isEmpty())
+    if (target.getFullPathName ().isEmpty ())
         return juce::Result::fail ("No file name to write to");
 
-    if (target.isDirectory())
+    if (target.isDirectory ())
         return juce::Result::fail ("Could not write " + quoted (target) + ": it is a folder");
 
-    return juce::Result::ok();
+    return juce::Result::ok ();
 }
 } // namespace
 
-juce::Result writeFileAtomically (const juce::File& target,
-                                  const void* data,
-                                  size_t numBytes,
+juce::Result writeFileAtomically (const juce::File& target, const void* data, size_t numBytes,
                                   const AtomicWriteOptions& options)
 {
-    if (const auto checked = checkTarget (target); checked.failed())
+    if (const auto checked = checkTarget (target); checked.failed ())
         return checked;
 
     const auto* bytes = static_cast<const char*> (data);
 
     if (options.skipIfUnchanged && holdsSameBytes (target, bytes, numBytes))
-        return juce::Result::ok();
+        return juce::Result::ok ();
 
-    return writeThroughTemporary (target, options, [&] (juce::FileOutputStream& out, juce::int64& written) {
-        constexpr size_t chunk = 1 << 20;
+    return writeThroughTemporary (target, options,
+                                  [&] (juce::FileOutputStream& out, juce::int64& written)
+                                  {
+                                      constexpr size_t chunk = 1 << 20;
 
-        for (size_t done = 0; done < numBytes;)
-        {
-            const auto wanted = std::min (chunk, numBytes - done);
+                                      for (size_t done = 0; done < numBytes;)
+                                      {
+                                          const auto wanted = std::min (chunk, numBytes - done);
 
-            if (! out.write (bytes + done, wanted))
-                return writeFailure (out);
+                                          if (! out.write (bytes + done, wanted))
+                                              return writeFailure (out);
 
-            done += wanted;
-        }
+                                          done += wanted;
+                                      }
 
-        written = (juce::int64) numBytes;
-        return juce::String();
-    });
+                                      written = (juce::int64) numBytes;
+                                      return juce::String ();
+                                  });
 }
 
-juce::Result writeFileAtomically (const juce::File& target, juce::InputStream& source, const AtomicWriteOptions& options)
+juce::Result writeFileAtomically (const juce::File& target, juce::InputStream& source,
+                                  const AtomicWriteOptions& options)
 {
-    if (const auto checked = checkTarget (target); checked.failed())
+    if (const auto checked = checkTarget (target); checked.failed ())
         return checked;
 
-    return writeThroughTemporary (target, options, [&] (juce::FileOutputStream& out, juce::int64& written) {
-        constexpr int chunk = 65536;
-        juce::HeapBlock<char> buffer ((size_t) chunk);
+    return writeThroughTemporary (target, options,
+                                  [&] (juce::FileOutputStream& out, juce::int64& written)
+                                  {
+                                      constexpr int chunk = 65536;
+                                      juce::HeapBlock<char> buffer ((size_t) chunk);
 
-        for (;;)
-        {
-            const auto got = source.read (buffer.get(), chunk);
+                                      for (;;)
+                                      {
+                                          const auto got = source.read (buffer.get (), chunk);
 
-            if (got < 0)
-                return juce::String ("the source could not be read");
+                                          if (got < 0)
+                                              return juce::String ("the source could not be read");
 
-            if (got == 0)
-                break;
+                                          if (got == 0)
+                                              break;
 
-            if (! out.write (buffer.get(), (size_t) got))
-                return writeFailure (out);
+                                          if (! out.write (buffer.get (), (size_t) got))
+                                              return writeFailure (out);
 
-            written += got;
-        }
+                                          written += got;
+                                      }
 
-        // A read error looks like an early end: a stream that knows its length must give all of it.
-        if (const auto length = source.getTotalLength(); length >= 0 && written != length)
-            return juce::String ("the source could not be read to its end");
+                                      // A read error looks like an early end: a stream that knows its length must give
+                                      // all of it.
+                                      if (const auto length = source.getTotalLength ();
+                                          length >= 0 && written != length)
+                                          return juce::String ("the source could not be read to its end");
 
-        return juce::String();
-    });
+                                      return juce::String ();
+                                  });
 }
 
-juce::Result writeFileAtomically (const juce::File& target,
-                                  const juce::String& text,
-                                  const AtomicWriteOptions& options)
+juce::Result writeFileAtomically (const juce::File& target, const juce::String& text, const AtomicWriteOptions& options)
 {
-    return writeFileAtomically (target, text.toRawUTF8(), text.getNumBytesAsUTF8(), options);
+    return writeFileAtomically (target, text.toRawUTF8 (), text.getNumBytesAsUTF8 (), options);
 }
 
-juce::Result writeFileAtomically (const juce::File& target,
-                                  const juce::MemoryBlock& data,
+juce::Result writeFileAtomically (const juce::File& target, const juce::MemoryBlock& data,
                                   const AtomicWriteOptions& options)
 {
-    return writeFileAtomically (target, data.getData(), data.getSize(), options);
+    return writeFileAtomically (target, data.getData (), data.getSize (), options);
 }
 
 } // namespace quirkstave

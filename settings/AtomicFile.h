@@ -24,24 +24,19 @@ struct AtomicWriteOptions
     disk, and only then renames it over the target, so that a full disk or a read-only folder
     never leaves a partly written file in its place. On failure the temporary file is removed,
     the old target stays, and the result carries an English message. Any thread. */
-juce::Result writeFileAtomically (const juce::File& target,
-                                  const void* data,
-                                  size_t numBytes,
+juce::Result writeFileAtomically (const juce::File& target, const void* data, size_t numBytes,
                                   const AtomicWriteOptions& options = {});
 
 /** UTF-8 text, without byte-order mark. */
-juce::Result writeFileAtomically (const juce::File& target,
-                                  const juce::String& text,
+juce::Result writeFileAtomically (const juce::File& target, const juce::String& text,
                                   const AtomicWriteOptions& options = {});
 
-juce::Result writeFileAtomically (const juce::File& target,
-                                  const juce::MemoryBlock& data,
+juce::Result writeFileAtomically (const juce::File& target, const juce::MemoryBlock& data,
                                   const AtomicWriteOptions& options = {});
 
 /** The rest of a stream, copied the same way; a stream that knows its length must give all of
     it. skipIfUnchanged does not apply. */
-juce::Result writeFileAtomically (const juce::File& target,
-                                  juce::InputStream& source,
+juce::Result writeFileAtomically (const juce::File& target, juce::InputStream& source,
                                   const AtomicWriteOptions& options = {});
 
 namespace atomic_file_detail

@@ -16,97 +16,97 @@ namespace quirkstave
 namespace
 {
 // Function-local, so that a test can set it from a static initialiser of its own.
-std::mutex& lockConfigMutex()
+std::mutex& lockConfigMutex ()
 {
     static std::mutex mutex;
     return mutex;
 }
 
-FolderMoveLock& configuredLock()
+FolderMoveLock& configuredLock ()
 {
-    static FolderMoveLock lock { "CorvantisQuirkstaveFolders", 15000 };
+    static FolderMoveLock lock{"CorvantisQuirkstaveFolders", 15000};
     return lock;
 }
 
 // Threads of one process first wait for each other here. Polled with try_lock rather than a
 // timed wait: the thread checkers of this compiler do not see timed mutex locks.
-std::mutex& processMoveMutex()
+std::mutex& processMoveMutex ()
 {
     static std::mutex mutex;
     return mutex;
 }
 
-std::mutex& hookMutex()
+std::mutex& hookMutex ()
 {
     static std::mutex mutex;
     return mutex;
 }
 
-std::function<void()>& busyHook()
+std::function<void ()>& busyHook ()
 {
-    static std::function<void()> hook;
+    static std::function<void ()> hook;
     return hook;
 }
 
-void reportBusy()
+void reportBusy ()
 {
-    std::function<void()> hook;
+    std::function<void ()> hook;
 
     {
-        const std::lock_guard<std::mutex> guard (hookMutex());
-        hook = busyHook();
+        const std::lock_guard<std::mutex> guard (hookMutex ());
+        hook = busyHook ();
     }
 
     if (hook)
-        hook();
+        hook ();
 }
 
 void writeNote (const juce::File& file, const juce::String& text)
 {
-    writeFileAtomically (file, text.replace ("\n", "\r\n"), AtomicWriteOptions { false });
+    writeFileAtomically (file, text.replace ("\n", "\r\n"), AtomicWriteOptions{false});
 }
 
-juce::String now()
+juce::String now ()
 {
-    return juce::Time::getCurrentTime().toISO8601 (true);
+    return juce::Time::getCurrentTime ().toISO8601 (true);
 }
 } // namespace
 
-FolderMoveLock folderMoveLock()
+FolderMoveLock folderMoveLock ()
 {
-    const std::lock_guard<std::mutex> guard (lockConfigMutex());
-    return configuredLock();
+    const std::lock_guard<std::mutex> guard (lockConfigMutex ());
+    return configuredLock ();
 }
 
 void setFolderMoveLock (const FolderMoveLock& lock)
 {
-    const std::lock_guard<std::mutex> guard (lockConfigMutex());
-    configuredLock() = lock;
+    const std::lock_guard<std::mutex> guard (lockConfigMutex ());
+    configuredLock () = lock;
 }
 
 juce::File folderMoveLockFile (const FolderMoveLock& lock)
 {
     const juce::File varTmp ("/var/tmp");
-    const auto folder = varTmp.isDirectory() ? varTmp : juce::File ("/tmp");
-    return folder.getChildFile (lock.name + "-" + juce::String ((juce::int64) ::getuid()));
+    const auto folder = varTmp.isDirectory () ? varTmp : juce::File ("/tmp");
+    return folder.getChildFile (lock.name + "-" + juce::String ((juce::int64)::getuid ()));
 }
 
 FolderMoveFileLock::FolderMoveFileLock (const FolderMoveLock& lock)
 {
     // Our own file: one another user made, or a link planted in its place, is never used.
-    fd = ::open (folderMoveLockFile (lock).getFullPathName().toRawUTF8(),
-                 O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    fd = ::open (folderMoveLockFile (lock).getFullPathName ().toRawUTF8 (), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW,
+                 0600);
 }
 
-FolderMoveFileLock::~FolderMoveFileLock()
+FolderMoveFileLock::~FolderMoveFileLock ()
 {
-    exit();
+    exit ();
 
     if (fd >= 0)
         ::close (fd);
 }
 
-bool FolderMoveFileLock::tryEnter()
+bool FolderMoveFileLock::tryEnter ()
 {
     if (held)
         return true;
@@ -125,7 +125,7 @@ bool FolderMoveFileLock::tryEnter()
     return true;
 }
 
-void FolderMoveFileLock::exit()
+void FolderMoveFileLock::exit ()
 {
     if (held)
         ::flock (fd, LOCK_UN);
@@ -133,65 +133,65 @@ void FolderMoveFileLock::exit()
     held = false;
 }
 
-ScopedFolderMoveLock::ScopedFolderMoveLock (const FolderMoveLock& lock)
-    : file (lock)
+ScopedFolderMoveLock::ScopedFolderMoveLock (const FolderMoveLock& lock) : file (lock)
 {
-    const auto deadline = std::chrono::steady_clock::now() + std::chrono::milliseconds (juce::jmax (0, lock.timeoutMs));
+    const auto deadline =
+        std::chrono::steady_clock::now () + std::chrono::milliseconds (juce::jmax (0, lock.timeoutMs));
     bool hasMutex = false, reported = false;
 
     for (;;)
     {
-        hasMutex = hasMutex || processMoveMutex().try_lock();
+        hasMutex = hasMutex || processMoveMutex ().try_lock ();
 
-        if (hasMutex && file.tryEnter())
+        if (hasMutex && file.tryEnter ())
         {
             held = true;
             return;
         }
 
-        if (std::chrono::steady_clock::now() >= deadline)
+        if (std::chrono::steady_clock::now () >= deadline)
             break;
 
         if (! reported)
         {
             reported = true;
-            reportBusy();
+            reportBusy ();
         }
 
         std::this_thread::sleep_for (std::chrono::milliseconds (5));
     }
 
     if (hasMutex)
-        processMoveMutex().unlock();
+        processMoveMutex ().unlock ();
 }
 
-ScopedFolderMoveLock::~ScopedFolderMoveLock()
+ScopedFolderMoveLock::~ScopedFolderMoveLock ()
 {
     if (held)
     {
-        file.exit();
-        processMoveMutex().unlock();
+        file.exit ();
+        processMoveMutex ().unlock ();
     }
 }
 
-void folder_move_detail::setLockBusyHook (std::function<void()> hook)
+void folder_move_detail::setLockBusyHook (std::function<void ()> hook)
 {
-    const std::lock_guard<std::mutex> guard (hookMutex());
-    busyHook() = std::move (hook);
+    const std::lock_guard<std::mutex> guard (hookMutex ());
+    busyHook () = std::move (hook);
 }
 
 AppDataMoveResult moveAppDataFolder (const FolderMoveLock& lock)
 {
-    const auto newFolder = appDataFolder();
-    const auto oldFolder = oldAppDataFolder();
+    const auto newFolder = appDataFolder ();
+    const auto oldFolder = oldAppDataFolder ();
 
-    if (newFolder == juce::File() || oldFolder == juce::File()
-        || newFolder.getChildFile (".moved-from-old-folders").existsAsFile() || ! oldFolder.isDirectory())
+    if (newFolder == juce::File () || oldFolder == juce::File ()
+        || newFolder.getChildFile (".moved-from-old-folders").existsAsFile () || ! oldFolder.isDirectory ())
         return {};
 
     const ScopedFolderMoveLock held (lock);
 
-    if (! held.isHeld())
+    if (! held.isHeld ())
     {
         AppDataMoveResult result;
         result.usesMakerFolders = false;
@@ -199,21 +199,21 @@ AppDataMoveResult moveAppDataFolder (const FolderMoveLock& lock)
         return result;
     }
 
-    return moveAppDataFolderLocked();
+    return moveAppDataFolderLocked ();
 }
 
-AppDataMoveResult moveAppDataFolderLocked()
+AppDataMoveResult moveAppDataFolderLocked ()
 {
     AppDataMoveResult result;
-    const auto newFolder = appDataFolder();
-    const auto oldFolder = oldAppDataFolder();
+    const auto newFolder = appDataFolder ();
+    const auto oldFolder = oldAppDataFolder ();
 
-    if (newFolder == juce::File() || oldFolder == juce::File() || ! oldFolder.isDirectory())
+    if (newFolder == juce::File () || oldFolder == juce::File () || ! oldFolder.isDirectory ())
         return result;
 
     const auto marker = newFolder.getChildFile (".moved-from-old-folders");
 
-    if (marker.existsAsFile())
+    if (marker.existsAsFile ())
     {
         result.foundMarkerLate = true;
         return result;
@@ -229,16 +229,16 @@ AppDataMoveResult moveAppDataFolderLocked()
 
     translateLegacyPathsInFile (newFolder.getChildFile ("settings.json"));
     writeNote (oldFolder.getChildFile ("MOVED.txt"),
-               "Quirkstave now keeps its settings in " + newFolder.getFullPathName()
-                   + "\nand your sketches, templates and presets in " + documentsFolder().getFullPathName()
+               "Quirkstave now keeps its settings in " + newFolder.getFullPathName ()
+                   + "\nand your sketches, templates and presets in " + documentsFolder ().getFullPathName ()
                    + "\n\nThis folder stays for older versions of Quirkstave that may still be installed.\n");
-    writeNote (marker, "from " + oldFolder.getFullPathName() + " at " + now() + "\n");
+    writeNote (marker, "from " + oldFolder.getFullPathName () + " at " + now () + "\n");
     return result;
 }
 
-bool migrateAppDataFolder()
+bool migrateAppDataFolder ()
 {
-    return moveAppDataFolder (folderMoveLock()).usesMakerFolders;
+    return moveAppDataFolder (folderMoveLock ()).usesMakerFolders;
 }
 
 DocumentsMoveResult moveDocumentsFolder (const FolderMoveLock& lock)
@@ -246,43 +246,43 @@ DocumentsMoveResult moveDocumentsFolder (const FolderMoveLock& lock)
     DocumentsMoveResult result;
     const ScopedFolderMoveLock held (lock);
 
-    if (! held.isHeld())
+    if (! held.isHeld ())
     {
         result.lockTimedOut = true;
         return result;
     }
 
-    const auto appData = appDataFolder();
-    const auto documents = documentsFolder();
+    const auto appData = appDataFolder ();
+    const auto documents = documentsFolder ();
 
-    if (appData == juce::File() || documents == juce::File())
+    if (appData == juce::File () || documents == juce::File ())
         return result;
 
-    if (appData.getChildFile (".documents-moved").existsAsFile())
+    if (appData.getChildFile (".documents-moved").existsAsFile ())
     {
-        deleteFolderIfEmpty (oldDocumentsFolder());
-        deleteFolderIfEmpty (oldTemplatesFolder());
-        deleteFolderIfEmpty (oldRecordingsFolder());
+        deleteFolderIfEmpty (oldDocumentsFolder ());
+        deleteFolderIfEmpty (oldTemplatesFolder ());
+        deleteFolderIfEmpty (oldRecordingsFolder ());
         result.alreadyDone = true;
         return result;
     }
 
-    const auto maker = documents.getParentDirectory();
-    maker.createDirectory();
+    const auto maker = documents.getParentDirectory ();
+    maker.createDirectory ();
 
-    if (! maker.isDirectory())
+    if (! maker.isDirectory ())
         return result;
 
-    result.moved = moveFolderContents (oldDocumentsFolder(), documents)
-                   + moveFolderContents (oldTemplatesFolder(), templatesFolder());
-    deleteFolderIfEmpty (oldRecordingsFolder());
+    result.moved = moveFolderContents (oldDocumentsFolder (), documents)
+                   + moveFolderContents (oldTemplatesFolder (), templatesFolder ());
+    deleteFolderIfEmpty (oldRecordingsFolder ());
 
-    appData.createDirectory();
-    writeNote (appData.getChildFile (".documents-moved"), now() + "\n");
+    appData.createDirectory ();
+    writeNote (appData.getChildFile (".documents-moved"), now () + "\n");
 
     if (result.moved > 0)
-        writeFileAtomically (appData.getChildFile (".documents-moved-notice"), documents.getFullPathName(),
-                             AtomicWriteOptions { false });
+        writeFileAtomically (appData.getChildFile (".documents-moved-notice"), documents.getFullPathName (),
+                             AtomicWriteOptions{false});
 
     return result;
 }
@@ -291,41 +291,40 @@ int moveOldDocumentsNow (const FolderMoveLock& lock)
 {
     const ScopedFolderMoveLock held (lock);
 
-    if (! held.isHeld())
+    if (! held.isHeld ())
         return -1;
 
-    const auto documents = documentsFolder();
+    const auto documents = documentsFolder ();
 
-    if (documents == juce::File())
+    if (documents == juce::File ())
         return 0;
 
-    return moveFolderContents (oldDocumentsFolder(), documents)
-           + moveFolderContents (oldTemplatesFolder(), templatesFolder())
-           + moveFolderContents (oldRecordingsFolder(), documents.getChildFile ("Recordings"));
+    return moveFolderContents (oldDocumentsFolder (), documents)
+           + moveFolderContents (oldTemplatesFolder (), templatesFolder ())
+           + moveFolderContents (oldRecordingsFolder (), documents.getChildFile ("Recordings"));
 }
 
-FolderMoveState::FolderMoveState (FolderMoveLock lockToUse)
-    : lock (std::move (lockToUse))
-{
-}
+FolderMoveState::FolderMoveState (FolderMoveLock lockToUse) : lock (std::move (lockToUse)) {}
 
-bool FolderMoveState::usesMakerFolders()
+bool FolderMoveState::usesMakerFolders ()
 {
     std::call_once (appDataOnce, [this] { makerFolders = moveAppDataFolder (lock).usesMakerFolders; });
     return makerFolders;
 }
 
-void FolderMoveState::moveDocumentsOnce()
+void FolderMoveState::moveDocumentsOnce ()
 {
-    std::call_once (documentsOnce, [this] {
-        usesMakerFolders();
-        moveDocumentsFolder (lock);
-    });
+    std::call_once (documentsOnce,
+                    [this]
+                    {
+                        usesMakerFolders ();
+                        moveDocumentsFolder (lock);
+                    });
 }
 
-FolderMoveState& FolderMoveState::processWide()
+FolderMoveState& FolderMoveState::processWide ()
 {
-    static FolderMoveState state (folderMoveLock());
+    static FolderMoveState state (folderMoveLock ());
     return state;
 }
 

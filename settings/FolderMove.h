@@ -19,7 +19,7 @@ struct FolderMoveLock
 };
 
 /** The lock every process uses: "CorvantisQuirkstaveFolders", 15000 ms. */
-FolderMoveLock folderMoveLock();
+FolderMoveLock folderMoveLock ();
 
 /** Replaces the process's lock before the first folder call; tests use it so that parallel runs
     on one machine do not share the lock file. */
@@ -35,12 +35,12 @@ class FolderMoveFileLock
 {
 public:
     explicit FolderMoveFileLock (const FolderMoveLock& lock);
-    ~FolderMoveFileLock();
+    ~FolderMoveFileLock ();
 
     /** One attempt, without waiting. */
-    bool tryEnter();
-    void exit();
-    bool isHeld() const { return held; }
+    bool tryEnter ();
+    void exit ();
+    bool isHeld () const { return held; }
 
 private:
     int fd = -1;
@@ -55,9 +55,9 @@ class ScopedFolderMoveLock
 {
 public:
     explicit ScopedFolderMoveLock (const FolderMoveLock& lock);
-    ~ScopedFolderMoveLock();
+    ~ScopedFolderMoveLock ();
 
-    bool isHeld() const { return held; }
+    bool isHeld () const { return held; }
 
 private:
     FolderMoveFileLock file;
@@ -70,7 +70,7 @@ namespace folder_move_detail
 {
 /** Called once by a ScopedFolderMoveLock that finds the lock taken, before it waits; tests use
     it to learn that a waiter is waiting. Empty by default. */
-void setLockBusyHook (std::function<void()> hook);
+void setLockBusyHook (std::function<void ()> hook);
 } // namespace folder_move_detail
 
 struct AppDataMoveResult
@@ -86,10 +86,10 @@ struct AppDataMoveResult
 AppDataMoveResult moveAppDataFolder (const FolderMoveLock& lock);
 
 /** The part of moveAppDataFolder that runs once the caller holds the lock. */
-AppDataMoveResult moveAppDataFolderLocked();
+AppDataMoveResult moveAppDataFolderLocked ();
 
 /** moveAppDataFolder under the process's lock; true when the new folder is to be used. */
-bool migrateAppDataFolder();
+bool migrateAppDataFolder ();
 
 struct DocumentsMoveResult
 {
@@ -104,7 +104,7 @@ DocumentsMoveResult moveDocumentsFolder (const FolderMoveLock& lock);
 
 /** The preferences' manual action: moves whatever is left in the old documents, templates and
     recordings folders. The number of files moved, or -1 when the lock was not had. */
-int moveOldDocumentsNow (const FolderMoveLock& lock = folderMoveLock());
+int moveOldDocumentsNow (const FolderMoveLock& lock = folderMoveLock ());
 
 bool copyFolderTree (const juce::File& source, const juce::File& target);
 bool copyFileSafely (const juce::File& source, const juce::File& target);
@@ -125,13 +125,13 @@ public:
 
     /** The first call runs the application-data move; later calls return its result. Any thread;
         a concurrent caller waits for the first. */
-    bool usesMakerFolders();
+    bool usesMakerFolders ();
 
     /** The first call runs the documents move (after the application-data move). Any thread. */
-    void moveDocumentsOnce();
+    void moveDocumentsOnce ();
 
     /** The state behind usesMakerFolders and documentsDataFolder. */
-    static FolderMoveState& processWide();
+    static FolderMoveState& processWide ();
 
 private:
     const FolderMoveLock lock;

@@ -18,24 +18,30 @@ namespace
 {
 const char* path (const juce::File& f)
 {
-    return f.getFullPathName().toRawUTF8();
+    return f.getFullPathName ().toRawUTF8 ();
 }
 
 bool existsWithoutFollowing (const juce::File& f)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::lstat (path (f), &info) == 0;
 }
 
 bool isRealFolder (const juce::File& f)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::lstat (path (f), &info) == 0 && S_ISDIR (info.st_mode);
 }
 
 bool isRegularFile (const juce::File& f)
 {
-    struct stat info {};
+    struct stat info
+    {
+    };
     return ::lstat (path (f), &info) == 0 && S_ISREG (info.st_mode);
 }
 
@@ -97,8 +103,8 @@ juce::File freeDestination (const juce::File& folder, const juce::String& name, 
 
     const auto dot = name.lastIndexOfChar ('.');
     const auto stem = dot >= 0 ? name.substring (0, dot) : name;
-    const auto extension = dot >= 0 ? name.substring (dot) : juce::String();
-    const auto bracket = number > 1 ? "(" + juce::String (number) + ")" : juce::String();
+    const auto extension = dot >= 0 ? name.substring (dot) : juce::String ();
+    const auto bracket = number > 1 ? "(" + juce::String (number) + ")" : juce::String ();
 
     return folder.getChildFile (stem + " (from old folder)" + bracket + extension);
 }
@@ -106,37 +112,36 @@ juce::File freeDestination (const juce::File& folder, const juce::String& name, 
 
 bool isSymlinkOrJunction (const juce::File& file)
 {
-    struct stat info {};
-    return file.getFullPathName().isNotEmpty() && ::lstat (path (file), &info) == 0 && S_ISLNK (info.st_mode);
+    struct stat info
+    {
+    };
+    return file.getFullPathName ().isNotEmpty () && ::lstat (path (file), &info) == 0 && S_ISLNK (info.st_mode);
 }
 
 bool isSystemJunkFile (const juce::File& file)
 {
-    const auto name = file.getFileName();
+    const auto name = file.getFileName ();
     return name == ".DS_Store" || name == "desktop.ini" || name == "Thumbs.db";
 }
 
 bool isMigratableFile (const juce::File& file)
 {
-    const auto name = file.getFileName();
+    const auto name = file.getFileName ();
 
-    return ! (name == "AgentPreviews" || name == "AgentFrames"
-              || name.endsWithIgnoreCase (".log")
-              || name.startsWith ("settings.json.bak")
-              || name == "perf-trace.txt" || name == "window-report.txt" || name == "follow-canvas-log.txt"
-              || name.startsWith ("fresh-user-")
-              || name == "MOVED.txt");
+    return ! (name == "AgentPreviews" || name == "AgentFrames" || name.endsWithIgnoreCase (".log")
+              || name.startsWith ("settings.json.bak") || name == "perf-trace.txt" || name == "window-report.txt"
+              || name == "follow-canvas-log.txt" || name.startsWith ("fresh-user-") || name == "MOVED.txt");
 }
 
 bool copyFileSafely (const juce::File& source, const juce::File& target)
 {
     juce::FileInputStream in (source);
-    return in.openedOk() && writeFileAtomically (target, in, AtomicWriteOptions { false }).wasOk();
+    return in.openedOk () && writeFileAtomically (target, in, AtomicWriteOptions{false}).wasOk ();
 }
 
 bool copyFolderTree (const juce::File& source, const juce::File& target)
 {
-    if (! target.isDirectory() && ! target.createDirectory())
+    if (! target.isDirectory () && ! target.createDirectory ())
         return false;
 
     bool ok = true;
@@ -144,7 +149,9 @@ bool copyFolderTree (const juce::File& source, const juce::File& target)
     for (const auto& name : childNames (source))
     {
         const auto child = source.getChildFile (name);
-        struct stat info {};
+        struct stat info
+        {
+        };
 
         // Links, pipes, sockets and devices are left behind: opening a pipe would wait forever.
         if (! isMigratableFile (child) || ::lstat (path (child), &info) != 0)
@@ -163,7 +170,7 @@ bool copyFolderTree (const juce::File& source, const juce::File& target)
 
 void deleteFolderIfEmpty (const juce::File& folder)
 {
-    if (isSymlinkOrJunction (folder) || ! folder.isDirectory())
+    if (isSymlinkOrJunction (folder) || ! folder.isDirectory ())
         return;
 
     for (const auto& name : childNames (folder))
@@ -184,19 +191,19 @@ int moveFolderContents (const juce::File& source, const juce::File& target)
     if (isSymlinkOrJunction (source))
         return ! existsWithoutFollowing (target) && renameNoReplace (source, target) ? 1 : 0;
 
-    if (! source.isDirectory())
+    if (! source.isDirectory ())
         return 0;
 
     if (! existsWithoutFollowing (target))
     {
         const int count = countMovableFiles (source);
-        target.getParentDirectory().createDirectory();
+        target.getParentDirectory ().createDirectory ();
 
         if (renameNoReplace (source, target))
             return count;
     }
 
-    if (! target.isDirectory() && ! target.createDirectory())
+    if (! target.isDirectory () && ! target.createDirectory ())
         return 0;
 
     int moved = 0;
@@ -232,7 +239,7 @@ int moveFolderContents (const juce::File& source, const juce::File& target)
 
         // A link is never copied: that would copy what it points to.
         if (! done && ! existsWithoutFollowing (destination) && isRegularFile (child))
-            done = copyFileSafely (child, destination) && child.deleteFile();
+            done = copyFileSafely (child, destination) && child.deleteFile ();
 
         if (done)
             ++moved;

@@ -15,12 +15,12 @@ namespace
 {
 bool isUsableRoot (const juce::File& folder)
 {
-    const auto path = folder.getFullPathName();
+    const auto path = folder.getFullPathName ();
     return path.startsWithChar ('/') && path != "/";
 }
 
 // HOME set to nothing, to a relative path or to "/" would put every user folder under "/".
-bool homeIsUsable()
+bool homeIsUsable ()
 {
     if (const char* home = std::getenv ("HOME"))
         return home[0] == '/' && isUsableRoot (juce::File (home));
@@ -30,21 +30,21 @@ bool homeIsUsable()
 
 juce::File knownFolder (juce::File::SpecialLocationType type)
 {
-    if (! homeIsUsable())
+    if (! homeIsUsable ())
         return {};
 
     const auto folder = juce::File::getSpecialLocation (type);
-    return isUsableRoot (folder) ? folder : juce::File();
+    return isUsableRoot (folder) ? folder : juce::File ();
 }
 
 juce::File childOf (const juce::File& root, const char* name)
 {
-    return root == juce::File() ? juce::File() : root.getChildFile (name);
+    return root == juce::File () ? juce::File () : root.getChildFile (name);
 }
 
 juce::File childOf (const juce::File& root, const char* name, const char* subName)
 {
-    return root == juce::File() ? juce::File() : root.getChildFile (name).getChildFile (subName);
+    return root == juce::File () ? juce::File () : root.getChildFile (name).getChildFile (subName);
 }
 
 bool isSeparator (juce::juce_wchar c)
@@ -53,55 +53,82 @@ bool isSeparator (juce::juce_wchar c)
 }
 } // namespace
 
-juce::File appDataRoot() { return knownFolder (juce::File::userApplicationDataDirectory); }
-juce::File documentsRoot() { return knownFolder (juce::File::userDocumentsDirectory); }
-
-juce::File oldAppDataFolder() { return childOf (appDataRoot(), "Quirkstave"); }
-juce::File appDataFolder() { return childOf (appDataRoot(), "Corvantis", "Quirkstave"); }
-juce::File documentsFolder() { return childOf (documentsRoot(), "Corvantis", "Quirkstave"); }
-juce::File templatesFolder() { return childOf (documentsFolder(), "Templates"); }
-juce::File oldDocumentsFolder() { return childOf (documentsRoot(), "Quirkstave"); }
-juce::File oldTemplatesFolder() { return childOf (documentsRoot(), "Quirkstave Templates"); }
-juce::File oldRecordingsFolder() { return childOf (documentsRoot(), "Quirkstave Recordings"); }
-
-bool usesMakerFolders()
+juce::File appDataRoot ()
 {
-    return FolderMoveState::processWide().usesMakerFolders();
+    return knownFolder (juce::File::userApplicationDataDirectory);
+}
+juce::File documentsRoot ()
+{
+    return knownFolder (juce::File::userDocumentsDirectory);
 }
 
-juce::File currentAppDataFolder()
+juce::File oldAppDataFolder ()
 {
-    return usesMakerFolders() ? appDataFolder() : oldAppDataFolder();
+    return childOf (appDataRoot (), "Quirkstave");
+}
+juce::File appDataFolder ()
+{
+    return childOf (appDataRoot (), "Corvantis", "Quirkstave");
+}
+juce::File documentsFolder ()
+{
+    return childOf (documentsRoot (), "Corvantis", "Quirkstave");
+}
+juce::File templatesFolder ()
+{
+    return childOf (documentsFolder (), "Templates");
+}
+juce::File oldDocumentsFolder ()
+{
+    return childOf (documentsRoot (), "Quirkstave");
+}
+juce::File oldTemplatesFolder ()
+{
+    return childOf (documentsRoot (), "Quirkstave Templates");
+}
+juce::File oldRecordingsFolder ()
+{
+    return childOf (documentsRoot (), "Quirkstave Recordings");
 }
 
-juce::File documentsDataFolder()
+bool usesMakerFolders ()
 {
-    FolderMoveState::processWide().moveDocumentsOnce();
-    return documentsFolder();
+    return FolderMoveState::processWide ().usesMakerFolders ();
 }
 
-juce::File recordingsFolder()
+juce::File currentAppDataFolder ()
 {
-    return childOf (documentsDataFolder(), "Recordings");
+    return usesMakerFolders () ? appDataFolder () : oldAppDataFolder ();
 }
 
-std::vector<LegacyFolderPair> legacyFolderPairs()
+juce::File documentsDataFolder ()
 {
-    return { { oldTemplatesFolder(), templatesFolder() },
-             { oldDocumentsFolder(), documentsFolder() },
-             { oldAppDataFolder(), appDataFolder() } };
+    FolderMoveState::processWide ().moveDocumentsOnce ();
+    return documentsFolder ();
+}
+
+juce::File recordingsFolder ()
+{
+    return childOf (documentsDataFolder (), "Recordings");
+}
+
+std::vector<LegacyFolderPair> legacyFolderPairs ()
+{
+    return {{oldTemplatesFolder (), templatesFolder ()},
+            {oldDocumentsFolder (), documentsFolder ()},
+            {oldAppDataFolder (), appDataFolder ()}};
 }
 
 namespace folders_detail
 {
 bool pathIsInside (const juce::String& path, const juce::String& folder, bool caseSensitive)
 {
-    if (folder.isEmpty())
+    if (folder.isEmpty ())
         return false;
 
-    auto p = path.getCharPointer();
+    auto p = path.getCharPointer ();
 
-    for (auto f = folder.getCharPointer(); ! f.isEmpty(); ++p, ++f)
+    for (auto f = folder.getCharPointer (); ! f.isEmpty (); ++p, ++f)
     {
         const auto a = *p, b = *f;
 
@@ -116,25 +143,23 @@ bool pathIsInside (const juce::String& path, const juce::String& folder, bool ca
             return false;
     }
 
-    return p.isEmpty() || isSeparator (*p);
+    return p.isEmpty () || isSeparator (*p);
 }
 
-juce::String translatePath (const juce::String& path,
-                            const std::vector<LegacyFolderPair>& pairs,
-                            LegacyDirection direction,
-                            bool caseSensitive)
+juce::String translatePath (const juce::String& path, const std::vector<LegacyFolderPair>& pairs,
+                            LegacyDirection direction, bool caseSensitive)
 {
     for (const auto& pair : pairs)
     {
         const auto& source = direction == LegacyDirection::newToOld ? pair.newFolder : pair.oldFolder;
         const auto& target = direction == LegacyDirection::newToOld ? pair.oldFolder : pair.newFolder;
-        const auto sourcePath = source.getFullPathName();
-        const auto targetPath = target.getFullPathName();
+        const auto sourcePath = source.getFullPathName ();
+        const auto targetPath = target.getFullPathName ();
 
-        if (targetPath.isEmpty() || ! pathIsInside (path, sourcePath, caseSensitive))
+        if (targetPath.isEmpty () || ! pathIsInside (path, sourcePath, caseSensitive))
             continue;
 
-        return targetPath + path.substring (sourcePath.length());
+        return targetPath + path.substring (sourcePath.length ());
     }
 
     return path;
@@ -143,29 +168,27 @@ juce::String translatePath (const juce::String& path,
 
 juce::String translateLegacyPath (const juce::String& path, LegacyDirection direction)
 {
-    return folders_detail::translatePath (path, legacyFolderPairs(), direction,
-                                          juce::File::areFileNamesCaseSensitive());
+    return folders_detail::translatePath (path, legacyFolderPairs (), direction,
+                                          juce::File::areFileNamesCaseSensitive ());
 }
 
 juce::String relocateLegacyPath (const juce::String& path)
 {
     // A relative text would be resolved against the working folder: leave it to its reader.
-    if (path.isEmpty() || ! juce::File::isAbsolutePath (path) || juce::File (path).exists())
+    if (path.isEmpty () || ! juce::File::isAbsolutePath (path) || juce::File (path).exists ())
         return path;
 
-    documentsDataFolder();
+    documentsDataFolder ();
 
-    const bool caseSensitive = juce::File::areFileNamesCaseSensitive();
-    const auto same = [caseSensitive] (const juce::String& a, const juce::String& b) {
-        return caseSensitive ? a == b : a.equalsIgnoreCase (b);
-    };
-    const auto existing = [] (const juce::String& candidate) {
-        return candidate.isNotEmpty() && juce::File::isAbsolutePath (candidate) && juce::File (candidate).exists();
-    };
+    const bool caseSensitive = juce::File::areFileNamesCaseSensitive ();
+    const auto same = [caseSensitive] (const juce::String& a, const juce::String& b)
+    { return caseSensitive ? a == b : a.equalsIgnoreCase (b); };
+    const auto existing = [] (const juce::String& candidate)
+    { return candidate.isNotEmpty () && juce::File::isAbsolutePath (candidate) && juce::File (candidate).exists (); };
 
-    const auto pairs = legacyFolderPairs();
+    const auto pairs = legacyFolderPairs ();
 
-    for (auto direction : { LegacyDirection::oldToNew, LegacyDirection::newToOld })
+    for (auto direction : {LegacyDirection::oldToNew, LegacyDirection::newToOld})
     {
         const auto candidate = folders_detail::translatePath (path, pairs, direction, caseSensitive);
 
@@ -173,9 +196,9 @@ juce::String relocateLegacyPath (const juce::String& path)
             return candidate;
     }
 
-    const std::vector<LegacyFolderPair> recordings { { oldRecordingsFolder(), recordingsFolder() } };
+    const std::vector<LegacyFolderPair> recordings{{oldRecordingsFolder (), recordingsFolder ()}};
 
-    for (auto direction : { LegacyDirection::oldToNew, LegacyDirection::newToOld })
+    for (auto direction : {LegacyDirection::oldToNew, LegacyDirection::newToOld})
     {
         const auto candidate = folders_detail::translatePath (path, recordings, direction, caseSensitive);
 
@@ -188,10 +211,10 @@ juce::String relocateLegacyPath (const juce::String& path)
 
 juce::var translateLegacyPathsInVar (const juce::var& value)
 {
-    if (value.isString())
-        return translateLegacyPath (value.toString(), LegacyDirection::oldToNew);
+    if (value.isString ())
+        return translateLegacyPath (value.toString (), LegacyDirection::oldToNew);
 
-    if (const auto* array = value.getArray())
+    if (const auto* array = value.getArray ())
     {
         juce::Array<juce::var> translated;
 
@@ -201,11 +224,11 @@ juce::var translateLegacyPathsInVar (const juce::var& value)
         return translated;
     }
 
-    if (auto* object = value.getDynamicObject())
+    if (auto* object = value.getDynamicObject ())
     {
-        auto& properties = object->getProperties();
+        auto& properties = object->getProperties ();
 
-        for (int i = 0; i < properties.size(); ++i)
+        for (int i = 0; i < properties.size (); ++i)
             if (auto* member = properties.getVarPointerAt (i))
                 *member = translateLegacyPathsInVar (*member);
     }
@@ -215,12 +238,12 @@ juce::var translateLegacyPathsInVar (const juce::var& value)
 
 void translateLegacyPathsInFile (const juce::File& file)
 {
-    if (file.getFullPathName().isEmpty() || ! file.existsAsFile())
+    if (file.getFullPathName ().isEmpty () || ! file.existsAsFile ())
         return;
 
     juce::var parsed;
 
-    if (readJsonFile (file, parsed).failed() || parsed.getDynamicObject() == nullptr)
+    if (readJsonFile (file, parsed).failed () || parsed.getDynamicObject () == nullptr)
         return;
 
     const auto before = juce::JSON::toString (parsed, true, 15);

@@ -11,29 +11,29 @@ namespace quirkstave
     the folder it needs. When the system gives no usable home folder the roots are empty, and so
     is every folder built on them: nothing ever resolves to a folder under "/". Any thread. */
 
-juce::File appDataRoot();   // ~/.config (the roaming application-data role)
-juce::File documentsRoot(); // the XDG documents folder
+juce::File appDataRoot ();   // ~/.config (the roaming application-data role)
+juce::File documentsRoot (); // the XDG documents folder
 
-juce::File oldAppDataFolder();     // appDataRoot/Quirkstave
-juce::File appDataFolder();        // appDataRoot/Corvantis/Quirkstave
-juce::File documentsFolder();      // documentsRoot/Corvantis/Quirkstave
-juce::File templatesFolder();      // documentsFolder/Templates
-juce::File oldDocumentsFolder();   // documentsRoot/Quirkstave
-juce::File oldTemplatesFolder();   // documentsRoot/Quirkstave Templates
-juce::File oldRecordingsFolder();  // documentsRoot/Quirkstave Recordings
+juce::File oldAppDataFolder ();    // appDataRoot/Quirkstave
+juce::File appDataFolder ();       // appDataRoot/Corvantis/Quirkstave
+juce::File documentsFolder ();     // documentsRoot/Corvantis/Quirkstave
+juce::File templatesFolder ();     // documentsFolder/Templates
+juce::File oldDocumentsFolder ();  // documentsRoot/Quirkstave
+juce::File oldTemplatesFolder ();  // documentsRoot/Quirkstave Templates
+juce::File oldRecordingsFolder (); // documentsRoot/Quirkstave Recordings
 
 /** True when this process uses the current layout. The first call in the process runs the
     one-time application-data move and may wait up to 15 s for another process's move. */
-bool usesMakerFolders();
+bool usesMakerFolders ();
 
 /** appDataFolder or oldAppDataFolder, by usesMakerFolders. */
-juce::File currentAppDataFolder();
+juce::File currentAppDataFolder ();
 
 /** Always documentsFolder; the first call in the process runs the one-time documents move first. */
-juce::File documentsDataFolder();
+juce::File documentsDataFolder ();
 
 /** documentsDataFolder/Recordings. */
-juce::File recordingsFolder();
+juce::File recordingsFolder ();
 
 struct LegacyFolderPair
 {
@@ -41,7 +41,7 @@ struct LegacyFolderPair
 };
 
 /** Templates, documents and application data, in the order they must be tried. */
-std::vector<LegacyFolderPair> legacyFolderPairs();
+std::vector<LegacyFolderPair> legacyFolderPairs ();
 
 enum class LegacyDirection
 {
@@ -71,10 +71,8 @@ extern const char* const extensionsIndexAddress;
 namespace folders_detail
 {
 /** The translation rule with the case rule made explicit, so both can be tested on one system. */
-juce::String translatePath (const juce::String& path,
-                            const std::vector<LegacyFolderPair>& pairs,
-                            LegacyDirection direction,
-                            bool caseSensitive);
+juce::String translatePath (const juce::String& path, const std::vector<LegacyFolderPair>& pairs,
+                            LegacyDirection direction, bool caseSensitive);
 
 /** The prefix test of translatePath: the folder itself, or the folder and a separator. */
 bool pathIsInside (const juce::String& path, const juce::String& folder, bool caseSensitive);

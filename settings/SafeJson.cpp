@@ -8,18 +8,18 @@ bool jsonNestingWithin (const juce::String& text, int maxDepth)
     int depth = 0;
     juce::juce_wchar quote = 0;
 
-    for (auto p = text.getCharPointer(); ! p.isEmpty();)
+    for (auto p = text.getCharPointer (); ! p.isEmpty ();)
     {
-        const auto c = p.getAndAdvance();
+        const auto c = p.getAndAdvance ();
 
         if (quote != 0)
         {
             if (c == '\\')
             {
-                if (p.isEmpty())
+                if (p.isEmpty ())
                     break;
 
-                p.getAndAdvance();
+                p.getAndAdvance ();
             }
             else if (c == quote)
             {
@@ -45,7 +45,7 @@ bool jsonNestingWithin (const juce::String& text, int maxDepth)
 
 juce::Result parseJsonSafely (const juce::String& text, juce::var& result, int maxDepth)
 {
-    result = juce::var();
+    result = juce::var ();
 
     if (! jsonNestingWithin (text, maxDepth))
         return juce::Result::fail ("The JSON text is nested too deeply");
@@ -55,31 +55,31 @@ juce::Result parseJsonSafely (const juce::String& text, juce::var& result, int m
 
 juce::Result readJsonFile (const juce::File& file, juce::var& result, juce::int64 maxBytes, int maxDepth)
 {
-    result = juce::var();
+    result = juce::var ();
 
-    if (! file.existsAsFile())
-        return juce::Result::fail ("\"" + file.getFullPathName() + "\" does not exist");
+    if (! file.existsAsFile ())
+        return juce::Result::fail ("\"" + file.getFullPathName () + "\" does not exist");
 
-    if (file.getSize() > maxBytes)
-        return juce::Result::fail ("\"" + file.getFullPathName() + "\" is too large");
+    if (file.getSize () > maxBytes)
+        return juce::Result::fail ("\"" + file.getFullPathName () + "\" is too large");
 
     juce::MemoryBlock data;
 
     if (! file.loadFileAsData (data))
-        return juce::Result::fail ("\"" + file.getFullPathName() + "\" cannot be read");
+        return juce::Result::fail ("\"" + file.getFullPathName () + "\" cannot be read");
 
     // The size may have grown since it was checked.
-    if ((juce::int64) data.getSize() > maxBytes)
-        return juce::Result::fail ("\"" + file.getFullPathName() + "\" is too large");
+    if ((juce::int64) data.getSize () > maxBytes)
+        return juce::Result::fail ("\"" + file.getFullPathName () + "\" is too large");
 
-    const auto text = juce::String::createStringFromData (data.getData(), (int) data.getSize());
+    const auto text = juce::String::createStringFromData (data.getData (), (int) data.getSize ());
     const auto parsed = parseJsonSafely (text, result, maxDepth);
 
-    if (parsed.failed())
-        return juce::Result::fail ("\"" + file.getFullPathName() + "\" is not valid JSON: "
-                                   + parsed.getErrorMessage());
+    if (parsed.failed ())
+        return juce::Result::fail ("\"" + file.getFullPathName ()
+                                   + "\" is not valid JSON: " + parsed.getErrorMessage ());
 
-    return juce::Result::ok();
+    return juce::Result::ok ();
 }
 
 } // namespace quirkstave

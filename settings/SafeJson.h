@@ -17,9 +17,7 @@ bool jsonNestingWithin (const juce::String& text, int maxDepth);
 juce::Result parseJsonSafely (const juce::String& text, juce::var& result, int maxDepth = 256);
 
 /** Reads and parses a JSON file of at most maxBytes. Any thread. */
-juce::Result readJsonFile (const juce::File& file,
-                           juce::var& result,
-                           juce::int64 maxBytes = 8 * 1024 * 1024,
+juce::Result readJsonFile (const juce::File& file, juce::var& result, juce::int64 maxBytes = 8 * 1024 * 1024,
                            int maxDepth = 256);
 
 } // namespace quirkstave

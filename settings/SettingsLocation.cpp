@@ -7,12 +7,12 @@ namespace quirkstave
 
 juce::String isolationSuffixFor (const juce::String& value)
 {
-    const auto kept = value.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789")
-                          .substring (0, 24);
-    return kept.isEmpty() ? juce::String() : "-" + kept;
+    const auto kept =
+        value.retainCharacters ("abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ0123456789").substring (0, 24);
+    return kept.isEmpty () ? juce::String () : "-" + kept;
 }
 
-juce::String isolationSuffix()
+juce::String isolationSuffix ()
 {
     static const juce::String suffix =
         isolationSuffixFor (juce::SystemStats::getEnvironmentVariable ("QUIRKSTAVE_ISOLATE", {}));
@@ -21,25 +21,25 @@ juce::String isolationSuffix()
 
 juce::File settingsFolderFor (const juce::File& appDataFolderInUse, const juce::String& suffix)
 {
-    if (appDataFolderInUse == juce::File() || suffix.isEmpty())
+    if (appDataFolderInUse == juce::File () || suffix.isEmpty ())
         return appDataFolderInUse;
 
-    return appDataFolderInUse.getSiblingFile (appDataFolderInUse.getFileName() + suffix);
+    return appDataFolderInUse.getSiblingFile (appDataFolderInUse.getFileName () + suffix);
 }
 
-juce::File settingsFolder()
+juce::File settingsFolder ()
 {
-    return settingsFolderFor (currentAppDataFolder(), isolationSuffix());
+    return settingsFolderFor (currentAppDataFolder (), isolationSuffix ());
 }
 
-juce::File settingsFilePath()
+juce::File settingsFilePath ()
 {
-    const auto folder = settingsFolder();
+    const auto folder = settingsFolder ();
 
-    if (folder == juce::File())
+    if (folder == juce::File ())
         return {};
 
-    folder.createDirectory();
+    folder.createDirectory ();
     return folder.getChildFile ("settings.json");
 }
 

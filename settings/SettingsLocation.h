@@ -7,7 +7,7 @@ namespace quirkstave
 
 /** "-" and the first 24 letters and digits of QUIRKSTAVE_ISOLATE, or empty; read once per process.
     Any thread. */
-juce::String isolationSuffix();
+juce::String isolationSuffix ();
 
 /** The same rule for a given value. */
 juce::String isolationSuffixFor (const juce::String& value);
@@ -15,12 +15,12 @@ juce::String isolationSuffixFor (const juce::String& value);
 /** The folder of "settings.json", which other subsystems also use for their own files: the
     application-data folder in use, or its sibling named with the isolation suffix. Empty when
     there is no usable home folder. Any thread. */
-juce::File settingsFolder();
+juce::File settingsFolder ();
 
 /** settingsFolder of a given application-data folder and suffix. */
 juce::File settingsFolderFor (const juce::File& appDataFolderInUse, const juce::String& suffix);
 
 /** settingsFolder/"settings.json", creating the folder first (failure ignored). */
-juce::File settingsFilePath();
+juce::File settingsFilePath ();
 
 } // namespace quirkstave

@@ -13,8 +13,8 @@ namespace
 // The number a var holds, or its text read as a number.
 double numberOf (const juce::var& value)
 {
-    if (value.isString())
-        return value.toString().trim().getDoubleValue();
+    if (value.isString ())
+        return value.toString ().trim ().getDoubleValue ();
 
     return (double) value;
 }
@@ -25,14 +25,14 @@ Int saturate (double number, Int fallback)
     if (std::isnan (number))
         return fallback;
 
-    constexpr auto lo = (double) std::numeric_limits<Int>::min();
-    constexpr auto hi = (double) std::numeric_limits<Int>::max();
+    constexpr auto lo = (double) std::numeric_limits<Int>::min ();
+    constexpr auto hi = (double) std::numeric_limits<Int>::max ();
 
     if (number <= lo)
-        return std::numeric_limits<Int>::min();
+        return std::numeric_limits<Int>::min ();
 
     if (number >= hi)
-        return std::numeric_limits<Int>::max();
+        return std::numeric_limits<Int>::max ();
 
     return (Int) number;
 }
@@ -40,23 +40,22 @@ Int saturate (double number, Int fallback)
 
 bool toBool (const juce::var& value, bool fallback)
 {
-    return value.isVoid() || value.isUndefined() ? fallback : (bool) value;
+    return value.isVoid () || value.isUndefined () ? fallback : (bool) value;
 }
 
 int toInt (const juce::var& value, int fallback)
 {
-    if (value.isVoid() || value.isUndefined())
+    if (value.isVoid () || value.isUndefined ())
         return fallback;
 
-    if (value.isInt() || value.isBool())
+    if (value.isInt () || value.isBool ())
         return (int) value;
 
-    if (value.isInt64())
-        return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min(),
-                                   (juce::int64) std::numeric_limits<int>::max(),
-                                   (juce::int64) value);
+    if (value.isInt64 ())
+        return (int) juce::jlimit ((juce::int64) std::numeric_limits<int>::min (),
+                                   (juce::int64) std::numeric_limits<int>::max (), (juce::int64) value);
 
-    if (value.isDouble() || value.isString())
+    if (value.isDouble () || value.isString ())
         return saturate<int> (numberOf (value), fallback);
 
     return fallback;
@@ -64,13 +63,13 @@ int toInt (const juce::var& value, int fallback)
 
 juce::int64 toInt64 (const juce::var& value, juce::int64 fallback)
 {
-    if (value.isVoid() || value.isUndefined())
+    if (value.isVoid () || value.isUndefined ())
         return fallback;
 
-    if (value.isInt() || value.isInt64() || value.isBool())
+    if (value.isInt () || value.isInt64 () || value.isBool ())
         return (juce::int64) value;
 
-    if (value.isDouble() || value.isString())
+    if (value.isDouble () || value.isString ())
         return saturate<juce::int64> (numberOf (value), fallback);
 
     return fallback;
@@ -78,7 +77,7 @@ juce::int64 toInt64 (const juce::var& value, juce::int64 fallback)
 
 double toDouble (const juce::var& value, double fallback, double lo, double hi)
 {
-    if (value.isVoid() || value.isUndefined() || value.isObject() || value.isArray())
+    if (value.isVoid () || value.isUndefined () || value.isObject () || value.isArray ())
         return fallback;
 
     const auto number = numberOf (value);
@@ -92,10 +91,10 @@ double toDouble (const juce::var& value, double fallback, double lo, double hi)
 
 juce::String toText (const juce::var& value, const juce::String& fallback)
 {
-    if (value.isVoid() || value.isUndefined() || value.isObject() || value.isArray())
+    if (value.isVoid () || value.isUndefined () || value.isObject () || value.isArray ())
         return fallback;
 
-    return value.toString();
+    return value.toString ();
 }
 
 juce::File toFolder (const juce::var& value, const juce::File& fallback)

@@ -5,11 +5,11 @@ namespace quirkstave
 
 namespace
 {
-const char* const actionKeys[] = { "toolPencil", "toolPoint", "toolPerform", "toolSelect", "toolCut",
-                                   "toolBrush", "toolStamp", "quickJoin", "quickLFO", "quickRamp",
-                                   "strum", "chop", "unison", "tune", "zoomToFit",
-                                   "cycleFollow", "toggleOscilloscope", "toggleReveal", "toggleScanAB", "toggleHelp",
-                                   "openLFODialog", "holdErase", "equation", "repeatTimingAdjust", "expressionTool" };
+const char* const actionKeys[] = {
+    "toolPencil", "toolPoint",   "toolPerform",        "toolSelect",    "toolCut",      "toolBrush",  "toolStamp",
+    "quickJoin",  "quickLFO",    "quickRamp",          "strum",         "chop",         "unison",     "tune",
+    "zoomToFit",  "cycleFollow", "toggleOscilloscope", "toggleReveal",  "toggleScanAB", "toggleHelp", "openLFODialog",
+    "holdErase",  "equation",    "repeatTimingAdjust", "expressionTool"};
 
 const char* modifierKey (int id)
 {
@@ -20,10 +20,14 @@ const char* modifierSettingsName (int modifier)
 {
     switch (modifier)
     {
-        case 1: return "alt";
-        case 2: return "shift";
-        case 3: return "rawctrl";
-        default: return "ctrl";
+        case 1:
+            return "alt";
+        case 2:
+            return "shift";
+        case 3:
+            return "rawctrl";
+        default:
+            return "ctrl";
     }
 }
 
@@ -45,18 +49,18 @@ juce::juce_wchar upper (juce::juce_wchar c)
 
 juce::String keyText (int key)
 {
-    return key != 0 ? juce::String::charToString ((juce::juce_wchar) key) : juce::String();
+    return key != 0 ? juce::String::charToString ((juce::juce_wchar) key) : juce::String ();
 }
 
 // Empty text clears the key; a refused character leaves the binding as it was.
 void applyKeyText (const juce::var& value, int& key)
 {
-    if (value.isObject() || value.isArray())
+    if (value.isObject () || value.isArray ())
         return;
 
-    const auto text = value.toString();
+    const auto text = value.toString ();
 
-    if (text.isEmpty())
+    if (text.isEmpty ())
         key = 0;
     else if (const auto c = lower (text[0]); ShortcutRegistry::isAcceptableKey (c))
         key = (int) c;
@@ -73,21 +77,25 @@ juce::String modifierBindingName (const ModifierBinding& binding)
     switch (binding.modifier)
     {
         case 0:
-        case 3: return "Ctrl";
-        case 1: return "Alt";
-        case 2: return "Shift";
-        default: return "?";
+        case 3:
+            return "Ctrl";
+        case 1:
+            return "Alt";
+        case 2:
+            return "Shift";
+        default:
+            return "?";
     }
 }
 
-ShortcutRegistry::ShortcutRegistry()
+ShortcutRegistry::ShortcutRegistry ()
 {
-    addDefaultActions();
-    addDefaultModifierActions();
+    addDefaultActions ();
+    addDefaultModifierActions ();
     defaults = current;
 }
 
-ShortcutRegistry& ShortcutRegistry::instance()
+ShortcutRegistry& ShortcutRegistry::instance ()
 {
     static ShortcutRegistry registry;
     return registry;
@@ -96,10 +104,10 @@ ShortcutRegistry& ShortcutRegistry::instance()
 void ShortcutRegistry::addAction (int id, int key, int altKey, bool plainKeyOnly, const juce::String& name,
                                   const juce::String& category)
 {
-    current[id] = ShortcutBinding { id, key, altKey, plainKeyOnly, name, category };
+    current[id] = ShortcutBinding{id, key, altKey, plainKeyOnly, name, category};
 }
 
-void ShortcutRegistry::addDefaultActions()
+void ShortcutRegistry::addDefaultActions ()
 {
     using A = ShortcutAction;
     addAction (A::toolPencil, 'v', 'm', false, "Pencil", "Tools");
@@ -128,31 +136,30 @@ void ShortcutRegistry::addDefaultActions()
     addAction (A::expressionTool, 'd', 0, true, "Expression", "Editing");
 }
 
-void ShortcutRegistry::addDefaultModifierActions()
+void ShortcutRegistry::addDefaultModifierActions ()
 {
-    modifiers[0] = ModifierBinding { 0, 0, 0, "Highlight Select", "Click+drag to box-select notes" };
-    modifiers[1] = ModifierBinding { 1, 1, 1, "Add Pitch Points", "Click on note to place pitch point" };
+    modifiers[0] = ModifierBinding{0, 0, 0, "Highlight Select", "Click+drag to box-select notes"};
+    modifiers[1] = ModifierBinding{1, 1, 1, "Add Pitch Points", "Click on note to place pitch point"};
 }
 
 const ShortcutBinding& ShortcutRegistry::binding (int id) const
 {
     static const ShortcutBinding empty;
     const auto it = current.find (id);
-    return it != current.end() ? it->second : empty;
+    return it != current.end () ? it->second : empty;
 }
 
 const ShortcutBinding& ShortcutRegistry::defaultBinding (int id) const
 {
     static const ShortcutBinding empty;
     const auto it = defaults.find (id);
-    return it != defaults.end() ? it->second : empty;
+    return it != defaults.end () ? it->second : empty;
 }
 
 juce::String ShortcutRegistry::bindingKeyText (int id) const
 {
     const auto key = binding (id).key;
-    return key != 0 ? juce::String::charToString (upper ((juce::juce_wchar) key))
-                    : juce::String();
+    return key != 0 ? juce::String::charToString (upper ((juce::juce_wchar) key)) : juce::String ();
 }
 
 bool ShortcutRegistry::isDefaultBinding (int id) const
@@ -160,7 +167,7 @@ bool ShortcutRegistry::isDefaultBinding (int id) const
     const auto now = current.find (id);
     const auto original = defaults.find (id);
 
-    return now == current.end() || original == defaults.end()
+    return now == current.end () || original == defaults.end ()
            || (now->second.key == original->second.key && now->second.altKey == original->second.altKey);
 }
 
@@ -184,7 +191,7 @@ bool ShortcutRegistry::assignKey (int id, juce::juce_wchar character, bool alter
 {
     const auto target = current.find (id);
 
-    if (target == current.end())
+    if (target == current.end ())
         return false;
 
     const auto c = (int) lower (character);
@@ -212,25 +219,25 @@ const ModifierBinding& ShortcutRegistry::modifierBinding (int id) const
 {
     static const ModifierBinding empty;
     const auto it = modifiers.find (id);
-    return it != modifiers.end() ? it->second : empty;
+    return it != modifiers.end () ? it->second : empty;
 }
 
 void ShortcutRegistry::setModifier (int id, int modifier)
 {
-    if (const auto it = modifiers.find (id); it != modifiers.end())
+    if (const auto it = modifiers.find (id); it != modifiers.end ())
         it->second.modifier = juce::jlimit (0, 3, modifier);
 }
 
 void ShortcutRegistry::loadFromSettings (const juce::var& shortcuts)
 {
-    const auto* object = shortcuts.getDynamicObject();
+    const auto* object = shortcuts.getDynamicObject ();
 
     if (object == nullptr)
         return;
 
     for (auto& [id, b] : current)
     {
-        const auto* entry = object->getProperty (juce::Identifier (shortcutActionKey (id))).getDynamicObject();
+        const auto* entry = object->getProperty (juce::Identifier (shortcutActionKey (id))).getDynamicObject ();
 
         if (entry == nullptr)
             continue;
@@ -244,7 +251,7 @@ void ShortcutRegistry::loadFromSettings (const juce::var& shortcuts)
 
 void ShortcutRegistry::loadModifiersFromSettings (const juce::var& value)
 {
-    const auto* object = value.getDynamicObject();
+    const auto* object = value.getDynamicObject ();
 
     if (object == nullptr)
         return;
@@ -254,41 +261,41 @@ void ShortcutRegistry::loadModifiersFromSettings (const juce::var& value)
         const auto name = juce::Identifier (modifierKey (id));
 
         if (object->hasProperty (name) && ! object->hasMethod (name))
-            m.modifier = modifierFromSettingsName (object->getProperty (name).toString());
+            m.modifier = modifierFromSettingsName (object->getProperty (name).toString ());
     }
 }
 
-juce::var ShortcutRegistry::shortcutsForSettings() const
+juce::var ShortcutRegistry::shortcutsForSettings () const
 {
-    juce::DynamicObject::Ptr out (new juce::DynamicObject());
+    juce::DynamicObject::Ptr out (new juce::DynamicObject ());
 
     for (const auto& [id, b] : current)
     {
         if (isDefaultBinding (id))
             continue;
 
-        juce::DynamicObject::Ptr entry (new juce::DynamicObject());
+        juce::DynamicObject::Ptr entry (new juce::DynamicObject ());
         entry->setProperty ("key", keyText (b.key));
 
         // Without "alt" a reader keeps the default alternative, so a cleared one is written as "".
         if (b.altKey != 0 || defaultBinding (id).altKey != 0)
             entry->setProperty ("alt", keyText (b.altKey));
 
-        out->setProperty (juce::Identifier (shortcutActionKey (id)), juce::var (entry.get()));
+        out->setProperty (juce::Identifier (shortcutActionKey (id)), juce::var (entry.get ()));
     }
 
-    return out->getProperties().isEmpty() ? juce::var() : juce::var (out.get());
+    return out->getProperties ().isEmpty () ? juce::var () : juce::var (out.get ());
 }
 
-juce::var ShortcutRegistry::modifiersForSettings() const
+juce::var ShortcutRegistry::modifiersForSettings () const
 {
-    juce::DynamicObject::Ptr out (new juce::DynamicObject());
+    juce::DynamicObject::Ptr out (new juce::DynamicObject ());
 
     for (const auto& [id, m] : modifiers)
         if (m.modifier != m.defaultModifier)
             out->setProperty (modifierKey (id), modifierSettingsName (m.modifier));
 
-    return out->getProperties().isEmpty() ? juce::var() : juce::var (out.get());
+    return out->getProperties ().isEmpty () ? juce::var () : juce::var (out.get ());
 }
 
 } // namespace quirkstave

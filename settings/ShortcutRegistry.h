@@ -73,20 +73,20 @@ class ShortcutRegistry
 {
 public:
     /** A registry holding the defaults. */
-    ShortcutRegistry();
+    ShortcutRegistry ();
 
     /** The process-wide registry, created on first use. Any thread. */
-    static ShortcutRegistry& instance();
+    static ShortcutRegistry& instance ();
 
     void addAction (int id, int key, int altKey, bool plainKeyOnly, const juce::String& name,
                     const juce::String& category);
-    void addDefaultActions();
-    void addDefaultModifierActions();
+    void addDefaultActions ();
+    void addDefaultModifierActions ();
 
     /** The current binding, or a shared empty one for an id that is not registered. */
     const ShortcutBinding& binding (int id) const;
     const ShortcutBinding& defaultBinding (int id) const;
-    const std::map<int, ShortcutBinding>& bindings() const { return current; }
+    const std::map<int, ShortcutBinding>& bindings () const { return current; }
 
     /** The key upper-cased as one character, empty without a key. */
     juce::String bindingKeyText (int id) const;
@@ -112,8 +112,8 @@ public:
     void loadModifiersFromSettings (const juce::var& modifiers);
 
     /** The members to store, or a void var when nothing differs from the defaults. */
-    juce::var shortcutsForSettings() const;
-    juce::var modifiersForSettings() const;
+    juce::var shortcutsForSettings () const;
+    juce::var modifiersForSettings () const;
 
 private:
     std::map<int, ShortcutBinding> current, defaults;

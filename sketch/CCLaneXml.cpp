@@ -24,7 +24,7 @@ AutomationPoint readFinitePoint (const juce::XmlElement& e, juce::StringRef valu
 {
     auto point = readAutomationPoint (e, valueName, 0.0, readBroken);
 
-    for (double* value : { &point.t, &point.v, &point.hix, &point.hiy, &point.hox, &point.hoy })
+    for (double* value : {&point.t, &point.v, &point.hix, &point.hiy, &point.hox, &point.hoy})
         *value = finiteOr (*value, 0.0);
 
     return point;
@@ -50,12 +50,12 @@ std::unique_ptr<juce::XmlElement> writeCCLaneXml (const CCAutomationLane& lane)
 {
     XmlTreeWriter tree;
     writeLane (tree, lane);
-    return tree.take();
+    return tree.take ();
 }
 
 CCAutomationLane readCCLaneXml (const juce::XmlElement& e)
 {
-    const auto& n = names();
+    const auto& n = names ();
     CCAutomationLane lane;
     lane.id = readInt (e, n.id, 1);
     lane.cc = limitController (readInt (e, n.cc, 11));
@@ -64,12 +64,12 @@ CCAutomationLane readCCLaneXml (const juce::XmlElement& e)
     lane.color = readColour (e, n.color, 0xFF22C55Eu);
     lane.defVal = readFinite (e, n.defVal, 0.5);
 
-    for (auto* child : e.getChildIterator())
+    for (auto* child : e.getChildIterator ())
     {
         if (isTag (*child, n.CCP))
             appendCapped (lane.CCP, readFinitePoint (*child, n.v, true), maxLanePointsRead);
         else if (isTag (*child, n.CCLFO))
-            appendCapped (lane.CCLFO, readLfo (*child, laneLfoForm()), maxModulatorsRead);
+            appendCapped (lane.CCLFO, readLfo (*child, laneLfoForm ()), maxModulatorsRead);
     }
 
     return lane;
@@ -79,7 +79,7 @@ std::unique_ptr<juce::XmlElement> writeCCLanesXml (const std::vector<CCAutomatio
 {
     XmlTreeWriter tree;
     writeLanes (tree, lanes);
-    return tree.take();
+    return tree.take ();
 }
 
 void writeCCLanesXml (XmlTextWriter& writer, const std::vector<CCAutomationLane>& lanes)
@@ -91,8 +91,8 @@ std::vector<CCAutomationLane> readCCLanesXml (const juce::XmlElement& lanesEleme
 {
     std::vector<CCAutomationLane> lanes;
 
-    for (auto* child : lanesElement.getChildIterator())
-        if (isTag (*child, names().CCLane))
+    for (auto* child : lanesElement.getChildIterator ())
+        if (isTag (*child, names ().CCLane))
             lanes.push_back (readCCLaneXml (*child));
 
     return lanes;

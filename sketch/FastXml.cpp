@@ -2,12 +2,12 @@
 
 #include <algorithm>
 #include <charconv>
-#include <exception>
-#include <system_error>
-#include <thread>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <string_view>
+#include <system_error>
+#include <thread>
 #include <unordered_set>
 
 namespace quirkstave::sketchxml
@@ -46,7 +46,7 @@ bool decodeEscape (const char*& p, char*& out) noexcept
     {
         const char* name;
         char value;
-    } named[] = { { "amp;", '&' }, { "quot;", '"' }, { "apos;", '\'' }, { "lt;", '<' }, { "gt;", '>' } };
+    } named[] = {{"amp;", '&'}, {"quot;", '"'}, {"apos;", '\''}, {"lt;", '<'}, {"gt;", '>'}};
 
     for (const auto& entity : named)
     {
@@ -84,7 +84,7 @@ bool decodeEscape (const char*& p, char*& out) noexcept
 
     juce::CharPointer_UTF8 writer (out);
     writer.write (static_cast<juce::juce_wchar> (code));
-    out = writer.getAddress();
+    out = writer.getAddress ();
     return true;
 }
 
@@ -137,7 +137,7 @@ double readDouble (const char* text) noexcept
             double result = 0.0;
             const auto [end, error] = std::from_chars (p, q, result);
 
-            if (error == std::errc() && end == q)
+            if (error == std::errc () && end == q)
                 return result;
         }
     }
@@ -150,7 +150,7 @@ double readDouble (const char* text) noexcept
         ++p;
 
     if (*p == 'n' || *p == 'N' || *p == 'i' || *p == 'I' || static_cast<unsigned char> (*p) >= 0x80)
-        return viaJuce();
+        return viaJuce ();
 
     int numSigFigs = 0, extraExponent = 0;
     bool decimalPointFound = false, leadingZeros = false;
@@ -191,13 +191,13 @@ double readDouble (const char* text) noexcept
         return 0.0;
 
     if (*p == 'e' || *p == 'E' || extraExponent > 0)
-        return viaJuce(); // rare in what the program writes; JUCE's own handling of the exponent
+        return viaJuce (); // rare in what the program writes; JUCE's own handling of the exponent
 
     double result = 0.0;
     const auto [end, error] = std::from_chars (buffer, w, result);
 
-    if (error != std::errc() || end != w)
-        return viaJuce(); // "." or "-." and the like, which strtod reads as 0
+    if (error != std::errc () || end != w)
+        return viaJuce (); // "." or "-." and the like, which strtod reads as 0
 
     return result;
 }
@@ -226,7 +226,7 @@ bool isAscii (const char* text, std::size_t bytes) noexcept
 //==============================================================================
 bool FastXmlElement::hasTagName (juce::StringRef name) const noexcept
 {
-    const auto* other = name.text.getAddress();
+    const auto* other = name.text.getAddress ();
 
     for (std::uint32_t i = 0; i < tagBytes; ++i)
         if (other[i] == 0 || lower (tag[i]) != lower (other[i]))
@@ -238,7 +238,7 @@ bool FastXmlElement::hasTagName (juce::StringRef name) const noexcept
 const char* FastXmlElement::find (juce::StringRef name) const noexcept
 {
     // Names are a few bytes and most differ in the first: no strlen, no memcmp call.
-    const auto* wanted = name.text.getAddress();
+    const auto* wanted = name.text.getAddress ();
 
     for (std::uint32_t i = 0; i < attributeCount; ++i)
     {
@@ -273,13 +273,13 @@ juce::String FastXmlElement::getAttributeValue (int index) const
 juce::String FastXmlElement::getStringAttribute (juce::StringRef name) const
 {
     const auto* value = find (name);
-    return value != nullptr ? juce::String::fromUTF8 (value) : juce::String();
+    return value != nullptr ? juce::String::fromUTF8 (value) : juce::String ();
 }
 
 int FastXmlElement::getIntAttribute (juce::StringRef name, int fallback) const noexcept
 {
     const auto* value = find (name);
-    return value != nullptr ? juce::CharPointer_UTF8 (value).getIntValue32() : fallback;
+    return value != nullptr ? juce::CharPointer_UTF8 (value).getIntValue32 () : fallback;
 }
 
 double FastXmlElement::getDoubleAttribute (juce::StringRef name, double fallback) const noexcept
@@ -311,14 +311,14 @@ const FastXmlElement* FastXmlElement::getChildByName (juce::StringRef name) cons
     return nullptr;
 }
 
-std::unique_ptr<juce::XmlElement> FastXmlElement::toXmlElement() const
+std::unique_ptr<juce::XmlElement> FastXmlElement::toXmlElement () const
 {
     const auto make = [] (const FastXmlElement& from)
     {
-        if (from.isTextElement())
-            return std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (from.getText()));
+        if (from.isTextElement ())
+            return std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (from.getText ()));
 
-        auto e = std::make_unique<juce::XmlElement> (from.getTagName());
+        auto e = std::make_unique<juce::XmlElement> (from.getTagName ());
 
         for (std::uint32_t i = 0; i < from.attributeCount; ++i)
             e->setAttribute (juce::Identifier (from.getAttributeName (static_cast<int> (i))),
@@ -330,24 +330,24 @@ std::unique_ptr<juce::XmlElement> FastXmlElement::toXmlElement() const
     auto root = make (*this);
 
     // Children are prepended back to front: XmlElement's appends walk the whole list.
-    std::vector<std::pair<const FastXmlElement*, juce::XmlElement*>> pending { { this, root.get() } };
+    std::vector<std::pair<const FastXmlElement*, juce::XmlElement*>> pending{{this, root.get ()}};
     std::vector<const FastXmlElement*> children;
 
-    while (! pending.empty())
+    while (! pending.empty ())
     {
-        const auto [from, to] = pending.back();
-        pending.pop_back();
+        const auto [from, to] = pending.back ();
+        pending.pop_back ();
 
-        children.clear();
+        children.clear ();
 
         for (auto* child = from->firstChild; child != nullptr; child = child->next)
             children.push_back (child);
 
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
+        for (auto it = children.rbegin (); it != children.rend (); ++it)
         {
             auto child = make (**it);
-            pending.emplace_back (*it, child.get());
-            to->prependChildElement (child.release());
+            pending.emplace_back (*it, child.get ());
+            to->prependChildElement (child.release ());
         }
     }
 
@@ -451,17 +451,17 @@ bool FastXmlDocument::Piece::readText (char* start, char*& p)
         return ! unsure; // blank: left out, as the reader leaves it out
     }
 
-    auto stored = std::make_unique<char[]> (text.size() + 1);
-    std::memcpy (stored.get(), text.data(), text.size());
-    stored[text.size()] = 0;
+    auto stored = std::make_unique<char[]> (text.size () + 1);
+    std::memcpy (stored.get (), text.data (), text.size ());
+    stored[text.size ()] = 0;
 
-    events.push_back (empty | static_cast<std::uint32_t> (elements.size()));
-    auto& e = elements.emplace_back();
+    events.push_back (empty | static_cast<std::uint32_t> (elements.size ()));
+    auto& e = elements.emplace_back ();
     e.tag = p; // no tag: zero bytes
     e.tagBytes = 0;
-    e.firstAttributeIndex = static_cast<std::uint32_t> (attributes.size());
+    e.firstAttributeIndex = static_cast<std::uint32_t> (attributes.size ());
     e.attributeCount = 1;
-    attributes.push_back ({ "text", 4, stored.get() });
+    attributes.push_back ({"text", 4, stored.get ()});
     texts.push_back (std::move (stored));
     return true;
 }
@@ -475,8 +475,8 @@ bool FastXmlDocument::Piece::readStartTag (char*& p, std::unordered_set<std::str
     };
 
     ++p;
-    const auto index = static_cast<std::uint32_t> (elements.size());
-    const auto firstAttribute = static_cast<std::uint32_t> (attributes.size());
+    const auto index = static_cast<std::uint32_t> (elements.size ());
+    const auto firstAttribute = static_cast<std::uint32_t> (attributes.size ());
     const char* tag = p;
 
     while (isNameChar (*p))
@@ -487,13 +487,13 @@ bool FastXmlDocument::Piece::readStartTag (char*& p, std::unordered_set<std::str
 
     // clear() wipes every bucket even when the set is empty: after the sketch's root that is
     // kilobytes per element.
-    if (! manyNames.empty())
-        manyNames.clear();
+    if (! manyNames.empty ())
+        manyNames.clear ();
 
     for (;;)
     {
         const char* before = p;
-        skipSpace();
+        skipSpace ();
 
         if (p[0] == '/' && p[1] == '>')
         {
@@ -511,19 +511,19 @@ bool FastXmlDocument::Piece::readStartTag (char*& p, std::unordered_set<std::str
         if (p == before || ! isNameChar (*p))
             return false;
 
-        FastXmlElement::Attribute attribute {};
+        FastXmlElement::Attribute attribute{};
         attribute.name = p;
 
         while (isNameChar (*p))
             ++p;
 
         attribute.nameBytes = static_cast<std::uint32_t> (p - attribute.name);
-        skipSpace();
+        skipSpace ();
 
         if (*p++ != '=')
             return false;
 
-        skipSpace();
+        skipSpace ();
         const char quote = *p++;
 
         if (quote != '"' && quote != '\'')
@@ -558,22 +558,22 @@ bool FastXmlDocument::Piece::readStartTag (char*& p, std::unordered_set<std::str
             ++p;
         }
 
-        ++p;   // the closing quote,
+        ++p;      // the closing quote,
         *out = 0; // which may already have been overwritten by a shorter decoded value
 
         // Repeated names: JUCE's tree keeps both, which a tree built here could not.
         const std::string_view name (attribute.name, attribute.nameBytes);
 
-        if (attributes.size() - firstAttribute < 16)
+        if (attributes.size () - firstAttribute < 16)
         {
-            for (auto i = firstAttribute; i < attributes.size(); ++i)
+            for (auto i = firstAttribute; i < attributes.size (); ++i)
                 if (std::string_view (attributes[i].name, attributes[i].nameBytes) == name)
                     return false;
         }
         else
         {
-            if (manyNames.empty())
-                for (auto i = firstAttribute; i < attributes.size(); ++i)
+            if (manyNames.empty ())
+                for (auto i = firstAttribute; i < attributes.size (); ++i)
                     manyNames.emplace (attributes[i].name, attributes[i].nameBytes);
 
             if (! manyNames.insert (name).second)
@@ -583,11 +583,11 @@ bool FastXmlDocument::Piece::readStartTag (char*& p, std::unordered_set<std::str
         attributes.push_back (attribute);
     }
 
-    auto& e = elements.emplace_back();
+    auto& e = elements.emplace_back ();
     e.tag = tag;
     e.tagBytes = tagBytes;
     e.firstAttributeIndex = firstAttribute;
-    e.attributeCount = static_cast<std::uint32_t> (attributes.size() - firstAttribute);
+    e.attributeCount = static_cast<std::uint32_t> (attributes.size () - firstAttribute);
     events.push_back ((hasChildren ? open : empty) | index);
     return true;
 }
@@ -595,7 +595,7 @@ bool FastXmlDocument::Piece::readStartTag (char*& p, std::unordered_set<std::str
 bool FastXmlDocument::Piece::read (const char* from, std::size_t bytes)
 {
     buffer.reset (new char[bytes + 1]);
-    std::memcpy (buffer.get(), from, bytes);
+    std::memcpy (buffer.get (), from, bytes);
     buffer[bytes] = 0;
     length = bytes;
     ascii = isAscii (from, bytes);
@@ -605,7 +605,7 @@ bool FastXmlDocument::Piece::read (const char* from, std::size_t bytes)
     events.reserve (bytes / 30 + 16);
 
     std::unordered_set<std::string_view> manyNames; // the names of an element with many attributes
-    char* p = buffer.get();
+    char* p = buffer.get ();
 
     for (;;)
     {
@@ -629,7 +629,7 @@ bool FastXmlDocument::Piece::read (const char* from, std::size_t bytes)
         if (p[1] == '/')
         {
             p += 2;
-            events.push_back (close | static_cast<std::uint32_t> (p - buffer.get()));
+            events.push_back (close | static_cast<std::uint32_t> (p - buffer.get ()));
 
             while (isNameChar (*p))
                 ++p;
@@ -652,25 +652,25 @@ bool FastXmlDocument::Piece::read (const char* from, std::size_t bytes)
 
     // Indices become pointers now that the arrays stay as they are.
     for (auto& element : elements)
-        element.attributes = attributes.data() + element.firstAttributeIndex;
+        element.attributes = attributes.data () + element.firstAttributeIndex;
 
     return true;
 }
 
 //==============================================================================
-FastXmlDocument::FastXmlDocument() = default;
-FastXmlDocument::~FastXmlDocument() = default;
+FastXmlDocument::FastXmlDocument () = default;
+FastXmlDocument::~FastXmlDocument () = default;
 
-void FastXmlDocument::clear()
+void FastXmlDocument::clear ()
 {
-    pieces.clear();
+    pieces.clear ();
     root = nullptr;
     nestingDepth = 0;
 }
 
 bool FastXmlDocument::parse (const char* text, std::size_t bytes, int maxDepth, int pieceCount)
 {
-    clear();
+    clear ();
 
     if (const auto* nul = static_cast<const char*> (std::memchr (text, 0, bytes)))
         bytes = static_cast<std::size_t> (nul - text);
@@ -702,16 +702,16 @@ bool FastXmlDocument::parse (const char* text, std::size_t bytes, int maxDepth, 
     if (pieceCount <= 0)
     {
         constexpr std::size_t bytesPerPiece = 2u << 20;
-        const auto cores = std::max (1u, std::thread::hardware_concurrency());
-        pieceCount = static_cast<int> (std::min<std::size_t> ({ remaining / bytesPerPiece + 1, cores, 4 }));
+        const auto cores = std::max (1u, std::thread::hardware_concurrency ());
+        pieceCount = static_cast<int> (std::min<std::size_t> ({remaining / bytesPerPiece + 1, cores, 4}));
     }
 
-    std::vector<const char*> starts { p };
+    std::vector<const char*> starts{p};
 
     for (int i = 1; i < pieceCount; ++i)
     {
-        const char* from = std::max (starts.back() + 1, p + remaining * static_cast<std::size_t> (i)
-                                                                 / static_cast<std::size_t> (pieceCount));
+        const char* from = std::max (
+            starts.back () + 1, p + remaining * static_cast<std::size_t> (i) / static_cast<std::size_t> (pieceCount));
 
         if (from >= end)
             break;
@@ -725,10 +725,10 @@ bool FastXmlDocument::parse (const char* text, std::size_t bytes, int maxDepth, 
     }
 
     starts.push_back (end);
-    const auto count = starts.size() - 1;
+    const auto count = starts.size () - 1;
 
     for (std::size_t i = 0; i < count; ++i)
-        pieces.push_back (std::make_unique<Piece>());
+        pieces.push_back (std::make_unique<Piece> ());
 
     std::vector<char> succeeded (count, 0);
     std::vector<std::exception_ptr> failures (count);
@@ -740,7 +740,7 @@ bool FastXmlDocument::parse (const char* text, std::size_t bytes, int maxDepth, 
         }
         catch (...)
         {
-            failures[i] = std::current_exception();
+            failures[i] = std::current_exception ();
         }
     };
 
@@ -761,12 +761,12 @@ bool FastXmlDocument::parse (const char* text, std::size_t bytes, int maxDepth, 
     readPiece (0);
 
     for (auto& helper : helpers)
-        helper.join();
+        helper.join ();
 
     for (auto& failure : failures)
         if (failure != nullptr)
         {
-            clear();
+            clear ();
             std::rethrow_exception (failure);
         }
 
@@ -775,11 +775,10 @@ bool FastXmlDocument::parse (const char* text, std::size_t bytes, int maxDepth, 
     for (std::size_t i = 0; i < count; ++i)
         ascii = ascii && pieces[i]->ascii;
 
-    if (std::find (succeeded.begin(), succeeded.end(), 0) != succeeded.end()
-        || (! ascii && ! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (bytes)))
-        || ! link (maxDepth))
+    if (std::find (succeeded.begin (), succeeded.end (), 0) != succeeded.end ()
+        || (! ascii && ! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (bytes))) || ! link (maxDepth))
     {
-        clear();
+        clear ();
         return false;
     }
 
@@ -806,7 +805,7 @@ bool FastXmlDocument::link (int maxDepth)
 
             if (kind == Piece::blank)
             {
-                if (open.empty())
+                if (open.empty ())
                     return false; // outside the root only whitespace may stand
 
                 continue;
@@ -814,25 +813,25 @@ bool FastXmlDocument::link (int maxDepth)
 
             if (kind == Piece::close)
             {
-                if (open.empty())
+                if (open.empty ())
                     return false;
 
-                const auto* name = piece->buffer.get() + value;
-                const auto* tag = open.back().element;
+                const auto* name = piece->buffer.get () + value;
+                const auto* tag = open.back ().element;
 
                 if (std::strncmp (name, tag->tag, tag->tagBytes) != 0 || isNameChar (name[tag->tagBytes]))
                     return false;
 
-                open.pop_back();
-                rootClosed = open.empty();
+                open.pop_back ();
+                rootClosed = open.empty ();
                 continue;
             }
 
             auto* element = &piece->elements[value];
 
-            if (open.empty())
+            if (open.empty ())
             {
-                if (rootClosed || element->isTextElement())
+                if (rootClosed || element->isTextElement ())
                     return false; // trailing content, or text outside the root
 
                 root = element;
@@ -840,7 +839,7 @@ bool FastXmlDocument::link (int maxDepth)
             }
             else
             {
-                auto& parent = open.back();
+                auto& parent = open.back ();
 
                 if (parent.lastChild == nullptr)
                     parent.element->firstChild = element;
@@ -853,17 +852,17 @@ bool FastXmlDocument::link (int maxDepth)
 
             if (kind == Piece::open)
             {
-                open.push_back ({ element, nullptr });
+                open.push_back ({element, nullptr});
 
-                if (static_cast<int> (open.size()) > maxDepth)
+                if (static_cast<int> (open.size ()) > maxDepth)
                     return false;
 
-                nestingDepth = std::max (nestingDepth, static_cast<int> (open.size()));
+                nestingDepth = std::max (nestingDepth, static_cast<int> (open.size ()));
             }
         }
     }
 
-    return root != nullptr && open.empty();
+    return root != nullptr && open.empty ();
 }
 
 } // namespace quirkstave::sketchxml

@@ -19,11 +19,11 @@ class FastXmlDocument;
 class FastXmlElement
 {
 public:
-    juce::String getTagName() const { return juce::String::fromUTF8 (tag, static_cast<int> (tagBytes)); }
+    juce::String getTagName () const { return juce::String::fromUTF8 (tag, static_cast<int> (tagBytes)); }
 
     /** A run of text between elements, as XmlElement holds it: no tag, its text in "text". */
-    bool isTextElement() const noexcept { return tagBytes == 0; }
-    juce::String getText() const { return getStringAttribute ("text"); }
+    bool isTextElement () const noexcept { return tagBytes == 0; }
+    juce::String getText () const { return getStringAttribute ("text"); }
 
     /** Exact, case-sensitive. */
     bool isTag (const char* name, std::size_t bytes) const noexcept
@@ -45,7 +45,7 @@ public:
     bool hasTagName (juce::StringRef name) const noexcept;
 
     bool hasAttribute (juce::StringRef name) const noexcept { return find (name) != nullptr; }
-    int getNumAttributes() const noexcept { return static_cast<int> (attributeCount); }
+    int getNumAttributes () const noexcept { return static_cast<int> (attributeCount); }
     juce::String getAttributeName (int index) const;
     juce::String getAttributeValue (int index) const;
     juce::String getStringAttribute (juce::StringRef name) const;
@@ -56,9 +56,9 @@ public:
     /** The attribute's decoded value, ended by a NUL, or null when absent. */
     const char* find (juce::StringRef name) const noexcept;
 
-    int getNumChildElements() const noexcept { return static_cast<int> (childCount); }
-    const FastXmlElement* getFirstChildElement() const noexcept { return firstChild; }
-    const FastXmlElement* getNextElement() const noexcept { return next; }
+    int getNumChildElements () const noexcept { return static_cast<int> (childCount); }
+    const FastXmlElement* getFirstChildElement () const noexcept { return firstChild; }
+    const FastXmlElement* getNextElement () const noexcept { return next; }
     const FastXmlElement* getChildByName (juce::StringRef name) const noexcept;
 
     template <bool filtered>
@@ -67,10 +67,10 @@ public:
         const FastXmlElement* element;
         juce::StringRef name;
 
-        const FastXmlElement* operator*() const noexcept { return element; }
+        const FastXmlElement* operator* () const noexcept { return element; }
         bool operator!= (const Iterator& other) const noexcept { return element != other.element; }
 
-        Iterator& operator++() noexcept
+        Iterator& operator++ () noexcept
         {
             element = element->next;
 
@@ -86,19 +86,19 @@ public:
     struct Range
     {
         Iterator<filtered> first;
-        Iterator<filtered> begin() const noexcept { return first; }
-        Iterator<filtered> end() const noexcept { return { nullptr, first.name }; }
+        Iterator<filtered> begin () const noexcept { return first; }
+        Iterator<filtered> end () const noexcept { return {nullptr, first.name}; }
     };
 
-    Range<false> getChildIterator() const noexcept { return { { firstChild, {} } }; }
+    Range<false> getChildIterator () const noexcept { return {{firstChild, {}}}; }
     Range<true> getChildWithTagNameIterator (juce::StringRef name) const noexcept
     {
-        return { { getChildByName (name), name } };
+        return {{getChildByName (name), name}};
     }
 
     /** The element and everything in it as an XmlElement tree, as JUCE's reader would have built
         it from the same text. Iterative. */
-    std::unique_ptr<juce::XmlElement> toXmlElement() const;
+    std::unique_ptr<juce::XmlElement> toXmlElement () const;
 
 private:
     friend class FastXmlDocument;
@@ -137,24 +137,24 @@ private:
 class FastXmlDocument
 {
 public:
-    FastXmlDocument();
-    ~FastXmlDocument();
+    FastXmlDocument ();
+    ~FastXmlDocument ();
 
     /** Copies the bytes (which end at the first NUL, if any) and reads them; on false the document
         is empty. A large text is read in pieces on a few threads at once (pieces: 0 chooses by
         size); the tree is the same for any number of pieces. */
     bool parse (const char* text, std::size_t bytes, int maxDepth, int pieces = 0);
 
-    const FastXmlElement* getRoot() const noexcept { return root; }
+    const FastXmlElement* getRoot () const noexcept { return root; }
 
     /** How many elements with a separate closing tag the deepest point lies inside (an open root
         counts 1). */
-    int getNestingDepth() const noexcept { return nestingDepth; }
+    int getNestingDepth () const noexcept { return nestingDepth; }
 
 private:
     struct Piece;
 
-    void clear();
+    void clear ();
     bool link (int maxDepth);
 
     std::vector<std::unique_ptr<Piece>> pieces;

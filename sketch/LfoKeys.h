@@ -35,7 +35,7 @@ struct LfoKey
     LfoWrite write = LfoWrite::always;
     int lo = 0, hi = 0;
 
-    bool clamps() const noexcept { return lo < hi; }
+    bool clamps () const noexcept { return lo < hi; }
 };
 
 /** One curve child of a stored LFO: a child tagged tag per point, the value under valueName. */
@@ -64,12 +64,12 @@ struct LfoForm
 };
 
 /** "LFO" of a note's pitch. Any thread; built on first use. */
-const LfoForm<PitchLfo>& pitchLfoForm();
+const LfoForm<PitchLfo>& pitchLfoForm ();
 
 /** "ExprLFO" of a note's expression lanes. */
-const LfoForm<ExpressionLfo>& expressionLfoForm();
+const LfoForm<ExpressionLfo>& expressionLfoForm ();
 
 /** "CCLFO" of a CC lane. */
-const LfoForm<LaneLfo>& laneLfoForm();
+const LfoForm<LaneLfo>& laneLfoForm ();
 
 } // namespace quirkstave::sketchxml

@@ -26,7 +26,7 @@ struct NoteListSource
     const sketchxml::FastXmlElement* find (const juce::XmlElement& notesElement) const
     {
         const auto found = lists.find (&notesElement);
-        return found != lists.end() ? found->second : nullptr;
+        return found != lists.end () ? found->second : nullptr;
     }
 };
 

@@ -11,13 +11,13 @@ namespace quirkstave::sketchxml
 {
 float toFloat (double value) noexcept
 {
-    constexpr double largest = std::numeric_limits<float>::max();
+    constexpr double largest = std::numeric_limits<float>::max ();
 
     if (value > largest)
-        return std::numeric_limits<float>::infinity();
+        return std::numeric_limits<float>::infinity ();
 
     if (value < -largest)
-        return -std::numeric_limits<float>::infinity();
+        return -std::numeric_limits<float>::infinity ();
 
     return static_cast<float> (value);
 }
@@ -37,8 +37,8 @@ PitchPoint toPitchPoint (const AutomationPoint& a) noexcept
 
 void generateMissingLayerCurve (ExpressionLayer& layer, double noteLength)
 {
-    if (layer.XG.empty() && layer.XS.size() > 1)
-        if (auto generator = layerRegenerator())
+    if (layer.XG.empty () && layer.XS.size () > 1)
+        if (auto generator = layerRegenerator ())
             generator (layer, noteLength);
 }
 

@@ -51,10 +51,10 @@ bool applyRule (Point& point, double& value, PointRule rule) noexcept
 template <typename Point>
 bool checkCurve (std::vector<Point>& curve, PointRule rule, std::size_t& pointBudget, const NoteLimits& limits) noexcept
 {
-    if (curve.size() > limits.maxCurvePoints || curve.size() > pointBudget)
+    if (curve.size () > limits.maxCurvePoints || curve.size () > pointBudget)
         return false;
 
-    pointBudget -= curve.size();
+    pointBudget -= curve.size ();
 
     for (auto& point : curve)
         if (! applyPointRule (point, rule))
@@ -100,7 +100,7 @@ bool validateExpressionLfo (ExpressionLfo& lfo, const NoteData& note, std::size_
         return fail (reason, "expression LFO settings out of bounds");
 
     // Anchors index the LFO's own lane, not the pitch points.
-    const auto laneSize = anchorLane (note, lfo.type).size();
+    const auto laneSize = anchorLane (note, lfo.type).size ();
     clampAnchor (lfo.ai0, laneSize);
     clampAnchor (lfo.ai1, laneSize);
 
@@ -118,10 +118,10 @@ bool validateLayer (ExpressionLayer& layer, double noteLength, std::size_t& budg
 {
     clampInt (layer.ln, 0, 3);
 
-    for (int* mode : { &layer.cb, &layer.sp, &layer.ds, &layer.ss, &layer.an, &layer.dr })
+    for (int* mode : {&layer.cb, &layer.sp, &layer.ds, &layer.ss, &layer.an, &layer.dr})
         clampInt (*mode, 0, 2);
 
-    for (int* option : { &layer.vo, &layer.pc, &layer.ft })
+    for (int* option : {&layer.vo, &layer.pc, &layer.ft})
         clampInt (*option, 0, 1);
 
     layer.ov = layer.ov < 1 ? -1 : std::min (layer.ov, 127);
@@ -144,10 +144,10 @@ bool validateLayer (ExpressionLayer& layer, double noteLength, std::size_t& budg
     sketchxml::sortByTime (layer.XD);
     sketchxml::sortByTime (layer.XV);
 
-    layer.XG.clear();
+    layer.XG.clear ();
 
-    if (layer.XS.size() >= 2)
-        if (auto regenerate = layerRegenerator())
+    if (layer.XS.size () >= 2)
+        if (auto regenerate = layerRegenerator ())
             regenerate (layer, noteLength);
 
     return true;
@@ -171,7 +171,7 @@ bool validateChop (ChopSettings& chop, std::size_t pitchPointCount, std::size_t&
            && checkCurve (chop.CGP, PointRule::wide, budget, limits)))
         return fail (reason, "chop curves out of bounds");
 
-    if (chop.CSlice.size() > limits.maxCurvePoints || chop.CRG.size() > limits.maxCurvePoints)
+    if (chop.CSlice.size () > limits.maxCurvePoints || chop.CRG.size () > limits.maxCurvePoints)
         return fail (reason, "too many chop slices");
 
     for (auto& time : chop.CSlice)
@@ -229,7 +229,7 @@ bool validateNote (NoteData& note, std::size_t& budget, juce::String& reason, co
 
     note.opac = std::isfinite (note.opac) ? std::clamp (note.opac, 0.0f, 1.0f) : 1.0f;
 
-    if (note.ExprGS.size() > maxGradientStops)
+    if (note.ExprGS.size () > maxGradientStops)
         return fail (reason, "too many gradient stops");
 
     for (auto& stop : note.ExprGS)
@@ -240,7 +240,7 @@ bool validateNote (NoteData& note, std::size_t& budget, juce::String& reason, co
         stop.position = std::clamp (stop.position, 0.0f, 1.0f);
     }
 
-    if (note.PP.size() > limits.maxCurvePoints)
+    if (note.PP.size () > limits.maxCurvePoints)
         return fail (reason, "more pitch points than allowed");
 
     if (! checkCurve (note.PP, PointRule::wide, budget, limits))
@@ -248,29 +248,29 @@ bool validateNote (NoteData& note, std::size_t& budget, juce::String& reason, co
 
     sketchxml::sortByTime (note.PP);
 
-    for (auto* lane : { &note.PressP, &note.SlideP, &note.PanP })
+    for (auto* lane : {&note.PressP, &note.SlideP, &note.PanP})
         if (! checkCurve (*lane, PointRule::unit, budget, limits))
             return fail (reason, "expression points out of bounds");
 
-    if (note.LFO.size() > maxLfosPerKind || note.ExprLFO.size() > maxLfosPerKind)
+    if (note.LFO.size () > maxLfosPerKind || note.ExprLFO.size () > maxLfosPerKind)
         return fail (reason, "too many LFOs");
 
     for (auto& lfo : note.LFO)
-        if (! validatePitchLfo (lfo, note.PP.size(), budget, limits, reason))
+        if (! validatePitchLfo (lfo, note.PP.size (), budget, limits, reason))
             return false;
 
     for (auto& lfo : note.ExprLFO)
         if (! validateExpressionLfo (lfo, note, budget, limits, reason))
             return false;
 
-    if (note.ExprLayer.size() > maxExpressionLayers)
+    if (note.ExprLayer.size () > maxExpressionLayers)
         return fail (reason, "too many expression layers");
 
     for (auto& layer : note.ExprLayer)
         if (! validateLayer (layer, note.len, budget, limits, reason))
             return false;
 
-    if (note.hasChop && ! validateChop (note.Chop, note.PP.size(), budget, limits, reason))
+    if (note.hasChop && ! validateChop (note.Chop, note.PP.size (), budget, limits, reason))
         return false;
 
     return true;

@@ -21,10 +21,10 @@ struct NoteLimits
 };
 
 /** The extraction tool's limit. */
-constexpr NoteLimits extractionNoteLimits { 4096 };
+constexpr NoteLimits extractionNoteLimits{4096};
 
 /** The program's own documents: what the reader keeps of one curve, above what a take can hold. */
-constexpr NoteLimits storedNoteLimits { sketchxml::maxCurvePointsRead };
+constexpr NoteLimits storedNoteLimits{sketchxml::maxCurvePointsRead};
 
 /** The budget of one extraction. */
 constexpr std::size_t extractionPointBudget = 250000;

@@ -8,8 +8,8 @@
 
 #include <juce_core/juce_core.h>
 
-#include <memory>
 #include <limits>
+#include <memory>
 #include <vector>
 
 namespace quirkstave
@@ -47,7 +47,7 @@ std::vector<NoteData> readNoteList (const juce::XmlElement& notesElement, const 
 struct NoteListRead
 {
     const juce::XmlElement* element = nullptr; // null: an empty list
-    std::size_t limit = std::numeric_limits<std::size_t>::max();
+    std::size_t limit = std::numeric_limits<std::size_t>::max ();
     bool countPastLimit = false;
     std::vector<NoteData> notes;
     int refused = 0;

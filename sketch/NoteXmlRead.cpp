@@ -22,14 +22,14 @@ using sketchxml::detail::StoredPitchPoint;
 /** Files written before the marker existed end a bent curve on a flat return point. */
 void repairEndMarker (std::vector<StoredPitchPoint>& points)
 {
-    if (points.size() < 2)
+    if (points.size () < 2)
         return;
 
-    if (std::any_of (points.begin(), points.end(), [] (const StoredPitchPoint& p) { return p.marker != 0; }))
+    if (std::any_of (points.begin (), points.end (), [] (const StoredPitchPoint& p) { return p.marker != 0; }))
         return;
 
-    auto& last = points.back();
-    const auto& before = points[points.size() - 2].point;
+    auto& last = points.back ();
+    const auto& before = points[points.size () - 2].point;
 
     if (last.point.t == 1.0 && last.point.p == 0.0 && ! hasHandles (last.point) && before.p != 0.0)
         last.marker = 1;
@@ -50,17 +50,17 @@ std::vector<ColourStop> parseColourStops (const juce::String& text)
             continue;
 
         const int colon = entry.indexOfChar (':');
-        const double position = entry.substring (0, colon).getDoubleValue();
+        const double position = entry.substring (0, colon).getDoubleValue ();
 
         if (! std::isfinite (position))
             continue;
 
-        appendCapped (stops, ColourStop { static_cast<float> (std::clamp (position, 0.0, 1.0)),
-                                          static_cast<std::uint32_t> (entry.substring (colon + 1).getHexValue32()) });
+        appendCapped (stops, ColourStop{static_cast<float> (std::clamp (position, 0.0, 1.0)),
+                                        static_cast<std::uint32_t> (entry.substring (colon + 1).getHexValue32 ())});
     }
 
-    if (stops.size() <= 2)
-        stops.clear();
+    if (stops.size () <= 2)
+        stops.clear ();
 
     return stops;
 }
@@ -71,8 +71,8 @@ void storePitchPoints (std::vector<StoredPitchPoint>& points, bool validated, Pi
     sortByTime (points, [] (const StoredPitchPoint& p) { return p.point.t; });
     repairEndMarker (points);
 
-    curve.clear();
-    curve.reserve (points.size());
+    curve.clear ();
+    curve.reserve (points.size ());
 
     for (auto& stored : points)
     {
@@ -111,16 +111,16 @@ template <typename Element>
 void readNotesOf (const Element& notesElement, int widthSource, std::size_t limit, bool countPastLimit,
                   std::vector<NoteData>& notes, int& refused)
 {
-    notes.reserve (std::min (static_cast<std::size_t> (notesElement.getNumChildElements()), limit));
+    notes.reserve (std::min (static_cast<std::size_t> (notesElement.getNumChildElements ()), limit));
 
     // The document's size already bounds its points; the budget guards the sum anyway.
-    std::size_t budget = std::numeric_limits<std::size_t>::max();
+    std::size_t budget = std::numeric_limits<std::size_t>::max ();
     juce::String reason;
     std::vector<sketchxml::detail::StoredPitchPoint> pitchPoints;
 
-    for (auto* child : notesElement.getChildIterator())
+    for (auto* child : notesElement.getChildIterator ())
     {
-        if (notes.size() >= limit)
+        if (notes.size () >= limit)
         {
             if (! countPastLimit)
                 break;
@@ -130,13 +130,13 @@ void readNotesOf (const Element& notesElement, int widthSource, std::size_t limi
         }
 
         // migrateAssignWidthSource gives exactly the "Note" children a source they lack.
-        const int implied = widthSource != 0 && isTag (*child, names().Note) ? widthSource + 3 : 0;
-        auto& note = notes.emplace_back();
+        const int implied = widthSource != 0 && isTag (*child, names ().Note) ? widthSource + 3 : 0;
+        auto& note = notes.emplace_back ();
         readStoredNoteInto (*child, note, true, implied, pitchPoints);
 
         if (! validateNote (note, budget, reason, storedNoteLimits))
         {
-            notes.pop_back();
+            notes.pop_back ();
             ++refused;
         }
     }
@@ -157,14 +157,14 @@ struct NoteRange
 
 void readRange (const NoteRange& range)
 {
-    std::size_t budget = std::numeric_limits<std::size_t>::max(); // as one reader's: the sum is bounded
+    std::size_t budget = std::numeric_limits<std::size_t>::max (); // as one reader's: the sum is bounded
     juce::String reason;
     std::vector<sketchxml::detail::StoredPitchPoint> pitchPoints;
 
     for (auto i = range.from; i < range.to; ++i)
     {
         const auto& child = *(*range.children)[i];
-        const int implied = range.widthSource != 0 && isTag (child, names().Note) ? range.widthSource + 3 : 0;
+        const int implied = range.widthSource != 0 && isTag (child, names ().Note) ? range.widthSource + 3 : 0;
         auto& note = (*range.notes)[i];
         readStoredNoteInto (child, note, true, implied, pitchPoints);
         (*range.kept)[i] = validateNote (note, budget, reason, storedNoteLimits) ? 1 : 0;
@@ -175,10 +175,11 @@ void readRange (const NoteRange& range)
 void readRanges (const std::vector<NoteRange>& ranges, std::size_t notes)
 {
     constexpr std::size_t notesPerHelper = 2000;
-    const auto cores = std::max (1u, std::thread::hardware_concurrency());
-    const auto helpers = std::min<std::size_t> ({ notes / notesPerHelper, static_cast<std::size_t> (cores - 1), 3, ranges.size() - 1 });
+    const auto cores = std::max (1u, std::thread::hardware_concurrency ());
+    const auto helpers =
+        std::min<std::size_t> ({notes / notesPerHelper, static_cast<std::size_t> (cores - 1), 3, ranges.size () - 1});
 
-    std::atomic<std::size_t> nextRange { 0 };
+    std::atomic<std::size_t> nextRange{0};
     std::mutex failureLock;
     std::exception_ptr failure;
 
@@ -186,14 +187,14 @@ void readRanges (const std::vector<NoteRange>& ranges, std::size_t notes)
     {
         try
         {
-            for (auto i = nextRange++; i < ranges.size(); i = nextRange++)
+            for (auto i = nextRange++; i < ranges.size (); i = nextRange++)
                 readRange (ranges[i]);
         }
         catch (...)
         {
             const std::lock_guard<std::mutex> lock (failureLock);
-            failure = std::current_exception();
-            nextRange = ranges.size();
+            failure = std::current_exception ();
+            nextRange = ranges.size ();
         }
     };
 
@@ -211,10 +212,10 @@ void readRanges (const std::vector<NoteRange>& ranges, std::size_t notes)
         }
     }
 
-    work();
+    work ();
 
     for (auto& thread : threads)
-        thread.join();
+        thread.join ();
 
     if (failure != nullptr)
         std::rethrow_exception (failure);
@@ -226,19 +227,19 @@ void readNoteLists (std::vector<NoteListRead>& reads, const NoteListSource* list
     // Lists held in text with no more children than their limit are read in stretches at once:
     // the limit cannot cut them, so each note's place and verdict are what one pass gives.
     constexpr std::size_t notesPerRange = 1024;
-    std::vector<std::vector<const sketchxml::FastXmlElement*>> children (reads.size());
-    std::vector<std::vector<char>> kept (reads.size());
+    std::vector<std::vector<const sketchxml::FastXmlElement*>> children (reads.size ());
+    std::vector<std::vector<char>> kept (reads.size ());
     std::vector<NoteRange> ranges;
     std::size_t total = 0;
 
-    for (std::size_t r = 0; r < reads.size(); ++r)
+    for (std::size_t r = 0; r < reads.size (); ++r)
     {
         auto& read = reads[r];
-        read.notes.clear();
+        read.notes.clear ();
         read.refused = 0;
         const auto* text = lists != nullptr && read.element != nullptr ? lists->find (*read.element) : nullptr;
 
-        if (text == nullptr || static_cast<std::size_t> (text->getNumChildElements()) > read.limit)
+        if (text == nullptr || static_cast<std::size_t> (text->getNumChildElements ()) > read.limit)
         {
             if (text != nullptr)
                 readNotesOf (*text, lists->widthSource, read.limit, read.countPastLimit, read.notes, read.refused);
@@ -249,34 +250,34 @@ void readNoteLists (std::vector<NoteListRead>& reads, const NoteListSource* list
         }
 
         auto& list = children[r];
-        list.reserve (static_cast<std::size_t> (text->getNumChildElements()));
+        list.reserve (static_cast<std::size_t> (text->getNumChildElements ()));
 
-        for (auto* child : text->getChildIterator())
+        for (auto* child : text->getChildIterator ())
             list.push_back (child);
 
-        read.notes.resize (list.size());
-        kept[r].assign (list.size(), 0);
-        total += list.size();
+        read.notes.resize (list.size ());
+        kept[r].assign (list.size (), 0);
+        total += list.size ();
 
-        for (std::size_t from = 0; from < list.size(); from += notesPerRange)
-            ranges.push_back ({ &list, &read.notes, &kept[r], lists->widthSource, from,
-                                std::min (list.size(), from + notesPerRange) });
+        for (std::size_t from = 0; from < list.size (); from += notesPerRange)
+            ranges.push_back ({&list, &read.notes, &kept[r], lists->widthSource, from,
+                               std::min (list.size (), from + notesPerRange)});
     }
 
-    if (! ranges.empty())
+    if (! ranges.empty ())
         readRanges (ranges, total);
 
-    for (std::size_t r = 0; r < reads.size(); ++r)
+    for (std::size_t r = 0; r < reads.size (); ++r)
     {
         auto& notes = reads[r].notes;
         const auto& flags = kept[r];
 
-        if (flags.empty())
+        if (flags.empty ())
             continue;
 
         std::size_t out = 0;
 
-        for (std::size_t i = 0; i < notes.size(); ++i)
+        for (std::size_t i = 0; i < notes.size (); ++i)
         {
             if (flags[i] == 0)
                 continue;
@@ -287,8 +288,8 @@ void readNoteLists (std::vector<NoteListRead>& reads, const NoteListSource* list
             ++out;
         }
 
-        reads[r].refused += static_cast<int> (notes.size() - out);
-        notes.erase (notes.begin() + static_cast<std::ptrdiff_t> (out), notes.end());
+        reads[r].refused += static_cast<int> (notes.size () - out);
+        notes.erase (notes.begin () + static_cast<std::ptrdiff_t> (out), notes.end ());
     }
 }
 
@@ -307,7 +308,7 @@ std::vector<NoteData> readNoteList (const juce::XmlElement& notesElement, const 
 std::vector<NoteData> readNotesXml (const juce::XmlElement& notesElement, int* refusedCount)
 {
     int refused = 0;
-    auto notes = readNoteList (notesElement, nullptr, std::numeric_limits<std::size_t>::max(), false, refused);
+    auto notes = readNoteList (notesElement, nullptr, std::numeric_limits<std::size_t>::max (), false, refused);
 
     if (refusedCount != nullptr)
         *refusedCount = refused;

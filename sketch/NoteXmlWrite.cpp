@@ -11,14 +11,14 @@ std::unique_ptr<juce::XmlElement> writeNoteXml (const NoteData& note)
 {
     XmlTreeWriter tree;
     writeNote (tree, note);
-    return tree.take();
+    return tree.take ();
 }
 
 std::unique_ptr<juce::XmlElement> writeNotesXml (const std::vector<NoteData>& notes)
 {
     XmlTreeWriter tree;
     writeNotes (tree, notes);
-    return tree.take();
+    return tree.take ();
 }
 
 void writeNotesXml (XmlTextWriter& writer, const std::vector<NoteData>& notes)
@@ -31,8 +31,8 @@ void writeCurvePointsXml (ChildListBuilder& parent, const juce::Identifier& tag,
 {
     for (const auto& point : points)
     {
-        ElementAttributeWriter element { parent.create (tag) };
-        writePointAttributes (element, names().p, point.v, point, true, 0.0);
+        ElementAttributeWriter element{parent.create (tag)};
+        writePointAttributes (element, names ().p, point.v, point, true, 0.0);
     }
 }
 

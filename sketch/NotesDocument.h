@@ -27,7 +27,8 @@ struct NotesDocumentHeader
 juce::String writeNotesDocument (const std::vector<NoteData>& notes, const NotesDocumentHeader& header);
 
 /** The same text as UTF-8 bytes, replacing what the block held. */
-void writeNotesDocument (const std::vector<NoteData>& notes, const NotesDocumentHeader& header, juce::MemoryBlock& text);
+void writeNotesDocument (const std::vector<NoteData>& notes, const NotesDocumentHeader& header,
+                         juce::MemoryBlock& text);
 
 /** SHA-256 of the text's UTF-8 bytes as 64 lowercase hexadecimal digits. Any thread. */
 juce::String notesDocumentSha256 (const juce::String& documentText);

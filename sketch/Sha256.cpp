@@ -1,7 +1,7 @@
 #include "sketch/Sha256.h"
 
-#include <cpuid.h>
 #include <algorithm>
+#include <cpuid.h>
 #include <cstring>
 #include <immintrin.h>
 
@@ -47,7 +47,8 @@ void portableBlocks (std::uint32_t* state, const std::uint8_t* data, std::size_t
 
         for (int i = 0; i < 64; ++i)
         {
-            const auto t1 = h + (rotr (e, 6) ^ rotr (e, 11) ^ rotr (e, 25)) + ((e & f) ^ (~e & g)) + roundConstants[i] + w[i];
+            const auto t1 =
+                h + (rotr (e, 6) ^ rotr (e, 11) ^ rotr (e, 25)) + ((e & f) ^ (~e & g)) + roundConstants[i] + w[i];
             const auto t2 = (rotr (a, 2) ^ rotr (a, 13) ^ rotr (a, 22)) + ((a & b) ^ (a & c) ^ (b & c));
             h = g;
             g = f;
@@ -72,7 +73,7 @@ void portableBlocks (std::uint32_t* state, const std::uint8_t* data, std::size_t
 
 // The SHA extensions do two rounds per instruction; the state lives as ABEF and CDGH.
 __attribute__ ((target ("sha,sse4.1,ssse3"))) void shaExtensionBlocks (std::uint32_t* state, const std::uint8_t* data,
-                                                                        std::size_t blocks)
+                                                                       std::size_t blocks)
 {
     const __m128i byteSwap = _mm_set_epi64x (0x0c0d0e0f08090a0bLL, 0x0405060700010203LL);
 
@@ -93,10 +94,11 @@ __attribute__ ((target ("sha,sse4.1,ssse3"))) void shaExtensionBlocks (std::uint
         for (int group = 0; group < 16; ++group)
         {
             if (group < 4)
-                m[group] = _mm_shuffle_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (data + 16 * group)), byteSwap);
+                m[group] =
+                    _mm_shuffle_epi8 (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (data + 16 * group)), byteSwap);
 
-            __m128i message = _mm_add_epi32 (m[group & 3],
-                                             _mm_loadu_si128 (reinterpret_cast<const __m128i*> (roundConstants + 4 * group)));
+            __m128i message = _mm_add_epi32 (
+                m[group & 3], _mm_loadu_si128 (reinterpret_cast<const __m128i*> (roundConstants + 4 * group)));
             state1 = _mm_sha256rnds2_epu32 (state1, state0, message);
 
             if (group >= 3 && group <= 14)
@@ -125,7 +127,7 @@ __attribute__ ((target ("sha,sse4.1,ssse3"))) void shaExtensionBlocks (std::uint
     _mm_storeu_si128 (reinterpret_cast<__m128i*> (state + 4), state1);
 }
 
-bool hasShaExtensions() noexcept
+bool hasShaExtensions () noexcept
 {
     unsigned a = 0, b = 0, c = 0, d = 0;
 
@@ -139,7 +141,7 @@ bool hasShaExtensions() noexcept
 
 Sha256::Sha256 (Rounds rounds) noexcept
 {
-    static const BlockFunction fastest = hasShaExtensions() ? &shaExtensionBlocks : &portableBlocks;
+    static const BlockFunction fastest = hasShaExtensions () ? &shaExtensionBlocks : &portableBlocks;
     blocks = rounds == Rounds::portable ? &portableBlocks : fastest;
 }
 
@@ -176,7 +178,7 @@ void Sha256::add (const void* data, std::size_t size) noexcept
     pendingBytes = size;
 }
 
-juce::String Sha256::toHexString() const
+juce::String Sha256::toHexString () const
 {
     // The 0x80 marker and the bit length, in one or two blocks after what is pending.
     std::uint8_t last[128] = {};
@@ -213,7 +215,7 @@ juce::String sha256Hex (const void* data, std::size_t size)
 {
     Sha256 hash;
     hash.add (data, size);
-    return hash.toHexString();
+    return hash.toHexString ();
 }
 
 namespace detail
@@ -222,7 +224,7 @@ juce::String sha256HexPortable (const void* data, std::size_t size)
 {
     Sha256 hash (Sha256::Rounds::portable);
     hash.add (data, size);
-    return hash.toHexString();
+    return hash.toHexString ();
 }
 } // namespace detail
 

@@ -27,14 +27,14 @@ public:
 
     /** The digest of everything added so far, as 64 lower-case hexadecimal digits. More may be
         added afterwards; the digest then covers that too. */
-    juce::String toHexString() const;
+    juce::String toHexString () const;
 
 private:
     using BlockFunction = void (*) (std::uint32_t* state, const std::uint8_t* data, std::size_t blocks);
 
     BlockFunction blocks;
-    std::uint32_t state[8] = { 0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
-                               0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19 };
+    std::uint32_t state[8] = {0x6a09e667, 0xbb67ae85, 0x3c6ef372, 0xa54ff53a,
+                              0x510e527f, 0x9b05688c, 0x1f83d9ab, 0x5be0cd19};
     std::uint8_t pending[64] = {};
     std::size_t pendingBytes = 0;
     std::uint64_t total = 0;

@@ -26,8 +26,8 @@ double real (const juce::XmlElement& e, const char* name, double fallback)
 
 const juce::XmlElement* firstTagged (const juce::XmlElement& parent, const char* tag)
 {
-    for (auto* c : parent.getChildIterator())
-        if (c->getTagName() == tag)
+    for (auto* c : parent.getChildIterator ())
+        if (c->getTagName () == tag)
             return c;
 
     return nullptr;
@@ -38,7 +38,7 @@ void writeClip (ChildListBuilder& track, const ArrangementClip& clip)
     auto& c = track.create ("Clip");
     c.setAttribute ("id", clip.id);
 
-    if (clip.name.isNotEmpty())
+    if (clip.name.isNotEmpty ())
         c.setAttribute ("name", clip.name);
 
     if (clip.col != 0)
@@ -95,9 +95,9 @@ ArrangementClip readClip (const juce::XmlElement& c)
         clip.srcPat = take->getIntAttribute ("srcPat", 0);
         clip.takeLen = real (*take, "len", 4.0);
 
-        for (auto* cue : take->getChildIterator())
+        for (auto* cue : take->getChildIterator ())
         {
-            if (cue->getTagName() != "Cue" || clip.cues.size() >= sketchlimits::maxTakeCues)
+            if (cue->getTagName () != "Cue" || clip.cues.size () >= sketchlimits::maxTakeCues)
                 continue;
 
             ClipCue k;
@@ -148,10 +148,10 @@ std::unique_ptr<juce::XmlElement> writeArrangementXml (const ArrangementRecord& 
         ChildListBuilder parts (pe);
         parts.add (writeNotesXml (p.notes ? *p.notes : std::vector<NoteData>{}));
 
-        if (p.states && ! p.states->states.empty())
+        if (p.states && ! p.states->states.empty ())
             parts.add (writeStatesXml (p.states->states, p.states->currentId, p.states->nextId));
 
-        if (p.lanes && ! p.lanes->empty())
+        if (p.lanes && ! p.lanes->empty ())
             parts.add (writeCCLanesXml (*p.lanes));
     }
 
@@ -196,11 +196,11 @@ ArrangementRecord readArrangementXml (const juce::XmlElement& e, const NoteListS
     a.nextTrack = counter (e, "nextTrack");
     a.armed = e.getIntAttribute ("armed", 0);
 
-    for (auto* c : e.getChildIterator())
+    for (auto* c : e.getChildIterator ())
     {
-        const auto& tag = c->getTagName();
+        const auto& tag = c->getTagName ();
 
-        if (tag == "Pattern" && a.patterns.size() < sketchlimits::maxPatterns)
+        if (tag == "Pattern" && a.patterns.size () < sketchlimits::maxPatterns)
         {
             PatternRecord p;
             p.id = c->getIntAttribute ("id", 1);
@@ -223,8 +223,8 @@ ArrangementRecord readArrangementXml (const juce::XmlElement& e, const NoteListS
                 {
                     std::vector<CCAutomationLane> list;
 
-                    for (auto* lane : lanes->getChildIterator())
-                        if (lane->getTagName() == "CCLane" && list.size() < sketchlimits::maxListEntries)
+                    for (auto* lane : lanes->getChildIterator ())
+                        if (lane->getTagName () == "CCLane" && list.size () < sketchlimits::maxListEntries)
                             list.push_back (readCCLaneXml (*lane));
 
                     p.lanes = std::move (list);
@@ -233,7 +233,7 @@ ArrangementRecord readArrangementXml (const juce::XmlElement& e, const NoteListS
 
             a.patterns.push_back (std::move (p));
         }
-        else if (tag == "Track" && a.tracks.size() < sketchlimits::maxTracks)
+        else if (tag == "Track" && a.tracks.size () < sketchlimits::maxTracks)
         {
             ArrangementTrack t;
             t.id = c->getIntAttribute ("id", 1);
@@ -242,14 +242,14 @@ ArrangementRecord readArrangementXml (const juce::XmlElement& e, const NoteListS
             t.mute = c->getBoolAttribute ("mute", false);
             t.solo = c->getBoolAttribute ("solo", false);
 
-            for (auto* clip : c->getChildIterator())
-                if (clip->getTagName() == "Clip" && t.clips.size() < sketchlimits::maxClipsPerTrack)
+            for (auto* clip : c->getChildIterator ())
+                if (clip->getTagName () == "Clip" && t.clips.size () < sketchlimits::maxClipsPerTrack)
                     t.clips.push_back (readClip (*clip));
 
-            t.sortClips();
+            t.sortClips ();
             a.tracks.push_back (std::move (t));
         }
-        else if (tag == "Marker" && a.markers.size() < sketchlimits::maxMarkers)
+        else if (tag == "Marker" && a.markers.size () < sketchlimits::maxMarkers)
         {
             ArrangementMarker m;
             m.beat = real (*c, "beat", 0.0);
@@ -267,12 +267,12 @@ ArrangementRecord captureArrangement (const Arrangement& arrangement)
 {
     ArrangementRecord a;
     auto& live = const_cast<Arrangement&> (arrangement);
-    a.nextPat = arrangement.nextPatternId();
-    a.nextClip = arrangement.nextClipId();
-    a.nextTrack = arrangement.nextTrackId();
+    a.nextPat = arrangement.nextPatternId ();
+    a.nextClip = arrangement.nextClipId ();
+    a.nextTrack = arrangement.nextTrackId ();
     a.armed = arrangement.armed;
 
-    for (const auto& pattern : arrangement.getPatterns())
+    for (const auto& pattern : arrangement.getPatterns ())
     {
         PatternRecord p;
         p.id = pattern->id;
@@ -280,29 +280,29 @@ ArrangementRecord captureArrangement (const Arrangement& arrangement)
         p.col = pattern->col;
         p.len = pattern->len;
         p.trig = pattern->trig;
-        p.adopt = pattern->isLive();
+        p.adopt = pattern->isLive ();
 
-        if (auto* seq = pattern->getOwnSequence())
+        if (auto* seq = pattern->getOwnSequence ())
         {
-            p.notes = seq->getNotesWithoutPreview();
+            p.notes = seq->getNotesWithoutPreview ();
 
-            if (auto states = seq->getStates(); states != nullptr && ! states->empty())
-                p.states = StoredStates { *states, seq->getCurrentStateId(), seq->getNextStateId(), 0 };
+            if (auto states = seq->getStates (); states != nullptr && ! states->empty ())
+                p.states = StoredStates{*states, seq->getCurrentStateId (), seq->getNextStateId (), 0};
 
-            p.lanes = seq->getCCLanesCopy();
+            p.lanes = seq->getCCLanesCopy ();
         }
 
         a.patterns.push_back (std::move (p));
     }
 
-    a.tracks = live.tracks();
-    a.markers = live.markers();
+    a.tracks = live.tracks ();
+    a.markers = live.markers ();
     return a;
 }
 
 void applyArrangement (Arrangement& arrangement, const ArrangementRecord* record, NoteSequence& mainSequence)
 {
-    arrangement.clear();
+    arrangement.clear ();
 
     if (record == nullptr)
         return;
@@ -322,12 +322,12 @@ void applyArrangement (Arrangement& arrangement, const ArrangementRecord* record
             continue;
         }
 
-        auto& seq = pattern.getSequence();
+        auto& seq = pattern.getSequence ();
 
         if (p.notes)
         {
             seq.replaceNotesWithNewIds (*p.notes);
-            seq.updateNextSmartLinkGroup();
+            seq.updateNextSmartLinkGroup ();
 
             if (p.states)
                 seq.setStates (p.states->states, p.states->currentId, p.states->nextId);
@@ -354,11 +354,11 @@ void applyArrangement (Arrangement& arrangement, const ArrangementRecord* record
             highestClip = std::max (highestClip, c.id);
         }
 
-        track.sortClips();
+        track.sortClips ();
     }
 
     for (const auto& m : record->markers)
-        arrangement.markers().push_back (m);
+        arrangement.markers ().push_back (m);
 
     // A counter below an id the document holds would hand that id out again.
     arrangement.raiseNextIds (std::max (record->nextPat, highestPattern + 1),

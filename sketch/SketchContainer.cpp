@@ -203,7 +203,7 @@ private:
 
 bool xmlNestingWithin (const juce::String& text, int maxDepth)
 {
-    return NestingWalk (text.getCharPointer(), maxDepth).run();
+    return NestingWalk (text.getCharPointer (), maxDepth).run ();
 }
 
 std::unique_ptr<juce::XmlElement> parseSketchText (const juce::String& text)
@@ -258,9 +258,9 @@ using sketchxml::FastXmlElement;
 /** The element with its attributes and no children. */
 std::unique_ptr<juce::XmlElement> shallowCopy (const FastXmlElement& from)
 {
-    auto e = std::make_unique<juce::XmlElement> (from.getTagName());
+    auto e = std::make_unique<juce::XmlElement> (from.getTagName ());
 
-    for (int i = 0; i < from.getNumAttributes(); ++i)
+    for (int i = 0; i < from.getNumAttributes (); ++i)
         e->setAttribute (juce::Identifier (from.getAttributeName (i)), from.getAttributeValue (i));
 
     return e;
@@ -283,7 +283,7 @@ public:
                                      return states (child);
                                  if (child.isTag ("Arrangement", 11))
                                      return arrangement (child);
-                                 return child.toXmlElement();
+                                 return child.toXmlElement ();
                              });
     }
 
@@ -294,12 +294,12 @@ private:
         auto e = shallowCopy (from);
         std::vector<std::unique_ptr<juce::XmlElement>> children;
 
-        for (auto* child : from.getChildIterator())
+        for (auto* child : from.getChildIterator ())
             children.push_back (convert (*child));
 
         // Prepended back to front: XmlElement's appends walk the whole list.
-        for (auto it = children.rbegin(); it != children.rend(); ++it)
-            e->prependChildElement (it->release());
+        for (auto it = children.rbegin (); it != children.rend (); ++it)
+            e->prependChildElement (it->release ());
 
         return e;
     }
@@ -307,7 +307,7 @@ private:
     std::unique_ptr<juce::XmlElement> notesList (const FastXmlElement& from)
     {
         auto e = shallowCopy (from);
-        lists.lists[e.get()] = &from;
+        lists.lists[e.get ()] = &from;
         return e;
     }
 
@@ -317,14 +317,11 @@ private:
                              [this] (const FastXmlElement& state)
                              {
                                  if (! state.isTag ("State", 5))
-                                     return state.toXmlElement();
+                                     return state.toXmlElement ();
 
-                                 return withChildren (state,
-                                                      [this] (const FastXmlElement& child)
-                                                      {
-                                                          return child.isTag ("Notes", 5) ? notesList (child)
-                                                                                          : child.toXmlElement();
-                                                      });
+                                 return withChildren (
+                                     state, [this] (const FastXmlElement& child)
+                                     { return child.isTag ("Notes", 5) ? notesList (child) : child.toXmlElement (); });
                              });
     }
 
@@ -334,7 +331,7 @@ private:
                              [this] (const FastXmlElement& pattern)
                              {
                                  if (! pattern.isTag ("Pattern", 7))
-                                     return pattern.toXmlElement();
+                                     return pattern.toXmlElement ();
 
                                  return withChildren (pattern,
                                                       [this] (const FastXmlElement& child)
@@ -343,7 +340,7 @@ private:
                                                               return notesList (child);
                                                           if (child.isTag ("States", 6))
                                                               return states (child);
-                                                          return child.toXmlElement();
+                                                          return child.toXmlElement ();
                                                       });
                              });
     }
@@ -363,15 +360,14 @@ std::unique_ptr<juce::XmlElement> readSketchContainer (const void* data, std::si
     sketchxml::FastXmlDocument document;
 
     if (document.parse (text, textBytes, sketchcontainer::maxDepth))
-        return document.getRoot()->toXmlElement();
+        return document.getRoot ()->toXmlElement ();
 
     return parseContainerText (text, textBytes);
 }
 
-std::unique_ptr<juce::XmlElement> readSketchContainer (const void* data, std::size_t sizeInBytes,
-                                                       NoteListSource& lists)
+std::unique_ptr<juce::XmlElement> readSketchContainer (const void* data, std::size_t sizeInBytes, NoteListSource& lists)
 {
-    lists.lists.clear();
+    lists.lists.clear ();
     lists.widthSource = 0;
     std::size_t textBytes = 0;
     const auto* text = containerText (data, sizeInBytes, textBytes);
@@ -382,7 +378,7 @@ std::unique_ptr<juce::XmlElement> readSketchContainer (const void* data, std::si
     if (! lists.document.parse (text, textBytes, sketchcontainer::maxDepth))
         return parseContainerText (text, textBytes);
 
-    const auto& root = *lists.document.getRoot();
+    const auto& root = *lists.document.getRoot ();
 
     if (const int source = root.getIntAttribute ("assignWidthSrc", 0); source >= 1 && source <= 3)
         lists.widthSource = source;
@@ -392,16 +388,16 @@ std::unique_ptr<juce::XmlElement> readSketchContainer (const void* data, std::si
 
 void writeSketchContainer (const juce::XmlElement& root, juce::MemoryBlock& destination)
 {
-    destination.reset();
+    destination.reset ();
     {
         juce::MemoryOutputStream out (destination, false);
         out.writeInt ((int) sketchcontainer::magic);
         out.writeInt (0);
-        root.writeTo (out, juce::XmlElement::TextFormat().singleLine());
+        root.writeTo (out, juce::XmlElement::TextFormat ().singleLine ());
         out.writeByte (0);
     }
-    const auto length = (juce::uint32) (destination.getSize() - 9);
-    auto* d = static_cast<juce::uint8*> (destination.getData());
+    const auto length = (juce::uint32) (destination.getSize () - 9);
+    auto* d = static_cast<juce::uint8*> (destination.getData ());
 
     for (int i = 0; i < 4; ++i)
         d[4 + i] = (juce::uint8) ((length >> (8 * i)) & 0xffu);

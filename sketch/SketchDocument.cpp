@@ -43,7 +43,7 @@ bool isSettingKey (const juce::String& name)
     static const std::set<juce::String> keys = []
     {
         std::set<juce::String> names;
-        for (const auto& key : sketchSettingKeys())
+        for (const auto& key : sketchSettingKeys ())
             names.insert (key.name);
         return names;
     }();
@@ -65,7 +65,7 @@ std::unique_ptr<juce::XmlElement> buildDocument (const SketchDocument& d, StandI
     {
         if (standIns == nullptr)
         {
-            children.add (makeTree());
+            children.add (makeTree ());
             return;
         }
 
@@ -90,7 +90,7 @@ std::unique_ptr<juce::XmlElement> buildDocument (const SketchDocument& d, StandI
     r.setAttribute ("patternCount", d.info.patternCount);
     r.setAttribute ("noteCount", d.info.noteCount);
 
-    if (d.info.nativeSha256.isNotEmpty())
+    if (d.info.nativeSha256.isNotEmpty ())
         r.setAttribute ("nativeSha256", d.info.nativeSha256);
 
     writeSketchSettings (d.settings, r, Group::instance);
@@ -113,22 +113,21 @@ std::unique_ptr<juce::XmlElement> buildDocument (const SketchDocument& d, StandI
 
     const auto& notes = d.notes ? *d.notes : noNotes;
     large (
-        children, names().Notes, [&] { return writeNotesXml (notes); },
+        children, names ().Notes, [&] { return writeNotesXml (notes); },
         [&notes] (XmlTextWriter& w) { writeNotesXml (w, notes); });
 
-    if (d.states && ! d.states->states.empty())
+    if (d.states && ! d.states->states.empty ())
     {
         const auto& states = *d.states;
         large (
-            children, names().States,
-            [&] { return writeStatesXml (states.states, states.currentId, states.nextId); },
+            children, names ().States, [&] { return writeStatesXml (states.states, states.currentId, states.nextId); },
             [&states] (XmlTextWriter& w) { writeStatesXml (w, states.states, states.currentId, states.nextId); });
     }
 
     writeSketchSettings (d.settings, r, Group::beforeRoutes);
     parts::writeTriggerRoutes (d.routes, r, children);
 
-    if (! d.cues.empty())
+    if (! d.cues.empty ())
         children.add (parts::writeTriggerCues (d.cues));
 
     if (auto theme = copyOf (d.theme))
@@ -148,36 +147,36 @@ std::unique_ptr<juce::XmlElement> buildDocument (const SketchDocument& d, StandI
 
     writeSketchSettings (d.settings, r, Group::afterSynth);
 
-    if (d.savedDesigns && ! d.savedDesigns->empty())
+    if (d.savedDesigns && ! d.savedDesigns->empty ())
         children.add (parts::writeSavedDesigns (*d.savedDesigns));
 
-    if (d.settings.videoPath.isNotEmpty())
+    if (d.settings.videoPath.isNotEmpty ())
         children.add (parts::writeVideoMarkers (d.videoMarkers));
 
-    if (d.savedExprGrads && ! d.savedExprGrads->empty())
+    if (d.savedExprGrads && ! d.savedExprGrads->empty ())
         children.add (parts::writeSavedExprGrads (*d.savedExprGrads));
 
-    if (d.lanes && ! d.lanes->empty())
+    if (d.lanes && ! d.lanes->empty ())
     {
         const auto& lanes = *d.lanes;
         large (
-            children, names().CCLanes, [&] { return writeCCLanesXml (lanes); },
+            children, names ().CCLanes, [&] { return writeCCLanesXml (lanes); },
             [&lanes] (XmlTextWriter& w) { writeCCLanesXml (w, lanes); });
     }
 
     children.add (writeArrangementXml (d.arrangement ? *d.arrangement : ArrangementRecord{}));
 
-    if (d.extensionData && ! d.extensionData->empty())
+    if (d.extensionData && ! d.extensionData->empty ())
         children.add (parts::writeExtensionData (*d.extensionData));
 
-    if (d.customNotes && ! d.customNotes->empty())
+    if (d.customNotes && ! d.customNotes->empty ())
         children.add (parts::writeCustomNoteSettings (*d.customNotes));
 
     for (const auto& kept : d.mobile)
         if (auto copy = copyOf (kept))
             children.add (std::move (copy));
 
-    children.finish();
+    children.finish ();
     return root;
 }
 } // namespace
@@ -192,23 +191,23 @@ void writeSketchContainer (const SketchDocument& d, juce::MemoryBlock& destinati
     StandIns standIns;
     const auto root = buildDocument (d, &standIns);
 
-    std::size_t notes = d.notes ? d.notes->size() : 0;
+    std::size_t notes = d.notes ? d.notes->size () : 0;
 
     if (d.states)
         for (const auto& state : d.states->states)
-            notes += state.notes != nullptr ? state.notes->size() : 0;
+            notes += state.notes != nullptr ? state.notes->size () : 0;
 
     destination.setSize (0);
     XmlTextWriter w (destination, XmlTextWriter::Layout::singleLine, 4096 + notes * 640);
     const char frame[8] = {}; // magic and length, filled in below
     w.raw (frame, sizeof (frame));
-    w.header();
+    w.header ();
     w.element (*root,
                [&standIns] (const juce::XmlElement& e, XmlTextWriter& writer)
                {
                    const auto found = standIns.find (&e);
 
-                   if (found == standIns.end())
+                   if (found == standIns.end ())
                        return false;
 
                    found->second (writer);
@@ -216,7 +215,7 @@ void writeSketchContainer (const SketchDocument& d, juce::MemoryBlock& destinati
                });
     w.raw ("", 1);
 
-    const auto length = static_cast<juce::uint32> (w.size() - 9);
+    const auto length = static_cast<juce::uint32> (w.size () - 9);
 
     for (int i = 0; i < 4; ++i)
     {
@@ -224,13 +223,13 @@ void writeSketchContainer (const SketchDocument& d, juce::MemoryBlock& destinati
         w.at ((std::size_t) (4 + i))[0] = static_cast<char> ((length >> (8 * i)) & 0xffu);
     }
 
-    w.finish();
+    w.finish ();
 }
 
 std::optional<SketchDocument> readSketchDocument (const juce::XmlElement& root, bool midiEffectEdition,
                                                   const NoteListSource* lists)
 {
-    if (root.getTagName() != "Quirkstave" && root.getTagName() != "Quirkbend")
+    if (root.getTagName () != "Quirkstave" && root.getTagName () != "Quirkbend")
         return std::nullopt;
 
     SketchDocument d;
@@ -241,7 +240,7 @@ std::optional<SketchDocument> readSketchDocument (const juce::XmlElement& root, 
     d.identity.createdAt = root.getStringAttribute ("createdAt");
     d.settings = readSketchSettings (root, midiEffectEdition);
 
-    for (int i = 0; i < root.getNumAttributes(); ++i)
+    for (int i = 0; i < root.getNumAttributes (); ++i)
     {
         const auto name = root.getAttributeName (i);
 
@@ -253,18 +252,33 @@ std::optional<SketchDocument> readSketchDocument (const juce::XmlElement& root, 
     const juce::XmlElement* firstOf[32] = {};
     enum Tag
     {
-        hostedPlugin, paramMappings, fxChain, midiGenerator, voiceRoutes, notes, states, triggerCues, theme,
-        kit, savedDesigns, videoMarkers, savedExprGrads, ccLanes, arrangement, extData, customNotes, tagCount
+        hostedPlugin,
+        paramMappings,
+        fxChain,
+        midiGenerator,
+        voiceRoutes,
+        notes,
+        states,
+        triggerCues,
+        theme,
+        kit,
+        savedDesigns,
+        videoMarkers,
+        savedExprGrads,
+        ccLanes,
+        arrangement,
+        extData,
+        customNotes,
+        tagCount
     };
-    static const char* const tags[tagCount] = { "HostedPlugin", "ParamMappings", "FxChain", "MidiGenerator",
-                                                 "VoiceRoutes", "Notes", "States", "TriggerCues", "Theme",
-                                                 "BisKit", "SavedDesigns", "videoMarkers", "SavedExprGrads",
-                                                 "CCLanes", "Arrangement", "ExtSketchData",
-                                                 "CustomNoteSettings" };
+    static const char* const tags[tagCount] = {
+        "HostedPlugin",   "ParamMappings", "FxChain",     "MidiGenerator", "VoiceRoutes",       "Notes",
+        "States",         "TriggerCues",   "Theme",       "BisKit",        "SavedDesigns",      "videoMarkers",
+        "SavedExprGrads", "CCLanes",       "Arrangement", "ExtSketchData", "CustomNoteSettings"};
 
-    for (auto* child : root.getChildIterator())
+    for (auto* child : root.getChildIterator ())
     {
-        const auto& tag = child->getTagName();
+        const auto& tag = child->getTagName ();
 
         if (tag == "Mobile")
         {
@@ -283,7 +297,7 @@ std::optional<SketchDocument> readSketchDocument (const juce::XmlElement& root, 
                 firstOf[t] = child;
     }
 
-    const auto sharedOrNull = [&] (int t) { return firstOf[t] != nullptr ? share (*firstOf[t]) : SharedElement(); };
+    const auto sharedOrNull = [&] (int t) { return firstOf[t] != nullptr ? share (*firstOf[t]) : SharedElement (); };
     d.hostedPlugin = sharedOrNull (hostedPlugin);
     d.fxChain = sharedOrNull (fxChain);
     d.midiGenerator = sharedOrNull (midiGenerator);
@@ -319,8 +333,8 @@ std::optional<SketchDocument> readSketchDocument (const juce::XmlElement& root, 
     {
         std::vector<CCAutomationLane> lanes;
 
-        for (auto* lane : firstOf[ccLanes]->getChildIterator())
-            if (lane->getTagName() == "CCLane" && lanes.size() < sketchlimits::maxListEntries)
+        for (auto* lane : firstOf[ccLanes]->getChildIterator ())
+            if (lane->getTagName () == "CCLane" && lanes.size () < sketchlimits::maxListEntries)
                 lanes.push_back (readCCLaneXml (*lane));
 
         d.lanes = std::move (lanes);
@@ -338,12 +352,12 @@ std::optional<SketchDocument> readSketchDocument (const juce::XmlElement& root, 
     return d;
 }
 
-std::vector<AutomationPoint> TriggerRouteRecord::defaultCurve()
+std::vector<AutomationPoint> TriggerRouteRecord::defaultCurve ()
 {
     AutomationPoint last;
     last.t = 1.0;
     last.v = 1.0;
-    return { AutomationPoint{}, last };
+    return {AutomationPoint{}, last};
 }
 
 } // namespace quirkstave

@@ -28,7 +28,7 @@ inline constexpr const char* sketchSchema = "quirkstave-sketch/1";
 namespace sketchlimits
 {
 constexpr std::size_t maxNotes = 200000;
-constexpr std::size_t maxListEntries = 4096;  // designs, gradients, markers, extension entries
+constexpr std::size_t maxListEntries = 4096; // designs, gradients, markers, extension entries
 constexpr std::size_t maxColourStops = 256;
 constexpr std::size_t maxTriggerCues = 16;
 constexpr std::size_t maxTriggerRoutes = 16;
@@ -44,7 +44,7 @@ using SharedElement = std::shared_ptr<const juce::XmlElement>;
 
 struct SavedDesign
 {
-    juce::String name { "Design" };
+    juce::String name{"Design"};
     std::uint32_t colourA = 0xFF22C55Eu, colourB = 0xFF16A34Au;
     bool gradient = false;
     std::vector<ColourStop> stops;
@@ -52,7 +52,7 @@ struct SavedDesign
 
 struct SavedExprGradient
 {
-    juce::String name { "Gradient" };
+    juce::String name{"Gradient"};
     std::vector<ColourStop> stops;
 };
 
@@ -89,7 +89,7 @@ struct TriggerRouteRecord
     std::vector<AutomationPoint> Curve;
 
     /** Two points without handles, (0, 0) and (1, 1). */
-    static std::vector<AutomationPoint> defaultCurve();
+    static std::vector<AutomationPoint> defaultCurve ();
 };
 
 /** A MIDI trigger cue as the sketch carries it. */
@@ -129,7 +129,7 @@ struct ArrangementRecord
 /** The informational attributes, written for outside readers and never read back. */
 struct SketchInfo
 {
-    juce::String displayName { "Untitled" };
+    juce::String displayName{"Untitled"};
     bool dirty = false;
     int boundPattern = 0, liveState = 0, patternCount = 0, noteCount = 0;
     juce::String nativeSha256; // empty: not written
@@ -151,8 +151,8 @@ struct SketchDocument
     std::optional<std::vector<NoteData>> notes;
     std::optional<StoredStates> states;
     std::vector<TriggerRouteRecord> routes;
-    std::vector<TriggerCueRecord> cues;   // written when not empty
-    SharedElement triggerCuesElement;      // read: the element, applied by appendTriggerCues
+    std::vector<TriggerCueRecord> cues; // written when not empty
+    SharedElement triggerCuesElement;   // read: the element, applied by appendTriggerCues
     std::vector<std::pair<juce::String, juce::String>> synthAttributes;
     std::vector<SharedElement> synthChildren;
     std::optional<std::vector<SavedDesign>> savedDesigns;

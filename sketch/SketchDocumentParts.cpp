@@ -42,9 +42,9 @@ std::vector<ParamMapping> readParamMappings (const juce::XmlElement& element)
 {
     std::vector<ParamMapping> list;
 
-    for (auto* c : element.getChildIterator())
+    for (auto* c : element.getChildIterator ())
     {
-        if (list.size() >= 128)
+        if (list.size () >= 128)
             break;
 
         ParamMapping m;
@@ -80,15 +80,15 @@ std::vector<ColourStop> parseColourStops (const juce::String& text)
     {
         const int colon = part.indexOfChar (':');
 
-        if (colon < 1 || stops.size() >= sketchlimits::maxColourStops)
+        if (colon < 1 || stops.size () >= sketchlimits::maxColourStops)
             continue;
 
-        stops.push_back ({ readUnitFloat (part.substring (0, colon).getDoubleValue()),
-                           (std::uint32_t) part.substring (colon + 1).getHexValue32() });
+        stops.push_back ({readUnitFloat (part.substring (0, colon).getDoubleValue ()),
+                          (std::uint32_t) part.substring (colon + 1).getHexValue32 ()});
     }
 
-    if (stops.size() < 3)
-        stops.clear();
+    if (stops.size () < 3)
+        stops.clear ();
 
     return stops;
 }
@@ -106,7 +106,7 @@ std::unique_ptr<juce::XmlElement> writeSavedDesigns (const std::vector<SavedDesi
         setColour (c, "colB", d.colourB);
         c.setAttribute ("grad", d.gradient ? 1 : 0);
 
-        if (d.stops.size() > 2)
+        if (d.stops.size () > 2)
             c.setAttribute ("colStops", formatColourStops (d.stops));
     }
 
@@ -117,9 +117,9 @@ std::vector<SavedDesign> readSavedDesigns (const juce::XmlElement& element)
 {
     std::vector<SavedDesign> list;
 
-    for (auto* c : element.getChildIterator())
+    for (auto* c : element.getChildIterator ())
     {
-        if (list.size() >= sketchlimits::maxListEntries)
+        if (list.size () >= sketchlimits::maxListEntries)
             break;
 
         SavedDesign d;
@@ -154,12 +154,12 @@ std::vector<VideoMarker> readVideoMarkers (const juce::XmlElement& element)
 {
     std::vector<VideoMarker> list;
 
-    for (auto* c : element.getChildIterator())
+    for (auto* c : element.getChildIterator ())
     {
-        if (list.size() >= sketchlimits::maxListEntries)
+        if (list.size () >= sketchlimits::maxListEntries)
             break;
 
-        list.push_back ({ finiteAttribute (*c, "t", 0.0), c->getStringAttribute ("label") });
+        list.push_back ({finiteAttribute (*c, "t", 0.0), c->getStringAttribute ("label")});
     }
 
     return list;
@@ -192,22 +192,22 @@ std::vector<SavedExprGradient> readSavedExprGrads (const juce::XmlElement& eleme
 {
     std::vector<SavedExprGradient> list;
 
-    for (auto* c : element.getChildIterator())
+    for (auto* c : element.getChildIterator ())
     {
-        if (list.size() >= sketchlimits::maxListEntries)
+        if (list.size () >= sketchlimits::maxListEntries)
             break;
 
         SavedExprGradient g;
         g.name = c->getStringAttribute ("name", "Gradient");
 
-        for (auto* s : c->getChildIterator())
+        for (auto* s : c->getChildIterator ())
         {
-            if (g.stops.size() >= sketchlimits::maxColourStops)
+            if (g.stops.size () >= sketchlimits::maxColourStops)
                 break;
 
             const double p = s->getDoubleAttribute ("p", 0.0);
-            g.stops.push_back ({ std::isfinite (p) && std::abs (p) < 1.0e30 ? (float) p : 0.0f,
-                                 readColour (*s, "c", 0xFFFFFFFFu) });
+            g.stops.push_back (
+                {std::isfinite (p) && std::abs (p) < 1.0e30 ? (float) p : 0.0f, readColour (*s, "c", 0xFFFFFFFFu)});
         }
 
         list.push_back (std::move (g));
@@ -237,15 +237,15 @@ std::map<juce::String, juce::String> readExtensionData (const juce::XmlElement& 
     std::map<juce::String, juce::String> data;
     int seen = 0;
 
-    for (auto* c : element.getChildIterator())
+    for (auto* c : element.getChildIterator ())
     {
         if (++seen > (int) sketchlimits::maxListEntries)
             break;
 
         const auto id = c->getStringAttribute ("id");
-        auto value = c->getAllSubText();
+        auto value = c->getAllSubText ();
 
-        if (id.isEmpty() || value.length() > (int) sketchlimits::maxExtensionValueChars)
+        if (id.isEmpty () || value.length () > (int) sketchlimits::maxExtensionValueChars)
             continue;
 
         data[id] = std::move (value);
@@ -265,7 +265,7 @@ std::unique_ptr<juce::XmlElement> writeCustomNoteSettings (const std::map<int, C
         auto& c = children.create ("CNS");
         c.setAttribute ("nn", nn);
 
-        if (s.name.isNotEmpty())
+        if (s.name.isNotEmpty ())
             c.setAttribute ("name", s.name);
 
         if (s.autoColour)
@@ -282,7 +282,7 @@ std::map<int, CustomNoteSetting> readCustomNoteSettings (const juce::XmlElement&
 {
     std::map<int, CustomNoteSetting> settings;
 
-    for (auto* c : element.getChildIterator())
+    for (auto* c : element.getChildIterator ())
     {
         const int nn = c->getIntAttribute ("nn", -1);
 
@@ -323,21 +323,21 @@ AutomationPoint readRoutePoint (const juce::XmlElement& pt)
 void readRouteCurve (const juce::XmlElement& root, int index, TriggerRouteRecord& route)
 {
     if (auto* curve = root.getChildByName (routeName (index, "Curve")))
-        for (auto* pt : curve->getChildIterator())
-            if (pt->getTagName() == "Pt" && route.Curve.size() < maxCurvePointsRead)
+        for (auto* pt : curve->getChildIterator ())
+            if (pt->getTagName () == "Pt" && route.Curve.size () < maxCurvePointsRead)
                 route.Curve.push_back (readRoutePoint (*pt));
 
-    if (route.Curve.empty())
-        route.Curve = TriggerRouteRecord::defaultCurve();
+    if (route.Curve.empty ())
+        route.Curve = TriggerRouteRecord::defaultCurve ();
 }
 } // namespace
 
 void writeTriggerRoutes (const std::vector<TriggerRouteRecord>& routes, juce::XmlElement& root,
                          ChildListBuilder& children)
 {
-    root.setAttribute ("triggerModRouteCount", (int) routes.size());
+    root.setAttribute ("triggerModRouteCount", (int) routes.size ());
 
-    for (int i = 0; i < (int) routes.size(); ++i)
+    for (int i = 0; i < (int) routes.size (); ++i)
     {
         const auto& r = routes[(std::size_t) i];
         root.setAttribute (routeName (i, "En"), r.En ? 1 : 0);
@@ -352,7 +352,7 @@ void writeTriggerRoutes (const std::vector<TriggerRouteRecord>& routes, juce::Xm
         root.setAttribute (routeName (i, "Bind"), r.Bind);
         root.setAttribute (routeName (i, "BndCue"), r.BndCue);
 
-        if (r.Curve.size() <= 1)
+        if (r.Curve.size () <= 1)
             continue;
 
         auto& curve = children.create (routeName (i, "Curve"));
@@ -399,7 +399,7 @@ std::unique_ptr<juce::XmlElement> writeTriggerCues (const std::vector<TriggerCue
         if (cue.sync > 0)
             c.setAttribute ("sync", cue.sync);
 
-        if (cue.name.isNotEmpty())
+        if (cue.name.isNotEmpty ())
             c.setAttribute ("name", cue.name);
     }
 
@@ -417,12 +417,12 @@ void appendTriggerCues (const juce::XmlElement* element, std::vector<TriggerCueR
     if (element == nullptr)
         return;
 
-    for (auto* c : element->getChildIterator())
+    for (auto* c : element->getChildIterator ())
     {
-        if (list.size() >= sketchlimits::maxTriggerCues)
+        if (list.size () >= sketchlimits::maxTriggerCues)
             break;
 
-        if (c->getTagName() != "Cue")
+        if (c->getTagName () != "Cue")
             continue;
 
         TriggerCueRecord cue;
@@ -432,7 +432,7 @@ void appendTriggerCues (const juce::XmlElement* element, std::vector<TriggerCueR
         cue.allOctaves = c->getBoolAttribute ("allOctaves", false);
         cue.anyKey = c->getBoolAttribute ("anyKey", false);
         cue.enabled = c->getBoolAttribute ("enabled", true);
-        cue.colorIndex = c->getIntAttribute ("colorIndex", (int) (list.size() % 8));
+        cue.colorIndex = c->getIntAttribute ("colorIndex", (int) (list.size () % 8));
         cue.loopDur = sketchxml::finiteOr (c->getDoubleAttribute ("loopDur", -1.0), -1.0);
         cue.loopBack = sketchxml::finiteOr (c->getDoubleAttribute ("loopBack", -1.0), -1.0);
         cue.sync = juce::jlimit (0, 7, c->getIntAttribute ("sync", 0));
@@ -441,8 +441,8 @@ void appendTriggerCues (const juce::XmlElement* element, std::vector<TriggerCueR
         if (cue.endBeat < 0.0 && cue.loopDur > 0.0)
             cue.endBeat = cue.beat + cue.loopDur;
 
-        if (cue.name.isEmpty())
-            cue.name = "Trigger " + juce::String ((int) list.size() + 1);
+        if (cue.name.isEmpty ())
+            cue.name = "Trigger " + juce::String ((int) list.size () + 1);
 
         list.push_back (cue);
     }
@@ -457,7 +457,8 @@ std::vector<TriggerRouteRecord> readTriggerRoutes (const juce::XmlElement& root)
 
     if (root.hasAttribute ("triggerModRouteCount"))
     {
-        const int count = juce::jlimit (0, (int) sketchlimits::maxTriggerRoutes, root.getIntAttribute ("triggerModRouteCount"));
+        const int count =
+            juce::jlimit (0, (int) sketchlimits::maxTriggerRoutes, root.getIntAttribute ("triggerModRouteCount"));
 
         for (int i = 0; i < count; ++i)
         {
@@ -504,7 +505,7 @@ std::vector<TriggerRouteRecord> readTriggerRoutes (const juce::XmlElement& root)
             r.Src = kind;
             r.Tgt = kind;
             r.Ovr = override;
-            r.Curve = TriggerRouteRecord::defaultCurve();
+            r.Curve = TriggerRouteRecord::defaultCurve ();
             routes.push_back (std::move (r));
         };
 

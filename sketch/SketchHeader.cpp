@@ -12,7 +12,7 @@ using namespace sketchxml;
 
 std::optional<double> readTempoBpm (const juce::XmlElement& sketch)
 {
-    const auto& n = names();
+    const auto& n = names ();
 
     if (! sketch.hasAttribute (n.tempoBpm))
         return std::nullopt;
@@ -27,17 +27,17 @@ std::optional<double> readTempoBpm (const juce::XmlElement& sketch)
 
 SketchIdentity resolveSketchIdentity (const std::optional<SketchIdentity>& readIdentity)
 {
-    if (readIdentity.has_value() && readIdentity->sketchId.isNotEmpty())
+    if (readIdentity.has_value () && readIdentity->sketchId.isNotEmpty ())
         return *readIdentity;
 
     SketchIdentity fresh;
-    fresh.sketchId = juce::Uuid().toDashedString();
+    fresh.sketchId = juce::Uuid ().toDashedString ();
     return fresh;
 }
 
 void migrateAssignWidthSource (juce::XmlElement& sketchRoot)
 {
-    const auto& n = names();
+    const auto& n = names ();
     const int source = sketchRoot.getIntAttribute (n.assignWidthSrc, 0);
     sketchRoot.removeAttribute (n.assignWidthSrc);
 
@@ -45,15 +45,15 @@ void migrateAssignWidthSource (juce::XmlElement& sketchRoot)
         return;
 
     // Iterative: the tree's depth is whatever the file's is.
-    std::vector<juce::XmlElement*> pending { &sketchRoot };
+    std::vector<juce::XmlElement*> pending{&sketchRoot};
 
-    while (! pending.empty())
+    while (! pending.empty ())
     {
-        auto* element = pending.back();
-        pending.pop_back();
+        auto* element = pending.back ();
+        pending.pop_back ();
         const bool isNotesList = isTag (*element, n.Notes);
 
-        for (auto* child : element->getChildIterator())
+        for (auto* child : element->getChildIterator ())
         {
             if (isNotesList && isTag (*child, n.Note) && ! child->hasAttribute (n.wSrc))
                 child->setAttribute (n.wSrc, source + 3);

@@ -28,8 +28,8 @@ constexpr int packTimeSignature (int numerator, int denominator) noexcept
 
 constexpr TimeSignature unpackTimeSignature (int packed) noexcept
 {
-    return { static_cast<int> (static_cast<std::uint32_t> (packed) >> 16),
-             static_cast<int> (static_cast<std::uint32_t> (packed) & 0xffffu) };
+    return {static_cast<int> (static_cast<std::uint32_t> (packed) >> 16),
+            static_cast<int> (static_cast<std::uint32_t> (packed) & 0xffffu)};
 }
 
 /** Numerator 1..32, denominator 1, 2, 4, 8, 16 or 32. */
@@ -81,7 +81,7 @@ void migrateAssignWidthSource (juce::XmlElement& sketchRoot);
     patterns store their notes, States and lanes. Message thread. */
 inline bool hasOwnSequence (const ArrangementPattern& pattern) noexcept
 {
-    return pattern.getOwnSequence() != nullptr;
+    return pattern.getOwnSequence () != nullptr;
 }
 
 } // namespace quirkstave

@@ -6,56 +6,83 @@ namespace quirkstave
 {
 namespace
 {
-const std::set<juce::String>& soundSide()
+const std::set<juce::String>& soundSide ()
 {
-    static const std::set<juce::String> names { "useBuiltInSynth", "useSamplerMode", "useSoundFontMode",
-                                                "useKitMode", "mpePitchBendRange", "midiOutputMode",
-                                                "multiChannelOut", "multiChLo", "multiChHi", "monoBendRange",
-                                                "outputEnabled", "pwPressureMode", "midiOutputEnabled",
-                                                "internalAudioEnabled", "mpeManagerBendRange", "mpeWheelEnabled" };
+    static const std::set<juce::String> names{
+        "useBuiltInSynth",   "useSamplerMode",       "useSoundFontMode",    "useKitMode",
+        "mpePitchBendRange", "midiOutputMode",       "multiChannelOut",     "multiChLo",
+        "multiChHi",         "monoBendRange",        "outputEnabled",       "pwPressureMode",
+        "midiOutputEnabled", "internalAudioEnabled", "mpeManagerBendRange", "mpeWheelEnabled"};
     return names;
 }
 
-const std::set<juce::String>& notesSide()
+const std::set<juce::String>& notesSide ()
 {
-    static const std::set<juce::String> names {
-        "loopStartBar", "loopEndBeat", "loopEndManual", "loopMarkerGhosted", "loopWrapStart", "loopCount",
-        "triggerNote", "triggerEnabled", "triggerLoopWhileHeld", "triggerTieAtLoop", "triggerPolyMode",
-        "triggerModRouteCount", "grooveOn", "grooveSwing", "grooveAmount", "grooveTighten", "grooveAccent",
-        "grooveDiv", "tempoBpm", "schema", "sketchId", "revisionId", "parentRevisionId", "revisionKind",
-        "createdAt", "displayName", "boundPattern", "liveState", "patternCount", "noteCount", "nativeSha256",
-        "dirty"
-    };
+    static const std::set<juce::String> names{"loopStartBar",
+                                              "loopEndBeat",
+                                              "loopEndManual",
+                                              "loopMarkerGhosted",
+                                              "loopWrapStart",
+                                              "loopCount",
+                                              "triggerNote",
+                                              "triggerEnabled",
+                                              "triggerLoopWhileHeld",
+                                              "triggerTieAtLoop",
+                                              "triggerPolyMode",
+                                              "triggerModRouteCount",
+                                              "grooveOn",
+                                              "grooveSwing",
+                                              "grooveAmount",
+                                              "grooveTighten",
+                                              "grooveAccent",
+                                              "grooveDiv",
+                                              "tempoBpm",
+                                              "schema",
+                                              "sketchId",
+                                              "revisionId",
+                                              "parentRevisionId",
+                                              "revisionKind",
+                                              "createdAt",
+                                              "displayName",
+                                              "boundPattern",
+                                              "liveState",
+                                              "patternCount",
+                                              "noteCount",
+                                              "nativeSha256",
+                                              "dirty"};
     return names;
 }
 
-const std::set<juce::String>& lookGroup()
+const std::set<juce::String>& lookGroup ()
 {
-    static const std::set<juce::String> names { "noteWidthFactor", "assignWidthSrc", "pitchPointSize",
-                                                "playheadColor", "playheadOpacity", "playheadThickness",
-                                                "uiGridVis", "uiGridFixed", "uiTriplet" };
+    static const std::set<juce::String> names{"noteWidthFactor", "assignWidthSrc",  "pitchPointSize",
+                                              "playheadColor",   "playheadOpacity", "playheadThickness",
+                                              "uiGridVis",       "uiGridFixed",     "uiTriplet"};
     return names;
 }
 
-bool isSoundSide (const juce::String& name) { return soundSide().count (name) != 0 || name.startsWith ("bis"); }
+bool isSoundSide (const juce::String& name)
+{
+    return soundSide ().count (name) != 0 || name.startsWith ("bis");
+}
 bool isNotesSide (const juce::String& name)
 {
-    return notesSide().count (name) != 0 || name.startsWith ("triggerModRoute");
+    return notesSide ().count (name) != 0 || name.startsWith ("triggerModRoute");
 }
 
 bool isRouteCurve (const juce::String& tag)
 {
     return tag.startsWith ("triggerModRoute") && tag.endsWith ("Curve")
-           && tag.substring (15, tag.length() - 5).containsOnly ("0123456789") && tag.length() > 20;
+           && tag.substring (15, tag.length () - 5).containsOnly ("0123456789") && tag.length () > 20;
 }
 
 void removeChildren (juce::XmlElement& root, const std::set<juce::String>& tags)
 {
-    for (auto* c = root.getFirstChildElement(); c != nullptr;)
+    for (auto* c = root.getFirstChildElement (); c != nullptr;)
     {
-        auto* next = c->getNextElement();
+        auto* next = c->getNextElement ();
 
-        if (tags.count (c->getTagName()) != 0)
+        if (tags.count (c->getTagName ()) != 0)
             root.removeChildElement (c, true);
 
         c = next;
@@ -64,8 +91,8 @@ void removeChildren (juce::XmlElement& root, const std::set<juce::String>& tags)
 
 juce::XmlElement* firstTagged (juce::XmlElement& parent, const char* tag)
 {
-    for (auto* c : parent.getChildIterator())
-        if (c->getTagName() == tag)
+    for (auto* c : parent.getChildIterator ())
+        if (c->getTagName () == tag)
             return c;
 
     return nullptr;
@@ -74,19 +101,19 @@ juce::XmlElement* firstTagged (juce::XmlElement& parent, const char* tag)
 
 void stripNoteLook (juce::XmlElement& notes)
 {
-    static const char* const look[] = { "colA", "colB", "desDef", "ptCol", "exprCol", "exprGrad",
-                                        "exprCCLane", "wSrc", "wCC", "wRng", "wInv" };
+    static const char* const look[] = {"colA",       "colB", "desDef", "ptCol", "exprCol", "exprGrad",
+                                       "exprCCLane", "wSrc", "wCC",    "wRng",  "wInv"};
 
-    for (auto* note : notes.getChildIterator())
+    for (auto* note : notes.getChildIterator ())
     {
         for (auto* name : look)
             note->removeAttribute (name);
 
-        for (auto* c = note->getFirstChildElement(); c != nullptr;)
+        for (auto* c = note->getFirstChildElement (); c != nullptr;)
         {
-            auto* next = c->getNextElement();
+            auto* next = c->getNextElement ();
 
-            if (c->getTagName() == "ExprGS")
+            if (c->getTagName () == "ExprGS")
                 note->removeChildElement (c, true);
 
             c = next;
@@ -97,49 +124,49 @@ void stripNoteLook (juce::XmlElement& notes)
 void filterPartialLoad (juce::XmlElement& loaded, const juce::XmlElement& current, const PartialLoadChoice& choice)
 {
     if (! choice.includeSynth)
-        removeChildren (loaded, { "HostedPlugin", "FxChain", "ParamMappings", "BisModRoutes", "BisKit" });
+        removeChildren (loaded, {"HostedPlugin", "FxChain", "ParamMappings", "BisModRoutes", "BisKit"});
 
     if (! choice.includeNotes)
     {
-        removeChildren (loaded, { "Notes", "States", "CCLanes", "TriggerCues", "Arrangement" });
+        removeChildren (loaded, {"Notes", "States", "CCLanes", "TriggerCues", "Arrangement"});
         loaded.setAttribute ("keepArrangement", 1);
 
         // The current routes stay, so their curves must be the current ones too.
-        for (auto* c = loaded.getFirstChildElement(); c != nullptr;)
+        for (auto* c = loaded.getFirstChildElement (); c != nullptr;)
         {
-            auto* next = c->getNextElement();
+            auto* next = c->getNextElement ();
 
-            if (isRouteCurve (c->getTagName()))
+            if (isRouteCurve (c->getTagName ()))
                 loaded.removeChildElement (c, true);
 
             c = next;
         }
 
-        for (auto* c : current.getChildIterator())
-            if (isRouteCurve (c->getTagName()))
+        for (auto* c : current.getChildIterator ())
+            if (isRouteCurve (c->getTagName ()))
                 loaded.addChildElement (new juce::XmlElement (*c));
     }
 
     if (choice.keepLook)
     {
-        removeChildren (loaded, { "Theme", "SavedDesigns" });
+        removeChildren (loaded, {"Theme", "SavedDesigns"});
         loaded.removeAttribute ("assignWidthSrc");
 
         if (auto* notes = firstTagged (loaded, "Notes"))
             stripNoteLook (*notes);
 
-        for (auto* c : loaded.getChildIterator())
-            if (c->getTagName() == "Pattern")
+        for (auto* c : loaded.getChildIterator ())
+            if (c->getTagName () == "Pattern")
                 if (auto* notes = firstTagged (*c, "Notes"))
                     stripNoteLook (*notes);
 
         if (auto* arrangement = firstTagged (loaded, "Arrangement"))
-            for (auto* c : arrangement->getChildIterator())
+            for (auto* c : arrangement->getChildIterator ())
                 if (auto* notes = firstTagged (*c, "Notes"))
                     stripNoteLook (*notes);
     }
 
-    for (int i = 0; i < current.getNumAttributes(); ++i)
+    for (int i = 0; i < current.getNumAttributes (); ++i)
     {
         const auto name = current.getAttributeName (i);
         bool keep = false;
@@ -151,7 +178,7 @@ void filterPartialLoad (juce::XmlElement& loaded, const juce::XmlElement& curren
         else if (choice.includeSynth)
             keep = isSoundSide (name);
 
-        if (choice.keepLook && lookGroup().count (name) != 0)
+        if (choice.keepLook && lookGroup ().count (name) != 0)
             keep = false;
 
         if (! keep)
@@ -159,8 +186,8 @@ void filterPartialLoad (juce::XmlElement& loaded, const juce::XmlElement& curren
     }
 
     if (! choice.includeSynth)
-        for (auto* c : current.getChildIterator())
-            if (c->getTagName() == "BisKit")
+        for (auto* c : current.getChildIterator ())
+            if (c->getTagName () == "BisKit")
             {
                 loaded.addChildElement (new juce::XmlElement (*c));
                 break;
@@ -168,7 +195,7 @@ void filterPartialLoad (juce::XmlElement& loaded, const juce::XmlElement& curren
 
     if (! choice.includeNotes)
     {
-        for (int i = loaded.getNumAttributes(); --i >= 0;)
+        for (int i = loaded.getNumAttributes (); --i >= 0;)
         {
             const auto name = loaded.getAttributeName (i);
 

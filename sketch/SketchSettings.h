@@ -27,8 +27,8 @@ struct SketchSettingsRecord
     bool timeSigFollowHost = false;
     double loopStartBar = 1.0, loopEndBeat = -1.0;
     bool loopEndManual = false;
-    double tempoBpm = 120.0;             // written; read only through readTempoBpm (standalone)
-    std::optional<double> readTempo;     // what readTempoBpm found
+    double tempoBpm = 120.0;         // written; read only through readTempoBpm (standalone)
+    std::optional<double> readTempo; // what readTempoBpm found
     bool loopMarkerGhosted = true;
     double loopWrapStart = 0.0, loopEndEffective = 16.0;
     bool grooveOn = false;
@@ -138,7 +138,7 @@ struct SketchSettingsRecord
     bool keepArrangement = false;
 
     /** The instrument mode the four flags give. A kit sketch reopens as a kit. */
-    InstrumentMode instrumentMode() const noexcept
+    InstrumentMode instrumentMode () const noexcept
     {
         if (! useBuiltInSynth)
             return InstrumentMode::hostedPlugin;

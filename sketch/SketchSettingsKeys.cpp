@@ -17,7 +17,7 @@ using G = K::Group;
 using W = K::Write;
 using Rd = K::Read;
 
-std::vector<K> makeKeys()
+std::vector<K> makeKeys ()
 {
     // clang-format off
     return {
@@ -195,19 +195,19 @@ struct PooledKey
     juce::Identifier id;
 };
 
-const std::vector<PooledKey>& pooledKeys()
+const std::vector<PooledKey>& pooledKeys ()
 {
     static const std::vector<PooledKey> pooled = []
     {
         std::vector<PooledKey> list;
-        for (const auto& key : sketchSettingKeys())
-            list.push_back ({ &key, juce::Identifier (key.name) });
+        for (const auto& key : sketchSettingKeys ())
+            list.push_back ({&key, juce::Identifier (key.name)});
         return list;
     }();
     return pooled;
 }
 
-const R& freshRecord()
+const R& freshRecord ()
 {
     static const R fresh;
     return fresh;
@@ -223,11 +223,11 @@ bool writes (const K& key, const R& record)
         case W::whenSet:
             return record.*std::get<bool R::*> (key.field);
         case W::whenNotEmpty:
-            return (record.*std::get<juce::String R::*> (key.field)).isNotEmpty();
+            return (record.*std::get<juce::String R::*> (key.field)).isNotEmpty ();
         case W::whenNotNegative:
             return record.*std::get<int R::*> (key.field) >= 0;
         case W::withVideo:
-            return record.videoPath.isNotEmpty();
+            return record.videoPath.isNotEmpty ();
     }
     return true;
 }
@@ -242,25 +242,25 @@ int readClampedInt (const juce::XmlElement& root, const juce::Identifier& id, in
         const double wide = root.getDoubleAttribute (id, (double) fallback);
 
         if (std::isfinite (wide))
-            value = (int) juce::jlimit ((double) std::numeric_limits<int>::min(),
-                                        (double) std::numeric_limits<int>::max(), wide);
+            value = (int) juce::jlimit ((double) std::numeric_limits<int>::min (),
+                                        (double) std::numeric_limits<int>::max (), wide);
     }
 
-    return key.clamps() ? juce::jlimit ((int) key.lo, (int) key.hi, value) : value;
+    return key.clamps () ? juce::jlimit ((int) key.lo, (int) key.hi, value) : value;
 }
 } // namespace
 
-const std::vector<SketchSettingKey>& sketchSettingKeys()
+const std::vector<SketchSettingKey>& sketchSettingKeys ()
 {
-    static const std::vector<SketchSettingKey> keys = makeKeys();
+    static const std::vector<SketchSettingKey> keys = makeKeys ();
     return keys;
 }
 
 void writeSketchSettings (const SketchSettingsRecord& record, juce::XmlElement& root, SketchSettingKey::Group group)
 {
-    const auto& fresh = freshRecord();
+    const auto& fresh = freshRecord ();
 
-    for (const auto& [keyPtr, id] : pooledKeys())
+    for (const auto& [keyPtr, id] : pooledKeys ())
     {
         const auto& key = *keyPtr;
 
@@ -299,7 +299,7 @@ SketchSettingsRecord readSketchSettings (const juce::XmlElement& root, bool midi
     if (midiEffectEdition)
         record.metroSound = 2;
 
-    for (const auto& [keyPtr, id] : pooledKeys())
+    for (const auto& [keyPtr, id] : pooledKeys ())
     {
         const auto& key = *keyPtr;
         const bool present = root.hasAttribute (id);
@@ -329,10 +329,10 @@ SketchSettingsRecord readSketchSettings (const juce::XmlElement& root, bool midi
                     if (! std::isfinite (v))
                         v = (double) value;
 
-                    constexpr auto largest = (double) std::numeric_limits<T>::max();
+                    constexpr auto largest = (double) std::numeric_limits<T>::max ();
                     v = juce::jlimit (-largest, largest, v);
 
-                    if (key.clamps())
+                    if (key.clamps ())
                         v = juce::jlimit (key.lo, key.hi, v);
 
                     value = (T) v;
@@ -353,7 +353,8 @@ SketchSettingsRecord readSketchSettings (const juce::XmlElement& root, bool midi
     record.multiChHi = juce::jlimit (record.multiChLo, 15, record.multiChHi);
 
     if (! root.hasAttribute ("scaleFlats"))
-        record.scaleFlats = prefersFlatSpelling (((record.scaleRoot % 12) + 12) % 12, builtInScaleMask (record.scaleMode));
+        record.scaleFlats =
+            prefersFlatSpelling (((record.scaleRoot % 12) + 12) % 12, builtInScaleMask (record.scaleMode));
 
     if (! root.hasAttribute ("scaleKeyChosen"))
         record.scaleKeyChosen = record.scaleHighlight || record.scaleRoot != 0 || record.scaleMode != 0;

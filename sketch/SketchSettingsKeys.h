@@ -14,7 +14,8 @@ namespace quirkstave
 struct SketchSettingKey
 {
     using Record = SketchSettingsRecord;
-    using Field = std::variant<bool Record::*, int Record::*, float Record::*, double Record::*, juce::String Record::*>;
+    using Field =
+        std::variant<bool Record::*, int Record::*, float Record::*, double Record::*, juce::String Record::*>;
 
     /** Where in the root the attribute stands: before the trigger routes, between them and the
         built-in synth's own attributes, or after those. */
@@ -48,14 +49,14 @@ struct SketchSettingKey
     Group group;
     Write write = Write::always;
     Read read = Read::always;
-    double lo = 0.0, hi = 0.0;            // clamp when lo < hi
-    bool Record::*presentFlag = nullptr;  // set when the document has the attribute
+    double lo = 0.0, hi = 0.0;           // clamp when lo < hi
+    bool Record::*presentFlag = nullptr; // set when the document has the attribute
 
-    bool clamps() const noexcept { return lo < hi; }
+    bool clamps () const noexcept { return lo < hi; }
 };
 
 /** Every key, in writing order. Any thread. */
-const std::vector<SketchSettingKey>& sketchSettingKeys();
+const std::vector<SketchSettingKey>& sketchSettingKeys ();
 
 /** Appends the group's attributes to the root, in table order. Nothing non-finite is written: a
     non-finite number is written as its default. Any thread. */

@@ -14,12 +14,12 @@ using namespace sketchxml;
 
 std::unique_ptr<juce::XmlElement> writeStatesXml (const NoteSequence::StateList& states, int currentId, int nextId)
 {
-    if (states.empty())
+    if (states.empty ())
         return nullptr;
 
     XmlTreeWriter tree;
     writeStates (tree, states, currentId, nextId);
-    return tree.take();
+    return tree.take ();
 }
 
 void writeStatesXml (XmlTextWriter& writer, const NoteSequence::StateList& states, int currentId, int nextId)
@@ -29,12 +29,12 @@ void writeStatesXml (XmlTextWriter& writer, const NoteSequence::StateList& state
 
 std::unique_ptr<juce::XmlElement> writeStatesXml (const NoteSequence& sequence)
 {
-    const auto states = sequence.getStates();
+    const auto states = sequence.getStates ();
 
     if (states == nullptr)
         return nullptr;
 
-    return writeStatesXml (*states, sequence.getCurrentStateId(), sequence.getNextStateId());
+    return writeStatesXml (*states, sequence.getCurrentStateId (), sequence.getNextStateId ());
 }
 
 StoredStates readStatesXml (const juce::XmlElement* statesElement, const NoteListSource* lists)
@@ -44,19 +44,19 @@ StoredStates readStatesXml (const juce::XmlElement* statesElement, const NoteLis
     if (statesElement == nullptr)
         return stored;
 
-    const auto& n = names();
+    const auto& n = names ();
     stored.currentId = readInt (*statesElement, n.current, 0);
     stored.nextId = readInt (*statesElement, n.next, 1);
 
     std::vector<NoteListRead> reads; // one per state kept, in order
 
-    for (auto* child : statesElement->getChildIterator())
+    for (auto* child : statesElement->getChildIterator ())
     {
         if (! isTag (*child, n.State))
             continue;
 
         // The sequence keeps only the first ones; the rest are not worth reading.
-        if (static_cast<int> (stored.states.size()) >= NoteSequence::maxStates)
+        if (static_cast<int> (stored.states.size ()) >= NoteSequence::maxStates)
             break;
 
         NoteSequence::SequenceState state;
@@ -71,7 +71,7 @@ StoredStates readStatesXml (const juce::XmlElement* statesElement, const NoteLis
 
         // A state always has a notes list, so it can be played and switched to; the lists are
         // read together below.
-        reads.emplace_back().element = firstChildTagged (*child, n.Notes);
+        reads.emplace_back ().element = firstChildTagged (*child, n.Notes);
 
         if (auto* lanes = firstChildTagged (*child, n.CCLanes))
             state.ccLanes = std::make_shared<const std::vector<CCAutomationLane>> (readCCLanesXml (*lanes));
@@ -81,7 +81,7 @@ StoredStates readStatesXml (const juce::XmlElement* statesElement, const NoteLis
 
     readNoteLists (reads, lists);
 
-    for (std::size_t i = 0; i < reads.size(); ++i)
+    for (std::size_t i = 0; i < reads.size (); ++i)
     {
         stored.states[i].notes = std::make_shared<const std::vector<NoteData>> (std::move (reads[i].notes));
         stored.refusedNotes += reads[i].refused;

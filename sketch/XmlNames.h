@@ -52,6 +52,6 @@ struct XmlNames
 };
 
 /** The pooled names. Any thread; built on first use. */
-const XmlNames& names();
+const XmlNames& names ();
 
 } // namespace quirkstave::sketchxml

@@ -2,8 +2,8 @@
 
 #include "sketch/XmlValues.h"
 
-#include <charconv>
 #include <algorithm>
+#include <charconv>
 #include <cstring>
 
 namespace quirkstave::sketchxml
@@ -18,7 +18,7 @@ struct LegalCharacters
 {
     bool table[128] = {};
 
-    constexpr LegalCharacters()
+    constexpr LegalCharacters ()
     {
         for (int c = 'a'; c <= 'z'; ++c)
             table[c] = true;
@@ -37,7 +37,7 @@ constexpr LegalCharacters legal;
 } // namespace
 
 XmlTextWriter::XmlTextWriter (juce::MemoryBlock& destination, Layout layoutToUse, std::size_t expectedBytes)
-    : out (destination), begin (destination.getSize()), used (begin), layout (layoutToUse)
+    : out (destination), begin (destination.getSize ()), used (begin), layout (layoutToUse)
 {
     levels.resize (16);
     reserve (expectedBytes);
@@ -46,7 +46,7 @@ XmlTextWriter::XmlTextWriter (juce::MemoryBlock& destination, Layout layoutToUse
 void XmlTextWriter::grow (std::size_t count)
 {
     // Doubling keeps appends linear; a large block is moved by remapping, not copying.
-    out.setSize (std::max (used + count, std::max<std::size_t> (4096, out.getSize() * 2)));
+    out.setSize (std::max (used + count, std::max<std::size_t> (4096, out.getSize () * 2)));
 }
 
 void XmlTextWriter::raw (const void* bytes, std::size_t count)
@@ -56,11 +56,11 @@ void XmlTextWriter::raw (const void* bytes, std::size_t count)
 
 void XmlTextWriter::escape (const juce::String& text, bool changeNewLines)
 {
-    auto t = text.getCharPointer();
+    auto t = text.getCharPointer ();
 
     for (;;)
     {
-        const auto character = static_cast<juce::uint32> (t.getAndAdvance());
+        const auto character = static_cast<juce::uint32> (t.getAndAdvance ());
 
         if (character == 0)
             break;
@@ -73,10 +73,18 @@ void XmlTextWriter::escape (const juce::String& text, bool changeNewLines)
 
         switch (character)
         {
-            case '&': put ("&amp;"); break;
-            case '"': put ("&quot;"); break;
-            case '>': put ("&gt;"); break;
-            case '<': put ("&lt;"); break;
+            case '&':
+                put ("&amp;");
+                break;
+            case '"':
+                put ("&quot;");
+                break;
+            case '>':
+                put ("&gt;");
+                break;
+            case '<':
+                put ("&lt;");
+                break;
 
             case '\n':
             case '\r':
@@ -99,7 +107,7 @@ void XmlTextWriter::escape (const juce::String& text, bool changeNewLines)
     }
 }
 
-void XmlTextWriter::header()
+void XmlTextWriter::header ()
 {
     put ("<?xml version=\"1.0\" encoding=\"UTF-8\"?>");
 
@@ -120,7 +128,7 @@ void XmlTextWriter::spaces (int count)
 
 void XmlTextWriter::attributeStart (const juce::String& name)
 {
-    const auto* bytes = name.toRawUTF8();
+    const auto* bytes = name.toRawUTF8 ();
     const auto length = std::strlen (bytes);
     auto* p = reserve (length + 3);
     *p++ = ' ';
@@ -151,13 +159,13 @@ void XmlTextWriter::open (const juce::String& tag)
         parent.lastWasText = false;
     }
 
-    if (depth == levels.size())
-        levels.resize (levels.size() * 2);
+    if (depth == levels.size ())
+        levels.resize (levels.size () * 2);
 
     auto& level = levels[depth++];
-    level.tag = tag.toRawUTF8();
-    level.tagBytes = tag.getNumBytesAsUTF8();
-    level.tagLength = tag.length();
+    level.tag = tag.toRawUTF8 ();
+    level.tagBytes = tag.getNumBytesAsUTF8 ();
+    level.tagLength = tag.length ();
     level.indent = indent;
     level.lineLength = 0;
     level.hasChildren = false;
@@ -168,7 +176,7 @@ void XmlTextWriter::open (const juce::String& tag)
     put (level.tag, level.tagBytes);
 }
 
-void XmlTextWriter::beforeAttribute()
+void XmlTextWriter::beforeAttribute ()
 {
     jassert (depth > 0 && ! levels[depth - 1].hasChildren);
     auto& level = levels[depth - 1];
@@ -183,7 +191,7 @@ void XmlTextWriter::beforeAttribute()
 
 void XmlTextWriter::rawAttribute (const juce::String& name, const char* value, std::size_t length)
 {
-    beforeAttribute();
+    beforeAttribute ();
     const auto start = used;
     attributeStart (name);
     auto* p = reserve (length + 1);
@@ -195,7 +203,7 @@ void XmlTextWriter::rawAttribute (const juce::String& name, const char* value, s
 
 void XmlTextWriter::escapedAttribute (const juce::String& name, const juce::String& value)
 {
-    beforeAttribute();
+    beforeAttribute ();
     const auto start = used;
     attributeStart (name);
     escape (value, true);
@@ -207,12 +215,12 @@ void XmlTextWriter::attribute (const juce::Identifier& name, int value)
 {
     char digits[16];
     const auto end = std::to_chars (digits, digits + sizeof (digits), value).ptr;
-    rawAttribute (name.toString(), digits, static_cast<std::size_t> (end - digits));
+    rawAttribute (name.toString (), digits, static_cast<std::size_t> (end - digits));
 }
 
 void XmlTextWriter::attribute (const juce::Identifier& name, const juce::String& value)
 {
-    escapedAttribute (name.toString(), value);
+    escapedAttribute (name.toString (), value);
 }
 
 void XmlTextWriter::attribute (const juce::String& name, const juce::String& value)
@@ -224,7 +232,7 @@ void XmlTextWriter::real (const juce::Identifier& name, double value)
 {
     char text[maxRealChars];
     const auto length = formatReal (value, text);
-    rawAttribute (name.toString(), text, length);
+    rawAttribute (name.toString (), text, length);
 }
 
 void XmlTextWriter::text (const juce::String& content)
@@ -242,7 +250,7 @@ void XmlTextWriter::text (const juce::String& content)
     parent.lastWasText = true;
 }
 
-void XmlTextWriter::close()
+void XmlTextWriter::close ()
 {
     jassert (depth > 0);
     const auto& level = levels[--depth];
@@ -275,56 +283,56 @@ void XmlTextWriter::element (const juce::XmlElement& root, const Substitute& sub
 
     const auto start = [&] (const juce::XmlElement& e) -> bool
     {
-        if (e.isTextElement())
+        if (e.isTextElement ())
         {
-            text (e.getText());
+            text (e.getText ());
             return false;
         }
 
         if (substitute && substitute (e, *this))
             return false;
 
-        open (e.getTagName());
+        open (e.getTagName ());
 
-        for (int i = 0, count = e.getNumAttributes(); i < count; ++i)
+        for (int i = 0, count = e.getNumAttributes (); i < count; ++i)
             escapedAttribute (e.getAttributeName (i), e.getAttributeValue (i));
 
-        if (e.getFirstChildElement() == nullptr)
+        if (e.getFirstChildElement () == nullptr)
         {
-            close();
+            close ();
             return false;
         }
 
-        pending.emplace_back (&e, e.getFirstChildElement());
+        pending.emplace_back (&e, e.getFirstChildElement ());
         return true;
     };
 
-    if (root.isTextElement())
+    if (root.isTextElement ())
     {
-        escape (root.getText(), false); // a lone text element is written as its text
+        escape (root.getText (), false); // a lone text element is written as its text
         return;
     }
 
     start (root);
 
-    while (! pending.empty())
+    while (! pending.empty ())
     {
-        auto& [parent, next] = pending.back();
+        auto& [parent, next] = pending.back ();
 
         if (next == nullptr)
         {
-            close();
-            pending.pop_back();
+            close ();
+            pending.pop_back ();
             continue;
         }
 
         const auto* child = next;
-        next = child->getNextElement();
+        next = child->getNextElement ();
         start (*child);
     }
 }
 
-void XmlTextWriter::finish()
+void XmlTextWriter::finish ()
 {
     jassert (depth == 0);
 

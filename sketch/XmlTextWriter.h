@@ -34,15 +34,15 @@ public:
     void raw (const void* bytes, std::size_t count);
 
     /** Bytes written so far, from where the block ended when the writer began. */
-    std::size_t size() const noexcept { return used - begin; }
+    std::size_t size () const noexcept { return used - begin; }
 
     /** The position of a byte written earlier, to fill in a length (valid until the next write). */
-    char* at (std::size_t offset) noexcept { return static_cast<char*> (out.getData()) + begin + offset; }
+    char* at (std::size_t offset) noexcept { return static_cast<char*> (out.getData ()) + begin + offset; }
 
     /** The default declaration and its separator, as TextFormat's addDefaultHeader writes it. */
-    void header();
+    void header ();
 
-    void open (const juce::Identifier& tag) { open (tag.toString()); }
+    void open (const juce::Identifier& tag) { open (tag.toString ()); }
 
     /** The tag's text must outlive the element (pooled names and a tree's own tags do). */
     void open (const juce::String& tag);
@@ -57,7 +57,7 @@ public:
     /** A text child of the open element. */
     void text (const juce::String& text);
 
-    void close();
+    void close ();
 
     /** A stand-in decides whether it writes an element itself (true) instead of the element. */
     using Substitute = std::function<bool (const juce::XmlElement&, XmlTextWriter&)>;
@@ -68,7 +68,7 @@ public:
 
     /** Ends the document (the indented layout closes with a line break) and trims the block to
         the text. */
-    void finish();
+    void finish ();
 
 private:
     struct Level
@@ -82,7 +82,7 @@ private:
         bool lastWasText = false;
     };
 
-    void beforeAttribute();
+    void beforeAttribute ();
     void rawAttribute (const juce::String& name, const char* value, std::size_t length);
     void escapedAttribute (const juce::String& name, const juce::String& value);
     void attributeStart (const juce::String& name);
@@ -91,10 +91,10 @@ private:
 
     char* reserve (std::size_t count)
     {
-        if (used + count > out.getSize())
+        if (used + count > out.getSize ())
             grow (count);
 
-        return static_cast<char*> (out.getData()) + used;
+        return static_cast<char*> (out.getData ()) + used;
     }
 
     void grow (std::size_t count);

@@ -106,26 +106,26 @@ std::size_t reduceLength (const char* start, const char* end, char* out) noexcep
     value × 10^places stays below 2^120 and the rounded digits below 10^17. */
 std::size_t formatFixed (double value, int places, char* out) noexcept
 {
-    static constexpr std::uint64_t powersOfTen[] = { 1ull,
-                                                     10ull,
-                                                     100ull,
-                                                     1000ull,
-                                                     10000ull,
-                                                     100000ull,
-                                                     1000000ull,
-                                                     10000000ull,
-                                                     100000000ull,
-                                                     1000000000ull,
-                                                     10000000000ull,
-                                                     100000000000ull,
-                                                     1000000000000ull,
-                                                     10000000000000ull,
-                                                     100000000000000ull,
-                                                     1000000000000000ull,
-                                                     10000000000000000ull,
-                                                     100000000000000000ull,
-                                                     1000000000000000000ull,
-                                                     10000000000000000000ull };
+    static constexpr std::uint64_t powersOfTen[] = {1ull,
+                                                    10ull,
+                                                    100ull,
+                                                    1000ull,
+                                                    10000ull,
+                                                    100000ull,
+                                                    1000000ull,
+                                                    10000000ull,
+                                                    100000000ull,
+                                                    1000000000ull,
+                                                    10000000000ull,
+                                                    100000000000ull,
+                                                    1000000000000ull,
+                                                    10000000000000ull,
+                                                    100000000000000ull,
+                                                    1000000000000000ull,
+                                                    10000000000000000ull,
+                                                    100000000000000000ull,
+                                                    1000000000000000000ull,
+                                                    10000000000000000000ull};
 
     // A normal double: |value| = mantissa / 2^shift, with shift between 33 and 69 in this range.
     std::uint64_t bits;
@@ -240,7 +240,7 @@ std::size_t formatReal (double value, char* destination) noexcept
 
     char printed[maxRealChars];
     const auto result = std::to_chars (printed, printed + sizeof (printed), value, std::chars_format::scientific, 15);
-    jassert (result.ec == std::errc());
+    jassert (result.ec == std::errc ());
     return reduceLength (printed, result.ptr, destination);
 }
 
@@ -251,7 +251,7 @@ juce::String formatReal (double value)
     return juce::String (text, length);
 }
 
-const XmlNames& names()
+const XmlNames& names ()
 {
     static const XmlNames pooled;
     return pooled;
@@ -267,7 +267,7 @@ juce::XmlElement& ChildListBuilder::add (std::unique_ptr<juce::XmlElement> child
 {
     jassert (child != nullptr);
     pending.push_back (std::move (child));
-    return *pending.back();
+    return *pending.back ();
 }
 
 juce::XmlElement& ChildListBuilder::create (const juce::Identifier& tag)
@@ -275,23 +275,23 @@ juce::XmlElement& ChildListBuilder::create (const juce::Identifier& tag)
     return add (std::make_unique<juce::XmlElement> (tag));
 }
 
-void ChildListBuilder::finish() noexcept
+void ChildListBuilder::finish () noexcept
 {
-    if (pending.empty())
+    if (pending.empty ())
         return;
 
-    if (parent.getFirstChildElement() == nullptr)
+    if (parent.getFirstChildElement () == nullptr)
     {
-        for (auto it = pending.rbegin(); it != pending.rend(); ++it)
-            parent.prependChildElement (it->release());
+        for (auto it = pending.rbegin (); it != pending.rend (); ++it)
+            parent.prependChildElement (it->release ());
     }
     else
     {
         for (auto& child : pending)
-            parent.addChildElement (child.release());
+            parent.addChildElement (child.release ());
     }
 
-    pending.clear();
+    pending.clear ();
 }
 
 AutomationPoint readAutomationPoint (const juce::XmlElement& element, juce::StringRef valueName, double valueDefault,

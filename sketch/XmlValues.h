@@ -82,7 +82,7 @@ class ChildListBuilder
 {
 public:
     explicit ChildListBuilder (juce::XmlElement& parentElement) noexcept : parent (parentElement) {}
-    ~ChildListBuilder() { finish(); }
+    ~ChildListBuilder () { finish (); }
 
     ChildListBuilder (const ChildListBuilder&) = delete;
     ChildListBuilder& operator= (const ChildListBuilder&) = delete;
@@ -96,15 +96,21 @@ public:
     void reserve (std::size_t count) { pending.reserve (count); }
 
     /** Hands the collected children to the parent; the builder can then collect more. */
-    void finish() noexcept;
+    void finish () noexcept;
 
 private:
     juce::XmlElement& parent;
     std::vector<std::unique_ptr<juce::XmlElement>> pending;
 };
 
-inline double pointValue (const PitchPoint& point) noexcept { return point.p; }
-inline double pointValue (const AutomationPoint& point) noexcept { return point.v; }
+inline double pointValue (const PitchPoint& point) noexcept
+{
+    return point.p;
+}
+inline double pointValue (const AutomationPoint& point) noexcept
+{
+    return point.v;
+}
 
 /** Stable sort by ascending time (equal times keep their order). A NaN time sorts last, so the
     order stays strict and weak whatever a file holds. */
@@ -114,11 +120,10 @@ void sortByTime (List& list, TimeOf timeOf)
     const auto key = [&timeOf] (const auto& item)
     {
         const double t = timeOf (item);
-        return std::isnan (t) ? std::numeric_limits<double>::infinity() : t;
+        return std::isnan (t) ? std::numeric_limits<double>::infinity () : t;
     };
 
-    std::stable_sort (list.begin(), list.end(),
-                      [&key] (const auto& a, const auto& b) { return key (a) < key (b); });
+    std::stable_sort (list.begin (), list.end (), [&key] (const auto& a, const auto& b) { return key (a) < key (b); });
 }
 
 template <typename Curve>

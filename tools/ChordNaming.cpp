@@ -8,7 +8,10 @@ namespace quirkstave
 
 namespace
 {
-int pitchClassOf (int value) noexcept { return ((value % 12) + 12) % 12; }
+int pitchClassOf (int value) noexcept
+{
+    return ((value % 12) + 12) % 12;
+}
 
 const KeySpelling* registeredSpelling = nullptr;
 
@@ -21,14 +24,14 @@ struct ChordPattern
 
 const std::vector<ChordPattern>& chordPatterns ()
 {
-    static const std::vector<ChordPattern> table {
-        { "maj", { 4, 7 }, 10 },          { "min", { 3, 7 }, 10 },        { "dim", { 3, 6 }, 8 },
-        { "aug", { 4, 8 }, 8 },           { "sus2", { 2, 7 }, 7 },        { "sus4", { 5, 7 }, 7 },
-        { "maj7", { 4, 7, 11 }, 12 },     { "7", { 4, 7, 10 }, 12 },      { "min7", { 3, 7, 10 }, 12 },
-        { "dim7", { 3, 6, 9 }, 11 },      { "m7b5", { 3, 6, 10 }, 11 },   { "minMaj7", { 3, 7, 11 }, 11 },
-        { "aug7", { 4, 8, 10 }, 11 },     { "maj9", { 4, 7, 11, 14 }, 14 }, { "9", { 4, 7, 10, 14 }, 14 },
-        { "min9", { 3, 7, 10, 14 }, 14 }, { "add9", { 4, 7, 14 }, 13 },   { "madd9", { 3, 7, 14 }, 13 },
-        { "6", { 4, 7, 9 }, 11 },         { "min6", { 3, 7, 9 }, 11 },    { "5", { 7 }, 3 },
+    static const std::vector<ChordPattern> table{
+        {"maj", {4, 7}, 10},          {"min", {3, 7}, 10},          {"dim", {3, 6}, 8},
+        {"aug", {4, 8}, 8},           {"sus2", {2, 7}, 7},          {"sus4", {5, 7}, 7},
+        {"maj7", {4, 7, 11}, 12},     {"7", {4, 7, 10}, 12},        {"min7", {3, 7, 10}, 12},
+        {"dim7", {3, 6, 9}, 11},      {"m7b5", {3, 6, 10}, 11},     {"minMaj7", {3, 7, 11}, 11},
+        {"aug7", {4, 8, 10}, 11},     {"maj9", {4, 7, 11, 14}, 14}, {"9", {4, 7, 10, 14}, 14},
+        {"min9", {3, 7, 10, 14}, 14}, {"add9", {4, 7, 14}, 13},     {"madd9", {3, 7, 14}, 13},
+        {"6", {4, 7, 9}, 11},         {"min6", {3, 7, 9}, 11},      {"5", {7}, 3},
     };
     return table;
 }
@@ -44,32 +47,38 @@ int bitCount (std::uint16_t mask) noexcept
 
 juce::String spellPitchClassWithSpelling (const KeySpelling& spelling, int value)
 {
-    static const char* const letters[] = { "C", "D", "E", "F", "G", "A", "B" };
+    static const char* const letters[] = {"C", "D", "E", "F", "G", "A", "B"};
     const int c = pitchClassOf (value);
     const int letter = spelling.letters[(size_t) c];
 
     if (letter >= 0 && letter <= 6)
     {
-        static const char* const accidentals[] = { "bb", "b", "", "#", "x" };
+        static const char* const accidentals[] = {"bb", "b", "", "#", "x"};
         const int acc = juce::jlimit (-2, 2, spelling.accidentals[(size_t) c]);
         return juce::String (letters[letter]) + accidentals[acc + 2];
     }
 
-    static const char* const flats[] = { "C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B" };
-    static const char* const sharps[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    static const char* const flats[] = {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"};
+    static const char* const sharps[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
     return spelling.prefersFlats ? flats[c] : sharps[c];
 }
 
-void setNamingKeySpelling (const KeySpelling* spelling) noexcept { registeredSpelling = spelling; }
+void setNamingKeySpelling (const KeySpelling* spelling) noexcept
+{
+    registeredSpelling = spelling;
+}
 
-const KeySpelling* namingKeySpelling () noexcept { return registeredSpelling; }
+const KeySpelling* namingKeySpelling () noexcept
+{
+    return registeredSpelling;
+}
 
 juce::String pitchClassName (int value)
 {
     if (registeredSpelling != nullptr)
         return spellPitchClassWithSpelling (*registeredSpelling, value);
 
-    static const char* const names[] = { "C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B" };
+    static const char* const names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
     return names[pitchClassOf (value)];
 }
 
@@ -139,7 +148,7 @@ std::vector<KeyCandidate> keyOf (const std::array<int, 12>& counts, int resultCo
     if (sum == 0.0 || resultCount <= 0)
         return {};
 
-    static constexpr int scales[2][7] = { { 0, 2, 4, 5, 7, 9, 11 }, { 0, 2, 3, 5, 7, 8, 10 } };
+    static constexpr int scales[2][7] = {{0, 2, 4, 5, 7, 9, 11}, {0, 2, 3, 5, 7, 8, 10}};
     std::vector<KeyCandidate> all;
     all.reserve (24);
 
@@ -158,16 +167,18 @@ std::vector<KeyCandidate> keyOf (const std::array<int, 12>& counts, int resultCo
         }
 
     // Scores within 0.01 count as equal: then the root that sounds more, then major.
-    std::stable_sort (all.begin (), all.end (), [&counts] (const KeyCandidate& a, const KeyCandidate& b) {
-        if (a.score > b.score + 0.01f)
-            return true;
-        if (b.score > a.score + 0.01f)
-            return false;
-        const int ca = counts[(size_t) a.root], cb = counts[(size_t) b.root];
-        if (ca != cb)
-            return ca > cb;
-        return a.mode < b.mode;
-    });
+    std::stable_sort (all.begin (), all.end (),
+                      [&counts] (const KeyCandidate& a, const KeyCandidate& b)
+                      {
+                          if (a.score > b.score + 0.01f)
+                              return true;
+                          if (b.score > a.score + 0.01f)
+                              return false;
+                          const int ca = counts[(size_t) a.root], cb = counts[(size_t) b.root];
+                          if (ca != cb)
+                              return ca > cb;
+                          return a.mode < b.mode;
+                      });
 
     all.resize ((size_t) juce::jmin (resultCount, (int) all.size ()));
     return all;
@@ -204,7 +215,7 @@ juce::String chordReadoutText (const std::vector<int>& pitches, const std::funct
 juce::String keyReadoutText (const std::vector<NoteData>& notes, double beat)
 {
     std::uint16_t sounding = 0;
-    std::array<int, 12> counts {};
+    std::array<int, 12> counts{};
 
     for (const auto& n : notes)
     {

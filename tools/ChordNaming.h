@@ -38,7 +38,7 @@ juce::String chordName (std::uint16_t pitchClasses, int* root = nullptr);
 struct KeyCandidate
 {
     int root = 0;
-    int mode = 0; // 0 major, 1 minor
+    int mode = 0;       // 0 major, 1 minor
     float score = 0.0f; // percent of the counts that lie in the key's scale
     juce::String name;
 };

@@ -12,7 +12,7 @@ struct EquationGen
     /** A value type, copied freely; fields in the dialog's order. */
     struct Settings
     {
-        juce::String text { "sin(x)" };
+        juce::String text{"sin(x)"};
         double a = 1.0, b = 1.0, c = 1.0, d = 1.0; // the slider inputs
         double xFrom = -6.283185307179586, xTo = 6.283185307179586;
         double startBeat = 0.0, lengthBeats = 16.0;

@@ -26,9 +26,9 @@ struct BigSketch
     juce::MemoryBlock bytes;
     juce::String sha;
 
-    BigSketch()
+    BigSketch ()
     {
-        folder.createDirectory();
+        folder.createDirectory ();
         juce::Random random (7);
         std::vector<NoteData> notes;
         notes.reserve (20000);
@@ -37,14 +37,15 @@ struct BigSketch
         {
             // One draw after another, in this order: the same seed gives the same notes.
             const int key = 36 + random.nextInt (60);
-            const double length = 0.25 + random.nextDouble();
+            const double length = 0.25 + random.nextDouble ();
             const int velocity = 1 + random.nextInt (127);
             PitchCurve pitch;
 
             for (int p = 0; p < 8; ++p)
-                pitch.push_back ({ p / 7.0, random.nextDouble() * 4.0 - 2.0 });
+                pitch.push_back ({p / 7.0, random.nextDouble () * 4.0 - 2.0});
 
-            notes.push_back (test::noteOf (key, i * 0.25, length).withVelocity (velocity).withPitch (std::move (pitch)));
+            notes.push_back (
+                test::noteOf (key, i * 0.25, length).withVelocity (velocity).withPitch (std::move (pitch)));
         }
 
         bytes = sketchContainer (*sketchRoot (notes));
@@ -52,18 +53,18 @@ struct BigSketch
         sha = fileSha256 (sketch);
     }
 
-    ~BigSketch() { folder.deleteRecursively(); }
+    ~BigSketch () { folder.deleteRecursively (); }
 };
 
 /** What the finished child processes cost the system: faults show how much fresh memory a run
     touches, CPU time how much of the wall time is the tool's own work. */
 struct ChildCost
 {
-    rusage start = now();
+    rusage start = now ();
 
-    static rusage now()
+    static rusage now ()
     {
-        rusage usage {};
+        rusage usage{};
         ::getrusage (RUSAGE_CHILDREN, &usage);
         return usage;
     }
@@ -72,14 +73,17 @@ struct ChildCost
 
     void report (benchmark::State& state) const
     {
-        const auto end = now();
-        const auto runs = static_cast<double> (state.iterations());
+        const auto end = now ();
+        const auto runs = static_cast<double> (state.iterations ());
         state.counters["faults"] = static_cast<double> (end.ru_minflt - start.ru_minflt) / runs;
-        state.counters["cpu_ms"] = 1000.0 * (seconds (end.ru_utime) - seconds (start.ru_utime) + seconds (end.ru_stime) - seconds (start.ru_stime)) / runs;
+        state.counters["cpu_ms"] =
+            1000.0
+            * (seconds (end.ru_utime) - seconds (start.ru_utime) + seconds (end.ru_stime) - seconds (start.ru_stime))
+            / runs;
     }
 };
 
-const BigSketch& bigSketch()
+const BigSketch& bigSketch ()
 {
     static const BigSketch instance;
     return instance;
@@ -87,10 +91,15 @@ const BigSketch& bigSketch()
 
 void BM_ExtractWholeProcess (benchmark::State& state)
 {
-    const auto& big = bigSketch();
-    const std::vector<std::string> argv { extractToolPath(), "extract", big.sketch.getFullPathName().toStdString(),
-                                          "--source-sha256", big.sha.toStdString(), "--overwrite", "--out",
-                                          big.clip.getFullPathName().toStdString() };
+    const auto& big = bigSketch ();
+    const std::vector<std::string> argv{extractToolPath (),
+                                        "extract",
+                                        big.sketch.getFullPathName ().toStdString (),
+                                        "--source-sha256",
+                                        big.sha.toStdString (),
+                                        "--overwrite",
+                                        "--out",
+                                        big.clip.getFullPathName ().toStdString ()};
 
     const ChildCost cost;
 
@@ -99,18 +108,18 @@ void BM_ExtractWholeProcess (benchmark::State& state)
         const auto run = runProcess (argv);
 
         if (run.exitCode != 0)
-            state.SkipWithError (run.out.c_str());
+            state.SkipWithError (run.out.c_str ());
     }
 
     cost.report (state);
-    state.counters["sketch_MB"] = static_cast<double> (big.bytes.getSize()) / 1.0e6;
-    state.counters["clip_MB"] = static_cast<double> (big.clip.getSize()) / 1.0e6;
+    state.counters["sketch_MB"] = static_cast<double> (big.bytes.getSize ()) / 1.0e6;
+    state.counters["clip_MB"] = static_cast<double> (big.clip.getSize ()) / 1.0e6;
 }
 
 void BM_ProbeWholeProcess (benchmark::State& state)
 {
-    const auto& big = bigSketch();
-    const std::vector<std::string> argv { extractToolPath(), "probe", big.sketch.getFullPathName().toStdString() };
+    const auto& big = bigSketch ();
+    const std::vector<std::string> argv{extractToolPath (), "probe", big.sketch.getFullPathName ().toStdString ()};
 
     const ChildCost cost;
 
@@ -124,13 +133,13 @@ void BM_ProbeWholeProcess (benchmark::State& state)
 // The same work inside one process, without start-up, file reading and publishing.
 void BM_ExtractNotesInProcess (benchmark::State& state)
 {
-    const auto& big = bigSketch();
+    const auto& big = bigSketch ();
     ExtractRequest request;
     request.sourceSha256 = big.sha;
 
     for (auto _ : state)
     {
-        const auto result = extractNotes (big.bytes.getData(), big.bytes.getSize(), request);
+        const auto result = extractNotes (big.bytes.getData (), big.bytes.getSize (), request);
 
         if (! result.ok || result.noteCount != 20000)
             state.SkipWithError ("extraction failed");
@@ -138,9 +147,9 @@ void BM_ExtractNotesInProcess (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_ExtractWholeProcess)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (BM_ProbeWholeProcess)->Unit (benchmark::kMillisecond)->UseRealTime();
-BENCHMARK (BM_ExtractNotesInProcess)->Unit (benchmark::kMillisecond)->UseRealTime();
+BENCHMARK (BM_ExtractWholeProcess)->Unit (benchmark::kMillisecond)->UseRealTime ();
+BENCHMARK (BM_ProbeWholeProcess)->Unit (benchmark::kMillisecond)->UseRealTime ();
+BENCHMARK (BM_ExtractNotesInProcess)->Unit (benchmark::kMillisecond)->UseRealTime ();
 
 #include "extract/SketchCheck.h"
 
@@ -148,15 +157,15 @@ namespace
 {
 void BM_CheckContainer (benchmark::State& state)
 {
-    const auto& big = bigSketch();
+    const auto& big = bigSketch ();
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (checkSketchContainer (big.bytes.getData(), big.bytes.getSize()).ok);
+        benchmark::DoNotOptimize (checkSketchContainer (big.bytes.getData (), big.bytes.getSize ()).ok);
 }
 
 void BM_ParserWalk (benchmark::State& state)
 {
-    const auto text = checkSketchContainer (bigSketch().bytes.getData(), bigSketch().bytes.getSize()).text;
+    const auto text = checkSketchContainer (bigSketch ().bytes.getData (), bigSketch ().bytes.getSize ()).text;
 
     for (auto _ : state)
         benchmark::DoNotOptimize (detail::measureParserNesting (text));
@@ -164,7 +173,7 @@ void BM_ParserWalk (benchmark::State& state)
 
 void BM_TagWalk (benchmark::State& state)
 {
-    const auto text = checkSketchContainer (bigSketch().bytes.getData(), bigSketch().bytes.getSize()).text;
+    const auto text = checkSketchContainer (bigSketch ().bytes.getData (), bigSketch ().bytes.getSize ()).text;
 
     for (auto _ : state)
         benchmark::DoNotOptimize (detail::measureTagNesting (text));
@@ -172,16 +181,16 @@ void BM_TagWalk (benchmark::State& state)
 
 void BM_Parse (benchmark::State& state)
 {
-    const auto text = checkSketchContainer (bigSketch().bytes.getData(), bigSketch().bytes.getSize()).text;
+    const auto text = checkSketchContainer (bigSketch ().bytes.getData (), bigSketch ().bytes.getSize ()).text;
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (juce::parseXML (text).get());
+        benchmark::DoNotOptimize (juce::parseXML (text).get ());
 }
 
 void BM_Sha (benchmark::State& state)
 {
     for (auto _ : state)
-        benchmark::DoNotOptimize (sha256Hex (bigSketch().bytes.getData(), bigSketch().bytes.getSize()));
+        benchmark::DoNotOptimize (sha256Hex (bigSketch ().bytes.getData (), bigSketch ().bytes.getSize ()));
 }
 } // namespace
 
@@ -198,7 +207,8 @@ namespace
 {
 void BM_ReadAndValidateNotes (benchmark::State& state)
 {
-    const auto root = juce::parseXML (checkSketchContainer (bigSketch().bytes.getData(), bigSketch().bytes.getSize()).text);
+    const auto root =
+        juce::parseXML (checkSketchContainer (bigSketch ().bytes.getData (), bigSketch ().bytes.getSize ()).text);
     const auto* notesElement = root->getChildByName ("Notes");
 
     for (auto _ : state)
@@ -214,18 +224,19 @@ void BM_ReadAndValidateNotes (benchmark::State& state)
             notes.push_back (std::move (note));
         }
 
-        benchmark::DoNotOptimize (notes.data());
+        benchmark::DoNotOptimize (notes.data ());
     }
 }
 
 void BM_WriteDocument (benchmark::State& state)
 {
-    const auto root = juce::parseXML (checkSketchContainer (bigSketch().bytes.getData(), bigSketch().bytes.getSize()).text);
+    const auto root =
+        juce::parseXML (checkSketchContainer (bigSketch ().bytes.getData (), bigSketch ().bytes.getSize ()).text);
     const auto notes = readNotesXml (*root->getChildByName ("Notes"));
     NotesDocumentHeader header;
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (writeNotesDocument (notes, header).length());
+        benchmark::DoNotOptimize (writeNotesDocument (notes, header).length ());
 }
 } // namespace
 
@@ -236,11 +247,12 @@ namespace
 {
 void BM_WriteNotesTree (benchmark::State& state)
 {
-    const auto root = juce::parseXML (checkSketchContainer (bigSketch().bytes.getData(), bigSketch().bytes.getSize()).text);
+    const auto root =
+        juce::parseXML (checkSketchContainer (bigSketch ().bytes.getData (), bigSketch ().bytes.getSize ()).text);
     const auto notes = readNotesXml (*root->getChildByName ("Notes"));
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (writeNotesXml (notes).get());
+        benchmark::DoNotOptimize (writeNotesXml (notes).get ());
 }
 } // namespace
 

@@ -12,7 +12,7 @@ inline void addBend (NoteData& note, size_t i)
 {
     PitchCurve pitch;
     for (int p = 0; p < 50; ++p)
-        pitch.push_back ({ p / 49.0, 0.8 * std::sin (p * 0.37 + (double) i), 0, 0, 0, 0, false, false });
+        pitch.push_back ({p / 49.0, 0.8 * std::sin (p * 0.37 + (double) i), 0, 0, 0, 0, false, false});
     note.PP = std::move (pitch);
     PitchLfo lfo;
     lfo.t0 = 0.3;
@@ -21,7 +21,8 @@ inline void addBend (NoteData& note, size_t i)
     for (int k = 0; k <= 120; ++k)
     {
         const double t = lfo.t0 + (lfo.t1 - lfo.t0) * k / 120.0;
-        lfo.GP.push_back ({ t, 0.35 * std::sin (2.0 * M_PI * lfo.cy * (t - lfo.t0) / (lfo.t1 - lfo.t0)), 0, 0, 0, 0, false, false });
+        lfo.GP.push_back (
+            {t, 0.35 * std::sin (2.0 * M_PI * lfo.cy * (t - lfo.t0) / (lfo.t1 - lfo.t0)), 0, 0, 0, 0, false, false});
     }
     note.LFO.push_back (std::move (lfo));
 }

@@ -26,7 +26,7 @@ std::vector<NoteData> makeNotes (int percentChopped)
     vibrato.t1 = 0.9;
     vibrato.dp = 0.5;
     vibrato.cy = 66.25; // 3 new points per cycle after the first: 1 + 3 * 66 + 1 = 200
-    vibrato.SP = { point (0, 0), point (0.25, 1), point (0.75, -1), point (1, 0) };
+    vibrato.SP = {point (0, 0), point (0.25, 1), point (0.75, -1), point (1, 0)};
     vibrato.SP[1].hox = 0.1;
     vibrato.SP[2].hix = -0.1;
     vibrato.xe = true;
@@ -56,7 +56,10 @@ std::vector<NoteData> makeNotes (int percentChopped)
             pressure.push_back (point (k / 49.0, 0.3 + (k % 5) * 0.1));
         }
 
-        auto note = test::noteOf (40 + i % 40, i * 0.5, 2.0).withId (i + 1).withPitch (std::move (pitch)).withPressure (std::move (pressure));
+        auto note = test::noteOf (40 + i % 40, i * 0.5, 2.0)
+                        .withId (i + 1)
+                        .withPitch (std::move (pitch))
+                        .withPressure (std::move (pressure));
 
         if (i % 100 < percentChopped)
             note.withLfo (vibrato).withChop (sixteenSlices);
@@ -80,12 +83,12 @@ void BM_ExpandChoppedNotes (benchmark::State& state)
     {
         quirkstave::test::AllocationScope scope;
         benchmark::DoNotOptimize (expandChoppedNotesInto (source, destination, scratch));
-        allocations += scope.count();
+        allocations += scope.count ();
     }
 
-    state.counters["allocs_per_run"] = benchmark::Counter ((double) allocations / (double) state.iterations());
-    state.counters["notes_out"] = (double) destination.size();
-    state.counters["gp_points"] = (double) source[0].LFO.front().GP.size();
+    state.counters["allocs_per_run"] = benchmark::Counter ((double) allocations / (double) state.iterations ());
+    state.counters["notes_out"] = (double) destination.size ();
+    state.counters["gp_points"] = (double) source[0].LFO.front ().GP.size ();
 }
 
 // The first expansion into an empty destination, for comparison: what warming up costs.
@@ -100,13 +103,13 @@ void BM_ExpandChoppedNotesCold (benchmark::State& state)
         ChopScratch scratch;
         quirkstave::test::AllocationScope scope;
         benchmark::DoNotOptimize (expandChoppedNotesInto (source, destination, scratch));
-        allocations += scope.count();
-        state.PauseTiming();
+        allocations += scope.count ();
+        state.PauseTiming ();
         destination = {};
-        state.ResumeTiming();
+        state.ResumeTiming ();
     }
 
-    state.counters["allocs_per_run"] = benchmark::Counter ((double) allocations / (double) state.iterations());
+    state.counters["allocs_per_run"] = benchmark::Counter ((double) allocations / (double) state.iterations ());
 }
 
 // A hostile sequence: 15,500 minimal notes of 256 full-length rhythm ranges each. The budget
@@ -115,10 +118,10 @@ void BM_ExpandPastTheBudget (benchmark::State& state)
 {
     ChopSettings rhythm;
     rhythm.mode = 1;
-    rhythm.CRG.assign (256, ChopRange { 0.0, 1.0 });
+    rhythm.CRG.assign (256, ChopRange{0.0, 1.0});
     const NoteData n = test::noteOf (60, 0.0, 1.0).withChop (rhythm);
     std::vector<NoteData> source ((std::size_t) state.range (0), n);
-    for (std::size_t i = 0; i < source.size(); ++i)
+    for (std::size_t i = 0; i < source.size (); ++i)
         source[i].start = (double) i * 0.25;
 
     std::vector<NoteData> destination;
@@ -128,7 +131,7 @@ void BM_ExpandPastTheBudget (benchmark::State& state)
     for (auto _ : state)
         benchmark::DoNotOptimize (result = expandChoppedNotesInto (source, destination, scratch));
 
-    state.counters["notes_out"] = (double) destination.size();
+    state.counters["notes_out"] = (double) destination.size ();
     state.counters["pieces"] = (double) result.pieces;
     state.counters["played_whole"] = (double) result.notesPlayedWhole;
 }

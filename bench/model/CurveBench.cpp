@@ -74,7 +74,7 @@ double reachOf (const benchmark::State& state)
 template <typename Curve, typename Evaluate>
 void runEvaluation (benchmark::State& state, const Curve& curve, Evaluate evaluate)
 {
-    const auto times = queryTimes (curve.back().t);
+    const auto times = queryTimes (curve.back ().t);
     std::size_t i = 0;
 
     for (auto _ : state)
@@ -83,7 +83,7 @@ void runEvaluation (benchmark::State& state, const Curve& curve, Evaluate evalua
         i = (i + 1) & 1023;
     }
 
-    state.SetItemsProcessed (state.iterations());
+    state.SetItemsProcessed (state.iterations ());
 }
 
 void BM_EvaluatePitchCurve (benchmark::State& state)
@@ -117,24 +117,24 @@ PitchCurve risingCurve (const benchmark::State& state)
 void BM_PitchCurveRisingFromScratch (benchmark::State& state)
 {
     const auto curve = risingCurve (state);
-    const double span = curve.back().t;
+    const double span = curve.back ().t;
     for (auto _ : state)
         for (int i = 0; i < 2000; ++i)
             benchmark::DoNotOptimize (evaluatePitchCurve (curve, span * i / 2000.0));
-    state.SetItemsProcessed (state.iterations() * 2000);
+    state.SetItemsProcessed (state.iterations () * 2000);
 }
 
 void BM_PitchCurveRisingByCursor (benchmark::State& state)
 {
     const auto curve = risingCurve (state);
-    const double span = curve.back().t;
+    const double span = curve.back ().t;
     for (auto _ : state)
     {
         PitchCurveCursor cursor (curve);
         for (int i = 0; i < 2000; ++i)
             benchmark::DoNotOptimize (cursor.valueAt (span * i / 2000.0));
     }
-    state.SetItemsProcessed (state.iterations() * 2000);
+    state.SetItemsProcessed (state.iterations () * 2000);
 }
 
 // Notes as the roll draws them densely: a 50-point bend and a 121-point vibrato over the last
@@ -269,7 +269,7 @@ void BM_NoteOffsetsAtEverySecondPoint (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_NoteOffsetsAtEverySecondPoint)->ArgsProduct ({ { 20, 2000 }, { 0, 1, 2 } });
+BENCHMARK (BM_NoteOffsetsAtEverySecondPoint)->ArgsProduct ({{20, 2000}, {0, 1, 2}});
 
 // Arguments: notes (20 stay in the cache, 2,000 do not).
 BENCHMARK (BM_NoteOffsetsAtSamples)->Arg (20)->Arg (2000);
@@ -277,10 +277,10 @@ BENCHMARK (BM_NoteOffsetsAtSamplesByTables)->Arg (20)->Arg (2000);
 BENCHMARK (BM_NoteOffsetsNearEveryPointByTables)->Arg (20)->Arg (2000);
 BENCHMARK (BM_NoteOffsetsAtPoints)->Arg (20)->Arg (2000);
 
-BENCHMARK (BM_PitchCurveRisingFromScratch)->ArgsProduct ({ { 50, 500, 24000 }, { 0, 1 } });
-BENCHMARK (BM_PitchCurveRisingByCursor)->ArgsProduct ({ { 50, 500, 24000 }, { 0, 1 } });
+BENCHMARK (BM_PitchCurveRisingFromScratch)->ArgsProduct ({{50, 500, 24000}, {0, 1}});
+BENCHMARK (BM_PitchCurveRisingByCursor)->ArgsProduct ({{50, 500, 24000}, {0, 1}});
 
 // Arguments: point count, hard handles (1) or easy ones (0).
-BENCHMARK (BM_EvaluatePitchCurve)->ArgsProduct ({ { 2, 50, 500, 24000 }, { 1, 0 } });
-BENCHMARK (BM_EvaluateUnitCurve)->ArgsProduct ({ { 2, 50, 500, 24000 }, { 1, 0 } });
-BENCHMARK (BM_EvaluateCurve)->ArgsProduct ({ { 2, 50, 500, 24000 }, { 1, 0 } });
+BENCHMARK (BM_EvaluatePitchCurve)->ArgsProduct ({{2, 50, 500, 24000}, {1, 0}});
+BENCHMARK (BM_EvaluateUnitCurve)->ArgsProduct ({{2, 50, 500, 24000}, {1, 0}});
+BENCHMARK (BM_EvaluateCurve)->ArgsProduct ({{2, 50, 500, 24000}, {1, 0}});

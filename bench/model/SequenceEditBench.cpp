@@ -38,14 +38,14 @@ NoteData makeNote (int index)
     lfo.t1 = 0.8;
     lfo.cy = 6;
     lfo.dp = 0.5;
-    lfo.SP = { { 0.0, 0.0 }, { 0.25, 1.0 }, { 0.5, 0.0 }, { 0.75, -1.0 }, { 1.0, 0.0 } };
+    lfo.SP = {{0.0, 0.0}, {0.25, 1.0}, {0.5, 0.0}, {0.75, -1.0}, {1.0, 0.0}};
     lfo.GP = renderPitchLfo (lfo);
     return test::noteOf (48 + index % 36, index * 0.5, 2.0).withPitch (std::move (pitch)).withLfo (lfo);
 }
 
-std::unique_ptr<NoteSequence> makeSequence()
+std::unique_ptr<NoteSequence> makeSequence ()
 {
-    auto seq = std::make_unique<NoteSequence>();
+    auto seq = std::make_unique<NoteSequence> ();
     std::vector<NoteData> notes;
 
     for (int i = 0; i < noteCount; ++i)
@@ -55,27 +55,27 @@ std::unique_ptr<NoteSequence> makeSequence()
     return seq;
 }
 
-std::size_t bytesInUse()
+std::size_t bytesInUse ()
 {
     malloc_trim (0);
-    return mallinfo2().uordblks;
+    return mallinfo2 ().uordblks;
 }
 
 // One user action on one note: an undo push, a change, a publication.
 void editOneNote (NoteSequence& seq, int step)
 {
     NoteSequence::ScopedEdit edit (seq);
-    edit.pushUndoSnapshot();
+    edit.pushUndoSnapshot ();
     auto& note = edit.editNote ((step * 37) % noteCount);
     note.PP[10].p += 0.01;
     note.vel = 1 + step % 127;
-    edit.publish();
+    edit.publish ();
 }
 } // namespace
 
 static void BM_SingleNoteEdit (benchmark::State& state)
 {
-    auto seq = makeSequence();
+    auto seq = makeSequence ();
     int step = 0;
 
     for (auto _ : state)
@@ -85,27 +85,27 @@ BENCHMARK (BM_SingleNoteEdit)->Unit (benchmark::kMicrosecond);
 
 static void BM_PublishOnly (benchmark::State& state)
 {
-    auto seq = makeSequence();
+    auto seq = makeSequence ();
 
     for (auto _ : state)
     {
         NoteSequence::ScopedEdit edit (*seq);
-        edit.publish();
+        edit.publish ();
     }
 }
 BENCHMARK (BM_PublishOnly)->Unit (benchmark::kMicrosecond);
 
 static void BM_UndoRedoPair (benchmark::State& state)
 {
-    auto seq = makeSequence();
+    auto seq = makeSequence ();
 
     for (int i = 0; i < 100; ++i)
         editOneNote (*seq, i);
 
     for (auto _ : state)
     {
-        seq->undo();
-        seq->redo();
+        seq->undo ();
+        seq->redo ();
     }
 }
 BENCHMARK (BM_UndoRedoPair)->Unit (benchmark::kMicrosecond);
@@ -114,21 +114,21 @@ BENCHMARK (BM_UndoRedoPair)->Unit (benchmark::kMicrosecond);
 // publication would cost without shared pieces.
 static void BM_WholeModelCopy (benchmark::State& state)
 {
-    auto seq = makeSequence();
+    auto seq = makeSequence ();
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (seq->getNotesCopy());
+        benchmark::DoNotOptimize (seq->getNotesCopy ());
 }
 BENCHMARK (BM_WholeModelCopy)->Unit (benchmark::kMicrosecond);
 
 static void BM_AcquireRelease (benchmark::State& state)
 {
-    auto seq = makeSequence();
+    auto seq = makeSequence ();
 
     for (auto _ : state)
     {
-        auto guard = seq->acquirePublishedNotes();
-        benchmark::DoNotOptimize (guard.notes().size());
+        auto guard = seq->acquirePublishedNotes ();
+        benchmark::DoNotOptimize (guard.notes ().size ());
     }
 }
 BENCHMARK (BM_AcquireRelease);
@@ -139,23 +139,23 @@ static void BM_MemoryOfHundredEdits (benchmark::State& state)
 {
     for (auto _ : state)
     {
-        state.PauseTiming();
-        auto seq = makeSequence();
-        const auto before = bytesInUse();
-        state.ResumeTiming();
+        state.PauseTiming ();
+        auto seq = makeSequence ();
+        const auto before = bytesInUse ();
+        state.ResumeTiming ();
 
         for (int i = 0; i < 100; ++i)
             editOneNote (*seq, i);
 
-        state.PauseTiming();
-        const auto after = bytesInUse();
-        auto copy = seq->getNotesCopy();
-        const auto withCopy = bytesInUse();
+        state.PauseTiming ();
+        const auto after = bytesInUse ();
+        auto copy = seq->getNotesCopy ();
+        const auto withCopy = bytesInUse ();
         state.counters["edits_MB"] = (double) (after - before) / 1.0e6;
         state.counters["model_copy_MB"] = (double) (withCopy - after) / 1.0e6;
-        copy.clear();
-        seq.reset();
-        state.ResumeTiming();
+        copy.clear ();
+        seq.reset ();
+        state.ResumeTiming ();
     }
 }
 BENCHMARK (BM_MemoryOfHundredEdits)->Unit (benchmark::kMillisecond)->Iterations (3);
@@ -165,16 +165,16 @@ static void BM_MemoryFullHistorySteadyState (benchmark::State& state)
 {
     for (auto _ : state)
     {
-        state.PauseTiming();
-        auto seq = makeSequence();
-        const auto before = bytesInUse();
+        state.PauseTiming ();
+        auto seq = makeSequence ();
+        const auto before = bytesInUse ();
 
         for (int i = 0; i < 300; ++i)
             editOneNote (*seq, i);
 
-        state.counters["after_300_edits_MB"] = (double) (bytesInUse() - before) / 1.0e6;
-        seq.reset();
-        state.ResumeTiming();
+        state.counters["after_300_edits_MB"] = (double) (bytesInUse () - before) / 1.0e6;
+        seq.reset ();
+        state.ResumeTiming ();
     }
 }
 BENCHMARK (BM_MemoryFullHistorySteadyState)->Iterations (1);

@@ -19,15 +19,15 @@ std::vector<NoteData> expressiveNotes (int count, int bendPoints)
     {
         // One draw after another, in this order: the same seed gives the same notes.
         const int key = 40 + random.nextInt (40);
-        const double length = 1.0 + random.nextDouble();
+        const double length = 1.0 + random.nextDouble ();
         PitchCurve pitch;
         for (int p = 0; p < bendPoints; ++p)
-            pitch.push_back ({ p / double (bendPoints - 1), random.nextDouble() * 4.0 - 2.0 });
+            pitch.push_back ({p / double (bendPoints - 1), random.nextDouble () * 4.0 - 2.0});
         AutomationCurve pressure, slide;
         for (int p = 0; p < 8; ++p)
         {
-            pressure.push_back ({ p / 7.0, random.nextDouble() });
-            slide.push_back ({ p / 7.0, random.nextDouble() });
+            pressure.push_back ({p / 7.0, random.nextDouble ()});
+            slide.push_back ({p / 7.0, random.nextDouble ()});
         }
         notes.push_back (test::noteOf (key, i * 0.5, length)
                              .withPitch (std::move (pitch))
@@ -50,8 +50,8 @@ void exportMpe (benchmark::State& state)
     for (auto _ : state)
     {
         auto file = renderMidiExport (options, notes, {});
-        bytes = file.getSize();
-        benchmark::DoNotOptimize (file.getData());
+        bytes = file.getSize ();
+        benchmark::DoNotOptimize (file.getData ());
     }
 
     state.counters["bytes"] = (double) bytes;
@@ -70,9 +70,15 @@ void exportParts (benchmark::State& state)
     {
         switch (state.range (0))
         {
-            case 0: benchmark::DoNotOptimize (prepareExportNotes (notes, options).notes.data()); break;
-            case 1: benchmark::DoNotOptimize (renderMidiExportTracks (options, notes, {}).data()); break;
-            default: benchmark::DoNotOptimize (writeStandardMidiFile (tracks, 480).getData()); break;
+            case 0:
+                benchmark::DoNotOptimize (prepareExportNotes (notes, options).notes.data ());
+                break;
+            case 1:
+                benchmark::DoNotOptimize (renderMidiExportTracks (options, notes, {}).data ());
+                break;
+            default:
+                benchmark::DoNotOptimize (writeStandardMidiFile (tracks, 480).getData ());
+                break;
         }
     }
 }
@@ -83,7 +89,7 @@ juce::File importFixture (int noteCount)
 {
     const auto file = juce::File::getSpecialLocation (juce::File::tempDirectory)
                           .getChildFile ("noteio-bench-v2-" + juce::String (noteCount) + ".mid");
-    if (file.existsAsFile())
+    if (file.existsAsFile ())
         return file;
 
     SmfTrack track;
@@ -105,9 +111,9 @@ juce::File importFixture (int noteCount)
         track.add (i * 50.0, (std::uint8_t) (0x90 | (i % 16)), (std::uint8_t) key, 90);
     }
 
-    track.sortAndMatch();
-    const auto bytes = writeStandardMidiFile ({ track }, 480);
-    file.replaceWithData (bytes.getData(), bytes.getSize());
+    track.sortAndMatch ();
+    const auto bytes = writeStandardMidiFile ({track}, 480);
+    file.replaceWithData (bytes.getData (), bytes.getSize ());
     return file;
 }
 
@@ -121,12 +127,17 @@ void importNotes (benchmark::State& state)
         juce::MidiFile midi;
         readMidiData (file, midi);
         auto result = importMidiFile (midi);
-        notes = result.notes.size();
-        benchmark::DoNotOptimize (result.notes.data());
+        notes = result.notes.size ();
+        benchmark::DoNotOptimize (result.notes.data ());
     }
 
     state.counters["notes"] = (double) notes;
     state.SetComplexityN (state.range (0));
 }
-BENCHMARK (importNotes)->Arg (25000)->Arg (50000)->Arg (100000)->Unit (benchmark::kMillisecond)->Complexity (benchmark::oN);
+BENCHMARK (importNotes)
+    ->Arg (25000)
+    ->Arg (50000)
+    ->Arg (100000)
+    ->Unit (benchmark::kMillisecond)
+    ->Complexity (benchmark::oN);
 } // namespace

@@ -34,7 +34,8 @@ juce::MemoryBlock sketchState ()
     std::vector<NoteData> notes;
     for (int i = 0; i < 64; ++i)
     {
-        notes.push_back (test::noteOf (48 + (i * 7) % 36, i * 0.25, 0.5).withPitch ({{0.0, 0.0}, {0.5, 1.0}, {1.0, -0.5}}));
+        notes.push_back (
+            test::noteOf (48 + (i * 7) % 36, i * 0.25, 0.5).withPitch ({{0.0, 0.0}, {0.5, 1.0}, {1.0, -0.5}}));
     }
     local.getMainSequence ().setNotes (notes);
     local.getSketchSettings ().midiOutputMode = 0;

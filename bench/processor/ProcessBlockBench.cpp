@@ -87,7 +87,7 @@ static void BM_ProcessBlockSoak (benchmark::State& state)
                     continue;
                 }
                 nextEdit += (edits.load () % 2 == 0) ? 13 : 12;
-                    curve[1].p = (edits.load () % 7) * 0.5;
+                curve[1].p = (edits.load () % 7) * 0.5;
                 p.getMainSequence ().setPitchPoints (ids[(size_t) (edits.load () % 1000)].id, curve);
                 ++edits;
             }

@@ -51,7 +51,9 @@ struct SurveyInput
             {
                 const float t = (float) p / (float) points;
                 const float bend = 36.0f * std::sin (t * 18.0f + (float) i);
-                const float lfo = t > 0.3f ? 16.0f * std::sin (2.0f * juce::MathConstants<float>::pi * 5.0f * (t - 0.3f) / 0.7f) : 0.0f;
+                const float lfo =
+                    t > 0.3f ? 16.0f * std::sin (2.0f * juce::MathConstants<float>::pi * 5.0f * (t - 0.3f) / 0.7f)
+                             : 0.0f;
                 xs.push_back (x0 + w * t);
                 tops.push_back (centre + bend + lfo - 19.5f);
                 bottoms.push_back (centre + bend + lfo + 19.5f);
@@ -63,9 +65,10 @@ struct SurveyInput
                 lo = juce::jmin (lo, shape.upper[k]), hi = juce::jmax (hi, shape.lower[k]);
             const int shift = (int) std::ceil (2.5f * scale) + 1;
             reaches[i] = juce::Rectangle<int>::leftTopRightBottom (shape.firstColumn () - 1, (int) std::floor (lo) - 1,
-                                                                   shape.firstColumn () + shape.columnCount () + shift, (int) std::ceil (hi) + shift)
+                                                                   shape.firstColumn () + shape.columnCount () + shift,
+                                                                   (int) std::ceil (hi) + shift)
                              .getIntersection (clip);
-            shape.forWholeRows (canvas, [&] (int X, int from, int to) { runs[i].push_back ({ X, from, to }); });
+            shape.forWholeRows (canvas, [&] (int X, int from, int to) { runs[i].push_back ({X, from, to}); });
         }
     }
 
@@ -95,7 +98,8 @@ struct SurveyInput
                     const auto s = hidden.at (X)[k];
                     if (s.to > s.from)
                         ++spans;
-                    sum = sum * 1000003u + (std::uint64_t) (i * 7919u + (size_t) X) * 31u + (std::uint64_t) (s.from * 65537 + s.to);
+                    sum = sum * 1000003u + (std::uint64_t) (i * 7919u + (size_t) X) * 31u
+                          + (std::uint64_t) (s.from * 65537 + s.to);
                 }
         }
         return sum ^ (spans << 48);
@@ -113,12 +117,14 @@ void resolveSurvey (benchmark::State& state)
     std::unique_ptr<PaintWorkers> workers;
     if (threads)
         workers = std::make_unique<PaintWorkers> (PaintWorkers::threadsForMachine ());
-    auto resolve = [&] {
+    auto resolve = [&]
+    {
         input.gather (map);
         if (! threads)
             return map.resolve ();
         const int bands = map.prepareBands (4 * workers->threadCount ());
-        workers->run (bands, [] (void* m, int band) { static_cast<OcclusionMap*> (m)->resolveBand (band); }, &map);
+        workers->run (
+            bands, [] (void* m, int band) { static_cast<OcclusionMap*> (m)->resolveBand (band); }, &map);
         map.finishBands ();
     };
     resolve ();
@@ -128,4 +134,8 @@ void resolveSurvey (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (resolveSurvey)->ArgNames ({ "scale", "threads" })->ArgsProduct ({ { 1, 2 }, { 0, 1 } })->Unit (benchmark::kMillisecond)->UseRealTime ();
+BENCHMARK (resolveSurvey)
+    ->ArgNames ({"scale", "threads"})
+    ->ArgsProduct ({{1, 2}, {0, 1}})
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime ();

@@ -51,7 +51,8 @@ struct RecordedFrame
         {
             const float t = (float) p / (float) points;
             const float bend = 36.0f * std::sin (t * 18.0f + (float) i);
-            const float lfo = t > 0.3f ? 16.0f * std::sin (2.0f * juce::MathConstants<float>::pi * 5.0f * (t - 0.3f) / 0.7f) : 0.0f;
+            const float lfo =
+                t > 0.3f ? 16.0f * std::sin (2.0f * juce::MathConstants<float>::pi * 5.0f * (t - 0.3f) / 0.7f) : 0.0f;
             n.xs.push_back (x0 + w * t);
             n.tops.push_back (centre + bend + lfo - 19.5f);
             n.bottoms.push_back (centre + bend + lfo + 19.5f);
@@ -96,28 +97,33 @@ struct RecordedFrame
                 for (const auto& run : covered[(size_t) X])
                     if (run.to > reachTop && run.from < reachBottom)
                         longest.push_back (run);
-                std::sort (longest.begin (), longest.end (), [] (auto a, auto b) { return a.to - a.from > b.to - b.from; });
+                std::sort (longest.begin (), longest.end (),
+                           [] (auto a, auto b) { return a.to - a.from > b.to - b.from; });
                 longest.resize (std::min (longest.size (), (size_t) HiddenRows::perColumn));
                 std::sort (longest.begin (), longest.end (), [] (auto a, auto b) { return a.from < b.from; });
-                std::copy (longest.begin (), longest.end (), spans.begin () + (std::ptrdiff_t) i * HiddenRows::perColumn);
+                std::copy (longest.begin (), longest.end (),
+                           spans.begin () + (std::ptrdiff_t) i * HiddenRows::perColumn);
             }
-            shape.forWholeRows (canvas, [&] (int X, int from, int to) {
-                auto& runs = covered[(size_t) X];
-                for (auto it = runs.begin (); it != runs.end ();)
-                    if (it->from <= to && it->to >= from)
-                    {
-                        from = std::min (from, (int) it->from), to = std::max (to, (int) it->to);
-                        it = runs.erase (it);
-                    }
-                    else
-                        ++it;
-                runs.push_back ({ from, to });
-            });
+            shape.forWholeRows (canvas,
+                                [&] (int X, int from, int to)
+                                {
+                                    auto& runs = covered[(size_t) X];
+                                    for (auto it = runs.begin (); it != runs.end ();)
+                                        if (it->from <= to && it->to >= from)
+                                        {
+                                            from = std::min (from, (int) it->from), to = std::max (to, (int) it->to);
+                                            it = runs.erase (it);
+                                        }
+                                        else
+                                            ++it;
+                                    runs.push_back ({from, to});
+                                });
         }
 
         std::array<juce::PixelARGB, 10> bodyColours;
         for (size_t b = 0; b < bodyColours.size (); ++b)
-            bodyColours[b] = juce::Colour::fromHSV (0.1f + 0.03f * (float) b, 0.7f, 0.9f - 0.04f * (float) b, 1.0f).getPixelARGB ();
+            bodyColours[b] =
+                juce::Colour::fromHSV (0.1f + 0.03f * (float) b, 0.7f, 0.9f - 0.04f * (float) b, 1.0f).getPixelARGB ();
         const std::vector<juce::PixelARGB> bandShades (bodyColours.begin (), bodyColours.end ());
         std::array<std::vector<float>, 4> bandEdges;
         std::array<RibbonRaster::Overlay, 4> bands;
@@ -131,34 +137,39 @@ struct RecordedFrame
             canvas.hidden = hidden.count > 0 ? &hidden : nullptr;
             if (! shape.sample (canvas, note.xs.data (), note.tops.data (), note.bottoms.data (), note.xs.size ()))
                 continue;
-            if (shadow.sample (canvas, note.xs.data (), note.tops.data (), note.bottoms.data (), note.xs.size (), 2.5f, 2.5f))
-                shadow.fill (canvas, shadow.upper, shadow.lower, juce::Colours::black.withAlpha (0.22f).getPixelARGB (), &shape);
+            if (shadow.sample (canvas, note.xs.data (), note.tops.data (), note.bottoms.data (), note.xs.size (), 2.5f,
+                               2.5f))
+                shadow.fill (canvas, shadow.upper, shadow.lower, juce::Colours::black.withAlpha (0.22f).getPixelARGB (),
+                             &shape);
             const size_t sides = shape.upper.size ();
             const struct
             {
                 bool top;
                 float depth, fraction;
                 juce::Colour colour;
-            } looks[] = { { true, 5.83f, 0.45f, juce::Colours::white.withAlpha (0.2f) },
-                          { false, 4.17f, 0.35f, juce::Colours::black.withAlpha (0.22f) },
-                          { true, 1.0f, 0.5f, juce::Colours::white.withAlpha (0.1f) },
-                          { false, 1.0f, 0.5f, juce::Colours::white.withAlpha (0.1f) } };
+            } looks[] = {{true, 5.83f, 0.45f, juce::Colours::white.withAlpha (0.2f)},
+                         {false, 4.17f, 0.35f, juce::Colours::black.withAlpha (0.22f)},
+                         {true, 1.0f, 0.5f, juce::Colours::white.withAlpha (0.1f)},
+                         {false, 1.0f, 0.5f, juce::Colours::white.withAlpha (0.1f)}};
             for (size_t b = 0; b < 4; ++b)
             {
                 auto& inner = bandEdges[b];
                 inner.resize (sides);
                 for (size_t k = 0; k < sides; ++k)
                 {
-                    const float depth = std::min (looks[b].depth * scale, looks[b].fraction * (shape.lower[k] - shape.upper[k]));
+                    const float depth =
+                        std::min (looks[b].depth * scale, looks[b].fraction * (shape.lower[k] - shape.upper[k]));
                     inner[k] = looks[b].top ? shape.upper[k] + depth : shape.lower[k] - depth;
                 }
-                bands[b] = { looks[b].top ? shape.upper.data () : inner.data (), looks[b].top ? inner.data () : shape.lower.data (),
-                             looks[b].colour.getPixelARGB (), looks[b].top, ! looks[b].top };
+                bands[b] = {looks[b].top ? shape.upper.data () : inner.data (),
+                            looks[b].top ? inner.data () : shape.lower.data (), looks[b].colour.getPixelARGB (),
+                            looks[b].top, ! looks[b].top};
             }
-            shape.fillShaded (canvas, shape.upper, shape.lower, RibbonRaster::Shade::bands, bandShades, 0, bands.data (), 4);
+            shape.fillShaded (canvas, shape.upper, shape.lower, RibbonRaster::Shade::bands, bandShades, 0,
+                              bands.data (), 4);
             const size_t from = note.xs.size () * 3 / 10;
-            if (line.sample (canvas, note.xs.data () + from, note.lineTops.data () + from, note.lineBottoms.data () + from,
-                             note.xs.size () - from))
+            if (line.sample (canvas, note.xs.data () + from, note.lineTops.data () + from,
+                             note.lineBottoms.data () + from, note.xs.size () - from))
                 line.fill (canvas, line.upper, line.lower, juce::Colour (0x4cffffff).getPixelARGB ());
         }
     }
@@ -197,7 +208,10 @@ void writeRecordedFrame (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (writeRecordedFrame)->ArgNames ({ "scale", "strips" })->ArgsProduct ({ { 1, 2 }, { 1, 16 } })->Unit (benchmark::kMillisecond);
+BENCHMARK (writeRecordedFrame)
+    ->ArgNames ({"scale", "strips"})
+    ->ArgsProduct ({{1, 2}, {1, 16}})
+    ->Unit (benchmark::kMillisecond);
 
 namespace
 {
@@ -211,9 +225,9 @@ void writeRecordedFrameEachKernel (benchmark::State& state)
     const int strips = (int) state.range (1);
     std::vector<int> bounds;
     frame.queue.splitRows (0, frame.image.getHeight (), strips, bounds);
-    const std::pair<FillKernel, const char*> kernels[] = { { FillKernel::sse2, "sse2_ms" }, { FillKernel::avx2, "avx2_ms" },
-                                                           { FillKernel::avx512, "avx512_ms" } };
-    double total[std::size (kernels)] {};
+    const std::pair<FillKernel, const char*> kernels[] = {
+        {FillKernel::sse2, "sse2_ms"}, {FillKernel::avx2, "avx2_ms"}, {FillKernel::avx512, "avx512_ms"}};
+    double total[std::size (kernels)]{};
     for (auto _ : state)
         for (size_t k = 0; k < std::size (kernels); ++k)
             if (fillKernelRuns (kernels[k].first))
@@ -224,7 +238,8 @@ void writeRecordedFrameEachKernel (benchmark::State& state)
                 for (int s = 0; s < strips; ++s)
                     frame.queue.writeRows (bounds[(size_t) s], bounds[(size_t) s + 1]);
                 benchmark::ClobberMemory ();
-                total[k] += std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now () - start).count ();
+                total[k] +=
+                    std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now () - start).count ();
             }
     chooseWidestFillKernel ();
     for (size_t k = 0; k < std::size (kernels); ++k)
@@ -234,7 +249,7 @@ void writeRecordedFrameEachKernel (benchmark::State& state)
 } // namespace
 
 BENCHMARK (writeRecordedFrameEachKernel)
-    ->ArgNames ({ "scale", "strips" })
-    ->ArgsProduct ({ { 1, 2 }, { 1, 16 } })
+    ->ArgNames ({"scale", "strips"})
+    ->ArgsProduct ({{1, 2}, {1, 16}})
     ->Unit (benchmark::kMillisecond)
     ->MinTime (2.0);

@@ -31,7 +31,8 @@ std::vector<Envelope> denseEnvelopes ()
         {
             const float x = l == 0 ? x0 : l == columns + 1 ? x0 + w : x0 + ((float) l - 0.5f) * cw;
             const float t = (x - x0) / w;
-            const float y = centre + 36.0f * std::sin (t * 18.0f + (float) i) + (t > 0.3f ? 16.0f * std::sin (44.9f * (t - 0.3f)) : 0.0f);
+            const float y = centre + 36.0f * std::sin (t * 18.0f + (float) i)
+                            + (t > 0.3f ? 16.0f * std::sin (44.9f * (t - 0.3f)) : 0.0f);
             n.xs.push_back (x);
             n.tops.push_back (y - 19.5f);
             n.bottoms.push_back (y + 19.5f);
@@ -58,7 +59,8 @@ void sampleDenseRibbons (benchmark::State& state)
         {
             const auto& n = notes[i];
             shapes[hot ? 0 : i].sample (canvas, n.xs.data (), n.tops.data (), n.bottoms.data (), n.xs.size ());
-            shadows[hot ? 0 : i].sample (canvas, n.xs.data (), n.tops.data (), n.bottoms.data (), n.xs.size (), 2.5f, 2.5f);
+            shadows[hot ? 0 : i].sample (canvas, n.xs.data (), n.tops.data (), n.bottoms.data (), n.xs.size (), 2.5f,
+                                         2.5f);
         }
     for (size_t i = 0; i < notes.size (); ++i)
     {
@@ -71,4 +73,7 @@ void sampleDenseRibbons (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (sampleDenseRibbons)->ArgNames ({ "scale", "hot" })->ArgsProduct ({ { 1, 2 }, { 0, 1 } })->Unit (benchmark::kMicrosecond);
+BENCHMARK (sampleDenseRibbons)
+    ->ArgNames ({"scale", "hot"})
+    ->ArgsProduct ({{1, 2}, {0, 1}})
+    ->Unit (benchmark::kMicrosecond);

@@ -17,11 +17,17 @@ namespace
 {
 // Every 120th note starts where an earlier one does: each round moves up a semitone, so no two
 // notes sound alike at one place (a note under its twin would be hidden, not visible).
-int densePitch (size_t i) { return 56 + (int) ((i + i / 120) % 24); }
+int densePitch (size_t i)
+{
+    return 56 + (int) ((i + i / 120) % 24);
+}
 
 // 2,000 notes 17 deep on 120 places: every 120th note lies on an earlier one of the same pitch,
 // start and length, and most sound alike, so they are drawn hatched under outlined covers.
-int stackedPitch (size_t i) { return 56 + (int) (i % 24); }
+int stackedPitch (size_t i)
+{
+    return 56 + (int) (i % 24);
+}
 
 // 2,000 notes in view, each with a 50-point pitch curve and one rendered vibrato.
 std::vector<NoteData> bentNotes (int (*pitchOf) (size_t))
@@ -35,8 +41,14 @@ std::vector<NoteData> bentNotes (int (*pitchOf) (size_t))
     return notes;
 }
 
-std::vector<NoteData> denseBentNotes () { return bentNotes (densePitch); }
-std::vector<NoteData> stackedBentNotes () { return bentNotes (stackedPitch); }
+std::vector<NoteData> denseBentNotes ()
+{
+    return bentNotes (densePitch);
+}
+std::vector<NoteData> stackedBentNotes ()
+{
+    return bentNotes (stackedPitch);
+}
 
 // 2,000 plain notes (no curves), each labelled.
 std::vector<NoteData> denseFlatNotes ()
@@ -59,7 +71,7 @@ void paintDenseRoll (benchmark::State& state, std::vector<NoteData> (*makeNotes)
     NoteSequence sequence;
     sequence.setNotes (makeNotes ());
     PianoRollEditor roll (sequence);
-    std::atomic<bool> timing { true };
+    std::atomic<bool> timing{true};
     roll.timingFlagOverride = &timing;
     // 0: the zoom changes every frame, so every note is drawn afresh; 1: a still view; 2: the view
     // scrolls every frame; 3: the caches off, every note drawn through paths into the frame.
@@ -126,11 +138,32 @@ void paintDenseRoll (benchmark::State& state, std::vector<NoteData> (*makeNotes)
     state.SetLabel (names.joinIntoString (" | ").toStdString ());
 }
 
-void paintDenseBentRoll (benchmark::State& state) { paintDenseRoll (state, denseBentNotes); }
-void paintDenseFlatRoll (benchmark::State& state) { paintDenseRoll (state, denseFlatNotes); }
-void paintStackedBentRoll (benchmark::State& state) { paintDenseRoll (state, stackedBentNotes); }
+void paintDenseBentRoll (benchmark::State& state)
+{
+    paintDenseRoll (state, denseBentNotes);
+}
+void paintDenseFlatRoll (benchmark::State& state)
+{
+    paintDenseRoll (state, denseFlatNotes);
+}
+void paintStackedBentRoll (benchmark::State& state)
+{
+    paintDenseRoll (state, stackedBentNotes);
+}
 } // namespace
 
-BENCHMARK (paintDenseBentRoll)->ArgNames ({ "scale", "mode" })->ArgsProduct ({ { 1, 2 }, { 1, 2, 0, 3 } })->Unit (benchmark::kMillisecond)->UseRealTime ();
-BENCHMARK (paintDenseFlatRoll)->ArgNames ({ "scale", "mode" })->ArgsProduct ({ { 1, 2 }, { 0 } })->Unit (benchmark::kMillisecond)->UseRealTime ();
-BENCHMARK (paintStackedBentRoll)->ArgNames ({ "scale", "mode" })->ArgsProduct ({ { 1, 2 }, { 1, 0 } })->Unit (benchmark::kMillisecond)->UseRealTime ();
+BENCHMARK (paintDenseBentRoll)
+    ->ArgNames ({"scale", "mode"})
+    ->ArgsProduct ({{1, 2}, {1, 2, 0, 3}})
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime ();
+BENCHMARK (paintDenseFlatRoll)
+    ->ArgNames ({"scale", "mode"})
+    ->ArgsProduct ({{1, 2}, {0}})
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime ();
+BENCHMARK (paintStackedBentRoll)
+    ->ArgNames ({"scale", "mode"})
+    ->ArgsProduct ({{1, 2}, {1, 0}})
+    ->Unit (benchmark::kMillisecond)
+    ->UseRealTime ();

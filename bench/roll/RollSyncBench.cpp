@@ -14,7 +14,7 @@ void syncAfterOneNoteEdit (benchmark::State& state)
     NoteSequence sequence;
     PitchCurve rising;
     for (int p = 0; p < 8; ++p)
-        rising.push_back ({ p / 7.0, 0.1 * p, 0, 0, 0, 0, false, false });
+        rising.push_back ({p / 7.0, 0.1 * p, 0, 0, 0, 0, false, false});
 
     std::vector<NoteData> notes;
     for (size_t i = 0; i < (size_t) state.range (0); ++i)
@@ -42,13 +42,14 @@ void findStackedAfterAnEdit (benchmark::State& state)
 {
     PitchCurve rising;
     for (int p = 0; p < 8; ++p)
-        rising.push_back ({ p / 7.0, 0.1 * p, 0, 0, 0, 0, false, false });
+        rising.push_back ({p / 7.0, 0.1 * p, 0, 0, 0, 0, false, false});
     std::vector<NoteData> notes;
     for (int i = 0; i < (int) state.range (0); ++i)
     {
         notes.push_back (test::noteOf (36 + i % 60, (double) (i / 4) * 0.5, 1.0).withPitch (rising).withId (i + 1));
         if (i % 10 == 0)
-            notes.push_back (test::noteOf (36 + i % 60, (double) (i / 4) * 0.5, 1.0).withPitch (rising).withId (-(i + 1)));
+            notes.push_back (
+                test::noteOf (36 + i % 60, (double) (i / 4) * 0.5, 1.0).withPitch (rising).withId (-(i + 1)));
     }
     size_t hidden = 0;
     for (auto _ : state)
@@ -65,7 +66,7 @@ void findStackedAmongTwins (benchmark::State& state)
 {
     std::vector<NoteData> notes;
     for (int i = 0; i < (int) state.range (0); ++i)
-        notes.push_back (test::noteOf (60, 4.0, 2.0).withPitch ({ { 0.0, 0.0 }, { 1.0, 0.2 } }).withId (i + 1));
+        notes.push_back (test::noteOf (60, 4.0, 2.0).withPitch ({{0.0, 0.0}, {1.0, 0.2}}).withId (i + 1));
     for (int i = 0; i < 50; ++i)
         notes.push_back (test::noteOf (48 + i % 24, (double) i * 0.25, 1.0).withId (100000 + i));
     size_t hidden = 0;

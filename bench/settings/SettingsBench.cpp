@@ -36,8 +36,8 @@ void fillLikeAUser (AppSettings& settings)
 
 juce::File settingsFileIn (const quirkstave::test::TempHome& home)
 {
-    const auto folder = home.path().getChildFile (".config/Corvantis/Quirkstave");
-    folder.createDirectory();
+    const auto folder = home.path ().getChildFile (".config/Corvantis/Quirkstave");
+    folder.createDirectory ();
     return folder.getChildFile ("settings.json");
 }
 } // namespace
@@ -51,10 +51,10 @@ static void BM_SettingsSave (benchmark::State& state)
     fillLikeAUser (settings);
 
     for (auto _ : state)
-        if (! settings.save())
+        if (! settings.save ())
             state.SkipWithError ("save failed");
 
-    state.counters["bytes"] = (double) settings.getSettingsFile().getSize();
+    state.counters["bytes"] = (double) settings.getSettingsFile ().getSize ();
 }
 BENCHMARK (BM_SettingsSave)->Unit (benchmark::kMicrosecond);
 
@@ -67,7 +67,7 @@ static void BM_SettingsToJson (benchmark::State& state)
     fillLikeAUser (settings);
 
     for (auto _ : state)
-        benchmark::DoNotOptimize (settings.toJsonText());
+        benchmark::DoNotOptimize (settings.toJsonText ());
 }
 BENCHMARK (BM_SettingsToJson)->Unit (benchmark::kMicrosecond);
 
@@ -80,7 +80,7 @@ static void BM_SettingsFirstUse (benchmark::State& state)
     {
         AppSettings settings (file, registry);
         fillLikeAUser (settings);
-        settings.save();
+        settings.save ();
     }
 
     for (auto _ : state)
@@ -99,9 +99,9 @@ static void BM_SettingsFirstUseWithoutFile (benchmark::State& state)
 
     for (auto _ : state)
     {
-        state.PauseTiming();
-        file.deleteFile();
-        state.ResumeTiming();
+        state.PauseTiming ();
+        file.deleteFile ();
+        state.ResumeTiming ();
 
         ShortcutRegistry fresh;
         benchmark::DoNotOptimize (AppSettings::openAt (file, fresh));

@@ -24,12 +24,12 @@ std::vector<NoteData> makeNotes (int count, int pointsPerNote)
     {
         // One draw after another, in this order: the same seed gives the same notes.
         const int key = 36 + random.nextInt (60);
-        const double length = 0.25 + random.nextDouble();
+        const double length = 0.25 + random.nextDouble ();
         const int velocity = 1 + random.nextInt (127);
         PitchCurve pitch;
 
         for (int p = 0; p < pointsPerNote; ++p)
-            pitch.push_back ({ p / double (std::max (1, pointsPerNote - 1)), random.nextDouble() * 4.0 - 2.0 });
+            pitch.push_back ({p / double (std::max (1, pointsPerNote - 1)), random.nextDouble () * 4.0 - 2.0});
 
         notes.push_back (test::noteOf (key, i * 0.25, length).withVelocity (velocity).withPitch (std::move (pitch)));
     }
@@ -38,19 +38,19 @@ std::vector<NoteData> makeNotes (int count, int pointsPerNote)
 }
 
 /** Heap in use, from the allocator's own books. */
-std::size_t heapInUse()
+std::size_t heapInUse ()
 {
-    const auto info = mallinfo2();
+    const auto info = mallinfo2 ();
     return info.uordblks + info.hblkhd;
 }
 
 struct PeakTracker
 {
-    std::size_t base = heapInUse(), peak = 0;
-    void sample() { peak = std::max (peak, heapInUse() - std::min (base, heapInUse())); }
+    std::size_t base = heapInUse (), peak = 0;
+    void sample () { peak = std::max (peak, heapInUse () - std::min (base, heapInUse ())); }
 };
 
-NotesDocumentHeader header()
+NotesDocumentHeader header ()
 {
     NotesDocumentHeader h;
     h.appVersion = "0.9.10.6";
@@ -62,9 +62,9 @@ std::size_t writePeak (const std::vector<NoteData>& notes)
 {
     PeakTracker tracker;
     auto tree = writeNotesXml (notes);
-    tracker.sample();
-    const auto text = tree->toString();
-    tracker.sample();
+    tracker.sample ();
+    const auto text = tree->toString ();
+    tracker.sample ();
     return tracker.peak;
 }
 
@@ -72,9 +72,9 @@ std::size_t readPeak (const juce::String& text)
 {
     PeakTracker tracker;
     const auto root = juce::parseXML (text);
-    tracker.sample();
+    tracker.sample ();
     const auto notes = readNotesXml (*root->getChildByName ("Notes"));
-    tracker.sample();
+    tracker.sample ();
     return tracker.peak;
 }
 
@@ -86,9 +86,9 @@ void BM_WriteNotesDocument (benchmark::State& state)
 
     for (auto _ : state)
     {
-        const auto text = writeNotesDocument (notes, header());
-        bytes = text.getNumBytesAsUTF8();
-        benchmark::DoNotOptimize (text.getCharPointer().getAddress());
+        const auto text = writeNotesDocument (notes, header ());
+        bytes = text.getNumBytesAsUTF8 ();
+        benchmark::DoNotOptimize (text.getCharPointer ().getAddress ());
     }
 
     state.counters["text_MB"] = double (bytes) / 1.0e6;
@@ -98,14 +98,14 @@ void BM_WriteNotesDocument (benchmark::State& state)
 // Reading back: text -> element tree -> validated notes.
 void BM_ReadNotesDocument (benchmark::State& state)
 {
-    const auto text = writeNotesDocument (makeNotes ((int) state.range (0), (int) state.range (1)), header());
+    const auto text = writeNotesDocument (makeNotes ((int) state.range (0), (int) state.range (1)), header ());
 
     for (auto _ : state)
     {
         const auto root = juce::parseXML (text);
         const auto notes = readNotesXml (*root->getChildByName ("Notes"));
 
-        if (notes.size() != (size_t) state.range (0))
+        if (notes.size () != (size_t) state.range (0))
             state.SkipWithError ("notes lost");
     }
 
@@ -121,7 +121,7 @@ void BM_ElementsWriteAndRead (benchmark::State& state)
     {
         const auto tree = writeNotesXml (notes);
         const auto back = readNotesXml (*tree);
-        benchmark::DoNotOptimize (back.data());
+        benchmark::DoNotOptimize (back.data ());
     }
 }
 
@@ -132,20 +132,20 @@ void BM_WriteAndReadBack (benchmark::State& state)
 
     for (auto _ : state)
     {
-        const auto text = writeNotesDocument (notes, header());
+        const auto text = writeNotesDocument (notes, header ());
         const auto root = juce::parseXML (text);
         const auto back = readNotesXml (*root->getChildByName ("Notes"));
-        benchmark::DoNotOptimize (back.data());
+        benchmark::DoNotOptimize (back.data ());
     }
 }
 
 void sizes (benchmark::internal::Benchmark* b)
 {
-    for (int count : { 1000, 20000 })
-        for (int points : { 8, 64 })
-            b->Args ({ count, points });
+    for (int count : {1000, 20000})
+        for (int points : {8, 64})
+            b->Args ({count, points});
 
-    b->Unit (benchmark::kMillisecond)->UseRealTime();
+    b->Unit (benchmark::kMillisecond)->UseRealTime ();
 }
 } // namespace
 

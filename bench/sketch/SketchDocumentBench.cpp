@@ -11,7 +11,7 @@ using namespace quirkstave;
 
 namespace
 {
-juce::ScopedJuceInitialiser_GUI& juceForThisProgram()
+juce::ScopedJuceInitialiser_GUI& juceForThisProgram ()
 {
     static juce::ScopedJuceInitialiser_GUI gui;
     return gui;
@@ -22,26 +22,26 @@ juce::ScopedJuceInitialiser_GUI& juceForThisProgram()
 void fill (QuirkstaveAudioProcessor& p, int notes)
 {
     juce::Random random (7);
-    auto& seq = p.getMainSequence();
-    seq.beginBatch();
+    auto& seq = p.getMainSequence ();
+    seq.beginBatch ();
     for (int i = 0; i < notes; ++i)
     {
         // One draw after another, in this order: the same seed gives the same notes.
         const int key = 36 + random.nextInt (60);
-        const double length = 0.25 + random.nextDouble();
+        const double length = 0.25 + random.nextDouble ();
         PitchCurve pitch;
         for (int k = 0; k < 8; ++k)
-            pitch.push_back ({ k / 7.0, random.nextDouble() * 2.0 - 1.0 });
+            pitch.push_back ({k / 7.0, random.nextDouble () * 2.0 - 1.0});
         seq.addNote (test::noteOf (key, i * 0.25, length).withPitch (std::move (pitch)));
     }
-    seq.endBatch();
+    seq.endBatch ();
 
-    const auto all = seq.getNotesCopy();
+    const auto all = seq.getNotesCopy ();
     NoteSequence::StateList states (8);
     for (int s = 0; s < 8; ++s)
     {
-        const auto from = all.begin() + (std::ptrdiff_t) (all.size() * (size_t) s / 8);
-        const auto to = all.begin() + (std::ptrdiff_t) (all.size() * (size_t) (s + 1) / 8);
+        const auto from = all.begin () + (std::ptrdiff_t) (all.size () * (size_t) s / 8);
+        const auto to = all.begin () + (std::ptrdiff_t) (all.size () * (size_t) (s + 1) / 8);
         states[(size_t) s].id = s + 1;
         states[(size_t) s].name = "State " + juce::String (s + 1);
         states[(size_t) s].notes = std::make_shared<const std::vector<NoteData>> (from, to);
@@ -57,44 +57,44 @@ void fill (QuirkstaveAudioProcessor& p, int notes)
         {
             AutomationPoint point;
             point.t = k * 4.0;
-            point.v = random.nextDouble();
+            point.v = random.nextDouble ();
             lanes[(size_t) l].CCP.push_back (point);
         }
     }
     seq.setCCLanes (lanes);
 }
 
-double peakResidentMiB()
+double peakResidentMiB ()
 {
-    rusage usage {};
+    rusage usage{};
     getrusage (RUSAGE_SELF, &usage);
     return usage.ru_maxrss / 1024.0;
 }
 
 void BM_SaveSketch (benchmark::State& state)
 {
-    juceForThisProgram();
+    juceForThisProgram ();
     QuirkstaveAudioProcessor p;
     fill (p, (int) state.range (0));
     juce::MemoryBlock block;
-    const int firstId = p.getMainSequence().getNotesCopy().front().id;
+    const int firstId = p.getMainSequence ().getNotesCopy ().front ().id;
     int velocity = 1;
     for (auto _ : state)
     {
         // A new version of the same 20,000 notes: the notes hash is computed again.
-        state.PauseTiming();
-        p.getMainSequence().setNoteVelocity (firstId, velocity = velocity % 127 + 1);
-        state.ResumeTiming();
+        state.PauseTiming ();
+        p.getMainSequence ().setNoteVelocity (firstId, velocity = velocity % 127 + 1);
+        state.ResumeTiming ();
         p.getStateInformation (block);
-        benchmark::DoNotOptimize (block.getData());
+        benchmark::DoNotOptimize (block.getData ());
     }
-    state.counters["MB"] = (double) block.getSize() / 1.0e6;
-    state.counters["peakRssMiB"] = peakResidentMiB();
+    state.counters["MB"] = (double) block.getSize () / 1.0e6;
+    state.counters["peakRssMiB"] = peakResidentMiB ();
 }
 
 void BM_LoadSketch (benchmark::State& state)
 {
-    juceForThisProgram();
+    juceForThisProgram ();
     juce::MemoryBlock block;
     {
         QuirkstaveAudioProcessor source;
@@ -105,13 +105,13 @@ void BM_LoadSketch (benchmark::State& state)
     std::uint64_t publications = 0;
     for (auto _ : state)
     {
-        const auto before = p.getMainSequence().getVersion();
-        p.setStateInformation (block.getData(), (int) block.getSize());
-        publications = p.getMainSequence().getVersion() - before;
+        const auto before = p.getMainSequence ().getVersion ();
+        p.setStateInformation (block.getData (), (int) block.getSize ());
+        publications = p.getMainSequence ().getVersion () - before;
     }
     state.counters["publications"] = (double) publications;
-    state.counters["notes"] = p.getMainSequence().getNoteCount();
-    state.counters["peakRssMiB"] = peakResidentMiB();
+    state.counters["notes"] = p.getMainSequence ().getNoteCount ();
+    state.counters["peakRssMiB"] = peakResidentMiB ();
 }
 } // namespace
 

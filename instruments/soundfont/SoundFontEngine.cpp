@@ -205,11 +205,12 @@ void soundFontStartFilter (SoundFontVoice& v, double cutoffCents, int qCentibels
 
 static void advanceSegment (SoundFontEnvelope& e, uint8_t from, double rate) noexcept;
 
-void soundFontStartEnvelope (SoundFontEnvelope& e, const SoundFontEnvelopeParams& p, int key, int velocity, bool isVolume,
-                             double rate) noexcept
+void soundFontStartEnvelope (SoundFontEnvelope& e, const SoundFontEnvelopeParams& p, int key, int velocity,
+                             bool isVolume, double rate) noexcept
 {
     e.params = p;
-    auto scaled = [key] (float timecents, float perKey) {
+    auto scaled = [key] (float timecents, float perKey)
+    {
         const double tc = (60 - key) * perKey + timecents;
         return tc < -10000.0 ? 0.0f : (float) std::exp2 (tc / 1200.0);
     };
@@ -494,8 +495,7 @@ void SoundFontEngine::channelController (int c, int controller, int value) noexc
         }
         case 120:
             for (auto& v : voices)
-                if (! v.isFree () && v.channel == c
-                    && (! v.isReleased () || v.volumeEnvelope.params.release != 0.0f))
+                if (! v.isFree () && v.channel == c && (! v.isReleased () || v.volumeEnvelope.params.release != 0.0f))
                     endVoiceQuickly (v);
             break;
         case 123:
@@ -684,7 +684,8 @@ double frameLoop (const float* s, const SoundFontRegion& r, SoundFontVoice& v, d
 }
 
 double renderFrames (const float* s, const SoundFontRegion& r, SoundFontVoice& v, double position, double increment,
-                     float gl, float gr, float fade, float fadeStep, bool fading, float* left, float* right, int m) noexcept
+                     float gl, float gr, float fade, float fadeStep, bool fading, float* left, float* right,
+                     int m) noexcept
 {
     if (v.filterActive)
         return fading ? frameLoop<true, true> (s, r, v, position, increment, gl, gr, fade, fadeStep, left, right, m)
@@ -703,7 +704,8 @@ void SoundFontEngine::renderVoice (SoundFontVoice& v, float* buffer, int frames)
     const bool filterModulated = r.modLfoToCutoff != 0 || r.modEnvToCutoff != 0;
     const bool pitchModulated = r.modEnvToPitch != 0 || r.modLfoToPitch != 0 || r.vibLfoToPitch != 0;
     const bool modEnvNeeded = r.modEnvToPitch != 0 || r.modEnvToCutoff != 0;
-    const bool modLfoRunning = v.modLfoDelta != 0.0f && (r.modLfoToPitch != 0 || r.modLfoToCutoff != 0 || r.modLfoToVolume != 0);
+    const bool modLfoRunning =
+        v.modLfoDelta != 0.0f && (r.modLfoToPitch != 0 || r.modLfoToCutoff != 0 || r.modLfoToVolume != 0);
     const bool vibLfoRunning = v.vibLfoDelta != 0.0f && r.vibLfoToPitch != 0;
     float gain = dbToGain (v.noteGainDb);
     double increment = std::exp2 (v.pitchCents / 1200.0) * v.pitchFactor;
@@ -720,11 +722,12 @@ void SoundFontEngine::renderVoice (SoundFontVoice& v, float* buffer, int frames)
     {
         const int m = std::min (64, frames - done);
         if (filterModulated)
-            setFilter (v, r.modLfoToCutoff * v.modLfoLevel + r.filterCutoff + r.modEnvToCutoff * v.modEnvelope.level, rate);
+            setFilter (v, r.modLfoToCutoff * v.modLfoLevel + r.filterCutoff + r.modEnvToCutoff * v.modEnvelope.level,
+                       rate);
         if (pitchModulated)
             increment = std::exp2 ((r.vibLfoToPitch * v.vibLfoLevel + r.modLfoToPitch * v.modLfoLevel
-                                        + r.modEnvToPitch * v.modEnvelope.level + v.pitchCents)
-                                           / 1200.0)
+                                    + r.modEnvToPitch * v.modEnvelope.level + v.pitchCents)
+                                   / 1200.0)
                         * v.pitchFactor;
         if (r.modLfoToVolume != 0)
             gain = dbToGain (r.modLfoToVolume * 0.1 * v.modLfoLevel + v.noteGainDb);
@@ -750,7 +753,8 @@ void SoundFontEngine::renderVoice (SoundFontVoice& v, float* buffer, int frames)
 
         const float gl = amp * gain * v.panLeft, gr = amp * gain * v.panRight;
         const bool fading = v.crossfadeState != 0;
-        position = renderFrames (s, r, v, position, increment, gl, gr, fade, fadeStep, fading, left + done, right + done, m);
+        position =
+            renderFrames (s, r, v, position, increment, gl, gr, fade, fadeStep, fading, left + done, right + done, m);
         done += m;
 
         if (position >= r.end || v.volumeEnvelope.segment == SoundFontEnvelope::done)

@@ -136,8 +136,8 @@ bool readHydraChunk (SoundFontByteSource& in, const ChunkHeader& h, Hydra& hy)
         const char* id;
         size_t bytes;
     };
-    static const Known known[] = {{"phdr", 38}, {"pbag", 4}, {"pmod", 10}, {"pgen", 4}, {"inst", 22},
-                                  {"ibag", 4},  {"imod", 10}, {"igen", 4}, {"shdr", 46}};
+    static const Known known[] = {{"phdr", 38}, {"pbag", 4},  {"pmod", 10}, {"pgen", 4}, {"inst", 22},
+                                  {"ibag", 4},  {"imod", 10}, {"igen", 4},  {"shdr", 46}};
     int which = -1;
     for (int i = 0; i < 9; ++i)
         if (h.is (known[i].id))
@@ -149,20 +149,23 @@ bool readHydraChunk (SoundFontByteSource& in, const ChunkHeader& h, Hydra& hy)
     switch (which)
     {
         case 0:
-            ok = readRecords (in, h.size, 38, hy.phdr, [] (const unsigned char* p) {
-                PresetHeader r{};
-                std::memcpy (r.name, p, 20);
-                r.preset = u16 (p + 20);
-                r.bank = u16 (p + 22);
-                r.bag = u16 (p + 24);
-                return r;
-            });
+            ok = readRecords (in, h.size, 38, hy.phdr,
+                              [] (const unsigned char* p)
+                              {
+                                  PresetHeader r{};
+                                  std::memcpy (r.name, p, 20);
+                                  r.preset = u16 (p + 20);
+                                  r.bank = u16 (p + 22);
+                                  r.bag = u16 (p + 24);
+                                  return r;
+                              });
             break;
         case 1:
         case 5:
-            ok = readRecords (in, h.size, 4, which == 1 ? hy.pbag : hy.ibag, [] (const unsigned char* p) {
-                return Bag{u16 (p), u16 (p + 2)};
-            });
+            ok = readRecords (in, h.size, 4, which == 1 ? hy.pbag : hy.ibag,
+                              [] (const unsigned char* p) {
+                                  return Bag{u16 (p), u16 (p + 2)};
+                              });
             break;
         case 2:
         case 6:
@@ -171,26 +174,30 @@ bool readHydraChunk (SoundFontByteSource& in, const ChunkHeader& h, Hydra& hy)
             break;
         case 3:
         case 7:
-            ok = readRecords (in, h.size, 4, which == 3 ? hy.pgen : hy.igen, [] (const unsigned char* p) {
-                return Generator{u16 (p), p[2], p[3]};
-            });
+            ok = readRecords (in, h.size, 4, which == 3 ? hy.pgen : hy.igen,
+                              [] (const unsigned char* p) {
+                                  return Generator{u16 (p), p[2], p[3]};
+                              });
             break;
         case 4:
-            ok = readRecords (in, h.size, 22, hy.inst, [] (const unsigned char* p) { return Instrument{u16 (p + 20)}; });
+            ok =
+                readRecords (in, h.size, 22, hy.inst, [] (const unsigned char* p) { return Instrument{u16 (p + 20)}; });
             break;
         case 8:
-            ok = readRecords (in, h.size, 46, hy.shdr, [] (const unsigned char* p) {
-                SampleHeader s{};
-                s.start = u32 (p + 20);
-                s.end = u32 (p + 24);
-                s.loopStart = u32 (p + 28);
-                s.loopEnd = u32 (p + 32);
-                s.sampleRate = u32 (p + 36);
-                s.originalPitch = p[40];
-                s.correction = (int8_t) p[41];
-                s.type = u16 (p + 44);
-                return s;
-            });
+            ok = readRecords (in, h.size, 46, hy.shdr,
+                              [] (const unsigned char* p)
+                              {
+                                  SampleHeader s{};
+                                  s.start = u32 (p + 20);
+                                  s.end = u32 (p + 24);
+                                  s.loopStart = u32 (p + 28);
+                                  s.loopEnd = u32 (p + 32);
+                                  s.sampleRate = u32 (p + 36);
+                                  s.originalPitch = p[40];
+                                  s.correction = (int8_t) p[41];
+                                  s.type = u16 (p + 44);
+                                  return s;
+                              });
             break;
         default:
             break;
@@ -254,7 +261,8 @@ bool walkList (SoundFontByteSource& in, const char* listType, uint32_t remaining
                 for (; (window + 1) * 240 <= done || (done == count && window * 240 < count); ++window)
                 {
                     const size_t from = window * 240;
-                    loudness[window] = SoundFontEngine::windowLoudnessDb (samples.data () + from, std::min (from + 240, count) - from);
+                    loudness[window] =
+                        SoundFontEngine::windowLoudnessDb (samples.data () + from, std::min (from + 240, count) - from);
                 }
             }
             if ((body & 1u) != 0 && ! in.skip (1))
@@ -385,7 +393,17 @@ struct Zone
             case exclusiveClass:
                 value[exclusiveClass] = (int) (uint16_t) a;
                 break;
-            case 14: case 15: case 16: case 18: case 19: case 20: case 42: case 46: case 47: case 49: case 55:
+            case 14:
+            case 15:
+            case 16:
+            case 18:
+            case 19:
+            case 20:
+            case 42:
+            case 46:
+            case 47:
+            case 49:
+            case 55:
             case instrumentGen:
             case sampleID:
                 break;
@@ -424,20 +442,27 @@ struct SoundFontBuilder
     bool indicesConsistent () const
     {
         // Every bag, generator and modulator range must run forwards and stay inside its chunk.
-        auto forwards = [] (auto& records, auto index, size_t limit) {
+        auto forwards = [] (auto& records, auto index, size_t limit)
+        {
             for (size_t i = 0; i + 1 < records.size (); ++i)
                 if (index (records[i]) > index (records[i + 1]))
                     return false;
             return records.empty () || (size_t) index (records.back ()) <= limit;
         };
         return hy.phdr.size () >= 1 && hy.inst.size () >= 1 && hy.shdr.size () >= 1
-               && forwards (hy.phdr, [] (const PresetHeader& p) { return p.bag; }, hy.pbag.size () - 1)
-               && forwards (hy.inst, [] (const Instrument& p) { return p.bag; }, hy.ibag.size () - 1)
+               && forwards (
+                   hy.phdr, [] (const PresetHeader& p) { return p.bag; }, hy.pbag.size () - 1)
+               && forwards (
+                   hy.inst, [] (const Instrument& p) { return p.bag; }, hy.ibag.size () - 1)
                && ! hy.pbag.empty () && ! hy.ibag.empty ()
-               && forwards (hy.pbag, [] (const Bag& b) { return b.gen; }, hy.pgen.size ())
-               && forwards (hy.ibag, [] (const Bag& b) { return b.gen; }, hy.igen.size ())
-               && forwards (hy.pbag, [] (const Bag& b) { return b.mod; }, hy.pmod)
-               && forwards (hy.ibag, [] (const Bag& b) { return b.mod; }, hy.imod);
+               && forwards (
+                   hy.pbag, [] (const Bag& b) { return b.gen; }, hy.pgen.size ())
+               && forwards (
+                   hy.ibag, [] (const Bag& b) { return b.gen; }, hy.igen.size ())
+               && forwards (
+                   hy.pbag, [] (const Bag& b) { return b.mod; }, hy.pmod)
+               && forwards (
+                   hy.ibag, [] (const Bag& b) { return b.mod; }, hy.imod);
     }
 
     bool samplesPlayable () const
@@ -465,9 +490,9 @@ struct SoundFontBuilder
                 return false;
         }
         // Sorted by bank, then program; equal ones keep file order.
-        std::stable_sort (engine.presets.begin (), engine.presets.end (), [] (const auto& a, const auto& b) {
-            return a.bank != b.bank ? a.bank < b.bank : a.preset < b.preset;
-        });
+        std::stable_sort (engine.presets.begin (), engine.presets.end (),
+                          [] (const auto& a, const auto& b)
+                          { return a.bank != b.bank ? a.bank < b.bank : a.preset < b.preset; });
         return true;
     }
 
@@ -549,9 +574,9 @@ struct SoundFontBuilder
         r.keyHigh = (uint8_t) std::min (pz.keyHi, iz.keyHi);
         r.velLow = (uint8_t) std::max (pz.velLo, iz.velLo);
         r.velHigh = (uint8_t) std::min (pz.velHi, iz.velHi);
-        r.loopMode = iz.value[sampleModes] == 1 ? SoundFontRegion::continuous
-                                                : (iz.value[sampleModes] == 3 ? SoundFontRegion::untilRelease
-                                                                              : SoundFontRegion::noLoop);
+        r.loopMode = iz.value[sampleModes] == 1
+                         ? SoundFontRegion::continuous
+                         : (iz.value[sampleModes] == 3 ? SoundFontRegion::untilRelease : SoundFontRegion::noLoop);
         r.exclusiveClass = (uint32_t) iz.value[exclusiveClass];
         r.transpose = (int) merged (coarseTune);
         r.tune = (int) merged (fineTune);
@@ -573,7 +598,8 @@ struct SoundFontBuilder
         r.vibLfoFrequency = clampInt (merged (freqVibLFO), -16000, 4500);
 
         auto envelope = [&] (Gen delay, Gen attack, Gen hold, Gen decay, Gen sustain, Gen release, Gen keyHold,
-                             Gen keyDecay, bool volume) {
+                             Gen keyDecay, bool volume)
+        {
             SoundFontEnvelopeParams e;
             e.delay = timecentsToSeconds (clampInt (merged (delay), -12000, 5000));
             e.attack = timecentsToSeconds (clampInt (merged (attack), -12000, 8000));

@@ -158,7 +158,8 @@ void SoundFontPlayer::retireFont (SoundFontEngine* old)
 {
     releaseRetiredFonts ();
     if (old != nullptr)
-        retiredFonts.push_back ({std::unique_ptr<SoundFontEngine> (old), blockCounter.load (std::memory_order_acquire)});
+        retiredFonts.push_back (
+            {std::unique_ptr<SoundFontEngine> (old), blockCounter.load (std::memory_order_acquire)});
 }
 
 void SoundFontPlayer::releaseRetiredFonts ()
@@ -372,8 +373,8 @@ void SoundFontPlayer::applyChannelBend (SoundFontEngine& e, int c) noexcept
 void SoundFontPlayer::applyChannelGain (SoundFontEngine& e, int c) noexcept
 {
     const auto& st = channels[(size_t) c];
-    const float gain = (1.0f - (1.0f - st.pressure) * pressureToVolume.load ()) * st.volume * st.volume
-                       * st.expression * st.expression;
+    const float gain = (1.0f - (1.0f - st.pressure) * pressureToVolume.load ()) * st.volume * st.volume * st.expression
+                       * st.expression;
     e.setChannelGain (c, gain);
 }
 

@@ -32,7 +32,10 @@ public:
 
     // message thread
     bool loadFont (const juce::File& file, juce::String& error);
-    bool loadFont (const juce::String& path, juce::String& error) { return loadFont (juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File (), error); }
+    bool loadFont (const juce::String& path, juce::String& error)
+    {
+        return loadFont (juce::File::isAbsolutePath (path) ? juce::File (path) : juce::File (), error);
+    }
     void unloadFont ();
     void selectPreset (int index);
     void setLevelDb (float dB);
@@ -82,9 +85,9 @@ public:
 private:
     struct Held
     {
-        int note = -1;       // -1: free
-        int struck = -1;     // the key the engine plays for it
-        int velocity = 0;    // 0..127
+        int note = -1;    // -1: free
+        int struck = -1;  // the key the engine plays for it
+        int velocity = 0; // 0..127
     };
     struct Channel
     {

@@ -12,7 +12,8 @@ float soundFontCrossfadeGain (const SoundFontVoice& v, float phase) noexcept
     return std::sin (x * 3.14159265f / 2.0f) * (1.0f - a) + a * x;
 }
 
-float SoundFontEngine::readLinear (const SoundFontRegion& r, uint32_t loopStart, uint32_t loopEnd, double position) const noexcept
+float SoundFontEngine::readLinear (const SoundFontRegion& r, uint32_t loopStart, uint32_t loopEnd,
+                                   double position) const noexcept
 {
     const bool loop = loopStart < loopEnd;
     if (loop && position >= loopEnd + 1.0)
@@ -67,7 +68,8 @@ double pearson (const float (&a)[N], const float (&b)[N]) noexcept
 SoundFontVoice* SoundFontEngine::trySwitch (SoundFontVoice& v, int frames) noexcept
 {
     const double rate = outputSampleRate;
-    auto coolDown = [&] () -> SoundFontVoice* {
+    auto coolDown = [&] () -> SoundFontVoice*
+    {
         v.switchCooldown = (int) (rate * 0.1);
         return nullptr;
     };

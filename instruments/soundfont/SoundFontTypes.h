@@ -62,10 +62,7 @@ struct SoundFontChannel
     uint16_t presetIndex = 0, wheel = 8192, pan = 8192, flags = 0;
     float panOffset = 0.0f, gainDb = 0.0f, pitchRange = 2.0f;
 
-    double bendSemitones () const noexcept
-    {
-        return wheel == 8192 ? 0.0 : pitchRange * (2.0 * wheel / 16383.0 - 1.0);
-    }
+    double bendSemitones () const noexcept { return wheel == 8192 ? 0.0 : pitchRange * (2.0 * wheel / 16383.0 - 1.0); }
     bool pedalDown () const noexcept { return (flags & sustainFlag) != 0; }
 };
 
@@ -123,10 +120,7 @@ struct SoundFontVoice
     float loudnessCompensationDb = 0.0f;
 
     bool isFree () const noexcept { return presetIndex < 0; }
-    bool isReleased () const noexcept
-    {
-        return volumeEnvelope.segment >= SoundFontEnvelope::release;
-    }
+    bool isReleased () const noexcept { return volumeEnvelope.segment >= SoundFontEnvelope::release; }
     bool loops () const noexcept { return loopStart < loopEnd; }
 };
 } // namespace quirkstave

@@ -12,16 +12,16 @@ namespace quirkstave::detail
     contains x (an unordered list), and the only value of a one-point list. Empty gives 1. */
 inline double chopEnvelopeValue (const std::vector<AutomationPoint>& points, double x) noexcept
 {
-    if (points.empty())
+    if (points.empty ())
         return 1.0;
 
-    if (points.size() == 1 || x <= points.front().t)
-        return points.front().v;
+    if (points.size () == 1 || x <= points.front ().t)
+        return points.front ().v;
 
-    if (x >= points.back().t)
-        return points.back().v;
+    if (x >= points.back ().t)
+        return points.back ().v;
 
-    for (std::size_t i = 0; i + 1 < points.size(); ++i)
+    for (std::size_t i = 0; i + 1 < points.size (); ++i)
     {
         const auto& a = points[i];
         const auto& b = points[i + 1];

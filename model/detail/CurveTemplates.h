@@ -13,10 +13,22 @@
 namespace quirkstave::detail
 {
 
-inline double valueOf (const PitchPoint& pt) noexcept { return pt.p; }
-inline double valueOf (const AutomationPoint& pt) noexcept { return pt.v; }
-inline void setValue (PitchPoint& pt, double value) noexcept { pt.p = value; }
-inline void setValue (AutomationPoint& pt, double value) noexcept { pt.v = value; }
+inline double valueOf (const PitchPoint& pt) noexcept
+{
+    return pt.p;
+}
+inline double valueOf (const AutomationPoint& pt) noexcept
+{
+    return pt.v;
+}
+inline void setValue (PitchPoint& pt, double value) noexcept
+{
+    pt.p = value;
+}
+inline void setValue (AutomationPoint& pt, double value) noexcept
+{
+    pt.v = value;
+}
 
 /** Limits x to 0..1; NaN gives 0, so that nothing downstream sees it. */
 inline double clampUnit (double x) noexcept
@@ -105,16 +117,16 @@ std::size_t upperBoundByTime (const std::vector<Point>& points, std::size_t coun
 template <typename Point>
 int splitCurveAt (std::vector<Point>& points, double t)
 {
-    for (std::size_t i = 0; i < points.size(); ++i)
+    for (std::size_t i = 0; i < points.size (); ++i)
         if (std::abs (points[i].t - t) < 1e-6)
             return static_cast<int> (i);
 
-    if (points.size() < 2 || t <= points.front().t || t >= points.back().t)
+    if (points.size () < 2 || t <= points.front ().t || t >= points.back ().t)
         return -1;
 
-    std::size_t seg = points.size();
+    std::size_t seg = points.size ();
 
-    for (std::size_t i = 0; i + 1 < points.size(); ++i)
+    for (std::size_t i = 0; i + 1 < points.size (); ++i)
     {
         if (points[i].t <= t && t <= points[i + 1].t)
         {
@@ -123,7 +135,7 @@ int splitCurveAt (std::vector<Point>& points, double t)
         }
     }
 
-    if (seg == points.size())
+    if (seg == points.size ())
         return -1;
 
     Point& a = points[seg];
@@ -131,7 +143,7 @@ int splitCurveAt (std::vector<Point>& points, double t)
     const double dt = b.t - a.t;
     const double va = valueOf (a), vb = valueOf (b);
 
-    Point added {};
+    Point added{};
     added.t = t;
 
     if (dt < 1e-4)
@@ -149,13 +161,16 @@ int splitCurveAt (std::vector<Point>& points, double t)
         const double s = (t - a.t) / dt;
         const double u = solveBezierParameter (s, x1, x2, 12, 1e-7, 1e-9);
 
-        struct XY { double x, y; };
-        const auto lerp = [u] (XY p, XY q) { return XY { p.x + (q.x - p.x) * u, p.y + (q.y - p.y) * u }; };
+        struct XY
+        {
+            double x, y;
+        };
+        const auto lerp = [u] (XY p, XY q) { return XY{p.x + (q.x - p.x) * u, p.y + (q.y - p.y) * u}; };
 
-        const XY p0 { a.t, va };
-        const XY p1 { a.t + x1 * dt, va + a.hoy };
-        const XY p2 { a.t + x2 * dt, vb + b.hiy };
-        const XY p3 { b.t, vb };
+        const XY p0{a.t, va};
+        const XY p1{a.t + x1 * dt, va + a.hoy};
+        const XY p2{a.t + x2 * dt, vb + b.hiy};
+        const XY p3{b.t, vb};
         const XY q1 = lerp (p0, p1), m = lerp (p1, p2), r2 = lerp (p2, p3);
         const XY q2 = lerp (q1, m), r1 = lerp (m, r2);
         const XY sp = lerp (q2, r1);
@@ -171,7 +186,7 @@ int splitCurveAt (std::vector<Point>& points, double t)
         added.hoy = r1.y - sp.y;
     }
 
-    points.insert (points.begin() + static_cast<std::ptrdiff_t> (seg + 1), added);
+    points.insert (points.begin () + static_cast<std::ptrdiff_t> (seg + 1), added);
     return static_cast<int> (seg + 1);
 }
 
@@ -183,7 +198,7 @@ void cropWorkingCopyInto (std::vector<Point>& work, double a, double b, std::vec
     splitCurveAt (work, b);
 
     const double w = b - a;
-    out.clear();
+    out.clear ();
 
     for (const auto& pt : work)
     {
@@ -197,12 +212,12 @@ void cropWorkingCopyInto (std::vector<Point>& work, double a, double b, std::vec
         }
     }
 
-    if (out.size() >= 2)
+    if (out.size () >= 2)
     {
-        out.front().hix = 0.0;
-        out.front().hiy = 0.0;
-        out.back().hox = 0.0;
-        out.back().hoy = 0.0;
+        out.front ().hix = 0.0;
+        out.front ().hiy = 0.0;
+        out.back ().hox = 0.0;
+        out.back ().hoy = 0.0;
     }
     else
     {
@@ -214,13 +229,13 @@ template <typename Point>
 void cropCurveInto (const std::vector<Point>& source, double a, double b, std::vector<Point>& destination,
                     std::vector<Point>& scratch)
 {
-    if (source.size() < 2 || b - a < 1e-9)
+    if (source.size () < 2 || b - a < 1e-9)
     {
         destination = source;
         return;
     }
 
-    scratch.reserve (source.size() + 2);
+    scratch.reserve (source.size () + 2);
     scratch = source;
     cropWorkingCopyInto (scratch, a, b, destination);
 }
@@ -228,7 +243,7 @@ void cropCurveInto (const std::vector<Point>& source, double a, double b, std::v
 template <typename Point>
 Point flatPoint (double t, double value) noexcept
 {
-    Point pt {};
+    Point pt{};
     pt.t = t;
     setValue (pt, value);
     return pt;
@@ -237,7 +252,7 @@ Point flatPoint (double t, double value) noexcept
 template <typename Point, typename Evaluate>
 std::vector<Point> sliceCurve (const std::vector<Point>& points, double a, double b, Evaluate evaluate)
 {
-    if (points.size() < 2)
+    if (points.size () < 2)
         return points;
 
     a = clampUnit (a);
@@ -249,17 +264,17 @@ std::vector<Point> sliceCurve (const std::vector<Point>& points, double a, doubl
     if (b - a < 1e-6)
     {
         const double va = evaluate (points, a);
-        return { flatPoint<Point> (0.0, va), flatPoint<Point> (1.0, va) };
+        return {flatPoint<Point> (0.0, va), flatPoint<Point> (1.0, va)};
     }
 
     std::vector<Point> work = points;
     std::vector<Point> cropped;
     cropWorkingCopyInto (work, a, b, cropped);
 
-    if (cropped.size() >= 2 && cropped.front().t <= 1e-6 && cropped.back().t >= 0.999999)
+    if (cropped.size () >= 2 && cropped.front ().t <= 1e-6 && cropped.back ().t >= 0.999999)
         return cropped;
 
-    return { flatPoint<Point> (0.0, evaluate (points, a)), flatPoint<Point> (1.0, evaluate (points, b)) };
+    return {flatPoint<Point> (0.0, evaluate (points, a)), flatPoint<Point> (1.0, evaluate (points, b))};
 }
 
 } // namespace quirkstave::detail

@@ -17,8 +17,7 @@ struct SlicedCounts
     the end) and returning the indices one past the last written. source must not be target.
     Allocates nothing once target's elements and the scratch lists have room. */
 SlicedCounts writeSlicedExpression (const NoteData& source, double a, double b, NoteData& target,
-                                    std::size_t layerIndex, std::size_t lfoIndex,
-                                    std::vector<PitchPoint>& pitchScratch,
+                                    std::size_t layerIndex, std::size_t lfoIndex, std::vector<PitchPoint>& pitchScratch,
                                     std::vector<AutomationPoint>& automationScratch);
 
 /** Back to the defaults, keeping the storage of every list. */

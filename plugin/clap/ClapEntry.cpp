@@ -14,7 +14,7 @@
 #include <dlfcn.h>
 
 #ifndef QUIRKSTAVE_MIDI_FX_EDITION
- #error "the edition switch is set by the build"
+#    error "the edition switch is set by the build"
 #endif
 
 namespace quirkstave::clap
@@ -26,29 +26,26 @@ struct ClapExtensions
 
     static constexpr clap_plugin_audio_ports_t audioPorts{
         [] (const clap_plugin_t* p, bool in) { return of (p).audioPortCount (in); },
-        [] (const clap_plugin_t* p, uint32_t i, bool in, clap_audio_port_info_t* info) {
-            return of (p).audioPortInfo (i, in, info);
-        }};
+        [] (const clap_plugin_t* p, uint32_t i, bool in, clap_audio_port_info_t* info)
+        { return of (p).audioPortInfo (i, in, info); }};
 
     static constexpr clap_plugin_note_ports_t notePorts{
         [] (const clap_plugin_t* p, bool in) { return of (p).notePortCount (in); },
-        [] (const clap_plugin_t* p, uint32_t i, bool in, clap_note_port_info_t* info) {
-            return of (p).notePortInfo (i, in, info);
-        }};
+        [] (const clap_plugin_t* p, uint32_t i, bool in, clap_note_port_info_t* info)
+        { return of (p).notePortInfo (i, in, info); }};
 
     static constexpr clap_plugin_params_t params{
         [] (const clap_plugin_t* p) { return of (p).parameters->count (); },
-        [] (const clap_plugin_t* p, uint32_t i, clap_param_info_t* info) {
-            return info != nullptr && of (p).parameters->info (i, *info);
-        },
-        [] (const clap_plugin_t* p, clap_id id, double* v) { return v != nullptr && of (p).parameters->value (id, *v); },
-        [] (const clap_plugin_t* p, clap_id id, double v, char* text, uint32_t size) {
-            return of (p).parameters->valueToText (id, v, text, size);
-        },
-        [] (const clap_plugin_t* p, clap_id id, const char* text, double* v) {
-            return v != nullptr && of (p).parameters->textToValue (id, text, *v);
-        },
-        [] (const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out) {
+        [] (const clap_plugin_t* p, uint32_t i, clap_param_info_t* info)
+        { return info != nullptr && of (p).parameters->info (i, *info); },
+        [] (const clap_plugin_t* p, clap_id id, double* v)
+        { return v != nullptr && of (p).parameters->value (id, *v); },
+        [] (const clap_plugin_t* p, clap_id id, double v, char* text, uint32_t size)
+        { return of (p).parameters->valueToText (id, v, text, size); },
+        [] (const clap_plugin_t* p, clap_id id, const char* text, double* v)
+        { return v != nullptr && of (p).parameters->textToValue (id, text, *v); },
+        [] (const clap_plugin_t* p, const clap_input_events_t* in, const clap_output_events_t* out)
+        {
             auto& self = of (p);
             // Outside processing only parameter events matter; notes wait for the next block.
             if (in != nullptr)
@@ -67,23 +64,24 @@ struct ClapExtensions
 
     static constexpr clap_plugin_tail_t tail{[] (const clap_plugin_t* p) { return of (p).tail (); }};
 
-    static constexpr clap_plugin_timer_support_t timer{
-        [] (const clap_plugin_t* p, clap_id id) {
-            if (auto& loop = of (p).messageLoop)
-                loop->onTimer (id);
-        }};
+    static constexpr clap_plugin_timer_support_t timer{[] (const clap_plugin_t* p, clap_id id)
+                                                       {
+                                                           if (auto& loop = of (p).messageLoop)
+                                                               loop->onTimer (id);
+                                                       }};
 
     static constexpr clap_plugin_posix_fd_support_t fd{
-        [] (const clap_plugin_t* p, int descriptor, clap_posix_fd_flags_t) {
+        [] (const clap_plugin_t* p, int descriptor, clap_posix_fd_flags_t)
+        {
             if (auto& loop = of (p).messageLoop)
                 loop->onFd (descriptor);
         }};
 
     static constexpr clap_plugin_gui_t gui{
-        [] (const clap_plugin_t*, const char* api, bool floating) {
-            return api != nullptr && std::strcmp (api, CLAP_WINDOW_API_X11) == 0 && ! floating;
-        },
-        [] (const clap_plugin_t*, const char** api, bool* floating) {
+        [] (const clap_plugin_t*, const char* api, bool floating)
+        { return api != nullptr && std::strcmp (api, CLAP_WINDOW_API_X11) == 0 && ! floating; },
+        [] (const clap_plugin_t*, const char** api, bool* floating)
+        {
             if (api == nullptr || floating == nullptr)
                 return false;
             *api = CLAP_WINDOW_API_X11;
@@ -95,7 +93,8 @@ struct ClapExtensions
         [] (const clap_plugin_t* p, double scale) { return of (p).guiSetScale (scale); },
         [] (const clap_plugin_t* p, uint32_t* w, uint32_t* h) { return of (p).guiGetSize (w, h); },
         [] (const clap_plugin_t* p) { return of (p).guiCanResize (); },
-        [] (const clap_plugin_t* p, clap_gui_resize_hints_t* hints) {
+        [] (const clap_plugin_t* p, clap_gui_resize_hints_t* hints)
+        {
             if (hints == nullptr || ! of (p).guiCanResize ())
                 return false;
             *hints = {true, true, false, 0, 0};
@@ -103,7 +102,8 @@ struct ClapExtensions
         },
         [] (const clap_plugin_t* p, uint32_t* w, uint32_t* h) { return of (p).guiAdjustSize (w, h); },
         [] (const clap_plugin_t* p, uint32_t w, uint32_t h) { return of (p).guiSetSize (w, h); },
-        [] (const clap_plugin_t* p, const clap_window_t* window) {
+        [] (const clap_plugin_t* p, const clap_window_t* window)
+        {
             return window != nullptr && window->api != nullptr && std::strcmp (window->api, CLAP_WINDOW_API_X11) == 0
                    && of (p).guiSetParent (window->x11);
         },
@@ -163,10 +163,10 @@ const clap_plugin_descriptor_t descriptor{
 
 const clap_plugin_factory_t factory{
     [] (const clap_plugin_factory_t*) -> uint32_t { return 1; },
-    [] (const clap_plugin_factory_t*, uint32_t index) -> const clap_plugin_descriptor_t* {
-        return index == 0 ? &descriptor : nullptr;
-    },
-    [] (const clap_plugin_factory_t*, const clap_host_t* host, const char* id) -> const clap_plugin_t* {
+    [] (const clap_plugin_factory_t*, uint32_t index) -> const clap_plugin_descriptor_t*
+    { return index == 0 ? &descriptor : nullptr; },
+    [] (const clap_plugin_factory_t*, const clap_host_t* host, const char* id) -> const clap_plugin_t*
+    {
         if (host == nullptr || id == nullptr || std::strcmp (id, descriptor.id) != 0
             || ! clap_version_is_compatible (host->clap_version))
             return nullptr;
@@ -185,9 +185,7 @@ bool entryInit (const char* path)
     return true;
 }
 
-void entryDeinit ()
-{
-}
+void entryDeinit () {}
 
 const void* entryFactory (const char* id)
 {

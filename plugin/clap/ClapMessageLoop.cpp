@@ -13,7 +13,8 @@ constexpr uint32_t pollPeriodMs = 10;
 
 HostMessageLoop::HostMessageLoop (const clap_host_t& h, const clap_plugin_t&) : host (h)
 {
-    fdSupport = static_cast<const clap_host_posix_fd_support_t*> (host.get_extension (&host, CLAP_EXT_POSIX_FD_SUPPORT));
+    fdSupport =
+        static_cast<const clap_host_posix_fd_support_t*> (host.get_extension (&host, CLAP_EXT_POSIX_FD_SUPPORT));
     if (fdSupport != nullptr && (fdSupport->register_fd == nullptr || fdSupport->unregister_fd == nullptr))
         fdSupport = nullptr;
     timerSupport = static_cast<const clap_host_timer_support_t*> (host.get_extension (&host, CLAP_EXT_TIMER_SUPPORT));

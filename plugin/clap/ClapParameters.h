@@ -57,13 +57,16 @@ private:
     };
 
     const Entry* find (clap_id id) const noexcept;
-    Entry* find (clap_id id) noexcept { return const_cast<Entry*> (static_cast<const ParameterTable&> (*this).find (id)); }
+    Entry* find (clap_id id) noexcept
+    {
+        return const_cast<Entry*> (static_cast<const ParameterTable&> (*this).find (id));
+    }
 
     void parameterValueChanged (int index, float newValue) override;
     void parameterGestureChanged (int index, bool starting) override;
 
-    std::vector<std::unique_ptr<Entry>> entries; // in the processor's order
-    std::vector<std::pair<clap_id, size_t>> byId;  // sorted by id
+    std::vector<std::unique_ptr<Entry>> entries;  // in the processor's order
+    std::vector<std::pair<clap_id, size_t>> byId; // sorted by id
     std::atomic<bool> pending{false};
 };
 } // namespace quirkstave::clap

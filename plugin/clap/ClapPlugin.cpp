@@ -27,16 +27,14 @@ ClapPlugin::ClapPlugin (const clap_host_t& h, const clap_plugin_descriptor_t& d)
     plugin.plugin_data = this;
     plugin.init = [] (const clap_plugin_t* p) { return from (p).init (); };
     plugin.destroy = [] (const clap_plugin_t* p) { delete &from (p); };
-    plugin.activate = [] (const clap_plugin_t* p, double sr, uint32_t minF, uint32_t maxF) {
-        return from (p).activate (sr, minF, maxF);
-    };
+    plugin.activate = [] (const clap_plugin_t* p, double sr, uint32_t minF, uint32_t maxF)
+    { return from (p).activate (sr, minF, maxF); };
     plugin.deactivate = [] (const clap_plugin_t* p) { from (p).deactivate (); };
     plugin.start_processing = [] (const clap_plugin_t* p) { return from (p).startProcessing (); };
     plugin.stop_processing = [] (const clap_plugin_t* p) { from (p).stopProcessing (); };
     plugin.reset = [] (const clap_plugin_t* p) { from (p).reset (); };
-    plugin.process = [] (const clap_plugin_t* p, const clap_process_t* pr) {
-        return pr != nullptr ? from (p).process (*pr) : CLAP_PROCESS_ERROR;
-    };
+    plugin.process = [] (const clap_plugin_t* p, const clap_process_t* pr)
+    { return pr != nullptr ? from (p).process (*pr) : CLAP_PROCESS_ERROR; };
     plugin.get_extension = [] (const clap_plugin_t* p, const char* id) { return from (p).getExtension (id); };
     plugin.on_main_thread = [] (const clap_plugin_t* p) { from (p).onMainThread (); };
 }
@@ -128,9 +126,7 @@ bool ClapPlugin::startProcessing ()
     return active;
 }
 
-void ClapPlugin::stopProcessing ()
-{
-}
+void ClapPlugin::stopProcessing () {}
 
 void ClapPlugin::reset ()
 {
@@ -191,7 +187,8 @@ bool ClapPlugin::audioPortInfo (uint32_t index, bool isInput, clap_audio_port_in
     copyName (bus->getName ().toRawUTF8 (), info->name, sizeof (info->name));
     info->flags = (! isInput && index == 0) ? CLAP_AUDIO_PORT_IS_MAIN : 0;
     info->channel_count = (uint32_t) bus->getDefaultLayout ().size ();
-    info->port_type = info->channel_count == 2 ? CLAP_PORT_STEREO : (info->channel_count == 1 ? CLAP_PORT_MONO : nullptr);
+    info->port_type =
+        info->channel_count == 2 ? CLAP_PORT_STEREO : (info->channel_count == 1 ? CLAP_PORT_MONO : nullptr);
     info->in_place_pair = CLAP_INVALID_ID;
     return true;
 }

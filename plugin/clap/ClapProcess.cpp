@@ -38,9 +38,13 @@ void ClapPlugin::applyInputEvents (const clap_input_events_t* in, juce::MidiBuff
                 if (! validKeyAndChannel (n))
                     break;
                 if (h->type == CLAP_EVENT_NOTE_ON)
-                    out.addEvent (juce::MidiMessage::noteOn (n.channel + 1, n.key, (juce::uint8) juce::jmax (1, midiVelocity (n.velocity))), time);
+                    out.addEvent (juce::MidiMessage::noteOn (n.channel + 1, n.key,
+                                                             (juce::uint8) juce::jmax (1, midiVelocity (n.velocity))),
+                                  time);
                 else
-                    out.addEvent (juce::MidiMessage::noteOff (n.channel + 1, n.key, (juce::uint8) midiVelocity (n.velocity)), time);
+                    out.addEvent (
+                        juce::MidiMessage::noteOff (n.channel + 1, n.key, (juce::uint8) midiVelocity (n.velocity)),
+                        time);
                 break;
             }
             case CLAP_EVENT_MIDI:
@@ -126,7 +130,8 @@ clap_process_status ClapPlugin::process (const clap_process_t& p)
         juce::AudioBuffer<float> audio (scratch.getArrayOfWritePointers (), scratch.getNumChannels (), (int) n);
         audio.clear ();
         for (int ch = 0; ch < inputChannels; ++ch)
-            if (p.audio_inputs_count > 0 && p.audio_inputs[0].data32 != nullptr && (uint32_t) ch < p.audio_inputs[0].channel_count)
+            if (p.audio_inputs_count > 0 && p.audio_inputs[0].data32 != nullptr
+                && (uint32_t) ch < p.audio_inputs[0].channel_count)
                 audio.copyFrom (ch, 0, p.audio_inputs[0].data32[ch] + offset, (int) n);
 
         midi.clear ();
@@ -145,7 +150,8 @@ clap_process_status ClapPlugin::process (const clap_process_t& p)
             for (uint32_t ch = 0; ch < p.audio_outputs[0].channel_count; ++ch)
             {
                 if ((int) ch < outputChannels)
-                    std::memcpy (p.audio_outputs[0].data32[ch] + offset, audio.getReadPointer ((int) ch), n * sizeof (float));
+                    std::memcpy (p.audio_outputs[0].data32[ch] + offset, audio.getReadPointer ((int) ch),
+                                 n * sizeof (float));
                 else
                     std::memset (p.audio_outputs[0].data32[ch] + offset, 0, n * sizeof (float));
             }

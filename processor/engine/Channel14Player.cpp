@@ -16,9 +16,9 @@ constexpr int channel14 = 14;
 constexpr double sameStart = 1e-6;
 } // namespace
 
-bool Channel14Player::anyActive() const noexcept
+bool Channel14Player::anyActive () const noexcept
 {
-    return std::any_of (voices.begin(), voices.end(), [] (const Voice& v) { return v.active; });
+    return std::any_of (voices.begin (), voices.end (), [] (const Voice& v) { return v.active; });
 }
 
 int Channel14Player::beatToSample (double beat) const noexcept
@@ -76,7 +76,7 @@ void Channel14Player::process (bool playing, double blockStart, double blockLeng
 
         const NoteData* match = nullptr;
 
-        for (std::size_t i = 0; i < notes.size() && match == nullptr; ++i)
+        for (std::size_t i = 0; i < notes.size () && match == nullptr; ++i)
             if (notes[i].nn == v.key && std::abs (notes[i].start - v.startBeat) <= sameStart)
                 match = &notes[i];
 
@@ -92,10 +92,10 @@ void Channel14Player::process (bool playing, double blockStart, double blockLeng
             endVoice (output, v, beatToSample (std::max (v.endBeat, b0)));
 
     // Up to 16 candidates, ordered by start (stable).
-    std::array<const NoteData*, numVoices> candidates {};
+    std::array<const NoteData*, numVoices> candidates{};
     int count = 0;
 
-    for (std::size_t i = 0; i < notes.size() && count < numVoices; ++i)
+    for (std::size_t i = 0; i < notes.size () && count < numVoices; ++i)
     {
         const auto& note = notes[i];
         const double end = endOf (note);
@@ -105,9 +105,10 @@ void Channel14Player::process (bool playing, double blockStart, double blockLeng
             || ! (end > note.start))
             continue;
 
-        const bool playingAlready = std::any_of (voices.begin(), voices.end(), [&note] (const Voice& v) {
-            return v.active && v.key == note.nn && std::abs (note.start - v.startBeat) <= sameStart;
-        });
+        const bool playingAlready =
+            std::any_of (voices.begin (), voices.end (),
+                         [&note] (const Voice& v)
+                         { return v.active && v.key == note.nn && std::abs (note.start - v.startBeat) <= sameStart; });
 
         if (playingAlready)
             continue;
@@ -134,9 +135,9 @@ void Channel14Player::process (bool playing, double blockStart, double blockLeng
         const auto& note = *candidates[(size_t) c];
         endDueVoices (output, std::max (b0, note.start), true);
 
-        const auto free = std::find_if (voices.begin(), voices.end(), [] (const Voice& v) { return ! v.active; });
+        const auto free = std::find_if (voices.begin (), voices.end (), [] (const Voice& v) { return ! v.active; });
 
-        if (free == voices.end())
+        if (free == voices.end ())
             continue;
 
         free->active = true;

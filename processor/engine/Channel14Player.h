@@ -24,7 +24,7 @@ public:
                   juce::MidiBuffer& output, StartOffsets& startOffsets);
 
     // audio thread
-    bool anyActive() const noexcept;
+    bool anyActive () const noexcept;
 
     /** The sample of a beat inside the current block. */
     int beatToSample (double beat) const noexcept;
@@ -38,7 +38,7 @@ private:
         double startBeat = 0.0, endBeat = 0.0;
     };
 
-    std::array<Voice, numVoices> voices {};
+    std::array<Voice, numVoices> voices{};
     bool wasPlaying = false;
     double lastBlockEnd = 0.0;
 

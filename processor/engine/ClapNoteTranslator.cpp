@@ -19,7 +19,7 @@ double clampTuning (double semitones) noexcept
 
 clap_event_header_t makeHeader (uint32_t size, uint16_t type, uint32_t time) noexcept
 {
-    clap_event_header_t header {};
+    clap_event_header_t header{};
     header.size = size;
     header.time = time;
     header.space_id = CLAP_CORE_EVENT_SPACE_ID;
@@ -43,7 +43,7 @@ void ClapNoteTranslator::addOutboundEventsToQueue (const clap_output_events_t* o
     {
         for (int c = 0; c < 16; ++c)
         {
-            const uint8_t allNotesOff[3] = { (uint8_t) (0xb0 | c), 123, 0 };
+            const uint8_t allNotesOff[3] = {(uint8_t) (0xb0 | c), 123, 0};
             pushMidi (allNotesOff, 3, startTime);
         }
 
@@ -123,7 +123,7 @@ void ClapNoteTranslator::translate (const uint8_t* data, int size, uint32_t time
         Note note;
         note.id = nextNoteId;
         note.key = (int16_t) d1;
-        nextNoteId = nextNoteId == std::numeric_limits<int32_t>::max() ? 0 : nextNoteId + 1;
+        nextNoteId = nextNoteId == std::numeric_limits<int32_t>::max () ? 0 : nextNoteId + 1;
         channel.notes[(size_t) channel.count++] = note;
 
         pushNote (CLAP_EVENT_NOTE_ON, c, note, d2 / 127.0, time);
@@ -305,7 +305,7 @@ void ClapNoteTranslator::removeNote (int c, int index)
 
 void ClapNoteTranslator::pushMidi (const uint8_t* data, int size, uint32_t time)
 {
-    clap_event_midi_t event {};
+    clap_event_midi_t event{};
     event.header = makeHeader (sizeof (event), CLAP_EVENT_MIDI, time);
     event.port_index = 0;
     event.data[0] = data[0];
@@ -316,7 +316,7 @@ void ClapNoteTranslator::pushMidi (const uint8_t* data, int size, uint32_t time)
 
 void ClapNoteTranslator::pushNote (uint16_t type, int c, const Note& note, double velocity, uint32_t time)
 {
-    clap_event_note_t event {};
+    clap_event_note_t event{};
     event.header = makeHeader (sizeof (event), type, time);
     event.note_id = note.id;
     event.port_index = 0;
@@ -328,7 +328,7 @@ void ClapNoteTranslator::pushNote (uint16_t type, int c, const Note& note, doubl
 
 void ClapNoteTranslator::pushExpression (int expressionId, int c, const Note& note, double value, uint32_t time)
 {
-    clap_event_note_expression_t event {};
+    clap_event_note_expression_t event{};
     event.header = makeHeader (sizeof (event), CLAP_EVENT_NOTE_EXPRESSION, time);
     event.expression_id = expressionId;
     event.note_id = note.id;

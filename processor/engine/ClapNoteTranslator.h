@@ -39,10 +39,10 @@ public:
                                    bool perNoteActive, bool suspended, const Settings& settings);
 
     // any thread: every translated note ends at the next call
-    void requestRelease() noexcept { releaseRequest.store (true, std::memory_order_release); }
+    void requestRelease () noexcept { releaseRequest.store (true, std::memory_order_release); }
 
     // audio thread
-    bool isConverting() const noexcept { return converting; }
+    bool isConverting () const noexcept { return converting; }
     int getSoundingNoteCount (int channel) const noexcept;
 
 private:
@@ -56,15 +56,15 @@ private:
     {
         double bend = 0.0, pressure = 0.0, brightness = 0.5, pan = 0.5;
         bool pressureSet = false, brightnessSet = false, panSet = false;
-        std::array<Note, maxNotesPerChannel> notes {};
+        std::array<Note, maxNotesPerChannel> notes{};
         int count = 0;
     };
 
     bool converting = false;
-    std::atomic<bool> releaseRequest { false };
+    std::atomic<bool> releaseRequest{false};
     int32_t nextNoteId = 0;
     Settings snapshot;
-    std::array<Channel, 16> channels {};
+    std::array<Channel, 16> channels{};
 
     const clap_output_events_t* queue = nullptr;
 

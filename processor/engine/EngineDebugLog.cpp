@@ -12,17 +12,17 @@ namespace quirkstave
 
 namespace
 {
-int64_t steadyNanos() noexcept
+int64_t steadyNanos () noexcept
 {
     return (int64_t) std::chrono::duration_cast<std::chrono::nanoseconds> (
-               std::chrono::steady_clock::now().time_since_epoch())
-        .count();
+               std::chrono::steady_clock::now ().time_since_epoch ())
+        .count ();
 }
 
 /** "<elapsed ms>ms  <text>\n" into line, cut to its size; returns the length. */
 int stampLine (char (&line)[EngineDebugLog::maxLineBytes], int64_t startNanos, const char* text) noexcept
 {
-    const auto elapsedMs = (steadyNanos() - startNanos) / 1000000;
+    const auto elapsedMs = (steadyNanos () - startNanos) / 1000000;
     const int stamp = std::snprintf (line, sizeof (line), "%lldms  ", (long long) elapsedMs);
     int length = std::clamp (stamp, 0, EngineDebugLog::maxLineBytes - 1);
     const auto textLength = strnlen (text, (size_t) (EngineDebugLog::maxLineBytes - 1 - length));
@@ -40,7 +40,7 @@ int stampLine (char (&line)[EngineDebugLog::maxLineBytes], int64_t startNanos, c
 class EngineDebugLog::LineQueue
 {
 public:
-    LineQueue() : bytes (new char[(size_t) queueBytes]) {}
+    LineQueue () : bytes (new char[(size_t) queueBytes]) {}
 
     // the one producer at a time
     bool push (uint32_t session, const char* text, int length) noexcept
@@ -52,7 +52,7 @@ public:
         if (needed > (uint64_t) queueBytes - (w - r))
             return false;
 
-        const Header header { session, (uint32_t) length };
+        const Header header{session, (uint32_t) length};
         copyIn (w, &header, sizeof (header));
         copyIn (w + sizeof (header), text, (size_t) length);
         writePos.store (w + needed, std::memory_order_release);
@@ -90,37 +90,37 @@ private:
     static_assert ((queueBytes & (queueBytes - 1)) == 0, "the queue size must be a power of two");
 
     std::unique_ptr<char[]> bytes;
-    alignas (64) std::atomic<uint64_t> writePos { 0 };
-    alignas (64) std::atomic<uint64_t> readPos { 0 };
+    alignas (64) std::atomic<uint64_t> writePos{0};
+    alignas (64) std::atomic<uint64_t> readPos{0};
 
     void copyIn (uint64_t at, const void* from, size_t size) noexcept
     {
         const auto offset = (size_t) (at & mask);
         const auto first = std::min (size, (size_t) queueBytes - offset);
-        std::memcpy (bytes.get() + offset, from, first);
-        std::memcpy (bytes.get(), static_cast<const char*> (from) + first, size - first);
+        std::memcpy (bytes.get () + offset, from, first);
+        std::memcpy (bytes.get (), static_cast<const char*> (from) + first, size - first);
     }
 
     void copyOut (uint64_t at, void* to, size_t size) const noexcept
     {
         const auto offset = (size_t) (at & mask);
         const auto first = std::min (size, (size_t) queueBytes - offset);
-        std::memcpy (to, bytes.get() + offset, first);
-        std::memcpy (static_cast<char*> (to) + first, bytes.get(), size - first);
+        std::memcpy (to, bytes.get () + offset, first);
+        std::memcpy (static_cast<char*> (to) + first, bytes.get (), size - first);
     }
 };
 
 //==============================================================================
-EngineDebugLog::EngineDebugLog() = default;
+EngineDebugLog::EngineDebugLog () = default;
 
-EngineDebugLog::~EngineDebugLog() = default;
+EngineDebugLog::~EngineDebugLog () = default;
 
 void EngineDebugLog::write (const char* text) noexcept
 {
     // Taken before the flag, so a line that straddles a close and the next open is never written.
     const auto openedAs = session.load (std::memory_order_acquire);
 
-    if (! isEnabled() || text == nullptr)
+    if (! isEnabled () || text == nullptr)
         return;
 
     auto* const lines = queue.load (std::memory_order_acquire);
@@ -148,7 +148,7 @@ void EngineDebugLog::write (const char* text) noexcept
 
 void EngineDebugLog::writeFormatted (const char* format, ...) noexcept
 {
-    if (! isEnabled())
+    if (! isEnabled ())
         return;
 
     char text[maxLineBytes];
@@ -163,43 +163,45 @@ void EngineDebugLog::writeFormatted (const char* format, ...) noexcept
 
 void EngineDebugLog::log (const juce::String& text)
 {
-    if (isEnabled())
-        write (text.toRawUTF8());
+    if (isEnabled ())
+        write (text.toRawUTF8 ());
 }
 
 void EngineDebugLog::writeDirectLocked (const char* text)
 {
-    if (stream == nullptr || stream->failedToOpen())
+    if (stream == nullptr || stream->failedToOpen ())
         return;
 
     char line[maxLineBytes];
     const int length = stampLine (line, startNanos.load (std::memory_order_relaxed), text);
     stream->write (line, (size_t) length);
-    stream->flush();
+    stream->flush ();
 }
 
-void EngineDebugLog::drainLocked()
+void EngineDebugLog::drainLocked ()
 {
     if (queueStorage == nullptr)
         return;
 
     const auto current = session.load (std::memory_order_acquire);
-    const bool writable = stream != nullptr && ! stream->failedToOpen();
+    const bool writable = stream != nullptr && ! stream->failedToOpen ();
 
-    queueStorage->drain ([&] (uint32_t lineSession, const char* text, int length) {
-        if (writable && lineSession == current)
-            stream->write (text, (size_t) length);
-    });
+    queueStorage->drain (
+        [&] (uint32_t lineSession, const char* text, int length)
+        {
+            if (writable && lineSession == current)
+                stream->write (text, (size_t) length);
+        });
 
     // What reached the file stays there if the process crashes later.
     if (writable)
-        stream->flush();
+        stream->flush ();
 }
 
-void EngineDebugLog::drain()
+void EngineDebugLog::drain ()
 {
     const std::lock_guard<std::mutex> lock (mutex);
-    drainLocked();
+    drainLocked ();
 }
 
 void EngineDebugLog::open (const juce::File& logFile)
@@ -207,45 +209,45 @@ void EngineDebugLog::open (const juce::File& logFile)
     const std::lock_guard<std::mutex> lock (mutex);
 
     // The lines still queued belong to the file that is being replaced.
-    drainLocked();
-    stream.reset();
+    drainLocked ();
+    stream.reset ();
     session.fetch_add (1, std::memory_order_acq_rel);
 
     // Made on the first opening, so that a process that never logs never holds the queue.
     if (queueStorage == nullptr)
     {
-        queueStorage = std::make_unique<LineQueue>();
-        queue.store (queueStorage.get(), std::memory_order_release);
+        queueStorage = std::make_unique<LineQueue> ();
+        queue.store (queueStorage.get (), std::memory_order_release);
     }
 
     file = logFile;
-    logFile.getParentDirectory().createDirectory();
-    logFile.deleteFile();
+    logFile.getParentDirectory ().createDirectory ();
+    logFile.deleteFile ();
 
     stream = std::make_unique<juce::FileOutputStream> (logFile);
-    startNanos.store (steadyNanos(), std::memory_order_relaxed);
+    startNanos.store (steadyNanos (), std::memory_order_relaxed);
     enabled.store (true, std::memory_order_release);
     writeDirectLocked ("=== MPE Record Log Started ===");
 }
 
-void EngineDebugLog::close()
+void EngineDebugLog::close ()
 {
     enabled.store (false, std::memory_order_release);
 
     const std::lock_guard<std::mutex> lock (mutex);
-    drainLocked();
+    drainLocked ();
     writeDirectLocked ("=== STOPPED ===");
-    stream.reset();
+    stream.reset ();
     session.fetch_add (1, std::memory_order_acq_rel);
 }
 
-juce::File EngineDebugLog::getFile() const
+juce::File EngineDebugLog::getFile () const
 {
     const std::lock_guard<std::mutex> lock (mutex);
     return file;
 }
 
-EngineDebugLog& engineDebugLogStream()
+EngineDebugLog& engineDebugLogStream ()
 {
     static EngineDebugLog instance;
     return instance;
@@ -253,35 +255,35 @@ EngineDebugLog& engineDebugLogStream()
 
 void openEngineDebugLog (const juce::File& appDataFolder)
 {
-    appDataFolder.createDirectory();
-    engineDebugLogStream().open (appDataFolder.getChildFile ("mpe_record.log"));
+    appDataFolder.createDirectory ();
+    engineDebugLogStream ().open (appDataFolder.getChildFile ("mpe_record.log"));
 }
 
 void pollEngineDebugLogMarkers (const juce::File& desktopFolder, const juce::File& appDataFolder)
 {
-    auto& log = engineDebugLogStream();
-    log.drain();
+    auto& log = engineDebugLogStream ();
+    log.drain ();
 
-    if (desktopFolder == juce::File())
+    if (desktopFolder == juce::File ())
         return;
 
     const auto startMarker = desktopFolder.getChildFile ("MPE_RECORD_LOG");
     const auto stopMarker = desktopFolder.getChildFile ("MPE_RECORD_STOP");
 
-    if (startMarker.existsAsFile() && ! log.isEnabled())
+    if (startMarker.existsAsFile () && ! log.isEnabled ())
     {
-        startMarker.deleteFile();
+        startMarker.deleteFile ();
         openEngineDebugLog (appDataFolder);
     }
 
-    if (stopMarker.existsAsFile() && log.isEnabled())
+    if (stopMarker.existsAsFile () && log.isEnabled ())
     {
-        stopMarker.deleteFile();
-        log.close();
+        stopMarker.deleteFile ();
+        log.close ();
     }
 }
 
-juce::File engineDebugLogDesktopFolder()
+juce::File engineDebugLogDesktopFolder ()
 {
     if (const char* fromEnvironment = std::getenv ("XDG_DESKTOP_DIR"))
     {

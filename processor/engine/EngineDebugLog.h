@@ -16,9 +16,9 @@ namespace quirkstave
     Writers on any thread, the audio thread included, test isEnabled() first and only then build
     their text, so a disabled log costs one atomic load. A write never waits, locks or allocates:
     it stamps the line into a fixed queue (made by the first open) that the message thread
-    empties into the file (each marker poll and on close). A line that finds the queue full, or another thread in the middle
-    of a write, is dropped and counted. A line written in the instant the log is closed is either
-    written before the close or dropped. */
+    empties into the file (each marker poll and on close). A line that finds the queue full, or another thread in the
+   middle of a write, is dropped and counted. A line written in the instant the log is closed is either written before
+   the close or dropped. */
 class EngineDebugLog
 {
 public:
@@ -28,11 +28,11 @@ public:
     /** Bytes of queued lines between two drains (some 3000 lines of engine trace). */
     static constexpr int queueBytes = 1 << 18;
 
-    EngineDebugLog();
-    ~EngineDebugLog();
+    EngineDebugLog ();
+    ~EngineDebugLog ();
 
     // any thread
-    bool isEnabled() const noexcept { return enabled.load (std::memory_order_acquire); }
+    bool isEnabled () const noexcept { return enabled.load (std::memory_order_acquire); }
 
     /** Any thread, wait-free: queues "<elapsed ms>ms  <text>" and a line feed while enabled. */
     void write (const char* text) noexcept;
@@ -53,26 +53,29 @@ public:
 
     /** Message thread: clears the enabled flag, writes what is queued and the closing line, and
         closes the file. */
-    void close();
+    void close ();
 
     /** Message thread: appends the queued lines to the file and flushes it. */
-    void drain();
+    void drain ();
 
     /** Lines dropped because the queue was full or busy, since the process started. Any thread. */
-    uint64_t getDroppedLineCount() const noexcept { return droppedLines.load (std::memory_order_relaxed); }
+    uint64_t getDroppedLineCount () const noexcept
+    {
+        return droppedLines.load (std::memory_order_relaxed);
+    }
 
     /** The file that open() was last given (empty before the first open). */
-    juce::File getFile() const;
+    juce::File getFile () const;
 
 private:
     class LineQueue;
 
-    std::atomic<bool> enabled { false };
-    std::atomic<uint32_t> session { 0 };       // lines of an earlier opening are never written
-    std::atomic<int64_t> startNanos { 0 };
-    std::atomic<bool> writerBusy { false };    // the queue has one producer at a time
-    std::atomic<uint64_t> droppedLines { 0 };
-    std::atomic<LineQueue*> queue { nullptr }; // set once, by the first open()
+    std::atomic<bool> enabled{false};
+    std::atomic<uint32_t> session{0}; // lines of an earlier opening are never written
+    std::atomic<int64_t> startNanos{0};
+    std::atomic<bool> writerBusy{false}; // the queue has one producer at a time
+    std::atomic<uint64_t> droppedLines{0};
+    std::atomic<LineQueue*> queue{nullptr}; // set once, by the first open()
 
     mutable std::mutex mutex; // the file and the queue's reading side; never taken by write()
     std::unique_ptr<LineQueue> queueStorage;
@@ -80,7 +83,7 @@ private:
     juce::File file;
 
     void writeDirectLocked (const char* text);
-    void drainLocked();
+    void drainLocked ();
 
     friend struct EngineDebugLogTestAccess;
 
@@ -88,7 +91,7 @@ private:
 };
 
 /** The one instance, created thread-safely on first use. */
-EngineDebugLog& engineDebugLogStream();
+EngineDebugLog& engineDebugLogStream ();
 
 /** Message thread: opens "mpe_record.log" in the given application-data folder (created when
     missing), replacing an older file. */
@@ -101,6 +104,6 @@ void pollEngineDebugLogMarkers (const juce::File& desktopFolder, const juce::Fil
 
 /** The user's desktop folder: $XDG_DESKTOP_DIR when it names an absolute path, else the desktop
     entry of the user's XDG folder list, else ~/Desktop. */
-juce::File engineDebugLogDesktopFolder();
+juce::File engineDebugLogDesktopFolder ();
 
 } // namespace quirkstave

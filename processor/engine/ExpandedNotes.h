@@ -27,7 +27,7 @@ public:
 
     using Guard = quirkstave::PublishedGuard<List>;
 
-    ExpandedNotes() = default;
+    ExpandedNotes () = default;
     ExpandedNotes (const ExpandedNotes&) = delete;
     ExpandedNotes& operator= (const ExpandedNotes&) = delete;
 
@@ -35,10 +35,10 @@ public:
     void refresh (const quirkstave::NoteSequence& sequence);
 
     /** The latest list, null before the first refresh. Message thread. */
-    const List* latest() const noexcept { return exchange.latest(); }
+    const List* latest () const noexcept { return exchange.latest (); }
 
     /** The latest list (null guard before the first refresh); one guard at a time. Audio thread. */
-    Guard acquire() noexcept { return exchange.acquire(); }
+    Guard acquire () noexcept { return exchange.acquire (); }
 
 private:
     quirkstave::SnapshotExchange<List> exchange;

@@ -12,8 +12,8 @@ namespace quirkstave
 {
 
 /** Small helpers that write channel messages as raw bytes into anything with juce::MidiBuffer's
-    addEvent (data, size, sample), so the audio thread never builds a MidiMessage. Channels are 1-based and clamped to 1..16; data bytes
-    are masked to 7 bits, so a bad value can never turn into a status byte. */
+    addEvent (data, size, sample), so the audio thread never builds a MidiMessage. Channels are 1-based and clamped
+   to 1..16; data bytes are masked to 7 bits, so a bad value can never turn into a status byte. */
 namespace midibytes
 {
 inline uint8_t statusByte (int kind, int channel) noexcept
@@ -24,14 +24,14 @@ inline uint8_t statusByte (int kind, int channel) noexcept
 template <typename Out>
 inline void add3 (Out& out, int kind, int channel, int d1, int d2, int sample)
 {
-    const uint8_t bytes[3] = { statusByte (kind, channel), (uint8_t) (d1 & 0x7f), (uint8_t) (d2 & 0x7f) };
+    const uint8_t bytes[3] = {statusByte (kind, channel), (uint8_t) (d1 & 0x7f), (uint8_t) (d2 & 0x7f)};
     out.addEvent (bytes, 3, sample);
 }
 
 template <typename Out>
 inline void add2 (Out& out, int kind, int channel, int d1, int sample)
 {
-    const uint8_t bytes[2] = { statusByte (kind, channel), (uint8_t) (d1 & 0x7f) };
+    const uint8_t bytes[2] = {statusByte (kind, channel), (uint8_t) (d1 & 0x7f)};
     out.addEvent (bytes, 2, sample);
 }
 
@@ -116,7 +116,10 @@ inline int truncatedLaneValue (double v) noexcept
     return (int) std::clamp (std::trunc (v * 127.0), 0.0, 127.0);
 }
 
-inline bool isValidKey (int key) noexcept { return key >= 0 && key <= 127; }
+inline bool isValidKey (int key) noexcept
+{
+    return key >= 0 && key <= 127;
+}
 } // namespace midibytes
 
 } // namespace quirkstave

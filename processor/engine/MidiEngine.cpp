@@ -18,7 +18,7 @@ int clampRange (int semitones) noexcept
 }
 } // namespace
 
-MidiEngine::MidiEngine()
+MidiEngine::MidiEngine ()
 {
     reserveNoteIndex (65536);
 }
@@ -46,9 +46,9 @@ void MidiEngine::prepare (double newSampleRate, int maximumBlockSize)
     if (newSampleRate > 0.0)
         sampleRate = newSampleRate;
 
-    sink.prepare();
+    sink.prepare ();
 
-    reset();
+    reset ();
     setupSent = false;
     rangesSent = false;
     wasPlaying = false;
@@ -56,14 +56,14 @@ void MidiEngine::prepare (double newSampleRate, int maximumBlockSize)
     monoIdleSamples = 0;
 }
 
-void MidiEngine::reset() noexcept
+void MidiEngine::reset () noexcept
 {
     for (auto& v : voices)
-        v = MpeVoice();
+        v = MpeVoice ();
 
     cursor = 0;
     activeCount = 0;
-    storeActiveCount();
+    storeActiveCount ();
 }
 
 //==============================================================================
@@ -141,12 +141,11 @@ void MidiEngine::renderBlock (juce::MidiBuffer& output, NoteView notes, double s
 {
     sink.begin (output);
     render (sink, notes, startBeat, endBeat, numSamples, playing);
-    sink.flush();
+    sink.flush ();
 }
 
 void MidiEngine::renderSplitBlock (juce::MidiBuffer& output, NoteView notes, double firstStart, double loopEnd,
-                                   double loopStart, double secondEnd, int numSamples, int splitSample,
-                                   bool playing)
+                                   double loopStart, double secondEnd, int numSamples, int splitSample, bool playing)
 {
     const int n = std::max (0, numSamples);
     const int split = std::clamp (splitSample, 0, n);
@@ -166,7 +165,7 @@ void MidiEngine::renderSplitBlock (juce::MidiBuffer& output, NoteView notes, dou
         setSubBlockOffset (0);
     }
 
-    sink.flush();
+    sink.flush ();
 }
 
 void MidiEngine::render (MidiEventSink& output, NoteView notes, double startBeat, double endBeat, int numSamples,
@@ -185,7 +184,7 @@ void MidiEngine::render (MidiEventSink& output, NoteView notes, double startBeat
     {
         if (wasPlaying)
         {
-            if (isMonoBend())
+            if (isMonoBend ())
                 flushMono (output);
             else
                 releaseAllMpe (output);
@@ -193,13 +192,13 @@ void MidiEngine::render (MidiEventSink& output, NoteView notes, double startBeat
             wasPlaying = false;
             lastBlockEnd = -1.0;
 
-            if (resendRangesAfterStop && ! isMonoBend())
+            if (resendRangesAfterStop && ! isMonoBend ())
                 rangesSent = false;
 
             monoIdleSamples = 0;
         }
 
-        if (isMonoBend())
+        if (isMonoBend ())
             monoIdleReset (output, numSamples);
 
         return;
@@ -208,10 +207,10 @@ void MidiEngine::render (MidiEventSink& output, NoteView notes, double startBeat
     if (numSamples < 1)
         return;
 
-    const Block block { startBeat, endBeat, numSamples };
+    const Block block{startBeat, endBeat, numSamples};
     indexInUse = noteIndex.refresh (notes);
 
-    if (isMonoBend())
+    if (isMonoBend ())
     {
         logPath (true);
         renderMonoBend (output, notes, block);
@@ -227,12 +226,12 @@ void MidiEngine::allNotesOff (juce::MidiBuffer& output)
 {
     sink.begin (output);
 
-    if (isMonoBend())
+    if (isMonoBend ())
         flushMono (sink);
     else
         flushMpe (sink);
 
-    sink.flush();
+    sink.flush ();
     rangesSent = false;
     lastBlockEnd = -1.0;
     wasPlaying = false;
@@ -242,21 +241,21 @@ void MidiEngine::flushMpeVoices (juce::MidiBuffer& output)
 {
     sink.begin (output);
     flushMpe (sink);
-    sink.flush();
+    sink.flush ();
 }
 
 void MidiEngine::releaseAllMpeVoices (juce::MidiBuffer& output)
 {
     sink.begin (output);
     releaseAllMpe (sink);
-    sink.flush();
+    sink.flush ();
 }
 
 void MidiEngine::flushMonoBend (juce::MidiBuffer& output)
 {
     sink.begin (output);
     flushMono (sink);
-    sink.flush();
+    sink.flush ();
 }
 
 void MidiEngine::flushMpe (MidiEventSink& output)
@@ -265,7 +264,7 @@ void MidiEngine::flushMpe (MidiEventSink& output)
         if (voices[(size_t) i].active)
             midibytes::noteOff (output, i + 2, voices[(size_t) i].key, 0, 0);
 
-    reset();
+    reset ();
 }
 
 void MidiEngine::releaseAllMpe (MidiEventSink& output)
@@ -280,7 +279,7 @@ void MidiEngine::releaseAllMpe (MidiEventSink& output)
     }
 
     activeCount = 0;
-    storeActiveCount();
+    storeActiveCount ();
 }
 
 void MidiEngine::releaseCueGroup (juce::MidiBuffer& output, int sample, int group)
@@ -299,8 +298,8 @@ void MidiEngine::releaseCueGroup (juce::MidiBuffer& output, int sample, int grou
         }
     }
 
-    sink.flush();
-    storeActiveCount();
+    sink.flush ();
+    storeActiveCount ();
 }
 
 void MidiEngine::freeMpeVoice (int voice) noexcept
@@ -312,12 +311,12 @@ void MidiEngine::freeMpeVoice (int voice) noexcept
     v.releaseSerial = ++releaseCounter;
 }
 
-void MidiEngine::storeActiveCount() noexcept
+void MidiEngine::storeActiveCount () noexcept
 {
     activeVoiceCount.store (activeCount, std::memory_order_relaxed);
 }
 
-void MidiEngine::storeMonoActiveCount() noexcept
+void MidiEngine::storeMonoActiveCount () noexcept
 {
     activeVoiceCount.store (monoActiveCount, std::memory_order_relaxed);
 }
@@ -331,20 +330,20 @@ bool MidiEngine::isPlayable (const NoteData& note, int solo) const noexcept
 void MidiEngine::skipBadKey (const NoteData& note)
 {
     const auto count = skippedKeys.fetch_add (1, std::memory_order_relaxed) + 1;
-    auto& log = engineDebugLogStream();
+    auto& log = engineDebugLogStream ();
 
-    if (log.isEnabled())
+    if (log.isEnabled ())
         log.writeFormatted ("ENG skip-key id=%d note=%d skipped=%llu", note.id, note.nn, (unsigned long long) count);
 }
 
 void MidiEngine::logPath (bool mono)
 {
-    auto& log = engineDebugLogStream();
+    auto& log = engineDebugLogStream ();
 
-    if (! log.isEnabled())
+    if (! log.isEnabled ())
         return;
 
-    const auto now = juce::Time::getMillisecondCounter();
+    const auto now = juce::Time::getMillisecondCounter ();
     auto& last = mono ? lastMonoLogMs : lastMpeLogMs;
     auto& logged = mono ? monoLogged : mpeLogged;
 
@@ -359,7 +358,7 @@ void MidiEngine::logPath (bool mono)
 template <typename Voice>
 const NoteData* MidiEngine::lookUp (const Voice& voice, NoteView notes) const noexcept
 {
-    const auto n = notes.size();
+    const auto n = notes.size ();
 
     // A voice's note rarely moves between blocks, so look where it was last found first.
     if (voice.hint < n && playednotes::isSameNote (notes[voice.hint], voice.noteId, voice.pieceKey))

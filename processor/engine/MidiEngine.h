@@ -64,14 +64,14 @@ public:
         int pressureValue = 0, pressureReference = 0;
         bool followSlide = false, slideAbsolute = false;
         int slideValue = 64, slideReference = 64;
-        std::array<ControllerOutput, 8> controllers {};
+        std::array<ControllerOutput, 8> controllers{};
         int controllerCount = 0;
         ModulationRecord global;
-        std::array<ModulationRecord, 8> slots {};
+        std::array<ModulationRecord, 8> slots{};
         bool useGroupRecords = false;
     };
 
-    MidiEngine();
+    MidiEngine ();
 
     //==============================================================================
     /** Control thread, under the processing lock: stores the rate and resets every voice and the
@@ -84,7 +84,7 @@ public:
     void reserveNoteIndex (std::size_t maxNotes);
 
     /** Every MPE voice back to its reset state, cursor 0, active count 0. */
-    void reset() noexcept;
+    void reset () noexcept;
 
     /** One render call: appends the events for the notes over [startBeat, endBeat) in numSamples
         samples. Pass playing = false while the transport is stopped. */
@@ -106,8 +106,8 @@ public:
     void flushMonoBend (juce::MidiBuffer& output);
 
     /** The processor forwarded a wheel message of its own on channel 1 while stopped. */
-    void clearRecentrePending() noexcept { recentrePending = false; }
-    bool isRecentrePending() const noexcept { return recentrePending; }
+    void clearRecentrePending () noexcept { recentrePending = false; }
+    bool isRecentrePending () const noexcept { return recentrePending; }
 
     /** The MonoBend re-centre rule for one host message copied into the engine buffer: while
         stopped in MonoBend, a channel-1 note-on that follows a flush which left the wheel bent is
@@ -116,14 +116,14 @@ public:
 
     //==============================================================================
     // Requests: any thread.
-    void requestResync() noexcept { resyncRequest.store (1, std::memory_order_release); }
-    void requestFullReset() noexcept { fullResetRequest.store (1, std::memory_order_release); }
+    void requestResync () noexcept { resyncRequest.store (1, std::memory_order_release); }
+    void requestFullReset () noexcept { fullResetRequest.store (1, std::memory_order_release); }
 
     //==============================================================================
     // Configuration (audio thread, before each block; the offline export writes its own).
     void setOutputMode (int mode) noexcept;
-    OutputMode getOutputMode() const noexcept { return outputMode; }
-    bool isMonoBend() const noexcept { return outputMode == OutputMode::monoBend; }
+    OutputMode getOutputMode () const noexcept { return outputMode; }
+    bool isMonoBend () const noexcept { return outputMode == OutputMode::monoBend; }
     double setMpeBendRange (int semitones) noexcept;
     double setMasterBendRange (int semitones) noexcept;
     void setMasterRangeEnabled (bool enabled) noexcept;
@@ -131,26 +131,26 @@ public:
     void setPolyAftertouch (bool on) noexcept { polyAftertouch = on; }
     void setKeepVoicesOnJump (bool keep) noexcept { keepVoicesOnJump = keep; }
     void setSubBlockOffset (int samples) noexcept { subBlockOffset = samples > 0 ? samples : 0; }
-    double getSampleRate() const noexcept { return sampleRate; }
-    double getMonoBendRange() const noexcept { return monoBendRange; }
+    double getSampleRate () const noexcept { return sampleRate; }
+    double getMonoBendRange () const noexcept { return monoBendRange; }
 
     // message thread (the roll while it drags notes; the processor's solo count)
     void setNotesBeingMoved (bool moving) noexcept { notesBeingMoved.store (moving, std::memory_order_relaxed); }
     void setSoloCount (int count) noexcept { soloCount.store (count, std::memory_order_relaxed); }
 
-    Modulation& modulation() noexcept { return mod; }
-    void resetModulation() noexcept { mod = Modulation(); }
+    Modulation& modulation () noexcept { return mod; }
+    void resetModulation () noexcept { mod = Modulation (); }
 
     //==============================================================================
     // Readers on the message thread.
-    int getActiveVoiceCount() const noexcept { return activeVoiceCount.load (std::memory_order_relaxed); }
-    double getPitchBendRange() const noexcept { return publishedBendRange.load (std::memory_order_relaxed); }
+    int getActiveVoiceCount () const noexcept { return activeVoiceCount.load (std::memory_order_relaxed); }
+    double getPitchBendRange () const noexcept { return publishedBendRange.load (std::memory_order_relaxed); }
 
     /** round-half-even (semitones / MPE range * 8192) + 8192, clamped 0..16383. */
     int bendFromSemitones (double semitones) const noexcept;
 
     /** Notes that were not played because their key lies outside 0..127. Any thread. */
-    uint64_t getSkippedKeyCount() const noexcept { return skippedKeys.load (std::memory_order_relaxed); }
+    uint64_t getSkippedKeyCount () const noexcept { return skippedKeys.load (std::memory_order_relaxed); }
 
     //==============================================================================
     // Voice inspection (audio thread): the remapper and the tests.
@@ -158,7 +158,7 @@ public:
     int getMpeVoiceKey (int voice) const noexcept;
     const quirkstave::NoteData* findVoiceNote (int voice, NoteView notes) const noexcept;
     int getMonoVoiceNoteId (int voice) const noexcept;
-    int getMonoWheel() const noexcept { return monoLastBend; }
+    int getMonoWheel () const noexcept { return monoLastBend; }
 
 private:
     struct MpeVoice
@@ -190,40 +190,40 @@ private:
     // Configuration
     OutputMode outputMode = OutputMode::mpe;
     double mpeBendRange = 48.0, masterBendRange = 2.0, monoBendRange = 12.0;
-    std::atomic<double> publishedBendRange { 48.0 }; // mpeBendRange for the message thread
+    std::atomic<double> publishedBendRange{48.0}; // mpeBendRange for the message thread
     bool masterRangeEnabled = false;
     bool polyAftertouch = false;
     double sampleRate = 44100.0;
     bool resendRangesAfterStop = true;
     bool keepVoicesOnJump = false;
-    std::atomic<bool> notesBeingMoved { false };
-    std::atomic<int> soloCount { 0 };
+    std::atomic<bool> notesBeingMoved{false};
+    std::atomic<int> soloCount{0};
     int subBlockOffset = 0;
 
     // Requests
-    std::atomic<uint8_t> resyncRequest { 0 }, fullResetRequest { 0 };
-    std::atomic<bool> modeChanged { false };
+    std::atomic<uint8_t> resyncRequest{0}, fullResetRequest{0};
+    std::atomic<bool> modeChanged{false};
 
     Modulation mod;
 
     // Playback state
     bool wasPlaying = false, setupSent = false, rangesSent = false;
     double lastBlockEnd = -1.0;
-    std::array<MpeVoice, numMpeVoices> voices {};
+    std::array<MpeVoice, numMpeVoices> voices{};
     int cursor = 0;
     uint64_t releaseCounter = 0, noteOnCounter = 0, stealThreshold = 1;
     int activeCount = 0;
-    std::atomic<int> activeVoiceCount { 0 };
-    std::atomic<uint64_t> skippedKeys { 0 };
+    std::atomic<int> activeVoiceCount{0};
+    std::atomic<uint64_t> skippedKeys{0};
     uint32_t lastMpeLogMs = 0, lastMonoLogMs = 0;
     bool mpeLogged = false, monoLogged = false;
 
     // MonoBend state
-    std::array<MonoVoice, numMonoVoices> monoVoices {};
+    std::array<MonoVoice, numMonoVoices> monoVoices{};
     int monoLastBend = 8192;
     bool recentrePending = false;
-    std::array<int, 3> monoLastValue { -1, -1, -1 }; // pressure, CC 74, CC 10
-    std::array<bool, 3> monoNonDefault { false, false, false };
+    std::array<int, 3> monoLastValue{-1, -1, -1}; // pressure, CC 74, CC 10
+    std::array<bool, 3> monoNonDefault{false, false, false};
     int64_t monoIdleSamples = 0;
     int monoActiveCount = 0;
 
@@ -260,7 +260,7 @@ private:
     bool isPlayable (const quirkstave::NoteData& note, int solo) const noexcept;
     void skipBadKey (const quirkstave::NoteData& note);
     void logPath (bool mono);
-    void storeActiveCount() noexcept;
+    void storeActiveCount () noexcept;
 
     template <typename Voice>
     const quirkstave::NoteData* lookUp (const Voice& voice, NoteView notes) const noexcept;
@@ -272,13 +272,13 @@ private:
     template <std::size_t NumVoices>
     struct ChaseClaims
     {
-        std::array<bool, NumVoices> voice {};
-        std::array<std::size_t, maxChaseClaims> notes {};
+        std::array<bool, NumVoices> voice{};
+        std::array<std::size_t, maxChaseClaims> notes{};
         int count = 0;
 
         bool hasNote (std::size_t index) const noexcept
         {
-            return std::find (notes.begin(), notes.begin() + count, index) != notes.begin() + count;
+            return std::find (notes.begin (), notes.begin () + count, index) != notes.begin () + count;
         }
     };
 
@@ -339,7 +339,7 @@ private:
     void sendMonoExpressionAt (MidiEventSink& out, const quirkstave::NoteData& note, double beat, int sample);
     int monoBendFor (const quirkstave::NoteData& note, double beat) const noexcept;
     void monoIdleReset (MidiEventSink& out, int numSamples);
-    void storeMonoActiveCount() noexcept;
+    void storeMonoActiveCount () noexcept;
 
     JUCE_DECLARE_NON_COPYABLE (MidiEngine)
 };
@@ -350,7 +350,7 @@ void MidiEngine::claimChasedVoices (std::array<Voice, NumVoices>& pool, NoteView
 {
     int considered = 0;
 
-    for (std::size_t i = 0; i < notes.size() && considered < maxChaseClaims; ++i)
+    for (std::size_t i = 0; i < notes.size () && considered < maxChaseClaims; ++i)
     {
         if (! coversBeat (notes, i, beat, solo))
             continue;
@@ -392,9 +392,9 @@ MidiEngine::StartCheck MidiEngine::checkStart (const quirkstave::NoteData& note,
         return StartCheck::skip;
     }
 
-    const bool held = std::any_of (pool.begin(), pool.end(), [&note] (const Voice& v) {
-        return v.active && playednotes::isSameNote (note, v.noteId, v.pieceKey);
-    });
+    const bool held = std::any_of (pool.begin (), pool.end (),
+                                   [&note] (const Voice& v)
+                                   { return v.active && playednotes::isSameNote (note, v.noteId, v.pieceKey); });
 
     return held ? StartCheck::alreadySounding : StartCheck::start;
 }
@@ -410,7 +410,7 @@ void MidiEngine::forEachStartingIn (NoteView notes, double from, double to, Visi
         return;
     }
 
-    for (std::size_t i = 0; i < notes.size(); ++i)
+    for (std::size_t i = 0; i < notes.size (); ++i)
     {
         const double start = startOf (notes, i);
 

@@ -14,7 +14,7 @@ namespace quirkstave
 namespace midienginedetail
 {
 // The rest values of the MonoBend lanes: pressure, CC 74, CC 10.
-constexpr std::array<int, 3> monoDefaults { 0, 64, 64 };
+constexpr std::array<int, 3> monoDefaults{0, 64, 64};
 
 /** The sample of a beat inside a block: 0 for a block shorter than 0.0001 beat. */
 inline int sampleOfBeat (double beat, double startBeat, double endBeat, int numSamples) noexcept
@@ -36,7 +36,7 @@ struct UpdateGrid
 inline UpdateGrid updateGrid (int numSamples) noexcept
 {
     const int steps = std::clamp ((numSamples + 31) / 32, 1, 16);
-    return { steps, std::max (1, numSamples / steps) };
+    return {steps, std::max (1, numSamples / steps)};
 }
 
 /** A note's lane value (0 pressure, 1 slide, 2 pan) at a beat, layers applied. */

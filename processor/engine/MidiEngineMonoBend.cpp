@@ -109,69 +109,72 @@ void MidiEngine::monoNoteOffs (MidiEventSink& out, NoteView notes, const Block& 
         freeMonoVoice (v);
     }
 
-    storeMonoActiveCount();
+    storeMonoActiveCount ();
 }
 
 int MidiEngine::monoNoteOns (MidiEventSink& out, NoteView notes, const Block& block, double windowStart, int solo)
 {
     int latest = -1;
 
-    forEachStartingIn (notes, windowStart, block.end, [&] (std::size_t i) {
-        const auto& note = notes[i];
-
-        if (checkStart (note, solo, monoVoices) != StartCheck::start)
-            return;
-
-        const int s = sampleOfBeat (note.start, block.start, block.end, block.samples);
-        const int p = std::max (0, s - 1);
-
-        for (auto& v : monoVoices)
+    forEachStartingIn (
+        notes, windowStart, block.end,
+        [&] (std::size_t i)
         {
-            if (v.active && v.key == note.nn)
+            const auto& note = notes[i];
+
+            if (checkStart (note, solo, monoVoices) != StartCheck::start)
+                return;
+
+            const int s = sampleOfBeat (note.start, block.start, block.end, block.samples);
+            const int p = std::max (0, s - 1);
+
+            for (auto& v : monoVoices)
             {
-                midibytes::noteOff (out, 1, v.key, 0, std::max (0, s - 1));
-                freeMonoVoice (v);
-            }
-        }
-
-        const int index = allocMonoVoice (out, s);
-        auto& v = monoVoices[(size_t) index];
-        const int m = s < 1 ? std::min (1, block.samples - 1) : s;
-        takeMonoNote (v, note, i, m);
-
-        if (monoLeadVoice (notes) == index)
-        {
-            const int target = monoBendFor (note, note.start);
-            const int delta = target - monoLastBend;
-
-            if (std::abs (delta) > 85 && p > 1)
-            {
-                const int g = std::min (8, p);
-
-                for (int k = 1; k <= g; ++k)
+                if (v.active && v.key == note.nn)
                 {
-                    const int step = (int) std::trunc ((double) k / (g + 1) * delta);
-                    midibytes::pitchBend (out, 1, std::clamp (step + monoLastBend, 0, 16383), p - g + k - 1);
+                    midibytes::noteOff (out, 1, v.key, 0, std::max (0, s - 1));
+                    freeMonoVoice (v);
                 }
             }
 
-            midibytes::pitchBend (out, 1, target, p);
-            monoLastBend = target;
-            sendMonoExpressionAt (out, note, note.start, p);
-        }
+            const int index = allocMonoVoice (out, s);
+            auto& v = monoVoices[(size_t) index];
+            const int m = s < 1 ? std::min (1, block.samples - 1) : s;
+            takeMonoNote (v, note, i, m);
 
-        midibytes::noteOn (out, 1, note.nn, std::clamp (note.vel, 1, 127), m);
-        v.lastPolyPressure = -1;
+            if (monoLeadVoice (notes) == index)
+            {
+                const int target = monoBendFor (note, note.start);
+                const int delta = target - monoLastBend;
 
-        if (polyAftertouch && hasLaneData (note, 0))
-        {
-            v.lastPolyPressure = midibytes::truncatedLaneValue (note.pressureAtBeat (note.start, true));
-            midibytes::polyPressure (out, 1, note.nn, v.lastPolyPressure, m);
-        }
+                if (std::abs (delta) > 85 && p > 1)
+                {
+                    const int g = std::min (8, p);
 
-        latest = std::max (latest, m);
-        storeMonoActiveCount();
-    });
+                    for (int k = 1; k <= g; ++k)
+                    {
+                        const int step = (int) std::trunc ((double) k / (g + 1) * delta);
+                        midibytes::pitchBend (out, 1, std::clamp (step + monoLastBend, 0, 16383), p - g + k - 1);
+                    }
+                }
+
+                midibytes::pitchBend (out, 1, target, p);
+                monoLastBend = target;
+                sendMonoExpressionAt (out, note, note.start, p);
+            }
+
+            midibytes::noteOn (out, 1, note.nn, std::clamp (note.vel, 1, 127), m);
+            v.lastPolyPressure = -1;
+
+            if (polyAftertouch && hasLaneData (note, 0))
+            {
+                v.lastPolyPressure = midibytes::truncatedLaneValue (note.pressureAtBeat (note.start, true));
+                midibytes::polyPressure (out, 1, note.nn, v.lastPolyPressure, m);
+            }
+
+            latest = std::max (latest, m);
+            storeMonoActiveCount ();
+        });
 
     return latest;
 }
@@ -185,7 +188,8 @@ void MidiEngine::monoContinuous (MidiEventSink& out, NoteView notes, const Block
     const int lead = monoLeadVoice (notes);
     const NoteData* leadNote = lead >= 0 ? lookUp (monoVoices[(size_t) lead], notes) : nullptr;
 
-    const auto update = [&] (int t) {
+    const auto update = [&] (int t)
+    {
         const double b = (double) t / n * (block.end - block.start) + block.start;
 
         if (polyAftertouch)

@@ -14,7 +14,7 @@ using namespace midienginedetail;
 
 void MidiEngine::monoChase (MidiEventSink& out, NoteView notes, double beat, int numSamples, int solo, bool keep)
 {
-    std::array<bool, numMonoVoices> fresh {};
+    std::array<bool, numMonoVoices> fresh{};
     ChaseClaims<numMonoVoices> claims;
 
     // A full reset starts every note again, whatever the jump setting says.
@@ -34,7 +34,7 @@ void MidiEngine::monoChase (MidiEventSink& out, NoteView notes, double beat, int
 
     const int noteOnSample = std::min (1, numSamples - 1);
 
-    for (std::size_t i = 0; i < notes.size(); ++i)
+    for (std::size_t i = 0; i < notes.size (); ++i)
     {
         if (! coversBeat (notes, i, beat, solo) || claims.hasNote (i))
             continue;
@@ -47,7 +47,7 @@ void MidiEngine::monoChase (MidiEventSink& out, NoteView notes, double beat, int
             continue;
         }
 
-        const bool keyHeld = std::any_of (monoVoices.begin(), monoVoices.end(),
+        const bool keyHeld = std::any_of (monoVoices.begin (), monoVoices.end (),
                                           [&note] (const MonoVoice& v) { return v.active && v.key == note.nn; });
 
         if (keyHeld)
@@ -85,7 +85,7 @@ void MidiEngine::monoChase (MidiEventSink& out, NoteView notes, double beat, int
         }
     }
 
-    storeMonoActiveCount();
+    storeMonoActiveCount ();
 }
 
 //==============================================================================
@@ -130,7 +130,8 @@ void MidiEngine::freeMonoVoice (MonoVoice& v) noexcept
 
 int MidiEngine::monoLeadVoice (NoteView notes) const noexcept
 {
-    const auto pick = [&] (bool needPitchPoints) {
+    const auto pick = [&] (bool needPitchPoints)
+    {
         int best = -1;
 
         for (int k = 0; k < numMonoVoices; ++k)
@@ -144,7 +145,7 @@ int MidiEngine::monoLeadVoice (NoteView notes) const noexcept
             {
                 const auto* note = lookUp (v, notes);
 
-                if (note == nullptr || note->PP.empty())
+                if (note == nullptr || note->PP.empty ())
                     continue;
             }
 
@@ -205,14 +206,14 @@ void MidiEngine::flushMono (MidiEventSink& output)
     midibytes::controller (output, 1, 123, 0, 0);
     recentrePending = monoLastBend != 8192;
     monoLastBend = 8192;
-    monoLastValue = { -1, -1, -1 };
+    monoLastValue = {-1, -1, -1};
     monoActiveCount = 0;
-    storeMonoActiveCount();
+    storeMonoActiveCount ();
 }
 
 void MidiEngine::monoIdleReset (MidiEventSink& out, int numSamples)
 {
-    if (! std::any_of (monoNonDefault.begin(), monoNonDefault.end(), [] (bool b) { return b; }))
+    if (! std::any_of (monoNonDefault.begin (), monoNonDefault.end (), [] (bool b) { return b; }))
         return;
 
     monoIdleSamples += std::max (0, numSamples);

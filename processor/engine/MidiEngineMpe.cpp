@@ -127,45 +127,48 @@ void MidiEngine::mpeNoteOffs (MidiEventSink& out, NoteView notes, const Block& b
         midibytes::noteOff (out, i + 2, v.key, releaseVelocity, 0);
         freeMpeVoice (i);
         --activeCount;
-        storeActiveCount();
+        storeActiveCount ();
     }
 }
 
 void MidiEngine::mpeNoteOns (MidiEventSink& out, NoteView notes, const Block& block, double windowStart, int solo)
 {
-    auto& log = engineDebugLogStream();
+    auto& log = engineDebugLogStream ();
 
-    forEachStartingIn (notes, windowStart, block.end, [&] (std::size_t i) {
-        const auto& note = notes[i];
-        const auto check = checkStart (note, solo, voices);
-
-        if (check != StartCheck::start)
+    forEachStartingIn (
+        notes, windowStart, block.end,
+        [&] (std::size_t i)
         {
-            if (check == StartCheck::alreadySounding && log.isEnabled())
-                log.writeFormatted ("ENG skip-active id=%d note=%d startBeat=%.4f", note.id, note.nn, note.start);
-            return;
-        }
+            const auto& note = notes[i];
+            const auto check = checkStart (note, solo, voices);
 
-        const int s = sampleOfBeat (note.start, block.start, block.end, block.samples);
-        const int p = std::max (0, s - 1);
-        const int voice = allocMpeVoice (out, p);
+            if (check != StartCheck::start)
+            {
+                if (check == StartCheck::alreadySounding && log.isEnabled ())
+                    log.writeFormatted ("ENG skip-active id=%d note=%d startBeat=%.4f", note.id, note.nn, note.start);
+                return;
+            }
 
-        if (voice < 0)
-            return;
+            const int s = sampleOfBeat (note.start, block.start, block.end, block.samples);
+            const int p = std::max (0, s - 1);
+            const int voice = allocMpeVoice (out, p);
 
-        voices[(size_t) voice].hint = i;
+            if (voice < 0)
+                return;
 
-        if (log.isEnabled())
-            log.writeFormatted ("ENG note-on id=%d note=%d ch=%d smp=%d startBeat=%.4f block=[%.4f,%.4f)", note.id,
-                                note.nn, voice + 2, s, note.start, block.start, block.end);
+            voices[(size_t) voice].hint = i;
 
-        const int n = s < 1 ? std::min (1, block.samples - 1) : s;
-        startMpeVoice (out, voice, note, note.start, p, n);
-    });
+            if (log.isEnabled ())
+                log.writeFormatted ("ENG note-on id=%d note=%d ch=%d smp=%d startBeat=%.4f block=[%.4f,%.4f)", note.id,
+                                    note.nn, voice + 2, s, note.start, block.start, block.end);
+
+            const int n = s < 1 ? std::min (1, block.samples - 1) : s;
+            startMpeVoice (out, voice, note, note.start, p, n);
+        });
 }
 
-void MidiEngine::startMpeVoice (MidiEventSink& out, int voice, const NoteData& note, double exprBeat,
-                                int exprSample, int noteOnSample)
+void MidiEngine::startMpeVoice (MidiEventSink& out, int voice, const NoteData& note, double exprBeat, int exprSample,
+                                int noteOnSample)
 {
     auto& v = voices[(size_t) voice];
     const int channel = voice + 2;
@@ -193,15 +196,15 @@ void MidiEngine::startMpeVoice (MidiEventSink& out, int voice, const NoteData& n
     midibytes::noteOn (out, channel, note.nn, velocityFor (note), noteOnSample);
 
     ++activeCount;
-    storeActiveCount();
+    storeActiveCount ();
 }
 
 MidiEngine::MpeExpression MidiEngine::mpeExpressionAt (const NoteData& note, double beat) const noexcept
 {
-    return { bendFromSemitones (note.pitchOffsetAtBeat (beat) + note.mp),
-             midibytes::roundedLaneValue (note.pressureAtBeat (beat, true)),
-             midibytes::roundedLaneValue (note.slideAtBeat (beat, true)),
-             midibytes::truncatedLaneValue (note.panAtBeat (beat, true)) };
+    return {bendFromSemitones (note.pitchOffsetAtBeat (beat) + note.mp),
+            midibytes::roundedLaneValue (note.pressureAtBeat (beat, true)),
+            midibytes::roundedLaneValue (note.slideAtBeat (beat, true)),
+            midibytes::truncatedLaneValue (note.panAtBeat (beat, true))};
 }
 
 int MidiEngine::velocityFor (const NoteData& note) const noexcept
@@ -247,7 +250,7 @@ int MidiEngine::allocMpeVoice (MidiEventSink& out, int sample)
         midibytes::noteOff (out, chosen + 2, voices[(size_t) chosen].key, 0, sample);
         freeMpeVoice (chosen);
         --activeCount;
-        storeActiveCount();
+        storeActiveCount ();
     }
 
     cursor = (chosen + 1) % numMpeVoices;
@@ -265,19 +268,21 @@ void MidiEngine::resyncMpe (MidiEventSink& out, NoteView notes, double beat, boo
     }
     else
     {
-        claimChasedVoices (voices, notes, beat, solo, claims, [&] (int k, MpeVoice& v, const NoteData& note) {
-            const int channel = k + 2;
-            const auto e = mpeExpressionAt (note, beat);
+        claimChasedVoices (voices, notes, beat, solo, claims,
+                           [&] (int k, MpeVoice& v, const NoteData& note)
+                           {
+                               const int channel = k + 2;
+                               const auto e = mpeExpressionAt (note, beat);
 
-            if (e.bend != v.lastBend)
-                midibytes::pitchBend (out, channel, v.lastBend = e.bend, 0);
-            if (e.pressure != v.lastPressure)
-                midibytes::channelPressure (out, channel, v.lastPressure = e.pressure, 0);
-            if (e.slide != v.lastSlide)
-                midibytes::controller (out, channel, 74, v.lastSlide = e.slide, 0);
-            if (e.pan != v.lastPan)
-                midibytes::controller (out, channel, 10, v.lastPan = e.pan, 0);
-        });
+                               if (e.bend != v.lastBend)
+                                   midibytes::pitchBend (out, channel, v.lastBend = e.bend, 0);
+                               if (e.pressure != v.lastPressure)
+                                   midibytes::channelPressure (out, channel, v.lastPressure = e.pressure, 0);
+                               if (e.slide != v.lastSlide)
+                                   midibytes::controller (out, channel, 74, v.lastSlide = e.slide, 0);
+                               if (e.pan != v.lastPan)
+                                   midibytes::controller (out, channel, 10, v.lastPan = e.pan, 0);
+                           });
 
         for (int k = 0; k < numMpeVoices; ++k)
         {
@@ -292,7 +297,7 @@ void MidiEngine::resyncMpe (MidiEventSink& out, NoteView notes, double beat, boo
 
     const int noteOnSample = std::min (1, numSamples - 1);
 
-    for (std::size_t i = 0; i < notes.size(); ++i)
+    for (std::size_t i = 0; i < notes.size (); ++i)
     {
         if (! coversBeat (notes, i, beat, solo) || claims.hasNote (i))
             continue;
@@ -314,7 +319,7 @@ void MidiEngine::resyncMpe (MidiEventSink& out, NoteView notes, double beat, boo
         startMpeVoice (out, voice, note, beat, 0, noteOnSample);
     }
 
-    storeActiveCount();
+    storeActiveCount ();
 }
 
 } // namespace quirkstave

@@ -25,20 +25,21 @@ struct LaneModulation
     static LaneModulation pressure (const MidiEngine::Modulation& m, const MidiEngine::ModulationRecord& slot) noexcept
     {
         const auto& g = m.global;
-        return { m.followPressure, m.pressureAbsolute, m.pressureValue, m.pressureReference,
-                 slot.pressureOverride, g.pressureOverride, slot.pressureOverrideValue, g.pressureOverrideValue,
-                 g.pressureGain, slot.pressureGain, g.pressureOffset, slot.pressureOffset };
+        return {m.followPressure,           m.pressureAbsolute,      m.pressureValue,
+                m.pressureReference,        slot.pressureOverride,   g.pressureOverride,
+                slot.pressureOverrideValue, g.pressureOverrideValue, g.pressureGain,
+                slot.pressureGain,          g.pressureOffset,        slot.pressureOffset};
     }
 
     static LaneModulation slide (const MidiEngine::Modulation& m, const MidiEngine::ModulationRecord& slot) noexcept
     {
         const auto& g = m.global;
-        return { m.followSlide, m.slideAbsolute, m.slideValue, m.slideReference,
-                 slot.slideOverride, g.slideOverride, slot.slideOverrideValue, g.slideOverrideValue,
-                 g.slideGain, slot.slideGain, g.slideOffset, slot.slideOffset };
+        return {m.followSlide,   m.slideAbsolute,         m.slideValue,         m.slideReference, slot.slideOverride,
+                g.slideOverride, slot.slideOverrideValue, g.slideOverrideValue, g.slideGain,      slot.slideGain,
+                g.slideOffset,   slot.slideOffset};
     }
 
-    bool isActive() const noexcept
+    bool isActive () const noexcept
     {
         return follow || globalOverride || slotOverride || globalOffset != 0.0f || slotOffset != 0.0f
                || globalGain != 1.0f || slotGain != 1.0f;
@@ -66,7 +67,7 @@ struct LaneModulation
     }
 };
 
-const MidiEngine::ModulationRecord neutralRecord {};
+const MidiEngine::ModulationRecord neutralRecord{};
 } // namespace
 
 void MidiEngine::mpeContinuous (MidiEventSink& out, NoteView notes, const Block& block)
@@ -74,7 +75,7 @@ void MidiEngine::mpeContinuous (MidiEventSink& out, NoteView notes, const Block&
     const int n = block.samples;
     const auto grid = midienginedetail::updateGrid (n);
 
-    std::array<const NoteData*, numMpeVoices> noteOf {};
+    std::array<const NoteData*, numMpeVoices> noteOf{};
 
     for (int i = 0; i < numMpeVoices; ++i)
         noteOf[(size_t) i] = voices[(size_t) i].active ? lookUp (voices[(size_t) i], notes) : nullptr;
@@ -126,7 +127,7 @@ void MidiEngine::mpeContinuous (MidiEventSink& out, NoteView notes, const Block&
 
             const auto pressure = LaneModulation::pressure (mod, slot);
 
-            if (pressure.isActive() || hasLaneData (*note, 0))
+            if (pressure.isActive () || hasLaneData (*note, 0))
             {
                 const int value = pressure.value (note->pressureAtBeat (b, true));
 
@@ -136,7 +137,7 @@ void MidiEngine::mpeContinuous (MidiEventSink& out, NoteView notes, const Block&
 
             const auto slide = LaneModulation::slide (mod, slot);
 
-            if (slide.isActive() || hasLaneData (*note, 1))
+            if (slide.isActive () || hasLaneData (*note, 1))
             {
                 const int value = slide.value (note->slideAtBeat (b, true));
 
@@ -152,7 +153,7 @@ void MidiEngine::mpeContinuous (MidiEventSink& out, NoteView notes, const Block&
                     midibytes::controller (out, channel, 10, v.lastPan = value, t);
             }
 
-            for (int c = 0; c < std::min (mod.controllerCount, (int) mod.controllers.size()); ++c)
+            for (int c = 0; c < std::min (mod.controllerCount, (int) mod.controllers.size ()); ++c)
             {
                 const auto& cc = mod.controllers[(size_t) c];
 

@@ -47,10 +47,10 @@ public:
     void addEvent (const uint8_t* bytes, int size, int sample);
 
     /** Sorts what was collected and merges it into the target. */
-    void flush();
+    void flush ();
 
     /** Control thread: makes sure the merge buffer holds its bound (see above). */
-    void prepare();
+    void prepare ();
 
 private:
     struct Event
@@ -66,7 +66,7 @@ private:
     juce::MidiBuffer* target = nullptr;
     juce::MidiBuffer merged;
 
-    size_t mergeBytes() const noexcept;
+    size_t mergeBytes () const noexcept;
 };
 
 } // namespace quirkstave

@@ -1,8 +1,8 @@
 #include "processor/engine/MultiChannelRemapper.h"
 
 #include "processor/engine/MidiBytes.h"
-#include "processor/engine/MidiEventSink.h"
 #include "processor/engine/MidiEngine.h"
+#include "processor/engine/MidiEventSink.h"
 
 #include <algorithm>
 #include <limits>
@@ -16,7 +16,7 @@ namespace
 struct OrderedWriter
 {
     juce::MidiBuffer& buffer;
-    int last = std::numeric_limits<int>::min();
+    int last = std::numeric_limits<int>::min ();
 
     void addEvent (const uint8_t* data, int size, int sample)
     {
@@ -41,7 +41,7 @@ struct SourceState
 };
 } // namespace
 
-MultiChannelRemapper::MultiChannelRemapper()
+MultiChannelRemapper::MultiChannelRemapper ()
 {
     reserve (65536);
     configure (1, 15);
@@ -58,7 +58,7 @@ void MultiChannelRemapper::configure (int lowChannel, int highChannel)
     high = std::clamp (highChannel, low, 15);
     cursor = 0;
 
-    const int r = rangeSize();
+    const int r = rangeSize ();
     channelMap[0] = 1;
     channelMap[15] = 16;
 
@@ -84,8 +84,8 @@ bool MultiChannelRemapper::isConfigured (int outputChannel) const noexcept
     return outputChannel >= 1 && outputChannel <= 16 && configured[(size_t) outputChannel];
 }
 
-void MultiChannelRemapper::remapWithVoices (juce::MidiBuffer& buffer, NoteView notes,
-                                            int bendRange, const MidiEngine& engine)
+void MultiChannelRemapper::remapWithVoices (juce::MidiBuffer& buffer, NoteView notes, int bendRange,
+                                            const MidiEngine& engine)
 {
     run (buffer, bendRange, &notes, &engine);
 }
@@ -97,8 +97,8 @@ void MultiChannelRemapper::remap (juce::MidiBuffer& buffer, int bendRange)
 
 void MultiChannelRemapper::prependResetList (juce::MidiBuffer& buffer)
 {
-    scratch.clear();
-    OrderedWriter out { scratch };
+    scratch.clear ();
+    OrderedWriter out{scratch};
 
     for (int channel = 1; channel <= 15; ++channel)
     {
@@ -115,9 +115,9 @@ void MultiChannelRemapper::prependResetList (juce::MidiBuffer& buffer)
 void MultiChannelRemapper::run (juce::MidiBuffer& buffer, int bendRange, const NoteView* notes,
                                 const MidiEngine* engine)
 {
-    const int r = rangeSize();
-    std::array<SourceState, 16> sources {};
-    std::array<bool, 17> chosenThisCall {};
+    const int r = rangeSize ();
+    std::array<SourceState, 16> sources{};
+    std::array<bool, 17> chosenThisCall{};
 
     // Pass 1: an output channel for every source that starts a note in this buffer.
     for (const auto event : buffer)
@@ -166,8 +166,8 @@ void MultiChannelRemapper::run (juce::MidiBuffer& buffer, int bendRange, const N
     }
 
     // Pass 2: rewrite every event into the scratch buffer.
-    scratch.clear();
-    OrderedWriter writer { scratch };
+    scratch.clear ();
+    OrderedWriter writer{scratch};
     bool sawDataEntry = false;
     int dataEntryValue = 0, dataEntrySample = 0;
 
@@ -227,7 +227,7 @@ void MultiChannelRemapper::run (juce::MidiBuffer& buffer, int bendRange, const N
             configured[(size_t) out] = true;
         }
 
-        uint8_t bytes[3] = { (uint8_t) (kind | (out - 1)), (uint8_t) d1, (uint8_t) d2 };
+        uint8_t bytes[3] = {(uint8_t) (kind | (out - 1)), (uint8_t) d1, (uint8_t) d2};
         writer.addEvent (bytes, std::min (event.numBytes, 3), d);
 
         if (isNoteOn)

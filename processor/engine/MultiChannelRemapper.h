@@ -21,7 +21,7 @@ class MidiEngine;
 class MultiChannelRemapper
 {
 public:
-    MultiChannelRemapper();
+    MultiChannelRemapper ();
 
     /** Message thread or prepare: room for the rewritten events, so remapping never allocates
         while the caller's buffers stay within this size. */
@@ -32,8 +32,7 @@ public:
 
     /** Audio thread: rewrites the engine buffer of a normal block; a new note honours its own
         output channel when the engine's voice on its source channel plays it. */
-    void remapWithVoices (juce::MidiBuffer& buffer, NoteView notes, int bendRange,
-                          const MidiEngine& engine);
+    void remapWithVoices (juce::MidiBuffer& buffer, NoteView notes, int bendRange, const MidiEngine& engine);
 
     /** Audio thread: the same without voices, for the releases of the stop and panic paths. */
     void remap (juce::MidiBuffer& buffer, int bendRange);
@@ -42,21 +41,21 @@ public:
         every event already in the buffer (sent when the range or the on/off state changes). */
     void prependResetList (juce::MidiBuffer& buffer);
 
-    int getLowChannel() const noexcept { return low; }
-    int getHighChannel() const noexcept { return high; }
+    int getLowChannel () const noexcept { return low; }
+    int getHighChannel () const noexcept { return high; }
     int getOutputChannel (int sourceChannel) const noexcept;
     int getBusyCount (int outputChannel) const noexcept;
     bool isConfigured (int outputChannel) const noexcept;
 
 private:
     int low = 1, high = 1, cursor = 0;
-    std::array<int, 16> channelMap {};     // source nibble -> 1-based output channel
-    std::array<bool, 17> configured {};    // by 1-based output channel
-    std::array<int, 17> busy {};           // by 1-based output channel
+    std::array<int, 16> channelMap{};  // source nibble -> 1-based output channel
+    std::array<bool, 17> configured{}; // by 1-based output channel
+    std::array<int, 17> busy{};        // by 1-based output channel
     juce::MidiBuffer scratch;
 
     void run (juce::MidiBuffer& buffer, int bendRange, const NoteView* notes, const MidiEngine* engine);
-    int rangeSize() const noexcept { return high - low + 1; }
+    int rangeSize () const noexcept { return high - low + 1; }
 };
 
 } // namespace quirkstave

@@ -26,16 +26,16 @@ std::size_t NoteStartIndex::bucketOf (double beat) const noexcept
 
 bool NoteStartIndex::refresh (NoteView notes) noexcept
 {
-    if (notes.generation() == 0)
+    if (notes.generation () == 0)
         return valid = false;
 
-    if (valid && notes.generation() == generation && notes.size() == size && notes.storage() == storage)
+    if (valid && notes.generation () == generation && notes.size () == size && notes.storage () == storage)
         return true;
 
     valid = false;
-    const std::size_t n = notes.size();
+    const std::size_t n = notes.size ();
 
-    if (n > starts.capacity() || n > ends.capacity() || n > order.capacity() || n + 2 > bucketBegin.capacity())
+    if (n > starts.capacity () || n > ends.capacity () || n > order.capacity () || n + 2 > bucketBegin.capacity ())
         return false;
 
     starts.resize (n);
@@ -58,7 +58,7 @@ bool NoteStartIndex::refresh (NoteView notes) noexcept
     }
 
     // No more buckets than notes: the index stays linear in size whatever the sketch's length.
-    const std::size_t maxBuckets = std::max<std::size_t> (1, std::min (n, bucketBegin.capacity() - 2));
+    const std::size_t maxBuckets = std::max<std::size_t> (1, std::min (n, bucketBegin.capacity () - 2));
     const double range = highest - lowest;
     origin = lowest;
 
@@ -94,8 +94,8 @@ bool NoteStartIndex::refresh (NoteView notes) noexcept
         bucketBegin[b] = bucketBegin[b - 1];
 
     bucketBegin[0] = 0;
-    generation = notes.generation();
-    storage = notes.storage();
+    generation = notes.generation ();
+    storage = notes.storage ();
     size = n;
     return valid = true;
 }
@@ -104,7 +104,7 @@ bool NoteStartIndex::select (double from, double to, Selection& out) const noexc
 {
     out.count = 0;
 
-    if (! valid || ! (to > from) || order.empty())
+    if (! valid || ! (to > from) || order.empty ())
         return valid;
 
     const std::size_t first = bucketOf (from), last = bucketOf (to);
@@ -126,7 +126,7 @@ bool NoteStartIndex::select (double from, double to, Selection& out) const noexc
     }
 
     // Buckets hold ascending runs; put the few selected notes back in view order.
-    std::sort (out.indices.begin(), out.indices.begin() + out.count);
+    std::sort (out.indices.begin (), out.indices.begin () + out.count);
     return true;
 }
 

@@ -22,7 +22,7 @@ public:
     struct Selection
     {
         static constexpr int capacity = 512;
-        std::array<uint32_t, capacity> indices {};
+        std::array<uint32_t, capacity> indices{};
         int count = 0;
     };
 

@@ -27,9 +27,9 @@ class NoteView
 public:
     using Piece = std::shared_ptr<const quirkstave::NoteData>;
 
-    NoteView() noexcept = default;
+    NoteView () noexcept = default;
     NoteView (const std::vector<quirkstave::NoteData>& notes, std::uint64_t generation = 0) noexcept
-        : array (notes.data()), count (notes.size()), gen (generation)
+        : array (notes.data ()), count (notes.size ()), gen (generation)
     {
     }
 
@@ -39,23 +39,23 @@ public:
     }
 
     NoteView (const std::vector<Piece>& notes, std::uint64_t generation = 0) noexcept
-        : pieces (notes.data()), count (notes.size()), gen (generation)
+        : pieces (notes.data ()), count (notes.size ()), gen (generation)
     {
     }
 
     /** A published snapshot's notes, read in place. */
     NoteView (const quirkstave::NoteList& notes, std::uint64_t generation = 0) noexcept
-        : NoteView (notes.pieces(), generation)
+        : NoteView (notes.pieces (), generation)
     {
     }
 
-    std::uint64_t generation() const noexcept { return gen; }
+    std::uint64_t generation () const noexcept { return gen; }
 
     /** The storage the view reads: equal for views over the same array of notes or pieces. */
-    const void* storage() const noexcept { return pieces != nullptr ? (const void*) pieces : (const void*) array; }
+    const void* storage () const noexcept { return pieces != nullptr ? (const void*) pieces : (const void*) array; }
 
-    std::size_t size() const noexcept { return count; }
-    bool empty() const noexcept { return count == 0; }
+    std::size_t size () const noexcept { return count; }
+    bool empty () const noexcept { return count == 0; }
 
     const quirkstave::NoteData& operator[] (std::size_t index) const noexcept
     {
@@ -82,7 +82,7 @@ inline double endOf (const quirkstave::NoteData& note) noexcept
 inline bool hasRenderedExpressionLfo (const quirkstave::NoteData& note) noexcept
 {
     for (const auto& lfo : note.ExprLFO)
-        if (! lfo.EAP.empty())
+        if (! lfo.EAP.empty ())
             return true;
 
     return false;

@@ -31,9 +31,9 @@ void PianoRollEditor::spawnDeletePop (const std::vector<int>& noteIds)
     for (const auto& n : notes)
         if (std::find (noteIds.begin (), noteIds.end (), n.id) != noteIds.end ())
             doomed.push_back (&n);
-    std::stable_sort (doomed.begin (), doomed.end (), [] (const NoteData* a, const NoteData* b) {
-        return a->start != b->start ? a->start < b->start : a->nn + a->mp < b->nn + b->mp;
-    });
+    std::stable_sort (doomed.begin (), doomed.end (),
+                      [] (const NoteData* a, const NoteData* b)
+                      { return a->start != b->start ? a->start < b->start : a->nn + a->mp < b->nn + b->mp; });
     const int count = (int) doomed.size ();
     if (count == 0)
         return;
@@ -98,7 +98,8 @@ void PianoRollEditor::spawnDeletePop (const std::vector<int>& noteIds)
             const int r = juce::jmax (1, juce::roundToInt (s));
             const juce::Image::BitmapData src (pop.snapshot, juce::Image::BitmapData::readOnly);
             juce::Image::BitmapData dst (pop.rimMask, juce::Image::BitmapData::writeOnly);
-            auto opaque = [&] (int x, int y) { return x >= 0 && y >= 0 && x < iw && y < ih && src.getPixelColour (x, y).getAlpha () >= 128; };
+            auto opaque = [&] (int x, int y)
+            { return x >= 0 && y >= 0 && x < iw && y < ih && src.getPixelColour (x, y).getAlpha () >= 128; };
             for (int y = 0; y < ih; ++y)
                 for (int x = 0; x < iw; ++x)
                 {
@@ -150,8 +151,8 @@ juce::Rectangle<float> popRect (const DeletePop& pop, const RollGeometry& geomet
 {
     const float ratio = geometry.pixelsPerBeat () / pop.captureBeatWidth;
     const float rowRatio = geometry.pixelsPerRow () / pop.captureRowHeight;
-    return { geometry.beatToX (pop.startBeat) + pop.offsetX * ratio, geometry.pitchToY (pop.pitch) + pop.offsetY * rowRatio,
-             pop.boxWidth * ratio, pop.boxHeight * rowRatio };
+    return {geometry.beatToX (pop.startBeat) + pop.offsetX * ratio,
+            geometry.pitchToY (pop.pitch) + pop.offsetY * rowRatio, pop.boxWidth * ratio, pop.boxHeight * rowRatio};
 }
 } // namespace
 
@@ -182,8 +183,9 @@ void PianoRollEditor::drawDeletePops (juce::Graphics& g)
         return;
     const auto area = geometry.noteArea ();
     juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (juce::Rectangle<float> (area.getX (), area.getY (), area.getWidth (), (float) getHeight () - area.getY ())
-                            .getSmallestIntegerContainer ());
+    g.reduceClipRegion (
+        juce::Rectangle<float> (area.getX (), area.getY (), area.getWidth (), (float) getHeight () - area.getY ())
+            .getSmallestIntegerContainer ());
 
     auto rim = Theme::get ().accent ();
     if (perceivedBrightness (rim) < 0.6f)
@@ -194,7 +196,8 @@ void PianoRollEditor::drawDeletePops (juce::Graphics& g)
     {
         const auto rect = popRect (pop, geometry);
         const auto centre = rect.getCentre ();
-        auto zoomed = [&] (float z) {
+        auto zoomed = [&] (float z)
+        {
             return juce::AffineTransform::scale (rect.getWidth () / (float) pop.snapshot.getWidth (),
                                                  rect.getHeight () / (float) pop.snapshot.getHeight ())
                 .translated (rect.getX (), rect.getY ())

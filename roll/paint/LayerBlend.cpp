@@ -7,7 +7,7 @@
 #include <type_traits>
 
 #if defined(__SSE2__)
-    #include <emmintrin.h>
+#    include <emmintrin.h>
 #endif
 
 namespace quirkstave
@@ -24,7 +24,7 @@ void forRowsOf (const juce::RectangleList<int>& clip, int top, int bottom, Write
 {
     for (const auto& r : clip)
     {
-        const auto rows = r.getIntersection ({ r.getX (), top, r.getWidth (), bottom - top });
+        const auto rows = r.getIntersection ({r.getX (), top, r.getWidth (), bottom - top});
         if (! rows.isEmpty ())
             write (rows);
     }
@@ -42,7 +42,8 @@ struct SoftwareContextState : juce::LowLevelGraphicsSoftwareRenderer
 
 // The current state of a software context whose clip is a list of rectangles, drawing into an
 // ARGB or RGB image; null for any other context.
-SoftwareState* plainSoftwareState (juce::Graphics& g, const SoftwareRegions::RectangleListRegion*& rectangles, bool& nothing)
+SoftwareState* plainSoftwareState (juce::Graphics& g, const SoftwareRegions::RectangleListRegion*& rectangles,
+                                   bool& nothing)
 {
     rectangles = nullptr;
     nothing = false;
@@ -59,7 +60,8 @@ SoftwareState* plainSoftwareState (juce::Graphics& g, const SoftwareRegions::Rec
     }
     rectangles = dynamic_cast<const SoftwareRegions::RectangleListRegion*> (state->clip.get ());
     const auto format = state->image.getFormat ();
-    if (rectangles == nullptr || ! state->image.isValid () || (format != juce::Image::ARGB && format != juce::Image::RGB))
+    if (rectangles == nullptr || ! state->image.isValid ()
+        || (format != juce::Image::ARGB && format != juce::Image::RGB))
         return nullptr;
     return state;
 }
@@ -95,7 +97,8 @@ void blendPacked (juce::PixelARGB* dest, const juce::PixelARGB* src, int count) 
 }
 
 template <typename Dest>
-void blendInto (const juce::Image::BitmapData& dest, const juce::Image::BitmapData& src, juce::Rectangle<int> r, juce::Point<int> at) noexcept
+void blendInto (const juce::Image::BitmapData& dest, const juce::Image::BitmapData& src, juce::Rectangle<int> r,
+                juce::Point<int> at) noexcept
 {
     for (int y = r.getY (); y < r.getBottom (); ++y)
     {
@@ -139,7 +142,7 @@ bool LayerBlend::prepare (juce::Graphics& g, const juce::Image& source, const ju
     ty = (ty + 128) >> 8;
 
     target = state->image;
-    at = { tx, ty };
+    at = {tx, ty};
     area = juce::Rectangle<int> (tx, ty, source.getWidth (), source.getHeight ()).getIntersection (target.getBounds ());
     clip.clear ();
     for (const auto& r : rectangles->clip)
@@ -165,12 +168,14 @@ void LayerBlend::blendRows (int top, int bottom) const noexcept
     if (! dest.has_value () || ! src.has_value ())
         return;
     const bool argb = target.getFormat () == juce::Image::ARGB;
-    forRowsOf (clip, top, bottom, [&] (juce::Rectangle<int> rows) {
-        if (argb)
-            blendInto<juce::PixelARGB> (*dest, *src, rows, at);
-        else
-            blendInto<juce::PixelRGB> (*dest, *src, rows, at);
-    });
+    forRowsOf (clip, top, bottom,
+               [&] (juce::Rectangle<int> rows)
+               {
+                   if (argb)
+                       blendInto<juce::PixelARGB> (*dest, *src, rows, at);
+                   else
+                       blendInto<juce::PixelRGB> (*dest, *src, rows, at);
+               });
 }
 
 void LayerBlend::release ()
@@ -179,9 +184,15 @@ void LayerBlend::release ()
     forget ();
 }
 
-bool ClipFill::prepare (juce::Graphics& g, juce::Colour fillColour) { return prepare (g, fillColour, nullptr); }
+bool ClipFill::prepare (juce::Graphics& g, juce::Colour fillColour)
+{
+    return prepare (g, fillColour, nullptr);
+}
 
-bool ClipFill::prepare (juce::Graphics& g, juce::Colour fillColour, juce::Rectangle<int> within) { return prepare (g, fillColour, &within); }
+bool ClipFill::prepare (juce::Graphics& g, juce::Colour fillColour, juce::Rectangle<int> within)
+{
+    return prepare (g, fillColour, &within);
+}
 
 bool ClipFill::prepare (juce::Graphics& g, juce::Colour fillColour, const juce::Rectangle<int>* within)
 {
@@ -196,7 +207,8 @@ bool ClipFill::prepare (juce::Graphics& g, juce::Colour fillColour, const juce::
     // The clip's bounds in the roll's coordinates taken back to the device, as the renderer
     // takes them; a rectangle is mapped as the renderer maps it, and only cut by the clip.
     const auto bounds = within != nullptr ? *within : g.getClipBounds ();
-    const auto device = state->transform.isOnlyTranslated ? state->transform.translated (bounds) : state->transform.transformed (bounds);
+    const auto device = state->transform.isOnlyTranslated ? state->transform.translated (bounds)
+                                                          : state->transform.transformed (bounds);
     target = state->image;
     colour = fillColour.getPixelARGB ();
     clip.clear ();
@@ -237,12 +249,14 @@ void ClipFill::fillRows (int top, int bottom) const noexcept
     if (! dest.has_value ())
         return;
     const bool argb = target.getFormat () == juce::Image::ARGB;
-    forRowsOf (clip, top, bottom, [&] (juce::Rectangle<int> rows) {
-        if (argb)
-            fillInto<juce::PixelARGB> (*dest, rows, colour);
-        else
-            fillInto<juce::PixelRGB> (*dest, rows, colour);
-    });
+    forRowsOf (clip, top, bottom,
+               [&] (juce::Rectangle<int> rows)
+               {
+                   if (argb)
+                       fillInto<juce::PixelARGB> (*dest, rows, colour);
+                   else
+                       fillInto<juce::PixelRGB> (*dest, rows, colour);
+               });
 }
 
 void ClipFill::release ()
@@ -256,7 +270,8 @@ bool RectanglesFill::prepare (juce::Graphics& g, juce::Colour fillColour)
     const SoftwareRegions::RectangleListRegion* list = nullptr;
     bool nothing = false;
     auto* state = plainSoftwareState (g, list, nothing);
-    if (state == nullptr || (! nothing && (state->transform.isRotated || state->image.getFormat () != juce::Image::ARGB)))
+    if (state == nullptr
+        || (! nothing && (state->transform.isRotated || state->image.getFormat () != juce::Image::ARGB)))
         return false;
     if (nothing)
         return true;

@@ -31,8 +31,8 @@ protected:
     }
     juce::Image target;
     mutable std::optional<juce::Image::BitmapData> dest; // its pixels are written by the const writers
-    juce::RectangleList<int> clip; // device pixels
-    juce::Rectangle<int> area;     // the rows and columns reached
+    juce::RectangleList<int> clip;                       // device pixels
+    juce::Rectangle<int> area;                           // the rows and columns reached
 };
 
 /** Where an image drawn through a software renderer lands when the renderer would only blend

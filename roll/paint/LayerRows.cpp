@@ -15,7 +15,7 @@ DeviceMapping::DeviceMapping (const juce::AffineTransform& added) noexcept
         const int tx = (int) (added.getTranslationX () * 256.0f), ty = (int) (added.getTranslationY () * 256.0f);
         if (((tx | ty) & 0xf8) == 0)
         {
-            offset = { tx >> 8, ty >> 8 };
+            offset = {tx >> 8, ty >> 8};
             return;
         }
     }
@@ -98,21 +98,24 @@ void RectangleWriter::rowsOf (juce::Rectangle<float> device, int& top, int& bott
 void RectangleWriter::fill (juce::Rectangle<float> device) const noexcept
 {
     if (bits == nullptr
-        || ! (std::abs (device.getX ()) < farPixel && std::abs (device.getRight ()) < farPixel && std::abs (device.getY ()) < farPixel
-              && std::abs (device.getBottom ()) < farPixel))
+        || ! (std::abs (device.getX ()) < farPixel && std::abs (device.getRight ()) < farPixel
+              && std::abs (device.getY ()) < farPixel && std::abs (device.getBottom ()) < farPixel))
         return;
     const Coverage f (device);
-    const int clipLeft = clip.getX (), clipRight = clip.getRight (), clipTop = clip.getY (), clipBottom = clip.getBottom ();
+    const int clipLeft = clip.getX (), clipRight = clip.getRight (), clipTop = clip.getY (),
+              clipBottom = clip.getBottom ();
     if (! (f.totalBottom > clipTop && f.totalTop < clipBottom && f.totalRight > clipLeft && f.totalLeft < clipRight))
         return;
 
     auto at = [this] (int x, int y) { return reinterpret_cast<juce::PixelARGB*> (bits->getPixelPointer (x, y)); };
     auto ours = [this] (int y) { return y >= rowTop && y < rowBottom; };
-    auto pixel = [&] (int x, int y, int alpha) {
+    auto pixel = [&] (int x, int y, int alpha)
+    {
         if (ours (y))
             at (x, y)->blend (colour, (juce::uint32) alpha);
     };
-    auto rect = [&] (int x, int y, int width, int height, int alpha) {
+    auto rect = [&] (int x, int y, int width, int height, int alpha)
+    {
         auto p = colour;
         p.multiplyAlpha (alpha);
         const bool opaque = p.getAlpha () >= 0xff;
@@ -124,7 +127,8 @@ void RectangleWriter::fill (juce::Rectangle<float> device) const noexcept
                 opaque ? d[i].set (p) : d[i].blend (p);
         }
     };
-    auto rowFull = [&] (int x, int y, int width) {
+    auto rowFull = [&] (int x, int y, int width)
+    {
         if (! ours (y))
             return;
         auto* d = at (x, y);
@@ -195,7 +199,8 @@ void RectangleWriter::fillDashes (const DeviceMapping& mapping, const DashedLine
         const auto& line = lines[i];
         if (line.rowBottom <= rowTop || line.rowTop >= rowBottom)
             continue;
-        line.forEachDash ([&] (float x, float y, float w, float h) { fill (mapping.map (juce::Rectangle<float> (x, y, w, h))); });
+        line.forEachDash ([&] (float x, float y, float w, float h)
+                          { fill (mapping.map (juce::Rectangle<float> (x, y, w, h))); });
     }
 }
 

@@ -55,8 +55,8 @@ struct DashedLine
 struct RectangleWriter
 {
     juce::Image::BitmapData* bits = nullptr;
-    juce::Rectangle<int> clip;   // device pixels, inside the image
-    juce::PixelARGB colour;      // premultiplied
+    juce::Rectangle<int> clip;     // device pixels, inside the image
+    juce::PixelARGB colour;        // premultiplied
     int rowTop = 0, rowBottom = 0; // only these rows are written, as if the others were clipped later
 
     /** Fills one rectangle given in device pixels. */

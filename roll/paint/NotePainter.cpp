@@ -12,7 +12,7 @@
 #include <cmath>
 
 #if defined(__SSE2__)
-    #include <emmintrin.h>
+#    include <emmintrin.h>
 #endif
 
 namespace quirkstave
@@ -26,7 +26,10 @@ double noteCurveOffsetAt (const NoteData& note, double t) noexcept
     return note.PP.empty () ? 0.0 : evaluatePitchCurve (note.PP, t);
 }
 
-float noteLineThickness (float rowHeight, float widthFactor) noexcept { return juce::jmax (1.5f, rowHeight * widthFactor); }
+float noteLineThickness (float rowHeight, float widthFactor) noexcept
+{
+    return juce::jmax (1.5f, rowHeight * widthFactor);
+}
 
 void drawLineSolidOrDashed (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, juce::Colour colour,
                             float thickness, bool dashed, float dashUnit)
@@ -34,11 +37,11 @@ void drawLineSolidOrDashed (juce::Graphics& g, juce::Point<float> from, juce::Po
     g.setColour (colour);
     if (dashed)
     {
-        const float dashes[] = { 4.0f * dashUnit, 3.0f * dashUnit };
-        g.drawDashedLine ({ from, to }, dashes, 2, thickness);
+        const float dashes[] = {4.0f * dashUnit, 3.0f * dashUnit};
+        g.drawDashedLine ({from, to}, dashes, 2, thickness);
     }
     else
-        g.drawLine ({ from, to }, thickness);
+        g.drawLine ({from, to}, thickness);
 }
 
 double sharedBendOffsetAt (const std::vector<NoteData>& notes, double beat) noexcept
@@ -75,7 +78,8 @@ NoteGeometry PianoRollEditor::noteGeometry (const NoteData& n) const noexcept
     ng.rowH = geometry.pixelsPerRow ();
     ng.pitchY = geometry.pitchToY (ng.exact);
     ng.centreY = ng.pitchY + ng.rowH / 2.0f;
-    ng.T = naming.grid.isEdoGrid () ? juce::jmin (ng.rowH, (float) naming.grid.pitchDivisionStep () * ng.rowH) : ng.rowH;
+    ng.T =
+        naming.grid.isEdoGrid () ? juce::jmin (ng.rowH, (float) naming.grid.pitchDivisionStep () * ng.rowH) : ng.rowH;
     return ng;
 }
 
@@ -99,7 +103,8 @@ juce::Colour PianoRollEditor::noteColourAt (const NoteData& n, double t) const
 {
     if (n.exprCol != 0)
     {
-        const auto grad = noteExpressionGradient (n, { 0.0f, 0.0f, 100.0f, 1.0f }, gradientPresets, lanes, notesPitchRange (notes));
+        const auto grad =
+            noteExpressionGradient (n, {0.0f, 0.0f, 100.0f, 1.0f}, gradientPresets, lanes, notesPitchRange (notes));
         return grad.getColourAtPosition (juce::jlimit (0.0, 1.0, t));
     }
     if (n.hasCustomColours)
@@ -142,7 +147,7 @@ void PianoRollEditor::paintNote (juce::Graphics& g, const NoteData& note, bool s
         {
             const float z = juce::jmax (2.0f, (float) naming.grid.pitchDivisionStep () * ng.rowH - 2.0f);
             if (ng.rowH - 4.0f > z)
-                body = { ng.x, ng.centreY - z / 2.0f, ng.w, z };
+                body = {ng.x, ng.centreY - z / 2.0f, ng.w, z};
         }
         paintFlatBody (g, body, note, selected, u);
     }
@@ -161,7 +166,8 @@ void PianoRollEditor::paintNote (juce::Graphics& g, const NoteData& note, bool s
     drawPointHandles (g, note, selected);
 }
 
-void PianoRollEditor::paintFlatBody (juce::Graphics& g, juce::Rectangle<float> body, const NoteData& note, bool selected, float u)
+void PianoRollEditor::paintFlatBody (juce::Graphics& g, juce::Rectangle<float> body, const NoteData& note,
+                                     bool selected, float u)
 {
     // The plain body: a rounded bar with the note's fill and a soft shadow.
     if (body.getWidth () <= 0.0f || body.getHeight () <= 0.0f)
@@ -226,7 +232,8 @@ void PianoRollEditor::rasterFlatBody (juce::Rectangle<float> body, const NoteDat
         if (! inside)
             return;
         const float shift = std::ceil (1.5f * canvas.scale) + 1.0f;
-        occlusion.addReach (canvas.toDevice (body).expanded (1).withTrimmedRight ((int) -shift).withTrimmedBottom ((int) -shift));
+        occlusion.addReach (
+            canvas.toDevice (body).expanded (1).withTrimmedRight ((int) -shift).withTrimmedBottom ((int) -shift));
         bool bodyOpaque = opaque;
         if (selected)
         {
@@ -255,11 +262,12 @@ void PianoRollEditor::rasterFlatBody (juce::Rectangle<float> body, const NoteDat
         shape.fill (canvas, shape.upper, shape.lower, juce::Colour (note.colA).withMultipliedAlpha (u).getPixelARGB ());
     else
     {
-        juce::ColourGradient grad (c1.withMultipliedAlpha (u), body.getX (), body.getY (), c2.withMultipliedAlpha (u), body.getX (),
-                                   juce::jmax (body.getBottom (), body.getY () + 1.0f), false);
+        juce::ColourGradient grad (c1.withMultipliedAlpha (u), body.getX (), body.getY (), c2.withMultipliedAlpha (u),
+                                   body.getX (), juce::jmax (body.getBottom (), body.getY () + 1.0f), false);
         addThemeGradientStops (grad, stops, u);
         int rowBase = 0;
-        gradientRows (grad, canvas, canvas.toDeviceY (body.getY ()), canvas.toDeviceY (body.getBottom ()), rows, rowBase);
+        gradientRows (grad, canvas, canvas.toDeviceY (body.getY ()), canvas.toDeviceY (body.getBottom ()), rows,
+                      rowBase);
         shape.fillShaded (canvas, shape.upper, shape.lower, RibbonRaster::Shade::byRow, rows, rowBase);
     }
     if (linkTint != 0)
@@ -270,8 +278,10 @@ void PianoRollEditor::fillNoteShape (juce::Graphics& g, const juce::Path& shape,
                                      const NoteData& note, bool selected, float u)
 {
     const auto ng = noteGeometry (note);
-    auto expressionFill = [&] {
-        auto grad = noteExpressionGradient (note, { ng.x, ng.pitchY, ng.w, ng.rowH }, gradientPresets, lanes, notesPitchRange (notes));
+    auto expressionFill = [&]
+    {
+        auto grad = noteExpressionGradient (note, {ng.x, ng.pitchY, ng.w, ng.rowH}, gradientPresets, lanes,
+                                            notesPitchRange (notes));
         for (int i = 0; i < grad.getNumColours (); ++i)
             grad.setColour (i, grad.getColour (i).withMultipliedAlpha (u));
         g.setGradientFill (grad);
@@ -305,9 +315,10 @@ void PianoRollEditor::fillNoteShape (juce::Graphics& g, const juce::Path& shape,
     }
     const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
     const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
-    juce::ColourGradient grad (c1.withMultipliedAlpha (u), box.getX (), box.getY (), c2.withMultipliedAlpha (u), box.getX (),
-                               juce::jmax (box.getBottom (), box.getY () + 1.0f), false);
-    addThemeGradientStops (grad, note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (editingTriggerPattern), u);
+    juce::ColourGradient grad (c1.withMultipliedAlpha (u), box.getX (), box.getY (), c2.withMultipliedAlpha (u),
+                               box.getX (), juce::jmax (box.getBottom (), box.getY () + 1.0f), false);
+    addThemeGradientStops (
+        grad, note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (editingTriggerPattern), u);
     g.setGradientFill (grad);
     g.fillPath (shape);
 }
@@ -348,7 +359,8 @@ void PianoRollEditor::paintWidthProfile (juce::Graphics& g, const NoteData& note
         std::swap (amounts, smoothed);
     }
 
-    auto point = [&] (int i, bool top) {
+    auto point = [&] (int i, bool top)
+    {
         const float h = ((ng.T - m) * amounts[(size_t) i] + m) / 2.0f;
         return juce::Point<float> (ng.x + (float) i * step, top ? ng.centreY - h : ng.centreY + h);
     };
@@ -406,7 +418,8 @@ juce::String PianoRollEditor::noteLabelText (const NoteData& note, float& fontSi
         name = naming.rowLabel (N);
         const double c = (p - N) * 100.0;
         if (std::abs (c) >= 0.5)
-            name << (c > 0.0 ? " +" : " ") << juce::String ((int) std::lround (c)) << juce::String (juce::CharPointer_UTF8 ("\xc2\xa2"));
+            name << (c > 0.0 ? " +" : " ") << juce::String ((int) std::lround (c))
+                 << juce::String (juce::CharPointer_UTF8 ("\xc2\xa2"));
     }
     if (ji)
     {
@@ -415,7 +428,8 @@ juce::String PianoRollEditor::noteLabelText (const NoteData& note, float& fontSi
         if (index >= 0 && index < (int) notes.size ())
         {
             const double rp = notes[(size_t) index].nn + notes[(size_t) index].mp;
-            ref = naming.grid.isEdoGrid () ? naming.edoNoteName (rp) : naming.rowLabel (juce::jlimit (0, 127, (int) std::lround (rp)));
+            ref = naming.grid.isEdoGrid () ? naming.edoNoteName (rp)
+                                           : naming.rowLabel (juce::jlimit (0, 127, (int) std::lround (rp)));
             ref = ref.trimCharactersAtEnd ("-0123456789");
         }
         name << "  " << note.jin << "/" << note.jid << " (" << ref << ")";
@@ -446,7 +460,7 @@ juce::Rectangle<int> PianoRollEditor::noteLabelBox (const NoteData& note, float 
     const float available = right - left;
     if (available <= 18.0f * s)
         return {};
-    return { (int) left, (int) (ng.pitchY + 1.0f), (int) available, (int) (ng.rowH - 2.0f) };
+    return {(int) left, (int) (ng.pitchY + 1.0f), (int) available, (int) (ng.rowH - 2.0f)};
 }
 
 void PianoRollEditor::drawNoteLabel (juce::Graphics& g, const NoteData& note)
@@ -464,9 +478,10 @@ void PianoRollEditor::drawNoteLabel (juce::Graphics& g, const NoteData& note)
     const float F = juce::jmin (13.0f, (geometry.pixelsPerRow () - 2.0f) / geometry.uiScale);
 
     const auto L = noteColourAt (note, 0.0);
-    juce::Colour text = perceivedBrightness (L) < 0.5f
-                            ? juce::Colour::fromHSV (L.getHue (), juce::jmin (L.getSaturation (), 0.18f), 0.97f, 1.0f)
-                            : juce::Colour::fromHSV (L.getHue (), L.getSaturation (), juce::jmin (L.getBrightness (), 0.22f), 1.0f);
+    juce::Colour text =
+        perceivedBrightness (L) < 0.5f
+            ? juce::Colour::fromHSV (L.getHue (), juce::jmin (L.getSaturation (), 0.18f), 0.97f, 1.0f)
+            : juce::Colour::fromHSV (L.getHue (), L.getSaturation (), juce::jmin (L.getBrightness (), 0.22f), 1.0f);
     text = text.withAlpha (note.ghosted ? 0.5f : 0.85f);
 
     float size = F;
@@ -476,8 +491,8 @@ void PianoRollEditor::drawNoteLabel (juce::Graphics& g, const NoteData& note)
     g.drawText (name, box, juce::Justification::centredLeft, false);
 }
 
-bool PianoRollEditor::lfoBasePoints (const NoteData& note, const NoteGeometry& ng, size_t k, juce::Rectangle<float> clip,
-                                     std::vector<float>& xs, std::vector<float>& ys) const
+bool PianoRollEditor::lfoBasePoints (const NoteData& note, const NoteGeometry& ng, size_t k,
+                                     juce::Rectangle<float> clip, std::vector<float>& xs, std::vector<float>& ys) const
 {
     const auto& lfo = note.LFO[k];
     const float x0 = ng.x + ng.w * (float) lfo.t0, x1 = ng.x + ng.w * (float) lfo.t1;
@@ -517,7 +532,8 @@ bool PianoRollEditor::lfoBasePoints (const NoteData& note, const NoteGeometry& n
         for (; i + 2 <= size; i += 2)
         {
             const __m128d at = _mm_cvtepi32_pd (_mm_setr_epi32 (from + i, from + i + 1, 0, 0));
-            _mm_store_pd (values + i, _mm_add_pd (_mm_set1_pd (t0), _mm_div_pd (_mm_mul_pd (_mm_set1_pd (span), at), _mm_set1_pd (steps))));
+            _mm_store_pd (values + i, _mm_add_pd (_mm_set1_pd (t0), _mm_div_pd (_mm_mul_pd (_mm_set1_pd (span), at),
+                                                                                _mm_set1_pd (steps))));
         }
 #endif
         for (; i < size; ++i)
@@ -528,7 +544,8 @@ bool PianoRollEditor::lfoBasePoints (const NoteData& note, const NoteGeometry& n
         for (; i + 4 <= size; i += 4)
         {
             const __m128 at = _mm_cvtepi32_ps (_mm_add_epi32 (_mm_set1_epi32 (from + i), _mm_setr_epi32 (0, 1, 2, 3)));
-            _mm_storeu_ps (x + i, _mm_add_ps (_mm_set1_ps (x0), _mm_div_ps (_mm_mul_ps (_mm_set1_ps (width), at), _mm_set1_ps (stepsF))));
+            _mm_storeu_ps (x + i, _mm_add_ps (_mm_set1_ps (x0),
+                                              _mm_div_ps (_mm_mul_ps (_mm_set1_ps (width), at), _mm_set1_ps (stepsF))));
         }
 #endif
         for (; i < size; ++i)
@@ -569,7 +586,8 @@ bool PianoRollEditor::lfoBaseShape (const NoteData& note, const NoteGeometry& ng
     const float* const x = xs.data ();
     float* const y = ys.data ();
     float* const reach = tops.data ();
-    auto reachAt = [&] (size_t i) {
+    auto reachAt = [&] (size_t i)
+    {
         const size_t a = i > 0 ? i - 1 : i, b = i + 1 < count ? i + 1 : i;
         const float run = x[b] - x[a];
         const float slope = run > 0.0f ? (y[b] - y[a]) / run : 0.0f;
@@ -587,7 +605,8 @@ bool PianoRollEditor::lfoBaseShape (const NoteData& note, const NoteGeometry& ng
             const __m128 run = _mm_sub_ps (_mm_loadu_ps (x + i + 1), _mm_loadu_ps (x + i - 1));
             const __m128 rise = _mm_sub_ps (_mm_loadu_ps (y + i + 1), _mm_loadu_ps (y + i - 1));
             const __m128 slope = _mm_and_ps (_mm_cmpgt_ps (run, zero), _mm_div_ps (rise, run));
-            _mm_storeu_ps (reach + i, _mm_mul_ps (threeQuarters, _mm_sqrt_ps (_mm_add_ps (one, _mm_mul_ps (slope, slope)))));
+            _mm_storeu_ps (reach + i,
+                           _mm_mul_ps (threeQuarters, _mm_sqrt_ps (_mm_add_ps (one, _mm_mul_ps (slope, slope)))));
         }
     }
 #endif
@@ -613,10 +632,12 @@ bool PianoRollEditor::lfoBaseShape (const NoteData& note, const NoteGeometry& ng
 
 juce::Colour PianoRollEditor::lfoBaseColour (const NoteData& note)
 {
-    return (note.hasCustomColours ? juce::Colour (note.colA) : Theme::get ().currentSkin ().noteColour ()).withAlpha (0.3f);
+    return (note.hasCustomColours ? juce::Colour (note.colA) : Theme::get ().currentSkin ().noteColour ())
+        .withAlpha (0.3f);
 }
 
-void PianoRollEditor::writeLfoLineFills (const RibbonCanvas& canvas, const NoteData& note, const PrebuiltEnvelope& e, juce::Colour colour)
+void PianoRollEditor::writeLfoLineFills (const RibbonCanvas& canvas, const NoteData& note, const PrebuiltEnvelope& e,
+                                         juce::Colour colour)
 {
     for (size_t k = 0; k < note.LFO.size (); ++k)
     {
@@ -696,7 +717,7 @@ void PianoRollEditor::drawPointHandles (juce::Graphics& g, const NoteData& note,
 {
     if (note.PP.empty ())
         return;
-    const auto firstOfNote = selectedPoints.lower_bound ({ note.id, std::numeric_limits<int>::min () });
+    const auto firstOfNote = selectedPoints.lower_bound ({note.id, std::numeric_limits<int>::min ()});
     const bool anySelected = firstOfNote != selectedPoints.end () && firstOfNote->first == note.id;
     if (! selected && ! anySelected)
         return;
@@ -712,7 +733,8 @@ void PianoRollEditor::drawPointHandles (juce::Graphics& g, const NoteData& note,
         if ((! hasIn && ! hasOut) || ! isPointHighlighted (note.id, (int) i))
             continue;
         const juce::Point<float> P (ng.x + ng.w * (float) pp.t, offsetY (ng, pp.p));
-        auto handle = [&] (double hx, double hy) {
+        auto handle = [&] (double hx, double hy)
+        {
             const juce::Point<float> end (P.x + ng.w * (float) hx, P.y - linearRowH * (float) hy);
             drawLineSolidOrDashed (g, P, end, juce::Colour (0x99F97316), 1.0f, pp.broken, 1.0f);
             // The star marker of the shape dialogs arrives with them; a disc marks the handle.
@@ -728,7 +750,8 @@ void PianoRollEditor::drawPointHandles (juce::Graphics& g, const NoteData& note,
     }
 }
 
-bool PianoRollEditor::noteOutlineCentre (const NoteData& note, std::vector<float>& xs, std::vector<float>& ys, float& radius) const
+bool PianoRollEditor::noteOutlineCentre (const NoteData& note, std::vector<float>& xs, std::vector<float>& ys,
+                                         float& radius) const
 {
     if (note.PP.empty () && note.LFO.empty ())
         return false;
@@ -741,7 +764,8 @@ bool PianoRollEditor::noteOutlineCentre (const NoteData& note, std::vector<float
     {
         double v = 0.0;
         if (note.len >= 0.0001)
-            v = noteCurveOffsetAt (note, juce::jlimit (0.0, 1.0, (note.start + note.len * i / c - note.curveOrigin ()) / note.len));
+            v = noteCurveOffsetAt (
+                note, juce::jlimit (0.0, 1.0, (note.start + note.len * i / c - note.curveOrigin ()) / note.len));
         xs[(size_t) i] = ng.x + ng.w * (float) i / (float) c;
         ys[(size_t) i] = offsetY (ng, v);
     }
@@ -764,7 +788,8 @@ juce::Path PianoRollEditor::noteOutlinePath (const NoteData& note) const
     juce::Path centre;
     for (size_t i = 0; i < xs.size (); ++i)
         i == 0 ? centre.startNewSubPath (xs[i], ys[i]) : centre.lineTo (xs[i], ys[i]);
-    juce::PathStrokeType (2.0f * radius, juce::PathStrokeType::curved, juce::PathStrokeType::rounded).createStrokedPath (path, centre);
+    juce::PathStrokeType (2.0f * radius, juce::PathStrokeType::curved, juce::PathStrokeType::rounded)
+        .createStrokedPath (path, centre);
     return path;
 }
 
@@ -794,7 +819,8 @@ void PianoRollEditor::drawMonoBendConflict (juce::Graphics& g, const NoteData& n
     if (! conflict)
         return;
 
-    const auto k = (note.hasCustomColours ? juce::Colour (note.colA) : Theme::get ().accent ()).withAlpha ((juce::uint8) 255);
+    const auto k =
+        (note.hasCustomColours ? juce::Colour (note.colA) : Theme::get ().accent ()).withAlpha ((juce::uint8) 255);
     const float half = ng.rowH / 2.0f;
     juce::Path band, mid, top, bottom;
     for (int i = 0; i <= n; ++i)
@@ -814,9 +840,10 @@ void PianoRollEditor::drawMonoBendConflict (juce::Graphics& g, const NoteData& n
     g.setColour (k.withAlpha ((juce::uint8) 0x1F));
     g.fillPath (band);
 
-    const float dashes[] = { 4.0f, 3.0f };
+    const float dashes[] = {4.0f, 3.0f};
     const juce::PathStrokeType stroke (1.0f, juce::PathStrokeType::mitered, juce::PathStrokeType::butt);
-    auto dashed = [&] (const juce::Path& p, juce::uint8 alpha) {
+    auto dashed = [&] (const juce::Path& p, juce::uint8 alpha)
+    {
         juce::Path d;
         stroke.createDashedStroke (d, p, dashes, 2);
         g.setColour (k.withAlpha (alpha));
@@ -861,14 +888,15 @@ const PianoRollEditor::SliceSet& PianoRollEditor::chopSlicesFor (const NoteData&
     std::vector<std::pair<double, double>> ranges;
     if (chop.mode >= 1 && ! chop.CRG.empty ())
         for (const auto& rg : chop.CRG)
-            ranges.push_back ({ rs + (re - rs) * rg.s, rs + (re - rs) * rg.e });
+            ranges.push_back ({rs + (re - rs) * rg.s, rs + (re - rs) * rg.e});
     else
         for (size_t i = 1; i < chop.CSlice.size (); ++i)
-            ranges.push_back ({ rs + (re - rs) * chop.CSlice[i - 1], rs + (re - rs) * chop.CSlice[i] });
+            ranges.push_back ({rs + (re - rs) * chop.CSlice[i - 1], rs + (re - rs) * chop.CSlice[i]});
     if (ranges.empty () || ranges.size () > 4096)
         return set;
 
-    auto makePart = [&] (double a, double span, int velocity, bool followCurve) {
+    auto makePart = [&] (double a, double span, int velocity, bool followCurve)
+    {
         NoteData part;
         part.nn = note.nn;
         part.mp = note.mp;
@@ -896,8 +924,8 @@ const PianoRollEditor::SliceSet& PianoRollEditor::chopSlicesFor (const NoteData&
         {
             if (! followCurve)
             {
-                part.PP.push_back ({ 0.0, note.pitchOffsetAt (a), 0, 0, 0, 0, false, false });
-                part.PP.push_back ({ 1.0, note.pitchOffsetAt (a + span), 0, 0, 0, 0, false, false });
+                part.PP.push_back ({0.0, note.pitchOffsetAt (a), 0, 0, 0, 0, false, false});
+                part.PP.push_back ({1.0, note.pitchOffsetAt (a + span), 0, 0, 0, 0, false, false});
             }
             else
             {
@@ -908,13 +936,14 @@ const PianoRollEditor::SliceSet& PianoRollEditor::chopSlicesFor (const NoteData&
                 for (int j = 0; j <= pts; ++j)
                 {
                     const double t = (double) j / pts;
-                    part.PP.push_back ({ t, note.pitchOffsetAt (a + t * span), 0, 0, 0, 0, false, false });
+                    part.PP.push_back ({t, note.pitchOffsetAt (a + t * span), 0, 0, 0, 0, false, false});
                 }
             }
         }
         if (span >= 0.000000001)
         {
-            auto crop = [&] (const AutomationCurve& c) { return c.size () > 1 ? cropAutomationCurve (c, a, a + span) : c; };
+            auto crop = [&] (const AutomationCurve& c)
+            { return c.size () > 1 ? cropAutomationCurve (c, a, a + span) : c; };
             part.PressP = crop (note.PressP);
             part.SlideP = crop (note.SlideP);
             part.PanP = crop (note.PanP);
@@ -935,8 +964,9 @@ const PianoRollEditor::SliceSet& PianoRollEditor::chopSlicesFor (const NoteData&
         const double span = (e - s) * (1.0 - chop.gapAt (c));
         if (span < 0.001)
             continue;
-        const int velocity = chop.CVP.empty () ? note.velocityAt (s, 1.0)
-                                               : note.velocityAt (s, juce::jlimit (0.0, 1.0, evaluateUnitCurve (chop.CVP, c)));
+        const int velocity = chop.CVP.empty ()
+                                 ? note.velocityAt (s, 1.0)
+                                 : note.velocityAt (s, juce::jlimit (0.0, 1.0, evaluateUnitCurve (chop.CVP, c)));
         makePart (s, span, velocity, chop.curve);
     }
     if (re < 0.999)

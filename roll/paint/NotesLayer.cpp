@@ -11,14 +11,17 @@
 #include <cstring>
 #include <ctime>
 #include <functional>
+#include <limits>
 #include <tuple>
 #include <utility>
-#include <limits>
 
 namespace quirkstave
 {
 
-bool PianoRollEditor::soloInForce () const noexcept { return processor != nullptr && processor->getSoloCount () > 0; }
+bool PianoRollEditor::soloInForce () const noexcept
+{
+    return processor != nullptr && processor->getSoloCount () > 0;
+}
 
 bool PianoRollEditor::monoBendOutput () const noexcept
 {
@@ -44,7 +47,10 @@ bool PianoRollEditor::clipToRevealedBeats (juce::Graphics& g) const
 
 namespace
 {
-juce::Colour baselineColour () { return juce::Colour (0xFF334155).withAlpha (0.65f); }
+juce::Colour baselineColour ()
+{
+    return juce::Colour (0xFF334155).withAlpha (0.65f);
+}
 } // namespace
 
 void PianoRollEditor::collectBaselines (juce::Rectangle<float> clipBounds, const DeviceMapping* mapping,
@@ -74,7 +80,8 @@ void PianoRollEditor::collectBaselines (juce::Rectangle<float> clipBounds, const
         line.firstOffset = juce::jmax (0.0f, 8.0f * std::floor ((area.getX () - line.start) / 8.0f));
         line.y = y;
         if (mapping != nullptr)
-            RectangleWriter::rowsOf (mapping->map (juce::Rectangle<float> (0.0f, y, 1.0f, 1.0f)), line.rowTop, line.rowBottom);
+            RectangleWriter::rowsOf (mapping->map (juce::Rectangle<float> (0.0f, y, 1.0f, 1.0f)), line.rowTop,
+                                     line.rowBottom);
         lines.push_back (line);
     }
 }
@@ -105,7 +112,7 @@ void PianoRollEditor::drawPitchPointMarkers (juce::Graphics& g, const NoteData& 
     {
         const auto& pp = note.PP[i];
         const juce::Point<float> c (ng.x + ng.w * (float) pp.t, offsetY (ng, pp.p));
-        const bool chosen = selectedPoints.count ({ note.id, (int) i }) > 0;
+        const bool chosen = selectedPoints.count ({note.id, (int) i}) > 0;
         g.setColour (colour.withAlpha (note.ghosted ? 0.3f : 1.0f));
         g.fillEllipse (juce::Rectangle<float> (chosen ? 8.0f : 6.0f, chosen ? 8.0f : 6.0f).withCentre (c));
     }
@@ -163,7 +170,7 @@ void PianoRollEditor::drawChopRangeMarks (juce::Graphics& g, const NoteData& not
         const juce::Point<float> pt (ng.x + ng.w * (float) pos, offsetY (ng, evaluatePitchCurve (note.PP, pos)));
         i == 0 ? line.startNewSubPath (pt) : line.lineTo (pt);
     }
-    const float dashes[] = { 4.0f, 3.0f };
+    const float dashes[] = {4.0f, 3.0f};
     juce::Path dashed;
     juce::PathStrokeType (1.0f).createDashedStroke (dashed, line, dashes, 2);
     g.setColour (juce::Colour (0xFFFBBF24).withAlpha ((juce::uint8) 0x40));
@@ -179,8 +186,15 @@ NotesLayerKey PianoRollEditor::notesLayerKey (float pixelScale) const
     k.width = getWidth ();
     k.height = getHeight ();
     k.pixelScale = pixelScale;
-    k.view = { geometry.scrollX, geometry.scrollY, geometry.zoomX, geometry.zoomY, (float) geometry.timelineBeats,
-               (float) geometry.keysWidth, (float) geometry.headerHeight, geometry.expressionPanelReveal, geometry.uiScale };
+    k.view = {geometry.scrollX,
+              geometry.scrollY,
+              geometry.zoomX,
+              geometry.zoomY,
+              (float) geometry.timelineBeats,
+              (float) geometry.keysWidth,
+              (float) geometry.headerHeight,
+              geometry.expressionPanelReveal,
+              geometry.uiScale};
     k.foldHash = geometry.rowsFolded ? foldedRowsHash + 1 : 0;
     k.selectionHash = (std::uint64_t) (focusedNoteId + 1) * 31u + (std::uint64_t) (hoveredSegmentNoteId + 1) * 131071u
                       + (std::uint64_t) (hoveredSegmentIndex + 1);
@@ -188,11 +202,13 @@ NotesLayerKey PianoRollEditor::notesLayerKey (float pixelScale) const
         k.selectionHash = k.selectionHash * 1000003u + (std::uint64_t) id;
     for (const auto& [id, index] : selectedPoints)
         k.selectionHash = k.selectionHash * 998244353u + ((std::uint64_t) id << 20) + (std::uint64_t) index;
-    k.flags = (cleanMode ? 1 : 0) | (pitchPointsHidden ? 2 : 0) | (isPlaying.load () ? 4 : 0) | (editingTriggerPattern ? 8 : 0)
-              | (soloInForce () ? 16 : 0) | (monoBendOutput () ? 32 : 0) | (settings.hideGhostsDuringPlayback ? 64 : 0)
-              | (settings.scanGhostNotes ? 128 : 0);
-    k.look = { (float) settings.bentGradient, (float) settings.bentNoteShading, settings.noteShadingDepth, curveThickness,
-               (float) currentTool, (float) naming.grid.pitchDivision, (float) naming.spellingKey (), (float) naming.rowInfo.size () };
+    k.flags = (cleanMode ? 1 : 0) | (pitchPointsHidden ? 2 : 0) | (isPlaying.load () ? 4 : 0)
+              | (editingTriggerPattern ? 8 : 0) | (soloInForce () ? 16 : 0) | (monoBendOutput () ? 32 : 0)
+              | (settings.hideGhostsDuringPlayback ? 64 : 0) | (settings.scanGhostNotes ? 128 : 0);
+    k.look = {(float) settings.bentGradient, (float) settings.bentNoteShading,
+              settings.noteShadingDepth,     curveThickness,
+              (float) currentTool,           (float) naming.grid.pitchDivision,
+              (float) naming.spellingKey (), (float) naming.rowInfo.size ()};
     k.theme = Theme::get ().identity ();
     k.linkTint = linkTint;
     return k;
@@ -219,9 +235,12 @@ void PianoRollEditor::drawNotes (juce::Graphics& g)
         return;
     }
     const auto key = notesLayerKey (pixelScale);
-    const int iw = (int) std::ceil ((float) layerClip.getWidth () * pixelScale), ih = (int) std::ceil ((float) layerClip.getHeight () * pixelScale);
-    const bool sameSize = notesLayerCache.isValid () && notesLayerCache.getWidth () == iw && notesLayerCache.getHeight () == ih;
-    auto scrolledOnly = [&] {
+    const int iw = (int) std::ceil ((float) layerClip.getWidth () * pixelScale),
+              ih = (int) std::ceil ((float) layerClip.getHeight () * pixelScale);
+    const bool sameSize =
+        notesLayerCache.isValid () && notesLayerCache.getWidth () == iw && notesLayerCache.getHeight () == ih;
+    auto scrolledOnly = [&]
+    {
         auto a = key;
         a.view[0] = notesLayerCacheKey.view[0];
         a.view[1] = notesLayerCacheKey.view[1];
@@ -263,7 +282,8 @@ void PianoRollEditor::drawNotes (juce::Graphics& g)
 void PianoRollEditor::blendNotesLayer (juce::Graphics& g, juce::Rectangle<int> layerClip, float pixelScale)
 {
     g.setOpacity (1.0f); // an image is drawn at the context's opacity, which the last colour set
-    const auto placement = juce::AffineTransform::scale (1.0f / pixelScale).translated ((float) layerClip.getX (), (float) layerClip.getY ());
+    const auto placement = juce::AffineTransform::scale (1.0f / pixelScale)
+                               .translated ((float) layerClip.getX (), (float) layerClip.getY ());
     // A large layer is blended by the painting threads, each pixel as the renderer blends it.
     const bool large = (std::int64_t) notesLayerCache.getWidth () * notesLayerCache.getHeight () >= 200000;
     if (large && paintStripCount != 1 && layerBlend.prepare (g, notesLayerCache, placement))
@@ -273,7 +293,8 @@ void PianoRollEditor::blendNotesLayer (juce::Graphics& g, juce::Rectangle<int> l
         backgroundsWrittenWithBlend += backgroundHeld || gridHeld ? 1 : 0;
         // The strips still to write cover the whole layer: each blends its rows once written,
         // while they are warm, in the same hand-out, which also writes the held rows outside.
-        if (layerWorkHeld && stripDeviceClip.getY () <= 0 && stripDeviceClip.getBottom () >= notesLayerCache.getHeight ())
+        if (layerWorkHeld && stripDeviceClip.getY () <= 0
+            && stripDeviceClip.getBottom () >= notesLayerCache.getHeight ())
         {
             outsideRowsWithStrips = heldRowsOutside (layerBlend.top (), layerBlend.bottom ());
             writeLayerStrips (true);
@@ -283,11 +304,13 @@ void PianoRollEditor::blendNotesLayer (juce::Graphics& g, juce::Rectangle<int> l
         {
             settleBackgroundOutside (layerBlend.top (), layerBlend.bottom ());
             settleLayerWork ();
-            writeRowsInStrips (layerBlend.top (), layerBlend.bottom (), this, [] (const void* roll, int top, int bottom) {
-                const auto& r = *static_cast<const PianoRollEditor*> (roll);
-                r.writeHeldFrameRows (top, bottom);
-                r.layerBlend.blendRows (top, bottom);
-            });
+            writeRowsInStrips (layerBlend.top (), layerBlend.bottom (), this,
+                               [] (const void* roll, int top, int bottom)
+                               {
+                                   const auto& r = *static_cast<const PianoRollEditor*> (roll);
+                                   r.writeHeldFrameRows (top, bottom);
+                                   r.layerBlend.blendRows (top, bottom);
+                               });
         }
         releaseHeldFrame ();
         layerBlend.release ();
@@ -329,7 +352,9 @@ void PianoRollEditor::drawNotesIntoLayer (juce::Graphics& g, juce::Rectangle<int
     // done early takes rows off another's rest: a fill reaching rows cut apart is worked out
     // twice, so the fewer cuts the better); a thin scrolled strip is not worth handing out.
     const int strips = paintStripCount > 0 ? paintStripCount : juce::jmax (2, PaintWorkers::threadsForMachine () + 1);
-    stripsWanted = strips > 1 && (paintStripCount > 0 || (std::int64_t) canvas.clip.getWidth () * canvas.clip.getHeight () >= 200000);
+    stripsWanted =
+        strips > 1
+        && (paintStripCount > 0 || (std::int64_t) canvas.clip.getWidth () * canvas.clip.getHeight () >= 200000);
     if (stripsWanted)
     {
         if (paintWorkers == nullptr)
@@ -369,7 +394,8 @@ bool PianoRollEditor::drawsOverNotesLayer ()
     if (! stackedHiddenNoteIds.empty () || ! stackedCoveringNoteIds.empty ())
         return true;
     // Markers need a selected note, handles a focused one (itself selected).
-    const bool selection = (focusedNoteId >= 0 || ! selectedNoteIds.empty ()) && (! pitchPointsHidden || focusedNoteId >= 0);
+    const bool selection =
+        (focusedNoteId >= 0 || ! selectedNoteIds.empty ()) && (! pitchPointsHidden || focusedNoteId >= 0);
     for (const auto& n : notes)
     {
         if (n.hasChop && ! n.PP.empty ())
@@ -395,8 +421,8 @@ void PianoRollEditor::settleLayerWork ()
     writeLayerStrips (false);
 }
 
-void PianoRollEditor::prepareLayerRows (juce::Graphics& g, const RibbonCanvas& canvas, juce::Rectangle<int> layerClip, float scale,
-                                        bool clear)
+void PianoRollEditor::prepareLayerRows (juce::Graphics& g, const RibbonCanvas& canvas, juce::Rectangle<int> layerClip,
+                                        float scale, bool clear)
 {
     auto& job = layerRowsJob;
     job.bits = canvas.bits;
@@ -441,25 +467,32 @@ void PianoRollEditor::prepareLayerRows (juce::Graphics& g, const RibbonCanvas& c
         // The facts the frame's loops ask of each visible note come with it. As gatherEntryFacts
         // asks it; nothing changes the pictures while the threads look.
         visibleNoteFacts.resize (notes.size ());
-        factsSpriteKeyKept = spriteKeyForPaint (juce::jlimit (1.0f, 4.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ())) == noteSpriteKey;
-        paintWorkers->startRun (parts, [] (void* roll, int part) {
-            auto& r = *static_cast<PianoRollEditor*> (roll);
-            const auto n = r.notes.size (), count = (size_t) r.visibleNoteParts;
-            const size_t from = n * (size_t) part / count, to = n * (size_t) (part + 1) / count;
-            if (r.baselineParts > 0)
-                r.collectBaselines (r.layerRowsJob.userClip, &*r.layerRowsJob.mapping, r.baselinePartLines[(size_t) part], from, to);
-            auto& visible = r.visiblePartNotes[(size_t) part];
-            r.collectVisibleNotes (r.visiblePassClip, visible, from, to);
-            for (const auto& v : visible)
-                r.gatherNoteFacts (*v.note, v.selected);
-            // A time that is not a number orders nothing: such parts are left to a stable sort.
-            const bool ordered = std::all_of (visible.begin (), visible.end (), [] (const VisibleNote& v) {
-                return ! std::isnan (v.start) && ! std::isnan (v.len);
-            });
-            r.visiblePartsUnordered[(size_t) part] = ordered ? 0 : 1;
-            if (ordered)
-                std::sort (visible.begin (), visible.end (), PianoRollEditor::drawingOrder);
-        }, this);
+        factsSpriteKeyKept =
+            spriteKeyForPaint (juce::jlimit (1.0f, 4.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ()))
+            == noteSpriteKey;
+        paintWorkers->startRun (
+            parts,
+            [] (void* roll, int part)
+            {
+                auto& r = *static_cast<PianoRollEditor*> (roll);
+                const auto n = r.notes.size (), count = (size_t) r.visibleNoteParts;
+                const size_t from = n * (size_t) part / count, to = n * (size_t) (part + 1) / count;
+                if (r.baselineParts > 0)
+                    r.collectBaselines (r.layerRowsJob.userClip, &*r.layerRowsJob.mapping,
+                                        r.baselinePartLines[(size_t) part], from, to);
+                auto& visible = r.visiblePartNotes[(size_t) part];
+                r.collectVisibleNotes (r.visiblePassClip, visible, from, to);
+                for (const auto& v : visible)
+                    r.gatherNoteFacts (*v.note, v.selected);
+                // A time that is not a number orders nothing: such parts are left to a stable sort.
+                const bool ordered =
+                    std::all_of (visible.begin (), visible.end (),
+                                 [] (const VisibleNote& v) { return ! std::isnan (v.start) && ! std::isnan (v.len); });
+                r.visiblePartsUnordered[(size_t) part] = ordered ? 0 : 1;
+                if (ordered)
+                    std::sort (visible.begin (), visible.end (), PianoRollEditor::drawingOrder);
+            },
+            this);
     }
     else if (baselines)
         collectBaselines (job.userClip, &*job.mapping, layerBaselines);
@@ -473,12 +506,15 @@ void PianoRollEditor::prepareLayerRows (juce::Graphics& g, const RibbonCanvas& c
         return;
     }
     if (job.strips > 1)
-        paintWorkers->run (job.strips, [] (void* roll, int index) { static_cast<PianoRollEditor*> (roll)->writeLayerRows (index); }, this);
+        paintWorkers->run (
+            job.strips, [] (void* roll, int index) { static_cast<PianoRollEditor*> (roll)->writeLayerRows (index); },
+            this);
     else
         writeLayerRows (0);
 }
 
-void PianoRollEditor::collectVisibleNotes (juce::Rectangle<int> clip, std::vector<VisibleNote>& into, size_t from, size_t to) const
+void PianoRollEditor::collectVisibleNotes (juce::Rectangle<int> clip, std::vector<VisibleNote>& into, size_t from,
+                                           size_t to) const
 {
     // Culled against the clip widened by 24 px, so glows and handles that stick out of a note
     // still draw.
@@ -491,7 +527,8 @@ void PianoRollEditor::collectVisibleNotes (juce::Rectangle<int> clip, std::vecto
     {
         const auto& n = notes[i];
         const auto ng = noteGeometry (n);
-        if (area.getX () > ng.x + ng.w || ng.x > area.getRight () || wide.getX () > ng.x + ng.w || ng.x > wide.getRight ())
+        if (area.getX () > ng.x + ng.w || ng.x > area.getRight () || wide.getX () > ng.x + ng.w
+            || ng.x > wide.getRight ())
             continue;
         float top = wide.getY (), height = wide.getHeight ();
         if (n.PP.empty () && n.LFO.empty ())
@@ -501,10 +538,11 @@ void PianoRollEditor::collectVisibleNotes (juce::Rectangle<int> clip, std::vecto
             top = ng.pitchY - 8.0f * rowH - 24.0f;
             height = 17.0f * rowH + 48.0f;
         }
-        const auto extent = juce::Rectangle<float> (ng.x - 24.0f, top, ng.w + 48.0f, height).getSmallestIntegerContainer ();
+        const auto extent =
+            juce::Rectangle<float> (ng.x - 24.0f, top, ng.w + 48.0f, height).getSmallestIntegerContainer ();
         if (! extent.intersects (clip))
             continue;
-        into.push_back ({ n.start, n.nn, n.len, &n, isNoteSelected (n.id) });
+        into.push_back ({n.start, n.nn, n.len, &n, isNoteSelected (n.id)});
     }
 }
 
@@ -533,11 +571,13 @@ bool PianoRollEditor::takeVisibleNotes (juce::Rectangle<int> clip)
         return false;
     ++visibleNotesFromThreads;
     visibleFactsTaken = true;
-    if (parts <= 64 && std::none_of (visiblePartsUnordered.begin (), visiblePartsUnordered.begin () + parts, [] (char c) { return c != 0; }))
+    if (parts <= 64
+        && std::none_of (visiblePartsUnordered.begin (), visiblePartsUnordered.begin () + parts,
+                         [] (char c) { return c != 0; }))
     {
         // Each part came sorted: merged pairwise, the whole is sorted as one sort leaves it.
         visibleSorted.clear ();
-        std::array<size_t, 65> bounds {};
+        std::array<size_t, 65> bounds{};
         int runs = 0;
         for (int part = 0; part < parts && runs < 64; ++part)
         {
@@ -553,9 +593,10 @@ bool PianoRollEditor::takeVisibleNotes (juce::Rectangle<int> clip)
             {
                 const auto from = bounds[(size_t) r], middle = bounds[(size_t) juce::jmin (r + 1, runs)],
                            to = bounds[(size_t) juce::jmin (r + 2, runs)];
-                std::merge (visibleSorted.begin () + (std::ptrdiff_t) from, visibleSorted.begin () + (std::ptrdiff_t) middle,
-                            visibleSorted.begin () + (std::ptrdiff_t) middle, visibleSorted.begin () + (std::ptrdiff_t) to,
-                            visibleMerged.begin () + (std::ptrdiff_t) from, drawingOrder);
+                std::merge (
+                    visibleSorted.begin () + (std::ptrdiff_t) from, visibleSorted.begin () + (std::ptrdiff_t) middle,
+                    visibleSorted.begin () + (std::ptrdiff_t) middle, visibleSorted.begin () + (std::ptrdiff_t) to,
+                    visibleMerged.begin () + (std::ptrdiff_t) from, drawingOrder);
                 bounds[(size_t) ++merged] = to;
             }
             runs = merged;
@@ -569,14 +610,15 @@ bool PianoRollEditor::takeVisibleNotes (juce::Rectangle<int> clip)
     }
     // Sorted as the pointers would be, by the same comparisons in the same order: the copies
     // sort in the cache, the notes are far apart.
-    auto order = [] (const VisibleNote& a, const VisibleNote& b) {
+    auto order = [] (const VisibleNote& a, const VisibleNote& b)
+    {
         if (a.start != b.start)
             return a.start < b.start;
         if (a.nn != b.nn)
             return a.nn < b.nn;
         return a.len > b.len;
     };
-    for (auto* list : { &visibleUnselected, &visibleSelected })
+    for (auto* list : {&visibleUnselected, &visibleSelected})
     {
         const bool selected = list == &visibleSelected;
         visibleSorted.clear ();
@@ -596,7 +638,8 @@ void PianoRollEditor::writeLayerRows (int index)
 {
     const auto& job = layerRowsJob;
     const auto h = (std::int64_t) job.clip.getHeight ();
-    writeLayerRowsBetween (job.clip.getY () + (int) (h * index / job.strips), job.clip.getY () + (int) (h * (index + 1) / job.strips));
+    writeLayerRowsBetween (job.clip.getY () + (int) (h * index / job.strips),
+                           job.clip.getY () + (int) (h * (index + 1) / job.strips));
 }
 
 void PianoRollEditor::writeLayerRowsBetween (int top, int bottom)
@@ -617,7 +660,8 @@ void PianoRollEditor::writeLayerRowsBetween (int top, int bottom)
     // The parts in the notes' order: the same dashes in the same order as one list.
     writer.fillDashes (*job.mapping, layerBaselines.data (), layerBaselines.size ());
     for (int part = 0; part < baselineParts; ++part)
-        writer.fillDashes (*job.mapping, baselinePartLines[(size_t) part].data (), baselinePartLines[(size_t) part].size ());
+        writer.fillDashes (*job.mapping, baselinePartLines[(size_t) part].data (),
+                           baselinePartLines[(size_t) part].size ());
 }
 
 void PianoRollEditor::flushFills ()
@@ -650,35 +694,43 @@ void PianoRollEditor::writeLayerStrips (bool blend)
     stripSteps.clear ();
     stripRuns.clear ();
     if (layerRowsPending)
-        stripSteps.push_back ({ StripStepKind::rows, 0, 0 });
+        stripSteps.push_back ({StripStepKind::rows, 0, 0});
     size_t inStep = 0;
-    fillQueue.forEachRun ([this, &inStep] (const FillQueue& queue, size_t from, size_t to) {
-        for (size_t at = from; at < to;)
+    fillQueue.forEachRun (
+        [this, &inStep] (const FillQueue& queue, size_t from, size_t to)
         {
-            if (inStep == 0)
-                stripSteps.push_back ({ StripStepKind::fills, stripRuns.size (), stripRuns.size () });
-            const size_t end = std::min (to, at + (fillsPerStep - inStep));
-            stripRuns.push_back ({ &queue, at, end });
-            stripSteps.back ().endRun = stripRuns.size ();
-            inStep = (inStep + (end - at)) % fillsPerStep;
-            at = end;
-        }
-    });
+            for (size_t at = from; at < to;)
+            {
+                if (inStep == 0)
+                    stripSteps.push_back ({StripStepKind::fills, stripRuns.size (), stripRuns.size ()});
+                const size_t end = std::min (to, at + (fillsPerStep - inStep));
+                stripRuns.push_back ({&queue, at, end});
+                stripSteps.back ().endRun = stripRuns.size ();
+                inStep = (inStep + (end - at)) % fillsPerStep;
+                at = end;
+            }
+        });
     if (blend)
-        stripSteps.push_back ({ StripStepKind::blend, 0, 0 });
+        stripSteps.push_back ({StripStepKind::blend, 0, 0});
     layerBlendsInStrips += blend ? 1 : 0;
-    stripPieces.prepare (stripBounds, (int) stripSteps.size (), [] (void* roll, int step, int top, int bottom) {
-        static_cast<PianoRollEditor*> (roll)->writeStripStep (step, top, bottom);
-    }, this, 1.0f / 1024.0f);
-    paintWorkers->run (stripCount, [] (void* roll, int index) {
-        auto& r = *static_cast<PianoRollEditor*> (roll);
-        // A few rows: the thread that writes them is caught up with by those that finish first.
-        if (index == 0)
-            for (const auto& [from, to] : r.outsideRowsWithStrips)
-                if (to > from)
-                    r.writeHeldFrameRows (from, to);
-        r.stripPieces.writeStrip (index);
-    }, this);
+    stripPieces.prepare (
+        stripBounds, (int) stripSteps.size (),
+        [] (void* roll, int step, int top, int bottom)
+        { static_cast<PianoRollEditor*> (roll)->writeStripStep (step, top, bottom); },
+        this, 1.0f / 1024.0f);
+    paintWorkers->run (
+        stripCount,
+        [] (void* roll, int index)
+        {
+            auto& r = *static_cast<PianoRollEditor*> (roll);
+            // A few rows: the thread that writes them is caught up with by those that finish first.
+            if (index == 0)
+                for (const auto& [from, to] : r.outsideRowsWithStrips)
+                    if (to > from)
+                        r.writeHeldFrameRows (from, to);
+            r.stripPieces.writeStrip (index);
+        },
+        this);
     if (fills)
         balance.learn (stripBounds, stripPieces.stripMs ());
     fillQueue.clear ();
@@ -721,13 +773,15 @@ void PianoRollEditor::gatherEntryFacts (int unselectedCount, float spriteScale)
     // As placesNoteSprite asks it; nothing changes the pictures while the threads look.
     factsSpriteKeyKept = spriteKeyForPaint (spriteScale) == noteSpriteKey;
     // They read the notes' own arrays, which are cold by now: the threads share the misses.
-    auto gather = [] (void* context, int chunk) {
+    auto gather = [] (void* context, int chunk)
+    {
         auto& roll = *static_cast<PianoRollEditor*> (context);
         const auto count = roll.entryLabelBoxes.size (), parts = (size_t) roll.paintWorkers->threadCount () * 4;
         for (size_t i = count * (size_t) chunk / parts; i < count * (size_t) (chunk + 1) / parts; ++i)
         {
             const bool selected = (int) i >= roll.prebuildUnselected;
-            const auto& n = selected ? *roll.visibleSelected[i - (size_t) roll.prebuildUnselected] : *roll.visibleUnselected[i];
+            const auto& n =
+                selected ? *roll.visibleSelected[i - (size_t) roll.prebuildUnselected] : *roll.visibleUnselected[i];
             roll.entryLabelBoxes[i] = roll.cleanMode ? juce::Rectangle<int> () : roll.noteLabelBox (n, 0.0f);
             roll.entryWidthActive[i] = NoteWidthSampler (n, roll.lanes).isActive () ? 1 : 0;
             if (! selected)
@@ -746,7 +800,7 @@ bool PianoRollEditor::placesSpriteWhenEligible (const NoteData& n) const
 {
     // What placesNoteSprite finds, by this paint's key.
     return ! (revealMode && isPlaying.load ()) && factsSpriteKeyKept
-           && (noteSpriteKeyPaint != profile.paintCount || noteSprites.count ({ n.id, n.start }) > 0);
+           && (noteSpriteKeyPaint != profile.paintCount || noteSprites.count ({n.id, n.start}) > 0);
 }
 
 void PianoRollEditor::gatherNoteFacts (const NoteData& n, bool selected)
@@ -792,12 +846,12 @@ void PianoRollEditor::takeEntryFacts (int unselectedCount)
     }
 }
 
-bool PianoRollEditor::drawsOnlyIntoCanvas (const NoteData& note, bool selected, juce::Rectangle<int> labelBox, bool widthActive,
-                                           bool placesSprite) const
+bool PianoRollEditor::drawsOnlyIntoCanvas (const NoteData& note, bool selected, juce::Rectangle<int> labelBox,
+                                           bool widthActive, bool placesSprite) const
 {
     if (selected || note.hasChop || note.exprCol != 0)
         return false;
-    const auto firstPoint = selectedPoints.lower_bound ({ note.id, std::numeric_limits<int>::min () });
+    const auto firstPoint = selectedPoints.lower_bound ({note.id, std::numeric_limits<int>::min ()});
     if (firstPoint != selectedPoints.end () && firstPoint->first == note.id)
         return false; // its point handles
     if (widthActive)
@@ -816,9 +870,8 @@ void PianoRollEditor::scrollNotesLayer (juce::Rectangle<int> layerClip, float pi
         juce::Image::BitmapData bits (notesLayerCache, juce::Image::BitmapData::readWrite);
         const int rowBytes = (iw - std::abs (di)) * bits.pixelStride;
         const int srcX = di >= 0 ? 0 : -di, dstX = di >= 0 ? di : 0;
-        auto moveRow = [&] (int y) {
-            std::memmove (bits.getPixelPointer (dstX, y), bits.getPixelPointer (srcX, y - dj), (size_t) rowBytes);
-        };
+        auto moveRow = [&] (int y)
+        { std::memmove (bits.getPixelPointer (dstX, y), bits.getPixelPointer (srcX, y - dj), (size_t) rowBytes); };
         if (dj > 0)
             for (int y = ih - 1; y >= dj; --y)
                 moveRow (y);
@@ -836,13 +889,13 @@ void PianoRollEditor::scrollNotesLayer (juce::Rectangle<int> layerClip, float pi
     // What the move uncovered, in device pixels of the layer.
     juce::Rectangle<int> left, right, top, bottom;
     if (di > 0)
-        left = { 0, 0, di, ih };
+        left = {0, 0, di, ih};
     else if (di < 0)
-        right = { iw + di, 0, -di, ih };
+        right = {iw + di, 0, -di, ih};
     if (dj > 0)
-        top = { 0, 0, iw, dj };
+        top = {0, 0, iw, dj};
     else if (dj < 0)
-        bottom = { 0, ih + dj, iw, -dj };
+        bottom = {0, ih + dj, iw, -dj};
 
     // The band tops of the notes that are not drawn again moved with the layer.
     if (dj != 0)
@@ -858,17 +911,20 @@ void PianoRollEditor::scrollNotesLayer (juce::Rectangle<int> layerClip, float pi
     const auto area = geometry.noteArea ();
     const float moved = (float) di / pixelScale; // how far the notes moved right
     juce::Rectangle<float> pinned;
-    auto addPinned = [&] (const NoteData& n) {
+    auto addPinned = [&] (const NoteData& n)
+    {
         const auto ng = noteGeometry (n);
         const float pinX = (float) geometry.keysWidth + 2.0f;
         if (ng.x + 8.0f >= pinX && ng.x - moved + 8.0f >= pinX)
             return;
-        const auto now = noteLabelBox (n, 0.0f), before = noteLabelBox (n, -moved).translated (juce::roundToInt (moved), 0);
+        const auto now = noteLabelBox (n, 0.0f),
+                   before = noteLabelBox (n, -moved).translated (juce::roundToInt (moved), 0);
         if (now.isEmpty () && before.isEmpty ())
             return;
         const auto box = (now.isEmpty () ? before : before.isEmpty () ? now : now.getUnion (before)).toFloat ();
         const float text = noteLabelWidth (n) + std::abs (moved) + 4.0f;
-        const juce::Rectangle<float> r (box.getX () - 2.0f, box.getY () - 1.0f, juce::jmin (box.getWidth (), text) + 4.0f, box.getHeight () + 2.0f);
+        const juce::Rectangle<float> r (box.getX () - 2.0f, box.getY () - 1.0f,
+                                        juce::jmin (box.getWidth (), text) + 4.0f, box.getHeight () + 2.0f);
         pinned = pinned.isEmpty () ? r : pinned.getUnion (r);
     };
     if (! cleanMode)
@@ -890,12 +946,12 @@ void PianoRollEditor::scrollNotesLayer (juce::Rectangle<int> layerClip, float pi
     {
         const auto r = (pinned.translated ((float) -layerClip.getX (), (float) -layerClip.getY ()) * pixelScale)
                            .getSmallestIntegerContainer ()
-                           .getIntersection ({ 0, 0, iw, ih });
+                           .getIntersection ({0, 0, iw, ih});
         left = left.isEmpty () ? r : left.getUnion (r);
     }
 
     // One pass per band, each culled by its own clip.
-    for (auto r : { left, right, top, bottom })
+    for (auto r : {left, right, top, bottom})
     {
         if (r.isEmpty ())
             continue;
@@ -923,10 +979,10 @@ bool PianoRollEditor::noteSpriteEligibleWhenStill (const NoteData& note) const
     // with selected points are always drawn afresh.
     const auto area = geometry.noteArea ();
     const auto ng = noteGeometry (note);
-    const auto firstPoint = selectedPoints.lower_bound ({ note.id, std::numeric_limits<int>::min () });
+    const auto firstPoint = selectedPoints.lower_bound ({note.id, std::numeric_limits<int>::min ()});
     const bool pointsSelected = firstPoint != selectedPoints.end () && firstPoint->first == note.id;
-    return ! (! noteSpritesEnabled || pointsSelected || ng.x - 48.0f < area.getX () || ng.x + ng.w + 48.0f > area.getRight ()
-              || ng.w > 4000.0f);
+    return ! (! noteSpritesEnabled || pointsSelected || ng.x - 48.0f < area.getX ()
+              || ng.x + ng.w + 48.0f > area.getRight () || ng.w > 4000.0f);
 }
 
 const NotesLayerKey& PianoRollEditor::spriteKeyForPaint (float scale)
@@ -942,7 +998,10 @@ const NotesLayerKey& PianoRollEditor::spriteKeyForPaint (float scale)
     return spriteKeyOfPaint;
 }
 
-bool PianoRollEditor::placesNoteSprite (juce::Graphics& g, const NoteData& note) { return placesNoteSprite (g, note, noteSpriteEligible (g, note)); }
+bool PianoRollEditor::placesNoteSprite (juce::Graphics& g, const NoteData& note)
+{
+    return placesNoteSprite (g, note, noteSpriteEligible (g, note));
+}
 
 bool PianoRollEditor::placesNoteSprite (juce::Graphics& g, const NoteData& note, bool eligible)
 {
@@ -951,7 +1010,7 @@ bool PianoRollEditor::placesNoteSprite (juce::Graphics& g, const NoteData& note,
     const float scale = juce::jlimit (1.0f, 4.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ());
     if (! (spriteKeyForPaint (scale) == noteSpriteKey))
         return false; // the pictures are thrown away and none is taken on this paint
-    return noteSpriteKeyPaint != profile.paintCount || noteSprites.count ({ note.id, note.start }) > 0;
+    return noteSpriteKeyPaint != profile.paintCount || noteSprites.count ({note.id, note.start}) > 0;
 }
 
 void PianoRollEditor::useSprites (float scale)
@@ -980,7 +1039,7 @@ void PianoRollEditor::paintNoteThroughSprite (juce::Graphics& g, const NoteData&
     }
 
     useSprites (scale);
-    const auto found = noteSprites.find ({ note.id, note.start });
+    const auto found = noteSprites.find ({note.id, note.start});
     const NoteSprite* sprite = found != noteSprites.end () ? &found->second : nullptr;
     // While the zoom or the look keeps changing (a zoom gesture), pictures would be thrown away
     // at once: they are taken from the first paint that keeps them.
@@ -1004,7 +1063,8 @@ void PianoRollEditor::paintNoteThroughSprite (juce::Graphics& g, const NoteData&
         const float yHi = offsetY (ng, hi), yLo = offsetY (ng, lo);
         const float margin = ng.T / 2.0f + 6.0f; // the thickest line, its shadow and its edge
         const float left = ng.x - 8.0f, right = ng.x + ng.w + 10.0f;
-        const float top = juce::jmin (ng.pitchY, yHi, yLo) - margin, bottom = juce::jmax (ng.pitchY + ng.rowH, yHi, yLo) + margin;
+        const float top = juce::jmin (ng.pitchY, yHi, yLo) - margin,
+                    bottom = juce::jmax (ng.pitchY + ng.rowH, yHi, yLo) + margin;
         // Whole device pixels, so a picture lands on the same pixels it was drawn for.
         const float boxLeft = std::floor (left * scale) / scale, boxTop = std::floor (top * scale) / scale;
         const int iw = (int) std::ceil ((right - boxLeft) * scale), ih = (int) std::ceil ((bottom - boxTop) * scale);
@@ -1052,16 +1112,16 @@ void PianoRollEditor::paintNoteThroughSprite (juce::Graphics& g, const NoteData&
         }
         for (int k = 0; k < (int) note.LFO.size (); ++k)
         {
-            const auto bandTop = lfoBandTops.find ({ note.id, k });
+            const auto bandTop = lfoBandTops.find ({note.id, k});
             if (bandTop != lfoBandTops.end ())
-                fresh.bandTops.push_back ({ k, bandTop->second - ng.pitchY });
+                fresh.bandTops.push_back ({k, bandTop->second - ng.pitchY});
         }
         noteSpritePixels += pixels;
         sprite = &noteSprites.emplace (std::make_pair (note.id, note.start), std::move (fresh)).first->second;
     }
     else
         for (const auto& [k, top] : sprite->bandTops)
-            lfoBandTops[{ note.id, k }] = ng.pitchY + top;
+            lfoBandTops[{note.id, k}] = ng.pitchY + top;
     const_cast<NoteSprite*> (sprite)->lastUse = noteSpriteUse;
     g.setOpacity (1.0f); // an image is drawn at the context's opacity, which the last colour set
     const float x = std::round ((ng.x - sprite->offsetX) * scale) / scale;
@@ -1108,7 +1168,8 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
         if (monoBendOutput ())
         {
             flushFills (); // the layer's rows, before anything is drawn into them
-            const bool anyBent = std::any_of (notes.begin (), notes.end (), [] (const NoteData& n) { return ! n.ghosted && ! n.PP.empty (); });
+            const bool anyBent = std::any_of (notes.begin (), notes.end (),
+                                              [] (const NoteData& n) { return ! n.ghosted && ! n.PP.empty (); });
             if (anyBent)
                 for (const auto& n : notes)
                     if (! n.ghosted)
@@ -1126,7 +1187,8 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
             visibleSelected.clear ();
             for (const auto& v : visibleSorted)
                 (v.selected ? visibleSelected : visibleUnselected).push_back (v.note);
-            auto order = [] (const NoteData* a, const NoteData* b) {
+            auto order = [] (const NoteData* a, const NoteData* b)
+            {
                 if (a->start != b->start)
                     return a->start < b->start;
                 if (a->nn != b->nn)
@@ -1140,12 +1202,13 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
         const bool solo = soloInForce ();
         if (solo)
         {
-            for (auto* list : { &visibleUnselected, &visibleSelected })
+            for (auto* list : {&visibleUnselected, &visibleSelected})
             {
                 for (auto* n : *list)
                     if (n->solo)
                         visibleSolo.push_back (n);
-                list->erase (std::remove_if (list->begin (), list->end (), [] (const NoteData* n) { return n->solo; }), list->end ());
+                list->erase (std::remove_if (list->begin (), list->end (), [] (const NoteData* n) { return n->solo; }),
+                             list->end ());
             }
             g.beginTransparencyLayer (0.28f);
             soloCanvas = std::exchange (ribbonCanvas, nullptr);
@@ -1170,13 +1233,15 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
         if (visibleFactsTaken)
             takeEntryFacts ((int) visibleUnselected.size ());
         else if (stripsWanted && paintWorkers != nullptr)
-            gatherEntryFacts ((int) visibleUnselected.size (), juce::jlimit (1.0f, 4.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ()));
+            gatherEntryFacts ((int) visibleUnselected.size (),
+                              juce::jlimit (1.0f, 4.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ()));
         else
             for (auto* n : visibleUnselected)
             {
                 const bool still = noteSpriteEligibleWhenStill (*n);
                 entrySpriteEligible.push_back (still ? 1 : 0);
-                entryPlacesSprite.push_back (placesNoteSprite (g, *n, still && ! (revealMode && isPlaying.load ())) ? 1 : 0);
+                entryPlacesSprite.push_back (
+                    placesNoteSprite (g, *n, still && ! (revealMode && isPlaying.load ())) ? 1 : 0);
             }
         if (queue != nullptr)
         {
@@ -1184,17 +1249,19 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
             // such turns the strips are not worth it.
             int turns = 0;
             bool recording = false;
-            for (auto* list : { &visibleUnselected, &visibleSelected })
+            for (auto* list : {&visibleUnselected, &visibleSelected})
                 for (auto* n : *list)
                 {
                     const size_t i = deferredEntries.size ();
                     const bool selected = list == &visibleSelected;
                     const bool sprite = ! selected && entryPlacesSprite[i] != 0;
-                    const bool deferred = visibleFactsTaken ? entryDeferredFact[i] != 0
-                                          : i < entryLabelBoxes.size ()
-                                              ? drawsOnlyIntoCanvas (*n, selected, entryLabelBoxes[i], entryWidthActive[i] != 0, sprite)
-                                              : drawsOnlyIntoCanvas (*n, selected, cleanMode ? juce::Rectangle<int> () : noteLabelBox (*n, 0.0f),
-                                                                     NoteWidthSampler (*n, lanes).isActive (), sprite);
+                    const bool deferred =
+                        visibleFactsTaken ? entryDeferredFact[i] != 0
+                        : i < entryLabelBoxes.size ()
+                            ? drawsOnlyIntoCanvas (*n, selected, entryLabelBoxes[i], entryWidthActive[i] != 0, sprite)
+                            : drawsOnlyIntoCanvas (*n, selected,
+                                                   cleanMode ? juce::Rectangle<int> () : noteLabelBox (*n, 0.0f),
+                                                   NoteWidthSampler (*n, lanes).isActive (), sprite);
                     turns += recording && ! deferred;
                     recording = deferred;
                     deferredEntries.push_back (deferred);
@@ -1225,7 +1292,8 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
                 for (int i = 0; i < entries; ++i)
                 {
                     const bool selected = i >= unselectedCount;
-                    const auto& n = selected ? *visibleSelected[(size_t) (i - unselectedCount)] : *visibleUnselected[(size_t) i];
+                    const auto& n =
+                        selected ? *visibleSelected[(size_t) (i - unselectedCount)] : *visibleUnselected[(size_t) i];
                     if (visibleFactsTaken)
                     {
                         const auto fact = entryPrebuildableFact[(size_t) i];
@@ -1233,7 +1301,8 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
                             prebuiltEntries.push_back (i);
                         continue;
                     }
-                    if (mayBeBuiltAhead (n, selected, ! selected && entryPlacesSprite[(size_t) i] != 0) && ! (n.ghosted && ghostsHidden))
+                    if (mayBeBuiltAhead (n, selected, ! selected && entryPlacesSprite[(size_t) i] != 0)
+                        && ! (n.ghosted && ghostsHidden))
                         prebuiltEntries.push_back (i);
                 }
                 // The plain notes' fills are recorded by the same threads, to be spliced in
@@ -1246,7 +1315,8 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
             for (int i = entries; --i >= 0;)
             {
                 const bool selected = i >= unselectedCount;
-                const auto& n = selected ? *visibleSelected[(size_t) (i - unselectedCount)] : *visibleUnselected[(size_t) i];
+                const auto& n =
+                    selected ? *visibleSelected[(size_t) (i - unselectedCount)] : *visibleUnselected[(size_t) i];
                 const size_t first = surveyedEnvelopes.size ();
                 if ((selected || entryPlacesSprite[(size_t) i] == 0) && ! (stripsWanted && surveyPrebuilt (i, n)))
                 {
@@ -1254,7 +1324,7 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
                         writePendingBandTops ();
                     paintNote (g, n, selected);
                 }
-                entryEnvelopes[(size_t) i] = { first, surveyedEnvelopes.size () };
+                entryEnvelopes[(size_t) i] = {first, surveyedEnvelopes.size ()};
                 occlusion.closeEntry (i);
             }
             surveyingCover = false;
@@ -1263,13 +1333,15 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
             if (stripsWanted && paintWorkers != nullptr)
             {
                 const int bands = occlusion.prepareBands (4 * paintWorkers->threadCount ());
-                PaintWorkers::Task task = [] (void* map, int band) { static_cast<OcclusionMap*> (map)->resolveBand (band); };
+                PaintWorkers::Task task = [] (void* map, int band)
+                { static_cast<OcclusionMap*> (map)->resolveBand (band); };
                 void* context = &occlusion;
                 int tasks = bands;
                 if (! bandTopsPending.empty ())
                 {
                     // The band tops are written first, by one thread, beside the bands.
-                    task = [] (void* roll, int index) {
+                    task = [] (void* roll, int index)
+                    {
                         auto& r = *static_cast<PianoRollEditor*> (roll);
                         if (index == 0)
                             r.writePendingBandTops ();
@@ -1307,7 +1379,8 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
             ribbonCanvas = &drawCanvas;
         }
         size_t drawn = 0;
-        auto draw = [&] (auto&& paint) {
+        auto draw = [&] (auto&& paint)
+        {
             if (queue == nullptr || deferredEntries[drawn++])
                 return paint ();
             flushFills ();
@@ -1316,17 +1389,20 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
             drawCanvas.queue = queue;
         };
         int entry = 0;
-        auto enter = [&] {
+        auto enter = [&]
+        {
             if (! cull)
                 return;
-            hiddenRows = bandsMeanwhile ? HiddenRows {} : occlusion.hiddenFor (entry);
+            hiddenRows = bandsMeanwhile ? HiddenRows{} : occlusion.hiddenFor (entry);
             std::tie (envelopeCursor, envelopeEnd) = entryEnvelopes[(size_t) entry];
             drawEntry = stripsWanted ? entry : -1;
             ++entry;
         };
         // The fills the painting threads recorded for an entry, if they match the note.
-        auto recordedFor = [&] (int i, const NoteData& n) -> const PrebuiltEnvelope* {
-            if (! recordAhead || queue == nullptr || (size_t) i >= prebuiltEnvelopes.size () || ! deferredEntries[(size_t) i])
+        auto recordedFor = [&] (int i, const NoteData& n) -> const PrebuiltEnvelope*
+        {
+            if (! recordAhead || queue == nullptr || (size_t) i >= prebuiltEnvelopes.size ()
+                || ! deferredEntries[(size_t) i])
                 return nullptr;
             const auto& e = prebuiltEnvelopes[(size_t) i];
             // Fills recorded for another playing state (playback began or stopped since) are
@@ -1342,32 +1418,37 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
             if (ahead == nullptr)
                 settleBands (); // it is drawn here, with what is hidden of it
             enter ();
-            draw ([&] {
-                if (ahead != nullptr)
+            draw (
+                [&]
                 {
-                    // Only the pictures' bookkeeping is left to do (what going through its
-                    // picture does for a note that places none); the fills take their place in
-                    // the queue with the rows later notes hide.
-                    if (entrySpriteEligible[(size_t) index] != 0 && ! (revealMode && isPlaying.load ()))
-                        useSprites (juce::jlimit (1.0f, 4.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ()));
-                    if (bandsMeanwhile)
-                        hiddenLater.push_back (index);
-                    else
-                        ahead->recordQueue->setHidden (ahead->recordFrom, ahead->recordTo, hiddenRows);
-                    queue->splice (*ahead->recordQueue, ahead->recordFrom, ahead->recordTo);
-                }
-                else if (! paintLfoPreview (g, *n, false))
-                    paintNoteThroughSprite (g, *n);
-            });
+                    if (ahead != nullptr)
+                    {
+                        // Only the pictures' bookkeeping is left to do (what going through its
+                        // picture does for a note that places none); the fills take their place in
+                        // the queue with the rows later notes hide.
+                        if (entrySpriteEligible[(size_t) index] != 0 && ! (revealMode && isPlaying.load ()))
+                            useSprites (
+                                juce::jlimit (1.0f, 4.0f, g.getInternalContext ().getPhysicalPixelScaleFactor ()));
+                        if (bandsMeanwhile)
+                            hiddenLater.push_back (index);
+                        else
+                            ahead->recordQueue->setHidden (ahead->recordFrom, ahead->recordTo, hiddenRows);
+                        queue->splice (*ahead->recordQueue, ahead->recordFrom, ahead->recordTo);
+                    }
+                    else if (! paintLfoPreview (g, *n, false))
+                        paintNoteThroughSprite (g, *n);
+                });
         }
         settleBands ();
         for (auto* n : visibleSelected)
         {
             enter ();
-            draw ([&] {
-                if (! paintLfoPreview (g, *n, true))
-                    paintNote (g, *n, true);
-            });
+            draw (
+                [&]
+                {
+                    if (! paintLfoPreview (g, *n, true))
+                        paintNote (g, *n, true);
+                });
         }
         envelopeCursor = envelopeEnd = 0;
         drawEntry = -1;
@@ -1405,7 +1486,10 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
 
         if (focusedNoteId >= 0)
             for (const auto& n : notes)
-                if (isNoteSelected (n.id) && (! n.PP.empty () || std::any_of (n.LFO.begin (), n.LFO.end (), [] (const PitchLfo& l) { return ! l.GP.empty (); })))
+                if (isNoteSelected (n.id)
+                    && (! n.PP.empty ()
+                        || std::any_of (n.LFO.begin (), n.LFO.end (),
+                                        [] (const PitchLfo& l) { return ! l.GP.empty (); })))
                     drawEndHandle (g, n);
     }
 

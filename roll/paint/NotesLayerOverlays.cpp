@@ -81,8 +81,9 @@ void sweptEnvelope (const RibbonCanvas& canvas, const std::vector<float>& px, co
     s.bottoms.clear ();
     if (px.size () < 2 || ! (rad > 0.0f))
         return;
-    SweptEdges edges { px, py, rad };
-    auto add = [&] (float x) {
+    SweptEdges edges{px, py, rad};
+    auto add = [&] (float x)
+    {
         float top = 0.0f, bottom = 0.0f;
         edges.at (x, top, bottom);
         s.xs.push_back (x);
@@ -121,7 +122,8 @@ void roundedEnvelope (juce::Rectangle<float> bar, float rx, float ry, StackMarkS
         for (int k = 0; k <= steps; ++k)
         {
             const float a = juce::MathConstants<float>::halfPi * (float) (side == 0 ? k : steps - k) / (float) steps;
-            s.xs.push_back (side == 0 ? bar.getX () + rx - rx * std::cos (a) : bar.getRight () - rx + rx * std::cos (a));
+            s.xs.push_back (side == 0 ? bar.getX () + rx - rx * std::cos (a)
+                                      : bar.getRight () - rx + rx * std::cos (a));
             s.tops.push_back (bar.getY () + ry - ry * std::sin (a));
             s.bottoms.push_back (bar.getBottom () - ry + ry * std::sin (a));
         }
@@ -139,7 +141,7 @@ NoteData ensureTwoPitchPoints (NoteData note)
     end.t = 1.0;
     end.p = offset;
     end.org = true;
-    note.PP = { start, end };
+    note.PP = {start, end};
     return note;
 }
 
@@ -150,10 +152,12 @@ namespace
 bool sameCurve (const PitchCurve& a, const PitchCurve& b) noexcept
 {
     return a.size () == b.size ()
-           && std::equal (a.begin (), a.end (), b.begin (), [] (const PitchPoint& x, const PitchPoint& y) {
-                  return x.t == y.t && x.p == y.p && x.hix == y.hix && x.hiy == y.hiy && x.hox == y.hox && x.hoy == y.hoy
-                         && x.org == y.org;
-              });
+           && std::equal (a.begin (), a.end (), b.begin (),
+                          [] (const PitchPoint& x, const PitchPoint& y)
+                          {
+                              return x.t == y.t && x.p == y.p && x.hix == y.hix && x.hiy == y.hiy && x.hox == y.hox
+                                     && x.hoy == y.hoy && x.org == y.org;
+                          });
 }
 
 bool soundsIdentical (const NoteData& a, const NoteData& b) noexcept
@@ -170,7 +174,8 @@ bool soundsIdentical (const NoteData& a, const NoteData& b) noexcept
 std::uint64_t soundHash (const NoteData& n) noexcept
 {
     std::uint64_t h = 1469598103934665603u;
-    auto mix = [&h] (double v) {
+    auto mix = [&h] (double v)
+    {
         std::uint64_t bits = 0;
         v = v == 0.0 ? 0.0 : v; // -0 and 0 compare equal
         std::memcpy (&bits, &v, sizeof bits);
@@ -180,7 +185,8 @@ std::uint64_t soundHash (const NoteData& n) noexcept
     mix (n.len);
     mix ((double) n.nn);
     mix (n.mp);
-    auto mixCurve = [&mix] (const PitchCurve& curve) {
+    auto mixCurve = [&mix] (const PitchCurve& curve)
+    {
         for (const auto& p : curve)
         {
             mix (p.t), mix (p.p), mix (p.hix), mix (p.hiy), mix (p.hox), mix (p.hoy);
@@ -222,7 +228,7 @@ StackedNotes findStackedNotes (const std::vector<NoteData>& notes, const std::fu
         int nn;
         double len;
         int index;
-        bool operator< (const DrawKey& o) const noexcept
+        bool operator<(const DrawKey& o) const noexcept
         {
             return std::tie (selected, start, nn, o.len, index) < std::tie (o.selected, o.start, o.nn, len, o.index);
         }
@@ -231,7 +237,7 @@ StackedNotes findStackedNotes (const std::vector<NoteData>& notes, const std::fu
     keys.reserve ((size_t) n);
     for (const int i : order)
         if (const auto& note = notes[(size_t) i]; std::isfinite (note.start) && std::isfinite (note.len))
-            keys.push_back ({ selected[(size_t) i], note.start, note.nn, note.len, i });
+            keys.push_back ({selected[(size_t) i], note.start, note.nn, note.len, i});
     std::sort (keys.begin (), keys.end ());
     std::vector<int> placed (keys.size ());
     std::vector<int> rank ((size_t) n, -1);
@@ -255,11 +261,12 @@ StackedNotes findStackedNotes (const std::vector<NoteData>& notes, const std::fu
         std::vector<std::tuple<double, int, double, int>> places;
         places.reserve (keys.size ());
         for (size_t r = 0; r < keys.size (); ++r)
-            places.push_back ({ keys[r].start, keys[r].nn, keys[r].len, (int) r });
+            places.push_back ({keys[r].start, keys[r].nn, keys[r].len, (int) r});
         std::sort (places.begin (), places.end ());
         std::vector<char> maybeTwin (placed.size (), 0); // by rank
         for (size_t k = 1; k < places.size (); ++k)
-            if (std::get<0> (places[k]) == std::get<0> (places[k - 1]) && std::get<1> (places[k]) == std::get<1> (places[k - 1])
+            if (std::get<0> (places[k]) == std::get<0> (places[k - 1])
+                && std::get<1> (places[k]) == std::get<1> (places[k - 1])
                 && std::get<2> (places[k]) == std::get<2> (places[k - 1]))
                 maybeTwin[(size_t) std::get<3> (places[k])] = maybeTwin[(size_t) std::get<3> (places[k - 1])] = 1;
         // The others by hash, then in drawing order, so each group's first note is the one drawn first.
@@ -268,11 +275,11 @@ StackedNotes findStackedNotes (const std::vector<NoteData>& notes, const std::fu
         {
             const int i = placed[r];
             if (maybeTwin[r] != 0)
-                hashed.push_back ({ soundHash (notes[(size_t) i]), (int) r });
+                hashed.push_back ({soundHash (notes[(size_t) i]), (int) r});
             else
             {
                 groupOf[(size_t) i] = (int) groups.size ();
-                groups.push_back ({ i, (int) r, (int) r });
+                groups.push_back ({i, (int) r, (int) r});
             }
         }
         std::sort (hashed.begin (), hashed.end ());
@@ -295,7 +302,7 @@ StackedNotes findStackedNotes (const std::vector<NoteData>& notes, const std::fu
                 if (g < 0)
                 {
                     g = (int) groups.size ();
-                    groups.push_back ({ i, rank[(size_t) i], rank[(size_t) i] });
+                    groups.push_back ({i, rank[(size_t) i], rank[(size_t) i]});
                 }
                 groupOf[(size_t) i] = g;
                 groups[(size_t) g].firstRank = juce::jmin (groups[(size_t) g].firstRank, rank[(size_t) i]);
@@ -305,16 +312,19 @@ StackedNotes findStackedNotes (const std::vector<NoteData>& notes, const std::fu
         }
     }
 
-    auto pitchAt = [] (const NoteData& note, double beat) {
+    auto pitchAt = [] (const NoteData& note, double beat)
+    {
         const double t = note.len > 0.0 ? juce::jlimit (0.0, 1.0, (beat - note.start) / note.len) : 0.0;
         return (double) note.nn + note.mp + noteCurveOffsetAt (note, t);
     };
     // How far each curve may stray from its note's pitch: a curve stays inside the hull of its
     // points and their handles, so two notes whose bases lie further apart than both reaches and
     // the tolerance can never sound alike, and need no sampling.
-    auto reachOf = [] (const NoteData& note) {
+    auto reachOf = [] (const NoteData& note)
+    {
         double r = 0.0;
-        auto widen = [&r] (const PitchCurve& curve) {
+        auto widen = [&r] (const PitchCurve& curve)
+        {
             for (const auto& p : curve)
                 r = juce::jmax (r, std::abs (p.p), std::abs (p.p + p.hiy), std::abs (p.p + p.hoy));
         };
@@ -331,7 +341,8 @@ StackedNotes findStackedNotes (const std::vector<NoteData>& notes, const std::fu
     // Whether N (c) covers D (d): it starts at most 1/32 beat after D, ends at most that much
     // before D's end, and sounds within a third of a semitone of D all along D.
     constexpr double margin = 1.0 / 32.0;
-    auto covers = [&] (int c, int d, double reachC, double reachD) {
+    auto covers = [&] (int c, int d, double reachC, double reachD)
+    {
         const auto& D = notes[(size_t) d];
         const auto& N = notes[(size_t) c];
         if (! (N.start <= D.start + margin && N.start + N.len >= D.start + D.len - margin))
@@ -347,7 +358,8 @@ StackedNotes findStackedNotes (const std::vector<NoteData>& notes, const std::fu
         }
         return true;
     };
-    auto pairUp = [&] (Group& a, const Group& b) {
+    auto pairUp = [&] (Group& a, const Group& b)
+    {
         a.partnerFirst = juce::jmin (a.partnerFirst, b.firstRank);
         a.partnerLast = juce::jmax (a.partnerLast, b.lastRank);
     };
@@ -374,7 +386,8 @@ StackedNotes findStackedNotes (const std::vector<NoteData>& notes, const std::fu
         while (next < byStart.size () && startOf (byStart[next]) <= D.start + margin)
             active.push_back (byStart[next++]);
         active.erase (std::remove_if (active.begin (), active.end (),
-                                      [&] (int g) {
+                                      [&] (int g)
+                                      {
                                           const auto& N = notes[(size_t) groups[(size_t) g].first];
                                           return N.start + N.len < D.start - margin;
                                       }),
@@ -430,14 +443,17 @@ bool PianoRollEditor::paintLfoPreview (juce::Graphics& g, const NoteData& note, 
 
 void PianoRollEditor::drawEquationPreview (juce::Graphics&) {}
 
-bool PianoRollEditor::drawsNotesUnderlays () const { return isExpressionPanelVisible () && ! expressionPanelNoteIds.empty (); }
+bool PianoRollEditor::drawsNotesUnderlays () const
+{
+    return isExpressionPanelVisible () && ! expressionPanelNoteIds.empty ();
+}
 
 void PianoRollEditor::drawNotesUnderlays (juce::Graphics& g)
 {
     // The notes the Expression panel edits, tinted in the colour of its lane.
     if (! drawsNotesUnderlays ())
         return;
-    static constexpr juce::uint32 laneColours[] = { 0xFFF97316u, 0xFF8B5CF6u, 0xFF22D3EEu, 0xFFEAB308u };
+    static constexpr juce::uint32 laneColours[] = {0xFFF97316u, 0xFF8B5CF6u, 0xFF22D3EEu, 0xFFEAB308u};
     const juce::Colour colour (laneColours[juce::jlimit (0, 3, expressionPanelLane)]);
     const auto area = noteAreaToBottom ();
     juce::Graphics::ScopedSaveState state (g);
@@ -449,7 +465,8 @@ void PianoRollEditor::drawNotesUnderlays (juce::Graphics& g)
             continue;
         const float x = geometry.beatToX (n.start), w = (float) (geometry.pixelsPerBeat () * n.len);
         const float y = geometry.noteNumberToY (n.nn);
-        if (! g.clipRegionIntersects (juce::Rectangle<float> (x - 2.0f, y, w + 4.0f, rowH).getSmallestIntegerContainer ()))
+        if (! g.clipRegionIntersects (
+                juce::Rectangle<float> (x - 2.0f, y, w + 4.0f, rowH).getSmallestIntegerContainer ()))
             continue;
         g.setColour (colour.withAlpha (0.16f));
         g.fillRect (x - 2.0f, y, w + 4.0f, rowH);
@@ -501,7 +518,8 @@ void PianoRollEditor::drawStackedNotes (juce::Graphics& g)
     std::optional<juce::Image::BitmapData> tile;
     if (canvas != nullptr)
         tile.emplace (hatchTile, juce::Image::BitmapData::readOnly);
-    const auto outlineColour = juce::Colours::black.withAlpha (0.7f), innerColour = juce::Colours::white.withAlpha (0.55f);
+    const auto outlineColour = juce::Colours::black.withAlpha (0.7f),
+               innerColour = juce::Colours::white.withAlpha (0.55f);
 
     auto& s = markScratch ();
     for (const auto& n : notes)
@@ -510,7 +528,8 @@ void PianoRollEditor::drawStackedNotes (juce::Graphics& g)
         if (! hidden && stackedCoveringNoteIds.count (n.id) == 0)
             continue;
         const float x = geometry.beatToX (n.start), w = (float) (geometry.pixelsPerBeat () * n.len);
-        if (! g.clipRegionIntersects (juce::Rectangle<float> (x - 24.0f, -1.0e6f, w + 48.0f, 2.0e6f).getSmallestIntegerContainer ()))
+        if (! g.clipRegionIntersects (
+                juce::Rectangle<float> (x - 24.0f, -1.0e6f, w + 48.0f, 2.0e6f).getSmallestIntegerContainer ()))
             continue;
         // The outline's bounds: the bar, or the centre line grown by its half thickness.
         const auto ng = noteGeometry (n);
@@ -526,14 +545,17 @@ void PianoRollEditor::drawStackedNotes (juce::Graphics& g)
         if (! g.clipRegionIntersects (box.getSmallestIntegerContainer ().expanded (2)))
             continue;
         // The lines run from the bottom left up to the right, anchored at the outline's left.
-        const float ax = std::round ((box.getX () - box.getHeight ()) * S) / S, ay = std::round (box.getBottom () * S) / S;
+        const float ax = std::round ((box.getX () - box.getHeight ()) * S) / S,
+                    ay = std::round (box.getBottom () * S) / S;
         const float corner = juce::jmin (0.3f * ng.rowH, 3.0f);
-        const float cornerX = juce::jmin (corner, 0.5f * bar.getWidth ()), cornerY = juce::jmin (corner, 0.5f * bar.getHeight ());
+        const float cornerX = juce::jmin (corner, 0.5f * bar.getWidth ()),
+                    cornerY = juce::jmin (corner, 0.5f * bar.getHeight ());
 
         if (canvas != nullptr)
         {
             // Each mark as column shapes: the outline grown (and shrunk) by half a stroke's width.
-            auto shape = [&] (float grow, RibbonRaster& raster) {
+            auto shape = [&] (float grow, RibbonRaster& raster)
+            {
                 if (curved)
                     sweptEnvelope (*canvas, s.cx, s.cy, radius + grow, s);
                 else
@@ -544,12 +566,14 @@ void PianoRollEditor::drawStackedNotes (juce::Graphics& g)
             {
                 if (shape (0.0f, s.shape))
                     s.shape.fillTiled (*canvas, *tile, tileOffset (canvas->toDeviceX (ax), tile->width),
-                                      tileOffset (canvas->toDeviceY (ay), tile->height));
+                                       tileOffset (canvas->toDeviceY (ay), tile->height));
                 continue;
             }
-            for (const auto& [width, colour] : { std::make_pair (2.2f, outlineColour), std::make_pair (0.9f, innerColour) })
+            for (const auto& [width, colour] :
+                 {std::make_pair (2.2f, outlineColour), std::make_pair (0.9f, innerColour)})
                 if (shape (0.5f * width, s.outer))
-                    s.outer.fillOutside (*canvas, shape (-0.5f * width, s.inner) ? &s.inner : nullptr, colour.getPixelARGB ());
+                    s.outer.fillOutside (*canvas, shape (-0.5f * width, s.inner) ? &s.inner : nullptr,
+                                         colour.getPixelARGB ());
             continue;
         }
 
@@ -587,7 +611,7 @@ void PianoRollEditor::drawStackedNotes (juce::Graphics& g)
 
 void PianoRollEditor::drawPointHoldRing (juce::Graphics& g, int layer)
 {
-    static constexpr int layerOfKind[] = { -1, 0, -1, 1, -1, 2 };
+    static constexpr int layerOfKind[] = {-1, 0, -1, 1, -1, 2};
     if (holdAction <= 0 || holdAction > 5 || layerOfKind[holdAction] != layer)
         return;
     const auto elapsed = juce::Time::getMillisecondCounter () - holdStartMs;
@@ -598,7 +622,8 @@ void PianoRollEditor::drawPointHoldRing (juce::Graphics& g, int layer)
     float cx = 0.0f, cy = 0.0f, g0 = 3.8f;
     if (layer == 0)
     {
-        const auto found = std::find_if (notes.begin (), notes.end (), [this] (const NoteData& n) { return n.id == holdTargetId; });
+        const auto found =
+            std::find_if (notes.begin (), notes.end (), [this] (const NoteData& n) { return n.id == holdTargetId; });
         if (found == notes.end () || holdPointIndex < 0 || holdPointIndex >= (int) found->PP.size ())
             return;
         const auto& point = found->PP[(size_t) holdPointIndex];
@@ -633,8 +658,10 @@ void PianoRollEditor::drawOriginGhosts (juce::Graphics& g)
     g.setColour (juce::Colour (Theme::get ().currentSkin ().accent).withAlpha ((juce::uint8) 0x4C));
     for (const auto& was : *snapshot)
     {
-        const auto now = std::find_if (notes.begin (), notes.end (), [&was] (const NoteData& n) { return n.id == was.id; });
-        if (now == notes.end () || (std::abs (now->start - was.start) < 0.000001 && std::abs (now->len - was.len) < 0.000001))
+        const auto now =
+            std::find_if (notes.begin (), notes.end (), [&was] (const NoteData& n) { return n.id == was.id; });
+        if (now == notes.end ()
+            || (std::abs (now->start - was.start) < 0.000001 && std::abs (now->len - was.len) < 0.000001))
             continue;
         const float x = geometry.beatToX (was.start), w = (float) (geometry.pixelsPerBeat () * was.len);
         g.drawRoundedRectangle (x, geometry.pitchToY (was.nn + was.mp) + 1.0f, w, rowH - 2.0f, 2.0f, 1.0f);
@@ -655,7 +682,8 @@ void PianoRollEditor::drawLiveTakes (juce::Graphics& g)
     {
         if (! take.active || take.currentBeat - take.startBeat < 0.01)
             continue;
-        const float x = geometry.beatToX (take.startBeat), w = (float) (geometry.pixelsPerBeat () * (take.currentBeat - take.startBeat));
+        const float x = geometry.beatToX (take.startBeat),
+                    w = (float) (geometry.pixelsPerBeat () * (take.currentBeat - take.startBeat));
         const float y = geometry.noteNumberToY (take.note);
         if (area.getX () > x + w || x > area.getRight () || area.getY () > y + rowH || y > (float) getHeight ())
             continue;
@@ -668,7 +696,8 @@ void PianoRollEditor::drawLiveTakes (juce::Graphics& g)
         g.fillRect (x + w - 2.0f, y + 1.0f, 2.0f, rowH - 2.0f);
 
         const float centre = y + rowH * 0.5f;
-        auto curve = [&] (const auto& samples, int count, auto yOf) {
+        auto curve = [&] (const auto& samples, int count, auto yOf)
+        {
             juce::Path path;
             for (int i = 0; i < juce::jlimit (0, 128, count); ++i)
             {
@@ -682,7 +711,8 @@ void PianoRollEditor::drawLiveTakes (juce::Graphics& g)
         };
         if (take.pitchCount >= 1)
         {
-            auto path = curve (take.pitch, take.pitchCount, [&] (float v) { return centre + geometry.pitchOffsetToDeltaY (take.note, v); });
+            auto path = curve (take.pitch, take.pitchCount,
+                               [&] (float v) { return centre + geometry.pitchOffsetToDeltaY (take.note, v); });
             path.lineTo (x + w, path.getCurrentPosition ().y);
             g.setColour (skin.noteColour ().withAlpha (0.65f));
             g.strokePath (path, juce::PathStrokeType (1.5f));
@@ -690,12 +720,15 @@ void PianoRollEditor::drawLiveTakes (juce::Graphics& g)
         if (take.pressureCount >= 2)
         {
             g.setColour (juce::Colour (0xFFF472B6u).withAlpha (0.4f));
-            g.strokePath (curve (take.pressure, take.pressureCount, [&] (float v) { return centre - 2.0f * rowH * v; }), juce::PathStrokeType (1.0f));
+            g.strokePath (curve (take.pressure, take.pressureCount, [&] (float v) { return centre - 2.0f * rowH * v; }),
+                          juce::PathStrokeType (1.0f));
         }
         if (take.slideCount >= 2)
         {
             g.setColour (juce::Colour (0xFF60A5FAu).withAlpha (0.4f));
-            g.strokePath (curve (take.slide, take.slideCount, [&] (float v) { return centre + 2.0f * rowH * (v - 0.5f); }), juce::PathStrokeType (1.0f));
+            g.strokePath (
+                curve (take.slide, take.slideCount, [&] (float v) { return centre + 2.0f * rowH * (v - 0.5f); }),
+                juce::PathStrokeType (1.0f));
         }
     }
 }

@@ -4,7 +4,7 @@
 #include <limits>
 
 #if defined(__SSE2__)
-    #include <emmintrin.h>
+#    include <emmintrin.h>
 #endif
 #include <utility>
 
@@ -78,7 +78,7 @@ void OcclusionMap::addOpaque (int X, int from, int to)
     }
     else
         entryLeft = X, entryRight = X + 1;
-    pending.push_back ({ X, from, to });
+    pending.push_back ({X, from, to});
 }
 
 void OcclusionMap::addOpaqueRuns (const Opaque* given, size_t count, int left, int right)
@@ -111,7 +111,7 @@ namespace
 {
 // Where runs that are none start and end: past every row the map holds.
 constexpr int nowhere = std::numeric_limits<std::int16_t>::max ();
-constexpr OcclusionMap::Run noRun { nowhere, nowhere };
+constexpr OcclusionMap::Run noRun{nowhere, nowhere};
 
 // How many of a column's first n runs start (Field 0) or end (Field 1) before limit. The runs are
 // sorted and apart, and followed by at least four that start and end nowhere: four at a time,
@@ -129,7 +129,8 @@ int runsBefore (const OcclusionMap::Run* r, int n, int limit) noexcept
     constexpr unsigned bits = Field == 0 ? 0x1111u : 0x4444u, stop = Field == 0 ? 1u << 16 : 1u << 18;
     for (int i = 0; i < n; i += 4)
     {
-        const auto m = ~(unsigned) _mm_movemask_epi8 (_mm_cmpgt_epi16 (bound, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (r + i))));
+        const auto m = ~(unsigned) _mm_movemask_epi8 (
+            _mm_cmpgt_epi16 (bound, _mm_loadu_si128 (reinterpret_cast<const __m128i*> (r + i))));
         const int before = __builtin_ctz ((m & bits) | stop) >> 2;
         k += before;
         if (before < 4)
@@ -184,7 +185,8 @@ struct FirstEight
     __m128i low, high;
 
     explicit FirstEight (const OcclusionMap::Run* r) noexcept
-        : low (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (r))), high (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (r + 4)))
+        : low (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (r))),
+          high (_mm_loadu_si128 (reinterpret_cast<const __m128i*> (r + 4)))
     {
     }
     /** How many end before endLimit, and how many start before startLimit: both from one mask.
@@ -192,10 +194,12 @@ struct FirstEight
         count is where the first other one is in the mask. */
     std::pair<int, int> endingAndStarting (int endLimit, int startLimit) const noexcept
     {
-        const auto bound = _mm_set1_epi32 ((int) (((std::uint32_t) (std::uint16_t) endLimit << 16) | (std::uint16_t) startLimit));
+        const auto bound =
+            _mm_set1_epi32 ((int) (((std::uint32_t) (std::uint16_t) endLimit << 16) | (std::uint16_t) startLimit));
         // Bit 2i: run i starts before startLimit; bit 2i + 1: it ends before endLimit.
-        const auto m = ~(unsigned) _mm_movemask_epi8 (_mm_packs_epi16 (_mm_cmpgt_epi16 (bound, low), _mm_cmpgt_epi16 (bound, high)));
-        return { __builtin_ctz ((m & 0xAAAAu) | 0x20000u) >> 1, __builtin_ctz ((m & 0x5555u) | 0x10000u) >> 1 };
+        const auto m = ~(unsigned) _mm_movemask_epi8 (
+            _mm_packs_epi16 (_mm_cmpgt_epi16 (bound, low), _mm_cmpgt_epi16 (bound, high)));
+        return {__builtin_ctz ((m & 0xAAAAu) | 0x20000u) >> 1, __builtin_ctz ((m & 0x5555u) | 0x10000u) >> 1};
     }
 #else
     const OcclusionMap::Run* r;
@@ -216,7 +220,7 @@ struct FirstEight
     }
     std::pair<int, int> endingAndStarting (int endLimit, int startLimit) const noexcept
     {
-        return { endingBefore (endLimit), startingBefore (startLimit) };
+        return {endingBefore (endLimit), startingBefore (startLimit)};
     }
 #endif
 };
@@ -230,7 +234,7 @@ inline void keepSpan (HiddenRows::Span* out, OcclusionMap::Run run) noexcept
     const auto word = ((std::uint32_t) (std::uint16_t) run.to << 16) | (std::uint16_t) run.from;
     _mm_stream_si32 (reinterpret_cast<int*> (out), (int) word);
 #else
-    *out = { run.from, run.to };
+    *out = {run.from, run.to};
 #endif
 }
 
@@ -257,7 +261,7 @@ inline int mergeRun (OcclusionMap::Run* r, int n, int k, int end, int from, int 
         return n;
     const int tail = n - end;
     const OcclusionMap::Run before = r[end > 0 ? end - 1 : 0];
-    const OcclusionMap::Run merged { juce::jmin (from, (int) r[k].from), end > k ? juce::jmax (to, (int) before.to) : to };
+    const OcclusionMap::Run merged{juce::jmin (from, (int) r[k].from), end > k ? juce::jmax (to, (int) before.to) : to};
     moveRuns (r + end, r + k + 1, [&] { r[k] = merged; });
     n = k + 1 + tail;
     endRuns (r + n);
@@ -271,15 +275,16 @@ inline void keepSpans (const OcclusionMap::Run* r, int k, int end, HiddenRows::S
 #if defined(__SSE2__)
     // Three runs from k as spans (a run is laid out as one), those from end on emptied, with no
     // branch on how many there are (which changes from column to column).
-    alignas (16) static constexpr std::int32_t firstOf[4][4] = { { 0, 0, 0, 0 }, { -1, 0, 0, 0 }, { -1, -1, 0, 0 }, { -1, -1, -1, 0 } };
+    alignas (16) static constexpr std::int32_t firstOf[4][4] = {
+        {0, 0, 0, 0}, {-1, 0, 0, 0}, {-1, -1, 0, 0}, {-1, -1, -1, 0}};
     const int used = juce::jlimit (0, 3, end - k);
     const auto runs = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (r + k));
     keepSpanWords (out, _mm_and_si128 (runs, _mm_load_si128 (reinterpret_cast<const __m128i*> (firstOf[used]))));
     any = any || used > 0;
 #else
-    keepSpan (out, k < end ? r[k] : OcclusionMap::Run {});
-    keepSpan (out + 1, k + 1 < end ? r[k + 1] : OcclusionMap::Run {});
-    keepSpan (out + 2, k + 2 < end ? r[k + 2] : OcclusionMap::Run {});
+    keepSpan (out, k < end ? r[k] : OcclusionMap::Run{});
+    keepSpan (out + 1, k + 1 < end ? r[k + 1] : OcclusionMap::Run{});
+    keepSpan (out + 2, k + 2 < end ? r[k + 2] : OcclusionMap::Run{});
     any = any || k < end;
 #endif
 }
@@ -292,7 +297,8 @@ void OcclusionMap::cover (int X, int from, int to) noexcept
     from = juce::jmax (from, clip.getY ());
     to = juce::jmin (to, clip.getBottom ());
     if (to > from)
-        columnCounts[column] = (std::uint8_t) coverColumn (columnRuns + column * slotsPerColumn, columnCounts[column], from, to);
+        columnCounts[column] =
+            (std::uint8_t) coverColumn (columnRuns + column * slotsPerColumn, columnCounts[column], from, to);
 }
 
 inline int OcclusionMap::coverColumn (Run* r, int n, int from, int to) noexcept
@@ -316,8 +322,8 @@ int OcclusionMap::coverManyRuns (Run* r, int n, int from, int to) noexcept
     return mergeRun (r, n, k, end, from, to);
 }
 
-inline int OcclusionMap::hideThenCoverColumn (Run* r, int n, int top, int bottom, HiddenRows::Span* out, bool& any, int from,
-                                              int to) noexcept
+inline int OcclusionMap::hideThenCoverColumn (Run* r, int n, int top, int bottom, HiddenRows::Span* out, bool& any,
+                                              int from, int to) noexcept
 {
     if (n > shiftedAtOnce)
     {
@@ -346,7 +352,7 @@ int OcclusionMap::coverSlowly (Run* r, int n, int k, int end, int from, int to) 
 {
     if (end > k)
     {
-        r[k] = { juce::jmin (from, (int) r[k].from), juce::jmax (to, (int) r[end - 1].to) };
+        r[k] = {juce::jmin (from, (int) r[k].from), juce::jmax (to, (int) r[end - 1].to)};
         int i = k + 1;
         for (int j = end; j < n; ++i, ++j)
             r[i] = r[j];
@@ -365,10 +371,10 @@ int OcclusionMap::coverSlowly (Run* r, int n, int k, int end, int from, int to) 
                 return n;
             std::copy (r + shortest + 1, r + n, r + shortest);
             --n;
-            insertRun (r, n, shortest < k ? k - 1 : k, { from, to });
+            insertRun (r, n, shortest < k ? k - 1 : k, {from, to});
         }
         else
-            insertRun (r, n, k, { from, to });
+            insertRun (r, n, k, {from, to});
         ++n;
     }
     endRuns (r + n);
@@ -420,7 +426,8 @@ int OcclusionMap::prepareBands (int bands)
     // Columns and rows past what a span and a run hold are never hidden: the notes there are
     // drawn whole.
     const int most = HiddenRows::rowLimit (); // a row past the last is where runs that are none start
-    const bool fits = clip.getX () >= -most && clip.getRight () <= most && clip.getY () >= -most && clip.getBottom () <= most;
+    const bool fits =
+        clip.getX () >= -most && clip.getRight () <= most && clip.getY () >= -most && clip.getBottom () <= most;
     if (offset > spanBudget || ! fits)
     {
         bandEdges.clear ();
@@ -484,13 +491,16 @@ int OcclusionMap::prepareBands (int bands)
             lo = d.reach.getX (), hi = d.reach.getRight ();
         if (d.count > 0)
             lo = juce::jmin (lo, d.left), hi = juce::jmax (hi, d.right);
-        entryColumns[e] = d.closed && hi > lo ? std::pair<int, int> (lo, hi) : std::pair<int, int> (std::numeric_limits<int>::max (), std::numeric_limits<int>::min ());
+        entryColumns[e] = d.closed && hi > lo ? std::pair<int, int> (lo, hi)
+                                              : std::pair<int, int> (std::numeric_limits<int>::max (),
+                                                                     std::numeric_limits<int>::min ());
         entryFound[e].store (0, std::memory_order_relaxed);
     }
     return bands;
 }
 
-inline void OcclusionMap::hideInColumn (const Run* r, int n, int top, int bottom, HiddenRows::Span* out, bool& any) noexcept
+inline void OcclusionMap::hideInColumn (const Run* r, int n, int top, int bottom, HiddenRows::Span* out,
+                                        bool& any) noexcept
 {
     if (n <= shiftedAtOnce)
     {
@@ -516,9 +526,9 @@ bool OcclusionMap::hideAmongMany (const Run* r, int n, int top, int bottom, Hidd
     if (r[k + 3].from >= bottom)
     {
         const bool a = r[k].from < bottom, b = r[k + 1].from < bottom, c = r[k + 2].from < bottom;
-        keepSpan (out, a ? r[k] : Run {});
-        keepSpan (out + 1, b ? r[k + 1] : Run {});
-        keepSpan (out + 2, c ? r[k + 2] : Run {});
+        keepSpan (out, a ? r[k] : Run{});
+        keepSpan (out + 1, b ? r[k + 1] : Run{});
+        keepSpan (out + 2, c ? r[k + 2] : Run{});
         return a;
     }
     keepLongest (r, n, k, top, bottom, out);
@@ -534,18 +544,19 @@ void OcclusionMap::keepLongest (const Run* r, int n, int k, int top, int bottom,
         const int a = juce::jmax ((int) r[k].from, top), b = juce::jmin ((int) r[k].to, bottom);
         if (kept < HiddenRows::perColumn)
         {
-            out[kept++] = { r[k].from, r[k].to };
+            out[kept++] = {r[k].from, r[k].to};
             continue;
         }
         int shortest = 0;
-        auto inside = [&] (const HiddenRows::Span& s) { return juce::jmin ((int) s.to, bottom) - juce::jmax ((int) s.from, top); };
+        auto inside = [&] (const HiddenRows::Span& s)
+        { return juce::jmin ((int) s.to, bottom) - juce::jmax ((int) s.from, top); };
         for (int i = 1; i < kept; ++i)
             if (inside (out[i]) < inside (out[shortest]))
                 shortest = i;
         if (inside (out[shortest]) < b - a)
         {
             std::copy (out + shortest + 1, out + kept, out + shortest);
-            out[kept - 1] = { r[k].from, r[k].to };
+            out[kept - 1] = {r[k].from, r[k].to};
         }
     }
 }
@@ -593,7 +604,8 @@ void OcclusionMap::resolveBand (int band) noexcept
         counts[column] = 0;
         endRuns (runsBase + column * slotsPerColumn);
     }
-    auto coverAt = [=] (int X, int from, int to) {
+    auto coverAt = [=] (int X, int from, int to)
+    {
         from = juce::jmax (from, clipTop);
         to = juce::jmin (to, clipBottom);
         const size_t column = (size_t) (X - clipX);
@@ -604,7 +616,8 @@ void OcclusionMap::resolveBand (int band) noexcept
     // where the band's part of them starts follows from where they start, unread.
     auto inBand = [&] (size_t e) { return entryColumns[e].first < right && entryColumns[e].second > left; };
     size_t unfetched = entryData.size ();
-    auto fetchNext = [&] {
+    auto fetchNext = [&]
+    {
         while (unfetched > 0)
         {
             const auto& d = entryData[--unfetched];
@@ -648,7 +661,8 @@ void OcclusionMap::resolveBand (int band) noexcept
             for (int X = from; X < to; ++X)
             {
                 const size_t column = (size_t) (X - clipX);
-                hideInColumn (runsBase + column * slotsPerColumn, counts[column], top, bottom, out + (size_t) (X - first) * HiddenRows::perColumn, any);
+                hideInColumn (runsBase + column * slotsPerColumn, counts[column], top, bottom,
+                              out + (size_t) (X - first) * HiddenRows::perColumn, any);
             }
             if (covers)
                 coverRuns (given, d.count, d.sorted, d.left, left, right);
@@ -673,12 +687,14 @@ void OcclusionMap::resolveBand (int band) noexcept
                     hideInColumn (r, n, top, bottom, spansOut, any);
                     continue;
                 }
-                int now = hideThenCoverColumn (r, n, top, bottom, spansOut, any, juce::jmax ((int) given[k].from, clipTop),
-                                               juce::jmin ((int) given[k].to, clipBottom));
+                int now =
+                    hideThenCoverColumn (r, n, top, bottom, spansOut, any, juce::jmax ((int) given[k].from, clipTop),
+                                         juce::jmin ((int) given[k].to, clipBottom));
                 // A ribbon has at most one run a column; runs added one by one may have more.
                 for (++k; __builtin_expect (k < count && given[k].X == X, 0); ++k)
                 {
-                    const int f = juce::jmax ((int) given[k].from, clipTop), t = juce::jmin ((int) given[k].to, clipBottom);
+                    const int f = juce::jmax ((int) given[k].from, clipTop),
+                              t = juce::jmin ((int) given[k].to, clipBottom);
                     if (t > f)
                         now = coverColumn (r, now, f, t);
                 }
@@ -701,8 +717,9 @@ void OcclusionMap::finishBands ()
     for (size_t e = 0; e < entryData.size (); ++e)
     {
         const auto area = entryData[e].reach;
-        entries[e] = banded && entryFound[e].load (std::memory_order_relaxed) != 0 ? HiddenRows { area.getX (), area.getWidth (), nullptr }
-                                                                                   : HiddenRows{};
+        entries[e] = banded && entryFound[e].load (std::memory_order_relaxed) != 0
+                         ? HiddenRows{area.getX (), area.getWidth (), nullptr}
+                         : HiddenRows{};
     }
 }
 

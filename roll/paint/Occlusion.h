@@ -53,7 +53,8 @@ public:
     /** Once every entry is closed: makes room for what each hides and cuts the clip's columns
         into at most bands bands; returns how many. The room is a span for each column of every
         entry's reach: past spanBudget of them (many long notes over each other), or in a clip
-        whose rows a span cannot hold, nothing is hidden, 0 is returned, and the notes are drawn whole. Message thread. */
+        whose rows a span cannot hold, nothing is hidden, 0 is returned, and the notes are drawn whole. Message thread.
+     */
     int prepareBands (int bands);
     /** At most this many hidden-row spans (4 bytes each) are kept. Message thread. */
     size_t spanBudget = (size_t) 4 << 20;
@@ -91,15 +92,18 @@ private:
     [[gnu::noinline]] static int coverManyRuns (Run* r, int n, int from, int to) noexcept;
     // What is hidden of rows top..bottom in a column, then rows from..to of it (inside the clip,
     // perhaps empty) covered; returns the count.
-    static int hideThenCoverColumn (Run* r, int n, int top, int bottom, HiddenRows::Span* out, bool& any, int from, int to) noexcept;
+    static int hideThenCoverColumn (Run* r, int n, int top, int bottom, HiddenRows::Span* out, bool& any, int from,
+                                    int to) noexcept;
     // Out of the way of the common case: many runs to move, or a full column. Returns the count.
     [[gnu::noinline]] static int coverSlowly (Run* r, int n, int k, int end, int from, int to) noexcept;
     // What is hidden of rows top..bottom in a column.
     static void hideInColumn (const Run* r, int n, int top, int bottom, HiddenRows::Span* out, bool& any) noexcept;
     // The same where more than eight runs lie; whether any row is hidden.
-    [[gnu::noinline]] static bool hideAmongMany (const Run* r, int n, int top, int bottom, HiddenRows::Span* out) noexcept;
+    [[gnu::noinline]] static bool hideAmongMany (const Run* r, int n, int top, int bottom,
+                                                 HiddenRows::Span* out) noexcept;
     // Out of the way of the common case: more than perColumn runs reach into the area.
-    [[gnu::noinline]] static void keepLongest (const Run* r, int n, int k, int top, int bottom, HiddenRows::Span* out) noexcept;
+    [[gnu::noinline]] static void keepLongest (const Run* r, int n, int k, int top, int bottom,
+                                               HiddenRows::Span* out) noexcept;
     void coverRuns (const Opaque* runs, size_t count, bool sorted, int firstX, int left, int right) noexcept;
     // The first of runs (in rising X, none left of firstX) at or right of column left.
     static size_t firstRunFrom (const Opaque* runs, size_t count, int firstX, int left) noexcept;
@@ -111,7 +115,7 @@ private:
     std::uint8_t* columnCounts = nullptr;
     std::vector<Opaque> pending; // the gathered runs of every entry, entry after entry
     juce::Rectangle<int> reach;
-    size_t entryFirst = 0; // where the entry being surveyed starts in pending
+    size_t entryFirst = 0;             // where the entry being surveyed starts in pending
     const Opaque* entryRuns = nullptr; // or its runs, where they lie
     size_t entryRunCount = 0;
     bool entrySorted = true;
@@ -130,7 +134,7 @@ private:
     std::vector<size_t> entrySpans;
     std::unique_ptr<HiddenRows::Span[]> spans; // spanRoom of them
     size_t spanRoom = 0;
-    std::vector<int> bandEdges;          // column of each band's left side, and the right of the last
+    std::vector<int> bandEdges;                    // column of each band's left side, and the right of the last
     std::vector<std::pair<int, int>> entryColumns; // the columns each entry reaches or covers
     // Whether any row of each entry is hidden: set by the bands that find one.
     std::vector<std::atomic<std::uint8_t>> entryFound;

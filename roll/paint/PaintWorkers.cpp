@@ -6,13 +6,13 @@
 #include <exception>
 
 #if defined(__linux__)
-    #include <linux/futex.h>
-    #include <sched.h>
-    #include <sys/syscall.h>
-    #include <unistd.h>
+#    include <linux/futex.h>
+#    include <sched.h>
+#    include <sys/syscall.h>
+#    include <unistd.h>
 #else
-    #include <condition_variable>
-    #include <mutex>
+#    include <condition_variable>
+#    include <mutex>
 #endif
 
 namespace quirkstave
@@ -20,7 +20,8 @@ namespace quirkstave
 
 namespace
 {
-static_assert (sizeof (std::atomic<std::uint32_t>) == sizeof (std::uint32_t) && std::atomic<std::uint32_t>::is_always_lock_free,
+static_assert (sizeof (std::atomic<std::uint32_t>) == sizeof (std::uint32_t)
+                   && std::atomic<std::uint32_t>::is_always_lock_free,
                "a word the kernel can wait on");
 
 constexpr int tagBits = 24, countBits = 20;
@@ -29,7 +30,8 @@ constexpr std::uint32_t tagMask = (1u << tagBits) - 1;
 
 std::uint64_t claimWord (std::uint32_t tag, int count, int index) noexcept
 {
-    return ((std::uint64_t) (tag & tagMask) << (2 * countBits)) | ((std::uint64_t) count << countBits) | (std::uint64_t) index;
+    return ((std::uint64_t) (tag & tagMask) << (2 * countBits)) | ((std::uint64_t) count << countBits)
+           | (std::uint64_t) index;
 }
 
 // Sleeps while word holds value (it may also wake for no reason); wakeAll wakes every thread
@@ -45,7 +47,10 @@ void wakeSome (std::atomic<std::uint32_t>& word, int count) noexcept
     syscall (SYS_futex, reinterpret_cast<std::uint32_t*> (&word), FUTEX_WAKE_PRIVATE, count, nullptr, nullptr, 0);
 }
 
-void wakeAll (std::atomic<std::uint32_t>& word) noexcept { wakeSome (word, INT_MAX); }
+void wakeAll (std::atomic<std::uint32_t>& word) noexcept
+{
+    wakeSome (word, INT_MAX);
+}
 #else
 std::mutex sleepLock;
 std::condition_variable sleepers;
@@ -64,7 +69,10 @@ void wakeAll (std::atomic<std::uint32_t>&) noexcept
     sleepers.notify_all ();
 }
 
-void wakeSome (std::atomic<std::uint32_t>& word, int) noexcept { wakeAll (word); }
+void wakeSome (std::atomic<std::uint32_t>& word, int) noexcept
+{
+    wakeAll (word);
+}
 #endif
 
 // A run's threads are woken as a tree: the caller wakes a few, and each thread woken while tasks
@@ -95,7 +103,8 @@ bool spinWhile (const std::atomic<Word>& word, Word value, std::chrono::nanoseco
                 return true;
             pause ();
         }
-        if (std::chrono::steady_clock::now () >= until || (giveUp != nullptr && giveUp->load (std::memory_order_relaxed)))
+        if (std::chrono::steady_clock::now () >= until
+            || (giveUp != nullptr && giveUp->load (std::memory_order_relaxed)))
             return false;
     }
 }
@@ -103,7 +112,7 @@ bool spinWhile (const std::atomic<Word>& word, Word value, std::chrono::nanoseco
 // thread's gaps between hand-outs and takes cores from whatever else runs (under load, 300 us
 // cost a tenth more processor time a frame and lost more than it won). The caller waits for the
 // last tasks of a run it took part in, on the frame's path, and alone: it watches longer.
-constexpr std::chrono::microseconds workerSpin { 50 }, callerSpin { 200 };
+constexpr std::chrono::microseconds workerSpin{50}, callerSpin{200};
 } // namespace
 
 void PaintWorkers::startThread (std::vector<std::thread>& into, PaintWorkers& workers)
@@ -143,7 +152,8 @@ int PaintWorkers::threadsForMachine () noexcept
     // besides the caller's is left free, so that an audio thread the system gave no real-time
     // priority still finds one while a fresh frame keeps the rest busy. Sixteen threads at most:
     // no larger machine has been measured. The cores counted are those the process may run on.
-    static const int threads = [] {
+    static const int threads = []
+    {
         int cores = (int) std::thread::hardware_concurrency ();
 #if defined(__linux__)
         cpu_set_t allowed;
@@ -195,7 +205,8 @@ void PaintWorkers::drain (std::uint32_t tag) noexcept
 bool PaintWorkers::tasksLeft (std::uint32_t tag) const noexcept
 {
     const auto claim = claims.load (std::memory_order_relaxed);
-    return (std::uint32_t) (claim >> (2 * countBits)) == (tag & tagMask) && (claim & fieldMask) < ((claim >> countBits) & fieldMask);
+    return (std::uint32_t) (claim >> (2 * countBits)) == (tag & tagMask)
+           && (claim & fieldMask) < ((claim >> countBits) & fieldMask);
 }
 
 void PaintWorkers::run (int count, Task task, void* context)
@@ -249,7 +260,10 @@ void PaintWorkers::finishRun ()
     }
 }
 
-void PaintWorkers::rest () noexcept { resting.store (true, std::memory_order_relaxed); }
+void PaintWorkers::rest () noexcept
+{
+    resting.store (true, std::memory_order_relaxed);
+}
 
 void PaintWorkers::skipRuns (std::uint32_t runs) noexcept
 {
@@ -274,7 +288,8 @@ void PaintWorkers::work ()
             // Counted before the look, against the caller's bump then look: a run handed out
             // meanwhile is seen here, or its caller sees this thread asleep and wakes it.
             asleep.fetch_add (1, std::memory_order_seq_cst);
-            while ((now = generation.load (std::memory_order_seq_cst)) == seen && ! stopping.load (std::memory_order_acquire))
+            while ((now = generation.load (std::memory_order_seq_cst)) == seen
+                   && ! stopping.load (std::memory_order_acquire))
                 waitWhile (generation, now);
             asleep.fetch_sub (1, std::memory_order_relaxed);
         }

@@ -85,27 +85,27 @@ private:
     std::vector<std::thread> threads;
     // Bumped by the message thread for every run handed out, and to stop; the threads sleep
     // until it changes.
-    std::atomic<std::uint32_t> generation { 0 };
-    std::atomic<bool> stopping { false };
+    std::atomic<std::uint32_t> generation{0};
+    std::atomic<bool> stopping{false};
     // The run's task and context: written by the message thread before the run's claims,
     // read by a thread holding one of them.
-    std::atomic<Task> current { nullptr };
-    std::atomic<void*> currentContext { nullptr };
+    std::atomic<Task> current{nullptr};
+    std::atomic<void*> currentContext{nullptr};
     // The run's tag (24 bits), count (20) and next index (20).
-    std::atomic<std::uint64_t> claims { 0 };
-    std::atomic<int> done { 0 }; // tasks of this run finished
+    std::atomic<std::uint64_t> claims{0};
+    std::atomic<int> done{0}; // tasks of this run finished
     // The tag of the last run whose tasks are all done, set by the thread finishing its last; the
     // message thread sleeps on it.
-    std::atomic<std::uint32_t> finished { 0 };
+    std::atomic<std::uint32_t> finished{0};
     // Threads asleep, or about to sleep, until generation changes: counted by the threads, read by
     // whoever hands a run out or wakes more threads for it.
-    std::atomic<int> asleep { 0 };
+    std::atomic<int> asleep{0};
     // The caller is asleep, or about to sleep, until finished changes: written by the message
     // thread, read by the thread that finishes a run's last task.
-    std::atomic<bool> callerAsleep { false };
+    std::atomic<bool> callerAsleep{false};
     // Set by the message thread when a frame's hand-outs are over, cleared by the next run; the
     // threads watching for a run stop watching when it is set.
-    std::atomic<bool> resting { false };
+    std::atomic<bool> resting{false};
     std::chrono::microseconds watchForNext;
     // Message thread only: a run was started and is not yet finished, and its tag.
     bool started = false;

@@ -15,11 +15,11 @@
 #include <new>
 
 #if defined(__SSE2__)
-    #include <emmintrin.h>
+#    include <emmintrin.h>
 #endif
 #if defined(__GNUC__) && defined(__x86_64__)
-    #include <immintrin.h>
-    #define QUIRKSTAVE_WIDE_DISCS 1
+#    include <immintrin.h>
+#    define QUIRKSTAVE_WIDE_DISCS 1
 #endif
 
 namespace quirkstave
@@ -113,7 +113,8 @@ void reachOfDiscs (const RibbonScratch& s, int from, int to, float x, float& top
 {
 #if defined(__SSE2__)
     const __m128 X = _mm_set1_ps (x), sign = _mm_set1_ps (-0.0f);
-    const __m128 above = _mm_set1_ps (std::numeric_limits<float>::infinity ()), below = _mm_set1_ps (-std::numeric_limits<float>::infinity ());
+    const __m128 above = _mm_set1_ps (std::numeric_limits<float>::infinity ()),
+                 below = _mm_set1_ps (-std::numeric_limits<float>::infinity ());
     const __m128i lanes = _mm_setr_epi32 (0, 1, 2, 3), end = _mm_set1_epi32 (to + 1);
     __m128 lowest = above, highest = below;
     for (int j = from; j <= to; j += 4)
@@ -124,8 +125,10 @@ void reachOfDiscs (const RibbonScratch& s, int from, int to, float x, float& top
         const __m128 dMax = _mm_sub_ps (X, _mm_loadu_ps (s.maxX.data () + j));
         const __m128 reachesMin = _mm_and_ps (inside, _mm_cmplt_ps (_mm_andnot_ps (sign, dMin), h));
         const __m128 reachesMax = _mm_and_ps (inside, _mm_cmplt_ps (_mm_andnot_ps (sign, dMax), h));
-        const __m128 up = _mm_sub_ps (_mm_loadu_ps (s.minY.data () + j), _mm_sqrt_ps (_mm_sub_ps (hh, _mm_mul_ps (dMin, dMin))));
-        const __m128 down = _mm_add_ps (_mm_loadu_ps (s.maxY.data () + j), _mm_sqrt_ps (_mm_sub_ps (hh, _mm_mul_ps (dMax, dMax))));
+        const __m128 up =
+            _mm_sub_ps (_mm_loadu_ps (s.minY.data () + j), _mm_sqrt_ps (_mm_sub_ps (hh, _mm_mul_ps (dMin, dMin))));
+        const __m128 down =
+            _mm_add_ps (_mm_loadu_ps (s.maxY.data () + j), _mm_sqrt_ps (_mm_sub_ps (hh, _mm_mul_ps (dMax, dMax))));
         // minps (a, b) is a < b ? a : b, so a NaN candidate leaves the lane as it was.
         lowest = _mm_min_ps (_mm_or_ps (_mm_and_ps (reachesMin, up), _mm_andnot_ps (reachesMin, above)), lowest);
         highest = _mm_max_ps (_mm_or_ps (_mm_and_ps (reachesMax, down), _mm_andnot_ps (reachesMax, below)), highest);
@@ -145,7 +148,8 @@ void reachOfDiscs (const RibbonScratch& s, int from, int to, float x, float& top
 
 #if QUIRKSTAVE_WIDE_DISCS
 // reachOfDiscs eight columns at a time: the same operations lane by lane (no fused ones).
-[[gnu::target ("avx2")]] void reachOfDiscsWide (const RibbonScratch& s, int from, int to, float x, float& top, float& bottom) noexcept
+[[gnu::target ("avx2")]] void reachOfDiscsWide (const RibbonScratch& s, int from, int to, float x, float& top,
+                                                float& bottom) noexcept
 {
     const __m256 X = _mm256_set1_ps (x), sign = _mm256_set1_ps (-0.0f);
     const __m256 above = _mm256_set1_ps (std::numeric_limits<float>::infinity ()),
@@ -154,14 +158,17 @@ void reachOfDiscs (const RibbonScratch& s, int from, int to, float x, float& top
     __m256 lowest = above, highest = below;
     for (int j = from; j <= to; j += 8)
     {
-        const __m256 inside = _mm256_castsi256_ps (_mm256_cmpgt_epi32 (end, _mm256_add_epi32 (_mm256_set1_epi32 (j), lanes)));
+        const __m256 inside =
+            _mm256_castsi256_ps (_mm256_cmpgt_epi32 (end, _mm256_add_epi32 (_mm256_set1_epi32 (j), lanes)));
         const __m256 h = _mm256_loadu_ps (s.half.data () + j), hh = _mm256_mul_ps (h, h);
         const __m256 dMin = _mm256_sub_ps (X, _mm256_loadu_ps (s.minX.data () + j));
         const __m256 dMax = _mm256_sub_ps (X, _mm256_loadu_ps (s.maxX.data () + j));
         const __m256 reachesMin = _mm256_and_ps (inside, _mm256_cmp_ps (_mm256_andnot_ps (sign, dMin), h, _CMP_LT_OS));
         const __m256 reachesMax = _mm256_and_ps (inside, _mm256_cmp_ps (_mm256_andnot_ps (sign, dMax), h, _CMP_LT_OS));
-        const __m256 up = _mm256_sub_ps (_mm256_loadu_ps (s.minY.data () + j), _mm256_sqrt_ps (_mm256_sub_ps (hh, _mm256_mul_ps (dMin, dMin))));
-        const __m256 down = _mm256_add_ps (_mm256_loadu_ps (s.maxY.data () + j), _mm256_sqrt_ps (_mm256_sub_ps (hh, _mm256_mul_ps (dMax, dMax))));
+        const __m256 up = _mm256_sub_ps (_mm256_loadu_ps (s.minY.data () + j),
+                                         _mm256_sqrt_ps (_mm256_sub_ps (hh, _mm256_mul_ps (dMin, dMin))));
+        const __m256 down = _mm256_add_ps (_mm256_loadu_ps (s.maxY.data () + j),
+                                           _mm256_sqrt_ps (_mm256_sub_ps (hh, _mm256_mul_ps (dMax, dMax))));
         lowest = _mm256_min_ps (_mm256_blendv_ps (above, up, reachesMin), lowest);
         highest = _mm256_max_ps (_mm256_blendv_ps (below, down, reachesMax), highest);
     }
@@ -181,12 +188,13 @@ void reachOfDiscs (const RibbonScratch& s, int from, int to, float x, float& top
 // l - 1, its discs those of columns l - 1 - R..l - 1 + R), sixteen points at a time: each lane
 // takes its point's discs one after another, the operations of reachOfDiscsOneByOne, one call
 // for the ribbon instead of one a point. Columns below 0 are the caller's: from - 1 >= R.
-[[gnu::target ("avx512f")]] void reachOfDiscsAcross (const RibbonScratch& s, int C, int R, int from, int to, const float* x, float* tops,
-                                                    float* bottoms) noexcept
+[[gnu::target ("avx512f")]] void reachOfDiscsAcross (const RibbonScratch& s, int C, int R, int from, int to,
+                                                     const float* x, float* tops, float* bottoms) noexcept
 {
     const __m512 above = _mm512_set1_ps (std::numeric_limits<float>::infinity ()),
                  below = _mm512_set1_ps (-std::numeric_limits<float>::infinity ());
-    const __m512i lanes = _mm512_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), columns = _mm512_set1_epi32 (C);
+    const __m512i lanes = _mm512_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                  columns = _mm512_set1_epi32 (C);
     const float* const half = s.half.data ();
     const float* const minX = s.minX.data ();
     const float* const maxX = s.maxX.data ();
@@ -195,7 +203,8 @@ void reachOfDiscs (const RibbonScratch& s, int from, int to, float x, float& top
     for (int l = from; l < to; l += 16)
     {
         const int i = l - 1; // the first lane's own column
-        const __mmask16 points = _mm512_cmplt_epi32_mask (_mm512_add_epi32 (_mm512_set1_epi32 (l), lanes), _mm512_set1_epi32 (to));
+        const __mmask16 points =
+            _mm512_cmplt_epi32_mask (_mm512_add_epi32 (_mm512_set1_epi32 (l), lanes), _mm512_set1_epi32 (to));
         const __m512 X = _mm512_maskz_loadu_ps (points, x + l);
         __m512 lowest = above, highest = below;
         for (int d = -R; d <= R && i + d < C; ++d)
@@ -209,15 +218,21 @@ void reachOfDiscs (const RibbonScratch& s, int from, int to, float x, float& top
             const __m512 dMax = _mm512_sub_ps (X, _mm512_maskz_loadu_ps (real, maxX + at));
             const __mmask16 reachesMin = _mm512_mask_cmp_ps_mask (real, _mm512_abs_ps (dMin), h, _CMP_LT_OS);
             const __mmask16 reachesMax = _mm512_mask_cmp_ps_mask (real, _mm512_abs_ps (dMax), h, _CMP_LT_OS);
-            const __m512 up = _mm512_sub_ps (_mm512_maskz_loadu_ps (real, minY + at), _mm512_maskz_sqrt_ps (real, _mm512_sub_ps (hh, _mm512_mul_ps (dMin, dMin))));
-            const __m512 down = _mm512_add_ps (_mm512_maskz_loadu_ps (real, maxY + at), _mm512_maskz_sqrt_ps (real, _mm512_sub_ps (hh, _mm512_mul_ps (dMax, dMax))));
+            const __m512 up =
+                _mm512_sub_ps (_mm512_maskz_loadu_ps (real, minY + at),
+                               _mm512_maskz_sqrt_ps (real, _mm512_sub_ps (hh, _mm512_mul_ps (dMin, dMin))));
+            const __m512 down =
+                _mm512_add_ps (_mm512_maskz_loadu_ps (real, maxY + at),
+                               _mm512_maskz_sqrt_ps (real, _mm512_sub_ps (hh, _mm512_mul_ps (dMax, dMax))));
             // minps (a, b) is a < b ? a : b, so a NaN candidate leaves the lane as it was.
             lowest = _mm512_mask_min_ps (lowest, reachesMin, up, lowest);
             highest = _mm512_mask_max_ps (highest, reachesMax, down, highest);
         }
         // As jmin (top, found) and jmax (bottom, found): a NaN edge stays NaN.
-        _mm512_mask_storeu_ps (tops + l, points, _mm512_maskz_min_ps (points, lowest, _mm512_maskz_loadu_ps (points, tops + l)));
-        _mm512_mask_storeu_ps (bottoms + l, points, _mm512_maskz_max_ps (points, highest, _mm512_maskz_loadu_ps (points, bottoms + l)));
+        _mm512_mask_storeu_ps (tops + l, points,
+                               _mm512_maskz_min_ps (points, lowest, _mm512_maskz_loadu_ps (points, tops + l)));
+        _mm512_mask_storeu_ps (bottoms + l, points,
+                               _mm512_maskz_max_ps (points, highest, _mm512_maskz_loadu_ps (points, bottoms + l)));
     }
 }
 #endif
@@ -275,7 +290,7 @@ void prefetchEnds (const std::vector<PitchPoint>& points) noexcept
 }
 
 // Counts the prebuild runs, so a thread can keep what holds for a whole run.
-std::atomic<std::uint64_t> prebuildRun { 0 };
+std::atomic<std::uint64_t> prebuildRun{0};
 
 int segmentCount (float W) noexcept
 {
@@ -334,12 +349,13 @@ void shadingBands (int mode, float D, float Ht, float Hb, float u, Band&& band)
 }
 } // namespace
 
-std::atomic<bool> PianoRollEditor::wideEnvelopes { widestDiscsOnThisMachine () };
-std::atomic<bool> PianoRollEditor::discsOneByOne { false };
-std::atomic<bool> PianoRollEditor::envelopesAcross { discsAcrossOnThisMachine () };
-std::atomic<bool> PianoRollEditor::curveTablesRead { true };
+std::atomic<bool> PianoRollEditor::wideEnvelopes{widestDiscsOnThisMachine ()};
+std::atomic<bool> PianoRollEditor::discsOneByOne{false};
+std::atomic<bool> PianoRollEditor::envelopesAcross{discsAcrossOnThisMachine ()};
+std::atomic<bool> PianoRollEditor::curveTablesRead{true};
 
-juce::ColourGradient PianoRollEditor::ribbonGradient (const NoteData& note, int mode, float u, float thick, bool widthActive) const
+juce::ColourGradient PianoRollEditor::ribbonGradient (const NoteData& note, int mode, float u, float thick,
+                                                      bool widthActive) const
 {
     const auto ng = noteGeometry (note);
     const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
@@ -359,7 +375,8 @@ juce::ColourGradient PianoRollEditor::ribbonGradient (const NoteData& note, int 
         const float hd = widthActive ? ng.T / 2.0f : thick / 2.0f;
         const float top = juce::jmin (yHigh, yLow) - hd;
         const float bottom = juce::jmax (juce::jmax (yHigh, yLow) + hd, top + 1.0f);
-        grad = juce::ColourGradient (c1.withMultipliedAlpha (u), ng.x, top, c2.withMultipliedAlpha (u), ng.x, bottom, false);
+        grad = juce::ColourGradient (c1.withMultipliedAlpha (u), ng.x, top, c2.withMultipliedAlpha (u), ng.x, bottom,
+                                     false);
     }
     else if (mode == 2)
         grad = juce::ColourGradient (c1.withMultipliedAlpha (u), ng.x, ng.pitchY, c2.withMultipliedAlpha (u), ng.x,
@@ -377,7 +394,8 @@ int PianoRollEditor::ribbonFillMode (float u) const
     return mode == 0 && u < 0.999f ? 1 : mode;
 }
 
-bool PianoRollEditor::ribbonBandsOpaque (const NoteData& note, bool selected, float u, const std::vector<ColourStop>& stops) const
+bool PianoRollEditor::ribbonBandsOpaque (const NoteData& note, bool selected, float u,
+                                         const std::vector<ColourStop>& stops) const
 {
     const bool solidCustom = note.hasCustomColours && note.colA == note.colB && note.colStops.empty ();
     const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
@@ -435,10 +453,12 @@ juce::Rectangle<int> PianoRollEditor::ribbonReach (const RibbonRaster& shape, fl
         lo = juce::jmin (lo, shape.upper[k]), hi = juce::jmax (hi, shape.lower[k]);
     constexpr int far = 1 << 24;
     return juce::Rectangle<int>::leftTopRightBottom (shape.firstColumn () - 1, rowTo (lo, -far, far) - 1,
-                                                     shape.firstColumn () + shape.columnCount () + shift, rowFrom (hi, -far, far) + shift);
+                                                     shape.firstColumn () + shape.columnCount () + shift,
+                                                     rowFrom (hi, -far, far) + shift);
 }
 
-void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u, size_t envelopeCount, float thick, bool widthActive)
+void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u, size_t envelopeCount, float thick,
+                                    bool widthActive)
 {
     // The same layers as the path fills below, in the same order: shadow, fill, shading.
     auto& s = scratch ();
@@ -451,12 +471,14 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
         const auto& e = prebuiltEnvelopes[(size_t) drawEntry];
         const auto& p = prebuildCanvas;
         if (e.shapeReady && e.id == note.id && e.start == note.start && e.len == note.len && canvas.bits == p.bits
-            && canvas.clip == p.clip && canvas.scale == p.scale && canvas.originX == p.originX && canvas.originY == p.originY)
+            && canvas.clip == p.clip && canvas.scale == p.scale && canvas.originX == p.originX
+            && canvas.originY == p.originY)
             sampled = &e;
     }
     const auto& shape = sampled != nullptr ? sampled->shape : s.raster;
-    const bool inside = sampled != nullptr ? sampled->inside
-                                           : s.raster.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), envelopeCount);
+    const bool inside = sampled != nullptr
+                            ? sampled->inside
+                            : s.raster.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), envelopeCount);
     if (surveyingCover)
     {
         if (! inside)
@@ -470,12 +492,14 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
     }
     const auto& shadow = sampled != nullptr ? sampled->shadow : s.shadow;
     const bool shadowInside = sampled != nullptr ? sampled->shadowInside
-                                                 : s.shadow.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), envelopeCount, 2.5f, 2.5f);
+                                                 : s.shadow.sample (canvas, s.envX.data (), s.top.data (),
+                                                                    s.bottom.data (), envelopeCount, 2.5f, 2.5f);
     writeRibbonFills (canvas, note, selected, u, shape, inside, shadow, shadowInside, thick, widthActive);
 }
 
-void PianoRollEditor::writeRibbonFills (const RibbonCanvas& canvas, const NoteData& note, bool selected, float u, const RibbonRaster& shape,
-                                        bool inside, const RibbonRaster& shadow, bool shadowInside, float thick, bool widthActive) const
+void PianoRollEditor::writeRibbonFills (const RibbonCanvas& canvas, const NoteData& note, bool selected, float u,
+                                        const RibbonRaster& shape, bool inside, const RibbonRaster& shadow,
+                                        bool shadowInside, float thick, bool widthActive) const
 {
     auto& s = scratch ();
     const float px = canvas.scale;
@@ -490,7 +514,7 @@ void PianoRollEditor::writeRibbonFills (const RibbonCanvas& canvas, const NoteDa
     const bool opaqueBands = inside && ribbonBandsOpaque (note, selected, u, stops);
     if (shadowInside)
         shadow.fill (canvas, shadow.upper, shadow.lower, juce::Colours::black.withAlpha (0.22f * u).getPixelARGB (),
-                       opaqueBands ? &shape : nullptr);
+                     opaqueBands ? &shape : nullptr);
     if (! inside)
         return;
     const auto& upper = shape.upper;
@@ -503,7 +527,8 @@ void PianoRollEditor::writeRibbonFills (const RibbonCanvas& canvas, const NoteDa
     if (D >= 0.01f)
     {
         float Ht = juce::jmin (0.42f * thick, 6.0f), Hb = juce::jmin (0.3f * thick, 4.5f);
-        auto band = [&] (bool topEdge, float z, float f, juce::Colour colour) {
+        auto band = [&] (bool topEdge, float z, float f, juce::Colour colour)
+        {
             const auto pixel = colour.getPixelARGB ();
             if (pixel.getAlpha () == 0)
                 return;
@@ -517,8 +542,8 @@ void PianoRollEditor::writeRibbonFills (const RibbonCanvas& canvas, const NoteDa
                 const float depth = juce::jmin (z * px, f * (lower[k] - upper[k]));
                 inner[k] = topEdge ? upper[k] + depth : lower[k] - depth;
             }
-            s.bands[(size_t) bandCount++] = { topEdge ? upper.data () : inner.data (), topEdge ? inner.data () : lower.data (), pixel,
-                                              topEdge, ! topEdge };
+            s.bands[(size_t) bandCount++] = {topEdge ? upper.data () : inner.data (),
+                                             topEdge ? inner.data () : lower.data (), pixel, topEdge, ! topEdge};
         };
         shadingBands (settings.bentNoteShading, D, Ht, Hb, u, band);
     }
@@ -531,7 +556,8 @@ void PianoRollEditor::writeRibbonFills (const RibbonCanvas& canvas, const NoteDa
         shape.fill (canvas, upper, lower, base.withAlpha (u).getPixelARGB (), nullptr, overlays, bandCount);
     }
     else if (solidCustom)
-        shape.fill (canvas, upper, lower, juce::Colour (note.colA).withMultipliedAlpha (u).getPixelARGB (), nullptr, overlays, bandCount);
+        shape.fill (canvas, upper, lower, juce::Colour (note.colA).withMultipliedAlpha (u).getPixelARGB (), nullptr,
+                    overlays, bandCount);
     else
     {
         if (mode == 0)
@@ -539,7 +565,8 @@ void PianoRollEditor::writeRibbonFills (const RibbonCanvas& canvas, const NoteDa
             // One pass: each pixel takes the colour of its band (the path fill overlaps the bands
             // by a pixel instead).
             const int bands = juce::jlimit (3, 10, juce::roundToInt (thick / 1.5f));
-            auto matches = [&] (const RibbonScratch::BandSet& set) {
+            auto matches = [&] (const RibbonScratch::BandSet& set)
+            {
                 if (set.count != bands || set.top != c1 || set.bottom != c2 || set.stops.size () != stops.size ())
                     return false;
                 for (size_t k = 0; k < stops.size (); ++k)
@@ -556,7 +583,8 @@ void PianoRollEditor::writeRibbonFills (const RibbonCanvas& canvas, const NoteDa
                 addThemeGradientStops (lookup, stops, 1.0f);
                 set->shades.clear ();
                 for (int b = 0; b < bands; ++b)
-                    set->shades.push_back (lookup.getColourAtPosition ((float) b / (float) bands + 0.5 / bands).getPixelARGB ());
+                    set->shades.push_back (
+                        lookup.getColourAtPosition ((float) b / (float) bands + 0.5 / bands).getPixelARGB ());
                 set->count = bands;
                 set->top = c1;
                 set->bottom = c2;
@@ -576,9 +604,11 @@ void PianoRollEditor::writeRibbonFills (const RibbonCanvas& canvas, const NoteDa
                 for (int i = 0; i < shape.columnCount (); ++i)
                 {
                     const float x = ((float) (shape.firstColumn () + i) + 0.5f) / px + canvas.originX;
-                    s.shades.push_back (grad.getColourAtPosition (juce::jlimit (0.0, 1.0, (double) ((x - x1) / span))).getPixelARGB ());
+                    s.shades.push_back (
+                        grad.getColourAtPosition (juce::jlimit (0.0, 1.0, (double) ((x - x1) / span))).getPixelARGB ());
                 }
-                shape.fillShaded (canvas, upper, lower, RibbonRaster::Shade::byColumn, s.shades, 0, overlays, bandCount);
+                shape.fillShaded (canvas, upper, lower, RibbonRaster::Shade::byColumn, s.shades, 0, overlays,
+                                  bandCount);
             }
             else
             {
@@ -587,7 +617,8 @@ void PianoRollEditor::writeRibbonFills (const RibbonCanvas& canvas, const NoteDa
                 for (size_t k = 0; k < sides; ++k)
                     lo = juce::jmin (lo, upper[k]), hi = juce::jmax (hi, lower[k]);
                 gradientRows (grad, canvas, lo, hi, s.shades, rowBase);
-                shape.fillShaded (canvas, upper, lower, RibbonRaster::Shade::byRow, s.shades, rowBase, overlays, bandCount);
+                shape.fillShaded (canvas, upper, lower, RibbonRaster::Shade::byRow, s.shades, rowBase, overlays,
+                                  bandCount);
             }
         }
     }
@@ -627,8 +658,9 @@ bool PianoRollEditor::surveyPrebuilt (int entry, const NoteData& note)
     const size_t count = e.count;
     if (! e.recorded)
     {
-        surveyedEnvelopes.push_back ({ note.id, note.start, note.len, surveyedEnvelopeData.size (), count });
-        surveyedEnvelopeData.insert (surveyedEnvelopeData.end (), e.data.begin (), e.data.begin () + (std::ptrdiff_t) (3 * count));
+        surveyedEnvelopes.push_back ({note.id, note.start, note.len, surveyedEnvelopeData.size (), count});
+        surveyedEnvelopeData.insert (surveyedEnvelopeData.end (), e.data.begin (),
+                                     e.data.begin () + (std::ptrdiff_t) (3 * count));
     }
     e.count = 0;
     if (e.inside)
@@ -636,11 +668,12 @@ bool PianoRollEditor::surveyPrebuilt (int entry, const NoteData& note)
         occlusion.addReach (e.reach);
         // The ribbon's runs lie in the columns of its reach.
         if (e.opaqueCount > 0)
-            occlusion.addOpaqueRuns (e.opaqueRuns->data () + e.opaqueFrom, e.opaqueCount, e.reach.getX (), e.reach.getRight ());
+            occlusion.addOpaqueRuns (e.opaqueRuns->data () + e.opaqueFrom, e.opaqueCount, e.reach.getX (),
+                                     e.reach.getRight ());
     }
     const auto box = (size_t) entry < entryLabelBoxes.size () ? entryLabelBoxes[(size_t) entry]
-                     : cleanMode                                 ? juce::Rectangle<int> ()
-                                                                 : noteLabelBox (note, 0.0f);
+                     : cleanMode                              ? juce::Rectangle<int> ()
+                                                              : noteLabelBox (note, 0.0f);
     if (! box.isEmpty ())
         surveyReach (box.toFloat ().expanded (4.0f));
     return true;
@@ -662,7 +695,7 @@ void PianoRollEditor::writePendingBandTops () noexcept
             const auto& e = prebuiltEnvelopes[(size_t) entry];
             for (const auto& [k, topY] : e.bandTops)
             {
-                lfoBandTops[{ e.id, k }] = topY;
+                lfoBandTops[{e.id, k}] = topY;
                 if (lfoBandTops.size () > bound)
                     lfoBandTops.clear ();
             }
@@ -709,172 +742,190 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
     }
     while (chunkScratch.size () < (size_t) chunks)
         chunkScratch.push_back (std::unique_ptr<RibbonScratch, ChunkScratchDeleter> (new RibbonScratch ()));
-    paintWorkers->run (chunks, [] (void* context, int chunk) {
-        auto& roll = *static_cast<PianoRollEditor*> (context);
-        const size_t count = roll.prebuiltEntries.size (), parts = (size_t) juce::jmin ((int) count, 8 * roll.paintWorkers->threadCount ());
-        const std::uint64_t run = prebuildRun.load (std::memory_order_relaxed);
-        struct InUse
+    paintWorkers->run (
+        chunks,
+        [] (void* context, int chunk)
         {
-            explicit InUse (RibbonScratch& s) noexcept { chunkInUse = &s; }
-            ~InUse () { chunkInUse = nullptr; }
-        } inUse (*roll.chunkScratch[(size_t) chunk]);
-        scratch ().opaqueRuns.clear ();
-        if (roll.recordAhead)
-            roll.aheadQueues[(size_t) chunk]->clear ();
-        const size_t end = PaintWorkers::taperedBound (count, (int) parts, chunk + 1);
-        // Each note, its LFOs, its curves' end points and its curve tables lie apart in memory,
-        // and a fresh frame reads them first here: they are asked for a few notes ahead, each in
-        // the step after the one that asked for where it lies.
-        auto noteAt = [&roll] (size_t entry) -> const NoteData& {
-            const int i = roll.prebuiltEntries[entry];
-            return i >= roll.prebuildUnselected ? *roll.visibleSelected[(size_t) (i - roll.prebuildUnselected)] : *roll.visibleUnselected[(size_t) i];
-        };
-        // Step 3 asks for note k itself, 2 for what it points to (its LFOs, its pitch curve's
-        // ends, its tables), 1 for what those point to (its LFOs' curve ends, the tables' arrays).
-        auto ask = [&] (int step, size_t k) {
-            if (k >= end)
-                return;
-            const auto& note = noteAt (k);
-            if (step == 3)
-                prefetchRange (&note, sizeof (NoteData));
-            else if (step == 2)
+            auto& roll = *static_cast<PianoRollEditor*> (context);
+            const size_t count = roll.prebuiltEntries.size (),
+                         parts = (size_t) juce::jmin ((int) count, 8 * roll.paintWorkers->threadCount ());
+            const std::uint64_t run = prebuildRun.load (std::memory_order_relaxed);
+            struct InUse
             {
-                prefetchRange (note.LFO.data (), note.LFO.size () * sizeof (PitchLfo));
-                prefetchEnds (note.PP);
-                if (const auto* tables = roll.tablesOf (note))
-                    prefetchRange (tables, sizeof (NotePitchTables));
-            }
-            else
+                explicit InUse (RibbonScratch& s) noexcept { chunkInUse = &s; }
+                ~InUse () { chunkInUse = nullptr; }
+            } inUse (*roll.chunkScratch[(size_t) chunk]);
+            scratch ().opaqueRuns.clear ();
+            if (roll.recordAhead)
+                roll.aheadQueues[(size_t) chunk]->clear ();
+            const size_t end = PaintWorkers::taperedBound (count, (int) parts, chunk + 1);
+            // Each note, its LFOs, its curves' end points and its curve tables lie apart in memory,
+            // and a fresh frame reads them first here: they are asked for a few notes ahead, each in
+            // the step after the one that asked for where it lies.
+            auto noteAt = [&roll] (size_t entry) -> const NoteData&
             {
-                for (const auto& lfo : note.LFO)
-                    prefetchEnds (lfo.GP);
-                if (const auto* tables = roll.tablesOf (note))
+                const int i = roll.prebuiltEntries[entry];
+                return i >= roll.prebuildUnselected ? *roll.visibleSelected[(size_t) (i - roll.prebuildUnselected)]
+                                                    : *roll.visibleUnselected[(size_t) i];
+            };
+            // Step 3 asks for note k itself, 2 for what it points to (its LFOs, its pitch curve's
+            // ends, its tables), 1 for what those point to (its LFOs' curve ends, the tables' arrays).
+            auto ask = [&] (int step, size_t k)
+            {
+                if (k >= end)
+                    return;
+                const auto& note = noteAt (k);
+                if (step == 3)
+                    prefetchRange (&note, sizeof (NoteData));
+                else if (step == 2)
                 {
-                    prefetchTable (tables->pitch);
-                    for (const auto& table : tables->lfos)
-                        prefetchTable (table);
+                    prefetchRange (note.LFO.data (), note.LFO.size () * sizeof (PitchLfo));
+                    prefetchEnds (note.PP);
+                    if (const auto* tables = roll.tablesOf (note))
+                        prefetchRange (tables, sizeof (NotePitchTables));
                 }
-            }
-        };
-        const size_t begin = PaintWorkers::taperedBound (count, (int) parts, chunk);
-        // The chunk's first notes are asked for all at once, each step for all of them.
-        for (int step = 3; step >= 1; --step)
-            for (size_t k = begin; k < begin + (size_t) step; ++k)
-                ask (step, k);
-        for (size_t k = begin; k < end; ++k)
-        {
-            ask (3, k + 3);
-            ask (2, k + 2);
-            ask (1, k + 1);
-            const int i = roll.prebuiltEntries[k];
-            auto& e = roll.prebuiltEnvelopes[(size_t) i];
-            e.unmake ();
-            try
-            {
-                auto& s = scratch ();
-                const bool selected = i >= roll.prebuildUnselected;
-                const auto& n = selected ? *roll.visibleSelected[(size_t) (i - roll.prebuildUnselected)] : *roll.visibleUnselected[(size_t) i];
-                roll.makeTablesOf (n);
-                const auto plan = roll.planRibbon (n, roll.prebuildClip);
-                if (! plan.valid || ! plan.columns)
-                    continue;
-                const size_t points = roll.buildRibbonColumns (n, plan);
-                if (points == 0)
-                    continue;
-                // A note whose fills are recorded here is not drawn again, so its envelope is
-                // kept only for the others.
-                const bool recording = roll.recordAhead && ! selected && (size_t) i < roll.deferredEntries.size () && roll.deferredEntries[(size_t) i];
-                if (! recording)
+                else
                 {
-                    e.data.resize (3 * points);
-                    std::copy_n (s.envX.data (), points, e.data.data ());
-                    std::copy_n (s.top.data (), points, e.data.data () + points);
-                    std::copy_n (s.bottom.data (), points, e.data.data () + 2 * points);
-                }
-                e.id = n.id;
-                e.start = n.start;
-                e.len = n.len;
-                e.count = points;
-                // And what the survey would gather from it.
-                roll.ribbonBandTops (n, plan, e.bandTops);
-                e.opaqueFrom = e.opaqueCount = 0;
-                const auto& canvas = roll.prebuildCanvas;
-                // A note recorded here needs its shapes only while it is recorded: they stay in
-                // the chunk's arrays, warm, and are not kept for the draw.
-                auto& shape = recording ? s.raster : e.shape;
-                auto& shadow = recording ? s.shadow : e.shadow;
-                e.inside = shape.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), points);
-                e.shadowInside = shadow.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), points, 2.5f, 2.5f);
-                e.shapeReady = ! recording;
-                if (e.inside)
-                {
-                    e.reach = ribbonReach (shape, canvas.scale);
-                    if (s.defaultStopsRun != run && ! n.hasCustomColours)
-                        s.defaultStops = RollTheme::gradientForNotes (roll.editingTriggerPattern), s.defaultStopsRun = run;
-                    const std::vector<ColourStop>& stops = n.hasCustomColours ? n.colStops : s.defaultStops;
-                    if (roll.ribbonBodyOpaque (n, selected, roll.noteAlpha (n), plan.thick, plan.widthActive, stops))
+                    for (const auto& lfo : note.LFO)
+                        prefetchEnds (lfo.GP);
+                    if (const auto* tables = roll.tablesOf (note))
                     {
-                        // One after another in the chunk's array: written (and read by the
-                        // survey) as a stream, not into an array per entry gone cold since the
-                        // last frame.
-                        auto& runs = s.opaqueRuns;
-                        e.opaqueRuns = &runs;
-                        e.opaqueFrom = runs.size ();
-                        shape.forWholeRows (canvas, [&runs] (int X, int from, int to) { runs.push_back ({ X, from, to }); });
-                        e.opaqueCount = runs.size () - e.opaqueFrom;
+                        prefetchTable (tables->pitch);
+                        for (const auto& table : tables->lfos)
+                            prefetchTable (table);
                     }
                 }
-                e.surveyed = true;
-                e.lfoLines.clear ();
-                e.lfoData.clear ();
-                if (recording)
-                {
-                    // A plain note of the strips has its fills recorded here, in entry order
-                    // within the chunk; the draw splices them into the strips' queue in its place.
-                    // Its LFOs' base lines are recorded as they are built, not kept.
-                    auto& queue = *roll.aheadQueues[(size_t) chunk];
-                    RibbonCanvas into = canvas;
-                    into.queue = &queue;
-                    into.hidden = nullptr;
-                    e.recordQueue = &queue;
-                    e.recordFrom = queue.recorded ();
-                    roll.recordPrebuiltNote (into, n, shape, e.inside, shadow, e.shadowInside, plan.thick, plan.widthActive,
-                                             roll.prebuildPlaying, roll.prebuildGhostsHidden, roll.prebuildClip);
-                    e.recordTo = queue.recorded ();
-                    e.recorded = true;
-                    continue;
-                }
-                // Its LFOs' base lines, for the draw.
-                auto& xs = s.lfoX;
-                auto& tops = s.lfoTop;
-                auto& bottoms = s.lfoBottom;
-                for (size_t line = 0; line < n.LFO.size (); ++line)
-                    if (roll.lfoBaseShape (n, plan.ng, line, roll.prebuildClip, xs, tops, bottoms))
-                    {
-                        const size_t index = e.lfoLines.size ();
-                        if (e.lfoShapes.size () <= index)
-                            e.lfoShapes.resize (index + 1);
-                        // Nothing of it inside leaves the shape empty, which fills nothing.
-                        e.lfoShapes[index].sample (canvas, xs.data (), tops.data (), bottoms.data (), xs.size ());
-                        e.lfoLines.push_back ({ (int) line, e.lfoData.size (), xs.size (), true });
-                        e.lfoData.insert (e.lfoData.end (), xs.begin (), xs.end ());
-                        e.lfoData.insert (e.lfoData.end (), tops.begin (), tops.end ());
-                        e.lfoData.insert (e.lfoData.end (), bottoms.begin (), bottoms.end ());
-                    }
-                e.lfoReady = true;
-            }
-            catch (const std::bad_alloc&)
+            };
+            const size_t begin = PaintWorkers::taperedBound (count, (int) parts, chunk);
+            // The chunk's first notes are asked for all at once, each step for all of them.
+            for (int step = 3; step >= 1; --step)
+                for (size_t k = begin; k < begin + (size_t) step; ++k)
+                    ask (step, k);
+            for (size_t k = begin; k < end; ++k)
             {
-                // Short of memory on this thread: the message thread builds this note as it draws it.
-                e.count = 0, e.surveyed = e.lfoReady = e.shapeReady = e.recorded = false;
+                ask (3, k + 3);
+                ask (2, k + 2);
+                ask (1, k + 1);
+                const int i = roll.prebuiltEntries[k];
+                auto& e = roll.prebuiltEnvelopes[(size_t) i];
+                e.unmake ();
+                try
+                {
+                    auto& s = scratch ();
+                    const bool selected = i >= roll.prebuildUnselected;
+                    const auto& n = selected ? *roll.visibleSelected[(size_t) (i - roll.prebuildUnselected)]
+                                             : *roll.visibleUnselected[(size_t) i];
+                    roll.makeTablesOf (n);
+                    const auto plan = roll.planRibbon (n, roll.prebuildClip);
+                    if (! plan.valid || ! plan.columns)
+                        continue;
+                    const size_t points = roll.buildRibbonColumns (n, plan);
+                    if (points == 0)
+                        continue;
+                    // A note whose fills are recorded here is not drawn again, so its envelope is
+                    // kept only for the others.
+                    const bool recording = roll.recordAhead && ! selected && (size_t) i < roll.deferredEntries.size ()
+                                           && roll.deferredEntries[(size_t) i];
+                    if (! recording)
+                    {
+                        e.data.resize (3 * points);
+                        std::copy_n (s.envX.data (), points, e.data.data ());
+                        std::copy_n (s.top.data (), points, e.data.data () + points);
+                        std::copy_n (s.bottom.data (), points, e.data.data () + 2 * points);
+                    }
+                    e.id = n.id;
+                    e.start = n.start;
+                    e.len = n.len;
+                    e.count = points;
+                    // And what the survey would gather from it.
+                    roll.ribbonBandTops (n, plan, e.bandTops);
+                    e.opaqueFrom = e.opaqueCount = 0;
+                    const auto& canvas = roll.prebuildCanvas;
+                    // A note recorded here needs its shapes only while it is recorded: they stay in
+                    // the chunk's arrays, warm, and are not kept for the draw.
+                    auto& shape = recording ? s.raster : e.shape;
+                    auto& shadow = recording ? s.shadow : e.shadow;
+                    e.inside = shape.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), points);
+                    e.shadowInside =
+                        shadow.sample (canvas, s.envX.data (), s.top.data (), s.bottom.data (), points, 2.5f, 2.5f);
+                    e.shapeReady = ! recording;
+                    if (e.inside)
+                    {
+                        e.reach = ribbonReach (shape, canvas.scale);
+                        if (s.defaultStopsRun != run && ! n.hasCustomColours)
+                            s.defaultStops = RollTheme::gradientForNotes (roll.editingTriggerPattern),
+                            s.defaultStopsRun = run;
+                        const std::vector<ColourStop>& stops = n.hasCustomColours ? n.colStops : s.defaultStops;
+                        if (roll.ribbonBodyOpaque (n, selected, roll.noteAlpha (n), plan.thick, plan.widthActive,
+                                                   stops))
+                        {
+                            // One after another in the chunk's array: written (and read by the
+                            // survey) as a stream, not into an array per entry gone cold since the
+                            // last frame.
+                            auto& runs = s.opaqueRuns;
+                            e.opaqueRuns = &runs;
+                            e.opaqueFrom = runs.size ();
+                            shape.forWholeRows (canvas,
+                                                [&runs] (int X, int from, int to) {
+                                                    runs.push_back ({X, from, to});
+                                                });
+                            e.opaqueCount = runs.size () - e.opaqueFrom;
+                        }
+                    }
+                    e.surveyed = true;
+                    e.lfoLines.clear ();
+                    e.lfoData.clear ();
+                    if (recording)
+                    {
+                        // A plain note of the strips has its fills recorded here, in entry order
+                        // within the chunk; the draw splices them into the strips' queue in its place.
+                        // Its LFOs' base lines are recorded as they are built, not kept.
+                        auto& queue = *roll.aheadQueues[(size_t) chunk];
+                        RibbonCanvas into = canvas;
+                        into.queue = &queue;
+                        into.hidden = nullptr;
+                        e.recordQueue = &queue;
+                        e.recordFrom = queue.recorded ();
+                        roll.recordPrebuiltNote (into, n, shape, e.inside, shadow, e.shadowInside, plan.thick,
+                                                 plan.widthActive, roll.prebuildPlaying, roll.prebuildGhostsHidden,
+                                                 roll.prebuildClip);
+                        e.recordTo = queue.recorded ();
+                        e.recorded = true;
+                        continue;
+                    }
+                    // Its LFOs' base lines, for the draw.
+                    auto& xs = s.lfoX;
+                    auto& tops = s.lfoTop;
+                    auto& bottoms = s.lfoBottom;
+                    for (size_t line = 0; line < n.LFO.size (); ++line)
+                        if (roll.lfoBaseShape (n, plan.ng, line, roll.prebuildClip, xs, tops, bottoms))
+                        {
+                            const size_t index = e.lfoLines.size ();
+                            if (e.lfoShapes.size () <= index)
+                                e.lfoShapes.resize (index + 1);
+                            // Nothing of it inside leaves the shape empty, which fills nothing.
+                            e.lfoShapes[index].sample (canvas, xs.data (), tops.data (), bottoms.data (), xs.size ());
+                            e.lfoLines.push_back ({(int) line, e.lfoData.size (), xs.size (), true});
+                            e.lfoData.insert (e.lfoData.end (), xs.begin (), xs.end ());
+                            e.lfoData.insert (e.lfoData.end (), tops.begin (), tops.end ());
+                            e.lfoData.insert (e.lfoData.end (), bottoms.begin (), bottoms.end ());
+                        }
+                    e.lfoReady = true;
+                }
+                catch (const std::bad_alloc&)
+                {
+                    // Short of memory on this thread: the message thread builds this note as it draws it.
+                    e.count = 0, e.surveyed = e.lfoReady = e.shapeReady = e.recorded = false;
+                }
             }
-        }
-    }, this);
+        },
+        this);
 }
 
-void PianoRollEditor::recordPrebuiltNote (const RibbonCanvas& canvas, const NoteData& note, const RibbonRaster& shape, bool inside,
-                                          const RibbonRaster& shadow, bool shadowInside, float thick, bool widthActive, bool playing,
-                                          bool ghostsHidden, juce::Rectangle<float> clip) const
+void PianoRollEditor::recordPrebuiltNote (const RibbonCanvas& canvas, const NoteData& note, const RibbonRaster& shape,
+                                          bool inside, const RibbonRaster& shadow, bool shadowInside, float thick,
+                                          bool widthActive, bool playing, bool ghostsHidden,
+                                          juce::Rectangle<float> clip) const
 {
     // What paintNote draws for such a note, in its order: the ribbon, then the LFO base lines.
     const auto ng = noteGeometry (note);
@@ -900,10 +951,12 @@ void PianoRollEditor::recordPrebuiltNote (const RibbonCanvas& canvas, const Note
 void PianoRollEditor::keepSurveyedEnvelope (const NoteData& note, size_t count)
 {
     const auto& s = scratch ();
-    surveyedEnvelopes.push_back ({ note.id, note.start, note.len, surveyedEnvelopeData.size (), count });
-    surveyedEnvelopeData.insert (surveyedEnvelopeData.end (), s.envX.begin (), s.envX.begin () + (std::ptrdiff_t) count);
+    surveyedEnvelopes.push_back ({note.id, note.start, note.len, surveyedEnvelopeData.size (), count});
+    surveyedEnvelopeData.insert (surveyedEnvelopeData.end (), s.envX.begin (),
+                                 s.envX.begin () + (std::ptrdiff_t) count);
     surveyedEnvelopeData.insert (surveyedEnvelopeData.end (), s.top.begin (), s.top.begin () + (std::ptrdiff_t) count);
-    surveyedEnvelopeData.insert (surveyedEnvelopeData.end (), s.bottom.begin (), s.bottom.begin () + (std::ptrdiff_t) count);
+    surveyedEnvelopeData.insert (surveyedEnvelopeData.end (), s.bottom.begin (),
+                                 s.bottom.begin () + (std::ptrdiff_t) count);
 }
 
 PianoRollEditor::RibbonPlan PianoRollEditor::planRibbon (const NoteData& note, juce::Rectangle<float> clip) const
@@ -967,13 +1020,16 @@ PianoRollEditor::RibbonPlan PianoRollEditor::planRibbon (const NoteData& note, j
     return r;
 }
 
-void PianoRollEditor::ribbonBandTops (const NoteData& note, const RibbonPlan& plan, std::vector<std::pair<int, float>>& tops) const
+void PianoRollEditor::ribbonBandTops (const NoteData& note, const RibbonPlan& plan,
+                                      std::vector<std::pair<int, float>>& tops) const
 {
     tops.clear ();
     const auto& ng = plan.ng;
     const NoteWidthSampler sampler (note, lanes);
-    auto halfAt = [&] (double t) {
-        return plan.widthActive ? ((ng.T - plan.m) * juce::jlimit (0.0f, 1.0f, sampler.amountAt (t)) + plan.m) / 2.0f : plan.thick / 2.0f;
+    auto halfAt = [&] (double t)
+    {
+        return plan.widthActive ? ((ng.T - plan.m) * juce::jlimit (0.0f, 1.0f, sampler.amountAt (t)) + plan.m) / 2.0f
+                                : plan.thick / 2.0f;
     };
     const bool folded = geometry.isFoldedRows ();
     const float half = plan.thick / 2.0f;
@@ -988,7 +1044,8 @@ void PianoRollEditor::ribbonBandTops (const NoteData& note, const RibbonPlan& pl
         // The common case (plain rows, one width) in a loop of its own, from the points' table
         // where there is one (their times and values side by side).
         const PitchCurveTable* table = tables != nullptr && k < NotePitchTables::keptLfos ? &tables->lfos[k] : nullptr;
-        if (! folded && ! plan.widthActive && table != nullptr && table->points == lfo.GP.size () && ng.rowH > 0.0f && std::isfinite (ng.rowH))
+        if (! folded && ! plan.widthActive && table != nullptr && table->points == lfo.GP.size () && ng.rowH > 0.0f
+            && std::isfinite (ng.rowH))
         {
             // The y of a value falls as the value rises (each step rounds the same way), so the
             // highest value in the span has the lowest y; NaN values are passed over, as jmin
@@ -1011,7 +1068,7 @@ void PianoRollEditor::ribbonBandTops (const NoteData& note, const RibbonPlan& pl
                 if (pt.t >= from && pt.t <= to)
                     topY = juce::jmin (topY, (folded ? offsetY (ng, pt.p) : ng.unfoldedOffsetY (pt.p)) - halfAt (pt.t));
         if (topY < 100000000.0f)
-            tops.push_back ({ (int) k, topY });
+            tops.push_back ({(int) k, topY});
     }
 }
 
@@ -1027,9 +1084,8 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
     const size_t P = plan.P;
     const NoteWidthSampler sampler (note, lanes);
     const bool widthActive = plan.widthActive;
-    auto halfAt = [&] (double t) {
-        return widthActive ? ((ng.T - m) * juce::jlimit (0.0f, 1.0f, sampler.amountAt (t)) + m) / 2.0f : thick / 2.0f;
-    };
+    auto halfAt = [&] (double t)
+    { return widthActive ? ((ng.T - m) * juce::jlimit (0.0f, 1.0f, sampler.amountAt (t)) + m) / 2.0f : thick / 2.0f; };
     // The samples rise along the note, so a cursor steps through the curves' segments.
     const NotePitchTables* tables = tablesOf (note);
     NotePitchCursor pitch (note, tables);
@@ -1053,7 +1109,8 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
     if (C < 1)
         return 0;
     // The column count of the whole view sets the sampling, so it does not change with the part built.
-    const int viewColumns = (int) juce::jmin (allColumns, std::ceil ((double) (area.getWidth () + 2.0f * margin) / cw) + 1.0);
+    const int viewColumns =
+        (int) juce::jmin (allColumns, std::ceil ((double) (area.getWidth () + 2.0f * margin) / cw) + 1.0);
     q = juce::jlimit (1, juce::jmin (8, juce::jmax (1, 12000 / juce::jmax (1, viewColumns))), q);
     const float c = (float) cw;
     const int samples = q * C;
@@ -1080,7 +1137,7 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
         sampleX[j] = columnX (i0 + (double) j / q);
 
     // Seven past the last column, discs of no size that reach nothing, for reachOfDiscs.
-    for (auto* column : { &s.minY, &s.minX, &s.maxY, &s.maxX, &s.half })
+    for (auto* column : {&s.minY, &s.minX, &s.maxY, &s.maxX, &s.half})
     {
         column->resize ((size_t) C + 7);
         std::fill_n (column->data () + C, 7, 0.0f);
@@ -1093,7 +1150,7 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
         for (int j = i * q; j <= i * q + q; ++j)
         {
             const float y = sampleY[j], x = sampleX[j];
-            const bool below = y < lo, above = y > hi;
+            const bool below = y<lo, above = y> hi;
             loX = below ? x : loX;
             lo = below ? y : lo;
             hiX = above ? x : hiX;
@@ -1115,7 +1172,8 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
         // Every r-th point is added, counting on from one curve to the next; each curve's are
         // read in one go, each next to its own place in its curve, then added in the same order.
         size_t counted = 0;
-        auto addExact = [&] (const std::vector<PitchPoint>& points, int curve, const PitchCurveTable* table) {
+        auto addExact = [&] (const std::vector<PitchPoint>& points, int curve, const PitchCurveTable* table)
+        {
             const size_t firstRead = (r - counted % r) % r;
             counted += points.size ();
             auto& beats = s.exactBeat;
@@ -1126,7 +1184,8 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
                 beats.resize (most), times.resize (most), indices.resize (most);
             size_t n = 0;
             // The table's times are the points' own, side by side.
-            const double* pointTimes = table != nullptr && table->points == points.size () ? table->times.data () : nullptr;
+            const double* pointTimes =
+                table != nullptr && table->points == points.size () ? table->times.data () : nullptr;
             for (size_t k = firstRead; k < points.size (); k += r)
             {
                 const double t = pointTimes != nullptr ? pointTimes[k] : points[k].t;
@@ -1153,7 +1212,8 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
         };
         addExact (note.PP, -1, tables != nullptr ? &tables->pitch : nullptr);
         for (size_t line = 0; line < note.LFO.size (); ++line)
-            addExact (note.LFO[line].GP, (int) line, tables != nullptr && line < NotePitchTables::keptLfos ? &tables->lfos[line] : nullptr);
+            addExact (note.LFO[line].GP, (int) line,
+                      tables != nullptr && line < NotePitchTables::keptLfos ? &tables->lfos[line] : nullptr);
     }
 
     const int R = c <= 0.000001f ? 1 : juce::jlimit (1, 64, (int) std::ceil (maxHalf / c) + 1);
@@ -1165,16 +1225,19 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
     [[maybe_unused]] const bool wide = wideEnvelopes.load (std::memory_order_relaxed);
     const bool oneByOne = discsOneByOne.load (std::memory_order_relaxed);
     // Inner points from R + 1 on take their discs all in one go, after every point's x and own disc.
-    [[maybe_unused]] const int acrossFrom = ! oneByOne && envelopesAcross.load (std::memory_order_relaxed) ? R + 1 : (int) envelopeCount;
+    [[maybe_unused]] const int acrossFrom =
+        ! oneByOne && envelopesAcross.load (std::memory_order_relaxed) ? R + 1 : (int) envelopeCount;
     const int acrossTo = (int) envelopeCount - 1;
     // Where point l lies and the reach of its own column's disc, before the discs around it.
-    auto startOf = [&] (size_t l, float& x, float& top, float& bottom) {
+    auto startOf = [&] (size_t l, float& x, float& top, float& bottom)
+    {
         const int i = l == 0 ? 0 : juce::jmin ((int) l - 1, C - 1);
         x = l == 0 ? columnX (i0) : l == envelopeCount - 1 ? columnX (i1) : columnX (i0 + (double) l - 0.5);
         top = s.minY[(size_t) i] - s.half[(size_t) i];
         bottom = s.maxY[(size_t) i] + s.half[(size_t) i];
     };
-    auto reachOf = [&] (size_t l, float x, float& top, float& bottom) {
+    auto reachOf = [&] (size_t l, float x, float& top, float& bottom)
+    {
         const int i = l == 0 ? 0 : juce::jmin ((int) l - 1, C - 1);
         const int from = juce::jmax (0, i - R), to = juce::jmin (C - 1, i + R);
         if (oneByOne)
@@ -1250,7 +1313,8 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
     // Where each LFO's band peaks, for the LFO overlay's icons; the survey of this frame has
     // written them when it built this ribbon's envelope.
     const bool surveyed = envelopeCursor < envelopeEnd && envelopeEnd <= surveyedEnvelopes.size ()
-                          && surveyedEnvelopes[envelopeCursor].id == note.id && surveyedEnvelopes[envelopeCursor].start == note.start
+                          && surveyedEnvelopes[envelopeCursor].id == note.id
+                          && surveyedEnvelopes[envelopeCursor].start == note.start
                           && surveyedEnvelopes[envelopeCursor].len == note.len;
     if (! surveyed)
     {
@@ -1258,7 +1322,7 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
         ribbonBandTops (note, plan, bandTops);
         for (const auto& [k, topY] : bandTops)
         {
-            lfoBandTops[{ note.id, k }] = topY;
+            lfoBandTops[{note.id, k}] = topY;
             if (lfoBandTops.size () > lfoBandTopsBound)
                 lfoBandTops.clear ();
         }
@@ -1314,7 +1378,7 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
         for (int l = 0; l <= k; ++l)
         {
             const double t = t0 + l * span / k;
-            s.centre[(size_t) l] = { x0 + (float) l * W / (float) k, curveY (t) };
+            s.centre[(size_t) l] = {x0 + (float) l * W / (float) k, curveY (t)};
             s.top[(size_t) l] = sampler.amountAt (t);
         }
         const float d = W / (float) k;
@@ -1341,8 +1405,8 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
         {
             const float h = ((ng.T - m) * juce::jlimit (0.0f, 1.0f, s.top[(size_t) l]) + m) / 2.0f;
             const auto p = s.centre[(size_t) l];
-            auto d2 = l < k ? unitOr (s.centre[(size_t) l + 1] - p, { 1.0f, 0.0f }) : juce::Point<float> ();
-            auto d1 = l > 0 ? unitOr (p - s.centre[(size_t) l - 1], { 1.0f, 0.0f }) : d2;
+            auto d2 = l < k ? unitOr (s.centre[(size_t) l + 1] - p, {1.0f, 0.0f}) : juce::Point<float> ();
+            auto d1 = l > 0 ? unitOr (p - s.centre[(size_t) l - 1], {1.0f, 0.0f}) : d2;
             if (l == k)
                 d2 = d1;
             auto n = d1 + d2;
@@ -1354,7 +1418,7 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
             s.sideB[(size_t) l] = p - normal * M;
         }
         // Inner sides of tight bends never run backwards.
-        for (auto* side : { &s.sideA, &s.sideB })
+        for (auto* side : {&s.sideA, &s.sideB})
             for (int l = 1; l <= k; ++l)
             {
                 const auto ds = (*side)[(size_t) l] - (*side)[(size_t) l - 1];
@@ -1372,14 +1436,14 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
                 ribbon.quadraticTo (A[(size_t) l], (A[(size_t) l] + A[(size_t) l + 1]) / 2.0f);
             ribbon.lineTo (A[(size_t) k]);
             const auto pk = s.centre[(size_t) k];
-            auto e = unitOr (pk - s.centre[(size_t) k - 1], { 1.0f, 0.0f });
+            auto e = unitOr (pk - s.centre[(size_t) k - 1], {1.0f, 0.0f});
             float Lc = A[(size_t) k].getDistanceFrom (pk) * 1.3333f;
             ribbon.cubicTo (A[(size_t) k] + e * Lc, B[(size_t) k] + e * Lc, B[(size_t) k]);
             ribbon.lineTo ((B[(size_t) k - 1] + B[(size_t) k]) / 2.0f);
             for (int l = k - 1; l >= 1; --l)
                 ribbon.quadraticTo (B[(size_t) l], (B[(size_t) l] + B[(size_t) l - 1]) / 2.0f);
             ribbon.lineTo (B[0]);
-            e = unitOr (s.centre[0] - s.centre[1], { -1.0f, 0.0f });
+            e = unitOr (s.centre[0] - s.centre[1], {-1.0f, 0.0f});
             Lc = B[0].getDistanceFrom (s.centre[0]) * 1.3333f;
             ribbon.cubicTo (B[0] + e * Lc, A[0] + e * Lc, A[0]);
         }
@@ -1403,7 +1467,8 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
         fillNoteShape (g, ribbon, ribbon.getBounds (), note, selected, u);
     else
     {
-        const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
+        const auto c1 =
+            note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
         const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
         std::vector<ColourStop> themeStops;
         const auto& stops = stopsFor (note, editingTriggerPattern, themeStops);
@@ -1429,7 +1494,8 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
                 for (size_t l = 1; l <= last; ++l)
                     band.lineTo (s.envX[l], lineY (l, f));
                 for (size_t l = envelopeCount; l-- > 0;)
-                    band.lineTo (s.envX[l], b == bands - 1 ? s.bottom[l] : juce::jmin (s.bottom[l], lineY (l, next) + 1.0f));
+                    band.lineTo (s.envX[l],
+                                 b == bands - 1 ? s.bottom[l] : juce::jmin (s.bottom[l], lineY (l, next) + 1.0f));
                 band.closeSubPath ();
                 g.setColour (lookup.getColourAtPosition (f + 0.5 / bands));
                 g.fillPath (band);
@@ -1449,7 +1515,8 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
         if (D < 0.01f)
             return;
         float Ht = juce::jmin (0.42f * thick, 6.0f), Hb = juce::jmin (0.3f * thick, 4.5f);
-        auto band = [&] (bool topEdge, float z, float f, juce::Colour colour) {
+        auto band = [&] (bool topEdge, float z, float f, juce::Colour colour)
+        {
             g.setColour (colour);
             g.fillPath (edgeBand (s, envelopeCount, topEdge, z, f));
         };

@@ -3,7 +3,7 @@
 #include <juce_graphics/juce_graphics.h>
 
 #if defined(__SSE2__)
- #include <emmintrin.h>
+#    include <emmintrin.h>
 
 namespace quirkstave::pixelblend
 {

@@ -9,10 +9,10 @@
 #include <type_traits>
 
 #if defined(__SSE2__)
- #include <emmintrin.h>
+#    include <emmintrin.h>
 #endif
 #if defined(__GNUC__) && defined(__x86_64__)
- #include <immintrin.h>
+#    include <immintrin.h>
 #endif
 #include <atomic>
 
@@ -22,7 +22,10 @@ namespace quirkstave
 namespace
 {
 // jlimit (0, 1, v), NaN included, as a min and a max rather than branches.
-forcedinline float clampUnit (float v) noexcept { return std::min (std::max (v, 0.0f), 1.0f); }
+forcedinline float clampUnit (float v) noexcept
+{
+    return std::min (std::max (v, 0.0f), 1.0f);
+}
 
 // The part of the pixel row [y, y + 1] x one column that lies below a straight edge running from
 // a (left side) to b (right side): the integral of clamp (y + 1 - edge, 0, 1) across the column.
@@ -34,14 +37,18 @@ forcedinline float areaBelow (float y, float a, float b, float steep) noexcept
         return clampUnit (0.5f * (vl + vr));
     // 0 up to v = 0, v * v / 2 up to 1, then v - 1/2, without a branch: v - 1/2 is below v * v / 2
     // everywhere but at 1, and v clamped to 0..1 gives 0 and 1/2 at the ends.
-    auto antiderivative = [] (float v) {
+    auto antiderivative = [] (float v)
+    {
         const float c = std::min (std::max (v, 0.0f), 1.0f);
         return std::max (v - 0.5f, 0.5f * c * c);
     };
     return (antiderivative (vr) - antiderivative (vl)) * steep;
 }
 
-inline float steepness (float a, float b) noexcept { return std::abs (a - b) < 0.0001f ? 0.0f : 1.0f / (a - b); }
+inline float steepness (float a, float b) noexcept
+{
+    return std::abs (a - b) < 0.0001f ? 0.0f : 1.0f / (a - b);
+}
 
 // Edges far beyond any image are brought in to here, so the arithmetic on them stays finite and
 // their rows convert to int; nothing nearer moves.
@@ -79,9 +86,9 @@ inline bool usableEdges (float& a, float& b, float& c, float& d) noexcept
 // The column loop's steps are lambdas that must stay inside it: called for the edge columns of
 // every bar, a call each costs more than the few rows they write.
 #if defined(__GNUC__)
- #define alwaysInline __attribute__ ((always_inline))
+#    define alwaysInline __attribute__ ((always_inline))
 #else
- #define alwaysInline
+#    define alwaysInline
 #endif
 
 // A sampled shape filled opaquely right after a fill: the pixels it covers wholly need nothing.
@@ -142,7 +149,8 @@ inline void widenReach (const float* top, const float* bottom, size_t from, size
 
 // Whether over.top[k] >= top[k] and over.bottom[k] <= bottom[k] at every k below sides (false
 // where any of them is NaN).
-inline bool bandInside (const float* overTop, const float* overBottom, const float* top, const float* bottom, size_t sides) noexcept
+inline bool bandInside (const float* overTop, const float* overBottom, const float* top, const float* bottom,
+                        size_t sides) noexcept
 {
     size_t k = 0;
 #if defined(__SSE2__)
@@ -220,7 +228,8 @@ Block writeBlock (const RibbonCanvas& canvas, const Span& fillSpan, const Shade&
     // (the plain bars are almost all block).
     int blockLeft = 0, blockRight = 0, blockTop = 0, blockBottom = 0;
     int blockEdgeTop = 0, blockEdgeBottom = 0; // the rows just above and below the block written too
-    auto wholeRows = [&] (int i, int& from, int& to) {
+    auto wholeRows = [&] (int i, int& from, int& to)
+    {
         const int X = first + i;
         if ((float) X < startX || (float) X + 1.0f > endX)
             return false;
@@ -253,20 +262,23 @@ Block writeBlock (const RibbonCanvas& canvas, const Span& fillSpan, const Shade&
         if (! partlyHidden)
         {
             for (int Y = blockTop; Y < blockBottom; ++Y)
-                shade.run (reinterpret_cast<juce::PixelARGB*> (bits.getPixelPointer (first + blockLeft, Y)), first + blockLeft, Y, width);
+                shade.run (reinterpret_cast<juce::PixelARGB*> (bits.getPixelPointer (first + blockLeft, Y)),
+                           first + blockLeft, Y, width);
             // A level edge along the block (a bar's top and bottom) covers its row alike in
             // every column of the block: that row is a run too, at the level each column
             // would give its pixel there.
             if (overlayCount == 0)
             {
-                auto levelAlong = [&] (const float* edge, float& value) {
+                auto levelAlong = [&] (const float* edge, float& value)
+                {
                     value = edge[blockLeft];
                     for (int k = blockLeft + 1; k <= blockRight; ++k)
                         if (edge[k] != value)
                             return false;
                     return usableEdge (value);
                 };
-                auto clear = [&] (int rowFrom, int rowTo) {
+                auto clear = [&] (int rowFrom, int rowTo)
+                {
                     if (canvas.hidden == nullptr)
                         return true;
                     for (int k = blockLeft; k < blockRight; ++k)
@@ -276,20 +288,22 @@ Block writeBlock (const RibbonCanvas& canvas, const Span& fillSpan, const Shade&
                                     return false;
                     return true;
                 };
-                auto edgeRun = [&] (int Y, float coverage) {
+                auto edgeRun = [&] (int Y, float coverage)
+                {
                     const int level = (int) (clampUnit (coverage) * 255.0f + 0.5f);
                     if (level > 0)
-                        shade.runAt (reinterpret_cast<juce::PixelARGB*> (bits.getPixelPointer (first + blockLeft, Y)), first + blockLeft,
-                                     Y, width, level);
+                        shade.runAt (reinterpret_cast<juce::PixelARGB*> (bits.getPixelPointer (first + blockLeft, Y)),
+                                     first + blockLeft, Y, width, level);
                 };
                 float T = 0.0f, B = 0.0f;
-                if (levelAlong (top, T) && std::floor (T) + 1.0f == (float) blockTop && blockTop - 1 >= clipTop && clear (blockTop - 1, blockTop))
+                if (levelAlong (top, T) && std::floor (T) + 1.0f == (float) blockTop && blockTop - 1 >= clipTop
+                    && clear (blockTop - 1, blockTop))
                 {
                     edgeRun (blockTop - 1, areaBelow ((float) (blockTop - 1), T, T, 0.0f));
                     blockEdgeTop = 1;
                 }
-                if (levelAlong (bottom, B) && std::floor (B) == (float) blockBottom && B > (float) blockBottom && blockBottom < clipBottom
-                    && clear (blockBottom, blockBottom + 1))
+                if (levelAlong (bottom, B) && std::floor (B) == (float) blockBottom && B > (float) blockBottom
+                    && blockBottom < clipBottom && clear (blockBottom, blockBottom + 1))
                 {
                     edgeRun (blockBottom, 1.0f - areaBelow ((float) blockBottom, B, B, 0.0f));
                     blockEdgeBottom = 1;
@@ -300,7 +314,8 @@ Block writeBlock (const RibbonCanvas& canvas, const Span& fillSpan, const Shade&
             for (int k = blockLeft; k < blockRight; ++k)
             {
                 const int X = first + k;
-                auto fillRows = [&] (int rowFrom, int rowTo) {
+                auto fillRows = [&] (int rowFrom, int rowTo)
+                {
                     auto* row = bits.getPixelPointer (X, rowFrom);
                     for (int Y = rowFrom; Y < rowTo; ++Y, row += bits.lineStride)
                         shade.run (reinterpret_cast<juce::PixelARGB*> (row), X, Y, 1);
@@ -321,7 +336,7 @@ Block writeBlock (const RibbonCanvas& canvas, const Span& fillSpan, const Shade&
                     fillRows (Y, blockBottom);
             }
     }
-    return { blockLeft, blockRight, blockTop, blockBottom, blockEdgeTop, blockEdgeBottom };
+    return {blockLeft, blockRight, blockTop, blockBottom, blockEdgeTop, blockEdgeBottom};
 }
 
 // The rows from fromRow to toRow of a column that no later note hides: found once for a fill and
@@ -386,8 +401,9 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
     // One column between two edges (a to b above, c to d below, with their steepness; h of it
     // across): each pixel gets the part of colourAt (Y) that covers it, but for the rows from
     // ownFrom to ownTo and those that are not visible.
-    auto paintColumn = [&] (int X, float h, float a, float b, float c, float d, float upperSteep, float lowerSteep, int ownFrom,
-                            int ownTo, const Visible& visible, auto&& colourAt) alwaysInline {
+    auto paintColumn = [&] (int X, float h, float a, float b, float c, float d, float upperSteep, float lowerSteep,
+                            int ownFrom, int ownTo, const Visible& visible, auto&& colourAt) alwaysInline
+    {
         if (! (a < c || b < d))
             return;
         const int y0 = juce::jmax (clipTop, floorToInt (juce::jmin (a, b)));
@@ -398,7 +414,8 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
         // over the lower one.
         const int upperEnd = ceilToInt (juce::jmax (a, b)), lowerStart = floorToInt (juce::jmin (c, d));
         auto* column = bits.getPixelPointer (X, 0);
-        auto edgeRows = [&] (int from, int to) alwaysInline {
+        auto edgeRows = [&] (int from, int to) alwaysInline
+        {
             auto* row = column + (size_t) from * stride;
             for (int Y = from; Y < to; ++Y, row += stride)
             {
@@ -407,11 +424,13 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
                 const int level = (int) (clampUnit (under - over) * h * 255.0f + 0.5f);
                 // An extra alpha of 256 blends the colour as it is, which for an opaque one is
                 // the colour itself; 0 leaves the pixel alone.
-                reinterpret_cast<juce::PixelARGB*> (row)->blend (colourAt (Y), (juce::uint32) (level >= 255 ? 256 : level));
+                reinterpret_cast<juce::PixelARGB*> (row)->blend (colourAt (Y),
+                                                                 (juce::uint32) (level >= 255 ? 256 : level));
             }
         };
         // Rows from upperEnd to lowerStart are covered across the column's whole height.
-        auto fullRows = [&] (int from, int to) alwaysInline {
+        auto fullRows = [&] (int from, int to) alwaysInline
+        {
             const int fullLevel = (int) (h * 255.0f + 0.5f);
             auto* row = column + (size_t) from * stride;
             if constexpr (std::is_same_v<std::decay_t<decltype (colourAt)>, ColumnColour>)
@@ -437,7 +456,8 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
                 for (int Y = from; Y < to; ++Y, row += stride)
                     reinterpret_cast<juce::PixelARGB*> (row)->blend (colourAt (Y), (juce::uint32) fullLevel);
         };
-        auto paintRange = [&] (int from, int to) alwaysInline {
+        auto paintRange = [&] (int from, int to) alwaysInline
+        {
             const int fullFrom = juce::jmin (to, juce::jmax (from, upperEnd));
             const int fullTo = juce::jmax (fullFrom, juce::jmin (to, lowerStart));
             edgeRows (from, fullFrom);
@@ -492,7 +512,8 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
             if (! band.sharesLower)
                 lowerMost = juce::jmax (lowerMost, juce::jmax (band.bottom[i], band.bottom[i + 1]));
         }
-        const int reachTop = rowTo (upperMost, clipTop, clipBottom), reachBottom = rowFrom (lowerMost, clipTop, clipBottom);
+        const int reachTop = rowTo (upperMost, clipTop, clipBottom),
+                  reachBottom = rowFrom (lowerMost, clipTop, clipBottom);
         if (reachBottom <= reachTop)
             continue;
         Visible visible;
@@ -508,7 +529,8 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
         else if (coveredBy != nullptr)
         {
             const int j = X - coveredBy->first;
-            if (j >= 0 && j < coveredBy->columns && (float) X >= coveredBy->startX && (float) X + 1.0f <= coveredBy->endX)
+            if (j >= 0 && j < coveredBy->columns && (float) X >= coveredBy->startX
+                && (float) X + 1.0f <= coveredBy->endX)
             {
                 float e = coveredBy->upper[(size_t) j], f = coveredBy->upper[(size_t) j + 1];
                 float k = coveredBy->lower[(size_t) j], l = coveredBy->lower[(size_t) j + 1];
@@ -516,7 +538,8 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
                 {
                     // A column the shape crosses in less than a row covers none wholly (the
                     // rows either side of an inverted run would be written twice).
-                    const int from = rowFrom (juce::jmax (e, f), clipTop, clipBottom), to = rowTo (juce::jmin (k, l), clipTop, clipBottom);
+                    const int from = rowFrom (juce::jmax (e, f), clipTop, clipBottom),
+                              to = rowTo (juce::jmin (k, l), clipTop, clipBottom);
                     if (to > from)
                         hiddenFrom = from, hiddenTo = to;
                 }
@@ -524,9 +547,11 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
         }
         const float upperSteep = steepness (a, b), lowerSteep = steepness (c, d);
         if constexpr (Shade::sameDownColumn)
-            paintColumn (X, h, a, b, c, d, upperSteep, lowerSteep, hiddenFrom, hiddenTo, visible, ColumnColour { shade.at (0) });
+            paintColumn (X, h, a, b, c, d, upperSteep, lowerSteep, hiddenFrom, hiddenTo, visible,
+                         ColumnColour{shade.at (0)});
         else
-            paintColumn (X, h, a, b, c, d, upperSteep, lowerSteep, hiddenFrom, hiddenTo, visible, [&] (int Y) { return shade.at (Y); });
+            paintColumn (X, h, a, b, c, d, upperSteep, lowerSteep, hiddenFrom, hiddenTo, visible,
+                         [&] (int Y) { return shade.at (Y); });
         // The bands over the fill, each pixel in their order, while the column is at hand. An
         // edge a band shares with the fill is the fill's, value for value.
         for (int o = 0; o < overlayCount; ++o)
@@ -548,7 +573,7 @@ void fillBetween (const RibbonCanvas& canvas, const Span& fillSpan, Shade shade,
                 bottomSteep = steepness (k, l);
             }
             const auto colour = band.colour;
-            paintColumn (X, h, e, f, k, l, topSteep, bottomSteep, 0, 0, visible, ColumnColour { colour });
+            paintColumn (X, h, e, f, k, l, topSteep, bottomSteep, 0, 0, visible, ColumnColour{colour});
         }
     }
 }
@@ -582,7 +607,10 @@ struct SolidShade
     void column (int, float, float) noexcept {}
     juce::PixelARGB at (int) const noexcept { return colour; }
     void run (juce::PixelARGB* pixels, int, int, int count) const noexcept { fillRun (pixels, count, colour); }
-    void runAt (juce::PixelARGB* pixels, int, int, int count, int level) const noexcept { fillRunAt (pixels, count, colour, level); }
+    void runAt (juce::PixelARGB* pixels, int, int, int count, int level) const noexcept
+    {
+        fillRunAt (pixels, count, colour, level);
+    }
 };
 
 struct RowShade
@@ -593,7 +621,10 @@ struct RowShade
     void column (int, float, float) noexcept {}
     juce::PixelARGB at (int Y) const noexcept { return table[juce::jlimit (0, last, Y - rowBase)]; }
     void run (juce::PixelARGB* pixels, int, int Y, int count) const noexcept { fillRun (pixels, count, at (Y)); }
-    void runAt (juce::PixelARGB* pixels, int, int Y, int count, int level) const noexcept { fillRunAt (pixels, count, at (Y), level); }
+    void runAt (juce::PixelARGB* pixels, int, int Y, int count, int level) const noexcept
+    {
+        fillRunAt (pixels, count, at (Y), level);
+    }
 };
 
 struct ColumnShade
@@ -653,7 +684,8 @@ struct TileShade
     }
     void run (juce::PixelARGB* pixels, int X, int Y, int count) const noexcept
     {
-        const auto* row = reinterpret_cast<const juce::PixelARGB*> (tile.getLinePointer (juce::negativeAwareModulo (Y - tileY, tile.height)));
+        const auto* row = reinterpret_cast<const juce::PixelARGB*> (
+            tile.getLinePointer (juce::negativeAwareModulo (Y - tileY, tile.height)));
         int u = juce::negativeAwareModulo (X - tileX, tile.width);
         for (int k = 0; k < count; ++k)
         {
@@ -670,7 +702,8 @@ struct TileShade
     {
         if (level >= 255)
             return run (pixels, X, Y, count);
-        const auto* row = reinterpret_cast<const juce::PixelARGB*> (tile.getLinePointer (juce::negativeAwareModulo (Y - tileY, tile.height)));
+        const auto* row = reinterpret_cast<const juce::PixelARGB*> (
+            tile.getLinePointer (juce::negativeAwareModulo (Y - tileY, tile.height)));
         int u = juce::negativeAwareModulo (X - tileX, tile.width);
         for (int k = 0; k < count; ++k)
         {
@@ -692,14 +725,29 @@ namespace four
 using Floats = __m128;
 using Ints = __m128i;
 
-forcedinline Floats splat (float v) noexcept { return _mm_set1_ps (v); }
-forcedinline Ints splat (int v) noexcept { return _mm_set1_epi32 (v); }
+forcedinline Floats splat (float v) noexcept
+{
+    return _mm_set1_ps (v);
+}
+forcedinline Ints splat (int v) noexcept
+{
+    return _mm_set1_epi32 (v);
+}
 
 // std::min (v, hi) / juce::jmin (v, hi) and std::max (v, lo) / juce::jmax (v, lo), NaNs as they
 // treat them.
-forcedinline Floats atMost (Floats v, Floats hi) noexcept { return _mm_min_ps (hi, v); }
-forcedinline Floats atLeast (Floats v, Floats lo) noexcept { return _mm_max_ps (lo, v); }
-forcedinline Floats unit (Floats v) noexcept { return atMost (atLeast (v, _mm_setzero_ps ()), splat (1.0f)); }
+forcedinline Floats atMost (Floats v, Floats hi) noexcept
+{
+    return _mm_min_ps (hi, v);
+}
+forcedinline Floats atLeast (Floats v, Floats lo) noexcept
+{
+    return _mm_max_ps (lo, v);
+}
+forcedinline Floats unit (Floats v) noexcept
+{
+    return atMost (atLeast (v, _mm_setzero_ps ()), splat (1.0f));
+}
 forcedinline Floats pick (Floats mask, Floats yes, Floats no) noexcept
 {
     return _mm_or_ps (_mm_and_ps (mask, yes), _mm_andnot_ps (mask, no));
@@ -708,8 +756,14 @@ forcedinline Ints pick (Ints mask, Ints yes, Ints no) noexcept
 {
     return _mm_or_si128 (_mm_and_si128 (mask, yes), _mm_andnot_si128 (mask, no));
 }
-forcedinline Ints largest (Ints a, Ints b) noexcept { return pick (_mm_cmpgt_epi32 (a, b), a, b); }
-forcedinline Ints smallest (Ints a, Ints b) noexcept { return pick (_mm_cmplt_epi32 (a, b), a, b); }
+forcedinline Ints largest (Ints a, Ints b) noexcept
+{
+    return pick (_mm_cmpgt_epi32 (a, b), a, b);
+}
+forcedinline Ints smallest (Ints a, Ints b) noexcept
+{
+    return pick (_mm_cmplt_epi32 (a, b), a, b);
+}
 
 // floorToInt and ceilToInt, lane by lane.
 forcedinline Ints floors (Floats y) noexcept
@@ -739,7 +793,10 @@ forcedinline Floats sides (const float* p, int n) noexcept
     return _mm_setr_ps (p[0], n > 1 ? p[1] : none, n > 2 ? p[2] : none, none);
 }
 
-forcedinline Floats nearEdges (Floats y) noexcept { return atMost (atLeast (y, splat (-farEdge)), splat (farEdge)); }
+forcedinline Floats nearEdges (Floats y) noexcept
+{
+    return atMost (atLeast (y, splat (-farEdge)), splat (farEdge));
+}
 
 // steepness, lane by lane.
 forcedinline Floats steepnesses (Floats a, Floats b) noexcept
@@ -755,7 +812,8 @@ forcedinline Floats areasBelow (Floats yPlusOne, Floats a, Floats b, Floats stee
     const Floats vl = _mm_sub_ps (yPlusOne, a), vr = _mm_sub_ps (yPlusOne, b);
     const Floats half = splat (0.5f);
     const Floats level = unit (_mm_mul_ps (half, _mm_add_ps (vl, vr)));
-    auto antiderivative = [half] (Floats v) {
+    auto antiderivative = [half] (Floats v)
+    {
         const Floats c = unit (v);
         return atLeast (_mm_sub_ps (v, half), _mm_mul_ps (_mm_mul_ps (half, c), c));
     };
@@ -785,17 +843,20 @@ forcedinline Floats areasBelow (Floats yPlusOne, Floats a, Floats b, Floats stee
     if (forms != slopedForm)
         return areasBelow (yPlusOne, a, b, steep);
     const Floats half = splat (0.5f);
-    auto antiderivative = [half] (Floats v) {
+    auto antiderivative = [half] (Floats v)
+    {
         const Floats c = unit (v);
         return atLeast (_mm_sub_ps (v, half), _mm_mul_ps (_mm_mul_ps (half, c), c));
     };
-    return _mm_mul_ps (_mm_sub_ps (antiderivative (_mm_sub_ps (yPlusOne, b)), antiderivative (_mm_sub_ps (yPlusOne, a))), steep);
+    return _mm_mul_ps (
+        _mm_sub_ps (antiderivative (_mm_sub_ps (yPlusOne, b)), antiderivative (_mm_sub_ps (yPlusOne, a))), steep);
 }
 
 // The blend level of a coverage at a column's h: 0 to 255, and 256 for 255 (the colour as it is).
 forcedinline Ints levels (Floats coverage, Floats h) noexcept
 {
-    const Ints level = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (unit (coverage), h), splat (255.0f)), splat (0.5f)));
+    const Ints level =
+        _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (_mm_mul_ps (unit (coverage), h), splat (255.0f)), splat (0.5f)));
     return _mm_sub_epi32 (level, _mm_cmpgt_epi32 (level, splat (254)));
 }
 
@@ -820,8 +881,9 @@ struct Layer
 {
     Floats a, b, c, d; // the upper edge at the columns' left and right sides, then the lower
     Floats upperSteep, lowerSteep;
-    Ints upperEnd, lowerStart; // rows from upperEnd are wholly under the upper edge, rows before lowerStart over the lower
-    Ints from, to;             // empty where the lane writes nothing
+    Ints upperEnd,
+        lowerStart; // rows from upperEnd are wholly under the upper edge, rows before lowerStart over the lower
+    Ints from, to;  // empty where the lane writes nothing
     int upperForms, lowerForms;
 };
 
@@ -836,8 +898,9 @@ struct RowMask
 
 // Sets the layer up from its edges (clamped, no NaN where live is set) as paintColumn does;
 // false when no lane writes a row.
-forcedinline bool makeLayer (Layer& layer, Floats a, Floats b, Floats c, Floats d, Floats upperSteep, Floats lowerSteep, Ints live,
-                             Floats clipTop, Floats clipBottom, const Ints* visibleFrom, const Ints* visibleTo) noexcept
+forcedinline bool makeLayer (Layer& layer, Floats a, Floats b, Floats c, Floats d, Floats upperSteep, Floats lowerSteep,
+                             Ints live, Floats clipTop, Floats clipBottom, const Ints* visibleFrom,
+                             const Ints* visibleTo) noexcept
 {
     layer.a = a, layer.b = b, layer.c = c, layer.d = d;
     layer.upperSteep = upperSteep, layer.lowerSteep = lowerSteep;
@@ -877,8 +940,8 @@ struct BandColours
         const Ints index = _mm_cvttps_epi32 (atMost (_mm_max_ps (place, _mm_setzero_ps ()), last));
         alignas (16) int k[4];
         _mm_store_si128 (reinterpret_cast<Ints*> (k), index);
-        return _mm_setr_epi32 ((int) bands[k[0]].getNativeARGB (), (int) bands[k[1]].getNativeARGB (), (int) bands[k[2]].getNativeARGB (),
-                               (int) bands[k[3]].getNativeARGB ());
+        return _mm_setr_epi32 ((int) bands[k[0]].getNativeARGB (), (int) bands[k[1]].getNativeARGB (),
+                               (int) bands[k[2]].getNativeARGB (), (int) bands[k[3]].getNativeARGB ());
     }
 };
 
@@ -888,10 +951,10 @@ struct BandColours
 // their pixels.
 struct Walk
 {
-    juce::uint8* row;  // lane 0's column, moving down a row a step
+    juce::uint8* row; // lane 0's column, moving down a row a step
     size_t offset[4]; // each lane's pixel from there
-    Ints first;        // each lane's first row
-    int length;        // steps
+    Ints first;       // each lane's first row
+    int length;       // steps
 };
 
 forcedinline int largestLane (Ints v) noexcept
@@ -903,7 +966,8 @@ forcedinline int largestLane (Ints v) noexcept
 
 // Rows start..end of each lane (empty where end <= start); false when none has any. A lane past
 // the fill's last column walks lane 0's pixels, and is written before it, so lane 0's stands.
-forcedinline bool startWalk (Walk& walk, juce::uint8* column, size_t stride, int n, Ints start, Ints end, int clipTop, int clipBottom) noexcept
+forcedinline bool startWalk (Walk& walk, juce::uint8* column, size_t stride, int n, Ints start, Ints end, int clipTop,
+                             int clipBottom) noexcept
 {
     const Ints has = _mm_cmpgt_epi32 (end, start);
     walk.length = largestLane (_mm_and_si128 (_mm_sub_epi32 (end, start), has));
@@ -930,9 +994,10 @@ forcedinline Ints gather (const Walk& walk) noexcept
 
 forcedinline void scatter (const Walk& walk, Ints pixels) noexcept
 {
-    const juce::uint32 p[4] = { (juce::uint32) _mm_cvtsi128_si32 (pixels), (juce::uint32) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (pixels, 1)),
-                                (juce::uint32) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (pixels, 2)),
-                                (juce::uint32) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (pixels, 3)) };
+    const juce::uint32 p[4] = {(juce::uint32) _mm_cvtsi128_si32 (pixels),
+                               (juce::uint32) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (pixels, 1)),
+                               (juce::uint32) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (pixels, 2)),
+                               (juce::uint32) _mm_cvtsi128_si32 (_mm_shuffle_epi32 (pixels, 3))};
     for (int j = 4; --j >= 0;)
         std::memcpy (walk.row + walk.offset[j], p + j, sizeof (juce::uint32));
 }
@@ -940,8 +1005,8 @@ forcedinline void scatter (const Walk& walk, Ints pixels) noexcept
 // Row y of each lane of a layer (rows start..end), one step of a walk. The arithmetic of an edge is
 // done where some lane that writes crosses it; elsewhere its part is whole.
 template <typename Colours>
-forcedinline void layerRow (const Walk& walk, Ints y, Ints start, Ints end, const Layer& layer, const RowMask& mask, Floats h,
-                            Ints whole, bool wholeOpaque, const Colours& colours) noexcept
+forcedinline void layerRow (const Walk& walk, Ints y, Ints start, Ints end, const Layer& layer, const RowMask& mask,
+                            Floats h, Ints whole, bool wholeOpaque, const Colours& colours) noexcept
 {
     Ints writes = within (y, start, end);
     if (mask.runs > 0)
@@ -968,9 +1033,11 @@ forcedinline void layerRow (const Walk& walk, Ints y, Ints start, Ints end, cons
         const Floats below = _mm_add_ps (yf, splat (1.0f));
         Floats under = splat (1.0f), over = _mm_setzero_ps ();
         if (upper != 0)
-            under = pick (_mm_castsi128_ps (crossesUpper), areasBelow (below, layer.a, layer.b, layer.upperSteep, layer.upperForms), under);
+            under = pick (_mm_castsi128_ps (crossesUpper),
+                          areasBelow (below, layer.a, layer.b, layer.upperSteep, layer.upperForms), under);
         if (lower != 0)
-            over = pick (_mm_castsi128_ps (crossesLower), areasBelow (below, layer.c, layer.d, layer.lowerSteep, layer.lowerForms), over);
+            over = pick (_mm_castsi128_ps (crossesLower),
+                         areasBelow (below, layer.c, layer.d, layer.lowerSteep, layer.lowerForms), over);
         level = levels (_mm_sub_ps (under, over), h);
     }
     scatter (walk, blend (gather (walk), colours.at (yf), _mm_and_si128 (level, writes)));
@@ -978,8 +1045,9 @@ forcedinline void layerRow (const Walk& walk, Ints y, Ints start, Ints end, cons
 
 // Rows start..end of each lane of a layer.
 template <typename Colours>
-forcedinline void layerRows (juce::uint8* column, size_t stride, int n, Ints start, Ints end, int clipTop, int clipBottom,
-                             const Layer& layer, const RowMask& mask, Floats h, Ints whole, bool wholeOpaque, const Colours& colours) noexcept
+forcedinline void layerRows (juce::uint8* column, size_t stride, int n, Ints start, Ints end, int clipTop,
+                             int clipBottom, const Layer& layer, const RowMask& mask, Floats h, Ints whole,
+                             bool wholeOpaque, const Colours& colours) noexcept
 {
     Walk walk;
     if (! startWalk (walk, column, stride, n, start, end, clipTop, clipBottom))
@@ -989,29 +1057,47 @@ forcedinline void layerRows (juce::uint8* column, size_t stride, int n, Ints sta
         layerRow (walk, y, start, end, layer, mask, h, whole, wholeOpaque, colours);
 }
 
-#if defined(__GNUC__) && defined(__x86_64__)
- #define QUIRKSTAVE_WIDE_FILLS 1
+#    if defined(__GNUC__) && defined(__x86_64__)
+#        define QUIRKSTAVE_WIDE_FILLS 1
 // Where the processor has AVX2, a walk takes two rows a step: the lanes of each 128-bit half are
 // the four columns, the low half at a row and the high half at the next. Every lane does the same
 // float operations as the four-lane step, so the pixels are the same to the bit.
- #define wideInline __attribute__ ((target ("avx2"), always_inline)) inline
+#        define wideInline __attribute__ ((target ("avx2"), always_inline)) inline
 namespace wide
 {
 using Floats8 = __m256;
 using Ints8 = __m256i;
 
-wideInline Floats8 both (Floats v) noexcept { return _mm256_insertf128_ps (_mm256_castps128_ps256 (v), v, 1); }
-wideInline Ints8 both (Ints v) noexcept { return _mm256_inserti128_si256 (_mm256_castsi128_si256 (v), v, 1); }
-wideInline Floats8 splat8 (float v) noexcept { return _mm256_set1_ps (v); }
-wideInline Ints8 splat8 (int v) noexcept { return _mm256_set1_epi32 (v); }
-wideInline int laneMask (Ints8 v) noexcept { return _mm256_movemask_ps (_mm256_castsi256_ps (v)); }
+wideInline Floats8 both (Floats v) noexcept
+{
+    return _mm256_insertf128_ps (_mm256_castps128_ps256 (v), v, 1);
+}
+wideInline Ints8 both (Ints v) noexcept
+{
+    return _mm256_inserti128_si256 (_mm256_castsi128_si256 (v), v, 1);
+}
+wideInline Floats8 splat8 (float v) noexcept
+{
+    return _mm256_set1_ps (v);
+}
+wideInline Ints8 splat8 (int v) noexcept
+{
+    return _mm256_set1_epi32 (v);
+}
+wideInline int laneMask (Ints8 v) noexcept
+{
+    return _mm256_movemask_ps (_mm256_castsi256_ps (v));
+}
 
 wideInline Ints8 within (Ints8 y, Ints8 from, Ints8 to) noexcept
 {
     return _mm256_andnot_si256 (_mm256_cmpgt_epi32 (from, y), _mm256_cmpgt_epi32 (to, y));
 }
 // four::unit, atMost and atLeast: the same operand order, for the same NaNs.
-wideInline Floats8 unit (Floats8 v) noexcept { return _mm256_min_ps (splat8 (1.0f), _mm256_max_ps (_mm256_setzero_ps (), v)); }
+wideInline Floats8 unit (Floats8 v) noexcept
+{
+    return _mm256_min_ps (splat8 (1.0f), _mm256_max_ps (_mm256_setzero_ps (), v));
+}
 wideInline Floats8 pick (Floats8 mask, Floats8 yes, Floats8 no) noexcept
 {
     return _mm256_or_ps (_mm256_and_ps (mask, yes), _mm256_andnot_ps (mask, no));
@@ -1035,13 +1121,15 @@ wideInline Floats8 areasBelow (Floats8 yPlusOne, Floats8 a, Floats8 b, Floats8 s
 }
 wideInline Ints8 levels (Floats8 coverage, Floats8 h) noexcept
 {
-    const Ints8 level = _mm256_cvttps_epi32 (_mm256_add_ps (_mm256_mul_ps (_mm256_mul_ps (unit (coverage), h), splat8 (255.0f)), splat8 (0.5f)));
+    const Ints8 level = _mm256_cvttps_epi32 (
+        _mm256_add_ps (_mm256_mul_ps (_mm256_mul_ps (unit (coverage), h), splat8 (255.0f)), splat8 (0.5f)));
     return _mm256_sub_epi32 (level, _mm256_cmpgt_epi32 (level, splat8 (254)));
 }
 // four::blend on eight pixels: every step of it works within each 128-bit half.
 wideInline Ints8 throughOf (Ints8 source) noexcept
 {
-    return _mm256_sub_epi16 (_mm256_set1_epi16 (256), _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (source, 0xff), 0xff));
+    return _mm256_sub_epi16 (_mm256_set1_epi16 (256),
+                             _mm256_shufflehi_epi16 (_mm256_shufflelo_epi16 (source, 0xff), 0xff));
 }
 wideInline Ints8 over (Ints8 source, Ints8 through, Ints8 dest) noexcept
 {
@@ -1052,7 +1140,8 @@ wideInline Ints8 blend (Ints8 pixels, Ints8 colours, Ints8 level) noexcept
     const Ints8 zero = _mm256_setzero_si256 ();
     Ints8 perPixel = _mm256_packs_epi32 (level, level);
     perPixel = _mm256_unpacklo_epi16 (perPixel, perPixel);
-    const Ints8 levelLo = _mm256_unpacklo_epi32 (perPixel, perPixel), levelHi = _mm256_unpackhi_epi32 (perPixel, perPixel);
+    const Ints8 levelLo = _mm256_unpacklo_epi32 (perPixel, perPixel),
+                levelHi = _mm256_unpackhi_epi32 (perPixel, perPixel);
     const Ints8 sourceLo = _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpacklo_epi8 (colours, zero), levelLo), 8);
     const Ints8 sourceHi = _mm256_srli_epi16 (_mm256_mullo_epi16 (_mm256_unpackhi_epi8 (colours, zero), levelHi), 8);
     const Ints8 lo = over (sourceLo, throughOf (sourceLo), _mm256_unpacklo_epi8 (pixels, zero));
@@ -1060,16 +1149,22 @@ wideInline Ints8 blend (Ints8 pixels, Ints8 colours, Ints8 level) noexcept
     return _mm256_packus_epi16 (lo, hi);
 }
 
-wideInline Ints8 coloursAt (const OneColour& colours, Floats8) noexcept { return both (colours.colours); }
+wideInline Ints8 coloursAt (const OneColour& colours, Floats8) noexcept
+{
+    return both (colours.colours);
+}
 wideInline Ints8 coloursAt (const BandColours& colours, Floats8 y) noexcept
 {
-    const Floats8 place = _mm256_mul_ps (_mm256_sub_ps (_mm256_add_ps (y, splat8 (0.5f)), both (colours.start)), both (colours.perPixel));
-    const Ints8 index = _mm256_cvttps_epi32 (_mm256_min_ps (both (colours.last), _mm256_max_ps (place, _mm256_setzero_ps ())));
+    const Floats8 place =
+        _mm256_mul_ps (_mm256_sub_ps (_mm256_add_ps (y, splat8 (0.5f)), both (colours.start)), both (colours.perPixel));
+    const Ints8 index =
+        _mm256_cvttps_epi32 (_mm256_min_ps (both (colours.last), _mm256_max_ps (place, _mm256_setzero_ps ())));
     alignas (32) int k[8];
     _mm256_store_si256 (reinterpret_cast<Ints8*> (k), index);
     const auto* b = colours.bands;
-    return _mm256_setr_epi32 ((int) b[k[0]].getNativeARGB (), (int) b[k[1]].getNativeARGB (), (int) b[k[2]].getNativeARGB (),
-                              (int) b[k[3]].getNativeARGB (), (int) b[k[4]].getNativeARGB (), (int) b[k[5]].getNativeARGB (),
+    return _mm256_setr_epi32 ((int) b[k[0]].getNativeARGB (), (int) b[k[1]].getNativeARGB (),
+                              (int) b[k[2]].getNativeARGB (), (int) b[k[3]].getNativeARGB (),
+                              (int) b[k[4]].getNativeARGB (), (int) b[k[5]].getNativeARGB (),
                               (int) b[k[6]].getNativeARGB (), (int) b[k[7]].getNativeARGB ());
 }
 
@@ -1081,16 +1176,17 @@ wideInline Ints8 gather (const Walk& walk, size_t stride) noexcept
     juce::uint32 p[4];
     for (int j = 0; j < 4; ++j)
         std::memcpy (p + j, next + walk.offset[j], sizeof (juce::uint32));
-    const Ints hi = _mm_unpacklo_epi64 (_mm_unpacklo_epi32 (_mm_cvtsi32_si128 ((int) p[0]), _mm_cvtsi32_si128 ((int) p[1])),
-                                        _mm_unpacklo_epi32 (_mm_cvtsi32_si128 ((int) p[2]), _mm_cvtsi32_si128 ((int) p[3])));
+    const Ints hi =
+        _mm_unpacklo_epi64 (_mm_unpacklo_epi32 (_mm_cvtsi32_si128 ((int) p[0]), _mm_cvtsi32_si128 ((int) p[1])),
+                            _mm_unpacklo_epi32 (_mm_cvtsi32_si128 ((int) p[2]), _mm_cvtsi32_si128 ((int) p[3])));
     return _mm256_inserti128_si256 (_mm256_castsi128_si256 (lo), hi, 1);
 }
 // Lanes past the fill's last column share lane 0's pixel: each row's lane 0 is stored last.
 wideInline void scatter (const Walk& walk, size_t stride, Ints8 pixels) noexcept
 {
     const Ints hi = _mm256_extracti128_si256 (pixels, 1);
-    const juce::uint32 p[4] = { (juce::uint32) _mm_cvtsi128_si32 (hi), (juce::uint32) _mm_extract_epi32 (hi, 1),
-                                (juce::uint32) _mm_extract_epi32 (hi, 2), (juce::uint32) _mm_extract_epi32 (hi, 3) };
+    const juce::uint32 p[4] = {(juce::uint32) _mm_cvtsi128_si32 (hi), (juce::uint32) _mm_extract_epi32 (hi, 1),
+                               (juce::uint32) _mm_extract_epi32 (hi, 2), (juce::uint32) _mm_extract_epi32 (hi, 3)};
     juce::uint8* next = walk.row + stride;
     for (int j = 4; --j >= 0;)
         std::memcpy (next + walk.offset[j], p + j, sizeof (juce::uint32));
@@ -1106,15 +1202,17 @@ struct Layer8
 };
 
 template <typename Colours>
-__attribute__ ((target ("avx2"))) void layerRows (juce::uint8* column, size_t stride, int n, Ints start, Ints end, int clipTop,
-                                                  int clipBottom, const Layer& layer, const RowMask& mask, Floats h, Ints whole,
-                                                  bool wholeOpaque, const Colours& colours) noexcept
+__attribute__ ((target ("avx2"))) void layerRows (juce::uint8* column, size_t stride, int n, Ints start, Ints end,
+                                                  int clipTop, int clipBottom, const Layer& layer, const RowMask& mask,
+                                                  Floats h, Ints whole, bool wholeOpaque,
+                                                  const Colours& colours) noexcept
 {
     Walk walk;
     if (! startWalk (walk, column, stride, n, start, end, clipTop, clipBottom))
         return;
-    const Layer8 edges { both (layer.a),          both (layer.b),        both (layer.c),   both (layer.d), both (layer.upperSteep),
-                         both (layer.lowerSteep), both (layer.upperEnd), both (layer.lowerStart), layer.upperForms, layer.lowerForms };
+    const Layer8 edges{both (layer.a),          both (layer.b),          both (layer.c),        both (layer.d),
+                       both (layer.upperSteep), both (layer.lowerSteep), both (layer.upperEnd), both (layer.lowerStart),
+                       layer.upperForms,        layer.lowerForms};
     Ints8 visibleFrom[HiddenRows::perColumn + 1], visibleTo[HiddenRows::perColumn + 1];
     for (int r = 0; r < mask.runs; ++r)
         visibleFrom[r] = both (mask.from[r]), visibleTo[r] = both (mask.to[r]);
@@ -1152,12 +1250,15 @@ __attribute__ ((target ("avx2"))) void layerRows (juce::uint8* column, size_t st
             const Floats8 below = _mm256_add_ps (yf, splat8 (1.0f));
             Floats8 under = splat8 (1.0f), over = _mm256_setzero_ps ();
             if (upper != 0)
-                under = pick (_mm256_castsi256_ps (crossesUpper), areasBelow (below, edges.a, edges.b, edges.upperSteep, edges.upperForms), under);
+                under = pick (_mm256_castsi256_ps (crossesUpper),
+                              areasBelow (below, edges.a, edges.b, edges.upperSteep, edges.upperForms), under);
             if (lower != 0)
-                over = pick (_mm256_castsi256_ps (crossesLower), areasBelow (below, edges.c, edges.d, edges.lowerSteep, edges.lowerForms), over);
+                over = pick (_mm256_castsi256_ps (crossesLower),
+                             areasBelow (below, edges.c, edges.d, edges.lowerSteep, edges.lowerForms), over);
             level = levels (_mm256_sub_ps (under, over), h8);
         }
-        scatter (walk, stride, blend (gather (walk, stride), coloursAt (colours, yf), _mm256_and_si256 (level, writes)));
+        scatter (walk, stride,
+                 blend (gather (walk, stride), coloursAt (colours, yf), _mm256_and_si256 (level, writes)));
     }
     // An odd last row alone: the row after it may be outside the clip.
     if (t < walk.length)
@@ -1170,27 +1271,42 @@ __attribute__ ((target ("avx2"))) void layerRows (juce::uint8* column, size_t st
 // rows (fewer than four) are a step with the rest masked off. Fused multiply-adds would round
 // differently: this file is compiled without contraction (roll/CMakeLists.txt). (GCC 12 takes the
 // undefined registers its AVX-512 intrinsics start from for uninitialised values.)
- #pragma GCC diagnostic push
- #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
- #define widerTarget "avx2,avx512f,avx512bw,avx512dq,avx512vl"
- #define widerInline __attribute__ ((target (widerTarget), always_inline)) inline
+#        pragma GCC diagnostic push
+#        pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#        define widerTarget "avx2,avx512f,avx512bw,avx512dq,avx512vl"
+#        define widerInline __attribute__ ((target (widerTarget), always_inline)) inline
 namespace wider
 {
 using Floats16 = __m512;
 using Ints16 = __m512i;
 using Lanes = __mmask16;
 
-widerInline Floats16 all (Floats v) noexcept { return _mm512_broadcast_f32x4 (v); }
-widerInline Ints16 all (Ints v) noexcept { return _mm512_broadcast_i32x4 (v); }
-widerInline Floats16 splat16 (float v) noexcept { return _mm512_set1_ps (v); }
-widerInline Ints16 splat16 (int v) noexcept { return _mm512_set1_epi32 (v); }
+widerInline Floats16 all (Floats v) noexcept
+{
+    return _mm512_broadcast_f32x4 (v);
+}
+widerInline Ints16 all (Ints v) noexcept
+{
+    return _mm512_broadcast_i32x4 (v);
+}
+widerInline Floats16 splat16 (float v) noexcept
+{
+    return _mm512_set1_ps (v);
+}
+widerInline Ints16 splat16 (int v) noexcept
+{
+    return _mm512_set1_epi32 (v);
+}
 
 widerInline Lanes within (Ints16 y, Ints16 from, Ints16 to) noexcept
 {
     return _mm512_cmpgt_epi32_mask (to, y) & ~_mm512_cmpgt_epi32_mask (from, y);
 }
 // four::unit, atMost and atLeast: the same operand order, for the same NaNs.
-widerInline Floats16 unit (Floats16 v) noexcept { return _mm512_min_ps (splat16 (1.0f), _mm512_max_ps (_mm512_setzero_ps (), v)); }
+widerInline Floats16 unit (Floats16 v) noexcept
+{
+    return _mm512_min_ps (splat16 (1.0f), _mm512_max_ps (_mm512_setzero_ps (), v));
+}
 widerInline Floats16 antiderivative (Floats16 v) noexcept
 {
     const Floats16 half = splat16 (0.5f), c = unit (v);
@@ -1210,13 +1326,15 @@ widerInline Floats16 areasBelow (Floats16 yPlusOne, Floats16 a, Floats16 b, Floa
 }
 widerInline Ints16 levels (Floats16 coverage, Floats16 h) noexcept
 {
-    const Ints16 level = _mm512_cvttps_epi32 (_mm512_add_ps (_mm512_mul_ps (_mm512_mul_ps (unit (coverage), h), splat16 (255.0f)), splat16 (0.5f)));
+    const Ints16 level = _mm512_cvttps_epi32 (
+        _mm512_add_ps (_mm512_mul_ps (_mm512_mul_ps (unit (coverage), h), splat16 (255.0f)), splat16 (0.5f)));
     return _mm512_mask_add_epi32 (level, _mm512_cmpgt_epi32_mask (level, splat16 (254)), level, splat16 (1));
 }
 // four::blend on sixteen pixels: every step of it works within each 128-bit quarter.
 widerInline Ints16 throughOf (Ints16 source) noexcept
 {
-    return _mm512_sub_epi16 (_mm512_set1_epi16 (256), _mm512_shufflehi_epi16 (_mm512_shufflelo_epi16 (source, 0xff), 0xff));
+    return _mm512_sub_epi16 (_mm512_set1_epi16 (256),
+                             _mm512_shufflehi_epi16 (_mm512_shufflelo_epi16 (source, 0xff), 0xff));
 }
 widerInline Ints16 over (Ints16 source, Ints16 through, Ints16 dest) noexcept
 {
@@ -1227,7 +1345,8 @@ widerInline Ints16 blend (Ints16 pixels, Ints16 colours, Ints16 level) noexcept
     const Ints16 zero = _mm512_setzero_si512 ();
     Ints16 perPixel = _mm512_packs_epi32 (level, level);
     perPixel = _mm512_unpacklo_epi16 (perPixel, perPixel);
-    const Ints16 levelLo = _mm512_unpacklo_epi32 (perPixel, perPixel), levelHi = _mm512_unpackhi_epi32 (perPixel, perPixel);
+    const Ints16 levelLo = _mm512_unpacklo_epi32 (perPixel, perPixel),
+                 levelHi = _mm512_unpackhi_epi32 (perPixel, perPixel);
     const Ints16 sourceLo = _mm512_srli_epi16 (_mm512_mullo_epi16 (_mm512_unpacklo_epi8 (colours, zero), levelLo), 8);
     const Ints16 sourceHi = _mm512_srli_epi16 (_mm512_mullo_epi16 (_mm512_unpackhi_epi8 (colours, zero), levelHi), 8);
     const Ints16 lo = over (sourceLo, throughOf (sourceLo), _mm512_unpacklo_epi8 (pixels, zero));
@@ -1235,18 +1354,24 @@ widerInline Ints16 blend (Ints16 pixels, Ints16 colours, Ints16 level) noexcept
     return _mm512_packus_epi16 (lo, hi);
 }
 
-widerInline Ints16 coloursAt (const OneColour& colours, Floats16, Lanes) noexcept { return all (colours.colours); }
+widerInline Ints16 coloursAt (const OneColour& colours, Floats16, Lanes) noexcept
+{
+    return all (colours.colours);
+}
 widerInline Ints16 coloursAt (const BandColours& colours, Floats16 y, Lanes lanes) noexcept
 {
-    const Floats16 place = _mm512_mul_ps (_mm512_sub_ps (_mm512_add_ps (y, splat16 (0.5f)), all (colours.start)), all (colours.perPixel));
-    const Ints16 index = _mm512_cvttps_epi32 (_mm512_min_ps (all (colours.last), _mm512_max_ps (place, _mm512_setzero_ps ())));
+    const Floats16 place =
+        _mm512_mul_ps (_mm512_sub_ps (_mm512_add_ps (y, splat16 (0.5f)), all (colours.start)), all (colours.perPixel));
+    const Ints16 index =
+        _mm512_cvttps_epi32 (_mm512_min_ps (all (colours.last), _mm512_max_ps (place, _mm512_setzero_ps ())));
     return _mm512_mask_i32gather_epi32 (_mm512_setzero_si512 (), lanes, index, colours.bands, sizeof (juce::PixelARGB));
 }
 
 template <typename Colours>
-__attribute__ ((target (widerTarget))) void
-    layerRows (juce::uint8* column, size_t stride, int n, Ints start, Ints end, int clipTop, int clipBottom, const Layer& layer,
-               const RowMask& mask, Floats h, Ints whole, bool wholeOpaque, const Colours& colours) noexcept
+__attribute__ ((target (widerTarget))) void layerRows (juce::uint8* column, size_t stride, int n, Ints start, Ints end,
+                                                       int clipTop, int clipBottom, const Layer& layer,
+                                                       const RowMask& mask, Floats h, Ints whole, bool wholeOpaque,
+                                                       const Colours& colours) noexcept
 {
     Walk walk;
     if (! startWalk (walk, column, stride, n, start, end, clipTop, clipBottom))
@@ -1254,7 +1379,8 @@ __attribute__ ((target (widerTarget))) void
     // The opaque rows are scattered at 32-bit offsets from the walk's row; an image too big for
     // them is walked a row a step (not by the two-row kernel, which would then be left out of line).
     if ((size_t) clipBottom * stride + 4 * stride > (size_t) std::numeric_limits<int>::max ())
-        return four::layerRows (column, stride, n, start, end, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
+        return four::layerRows (column, stride, n, start, end, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque,
+                                colours);
     const Floats16 a = all (layer.a), b = all (layer.b), c = all (layer.c), d = all (layer.d);
     const Floats16 upperSteep = all (layer.upperSteep), lowerSteep = all (layer.lowerSteep);
     const Ints16 upperEnd = all (layer.upperEnd), lowerStart = all (layer.lowerStart);
@@ -1266,7 +1392,8 @@ __attribute__ ((target (widerTarget))) void
     const Ints16 one = splat16 (1), four = splat16 (4);
     const Ints16 quarter = _mm512_setr_epi32 (0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
     // Each lane's pixel from the walk's row: its column's first row, then the quarter's row.
-    const Ints offsets = _mm_setr_epi32 ((int) walk.offset[0], (int) walk.offset[1], (int) walk.offset[2], (int) walk.offset[3]);
+    const Ints offsets =
+        _mm_setr_epi32 ((int) walk.offset[0], (int) walk.offset[1], (int) walk.offset[2], (int) walk.offset[3]);
     const Ints16 at = _mm512_add_epi32 (all (offsets), _mm512_mullo_epi32 (quarter, splat16 ((int) stride)));
     Ints16 y = _mm512_add_epi32 (all (walk.first), quarter);
     for (int t = 0; t < walk.length; t += 4, y = _mm512_add_epi32 (y, four), walk.row += 4 * stride)
@@ -1299,9 +1426,11 @@ __attribute__ ((target (widerTarget))) void
             const Floats16 below = _mm512_add_ps (yf, splat16 (1.0f));
             Floats16 under = splat16 (1.0f), over = _mm512_setzero_ps ();
             if (upper != 0)
-                under = _mm512_mask_blend_ps (crossesUpper, under, areasBelow (below, a, b, upperSteep, layer.upperForms));
+                under =
+                    _mm512_mask_blend_ps (crossesUpper, under, areasBelow (below, a, b, upperSteep, layer.upperForms));
             if (lower != 0)
-                over = _mm512_mask_blend_ps (crossesLower, over, areasBelow (below, c, d, lowerSteep, layer.lowerForms));
+                over =
+                    _mm512_mask_blend_ps (crossesLower, over, areasBelow (below, c, d, lowerSteep, layer.lowerForms));
             level = levels (_mm512_sub_ps (under, over), h16);
         }
         // The pixels by plain loads and stores, a row at a time: the gather and scatter
@@ -1327,43 +1456,50 @@ __attribute__ ((target (widerTarget))) void
     }
 }
 } // namespace wider
- #pragma GCC diagnostic pop
-#endif
+#        pragma GCC diagnostic pop
+#    endif
 
 // A layer's rows, walked one, two or four rows a step.
 template <int rowsPerStep, typename Colours>
-forcedinline void walkRows (juce::uint8* column, size_t stride, int n, Ints start, Ints end, int clipTop, int clipBottom,
-                            const Layer& layer, const RowMask& mask, Floats h, Ints whole, bool wholeOpaque, const Colours& colours) noexcept
+forcedinline void walkRows (juce::uint8* column, size_t stride, int n, Ints start, Ints end, int clipTop,
+                            int clipBottom, const Layer& layer, const RowMask& mask, Floats h, Ints whole,
+                            bool wholeOpaque, const Colours& colours) noexcept
 {
- #if QUIRKSTAVE_WIDE_FILLS
+#    if QUIRKSTAVE_WIDE_FILLS
     if constexpr (rowsPerStep == 4)
-        return wider::layerRows (column, stride, n, start, end, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
+        return wider::layerRows (column, stride, n, start, end, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque,
+                                 colours);
     if constexpr (rowsPerStep == 2)
-        return wide::layerRows (column, stride, n, start, end, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
- #endif
+        return wide::layerRows (column, stride, n, start, end, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque,
+                                colours);
+#    endif
     layerRows (column, stride, n, start, end, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
 }
 
 // A layer's rows, walked once, or for the fill, in two walks around the rows covered next (a
 // lane covering none walks all its rows in the first).
 template <int rowsPerStep, typename Colours>
-forcedinline void writeLayer (juce::uint8* column, size_t stride, int n, int clipTop, int clipBottom, const Layer& layer,
-                              const RowMask& mask, bool owned, Floats h, Ints whole, bool wholeOpaque, const Colours& colours) noexcept
+forcedinline void writeLayer (juce::uint8* column, size_t stride, int n, int clipTop, int clipBottom,
+                              const Layer& layer, const RowMask& mask, bool owned, Floats h, Ints whole,
+                              bool wholeOpaque, const Colours& colours) noexcept
 {
     if (! owned)
-        return walkRows<rowsPerStep> (column, stride, n, layer.from, layer.to, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
+        return walkRows<rowsPerStep> (column, stride, n, layer.from, layer.to, clipTop, clipBottom, layer, mask, h,
+                                      whole, wholeOpaque, colours);
     const Ints covers = _mm_cmpgt_epi32 (mask.ownTo, mask.ownFrom);
     const Ints coverFrom = smallest (largest (pick (covers, mask.ownFrom, layer.to), layer.from), layer.to);
     const Ints coverTo = smallest (largest (pick (covers, mask.ownTo, layer.to), coverFrom), layer.to);
-    walkRows<rowsPerStep> (column, stride, n, layer.from, coverFrom, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
-    walkRows<rowsPerStep> (column, stride, n, coverTo, layer.to, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque, colours);
+    walkRows<rowsPerStep> (column, stride, n, layer.from, coverFrom, clipTop, clipBottom, layer, mask, h, whole,
+                           wholeOpaque, colours);
+    walkRows<rowsPerStep> (column, stride, n, coverTo, layer.to, clipTop, clipBottom, layer, mask, h, whole,
+                           wholeOpaque, colours);
 }
 } // namespace four
 
 // fillBetween for the solid and banded shades, four columns at a time; the same pixels.
 template <int rowsPerStep, typename Shade>
-forcedinline void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& shade, const Cover* coveredBy,
-               const RibbonRaster::Overlay* overlays, int overlayCount)
+forcedinline void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& shade,
+                            const Cover* coveredBy, const RibbonRaster::Overlay* overlays, int overlayCount)
 {
     using namespace four;
     constexpr bool banded = std::is_same_v<Shade, BandShade>;
@@ -1419,13 +1555,15 @@ forcedinline void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, co
                 if (! overlays[o].sharesUpper)
                     _mm_prefetch (reinterpret_cast<const char*> (overlays[o].top + i + prefetchColumns), _MM_HINT_T0);
                 if (! overlays[o].sharesLower)
-                    _mm_prefetch (reinterpret_cast<const char*> (overlays[o].bottom + i + prefetchColumns), _MM_HINT_T0);
+                    _mm_prefetch (reinterpret_cast<const char*> (overlays[o].bottom + i + prefetchColumns),
+                                  _MM_HINT_T0);
             }
         Floats a = sides (fillSpan.top + i, n), b = sides (fillSpan.top + i + 1, n);
         Floats c = sides (fillSpan.bottom + i, n), d = sides (fillSpan.bottom + i + 1, n);
         const Floats x = _mm_add_ps (splat ((float) X0), _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f));
         const Floats across = _mm_sub_ps (atMost (_mm_add_ps (x, one), endX), atLeast (x, startX));
-        const Floats usable = _mm_and_ps (_mm_cmpgt_ps (across, _mm_setzero_ps ()), _mm_and_ps (_mm_cmpord_ps (a, b), _mm_cmpord_ps (c, d)));
+        const Floats usable = _mm_and_ps (_mm_cmpgt_ps (across, _mm_setzero_ps ()),
+                                          _mm_and_ps (_mm_cmpord_ps (a, b), _mm_cmpord_ps (c, d)));
         a = nearEdges (a), b = nearEdges (b), c = nearEdges (c), d = nearEdges (d);
         // The rows the columns and their bands reach inside the clip (a NaN band side passed over).
         Floats upperMost = atMost (a, b), lowerMost = atLeast (c, d);
@@ -1451,7 +1589,7 @@ forcedinline void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, co
         {
             // visibleRows, lane by lane: each lane steps over its column's hidden runs in turn,
             // and the runs left between them are the rows it may write.
-            static const HiddenRows::Span noSpans[HiddenRows::perColumn] {};
+            static const HiddenRows::Span noSpans[HiddenRows::perColumn]{};
             const HiddenRows::Span* spans[4];
             bool any = false;
             for (int j = 0; j < 4; ++j)
@@ -1469,7 +1607,8 @@ forcedinline void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, co
                 Ints runFrom[most], runTo[most];
                 for (int k = 0; k < HiddenRows::perColumn; ++k)
                 {
-                    const Ints from = _mm_setr_epi32 (spans[0][k].from, spans[1][k].from, spans[2][k].from, spans[3][k].from);
+                    const Ints from =
+                        _mm_setr_epi32 (spans[0][k].from, spans[1][k].from, spans[2][k].from, spans[3][k].from);
                     const Ints to = _mm_setr_epi32 (spans[0][k].to, spans[1][k].to, spans[2][k].to, spans[3][k].to);
                     const Ints used = _mm_and_si128 (_mm_cmpgt_epi32 (to, Y), _mm_cmpgt_epi32 (to, from));
                     const Ints stops = _mm_andnot_si128 (_mm_cmpgt_epi32 (reachBottom, from), used);
@@ -1479,7 +1618,8 @@ forcedinline void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, co
                     runTo[k] = _mm_and_si128 (from, emits);
                     moved = _mm_or_si128 (moved, steps);
                     Y = pick (steps, to, Y);
-                    done = _mm_or_si128 (done, _mm_or_si128 (stops, _mm_andnot_si128 (_mm_cmpgt_epi32 (reachBottom, Y), steps)));
+                    done = _mm_or_si128 (
+                        done, _mm_or_si128 (stops, _mm_andnot_si128 (_mm_cmpgt_epi32 (reachBottom, Y), steps)));
                 }
                 const Ints last = _mm_cmpgt_epi32 (reachBottom, Y);
                 runFrom[most - 1] = _mm_and_si128 (Y, last);
@@ -1537,18 +1677,22 @@ forcedinline void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, co
         {
             // The shape's sides at these columns; a column outside it is NaN and covers none.
             const int k = X0 - coveredBy->first;
-            auto coverSides = [&] (const float* side, int offset) {
+            auto coverSides = [&] (const float* side, int offset)
+            {
                 if (k >= 0 && k + 4 <= coveredBy->columns)
                     return _mm_loadu_ps (side + k + offset);
                 float v[4];
                 for (int j = 0; j < 4; ++j)
-                    v[j] = k + j >= 0 && k + j < coveredBy->columns ? side[k + j + offset] : std::numeric_limits<float>::quiet_NaN ();
+                    v[j] = k + j >= 0 && k + j < coveredBy->columns ? side[k + j + offset]
+                                                                    : std::numeric_limits<float>::quiet_NaN ();
                 return _mm_setr_ps (v[0], v[1], v[2], v[3]);
             };
             Floats e = coverSides (coveredBy->upper, 0), f = coverSides (coveredBy->upper, 1);
             Floats p = coverSides (coveredBy->lower, 0), q = coverSides (coveredBy->lower, 1);
-            const Floats inside = _mm_and_ps (_mm_cmpge_ps (x, splat (coveredBy->startX)), _mm_cmple_ps (_mm_add_ps (x, one), splat (coveredBy->endX)));
-            const Floats usableCover = _mm_and_ps (_mm_and_ps (inside, _mm_castsi128_ps (live)), _mm_and_ps (_mm_cmpord_ps (e, f), _mm_cmpord_ps (p, q)));
+            const Floats inside = _mm_and_ps (_mm_cmpge_ps (x, splat (coveredBy->startX)),
+                                              _mm_cmple_ps (_mm_add_ps (x, one), splat (coveredBy->endX)));
+            const Floats usableCover = _mm_and_ps (_mm_and_ps (inside, _mm_castsi128_ps (live)),
+                                                   _mm_and_ps (_mm_cmpord_ps (e, f), _mm_cmpord_ps (p, q)));
             e = nearEdges (e), f = nearEdges (f), p = nearEdges (p), q = nearEdges (q);
             // A column the shape crosses in less than a row covers none wholly.
             const Ints coverFrom = ceils (atMost (atLeast (atLeast (e, f), top), bottom));
@@ -1569,13 +1713,15 @@ forcedinline void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, co
             {
                 const Floats half = splat (0.5f);
                 const Floats upper = _mm_mul_ps (half, _mm_add_ps (a, b)), lower = _mm_mul_ps (half, _mm_add_ps (c, d));
-                const Floats perPixel =
-                    _mm_and_ps (_mm_cmpgt_ps (lower, upper), _mm_div_ps (splat ((float) shade.count), _mm_sub_ps (lower, upper)));
-                writeLayer<rowsPerStep> (column, stride, n, clipTop, clipBottom, layer, mask, owned, h, whole, wholeOpaque,
-                            BandColours { shade.bands, upper, perPixel, splat ((float) (shade.count - 1)) });
+                const Floats perPixel = _mm_and_ps (
+                    _mm_cmpgt_ps (lower, upper), _mm_div_ps (splat ((float) shade.count), _mm_sub_ps (lower, upper)));
+                writeLayer<rowsPerStep> (column, stride, n, clipTop, clipBottom, layer, mask, owned, h, whole,
+                                         wholeOpaque,
+                                         BandColours{shade.bands, upper, perPixel, splat ((float) (shade.count - 1))});
             }
             else
-                writeLayer<rowsPerStep> (column, stride, n, clipTop, clipBottom, layer, mask, owned, h, whole, wholeOpaque, solid);
+                writeLayer<rowsPerStep> (column, stride, n, clipTop, clipBottom, layer, mask, owned, h, whole,
+                                         wholeOpaque, solid);
         }
         // The bands over the fill, each pixel in their order. An edge a band shares with the
         // fill is the fill's, value for value.
@@ -1598,45 +1744,48 @@ forcedinline void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, co
                 k = nearEdges (k), l = nearEdges (l);
                 bottomSteep = steepnesses (k, l);
             }
-            if (makeLayer (layer, e, f, k, l, topSteep, bottomSteep, _mm_castps_si128 (bandLive), top, bottom, visibleFrom, visibleTo))
-                writeLayer<rowsPerStep> (column, stride, n, clipTop, clipBottom, layer, mask, false, h, whole, false, OneColour { splat ((int) band.colour.getNativeARGB ()) });
+            if (makeLayer (layer, e, f, k, l, topSteep, bottomSteep, _mm_castps_si128 (bandLive), top, bottom,
+                           visibleFrom, visibleTo))
+                writeLayer<rowsPerStep> (column, stride, n, clipTop, clipBottom, layer, mask, false, h, whole, false,
+                                         OneColour{splat ((int) band.colour.getNativeARGB ())});
         }
     }
 }
 
- #if QUIRKSTAVE_WIDE_FILLS
+#    if QUIRKSTAVE_WIDE_FILLS
 // The same compiled for AVX2, its walks taken in.
 template <typename Shade>
-__attribute__ ((target ("avx2"), flatten)) void fillFourWide (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& shade,
-                                                             const Cover* coveredBy, const RibbonRaster::Overlay* overlays, int overlayCount)
+__attribute__ ((target ("avx2"), flatten)) void fillFourWide (const RibbonCanvas& canvas, const Span& fillSpan,
+                                                              const Shade& shade, const Cover* coveredBy,
+                                                              const RibbonRaster::Overlay* overlays, int overlayCount)
 {
     fillFour<2> (canvas, fillSpan, shade, coveredBy, overlays, overlayCount);
 }
 // And for AVX-512.
- #pragma GCC diagnostic push
- #pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
+#        pragma GCC diagnostic push
+#        pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
 template <typename Shade>
 __attribute__ ((target (widerTarget), flatten)) void
-    fillFourWider (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& shade, const Cover* coveredBy,
-                   const RibbonRaster::Overlay* overlays, int overlayCount)
+fillFourWider (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& shade, const Cover* coveredBy,
+               const RibbonRaster::Overlay* overlays, int overlayCount)
 {
     fillFour<4> (canvas, fillSpan, shade, coveredBy, overlays, overlayCount);
 }
- #pragma GCC diagnostic pop
- #endif
+#        pragma GCC diagnostic pop
+#    endif
 
 // The four-column kernel chosen for this processor.
 template <typename Shade>
 void fillFourColumns (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& shade, const Cover* coveredBy,
                       const RibbonRaster::Overlay* overlays, int overlayCount)
 {
- #if QUIRKSTAVE_WIDE_FILLS
+#    if QUIRKSTAVE_WIDE_FILLS
     const auto kernel = fillKernel ();
     if (kernel == FillKernel::avx512)
         return fillFourWider (canvas, fillSpan, shade, coveredBy, overlays, overlayCount);
     if (kernel == FillKernel::avx2)
         return fillFourWide (canvas, fillSpan, shade, coveredBy, overlays, overlayCount);
- #endif
+#    endif
     fillFour<1> (canvas, fillSpan, shade, coveredBy, overlays, overlayCount);
 }
 #endif
@@ -1648,38 +1797,41 @@ void writeFill (const RibbonCanvas& canvas, const Span& span, RibbonRaster::Shad
     using Shade = RibbonRaster::Shade;
 #if defined(__SSE2__)
     if (! canvas.oneColumnAtATime && shade == Shade::solid)
-        return fillFourColumns (canvas, span, SolidShade { colour }, coveredBy, overlays, overlayCount);
+        return fillFourColumns (canvas, span, SolidShade{colour}, coveredBy, overlays, overlayCount);
     if (! canvas.oneColumnAtATime && shade == Shade::bands)
-        return fillFourColumns (canvas, span, BandShade { table, tableSize }, nullptr, overlays, overlayCount);
+        return fillFourColumns (canvas, span, BandShade{table, tableSize}, nullptr, overlays, overlayCount);
 #endif
     if (shade == Shade::solid)
-        fillBetween (canvas, span, SolidShade { colour }, coveredBy, overlays, overlayCount);
+        fillBetween (canvas, span, SolidShade{colour}, coveredBy, overlays, overlayCount);
     else if (shade == Shade::bands)
-        fillBetween (canvas, span, BandShade { table, tableSize }, nullptr, overlays, overlayCount);
+        fillBetween (canvas, span, BandShade{table, tableSize}, nullptr, overlays, overlayCount);
     else if (shade == Shade::byRow)
-        fillBetween (canvas, span, RowShade { table, rowBase, tableSize - 1 }, nullptr, overlays, overlayCount);
+        fillBetween (canvas, span, RowShade{table, rowBase, tableSize - 1}, nullptr, overlays, overlayCount);
     else
-        fillBetween (canvas, span, ColumnShade { table, tableSize - 1, {} }, nullptr, overlays, overlayCount);
+        fillBetween (canvas, span, ColumnShade{table, tableSize - 1, {}}, nullptr, overlays, overlayCount);
 }
 } // namespace
 
 namespace
 {
-std::atomic<int> chosenKernel { -1 }; // -1: the widest this processor runs
+std::atomic<int> chosenKernel{-1}; // -1: the widest this processor runs
 }
 
 bool fillKernelRuns (FillKernel kernel) noexcept
 {
 #if defined(__GNUC__) && defined(__x86_64__)
-    static const bool avx2 = [] {
+    static const bool avx2 = []
+    {
         __builtin_cpu_init ();
         return __builtin_cpu_supports ("avx2") != 0;
     }();
-    static const bool avx512 = [] {
+    static const bool avx512 = []
+    {
         __builtin_cpu_init ();
         return avx2 && wideVectorsPay ();
     }();
-    return kernel == FillKernel::sse2 || (kernel == FillKernel::avx2 && avx2) || (kernel == FillKernel::avx512 && avx512);
+    return kernel == FillKernel::sse2 || (kernel == FillKernel::avx2 && avx2)
+           || (kernel == FillKernel::avx512 && avx512);
 #else
     return kernel == FillKernel::sse2;
 #endif
@@ -1701,7 +1853,10 @@ void chooseFillKernel (FillKernel kernel) noexcept
         chosenKernel.store ((int) kernel, std::memory_order_relaxed);
 }
 
-void chooseWidestFillKernel () noexcept { chosenKernel.store (-1, std::memory_order_relaxed); }
+void chooseWidestFillKernel () noexcept
+{
+    chosenKernel.store (-1, std::memory_order_relaxed);
+}
 
 bool RibbonRaster::startSampling (const RibbonCanvas& canvas, const float* xs, size_t count, float dx)
 {
@@ -1722,14 +1877,15 @@ bool RibbonRaster::startSampling (const RibbonCanvas& canvas, const float* xs, s
     return true;
 }
 
-bool RibbonRaster::sampleOneByOne (const RibbonCanvas& canvas, const float* xs, const float* tops, const float* bottoms, size_t count,
-                                   float dx, float dy)
+bool RibbonRaster::sampleOneByOne (const RibbonCanvas& canvas, const float* xs, const float* tops, const float* bottoms,
+                                   size_t count, float dx, float dy)
 {
     if (! startSampling (canvas, xs, count, dx))
         return false;
     size_t segment = 0;
     const float perPixel = 1.0f / canvas.scale;
-    const float originX = canvas.originX, originY = canvas.originY, scale = canvas.scale, xFirst = xs[0], xLast = xs[count - 1];
+    const float originX = canvas.originX, originY = canvas.originY, scale = canvas.scale, xFirst = xs[0],
+                xLast = xs[count - 1];
     float* up = upper.data ();
     float* down = lower.data ();
     float across = xs[1] > xs[0] ? 1.0f / (xs[1] - xs[0]) : 0.0f;
@@ -1754,7 +1910,10 @@ bool RibbonRaster::sampleOneByOne (const RibbonCanvas& canvas, const float* xs, 
 #if defined(__GNUC__) && defined(__x86_64__)
 namespace
 {
-bool samplesAcrossOnThisMachine () noexcept { return wideVectorsPay (); }
+bool samplesAcrossOnThisMachine () noexcept
+{
+    return wideVectorsPay ();
+}
 
 // Whether xs[0..count) never fall and are all numbers: then the walk's segment for a column is
 // the number of inner points left of its x, however it got there.
@@ -1771,15 +1930,18 @@ bool risingNumbers (const float* xs, size_t count) noexcept
 // after it left of its x; the sixteen segments from the first lane's have their values worked out
 // together, as the walk's enter does, and each lane takes its own. A group whose columns span
 // more segments than that is walked a column at a time.
-[[gnu::target ("avx512f")]] void sampleColumnsAcross (const RibbonCanvas& canvas, const float* xs, const float* tops, const float* bottoms,
-                                                      size_t count, float dx, float dy, int firstX, int last, float* up, float* down) noexcept
+[[gnu::target ("avx512f")]] void sampleColumnsAcross (const RibbonCanvas& canvas, const float* xs, const float* tops,
+                                                      const float* bottoms, size_t count, float dx, float dy,
+                                                      int firstX, int last, float* up, float* down) noexcept
 {
     const float xFirst = xs[0], xLast = xs[count - 1], perPixelOne = 1.0f / canvas.scale;
-    const __m512 lo = _mm512_set1_ps (xFirst), hi = _mm512_set1_ps (xLast), zero = _mm512_setzero_ps (), one = _mm512_set1_ps (1.0f);
+    const __m512 lo = _mm512_set1_ps (xFirst), hi = _mm512_set1_ps (xLast), zero = _mm512_setzero_ps (),
+                 one = _mm512_set1_ps (1.0f);
     const __m512 perPixel = _mm512_set1_ps (perPixelOne), originX = _mm512_set1_ps (canvas.originX),
-                 originY = _mm512_set1_ps (canvas.originY), scale = _mm512_set1_ps (canvas.scale), shiftX = _mm512_set1_ps (dx),
-                 shiftY = _mm512_set1_ps (dy);
-    const __m512i lanes = _mm512_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15), oneStep = _mm512_set1_epi32 (1);
+                 originY = _mm512_set1_ps (canvas.originY), scale = _mm512_set1_ps (canvas.scale),
+                 shiftX = _mm512_set1_ps (dx), shiftY = _mm512_set1_ps (dy);
+    const __m512i lanes = _mm512_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
+                  oneStep = _mm512_set1_epi32 (1);
     const int lastSegment = (int) count - 2;
     int s0 = 0; // no later than the segment of the group's first column
     for (int k = 0; k <= last; k += 16)
@@ -1787,48 +1949,65 @@ bool risingNumbers (const float* xs, size_t count) noexcept
         const __m512i column = _mm512_add_epi32 (_mm512_set1_epi32 (k), lanes);
         const __mmask16 used = _mm512_cmple_epi32_mask (column, _mm512_set1_epi32 (last));
         const __m512 raw = _mm512_sub_ps (
-            _mm512_add_ps (_mm512_mul_ps (_mm512_maskz_cvtepi32_ps (used, _mm512_add_epi32 (column, _mm512_set1_epi32 (firstX))), perPixel),
-                           originX),
+            _mm512_add_ps (
+                _mm512_mul_ps (_mm512_maskz_cvtepi32_ps (used, _mm512_add_epi32 (column, _mm512_set1_epi32 (firstX))),
+                               perPixel),
+                originX),
             shiftX);
         const __m512 x = _mm512_maskz_max_ps (used, lo, _mm512_maskz_min_ps (used, hi, raw));
         __m512i ahead = _mm512_setzero_si512 ();
         const int reach = juce::jmin (16, lastSegment - s0);
         for (int m = 1; m <= reach; ++m)
-            ahead = _mm512_mask_add_epi32 (ahead, _mm512_mask_cmp_ps_mask (used, _mm512_set1_ps (xs[s0 + m]), x, _CMP_LT_OS), ahead, oneStep);
+            ahead = _mm512_mask_add_epi32 (
+                ahead, _mm512_mask_cmp_ps_mask (used, _mm512_set1_ps (xs[s0 + m]), x, _CMP_LT_OS), ahead, oneStep);
         if (_mm512_mask_cmpeq_epi32_mask (used, ahead, _mm512_set1_epi32 (16)) != 0)
         {
             int segment = s0;
             for (int c = k; c <= juce::jmin (k + 15, last); ++c)
             {
                 const float columnX = (float) (firstX + c) * perPixelOne + canvas.originX - dx;
-                const float at = _mm_cvtss_f32 (_mm_max_ss (_mm_set_ss (xFirst), _mm_min_ss (_mm_set_ss (xLast), _mm_set_ss (columnX))));
+                const float at = _mm_cvtss_f32 (
+                    _mm_max_ss (_mm_set_ss (xFirst), _mm_min_ss (_mm_set_ss (xLast), _mm_set_ss (columnX))));
                 while (segment < lastSegment && xs[segment + 1] < at)
                     ++segment;
                 const float x0 = xs[segment], x1 = xs[segment + 1];
                 const float across = x1 > x0 ? 1.0f / (x1 - x0) : 0.0f;
-                const float f = _mm_cvtss_f32 (_mm_max_ss (_mm_setzero_ps (), _mm_min_ss (_mm_set_ss (1.0f), _mm_set_ss ((at - x0) * across))));
+                const float f = _mm_cvtss_f32 (
+                    _mm_max_ss (_mm_setzero_ps (), _mm_min_ss (_mm_set_ss (1.0f), _mm_set_ss ((at - x0) * across))));
                 up[c] = (tops[segment] + (tops[segment + 1] - tops[segment]) * f + dy - canvas.originY) * canvas.scale;
-                down[c] = (bottoms[segment] + (bottoms[segment + 1] - bottoms[segment]) * f + dy - canvas.originY) * canvas.scale;
+                down[c] = (bottoms[segment] + (bottoms[segment + 1] - bottoms[segment]) * f + dy - canvas.originY)
+                          * canvas.scale;
             }
             s0 = segment;
             continue;
         }
         // Segments s0..s0 + 15, as many as there are.
-        const __mmask16 segments = _mm512_cmple_epi32_mask (_mm512_add_epi32 (_mm512_set1_epi32 (s0), lanes), _mm512_set1_epi32 (lastSegment));
-        const __m512 x0s = _mm512_maskz_loadu_ps (segments, xs + s0), x1s = _mm512_maskz_loadu_ps (segments, xs + s0 + 1);
-        const __m512 acrossS = _mm512_maskz_div_ps (_mm512_mask_cmp_ps_mask (segments, x1s, x0s, _CMP_GT_OS), one, _mm512_sub_ps (x1s, x0s));
+        const __mmask16 segments =
+            _mm512_cmple_epi32_mask (_mm512_add_epi32 (_mm512_set1_epi32 (s0), lanes), _mm512_set1_epi32 (lastSegment));
+        const __m512 x0s = _mm512_maskz_loadu_ps (segments, xs + s0),
+                     x1s = _mm512_maskz_loadu_ps (segments, xs + s0 + 1);
+        const __m512 acrossS = _mm512_maskz_div_ps (_mm512_mask_cmp_ps_mask (segments, x1s, x0s, _CMP_GT_OS), one,
+                                                    _mm512_sub_ps (x1s, x0s));
         const __m512 t0s = _mm512_maskz_loadu_ps (segments, tops + s0);
         const __m512 tRises = _mm512_sub_ps (_mm512_maskz_loadu_ps (segments, tops + s0 + 1), t0s);
         const __m512 b0s = _mm512_maskz_loadu_ps (segments, bottoms + s0);
         const __m512 bRises = _mm512_sub_ps (_mm512_maskz_loadu_ps (segments, bottoms + s0 + 1), b0s);
-        const __m512 x0 = _mm512_maskz_permutexvar_ps (used, ahead, x0s), across = _mm512_maskz_permutexvar_ps (used, ahead, acrossS);
-        const __m512 f = _mm512_maskz_max_ps (used, zero, _mm512_maskz_min_ps (used, one, _mm512_mul_ps (_mm512_sub_ps (x, x0), across)));
-        const __m512 t0 = _mm512_maskz_permutexvar_ps (used, ahead, t0s), tRise = _mm512_maskz_permutexvar_ps (used, ahead, tRises);
-        const __m512 b0 = _mm512_maskz_permutexvar_ps (used, ahead, b0s), bRise = _mm512_maskz_permutexvar_ps (used, ahead, bRises);
-        _mm512_mask_storeu_ps (up + k, used,
-                               _mm512_mul_ps (_mm512_sub_ps (_mm512_add_ps (_mm512_add_ps (t0, _mm512_mul_ps (tRise, f)), shiftY), originY), scale));
-        _mm512_mask_storeu_ps (down + k, used,
-                               _mm512_mul_ps (_mm512_sub_ps (_mm512_add_ps (_mm512_add_ps (b0, _mm512_mul_ps (bRise, f)), shiftY), originY), scale));
+        const __m512 x0 = _mm512_maskz_permutexvar_ps (used, ahead, x0s),
+                     across = _mm512_maskz_permutexvar_ps (used, ahead, acrossS);
+        const __m512 f = _mm512_maskz_max_ps (
+            used, zero, _mm512_maskz_min_ps (used, one, _mm512_mul_ps (_mm512_sub_ps (x, x0), across)));
+        const __m512 t0 = _mm512_maskz_permutexvar_ps (used, ahead, t0s),
+                     tRise = _mm512_maskz_permutexvar_ps (used, ahead, tRises);
+        const __m512 b0 = _mm512_maskz_permutexvar_ps (used, ahead, b0s),
+                     bRise = _mm512_maskz_permutexvar_ps (used, ahead, bRises);
+        _mm512_mask_storeu_ps (
+            up + k, used,
+            _mm512_mul_ps (
+                _mm512_sub_ps (_mm512_add_ps (_mm512_add_ps (t0, _mm512_mul_ps (tRise, f)), shiftY), originY), scale));
+        _mm512_mask_storeu_ps (
+            down + k, used,
+            _mm512_mul_ps (
+                _mm512_sub_ps (_mm512_add_ps (_mm512_add_ps (b0, _mm512_mul_ps (bRise, f)), shiftY), originY), scale));
         // The last column's segment, the furthest on.
         alignas (64) int steps[16];
         _mm512_store_si512 (steps, ahead);
@@ -1837,13 +2016,13 @@ bool risingNumbers (const float* xs, size_t count) noexcept
 }
 } // namespace
 
-std::atomic<bool> RibbonRaster::samplesAcross { samplesAcrossOnThisMachine () };
+std::atomic<bool> RibbonRaster::samplesAcross{samplesAcrossOnThisMachine ()};
 #else
-std::atomic<bool> RibbonRaster::samplesAcross { false };
+std::atomic<bool> RibbonRaster::samplesAcross{false};
 #endif
 
-bool RibbonRaster::sample (const RibbonCanvas& canvas, const float* xs, const float* tops, const float* bottoms, size_t count,
-                           float dx, float dy)
+bool RibbonRaster::sample (const RibbonCanvas& canvas, const float* xs, const float* tops, const float* bottoms,
+                           size_t count, float dx, float dy)
 {
 #if defined(__SSE2__)
     if (! startSampling (canvas, xs, count, dx))
@@ -1853,7 +2032,7 @@ bool RibbonRaster::sample (const RibbonCanvas& canvas, const float* xs, const fl
     // negative scale, is left to the plain walk).
     if (! (xFirst <= xLast))
         return sampleOneByOne (canvas, xs, tops, bottoms, count, dx, dy);
- #if defined(__GNUC__) && defined(__x86_64__)
+#    if defined(__GNUC__) && defined(__x86_64__)
     // The column's x rise too only on a canvas of positive scale, (k * perPixel rising with k).
     if (samplesAcross.load (std::memory_order_relaxed) && canvas.scale > 0.0f && std::isfinite (1.0f / canvas.scale)
         && risingNumbers (xs, count))
@@ -1861,7 +2040,7 @@ bool RibbonRaster::sample (const RibbonCanvas& canvas, const float* xs, const fl
         sampleColumnsAcross (canvas, xs, tops, bottoms, count, dx, dy, first, columns, upper.data (), lower.data ());
         return true;
     }
- #endif
+#    endif
     // The walk of sampleOneByOne with its segment's values held in registers from one change of
     // segment to the next, not read again for every column, and its clamps in min and max:
     // maxss (lo, minss (hi, v)) is jlimit (lo, hi, v) for lo <= hi, a NaN v included.
@@ -1873,7 +2052,8 @@ bool RibbonRaster::sample (const RibbonCanvas& canvas, const float* xs, const fl
     float* const down = lower.data ();
     size_t segment = 0;
     float x0 = 0.0f, x1 = 0.0f, across = 0.0f, t0 = 0.0f, tRise = 0.0f, b0 = 0.0f, bRise = 0.0f;
-    auto enter = [&] {
+    auto enter = [&]
+    {
         x0 = xs[segment];
         x1 = xs[segment + 1];
         across = x1 > x0 ? 1.0f / (x1 - x0) : 0.0f;
@@ -1907,34 +2087,35 @@ bool RibbonRaster::sample (const RibbonCanvas& canvas, const float* xs, const fl
 }
 
 void RibbonRaster::fill (const RibbonCanvas& canvas, const std::vector<float>& top, const std::vector<float>& bottom,
-                         juce::PixelARGB colour, const RibbonRaster* coveredBy, const Overlay* overlays, int overlayCount) const
+                         juce::PixelARGB colour, const RibbonRaster* coveredBy, const Overlay* overlays,
+                         int overlayCount) const
 {
     if (columns <= 0 || (colour.getAlpha () == 0 && overlayCount <= 0))
         return;
     if (colour.getAlpha () == 0)
         coveredBy = nullptr;
     if (canvas.queue != nullptr)
-        return canvas.queue->record (canvas, *this, Shade::solid, colour, nullptr, 0, 0, top.data (), bottom.data (), coveredBy,
-                                     overlays, overlayCount);
+        return canvas.queue->record (canvas, *this, Shade::solid, colour, nullptr, 0, 0, top.data (), bottom.data (),
+                                     coveredBy, overlays, overlayCount);
     Cover cover;
     if (coveredBy != nullptr)
-        cover = { coveredBy->first, coveredBy->columns, coveredBy->startX, coveredBy->endX, coveredBy->upper.data (),
-                  coveredBy->lower.data () };
-    writeFill (canvas, { first, columns, startX, endX, top.data (), bottom.data () }, Shade::solid, colour, nullptr, 0, 0,
+        cover = {coveredBy->first, coveredBy->columns,       coveredBy->startX,
+                 coveredBy->endX,  coveredBy->upper.data (), coveredBy->lower.data ()};
+    writeFill (canvas, {first, columns, startX, endX, top.data (), bottom.data ()}, Shade::solid, colour, nullptr, 0, 0,
                coveredBy != nullptr ? &cover : nullptr, overlays, overlayCount);
 }
 
-void RibbonRaster::fillShaded (const RibbonCanvas& canvas, const std::vector<float>& top, const std::vector<float>& bottom,
-                               Shade shade, const std::vector<juce::PixelARGB>& table, int rowBase, const Overlay* overlays,
-                               int overlayCount) const
+void RibbonRaster::fillShaded (const RibbonCanvas& canvas, const std::vector<float>& top,
+                               const std::vector<float>& bottom, Shade shade, const std::vector<juce::PixelARGB>& table,
+                               int rowBase, const Overlay* overlays, int overlayCount) const
 {
     if (columns <= 0 || table.empty ())
         return;
     const auto colour = table.front ();
     if (canvas.queue != nullptr)
-        return canvas.queue->record (canvas, *this, shade, colour, table.data (), (int) table.size (), rowBase, top.data (),
-                                     bottom.data (), nullptr, overlays, overlayCount);
-    writeFill (canvas, { first, columns, startX, endX, top.data (), bottom.data () }, shade, colour, table.data (),
+        return canvas.queue->record (canvas, *this, shade, colour, table.data (), (int) table.size (), rowBase,
+                                     top.data (), bottom.data (), nullptr, overlays, overlayCount);
+    writeFill (canvas, {first, columns, startX, endX, top.data (), bottom.data ()}, shade, colour, table.data (),
                (int) table.size (), rowBase, nullptr, overlays, overlayCount);
 }
 
@@ -1967,9 +2148,10 @@ void FillQueue::addCost (int top, int bottom, float cost)
     rowCost[(size_t) bottom] -= perRow;
 }
 
-void FillQueue::record (const RibbonCanvas& canvas, const RibbonRaster& shape, RibbonRaster::Shade shade, juce::PixelARGB colour,
-                        const juce::PixelARGB* table, int tableSize, int rowBase, const float* top, const float* bottom,
-                        const RibbonRaster* coveredBy, const RibbonRaster::Overlay* overlays, int overlayCount)
+void FillQueue::record (const RibbonCanvas& canvas, const RibbonRaster& shape, RibbonRaster::Shade shade,
+                        juce::PixelARGB colour, const juce::PixelARGB* table, int tableSize, int rowBase,
+                        const float* top, const float* bottom, const RibbonRaster* coveredBy,
+                        const RibbonRaster::Overlay* overlays, int overlayCount)
 {
     Command c;
     c.canvas = canvas;
@@ -2022,7 +2204,7 @@ void FillQueue::record (const RibbonCanvas& canvas, const RibbonRaster& shape, R
         // A band edge that is the fill's own array is kept once.
         const size_t t = band.top == top ? c.top : band.top == bottom ? c.bottom : keep (band.top, sides);
         const size_t b = band.bottom == bottom ? c.bottom : band.bottom == top ? c.top : keep (band.bottom, sides);
-        bandList.push_back ({ t, b, band.colour, band.sharesUpper, band.sharesLower });
+        bandList.push_back ({t, b, band.colour, band.sharesUpper, band.sharesLower});
     }
     if (coveredBy != nullptr && coveredBy->columnCount () > 0)
     {
@@ -2038,7 +2220,7 @@ void FillQueue::record (const RibbonCanvas& canvas, const RibbonRaster& shape, R
     c.cost = (float) c.columns * (float) (1 + overlayCount) * 4.0f + 16.0f;
     addCost (c.rowTop, c.rowBottom, c.cost);
     commands.push_back (c);
-    commandRows.push_back ({ c.rowTop, c.rowBottom });
+    commandRows.push_back ({c.rowTop, c.rowBottom});
 }
 
 void FillQueue::setHidden (size_t from, size_t to, const HiddenRows& hidden) noexcept
@@ -2064,7 +2246,7 @@ void FillQueue::splice (const FillQueue& other, size_t from, size_t to)
             return;
         }
     }
-    splices.push_back ({ &other, from, to, commands.size () });
+    splices.push_back ({&other, from, to, commands.size ()});
 }
 
 void FillQueue::writeRows (int top, int bottom) const
@@ -2087,7 +2269,8 @@ void FillQueue::prefetch (size_t k, int top, int bottom) const noexcept
     // are short, too short for the processor to see them coming, and the strips before took them
     // out of the cache.
     const auto& c = commands[k];
-    auto ask = [] (const void* from, size_t bytes) {
+    auto ask = [] (const void* from, size_t bytes)
+    {
         const auto* p = static_cast<const char*> (from);
         for (size_t b = 0; b < bytes; b += 64)
             _mm_prefetch (p + b, _MM_HINT_T0);
@@ -2103,8 +2286,8 @@ void FillQueue::prefetch (size_t k, int top, int bottom) const noexcept
         ask (values.data () + c.bottom + i, (size_t) n * sizeof (float));
         if (c.hidden.count > 0)
             if (const auto* spans = c.hidden.at (c.first + i))
-                ask (spans, (size_t) juce::jmin (n, c.hidden.count - (c.first + i - c.hidden.first)) * sizeof (HiddenRows::Span)
-                                * HiddenRows::perColumn);
+                ask (spans, (size_t) juce::jmin (n, c.hidden.count - (c.first + i - c.hidden.first))
+                                * sizeof (HiddenRows::Span) * HiddenRows::perColumn);
     }
 #else
     juce::ignoreUnused (k, top, bottom);
@@ -2131,7 +2314,7 @@ void FillQueue::writeRange (int top, int bottom, size_t from, size_t to) const
         }
         const auto& c = commands[k];
         RibbonCanvas canvas = c.canvas;
-        canvas.clip = canvas.clip.getIntersection ({ canvas.clip.getX (), top, canvas.clip.getWidth (), bottom - top });
+        canvas.clip = canvas.clip.getIntersection ({canvas.clip.getX (), top, canvas.clip.getWidth (), bottom - top});
         if (canvas.clip.isEmpty ())
             continue;
         if (c.hidden.count > 0)
@@ -2140,17 +2323,22 @@ void FillQueue::writeRange (int top, int bottom, size_t from, size_t to) const
         for (int o = 0; o < bandCount; ++o)
         {
             const auto& band = bandList[c.bands + (size_t) o];
-            bands[o] = { values.data () + band.top, values.data () + band.bottom, band.colour, band.sharesUpper, band.sharesLower };
+            bands[o] = {values.data () + band.top, values.data () + band.bottom, band.colour, band.sharesUpper,
+                        band.sharesLower};
         }
         Cover cover;
         if (c.covered)
-            cover = { c.coverFirst, c.coverColumns, c.coverStartX, c.coverEndX, values.data () + c.coverUpper, values.data () + c.coverLower };
+            cover = {c.coverFirst,
+                     c.coverColumns,
+                     c.coverStartX,
+                     c.coverEndX,
+                     values.data () + c.coverUpper,
+                     values.data () + c.coverLower};
         writeFill (canvas,
-                   { c.first, c.columns, c.startX, c.endX, values.data () + c.top, values.data () + c.bottom, values.data () + c.reach,
-                     c.bandsInside },
-                   c.shade,
-                   c.colour, c.tableSize > 0 ? colours.data () + c.table : nullptr, c.tableSize, c.rowBase, c.covered ? &cover : nullptr,
-                   bands, bandCount);
+                   {c.first, c.columns, c.startX, c.endX, values.data () + c.top, values.data () + c.bottom,
+                    values.data () + c.reach, c.bandsInside},
+                   c.shade, c.colour, c.tableSize > 0 ? colours.data () + c.table : nullptr, c.tableSize, c.rowBase,
+                   c.covered ? &cover : nullptr, bands, bandCount);
     }
 }
 
@@ -2181,7 +2369,8 @@ void FillQueue::splitRows (int top, int bottom, int count, std::vector<int>& bou
     bounds.back () = bottom;
 }
 
-void RibbonRaster::fillTiled (const RibbonCanvas& canvas, const juce::Image::BitmapData& tile, int tileX, int tileY) const
+void RibbonRaster::fillTiled (const RibbonCanvas& canvas, const juce::Image::BitmapData& tile, int tileX,
+                              int tileY) const
 {
     if (columns <= 0 || tile.width <= 0 || tile.height <= 0 || tile.pixelFormat != juce::Image::ARGB)
         return;
@@ -2190,8 +2379,8 @@ void RibbonRaster::fillTiled (const RibbonCanvas& canvas, const juce::Image::Bit
     // Only the origin's place within a tile matters; a far one would overflow the differences.
     tileX = juce::negativeAwareModulo (tileX, tile.width);
     tileY = juce::negativeAwareModulo (tileY, tile.height);
-    fillBetween (canvas, { first, columns, startX, endX, upper.data (), lower.data () }, TileShade { tile, first, tileX, tileY }, nullptr,
-                 nullptr, 0);
+    fillBetween (canvas, {first, columns, startX, endX, upper.data (), lower.data ()},
+                 TileShade{tile, first, tileX, tileY}, nullptr, nullptr, 0);
 }
 
 void RibbonRaster::fillOutside (const RibbonCanvas& canvas, const RibbonRaster* inner, juce::PixelARGB colour) const
@@ -2224,7 +2413,8 @@ void RibbonRaster::fillOutside (const RibbonCanvas& canvas, const RibbonRaster* 
             const int j = X - inner->first;
             if (j >= 0 && j < inner->columns)
             {
-                const float innerAcross = juce::jmin ((float) X + 1.0f, inner->endX) - juce::jmax ((float) X, inner->startX);
+                const float innerAcross =
+                    juce::jmin ((float) X + 1.0f, inner->endX) - juce::jmax ((float) X, inner->startX);
                 e = inner->upper[(size_t) j], f = inner->upper[(size_t) j + 1];
                 p = inner->lower[(size_t) j], q = inner->lower[(size_t) j + 1];
                 if (innerAcross > 0.0f && usableEdges (e, f, p, q))
@@ -2241,13 +2431,16 @@ void RibbonRaster::fillOutside (const RibbonCanvas& canvas, const RibbonRaster* 
             holeFrom = rowFrom (juce::jmax (e, f), y0, y1);
             holeTo = juce::jmax (holeFrom, rowTo (juce::jmin (p, q), y0, y1));
         }
-        auto rows = [&] (int from, int to) {
+        auto rows = [&] (int from, int to)
+        {
             auto* row = bits.getPixelPointer (X, from);
             for (int Y = from; Y < to; ++Y, row += stride)
             {
                 float area = h * (areaBelow ((float) Y, a, b, topSteep) - areaBelow ((float) Y, c, d, bottomSteep));
                 if (hi > 0.0f)
-                    area -= hi * (areaBelow ((float) Y, e, f, innerTopSteep) - areaBelow ((float) Y, p, q, innerBottomSteep));
+                    area -=
+                        hi
+                        * (areaBelow ((float) Y, e, f, innerTopSteep) - areaBelow ((float) Y, p, q, innerBottomSteep));
                 const int level = (int) (clampUnit (area) * 255.0f + 0.5f);
                 auto& pixel = *reinterpret_cast<juce::PixelARGB*> (row);
                 if (level >= 255)

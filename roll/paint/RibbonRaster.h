@@ -8,7 +8,7 @@
 #include <vector>
 
 #if defined(__SSE2__)
-    #include <emmintrin.h>
+#    include <emmintrin.h>
 #endif
 
 namespace quirkstave
@@ -103,7 +103,7 @@ struct RibbonCanvas
 {
     juce::Image::BitmapData* bits = nullptr;
     float scale = 1.0f, originX = 0.0f, originY = 0.0f;
-    juce::Rectangle<int> clip; // device pixels, inside the image
+    juce::Rectangle<int> clip;          // device pixels, inside the image
     const HiddenRows* hidden = nullptr; // rows the note being drawn need not write
     FillQueue* queue = nullptr;         // set: fills are recorded there, not written yet
     // Set: solid and banded fills are written one column at a time, not four, giving the same
@@ -114,8 +114,8 @@ struct RibbonCanvas
     float toDeviceY (float y) const noexcept { return (y - originY) * scale; }
     juce::Rectangle<int> toDevice (juce::Rectangle<float> r) const noexcept
     {
-        return juce::Rectangle<float>::leftTopRightBottom (toDeviceX (r.getX ()), toDeviceY (r.getY ()), toDeviceX (r.getRight ()),
-                                                           toDeviceY (r.getBottom ()))
+        return juce::Rectangle<float>::leftTopRightBottom (toDeviceX (r.getX ()), toDeviceY (r.getY ()),
+                                                           toDeviceX (r.getRight ()), toDeviceY (r.getBottom ()))
             .getSmallestIntegerContainer ();
     }
 };
@@ -134,8 +134,8 @@ public:
                  float dx = 0.0f, float dy = 0.0f);
     /** sample, a plain walk: the same edges to the bit, more slowly (what sample is checked
         against). */
-    bool sampleOneByOne (const RibbonCanvas& canvas, const float* xs, const float* tops, const float* bottoms, size_t count,
-                         float dx = 0.0f, float dy = 0.0f);
+    bool sampleOneByOne (const RibbonCanvas& canvas, const float* xs, const float* tops, const float* bottoms,
+                         size_t count, float dx = 0.0f, float dy = 0.0f);
     /** Whether sample takes sixteen columns at a time with AVX-512 where the processor has it and
         the envelope's x rise: on unless a test turns it off to compare the walk with it (the same
         edges to the bit). Set: any thread, while nothing samples; read: any thread. */
@@ -159,7 +159,13 @@ public:
         bool sharesUpper = false, sharesLower = false; // an edge that is the fill's own, value for value
     };
 
-    enum class Shade { solid, byRow, byColumn, bands };
+    enum class Shade
+    {
+        solid,
+        byRow,
+        byColumn,
+        bands
+    };
     /** Fills between two edges (device y at every column side, columnCount () + 1 each) with a
         premultiplied colour, or a colour per device row (from rowBase on), per column, or per
         band (equal bands from the upper edge to the lower, the first colour at the top).
@@ -170,8 +176,8 @@ public:
                juce::PixelARGB colour, const RibbonRaster* coveredBy = nullptr, const Overlay* overlays = nullptr,
                int overlayCount = 0) const;
     void fillShaded (const RibbonCanvas& canvas, const std::vector<float>& top, const std::vector<float>& bottom,
-                     Shade shade, const std::vector<juce::PixelARGB>& table, int rowBase, const Overlay* overlays = nullptr,
-                     int overlayCount = 0) const;
+                     Shade shade, const std::vector<juce::PixelARGB>& table, int rowBase,
+                     const Overlay* overlays = nullptr, int overlayCount = 0) const;
 
     /** Fills the shape with a tile (premultiplied ARGB) repeated across the canvas, its top left
         pixel at device pixel (tileX, tileY): each pixel of the shape takes the tile's pixel there,
@@ -213,17 +219,23 @@ public:
                 const __m128 yFrom = _mm_max_ps (u1, u0), yTo = _mm_min_ps (l1, l0);
                 // The rounding happens only between lo and hi, well inside the int range.
                 const __m128i tFrom = _mm_cvttps_epi32 (yFrom), tTo = _mm_cvttps_epi32 (yTo);
-                const __m128i ceilFrom = _mm_sub_epi32 (tFrom, _mm_castps_si128 (_mm_cmplt_ps (_mm_cvtepi32_ps (tFrom), yFrom)));
-                const __m128i floorTo = _mm_add_epi32 (tTo, _mm_castps_si128 (_mm_cmpgt_ps (_mm_cvtepi32_ps (tTo), yTo)));
+                const __m128i ceilFrom =
+                    _mm_sub_epi32 (tFrom, _mm_castps_si128 (_mm_cmplt_ps (_mm_cvtepi32_ps (tFrom), yFrom)));
+                const __m128i floorTo =
+                    _mm_add_epi32 (tTo, _mm_castps_si128 (_mm_cmpgt_ps (_mm_cvtepi32_ps (tTo), yTo)));
                 const __m128i fromAtLo = _mm_castps_si128 (_mm_cmple_ps (yFrom, lo));
                 const __m128i fromBelowHi = _mm_castps_si128 (_mm_cmplt_ps (yFrom, hi));
-                const __m128i fromInside = _mm_or_si128 (_mm_and_si128 (fromBelowHi, ceilFrom), _mm_andnot_si128 (fromBelowHi, hiI));
-                const __m128i from = _mm_or_si128 (_mm_and_si128 (fromAtLo, loI), _mm_andnot_si128 (fromAtLo, fromInside));
+                const __m128i fromInside =
+                    _mm_or_si128 (_mm_and_si128 (fromBelowHi, ceilFrom), _mm_andnot_si128 (fromBelowHi, hiI));
+                const __m128i from =
+                    _mm_or_si128 (_mm_and_si128 (fromAtLo, loI), _mm_andnot_si128 (fromAtLo, fromInside));
                 const __m128i toAtHi = _mm_castps_si128 (_mm_cmpge_ps (yTo, hi));
                 const __m128i toAboveLo = _mm_castps_si128 (_mm_cmpgt_ps (yTo, lo));
-                const __m128i toInside = _mm_or_si128 (_mm_and_si128 (toAboveLo, floorTo), _mm_andnot_si128 (toAboveLo, loI));
+                const __m128i toInside =
+                    _mm_or_si128 (_mm_and_si128 (toAboveLo, floorTo), _mm_andnot_si128 (toAboveLo, loI));
                 const __m128i to = _mm_or_si128 (_mm_and_si128 (toAtHi, hiI), _mm_andnot_si128 (toAtHi, toInside));
-                const __m128 whole = _mm_andnot_ps (outside, _mm_and_ps (numbers, _mm_castsi128_ps (_mm_cmpgt_epi32 (to, from))));
+                const __m128 whole =
+                    _mm_andnot_ps (outside, _mm_and_ps (numbers, _mm_castsi128_ps (_mm_cmpgt_epi32 (to, from))));
                 int mask = _mm_movemask_ps (whole);
                 if (mask == 0)
                     continue;
@@ -311,9 +323,10 @@ public:
 
 private:
     friend class RibbonRaster;
-    void record (const RibbonCanvas& canvas, const RibbonRaster& shape, RibbonRaster::Shade shade, juce::PixelARGB colour,
-                 const juce::PixelARGB* table, int tableSize, int rowBase, const float* top, const float* bottom,
-                 const RibbonRaster* coveredBy, const RibbonRaster::Overlay* overlays, int overlayCount);
+    void record (const RibbonCanvas& canvas, const RibbonRaster& shape, RibbonRaster::Shade shade,
+                 juce::PixelARGB colour, const juce::PixelARGB* table, int tableSize, int rowBase, const float* top,
+                 const float* bottom, const RibbonRaster* coveredBy, const RibbonRaster::Overlay* overlays,
+                 int overlayCount);
     size_t keep (const float* values, size_t count);
     void addCost (int top, int bottom, float cost);
     void prefetch (size_t command, int top, int bottom) const noexcept;

@@ -6,7 +6,7 @@
 #include <thread>
 
 #if defined(__SSE2__)
-    #include <emmintrin.h>
+#    include <emmintrin.h>
 #endif
 
 namespace quirkstave
@@ -18,7 +18,7 @@ namespace
 double threadCpuMs () noexcept
 {
 #if defined(CLOCK_THREAD_CPUTIME_ID)
-    timespec t {};
+    timespec t{};
     if (clock_gettime (CLOCK_THREAD_CPUTIME_ID, &t) == 0)
         return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec * 1.0e-6;
 #endif
@@ -35,7 +35,8 @@ void pause () noexcept
 constexpr std::uint64_t rowsMask = 0xffffffffull;
 } // namespace
 
-void StripPieces::prepare (const std::vector<int>& bounds, int stepCount, Step stepToWrite, void* stepContext, float share, int rows)
+void StripPieces::prepare (const std::vector<int>& bounds, int stepCount, Step stepToWrite, void* stepContext,
+                           float share, int rows)
 {
     strips = std::max (0, (int) bounds.size () - 1);
     steps = std::max (0, stepCount);
@@ -63,7 +64,8 @@ void StripPieces::prepare (const std::vector<int>& bounds, int stepCount, Step s
         p.done.store (0, std::memory_order_relaxed);
         p.taken.store (false, std::memory_order_relaxed);
         // Pieces not yet cut have nothing to claim.
-        p.state.store (strip ? stateOf (0, std::max (bounds[(size_t) i], bounds[(size_t) i + 1])) : stateOf (steps, base),
+        p.state.store (strip ? stateOf (0, std::max (bounds[(size_t) i], bounds[(size_t) i + 1]))
+                             : stateOf (steps, base),
                        std::memory_order_relaxed);
     }
     cuts.store (0, std::memory_order_relaxed);
@@ -80,7 +82,10 @@ const float* StripPieces::stripMs () noexcept
     return stripTimes.data ();
 }
 
-int StripPieces::piecesCut () const noexcept { return cuts.load (std::memory_order_acquire); }
+int StripPieces::piecesCut () const noexcept
+{
+    return cuts.load (std::memory_order_acquire);
+}
 
 void StripPieces::writePiece (Piece& piece) noexcept
 {
@@ -92,7 +97,8 @@ void StripPieces::writePiece (Piece& piece) noexcept
         if (next >= steps)
             break;
         // Claimed with the bottom it had then: a later cut takes effect from the next step.
-        if (! piece.state.compare_exchange_weak (state, state + (1ull << 32), std::memory_order_acq_rel, std::memory_order_acquire))
+        if (! piece.state.compare_exchange_weak (state, state + (1ull << 32), std::memory_order_acq_rel,
+                                                 std::memory_order_acquire))
             continue;
         const int bottom = base + (int) (state & rowsMask);
         if (bottom > piece.top)
@@ -141,7 +147,8 @@ bool StripPieces::cutPiece (int& slot) noexcept
         if (next >= steps || rows < 2 * minRows || (std::int64_t) (steps - next) * rows < minWork)
             continue;
         const int middle = victim.top + rows / 2;
-        if (! victim.state.compare_exchange_strong (state, stateOf (next, middle), std::memory_order_acq_rel, std::memory_order_acquire))
+        if (! victim.state.compare_exchange_strong (state, stateOf (next, middle), std::memory_order_acq_rel,
+                                                    std::memory_order_acquire))
             continue; // the victim moved on a step, or another thief was quicker: look again
         cuts.fetch_add (1, std::memory_order_relaxed);
         auto& piece = pieces[(size_t) slot];
@@ -167,7 +174,8 @@ bool StripPieces::cutPiece (int& slot) noexcept
 int StripPieces::takeStrip () noexcept
 {
     for (int i = 0; i < strips; ++i)
-        if (! pieces[(size_t) i].taken.load (std::memory_order_relaxed) && ! pieces[(size_t) i].taken.exchange (true, std::memory_order_acq_rel))
+        if (! pieces[(size_t) i].taken.load (std::memory_order_relaxed)
+            && ! pieces[(size_t) i].taken.exchange (true, std::memory_order_acq_rel))
             return i;
     return -1;
 }

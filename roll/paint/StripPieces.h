@@ -45,9 +45,9 @@ private:
     {
         // The next step to claim (high half) and the rows' bottom less base (low half): the
         // piece's thread claims steps, a thief lowers the bottom.
-        std::atomic<std::uint64_t> state { 0 };
-        std::atomic<int> done { 0 }; // steps written over every row the piece had when claimed
-        std::atomic<bool> taken { false }; // a strip: a thread writes it (its own task, or one with nothing left)
+        std::atomic<std::uint64_t> state{0};
+        std::atomic<int> done{0};       // steps written over every row the piece had when claimed
+        std::atomic<bool> taken{false}; // a strip: a thread writes it (its own task, or one with nothing left)
         int top = 0, strip = 0;
         float ms = 0.0f; // written by the piece's thread alone
     };
@@ -63,8 +63,8 @@ private:
     std::unique_ptr<Piece[]> pieces;
     int capacity = 0, strips = 0, steps = 0, base = 0, minRows = 4;
     std::int64_t minWork = 0;
-    std::atomic<int> used { 0 }; // pieces handed out, strips first
-    std::atomic<int> cuts { 0 }; // pieces actually cut off this run (a slot taken may go unused)
+    std::atomic<int> used{0}; // pieces handed out, strips first
+    std::atomic<int> cuts{0}; // pieces actually cut off this run (a slot taken may go unused)
     Step step = nullptr;
     void* context = nullptr;
     std::vector<float> stripTimes;

@@ -16,7 +16,7 @@ void generateMissingLayerCurve (ExpressionLayer& layer, double noteLength);
 template <typename List, typename Item>
 bool appendCapped (List& list, Item&& item, std::size_t limit = maxCurvePointsRead)
 {
-    if (list.size() >= limit)
+    if (list.size () >= limit)
         return false;
 
     list.push_back (std::forward<Item> (item));
@@ -26,13 +26,13 @@ bool appendCapped (List& list, Item&& item, std::size_t limit = maxCurvePointsRe
 /** Exact, case-sensitive tag comparison (XmlElement::hasTagName ignores case). */
 inline bool isTag (const juce::XmlElement& element, const juce::Identifier& tag) noexcept
 {
-    return element.getTagName() == tag.toString();
+    return element.getTagName () == tag.toString ();
 }
 
 /** The first child with exactly this tag, or null. */
 inline const juce::XmlElement* firstChildTagged (const juce::XmlElement& parent, const juce::Identifier& tag) noexcept
 {
-    for (auto* child : parent.getChildIterator())
+    for (auto* child : parent.getChildIterator ())
         if (isTag (*child, tag))
             return child;
 

@@ -21,7 +21,7 @@ namespace quirkstave::sketchxml
 
 inline bool isTag (const FastXmlElement& element, const juce::Identifier& tag) noexcept
 {
-    return element.isTag (tag.toString().toRawUTF8());
+    return element.isTag (tag.toString ().toRawUTF8 ());
 }
 
 template <typename Element>
@@ -50,9 +50,10 @@ std::uint32_t readColourOf (const Element& e, juce::StringRef name, std::uint32_
 
 /** "t", the value under valueName and the four handles (each 0 when absent), "broken". */
 template <typename Element>
-AutomationPoint readPoint (const Element& element, juce::StringRef valueName, double valueDefault, bool readBroken = true)
+AutomationPoint readPoint (const Element& element, juce::StringRef valueName, double valueDefault,
+                           bool readBroken = true)
 {
-    const auto& n = names();
+    const auto& n = names ();
     AutomationPoint point;
     point.t = readRealOf (element, n.t, 0.0);
     point.v = readRealOf (element, valueName, valueDefault);
@@ -67,7 +68,7 @@ AutomationPoint readPoint (const Element& element, juce::StringRef valueName, do
 template <typename Element>
 AutomationPoint readCurvePoint (const Element& element)
 {
-    return readPoint (element, names().p, 0.0);
+    return readPoint (element, names ().p, 0.0);
 }
 
 //============================================================================== modulation
@@ -98,14 +99,14 @@ Lfo readLfo (const Element& e, const LfoForm<Lfo>& form)
                 {
                     value = readIntOf (e, key.name, static_cast<int> (key.fallback));
 
-                    if (key.clamps())
+                    if (key.clamps ())
                         value = std::clamp (value, key.lo, key.hi);
                 }
             },
             key.field);
     }
 
-    for (auto* child : e.getChildIterator())
+    for (auto* child : e.getChildIterator ())
     {
         for (const auto& curve : form.curves)
         {
@@ -115,7 +116,7 @@ Lfo readLfo (const Element& e, const LfoForm<Lfo>& form)
             auto point = readPoint (*child, curve.valueName, curve.valueFallback);
 
             if (form.finiteOnly)
-                for (double* number : { &point.t, &point.v, &point.hix, &point.hiy, &point.hox, &point.hoy })
+                for (double* number : {&point.t, &point.v, &point.hix, &point.hiy, &point.hox, &point.hoy})
                     *number = finiteOr (*number, 0.0);
 
             std::visit (
@@ -140,26 +141,26 @@ Lfo readLfo (const Element& e, const LfoForm<Lfo>& form)
 template <typename Element>
 PitchLfo readPitchLfoOf (const Element& e)
 {
-    return readLfo (e, pitchLfoForm());
+    return readLfo (e, pitchLfoForm ());
 }
 
 template <typename Element>
 ExpressionLfo readExpressionLfoOf (const Element& e)
 {
-    return readLfo (e, expressionLfoForm());
+    return readLfo (e, expressionLfoForm ());
 }
 
 /** False when the layer names an unknown lane and is dropped. */
 template <typename Element>
 bool readExpressionLayerOf (const Element& e, ExpressionLayer& layer)
 {
-    const auto& n = names();
-    layer = ExpressionLayer();
+    const auto& n = names ();
+    layer = ExpressionLayer ();
     layer.g = readIntOf (e, n.g, 0);
 
     const auto lane = e.getStringAttribute (n.ln);
 
-    if (lane.isEmpty())
+    if (lane.isEmpty ())
         layer.ln = std::clamp (readIntOf (e, n.tg, 0), 0, 2);
     else if (lane == "pressure")
         layer.ln = 0;
@@ -201,7 +202,7 @@ bool readExpressionLayerOf (const Element& e, ExpressionLayer& layer)
     layer.lp = readFlagOf (e, n.lp, false);
     layer.ae = readFlagOf (e, n.ae, false);
 
-    for (auto* child : e.getChildIterator())
+    for (auto* child : e.getChildIterator ())
     {
         if (isTag (*child, n.XS))
             appendCapped (layer.XS, readCurvePoint (*child));
@@ -219,7 +220,7 @@ bool readExpressionLayerOf (const Element& e, ExpressionLayer& layer)
 template <typename Element>
 ChopSettings readChopOf (const Element& e)
 {
-    const auto& n = names();
+    const auto& n = names ();
     ChopSettings chop;
     // A slice count or mode from a file drives loops in the chop tools: keep both small.
     chop.mode = std::clamp (readIntOf (e, n.mode, 0), 0, 64);
@@ -234,7 +235,7 @@ ChopSettings readChopOf (const Element& e)
     chop.rlen = readRealOf (e, n.rlen, 4.0);
     chop.rrate = readRealOf (e, n.rrate, 1.0);
 
-    for (auto* child : e.getChildIterator())
+    for (auto* child : e.getChildIterator ())
     {
         if (isTag (*child, n.CSP))
             appendCapped (chop.CSP, readPoint (*child, n.p, 0.0, false));
@@ -245,7 +246,7 @@ ChopSettings readChopOf (const Element& e)
         else if (isTag (*child, n.CSlice))
             appendCapped (chop.CSlice, readRealOf (*child, n.t, 0.0));
         else if (isTag (*child, n.CRG))
-            appendCapped (chop.CRG, ChopRange { readRealOf (*child, n.s, 0.0), readRealOf (*child, n.e, 0.0) });
+            appendCapped (chop.CRG, ChopRange{readRealOf (*child, n.s, 0.0), readRealOf (*child, n.e, 0.0)});
     }
 
     return chop;
@@ -288,7 +289,7 @@ int readRatioTerm (const Element& e, juce::StringRef name)
 template <typename Element>
 void readNoteAttributes (const Element& e, NoteData& note, int impliedWidthSource)
 {
-    const auto& n = names();
+    const auto& n = names ();
 
     note.nn = readIntOf (e, n.nn, 60);
     note.mp = readRealOf (e, n.mp, 0.0);
@@ -359,15 +360,15 @@ template <typename Element>
 void readNoteChildren (const Element& e, NoteData& note, std::vector<StoredPitchPoint>& pitchPoints,
                        bool regenerateLayers)
 {
-    const auto& n = names();
+    const auto& n = names ();
 
-    for (auto* child : e.getChildIterator())
+    for (auto* child : e.getChildIterator ())
     {
         const auto& c = *child;
 
         if (isTag (c, n.PP))
             appendCapped (pitchPoints,
-                          StoredPitchPoint { toPitchPoint (readCurvePoint (c)), readIntOf (c, n.org, 0) & 0xff });
+                          StoredPitchPoint{toPitchPoint (readCurvePoint (c)), readIntOf (c, n.org, 0) & 0xff});
         else if (isTag (c, n.PressP))
             appendCapped (note.PressP, readPoint (c, n.v, 0.0));
         else if (isTag (c, n.SlideP))
@@ -376,7 +377,7 @@ void readNoteChildren (const Element& e, NoteData& note, std::vector<StoredPitch
             appendCapped (note.PanP, readPoint (c, n.v, 0.0));
         else if (isTag (c, n.ExprGS))
             appendCapped (note.ExprGS,
-                          ColourStop { toFloat (readRealOf (c, n.p, 0.0)), readColourOf (c, n.c, 0xFFFFFFFFu) },
+                          ColourStop{toFloat (readRealOf (c, n.p, 0.0)), readColourOf (c, n.c, 0xFFFFFFFFu)},
                           maxModulatorsRead);
         else if (isTag (c, n.LFO))
             appendCapped (note.LFO, readPitchLfoOf (c), maxModulatorsRead);
@@ -389,7 +390,7 @@ void readNoteChildren (const Element& e, NoteData& note, std::vector<StoredPitch
 
             if (readExpressionLayerOf (c, layer) && appendCapped (note.ExprLayer, std::move (layer), maxModulatorsRead)
                 && regenerateLayers)
-                generateMissingLayerCurve (note.ExprLayer.back(), note.len);
+                generateMissingLayerCurve (note.ExprLayer.back (), note.len);
         }
         else if (isTag (c, n.Chop))
         {
@@ -406,11 +407,11 @@ template <typename Element>
 void readStoredNoteInto (const Element& element, NoteData& note, bool validated, int impliedWidthSource,
                          std::vector<detail::StoredPitchPoint>& scratch)
 {
-    scratch.clear();
+    scratch.clear ();
     detail::readNoteAttributes (element, note, impliedWidthSource);
     detail::readNoteChildren (element, note, scratch, ! validated);
     detail::storePitchPoints (scratch, validated, note.PP);
-    note.resolveAnchorIndices();
+    note.resolveAnchorIndices ();
 }
 
 template <typename Element>

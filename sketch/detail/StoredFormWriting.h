@@ -30,36 +30,36 @@ public:
     void open (const juce::Identifier& tag)
     {
         auto element = std::make_unique<juce::XmlElement> (tag);
-        auto* raw = element.get();
+        auto* raw = element.get ();
 
         if (depth == 0)
             root = std::move (element);
         else
             levels[depth - 1].children.push_back (std::move (element));
 
-        if (depth == levels.size())
-            levels.emplace_back();
+        if (depth == levels.size ())
+            levels.emplace_back ();
 
         levels[depth].element = raw;
-        levels[depth].children.clear();
+        levels[depth].children.clear ();
         ++depth;
     }
 
-    void attribute (const juce::Identifier& name, int value) { top().setAttribute (name, value); }
-    void attribute (const juce::Identifier& name, const juce::String& value) { top().setAttribute (name, value); }
-    void real (const juce::Identifier& name, double value) { top().setAttribute (name, formatReal (value)); }
+    void attribute (const juce::Identifier& name, int value) { top ().setAttribute (name, value); }
+    void attribute (const juce::Identifier& name, const juce::String& value) { top ().setAttribute (name, value); }
+    void real (const juce::Identifier& name, double value) { top ().setAttribute (name, formatReal (value)); }
 
-    void close()
+    void close ()
     {
         auto& level = levels[--depth];
 
-        for (auto it = level.children.rbegin(); it != level.children.rend(); ++it)
-            level.element->prependChildElement (it->release());
+        for (auto it = level.children.rbegin (); it != level.children.rend (); ++it)
+            level.element->prependChildElement (it->release ());
 
-        level.children.clear();
+        level.children.clear ();
     }
 
-    std::unique_ptr<juce::XmlElement> take()
+    std::unique_ptr<juce::XmlElement> take ()
     {
         jassert (depth == 0);
         return std::move (root);
@@ -72,7 +72,7 @@ private:
         std::vector<std::unique_ptr<juce::XmlElement>> children;
     };
 
-    juce::XmlElement& top() { return *levels[depth - 1].element; }
+    juce::XmlElement& top () { return *levels[depth - 1].element; }
 
     std::unique_ptr<juce::XmlElement> root;
     std::vector<Level> levels;
@@ -109,7 +109,7 @@ template <typename Writer, typename Point>
 void writePointAttributes (Writer& w, const juce::Identifier& valueName, double value, const Point& point,
                            bool withBroken, double valueDefault)
 {
-    const auto& n = names();
+    const auto& n = names ();
     const double hix = finiteOr (point.hix, 0.0), hiy = finiteOr (point.hiy, 0.0);
     const double hox = finiteOr (point.hox, 0.0), hoy = finiteOr (point.hoy, 0.0);
 
@@ -137,7 +137,7 @@ void writePoints (Writer& w, const juce::Identifier& tag, const juce::Identifier
     {
         w.open (tag);
         writePointAttributes (w, valueName, pointValue (point), point, withBroken, valueDefault);
-        w.close();
+        w.close ();
     }
 }
 
@@ -148,9 +148,12 @@ inline const char* laneName (int lane) noexcept
 {
     switch (lane)
     {
-        case 1: return "slide";
-        case 2: return "pan";
-        default: return lane <= 0 ? "pressure" : "velocity";
+        case 1:
+            return "slide";
+        case 2:
+            return "pan";
+        default:
+            return lane <= 0 ? "pressure" : "velocity";
     }
 }
 
@@ -158,11 +161,11 @@ inline const char* laneName (int lane) noexcept
 inline juce::String colourStopsText (const std::vector<ColourStop>& stops)
 {
     juce::String text;
-    text.preallocateBytes (stops.size() * 16);
+    text.preallocateBytes (stops.size () * 16);
 
     for (const auto& stop : stops)
     {
-        if (text.isNotEmpty())
+        if (text.isNotEmpty ())
             text << ',';
 
         const double position = std::clamp (finiteOr (static_cast<double> (stop.position), 0.0), 0.0, 1.0);
@@ -204,29 +207,30 @@ void writeLfo (Writer& w, const LfoForm<Lfo>& form, const Lfo& lfo)
     }
 
     for (const auto& curve : form.curves)
-        std::visit ([&] (auto member)
-                    { writePoints (w, curve.tag, curve.valueName, lfo.*member, curve.writesBroken, curve.valueFallback); },
-                    curve.field);
+        std::visit (
+            [&] (auto member)
+            { writePoints (w, curve.tag, curve.valueName, lfo.*member, curve.writesBroken, curve.valueFallback); },
+            curve.field);
 
-    w.close();
+    w.close ();
 }
 
 template <typename Writer>
 void writePitchLfo (Writer& w, const PitchLfo& lfo)
 {
-    writeLfo (w, pitchLfoForm(), lfo);
+    writeLfo (w, pitchLfoForm (), lfo);
 }
 
 template <typename Writer>
 void writeExpressionLfo (Writer& w, const ExpressionLfo& lfo)
 {
-    writeLfo (w, expressionLfoForm(), lfo);
+    writeLfo (w, expressionLfoForm (), lfo);
 }
 
 template <typename Writer>
 void writeExpressionLayer (Writer& w, const ExpressionLayer& layer)
 {
-    const auto& n = names();
+    const auto& n = names ();
     w.open (n.ExprLayer);
     w.attribute (n.g, layer.g);
     w.attribute (n.ln, juce::String (detail::laneName (layer.ln)));
@@ -267,8 +271,7 @@ void writeExpressionLayer (Writer& w, const ExpressionLayer& layer)
         w.real (n.kp, kp);
 
     const std::pair<int, const juce::Identifier*> options[] = {
-        { layer.an, &n.an }, { layer.dr, &n.dr }, { layer.vo, &n.vo }, { layer.pc, &n.pc }
-    };
+        {layer.an, &n.an}, {layer.dr, &n.dr}, {layer.vo, &n.vo}, {layer.pc, &n.pc}};
 
     for (const auto& [value, name] : options)
         if (value != 0)
@@ -297,14 +300,14 @@ void writeExpressionLayer (Writer& w, const ExpressionLayer& layer)
     writePoints (w, n.XS, n.p, layer.XS, true);
     writePoints (w, n.XD, n.p, layer.XD, true);
     writePoints (w, n.XV, n.p, layer.XV, true);
-    w.close();
+    w.close ();
 }
 
 /** Chop velocity and gap curves write each handle on its own, and never "broken". */
 template <typename Writer>
 void writeChopPoints (Writer& w, const juce::Identifier& tag, const AutomationCurve& points)
 {
-    const auto& n = names();
+    const auto& n = names ();
 
     for (const auto& point : points)
     {
@@ -313,21 +316,20 @@ void writeChopPoints (Writer& w, const juce::Identifier& tag, const AutomationCu
         w.real (n.p, finiteOr (point.v, 1.0));
 
         const std::pair<double, const juce::Identifier*> handles[] = {
-            { point.hix, &n.hix }, { point.hiy, &n.hiy }, { point.hox, &n.hox }, { point.hoy, &n.hoy }
-        };
+            {point.hix, &n.hix}, {point.hiy, &n.hiy}, {point.hox, &n.hox}, {point.hoy, &n.hoy}};
 
         for (const auto& [value, name] : handles)
             if (std::isfinite (value) && value != 0.0)
                 w.real (*name, value);
 
-        w.close();
+        w.close ();
     }
 }
 
 template <typename Writer>
 void writeChop (Writer& w, const ChopSettings& chop)
 {
-    const auto& n = names();
+    const auto& n = names ();
     w.open (n.Chop);
     w.attribute (n.mode, chop.mode);
     w.attribute (n.slices, chop.slices);
@@ -360,7 +362,7 @@ void writeChop (Writer& w, const ChopSettings& chop)
         w.open (n.CSP);
         w.real (n.t, finiteOr (point.t, 0.0));
         w.real (n.p, finiteOr (point.v, 0.0));
-        w.close();
+        w.close ();
     }
 
     writeChopPoints (w, n.CVP, chop.CVP);
@@ -370,7 +372,7 @@ void writeChop (Writer& w, const ChopSettings& chop)
     {
         w.open (n.CSlice);
         w.real (n.t, finiteOr (time, 0.0));
-        w.close();
+        w.close ();
     }
 
     if (chop.mode > 0)
@@ -380,18 +382,18 @@ void writeChop (Writer& w, const ChopSettings& chop)
             w.open (n.CRG);
             w.real (n.s, finiteOr (range.s, 0.0));
             w.real (n.e, finiteOr (range.e, 0.0));
-            w.close();
+            w.close ();
         }
     }
 
-    w.close();
+    w.close ();
 }
 
 //============================================================================== note
 template <typename Writer>
 void writeNoteAttributes (Writer& w, const NoteData& note)
 {
-    const auto& n = names();
+    const auto& n = names ();
 
     w.attribute (n.nn, note.nn);
 
@@ -428,7 +430,7 @@ void writeNoteAttributes (Writer& w, const NoteData& note)
         writeColour (w, n.colA, note.colA);
         writeColour (w, n.colB, note.colB);
 
-        if (note.colStops.size() >= 3)
+        if (note.colStops.size () >= 3)
             w.attribute (n.colStops, detail::colourStopsText (note.colStops));
 
         if (note.desDef)
@@ -436,8 +438,8 @@ void writeNoteAttributes (Writer& w, const NoteData& note)
     }
 
     const std::pair<bool, const juce::Identifier*> flags[] = {
-        { note.ghosted, &n.ghosted }, { note.solo, &n.solo }, { note.prEd, &n.prEd },
-        { note.slEd, &n.slEd },       { note.paEd, &n.paEd },
+        {note.ghosted, &n.ghosted}, {note.solo, &n.solo}, {note.prEd, &n.prEd},
+        {note.slEd, &n.slEd},       {note.paEd, &n.paEd},
     };
 
     for (const auto& [set, name] : flags)
@@ -481,7 +483,7 @@ void writeNoteAttributes (Writer& w, const NoteData& note)
 template <typename Writer>
 void writeNote (Writer& w, const NoteData& note)
 {
-    const auto& n = names();
+    const auto& n = names ();
     w.open (n.Note);
     writeNoteAttributes (w, note);
 
@@ -492,7 +494,7 @@ void writeNote (Writer& w, const NoteData& note)
             w.open (n.ExprGS);
             w.real (n.p, finiteOr (static_cast<double> (stop.position), 0.0));
             writeColour (w, n.c, stop.colour);
-            w.close();
+            w.close ();
         }
     }
 
@@ -504,7 +506,7 @@ void writeNote (Writer& w, const NoteData& note)
         if (point.org)
             writeFlag (w, n.org);
 
-        w.close();
+        w.close ();
     }
 
     writePoints (w, n.PressP, n.v, note.PressP, true);
@@ -523,31 +525,31 @@ void writeNote (Writer& w, const NoteData& note)
     if (note.hasChop)
         writeChop (w, note.Chop);
 
-    w.close();
+    w.close ();
 }
 
 template <typename Writer>
 void writeNotes (Writer& w, const std::vector<NoteData>& notes)
 {
-    w.open (names().Notes);
+    w.open (names ().Notes);
 
     for (const auto& note : notes)
         writeNote (w, note);
 
-    w.close();
+    w.close ();
 }
 
 //============================================================================== lanes and States
 template <typename Writer>
 void writeLaneLfo (Writer& w, const LaneLfo& lfo)
 {
-    writeLfo (w, laneLfoForm(), lfo);
+    writeLfo (w, laneLfoForm (), lfo);
 }
 
 template <typename Writer>
 void writeLane (Writer& w, const CCAutomationLane& lane)
 {
-    const auto& n = names();
+    const auto& n = names ();
     w.open (n.CCLane);
     w.attribute (n.id, lane.id);
     w.attribute (n.cc, lane.cc);
@@ -560,28 +562,28 @@ void writeLane (Writer& w, const CCAutomationLane& lane)
     for (const auto& lfo : lane.CCLFO)
         writeLaneLfo (w, lfo);
 
-    w.close();
+    w.close ();
 }
 
 template <typename Writer>
 void writeLanes (Writer& w, const std::vector<CCAutomationLane>& lanes)
 {
-    w.open (names().CCLanes);
+    w.open (names ().CCLanes);
 
     for (const auto& lane : lanes)
         writeLane (w, lane);
 
-    w.close();
+    w.close ();
 }
 
 /** Nothing for an empty list (see writeStatesXml). */
 template <typename Writer>
 void writeStates (Writer& w, const NoteSequence::StateList& states, int currentId, int nextId)
 {
-    if (states.empty())
+    if (states.empty ())
         return;
 
-    const auto& n = names();
+    const auto& n = names ();
     w.open (n.States);
     w.attribute (n.current, currentId);
     w.attribute (n.next, nextId);
@@ -594,13 +596,13 @@ void writeStates (Writer& w, const NoteSequence::StateList& states, int currentI
         static const std::vector<NoteData> none;
         writeNotes (w, state.notes != nullptr ? *state.notes : none);
 
-        if (state.ccLanes != nullptr && ! state.ccLanes->empty())
+        if (state.ccLanes != nullptr && ! state.ccLanes->empty ())
             writeLanes (w, *state.ccLanes);
 
-        w.close();
+        w.close ();
     }
 
-    w.close();
+    w.close ();
 }
 
 } // namespace quirkstave::sketchxml

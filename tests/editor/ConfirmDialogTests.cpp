@@ -23,8 +23,8 @@ juce::MouseEvent click (juce::Component& c, juce::Point<float> at)
 {
     auto source = juce::Desktop::getInstance ().getMainMouseSource ();
     const auto now = juce::Time::getCurrentTime ();
-    return juce::MouseEvent (source, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f, 0.0f, 0.0f,
-                             &c, &c, now, at, now, 1, false);
+    return juce::MouseEvent (source, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f,
+                             0.0f, 0.0f, &c, &c, now, at, now, 1, false);
 }
 
 std::unique_ptr<ConfirmDialog> dialog (const juce::String& message = "Replace the current sketch?")
@@ -44,7 +44,12 @@ TEST (ConfirmDialog, AnswersExactlyOnceWhateverComesAfter)
     const Action confirmClick = [] (ConfirmDialog& d) { d.mouseDown (click (d, d.getConfirmBounds ().getCentre ())); };
     const Action cancelClick = [] (ConfirmDialog& d) { d.mouseDown (click (d, d.getCancelBounds ().getCentre ())); };
     const Action veilClick = [] (ConfirmDialog& d) { d.mouseDown (click (d, {5.0f, 5.0f})); };
-    const struct { const char* name; Action first, second; bool answer; } table[] = {
+    const struct
+    {
+        const char* name;
+        Action first, second;
+        bool answer;
+    } table[] = {
         {"Enter twice", enter, enter, true},
         {"Enter then Cancel", enter, cancelClick, true},
         {"Escape then Enter", escape, enter, false},
@@ -70,9 +75,10 @@ TEST (ConfirmDialog, SwallowsEveryKeyAndIgnoresModifiedOnes)
     auto d = dialog ();
     Answers a;
     a.attach (*d);
-    for (const auto& key : {juce::KeyPress (juce::KeyPress::returnKey, juce::ModifierKeys::shiftModifier, 0),
-                            juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::ctrlModifier, 0),
-                            juce::KeyPress ('a'), juce::KeyPress (juce::KeyPress::spaceKey), juce::KeyPress (juce::KeyPress::deleteKey)})
+    for (const auto& key :
+         {juce::KeyPress (juce::KeyPress::returnKey, juce::ModifierKeys::shiftModifier, 0),
+          juce::KeyPress (juce::KeyPress::escapeKey, juce::ModifierKeys::ctrlModifier, 0), juce::KeyPress ('a'),
+          juce::KeyPress (juce::KeyPress::spaceKey), juce::KeyPress (juce::KeyPress::deleteKey)})
         EXPECT_TRUE (d->keyPressed (key)) << key.getTextDescription ();
     EXPECT_TRUE (a.given.empty ());
 }

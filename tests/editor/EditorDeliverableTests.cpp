@@ -23,7 +23,8 @@ std::optional<WindowInfo> findWindow (const juce::String& name)
         if (line.contains ("\"" + name + "\""))
         {
             // ...  "Quirkstave": ("Quirkstave" "Quirkstave")  1280x850+0+0  +0+0
-            const auto geometry = line.fromLastOccurrenceOf (")", false, false).trim ().upToFirstOccurrenceOf ("+", false, false);
+            const auto geometry =
+                line.fromLastOccurrenceOf (")", false, false).trim ().upToFirstOccurrenceOf ("+", false, false);
             WindowInfo info;
             info.width = geometry.upToFirstOccurrenceOf ("x", false, false).getIntValue ();
             info.height = geometry.fromFirstOccurrenceOf ("x", false, false).getIntValue ();

@@ -71,7 +71,7 @@ TEST (EditorHandlers, HeaderClicksReachTheirActions)
         juce::ModifierKeys mods;
         const char* request;
     };
-    const std::vector<Case> table {
+    const std::vector<Case> table{
         {&editor.fileButton, leftButton, "showFileMenu"},
         {&editor.settingsButton, leftButton, "showOptionsMenu"},
         {&editor.fullscreenButton, leftButton, "toggleFitMode"},
@@ -91,7 +91,8 @@ TEST (EditorHandlers, HeaderClicksReachTheirActions)
         EXPECT_EQ (lastRequest (editor), c.request);
     }
     EXPECT_EQ (processor->recordArmed.load (), armed) << "a right click on Record does not arm";
-    EXPECT_EQ (processor->getSketchSettings ().metronomeOn.load (), metronome) << "nor does one on the metronome switch it";
+    EXPECT_EQ (processor->getSketchSettings ().metronomeOn.load (), metronome)
+        << "nor does one on the metronome switch it";
     EXPECT_FALSE (editor.fullscreenButton.isFullscreen ());
 
     // The mic asks to turn voice input off while it is on.
@@ -147,7 +148,7 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
         std::function<void ()> call;
         const char* request;
     };
-    const std::vector<Case> table {
+    const std::vector<Case> table{
         {[&] { shell.onDetach (); }, "floatBuiltInPanel"},
         {[&] { shell.onRedock (); }, "dockBuiltInPanel"},
         {[&] { shell.getPanels ()[2]->onSelectInstrument (2); }, "selectBuiltInInstrument 2"},
@@ -224,7 +225,7 @@ TEST (EditorHandlers, TheRollsPreviewAndWindowCallbacksReachTheirOwners)
     auto& roll = editor.getRoll ();
 
     EXPECT_FALSE (roll.onStartPreview ({}, 0.0, 4.0)) << "nothing to play";
-    EXPECT_TRUE (roll.onStartPreview ({ test::noteOf (60, 0.0, 1.0).build () }, 0.0, 4.0));
+    EXPECT_TRUE (roll.onStartPreview ({test::noteOf (60, 0.0, 1.0).build ()}, 0.0, 4.0));
     roll.onStopPreview ();
     EXPECT_FALSE (roll.onIsPreviewPlaying ());
 
@@ -481,7 +482,8 @@ TEST (EditorHandlers, TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComes
     Display* display = XOpenDisplay (nullptr);
     ASSERT_NE (display, nullptr) << "needs an X server";
 
-    const int screenW = DisplayWidth (display, DefaultScreen (display)), screenH = DisplayHeight (display, DefaultScreen (display));
+    const int screenW = DisplayWidth (display, DefaultScreen (display)),
+              screenH = DisplayHeight (display, DefaultScreen (display));
     ASSERT_GE (screenW, 1240) << "room for both windows side by side";
     // The server's own pointer stays out of both windows, so only the events below move them. It is
     // moved before the editor exists: other tests' windows come and go over it, and each time the
@@ -523,7 +525,7 @@ TEST (EditorHandlers, TheFloatingSynthGoesBehindTheWindowUnderThePointerAndComes
         const char* name;
         std::function<void ()> set, reset;
     };
-    const std::vector<Case> cases {
+    const std::vector<Case> cases{
         {"pinned", [&] { view.floatingPinned = true; }, [&] { view.floatingPinned = false; }},
         {"on top", [&] { editor.detachedSynthOnTop = true; }, [&] { editor.detachedSynthOnTop = false; }},
         {"modal", [&] { editor.showConfirm ("Q", "M", "OK", false, "Cancel", [] (bool) {}); },
@@ -557,7 +559,8 @@ TEST (EditorHandlers, TheViewSwitchHintHangsUnderTheSynthTabUntilItIsDismissed)
         ASSERT_TRUE (tip.isVisible ());
         const auto tab = editor.synthTabButton.getBounds ();
         EXPECT_EQ (tip.getY (), tab.getBottom () + 2);
-        EXPECT_FLOAT_EQ ((float) tip.getX () + tip.anchorX, (float) tab.getCentreX ()) << "the stem starts under the tab";
+        EXPECT_FLOAT_EQ ((float) tip.getX () + tip.anchorX, (float) tab.getCentreX ())
+            << "the stem starts under the tab";
         EXPECT_GE (tip.getX (), 4);
         EXPECT_LE (tip.getRight (), editor.getWidth () - 4);
 

@@ -24,8 +24,10 @@ TEST (EditorLifecycle, OpensAtTheStoredSizeWithinTheDisplay)
 {
     const auto area = userArea ();
     ASSERT_GT (area.getWidth (), 200) << "needs a display";
-    const struct { int percent, storedW, storedH; } table[] = {
-        {100, 1400, 850}, {100, 0, 0}, {100, 5000, 4000}, {200, 0, 0}, {100, 900, 600}};
+    const struct
+    {
+        int percent, storedW, storedH;
+    } table[] = {{100, 1400, 850}, {100, 0, 0}, {100, 5000, 4000}, {200, 0, 0}, {100, 900, 600}};
     for (const auto& row : table)
     {
         test::ScopedUiScale scale (row.percent);
@@ -150,7 +152,10 @@ TEST (EditorLifecycle, ViewStateRoundTripsThroughTheProcessor)
 
 TEST (EditorLifecycle, RestoredValuesAreClamped)
 {
-    const struct { int edo, exprH, edoShown, exprShown; } table[] = {{0, 40, 1, 150}, {500, 150, 128, 150}, {19, 300, 19, 300}};
+    const struct
+    {
+        int edo, exprH, edoShown, exprShown;
+    } table[] = {{0, 40, 1, 150}, {500, 150, 128, 150}, {19, 300, 19, 300}};
     for (const auto& row : table)
     {
         QuirkstaveAudioProcessor processor;
@@ -178,29 +183,32 @@ TEST (EditorLifecycle, TeardownWhileARenderAFrameListenerAndATakeRunLeavesNothin
     std::thread frames;
     {
         auto editor = std::make_unique<QuirkstaveAudioProcessorEditor> (processor);
-        ASSERT_TRUE (editor->startRenderJob ([&] (const std::atomic<bool>& stop)
-        {
-            while (! stop.load ())
+        ASSERT_TRUE (editor->startRenderJob (
+            [&] (const std::atomic<bool>& stop)
             {
-                ++renderLoops;
-                std::this_thread::sleep_for (std::chrono::milliseconds (1));
-            }
-            renderSawStop = true;
-        }, [&] { finishedRan = true; }));
+                while (! stop.load ())
+                {
+                    ++renderLoops;
+                    std::this_thread::sleep_for (std::chrono::milliseconds (1));
+                }
+                renderSawStop = true;
+            },
+            [&] { finishedRan = true; }));
         EXPECT_FALSE (editor->startRenderJob ([] (const std::atomic<bool>&) {}, {})) << "one render at a time";
         EXPECT_TRUE (processor.audioMuted.load ()) << "the render holds the own output off";
         EXPECT_TRUE (processor.renderHoldOff.load ());
 
         // Frames keep arriving from the analysis side, right through the teardown.
-        frames = std::thread ([&]
-        {
-            PitchTracker::Frame f;
-            while (framesRun.load ())
+        frames = std::thread (
+            [&]
             {
-                f.pitch = 60.5f;
-                recorder.deliverFrame (f);
-            }
-        });
+                PitchTracker::Frame f;
+                while (framesRun.load ())
+                {
+                    f.pitch = 60.5f;
+                    recorder.deliverFrame (f);
+                }
+            });
         recorder.recordingTake = true;
         processor.learnCue = 3;
         while (editor->getLastVoicePitch () < 0.0f)
@@ -285,7 +293,8 @@ TEST (EditorLifecycle, TheStatusBarFollowsTheRollsAnchor)
     editor.getRoll ().onStatusAnchor ({200, 300, 60, 40});
     const auto& bar = editor.statusBar;
     EXPECT_TRUE (bar.isVisible ());
-    EXPECT_EQ (bar.getBounds (), juce::Rectangle<int> (200, editor.getRoll ().getY () + 300 + (40 - 22) / 2 - 20, 100, 42));
+    EXPECT_EQ (bar.getBounds (),
+               juce::Rectangle<int> (200, editor.getRoll ().getY () + 300 + (40 - 22) / 2 - 20, 100, 42));
     EXPECT_FLOAT_EQ (bar.textCentreOffset, 600.0f - 200.0f);
     editor.getRoll ().onStatusAnchor ({});
     EXPECT_FALSE (bar.isVisible ());

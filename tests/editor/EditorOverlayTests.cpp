@@ -94,7 +94,8 @@ TEST (EditorCallout, SitsLeftOfThePillAtEveryScaleWithItsFixedGeometry)
         EXPECT_NEAR (hit.closeArea.getX (), close.getX () - (float) hit.getX (), 0.01f);
 
         // Body: the dark gradient; arrow: the accent.
-        const auto body = image.getPixelAt ((int) R.getX () + (int) (12.0f * s), (int) R.getBottom () - (int) (2.0f * s));
+        const auto body =
+            image.getPixelAt ((int) R.getX () + (int) (12.0f * s), (int) R.getBottom () - (int) (2.0f * s));
         EXPECT_LE (channelDistance (body, juce::Colour (0xff060a12)), 12) << body.toDisplayString (true);
         const auto accent = Theme::get ().accent ();
         const auto arrow = image.getPixelAt ((int) (R.getRight () + 2.0f * s), (int) R.getCentreY ());
@@ -192,7 +193,8 @@ TEST (EditorPerformanceOverlay, F10ShowsItOverTheRollsCornerAndHidesIt)
         QuirkstaveAudioProcessor processor;
         QuirkstaveAudioProcessorEditor editor (processor);
         editor.setSize (1200 * percent / 100, 800 * percent / 100);
-        EXPECT_FALSE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key, juce::ModifierKeys::shiftModifier, 0)));
+        EXPECT_FALSE (
+            editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key, juce::ModifierKeys::shiftModifier, 0)));
         EXPECT_FALSE (processor.performanceTrace.load ()) << "Shift+F10 is another key";
         ASSERT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
         ASSERT_TRUE (processor.performanceTrace.load ());
@@ -214,7 +216,8 @@ TEST (EditorPerformanceOverlay, F10ShowsItOverTheRollsCornerAndHidesIt)
         ASSERT_TRUE (editor.keyPressed (juce::KeyPress (juce::KeyPress::F10Key)));
         EXPECT_FALSE (processor.performanceTrace.load ());
         const auto hidden = paintOnce (editor);
-        EXPECT_GT (channelDistance (hidden.getPixelAt (o.getX (), o.getCentreY ()), juce::Colour (0xff22c55e)), 60) << "gone";
+        EXPECT_GT (channelDistance (hidden.getPixelAt (o.getX (), o.getCentreY ()), juce::Colour (0xff22c55e)), 60)
+            << "gone";
     }
 }
 

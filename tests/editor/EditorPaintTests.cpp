@@ -78,13 +78,16 @@ TEST (EditorPaint, HeaderBandGradientVersionAndStateLabel)
 
             // The header gradient: T brightened by 0.028 at the top, darkened by 0.042 at the bottom.
             // (Row 3 and column 3 lie inside the window frame's bevel.)
-            EXPECT_TRUE (near (img.getPixelAt (3, 3), brighterBy (T, 0.028f), 2)) << img.getPixelAt (3, 3).toDisplayString (true);
+            EXPECT_TRUE (near (img.getPixelAt (3, 3), brighterBy (T, 0.028f), 2))
+                << img.getPixelAt (3, 3).toDisplayString (true);
             EXPECT_TRUE (near (img.getPixelAt (3, hh - 1), darkerBy (T, 0.042f), 2))
-                << img.getPixelAt (3, hh - 1).toDisplayString (true) << " want " << darkerBy (T, 0.042f).toDisplayString (true);
+                << img.getPixelAt (3, hh - 1).toDisplayString (true) << " want "
+                << darkerBy (T, 0.042f).toDisplayString (true);
 
             // The version number and the badge lie in the version block right of the mark.
             const int vx = (int) (shot.logoCompact + 14.0f * s);
-            const juce::Rectangle<int> block (vx - (int) (2.0f * s), 0, (int) (shot.logoFull - vx) + (int) (8.0f * s), hh);
+            const juce::Rectangle<int> block (vx - (int) (2.0f * s), 0, (int) (shot.logoFull - vx) + (int) (8.0f * s),
+                                              hh);
             const auto versionColour = light ? juce::Colour (0xff111111) : juce::Colour (0xfffbbf24);
             const auto textColour = light ? juce::Colours::black : juce::Colours::white;
             EXPECT_TRUE (shot.layout.showVersion);
@@ -98,9 +101,10 @@ TEST (EditorPaint, HeaderBandGradientVersionAndStateLabel)
             const auto idle = ensureContrast (juce::Colour (light ? 0xff555555 : 0xff94a3b8), T);
             const int dotX = (int) (shot.layout.leftBlockWidth + 3.0f * s);
             const int dotY = (int) (hh / 2.0f - 2.0f * s + 3.0f * s);
-            EXPECT_TRUE (near (img.getPixelAt (dotX, dotY), idle, 16)) << img.getPixelAt (dotX, dotY).toDisplayString (true);
-            const juce::Rectangle<int> word ((int) (shot.layout.leftBlockWidth + 10.0f * s), (int) (hh / 2.0f - 6.0f * s),
-                                             (int) (40.0f * s), (int) (14.0f * s));
+            EXPECT_TRUE (near (img.getPixelAt (dotX, dotY), idle, 16))
+                << img.getPixelAt (dotX, dotY).toDisplayString (true);
+            const juce::Rectangle<int> word ((int) (shot.layout.leftBlockWidth + 10.0f * s),
+                                             (int) (hh / 2.0f - 6.0f * s), (int) (40.0f * s), (int) (14.0f * s));
             EXPECT_GT (countNear (img, word, idle.withAlpha ((juce::uint8) 217), 70), 1) << "the word beside the dot";
 
             // Shadows only on a dark header: under the pill the band is darker than beside it.
@@ -150,8 +154,14 @@ TEST (EditorPaint, MarkIsRebuiltOnlyWhenItsColoursChange)
 
 TEST (EditorPaint, PerformanceOverlayLines)
 {
-    const struct { float ms; const char* text; } table[] = {
-        {3.0f, "PAINT   3.00 ms\n"}, {0.5f, "PAINT   0.50 ms\n"}, {12.345678f, "PAINT   12.35 ms\n"}, {-1.25f, "PAINT   -1.25 ms\n"}};
+    const struct
+    {
+        float ms;
+        const char* text;
+    } table[] = {{3.0f, "PAINT   3.00 ms\n"},
+                 {0.5f, "PAINT   0.50 ms\n"},
+                 {12.345678f, "PAINT   12.35 ms\n"},
+                 {-1.25f, "PAINT   -1.25 ms\n"}};
     for (const auto& row : table)
         EXPECT_EQ (perfOverlayLine ("PAINT  ", row.ms, ""), row.text);
     EXPECT_EQ (perfOverlayLine ("  synth ", 1.0f, " !"), "  synth  1.00 ms !\n");
@@ -174,5 +184,7 @@ TEST (EditorPaint, TheMidiEffectEditionHasNoScopeNoSynthTabAndItsOwnBadge)
     EXPECT_EQ (editor.getHeaderPlacement ().transportGroup.getWidth (), 5 * 28);
     // The badge sits in the version block in amber.
     const int vx = (int) (editor.getLogoCompactWidth () + 14.0f);
-    EXPECT_GT (countNear (image, {vx - 2, 0, (int) (editor.getLogoFullWidth () - vx) + 8, 48}, juce::Colour (0xfffbbf24), 70), 4);
+    EXPECT_GT (
+        countNear (image, {vx - 2, 0, (int) (editor.getLogoFullWidth () - vx) + 8, 48}, juce::Colour (0xfffbbf24), 70),
+        4);
 }

@@ -49,7 +49,8 @@ TEST (EditorStartUp, TheFirstEditorOfAnEmptySketchAppliesTheDefaultTemplateOnce)
     }
     writeTemplate (defaultTemplate (), 12, 0);
     QuirkstaveAudioProcessorEditor reopened (processor);
-    EXPECT_EQ (processor.getSketchSettings ().mpePitchBendRange.load (), 24) << "a later editor leaves the sketch alone";
+    EXPECT_EQ (processor.getSketchSettings ().mpePitchBendRange.load (), 24)
+        << "a later editor leaves the sketch alone";
 }
 
 TEST (EditorStartUp, NoDefaultTemplateOverARestoredOrNonEmptySketch)
@@ -71,7 +72,8 @@ TEST (EditorStartUp, NoDefaultTemplateOverARestoredOrNonEmptySketch)
     defaultTemplate ().getParentDirectory ().deleteRecursively ();
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    EXPECT_TRUE (defaultTemplate ().getParentDirectory ().isDirectory ()) << "the Templates folder is made when missing";
+    EXPECT_TRUE (defaultTemplate ().getParentDirectory ().isDirectory ())
+        << "the Templates folder is made when missing";
 }
 
 TEST (EditorStartUp, ApplyingATemplateKeepsTheNotesAndSaysSo)
@@ -101,7 +103,11 @@ TEST (EditorStartUp, ADamagedTemplateChangesNothing)
     juce::String deep;
     for (int i = 0; i < 5000; ++i)
         deep << "<a>";
-    const struct { const char* name; juce::String text; } table[] = {
+    const struct
+    {
+        const char* name;
+        juce::String text;
+    } table[] = {
         {"empty.qvt", ""},
         {"not-xml.qvt", "this is not a sketch"},
         {"other-root.qvt", "<Sketch mpePitchBendRange=\"12\"/>"},
@@ -157,8 +163,12 @@ TEST (EditorStartUp, AReopenedEditorShowsThePatternLastEdited)
 
 TEST (EditorStartUp, SongModeFollowsTheRememberedValue)
 {
-    const struct { int remembered; bool playlistOpen; bool songMode; } table[] = {
-        {1, false, true}, {0, true, false}, {-1, true, true}, {-1, false, false}};
+    const struct
+    {
+        int remembered;
+        bool playlistOpen;
+        bool songMode;
+    } table[] = {{1, false, true}, {0, true, false}, {-1, true, true}, {-1, false, false}};
     auto& settings = AppSettings::instance ();
     for (const auto& row : table)
     {
@@ -188,7 +198,13 @@ TEST (EditorStartUp, RecordingRateFlagAndUpdateCheck)
 TEST (EditorStartUp, TheBitwigTipComesOnceUnderBitwigsClapHost)
 {
     auto& settings = AppSettings::instance ();
-    const struct { const char* host; bool noteExpressions; bool shown; const char* why; } table[] = {
+    const struct
+    {
+        const char* host;
+        bool noteExpressions;
+        bool shown;
+        const char* why;
+    } table[] = {
         {nullptr, false, false, "not a CLAP host"},
         {"REAPER", false, false, "another CLAP host"},
         {"Bitwig Studio", true, false, "per-note bends already on"},
@@ -206,7 +222,8 @@ TEST (EditorStartUp, TheBitwigTipComesOnceUnderBitwigsClapHost)
         EXPECT_TRUE (editor.getRoll ().getNoticeTitle ().isEmpty ()) << row.why << ": not before 2.5 s";
         for (int i = 0; i < 40 && editor.getRoll ().getNoticeTitle ().isEmpty (); ++i)
             test::pumpMessages (25);
-        EXPECT_EQ (editor.getRoll ().getNoticeTitle () == "Driving Polymer or another Bitwig synth?", row.shown) << row.why;
+        EXPECT_EQ (editor.getRoll ().getNoticeTitle () == "Driving Polymer or another Bitwig synth?", row.shown)
+            << row.why;
         if (row.shown)
         {
             EXPECT_EQ (editor.getRoll ().getNoticeDetail (),

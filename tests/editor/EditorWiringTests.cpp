@@ -47,11 +47,14 @@ TEST (EditorWiring, EveryHintedWidgetSetsAndClearsTheHoverHint)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    const std::vector<std::pair<juce::Component*, const char*>> table {
+    const std::vector<std::pair<juce::Component*, const char*>> table{
         {&editor.recordButton, "Record - capture MIDI input as you play"},
-        {&editor.micButton, "Mic - voice input on/off: sing or play into Quirkstave and it writes notes. Right-click for voice settings"},
-        {&editor.loopButton, "Loop - click: loop on/off. Drag on the ruler to set the range, right-click the ruler for loop options"},
-        {&editor.followButton, "Follow playback - click: on/off. Right-click a note > Follow Note to set a camera path"},
+        {&editor.micButton,
+         "Mic - voice input on/off: sing or play into Quirkstave and it writes notes. Right-click for voice settings"},
+        {&editor.loopButton,
+         "Loop - click: loop on/off. Drag on the ruler to set the range, right-click the ruler for loop options"},
+        {&editor.followButton,
+         "Follow playback - click: on/off. Right-click a note > Follow Note to set a camera path"},
         {&editor.revealButton, "Reveal mode - highlights active notes during playback"},
         {&editor.fileButton, "File menu - load, save, import, undo/redo"},
         {&editor.undoButton, "Undo last action (Ctrl+Z)"},
@@ -59,7 +62,8 @@ TEST (EditorWiring, EveryHintedWidgetSetsAndClearsTheHoverHint)
         {&editor.synthTabButton, "Switch between Piano Roll and Synth view - right-click to unload"},
         {&editor.playButton, "Play/Pause - toggle local playback from the playhead marker"},
         {&editor.soundButton, "Mute/unmute audio output"},
-        {&editor.metronomeButton, "Metronome - toggle click track during playback. Right-click: sound (click / tone / MIDI note), volume"},
+        {&editor.metronomeButton,
+         "Metronome - toggle click track during playback. Right-click: sound (click / tone / MIDI note), volume"},
     };
     for (const auto& [widget, hint] : table)
     {

@@ -23,10 +23,7 @@ struct Folder
         f.replaceWithText (text);
         return f;
     }
-    int leftoverTemporaries () const
-    {
-        return root.findChildFiles (juce::File::findFiles, true, "*.tmp-*").size ();
-    }
+    int leftoverTemporaries () const { return root.findChildFiles (juce::File::findFiles, true, "*.tmp-*").size (); }
 };
 
 /** Lets no file grow beyond a size for the life of the object, as a full disk would. */
@@ -67,8 +64,11 @@ TEST (FileWriting, CopiesReplaceOrCreateAndLeaveNoTemporary)
 {
     Folder f;
     const auto source = f.file ("render.wav", "new bytes");
-    const struct { const char* target; bool existing; } table[] = {
-        {"Out/song.flac", true}, {"Out/new.flac", false}, {"Deeper/Still/new.flac", false}};
+    const struct
+    {
+        const char* target;
+        bool existing;
+    } table[] = {{"Out/song.flac", true}, {"Out/new.flac", false}, {"Deeper/Still/new.flac", false}};
     for (const auto& row : table)
     {
         const auto target = f.root.getChildFile (row.target);

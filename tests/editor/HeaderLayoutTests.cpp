@@ -27,13 +27,17 @@ HeaderInputs inputs (int width, float s)
     return in;
 }
 
-int px (float v) { return (int) v; }
+int px (float v)
+{
+    return (int) v;
+}
 
-std::vector<std::pair<const char*, juce::Rectangle<int>>> visibleItems (const HeaderPlacement& p, const HeaderInputs& in)
+std::vector<std::pair<const char*, juce::Rectangle<int>>> visibleItems (const HeaderPlacement& p,
+                                                                        const HeaderInputs& in)
 {
     std::vector<std::pair<const char*, juce::Rectangle<int>>> items = {
-        {"settings", p.settings}, {"file", p.file}, {"playlist", p.playlist}, {"pill", p.pill},
-        {"play", p.play}, {"mic", p.mic}, {"record", p.record}, {"metronome", p.metronome}, {"loop", p.loop}, {"bpm", p.bpm}};
+        {"settings", p.settings}, {"file", p.file},     {"playlist", p.playlist},   {"pill", p.pill}, {"play", p.play},
+        {"mic", p.mic},           {"record", p.record}, {"metronome", p.metronome}, {"loop", p.loop}, {"bpm", p.bpm}};
     if (! in.midiEffectEdition)
         items.insert (items.end (), {{"synthTab", p.synthTab}, {"mixer", p.mixer}, {"sound", p.sound}});
     if (in.fullscreenVisible)
@@ -57,7 +61,8 @@ TEST (HeaderLayout, AWideWindowGivesNothingUp)
         const auto p = layoutHeader (inputs (4000, s), measurer (s));
         const auto& L = p.layout;
         EXPECT_TRUE (p.fits);
-        EXPECT_TRUE (L.showVersion && L.showScope && L.showStateText && L.showUndoRedo && L.showLogo && L.showFollowReveal);
+        EXPECT_TRUE (L.showVersion && L.showScope && L.showStateText && L.showUndoRedo && L.showLogo
+                     && L.showFollowReveal);
         EXPECT_FALSE (L.shortStateLabel || L.compactPill);
         EXPECT_FLOAT_EQ (L.scopeWidth, 56.0f * s);
         EXPECT_EQ (L.synthTabWidth, px (100.0f * s));
@@ -69,9 +74,13 @@ TEST (HeaderLayout, AWideWindowGivesNothingUp)
 
 TEST (HeaderLayout, TempoWidthFollowsItsDigits)
 {
-    const struct { double tempo; float s; int width; } table[] = {
-        {120.0, 1.0f, 92}, {120.5, 1.0f, 100}, {96.125, 1.0f, 104}, {120.0004, 1.0f, 92},
-        {120.5, 2.0f, 200}, {96.125, 1.5f, 156}, {60.0, 0.75f, 69}, {99.9999, 1.0f, 92}};
+    const struct
+    {
+        double tempo;
+        float s;
+        int width;
+    } table[] = {{120.0, 1.0f, 92},  {120.5, 1.0f, 100},  {96.125, 1.0f, 104}, {120.0004, 1.0f, 92},
+                 {120.5, 2.0f, 200}, {96.125, 1.5f, 156}, {60.0, 0.75f, 69},   {99.9999, 1.0f, 92}};
     for (const auto& row : table)
         EXPECT_EQ (tempoDisplayWidth (row.tempo, row.s), row.width) << row.tempo << " at " << row.s;
 }
@@ -116,7 +125,8 @@ TEST (HeaderLayout, EveryWidthFromTheMinimumFitsWithNothingOverlapping)
                     const juce::Rectangle<int> header (0, 0, width, p.headerHeight);
                     for (size_t i = 0; i < items.size (); ++i)
                     {
-                        ASSERT_TRUE (header.contains (items[i].second)) << items[i].first << " outside the header at " << where;
+                        ASSERT_TRUE (header.contains (items[i].second))
+                            << items[i].first << " outside the header at " << where;
                         for (size_t j = i + 1; j < items.size (); ++j)
                             ASSERT_FALSE (items[i].second.intersects (items[j].second))
                                 << items[i].first << " overlaps " << items[j].first << " at " << where;
@@ -125,7 +135,8 @@ TEST (HeaderLayout, EveryWidthFromTheMinimumFitsWithNothingOverlapping)
                     const float leftLimit = 12.0f * s + p.layout.leftAndStateWidth;
                     ASSERT_GE ((float) p.pill.getX (), leftLimit - 1.0f) << where;
                     const auto centreEnd = (p.followVisible || p.revealVisible)
-                                               ? juce::jmax (p.follow.getRight (), p.reveal.getRight ()) : p.bpm.getRight ();
+                                               ? juce::jmax (p.follow.getRight (), p.reveal.getRight ())
+                                               : p.bpm.getRight ();
                     const int rightStart = p.layout.showUndoRedo ? p.undo.getX () : p.file.getX ();
                     ASSERT_LE (centreEnd, rightStart) << where;
                     ASSERT_GE (p.buttonWidth, px (20.0f * s));
@@ -166,7 +177,8 @@ TEST (HeaderLayout, ThingsAreGivenUpInTheirFixedOrder)
                 {
                     // Only a label with a suffix can shorten.
                     for (int k = 0; k < i; ++k)
-                        ASSERT_TRUE (steps[k] || (k == 1 && ! L.timelineLabel)) << "step " << i << " before step " << k << " at " << width << " px, " << s;
+                        ASSERT_TRUE (steps[k] || (k == 1 && ! L.timelineLabel))
+                            << "step " << i << " before step " << k << " at " << width << " px, " << s;
                     level = i + 1;
                 }
             ASSERT_GE (level, lastLevel) << "a narrower window got back something at " << width << " px, " << s;
@@ -209,9 +221,14 @@ TEST (HeaderLayout, ARowBelowAShortHeaderGetsNothing)
 
 TEST (HeaderLayout, PlaylistRowHeights)
 {
-    const struct { int tracks, room; float s; int height; } table[] = {
-        {1, 800, 1.0f, 64}, {0, 800, 1.0f, 64}, {3, 800, 1.0f, 96}, {6, 800, 1.0f, 168}, {9, 800, 1.0f, 168},
-        {6, 200, 1.0f, 100}, {6, 60, 1.0f, 40}, {6, 30, 1.0f, 30}, {3, 800, 2.0f, 192}, {1, 800, 0.5f, 40}};
+    const struct
+    {
+        int tracks, room;
+        float s;
+        int height;
+    } table[] = {{1, 800, 1.0f, 64},  {0, 800, 1.0f, 64}, {3, 800, 1.0f, 96}, {6, 800, 1.0f, 168}, {9, 800, 1.0f, 168},
+                 {6, 200, 1.0f, 100}, {6, 60, 1.0f, 40},  {6, 30, 1.0f, 30},  {3, 800, 2.0f, 192}, {1, 800, 0.5f, 40}};
     for (const auto& row : table)
-        EXPECT_EQ (playlistRowHeight (row.tracks, row.room, row.s), row.height) << row.tracks << " tracks, " << row.room;
+        EXPECT_EQ (playlistRowHeight (row.tracks, row.room, row.s), row.height)
+            << row.tracks << " tracks, " << row.room;
 }

@@ -11,8 +11,21 @@ namespace
 {
 juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p)
 {
-    return {juce::Desktop::getInstance ().getMainMouseSource (), p, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
-            juce::Time::getCurrentTime (), p, juce::Time::getCurrentTime (), 1, false};
+    return {juce::Desktop::getInstance ().getMainMouseSource (),
+            p,
+            {},
+            1.0f,
+            0.0f,
+            0.0f,
+            0.0f,
+            0.0f,
+            &c,
+            &c,
+            juce::Time::getCurrentTime (),
+            p,
+            juce::Time::getCurrentTime (),
+            1,
+            false};
 }
 
 ModeOnboardingDialog* waitForChooser (QuirkstaveAudioProcessorEditor& editor, int ms)

@@ -23,7 +23,10 @@ struct CardFixture
         editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
     }
     juce::Point<float> centreOf (juce::Rectangle<float> r) const { return r.getCentre (); }
-    QuickStartLayout layout () const { return quickStartLayout (editor.getWidth (), editor.getHeight (), currentUiScale ()); }
+    QuickStartLayout layout () const
+    {
+        return quickStartLayout (editor.getWidth (), editor.getHeight (), currentUiScale ());
+    }
 
     test::ScopedUiScale scale{100};
     QuirkstaveAudioProcessor processor;
@@ -32,8 +35,21 @@ struct CardFixture
 
 juce::MouseEvent mouseAt (juce::Component& c, juce::Point<float> p)
 {
-    return {juce::Desktop::getInstance ().getMainMouseSource (), p, {}, 1.0f, 0.0f, 0.0f, 0.0f, 0.0f, &c, &c,
-            juce::Time::getCurrentTime (), p, juce::Time::getCurrentTime (), 1, false};
+    return {juce::Desktop::getInstance ().getMainMouseSource (),
+            p,
+            {},
+            1.0f,
+            0.0f,
+            0.0f,
+            0.0f,
+            0.0f,
+            &c,
+            &c,
+            juce::Time::getCurrentTime (),
+            p,
+            juce::Time::getCurrentTime (),
+            1,
+            false};
 }
 
 bool near (juce::Colour a, juce::Colour b, int tolerance)
@@ -68,7 +84,13 @@ TEST (QuickStartGuide, OpensOnTheFirstSynthVisitWithNothingChosen)
 
 TEST (QuickStartGuide, StaysAwayWhenAnInstrumentIsChosenOrTheUserSaidSo)
 {
-    const struct { int instrumentMode; bool setting; bool loading; const char* why; } table[] = {
+    const struct
+    {
+        int instrumentMode;
+        bool setting;
+        bool loading;
+        const char* why;
+    } table[] = {
         {1, true, false, "built-in synth chosen"},
         {3, true, false, "SoundFont player chosen"},
         {0, false, false, "\"Don't show again\" was ticked"},
@@ -92,8 +114,21 @@ TEST (QuickStartGuide, StaysAwayWhenAnInstrumentIsChosenOrTheUserSaidSo)
 
 TEST (QuickStartGuide, ClicksCloseToggleOrAreIgnored)
 {
-    enum Where { button, tick, cardText, backdrop };
-    const struct { std::vector<Where> clicks; bool shownAfter; bool tickedAfter; bool settingAfter; const char* why; } table[] = {
+    enum Where
+    {
+        button,
+        tick,
+        cardText,
+        backdrop
+    };
+    const struct
+    {
+        std::vector<Where> clicks;
+        bool shownAfter;
+        bool tickedAfter;
+        bool settingAfter;
+        const char* why;
+    } table[] = {
         {{cardText}, true, false, true, "the card's text keeps it open"},
         {{backdrop}, false, false, true, "the dimmed backdrop closes it"},
         {{button}, false, false, true, "Got it closes it"},
@@ -110,9 +145,10 @@ TEST (QuickStartGuide, ClicksCloseToggleOrAreIgnored)
         for (const auto where : row.clicks)
         {
             const juce::Point<float> at = where == button ? f.centreOf (q.button)
-                                        : where == tick   ? f.centreOf (q.tickBox)
-                                        : where == cardText ? juce::Point<float> (q.card.getCentreX (), q.card.getY () + 100)
-                                                            : juce::Point<float> (5, 500);
+                                          : where == tick ? f.centreOf (q.tickBox)
+                                          : where == cardText
+                                              ? juce::Point<float> (q.card.getCentreX (), q.card.getY () + 100)
+                                              : juce::Point<float> (5, 500);
             // The overlay catches the pointer while the card is up; the editor's own handler agrees.
             auto* overlay = f.editor.getQuickStartOverlay ();
             ASSERT_NE (overlay, nullptr) << row.why;
@@ -161,12 +197,15 @@ TEST (QuickStartGuide, TheCardFadesInAndPaintsOverEverything)
     EXPECT_LT (backdrop.getBrightness (), 0.06f);
     EXPECT_GT (early.getPixelAt (5, 600).getBrightness (), backdrop.getBrightness () - 0.001f);
     // The card body in its gradient's colours, its border, and the accent button.
-    EXPECT_TRUE (near (full.getPixelAt ((int) q.card.getX () + 10, (int) q.card.getBottom () - 8), juce::Colour (0xff0a0a10), 4));
-    EXPECT_TRUE (near (full.getPixelAt ((int) q.card.getX (), (int) q.card.getCentreY ()), juce::Colour (0xff3a3a48), 12));
+    EXPECT_TRUE (near (full.getPixelAt ((int) q.card.getX () + 10, (int) q.card.getBottom () - 8),
+                       juce::Colour (0xff0a0a10), 4));
+    EXPECT_TRUE (
+        near (full.getPixelAt ((int) q.card.getX (), (int) q.card.getCentreY ()), juce::Colour (0xff3a3a48), 12));
     const auto accent = Theme::get ().accent ();
     EXPECT_TRUE (near (full.getPixelAt ((int) q.button.getX () + 4, (int) q.button.getY () + 4), accent, 30));
     // The unticked box, then the ticked one.
-    EXPECT_TRUE (near (full.getPixelAt ((int) q.tickBox.getX () + 3, (int) q.tickBox.getY () + 3), juce::Colour (0xff1a1a22), 10));
+    EXPECT_TRUE (near (full.getPixelAt ((int) q.tickBox.getX () + 3, (int) q.tickBox.getY () + 3),
+                       juce::Colour (0xff1a1a22), 10));
     f.editor.handleQuickStartClick (q.tickBox.getCentre ());
     const auto ticked = f.editor.createComponentSnapshot (f.editor.getLocalBounds (), true, 1.0f);
     test::writePng (ticked, "quickstart-dark-100-ticked");

@@ -15,8 +15,14 @@ struct FaceInfo
     int weight = 0;
 };
 
-int u16 (const juce::uint8* p) { return (p[0] << 8) | p[1]; }
-juce::uint32 u32 (const juce::uint8* p) { return ((juce::uint32) p[0] << 24) | ((juce::uint32) p[1] << 16) | ((juce::uint32) p[2] << 8) | p[3]; }
+int u16 (const juce::uint8* p)
+{
+    return (p[0] << 8) | p[1];
+}
+juce::uint32 u32 (const juce::uint8* p)
+{
+    return ((juce::uint32) p[0] << 24) | ((juce::uint32) p[1] << 16) | ((juce::uint32) p[2] << 8) | p[3];
+}
 
 FaceInfo readFace (const void* data, size_t size)
 {
@@ -62,7 +68,13 @@ FaceInfo readFace (const void* data, size_t size)
 
 TEST (UiFonts, EachEmbeddedFaceIsTheFamilyStyleAndWeightItStandsFor)
 {
-    const struct { UiFace face; const char* family; const char* style; int weight; } table[] = {
+    const struct
+    {
+        UiFace face;
+        const char* family;
+        const char* style;
+        int weight;
+    } table[] = {
         {UiFace::juraMedium, "Jura", "Medium", 500},
         {UiFace::juraSemiBold, "Jura", "SemiBold", 600},
         {UiFace::juraBold, "Jura", "Bold", 700},
@@ -93,12 +105,17 @@ TEST (UiFonts, TheLicenceTextShipsBesideTheFonts)
 {
     const auto folder = juce::File (QUIRKSTAVE_SOURCE_DIR).getChildFile ("editor/fonts");
     for (auto name : {"Jura-OFL.txt", "SairaSemiCondensed-OFL.txt"})
-        EXPECT_TRUE (folder.getChildFile (name).loadFileAsString ().contains ("SIL OPEN FONT LICENSE Version 1.1")) << name;
+        EXPECT_TRUE (folder.getChildFile (name).loadFileAsString ().contains ("SIL OPEN FONT LICENSE Version 1.1"))
+            << name;
 }
 
 TEST (UiFonts, HeightsFollowTheScaleAndTheCondensedFactor)
 {
-    const struct { int percent; float app, display; } table[] = {{75, 7.5f, 8.55f}, {100, 10.0f, 11.4f}, {200, 20.0f, 22.8f}};
+    const struct
+    {
+        int percent;
+        float app, display;
+    } table[] = {{75, 7.5f, 8.55f}, {100, 10.0f, 11.4f}, {200, 20.0f, 22.8f}};
     for (const auto& row : table)
     {
         test::ScopedUiScale scale (row.percent);

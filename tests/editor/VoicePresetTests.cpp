@@ -12,7 +12,10 @@ namespace
 /** Removes a file of the voice presets folder before and after a test. */
 struct ScopedPresetFile
 {
-    explicit ScopedPresetFile (const char* name) : file (voicePresetsFolder ().getChildFile (name)) { file.deleteRecursively (); }
+    explicit ScopedPresetFile (const char* name) : file (voicePresetsFolder ().getChildFile (name))
+    {
+        file.deleteRecursively ();
+    }
     ~ScopedPresetFile () { file.deleteRecursively (); }
     juce::File file;
 };
@@ -50,13 +53,15 @@ TEST (VoicePresets, TheFirstEditorLoadsDefaultQuietlyAndALaterOneRebuildsTheRows
         EXPECT_EQ (routes[4].target.load (), 2);
         EXPECT_TRUE (routes[10].on.load ()) << "leading blanks are skipped";
         EXPECT_FALSE (routes[1].on.load ()) << "a missing attribute changes nothing";
-        EXPECT_EQ (editor.getActiveVoiceRoutes (), (std::vector<int>{3, 0})) << "repeats and out-of-range indices skipped";
+        EXPECT_EQ (editor.getActiveVoiceRoutes (), (std::vector<int>{3, 0}))
+            << "repeats and out-of-range indices skipped";
         EXPECT_FALSE (editor.getRoll ().isNoticeVisible ()) << "quiet";
     }
     ASSERT_TRUE (preset.file.replaceWithText (presetText ("pressureEnabled=\"0\" routeSlots=\"5\"")));
     QuirkstaveAudioProcessorEditor reopened (processor);
     EXPECT_TRUE (processor.getVoiceEngine ().routes[0].on.load ()) << "a later editor does not reload the preset";
-    EXPECT_EQ (reopened.getActiveVoiceRoutes (), (std::vector<int>{0, 3, 10})) << "the rows of the switches that are on";
+    EXPECT_EQ (reopened.getActiveVoiceRoutes (), (std::vector<int>{0, 3, 10}))
+        << "the rows of the switches that are on";
 }
 
 TEST (VoicePresets, ADamagedOrForeignPresetChangesNothing)
@@ -65,11 +70,12 @@ TEST (VoicePresets, ADamagedOrForeignPresetChangesNothing)
     juce::String deep;
     for (int i = 0; i < 5000; ++i)
         deep << "<a>";
-    const std::vector<std::pair<const char*, juce::String>> table {
+    const std::vector<std::pair<const char*, juce::String>> table{
         {"not XML", "this is not a preset"},
         {"a voice profile", "<VoiceProfile name=\"x\"/>"},
         {"wrong case", "<qvVoicePreset><Engine pressureEnabled=\"1\"/></qvVoicePreset>"},
-        {"entities", "<!DOCTYPE QVVoicePreset [<!ENTITY e \"1\">]><QVVoicePreset><Engine pressureEnabled=\"&e;\"/></QVVoicePreset>"},
+        {"entities", "<!DOCTYPE QVVoicePreset [<!ENTITY e \"1\">]><QVVoicePreset><Engine "
+                     "pressureEnabled=\"&e;\"/></QVVoicePreset>"},
         {"deep nesting", "<QVVoicePreset>" + deep + "</QVVoicePreset>"},
         {"empty", ""},
     };

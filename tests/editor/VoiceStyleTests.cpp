@@ -17,8 +17,11 @@ juce::Image canvas (int w, int h)
 TEST (VoiceStyle, CardBorderTakesTheThemeAccentOnlyForAlphaZero)
 {
     test::ScopedSkin dark (0);
-    const struct { juce::uint32 accent; juce::uint32 expected; } table[] = {
-        {0x00ffffff, Theme::get ().currentSkin ().accent}, {0xffef4444, 0xffef4444}};
+    const struct
+    {
+        juce::uint32 accent;
+        juce::uint32 expected;
+    } table[] = {{0x00ffffff, Theme::get ().currentSkin ().accent}, {0xffef4444, 0xffef4444}};
     for (const auto& row : table)
     {
         auto image = canvas (40, 30);

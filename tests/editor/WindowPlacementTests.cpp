@@ -6,7 +6,13 @@ using namespace quirkstave;
 
 TEST (WindowPlacement, MixerPanelStaysInsideTheEditor)
 {
-    const struct { int w, h, panelH, savedX, savedY; float s; juce::Rectangle<int> expected; const char* why; } table[] = {
+    const struct
+    {
+        int w, h, panelH, savedX, savedY;
+        float s;
+        juce::Rectangle<int> expected;
+        const char* why;
+    } table[] = {
         {1400, 850, 260, 100, 50, 1.0f, {100, 50, 330, 260}, "saved place kept"},
         {1400, 850, 260, 5000, 50, 1.0f, {1070, 50, 330, 260}, "beyond the right edge: pulled back"},
         {1400, 850, 260, -1, 50, 1.0f, {1014, 100, 330, 260}, "negative x: default place"},

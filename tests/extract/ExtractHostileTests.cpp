@@ -10,7 +10,7 @@ namespace
 std::string repeat (const std::string& piece, int count)
 {
     std::string s;
-    s.reserve (piece.size() * static_cast<std::size_t> (count));
+    s.reserve (piece.size () * static_cast<std::size_t> (count));
 
     for (int i = 0; i < count; ++i)
         s += piece;
@@ -30,62 +30,66 @@ struct HostileCase
 };
 
 const HostileCase hostileCases[] = {
-    { "deepNesting", head + repeat ("<Notes>", 200000) + tail, tooDeep },
-    { "processingInstructionTrick", head + "<?pi '?>" + repeat ("<Notes>", 200000) + "<?pi '?>" + tail, tooDeep },
-    { "processingInstructionInATag", head + "<Notes <?x '?>>" + repeat ("<Notes>", 200000) + "'>" + tail, tooDeep },
-    { "notQuiteCdata", head + "<Notes><![x" + repeat ("<Notes>", 200000) + "]]>" + tail, tooDeep },
-    { "unquotedValue", head + "<Notes x=1 '>" + repeat ("<Notes>", 200000) + "'>" + tail, tooDeep },
-    { "escapeSwallowsClosingTags", head + repeat ("<Notes>&#1</Notes>;", 100000) + tail, tooDeep },
-    { "entityMarkup", head + "&" + repeat ("<Notes>", 200000) + ";" + tail, tooDeep },
-    { "hexEscapeAtTheEnd", head + "&#x", tooDeep },
-    { "doctype", "<!DOCTYPE Quirkstave [<!ENTITY e \"x\">]>" + head + "&e;" + tail,
-      "declarations (DOCTYPE / ENTITY) are not allowed in a sketch file" },
-    { "entityInAComment", head + "<!-- <!ENTITY x 'y'> -->" + tail,
-      "declarations (DOCTYPE / ENTITY) are not allowed in a sketch file" },
-    { "damagedUtf8", head + "<Notes><Note nn=\"6\xff\xfe\"/></Notes>\xf0" + tail, nullptr },
-    { "unclosedEverything", head + repeat ("<Notes", 5000), "not a Quirkstave sketch (root)" },
-    { "hugeStateIds", head + "<States current=\"99999999999\"><State id=\"4294967297\"/></States>" + tail, nullptr },
-    { "manyNotes", head + "<Notes>" + repeat ("<Note start=\"1e308\" len=\"nan\"/>", 30000) + "</Notes>" + tail, nullptr },
-    { "manyStates", head + "<States>" + repeat ("<State id=\"1\"><Notes><Note/></Notes></State>", 20000) + "</States>" + tail, nullptr },
+    {"deepNesting", head + repeat ("<Notes>", 200000) + tail, tooDeep},
+    {"processingInstructionTrick", head + "<?pi '?>" + repeat ("<Notes>", 200000) + "<?pi '?>" + tail, tooDeep},
+    {"processingInstructionInATag", head + "<Notes <?x '?>>" + repeat ("<Notes>", 200000) + "'>" + tail, tooDeep},
+    {"notQuiteCdata", head + "<Notes><![x" + repeat ("<Notes>", 200000) + "]]>" + tail, tooDeep},
+    {"unquotedValue", head + "<Notes x=1 '>" + repeat ("<Notes>", 200000) + "'>" + tail, tooDeep},
+    {"escapeSwallowsClosingTags", head + repeat ("<Notes>&#1</Notes>;", 100000) + tail, tooDeep},
+    {"entityMarkup", head + "&" + repeat ("<Notes>", 200000) + ";" + tail, tooDeep},
+    {"hexEscapeAtTheEnd", head + "&#x", tooDeep},
+    {"doctype", "<!DOCTYPE Quirkstave [<!ENTITY e \"x\">]>" + head + "&e;" + tail,
+     "declarations (DOCTYPE / ENTITY) are not allowed in a sketch file"},
+    {"entityInAComment", head + "<!-- <!ENTITY x 'y'> -->" + tail,
+     "declarations (DOCTYPE / ENTITY) are not allowed in a sketch file"},
+    {"damagedUtf8", head + "<Notes><Note nn=\"6\xff\xfe\"/></Notes>\xf0" + tail, nullptr},
+    {"unclosedEverything", head + repeat ("<Notes", 5000), "not a Quirkstave sketch (root)"},
+    {"hugeStateIds", head + "<States current=\"99999999999\"><State id=\"4294967297\"/></States>" + tail, nullptr},
+    {"manyNotes", head + "<Notes>" + repeat ("<Note start=\"1e308\" len=\"nan\"/>", 30000) + "</Notes>" + tail,
+     nullptr},
+    {"manyStates",
+     head + "<States>" + repeat ("<State id=\"1\"><Notes><Note/></Notes></State>", 20000) + "</States>" + tail,
+     nullptr},
 };
 
 class Hostile : public ::testing::TestWithParam<HostileCase>
 {
 protected:
     juce::File folder = freshFolder ("hostile");
-    ~Hostile() override { folder.deleteRecursively(); }
+    ~Hostile () override { folder.deleteRecursively (); }
 };
 
 TEST_P (Hostile, NeverEndsByASignalAndAlwaysAnswers)
 {
-    const auto& c = GetParam();
+    const auto& c = GetParam ();
     const auto sketch = folder.getChildFile ("hostile.qv");
     writeBytes (sketch, sketchContainerBytes (c.text));
-    const auto sha = fileSha256 (sketch).toStdString();
+    const auto sha = fileSha256 (sketch).toStdString ();
     const auto out = folder.getChildFile ("clip.qvnotes");
 
-    const auto probe = callTool ({ "probe", sketch.getFullPathName().toStdString() });
-    const auto extract = callTool ({ "extract", sketch.getFullPathName().toStdString(), "--source-sha256", sha, "--state",
-                                     "1", "--out", out.getFullPathName().toStdString() });
-    const auto extractLive = callTool ({ "extract", sketch.getFullPathName().toStdString(), "--source-sha256", sha,
-                                         "--cache-dir", folder.getChildFile ("cache").getFullPathName().toStdString() });
+    const auto probe = callTool ({"probe", sketch.getFullPathName ().toStdString ()});
+    const auto extract = callTool ({"extract", sketch.getFullPathName ().toStdString (), "--source-sha256", sha,
+                                    "--state", "1", "--out", out.getFullPathName ().toStdString ()});
+    const auto extractLive =
+        callTool ({"extract", sketch.getFullPathName ().toStdString (), "--source-sha256", sha, "--cache-dir",
+                   folder.getChildFile ("cache").getFullPathName ().toStdString ()});
 
-    for (const auto* call : { &probe, &extract, &extractLive })
+    for (const auto* call : {&probe, &extract, &extractLive})
     {
         EXPECT_EQ (call->run.signal, 0) << "killed by signal " << call->run.signal;
-        EXPECT_TRUE (call->replyIsValid()) << call->replyProblem << "\n" << call->run.out.substr (0, 400);
+        EXPECT_TRUE (call->replyIsValid ()) << call->replyProblem << "\n" << call->run.out.substr (0, 400);
         EXPECT_NE (call->run.exitCode, -1);
     }
 
     if (c.error != nullptr)
     {
-        for (const auto* call : { &probe, &extract, &extractLive })
+        for (const auto* call : {&probe, &extract, &extractLive})
         {
             EXPECT_EQ (call->run.exitCode, 2);
-            EXPECT_EQ (call->error(), juce::String (c.error));
+            EXPECT_EQ (call->error (), juce::String (c.error));
         }
 
-        EXPECT_FALSE (out.exists());
+        EXPECT_FALSE (out.exists ());
     }
 }
 

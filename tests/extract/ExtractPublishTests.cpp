@@ -21,25 +21,25 @@ protected:
     juce::File sketchA = folder.getChildFile ("a.qv");
     juce::File sketchB = folder.getChildFile ("b.qv");
 
-    Publish()
+    Publish ()
     {
-        writeBytes (sketchA, sketchContainer (*sketchRoot ({ richNote (0), richNote (1) })));
-        writeBytes (sketchB, sketchContainer (*sketchRoot ({ richNote (2) })));
+        writeBytes (sketchA, sketchContainer (*sketchRoot ({richNote (0), richNote (1)})));
+        writeBytes (sketchB, sketchContainer (*sketchRoot ({richNote (2)})));
     }
 
-    ~Publish() override { folder.deleteRecursively(); }
+    ~Publish () override { folder.deleteRecursively (); }
 
     static std::vector<std::string> extractArguments (const juce::File& sketch, std::vector<std::string> target)
     {
-        std::vector<std::string> arguments { "extract", sketch.getFullPathName().toStdString(), "--source-sha256",
-                                             fileSha256 (sketch).toStdString() };
-        arguments.insert (arguments.end(), target.begin(), target.end());
+        std::vector<std::string> arguments{"extract", sketch.getFullPathName ().toStdString (), "--source-sha256",
+                                           fileSha256 (sketch).toStdString ()};
+        arguments.insert (arguments.end (), target.begin (), target.end ());
         return arguments;
     }
 
     static ToolCall toOut (const juce::File& sketch, const juce::File& out, bool overwrite = false)
     {
-        std::vector<std::string> target { "--out", out.getFullPathName().toStdString() };
+        std::vector<std::string> target{"--out", out.getFullPathName ().toStdString ()};
 
         if (overwrite)
             target.push_back ("--overwrite");
@@ -49,14 +49,16 @@ protected:
 
     static ToolCall toCache (const juce::File& sketch, const juce::File& cache)
     {
-        return callTool (extractArguments (sketch, { "--cache-dir", cache.getFullPathName().toStdString() }));
+        return callTool (extractArguments (sketch, {"--cache-dir", cache.getFullPathName ().toStdString ()}));
     }
 };
 
 struct stat statOf (const juce::File& file)
 {
-    struct stat info {};
-    ::stat (file.getFullPathName().toRawUTF8(), &info);
+    struct stat info
+    {
+    };
+    ::stat (file.getFullPathName ().toRawUTF8 (), &info);
     return info;
 }
 
@@ -71,8 +73,8 @@ TEST_F (Publish, OutCreatesFoldersAndReplacesOnlyWithOverwrite)
 
     const auto refused = toOut (sketchB, out);
     EXPECT_EQ (refused.run.exitCode, 5);
-    EXPECT_EQ (refused.code(), "output_exists");
-    EXPECT_EQ (refused.error(), out.getFullPathName() + " exists - pass overwrite to replace it");
+    EXPECT_EQ (refused.code (), "output_exists");
+    EXPECT_EQ (refused.error (), out.getFullPathName () + " exists - pass overwrite to replace it");
     EXPECT_EQ (fileSha256 (out), first.text ("clip_sha256"));
 
     // Equal bytes are still rewritten, and never reported as cached, for a caller's own file.
@@ -83,7 +85,7 @@ TEST_F (Publish, OutCreatesFoldersAndReplacesOnlyWithOverwrite)
     const auto replaced = toOut (sketchB, out, true);
     ASSERT_EQ (replaced.run.exitCode, 0);
     EXPECT_EQ (fileSha256 (out), replaced.text ("clip_sha256"));
-    EXPECT_TRUE (temporaryFilesIn (folder).isEmpty());
+    EXPECT_TRUE (temporaryFilesIn (folder).isEmpty ());
 }
 
 TEST_F (Publish, TheCacheKeepsEqualClipsAndRepairsOthers)
@@ -107,15 +109,15 @@ TEST_F (Publish, TheCacheKeepsEqualClipsAndRepairsOthers)
     // Shorter, then the same size with one byte changed near the start and at the very end.
     constexpr int shorter = -1, lastByte = -2;
 
-    for (const int flipped : { shorter, 10, lastByte })
+    for (const int flipped : {shorter, 10, lastByte})
     {
         juce::MemoryBlock bad ("short", 5);
 
         if (flipped != shorter)
         {
             clip.loadFileAsData (bad);
-            const auto at = flipped == lastByte ? bad.getSize() - 1 : static_cast<std::size_t> (flipped);
-            static_cast<char*> (bad.getData())[at] ^= 1;
+            const auto at = flipped == lastByte ? bad.getSize () - 1 : static_cast<std::size_t> (flipped);
+            static_cast<char*> (bad.getData ())[at] ^= 1;
         }
 
         writeBytes (clip, bad);
@@ -126,7 +128,7 @@ TEST_F (Publish, TheCacheKeepsEqualClipsAndRepairsOthers)
         EXPECT_EQ (fileSha256 (clip), first.text ("clip_sha256"));
     }
 
-    EXPECT_TRUE (temporaryFilesIn (folder).isEmpty());
+    EXPECT_TRUE (temporaryFilesIn (folder).isEmpty ());
 }
 
 TEST_F (Publish, AFolderThatCannotBeMadeIsRefused)
@@ -136,8 +138,8 @@ TEST_F (Publish, AFolderThatCannotBeMadeIsRefused)
 
     const auto call = toCache (sketchA, blocker);
     EXPECT_EQ (call.run.exitCode, 2);
-    EXPECT_EQ (call.code(), "refused");
-    EXPECT_EQ (call.error(), "cannot create " + blocker.getChildFile ("cache/clips").getFullPathName());
+    EXPECT_EQ (call.code (), "refused");
+    EXPECT_EQ (call.error (), "cannot create " + blocker.getChildFile ("cache/clips").getFullPathName ());
 }
 
 TEST_F (Publish, AMoveTheSystemRefusesIsReportedWithItsReason)
@@ -145,19 +147,19 @@ TEST_F (Publish, AMoveTheSystemRefusesIsReportedWithItsReason)
     // A folder stands where the clip should go: replacing it is refused with EISDIR, without
     // overwrite the no-replace move finds it existing.
     const auto out = folder.getChildFile ("taken");
-    out.getChildFile ("inside").createDirectory();
+    out.getChildFile ("inside").createDirectory ();
 
     const auto replacing = toOut (sketchA, out, true);
     EXPECT_EQ (replacing.run.exitCode, 2) << replacing.run.out;
-    EXPECT_EQ (replacing.error(), "cannot publish the clip at " + out.getFullPathName() + ": move failed ("
-                                      + juce::String (std::strerror (EISDIR)) + ")");
+    EXPECT_EQ (replacing.error (), "cannot publish the clip at " + out.getFullPathName () + ": move failed ("
+                                       + juce::String (std::strerror (EISDIR)) + ")");
 
     const auto keeping = toOut (sketchA, out);
     EXPECT_EQ (keeping.run.exitCode, 5) << keeping.run.out;
-    EXPECT_EQ (keeping.code(), "output_exists");
+    EXPECT_EQ (keeping.code (), "output_exists");
 
-    EXPECT_TRUE (out.getChildFile ("inside").isDirectory());
-    EXPECT_TRUE (temporaryFilesIn (folder).isEmpty());
+    EXPECT_TRUE (out.getChildFile ("inside").isDirectory ());
+    EXPECT_TRUE (temporaryFilesIn (folder).isEmpty ());
 }
 
 /** A small tmpfs for the life of the test; skipped where mounting is not allowed. */
@@ -166,29 +168,29 @@ class SmallDisk
 public:
     explicit SmallDisk (const juce::File& where) : mountPoint (where)
     {
-        mountPoint.createDirectory();
-        mounted = ::mount ("quirkstave-test", mountPoint.getFullPathName().toRawUTF8(), "tmpfs", 0, "size=64k") == 0;
+        mountPoint.createDirectory ();
+        mounted = ::mount ("quirkstave-test", mountPoint.getFullPathName ().toRawUTF8 (), "tmpfs", 0, "size=64k") == 0;
     }
 
-    ~SmallDisk()
+    ~SmallDisk ()
     {
         if (mounted)
-            ::umount2 (mountPoint.getFullPathName().toRawUTF8(), MNT_DETACH);
+            ::umount2 (mountPoint.getFullPathName ().toRawUTF8 (), MNT_DETACH);
     }
 
-    bool isMounted() const { return mounted; }
+    bool isMounted () const { return mounted; }
 
     /** Fills what is left, so the next write fails. */
-    void fill() const
+    void fill () const
     {
         juce::FileOutputStream filler (mountPoint.getChildFile ("filler"));
         const std::string block (1024, 'f');
 
-        for (int i = 0; i < 256 && filler.write (block.data(), block.size()); ++i)
+        for (int i = 0; i < 256 && filler.write (block.data (), block.size ()); ++i)
         {
         }
 
-        filler.flush();
+        filler.flush ();
     }
 
     const juce::File mountPoint;
@@ -201,8 +203,8 @@ TEST_F (Publish, AFullDiskLeavesTheOldClipAndReportsTheWriteFailure)
 {
     SmallDisk disk (folder.getChildFile ("disk"));
 
-    if (! disk.isMounted())
-        GTEST_SKIP() << "cannot mount a tmpfs here (needs root)";
+    if (! disk.isMounted ())
+        GTEST_SKIP () << "cannot mount a tmpfs here (needs root)";
 
     // The old clip is small; the new one needs more room than the full disk has.
     const auto out = disk.mountPoint.getChildFile ("clip.qvnotes");
@@ -210,24 +212,25 @@ TEST_F (Publish, AFullDiskLeavesTheOldClipAndReportsTheWriteFailure)
     std::vector<NoteData> many (60, richNote (3));
     const auto big = folder.getChildFile ("big.qv");
     writeBytes (big, sketchContainer (*sketchRoot (many)));
-    disk.fill();
+    disk.fill ();
 
     const auto call = toOut (big, out, true);
-    ASSERT_TRUE (call.replyIsValid()) << call.replyProblem;
+    ASSERT_TRUE (call.replyIsValid ()) << call.replyProblem;
     EXPECT_EQ (call.run.exitCode, 2) << call.run.out;
-    EXPECT_EQ (call.code(), "refused");
-    EXPECT_TRUE (call.error().startsWith ("cannot write " + disk.mountPoint.getChildFile (".clip.qvnotes.tmp-").getFullPathName()))
-        << call.error();
+    EXPECT_EQ (call.code (), "refused");
+    EXPECT_TRUE (call.error ().startsWith ("cannot write "
+                                           + disk.mountPoint.getChildFile (".clip.qvnotes.tmp-").getFullPathName ()))
+        << call.error ();
 
     juce::MemoryBlock kept;
     out.loadFileAsData (kept);
-    EXPECT_EQ (kept.toString(), "old clip");
-    EXPECT_TRUE (temporaryFilesIn (disk.mountPoint).isEmpty());
+    EXPECT_EQ (kept.toString (), "old clip");
+    EXPECT_TRUE (temporaryFilesIn (disk.mountPoint).isEmpty ());
 
     // Into the cache the same failure is an I/O failure too, never output_exists.
     const auto cached = toCache (big, disk.mountPoint.getChildFile ("cache"));
     EXPECT_EQ (cached.run.exitCode, 2) << cached.run.out;
-    EXPECT_TRUE (temporaryFilesIn (disk.mountPoint).isEmpty());
+    EXPECT_TRUE (temporaryFilesIn (disk.mountPoint).isEmpty ());
 }
 
 TEST_F (Publish, TwentyRacesIntoOneCacheAllSucceed)
@@ -238,23 +241,23 @@ TEST_F (Publish, TwentyRacesIntoOneCacheAllSucceed)
         ToolCall calls[2];
         std::thread first ([&] { calls[0] = toCache (sketchA, cache); });
         std::thread second ([&] { calls[1] = toCache (sketchA, cache); });
-        first.join();
-        second.join();
+        first.join ();
+        second.join ();
 
         for (const auto& call : calls)
         {
-            ASSERT_TRUE (call.replyIsValid()) << call.replyProblem;
+            ASSERT_TRUE (call.replyIsValid ()) << call.replyProblem;
             ASSERT_EQ (call.run.exitCode, 0) << call.run.out;
         }
 
         const auto clip = juce::File (calls[0].text ("out"));
         EXPECT_EQ (fileSha256 (clip), calls[0].text ("clip_sha256"));
-        EXPECT_EQ (clip.getParentDirectory().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+        EXPECT_EQ (clip.getParentDirectory ().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
         EXPECT_FALSE (static_cast<bool> (calls[0].reply["cached"]) && static_cast<bool> (calls[1].reply["cached"]))
             << "one of the two wrote the clip";
     }
 
-    EXPECT_TRUE (temporaryFilesIn (folder).isEmpty());
+    EXPECT_TRUE (temporaryFilesIn (folder).isEmpty ());
 }
 
 TEST_F (Publish, TwentyRacesForOneOutFileReplaceNothing)
@@ -265,14 +268,14 @@ TEST_F (Publish, TwentyRacesForOneOutFileReplaceNothing)
         ToolCall calls[2];
         std::thread first ([&] { calls[0] = toOut (sketchA, out); });
         std::thread second ([&] { calls[1] = toOut (sketchB, out); });
-        first.join();
-        second.join();
+        first.join ();
+        second.join ();
 
         int winners = 0;
 
         for (const auto& call : calls)
         {
-            ASSERT_TRUE (call.replyIsValid()) << call.replyProblem;
+            ASSERT_TRUE (call.replyIsValid ()) << call.replyProblem;
 
             if (call.run.exitCode == 0)
             {
@@ -282,13 +285,13 @@ TEST_F (Publish, TwentyRacesForOneOutFileReplaceNothing)
             else
             {
                 EXPECT_EQ (call.run.exitCode, 5) << call.run.out;
-                EXPECT_EQ (call.code(), "output_exists");
+                EXPECT_EQ (call.code (), "output_exists");
             }
         }
 
         EXPECT_EQ (winners, 1);
     }
 
-    EXPECT_TRUE (temporaryFilesIn (folder).isEmpty());
+    EXPECT_TRUE (temporaryFilesIn (folder).isEmpty ());
 }
 } // namespace

@@ -55,12 +55,12 @@ ProcessRun runProcess (const std::vector<std::string>& argv, const std::string& 
     std::vector<char*> args;
 
     for (const auto& a : argv)
-        args.push_back (const_cast<char*> (a.c_str()));
+        args.push_back (const_cast<char*> (a.c_str ()));
 
     args.push_back (nullptr);
 
     pid_t pid = 0;
-    const int spawned = ::posix_spawn (&pid, args[0], &actions, nullptr, args.data(), environ);
+    const int spawned = ::posix_spawn (&pid, args[0], &actions, nullptr, args.data (), environ);
     posix_spawn_file_actions_destroy (&actions);
     ::close (inPipe[0]);
     ::close (outPipe[1]);
@@ -77,7 +77,7 @@ ProcessRun runProcess (const std::vector<std::string>& argv, const std::string& 
     std::size_t inputSent = 0;
     int inFd = inPipe[1];
 
-    if (input.empty())
+    if (input.empty ())
     {
         ::close (inFd);
         inFd = -1;
@@ -92,7 +92,7 @@ ProcessRun runProcess (const std::vector<std::string>& argv, const std::string& 
 
     while (outOpen || errOpen)
     {
-        pollfd fds[3] = { { outPipe[0], POLLIN, 0 }, { errPipe[0], POLLIN, 0 }, { inFd, POLLOUT, 0 } };
+        pollfd fds[3] = {{outPipe[0], POLLIN, 0}, {errPipe[0], POLLIN, 0}, {inFd, POLLOUT, 0}};
         fds[0].fd = outOpen ? outPipe[0] : -1;
         fds[1].fd = errOpen ? errPipe[0] : -1;
 
@@ -101,12 +101,12 @@ ProcessRun runProcess (const std::vector<std::string>& argv, const std::string& 
 
         if (inFd >= 0 && (fds[2].revents & (POLLOUT | POLLERR | POLLHUP)) != 0)
         {
-            const auto n = ::write (inFd, input.data() + inputSent, input.size() - inputSent);
+            const auto n = ::write (inFd, input.data () + inputSent, input.size () - inputSent);
 
             if (n > 0)
                 inputSent += static_cast<std::size_t> (n);
 
-            if (n < 0 || inputSent == input.size())
+            if (n < 0 || inputSent == input.size ())
             {
                 ::close (inFd);
                 inFd = -1;
@@ -144,7 +144,7 @@ ProcessRun runProcess (const std::vector<std::string>& argv, const std::string& 
     return result;
 }
 
-std::string extractToolPath()
+std::string extractToolPath ()
 {
     return std::string (QUIRKSTAVE_BUILD_DIR) + "/artefacts/quirkstave-extract";
 }
@@ -154,29 +154,29 @@ std::vector<juce::var> parseRepliesWithPython (const std::vector<std::string>& r
 {
     std::string joined;
 
-    for (std::size_t i = 0; i < replies.size(); ++i)
+    for (std::size_t i = 0; i < replies.size (); ++i)
         joined += (i > 0 ? "\x1e" : "") + replies[i];
 
-    const auto checked = runProcess ({ "/usr/bin/python3", "-c", replyChecker }, joined);
-    const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (checked.out.c_str()));
+    const auto checked = runProcess ({"/usr/bin/python3", "-c", replyChecker}, joined);
+    const auto parsed = juce::JSON::parse (juce::String::fromUTF8 (checked.out.c_str ()));
 
-    std::vector<juce::var> values (replies.size());
-    problems.assign (replies.size(), "python3 gave no answer: " + checked.err);
+    std::vector<juce::var> values (replies.size ());
+    problems.assign (replies.size (), "python3 gave no answer: " + checked.err);
 
-    if (auto* list = parsed.getArray(); list != nullptr && list->size() == static_cast<int> (replies.size()))
+    if (auto* list = parsed.getArray (); list != nullptr && list->size () == static_cast<int> (replies.size ()))
     {
-        for (int i = 0; i < list->size(); ++i)
+        for (int i = 0; i < list->size (); ++i)
         {
             const auto& entry = list->getReference (i);
 
             if (entry.hasProperty ("reply"))
             {
                 values[static_cast<std::size_t> (i)] = entry["reply"];
-                problems[static_cast<std::size_t> (i)].clear();
+                problems[static_cast<std::size_t> (i)].clear ();
             }
             else
             {
-                problems[static_cast<std::size_t> (i)] = entry["problem"].toString().toStdString();
+                problems[static_cast<std::size_t> (i)] = entry["problem"].toString ().toStdString ();
             }
         }
     }
@@ -186,15 +186,15 @@ std::vector<juce::var> parseRepliesWithPython (const std::vector<std::string>& r
 
 ToolCall callTool (const std::vector<std::string>& arguments)
 {
-    std::vector<std::string> argv { extractToolPath() };
-    argv.insert (argv.end(), arguments.begin(), arguments.end());
+    std::vector<std::string> argv{extractToolPath ()};
+    argv.insert (argv.end (), arguments.begin (), arguments.end ());
 
     ToolCall call;
     call.run = runProcess (argv);
 
     std::vector<std::string> problems;
-    call.reply = parseRepliesWithPython ({ call.run.out }, problems).front();
-    call.replyProblem = problems.front();
+    call.reply = parseRepliesWithPython ({call.run.out}, problems).front ();
+    call.replyProblem = problems.front ();
     return call;
 }
 
@@ -203,21 +203,21 @@ juce::MemoryBlock sketchContainerBytes (const std::string& text)
     juce::MemoryBlock block;
     juce::MemoryOutputStream out (block, false);
     out.writeInt (0x21324356);
-    out.writeInt (static_cast<int> (text.size()));
-    out.write (text.data(), text.size());
+    out.writeInt (static_cast<int> (text.size ()));
+    out.write (text.data (), text.size ());
     out.writeByte (0);
-    out.flush();
+    out.flush ();
     return block;
 }
 
 juce::MemoryBlock sketchContainer (const juce::String& xmlText)
 {
-    return sketchContainerBytes (xmlText.toStdString());
+    return sketchContainerBytes (xmlText.toStdString ());
 }
 
 juce::MemoryBlock sketchContainer (const juce::XmlElement& root)
 {
-    return sketchContainer (root.toString (juce::XmlElement::TextFormat().singleLine()));
+    return sketchContainer (root.toString (juce::XmlElement::TextFormat ().singleLine ()));
 }
 
 std::unique_ptr<juce::XmlElement> sketchRoot (const std::vector<NoteData>& liveNotes)
@@ -225,7 +225,7 @@ std::unique_ptr<juce::XmlElement> sketchRoot (const std::vector<NoteData>& liveN
     auto root = std::make_unique<juce::XmlElement> ("Quirkstave");
     root->setAttribute ("version", "0.9.10.6");
     root->setAttribute ("schema", "quirkstave-sketch/1");
-    root->addChildElement (writeNotesXml (liveNotes).release());
+    root->addChildElement (writeNotesXml (liveNotes).release ());
     return root;
 }
 
@@ -239,17 +239,17 @@ NoteData richNote (int index)
 
     return noteOf (48 + index % 36, index * 0.5, 0.75)
         .withVelocity (20 + index % 100)
-        .withPitch ({ PitchPoint { 0.0, 0.0 }, PitchPoint { 0.5, 1.5 }, PitchPoint { 1.0, -0.5 } })
-        .withPressure ({ AutomationPoint { 0.0, 0.2 }, AutomationPoint { 1.0, 0.8 } })
-        .withPan ({ AutomationPoint { 0.0, 0.5 }, AutomationPoint { 1.0, 0.25 } })
+        .withPitch ({PitchPoint{0.0, 0.0}, PitchPoint{0.5, 1.5}, PitchPoint{1.0, -0.5}})
+        .withPressure ({AutomationPoint{0.0, 0.2}, AutomationPoint{1.0, 0.8}})
+        .withPan ({AutomationPoint{0.0, 0.5}, AutomationPoint{1.0, 0.25}})
         .withLfo (lfo);
 }
 
 juce::File freshFolder (const juce::String& name)
 {
     auto folder = juce::File::getSpecialLocation (juce::File::userHomeDirectory)
-                      .getChildFile (name + "-" + juce::String (juce::Random::getSystemRandom().nextInt (1 << 30)));
-    folder.createDirectory();
+                      .getChildFile (name + "-" + juce::String (juce::Random::getSystemRandom ().nextInt (1 << 30)));
+    folder.createDirectory ();
     return folder;
 }
 
@@ -257,21 +257,21 @@ bool writeBytes (const juce::File& file, const juce::MemoryBlock& bytes)
 {
     juce::FileOutputStream out (file);
 
-    if (! out.openedOk())
+    if (! out.openedOk ())
         return false;
 
     out.setPosition (0);
-    out.truncate();
-    out.write (bytes.getData(), bytes.getSize());
-    out.flush();
-    return out.getStatus().wasOk();
+    out.truncate ();
+    out.write (bytes.getData (), bytes.getSize ());
+    out.flush ();
+    return out.getStatus ().wasOk ();
 }
 
 juce::String fileSha256 (const juce::File& file)
 {
     juce::MemoryBlock data;
     file.loadFileAsData (data);
-    return juce::SHA256 (data.getData(), data.getSize()).toHexString();
+    return juce::SHA256 (data.getData (), data.getSize ()).toHexString ();
 }
 
 juce::StringArray temporaryFilesIn (const juce::File& folder)
@@ -280,8 +280,8 @@ juce::StringArray temporaryFilesIn (const juce::File& folder)
 
     // Hidden files included: the temporary files' names start with a dot.
     for (const auto& entry : juce::RangedDirectoryIterator (folder, true, "*", juce::File::findFilesAndDirectories))
-        if (entry.getFile().getFileName().contains (".tmp-"))
-            found.add (entry.getFile().getFullPathName());
+        if (entry.getFile ().getFileName ().contains (".tmp-"))
+            found.add (entry.getFile ().getFullPathName ());
 
     return found;
 }

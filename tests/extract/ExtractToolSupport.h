@@ -14,15 +14,15 @@ namespace quirkstave::test
 struct ProcessRun
 {
     std::string out, err;
-    int exitCode = -1;  // when it exited
-    int signal = 0;     // when a signal ended it
+    int exitCode = -1; // when it exited
+    int signal = 0;    // when a signal ended it
 };
 
 /** Runs the program with the arguments (no shell), feeding input on its standard input. */
 ProcessRun runProcess (const std::vector<std::string>& argv, const std::string& input = {});
 
 /** quirkstave-extract as it was built into the artefacts folder. */
-std::string extractToolPath();
+std::string extractToolPath ();
 
 /** One call of the tool, its reply checked by python3's json module: exactly one JSON object
     followed by one line feed. reply is that object (undefined when the check failed, with the
@@ -33,11 +33,11 @@ struct ToolCall
     juce::var reply;
     std::string replyProblem;
 
-    bool replyIsValid() const { return replyProblem.empty(); }
-    juce::String text (const char* key) const { return reply.getProperty (key, {}).toString(); }
-    bool ok() const { return static_cast<bool> (reply.getProperty ("ok", false)); }
-    juce::String code() const { return text ("code"); }
-    juce::String error() const { return text ("error"); }
+    bool replyIsValid () const { return replyProblem.empty (); }
+    juce::String text (const char* key) const { return reply.getProperty (key, {}).toString (); }
+    bool ok () const { return static_cast<bool> (reply.getProperty ("ok", false)); }
+    juce::String code () const { return text ("code"); }
+    juce::String error () const { return text ("error"); }
 };
 
 ToolCall callTool (const std::vector<std::string>& arguments);

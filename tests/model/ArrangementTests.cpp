@@ -23,7 +23,7 @@ TEST (Arrangement, PatternIdsNamesAndLengths)
 
     auto& loaded = arr.addPatternWithId (10, "", 2);
     EXPECT_EQ (loaded.name, "") << "loading keeps an empty name";
-    EXPECT_EQ (arr.nextPatternId(), 11);
+    EXPECT_EQ (arr.nextPatternId (), 11);
     EXPECT_EQ (arr.addPattern ("", 4).id, 11);
 }
 
@@ -34,26 +34,26 @@ TEST (Arrangement, TracksAndClips)
     EXPECT_EQ (loaded.name, "Track 7");
     EXPECT_EQ (arr.addTrack ("").id, 8);
 
-    auto& track = arr.tracks()[0];
+    auto& track = arr.tracks ()[0];
     auto& clip = arr.addClip (track, 5, 2);
     EXPECT_EQ (clip.id, 5);
     EXPECT_EQ (clip.pat, 2);
     EXPECT_EQ (clip.len, 4.0);
     EXPECT_EQ (clip.loop, 1);
     EXPECT_EQ (clip.takeLen, 4.0);
-    EXPECT_EQ (arr.nextClipId(), 6);
+    EXPECT_EQ (arr.nextClipId (), 6);
 
     // Stable sort: equal starts keep their order.
-    for (const auto& [id, start] : std::vector<std::pair<int, double>> { { 10, 4 }, { 11, 0 }, { 12, 4 }, { 13, 0 } })
+    for (const auto& [id, start] : std::vector<std::pair<int, double>>{{10, 4}, {11, 0}, {12, 4}, {13, 0}})
         arr.addClip (track, id, 1).start = start;
 
-    track.sortClips();
+    track.sortClips ();
     std::vector<int> order;
 
     for (const auto& c : track.clips)
         order.push_back (c.id);
 
-    EXPECT_EQ (order, (std::vector<int> { 5, 11, 13, 10, 12 }));
+    EXPECT_EQ (order, (std::vector<int>{5, 11, 13, 10, 12}));
 }
 
 TEST (Arrangement, RetiringKeepsTheNewestSixtyFour)
@@ -63,26 +63,30 @@ TEST (Arrangement, RetiringKeepsTheNewestSixtyFour)
     for (int i = 0; i < 70; ++i)
     {
         arr.addPattern ("", 4);
-        arr.retirePatterns();
-        EXPECT_TRUE (arr.getPatterns().empty());
+        arr.retirePatterns ();
+        EXPECT_TRUE (arr.getPatterns ().empty ());
     }
 
-    ASSERT_EQ (arr.getRetiredPatternCount(), 64u);
+    ASSERT_EQ (arr.getRetiredPatternCount (), 64u);
     std::vector<int> ids;
 
-    for (const auto& p : arr.getRetiredPatterns())
+    for (const auto& p : arr.getRetiredPatterns ())
         ids.push_back (p->id);
 
     std::vector<int> newest (64);
-    std::iota (newest.begin(), newest.end(), 7);
+    std::iota (newest.begin (), newest.end (), 7);
     EXPECT_EQ (ids, newest) << "the oldest six went, oldest first";
 }
 
 TEST (Arrangement, LengthsThatAreNoNumberTakeTheDefault)
 {
     const std::pair<double, double> cases[] = {
-        { std::numeric_limits<double>::quiet_NaN(), 4.0 }, { std::numeric_limits<double>::infinity(), 4.0 },
-        { -std::numeric_limits<double>::infinity(), 4.0 }, { -3.0, 0.25 }, { 0.1, 0.25 }, { 16.0, 16.0 },
+        {std::numeric_limits<double>::quiet_NaN (), 4.0},
+        {std::numeric_limits<double>::infinity (), 4.0},
+        {-std::numeric_limits<double>::infinity (), 4.0},
+        {-3.0, 0.25},
+        {0.1, 0.25},
+        {16.0, 16.0},
     };
 
     for (const auto& [given, expected] : cases)
@@ -91,7 +95,7 @@ TEST (Arrangement, LengthsThatAreNoNumberTakeTheDefault)
         EXPECT_EQ (arr.addPattern ("", given).len, expected) << given;
         EXPECT_EQ (arr.addPatternWithId (9, "", given).len, expected) << given;
         arr.resetToDefault (given);
-        EXPECT_TRUE (std::isfinite (arr.getPatterns()[0]->len)) << given;
+        EXPECT_TRUE (std::isfinite (arr.getPatterns ()[0]->len)) << given;
     }
 }
 
@@ -100,22 +104,22 @@ TEST (Arrangement, ClearAndDefault)
     Arrangement arr;
     arr.addPattern ("", 4);
     arr.addTrack ("x");
-    arr.markers().push_back ({ 4.0, "Verse", 3, 4 });
+    arr.markers ().push_back ({4.0, "Verse", 3, 4});
     arr.armed = 2;
     arr.songDirty = false;
 
     arr.resetToDefault (2);
-    ASSERT_EQ (arr.getPatterns().size(), 1u);
-    EXPECT_EQ (arr.getPatterns()[0]->name, "Pattern 1");
-    EXPECT_EQ (arr.getPatterns()[0]->id, 1);
-    EXPECT_EQ (arr.getPatterns()[0]->len, 4.0);
-    ASSERT_EQ (arr.tracks().size(), 1u);
-    EXPECT_EQ (arr.tracks()[0].name, "MAIN");
-    EXPECT_EQ (arr.tracks()[0].id, 1);
-    EXPECT_TRUE (arr.markers().empty());
+    ASSERT_EQ (arr.getPatterns ().size (), 1u);
+    EXPECT_EQ (arr.getPatterns ()[0]->name, "Pattern 1");
+    EXPECT_EQ (arr.getPatterns ()[0]->id, 1);
+    EXPECT_EQ (arr.getPatterns ()[0]->len, 4.0);
+    ASSERT_EQ (arr.tracks ().size (), 1u);
+    EXPECT_EQ (arr.tracks ()[0].name, "MAIN");
+    EXPECT_EQ (arr.tracks ()[0].id, 1);
+    EXPECT_TRUE (arr.markers ().empty ());
     EXPECT_EQ (arr.armed, 0);
     EXPECT_TRUE (arr.songDirty);
-    EXPECT_EQ (arr.getRetiredPatternCount(), 1u);
+    EXPECT_EQ (arr.getRetiredPatternCount (), 1u);
 }
 
 TEST (Arrangement, LivePatternAndContentCache)
@@ -124,39 +128,39 @@ TEST (Arrangement, LivePatternAndContentCache)
     NoteSequence main;
     auto& own = arr.addPattern ("", 4);
     auto& live = arr.addPattern ("", 4);
-    EXPECT_EQ (arr.findLivePattern(), nullptr);
+    EXPECT_EQ (arr.findLivePattern (), nullptr);
 
     live.bindSequence (main);
-    EXPECT_TRUE (live.isLive());
-    EXPECT_EQ (&live.getSequence(), &main);
-    EXPECT_EQ (arr.findLivePattern(), &live);
+    EXPECT_TRUE (live.isLive ());
+    EXPECT_EQ (&live.getSequence (), &main);
+    EXPECT_EQ (arr.findLivePattern (), &live);
 
-    own.refreshContentEnd();
-    EXPECT_TRUE (own.isContentCacheValid());
-    EXPECT_EQ (own.getContentEnd(), 0.0);
+    own.refreshContentEnd ();
+    EXPECT_TRUE (own.isContentCacheValid ());
+    EXPECT_EQ (own.getContentEnd (), 0.0);
 
-    own.getSequence().addNoteAt (60, 2, 3);
-    own.getSequence().addNoteAt (60, 4, 0.5);
-    own.refreshContentEnd();
-    EXPECT_EQ (own.getContentEnd(), 5.0);
-    EXPECT_EQ (own.getLatestStart(), 4.0);
-    EXPECT_EQ (own.getCachedVersion(), own.getSequence().getVersion());
+    own.getSequence ().addNoteAt (60, 2, 3);
+    own.getSequence ().addNoteAt (60, 4, 0.5);
+    own.refreshContentEnd ();
+    EXPECT_EQ (own.getContentEnd (), 5.0);
+    EXPECT_EQ (own.getLatestStart (), 4.0);
+    EXPECT_EQ (own.getCachedVersion (), own.getSequence ().getVersion ());
 
     // Same version and a valid cache: the notes are not read again.
     {
-        NoteSequence::ScopedEdit edit (own.getSequence());
+        NoteSequence::ScopedEdit edit (own.getSequence ());
         edit.editNote (0).len = 10; // not published: the version stays
     }
 
-    own.refreshContentEnd();
-    EXPECT_EQ (own.getContentEnd(), 5.0);
-    own.getSequence().setNoteVelocity (1, 50);
-    own.refreshContentEnd();
-    EXPECT_EQ (own.getContentEnd(), 12.0) << "a new version reads them";
+    own.refreshContentEnd ();
+    EXPECT_EQ (own.getContentEnd (), 5.0);
+    own.getSequence ().setNoteVelocity (1, 50);
+    own.refreshContentEnd ();
+    EXPECT_EQ (own.getContentEnd (), 12.0) << "a new version reads them";
 
     main.addNoteAt (60, 1, 1);
-    live.refreshContentEnd();
-    EXPECT_EQ (live.getContentEnd(), 2.0);
+    live.refreshContentEnd ();
+    EXPECT_EQ (live.getContentEnd (), 2.0);
     live.bindSequence (main);
-    EXPECT_FALSE (live.isContentCacheValid());
+    EXPECT_FALSE (live.isContentCacheValid ());
 }

@@ -13,19 +13,19 @@ TEST (ChopPieceIds, TheFormulaWhereItIsUnique)
     {
         int sourceId, piece, expected;
     } cases[] = {
-        { 7, chopLeadPiece, -7900 },
-        { 7, chopTailPiece, -7901 },
-        { 7, chopSlicePiece (0), -701 },
-        { 7, chopSlicePiece (1), -702 },
-        { 7, chopSlicePiece (98), -799 },
-        { 1, chopTailPiece, -1901 },
-        { 19, chopSlicePiece (0), chopPieceIdUnavailable },  // would be note 1's tail
-        { 7, chopSlicePiece (99), chopPieceIdUnavailable },  // would be note 7.9's... a lead value
-        { 7, chopSlicePiece (100), chopPieceIdUnavailable }, // would be note 8's slice 0
-        { 2147483, chopLeadPiece, chopPieceIdUnavailable },  // beyond int32
-        { 2147482, chopTailPiece, -2147482901 },
-        { std::numeric_limits<int>::max(), chopSlicePiece (3), chopPieceIdUnavailable },
-        { -5, chopLeadPiece, chopPieceIdUnavailable }, // positive: would meet ordinary ids
+        {7, chopLeadPiece, -7900},
+        {7, chopTailPiece, -7901},
+        {7, chopSlicePiece (0), -701},
+        {7, chopSlicePiece (1), -702},
+        {7, chopSlicePiece (98), -799},
+        {1, chopTailPiece, -1901},
+        {19, chopSlicePiece (0), chopPieceIdUnavailable},  // would be note 1's tail
+        {7, chopSlicePiece (99), chopPieceIdUnavailable},  // would be note 7.9's... a lead value
+        {7, chopSlicePiece (100), chopPieceIdUnavailable}, // would be note 8's slice 0
+        {2147483, chopLeadPiece, chopPieceIdUnavailable},  // beyond int32
+        {2147482, chopTailPiece, -2147482901},
+        {std::numeric_limits<int>::max (), chopSlicePiece (3), chopPieceIdUnavailable},
+        {-5, chopLeadPiece, chopPieceIdUnavailable}, // positive: would meet ordinary ids
     };
 
     for (const auto& c : cases)
@@ -53,7 +53,7 @@ TEST (ChopPieceIds, IntIdsAndKeysNeverCollide)
 
             EXPECT_TRUE (keys.insert (key).second) << sourceId << "/" << piece;
             EXPECT_TRUE (isChopPieceKey (key));
-            EXPECT_GT (key, std::int64_t (std::numeric_limits<int>::max()));
+            EXPECT_GT (key, std::int64_t (std::numeric_limits<int>::max ()));
             EXPECT_EQ (chopPieceSourceId (key), sourceId);
             EXPECT_EQ (chopPieceIndex (key), piece);
         }
@@ -63,11 +63,12 @@ TEST (ChopPieceIds, IntIdsAndKeysNeverCollide)
         add (sourceId);
 
     // Ids from trigger slots (bits 20 and up) and the extremes of the int range.
-    for (int sourceId : { (5 << 20) | 17, (63 << 20) | 1, std::numeric_limits<int>::max(), std::numeric_limits<int>::min(), -1, 0 })
+    for (int sourceId :
+         {(5 << 20) | 17, (63 << 20) | 1, std::numeric_limits<int>::max (), std::numeric_limits<int>::min (), -1, 0})
         add (sourceId);
 
-    EXPECT_EQ (keys.size(), pieces);
-    EXPECT_FALSE (isChopPieceKey (std::numeric_limits<int>::max()));
+    EXPECT_EQ (keys.size (), pieces);
+    EXPECT_FALSE (isChopPieceKey (std::numeric_limits<int>::max ()));
     EXPECT_FALSE (isChopPieceKey (-1));
 }
 
@@ -75,7 +76,7 @@ TEST (ChopPieceIds, VoiceKeyPrefersThePieceKey)
 {
     NoteData n;
     n.id = 42;
-    EXPECT_EQ (n.voiceKey(), 42);
+    EXPECT_EQ (n.voiceKey (), 42);
     n.pieceKey = chopPieceKey (42, chopTailPiece);
-    EXPECT_EQ (n.voiceKey(), n.pieceKey);
+    EXPECT_EQ (n.voiceKey (), n.pieceKey);
 }

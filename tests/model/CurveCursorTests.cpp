@@ -18,7 +18,7 @@ using quirkstave::test::pp;
 
 namespace
 {
-constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double inf = std::numeric_limits<double>::infinity ();
 const double notANumber = std::nan ("");
 
 // Equal to the last bit, NaN with NaN included: the cursor must not move a result by one ulp.
@@ -40,7 +40,8 @@ PitchCurve randomCurve (std::mt19937& random, int points, bool curved)
         t += r < 0.1 ? 0.0 : r < 0.2 ? 0.00005 : unit (random) / points;
         auto pt = pp (t, value (random));
         if (curved && unit (random) < 0.7)
-            pt.hix = handle (random) / points, pt.hiy = value (random), pt.hox = handle (random) / points * 3.0, pt.hoy = value (random);
+            pt.hix = handle (random) / points, pt.hiy = value (random), pt.hox = handle (random) / points * 3.0,
+            pt.hoy = value (random);
         c.push_back (pt);
     }
     return c;
@@ -61,7 +62,7 @@ std::vector<double> queryTimes (const PitchCurve& c, std::mt19937& random)
     std::uniform_real_distribution<double> wide (-0.5, 1.5);
     for (int i = 0; i < 200; ++i)
         times.push_back (wide (random));
-    for (double t : { -inf, inf, notANumber, 0.0, -0.0, 1.0, 1e300, -1e300, 0.5, 0.5, 0.5 })
+    for (double t : {-inf, inf, notANumber, 0.0, -0.0, 1.0, 1e300, -1e300, 0.5, 0.5, 0.5})
         times.push_back (t);
     return times;
 }
@@ -74,24 +75,28 @@ void expectCursorMatches (const PitchCurve& c, const std::vector<double>& times,
     {
         const double expected = evaluatePitchCurve (c, times[i]), actual = cursor.valueAt (times[i]);
         if (! sameBits (expected, actual) && wrong++ < 3)
-            ADD_FAILURE () << name << ": at t " << times[i] << " (query " << i << ") " << actual << " instead of " << expected;
+            ADD_FAILURE () << name << ": at t " << times[i] << " (query " << i << ") " << actual << " instead of "
+                           << expected;
     }
     // The rest is read through the points and through their table, the same; a table's rising
     // runs eight at a time where the processor can, and by the walk.
     PitchCurveTable table;
     table.build (c);
-    const PitchCurveTable* const ways[] = { nullptr, &table, &table };
+    const PitchCurveTable* const ways[] = {nullptr, &table, &table};
     const bool machineAcross = PitchCurveCursor::readsAcross.load ();
     struct Restore
     {
         bool across;
         ~Restore () { PitchCurveCursor::readsAcross = across; }
-    } restore { machineAcross };
+    } restore{machineAcross};
     for (const PitchCurveTable* const& through : ways)
     {
         const bool walked = &through == &ways[2];
         PitchCurveCursor::readsAcross = machineAcross && ! walked;
-        const std::string how = name + (through == nullptr ? "" : walked ? " (by its table, walked)" : " (by its table)");
+        const std::string how = name
+                                + (through == nullptr ? ""
+                                   : walked           ? " (by its table, walked)"
+                                                      : " (by its table)");
         // Read in runs (one, a few, many at a time), in place, with single reads between them.
         PitchCurveCursor batch (c, through);
         std::vector<double> values = times;
@@ -117,14 +122,16 @@ void expectCursorMatches (const PitchCurve& c, const std::vector<double>& times,
         // Read near a point: its own, its neighbours, a far one and one past the end.
         PitchCurveCursor near (c, through);
         for (size_t i = 0; i < times.size (); ++i)
-            for (size_t point : { i % (c.size () + 1), i % (c.size () + 1) + 1, c.size () / 2, c.size () + 3, ~(size_t) 0 })
+            for (size_t point :
+                 {i % (c.size () + 1), i % (c.size () + 1) + 1, c.size () / 2, c.size () + 3, ~(size_t) 0})
             {
                 const double expected = evaluatePitchCurve (c, times[i]), actual = near.valueNear (times[i], point);
                 if (! sameBits (expected, actual) && wrong++ < 3)
-                    ADD_FAILURE () << how << ": near point " << point << " at t " << times[i] << " " << actual << " instead of " << expected;
+                    ADD_FAILURE () << how << ": near point " << point << " at t " << times[i] << " " << actual
+                                   << " instead of " << expected;
             }
         for (size_t k = 0; k < c.size (); ++k)
-            for (double t : { c[k].t, std::nextafter (c[k].t, -inf), std::nextafter (c[k].t, inf) })
+            for (double t : {c[k].t, std::nextafter (c[k].t, -inf), std::nextafter (c[k].t, inf)})
                 if (! sameBits (evaluatePitchCurve (c, t), near.valueNear (t, k)) && wrong++ < 3)
                     ADD_FAILURE () << how << ": near its own point " << k << " at t " << t;
         // Near reads in one go: every point's own time and its neighbours', then the query times
@@ -132,26 +139,28 @@ void expectCursorMatches (const PitchCurve& c, const std::vector<double>& times,
         std::vector<double> nearTimes;
         std::vector<size_t> nearPoints;
         for (size_t k = 0; k < c.size (); ++k)
-            for (double t : { c[k].t, std::nextafter (c[k].t, -inf), std::nextafter (c[k].t, inf) })
+            for (double t : {c[k].t, std::nextafter (c[k].t, -inf), std::nextafter (c[k].t, inf)})
                 nearTimes.push_back (t), nearPoints.push_back (k);
         for (size_t i = 0; i < times.size (); ++i)
             nearTimes.push_back (times[i]), nearPoints.push_back (i % 3 == 0 ? ~(size_t) 0 : i % (c.size () + 2));
         // And every point's own time in a row, then just before and just after each, then halfway
         // to the next point (where a curved segment read as straight is far off).
-        for (const auto next : { 0.0, -inf, inf })
+        for (const auto next : {0.0, -inf, inf})
             for (size_t k = 0; k < c.size (); ++k)
                 nearTimes.push_back (next == 0.0 ? c[k].t : std::nextafter (c[k].t, next)), nearPoints.push_back (k);
         for (size_t k = 0; k + 1 < c.size (); ++k)
             nearTimes.push_back (c[k].t + (c[k + 1].t - c[k].t) * 0.5), nearPoints.push_back (k);
-        for (size_t run : { nearTimes.size (), (size_t) 5 })
+        for (size_t run : {nearTimes.size (), (size_t) 5})
         {
             PitchCurveCursor many (c, through);
             std::vector<double> read (nearTimes.size ());
             for (size_t i = 0; i < nearTimes.size (); i += run)
-                many.valuesNear (nearTimes.data () + i, nearPoints.data () + i, read.data () + i, std::min (run, nearTimes.size () - i));
+                many.valuesNear (nearTimes.data () + i, nearPoints.data () + i, read.data () + i,
+                                 std::min (run, nearTimes.size () - i));
             for (size_t i = 0; i < nearTimes.size (); ++i)
                 if (! sameBits (evaluatePitchCurve (c, nearTimes[i]), read[i]) && wrong++ < 3)
-                    ADD_FAILURE () << how << ": near point " << nearPoints[i] << " in one go at t " << nearTimes[i] << " " << read[i];
+                    ADD_FAILURE () << how << ": near point " << nearPoints[i] << " in one go at t " << nearTimes[i]
+                                   << " " << read[i];
         }
     }
     EXPECT_EQ (wrong, 0) << name;
@@ -160,7 +169,7 @@ void expectCursorMatches (const PitchCurve& c, const std::vector<double>& times,
 
 TEST (PitchCurveCursor, ReadsExactlyWhatTheEvaluatorReads)
 {
-    auto withOrg = PitchCurve { pp (0, 0), pp (0.3, 1), pp (0.6, -1), pp (0.8, 2), pp (0.9, 4) };
+    auto withOrg = PitchCurve{pp (0, 0), pp (0.3, 1), pp (0.6, -1), pp (0.8, 2), pp (0.9, 4)};
     withOrg[3].org = withOrg[4].org = true;
     // The evaluator's search meets the stray point first; the cursor finds it only after some reads.
     PitchCurve strayInTheMiddle;
@@ -171,7 +180,8 @@ TEST (PitchCurveCursor, ReadsExactlyWhatTheEvaluatorReads)
     // alone: each segment's own flag tells it from its neighbours.
     PitchCurve oneCurvedInNine;
     for (int i = 0; i < 64; ++i)
-        oneCurvedInNine.push_back (i % 9 == 4 ? pp (i / 63.0, std::sin (i * 0.7), 0, 0, 0.005, 0.4) : pp (i / 63.0, std::sin (i * 0.7)));
+        oneCurvedInNine.push_back (i % 9 == 4 ? pp (i / 63.0, std::sin (i * 0.7), 0, 0, 0.005, 0.4)
+                                              : pp (i / 63.0, std::sin (i * 0.7)));
     auto innerOrg = withOrg;
     innerOrg[4].org = false;
     const struct
@@ -179,24 +189,36 @@ TEST (PitchCurveCursor, ReadsExactlyWhatTheEvaluatorReads)
         const char* name;
         PitchCurve curve;
     } fixed[] = {
-        { "empty", {} },
-        { "one point", { pp (0.5, 2) } },
-        { "one point at the start", { pp (0.00005, 4) } },
-        { "one point with an in-handle", { pp (0.4, 2, -0.2, 1.5) } },
-        { "one point past the end", { pp (1.5, -2) } },
-        { "straight", { pp (0, 0), pp (0.25, 1), pp (0.5, -1), pp (1, 0.5) } },
-        { "curved", test::curvedPitch (12) },
-        { "handles beyond the segment", { pp (0, 0, 0, 0, 5.0, 1.0), pp (0.5, 2, -3.0, 1.0, 0.7, -2.0), pp (1, 0) } },
-        { "a step: two points at one time", { pp (0, 0), pp (0.5, 1), pp (0.5, 3), pp (1, 2) } },
-        { "trailing org points", withOrg },
-        { "an org point inside", innerOrg },
-        { "all org", { [] { auto p = pp (0.2, 1); p.org = true; return p; }(), [] { auto p = pp (0.7, 3); p.org = true; return p; }() } },
-        { "unordered", { pp (0, 0), pp (0.8, 0.4), pp (0.2, 0.6), pp (0.9, 0.8) } },
-        { "a NaN time", { pp (0, 0.2), pp (notANumber, 0.4), pp (1, 0.8) } },
-        { "out of order in the middle of a long curve", strayInTheMiddle },
-        { "straight but for one segment in nine", oneCurvedInNine },
-        { "times beyond 0..1", { pp (-0.5, 1), pp (0.3, -1), pp (1.7, 2) } },
-        { "infinite end times", { pp (-inf, 1), pp (0.3, -1), pp (inf, 2) } },
+        {"empty", {}},
+        {"one point", {pp (0.5, 2)}},
+        {"one point at the start", {pp (0.00005, 4)}},
+        {"one point with an in-handle", {pp (0.4, 2, -0.2, 1.5)}},
+        {"one point past the end", {pp (1.5, -2)}},
+        {"straight", {pp (0, 0), pp (0.25, 1), pp (0.5, -1), pp (1, 0.5)}},
+        {"curved", test::curvedPitch (12)},
+        {"handles beyond the segment", {pp (0, 0, 0, 0, 5.0, 1.0), pp (0.5, 2, -3.0, 1.0, 0.7, -2.0), pp (1, 0)}},
+        {"a step: two points at one time", {pp (0, 0), pp (0.5, 1), pp (0.5, 3), pp (1, 2)}},
+        {"trailing org points", withOrg},
+        {"an org point inside", innerOrg},
+        {"all org",
+         {[]
+          {
+              auto p = pp (0.2, 1);
+              p.org = true;
+              return p;
+          }(),
+          []
+          {
+              auto p = pp (0.7, 3);
+              p.org = true;
+              return p;
+          }()}},
+        {"unordered", {pp (0, 0), pp (0.8, 0.4), pp (0.2, 0.6), pp (0.9, 0.8)}},
+        {"a NaN time", {pp (0, 0.2), pp (notANumber, 0.4), pp (1, 0.8)}},
+        {"out of order in the middle of a long curve", strayInTheMiddle},
+        {"straight but for one segment in nine", oneCurvedInNine},
+        {"times beyond 0..1", {pp (-0.5, 1), pp (0.3, -1), pp (1.7, 2)}},
+        {"infinite end times", {pp (-inf, 1), pp (0.3, -1), pp (inf, 2)}},
     };
     std::mt19937 random (7);
     for (const auto& c : fixed)
@@ -213,11 +235,11 @@ TEST (PitchCurveCursor, TheFirstPointsTimeReadsAsTheEvaluatorAfterAReadJustPastI
 {
     // A step at the first point: at its time the evaluator reads the first point, not the
     // segment that begins there and holds the reads just after it.
-    const PitchCurve c { pp (0.2, 1.0), pp (0.2, 3.0), pp (0.6, -1.0), pp (1.0, 0.5) };
+    const PitchCurve c{pp (0.2, 1.0), pp (0.2, 3.0), pp (0.6, -1.0), pp (1.0, 0.5)};
     for (int how = 0; how < 3; ++how)
     {
         PitchCurveCursor cursor (c);
-        double times[] = { 0.3, 0.2, 0.25, std::nextafter (0.2, 1.0), 0.2 };
+        double times[] = {0.3, 0.2, 0.25, std::nextafter (0.2, 1.0), 0.2};
         double values[5];
         if (how == 0)
             for (int i = 0; i < 5; ++i)
@@ -239,11 +261,12 @@ TEST (PitchCurveCursor, ACurveOutOfOrderFarAlongReadsAsTheEvaluatorFromTheFirstR
     for (int i = 0; i < 200; ++i)
         stray.push_back (pp (i / 199.0, std::sin (i * 0.3)));
     stray[100].t = 0.001;
-    for (double first : { 0.2, 0.05, 0.7 })
+    for (double first : {0.2, 0.05, 0.7})
     {
         PitchCurveCursor cursor (stray);
-        for (double t : { first, first + 0.01, first + 0.02 })
-            EXPECT_TRUE (sameBits (cursor.valueAt (t), evaluatePitchCurve (stray, t))) << "from " << first << " at " << t;
+        for (double t : {first, first + 0.01, first + 0.02})
+            EXPECT_TRUE (sameBits (cursor.valueAt (t), evaluatePitchCurve (stray, t)))
+                << "from " << first << " at " << t;
     }
 }
 
@@ -265,7 +288,8 @@ TEST (NotePitchCursor, ReadsExactlyWhatTheNoteReads)
 {
     std::mt19937 random (11);
     std::uniform_real_distribution<double> unit (0.0, 1.0);
-    auto lfoOver = [&] (double t0, double t1, int points) {
+    auto lfoOver = [&] (double t0, double t1, int points)
+    {
         PitchLfo lfo;
         lfo.t0 = t0, lfo.t1 = t1;
         for (int k = 0; k < points; ++k)
@@ -280,18 +304,29 @@ TEST (NotePitchCursor, ReadsExactlyWhatTheNoteReads)
         bool pitch;
         std::vector<PitchLfo> lfos;
     } cases[] = {
-        { "no curves", 2.0, NoteData::noCurveOrigin, false, {} },
-        { "pitch only", 2.0, NoteData::noCurveOrigin, true, {} },
-        { "one LFO over the end", 1.5, NoteData::noCurveOrigin, true, { lfoOver (0.3, 1.0, 121) } },
-        { "an LFO without points, then one", 1.0, NoteData::noCurveOrigin, true, { lfoOver (0.0, 0.5, 0), lfoOver (0.2, 0.6, 30) } },
-        { "overlapping LFOs, the first wins", 1.0, NoteData::noCurveOrigin, true, { lfoOver (0.2, 0.6, 30), lfoOver (0.4, 0.9, 25) } },
-        { "more LFOs than the cursor keeps", 3.0, NoteData::noCurveOrigin, true,
-          { lfoOver (0.0, 0.1, 5), lfoOver (0.1, 0.2, 5), lfoOver (0.2, 0.3, 5), lfoOver (0.3, 0.4, 5), lfoOver (0.5, 0.7, 9),
-            lfoOver (0.8, 0.95, 12) } },
-        { "an inverted span", 1.0, NoteData::noCurveOrigin, true, { lfoOver (0.7, 0.2, 10) } },
-        { "timed from an earlier origin", 2.0, -1.25, true, { lfoOver (0.3, 0.8, 40) } },
-        { "too short", 0.00005, NoteData::noCurveOrigin, true, { lfoOver (0.3, 0.8, 40) } },
-        { "NaN length", notANumber, NoteData::noCurveOrigin, true, {} },
+        {"no curves", 2.0, NoteData::noCurveOrigin, false, {}},
+        {"pitch only", 2.0, NoteData::noCurveOrigin, true, {}},
+        {"one LFO over the end", 1.5, NoteData::noCurveOrigin, true, {lfoOver (0.3, 1.0, 121)}},
+        {"an LFO without points, then one",
+         1.0,
+         NoteData::noCurveOrigin,
+         true,
+         {lfoOver (0.0, 0.5, 0), lfoOver (0.2, 0.6, 30)}},
+        {"overlapping LFOs, the first wins",
+         1.0,
+         NoteData::noCurveOrigin,
+         true,
+         {lfoOver (0.2, 0.6, 30), lfoOver (0.4, 0.9, 25)}},
+        {"more LFOs than the cursor keeps",
+         3.0,
+         NoteData::noCurveOrigin,
+         true,
+         {lfoOver (0.0, 0.1, 5), lfoOver (0.1, 0.2, 5), lfoOver (0.2, 0.3, 5), lfoOver (0.3, 0.4, 5),
+          lfoOver (0.5, 0.7, 9), lfoOver (0.8, 0.95, 12)}},
+        {"an inverted span", 1.0, NoteData::noCurveOrigin, true, {lfoOver (0.7, 0.2, 10)}},
+        {"timed from an earlier origin", 2.0, -1.25, true, {lfoOver (0.3, 0.8, 40)}},
+        {"too short", 0.00005, NoteData::noCurveOrigin, true, {lfoOver (0.3, 0.8, 40)}},
+        {"NaN length", notANumber, NoteData::noCurveOrigin, true, {}},
     };
     // Which curve each time reads found eight times at a time where the processor can, and one by one.
     const bool machineAcross = PitchCurveCursor::readsAcross.load ();
@@ -299,113 +334,119 @@ TEST (NotePitchCursor, ReadsExactlyWhatTheNoteReads)
     {
         bool across;
         ~Restore () { PitchCurveCursor::readsAcross = across; }
-    } restore { machineAcross };
-    for (const bool across : { true, false })
-    for (const auto& c : cases)
-    {
-        PitchCurveCursor::readsAcross = across && machineAcross;
-        NoteData note;
-        note.start = 4.0;
-        note.len = c.len;
-        note.curveOriginBeat = c.origin;
-        if (c.pitch)
-            note.PP = randomCurve (random, 50, true);
-        note.LFO = c.lfos;
-        std::vector<double> beats;
-        const double span = std::isfinite (c.len) ? c.len : 1.0;
-        for (int i = -30; i <= 330; ++i)
-            beats.push_back (note.start + span * i / 300.0);
-        for (const auto& pt : note.PP)
-            beats.push_back (note.start + pt.t * span);
-        for (int i = 0; i < 300; ++i)
-            beats.push_back (note.start + span * (unit (random) * 1.4 - 0.2));
-        for (double b : { note.start, note.start, -inf, inf, notANumber })
-            beats.push_back (b);
-        NotePitchCursor cursor (note);
-        int wrong = 0;
-        for (double beat : beats)
+    } restore{machineAcross};
+    for (const bool across : {true, false})
+        for (const auto& c : cases)
         {
-            const double expected = note.pitchOffsetAtBeat (beat), actual = cursor.offsetAtBeat (beat);
-            if (! sameBits (expected, actual) && wrong++ < 3)
-                ADD_FAILURE () << c.name << ": at beat " << beat << " " << actual << " instead of " << expected;
-            const double position = (beat - note.start) / span;
-            if (! sameBits (note.pitchOffsetAt (position), cursor.offsetAt (position)) && wrong++ < 3)
-                ADD_FAILURE () << c.name << ": at position " << position;
-        }
-        // Each point's own time read near it, with the right curve and with wrong ones.
-        NotePitchCursor near (note);
-        for (int curve = -1; curve < (int) note.LFO.size (); ++curve)
-        {
-            const auto& points = curve < 0 ? note.PP : note.LFO[(size_t) curve].GP;
-            for (size_t k = 0; k < points.size (); ++k)
-                for (int asked : { curve, curve + 1, -1 })
-                {
-                    const double beat = note.start + points[k].t * span;
-                    const double expected = note.pitchOffsetAtBeat (beat), actual = near.offsetAtBeatNear (beat, asked, k);
-                    if (! sameBits (expected, actual) && wrong++ < 3)
-                        ADD_FAILURE () << c.name << ": near point " << k << " of curve " << asked << " " << actual << " instead of " << expected;
-                }
-        }
-        // The note's tables, read by some of the cursors below.
-        NotePitchTables tables;
-        tables.build (note);
-        // And many near reads of one curve at once: its own points (every one, every third, with a
-        // stray index and a point past the end among them), asked as that curve and as others.
-        for (int curve = -1; curve <= (int) note.LFO.size (); ++curve)
-            for (size_t every : { (size_t) 1, (size_t) 3 })
-                for (int asked : { curve, curve + 1, -1 })
-                {
-                    const PitchCurve none;
-                    const auto& points = curve < 0 ? note.PP : curve < (int) note.LFO.size () ? note.LFO[(size_t) curve].GP : none;
-                    std::vector<double> at, read;
-                    std::vector<size_t> indices;
-                    for (size_t k = 0; k < points.size (); k += every)
-                        at.push_back (note.start + points[k].t * span), indices.push_back (k);
-                    for (size_t k = 0; k < beats.size (); k += 37)
-                        at.push_back (beats[k]), indices.push_back (k % 2 == 0 ? points.size () + k : k % 5);
-                    NotePitchCursor batch (note, asked == curve ? &tables : nullptr);
-                    read = at;
-                    if (every == 1)
-                        batch.offsetsAtBeatsNear (read.data (), asked, indices.data (), read.data (), read.size ());
-                    else
-                        for (size_t i = 0; i < at.size (); i += 9)
-                            batch.offsetsAtBeatsNear (at.data () + i, asked, indices.data () + i, read.data () + i, std::min ((size_t) 9, at.size () - i));
-                    for (size_t i = 0; i < at.size (); ++i)
-                        if (! sameBits (note.pitchOffsetAtBeat (at[i]), read[i]) && wrong++ < 3)
-                            ADD_FAILURE () << c.name << ": read near in one go, curve " << curve << " asked as " << asked << " at beat " << at[i] << " "
-                                           << read[i];
-                }
-        for (double beat : beats)
-            if (! sameBits (note.pitchOffsetAtBeat (beat), near.offsetAtBeatNear (beat, 0, 3)) && wrong++ < 3)
-                ADD_FAILURE () << c.name << ": near a point far from beat " << beat;
-        // All at once and in runs, in place and into another array.
-        for (size_t run : { beats.size (), (size_t) 7, (size_t) 1 })
-        {
-            NotePitchCursor batch (note, run == 1 ? nullptr : &tables);
-            std::vector<double> offsets = beats, apart (beats.size ());
-            for (size_t i = 0; i < beats.size (); i += run)
+            PitchCurveCursor::readsAcross = across && machineAcross;
+            NoteData note;
+            note.start = 4.0;
+            note.len = c.len;
+            note.curveOriginBeat = c.origin;
+            if (c.pitch)
+                note.PP = randomCurve (random, 50, true);
+            note.LFO = c.lfos;
+            std::vector<double> beats;
+            const double span = std::isfinite (c.len) ? c.len : 1.0;
+            for (int i = -30; i <= 330; ++i)
+                beats.push_back (note.start + span * i / 300.0);
+            for (const auto& pt : note.PP)
+                beats.push_back (note.start + pt.t * span);
+            for (int i = 0; i < 300; ++i)
+                beats.push_back (note.start + span * (unit (random) * 1.4 - 0.2));
+            for (double b : {note.start, note.start, -inf, inf, notANumber})
+                beats.push_back (b);
+            NotePitchCursor cursor (note);
+            int wrong = 0;
+            for (double beat : beats)
             {
-                const size_t n = std::min (run, beats.size () - i);
-                if (run == 7)
-                    batch.offsetsAtBeats (beats.data () + i, apart.data () + i, n);
-                else
-                    batch.offsetsAtBeats (offsets.data () + i, offsets.data () + i, n);
+                const double expected = note.pitchOffsetAtBeat (beat), actual = cursor.offsetAtBeat (beat);
+                if (! sameBits (expected, actual) && wrong++ < 3)
+                    ADD_FAILURE () << c.name << ": at beat " << beat << " " << actual << " instead of " << expected;
+                const double position = (beat - note.start) / span;
+                if (! sameBits (note.pitchOffsetAt (position), cursor.offsetAt (position)) && wrong++ < 3)
+                    ADD_FAILURE () << c.name << ": at position " << position;
             }
-            if (run == 7)
-                offsets = apart;
-            for (size_t i = 0; i < beats.size (); ++i)
-                if (! sameBits (note.pitchOffsetAtBeat (beats[i]), offsets[i]) && wrong++ < 3)
-                    ADD_FAILURE () << c.name << ": read in runs of " << run << " at beat " << beats[i] << " " << offsets[i];
+            // Each point's own time read near it, with the right curve and with wrong ones.
+            NotePitchCursor near (note);
+            for (int curve = -1; curve < (int) note.LFO.size (); ++curve)
+            {
+                const auto& points = curve < 0 ? note.PP : note.LFO[(size_t) curve].GP;
+                for (size_t k = 0; k < points.size (); ++k)
+                    for (int asked : {curve, curve + 1, -1})
+                    {
+                        const double beat = note.start + points[k].t * span;
+                        const double expected = note.pitchOffsetAtBeat (beat),
+                                     actual = near.offsetAtBeatNear (beat, asked, k);
+                        if (! sameBits (expected, actual) && wrong++ < 3)
+                            ADD_FAILURE () << c.name << ": near point " << k << " of curve " << asked << " " << actual
+                                           << " instead of " << expected;
+                    }
+            }
+            // The note's tables, read by some of the cursors below.
+            NotePitchTables tables;
+            tables.build (note);
+            // And many near reads of one curve at once: its own points (every one, every third, with a
+            // stray index and a point past the end among them), asked as that curve and as others.
+            for (int curve = -1; curve <= (int) note.LFO.size (); ++curve)
+                for (size_t every : {(size_t) 1, (size_t) 3})
+                    for (int asked : {curve, curve + 1, -1})
+                    {
+                        const PitchCurve none;
+                        const auto& points = curve < 0                        ? note.PP
+                                             : curve < (int) note.LFO.size () ? note.LFO[(size_t) curve].GP
+                                                                              : none;
+                        std::vector<double> at, read;
+                        std::vector<size_t> indices;
+                        for (size_t k = 0; k < points.size (); k += every)
+                            at.push_back (note.start + points[k].t * span), indices.push_back (k);
+                        for (size_t k = 0; k < beats.size (); k += 37)
+                            at.push_back (beats[k]), indices.push_back (k % 2 == 0 ? points.size () + k : k % 5);
+                        NotePitchCursor batch (note, asked == curve ? &tables : nullptr);
+                        read = at;
+                        if (every == 1)
+                            batch.offsetsAtBeatsNear (read.data (), asked, indices.data (), read.data (), read.size ());
+                        else
+                            for (size_t i = 0; i < at.size (); i += 9)
+                                batch.offsetsAtBeatsNear (at.data () + i, asked, indices.data () + i, read.data () + i,
+                                                          std::min ((size_t) 9, at.size () - i));
+                        for (size_t i = 0; i < at.size (); ++i)
+                            if (! sameBits (note.pitchOffsetAtBeat (at[i]), read[i]) && wrong++ < 3)
+                                ADD_FAILURE () << c.name << ": read near in one go, curve " << curve << " asked as "
+                                               << asked << " at beat " << at[i] << " " << read[i];
+                    }
+            for (double beat : beats)
+                if (! sameBits (note.pitchOffsetAtBeat (beat), near.offsetAtBeatNear (beat, 0, 3)) && wrong++ < 3)
+                    ADD_FAILURE () << c.name << ": near a point far from beat " << beat;
+            // All at once and in runs, in place and into another array.
+            for (size_t run : {beats.size (), (size_t) 7, (size_t) 1})
+            {
+                NotePitchCursor batch (note, run == 1 ? nullptr : &tables);
+                std::vector<double> offsets = beats, apart (beats.size ());
+                for (size_t i = 0; i < beats.size (); i += run)
+                {
+                    const size_t n = std::min (run, beats.size () - i);
+                    if (run == 7)
+                        batch.offsetsAtBeats (beats.data () + i, apart.data () + i, n);
+                    else
+                        batch.offsetsAtBeats (offsets.data () + i, offsets.data () + i, n);
+                }
+                if (run == 7)
+                    offsets = apart;
+                for (size_t i = 0; i < beats.size (); ++i)
+                    if (! sameBits (note.pitchOffsetAtBeat (beats[i]), offsets[i]) && wrong++ < 3)
+                        ADD_FAILURE () << c.name << ": read in runs of " << run << " at beat " << beats[i] << " "
+                                       << offsets[i];
+            }
+            EXPECT_EQ (wrong, 0) << c.name;
         }
-        EXPECT_EQ (wrong, 0) << c.name;
-    }
 }
 
 TEST (PitchCurveCursor, ATableOfAnotherSizeIsNotRead)
 {
     // A table left from an earlier curve (a point since added) must not be walked.
-    const PitchCurve before { pp (0, 0), pp (0.5, 2), pp (1, 0) };
-    const PitchCurve after { pp (0, 0), pp (0.25, -3), pp (0.5, 2), pp (1, 0) };
+    const PitchCurve before{pp (0, 0), pp (0.5, 2), pp (1, 0)};
+    const PitchCurve after{pp (0, 0), pp (0.25, -3), pp (0.5, 2), pp (1, 0)};
     PitchCurveTable table;
     table.build (before);
     PitchCurveCursor cursor (after, &table);

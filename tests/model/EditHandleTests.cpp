@@ -20,17 +20,17 @@ TEST (EditHandles, NoteWrittenAfterAnUndoPushLeavesTheStepAlone)
         NoteSequence::ScopedEdit edit (seq);
         auto* note = edit.findNoteForEdit (id);
         ASSERT_NE (note, nullptr);
-        edit.pushUndoSnapshot();
+        edit.pushUndoSnapshot ();
         note->nn = 72;
-        edit.publish();
+        edit.publish ();
     }
 
-    EXPECT_EQ (seq.acquirePublishedNotes().notes()[0].nn, 72);
-    seq.undo();
+    EXPECT_EQ (seq.acquirePublishedNotes ().notes ()[0].nn, 72);
+    seq.undo ();
     NoteData stored;
     ASSERT_TRUE (seq.getNote (id, stored));
     EXPECT_EQ (stored.nn, 60);
-    seq.redo();
+    seq.redo ();
     ASSERT_TRUE (seq.getNote (id, stored));
     EXPECT_EQ (stored.nn, 72);
 }
@@ -39,7 +39,7 @@ TEST (EditHandles, NoteWrittenAfterAPublishLeavesTheSnapshotAlone)
 {
     // With and without layer descriptions: a stripped note is published from a cached copy that
     // must not go stale either.
-    for (const bool withDescriptions : { false, true })
+    for (const bool withDescriptions : {false, true})
     {
         NoteSequence seq;
         NoteData n;
@@ -49,7 +49,7 @@ TEST (EditHandles, NoteWrittenAfterAPublishLeavesTheSnapshotAlone)
         if (withDescriptions)
         {
             ExpressionLayer layer;
-            layer.XS = { ap (0, 0), ap (1, 1) };
+            layer.XS = {ap (0, 0), ap (1, 1)};
             n.ExprLayer.push_back (layer);
         }
 
@@ -57,18 +57,18 @@ TEST (EditHandles, NoteWrittenAfterAPublishLeavesTheSnapshotAlone)
         NoteSequence::ScopedEdit edit (seq);
         auto& note = edit.editNote (edit.indexOfNote (id));
         note.vel = 10;
-        edit.publish();
+        edit.publish ();
         note.vel = 20;
 
         {
-            auto guard = seq.acquirePublishedNotes();
-            EXPECT_EQ (guard.notes()[0].vel, 10) << withDescriptions;
+            auto guard = seq.acquirePublishedNotes ();
+            EXPECT_EQ (guard.notes ()[0].vel, 10) << withDescriptions;
         }
 
-        edit.pushUndoSnapshot();
+        edit.pushUndoSnapshot ();
         note.vel = 30;
-        edit.publish();
-        EXPECT_EQ (seq.acquirePublishedNotes().notes()[0].vel, 30) << withDescriptions;
+        edit.publish ();
+        EXPECT_EQ (seq.acquirePublishedNotes ().notes ()[0].vel, 30) << withDescriptions;
         EXPECT_EQ (edit.getNote (0).vel, 30);
         EXPECT_EQ (&edit.getNote (0), &note) << "the handle stays the live note";
     }
@@ -84,22 +84,22 @@ TEST (EditHandles, LaneWrittenAfterARepublishLeavesThePublishedLanesAlone)
         auto* lane = edit.editCCLane (id);
         ASSERT_NE (lane, nullptr);
         lane->defVal = 0.1;
-        edit.republishCCLanes();
+        edit.republishCCLanes ();
         lane->defVal = 0.9;
 
         {
-            auto guard = seq.acquirePublishedCCLanes();
-            EXPECT_EQ (guard.lanes()[0].defVal, 0.1);
+            auto guard = seq.acquirePublishedCCLanes ();
+            EXPECT_EQ (guard.lanes ()[0].defVal, 0.1);
         }
 
-        edit.pushUndoSnapshot();
+        edit.pushUndoSnapshot ();
         lane->defVal = 0.7;
-        edit.republishCCLanes();
-        EXPECT_EQ (seq.acquirePublishedCCLanes().lanes()[0].defVal, 0.7);
+        edit.republishCCLanes ();
+        EXPECT_EQ (seq.acquirePublishedCCLanes ().lanes ()[0].defVal, 0.7);
     }
 
-    seq.undo();
-    EXPECT_EQ (seq.getCCLanesCopy()[0].defVal, 0.9);
+    seq.undo ();
+    EXPECT_EQ (seq.getCCLanesCopy ()[0].defVal, 0.9);
 }
 
 TEST (EditHandles, LaneEditsAfterSwitchingToAStateLeaveTheStateAlone)
@@ -108,19 +108,19 @@ TEST (EditHandles, LaneEditsAfterSwitchingToAStateLeaveTheStateAlone)
     const int id = seq.addCCLane (1, "Mod", 0);
     NoteSequence::SequenceState state;
     state.id = 1;
-    state.notes = std::make_shared<std::vector<NoteData>>();
-    state.ccLanes = std::make_shared<std::vector<CCAutomationLane>> (seq.getCCLanesCopy());
-    seq.setStates ({ state }, 0, 2);
+    state.notes = std::make_shared<std::vector<NoteData>> ();
+    state.ccLanes = std::make_shared<std::vector<CCAutomationLane>> (seq.getCCLanesCopy ());
+    seq.setStates ({state}, 0, 2);
 
     ASSERT_TRUE (seq.switchToState (1));
-    seq.appendCCLanePoints (id, { ap (0, 0.3) });
-    EXPECT_EQ (seq.getCCLanesCopy()[0].CCP.size(), 1u);
-    EXPECT_TRUE ((*(*seq.getStates())[0].ccLanes)[0].CCP.empty());
+    seq.appendCCLanePoints (id, {ap (0, 0.3)});
+    EXPECT_EQ (seq.getCCLanesCopy ()[0].CCP.size (), 1u);
+    EXPECT_TRUE ((*(*seq.getStates ())[0].ccLanes)[0].CCP.empty ());
 
-    seq.undo();
-    seq.appendCCLanePoints (id, { ap (0, 0.5) });
-    seq.redo();
-    EXPECT_EQ (seq.getCCLanesCopy()[0].CCP.size(), 1u) << "the redo step kept its own lanes";
+    seq.undo ();
+    seq.appendCCLanePoints (id, {ap (0, 0.5)});
+    seq.redo ();
+    EXPECT_EQ (seq.getCCLanesCopy ()[0].CCP.size (), 1u) << "the redo step kept its own lanes";
 }
 
 TEST (EditHandles, NoteListsAreCopiedOnlyOnPurpose)
@@ -131,10 +131,10 @@ TEST (EditHandles, NoteListsAreCopiedOnlyOnPurpose)
 
     NoteSequence seq;
     seq.addNoteAt (60, 0, 1);
-    auto guard = seq.acquirePublishedNotes();
-    const auto copy = guard.notes().copy();
-    ASSERT_EQ (copy.size(), 1u);
-    EXPECT_EQ (copy.pieces()[0], guard.notes().pieces()[0]) << "a copy shares the pieces";
+    auto guard = seq.acquirePublishedNotes ();
+    const auto copy = guard.notes ().copy ();
+    ASSERT_EQ (copy.size (), 1u);
+    EXPECT_EQ (copy.pieces ()[0], guard.notes ().pieces ()[0]) << "a copy shares the pieces";
 }
 
 TEST (EditHandles, MovingAGuardReleasesWhatItHeld)
@@ -143,14 +143,14 @@ TEST (EditHandles, MovingAGuardReleasesWhatItHeld)
     a.addNoteAt (60, 0, 1);
     b.addNoteAt (61, 0, 1);
 
-    PublishedNotesGuard guard = a.acquirePublishedNotes();
-    const auto* first = guard.get();
-    guard = b.acquirePublishedNotes();
-    EXPECT_EQ (guard.notes()[0].nn, 61);
+    PublishedNotesGuard guard = a.acquirePublishedNotes ();
+    const auto* first = guard.get ();
+    guard = b.acquirePublishedNotes ();
+    EXPECT_EQ (guard.notes ()[0].nn, 61);
 
     // a's slot is free again: its next publication retires nothing it must keep.
     a.addNoteAt (62, 1, 1);
     NoteSequence::ScopedEdit edit (a);
-    EXPECT_EQ (edit.getRetiredNotesCount(), 0u);
+    EXPECT_EQ (edit.getRetiredNotesCount (), 0u);
     EXPECT_NE (first, nullptr);
 }

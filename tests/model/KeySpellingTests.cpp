@@ -19,7 +19,7 @@ enum Letter
 
 SpellingKey key (int root, std::uint16_t mask, bool preferFlats = false, bool active = true)
 {
-    return { root, preferFlats, mask, active };
+    return {root, preferFlats, mask, active};
 }
 } // namespace
 
@@ -32,8 +32,8 @@ TEST (KeySpelling, SinglePitchClasses)
         int letter, accidental;
     };
 
-    for (const auto c : { Case { -2, false, A, 1 }, Case { 13, true, D, -1 }, Case { -1, true, B, 0 },
-                          Case { 6, false, F, 1 }, Case { 6, true, G, -1 }, Case { 4, true, E, 0 } })
+    for (const auto c : {Case{-2, false, A, 1}, Case{13, true, D, -1}, Case{-1, true, B, 0}, Case{6, false, F, 1},
+                         Case{6, true, G, -1}, Case{4, true, E, 0}})
     {
         int accidental = 99;
         EXPECT_EQ (spellPitchClass (c.pc, c.flats, accidental), c.letter) << c.pc;
@@ -57,13 +57,13 @@ TEST (KeySpelling, Keys)
     };
 
     const Case cases[] = {
-        { "F major", key (5, ScaleMasks::major), { { 10, B, -1 }, { 5, F, 0 } }, true },
-        { "C sharp major", key (1, ScaleMasks::major), { { 5, E, 1 }, { 0, B, 1 }, { 1, C, 1 } }, false },
-        { "D flat major", key (1, ScaleMasks::major, true), { { 1, D, -1 }, { 6, G, -1 }, { 0, C, 0 } }, true },
-        { "C major", key (0, ScaleMasks::major), { { 0, C, 0 }, { 11, B, 0 } }, false },
-        { "C minor", key (0, ScaleMasks::naturalMinor), { { 3, E, -1 }, { 8, A, -1 }, { 10, B, -1 } }, true },
-        { "E major", key (4, ScaleMasks::major), { { 6, F, 1 }, { 1, C, 1 } }, false },
-        { "G major pentatonic borrows major names", key (7, 0x295), { { 11, B, 0 }, { 4, E, 0 } }, false },
+        {"F major", key (5, ScaleMasks::major), {{10, B, -1}, {5, F, 0}}, true},
+        {"C sharp major", key (1, ScaleMasks::major), {{5, E, 1}, {0, B, 1}, {1, C, 1}}, false},
+        {"D flat major", key (1, ScaleMasks::major, true), {{1, D, -1}, {6, G, -1}, {0, C, 0}}, true},
+        {"C major", key (0, ScaleMasks::major), {{0, C, 0}, {11, B, 0}}, false},
+        {"C minor", key (0, ScaleMasks::naturalMinor), {{3, E, -1}, {8, A, -1}, {10, B, -1}}, true},
+        {"E major", key (4, ScaleMasks::major), {{6, F, 1}, {1, C, 1}}, false},
+        {"G major pentatonic borrows major names", key (7, 0x295), {{11, B, 0}, {4, E, 0}}, false},
     };
 
     for (const auto& c : cases)
@@ -113,9 +113,9 @@ TEST (KeySpelling, FlatSpellingOfBlackKeyRoots)
         bool flats;
     };
 
-    for (const auto c : { Case { 10, ScaleMasks::major, true }, Case { 6, ScaleMasks::major, false },
-                          Case { 1, ScaleMasks::naturalMinor, false }, Case { 3, 0, true }, Case { 2, 0, false },
-                          Case { 8, ScaleMasks::major, true } })
+    for (const auto c : {Case{10, ScaleMasks::major, true}, Case{6, ScaleMasks::major, false},
+                         Case{1, ScaleMasks::naturalMinor, false}, Case{3, 0, true}, Case{2, 0, false},
+                         Case{8, ScaleMasks::major, true}})
         EXPECT_EQ (prefersFlatSpelling (c.pc, c.mask), c.flats) << c.pc << " " << c.mask;
 }
 
@@ -129,7 +129,7 @@ TEST (KeySpelling, ScaleDegreesAndMasks)
     EXPECT_EQ (spellScaleDegrees (10, A, ScaleMasks::major, letters, accidentals), 10);
     EXPECT_EQ (spellScaleDegrees (2, D, ScaleMasks::major, letters, accidentals), 2);
 
-    std::array<bool, 12> toggles {};
+    std::array<bool, 12> toggles{};
     toggles[0] = toggles[4] = toggles[7] = true;
     EXPECT_EQ (pitchClassMask (toggles), 0x91);
 

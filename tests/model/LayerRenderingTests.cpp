@@ -19,14 +19,14 @@ ExpressionLayerSpec zigzagSpec (double cycles)
     spec.cb = 0;
     spec.sp = 0;
     spec.cy = cycles;
-    spec.XS = { ap (0, 0), ap (0.25, 1), ap (0.75, -1), ap (1, 0) };
+    spec.XS = {ap (0, 0), ap (0.25, 1), ap (0.75, -1), ap (1, 0)};
     return spec;
 }
 
 int countPeaks (const PitchCurve& curve)
 {
     int peaks = 0;
-    for (std::size_t i = 1; i + 1 < curve.size(); ++i)
+    for (std::size_t i = 1; i + 1 < curve.size (); ++i)
         if (curve[i].p > curve[i - 1].p && curve[i].p >= curve[i + 1].p && curve[i].p > 0.5)
             ++peaks;
     return peaks;
@@ -47,7 +47,7 @@ TEST (LayerSpec, FromLayerClamps)
     layer.vo = 5;
     layer.pc = 0;
     layer.dp = 0.3;
-    layer.XS = { ap (0, 0), ap (1, 1) };
+    layer.XS = {ap (0, 0), ap (1, 1)};
 
     const auto spec = ExpressionLayerSpec::fromLayer (layer);
     EXPECT_EQ (spec.ln, 3);
@@ -61,16 +61,16 @@ TEST (LayerSpec, FromLayerClamps)
     EXPECT_TRUE (spec.vo);
     EXPECT_FALSE (spec.pc);
     EXPECT_EQ (spec.dp, 0.3);
-    EXPECT_EQ (spec.XS.size(), 2u);
-    EXPECT_EQ (ExpressionLayerSpec().cb, 2);
+    EXPECT_EQ (spec.XS.size (), 2u);
+    EXPECT_EQ (ExpressionLayerSpec ().cb, 2);
 }
 
 TEST (LayerShape, WholeCyclesRepeatTheShape)
 {
     const PitchCurve shape = renderLayerShape (zigzagSpec (3), 0);
-    ASSERT_FALSE (shape.empty());
-    EXPECT_DOUBLE_EQ (shape.front().t, 0.0);
-    EXPECT_NEAR (shape.back().t, 1.0, 1e-12);
+    ASSERT_FALSE (shape.empty ());
+    EXPECT_DOUBLE_EQ (shape.front ().t, 0.0);
+    EXPECT_NEAR (shape.back ().t, 1.0, 1e-12);
     EXPECT_EQ (countPeaks (shape), 3);
     EXPECT_NEAR (evaluatePitchCurve (shape, 0.25 / 3.0), 1.0, 1e-9);
 }
@@ -92,7 +92,7 @@ TEST (LayerShape, FractionalCyclesKeepTheStartOrTheEnd)
 TEST (LayerShape, CyclesAreCappedAt512)
 {
     // The larger shape must not make the point cap retime the layer below 512 cycles.
-    for (int shapePoints : { 4, 65 })
+    for (int shapePoints : {4, 65})
     {
         ExpressionLayerSpec spec = zigzagSpec (600);
 
@@ -102,9 +102,9 @@ TEST (LayerShape, CyclesAreCappedAt512)
         ExpressionLayerSpec top = spec;
         top.cy = 512;
         const PitchCurve capped = renderLayerShape (spec, 0);
-        ASSERT_EQ (capped.size(), renderLayerShape (top, 0).size()) << shapePoints;
+        ASSERT_EQ (capped.size (), renderLayerShape (top, 0).size ()) << shapePoints;
         EXPECT_EQ (countPeaks (capped), 512) << shapePoints;
-        EXPECT_NEAR (capped.back().t, 1.0, 1e-12) << shapePoints;
+        EXPECT_NEAR (capped.back ().t, 1.0, 1e-12) << shapePoints;
     }
 }
 
@@ -115,19 +115,19 @@ TEST (LayerShape, EmptyAndFlatCases)
     replaceFlat.an = 1;
     replaceFlat.dp = 0.0;
     const PitchCurve flat = renderLayerShape (replaceFlat, 0);
-    ASSERT_EQ (flat.size(), 2u);
+    ASSERT_EQ (flat.size (), 2u);
     EXPECT_EQ (flat[0].p, 0.5);
     EXPECT_EQ (flat[1].p, 0.5);
 
     ExpressionLayerSpec scaleFlat = replaceFlat;
     scaleFlat.cb = 0;
-    EXPECT_TRUE (renderLayerShape (scaleFlat, 0).empty());
+    EXPECT_TRUE (renderLayerShape (scaleFlat, 0).empty ());
 
     ExpressionLayerSpec onePoint = zigzagSpec (1);
-    onePoint.XS = { ap (0, 1) };
-    EXPECT_TRUE (renderLayerShape (onePoint, 0).empty());
-    EXPECT_TRUE (renderLayerShape (zigzagSpec (std::nan ("")), 0).empty());
-    EXPECT_TRUE (renderLayerShape (zigzagSpec (0.04), 0).empty());
+    onePoint.XS = {ap (0, 1)};
+    EXPECT_TRUE (renderLayerShape (onePoint, 0).empty ());
+    EXPECT_TRUE (renderLayerShape (zigzagSpec (std::nan ("")), 0).empty ());
+    EXPECT_TRUE (renderLayerShape (zigzagSpec (0.04), 0).empty ());
 }
 
 TEST (LayerShape, ReplaceAndDirectionTransformTheShape)
@@ -153,7 +153,7 @@ TEST (LayerShape, ReplaceAndDirectionTransformTheShape)
 TEST (LayerShape, SeamReturnsEachCycleToItsStart)
 {
     ExpressionLayerSpec ramp = zigzagSpec (4);
-    ramp.XS = { ap (0, 0), ap (1, 1) };
+    ramp.XS = {ap (0, 0), ap (1, 1)};
     const PitchCurve r = renderLayerShape (ramp, 0);
     for (int cycle = 1; cycle < 4; ++cycle)
         EXPECT_NEAR (evaluatePitchCurve (r, cycle / 4.0), 0.0, 1e-9) << cycle;
@@ -162,9 +162,9 @@ TEST (LayerShape, SeamReturnsEachCycleToItsStart)
 
 TEST (LayerShape, StretchForPartialCycle)
 {
-    const AutomationCurve curve { ap (0, 1, 0, 0, 0.2, 0), ap (1, 0, -0.2, 0.1) };
+    const AutomationCurve curve{ap (0, 1, 0, 0, 0.2, 0), ap (1, 0, -0.2, 0.1)};
     const AutomationCurve start = stretchCurveForPartialCycle (curve, false, 0.5);
-    ASSERT_EQ (start.size(), 3u);
+    ASSERT_EQ (start.size (), 3u);
     EXPECT_DOUBLE_EQ (start[1].t, 0.5);
     EXPECT_DOUBLE_EQ (start[0].hox, 0.1);
     EXPECT_DOUBLE_EQ (start[1].hox, 0.0);
@@ -172,13 +172,13 @@ TEST (LayerShape, StretchForPartialCycle)
     EXPECT_DOUBLE_EQ (start[2].v, 0.0);
 
     const AutomationCurve end = stretchCurveForPartialCycle (curve, true, 0.5);
-    ASSERT_EQ (end.size(), 3u);
+    ASSERT_EQ (end.size (), 3u);
     EXPECT_DOUBLE_EQ (end[0].t, 0.0);
     EXPECT_DOUBLE_EQ (end[0].v, 1.0);
     EXPECT_DOUBLE_EQ (end[1].t, 0.5);
     EXPECT_DOUBLE_EQ (end[2].hix, -0.1);
 
-    EXPECT_EQ (stretchCurveForPartialCycle ({ ap (0.3, 1) }, true, 0.5).size(), 1u);
+    EXPECT_EQ (stretchCurveForPartialCycle ({ap (0.3, 1)}, true, 0.5).size (), 1u);
 }
 
 TEST (LayerShape, TimeFitPlaysOnceAndHolds)
@@ -186,7 +186,7 @@ TEST (LayerShape, TimeFitPlaysOnceAndHolds)
     ExpressionLayerSpec timed = zigzagSpec (1);
     timed.ft = 1;
     timed.lb = 1.0;
-    timed.XS = { ap (0, 0), ap (0.5, 1), ap (1, -0.5) };
+    timed.XS = {ap (0, 0), ap (0.5, 1), ap (1, -0.5)};
     const PitchCurve cycle = renderLayerShape (timed, 0);
 
     const PitchCurve once = renderLayerShapeWithRate (timed, 4.0);
@@ -217,10 +217,10 @@ TEST (ExpressionLayers, SpreadTwoIsOneValuePerNote)
     spec.sp = 2;
     const PitchCurve whole = renderLayerShape (spec, 0);
 
-    for (double u0 : { 0.0, 0.25, 0.6, 1.5 })
+    for (double u0 : {0.0, 0.25, 0.6, 1.5})
     {
         const PitchCurve xg = renderExpressionLayer (spec, u0, u0, 2.0, 0.0, 1.0);
-        ASSERT_EQ (xg.size(), 2u);
+        ASSERT_EQ (xg.size (), 2u);
         const double expected = evaluatePitchCurve (whole, std::clamp (u0, 0.0, 1.0));
         EXPECT_DOUBLE_EQ (xg[0].p, expected) << u0;
         EXPECT_DOUBLE_EQ (xg[1].p, expected) << u0;
@@ -250,18 +250,18 @@ TEST (ExpressionLayers, PartOfANoteRendersAsIfWhole)
 
 TEST (ExpressionLayers, RegeneratorHookIsSetFromTheStart)
 {
-    ASSERT_EQ (layerRegenerator(), &regenerateExpressionLayer);
+    ASSERT_EQ (layerRegenerator (), &regenerateExpressionLayer);
 
     ExpressionLayer layer;
     layer.cb = 0;
     layer.sp = 0;
     layer.cy = 2;
-    layer.XS = { ap (0, 0), ap (0.25, 1), ap (0.75, -1), ap (1, 0) };
-    layerRegenerator() (layer, 3.5);
-    EXPECT_FALSE (layer.XG.empty());
+    layer.XS = {ap (0, 0), ap (0.25, 1), ap (0.75, -1), ap (1, 0)};
+    layerRegenerator () (layer, 3.5);
+    EXPECT_FALSE (layer.XG.empty ());
     EXPECT_EQ (layer.generatedLength, 3.5);
 
     // Re-setting to the same function (as a processor constructor does) changes nothing.
     setLayerRegenerator (&regenerateExpressionLayer);
-    EXPECT_EQ (layerRegenerator(), &regenerateExpressionLayer);
+    EXPECT_EQ (layerRegenerator (), &regenerateExpressionLayer);
 }

@@ -70,13 +70,10 @@ inline AutomationCurve sineShape (int n)
 }
 
 /** A sine-like vibrato shape: one cycle over 0..1, values -1..1, with handles. */
-inline AutomationCurve sineShape()
+inline AutomationCurve sineShape ()
 {
-    return { ap (0.0, 0.0, 0, 0, 0.1, 0.3),
-             ap (0.25, 1.0, -0.1, 0, 0.1, 0),
-             ap (0.5, 0.0, -0.1, 0.3, 0.1, -0.3),
-             ap (0.75, -1.0, -0.1, 0, 0.1, 0),
-             ap (1.0, 0.0, -0.1, -0.3, 0, 0) };
+    return {ap (0.0, 0.0, 0, 0, 0.1, 0.3), ap (0.25, 1.0, -0.1, 0, 0.1, 0), ap (0.5, 0.0, -0.1, 0.3, 0.1, -0.3),
+            ap (0.75, -1.0, -0.1, 0, 0.1, 0), ap (1.0, 0.0, -0.1, -0.3, 0, 0)};
 }
 
 } // namespace quirkstave::test

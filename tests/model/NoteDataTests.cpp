@@ -20,9 +20,9 @@ TEST (NoteData, DefaultsMatchTheRecord)
     EXPECT_EQ (n.relVel, 64);
     EXPECT_EQ (n.id, 0);
     EXPECT_EQ (n.cutEndBeat, -1.0);
-    EXPECT_FALSE (n.hasCurveOrigin());
-    EXPECT_TRUE (n.PP.empty() && n.PressP.empty() && n.SlideP.empty() && n.PanP.empty());
-    EXPECT_TRUE (n.LFO.empty() && n.ExprLFO.empty() && n.ExprLayer.empty());
+    EXPECT_FALSE (n.hasCurveOrigin ());
+    EXPECT_TRUE (n.PP.empty () && n.PressP.empty () && n.SlideP.empty () && n.PanP.empty ());
+    EXPECT_TRUE (n.LFO.empty () && n.ExprLFO.empty () && n.ExprLayer.empty ());
     EXPECT_FALSE (n.hasChop);
     EXPECT_EQ (n.colA, 0xFF22C55Eu);
     EXPECT_EQ (n.colB, 0xFF16A34Au);
@@ -34,7 +34,7 @@ TEST (NoteData, DefaultsMatchTheRecord)
     EXPECT_EQ (n.jin, 1);
     EXPECT_EQ (n.jid, 1);
     EXPECT_EQ (n.pieceKey, 0);
-    EXPECT_EQ (n.voiceKey(), 0);
+    EXPECT_EQ (n.voiceKey (), 0);
 
     const ChopSettings c;
     EXPECT_EQ (c.slices, 4);
@@ -69,24 +69,24 @@ TEST (NoteData, DefaultsMatchTheRecord)
 TEST (NoteData, CopiesAreDeepAndMovesEmptyTheSource)
 {
     NoteData source;
-    source.PP = { pp (0, 0), pp (1, 2) };
-    source.PressP = { ap (0, 0.3) };
+    source.PP = {pp (0, 0), pp (1, 2)};
+    source.PressP = {ap (0, 0.3)};
 
     for (int i = 0; i < 3; ++i)
     {
         PitchLfo lfo;
-        lfo.SP = { ap (0, 0), ap (1, 0) };
-        lfo.GP = { pp (0.1, 0), pp (0.2, 1) };
+        lfo.SP = {ap (0, 0), ap (1, 0)};
+        lfo.GP = {pp (0.1, 0), pp (0.2, 1)};
         source.LFO.push_back (lfo);
     }
 
     ExpressionLayer layer;
-    layer.XG = { pp (0, 0.2), pp (1, 0.4) };
+    layer.XG = {pp (0, 0.2), pp (1, 0.4)};
     layer.generatedLength = 3.0;
     layer.boundVelocity = 90;
     source.ExprLayer.push_back (layer);
     source.hasChop = true;
-    source.Chop.CSlice = { 0, 0.5, 1 };
+    source.Chop.CSlice = {0, 0.5, 1};
     source.cutEndBeat = 7.0;
     source.freshTake = true;
 
@@ -96,24 +96,25 @@ TEST (NoteData, CopiesAreDeepAndMovesEmptyTheSource)
     EXPECT_EQ (copy.ExprLayer[0].generatedLength, 3.0);
     EXPECT_EQ (copy.ExprLayer[0].boundVelocity, 90);
 
-    copy.PP.clear();
-    copy.PressP.clear();
-    copy.LFO[0].GP.clear();
-    copy.LFO.clear();
-    copy.Chop.CSlice.clear();
-    copy.ExprLayer[0].XG.clear();
+    copy.PP.clear ();
+    copy.PressP.clear ();
+    copy.LFO[0].GP.clear ();
+    copy.LFO.clear ();
+    copy.Chop.CSlice.clear ();
+    copy.ExprLayer[0].XG.clear ();
 
-    EXPECT_EQ (source.PP.size(), 2u);
-    EXPECT_EQ (source.PressP.size(), 1u);
-    ASSERT_EQ (source.LFO.size(), 3u);
-    EXPECT_EQ (source.LFO[0].GP.size(), 2u);
-    EXPECT_EQ (source.Chop.CSlice.size(), 3u);
-    EXPECT_EQ (source.ExprLayer[0].XG.size(), 2u);
+    EXPECT_EQ (source.PP.size (), 2u);
+    EXPECT_EQ (source.PressP.size (), 1u);
+    ASSERT_EQ (source.LFO.size (), 3u);
+    EXPECT_EQ (source.LFO[0].GP.size (), 2u);
+    EXPECT_EQ (source.Chop.CSlice.size (), 3u);
+    EXPECT_EQ (source.ExprLayer[0].XG.size (), 2u);
 
     NoteData moved = std::move (source);
-    EXPECT_EQ (moved.LFO.size(), 3u);
-    EXPECT_TRUE (source.PP.empty() && source.LFO.empty() && source.ExprLayer.empty()); // NOLINT(bugprone-use-after-move)
-    EXPECT_TRUE (source.Chop.CSlice.empty());
+    EXPECT_EQ (moved.LFO.size (), 3u);
+    EXPECT_TRUE (source.PP.empty () && source.LFO.empty ()
+                 && source.ExprLayer.empty ()); // NOLINT(bugprone-use-after-move)
+    EXPECT_TRUE (source.Chop.CSlice.empty ());
 }
 
 // Growing a list of notes must move them, not copy every curve.
@@ -122,8 +123,12 @@ static_assert (std::is_nothrow_move_assignable_v<quirkstave::NoteData>);
 
 TEST (NoteData, PlayableKeys)
 {
-    const struct { int key; bool playable; } cases[] = {
-        { -1, false }, { 0, true }, { 60, true }, { 127, true }, { 128, false }, { 1 << 30, false }, { -(1 << 30), false },
+    const struct
+    {
+        int key;
+        bool playable;
+    } cases[] = {
+        {-1, false}, {0, true}, {60, true}, {127, true}, {128, false}, {1 << 30, false}, {-(1 << 30), false},
     };
 
     for (const auto& c : cases)
@@ -131,7 +136,7 @@ TEST (NoteData, PlayableKeys)
         NoteData n;
         n.nn = c.key;
         EXPECT_EQ (isPlayableKey (c.key), c.playable) << c.key;
-        EXPECT_EQ (n.hasPlayableKey(), c.playable) << c.key;
+        EXPECT_EQ (n.hasPlayableKey (), c.playable) << c.key;
     }
 }
 
@@ -143,19 +148,19 @@ TEST (NoteData, HasExpressionLayerNeedsAGeneratedCurve)
     n.ExprLayer.push_back (velocity);
     EXPECT_FALSE (n.hasExpressionLayer (3));
 
-    n.ExprLayer[0].XG = { pp (0, 0.5) };
+    n.ExprLayer[0].XG = {pp (0, 0.5)};
     EXPECT_TRUE (n.hasExpressionLayer (3));
     EXPECT_FALSE (n.hasExpressionLayer (0));
 }
 
 TEST (NoteData, HasHandlesLooksAtAllFourOffsets)
 {
-    EXPECT_FALSE (hasHandles (PitchPoint {}));
-    EXPECT_FALSE (hasHandles (AutomationPoint {}));
+    EXPECT_FALSE (hasHandles (PitchPoint{}));
+    EXPECT_FALSE (hasHandles (AutomationPoint{}));
 
     for (int which = 0; which < 4; ++which)
     {
-        double h[4] = { 0, 0, 0, 0 };
+        double h[4] = {0, 0, 0, 0};
         h[which] = 0.1;
         EXPECT_TRUE (hasHandles (pp (0, 0, h[0], h[1], h[2], h[3])));
         EXPECT_TRUE (hasHandles (ap (0, 0, h[0], h[1], h[2], h[3])));

@@ -22,7 +22,7 @@ PitchLfo vibrato (double t0, double t1, double cycles)
     lfo.dp = 0.5;
     lfo.p0 = t0; // on the pitch line 0..1 of the cases below, so the wave joins the curve
     lfo.p1 = t1;
-    lfo.SP = { ap (0.0, 0.0), ap (0.25, 1.0), ap (0.5, 0.0), ap (0.75, -1.0), ap (1.0, 0.0) };
+    lfo.SP = {ap (0.0, 0.0), ap (0.25, 1.0), ap (0.5, 0.0), ap (0.75, -1.0), ap (1.0, 0.0)};
     lfo.GP = renderPitchLfo (lfo);
     return lfo;
 }
@@ -33,7 +33,7 @@ ExpressionLfo tremolo (double t0, double t1)
     lfo.type = 0;
     lfo.t0 = t0;
     lfo.t1 = t1;
-    lfo.EAP = { ap (t0, 0.5), ap ((t0 + t1) / 2, 0.9), ap (t1, 0.5) };
+    lfo.EAP = {ap (t0, 0.5), ap ((t0 + t1) / 2, 0.9), ap (t1, 0.5)};
     return lfo;
 }
 
@@ -43,44 +43,58 @@ struct Case
     std::function<void (NoteData&)> dress;
 };
 
-const Case cases[] {
-    { "bare", [] (NoteData&) {} },
-    { "bezier pitch", [] (NoteData& n) { n.PP = { pp (0.0, 0.0, 0, 0, 0.1, 0.5), pp (0.5, 2.0, -0.1, 0.3, 0.1, -0.3), pp (1.0, -1.0, -0.2, 0.1) }; } },
-    { "late pitch points", [] (NoteData& n) { n.PP = { pp (0.6, 1.0), pp (0.7, -2.0) }; } },
-    { "lanes", [] (NoteData& n)
-      {
-          n.PressP = { ap (0.0, 0.2), ap (0.3, 0.9, -0.1, 0.0, 0.1, 0.0), ap (1.0, 0.4) };
-          n.SlideP = { ap (0.0, 0.5), ap (1.0, 0.8) };
-          n.PanP = { ap (0.2, 0.1), ap (0.9, 0.7) };
-      } },
-    { "pitch lfos", [] (NoteData& n)
-      {
-          n.PP = { pp (0.0, 0.0), pp (1.0, 1.0) };
-          n.LFO = { vibrato (0.05, 0.3, 2.0), vibrato (0.35, 0.95, 5.0) };
-      } },
-    { "expression lfo", [] (NoteData& n)
-      {
-          n.PressP = { ap (0.0, 0.6), ap (1.0, 0.6) };
-          n.ExprLFO = { tremolo (0.1, 0.9) };
-      } },
-    { "layer", [] (NoteData& n)
-      {
-          ExpressionLayer layer;
-          layer.ln = 0;
-          layer.XG = { pp (0.0, 0.5), pp (0.5, 1.0), pp (1.0, 0.2) };
-          n.ExprLayer = { layer };
-          n.PressP = { ap (0.0, 0.8), ap (1.0, 0.8) };
-      } },
+const Case cases[]{
+    {"bare", [] (NoteData&) {}},
+    {"bezier pitch",
+     [] (NoteData& n) {
+         n.PP = {pp (0.0, 0.0, 0, 0, 0.1, 0.5), pp (0.5, 2.0, -0.1, 0.3, 0.1, -0.3), pp (1.0, -1.0, -0.2, 0.1)};
+     }},
+    {"late pitch points",
+     [] (NoteData& n) {
+         n.PP = {pp (0.6, 1.0), pp (0.7, -2.0)};
+     }},
+    {"lanes",
+     [] (NoteData& n)
+     {
+         n.PressP = {ap (0.0, 0.2), ap (0.3, 0.9, -0.1, 0.0, 0.1, 0.0), ap (1.0, 0.4)};
+         n.SlideP = {ap (0.0, 0.5), ap (1.0, 0.8)};
+         n.PanP = {ap (0.2, 0.1), ap (0.9, 0.7)};
+     }},
+    {"pitch lfos",
+     [] (NoteData& n)
+     {
+         n.PP = {pp (0.0, 0.0), pp (1.0, 1.0)};
+         n.LFO = {vibrato (0.05, 0.3, 2.0), vibrato (0.35, 0.95, 5.0)};
+     }},
+    {"expression lfo",
+     [] (NoteData& n)
+     {
+         n.PressP = {ap (0.0, 0.6), ap (1.0, 0.6)};
+         n.ExprLFO = {tremolo (0.1, 0.9)};
+     }},
+    {"layer",
+     [] (NoteData& n)
+     {
+         ExpressionLayer layer;
+         layer.ln = 0;
+         layer.XG = {pp (0.0, 0.5), pp (0.5, 1.0), pp (1.0, 0.2)};
+         n.ExprLayer = {layer};
+         n.PressP = {ap (0.0, 0.8), ap (1.0, 0.8)};
+     }},
 };
 
 double valueAt (const NoteData& n, int what, double beat)
 {
     switch (what)
     {
-        case 0: return n.pitchOffsetAtBeat (beat);
-        case 1: return n.pressureAtBeat (beat, true);
-        case 2: return n.slideAtBeat (beat, true);
-        default: return n.panAtBeat (beat, true);
+        case 0:
+            return n.pitchOffsetAtBeat (beat);
+        case 1:
+            return n.pressureAtBeat (beat, true);
+        case 2:
+            return n.slideAtBeat (beat, true);
+        default:
+            return n.panAtBeat (beat, true);
     }
 }
 } // namespace
@@ -90,7 +104,7 @@ TEST (NoteSplit, BothHalvesTogetherSoundAsTheWhole)
     for (const auto& c : cases)
     {
         // At, before and after curve points (0.5 and 0.3 are points of some cases).
-        for (double d : { 0.5, 0.3, 0.31, 0.62, 0.05, 0.97 })
+        for (double d : {0.5, 0.3, 0.31, 0.62, 0.05, 0.97})
         {
             NoteSequence seq;
             NoteData note;
@@ -115,7 +129,7 @@ TEST (NoteSplit, BothHalvesTogetherSoundAsTheWhole)
             EXPECT_DOUBLE_EQ (left.start, 2.0);
             EXPECT_DOUBLE_EQ (left.len, beat - 2.0);
             EXPECT_DOUBLE_EQ (right.start, beat);
-            EXPECT_DOUBLE_EQ (right.endBeat(), 6.0);
+            EXPECT_DOUBLE_EQ (right.endBeat (), 6.0);
 
             for (int what = 0; what < 4; ++what)
                 for (int i = 0; i <= 400; ++i)
@@ -135,10 +149,10 @@ TEST (NoteSplit, RefusesCutsNearTheEnds)
 {
     NoteSequence seq;
     const int id = seq.addNoteAt (60, 1.0, 2.0);
-    for (double beat : { 1.005, 2.995, 0.5, 3.5 })
-        EXPECT_EQ (seq.splitNote (id, beat), (std::pair<int, int> { -1, -1 })) << beat;
-    EXPECT_EQ (seq.splitNote (id + 100, 2.0), (std::pair<int, int> { -1, -1 }));
-    EXPECT_EQ (seq.getNoteCount(), 1);
+    for (double beat : {1.005, 2.995, 0.5, 3.5})
+        EXPECT_EQ (seq.splitNote (id, beat), (std::pair<int, int>{-1, -1})) << beat;
+    EXPECT_EQ (seq.splitNote (id + 100, 2.0), (std::pair<int, int>{-1, -1}));
+    EXPECT_EQ (seq.getNoteCount (), 1);
 }
 
 TEST (NoteSplit, PiecesTakeTheNextIdsAndGoLast)
@@ -146,13 +160,13 @@ TEST (NoteSplit, PiecesTakeTheNextIdsAndGoLast)
     NoteSequence seq;
     const int a = seq.addNoteAt (60, 0.0, 2.0);
     const int b = seq.addNoteAt (62, 0.0, 2.0);
-    const auto version = seq.getVersion();
+    const auto version = seq.getVersion ();
     const auto [left, right] = seq.splitNote (a, 1.0);
     EXPECT_EQ (left, b + 1);
     EXPECT_EQ (right, b + 2);
-    EXPECT_GT (seq.getVersion(), version);
-    const auto notes = seq.getNotesCopy();
-    ASSERT_EQ (notes.size(), 3u);
+    EXPECT_GT (seq.getVersion (), version);
+    const auto notes = seq.getNotesCopy ();
+    ASSERT_EQ (notes.size (), 3u);
     EXPECT_EQ (notes[0].id, b);
     EXPECT_EQ (notes[1].id, left);
     EXPECT_EQ (notes[2].id, right);
@@ -168,13 +182,13 @@ TEST (NoteSplit, AttachmentsGoToTheirSide)
     n.hasChop = true;
     n.Chop.rs = 0.2;
     n.Chop.re = 0.9;
-    n.LFO = { vibrato (0.1, 0.4, 3.0), vibrato (0.45, 0.9, 4.0) };
+    n.LFO = {vibrato (0.1, 0.4, 3.0), vibrato (0.45, 0.9, 4.0)};
     n.cutEndBeat = 1.8;
     ExpressionLayer velocity;
     velocity.ln = 3;
     velocity.cb = 2;
-    velocity.XG = { pp (0.0, 0.2), pp (1.0, 0.6) };
-    n.ExprLayer = { velocity };
+    velocity.XG = {pp (0.0, 0.2), pp (1.0, 0.6)};
+    n.ExprLayer = {velocity};
     const int id = seq.addNote (n);
 
     const auto [l, r] = seq.splitNote (id, 1.0);
@@ -190,8 +204,8 @@ TEST (NoteSplit, AttachmentsGoToTheirSide)
     EXPECT_FALSE (right.hasChop);
 
     // The first LFO is wholly left: span scaled, cycles kept. The second straddles the cut.
-    ASSERT_EQ (left.LFO.size(), 2u);
-    ASSERT_EQ (right.LFO.size(), 1u);
+    ASSERT_EQ (left.LFO.size (), 2u);
+    ASSERT_EQ (right.LFO.size (), 1u);
     EXPECT_NEAR (left.LFO[0].t0, 0.2, 1e-12);
     EXPECT_NEAR (left.LFO[0].t1, 0.8, 1e-12);
     EXPECT_DOUBLE_EQ (left.LFO[0].cy, 3.0);
@@ -215,22 +229,24 @@ TEST (NoteSplit, AttachmentsGoToTheirSide)
 
 TEST (NoteSplit, RotatedShapeIsTheSameWaveStartedLater)
 {
-    const AutomationCurve shape { ap (0.0, 0.0, 0, 0, 0.1, 0.4), ap (0.3, 1.0, -0.1, 0, 0.1, 0), ap (0.7, -1.0), ap (1.0, 0.0) };
-    for (double x : { 0.3, 0.42, 0.9 })
+    const AutomationCurve shape{ap (0.0, 0.0, 0, 0, 0.1, 0.4), ap (0.3, 1.0, -0.1, 0, 0.1, 0), ap (0.7, -1.0),
+                                ap (1.0, 0.0)};
+    for (double x : {0.3, 0.42, 0.9})
     {
         const auto rotated = rotatePeriodicCurve (shape, x);
-        ASSERT_GE (rotated.size(), 2u);
-        EXPECT_EQ (rotated.front().t, 0.0);
-        EXPECT_EQ (rotated.back().t, 1.0);
+        ASSERT_GE (rotated.size (), 2u);
+        EXPECT_EQ (rotated.front ().t, 0.0);
+        EXPECT_EQ (rotated.back ().t, 1.0);
         for (int i = 0; i < 100; ++i)
         {
             const double t = i / 100.0;
-            EXPECT_NEAR (evaluateCurve (rotated, t), evaluateCurve (shape, std::fmod (t + x, 1.0)), 2e-3) << x << " " << t;
+            EXPECT_NEAR (evaluateCurve (rotated, t), evaluateCurve (shape, std::fmod (t + x, 1.0)), 2e-3)
+                << x << " " << t;
         }
     }
 
     // Not a whole cycle, or a phase at a cycle's end: unchanged.
-    const AutomationCurve partial { ap (0.1, 0.0), ap (1.0, 1.0) };
+    const AutomationCurve partial{ap (0.1, 0.0), ap (1.0, 1.0)};
     EXPECT_TRUE (curvesEqual (rotatePeriodicCurve (partial, 0.5), partial));
     EXPECT_TRUE (curvesEqual (rotatePeriodicCurve (shape, 0.99995), shape));
 }

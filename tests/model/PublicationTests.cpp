@@ -16,57 +16,57 @@ using quirkstave::test::ap;
 TEST (Publication, NewSequenceHasEmptySnapshots)
 {
     NoteSequence seq;
-    auto notes = seq.acquirePublishedNotes();
+    auto notes = seq.acquirePublishedNotes ();
     ASSERT_TRUE (notes);
-    EXPECT_EQ (notes.version(), 0u);
-    EXPECT_TRUE (notes.notes().empty());
-    EXPECT_EQ (notes.playingStateNotes(), nullptr);
+    EXPECT_EQ (notes.version (), 0u);
+    EXPECT_TRUE (notes.notes ().empty ());
+    EXPECT_EQ (notes.playingStateNotes (), nullptr);
 
-    auto lanes = seq.acquirePublishedCCLanes();
+    auto lanes = seq.acquirePublishedCCLanes ();
     ASSERT_TRUE (lanes);
-    EXPECT_EQ (lanes.version(), 1u);
-    EXPECT_TRUE (lanes.lanes().empty());
+    EXPECT_EQ (lanes.version (), 1u);
+    EXPECT_TRUE (lanes.lanes ().empty ());
 }
 
 TEST (Publication, RetiredListKeepsOnlyTheSnapshotInUse)
 {
     NoteSequence seq;
     seq.addNoteAt (60, 0, 1);
-    auto held = seq.acquirePublishedNotes();
-    const auto* first = held.get();
+    auto held = seq.acquirePublishedNotes ();
+    const auto* first = held.get ();
 
     seq.addNoteAt (61, 1, 1);
     seq.addNoteAt (62, 2, 1);
 
     {
         NoteSequence::ScopedEdit edit (seq);
-        EXPECT_EQ (edit.getRetiredNotesCount(), 1u);
+        EXPECT_EQ (edit.getRetiredNotesCount (), 1u);
     }
 
-    EXPECT_EQ (held.get(), first);
-    EXPECT_EQ (held.notes().size(), 1u) << "the held snapshot is still readable";
-    held.release();
+    EXPECT_EQ (held.get (), first);
+    EXPECT_EQ (held.notes ().size (), 1u) << "the held snapshot is still readable";
+    held.release ();
     EXPECT_FALSE (held);
 
     seq.addNoteAt (63, 3, 1);
     NoteSequence::ScopedEdit edit (seq);
-    EXPECT_EQ (edit.getRetiredNotesCount(), 0u);
+    EXPECT_EQ (edit.getRetiredNotesCount (), 0u);
 }
 
 TEST (Publication, PublishInsideABatchChangesNeitherVersionNorPointer)
 {
     NoteSequence seq;
-    seq.beginBatch();
+    seq.beginBatch ();
     seq.addNoteAt (60, 0, 1);
 
-    auto guard = seq.acquirePublishedNotes();
-    EXPECT_EQ (guard.version(), 0u);
-    EXPECT_TRUE (guard.notes().empty());
-    EXPECT_EQ (seq.getVersion(), 0u);
-    guard.release();
+    auto guard = seq.acquirePublishedNotes ();
+    EXPECT_EQ (guard.version (), 0u);
+    EXPECT_TRUE (guard.notes ().empty ());
+    EXPECT_EQ (seq.getVersion (), 0u);
+    guard.release ();
 
-    seq.endBatch();
-    EXPECT_EQ (seq.acquirePublishedNotes().version(), 1u);
+    seq.endBatch ();
+    EXPECT_EQ (seq.acquirePublishedNotes ().version (), 1u);
 }
 
 TEST (Publication, SnapshotsLeaveOutLayerDescriptionsOnly)
@@ -75,24 +75,24 @@ TEST (Publication, SnapshotsLeaveOutLayerDescriptionsOnly)
     NoteData n;
     ExpressionLayer layer;
     layer.ln = 0;
-    layer.XS = { ap (0, 0), ap (1, 1) };
-    layer.XD = { ap (0, 1) };
-    layer.XV = { ap (0, 1) };
-    layer.XG = { test::pp (0, 0.2), test::pp (1, 0.4) };
+    layer.XS = {ap (0, 0), ap (1, 1)};
+    layer.XD = {ap (0, 1)};
+    layer.XV = {ap (0, 1)};
+    layer.XG = {test::pp (0, 0.2), test::pp (1, 0.4)};
     layer.generatedLength = 1.0;
     layer.ft = 0;
     n.ExprLayer.push_back (layer);
     const int id = seq.addNote (n);
 
-    auto guard = seq.acquirePublishedNotes();
-    const auto& published = guard.notes()[0].ExprLayer[0];
-    EXPECT_TRUE (published.XS.empty() && published.XD.empty() && published.XV.empty());
-    EXPECT_EQ (published.XG.size(), 2u);
-    guard.release();
+    auto guard = seq.acquirePublishedNotes ();
+    const auto& published = guard.notes ()[0].ExprLayer[0];
+    EXPECT_TRUE (published.XS.empty () && published.XD.empty () && published.XV.empty ());
+    EXPECT_EQ (published.XG.size (), 2u);
+    guard.release ();
 
     NoteData stored;
     ASSERT_TRUE (seq.getNote (id, stored));
-    EXPECT_EQ (stored.ExprLayer[0].XS.size(), 2u) << "the model keeps them";
+    EXPECT_EQ (stored.ExprLayer[0].XS.size (), 2u) << "the model keeps them";
 }
 
 TEST (Publication, AcquireAndReleaseNeverAllocate)
@@ -106,25 +106,25 @@ TEST (Publication, AcquireAndReleaseNeverAllocate)
 
     test::AllocationScope scope;
     {
-        auto notes = seq.acquirePublishedNotes();
+        auto notes = seq.acquirePublishedNotes ();
         double sum = 0;
 
-        for (const auto& n : notes.notes())
+        for (const auto& n : notes.notes ())
             sum += n.start;
 
-        auto lanes = seq.acquirePublishedCCLanes();
-        seq.syncPlaybackSlots (*lanes.get());
-        seq.resetPlaybackSlots();
+        auto lanes = seq.acquirePublishedCCLanes ();
+        seq.syncPlaybackSlots (*lanes.get ());
+        seq.resetPlaybackSlots ();
         EXPECT_EQ (sum, 45.0);
     }
-    EXPECT_EQ (scope.count(), 0u);
+    EXPECT_EQ (scope.count (), 0u);
 }
 
 TEST (Publication, LanePlaybackSlotsCoverTheFirst1024Lanes)
 {
     NoteSequence seq;
-    seq.resetPlaybackSlots();
-    EXPECT_EQ (seq.getPlaybackSlotCount(), 0u);
+    seq.resetPlaybackSlots ();
+    EXPECT_EQ (seq.getPlaybackSlotCount (), 0u);
 
     std::vector<CCAutomationLane> lanes (1500);
 
@@ -132,18 +132,18 @@ TEST (Publication, LanePlaybackSlotsCoverTheFirst1024Lanes)
         lanes[(size_t) i].id = i + 1;
 
     seq.setCCLanes (std::move (lanes));
-    auto guard = seq.acquirePublishedCCLanes();
-    seq.syncPlaybackSlots (*guard.get());
-    EXPECT_EQ (seq.getPlaybackSlotCount(), 1024u);
-    EXPECT_EQ (seq.getPlaybackSlotsVersion(), guard.version());
-    EXPECT_EQ (seq.getPlaybackSlots()[1023].laneId, 1024);
-    EXPECT_EQ (seq.getPlaybackSlots()[0].lastValue, -1);
+    auto guard = seq.acquirePublishedCCLanes ();
+    seq.syncPlaybackSlots (*guard.get ());
+    EXPECT_EQ (seq.getPlaybackSlotCount (), 1024u);
+    EXPECT_EQ (seq.getPlaybackSlotsVersion (), guard.version ());
+    EXPECT_EQ (seq.getPlaybackSlots ()[1023].laneId, 1024);
+    EXPECT_EQ (seq.getPlaybackSlots ()[0].lastValue, -1);
 
-    seq.getPlaybackSlots()[5].lastValue = 99;
-    seq.syncPlaybackSlots (*guard.get());
-    EXPECT_EQ (seq.getPlaybackSlots()[5].lastValue, 99) << "same version: slots kept";
-    seq.resetPlaybackSlots();
-    EXPECT_EQ (seq.getPlaybackSlots()[5].lastValue, -1);
+    seq.getPlaybackSlots ()[5].lastValue = 99;
+    seq.syncPlaybackSlots (*guard.get ());
+    EXPECT_EQ (seq.getPlaybackSlots ()[5].lastValue, 99) << "same version: slots kept";
+    seq.resetPlaybackSlots ();
+    EXPECT_EQ (seq.getPlaybackSlots ()[5].lastValue, -1);
 }
 
 // One audio-like reader acquiring notes and lanes at 375 Hz against a 60 Hz publisher. Every
@@ -168,87 +168,88 @@ TEST (Publication, ReaderNeverSeesATornSnapshotUnderContention)
     auto publishStamped = [&]
     {
         NoteSequence::ScopedEdit edit (seq);
-        const int vel = (int) ((seq.getVersion() + 1) % 100) + 1;
+        const int vel = (int) ((seq.getVersion () + 1) % 100) + 1;
 
-        for (int i = 0; i < edit.getNoteCount(); ++i)
+        for (int i = 0; i < edit.getNoteCount (); ++i)
             edit.editNote (i).vel = vel;
 
-        edit.publish();
+        edit.publish ();
 
         // Each lane edit counts one version, the publication one more.
-        const int lanesStamp = (int) seq.getCCLanesVersion() + 8 + 1;
+        const int lanesStamp = (int) seq.getCCLanesVersion () + 8 + 1;
 
         for (int id = 1; id <= 8; ++id)
             edit.editCCLane (id)->auxIndex = lanesStamp;
 
-        edit.republishCCLanes();
-        worstRetired = std::max ({ worstRetired, edit.getRetiredNotesCount(), edit.getRetiredCCLanesCount() });
+        edit.republishCCLanes ();
+        worstRetired = std::max ({worstRetired, edit.getRetiredNotesCount (), edit.getRetiredCCLanesCount ()});
     };
 
-    publishStamped();
-    std::atomic<bool> running { true };
-    std::atomic<long> reads { 0 }, torn { 0 }, versionsBackwards { 0 };
-    std::atomic<std::size_t> readerAllocations { 0 };
+    publishStamped ();
+    std::atomic<bool> running{true};
+    std::atomic<long> reads{0}, torn{0}, versionsBackwards{0};
+    std::atomic<std::size_t> readerAllocations{0};
 
-    std::thread reader ([&]
-    {
-        std::uint64_t lastVersion = 0;
-        const auto period = std::chrono::microseconds (1000000 / 375);
-        auto next = std::chrono::steady_clock::now();
-
-        while (running.load())
+    std::thread reader (
+        [&]
         {
+            std::uint64_t lastVersion = 0;
+            const auto period = std::chrono::microseconds (1000000 / 375);
+            auto next = std::chrono::steady_clock::now ();
+
+            while (running.load ())
             {
-                test::AllocationScope scope;
-                auto guard = seq.acquirePublishedNotes();
-                const auto v = guard.version();
-                const int expected = (int) (v % 100) + 1;
+                {
+                    test::AllocationScope scope;
+                    auto guard = seq.acquirePublishedNotes ();
+                    const auto v = guard.version ();
+                    const int expected = (int) (v % 100) + 1;
 
-                for (const auto& n : guard.notes())
-                    if (n.vel != expected || n.id <= 0)
-                        ++torn;
+                    for (const auto& n : guard.notes ())
+                        if (n.vel != expected || n.id <= 0)
+                            ++torn;
 
-                auto lanes = seq.acquirePublishedCCLanes();
-                seq.syncPlaybackSlots (*lanes.get());
+                    auto lanes = seq.acquirePublishedCCLanes ();
+                    seq.syncPlaybackSlots (*lanes.get ());
 
-                for (const auto& lane : lanes.lanes())
-                    if (lane.auxIndex != (int) lanes.version())
-                        ++torn;
+                    for (const auto& lane : lanes.lanes ())
+                        if (lane.auxIndex != (int) lanes.version ())
+                            ++torn;
 
-                if (v < lastVersion)
-                    ++versionsBackwards;
+                    if (v < lastVersion)
+                        ++versionsBackwards;
 
-                lastVersion = v;
-                ++reads;
-                lanes.release();
-                guard.release();
-                readerAllocations += scope.count();
+                    lastVersion = v;
+                    ++reads;
+                    lanes.release ();
+                    guard.release ();
+                    readerAllocations += scope.count ();
+                }
+
+                next += period;
+                std::this_thread::sleep_until (next);
             }
+        });
 
-            next += period;
-            std::this_thread::sleep_until (next);
-        }
-    });
-
-    const auto end = std::chrono::steady_clock::now() + std::chrono::duration<double> (seconds);
+    const auto end = std::chrono::steady_clock::now () + std::chrono::duration<double> (seconds);
     long publications = 0;
 
-    while (std::chrono::steady_clock::now() < end)
+    while (std::chrono::steady_clock::now () < end)
     {
-        publishStamped();
+        publishStamped ();
         ++publications;
         std::this_thread::sleep_for (std::chrono::microseconds (1000000 / 60));
     }
 
     running = false;
-    reader.join();
+    reader.join ();
 
     EXPECT_GT (publications, 0);
-    EXPECT_GT (reads.load(), 0);
-    EXPECT_EQ (torn.load(), 0);
-    EXPECT_EQ (versionsBackwards.load(), 0);
-    EXPECT_EQ (readerAllocations.load(), 0u);
+    EXPECT_GT (reads.load (), 0);
+    EXPECT_EQ (torn.load (), 0);
+    EXPECT_EQ (versionsBackwards.load (), 0);
+    EXPECT_EQ (readerAllocations.load (), 0u);
     EXPECT_LE (worstRetired, 1u);
     std::printf ("[ soak     ] %.0f s: %ld publications, %ld reads, %ld torn, worst retired list %zu\n", seconds,
-                 publications, reads.load(), torn.load(), worstRetired);
+                 publications, reads.load (), torn.load (), worstRetired);
 }

@@ -26,7 +26,7 @@ std::vector<NoteData> publishAndRead (const std::vector<NoteData>& notes)
 {
     NoteSequence seq;
     seq.setNotes (notes);
-    return seq.getNotesCopy();
+    return seq.getNotesCopy ();
 }
 
 int regenerations = 0;
@@ -40,8 +40,12 @@ void countingRegenerator (ExpressionLayer& layer, double length)
 /** Counts the regenerations of a scope and puts the real regenerator back afterwards. */
 struct RegenerationCounter
 {
-    RegenerationCounter() { setLayerRegenerator (&countingRegenerator); regenerations = 0; }
-    ~RegenerationCounter() { setLayerRegenerator (&regenerateExpressionLayer); }
+    RegenerationCounter ()
+    {
+        setLayerRegenerator (&countingRegenerator);
+        regenerations = 0;
+    }
+    ~RegenerationCounter () { setLayerRegenerator (&regenerateExpressionLayer); }
 };
 
 NoteData phraseNote (double start, double len, int index, int count)
@@ -52,14 +56,14 @@ NoteData phraseNote (double start, double len, int index, int count)
     layer.sp = 1;
     layer.u0 = (double) index / count;
     layer.u1 = (double) (index + 1) / count;
-    layer.XS = { ap (0, -1), ap (1, 1) };
+    layer.XS = {ap (0, -1), ap (1, 1)};
     return test::noteOf (60, start, len).withLayer (layer);
 }
 } // namespace
 
 TEST (JustIntonation, RetunesAgainstTheReferenceInTheNearestOctave)
 {
-    const auto notes = publishAndRead ({ tuned (60, 0.0, 0, 4, 1, 0), tuned (74, 0.2, 0, 1, 0, 1) });
+    const auto notes = publishAndRead ({tuned (60, 0.0, 0, 4, 1, 0), tuned (74, 0.2, 0, 1, 0, 1)});
     EXPECT_EQ (notes[1].nn, 79);
     EXPECT_NEAR (notes[1].mp, 12.0 * std::log2 (1.5) - 7.0, 1e-12);
     EXPECT_NEAR (notes[1].mp, 0.0196, 1e-4);
@@ -67,14 +71,15 @@ TEST (JustIntonation, RetunesAgainstTheReferenceInTheNearestOctave)
 
 TEST (JustIntonation, LoopsKeepTheirPitchesAndChainsResolveInOrder)
 {
-    const auto loop = publishAndRead ({ tuned (60, 0.1, 0, 1, 1, 2), tuned (65, 0.3, 0, 1, 2, 1) });
+    const auto loop = publishAndRead ({tuned (60, 0.1, 0, 1, 1, 2), tuned (65, 0.3, 0, 1, 2, 1)});
     EXPECT_EQ (loop[0].nn, 60);
     EXPECT_EQ (loop[0].mp, 0.1);
     EXPECT_EQ (loop[1].nn, 65);
     EXPECT_EQ (loop[1].mp, 0.3);
 
     // C is tuned from B, B from A; listed C, B, A.
-    const auto chain = publishAndRead ({ tuned (73, 0, 0, 1, 0, 2), tuned (66, 0, 0, 1, 2, 1), tuned (60, 0, 0, 1, 1, 0) });
+    const auto chain =
+        publishAndRead ({tuned (73, 0, 0, 1, 0, 2), tuned (66, 0, 0, 1, 2, 1), tuned (60, 0, 0, 1, 1, 0)});
     const double fifth = 12.0 * std::log2 (1.5);
     EXPECT_EQ (chain[1].nn, 67);
     EXPECT_NEAR (chain[1].mp, 60 + fifth - 67, 1e-12);
@@ -90,11 +95,14 @@ TEST (JustIntonation, ATailRunningIntoALoopIsTunedFromItInAnyOrder)
     const auto t1 = tuned (66, 0, 0, 1, 3, 1);
     const auto t2 = tuned (72, 0, 0, 1, 0, 3);
     const double fifth = 12.0 * std::log2 (1.5);
-    const std::vector<std::vector<NoteData>> orders {
-        { t2, t1, a, b }, { a, b, t1, t2 }, { t1, a, t2, b }, { b, t2, a, t1 },
+    const std::vector<std::vector<NoteData>> orders{
+        {t2, t1, a, b},
+        {a, b, t1, t2},
+        {t1, a, t2, b},
+        {b, t2, a, t1},
     };
 
-    for (size_t k = 0; k < orders.size(); ++k)
+    for (size_t k = 0; k < orders.size (); ++k)
     {
         const auto notes = publishAndRead (orders[k]);
 
@@ -122,29 +130,39 @@ TEST (JustIntonation, ReferenceSearchClasses)
         int expectedIndex;
     };
 
-    auto withId = [] (NoteData n, int id) { n.id = id; return n; };
+    auto withId = [] (NoteData n, int id)
+    {
+        n.id = id;
+        return n;
+    };
     NoteData melodic = tuned (60, 0, 5, 1, 0, 1);
     melodic.jim = true;
 
     const Case cases[] = {
-        { "same start: lower id wins",
-          { withId (tuned (60, 0, 0, 2, 1, 0), 5), withId (tuned (64, 0, 0, 2, 1, 0), 3) },
-          withId (tuned (67, 0, 0, 1, 0, 1), 9), 1 },
-        { "sounding at the start beats a larger overlap",
-          { withId (tuned (60, 0, 1.1, 4, 1, 0), 1), withId (tuned (64, 0, 0, 1.2, 1, 0), 2) },
-          withId (tuned (67, 0, 1, 1, 0, 1), 9), 1 },
-        { "largest overlap when nothing sounds at the start",
-          { withId (tuned (60, 0, 1.5, 4, 1, 0), 1), withId (tuned (64, 0, 1.2, 4, 1, 0), 2) },
-          withId (tuned (67, 0, 1, 1, 0, 1), 9), 1 },
-        { "jim clear: a note after every candidate has no reference",
-          { withId (tuned (60, 0, 0, 1, 1, 0), 1), withId (tuned (64, 0, 1, 1, 1, 0), 2) },
-          withId (tuned (67, 0, 5, 1, 0, 1), 9), -1 },
-        { "jim set: the candidate that ended last",
-          { withId (tuned (60, 0, 0, 3, 1, 0), 1), withId (tuned (64, 0, 1, 1, 1, 0), 2) },
-          withId (melodic, 9), 0 },
-        { "other keys and itself are no candidates",
-          { withId (tuned (60, 0, 0, 3, 2, 0), 1), withId (tuned (64, 0, 0, 3, 1, 1), 9) },
-          withId (tuned (64, 0, 0, 3, 1, 1), 9), -1 },
+        {"same start: lower id wins",
+         {withId (tuned (60, 0, 0, 2, 1, 0), 5), withId (tuned (64, 0, 0, 2, 1, 0), 3)},
+         withId (tuned (67, 0, 0, 1, 0, 1), 9),
+         1},
+        {"sounding at the start beats a larger overlap",
+         {withId (tuned (60, 0, 1.1, 4, 1, 0), 1), withId (tuned (64, 0, 0, 1.2, 1, 0), 2)},
+         withId (tuned (67, 0, 1, 1, 0, 1), 9),
+         1},
+        {"largest overlap when nothing sounds at the start",
+         {withId (tuned (60, 0, 1.5, 4, 1, 0), 1), withId (tuned (64, 0, 1.2, 4, 1, 0), 2)},
+         withId (tuned (67, 0, 1, 1, 0, 1), 9),
+         1},
+        {"jim clear: a note after every candidate has no reference",
+         {withId (tuned (60, 0, 0, 1, 1, 0), 1), withId (tuned (64, 0, 1, 1, 1, 0), 2)},
+         withId (tuned (67, 0, 5, 1, 0, 1), 9),
+         -1},
+        {"jim set: the candidate that ended last",
+         {withId (tuned (60, 0, 0, 3, 1, 0), 1), withId (tuned (64, 0, 1, 1, 1, 0), 2)},
+         withId (melodic, 9),
+         0},
+        {"other keys and itself are no candidates",
+         {withId (tuned (60, 0, 0, 3, 2, 0), 1), withId (tuned (64, 0, 0, 3, 1, 1), 9)},
+         withId (tuned (64, 0, 0, 3, 1, 1), 9),
+         -1},
     };
 
     for (const auto& c : cases)
@@ -153,7 +171,7 @@ TEST (JustIntonation, ReferenceSearchClasses)
 
         JustIntonationKeyIndex index;
 
-        for (size_t i = 0; i < c.candidates.size(); ++i)
+        for (size_t i = 0; i < c.candidates.size (); ++i)
             if (c.candidates[i].jik > 0)
                 index[c.candidates[i].jik].push_back ((int) i);
 
@@ -168,7 +186,7 @@ TEST (JustIntonation, ReferenceSearchClasses)
 
 TEST (JustIntonation, NoteWithoutReferenceKeepsItsPitch)
 {
-    const auto notes = publishAndRead ({ tuned (60, 0, 0, 1, 1, 0), tuned (70, 0.25, 5, 1, 0, 1) });
+    const auto notes = publishAndRead ({tuned (60, 0, 0, 1, 1, 0), tuned (70, 0.25, 5, 1, 0, 1)});
     EXPECT_EQ (notes[1].nn, 70);
     EXPECT_EQ (notes[1].mp, 0.25);
 }
@@ -180,18 +198,18 @@ TEST (LayerRefit, HandSetVelocityDropsTheVelocityLayer)
     n.vel = 90;
     ExpressionLayer velocity;
     velocity.ln = 3;
-    velocity.XG = { pp (0, 0.5), pp (1, 0.5) };
+    velocity.XG = {pp (0, 0.5), pp (1, 0.5)};
     n.ExprLayer.push_back (velocity);
     const int id = seq.addNote (n);
 
     NoteData stored;
     ASSERT_TRUE (seq.getNote (id, stored));
-    ASSERT_EQ (stored.ExprLayer.size(), 1u);
+    ASSERT_EQ (stored.ExprLayer.size (), 1u);
     EXPECT_EQ (stored.ExprLayer[0].boundVelocity, 90);
 
     seq.setNoteVelocity (id, 40);
     ASSERT_TRUE (seq.getNote (id, stored));
-    EXPECT_TRUE (stored.ExprLayer.empty());
+    EXPECT_TRUE (stored.ExprLayer.empty ());
 }
 
 TEST (LayerRefit, PhraseGroupFollowsAWholeMoveWithoutRegenerating)
@@ -208,14 +226,14 @@ TEST (LayerRefit, PhraseGroupFollowsAWholeMoveWithoutRegenerating)
     {
         NoteSequence::ScopedEdit edit (seq);
 
-        for (int i = 0; i < edit.getNoteCount(); ++i)
+        for (int i = 0; i < edit.getNoteCount (); ++i)
             edit.editNote (i).start += 1.0;
 
-        edit.publish();
+        edit.publish ();
     }
 
     EXPECT_EQ (regenerations, 0);
-    const auto after = seq.getNotesCopy();
+    const auto after = seq.getNotesCopy ();
 
     for (int i = 0; i < 4; ++i)
     {
@@ -236,19 +254,19 @@ TEST (LayerRefit, MovingOnePhraseNoteRederivesOnlyItsPart)
         notes.push_back (phraseNote (i, 1, i, 4));
 
     seq.setNotes (notes);
-    const auto before = seq.getNotesCopy();
-    ASSERT_FALSE (before[0].ExprLayer[0].XG.empty()) << "the first publication generated the layers";
+    const auto before = seq.getNotesCopy ();
+    ASSERT_FALSE (before[0].ExprLayer[0].XG.empty ()) << "the first publication generated the layers";
     ASSERT_DOUBLE_EQ (before[0].ExprLayer[0].pl, 4.0);
     RegenerationCounter counter;
 
     {
         NoteSequence::ScopedEdit edit (seq);
         edit.editNote (2).start = 2.5;
-        edit.publish();
+        edit.publish ();
     }
 
     EXPECT_EQ (regenerations, 1);
-    const auto after = seq.getNotesCopy();
+    const auto after = seq.getNotesCopy ();
 
     for (int i = 0; i < 4; ++i)
     {
@@ -264,7 +282,7 @@ TEST (LayerRefit, MovingOnePhraseNoteRederivesOnlyItsPart)
         else
         {
             EXPECT_EQ (layer.u0, before[(size_t) i].ExprLayer[0].u0);
-            EXPECT_EQ (layer.XG.size(), before[(size_t) i].ExprLayer[0].XG.size());
+            EXPECT_EQ (layer.XG.size (), before[(size_t) i].ExprLayer[0].XG.size ());
         }
     }
 }
@@ -278,9 +296,9 @@ TEST (LayerRefit, PhraseGroupWithZeroLengthMembersStaysFinite)
     };
 
     const Case cases[] = {
-        { "first member without length", { 0, 1, 1, 1 } },
-        { "every member without length", { 0, 0, 0, 0 } },
-        { "a tiny member first", { 1e-12, 1, 1, 1 } },
+        {"first member without length", {0, 1, 1, 1}},
+        {"every member without length", {0, 0, 0, 0}},
+        {"a tiny member first", {1e-12, 1, 1, 1}},
     };
 
     for (const auto& c : cases)
@@ -292,13 +310,13 @@ TEST (LayerRefit, PhraseGroupWithZeroLengthMembersStaysFinite)
 
         NoteSequence seq;
         seq.setNotes (notes);
-        const auto after = seq.getNotesCopy();
+        const auto after = seq.getNotesCopy ();
 
         for (int i = 0; i < 4; ++i)
         {
             const auto& layer = after[(size_t) i].ExprLayer[0];
 
-            for (const double v : { layer.pa, layer.pl, layer.u0, layer.u1, layer.h0, layer.h1 })
+            for (const double v : {layer.pa, layer.pl, layer.u0, layer.u1, layer.h0, layer.h1})
                 EXPECT_TRUE (std::isfinite (v)) << c.what << ", member " << i;
 
             EXPECT_GT (layer.pl, 1e-9) << c.what;
@@ -316,7 +334,7 @@ TEST (LayerRefit, PitchPlaceGroupFollowsARetunedNote)
 {
     NoteSequence seq;
     std::vector<NoteData> notes;
-    const int pitches[] = { 60, 64, 67 };
+    const int pitches[] = {60, 64, 67};
 
     for (int i = 0; i < 3; ++i)
     {
@@ -327,21 +345,21 @@ TEST (LayerRefit, PitchPlaceGroupFollowsARetunedNote)
         layer.g = 2;
         layer.sp = 2;
         layer.u0 = layer.u1 = (pitches[i] - 60) / 7.0;
-        layer.XS = { ap (0, -1), ap (1, 1) };
+        layer.XS = {ap (0, -1), ap (1, 1)};
         n.ExprLayer.push_back (layer);
         notes.push_back (n);
     }
 
     seq.setNotes (notes);
-    EXPECT_EQ (seq.getNotesCopy()[2].ExprLayer[0].kp, 67.0);
+    EXPECT_EQ (seq.getNotesCopy ()[2].ExprLayer[0].kp, 67.0);
 
     {
         NoteSequence::ScopedEdit edit (seq);
         edit.editNote (2).nn = 72;
-        edit.publish();
+        edit.publish ();
     }
 
-    const auto after = seq.getNotesCopy();
+    const auto after = seq.getNotesCopy ();
     EXPECT_DOUBLE_EQ (after[0].ExprLayer[0].u0, 0.0);
     EXPECT_DOUBLE_EQ (after[1].ExprLayer[0].u0, 4.0 / 12.0);
     EXPECT_DOUBLE_EQ (after[2].ExprLayer[0].u0, 1.0);
@@ -352,7 +370,7 @@ TEST (NotePositions, TriadByPitchAndByOrder)
 {
     std::vector<NoteData> triad;
 
-    for (const int p : { 60, 64, 67 })
+    for (const int p : {60, 64, 67})
     {
         NoteData n;
         n.nn = p;
@@ -370,7 +388,7 @@ TEST (NotePositions, TriadByPitchAndByOrder)
     EXPECT_DOUBLE_EQ (byOrder.at (64), 0.5);
     EXPECT_DOUBLE_EQ (byOrder.at (67), 1.0);
 
-    EXPECT_DOUBLE_EQ (notePositionsInSelection ({ triad[1] }, false, false).at (64), 0.5);
+    EXPECT_DOUBLE_EQ (notePositionsInSelection ({triad[1]}, false, false).at (64), 0.5);
 
     // Chords separately: a second chord a beat later is placed on its own.
     auto two = triad;
@@ -389,7 +407,7 @@ TEST (NoteIdRemapper, CopiesShareNewKeysAndGroups)
     ExpressionLayer plain;
     plain.g = 4;
     plain.sp = 0;
-    plain.XS = { ap (0, 0), ap (1, 1) };
+    plain.XS = {ap (0, 0), ap (1, 1)};
     existing.ExprLayer.push_back (plain);
     seq.addNote (existing);
 
@@ -404,7 +422,7 @@ TEST (NoteIdRemapper, CopiesShareNewKeysAndGroups)
     ExpressionLayer otherPlain = plain;
     otherPlain.g = 7;
     otherPlain.dp = 0.5;
-    b.ExprLayer = { phrase, otherPlain };
+    b.ExprLayer = {phrase, otherPlain};
 
     NoteIdRemapper remapper (seq);
     remapper.apply (a);

@@ -28,15 +28,16 @@ std::vector<std::vector<Event>> readTracks (const juce::MemoryBlock& file)
     EXPECT_TRUE (midi.readFrom (in, false));
     std::vector<std::vector<Event>> tracks;
 
-    for (int t = 0; t < midi.getNumTracks(); ++t)
+    for (int t = 0; t < midi.getNumTracks (); ++t)
     {
         std::vector<Event> events;
         for (const auto* holder : *midi.getTrack (t))
         {
             const auto& m = holder->message;
-            if (m.isEndOfTrackMetaEvent())
+            if (m.isEndOfTrackMetaEvent ())
                 continue;
-            events.push_back ({ (int) m.getTimeStamp(), Bytes (m.getRawData(), m.getRawData() + m.getRawDataSize()) });
+            events.push_back (
+                {(int) m.getTimeStamp (), Bytes (m.getRawData (), m.getRawData () + m.getRawDataSize ())});
         }
         tracks.push_back (events);
     }
@@ -65,26 +66,26 @@ NoteData bentNote (int key, double start, double length, double fromOffset, doub
     a.p = fromOffset;
     b.t = 1.0;
     b.p = toOffset;
-    return test::noteOf (key, start, length).withPitch ({ a, b });
+    return test::noteOf (key, start, length).withPitch ({a, b});
 }
 
 Bytes rpn (int channel, int lsb, int value)
 {
     const int s = 0xB0 + channel - 1;
-    return { s, 101, 0, s, 100, lsb, s, 6, value, s, 38, 0, s, 101, 127, s, 100, 127 };
+    return {s, 101, 0, s, 100, lsb, s, 6, value, s, 38, 0, s, 101, 127, s, 100, 127};
 }
 
 std::vector<Bytes> split3 (const Bytes& flat)
 {
     std::vector<Bytes> out;
-    for (size_t i = 0; i < flat.size(); i += 3)
-        out.push_back ({ flat[i], flat[i + 1], flat[i + 2] });
+    for (size_t i = 0; i < flat.size (); i += 3)
+        out.push_back ({flat[i], flat[i + 1], flat[i + 2]});
     return out;
 }
 
-const Bytes tempo120 { 0xFF, 0x51, 3, 0x07, 0xA1, 0x20 };
-const Bytes fourFour { 0xFF, 0x58, 4, 4, 2, 1, 0x60 };
-const Bytes nameT { 0xFF, 0x03, 1, 'T' };
+const Bytes tempo120{0xFF, 0x51, 3, 0x07, 0xA1, 0x20};
+const Bytes fourFour{0xFF, 0x58, 4, 4, 2, 1, 0x60};
+const Bytes nameT{0xFF, 0x03, 1, 'T'};
 
 MidiExportOptions optionsFor (int mode)
 {
@@ -94,66 +95,75 @@ MidiExportOptions optionsFor (int mode)
     return o;
 }
 
-int channelOf (const Bytes& b) { return (b[0] & 0x0F) + 1; }
-bool isNoteOn (const Bytes& b) { return b.size() == 3 && (b[0] & 0xF0) == 0x90 && b[2] > 0; }
+int channelOf (const Bytes& b)
+{
+    return (b[0] & 0x0F) + 1;
+}
+bool isNoteOn (const Bytes& b)
+{
+    return b.size () == 3 && (b[0] & 0xF0) == 0x90 && b[2] > 0;
+}
 } // namespace
 
 //==============================================================================
 TEST (MidiExport, TickZeroEventsOfEveryMode)
 {
-    std::vector<Bytes> common { tempo120, fourFour, nameT };
+    std::vector<Bytes> common{tempo120, fourFour, nameT};
     auto with = [&] (std::vector<Bytes> tail)
     {
         auto all = common;
-        all.insert (all.end(), tail.begin(), tail.end());
+        all.insert (all.end (), tail.begin (), tail.end ());
         return all;
     };
 
     std::vector<Bytes> mpe;
-    for (auto& b : split3 (rpn (1, 6, 15))) mpe.push_back (b);
-    for (auto& b : split3 (rpn (1, 0, 2))) mpe.push_back (b);
+    for (auto& b : split3 (rpn (1, 6, 15)))
+        mpe.push_back (b);
+    for (auto& b : split3 (rpn (1, 0, 2)))
+        mpe.push_back (b);
     for (int ch = 2; ch <= 16; ++ch)
-        for (auto& b : split3 (rpn (ch, 0, 48))) mpe.push_back (b);
-    for (Bytes b : std::vector<Bytes> { { 0xE1, 0, 0x40 }, { 0xB1, 74, 64 }, { 0xD1, 127 }, { 0xB1, 10, 64 }, { 0x91, 60, 100 } })
+        for (auto& b : split3 (rpn (ch, 0, 48)))
+            mpe.push_back (b);
+    for (Bytes b : std::vector<Bytes>{{0xE1, 0, 0x40}, {0xB1, 74, 64}, {0xD1, 127}, {0xB1, 10, 64}, {0x91, 60, 100}})
         mpe.push_back (b);
 
     std::vector<Bytes> bendLane = split3 (rpn (1, 0, 48));
-    bendLane.push_back ({ 0xE0, 0, 0x40 });
-    bendLane.push_back ({ 0x90, 60, 100 });
+    bendLane.push_back ({0xE0, 0, 0x40});
+    bendLane.push_back ({0x90, 60, 100});
 
     std::vector<Bytes> multi = split3 (rpn (1, 0, 48));
-    for (Bytes b : std::vector<Bytes> { { 0xE0, 0, 0x40 }, { 0xB0, 74, 64 }, { 0xD0, 127 }, { 0xB0, 10, 64 }, { 0x90, 60, 100 } })
+    for (Bytes b : std::vector<Bytes>{{0xE0, 0, 0x40}, {0xB0, 74, 64}, {0xD0, 127}, {0xB0, 10, 64}, {0x90, 60, 100}})
         multi.push_back (b);
 
-    const std::map<int, std::vector<Bytes>> expected {
-        { 0, with ({ { 0x90, 60, 100 } }) },
-        { 1, with ({ { 0x90, 60, 100 } }) },
-        { 2, with (bendLane) },
-        { 3, with (mpe) },
-        { 4, with (multi) },
+    const std::map<int, std::vector<Bytes>> expected{
+        {0, with ({{0x90, 60, 100}})},
+        {1, with ({{0x90, 60, 100}})},
+        {2, with (bendLane)},
+        {3, with (mpe)},
+        {4, with (multi)},
     };
 
     for (const auto& [mode, events] : expected)
     {
-        const auto file = renderMidiExport (optionsFor (mode), { plainNote (60, 0.0, 1.0) }, {});
+        const auto file = renderMidiExport (optionsFor (mode), {plainNote (60, 0.0, 1.0)}, {});
         const auto tracks = readTracks (file);
-        ASSERT_EQ (tracks.size(), 1u) << mode;
+        ASSERT_EQ (tracks.size (), 1u) << mode;
         EXPECT_EQ (eventsAtTick (tracks[0], 0), events) << "mode " << mode;
     }
 }
 
 TEST (MidiExport, FileBytesUseFormatOneAndRunningStatus)
 {
-    const auto file = renderMidiExport (optionsFor (0), { plainNote (60, 0.0, 1.0), plainNote (62, 0.0, 1.0) }, {});
-    const auto* b = static_cast<const std::uint8_t*> (file.getData());
+    const auto file = renderMidiExport (optionsFor (0), {plainNote (60, 0.0, 1.0), plainNote (62, 0.0, 1.0)}, {});
+    const auto* b = static_cast<const std::uint8_t*> (file.getData ());
     const std::vector<int> header (b, b + 14);
-    EXPECT_EQ (header, (std::vector<int> { 'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0x01, 0xE0 }));
+    EXPECT_EQ (header, (std::vector<int>{'M', 'T', 'h', 'd', 0, 0, 0, 6, 0, 1, 0, 1, 0x01, 0xE0}));
 
     // Track body: metas, 90 3C 64, then 3E 64 under running status, then the two note-offs.
-    const std::vector<int> body (b + 22, b + (int) file.getSize());
-    const std::vector<int> expected { 0, 0xFF, 0x51, 3, 0x07, 0xA1, 0x20, 0, 0xFF, 0x58, 4, 4, 2, 1, 0x60,
-                                      0, 0xFF, 0x03, 1, 'T', 0, 0x90, 60, 100, 0, 62, 100,
-                                      0x83, 0x60, 0x80, 60, 0, 0, 62, 0, 0, 0xFF, 0x2F, 0 };
+    const std::vector<int> body (b + 22, b + (int) file.getSize ());
+    const std::vector<int> expected{0,   0xFF, 0x51, 3,    0x07, 0xA1, 0x20, 0,  0xFF, 0x58, 4,    4,    2,
+                                    1,   0x60, 0,    0xFF, 0x03, 1,    'T',  0,  0x90, 60,   100,  0,    62,
+                                    100, 0x83, 0x60, 0x80, 60,   0,    0,    62, 0,    0,    0xFF, 0x2F, 0};
     EXPECT_EQ (body, expected);
 }
 
@@ -170,17 +180,17 @@ TEST (MidiExport, NothingToExportWritesNoFile)
     CCAutomationLane lane;
     lane.cc = 1;
     lane.ch = 1;
-    lane.CCP = { { 0.0, 0.2 }, { 4.0, 0.8 } };
+    lane.CCP = {{0.0, 0.2}, {4.0, 0.8}};
 
     auto options = optionsFor (3);
     options.rangeStart = 0.5;
     options.rangeEnd = 8.0;
 
-    const std::vector<std::vector<NoteData>> cases { {}, { ghost }, { cut }, { outside }, { tiny }, { ghost, cut, outside, tiny } };
+    const std::vector<std::vector<NoteData>> cases{{}, {ghost}, {cut}, {outside}, {tiny}, {ghost, cut, outside, tiny}};
     for (const auto& notes : cases)
     {
-        EXPECT_EQ (renderMidiExportFile (options, notes, { lane }, "Quirkstave_export", folder.path()), juce::File());
-        EXPECT_EQ (folder.path().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
+        EXPECT_EQ (renderMidiExportFile (options, notes, {lane}, "Quirkstave_export", folder.path ()), juce::File ());
+        EXPECT_EQ (folder.path ().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
     }
 }
 
@@ -193,11 +203,11 @@ TEST (MidiExport, TempoAndTimeSignatureMetaEvents)
         Bytes tempo, signature;
     };
 
-    const Case cases[] {
-        { 10.0, 4, 4, { 0xFF, 0x51, 3, 0x2D, 0xC6, 0xC0 }, fourFour },        // 20 bpm: 3,000,000
-        { 2000.0, 6, 8, { 0xFF, 0x51, 3, 0x00, 0xEA, 0x9C }, { 0xFF, 0x58, 4, 6, 3, 1, 0x60 } }, // 999 bpm: 60060
-        { 120.0, 5, 6, tempo120, { 0xFF, 0x58, 4, 5, 3, 1, 0x60 } },
-        { 120.0, 0, 0, tempo120, { 0xFF, 0x58, 4, 1, 0, 1, 0x60 } },
+    const Case cases[]{
+        {10.0, 4, 4, {0xFF, 0x51, 3, 0x2D, 0xC6, 0xC0}, fourFour},                         // 20 bpm: 3,000,000
+        {2000.0, 6, 8, {0xFF, 0x51, 3, 0x00, 0xEA, 0x9C}, {0xFF, 0x58, 4, 6, 3, 1, 0x60}}, // 999 bpm: 60060
+        {120.0, 5, 6, tempo120, {0xFF, 0x58, 4, 5, 3, 1, 0x60}},
+        {120.0, 0, 0, tempo120, {0xFF, 0x58, 4, 1, 0, 1, 0x60}},
     };
 
     for (const auto& c : cases)
@@ -206,8 +216,8 @@ TEST (MidiExport, TempoAndTimeSignatureMetaEvents)
         o.tempo = c.bpm;
         o.timeSigNumerator = c.numerator;
         o.timeSigDenominator = c.denominator;
-        const auto tick0 = eventsAtTick (readTracks (renderMidiExport (o, { plainNote (60, 0, 1) }, {}))[0], 0);
-        ASSERT_GE (tick0.size(), 2u);
+        const auto tick0 = eventsAtTick (readTracks (renderMidiExport (o, {plainNote (60, 0, 1)}, {}))[0], 0);
+        ASSERT_GE (tick0.size (), 2u);
         EXPECT_EQ (tick0[0], c.tempo) << c.bpm;
         EXPECT_EQ (tick0[1], c.signature) << c.numerator << "/" << c.denominator;
     }
@@ -218,23 +228,23 @@ TEST (MidiExport, RangeDropsAndCutsNotes)
     auto o = optionsFor (0);
     o.rangeStart = 2.0;
     o.rangeEnd = 6.0;
-    const std::vector<NoteData> notes { plainNote (60, 1.0, 3.0), plainNote (62, 2.0, 1.0), plainNote (64, 5.0, 3.0),
-                                        plainNote (65, 6.0, 1.0) };
+    const std::vector<NoteData> notes{plainNote (60, 1.0, 3.0), plainNote (62, 2.0, 1.0), plainNote (64, 5.0, 3.0),
+                                      plainNote (65, 6.0, 1.0)};
     const auto list = prepareExportNotes (notes, o);
     const auto& prepared = list.notes;
-    ASSERT_EQ (prepared.size(), 2u);
-    EXPECT_EQ (prepared[0].note().nn, 62);
+    ASSERT_EQ (prepared.size (), 2u);
+    EXPECT_EQ (prepared[0].note ().nn, 62);
     EXPECT_DOUBLE_EQ (prepared[0].exportStart, 0.0);
-    EXPECT_EQ (prepared[1].note().nn, 64);
+    EXPECT_EQ (prepared[1].note ().nn, 64);
     EXPECT_DOUBLE_EQ (prepared[1].exportStart, 3.0);
     EXPECT_DOUBLE_EQ (prepared[1].exportLength, 1.0);
 
     auto overridden = plainNote (67, 0.0, 4.0);
     overridden.cutEndBeat = 9.0;
     o.rangeStart = o.rangeEnd = -1.0;
-    EXPECT_DOUBLE_EQ (prepareExportNotes ({ overridden }, o).notes.at (0).exportLength, 4.0);
+    EXPECT_DOUBLE_EQ (prepareExportNotes ({overridden}, o).notes.at (0).exportLength, 4.0);
     overridden.cutEndBeat = 1.5;
-    EXPECT_DOUBLE_EQ (prepareExportNotes ({ overridden }, o).notes.at (0).exportLength, 1.5);
+    EXPECT_DOUBLE_EQ (prepareExportNotes ({overridden}, o).notes.at (0).exportLength, 1.5);
 }
 
 TEST (MidiExport, MpeSharesAChannelOnlyWhenAllFifteenSound)
@@ -265,15 +275,15 @@ TEST (MidiExport, MultiChannelRangeAndFixedChannels)
     o.lastChannel = 3;
     auto fixed = plainNote (70, 0.0, 1.0);
     fixed.och = 12;
-    const std::vector<NoteData> notes { plainNote (60, 0.0, 1.0), plainNote (61, 0.0, 1.0), plainNote (62, 0.0, 1.0),
-                                        plainNote (63, 0.0, 1.0), fixed };
+    const std::vector<NoteData> notes{plainNote (60, 0.0, 1.0), plainNote (61, 0.0, 1.0), plainNote (62, 0.0, 1.0),
+                                      plainNote (63, 0.0, 1.0), fixed};
 
     CCAutomationLane lane;
     lane.cc = 7;
     lane.ch = 0;
-    lane.CCP = { { 0.0, 0.5 }, { 0.01, 0.5 } };
+    lane.CCP = {{0.0, 0.5}, {0.01, 0.5}};
 
-    const auto tracks = readTracks (renderMidiExport (o, notes, { lane }));
+    const auto tracks = readTracks (renderMidiExport (o, notes, {lane}));
     std::vector<int> noteChannels, laneChannels;
     for (const auto& e : tracks[0])
     {
@@ -283,8 +293,8 @@ TEST (MidiExport, MultiChannelRangeAndFixedChannels)
             laneChannels.push_back (channelOf (e.bytes));
     }
 
-    EXPECT_EQ (noteChannels, (std::vector<int> { 3, 4, 5, 3, 12 }));
-    EXPECT_EQ (laneChannels, (std::vector<int> { 3, 4, 5, 12 }));
+    EXPECT_EQ (noteChannels, (std::vector<int>{3, 4, 5, 3, 12}));
+    EXPECT_EQ (laneChannels, (std::vector<int>{3, 4, 5, 12}));
 }
 
 TEST (MidiExport, BendLaneFollowsTheBentNoteAndEndsCentred)
@@ -293,15 +303,16 @@ TEST (MidiExport, BendLaneFollowsTheBentNoteAndEndsCentred)
     o.bendRange = 2;
     // A plain note from 0 to 2, a bent note (+1 semitone throughout) from 0.5 to 1, silence from
     // 2 to 3, a last plain note from 3 to 4.
-    const std::vector<NoteData> notes { plainNote (60, 0.0, 2.0), bentNote (64, 0.5, 0.5, 1.0, 1.0), plainNote (67, 3.0, 1.0) };
+    const std::vector<NoteData> notes{plainNote (60, 0.0, 2.0), bentNote (64, 0.5, 0.5, 1.0, 1.0),
+                                      plainNote (67, 3.0, 1.0)};
     const auto tracks = readTracks (renderMidiExport (o, notes, {}));
 
     std::vector<std::pair<int, int>> bends;
     for (const auto& e : tracks[0])
         if ((e.bytes[0] & 0xF0) == 0xE0)
-            bends.push_back ({ e.tick, e.bytes[1] | (e.bytes[2] << 7) });
+            bends.push_back ({e.tick, e.bytes[1] | (e.bytes[2] << 7)});
 
-    const std::vector<std::pair<int, int>> expected { { 0, 8192 }, { 240, 8192 + 4096 }, { 480, 8192 }, { 1920, 8192 } };
+    const std::vector<std::pair<int, int>> expected{{0, 8192}, {240, 8192 + 4096}, {480, 8192}, {1920, 8192}};
     EXPECT_EQ (bends, expected);
 }
 
@@ -309,25 +320,29 @@ TEST (MidiExport, OneTrackPerChannel)
 {
     auto o = optionsFor (0);
     o.oneTrackPerChannel = true;
-    const auto tracks = readTracks (renderMidiExport (o, { plainNote (60, 0.0, 1.0) }, {}));
-    ASSERT_EQ (tracks.size(), 2u);
-    EXPECT_EQ (tracks[0].size(), 3u);
+    const auto tracks = readTracks (renderMidiExport (o, {plainNote (60, 0.0, 1.0)}, {}));
+    ASSERT_EQ (tracks.size (), 2u);
+    EXPECT_EQ (tracks[0].size (), 3u);
     const auto second = eventsAtTick (tracks[1], 0);
-    ASSERT_EQ (second.size(), 2u);
-    EXPECT_EQ (second[0], (Bytes { 0x90, 60, 100 }));
-    EXPECT_EQ (second[1], (Bytes { 0xFF, 0x03, 4, 'C', 'h', ' ', '1' }));
+    ASSERT_EQ (second.size (), 2u);
+    EXPECT_EQ (second[0], (Bytes{0x90, 60, 100}));
+    EXPECT_EQ (second[1], (Bytes{0xFF, 0x03, 4, 'C', 'h', ' ', '1'}));
 }
 
 TEST (MidiExport, ReStruckKeyGetsANoteOffBeforeTheNewStrike)
 {
-    const auto tracks = readTracks (renderMidiExport (optionsFor (0), { plainNote (60, 0.0, 2.0), plainNote (60, 1.0, 2.0) }, {}));
+    const auto tracks =
+        readTracks (renderMidiExport (optionsFor (0), {plainNote (60, 0.0, 2.0), plainNote (60, 1.0, 2.0)}, {}));
     std::vector<std::pair<int, Bytes>> notes;
     for (const auto& e : tracks[0])
         if ((e.bytes[0] & 0xE0) == 0x80)
-            notes.push_back ({ e.tick, e.bytes });
+            notes.push_back ({e.tick, e.bytes});
 
-    const std::vector<std::pair<int, Bytes>> expected { { 0, { 0x90, 60, 100 } }, { 480, { 0x80, 60, 0 } }, { 480, { 0x90, 60, 100 } },
-                                                        { 960, { 0x80, 60, 0 } }, { 1440, { 0x80, 60, 0 } } };
+    const std::vector<std::pair<int, Bytes>> expected{{0, {0x90, 60, 100}},
+                                                      {480, {0x80, 60, 0}},
+                                                      {480, {0x90, 60, 100}},
+                                                      {960, {0x80, 60, 0}},
+                                                      {1440, {0x80, 60, 0}}};
     EXPECT_EQ (notes, expected);
 }
 
@@ -336,30 +351,32 @@ TEST (MidiExport, FailedWriteLeavesNothing)
     ScratchFolder folder ("failed");
     const auto blocker = folder.file ("not-a-folder");
     ASSERT_TRUE (blocker.replaceWithText ("x"));
-    EXPECT_EQ (renderMidiExportFile (optionsFor (3), { plainNote (60, 0, 1) }, {}, "Quirkstave_export", blocker), juce::File());
-    EXPECT_EQ (folder.path().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    EXPECT_EQ (renderMidiExportFile (optionsFor (3), {plainNote (60, 0, 1)}, {}, "Quirkstave_export", blocker),
+               juce::File ());
+    EXPECT_EQ (folder.path ().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 }
 
 TEST (MidiExport, TemporaryFilesOlderThanAWeekAreRemoved)
 {
     ScratchFolder folder ("temp");
-    const auto now = juce::Time::getCurrentTime();
+    const auto now = juce::Time::getCurrentTime ();
     const auto old = folder.file ("Quirkstave_export_old.mid");
     const auto recent = folder.file ("Quirkstave_export_recent.mid");
     const auto other = folder.file ("Other_export.mid");
-    for (const auto& f : { old, recent, other })
+    for (const auto& f : {old, recent, other})
         ASSERT_TRUE (f.replaceWithText ("x"));
     old.setLastModificationTime (now - juce::RelativeTime::days (8));
     recent.setLastModificationTime (now - juce::RelativeTime::days (6));
     other.setLastModificationTime (now - juce::RelativeTime::days (8));
 
-    const auto made = makeExportTempFile ("Quirkstave_export", folder.path());
-    EXPECT_FALSE (old.exists());
-    EXPECT_TRUE (recent.exists());
-    EXPECT_TRUE (other.exists());
-    EXPECT_TRUE (made.getFileName().matchesWildcard ("Quirkstave_export_*.mid", false));
-    EXPECT_EQ (made.getFileNameWithoutExtension().length(), juce::String ("Quirkstave_export_").length() + 32);
-    EXPECT_TRUE (made.getFileNameWithoutExtension().fromLastOccurrenceOf ("_", false, false).containsOnly ("0123456789abcdef"));
+    const auto made = makeExportTempFile ("Quirkstave_export", folder.path ());
+    EXPECT_FALSE (old.exists ());
+    EXPECT_TRUE (recent.exists ());
+    EXPECT_TRUE (other.exists ());
+    EXPECT_TRUE (made.getFileName ().matchesWildcard ("Quirkstave_export_*.mid", false));
+    EXPECT_EQ (made.getFileNameWithoutExtension ().length (), juce::String ("Quirkstave_export_").length () + 32);
+    EXPECT_TRUE (
+        made.getFileNameWithoutExtension ().fromLastOccurrenceOf ("_", false, false).containsOnly ("0123456789abcdef"));
 }
 
 TEST (MidiExport, ChannelModeFollowsTheOutput)

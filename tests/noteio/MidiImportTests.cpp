@@ -14,20 +14,21 @@ namespace
 class MidiImportFixtures : public ::testing::Test
 {
 protected:
-    static void SetUpTestSuite()
+    static void SetUpTestSuite ()
     {
         folder = std::make_unique<ScratchFolder> ("import-fixtures");
-        runTool ({ "/usr/bin/python3", noteioScript ("make_import_fixtures.py").getFullPathName(), folder->path().getFullPathName() });
+        runTool ({"/usr/bin/python3", noteioScript ("make_import_fixtures.py").getFullPathName (),
+                  folder->path ().getFullPathName ()});
         expected = juce::JSON::parse (folder->file ("expected.json"));
     }
 
-    static void TearDownTestSuite() { folder.reset(); }
+    static void TearDownTestSuite () { folder.reset (); }
 
     static MidiImportResult import (const char* name)
     {
         juce::MidiFile midi;
         const auto read = readMidiData (folder->file (juce::String (name) + ".mid"), midi);
-        EXPECT_TRUE (read.wasOk()) << read.getErrorMessage();
+        EXPECT_TRUE (read.wasOk ()) << read.getErrorMessage ();
         return importMidiFile (midi);
     }
 
@@ -57,18 +58,18 @@ juce::MidiFile fileOf (std::initializer_list<std::pair<int, juce::MidiMessage>> 
 
 TEST_F (MidiImportFixtures, NotesMatchWhatMidoReads)
 {
-    ASSERT_TRUE (expected.isObject()) << "fixture script failed";
+    ASSERT_TRUE (expected.isObject ()) << "fixture script failed";
 
-    for (const char* name : { "single", "multi", "running" })
+    for (const char* name : {"single", "multi", "running"})
     {
         const auto result = import (name);
         const auto& wanted = expected[name];
         const double ppq = (double) wanted["ticksPerBeat"];
-        const auto* notes = wanted["notes"].getArray();
+        const auto* notes = wanted["notes"].getArray ();
         ASSERT_NE (notes, nullptr);
-        ASSERT_EQ ((int) result.notes.size(), notes->size()) << name;
+        ASSERT_EQ ((int) result.notes.size (), notes->size ()) << name;
 
-        for (int i = 0; i < notes->size(); ++i)
+        for (int i = 0; i < notes->size (); ++i)
         {
             const auto& w = (*notes)[i];
             const auto& n = result.notes[(size_t) i];
@@ -98,9 +99,9 @@ TEST_F (MidiImportFixtures, BendRangeIsTheOneCurrentAtEachNote)
     EXPECT_DOUBLE_EQ (single.bendRange, 24.0);
 
     // Poly pressure reaches only its key's note; channel pressure and slide the sounding one.
-    ASSERT_GE (second->PressP.size(), 2u);
-    EXPECT_NEAR (second->PressP.front().v, 30.0 / 127.0, 1e-9);
-    EXPECT_NEAR (second->PressP.back().v, 90.0 / 127.0, 1e-9);
+    ASSERT_GE (second->PressP.size (), 2u);
+    EXPECT_NEAR (second->PressP.front ().v, 30.0 / 127.0, 1e-9);
+    EXPECT_NEAR (second->PressP.back ().v, 90.0 / 127.0, 1e-9);
     EXPECT_TRUE (second->prEd);
     EXPECT_NEAR (evaluateUnitCurve (first->SlideP, 0.9), 100.0 / 127.0, 1e-9);
     EXPECT_NEAR (evaluateUnitCurve (first->PressP, 0.9), 64.0 / 127.0, 1e-9);
@@ -117,13 +118,13 @@ TEST_F (MidiImportFixtures, BendRangeIsTheOneCurrentAtEachNote)
     ASSERT_TRUE (up != nullptr && down != nullptr);
     EXPECT_NEAR (up->pitchOffsetAt (0.5), 48.0 * 8191.0 / 8192.0, 1e-6);
     EXPECT_NEAR (down->pitchOffsetAt (0.9), -48.0, 1e-6);
-    EXPECT_FALSE (up->PanP.size() > 0);
+    EXPECT_FALSE (up->PanP.size () > 0);
 }
 
 TEST_F (MidiImportFixtures, SmpteSkipsAZeroTempo)
 {
     const auto result = import ("smpte");
-    ASSERT_EQ (result.notes.size(), 2u);
+    ASSERT_EQ (result.notes.size (), 2u);
     // 1000 ticks a second at 100 bpm.
     EXPECT_NEAR (result.notes[0].start, 0.0, 1e-9);
     EXPECT_NEAR (result.notes[0].len, 1.0, 1e-9);
@@ -135,38 +136,43 @@ TEST (MidiImport, EdgeCases)
 {
     using M = juce::MidiMessage;
 
-    EXPECT_TRUE (importMidiFile (fileOf ({ { 0, M::controllerEvent (1, 7, 100) } })).notes.empty());
+    EXPECT_TRUE (importMidiFile (fileOf ({{0, M::controllerEvent (1, 7, 100)}})).notes.empty ());
 
     // Short notes come in a quarter beat long; velocity 0 ends a note; no note-off, no note.
-    auto r = importMidiFile (fileOf ({ { 0, M::noteOn (1, 60, (juce::uint8) 100) }, { 2, M::noteOn (1, 60, (juce::uint8) 0) },
-                                       { 10, M::noteOn (1, 61, (juce::uint8) 1) } }));
-    ASSERT_EQ (r.notes.size(), 1u);
+    auto r = importMidiFile (fileOf ({{0, M::noteOn (1, 60, (juce::uint8) 100)},
+                                      {2, M::noteOn (1, 60, (juce::uint8) 0)},
+                                      {10, M::noteOn (1, 61, (juce::uint8) 1)}}));
+    ASSERT_EQ (r.notes.size (), 1u);
     EXPECT_DOUBLE_EQ (r.notes[0].len, 0.25);
     EXPECT_EQ (r.bendRange, 2.0);
 
     // One channel: bends at 2 semitones, pan ignored, an unchanging pressure is two points.
-    r = importMidiFile (fileOf ({ { 0, M::channelPressureChange (1, 64) }, { 0, M::controllerEvent (1, 10, 20) },
-                                  { 0, M::noteOn (1, 60, (juce::uint8) 90) }, { 240, M::pitchWheel (1, 16383) },
-                                  { 480, M::noteOff (1, 60) } }));
-    ASSERT_EQ (r.notes.size(), 1u);
+    r = importMidiFile (fileOf ({{0, M::channelPressureChange (1, 64)},
+                                 {0, M::controllerEvent (1, 10, 20)},
+                                 {0, M::noteOn (1, 60, (juce::uint8) 90)},
+                                 {240, M::pitchWheel (1, 16383)},
+                                 {480, M::noteOff (1, 60)}}));
+    ASSERT_EQ (r.notes.size (), 1u);
     EXPECT_EQ (r.notesWithPitchCurve, 1);
     EXPECT_NEAR (r.notes[0].pitchOffsetAt (0.9), 2.0 * 8191.0 / 8192.0, 1e-9);
-    ASSERT_EQ (r.notes[0].PressP.size(), 2u);
+    ASSERT_EQ (r.notes[0].PressP.size (), 2u);
     EXPECT_NEAR (r.notes[0].PressP[0].t, 0.0, 1e-12);
     EXPECT_NEAR (r.notes[0].PressP[1].t, 1.0, 1e-12);
     EXPECT_NEAR (r.notes[0].PressP[1].v, 64.0 / 127.0, 1e-12);
-    EXPECT_TRUE (r.notes[0].PanP.empty());
+    EXPECT_TRUE (r.notes[0].PanP.empty ());
     EXPECT_FALSE (r.notes[0].paEd);
 
     // Bends within 1e-4 of centre make no curve.
-    r = importMidiFile (fileOf ({ { 0, M::noteOn (1, 60, (juce::uint8) 90) }, { 100, M::pitchWheel (1, 8192) },
-                                  { 480, M::noteOff (1, 60) } }));
+    r = importMidiFile (
+        fileOf ({{0, M::noteOn (1, 60, (juce::uint8) 90)}, {100, M::pitchWheel (1, 8192)}, {480, M::noteOff (1, 60)}}));
     EXPECT_EQ (r.notesWithPitchCurve, 0);
-    EXPECT_TRUE (r.notes.at (0).PP.empty());
+    EXPECT_TRUE (r.notes.at (0).PP.empty ());
 
     // PPQ files ignore tempo changes.
-    r = importMidiFile (fileOf ({ { 0, M::tempoMetaEvent (1000000) }, { 0, M::noteOn (1, 60, (juce::uint8) 90) },
-                                  { 240, M::tempoMetaEvent (250000) }, { 960, M::noteOff (1, 60) } }));
+    r = importMidiFile (fileOf ({{0, M::tempoMetaEvent (1000000)},
+                                 {0, M::noteOn (1, 60, (juce::uint8) 90)},
+                                 {240, M::tempoMetaEvent (250000)},
+                                 {960, M::noteOff (1, 60)}}));
     EXPECT_DOUBLE_EQ (r.notes.at (0).len, 2.0);
 }
 
@@ -174,11 +180,11 @@ TEST (MidiImport, ImportCurveHoldsStepsAndThinsRamps)
 {
     // A step at beat 1 of a two-beat note after a quiet stretch: the old value holds until one
     // typical spacing (1/8 beat) before it.
-    const std::vector<ImportPoint> steps { { 0.0, 0.0 }, { 0.125, 0.0 }, { 0.25, 0.0 }, { 1.0, 1.0 }, { 1.125, 1.0 }, { 1.25, 1.0 } };
+    const std::vector<ImportPoint> steps{{0.0, 0.0}, {0.125, 0.0}, {0.25, 0.0}, {1.0, 1.0}, {1.125, 1.0}, {1.25, 1.0}};
     const auto curve = buildImportCurve (0.0, 2.0, 0.0, steps, 0.01);
-    const std::vector<ImportPoint> expected { { 0.0, 0.0 }, { 0.875 / 2.0, 0.0 }, { 0.5, 1.0 }, { 1.0, 1.0 } };
-    ASSERT_EQ (curve.size(), expected.size());
-    for (size_t i = 0; i < curve.size(); ++i)
+    const std::vector<ImportPoint> expected{{0.0, 0.0}, {0.875 / 2.0, 0.0}, {0.5, 1.0}, {1.0, 1.0}};
+    ASSERT_EQ (curve.size (), expected.size ());
+    for (size_t i = 0; i < curve.size (); ++i)
     {
         EXPECT_NEAR (curve[i].first, expected[i].first, 1e-12);
         EXPECT_NEAR (curve[i].second, expected[i].second, 1e-12);
@@ -187,9 +193,9 @@ TEST (MidiImport, ImportCurveHoldsStepsAndThinsRamps)
     // A dense straight ramp thins to its two ends, extended to the note's end.
     std::vector<ImportPoint> ramp;
     for (int i = 0; i < 100; ++i)
-        ramp.push_back ({ i / 100.0, i / 100.0 });
+        ramp.push_back ({i / 100.0, i / 100.0});
     const auto thinned = buildImportCurve (0.0, 1.0, 0.0, ramp, 0.01);
-    ASSERT_EQ (thinned.size(), 2u);
+    ASSERT_EQ (thinned.size (), 2u);
     EXPECT_NEAR (thinned[1].first, 1.0, 1e-12);
     EXPECT_NEAR (thinned[1].second, 1.0, 1e-9);
 }
@@ -202,52 +208,55 @@ TEST (MidiImport, TempoReaderAndDamagedFiles)
         const auto f = folder.file (name);
         juce::FileOutputStream out (f);
         out.setPosition (0);
-        out.truncate();
+        out.truncate ();
         midi.writeTo (out, 1);
-        out.flush();
+        out.flush ();
         return f;
     };
 
     using M = juce::MidiMessage;
-    EXPECT_EQ (readMidiFile (write ("slow.mid", fileOf ({ { 0, M::tempoMetaEvent (6000000) } }))).bpm, 20.0);
-    EXPECT_EQ (readMidiFile (write ("fast.MIDI", fileOf ({ { 0, M::tempoMetaEvent (50000) } }))).bpm, 999.0);
-    EXPECT_FALSE (readMidiFile (write ("zero.mid", fileOf ({ { 0, M::tempoMetaEvent (0) } }))).found);
-    EXPECT_FALSE (readMidiFile (write ("tempo.txt", fileOf ({ { 0, M::tempoMetaEvent (500000) } }))).found);
+    EXPECT_EQ (readMidiFile (write ("slow.mid", fileOf ({{0, M::tempoMetaEvent (6000000)}}))).bpm, 20.0);
+    EXPECT_EQ (readMidiFile (write ("fast.MIDI", fileOf ({{0, M::tempoMetaEvent (50000)}}))).bpm, 999.0);
+    EXPECT_FALSE (readMidiFile (write ("zero.mid", fileOf ({{0, M::tempoMetaEvent (0)}}))).found);
+    EXPECT_FALSE (readMidiFile (write ("tempo.txt", fileOf ({{0, M::tempoMetaEvent (500000)}}))).found);
 
-    auto second = fileOf ({ { 0, M::noteOn (1, 60, (juce::uint8) 90) } });
+    auto second = fileOf ({{0, M::noteOn (1, 60, (juce::uint8) 90)}});
     juce::MidiMessageSequence later;
     later.addEvent (M::tempoMetaEvent (500000), 0);
     second.addTrack (later);
     EXPECT_FALSE (readMidiFile (write ("later.mid", second)).found);
 
-    const auto good = write ("good.mid", fileOf ({ { 0, M::noteOn (1, 60, (juce::uint8) 90) }, { 480, M::noteOff (1, 60) } }));
+    const auto good =
+        write ("good.mid", fileOf ({{0, M::noteOn (1, 60, (juce::uint8) 90)}, {480, M::noteOff (1, 60)}}));
     juce::MemoryBlock bytes;
     good.loadFileAsData (bytes);
 
-    for (size_t cut : { (size_t) 0, (size_t) 5, (size_t) 13, (size_t) 20, bytes.getSize() - 3 })
+    for (size_t cut : {(size_t) 0, (size_t) 5, (size_t) 13, (size_t) 20, bytes.getSize () - 3})
     {
         const auto damaged = folder.file ("cut" + juce::String ((int) cut) + ".mid");
-        damaged.replaceWithData (bytes.getData(), cut);
+        damaged.replaceWithData (bytes.getData (), cut);
         juce::MidiFile midi;
         const auto read = readMidiData (damaged, midi);
-        if (read.wasOk())
-            EXPECT_LE (importMidiFile (midi).notes.size(), 1u);
+        if (read.wasOk ())
+            EXPECT_LE (importMidiFile (midi).notes.size (), 1u);
         else
-            EXPECT_TRUE (read.getErrorMessage().isNotEmpty());
-        EXPECT_LE (readMidiFileNotes (damaged).size(), 1u);
+            EXPECT_TRUE (read.getErrorMessage ().isNotEmpty ());
+        EXPECT_LE (readMidiFileNotes (damaged).size (), 1u);
     }
 
     const auto text = folder.file ("text.mid");
     text.replaceWithText ("not a midi file at all");
     juce::MidiFile midi;
-    EXPECT_EQ (readMidiData (text, midi).getErrorMessage(), "The file is not a Standard MIDI File.");
-    EXPECT_TRUE (readMidiFileNotes (text).empty());
+    EXPECT_EQ (readMidiData (text, midi).getErrorMessage (), "The file is not a Standard MIDI File.");
+    EXPECT_TRUE (readMidiFileNotes (text).empty ());
 
     // Notes move to beat 0.
-    const auto late = write ("late.mid", fileOf ({ { 960, M::noteOn (1, 60, (juce::uint8) 90) }, { 1440, M::noteOff (1, 60) },
-                                                   { 1920, M::noteOn (1, 62, (juce::uint8) 90) }, { 2400, M::noteOff (1, 62) } }));
+    const auto late = write ("late.mid", fileOf ({{960, M::noteOn (1, 60, (juce::uint8) 90)},
+                                                  {1440, M::noteOff (1, 60)},
+                                                  {1920, M::noteOn (1, 62, (juce::uint8) 90)},
+                                                  {2400, M::noteOff (1, 62)}}));
     const auto shifted = readMidiFileNotes (late);
-    ASSERT_EQ (shifted.size(), 2u);
+    ASSERT_EQ (shifted.size (), 2u);
     EXPECT_DOUBLE_EQ (shifted[0].start, 0.0);
     EXPECT_DOUBLE_EQ (shifted[1].start, 2.0);
 }

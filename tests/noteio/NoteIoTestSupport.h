@@ -14,21 +14,22 @@ class ScratchFolder
 public:
     // ctest runs each case in a process of its own, several at once: every folder is unique.
     explicit ScratchFolder (const juce::String& name)
-        : folder (juce::File (QUIRKSTAVE_BUILD_DIR)
-                      .getChildFile ("test-output/noteio")
-                      .getChildFile (name + "-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64())))
+        : folder (
+            juce::File (QUIRKSTAVE_BUILD_DIR)
+                .getChildFile ("test-output/noteio")
+                .getChildFile (name + "-" + juce::String::toHexString (juce::Random::getSystemRandom ().nextInt64 ())))
     {
-        folder.createDirectory();
+        folder.createDirectory ();
     }
 
-    ~ScratchFolder()
+    ~ScratchFolder ()
     {
-        if (! ::testing::Test::HasFailure())
-            folder.deleteRecursively();
+        if (! ::testing::Test::HasFailure ())
+            folder.deleteRecursively ();
     }
 
     juce::File file (const juce::String& name) const { return folder.getChildFile (name); }
-    juce::File path() const { return folder; }
+    juce::File path () const { return folder; }
 
 private:
     juce::File folder;
@@ -47,20 +48,20 @@ inline juce::String runTool (const juce::StringArray& arguments, int timeoutMs =
     if (! process.start (arguments, juce::ChildProcess::wantStdOut))
         return {};
 
-    const auto output = process.readAllProcessOutput();
+    const auto output = process.readAllProcessOutput ();
     if (! process.waitForProcessToFinish (timeoutMs))
     {
-        process.kill();
+        process.kill ();
         return {};
     }
 
-    return process.getExitCode() == 0 ? output : juce::String();
+    return process.getExitCode () == 0 ? output : juce::String ();
 }
 
 /** Debian's python, which sees Debian's python modules (mido, numpy, soundfile). */
 inline juce::var runPythonJson (const char* script, const juce::StringArray& arguments)
 {
-    juce::StringArray command { "/usr/bin/python3", noteioScript (script).getFullPathName() };
+    juce::StringArray command{"/usr/bin/python3", noteioScript (script).getFullPathName ()};
     command.addArray (arguments);
     return juce::JSON::parse (runTool (command));
 }

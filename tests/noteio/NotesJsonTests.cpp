@@ -9,14 +9,14 @@ using namespace quirkstave::test;
 
 namespace
 {
-NoteData expressiveNote()
+NoteData expressiveNote ()
 {
     return noteOf (62, 1.5, 0.75)
         .withVelocity (91)
         .withReleaseVelocity (33)
-        .withPitch ({ { 0.0, 0.0 }, { 0.4, 1.25, -0.1, 0.2, 0.1, -0.3, true }, { 1.0, -0.5 } })
-        .withPressure ({ { 0.0, 0.2 }, { 0.5, 0.9, -0.1, 0.05, 0.2, 0.0, true }, { 1.0, 0.4 } })
-        .withSlide ({ { 0.0, 0.5 }, { 1.0, 0.6 } })
+        .withPitch ({{0.0, 0.0}, {0.4, 1.25, -0.1, 0.2, 0.1, -0.3, true}, {1.0, -0.5}})
+        .withPressure ({{0.0, 0.2}, {0.5, 0.9, -0.1, 0.05, 0.2, 0.0, true}, {1.0, 0.4}})
+        .withSlide ({{0.0, 0.5}, {1.0, 0.6}})
         .withEditedCurves (true, true, false);
 }
 
@@ -31,21 +31,22 @@ void expectSameExportedFields (const NoteData& a, const NoteData& b)
     EXPECT_EQ (a.prEd, b.prEd);
     EXPECT_EQ (a.slEd, b.slEd);
     EXPECT_EQ (a.paEd, b.paEd);
-    ASSERT_EQ (a.PP.size(), b.PP.size());
-    for (size_t i = 0; i < a.PP.size(); ++i)
+    ASSERT_EQ (a.PP.size (), b.PP.size ());
+    for (size_t i = 0; i < a.PP.size (); ++i)
     {
         const auto &p = a.PP[i], &q = b.PP[i];
-        EXPECT_EQ (std::vector<double> ({ p.t, p.p, p.hix, p.hiy, p.hox, p.hoy }), std::vector<double> ({ q.t, q.p, q.hix, q.hiy, q.hox, q.hoy }));
+        EXPECT_EQ (std::vector<double> ({p.t, p.p, p.hix, p.hiy, p.hox, p.hoy}),
+                   std::vector<double> ({q.t, q.p, q.hix, q.hiy, q.hox, q.hoy}));
         EXPECT_EQ (p.broken, q.broken);
     }
-    for (auto lane : { &NoteData::PressP, &NoteData::SlideP, &NoteData::PanP })
+    for (auto lane : {&NoteData::PressP, &NoteData::SlideP, &NoteData::PanP})
     {
         const auto &x = a.*lane, &y = b.*lane;
-        ASSERT_EQ (x.size(), y.size());
-        for (size_t i = 0; i < x.size(); ++i)
+        ASSERT_EQ (x.size (), y.size ());
+        for (size_t i = 0; i < x.size (); ++i)
         {
-            EXPECT_EQ (std::vector<double> ({ x[i].t, x[i].v, x[i].hix, x[i].hiy, x[i].hox, x[i].hoy }),
-                       std::vector<double> ({ y[i].t, y[i].v, y[i].hix, y[i].hiy, y[i].hox, y[i].hoy }));
+            EXPECT_EQ (std::vector<double> ({x[i].t, x[i].v, x[i].hix, x[i].hiy, x[i].hox, x[i].hoy}),
+                       std::vector<double> ({y[i].t, y[i].v, y[i].hix, y[i].hiy, y[i].hox, y[i].hoy}));
             EXPECT_EQ (x[i].broken, y[i].broken);
         }
     }
@@ -62,38 +63,38 @@ juce::File writeText (const ScratchFolder& folder, const char* name, const juce:
 TEST (MpeJson, ExportThenImportGivesTheSameFields)
 {
     ScratchFolder folder ("mpe-roundtrip");
-    auto ghost = expressiveNote();
+    auto ghost = expressiveNote ();
     ghost.ghosted = true;
     ghost.nn = 40;
-    ghost.PressP.clear();
+    ghost.PressP.clear ();
     ghost.prEd = false;
     NoteData bare;
     bare.start = 3.0;
-    const std::vector<NoteData> notes { expressiveNote(), ghost, bare };
+    const std::vector<NoteData> notes{expressiveNote (), ghost, bare};
 
     const auto target = mpeExportTarget (folder.file ("take.json"));
-    EXPECT_EQ (target.getFileName(), "take.mpe");
-    EXPECT_EQ (mpeExportTarget (folder.file ("TAKE.MPE")).getFileName(), "TAKE.MPE");
-    ASSERT_TRUE (writeMpeFile (target, notes, 16.0, true, 2.5).wasOk());
+    EXPECT_EQ (target.getFileName (), "take.mpe");
+    EXPECT_EQ (mpeExportTarget (folder.file ("TAKE.MPE")).getFileName (), "TAKE.MPE");
+    ASSERT_TRUE (writeMpeFile (target, notes, 16.0, true, 2.5).wasOk ());
 
     const auto back = readMpeFileChecked (target);
-    EXPECT_TRUE (back.error.isEmpty());
+    EXPECT_TRUE (back.error.isEmpty ());
     EXPECT_EQ (back.refused, 0);
-    ASSERT_EQ (back.notes.size(), notes.size());
-    for (size_t i = 0; i < notes.size(); ++i)
+    ASSERT_EQ (back.notes.size (), notes.size ());
+    for (size_t i = 0; i < notes.size (); ++i)
         expectSameExportedFields (back.notes[i], notes[i]);
 
     // Capitals still read as JSON, not as MIDI.
     ASSERT_TRUE (target.copyFileTo (folder.file ("CAPS.MPE")));
-    EXPECT_EQ (readMpeFile (folder.file ("CAPS.MPE")).size(), notes.size());
+    EXPECT_EQ (readMpeFile (folder.file ("CAPS.MPE")).size (), notes.size ());
 }
 
 TEST (MpeJson, DocumentShape)
 {
     NoteData bare;
-    auto handleless = expressiveNote();
-    handleless.PressP = { { 0.25, 0.5 } };
-    const auto text = mpeDocumentText (buildMpeDocument ({ bare, handleless }, 8.0, false, 1.0));
+    auto handleless = expressiveNote ();
+    handleless.PressP = {{0.25, 0.5}};
+    const auto text = mpeDocumentText (buildMpeDocument ({bare, handleless}, 8.0, false, 1.0));
 
     EXPECT_TRUE (text.startsWith ("{\"format\": \"Quirkstave-MPE\", \"version\": 2, \"loopEndBeat\": 8"));
     EXPECT_TRUE (text.contains ("\"pitchPoints\": []"));
@@ -112,19 +113,19 @@ TEST (MpeJson, ExpressionLfosAreBakedIntoTheLanes)
     lfo.type = 0;
     lfo.t0 = 0.25;
     lfo.t1 = 0.75;
-    lfo.EAP = { { 0.25, 0.3 }, { 0.5, 0.8 }, { 0.75, 0.3 } };
+    lfo.EAP = {{0.25, 0.3}, {0.5, 0.8}, {0.75, 0.3}};
     n.ExprLFO.push_back (lfo);
     ExpressionLfo velocity;
     velocity.type = 3;
     n.ExprLFO.push_back (velocity);
 
     const auto file = folder.file ("bake.mpe");
-    ASSERT_TRUE (writeMpeFile (file, { n }, 4.0, false, 1.0).wasOk());
+    ASSERT_TRUE (writeMpeFile (file, {n}, 4.0, false, 1.0).wasOk ());
     const auto back = readMpeFile (file);
-    ASSERT_EQ (back.size(), 1u);
+    ASSERT_EQ (back.size (), 1u);
     EXPECT_TRUE (back[0].prEd);
-    EXPECT_TRUE (back[0].ExprLFO.empty());
-    ASSERT_EQ (back[0].PressP.size(), 5u); // the default ends and the rendered points
+    EXPECT_TRUE (back[0].ExprLFO.empty ());
+    ASSERT_EQ (back[0].PressP.size (), 5u); // the default ends and the rendered points
     EXPECT_DOUBLE_EQ (back[0].PressP[0].v, 1.0);
     EXPECT_DOUBLE_EQ (back[0].PressP[2].v, 0.8);
     EXPECT_DOUBLE_EQ (back[0].PressP[4].v, 1.0);
@@ -140,23 +141,25 @@ TEST (MpeJson, BadDocumentsReadAsCheckedNotes)
         int refused;
     };
 
-    const Case cases[] {
-        { "{\"notes\": [{\"noteNumber\": 60, \"startBeat\": 0}]}", 0, 1 },                      // no length
-        { "{\"notes\": [{\"noteNumber\": 60, \"lengthBeats\": 1e400}]}", 0, 1 },                 // infinite
-        { "{\"notes\": [{\"noteNumber\": 60, \"lengthBeats\": 1000000000}]}", 0, 1 },            // 10^9 beats
-        { "{\"notes\": [{\"noteNumber\": 1e300, \"lengthBeats\": 1, \"velocity\": -5}]}", 1, 0 }, // clamped
-        { "{\"notes\": [{\"noteNumber\": 60, \"lengthBeats\": 1, \"startBeat\": -2}]}", 0, 1 },
-        { "{\"notes\": [{\"noteNumber\": 60, \"lengthBeats\": 1, \"pitchPoints\": [{\"time\": 0.5, \"pitchOffset\": 1e999}]}]}", 0, 1 },
-        { "{\"notes\": [3, \"x\", {\"noteNumber\": 200, \"lengthBeats\": 1}]}", 1, 0 },
-        { "{\"notes\": {}}", 0, 0 },
-        { "[{\"noteNumber\": 60}]", 0, 0 },
-        { "<QuirkstaveNotes format=\"quirkstave-notes/v1\"/>", 0, 0 },
+    const Case cases[]{
+        {"{\"notes\": [{\"noteNumber\": 60, \"startBeat\": 0}]}", 0, 1},                        // no length
+        {"{\"notes\": [{\"noteNumber\": 60, \"lengthBeats\": 1e400}]}", 0, 1},                  // infinite
+        {"{\"notes\": [{\"noteNumber\": 60, \"lengthBeats\": 1000000000}]}", 0, 1},             // 10^9 beats
+        {"{\"notes\": [{\"noteNumber\": 1e300, \"lengthBeats\": 1, \"velocity\": -5}]}", 1, 0}, // clamped
+        {"{\"notes\": [{\"noteNumber\": 60, \"lengthBeats\": 1, \"startBeat\": -2}]}", 0, 1},
+        {"{\"notes\": [{\"noteNumber\": 60, \"lengthBeats\": 1, \"pitchPoints\": [{\"time\": 0.5, \"pitchOffset\": "
+         "1e999}]}]}",
+         0, 1},
+        {"{\"notes\": [3, \"x\", {\"noteNumber\": 200, \"lengthBeats\": 1}]}", 1, 0},
+        {"{\"notes\": {}}", 0, 0},
+        {"[{\"noteNumber\": 60}]", 0, 0},
+        {"<QuirkstaveNotes format=\"quirkstave-notes/v1\"/>", 0, 0},
     };
 
     for (const auto& c : cases)
     {
         const auto result = readMpeFileChecked (writeText (folder, "case.mpe", c.text));
-        EXPECT_EQ (result.notes.size(), c.notes) << c.text;
+        EXPECT_EQ (result.notes.size (), c.notes) << c.text;
         EXPECT_EQ (result.refused, c.refused) << c.text;
         for (const auto& n : result.notes)
         {
@@ -165,13 +168,14 @@ TEST (MpeJson, BadDocumentsReadAsCheckedNotes)
         }
     }
 
-    const auto clamped = readMpeFile (writeText (folder, "c.mpe", "{\"notes\": [{\"noteNumber\": 200, \"lengthBeats\": 1}]}"));
-    ASSERT_EQ (clamped.size(), 1u);
+    const auto clamped =
+        readMpeFile (writeText (folder, "c.mpe", "{\"notes\": [{\"noteNumber\": 200, \"lengthBeats\": 1}]}"));
+    ASSERT_EQ (clamped.size (), 1u);
     EXPECT_EQ (clamped[0].nn, 127);
 
     // Brackets nested far past what the parser survives are refused before parsing.
     const auto deep = readMpeFileChecked (writeText (folder, "deep.mpe", juce::String::repeatedString ("[", 200000)));
-    EXPECT_TRUE (deep.notes.empty());
+    EXPECT_TRUE (deep.notes.empty ());
     EXPECT_TRUE (deep.error.contains ("nested too deeply"));
 
     const auto huge = folder.file ("huge.mpe");
@@ -182,19 +186,22 @@ TEST (MpeJson, BadDocumentsReadAsCheckedNotes)
     }
     EXPECT_TRUE (readMpeFileChecked (huge).error.contains ("too large"));
 
-    EXPECT_TRUE (readMpeFileChecked (folder.file ("missing.mpe")).error.isNotEmpty());
+    EXPECT_TRUE (readMpeFileChecked (folder.file ("missing.mpe")).error.isNotEmpty ());
     // Anything that is not ".mpe" is read as MIDI.
-    EXPECT_TRUE (readMpeFile (writeText (folder, "notes.json", "{\"notes\": [{\"noteNumber\": 60, \"lengthBeats\": 1}]}")).empty());
+    EXPECT_TRUE (
+        readMpeFile (writeText (folder, "notes.json", "{\"notes\": [{\"noteNumber\": 60, \"lengthBeats\": 1}]}"))
+            .empty ());
 }
 
 TEST (MpeJson, FailedWriteReportsAndKeepsTheOldFile)
 {
     ScratchFolder folder ("mpe-fail");
     const auto blocker = writeText (folder, "blocker", "x");
-    const auto result = writeMpeFile (blocker.getChildFile ("take.mpe"), { expressiveNote() }, 4.0, false, 1.0);
-    EXPECT_EQ (result.getErrorMessage(), "Quirkstave could not write the selected file. Check the folder permissions and free space.");
-    EXPECT_EQ (blocker.loadFileAsString(), "x");
-    EXPECT_EQ (folder.path().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
+    const auto result = writeMpeFile (blocker.getChildFile ("take.mpe"), {expressiveNote ()}, 4.0, false, 1.0);
+    EXPECT_EQ (result.getErrorMessage (),
+               "Quirkstave could not write the selected file. Check the folder permissions and free space.");
+    EXPECT_EQ (blocker.loadFileAsString (), "x");
+    EXPECT_EQ (folder.path ().getNumberOfChildFiles (juce::File::findFilesAndDirectories), 1);
 }
 
 TEST (NotesJson, ReadsTheShortListMovedToBeatZero)
@@ -207,7 +214,7 @@ TEST (NotesJson, ReadsTheShortListMovedToBeatZero)
         {"noteNumber": 60, "startBeat": 8, "lengthBeats": 0.5},
         {"noteNumber": 67, "startBeat": -1, "lengthBeats": 2}]})"));
 
-    ASSERT_EQ (result.notes.size(), 3u);
+    ASSERT_EQ (result.notes.size (), 3u);
     EXPECT_EQ (result.refused, 0);
     const auto& a = result.notes[0];
     EXPECT_DOUBLE_EQ (a.start, 11.0);
@@ -215,18 +222,20 @@ TEST (NotesJson, ReadsTheShortListMovedToBeatZero)
     EXPECT_EQ (a.relVel, 64);
     EXPECT_FALSE (a.ghosted);
     EXPECT_FALSE (a.prEd);
-    EXPECT_TRUE (a.PressP.empty());
-    ASSERT_EQ (a.PP.size(), 2u);
+    EXPECT_TRUE (a.PressP.empty ());
+    ASSERT_EQ (a.PP.size (), 2u);
     EXPECT_TRUE (a.PP[1].broken);
     EXPECT_DOUBLE_EQ (result.notes[1].start, 9.0);
     EXPECT_DOUBLE_EQ (result.notes[2].start, 0.0);
 
-    const auto simple = readNotesJsonFile (writeText (folder, "b.mpe", R"({"notes": [{"noteNumber": 1, "startBeat": 8, "lengthBeats": 1},
+    const auto simple = readNotesJsonFile (
+        writeText (folder, "b.mpe", R"({"notes": [{"noteNumber": 1, "startBeat": 8, "lengthBeats": 1},
                                                                               {"noteNumber": 2, "startBeat": 10, "lengthBeats": 1}]})"));
-    ASSERT_EQ (simple.size(), 2u);
+    ASSERT_EQ (simple.size (), 2u);
     EXPECT_DOUBLE_EQ (simple[0].start, 0.0);
     EXPECT_DOUBLE_EQ (simple[1].start, 2.0);
 
-    for (const char* text : { "{\"notes\": []}", "[1, 2]", "<QuirkstaveNotes/>", "{\"notes\": [{\"startBeat\": 1e999, \"lengthBeats\": 1}]}" })
-        EXPECT_TRUE (readNotesJsonFile (writeText (folder, "c.mpe", text)).empty()) << text;
+    for (const char* text : {"{\"notes\": []}", "[1, 2]", "<QuirkstaveNotes/>",
+                             "{\"notes\": [{\"startBeat\": 1e999, \"lengthBeats\": 1}]}"})
+        EXPECT_TRUE (readNotesJsonFile (writeText (folder, "c.mpe", text)).empty ()) << text;
 }

@@ -1,7 +1,7 @@
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "tests/support/NoteBuilder.h"
 #include "tests/support/PluginTestHost.h"
 #include "tests/support/TempHome.h"
-#include "tests/support/NoteBuilder.h"
 
 #include <gtest/gtest.h>
 

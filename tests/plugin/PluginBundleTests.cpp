@@ -11,15 +11,15 @@ namespace
 struct BundleCase
 {
     const char* label;
-    juce::File (*bundle)();
+    juce::File (*bundle) ();
     const char* name;
     const char* category;
     bool isInstrument;
 };
 
 const BundleCase bundleCases[] = {
-    { "instrument", quirkstave::test::builtInstrumentBundle, "Quirkstave", "Instrument|Synth", true },
-    { "midiEffect", quirkstave::test::builtMidiEffectBundle, "Quirkstave MIDI FX", "Fx", false },
+    {"instrument", quirkstave::test::builtInstrumentBundle, "Quirkstave", "Instrument|Synth", true},
+    {"midiEffect", quirkstave::test::builtMidiEffectBundle, "Quirkstave MIDI FX", "Fx", false},
 };
 
 void PrintTo (const BundleCase& c, std::ostream* os)
@@ -34,12 +34,12 @@ class PluginBundle : public ::testing::TestWithParam<BundleCase>
 
 TEST_P (PluginBundle, LoadsWithItsIdentityBusesAndProcessesABlock)
 {
-    const auto& c = GetParam();
+    const auto& c = GetParam ();
     PluginTestHost host;
     juce::String error;
-    ASSERT_TRUE (host.load (c.bundle(), 48000.0, 256, error)) << error;
+    ASSERT_TRUE (host.load (c.bundle (), 48000.0, 256, error)) << error;
 
-    const auto& d = host.description();
+    const auto& d = host.description ();
     EXPECT_EQ (d.name, c.name);
     EXPECT_EQ (d.manufacturerName, "Corvantis");
     EXPECT_EQ (d.category, c.category);
@@ -47,24 +47,24 @@ TEST_P (PluginBundle, LoadsWithItsIdentityBusesAndProcessesABlock)
     EXPECT_EQ (d.pluginFormatName, "VST3");
     EXPECT_EQ (d.version, "0.9.10.6");
 
-    auto* plugin = host.instance();
-    EXPECT_TRUE (plugin->acceptsMidi());
-    EXPECT_TRUE (plugin->producesMidi());
+    auto* plugin = host.instance ();
+    EXPECT_TRUE (plugin->acceptsMidi ());
+    EXPECT_TRUE (plugin->producesMidi ());
 
     ASSERT_EQ (plugin->getBusCount (false), 1);
-    EXPECT_EQ (plugin->getBus (false, 0)->getName(), "Output");
-    EXPECT_TRUE (plugin->getBus (false, 0)->isEnabled());
-    EXPECT_EQ (plugin->getBus (false, 0)->getCurrentLayout(), juce::AudioChannelSet::stereo());
+    EXPECT_EQ (plugin->getBus (false, 0)->getName (), "Output");
+    EXPECT_TRUE (plugin->getBus (false, 0)->isEnabled ());
+    EXPECT_EQ (plugin->getBus (false, 0)->getCurrentLayout (), juce::AudioChannelSet::stereo ());
 
     ASSERT_EQ (plugin->getBusCount (true), 1);
-    EXPECT_EQ (plugin->getBus (true, 0)->getName(), "Voice Sidechain");
-    EXPECT_FALSE (plugin->getBus (true, 0)->isEnabled());
+    EXPECT_EQ (plugin->getBus (true, 0)->getName (), "Voice Sidechain");
+    EXPECT_FALSE (plugin->getBus (true, 0)->isEnabled ());
 
     juce::MidiBuffer in;
     in.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10);
     auto out = host.process (in);
-    EXPECT_EQ (out.audio.getNumSamples(), 256);
-    for (int ch = 0; ch < out.audio.getNumChannels(); ++ch)
+    EXPECT_EQ (out.audio.getNumSamples (), 256);
+    for (int ch = 0; ch < out.audio.getNumChannels (); ++ch)
         EXPECT_EQ (out.audio.getMagnitude (ch, 0, 256), 0.0f);
 }
 

@@ -49,7 +49,8 @@ struct SynthSketchRun
         for (int b = 0; b < 220; ++b)
         {
             const auto out = host.process ({});
-            left.insert (left.end (), out.audio.getReadPointer (0), out.audio.getReadPointer (0) + out.audio.getNumSamples ());
+            left.insert (left.end (), out.audio.getReadPointer (0),
+                         out.audio.getReadPointer (0) + out.audio.getNumSamples ());
         }
         for (size_t i = 0; i < left.size () && onset < 0; ++i)
             if (std::abs (left[i]) > 1e-4f)
@@ -86,7 +87,10 @@ struct SynthSketchRun
 
 TEST (SynthHost, PlaysASketchNoteAtItsPitchAlongItsCurve)
 {
-    const SynthSketchRun run ([] (QuirkstaveAudioProcessor&, NoteData& n) { n.PP = {{0.0, 0.0}, {0.4, 0.0}, {1.0, 12.0}}; });
+    const SynthSketchRun run (
+        [] (QuirkstaveAudioProcessor&, NoteData& n) {
+            n.PP = {{0.0, 0.0}, {0.4, 0.0}, {1.0, 12.0}};
+        });
     ASSERT_GE (run.onset, 0) << "the synth sounds";
     EXPECT_LT (run.onset, 48000 / 10);
     EXPECT_NEAR (run.frequencyAt (0.2), 440.0, 440.0 * 0.003) << "flat while the curve is";
@@ -114,7 +118,8 @@ TEST (SynthHost, MpePressureOpensTheCutoff)
     const auto soft = brightness (false), pressed = brightness (true);
     ASSERT_GE (soft.onset, 0);
     ASSERT_GE (pressed.onset, 0);
-    EXPECT_GT (pressed.rmsAt (0.6), 1.5 * soft.rmsAt (0.6)) << "two octaves more cutoff let the saw's harmonics through";
+    EXPECT_GT (pressed.rmsAt (0.6), 1.5 * soft.rmsAt (0.6))
+        << "two octaves more cutoff let the saw's harmonics through";
 }
 
 TEST (SynthHost, TheSketchCarriesThePatchFromProcessorToProcessor)

@@ -22,7 +22,10 @@ CCAutomationLane laneOf (int id, int cc, int ch, std::vector<AutomationPoint> po
     return lane;
 }
 
-CCAutomationLane constantLane (int id, int cc, int ch, double value) { return laneOf (id, cc, ch, {}, value); }
+CCAutomationLane constantLane (int id, int cc, int ch, double value)
+{
+    return laneOf (id, cc, ch, {}, value);
+}
 
 struct Parameters final : CCLanePlayer::ParameterTarget
 {
@@ -58,10 +61,11 @@ TEST (CCLanePlayer, ConvertsEachTargetToItsOwnRangeAndRefusesControllersThatDriv
         double value;
         std::int32_t expected;
     } cases[] = {
-        {74, 0.5, 64},      {0, 1.0, 127},      {127, 0.0, 0},       {74, 1.7, 127},    {74, -3.0, 0},
-        {-1, 0.5, 8192},    {-1, 1.0, 16383},   {-1, 0.0, 0},        {-2, 0.5, 64},     {-1000, 0.25, 250},
-        {-1127, 1.0, 1000}, {-1000, 0.0005, 1}, {128, 0.5, -1},      {251, 0.5, -1},    {-3, 0.5, -1},
-        {-999, 0.5, -1},    {-1128, 0.5, -1},   {-100000, 0.5, -1},  {74, nan, -1},     {-1, std::numeric_limits<double>::infinity (), -1},
+        {74, 0.5, 64},    {0, 1.0, 127},      {127, 0.0, 0},      {74, 1.7, 127},
+        {74, -3.0, 0},    {-1, 0.5, 8192},    {-1, 1.0, 16383},   {-1, 0.0, 0},
+        {-2, 0.5, 64},    {-1000, 0.25, 250}, {-1127, 1.0, 1000}, {-1000, 0.0005, 1},
+        {128, 0.5, -1},   {251, 0.5, -1},     {-3, 0.5, -1},      {-999, 0.5, -1},
+        {-1128, 0.5, -1}, {-100000, 0.5, -1}, {74, nan, -1},      {-1, std::numeric_limits<double>::infinity (), -1},
     };
     for (const auto& c : cases)
         EXPECT_EQ (CCLanePlayer::convert (c.controller, c.value), c.expected) << c.controller << " at " << c.value;
@@ -74,8 +78,13 @@ TEST (CCLanePlayer, EvaluatesOncePerStartedSixtyFourSamplesAndAtMostEightTimes)
         int samples;
         std::vector<int> offsets;
     } cases[] = {
-        {0, {0}},        {1, {0}},       {64, {0}}, {65, {0, 32}}, {100, {0, 50}},
-        {2048, {0, 256, 512, 768, 1024, 1280, 1536, 1792}},       {8192, {0, 1024, 2048, 3072, 4096, 5120, 6144, 7168}},
+        {0, {0}},
+        {1, {0}},
+        {64, {0}},
+        {65, {0, 32}},
+        {100, {0, 50}},
+        {2048, {0, 256, 512, 768, 1024, 1280, 1536, 1792}},
+        {8192, {0, 1024, 2048, 3072, 4096, 5120, 6144, 7168}},
     };
     for (const auto& c : cases)
     {
@@ -94,7 +103,8 @@ TEST (CCLanePlayer, EvaluatesOncePerStartedSixtyFourSamplesAndAtMostEightTimes)
 TEST (CCLanePlayer, SendsBendPressureAndControllersOnTheLaneChannel)
 {
     Player p;
-    p.sequence.setCCLanes ({constantLane (1, -1, 3, 0.5), constantLane (2, -2, 20, 1.0), constantLane (3, 7, 16, 0.25)});
+    p.sequence.setCCLanes (
+        {constantLane (1, -1, 3, 0.5), constantLane (2, -2, 20, 1.0), constantLane (3, 7, 16, 0.25)});
     const auto m = p.render (0.0, 0.1, 128);
     ASSERT_EQ (m.size (), 3u);
     EXPECT_TRUE (m[0].isPitchWheel ());
@@ -131,7 +141,8 @@ TEST (CCLanePlayer, LanesWhoseControllerDrivesNothingStaySilent)
     // 251 & 0x7F would be All Notes Off, 248 & 0x7F All Sound Off.
     Player p;
     p.sequence.setCCLanes ({constantLane (1, 251, 0, 0.0), constantLane (2, 248, 1, 0.0), constantLane (3, -3, 1, 0.5),
-                            constantLane (4, -1128, 1, 0.5), constantLane (5, -500, 1, 0.5), constantLane (6, 1, 1, 0.5)});
+                            constantLane (4, -1128, 1, 0.5), constantLane (5, -500, 1, 0.5),
+                            constantLane (6, 1, 1, 0.5)});
     const auto m = p.render (0.0, 0.1, 128);
     ASSERT_EQ (m.size (), 1u);
     EXPECT_EQ (m[0].getControllerNumber (), 1);
@@ -205,9 +216,11 @@ TEST (CCLanePlayer, MessagesGoInTimeOrderAfterWhatTheBufferHeldAtTheSameSample)
 
     std::vector<std::pair<int, juce::String>> order;
     for (const auto m : out)
-        order.emplace_back (m.samplePosition, m.getMessage ().isNoteOn () ? "note" : "cc" + juce::String (m.getMessage ().getControllerValue ()));
-    const std::vector<std::pair<int, juce::String>> expected {
-        {0, "note"}, {0, "cc0"}, {50, "note"}, {50, "cc64"}, {60, "cc89"}, {99, "note"}};
+        order.emplace_back (m.samplePosition, m.getMessage ().isNoteOn ()
+                                                  ? "note"
+                                                  : "cc" + juce::String (m.getMessage ().getControllerValue ()));
+    const std::vector<std::pair<int, juce::String>> expected{{0, "note"},  {0, "cc0"},   {50, "note"},
+                                                             {50, "cc64"}, {60, "cc89"}, {99, "note"}};
     EXPECT_EQ (order, expected);
 }
 

@@ -24,7 +24,7 @@ TEST (InterfaceRings, EveryRingHoldsOneLessThanItsSlotsAndDropsTheNewest)
         timed.push (juce::MidiMessage::noteOn (1, i % 128, (juce::uint8) 100), i);
 
     for (int i = 0; i < 5000; ++i)
-        cc.push (CCEventRecord { i, 1, 0.0, 0.0 });
+        cc.push (CCEventRecord{i, 1, 0.0, 0.0});
 
     for (int i = 0; i < 300; ++i)
     {
@@ -33,21 +33,21 @@ TEST (InterfaceRings, EveryRingHoldsOneLessThanItsSlotsAndDropsTheNewest)
         recorded.push (std::move (n));
     }
 
-    EXPECT_EQ (gui.size(), GuiMidiRing::capacity() - GuiMidiRing::releaseReserve);
-    EXPECT_EQ (gui.getDroppedCount(), 600 - gui.size());
-    EXPECT_EQ (timed.size(), 255);
-    EXPECT_EQ (cc.size(), 4095);
-    EXPECT_EQ (recorded.size(), 255);
-    EXPECT_EQ (recorded.getPushedCount(), 300); // counted even when dropped
+    EXPECT_EQ (gui.size (), GuiMidiRing::capacity () - GuiMidiRing::releaseReserve);
+    EXPECT_EQ (gui.getDroppedCount (), 600 - gui.size ());
+    EXPECT_EQ (timed.size (), 255);
+    EXPECT_EQ (cc.size (), 4095);
+    EXPECT_EQ (recorded.size (), 255);
+    EXPECT_EQ (recorded.getPushedCount (), 300); // counted even when dropped
 
     // The oldest items survive: the newest were dropped.
     juce::MidiMessage first;
     ASSERT_TRUE (gui.pop (first));
-    EXPECT_EQ (first.getNoteNumber(), 0);
+    EXPECT_EQ (first.getNoteNumber (), 0);
     int last = -1;
-    gui.drain ([&] (const juce::MidiMessage& m) { last = m.getNoteNumber(); });
-    EXPECT_EQ (last, (gui.capacity() - GuiMidiRing::releaseReserve - 1) % 128);
-    EXPECT_TRUE (gui.isEmpty());
+    gui.drain ([&] (const juce::MidiMessage& m) { last = m.getNoteNumber (); });
+    EXPECT_EQ (last, (gui.capacity () - GuiMidiRing::releaseReserve - 1) % 128);
+    EXPECT_TRUE (gui.isEmpty ());
 
     int64_t oldest = -1;
     ASSERT_TRUE (timed.peekOldest (oldest));
@@ -57,7 +57,7 @@ TEST (InterfaceRings, EveryRingHoldsOneLessThanItsSlotsAndDropsTheNewest)
 TEST (InterfaceRings, PoppingAnEmptyRingLeavesTheOutputAlone)
 {
     CCEventRing cc;
-    CCEventRecord out { 7, 3, 1.5, 0.25 };
+    CCEventRecord out{7, 3, 1.5, 0.25};
     EXPECT_FALSE (cc.pop (out));
     EXPECT_EQ (out.controller, 7);
     EXPECT_EQ (out.beat, 1.5);
@@ -68,8 +68,8 @@ TEST (InterfaceRings, RecordedNotesAreIgnoredWhileCaptureIsOff)
     RecordedNoteRing ring;
     quirkstave::NoteData n;
     EXPECT_FALSE (ring.push (std::move (n)));
-    EXPECT_EQ (ring.getPushedCount(), 0);
-    EXPECT_EQ (ring.size(), 0);
+    EXPECT_EQ (ring.getPushedCount (), 0);
+    EXPECT_EQ (ring.size (), 0);
 }
 
 TEST (InterfaceRings, AudioSideNeitherAllocatesNorCopiesSlots)
@@ -86,10 +86,10 @@ TEST (InterfaceRings, AudioSideNeitherAllocatesNorCopiesSlots)
 
     quirkstave::test::AllocationScope scope;
     int seen = 0;
-    gui.drain ([&] (const juce::MidiMessage& m) { seen += m.getControllerValue() >= 0 ? 1 : 0; });
+    gui.drain ([&] (const juce::MidiMessage& m) { seen += m.getControllerValue () >= 0 ? 1 : 0; });
     recorded.push (std::move (note)); // a note without curves moves into an empty slot
     EXPECT_EQ (seen, 10);
-    EXPECT_EQ (scope.count(), 0u);
+    EXPECT_EQ (scope.count (), 0u);
     EXPECT_TRUE (recorded.pop (out));
 }
 
@@ -97,11 +97,13 @@ TEST (InterfaceRings, ProducerAndConsumerThreadsSeeEveryItemInOrder)
 {
     CCEventRing ring;
     constexpr int total = 200000;
-    std::thread producer ([&] {
-        for (int i = 0; i < total;)
-            if (ring.push (CCEventRecord { i, 0, (double) i, 0.0 }))
-                ++i;
-    });
+    std::thread producer (
+        [&]
+        {
+            for (int i = 0; i < total;)
+                if (ring.push (CCEventRecord{i, 0, (double) i, 0.0}))
+                    ++i;
+        });
 
     int expected = 0;
     bool inOrder = true;
@@ -117,7 +119,7 @@ TEST (InterfaceRings, ProducerAndConsumerThreadsSeeEveryItemInOrder)
         }
     }
 
-    producer.join();
+    producer.join ();
     EXPECT_TRUE (inOrder);
 }
 
@@ -136,8 +138,8 @@ TEST (InterfaceRings, AChordAuditionFitsAndNoReleaseIsEverLost)
     }
     for (int v = 0; v < 15; ++v)
         EXPECT_TRUE (gui.push (juce::MidiMessage::noteOff (juce::jmin (16, 2 + v), 60 + v)));
-    EXPECT_EQ (gui.size(), 90);
-    EXPECT_EQ (gui.getDroppedCount(), 0);
+    EXPECT_EQ (gui.size (), 90);
+    EXPECT_EQ (gui.getDroppedCount (), 0);
 
     // With the audio thread away, ordinary messages stop at the reserve and releases fill it,
     // then wait as owed releases that come out after the next drain.
@@ -147,43 +149,44 @@ TEST (InterfaceRings, AChordAuditionFitsAndNoReleaseIsEverLost)
         for (int note = 0; note < 128; ++note)
             gui.push (juce::MidiMessage::noteOff (ch, note));
     gui.push (juce::MidiMessage::controllerEvent (3, 123, 0));
-    EXPECT_EQ (gui.size(), GuiMidiRing::capacity());
-    EXPECT_GT (gui.getOwedCount(), 0);
-    EXPECT_LE (gui.getOwedCount(), 16 * 128 + 16) << "owed releases are bits, not a queue";
+    EXPECT_EQ (gui.size (), GuiMidiRing::capacity ());
+    EXPECT_GT (gui.getOwedCount (), 0);
+    EXPECT_LE (gui.getOwedCount (), 16 * 128 + 16) << "owed releases are bits, not a queue";
 
     std::set<std::pair<int, int>> released;
     bool soundOff = false;
-    auto take = [&] (const juce::MidiMessage& m) {
-        if (m.isNoteOff())
-            released.insert ({ m.getChannel(), m.getNoteNumber() });
-        soundOff = soundOff || (m.isController() && m.getControllerNumber() == 123);
+    auto take = [&] (const juce::MidiMessage& m)
+    {
+        if (m.isNoteOff ())
+            released.insert ({m.getChannel (), m.getNoteNumber ()});
+        soundOff = soundOff || (m.isController () && m.getControllerNumber () == 123);
     };
-    for (int round = 0; round < 10 && (gui.getOwedCount() > 0 || ! gui.isEmpty()); ++round)
+    for (int round = 0; round < 10 && (gui.getOwedCount () > 0 || ! gui.isEmpty ()); ++round)
     {
         gui.drain (take);
-        gui.flushOwed();
+        gui.flushOwed ();
     }
     gui.drain (take);
-    EXPECT_EQ (gui.getOwedCount(), 0);
-    EXPECT_EQ (released.size(), 16u * 128u) << "every note-off arrived";
+    EXPECT_EQ (gui.getOwedCount (), 0);
+    EXPECT_EQ (released.size (), 16u * 128u) << "every note-off arrived";
     EXPECT_TRUE (soundOff);
 }
 
 TEST (InterfaceRings, AnOwedReleaseGoesOutBeforeTheNextNoteOfItsKey)
 {
     GuiMidiRing gui;
-    while (gui.size() < GuiMidiRing::capacity())
+    while (gui.size () < GuiMidiRing::capacity ())
         gui.push (juce::MidiMessage::noteOff (5, 1));
     gui.push (juce::MidiMessage::noteOff (2, 64));
-    ASSERT_EQ (gui.getOwedCount(), 1);
+    ASSERT_EQ (gui.getOwedCount (), 1);
     EXPECT_FALSE (gui.push (juce::MidiMessage::noteOn (2, 64, (juce::uint8) 100))) << "no room: dropped, counted";
-    EXPECT_EQ (gui.getDroppedCount(), 1);
+    EXPECT_EQ (gui.getDroppedCount (), 1);
 
     gui.drain ([] (const juce::MidiMessage&) {});
     EXPECT_TRUE (gui.push (juce::MidiMessage::noteOn (2, 64, (juce::uint8) 100)));
     std::vector<juce::MidiMessage> out;
     gui.drain ([&] (const juce::MidiMessage& m) { out.push_back (m); });
-    ASSERT_EQ (out.size(), 2u);
-    EXPECT_TRUE (out[0].isNoteOff());
-    EXPECT_TRUE (out[1].isNoteOn());
+    ASSERT_EQ (out.size (), 2u);
+    EXPECT_TRUE (out[0].isNoteOff ());
+    EXPECT_TRUE (out[1].isNoteOn ());
 }

@@ -34,7 +34,7 @@ TEST (ProcessorAllocation, BusyBlocksWithSysExAnOpenSinkEffectMidiAndAStateSwitc
     }
     p.getMainSequence ().setStates (states, 1, 3);
     p.getMidiBridge ().getThrottle ().open (); // the blocks queue for the port as with a device open
-    p.getFxChain ().slots[0].recvMidi = true; // the effect chain asks for the block's MIDI
+    p.getFxChain ().slots[0].recvMidi = true;  // the effect chain asks for the block's MIDI
     p.getSketchSettings ().metronomeOn = true;
     p.getSketchSettings ().metroSound = 2;
     p.setLoopRange (0.0, 8.0);

@@ -35,7 +35,8 @@ inline std::vector<quirkstave::NoteData> patternOf (int count, double spacing, d
     for (int i = 0; i < count; ++i)
     {
         // a bend up over each note
-        notes.push_back (noteOf (48 + (i * 7) % 36, i * spacing, length).withVelocity (90).withPitch ({{0.0, 0.0}, {1.0, 2.0}}));
+        notes.push_back (
+            noteOf (48 + (i * 7) % 36, i * spacing, length).withVelocity (90).withPitch ({{0.0, 0.0}, {1.0, 2.0}}));
     }
     return notes;
 }

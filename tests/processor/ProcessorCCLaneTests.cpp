@@ -55,7 +55,7 @@ TEST (ProcessorCCLanes, ABlockSplitAtTheLoopEndPlaysBothPiecesInPlace)
     rig.processor.setLoopRange (0.0, 4.0);
     rig.processor.startOwnTransport (3.99);
     const auto sent = controllersOf (rig.run (), 11);
-    const std::vector<std::pair<int, int>> expected {{0, 127}, {240, 0}};
+    const std::vector<std::pair<int, int>> expected{{0, 127}, {240, 0}};
     EXPECT_EQ (sent, expected);
 }
 
@@ -79,7 +79,8 @@ TEST (ProcessorAllocation, CCLanePlaybackOnAllChannelsDoesNotAllocate)
     auto& p = rig.processor;
     std::vector<CCAutomationLane> lanes;
     for (int i = 0; i < 256; ++i)
-        lanes.push_back (rampLane (i + 1, (i % 4 == 3) ? -1 : i % 120, i % 3 == 0 ? 0 : 1 + i % 16, 0.0, 1.0, 1.0 + i % 7));
+        lanes.push_back (
+            rampLane (i + 1, (i % 4 == 3) ? -1 : i % 120, i % 3 == 0 ? 0 : 1 + i % 16, 0.0, 1.0, 1.0 + i % 7));
     p.getMainSequence ().setCCLanes (lanes);
     p.setLoopRange (0.0, 2.0);
     p.startOwnTransport (0.0);

@@ -57,7 +57,7 @@ TEST (ProcessorChop, ChoppedNotesPlayAsTheirPiecesOnceThePollHasExpandedThem)
     rig.processor.setInstrumentMode (InstrumentMode::synth);
     rig.processor.setLoopRange (0.0, 4.0);
     auto& sequence = rig.processor.getMainSequence ();
-    const std::vector<quirkstave::NoteData> chopped {noteAt60 (true)};
+    const std::vector<quirkstave::NoteData> chopped{noteAt60 (true)};
     const auto pieces = quirkstave::expandChoppedNotes (chopped).size ();
     ASSERT_EQ (pieces, 5u); // the lead part and four slices
     for (int b = 0; b < 20; ++b)

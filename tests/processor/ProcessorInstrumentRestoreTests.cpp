@@ -217,11 +217,12 @@ TEST (SamplerRestore, ValuesFromTheSketchAreClamped)
     {
         const char* attributes;
         BuiltInSampler::Settings expected; // root, loop start and end, play start and end, loop mode, crossfade;
-                                         // a fresh sample loops over its whole length once a mode is set
+                                           // a fresh sample loops over its whole length once a mode is set
     };
     const Case cases[] = {
         {"bisSmpRoot=\"300\" bisSmpLoopStart=\"-5\" bisSmpLoopEnd=\"400\"", {127, 0, 400, 0, sampleFrames, 0, 512}},
-        {"bisSmpRoot=\"nan\" bisSmpLoopStart=\"500\" bisSmpLoopEnd=\"200\"", {60, 0, sampleFrames, 0, sampleFrames, 0, 512}},
+        {"bisSmpRoot=\"nan\" bisSmpLoopStart=\"500\" bisSmpLoopEnd=\"200\"",
+         {60, 0, sampleFrames, 0, sampleFrames, 0, 512}},
         {"bisSmpLoopStart=\"100\" bisSmpLoopEnd=\"1e12\" bisSmpXfade=\"-7\"",
          {60, 100, sampleFrames, 0, sampleFrames, 0, 512}},
         {"bisSmpStart=\"20\" bisSmpEnd=\"1e12\" bisSmpLoopMode=\"-2\" bisSmpXfade=\"inf\"",

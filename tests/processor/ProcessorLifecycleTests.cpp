@@ -51,7 +51,7 @@ TEST (ProcessorLifecycle, DestroyingAnInstanceUnlinksTheOthersAndLeavesNoCallbac
     auto b = std::make_unique<QuirkstaveAudioProcessor> ();
     QuirkstaveAudioProcessor c;
     a->startNoteLink (b.get ()); // a edits b's notes
-    c.startNoteLink (a.get ()); // c edits a's notes and plays b's synth
+    c.startNoteLink (a.get ());  // c edits a's notes and plays b's synth
     ASSERT_TRUE (c.borrowSynth (b.get ()));
     ASSERT_EQ (a->getNoteLinkedInstance (), b.get ());
     ASSERT_EQ (c.getNoteLinkedInstance (), a.get ());

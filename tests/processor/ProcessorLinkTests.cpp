@@ -22,12 +22,16 @@ std::vector<int> pitchesOf (const std::vector<NoteData>& notes)
     return out;
 }
 
-std::vector<int> pitchesOf (NoteSequence& s) { return pitchesOf (s.getNotesCopy ()); }
+std::vector<int> pitchesOf (NoteSequence& s)
+{
+    return pitchesOf (s.getNotesCopy ());
+}
 
 /** Makes the fakes a "HostedPlugin" element names; a name listed in `refused` throws instead. */
 void teachLoading (QuirkstaveAudioProcessor& p, juce::String refused = {})
 {
-    p.getSynthHost ().makeInstance = [refused] (const juce::PluginDescription& d) -> std::unique_ptr<juce::AudioPluginInstance>
+    p.getSynthHost ().makeInstance =
+        [refused] (const juce::PluginDescription& d) -> std::unique_ptr<juce::AudioPluginInstance>
     {
         if (d.name == refused)
             throw std::runtime_error ("the plug-in failed to load");
@@ -71,23 +75,23 @@ TEST (ProcessorLink, ANoteLinkEditsTheOtherInstanceAndGivesTheOwnNotesBack)
 
     a.startNoteLink (&b);
     EXPECT_EQ (a.getNoteLinkedInstance (), &b);
-    EXPECT_EQ (pitchesOf (a.getMainSequence ()), (std::vector<int> {70, 72}));
-    EXPECT_EQ (pitchesOf (a.getOwnNotes ()), std::vector<int> {40}) << "a save during the link keeps a's own notes";
+    EXPECT_EQ (pitchesOf (a.getMainSequence ()), (std::vector<int>{70, 72}));
+    EXPECT_EQ (pitchesOf (a.getOwnNotes ()), std::vector<int>{40}) << "a save during the link keeps a's own notes";
     const auto saved = xmlOf (a);
     ASSERT_NE (saved, nullptr);
 
     a.getMainSequence ().addNote (noteAt (74, 2.0));
     a.pushLinkedEdits ();
-    EXPECT_EQ (pitchesOf (b.getMainSequence ()), (std::vector<int> {70, 72, 74}));
+    EXPECT_EQ (pitchesOf (b.getMainSequence ()), (std::vector<int>{70, 72, 74}));
     EXPECT_TRUE (b.getMainSequence ().canUndo ()) << "each push is an undo step of the other instance";
     b.getMainSequence ().undo ();
-    EXPECT_EQ (pitchesOf (b.getMainSequence ()), (std::vector<int> {70, 72}));
+    EXPECT_EQ (pitchesOf (b.getMainSequence ()), (std::vector<int>{70, 72}));
 
     a.getMainSequence ().addNote (noteAt (76, 3.0));
     a.endNoteLink ();
     EXPECT_EQ (a.getNoteLinkedInstance (), nullptr);
-    EXPECT_EQ (pitchesOf (a.getMainSequence ()), std::vector<int> {40});
-    EXPECT_EQ (pitchesOf (b.getMainSequence ()), (std::vector<int> {70, 72, 74, 76})) << "the end pushes what is left";
+    EXPECT_EQ (pitchesOf (a.getMainSequence ()), std::vector<int>{40});
+    EXPECT_EQ (pitchesOf (b.getMainSequence ()), (std::vector<int>{70, 72, 74, 76})) << "the end pushes what is left";
 }
 
 TEST (ProcessorLink, ClosingTheLinkedInstanceEndsTheLinkAfterAFinalPush)
@@ -97,7 +101,8 @@ TEST (ProcessorLink, ClosingTheLinkedInstanceEndsTheLinkAfterAFinalPush)
     std::vector<int> heardByB;
     const QuirkstaveAudioProcessor* closing = nullptr;
     // Listeners run in the order they came: a's own first, then this one, while b still lives.
-    instanceRegistry ().addRemovalListener (&spy, [&] (QuirkstaveAudioProcessor* removed)
+    instanceRegistry ().addRemovalListener (&spy,
+                                            [&] (QuirkstaveAudioProcessor* removed)
                                             {
                                                 if (removed == closing)
                                                     heardByB = pitchesOf (removed->getMainSequence ());
@@ -109,9 +114,9 @@ TEST (ProcessorLink, ClosingTheLinkedInstanceEndsTheLinkAfterAFinalPush)
         a.startNoteLink (&b);
         a.getMainSequence ().addNote (noteAt (71, 1.0));
     }
-    EXPECT_EQ (heardByB, (std::vector<int> {70, 71})) << "b got the edits up to its removal";
+    EXPECT_EQ (heardByB, (std::vector<int>{70, 71})) << "b got the edits up to its removal";
     EXPECT_EQ (a.getNoteLinkedInstance (), nullptr);
-    EXPECT_EQ (pitchesOf (a.getMainSequence ()), std::vector<int> {40});
+    EXPECT_EQ (pitchesOf (a.getMainSequence ()), std::vector<int>{40});
 }
 
 TEST (ProcessorLink, MutualLinksAreRefused)
@@ -141,8 +146,8 @@ TEST (ProcessorLink, AStateLoadDropsTheLinkWithoutGivingTheOwnNotesBack)
     a.getMainSequence ().addNote (noteAt (71, 1.0));
     a.setStateInformation (sketch.getData (), (int) sketch.getSize ());
     EXPECT_EQ (a.getNoteLinkedInstance (), nullptr);
-    EXPECT_EQ (pitchesOf (a.getMainSequence ()), std::vector<int> {55});
-    EXPECT_EQ (pitchesOf (b.getMainSequence ()), (std::vector<int> {70, 71})) << "unpushed edits went first";
+    EXPECT_EQ (pitchesOf (a.getMainSequence ()), std::vector<int>{55});
+    EXPECT_EQ (pitchesOf (b.getMainSequence ()), (std::vector<int>{70, 71})) << "unpushed edits went first";
 }
 
 TEST (ProcessorLink, EndingANoteLinkThatIsNotThereKeepsTheNotes)
@@ -151,7 +156,7 @@ TEST (ProcessorLink, EndingANoteLinkThatIsNotThereKeepsTheNotes)
     a.getMainSequence ().setNotes ({noteAt (40, 0.0)});
     ASSERT_TRUE (a.borrowSynth (&b)); // a stash exists, for the synth only
     a.endNoteLink ();
-    EXPECT_EQ (pitchesOf (a.getMainSequence ()), std::vector<int> {40});
+    EXPECT_EQ (pitchesOf (a.getMainSequence ()), std::vector<int>{40});
 }
 
 TEST (ProcessorLink, BorrowingASynthAndGivingItBackRestoresEveryMapping)
@@ -169,17 +174,17 @@ TEST (ProcessorLink, BorrowingASynthAndGivingItBackRestoresEveryMapping)
     ASSERT_TRUE (a.borrowSynth (&b));
     EXPECT_EQ (a.getSynthLinkedInstance (), &b);
     EXPECT_EQ (hostedName (a), "Theirs");
-    EXPECT_EQ (mappingOf (a, 0), (Mapping {5, -1, "Theirs 6"}));
-    EXPECT_EQ (mappingOf (a, 4), (Mapping {-1, -1, ""})) << "b's effects are not borrowed";
+    EXPECT_EQ (mappingOf (a, 0), (Mapping{5, -1, "Theirs 6"}));
+    EXPECT_EQ (mappingOf (a, 4), (Mapping{-1, -1, ""})) << "b's effects are not borrowed";
     EXPECT_EQ (a.getMappableParameter (0)->getName (100), "Theirs 6");
 
     a.restoreOwnSynth ();
     EXPECT_EQ (a.getSynthLinkedInstance (), nullptr);
     EXPECT_EQ (hostedName (a), "Own");
-    EXPECT_EQ (mappingOf (a, 0), (Mapping {3, -1, "Own 4"}));
-    EXPECT_EQ (mappingOf (a, 1), (Mapping {2, 1, "Delay Time"})) << "an FX-slot mapping stays on its slot";
-    EXPECT_EQ (mappingOf (a, 2), (Mapping {-2, 3, "Reverb Mix"})) << "an FX mix mapping comes back";
-    EXPECT_EQ (mappingOf (a, 4), (Mapping {-1, -1, ""}));
+    EXPECT_EQ (mappingOf (a, 0), (Mapping{3, -1, "Own 4"}));
+    EXPECT_EQ (mappingOf (a, 1), (Mapping{2, 1, "Delay Time"})) << "an FX-slot mapping stays on its slot";
+    EXPECT_EQ (mappingOf (a, 2), (Mapping{-2, 3, "Reverb Mix"})) << "an FX mix mapping comes back";
+    EXPECT_EQ (mappingOf (a, 4), (Mapping{-1, -1, ""}));
 }
 
 TEST (ProcessorLink, BorrowingABuiltInInstrumentSwitchesToItAndUnloadsThePlugIn)
@@ -220,12 +225,12 @@ TEST (ProcessorLink, AFailingPlugInAbandonsTheBorrowAndTheOwnSynthComesBack)
 
         EXPECT_FALSE (a.borrowSynth (&b)) << c.name;
         EXPECT_EQ (a.getSynthLinkedInstance (), nullptr) << c.name;
-        EXPECT_EQ (mappingOf (a, 1), (Mapping {2, 1, "Delay Time"})) << c.name << ": no mapping changed";
+        EXPECT_EQ (mappingOf (a, 1), (Mapping{2, 1, "Delay Time"})) << c.name << ": no mapping changed";
         EXPECT_EQ (a.getSynthHost ().isPluginLoaded (), c.ownStillLoaded) << c.name;
 
         a.restoreOwnSynth ();
         EXPECT_EQ (hostedName (a), "Own") << c.name;
-        EXPECT_EQ (mappingOf (a, 1), (Mapping {2, 1, "Delay Time"})) << c.name;
+        EXPECT_EQ (mappingOf (a, 1), (Mapping{2, 1, "Delay Time"})) << c.name;
     }
 }
 

@@ -141,7 +141,7 @@ TEST (ProcessorObject, TransportSnapshotWriterAndReader)
     EXPECT_EQ (t.read ().loopStart, 4.0);
 
     auto& counter = test::PrivateAccess::sequenceCounter (t);
-    ++counter; // a writer caught between its stores
+    ++counter;                         // a writer caught between its stores
     t.setLoopSection (true, 1.0, 2.0); // a second writer's values, read while the counter is odd
     const auto v = t.read ();
     EXPECT_EQ (v.loopStart, 4.0);

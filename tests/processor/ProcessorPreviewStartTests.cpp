@@ -16,7 +16,10 @@ NoteData noteAt (int pitch, double start, double length, int id = 0)
 
 constexpr double beatsPerBlock = 128.0 / 48000.0 * 2.0; // 120 bpm
 
-int blocksFor (double beats) { return (int) std::ceil (beats / beatsPerBlock); }
+int blocksFor (double beats)
+{
+    return (int) std::ceil (beats / beatsPerBlock);
+}
 
 std::set<int> notesStarted (ProcessorRig& rig, int blocks)
 {
@@ -39,7 +42,7 @@ TEST (PreviewStart, AShortPreviewPlaysAQuarterBeatAndEndsItself)
     ASSERT_EQ (ghosted.size (), 1u);
     EXPECT_TRUE (ghosted[0].solo) << "every auditioned note sounds";
 
-    EXPECT_EQ (notesStarted (rig, blocksFor (0.2)), std::set<int> {67});
+    EXPECT_EQ (notesStarted (rig, blocksFor (0.2)), std::set<int>{67});
     EXPECT_TRUE (p.isPreviewActive ()) << "0.2 beats in: the span is a quarter beat, not 0.1";
     rig.run ();
     notesStarted (rig, blocksFor (0.1));
@@ -56,7 +59,7 @@ TEST (PreviewStart, ANewPreviewStopsTheRunningOneAndItsEndStopsNothing)
     const int first = p.getPreviewGeneration ();
     ASSERT_TRUE (p.startPreview ({noteAt (72, 0.0, 2.0)}, 0.0, 2.0, 0, 0));
     EXPECT_NE (p.getPreviewGeneration (), first);
-    EXPECT_EQ (notesStarted (rig, blocksFor (1.0)), std::set<int> {72});
+    EXPECT_EQ (notesStarted (rig, blocksFor (1.0)), std::set<int>{72});
     EXPECT_TRUE (p.isPreviewActive ()) << "the first preview's end passed without stopping the second";
 }
 
@@ -163,7 +166,7 @@ TEST (EditOverlay, TheSameListRepublishesOnceAndAnEditRebuildsOnTheNextTick)
 {
     QuirkstaveAudioProcessor p;
     p.getMainSequence ().setNotes ({noteAt (60, 0.0, 1.0, 1)});
-    const std::vector<NoteData> generated {noteAt (70, 0.0, 1.0)};
+    const std::vector<NoteData> generated{noteAt (70, 0.0, 1.0)};
     p.setEditOverlay (generated);
     const auto version = p.getOverlaySequence ().getVersion ();
     p.setEditOverlay (generated);
@@ -191,7 +194,7 @@ TEST (EditOverlay, TheBlockPlaysThePatternWithTheGeneratedNotes)
     p.getMainSequence ().setNotes ({noteAt (60, 0.0, 0.5, 1)});
     p.setEditOverlay ({noteAt (72, 0.0, 0.5)});
     p.startOwnTransport (0.0);
-    EXPECT_EQ (notesStarted (rig, 4), (std::set<int> {60, 72}));
+    EXPECT_EQ (notesStarted (rig, 4), (std::set<int>{60, 72}));
 }
 
 namespace
@@ -222,7 +225,7 @@ TEST (PlayedReplacement, AChordChangedUnderARunningPreviewSoundsInTheNextBlock)
     ProcessorRig rig;
     auto& p = rig.processor;
     ASSERT_TRUE (p.startPreview ({noteAt (60, 0.0, 4.0), noteAt (64, 0.0, 4.0)}, 0.0, 4.0, 1, 1));
-    EXPECT_EQ (heardIn (rig, 10).on, (std::set<int> {60, 64}));
+    EXPECT_EQ (heardIn (rig, 10).on, (std::set<int>{60, 64}));
 
     ASSERT_TRUE (p.updatePreview ({noteAt (60, 0.0, 4.0), noteAt (65, 0.0, 4.0)}, 0.0, 4.0, 1));
     const auto next = heardIn (rig, 1);
@@ -238,7 +241,7 @@ TEST (PlayedReplacement, GeneratedNotesReplacedWhileTheOverlayPlaysSoundInTheNex
     p.getMainSequence ().setNotes ({noteAt (48, 0.0, 8.0, 1)});
     p.setEditOverlay ({noteAt (72, 0.0, 8.0)});
     p.startOwnTransport (0.0);
-    EXPECT_EQ (heardIn (rig, 10).on, (std::set<int> {48, 72}));
+    EXPECT_EQ (heardIn (rig, 10).on, (std::set<int>{48, 72}));
 
     p.setEditOverlay ({noteAt (74, 0.0, 8.0)});
     const auto next = heardIn (rig, 1);

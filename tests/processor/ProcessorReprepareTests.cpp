@@ -60,7 +60,8 @@ struct Receivers
             juce::MidiBuffer midi;
             rig.processor.processBlock (rig.audio, midi);
             host.add (midi);
-            rig.processor.getMidiBridge ().getThrottle ().pump (0, [this] (const juce::MidiMessage& m) { port.add (m); });
+            rig.processor.getMidiBridge ().getThrottle ().pump (0,
+                                                                [this] (const juce::MidiMessage& m) { port.add (m); });
         }
     }
 
@@ -134,8 +135,7 @@ TEST_P (NotesSoundingWhile, PlayingOnAfterwardsEndsEveryNoteItStarts)
 
 INSTANTIATE_TEST_SUITE_P (Interruptions, NotesSoundingWhile,
                           ::testing::Combine (::testing::ValuesIn (interruptions), ::testing::Values (0, 1)),
-                          [] (const auto& p)
-                          {
+                          [] (const auto& p) {
                               return std::string (std::get<0> (p.param).label)
                                      + (std::get<1> (p.param) == 0 ? "Mpe" : "MonoBend");
                           });

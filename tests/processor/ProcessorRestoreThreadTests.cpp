@@ -72,8 +72,8 @@ const RestoreStep restoreSteps[] = {
      [] (QuirkstaveAudioProcessor&) { return juce::String (); }, true},
     {"midiOutput", "", "@midiOutDev", [] (QuirkstaveAudioProcessor& p) { return p.getSketchSettings ().midiOutDev; },
      false},
-    {"midiInputs", "", "@midiInDev", [] (QuirkstaveAudioProcessor& p) { return p.getOpenMidiInputs ().joinIntoString ("|"); },
-     false},
+    {"midiInputs", "", "@midiInDev",
+     [] (QuirkstaveAudioProcessor& p) { return p.getOpenMidiInputs ().joinIntoString ("|"); }, false},
 };
 
 juce::MemoryBlock sketchFor (const RestoreStep& step)

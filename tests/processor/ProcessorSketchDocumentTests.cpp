@@ -17,7 +17,10 @@ NoteData noteAt (int nn, double start)
     return quirkstave::test::noteOf (nn, start, 0.5).withPitch ({{0.0, 0.0}, {1.0, 0.5}});
 }
 
-void load (QuirkstaveAudioProcessor& p, const juce::MemoryBlock& b) { p.setStateInformation (b.getData (), (int) b.getSize ()); }
+void load (QuirkstaveAudioProcessor& p, const juce::MemoryBlock& b)
+{
+    p.setStateInformation (b.getData (), (int) b.getSize ());
+}
 
 /** A processor with notes, a State, a lane, two cues, a route, designs and an undo step. */
 void fill (QuirkstaveAudioProcessor& p)
@@ -104,8 +107,9 @@ TEST (SketchLoad, InstrumentModeCountersAndRoutes)
     EXPECT_EQ (p.getBuiltInKit ().getKitName (), "Pads");
     EXPECT_EQ (xmlOf (p)->getChildByName ("BisKit")->getStringAttribute ("name"), "Pads");
 
-    load (p, sketchWith ("<Quirkstave><Arrangement nextPat=\"1\" nextClip=\"1\" nextTrack=\"1\"><Pattern id=\"5\" adopt=\"1\"/>"
-                         "<Track id=\"3\"><Clip id=\"9\" pat=\"5\"/></Track></Arrangement></Quirkstave>"));
+    load (p, sketchWith (
+                 "<Quirkstave><Arrangement nextPat=\"1\" nextClip=\"1\" nextTrack=\"1\"><Pattern id=\"5\" adopt=\"1\"/>"
+                 "<Track id=\"3\"><Clip id=\"9\" pat=\"5\"/></Track></Arrangement></Quirkstave>"));
     auto& a = p.getArrangement ();
     EXPECT_EQ (a.nextPatternId (), 6);
     EXPECT_EQ (a.nextClipId (), 10);
@@ -132,10 +136,11 @@ TEST (SketchLoad, SynthOnlyKeepsTheCurrentRoutesWithTheirCurves)
         mine.Curve[2].t = 1.0;
         p.triggerModRoutes = {mine};
     }
-    const auto foreign = sketchWith (
-        "<Quirkstave triggerModRouteCount=\"2\" triggerModRoute0Src=\"1\" triggerModRoute1Src=\"2\" mpePitchBendRange=\"7\">"
-        "<triggerModRoute0Curve><Pt t=\"0\" p=\"1\"/><Pt t=\"1\" p=\"0\"/></triggerModRoute0Curve>"
-        "<triggerModRoute1Curve><Pt/><Pt/></triggerModRoute1Curve><Notes/></Quirkstave>");
+    const auto foreign =
+        sketchWith ("<Quirkstave triggerModRouteCount=\"2\" triggerModRoute0Src=\"1\" triggerModRoute1Src=\"2\" "
+                    "mpePitchBendRange=\"7\">"
+                    "<triggerModRoute0Curve><Pt t=\"0\" p=\"1\"/><Pt t=\"1\" p=\"0\"/></triggerModRoute0Curve>"
+                    "<triggerModRoute1Curve><Pt/><Pt/></triggerModRoute1Curve><Notes/></Quirkstave>");
     p.loadSketchPartial (foreign.getData (), (int) foreign.getSize (), false, true, false, false);
     ASSERT_EQ (p.triggerModRoutes.size (), 1u);
     EXPECT_EQ (p.triggerModRoutes[0].Src, 5);

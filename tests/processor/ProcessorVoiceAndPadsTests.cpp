@@ -252,7 +252,8 @@ TEST (ScopeCaptureTest, TheBuiltInSynthsTuningMovesTheShownFrequency)
     };
     const std::vector<Case> cases{
         {"defaults", InstrumentMode::synth, [] (BuiltInSynth&) {}, 0.0},
-        {"oscillator A an octave up", InstrumentMode::synth, [] (BuiltInSynth& s) { s.setOscillatorTuning (0, 1, 0, 0.0); }, 12.0},
+        {"oscillator A an octave up", InstrumentMode::synth,
+         [] (BuiltInSynth& s) { s.setOscillatorTuning (0, 1, 0, 0.0); }, 12.0},
         {"the lower of two oscillators", InstrumentMode::synth,
          [] (BuiltInSynth& s)
          {
@@ -261,11 +262,7 @@ TEST (ScopeCaptureTest, TheBuiltInSynthsTuningMovesTheShownFrequency)
              s.setOscillatorTuning (1, -1, 2, 50.0);
          },
          -9.5},
-        {"the sub-oscillator below", InstrumentMode::synth,
-         [] (BuiltInSynth& s)
-         {
-             s.setSub (true, 0, -2, 0.5);
-         },
+        {"the sub-oscillator below", InstrumentMode::synth, [] (BuiltInSynth& s) { s.setSub (true, 0, -2, 0.5); },
          -24.0},
         {"a 432 Hz reference", InstrumentMode::synth, [] (BuiltInSynth& s) { s.setTuning (432.0); },
          12.0 * std::log2 (432.0 / 440.0)},
@@ -276,7 +273,8 @@ TEST (ScopeCaptureTest, TheBuiltInSynthsTuningMovesTheShownFrequency)
              s.setOctave (-1);
          },
          -9.0},
-        {"another instrument", InstrumentMode::sampler, [] (BuiltInSynth& s) { s.setOscillatorTuning (0, 1, 0, 0.0); }, 0.0},
+        {"another instrument", InstrumentMode::sampler, [] (BuiltInSynth& s) { s.setOscillatorTuning (0, 1, 0, 0.0); },
+         0.0},
     };
     for (const auto& c : cases)
     {

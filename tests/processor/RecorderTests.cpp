@@ -137,9 +137,11 @@ TEST (RecorderTakes, ANoteHeldAcrossALoopWrapBecomesTwoNotes)
         t.recorder.expressionRecording = expression;
         const int channel = expression ? 2 : 1;
         for (int b = 0; b < 8; ++b)
-            t.run (b * 0.5, b == 1 ? std::initializer_list<std::pair<int, juce::MidiMessage>>{
-                                         {6000, juce::MidiMessage::noteOn (channel, 64, (juce::uint8) 90)}}
-                                   : std::initializer_list<std::pair<int, juce::MidiMessage>>{});
+            t.run (b * 0.5,
+                   b == 1 ? std::initializer_list<std::pair<int, juce::MidiMessage>>{{6000, juce::MidiMessage::noteOn (
+                                                                                                channel, 64,
+                                                                                                (juce::uint8) 90)}}
+                          : std::initializer_list<std::pair<int, juce::MidiMessage>>{});
         EXPECT_TRUE (t.sink.take ().empty ());
         t.run (0.0); // wrapped
         t.run (0.5, {{0, juce::MidiMessage::noteOff (channel, 64)}});
@@ -286,7 +288,7 @@ TEST (RecorderTakes, LanesGetTheirControllersAndDropsAreCounted)
 TEST (RecorderTakes, ThirtyTwoVoicesOfExpressionAllocateNothingAndKeepTheirCap)
 {
     Take t;
-    t.sink.logOn = false; // the test's log keeps its lines in strings
+    t.sink.logOn = false;                   // the test's log keeps its lines in strings
     t.block.length = 128.0 / 48000.0 * 2.0; // 128-sample blocks at 120 bpm
     t.block.numSamples = 128;
     t.block.loopEnd = 0.0;
@@ -330,7 +332,11 @@ TEST (RecorderTakes, ThirtyTwoVoicesOfExpressionAllocateNothingAndKeepTheirCap)
 
 TEST (RecorderCurves, LongCurvesMoveIntoFullSizeRoomAndThePoolsStaySmall)
 {
-    const auto heap = [] { const auto m = mallinfo2 (); return m.uordblks + m.hblkhd; };
+    const auto heap = []
+    {
+        const auto m = mallinfo2 ();
+        return m.uordblks + m.hblkhd;
+    };
     const auto before = heap ();
     auto t = std::make_unique<Take> ();
     const auto reserved = heap () - std::min (before, heap ());

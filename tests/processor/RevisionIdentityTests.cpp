@@ -36,7 +36,7 @@ bool isIsoLocalTime (const juce::String& s)
 TEST (RevisionIdentity, SavesChainRevisionsAndAFailedSaveChangesNothing)
 {
     RevisionIdentity r;
-    EXPECT_EQ (r.forWriting (), RevisionIdentity::Values {});
+    EXPECT_EQ (r.forWriting (), RevisionIdentity::Values{});
 
     ASSERT_TRUE (r.begin ("save"));
     const auto first = r.forWriting ();
@@ -73,7 +73,7 @@ TEST (RevisionIdentity, RefusesUnknownKindsAndCommitsNothingWithoutABegin)
         EXPECT_FALSE (r.isPending ());
     }
     EXPECT_FALSE (r.commit (true, 3));
-    EXPECT_EQ (r.current (), RevisionIdentity::Values {});
+    EXPECT_EQ (r.current (), RevisionIdentity::Values{});
     EXPECT_EQ (r.getSavedNoteVersion (), 0u);
 }
 
@@ -81,7 +81,7 @@ TEST (RevisionIdentity, ALoadReplacesTheChainAndForgetsASaveInProgress)
 {
     RevisionIdentity r;
     r.begin ("save");
-    const RevisionIdentity::Values loaded {"a", "b", "autosave", "2026-01-02T03:04:05.006Z"};
+    const RevisionIdentity::Values loaded{"a", "b", "autosave", "2026-01-02T03:04:05.006Z"};
     r.restore (loaded);
     EXPECT_FALSE (r.isPending ());
     EXPECT_EQ (r.forWriting (), loaded);

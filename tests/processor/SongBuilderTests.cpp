@@ -38,12 +38,13 @@ TEST (SongBuilder, ANewerRequestStopsTheRunningJobAndReplacesTheWaitingOne)
         ran.push_back (k);
     };
 
-    builder.request ([&] (const std::atomic<bool>& c)
-                     {
-                         gate.pass (c);
-                         firstCancelled = c.load ();
-                         record (1);
-                     });
+    builder.request (
+        [&] (const std::atomic<bool>& c)
+        {
+            gate.pass (c);
+            firstCancelled = c.load ();
+            record (1);
+        });
     while (! gate.entered.load ())
         std::this_thread::sleep_for (std::chrono::milliseconds (1));
     EXPECT_TRUE (builder.isBusy ());
@@ -51,7 +52,7 @@ TEST (SongBuilder, ANewerRequestStopsTheRunningJobAndReplacesTheWaitingOne)
     builder.request ([&] (const std::atomic<bool>&) { record (3); });
     ASSERT_TRUE (builder.waitUntilIdle (10000));
     EXPECT_TRUE (firstCancelled.load ()) << "the running job was told to stop";
-    EXPECT_EQ (ran, (std::vector<int> {1, 3})) << "only the latest waiting request runs";
+    EXPECT_EQ (ran, (std::vector<int>{1, 3})) << "only the latest waiting request runs";
     EXPECT_FALSE (builder.isBusy ());
 }
 
@@ -69,11 +70,12 @@ TEST (SongBuilder, CancelDropsTheWaitingJobAndTheDestructorEndsARunningOne)
         ASSERT_TRUE (builder.waitUntilIdle (10000));
         EXPECT_EQ (ran.load (), 0);
 
-        builder.request ([&] (const std::atomic<bool>& c)
-                         {
-                             Gate never;
-                             never.pass (c); // only the destructor's stop lets it go
-                         });
+        builder.request (
+            [&] (const std::atomic<bool>& c)
+            {
+                Gate never;
+                never.pass (c); // only the destructor's stop lets it go
+            });
     }
     SUCCEED () << "the destructor returned with a job running";
 }

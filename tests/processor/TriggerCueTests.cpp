@@ -107,8 +107,8 @@ TEST (TriggerCues, ALearnThatRacedOrDoesNotFitIsDroppedAndOnlyEmptiesTheMailbox)
         bool rearm;
         int expectedLearnCue;
     };
-    for (auto c : {Case{"armed cue changed before the tick", 2, 64, true, 1},
-                   Case{"note above 127", 2, 128, false, 2}, Case{"cue beyond the list", 5, 64, false, 5}})
+    for (auto c : {Case{"armed cue changed before the tick", 2, 64, true, 1}, Case{"note above 127", 2, 128, false, 2},
+                   Case{"cue beyond the list", 5, 64, false, 5}})
     {
         ProcessorRig rig;
         auto& p = rig.processor;

@@ -85,7 +85,10 @@ NoteData note (int pitch, double start, double len, int id)
     return n;
 }
 
-juce::String readAll (const juce::File& f) { return f.loadFileAsString (); }
+juce::String readAll (const juce::File& f)
+{
+    return f.loadFileAsString ();
+}
 } // namespace
 
 TEST (TriggerKeys, SyncPhaseFollowsTheHostBarAndSnapsNearTheNextBar)
@@ -338,7 +341,8 @@ struct TriggerRig : ProcessorRig
             const auto msg = m.getMessage ();
             juce::String what;
             if (msg.isNoteOn ())
-                what << "on ch" << msg.getChannel () << " n" << msg.getNoteNumber () << " v" << (int) msg.getVelocity ();
+                what << "on ch" << msg.getChannel () << " n" << msg.getNoteNumber () << " v"
+                     << (int) msg.getVelocity ();
             else if (msg.isNoteOff ())
                 what << "off ch" << msg.getChannel () << " n" << msg.getNoteNumber ();
             else if (msg.isChannelPressure ())
@@ -374,9 +378,9 @@ juce::MidiBuffer keyOff ()
 
 // The engine opens a voice with the note's own expression and applies the routes from its first
 // update step on (every 32 samples of a 128-sample block); controller outputs are sent at every step.
-const std::vector<juce::String> goldenFirstBlock{"0 press ch2 127", "0 cc74 ch2 64",  "0 cc10 ch2 63",
+const std::vector<juce::String> goldenFirstBlock{"0 press ch2 127",   "0 cc74 ch2 64",   "0 cc10 ch2 63",
                                                  "1 on ch2 n60 v100", "32 press ch2 90", "32 cc20 ch2 33",
-                                                 "64 cc20 ch2 33",  "96 cc20 ch2 33"};
+                                                 "64 cc20 ch2 33",    "96 cc20 ch2 33"};
 
 TEST (TriggerPlayback, OneCueInPolyModePlaysItsRegionWithRoutedPressureAndController)
 {

@@ -12,7 +12,7 @@ struct PopFixture : ::testing::Test
 {
     juce::ScopedJuceInitialiser_GUI juce;
     NoteSequence sequence;
-    PianoRollEditor roll { sequence };
+    PianoRollEditor roll{sequence};
     double clock = 1000.0;
 
     PopFixture ()
@@ -32,7 +32,7 @@ struct PopFixture : ::testing::Test
             n.start = (i / 20) * 0.25;
             n.len = length;
             if (wildCurves)
-                n.PP = { { 0.0, -60.0, 0, 0, 0, 0, false, false }, { 1.0, 60.0, 0, 0, 0, 0, false, false } };
+                n.PP = {{0.0, -60.0, 0, 0, 0, 0, false, false}, {1.0, 60.0, 0, 0, 0, 0, false, false}};
             notes.push_back (n);
         }
         sequence.setNotes (notes);
@@ -71,7 +71,7 @@ TEST_F (PopFixture, AChordPopsLowestFirstTwelveMillisecondsApart)
     roll.spawnDeletePop (ids);
     const auto& pops = roll.getDeletePops ();
     ASSERT_EQ (pops.size (), 3u);
-    const double pitches[] = { 60.0, 64.0, 67.0 };
+    const double pitches[] = {60.0, 64.0, 67.0};
     for (size_t i = 0; i < 3; ++i)
     {
         EXPECT_EQ (pops[i].pitch, pitches[i]);

@@ -18,7 +18,11 @@ juce::Image noise (juce::Image::PixelFormat format, int w, int h, unsigned seed,
             const auto c = juce::Colour ((juce::uint32) random ());
             // Transparent, opaque and in between, as a notes layer has them.
             const int pick = (int) (random () % 3);
-            image.setPixelAt (x, y, translucent ? c.withAlpha ((juce::uint8) (pick == 0 ? 0 : pick == 1 ? 255 : random () % 256)) : c);
+            image.setPixelAt (x, y,
+                              translucent ? c.withAlpha ((juce::uint8) (pick == 0   ? 0
+                                                                        : pick == 1 ? 255
+                                                                                    : random () % 256))
+                                          : c);
         }
     return image;
 }
@@ -36,9 +40,9 @@ struct BlendCase
 {
     const char* name;
     juce::Image::PixelFormat format;
-    float frameScale;         // the frame's own transform
+    float frameScale;                // the frame's own transform
     juce::AffineTransform placement; // how the layer is drawn in it
-    bool plain;               // whether it is a blend at whole pixels
+    bool plain;                      // whether it is a blend at whole pixels
 };
 } // namespace
 
@@ -48,26 +52,27 @@ TEST (LayerBlend, BlendsAsTheRendererDrawsTheImage)
     // clip of several rectangles, in strips; and the placements that are not plain blends are
     // left to the renderer.
     const BlendCase cases[] = {
-        { "argb 1x", juce::Image::ARGB, 1.0f, juce::AffineTransform::translation (7.0f, 5.0f), true },
-        { "rgb 1x", juce::Image::RGB, 1.0f, juce::AffineTransform::translation (7.0f, 5.0f), true },
-        { "argb 2x", juce::Image::ARGB, 2.0f, juce::AffineTransform::scale (0.5f).translated (3.0f, 4.0f), true },
-        { "reaching out", juce::Image::ARGB, 1.0f, juce::AffineTransform::translation (-9.0f, 30.0f), true },
-        { "fraction", juce::Image::ARGB, 1.0f, juce::AffineTransform::translation (7.4f, 5.0f), false },
-        { "scaled", juce::Image::ARGB, 1.0f, juce::AffineTransform::scale (1.5f), false },
-        { "rotated", juce::Image::ARGB, 1.0f, juce::AffineTransform::rotation (0.3f), false },
+        {"argb 1x", juce::Image::ARGB, 1.0f, juce::AffineTransform::translation (7.0f, 5.0f), true},
+        {"rgb 1x", juce::Image::RGB, 1.0f, juce::AffineTransform::translation (7.0f, 5.0f), true},
+        {"argb 2x", juce::Image::ARGB, 2.0f, juce::AffineTransform::scale (0.5f).translated (3.0f, 4.0f), true},
+        {"reaching out", juce::Image::ARGB, 1.0f, juce::AffineTransform::translation (-9.0f, 30.0f), true},
+        {"fraction", juce::Image::ARGB, 1.0f, juce::AffineTransform::translation (7.4f, 5.0f), false},
+        {"scaled", juce::Image::ARGB, 1.0f, juce::AffineTransform::scale (1.5f), false},
+        {"rotated", juce::Image::ARGB, 1.0f, juce::AffineTransform::rotation (0.3f), false},
     };
     const auto layer = noise (juce::Image::ARGB, 61, 43, 7, true);
     for (const auto& c : cases)
-        for (const int strips : { 1, 4 })
+        for (const int strips : {1, 4})
         {
             auto drawn = noise (c.format, 90, 70, 11, false);
             auto blended = drawn.createCopy ();
-            auto paint = [&] (juce::Image& frame, bool ours) {
+            auto paint = [&] (juce::Image& frame, bool ours)
+            {
                 juce::Graphics g (frame);
                 g.addTransform (juce::AffineTransform::scale (c.frameScale));
                 juce::RectangleList<int> clip;
-                clip.add ({ 2, 2, 30, 50 });
-                clip.add ({ 40, 10, 30, 20 });
+                clip.add ({2, 2, 30, 50});
+                clip.add ({40, 10, 30, 20});
                 g.reduceClipRegion (clip);
                 g.setOpacity (1.0f);
                 LayerBlend blend;
@@ -118,23 +123,24 @@ TEST (ClipFill, FillsTheClipAsFillAllDoesAndARectangleAsFillRectDoes)
 {
     // Opaque and translucent colours, into ARGB and RGB frames, at 1x, 2x and 1.5x, with a clip
     // of several rectangles, in strips; the whole clip, or a rectangle reaching out of it.
-    const juce::Colour colours[] = { juce::Colour (0xFF0F172A), juce::Colour (0x80336699) };
-    const float scales[] = { 1.0f, 2.0f, 1.5f };
+    const juce::Colour colours[] = {juce::Colour (0xFF0F172A), juce::Colour (0x80336699)};
+    const float scales[] = {1.0f, 2.0f, 1.5f};
     const juce::Rectangle<int> area (-3, 5, 31, 52);
-    for (const bool whole : { true, false })
-        for (const auto format : { juce::Image::ARGB, juce::Image::RGB })
+    for (const bool whole : {true, false})
+        for (const auto format : {juce::Image::ARGB, juce::Image::RGB})
             for (const auto colour : colours)
                 for (const float scale : scales)
-                    for (const int strips : { 1, 5 })
+                    for (const int strips : {1, 5})
                     {
                         auto filled = noise (format, 90, 70, 13, false);
                         auto written = filled.createCopy ();
-                        auto paint = [&] (juce::Image& frame, bool ours) {
+                        auto paint = [&] (juce::Image& frame, bool ours)
+                        {
                             juce::Graphics g (frame);
                             g.addTransform (juce::AffineTransform::scale (scale));
                             juce::RectangleList<int> clip;
-                            clip.add ({ 1, 3, 25, 30 });
-                            clip.add ({ 33, 7, 20, 16 });
+                            clip.add ({1, 3, 25, 30});
+                            clip.add ({33, 7, 20, 16});
                             g.reduceClipRegion (clip);
                             g.setColour (colour);
                             ClipFill fill;
@@ -155,8 +161,9 @@ TEST (ClipFill, FillsTheClipAsFillAllDoesAndARectangleAsFillRectDoes)
                         paint (filled, false);
                         EXPECT_TRUE (paint (written, true));
                         EXPECT_EQ (differing (filled, written), 0)
-                            << (whole ? "clip, " : "rectangle, ") << (format == juce::Image::RGB ? "rgb" : "argb") << ", alpha " << (int) colour.getAlpha () << ", scale " << scale
-                            << ", " << strips << " strips";
+                            << (whole ? "clip, " : "rectangle, ") << (format == juce::Image::RGB ? "rgb" : "argb")
+                            << ", alpha " << (int) colour.getAlpha () << ", scale " << scale << ", " << strips
+                            << " strips";
                     }
 }
 
@@ -164,20 +171,22 @@ TEST (RectanglesFill, FillsRectanglesAsTheRendererDoes)
 {
     // Grid-like lines with fractional edges, crossing, reaching past the clip; at 1x, 2x and
     // 1.5x, with a clip of several rectangles, in strips. RGB frames are left to the renderer.
-    const juce::Rectangle<float> lines[] = { { 3.3f, 1.0f, 1.0f, 60.0f },  { 17.8f, 1.0f, 1.0f, 60.0f }, { 30.0f, 0.0f, 1.0f, 70.0f },
-                                             { 0.0f, 12.4f, 50.0f, 1.0f }, { 0.0f, 40.0f, 50.0f, 1.0f }, { 41.25f, 5.5f, 0.5f, 0.25f } };
+    const juce::Rectangle<float> lines[] = {{3.3f, 1.0f, 1.0f, 60.0f},  {17.8f, 1.0f, 1.0f, 60.0f},
+                                            {30.0f, 0.0f, 1.0f, 70.0f}, {0.0f, 12.4f, 50.0f, 1.0f},
+                                            {0.0f, 40.0f, 50.0f, 1.0f}, {41.25f, 5.5f, 0.5f, 0.25f}};
     const auto colour = juce::Colours::white.withAlpha (0.06f);
-    for (const float scale : { 1.0f, 2.0f, 1.5f })
-        for (const int strips : { 1, 6 })
+    for (const float scale : {1.0f, 2.0f, 1.5f})
+        for (const int strips : {1, 6})
         {
             auto drawn = noise (juce::Image::ARGB, 90, 70, 17, false);
             auto written = drawn.createCopy ();
-            auto paint = [&] (juce::Image& frame, bool ours) {
+            auto paint = [&] (juce::Image& frame, bool ours)
+            {
                 juce::Graphics g (frame);
                 g.addTransform (juce::AffineTransform::scale (scale));
                 juce::RectangleList<int> clip;
-                clip.add ({ 2, 2, 30, 50 });
-                clip.add ({ 40, 10, 30, 20 });
+                clip.add ({2, 2, 30, 50});
+                clip.add ({40, 10, 30, 20});
                 g.reduceClipRegion (clip);
                 g.setColour (colour);
                 RectanglesFill fill;
@@ -211,7 +220,8 @@ TEST (LayerBlend, EveryByteBlendsAsThePixelBlendDoesAtAnyWidth)
     // clamps), clip rectangles of every width from 1 to 19 at every offset: each pixel must come
     // out as PixelARGB::blend makes it.
     std::mt19937 random (21);
-    auto rawImage = [&] (int w, int h) {
+    auto rawImage = [&] (int w, int h)
+    {
         juce::Image image (juce::Image::ARGB, w, h, false, juce::SoftwareImageType ());
         juce::Image::BitmapData bits (image, juce::Image::BitmapData::writeOnly);
         for (int y = 0; y < h; ++y)
@@ -237,15 +247,16 @@ TEST (LayerBlend, EveryByteBlendsAsThePixelBlendDoesAtAnyWidth)
             blend.blendRows (blend.top (), blend.bottom ());
             blend.release ();
         }
-        const juce::Image::BitmapData src (layer, juce::Image::BitmapData::readOnly), a (before, juce::Image::BitmapData::readOnly),
-            b (frame, juce::Image::BitmapData::readOnly);
+        const juce::Image::BitmapData src (layer, juce::Image::BitmapData::readOnly),
+            a (before, juce::Image::BitmapData::readOnly), b (frame, juce::Image::BitmapData::readOnly);
         for (int y = 0; y < frame.getHeight (); ++y)
             for (int x = 0; x < frame.getWidth (); ++x)
             {
                 auto expected = *reinterpret_cast<const juce::PixelARGB*> (a.getPixelPointer (x, y));
                 if (clip.contains (x, y) && x - 1 < layer.getWidth () && y < layer.getHeight ())
                     expected.blend (*reinterpret_cast<const juce::PixelARGB*> (src.getPixelPointer (x - 1, y)));
-                ASSERT_EQ (reinterpret_cast<const juce::PixelARGB*> (b.getPixelPointer (x, y))->getNativeARGB (), expected.getNativeARGB ())
+                ASSERT_EQ (reinterpret_cast<const juce::PixelARGB*> (b.getPixelPointer (x, y))->getNativeARGB (),
+                           expected.getNativeARGB ())
                     << "width " << width << " at " << x << ", " << y;
             }
     }

@@ -22,7 +22,8 @@ juce::Image patterned (int w, int h)
     std::mt19937 random (3);
     for (int y = 0; y < h; ++y)
         for (int x = 0; x < w; ++x)
-            image.setPixelAt (x, y, juce::Colour ((juce::uint32) random ()).withAlpha ((juce::uint8) (random () % 256)));
+            image.setPixelAt (x, y,
+                              juce::Colour ((juce::uint32) random ()).withAlpha ((juce::uint8) (random () % 256)));
     return image;
 }
 
@@ -34,24 +35,25 @@ TEST (RectangleWriter, WritesRectanglesAsTheRendererFillsThem)
     // Fractional edges on every side, thinner than a pixel both ways, one pixel wide, reaching
     // past the clip, far outside it; through a whole-pixel offset and through scales; written at
     // once and in strips of rows.
-    const juce::Rectangle<float> rects[] = { { 3.0f, 4.0f, 10.0f, 1.0f },     { 3.3f, 4.0f, 4.0f, 1.0f },   { 2.71f, 5.45f, 6.2f, 3.7f },
-                                             { 10.2f, 7.1f, 0.4f, 0.3f },     { 12.0f, 3.0f, 1.0f, 6.0f },  { 14.0f, 2.6f, 1.0f, 5.1f },
-                                             { -4.5f, -3.25f, 12.0f, 9.0f },  { 30.6f, 18.2f, 20.0f, 9.0f }, { 16.05f, 9.5f, 4.0f, 0.5f },
-                                             { 200.0f, 5.0f, 4.0f, 1.0f },    { 5.0f, 11.0f, 0.02f, 1.0f },  { 7.9f, 12.9f, 0.2f, 0.2f } };
+    const juce::Rectangle<float> rects[] = {
+        {3.0f, 4.0f, 10.0f, 1.0f},    {3.3f, 4.0f, 4.0f, 1.0f},    {2.71f, 5.45f, 6.2f, 3.7f},
+        {10.2f, 7.1f, 0.4f, 0.3f},    {12.0f, 3.0f, 1.0f, 6.0f},   {14.0f, 2.6f, 1.0f, 5.1f},
+        {-4.5f, -3.25f, 12.0f, 9.0f}, {30.6f, 18.2f, 20.0f, 9.0f}, {16.05f, 9.5f, 4.0f, 0.5f},
+        {200.0f, 5.0f, 4.0f, 1.0f},   {5.0f, 11.0f, 0.02f, 1.0f},  {7.9f, 12.9f, 0.2f, 0.2f}};
     struct Mapping
     {
         const char* name;
         juce::AffineTransform transform;
     };
-    const Mapping mappings[] = { { "offset", juce::AffineTransform::translation (-2.0f, -1.0f) },
-                                 { "scale 2", juce::AffineTransform::translation (-2.0f, -1.0f).scaled (2.0f) },
-                                 { "scale 1.5", juce::AffineTransform::translation (-3.0f, 0.0f).scaled (1.5f) },
-                                 { "fraction", juce::AffineTransform::translation (0.25f, 0.5f) } };
+    const Mapping mappings[] = {{"offset", juce::AffineTransform::translation (-2.0f, -1.0f)},
+                                {"scale 2", juce::AffineTransform::translation (-2.0f, -1.0f).scaled (2.0f)},
+                                {"scale 1.5", juce::AffineTransform::translation (-3.0f, 0.0f).scaled (1.5f)},
+                                {"fraction", juce::AffineTransform::translation (0.25f, 0.5f)}};
     const juce::Rectangle<int> clip (2, 1, 60, 40);
-    const auto colours = { juce::Colour (0xFF334155).withAlpha (0.65f), juce::Colour (0xFFEE8800) };
+    const auto colours = {juce::Colour (0xFF334155).withAlpha (0.65f), juce::Colour (0xFFEE8800)};
     for (const auto& mapping : mappings)
         for (const auto colour : colours)
-            for (const int strips : { 1, 3, 7 })
+            for (const int strips : {1, 3, 7})
             {
                 auto painted = patterned (64, 48);
                 auto written = painted.createCopy ();
@@ -79,7 +81,8 @@ TEST (RectangleWriter, WritesRectanglesAsTheRendererFillsThem)
                             writer.fill (device.map (r));
                     }
                 }
-                EXPECT_EQ (differingPixels (painted, written), 0) << mapping.name << ", " << strips << " strips, alpha " << colour.getAlpha ();
+                EXPECT_EQ (differingPixels (painted, written), 0)
+                    << mapping.name << ", " << strips << " strips, alpha " << colour.getAlpha ();
             }
 }
 
@@ -94,9 +97,10 @@ TEST (RectangleWriter, FarAndBrokenRectanglesWriteNothing)
     writer.colour = juce::Colours::red.getPixelARGB ();
     writer.rowBottom = 16;
     const float nan = std::numeric_limits<float>::quiet_NaN (), inf = std::numeric_limits<float>::infinity ();
-    for (const auto& r : { juce::Rectangle<float> (nan, 2.0f, 4.0f, 1.0f), juce::Rectangle<float> (2.0f, nan, 4.0f, 1.0f),
-                           juce::Rectangle<float> (-inf, 2.0f, inf, 1.0f), juce::Rectangle<float> (3.0e9f, 2.0f, 4.0f, 1.0f),
-                           juce::Rectangle<float> (2.0f, -3.0e9f, 4.0f, 1.0f) })
+    for (const auto& r :
+         {juce::Rectangle<float> (nan, 2.0f, 4.0f, 1.0f), juce::Rectangle<float> (2.0f, nan, 4.0f, 1.0f),
+          juce::Rectangle<float> (-inf, 2.0f, inf, 1.0f), juce::Rectangle<float> (3.0e9f, 2.0f, 4.0f, 1.0f),
+          juce::Rectangle<float> (2.0f, -3.0e9f, 4.0f, 1.0f)})
         writer.fill (r);
     EXPECT_EQ (differingPixels (image, before), 0);
 }
@@ -111,8 +115,8 @@ TEST (DashedLine, DashesStepAsAddingEightDoesAndAFarLineEnds)
     line.y = 9.0f;
     std::vector<juce::Rectangle<float>> expected, visited;
     for (float offset = line.firstOffset; offset < line.stop; offset += 8.0f)
-        expected.push_back ({ line.start + offset, line.y, juce::jmin (line.length, offset + 4.0f) - offset, 1.0f });
-    line.forEachDash ([&] (float x, float y, float w, float h) { visited.push_back ({ x, y, w, h }); });
+        expected.push_back ({line.start + offset, line.y, juce::jmin (line.length, offset + 4.0f) - offset, 1.0f});
+    line.forEachDash ([&] (float x, float y, float w, float h) { visited.push_back ({x, y, w, h}); });
     EXPECT_EQ (visited, expected);
 
     // Stepping by 8 from 3e8 never moves: the dashes still end.
@@ -128,7 +132,7 @@ TEST (DashedLine, DashesStepAsAddingEightDoesAndAFarLineEnds)
 
 TEST (ClearRows, ClearsOnlyTheRowsAndColumnsAsked)
 {
-    for (const auto clip : { juce::Rectangle<int> (0, 0, 20, 12), juce::Rectangle<int> (3, 2, 9, 7) })
+    for (const auto clip : {juce::Rectangle<int> (0, 0, 20, 12), juce::Rectangle<int> (3, 2, 9, 7)})
     {
         auto image = patterned (20, 12);
         const auto before = image.createCopy ();
@@ -141,7 +145,8 @@ TEST (ClearRows, ClearsOnlyTheRowsAndColumnsAsked)
             for (int x = 0; x < 20; ++x)
             {
                 const bool cleared = clip.contains (x, y) && ((y >= 1 && y < 5) || y >= 7);
-                EXPECT_EQ (image.getPixelAt (x, y).getARGB (), cleared ? 0u : before.getPixelAt (x, y).getARGB ()) << x << ", " << y;
+                EXPECT_EQ (image.getPixelAt (x, y).getARGB (), cleared ? 0u : before.getPixelAt (x, y).getARGB ())
+                    << x << ", " << y;
             }
     }
 }
@@ -151,7 +156,7 @@ namespace
 struct KeptLayerFixture : test::RollFixture
 {
     NoteSequence otherSequence;
-    PianoRollEditor other { otherSequence };
+    PianoRollEditor other{otherSequence};
 
     KeptLayerFixture ()
     {
@@ -168,8 +173,8 @@ TEST_F (KeptLayerFixture, ALayerDrawnAgainAtANewZoomKeepsNothingOfTheOldOne)
 {
     // The kept layer is cleared and drawn again in strips by several threads (and at once): it
     // must equal a layer drawn only at the new zoom, baselines included.
-    for (const float scale : { 1.0f, 2.0f })
-        for (const int strips : { 7, 1 })
+    for (const float scale : {1.0f, 2.0f})
+        for (const int strips : {7, 1})
         {
             roll.paintStripCount = other.paintStripCount = strips;
             roll.setView (0.0f, 44.0f, 2.6f, 4.0f);
@@ -203,7 +208,7 @@ struct TwoRolls
 {
     juce::ScopedJuceInitialiser_GUI juce;
     NoteSequence sequence, otherSequence;
-    PianoRollEditor roll { sequence }, other { otherSequence };
+    PianoRollEditor roll{sequence}, other{otherSequence};
 
     TwoRolls ()
     {
@@ -211,7 +216,7 @@ struct TwoRolls
         const auto notes = rollpattern::twelveNotePattern ();
         sequence.setNotes (notes);
         otherSequence.setNotes (notes);
-        for (auto* r : { &roll, &other })
+        for (auto* r : {&roll, &other})
         {
             r->setBounds (0, 0, 1200, 700);
             r->noteSpritesEnabled = false;
@@ -231,11 +236,11 @@ TEST (LayerStrips, AFreshFrameWrittenInStripsThatBlendThemselvesEqualsOneStrip)
     // Without labels the plain notes are recorded, so the last strips hold notes under the marks:
     // a bent note over the chopped note's marks, and twins of a bent and a plain note.
     const auto pattern = rollpattern::twelveNotePattern ();
-    auto chopped = std::vector<NoteData> { pattern[4], pattern[1] };
-    chopped[0].PP = { { 0.0, 0.0, 0, 0, 0, 0, false, false }, { 1.0, 1.0, 0, 0, 0, 0, false, false } };
+    auto chopped = std::vector<NoteData>{pattern[4], pattern[1]};
+    chopped[0].PP = {{0.0, 0.0, 0, 0, 0, 0, false, false}, {1.0, 1.0, 0, 0, 0, 0, false, false}};
     chopped[1].nn = chopped[0].nn;
     chopped[1].start = chopped[0].start + 0.5;
-    auto stacked = std::vector<NoteData> { pattern[1], pattern[1], pattern[0], pattern[0] };
+    auto stacked = std::vector<NoteData>{pattern[1], pattern[1], pattern[0], pattern[0]};
     for (size_t i = 0; i < stacked.size (); ++i)
         stacked[i].id = 9000 + (int) i;
     // Twins alike in start, pitch and length but not in look, in both orders: they are drawn in
@@ -245,47 +250,59 @@ TEST (LayerStrips, AFreshFrameWrittenInStripsThatBlendThemselvesEqualsOneStrip)
     {
         auto bent = pattern[i];
         bent.id = 9100 + (int) i;
-        bent.PP = { { 0.0, 0.0, 0, 0, 0, 0, false, false }, { 1.0, 1.5, 0, 0, 0, 0, false, false } };
+        bent.PP = {{0.0, 0.0, 0, 0, 0, 0, false, false}, {1.0, 1.5, 0, 0, 0, 0, false, false}};
         tied.push_back (i % 2 == 0 ? bent : pattern[i]);
         tied.push_back (i % 2 == 0 ? pattern[i] : bent);
     }
     auto id = [] (PianoRollEditor& r, size_t i) { return r.getNotes ()[i].id; };
     const juce::ScopedJuceInitialiser_GUI juce;
     std::vector<std::unique_ptr<juce::Component>> panels;
-    const std::vector<FreshFrameCase> cases {
-        { "plain", 1.0f, true, [] (PianoRollEditor&) {} },
-        { "plainScale2", 2.0f, true, [] (PianoRollEditor&) {} },
-        { "clean", 1.0f, true, [] (PianoRollEditor& r) { r.cleanMode = true; } },
-        { "selectedPoints", 1.0f, false, [&] (PianoRollEditor& r) { r.selectedNoteIds = { id (r, 1) }; } },
-        { "focusedOnly", 2.0f, false, [&] (PianoRollEditor& r) { r.focusedNoteId = id (r, 2); } },
-        { "selectedPointsHidden", 1.0f, false, [&] (PianoRollEditor& r) {
-              r.selectedNoteIds = { id (r, 1) };
-              r.pitchPointsHidden = true;
-          } },
-        { "chopMarks", 1.0f, false, [&] (PianoRollEditor& r) {
-              r.cleanMode = true;
-              r.getSequence ().setNotes (chopped);
-          } },
-        { "stackedMarks", 2.0f, false, [&] (PianoRollEditor& r) {
-              r.cleanMode = true;
-              r.getSequence ().setNotes (stacked);
-          } },
-        { "tied", 1.0f, false, [&] (PianoRollEditor& r) { r.getSequence ().setNotes (tied); } }, // the chopped twin marks its range
-        { "tiedSelected", 2.0f, false, [&] (PianoRollEditor& r) {
-              r.getSequence ().setNotes (tied);
-              r.selectedNoteIds = { 9100, 9103, pattern[6].id };
-          } },
-        { "underlays", 2.0f, true, [&] (PianoRollEditor& r) {
-              panels.push_back (std::make_unique<juce::Component> ());
-              panels.back ()->setVisible (true);
-              r.expressionPanel = panels.back ().get ();
-              r.expressionPanelNoteIds = { id (r, 1), id (r, 4) };
-          }, false },
+    const std::vector<FreshFrameCase> cases{
+        {"plain", 1.0f, true, [] (PianoRollEditor&) {}},
+        {"plainScale2", 2.0f, true, [] (PianoRollEditor&) {}},
+        {"clean", 1.0f, true, [] (PianoRollEditor& r) { r.cleanMode = true; }},
+        {"selectedPoints", 1.0f, false, [&] (PianoRollEditor& r) { r.selectedNoteIds = {id (r, 1)}; }},
+        {"focusedOnly", 2.0f, false, [&] (PianoRollEditor& r) { r.focusedNoteId = id (r, 2); }},
+        {"selectedPointsHidden", 1.0f, false,
+         [&] (PianoRollEditor& r)
+         {
+             r.selectedNoteIds = {id (r, 1)};
+             r.pitchPointsHidden = true;
+         }},
+        {"chopMarks", 1.0f, false,
+         [&] (PianoRollEditor& r)
+         {
+             r.cleanMode = true;
+             r.getSequence ().setNotes (chopped);
+         }},
+        {"stackedMarks", 2.0f, false,
+         [&] (PianoRollEditor& r)
+         {
+             r.cleanMode = true;
+             r.getSequence ().setNotes (stacked);
+         }},
+        {"tied", 1.0f, false,
+         [&] (PianoRollEditor& r) { r.getSequence ().setNotes (tied); }}, // the chopped twin marks its range
+        {"tiedSelected", 2.0f, false,
+         [&] (PianoRollEditor& r)
+         {
+             r.getSequence ().setNotes (tied);
+             r.selectedNoteIds = {9100, 9103, pattern[6].id};
+         }},
+        {"underlays", 2.0f, true,
+         [&] (PianoRollEditor& r)
+         {
+             panels.push_back (std::make_unique<juce::Component> ());
+             panels.back ()->setVisible (true);
+             r.expressionPanel = panels.back ().get ();
+             r.expressionPanelNoteIds = {id (r, 1), id (r, 4)};
+         },
+         false},
     };
     for (const auto& c : cases)
     {
         TwoRolls f;
-        for (auto* r : { &f.roll, &f.other })
+        for (auto* r : {&f.roll, &f.other})
         {
             r->setView (0.0f, 44.0f, 2.6f, 4.0f);
             test::paintRoll (*r, c.scale);
@@ -317,13 +334,18 @@ TEST (LayerStrips, TheFactsGatheredWithTheVisibleNotesAreThoseTheFrameAsksAfresh
         const char* name;
         std::function<void (PianoRollEditor&)> change;
     } cases[] = {
-        { "labelled", [] (PianoRollEditor&) {} },
-        { "clean", [] (PianoRollEditor& r) { r.cleanMode = true; } },
-        { "selected", [&] (PianoRollEditor& r) { r.selectedNoteIds = { r.getNotes ()[1].id, r.getNotes ()[5].id }; } },
-        { "ghosts", [&] (PianoRollEditor& r) {
-              r.cleanMode = true;
-              r.getSequence ().setNotes (ghosts);
-          } },
+        {"labelled", [] (PianoRollEditor&) {}},
+        {"clean", [] (PianoRollEditor& r) { r.cleanMode = true; }},
+        {"selected",
+         [&] (PianoRollEditor& r) {
+             r.selectedNoteIds = {r.getNotes ()[1].id, r.getNotes ()[5].id};
+         }},
+        {"ghosts",
+         [&] (PianoRollEditor& r)
+         {
+             r.cleanMode = true;
+             r.getSequence ().setNotes (ghosts);
+         }},
     };
     for (const auto& c : cases)
     {
@@ -331,7 +353,7 @@ TEST (LayerStrips, TheFactsGatheredWithTheVisibleNotesAreThoseTheFrameAsksAfresh
         f.roll.noteSpritesEnabled = true; // and some notes place pictures
         test::paintRoll (f.roll, 1.0f);
         c.change (f.roll);
-        for (const float zoom : { 2.6f, 2.0f, 2.2f }) // the second paint keeps the pictures the first took
+        for (const float zoom : {2.6f, 2.0f, 2.2f}) // the second paint keeps the pictures the first took
         {
             f.roll.setView (0.0f, 44.0f, zoom, 4.0f);
             test::paintRoll (f.roll, 1.0f);
@@ -394,7 +416,7 @@ TEST (StripBalance, LearnsWhereTheTimeGoesAndEvensTheStripsOut)
         EXPECT_LE (std::abs (bounds[(size_t) s] - before[(size_t) s]), 40) << s;
 
     // Other rows start afresh, from the estimate.
-    std::vector<int> other { 0, 10, 20, 30, 40 };
+    std::vector<int> other{0, 10, 20, 30, 40};
     balance.balance (other);
-    EXPECT_EQ (other, (std::vector<int> { 0, 10, 20, 30, 40 }));
+    EXPECT_EQ (other, (std::vector<int>{0, 10, 20, 30, 40}));
 }

@@ -11,7 +11,7 @@ struct DesignFixture : ::testing::Test
 {
     juce::ScopedJuceInitialiser_GUI juce;
     NoteSequence sequence;
-    PianoRollEditor roll { sequence };
+    PianoRollEditor roll{sequence};
     int a = 0, b = 0, c = 0;
 
     DesignFixture ()
@@ -62,7 +62,7 @@ TEST_F (DesignFixture, ApplyingToSeveralNotesIsOneUndoStep)
 {
     roll.currentNoteDesign = redDesign ();
     const auto undoSteps = sequence.getUndoPushCount ();
-    roll.applyCurrentDesignToNotes ({ a, c });
+    roll.applyCurrentDesignToNotes ({a, c});
     EXPECT_EQ (sequence.getUndoPushCount (), undoSteps + 1);
     EXPECT_FALSE (roll.designBatchActive);
     EXPECT_EQ (note (a).colA, 0xFFFF0000u);
@@ -97,7 +97,7 @@ TEST_F (DesignFixture, ANewNoteCopiesTheSourceEvenAfterTheSourceWasDeleted)
 
     {
         NoteSequence::ScopedEdit edit (sequence);
-        edit.removeNotes ({ a });
+        edit.removeNotes ({a});
         edit.publish ();
     }
     const int fresh = sequence.addNoteAt (67, 4.0, 1.0);
@@ -136,8 +136,8 @@ TEST_F (DesignFixture, ASourceThatFollowsTheThemeLikeTheDesignChangesNothing)
 
 TEST_F (DesignFixture, RowColoursAndFlatExpressionDefaults)
 {
-    roll.getNaming ().rowInfo[62] = { "Snare", true, 0xFF336699u };
-    roll.getNaming ().rowInfo[64] = { "Hat", false, 0xFF999999u };
+    roll.getNaming ().rowInfo[62] = {"Snare", true, 0xFF336699u};
+    roll.getNaming ().rowInfo[64] = {"Hat", false, 0xFF999999u};
     roll.applyRowColourToNote (b, 62);
     roll.applyRowColourToNote (c, 64);
     EXPECT_EQ (note (b).colA, 0xFF336699u);
@@ -155,14 +155,14 @@ TEST_F (DesignFixture, RowColoursAndFlatExpressionDefaults)
     roll.expressionDefaults.lastPressure = 0.4;
     roll.expressionDefaults.lastSlide = 0.6;
     roll.expressionDefaults.lastPan = 0.1;
-    for (const auto& k : { Case { 0, 0.4, 0.6, 0.1 }, Case { 1, 0.7, 0.2, 0.9 } })
+    for (const auto& k : {Case{0, 0.4, 0.6, 0.1}, Case{1, 0.7, 0.2, 0.9}})
     {
         roll.expressionDefaults.mode = k.mode;
         roll.applyExpressionDefaults (a);
         const auto n = note (a);
-        for (const auto& [curve, edited, value] : { std::tuple { &n.PressP, n.prEd, k.pressure },
-                                                    std::tuple { &n.SlideP, n.slEd, k.slide },
-                                                    std::tuple { &n.PanP, n.paEd, k.pan } })
+        for (const auto& [curve, edited, value] :
+             {std::tuple{&n.PressP, n.prEd, k.pressure}, std::tuple{&n.SlideP, n.slEd, k.slide},
+              std::tuple{&n.PanP, n.paEd, k.pan}})
         {
             ASSERT_EQ (curve->size (), 2u) << k.mode;
             EXPECT_EQ ((*curve)[0].t, 0.0);
@@ -183,14 +183,18 @@ TEST_F (DesignFixture, TheHexEntryAppliesOnlyAValidColour)
         juce::uint32 picked; // 0 = ignored
     };
     const Case cases[] = {
-        { "#1E90FF", 0xff1e90ffu }, { "1e90ff", 0xff1e90ffu },  { "#801E90FF", 0x801e90ffu },
-        { "0x00A0FF", 0xff00a0ffu }, { "  #00FF00 ", 0xff00ff00u }, { "#12345", 0 },
-        { "#GGGGGG", 0 },
+        {"#1E90FF", 0xff1e90ffu},
+        {"1e90ff", 0xff1e90ffu},
+        {"#801E90FF", 0x801e90ffu},
+        {"0x00A0FF", 0xff00a0ffu},
+        {"  #00FF00 ", 0xff00ff00u},
+        {"#12345", 0},
+        {"#GGGGGG", 0},
     };
     for (const auto& k : cases)
     {
         roll.pickedThemeColour = 0;
-        roll.openHexColourEntry ({ 10, 10, 120, 24 });
+        roll.openHexColourEntry ({10, 10, 120, 24});
         ASSERT_NE (roll.hexColourEntry, nullptr);
         EXPECT_EQ (roll.hexColourEntry->getParentComponent (), &roll);
         roll.hexColourEntry->setText (k.text);
@@ -202,14 +206,14 @@ TEST_F (DesignFixture, TheHexEntryAppliesOnlyAValidColour)
 
     // The marker slot also takes it as the roll's marker colour; cancel applies nothing.
     roll.colourPickerTarget = 6;
-    roll.openHexColourEntry ({ 10, 10, 120, 24 });
+    roll.openHexColourEntry ({10, 10, 120, 24});
     roll.hexColourEntry->setText ("#FF8800");
     roll.closeHexColourEntry (true);
     EXPECT_EQ (roll.markerColour, 0xffff8800u);
     float h = 0, s = 0, v = 0;
     juce::Colour (0xffff8800u).getHSB (h, s, v);
     EXPECT_FLOAT_EQ (roll.pickerHue, h);
-    roll.openHexColourEntry ({ 10, 10, 120, 24 });
+    roll.openHexColourEntry ({10, 10, 120, 24});
     roll.hexColourEntry->setText ("#000000");
     roll.closeHexColourEntry (false);
     EXPECT_EQ (roll.markerColour, 0xffff8800u);

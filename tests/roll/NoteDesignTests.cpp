@@ -13,9 +13,9 @@ TEST (HexColourEntry, AcceptsSixOrEightDigitsInAnyDress)
         std::optional<juce::uint32> colour;
     };
     const Case cases[] = {
-        { "#1E90FF", 0xff1e90ffu }, { "1e90ff", 0xff1e90ffu }, { "#801E90FF", 0x801e90ffu }, { "0x00A0FF", 0xff00a0ffu },
-        { "#00FF00", 0xff00ff00u }, { "  #00ff00 ", 0xff00ff00u }, { "#12345", std::nullopt }, { "#GGGGGG", std::nullopt },
-        { "", std::nullopt }, { "#1234567", std::nullopt },
+        {"#1E90FF", 0xff1e90ffu}, {"1e90ff", 0xff1e90ffu},     {"#801E90FF", 0x801e90ffu}, {"0x00A0FF", 0xff00a0ffu},
+        {"#00FF00", 0xff00ff00u}, {"  #00ff00 ", 0xff00ff00u}, {"#12345", std::nullopt},   {"#GGGGGG", std::nullopt},
+        {"", std::nullopt},       {"#1234567", std::nullopt},
     };
     for (const auto& c : cases)
         EXPECT_EQ (parseHexColourEntry (c.text), c.colour) << c.text;
@@ -29,8 +29,8 @@ TEST (NoteWidthSampler, VelocityWidthFollowsTheRangeFloorAndInvert)
         bool invert;
         float amount;
     };
-    const Case cases[] = { { 127, 2, false, 1.0f }, { 0, 2, false, 0.75f }, { 127, 2, true, 0.75f },
-                           { 0, 0, false, 0.0f }, { 127, 1, true, 0.5f } };
+    const Case cases[] = {
+        {127, 2, false, 1.0f}, {0, 2, false, 0.75f}, {127, 2, true, 0.75f}, {0, 0, false, 0.0f}, {127, 1, true, 0.5f}};
     for (const auto& c : cases)
     {
         NoteData n;
@@ -54,7 +54,7 @@ TEST (NoteWidthSampler, PressureWithoutEditsLayersOrLfosIsUniform)
 
     ExpressionLayer layer;
     layer.ln = 0;
-    layer.XG = { { 0.0, 0.2, 0, 0, 0, 0, false, false }, { 1.0, 0.2, 0, 0, 0, 0, false, false } };
+    layer.XG = {{0.0, 0.2, 0, 0, 0, 0, false, false}, {1.0, 0.2, 0, 0, 0, 0, false, false}};
     n.ExprLayer.push_back (layer);
     EXPECT_TRUE (NoteWidthSampler (n, {}).isActive ());
 }
@@ -63,12 +63,12 @@ TEST (NoteExpressionGradient, SampleCountFollowsTheWidth)
 {
     NoteData n;
     n.exprCol = 5; // slide
-    EXPECT_EQ (noteExpressionGradient (n, { 0, 0, 40, 10 }, {}, {}, { 60, 72 }).getNumColours (), 9);
-    EXPECT_EQ (noteExpressionGradient (n, { 0, 0, 1000, 10 }, {}, {}, { 60, 72 }).getNumColours (), 129);
+    EXPECT_EQ (noteExpressionGradient (n, {0, 0, 40, 10}, {}, {}, {60, 72}).getNumColours (), 9);
+    EXPECT_EQ (noteExpressionGradient (n, {0, 0, 1000, 10}, {}, {}, {60, 72}).getNumColours (), 129);
 
     n.exprCol = 1;
     n.vel = 127;
-    const auto flat = noteExpressionGradient (n, { 0, 0, 100, 10 }, {}, {}, { 60, 72 });
+    const auto flat = noteExpressionGradient (n, {0, 0, 100, 10}, {}, {}, {60, 72});
     EXPECT_EQ (flat.getColourAtPosition (0.0), juce::Colour (0xff22c55e)) << "the fallback preset's top colour";
 }
 
@@ -76,10 +76,10 @@ TEST (NotesPitchRange, ANarrowRangeIsWidenedToAnOctave)
 {
     NoteData a, b;
     a.nn = b.nn = 60;
-    EXPECT_EQ (notesPitchRange ({ a, b }), (std::pair<double, double> { 60.0, 72.0 }));
+    EXPECT_EQ (notesPitchRange ({a, b}), (std::pair<double, double>{60.0, 72.0}));
     b.nn = 67;
-    b.PP = { { 0.0, 2.0, 0, 0, 0, 0, false, false } };
-    EXPECT_EQ (notesPitchRange ({ a, b }), (std::pair<double, double> { 60.0, 69.0 }));
+    b.PP = {{0.0, 2.0, 0, 0, 0, 0, false, false}};
+    EXPECT_EQ (notesPitchRange ({a, b}), (std::pair<double, double>{60.0, 69.0}));
 }
 
 TEST (DeletePopBudget, CaptureScaleStaysInsideThePixelBudgets)
@@ -90,12 +90,12 @@ TEST (DeletePopBudget, CaptureScaleStaysInsideThePixelBudgets)
         float w, h, cap, scale;
     };
     const Case cases[] = {
-        { 1, 100, 50, 2.0f, 2.0f },              // small note: the display's scale
-        { 1, 4000, 2000, 3.0f, 0.7071068f },     // 8 M px note: 4 M per note
-        { 64, 1000, 500, 3.0f, 0.5f },           // 125 k px each of 64
-        { 64, 1200, 600, 3.0f, 0.4166667f },     // too large for its share: not captured (< 0.5)
-        { 1, 0, 50, 2.0f, 0.0f },
-        { 1, std::numeric_limits<float>::infinity (), 50, 2.0f, 0.0f },
+        {1, 100, 50, 2.0f, 2.0f},          // small note: the display's scale
+        {1, 4000, 2000, 3.0f, 0.7071068f}, // 8 M px note: 4 M per note
+        {64, 1000, 500, 3.0f, 0.5f},       // 125 k px each of 64
+        {64, 1200, 600, 3.0f, 0.4166667f}, // too large for its share: not captured (< 0.5)
+        {1, 0, 50, 2.0f, 0.0f},
+        {1, std::numeric_limits<float>::infinity (), 50, 2.0f, 0.0f},
     };
     for (const auto& c : cases)
     {
@@ -108,4 +108,3 @@ TEST (DeletePopBudget, CaptureScaleStaysInsideThePixelBudgets)
         }
     }
 }
-

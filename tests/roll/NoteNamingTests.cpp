@@ -6,7 +6,10 @@ using namespace quirkstave;
 
 namespace
 {
-juce::String utf8 (const char* s) { return juce::String (juce::CharPointer_UTF8 (s)); }
+juce::String utf8 (const char* s)
+{
+    return juce::String (juce::CharPointer_UTF8 (s));
+}
 const char* const flat = "\xe2\x99\xad";
 const char* const dot = "\xc2\xb7";
 } // namespace
@@ -14,11 +17,16 @@ const char* const dot = "\xc2\xb7";
 TEST (NoteNaming, SpellsNotesWithTheWrittenLettersOctave)
 {
     KeySpelling none;
-    struct Case { int note, offset; bool flats; const char* expected; };
+    struct Case
+    {
+        int note, offset;
+        bool flats;
+        const char* expected;
+    };
     const Case plain[] = {
-        { 60, -1, false, "C4" }, { 63, -1, false, "D#4" }, { 69, -1, false, "A4" }, { 0, -1, false, "C-1" },
-        { 127, -1, false, "G9" }, { 61, -1, true, "Db4" }, { 70, -1, true, "Bb4" }, { -1, -1, false, "B-2" },
-        { -12, -1, false, "C-2" }, { 60, 0, false, "C5" },
+        {60, -1, false, "C4"},   {63, -1, false, "D#4"}, {69, -1, false, "A4"}, {0, -1, false, "C-1"},
+        {127, -1, false, "G9"},  {61, -1, true, "Db4"},  {70, -1, true, "Bb4"}, {-1, -1, false, "B-2"},
+        {-12, -1, false, "C-2"}, {60, 0, false, "C5"},
     };
 
     for (const auto& c : plain)
@@ -28,10 +36,10 @@ TEST (NoteNaming, SpellsNotesWithTheWrittenLettersOctave)
     }
 
     KeySpelling odd;
-    odd.letters[0] = 6, odd.accidentals[0] = 1;   // B#
+    odd.letters[0] = 6, odd.accidentals[0] = 1;    // B#
     odd.letters[11] = 0, odd.accidentals[11] = -1; // Cb
-    odd.letters[7] = 3, odd.accidentals[7] = 2;   // Fx
-    odd.letters[2] = 2, odd.accidentals[2] = -2;  // Ebb
+    odd.letters[7] = 3, odd.accidentals[7] = 2;    // Fx
+    odd.letters[2] = 2, odd.accidentals[2] = -2;   // Ebb
     EXPECT_EQ (spellNoteName (odd, 60, -1), "B#3");
     EXPECT_EQ (spellNoteName (odd, 59, -1), "Cb4");
     EXPECT_EQ (spellNoteName (odd, 67, -1), "Fx4");
@@ -52,8 +60,8 @@ TEST (NoteNaming, RowLabelsByDegreeAndCustomNames)
     naming.grid.scaleRoot = 0;
     EXPECT_EQ (naming.rowLabel (64), "3" + utf8 (dot) + "E5");
 
-    naming.rowInfo[64] = { "Snare", false, 0xff000000 };
-    naming.rowInfo[65] = { "", true, 0xff000000 };
+    naming.rowInfo[64] = {"Snare", false, 0xff000000};
+    naming.rowInfo[65] = {"", true, 0xff000000};
     EXPECT_EQ (naming.rowLabel (64), "Snare");
     EXPECT_EQ (naming.rowLabel (65), "4" + utf8 (dot) + "F5");
 
@@ -78,15 +86,32 @@ TEST (NoteNaming, SpellingIsRebuiltOnlyWhenTheKeyChanges)
 
 TEST (NoteNaming, EdoNames)
 {
-    struct Case { int division; double pitch; const char* expected; };
+    struct Case
+    {
+        int division;
+        double pitch;
+        const char* expected;
+    };
     const Case cases[] = {
-        { 12, 61.0, "C#5" }, { 12, 60.0, "C5" }, { 12, 70.0, "A#5" }, { 12, 59.0, "B4" },
-        { 24, 60.5, "^C5" }, { 24, 61.0, "C#5" }, { 24, 71.5, "vC6" },
-        { 19, 60.0, "C5" }, { 19, 60.0 + 12.0 / 19.0, "C#5" }, { 19, 60.0 + 24.0 / 19.0, "Db5" },
-        { 19, 60.0 - 12.0 / 19.0, "B#4" }, { 19, 60.0 - 24.0 / 19.0, "B4" },
-        { 31, 60.0 + 12.0 / 31.0, "^C5" }, { 31, 60.0 + 24.0 / 31.0, "C#5" }, { 31, 67.0, "G5" },
-        { 53, 60.0 + 12.0 / 53.0 * 31.0, "G5" }, { 53, 60.0 + 12.0 / 53.0, "^C5" },
-        { 0, 60.0, "" }, { -5, 60.0, "" },
+        {12, 61.0, "C#5"},
+        {12, 60.0, "C5"},
+        {12, 70.0, "A#5"},
+        {12, 59.0, "B4"},
+        {24, 60.5, "^C5"},
+        {24, 61.0, "C#5"},
+        {24, 71.5, "vC6"},
+        {19, 60.0, "C5"},
+        {19, 60.0 + 12.0 / 19.0, "C#5"},
+        {19, 60.0 + 24.0 / 19.0, "Db5"},
+        {19, 60.0 - 12.0 / 19.0, "B#4"},
+        {19, 60.0 - 24.0 / 19.0, "B4"},
+        {31, 60.0 + 12.0 / 31.0, "^C5"},
+        {31, 60.0 + 24.0 / 31.0, "C#5"},
+        {31, 67.0, "G5"},
+        {53, 60.0 + 12.0 / 53.0 * 31.0, "G5"},
+        {53, 60.0 + 12.0 / 53.0, "^C5"},
+        {0, 60.0, ""},
+        {-5, 60.0, ""},
     };
 
     for (const auto& c : cases)
@@ -100,9 +125,13 @@ TEST (NoteNaming, EdoNames)
 TEST (NoteNaming, PitchLabelsInCentsAndHertz)
 {
     RollNaming naming;
-    struct Case { double pitch; const char* expected; };
-    for (const auto& c : { Case { 60.25, "C5 +25c" }, Case { 59.9, "C5 -10c" }, Case { 60.004, "C5" },
-                           Case { 200.0, "G10" }, Case { 61.5, "D5 -50c" } })
+    struct Case
+    {
+        double pitch;
+        const char* expected;
+    };
+    for (const auto& c :
+         {Case{60.25, "C5 +25c"}, Case{59.9, "C5 -10c"}, Case{60.004, "C5"}, Case{200.0, "G10"}, Case{61.5, "D5 -50c"}})
         EXPECT_EQ (naming.pitchLabel (c.pitch), c.expected) << c.pitch;
 
     naming.pitchInHz = true;
@@ -112,7 +141,7 @@ TEST (NoteNaming, PitchLabelsInCentsAndHertz)
 
 TEST (NoteNaming, BlackKeys)
 {
-    for (auto [n, black] : { std::pair { 61, true }, { 60, false }, { 70, true }, { 71, false }, { -1, false }, { 66, true } })
+    for (auto [n, black] : {std::pair{61, true}, {60, false}, {70, true}, {71, false}, {-1, false}, {66, true}})
         EXPECT_EQ (RollNaming::isBlackKey (n), black) << n;
 }
 
@@ -123,7 +152,7 @@ TEST (EdoStepName, WritesUpsLetterAndAccidental)
         int letter, accidental, ups;
         const char* name;
     };
-    const Case cases[] = { { 3, -2, -1, "vFbb" }, { 0, 0, 0, "C" }, { 3, 1, 1, "^F#" }, { 2, -1, -2, "vvEb" }, { 6, 2, 0, "Bx" } };
+    const Case cases[] = {{3, -2, -1, "vFbb"}, {0, 0, 0, "C"}, {3, 1, 1, "^F#"}, {2, -1, -2, "vvEb"}, {6, 2, 0, "Bx"}};
     for (const auto& c : cases)
         EXPECT_EQ (edoStepName (c.letter, c.accidental, c.ups), c.name);
 }

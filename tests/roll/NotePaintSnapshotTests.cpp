@@ -30,7 +30,7 @@ struct SnapshotFixture : ::testing::TestWithParam<Zoom>
 {
     juce::ScopedJuceInitialiser_GUI juce;
     NoteSequence sequence;
-    PianoRollEditor roll { sequence };
+    PianoRollEditor roll{sequence};
     std::vector<NoteData> pattern = rollpattern::twelveNotePattern ();
     juce::Image image;
 
@@ -61,8 +61,8 @@ struct SnapshotFixture : ::testing::TestWithParam<Zoom>
     juce::Point<int> bodyCentre (const NoteData& n, double beatFraction = 0.5) const
     {
         const auto& g = geometry ();
-        return { (int) g.beatToX (n.start + n.len * beatFraction),
-                 (int) (g.pitchToY (n.nn + n.mp) + g.pixelsPerRow () / 2.0f) };
+        return {(int) g.beatToX (n.start + n.len * beatFraction),
+                (int) (g.pitchToY (n.nn + n.mp) + g.pixelsPerRow () / 2.0f)};
     }
 };
 } // namespace
@@ -82,7 +82,7 @@ TEST_P (SnapshotFixture, GhostAndFadedNotesShowTheBackgroundThroughTheirAlpha)
         int index;
         float alpha;
     };
-    for (const auto c : { Case { 5, 0.3f }, Case { 6, 0.35f } })
+    for (const auto c : {Case{5, 0.3f}, Case{6, 0.35f}})
     {
         const auto p = bodyCentre (pattern[(size_t) c.index], 0.85);
         const auto expected = background ().interpolatedWith (expectedFlatBodyCentre (), c.alpha);
@@ -108,7 +108,8 @@ TEST_P (SnapshotFixture, TheLabelStartsEightPixelsIntoTheNote)
     const auto& g = geometry ();
     const int left = (int) juce::jmax ((float) g.keysWidth + 2.0f, g.beatToX (n.start) + 8.0f);
     const int mid = (int) (g.pitchToY (n.nn) + g.pixelsPerRow () / 2.0f), top = mid - 5, bottom = mid + 5;
-    auto inkIn = [&] (int x0, int x1) {
+    auto inkIn = [&] (int x0, int x1)
+    {
         int ink = 0;
         for (int x = x0; x < x1; ++x)
             for (int y = top; y < bottom; ++y)
@@ -150,5 +151,6 @@ TEST_P (SnapshotFixture, TheChoppedNoteShowsGapsBetweenItsSlices)
 }
 
 INSTANTIATE_TEST_SUITE_P (TwoZooms, SnapshotFixture,
-                          ::testing::Values (Zoom { "wide", 2.0f, 5.12f, 47.0f, 700 }, Zoom { "close", 3.0f, 5.12f, 47.0f, 1000 }),
+                          ::testing::Values (Zoom{"wide", 2.0f, 5.12f, 47.0f, 700},
+                                             Zoom{"close", 3.0f, 5.12f, 47.0f, 1000}),
                           [] (const auto& zoom) { return std::string (zoom.param.name); });

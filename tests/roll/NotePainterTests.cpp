@@ -20,11 +20,15 @@ TEST (LfoBaseLines, AreThoseOfThePlainFormulas)
     std::vector<NoteData> notes;
     for (int i = 0; i < 60; ++i)
     {
-        auto note = test::noteOf (50 + (int) uniform (0.0, 20.0), uniform (0.0, 30.0), uniform (0.05, 6.0)).withId (i + 1).build ();
+        auto note = test::noteOf (50 + (int) uniform (0.0, 20.0), uniform (0.0, 30.0), uniform (0.05, 6.0))
+                        .withId (i + 1)
+                        .build ();
         const int points = i % 5 == 0 ? 0 : 2 + (int) uniform (0.0, 40.0);
         for (int p = 0; p < points; ++p)
-            note.PP.push_back ({ p / (double) juce::jmax (1, points - 1), uniform (-3.0, 3.0) * (i % 3 == 0 ? 4.0 : 1.0), 0, 0, 0, 0, false, false });
-        note.LFO.push_back (rollpattern::vibrato (uniform (0.0, 0.5), uniform (0.6, 1.0), uniform (1.0, 8.0), uniform (0.1, 0.8)));
+            note.PP.push_back ({p / (double) juce::jmax (1, points - 1), uniform (-3.0, 3.0) * (i % 3 == 0 ? 4.0 : 1.0),
+                                0, 0, 0, 0, false, false});
+        note.LFO.push_back (
+            rollpattern::vibrato (uniform (0.0, 0.5), uniform (0.6, 1.0), uniform (1.0, 8.0), uniform (0.1, 0.8)));
         if (i % 4 == 0)
             note.LFO.push_back (rollpattern::vibrato (0.0, 0.3, 2.0, 0.2));
         notes.push_back (note);
@@ -35,10 +39,11 @@ TEST (LfoBaseLines, AreThoseOfThePlainFormulas)
     roll.setBounds (0, 0, 900, 520);
     test::paintRoll (roll, 1.0f); // the roll takes the notes as it paints
     ASSERT_EQ (roll.getNotes ().size (), notes.size ());
-    const juce::Rectangle<float> clips[] = { { 0.0f, 0.0f, 900.0f, 520.0f }, { 123.5f, 0.0f, 211.0f, 520.0f }, { 880.0f, 0.0f, 9.0f, 520.0f } };
+    const juce::Rectangle<float> clips[] = {
+        {0.0f, 0.0f, 900.0f, 520.0f}, {123.5f, 0.0f, 211.0f, 520.0f}, {880.0f, 0.0f, 9.0f, 520.0f}};
     int lines = 0;
     size_t points = 0;
-    for (const float zoomX : { 0.7f, 2.0f, 9.3f })
+    for (const float zoomX : {0.7f, 2.0f, 9.3f})
     {
         roll.setView (0.0f, 52.0f, zoomX, 5.12f);
         for (const auto& note : roll.getNotes ())
@@ -47,7 +52,8 @@ TEST (LfoBaseLines, AreThoseOfThePlainFormulas)
                 {
                     std::vector<float> xs, tops, bottoms, xsWanted, topsWanted, bottomsWanted;
                     const bool built = RollPaintAccess::lfoBaseShape (roll, note, k, clip, xs, tops, bottoms);
-                    ASSERT_EQ (built, RollPaintAccess::lfoBaseShapeByFormula (roll, note, k, clip, xsWanted, topsWanted, bottomsWanted))
+                    ASSERT_EQ (built, RollPaintAccess::lfoBaseShapeByFormula (roll, note, k, clip, xsWanted, topsWanted,
+                                                                              bottomsWanted))
                         << "note " << note.id << " line " << k;
                     if (! built)
                         continue;

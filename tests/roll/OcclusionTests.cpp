@@ -24,7 +24,8 @@ namespace
 {
 // What a column keeps of the covered runs inside rows top..bottom, as the map keeps them: the
 // first runs in order, then a longer one in place of the shortest kept; slots left are empty.
-std::array<HiddenRows::Span, HiddenRows::perColumn> longestInside (const std::vector<HiddenRows::Span>& runs, int top, int bottom)
+std::array<HiddenRows::Span, HiddenRows::perColumn> longestInside (const std::vector<HiddenRows::Span>& runs, int top,
+                                                                   int bottom)
 {
     auto inside = [&] (HiddenRows::Span r) { return juce::jmin ((int) r.to, bottom) - juce::jmax ((int) r.from, top); };
     std::vector<HiddenRows::Span> kept;
@@ -44,7 +45,7 @@ std::array<HiddenRows::Span, HiddenRows::perColumn> longestInside (const std::ve
         if (inside (*shortest) < inside (r))
             kept.erase (shortest), kept.push_back (r);
     }
-    std::array<HiddenRows::Span, HiddenRows::perColumn> spans {};
+    std::array<HiddenRows::Span, HiddenRows::perColumn> spans{};
     std::copy (kept.begin (), kept.end (), spans.begin ());
     return spans;
 }
@@ -60,14 +61,18 @@ std::vector<NoteData> densePattern (unsigned seed, int count)
     std::vector<NoteData> notes;
     for (int i = 0; i < count; ++i)
     {
-        auto note = test::noteOf (60 + (int) uniform (0.0, 8.0), std::floor (uniform (0.0, 40.0)) * 0.25, uniform (0.5, 3.0)).withId (i + 1).build ();
+        auto note =
+            test::noteOf (60 + (int) uniform (0.0, 8.0), std::floor (uniform (0.0, 40.0)) * 0.25, uniform (0.5, 3.0))
+                .withId (i + 1)
+                .build ();
         if (chance (0.7))
         {
             const int points = 2 + (int) uniform (0.0, 12.0);
             for (int p = 0; p < points; ++p)
-                note.PP.push_back ({ p / (double) (points - 1), uniform (-1.5, 1.5), 0, 0, 0, 0, false, false });
+                note.PP.push_back ({p / (double) (points - 1), uniform (-1.5, 1.5), 0, 0, 0, 0, false, false});
             if (chance (0.4))
-                note.LFO.push_back (rollpattern::vibrato (uniform (0.0, 0.5), 1.0, uniform (2.0, 6.0), uniform (0.1, 0.6)));
+                note.LFO.push_back (
+                    rollpattern::vibrato (uniform (0.0, 0.5), 1.0, uniform (2.0, 6.0), uniform (0.1, 0.6)));
         }
         if (chance (0.1))
             note.ghosted = true;
@@ -84,7 +89,7 @@ std::vector<NoteData> densePattern (unsigned seed, int count)
         if (chance (0.08))
         {
             note.hasChop = true;
-            note.Chop.CSlice = { 0.0, 0.3, 0.6, 1.0 };
+            note.Chop.CSlice = {0.0, 0.3, 0.6, 1.0};
             note.Chop.gap = 0.2;
         }
         notes.push_back (note);
@@ -115,7 +120,7 @@ struct OcclusionFixture : ::testing::TestWithParam<CullCase>
     {
         Theme::get ().setSkinIndex (0);
         auto& settings = AppSettings::instance ();
-        savedLook = { settings.bentGradient, settings.bentNoteShading, settings.noteShadingDepth };
+        savedLook = {settings.bentGradient, settings.bentNoteShading, settings.noteShadingDepth};
         settings.bentGradient = GetParam ().gradient;
         settings.bentNoteShading = GetParam ().shading;
         sequence.setNotes (densePattern (7u + (unsigned) GetParam ().gradient, 500));
@@ -128,7 +133,7 @@ struct OcclusionFixture : ::testing::TestWithParam<CullCase>
         culled = std::make_unique<PianoRollEditor> (sequence);
         full = std::make_unique<PianoRollEditor> (sequence);
         full->occlusionCullingEnabled = false;
-        for (auto* roll : { culled.get (), full.get () })
+        for (auto* roll : {culled.get (), full.get ()})
         {
             roll->setBounds (0, 0, 900, 520);
             roll->noteSpritesEnabled = GetParam ().pictures;
@@ -142,10 +147,7 @@ struct OcclusionFixture : ::testing::TestWithParam<CullCase>
         std::tie (settings.bentGradient, settings.bentNoteShading, settings.noteShadingDepth) = savedLook;
     }
 
-    juce::Image paint (PianoRollEditor& roll)
-    {
-        return test::paintRoll (roll, GetParam ().pixelScale);
-    }
+    juce::Image paint (PianoRollEditor& roll) { return test::paintRoll (roll, GetParam ().pixelScale); }
 
     // Paints both rolls after the same change and counts the pixels that differ at all.
     int differingAfter (const std::function<void (PianoRollEditor&)>& change)
@@ -166,15 +168,18 @@ struct OcclusionFixture : ::testing::TestWithParam<CullCase>
 void expectSamePictures (OcclusionFixture& f)
 {
     auto& culled = f.culled;
-    auto differingAfter = [&] (const std::function<void (PianoRollEditor&)>& change) { return f.differingAfter (change); };
+    auto differingAfter = [&] (const std::function<void (PianoRollEditor&)>& change)
+    { return f.differingAfter (change); };
     EXPECT_EQ (differingAfter ([] (PianoRollEditor&) {}), 0) << "first paint";
     // A selection draws its notes last and over the rest; a second paint at the same zoom places
     // the notes' pictures where those are on.
     const auto& notes = culled->getNotes ();
-    EXPECT_EQ (differingAfter ([&] (PianoRollEditor& r) {
-                   r.focusedNoteId = notes[3].id;
-                   r.selectedNoteIds = { notes[10].id, notes[40].id, notes[41].id };
-               }),
+    EXPECT_EQ (differingAfter (
+                   [&] (PianoRollEditor& r)
+                   {
+                       r.focusedNoteId = notes[3].id;
+                       r.selectedNoteIds = {notes[10].id, notes[40].id, notes[41].id};
+                   }),
                0)
         << "with a selection";
     EXPECT_EQ (differingAfter ([] (PianoRollEditor& r) { r.setView (0.0f, 58.0f, 2.3f, 5.6f); }), 0) << "zoomed";
@@ -183,14 +188,20 @@ void expectSamePictures (OcclusionFixture& f)
     const double beatPerPixel = 1.0 / (g.pixelsPerBeat () * f.GetParam ().pixelScale);
     const double rowPerPixel = 1.0 / (g.pixelsPerRow () * f.GetParam ().pixelScale);
     const auto view = culled->getView ();
-    EXPECT_EQ (differingAfter ([&] (PianoRollEditor& r) {
-                   r.setView ((float) (view.scrollX + 37 * beatPerPixel), (float) (view.scrollY - 11 * rowPerPixel), view.zoomX, view.zoomY);
-               }),
+    EXPECT_EQ (differingAfter (
+                   [&] (PianoRollEditor& r)
+                   {
+                       r.setView ((float) (view.scrollX + 37 * beatPerPixel), (float) (view.scrollY - 11 * rowPerPixel),
+                                  view.zoomX, view.zoomY);
+                   }),
                0)
         << "scrolled";
 }
 
-TEST_P (OcclusionFixture, LeavingOutWhatLaterNotesHideChangesNoPixel) { expectSamePictures (*this); }
+TEST_P (OcclusionFixture, LeavingOutWhatLaterNotesHideChangesNoPixel)
+{
+    expectSamePictures (*this);
+}
 
 TEST_P (OcclusionFixture, StripsWrittenBySeveralThreadsEqualOneStrip)
 {
@@ -213,7 +224,7 @@ TEST_P (OcclusionFixture, FillsRecordedAheadAreToldWhatLaterNotesHideOfThem)
     // What is hidden is worked out while the recorded fills take their places: each must still
     // be told, before it is written, exactly what the map hides of its note.
     culled->paintStripCount = 7;
-    for (const float zoom : { 2.0f, 2.4f })
+    for (const float zoom : {2.0f, 2.4f})
     {
         culled->setView (0.0f, 58.0f, zoom, 5.12f);
         paint (*culled);
@@ -234,12 +245,12 @@ TEST_P (OcclusionFixture, FillsWrittenFourColumnsAtATimeEqualOneColumnAtATime)
         ~Widest () { chooseWidestFillKernel (); }
     } restore;
     // Each way of writing four columns this processor has.
-    for (const auto& [kernel, name] :
-         { std::pair { FillKernel::sse2, "SSE2" }, std::pair { FillKernel::avx2, "AVX2" }, std::pair { FillKernel::avx512, "AVX-512" } })
+    for (const auto& [kernel, name] : {std::pair{FillKernel::sse2, "SSE2"}, std::pair{FillKernel::avx2, "AVX2"},
+                                       std::pair{FillKernel::avx512, "AVX-512"}})
         if (fillKernelRuns (kernel))
         {
             makeRolls ();
-            for (auto* roll : { culled.get (), full.get () })
+            for (auto* roll : {culled.get (), full.get ()})
                 roll->paintStripCount = 7;
             full->occlusionCullingEnabled = true;
             full->oneColumnFills = true;
@@ -249,11 +260,12 @@ TEST_P (OcclusionFixture, FillsWrittenFourColumnsAtATimeEqualOneColumnAtATime)
         }
 }
 
-INSTANTIATE_TEST_SUITE_P (
-    Looks, OcclusionFixture,
-    ::testing::Values (CullCase { "bandsScale1", 1.0f, 0, 0, false }, CullCase { "spanScale2", 2.0f, 1, 1, false },
-                       CullCase { "rowScale1Pictures", 1.0f, 2, 2, true }, CullCase { "alongScale2Pictures", 2.0f, 3, 0, true }),
-    [] (const auto& testInfo) { return std::string (testInfo.param.name); });
+INSTANTIATE_TEST_SUITE_P (Looks, OcclusionFixture,
+                          ::testing::Values (CullCase{"bandsScale1", 1.0f, 0, 0, false},
+                                             CullCase{"spanScale2", 2.0f, 1, 1, false},
+                                             CullCase{"rowScale1Pictures", 1.0f, 2, 2, true},
+                                             CullCase{"alongScale2Pictures", 2.0f, 3, 0, true}),
+                          [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (OcclusionMap, HidesOnlyRowsThatLaterEntriesCover)
 {
@@ -263,14 +275,14 @@ TEST (OcclusionMap, HidesOnlyRowsThatLaterEntriesCover)
     auto below = [&] (int n) { return std::uniform_int_distribution<int> (0, n - 1) (random); };
     const juce::Rectangle<int> clip (10, 0, 40, 200);
     constexpr int entries = 60;
-    for (const int runsPerEntry : { 1, 12 })
+    for (const int runsPerEntry : {1, 12})
     {
         std::vector<std::vector<std::array<int, 3>>> opaque (entries);
         for (auto& runs : opaque)
             for (int k = 0; k < runsPerEntry; ++k)
             {
                 const int from = below (190);
-                runs.push_back ({ clip.getX () + below (clip.getWidth ()), from, from + 1 + below (30) });
+                runs.push_back ({clip.getX () + below (clip.getWidth ()), from, from + 1 + below (30)});
             }
         OcclusionMap map;
         map.reset (clip, entries);
@@ -325,9 +337,9 @@ void expectLongestCoveredRuns (unsigned seed, int entries, int runsPerColumn, in
             for (int k = below (runsPerColumn + 1); --k >= 0;)
             {
                 const int from = clip.getY () + below (110);
-                opaque[(size_t) e].push_back ({ x, from, from + 1 + below (longest) });
+                opaque[(size_t) e].push_back ({x, from, from + 1 + below (longest)});
             }
-        reaches[(size_t) e] = { clip.getX () + below (20), clip.getY () + below (60), 1 + below (20), 1 + below (70) };
+        reaches[(size_t) e] = {clip.getX () + below (20), clip.getY () + below (60), 1 + below (20), 1 + below (70)};
     }
     OcclusionMap map;
     map.reset (clip, entries);
@@ -363,7 +375,7 @@ void expectLongestCoveredRuns (unsigned seed, int entries, int runsPerColumn, in
                     int to = y;
                     while (covered[(size_t) to])
                         ++to;
-                    runs.push_back ({ y, to });
+                    runs.push_back ({y, to});
                 }
             ASSERT_LE (runs.size (), 24u) << "more runs than a column keeps: not a case for this test";
             const auto kept = longestInside (runs, area.getY (), area.getBottom ());
@@ -371,8 +383,10 @@ void expectLongestCoveredRuns (unsigned seed, int entries, int runsPerColumn, in
             const auto* spans = hidden.at (X);
             for (int k = 0; k < HiddenRows::perColumn; ++k)
             {
-                ASSERT_EQ (spans != nullptr ? spans[k].from : 0, kept[(size_t) k].from) << "entry " << e << " column " << X << " span " << k;
-                ASSERT_EQ (spans != nullptr ? spans[k].to : 0, kept[(size_t) k].to) << "entry " << e << " column " << X << " span " << k;
+                ASSERT_EQ (spans != nullptr ? spans[k].from : 0, kept[(size_t) k].from)
+                    << "entry " << e << " column " << X << " span " << k;
+                ASSERT_EQ (spans != nullptr ? spans[k].to : 0, kept[(size_t) k].to)
+                    << "entry " << e << " column " << X << " span " << k;
             }
         }
         EXPECT_EQ (hidden.count > 0, any) << "entry " << e;
@@ -391,14 +405,14 @@ TEST (OcclusionMap, TellsEachEntryTheLongestCoveredRunsInItsReach)
     for (int others = 1; others <= 23; ++others)
     {
         OcclusionMap map;
-        map.reset ({ 0, 0, 1, 100 }, 3);
+        map.reset ({0, 0, 1, 100}, 3);
         for (int k = 0; k < others; ++k)
             map.addOpaque (0, 40 + 2 * k, 41 + 2 * k);
         map.closeEntry (2);
         map.addOpaque (0, 10, 12);
         map.addOpaque (0, 39, 40);
         map.closeEntry (1);
-        map.addReach ({ 0, 40 + 2 * others - 3, 1, 4 });
+        map.addReach ({0, 40 + 2 * others - 3, 1, 4});
         map.closeEntry (0);
         map.resolve ();
         const auto* spans = map.hiddenFor (0).at (0);
@@ -425,20 +439,24 @@ TEST (OcclusionMap, BandsResolvedByThreadsEqualOnePass)
             for (int k = below (4); --k >= 0;)
             {
                 const int from = clip.getY () + below (150);
-                opaque[(size_t) e].push_back ({ x, from, from + below (12) });
+                opaque[(size_t) e].push_back ({x, from, from + below (12)});
             }
         if (e % 7 == 3)
             std::shuffle (opaque[(size_t) e].begin (), opaque[(size_t) e].end (), random);
-        reaches[(size_t) e] = e % 11 == 5 ? juce::Rectangle<int> () : juce::Rectangle<int> (left - 2, clip.getY () + below (80), width + 4, 10 + below (90));
+        reaches[(size_t) e] =
+            e % 11 == 5 ? juce::Rectangle<int> ()
+                        : juce::Rectangle<int> (left - 2, clip.getY () + below (80), width + 4, 10 + below (90));
     }
-    auto survey = [&] (OcclusionMap& map) {
+    auto survey = [&] (OcclusionMap& map)
+    {
         map.reset (clip, entries);
         for (int e = entries; --e >= 0;)
         {
             const auto& runs = opaque[(size_t) e];
             // Runs handed over where they lie come in rising columns; shuffled ones one by one.
             if (e % 3 == 0 && e % 7 != 3)
-                map.addOpaqueRuns (runs.data (), runs.size (), runs.empty () ? 0 : runs.front ().X - e % 4, runs.empty () ? 0 : runs.back ().X + 1 + e % 3);
+                map.addOpaqueRuns (runs.data (), runs.size (), runs.empty () ? 0 : runs.front ().X - e % 4,
+                                   runs.empty () ? 0 : runs.back ().X + 1 + e % 3);
             else
                 for (const auto& o : runs)
                     map.addOpaque (o.X, o.from, o.to);
@@ -452,14 +470,15 @@ TEST (OcclusionMap, BandsResolvedByThreadsEqualOnePass)
     survey (once);
     once.resolve ();
     PaintWorkers workers (3);
-    for (const int bands : { 2, 7, 64, 500 })
+    for (const int bands : {2, 7, 64, 500})
     {
         OcclusionMap banded;
         survey (banded);
         const int made = banded.prepareBands (bands);
         EXPECT_GE (made, juce::jmin (bands, 2));
         EXPECT_LE (made, juce::jmin (bands, clip.getWidth ()));
-        workers.run (made, [] (void* map, int band) { static_cast<OcclusionMap*> (map)->resolveBand (band); }, &banded);
+        workers.run (
+            made, [] (void* map, int band) { static_cast<OcclusionMap*> (map)->resolveBand (band); }, &banded);
         banded.finishBands ();
         int hiddenEntries = 0;
         for (int e = 0; e < entries; ++e)
@@ -490,7 +509,8 @@ struct DenseRibbons
 
     explicit DenseRibbons (float scale)
     {
-        juce::Image image (juce::Image::ARGB, (int) (1920 * scale), (int) (1080 * scale), true, juce::SoftwareImageType ());
+        juce::Image image (juce::Image::ARGB, (int) (1920 * scale), (int) (1080 * scale), true,
+                           juce::SoftwareImageType ());
         juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
         clip = image.getBounds ();
         RibbonCanvas canvas;
@@ -524,8 +544,9 @@ struct DenseRibbons
                 lo = juce::jmin (lo, shape.upper[k]), hi = juce::jmax (hi, shape.lower[k]);
             const int shift = (int) std::ceil (2.5f * scale) + 1;
             reaches[i] = juce::Rectangle<int>::leftTopRightBottom (shape.firstColumn () - 1, (int) std::floor (lo) - 1,
-                                                                   shape.firstColumn () + shape.columnCount () + shift, (int) std::ceil (hi) + shift);
-            shape.forWholeRows (canvas, [&] (int X, int from, int to) { runs[i].push_back ({ X, from, to }); });
+                                                                   shape.firstColumn () + shape.columnCount () + shift,
+                                                                   (int) std::ceil (hi) + shift);
+            shape.forWholeRows (canvas, [&] (int X, int from, int to) { runs[i].push_back ({X, from, to}); });
         }
     }
 
@@ -554,13 +575,14 @@ struct DenseRibbons
             {
                 std::vector<HiddenRows::Span> column;
                 for (const auto& r : covered[(size_t) (X - clip.getX ())])
-                    column.push_back ({ r.first, r.second });
+                    column.push_back ({r.first, r.second});
                 told[i].push_back (longestInside (column, area.getY (), area.getBottom ()));
             }
             for (const auto& o : runs[i])
             {
                 auto& column = covered[(size_t) (o.X - clip.getX ())];
-                std::pair<int, int> run { juce::jmax ((int) o.from, clip.getY ()), juce::jmin ((int) o.to, clip.getBottom ()) };
+                std::pair<int, int> run{juce::jmax ((int) o.from, clip.getY ()),
+                                        juce::jmin ((int) o.to, clip.getBottom ())};
                 if (run.second <= run.first)
                     continue;
                 // Runs that touch or overlap the new one join it.
@@ -569,7 +591,7 @@ struct DenseRibbons
                     if (r.second < run.first || r.first > run.second)
                         merged.push_back (r);
                     else
-                        run = { juce::jmin (run.first, r.first), juce::jmax (run.second, r.second) };
+                        run = {juce::jmin (run.first, r.first), juce::jmax (run.second, r.second)};
                 merged.insert (std::lower_bound (merged.begin (), merged.end (), run), run);
                 column = std::move (merged);
                 EXPECT_LE (column.size (), 24u) << "more runs than a column keeps: not a case for this test";
@@ -582,12 +604,12 @@ struct DenseRibbons
 
 TEST (OcclusionMap, EveryEntryOfADenseRollIsToldWhatLaterEntriesCoverColumnByColumn)
 {
-    for (const float scale : { 1.0f, 2.0f })
+    for (const float scale : {1.0f, 2.0f})
     {
         const DenseRibbons roll (scale);
         const auto told = roll.expected ();
         PaintWorkers workers (3);
-        for (const int bands : { 0, 1, 29 })
+        for (const int bands : {0, 1, 29})
         {
             OcclusionMap map;
             roll.gather (map);
@@ -597,7 +619,8 @@ TEST (OcclusionMap, EveryEntryOfADenseRollIsToldWhatLaterEntriesCoverColumnByCol
             {
                 const int made = map.prepareBands (bands);
                 ASSERT_GT (made, 0);
-                workers.run (made, [] (void* m, int band) { static_cast<OcclusionMap*> (m)->resolveBand (band); }, &map);
+                workers.run (
+                    made, [] (void* m, int band) { static_cast<OcclusionMap*> (m)->resolveBand (band); }, &map);
                 map.finishBands ();
             }
             int hiddenEntries = 0;
@@ -616,9 +639,11 @@ TEST (OcclusionMap, EveryEntryOfADenseRollIsToldWhatLaterEntriesCoverColumnByCol
                         any = any || want[(size_t) k].to > want[(size_t) k].from;
                         hiddenSpans += want[(size_t) k].to > want[(size_t) k].from ? 1 : 0;
                         ASSERT_EQ (got != nullptr ? (int) got[k].from : 0, (int) want[(size_t) k].from)
-                            << "scale " << scale << ", " << bands << " bands, entry " << i << ", column " << X << ", span " << k;
+                            << "scale " << scale << ", " << bands << " bands, entry " << i << ", column " << X
+                            << ", span " << k;
                         ASSERT_EQ (got != nullptr ? (int) got[k].to : 0, (int) want[(size_t) k].to)
-                            << "scale " << scale << ", " << bands << " bands, entry " << i << ", column " << X << ", span " << k;
+                            << "scale " << scale << ", " << bands << " bands, entry " << i << ", column " << X
+                            << ", span " << k;
                     }
                 }
                 ASSERT_EQ (hidden.count > 0, any) << "entry " << i;
@@ -645,7 +670,7 @@ TEST (OcclusionMap, PastItsSpanBudgetHidesNothing)
     // notes are drawn whole rather than the room growing with every long note).
     const juce::Rectangle<int> clip (0, 0, 400, 100);
     // Two entries over 400 columns, three spans a column each: 2,400 spans.
-    for (const size_t budget : { (size_t) 4 << 20, (size_t) 2400, (size_t) 2399, (size_t) 0 })
+    for (const size_t budget : {(size_t) 4 << 20, (size_t) 2400, (size_t) 2399, (size_t) 0})
     {
         OcclusionMap map;
         map.spanBudget = budget;
@@ -654,7 +679,7 @@ TEST (OcclusionMap, PastItsSpanBudgetHidesNothing)
             map.addOpaque (X, 10, 60);
         map.addReach (clip);
         map.closeEntry (1);
-        map.addReach ({ 0, 20, 400, 30 });
+        map.addReach ({0, 20, 400, 30});
         map.closeEntry (0);
         const bool fits = budget >= 2400;
         EXPECT_EQ (map.prepareBands (4) > 0, fits) << budget;
@@ -675,9 +700,10 @@ TEST (OcclusionMap, AClipPastWhatARunHoldsHidesNothing)
     // Entry 1 covers what entry 0 reaches: hidden while the clip's rows and columns fit a run,
     // and nothing is (rather than rows cut short) in a clip that lies past them.
     const int most = HiddenRows::rowLimit ();
-    for (const auto clip : { juce::Rectangle<int> (0, most - 100, 400, 100), juce::Rectangle<int> (most - 400, 0, 400, 100),
-                             juce::Rectangle<int> (0, most - 99, 400, 100), juce::Rectangle<int> (most - 399, 0, 400, 100),
-                             juce::Rectangle<int> (-most - 1, 0, 400, 100), juce::Rectangle<int> (0, 40000, 400, 100) })
+    for (const auto clip :
+         {juce::Rectangle<int> (0, most - 100, 400, 100), juce::Rectangle<int> (most - 400, 0, 400, 100),
+          juce::Rectangle<int> (0, most - 99, 400, 100), juce::Rectangle<int> (most - 399, 0, 400, 100),
+          juce::Rectangle<int> (-most - 1, 0, 400, 100), juce::Rectangle<int> (0, 40000, 400, 100)})
     {
         OcclusionMap map;
         map.reset (clip, 2);
@@ -693,9 +719,9 @@ TEST (OcclusionMap, AClipPastWhatARunHoldsHidesNothing)
         EXPECT_EQ (hidden.count > 0, fits) << clip.toString ();
         if (fits)
         {
-            EXPECT_TRUE (hidden.covers (clip.getX (), clip.getY () + 20, clip.getRight (), clip.getY () + 50)) << clip.toString ();
+            EXPECT_TRUE (hidden.covers (clip.getX (), clip.getY () + 20, clip.getRight (), clip.getY () + 50))
+                << clip.toString ();
             EXPECT_EQ (hidden.at (clip.getX ())[0].to, clip.getY () + 60) << clip.toString ();
         }
     }
 }
-

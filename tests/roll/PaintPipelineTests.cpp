@@ -18,8 +18,8 @@ struct PipelineFixture : ::testing::Test
 {
     juce::ScopedJuceInitialiser_GUI juce;
     NoteSequence sequence;
-    PianoRollEditor roll { sequence };
-    std::atomic<bool> timing { false };
+    PianoRollEditor roll{sequence};
+    std::atomic<bool> timing{false};
 
     PipelineFixture ()
     {
@@ -40,7 +40,10 @@ struct PipelineFixture : ::testing::Test
     }
 };
 
-juce::String labelOf (const juce::String& line) { return line.substring (4).upToLastOccurrenceOf (": ", false, false); }
+juce::String labelOf (const juce::String& line)
+{
+    return line.substring (4).upToLastOccurrenceOf (": ", false, false);
+}
 } // namespace
 
 TEST_F (PipelineFixture, StagesRunInTheirFixedOrderWithEveryPanelClosed)
@@ -49,18 +52,54 @@ TEST_F (PipelineFixture, StagesRunInTheirFixedOrderWithEveryPanelClosed)
     ASSERT_GT (report.size (), 1);
     EXPECT_EQ (report[0], "[1] roll paint passes, in order (* = this pass CHANGED the pixel)");
 
-    const juce::StringArray expected {
-        "start", "prep: fillAll(background)", "prep (background, scroll clamp)", "drawGrid", "drawScrollApron",
-        "drawLinkedGhostNotes", "drawSpectrogramLayer (under notes)", "drawBeatNumbers", "drawPlaybackBar",
-        "drawTimelineBar", "drawNavBar", "drawLoopMarker", "drawToolIcons", "drawCameraPath", "drawNotes",
-        "drawExtractPreview", "drawLFODepthHandles", "drawSegmentButtonBar", "drawQuickActionBar", "drawHighlightRect",
-        "drawSelectionBoundingBox", "drawRepeatSpan", "drawPointSelectionBoundingBox", "drawFreeTransform",
-        "drawQuickDetune", "drawRazorLine", "drawBrushPreview", "drawTracePreview", "drawStampPreview",
-        "drawCustomStampGhost", "drawStampPanel", "drawBrushPanel", "drawPlaybackCursor", "drawNoteStrikes",
-        "drawPitchPointLabels", "drawSaveStampDialog", "drawPerformOverlay", "drawRunner", "drawScanPanel",
-        "drawPianoKeys", "exprShadowRetired", "drawVelocityPanel", "drawVoiceTrace", "drawModePills",
-        "drawImageOverlayPanel", "drawHeaderTip", "drawRecArmPanel", "drawStretchBpmModal"
-    };
+    const juce::StringArray expected{"start",
+                                     "prep: fillAll(background)",
+                                     "prep (background, scroll clamp)",
+                                     "drawGrid",
+                                     "drawScrollApron",
+                                     "drawLinkedGhostNotes",
+                                     "drawSpectrogramLayer (under notes)",
+                                     "drawBeatNumbers",
+                                     "drawPlaybackBar",
+                                     "drawTimelineBar",
+                                     "drawNavBar",
+                                     "drawLoopMarker",
+                                     "drawToolIcons",
+                                     "drawCameraPath",
+                                     "drawNotes",
+                                     "drawExtractPreview",
+                                     "drawLFODepthHandles",
+                                     "drawSegmentButtonBar",
+                                     "drawQuickActionBar",
+                                     "drawHighlightRect",
+                                     "drawSelectionBoundingBox",
+                                     "drawRepeatSpan",
+                                     "drawPointSelectionBoundingBox",
+                                     "drawFreeTransform",
+                                     "drawQuickDetune",
+                                     "drawRazorLine",
+                                     "drawBrushPreview",
+                                     "drawTracePreview",
+                                     "drawStampPreview",
+                                     "drawCustomStampGhost",
+                                     "drawStampPanel",
+                                     "drawBrushPanel",
+                                     "drawPlaybackCursor",
+                                     "drawNoteStrikes",
+                                     "drawPitchPointLabels",
+                                     "drawSaveStampDialog",
+                                     "drawPerformOverlay",
+                                     "drawRunner",
+                                     "drawScanPanel",
+                                     "drawPianoKeys",
+                                     "exprShadowRetired",
+                                     "drawVelocityPanel",
+                                     "drawVoiceTrace",
+                                     "drawModePills",
+                                     "drawImageOverlayPanel",
+                                     "drawHeaderTip",
+                                     "drawRecArmPanel",
+                                     "drawStretchBpmModal"};
     juce::StringArray seen;
     for (int i = 1; i < report.size (); ++i)
         seen.add (labelOf (report[i]));
@@ -135,7 +174,7 @@ TEST_F (PipelineFixture, OnlyAPaintCoveringTheRollCountsAsAFullFrame)
     EXPECT_GT (roll.profile.fullFrameMsAverage, 0.0);
     const double average = roll.profile.fullFrameMsAverage;
 
-    paintOnce ({ 100, 100, 50, 50 });
+    paintOnce ({100, 100, 50, 50});
     EXPECT_EQ (roll.profile.fullFrameCount, 1);
     EXPECT_EQ (roll.profile.fullFrameMsAverage, average);
     EXPECT_EQ (roll.profile.paintCount, 2);
@@ -208,7 +247,8 @@ TEST_F (PipelineFixture, FollowCentresThePlayheadAndGivesTheScrollBackWhenStoppe
     g.scrollX = 0.0f;
     roll.isPlaying = false;
     paintOnce ();
-    EXPECT_NEAR (g.scrollX, g.clampScrollX (followed, juce::jmax (0.0f, (float) g.timelineBeats - g.visibleBeats ())), 1e-3);
+    EXPECT_NEAR (g.scrollX, g.clampScrollX (followed, juce::jmax (0.0f, (float) g.timelineBeats - g.visibleBeats ())),
+                 1e-3);
 }
 
 TEST_F (PipelineFixture, APaintedEditAppearsAfterTheNextPaintAndUndoPutsItBack)
@@ -232,7 +272,8 @@ TEST_F (PipelineFixture, APaintedEditAppearsAfterTheNextPaintAndUndoPutsItBack)
     sequence.setNotes (notes);
     auto moved = paintOnce ();
     const auto m = moved.getPixelAt (above.x, above.y);
-    EXPECT_NEAR (m.getGreen (), noteColour.getGreen (), 4) << "the note moved up a row (its gradient may fall a step apart)";
+    EXPECT_NEAR (m.getGreen (), noteColour.getGreen (), 4)
+        << "the note moved up a row (its gradient may fall a step apart)";
     EXPECT_NEAR (m.getRed (), noteColour.getRed (), 4);
     EXPECT_EQ (moved.getPixelAt (at.x, at.y), empty);
 
@@ -257,13 +298,16 @@ TEST_F (PipelineFixture, SelectingANoteRepaintsItInTheSelectedLook)
 
 TEST_F (PipelineFixture, ReusedPicturesOfNotesMatchNotesDrawnAfreshAfterAScroll)
 {
-    auto differingPixels = [] (const juce::Image& a, const juce::Image& b) {
+    auto differingPixels = [] (const juce::Image& a, const juce::Image& b)
+    {
         int n = 0;
         for (int y = 0; y < a.getHeight (); ++y)
             for (int x = 0; x < a.getWidth (); ++x)
             {
                 const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-                if (std::abs (p.getRed () - q.getRed ()) + std::abs (p.getGreen () - q.getGreen ()) + std::abs (p.getBlue () - q.getBlue ()) > 60)
+                if (std::abs (p.getRed () - q.getRed ()) + std::abs (p.getGreen () - q.getGreen ())
+                        + std::abs (p.getBlue () - q.getBlue ())
+                    > 60)
                     ++n;
             }
         return n;
@@ -282,8 +326,12 @@ TEST_F (PipelineFixture, ReusedPicturesOfNotesMatchNotesDrawnAfreshAfterAScroll)
 TEST_F (PipelineFixture, RibbonsWrittenIntoTheLayerMatchRibbonsFilledAsPaths)
 {
     // Every fill and shading mode, a selected ribbon among them; at 1x and 2x pixels.
-    struct Look { int gradient, shading; float depth; };
-    const Look looks[] = { { 0, 0, 1.0f }, { 1, 0, 1.0f }, { 2, 1, 0.6f }, { 3, 2, 1.4f }, { 0, 2, 0.0f } };
+    struct Look
+    {
+        int gradient, shading;
+        float depth;
+    };
+    const Look looks[] = {{0, 0, 1.0f}, {1, 0, 1.0f}, {2, 1, 0.6f}, {3, 2, 1.4f}, {0, 2, 0.0f}};
     auto& settings = AppSettings::instance ();
     const auto saved = std::make_tuple (settings.bentGradient, settings.bentNoteShading, settings.noteShadingDepth);
     roll.setView (0.0f, 47.0f, 2.0f, 5.12f);
@@ -291,15 +339,16 @@ TEST_F (PipelineFixture, RibbonsWrittenIntoTheLayerMatchRibbonsFilledAsPaths)
     paintOnce ();
     roll.focusedNoteId = roll.getNotes ()[1].id; // the bend
     roll.noteSpritesEnabled = false;
-    for (const float scale : { 1.0f, 2.0f })
+    for (const float scale : {1.0f, 2.0f})
         for (const auto& look : looks)
         {
             settings.bentGradient = look.gradient;
             settings.bentNoteShading = look.shading;
             settings.noteShadingDepth = look.depth;
-            auto paintAt = [&] {
-                juce::Image image (juce::Image::ARGB, (int) (roll.getWidth () * scale), (int) (roll.getHeight () * scale), true,
-                                   juce::SoftwareImageType ());
+            auto paintAt = [&]
+            {
+                juce::Image image (juce::Image::ARGB, (int) (roll.getWidth () * scale),
+                                   (int) (roll.getHeight () * scale), true, juce::SoftwareImageType ());
                 juce::Graphics g (image);
                 g.addTransform (juce::AffineTransform::scale (scale));
                 roll.paint (g);
@@ -314,7 +363,9 @@ TEST_F (PipelineFixture, RibbonsWrittenIntoTheLayerMatchRibbonsFilledAsPaths)
                 for (int x = 0; x < written.getWidth (); ++x)
                 {
                     const auto p = written.getPixelAt (x, y), q = filled.getPixelAt (x, y);
-                    if (std::abs (p.getRed () - q.getRed ()) + std::abs (p.getGreen () - q.getGreen ()) + std::abs (p.getBlue () - q.getBlue ()) > 24)
+                    if (std::abs (p.getRed () - q.getRed ()) + std::abs (p.getGreen () - q.getGreen ())
+                            + std::abs (p.getBlue () - q.getBlue ())
+                        > 24)
                         ++differing;
                 }
             EXPECT_LT (differing, written.getWidth () * written.getHeight () / 1000)
@@ -333,12 +384,12 @@ TEST_F (PipelineFixture, StackedMarksWrittenIntoTheLayerMatchMarksDrawnAsPaths)
     notes.push_back (test::noteOf (58, 2.0, 6.0));
     notes.push_back (test::noteOf (58, 3.0, 2.0));
     notes.push_back (test::noteOf (58, 3.0, 2.0));
-    notes.push_back (test::noteOf (70, 8.0, 0.3).withPitch ({ { 0.0, 0.0 }, { 1.0, 0.3 } }));
+    notes.push_back (test::noteOf (70, 8.0, 0.3).withPitch ({{0.0, 0.0}, {1.0, 0.3}}));
     notes.push_back (notes.back ());
     sequence.setNotes (notes);
     roll.noteSpritesEnabled = false;
-    for (const float scale : { 1.0f, 2.0f })
-        for (const auto& view : { std::make_pair (2.0f, 5.12f), std::make_pair (0.7f, 9.0f) })
+    for (const float scale : {1.0f, 2.0f})
+        for (const auto& view : {std::make_pair (2.0f, 5.12f), std::make_pair (0.7f, 9.0f)})
         {
             roll.setView (0.0f, 50.0f, view.first, view.second);
             roll.stackMarksRasterEnabled = true;
@@ -357,10 +408,13 @@ TEST_F (PipelineFixture, StackedMarksWrittenIntoTheLayerMatchMarksDrawnAsPaths)
                 for (int x = 0; x < written.getWidth (); ++x)
                 {
                     const auto p = written.getPixelAt (x, y), q = drawn.getPixelAt (x, y);
-                    if (std::abs (p.getRed () - q.getRed ()) + std::abs (p.getGreen () - q.getGreen ()) + std::abs (p.getBlue () - q.getBlue ()) > 24)
+                    if (std::abs (p.getRed () - q.getRed ()) + std::abs (p.getGreen () - q.getGreen ())
+                            + std::abs (p.getBlue () - q.getBlue ())
+                        > 24)
                         ++differing;
                 }
-            EXPECT_LT (differing, written.getWidth () * written.getHeight () / 1000) << "scale " << scale << ", zoom " << view.first;
+            EXPECT_LT (differing, written.getWidth () * written.getHeight () / 1000)
+                << "scale " << scale << ", zoom " << view.first;
         }
 }
 
@@ -376,8 +430,8 @@ struct ScrolledLayerFixture : ::testing::TestWithParam<ScrollCase>
 {
     juce::ScopedJuceInitialiser_GUI juce;
     NoteSequence sequence;
-    PianoRollEditor roll { sequence };
-    std::atomic<bool> timing { false };
+    PianoRollEditor roll{sequence};
+    std::atomic<bool> timing{false};
 
     ScrolledLayerFixture ()
     {
@@ -399,17 +453,14 @@ struct ScrolledLayerFixture : ::testing::TestWithParam<ScrollCase>
         notes.push_back (pinnedFlat);
         auto pinnedBend = pinnedFlat;
         pinnedBend.nn = 59;
-        pinnedBend.PP = { { 0.3, 0.0, 0, 0, 0, 0, false, false }, { 1.0, 1.5, 0, 0, 0, 0, false, false } };
+        pinnedBend.PP = {{0.3, 0.0, 0, 0, 0, 0, false, false}, {1.0, 1.5, 0, 0, 0, 0, false, false}};
         notes.push_back (pinnedBend);
         sequence.setNotes (notes);
         roll.setBounds (0, 0, 1000, 600);
         roll.timingFlagOverride = &timing;
     }
 
-    juce::Image paintOnce ()
-    {
-        return test::paintRoll (roll, GetParam ().pixelScale);
-    }
+    juce::Image paintOnce () { return test::paintRoll (roll, GetParam ().pixelScale); }
 
     // Pixels whose colours differ clearly, in the whole image and in a column band of it.
     static int differing (const juce::Image& a, const juce::Image& b, int x0 = 0, int x1 = -1)
@@ -419,7 +470,9 @@ struct ScrolledLayerFixture : ::testing::TestWithParam<ScrollCase>
             for (int x = x0; x < (x1 < 0 ? a.getWidth () : x1); ++x)
             {
                 const auto p = a.getPixelAt (x, y), q = b.getPixelAt (x, y);
-                if (std::abs (p.getRed () - q.getRed ()) + std::abs (p.getGreen () - q.getGreen ()) + std::abs (p.getBlue () - q.getBlue ()) > 60)
+                if (std::abs (p.getRed () - q.getRed ()) + std::abs (p.getGreen () - q.getGreen ())
+                        + std::abs (p.getBlue () - q.getBlue ())
+                    > 60)
                     ++n;
             }
         return n;
@@ -439,7 +492,7 @@ TEST_P (ScrolledLayerFixture, ALayerScrolledByWholePixelsMatchesOneDrawnAfresh)
     const auto& g = roll.getGeometry ();
     const float s = GetParam ().pixelScale;
     const double beatPerPixel = 1.0 / (g.pixelsPerBeat () * s), rowPerPixel = 1.0 / (g.pixelsPerRow () * s);
-    const int steps[][2] = { { -13, 0 }, { -7, 5 }, { -21, -9 }, { 0, 11 }, { 9, 3 }, { 30, -4 }, { -3, -30 } };
+    const int steps[][2] = {{-13, 0}, {-7, 5}, {-21, -9}, {0, 11}, {9, 3}, {30, -4}, {-3, -30}};
     for (const auto& step : steps)
     {
         x = (float) (x + step[0] * beatPerPixel);
@@ -471,9 +524,12 @@ TEST_P (ScrolledLayerFixture, ALayerScrolledByWholePixelsMatchesOneDrawnAfresh)
 
 TEST_P (ScrolledLayerFixture, AFractionalScrollStaysWithinHalfAPixelOfAFreshLayer)
 {
-    struct Step { float dx, dy; };
-    const Step steps[] = { { 0.37f, 0.0f }, { 0.41f, 0.23f }, { 0.13f, -0.61f }, { -0.29f, 0.0f }, { 0.53f, 0.47f },
-                           { 0.07f, 0.0f },  { 0.61f, -0.19f }, { 0.0f, 0.71f }, { 0.33f, 0.0f }, { 9.0f, -5.0f } };
+    struct Step
+    {
+        float dx, dy;
+    };
+    const Step steps[] = {{0.37f, 0.0f}, {0.41f, 0.23f},  {0.13f, -0.61f}, {-0.29f, 0.0f}, {0.53f, 0.47f},
+                          {0.07f, 0.0f}, {0.61f, -0.19f}, {0.0f, 0.71f},   {0.33f, 0.0f},  {9.0f, -5.0f}};
     float x = 0.0f, y = 47.0f;
     roll.setView (x, y, 2.0f, 5.12f);
     paintOnce ();
@@ -494,32 +550,32 @@ TEST_P (ScrolledLayerFixture, AFractionalScrollStaysWithinHalfAPixelOfAFreshLaye
 }
 
 INSTANTIATE_TEST_SUITE_P (PixelScales, ScrolledLayerFixture,
-                          ::testing::Values (ScrollCase { "scale1", 1.0f }, ScrollCase { "scale2", 2.0f }),
+                          ::testing::Values (ScrollCase{"scale1", 1.0f}, ScrollCase{"scale2", 2.0f}),
                           [] (const auto& testInfo) { return std::string (testInfo.param.name); });
 
 TEST (CameraPath, ValuesAlongThePath)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     NoteSequence sequence;
-    PianoRollEditor roll { sequence };
+    PianoRollEditor roll{sequence};
     struct Case
     {
         const char* what;
         std::vector<AutomationPoint> path;
         double beat, value;
     };
-    AutomationPoint curved0 { 0.0, 0.0 }, curved1 { 4.0, 8.0 };
-    curved0.hiy = 3.0; // the first handle of the segment's start
+    AutomationPoint curved0{0.0, 0.0}, curved1{4.0, 8.0};
+    curved0.hiy = 3.0;  // the first handle of the segment's start
     curved1.hoy = -3.0; // the second handle of its end
     const Case cases[] = {
-        { "before the first point", { { 2.0, 5.0 }, { 6.0, 9.0 } }, 0.0, 5.0 },
-        { "after the last point", { { 2.0, 5.0 }, { 6.0, 9.0 } }, 10.0, 9.0 },
-        { "straight between", { { 2.0, 5.0 }, { 6.0, 9.0 } }, 3.0, 6.0 },
-        { "straight on a later segment", { { 0.0, 0.0 }, { 2.0, 2.0 }, { 4.0, -2.0 } }, 3.5, -1.0 },
+        {"before the first point", {{2.0, 5.0}, {6.0, 9.0}}, 0.0, 5.0},
+        {"after the last point", {{2.0, 5.0}, {6.0, 9.0}}, 10.0, 9.0},
+        {"straight between", {{2.0, 5.0}, {6.0, 9.0}}, 3.0, 6.0},
+        {"straight on a later segment", {{0.0, 0.0}, {2.0, 2.0}, {4.0, -2.0}}, 3.5, -1.0},
         // h = 0.5: 0.125 x 0 + 0.375 x 3 + 0.375 x 5 + 0.125 x 8 = 4
-        { "cubic with handles", { curved0, curved1 }, 2.0, 4.0 },
+        {"cubic with handles", {curved0, curved1}, 2.0, 4.0},
         // h = 0.25: 0.421875 x 0 + 0.421875 x 3 + 0.140625 x 5 + 0.015625 x 8
-        { "cubic, time stays linear", { curved0, curved1 }, 1.0, 0.421875 * 3.0 + 0.140625 * 5.0 + 0.125 },
+        {"cubic, time stays linear", {curved0, curved1}, 1.0, 0.421875 * 3.0 + 0.140625 * 5.0 + 0.125},
     };
     for (const auto& c : cases)
     {
@@ -534,12 +590,12 @@ TEST_F (PipelineFixture, TheCameraPathSteersTheViewWhilePlaying)
     roll.followMode = 2;
     roll.isPlaying = true;
     roll.playheadBeat = 4.0;
-    roll.cameraPath = { { 0.0, 0.0 }, { 8.0, 20.0 } };
+    roll.cameraPath = {{0.0, 0.0}, {8.0, 20.0}};
     paintOnce ();
     EXPECT_NEAR (g.scrollY, g.clampScrollY (10.0f + 55.0f), 1e-4);
 
     // One point leaves the rows alone; only the horizontal follow applies.
-    roll.cameraPath = { { 0.0, 50.0 } };
+    roll.cameraPath = {{0.0, 50.0}};
     g.scrollY = 30.0f;
     paintOnce ();
     EXPECT_EQ (g.scrollY, 30.0f);
@@ -576,7 +632,8 @@ TEST_F (PipelineFixture, TheBenchmarkImageGetsTheSamePaintAndThePlayheadPosition
 {
     timing = true;
     roll.benchSnapshotMode = true;
-    roll.benchSnapshotImage = juce::Image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true, juce::SoftwareImageType ());
+    roll.benchSnapshotImage =
+        juce::Image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true, juce::SoftwareImageType ());
     roll.isPlaying = true;
     roll.playheadBeat = 2.0;
     const auto logged = roll.profile.frameLog.size ();
@@ -585,7 +642,7 @@ TEST_F (PipelineFixture, TheBenchmarkImageGetsTheSamePaintAndThePlayheadPosition
     EXPECT_EQ (roll.profile.frameLog.size (), logged + 1); // the inner paint writes no entry
     ASSERT_EQ (roll.benchPlayheadXs.size (), 1u);
     EXPECT_EQ (roll.benchPlayheadXs[0], roll.getGeometry ().beatToXInt (2.0));
-    for (auto p : { juce::Point<int> (600, 400), juce::Point<int> (20, 300), juce::Point<int> (700, 50) })
+    for (auto p : {juce::Point<int> (600, 400), juce::Point<int> (20, 300), juce::Point<int> (700, 50)})
         EXPECT_EQ (roll.benchSnapshotImage.getPixelAt (p.x, p.y), shown.getPixelAt (p.x, p.y));
 
     // Not while the driver has it off.

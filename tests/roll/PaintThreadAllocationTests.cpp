@@ -27,7 +27,7 @@ std::vector<NoteData> warmPattern ()
         {
             PitchCurve pitch;
             for (int p = 0; p < 20; ++p)
-                pitch.push_back ({ p / 19.0, 0.8 * std::sin (p * 0.37 + i), 0, 0, 0, 0, false, false });
+                pitch.push_back ({p / 19.0, 0.8 * std::sin (p * 0.37 + i), 0, 0, 0, 0, false, false});
             b.withPitch (std::move (pitch)).withLfo (rollpattern::vibrato (0.3, 1.0, 4.0, 0.3));
         }
         auto note = b.build ();
@@ -36,7 +36,7 @@ std::vector<NoteData> warmPattern ()
             note.hasCustomColours = true;
             note.colA = 0xFFE11D48u;
             note.colB = 0xFF7C3AEDu;
-            note.colStops = { { 0.3f, 0xFF22C55Eu }, { 0.7f, 0xFFFACC15u } };
+            note.colStops = {{0.3f, 0xFF22C55Eu}, {0.7f, 0xFFFACC15u}};
         }
         notes.push_back (note);
     }
@@ -59,7 +59,8 @@ TEST (PaintThreads, AFreshNotesLayerAllocatesNothingOnThemOnceWarm)
         int gradient, shading;
     };
     // The banded look (the default); the gradient looks still build a JUCE gradient per note.
-    for (const auto& c : { Case { "bands", 1.0f, 0, 0 }, Case { "bands shaded, scale 2", 2.0f, 0, 2 }, Case { "bands shaded", 1.0f, 0, 1 } })
+    for (const auto& c :
+         {Case{"bands", 1.0f, 0, 0}, Case{"bands shaded, scale 2", 2.0f, 0, 2}, Case{"bands shaded", 1.0f, 0, 1}})
     {
         settings.bentGradient = c.gradient;
         settings.bentNoteShading = c.shading;
@@ -78,7 +79,8 @@ TEST (PaintThreads, AFreshNotesLayerAllocatesNothingOnThemOnceWarm)
             test::paintRoll (roll, c.scale);
         }
         zoomed (0);
-        juce::Image image (juce::Image::ARGB, (int) (1200 * c.scale), (int) (700 * c.scale), true, juce::SoftwareImageType ());
+        juce::Image image (juce::Image::ARGB, (int) (1200 * c.scale), (int) (700 * c.scale), true,
+                           juce::SoftwareImageType ());
         juce::Graphics g (image);
         g.addTransform (juce::AffineTransform::scale (c.scale));
         test::OtherThreadsAllocationScope scope;
@@ -100,7 +102,7 @@ TEST (PaintThreads, AViewOfManyLfosKeepsTheirPlacesFromFrameToFrame)
     {
         PitchCurve pitch;
         for (int p = 0; p < 8; ++p)
-            pitch.push_back ({ p / 7.0, 0.5 * std::sin (p * 0.6 + i), 0, 0, 0, 0, false, false });
+            pitch.push_back ({p / 7.0, 0.5 * std::sin (p * 0.6 + i), 0, 0, 0, 0, false, false});
         notes.push_back (test::noteOf (58 + i % 14, (double) (i % 60) * 0.25, 1.5)
                              .withId (i + 1)
                              .withPitch (std::move (pitch))

@@ -10,7 +10,7 @@ struct RollFixture : ::testing::Test
 {
     juce::ScopedJuceInitialiser_GUI juce;
     NoteSequence sequence;
-    PianoRollEditor roll { sequence };
+    PianoRollEditor roll{sequence};
 };
 } // namespace
 
@@ -82,7 +82,7 @@ TEST_F (RollFixture, LanesAreCopiedWhenOnlyTheirVersionMoved)
 
 TEST_F (RollFixture, APointIsHighlightedWhenSelectedOrAtAHoveredSegmentsEnds)
 {
-    roll.selectedPoints.insert ({ 4, 2 });
+    roll.selectedPoints.insert ({4, 2});
     roll.hoveredSegmentNoteId = 7;
     roll.hoveredSegmentIndex = 1;
     EXPECT_TRUE (roll.isPointHighlighted (4, 2));
@@ -113,13 +113,13 @@ TEST_F (RollFixture, TheLedPlayheadAddsTheLeadAndWrapsAtTheLoop)
         double wrapEnd, wrapStart, transport, shown;
     };
     const Case cases[] = {
-        { 0.0, 1, false, false, -1.0, -1.0, 3.0, 3.0 },       // no lead
-        { 0.5, 0, false, false, -1.0, -1.0, 3.0, 3.0 },       // follow off and no reveal lead
-        { 0.5, 0, true, true, -1.0, -1.0, 3.0, 3.5 },         // the reveal lead
-        { 0.5, 1, false, false, -1.0, -1.0, 3.0, 3.5 },       // following
-        { 1.0, 1, false, false, 8.0, 4.0, 7.5, 4.5 },         // past the loop end: wrapped to its start
-        { 1.0, 1, false, false, 8.0, -1.0, 7.5, 8.0 - 1e-6 }, // no loop start: just before the end
-        { 1.0, 1, false, false, 8.0, 9.0, 7.5, 8.0 - 1e-6 },  // a start past the end counts as none
+        {0.0, 1, false, false, -1.0, -1.0, 3.0, 3.0},       // no lead
+        {0.5, 0, false, false, -1.0, -1.0, 3.0, 3.0},       // follow off and no reveal lead
+        {0.5, 0, true, true, -1.0, -1.0, 3.0, 3.5},         // the reveal lead
+        {0.5, 1, false, false, -1.0, -1.0, 3.0, 3.5},       // following
+        {1.0, 1, false, false, 8.0, 4.0, 7.5, 4.5},         // past the loop end: wrapped to its start
+        {1.0, 1, false, false, 8.0, -1.0, 7.5, 8.0 - 1e-6}, // no loop start: just before the end
+        {1.0, 1, false, false, 8.0, 9.0, 7.5, 8.0 - 1e-6},  // a start past the end counts as none
     };
     for (const auto& c : cases)
     {

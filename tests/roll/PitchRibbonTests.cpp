@@ -24,7 +24,7 @@ std::vector<NoteData> bentRibbons ()
         const int points = 5 + i % 46;
         for (int p = 0; p < points; ++p)
         {
-            PitchPoint pt { p / (points - 1.0), 1.4 * std::sin (p * 0.41 + i), 0, 0, 0, 0, false, false };
+            PitchPoint pt{p / (points - 1.0), 1.4 * std::sin (p * 0.41 + i), 0, 0, 0, 0, false, false};
             if (i % 4 == 1 && p > 0)
                 pt.hix = -0.3 / points, pt.hiy = 0.6;
             pitch.push_back (pt);
@@ -70,15 +70,23 @@ TEST (RibbonEnvelopes, EveryDiscCodeDrawsEveryPixelAsTakingTheColumnsOneByOne)
             PianoRollEditor::envelopesAcross = across;
             PianoRollEditor::discsOneByOne = false;
         }
-    } restore { machineHasWide, machineHasAcross };
-    enum class Form { oneByOne, sse2, avx2, avx512 };
+    } restore{machineHasWide, machineHasAcross};
+    enum class Form
+    {
+        oneByOne,
+        sse2,
+        avx2,
+        avx512
+    };
     struct Case
     {
         float scale, zoomX, zoomY;
     };
-    for (const auto& c : { Case { 1.0f, 2.0f, 5.12f }, Case { 2.0f, 2.0f, 5.12f }, Case { 1.0f, 3.5f, 5.12f }, Case { 1.0f, 6.0f, 5.12f } })
+    for (const auto& c :
+         {Case{1.0f, 2.0f, 5.12f}, Case{2.0f, 2.0f, 5.12f}, Case{1.0f, 3.5f, 5.12f}, Case{1.0f, 6.0f, 5.12f}})
     {
-        auto fresh = [&] (Form form) {
+        auto fresh = [&] (Form form)
+        {
             // Another view first, so the notes layer is drawn afresh.
             roll.setView (0.0f, 40.0f, c.zoomX * 1.3f, c.zoomY);
             test::paintRoll (roll, c.scale);
@@ -95,15 +103,19 @@ TEST (RibbonEnvelopes, EveryDiscCodeDrawsEveryPixelAsTakingTheColumnsOneByOne)
         for (int y = 0; y < reference.getHeight (); ++y)
             for (int x = 0; x < reference.getWidth (); ++x)
                 drawn += reference.getPixelAt (x, y).getARGB () != background.getARGB ();
-        EXPECT_GT (drawn, reference.getWidth () * reference.getHeight () / 20) << "scale " << c.scale << ", zoom " << c.zoomX;
-        for (const auto form : { Form::sse2, Form::avx2, Form::avx512 })
+        EXPECT_GT (drawn, reference.getWidth () * reference.getHeight () / 20)
+            << "scale " << c.scale << ", zoom " << c.zoomX;
+        for (const auto form : {Form::sse2, Form::avx2, Form::avx512})
         {
-            if ((form == Form::avx2 && ! machineHasWide) || (form == Form::avx512 && ! (machineHasWide && machineHasAcross)))
+            if ((form == Form::avx2 && ! machineHasWide)
+                || (form == Form::avx512 && ! (machineHasWide && machineHasAcross)))
                 continue;
             const auto picture = fresh (form);
             const int differing = test::differingPixels (picture, reference);
-            EXPECT_EQ (differing, 0) << (form == Form::sse2 ? "SSE2" : form == Form::avx2 ? "AVX2" : "AVX-512") << ", scale " << c.scale
-                                     << ", zoom " << c.zoomX << " x " << c.zoomY;
+            EXPECT_EQ (differing, 0) << (form == Form::sse2   ? "SSE2"
+                                         : form == Form::avx2 ? "AVX2"
+                                                              : "AVX-512")
+                                     << ", scale " << c.scale << ", zoom " << c.zoomX << " x " << c.zoomY;
         }
     }
 }
@@ -115,14 +127,16 @@ TEST (RibbonEnvelopes, ANoteWhoseCurveChangesIsDrawnFromItsNewCurve)
     // never saw the old curves draws it.
     juce::ScopedJuceInitialiser_GUI juce;
     Theme::get ().setSkinIndex (0);
-    auto freshFrame = [] (PianoRollEditor& roll) {
+    auto freshFrame = [] (PianoRollEditor& roll)
+    {
         roll.setView (0.0f, 40.0f, 2.6f, 5.12f);
         test::paintRoll (roll);
         roll.setView (0.0f, 40.0f, 2.0f, 5.12f);
         return test::paintRoll (roll);
     };
     auto differing = test::differingPixels;
-    auto bentAgain = [] (std::vector<NoteData> notes) {
+    auto bentAgain = [] (std::vector<NoteData> notes)
+    {
         for (auto& n : notes)
         {
             for (auto& pt : n.PP)
@@ -137,7 +151,8 @@ TEST (RibbonEnvelopes, ANoteWhoseCurveChangesIsDrawnFromItsNewCurve)
     sequence.setNotes (bentRibbons ());
     PianoRollEditor roll (sequence);
     showRibbons (roll);
-    auto unseenFrame = [&] (const NoteSequence& from) {
+    auto unseenFrame = [&] (const NoteSequence& from)
+    {
         NoteSequence same;
         same.setNotes (from.getNotesCopy ());
         PianoRollEditor unseen (same);
@@ -155,7 +170,8 @@ TEST (RibbonEnvelopes, ANoteWhoseCurveChangesIsDrawnFromItsNewCurve)
     // Then one point of one note among notes left as they were (a long note near the view's
     // left, drawn over most others), and its undo.
     const auto notesNow = sequence.getNotesCopy ();
-    const auto edited = std::find_if (notesNow.begin (), notesNow.end (), [] (const NoteData& n) { return n.id == 206; });
+    const auto edited =
+        std::find_if (notesNow.begin (), notesNow.end (), [] (const NoteData& n) { return n.id == 206; });
     ASSERT_NE (edited, notesNow.end ());
     auto moved = edited->PP;
     moved[moved.size () / 2].p += 2.5;
@@ -184,9 +200,10 @@ TEST (RibbonEnvelopes, CurveTablesDrawWhatThePointsDraw)
     {
         ~Restore () { PianoRollEditor::curveTablesRead = true; }
     } restore;
-    for (const float scale : { 1.0f, 2.0f })
+    for (const float scale : {1.0f, 2.0f})
     {
-        auto fresh = [&] (bool tables) {
+        auto fresh = [&] (bool tables)
+        {
             roll.setView (0.0f, 40.0f, 2.6f, 5.12f);
             test::paintRoll (roll, scale);
             PianoRollEditor::curveTablesRead = tables;

@@ -39,13 +39,26 @@ TEST (PitchRows, ScaleTableAndMask)
 
 TEST (PitchRows, SnapsToTheSemitoneAndEdoGrids)
 {
-    struct Case { int division; double in, expected; };
+    struct Case
+    {
+        int division;
+        double in, expected;
+    };
     const Case cases[] = {
-        { 12, 61.3, 61.0 }, { 0, 61.5, 62.0 }, { 12, -3.6, -4.0 }, // no clamping without a grid
-        { 24, 61.3, 61.5 }, { 5, 61.3, 62.4 }, { 5, 130.0, 127.0 }, { 5, -20.0, 0.0 },
-        { 19, 60.0, 60.0 }, { 19, 61.0, 60.0 + 12.0 / 19.0 * 2.0 }, { 19, 72.0, 72.0 },
-        { 31, 60.2, 60.0 + 12.0 / 31.0 * 1.0 }, { 31, 59.0, 60.0 - 12.0 / 31.0 * 3.0 },
-        { 53, 67.0, 60.0 + 12.0 / 53.0 * 31.0 }, { 53, 60.1, 60.0 },
+        {12, 61.3, 61.0},
+        {0, 61.5, 62.0},
+        {12, -3.6, -4.0}, // no clamping without a grid
+        {24, 61.3, 61.5},
+        {5, 61.3, 62.4},
+        {5, 130.0, 127.0},
+        {5, -20.0, 0.0},
+        {19, 60.0, 60.0},
+        {19, 61.0, 60.0 + 12.0 / 19.0 * 2.0},
+        {19, 72.0, 72.0},
+        {31, 60.2, 60.0 + 12.0 / 31.0 * 1.0},
+        {31, 59.0, 60.0 - 12.0 / 31.0 * 3.0},
+        {53, 67.0, 60.0 + 12.0 / 53.0 * 31.0},
+        {53, 60.1, 60.0},
     };
 
     for (const auto& c : cases)
@@ -102,15 +115,22 @@ TEST (PitchRows, CMajorFoldsToSeventyFiveRowsWithHiddenPitchesHalfway)
 
 TEST (PitchRows, FoldDecisions)
 {
-    struct Case { const char* name; bool fold, highlight; int division; bool overlay, scan; bool folded; };
+    struct Case
+    {
+        const char* name;
+        bool fold, highlight;
+        int division;
+        bool overlay, scan;
+        bool folded;
+    };
     const Case cases[] = {
-        { "folded", true, true, 12, false, false, true },
-        { "no fold asked", false, true, 12, false, false, false },
-        { "no key", true, false, 12, false, false, false },
-        { "19-EDO grid", true, true, 19, false, false, false },
-        { "division 1 is semitones", true, true, 1, false, false, true },
-        { "image overlay", true, true, 12, true, false, false },
-        { "scan layer", true, true, 12, false, true, false },
+        {"folded", true, true, 12, false, false, true},
+        {"no fold asked", false, true, 12, false, false, false},
+        {"no key", true, false, 12, false, false, false},
+        {"19-EDO grid", true, true, 19, false, false, false},
+        {"division 1 is semitones", true, true, 1, false, false, true},
+        {"image overlay", true, true, 12, true, false, false},
+        {"scan layer", true, true, 12, false, true, false},
     };
 
     for (const auto& c : cases)

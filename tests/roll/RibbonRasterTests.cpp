@@ -29,8 +29,8 @@ void withEachFillKernel (Check&& check)
     {
         ~Widest () { chooseWidestFillKernel (); }
     } restore;
-    for (const auto& [kernel, name] :
-         { std::pair { FillKernel::sse2, "SSE2" }, std::pair { FillKernel::avx2, "AVX2" }, std::pair { FillKernel::avx512, "AVX-512" } })
+    for (const auto& [kernel, name] : {std::pair{FillKernel::sse2, "SSE2"}, std::pair{FillKernel::avx2, "AVX2"},
+                                       std::pair{FillKernel::avx512, "AVX-512"}})
         if (fillKernelRuns (kernel))
         {
             chooseFillKernel (kernel);
@@ -47,13 +47,13 @@ struct EdgeCase
 };
 
 // The image is 48 x 48; the fills may write only inside the clip, rows 6 to 42 of columns 4 to 44.
-const juce::Rectangle<int> clip { 4, 6, 40, 36 };
+const juce::Rectangle<int> clip{4, 6, 40, 36};
 
 class FarEdges : public ::testing::TestWithParam<EdgeCase>
 {
 protected:
-    juce::Image image { juce::Image::ARGB, 48, 48, true, juce::SoftwareImageType () };
-    juce::Image::BitmapData bits { image, juce::Image::BitmapData::readWrite };
+    juce::Image image{juce::Image::ARGB, 48, 48, true, juce::SoftwareImageType ()};
+    juce::Image::BitmapData bits{image, juce::Image::BitmapData::readWrite};
     RibbonCanvas canvas;
     RibbonRaster shape;
 
@@ -61,7 +61,7 @@ protected:
     {
         canvas.bits = &bits;
         canvas.clip = clip;
-        const float xs[] = { 8.0f, 20.0f, 30.0f }, tops[] = { 12.0f, 12.0f, 12.0f }, bottoms[] = { 20.0f, 20.0f, 20.0f };
+        const float xs[] = {8.0f, 20.0f, 30.0f}, tops[] = {12.0f, 12.0f, 12.0f}, bottoms[] = {20.0f, 20.0f, 20.0f};
         ASSERT_TRUE (shape.sample (canvas, xs, tops, bottoms, 3));
         std::fill (shape.upper.begin (), shape.upper.end (), GetParam ().top);
         std::fill (shape.lower.begin (), shape.lower.end (), GetParam ().bottom);
@@ -89,8 +89,8 @@ TEST_P (FarEdges, AreClampedToTheClipAndANanEdgeFillsNothing)
     EXPECT_EQ (wrongPixels (c.rowFrom, c.rowTo), 0) << "solid fill";
 
     image.clear (image.getBounds ());
-    const std::vector<juce::PixelARGB> bands { juce::Colours::red.getPixelARGB (), juce::Colours::green.getPixelARGB (),
-                                               juce::Colours::blue.getPixelARGB () };
+    const std::vector<juce::PixelARGB> bands{juce::Colours::red.getPixelARGB (), juce::Colours::green.getPixelARGB (),
+                                             juce::Colours::blue.getPixelARGB ()};
     shape.fillShaded (canvas, shape.upper, shape.lower, RibbonRaster::Shade::bands, bands, 0);
     EXPECT_EQ (wrongPixels (c.rowFrom, c.rowTo), 0) << "banded fill";
 
@@ -108,32 +108,33 @@ TEST_P (FarEdges, AreClampedToTheClipAndANanEdgeFillsNothing)
     EXPECT_EQ (wrongPixels (c.rowFrom, c.rowTo), 0) << "tiled fill";
 
     int columns = 0;
-    shape.forWholeRows (canvas, [&] (int X, int from, int to) {
-        ++columns;
-        EXPECT_TRUE (X >= 8 && X < 30) << X;
-        EXPECT_EQ (from, c.rowFrom);
-        EXPECT_EQ (to, c.rowTo);
-    });
+    shape.forWholeRows (canvas,
+                        [&] (int X, int from, int to)
+                        {
+                            ++columns;
+                            EXPECT_TRUE (X >= 8 && X < 30) << X;
+                            EXPECT_EQ (from, c.rowFrom);
+                            EXPECT_EQ (to, c.rowTo);
+                        });
     EXPECT_EQ (columns, c.rowTo > c.rowFrom ? 22 : 0);
 
     std::vector<juce::PixelARGB> rows;
     int rowBase = 0;
-    gradientRows (juce::ColourGradient::vertical (juce::Colours::red, 0.0f, juce::Colours::blue, 48.0f), canvas, c.top, c.bottom, rows, rowBase);
+    gradientRows (juce::ColourGradient::vertical (juce::Colours::red, 0.0f, juce::Colours::blue, 48.0f), canvas, c.top,
+                  c.bottom, rows, rowBase);
     EXPECT_LE (rows.size (), (size_t) clip.getHeight ());
     EXPECT_GE (rowBase, clip.getY ());
 }
 
-INSTANTIATE_TEST_SUITE_P (RibbonRaster, FarEdges,
-                          ::testing::Values (EdgeCase { "ordinary", 12.0f, 20.0f, 12, 20 },
-                                             EdgeCase { "topMinusInfinity", -inf, 20.0f, 6, 20 },
-                                             EdgeCase { "bottomPlusInfinity", 12.0f, inf, 12, 42 },
-                                             EdgeCase { "bothInfinite", -inf, inf, 6, 42 },
-                                             EdgeCase { "hugeBothWays", -1.0e30f, 3.0e9f, 6, 42 },
-                                             EdgeCase { "wholeShapeFarBelow", 1.0e30f, inf, 0, 0 },
-                                             EdgeCase { "wholeShapeFarAbove", -inf, -1.0e30f, 0, 0 },
-                                             EdgeCase { "topNan", nan, 20.0f, 0, 0 },
-                                             EdgeCase { "bottomNan", 12.0f, nan, 0, 0 }),
-                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P (
+    RibbonRaster, FarEdges,
+    ::testing::Values (EdgeCase{"ordinary", 12.0f, 20.0f, 12, 20}, EdgeCase{"topMinusInfinity", -inf, 20.0f, 6, 20},
+                       EdgeCase{"bottomPlusInfinity", 12.0f, inf, 12, 42}, EdgeCase{"bothInfinite", -inf, inf, 6, 42},
+                       EdgeCase{"hugeBothWays", -1.0e30f, 3.0e9f, 6, 42},
+                       EdgeCase{"wholeShapeFarBelow", 1.0e30f, inf, 0, 0},
+                       EdgeCase{"wholeShapeFarAbove", -inf, -1.0e30f, 0, 0}, EdgeCase{"topNan", nan, 20.0f, 0, 0},
+                       EdgeCase{"bottomNan", 12.0f, nan, 0, 0}),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 TEST (RibbonRaster, ANanColumnSideLeavesOnlyTheColumnsBesideItAlone)
 {
@@ -143,13 +144,13 @@ TEST (RibbonRaster, ANanColumnSideLeavesOnlyTheColumnsBesideItAlone)
     canvas.bits = &bits;
     canvas.clip = clip;
     RibbonRaster shape;
-    const float xs[] = { 8.0f, 30.0f }, tops[] = { 12.0f, 12.0f }, bottoms[] = { 20.0f, 20.0f };
+    const float xs[] = {8.0f, 30.0f}, tops[] = {12.0f, 12.0f}, bottoms[] = {20.0f, 20.0f};
     ASSERT_TRUE (shape.sample (canvas, xs, tops, bottoms, 2));
     const int side = 15 - shape.firstColumn (); // the left side of column 15
     shape.upper[(size_t) side] = nan;
     std::vector<float> bandTop (shape.upper), bandBottom (shape.lower);
     bandBottom[(size_t) side + 3] = nan; // a NaN in a band leaves that band out of column 17 and 18
-    RibbonRaster::Overlay band { bandTop.data (), bandBottom.data (), juce::Colours::white.getPixelARGB (), true, false };
+    RibbonRaster::Overlay band{bandTop.data (), bandBottom.data (), juce::Colours::white.getPixelARGB (), true, false};
     shape.fill (canvas, shape.upper, shape.lower, juce::Colours::black.getPixelARGB (), nullptr, &band, 1);
     for (int x = 8; x < 30; ++x)
     {
@@ -170,15 +171,18 @@ TEST (RibbonRaster, AnOutlineBlendsItsRingOnceAndATileRepeatsFromItsOrigin)
     canvas.bits = &bits;
     canvas.clip = clip;
     RibbonRaster outer, inner;
-    const float xs[] = { 10.0f, 30.0f }, tops[] = { 10.0f, 10.0f }, bottoms[] = { 30.0f, 30.0f };
-    const float innerXs[] = { 12.5f, 27.5f }, innerTops[] = { 12.5f, 12.5f }, innerBottoms[] = { 27.5f, 27.5f };
+    const float xs[] = {10.0f, 30.0f}, tops[] = {10.0f, 10.0f}, bottoms[] = {30.0f, 30.0f};
+    const float innerXs[] = {12.5f, 27.5f}, innerTops[] = {12.5f, 12.5f}, innerBottoms[] = {27.5f, 27.5f};
     ASSERT_TRUE (outer.sample (canvas, xs, tops, bottoms, 2));
     ASSERT_TRUE (inner.sample (canvas, innerXs, innerTops, innerBottoms, 2));
     outer.fillOutside (canvas, &inner, juce::Colours::red.getPixelARGB ());
-    struct Probe { int x, y, alpha; };
+    struct Probe
+    {
+        int x, y, alpha;
+    };
     // The ring, its edge half inside the inner shape, the inner shape and outside both.
-    for (const auto& p : { Probe { 11, 20, 255 }, Probe { 20, 11, 255 }, Probe { 12, 20, 128 }, Probe { 20, 12, 128 },
-                           Probe { 27, 20, 128 }, Probe { 20, 20, 0 }, Probe { 14, 14, 0 }, Probe { 9, 20, 0 }, Probe { 20, 31, 0 } })
+    for (const auto& p : {Probe{11, 20, 255}, Probe{20, 11, 255}, Probe{12, 20, 128}, Probe{20, 12, 128},
+                          Probe{27, 20, 128}, Probe{20, 20, 0}, Probe{14, 14, 0}, Probe{9, 20, 0}, Probe{20, 31, 0}})
         EXPECT_NEAR (image.getPixelAt (p.x, p.y).getAlpha (), p.alpha, 1) << p.x << ", " << p.y;
 
     // A 2 x 2 checkerboard of red and clear placed at (1, 0): red where x - 1 + y is even.
@@ -203,7 +207,7 @@ TEST (RibbonRaster, AnOutlineBlendsItsRingOnceAndATileRepeatsFromItsOrigin)
     // x is a whole number of tiles from the origin.
     juce::Image stripes (juce::Image::ARGB, 3, 1, true, juce::SoftwareImageType ());
     stripes.setPixelAt (0, 0, juce::Colours::red);
-    for (const int farX : { std::numeric_limits<int>::min () + 1, std::numeric_limits<int>::max () - 1 })
+    for (const int farX : {std::numeric_limits<int>::min () + 1, std::numeric_limits<int>::max () - 1})
     {
         image.clear (image.getBounds ());
         {
@@ -229,8 +233,8 @@ TEST (RibbonRaster, ATileOffsetIsItsOriginsPlaceWithinATile)
         float origin;
         int size, offset;
     };
-    for (const auto c : { Case { 7.4f, 3, 1 }, Case { -7.6f, 3, -2 }, Case { 3.0e12f, 2, 0 }, Case { -3.0e12f + 1.0f, 2, 0 },
-                          Case { 16777217.0f, 5, 1 }, Case { nan, 4, 0 }, Case { inf, 4, 0 }, Case { -inf, 4, 0 }, Case { 5.0f, 0, 0 } })
+    for (const auto c : {Case{7.4f, 3, 1}, Case{-7.6f, 3, -2}, Case{3.0e12f, 2, 0}, Case{-3.0e12f + 1.0f, 2, 0},
+                         Case{16777217.0f, 5, 1}, Case{nan, 4, 0}, Case{inf, 4, 0}, Case{-inf, 4, 0}, Case{5.0f, 0, 0}})
     {
         const int offset = tileOffset (c.origin, c.size);
         EXPECT_EQ (offset, c.offset) << c.origin;
@@ -257,7 +261,8 @@ class BarRows : public ::testing::TestWithParam<BarCase>
 TEST_P (BarRows, MatchTheColumnsPixelForPixel)
 {
     const auto& c = GetParam ();
-    auto paint = [&] (bool byColumns) {
+    auto paint = [&] (bool byColumns)
+    {
         juce::Image image (juce::Image::ARGB, 48, 48, true, juce::SoftwareImageType ());
         image.clear (image.getBounds (), juce::Colour (0xFF203040u));
         {
@@ -267,9 +272,10 @@ TEST_P (BarRows, MatchTheColumnsPixelForPixel)
             canvas.clip = c.clip;
             RibbonRaster shape;
             // A rounded bar: two corner steps each side, level between.
-            const float xs[] = { c.left, c.left + 1.5f, c.left + 3.0f, c.right - 3.0f, c.right - 1.5f, c.right };
-            const float tops[] = { c.top + 2.0f, c.top + 0.4f, c.top, c.top, c.top + 0.4f, c.top + 2.0f };
-            const float bottoms[] = { c.bottom - 2.0f, c.bottom - 0.4f, c.bottom, c.bottom, c.bottom - 0.4f, c.bottom - 2.0f };
+            const float xs[] = {c.left, c.left + 1.5f, c.left + 3.0f, c.right - 3.0f, c.right - 1.5f, c.right};
+            const float tops[] = {c.top + 2.0f, c.top + 0.4f, c.top, c.top, c.top + 0.4f, c.top + 2.0f};
+            const float bottoms[] = {c.bottom - 2.0f, c.bottom - 0.4f, c.bottom,
+                                     c.bottom,        c.bottom - 0.4f, c.bottom - 2.0f};
             if (! shape.sample (canvas, xs, tops, bottoms, 6))
                 return image;
             const juce::PixelARGB colour = juce::Colour (c.argb).getPixelARGB ();
@@ -289,22 +295,24 @@ TEST_P (BarRows, MatchTheColumnsPixelForPixel)
     EXPECT_EQ (differing, 0);
 }
 
-INSTANTIATE_TEST_SUITE_P (RibbonRaster, BarRows,
-                          ::testing::Values (BarCase { "fractionalEdges", 6.4f, 40.6f, 10.3f, 20.7f, { 0, 0, 48, 48 }, 0xFFE0A020u },
-                                             BarCase { "translucent", 6.4f, 40.6f, 10.3f, 20.7f, { 0, 0, 48, 48 }, 0x80E0A020u },
-                                             BarCase { "wholeRows", 6.0f, 40.0f, 10.0f, 20.0f, { 0, 0, 48, 48 }, 0xFFE0A020u },
-                                             BarCase { "clipAtTheTopEdgeRow", 6.4f, 40.6f, 10.3f, 20.7f, { 0, 11, 48, 37 }, 0xC0E0A020u },
-                                             BarCase { "clipAtTheBottomEdgeRow", 6.4f, 40.6f, 10.3f, 20.7f, { 0, 0, 48, 20 }, 0xC0E0A020u },
-                                             BarCase { "thinBar", 6.4f, 40.6f, 10.3f, 12.9f, { 0, 0, 48, 48 }, 0xFFE0A020u },
-                                             BarCase { "clipInsideTheColumns", 6.4f, 40.6f, 10.3f, 20.7f, { 12, 0, 20, 48 }, 0xFFE0A020u }),
-                          [] (const auto& testCase) { return std::string (testCase.param.name); });
+INSTANTIATE_TEST_SUITE_P (
+    RibbonRaster, BarRows,
+    ::testing::Values (BarCase{"fractionalEdges", 6.4f, 40.6f, 10.3f, 20.7f, {0, 0, 48, 48}, 0xFFE0A020u},
+                       BarCase{"translucent", 6.4f, 40.6f, 10.3f, 20.7f, {0, 0, 48, 48}, 0x80E0A020u},
+                       BarCase{"wholeRows", 6.0f, 40.0f, 10.0f, 20.0f, {0, 0, 48, 48}, 0xFFE0A020u},
+                       BarCase{"clipAtTheTopEdgeRow", 6.4f, 40.6f, 10.3f, 20.7f, {0, 11, 48, 37}, 0xC0E0A020u},
+                       BarCase{"clipAtTheBottomEdgeRow", 6.4f, 40.6f, 10.3f, 20.7f, {0, 0, 48, 20}, 0xC0E0A020u},
+                       BarCase{"thinBar", 6.4f, 40.6f, 10.3f, 12.9f, {0, 0, 48, 48}, 0xFFE0A020u},
+                       BarCase{"clipInsideTheColumns", 6.4f, 40.6f, 10.3f, 20.7f, {12, 0, 20, 48}, 0xFFE0A020u}),
+    [] (const auto& testCase) { return std::string (testCase.param.name); });
 
 namespace
 {
 TEST (RibbonRaster, WholeRowHelpersMatchFloorAndCeil)
 {
-    const float values[] = { 0.0f, -0.0f, 0.25f, -0.25f, 1.0f, -1.0f, 2.5f, -2.5f, 0.999999f, -0.999999f,
-                             1e-30f, -1e-30f, 8388607.5f, -8388607.5f, 16777217.0f, -16777216.0f, 1e7f, -1e7f };
+    const float values[] = {0.0f,       -0.0f,       0.25f,       -0.25f,       1.0f,   -1.0f,
+                            2.5f,       -2.5f,       0.999999f,   -0.999999f,   1e-30f, -1e-30f,
+                            8388607.5f, -8388607.5f, 16777217.0f, -16777216.0f, 1e7f,   -1e7f};
     for (const float v : values)
     {
         EXPECT_EQ (floorToInt (v), (int) std::floor (v)) << v;
@@ -321,21 +329,23 @@ TEST (RibbonRaster, WholeRowsAreThoseOfEachColumnReadAlone)
     juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
     RibbonCanvas canvas;
     canvas.bits = &bits;
-    canvas.clip = { 0, 5, 64, 50 };
-    const float special[] = { nan, inf, -inf, 0.0f, -0.0f, 5.0f, 55.0f, 4.5f, 55.5f, 1.0e30f, -1.0e30f, 3.0e9f, -3.0e9f, 20.0f };
+    canvas.clip = {0, 5, 64, 50};
+    const float special[] = {nan,  inf,   -inf,    0.0f,     -0.0f,  5.0f,    55.0f,
+                             4.5f, 55.5f, 1.0e30f, -1.0e30f, 3.0e9f, -3.0e9f, 20.0f};
     juce::Random random (23);
     int visits = 0;
     for (int round = 0; round < 400; ++round)
     {
         RibbonRaster shape;
-        const float left = 0.5f + random.nextFloat () * 3.0f, right = left + 1.0f + (float) random.nextInt (14) + random.nextFloat ();
-        const float xs[] = { left, right }, tops[] = { 20.0f, 20.0f }, bottoms[] = { 30.0f, 30.0f };
+        const float left = 0.5f + random.nextFloat () * 3.0f,
+                    right = left + 1.0f + (float) random.nextInt (14) + random.nextFloat ();
+        const float xs[] = {left, right}, tops[] = {20.0f, 20.0f}, bottoms[] = {30.0f, 30.0f};
         ASSERT_TRUE (shape.sample (canvas, xs, tops, bottoms, 2));
-        for (auto* edge : { &shape.upper, &shape.lower })
+        for (auto* edge : {&shape.upper, &shape.lower})
             for (auto& v : *edge)
             {
                 const int pick = random.nextInt (4);
-                v = pick == 0 ? special[random.nextInt ((int) std::size (special))]
+                v = pick == 0   ? special[random.nextInt ((int) std::size (special))]
                     : pick == 1 ? (float) random.nextInt (70) - 3.0f
                                 : random.nextFloat () * 70.0f - 5.0f;
             }
@@ -353,9 +363,9 @@ TEST (RibbonRaster, WholeRowsAreThoseOfEachColumnReadAlone)
             const int from = a <= 5.0f ? 5 : a < 55.0f ? (int) std::ceil (a) : 55;
             const int to = b >= 55.0f ? 55 : b > 5.0f ? (int) std::floor (b) : 5;
             if (to > from)
-                expected.push_back ({ X, from, to });
+                expected.push_back ({X, from, to});
         }
-        shape.forWholeRows (canvas, [&got] (int X, int from, int to) { got.push_back ({ X, from, to }); });
+        shape.forWholeRows (canvas, [&got] (int X, int from, int to) { got.push_back ({X, from, to}); });
         ASSERT_EQ (got, expected) << "round " << round;
         visits += (int) got.size ();
     }
@@ -369,8 +379,8 @@ TEST (RibbonRaster, SampledEdgesAreThoseOfThePlainWalk)
 {
     juce::Image image (juce::Image::ARGB, 96, 64, true, juce::SoftwareImageType ());
     juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
-    const float special[] = { nan, inf, -inf, 0.0f, -0.0f, 1.0e30f, -1.0e30f };
-    const float scales[] = { 1.0f, 2.0f, 1.25f, 3.0f, 0.5f, -1.0f };
+    const float special[] = {nan, inf, -inf, 0.0f, -0.0f, 1.0e30f, -1.0e30f};
+    const float scales[] = {1.0f, 2.0f, 1.25f, 3.0f, 0.5f, -1.0f};
     juce::Random random (41);
     int compared = 0, columns = 0;
     for (int round = 0; round < 3000; ++round)
@@ -392,13 +402,15 @@ TEST (RibbonRaster, SampledEdgesAreThoseOfThePlainWalk)
             const float y = random.nextFloat () * 70.0f - 5.0f;
             xs.push_back (pick == 2 ? special[random.nextInt ((int) std::size (special))] : x);
             tops.push_back (pick == 3 ? special[random.nextInt ((int) std::size (special))] : y);
-            bottoms.push_back (pick == 4 ? special[random.nextInt ((int) std::size (special))] : y + random.nextFloat () * 12.0f);
+            bottoms.push_back (pick == 4 ? special[random.nextInt ((int) std::size (special))]
+                                         : y + random.nextFloat () * 12.0f);
         }
         const bool shadow = random.nextBool ();
         const float dx = shadow ? 2.5f : 0.0f, dy = shadow ? 2.5f : 0.0f;
         RibbonRaster fast, plain;
         const bool fastInside = fast.sample (canvas, xs.data (), tops.data (), bottoms.data (), xs.size (), dx, dy);
-        const bool plainInside = plain.sampleOneByOne (canvas, xs.data (), tops.data (), bottoms.data (), xs.size (), dx, dy);
+        const bool plainInside =
+            plain.sampleOneByOne (canvas, xs.data (), tops.data (), bottoms.data (), xs.size (), dx, dy);
         ASSERT_EQ (fastInside, plainInside) << "round " << round;
         if (! plainInside)
             continue;
@@ -408,8 +420,10 @@ TEST (RibbonRaster, SampledEdgesAreThoseOfThePlainWalk)
         ASSERT_EQ (fast.endColumnX (), plain.endColumnX ()) << "round " << round;
         const size_t sides = (size_t) plain.columnCount () + 1;
         // Bit for bit: a NaN edge is the same NaN, a zero keeps its sign.
-        ASSERT_EQ (std::memcmp (fast.upper.data (), plain.upper.data (), sides * sizeof (float)), 0) << "round " << round;
-        ASSERT_EQ (std::memcmp (fast.lower.data (), plain.lower.data (), sides * sizeof (float)), 0) << "round " << round;
+        ASSERT_EQ (std::memcmp (fast.upper.data (), plain.upper.data (), sides * sizeof (float)), 0)
+            << "round " << round;
+        ASSERT_EQ (std::memcmp (fast.lower.data (), plain.lower.data (), sides * sizeof (float)), 0)
+            << "round " << round;
         ++compared;
         columns += plain.columnCount ();
     }
@@ -424,14 +438,14 @@ TEST (RibbonRaster, RisingEnvelopesSampledEitherWayGiveThePlainWalksEdges)
 {
     juce::Image image (juce::Image::ARGB, 200, 64, true, juce::SoftwareImageType ());
     juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
-    const float special[] = { nan, inf, -inf, -0.0f, 1.0e30f };
-    const float scales[] = { 1.0f, 2.0f, 1.25f, 3.0f, 0.5f };
+    const float special[] = {nan, inf, -inf, -0.0f, 1.0e30f};
+    const float scales[] = {1.0f, 2.0f, 1.25f, 3.0f, 0.5f};
     const bool machineAcross = RibbonRaster::samplesAcross.load ();
     struct Restore
     {
         bool across;
         ~Restore () { RibbonRaster::samplesAcross = across; }
-    } restore { machineAcross };
+    } restore{machineAcross};
     juce::Random random (73);
     int compared = 0, columns = 0;
     for (int round = 0; round < 2000; ++round)
@@ -453,13 +467,15 @@ TEST (RibbonRaster, RisingEnvelopesSampledEitherWayGiveThePlainWalksEdges)
             const float y = random.nextFloat () * 70.0f - 5.0f;
             xs.push_back (x);
             tops.push_back (pick == 3 ? special[random.nextInt ((int) std::size (special))] : y);
-            bottoms.push_back (pick == 4 ? special[random.nextInt ((int) std::size (special))] : y + random.nextFloat () * 12.0f);
+            bottoms.push_back (pick == 4 ? special[random.nextInt ((int) std::size (special))]
+                                         : y + random.nextFloat () * 12.0f);
         }
         const bool shadow = random.nextBool ();
         const float dx = shadow ? 2.5f : 0.0f, dy = shadow ? 2.5f : 0.0f;
         RibbonRaster plain;
-        const bool plainInside = plain.sampleOneByOne (canvas, xs.data (), tops.data (), bottoms.data (), xs.size (), dx, dy);
-        for (const bool across : { true, false })
+        const bool plainInside =
+            plain.sampleOneByOne (canvas, xs.data (), tops.data (), bottoms.data (), xs.size (), dx, dy);
+        for (const bool across : {true, false})
         {
             RibbonRaster::samplesAcross = across && machineAcross;
             RibbonRaster fast;
@@ -483,16 +499,18 @@ TEST (RibbonRaster, RisingEnvelopesSampledEitherWayGiveThePlainWalksEdges)
 }
 
 // A wide ribbon that swings across the rows, with a band along its upper edge and broken sides
-// and one that leaves it at a single column, recorded and written in strips of every height, gives the pixels of the fill written at once.
+// and one that leaves it at a single column, recorded and written in strips of every height, gives the pixels of the
+// fill written at once.
 TEST (RibbonRaster, RecordedFillsWrittenInStripsEqualTheFillWrittenAtOnce)
 {
     constexpr int width = 300, height = 90;
-    auto paint = [&] (int stripHeight) {
+    auto paint = [&] (int stripHeight)
+    {
         juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType ());
         juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
         RibbonCanvas canvas;
         canvas.bits = &bits;
-        canvas.clip = { 0, 0, width, height };
+        canvas.clip = {0, 0, width, height};
         FillQueue queue;
         if (stripHeight > 0)
             canvas.queue = &queue;
@@ -511,10 +529,11 @@ TEST (RibbonRaster, RecordedFillsWrittenInStripsEqualTheFillWrittenAtOnce)
         std::vector<float> bandBottom (shape.upper);
         for (auto& y : bandBottom)
             y += 2.0f;
-        const RibbonRaster::Overlay band { shape.upper.data (), bandBottom.data (), juce::PixelARGB (200, 180, 20, 20), true, false };
+        const RibbonRaster::Overlay band{shape.upper.data (), bandBottom.data (), juce::PixelARGB (200, 180, 20, 20),
+                                         true, false};
         shape.fill (canvas, shape.upper, shape.lower, juce::PixelARGB (160, 20, 90, 140), nullptr, &band, 1);
-        const std::vector<juce::PixelARGB> bands { juce::PixelARGB (255, 10, 200, 30), juce::PixelARGB (128, 0, 0, 100),
-                                                   juce::PixelARGB (255, 240, 240, 240) };
+        const std::vector<juce::PixelARGB> bands{juce::PixelARGB (255, 10, 200, 30), juce::PixelARGB (128, 0, 0, 100),
+                                                 juce::PixelARGB (255, 240, 240, 240)};
         shape.fillShaded (canvas, bandBottom, shape.lower, RibbonRaster::Shade::bands, bands, 0);
         // A band along the lower edge that leaves the fill at two column sides only.
         std::vector<float> lowTop (shape.lower), lowBottom (shape.lower);
@@ -522,14 +541,15 @@ TEST (RibbonRaster, RecordedFillsWrittenInStripsEqualTheFillWrittenAtOnce)
             y -= 1.5f;
         lowBottom[150] += 6.0f;
         lowBottom[151] += 6.0f;
-        const RibbonRaster::Overlay low { lowTop.data (), lowBottom.data (), juce::PixelARGB (180, 150, 150, 10), false, false };
+        const RibbonRaster::Overlay low{lowTop.data (), lowBottom.data (), juce::PixelARGB (180, 150, 150, 10), false,
+                                        false};
         shape.fill (canvas, shape.upper, shape.lower, juce::PixelARGB (90, 10, 60, 80), nullptr, &low, 1);
         for (int top = 0; stripHeight > 0 && top < height; top += stripHeight)
             queue.writeRows (top, juce::jmin (height, top + stripHeight));
         return image;
     };
     const auto atOnce = paint (0);
-    for (const int stripHeight : { 1, 3, 7, 31, 64, height })
+    for (const int stripHeight : {1, 3, 7, 31, 64, height})
     {
         const auto strips = paint (stripHeight);
         int differing = 0;
@@ -564,19 +584,20 @@ TEST_P (BandsOverAFill, EqualTheBandsFilledAfterIt)
         auto* column = spans.data () + (size_t) X * HiddenRows::perColumn;
         // Runs that hide none, part or all of the ribbon's rows in turn; an unused one is empty.
         if (X % 5 == 1)
-            column[0] = { 0, height };
+            column[0] = {0, height};
         else if (X % 5 != 0)
-            column[0] = { 10 + X % 7, 18 + X % 11 }, column[1] = { 30 + X % 3, 33 + X % 9 },
-            column[2] = X % 5 == 3 ? HiddenRows::Span { 60, 55 } : HiddenRows::Span { 50, 52 + X % 4 };
+            column[0] = {10 + X % 7, 18 + X % 11}, column[1] = {30 + X % 3, 33 + X % 9},
+            column[2] = X % 5 == 3 ? HiddenRows::Span{60, 55} : HiddenRows::Span{50, 52 + X % 4};
     }
-    const HiddenRows hidden { 0, width, spans.data () };
-    auto paint = [&] (bool together) {
+    const HiddenRows hidden{0, width, spans.data ()};
+    auto paint = [&] (bool together)
+    {
         juce::Image image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType ());
         image.clear (image.getBounds (), juce::Colour (0xff203040));
         juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
         RibbonCanvas canvas;
         canvas.bits = &bits;
-        canvas.clip = { 0, 0, width, height };
+        canvas.clip = {0, 0, width, height};
         canvas.hidden = look.hidden ? &hidden : nullptr;
         std::vector<float> xs, tops, bottoms;
         for (int k = 0; k <= 60; ++k)
@@ -598,17 +619,20 @@ TEST_P (BandsOverAFill, EqualTheBandsFilledAfterIt)
             wideBottom[k] = shape.lower[k] + 1.4f;
         }
         wideTop[17] = nan;
-        const RibbonRaster::Overlay bands[] = { { shape.upper.data (), belowTop.data (), juce::PixelARGB (51, 51, 51, 51), true, false },
-                                                { aboveBottom.data (), shape.lower.data (), juce::PixelARGB (56, 0, 0, 0), false, true },
-                                                { wideTop.data (), wideBottom.data (), juce::PixelARGB (90, 10, 80, 40), false, false } };
+        const RibbonRaster::Overlay bands[] = {
+            {shape.upper.data (), belowTop.data (), juce::PixelARGB (51, 51, 51, 51), true, false},
+            {aboveBottom.data (), shape.lower.data (), juce::PixelARGB (56, 0, 0, 0), false, true},
+            {wideTop.data (), wideBottom.data (), juce::PixelARGB (90, 10, 80, 40), false, false}};
         const int bandCount = (int) std::size (bands);
-        const std::vector<juce::PixelARGB> table { juce::PixelARGB (255, 200, 120, 30), juce::PixelARGB (255, 180, 90, 40),
-                                                   juce::PixelARGB (200, 150, 60, 50), juce::PixelARGB (255, 90, 40, 60) };
+        const std::vector<juce::PixelARGB> table{juce::PixelARGB (255, 200, 120, 30),
+                                                 juce::PixelARGB (255, 180, 90, 40), juce::PixelARGB (200, 150, 60, 50),
+                                                 juce::PixelARGB (255, 90, 40, 60)};
         if (look.shade == RibbonRaster::Shade::solid)
-            shape.fill (canvas, shape.upper, shape.lower, juce::PixelARGB (255, 30, 140, 200), nullptr, together ? bands : nullptr,
-                        together ? bandCount : 0);
+            shape.fill (canvas, shape.upper, shape.lower, juce::PixelARGB (255, 30, 140, 200), nullptr,
+                        together ? bands : nullptr, together ? bandCount : 0);
         else
-            shape.fillShaded (canvas, shape.upper, shape.lower, look.shade, table, 20, together ? bands : nullptr, together ? bandCount : 0);
+            shape.fillShaded (canvas, shape.upper, shape.lower, look.shade, table, 20, together ? bands : nullptr,
+                              together ? bandCount : 0);
         if (! together)
             for (const auto& band : bands)
             {
@@ -632,11 +656,11 @@ TEST_P (BandsOverAFill, EqualTheBandsFilledAfterIt)
 }
 
 INSTANTIATE_TEST_SUITE_P (RibbonRaster, BandsOverAFill,
-                          ::testing::Values (BandLook { "solid", RibbonRaster::Shade::solid, false },
-                                             BandLook { "solidHidden", RibbonRaster::Shade::solid, true },
-                                             BandLook { "bandsHidden", RibbonRaster::Shade::bands, true },
-                                             BandLook { "rowsHidden", RibbonRaster::Shade::byRow, true },
-                                             BandLook { "columnsHidden", RibbonRaster::Shade::byColumn, true }),
+                          ::testing::Values (BandLook{"solid", RibbonRaster::Shade::solid, false},
+                                             BandLook{"solidHidden", RibbonRaster::Shade::solid, true},
+                                             BandLook{"bandsHidden", RibbonRaster::Shade::bands, true},
+                                             BandLook{"rowsHidden", RibbonRaster::Shade::byRow, true},
+                                             BandLook{"columnsHidden", RibbonRaster::Shade::byColumn, true}),
                           [] (const auto& p) { return std::string (p.param.name); });
 } // namespace
 
@@ -650,9 +674,10 @@ TEST (FillQueue, SplicedFillsWriteThePixelsOfFillsRecordedInPlace)
     constexpr int width = 160, height = 70;
     HiddenRows::Span hiddenSpans[width * HiddenRows::perColumn];
     for (int x = 0; x < width; ++x)
-        hiddenSpans[x * HiddenRows::perColumn] = { 20 + x % 9, 34 + x % 5 };
-    const HiddenRows hidden { 0, width, hiddenSpans };
-    auto paint = [&] (bool spliced, bool useHidden) {
+        hiddenSpans[x * HiddenRows::perColumn] = {20 + x % 9, 34 + x % 5};
+    const HiddenRows hidden{0, width, hiddenSpans};
+    auto paint = [&] (bool spliced, bool useHidden)
+    {
         juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType ());
         juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
         FillQueue main, sideA, sideB;
@@ -661,7 +686,7 @@ TEST (FillQueue, SplicedFillsWriteThePixelsOfFillsRecordedInPlace)
         {
             RibbonCanvas canvas;
             canvas.bits = &bits;
-            canvas.clip = { 0, 0, width, height };
+            canvas.clip = {0, 0, width, height};
             // Fills 1, 2 and 5 go elsewhere; fill 2 is told its hidden rows after recording.
             auto* side = f == 1 || f == 5 ? &sideA : f == 2 ? &sideB : nullptr;
             canvas.queue = spliced && side != nullptr ? side : &main;
@@ -670,7 +695,8 @@ TEST (FillQueue, SplicedFillsWriteThePixelsOfFillsRecordedInPlace)
             std::vector<float> xs, tops, bottoms;
             for (int k = 0; k <= 40; ++k)
             {
-                const float x = 3.0f * (float) f + 3.7f * (float) k, y = 12.0f + 6.0f * (float) f + 9.0f * std::sin ((float) (k + f) * 0.3f);
+                const float x = 3.0f * (float) f + 3.7f * (float) k,
+                            y = 12.0f + 6.0f * (float) f + 9.0f * std::sin ((float) (k + f) * 0.3f);
                 xs.push_back (x);
                 tops.push_back (y);
                 bottoms.push_back (y + 11.0f + (float) f);
@@ -678,7 +704,8 @@ TEST (FillQueue, SplicedFillsWriteThePixelsOfFillsRecordedInPlace)
             auto& shape = shapes[(size_t) f];
             EXPECT_TRUE (shape.sample (canvas, xs.data (), tops.data (), bottoms.data (), xs.size ()));
             const size_t before = canvas.queue->recorded ();
-            const auto colour = juce::Colour::fromHSV ((float) f / 7.0f, 0.8f, 0.9f, f == 2 ? 1.0f : 0.55f).getPixelARGB ();
+            const auto colour =
+                juce::Colour::fromHSV ((float) f / 7.0f, 0.8f, 0.9f, f == 2 ? 1.0f : 0.55f).getPixelARGB ();
             shape.fill (canvas, shape.upper, shape.lower, colour);
             if (spliced && side != nullptr)
             {
@@ -693,7 +720,8 @@ TEST (FillQueue, SplicedFillsWriteThePixelsOfFillsRecordedInPlace)
             main.writeRows (bounds[k], bounds[k + 1]);
         return image;
     };
-    auto differing = [] (const juce::Image& a, const juce::Image& b) {
+    auto differing = [] (const juce::Image& a, const juce::Image& b)
+    {
         int count = 0;
         for (int y = 0; y < a.getHeight (); ++y)
             for (int x = 0; x < a.getWidth (); ++x)
@@ -716,25 +744,27 @@ TEST (RibbonRaster, ABandDownWholeColumnsBlendsEachPixelAsThePixelBlendDoes)
 {
     constexpr int width = 48, height = 40;
     juce::Random random (7);
-    for (const auto colour : { juce::PixelARGB (51, 51, 51, 51), juce::PixelARGB (90, 10, 80, 40), juce::PixelARGB (200, 255, 250, 3),
-                               juce::PixelARGB (1, 0, 0, 1) })
+    for (const auto colour : {juce::PixelARGB (51, 51, 51, 51), juce::PixelARGB (90, 10, 80, 40),
+                              juce::PixelARGB (200, 255, 250, 3), juce::PixelARGB (1, 0, 0, 1)})
     {
         juce::Image image (juce::Image::ARGB, width, height, false, juce::SoftwareImageType ());
         for (int y = 0; y < height; ++y)
             for (int x = 0; x < width; ++x)
-                image.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt ()).withAlpha ((juce::uint8) (128 + random.nextInt (128))));
+                image.setPixelAt (x, y,
+                                  juce::Colour ((juce::uint32) random.nextInt ())
+                                      .withAlpha ((juce::uint8) (128 + random.nextInt (128))));
         const auto background = image.createCopy ();
         {
             juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
             RibbonCanvas canvas;
             canvas.bits = &bits;
-            canvas.clip = { 0, 0, width, height };
-            const float xs[] = { 2.3f, 40.6f }, tops[] = { 5.0f, 5.0f }, bottoms[] = { 33.0f, 33.0f };
+            canvas.clip = {0, 0, width, height};
+            const float xs[] = {2.3f, 40.6f}, tops[] = {5.0f, 5.0f}, bottoms[] = {33.0f, 33.0f};
             RibbonRaster shape;
             ASSERT_TRUE (shape.sample (canvas, xs, tops, bottoms, 2));
             // A clear body, so only the band changes the pixels: rows 7 to 30 whole.
             std::vector<float> bandTop (shape.upper.size (), 7.0f), bandBottom (shape.upper.size (), 30.0f);
-            const RibbonRaster::Overlay band { bandTop.data (), bandBottom.data (), colour, false, false };
+            const RibbonRaster::Overlay band{bandTop.data (), bandBottom.data (), colour, false, false};
             shape.fill (canvas, shape.upper, shape.lower, juce::PixelARGB (0, 0, 0, 0), nullptr, &band, 1);
         }
         int wrong = 0;
@@ -772,7 +802,13 @@ struct KernelShape
     const char* name;
     float swing, height; // of the ribbon: how far it bends (steepness) and how tall it is
     float left, right;   // its ends, partly covered columns and a column count not a multiple of four
-    enum Break { none, inverted, nanSides, farEdges } broken;
+    enum Break
+    {
+        none,
+        inverted,
+        nanSides,
+        farEdges
+    } broken;
     bool hidden, translucent;
 };
 
@@ -790,24 +826,27 @@ TEST_P (FourColumns, WriteThePixelsOfOneColumnAtATime)
         auto* column = spans.data () + (size_t) X * HiddenRows::perColumn;
         // Runs that hide none, part or all of the rows in turn; an unused one is empty.
         if (X % 7 == 1)
-            column[0] = { 0, height };
+            column[0] = {0, height};
         else if (X % 7 != 0)
-            column[0] = { 8 + X % 5, 20 + X % 13 }, column[1] = { 36 + X % 3, 40 + X % 11 },
-            column[2] = X % 7 == 3 ? HiddenRows::Span { 70, 66 } : HiddenRows::Span { 60, 61 + X % 6 };
+            column[0] = {8 + X % 5, 20 + X % 13}, column[1] = {36 + X % 3, 40 + X % 11},
+            column[2] = X % 7 == 3 ? HiddenRows::Span{70, 66} : HiddenRows::Span{60, 61 + X % 6};
     }
-    const HiddenRows hidden { 0, width, spans.data () };
+    const HiddenRows hidden{0, width, spans.data ()};
     juce::Image background (juce::Image::ARGB, width, height, false, juce::SoftwareImageType ());
     juce::Random random (11);
     for (int y = 0; y < height; ++y)
         for (int x = 0; x < width; ++x)
-            background.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt ()).withAlpha ((juce::uint8) (64 + random.nextInt (192))));
+            background.setPixelAt (
+                x, y,
+                juce::Colour ((juce::uint32) random.nextInt ()).withAlpha ((juce::uint8) (64 + random.nextInt (192))));
 
-    auto paint = [&] (bool oneColumn, int stripHeight) {
+    auto paint = [&] (bool oneColumn, int stripHeight)
+    {
         auto image = background.createCopy ();
         juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
         RibbonCanvas canvas;
         canvas.bits = &bits;
-        canvas.clip = { 2, 1, width - 5, height - 3 };
+        canvas.clip = {2, 1, width - 5, height - 3};
         canvas.hidden = shapeCase.hidden ? &hidden : nullptr;
         canvas.oneColumnAtATime = oneColumn;
         FillQueue queue;
@@ -824,7 +863,8 @@ TEST_P (FourColumns, WriteThePixelsOfOneColumnAtATime)
         RibbonRaster body, shadow;
         EXPECT_TRUE (body.sample (canvas, xs.data (), tops.data (), bottoms.data (), xs.size ()));
         EXPECT_TRUE (shadow.sample (canvas, xs.data (), tops.data (), bottoms.data (), xs.size (), 2.5f, 2.5f));
-        auto breakSides = [&] (RibbonRaster& shape) {
+        auto breakSides = [&] (RibbonRaster& shape)
+        {
             const size_t sides = shape.upper.size ();
             for (size_t k = 0; k < sides; ++k)
                 if (shapeCase.broken == KernelShape::inverted && k % 9 < 3)
@@ -847,24 +887,28 @@ TEST_P (FourColumns, WriteThePixelsOfOneColumnAtATime)
             thinTop[k] = body.lower[k] - 0.6f;
         }
         wideTop[sides / 3] = nan;
-        const RibbonRaster::Overlay bands[] = { { body.upper.data (), belowTop.data (), juce::PixelARGB (51, 51, 51, 51), true, false },
-                                                { aboveBottom.data (), body.lower.data (), juce::PixelARGB (56, 0, 0, 0), false, true },
-                                                { thinTop.data (), body.lower.data (), juce::PixelARGB (26, 26, 26, 26), false, true },
-                                                { wideTop.data (), wideBottom.data (), juce::PixelARGB (200, 255, 250, 3), false, false } };
+        const RibbonRaster::Overlay bands[] = {
+            {body.upper.data (), belowTop.data (), juce::PixelARGB (51, 51, 51, 51), true, false},
+            {aboveBottom.data (), body.lower.data (), juce::PixelARGB (56, 0, 0, 0), false, true},
+            {thinTop.data (), body.lower.data (), juce::PixelARGB (26, 26, 26, 26), false, true},
+            {wideTop.data (), wideBottom.data (), juce::PixelARGB (200, 255, 250, 3), false, false}};
         const auto alpha = (juce::uint8) (shapeCase.translucent ? 170 : 255);
-        const std::vector<juce::PixelARGB> table { juce::PixelARGB (alpha, 200, 120, 30), juce::PixelARGB (255, 180, 90, 40),
-                                                   juce::PixelARGB (alpha, 150, 60, 50), juce::PixelARGB (255, 90, 40, 60),
-                                                   juce::PixelARGB (255, 250, 240, 200) };
+        const std::vector<juce::PixelARGB> table{
+            juce::PixelARGB (alpha, 200, 120, 30), juce::PixelARGB (255, 180, 90, 40),
+            juce::PixelARGB (alpha, 150, 60, 50), juce::PixelARGB (255, 90, 40, 60),
+            juce::PixelARGB (255, 250, 240, 200)};
         shadow.fill (canvas, shadow.upper, shadow.lower, juce::PixelARGB (56, 0, 0, 0), &body);
         body.fillShaded (canvas, body.upper, body.lower, RibbonRaster::Shade::bands, table, 0, bands, 4);
         body.fill (canvas, thinTop, wideBottom, juce::PixelARGB (alpha, alpha, 20, 90));
-        body.fillShaded (canvas, body.upper, body.lower, RibbonRaster::Shade::bands, table, 0, bands, 3); // bands inside it
+        body.fillShaded (canvas, body.upper, body.lower, RibbonRaster::Shade::bands, table, 0, bands,
+                         3); // bands inside it
         body.fill (canvas, belowTop, aboveBottom, juce::PixelARGB (alpha, 10, alpha, 30), nullptr, bands + 1, 3);
         for (int top = 0; stripHeight > 0 && top < height; top += stripHeight)
             queue.writeRows (top, juce::jmin (height, top + stripHeight));
         return image;
     };
-    auto differing = [] (const juce::Image& a, const juce::Image& b) {
+    auto differing = [] (const juce::Image& a, const juce::Image& b)
+    {
         int count = 0;
         for (int y = 0; y < a.getHeight (); ++y)
             for (int x = 0; x < a.getWidth (); ++x)
@@ -873,28 +917,32 @@ TEST_P (FourColumns, WriteThePixelsOfOneColumnAtATime)
     };
     const auto reference = paint (true, 0);
     EXPECT_GT (differing (reference, background), 100);
-    for (const int stripHeight : { 5, 32 })
-        EXPECT_EQ (differing (paint (true, stripHeight), reference), 0) << "one column at a time in strips of " << stripHeight;
-    withEachFillKernel ([&] (const char* kernel) {
-        EXPECT_EQ (differing (paint (false, 0), reference), 0) << kernel << " written at once";
-        for (const int stripHeight : { 5, 32 })
-            EXPECT_EQ (differing (paint (false, stripHeight), reference), 0) << kernel << " in strips of " << stripHeight;
-    });
+    for (const int stripHeight : {5, 32})
+        EXPECT_EQ (differing (paint (true, stripHeight), reference), 0)
+            << "one column at a time in strips of " << stripHeight;
+    withEachFillKernel (
+        [&] (const char* kernel)
+        {
+            EXPECT_EQ (differing (paint (false, 0), reference), 0) << kernel << " written at once";
+            for (const int stripHeight : {5, 32})
+                EXPECT_EQ (differing (paint (false, stripHeight), reference), 0)
+                    << kernel << " in strips of " << stripHeight;
+        });
 }
 
 INSTANTIATE_TEST_SUITE_P (
     RibbonRaster, FourColumns,
-    ::testing::Values (KernelShape { "steep", 30.0f, 20.0f, 3.3f, 140.6f, KernelShape::none, false, false },
-                       KernelShape { "steepHidden", 30.0f, 20.0f, 3.3f, 140.6f, KernelShape::none, true, false },
-                       KernelShape { "level", 0.0f, 24.0f, 4.0f, 141.0f, KernelShape::none, false, false },
-                       KernelShape { "levelHiddenTranslucent", 0.0f, 23.5f, 4.5f, 139.25f, KernelShape::none, true, true },
-                       KernelShape { "gentle", 4.0f, 30.0f, 10.7f, 120.2f, KernelShape::none, true, false },
-                       KernelShape { "thin", 12.0f, 0.7f, 3.3f, 140.6f, KernelShape::none, true, true },
-                       KernelShape { "narrow", 20.0f, 14.0f, 60.4f, 61.9f, KernelShape::none, false, true },
-                       KernelShape { "inverted", 18.0f, 16.0f, 3.3f, 140.6f, KernelShape::inverted, true, false },
-                       KernelShape { "nanSides", 18.0f, 16.0f, 3.3f, 140.6f, KernelShape::nanSides, true, true },
-                       KernelShape { "farEdges", 18.0f, 16.0f, 3.3f, 140.6f, KernelShape::farEdges, true, false },
-                       KernelShape { "pastTheClip", 25.0f, 40.0f, -20.5f, 170.5f, KernelShape::none, true, true }),
+    ::testing::Values (KernelShape{"steep", 30.0f, 20.0f, 3.3f, 140.6f, KernelShape::none, false, false},
+                       KernelShape{"steepHidden", 30.0f, 20.0f, 3.3f, 140.6f, KernelShape::none, true, false},
+                       KernelShape{"level", 0.0f, 24.0f, 4.0f, 141.0f, KernelShape::none, false, false},
+                       KernelShape{"levelHiddenTranslucent", 0.0f, 23.5f, 4.5f, 139.25f, KernelShape::none, true, true},
+                       KernelShape{"gentle", 4.0f, 30.0f, 10.7f, 120.2f, KernelShape::none, true, false},
+                       KernelShape{"thin", 12.0f, 0.7f, 3.3f, 140.6f, KernelShape::none, true, true},
+                       KernelShape{"narrow", 20.0f, 14.0f, 60.4f, 61.9f, KernelShape::none, false, true},
+                       KernelShape{"inverted", 18.0f, 16.0f, 3.3f, 140.6f, KernelShape::inverted, true, false},
+                       KernelShape{"nanSides", 18.0f, 16.0f, 3.3f, 140.6f, KernelShape::nanSides, true, true},
+                       KernelShape{"farEdges", 18.0f, 16.0f, 3.3f, 140.6f, KernelShape::farEdges, true, false},
+                       KernelShape{"pastTheClip", 25.0f, 40.0f, -20.5f, 170.5f, KernelShape::none, true, true}),
     [] (const auto& p) { return std::string (p.param.name); });
 } // namespace
 
@@ -904,23 +952,26 @@ INSTANTIATE_TEST_SUITE_P (
 // is as the one-column kernel writes it.
 TEST (FourColumnsAtTheImageEdges, WriteThePixelsOfOneColumnAtATime)
 {
-    for (int width : { 61, 62, 63, 64 })
-        for (int height : { 17, 40 })
-            for (float lift : { -30.0f, 0.0f, 9.0f, 30.0f })
+    for (int width : {61, 62, 63, 64})
+        for (int height : {17, 40})
+            for (float lift : {-30.0f, 0.0f, 9.0f, 30.0f})
             {
                 juce::Image background (juce::Image::ARGB, width, height, false, juce::SoftwareImageType ());
                 juce::Random random (width * 100 + height);
                 for (int y = 0; y < height; ++y)
                     for (int x = 0; x < width; ++x)
-                        background.setPixelAt (x, y, juce::Colour ((juce::uint32) random.nextInt ()).withAlpha ((juce::uint8) (64 + random.nextInt (192))));
+                        background.setPixelAt (x, y,
+                                               juce::Colour ((juce::uint32) random.nextInt ())
+                                                   .withAlpha ((juce::uint8) (64 + random.nextInt (192))));
                 std::vector<HiddenRows::Span> spans ((size_t) width * HiddenRows::perColumn);
                 for (int X = 0; X < width; ++X)
                     if (X % 5 == 2)
-                        spans[(size_t) X * 3] = { height - 3, height + 50 };
+                        spans[(size_t) X * 3] = {height - 3, height + 50};
                     else if (X % 5 == 3)
-                        spans[(size_t) X * 3] = { -50, 2 };
-                const HiddenRows hidden { 0, width, spans.data () };
-                auto paint = [&] (bool oneColumn, int strip, bool hide) {
+                        spans[(size_t) X * 3] = {-50, 2};
+                const HiddenRows hidden{0, width, spans.data ()};
+                auto paint = [&] (bool oneColumn, int strip, bool hide)
+                {
                     auto image = background.createCopy ();
                     juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
                     RibbonCanvas canvas;
@@ -946,29 +997,33 @@ TEST (FourColumnsAtTheImageEdges, WriteThePixelsOfOneColumnAtATime)
                     std::vector<float> mid (body.upper.size ());
                     for (size_t k = 0; k < mid.size (); ++k)
                         mid[k] = 0.5f * (body.upper[k] + body.lower[k]);
-                    const RibbonRaster::Overlay bands[] = { { body.upper.data (), mid.data (), juce::PixelARGB (80, 20, 20, 20), true, false } };
-                    const std::vector<juce::PixelARGB> table { juce::PixelARGB (255, 200, 10, 10), juce::PixelARGB (200, 10, 150, 10) };
+                    const RibbonRaster::Overlay bands[] = {
+                        {body.upper.data (), mid.data (), juce::PixelARGB (80, 20, 20, 20), true, false}};
+                    const std::vector<juce::PixelARGB> table{juce::PixelARGB (255, 200, 10, 10),
+                                                             juce::PixelARGB (200, 10, 150, 10)};
                     body.fillShaded (canvas, body.upper, body.lower, RibbonRaster::Shade::bands, table, 0, bands, 1);
                     body.fill (canvas, mid, body.lower, juce::PixelARGB (255, 1, 2, 3), nullptr, bands, 1);
                     for (int top = 0; strip > 0 && top < height; top += strip)
                         queue.writeRows (top, juce::jmin (height, top + strip));
                     return image;
                 };
-                for (bool hide : { false, true })
+                for (bool hide : {false, true})
                 {
                     const auto reference = paint (true, 0, hide);
-                    withEachFillKernel ([&] (const char* kernel) {
-                        for (int strip : { 0, 1, 2, 3, 5, 64 })
+                    withEachFillKernel (
+                        [&] (const char* kernel)
                         {
-                            const auto four = paint (false, strip, hide);
-                            int differing = 0;
-                            for (int y = 0; y < height; ++y)
-                                for (int x = 0; x < width; ++x)
-                                    differing += reference.getPixelAt (x, y) != four.getPixelAt (x, y);
-                            EXPECT_EQ (differing, 0) << kernel << " " << width << "x" << height << " lift " << lift << " strip " << strip
-                                                     << " hide " << hide;
-                        }
-                    });
+                            for (int strip : {0, 1, 2, 3, 5, 64})
+                            {
+                                const auto four = paint (false, strip, hide);
+                                int differing = 0;
+                                for (int y = 0; y < height; ++y)
+                                    for (int x = 0; x < width; ++x)
+                                        differing += reference.getPixelAt (x, y) != four.getPixelAt (x, y);
+                                EXPECT_EQ (differing, 0) << kernel << " " << width << "x" << height << " lift " << lift
+                                                         << " strip " << strip << " hide " << hide;
+                            }
+                        });
                 }
             }
 }

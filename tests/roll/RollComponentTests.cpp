@@ -21,7 +21,6 @@ namespace
 {
 struct ComponentFixture : test::RollFixture
 {
-
     /** Runs the roll's tick a number of times straight away, each as if the full 33 ms had
         passed since the one before (the panel slide follows the clock). */
     void tick (int times = 1)
@@ -35,16 +34,23 @@ struct ComponentFixture : test::RollFixture
     /** Delivers the messages the tick posted. */
     static void deliverPosted () { juce::MessageManager::getInstance ()->runDispatchLoopUntil (10); }
 
-    static bool brighter (juce::Colour a, juce::Colour b) { return a.getPerceivedBrightness () > b.getPerceivedBrightness () + 0.05f; }
+    static bool brighter (juce::Colour a, juce::Colour b)
+    {
+        return a.getPerceivedBrightness () > b.getPerceivedBrightness () + 0.05f;
+    }
 };
 
 /** A processor for the tests that need one; the interface scale it sets is given back. */
 struct ScaleKeeper
 {
     AppSettings& settings = AppSettings::instance ();
-    std::tuple<bool, int, int, int> kept { settings.pluginContext, settings.uiScale, settings.uiScaleFit, settings.uiScaleDefault };
+    std::tuple<bool, int, int, int> kept{settings.pluginContext, settings.uiScale, settings.uiScaleFit,
+                                         settings.uiScaleDefault};
     ~ScaleKeeper () { restore (); }
-    void restore () { std::tie (settings.pluginContext, settings.uiScale, settings.uiScaleFit, settings.uiScaleDefault) = kept; }
+    void restore ()
+    {
+        std::tie (settings.pluginContext, settings.uiScale, settings.uiScaleFit, settings.uiScaleDefault) = kept;
+    }
 };
 } // namespace
 
@@ -53,7 +59,7 @@ TEST_F (ComponentFixture, TheRollIsBuiltWithItsTickPresetsAndNoDropTarget)
     EXPECT_TRUE (roll.isTimerRunning ());
     EXPECT_EQ (roll.getTimerInterval (), 33);
     EXPECT_TRUE (roll.getTooltip ().isEmpty ());
-    EXPECT_FALSE (roll.isInterestedInFileDrag ({ "/tmp/a.mid" }));
+    EXPECT_FALSE (roll.isInterestedInFileDrag ({"/tmp/a.mid"}));
     EXPECT_EQ (roll.linkStatusText, "Not connected");
     EXPECT_EQ (roll.extState, nullptr);
 
@@ -96,8 +102,8 @@ TEST_F (ComponentFixture, ThePlayheadPictureComesOnlyFromThePlayheadFolder)
     withPicture.reloadPlayheadImage ();
     EXPECT_FALSE (withPicture.customPlayhead.image.isValid ());
     // A header stating 30000 x 30000 pixels is refused before anything is decoded.
-    const juce::uint8 huge[] = { 0x89, 'P', 'N', 'G', 0x0d, 0x0a, 0x1a, 0x0a, 0, 0, 0, 13, 'I', 'H', 'D', 'R',
-                                 0, 0, 0x75, 0x30, 0, 0, 0x75, 0x30, 8, 6, 0, 0, 0 };
+    const juce::uint8 huge[] = {0x89, 'P', 'N', 'G',  0x0d, 0x0a, 0x1a, 0x0a, 0,    0, 0, 13, 'I', 'H', 'D',
+                                'R',  0,   0,   0x75, 0x30, 0,    0,    0x75, 0x30, 8, 6, 0,  0,   0};
     ASSERT_TRUE (folder.getChildFile ("huge.png").replaceWithData (huge, sizeof (huge)));
     settings.playheadImageFile = "huge.png";
     withPicture.reloadPlayheadImage ();
@@ -108,7 +114,7 @@ TEST_F (ComponentFixture, ThePlayheadPictureComesOnlyFromThePlayheadFolder)
 TEST_F (ComponentFixture, TheTickFollowsTheModelAndStopsWhenIdle)
 {
     std::vector<NoteData> notes;
-    for (int group : { 5, 5, 7 })
+    for (int group : {5, 5, 7})
         notes.push_back (noteOf (60, (double) notes.size (), 1.0).with ([group] (NoteData& n) { n.sgrp = group; }));
     sequence.setNotes (notes);
 
@@ -136,8 +142,9 @@ TEST_F (ComponentFixture, TheTickFollowsTheModelAndStopsWhenIdle)
 
 TEST_F (ComponentFixture, TheTickCompletesHoldsAndLongPresses)
 {
-    const int id = sequence.addNote (noteOf (60, 0.0, 4.0).withPitch ({ { 0.0, 0.0, 0.0, 0.0, 0.1, 0.5, true, false },
-                                                                         { 1.0, 2.0, -0.1, -0.3, 0.0, 0.0, false, false } }));
+    const int id = sequence.addNote (
+        noteOf (60, 0.0, 4.0)
+            .withPitch ({{0.0, 0.0, 0.0, 0.0, 0.1, 0.5, true, false}, {1.0, 2.0, -0.1, -0.3, 0.0, 0.0, false, false}}));
     roll.syncFromModel ();
 
     // A held handle of a broken point links its handles: the held out-handle stays, the in-handle mirrors it.
@@ -183,7 +190,7 @@ TEST_F (ComponentFixture, TheTickCompletesHoldsAndLongPresses)
     deliverPosted ();
     EXPECT_EQ (roll.noteMenuRequests, 1);
     EXPECT_FALSE (roll.noteMenuHoldArmed);
-    EXPECT_EQ (roll.selectedPoints, (std::set<std::pair<int, int>> { { id, 0 }, { id, 1 } }));
+    EXPECT_EQ (roll.selectedPoints, (std::set<std::pair<int, int>>{{id, 0}, {id, 1}}));
 }
 
 TEST_F (ComponentFixture, TheTickTellsTheProcessorTheSoloCountAndTheHeldKeys)
@@ -216,7 +223,7 @@ TEST_F (ComponentFixture, AnotherPatternClosesEverythingThatHungOffTheOldOne)
     roll.lfoDialog = std::make_unique<juce::Component> ();
     roll.quantizeDialog = std::make_unique<juce::Component> ();
     roll.jiRatioDialog = std::make_unique<juce::Component> ();
-    for (auto* d : { roll.lfoDialog.get (), roll.quantizeDialog.get (), roll.jiRatioDialog.get () })
+    for (auto* d : {roll.lfoDialog.get (), roll.quantizeDialog.get (), roll.jiRatioDialog.get ()})
         roll.addAndMakeVisible (d);
     roll.extState = std::make_shared<PianoRollEditor::ExtState> ();
     roll.extState->toolPanel = std::make_unique<juce::Component> ();
@@ -258,13 +265,13 @@ TEST_F (ComponentFixture, AnExtensionPanelStaysInsideTheFloatingArea)
 
 TEST_F (ComponentFixture, ClosedPanelsLeaveNoHitAreasAndOpenModalsTheirMarks)
 {
-    roll.keyboardBannerHitArea = { 1, 2, 3, 4 };
-    roll.playbackOffsetChipRect = { 1, 2, 3, 4 };
-    roll.statesRowRects = { { 1, 1, 5, 5 } };
-    roll.statesPanelHitRects[0] = { 1, 1, 5, 5 };
-    roll.linkRowRects = { { 1, 1, 5, 5 } };
-    roll.linkPanelRect = { 1, 1, 5, 5 };
-    roll.recArmRowRects = { { 1, 1, 5, 5 } };
+    roll.keyboardBannerHitArea = {1, 2, 3, 4};
+    roll.playbackOffsetChipRect = {1, 2, 3, 4};
+    roll.statesRowRects = {{1, 1, 5, 5}};
+    roll.statesPanelHitRects[0] = {1, 1, 5, 5};
+    roll.linkRowRects = {{1, 1, 5, 5}};
+    roll.linkPanelRect = {1, 1, 5, 5};
+    roll.recArmRowRects = {{1, 1, 5, 5}};
     roll.modalSlide = 0.7f;
     roll.tuningModalSeeded = true;
     paintOnce ();
@@ -277,7 +284,7 @@ TEST_F (ComponentFixture, ClosedPanelsLeaveNoHitAreasAndOpenModalsTheirMarks)
 
     // An open STATES panel keeps its areas unless the help bar hides it.
     roll.statesPanelOpen = true;
-    roll.statesRowRects = { { 1, 1, 5, 5 } };
+    roll.statesRowRects = {{1, 1, 5, 5}};
     paintOnce ();
     EXPECT_EQ (roll.statesRowRects.size (), 1u);
     roll.helpBarOpen = true;
@@ -297,7 +304,8 @@ TEST_F (ComponentFixture, ClosedPanelsLeaveNoHitAreasAndOpenModalsTheirMarks)
 TEST_F (ComponentFixture, TheNotesLayerShowsHoldsStacksGhostsAndPreviews)
 {
     roll.setView (0.0f, 40.0f, 4.0f, 4.0f);
-    const int bent = sequence.addNote (noteOf (72, 1.0, 2.0).withPitch ({ { 0.0, 0.0, 0.0, 0.0, 0.15, 0.0, false, false }, { 1.0, 0.0 } }));
+    const int bent = sequence.addNote (
+        noteOf (72, 1.0, 2.0).withPitch ({{0.0, 0.0, 0.0, 0.0, 0.15, 0.0, false, false}, {1.0, 0.0}}));
     const int hidden = sequence.addNote (noteOf (70, 4.0, 2.0));
     const int moved = sequence.addNote (noteOf (68, 8.0, 1.0));
     const int previewed = sequence.addNote (noteOf (66, 11.0, 2.0));
@@ -312,12 +320,13 @@ TEST_F (ComponentFixture, TheNotesLayerShowsHoldsStacksGhostsAndPreviews)
     roll.holdTargetId = bent;
     roll.holdPointIndex = 0;
     roll.holdArmed = true;
-    const float hx = geo.beatToX (1.0) + (float) (geo.pixelsPerBeat () * 2.0 * 0.15), hy = geo.pitchToY (72.0) + rowH / 2.0f;
+    const float hx = geo.beatToX (1.0) + (float) (geo.pixelsPerBeat () * 2.0 * 0.15),
+                hy = geo.pitchToY (72.0) + rowH / 2.0f;
     const float radius = 6.0f + 5.2f;
 
-    roll.stackedHiddenNoteIds = { hidden };
+    roll.stackedHiddenNoteIds = {hidden};
     roll.quantizeDialog = std::make_unique<juce::Component> ();
-    roll.quantizeSnapshot = { noteOf (68, 9.0, 1.0).withId (moved) };
+    roll.quantizeSnapshot = {noteOf (68, 9.0, 1.0).withId (moved)};
 
     roll.lfoDialog = std::make_unique<juce::Component> ();
     roll.addAndMakeVisible (*roll.lfoDialog);
@@ -327,13 +336,13 @@ TEST_F (ComponentFixture, TheNotesLayerShowsHoldsStacksGhostsAndPreviews)
     lfo.t0 = 0.0;
     lfo.t1 = 1.0;
     for (int i = 0; i <= 40; ++i)
-        lfo.GP.push_back ({ i / 40.0, 3.0 * std::sin (i / 40.0 * 4.0 * M_PI), 0, 0, 0, 0, false, false });
-    roll.lfoPreviewLfos[previewed] = { lfo };
+        lfo.GP.push_back ({i / 40.0, 3.0 * std::sin (i / 40.0 * 4.0 * M_PI), 0, 0, 0, 0, false, false});
+    roll.lfoPreviewLfos[previewed] = {lfo};
 
     juce::Component panel;
     roll.addAndMakeVisible (panel);
     roll.expressionPanel = &panel;
-    roll.expressionPanelNoteIds = { tinted };
+    roll.expressionPanelNoteIds = {tinted};
     roll.expressionPanelLane = 1; // slide: violet
 
     const auto shown = paintOnce ();
@@ -352,7 +361,8 @@ TEST_F (ComponentFixture, TheNotesLayerShowsHoldsStacksGhostsAndPreviews)
 
     // The quantized note's old place is outlined in the accent colour where nothing was before.
     const int gx = (int) geo.beatToX (9.5), gy = (int) (geo.pitchToY (68.0) + 1.0f);
-    EXPECT_TRUE (brighter (shown.getPixelAt (gx, gy), plain.getPixelAt (gx, gy))) << shown.getPixelAt (gx, gy).toString ();
+    EXPECT_TRUE (brighter (shown.getPixelAt (gx, gy), plain.getPixelAt (gx, gy)))
+        << shown.getPixelAt (gx, gy).toString ();
 
     // The previewed note swings with the LFO: pixels well above its row are painted now.
     int swung = 0;
@@ -397,8 +407,10 @@ TEST_F (ComponentFixture, TheRowCardDrawsItsControlsAndReportsItsChoice)
     const auto swatch = card.swatchRects[3].getCentre ().toInt ();
     EXPECT_EQ (image.getPixelAt (swatch.x, swatch.y).getARGB (), 0xFFF59E0Bu);
     const auto chosen = card.swatchRects[2];
-    EXPECT_EQ (image.getPixelAt ((int) chosen.getX () - 1, (int) chosen.getCentreY ()).getARGB (), 0xFFFFFFFFu); // its white ring
-    EXPECT_GT (image.getPixelAt (5, 130).getBlue (), image.getPixelAt (5, 130).getRed ()); // the card's dark blue ground
+    EXPECT_EQ (image.getPixelAt ((int) chosen.getX () - 1, (int) chosen.getCentreY ()).getARGB (),
+               0xFFFFFFFFu); // its white ring
+    EXPECT_GT (image.getPixelAt (5, 130).getBlue (),
+               image.getPixelAt (5, 130).getRed ()); // the card's dark blue ground
 
     CustomNoteSettingsDialog::Result got;
     card.onResult = [&] (const CustomNoteSettingsDialog::Result& r) { got = r; };
@@ -453,7 +465,7 @@ TEST_F (ComponentFixture, ANoteBeingRecordedShowsAsALiveTake)
     block.length = 0.5;
     block.numSamples = 12000;
     block.loopEnd = 64.0;
-    std::array<float, 16> bend {};
+    std::array<float, 16> bend{};
     block.liveBend = &bend;
     for (int i = 0; i < 16; ++i)
     {
@@ -463,7 +475,7 @@ TEST_F (ComponentFixture, ANoteBeingRecordedShowsAsALiveTake)
         block.start = 0.5 * i;
         recorder.process (midi, block, sink);
     }
-    std::array<Recorder::ViewEntry, 16> view {};
+    std::array<Recorder::ViewEntry, 16> view{};
     ASSERT_TRUE (recorder.readView (view));
     ASSERT_TRUE (view[0].active);
 
@@ -484,24 +496,25 @@ TEST_F (ComponentFixture, TheUsersChordsAreReadWhenTheRollIsBuilt)
 {
     const auto file = settingsFolder ().getChildFile ("custom_chords.json");
     ASSERT_TRUE (file.getParentDirectory ().createDirectory ());
-    ASSERT_TRUE (file.replaceWithText (R"([{"name":"Mu"},5,{"name":"Odd","family":"Mine","allowInversions":false,"intervals":[7,0,4]},{"intervals":[]}])"));
+    ASSERT_TRUE (file.replaceWithText (
+        R"([{"name":"Mu"},5,{"name":"Odd","family":"Mine","allowInversions":false,"intervals":[7,0,4]},{"intervals":[]}])"));
     {
         PianoRollEditor withChords (sequence);
         const auto& chords = withChords.customChords;
         ASSERT_EQ (chords.size (), 4u);
         EXPECT_EQ (chords[0].name, "Mu");
-        EXPECT_EQ (chords[0].intervals, std::vector<int> { 0 });
+        EXPECT_EQ (chords[0].intervals, std::vector<int>{0});
         EXPECT_EQ (chords[0].family, "Custom");
         EXPECT_TRUE (chords[0].allowInversions);
-        EXPECT_EQ (chords[1].name, "Custom"); // not an object: every default
-        EXPECT_EQ (chords[2].intervals, (std::vector<int> { 7, 0, 4 })); // kept as stored
+        EXPECT_EQ (chords[1].name, "Custom");                         // not an object: every default
+        EXPECT_EQ (chords[2].intervals, (std::vector<int>{7, 0, 4})); // kept as stored
         EXPECT_EQ (chords[2].family, "Mine");
         EXPECT_FALSE (chords[2].allowInversions);
-        EXPECT_EQ (chords[3].intervals, std::vector<int> { 0 });
+        EXPECT_EQ (chords[3].intervals, std::vector<int>{0});
     }
     // Nested far past any chord list: JUCE's parser would recurse once per bracket.
     const auto deep = juce::String::repeatedString ("[", 200000) + juce::String::repeatedString ("]", 200000);
-    for (const juce::String& bad : { juce::String (R"({"name":"Mu"})"), juce::String ("not json at all"), deep })
+    for (const juce::String& bad : {juce::String (R"({"name":"Mu"})"), juce::String ("not json at all"), deep})
     {
         ASSERT_TRUE (file.replaceWithText (bad));
         PianoRollEditor without (sequence);
@@ -512,14 +525,15 @@ TEST_F (ComponentFixture, TheUsersChordsAreReadWhenTheRollIsBuilt)
         PianoRollEditor huge (sequence);
         ASSERT_EQ (huge.customChords.size (), 1u);
         EXPECT_EQ (huge.customChords[0].intervals,
-                   (std::vector<int> { std::numeric_limits<int>::max (), std::numeric_limits<int>::min (), 4 }));
+                   (std::vector<int>{std::numeric_limits<int>::max (), std::numeric_limits<int>::min (), 4}));
     }
     file.deleteFile ();
 }
 
 TEST (StackedNotes, ANoteUnderAnotherThatSoundsTheSameIsHidden)
 {
-    auto ids = [] (std::vector<NoteData> notes) {
+    auto ids = [] (std::vector<NoteData> notes)
+    {
         for (size_t i = 0; i < notes.size (); ++i)
             notes[i].id = (int) i + 1;
         return notes;
@@ -532,16 +546,22 @@ TEST (StackedNotes, ANoteUnderAnotherThatSoundsTheSameIsHidden)
         std::set<int> hidden, covering;
     };
     const Case cases[] = {
-        { "twins: the first drawn is hidden", ids ({ noteOf (60, 0.0, 2.0), noteOf (60, 0.0, 2.0) }), { 1 }, { 2 } },
-        { "inside a longer one", ids ({ noteOf (60, 1.0, 1.0), noteOf (60, 0.0, 4.0) }), { 2 }, { 1 } },
-        { "starts 1/50 beat late", ids ({ noteOf (60, 0.0, 2.0), noteOf (60, 0.02, 1.98) }), { 1 }, { 2 } },
-        { "inside, 1/20 beat after the start", ids ({ noteOf (60, 0.05, 1.95), noteOf (60, 0.0, 2.0) }), { 2 }, { 1 } },
-        { "reaching 1/20 beat past the end", ids ({ noteOf (60, 0.05, 2.0), noteOf (60, 0.0, 2.0) }), {}, {} },
-        { "a third of a semitone apart", ids ({ noteOf (60, 0.0, 2.0), noteOf (60, 0.0, 2.0).withMicroPitch (0.3) }), { 1 }, { 2 } },
-        { "half a semitone apart", ids ({ noteOf (60, 0.0, 2.0), noteOf (60, 0.0, 2.0).withMicroPitch (0.5) }), {}, {} },
-        { "one bends away", ids ({ noteOf (60, 0.0, 2.0), noteOf (60, 0.0, 2.0).withPitch ({ { 0.0, 0.0 }, { 1.0, 2.0 } }) }), {}, {} },
-        { "one note alone", ids ({ noteOf (60, 0.0, 2.0) }), {}, {} },
-        { "overlapping only", ids ({ noteOf (60, 0.0, 2.0), noteOf (60, 1.0, 2.0) }), {}, {} },
+        {"twins: the first drawn is hidden", ids ({noteOf (60, 0.0, 2.0), noteOf (60, 0.0, 2.0)}), {1}, {2}},
+        {"inside a longer one", ids ({noteOf (60, 1.0, 1.0), noteOf (60, 0.0, 4.0)}), {2}, {1}},
+        {"starts 1/50 beat late", ids ({noteOf (60, 0.0, 2.0), noteOf (60, 0.02, 1.98)}), {1}, {2}},
+        {"inside, 1/20 beat after the start", ids ({noteOf (60, 0.05, 1.95), noteOf (60, 0.0, 2.0)}), {2}, {1}},
+        {"reaching 1/20 beat past the end", ids ({noteOf (60, 0.05, 2.0), noteOf (60, 0.0, 2.0)}), {}, {}},
+        {"a third of a semitone apart",
+         ids ({noteOf (60, 0.0, 2.0), noteOf (60, 0.0, 2.0).withMicroPitch (0.3)}),
+         {1},
+         {2}},
+        {"half a semitone apart", ids ({noteOf (60, 0.0, 2.0), noteOf (60, 0.0, 2.0).withMicroPitch (0.5)}), {}, {}},
+        {"one bends away",
+         ids ({noteOf (60, 0.0, 2.0), noteOf (60, 0.0, 2.0).withPitch ({{0.0, 0.0}, {1.0, 2.0}})}),
+         {},
+         {}},
+        {"one note alone", ids ({noteOf (60, 0.0, 2.0)}), {}, {}},
+        {"overlapping only", ids ({noteOf (60, 0.0, 2.0), noteOf (60, 1.0, 2.0)}), {}, {}},
     };
     for (const auto& c : cases)
     {
@@ -565,26 +585,29 @@ TEST (StackedNotes, ANoteUnderAnotherThatSoundsTheSameIsHidden)
     EXPECT_FALSE (got.hidden.empty ());
 
     // A selected twin is drawn last, so the unselected one is hidden under it.
-    const auto twins = ids ({ noteOf (60, 0.0, 2.0), noteOf (60, 0.0, 2.0) });
+    const auto twins = ids ({noteOf (60, 0.0, 2.0), noteOf (60, 0.0, 2.0)});
     const auto selectedFirst = findStackedNotes (twins, [] (int id) { return id == 1; });
-    EXPECT_EQ (selectedFirst.hidden, std::set<int> { 2 });
-    EXPECT_EQ (selectedFirst.covering, std::set<int> { 1 });
+    EXPECT_EQ (selectedFirst.hidden, std::set<int>{2});
+    EXPECT_EQ (selectedFirst.covering, std::set<int>{1});
 }
 
 TEST (StackedNotes, TwinsPairUpAsEveryPairOfNotesWould)
 {
     // Every pair tested on its own, as the definition reads: the note drawn first of a pair
     // where one covers the other and both sound alike is hidden, the later one covers it.
-    auto reference = [] (const std::vector<NoteData>& notes, const std::function<bool (int)>& isSelected) {
+    auto reference = [] (const std::vector<NoteData>& notes, const std::function<bool (int)>& isSelected)
+    {
         StackedNotes sets;
-        auto drawnBefore = [&] (size_t a, size_t b) {
+        auto drawnBefore = [&] (size_t a, size_t b)
+        {
             const auto& x = notes[a];
             const auto& y = notes[b];
             if (isSelected (x.id) != isSelected (y.id))
                 return ! isSelected (x.id);
             return std::make_tuple (x.start, x.nn, -x.len, a) < std::make_tuple (y.start, y.nn, -y.len, b);
         };
-        auto pitchAt = [] (const NoteData& note, double beat) {
+        auto pitchAt = [] (const NoteData& note, double beat)
+        {
             const double t = note.len > 0.0 ? juce::jlimit (0.0, 1.0, (beat - note.start) / note.len) : 0.0;
             return (double) note.nn + note.mp + noteCurveOffsetAt (note, t);
         };
@@ -599,7 +622,8 @@ TEST (StackedNotes, TwinsPairUpAsEveryPairOfNotesWould)
                 for (int k = 0; k <= 6 && same; ++k)
                 {
                     const double beat = D.start + D.len * k / 6.0;
-                    same = std::abs (pitchAt (D, beat) - pitchAt (N, juce::jlimit (N.start, N.start + N.len, beat))) <= 0.35;
+                    same = std::abs (pitchAt (D, beat) - pitchAt (N, juce::jlimit (N.start, N.start + N.len, beat)))
+                           <= 0.35;
                 }
                 if (! same)
                     continue;
@@ -612,7 +636,7 @@ TEST (StackedNotes, TwinsPairUpAsEveryPairOfNotesWould)
     // Seeded piles of twins, notes inside longer ones, near misses in pitch and time, and bends.
     juce::Random random (7);
     std::vector<NoteData> notes;
-    const PitchCurve bends[] = { {}, { { 0.0, 0.0 }, { 1.0, 0.3 } }, { { 0.0, 0.0 }, { 1.0, 2.0 } } };
+    const PitchCurve bends[] = {{}, {{0.0, 0.0}, {1.0, 0.3}}, {{0.0, 0.0}, {1.0, 2.0}}};
     for (int i = 0; i < 240; ++i)
     {
         auto note = noteOf (60 + random.nextInt (3), random.nextInt (6) * 0.5, 0.5 + random.nextInt (3) * 0.5)
@@ -630,7 +654,8 @@ TEST (StackedNotes, TwinsPairUpAsEveryPairOfNotesWould)
             notes.back ().id = 1000 + i;
         }
     }
-    for (const auto& isSelected : std::vector<std::function<bool (int)>> { [] (int) { return false; }, [] (int id) { return id % 5 == 0; } })
+    for (const auto& isSelected :
+         std::vector<std::function<bool (int)>>{[] (int) { return false; }, [] (int id) { return id % 5 == 0; }})
     {
         const auto got = findStackedNotes (notes, isSelected);
         const auto want = reference (notes, isSelected);
@@ -645,13 +670,13 @@ TEST_F (ComponentFixture, TheStackedSetsFollowTheNotesOncePerChange)
     const int a = sequence.addNote (noteOf (60, 0.0, 2.0));
     const int b = sequence.addNote (noteOf (60, 0.0, 2.0));
     paintOnce ();
-    EXPECT_EQ (roll.stackedHiddenNoteIds, std::set<int> { a });
-    EXPECT_EQ (roll.stackedCoveringNoteIds, std::set<int> { b });
-    roll.selectedNoteIds = { a }; // selected notes are drawn last: the order turns round
+    EXPECT_EQ (roll.stackedHiddenNoteIds, std::set<int>{a});
+    EXPECT_EQ (roll.stackedCoveringNoteIds, std::set<int>{b});
+    roll.selectedNoteIds = {a}; // selected notes are drawn last: the order turns round
     paintOnce ();
-    EXPECT_EQ (roll.stackedHiddenNoteIds, std::set<int> { b });
+    EXPECT_EQ (roll.stackedHiddenNoteIds, std::set<int>{b});
     sequence.addNote (noteOf (72, 4.0, 1.0));
     sequence.setNoteVelocity (a, 30); // an edit that changes nothing stacked
     paintOnce ();
-    EXPECT_EQ (roll.stackedHiddenNoteIds, std::set<int> { b });
+    EXPECT_EQ (roll.stackedHiddenNoteIds, std::set<int>{b});
 }

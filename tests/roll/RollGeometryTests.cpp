@@ -24,23 +24,23 @@ TEST (RollGeometry, DefaultRowsPutPitch72AtTheTopAndEveryPixelOfARowNamesIt)
     EXPECT_FLOAT_EQ (g.pitchToY (72.0), 88.0f);
     EXPECT_FLOAT_EQ (g.noteNumberToY (72), 88.0f);
 
-    for (int p : { 0, 47, 60, 72, 96 })
+    for (int p : {0, 47, 60, 72, 96})
     {
         const float top = g.pitchToY (p);
-        for (float f : { 0.0f, 0.5f, 0.999f })
+        for (float f : {0.0f, 0.5f, 0.999f})
             EXPECT_EQ (g.yToNoteNumber (top + f * g.pixelsPerRow ()), p) << p << " " << f;
     }
 }
 
 TEST (RollGeometry, BeatAndPitchRoundTripAtTheZoomLimits)
 {
-    struct Case { float zoomX, zoomY, scrollX, scrollY; };
+    struct Case
+    {
+        float zoomX, zoomY, scrollX, scrollY;
+    };
     const Case cases[] = {
-        { 1.0f, 0.5f, 0.0f, -64.0f },
-        { 1.0f, 42.0f, 0.0f, 120.0f },
-        { 128.0f, 0.5f, 63.5f, 0.0f },
-        { 128.0f, 42.0f, 12.25f, 60.0f },
-        { 2.0f, 5.12f, -4.0f, 55.0f },
+        {1.0f, 0.5f, 0.0f, -64.0f},     {1.0f, 42.0f, 0.0f, 120.0f}, {128.0f, 0.5f, 63.5f, 0.0f},
+        {128.0f, 42.0f, 12.25f, 60.0f}, {2.0f, 5.12f, -4.0f, 55.0f},
     };
 
     for (const auto& c : cases)
@@ -48,10 +48,10 @@ TEST (RollGeometry, BeatAndPitchRoundTripAtTheZoomLimits)
         auto g = defaultView (1920, 1080);
         g.zoomX = c.zoomX, g.zoomY = c.zoomY, g.scrollX = c.scrollX, g.scrollY = c.scrollY;
 
-        for (double beat : { 0.0, 0.5, 13.125, 63.0 })
+        for (double beat : {0.0, 0.5, 13.125, 63.0})
             EXPECT_NEAR (g.xToBeat (g.beatToX (beat)), beat, 1e-3 * std::max (1.0, beat)) << c.zoomX;
 
-        for (double pitch : { 0.0, 21.5, 60.0, 127.0 })
+        for (double pitch : {0.0, 21.5, 60.0, 127.0})
             EXPECT_NEAR (g.yToPitch (g.pitchToY (pitch)), pitch, 1e-3) << c.zoomY;
     }
 }
@@ -74,7 +74,7 @@ TEST (RollGeometry, NoteNumberOutsideTheGridClampsToTheOuterRows)
     EXPECT_EQ (g.yToNoteNumber (10000.0f), 0);
 
     g.rowsFolded = true;
-    g.rowNotes = { 72, 67, 64, 60 };
+    g.rowNotes = {72, 67, 64, 60};
     g.scrollY = 0.0f;
     EXPECT_EQ (g.yToNoteNumber (10.0f), 72);
     EXPECT_EQ (g.yToNoteNumber (10000.0f), 60);
@@ -84,14 +84,21 @@ TEST (RollGeometry, NoteNumberOutsideTheGridClampsToTheOuterRows)
 
 TEST (RollGeometry, ScrollClamps)
 {
-    struct Case { bool folded; int rows; float zoomY; float in; float expected; };
+    struct Case
+    {
+        bool folded;
+        int rows;
+        float zoomY;
+        float in;
+        float expected;
+    };
     const Case vertical[] = {
-        { false, 128, 5.12f, -100.0f, -6.25f },      // a quarter screen above the top row
-        { false, 128, 5.12f, 500.0f, 128.0f - 25.0f + 6.25f },
-        { false, 128, 5.12f, 40.0f, 40.0f },
-        { true, 5, 5.12f, 3.0f, -10.0f },            // too few rows: centred
-        { true, 5, 5.12f, -50.0f, -10.0f },
-        { false, 128, 0.5f, 0.0f, -64.0f },          // 256 visible rows
+        {false, 128, 5.12f, -100.0f, -6.25f}, // a quarter screen above the top row
+        {false, 128, 5.12f, 500.0f, 128.0f - 25.0f + 6.25f},
+        {false, 128, 5.12f, 40.0f, 40.0f},
+        {true, 5, 5.12f, 3.0f, -10.0f}, // too few rows: centred
+        {true, 5, 5.12f, -50.0f, -10.0f},
+        {false, 128, 0.5f, 0.0f, -64.0f}, // 256 visible rows
     };
 
     for (const auto& c : vertical)
@@ -118,7 +125,7 @@ TEST (RollGeometry, ScrollClamps)
 TEST (RollGeometry, ZoomXStaysInsideItsLimits)
 {
     auto g = defaultView ();
-    for (auto [beats, in, expected] : { std::tuple { 64, 0.1f, 1.0f }, { 64, 500.0f, 128.0f }, { 400, 500.0f, 400.0f } })
+    for (auto [beats, in, expected] : {std::tuple{64, 0.1f, 1.0f}, {64, 500.0f, 128.0f}, {400, 500.0f, 400.0f}})
     {
         g.timelineBeats = beats;
         g.zoomX = in;
@@ -131,9 +138,12 @@ TEST (RollGeometry, FoldedOffsetsFollowTheScreenNotTheSemitone)
 {
     auto g = defaultView ();
     g.rowsFolded = true;
-    g.rowNotes = { 64, 62, 60 };
+    g.rowNotes = {64, 62, 60};
     for (int j = 0; j < 128; ++j)
-        g.rowPositionOfPitch[(size_t) j] = j >= 64 ? 64.0 - j : j >= 62 ? (64.0 - j) / 2.0 : j >= 60 ? 1.0 + (62.0 - j) / 2.0 : 2.0 + 60 - j;
+        g.rowPositionOfPitch[(size_t) j] = j >= 64   ? 64.0 - j
+                                           : j >= 62 ? (64.0 - j) / 2.0
+                                           : j >= 60 ? 1.0 + (62.0 - j) / 2.0
+                                                     : 2.0 + 60 - j;
     g.scrollY = 0.0f;
     // One semitone up from 62 is half a row on screen.
     EXPECT_FLOAT_EQ (g.pitchOffsetToDeltaY (62.0, 1.0), -0.5f * g.pixelsPerRow ());
@@ -153,15 +163,20 @@ TEST (RollGeometry, AreasAndTheKeysEdge)
     EXPECT_TRUE (g.isKeysEdgeAt ((float) g.keysWidth - 6.0f, 150.0f));
     EXPECT_FALSE (g.isKeysEdgeAt ((float) g.keysWidth - 7.0f, 150.0f));
     EXPECT_FALSE (g.isKeysEdgeAt ((float) g.keysWidth - 3.0f, 50.0f)); // in the header
-    g.expressionButtonBounds = { 0.0f, 140.0f, 46.0f, 20.0f };
+    g.expressionButtonBounds = {0.0f, 140.0f, 46.0f, 20.0f};
     EXPECT_FALSE (g.isKeysEdgeAt ((float) g.keysWidth - 3.0f, 150.0f));
 }
 
 TEST (RollGeometry, HeaderRowsFollowScaleAndNavigationBar)
 {
-    struct Case { float scale; bool shown, poppedOut; int expected; };
-    for (const auto& c : { Case { 1.0f, true, false, 88 }, Case { 1.5f, true, false, 60 + 22 + 39 },
-                           Case { 1.0f, false, false, 66 }, Case { 0.75f, true, true, 30 + 19 } })
+    struct Case
+    {
+        float scale;
+        bool shown, poppedOut;
+        int expected;
+    };
+    for (const auto& c : {Case{1.0f, true, false, 88}, Case{1.5f, true, false, 60 + 22 + 39},
+                          Case{1.0f, false, false, 66}, Case{0.75f, true, true, 30 + 19}})
     {
         RollGeometry g;
         g.uiScale = c.scale, g.navBarShown = c.shown, g.navBarPoppedOut = c.poppedOut;
@@ -192,9 +207,13 @@ TEST (RollGeometry, TransposeFollowsWhenTheNotesLeaveTheView)
 {
     auto g = defaultView ();
     g.scrollY = 43.0f; // pitches 60..84 shown
-    struct Case { int oldLow, oldHigh, newLow, newHigh; bool expected; };
-    for (const auto& c : { Case { 70, 72, 82, 86, true }, Case { 90, 92, 91, 93, true },
-                           Case { 50, 52, 49, 51, true }, Case { 70, 72, 71, 73, false } })
+    struct Case
+    {
+        int oldLow, oldHigh, newLow, newHigh;
+        bool expected;
+    };
+    for (const auto& c : {Case{70, 72, 82, 86, true}, Case{90, 92, 91, 93, true}, Case{50, 52, 49, 51, true},
+                          Case{70, 72, 71, 73, false}})
         EXPECT_EQ (g.shouldFollowTranspose (c.oldLow, c.oldHigh, c.newLow, c.newHigh), c.expected) << c.newLow;
 
     g.transposeFollow = 0;

@@ -36,13 +36,13 @@ TEST_F (HelperFixture, ChordOctavePairs)
         int root, count, root2, extra;
     };
     const Case cases[] = {
-        { true, false, false, 60, 3, 72, 60 },  // doubled above: the chord moves up, the root stays
-        { true, false, false, 60, 1, 60, -1 },  // a single note is never doubled
-        { true, true, false, 60, 3, 60, 48 },   // the below variant adds the octave under it
-        { true, true, false, 5, 3, 5, 0 },      // clamped at the bottom
-        { false, false, false, 60, 3, 60, -1 }, // option off
-        { true, false, true, 61, 3, 73, 60 },   // Scale Lock on C major: C# lands on its lower neighbour
-        { true, true, true, 66, 3, 66, 53 },    // F#4-12 = F#3, snapped to F
+        {true, false, false, 60, 3, 72, 60},  // doubled above: the chord moves up, the root stays
+        {true, false, false, 60, 1, 60, -1},  // a single note is never doubled
+        {true, true, false, 60, 3, 60, 48},   // the below variant adds the octave under it
+        {true, true, false, 5, 3, 5, 0},      // clamped at the bottom
+        {false, false, false, 60, 3, 60, -1}, // option off
+        {true, false, true, 61, 3, 73, 60},   // Scale Lock on C major: C# lands on its lower neighbour
+        {true, true, true, 66, 3, 66, 53},    // F#4-12 = F#3, snapped to F
     };
     for (const auto& c : cases)
     {
@@ -65,8 +65,8 @@ TEST_F (HelperFixture, BarOffsetFollowsTheTimeSignature)
         int num, den;
         double firstBar, offset;
     };
-    for (const auto& c : { Case { 4, 4, 1.0, 0.0 }, Case { 4, 4, 3.0, 8.0 }, Case { 7, 8, 3.0, 7.0 },
-                           Case { 3, 4, 0.0, -3.0 }, Case { 0, 4, 2.0, 4.0 }, Case { 5, 99, 2.0, 4.0 } })
+    for (const auto& c : {Case{4, 4, 1.0, 0.0}, Case{4, 4, 3.0, 8.0}, Case{7, 8, 3.0, 7.0}, Case{3, 4, 0.0, -3.0},
+                          Case{0, 4, 2.0, 4.0}, Case{5, 99, 2.0, 4.0}})
     {
         roll.timeSigNumerator = c.num;
         roll.timeSigDenominator = c.den;
@@ -178,7 +178,8 @@ TEST_F (HelperFixture, AStaleHoverPointIsDropped)
 {
     sequence.setNotes (rollpattern::twelveNotePattern ());
     const int id = sequence.getNotesCopy ()[0].id;
-    auto hover = [&] {
+    auto hover = [&]
+    {
         roll.hoverPointNoteId = id;
         roll.hoverPointIndex = 2;
         roll.hoverPointSequence = &sequence;
@@ -222,8 +223,8 @@ TEST_F (HelperFixture, TheReleaseWatcherRefoldsTheRows)
     ASSERT_FALSE (roll.getGeometry ().rowsFolded);
 
     auto source = juce::Desktop::getInstance ().getMainMouseSource ();
-    const juce::MouseEvent up (source, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &roll, &roll, juce::Time::getCurrentTime (),
-                               {}, juce::Time::getCurrentTime (), 1, false);
+    const juce::MouseEvent up (source, {}, {}, 0.0f, 0.0f, 0.0f, 0.0f, 0.0f, &roll, &roll,
+                               juce::Time::getCurrentTime (), {}, juce::Time::getCurrentTime (), 1, false);
     roll.foldReleaseWatcher.mouseUp (up);
     EXPECT_TRUE (roll.getGeometry ().rowsFolded);
 }
@@ -325,10 +326,11 @@ TEST_F (HelperFixture, TheLinkTintIsTheLinkedInstancesColourAndTheDragFlagReache
 {
     // A processor sets the interface scale for its kind of host; the later tests expect 100 %.
     auto& settings = AppSettings::instance ();
-    const auto keep = std::tuple { settings.pluginContext, settings.uiScale, settings.uiScaleFit, settings.uiScaleDefault };
-    const auto restore = juce::ScopeGuard { [&] {
+    const auto keep =
+        std::tuple{settings.pluginContext, settings.uiScale, settings.uiScaleFit, settings.uiScaleDefault};
+    const auto restore = juce::ScopeGuard{[&] {
         std::tie (settings.pluginContext, settings.uiScale, settings.uiScaleFit, settings.uiScaleDefault) = keep;
-    } };
+    }};
     QuirkstaveAudioProcessor own, other;
     roll.setProcessor (&own);
     paintOnce ();
@@ -342,8 +344,8 @@ TEST_F (HelperFixture, TheLinkTintIsTheLinkedInstancesColourAndTheDragFlagReache
     paintOnce ();
     EXPECT_EQ (roll.linkTint, 0u);
 
-    for (const auto& [kind, dragging] : { std::pair { 3, true }, std::pair { 4, true }, std::pair { 12, false },
-                                          std::pair { 0, false } })
+    for (const auto& [kind, dragging] :
+         {std::pair{3, true}, std::pair{4, true}, std::pair{12, false}, std::pair{0, false}})
     {
         roll.setActiveGesture (kind);
         EXPECT_EQ (own.notesBeingDragged.load (), dragging) << kind;
@@ -353,10 +355,11 @@ TEST_F (HelperFixture, TheLinkTintIsTheLinkedInstancesColourAndTheDragFlagReache
 
 TEST_F (HelperFixture, AProfileScopeTimesOnlyWhileTimingIsOn)
 {
-    std::atomic<bool> timing { false };
+    std::atomic<bool> timing{false};
     roll.timingFlagOverride = &timing;
     static const char* const label = "timer: test scope";
-    auto recorded = [&] {
+    auto recorded = [&]
+    {
         for (const auto& s : roll.profile.stepTimes)
             if (s.label == label)
                 return true;
@@ -385,9 +388,9 @@ TEST_F (HelperFixture, TheKeysColumnFitsTheLongestRowName)
     EXPECT_EQ (roll.getKeysWidth (), 46);
 
     const juce::String longName ("Floor tom, rimshot and a very long row name");
-    roll.customNoteSettings[40] = { longName, false, 0xff22c55eu };
-    roll.customNoteSettings[41] = { "", true, 0xff22c55eu }; // no name: no width
-    roll.customNoteSettings[42] = { "Kick", false, 0xff22c55eu };
+    roll.customNoteSettings[40] = {longName, false, 0xff22c55eu};
+    roll.customNoteSettings[41] = {"", true, 0xff22c55eu}; // no name: no width
+    roll.customNoteSettings[42] = {"Kick", false, 0xff22c55eu};
     roll.updateKeysWidth ();
     EXPECT_EQ (roll.getNaming ().rowLabel (42), "Kick"); // the row labels follow the stored settings
     const int expected = (int) RollFonts::get (RollFonts::appBold, 10.0f).getStringWidthFloat (longName) + 10;
@@ -396,7 +399,7 @@ TEST_F (HelperFixture, TheKeysColumnFitsTheLongestRowName)
     EXPECT_EQ (roll.getGeometry ().beatToX (roll.getGeometry ().scrollX), (float) expected); // the grid starts after it
 
     // A name far wider than any window (a damaged sketch, a pasted text) stops at the limit.
-    roll.customNoteSettings[43] = { juce::String::repeatedString ("Crash cymbal ", 2000), false, 0xff22c55eu };
+    roll.customNoteSettings[43] = {juce::String::repeatedString ("Crash cymbal ", 2000), false, 0xff22c55eu};
     roll.updateKeysWidth ();
     EXPECT_EQ (roll.getKeysWidth (), PianoRollEditor::keysWidthForNamesMax);
     roll.customNoteSettings.erase (43);
@@ -412,8 +415,8 @@ TEST_F (HelperFixture, ShowingAnotherSequenceClearsTheSelectionAndStopsTheOldSta
     sequence.setNotes (rollpattern::twelveNotePattern ());
     roll.syncFromModel ();
     roll.focusedNoteId = roll.getNotes ()[0].id;
-    roll.selectedNoteIds = { roll.getNotes ()[1].id };
-    roll.selectedPoints = { { roll.getNotes ()[1].id, 0 } };
+    roll.selectedNoteIds = {roll.getNotes ()[1].id};
+    roll.selectedPoints = {{roll.getNotes ()[1].id, 0}};
     roll.hoverPointNoteId = roll.getNotes ()[1].id;
 
     roll.showSequence (sequence, 0.0); // the same pattern at the same start: nothing happens
@@ -423,7 +426,7 @@ TEST_F (HelperFixture, ShowingAnotherSequenceClearsTheSelectionAndStopsTheOldSta
     state.id = 3;
     state.notes = std::make_shared<const std::vector<NoteData>> (sequence.getNotesCopy ());
     state.ccLanes = std::make_shared<const std::vector<CCAutomationLane>> ();
-    sequence.setStates ({ state }, 0, 4);
+    sequence.setStates ({state}, 0, 4);
     const int stateId = sequence.getStates ()->front ().id;
     ASSERT_TRUE (sequence.playStateNotes (stateId));
     ASSERT_EQ (sequence.getPlayingStateId (), stateId);

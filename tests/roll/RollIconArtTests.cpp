@@ -38,8 +38,9 @@ TEST (RollIconArt, EveryToolHasAnIconAndACursorInTheSkinsColours)
         for (int tool = 0; tool < RollIconArt::numTools; ++tool)
         {
             ASSERT_NE (art.icon (tool), nullptr) << tool;
-            art.icon (tool)->drawWithin (g, juce::Rectangle<float> ((float) (tool * cell), 0.0f, (float) cell, (float) cell).reduced (6.0f),
-                                         juce::RectanglePlacement::centred, 1.0f);
+            art.icon (tool)->drawWithin (
+                g, juce::Rectangle<float> ((float) (tool * cell), 0.0f, (float) cell, (float) cell).reduced (6.0f),
+                juce::RectanglePlacement::centred, 1.0f);
             g.drawImageAt (art.cursorImage (tool), tool * cell, cell);
         }
     }
@@ -92,7 +93,7 @@ TEST (RollIconArt, TheRollStartsWithItsArtAndThePencilCursor)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     NoteSequence sequence;
-    PianoRollEditor roll { sequence };
+    PianoRollEditor roll{sequence};
     EXPECT_EQ (roll.getIconArt ().builtFor (), Theme::get ().identity ());
     EXPECT_TRUE (roll.getMouseCursor () == roll.getIconArt ().cursorFor (RollIconArt::pencil));
 }
@@ -101,8 +102,10 @@ TEST (RollIconArt, ResizeCursorsAreCustomPictures)
 {
     juce::ScopedJuceInitialiser_GUI juce;
     RollIconArt art;
-    EXPECT_TRUE (art.resizeCursor (RollIconArt::resizeVertical) == juce::MouseCursor (juce::MouseCursor::UpDownResizeCursor));
+    EXPECT_TRUE (art.resizeCursor (RollIconArt::resizeVertical)
+                 == juce::MouseCursor (juce::MouseCursor::UpDownResizeCursor));
     art.build (Theme::get ());
-    EXPECT_FALSE (art.resizeCursor (RollIconArt::resizeVertical) == juce::MouseCursor (juce::MouseCursor::UpDownResizeCursor));
+    EXPECT_FALSE (art.resizeCursor (RollIconArt::resizeVertical)
+                  == juce::MouseCursor (juce::MouseCursor::UpDownResizeCursor));
     EXPECT_TRUE (art.resizeCursor (RollIconArt::resizeHorizontal) == art.resizeCursor (RollIconArt::resizeHorizontal));
 }

@@ -11,7 +11,7 @@ struct NoticeFixture : ::testing::Test
 {
     juce::ScopedJuceInitialiser_GUI juce;
     NoteSequence sequence;
-    PianoRollEditor roll { sequence };
+    PianoRollEditor roll{sequence};
 
     NoticeFixture () { roll.setBounds (0, 0, 1000, 600); }
 
@@ -22,7 +22,6 @@ struct NoticeFixture : ::testing::Test
         roll.paint (g);
         return image;
     }
-
 };
 } // namespace
 
@@ -59,7 +58,7 @@ TEST_F (NoticeFixture, AHoldKeepsTheCardStillAndGivesItACloseBox)
     // The close box sits in the card's top-right corner; a click there hides the notice.
     const float cardRight = 500.0f + (520.0f + 40.0f) / 2.0f;
     const juce::Point<float> box (cardRight - 9.0f - 11.0f + 4.5f, 300.0f - 39.0f + 11.0f + 4.5f);
-    EXPECT_FALSE (roll.handleNoticeClick ({ 100.0f, 100.0f }));
+    EXPECT_FALSE (roll.handleNoticeClick ({100.0f, 100.0f}));
     EXPECT_TRUE (roll.handleNoticeClick (box));
     EXPECT_EQ (paintOnce ().getPixelAt (500, 300), background);
     EXPECT_FALSE (roll.handleNoticeClick (box)) << "a hidden notice has no close box";
@@ -75,7 +74,8 @@ TEST_F (NoticeFixture, ANewNoticeReplacesAFadingOneAtFullOpacity)
     roll.showNotice ("Two", "", -3.0f);
     EXPECT_EQ (roll.getNoticeTitle (), "Two");
     EXPECT_EQ (paintOnce ().getPixelAt (500, 300), fresh);
-    EXPECT_FALSE (roll.handleNoticeClick ({ 500.0f + 280.0f - 15.5f, 300.0f - 23.5f })) << "a negative hold has no close box";
+    EXPECT_FALSE (roll.handleNoticeClick ({500.0f + 280.0f - 15.5f, 300.0f - 23.5f}))
+        << "a negative hold has no close box";
 }
 
 TEST_F (NoticeFixture, FixedNoticesCarryTheirTexts)
@@ -87,11 +87,12 @@ TEST_F (NoticeFixture, FixedNoticesCarryTheirTexts)
         const char* detail;
     };
     const Case cases[] = {
-        { &PianoRollEditor::showStuckNotesNotice, "Stuck notes detected", "Press ESC to kill all notes" },
-        { &PianoRollEditor::showPolyphonyNotice, "Max polyphony reached (15 voices)",
-          "Some notes may be cut off -- reduce overlapping notes at the playhead" },
-        { &PianoRollEditor::showOutputDisabledNotice, "Output is disabled", "Click AUTO or TRIGGER to turn it back on" },
-        { &PianoRollEditor::showStoppedDawNotice, "Stopped your DAW", "Space is set to PLUGIN - press Space again to play Quirkstave" },
+        {&PianoRollEditor::showStuckNotesNotice, "Stuck notes detected", "Press ESC to kill all notes"},
+        {&PianoRollEditor::showPolyphonyNotice, "Max polyphony reached (15 voices)",
+         "Some notes may be cut off -- reduce overlapping notes at the playhead"},
+        {&PianoRollEditor::showOutputDisabledNotice, "Output is disabled", "Click AUTO or TRIGGER to turn it back on"},
+        {&PianoRollEditor::showStoppedDawNotice, "Stopped your DAW",
+         "Space is set to PLUGIN - press Space again to play Quirkstave"},
     };
     for (const auto& c : cases)
     {

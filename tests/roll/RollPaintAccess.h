@@ -29,7 +29,7 @@ struct RollPaintAccess
     // may be built ahead).
     static std::array<int, 2> entryFactsAskedAfresh (const PianoRollEditor& roll)
     {
-        std::array<int, 2> counts {};
+        std::array<int, 2> counts{};
         if (! roll.visibleFactsTaken)
             return counts;
         const int unselected = (int) roll.visibleUnselected.size ();
@@ -37,14 +37,16 @@ struct RollPaintAccess
         for (int i = 0; i < entries; ++i)
         {
             const bool selected = i >= unselected;
-            const auto& n = selected ? *roll.visibleSelected[(size_t) (i - unselected)] : *roll.visibleUnselected[(size_t) i];
+            const auto& n =
+                selected ? *roll.visibleSelected[(size_t) (i - unselected)] : *roll.visibleUnselected[(size_t) i];
             const auto box = roll.cleanMode ? juce::Rectangle<int> () : roll.noteLabelBox (n, 0.0f);
             const bool width = NoteWidthSampler (n, roll.getLanes ()).isActive ();
             const bool places = ! selected && roll.entryPlacesSprite[(size_t) i] != 0;
             const bool prebuildable = PianoRollEditor::mayBeBuiltAhead (n, selected, places);
             const auto fact = roll.entryPrebuildableFact[(size_t) i];
             bool same = roll.entryLabelBoxes[(size_t) i] == box && (roll.entryWidthActive[(size_t) i] != 0) == width
-                        && (roll.entryDeferredFact[(size_t) i] != 0) == roll.drawsOnlyIntoCanvas (n, selected, box, width, places)
+                        && (roll.entryDeferredFact[(size_t) i] != 0)
+                               == roll.drawsOnlyIntoCanvas (n, selected, box, width, places)
                         && fact == (prebuildable ? (n.ghosted ? 2 : 1) : 0);
             if (! selected)
                 same = same && (roll.entrySpriteEligible[(size_t) i] != 0) == roll.noteSpriteEligibleWhenStill (n);
@@ -57,7 +59,7 @@ struct RollPaintAccess
     // rows hidden, and how many whose fills were told other rows than the map hides of them.
     static std::array<int, 3> recordedFillsToldWhatIsHidden (const PianoRollEditor& roll)
     {
-        std::array<int, 3> counts {};
+        std::array<int, 3> counts{};
         for (size_t i = 0; i < roll.prebuiltEnvelopes.size (); ++i)
         {
             const auto& e = roll.prebuiltEnvelopes[i];
@@ -82,8 +84,9 @@ struct RollPaintAccess
         return roll.lfoBaseShape (note, roll.noteGeometry (note), k, clip, xs, tops, bottoms);
     }
     // LFO k's base line worked out point by point, as the plain formulas give it.
-    static bool lfoBaseShapeByFormula (const PianoRollEditor& roll, const NoteData& note, size_t k, juce::Rectangle<float> clip,
-                                       std::vector<float>& xs, std::vector<float>& tops, std::vector<float>& bottoms)
+    static bool lfoBaseShapeByFormula (const PianoRollEditor& roll, const NoteData& note, size_t k,
+                                       juce::Rectangle<float> clip, std::vector<float>& xs, std::vector<float>& tops,
+                                       std::vector<float>& bottoms)
     {
         const auto ng = roll.noteGeometry (note);
         const auto& lfo = note.LFO[k];

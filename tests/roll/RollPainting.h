@@ -35,7 +35,7 @@ struct RollFixture : ::testing::Test
 {
     juce::ScopedJuceInitialiser_GUI juce;
     NoteSequence sequence;
-    PianoRollEditor roll { sequence };
+    PianoRollEditor roll{sequence};
 
     RollFixture ()
     {

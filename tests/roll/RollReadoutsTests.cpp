@@ -21,11 +21,11 @@ struct ReadoutFixture : ::testing::Test
 {
     juce::ScopedJuceInitialiser_GUI juce;
     AppSettings& settings = AppSettings::instance ();
-    std::tuple<bool, int, int, int> keptScale { settings.pluginContext, settings.uiScale, settings.uiScaleFit,
-                                               settings.uiScaleDefault };
+    std::tuple<bool, int, int, int> keptScale{settings.pluginContext, settings.uiScale, settings.uiScaleFit,
+                                              settings.uiScaleDefault};
     QuirkstaveAudioProcessor processor;
     NoteSequence sequence;
-    PianoRollEditor roll { sequence };
+    PianoRollEditor roll{sequence};
 
     ReadoutFixture ()
     {
@@ -62,16 +62,16 @@ TEST_F (ReadoutFixture, TheSoundingChordComesFromHeldKeysPreviewsAndBentVoices)
 {
     EXPECT_EQ (roll.soundingChordText (), ""); // nothing sounds
 
-    hold ({ 52, 55, 60 });
+    hold ({52, 55, 60});
     EXPECT_EQ (roll.soundingChordText (), "Chord: Cmaj/E  |  Notes: E3 G3 C4");
 
     hold ({});
-    roll.heldPreviewNotes = { 64 };
-    roll.liveInputVoices = { { 60, 8192 + 4096 } }; // half the range up: one semitone at range 2
+    roll.heldPreviewNotes = {64};
+    roll.liveInputVoices = {{60, 8192 + 4096}}; // half the range up: one semitone at range 2
     processor.recordBendRange = 2;
     EXPECT_EQ (roll.soundingChordText (), "Notes: C#4 E4");
 
-    roll.heldPreviewNotes = { 61 }; // the same pitch twice counts once
+    roll.heldPreviewNotes = {61}; // the same pitch twice counts once
     EXPECT_EQ (roll.soundingChordText (), "Note: C#4");
 
     processor.getSketchSettings ().playbackMode = 1; // trigger playback shows no chord
@@ -85,7 +85,7 @@ TEST_F (ReadoutFixture, TheSoundingChordComesFromHeldKeysPreviewsAndBentVoices)
     flats.flats = true;
     roll.setScale (flats);
     roll.liveInputVoices.clear ();
-    roll.heldPreviewNotes = { 70 };
+    roll.heldPreviewNotes = {70};
     EXPECT_EQ (roll.soundingChordText (), "Note: Bb4");
     EXPECT_EQ (pitchClassName (10), "Bb"); // the roll's spelling is the registered one
 
@@ -95,7 +95,7 @@ TEST_F (ReadoutFixture, TheSoundingChordComesFromHeldKeysPreviewsAndBentVoices)
 
 TEST_F (ReadoutFixture, TheKeyReadoutShowsOnlyWhilePlaying)
 {
-    for (int p : { 60, 64, 67 })
+    for (int p : {60, 64, 67})
         sequence.addNote (noteOf (p, 0.0, 4.0));
     roll.syncFromModel ();
     roll.playheadBeat = 1.0;
@@ -107,7 +107,8 @@ TEST_F (ReadoutFixture, TheKeyReadoutShowsOnlyWhilePlaying)
 
 TEST_F (ReadoutFixture, ThePitchesAtThePlayheadFollowCurvesWhilePlayingAndTheSelectionWhileStopped)
 {
-    const int bent = sequence.addNote (noteOf (60, 0.0, 4.0).withMicroPitch (0.25).withPitch ({ { 0.0, 0.0 }, { 1.0, 4.0 } }));
+    const int bent =
+        sequence.addNote (noteOf (60, 0.0, 4.0).withMicroPitch (0.25).withPitch ({{0.0, 0.0}, {1.0, 4.0}}));
     sequence.addNote (noteOf (55, 0.0, 4.0));
     auto ghost = noteOf (50, 0.0, 4.0).build ();
     ghost.ghosted = true;
@@ -136,7 +137,7 @@ TEST_F (ReadoutFixture, ThePitchesAtThePlayheadFollowCurvesWhilePlayingAndTheSel
     EXPECT_EQ (sounding[0].noteId, later);
     EXPECT_DOUBLE_EQ (sounding[0].beat, 3.0); // shown at its end
     EXPECT_TRUE (sounding[0].fromSelection);
-    roll.selectedNoteIds = { bent }; // a selection outranks the focus
+    roll.selectedNoteIds = {bent}; // a selection outranks the focus
     sounding = roll.soundingPitchesAtPlayhead ();
     ASSERT_EQ (sounding.size (), 1u);
     EXPECT_NEAR (sounding[0].pitch, 60.25, 1e-9); // the curve at the note's start
@@ -168,12 +169,13 @@ TEST_F (ReadoutFixture, TheRowSettingsCardOpensBesideTheKeysAndAppliesItsResult)
         float y;
         int expectedTop;
     };
-    const Case cases[] = { { 400.0f, 400 - 95 }, { 10.0f, headerBottom }, { 690.0f, 700 - 190 - 4 } };
+    const Case cases[] = {{400.0f, 400 - 95}, {10.0f, headerBottom}, {690.0f, 700 - 190 - 4}};
     for (const auto& c : cases)
     {
         roll.openRowSettings (62, c.y);
         ASSERT_NE (roll.rowSettingsDialog, nullptr);
-        EXPECT_EQ (roll.rowSettingsDialog->getBounds (), juce::Rectangle<int> (roll.getKeysWidth () + 4, c.expectedTop, 300, 190))
+        EXPECT_EQ (roll.rowSettingsDialog->getBounds (),
+                   juce::Rectangle<int> (roll.getKeysWidth () + 4, c.expectedTop, 300, 190))
             << c.y;
         EXPECT_EQ (roll.rowSettingsDialog->getParentComponent (), &roll);
     }
@@ -316,7 +318,9 @@ TEST_F (ReadoutFixture, RatioLabelsWidenTheKeysOnlyForARootDependentSnap)
     settings.pianoKeyUserWidth = 0;
     roll.setView (0.0f, 55.0f, 2.0f, 2.0f); // tall rows: the labels use the 12 px face
     const float rowH = roll.getGeometry ().pixelsPerRow ();
-    const int ratioWidth = (int) RollFonts::get (RollFonts::appBold, juce::jmin (rowH - 1.0f, 12.0f)).getStringWidthFloat ("G#5  11/8") + 12;
+    const int ratioWidth =
+        (int) RollFonts::get (RollFonts::appBold, juce::jmin (rowH - 1.0f, 12.0f)).getStringWidthFloat ("G#5  11/8")
+        + 12;
     ASSERT_GT (ratioWidth, 46);
 
     struct Case
@@ -324,8 +328,8 @@ TEST_F (ReadoutFixture, RatioLabelsWidenTheKeysOnlyForARootDependentSnap)
         bool snapOn, loaded, rootDependent;
         int expected;
     };
-    const Case cases[] = { { true, true, true, ratioWidth }, { false, true, true, 46 }, { true, true, false, 46 },
-                           { true, false, false, 46 } };
+    const Case cases[] = {
+        {true, true, true, ratioWidth}, {false, true, true, 46}, {true, true, false, 46}, {true, false, false, 46}};
     for (const auto& c : cases)
     {
         auto snap = roll.getTuneSnap ();
@@ -333,7 +337,7 @@ TEST_F (ReadoutFixture, RatioLabelsWidenTheKeysOnlyForARootDependentSnap)
         roll.setTuneSnap (snap);
         roll.tuningSnapPreset.reset ();
         if (c.loaded)
-            roll.tuningSnapPreset = TuningPreset { "11-limit", c.rootDependent };
+            roll.tuningSnapPreset = TuningPreset{"11-limit", c.rootDependent};
         roll.updateKeysWidth ();
         EXPECT_EQ (roll.getKeysWidth (), c.expected) << c.snapOn << c.loaded << c.rootDependent;
     }

@@ -20,10 +20,11 @@ struct Rows
     int top = 0, steps = 0;
     std::vector<std::vector<int>> seen;
     std::unique_ptr<std::atomic<bool>[]> busy;
-    std::atomic<int> overlaps { 0 };
+    std::atomic<int> overlaps{0};
     int heavyTop = 0, heavyBottom = 0; // rows that cost far more than the others
 
-    Rows (int first, int count, int stepCount) : top (first), steps (stepCount), seen ((size_t) count), busy (new std::atomic<bool>[(size_t) count])
+    Rows (int first, int count, int stepCount)
+        : top (first), steps (stepCount), seen ((size_t) count), busy (new std::atomic<bool>[(size_t) count])
     {
         for (auto& s : seen)
             s.reserve ((size_t) stepCount);
@@ -66,13 +67,13 @@ TEST (StripPieces, EveryRowGoesThroughEveryStepOnceInOrderHoweverTheStripsAreCut
         int heavyTop, heavyBottom;
     };
     const Case cases[] = {
-        { 0, 100, 30, { 0, 50, 100 }, 0, 10 },              // no threads: the caller writes both
-        { 7, 400, 60, { 0, 50, 100, 150, 200, 250, 300, 350, 400 }, 300, 400 }, // the last strips heavy
-        { 7, 400, 60, { 0, 390, 392, 394, 396, 398, 400 }, 0, 390 },            // one strip holds nearly all
-        { 3, 257, 1, { 0, 257 }, 0, 257 },                  // one step, one strip
-        { 7, 64, 200, { 0, 8, 16, 24, 32, 40, 48, 56, 64 }, 0, 8 }, // thin strips, many steps
-        { 2, 300, 40, { 0, 0, 100, 100, 300 }, 100, 300 },  // empty strips among them
-        { 7, 500, 25, { 0, 31, 62, 93, 124, 155, 186, 217, 248, 279, 310, 341, 372, 403, 434, 465, 500 }, 0, 120 },
+        {0, 100, 30, {0, 50, 100}, 0, 10},                                  // no threads: the caller writes both
+        {7, 400, 60, {0, 50, 100, 150, 200, 250, 300, 350, 400}, 300, 400}, // the last strips heavy
+        {7, 400, 60, {0, 390, 392, 394, 396, 398, 400}, 0, 390},            // one strip holds nearly all
+        {3, 257, 1, {0, 257}, 0, 257},                                      // one step, one strip
+        {7, 64, 200, {0, 8, 16, 24, 32, 40, 48, 56, 64}, 0, 8},             // thin strips, many steps
+        {2, 300, 40, {0, 0, 100, 100, 300}, 100, 300},                      // empty strips among them
+        {7, 500, 25, {0, 31, 62, 93, 124, 155, 186, 217, 248, 279, 310, 341, 372, 403, 434, 465, 500}, 0, 120},
     };
     for (const auto& c : cases)
     {
@@ -90,15 +91,18 @@ TEST (StripPieces, EveryRowGoesThroughEveryStepOnceInOrderHoweverTheStripsAreCut
         {
             rows.reset ();
             pieces.prepare (bounds, c.steps, writeStep, &rows, 1.0f / 256.0f, 2);
-            workers.run ((int) bounds.size () - 1, [] (void* p, int index) { static_cast<StripPieces*> (p)->writeStrip (index); }, &pieces);
+            workers.run ((int) bounds.size () - 1,
+                         [] (void* p, int index) { static_cast<StripPieces*> (p)->writeStrip (index); }, &pieces);
             cuts += pieces.piecesCut ();
             ASSERT_EQ (rows.overlaps.load (), 0) << c.threads << " threads, " << c.rows << " rows";
             for (int y = 0; y < c.rows; ++y)
             {
                 const auto& seen = rows.seen[(size_t) y];
-                ASSERT_EQ ((int) seen.size (), c.steps) << "row " << y << ", " << c.threads << " threads, " << c.rows << " rows";
+                ASSERT_EQ ((int) seen.size (), c.steps)
+                    << "row " << y << ", " << c.threads << " threads, " << c.rows << " rows";
                 for (int s = 0; s < c.steps; ++s)
-                    ASSERT_EQ (seen[(size_t) s], s) << "row " << y << ", " << c.threads << " threads, " << c.rows << " rows";
+                    ASSERT_EQ (seen[(size_t) s], s)
+                        << "row " << y << ", " << c.threads << " threads, " << c.rows << " rows";
             }
             const float* ms = pieces.stripMs ();
             for (size_t s = 0; s + 1 < bounds.size (); ++s)
@@ -120,13 +124,15 @@ TEST (StripPieces, PreparedAgainAllocatesNothing)
 {
     PaintWorkers workers (3);
     Rows rows (0, 200, 10);
-    const std::vector<int> bounds { 0, 20, 40, 200 };
+    const std::vector<int> bounds{0, 20, 40, 200};
     StripPieces pieces;
     rows.heavyBottom = 200;
-    auto write = [&] {
+    auto write = [&]
+    {
         rows.reset ();
         pieces.prepare (bounds, 10, writeStep, &rows, 1.0f / 256.0f, 2);
-        workers.run (3, [] (void* p, int index) { static_cast<StripPieces*> (p)->writeStrip (index); }, &pieces);
+        workers.run (
+            3, [] (void* p, int index) { static_cast<StripPieces*> (p)->writeStrip (index); }, &pieces);
         pieces.stripMs ();
     };
     write ();

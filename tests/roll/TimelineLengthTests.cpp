@@ -18,19 +18,28 @@ NoteData note (int pitch, double start, double len, double micro = 0.0)
 
 TEST (TimelineLength, Formula)
 {
-    struct Case { const char* name; double content; int num, den; bool autoExpand; int timeline; float zoomX, scrollX; int expected; };
+    struct Case
+    {
+        const char* name;
+        double content;
+        int num, den;
+        bool autoExpand;
+        int timeline;
+        float zoomX, scrollX;
+        int expected;
+    };
     const Case cases[] = {
-        { "short content", 10.0, 4, 4, true, 64, 2.0f, 0.0f, 64 },
-        { "view past beat 70", 10.0, 4, 4, true, 64, 1.0f, 6.5f, 76 },      // ceil(70.5) + 4 -> 76
-        { "long content", 100.0, 4, 4, true, 64, 2.0f, 0.0f, 132 },        // 32 + 100 rounded to bars
-        { "seven eighths", 10.0, 7, 8, true, 64, 2.0f, 0.0f, 64 },
-        { "seven eighths long", 100.0, 7, 8, true, 64, 2.0f, 0.0f, 130 }, // ceil((28+100)/3.5)*3.5 = 129.5 -> 130
-        { "scroll capped at 1024 bars", 0.0, 4, 4, true, 64, 1.0f, 100000.0f, 4096 },
-        { "content beyond 1024 bars", 5000.0, 4, 4, true, 64, 2.0f, 0.0f, 5032 },
-        { "hostile note end", 1.0e300, 4, 4, true, 64, 2.0f, 0.0f, maxTimelineBeats },
-        { "not a number", std::numeric_limits<double>::quiet_NaN (), 4, 4, true, 64, 2.0f, 0.0f, 64 },
-        { "non-finite scroll is ignored", 0.0, 4, 4, true, 64, 2.0f, std::numeric_limits<float>::infinity (), 64 },
-        { "broken signature", 10.0, 0, 0, true, 64, 2.0f, 0.0f, 64 },
+        {"short content", 10.0, 4, 4, true, 64, 2.0f, 0.0f, 64},
+        {"view past beat 70", 10.0, 4, 4, true, 64, 1.0f, 6.5f, 76}, // ceil(70.5) + 4 -> 76
+        {"long content", 100.0, 4, 4, true, 64, 2.0f, 0.0f, 132},    // 32 + 100 rounded to bars
+        {"seven eighths", 10.0, 7, 8, true, 64, 2.0f, 0.0f, 64},
+        {"seven eighths long", 100.0, 7, 8, true, 64, 2.0f, 0.0f, 130}, // ceil((28+100)/3.5)*3.5 = 129.5 -> 130
+        {"scroll capped at 1024 bars", 0.0, 4, 4, true, 64, 1.0f, 100000.0f, 4096},
+        {"content beyond 1024 bars", 5000.0, 4, 4, true, 64, 2.0f, 0.0f, 5032},
+        {"hostile note end", 1.0e300, 4, 4, true, 64, 2.0f, 0.0f, maxTimelineBeats},
+        {"not a number", std::numeric_limits<double>::quiet_NaN (), 4, 4, true, 64, 2.0f, 0.0f, 64},
+        {"non-finite scroll is ignored", 0.0, 4, 4, true, 64, 2.0f, std::numeric_limits<float>::infinity (), 64},
+        {"broken signature", 10.0, 0, 0, true, 64, 2.0f, 0.0f, 64},
     };
 
     for (const auto& c : cases)
@@ -64,8 +73,8 @@ TEST (TimelineLength, NeverShrinksWhileAutoExpandIsOff)
 
 TEST (TimelineLength, LatestNoteEndSkipsBrokenNotes)
 {
-    std::vector<NoteData> notes { note (60, 0.0, 4.0), note (62, 6.0, 2.5),
-                                  note (64, std::numeric_limits<double>::infinity (), 1.0) };
+    std::vector<NoteData> notes{note (60, 0.0, 4.0), note (62, 6.0, 2.5),
+                                note (64, std::numeric_limits<double>::infinity (), 1.0)};
     EXPECT_DOUBLE_EQ (latestNoteEnd (notes), 8.5);
     EXPECT_DOUBLE_EQ (latestNoteEnd ({}), 0.0);
 }
@@ -79,10 +88,10 @@ TEST (TimelineLength, UsedPitchMaskCoversMicroOffsetsAndPoints)
     auto high = note (127, 0.0, 1.0, 3.0);
     auto foreign = note (61, 0.0, 1.0, -0.6);
 
-    const auto mask = usedPitchMask ({ n, high, foreign });
-    for (int p : { 60, 74, 127, 61 })
+    const auto mask = usedPitchMask ({n, high, foreign});
+    for (int p : {60, 74, 127, 61})
         EXPECT_TRUE (mask.test (p)) << p;
-    for (int p : { 59, 62, 75, 126 })
+    for (int p : {59, 62, 75, 126})
         EXPECT_FALSE (mask.test (p)) << p;
 }
 

@@ -8,7 +8,7 @@ using SettingsSetters = SettingsFixture;
 
 TEST_F (SettingsSetters, ApplyTheLoadRuleAndSave)
 {
-    const auto settings = open();
+    const auto settings = open ();
 
     settings->set (&AppSettings::uiScale, 500);
     settings->set (&AppSettings::keyAnalysisBars, 5);
@@ -27,9 +27,9 @@ TEST_F (SettingsSetters, ApplyTheLoadRuleAndSave)
     EXPECT_EQ (settings->pianoKeyUserWidth, 28);
     EXPECT_EQ (settings->rightClickMode, 1);
 
-    const auto json = savedJson();
+    const auto json = savedJson ();
     EXPECT_EQ ((int) json["uiScale"], 200);
-    EXPECT_EQ (json["stampAuditionKey"].toString(), "q");
+    EXPECT_EQ (json["stampAuditionKey"].toString (), "q");
     EXPECT_EQ ((int) json["rightClickMode"], 1);
 
     settings->setPianoKeyUserWidth (-3);
@@ -38,34 +38,34 @@ TEST_F (SettingsSetters, ApplyTheLoadRuleAndSave)
 
 TEST_F (SettingsSetters, FloatSlidersMaySaveOnlyOnRelease)
 {
-    const auto settings = open();
-    const auto before = inode();
+    const auto settings = open ();
+    const auto before = inode ();
 
     settings->set (&AppSettings::brushSimplify, 0.01f, false);
     settings->set (&AppSettings::cameraShake, 3.0f, false);
     EXPECT_FLOAT_EQ (settings->brushSimplify, 0.05f);
     EXPECT_FLOAT_EQ (settings->cameraShake, 1.0f);
-    EXPECT_EQ (inode(), before);
+    EXPECT_EQ (inode (), before);
 
     settings->set (&AppSettings::brushSimplify, 0.5f, true);
-    EXPECT_NE (inode(), before);
+    EXPECT_NE (inode (), before);
 }
 
 TEST_F (SettingsSetters, BrushColoursKeepSixNewestWithoutRepeats)
 {
-    const auto settings = open();
+    const auto settings = open ();
 
-    for (juce::uint32 c : { 1u, 2u, 3u, 4u, 5u, 6u, 7u, 3u, 0u })
+    for (juce::uint32 c : {1u, 2u, 3u, 4u, 5u, 6u, 7u, 3u, 0u})
         settings->setBrushColour (c);
 
     EXPECT_EQ (settings->brushColour, 0u);
-    EXPECT_EQ (settings->brushRecentColours, (juce::Array<juce::uint32> { 3, 7, 6, 5, 4, 2 }));
-    EXPECT_EQ (savedJson()["brushRecentColours"].size(), 6);
+    EXPECT_EQ (settings->brushRecentColours, (juce::Array<juce::uint32>{3, 7, 6, 5, 4, 2}));
+    EXPECT_EQ (savedJson ()["brushRecentColours"].size (), 6);
 }
 
 TEST_F (SettingsSetters, GridOpacityResetAndSketchFolder)
 {
-    const auto settings = open();
+    const auto settings = open ();
 
     settings->setGridOpacity (1.5f, "Dark");
     EXPECT_FLOAT_EQ (settings->gridOpacity, 1.0f);
@@ -76,19 +76,19 @@ TEST_F (SettingsSetters, GridOpacityResetAndSketchFolder)
     settings->setGridAppear (2, 1.0f);
     settings->setGridSubPct (7, 0.5f);
     EXPECT_FLOAT_EQ (settings->gridAppear[2], 8.0f);
-    settings->resetGrid();
+    settings->resetGrid ();
     EXPECT_EQ (settings->autoGridDensity, 1);
     EXPECT_FLOAT_EQ (settings->gridDetail, 1.0f);
     EXPECT_FLOAT_EQ (settings->gridAppear[2], 220.0f);
     EXPECT_FLOAT_EQ (settings->gridOpacity, 1.0f) << "the bar-line opacity is not part of the grid reset";
 
-    const auto sketches = home.path().getChildFile ("Documents/Sketches");
-    sketches.createDirectory();
-    settings->setLastSketchDirectory (sketches.getFullPathName());
+    const auto sketches = home.path ().getChildFile ("Documents/Sketches");
+    sketches.createDirectory ();
+    settings->setLastSketchDirectory (sketches.getFullPathName ());
     EXPECT_EQ (settings->lastSketchDirectory, sketches);
-    settings->setLastSketchDirectory (sketches.getChildFile ("song.qv").getFullPathName());
+    settings->setLastSketchDirectory (sketches.getChildFile ("song.qv").getFullPathName ());
     EXPECT_EQ (settings->lastSketchDirectory, sketches);
-    EXPECT_EQ (savedJson()["lastSketchDirectory"].toString(), sketches.getFullPathName());
+    EXPECT_EQ (savedJson ()["lastSketchDirectory"].toString (), sketches.getFullPathName ());
 
     settings->setLastSketchDirectory ("relative.qv");
     EXPECT_EQ (settings->lastSketchDirectory, sketches);
@@ -98,7 +98,7 @@ TEST_F (SettingsSetters, GridOpacityResetAndSketchFolder)
 // start: a value that is no number leaves the old one and is not saved.
 TEST_F (SettingsSetters, NonFiniteValuesAreIgnored)
 {
-    const auto settings = open();
+    const auto settings = open ();
     settings->set (&AppSettings::noteShadingDepth, 1.5f);
     settings->set (&AppSettings::followOffset, 2.0);
     settings->set (&AppSettings::quickDetuneSpread, 0.25);
@@ -106,10 +106,10 @@ TEST_F (SettingsSetters, NonFiniteValuesAreIgnored)
     settings->setGridSubPct (2, 0.5f);
     settings->setGridAppear (3, 600.0f);
     settings->setGridOpacity (0.4f, "Night");
-    const auto saved = file.loadFileAsString();
+    const auto saved = file.loadFileAsString ();
 
-    for (const double bad : { std::numeric_limits<double>::quiet_NaN(), std::numeric_limits<double>::infinity(),
-                              -std::numeric_limits<double>::infinity() })
+    for (const double bad : {std::numeric_limits<double>::quiet_NaN (), std::numeric_limits<double>::infinity (),
+                             -std::numeric_limits<double>::infinity ()})
     {
         SCOPED_TRACE (bad);
         settings->set (&AppSettings::noteShadingDepth, (float) bad);
@@ -128,6 +128,6 @@ TEST_F (SettingsSetters, NonFiniteValuesAreIgnored)
         EXPECT_FLOAT_EQ (settings->gridAppear[3], 600.0f);
         EXPECT_FLOAT_EQ (settings->gridOpacity, 0.4f);
         EXPECT_FLOAT_EQ (settings->themeGridOpacity["Night"], 0.4f);
-        EXPECT_EQ (file.loadFileAsString(), saved);
+        EXPECT_EQ (file.loadFileAsString (), saved);
     }
 }

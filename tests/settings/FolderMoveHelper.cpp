@@ -35,9 +35,9 @@ int main (int argc, char** argv)
     if (mode == "hold" || mode == "migrate-slow")
     {
         {
-            const ScopedFolderMoveLock lock ({ lockName, 10000 });
+            const ScopedFolderMoveLock lock ({lockName, 10000});
 
-            if (! lock.isHeld())
+            if (! lock.isHeld ())
             {
                 print ("nolock");
                 return 2;
@@ -49,11 +49,11 @@ int main (int argc, char** argv)
             // leave this process behind.
             const juce::File release (args[2]);
 
-            for (int waited = 0; ! release.exists() && waited < 60000; waited += 5)
+            for (int waited = 0; ! release.exists () && waited < 60000; waited += 5)
                 juce::Thread::sleep (5);
 
             if (mode == "migrate-slow")
-                printResult (moveAppDataFolderLocked());
+                printResult (moveAppDataFolderLocked ());
         }
 
         print ("released");
@@ -62,28 +62,28 @@ int main (int argc, char** argv)
 
     if (mode == "migrate")
     {
-        printResult (moveAppDataFolder ({ lockName, 20000 }));
+        printResult (moveAppDataFolder ({lockName, 20000}));
         return 0;
     }
 
     if (mode == "paths")
     {
-        setFolderMoveLock ({ lockName, 15000 });
-        print ("settings=" + settingsFilePath().getFullPathName());
-        print ("suffix=" + isolationSuffix());
+        setFolderMoveLock ({lockName, 15000});
+        print ("settings=" + settingsFilePath ().getFullPathName ());
+        print ("suffix=" + isolationSuffix ());
         return 0;
     }
 
     if (mode == "instance")
     {
-        setFolderMoveLock ({ lockName, 15000 });
-        auto& settings = AppSettings::instance();
+        setFolderMoveLock ({lockName, 15000});
+        auto& settings = AppSettings::instance ();
         print ("session=" + settings.sessionId);
-        print ("file=" + settings.getSettingsFile().getFullPathName());
+        print ("file=" + settings.getSettingsFile ().getFullPathName ());
         print ("uiScale=" + juce::String (settings.uiScale));
 
-        if (args[2].isNotEmpty())
-            settings.set (&AppSettings::uiScale, args[2].getIntValue());
+        if (args[2].isNotEmpty ())
+            settings.set (&AppSettings::uiScale, args[2].getIntValue ());
 
         return 0;
     }

@@ -23,14 +23,14 @@ class Helper
 public:
     explicit Helper (const juce::StringArray& args)
     {
-        juce::StringArray command { QUIRKSTAVE_SETTINGS_HELPER };
+        juce::StringArray command{QUIRKSTAVE_SETTINGS_HELPER};
         command.addArray (args);
         started = process.start (command, juce::ChildProcess::wantStdOut);
     }
 
-    bool isRunning() const { return started; }
+    bool isRunning () const { return started; }
 
-    juce::String readLine()
+    juce::String readLine ()
     {
         juce::String line;
         char c = 0;
@@ -41,9 +41,9 @@ public:
         return line;
     }
 
-    juce::String readRest()
+    juce::String readRest ()
     {
-        const auto rest = process.readAllProcessOutput();
+        const auto rest = process.readAllProcessOutput ();
         process.waitForProcessToFinish (20000);
         return rest;
     }
@@ -57,14 +57,15 @@ private:
 class BusyHook
 {
 public:
-    explicit BusyHook (std::function<void()> hook) { folder_move_detail::setLockBusyHook (std::move (hook)); }
-    ~BusyHook() { folder_move_detail::setLockBusyHook ({}); }
+    explicit BusyHook (std::function<void ()> hook) { folder_move_detail::setLockBusyHook (std::move (hook)); }
+    ~BusyHook () { folder_move_detail::setLockBusyHook ({}); }
 };
 
 void fillOldAppData (int files)
 {
     for (int i = 0; i < files; ++i)
-        writeText (oldAppDataFolder().getChildFile ("Presets/p" + juce::String (i) + ".qvlfop"), "preset " + juce::String (i));
+        writeText (oldAppDataFolder ().getChildFile ("Presets/p" + juce::String (i) + ".qvlfop"),
+                   "preset " + juce::String (i));
 }
 } // namespace
 
@@ -73,28 +74,30 @@ TEST (FolderMoveProcesses, SecondProcessWaitsThenFindsTheMarker)
     TempHome home;
     fillOldAppData (20);
     const auto lockName = uniqueLockName ("race");
-    const auto release = home.path().getChildFile ("release");
+    const auto release = home.path ().getChildFile ("release");
 
-    Helper first ({ "migrate-slow", lockName, release.getFullPathName() });
-    ASSERT_TRUE (first.isRunning());
-    ASSERT_EQ (first.readLine(), "locked");
+    Helper first ({"migrate-slow", lockName, release.getFullPathName ()});
+    ASSERT_TRUE (first.isRunning ());
+    ASSERT_EQ (first.readLine (), "locked");
 
     // The other process copies only once this one is waiting for it.
     int busy = 0;
-    const BusyHook hook ([&] {
-        ++busy;
-        release.create();
-    });
+    const BusyHook hook (
+        [&]
+        {
+            ++busy;
+            release.create ();
+        });
 
-    const auto result = moveAppDataFolder ({ lockName, 30000 });
+    const auto result = moveAppDataFolder ({lockName, 30000});
 
     EXPECT_EQ (busy, 1);
     EXPECT_TRUE (result.usesMakerFolders);
     EXPECT_TRUE (result.foundMarkerLate) << "it waited and then found the other process's marker";
     EXPECT_FALSE (result.copied) << "the second process does not copy again";
 
-    EXPECT_TRUE (first.readRest().contains ("maker=1 copied=1"));
-    EXPECT_EQ (appDataFolder().getChildFile ("Presets").findChildFiles (juce::File::findFiles, false).size(), 20);
+    EXPECT_TRUE (first.readRest ().contains ("maker=1 copied=1"));
+    EXPECT_EQ (appDataFolder ().getChildFile ("Presets").findChildFiles (juce::File::findFiles, false).size (), 20);
 }
 
 TEST (FolderMoveProcesses, ProcessesStartedTogetherCopyOnce)
@@ -103,10 +106,10 @@ TEST (FolderMoveProcesses, ProcessesStartedTogetherCopyOnce)
     fillOldAppData (300);
     const auto lockName = uniqueLockName ("together");
 
-    Helper a ({ "migrate", lockName });
-    Helper b ({ "migrate", lockName });
-    const auto result = moveAppDataFolder ({ lockName, 20000 });
-    const auto outputs = a.readRest() + b.readRest();
+    Helper a ({"migrate", lockName});
+    Helper b ({"migrate", lockName});
+    const auto result = moveAppDataFolder ({lockName, 20000});
+    const auto outputs = a.readRest () + b.readRest ();
 
     int copied = result.copied ? 1 : 0;
 
@@ -116,37 +119,37 @@ TEST (FolderMoveProcesses, ProcessesStartedTogetherCopyOnce)
     EXPECT_EQ (copied, 1) << outputs;
     EXPECT_TRUE (result.usesMakerFolders);
     EXPECT_FALSE (outputs.contains ("maker=0")) << outputs;
-    EXPECT_EQ (appDataFolder().getChildFile ("Presets").findChildFiles (juce::File::findFiles, false).size(), 300);
+    EXPECT_EQ (appDataFolder ().getChildFile ("Presets").findChildFiles (juce::File::findFiles, false).size (), 300);
 }
 
 TEST (FolderMoveProcesses, LockNotHadKeepsTheOldFolderForThisProcess)
 {
     TempHome home;
     fillOldAppData (3);
-    writeText (oldDocumentsFolder().getChildFile ("song.qv"), "song");
+    writeText (oldDocumentsFolder ().getChildFile ("song.qv"), "song");
     const auto lockName = uniqueLockName ("held");
-    const auto release = home.path().getChildFile ("release");
+    const auto release = home.path ().getChildFile ("release");
 
     // The holder keeps the lock until told, so every call below can only have given up by itself.
-    Helper holder ({ "hold", lockName, release.getFullPathName() });
-    ASSERT_EQ (holder.readLine(), "locked");
+    Helper holder ({"hold", lockName, release.getFullPathName ()});
+    ASSERT_EQ (holder.readLine (), "locked");
 
-    FolderMoveState state ({ lockName, 300 });
-    EXPECT_FALSE (state.usesMakerFolders());
+    FolderMoveState state ({lockName, 300});
+    EXPECT_FALSE (state.usesMakerFolders ());
 
-    const auto documents = moveDocumentsFolder ({ lockName, 300 });
+    const auto documents = moveDocumentsFolder ({lockName, 300});
     EXPECT_TRUE (documents.lockTimedOut);
-    EXPECT_TRUE (oldDocumentsFolder().getChildFile ("song.qv").existsAsFile());
-    EXPECT_FALSE (appDataFolder().getChildFile (".moved-from-old-folders").exists());
-    EXPECT_EQ (moveOldDocumentsNow ({ lockName, 100 }), -1);
+    EXPECT_TRUE (oldDocumentsFolder ().getChildFile ("song.qv").existsAsFile ());
+    EXPECT_FALSE (appDataFolder ().getChildFile (".moved-from-old-folders").exists ());
+    EXPECT_EQ (moveOldDocumentsNow ({lockName, 100}), -1);
 
-    ASSERT_TRUE (release.create());
-    EXPECT_EQ (holder.readRest().trim(), "released");
-    EXPECT_FALSE (state.usesMakerFolders()) << "the result is kept for the whole process";
+    ASSERT_TRUE (release.create ());
+    EXPECT_EQ (holder.readRest ().trim (), "released");
+    EXPECT_FALSE (state.usesMakerFolders ()) << "the result is kept for the whole process";
 
-    FolderMoveState nextStart ({ lockName, 300 });
-    EXPECT_TRUE (nextStart.usesMakerFolders()) << "a later start tries again";
-    EXPECT_TRUE (appDataFolder().getChildFile (".moved-from-old-folders").existsAsFile());
+    FolderMoveState nextStart ({lockName, 300});
+    EXPECT_TRUE (nextStart.usesMakerFolders ()) << "a later start tries again";
+    EXPECT_TRUE (appDataFolder ().getChildFile (".moved-from-old-folders").existsAsFile ());
 }
 
 TEST (FolderMoveProcesses, SettingsPathOfAFreshProcess)
@@ -161,15 +164,15 @@ TEST (FolderMoveProcesses, SettingsPathOfAFreshProcess)
         juce::String settings, suffix;
     };
 
-    const auto config = home.path().getFullPathName() + "/.config/Corvantis/";
+    const auto config = home.path ().getFullPathName () + "/.config/Corvantis/";
     const Case cases[] = {
-        { nullptr, nullptr, config + "Quirkstave/settings.json", "" },
-        { "my test/2", nullptr, config + "Quirkstave-mytest2/settings.json", "-mytest2" },
-        { "!!!", nullptr, config + "Quirkstave/settings.json", "" },
-        { nullptr, "", "", "" },
+        {nullptr, nullptr, config + "Quirkstave/settings.json", ""},
+        {"my test/2", nullptr, config + "Quirkstave-mytest2/settings.json", "-mytest2"},
+        {"!!!", nullptr, config + "Quirkstave/settings.json", ""},
+        {nullptr, "", "", ""},
     };
 
-    const auto previousHome = home.path().getFullPathName();
+    const auto previousHome = home.path ().getFullPathName ();
 
     for (const auto& c : cases)
     {
@@ -179,37 +182,38 @@ TEST (FolderMoveProcesses, SettingsPathOfAFreshProcess)
         if (c.home != nullptr)
             ::setenv ("HOME", c.home, 1);
 
-        Helper helper ({ "paths", lockName });
-        const auto output = helper.readRest();
+        Helper helper ({"paths", lockName});
+        const auto output = helper.readRest ();
         ::unsetenv ("QUIRKSTAVE_ISOLATE");
-        ::setenv ("HOME", previousHome.toRawUTF8(), 1);
+        ::setenv ("HOME", previousHome.toRawUTF8 (), 1);
 
         EXPECT_TRUE (output.contains ("settings=" + c.settings + "\n")) << output;
         EXPECT_TRUE (output.contains ("suffix=" + c.suffix + "\n")) << output;
 
-        if (c.settings.isNotEmpty())
+        if (c.settings.isNotEmpty ())
         {
-            EXPECT_TRUE (juce::File (c.settings).getParentDirectory().isDirectory()) << c.settings;
+            EXPECT_TRUE (juce::File (c.settings).getParentDirectory ().isDirectory ()) << c.settings;
         }
     }
 
-    EXPECT_FALSE (juce::File ("/settings.json").exists());
+    EXPECT_FALSE (juce::File ("/settings.json").exists ());
 }
 
 TEST (FolderMoveProcesses, EachStartLoadsTheRecordOnce)
 {
     TempHome home;
     const auto lockName = uniqueLockName ("instance");
-    const auto file = home.path().getChildFile (".config/Corvantis/Quirkstave/settings.json");
+    const auto file = home.path ().getChildFile (".config/Corvantis/Quirkstave/settings.json");
 
-    const auto first = Helper ({ "instance", lockName, "150" }).readRest();
-    EXPECT_TRUE (first.contains ("file=" + file.getFullPathName() + "\n")) << first;
+    const auto first = Helper ({"instance", lockName, "150"}).readRest ();
+    EXPECT_TRUE (first.contains ("file=" + file.getFullPathName () + "\n")) << first;
     EXPECT_TRUE (first.contains ("uiScale=100\n")) << first;
 
-    const auto session = first.fromFirstOccurrenceOf ("session=", false, false).upToFirstOccurrenceOf ("\n", false, false);
-    EXPECT_EQ (session.length(), 32);
+    const auto session =
+        first.fromFirstOccurrenceOf ("session=", false, false).upToFirstOccurrenceOf ("\n", false, false);
+    EXPECT_EQ (session.length (), 32);
 
-    const auto second = Helper ({ "instance", lockName }).readRest();
+    const auto second = Helper ({"instance", lockName}).readRest ();
     EXPECT_TRUE (second.contains ("session=" + session + "\n")) << "the next start keeps the installation's id";
     EXPECT_TRUE (second.contains ("uiScale=150\n")) << second;
 }
@@ -220,35 +224,39 @@ TEST (FolderMoveProcesses, ThreadsOfOneProcessExcludeEachOther)
 {
     TempHome home;
     fillOldAppData (5);
-    const FolderMoveLock lock { uniqueLockName ("threads"), 30000 };
+    const FolderMoveLock lock{uniqueLockName ("threads"), 30000};
 
     std::promise<void> locked, release;
-    auto releaseSignal = release.get_future();
+    auto releaseSignal = release.get_future ();
 
-    std::thread holder ([&] {
-        const ScopedFolderMoveLock held (lock);
-        EXPECT_TRUE (held.isHeld());
-        locked.set_value();
-        releaseSignal.wait();
-    });
+    std::thread holder (
+        [&]
+        {
+            const ScopedFolderMoveLock held (lock);
+            EXPECT_TRUE (held.isHeld ());
+            locked.set_value ();
+            releaseSignal.wait ();
+        });
 
-    locked.get_future().wait();
-    EXPECT_EQ (moveOldDocumentsNow ({ lock.name, 50 }), -1) << "the other thread holds the lock";
-    EXPECT_TRUE (moveAppDataFolder ({ lock.name, 50 }).lockTimedOut);
-    EXPECT_FALSE (appDataFolder().getChildFile ("Presets").exists());
+    locked.get_future ().wait ();
+    EXPECT_EQ (moveOldDocumentsNow ({lock.name, 50}), -1) << "the other thread holds the lock";
+    EXPECT_TRUE (moveAppDataFolder ({lock.name, 50}).lockTimedOut);
+    EXPECT_FALSE (appDataFolder ().getChildFile ("Presets").exists ());
 
     // Released only once this thread is waiting, so the move below must wait for the holder.
     int busy = 0;
-    const BusyHook hook ([&] {
-        if (busy++ == 0)
-            release.set_value();
-    });
+    const BusyHook hook (
+        [&]
+        {
+            if (busy++ == 0)
+                release.set_value ();
+        });
 
     const auto result = moveAppDataFolder (lock);
-    holder.join();
+    holder.join ();
 
     EXPECT_EQ (busy, 1);
     EXPECT_TRUE (result.copied);
-    EXPECT_EQ (appDataFolder().getChildFile ("Presets").findChildFiles (juce::File::findFiles, false).size(), 5);
-    EXPECT_EQ (moveOldDocumentsNow ({ lock.name, 50 }), 0);
+    EXPECT_EQ (appDataFolder ().getChildFile ("Presets").findChildFiles (juce::File::findFiles, false).size (), 5);
+    EXPECT_EQ (moveOldDocumentsNow ({lock.name, 50}), 0);
 }

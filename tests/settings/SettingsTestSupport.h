@@ -16,37 +16,37 @@ namespace quirkstave::test
 class TmpfsMount
 {
 public:
-    TmpfsMount (const juce::File& folder, const char* size)
-        : where (folder)
+    TmpfsMount (const juce::File& folder, const char* size) : where (folder)
     {
-        where.createDirectory();
+        where.createDirectory ();
         const auto options = juce::String ("size=") + size;
-        mounted = ::mount ("tmpfs", where.getFullPathName().toRawUTF8(), "tmpfs", 0, options.toRawUTF8()) == 0;
+        mounted = ::mount ("tmpfs", where.getFullPathName ().toRawUTF8 (), "tmpfs", 0, options.toRawUTF8 ()) == 0;
     }
 
-    ~TmpfsMount()
+    ~TmpfsMount ()
     {
         if (mounted)
-            ::umount2 (where.getFullPathName().toRawUTF8(), MNT_DETACH);
+            ::umount2 (where.getFullPathName ().toRawUTF8 (), MNT_DETACH);
     }
 
-    bool ok() const { return mounted; }
+    bool ok () const { return mounted; }
 
     /** Makes the mounted folder read-only. */
-    bool makeReadOnly()
+    bool makeReadOnly ()
     {
         return mounted
-               && ::mount ("tmpfs", where.getFullPathName().toRawUTF8(), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr) == 0;
+               && ::mount ("tmpfs", where.getFullPathName ().toRawUTF8 (), "tmpfs", MS_REMOUNT | MS_RDONLY, nullptr)
+                      == 0;
     }
 
     /** Fills the file system so that later writes fail for lack of space. */
-    void fill()
+    void fill ()
     {
         juce::FileOutputStream out (where.getChildFile ("filler"));
         juce::HeapBlock<char> block (4096, true);
 
-        while (out.write (block.get(), 4096))
-            out.flush();
+        while (out.write (block.get (), 4096))
+            out.flush ();
     }
 
 private:
@@ -68,14 +68,14 @@ public:
         ::setrlimit (RLIMIT_FSIZE, &limited);
     }
 
-    ~FileSizeLimit()
+    ~FileSizeLimit ()
     {
         ::setrlimit (RLIMIT_FSIZE, &previous);
         std::signal (SIGXFSZ, previousHandler);
     }
 
 private:
-    rlimit previous {};
+    rlimit previous{};
     void (*previousHandler) (int) = SIG_DFL;
 };
 
@@ -83,13 +83,13 @@ private:
 class LockFiles
 {
 public:
-    ~LockFiles()
+    ~LockFiles ()
     {
         for (const auto& name : names)
-            folderMoveLockFile ({ name, 0 }).deleteFile();
+            folderMoveLockFile ({name, 0}).deleteFile ();
     }
 
-    static LockFiles& instance()
+    static LockFiles& instance ()
     {
         static LockFiles files;
         return files;
@@ -102,9 +102,10 @@ public:
 inline juce::String uniqueLockName (const char* what)
 {
     static int counter = 0;
-    const auto name = juce::String ("QuirkstaveTest-") + what + "-" + juce::String ((int) ::getpid()) + "-"
-                      + juce::String (++counter) + "-" + juce::String::toHexString (juce::Random::getSystemRandom().nextInt());
-    LockFiles::instance().names.add (name);
+    const auto name = juce::String ("QuirkstaveTest-") + what + "-" + juce::String ((int) ::getpid ()) + "-"
+                      + juce::String (++counter) + "-"
+                      + juce::String::toHexString (juce::Random::getSystemRandom ().nextInt ());
+    LockFiles::instance ().names.add (name);
     return name;
 }
 
@@ -112,8 +113,9 @@ inline juce::StringArray folderNames (const juce::File& folder)
 {
     juce::StringArray names;
 
-    for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false))
-        names.add (f.getFileName());
+    for (const auto& f :
+         folder.findChildFiles (juce::File::findFilesAndDirectories | juce::File::ignoreHiddenFiles, false))
+        names.add (f.getFileName ());
 
     names.sort (false);
     return names;
@@ -124,7 +126,7 @@ inline juce::StringArray allNames (const juce::File& folder)
     juce::StringArray names;
 
     for (const auto& f : folder.findChildFiles (juce::File::findFilesAndDirectories, false))
-        names.add (f.getFileName());
+        names.add (f.getFileName ());
 
     names.sort (false);
     return names;
@@ -132,7 +134,7 @@ inline juce::StringArray allNames (const juce::File& folder)
 
 inline void writeText (const juce::File& file, const juce::String& text)
 {
-    file.getParentDirectory().createDirectory();
+    file.getParentDirectory ().createDirectory ();
     file.replaceWithText (text, false, false, "\n");
 }
 } // namespace quirkstave::test

@@ -25,34 +25,34 @@ TEST (ShortcutRegistry, DefaultsOfEveryAction)
     };
 
     const Row rows[] = {
-        { 0, "toolPencil", "Pencil", "Tools", 'v', 'm', false },
-        { 1, "toolPoint", "Point", "Tools", 'p', 0, true },
-        { 2, "toolPerform", "Perform", "Tools", 0, 0, true },
-        { 3, "toolSelect", "Select", "Tools", 'e', 'h', false },
-        { 4, "toolCut", "Cut", "Tools", 'c', 0, true },
-        { 5, "toolBrush", "Brush", "Tools", 'b', 0, false },
-        { 6, "toolStamp", "Stamp", "Tools", 's', 0, true },
-        { 7, "quickJoin", "Join", "Editing", 'j', 0, true },
-        { 8, "quickLFO", "LFO", "Editing", 'l', 0, true },
-        { 9, "quickRamp", "Quick Ramp", "Editing", 'r', 0, true },
-        { 10, "strum", "Strum", "Editing", 'g', 0, true },
-        { 11, "chop", "Chop", "Editing", 'k', 0, true },
-        { 12, "unison", "Unison", "Editing", 'u', 0, true },
-        { 13, "tune", "Tune", "Editing", 't', 0, true },
-        { 14, "zoomToFit", "Zoom to Fit", "View", 'z', 0, true },
-        { 15, "cycleFollow", "Cycle Follow", "View", 'f', 0, false },
-        { 16, "toggleOscilloscope", "Visualizer", "View", 'o', 0, true },
-        { 17, "toggleReveal", "Reveal Mode", "View", 'w', 0, true },
-        { 18, "toggleScanAB", "Scan Layer A/B", "View", 96, 0, true },
-        { 19, "toggleHelp", "Help", "View", 47, 63, false },
-        { 21, "holdErase", "Hold to Erase", "Editing", 'x', 0, true },
-        { 22, "equation", "Equation", "Editing", 'y', 0, true },
-        { 23, "repeatTimingAdjust", "Repeat Timing Adjust", "Editing", 0, 0, true },
-        { 24, "expressionTool", "Expression", "Editing", 'd', 0, true },
+        {0, "toolPencil", "Pencil", "Tools", 'v', 'm', false},
+        {1, "toolPoint", "Point", "Tools", 'p', 0, true},
+        {2, "toolPerform", "Perform", "Tools", 0, 0, true},
+        {3, "toolSelect", "Select", "Tools", 'e', 'h', false},
+        {4, "toolCut", "Cut", "Tools", 'c', 0, true},
+        {5, "toolBrush", "Brush", "Tools", 'b', 0, false},
+        {6, "toolStamp", "Stamp", "Tools", 's', 0, true},
+        {7, "quickJoin", "Join", "Editing", 'j', 0, true},
+        {8, "quickLFO", "LFO", "Editing", 'l', 0, true},
+        {9, "quickRamp", "Quick Ramp", "Editing", 'r', 0, true},
+        {10, "strum", "Strum", "Editing", 'g', 0, true},
+        {11, "chop", "Chop", "Editing", 'k', 0, true},
+        {12, "unison", "Unison", "Editing", 'u', 0, true},
+        {13, "tune", "Tune", "Editing", 't', 0, true},
+        {14, "zoomToFit", "Zoom to Fit", "View", 'z', 0, true},
+        {15, "cycleFollow", "Cycle Follow", "View", 'f', 0, false},
+        {16, "toggleOscilloscope", "Visualizer", "View", 'o', 0, true},
+        {17, "toggleReveal", "Reveal Mode", "View", 'w', 0, true},
+        {18, "toggleScanAB", "Scan Layer A/B", "View", 96, 0, true},
+        {19, "toggleHelp", "Help", "View", 47, 63, false},
+        {21, "holdErase", "Hold to Erase", "Editing", 'x', 0, true},
+        {22, "equation", "Equation", "Editing", 'y', 0, true},
+        {23, "repeatTimingAdjust", "Repeat Timing Adjust", "Editing", 0, 0, true},
+        {24, "expressionTool", "Expression", "Editing", 'd', 0, true},
     };
 
     const ShortcutRegistry registry;
-    ASSERT_EQ (registry.bindings().size(), std::size (rows));
+    ASSERT_EQ (registry.bindings ().size (), std::size (rows));
 
     for (const auto& r : rows)
     {
@@ -75,7 +75,7 @@ TEST (ShortcutRegistry, DefaultsOfEveryAction)
     const auto& unregistered = registry.binding (ShortcutAction::openLFODialog);
     EXPECT_EQ (unregistered.id, 0);
     EXPECT_EQ (unregistered.key, 0);
-    EXPECT_TRUE (unregistered.name.isEmpty());
+    EXPECT_TRUE (unregistered.name.isEmpty ());
 
     EXPECT_EQ (registry.bindingKeyText (ShortcutAction::toolPerform), "");
     EXPECT_EQ (registry.bindingKeyText (ShortcutAction::toggleScanAB), "`");
@@ -85,7 +85,7 @@ TEST (ShortcutRegistry, DefaultsOfEveryAction)
     EXPECT_EQ (registry.modifierBinding (0).hint, "Click+drag to box-select notes");
     EXPECT_EQ (registry.modifierBinding (1).modifier, 1);
     EXPECT_EQ (registry.modifierBinding (1).hint, "Click on note to place pitch point");
-    EXPECT_TRUE (registry.modifierBinding (5).name.isEmpty());
+    EXPECT_TRUE (registry.modifierBinding (5).name.isEmpty ());
 }
 
 TEST (ShortcutRegistry, LoadingFromSettings)
@@ -98,26 +98,26 @@ TEST (ShortcutRegistry, LoadingFromSettings)
     };
 
     const Case cases[] = {
-        { R"({"toolCut":{"key":""}})", ShortcutAction::toolCut, 0, 0 },
-        { R"({"toolCut":{}})", ShortcutAction::toolCut, 0, 0 },
-        { R"({"toolCut":{"key":"Q"}})", ShortcutAction::toolCut, 'q', 0 },
-        { R"({"toolCut":{"key":"qrs"}})", ShortcutAction::toolCut, 'q', 0 },
+        {R"({"toolCut":{"key":""}})", ShortcutAction::toolCut, 0, 0},
+        {R"({"toolCut":{}})", ShortcutAction::toolCut, 0, 0},
+        {R"({"toolCut":{"key":"Q"}})", ShortcutAction::toolCut, 'q', 0},
+        {R"({"toolCut":{"key":"qrs"}})", ShortcutAction::toolCut, 'q', 0},
         // Only ASCII letters change case, whatever the process's locale.
-        { R"({"toolCut":{"key":"Ä"}})", ShortcutAction::toolCut, 0xc4, 0 },
-        { R"({"toolPencil":{"key":"n"}})", ShortcutAction::toolPencil, 'n', 'm' },
-        { R"({"toolPencil":{"key":"n","alt":""}})", ShortcutAction::toolPencil, 'n', 0 },
-        { R"({"toolPencil":{"key":"n","alt":"K"}})", ShortcutAction::toolPencil, 'n', 'k' },
+        {R"({"toolCut":{"key":"Ä"}})", ShortcutAction::toolCut, 0xc4, 0},
+        {R"({"toolPencil":{"key":"n"}})", ShortcutAction::toolPencil, 'n', 'm'},
+        {R"({"toolPencil":{"key":"n","alt":""}})", ShortcutAction::toolPencil, 'n', 0},
+        {R"({"toolPencil":{"key":"n","alt":"K"}})", ShortcutAction::toolPencil, 'n', 'k'},
         // Keys that can never be shortcuts are refused on load as well: the binding stays.
-        { R"({"toolCut":{"key":"\t"}})", ShortcutAction::toolCut, 'c', 0 },
-        { R"({"toolCut":{"key":"\n"}})", ShortcutAction::toolCut, 'c', 0 },
-        { R"({"toolCut":{"key":" "}})", ShortcutAction::toolCut, 'c', 0 },
-        { R"({"toolCut":{"key":" x"}})", ShortcutAction::toolCut, 'c', 0 },
-        { R"({"toolPencil":{"key":"v","alt":"\t"}})", ShortcutAction::toolPencil, 'v', 'm' },
-        { R"({"toolCut":5})", ShortcutAction::toolCut, 'c', 0 },
-        { R"({"toolCut":{"key":{"a":1}}})", ShortcutAction::toolCut, 'c', 0 },
+        {R"({"toolCut":{"key":"\t"}})", ShortcutAction::toolCut, 'c', 0},
+        {R"({"toolCut":{"key":"\n"}})", ShortcutAction::toolCut, 'c', 0},
+        {R"({"toolCut":{"key":" "}})", ShortcutAction::toolCut, 'c', 0},
+        {R"({"toolCut":{"key":" x"}})", ShortcutAction::toolCut, 'c', 0},
+        {R"({"toolPencil":{"key":"v","alt":"\t"}})", ShortcutAction::toolPencil, 'v', 'm'},
+        {R"({"toolCut":5})", ShortcutAction::toolCut, 'c', 0},
+        {R"({"toolCut":{"key":{"a":1}}})", ShortcutAction::toolCut, 'c', 0},
         // A clash is accepted as read.
-        { R"({"toolSelect":{"key":"c"}})", ShortcutAction::toolCut, 'c', 0 },
-        { R"({"toolSelect":{"key":"c"}})", ShortcutAction::toolSelect, 'c', 'h' },
+        {R"({"toolSelect":{"key":"c"}})", ShortcutAction::toolCut, 'c', 0},
+        {R"({"toolSelect":{"key":"c"}})", ShortcutAction::toolSelect, 'c', 'h'},
     };
 
     for (const auto& c : cases)
@@ -132,17 +132,18 @@ TEST (ShortcutRegistry, LoadingFromSettings)
     ShortcutRegistry registry;
     registry.loadFromSettings (json (R"({"openLFODialog":{"key":"a"},"unknown":{"key":"a"}})"));
     EXPECT_EQ (registry.binding (ShortcutAction::openLFODialog).key, 0);
-    EXPECT_TRUE (registry.shortcutsForSettings().isVoid());
+    EXPECT_TRUE (registry.shortcutsForSettings ().isVoid ());
 }
 
 TEST (ShortcutRegistry, SettingsMembersRoundTrip)
 {
     ShortcutRegistry registry;
-    EXPECT_TRUE (registry.shortcutsForSettings().isVoid());
-    EXPECT_TRUE (registry.modifiersForSettings().isVoid());
+    EXPECT_TRUE (registry.shortcutsForSettings ().isVoid ());
+    EXPECT_TRUE (registry.modifiersForSettings ().isVoid ());
 
-    registry.loadFromSettings (json (R"({"toolCut":{"key":""},"toolPencil":{"key":"v","alt":""},"toolPoint":{"key":"p"}})"));
-    const auto written = registry.shortcutsForSettings();
+    registry.loadFromSettings (
+        json (R"({"toolCut":{"key":""},"toolPencil":{"key":"v","alt":""},"toolPoint":{"key":"p"}})"));
+    const auto written = registry.shortcutsForSettings ();
     EXPECT_EQ (juce::JSON::toString (written, true),
                R"({"toolPencil": {"key": "v", "alt": ""}, "toolCut": {"key": ""}})");
 
@@ -153,10 +154,10 @@ TEST (ShortcutRegistry, SettingsMembersRoundTrip)
     EXPECT_EQ (next.binding (ShortcutAction::toolCut).key, 0);
 
     registry.loadModifiersFromSettings (json (R"({"highlightSelect":"ctrl","addPitchPoints":"alt"})"));
-    EXPECT_TRUE (registry.modifiersForSettings().isVoid()) << "values equal to the defaults are dropped";
+    EXPECT_TRUE (registry.modifiersForSettings ().isVoid ()) << "values equal to the defaults are dropped";
 
     registry.loadModifiersFromSettings (json (R"({"highlightSelect":"shift","addPitchPoints":"rawctrl"})"));
-    EXPECT_EQ (juce::JSON::toString (registry.modifiersForSettings(), true),
+    EXPECT_EQ (juce::JSON::toString (registry.modifiersForSettings (), true),
                R"({"highlightSelect": "shift", "addPitchPoints": "rawctrl"})");
 
     registry.loadModifiersFromSettings (json (R"({"highlightSelect":"hyper"})"));
@@ -165,7 +166,8 @@ TEST (ShortcutRegistry, SettingsMembersRoundTrip)
 
 TEST (ShortcutRegistry, ModifierNames)
 {
-    const std::pair<int, const char*> names[] = { { 0, "Ctrl" }, { 1, "Alt" }, { 2, "Shift" }, { 3, "Ctrl" }, { 4, "?" }, { -1, "?" } };
+    const std::pair<int, const char*> names[] = {{0, "Ctrl"}, {1, "Alt"}, {2, "Shift"},
+                                                 {3, "Ctrl"}, {4, "?"},   {-1, "?"}};
 
     for (const auto& [modifier, name] : names)
     {
@@ -187,7 +189,7 @@ TEST (ShortcutRegistry, AssigningAndMatchingKeys)
     EXPECT_TRUE (registry.assignKey (ShortcutAction::toolPoint, 'm', true));
     EXPECT_EQ (registry.binding (ShortcutAction::toolPencil).altKey, 0);
 
-    for (const juce::juce_wchar refused : { (juce::juce_wchar) '\t', (juce::juce_wchar) '\n', (juce::juce_wchar) ' ' })
+    for (const juce::juce_wchar refused : {(juce::juce_wchar) '\t', (juce::juce_wchar) '\n', (juce::juce_wchar) ' '})
         EXPECT_FALSE (registry.assignKey (ShortcutAction::toolBrush, refused)) << (int) refused;
 
     EXPECT_EQ (registry.binding (ShortcutAction::toolBrush).key, 'b');
@@ -203,10 +205,10 @@ TEST (ShortcutRegistry, AssigningAndMatchingKeys)
     };
 
     const Press presses[] = {
-        { ShortcutAction::toolPencil, 'v', true, true }, { ShortcutAction::toolPencil, 'V', false, true },
-        { ShortcutAction::toolPoint, 'M', false, true }, { ShortcutAction::toolPoint, 'p', true, false },
-        { ShortcutAction::toolPerform, 0, false, false }, { ShortcutAction::toggleHelp, '?', true, true },
-        { ShortcutAction::toolBrush, 0, false, false },  { ShortcutAction::openLFODialog, 0, false, false },
+        {ShortcutAction::toolPencil, 'v', true, true},  {ShortcutAction::toolPencil, 'V', false, true},
+        {ShortcutAction::toolPoint, 'M', false, true},  {ShortcutAction::toolPoint, 'p', true, false},
+        {ShortcutAction::toolPerform, 0, false, false}, {ShortcutAction::toggleHelp, '?', true, true},
+        {ShortcutAction::toolBrush, 0, false, false},   {ShortcutAction::openLFODialog, 0, false, false},
     };
 
     for (const auto& p : presses)

@@ -16,17 +16,13 @@ TEST_F (UiScale, EffectiveScaleInPluginAndStandalone)
     };
 
     const Case cases[] = {
-        { true, -1, false, 100, 100, 125, 125 },
-        { true, -1, true, 175, 150, 100, 150 },
-        { true, -1, true, 125, 150, 100, 125 },
-        { true, 80, true, 175, 150, 125, 80 },
-        { true, 80, false, 100, 100, 200, 80 },
-        { false, 100, true, 150, 100, 100, 150 },
-        { true, -1, false, 100, 100, 50, 75 },
-        { true, -1, true, 200, 300, 100, 200 },
+        {true, -1, false, 100, 100, 125, 125}, {true, -1, true, 175, 150, 100, 150},
+        {true, -1, true, 125, 150, 100, 125},  {true, 80, true, 175, 150, 125, 80},
+        {true, 80, false, 100, 100, 200, 80},  {false, 100, true, 150, 100, 100, 150},
+        {true, -1, false, 100, 100, 50, 75},   {true, -1, true, 200, 300, 100, 200},
     };
 
-    const auto settings = open();
+    const auto settings = open ();
 
     for (const auto& c : cases)
     {
@@ -37,35 +33,35 @@ TEST_F (UiScale, EffectiveScaleInPluginAndStandalone)
         settings->uiScaleFit = c.fit;
         settings->uiScaleDefault = c.pluginDefault;
 
-        EXPECT_EQ (settings->uiScalePercent(), c.expected) << c.plugin << " " << c.uiScalePlugin << " " << c.uiScale;
+        EXPECT_EQ (settings->uiScalePercent (), c.expected) << c.plugin << " " << c.uiScalePlugin << " " << c.uiScale;
         EXPECT_FLOAT_EQ (uiScaleFactor (*settings), (float) c.expected / 100.0f);
     }
 }
 
 TEST_F (UiScale, ChoosingAScaleStoresItWhereItBelongs)
 {
-    const auto settings = open();
+    const auto settings = open ();
 
     EXPECT_TRUE (settings->setUiScalePercent (250));
     EXPECT_EQ (settings->uiScale, 200);
     EXPECT_TRUE (settings->uiScaleChosen);
-    EXPECT_EQ ((int) savedJson()["uiScale"], 200);
+    EXPECT_EQ ((int) savedJson ()["uiScale"], 200);
 
-    const auto before = inode();
+    const auto before = inode ();
     EXPECT_FALSE (settings->setUiScalePercent (200));
-    EXPECT_EQ (inode(), before) << "choosing the current scale again does not save";
+    EXPECT_EQ (inode (), before) << "choosing the current scale again does not save";
 
     settings->pluginContext = true;
     settings->uiScaleDefault = 125;
     EXPECT_TRUE (settings->setUiScalePercent (150));
     EXPECT_EQ (settings->uiScalePlugin, 150);
     EXPECT_EQ (settings->uiScale, 200) << "a plug-in leaves the standalone scale alone";
-    EXPECT_EQ ((int) savedJson()["uiScalePlugin"], 150);
+    EXPECT_EQ ((int) savedJson ()["uiScalePlugin"], 150);
 }
 
 TEST_F (UiScale, PluginWindowEntries)
 {
-    const auto settings = open();
+    const auto settings = open ();
 
     EXPECT_EQ (settings->pluginWindowEntry ("Serum", false), nullptr);
     auto* entry = settings->pluginWindowEntry ("  Serum ", true);
@@ -73,11 +69,11 @@ TEST_F (UiScale, PluginWindowEntries)
     EXPECT_EQ (settings->pluginWindowEntry ("serum", false), entry) << "case and blanks do not matter";
     EXPECT_EQ (settings->pluginWindowEntry ("SERUM", true), entry);
 
-    for (const char* blank : { "", "   " })
+    for (const char* blank : {"", "   "})
     {
         EXPECT_EQ (settings->pluginWindowEntry (blank, true), nullptr);
 
-        for (const bool detached : { true, false })
+        for (const bool detached : {true, false})
         {
             settings->synthOpensDetached = detached;
             EXPECT_EQ (settings->opensPluginDetached (blank), detached);
@@ -94,6 +90,6 @@ TEST_F (UiScale, PluginWindowEntries)
     EXPECT_TRUE (settings->opensPluginDetached ("serum"));
 
     entry->setProperty ("w", 640);
-    ASSERT_TRUE (settings->save());
-    EXPECT_EQ ((int) savedJson()["synthViews"]["serum"]["w"], 640);
+    ASSERT_TRUE (settings->save ());
+    EXPECT_EQ ((int) savedJson ()["synthViews"]["serum"]["w"], 640);
 }

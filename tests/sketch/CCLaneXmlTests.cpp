@@ -16,12 +16,12 @@ TEST (CCLaneXml, EmptyElementsReadAsTheDefaults)
     EXPECT_EQ (lane.id, 1);
     EXPECT_EQ (lane.cc, 11);
     EXPECT_EQ (lane.ch, 1);
-    EXPECT_TRUE (lane.name.isEmpty());
+    EXPECT_TRUE (lane.name.isEmpty ());
     EXPECT_EQ (lane.color, 0xFF22C55Eu);
     EXPECT_EQ (lane.defVal, 0.5);
-    EXPECT_TRUE (lane.CCP.empty());
+    EXPECT_TRUE (lane.CCP.empty ());
 
-    ASSERT_EQ (lane.CCLFO.size(), 1u);
+    ASSERT_EQ (lane.CCLFO.size (), 1u);
     const auto& lfo = lane.CCLFO[0];
     EXPECT_EQ (lfo.ai0, 0);
     EXPECT_EQ (lfo.ai1, 1);
@@ -44,18 +44,18 @@ TEST (CCLaneXml, RoundTripGivesTheSameBytes)
     lane.name = "Bend & <more>";
     lane.color = 0xFFF59E0Bu;
     lane.defVal = 0.25;
-    lane.CCP = { { 0.0, 0.1 }, { 4.0, 0.9, -0.5, 0.0, 0.5, 0.1, true }, { 8.0, 0.0, 0, 0, 0, 0, true } };
+    lane.CCP = {{0.0, 0.1}, {4.0, 0.9, -0.5, 0.0, 0.5, 0.1, true}, {8.0, 0.0, 0, 0, 0, 0, true}};
     LaneLfo lfo;
     lfo.ai0 = 0;
     lfo.ai1 = 1;
     lfo.t1 = 4.0;
     lfo.perp = true;
     lfo.tied = false;
-    lfo.CSP = { { 0.0, 1.0, 0, 0, 0.1, 0, true } };
-    lfo.CDP = { { 0.5, 0.5, 0, 0, 0.1, 0, true } };
-    lfo.CEP = { { 0.5, 2.0 } };
-    lfo.CGP = { { 1.0, 0.3, 0, 0, 0.2, 0, true } };
-    lane.CCLFO = { lfo };
+    lfo.CSP = {{0.0, 1.0, 0, 0, 0.1, 0, true}};
+    lfo.CDP = {{0.5, 0.5, 0, 0, 0.1, 0, true}};
+    lfo.CEP = {{0.5, 2.0}};
+    lfo.CGP = {{1.0, 0.3, 0, 0, 0.2, 0, true}};
+    lane.CCLFO = {lfo};
 
     const auto first = writeCCLaneXml (lane);
     EXPECT_EQ (text (first),
@@ -74,13 +74,13 @@ TEST (CCLaneXml, LfoChildrenInMixedOrderLandInTheirLists)
     const auto lane = readCCLaneXml (*xml ("<CCLane><CCLFO><CGP v='0.4'/><CSP/><CEP/><CDP/><CSP p='1'/><Other/></CCLFO>"
                                            "<CCP t='1'/><CCP t='0.5'/></CCLane>"));
     const auto& lfo = lane.CCLFO.at (0);
-    EXPECT_EQ (lfo.CSP.size(), 2u);
+    EXPECT_EQ (lfo.CSP.size (), 2u);
     EXPECT_EQ (lfo.CSP[1].v, 1.0);
-    EXPECT_EQ (lfo.CDP.size(), 1u);
-    EXPECT_EQ (lfo.CEP.size(), 1u);
-    ASSERT_EQ (lfo.CGP.size(), 1u);
+    EXPECT_EQ (lfo.CDP.size (), 1u);
+    EXPECT_EQ (lfo.CEP.size (), 1u);
+    ASSERT_EQ (lfo.CGP.size (), 1u);
     EXPECT_EQ (lfo.CGP[0].v, 0.4);
-    ASSERT_EQ (lane.CCP.size(), 2u);
+    ASSERT_EQ (lane.CCP.size (), 2u);
     EXPECT_EQ (lane.CCP[0].t, 1.0); // document order
 }
 
@@ -91,11 +91,11 @@ TEST (CCLaneXml, ControllerAndChannelAreLimited)
         const char* lane;
         int cc, ch;
     } cases[] = {
-        { "<CCLane cc='200' ch='0'/>", 127, 0 }, { "<CCLane cc='-1' ch='17'/>", -1, 16 },
-        { "<CCLane cc='-2' ch='-4'/>", -2, 0 },  { "<CCLane cc='-1000'/>", -1000, 1 },
-        { "<CCLane cc='-1127'/>", -1127, 1 },    { "<CCLane cc='-1128'/>", 11, 1 },
-        { "<CCLane cc='-3'/>", 11, 1 },          { "<CCLane cc='-999'/>", 11, 1 },
-        { "<CCLane cc='0' ch='16'/>", 0, 16 },   { "<CCLane cc='99999999999'/>", 127, 1 },
+        {"<CCLane cc='200' ch='0'/>", 127, 0}, {"<CCLane cc='-1' ch='17'/>", -1, 16},
+        {"<CCLane cc='-2' ch='-4'/>", -2, 0},  {"<CCLane cc='-1000'/>", -1000, 1},
+        {"<CCLane cc='-1127'/>", -1127, 1},    {"<CCLane cc='-1128'/>", 11, 1},
+        {"<CCLane cc='-3'/>", 11, 1},          {"<CCLane cc='-999'/>", 11, 1},
+        {"<CCLane cc='0' ch='16'/>", 0, 16},   {"<CCLane cc='99999999999'/>", 127, 1},
     };
 
     for (const auto& c : cases)
@@ -122,9 +122,9 @@ TEST (CCLaneXml, NonFiniteNumbersReadAsDefaults)
 TEST (CCLaneXml, BrokenWithoutHandlesIsNotWritten)
 {
     CCAutomationLane lane;
-    lane.CCP = { { 1.0, 0.5, 0, 0, 0, 0, true } };
+    lane.CCP = {{1.0, 0.5, 0, 0, 0, 0, true}};
     const auto e = writeCCLaneXml (lane);
-    EXPECT_EQ (text (*e->getFirstChildElement()), R"(<CCP t="1.0" v="0.5"/>)");
+    EXPECT_EQ (text (*e->getFirstChildElement ()), R"(<CCP t="1.0" v="0.5"/>)");
 }
 
 } // namespace quirkstave

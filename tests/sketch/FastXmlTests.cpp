@@ -14,32 +14,34 @@ namespace
 {
 std::string singleLine (const juce::XmlElement& e)
 {
-    return e.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString();
+    return e.toString (juce::XmlElement::TextFormat ().singleLine ().withoutHeader ()).toStdString ();
 }
 
 bool parseFast (FastXmlDocument& document, const std::string& text, int maxDepth = 256, int pieces = 0)
 {
-    return document.parse (text.data(), text.size(), maxDepth, pieces);
+    return document.parse (text.data (), text.size (), maxDepth, pieces);
 }
 
 /** Read in one piece, a few, and nearly one per tag: each way reads what one pass reads. */
-constexpr int pieceCounts[] = { 1, 2, 3, 7, 64, 100000 };
+constexpr int pieceCounts[] = {1, 2, 3, 7, 64, 100000};
 
 juce::MemoryBlock container (const std::string& text)
 {
     juce::MemoryBlock block;
     juce::MemoryOutputStream out (block, false);
     out.writeInt ((int) sketchcontainer::magic);
-    out.writeInt ((int) text.size() + 1);
-    out.write (text.data(), text.size());
+    out.writeInt ((int) text.size () + 1);
+    out.write (text.data (), text.size ());
     out.writeByte (0);
     return block;
 }
 
 TEST (FastXml, WhatItReadsJucesReaderReadsToTheSameTree)
 {
-    const std::string golden =
-        juce::File (QUIRKSTAVE_SOURCE_DIR).getChildFile ("tests/sketch/golden/rich-sketch.xml").loadFileAsString().toStdString();
+    const std::string golden = juce::File (QUIRKSTAVE_SOURCE_DIR)
+                                   .getChildFile ("tests/sketch/golden/rich-sketch.xml")
+                                   .loadFileAsString ()
+                                   .toStdString ();
 
     const std::string cases[] = {
         golden,
@@ -58,7 +60,7 @@ TEST (FastXml, WhatItReadsJucesReaderReadsToTheSameTree)
 
     for (const auto& text : cases)
     {
-        const auto expected = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+        const auto expected = juce::parseXML (juce::String::fromUTF8 (text.data (), (int) text.size ()));
         ASSERT_NE (expected, nullptr);
 
         for (const int pieces : pieceCounts)
@@ -66,33 +68,35 @@ TEST (FastXml, WhatItReadsJucesReaderReadsToTheSameTree)
             SCOPED_TRACE (text.substr (0, 120) + " in " + std::to_string (pieces));
             FastXmlDocument document;
             ASSERT_TRUE (parseFast (document, text, 256, pieces));
-            const auto tree = document.getRoot()->toXmlElement();
+            const auto tree = document.getRoot ()->toXmlElement ();
             EXPECT_EQ (singleLine (*tree), singleLine (*expected));
-            EXPECT_TRUE (tree->isEquivalentTo (expected.get(), false));
+            EXPECT_TRUE (tree->isEquivalentTo (expected.get (), false));
         }
     }
 }
 
 TEST (FastXml, ALargeTextReadOnSeveralThreadsIsTheTreeReadInOnePiece)
 {
-    auto golden =
-        juce::File (QUIRKSTAVE_SOURCE_DIR).getChildFile ("tests/sketch/golden/rich-sketch.xml").loadFileAsString().toStdString();
+    auto golden = juce::File (QUIRKSTAVE_SOURCE_DIR)
+                      .getChildFile ("tests/sketch/golden/rich-sketch.xml")
+                      .loadFileAsString ()
+                      .toStdString ();
     golden = golden.substr (golden.find ("?>") + 2);
 
     std::string text = "<Sketches>";
-    while (text.size() < (9u << 20))
-        text += golden + "\n<Note nn=\"" + std::to_string (text.size() % 128) + "\">&#233; &amp;</Note>";
+    while (text.size () < (9u << 20))
+        text += golden + "\n<Note nn=\"" + std::to_string (text.size () % 128) + "\">&#233; &amp;</Note>";
     text += "</Sketches>";
 
     FastXmlDocument whole, pieces;
     ASSERT_TRUE (parseFast (whole, text, 256, 1));
     ASSERT_TRUE (parseFast (pieces, text)); // several pieces for this size
-    EXPECT_EQ (pieces.getNestingDepth(), whole.getNestingDepth());
-    EXPECT_EQ (pieces.getRoot()->getNumChildElements(), whole.getRoot()->getNumChildElements());
-    EXPECT_EQ (singleLine (*pieces.getRoot()->toXmlElement()), singleLine (*whole.getRoot()->toXmlElement()));
+    EXPECT_EQ (pieces.getNestingDepth (), whole.getNestingDepth ());
+    EXPECT_EQ (pieces.getRoot ()->getNumChildElements (), whole.getRoot ()->getNumChildElements ());
+    EXPECT_EQ (singleLine (*pieces.getRoot ()->toXmlElement ()), singleLine (*whole.getRoot ()->toXmlElement ()));
 
     // A fault near the end is found whichever piece holds it.
-    text.insert (text.size() - 40, "<!-- -->");
+    text.insert (text.size () - 40, "<!-- -->");
     EXPECT_FALSE (parseFast (pieces, text));
 }
 
@@ -160,7 +164,7 @@ TEST (FastXml, AnythingButThePlainFormIsLeftToJucesReader)
             SCOPED_TRACE (text + " in " + std::to_string (pieces));
             FastXmlDocument document;
             EXPECT_FALSE (parseFast (document, text, 256, pieces));
-            EXPECT_EQ (document.getRoot(), nullptr);
+            EXPECT_EQ (document.getRoot (), nullptr);
         }
     }
 
@@ -175,21 +179,71 @@ TEST (FastXml, AnythingButThePlainFormIsLeftToJucesReader)
         FastXmlDocument document;
         EXPECT_FALSE (parseFast (document, deep, 256, pieces));
         EXPECT_TRUE (parseFast (document, deep, 300, pieces));
-        EXPECT_EQ (document.getNestingDepth(), 300);
+        EXPECT_EQ (document.getNestingDepth (), 300);
     }
 }
 
 TEST (FastXml, NumbersFlagsAndNamesReadAsJucesElementReadsThem)
 {
-    const char* const values[] = { "0.1", "-0.30000000000000004", "123456.78901234567890123", "0.000012345678901234567891",
-                                   "00012.5", "-0", "0.", "-.", ".5", "5.", "1.e5", "1e-400", "2.5E+3", "\n\t 7.25",
-                                   "99999999999999999999999", "1234567890123456789.5", "4.9e-324", "1.7976931348623157e308",
-                                   "0.1000000000000000055511151231257827", "+.", "-nan", "Infinity", "1..2", "1.2.3",
-                                   "12",    " 12",  "-7",       "+5",    "1e3",   "0x10",     "",        "-",
-                                   "3.5ab", "inf",  "-inf",     "nan",   "1e400", "99999999999", "--1",  "  t",
-                                   "true",  "Yes",  "0",        "false", "1.0",   "-0",       "4294967297", "\t1",
-                                   "-0.0",  "-00.5", "-.5",     "000",   "-00",   "0.0000000000000000001234",
-                                   "12345678901234567.8", "123456789012345678.9", "0.123456789012345678", "1x", "-1.5-" };
+    const char* const values[] = {"0.1",
+                                  "-0.30000000000000004",
+                                  "123456.78901234567890123",
+                                  "0.000012345678901234567891",
+                                  "00012.5",
+                                  "-0",
+                                  "0.",
+                                  "-.",
+                                  ".5",
+                                  "5.",
+                                  "1.e5",
+                                  "1e-400",
+                                  "2.5E+3",
+                                  "\n\t 7.25",
+                                  "99999999999999999999999",
+                                  "1234567890123456789.5",
+                                  "4.9e-324",
+                                  "1.7976931348623157e308",
+                                  "0.1000000000000000055511151231257827",
+                                  "+.",
+                                  "-nan",
+                                  "Infinity",
+                                  "1..2",
+                                  "1.2.3",
+                                  "12",
+                                  " 12",
+                                  "-7",
+                                  "+5",
+                                  "1e3",
+                                  "0x10",
+                                  "",
+                                  "-",
+                                  "3.5ab",
+                                  "inf",
+                                  "-inf",
+                                  "nan",
+                                  "1e400",
+                                  "99999999999",
+                                  "--1",
+                                  "  t",
+                                  "true",
+                                  "Yes",
+                                  "0",
+                                  "false",
+                                  "1.0",
+                                  "-0",
+                                  "4294967297",
+                                  "\t1",
+                                  "-0.0",
+                                  "-00.5",
+                                  "-.5",
+                                  "000",
+                                  "-00",
+                                  "0.0000000000000000001234",
+                                  "12345678901234567.8",
+                                  "123456789012345678.9",
+                                  "0.123456789012345678",
+                                  "1x",
+                                  "-1.5-"};
 
     for (const auto* value : values)
     {
@@ -197,12 +251,13 @@ TEST (FastXml, NumbersFlagsAndNamesReadAsJucesElementReadsThem)
         const auto text = std::string ("<a v=\"") + value + "\" Name=\"x\"/>";
         FastXmlDocument document;
         ASSERT_TRUE (parseFast (document, text));
-        const auto& fast = *document.getRoot();
+        const auto& fast = *document.getRoot ();
         const auto juceElement = juce::parseXML (text);
 
         EXPECT_EQ (fast.getIntAttribute ("v", 42), juceElement->getIntAttribute ("v", 42));
         const double a = fast.getDoubleAttribute ("v", 4.5), b = juceElement->getDoubleAttribute ("v", 4.5);
-        EXPECT_TRUE ((a == b && std::signbit (a) == std::signbit (b)) || (std::isnan (a) && std::isnan (b))) << a << " " << b;
+        EXPECT_TRUE ((a == b && std::signbit (a) == std::signbit (b)) || (std::isnan (a) && std::isnan (b)))
+            << a << " " << b;
         EXPECT_EQ (fast.getBoolAttribute ("v", true), juceElement->getBoolAttribute ("v", true));
         EXPECT_EQ (fast.getStringAttribute ("v"), juceElement->getStringAttribute ("v"));
         EXPECT_EQ (fast.hasAttribute ("name"), juceElement->hasAttribute ("name")); // names keep their case
@@ -211,16 +266,16 @@ TEST (FastXml, NumbersFlagsAndNamesReadAsJucesElementReadsThem)
 
     FastXmlDocument document;
     ASSERT_TRUE (parseFast (document, "<r><Notes/><notes a=\"1\"/><NOTE/><Note/><note/></r>"));
-    const auto& root = *document.getRoot();
+    const auto& root = *document.getRoot ();
     const auto juceRoot = juce::parseXML ("<r><Notes/><notes a=\"1\"/><NOTE/><Note/><note/></r>");
-    EXPECT_EQ (root.getChildByName ("notes"), root.getFirstChildElement()); // ignoring case, as JUCE
+    EXPECT_EQ (root.getChildByName ("notes"), root.getFirstChildElement ()); // ignoring case, as JUCE
     int fastCount = 0, juceCount = 0;
     for (auto* e : root.getChildWithTagNameIterator ("Note"))
         fastCount += e != nullptr;
     for (auto* e : juceRoot->getChildWithTagNameIterator ("Note"))
         juceCount += e != nullptr;
     EXPECT_EQ (fastCount, juceCount);
-    EXPECT_EQ (root.getNumChildElements(), 5);
+    EXPECT_EQ (root.getNumChildElements (), 5);
 }
 
 TEST (FastXml, RandomRealsReadAsJucesReaderReadsThem)
@@ -230,7 +285,7 @@ TEST (FastXml, RandomRealsReadAsJucesReaderReadsThem)
 
     for (int i = 0; i < 20000; ++i)
     {
-        const double value = (random.nextDouble() - 0.5) * std::pow (10.0, random.nextInt ({ -8, 9 }));
+        const double value = (random.nextDouble () - 0.5) * std::pow (10.0, random.nextInt ({-8, 9}));
         const int digits = 1 + random.nextInt (24);
         char number[64];
         std::snprintf (number, sizeof (number), "%.*f", digits, value);
@@ -246,10 +301,11 @@ TEST (FastXml, RandomRealsReadAsJucesReaderReadsThem)
     for (int i = 0; i < 20000; ++i)
     {
         const auto name = "v" + std::to_string (i);
-        const double a = document.getRoot()->getDoubleAttribute (name.c_str()), b = tree->getDoubleAttribute (name.c_str());
+        const double a = document.getRoot ()->getDoubleAttribute (name.c_str ()),
+                     b = tree->getDoubleAttribute (name.c_str ());
 
         if (a != b && ++mismatches < 5)
-            ADD_FAILURE() << tree->getStringAttribute (name.c_str()) << ": " << a << " vs " << b;
+            ADD_FAILURE () << tree->getStringAttribute (name.c_str ()) << ": " << a << " vs " << b;
     }
 
     EXPECT_EQ (mismatches, 0);
@@ -258,7 +314,7 @@ TEST (FastXml, RandomRealsReadAsJucesReaderReadsThem)
 TEST (FastXml, NotesReadFromTheTextAreTheNotesReadFromTheTree)
 {
     std::vector<std::string> notes;
-    notes.push_back (test::text (writeNoteXml (test::makeFullNote())));
+    notes.push_back (test::text (writeNoteXml (test::makeFullNote ())));
     notes.push_back ("<Note nn=\"300\" start=\"nan\" len=\"-1\" vel=\"1e400\"><PP t=\"2\" p=\"inf\"/></Note>");
     notes.push_back ("<Note start=\"1\" len=\"1e308\"><LFO cy=\"-5\" sa=\"9\"><SP t=\"0.5\"/></LFO>"
                      "<ExprLayer ln=\"velocity\" cb=\"7\"><XS t=\"0\" p=\"1\"/><XS t=\"1\" p=\"0\"/></ExprLayer>"
@@ -270,12 +326,12 @@ TEST (FastXml, NotesReadFromTheTextAreTheNotesReadFromTheTree)
         SCOPED_TRACE (text.substr (0, 200));
         FastXmlDocument document;
         ASSERT_TRUE (parseFast (document, text));
-        const auto tree = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+        const auto tree = juce::parseXML (juce::String::fromUTF8 (text.data (), (int) text.size ()));
 
         NoteData fromText, fromTree;
         std::size_t budgetA = 100000, budgetB = 100000;
         juce::String reasonA, reasonB;
-        const bool a = readValidNoteXml (*document.getRoot(), fromText, budgetA, reasonA, storedNoteLimits);
+        const bool a = readValidNoteXml (*document.getRoot (), fromText, budgetA, reasonA, storedNoteLimits);
         const bool b = readValidNoteXml (*tree, fromTree, budgetB, reasonB, storedNoteLimits);
         EXPECT_EQ (a, b);
         EXPECT_EQ (reasonA, reasonB);
@@ -287,7 +343,7 @@ TEST (FastXml, NotesReadFromTheTextAreTheNotesReadFromTheTree)
 TEST (FastXml, ListsReadInStretchesOnSeveralThreadsAreTheListsReadInTurn)
 {
     const std::string kinds[] = {
-        test::text (writeNoteXml (test::makeFullNote())),
+        test::text (writeNoteXml (test::makeFullNote ())),
         "<Note nn=\"300\" start=\"nan\" len=\"-1\"><PP t=\"2\" p=\"inf\"/></Note>", // refused
         "<Note start=\"1\"><ExprLayer ln=\"nowhere\"/><Chop mode=\"99\" slices=\"0\"/></Note>",
         "<Other nn=\"61\" colA=\"-1\" colStops=\"0:ff,0.5:ff00,1:ff0000\"/>",
@@ -300,19 +356,19 @@ TEST (FastXml, ListsReadInStretchesOnSeveralThreadsAreTheListsReadInTurn)
     text += "</Notes>";
 
     NoteListSource lists;
-    ASSERT_TRUE (lists.document.parse (text.data(), text.size(), 256));
+    ASSERT_TRUE (lists.document.parse (text.data (), text.size (), 256));
     juce::XmlElement shell ("Notes");
-    lists.lists[&shell] = lists.document.getRoot();
-    const auto tree = juce::parseXML (juce::String::fromUTF8 (text.data(), (int) text.size()));
+    lists.lists[&shell] = lists.document.getRoot ();
+    const auto tree = juce::parseXML (juce::String::fromUTF8 (text.data (), (int) text.size ()));
 
     // Within the limit the list is read in stretches; past it, one note at a time.
-    for (const std::size_t limit : { std::numeric_limits<std::size_t>::max(), std::size_t (3000) })
+    for (const std::size_t limit : {std::numeric_limits<std::size_t>::max (), std::size_t (3000)})
     {
         SCOPED_TRACE (limit);
         int refusedText = 0, refusedTree = 0;
         const auto fromText = readNoteList (shell, &lists, limit, true, refusedText);
         const auto fromTree = readNoteList (*tree, nullptr, limit, true, refusedTree);
-        EXPECT_EQ (fromText.size(), fromTree.size());
+        EXPECT_EQ (fromText.size (), fromTree.size ());
         EXPECT_EQ (refusedText, refusedTree);
         EXPECT_GT (refusedText, 0);
         EXPECT_EQ (test::text (writeNotesXml (fromText)), test::text (writeNotesXml (fromTree)));
@@ -324,43 +380,47 @@ TEST (FastXml, ListsReadInStretchesOnSeveralThreadsAreTheListsReadInTurn)
     reads[2].element = &shell;
     reads[2].limit = 10;
     readNoteLists (reads, &lists);
-    EXPECT_EQ (reads[1].notes.size(), 0u);
-    EXPECT_EQ (reads[2].notes.size(), 10u);
+    EXPECT_EQ (reads[1].notes.size (), 0u);
+    EXPECT_EQ (reads[2].notes.size (), 10u);
     int refused = 0;
     EXPECT_EQ (test::text (writeNotesXml (reads[0].notes)),
-               test::text (writeNotesXml (readNoteList (*tree, nullptr, std::numeric_limits<std::size_t>::max(), false, refused))));
+               test::text (writeNotesXml (
+                   readNoteList (*tree, nullptr, std::numeric_limits<std::size_t>::max (), false, refused))));
     EXPECT_EQ (reads[0].refused, refused);
 }
 
 TEST (FastXml, SketchesReadWithNoteListsAreTheSketchesReadWhole)
 {
-    const std::string golden =
-        juce::File (QUIRKSTAVE_SOURCE_DIR).getChildFile ("tests/sketch/golden/rich-sketch.xml").loadFileAsString().toStdString();
-    const std::string migrated = "<Quirkstave assignWidthSrc=\"2\"><Notes><Note/><Note wSrc=\"1\"/><Other/></Notes>"
-                                 "<States current=\"1\"><State id=\"1\"><Notes><Note nn=\"70\"/></Notes></State></States>"
-                                 "<Arrangement><Pattern id=\"2\"><Notes><Note nn=\"71\"/></Notes><States><State id=\"3\">"
-                                 "<Notes><Note nn=\"72\"/></Notes></State></States></Pattern></Arrangement>"
-                                 "<Mobile><Notes><Note/></Notes></Mobile></Quirkstave>";
+    const std::string golden = juce::File (QUIRKSTAVE_SOURCE_DIR)
+                                   .getChildFile ("tests/sketch/golden/rich-sketch.xml")
+                                   .loadFileAsString ()
+                                   .toStdString ();
+    const std::string migrated =
+        "<Quirkstave assignWidthSrc=\"2\"><Notes><Note/><Note wSrc=\"1\"/><Other/></Notes>"
+        "<States current=\"1\"><State id=\"1\"><Notes><Note nn=\"70\"/></Notes></State></States>"
+        "<Arrangement><Pattern id=\"2\"><Notes><Note nn=\"71\"/></Notes><States><State id=\"3\">"
+        "<Notes><Note nn=\"72\"/></Notes></State></States></Pattern></Arrangement>"
+        "<Mobile><Notes><Note/></Notes></Mobile></Quirkstave>";
     const std::string jucesOnly = "<Quirkstave><!-- by hand --><Notes><Note nn=\"64\"/></Notes></Quirkstave>";
 
-    for (const auto& text : { golden, migrated, jucesOnly })
+    for (const auto& text : {golden, migrated, jucesOnly})
     {
         SCOPED_TRACE (text.substr (0, 120));
         const auto block = container (text);
 
-        auto whole = readSketchContainer (block.getData(), block.getSize());
+        auto whole = readSketchContainer (block.getData (), block.getSize ());
         ASSERT_NE (whole, nullptr);
         migrateAssignWidthSource (*whole);
         const auto expected = readSketchDocument (*whole);
 
         NoteListSource lists;
-        auto tree = readSketchContainer (block.getData(), block.getSize(), lists);
+        auto tree = readSketchContainer (block.getData (), block.getSize (), lists);
         ASSERT_NE (tree, nullptr);
-        EXPECT_EQ (lists.lists.empty(), text == jucesOnly);
+        EXPECT_EQ (lists.lists.empty (), text == jucesOnly);
         migrateAssignWidthSource (*tree);
         const auto read = readSketchDocument (*tree, false, &lists);
 
-        ASSERT_TRUE (expected.has_value() && read.has_value());
+        ASSERT_TRUE (expected.has_value () && read.has_value ());
         EXPECT_EQ (read->refusedNotes, expected->refusedNotes);
         juce::MemoryBlock a, b;
         writeSketchContainer (*read, a);

@@ -16,7 +16,7 @@ std::unique_ptr<juce::XmlElement> written (const LfoForm<Lfo>& form, const Lfo& 
 {
     XmlTreeWriter tree;
     writeLfo (tree, form, lfo);
-    return tree.take();
+    return tree.take ();
 }
 
 /** A value away from the key's default that its reader keeps as it stands. */
@@ -34,7 +34,7 @@ void setAwayFromDefault (const LfoKey<Lfo>& key, Lfo& lfo, int salt)
             else if constexpr (std::is_same_v<T, bool>)
                 value = key.fallback == 0.0;
             else
-                value = key.clamps() ? key.hi : static_cast<int> (key.fallback) + 3 + salt;
+                value = key.clamps () ? key.hi : static_cast<int> (key.fallback) + 3 + salt;
         },
         key.field);
 }
@@ -43,7 +43,7 @@ template <typename Lfo>
 void expectSameFields (const LfoForm<Lfo>& form, const Lfo& expected, const Lfo& actual)
 {
     for (const auto& key : form.keys)
-        std::visit ([&] (auto member) { EXPECT_EQ (actual.*member, expected.*member) << key.name.toString(); },
+        std::visit ([&] (auto member) { EXPECT_EQ (actual.*member, expected.*member) << key.name.toString (); },
                     key.field);
 
     for (const auto& curve : form.curves)
@@ -53,15 +53,15 @@ void expectSameFields (const LfoForm<Lfo>& form, const Lfo& expected, const Lfo&
             {
                 const auto& a = actual.*member;
                 const auto& b = expected.*member;
-                ASSERT_EQ (a.size(), b.size()) << curve.tag.toString();
+                ASSERT_EQ (a.size (), b.size ()) << curve.tag.toString ();
 
-                for (size_t i = 0; i < a.size(); ++i)
+                for (size_t i = 0; i < a.size (); ++i)
                 {
                     EXPECT_EQ (a[i].t, b[i].t);
                     EXPECT_EQ (pointValue (a[i]), pointValue (b[i]));
                     EXPECT_EQ (a[i].hix, b[i].hix);
                     EXPECT_EQ (a[i].hoy, b[i].hoy);
-                    EXPECT_EQ (a[i].broken, curve.writesBroken && b[i].broken) << curve.tag.toString();
+                    EXPECT_EQ (a[i].broken, curve.writesBroken && b[i].broken) << curve.tag.toString ();
                 }
             },
             curve.field);
@@ -71,7 +71,7 @@ void expectSameFields (const LfoForm<Lfo>& form, const Lfo& expected, const Lfo&
 template <typename Lfo>
 void checkForm (const LfoForm<Lfo>& form)
 {
-    SCOPED_TRACE (form.tag.toString());
+    SCOPED_TRACE (form.tag.toString ());
 
     // Every field away from its default and every curve with a bent, broken point comes back.
     Lfo full;
@@ -94,10 +94,10 @@ void checkForm (const LfoForm<Lfo>& form)
             curve.field);
 
     const auto tree = written (form, full);
-    EXPECT_EQ (tree->getTagName(), form.tag.toString());
-    EXPECT_EQ (tree->getNumAttributes(), (int) form.keys.size()); // nothing at a default: all written
-    for (int i = 0; i < tree->getNumAttributes(); ++i)
-        EXPECT_EQ (tree->getAttributeName (i), form.keys[(size_t) i].name.toString()); // in the table's order
+    EXPECT_EQ (tree->getTagName (), form.tag.toString ());
+    EXPECT_EQ (tree->getNumAttributes (), (int) form.keys.size ()); // nothing at a default: all written
+    for (int i = 0; i < tree->getNumAttributes (); ++i)
+        EXPECT_EQ (tree->getAttributeName (i), form.keys[(size_t) i].name.toString ()); // in the table's order
     expectSameFields (form, full, readLfo (*tree, form));
 
     // At the defaults, only what is always written is there, and it reads back as the default.
@@ -118,7 +118,7 @@ void checkForm (const LfoForm<Lfo>& form)
     for (const auto& key : form.keys)
     {
         const bool isDouble = std::holds_alternative<double Lfo::*> (key.field);
-        EXPECT_EQ (sparse->hasAttribute (key.name), isDouble || key.write == LfoWrite::always) << key.name.toString();
+        EXPECT_EQ (sparse->hasAttribute (key.name), isDouble || key.write == LfoWrite::always) << key.name.toString ();
     }
     expectSameFields (form, plain, readLfo (*sparse, form));
     expectSameFields (form, plain, readLfo (juce::XmlElement (form.tag), form)); // nothing stored: the defaults
@@ -136,11 +136,11 @@ void checkForm (const LfoForm<Lfo>& form)
             {
                 using T = std::decay_t<decltype (plain.*member)>;
                 if constexpr (std::is_same_v<T, int>)
-                    EXPECT_EQ (clamped.*member, key.clamps() ? key.hi : 99999) << key.name.toString();
+                    EXPECT_EQ (clamped.*member, key.clamps () ? key.hi : 99999) << key.name.toString ();
                 else if constexpr (std::is_same_v<T, double>)
                 {
-                    EXPECT_EQ (std::isnan (clamped.*member), ! form.finiteOnly) << key.name.toString();
-                    nonFinite.*member = std::numeric_limits<double>::quiet_NaN();
+                    EXPECT_EQ (std::isnan (clamped.*member), ! form.finiteOnly) << key.name.toString ();
+                    nonFinite.*member = std::numeric_limits<double>::quiet_NaN ();
                 }
             },
             key.field);
@@ -150,8 +150,8 @@ void checkForm (const LfoForm<Lfo>& form)
 
 TEST (LfoKeys, EveryFormRoundTripsThroughItsTable)
 {
-    checkForm (pitchLfoForm());
-    checkForm (expressionLfoForm());
-    checkForm (laneLfoForm());
+    checkForm (pitchLfoForm ());
+    checkForm (expressionLfoForm ());
+    checkForm (laneLfoForm ());
 }
 } // namespace

@@ -25,7 +25,7 @@ Outcome validate (const std::string& noteXml, std::size_t budget = extractionPoi
 {
     Outcome outcome;
     outcome.accepted =
-        readValidNoteXml (*xml (noteXml.c_str()), outcome.note, budget, outcome.reason, extractionNoteLimits);
+        readValidNoteXml (*xml (noteXml.c_str ()), outcome.note, budget, outcome.reason, extractionNoteLimits);
     return outcome;
 }
 
@@ -47,38 +47,38 @@ TEST (NoteValidation, RefusalsCarryTheirReason)
         std::string note;
         const char* reason; // empty: accepted
     } cases[] = {
-        { "<Note start='0' len='0'/>", "impossible timing" },
-        { "<Note start='-0.0001'/>", "impossible timing" },
-        { "<Note start='1000000' len='100000'/>", "" },
-        { "<Note start='1000000.5'/>", "impossible timing" },
-        { "<Note len='100000.5'/>", "impossible timing" },
-        { "<Note start='nan'/>", "impossible timing" },
-        { "<Note len='inf'/>", "impossible timing" },
-        { "<Note mp='inf'/>", "non-finite micro tuning" },
-        { "<Note mp='NaN'/>", "non-finite micro tuning" },
-        { "<Note mp='-INF'/>", "non-finite micro tuning" },
-        { "<Note mp='banana'/>", "" },
-        { "<Note>" + repeat ("<ExprGS p='0.5'/>", 64) + "</Note>", "" },
-        { "<Note>" + repeat ("<ExprGS p='0.5'/>", 65) + "</Note>", "too many gradient stops" },
-        { "<Note><ExprGS p='nan'/></Note>", "non-finite gradient stop" },
-        { "<Note>" + repeat ("<PP t='0.5'/>", 4096) + "</Note>", "" },
-        { "<Note>" + repeat ("<PP t='0.5'/>", 4097) + "</Note>", "more pitch points than allowed" },
-        { "<Note><PP t='0.5' hox='inf'/></Note>", "pitch points out of bounds" },
-        { "<Note><PressP t='0.5' v='nan'/></Note>", "expression points out of bounds" },
-        { "<Note>" + repeat ("<LFO/>", 33) + "</Note>", "too many LFOs" },
-        { "<Note>" + repeat ("<ExprLFO/>", 33) + "</Note>", "too many LFOs" },
-        { "<Note><LFO cy='nan'/></Note>", "LFO settings out of bounds" },
-        { "<Note><LFO><GP t='inf'/></LFO></Note>", "LFO curves out of bounds" },
-        { "<Note><ExprLFO v0='inf'/></Note>", "expression LFO settings out of bounds" },
-        { "<Note><ExprLFO><EAP v='nan'/></ExprLFO></Note>", "expression LFO curves out of bounds" },
-        { "<Note>" + repeat ("<ExprLayer/>", 17) + "</Note>", "too many expression layers" },
-        { "<Note><ExprLayer kp='nan'/></Note>", "expression layer settings out of bounds" },
-        { "<Note><ExprLayer><XD hiy='nan'/></ExprLayer></Note>", "expression layer curves out of bounds" },
-        { "<Note><Chop gap='nan'/></Note>", "chop settings out of bounds" },
-        { "<Note><Chop><CGP p='inf'/></Chop></Note>", "chop curves out of bounds" },
-        { "<Note><Chop>" + repeat ("<CSlice/>", 4097) + "</Chop></Note>", "too many chop slices" },
-        { "<Note><Chop><CSlice t='nan'/></Chop></Note>", "chop slice out of bounds" },
-        { "<Note><Chop><CRG e='inf'/></Chop></Note>", "chop gate out of bounds" },
+        {"<Note start='0' len='0'/>", "impossible timing"},
+        {"<Note start='-0.0001'/>", "impossible timing"},
+        {"<Note start='1000000' len='100000'/>", ""},
+        {"<Note start='1000000.5'/>", "impossible timing"},
+        {"<Note len='100000.5'/>", "impossible timing"},
+        {"<Note start='nan'/>", "impossible timing"},
+        {"<Note len='inf'/>", "impossible timing"},
+        {"<Note mp='inf'/>", "non-finite micro tuning"},
+        {"<Note mp='NaN'/>", "non-finite micro tuning"},
+        {"<Note mp='-INF'/>", "non-finite micro tuning"},
+        {"<Note mp='banana'/>", ""},
+        {"<Note>" + repeat ("<ExprGS p='0.5'/>", 64) + "</Note>", ""},
+        {"<Note>" + repeat ("<ExprGS p='0.5'/>", 65) + "</Note>", "too many gradient stops"},
+        {"<Note><ExprGS p='nan'/></Note>", "non-finite gradient stop"},
+        {"<Note>" + repeat ("<PP t='0.5'/>", 4096) + "</Note>", ""},
+        {"<Note>" + repeat ("<PP t='0.5'/>", 4097) + "</Note>", "more pitch points than allowed"},
+        {"<Note><PP t='0.5' hox='inf'/></Note>", "pitch points out of bounds"},
+        {"<Note><PressP t='0.5' v='nan'/></Note>", "expression points out of bounds"},
+        {"<Note>" + repeat ("<LFO/>", 33) + "</Note>", "too many LFOs"},
+        {"<Note>" + repeat ("<ExprLFO/>", 33) + "</Note>", "too many LFOs"},
+        {"<Note><LFO cy='nan'/></Note>", "LFO settings out of bounds"},
+        {"<Note><LFO><GP t='inf'/></LFO></Note>", "LFO curves out of bounds"},
+        {"<Note><ExprLFO v0='inf'/></Note>", "expression LFO settings out of bounds"},
+        {"<Note><ExprLFO><EAP v='nan'/></ExprLFO></Note>", "expression LFO curves out of bounds"},
+        {"<Note>" + repeat ("<ExprLayer/>", 17) + "</Note>", "too many expression layers"},
+        {"<Note><ExprLayer kp='nan'/></Note>", "expression layer settings out of bounds"},
+        {"<Note><ExprLayer><XD hiy='nan'/></ExprLayer></Note>", "expression layer curves out of bounds"},
+        {"<Note><Chop gap='nan'/></Note>", "chop settings out of bounds"},
+        {"<Note><Chop><CGP p='inf'/></Chop></Note>", "chop curves out of bounds"},
+        {"<Note><Chop>" + repeat ("<CSlice/>", 4097) + "</Chop></Note>", "too many chop slices"},
+        {"<Note><Chop><CSlice t='nan'/></Chop></Note>", "chop slice out of bounds"},
+        {"<Note><Chop><CRG e='inf'/></Chop></Note>", "chop gate out of bounds"},
     };
 
     for (const auto& c : cases)
@@ -97,40 +97,40 @@ TEST (NoteValidation, NumbersAreClampedIntoRange)
         double (*field) (const NoteData&);
         double expected;
     } cases[] = {
-        { "<Note nn='200'/>", [] (const NoteData& n) { return (double) n.nn; }, 127 },
-        { "<Note nn='-5'/>", [] (const NoteData& n) { return (double) n.nn; }, 0 },
-        { "<Note vel='0'/>", [] (const NoteData& n) { return (double) n.vel; }, 1 },
-        { "<Note vel='999'/>", [] (const NoteData& n) { return (double) n.vel; }, 127 },
-        { "<Note relVel='-5'/>", [] (const NoteData& n) { return (double) n.relVel; }, 0 },
-        { "<Note mp='20'/>", [] (const NoteData& n) { return n.mp; }, 12 },
-        { "<Note mp='1e300'/>", [] (const NoteData& n) { return n.mp; }, 12 },
-        { "<Note lineW='inf'/>", [] (const NoteData& n) { return (double) n.lineW; }, -1 },
-        { "<Note lineW='1e300'/>", [] (const NoteData& n) { return (double) n.lineW; }, -1 },
-        { "<Note lineW='7'/>", [] (const NoteData& n) { return (double) n.lineW; }, 7 },
-        { "<Note opac='nan'/>", [] (const NoteData& n) { return (double) n.opac; }, 1 },
-        { "<Note opac='-3'/>", [] (const NoteData& n) { return (double) n.opac; }, 0 },
-        { "<Note><ExprGS p='4'/></Note>", [] (const NoteData& n) { return (double) n.ExprGS[0].position; }, 1 },
-        { "<Note><PP t='0.5' p='300'/></Note>", [] (const NoteData& n) { return n.PP[0].p; }, 128 },
-        { "<Note><PP t='0.5' hiy='-500'/></Note>", [] (const NoteData& n) { return n.PP[0].hiy; }, -128 },
-        { "<Note><PP t='2' hix='-9'/></Note>", [] (const NoteData& n) { return n.PP[0].t; }, 1 },
-        { "<Note><PP t='2' hix='-9'/></Note>", [] (const NoteData& n) { return n.PP[0].hix; }, -8 },
-        { "<Note><PP t='0.5' hox='9' hoy='200'/></Note>", [] (const NoteData& n) { return n.PP[0].hox; }, 8 },
-        { "<Note><PP t='0.5' hox='9' hoy='200'/></Note>", [] (const NoteData& n) { return n.PP[0].hoy; }, 128 },
-        { "<Note><PressP v='1.5'/></Note>", [] (const NoteData& n) { return n.PressP[0].v; }, 1 },
-        { "<Note><PressP hiy='3'/></Note>", [] (const NoteData& n) { return n.PressP[0].hiy; }, 1 },
-        { "<Note><PP/><PP/><LFO ai1='2'/></Note>", [] (const NoteData& n) { return (double) n.LFO[0].ai1; }, -1 },
-        { "<Note><LFO ai0='-7'/></Note>", [] (const NoteData& n) { return (double) n.LFO[0].ai0; }, -1 },
-        { "<Note><LFO cy='0' dp='1e300'/></Note>", [] (const NoteData& n) { return n.LFO[0].cy; }, 0.01 },
-        { "<Note><LFO cy='0' dp='1e300'/></Note>", [] (const NoteData& n) { return n.LFO[0].dp; }, 128 },
-        { "<Note><ExprLayer lb='0'/></Note>", [] (const NoteData& n) { return n.ExprLayer[0].lb; }, 0.015625 },
-        { "<Note><ExprLayer ln='velocity' ov='0'/></Note>",
-          [] (const NoteData& n) { return (double) n.ExprLayer[0].ov; }, -1 },
-        { "<Note><ExprLayer ov='200'/></Note>", [] (const NoteData& n) { return (double) n.ExprLayer[0].ov; }, 127 },
-        { "<Note><ExprLayer h0='-1e300'/></Note>", [] (const NoteData& n) { return n.ExprLayer[0].h0; }, -1e9 },
-        { "<Note><Chop slices='0'/></Note>", [] (const NoteData& n) { return (double) n.Chop.slices; }, 1 },
-        { "<Note><Chop mode='100'/></Note>", [] (const NoteData& n) { return (double) n.Chop.mode; }, 64 },
-        { "<Note><Chop><CRG e='2000000'/></Chop></Note>", [] (const NoteData& n) { return n.Chop.CRG[0].e; }, 1000000 },
-        { "<Note><Chop rrate='0'/></Note>", [] (const NoteData& n) { return n.Chop.rrate; }, 0.01 },
+        {"<Note nn='200'/>", [] (const NoteData& n) { return (double) n.nn; }, 127},
+        {"<Note nn='-5'/>", [] (const NoteData& n) { return (double) n.nn; }, 0},
+        {"<Note vel='0'/>", [] (const NoteData& n) { return (double) n.vel; }, 1},
+        {"<Note vel='999'/>", [] (const NoteData& n) { return (double) n.vel; }, 127},
+        {"<Note relVel='-5'/>", [] (const NoteData& n) { return (double) n.relVel; }, 0},
+        {"<Note mp='20'/>", [] (const NoteData& n) { return n.mp; }, 12},
+        {"<Note mp='1e300'/>", [] (const NoteData& n) { return n.mp; }, 12},
+        {"<Note lineW='inf'/>", [] (const NoteData& n) { return (double) n.lineW; }, -1},
+        {"<Note lineW='1e300'/>", [] (const NoteData& n) { return (double) n.lineW; }, -1},
+        {"<Note lineW='7'/>", [] (const NoteData& n) { return (double) n.lineW; }, 7},
+        {"<Note opac='nan'/>", [] (const NoteData& n) { return (double) n.opac; }, 1},
+        {"<Note opac='-3'/>", [] (const NoteData& n) { return (double) n.opac; }, 0},
+        {"<Note><ExprGS p='4'/></Note>", [] (const NoteData& n) { return (double) n.ExprGS[0].position; }, 1},
+        {"<Note><PP t='0.5' p='300'/></Note>", [] (const NoteData& n) { return n.PP[0].p; }, 128},
+        {"<Note><PP t='0.5' hiy='-500'/></Note>", [] (const NoteData& n) { return n.PP[0].hiy; }, -128},
+        {"<Note><PP t='2' hix='-9'/></Note>", [] (const NoteData& n) { return n.PP[0].t; }, 1},
+        {"<Note><PP t='2' hix='-9'/></Note>", [] (const NoteData& n) { return n.PP[0].hix; }, -8},
+        {"<Note><PP t='0.5' hox='9' hoy='200'/></Note>", [] (const NoteData& n) { return n.PP[0].hox; }, 8},
+        {"<Note><PP t='0.5' hox='9' hoy='200'/></Note>", [] (const NoteData& n) { return n.PP[0].hoy; }, 128},
+        {"<Note><PressP v='1.5'/></Note>", [] (const NoteData& n) { return n.PressP[0].v; }, 1},
+        {"<Note><PressP hiy='3'/></Note>", [] (const NoteData& n) { return n.PressP[0].hiy; }, 1},
+        {"<Note><PP/><PP/><LFO ai1='2'/></Note>", [] (const NoteData& n) { return (double) n.LFO[0].ai1; }, -1},
+        {"<Note><LFO ai0='-7'/></Note>", [] (const NoteData& n) { return (double) n.LFO[0].ai0; }, -1},
+        {"<Note><LFO cy='0' dp='1e300'/></Note>", [] (const NoteData& n) { return n.LFO[0].cy; }, 0.01},
+        {"<Note><LFO cy='0' dp='1e300'/></Note>", [] (const NoteData& n) { return n.LFO[0].dp; }, 128},
+        {"<Note><ExprLayer lb='0'/></Note>", [] (const NoteData& n) { return n.ExprLayer[0].lb; }, 0.015625},
+        {"<Note><ExprLayer ln='velocity' ov='0'/></Note>",
+         [] (const NoteData& n) { return (double) n.ExprLayer[0].ov; }, -1},
+        {"<Note><ExprLayer ov='200'/></Note>", [] (const NoteData& n) { return (double) n.ExprLayer[0].ov; }, 127},
+        {"<Note><ExprLayer h0='-1e300'/></Note>", [] (const NoteData& n) { return n.ExprLayer[0].h0; }, -1e9},
+        {"<Note><Chop slices='0'/></Note>", [] (const NoteData& n) { return (double) n.Chop.slices; }, 1},
+        {"<Note><Chop mode='100'/></Note>", [] (const NoteData& n) { return (double) n.Chop.mode; }, 64},
+        {"<Note><Chop><CRG e='2000000'/></Chop></Note>", [] (const NoteData& n) { return n.Chop.CRG[0].e; }, 1000000},
+        {"<Note><Chop rrate='0'/></Note>", [] (const NoteData& n) { return n.Chop.rrate; }, 0.01},
     };
 
     for (const auto& c : cases)
@@ -151,22 +151,22 @@ TEST (NoteValidation, ExpressionLfoAnchorsIndexTheirOwnLane)
         const char* lfo;
         int ai0, ai1;
     } cases[] = {
-        { "<ExprLFO type='0' t0='0.25' t1='0.5' ai0='1' ai1='2'/>", 1, 2 },
-        { "<ExprLFO type='0' ai0='3' ai1='4'/>", 3, -1 },
-        { "<ExprLFO type='1' ai0='1' ai1='2'/>", 1, -1 },
-        { "<ExprLFO type='2' ai0='2' ai1='3'/>", 2, -1 },
-        { "<ExprLFO type='3' ai0='2' ai1='3'/>", 2, -1 }, // velocity follows the pan points
-        { "<ExprLFO type='0' ai0='-7' ai1='-1'/>", -1, -1 },
+        {"<ExprLFO type='0' t0='0.25' t1='0.5' ai0='1' ai1='2'/>", 1, 2},
+        {"<ExprLFO type='0' ai0='3' ai1='4'/>", 3, -1},
+        {"<ExprLFO type='1' ai0='1' ai1='2'/>", 1, -1},
+        {"<ExprLFO type='2' ai0='2' ai1='3'/>", 2, -1},
+        {"<ExprLFO type='3' ai0='2' ai1='3'/>", 2, -1}, // velocity follows the pan points
+        {"<ExprLFO type='0' ai0='-7' ai1='-1'/>", -1, -1},
     };
 
     for (const auto& c : cases)
     {
-        for (const auto* limits : { &extractionNoteLimits, &storedNoteLimits })
+        for (const auto* limits : {&extractionNoteLimits, &storedNoteLimits})
         {
             NoteData note;
             std::size_t budget = extractionPointBudget;
             juce::String reason;
-            const auto element = xml (("<Note>" + lanes + c.lfo + "</Note>").c_str());
+            const auto element = xml (("<Note>" + lanes + c.lfo + "</Note>").c_str ());
             ASSERT_TRUE (readValidNoteXml (*element, note, budget, reason, *limits)) << reason;
             EXPECT_EQ (note.ExprLFO.at (0).ai0, c.ai0) << c.lfo;
             EXPECT_EQ (note.ExprLFO.at (0).ai1, c.ai1) << c.lfo;
@@ -176,8 +176,8 @@ TEST (NoteValidation, ExpressionLfoAnchorsIndexTheirOwnLane)
     // Pitch LFOs and the chop range still index the pitch points (checked on the note itself:
     // the reader already re-finds those anchors by time).
     NoteData note;
-    note.PP = { { 0.0, 0.0 } };
-    note.PressP = { { 0.0, 0.5 }, { 0.5, 0.5 }, { 1.0, 0.5 } };
+    note.PP = {{0.0, 0.0}};
+    note.PressP = {{0.0, 0.5}, {0.5, 0.5}, {1.0, 0.5}};
     note.LFO.resize (1);
     note.LFO[0].ai0 = 0;
     note.LFO[0].ai1 = 2;
@@ -198,7 +198,7 @@ TEST (NoteValidation, ExpressionLfoAnchorsIndexTheirOwnLane)
 
 TEST (NoteValidation, BudgetIsSharedAcrossNotes)
 {
-    const auto note = xml (("<Note>" + repeat ("<PP t='0.5'/>", 4096) + "</Note>").c_str());
+    const auto note = xml (("<Note>" + repeat ("<PP t='0.5'/>", 4096) + "</Note>").c_str ());
     std::size_t budget = extractionPointBudget;
     juce::String reason;
     int accepted = 0;
@@ -225,8 +225,8 @@ TEST (NoteValidation, LayerCurvesAreSortedAndRegenerated)
     ASSERT_TRUE (outcome.accepted);
     const auto& layers = outcome.note.ExprLayer;
     EXPECT_EQ (layers[0].XS[0].t, 0.1);
-    EXPECT_FALSE (layers[0].XG.empty()); // rebuilt from the sorted shape, not the file's
-    EXPECT_TRUE (layers[1].XG.empty());
+    EXPECT_FALSE (layers[0].XG.empty ()); // rebuilt from the sorted shape, not the file's
+    EXPECT_TRUE (layers[1].XG.empty ());
 }
 
 TEST (NoteValidation, HostileDocumentsComeBackValid)
@@ -244,7 +244,7 @@ TEST (NoteValidation, HostileDocumentsComeBackValid)
     const auto read = readNotesXml (*notes, &refused);
 
     EXPECT_EQ (refused, 5);
-    ASSERT_EQ (read.size(), 3u);
+    ASSERT_EQ (read.size (), 3u);
 
     for (const auto& note : read)
     {
@@ -274,10 +274,10 @@ TEST (NoteValidation, HostileDocumentsComeBackValid)
 TEST (NoteValidation, StoredDocumentsKeepLongTakes)
 {
     // A recorded take can hold far more than the extraction tool's 4096 points.
-    const auto notes = xml (("<Notes><Note>" + repeat ("<PP t='0.5'/>", 20000) + "</Note></Notes>").c_str());
+    const auto notes = xml (("<Notes><Note>" + repeat ("<PP t='0.5'/>", 20000) + "</Note></Notes>").c_str ());
     const auto read = readNotesXml (*notes);
-    ASSERT_EQ (read.size(), 1u);
-    EXPECT_EQ (read[0].PP.size(), 20000u);
+    ASSERT_EQ (read.size (), 1u);
+    EXPECT_EQ (read[0].PP.size (), 20000u);
 }
 
 } // namespace quirkstave

@@ -17,7 +17,7 @@ TEST (NoteXml, FullNoteModulationIsWrittenExactly)
 {
     // Written out by hand from the attribute tables, so a field the writer forgets shows here even
     // when the reader forgets it too.
-    const auto e = writeNoteXml (test::makeFullNote());
+    const auto e = writeNoteXml (test::makeFullNote ());
     const auto child = [&e] (const char* tag)
     {
         auto* found = e->getChildByName (tag);
@@ -48,7 +48,7 @@ TEST (NoteXml, FullNoteModulationIsWrittenExactly)
 
 TEST (NoteXml, FullNoteReadsBackFieldByField)
 {
-    const auto note = test::makeFullNote();
+    const auto note = test::makeFullNote ();
     const auto written = writeNoteXml (note);
 
     {
@@ -70,10 +70,10 @@ TEST (NoteXml, FullNoteReadsBackFieldByField)
 
 TEST (NoteXml, AttributesAndChildrenComeInTheirOrder)
 {
-    const auto e = writeNoteXml (test::makeFullNote());
+    const auto e = writeNoteXml (test::makeFullNote ());
     juce::StringArray names;
 
-    for (int i = 0; i < e->getNumAttributes(); ++i)
+    for (int i = 0; i < e->getNumAttributes (); ++i)
         names.add (e->getAttributeName (i));
 
     EXPECT_EQ (names.joinIntoString (" "),
@@ -82,9 +82,9 @@ TEST (NoteXml, AttributesAndChildrenComeInTheirOrder)
 
     juce::StringArray tags;
 
-    for (auto* child : e->getChildIterator())
-        if (tags.isEmpty() || tags[tags.size() - 1] != child->getTagName())
-            tags.add (child->getTagName());
+    for (auto* child : e->getChildIterator ())
+        if (tags.isEmpty () || tags[tags.size () - 1] != child->getTagName ())
+            tags.add (child->getTagName ());
 
     EXPECT_EQ (tags.joinIntoString (" "), "ExprGS PP PressP SlideP PanP LFO ExprLFO ExprLayer Chop");
     EXPECT_EQ (attribute (*e, "colA"), "-14498466");
@@ -106,7 +106,7 @@ TEST (NoteXml, EmptyElementReadsAsTheDefaultNote)
     EXPECT_EQ (note.lineW, -1.0f);
     EXPECT_FALSE (note.hasCustomColours);
     EXPECT_EQ (note.colA, 0xFF22C55Eu);
-    EXPECT_TRUE (note.PP.empty() && note.PressP.empty() && note.SlideP.empty() && note.PanP.empty());
+    EXPECT_TRUE (note.PP.empty () && note.PressP.empty () && note.SlideP.empty () && note.PanP.empty ());
     EXPECT_FALSE (note.hasChop);
 }
 
@@ -120,32 +120,32 @@ struct AttributeCase
 TEST (NoteXml, ReaderLimitsTheTableValues)
 {
     const AttributeCase cases[] = {
-        { "<Note och='20'/>", [] (const NoteData& n) { return n.och; }, 15 },
-        { "<Note och='-3'/>", [] (const NoteData& n) { return n.och; }, 0 },
-        { "<Note jin='0'/>", [] (const NoteData& n) { return n.jin; }, 1 },
-        { "<Note/>", [] (const NoteData& n) { return n.jin; }, 1 },
-        { "<Note jin='5000000'/>", [] (const NoteData& n) { return n.jin; }, 1000000 },
-        { "<Note jid='-4'/>", [] (const NoteData& n) { return n.jid; }, 1 },
-        { "<Note jik='-2'/>", [] (const NoteData& n) { return n.jik; }, 0 },
-        { "<Note jif='0'/>", [] (const NoteData& n) { return n.jif; }, 0 },
-        { "<Note sgrp='-5'/>", [] (const NoteData& n) { return n.sgrp; }, -5 },
-        { "<Note wSrc='9' wCC='3' wRng='5' wInv='1'/>", [] (const NoteData& n) { return n.wSrc; }, 0 },
-        { "<Note wSrc='9' wCC='3' wRng='5' wInv='1'/>", [] (const NoteData& n) { return n.wCC; }, 3 },
-        { "<Note wSrc='9' wCC='3' wRng='5' wInv='1'/>", [] (const NoteData& n) { return n.wRng; }, 2 },
-        { "<Note wSrc='9' wCC='3' wRng='5' wInv='1'/>", [] (const NoteData& n) { return (int) n.wInv; }, 1 },
-        { "<Note wCC='3'/>", [] (const NoteData& n) { return n.wCC; }, -1 },
-        { "<Note exprCol='8' exprGrad='3' exprCCLane='6'/>", [] (const NoteData& n) { return n.exprCol; }, 0 },
-        { "<Note exprCol='8' exprGrad='3' exprCCLane='6'/>", [] (const NoteData& n) { return n.exprGrad; }, 3 },
-        { "<Note exprCol='8' exprGrad='3' exprCCLane='6'/>", [] (const NoteData& n) { return n.exprCCLane; }, 6 },
-        { "<Note jim='true'/>", [] (const NoteData& n) { return (int) n.jim; }, 0 },
-        { "<Note jim='2'/>", [] (const NoteData& n) { return (int) n.jim; }, 1 },
-        { "<Note ghosted='true'/>", [] (const NoteData& n) { return (int) n.ghosted; }, 1 },
-        { "<Note ghosted=' Y'/>", [] (const NoteData& n) { return (int) n.ghosted; }, 1 },
-        { "<Note solo='no'/>", [] (const NoteData& n) { return (int) n.solo; }, 0 },
-        { "<Note colB='5'/>", [] (const NoteData& n) { return (int) n.colB; }, (int) 0xFF16A34Au },
-        { "<Note colA='1' colB='5'/>", [] (const NoteData& n) { return (int) n.colB; }, 5 },
-        { "<Note nn='  -12xyz'/>", [] (const NoteData& n) { return n.nn; }, -12 },
-        { "<Note vel='abc'/>", [] (const NoteData& n) { return n.vel; }, 0 },
+        {"<Note och='20'/>", [] (const NoteData& n) { return n.och; }, 15},
+        {"<Note och='-3'/>", [] (const NoteData& n) { return n.och; }, 0},
+        {"<Note jin='0'/>", [] (const NoteData& n) { return n.jin; }, 1},
+        {"<Note/>", [] (const NoteData& n) { return n.jin; }, 1},
+        {"<Note jin='5000000'/>", [] (const NoteData& n) { return n.jin; }, 1000000},
+        {"<Note jid='-4'/>", [] (const NoteData& n) { return n.jid; }, 1},
+        {"<Note jik='-2'/>", [] (const NoteData& n) { return n.jik; }, 0},
+        {"<Note jif='0'/>", [] (const NoteData& n) { return n.jif; }, 0},
+        {"<Note sgrp='-5'/>", [] (const NoteData& n) { return n.sgrp; }, -5},
+        {"<Note wSrc='9' wCC='3' wRng='5' wInv='1'/>", [] (const NoteData& n) { return n.wSrc; }, 0},
+        {"<Note wSrc='9' wCC='3' wRng='5' wInv='1'/>", [] (const NoteData& n) { return n.wCC; }, 3},
+        {"<Note wSrc='9' wCC='3' wRng='5' wInv='1'/>", [] (const NoteData& n) { return n.wRng; }, 2},
+        {"<Note wSrc='9' wCC='3' wRng='5' wInv='1'/>", [] (const NoteData& n) { return (int) n.wInv; }, 1},
+        {"<Note wCC='3'/>", [] (const NoteData& n) { return n.wCC; }, -1},
+        {"<Note exprCol='8' exprGrad='3' exprCCLane='6'/>", [] (const NoteData& n) { return n.exprCol; }, 0},
+        {"<Note exprCol='8' exprGrad='3' exprCCLane='6'/>", [] (const NoteData& n) { return n.exprGrad; }, 3},
+        {"<Note exprCol='8' exprGrad='3' exprCCLane='6'/>", [] (const NoteData& n) { return n.exprCCLane; }, 6},
+        {"<Note jim='true'/>", [] (const NoteData& n) { return (int) n.jim; }, 0},
+        {"<Note jim='2'/>", [] (const NoteData& n) { return (int) n.jim; }, 1},
+        {"<Note ghosted='true'/>", [] (const NoteData& n) { return (int) n.ghosted; }, 1},
+        {"<Note ghosted=' Y'/>", [] (const NoteData& n) { return (int) n.ghosted; }, 1},
+        {"<Note solo='no'/>", [] (const NoteData& n) { return (int) n.solo; }, 0},
+        {"<Note colB='5'/>", [] (const NoteData& n) { return (int) n.colB; }, (int) 0xFF16A34Au},
+        {"<Note colA='1' colB='5'/>", [] (const NoteData& n) { return (int) n.colB; }, 5},
+        {"<Note nn='  -12xyz'/>", [] (const NoteData& n) { return n.nn; }, -12},
+        {"<Note vel='abc'/>", [] (const NoteData& n) { return n.vel; }, 0},
     };
 
     for (const auto& c : cases)
@@ -156,7 +156,7 @@ TEST (NoteXml, ColourStopsText)
 {
     NoteData note;
     note.hasCustomColours = true;
-    note.colStops = { { 0.0f, 1u }, { 1.0f, 2u } };
+    note.colStops = {{0.0f, 1u}, {1.0f, 2u}};
     EXPECT_EQ (attribute (*writeNoteXml (note), "colStops"), "<absent>");
 
     const struct
@@ -164,12 +164,12 @@ TEST (NoteXml, ColourStopsText)
         const char* stops;
         std::vector<std::pair<float, std::uint32_t>> expected;
     } cases[] = {
-        { "0.0000:ff22c55e,0.5000:ff3b82f6", {} },
-        { "-1:ff,2:ee,0.5:dd", { { 0.0f, 0xffu }, { 1.0f, 0xeeu }, { 0.5f, 0xddu } } },
-        { ":ff,0.1:aa,bogus,0.2:bb,0.3:xcx", { { 0.1f, 0xaau }, { 0.2f, 0xbbu }, { 0.3f, 0xcu } } },
+        {"0.0000:ff22c55e,0.5000:ff3b82f6", {}},
+        {"-1:ff,2:ee,0.5:dd", {{0.0f, 0xffu}, {1.0f, 0xeeu}, {0.5f, 0xddu}}},
+        {":ff,0.1:aa,bogus,0.2:bb,0.3:xcx", {{0.1f, 0xaau}, {0.2f, 0xbbu}, {0.3f, 0xcu}}},
         // A ":" after the first character admits the piece; it is split at its first ":".
-        { ":5:ff,0.25:1:2,0.5:aa", { { 0.0f, 0x5ffu }, { 0.25f, 0x12u }, { 0.5f, 0xaau } } },
-        { "nan:ff,0.1:aa,0.2:bb,0.3:cc", { { 0.1f, 0xaau }, { 0.2f, 0xbbu }, { 0.3f, 0xccu } } },
+        {":5:ff,0.25:1:2,0.5:aa", {{0.0f, 0x5ffu}, {0.25f, 0x12u}, {0.5f, 0xaau}}},
+        {"nan:ff,0.1:aa,0.2:bb,0.3:cc", {{0.1f, 0xaau}, {0.2f, 0xbbu}, {0.3f, 0xccu}}},
     };
 
     for (const auto& c : cases)
@@ -177,9 +177,9 @@ TEST (NoteXml, ColourStopsText)
         auto e = xml ("<Note colA='1'/>");
         e->setAttribute ("colStops", c.stops);
         const auto read = readNoteXml (*e);
-        ASSERT_EQ (read.colStops.size(), c.expected.size()) << c.stops;
+        ASSERT_EQ (read.colStops.size (), c.expected.size ()) << c.stops;
 
-        for (size_t i = 0; i < c.expected.size(); ++i)
+        for (size_t i = 0; i < c.expected.size (); ++i)
         {
             EXPECT_EQ (read.colStops[i].position, c.expected[i].first) << c.stops;
             EXPECT_EQ (read.colStops[i].colour, c.expected[i].second) << c.stops;
@@ -187,7 +187,7 @@ TEST (NoteXml, ColourStopsText)
     }
 
     // Without colA the text is not looked at.
-    EXPECT_TRUE (readNoteXml (*xml ("<Note colStops='0:1,0.5:2,1:3'/>")).colStops.empty());
+    EXPECT_TRUE (readNoteXml (*xml ("<Note colStops='0:1,0.5:2,1:3'/>")).colStops.empty ());
 }
 
 TEST (NoteXml, WriteConditionsOfRealsAndFlags)
@@ -223,16 +223,14 @@ TEST (NoteXml, WriteConditionsOfRealsAndFlags)
 TEST (NoteXml, PointHandlesAreWrittenTogether)
 {
     NoteData note;
-    note.PP = { { 0.5, 1.0, 0, 0, 0, 0.25 },
-                { 0.75, 0.0, 0, 0, 0, 0, true, false },
-                { 1.0, 0.0, 0, 0, 0, 0, false, true } };
+    note.PP = {{0.5, 1.0, 0, 0, 0, 0.25}, {0.75, 0.0, 0, 0, 0, 0, true, false}, {1.0, 0.0, 0, 0, 0, 0, false, true}};
     const auto e = writeNoteXml (note);
     std::vector<std::string> points;
 
-    for (auto* child : e->getChildIterator())
+    for (auto* child : e->getChildIterator ())
         points.push_back (text (*child));
 
-    ASSERT_EQ (points.size(), 3u);
+    ASSERT_EQ (points.size (), 3u);
     EXPECT_EQ (points[0], R"(<PP t="0.5" p="1.0" hix="0.0" hiy="0.0" hox="0.0" hoy="0.25"/>)");
     EXPECT_EQ (points[1], R"(<PP t="0.75" p="0.0"/>)");
     EXPECT_EQ (points[2], R"(<PP t="1.0" p="0.0" org="1"/>)");
@@ -241,7 +239,7 @@ TEST (NoteXml, PointHandlesAreWrittenTogether)
 TEST (NoteXml, PitchPointsComeBackSorted)
 {
     const auto note = readNoteXml (*xml ("<Note><PP t='0.8' p='1'/><PP t='0.2' p='2'/><PP t='0.5' p='3'/></Note>"));
-    ASSERT_EQ (note.PP.size(), 3u);
+    ASSERT_EQ (note.PP.size (), 3u);
     EXPECT_EQ (note.PP[0].t, 0.2);
     EXPECT_EQ (note.PP[1].t, 0.5);
     EXPECT_EQ (note.PP[2].t, 0.8);
@@ -254,22 +252,22 @@ TEST (NoteXml, EndMarkerRepairOfOldFiles)
         const char* points;
         std::vector<bool> marks;
     } cases[] = {
-        { "<PP t='0' p='0'/><PP t='0.5' p='2'/><PP t='1' p='0'/>", { false, false, true } },
-        { "<PP t='0' p='0'/><PP t='0.5' p='0'/><PP t='1' p='0'/>", { false, false, false } },
-        { "<PP t='0' p='0'/><PP t='0.5' p='2' org='1'/><PP t='1' p='0'/>", { false, true, false } },
-        { "<PP t='0' p='0'/><PP t='0.5' p='2'/><PP t='1' p='0' hox='0.1'/>", { false, false, false } },
-        { "<PP t='0' p='0'/><PP t='0.5' p='2'/><PP t='0.9' p='0'/>", { false, false, false } },
-        { "<PP t='1' p='0'/><PP t='0' p='3'/>", { false, true } },           // after sorting
-        { "<PP t='0' p='1' org='256'/><PP t='1' p='0'/>", { false, true } }, // low 8 bits only
-        { "<PP t='0' p='0' org='257'/><PP t='1' p='0'/>", { true, false } },
+        {"<PP t='0' p='0'/><PP t='0.5' p='2'/><PP t='1' p='0'/>", {false, false, true}},
+        {"<PP t='0' p='0'/><PP t='0.5' p='0'/><PP t='1' p='0'/>", {false, false, false}},
+        {"<PP t='0' p='0'/><PP t='0.5' p='2' org='1'/><PP t='1' p='0'/>", {false, true, false}},
+        {"<PP t='0' p='0'/><PP t='0.5' p='2'/><PP t='1' p='0' hox='0.1'/>", {false, false, false}},
+        {"<PP t='0' p='0'/><PP t='0.5' p='2'/><PP t='0.9' p='0'/>", {false, false, false}},
+        {"<PP t='1' p='0'/><PP t='0' p='3'/>", {false, true}},           // after sorting
+        {"<PP t='0' p='1' org='256'/><PP t='1' p='0'/>", {false, true}}, // low 8 bits only
+        {"<PP t='0' p='0' org='257'/><PP t='1' p='0'/>", {true, false}},
     };
 
     for (const auto& c : cases)
     {
-        const auto note = readNoteXml (*xml (("<Note>" + std::string (c.points) + "</Note>").c_str()));
-        ASSERT_EQ (note.PP.size(), c.marks.size()) << c.points;
+        const auto note = readNoteXml (*xml (("<Note>" + std::string (c.points) + "</Note>").c_str ()));
+        ASSERT_EQ (note.PP.size (), c.marks.size ()) << c.points;
 
-        for (size_t i = 0; i < c.marks.size(); ++i)
+        for (size_t i = 0; i < c.marks.size (); ++i)
             EXPECT_EQ (note.PP[i].org, c.marks[i]) << c.points << " point " << i;
     }
 }
@@ -282,27 +280,25 @@ TEST (NoteXml, ValidatedReadKeepsOnlyAStoredOneAsEndMarker)
         std::vector<bool> plain, validated;
     } cases[] = {
         // A stored 2 counts as a marker for the repair, so nothing is repaired, and is then off.
-        { "<PP t='0' p='0'/><PP t='0.5' p='2' org='2'/><PP t='1' p='0'/>", { false, true, false },
-          { false, false, false } },
-        { "<PP t='0' p='0'/><PP t='0.5' p='2' org='1'/><PP t='1' p='0'/>", { false, true, false },
-          { false, true, false } },
-        { "<PP t='0' p='0'/><PP t='0.5' p='2'/><PP t='1' p='0'/>", { false, false, true }, { false, false, true } },
-        { "<PP t='0' p='1' org='255'/><PP t='1' p='0' org='257'/>", { true, true }, { false, true } },
-        { "<PP t='0' p='1' org='-1'/><PP t='1' p='0'/>", { true, false }, { false, false } },
+        {"<PP t='0' p='0'/><PP t='0.5' p='2' org='2'/><PP t='1' p='0'/>", {false, true, false}, {false, false, false}},
+        {"<PP t='0' p='0'/><PP t='0.5' p='2' org='1'/><PP t='1' p='0'/>", {false, true, false}, {false, true, false}},
+        {"<PP t='0' p='0'/><PP t='0.5' p='2'/><PP t='1' p='0'/>", {false, false, true}, {false, false, true}},
+        {"<PP t='0' p='1' org='255'/><PP t='1' p='0' org='257'/>", {true, true}, {false, true}},
+        {"<PP t='0' p='1' org='-1'/><PP t='1' p='0'/>", {true, false}, {false, false}},
     };
 
     for (const auto& c : cases)
     {
-        const auto element = xml (("<Note>" + std::string (c.points) + "</Note>").c_str());
+        const auto element = xml (("<Note>" + std::string (c.points) + "</Note>").c_str ());
         const auto plain = readNoteXml (*element);
         NoteData validated;
         std::size_t budget = extractionPointBudget;
         juce::String reason;
         ASSERT_TRUE (readValidNoteXml (*element, validated, budget, reason, storedNoteLimits)) << reason;
-        ASSERT_EQ (plain.PP.size(), c.plain.size()) << c.points;
-        ASSERT_EQ (validated.PP.size(), c.validated.size()) << c.points;
+        ASSERT_EQ (plain.PP.size (), c.plain.size ()) << c.points;
+        ASSERT_EQ (validated.PP.size (), c.validated.size ()) << c.points;
 
-        for (size_t i = 0; i < c.plain.size(); ++i)
+        for (size_t i = 0; i < c.plain.size (); ++i)
         {
             EXPECT_EQ (plain.PP[i].org, c.plain[i]) << c.points << " point " << i;
             EXPECT_EQ (validated.PP[i].org, c.validated[i]) << c.points << " point " << i;
@@ -317,7 +313,7 @@ TEST (NoteXml, AnchorsAreFoundAgainByTime)
                                          "<LFO t0='0.2' t1='0.6' ai0='2' ai1='0'/>"
                                          "<LFO t0='0.3' t1='0.6' ai0='0' ai1='1'/>"
                                          "<Chop rs='0.6' re='0.9' ra0='0' ra1='0'/></Note>"));
-    ASSERT_EQ (note.LFO.size(), 2u);
+    ASSERT_EQ (note.LFO.size (), 2u);
     EXPECT_EQ (note.LFO[0].ai0, 0);
     EXPECT_EQ (note.LFO[0].ai1, 1);
     EXPECT_EQ (note.LFO[1].ai0, -1); // nothing at 0.3
@@ -330,12 +326,12 @@ TEST (NoteXml, ChildrenDispatchOnExactTags)
 {
     const auto note = readNoteXml (*xml ("<Note><pp t='0.5'/><PressP t='0.1' v='0.3'/><Unknown/><SlideP/>"
                                          "<PanP v='0.9'/><ExprGS/></Note>"));
-    EXPECT_TRUE (note.PP.empty());
-    ASSERT_EQ (note.PressP.size(), 1u);
+    EXPECT_TRUE (note.PP.empty ());
+    ASSERT_EQ (note.PressP.size (), 1u);
     EXPECT_EQ (note.PressP[0].v, 0.3);
-    EXPECT_EQ (note.SlideP.size(), 1u);
+    EXPECT_EQ (note.SlideP.size (), 1u);
     EXPECT_EQ (note.PanP.at (0).v, 0.9);
-    ASSERT_EQ (note.ExprGS.size(), 1u); // read whatever exprCol says
+    ASSERT_EQ (note.ExprGS.size (), 1u); // read whatever exprCol says
     EXPECT_EQ (note.ExprGS[0].colour, 0xFFFFFFFFu);
 }
 
@@ -348,12 +344,12 @@ TEST (NoteXml, NonFiniteNumbersAreNeverWritten)
     note.len = nan;
     note.lineW = (float) inf;
     note.opac = (float) -inf;
-    note.PP = { { nan, inf, nan, 0, 0, 0 } };
+    note.PP = {{nan, inf, nan, 0, 0, 0}};
     PitchLfo lfo;
     lfo.cy = nan;
-    note.LFO = { lfo };
+    note.LFO = {lfo};
     note.hasChop = true;
-    note.Chop.CVP = { { 0.0, nan, 0, 0, inf, 0 } };
+    note.Chop.CVP = {{0.0, nan, 0, 0, inf, 0}};
 
     const auto written = text (writeNoteXml (note));
     EXPECT_EQ (written.find ("nan"), std::string::npos) << written;
@@ -371,16 +367,16 @@ TEST (NoteXml, NotesListIsBuiltInOrder)
         notes[(size_t) i].nn = 60 + i;
 
     const auto list = writeNotesXml (notes);
-    EXPECT_EQ (list->getTagName(), "Notes");
+    EXPECT_EQ (list->getTagName (), "Notes");
     int expected = 60;
 
-    for (auto* child : list->getChildIterator())
+    for (auto* child : list->getChildIterator ())
         EXPECT_EQ (child->getIntAttribute ("nn"), expected++);
 
     EXPECT_EQ (expected, 65);
 
     const auto back = readNotesXml (*list);
-    ASSERT_EQ (back.size(), 5u);
+    ASSERT_EQ (back.size (), 5u);
     EXPECT_EQ (back[4].nn, 64);
 }
 

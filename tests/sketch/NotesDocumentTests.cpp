@@ -10,7 +10,7 @@ namespace quirkstave
 {
 namespace
 {
-NotesDocumentHeader sketchHeader()
+NotesDocumentHeader sketchHeader ()
 {
     NotesDocumentHeader header;
     header.appVersion = "0.9.10.6";
@@ -28,9 +28,9 @@ TEST (NotesDocument, ExactTextOfASmallDocument)
     NoteData note;
     note.mp = 0.5;
     note.ghosted = true;
-    note.PP = { { 0.0, 0.0 }, { 1.0, -2.0 } };
+    note.PP = {{0.0, 0.0}, {1.0, -2.0}};
 
-    NotesDocumentHeader header = sketchHeader();
+    NotesDocumentHeader header = sketchHeader ();
     header.bpm = 92.5;
     header.timeSigNum = 7;
     header.timeSigDen = 8;
@@ -52,7 +52,7 @@ TEST (NotesDocument, ExactTextOfASmallDocument)
           "  </Notes>\r\n"
           "</QuirkstaveNotes>\r\n";
 
-    EXPECT_EQ (writeNotesDocument ({ note }, header).toStdString(), expected);
+    EXPECT_EQ (writeNotesDocument ({note}, header).toStdString (), expected);
 }
 
 TEST (NotesDocument, EmptyListAndDefaultHeader)
@@ -65,16 +65,16 @@ TEST (NotesDocument, EmptyListAndDefaultHeader)
           "  <Notes/>\r\n"
           "</QuirkstaveNotes>\r\n";
 
-    EXPECT_EQ (writeNotesDocument ({}, sketchHeader()).toStdString(), expected);
+    EXPECT_EQ (writeNotesDocument ({}, sketchHeader ()).toStdString (), expected);
 }
 
 TEST (NotesDocument, SameInputGivesTheSameBytesAndDigest)
 {
     std::vector<NoteData> notes (3);
     notes[1].start = 1.0 / 3.0;
-    notes[2].PP = { { 0.5, 1.25 } };
+    notes[2].PP = {{0.5, 1.25}};
 
-    auto header = sketchHeader();
+    auto header = sketchHeader ();
     header.bpm = HUGE_VAL; // never written as such
     const auto a = writeNotesDocument (notes, header);
     const auto b = writeNotesDocument (notes, header);
@@ -82,7 +82,7 @@ TEST (NotesDocument, SameInputGivesTheSameBytesAndDigest)
     EXPECT_EQ (a, b);
     EXPECT_NE (a.indexOf ("bpm=\"120.0\""), -1);
     EXPECT_EQ (notesDocumentSha256 (a), notesDocumentSha256 (b));
-    EXPECT_EQ (notesDocumentSha256 (a).length(), 64);
+    EXPECT_EQ (notesDocumentSha256 (a).length (), 64);
     EXPECT_EQ (notesDocumentSha256 ("abc"), "ba7816bf8f01cfea414140de5dae2223b00361a396177a9cb410ff61f20015ad");
     // The digest is of the UTF-8 bytes.
     EXPECT_EQ (notesDocumentSha256 (juce::String (juce::CharPointer_UTF8 ("\xc3\xa9"))),

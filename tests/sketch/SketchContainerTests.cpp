@@ -23,7 +23,10 @@ std::string block (juce::uint32 magic, juce::uint32 length, const std::string& t
     return b;
 }
 
-std::string sized (const std::string& text) { return block (sketchcontainer::magic, (juce::uint32) text.size(), text); }
+std::string sized (const std::string& text)
+{
+    return block (sketchcontainer::magic, (juce::uint32) text.size (), text);
+}
 
 std::string nested (int depth, const std::string& prefix = {}, const std::string& open = "<a>")
 {
@@ -35,7 +38,10 @@ std::string nested (int depth, const std::string& prefix = {}, const std::string
     return text + "</Quirkstave>";
 }
 
-std::unique_ptr<juce::XmlElement> read (const std::string& b) { return readSketchContainer (b.data(), b.size()); }
+std::unique_ptr<juce::XmlElement> read (const std::string& b)
+{
+    return readSketchContainer (b.data (), b.size ());
+}
 } // namespace
 
 TEST (SketchContainer, WritesJucesContainerAndReadsItBack)
@@ -46,14 +52,15 @@ TEST (SketchContainer, WritesJucesContainerAndReadsItBack)
     juce::MemoryBlock b;
     writeSketchContainer (root, b);
 
-    const auto* bytes = static_cast<const char*> (b.getData());
+    const auto* bytes = static_cast<const char*> (b.getData ());
     EXPECT_EQ (std::string (bytes, 4), "VC2!");
-    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) b.getSize() - 9);
-    EXPECT_EQ (bytes[b.getSize() - 1], 0);
-    const std::string text (bytes + 8, b.getSize() - 9);
-    EXPECT_EQ (text, "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Quirkstave version=\"0.9.10.6\"><Notes/></Quirkstave>");
+    EXPECT_EQ (juce::ByteOrder::littleEndianInt (bytes + 4), (juce::uint32) b.getSize () - 9);
+    EXPECT_EQ (bytes[b.getSize () - 1], 0);
+    const std::string text (bytes + 8, b.getSize () - 9);
+    EXPECT_EQ (text,
+               "<?xml version=\"1.0\" encoding=\"UTF-8\"?> <Quirkstave version=\"0.9.10.6\"><Notes/></Quirkstave>");
 
-    auto back = readSketchContainer (b.getData(), b.getSize());
+    auto back = readSketchContainer (b.getData (), b.getSize ());
     ASSERT_NE (back, nullptr);
     EXPECT_TRUE (back->isEquivalentTo (&root, false));
 }
@@ -62,7 +69,7 @@ TEST (SketchContainer, HostileBlocksGiveNoDocument)
 {
     const std::string fine = "<Quirkstave mpeManagerBendRange=\"9\"/>";
     std::string tooBig (sketchcontainer::maxBytes + 1, ' ');
-    const auto bigBlock = block (sketchcontainer::magic, (juce::uint32) (tooBig.size() - 8), tooBig.substr (8), false);
+    const auto bigBlock = block (sketchcontainer::magic, (juce::uint32) (tooBig.size () - 8), tooBig.substr (8), false);
 
     struct Case
     {
@@ -72,27 +79,29 @@ TEST (SketchContainer, HostileBlocksGiveNoDocument)
     };
     std::vector<Case> cases;
     for (size_t n = 0; n <= 9; ++n)
-        cases.push_back ({ "short", sized ("<a/>").substr (0, n), false });
-    cases.push_back ({ "wrong magic", block (0x12345678, (juce::uint32) fine.size(), fine), false });
-    cases.push_back ({ "length 0", block (sketchcontainer::magic, 0, fine), false });
-    cases.push_back ({ "top bit set", block (sketchcontainer::magic, 0x80000000u | (juce::uint32) fine.size(), fine), false });
-    cases.push_back ({ "longer than the block: the text is what is there", block (sketchcontainer::magic, 0x7fffffff, fine), true });
-    cases.push_back ({ "a NUL ends the text early", sized (fine + std::string (1, '\0') + "<garbage"), true });
+        cases.push_back ({"short", sized ("<a/>").substr (0, n), false});
+    cases.push_back ({"wrong magic", block (0x12345678, (juce::uint32) fine.size (), fine), false});
+    cases.push_back ({"length 0", block (sketchcontainer::magic, 0, fine), false});
+    cases.push_back (
+        {"top bit set", block (sketchcontainer::magic, 0x80000000u | (juce::uint32) fine.size (), fine), false});
+    cases.push_back (
+        {"longer than the block: the text is what is there", block (sketchcontainer::magic, 0x7fffffff, fine), true});
+    cases.push_back ({"a NUL ends the text early", sized (fine + std::string (1, '\0') + "<garbage"), true});
     // JUCE's reader takes a start tag that the end of the text cuts off.
-    cases.push_back ({ "a NUL inside the element", sized ("<Quirkstave a=\"1\"" + std::string (1, '\0') + "/>"), true });
-    cases.push_back ({ "a NUL inside a name", sized ("<Quirk" + std::string (1, '\0') + "stave/>"), true });
-    cases.push_back ({ "a NUL right away", sized (std::string (1, '\0') + fine), false });
-    cases.push_back ({ "not UTF-8", sized ("<Quirkstave a=\"\xff\xfe\xc3\"/>"), false });
-    cases.push_back ({ "200,000 levels", sized (nested (200000)), false });
-    cases.push_back ({ "moderate nesting", sized (nested (100)), true });
-    cases.push_back ({ "a processing instruction ends at the first ?>, quotes or not",
-                       sized (nested (200000, "<?pi a=\"?>\" ?>")), false });
-    cases.push_back ({ "a self-close inside a value", sized (nested (200000, {}, "<a x=\"/>\">")), false });
-    cases.push_back ({ "DOCTYPE", sized ("<!DOCTYPE x [<!ENTITY e \"<a>\">]>" + fine), false });
-    cases.push_back ({ "DOCTYPE later in the text", sized ("<Quirkstave><!-- --><a/></Quirkstave><!DOCTYPE x>"), false });
-    cases.push_back ({ "ENTITY", sized ("<Quirkstave><!ENTITY e \"x\"></Quirkstave>"), false });
-    cases.push_back ({ "not XML", sized ("\x01 garbage that is not xml at all \x02"), false });
-    cases.push_back ({ "over 64 MiB", bigBlock, false });
+    cases.push_back ({"a NUL inside the element", sized ("<Quirkstave a=\"1\"" + std::string (1, '\0') + "/>"), true});
+    cases.push_back ({"a NUL inside a name", sized ("<Quirk" + std::string (1, '\0') + "stave/>"), true});
+    cases.push_back ({"a NUL right away", sized (std::string (1, '\0') + fine), false});
+    cases.push_back ({"not UTF-8", sized ("<Quirkstave a=\"\xff\xfe\xc3\"/>"), false});
+    cases.push_back ({"200,000 levels", sized (nested (200000)), false});
+    cases.push_back ({"moderate nesting", sized (nested (100)), true});
+    cases.push_back ({"a processing instruction ends at the first ?>, quotes or not",
+                      sized (nested (200000, "<?pi a=\"?>\" ?>")), false});
+    cases.push_back ({"a self-close inside a value", sized (nested (200000, {}, "<a x=\"/>\">")), false});
+    cases.push_back ({"DOCTYPE", sized ("<!DOCTYPE x [<!ENTITY e \"<a>\">]>" + fine), false});
+    cases.push_back ({"DOCTYPE later in the text", sized ("<Quirkstave><!-- --><a/></Quirkstave><!DOCTYPE x>"), false});
+    cases.push_back ({"ENTITY", sized ("<Quirkstave><!ENTITY e \"x\"></Quirkstave>"), false});
+    cases.push_back ({"not XML", sized ("\x01 garbage that is not xml at all \x02"), false});
+    cases.push_back ({"over 64 MiB", bigBlock, false});
 
     for (const auto& c : cases)
         EXPECT_EQ (read (c.bytes) != nullptr, c.document) << c.what;
@@ -106,18 +115,18 @@ TEST (SketchContainer, NestingWalkFollowsTheReader)
         bool within; // at most 3 levels
     };
     const Case cases[] = {
-        { "<?xml version=\"1.0\"?><a><b><c/></b></a>", true },
-        { "<a><b><c><d/></c></b></a>", true },
-        { "<a><b><c><d></d></c></b></a>", false },
-        { "<a><!-- <b><c><d> --><b/></a>", true },
-        { "<a><![CDATA[<b><c><d>]]></a>", true },
-        { "<a><?pi <b><c><d> ?><b/></a>", true },
-        { "<a><?pi \"?>\"<b><c><d></d></c></b></a>", false }, // no quote state inside <?
-        { "<a x='/>'><b x=\"/>\"><c y=\"&quot;/>\"><d/></c></b></a>", true },
-        { "<a x='/>'><b x=\"/>\"><c y=\"&quot;/>\"><d></d></c></b></a>", false },
-        { "<a x=\"&#x\"><b/></a>", false }, // an entity that swallows the quote
-        { "<a>text &amp; &#10; more<b>t</b></a>", true },
-        { "<!DOCTYPE a><a/>", false },
+        {"<?xml version=\"1.0\"?><a><b><c/></b></a>", true},
+        {"<a><b><c><d/></c></b></a>", true},
+        {"<a><b><c><d></d></c></b></a>", false},
+        {"<a><!-- <b><c><d> --><b/></a>", true},
+        {"<a><![CDATA[<b><c><d>]]></a>", true},
+        {"<a><?pi <b><c><d> ?><b/></a>", true},
+        {"<a><?pi \"?>\"<b><c><d></d></c></b></a>", false}, // no quote state inside <?
+        {"<a x='/>'><b x=\"/>\"><c y=\"&quot;/>\"><d/></c></b></a>", true},
+        {"<a x='/>'><b x=\"/>\"><c y=\"&quot;/>\"><d></d></c></b></a>", false},
+        {"<a x=\"&#x\"><b/></a>", false}, // an entity that swallows the quote
+        {"<a>text &amp; &#10; more<b>t</b></a>", true},
+        {"<!DOCTYPE a><a/>", false},
     };
     for (const auto& c : cases)
         EXPECT_EQ (xmlNestingWithin (c.text, 3), c.within) << c.text;
@@ -137,10 +146,10 @@ TEST (SketchContainer, MillionNotesAndTenThousandStatesAreCapped)
     auto root = read (sized (text));
     ASSERT_NE (root, nullptr);
     const auto document = readSketchDocument (*root);
-    ASSERT_TRUE (document.has_value());
-    ASSERT_TRUE (document->notes.has_value());
-    EXPECT_EQ (document->notes->size(), sketchlimits::maxNotes);
+    ASSERT_TRUE (document.has_value ());
+    ASSERT_TRUE (document->notes.has_value ());
+    EXPECT_EQ (document->notes->size (), sketchlimits::maxNotes);
     EXPECT_EQ (document->refusedNotes, 1'000'000 - (int) sketchlimits::maxNotes);
-    ASSERT_TRUE (document->states.has_value());
-    EXPECT_LE (document->states->states.size(), (size_t) NoteSequence::maxStates);
+    ASSERT_TRUE (document->states.has_value ());
+    EXPECT_LE (document->states->states.size (), (size_t) NoteSequence::maxStates);
 }

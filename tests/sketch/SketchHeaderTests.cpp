@@ -27,8 +27,8 @@ TEST (SketchHeader, PackedTimeSignature)
     {
         int num, den;
         bool valid;
-    } cases[] = { { 3, 4, true },  { 32, 32, true }, { 1, 1, true },   { 0, 4, false }, { 33, 4, false },
-                  { 4, 3, false }, { 4, 0, false },  { 4, 64, false }, { 5, 6, false }, { -4, 4, false } };
+    } cases[] = {{3, 4, true},  {32, 32, true}, {1, 1, true},   {0, 4, false}, {33, 4, false},
+                 {4, 3, false}, {4, 0, false},  {4, 64, false}, {5, 6, false}, {-4, 4, false}};
 
     for (const auto& c : cases)
         EXPECT_EQ (isValidTimeSignature (c.num, c.den), c.valid) << c.num << "/" << c.den;
@@ -41,14 +41,14 @@ TEST (SketchHeader, TempoIsReadOnlyWhenPositive)
         const char* sketch;
         double expected; // 0: none
     } cases[] = {
-        { "<Quirkstave tempoBpm='10'/>", 20.0 },
-        { "<Quirkstave tempoBpm='1500'/>", 999.0 },
-        { "<Quirkstave tempoBpm='0'/>", 0.0 },
-        { "<Quirkstave tempoBpm='-90'/>", 0.0 },
-        { "<Quirkstave/>", 0.0 },
-        { "<Quirkstave tempoBpm='nan'/>", 0.0 },
-        { "<Quirkstave tempoBpm='inf'/>", 999.0 },
-        { "<Quirkstave tempoBpm='92.5'/>", 92.5 },
+        {"<Quirkstave tempoBpm='10'/>", 20.0},
+        {"<Quirkstave tempoBpm='1500'/>", 999.0},
+        {"<Quirkstave tempoBpm='0'/>", 0.0},
+        {"<Quirkstave tempoBpm='-90'/>", 0.0},
+        {"<Quirkstave/>", 0.0},
+        {"<Quirkstave tempoBpm='nan'/>", 0.0},
+        {"<Quirkstave tempoBpm='inf'/>", 999.0},
+        {"<Quirkstave tempoBpm='92.5'/>", 92.5},
     };
 
     for (const auto& c : cases)
@@ -68,10 +68,10 @@ TEST (SketchHeader, IdentityIsKeptOrMadeNew)
     read.sketchId = {};
     const auto a = resolveSketchIdentity (read);
     const auto b = resolveSketchIdentity (std::nullopt);
-    EXPECT_EQ (a.sketchId.length(), 36);
+    EXPECT_EQ (a.sketchId.length (), 36);
     EXPECT_TRUE (a.sketchId.containsOnly ("0123456789abcdef-"));
     EXPECT_EQ (a.sketchId[8], '-');
-    EXPECT_TRUE (a.revisionId.isEmpty());
+    EXPECT_TRUE (a.revisionId.isEmpty ());
     EXPECT_NE (a.sketchId, b.sketchId);
 }
 
@@ -95,11 +95,11 @@ TEST (SketchHeader, WidthSourceMovesIntoTheNotes)
     {
         int source;
         const char* expected;
-    } cases[] = { { 2, "5" }, { 1, "4" }, { 3, "6" }, { 0, "<absent>" }, { 7, "<absent>" } };
+    } cases[] = {{2, "5"}, {1, "4"}, {3, "6"}, {0, "<absent>"}, {7, "<absent>"}};
 
     for (const auto& c : cases)
     {
-        auto root = xml (juce::String::formatted (sketch, c.source).toRawUTF8());
+        auto root = xml (juce::String::formatted (sketch, c.source).toRawUTF8 ());
         migrateAssignWidthSource (*root);
         EXPECT_FALSE (root->hasAttribute ("assignWidthSrc"));
 

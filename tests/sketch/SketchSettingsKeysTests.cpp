@@ -15,7 +15,7 @@ using Key = SketchSettingKey;
 std::unique_ptr<juce::XmlElement> written (const SketchSettingsRecord& r)
 {
     auto root = std::make_unique<juce::XmlElement> ("Quirkstave");
-    for (auto g : { Key::Group::instance, Key::Group::beforeRoutes, Key::Group::afterRoutes, Key::Group::afterSynth })
+    for (auto g : {Key::Group::instance, Key::Group::beforeRoutes, Key::Group::afterRoutes, Key::Group::afterSynth})
         writeSketchSettings (r, *root, g);
     return root;
 }
@@ -35,16 +35,16 @@ T changed (const Key& key, T value)
     else if constexpr (std::is_same_v<T, juce::String>)
         return "x <&\"> y";
     else if constexpr (std::is_same_v<T, int>)
-        return key.clamps() ? (value == (int) key.lo ? value + 1 : (int) key.lo) : value + 3;
+        return key.clamps () ? (value == (int) key.lo ? value + 1 : (int) key.lo) : value + 3;
     else
-        return key.clamps() ? (T) ((key.lo + key.hi) / 2.0 + 0.25) : (T) (value + 0.375);
+        return key.clamps () ? (T) ((key.lo + key.hi) / 2.0 + 0.25) : (T) (value + 0.375);
 }
 } // namespace
 
 TEST (SketchSettingsKeys, EveryKeyRoundTripsThroughTheTable)
 {
     SketchSettingsRecord r;
-    for (const auto& key : sketchSettingKeys())
+    for (const auto& key : sketchSettingKeys ())
         std::visit ([&] (auto member) { r.*member = changed (key, r.*member); }, key.field);
     r.timeSigNum = 7; // the pair must stay valid
     r.timeSigDen = 8;
@@ -55,7 +55,7 @@ TEST (SketchSettingsKeys, EveryKeyRoundTripsThroughTheTable)
     const auto back = readSketchSettings (*root);
     const SketchSettingsRecord fresh;
 
-    for (const auto& key : sketchSettingKeys())
+    for (const auto& key : sketchSettingKeys ())
         std::visit (
             [&] (auto member)
             {
@@ -66,11 +66,12 @@ TEST (SketchSettingsKeys, EveryKeyRoundTripsThroughTheTable)
             },
             key.field);
 
-    for (bool SketchSettingsRecord::*flag : { &SketchSettingsRecord::instanceNamePresent, &SketchSettingsRecord::voiceBusPresent,
-                                              &SketchSettingsRecord::bitwigPerNotePresent, &SketchSettingsRecord::sketchPathPresent,
-                                              &SketchSettingsRecord::soundFontGroupPresent, &SketchSettingsRecord::samplerSoundPresent })
+    for (bool SketchSettingsRecord::*flag :
+         {&SketchSettingsRecord::instanceNamePresent, &SketchSettingsRecord::voiceBusPresent,
+          &SketchSettingsRecord::bitwigPerNotePresent, &SketchSettingsRecord::sketchPathPresent,
+          &SketchSettingsRecord::soundFontGroupPresent, &SketchSettingsRecord::samplerSoundPresent})
         EXPECT_TRUE (back.*flag);
-    ASSERT_TRUE (back.readTempo.has_value());
+    ASSERT_TRUE (back.readTempo.has_value ());
     EXPECT_DOUBLE_EQ (*back.readTempo, r.tempoBpm);
 }
 
@@ -78,22 +79,22 @@ TEST (SketchSettingsKeys, MissingAttributesTakeTheDefaultsAndOptionalOnesStayOut
 {
     const auto back = readText ("");
     const SketchSettingsRecord fresh;
-    for (const auto& key : sketchSettingKeys())
+    for (const auto& key : sketchSettingKeys ())
         std::visit ([&] (auto member) { EXPECT_EQ (back.*member, fresh.*member) << key.name; }, key.field);
-    EXPECT_FALSE (back.instanceNamePresent || back.voiceBusPresent || back.sketchPathPresent || back.soundFontGroupPresent
-                  || back.samplerSoundPresent || back.bitwigPerNotePresent);
-    EXPECT_FALSE (back.readTempo.has_value());
+    EXPECT_FALSE (back.instanceNamePresent || back.voiceBusPresent || back.sketchPathPresent
+                  || back.soundFontGroupPresent || back.samplerSoundPresent || back.bitwigPerNotePresent);
+    EXPECT_FALSE (back.readTempo.has_value ());
 
     // Written only under their conditions.
     const auto root = written (fresh);
-    for (const char* absent : { "instanceName", "iaOffBitwig", "bisSfFile", "bisSmpFile", "videoPath", "videoAnchorBeat",
-                                "videoOnTop", "tuneRootSrc" })
+    for (const char* absent : {"instanceName", "iaOffBitwig", "bisSfFile", "bisSmpFile", "videoPath", "videoAnchorBeat",
+                               "videoOnTop", "tuneRootSrc"})
         EXPECT_FALSE (root->hasAttribute (absent)) << absent;
     EXPECT_EQ (root->getStringAttribute ("timeSigFollowHost"), "0");
     EXPECT_EQ (root->getStringAttribute ("noteWidthFactor"), "0.3499999940395355");
     EXPECT_EQ (root->getStringAttribute ("playheadColor"), "-278748");
     EXPECT_EQ (root->getAttributeName (0), "voiceBus");
-    EXPECT_EQ (root->getAttributeName (root->getNumAttributes() - 1), "tuneSnapHz");
+    EXPECT_EQ (root->getAttributeName (root->getNumAttributes () - 1), "tuneSnapHz");
 }
 
 TEST (SketchSettingsKeys, ReaderRulesAndClamps)
@@ -105,38 +106,48 @@ TEST (SketchSettingsKeys, ReaderRulesAndClamps)
         const char* what;
     };
     const Case cases[] = {
-        { "timeSigNum=\"7\" timeSigDen=\"8\"", [] (auto& r) { return r.timeSigNum == 7 && r.timeSigDen == 8; }, "7/8 kept" },
-        { "timeSigNum=\"5\" timeSigDen=\"6\"", [] (auto& r) { return r.timeSigNum == 4 && r.timeSigDen == 4; }, "5/6 is 4/4" },
-        { "timeSigNum=\"33\" timeSigDen=\"4\"", [] (auto& r) { return r.timeSigNum == 4 && r.timeSigDen == 4; }, "33/4 is 4/4" },
-        { "loopEndManual=\"1\" loopEndBeat=\"12\"", [] (auto& r) { return r.loopEndEffective == 12.0; }, "manual loop end" },
-        { "loopEndManual=\"0\" loopEndBeat=\"12\"", [] (auto& r) { return r.loopEndEffective == 16.0; }, "no manual end" },
-        { "multiChLo=\"0\" multiChHi=\"3\"", [] (auto& r) { return r.multiChLo == 1 && r.multiChHi == 3; }, "low channel" },
-        { "multiChLo=\"12\" multiChHi=\"8\"", [] (auto& r) { return r.multiChLo == 12 && r.multiChHi == 12; }, "inverted range" },
-        { "playOffsetMs=\"400\"", [] (auto& r) { return r.playOffsetMs == 250; }, "offset" },
-        { "midiClickNote=\"127\"", [] (auto& r) { return r.midiClickNote == 120; }, "click note" },
-        { "uiEDO=\"0\"", [] (auto& r) { return r.uiEDO == 1; }, "uiEDO" },
-        { "scaleRoot=\"7\"", [] (auto& r) { return r.scaleKeyChosen; }, "a chosen key" },
-        { "scaleRoot=\"3\" scaleMode=\"0\"", [] (auto& r) { return r.scaleFlats; }, "E flat major reads with flats" },
-        { "midiInIgnoreHost=\"1\"", [] (auto& r) { return ! r.midiInIgnoreHost; }, "never silences the host" },
-        { "mpePitchBendRange=\"0\" monoBendRange=\"-5\"", [] (auto& r) { return r.mpePitchBendRange == 1 && r.monoBendRange == 1; },
-          "bend ranges never 0 or negative" },
-        { "mpePitchBendRange=\"900\" monoBendRange=\"97\"", [] (auto& r) { return r.mpePitchBendRange == 96 && r.monoBendRange == 96; },
-          "bend ranges at most 96" },
-        { "gridTuningEdo=\"0\"", [] (auto& r) { return r.gridTuningEdo == 1; }, "EDO at least 1" },
-        { "gridTuningEdo=\"-12\"", [] (auto& r) { return r.gridTuningEdo == 1; }, "negative EDO" },
-        { "gridTuningEdo=\"500\"", [] (auto& r) { return r.gridTuningEdo == 128; }, "EDO at most 128" },
-        { "joinLen=\"nan\" exprPitchMax=\"inf\"", [] (auto& r) { return r.joinLen == 0.5 && r.exprPitchMax == 127.0; },
-          "non-finite reads as the default" },
-        { "viewZoomX=\"1e308\" uiMarker=\"1e308\"", [] (auto& r) { return std::isfinite (r.viewZoomX) && r.uiMarker == 1e308; },
-          "a huge float saturates" },
-        { "editorW=\"1e300\" editorH=\"-1e300\"", [] (auto& r) { return r.editorW == INT_MAX && r.editorH == INT_MIN; },
-          "a huge int saturates" },
-        { "tempoBpm=\"5\"", [] (auto& r) { return r.readTempo && *r.readTempo == 20.0; }, "tempo clamped" },
-        { "tempoBpm=\"-1\"", [] (auto& r) { return ! r.readTempo; }, "no positive tempo" },
-        { "useBuiltInSynth=\"1\" useKitMode=\"1\"", [] (auto& r) { return r.instrumentMode() == InstrumentMode::kit; }, "a kit sketch is a kit" },
-        { "useBuiltInSynth=\"0\" useKitMode=\"1\"", [] (auto& r) { return r.instrumentMode() == InstrumentMode::hostedPlugin; }, "hosted plug-in" },
-        { "useSamplerMode=\"1\" useKitMode=\"1\"", [] (auto& r) { return r.instrumentMode() == InstrumentMode::sampler; }, "sampler first" },
-        { "keepArrangement=\"1\"", [] (auto& r) { return r.keepArrangement; }, "partial load flag" },
+        {"timeSigNum=\"7\" timeSigDen=\"8\"", [] (auto& r) { return r.timeSigNum == 7 && r.timeSigDen == 8; },
+         "7/8 kept"},
+        {"timeSigNum=\"5\" timeSigDen=\"6\"", [] (auto& r) { return r.timeSigNum == 4 && r.timeSigDen == 4; },
+         "5/6 is 4/4"},
+        {"timeSigNum=\"33\" timeSigDen=\"4\"", [] (auto& r) { return r.timeSigNum == 4 && r.timeSigDen == 4; },
+         "33/4 is 4/4"},
+        {"loopEndManual=\"1\" loopEndBeat=\"12\"", [] (auto& r) { return r.loopEndEffective == 12.0; },
+         "manual loop end"},
+        {"loopEndManual=\"0\" loopEndBeat=\"12\"", [] (auto& r) { return r.loopEndEffective == 16.0; },
+         "no manual end"},
+        {"multiChLo=\"0\" multiChHi=\"3\"", [] (auto& r) { return r.multiChLo == 1 && r.multiChHi == 3; },
+         "low channel"},
+        {"multiChLo=\"12\" multiChHi=\"8\"", [] (auto& r) { return r.multiChLo == 12 && r.multiChHi == 12; },
+         "inverted range"},
+        {"playOffsetMs=\"400\"", [] (auto& r) { return r.playOffsetMs == 250; }, "offset"},
+        {"midiClickNote=\"127\"", [] (auto& r) { return r.midiClickNote == 120; }, "click note"},
+        {"uiEDO=\"0\"", [] (auto& r) { return r.uiEDO == 1; }, "uiEDO"},
+        {"scaleRoot=\"7\"", [] (auto& r) { return r.scaleKeyChosen; }, "a chosen key"},
+        {"scaleRoot=\"3\" scaleMode=\"0\"", [] (auto& r) { return r.scaleFlats; }, "E flat major reads with flats"},
+        {"midiInIgnoreHost=\"1\"", [] (auto& r) { return ! r.midiInIgnoreHost; }, "never silences the host"},
+        {"mpePitchBendRange=\"0\" monoBendRange=\"-5\"",
+         [] (auto& r) { return r.mpePitchBendRange == 1 && r.monoBendRange == 1; }, "bend ranges never 0 or negative"},
+        {"mpePitchBendRange=\"900\" monoBendRange=\"97\"",
+         [] (auto& r) { return r.mpePitchBendRange == 96 && r.monoBendRange == 96; }, "bend ranges at most 96"},
+        {"gridTuningEdo=\"0\"", [] (auto& r) { return r.gridTuningEdo == 1; }, "EDO at least 1"},
+        {"gridTuningEdo=\"-12\"", [] (auto& r) { return r.gridTuningEdo == 1; }, "negative EDO"},
+        {"gridTuningEdo=\"500\"", [] (auto& r) { return r.gridTuningEdo == 128; }, "EDO at most 128"},
+        {"joinLen=\"nan\" exprPitchMax=\"inf\"", [] (auto& r) { return r.joinLen == 0.5 && r.exprPitchMax == 127.0; },
+         "non-finite reads as the default"},
+        {"viewZoomX=\"1e308\" uiMarker=\"1e308\"",
+         [] (auto& r) { return std::isfinite (r.viewZoomX) && r.uiMarker == 1e308; }, "a huge float saturates"},
+        {"editorW=\"1e300\" editorH=\"-1e300\"", [] (auto& r) { return r.editorW == INT_MAX && r.editorH == INT_MIN; },
+         "a huge int saturates"},
+        {"tempoBpm=\"5\"", [] (auto& r) { return r.readTempo && *r.readTempo == 20.0; }, "tempo clamped"},
+        {"tempoBpm=\"-1\"", [] (auto& r) { return ! r.readTempo; }, "no positive tempo"},
+        {"useBuiltInSynth=\"1\" useKitMode=\"1\"", [] (auto& r) { return r.instrumentMode () == InstrumentMode::kit; },
+         "a kit sketch is a kit"},
+        {"useBuiltInSynth=\"0\" useKitMode=\"1\"",
+         [] (auto& r) { return r.instrumentMode () == InstrumentMode::hostedPlugin; }, "hosted plug-in"},
+        {"useSamplerMode=\"1\" useKitMode=\"1\"",
+         [] (auto& r) { return r.instrumentMode () == InstrumentMode::sampler; }, "sampler first"},
+        {"keepArrangement=\"1\"", [] (auto& r) { return r.keepArrangement; }, "partial load flag"},
     };
     for (const auto& c : cases)
         EXPECT_TRUE (c.holds (readText (c.attributes))) << c.what << ": " << c.attributes;

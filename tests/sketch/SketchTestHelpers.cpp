@@ -12,9 +12,9 @@ namespace
 template <typename Point>
 void expectSamePoints (const std::vector<Point>& expected, const std::vector<Point>& actual, const char* list)
 {
-    ASSERT_EQ (actual.size(), expected.size()) << list;
+    ASSERT_EQ (actual.size (), expected.size ()) << list;
 
-    for (std::size_t i = 0; i < expected.size(); ++i)
+    for (std::size_t i = 0; i < expected.size (); ++i)
     {
         const auto &a = actual[i], &e = expected[i];
         SCOPED_TRACE (std::string (list) + " point " + std::to_string (i));
@@ -35,9 +35,9 @@ void expectSamePoints (const std::vector<Point>& expected, const std::vector<Poi
 
 void expectSameStops (const std::vector<ColourStop>& expected, const std::vector<ColourStop>& actual, const char* list)
 {
-    ASSERT_EQ (actual.size(), expected.size()) << list;
+    ASSERT_EQ (actual.size (), expected.size ()) << list;
 
-    for (std::size_t i = 0; i < expected.size(); ++i)
+    for (std::size_t i = 0; i < expected.size (); ++i)
     {
         EXPECT_FLOAT_EQ (actual[i].position, expected[i].position) << list << " stop " << i;
         EXPECT_EQ (actual[i].colour, expected[i].colour) << list << " stop " << i;
@@ -85,16 +85,16 @@ void expectSameLfo (const ExpressionLfo& e, const ExpressionLfo& a)
 
 void expectSameLayer (const ExpressionLayer& e, const ExpressionLayer& a)
 {
-    const std::pair<int, int> ints[] = { { a.g, e.g },   { a.ln, e.ln }, { a.ov, e.ov }, { a.cb, e.cb },
-                                         { a.sp, e.sp }, { a.vo, e.vo }, { a.pc, e.pc }, { a.ds, e.ds },
-                                         { a.ss, e.ss }, { a.ft, e.ft }, { a.an, e.an }, { a.dr, e.dr } };
+    const std::pair<int, int> ints[] = {{a.g, e.g},   {a.ln, e.ln}, {a.ov, e.ov}, {a.cb, e.cb},
+                                        {a.sp, e.sp}, {a.vo, e.vo}, {a.pc, e.pc}, {a.ds, e.ds},
+                                        {a.ss, e.ss}, {a.ft, e.ft}, {a.an, e.an}, {a.dr, e.dr}};
 
     for (std::size_t i = 0; i < std::size (ints); ++i)
         EXPECT_EQ (ints[i].first, ints[i].second) << "layer int " << i;
 
-    const std::pair<double, double> reals[] = { { a.dp, e.dp }, { a.cy, e.cy }, { a.u0, e.u0 }, { a.u1, e.u1 },
-                                                { a.lb, e.lb }, { a.pa, e.pa }, { a.pl, e.pl }, { a.h0, e.h0 },
-                                                { a.h1, e.h1 }, { a.kp, e.kp }, { a.p0, e.p0 }, { a.p1, e.p1 } };
+    const std::pair<double, double> reals[] = {{a.dp, e.dp}, {a.cy, e.cy}, {a.u0, e.u0}, {a.u1, e.u1},
+                                               {a.lb, e.lb}, {a.pa, e.pa}, {a.pl, e.pl}, {a.h0, e.h0},
+                                               {a.h1, e.h1}, {a.kp, e.kp}, {a.p0, e.p0}, {a.p1, e.p1}};
 
     for (std::size_t i = 0; i < std::size (reals); ++i)
         EXPECT_DOUBLE_EQ (reals[i].first, reals[i].second) << "layer real " << i;
@@ -119,9 +119,9 @@ void expectSameChop (const ChopSettings& e, const ChopSettings& a)
     expectSamePoints<AutomationPoint> (e.CVP, a.CVP, "CVP");
     expectSamePoints<AutomationPoint> (e.CGP, a.CGP, "CGP");
     EXPECT_EQ (a.CSlice, e.CSlice);
-    ASSERT_EQ (a.CRG.size(), e.CRG.size());
+    ASSERT_EQ (a.CRG.size (), e.CRG.size ());
 
-    for (std::size_t i = 0; i < e.CRG.size(); ++i)
+    for (std::size_t i = 0; i < e.CRG.size (); ++i)
     {
         EXPECT_DOUBLE_EQ (a.CRG[i].s, e.CRG[i].s) << "CRG " << i;
         EXPECT_DOUBLE_EQ (a.CRG[i].e, e.CRG[i].e) << "CRG " << i;
@@ -138,21 +138,31 @@ void expectSameChop (const ChopSettings& e, const ChopSettings& a)
 
 void expectSameStoredNote (const NoteData& e, const NoteData& a)
 {
-    const std::pair<int, int> ints[] = { { a.nn, e.nn },         { a.vel, e.vel },       { a.relVel, e.relVel },
-                                         { a.och, e.och },       { a.exprCol, e.exprCol }, { a.exprGrad, e.exprGrad },
-                                         { a.exprCCLane, e.exprCCLane }, { a.wSrc, e.wSrc }, { a.wCC, e.wCC },
-                                         { a.wRng, e.wRng },     { a.sgrp, e.sgrp },     { a.jik, e.jik },
-                                         { a.jif, e.jif },       { a.jin, e.jin },       { a.jid, e.jid } };
+    const std::pair<int, int> ints[] = {{a.nn, e.nn},
+                                        {a.vel, e.vel},
+                                        {a.relVel, e.relVel},
+                                        {a.och, e.och},
+                                        {a.exprCol, e.exprCol},
+                                        {a.exprGrad, e.exprGrad},
+                                        {a.exprCCLane, e.exprCCLane},
+                                        {a.wSrc, e.wSrc},
+                                        {a.wCC, e.wCC},
+                                        {a.wRng, e.wRng},
+                                        {a.sgrp, e.sgrp},
+                                        {a.jik, e.jik},
+                                        {a.jif, e.jif},
+                                        {a.jin, e.jin},
+                                        {a.jid, e.jid}};
 
     for (std::size_t i = 0; i < std::size (ints); ++i)
         EXPECT_EQ (ints[i].first, ints[i].second) << "note int " << i;
 
-    const std::pair<bool, bool> flags[] = { { a.prEd, e.prEd },       { a.slEd, e.slEd },
-                                            { a.paEd, e.paEd },       { a.ghosted, e.ghosted },
-                                            { a.solo, e.solo },       { a.hasCustomColours, e.hasCustomColours },
-                                            { a.desDef, e.desDef },   { a.wInv, e.wInv },
-                                            { a.jim, e.jim },         { a.hasPointColour, e.hasPointColour },
-                                            { a.hasChop, e.hasChop } };
+    const std::pair<bool, bool> flags[] = {{a.prEd, e.prEd},      {a.slEd, e.slEd},
+                                           {a.paEd, e.paEd},      {a.ghosted, e.ghosted},
+                                           {a.solo, e.solo},      {a.hasCustomColours, e.hasCustomColours},
+                                           {a.desDef, e.desDef},  {a.wInv, e.wInv},
+                                           {a.jim, e.jim},        {a.hasPointColour, e.hasPointColour},
+                                           {a.hasChop, e.hasChop}};
 
     for (std::size_t i = 0; i < std::size (flags); ++i)
         EXPECT_EQ (flags[i].first, flags[i].second) << "note flag " << i;
@@ -172,24 +182,23 @@ void expectSameStoredNote (const NoteData& e, const NoteData& a)
     expectSamePoints<AutomationPoint> (e.SlideP, a.SlideP, "SlideP");
     expectSamePoints<AutomationPoint> (e.PanP, a.PanP, "PanP");
 
-    ASSERT_EQ (a.LFO.size(), e.LFO.size());
-    for (std::size_t i = 0; i < e.LFO.size(); ++i)
+    ASSERT_EQ (a.LFO.size (), e.LFO.size ());
+    for (std::size_t i = 0; i < e.LFO.size (); ++i)
         expectSameLfo (e.LFO[i], a.LFO[i]);
 
-    ASSERT_EQ (a.ExprLFO.size(), e.ExprLFO.size());
-    for (std::size_t i = 0; i < e.ExprLFO.size(); ++i)
+    ASSERT_EQ (a.ExprLFO.size (), e.ExprLFO.size ());
+    for (std::size_t i = 0; i < e.ExprLFO.size (); ++i)
         expectSameLfo (e.ExprLFO[i], a.ExprLFO[i]);
 
-    ASSERT_EQ (a.ExprLayer.size(), e.ExprLayer.size());
-    for (std::size_t i = 0; i < e.ExprLayer.size(); ++i)
+    ASSERT_EQ (a.ExprLayer.size (), e.ExprLayer.size ());
+    for (std::size_t i = 0; i < e.ExprLayer.size (); ++i)
         expectSameLayer (e.ExprLayer[i], a.ExprLayer[i]);
 
     if (e.hasChop)
         expectSameChop (e.Chop, a.Chop);
 }
 
-
-NoteData makeFullNote()
+NoteData makeFullNote ()
 {
     PitchLfo lfo;
     lfo.t0 = 0.25;
@@ -202,10 +211,10 @@ NoteData makeFullNote()
     lfo.perp = true;
     lfo.sa = 2;
     lfo.xe = true;
-    lfo.SP = { { 0.0, 0.0, 0, 0, 0.1, 0.2, true }, { 0.5, 1.0 } };
-    lfo.DP = { { 0.0, 1.0, 0, 0, 0.1, 0.0 } };
-    lfo.EP = { { 0.0, 1.5 } };
-    lfo.GP = { { 0.25, 2.0 }, { 0.5, 2.75, 0, 0, 0.01, 0.0, true, false } };
+    lfo.SP = {{0.0, 0.0, 0, 0, 0.1, 0.2, true}, {0.5, 1.0}};
+    lfo.DP = {{0.0, 1.0, 0, 0, 0.1, 0.0}};
+    lfo.EP = {{0.0, 1.5}};
+    lfo.GP = {{0.25, 2.0}, {0.5, 2.75, 0, 0, 0.01, 0.0, true, false}};
     lfo.ai0 = 1;
     lfo.ai1 = 2;
 
@@ -221,10 +230,10 @@ NoteData makeFullNote()
     expressionLfo.dp = 0.25;
     expressionLfo.tied = false;
     expressionLfo.perp = expressionLfo.xe = true;
-    expressionLfo.ESP = { { 0.0, -1.0 } };
-    expressionLfo.EDP = { { 0.0, 0.5 } };
-    expressionLfo.EEP = { { 0.0, 2.0 } };
-    expressionLfo.EAP = { { 0.1, 0.3, 0, 0, 0.02, 0.0, true } };
+    expressionLfo.ESP = {{0.0, -1.0}};
+    expressionLfo.EDP = {{0.0, 0.5}};
+    expressionLfo.EEP = {{0.0, 2.0}};
+    expressionLfo.EAP = {{0.1, 0.3, 0, 0, 0.02, 0.0, true}};
 
     ExpressionLayer layer;
     layer.g = 4;
@@ -252,9 +261,9 @@ NoteData makeFullNote()
     layer.dr = 1;
     layer.p0 = 0.1;
     layer.p1 = 0.9;
-    layer.XS = { { 0.0, -1.0 } };
-    layer.XD = { { 0.0, 0.5 } };
-    layer.XV = { { 0.0, 1.0 } };
+    layer.XS = {{0.0, -1.0}};
+    layer.XD = {{0.0, 0.5}};
+    layer.XV = {{0.0, 1.0}};
 
     ChopSettings chop;
     chop.mode = 1;
@@ -262,11 +271,11 @@ NoteData makeFullNote()
     chop.gap = 0.2;
     chop.curve = false;
     chop.xw = false;
-    chop.CSP = { { 0.0, 1.0 } };
-    chop.CVP = { { 0.0, 0.7, 0, 0, 0.1, 0.0 } };
-    chop.CGP = { { 0.5, 0.3 } };
-    chop.CSlice = { 0.0, 0.5, 1.0 };
-    chop.CRG = { { 0.0, 0.5 }, { 0.5, 1.0 } };
+    chop.CSP = {{0.0, 1.0}};
+    chop.CVP = {{0.0, 0.7, 0, 0, 0.1, 0.0}};
+    chop.CGP = {{0.5, 0.3}};
+    chop.CSlice = {0.0, 0.5, 1.0};
+    chop.CRG = {{0.0, 0.5}, {0.5, 1.0}};
     chop.rlen = 2.0;
     chop.rrate = 0.5;
     chop.rs = 0.25;
@@ -280,42 +289,43 @@ NoteData makeFullNote()
         .withReleaseVelocity (30)
         .withJustIntonation (5, 2, 3, 2)
         .withOutputChannel (7)
-        .soloed()
+        .soloed ()
         .withEditedCurves (true, true, true)
-        .withPitch ({ { 0.0, 0.0 },
-                      { 0.25, 2.0, -0.05, 0.1, 0.05, -0.1, true, false },
-                      { 0.75, 1.5 },
-                      { 1.0, 0.0, 0, 0, 0, 0, false, true } })
-        .withPressure ({ { 0.0, 0.5 }, { 1.0, 0.75, -0.1, 0.0, 0.0, 0.0, true } })
-        .withSlide ({ { 0.5, 0.25 } })
-        .withPan ({ { 0.1, 0.6 }, { 0.9, 0.4 } }) // the expression LFO's anchors
+        .withPitch ({{0.0, 0.0},
+                     {0.25, 2.0, -0.05, 0.1, 0.05, -0.1, true, false},
+                     {0.75, 1.5},
+                     {1.0, 0.0, 0, 0, 0, 0, false, true}})
+        .withPressure ({{0.0, 0.5}, {1.0, 0.75, -0.1, 0.0, 0.0, 0.0, true}})
+        .withSlide ({{0.5, 0.25}})
+        .withPan ({{0.1, 0.6}, {0.9, 0.4}}) // the expression LFO's anchors
         .withLfo (lfo)
         .withExpressionLfo (expressionLfo)
         .withLayer (layer)
         .withChop (chop)
-        .with ([] (NoteData& note)
-        {
-            note.sgrp = 3;
-            note.jim = true;
-            note.hasCustomColours = true;
-            note.colA = 0xFF22C55Eu;
-            note.colB = 0xFF3B82F6u;
-            note.colStops = { { 0.0f, 0xFF22C55Eu }, { 0.5f, 0xFF3B82F6u }, { 1.0f, 0x0016A34Au } };
-            note.desDef = true;
-            note.ghosted = true;
-            note.lineW = 1.5f;
-            note.opac = 0.4f;
-            note.hasPointColour = true;
-            note.ptCol = 0xFF112233u;
-            note.wSrc = 7;
-            note.wCC = 4;
-            note.wRng = 2;
-            note.wInv = true;
-            note.exprCol = 4;
-            note.exprGrad = 2;
-            note.exprCCLane = 9;
-            note.ExprGS = { { 0.0f, 0xFF000000u }, { 0.75f, 0xFFFFFFFFu } };
-        });
+        .with (
+            [] (NoteData& note)
+            {
+                note.sgrp = 3;
+                note.jim = true;
+                note.hasCustomColours = true;
+                note.colA = 0xFF22C55Eu;
+                note.colB = 0xFF3B82F6u;
+                note.colStops = {{0.0f, 0xFF22C55Eu}, {0.5f, 0xFF3B82F6u}, {1.0f, 0x0016A34Au}};
+                note.desDef = true;
+                note.ghosted = true;
+                note.lineW = 1.5f;
+                note.opac = 0.4f;
+                note.hasPointColour = true;
+                note.ptCol = 0xFF112233u;
+                note.wSrc = 7;
+                note.wCC = 4;
+                note.wRng = 2;
+                note.wInv = true;
+                note.exprCol = 4;
+                note.exprGrad = 2;
+                note.exprCCLane = 9;
+                note.ExprGS = {{0.0f, 0xFF000000u}, {0.75f, 0xFFFFFFFFu}};
+            });
 }
 
 } // namespace quirkstave::test

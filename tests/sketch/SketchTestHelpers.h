@@ -21,7 +21,7 @@ inline std::unique_ptr<juce::XmlElement> xml (const char* text)
 /** One line, no header: what a single element writes. */
 inline std::string text (const juce::XmlElement& element)
 {
-    return element.toString (juce::XmlElement::TextFormat().singleLine().withoutHeader()).toStdString();
+    return element.toString (juce::XmlElement::TextFormat ().singleLine ().withoutHeader ()).toStdString ();
 }
 
 inline std::string text (const std::unique_ptr<juce::XmlElement>& element)
@@ -31,14 +31,20 @@ inline std::string text (const std::unique_ptr<juce::XmlElement>& element)
 
 inline std::string attribute (const juce::XmlElement& element, const char* name)
 {
-    return element.hasAttribute (name) ? element.getStringAttribute (name).toStdString() : std::string ("<absent>");
+    return element.hasAttribute (name) ? element.getStringAttribute (name).toStdString () : std::string ("<absent>");
 }
 
 /** A note with every stored field away from its default, and every child kind. */
-NoteData makeFullNote();
+NoteData makeFullNote ();
 
-inline double pointValueOf (const PitchPoint& point) { return point.p; }
-inline double pointValueOf (const AutomationPoint& point) { return point.v; }
+inline double pointValueOf (const PitchPoint& point)
+{
+    return point.p;
+}
+inline double pointValueOf (const AutomationPoint& point)
+{
+    return point.v;
+}
 
 /** Every field the stored form carries, one expectation each (reals within a few ulps). */
 void expectSameStoredNote (const NoteData& expected, const NoteData& actual);

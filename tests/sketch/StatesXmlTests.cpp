@@ -7,7 +7,6 @@
 
 using namespace quirkstave;
 
-
 namespace quirkstave
 {
 using test::text;
@@ -23,7 +22,7 @@ NoteSequence::SequenceState makeState (int id, const char* name, std::vector<Not
     state.name = name;
     state.notes = std::make_shared<const std::vector<NoteData>> (std::move (notes));
 
-    if (! lanes.empty())
+    if (! lanes.empty ())
         state.ccLanes = std::make_shared<const std::vector<CCAutomationLane>> (std::move (lanes));
 
     return state;
@@ -36,9 +35,9 @@ TEST (StatesXml, NoStatesMeansNoElement)
     EXPECT_EQ (writeStatesXml (sequence), nullptr);
 
     readStatesXml (sequence, nullptr);
-    EXPECT_TRUE (sequence.getStates() == nullptr || sequence.getStates()->empty());
-    EXPECT_EQ (sequence.getCurrentStateId(), 0);
-    EXPECT_EQ (sequence.getNextStateId(), 1);
+    EXPECT_TRUE (sequence.getStates () == nullptr || sequence.getStates ()->empty ());
+    EXPECT_EQ (sequence.getCurrentStateId (), 0);
+    EXPECT_EQ (sequence.getNextStateId (), 1);
 }
 
 TEST (StatesXml, WrittenFormAndRoundTrip)
@@ -48,7 +47,7 @@ TEST (StatesXml, WrittenFormAndRoundTrip)
     CCAutomationLane lane;
     lane.id = 2;
     lane.cc = 1;
-    NoteSequence::StateList states { makeState (3, "A", { note }, { lane }), makeState (7, "B & C", {}) };
+    NoteSequence::StateList states{makeState (3, "A", {note}, {lane}), makeState (7, "B & C", {})};
 
     const auto written = writeStatesXml (states, 7, 9);
     ASSERT_NE (written, nullptr);
@@ -57,16 +56,16 @@ TEST (StatesXml, WrittenFormAndRoundTrip)
                                R"(<CCLane id="2" cc="1" ch="1" name="" color="0" defVal="0.5"/></CCLanes></State>)"
                                R"(<State id="7" name="B &amp; C"><Notes/></State></States>)");
 
-    const auto read = readStatesXml (written.get());
+    const auto read = readStatesXml (written.get ());
     EXPECT_EQ (read.currentId, 7);
     EXPECT_EQ (read.nextId, 9);
-    ASSERT_EQ (read.states.size(), 2u);
+    ASSERT_EQ (read.states.size (), 2u);
     EXPECT_EQ (read.states[1].name, "B & C");
     ASSERT_NE (read.states[1].notes, nullptr);
-    EXPECT_TRUE (read.states[1].notes->empty());
+    EXPECT_TRUE (read.states[1].notes->empty ());
     EXPECT_EQ (read.states[1].ccLanes, nullptr);
     ASSERT_NE (read.states[0].ccLanes, nullptr);
-    EXPECT_EQ (read.states[0].ccLanes->size(), 1u);
+    EXPECT_EQ (read.states[0].ccLanes->size (), 1u);
     EXPECT_TRUE (read.states[0].logged);
     EXPECT_EQ (text (writeStatesXml (read.states, read.currentId, read.nextId)), text (written));
 }
@@ -81,46 +80,46 @@ TEST (StatesXml, BadIdsAreDroppedRepeatedIdsRenumberedSurplusCut)
                               "</States>");
 
     // The read list keeps the repeated id as it stands; the first eight kept states count.
-    const auto read = readStatesXml (element.get());
+    const auto read = readStatesXml (element.get ());
     std::vector<int> readIds;
 
     for (const auto& state : read.states)
         readIds.push_back (state.id);
 
-    EXPECT_EQ (readIds, (std::vector<int> { 3, 3, 4, 5, 6, 7, 8, 9 }));
+    EXPECT_EQ (readIds, (std::vector<int>{3, 3, 4, 5, 6, 7, 8, 9}));
     EXPECT_EQ (read.states[1].name, "again");
 
     // Installing gives the repeated one a fresh id above every other.
     NoteSequence sequence;
-    readStatesXml (sequence, element.get());
-    const auto states = sequence.getStates();
+    readStatesXml (sequence, element.get ());
+    const auto states = sequence.getStates ();
     ASSERT_NE (states, nullptr);
-    ASSERT_EQ (states->size(), 8u);
+    ASSERT_EQ (states->size (), 8u);
     EXPECT_EQ ((*states)[0].name, "first");
     EXPECT_EQ ((*states)[0].id, 3);
     EXPECT_EQ ((*states)[1].name, "again");
     EXPECT_EQ ((*states)[1].id, 10);
-    EXPECT_EQ (sequence.getCurrentStateId(), 5);
-    EXPECT_EQ (sequence.getNextStateId(), 11);
+    EXPECT_EQ (sequence.getCurrentStateId (), 5);
+    EXPECT_EQ (sequence.getNextStateId (), 11);
 }
 
 TEST (StatesXml, StateWithoutNotesHasAnEmptyListAndCanBeUsed)
 {
     NoteSequence sequence;
-    sequence.addNote (NoteData());
+    sequence.addNote (NoteData ());
     const auto element = xml ("<States current='0' next='5'><State id='4' name='bare'/></States>");
 
-    const auto read = readStatesXml (element.get());
-    ASSERT_EQ (read.states.size(), 1u);
+    const auto read = readStatesXml (element.get ());
+    ASSERT_EQ (read.states.size (), 1u);
     ASSERT_NE (read.states[0].notes, nullptr);
-    EXPECT_TRUE (read.states[0].notes->empty());
+    EXPECT_TRUE (read.states[0].notes->empty ());
     EXPECT_EQ (read.states[0].ccLanes, nullptr);
 
-    readStatesXml (sequence, element.get());
+    readStatesXml (sequence, element.get ());
     EXPECT_TRUE (sequence.playStateNotes (4));
-    sequence.stopPlayingState();
+    sequence.stopPlayingState ();
     EXPECT_TRUE (sequence.switchToState (4));
-    EXPECT_EQ (sequence.getCurrentStateId(), 4);
+    EXPECT_EQ (sequence.getCurrentStateId (), 4);
 }
 
 TEST (StatesXml, RefusedNotesAreCounted)
@@ -128,35 +127,35 @@ TEST (StatesXml, RefusedNotesAreCounted)
     const auto element = xml ("<States><State id='1'><Notes><Note/><Note len='0'/></Notes></State>"
                               "<State id='2'><Notes><Note start='nan'/><Note mp='inf'/><Note/></Notes></State>"
                               "</States>");
-    const auto read = readStatesXml (element.get());
+    const auto read = readStatesXml (element.get ());
     EXPECT_EQ (read.refusedNotes, 3);
-    ASSERT_EQ (read.states.size(), 2u);
-    EXPECT_EQ (read.states[0].notes->size(), 1u);
-    EXPECT_EQ (read.states[1].notes->size(), 1u);
+    ASSERT_EQ (read.states.size (), 2u);
+    EXPECT_EQ (read.states[0].notes->size (), 1u);
+    EXPECT_EQ (read.states[1].notes->size (), 1u);
 
     NoteSequence sequence;
-    EXPECT_EQ (readStatesXml (sequence, element.get()), 3);
+    EXPECT_EQ (readStatesXml (sequence, element.get ()), 3);
 }
 
 TEST (StatesXml, InstallingGivesFreshIdsAndRaisesNext)
 {
     NoteSequence sequence;
-    const int liveId = sequence.addNote (NoteData());
+    const int liveId = sequence.addNote (NoteData ());
 
     readStatesXml (sequence,
                    xml ("<States current='4' next='2'>"
                         "<State id='3'><Notes><Note nn='61'/><Bogus nn='62'/><Note start='nan'/></Notes></State>"
                         "<State id='7'><Notes/></State><State id='0'/></States>")
-                       .get());
+                       .get ());
 
-    const auto states = sequence.getStates();
+    const auto states = sequence.getStates ();
     ASSERT_NE (states, nullptr);
-    ASSERT_EQ (states->size(), 2u);
-    EXPECT_EQ (sequence.getCurrentStateId(), 0); // no state 4
-    EXPECT_EQ (sequence.getNextStateId(), 8);
+    ASSERT_EQ (states->size (), 2u);
+    EXPECT_EQ (sequence.getCurrentStateId (), 0); // no state 4
+    EXPECT_EQ (sequence.getNextStateId (), 8);
 
     const auto& notes = *(*states)[0].notes;
-    ASSERT_EQ (notes.size(), 2u); // any tag is a note; the refused one is left out
+    ASSERT_EQ (notes.size (), 2u); // any tag is a note; the refused one is left out
     EXPECT_EQ (notes[1].nn, 62);
     EXPECT_NE (notes[0].id, liveId);
     EXPECT_NE (notes[1].id, liveId);

@@ -12,16 +12,16 @@ namespace
 {
 std::string bytes (const juce::MemoryBlock& block)
 {
-    return std::string (static_cast<const char*> (block.getData()), block.getSize());
+    return std::string (static_cast<const char*> (block.getData ()), block.getSize ());
 }
 
 std::string written (const juce::XmlElement& tree, XmlTextWriter::Layout layout)
 {
     juce::MemoryBlock out;
     XmlTextWriter w (out, layout);
-    w.header();
+    w.header ();
     w.element (tree);
-    w.finish();
+    w.finish ();
     return bytes (out);
 }
 
@@ -48,14 +48,14 @@ TEST (XmlTextWriter, WritesTreesAsTheXmlWriterDoes)
         const auto tree = test::xml (text);
         ASSERT_NE (tree, nullptr);
         EXPECT_EQ (written (*tree, XmlTextWriter::Layout::singleLine),
-                   tree->toString (juce::XmlElement::TextFormat().singleLine()).toStdString());
-        EXPECT_EQ (written (*tree, XmlTextWriter::Layout::indented), tree->toString().toStdString());
+                   tree->toString (juce::XmlElement::TextFormat ().singleLine ()).toStdString ());
+        EXPECT_EQ (written (*tree, XmlTextWriter::Layout::indented), tree->toString ().toStdString ());
     }
 }
 
 TEST (XmlTextWriter, NotesWrittenAsTextAreTheTreesBytes)
 {
-    std::vector<NoteData> notes { test::makeFullNote(), NoteData {}, test::makeFullNote() };
+    std::vector<NoteData> notes{test::makeFullNote (), NoteData{}, test::makeFullNote ()};
     notes[1].nn = 72;
     notes[1].start = 1.0 / 3.0;
     notes[1].len = 1.0e-7;
@@ -79,18 +79,18 @@ TEST (XmlTextWriter, NotesWrittenAsTextAreTheTreesBytes)
     root.setAttribute ("pattern", header.patternName);
     root.setAttribute ("scope", "live");
     root.setAttribute ("note_count", 3);
-    root.addChildElement (writeNotesXml (notes).release());
+    root.addChildElement (writeNotesXml (notes).release ());
 
     juce::MemoryBlock text ("left over", 9);
     writeNotesDocument (notes, header, text);
-    EXPECT_EQ (bytes (text), root.toString().toStdString());
-    EXPECT_EQ (writeNotesDocument (notes, header).toStdString(), bytes (text));
+    EXPECT_EQ (bytes (text), root.toString ().toStdString ());
+    EXPECT_EQ (writeNotesDocument (notes, header).toStdString (), bytes (text));
 
     // Appended after what the block held.
     juce::MemoryBlock single ("ab", 2);
     XmlTextWriter w (single, XmlTextWriter::Layout::singleLine);
     writeNotesXml (w, notes);
-    w.finish();
+    w.finish ();
     EXPECT_EQ (bytes (single), "ab" + test::text (writeNotesXml (notes)));
 }
 } // namespace

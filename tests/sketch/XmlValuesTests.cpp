@@ -12,7 +12,7 @@ std::string real (double value)
 {
     juce::XmlElement e ("E");
     sketchxml::setReal (e, "x", value);
-    return e.getStringAttribute ("x").toStdString();
+    return e.getStringAttribute ("x").toStdString ();
 }
 } // namespace
 
@@ -23,24 +23,24 @@ TEST (XmlValues, RealsInTheShortestUsualForm)
         double value;
         const char* text;
     } cases[] = {
-        { 60.0, "60.0" },
-        { -2.0, "-2.0" },
-        { 0.0, "0.0" },
-        { 1.0e-7, "1.0e-7" },
-        { 1.0e-5, "1.0e-5" },
-        { 2.5e6, "2.5e6" },
-        { 1.0e6, "1.0e6" },
-        { 1.0e300, "1.0e300" },
-        { 999999.5, "999999.5" },
-        { 0.5, "0.5" },
-        { 1.0 / 3.0, "0.3333333333333333" },        // 16 decimals from 0.1
-        { 0.01 / 3.0, "0.003333333333333334" },     // 18 decimals below 0.01
-        { 2.0 / 3.0 * 100.0, "66.66666666666666" }, // 14 decimals below 100
-        { 2.5, "2.5" },
-        { 92.5, "92.5" },
-        { 123456.789, "123456.789" },
-        { static_cast<double> (0.1f), "0.1000000014901161" }, // floats are widened first
-        { static_cast<double> (0.9995f), "0.9994999766349792" },
+        {60.0, "60.0"},
+        {-2.0, "-2.0"},
+        {0.0, "0.0"},
+        {1.0e-7, "1.0e-7"},
+        {1.0e-5, "1.0e-5"},
+        {2.5e6, "2.5e6"},
+        {1.0e6, "1.0e6"},
+        {1.0e300, "1.0e300"},
+        {999999.5, "999999.5"},
+        {0.5, "0.5"},
+        {1.0 / 3.0, "0.3333333333333333"},        // 16 decimals from 0.1
+        {0.01 / 3.0, "0.003333333333333334"},     // 18 decimals below 0.01
+        {2.0 / 3.0 * 100.0, "66.66666666666666"}, // 14 decimals below 100
+        {2.5, "2.5"},
+        {92.5, "92.5"},
+        {123456.789, "123456.789"},
+        {static_cast<double> (0.1f), "0.1000000014901161"}, // floats are widened first
+        {static_cast<double> (0.9995f), "0.9994999766349792"},
     };
 
     for (const auto& c : cases)
@@ -60,37 +60,37 @@ TEST (XmlValues, ColoursAndFlags)
 TEST (XmlValues, FastFormatterWritesWhatTheXmlWriterWrites)
 {
     juce::Random random (7);
-    std::vector<double> values { 0.0,
-                                 -0.0,
-                                 1.0e6,
-                                 -1.0e6,
-                                 1.0e-5,
-                                 0.1,
-                                 0.01,
-                                 0.001,
-                                 1.0e-4,
-                                 10.0,
-                                 100.0,
-                                 1000.0,
-                                 1.0e4,
-                                 1.0e5,
-                                 999999.9999999,
-                                 2147483647.0,
-                                 -2147483648.0,
-                                 0.09999999999999999,
-                                 5e-324,
-                                 1.7976931348623157e308,
-                                 123456.5,
-                                 0.5,
-                                 4.0 };
+    std::vector<double> values{0.0,
+                               -0.0,
+                               1.0e6,
+                               -1.0e6,
+                               1.0e-5,
+                               0.1,
+                               0.01,
+                               0.001,
+                               1.0e-4,
+                               10.0,
+                               100.0,
+                               1000.0,
+                               1.0e4,
+                               1.0e5,
+                               999999.9999999,
+                               2147483647.0,
+                               -2147483648.0,
+                               0.09999999999999999,
+                               5e-324,
+                               1.7976931348623157e308,
+                               123456.5,
+                               0.5,
+                               4.0};
 
     // Exact halves at the last printed place (k / 2^(places + 1)) and the edges of each decade.
     for (int k = 1; k < 4000; k += 2)
-        for (const int power : { 17, 18, 19, 20, 21, 22 })
+        for (const int power : {17, 18, 19, 20, 21, 22})
             values.push_back (std::ldexp ((double) k, -power));
 
     for (int decade = -5; decade <= 6; ++decade)
-        for (const double edge : { std::pow (10.0, decade), -std::pow (10.0, decade) })
+        for (const double edge : {std::pow (10.0, decade), -std::pow (10.0, decade)})
             for (double v = edge, w = edge, step = 0; step < 40; ++step)
             {
                 values.push_back (v = std::nextafter (v, 0.0));
@@ -99,12 +99,12 @@ TEST (XmlValues, FastFormatterWritesWhatTheXmlWriterWrites)
 
     for (int i = 0; i < 200000; ++i)
     {
-        const double mantissa = random.nextDouble() * 2.0 - 1.0;
-        const int exponent = random.nextInt ({ -40, 40 });
+        const double mantissa = random.nextDouble () * 2.0 - 1.0;
+        const int exponent = random.nextInt ({-40, 40});
         values.push_back (mantissa * std::pow (10.0, exponent));
         values.push_back (static_cast<double> (static_cast<float> (mantissa * std::pow (10.0, exponent % 8))));
         values.push_back (std::round (mantissa * 1.0e7) / 8.0);
-        values.push_back (mantissa * std::pow (10.0, random.nextDouble() * 11.0 - 5.0)); // the fixed-point range
+        values.push_back (mantissa * std::pow (10.0, random.nextDouble () * 11.0 - 5.0)); // the fixed-point range
     }
 
     int mismatches = 0;
@@ -115,7 +115,7 @@ TEST (XmlValues, FastFormatterWritesWhatTheXmlWriterWrites)
         e.setAttribute ("x", value);
 
         if (e.getStringAttribute ("x") != sketchxml::formatReal (value) && ++mismatches < 10)
-            ADD_FAILURE() << value << ": " << e.getStringAttribute ("x") << " vs " << sketchxml::formatReal (value);
+            ADD_FAILURE () << value << ": " << e.getStringAttribute ("x") << " vs " << sketchxml::formatReal (value);
     }
 
     EXPECT_EQ (mismatches, 0);

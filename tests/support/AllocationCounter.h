@@ -16,10 +16,10 @@ namespace quirkstave::test
 class AllocationScope
 {
 public:
-    AllocationScope() noexcept;
-    ~AllocationScope() noexcept;
+    AllocationScope () noexcept;
+    ~AllocationScope () noexcept;
 
-    std::size_t count() const noexcept;
+    std::size_t count () const noexcept;
 
     AllocationScope (const AllocationScope&) = delete;
     AllocationScope& operator= (const AllocationScope&) = delete;
@@ -35,10 +35,10 @@ private:
 class OtherThreadsAllocationScope
 {
 public:
-    OtherThreadsAllocationScope() noexcept;
-    ~OtherThreadsAllocationScope() noexcept;
+    OtherThreadsAllocationScope () noexcept;
+    ~OtherThreadsAllocationScope () noexcept;
 
-    std::size_t count() const noexcept;
+    std::size_t count () const noexcept;
 
     OtherThreadsAllocationScope (const OtherThreadsAllocationScope&) = delete;
     OtherThreadsAllocationScope& operator= (const OtherThreadsAllocationScope&) = delete;
@@ -46,6 +46,6 @@ public:
 
 /** False in sanitizer builds, where the malloc family belongs to the sanitizer runtime and only
     operator new is counted. */
-bool countsMallocFamily() noexcept;
+bool countsMallocFamily () noexcept;
 
 } // namespace quirkstave::test

@@ -44,7 +44,8 @@ std::string builtClapBundle (const std::string& productName)
     return std::string (QUIRKSTAVE_ARTEFACTS_DIR) + "/CLAP/" + productName + ".clap";
 }
 
-ClapTestHost::ClapTestHost (std::string hostName) : name (std::move (hostName)), mainThread (std::this_thread::get_id ())
+ClapTestHost::ClapTestHost (std::string hostName)
+    : name (std::move (hostName)), mainThread (std::this_thread::get_id ())
 {
     host.clap_version = CLAP_VERSION;
     host.host_data = this;
@@ -69,11 +70,11 @@ ClapTestHost::~ClapTestHost ()
 
 const void* ClapTestHost::getExtension (const clap_host_t*, const char* extensionId)
 {
-    static const clap_host_thread_check_t threadCheck{
-        [] (const clap_host_t* h) { return self (h).isMainThread (); },
-        [] (const clap_host_t* h) { return ! self (h).isMainThread (); }};
+    static const clap_host_thread_check_t threadCheck{[] (const clap_host_t* h) { return self (h).isMainThread (); },
+                                                      [] (const clap_host_t* h) { return ! self (h).isMainThread (); }};
     static const clap_host_timer_support_t timerSupport{
-        [] (const clap_host_t* h, uint32_t period, clap_id* id) {
+        [] (const clap_host_t* h, uint32_t period, clap_id* id)
+        {
             auto& s = self (h);
             if (! s.isMainThread () || id == nullptr)
                 return false;
@@ -81,14 +82,16 @@ const void* ClapTestHost::getExtension (const clap_host_t*, const char* extensio
             s.timers.push_back ({*id, period});
             return true;
         },
-        [] (const clap_host_t* h, clap_id id) {
+        [] (const clap_host_t* h, clap_id id)
+        {
             auto& t = self (h).timers;
             const auto before = t.size ();
             t.erase (std::remove_if (t.begin (), t.end (), [id] (const Timer& x) { return x.id == id; }), t.end ());
             return t.size () != before;
         }};
     static const clap_host_posix_fd_support_t fdSupport{
-        [] (const clap_host_t* h, int fd, clap_posix_fd_flags_t) {
+        [] (const clap_host_t* h, int fd, clap_posix_fd_flags_t)
+        {
             auto& s = self (h);
             if (! s.isMainThread () || std::find (s.fds.begin (), s.fds.end (), fd) != s.fds.end ())
                 return false;
@@ -96,7 +99,8 @@ const void* ClapTestHost::getExtension (const clap_host_t*, const char* extensio
             return true;
         },
         [] (const clap_host_t*, int, clap_posix_fd_flags_t) { return true; },
-        [] (const clap_host_t* h, int fd) {
+        [] (const clap_host_t* h, int fd)
+        {
             auto& f = self (h).fds;
             const auto before = f.size ();
             f.erase (std::remove (f.begin (), f.end (), fd), f.end ());
@@ -193,26 +197,28 @@ void ClapTestHost::deactivate ()
     active = false;
 }
 
-ClapTestHost::Block ClapTestHost::process (uint32_t frames, const std::vector<Event>& in, const clap_event_transport_t* transport)
+ClapTestHost::Block ClapTestHost::process (uint32_t frames, const std::vector<Event>& in,
+                                           const clap_event_transport_t* transport)
 {
     Block block;
     InputList inList{&in};
-    const clap_input_events_t inEvents{
-        &inList,
-        [] (const clap_input_events_t* l) { return (uint32_t) static_cast<InputList*> (l->ctx)->events->size (); },
-        [] (const clap_input_events_t* l, uint32_t i) -> const clap_event_header_t* {
-            auto& e = *static_cast<InputList*> (l->ctx)->events;
-            return i < e.size () ? &e[i].header () : nullptr;
-        }};
+    const clap_input_events_t inEvents{&inList,
+                                       [] (const clap_input_events_t* l)
+                                       { return (uint32_t) static_cast<InputList*> (l->ctx)->events->size (); },
+                                       [] (const clap_input_events_t* l, uint32_t i) -> const clap_event_header_t*
+                                       {
+                                           auto& e = *static_cast<InputList*> (l->ctx)->events;
+                                           return i < e.size () ? &e[i].header () : nullptr;
+                                       }};
     OutputList outList{&block.events};
-    const clap_output_events_t outEvents{
-        &outList,
-        [] (const clap_output_events_t* l, const clap_event_header_t* h) {
-            Event e;
-            e.bytes.assign (reinterpret_cast<const uint8_t*> (h), reinterpret_cast<const uint8_t*> (h) + h->size);
-            static_cast<OutputList*> (l->ctx)->events->push_back (std::move (e));
-            return true;
-        }};
+    const clap_output_events_t outEvents{&outList, [] (const clap_output_events_t* l, const clap_event_header_t* h)
+                                         {
+                                             Event e;
+                                             e.bytes.assign (reinterpret_cast<const uint8_t*> (h),
+                                                             reinterpret_cast<const uint8_t*> (h) + h->size);
+                                             static_cast<OutputList*> (l->ctx)->events->push_back (std::move (e));
+                                             return true;
+                                         }};
 
     float* outPtrs[2] = {channels[0].data (), channels[1].data ()};
     float* inPtrs[2] = {channels[2].data (), channels[3].data ()};
@@ -238,15 +244,17 @@ ClapTestHost::Block ClapTestHost::process (uint32_t frames, const std::vector<Ev
 int ClapTestHost::processCounting (uint32_t frames, const std::vector<Event>& in)
 {
     InputList inList{&in};
-    const clap_input_events_t inEvents{
-        &inList,
-        [] (const clap_input_events_t* l) { return (uint32_t) static_cast<InputList*> (l->ctx)->events->size (); },
-        [] (const clap_input_events_t* l, uint32_t i) -> const clap_event_header_t* {
-            auto& e = *static_cast<InputList*> (l->ctx)->events;
-            return i < e.size () ? &e[i].header () : nullptr;
-        }};
+    const clap_input_events_t inEvents{&inList,
+                                       [] (const clap_input_events_t* l)
+                                       { return (uint32_t) static_cast<InputList*> (l->ctx)->events->size (); },
+                                       [] (const clap_input_events_t* l, uint32_t i) -> const clap_event_header_t*
+                                       {
+                                           auto& e = *static_cast<InputList*> (l->ctx)->events;
+                                           return i < e.size () ? &e[i].header () : nullptr;
+                                       }};
     int pushed = 0;
-    const clap_output_events_t outEvents{&pushed, [] (const clap_output_events_t* l, const clap_event_header_t*) {
+    const clap_output_events_t outEvents{&pushed, [] (const clap_output_events_t* l, const clap_event_header_t*)
+                                         {
                                              ++*static_cast<int*> (l->ctx);
                                              return true;
                                          }};
@@ -296,7 +304,9 @@ bool ClapTestHost::save (std::vector<char>& out)
     out.clear ();
     Stream s;
     s.out = &out;
-    const clap_ostream_t stream{&s, [] (const clap_ostream_t* st, const void* data, uint64_t size) -> int64_t {
+    const clap_ostream_t stream{&s,
+                                [] (const clap_ostream_t* st, const void* data, uint64_t size) -> int64_t
+                                {
                                     auto& str = *static_cast<Stream*> (st->ctx);
                                     // Short writes, as a host's pipe or file may give.
                                     const auto n = std::min<uint64_t> (size, 1000);
@@ -315,12 +325,14 @@ bool ClapTestHost::load (const std::vector<char>& bytes, size_t chunk, long long
     s.in = &bytes;
     s.chunk = chunk;
     s.failAfter = failAfter;
-    const clap_istream_t stream{&s, [] (const clap_istream_t* st, void* data, uint64_t size) -> int64_t {
+    const clap_istream_t stream{&s,
+                                [] (const clap_istream_t* st, void* data, uint64_t size) -> int64_t
+                                {
                                     auto& str = *static_cast<Stream*> (st->ctx);
                                     if (str.failAfter >= 0 && (long long) str.position >= str.failAfter)
                                         return -1;
-                                    const auto n = std::min<uint64_t> ({size, (uint64_t) str.chunk,
-                                                                        (uint64_t) (str.in->size () - str.position)});
+                                    const auto n = std::min<uint64_t> (
+                                        {size, (uint64_t) str.chunk, (uint64_t) (str.in->size () - str.position)});
                                     std::memcpy (data, str.in->data () + str.position, n);
                                     str.position += n;
                                     return (int64_t) n;

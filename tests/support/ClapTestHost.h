@@ -47,9 +47,15 @@ public:
     struct Event
     {
         std::vector<uint8_t> bytes;
-        const clap_event_header_t& header () const { return *reinterpret_cast<const clap_event_header_t*> (bytes.data ()); }
+        const clap_event_header_t& header () const
+        {
+            return *reinterpret_cast<const clap_event_header_t*> (bytes.data ());
+        }
         template <typename T>
-        const T& as () const { return *reinterpret_cast<const T*> (bytes.data ()); }
+        const T& as () const
+        {
+            return *reinterpret_cast<const T*> (bytes.data ());
+        }
     };
 
     struct Block
@@ -59,7 +65,8 @@ public:
     };
 
     /** Runs one process call. Input events are copied as given (their headers name their size). */
-    Block process (uint32_t frames, const std::vector<Event>& in = {}, const clap_event_transport_t* transport = nullptr);
+    Block process (uint32_t frames, const std::vector<Event>& in = {},
+                   const clap_event_transport_t* transport = nullptr);
 
     /** A process call that keeps no output: returns how many events the plug-in pushed. Reuses
         its buffers, so a benchmark sees the plug-in's cost and not the host's. */

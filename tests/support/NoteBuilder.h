@@ -23,20 +23,60 @@ public:
         note.len = length;
     }
 
-    NoteBuilder& withId (int id) { note.id = id; return *this; }
-    NoteBuilder& withVelocity (int velocity) { note.vel = velocity; return *this; }
-    NoteBuilder& withReleaseVelocity (int velocity) { note.relVel = velocity; return *this; }
+    NoteBuilder& withId (int id)
+    {
+        note.id = id;
+        return *this;
+    }
+    NoteBuilder& withVelocity (int velocity)
+    {
+        note.vel = velocity;
+        return *this;
+    }
+    NoteBuilder& withReleaseVelocity (int velocity)
+    {
+        note.relVel = velocity;
+        return *this;
+    }
     /** Semitones added to the key (mp). */
-    NoteBuilder& withMicroPitch (double semitones) { note.mp = semitones; return *this; }
+    NoteBuilder& withMicroPitch (double semitones)
+    {
+        note.mp = semitones;
+        return *this;
+    }
     /** Output channel override (och), 0 for none. */
-    NoteBuilder& withOutputChannel (int channel) { note.och = channel; return *this; }
-    NoteBuilder& soloed (bool on = true) { note.solo = on; return *this; }
+    NoteBuilder& withOutputChannel (int channel)
+    {
+        note.och = channel;
+        return *this;
+    }
+    NoteBuilder& soloed (bool on = true)
+    {
+        note.solo = on;
+        return *this;
+    }
 
     /** The pitch curve (PP): (position 0..1 in the note, semitones) points. */
-    NoteBuilder& withPitch (PitchCurve points) { note.PP = std::move (points); return *this; }
-    NoteBuilder& withPressure (AutomationCurve points) { note.PressP = std::move (points); return *this; }
-    NoteBuilder& withSlide (AutomationCurve points) { note.SlideP = std::move (points); return *this; }
-    NoteBuilder& withPan (AutomationCurve points) { note.PanP = std::move (points); return *this; }
+    NoteBuilder& withPitch (PitchCurve points)
+    {
+        note.PP = std::move (points);
+        return *this;
+    }
+    NoteBuilder& withPressure (AutomationCurve points)
+    {
+        note.PressP = std::move (points);
+        return *this;
+    }
+    NoteBuilder& withSlide (AutomationCurve points)
+    {
+        note.SlideP = std::move (points);
+        return *this;
+    }
+    NoteBuilder& withPan (AutomationCurve points)
+    {
+        note.PanP = std::move (points);
+        return *this;
+    }
     /** Marks the pressure, slide and pan curves as edited by hand (prEd, slEd, paEd). */
     NoteBuilder& withEditedCurves (bool pressure, bool slide, bool pan)
     {
@@ -47,9 +87,21 @@ public:
     }
 
     /** Each call adds one more; the order is the note's own. */
-    NoteBuilder& withLfo (PitchLfo lfo) { note.LFO.push_back (std::move (lfo)); return *this; }
-    NoteBuilder& withExpressionLfo (ExpressionLfo lfo) { note.ExprLFO.push_back (std::move (lfo)); return *this; }
-    NoteBuilder& withLayer (ExpressionLayer layer) { note.ExprLayer.push_back (std::move (layer)); return *this; }
+    NoteBuilder& withLfo (PitchLfo lfo)
+    {
+        note.LFO.push_back (std::move (lfo));
+        return *this;
+    }
+    NoteBuilder& withExpressionLfo (ExpressionLfo lfo)
+    {
+        note.ExprLFO.push_back (std::move (lfo));
+        return *this;
+    }
+    NoteBuilder& withLayer (ExpressionLayer layer)
+    {
+        note.ExprLayer.push_back (std::move (layer));
+        return *this;
+    }
 
     NoteBuilder& withChop (ChopSettings chop)
     {
@@ -84,6 +136,9 @@ private:
     NoteData note;
 };
 
-inline NoteBuilder noteOf (int pitch, double start, double length) { return {pitch, start, length}; }
+inline NoteBuilder noteOf (int pitch, double start, double length)
+{
+    return {pitch, start, length};
+}
 
 } // namespace quirkstave::test

@@ -3,36 +3,36 @@
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #ifndef QUIRKSTAVE_ARTEFACTS_DIR
- #error "QUIRKSTAVE_ARTEFACTS_DIR must name the build's artefacts folder"
+#    error "QUIRKSTAVE_ARTEFACTS_DIR must name the build's artefacts folder"
 #endif
 
 namespace quirkstave::test
 {
-PluginTestHost::PluginTestHost() : juceInit (std::make_unique<juce::ScopedJuceInitialiser_GUI>()) {}
+PluginTestHost::PluginTestHost () : juceInit (std::make_unique<juce::ScopedJuceInitialiser_GUI> ()) {}
 
-PluginTestHost::~PluginTestHost()
+PluginTestHost::~PluginTestHost ()
 {
     if (plugin != nullptr)
-        plugin->releaseResources();
+        plugin->releaseResources ();
 
-    plugin.reset();
-    juceInit.reset();
+    plugin.reset ();
+    juceInit.reset ();
 }
 
 bool PluginTestHost::load (const juce::File& bundle, double sampleRate, int block, juce::String& error)
 {
-    if (! bundle.exists())
+    if (! bundle.exists ())
     {
-        error = "no bundle at " + bundle.getFullPathName();
+        error = "no bundle at " + bundle.getFullPathName ();
         return false;
     }
 
     juce::OwnedArray<juce::PluginDescription> found;
-    format.findAllTypesForFile (found, bundle.getFullPathName());
+    format.findAllTypesForFile (found, bundle.getFullPathName ());
 
-    if (found.size() != 1)
+    if (found.size () != 1)
     {
-        error = "expected one plug-in class in " + bundle.getFileName() + ", found " + juce::String (found.size());
+        error = "expected one plug-in class in " + bundle.getFileName () + ", found " + juce::String (found.size ());
         return false;
     }
 
@@ -51,49 +51,50 @@ bool PluginTestHost::load (const juce::File& bundle, double sampleRate, int bloc
 PluginTestHost::BlockResult PluginTestHost::process (const juce::MidiBuffer& midiIn)
 {
     jassert (plugin != nullptr);
-    const int channels = juce::jmax (plugin->getTotalNumInputChannels(), plugin->getTotalNumOutputChannels());
+    const int channels = juce::jmax (plugin->getTotalNumInputChannels (), plugin->getTotalNumOutputChannels ());
 
     BlockResult result;
     result.audio.setSize (channels, blockSize);
-    result.audio.clear();
+    result.audio.clear ();
     result.midi = midiIn;
     plugin->processBlock (result.audio, result.midi);
     return result;
 }
 
-juce::File builtInstrumentBundle()
+juce::File builtInstrumentBundle ()
 {
     return juce::File (QUIRKSTAVE_ARTEFACTS_DIR).getChildFile ("VST3/Quirkstave.vst3");
 }
 
-juce::File builtMidiEffectBundle()
+juce::File builtMidiEffectBundle ()
 {
     return juce::File (QUIRKSTAVE_ARTEFACTS_DIR).getChildFile ("VST3/Quirkstave MIDI FX.vst3");
 }
 
-juce::File builtStandaloneApp()
+juce::File builtStandaloneApp ()
 {
     return juce::File (QUIRKSTAVE_ARTEFACTS_DIR).getChildFile ("Standalone/Quirkstave");
 }
-juce::MemoryBlock PluginTestHost::withProcessorState (const juce::MemoryBlock& hostBlock, const juce::MemoryBlock& sketch)
+juce::MemoryBlock PluginTestHost::withProcessorState (const juce::MemoryBlock& hostBlock,
+                                                      const juce::MemoryBlock& sketch)
 {
-    auto xml = juce::AudioProcessor::getXmlFromBinary (hostBlock.getData(), (int) hostBlock.getSize());
+    auto xml = juce::AudioProcessor::getXmlFromBinary (hostBlock.getData (), (int) hostBlock.getSize ());
     if (xml == nullptr)
         return {};
     auto* component = xml->getChildByName ("IComponent");
     if (component == nullptr)
         return {};
     juce::MemoryBlock inner;
-    inner.fromBase64Encoding (component->getAllSubText());
-    if (inner.getSize() < 8)
+    inner.fromBase64Encoding (component->getAllSubText ());
+    if (inner.getSize () < 8)
         return {};
     // Our block: 4 magic bytes, a 4-byte length, the XML; whatever follows is the wrapper's.
-    const auto ownSize = 8 + (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (inner.getData(), 4));
+    const auto ownSize = 8 + (size_t) juce::ByteOrder::littleEndianInt (juce::addBytesToPointer (inner.getData (), 4));
     juce::MemoryBlock replaced (sketch);
-    if (ownSize < inner.getSize())
-        replaced.append (juce::addBytesToPointer (inner.getData(), ownSize), inner.getSize() - ownSize);
-    component->deleteAllTextElements();
-    component->addTextElement (replaced.toBase64Encoding());
+    if (ownSize < inner.getSize ())
+        replaced.append (juce::addBytesToPointer (inner.getData (), ownSize), inner.getSize () - ownSize);
+    component->deleteAllTextElements ();
+    component->addTextElement (replaced.toBase64Encoding ());
     juce::MemoryBlock out;
     juce::AudioProcessor::copyXmlToBinary (*xml, out);
     return out;

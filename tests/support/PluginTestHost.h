@@ -13,14 +13,14 @@ namespace quirkstave::test
 class PluginTestHost
 {
 public:
-    PluginTestHost();
-    ~PluginTestHost();
+    PluginTestHost ();
+    ~PluginTestHost ();
 
     /** Finds the single plug-in class in the bundle; fails the load with a message otherwise. */
     bool load (const juce::File& bundle, double sampleRate, int blockSize, juce::String& error);
 
-    juce::AudioPluginInstance* instance() const noexcept { return plugin.get(); }
-    const juce::PluginDescription& description() const noexcept { return desc; }
+    juce::AudioPluginInstance* instance () const noexcept { return plugin.get (); }
+    const juce::PluginDescription& description () const noexcept { return desc; }
 
     struct BlockResult
     {
@@ -31,11 +31,12 @@ public:
     /** Runs one block of blockSize samples with the given MIDI input. */
     BlockResult process (const juce::MidiBuffer& midiIn);
 
-    int getBlockSize() const noexcept { return blockSize; }
+    int getBlockSize () const noexcept { return blockSize; }
 
     /** A VST3 host's state wraps the plug-in's own block: this swaps that block for another
         (our processor's own state), keeping what the wrapper adds. Empty if hostBlock is not one. */
-    static juce::MemoryBlock withProcessorState (const juce::MemoryBlock& hostBlock, const juce::MemoryBlock& processorState);
+    static juce::MemoryBlock withProcessorState (const juce::MemoryBlock& hostBlock,
+                                                 const juce::MemoryBlock& processorState);
 
 private:
     std::unique_ptr<juce::ScopedJuceInitialiser_GUI> juceInit;
@@ -46,8 +47,8 @@ private:
 };
 
 /** The bundles of this build tree, as CMake placed them. */
-juce::File builtInstrumentBundle();
-juce::File builtMidiEffectBundle();
-juce::File builtStandaloneApp();
+juce::File builtInstrumentBundle ();
+juce::File builtMidiEffectBundle ();
+juce::File builtStandaloneApp ();
 
 } // namespace quirkstave::test

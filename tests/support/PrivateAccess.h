@@ -23,7 +23,7 @@ struct PrivateAccess
 
     /** The editor's once-per-process mark of the synth quick-start card. */
     template <typename Editor>
-    static bool& quickStartShown() noexcept
+    static bool& quickStartShown () noexcept
     {
         return Editor::quickStartShownInProcess;
     }

@@ -11,12 +11,12 @@ namespace
 {
 struct IsolatedLock
 {
-    IsolatedLock() { setFolderMoveLock (lock); }
-    ~IsolatedLock() { folderMoveLockFile (lock).deleteFile(); }
+    IsolatedLock () { setFolderMoveLock (lock); }
+    ~IsolatedLock () { folderMoveLockFile (lock).deleteFile (); }
 
-    const FolderMoveLock lock { "QuirkstaveTest-process-" + juce::String ((int) ::getpid()) + "-"
-                                    + juce::String::toHexString (juce::Random::getSystemRandom().nextInt64()),
-                                15000 };
+    const FolderMoveLock lock{"QuirkstaveTest-process-" + juce::String ((int) ::getpid ()) + "-"
+                                  + juce::String::toHexString (juce::Random::getSystemRandom ().nextInt64 ()),
+                              15000};
 };
 
 const IsolatedLock isolatedLock;

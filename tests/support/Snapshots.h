@@ -9,10 +9,10 @@ namespace quirkstave::test
 inline void writePng (const juce::Image& image, const juce::String& name)
 {
     const auto folder = juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots");
-    folder.createDirectory();
+    folder.createDirectory ();
     const auto file = folder.getChildFile (name + ".png");
-    file.deleteFile();
+    file.deleteFile ();
     juce::FileOutputStream out (file);
-    juce::PNGImageFormat().writeImageToStream (image, out);
+    juce::PNGImageFormat ().writeImageToStream (image, out);
 }
 } // namespace quirkstave::test

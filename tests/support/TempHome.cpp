@@ -4,21 +4,22 @@
 
 namespace quirkstave::test
 {
-TempHome::TempHome()
+TempHome::TempHome ()
 {
     char pattern[] = "/tmp/quirkstave-home-XXXXXX";
     const char* made = ::mkdtemp (pattern);
     jassert (made != nullptr);
     root = juce::File (juce::String (made != nullptr ? made : "/tmp/quirkstave-home-fallback"));
-    root.createDirectory();
+    root.createDirectory ();
 
-    const auto sub = [this] (const char* name) {
+    const auto sub = [this] (const char* name)
+    {
         auto f = root.getChildFile (name);
-        f.createDirectory();
-        return f.getFullPathName();
+        f.createDirectory ();
+        return f.getFullPathName ();
     };
 
-    set ("HOME", root.getFullPathName());
+    set ("HOME", root.getFullPathName ());
     set ("XDG_CONFIG_HOME", sub (".config"));
     set ("XDG_DATA_HOME", sub (".local/share"));
     set ("XDG_CACHE_HOME", sub (".cache"));
@@ -27,14 +28,14 @@ TempHome::TempHome()
     set ("XDG_MUSIC_DIR", sub ("Music"));
 }
 
-TempHome::~TempHome()
+TempHome::~TempHome ()
 {
-    for (auto it = saved.rbegin(); it != saved.rend(); ++it)
+    for (auto it = saved.rbegin (); it != saved.rend (); ++it)
     {
         if (it->second.first)
-            ::setenv (it->first.toRawUTF8(), it->second.second.toRawUTF8(), 1);
+            ::setenv (it->first.toRawUTF8 (), it->second.second.toRawUTF8 (), 1);
         else
-            ::unsetenv (it->first.toRawUTF8());
+            ::unsetenv (it->first.toRawUTF8 ());
     }
 
     root.deleteRecursively (false);
@@ -43,7 +44,7 @@ TempHome::~TempHome()
 void TempHome::set (const char* name, const juce::String& value)
 {
     const char* old = std::getenv (name);
-    saved.push_back ({ name, { old != nullptr, old != nullptr ? juce::String (old) : juce::String() } });
-    ::setenv (name, value.toRawUTF8(), 1);
+    saved.push_back ({name, {old != nullptr, old != nullptr ? juce::String (old) : juce::String ()}});
+    ::setenv (name, value.toRawUTF8 (), 1);
 }
 } // namespace quirkstave::test

@@ -13,10 +13,10 @@ namespace quirkstave::test
 class TempHome
 {
 public:
-    TempHome();
-    ~TempHome();
+    TempHome ();
+    ~TempHome ();
 
-    juce::File path() const { return root; }
+    juce::File path () const { return root; }
 
     TempHome (const TempHome&) = delete;
     TempHome& operator= (const TempHome&) = delete;

@@ -11,13 +11,13 @@ TEST (TempHome, RedirectsJuceUserFoldersAndRestoresThem)
     juce::File made;
     {
         quirkstave::test::TempHome home;
-        made = home.path();
-        EXPECT_TRUE (made.isDirectory());
-        EXPECT_EQ (juce::File ("~").getFullPathName(), made.getFullPathName());
+        made = home.path ();
+        EXPECT_TRUE (made.isDirectory ());
+        EXPECT_EQ (juce::File ("~").getFullPathName (), made.getFullPathName ());
         EXPECT_TRUE (juce::File::getSpecialLocation (juce::File::userApplicationDataDirectory).isAChildOf (made));
         EXPECT_TRUE (juce::File::getSpecialLocation (juce::File::userDocumentsDirectory).isAChildOf (made));
     }
 
     EXPECT_EQ (juce::String (std::getenv ("HOME")), outerHome);
-    EXPECT_FALSE (made.exists());
+    EXPECT_FALSE (made.exists ());
 }

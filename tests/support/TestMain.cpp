@@ -11,8 +11,8 @@ namespace
 class TempHomeEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp() override { home = std::make_unique<quirkstave::test::TempHome>(); }
-    void TearDown() override { home.reset(); }
+    void SetUp () override { home = std::make_unique<quirkstave::test::TempHome> (); }
+    void TearDown () override { home.reset (); }
 
 private:
     std::unique_ptr<quirkstave::test::TempHome> home;
@@ -22,6 +22,6 @@ private:
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
-    ::testing::AddGlobalTestEnvironment (new TempHomeEnvironment());
-    return RUN_ALL_TESTS();
+    ::testing::AddGlobalTestEnvironment (new TempHomeEnvironment ());
+    return RUN_ALL_TESTS ();
 }

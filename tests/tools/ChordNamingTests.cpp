@@ -16,7 +16,10 @@ std::uint16_t mask (std::initializer_list<int> classes)
     return m;
 }
 
-juce::String plainName (int p) { return pitchClassName (p) + juce::String (p / 12); }
+juce::String plainName (int p)
+{
+    return pitchClassName (p) + juce::String (p / 12);
+}
 
 struct NoSpelling : ::testing::Test
 {
@@ -43,7 +46,7 @@ TEST_F (ChordNaming, PitchClassNamesWithAndWithoutASpelling)
     EXPECT_EQ (pitchClassName (12), "B#");
     EXPECT_EQ (pitchClassName (7), "Fx");
     EXPECT_EQ (pitchClassName (4), "E");
-    EXPECT_EQ (spellPitchClassWithSpelling (KeySpelling {}, 6), "F#");
+    EXPECT_EQ (spellPitchClassWithSpelling (KeySpelling{}, 6), "F#");
 }
 
 TEST_F (ChordNaming, ChordNamesAndRoots)
@@ -55,10 +58,18 @@ TEST_F (ChordNaming, ChordNamesAndRoots)
         int root;
     };
     const Case cases[] = {
-        { { 0, 4, 7 }, "Cmaj", 0 },     { { 0, 4, 7, 10 }, "C7", 0 },   { { 9, 0, 4, 7 }, "Amin7", 9 },
-        { { 0, 7 }, "C5", 0 },          { { 0, 2, 7 }, "Csus2", 0 },    { { 0, 4, 8 }, "Caug", 0 },
-        { { 0, 4 }, "C E", -1 },        { {}, "", -1 },                 { { 5 }, "F", -1 },
-        { { 0, 4, 7, 11, 2 }, "Cmaj9", 0 }, { { 2, 5, 9 }, "Dmin", 2 }, { { 11, 2, 5, 8 }, "Ddim7", 2 },
+        {{0, 4, 7}, "Cmaj", 0},
+        {{0, 4, 7, 10}, "C7", 0},
+        {{9, 0, 4, 7}, "Amin7", 9},
+        {{0, 7}, "C5", 0},
+        {{0, 2, 7}, "Csus2", 0},
+        {{0, 4, 8}, "Caug", 0},
+        {{0, 4}, "C E", -1},
+        {{}, "", -1},
+        {{5}, "F", -1},
+        {{0, 4, 7, 11, 2}, "Cmaj9", 0},
+        {{2, 5, 9}, "Dmin", 2},
+        {{11, 2, 5, 8}, "Ddim7", 2},
     };
     for (const auto& c : cases)
     {
@@ -72,12 +83,12 @@ TEST_F (ChordNaming, KeysOfCountedPitchClasses)
 {
     EXPECT_TRUE (keyOf ({}, 3).empty ());
 
-    std::array<int, 12> ceg {};
+    std::array<int, 12> ceg{};
     ceg[0] = ceg[4] = ceg[7] = 1;
     const auto keys = keyOf (ceg, 24);
     ASSERT_EQ (keys.size (), 24u);
     // Six keys hold all three: those on a sounding root first, majors before minors in each group.
-    const juce::StringArray counted { "C maj", "G maj", "E min" }, others { "F maj", "A min", "D min" };
+    const juce::StringArray counted{"C maj", "G maj", "E min"}, others{"F maj", "A min", "D min"};
     for (int i = 0; i < 6; ++i)
     {
         EXPECT_TRUE ((i < 3 ? counted : others).contains (keys[(size_t) i].name)) << i << " " << keys[(size_t) i].name;
@@ -92,21 +103,21 @@ TEST_F (ChordNaming, KeysOfCountedPitchClasses)
 TEST_F (ChordNaming, NotesReadout)
 {
     EXPECT_EQ (chordReadoutText ({}, plainName), "");
-    EXPECT_EQ (chordReadoutText ({ 52, 55, 60 }, plainName), "Chord: Cmaj/E  |  Notes: E4 G4 C5");
-    EXPECT_EQ (chordReadoutText ({ 60 }, plainName), "Note: C5");
-    EXPECT_EQ (chordReadoutText ({ 60, 72 }, plainName), "Notes: C5 C6");
-    EXPECT_EQ (chordReadoutText ({ 60, 64 }, plainName), "Notes: C5 E5");
+    EXPECT_EQ (chordReadoutText ({52, 55, 60}, plainName), "Chord: Cmaj/E  |  Notes: E4 G4 C5");
+    EXPECT_EQ (chordReadoutText ({60}, plainName), "Note: C5");
+    EXPECT_EQ (chordReadoutText ({60, 72}, plainName), "Notes: C5 C6");
+    EXPECT_EQ (chordReadoutText ({60, 64}, plainName), "Notes: C5 E5");
     // Two classes a fifth apart are a power chord on C, with no slash bass for two classes.
-    EXPECT_EQ (chordReadoutText ({ 55, 60 }, plainName), "Chord: C5  |  Notes: G4 C5");
+    EXPECT_EQ (chordReadoutText ({55, 60}, plainName), "Chord: C5  |  Notes: G4 C5");
 }
 
 TEST_F (ChordNaming, KeyReadoutAtTheBeat)
 {
     std::vector<NoteData> notes;
-    const int scale[] = { 60, 62, 64, 65, 67, 69, 71 };
+    const int scale[] = {60, 62, 64, 65, 67, 69, 71};
     for (int i = 0; i < 7; ++i)
         notes.push_back (noteOf (scale[i], (double) i * 0.25, 0.25));
-    for (int p : { 48, 52, 55 })
+    for (int p : {48, 52, 55})
         notes.push_back (noteOf (p, 4.0, 2.0));
 
     // C, E and G count twice: G major (all but F) beats E minor on the mode.
@@ -119,6 +130,6 @@ TEST_F (ChordNaming, KeyReadoutAtTheBeat)
 
     EXPECT_EQ (keyReadoutText ({}, 1.0), "");
     // A bent note sounds where its curve is, and counts its points once reached.
-    const NoteData bent = noteOf (60, 0.0, 4.0).withPitch ({ { 0.0, 0.0 }, { 0.5, 2.0 } });
-    EXPECT_EQ (keyReadoutText ({ bent }, 3.0), "Chord: D  |  Key: C maj 100%  C min 100%  D min 100%");
+    const NoteData bent = noteOf (60, 0.0, 4.0).withPitch ({{0.0, 0.0}, {0.5, 2.0}});
+    EXPECT_EQ (keyReadoutText ({bent}, 3.0), "Chord: D  |  Key: C maj 100%  C min 100%  D min 100%");
 }

@@ -34,8 +34,8 @@ juce::File soxFile (const juce::String& name, const juce::StringArray& synth, in
     const auto file = scratchFolder ().getChildFile (name);
     if (! file.existsAsFile ())
     {
-        juce::StringArray command{"sox", "-n", "-r", "48000", "-c", juce::String (channels), "-b", "16",
-                                  file.getFullPathName (), "synth"};
+        juce::StringArray command{
+            "sox", "-n", "-r", "48000", "-c", juce::String (channels), "-b", "16", file.getFullPathName (), "synth"};
         command.addArray (synth);
         juce::ChildProcess p;
         p.start (command);
@@ -72,8 +72,8 @@ void runBlocks (benchmark::State& state, Engine& engine)
         allocations += scope.count ();
         benchmark::DoNotOptimize (buffer.getReadPointer (0)[0]);
     }
-    state.counters["block_budget_pct"] = benchmark::Counter (
-        (double) state.iterations () * budgetSeconds / 100.0, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["block_budget_pct"] = benchmark::Counter ((double) state.iterations () * budgetSeconds / 100.0,
+                                                             benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["allocs_per_block"] = (double) allocations / (double) state.iterations ();
 }
 } // namespace

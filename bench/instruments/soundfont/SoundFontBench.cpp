@@ -130,9 +130,29 @@ void renderFluid (benchmark::State& state, const Events& events, int seconds, co
     for (auto _ : state)
     {
         juce::ChildProcess p;
-        p.start (juce::StringArray{"fluidsynth", "-q", "-ni", "-R", "0", "-C", "0", "-g", "1.0", "-r", "48000", "-o",
-                                   "synth.min-note-length=0", "-o", "synth.polyphony=256", "-O", "float", "-T", "wav",
-                                   "-F", wav.getFullPathName (), timGm.getFullPathName (), midi.getFullPathName ()});
+        p.start (juce::StringArray{"fluidsynth",
+                                   "-q",
+                                   "-ni",
+                                   "-R",
+                                   "0",
+                                   "-C",
+                                   "0",
+                                   "-g",
+                                   "1.0",
+                                   "-r",
+                                   "48000",
+                                   "-o",
+                                   "synth.min-note-length=0",
+                                   "-o",
+                                   "synth.polyphony=256",
+                                   "-O",
+                                   "float",
+                                   "-T",
+                                   "wav",
+                                   "-F",
+                                   wav.getFullPathName (),
+                                   timGm.getFullPathName (),
+                                   midi.getFullPathName ()});
         p.readAllProcessOutput ();
         p.waitForProcessToFinish (600000);
     }
@@ -141,10 +161,22 @@ void renderFluid (benchmark::State& state, const Events& events, int seconds, co
     wav.deleteFile ();
 }
 
-void BM_OursMpeBends (benchmark::State& s) { renderOurs (s, mpeBendWorkload (60), 60); }
-void BM_FluidSynthMpeBends (benchmark::State& s) { renderFluid (s, mpeBendWorkload (60), 60, "qs-bench-bends.mid"); }
-void BM_OursChord (benchmark::State& s) { renderOurs (s, chordWorkload (20), 20); }
-void BM_FluidSynthChord (benchmark::State& s) { renderFluid (s, chordWorkload (20), 20, "qs-bench-chord.mid"); }
+void BM_OursMpeBends (benchmark::State& s)
+{
+    renderOurs (s, mpeBendWorkload (60), 60);
+}
+void BM_FluidSynthMpeBends (benchmark::State& s)
+{
+    renderFluid (s, mpeBendWorkload (60), 60, "qs-bench-bends.mid");
+}
+void BM_OursChord (benchmark::State& s)
+{
+    renderOurs (s, chordWorkload (20), 20);
+}
+void BM_FluidSynthChord (benchmark::State& s)
+{
+    renderFluid (s, chordWorkload (20), 20, "qs-bench-chord.mid");
+}
 
 void BM_FluidSynthStartAndLoadOnly (benchmark::State& state)
 {
@@ -169,8 +201,14 @@ void loadFont (benchmark::State& state, const juce::File& font)
     state.counters["peak_rss_MB"] = usage.ru_maxrss / 1024.0;
 }
 
-void BM_LoadTimGm (benchmark::State& s) { loadFont (s, timGm); }
-void BM_LoadFluidR3Gm (benchmark::State& s) { loadFont (s, fullGm); }
+void BM_LoadTimGm (benchmark::State& s)
+{
+    loadFont (s, timGm);
+}
+void BM_LoadFluidR3Gm (benchmark::State& s)
+{
+    loadFont (s, fullGm);
+}
 } // namespace
 
 BENCHMARK (BM_OursMpeBends)->Unit (benchmark::kMillisecond)->Iterations (3);

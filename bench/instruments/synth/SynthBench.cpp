@@ -1,6 +1,6 @@
-#include "tests/support/SynthPatches.h"
 #include "instruments/BuiltInSynth.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/SynthPatches.h"
 
 #include <benchmark/benchmark.h>
 
@@ -63,10 +63,22 @@ void renderHeld (benchmark::State& state, bool worst, bool mpeStream)
     state.counters["allocations"] = (double) allocations;
 }
 
-void BM_DefaultPatch15Notes (benchmark::State& state) { renderHeld (state, false, false); }
-void BM_WorstPatch15Notes (benchmark::State& state) { renderHeld (state, true, false); }
-void BM_DefaultPatch15NotesMpeStream (benchmark::State& state) { renderHeld (state, false, true); }
-void BM_WorstPatch15NotesMpeStream (benchmark::State& state) { renderHeld (state, true, true); }
+void BM_DefaultPatch15Notes (benchmark::State& state)
+{
+    renderHeld (state, false, false);
+}
+void BM_WorstPatch15Notes (benchmark::State& state)
+{
+    renderHeld (state, true, false);
+}
+void BM_DefaultPatch15NotesMpeStream (benchmark::State& state)
+{
+    renderHeld (state, false, true);
+}
+void BM_WorstPatch15NotesMpeStream (benchmark::State& state)
+{
+    renderHeld (state, true, true);
+}
 
 BENCHMARK (BM_DefaultPatch15Notes)->Unit (benchmark::kMicrosecond);
 BENCHMARK (BM_WorstPatch15Notes)->Unit (benchmark::kMicrosecond);
@@ -96,7 +108,8 @@ void BM_MpeDenseStreamSixtySeconds (benchmark::State& state)
             const int step = (int) nextMs;
             for (int c = 2; c <= 16; ++c)
             {
-                second[(size_t) b].addEvent (juce::MidiMessage::pitchWheel (c, 8192 + (step * 37 + c * 100) % 4000), at);
+                second[(size_t) b].addEvent (juce::MidiMessage::pitchWheel (c, 8192 + (step * 37 + c * 100) % 4000),
+                                             at);
                 second[(size_t) b].addEvent (juce::MidiMessage::controllerEvent (c, 74, (step + c) % 128), at);
                 second[(size_t) b].addEvent (juce::MidiMessage::channelPressureChange (c, (step * 3 + c) % 128), at);
             }
@@ -116,7 +129,8 @@ void BM_MpeDenseStreamSixtySeconds (benchmark::State& state)
     }
     state.counters["audio_seconds"] = 60.0;
     state.counters["events"] = (double) events / (double) state.iterations ();
-    state.counters["ns_per_event_incl_audio"] = benchmark::Counter ((double) events, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_event_incl_audio"] =
+        benchmark::Counter ((double) events, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
     state.counters["allocations"] = (double) allocations;
 }
 BENCHMARK (BM_MpeDenseStreamSixtySeconds)->Unit (benchmark::kMillisecond)->Iterations (2);

@@ -75,11 +75,12 @@ void BM_VoiceShapersSixInSeries (benchmark::State& state)
     {
         source.next (left.data (), right.data ());
         for (int i = 0; i < 6; ++i)
-            shaperProcessRunStereo (fx->voiceSlot (i), run, states[(size_t) (2 * i)], states[(size_t) (2 * i + 1)], left.data (), right.data (), chunk,
-                                    crossover);
+            shaperProcessRunStereo (fx->voiceSlot (i), run, states[(size_t) (2 * i)], states[(size_t) (2 * i + 1)],
+                                    left.data (), right.data (), chunk, crossover);
         benchmark::DoNotOptimize (left[0]);
     }
-    state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations () * chunk, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations () * chunk,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (BM_VoiceShapersSixInSeries);
 
@@ -100,7 +101,8 @@ void BM_VoiceFilterLowPass24Driven (benchmark::State& state)
         filter.processBlock (left.data (), right.data (), chunk);
         benchmark::DoNotOptimize (left[0]);
     }
-    state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations () * chunk, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations () * chunk,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (BM_VoiceFilterLowPass24Driven);
 
@@ -123,7 +125,8 @@ void BM_MasterReverbPresetThree (benchmark::State& state)
         }
         benchmark::DoNotOptimize (sum);
     }
-    state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations () * chunk, benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
+    state.counters["ns_per_sample"] = benchmark::Counter ((double) state.iterations () * chunk,
+                                                          benchmark::Counter::kIsRate | benchmark::Counter::kInvert);
 }
 BENCHMARK (BM_MasterReverbPresetThree);
 } // namespace

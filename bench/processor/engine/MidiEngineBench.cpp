@@ -17,9 +17,9 @@ namespace
 {
 constexpr double sampleRate = 48000.0;
 constexpr double tempo = 120.0;
-constexpr double noteSpacing = 0.5;            // beats between note starts
-constexpr double noteLength = 14 * 0.5 - 0.1;  // so that 14 notes always overlap
-constexpr double startBeat = 20.0;             // begin with every voice busy
+constexpr double noteSpacing = 0.5;           // beats between note starts
+constexpr double noteLength = 14 * 0.5 - 0.1; // so that 14 notes always overlap
+constexpr double startBeat = 20.0;            // begin with every voice busy
 constexpr int curvePoints = 50;
 constexpr int layerPoints = 16;
 
@@ -62,8 +62,8 @@ const std::vector<NoteData>& sketch (int count)
 
     if (builtFor != count)
     {
-        notes.reset();
-        notes = std::make_unique<std::vector<NoteData>>();
+        notes.reset ();
+        notes = std::make_unique<std::vector<NoteData>> ();
         notes->reserve ((size_t) count);
 
         for (int i = 0; i < count; ++i)
@@ -108,15 +108,16 @@ void renderBlocks (benchmark::State& state, int noteCount, int blockSize, bool i
     out.ensureSize (1 << 16);
 
     double beat = startBeat;
-    const auto render = [&] {
-        out.clear();
+    const auto render = [&]
+    {
+        out.clear ();
         engine.renderBlock (out, notes, beat, beat + beatsPerBlock, blockSize, true);
         beat += beatsPerBlock;
     };
 
     // The first block chases 14 notes; a few more settle the voices.
     for (int i = 0; i < 64; ++i)
-        render();
+        render ();
 
     std::vector<double> micros;
     micros.reserve ((size_t) state.max_iterations);
@@ -125,61 +126,61 @@ void renderBlocks (benchmark::State& state, int noteCount, int blockSize, bool i
     for (auto _ : state)
     {
         quirkstave::test::AllocationScope scope;
-        const auto t0 = std::chrono::steady_clock::now();
-        render();
-        const auto t1 = std::chrono::steady_clock::now();
-        allocations += scope.count();
+        const auto t0 = std::chrono::steady_clock::now ();
+        render ();
+        const auto t1 = std::chrono::steady_clock::now ();
+        allocations += scope.count ();
 
-        const double seconds = std::chrono::duration<double> (t1 - t0).count();
+        const double seconds = std::chrono::duration<double> (t1 - t0).count ();
         state.SetIterationTime (seconds);
         micros.push_back (seconds * 1e6);
     }
 
-    std::sort (micros.begin(), micros.end());
+    std::sort (micros.begin (), micros.end ());
     double sum = 0.0;
 
     for (double m : micros)
         sum += m;
 
     const double budget = blockSize / sampleRate * 1e6;
-    state.counters["mean_us"] = sum / (double) micros.size();
-    state.counters["p99_us"] = micros[(size_t) ((double) (micros.size() - 1) * 0.99)];
-    state.counters["max_us"] = micros.back();
-    state.counters["budget_pct"] = sum / (double) micros.size() / budget * 100.0;
+    state.counters["mean_us"] = sum / (double) micros.size ();
+    state.counters["p99_us"] = micros[(size_t) ((double) (micros.size () - 1) * 0.99)];
+    state.counters["max_us"] = micros.back ();
+    state.counters["budget_pct"] = sum / (double) micros.size () / budget * 100.0;
     state.counters["allocs"] = (double) allocations;
-    state.counters["voices"] = engine.getActiveVoiceCount();
+    state.counters["voices"] = engine.getActiveVoiceCount ();
 }
 
 /** One benchmark per note count and block size; each plays forward through the sketch without
     wrapping, so every block is an ordinary steady-state block. */
 struct Registration
 {
-    Registration()
+    Registration ()
     {
-        for (int count : { 1000, 10000, 50000 })
+        for (int count : {1000, 10000, 50000})
         {
-            for (int block : { 32, 128, 512, 2048 })
+            for (int block : {32, 128, 512, 2048})
             {
                 const double beatsPerBlock = block / sampleRate * tempo / 60.0;
                 const double span = count * noteSpacing - startBeat - noteLength - 64 * beatsPerBlock;
                 const auto blocks = (benchmark::IterationCount) std::min (20000.0, span / beatsPerBlock);
-                const auto name = "MidiEngine_renderBlock/notes:" + std::to_string (count)
-                                  + "/block:" + std::to_string (block);
+                const auto name =
+                    "MidiEngine_renderBlock/notes:" + std::to_string (count) + "/block:" + std::to_string (block);
 
-                benchmark::RegisterBenchmark (name.c_str(), [count, block] (benchmark::State& s) {
-                    renderBlocks (s, count, block);
-                })
-                    ->UseManualTime()
+                benchmark::RegisterBenchmark (name.c_str (),
+                                              [count, block] (benchmark::State& s) { renderBlocks (s, count, block); })
+                    ->UseManualTime ()
                     ->Iterations (blocks)
                     ->Unit (benchmark::kMicrosecond);
             }
         }
 
-        for (int count : { 10000, 50000 })
+        for (int count : {10000, 50000})
         {
             const auto name = "MidiEngine_renderBlock_unindexed/notes:" + std::to_string (count) + "/block:128";
-            benchmark::RegisterBenchmark (name.c_str(), [count] (benchmark::State& s) { renderBlocks (s, count, 128, false); })
-                ->UseManualTime()
+            benchmark::RegisterBenchmark (name.c_str (),
+                                          [count] (benchmark::State& s) { renderBlocks (s, count, 128, false); })
+                ->UseManualTime ()
                 ->Iterations (20000)
                 ->Unit (benchmark::kMicrosecond);
         }

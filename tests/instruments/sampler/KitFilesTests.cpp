@@ -25,7 +25,8 @@ struct KitFiles : ::testing::Test
     juce::File craftZip (const juce::String& name, const juce::String& entriesPython)
     {
         const auto zip = scratch.file (name);
-        const auto script = "import zipfile, sys\nz = zipfile.ZipFile(sys.argv[1], 'w')\n" + entriesPython + "\nz.close()\n";
+        const auto script =
+            "import zipfile, sys\nz = zipfile.ZipFile(sys.argv[1], 'w')\n" + entriesPython + "\nz.close()\n";
         EXPECT_EQ (test::runTool ({QUIRKSTAVE_SYSTEM_PYTHON, "-c", script, zip.getFullPathName ()}), 0);
         return zip;
     }
@@ -156,8 +157,9 @@ TEST_F (KitFiles, PackagesRoundTripAndPythonReadsThem)
     juce::String listing;
     const char* lister = "import zipfile, sys\nfor i in zipfile.ZipFile(sys.argv[1]).infolist(): "
                          "print(i.filename, i.file_size, i.external_attr >> 28)";
-    ASSERT_EQ (test::runTool ({QUIRKSTAVE_SYSTEM_PYTHON, "-c", lister, package.withFileExtension (".qvkitz").getFullPathName ()},
-                              &listing),
+    ASSERT_EQ (test::runTool (
+                   {QUIRKSTAVE_SYSTEM_PYTHON, "-c", lister, package.withFileExtension (".qvkitz").getFullPathName ()},
+                   &listing),
                0)
         << listing;
     const auto lines = juce::StringArray::fromLines (listing.trim ());
@@ -165,7 +167,8 @@ TEST_F (KitFiles, PackagesRoundTripAndPythonReadsThem)
     EXPECT_TRUE (lines[0].startsWith ("Sounds/kick.wav "));
     EXPECT_TRUE (lines[1].startsWith ("Sounds/kick 2.wav "));
     EXPECT_TRUE (lines[2].startsWith ("Sounds/snare.wav "));
-    EXPECT_TRUE (lines[3].startsWith ("Sounds/linked.wav " + juce::String (snare.getSize ()))) << "the link's target bytes";
+    EXPECT_TRUE (lines[3].startsWith ("Sounds/linked.wav " + juce::String (snare.getSize ())))
+        << "the link's target bytes";
     EXPECT_TRUE (lines[4].startsWith ("My Kit.qvkit "));
 
     BuiltInKit loaded;
@@ -199,11 +202,10 @@ TEST_F (KitFiles, PackagesThatReachOutsideTheirFolderAreRefused)
     };
     const Case cases[] = {
         {"dots.qvkitz", juce::String (kitXml) + "\nz.writestr('../escaped.wav', 'x')"},
-        {"absolute.qvkitz", juce::String (kitXml) + "\nz.writestr('" + outside.getChildFile ("abs.wav").getFullPathName ()
-                                + "', 'x')"},
-        {"linked.qvkitz",
-         "i = zipfile.ZipInfo('Sounds')\ni.external_attr = 0xA1FF << 16\nz.writestr(i, '" + outside.getFullPathName ()
-             + "')\nz.writestr('Sounds/evil.wav', 'x')\n" + kitXml},
+        {"absolute.qvkitz",
+         juce::String (kitXml) + "\nz.writestr('" + outside.getChildFile ("abs.wav").getFullPathName () + "', 'x')"},
+        {"linked.qvkitz", "i = zipfile.ZipInfo('Sounds')\ni.external_attr = 0xA1FF << 16\nz.writestr(i, '"
+                              + outside.getFullPathName () + "')\nz.writestr('Sounds/evil.wav', 'x')\n" + kitXml},
     };
     for (const auto& c : cases)
     {
@@ -254,12 +256,12 @@ TEST_F (KitFiles, PadParametersFollowTheirScales)
         float expected;
     };
     const Case cases[] = {
-        {0, 0.5f, &KitPad::level, -24.0f},      {1, 1.0f, &KitPad::pan, 1.0f},
-        {2, 0.27f, &KitPad::tune, -11.0f},     {3, 0.333f, &KitPad::fine, -33.0f},
+        {0, 0.5f, &KitPad::level, -24.0f},        {1, 1.0f, &KitPad::pan, 1.0f},
+        {2, 0.27f, &KitPad::tune, -11.0f},        {3, 0.333f, &KitPad::fine, -33.0f},
         {4, 0.4f, &KitPad::velocityAmount, 0.4f}, {5, 0.5f, &KitPad::attack, 0.25f},
-        {6, 1.0f, &KitPad::hold, 2.0f},          {7, 0.0f, &KitPad::decay, 0.005f},
-        {8, 0.7f, &KitPad::sustain, 0.7f},       {9, 0.0f, &KitPad::release, 0.002f},
-        {10, 0.5f, &KitPad::cutoff, 632.456f},  {11, 0.3f, &KitPad::resonance, 0.3f},
+        {6, 1.0f, &KitPad::hold, 2.0f},           {7, 0.0f, &KitPad::decay, 0.005f},
+        {8, 0.7f, &KitPad::sustain, 0.7f},        {9, 0.0f, &KitPad::release, 0.002f},
+        {10, 0.5f, &KitPad::cutoff, 632.456f},    {11, 0.3f, &KitPad::resonance, 0.3f},
     };
     for (const auto& c : cases)
     {

@@ -204,9 +204,9 @@ TEST (BuiltInKit, RouteTargetsMapBetweenPositionsAndValues)
         float position, value;
     };
     const Case cases[] = {
-        {0, 0.5f, -24.0f},  {1, 0.75f, 0.5f},  {2, 0.25f, -12.0f},  {3, 0.5f, 20.0f * std::sqrt (1000.0f)},
-        {4, 0.3f, 0.3f},    {5, 0.5f, 0.25f},  {6, 1.0f, 2.0f},     {7, 0.5f, 1.25f},
-        {8, 0.6f, 0.6f},    {9, 0.5f, 0.625f}, {7, 0.0f, 0.005f},   {9, 0.0f, 0.002f},
+        {0, 0.5f, -24.0f}, {1, 0.75f, 0.5f},  {2, 0.25f, -12.0f}, {3, 0.5f, 20.0f * std::sqrt (1000.0f)},
+        {4, 0.3f, 0.3f},   {5, 0.5f, 0.25f},  {6, 1.0f, 2.0f},    {7, 0.5f, 1.25f},
+        {8, 0.6f, 0.6f},   {9, 0.5f, 0.625f}, {7, 0.0f, 0.005f},  {9, 0.0f, 0.002f},
     };
     for (const auto& c : cases)
     {
@@ -233,7 +233,7 @@ TEST (BuiltInKit, RoutesMoveLevelPanAndTheFilter)
         return rms (side, 1200, side.size ());
     };
     f.kit.pad (0).velocityAmount = 0.0f; // velocity reaches the sound only through the routes
-    f.kit.pad (0).level = -12.0f;         // room for the pan law's +3 dB below the soft clip
+    f.kit.pad (0).level = -12.0f;        // room for the pan law's +3 dB below the soft clip
     f.kit.publishPads ();
     const float plain = loudness (127);
     ASSERT_TRUE (f.kit.setRoute (0, KitRoute::velocitySource, KitRoute::levelTarget, -0.25f, false));

@@ -63,8 +63,8 @@ private:
     }
 
     Instrument& instrument;
-    std::atomic<bool> running {true}, sane {true};
-    std::atomic<int> rendered {0};
+    std::atomic<bool> running{true}, sane{true};
+    std::atomic<int> rendered{0};
     std::thread thread;
 };
 
@@ -86,14 +86,31 @@ TEST (PublishWhileRender, SamplerSoundsAreReplacedUnderAPlayingBlock)
     {
         switch (i % 8)
         {
-            case 0: s.loadSample ((i % 16 == 0 ? b : a).getFullPathName ()); break;
-            case 1: s.setLoopMode (1 + i % 2); break;
-            case 2: s.setLoopPoints (i % 200, 2000 + i * 7); break;
-            case 3: s.setCrossfade (i % 600); break;
-            case 4: s.setPlayRange (i % 100, 5000); break;
-            case 5: s.setRootNote (40 + i % 40); break;
-            case 6: if (i % 32 == 6) s.unloadSample (); break;
-            default: s.loadSample (a.getFullPathName ()); break;
+            case 0:
+                s.loadSample ((i % 16 == 0 ? b : a).getFullPathName ());
+                break;
+            case 1:
+                s.setLoopMode (1 + i % 2);
+                break;
+            case 2:
+                s.setLoopPoints (i % 200, 2000 + i * 7);
+                break;
+            case 3:
+                s.setCrossfade (i % 600);
+                break;
+            case 4:
+                s.setPlayRange (i % 100, 5000);
+                break;
+            case 5:
+                s.setRootNote (40 + i % 40);
+                break;
+            case 6:
+                if (i % 32 == 6)
+                    s.unloadSample ();
+                break;
+            default:
+                s.loadSample (a.getFullPathName ());
+                break;
         }
         if (i % 4 == 0)
             std::this_thread::yield ();
@@ -124,10 +141,20 @@ TEST (PublishWhileRender, KitSoundsAndSnapshotsAreReplacedUnderAPlayingBlock)
         const int pad = i % BuiltInKit::numPads;
         switch (i % 4)
         {
-            case 0: kit.loadPadSound (pad, (i % 8 ? a : b).getFullPathName ()); break;
-            case 1: setPadParameter (kit, pad, i % 12, (float) (i % 10) / 10.0f); break;
-            case 2: if (i % 16 == 2) kit.clearPadSound (pad); break;
-            default: kit.queuePadTrigger (pad, i % 8 < 4); kit.publishPads (); break;
+            case 0:
+                kit.loadPadSound (pad, (i % 8 ? a : b).getFullPathName ());
+                break;
+            case 1:
+                setPadParameter (kit, pad, i % 12, (float) (i % 10) / 10.0f);
+                break;
+            case 2:
+                if (i % 16 == 2)
+                    kit.clearPadSound (pad);
+                break;
+            default:
+                kit.queuePadTrigger (pad, i % 8 < 4);
+                kit.publishPads ();
+                break;
         }
         if (i % 4 == 0)
             std::this_thread::yield ();

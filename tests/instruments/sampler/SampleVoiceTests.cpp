@@ -107,8 +107,8 @@ TEST (SampleData, CrossfadeTableLengthIsLimitedByLoopAndStart)
         int loopStart, loopEnd, requested, expected;
     };
     const Case cases[] = {
-        {100, 1100, 512, 100}, // limited by the frames before the loop
-        {0, 1000, 512, 0},     // a loop at the start gets none
+        {100, 1100, 512, 100},  // limited by the frames before the loop
+        {0, 1000, 512, 0},      // a loop at the start gets none
         {2000, 2600, 512, 300}, // half the loop
         {2000, 2600, 1, 0},
     };
@@ -136,11 +136,9 @@ TEST (SampleVoice, LoopSeamsStayWithinTheSignalsOwnSteps)
     // Loop points chosen so that a plain jump from the end back to the start is a big click.
     const int loopStart = 5000 + 13, loopEnd = 9000;
     const Case cases[] = {
-        {SampleData::forwardLoop, 100, true},
-        {SampleData::forwardLoop, 300, true},
+        {SampleData::forwardLoop, 100, true}, {SampleData::forwardLoop, 300, true},
         {SampleData::forwardLoop, 0, false}, // the control: no table, the seam clicks
-        {SampleData::pingPongLoop, 0, true},
-        {SampleData::pingPongLoop, 300, true},
+        {SampleData::pingPongLoop, 0, true},  {SampleData::pingPongLoop, 300, true},
     };
     for (const auto& c : cases)
     {

@@ -52,8 +52,8 @@ offset = 0.5 * (a - c) / (a - 2 * b + c)
 print(repr((k + offset) * rate / n))
 )PY";
     juce::String output;
-    const int code = runTool ({QUIRKSTAVE_SYSTEM_PYTHON, "-c", script, raw.getFullPathName (), juce::String (sampleRate)},
-                              &output);
+    const int code =
+        runTool ({QUIRKSTAVE_SYSTEM_PYTHON, "-c", script, raw.getFullPathName (), juce::String (sampleRate)}, &output);
     raw.deleteFile ();
     return code == 0 ? output.trim ().getDoubleValue () : -1.0;
 }

@@ -87,8 +87,8 @@ TEST (BuiltInSampler, PlayedKeysSoundAtTheirEqualTemperedPitch)
         double bendSemitones;
     };
     const Case cases[] = {
-        {2, 69, 8192, 0.0}, {2, 57, 8192, 0.0}, {2, 76, 8192, 0.0}, {1, 64, 8192, 0.0},
-        {3, 69, 12288, 1.0}, // half a wheel of a two-semitone range
+        {2, 69, 8192, 0.0}, {2, 57, 8192, 0.0},  {2, 76, 8192, 0.0},
+        {1, 64, 8192, 0.0}, {3, 69, 12288, 1.0}, // half a wheel of a two-semitone range
     };
     for (const auto& c : cases)
     {
@@ -318,7 +318,8 @@ TEST (BuiltInSampler, EventsOnOtherChannelsLeaveAVoiceAlone)
                     if (ch != 2)
                     {
                         events.addEvent (juce::MidiMessage::pitchWheel (ch, 8192 + 100 * ch), (ch * 7 + b) % blockSize);
-                        events.addEvent (juce::MidiMessage::channelPressureChange (ch, ch * 5), (ch * 13 + b) % blockSize);
+                        events.addEvent (juce::MidiMessage::channelPressureChange (ch, ch * 5),
+                                         (ch * 13 + b) % blockSize);
                     }
             s.renderBlock (buffer, events);
             out.insert (out.end (), buffer.getReadPointer (0), buffer.getReadPointer (0) + blockSize);

@@ -134,8 +134,8 @@ TEST (SynthFilter, EveryTypeMatchesAnIndependentEvaluationOfItsPrototype)
     ASSERT_TRUE (table.replaceWithText (rows));
 
     juce::ChildProcess reference;
-    ASSERT_TRUE (reference.start (juce::StringArray{QUIRKSTAVE_SYSTEM_PYTHON, "-c", referenceScript,
-                                                    table.getFullPathName ()}));
+    ASSERT_TRUE (
+        reference.start (juce::StringArray{QUIRKSTAVE_SYSTEM_PYTHON, "-c", referenceScript, table.getFullPathName ()}));
     const auto output = reference.readAllProcessOutput ();
     table.deleteFile ();
     ASSERT_EQ (reference.getExitCode (), 0u) << output;
@@ -151,9 +151,7 @@ TEST (SynthFilter, CombDelaysFollowTheCutoffWithinTheRing)
         int expectedDelay;
     };
     const Case cases[] = {
-        {48000.0, 100.0, 480},
-        {48000.0, 20.0, 2400},
-        {22050.0, 20000.0, 2}, // 1.1 samples is raised to 2
+        {48000.0, 100.0, 480}, {48000.0, 20.0, 2400}, {22050.0, 20000.0, 2}, // 1.1 samples is raised to 2
     };
     for (const auto& c : cases)
     {
@@ -215,8 +213,10 @@ TEST (SynthFilter, DriveCurveIsTanhToFloatPrecision)
         for (int i = -200000; i <= 200000; ++i)
         {
             const float x = (float) i * 2.5e-5f * (i % 7 == 0 ? 8.0f : 1.0f);
-            const double expected = drive * std::tanh ((double) x * gain) / std::tanh (gain) + (1.0 - drive) * (double) x;
-            const double error = std::abs ((double) f.processSample (x, 0) - expected) / std::max (1.0, std::abs (expected));
+            const double expected =
+                drive * std::tanh ((double) x * gain) / std::tanh (gain) + (1.0 - drive) * (double) x;
+            const double error =
+                std::abs ((double) f.processSample (x, 0) - expected) / std::max (1.0, std::abs (expected));
             worst = std::max (worst, error);
         }
         EXPECT_LT (worst, 1.2e-7) << "drive " << drive;

@@ -1,6 +1,6 @@
 #include "instruments/soundfont/SoundFontEngine.h"
-#include "tests/support/SoundFontFixtures.h"
 #include "tests/instruments/soundfont/SoundFontTestSupport.h"
+#include "tests/support/SoundFontFixtures.h"
 
 #include <gtest/gtest.h>
 
@@ -75,7 +75,8 @@ TEST (SoundFontEngine, PitchFollowsKeyRootBendAndKeyTracking)
         {"an octave up", 81, 8192, 100, 880.0},
         {"an octave down", 57, 8192, 100, 220.0},
         // The engine's wheel spans the range over 0..16383.
-        {"a quarter of a 48-semitone wheel up", 69, 8192 + 4096, 100, 440.0 * std::pow (2.0, 48.0 * (2.0 * 12288 / 16383 - 1) / 12)},
+        {"a quarter of a 48-semitone wheel up", 69, 8192 + 4096, 100,
+         440.0 * std::pow (2.0, 48.0 * (2.0 * 12288 / 16383 - 1) / 12)},
         {"no key tracking plays the root's pitch", 81, 8192, 0, 440.0},
     };
     for (const auto& c : cases)
@@ -93,9 +94,10 @@ TEST (SoundFontEngine, VelocityLayersUseTheExactMidiVelocity)
 {
     SoundFontFixture f;
     f.samples = {SoundFontFixture::sine (100, 8, 44000, 69), SoundFontFixture::sine (50, 16, 44000, 69)};
-    f.instruments.push_back ({"layers",
-                              {{{SoundFontFixture::range (test::genVelRange, 0, 63), {test::genSampleModes, 1}}, 0},
-                               {{SoundFontFixture::range (test::genVelRange, 64, 127), {test::genSampleModes, 1}}, 1}}});
+    f.instruments.push_back (
+        {"layers",
+         {{{SoundFontFixture::range (test::genVelRange, 0, 63), {test::genSampleModes, 1}}, 0},
+          {{SoundFontFixture::range (test::genVelRange, 64, 127), {test::genSampleModes, 1}}, 1}}});
     f.presets.push_back ({"layers", 0, 0, {{{}, 0}}});
     for (int velocity = 1; velocity <= 127; ++velocity)
     {
@@ -112,9 +114,12 @@ TEST (SoundFontEngine, ExclusiveClassEndsTheOtherRegionWithinTenMilliseconds)
 {
     SoundFontFixture f;
     f.samples = {SoundFontFixture::sine (100, 8, 44000, 60)};
-    auto zone = [] (int key) {
-        return SoundFontFixture::Zone{{SoundFontFixture::range (test::genKeyRange, key, key), {test::genSampleModes, 1},
-                                       {test::genExclusiveClass, 1}, {test::genReleaseVolEnv, 2400}},
+    auto zone = [] (int key)
+    {
+        return SoundFontFixture::Zone{{SoundFontFixture::range (test::genKeyRange, key, key),
+                                       {test::genSampleModes, 1},
+                                       {test::genExclusiveClass, 1},
+                                       {test::genReleaseVolEnv, 2400}},
                                       0};
     };
     f.instruments.push_back ({"hats", {zone (42), zone (46)}});

@@ -100,7 +100,9 @@ TEST (SoundFontLoad, SizeLimitIsOneGibibyteInclusive)
 TEST (SoundFontLoad, PresetsAreSortedByBankThenProgramKeepingFileOrder)
 {
     auto f = basic ();
-    f.presets = {{"five", 5, 0, {{{}, 0}}}, {"one", 1, 0, {{{}, 0}}}, {"drums", 0, 128, {{{}, 0}}},
+    f.presets = {{"five", 5, 0, {{{}, 0}}},
+                 {"one", 1, 0, {{{}, 0}}},
+                 {"drums", 0, 128, {{{}, 0}}},
                  {"one again", 1, 0, {{{}, 0}}}};
     auto engine = parse (f.bytes ());
     ASSERT_NE (engine, nullptr);

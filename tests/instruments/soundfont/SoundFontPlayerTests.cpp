@@ -20,7 +20,8 @@ SoundFontFixture sineFont (std::vector<SoundFontFixture::Gen> gens = {})
 
 juce::MidiMessage wheelFor (int channel, double semitones, double range)
 {
-    return juce::MidiMessage::pitchWheel (channel, juce::jlimit (0, 16383, (int) std::lround (8192 + semitones / range * 8192)));
+    return juce::MidiMessage::pitchWheel (channel,
+                                          juce::jlimit (0, 16383, (int) std::lround (8192 + semitones / range * 8192)));
 }
 
 double semitonesOf (double hz)
@@ -213,8 +214,9 @@ TEST (SoundFontPlayer, CrossfadeModeSwitchesToTheNearestRootOnlyWhenItIsHalfASem
     for (int root = 48; root <= 84; root += 3)
     {
         f.samples.push_back (SoundFontFixture::sine (100, 40, 44000, (uint8_t) root));
-        inst.zones.push_back ({{SoundFontFixture::range (test::genKeyRange, root - 1, root + 1), {test::genSampleModes, 1}},
-                               (int) f.samples.size () - 1});
+        inst.zones.push_back (
+            {{SoundFontFixture::range (test::genKeyRange, root - 1, root + 1), {test::genSampleModes, 1}},
+             (int) f.samples.size () - 1});
     }
     f.instruments.push_back (inst);
     f.presets.push_back ({"rooted", 0, 0, {{{}, 0}}});

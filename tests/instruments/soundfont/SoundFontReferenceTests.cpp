@@ -82,7 +82,8 @@ Stereo renderOursStereo (const juce::File& font, const juce::File& midiFile, int
     for (int b = 0; b < blocks; ++b)
     {
         juce::MidiBuffer block;
-        while (next < all.getNumEvents () && (int) all.getEventPointer (next)->message.getTimeStamp () * samplesPerTick < (b + 1) * 64)
+        while (next < all.getNumEvents ()
+               && (int) all.getEventPointer (next)->message.getTimeStamp () * samplesPerTick < (b + 1) * 64)
         {
             const auto& m = all.getEventPointer (next)->message;
             if (! m.isMetaEvent ())
@@ -104,9 +105,30 @@ std::vector<float> renderOurs (const juce::File& font, const juce::File& midiFil
 Stereo renderFluidStereo (const juce::File& font, const juce::File& midiFile, const juce::File& wav)
 {
     juce::ChildProcess p;
-    const juce::StringArray command{"timeout", "60", "fluidsynth", "-q", "-ni", "-R", "0", "-C", "0", "-g", "1.0", "-r",
-                                    "48000", "-o", "synth.min-note-length=0", "-o", "synth.polyphony=256", "-O",
-                                    "float", "-T", "wav", "-F", wav.getFullPathName (), font.getFullPathName (),
+    const juce::StringArray command{"timeout",
+                                    "60",
+                                    "fluidsynth",
+                                    "-q",
+                                    "-ni",
+                                    "-R",
+                                    "0",
+                                    "-C",
+                                    "0",
+                                    "-g",
+                                    "1.0",
+                                    "-r",
+                                    "48000",
+                                    "-o",
+                                    "synth.min-note-length=0",
+                                    "-o",
+                                    "synth.polyphony=256",
+                                    "-O",
+                                    "float",
+                                    "-T",
+                                    "wav",
+                                    "-F",
+                                    wav.getFullPathName (),
+                                    font.getFullPathName (),
                                     midiFile.getFullPathName ()};
     if (! p.start (command))
         return {};
@@ -134,7 +156,7 @@ struct Renders
 };
 
 Renders both (const SoundFontFixture& f, const std::vector<Note>& notes, int seconds,
-               const std::vector<std::pair<int, juce::MidiMessage>>& extra = {})
+              const std::vector<std::pair<int, juce::MidiMessage>>& extra = {})
 {
     test::SoundFontScratch s;
     const auto font = f.write (s.file ("font.sf2"));
@@ -172,7 +194,8 @@ double periodHz (const std::vector<float>& x, double expectedHz)
     const double period = rate / expectedHz;
     const int lo = (int) (period * 0.8), hi = (int) (period * 1.25) + 1;
     const int n = (int) x.size () - hi - 1;
-    auto score = [&] (int lag) {
+    auto score = [&] (int lag)
+    {
         double s = 0.0;
         for (int i = 0; i < n; ++i)
             s += (double) x[(size_t) i] * x[(size_t) (i + lag)];
@@ -218,15 +241,17 @@ TEST (SoundFontReference, RegionsAreChosenByKeyRangeAsFluidSynthChoosesThem)
 {
     SoundFontFixture f;
     f.samples = {SoundFontFixture::sine (100, 40, 44000, 69), SoundFontFixture::sine (100, 40, 44000, 57)};
-    f.instruments.push_back ({"split",
-                              {{{SoundFontFixture::range (test::genKeyRange, 0, 63), {test::genSampleModes, 1}}, 0},
-                               {{SoundFontFixture::range (test::genKeyRange, 64, 127), {test::genSampleModes, 1}}, 1}}});
+    f.instruments.push_back (
+        {"split",
+         {{{SoundFontFixture::range (test::genKeyRange, 0, 63), {test::genSampleModes, 1}}, 0},
+          {{SoundFontFixture::range (test::genKeyRange, 64, 127), {test::genSampleModes, 1}}, 1}}});
     f.presets.push_back ({"split", 0, 0, {{{}, 0}}});
     // Both samples sound 440 Hz as recorded: key 63 plays the one rooted at 69 (six below its
     // root), key 64 the one rooted at 57 (seven above).
     const auto r = both (f, {{0, 480, 63, 100}, {960, 480, 64, 100}}, 3);
     ASSERT_FALSE (r.fluid.empty ());
-    for (const auto& [tick, hz] : {std::pair{0, 440.0 * std::pow (2.0, -6.0 / 12)}, std::pair{960, 440.0 * std::pow (2.0, 7.0 / 12)}})
+    for (const auto& [tick, hz] :
+         {std::pair{0, 440.0 * std::pow (2.0, -6.0 / 12)}, std::pair{960, 440.0 * std::pow (2.0, 7.0 / 12)}})
     {
         const int from = tick * samplesPerTick + 4800, to = from + 16000;
         EXPECT_NEAR (test::zeroCrossingHz (slice (r.ours, from, to), rate), hz, 0.01);
@@ -293,7 +318,8 @@ TEST (SoundFontReference, VelocityToLevelDiffersAsDesigned)
     // Ours follows 20 log10 of the velocity; FluidSynth's default velocity curve is about 40 log10.
     const auto r = both (sine (), {{0, 480, 69, 127}, {960, 480, 69, 64}}, 3);
     ASSERT_FALSE (r.fluid.empty ());
-    auto levelDb = [] (const std::vector<float>& x, int tick) {
+    auto levelDb = [] (const std::vector<float>& x, int tick)
+    {
         const int from = tick * samplesPerTick + 4800;
         return 20.0 * std::log10 (test::rms (x, (size_t) from, (size_t) from + 9600));
     };
@@ -313,7 +339,8 @@ TEST (SoundFontReference, VolumeAndExpressionCurvesMatch)
         const auto r = both (sine (), {{0, 480, 69, 100}, {960, 480, 69, 100}}, 3,
                              {{900, juce::MidiMessage::controllerEvent (1, controller, 64)}});
         ASSERT_FALSE (r.fluid.empty ());
-        auto levelDb = [] (const std::vector<float>& x, int tick) {
+        auto levelDb = [] (const std::vector<float>& x, int tick)
+        {
             const int from = tick * samplesPerTick + 4800;
             return 20.0 * std::log10 (test::rms (x, (size_t) from, (size_t) from + 9600));
         };
@@ -327,9 +354,9 @@ TEST (SoundFontReference, VolumeAndExpressionCurvesMatch)
 TEST (SoundFontReference, SustainPedalHoldsNotesAsFluidSynthDoes)
 {
     // Note off at 0.5 s under the pedal, pedal up at 1.5 s: both sound until the pedal lifts.
-    const auto r = both (sine (), {{0, 375, 69, 100}}, 3,
-                         {{0, juce::MidiMessage::controllerEvent (1, 64, 127)},
-                          {1125, juce::MidiMessage::controllerEvent (1, 64, 0)}});
+    const auto r = both (
+        sine (), {{0, 375, 69, 100}}, 3,
+        {{0, juce::MidiMessage::controllerEvent (1, 64, 127)}, {1125, juce::MidiMessage::controllerEvent (1, 64, 0)}});
     ASSERT_FALSE (r.fluid.empty ());
     const int pedalUp = 1125 * samplesPerTick;
     EXPECT_GT (test::rms (r.ours, 48000, 60000), 0.01) << "held by the pedal";
@@ -386,12 +413,12 @@ TEST (SoundFontReference, VibratoLfoHasTheSameShapeAndSign)
 
 TEST (SoundFontReference, AttenuationAndDecayLawsDifferAsDesigned)
 {
-    auto levelDb = [] (const std::vector<float>& x, int from, int length) {
-        return 20.0 * std::log10 (test::rms (x, (size_t) from, (size_t) (from + length)) + 1e-12);
-    };
+    auto levelDb = [] (const std::vector<float>& x, int from, int length)
+    { return 20.0 * std::log10 (test::rms (x, (size_t) from, (size_t) (from + length)) + 1e-12); };
     // 200 centibels of initial attenuation: 2 dB here (the Part scales by 0.01), 0.4 x 20 dB in FluidSynth.
     auto quiet = sine ();
-    quiet.instruments[0].zones[0].gens.insert (quiet.instruments[0].zones[0].gens.begin (), {test::genAttenuation, 200});
+    quiet.instruments[0].zones[0].gens.insert (quiet.instruments[0].zones[0].gens.begin (),
+                                               {test::genAttenuation, 200});
     const auto loud = both (sine (), {{0, 480, 69, 127}}, 2);
     const auto soft = both (quiet, {{0, 480, 69, 127}}, 2);
     ASSERT_FALSE (loud.fluid.empty ());
@@ -426,12 +453,14 @@ struct StereoRenders
 };
 
 StereoRenders bothStereo (const SoundFontFixture& f, const std::vector<Note>& notes, int seconds,
-                          const std::vector<std::pair<int, juce::MidiMessage>>& extra = {}, double manualBendRange = 0.0)
+                          const std::vector<std::pair<int, juce::MidiMessage>>& extra = {},
+                          double manualBendRange = 0.0)
 {
     test::SoundFontScratch s;
     const auto font = f.write (s.file ("font.sf2"));
     const auto midi = writeMidi (s.file ("song.mid"), notes, extra);
-    return {renderOursStereo (font, midi, seconds, manualBendRange), renderFluidStereo (font, midi, s.file ("ref.wav"))};
+    return {renderOursStereo (font, midi, seconds, manualBendRange),
+            renderFluidStereo (font, midi, s.file ("ref.wav"))};
 }
 
 SoundFontFixture withGens (std::vector<SoundFontFixture::Gen> gens)
@@ -464,8 +493,10 @@ TEST (SoundFontReference, PanLawDiffersAsMeasured)
             EXPECT_NEAR (fluid, 0.0, 0.05);
         else
             EXPECT_GT (std::abs (fluid), std::abs (ours)) << "FluidSynth's law pans further off centre";
-        RecordProperty (("pan" + std::to_string (pan) + "_left_minus_right_ours_db").c_str (), juce::String (ours, 2).toStdString ());
-        RecordProperty (("pan" + std::to_string (pan) + "_left_minus_right_fluidsynth_db").c_str (), juce::String (fluid, 2).toStdString ());
+        RecordProperty (("pan" + std::to_string (pan) + "_left_minus_right_ours_db").c_str (),
+                        juce::String (ours, 2).toStdString ());
+        RecordProperty (("pan" + std::to_string (pan) + "_left_minus_right_fluidsynth_db").c_str (),
+                        juce::String (fluid, 2).toStdString ());
     }
 }
 
@@ -473,8 +504,10 @@ TEST (SoundFontReference, FilterGainAtTheCutoffDiffersAsMeasured)
 {
     // A 440 Hz tone through a low-pass whose cutoff is the tone: 6900 cents is 8.176 x 2^(6900 / 1200)
     // = 440.0 Hz. Ours peaks by the resonance in decibels (Q / 10); FluidSynth's peak is lower at every
-    // resonance (3 dB down with none). The sample is 30 dB down so that the resonant peak stays clear of the output's soft clipper.
-    const auto quiet = [] (SoundFontFixture f) {
+    // resonance (3 dB down with none). The sample is 30 dB down so that the resonant peak stays clear of the output's
+    // soft clipper.
+    const auto quiet = [] (SoundFontFixture f)
+    {
         for (auto& x : f.samples[0].data)
             x = (int16_t) (x / 32);
         return f;
@@ -488,8 +521,10 @@ TEST (SoundFontReference, FilterGainAtTheCutoffDiffersAsMeasured)
         const double fluid = levelDb (r.fluid, 4864, 9600) - levelDb (open.fluid, 4864, 9600);
         EXPECT_NEAR (ours, q / 10.0, 0.25) << q;
         EXPECT_LT (fluid, ours) << q;
-        RecordProperty (("filter_q" + std::to_string (q) + "_gain_at_cutoff_ours_db").c_str (), juce::String (ours, 2).toStdString ());
-        RecordProperty (("filter_q" + std::to_string (q) + "_gain_at_cutoff_fluidsynth_db").c_str (), juce::String (fluid, 2).toStdString ());
+        RecordProperty (("filter_q" + std::to_string (q) + "_gain_at_cutoff_ours_db").c_str (),
+                        juce::String (ours, 2).toStdString ());
+        RecordProperty (("filter_q" + std::to_string (q) + "_gain_at_cutoff_fluidsynth_db").c_str (),
+                        juce::String (fluid, 2).toStdString ());
     }
     // An octave above the cutoff both fall at about 12 dB an octave.
     const auto above = both (quiet (withGens ({{8, (int16_t) 5700}, {9, (int16_t) 0}})), {{0, 480, 69, 127}}, 2);

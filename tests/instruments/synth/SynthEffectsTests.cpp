@@ -48,8 +48,8 @@ TEST (SynthEffects, DefaultShaperSaturatesAndDelaysBy3Samples)
     const auto smoothing = effectSmoothingCoefficients (48000.0);
     std::vector<float> out;
     for (int n = 0; n < 4800; ++n)
-        out.push_back (shaperProcess (compiled, compiled.coefficients, state, 0.1f * (float) std::sin (2 * M_PI * 1000.0 * n / 48000.0),
-                                      smoothing.crossover));
+        out.push_back (shaperProcess (compiled, compiled.coefficients, state,
+                                      0.1f * (float) std::sin (2 * M_PI * 1000.0 * n / 48000.0), smoothing.crossover));
     float peak = 0.0f;
     for (size_t n = 2400; n < out.size (); ++n)
         peak = std::max (peak, std::abs (out[n]));
@@ -83,9 +83,16 @@ TEST (SynthEffects, ReverbWidthZeroIsMonoAndPresetThreeUsesSixteenLines)
 TEST (SynthEffects, AReverbPreparedAtAnyRateRingsAtARateItCanHold)
 {
     // A host can hand over any number; the lines are sized and placed in ints.
-    const struct { double rate, held; } cases[] = {
-        {1.0e9, SynthReverb::maximumSampleRate}, {1.0e300, SynthReverb::maximumSampleRate},
-        {std::numeric_limits<double>::infinity (), 48000.0}, {std::nan (""), 48000.0}, {0.0, 8000.0}, {-44100.0, 8000.0},
+    const struct
+    {
+        double rate, held;
+    } cases[] = {
+        {1.0e9, SynthReverb::maximumSampleRate},
+        {1.0e300, SynthReverb::maximumSampleRate},
+        {std::numeric_limits<double>::infinity (), 48000.0},
+        {std::nan (""), 48000.0},
+        {0.0, 8000.0},
+        {-44100.0, 8000.0},
     };
     for (const auto& c : cases)
     {
@@ -173,7 +180,8 @@ TEST (SynthEffects, ShapersWithEqualCurvesReadOneTable)
     driven.params[0] = 0.9f; // another drive, the same curve
     FxSlot straight = shaper;
     straight.curve = makeCurvePoints ([] (double u) { return u; }, 3);
-    std::array<std::vector<FxSlot>, 2> chains{std::vector<FxSlot>{shaper, driven, straight}, std::vector<FxSlot>{shaper}};
+    std::array<std::vector<FxSlot>, 2> chains{std::vector<FxSlot>{shaper, driven, straight},
+                                              std::vector<FxSlot>{shaper}};
     auto snapshot = std::make_unique<FxSnapshot> ();
     FxSnapshot::build (*snapshot, chains);
     const auto ownTable = [&snapshot] (int slot) { return snapshot->slots[(size_t) slot].table.data (); };
@@ -236,7 +244,8 @@ TEST (SynthEffects, AShaperRunMatchesTheShaperSampleBySample)
         const ShaperRun coefficients{drive.data (), bias.data (), low.data (), high.data (), mix.data ()};
         shaperProcessRun (compiled, coefficients, run, samples.data (), length, crossover);
         shaperProcessRun (compiled, coefficients, negatedRun, negated.data (), length, crossover);
-        shaperProcessRunStereo (compiled, coefficients, stereoLeft, stereoRight, left.data (), right.data (), length, crossover);
+        shaperProcessRunStereo (compiled, coefficients, stereoLeft, stereoRight, left.data (), right.data (), length,
+                                crossover);
         for (int j = 0; j < length; ++j)
         {
             // The run's recursions round differently; a sample's shift or a wrong pole is 1e-3 off.

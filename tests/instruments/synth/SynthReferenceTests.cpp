@@ -22,7 +22,8 @@ y = np.where(m <= 0.8, x, np.sign(x) * (0.8 + 0.2 * np.tanh((m - 0.8) * 5)))
 g = 0.398107; t = 0.0
 for _ in range(48000): g += (t - g) * 0.004999995
 print(' '.join(repr(v) for v in y)); print(g)
-)", {file.getFullPathName ()});
+)",
+                                {file.getFullPathName ()});
     auto lines = juce::StringArray::fromLines (out.trim ());
     ASSERT_EQ (lines.size (), 2) << out;
     auto expected = juce::StringArray::fromTokens (lines[0], " ", "");
@@ -135,7 +136,8 @@ for arg in sys.argv[2:]:
             rig.render (65536 + 8192);
             std::vector<float> tail (rig.left.end () - 65536, rig.left.end ());
             const double f0 = 440.0 * std::pow (2.0, (key - 69) / 12.0);
-            arguments.add (writeFloats ("alias-" + juce::String ((int) rate) + "-" + juce::String (key) + ".f32", tail).getFullPathName ()
+            arguments.add (writeFloats ("alias-" + juce::String ((int) rate) + "-" + juce::String (key) + ".f32", tail)
+                               .getFullPathName ()
                            + "@" + juce::String (f0, 6));
         }
         const auto lines = juce::StringArray::fromLines (runPython (aliasScript, arguments).trim ());

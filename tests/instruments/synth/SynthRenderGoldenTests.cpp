@@ -1,6 +1,6 @@
+#include "SynthTestSupport.h"
 #include "settings/AtomicFile.h"
 #include "tests/support/SynthPatches.h"
-#include "SynthTestSupport.h"
 
 #include "instruments/SynthReverb.h"
 
@@ -60,7 +60,6 @@ void mpeNotes (int block, juce::MidiBuffer& m)
         }
     }
 }
-
 
 /** Oscillator A on a morphing table with a unison stack, shape mode `mode` moved by an LFO. */
 std::function<void (BuiltInSynth&)> shapedStack (int mode, int unison)
@@ -222,7 +221,9 @@ double spectralCentroid (const float* interleaved, size_t frames)
 
 juce::File goldenFile (const char* name)
 {
-    return juce::File (QUIRKSTAVE_SOURCE_DIR).getChildFile ("tests/instruments/synth/golden").getChildFile (juce::String (name) + ".f32");
+    return juce::File (QUIRKSTAVE_SOURCE_DIR)
+        .getChildFile ("tests/instruments/synth/golden")
+        .getChildFile (juce::String (name) + ".f32");
 }
 
 /** The render against its stored reference: −80 dB of error energy and no sample off by more
@@ -267,7 +268,8 @@ std::vector<float> renderReverb (int room, int laterRoom)
     for (int n = 0; n < 8000; ++n)
     {
         if (n % 64 == 0)
-            reverb->setParameters (n < 6000 ? room : laterRoom, n < 4000 ? 0.5 : 0.8, n < 5000 ? 4.0 : 1.5, 0.4, n < 2000 ? 10.0 : 40.0, 0.8);
+            reverb->setParameters (n < 6000 ? room : laterRoom, n < 4000 ? 0.5 : 0.8, n < 5000 ? 4.0 : 1.5, 0.4,
+                                   n < 2000 ? 10.0 : 40.0, 0.8);
         seed = seed * 1664525u + 1013904223u;
         const float noise = n < 800 ? (float) (seed >> 8) / 16777216.0f - 0.5f : 0.0f;
         const float tone = n < 1600 ? 0.3f * std::sin (0.05f * (float) n) : 0.0f;
@@ -294,10 +296,14 @@ TEST (SynthRenderGolden, RendersMatchTheStoredReferences)
             const auto* expected = static_cast<const float*> (stored.getData ());
             const size_t frames = rendered.size () / 2;
             for (int channel = 0; channel < 2; ++channel)
-                EXPECT_NEAR (20.0 * std::log10 (channelRms (rendered.data (), frames, channel) / channelRms (expected, frames, channel)), 0.0, 1.0)
+                EXPECT_NEAR (20.0
+                                 * std::log10 (channelRms (rendered.data (), frames, channel)
+                                               / channelRms (expected, frames, channel)),
+                             0.0, 1.0)
                     << "channel " << channel << " level in dB";
             const double centroid = spectralCentroid (expected, frames);
-            EXPECT_NEAR (spectralCentroid (rendered.data (), frames) / centroid, 1.0, 0.1) << "spectral centroid, bin " << centroid;
+            EXPECT_NEAR (spectralCentroid (rendered.data (), frames) / centroid, 1.0, 0.1)
+                << "spectral centroid, bin " << centroid;
             continue;
         }
         expectMatchesReference (c.name, rendered);

@@ -205,7 +205,8 @@ TEST (SynthSketch, ReadValuesAreClampedAndNonNumbersGiveDefaults)
         {"bisSubOct", "-5", [] (const BuiltInSynth& s) { return s.subOctave (); }, -4.0},
         {"bisUnison", "40", [] (const BuiltInSynth& s) { return s.getSettings ().osc[0].unisonCount.load (); }, 16.0},
         {"bisPressCut", nullptr, [] (const BuiltInSynth& s) { return s.getSettings ().pressureToCutoff.load (); }, 1.0},
-        {"bisAPhaseRand", nullptr, [] (const BuiltInSynth& s) { return s.getSettings ().osc[0].phaseRandom.load (); }, 0.0},
+        {"bisAPhaseRand", nullptr, [] (const BuiltInSynth& s) { return s.getSettings ().osc[0].phaseRandom.load (); },
+         0.0},
         {"bisLfoShape", nullptr, [] (const BuiltInSynth& s) { return s.lfoSettings (0).shape; }, 0.0},
     };
     for (const auto& c : cases)
@@ -251,7 +252,8 @@ TEST (SynthSketch, UserTableOf64FramesTravelsAsSixteenBitText)
 
 TEST (SynthSketch, DamagedTableTextIsRefusedBeforeAnyAllocation)
 {
-    const char* const damaged[] = {"2147483647.", "-1.", "4294967296.AAAA", "99999999999999.", "4096.ABCD", "12x4.AAAA", ".AAAA", "", "8.====="};
+    const char* const damaged[] = {"2147483647.", "-1.", "4294967296.AAAA", "99999999999999.", "4096.ABCD", "12x4.AAAA",
+                                   ".AAAA",       "",    "8.====="};
     for (const char* text : damaged)
     {
         std::vector<float> samples;
@@ -278,6 +280,7 @@ TEST (SynthSketch, CurveTextKeepsFiveDecimalsAndSkipsShortParts)
     EXPECT_EQ (points[1].hox, 0.03);
     EXPECT_TRUE (points[1].broken);
     EXPECT_EQ (points[2].hix, 0.0) << "fewer than seven fields give no handles";
-    EXPECT_EQ (curveToText (points), "0.10000,0.20000,0.00000,0.00000,0.00000,0.00000,0;0.50000,0.25000,0.01000,0.02000,0.03000,0.04000,1;"
-                                     "0.90000,-0.50000,0.00000,0.00000,0.00000,0.00000,0");
+    EXPECT_EQ (curveToText (points),
+               "0.10000,0.20000,0.00000,0.00000,0.00000,0.00000,0;0.50000,0.25000,0.01000,0.02000,0.03000,0.04000,1;"
+               "0.90000,-0.50000,0.00000,0.00000,0.00000,0.00000,0");
 }

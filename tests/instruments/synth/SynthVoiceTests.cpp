@@ -93,7 +93,10 @@ double relativeError (const std::vector<float>& a, const std::vector<float>& b)
     return signal > 0.0 ? error / signal : 1.0;
 }
 
-double inDecibels (double ratio) { return 10.0 * std::log10 (std::max (ratio, 1e-30)); }
+double inDecibels (double ratio)
+{
+    return 10.0 * std::log10 (std::max (ratio, 1e-30));
+}
 
 const FoldCase foldCases[] = {
     {"both stacks full, reading each other", 16, 16, 1, 1, 0.0, true, false},

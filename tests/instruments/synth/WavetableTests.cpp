@@ -39,7 +39,8 @@ TEST (Wavetable, MipLevelFollowsTheHarmonicsBelowNyquist)
     {
         double increment;
         int level;
-    } cases[] = {{0.0, 0}, {-1.0, 0}, {1.0 / 512, 0}, {1.0 / 600, 0}, {1.0 / 500, 1}, {1.0 / 16, 5}, {0.2, 7}, {0.25, 7}, {0.3, 8}};
+    } cases[] = {{0.0, 0},      {-1.0, 0}, {1.0 / 512, 0}, {1.0 / 600, 0}, {1.0 / 500, 1},
+                 {1.0 / 16, 5}, {0.2, 7},  {0.25, 7},      {0.3, 8}};
     for (const auto& c : cases)
         EXPECT_EQ (chooseMipLevel (c.increment), c.level) << c.increment;
 }
@@ -66,7 +67,8 @@ TEST (Wavetable, EveryFactoryAndBasicTablePeaksAtExactlyOne)
         EXPECT_EQ (t.name, factoryWavetableName (i));
         EXPECT_EQ (peakOfLevelZero (t), 1.0f) << t.name;
     }
-    for (const auto& t : {makeSineTable (), makeSawTable (), makeTriangleTable (), makeSquareTable (), makePulseTable (0.25)})
+    for (const auto& t :
+         {makeSineTable (), makeSawTable (), makeTriangleTable (), makeSquareTable (), makePulseTable (0.25)})
         EXPECT_EQ (peakOfLevelZero (t), 1.0f);
 }
 

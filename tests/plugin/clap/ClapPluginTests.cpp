@@ -42,15 +42,18 @@ struct Edition
     std::vector<std::string> features;
 };
 
-const Edition instrument{"Quirkstave", "com.corvantis.quirkstave", "Quirkstave", {"instrument", "midi", "note-effect", "glitch"}};
-const Edition midiFx{"Quirkstave MIDI FX", "com.corvantis.quirkstave.midifx", "Quirkstave MIDI FX", {"note-effect", "midi"}};
+const Edition instrument{
+    "Quirkstave", "com.corvantis.quirkstave", "Quirkstave", {"instrument", "midi", "note-effect", "glitch"}};
+const Edition midiFx{
+    "Quirkstave MIDI FX", "com.corvantis.quirkstave.midifx", "Quirkstave MIDI FX", {"note-effect", "midi"}};
 
 /** A host with one created, activated instance. */
 struct Running
 {
     ClapTestHost host;
 
-    explicit Running (const Edition& e = instrument, std::string hostName = "Quirkstave test host", uint32_t block = 256)
+    explicit Running (const Edition& e = instrument, std::string hostName = "Quirkstave test host",
+                      uint32_t block = 256)
         : host (std::move (hostName))
     {
         std::string error;
@@ -339,7 +342,8 @@ TEST (ClapBundles, HundredLifecyclesNeitherHangNorGrow)
     ClapTestHost host;
     std::string error;
     ASSERT_TRUE (host.open (bundle (instrument.file), error)) << error;
-    auto residentKb = [] {
+    auto residentKb = []
+    {
         std::ifstream status ("/proc/self/status");
         std::string line;
         while (std::getline (status, line))
@@ -368,16 +372,18 @@ TEST (ClapBundles, ProcessOnTheAudioThreadWhileTheMainThreadWorks)
     const auto trigger = parameterId (r.host, "Play Trigger");
     std::atomic<bool> stop{false};
     std::atomic<int> blocks{0};
-    std::thread audio ([&] {
-        bool first = true;
-        while (! stop.load ())
+    std::thread audio (
+        [&]
         {
-            r.host.process (256, first ? std::vector<ClapTestHost::Event>{ClapTestHost::paramValue (trigger, 1.0)}
-                                       : std::vector<ClapTestHost::Event>{});
-            first = false;
-            ++blocks;
-        }
-    });
+            bool first = true;
+            while (! stop.load ())
+            {
+                r.host.process (256, first ? std::vector<ClapTestHost::Event>{ClapTestHost::paramValue (trigger, 1.0)}
+                                           : std::vector<ClapTestHost::Event>{});
+                first = false;
+                ++blocks;
+            }
+        });
     auto* params = r.host.extension<clap_plugin_params_t> (CLAP_EXT_PARAMS);
     for (int i = 0; i < 50; ++i)
     {

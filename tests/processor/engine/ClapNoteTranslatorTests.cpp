@@ -18,11 +18,11 @@ struct FakeOutputQueue
         uint32_t time = 0;
         int noteId = -1, channel = -1, key = -1, expression = -1;
         double value = 0.0; // velocity or expression value
-        uint8_t midi[3] {};
+        uint8_t midi[3]{};
     };
 
     std::vector<Event> events;
-    clap_output_events_t queue { this, &FakeOutputQueue::tryPush };
+    clap_output_events_t queue{this, &FakeOutputQueue::tryPush};
 
     static bool tryPush (const clap_output_events_t* list, const clap_event_header_t* header)
     {
@@ -78,8 +78,8 @@ juce::MidiBuffer midi (std::initializer_list<std::pair<int, std::vector<int>>> e
 
     for (const auto& [sample, bytes] : events)
     {
-        std::vector<uint8_t> raw (bytes.begin(), bytes.end());
-        b.addEvent (raw.data(), (int) raw.size(), sample);
+        std::vector<uint8_t> raw (bytes.begin (), bytes.end ());
+        b.addEvent (raw.data (), (int) raw.size (), sample);
     }
 
     return b;
@@ -94,11 +94,11 @@ protected:
 
     void run (const juce::MidiBuffer& b, int offset = 0, bool perNote = true)
     {
-        host.events.clear();
+        host.events.clear ();
         translator.addOutboundEventsToQueue (&host.queue, b, offset, perNote, false, settings);
     }
 
-    void SetUp() override
+    void SetUp () override
     {
         settings.masterBendRange = 2.0;
         run ({}); // the switch into per-note output
@@ -111,7 +111,7 @@ TEST_F (ClapTranslator, SwitchingOnSilencesEveryChannelOnce)
     ClapNoteTranslator fresh;
     FakeOutputQueue q;
     fresh.addOutboundEventsToQueue (&q.queue, {}, -5, true, false, settings);
-    ASSERT_EQ (q.events.size(), 16u);
+    ASSERT_EQ (q.events.size (), 16u);
 
     for (int c = 0; c < 16; ++c)
     {
@@ -121,54 +121,54 @@ TEST_F (ClapTranslator, SwitchingOnSilencesEveryChannelOnce)
         EXPECT_EQ (q.events[(size_t) c].time, 0u);
     }
 
-    q.events.clear();
+    q.events.clear ();
     fresh.addOutboundEventsToQueue (&q.queue, {}, 0, true, false, settings);
-    EXPECT_TRUE (q.events.empty());
+    EXPECT_TRUE (q.events.empty ());
 }
 
 TEST_F (ClapTranslator, NoteOnCarriesTuningFromItsChannelAndTheMaster)
 {
     // Master bend 8191 with range 2: -0.000244 semitone; member bend +12 of 48.
-    run (midi ({ { 0, { 0xe0, 0x7f, 0x3f } }, { 0, { 0xe1, 0x00, 0x50 } }, { 3, { 0x91, 60, 127 } } }), 10);
+    run (midi ({{0, {0xe0, 0x7f, 0x3f}}, {0, {0xe1, 0x00, 0x50}}, {3, {0x91, 60, 127}}}), 10);
     const auto on = host.ofType (CLAP_EVENT_NOTE_ON);
     const auto tuning = host.ofType (CLAP_EVENT_NOTE_EXPRESSION);
-    ASSERT_EQ (on.size(), 1u);
+    ASSERT_EQ (on.size (), 1u);
     EXPECT_EQ (on[0].time, 13u);
     EXPECT_EQ (on[0].channel, 1);
     EXPECT_EQ (on[0].key, 60);
     EXPECT_DOUBLE_EQ (on[0].value, 1.0);
-    ASSERT_EQ (tuning.size(), 1u);
+    ASSERT_EQ (tuning.size (), 1u);
     EXPECT_EQ (tuning[0].expression, CLAP_NOTE_EXPRESSION_TUNING);
     EXPECT_NEAR (tuning[0].value, 12.0 - 2.0 / 8192.0, 1e-12);
 
     // A later master bend retunes the sounding note by the master plus its own channel bend.
-    run (midi ({ { 0, { 0xe0, 0x00, 0x40 } } }));
-    ASSERT_EQ (host.events.size(), 1u);
+    run (midi ({{0, {0xe0, 0x00, 0x40}}}));
+    ASSERT_EQ (host.events.size (), 1u);
     EXPECT_NEAR (host.events[0].value, 12.0, 1e-12);
     EXPECT_EQ (host.events[0].noteId, on[0].noteId);
 }
 
 TEST_F (ClapTranslator, PanFollowsItsTwoSidedScale)
 {
-    run (midi ({ { 0, { 0x92, 64, 100 } } }));
+    run (midi ({{0, {0x92, 64, 100}}}));
     const struct
     {
         int value;
         double pan;
-    } cases[] = { { 127, 1.0 }, { 64, 0.5 }, { 0, 0.0 }, { 96, 32.0 / 126.0 + 0.5 }, { 32, 0.25 } };
+    } cases[] = {{127, 1.0}, {64, 0.5}, {0, 0.0}, {96, 32.0 / 126.0 + 0.5}, {32, 0.25}};
 
     for (const auto& c : cases)
     {
-        run (midi ({ { 0, { 0xb2, 10, c.value } } }));
-        ASSERT_EQ (host.events.size(), 1u);
+        run (midi ({{0, {0xb2, 10, c.value}}}));
+        ASSERT_EQ (host.events.size (), 1u);
         EXPECT_EQ (host.events[0].expression, CLAP_NOTE_EXPRESSION_PAN);
         EXPECT_DOUBLE_EQ (host.events[0].value, c.pan) << c.value;
     }
 
     // A new note on the channel starts with the stored pan, pressure and brightness.
-    run (midi ({ { 0, { 0xd2, 127 } }, { 0, { 0xb2, 74, 0 } }, { 1, { 0x92, 65, 100 } } }));
+    run (midi ({{0, {0xd2, 127}}, {0, {0xb2, 74, 0}}, {1, {0x92, 65, 100}}}));
     const auto expr = host.ofType (CLAP_EVENT_NOTE_EXPRESSION);
-    ASSERT_EQ (expr.size(), 6u); // pressure and brightness for the held note, then 4 for the new one
+    ASSERT_EQ (expr.size (), 6u); // pressure and brightness for the held note, then 4 for the new one
     EXPECT_EQ (expr[2].expression, CLAP_NOTE_EXPRESSION_TUNING);
     EXPECT_EQ (expr[3].expression, CLAP_NOTE_EXPRESSION_PRESSURE);
     EXPECT_EQ (expr[4].expression, CLAP_NOTE_EXPRESSION_BRIGHTNESS);
@@ -182,44 +182,49 @@ TEST_F (ClapTranslator, SeventeenthNoteAndRepeatedKeysEndTheOlderNote)
 
     for (int k = 0; k < 16; ++k)
     {
-        const uint8_t on[3] = { 0x93, (uint8_t) (40 + k), 100 };
+        const uint8_t on[3] = {0x93, (uint8_t) (40 + k), 100};
         b.addEvent (on, 3, k);
     }
 
     run (b);
     EXPECT_EQ (translator.getSoundingNoteCount (3), 16);
-    const int firstId = host.ofType (CLAP_EVENT_NOTE_ON).front().noteId;
+    const int firstId = host.ofType (CLAP_EVENT_NOTE_ON).front ().noteId;
 
-    run (midi ({ { 0, { 0x93, 90, 100 } } }));
+    run (midi ({{0, {0x93, 90, 100}}}));
     auto off = host.ofType (CLAP_EVENT_NOTE_OFF);
-    ASSERT_EQ (off.size(), 1u);
+    ASSERT_EQ (off.size (), 1u);
     EXPECT_EQ (off[0].noteId, firstId);
     EXPECT_EQ (off[0].key, 40);
     EXPECT_EQ (translator.getSoundingNoteCount (3), 16);
 
-    run (midi ({ { 0, { 0x93, 90, 100 } } }));
+    run (midi ({{0, {0x93, 90, 100}}}));
     off = host.ofType (CLAP_EVENT_NOTE_OFF);
-    ASSERT_EQ (off.size(), 1u);
+    ASSERT_EQ (off.size (), 1u);
     EXPECT_EQ (off[0].key, 90);
     EXPECT_NE (host.ofType (CLAP_EVENT_NOTE_ON)[0].noteId, off[0].noteId);
 
     // A note-off ends the first match with its own velocity; an unknown key sends nothing.
-    run (midi ({ { 0, { 0x83, 90, 127 } }, { 0, { 0x83, 10, 0 } } }));
-    ASSERT_EQ (host.events.size(), 1u);
+    run (midi ({{0, {0x83, 90, 127}}, {0, {0x83, 10, 0}}}));
+    ASSERT_EQ (host.events.size (), 1u);
     EXPECT_DOUBLE_EQ (host.events[0].value, 1.0);
 
     // CC 123 ends the rest of the channel.
-    run (midi ({ { 0, { 0xb3, 123, 0 } } }));
-    EXPECT_EQ (host.ofType (CLAP_EVENT_NOTE_OFF).size(), 15u);
+    run (midi ({{0, {0xb3, 123, 0}}}));
+    EXPECT_EQ (host.ofType (CLAP_EVENT_NOTE_OFF).size (), 15u);
     EXPECT_EQ (translator.getSoundingNoteCount (3), 0);
 }
 
 TEST_F (ClapTranslator, ControllersAreDroppedPassedOrTurnedIntoExpressions)
 {
-    run (midi ({ { 0, { 0xb1, 101, 0 } }, { 0, { 0xb1, 6, 48 } }, { 0, { 0xb1, 1, 20 } }, { 0, { 0xb0, 74, 20 } },
-                 { 0, { 0xd0, 50 } }, { 0, { 0xc1, 5 } }, { 0, { 0xf8 } } }));
+    run (midi ({{0, {0xb1, 101, 0}},
+                {0, {0xb1, 6, 48}},
+                {0, {0xb1, 1, 20}},
+                {0, {0xb0, 74, 20}},
+                {0, {0xd0, 50}},
+                {0, {0xc1, 5}},
+                {0, {0xf8}}}));
     const auto passed = host.ofType (CLAP_EVENT_MIDI);
-    ASSERT_EQ (passed.size(), 4u);
+    ASSERT_EQ (passed.size (), 4u);
     EXPECT_EQ (passed[0].midi[1], 1);
     EXPECT_EQ (passed[1].midi[0], 0xb0); // CC 74 on the master channel stays MIDI
     EXPECT_EQ (passed[2].midi[0], 0xd0);
@@ -230,39 +235,39 @@ TEST_F (ClapTranslator, ControllersAreDroppedPassedOrTurnedIntoExpressions)
 TEST_F (ClapTranslator, MonoBendAndMultiChannelUseTheirOwnRanges)
 {
     settings.outputMode = 1;
-    run (midi ({ { 0, { 0x90, 60, 100 } }, { 1, { 0xe0, 0x00, 0x60 } } })); // half up: 6 of 12
+    run (midi ({{0, {0x90, 60, 100}}, {1, {0xe0, 0x00, 0x60}}})); // half up: 6 of 12
     auto expr = host.ofType (CLAP_EVENT_NOTE_EXPRESSION);
-    ASSERT_EQ (expr.size(), 2u);
+    ASSERT_EQ (expr.size (), 2u);
     EXPECT_DOUBLE_EQ (expr[1].value, 6.0);
 
     // Channel pressure on channel 1 is an expression outside MPE.
-    run (midi ({ { 0, { 0xd0, 127 } } }));
-    ASSERT_EQ (host.events.size(), 1u);
+    run (midi ({{0, {0xd0, 127}}}));
+    ASSERT_EQ (host.events.size (), 1u);
     EXPECT_EQ (host.events[0].expression, CLAP_NOTE_EXPRESSION_PRESSURE);
 }
 
 TEST_F (ClapTranslator, SwitchingOffEndsTranslatedNotesAndPassesMidiThrough)
 {
-    run (midi ({ { 0, { 0x92, 60, 100 } } }));
-    host.events.clear();
-    translator.addOutboundEventsToQueue (&host.queue, midi ({ { 4, { 0x92, 62, 100 } }, { 5, { 0xd2, 9 } } }), 2,
-                                         false, false, settings);
-    ASSERT_EQ (host.events.size(), 3u);
+    run (midi ({{0, {0x92, 60, 100}}}));
+    host.events.clear ();
+    translator.addOutboundEventsToQueue (&host.queue, midi ({{4, {0x92, 62, 100}}, {5, {0xd2, 9}}}), 2, false, false,
+                                         settings);
+    ASSERT_EQ (host.events.size (), 3u);
     EXPECT_EQ (host.events[0].type, CLAP_EVENT_NOTE_OFF);
     EXPECT_EQ (host.events[0].time, 2u);
     EXPECT_EQ (host.events[1].type, CLAP_EVENT_MIDI);
     EXPECT_EQ (host.events[1].time, 6u);
     EXPECT_EQ (host.events[2].midi[1], 9);
-    EXPECT_FALSE (translator.isConverting());
+    EXPECT_FALSE (translator.isConverting ());
 }
 
 TEST_F (ClapTranslator, ReleaseRequestAndSuspension)
 {
-    run (midi ({ { 0, { 0x92, 60, 100 } } }));
-    translator.requestRelease();
-    host.events.clear();
-    translator.addOutboundEventsToQueue (&host.queue, midi ({ { 0, { 0x92, 62, 100 } } }), 0, true, true, settings);
-    ASSERT_EQ (host.events.size(), 1u); // the release, nothing of the suspended block
+    run (midi ({{0, {0x92, 60, 100}}}));
+    translator.requestRelease ();
+    host.events.clear ();
+    translator.addOutboundEventsToQueue (&host.queue, midi ({{0, {0x92, 62, 100}}}), 0, true, true, settings);
+    ASSERT_EQ (host.events.size (), 1u); // the release, nothing of the suspended block
     EXPECT_EQ (host.events[0].type, CLAP_EVENT_NOTE_OFF);
     EXPECT_EQ (host.events[0].key, 60);
 }

@@ -14,18 +14,18 @@ using namespace enginetest;
 TEST (MidiEventSink, OrderedAppendWritesWhatJuceReadsBack)
 {
     juce::MidiBuffer b;
-    const uint8_t on[3] = { 0x91, 60, 100 }, pressure[2] = { 0xd3, 7 };
+    const uint8_t on[3] = {0x91, 60, 100}, pressure[2] = {0xd3, 7};
     appendMidiInOrder (b, on, 3, 0);
     appendMidiInOrder (b, pressure, 2, 5);
     appendMidiInOrder (b, on, 3, 70000);
-    EXPECT_EQ (events (b), (std::vector<std::string> { ev (0, { 0x91, 60, 100 }), ev (5, { 0xd3, 7 }),
-                                                       ev (70000, { 0x91, 60, 100 }) }));
-    EXPECT_EQ (b.getNumEvents(), 3);
-    EXPECT_EQ (b.getLastEventTime(), 70000);
+    EXPECT_EQ (events (b),
+               (std::vector<std::string>{ev (0, {0x91, 60, 100}), ev (5, {0xd3, 7}), ev (70000, {0x91, 60, 100})}));
+    EXPECT_EQ (b.getNumEvents (), 3);
+    EXPECT_EQ (b.getLastEventTime (), 70000);
 
     // JUCE's own insertion still finds its place among them.
     b.addEvent (pressure, 2, 3);
-    EXPECT_EQ (events (b)[1], ev (3, { 0xd3, 7 }));
+    EXPECT_EQ (events (b)[1], ev (3, {0xd3, 7}));
 }
 
 TEST (MidiEventSink, FlushGivesTheOrderOfAddingOneByOne)
@@ -39,7 +39,7 @@ TEST (MidiEventSink, FlushGivesTheOrderOfAddingOneByOne)
 
         for (int i = 0; i < random.nextInt (5); ++i)
         {
-            const uint8_t held[3] = { 0xb0, (uint8_t) i, 1 };
+            const uint8_t held[3] = {0xb0, (uint8_t) i, 1};
             const int at = random.nextInt (20);
             direct.addEvent (held, 3, at);
             viaSink.addEvent (held, 3, at);
@@ -50,13 +50,13 @@ TEST (MidiEventSink, FlushGivesTheOrderOfAddingOneByOne)
 
         for (int i = 0; i < 60; ++i)
         {
-            const uint8_t bytes[3] = { 0x90, (uint8_t) (i & 0x7f), 1 };
+            const uint8_t bytes[3] = {0x90, (uint8_t) (i & 0x7f), 1};
             const int at = random.nextInt (20);
             direct.addEvent (bytes, 3, at);
             sink.addEvent (bytes, 3, at);
         }
 
-        sink.flush();
+        sink.flush ();
         ASSERT_EQ (events (viaSink), events (direct)) << "round " << round;
     }
 }
@@ -67,9 +67,9 @@ TEST (NoteStartIndex, SelectsTheNotesStartingInARangeInViewOrder)
     juce::Random random (3);
 
     for (int i = 0; i < 3000; ++i)
-        notes.push_back (note (i + 1, 60, random.nextDouble() * 500.0 - 20.0, 1.0));
+        notes.push_back (note (i + 1, 60, random.nextDouble () * 500.0 - 20.0, 1.0));
 
-    notes[17].start = std::numeric_limits<double>::quiet_NaN();
+    notes[17].start = std::numeric_limits<double>::quiet_NaN ();
     NoteStartIndex index;
     index.reserve (4096);
     ASSERT_FALSE (index.refresh (NoteView (notes)));
@@ -77,8 +77,8 @@ TEST (NoteStartIndex, SelectsTheNotesStartingInARangeInViewOrder)
 
     for (int q = 0; q < 300; ++q)
     {
-        const double from = random.nextDouble() * 520.0 - 30.0;
-        const double to = from + random.nextDouble() * (q % 10 == 0 ? 30.0 : 2.0);
+        const double from = random.nextDouble () * 520.0 - 30.0;
+        const double to = from + random.nextDouble () * (q % 10 == 0 ? 30.0 : 2.0);
         NoteStartIndex::Selection selection;
 
         if (! index.select (from, to, selection))
@@ -86,11 +86,11 @@ TEST (NoteStartIndex, SelectsTheNotesStartingInARangeInViewOrder)
 
         std::vector<uint32_t> expected;
 
-        for (uint32_t i = 0; i < notes.size(); ++i)
+        for (uint32_t i = 0; i < notes.size (); ++i)
             if (notes[i].start >= from && notes[i].start < to)
                 expected.push_back (i);
 
-        ASSERT_EQ (std::vector<uint32_t> (selection.indices.begin(), selection.indices.begin() + selection.count),
+        ASSERT_EQ (std::vector<uint32_t> (selection.indices.begin (), selection.indices.begin () + selection.count),
                    expected);
     }
 
@@ -111,13 +111,13 @@ TEST (NoteStartIndex, IndexedAndUnindexedViewsPlayTheSame)
 
     for (int i = 0; i < 300; ++i)
     {
-        auto n = note (i + 1, 30 + random.nextInt (60), random.nextDouble() * 40.0, 0.1 + random.nextDouble() * 3.0);
-        n.PP = pitchLine (random.nextDouble(), -random.nextDouble());
+        auto n = note (i + 1, 30 + random.nextInt (60), random.nextDouble () * 40.0, 0.1 + random.nextDouble () * 3.0);
+        n.PP = pitchLine (random.nextDouble (), -random.nextDouble ());
         n.ghosted = random.nextInt (20) == 0;
         notes.push_back (n);
     }
 
-    for (int mode : { 0, 1 })
+    for (int mode : {0, 1})
     {
         MidiEngine plain, indexed;
         plain.prepare (48000.0, 512);
@@ -139,8 +139,8 @@ TEST (NoteStartIndex, IndexedAndUnindexedViewsPlayTheSame)
             if (block % 333 == 200)
                 beat -= 5.0; // a jump back
 
-            a.clear();
-            b.clear();
+            a.clear ();
+            b.clear ();
             plain.renderBlock (a, NoteView (notes), beat, beat + 0.03, 128, true);
             indexed.renderBlock (b, NoteView (notes, generation), beat, beat + 0.03, 128, true);
             ASSERT_EQ (events (a), events (b)) << "mode " << mode << " block " << block;
@@ -152,8 +152,8 @@ TEST (NoteStartIndex, IndexedAndUnindexedViewsPlayTheSame)
 TEST (NoteStartIndex, ViewsOverOtherNotesNeverShareAnIndexThroughTheirGeneration)
 {
     // The sketch and a preview with the same number of notes and, by chance, the same generation.
-    const std::vector<NoteData> main { note (1, 60, 0.1, 1.0), note (2, 62, 2.0, 1.0) };
-    const std::vector<NoteData> preview { note (7, 70, 3.0, 1.0), note (8, 72, 0.2, 1.0) };
+    const std::vector<NoteData> main{note (1, 60, 0.1, 1.0), note (2, 62, 2.0, 1.0)};
+    const std::vector<NoteData> preview{note (7, 70, 3.0, 1.0), note (8, 72, 0.2, 1.0)};
 
     NoteStartIndex index;
     index.reserve (16);
@@ -171,9 +171,9 @@ TEST (NoteStartIndex, ViewsOverOtherNotesNeverShareAnIndexThroughTheirGeneration
     juce::MidiBuffer out;
     out.ensureSize (4096);
     engine.renderBlock (out, NoteView (main, 9), 1.0, 1.25, 128, true);
-    out.clear();
+    out.clear ();
     engine.renderBlock (out, NoteView (preview, 9), 0.0, 0.25, 128, true); // a jump: the chased note ends
-    EXPECT_EQ (eventsOfKind (out, 0x90), (std::vector<std::string> { ev (102, { 0x92, 72, 100 }) }));
+    EXPECT_EQ (eventsOfKind (out, 0x90), (std::vector<std::string>{ev (102, {0x92, 72, 100})}));
 }
 
 TEST (NoteView, PublishedSnapshotPlaysInPlace)
@@ -188,11 +188,10 @@ TEST (NoteView, PublishedSnapshotPlaysInPlace)
     out.ensureSize (65536);
 
     quirkstave::test::AllocationScope scope;
-    auto guard = sequence.acquirePublishedNotes();
-    engine.renderBlock (out, NoteView (guard.notes(), guard.version() + 1), 0.0, 0.25, 128, true);
-    guard.release();
-    EXPECT_EQ (scope.count(), 0u);
+    auto guard = sequence.acquirePublishedNotes ();
+    engine.renderBlock (out, NoteView (guard.notes (), guard.version () + 1), 0.0, 0.25, 128, true);
+    guard.release ();
+    EXPECT_EQ (scope.count (), 0u);
 
-    EXPECT_EQ (eventsOfKind (out, 0x90),
-               (std::vector<std::string> { ev (51, { 0x91, 64, 90 }), ev (102, { 0x92, 67, 80 }) }));
+    EXPECT_EQ (eventsOfKind (out, 0x90), (std::vector<std::string>{ev (51, {0x91, 64, 90}), ev (102, {0x92, 67, 80})}));
 }

@@ -59,36 +59,36 @@ inline std::string ev (int sample, std::initializer_list<int> bytes)
     for (auto x : bytes)
         b.push_back ((uint8_t) x);
 
-    return describe (sample, b.data(), (int) b.size());
+    return describe (sample, b.data (), (int) b.size ());
 }
 
 /** RPN 0 on a channel (1-based), optionally with the RPN null pair. */
 inline void appendRpn (std::vector<std::string>& out, int sample, int channel, int value, bool withNull)
 {
     const int s = 0xb0 | (channel - 1);
-    out.push_back (ev (sample, { s, 101, 0 }));
-    out.push_back (ev (sample, { s, 100, 0 }));
-    out.push_back (ev (sample, { s, 6, value }));
-    out.push_back (ev (sample, { s, 38, 0 }));
+    out.push_back (ev (sample, {s, 101, 0}));
+    out.push_back (ev (sample, {s, 100, 0}));
+    out.push_back (ev (sample, {s, 6, value}));
+    out.push_back (ev (sample, {s, 38, 0}));
 
     if (withNull)
     {
-        out.push_back (ev (sample, { s, 101, 127 }));
-        out.push_back (ev (sample, { s, 100, 127 }));
+        out.push_back (ev (sample, {s, 101, 127}));
+        out.push_back (ev (sample, {s, 100, 127}));
     }
 }
 
 /** The MPE zone set-up of a fresh engine: 14 member channels, bend range 48, master range 0. */
 inline std::vector<std::string> zoneSetup (int memberRange = 48, int masterRange = 0)
 {
-    std::vector<std::string> out { ev (0, { 0xb0, 101, 0 }), ev (0, { 0xb0, 100, 6 }), ev (0, { 0xb0, 6, 14 }),
-                                   ev (0, { 0xb0, 38, 0 }) };
+    std::vector<std::string> out{ev (0, {0xb0, 101, 0}), ev (0, {0xb0, 100, 6}), ev (0, {0xb0, 6, 14}),
+                                 ev (0, {0xb0, 38, 0})};
     appendRpn (out, 0, 1, masterRange, true);
 
     for (int ch = 2; ch <= 15; ++ch)
         appendRpn (out, 0, ch, memberRange, true);
 
-    out.push_back (ev (0, { 0xe0, 0x00, 0x40 }));
+    out.push_back (ev (0, {0xe0, 0x00, 0x40}));
     return out;
 }
 
@@ -126,7 +126,7 @@ inline quirkstave::PitchCurve pitchLine (double from, double to)
 template <typename T>
 std::vector<T> concat (std::vector<T> a, const std::vector<T>& b)
 {
-    a.insert (a.end(), b.begin(), b.end());
+    a.insert (a.end (), b.begin (), b.end ());
     return a;
 }
 } // namespace enginetest

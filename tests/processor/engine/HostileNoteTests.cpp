@@ -13,8 +13,8 @@ using namespace enginetest;
 
 namespace
 {
-constexpr double notANumber = std::numeric_limits<double>::quiet_NaN();
-constexpr double inf = std::numeric_limits<double>::infinity();
+constexpr double notANumber = std::numeric_limits<double>::quiet_NaN ();
+constexpr double inf = std::numeric_limits<double>::infinity ();
 
 enum class Player
 {
@@ -29,9 +29,9 @@ const char* nameOf (Player p)
 }
 
 /** Broken notes of every kind the model could hand over, among a few sound ones. */
-std::vector<NoteData> hostileSketch()
+std::vector<NoteData> hostileSketch ()
 {
-    std::vector<NoteData> notes { note (1, 60, 0.3, 1.0), note (2, 64, 1.1, 2.0) };
+    std::vector<NoteData> notes{note (1, 60, 0.3, 1.0), note (2, 64, 1.1, 2.0)};
 
     const auto add = [&notes] (NoteData n) { notes.push_back (std::move (n)); };
     add (note (10, 61, notANumber, 1.0));
@@ -70,7 +70,7 @@ struct Harness
     Player player;
     MidiEngine engine;
     Channel14Player channel14;
-    Channel14Player::StartOffsets offsets {};
+    Channel14Player::StartOffsets offsets{};
     juce::MidiBuffer out;
     std::vector<std::string> problems;
     std::map<int, int> sounding; // channel * 128 + key -> note-ons minus note-offs
@@ -85,7 +85,7 @@ struct Harness
 
     void play (const std::vector<NoteData>& notes, double start, bool playing = true)
     {
-        out.clear();
+        out.clear ();
 
         if (player == Player::channel14)
             channel14.process (playing, start, 0.25, 128, notes, out, offsets);
@@ -122,12 +122,12 @@ struct Harness
             sounding[slot] = std::max (0, sounding[slot] - 1);
     }
 
-    bool anyVoice() const
+    bool anyVoice () const
     {
-        return player == Player::channel14 ? channel14.anyActive() : engine.getActiveVoiceCount() > 0;
+        return player == Player::channel14 ? channel14.anyActive () : engine.getActiveVoiceCount () > 0;
     }
 
-    int soundingCount() const
+    int soundingCount () const
     {
         int n = 0;
 
@@ -145,8 +145,8 @@ class HostileNotes : public ::testing::TestWithParam<Player>
 
 TEST_P (HostileNotes, BrokenNotesNeverCorruptTheOutputOrOutliveTheStop)
 {
-    Harness h (GetParam());
-    auto notes = hostileSketch();
+    Harness h (GetParam ());
+    auto notes = hostileSketch ();
 
     for (double b = 0.0; b < 2.0; b += 0.25)
         h.play (notes, b);
@@ -157,27 +157,27 @@ TEST_P (HostileNotes, BrokenNotesNeverCorruptTheOutputOrOutliveTheStop)
 
     h.play (notes, 1.5, false);
 
-    EXPECT_TRUE (h.problems.empty()) << nameOf (GetParam()) << ": " << h.problems.front();
-    EXPECT_GE (h.noteOns, 4) << nameOf (GetParam()) << ": the sound notes play, and again after the jump";
-    EXPECT_FALSE (h.anyVoice()) << nameOf (GetParam());
-    EXPECT_EQ (h.soundingCount(), 0) << nameOf (GetParam());
+    EXPECT_TRUE (h.problems.empty ()) << nameOf (GetParam ()) << ": " << h.problems.front ();
+    EXPECT_GE (h.noteOns, 4) << nameOf (GetParam ()) << ": the sound notes play, and again after the jump";
+    EXPECT_FALSE (h.anyVoice ()) << nameOf (GetParam ());
+    EXPECT_EQ (h.soundingCount (), 0) << nameOf (GetParam ());
     EXPECT_EQ (h.offsets[0], 0.0) << "no key outside 0..127 reached the start-offset table";
 }
 
 TEST_P (HostileNotes, VoiceWhoseEndStopsBeingANumberEnds)
 {
-    Harness h (GetParam());
-    std::vector<NoteData> notes { note (1, 60, 0.0, 8.0) };
+    Harness h (GetParam ());
+    std::vector<NoteData> notes{note (1, 60, 0.0, 8.0)};
     h.play (notes, 0.0);
     h.play (notes, 0.25);
-    ASSERT_EQ (h.soundingCount(), 1) << nameOf (GetParam());
+    ASSERT_EQ (h.soundingCount (), 1) << nameOf (GetParam ());
 
     notes[0].len = notANumber;
     h.play (notes, 0.5);
 
-    EXPECT_TRUE (h.problems.empty()) << nameOf (GetParam());
-    EXPECT_EQ (h.soundingCount(), 0) << nameOf (GetParam());
-    EXPECT_FALSE (h.anyVoice()) << nameOf (GetParam());
+    EXPECT_TRUE (h.problems.empty ()) << nameOf (GetParam ());
+    EXPECT_EQ (h.soundingCount (), 0) << nameOf (GetParam ());
+    EXPECT_FALSE (h.anyVoice ()) << nameOf (GetParam ());
 }
 
 std::string playerName (const ::testing::TestParamInfo<Player>& param)
