@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sketch/CheckedXml.h"
 #include "sketch/NoteListSource.h"
 
 #include <juce_core/juce_core.h>
@@ -38,15 +39,10 @@ std::unique_ptr<juce::XmlElement> readSketchContainer (const void* data, std::si
 std::unique_ptr<juce::XmlElement> readSketchContainer (const void* data, std::size_t sizeInBytes,
                                                        NoteListSource& lists);
 
-/** The same checks for a document stored as text (templates). Any thread. */
+/** The same checks for a document stored as text (templates, voice presets). Any thread. */
 std::unique_ptr<juce::XmlElement> parseSketchText (const juce::String& text);
 
 /** Replaces the block's content with the container of the element, as single-line text. Any thread. */
 void writeSketchContainer (const juce::XmlElement& root, juce::MemoryBlock& destination);
-
-/** True when JUCE's XML reader would not recurse deeper than maxDepth on the text and the text
-    holds nothing the walk cannot follow exactly (a declaration, a malformed entity, a stray
-    character in a tag). Any thread. */
-bool xmlNestingWithin (const juce::String& text, int maxDepth);
 
 } // namespace quirkstave

@@ -240,12 +240,12 @@ std::optional<SketchDocument> readSketchDocument (const juce::XmlElement& root, 
     d.identity.createdAt = root.getStringAttribute ("createdAt");
     d.settings = readSketchSettings (root, midiEffectEdition);
 
-    for (int i = 0; i < root.getNumAttributes (); ++i)
+    for (const auto& a : sketchxml::attributesOf (root))
     {
-        const auto name = root.getAttributeName (i);
+        const auto& name = a.name.toString ();
 
         if (name.startsWith ("bis") && ! isSettingKey (name))
-            d.synthAttributes.emplace_back (name, root.getAttributeValue (i));
+            d.synthAttributes.emplace_back (name, a.value);
     }
 
     const auto share = [] (const juce::XmlElement& e) { return std::make_shared<const juce::XmlElement> (e); };

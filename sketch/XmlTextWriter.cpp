@@ -294,8 +294,8 @@ void XmlTextWriter::element (const juce::XmlElement& root, const Substitute& sub
 
         open (e.getTagName ());
 
-        for (int i = 0, count = e.getNumAttributes (); i < count; ++i)
-            escapedAttribute (e.getAttributeName (i), e.getAttributeValue (i));
+        for (const auto& a : attributesOf (e))
+            escapedAttribute (a.name.toString (), a.value);
 
         if (e.getFirstChildElement () == nullptr)
         {

@@ -113,7 +113,66 @@ void BM_LoadSketch (benchmark::State& state)
     state.counters["notes"] = p.getMainSequence ().getNoteCount ();
     state.counters["peakRssMiB"] = peakResidentMiB ();
 }
+
+/** A host state as text, in the container the host keeps. */
+juce::MemoryBlock stateOfText (const juce::MemoryOutputStream& text)
+{
+    juce::MemoryOutputStream state;
+    state.writeInt (0x21324356);
+    state.writeInt ((int) text.getDataSize () + 1);
+    state.write (text.getData (), text.getDataSize ());
+    state.writeByte (0);
+    return state.getMemoryBlock ();
+}
+
+// A hostile state: a document element of many attributes (700 KB at 50,000).
+void BM_LoadManyAttributes (benchmark::State& state)
+{
+    juceForThisProgram ();
+    juce::MemoryOutputStream text;
+    text << "<Quirkstave";
+    for (int i = 0; i < state.range (0); ++i)
+        text << " a" << i << "=\"1\"";
+    text << "><Notes/></Quirkstave>";
+    const auto block = stateOfText (text);
+    QuirkstaveAudioProcessor p;
+    for (auto _ : state)
+        p.setStateInformation (block.getData (), (int) block.getSize ());
+    state.counters["MB"] = (double) block.getSize () / 1.0e6;
+}
+
+// A hostile state: 15,500 minimal notes, each chopped into the most rhythm ranges a note plays,
+// loaded, expanded for playing and saved again, as a host does when it reopens a project.
+void BM_LoadDenseChops (benchmark::State& state)
+{
+    juceForThisProgram ();
+    juce::MemoryOutputStream text;
+    text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quirkstave tempoBpm=\"120.0\"><Notes>";
+    juce::String chop;
+    for (int k = 0; k < 256; ++k)
+        chop << "<CRG e=\"1\"/>";
+    for (int i = 0; i < state.range (0); ++i)
+        text << "<Note nn=\"60\" start=\"" << i * 0.25 << "\" len=\"1\"><Chop mode=\"1\">" << chop << "</Chop></Note>";
+    text << "</Notes></Quirkstave>";
+    const auto block = stateOfText (text);
+    juce::MemoryBlock saved;
+    std::size_t notes = 0;
+    for (auto _ : state)
+    {
+        QuirkstaveAudioProcessor p;
+        p.setStateInformation (block.getData (), (int) block.getSize ());
+        p.refreshExpandedNotes ();
+        p.getStateInformation (saved);
+        notes = p.getMainSequence ().getNotesCopy ().size ();
+    }
+    state.counters["MBin"] = (double) block.getSize () / 1.0e6;
+    state.counters["MBsaved"] = (double) saved.getSize () / 1.0e6;
+    state.counters["notes"] = (double) notes;
+    state.counters["peakRssMiB"] = peakResidentMiB ();
+}
 } // namespace
 
+BENCHMARK (BM_LoadManyAttributes)->Arg (50000)->Arg (200000)->Unit (benchmark::kMillisecond)->Iterations (1);
+BENCHMARK (BM_LoadDenseChops)->Arg (15500)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (BM_SaveSketch)->Arg (20000)->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (BM_LoadSketch)->Arg (20000)->Unit (benchmark::kMillisecond)->Iterations (5);
