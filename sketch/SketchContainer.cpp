@@ -7,6 +7,9 @@ namespace quirkstave
 {
 std::unique_ptr<juce::XmlElement> parseSketchText (const juce::String& text)
 {
+    if (text.getNumBytesAsUTF8 () > sketchcontainer::maxForeignBytes)
+        return {};
+
     return parseCheckedXml (text, sketchcontainer::maxDepth);
 }
 
@@ -38,7 +41,7 @@ const char* containerText (const void* data, std::size_t sizeInBytes, std::size_
 
 std::unique_ptr<juce::XmlElement> parseContainerText (const char* text, std::size_t textBytes)
 {
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) textBytes))
+    if (textBytes > sketchcontainer::maxForeignBytes || ! juce::CharPointer_UTF8::isValidString (text, (int) textBytes))
         return {};
 
     return parseSketchText (juce::String::fromUTF8 (text, (int) textBytes));

@@ -186,6 +186,13 @@ std::unique_ptr<juce::XmlElement> writeSketchDocument (const SketchDocument& d)
     return buildDocument (d, nullptr);
 }
 
+std::size_t writtenContainerSize (const SketchDocument& d)
+{
+    juce::MemoryBlock written;
+    writeSketchContainer (d, written);
+    return written.getSize ();
+}
+
 void writeSketchContainer (const SketchDocument& d, juce::MemoryBlock& destination)
 {
     StandIns standIns;

@@ -157,14 +157,26 @@ void BM_LoadDenseChops (benchmark::State& state)
     const auto block = stateOfText (text);
     juce::MemoryBlock saved;
     std::size_t notes = 0;
+    double loadMs = 0.0, expandMs = 0.0, saveMs = 0.0;
+    const auto since = [] (double& total, double start) { total += juce::Time::getMillisecondCounterHiRes () - start; };
     for (auto _ : state)
     {
         QuirkstaveAudioProcessor p;
+        auto start = juce::Time::getMillisecondCounterHiRes ();
         p.setStateInformation (block.getData (), (int) block.getSize ());
+        since (loadMs, start);
+        start = juce::Time::getMillisecondCounterHiRes ();
         p.refreshExpandedNotes ();
+        since (expandMs, start);
+        start = juce::Time::getMillisecondCounterHiRes ();
         p.getStateInformation (saved);
+        since (saveMs, start);
         notes = p.getMainSequence ().getNotesCopy ().size ();
     }
+    const auto perRun = (double) state.iterations ();
+    state.counters["loadMs"] = loadMs / perRun;
+    state.counters["expandMs"] = expandMs / perRun;
+    state.counters["saveMs"] = saveMs / perRun;
     state.counters["MBin"] = (double) block.getSize () / 1.0e6;
     state.counters["MBsaved"] = (double) saved.getSize () / 1.0e6;
     state.counters["notes"] = (double) notes;

@@ -115,7 +115,15 @@ TEST (SketchContainer, HostileBlocksGiveNoDocument)
     cases.push_back ({"DOCTYPE later in the text", sized ("<Quirkstave><!-- --><a/></Quirkstave><!DOCTYPE x>"), false});
     cases.push_back ({"ENTITY", sized ("<Quirkstave><!ENTITY e \"x\"></Quirkstave>"), false});
     cases.push_back ({"not XML", sized ("\x01 garbage that is not xml at all \x02"), false});
-    cases.push_back ({"over 64 MiB", bigBlock, false});
+    cases.push_back ({"over the read cap", bigBlock, false});
+    // JUCE's tree takes many times its text: past its own cap only the plain form is read.
+    std::string plain = "<Quirkstave>";
+    const std::string piece = "<a b=\"" + std::string (1000, 'x') + "\"/>";
+    while (plain.size () <= sketchcontainer::maxForeignBytes)
+        plain += piece;
+    plain += "</Quirkstave>";
+    cases.push_back ({"plain past JUCE's cap", sized (plain), true});
+    cases.push_back ({"not plain past JUCE's cap", sized ("<!-- -->" + plain), false});
 
     for (const auto& c : cases)
         EXPECT_EQ (read (c.bytes) != nullptr, c.document) << c.what;
