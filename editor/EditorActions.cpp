@@ -193,7 +193,7 @@ void QuirkstaveAudioProcessorEditor::showSynthTabMenu ()
     juce::PopupMenu menu;
     menu.addItem (1, "Unload Synth");
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options ().withTargetComponent (&synthTabButton),
+    menu.showMenuAsync (juce::PopupMenu::Options ().withTargetComponent (&header.synthTabButton),
                         [safe] (int chosen)
                         {
                             if (chosen == 1)

@@ -1,9 +1,10 @@
 #pragma once
 
-#include "editor/HeaderLayout.h"
-#include "editor/HeaderWidgets.h"
+#include "editor/EditorHeader.h"
+#include "editor/EditorTick.h"
 #include "editor/ModeOnboardingDialog.h"
 #include "editor/PanelStandIns.h"
+#include "editor/WindowParts.h"
 #include "processor/VoiceInput.h"
 #include "roll/PianoRollEditor.h"
 #include "ui/ConfirmDialog.h"
@@ -55,58 +56,12 @@ public:
     /** What the window report tells of the host: the synth view's fits and the scale calls. */
     juce::String hostFitLog, hostScaleCallsLog;
 
-    //==================================================================== nested widgets
-    /** The bottom-right resize grip (kind 0), always on top. */
-    class WindowGrip : public juce::Component
-    {
-    public:
-        WindowGrip (QuirkstaveAudioProcessorEditor& e, int gripKind);
-        void paint (juce::Graphics&) override;
-        void mouseDown (const juce::MouseEvent&) override;
-        void mouseDrag (const juce::MouseEvent&) override;
-        const int kind;
-
-    private:
-        QuirkstaveAudioProcessorEditor& editor;
-        juce::Rectangle<int> startBounds;
-    };
-
-    /** The header pill of the MIDI output mode. */
-    class OutputModePill : public juce::Component
-    {
-    public:
-        void paint (juce::Graphics&) override;
-        void mouseUp (const juce::MouseEvent&) override;
-        OutputPillState state;
-        bool compact = false;
-        std::function<void ()> onClick;
-    };
-
-    /** Covers the pill callout's bubble; the close area is in its own coordinates. */
-    class PillCalloutHit : public juce::Component
-    {
-    public:
-        explicit PillCalloutHit (QuirkstaveAudioProcessorEditor& e) : editor (e) {}
-        void mouseMove (const juce::MouseEvent&) override;
-        /** A click within 3 px of the close box dismisses the callout for good. */
-        void mouseDown (const juce::MouseEvent&) override;
-        juce::Rectangle<float> closeArea;
-
-    private:
-        QuirkstaveAudioProcessorEditor& editor;
-    };
-
-    /** The hover-hint bar. */
-    class StatusBar : public juce::Component
-    {
-    public:
-        void paint (juce::Graphics&) override;
-        void set (const juce::String& title, const juce::String& text, juce::juce_wchar icon);
-        void clear ();
-        juce::String title, text;
-        juce::juce_wchar icon = 0;
-        float textCentreOffset = 0.0f;
-    };
+    // The window's small parts, under the names its users know them by.
+    using WindowGrip = quirkstave::WindowGrip;
+    using OutputModePill = quirkstave::OutputModePill;
+    using PillCalloutHit = quirkstave::PillCalloutHit;
+    using StatusBar = quirkstave::StatusBar;
+    using WindowDragFlush = quirkstave::WindowDragFlush;
 
     //==================================================================== tabs and views
     Tab getActiveTab () const noexcept { return activeTab; }
@@ -121,12 +76,12 @@ public:
     /** Standalone: the audio device changes the device-state saver heard (-1 without one). */
     int getDeviceChangesHeard () const noexcept;
     bool isRollPatternTrigger () const noexcept { return rollPatternTrigger; }
-    const HeaderLayout& getHeaderLayout () const noexcept { return headerLayout; }
-    const HeaderPlacement& getHeaderPlacement () const noexcept { return headerPlacement; }
-    void updateSynthTabLabel (const juce::String& name);
-    /** Shows the view-switch hint under the synth tab, or hides it: once dismissed, while the
-        synth tab is hidden or empty, or while a modal overlay is up. */
-    void updateViewSwitchTip ();
+    /** The header: its widgets, layout and band. */
+    EditorHeader& getHeader () noexcept { return header; }
+    const EditorHeader& getHeader () const noexcept { return header; }
+    void updateSynthTabLabel (const juce::String& name) { header.updateSynthTabLabel (name); }
+    void updateViewSwitchTip () { header.updateViewSwitchTip (); }
+    bool isPlaylistShown () const noexcept { return playlistView.isVisible (); }
     /** Places the hover-hint bar over the roll where the roll asked for it (hidden without an
         anchor), with its text centred on the window. */
     void positionStatusBar ();
@@ -290,10 +245,6 @@ public:
     /** The last voice frame's pitch the editor heard (-1 none). Any thread. */
     float getLastVoicePitch () const noexcept { return lastVoicePitch.load (); }
 
-    /** The widths the paint measured, fed back to the layout. */
-    float getLogoFullWidth () const noexcept { return logoFullWidth; }
-    float getLogoCompactWidth () const noexcept { return logoCompactWidth; }
-
     // Editor-side copies of the view state (the rest lives in the roll).
     EditorViewState::Loop loop;
     std::pair<int, int> timeSignature{4, 4};
@@ -302,19 +253,13 @@ public:
     bool linkPanelOpen = false;
 
 private:
-    friend class EditorViewStateIO;
-    friend struct EditorPainter;
+    friend class EditorTick;           // the window's own tick reads and moves its state
     friend struct test::PrivateAccess; // opens the card again in one test process
 
     /** The card opens at most once per process, whichever editor shows it. Message thread. */
     static bool quickStartShownInProcess;
 
-    void timerCallback () override;
-    void tick ();
-    /** Restarts the roll's tick when the processor or the notes start to move. Message thread. */
-    void wakeRollTick ();
-    bool rollWakeArmed = false;
-    juce::uint64 rollWakeVersion = 0;
+    void timerCallback () override { tick.run (); }
     void restoreViewStateGroupA ();
     void restoreViewStateGroupB ();
     void saveViewState ();
@@ -323,8 +268,6 @@ private:
     void reopenLastPattern ();
     double patternOffsetInSong (int patternId) const;
     void applyDefaultTemplateOnce ();
-    HeaderInputs currentHeaderInputs () const;
-    juce::String stateWord (juce::Colour& colour) const;
 
     // Members in construction order; destruction runs in reverse.
     PillCalloutHit pillCalloutHit;
@@ -334,45 +277,12 @@ private:
     std::array<std::unique_ptr<WindowGrip>, 3> grips;
 
 public:
-    /** Flushes the window size while the window is dragged (the drag itself comes with the
-        window handling; until then it never runs). */
-    class WindowDragFlush : public juce::Timer
-    {
-    public:
-        explicit WindowDragFlush (QuirkstaveAudioProcessorEditor& e) : editor (e) {}
-        ~WindowDragFlush () override { stopTimer (); }
-        void timerCallback () override {}
-
-    private:
-        QuirkstaveAudioProcessorEditor& editor;
-    };
     WindowDragFlush windowDragFlush{*this};
 
-    /** The header widgets (public: the later header parts wire them). */
-    SynthTabButton synthTabButton;
-    ViewSwitchTip viewSwitchTip;
-    bool viewTipModalSeen = false; // whether a modal was up at the last tick (message thread)
-    FileButton fileButton;
-    UndoRedoButton undoButton, redoButton;
-    SettingsButton settingsButton;
-    FullscreenButton fullscreenButton;
-    MixerNavButton mixerNavButton;
-    PlaylistNavButton playlistNavButton;
+    EditorHeader header{*this};
     PlaylistView playlistView;
-
     int rollPatternId = 1;
     bool rollPatternTrigger = false;
-    FollowButton followButton;
-    RevealButton revealButton;
-    HeaderScope headerScope;
-    RecordButton recordButton;
-    MicButton micButton;
-    PlayButton playButton;
-    SoundButton soundButton;
-    BpmDisplay bpmDisplay;
-    MetronomeButton metronomeButton;
-    LoopButton loopButton;
-    OutputModePill outputModePill;
     StatusBar statusBar;
     juce::String hoverHintText;
 
@@ -381,7 +291,6 @@ private:
     std::vector<std::unique_ptr<juce::MouseListener>> hintListeners;
     std::unique_ptr<juce::MouseListener> smartZOrderListener;
     void attachHoverHint (juce::Component& widget, const juce::String& hint);
-    void wireHeaderWidgets ();
     void wireViewCallbacks ();
     void wirePanelCallbacks ();
     /** Fills the roll's callbacks; teardown empties them. Message thread. */
@@ -440,15 +349,9 @@ private:
     Tab activeTab = pianoRoll;
     bool firstEditorOfProcessor = false;
     bool songMode = false;
-    bool folderMovedNotice = false;
-    juce::uint32 folderMovedNoticeDue = 0, constructedAtMs = 0;
+    juce::uint32 constructedAtMs = 0;
 
-    HeaderLayout headerLayout;
-    HeaderPlacement headerPlacement;
-    float logoFullWidth = 0.0f, logoCompactWidth = 0.0f;
-    juce::Rectangle<float> transportGroupBounds, logoLinkBounds, pillCalloutBounds;
-    bool logoLinkHovered = false;
-    juce::Rectangle<float> calloutCloseBounds;
+    juce::Rectangle<float> pillCalloutBounds, calloutCloseBounds;
     void paintPillCallout (juce::Graphics&);
     void paintPillCalloutBody (juce::Graphics&);
     void paintWindowFrame (juce::Graphics&);
@@ -458,33 +361,13 @@ private:
     double overlayWindowStartMs = 0.0;
     float overlayFps = 0.0f;
     juce::Rectangle<int> overlayBounds;
-    float uiTickMs = 0.0f; // decaying maximum of the tick's duration while the trace is on
-    juce::uint32 lastOverlayRepaintMs = 0;
     bool quickStartOverlayShown = false;
     std::unique_ptr<juce::Component> quickStartOverlay;
     void closeQuickStart ();
     void openQuickStartIfDue ();
     juce::Rectangle<int> statusAnchor;
-    juce::String lastStateText;
+    EditorTick tick{*this};
 
-    struct MarkCache;
-    std::unique_ptr<MarkCache> mark;
-    struct HeaderCache
-    {
-        juce::Image image;
-        bool valid = false;
-        float pixelScale = 0.0f;
-        int themeIdentity = -1, percent = -1, width = -1, height = -1;
-        int rebuilds = 0;
-    };
-    std::unique_ptr<HeaderCache> headerCache = std::make_unique<HeaderCache> ();
-    void paintHeaderLayers (juce::Graphics&);
-
-public:
-    /** How often the static header layers were painted (the cache misses). */
-    int getHeaderCacheRebuilds () const noexcept { return headerCache->rebuilds; }
-
-private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuirkstaveAudioProcessorEditor)
 };
 
