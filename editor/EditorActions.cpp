@@ -7,7 +7,7 @@
 namespace quirkstave
 {
 
-void QuirkstaveAudioProcessorEditor::noteStandIn (const juce::String& what)
+void QuirkstaveAudioProcessorEditor::noteRequest (const juce::String& what)
 {
     // Bounded: a controller polled every 16 ms must not grow it without end.
     if (standInRequests.size () >= 64)
@@ -15,193 +15,140 @@ void QuirkstaveAudioProcessorEditor::noteStandIn (const juce::String& what)
     standInRequests.add (what);
 }
 
-void QuirkstaveAudioProcessorEditor::showFileMenu ()
-{
-    noteStandIn ("showFileMenu");
-}
-void QuirkstaveAudioProcessorEditor::showOptionsMenu ()
-{
-    noteStandIn ("showOptionsMenu");
-}
 void QuirkstaveAudioProcessorEditor::toggleFitMode ()
 {
-    noteStandIn ("toggleFitMode");
+    noteRequest ("toggleFitMode");
 }
-void QuirkstaveAudioProcessorEditor::showRecordMenu ()
-{
-    noteStandIn ("showRecordMenu");
-}
-
 void QuirkstaveAudioProcessorEditor::checkVoiceInput (bool turnOn, bool explain)
 {
-    noteStandIn (juce::String ("checkVoiceInput ") + (turnOn ? "on" : "off") + (explain ? " explain" : ""));
+    noteRequest (juce::String ("checkVoiceInput ") + (turnOn ? "on" : "off") + (explain ? " explain" : ""));
 }
 
 void QuirkstaveAudioProcessorEditor::showVoiceSettingsDialog ()
 {
-    noteStandIn ("showVoiceSettingsDialog");
+    noteRequest ("showVoiceSettingsDialog");
 }
 void QuirkstaveAudioProcessorEditor::togglePlayback ()
 {
-    noteStandIn ("togglePlayback");
+    noteRequest ("togglePlayback");
 }
 void QuirkstaveAudioProcessorEditor::toggleLoopPlayback ()
 {
-    noteStandIn ("toggleLoopPlayback");
+    noteRequest ("toggleLoopPlayback");
 }
 void QuirkstaveAudioProcessorEditor::showStretchEntry ()
 {
-    noteStandIn ("showStretchEntry");
+    noteRequest ("showStretchEntry");
 }
 void QuirkstaveAudioProcessorEditor::showMidiSettingsDialog (int page)
 {
-    noteStandIn ("showMidiSettingsDialog " + juce::String (page));
-}
-void QuirkstaveAudioProcessorEditor::saveSketch ()
-{
-    noteStandIn ("saveSketch");
-}
-void QuirkstaveAudioProcessorEditor::showSaveSketchAsChooser ()
-{
-    noteStandIn ("showSaveSketchAsChooser");
-}
-void QuirkstaveAudioProcessorEditor::openSketchFile (const juce::File& file)
-{
-    noteStandIn ("openSketchFile " + file.getFileName ());
-}
-void QuirkstaveAudioProcessorEditor::showExportMidiChooser ()
-{
-    noteStandIn ("showExportMidiChooser");
+    noteRequest ("showMidiSettingsDialog " + juce::String (page));
 }
 void QuirkstaveAudioProcessorEditor::showExportAudio ()
 {
-    noteStandIn ("showExportAudio");
+    noteRequest ("showExportAudio");
 }
 juce::String QuirkstaveAudioProcessorEditor::renderEstimateText ()
 {
-    noteStandIn ("renderEstimateText");
+    noteRequest ("renderEstimateText");
     return {};
 }
 void QuirkstaveAudioProcessorEditor::showMetronomePopup ()
 {
-    noteStandIn ("showMetronomePopup");
+    noteRequest ("showMetronomePopup");
 }
 void QuirkstaveAudioProcessorEditor::openNoteVisualiser ()
 {
-    noteStandIn ("openNoteVisualiser");
+    noteRequest ("openNoteVisualiser");
 }
 void QuirkstaveAudioProcessorEditor::openTuningSnap ()
 {
-    noteStandIn ("openTuningSnap");
+    noteRequest ("openTuningSnap");
 }
 
 void QuirkstaveAudioProcessorEditor::addParameterLane (int parameter, const juce::String& name)
 {
-    noteStandIn ("addParameterLane " + juce::String (parameter) + " " + name);
+    noteRequest ("addParameterLane " + juce::String (parameter) + " " + name);
 }
 
 void QuirkstaveAudioProcessorEditor::floatBuiltInPanel ()
 {
-    noteStandIn ("floatBuiltInPanel");
+    noteRequest ("floatBuiltInPanel");
 }
 void QuirkstaveAudioProcessorEditor::dockBuiltInPanel ()
 {
-    noteStandIn ("dockBuiltInPanel");
+    noteRequest ("dockBuiltInPanel");
 }
 
 void QuirkstaveAudioProcessorEditor::selectBuiltInInstrument (int index, bool fromMenu)
 {
-    noteStandIn ("selectBuiltInInstrument " + juce::String (index) + (fromMenu ? " menu" : ""));
+    noteRequest ("selectBuiltInInstrument " + juce::String (index) + (fromMenu ? " menu" : ""));
 }
 
-void QuirkstaveAudioProcessorEditor::showSynthMenu ()
-{
-    noteStandIn ("showSynthMenu");
-}
-void QuirkstaveAudioProcessorEditor::showPluginScanMenu ()
-{
-    noteStandIn ("showPluginScanMenu");
-}
 void QuirkstaveAudioProcessorEditor::loadPluginFile (const juce::File& file)
 {
-    noteStandIn ("loadPluginFile " + file.getFileName ());
+    noteRequest ("loadPluginFile " + file.getFileName ());
 }
 void QuirkstaveAudioProcessorEditor::returnToBuiltInSynth ()
 {
-    noteStandIn ("returnToBuiltInSynth");
+    noteRequest ("returnToBuiltInSynth");
 }
 void QuirkstaveAudioProcessorEditor::showQuickStartFromSynthView ()
 {
-    noteStandIn ("showQuickStartFromSynthView");
+    noteRequest ("showQuickStartFromSynthView");
 }
 void QuirkstaveAudioProcessorEditor::fitWindowToPlugin ()
 {
-    noteStandIn ("fitWindowToPlugin");
+    noteRequest ("fitWindowToPlugin");
 }
 void QuirkstaveAudioProcessorEditor::beginSynthDrag ()
 {
-    noteStandIn ("beginSynthDrag");
+    noteRequest ("beginSynthDrag");
 }
 void QuirkstaveAudioProcessorEditor::dragSynth (int dx, int dy)
 {
-    noteStandIn ("dragSynth " + juce::String (dx) + " " + juce::String (dy));
+    noteRequest ("dragSynth " + juce::String (dx) + " " + juce::String (dy));
 }
 void QuirkstaveAudioProcessorEditor::endSynthDrag ()
 {
-    noteStandIn ("endSynthDrag");
+    noteRequest ("endSynthDrag");
 }
 void QuirkstaveAudioProcessorEditor::showMpeGuide ()
 {
-    noteStandIn ("showMpeGuide");
+    noteRequest ("showMpeGuide");
 }
 void QuirkstaveAudioProcessorEditor::runMpeCheck ()
 {
-    noteStandIn ("runMpeCheck");
+    noteRequest ("runMpeCheck");
 }
 
 void QuirkstaveAudioProcessorEditor::applyMappingValue (int parameter, float value)
 {
-    noteStandIn ("applyMappingValue " + juce::String (parameter) + " " + juce::String (value, 2));
+    noteRequest ("applyMappingValue " + juce::String (parameter) + " " + juce::String (value, 2));
 }
 
 void QuirkstaveAudioProcessorEditor::showGuide (const juce::String& title, const juce::String&)
 {
-    noteStandIn ("showGuide " + title);
+    noteRequest ("showGuide " + title);
 }
 void QuirkstaveAudioProcessorEditor::showAutomationGuide ()
 {
-    noteStandIn ("showAutomationGuide");
+    noteRequest ("showAutomationGuide");
 }
 void QuirkstaveAudioProcessorEditor::toggleSynthDetached ()
 {
-    noteStandIn ("toggleSynthDetached");
+    noteRequest ("toggleSynthDetached");
 }
 void QuirkstaveAudioProcessorEditor::playFrom (double beat)
 {
-    noteStandIn ("playFrom " + juce::String (beat, 2));
+    noteRequest ("playFrom " + juce::String (beat, 2));
 }
 void QuirkstaveAudioProcessorEditor::handlePluginCrash (const juce::String& pluginName)
 {
-    noteStandIn ("handlePluginCrash " + pluginName);
+    noteRequest ("handlePluginCrash " + pluginName);
 }
 
 //==============================================================================
-void QuirkstaveAudioProcessorEditor::showSynthTabMenu ()
-{
-    if (! processorPtr->getSynthHost ().isPluginLoaded ())
-        return;
-    juce::PopupMenu menu;
-    menu.addItem (1, "Unload Synth");
-    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options ().withTargetComponent (&header.synthTabButton),
-                        [safe] (int chosen)
-                        {
-                            if (chosen == 1)
-                                if (auto* e = safe.getComponent ())
-                                    e->returnToBuiltInSynth ();
-                        });
-}
-
 void QuirkstaveAudioProcessorEditor::confirmSwitchSynth ()
 {
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);

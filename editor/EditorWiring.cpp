@@ -251,7 +251,7 @@ void QuirkstaveAudioProcessorEditor::wirePanelCallbacks ()
         const auto node = processorPtr->getSynthHost ().getNode ();
         loadedPluginName =
             node != nullptr && node->getProcessor () != nullptr ? node->getProcessor ()->getName () : juce::String ();
-        noteStandIn ("createEditor"); // the host makes no plug-in editors yet
+        noteRequest ("createEditor"); // the host makes no plug-in editors yet
         return nullptr;
     };
     hostedView.onSwitchSynth = [this]

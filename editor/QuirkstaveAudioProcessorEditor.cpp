@@ -1,6 +1,5 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "appearance/Theme.h"
-#include "editor/TemplateFiles.h"
 #include "editor/VoicePresets.h"
 #include "editor/WindowReport.h"
 #include "processor/ProcessorServices.h"
@@ -271,14 +270,12 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
 
     mappingStrip.refreshParameters ();
 
-    applyDefaultTemplateOnce ();
+    files.applyDefaultTemplateOnce ();
 
     // The folder-moved notice comes once per marker file: only a deletion that worked raises it.
     const auto marker = appDataFolder ().getChildFile (".documents-moved-notice");
     if (marker.existsAsFile () && marker.deleteFile ())
-    {
         tick.scheduleFolderMovedNotice (juce::Time::getMillisecondCounter () + 2900);
-    }
     resized ();
 }
 
@@ -474,20 +471,6 @@ void QuirkstaveAudioProcessorEditor::openPatternInRoll (int patternId, double of
     }
     roll.showToast ("Editing " + pattern->name, 1400);
     playlistView.repaint ();
-}
-
-void QuirkstaveAudioProcessorEditor::applyDefaultTemplateOnce ()
-{
-    auto& p = *processorPtr;
-    if (p.defaultTemplateTaken.exchange (true) || p.sketchStateRestored.load ())
-        return;
-    if (p.getMainSequence ().getNoteCount () > 0) // counted under the sequence's mutex
-        return;
-    const auto folder = documentsDataFolder ().getChildFile ("Templates");
-    folder.createDirectory ();
-    const auto file = folder.getChildFile ("Default.qvt");
-    if (file.existsAsFile ())
-        applyTemplate (*this, file, true);
 }
 
 bool QuirkstaveAudioProcessorEditor::isMidiEffectEdition () const noexcept

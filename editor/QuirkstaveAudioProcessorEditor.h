@@ -1,6 +1,8 @@
 #pragma once
 
+#include "editor/EditorFileCommands.h"
 #include "editor/EditorHeader.h"
+#include "editor/EditorMenus.h"
 #include "editor/EditorTick.h"
 #include "editor/ModeOnboardingDialog.h"
 #include "editor/PanelStandIns.h"
@@ -135,15 +137,31 @@ public:
     juce::MouseListener* getHoverHintListener (const juce::Component& widget) const;
     const FxMixerPanel& getMixerPanel () const noexcept { return mixerPanel; }
 
+    //==================================================================== parts
+    EditorMenus& getMenus () noexcept { return menus; }
+    EditorFileCommands& getFileCommands () noexcept { return files; }
+
+    // The menus (editor/EditorMenus.h).
+    void showFileMenu () { menus.showFileMenu (); }
+    void showOptionsMenu () { menus.showOptionsMenu (); }
+    void showRecordMenu () { menus.showRecordMenu (); }
+    void showSynthTabMenu () { menus.showSynthTabMenu (); }
+    void showSynthMenu () { menus.showSynthMenu (); }
+    void showPluginScanMenu () { menus.showPluginScanMenu (); }
+
+    // The file commands (editor/EditorFileCommands.h).
+    void saveSketch () { files.saveSketch (); }
+    void showSaveSketchAsChooser () { files.showSaveSketchAsChooser (); }
+    void openSketchFile (const juce::File& file) { files.openSketchFile (file); }
+    void showExportMidiChooser () { files.showExportMidiChooser (); }
+
     //==================================================================== actions of later work
-    // What the window's menus, dialogs and synth handling do comes with later work. Until then
-    // each of these notes its name in the stand-in log (the newest 64 kept) and does nothing more.
-    // Message thread.
-    void showFileMenu ();
-    void showOptionsMenu ();
+    // What the window's dialogs and synth handling do comes with later work. Until then each of
+    // these notes its name in the request log and does nothing more. Message thread.
+    /** Notes a request whose handler is not built yet (the newest 64 kept). */
+    void noteRequest (const juce::String& what);
     void toggleFitMode ();
     bool isFullscreen () const noexcept { return fullscreen; }
-    void showRecordMenu ();
     void checkVoiceInput (bool turnOn, bool explain);
     void showVoiceSettingsDialog ();
     /** Local playback from the playhead marker (the roll's play toggle). */
@@ -152,10 +170,6 @@ public:
     /** The roll's two-field "from"/"to" tempo entry of the MIDI stretch. */
     void showStretchEntry ();
     void showMidiSettingsDialog (int page);
-    void saveSketch ();
-    void showSaveSketchAsChooser ();
-    void openSketchFile (const juce::File& file);
-    void showExportMidiChooser ();
     void showExportAudio ();
     juce::String renderEstimateText ();
     void showMetronomePopup ();
@@ -166,8 +180,6 @@ public:
     void floatBuiltInPanel ();
     void dockBuiltInPanel ();
     void selectBuiltInInstrument (int index, bool fromMenu);
-    void showSynthMenu ();
-    void showPluginScanMenu ();
     void loadPluginFile (const juce::File& file);
     void returnToBuiltInSynth ();
     void showQuickStartFromSynthView ();
@@ -186,8 +198,6 @@ public:
     void handlePluginCrash (const juce::String& pluginName);
     const juce::StringArray& getStandInRequests () const noexcept { return standInRequests; }
 
-    /** The synth tab's right-click menu: "Unload Synth" while a plug-in is loaded, else none. */
-    void showSynthTabMenu ();
     /** The "Switch Synth?" question; Switch goes back to the built-in synth. */
     void confirmSwitchSynth ();
     /** The plug-in name the synth view last asked an editor for. */
@@ -267,7 +277,6 @@ private:
     void scheduleBitwigTip ();
     void reopenLastPattern ();
     double patternOffsetInSong (int patternId) const;
-    void applyDefaultTemplateOnce ();
 
     // Members in construction order; destruction runs in reverse.
     PillCalloutHit pillCalloutHit;
@@ -295,7 +304,6 @@ private:
     void wirePanelCallbacks ();
     /** Fills the roll's callbacks; teardown empties them. Message thread. */
     void wireRollCallbacks ();
-    void noteStandIn (const juce::String& what);
     juce::StringArray standInRequests;
     bool fullscreen = false;
     juce::String loadedPluginName;
@@ -367,6 +375,8 @@ private:
     void openQuickStartIfDue ();
     juce::Rectangle<int> statusAnchor;
     EditorTick tick{*this};
+    EditorMenus menus{*this};
+    EditorFileCommands files{*this};
 
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuirkstaveAudioProcessorEditor)
 };
