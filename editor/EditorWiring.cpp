@@ -388,7 +388,7 @@ void QuirkstaveAudioProcessorEditor::wirePanelCallbacks ()
     hostedView.onDragEnd = [this] { endSynthDrag (); };
     hostedView.onCreateEditor = [this] () -> std::unique_ptr<juce::Component>
     {
-        const auto node = processorPtr->getSynthHost ().node;
+        const auto node = processorPtr->getSynthHost ().getNode ();
         loadedPluginName =
             node != nullptr && node->getProcessor () != nullptr ? node->getProcessor ()->getName () : juce::String ();
         noteStandIn ("createEditor"); // the host makes no plug-in editors yet
