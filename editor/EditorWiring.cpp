@@ -1,9 +1,9 @@
 // The handlers the window installs in its children. Children never call each other: each reports
 // through a stored callback, and the handlers here decide what the window does with it.
 #include "editor/QuirkstaveAudioProcessorEditor.h"
-#include "editor/UiFonts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
+#include "ui/UiFonts.h"
 
 #include <cmath>
 #include <vector>
