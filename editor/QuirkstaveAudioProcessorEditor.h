@@ -29,8 +29,13 @@ struct PrivateAccess;
 
 /** The one window of the program. A host may destroy and rebuild it many times while the
     processor runs, so it keeps nothing that must outlive it: it holds a plain pointer to the
-    processor, owns its views and header widgets by value, and hands its view state back to the
-    processor when it closes. Every member is for the message thread unless it says otherwise. */
+    processor, owns its views and parts by value, and hands its view state back to the processor
+    when it closes. Every member is for the message thread unless it says otherwise.
+
+    Its parts, each owned here and handed this window: the header (EditorHeader: widgets, their
+    actions, layout and band), the pop-up menus (EditorMenus), the file commands (EditorFileCommands:
+    sketches, templates, imports and exports), the 30 Hz tick (EditorTick) and the small window
+    parts (WindowParts.h). The members named by the window's users stay here as forwards. */
 class QuirkstaveAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
