@@ -40,7 +40,8 @@ void SynthHost::processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer&
 
 void SynthHost::waitForAudioIdle (int)
 {
-    // Nothing is ever hosted yet, so the audio thread never holds an instance.
+    // Stand-in: waits for plug-in hosting; nothing hosted is ever processed, so the audio thread
+    // never holds an instance.
 }
 
 bool SynthHost::adoptInstance (std::unique_ptr<juce::AudioPluginInstance> instance)
