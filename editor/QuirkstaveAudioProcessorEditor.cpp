@@ -44,7 +44,7 @@ juce::AudioDeviceManager* standaloneDeviceManager ()
 
 juce::String hostedPluginName (SynthHost& host)
 {
-    auto node = host.node;
+    const auto node = host.getNode ();
     return node != nullptr && node->getProcessor () != nullptr ? node->getProcessor ()->getName () : juce::String ();
 }
 
