@@ -2,9 +2,9 @@
 // through a stored callback, and the handlers here decide what the window does with it.
 #include "base/StandIn.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
-#include "editor/UiFonts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
+#include "ui/UiFonts.h"
 
 #include <cmath>
 #include <vector>
