@@ -1,6 +1,6 @@
-// The targets of the window's handlers whose own behaviour comes with later work (menus, dialogs,
-// voice input, playback, synth loading and floating). Each notes that it was asked, so the
-// wiring can be seen working, and does nothing more until its owner builds it.
+// The targets of the window's handlers that are stand-ins: each notes that it was asked, so the
+// wiring can be seen working, and does nothing more.
+#include "base/StandIn.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
@@ -17,134 +17,165 @@ void QuirkstaveAudioProcessorEditor::noteRequest (const juce::String& what)
 
 void QuirkstaveAudioProcessorEditor::toggleFitMode ()
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: fullscreen waits for the window handling");
     noteRequest ("toggleFitMode");
 }
 void QuirkstaveAudioProcessorEditor::checkVoiceInput (bool turnOn, bool explain)
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: voice input waits for the voice engine");
     noteRequest (juce::String ("checkVoiceInput ") + (turnOn ? "on" : "off") + (explain ? " explain" : ""));
 }
 
 void QuirkstaveAudioProcessorEditor::showVoiceSettingsDialog ()
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the voice settings panel");
     noteRequest ("showVoiceSettingsDialog");
 }
 void QuirkstaveAudioProcessorEditor::togglePlayback ()
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: local playback waits for the header actions");
     noteRequest ("togglePlayback");
 }
 void QuirkstaveAudioProcessorEditor::toggleLoopPlayback ()
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: loop playback waits for the header actions");
     noteRequest ("toggleLoopPlayback");
 }
 void QuirkstaveAudioProcessorEditor::showStretchEntry ()
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: the MIDI stretch entry waits for the header actions");
     noteRequest ("showStretchEntry");
 }
 void QuirkstaveAudioProcessorEditor::showMidiSettingsDialog (int page)
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the MIDI Settings dialog");
     noteRequest ("showMidiSettingsDialog " + juce::String (page));
 }
 void QuirkstaveAudioProcessorEditor::showExportAudio ()
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the offline render and export");
     noteRequest ("showExportAudio");
 }
 juce::String QuirkstaveAudioProcessorEditor::renderEstimateText ()
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the offline render and export");
     noteRequest ("renderEstimateText");
     return {};
 }
 void QuirkstaveAudioProcessorEditor::showMetronomePopup ()
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: the metronome popup waits for the header widgets");
     noteRequest ("showMetronomePopup");
 }
 void QuirkstaveAudioProcessorEditor::openNoteVisualiser ()
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Visualizer");
     noteRequest ("openNoteVisualiser");
 }
 void QuirkstaveAudioProcessorEditor::openTuningSnap ()
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for Tuning Snap");
     noteRequest ("openTuningSnap");
 }
 
 void QuirkstaveAudioProcessorEditor::addParameterLane (int parameter, const juce::String& name)
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the mapping strip");
     noteRequest ("addParameterLane " + juce::String (parameter) + " " + name);
 }
 
 void QuirkstaveAudioProcessorEditor::floatBuiltInPanel ()
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the instrument panels");
     noteRequest ("floatBuiltInPanel");
 }
 void QuirkstaveAudioProcessorEditor::dockBuiltInPanel ()
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the instrument panels");
     noteRequest ("dockBuiltInPanel");
 }
 
 void QuirkstaveAudioProcessorEditor::selectBuiltInInstrument (int index, bool fromMenu)
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the instrument panels");
     noteRequest ("selectBuiltInInstrument " + juce::String (index) + (fromMenu ? " menu" : ""));
 }
 
 void QuirkstaveAudioProcessorEditor::loadPluginFile (const juce::File& file)
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for plug-in hosting");
     noteRequest ("loadPluginFile " + file.getFileName ());
 }
 void QuirkstaveAudioProcessorEditor::returnToBuiltInSynth ()
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for plug-in hosting and the synth view");
     noteRequest ("returnToBuiltInSynth");
 }
 void QuirkstaveAudioProcessorEditor::showQuickStartFromSynthView ()
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the synth view");
     noteRequest ("showQuickStartFromSynthView");
 }
 void QuirkstaveAudioProcessorEditor::fitWindowToPlugin ()
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for plug-in hosting and the synth view");
     noteRequest ("fitWindowToPlugin");
 }
 void QuirkstaveAudioProcessorEditor::beginSynthDrag ()
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the synth view");
     noteRequest ("beginSynthDrag");
 }
 void QuirkstaveAudioProcessorEditor::dragSynth (int dx, int dy)
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the synth view");
     noteRequest ("dragSynth " + juce::String (dx) + " " + juce::String (dy));
 }
 void QuirkstaveAudioProcessorEditor::endSynthDrag ()
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the synth view");
     noteRequest ("endSynthDrag");
 }
 void QuirkstaveAudioProcessorEditor::showMpeGuide ()
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the synth view's MPE guide");
     noteRequest ("showMpeGuide");
 }
 void QuirkstaveAudioProcessorEditor::runMpeCheck ()
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the synth view's MPE check");
     noteRequest ("runMpeCheck");
 }
 
 void QuirkstaveAudioProcessorEditor::applyMappingValue (int parameter, float value)
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the mapping strip");
     noteRequest ("applyMappingValue " + juce::String (parameter) + " " + juce::String (value, 2));
 }
 
 void QuirkstaveAudioProcessorEditor::showGuide (const juce::String& title, const juce::String&)
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the guide dialogs");
     noteRequest ("showGuide " + title);
 }
 void QuirkstaveAudioProcessorEditor::showAutomationGuide ()
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the guide dialogs");
     noteRequest ("showAutomationGuide");
 }
 void QuirkstaveAudioProcessorEditor::toggleSynthDetached ()
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the synth view");
     noteRequest ("toggleSynthDetached");
 }
 void QuirkstaveAudioProcessorEditor::playFrom (double beat)
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: local playback waits for the header actions");
     noteRequest ("playFrom " + juce::String (beat, 2));
 }
 void QuirkstaveAudioProcessorEditor::handlePluginCrash (const juce::String& pluginName)
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for plug-in hosting");
     noteRequest ("handlePluginCrash " + pluginName);
 }
 

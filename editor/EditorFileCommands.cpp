@@ -1,4 +1,5 @@
 #include "editor/EditorFileCommands.h"
+#include "base/StandIn.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/TemplateFiles.h"
 #include "processor/QuirkstaveAudioProcessor.h"
@@ -11,21 +12,25 @@ EditorFileCommands::EditorFileCommands (QuirkstaveAudioProcessorEditor& w) : win
 
 void EditorFileCommands::saveSketch ()
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for sketch files from the editor");
     window.noteRequest ("saveSketch");
 }
 
 void EditorFileCommands::showSaveSketchAsChooser ()
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for sketch files from the editor");
     window.noteRequest ("showSaveSketchAsChooser");
 }
 
 void EditorFileCommands::openSketchFile (const juce::File& file)
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for sketch files from the editor");
     window.noteRequest ("openSketchFile " + file.getFileName ());
 }
 
 void EditorFileCommands::showExportMidiChooser ()
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for MIDI export from the editor");
     window.noteRequest ("showExportMidiChooser");
 }
 

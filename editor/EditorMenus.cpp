@@ -1,4 +1,5 @@
 #include "editor/EditorMenus.h"
+#include "base/StandIn.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
@@ -9,16 +10,19 @@ EditorMenus::EditorMenus (QuirkstaveAudioProcessorEditor& w) : window (w) {}
 
 void EditorMenus::showFileMenu ()
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: the File menu waits for the editor's menus");
     window.noteRequest ("showFileMenu");
 }
 
 void EditorMenus::showOptionsMenu ()
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: the Options menu waits for the editor's menus");
     window.noteRequest ("showOptionsMenu");
 }
 
 void EditorMenus::showRecordMenu ()
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: the Record menu waits for the editor's menus");
     window.noteRequest ("showRecordMenu");
 }
 
@@ -40,11 +44,13 @@ void EditorMenus::showSynthTabMenu ()
 
 void EditorMenus::showSynthMenu ()
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for plug-in hosting and the synth view");
     window.noteRequest ("showSynthMenu");
 }
 
 void EditorMenus::showPluginScanMenu ()
 {
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the plug-in scanner");
     window.noteRequest ("showPluginScanMenu");
 }
 

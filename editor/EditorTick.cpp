@@ -38,8 +38,8 @@ void EditorTick::tick ()
     auto& w = window;
     auto& p = w.getProcessor ();
     auto& roll = w.getRoll ();
-    // The tick's own work comes with the editor tick; here only the header follows the transport
-    // and the pitch division goes back to the processor.
+    // Stand-in: the tick's own work waits for the editor tick; here only the header follows the
+    // transport and the pitch division goes back to the processor.
     p.editorViewState.uiEDO = roll.getPitchDivision ();
     // A later window of this processor starts in the song mode this one ends in.
     p.rememberedSongMode = w.songMode ? 1 : 0;

@@ -27,8 +27,8 @@ struct SmartZOrderListener : juce::MouseListener
     QuirkstaveAudioProcessorEditor& editor;
 };
 
-/** Placeholder for the standalone device-state saver (audio device handling): counts the
-    device changes it hears. */
+/** Stand-in: the standalone's device-state saver waits for the audio device handling. It counts
+    the device changes it hears. */
 struct DeviceStateSaver : juce::ChangeListener
 {
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++changes; }

@@ -160,9 +160,9 @@ public:
     void openSketchFile (const juce::File& file) { files.openSketchFile (file); }
     void showExportMidiChooser () { files.showExportMidiChooser (); }
 
-    //==================================================================== actions of later work
-    // What the window's dialogs and synth handling do comes with later work. Until then each of
-    // these notes its name in the request log and does nothing more. Message thread.
+    //==================================================================== actions
+    // Most of the window's dialogs and synth handling are stand-ins (editor/EditorActions.cpp):
+    // each notes its name in the request log and does nothing more. Message thread.
     /** Notes a request whose handler is not built yet (the newest 64 kept). */
     void noteRequest (const juce::String& what);
     void toggleFitMode ();

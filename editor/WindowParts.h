@@ -66,8 +66,8 @@ public:
     float textCentreOffset = 0.0f;
 };
 
-/** Flushes the window size while the window is dragged (the drag itself comes with the window
-    handling; until then it never runs). */
+/** Stand-in: the window drag waits for the window handling, so this never runs. It flushes the
+    window size while the window is dragged. */
 class WindowDragFlush : public juce::Timer
 {
 public:
