@@ -5,12 +5,14 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace quirkstave
 {
 
-/** Hosts one instrument plug-in. For now it owns the format manager (with VST3) and never has
-    an instance loaded; its state is an empty "HostedPlugin" element. */
+/** Stand-in: loading a plug-in waits for plug-in hosting. Hosts one instrument plug-in: it owns
+    the format manager (with VST3) and never loads an instance itself; its state is an empty
+    "HostedPlugin" element unless one is adopted. */
 class SynthHost
 {
 public:
@@ -24,10 +26,13 @@ public:
     void processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi); // audio thread
     void setPlayHead (juce::AudioPlayHead* head) noexcept { playHead = head; }
 
-    bool isPluginLoaded () const noexcept { return node != nullptr; }
+    /** An instance is loaded: one atomic load of the published node. Any thread. */
+    bool isPluginLoaded () const noexcept { return node.load () != nullptr; }
+    /** The loaded instance's node (null when none), kept alive by the pointer. Message thread. */
+    juce::AudioProcessorGraph::Node::Ptr getNode () const;
 
-    /** Puts an instance into the graph's node as a finished load does (loading itself is not
-        built yet). False, keeping the instance out, when one is loaded already. Message thread. */
+    /** Puts an instance into the graph's node as a finished load does. False, keeping the
+        instance out, when one is loaded already. Message thread. */
     bool adoptInstance (std::unique_ptr<juce::AudioPluginInstance> instance);
     /** Sets parameter number index of the hosted instance without a gesture or host notification.
         False when nothing is loaded, the index is out of range or an unload is under way. Any
@@ -36,7 +41,11 @@ public:
     int getHostedParameterCount () const noexcept; // any thread
     /** An instance is there for parameter pushes (cleared first when it unloads). Any thread. */
     bool hasPushTarget () const noexcept { return pushTarget.load () != nullptr; }
-    void waitForAudioIdle (int milliseconds);
+    /** Waits in 1 ms steps, at most that long, until no block is inside the instance; true when
+        none is. Message thread. */
+    bool waitForAudioIdle (int milliseconds);
+    /** Unpublishes the instance, waits for the block inside it, then drops it; an instance the
+        audio thread does not leave within 500 ms is kept alive instead. Message thread. */
     void releaseInstance ();
     /** Message thread. Lets the plug-in release its resources first, which may throw; then the
         instance stays loaded. */
@@ -48,8 +57,9 @@ public:
     /** Unloads, then makes the plug-in the element names through makeInstance and gives it its
         state. May throw what the plug-in throws; the host is left empty then. Message thread. */
     void restoreStateXml (const juce::XmlElement& element);
-    /** Loading plug-in files is not built yet: this makes the instance a description names (null
-        when it cannot); without it a restore leaves the host empty. Message thread. */
+    /** Stand-in: loading plug-in files waits for plug-in hosting. This makes the instance a
+        description names (null when it cannot); without it a restore leaves the host empty.
+        Message thread. */
     std::function<std::unique_ptr<juce::AudioPluginInstance> (const juce::PluginDescription&)> makeInstance;
 
     /** The window's two callbacks: close the plug-in's editor windows, and the plug-in crashed
@@ -64,7 +74,6 @@ public:
     juce::AudioPluginFormatManager& getFormatManager () noexcept { return formatManager; }
     int getHostedLatency () const noexcept { return latencySamples.load (); }
 
-    juce::AudioProcessorGraph::Node::Ptr node;
     std::atomic<bool> prepared{false};
     std::atomic<juce::uint32> generation{0};
     juce::String pendingLoadName;
@@ -76,6 +85,13 @@ private:
     juce::AudioPluginFormatManager formatManager;
     juce::AudioPlayHead* playHead = nullptr;
     juce::AudioProcessorGraph graph;
+    // The loaded node: owned here (under lock) and published to the audio thread as a plain
+    // pointer. An unload clears the published pointer first and then waits for a block that saw
+    // it to leave (blocksInside) before the node may go.
+    juce::AudioProcessorGraph::Node::Ptr ownedNode;
+    std::atomic<juce::AudioProcessorGraph::Node*> node{nullptr};
+    std::atomic<int> blocksInside{0};
+    std::vector<juce::AudioProcessorGraph::Node::Ptr> keptAlive; // nodes a block never left
     // What parameter pushes reach: cleared first by an unload, which then waits for pushes already
     // inside to leave before the instance goes.
     std::atomic<juce::AudioPluginInstance*> pushTarget{nullptr};
