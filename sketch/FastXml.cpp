@@ -828,12 +828,22 @@ bool FastXmlDocument::parse (const char* text, std::size_t bytes, int maxDepth, 
         }
 
     bool ascii = true;
-    std::size_t names = 0; // at least as many as the text holds: the walk counts exactly
+    std::size_t names = 0;
 
     for (std::size_t i = 0; i < count; ++i)
     {
         ascii = ascii && pieces[i]->ascii;
         names += pieces[i]->names.size ();
+    }
+
+    if (names > maxXmlNames) // the pieces may share names
+    {
+        std::unordered_set<std::string_view> all;
+
+        for (const auto& piece : pieces)
+            all.insert (piece->names.begin (), piece->names.end ());
+
+        names = all.size ();
     }
 
     if (std::find (succeeded.begin (), succeeded.end (), 0) != succeeded.end ()

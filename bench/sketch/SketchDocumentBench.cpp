@@ -125,20 +125,31 @@ juce::MemoryBlock stateOfText (const juce::MemoryOutputStream& text)
     return state.getMemoryBlock ();
 }
 
-// A hostile state: a document element of many attributes (700 KB at 50,000).
+// Hostile states of many attributes: on the document element alone (700 KB at 50,000, refused for
+// its many names), or nearly as many names as a text may hold, on the document element and on each
+// of 200 elements the document keeps and writes back. Loaded, then saved.
 void BM_LoadManyAttributes (benchmark::State& state)
 {
     juceForThisProgram ();
+    const auto attributes = (int) state.range (0), kept = (int) state.range (1);
+    juce::MemoryOutputStream names;
+    for (int i = 0; i < attributes; ++i)
+        names << " a" << i << "=\"1\"";
     juce::MemoryOutputStream text;
-    text << "<Quirkstave";
-    for (int i = 0; i < state.range (0); ++i)
-        text << " a" << i << "=\"1\"";
-    text << "><Notes/></Quirkstave>";
+    text << "<Quirkstave" << names.toString () << "><Notes/>";
+    for (int i = 0; i < kept; ++i)
+        text << "<Mobile" << names.toString () << "/>";
+    text << "</Quirkstave>";
     const auto block = stateOfText (text);
     QuirkstaveAudioProcessor p;
+    juce::MemoryBlock saved;
     for (auto _ : state)
+    {
         p.setStateInformation (block.getData (), (int) block.getSize ());
+        p.getStateInformation (saved);
+    }
     state.counters["MB"] = (double) block.getSize () / 1.0e6;
+    state.counters["MBsaved"] = (double) saved.getSize () / 1.0e6;
 }
 
 // A hostile state: 15,500 minimal notes, each chopped into the most rhythm ranges a note plays,
@@ -184,7 +195,12 @@ void BM_LoadDenseChops (benchmark::State& state)
 }
 } // namespace
 
-BENCHMARK (BM_LoadManyAttributes)->Arg (50000)->Arg (200000)->Unit (benchmark::kMillisecond)->Iterations (1);
+BENCHMARK (BM_LoadManyAttributes)
+    ->Args ({50000, 0})
+    ->Args ({200000, 0})
+    ->Args ({4000, 200})
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (1);
 BENCHMARK (BM_LoadDenseChops)->Arg (15500)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (BM_SaveSketch)->Arg (20000)->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (BM_LoadSketch)->Arg (20000)->Unit (benchmark::kMillisecond)->Iterations (5);
