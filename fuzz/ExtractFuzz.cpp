@@ -10,17 +10,31 @@
 
 namespace
 {
-/** Only the escapes of JSON itself, and no raw control character. */
+/** Only the escapes of JSON itself, and no raw control character inside a string. */
 bool isStrictJsonText (const char* text, std::size_t size)
 {
+    bool inString = false;
+
     for (std::size_t i = 0; i < size; ++i)
     {
         const auto c = static_cast<unsigned char> (text[i]);
 
-        if (c < 0x20 && c != '\n')
+        if (! inString)
+        {
+            inString = c == '"';
+
+            if (c < 0x20 && c != '\n' && c != '\r' && c != '\t')
+                return false;
+
+            continue;
+        }
+
+        if (c < 0x20)
             return false;
 
-        if (c == '\\')
+        if (c == '"')
+            inString = false;
+        else if (c == '\\')
         {
             if (i + 1 >= size || std::strchr ("\"\\/bfnrtu", text[i + 1]) == nullptr)
                 return false;
@@ -29,7 +43,7 @@ bool isStrictJsonText (const char* text, std::size_t size)
         }
     }
 
-    return true;
+    return ! inString;
 }
 
 void runAndCheck (const juce::StringArray& arguments)
