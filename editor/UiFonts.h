@@ -53,8 +53,4 @@ void drawIconPath (juce::Graphics& g, const juce::String& pathData, juce::Rectan
 /** The close cross of panels and dialogs, with a soft backdrop while hovered. */
 void drawCloseGlyph (juce::Graphics& g, juce::Rectangle<float> area, bool hovered);
 
-/** Appends one circular SVG-style arc step from (x0, y0), the path's current point, to (x1, y1)
-    as a single cubic. A radius under half the chord is lifted to it. */
-void addArcSegment (juce::Path& path, float x0, float y0, float x1, float y1, float radius, bool sweep);
-
 } // namespace quirkstave

@@ -44,9 +44,9 @@ struct SketchDocumentState
     quirkstave::SketchSettingsRecord values;
     juce::String sketchPath, instanceName;
     std::vector<quirkstave::VideoMarker> videoMarkers;
-    /** Carried for owners not built yet (the theme; the hosted plug-in in the MIDI-effect edition): written back
-     * exactly as the last load gave them. */
-    quirkstave::SharedElement theme, keptHostedPlugin;
+    /** Carried for an owner the edition lacks (the hosted plug-in in the MIDI-effect edition): written
+     * back exactly as the last load gave it. */
+    quirkstave::SharedElement keptHostedPlugin;
 
     //================================================================= extension data (any thread, under extensionLock)
     juce::CriticalSection extensionLock;
