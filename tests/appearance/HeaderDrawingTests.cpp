@@ -32,6 +32,16 @@ TEST (HeaderDrawing, ArcSegmentsAreOneCubicWithTheRightArms)
     const float mid = 0.125f * 0.0f + 0.375f * q[0] + 0.375f * q[2] + 0.125f * 10.0f;
     EXPECT_NEAR (mid, 2.929f, 1e-3) << "the midpoint lies on the circle";
 
+    // From (10, 0) to (0, 10) about the origin: both arms 4/3 tan(pi/8) r long.
+    const auto o = cubicOf (10.0f, 0.0f, 0.0f, 10.0f, 10.0f, true);
+    const float arm = 4.0f / 3.0f * std::tan (juce::MathConstants<float>::pi / 8.0f) * 10.0f;
+    EXPECT_NEAR (o[0], 10.0f, 1e-4);
+    EXPECT_NEAR (o[1], arm, 1e-4);
+    EXPECT_NEAR (o[2], arm, 1e-4);
+    EXPECT_NEAR (o[3], 10.0f, 1e-4);
+    EXPECT_NEAR (o[4], 0.0f, 1e-4);
+    EXPECT_NEAR (o[5], 10.0f, 1e-4);
+
     // A radius under half the chord puts the centre on the chord's midpoint; arms keep the radius.
     const auto half = cubicOf (0.0f, 0.0f, 20.0f, 0.0f, 2.0f, true);
     EXPECT_NEAR (std::abs (half[1]), 4.0f / 3.0f * 2.0f, 1e-3);
