@@ -1,5 +1,6 @@
 // The handlers the window installs in its children. Children never call each other: each reports
 // through a stored callback, and the handlers here decide what the window does with it.
+#include "base/StandIn.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
@@ -391,7 +392,8 @@ void QuirkstaveAudioProcessorEditor::wirePanelCallbacks ()
         const auto node = processorPtr->getSynthHost ().getNode ();
         loadedPluginName =
             node != nullptr && node->getProcessor () != nullptr ? node->getProcessor ()->getName () : juce::String ();
-        noteStandIn ("createEditor"); // the host makes no plug-in editors yet
+        QUIRKSTAVE_STAND_IN ("Stand-in: the synth view's plug-in editor waits for plug-in hosting");
+        noteRequest ("createEditor");
         return nullptr;
     };
     hostedView.onSwitchSynth = [this]

@@ -29,8 +29,8 @@ struct SmartZOrderListener : juce::MouseListener
     QuirkstaveAudioProcessorEditor& editor;
 };
 
-/** Placeholder for the standalone device-state saver (audio device handling): counts the
-    device changes it hears. */
+/** Stand-in: the standalone's device-state saver waits for the audio device handling. It counts
+    the device changes it hears. */
 struct DeviceStateSaver : juce::ChangeListener
 {
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++changes; }
@@ -710,8 +710,8 @@ void QuirkstaveAudioProcessorEditor::timerCallback ()
 
 void QuirkstaveAudioProcessorEditor::tick ()
 {
-    // The tick's own work comes with the editor tick; here only the header follows the transport
-    // and the pitch division goes back to the processor.
+    // Stand-in: the tick's own work waits for the editor tick; here only the header follows the
+    // transport and the pitch division goes back to the processor.
     processorPtr->editorViewState.uiEDO = roll.getPitchDivision ();
     // A later window of this processor starts in the song mode this one ends in.
     processorPtr->rememberedSongMode = songMode ? 1 : 0;

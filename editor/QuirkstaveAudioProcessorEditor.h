@@ -180,9 +180,9 @@ public:
     juce::MouseListener* getHoverHintListener (const juce::Component& widget) const;
     const FxMixerPanel& getMixerPanel () const noexcept { return mixerPanel; }
 
-    //==================================================================== actions of later work
-    // What the window's menus, dialogs and synth handling do comes with later work. Until then
-    // each of these notes its name in the stand-in log (the newest 64 kept) and does nothing more.
+    //==================================================================== actions
+    // Most of the window's menus, dialogs and synth handling are stand-ins (editor/EditorActions.cpp):
+    // each notes its name in the request log (the newest 64 kept) and does nothing more.
     // Message thread.
     void showFileMenu ();
     void showOptionsMenu ();
@@ -334,8 +334,8 @@ private:
     std::array<std::unique_ptr<WindowGrip>, 3> grips;
 
 public:
-    /** Flushes the window size while the window is dragged (the drag itself comes with the
-        window handling; until then it never runs). */
+    /** Stand-in: the window drag waits for the window handling, so this never runs. It flushes
+        the window size while the window is dragged. */
     class WindowDragFlush : public juce::Timer
     {
     public:
@@ -386,7 +386,7 @@ private:
     void wirePanelCallbacks ();
     /** Fills the roll's callbacks; teardown empties them. Message thread. */
     void wireRollCallbacks ();
-    void noteStandIn (const juce::String& what);
+    void noteRequest (const juce::String& what);
     juce::StringArray standInRequests;
     bool fullscreen = false;
     juce::String loadedPluginName;

@@ -24,8 +24,8 @@ struct Frame
 };
 } // namespace PitchTracker
 
-/** Voice and audio input front end. The analysis is not built yet: a test arms it, and what the
-    block feeds it is counted. Nothing records a take; the recorder's own worker thread runs only
+/** Stand-in: the analysis waits for the voice engine. Voice and audio input front end: a test arms
+    it, and what the block feeds it is counted. Nothing records a take; the recorder's own worker thread runs only
     once one is handed to it. */
 class InputRecorder
 {
