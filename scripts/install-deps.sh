@@ -14,6 +14,8 @@ packages=(
     clang-14 libclang-rt-14-dev
     # Independent references the tests compare against.
     midicsv sox flac fluidsynth timgm6mb-soundfont python3-numpy python3-soundfile strace
+    # Picture fixtures, reading text off snapshots, and driving real windows.
+    imagemagick tesseract-ocr xdotool
 )
 
 missing=()
