@@ -57,6 +57,8 @@ int threadsOfThisProcess ()
 
 using test::recordOfThread;
 
+const std::string helperName = "quirkstave pool";
+
 bool allAsleepWithin (const WorkerPool& pool, std::chrono::milliseconds limit)
 {
     const auto until = std::chrono::steady_clock::now () + limit;
@@ -442,18 +444,22 @@ TEST (WorkerPool, AHandOutEndsWhileEveryHelperIsBusyWithAJobAndJobsLeftWhenThePo
 // four in the standalone application, however much work it is given from however many threads.
 TEST (WorkerPool, TheProcessPoolKeepsToItsHelpersUnderLoadFromManyThreads)
 {
-    const int threadsBefore = threadsOfThisProcess ();
     auto& pool = WorkerPool::process ();
     EXPECT_EQ (&pool, &WorkerPool::process ());
     EXPECT_EQ (pool.helperCount (), WorkerPool::helpersForMachine (WorkerPool::hostHelpers));
     EXPECT_LE (pool.helperCount (), 2);
-    EXPECT_EQ (threadsOfThisProcess (), threadsBefore + pool.helperCount ());
+    // The helpers name themselves, so the system's list shows them apart from any other thread.
+    const auto named = std::chrono::steady_clock::now () + 5s;
+    while (test::threadsNamed (helperName) < pool.helperCount () && std::chrono::steady_clock::now () < named)
+        std::this_thread::sleep_for (1ms);
+    EXPECT_EQ (test::threadsNamed (helperName), pool.helperCount ());
+    const int threadsBefore = threadsOfThisProcess ();
 
     // Six callers, each with hand-outs of its own (as many editors would have), and jobs besides.
     constexpr int callers = 6;
     std::mutex held;
     std::set<std::thread::id> callerIds, workerIds;
-    std::atomic<int> jobsRun{0}, peakThreads{0};
+    std::atomic<int> jobsRun{0}, peakThreads{0}, peakHelpers{0};
     auto note = [&]
     {
         const auto id = std::this_thread::get_id ();
@@ -500,6 +506,7 @@ TEST (WorkerPool, TheProcessPoolKeepsToItsHelpersUnderLoadFromManyThreads)
                                 ++jobsRun;
                             });
                     peakThreads = std::max (peakThreads.load (), threadsOfThisProcess ());
+                    peakHelpers = std::max (peakHelpers.load (), test::threadsNamed (helperName));
                 }
             });
     for (auto& t : threads)
@@ -509,7 +516,9 @@ TEST (WorkerPool, TheProcessPoolKeepsToItsHelpersUnderLoadFromManyThreads)
         std::this_thread::sleep_for (1ms);
     EXPECT_EQ (jobsRun.load (), callers * 10);
     EXPECT_LE ((int) workerIds.size (), pool.helperCount ());
-    EXPECT_LE (peakThreads.load (), threadsBefore + pool.helperCount () + callers);
+    EXPECT_LE (peakThreads.load (), threadsBefore + callers);
+    EXPECT_EQ (peakHelpers.load (), pool.helperCount ());
+    EXPECT_EQ (threadsOfThisProcess (), threadsBefore);
     EXPECT_TRUE (allAsleepWithin (pool, 1s));
 }
 

@@ -60,6 +60,20 @@ inline std::vector<long> threadsOfThisProcess ()
     return ids;
 }
 
+/** How many of this process's threads are named name now (the name a thread gives itself). */
+inline int threadsNamed (const std::string& name)
+{
+    int count = 0;
+    for (const long id : threadsOfThisProcess ())
+    {
+        std::ifstream comm ("/proc/self/task/" + std::to_string (id) + "/comm");
+        std::string line;
+        if (std::getline (comm, line) && line == name)
+            ++count;
+    }
+    return count;
+}
+
 /** Every thread's record now, by id. */
 inline std::map<long, ThreadRecord> recordsOfThisProcess ()
 {
