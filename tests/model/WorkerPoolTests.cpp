@@ -297,6 +297,8 @@ TEST (WorkerPool, HelpersSleepAsSoonAsARunIsDoneAndNothingWakesThemWhileIdle)
     }
     const auto ids = workers.pool.helperThreadIds ();
     ASSERT_EQ (ids.size (), 4u);
+    // A helper counts itself asleep just before it goes to sleep, which the system counts too.
+    std::this_thread::sleep_for (50ms);
     std::vector<test::ThreadRecord> before;
     for (const long id : ids)
         before.push_back (recordOfThread (id));
