@@ -194,7 +194,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     {
         const auto& sk = p.getSketchSettings ();
         auto& pill = outputModePill.state;
-        pill.singleChannel = sk.midiOutputMode.load () == 1;
+        pill.singleChannel = isMonoBend (sk.midiOutputMode.load ());
         pill.bendRange = pill.singleChannel ? sk.monoBendRange.load () : sk.mpePitchBendRange.load ();
         pill.managerRange = sk.mpeWheelEnabled.load () ? sk.mpeManagerBendRange.load () : 0;
         pill.multiChannel = sk.multiChannelOut.load ();
@@ -211,11 +211,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     RollFonts::install (RollFonts::app, appFont);
     RollFonts::install (RollFonts::appBold, appBoldFont);
     RollFonts::install (RollFonts::display, displayFont);
-    roll.setProcessor (&p);
-    roll.scanLayers = &p.getAudioLayers ();
-    roll.tempoSource = &p.getSketchSettings ().tempoBpm;
-    roll.transportRunningFlag = &p.getTransportAndPreview ().playingFlag ();
-    roll.bypassFlagSource = &p.hostBypassed;
+    roll.setHost (&p);
     addAndMakeVisible (roll);
     addChildComponent (hostedView);
     addChildComponent (synthShell);

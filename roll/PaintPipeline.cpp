@@ -1,5 +1,4 @@
 #include "appearance/Theme.h"
-#include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/TimelineLength.h"
 #include "settings/AppSettings.h"
@@ -13,7 +12,7 @@ bool PianoRollEditor::timingOn () const noexcept
 {
     if (timingFlagOverride != nullptr)
         return timingFlagOverride->load (std::memory_order_relaxed);
-    return processor != nullptr && processor->performanceTrace.load (std::memory_order_relaxed);
+    return host != nullptr && host->isTimingOn ();
 }
 
 double PianoRollEditor::nowMs () const
@@ -337,10 +336,7 @@ void PianoRollEditor::runStages (juce::Graphics& g)
         markPaintStage ("drawScrollApron");
     }
 
-    linkTint = 0;
-    if (processor != nullptr)
-        if (auto* linked = processor->getNoteLinkedInstance ())
-            linkTint = instanceRegistry ().getInstanceColour (linked);
+    linkTint = host != nullptr ? host->linkedInstanceColour () : 0;
 
     {
         PaintStageTimer t (&slots[PaintProfile::ghosts], timed);
@@ -476,7 +472,7 @@ void PianoRollEditor::runStages (juce::Graphics& g)
     clearClosedPanelAreas ();
     if (statesPanelOpen && ! helpBarOpen)
         markPaintStage ("drawStatesPanel");
-    if (linkPanelOpen && processor != nullptr && processor->wrapperType != juce::AudioProcessor::wrapperType_Standalone)
+    if (linkPanelOpen && host != nullptr && host->isPlugin ())
         markPaintStage ("drawLinkPanel");
     markPaintStage ("drawRecArmPanel");
     if (mpeRecordModalOpen)

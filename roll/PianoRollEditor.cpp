@@ -2,7 +2,6 @@
 #include "appearance/PictureFiles.h"
 #include "appearance/SavedThemes.h"
 #include "appearance/Theme.h"
-#include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/TimelineLength.h"
 #include "settings/AppSettings.h"
 #include "settings/SettingsLocation.h"
@@ -63,10 +62,10 @@ void PianoRollEditor::setScale (const Scale& s)
     naming.grid.scaleFold = s.fold;
 }
 
-void PianoRollEditor::setProcessor (QuirkstaveAudioProcessor* p) noexcept
+void PianoRollEditor::setHost (RollHost* h) noexcept
 {
-    processor = p;
-    if (processor == nullptr)
+    host = h;
+    if (host == nullptr)
     {
         naming.onSpellingRebuilt = nullptr;
         return;
@@ -75,14 +74,11 @@ void PianoRollEditor::setProcessor (QuirkstaveAudioProcessor* p) noexcept
     // current one now.
     naming.onSpellingRebuilt = [this] (const KeySpelling& spelling, int key)
     {
-        if (processor != nullptr)
-        {
-            processor->processorNaming = spelling;
-            processor->processorNamingKey = key;
-        }
+        if (host != nullptr)
+            host->setNoteNaming (spelling, key);
     };
-    processor->processorNaming = naming.noteNaming ();
-    processor->processorNamingKey = naming.spellingKey ();
+    const auto& spelling = naming.noteNaming (); // builds the spelling, and with it the key
+    host->setNoteNaming (spelling, naming.spellingKey ());
 }
 
 void PianoRollEditor::showSequence (NoteSequence& s, double timeOffsetBeats)
@@ -283,8 +279,8 @@ void PianoRollEditor::setActiveGesture (int kind)
         gestureStartScrollX = geometry.scrollX;
         gestureStartScrollY = geometry.scrollY;
     }
-    if (processor != nullptr)
-        processor->notesBeingDragged.store (kind == 3 || kind == 4, std::memory_order_relaxed);
+    if (host != nullptr)
+        host->setNotesBeingDragged (kind == 3 || kind == 4);
 }
 
 void applyPerThemeOpacity (PianoRollEditor& roll)
@@ -386,8 +382,7 @@ void PianoRollEditor::clearClosedPanelAreas ()
         statesRowRects.clear ();
         statesChipRects.clear ();
     }
-    const bool linkShown =
-        linkPanelOpen && processor != nullptr && processor->wrapperType != juce::AudioProcessor::wrapperType_Standalone;
+    const bool linkShown = linkPanelOpen && host != nullptr && host->isPlugin ();
     if (! linkShown)
     {
         linkPanelRect = linkButtonRect = linkMergeButtonRect = {};

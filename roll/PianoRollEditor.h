@@ -3,9 +3,8 @@
 #include "appearance/CustomNoteSettingsDialog.h"
 #include "model/CurveCursor.h"
 #include "model/NoteSequence.h"
-#include "processor/AudioLayerSet.h"
 #include "processor/EditorViewState.h"
-#include "processor/Recorder.h"
+#include "processor/RollHost.h"
 #include "processor/SketchRecords.h"
 #include "roll/GamepadInput.h"
 #include "roll/NoteDesign.h"
@@ -39,7 +38,6 @@
 namespace quirkstave
 {
 
-class QuirkstaveAudioProcessor;
 struct RibbonScratch;
 
 /** Groove settings handed from the groove tool to the roll and its sequence. */
@@ -303,9 +301,9 @@ public:
     void setSequence (NoteSequence& s, double timeOffsetBeats) { showSequence (s, timeOffsetBeats); }
     double getTimeOffset () const noexcept { return timeOffset; }
 
-    /** The processor whose flags the roll reads (timing, solo count, output mode); may be null. */
-    void setProcessor (QuirkstaveAudioProcessor* p) noexcept;
-    QuirkstaveAudioProcessor* getProcessor () const noexcept { return processor; }
+    /** The processor the roll edits for, through all the roll may ask of it; may be null. */
+    void setHost (RollHost* h) noexcept;
+    RollHost* getHost () const noexcept { return host; }
 
     //==================================================================== notices and toasts
     /** The centred notice card; hold > 0 keeps it opaque for 60 x hold editor ticks and gives it
@@ -580,12 +578,6 @@ public:
     bool isNoteSelected (int id) const { return id == focusedNoteId || selectedNoteIds.count (id) > 0; }
 
     std::atomic<double> playheadBeat{0.0}; // written by the editor tick
-    /** Links into the processor that the editor sets after construction; null until then. */
-    // Atomics: the audio thread writes what they point at while the roll reads it.
-    const std::atomic<double>* tempoSource = nullptr;        // the live tempo in BPM
-    const std::atomic<bool>* transportRunningFlag = nullptr; // set while the processor's transport runs
-    const std::atomic<bool>* bypassFlagSource = nullptr;     // the host's bypass
-    AudioLayerSet* scanLayers = nullptr;                     // the processor's scan layers, never owned
     int activeScanLayerId = -1;
     bool scanAnalysing = false, scanWasRunning = false, scanCentrePending = false;
     double playCursorBeat = 0.0; // where playback starts without a range
@@ -894,7 +886,7 @@ private:
     friend struct RollPaintAccess;
 
     NoteSequence* sequence;
-    QuirkstaveAudioProcessor* processor = nullptr;
+    RollHost* host = nullptr;
     double timeOffset = 0.0;
     // -1 forces the next sync to copy.
     std::int64_t syncedVersion = -1;
@@ -1471,7 +1463,7 @@ private:
     juce::Image hatchTile; // the hatching of hidden stacked notes at the last device scale
     void drawOriginGhosts (juce::Graphics& g);
     void drawLiveTakes (juce::Graphics& g);
-    std::array<Recorder::ViewEntry, 16> liveTakes{};
+    LiveTakes liveTakes{};
     void completeHolds (juce::uint32 nowMsCounter);
 
     std::vector<DeletePop> deletePops;

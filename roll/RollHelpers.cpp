@@ -1,4 +1,3 @@
-#include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/RollFonts.h"
 #include "settings/AppSettings.h"

@@ -2,8 +2,6 @@
 
 #include "appearance/Theme.h"
 #include "model/NoteSequenceEdit.h"
-#include "processor/InstanceRegistry.h"
-#include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 
 #include <cmath>
@@ -35,11 +33,11 @@ void PianoRollEditor::timerCallback ()
         repaint ();
 
     // Solo count: the processor learns it without refreshing the engine's note view.
-    if (processor != nullptr)
+    if (host != nullptr)
     {
         const int solo = (int) std::count_if (notes.begin (), notes.end (), [] (const NoteData& n) { return n.solo; });
-        if (solo != processor->getSoloCount ())
-            processor->setSoloCount (solo, false);
+        if (solo != host->getSoloCount ())
+            host->setSoloCount (solo, false);
     }
 
     // Theme: the tinted art follows the skin.
@@ -63,23 +61,22 @@ void PianoRollEditor::timerCallback ()
     else
         bottomPanelAnimMs = nowMsCounter;
 
-    if (activeGesture == 0 && processor != nullptr)
-        processor->notesBeingDragged.store (false, std::memory_order_relaxed);
+    if (activeGesture == 0 && host != nullptr)
+        host->setNotesBeingDragged (false);
 
     // Arming opens the panel under the REC ARMED chip, disarming closes it.
-    if (processor != nullptr)
-        if (const bool armed = processor->recordArmed.load (); armed != recArmSeen)
+    if (host != nullptr)
+        if (const bool armed = host->isRecordArmed (); armed != recArmSeen)
         {
             recArmPanelOpen = recArmSeen = armed;
             repaint ();
         }
 
     // Host stop marker, in a plug-in while the roll does not play.
-    if (processor != nullptr && processor->wrapperType != juce::AudioProcessor::wrapperType_Standalone
-        && ! isPlaying.load ())
-        if (const auto host = processor->hostPosition (); host.valid)
+    if (host != nullptr && host->isPlugin () && ! isPlaying.load ())
+        if (const auto beats = host->hostPositionBeats ())
         {
-            const double w = host.beats - (playbackStartBar - 1.0) * beatsPerBar ();
+            const double w = *beats - (playbackStartBar - 1.0) * beatsPerBar ();
             if (std::abs (w - hostMarkerBeat) > 0.000001)
             {
                 const auto area = geometry.noteArea ();
@@ -122,15 +119,13 @@ void PianoRollEditor::timerCallback ()
     syncFromModel ();
 
     // A Link edit of another instance follows this roll's edits.
-    if (processor != nullptr && activeGesture == 0)
+    if (host != nullptr && activeGesture == 0)
     {
-        if (processor->getNoteLinkedInstance () != nullptr
-            && processor->getMainSequence ().getVersion () != processor->getLastPushedVersion ())
-            processor->pushLinkedEdits ();
+        host->followNoteLink ();
         if (++linkPollCounter > 7)
         {
             linkPollCounter = 0;
-            if (instanceRegistry ().countOthers (processor) > 0)
+            if (host->otherInstanceCount () > 0)
                 repaint ();
         }
     }
@@ -149,9 +144,9 @@ void PianoRollEditor::timerCallback ()
     completeHolds (nowMsCounter);
 
     // Keys of the MIDI input: the keys column is repainted when they change.
-    if (processor != nullptr)
+    if (host != nullptr)
     {
-        const std::array<juce::uint64, 2> held{processor->heldNoteView.lo.load (), processor->heldNoteView.hi.load ()};
+        const auto held = host->heldInputNotes ();
         if (held != heldInputNotes)
         {
             heldInputNotes = held;

@@ -1,6 +1,5 @@
 #include "appearance/Theme.h"
 #include "model/CurveMath.h"
-#include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 
@@ -20,12 +19,12 @@ namespace quirkstave
 
 bool PianoRollEditor::soloInForce () const noexcept
 {
-    return processor != nullptr && processor->getSoloCount () > 0;
+    return host != nullptr && host->getSoloCount () > 0;
 }
 
 bool PianoRollEditor::monoBendOutput () const noexcept
 {
-    return processor != nullptr && processor->getSketchSettings ().midiOutputMode.load (std::memory_order_relaxed) == 1;
+    return host != nullptr && host->outputMode () == OutputMode::monoBend;
 }
 
 bool PianoRollEditor::clipToRevealedBeats (juce::Graphics& g) const

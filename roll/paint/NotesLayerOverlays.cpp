@@ -1,5 +1,4 @@
 #include "appearance/Theme.h"
-#include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/paint/RibbonRaster.h"
 #include "settings/AppSettings.h"
@@ -670,9 +669,9 @@ void PianoRollEditor::drawOriginGhosts (juce::Graphics& g)
 
 void PianoRollEditor::drawLiveTakes (juce::Graphics& g)
 {
-    if (processor == nullptr || ! processor->recordArmed.load ())
+    if (host == nullptr || ! host->isRecordArmed ())
         return;
-    if (! processor->getRecorder ().readView (liveTakes))
+    if (! host->readLiveTakes (liveTakes))
         return;
     const auto area = geometry.noteArea ();
     const float rowH = geometry.pixelsPerRow ();

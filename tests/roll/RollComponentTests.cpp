@@ -198,7 +198,7 @@ TEST_F (ComponentFixture, TheTickTellsTheProcessorTheSoloCountAndTheHeldKeys)
     ScaleKeeper scale;
     QuirkstaveAudioProcessor processor;
     scale.restore ();
-    roll.setProcessor (&processor);
+    roll.setHost (&processor);
     sequence.addNote (noteOf (60, 0.0, 1.0).soloed ());
     sequence.addNote (noteOf (62, 1.0, 1.0).soloed ());
     processor.heldNoteView.lo = (juce::uint64) 1 << 60;
@@ -214,7 +214,7 @@ TEST_F (ComponentFixture, TheTickTellsTheProcessorTheSoloCountAndTheHeldKeys)
     tick ();
     EXPECT_FALSE (roll.recArmPanelOpen);
     EXPECT_FALSE (roll.isTimerRunning ());
-    roll.setProcessor (nullptr);
+    roll.setHost (nullptr);
 }
 
 TEST_F (ComponentFixture, AnotherPatternClosesEverythingThatHungOffTheOldOne)
@@ -453,7 +453,7 @@ TEST_F (ComponentFixture, ANoteBeingRecordedShowsAsALiveTake)
     ScaleKeeper scale;
     QuirkstaveAudioProcessor processor;
     scale.restore ();
-    roll.setProcessor (&processor);
+    roll.setHost (&processor);
     roll.setView (0.0f, 40.0f, 4.0f, 4.0f);
 
     // Half-beat blocks with a key held from beat 0: the recorder shows it every eighth block.
@@ -475,7 +475,7 @@ TEST_F (ComponentFixture, ANoteBeingRecordedShowsAsALiveTake)
         block.start = 0.5 * i;
         recorder.process (midi, block, sink);
     }
-    std::array<Recorder::ViewEntry, 16> view{};
+    LiveTakes view{};
     ASSERT_TRUE (recorder.readView (view));
     ASSERT_TRUE (view[0].active);
 
@@ -489,7 +489,7 @@ TEST_F (ComponentFixture, ANoteBeingRecordedShowsAsALiveTake)
     const auto fill = during.getPixelAt (x, y);
     EXPECT_GT (fill.getGreen (), before.getGreen () + 40) << fill.toString (); // the take in the note colour
     processor.recordArmed = false;
-    roll.setProcessor (nullptr);
+    roll.setHost (nullptr);
 }
 
 TEST_F (ComponentFixture, TheUsersChordsAreReadWhenTheRollIsBuilt)

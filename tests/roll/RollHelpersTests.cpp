@@ -332,7 +332,7 @@ TEST_F (HelperFixture, TheLinkTintIsTheLinkedInstancesColourAndTheDragFlagReache
         std::tie (settings.pluginContext, settings.uiScale, settings.uiScaleFit, settings.uiScaleDefault) = keep;
     }};
     QuirkstaveAudioProcessor own, other;
-    roll.setProcessor (&own);
+    roll.setHost (&own);
     paintOnce ();
     EXPECT_EQ (roll.linkTint, 0u);
 
@@ -350,7 +350,7 @@ TEST_F (HelperFixture, TheLinkTintIsTheLinkedInstancesColourAndTheDragFlagReache
         roll.setActiveGesture (kind);
         EXPECT_EQ (own.notesBeingDragged.load (), dragging) << kind;
     }
-    roll.setProcessor (nullptr);
+    roll.setHost (nullptr);
 }
 
 TEST_F (HelperFixture, AProfileScopeTimesOnlyWhileTimingIsOn)

@@ -31,12 +31,12 @@ struct ReadoutFixture : ::testing::Test
     {
         restoreScale ();
         roll.setBounds (0, 0, 1200, 700);
-        roll.setProcessor (&processor);
+        roll.setHost (&processor);
     }
 
     ~ReadoutFixture () override
     {
-        roll.setProcessor (nullptr);
+        roll.setHost (nullptr);
         restoreScale ();
     }
 
@@ -89,7 +89,7 @@ TEST_F (ReadoutFixture, TheSoundingChordComesFromHeldKeysPreviewsAndBentVoices)
     EXPECT_EQ (roll.soundingChordText (), "Note: Bb4");
     EXPECT_EQ (pitchClassName (10), "Bb"); // the roll's spelling is the registered one
 
-    roll.setProcessor (nullptr);
+    roll.setHost (nullptr);
     EXPECT_EQ (roll.soundingChordText (), "");
 }
 
