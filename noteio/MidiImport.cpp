@@ -6,6 +6,7 @@
 #include <array>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 namespace quirkstave
 {
@@ -15,6 +16,7 @@ namespace
 struct FlatEvent
 {
     double time;
+    int track;
     std::uint8_t status, data1, data2;
 };
 
@@ -44,7 +46,7 @@ std::vector<FlatEvent> collectEvents (const juce::MidiFile& file)
             if (size < 1 || raw[0] >= 0xF0)
                 continue;
 
-            FlatEvent e{m.getTimeStamp (), raw[0], size > 1 ? raw[1] : (std::uint8_t) 0,
+            FlatEvent e{m.getTimeStamp (), t, raw[0], size > 1 ? raw[1] : (std::uint8_t) 0,
                         size > 2 ? raw[2] : (std::uint8_t) 0};
             const int kind = e.status & 0xF0;
             const auto slot = (size_t) ((e.status & 0x0F) * 128 + (e.data1 & 0x7F));
@@ -52,7 +54,7 @@ std::vector<FlatEvent> collectEvents (const juce::MidiFile& file)
             if (kind == 0x90 && e.data2 > 0)
             {
                 if (sounding[slot])
-                    events.push_back ({e.time, (std::uint8_t) (0x80 | (e.status & 0x0F)), e.data1, 0});
+                    events.push_back ({e.time, t, (std::uint8_t) (0x80 | (e.status & 0x0F)), e.data1, 0});
                 sounding[slot] = true;
             }
             else if (kind == 0x80 || kind == 0x90)
@@ -106,8 +108,9 @@ struct PendingNote
     double startRpnRange = -1.0;
     double initialPressure = -1.0, initialSlide = -1.0, initialPan = -1.0;
     size_t logStart = 0, logEnd = 0;
-    int channel = 1;
+    int channel = 1, track = 0;
     double endBeat = 0.0;
+    bool ended = false;
 };
 
 double initialValue (double value, double valueBeat, double beat) noexcept
@@ -205,11 +208,7 @@ std::vector<ImportPoint> buildImportCurve (double a, double b, double c, const s
             raw.front ().second = v;
             current = v;
         }
-        else if (std::abs (v - current) <= 1e-9)
-        {
-            lastChange = t;
-        }
-        else
+        else if (std::abs (v - current) > 1e-9)
         {
             if (t - lastChange > 1.5 * f)
             {
@@ -224,22 +223,14 @@ std::vector<ImportPoint> buildImportCurve (double a, double b, double c, const s
         }
     }
 
-    const auto k = raw.size ();
+    // The curve ends on the file's last value: a guess at where a ramp was heading turns sparse
+    // bends into runaway slopes.
     const auto last = raw.back ();
-    const bool lastIsChange = std::abs (a + b * last.first - lastChange) < 1e-9;
-
-    if (k >= 2 && lastIsChange && (a + b) - lastChange <= std::min (f / 2.0, 0.01))
+    if (raw.size () >= 2 && std::abs (a + b * last.first - lastChange) < 1e-9
+        && (a + b) - lastChange <= std::min (f / 2.0, 0.01))
     {
         raw.pop_back ();
         current = last.second;
-    }
-    else if (k >= 3 && lastIsChange)
-    {
-        const auto q = raw[k - 2];
-        const double tail = (a + b) - (a + b * last.first);
-
-        if (b * (last.first - q.first) <= 1.5 * f && tail > 0.0 && tail <= 1.5 * f && last.first > q.first)
-            current = last.second + (last.second - q.second) * (1.0 - last.first) / (last.first - q.first);
     }
 
     raw.push_back ({1.0, current});
@@ -262,11 +253,19 @@ MidiImportResult convertEvents (const juce::MidiFile& file, TimeToBeat timeToBea
 {
     std::array<ChannelState, 17> channels;
     std::vector<PendingNote> pool;
-    std::array<std::vector<int>, 16 * 128> open; // (channel, key) -> stack of pending notes
+    // A note-off ends a note of its own track, as each track's own note matching would: two tracks
+    // sharing a channel must not end each other's notes. Keyed by track and (channel, key).
+    std::unordered_map<std::uint64_t, std::vector<int>> open;
+    // Every strike of a (channel, key) in any track, newest last; ended ones are dropped lazily.
+    std::array<std::vector<int>, 16 * 128> struck;
     std::vector<int> finished;
     int ignoredStrikes = 0;
     bool noteChannels[17] = {};
     int noteChannelCount = 0;
+    // Whether the file is MPE, which alone makes an unset bend range 48: it configures MPE (RPN 6),
+    // or no channel ever sounds two notes at once.
+    bool configuresMpe = false, chordOnAChannel = false;
+    std::array<int, 17> sounding{};
 
     for (const auto& e : collectEvents (file))
     {
@@ -274,7 +273,14 @@ MidiImportResult convertEvents (const juce::MidiFile& file, TimeToBeat timeToBea
         const int kind = e.status & 0xF0;
         const double beat = timeToBeat (e.time);
         auto& s = channels[(size_t) ch];
-        auto& stackOf = open[(size_t) ((ch - 1) * 128 + (e.data1 & 0x7F))];
+        const auto slot = (size_t) ((ch - 1) * 128 + (e.data1 & 0x7F));
+        const auto ownKey = ((std::uint64_t) e.track << 11) | slot;
+        // Looked up, not inserted: stray note-offs and pressure must not grow the map.
+        auto ownStrikes = [&] () -> std::vector<int>*
+        {
+            const auto found = open.find (ownKey);
+            return found == open.end () || found->second.empty () ? nullptr : &found->second;
+        };
 
         switch (kind)
         {
@@ -286,6 +292,8 @@ MidiImportResult convertEvents (const juce::MidiFile& file, TimeToBeat timeToBea
                     case 6:
                         if (s.rpnMsb == 0 && s.rpnLsb == 0)
                             s.rpnBendRange = v;
+                        else if (s.rpnMsb == 0 && s.rpnLsb == 6)
+                            configuresMpe = true;
                         break;
                     case 10:
                         s.pan = v / 127.0;
@@ -318,9 +326,23 @@ MidiImportResult convertEvents (const juce::MidiFile& file, TimeToBeat timeToBea
                 s.log.push_back ({beat, s.pressure, -1.0, -1, LogKind::pressure});
                 break;
             case 0xA0:
-                if (! stackOf.empty ())
-                    s.log.push_back ({beat, (e.data2 & 0x7F) / 127.0, -1.0, stackOf.back (), LogKind::polyPressure});
+            {
+                // The newest strike of the key in this track, else the newest still sounding in any.
+                int target = -1;
+                if (const auto* own = ownStrikes ())
+                    target = own->back ();
+                else
+                {
+                    auto& any = struck[slot];
+                    while (! any.empty () && pool[(size_t) any.back ()].ended)
+                        any.pop_back ();
+                    if (! any.empty ())
+                        target = any.back ();
+                }
+                if (target >= 0)
+                    s.log.push_back ({beat, (e.data2 & 0x7F) / 127.0, -1.0, target, LogKind::polyPressure});
                 break;
+            }
             case 0x90:
             case 0x80:
             {
@@ -350,15 +372,20 @@ MidiImportResult convertEvents (const juce::MidiFile& file, TimeToBeat timeToBea
                     n.initialPan = initialValue (s.pan, s.panBeat, beat);
                     n.logStart = s.log.size ();
                     n.channel = ch;
-                    stackOf.push_back ((int) pool.size ());
+                    n.track = e.track;
+                    open[ownKey].push_back ((int) pool.size ());
+                    struck[slot].push_back ((int) pool.size ());
                     pool.push_back (n);
+                    chordOnAChannel = chordOnAChannel || ++sounding[(size_t) ch] > 1;
                 }
-                else if (! stackOf.empty ())
+                else if (auto* own = ownStrikes ())
                 {
-                    auto& n = pool[(size_t) stackOf.back ()];
-                    stackOf.pop_back ();
+                    auto& n = pool[(size_t) own->back ()];
+                    own->pop_back ();
                     n.endBeat = beat;
                     n.logEnd = s.log.size ();
+                    n.ended = true;
+                    --sounding[(size_t) ch];
                     finished.push_back ((int) (&n - pool.data ()));
                 }
                 break;
@@ -369,7 +396,7 @@ MidiImportResult convertEvents (const juce::MidiFile& file, TimeToBeat timeToBea
     }
 
     const bool multiChannel = noteChannelCount > 1;
-    const double fallbackRange = multiChannel ? 48.0 : 2.0;
+    const double fallbackRange = multiChannel && (configuresMpe || ! chordOnAChannel) ? 48.0 : 2.0;
     auto rangeOf = [fallbackRange] (double rpn) { return rpn >= 0.0 ? rpn : fallbackRange; };
 
     MidiImportResult result;

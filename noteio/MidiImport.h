@@ -32,9 +32,10 @@ std::vector<ImportPoint> buildImportCurve (double noteStart, double noteLength, 
 MidiImportResult importMidiEvents (const juce::MidiFile& file, const std::function<double (double)>& timeToBeat);
 
 /** Converts a file read with createMatchingNoteOffs = false (readMidiData does that): notes are
-    paired here in linear time, with the same result as JUCE's matching, which is quadratic. Ticks
-    per quarter note give beats directly; SMPTE files go through seconds at the first tempo.
-    Any thread. */
+    paired within each track here in linear time, with the same result as JUCE's matching, which is
+    quadratic. A bend range no RPN set is 48 semitones in an MPE file (one that configures MPE, or
+    whose channels never sound two notes at once) and 2 in any other. Ticks per quarter note give
+    beats directly; SMPTE files go through seconds at the first tempo. Any thread. */
 MidiImportResult importMidiFile (const juce::MidiFile& file);
 MidiImportResult importMidiTicks (const juce::MidiFile& file, double ticksPerQuarter);
 MidiImportResult importMidiSeconds (const juce::MidiFile& file, double bpm);

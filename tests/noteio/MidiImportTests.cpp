@@ -60,7 +60,7 @@ TEST_F (MidiImportFixtures, NotesMatchWhatMidoReads)
 {
     ASSERT_TRUE (expected.isObject ()) << "fixture script failed";
 
-    for (const char* name : {"single", "multi", "running"})
+    for (const char* name : {"single", "multi", "running", "crossTrack"})
     {
         const auto result = import (name);
         const auto& wanted = expected[name];
@@ -106,7 +106,8 @@ TEST_F (MidiImportFixtures, BendRangeIsTheOneCurrentAtEachNote)
     EXPECT_NEAR (evaluateUnitCurve (first->SlideP, 0.9), 100.0 / 127.0, 1e-9);
     EXPECT_NEAR (evaluateUnitCurve (first->PressP, 0.9), 64.0 / 127.0, 1e-9);
 
-    // Several channels, no RPN before the notes: 48 semitones, the late RPN changes nothing.
+    // Several channels, but one of them sounds a key twice at once, so the file is not MPE: no RPN
+    // before the notes means 2 semitones, and the late RPN changes nothing.
     const auto multi = import ("multi");
     const auto* held = findNote (multi, 60, 0.0);
     ASSERT_NE (held, nullptr);
@@ -116,9 +117,68 @@ TEST_F (MidiImportFixtures, BendRangeIsTheOneCurrentAtEachNote)
         if (n.nn == 60 && n.start == 0.0)
             (n.vel == 100 ? up : down) = &n;
     ASSERT_TRUE (up != nullptr && down != nullptr);
-    EXPECT_NEAR (up->pitchOffsetAt (0.5), 48.0 * 8191.0 / 8192.0, 1e-6);
-    EXPECT_NEAR (down->pitchOffsetAt (0.9), -48.0, 1e-6);
+    EXPECT_NEAR (up->pitchOffsetAt (0.5), 2.0 * 8191.0 / 8192.0, 1e-6);
+    EXPECT_NEAR (down->pitchOffsetAt (0.9), -2.0, 1e-6);
     EXPECT_FALSE (up->PanP.size () > 0);
+}
+
+TEST_F (MidiImportFixtures, TwoTracksOnOneChannelKeepTheirOwnNotes)
+{
+    // Track 1 holds 60 over beats 0-2, track 2 over 1-4: neither ends the other's note.
+    const auto result = import ("crossTrack");
+    ASSERT_EQ (result.notes.size (), 2u);
+    const auto* first = findNote (result, 60, 0.0);
+    const auto* second = findNote (result, 60, 1.0);
+    ASSERT_TRUE (first != nullptr && second != nullptr);
+    EXPECT_DOUBLE_EQ (first->len, 2.0);
+    EXPECT_DOUBLE_EQ (second->len, 3.0);
+}
+
+TEST_F (MidiImportFixtures, AnUnsetBendRangeIs48OnlyInMpeFiles)
+{
+    struct Case
+    {
+        const char* file;
+        int key;
+        double semitones; // the chord's bend of -2867 at beat 0.5, read at the note's end
+    };
+    const double bend = -2867.0 / 8192.0;
+    for (const auto& c : {Case{"gmBend", 60, 2.0 * bend}, Case{"gmBend", 64, 2.0 * bend},
+                          Case{"mcmBend", 60, 48.0 * bend}, Case{"voicePerChannel", 60, 48.0 * bend}})
+    {
+        const auto result = import (c.file);
+        const auto* note = findNote (result, c.key, 0.0);
+        ASSERT_NE (note, nullptr) << c.file;
+        EXPECT_NEAR (note->pitchOffsetAt (0.9), c.semitones, 1e-6) << c.file << " key " << c.key;
+    }
+
+    // The bass on the unbent channel stays straight.
+    const auto gm = import ("gmBend");
+    const auto* bass = findNote (gm, 40, 0.0);
+    ASSERT_NE (bass, nullptr);
+    EXPECT_TRUE (bass->PP.empty ());
+}
+
+TEST_F (MidiImportFixtures, CurvesEndOnTheFilesLastValueAndHoldRepeatedOnes)
+{
+    // Down to -47 semitones, back to centre 0.14 beat before the end: the curve ends at 0 and
+    // never rises above it.
+    const auto sparse = import ("sparseBend");
+    ASSERT_EQ (sparse.notes.size (), 1u);
+    const auto& s = sparse.notes[0];
+    EXPECT_NEAR (s.pitchOffsetAt (1.0), 0.0, 1e-9);
+    for (const auto& p : s.PP)
+        EXPECT_LE (p.p, 1e-9) << "at " << p.t;
+    EXPECT_NEAR (s.pitchOffsetAt (0.25), -8021.0 / 8192.0 * 48.0, 1e-6);
+
+    // One semitone sent again every quarter beat until 3.0, released at 3.125: flat until one
+    // spacing before the release, not a slide from the start.
+    const auto held = import ("heldBend");
+    ASSERT_EQ (held.notes.size (), 1u);
+    const auto& h = held.notes[0];
+    for (double beat : {0.0, 1.0, 2.0, 2.5, 2.875})
+        EXPECT_NEAR (h.pitchOffsetAt (beat / 4.0), 4096.0 / 8192.0 * 2.0, 1e-9) << "beat " << beat;
+    EXPECT_NEAR (h.pitchOffsetAt (3.5 / 4.0), 0.0, 1e-9);
 }
 
 TEST_F (MidiImportFixtures, SmpteSkipsAZeroTempo)
@@ -190,14 +250,14 @@ TEST (MidiImport, ImportCurveHoldsStepsAndThinsRamps)
         EXPECT_NEAR (curve[i].second, expected[i].second, 1e-12);
     }
 
-    // A dense straight ramp thins to its two ends, extended to the note's end.
+    // A dense straight ramp thins to its two ends; the last value holds to the note's end.
     std::vector<ImportPoint> ramp;
     for (int i = 0; i < 100; ++i)
         ramp.push_back ({i / 100.0, i / 100.0});
     const auto thinned = buildImportCurve (0.0, 1.0, 0.0, ramp, 0.01);
     ASSERT_EQ (thinned.size (), 2u);
     EXPECT_NEAR (thinned[1].first, 1.0, 1e-12);
-    EXPECT_NEAR (thinned[1].second, 1.0, 1e-9);
+    EXPECT_NEAR (thinned[1].second, 0.99, 1e-9);
 }
 
 TEST (MidiImport, TempoReaderAndDamagedFiles)

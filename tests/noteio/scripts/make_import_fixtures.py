@@ -2,8 +2,8 @@
 
 Usage: make_import_fixtures.py FOLDER. Writes FOLDER/NAME.mid for each fixture and
 FOLDER/expected.json: {NAME: [{"channel", "key", "start", "end", "velocity", "bendRange"}]},
-notes in the order they end. Pairing: a note-off ends the latest sounding note of its key on its
-channel; a key struck again in the same track ends the earlier strike there."""
+notes in the order they end. Pairing, within each track: a note-off ends the latest sounding note
+of its key on its channel; a key struck again ends the earlier strike."""
 import json
 import os
 import subprocess
@@ -73,6 +73,43 @@ multi.tracks.append(track_of(bend(0, 8191, 1), on(0, 60, 100, 1), off(96, 60, 1)
 multi.tracks.append(track_of(on(0, 60, 101, 2), bend(48, -8192, 2), off(96, 60, 2), on(96, 72, 99, 1), off(150, 72, 1)))
 fixtures["multi"] = multi
 
+# Two tracks on one channel strike one key over each other: each note-off ends its own track's note.
+cross = mido.MidiFile(type=1, ticks_per_beat=PPQ)
+cross.tracks.append(track_of(on(0, 60, 90), off(192, 60)))
+cross.tracks.append(track_of(on(96, 60, 70), off(384, 60)))
+fixtures["crossTrack"] = cross
+
+
+def mcm(channel, members, tick):
+    return [(tick, mido.Message("control_change", channel=channel, control=101, value=0)),
+            (tick, mido.Message("control_change", channel=channel, control=100, value=6)),
+            (tick, mido.Message("control_change", channel=channel, control=6, value=members))]
+
+
+# General MIDI: a chord on channel 1 bent by -0.7 semitones at the default range, a bass on channel 2.
+gm = [on(0, 60, 90), on(0, 64, 90), bend(48, -2867), off(192, 60), off(192, 64), on(0, 40, 90, 1), off(192, 40, 1)]
+gm.sort(key=lambda e: e[0])
+fixtures["gmBend"] = mido.MidiFile(type=1, ticks_per_beat=PPQ)
+fixtures["gmBend"].tracks.append(track_of(*gm))
+# The same notes in a file that configures MPE: its bends are at 48 semitones.
+mcmFile = mido.MidiFile(type=1, ticks_per_beat=PPQ)
+mcmFile.tracks.append(track_of(*(mcm(0, 15, 0) + gm)))
+fixtures["mcmBend"] = mcmFile
+# One note a channel and no configuration: MPE too.
+mono = [on(0, 60, 90, 1), bend(48, -2867, 1), off(192, 60, 1), on(0, 64, 90, 2), off(192, 64, 2)]
+mono.sort(key=lambda e: e[0])
+fixtures["voicePerChannel"] = mido.MidiFile(type=1, ticks_per_beat=PPQ)
+fixtures["voicePerChannel"].tracks.append(track_of(*mono))
+
+# A sparse bend to -47 semitones (range 48) and back to centre just before the note ends.
+sparse = rpn(0, 48, 0) + [on(0, 60, 90), bend(96, -8021), bend(370, 0), off(384, 60)]
+fixtures["sparseBend"] = mido.MidiFile(type=1, ticks_per_beat=PPQ)
+fixtures["sparseBend"].tracks.append(track_of(*sparse))
+# A bend of one semitone sent again every quarter beat, released at beat 3.125.
+held = [on(0, 60, 90)] + [bend(t, 4096) for t in range(0, 289, 24)] + [bend(300, 0), off(384, 60)]
+fixtures["heldBend"] = mido.MidiFile(type=1, ticks_per_beat=PPQ)
+fixtures["heldBend"].tracks.append(track_of(*held))
+
 for name, midi in fixtures.items():
     midi.save(os.path.join(out, name + ".mid"))
 
@@ -112,7 +149,7 @@ def expected_notes(path):
             tick += msg.time
             if msg.is_meta or not hasattr(msg, "channel"):
                 continue
-            key = (msg.channel, getattr(msg, "note", -1))
+            key = (index, msg.channel, getattr(msg, "note", -1))
             if msg.type == "note_on" and msg.velocity > 0:
                 if key in sounding:
                     merged.append((tick, len(merged), ("off", key, 0)))
@@ -128,10 +165,10 @@ def expected_notes(path):
             stacks.setdefault(key, []).append((tick, vel))
         elif stacks.get(key):
             start, vel = stacks[key].pop()
-            notes.append({"channel": key[0] + 1, "key": key[1], "startTick": start, "endTick": tick, "velocity": vel})
+            notes.append({"channel": key[1] + 1, "key": key[2], "startTick": start, "endTick": tick, "velocity": vel})
     return {"ticksPerBeat": midi.ticks_per_beat, "notes": notes}
 
 
-expected = {name: expected_notes(os.path.join(out, name + ".mid")) for name in ("single", "multi", "running")}
+expected = {name: expected_notes(os.path.join(out, name + ".mid")) for name in ("single", "multi", "running", "crossTrack")}
 with open(os.path.join(out, "expected.json"), "w") as f:
     json.dump(expected, f)
