@@ -118,16 +118,16 @@ void QuirkstaveAudioProcessorEditor::wireHeaderWidgets ()
 
     followButton.onClick = [this]
     {
-        if (roll.followMode != 0)
+        if (roll.rollView.followMode != 0)
             roll.followNoteId = -1; // off forgets the note it followed
-        roll.followMode = roll.followMode != 0 ? 0 : 1;
-        followButton.on = roll.followMode != 0;
+        roll.rollView.followMode = roll.rollView.followMode != 0 ? 0 : 1;
+        followButton.on = roll.rollView.followMode != 0;
         followButton.repaint ();
     };
     revealButton.onClick = [this]
     {
-        roll.revealMode = ! roll.revealMode;
-        revealButton.on = roll.revealMode;
+        roll.rollView.revealMode = ! roll.rollView.revealMode;
+        revealButton.on = roll.rollView.revealMode;
         revealButton.repaint ();
         roll.repaint ();
     };

@@ -6,7 +6,7 @@
 #include "editor/WindowReport.h"
 #include "processor/ProcessorServices.h"
 #include "processor/QuirkstaveAudioProcessor.h"
-#include "roll/RollFonts.h"
+#include "roll/paint/RollFonts.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
 #include "ui/DeferredRemoval.h"

@@ -3,6 +3,7 @@
 #include "hosting/PluginLocations.h"
 #include "processor/EditorFactory.h"
 #include "processor/ProcessorServices.h"
+#include "processor/engine/EngineDebugLog.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -221,6 +222,9 @@ void QuirkstaveAudioProcessor::prepareToPlay (double sampleRate, int block)
     playHead.sampleRate = sampleRate;
     midiEngine.prepare (sampleRate, block);
     remapper.reserve (65536);
+    // The log lives in a function's static: made here, its first use in a block registers nothing
+    // for exit (which may allocate).
+    engineDebugLogStream ();
 
     if (wrapperType != wrapperType_Standalone)
     {

@@ -45,26 +45,28 @@ juce::String PianoRollEditor::soundingChordText ()
 
 juce::String PianoRollEditor::playheadKeyText ()
 {
-    if (! isPlaying.load ())
+    if (! rollView.isPlaying.load ())
         return {};
     setNamingKeySpelling (&naming.noteNaming ());
-    return keyReadoutText (notes, playheadBeat.load ());
+    return keyReadoutText (notes, rollView.playheadBeat.load ());
 }
 
 std::vector<PianoRollEditor::SoundingPitch> PianoRollEditor::soundingPitchesAtPlayhead () const
 {
     std::vector<SoundingPitch> out;
-    const double p = playheadBeat.load ();
-    if (isPlaying.load ())
+    const double p = rollView.playheadBeat.load ();
+    if (rollView.isPlaying.load ())
         for (const auto& n : notes)
             if (! n.ghosted && n.start <= p && p < n.start + n.len)
                 out.push_back ({n.nn + n.mp + n.pitchOffsetAtBeat (p), n.id, p, false});
 
-    if (out.empty () && ! isPlaying.load () && (! selectedNoteIds.empty () || focusedNoteId >= 0))
+    if (out.empty () && ! rollView.isPlaying.load ()
+        && (! rollView.selectedNoteIds.empty () || rollView.focusedNoteId >= 0))
     {
         for (const auto& n : notes)
         {
-            const bool chosen = selectedNoteIds.empty () ? n.id == focusedNoteId : selectedNoteIds.count (n.id) > 0;
+            const bool chosen = rollView.selectedNoteIds.empty () ? n.id == rollView.focusedNoteId
+                                                                  : rollView.selectedNoteIds.count (n.id) > 0;
             if (! chosen)
                 continue;
             const double offset = n.len < 0.0001 ? 0.0 : n.pitchOffsetAtBeat (n.start);
@@ -228,8 +230,8 @@ double PianoRollEditor::timelineContentBeats () const
     if (host != nullptr && host->playbackMode () != PlaybackMode::trigger)
     {
         double at = -1.0;
-        if (isPlaying.load ())
-            at = playheadBeat.load ();
+        if (rollView.isPlaying.load ())
+            at = rollView.playheadBeat.load ();
         else if (const auto beats = host->hostPositionBeats ())
             at = *beats - barOffsetBeats ();
         if (std::isfinite (at))

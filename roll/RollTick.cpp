@@ -43,7 +43,7 @@ void PianoRollEditor::timerCallback ()
     // Theme: the tinted art follows the skin.
     if (iconArt.build (Theme::get ()))
     {
-        setMouseCursor (iconArt.cursorFor (currentTool));
+        setMouseCursor (iconArt.cursorFor (rollView.currentTool));
         repaint ();
     }
 
@@ -73,7 +73,7 @@ void PianoRollEditor::timerCallback ()
         }
 
     // Host stop marker, in a plug-in while the roll does not play.
-    if (host != nullptr && host->isPlugin () && ! isPlaying.load ())
+    if (host != nullptr && host->isPlugin () && ! rollView.isPlaying.load ())
         if (const auto beats = host->hostPositionBeats ())
         {
             const double w = *beats - (playbackStartBar - 1.0) * beatsPerBar ();
@@ -88,7 +88,7 @@ void PianoRollEditor::timerCallback ()
                                      .getSmallestIntegerContainer ());
                 }
                 hostMarkerBeat = w;
-                if (followMode != 0 && w >= 0.0)
+                if (rollView.followMode != 0 && w >= 0.0)
                 {
                     const float v = (float) geometry.timelineBeats / geometry.zoomX;
                     if (w < geometry.scrollX + 0.1f * v || w > geometry.scrollX + 0.9f * v)
@@ -156,9 +156,10 @@ void PianoRollEditor::timerCallback ()
     }
 
     // Idle: nothing moves, so the tick stops until something starts it again.
-    const bool idle = ! isPlaying.load () && heldInputNotes[0] == 0 && heldInputNotes[1] == 0 && ! pointSelectHoldArmed
-                      && ! noteMenuHoldArmed && holdAction == 0 && ! (linkMessageAlpha > 0.0f) && bottomPanelSettled ()
-                      && ! isExpressionPanelVisible () && ! headerTipWaiting;
+    const bool idle = ! rollView.isPlaying.load () && heldInputNotes[0] == 0 && heldInputNotes[1] == 0
+                      && ! pointSelectHoldArmed && ! noteMenuHoldArmed && rollView.hold.action == 0
+                      && ! (linkMessageAlpha > 0.0f) && bottomPanelSettled () && ! isExpressionPanelVisible ()
+                      && ! headerTipWaiting;
     if (idle)
     {
         stopTimer ();
@@ -168,11 +169,11 @@ void PianoRollEditor::timerCallback ()
 
 void PianoRollEditor::completeHolds (juce::uint32 nowMsCounter)
 {
-    if (holdAction != 0 && ! holdArmed && nowMsCounter - holdStartMs > 399)
+    if (rollView.hold.action != 0 && ! rollView.hold.armed && nowMsCounter - rollView.hold.startMs > 399)
     {
-        const int kind = std::exchange (holdAction, 0), id = holdTargetId, index = holdPointIndex,
-                  side = holdHandleSide;
-        holdArmed = false;
+        const int kind = std::exchange (rollView.hold.action, 0), id = rollView.hold.targetId,
+                  index = rollView.hold.pointIndex, side = rollView.hold.handleSide;
+        rollView.hold.armed = false;
         if (kind == 1 && handleDragActive && handleDragNoteId == id && handleDragPointIndex == index)
         {
             bool linked = false, found = false;
@@ -210,15 +211,15 @@ void PianoRollEditor::completeHolds (juce::uint32 nowMsCounter)
     if (pointSelectHoldArmed && pointSelectHoldNoteId >= 0 && nowMsCounter - pointSelectHoldStartMs > 249)
     {
         pointSelectHoldArmed = false;
-        selectedPoints.clear ();
+        rollView.selectedPoints.clear ();
         for (const auto& n : notes)
             if (n.id == pointSelectHoldNoteId)
             {
                 for (int i = 0; i < (int) n.PP.size (); ++i)
-                    selectedPoints.insert ({n.id, i});
+                    rollView.selectedPoints.insert ({n.id, i});
                 break;
             }
-        hoveredSegmentNoteId = hoveredSegmentIndex = -1;
+        rollView.hoveredSegmentNoteId = rollView.hoveredSegmentIndex = -1;
         setMouseCursor (juce::MouseCursor::DraggingHandCursor);
         repaint ();
     }

@@ -121,10 +121,10 @@ TEST (EditorHandlers, StretchShowsTheRollFirstAndFollowOffForgetsItsNote)
     EXPECT_EQ (lastRequest (editor), "showStretchEntry");
 
     auto& roll = editor.getRoll ();
-    roll.followMode = 3;
+    roll.rollView.followMode = 3;
     roll.followNoteId = 17;
     release (editor.followButton, leftButton);
-    EXPECT_EQ (roll.followMode, 0);
+    EXPECT_EQ (roll.rollView.followMode, 0);
     EXPECT_EQ (roll.followNoteId, -1);
 
     EXPECT_TRUE (editor.headerScope.soundingPitches ().empty ());

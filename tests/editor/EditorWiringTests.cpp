@@ -111,15 +111,15 @@ TEST (EditorWiring, HeaderButtonsChangeTheProcessorAndTheRoll)
 
     // A real click through each widget's own mouse handling.
     editor.followButton.mouseUp (clickInside (editor.followButton));
-    EXPECT_EQ (roll.followMode, 1);
+    EXPECT_EQ (roll.rollView.followMode, 1);
     EXPECT_TRUE (editor.followButton.on);
-    roll.followMode = 3;
+    roll.rollView.followMode = 3;
     editor.followButton.mouseUp (clickInside (editor.followButton));
-    EXPECT_EQ (roll.followMode, 0) << "any follow mode goes off";
+    EXPECT_EQ (roll.rollView.followMode, 0) << "any follow mode goes off";
     EXPECT_FALSE (editor.followButton.on);
 
     editor.revealButton.mouseUp (clickInside (editor.revealButton));
-    EXPECT_TRUE (roll.revealMode);
+    EXPECT_TRUE (roll.rollView.revealMode);
     EXPECT_TRUE (editor.revealButton.on);
 
     editor.recordButton.mouseUp (clickInside (editor.recordButton));
@@ -142,7 +142,7 @@ TEST (EditorWiring, HeaderButtonsChangeTheProcessorAndTheRoll)
 
     // A release outside the button is no click.
     editor.revealButton.mouseUp (eventAt (editor.revealButton, {-5.0f, -5.0f}));
-    EXPECT_TRUE (roll.revealMode);
+    EXPECT_TRUE (roll.rollView.revealMode);
 }
 
 TEST (EditorWiring, UndoAndRedoStepTheRollSequenceOnlyWhenEnabledAndPossible)
