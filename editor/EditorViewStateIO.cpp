@@ -82,8 +82,8 @@ void QuirkstaveAudioProcessorEditor::restoreViewStateGroupB ()
     playbackMode = p.getSketchSettings ().playbackMode.load ();
     triggerNote = vs.triggerNote;
     roll.setNoteLook (vs.look);
-    followButton.on = roll.rollView.followMode != 0;
-    revealButton.on = roll.rollView.revealMode;
+    header.followButton.on = roll.rollView.followMode != 0;
+    header.revealButton.on = roll.rollView.revealMode;
 }
 
 void QuirkstaveAudioProcessorEditor::saveViewState ()

@@ -103,7 +103,8 @@ public:
     void childBoundsChanged (juce::Component* child) override;
 
     //==================================================================== file drops
-    /** No file reaches the roll yet: it shows no drop target and refuses every drag. */
+    /** Stand-in: file drops wait for sketch and MIDI files from the editor. The roll shows no drop
+        target and refuses every drag. */
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
     void fileDragMove (const juce::StringArray& files, int x, int y) override;
@@ -285,8 +286,8 @@ public:
         held preview notes and the live input voices moved by their bend. Empty without a
         processor, in trigger playback and while nothing sounds. */
     juce::String soundingChordText ();
-    /** One poll of the game controller with its button edges. Controller editing is not built
-        yet: the roll keeps the latest poll and counts them. Message thread. */
+    /** Stand-in: controller editing waits for the game controller. One poll of the controller
+        with its button edges: the roll keeps the latest poll and counts them. Message thread. */
     void handleGamepad (const GamepadState& state, const ButtonEdges& edges);
     GamepadState lastGamepadState;
     ButtonEdges lastGamepadEdges;
@@ -301,9 +302,10 @@ public:
         double beat = 0.0;
         bool fromSelection = false;
     };
+    // Stand-in: held input pitches wait for the processor's per-channel input record; input adds
+    // nothing until then.
     /** What sounds at the playhead while playing, else the selected (or focused) notes; lowest
-        first, at most 8. The processor's per-channel held input pitches are not kept yet, so input
-        adds nothing. Message thread. */
+        first, at most 8. Message thread. */
     std::vector<SoundingPitch> soundingPitchesAtPlayhead () const;
     /** Preview notes held on the keys column or the computer keyboard (the key handling writes it). */
     std::vector<int> heldPreviewNotes;
@@ -355,8 +357,9 @@ public:
     bool performTakeRecording = false; // a Perform-tool take is being recorded in the roll
 
     //==================================================================== tool dialogs
+    // Stand-in: the dialogs' classes wait for their tools.
     /** Each is null while its dialog is closed; an open one is a child of the roll, which made it
-        and deletes it when it closes. Their classes come with their tools. */
+        and deletes it when it closes. */
     std::unique_ptr<juce::Component> lfoDialog, rampDialog, joinSettingsDialog, scaleHighlightDialog, strumDialog,
         keyboardMidiDialog, chopDialog, rhythmDialog, grooveDialog, quantizeDialog, simplifyDialog, pitchSimplifyDialog,
         arpDialog, unisonDialog, tuneDialog, equationDialog, midiTriggerDialog, jiRatioDialog, confirmDialog;

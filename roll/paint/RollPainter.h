@@ -1,5 +1,6 @@
 #pragma once
 
+#include "base/StandIn.h"
 #include "model/CurveCursor.h"
 #include "roll/paint/LayerBlend.h"
 #include "roll/paint/LayerRows.h"
@@ -245,53 +246,56 @@ private:
     void writeRowsInStrips (int top, int bottom, const void* target,
                             void (*write) (const void* target, int top, int bottom));
 
-    // Drawers of the roll's other passes; each draws nothing yet. One that draws into the frame
-    // calls settleBackground first (the grid's rows may still be held).
+    // Drawers of the roll's passes. One that draws into the frame calls settleBackground first
+    // (the grid's rows may still be held).
     void drawGrid (juce::Graphics& g);
     RectanglesFill gridFill;
-    void drawScrollApron (juce::Graphics&) {}
-    void drawLinkedGhostNotes (juce::Graphics&) {}
-    void drawSpectrogramLayer (juce::Graphics&) {}
-    void drawBeatNumbers (juce::Graphics&) {}
-    void drawPlaybackHeader (juce::Graphics&) {}
-    void drawTimelineBar (juce::Graphics&) {}
-    void drawNavBar (juce::Graphics&) {}
-    void drawHostChip (juce::Graphics&) {}
-    void drawToolIcons (juce::Graphics&) {}
-    void drawCameraPath (juce::Graphics&) {}
-    void drawExtractPreview (juce::Graphics&) {}
-    void drawOutputChannelBadges (juce::Graphics&) {}
-    void drawLfoOverlay (juce::Graphics&) {}
-    void drawQuickActionBar (juce::Graphics&) {}
-    void drawHighlightRect (juce::Graphics&) {}
-    void drawSelectionBoundingBox (juce::Graphics&) {}
-    void drawRepeatSpan (juce::Graphics&) {}
-    void drawPointSelectionBoundingBox (juce::Graphics&) {}
-    void drawFreeTransformPanel (juce::Graphics&) {}
-    void drawDetunePanel (juce::Graphics&) {}
-    void drawRazorLine (juce::Graphics&) {}
-    void drawBrushPreview (juce::Graphics&) {}
-    void drawTracePreview (juce::Graphics&) {}
-    void updateStampHoverTarget () {}
-    void placeChordDrag (juce::Graphics&) {}
-    void drawStampChordPreview (juce::Graphics&) {}
-    void drawCustomStampGhost (juce::Graphics&) {}
-    void drawChordsPalette (juce::Graphics&) {}
-    void drawBrushPanel (juce::Graphics&) {}
-    void drawPlaybackCursor (juce::Graphics&) {}
-    void drawNoteStrikes (juce::Graphics&) {}
-    void drawPitchPointLabels (juce::Graphics&) {}
-    void drawPitchPaintPanel (juce::Graphics&) {}
-    void drawRunner (juce::Graphics&) {}
-    void paintScanPanel (juce::Graphics&) {}
+    void drawScrollApron (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawLinkedGhostNotes (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for Link"); }
+    void drawSpectrogramLayer (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the spectrogram"); }
+    void drawBeatNumbers (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawPlaybackHeader (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the loop markers"); }
+    void drawTimelineBar (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawNavBar (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawHostChip (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the loop markers"); }
+    void drawToolIcons (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawCameraPath (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawExtractPreview (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the scan layers"); }
+    void drawOutputChannelBadges (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the roll's overlays"); }
+    void drawLfoOverlay (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawQuickActionBar (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawHighlightRect (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawSelectionBoundingBox (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawRepeatSpan (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the roll's overlays"); }
+    void drawPointSelectionBoundingBox (juce::Graphics&)
+    {
+        QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes");
+    }
+    void drawFreeTransformPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for Free Transform"); }
+    void drawDetunePanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Detune tool"); }
+    void drawRazorLine (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawBrushPreview (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the painting tools"); }
+    void drawTracePreview (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the painting tools"); }
+    void updateStampHoverTarget () { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Stamp tool"); }
+    void placeChordDrag (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Stamp tool"); }
+    void drawStampChordPreview (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Stamp tool"); }
+    void drawCustomStampGhost (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Stamp tool"); }
+    void drawChordsPalette (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the chords palette"); }
+    void drawBrushPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the painting tools"); }
+    void drawPlaybackCursor (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawNoteStrikes (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the loop markers"); }
+    void drawPitchPointLabels (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawPitchPaintPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the painting tools"); }
+    void drawRunner (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void paintScanPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the scan layers"); }
     void drawPianoKeys (juce::Graphics& g);
-    void drawExpressionPanel (juce::Graphics&) {}
-    void drawModePills (juce::Graphics&) {}
-    void paintImagePanel (juce::Graphics&) {}
-    void drawCornerButtons (juce::Graphics&) {}
-    void drawHeaderTip (juce::Graphics&) {}
-    void drawTimedHint (juce::Graphics&) {}
-    void drawGradientRangeHandles (juce::Graphics&) {}
+    void drawExpressionPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Expression tool"); }
+    void drawModePills (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void paintImagePanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the pictures panel"); }
+    void drawCornerButtons (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawHeaderTip (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the roll's overlays"); }
+    void drawTimedHint (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawGradientRangeHandles (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
 
     // Notes layer and painter (roll/paint/).
     void drawNotesDirect (juce::Graphics& g);
