@@ -1,9 +1,11 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 
+#include "processor/engine/EngineDebugLog.h"
+
 #include "hosting/PluginLocations.h"
+#include "model/WorkerPool.h"
 #include "processor/EditorFactory.h"
 #include "processor/ProcessorServices.h"
-#include "processor/engine/EngineDebugLog.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -48,6 +50,9 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
       edition (e)
 {
     quirkstave::services::installModelHooks ();
+    // The block asks the engine trace whether it is on: the trace is made here, so that its first
+    // use (a function-local static, with an exit handler that may allocate) is never a block.
+    engineDebugLogStream ();
 
     uiScaleStartUp ();
     if (edition == Edition::midiEffect)
@@ -71,7 +76,11 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     }
 
     if (wrapperType == wrapperType_Standalone)
+    {
         quirkstave::services::raiseProcessPriorityOnce ();
+        // The application owns the machine's cores, where a host owns them otherwise.
+        WorkerPool::allowHelpers (WorkerPool::standaloneHelpers);
+    }
 
     addParameter (undoGuard = new juce::AudioParameterFloat (juce::ParameterID ("_undo_guard", 0), "_internal",
                                                              juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f));
@@ -222,9 +231,6 @@ void QuirkstaveAudioProcessor::prepareToPlay (double sampleRate, int block)
     playHead.sampleRate = sampleRate;
     midiEngine.prepare (sampleRate, block);
     remapper.reserve (65536);
-    // The log lives in a function's static: made here, its first use in a block registers nothing
-    // for exit (which may allocate).
-    engineDebugLogStream ();
 
     if (wrapperType != wrapperType_Standalone)
     {

@@ -107,7 +107,6 @@ void PianoRollEditor::paint (juce::Graphics& g)
 
     painter.paintStages (g);
     clearClosedPanelAreas ();
-    painter.endFrame ();
 
     // End of paint.
     if (fullFrame)

@@ -80,7 +80,7 @@ void RollPainter::releaseHeldFrame ()
 void RollPainter::writeRowsInStrips (int top, int bottom, const void* target, void (*write) (const void*, int, int))
 {
     if (paintWorkers == nullptr)
-        paintWorkers = std::make_unique<PaintWorkers> (PaintWorkers::threadsForMachine ());
+        paintWorkers = std::make_unique<PaintWorkers> ();
     struct Job
     {
         int top, bottom, strips;

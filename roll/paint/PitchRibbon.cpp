@@ -28,12 +28,9 @@ namespace
 {
 // A note's own colour stops are read where they are: a copy allocated for every such note on
 // every frame, on the painting threads too.
-const std::vector<ColourStop>& stopsFor (const NoteData& note, bool triggerPattern, std::vector<ColourStop>& themeStops)
+const std::vector<ColourStop>& stopsFor (const NoteData& note, bool triggerPattern)
 {
-    if (note.hasCustomColours)
-        return note.colStops;
-    themeStops = RollTheme::gradientForNotes (triggerPattern);
-    return themeStops;
+    return note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (triggerPattern);
 }
 } // namespace
 
@@ -359,8 +356,7 @@ juce::ColourGradient RollPainter::ribbonGradient (const NoteData& note, int mode
     const auto ng = noteGeometry (note);
     const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
     const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
-    std::vector<ColourStop> themeStops;
-    const auto& stops = stopsFor (note, editingTriggerPattern, themeStops);
+    const auto& stops = stopsFor (note, editingTriggerPattern);
     juce::ColourGradient grad;
     if (mode == 1)
     {
@@ -483,8 +479,7 @@ void RollPainter::rasterRibbon (const NoteData& note, bool selected, float u, si
         if (! inside)
             return;
         occlusion.addReach (ribbonReach (shape, px));
-        std::vector<ColourStop> themeStops;
-        const auto& stops = stopsFor (note, editingTriggerPattern, themeStops);
+        const auto& stops = stopsFor (note, editingTriggerPattern);
         if (ribbonBodyOpaque (note, selected, u, thick, widthActive, stops))
             shape.forWholeRows (canvas, [this] (int X, int from, int to) { occlusion.addOpaque (X, from, to); });
         return;
@@ -506,8 +501,7 @@ void RollPainter::writeRibbonFills (const RibbonCanvas& canvas, const NoteData& 
     const int mode = ribbonFillMode (u);
     const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
     const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
-    std::vector<ColourStop> themeStops;
-    const auto& stops = stopsFor (note, editingTriggerPattern, themeStops);
+    const auto& stops = stopsFor (note, editingTriggerPattern);
     // The banded fill of opaque colours hides the shadow under it.
     const bool opaqueBands = inside && ribbonBandsOpaque (note, selected, u, stops);
     if (shadowInside)
@@ -1467,8 +1461,7 @@ void RollPainter::paintRibbon (juce::Graphics& g, const NoteData& note, bool sel
         const auto c1 =
             note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
         const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
-        std::vector<ColourStop> themeStops;
-        const auto& stops = stopsFor (note, editingTriggerPattern, themeStops);
+        const auto& stops = stopsFor (note, editingTriggerPattern);
         int mode = juce::jlimit (0, 3, settings.bentGradient);
         if (mode == 0 && ! (columns && u >= 0.999f))
             mode = 1;

@@ -15,12 +15,6 @@ void RollPainter::markPaintStage (const char* label)
         profile.mark (label, profile.active ? juce::Time::getMillisecondCounterHiRes () : 0.0);
 }
 
-void RollPainter::endFrame ()
-{
-    if (paintWorkers != nullptr)
-        paintWorkers->rest ();
-}
-
 void RollPainter::sizeNoteTables ()
 {
     noteTables.resize (notes.size ());

@@ -96,9 +96,6 @@ public:
     void fillBackground (juce::Graphics& g, juce::Colour colour);
     /** Every stage of the frame after the background, in order. */
     void paintStages (juce::Graphics& g);
-    /** After a frame: the painting threads sleep instead of watching for a hand-out that waits for
-        the next frame. */
-    void endFrame ();
     /** After each stage: the time since the previous mark, and a probe line while probing. */
     void markPaintStage (const char* label);
     /** Where the last frame drew what a click may hit. */

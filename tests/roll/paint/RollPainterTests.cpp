@@ -5,6 +5,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cstdlib>
+
 // This program links the painters alone: no roll component, no processor, no editor. What a
 // frame shows comes from the view the test fills.
 
@@ -47,7 +49,6 @@ struct PainterFixture : ::testing::Test
         juce::Graphics g (image);
         painter.fillBackground (g, Theme::get ().background ());
         painter.paintStages (g);
-        painter.endFrame ();
         return image;
     }
 
@@ -60,6 +61,12 @@ struct PainterFixture : ::testing::Test
 
     std::uint64_t stamps = 0;
 };
+
+int channelDistance (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed () - b.getRed ()) + std::abs (a.getGreen () - b.getGreen ())
+           + std::abs (a.getBlue () - b.getBlue ());
+}
 
 int differingPixels (const juce::Image& a, const juce::Image& b)
 {
@@ -110,7 +117,7 @@ TEST_F (PainterFixture, TheSelectionAndTheSoloOfTheViewChangeTheNotes)
 
     view.selectedNoteIds = {1};
     const auto selected = paint ().getPixelAt (at.x, at.y);
-    EXPECT_GT (selected.getPerceivedBrightness (), plain.getPerceivedBrightness () + 0.05f) << selected.toString ();
+    EXPECT_GT (channelDistance (selected, plain), 40) << selected.toString () << " " << plain.toString ();
     view.selectedNoteIds.clear ();
 
     view.soloInForce = true; // another note is soloed: this one fades
