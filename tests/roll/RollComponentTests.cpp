@@ -82,7 +82,7 @@ TEST_F (ComponentFixture, ThePlayheadPictureComesOnlyFromThePlayheadFolder)
     juce::Image picture (juce::Image::ARGB, 12, 20, true);
     picture.setPixelAt (3, 4, juce::Colours::red);
     {
-        juce::FileOutputStream out (folder.getChildFile ("cursor.png"));
+        juce::FileOutputStream out (folder.getChildFile ("head.png"));
         ASSERT_TRUE (juce::PNGImageFormat ().writeImageToStream (picture, out));
     }
     {
@@ -90,24 +90,29 @@ TEST_F (ComponentFixture, ThePlayheadPictureComesOnlyFromThePlayheadFolder)
         ASSERT_TRUE (juce::PNGImageFormat ().writeImageToStream (picture, out));
     }
 
-    settings.playheadImageFile = "cursor.png";
+    settings.playheadImageFile = "head.png";
     PianoRollEditor withPicture (sequence);
-    ASSERT_TRUE (withPicture.customPlayhead.image.isValid ());
-    EXPECT_EQ (withPicture.customPlayhead.image.getWidth (), 12);
+    ASSERT_TRUE (withPicture.playheadPicture.picture.image.isValid ());
+    EXPECT_EQ (withPicture.playheadPicture.picture.image.getWidth (), 12);
+
+    folder.getChildFile ("head.png").copyFileTo (folder.getChildFile ("cursor.png"));
+    settings.playheadImageFile = "cursor.png"; // only the names the roll itself writes are read
+    withPicture.restorePlayheadImage ();
+    EXPECT_FALSE (withPicture.playheadPicture.picture.hasPicture ());
 
     settings.playheadImageFile = "../outside.png"; // a stored name cannot leave the folder
-    withPicture.reloadPlayheadImage ();
-    EXPECT_FALSE (withPicture.customPlayhead.image.isValid ());
+    withPicture.restorePlayheadImage ();
+    EXPECT_FALSE (withPicture.playheadPicture.picture.hasPicture ());
     settings.playheadImageFile = "missing.png";
-    withPicture.reloadPlayheadImage ();
-    EXPECT_FALSE (withPicture.customPlayhead.image.isValid ());
+    withPicture.restorePlayheadImage ();
+    EXPECT_FALSE (withPicture.playheadPicture.picture.hasPicture ());
     // A header stating 30000 x 30000 pixels is refused before anything is decoded.
     const juce::uint8 huge[] = {0x89, 'P', 'N', 'G',  0x0d, 0x0a, 0x1a, 0x0a, 0,    0, 0, 13, 'I', 'H', 'D',
                                 'R',  0,   0,   0x75, 0x30, 0,    0,    0x75, 0x30, 8, 6, 0,  0,   0};
-    ASSERT_TRUE (folder.getChildFile ("huge.png").replaceWithData (huge, sizeof (huge)));
-    settings.playheadImageFile = "huge.png";
-    withPicture.reloadPlayheadImage ();
-    EXPECT_FALSE (withPicture.customPlayhead.image.isValid ());
+    ASSERT_TRUE (folder.getChildFile ("head.png").replaceWithData (huge, sizeof (huge)));
+    settings.playheadImageFile = "head.png";
+    withPicture.restorePlayheadImage ();
+    EXPECT_FALSE (withPicture.playheadPicture.picture.hasPicture ());
     settings.playheadImageFile = keep;
 }
 
