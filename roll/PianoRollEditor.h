@@ -1,6 +1,5 @@
 #pragma once
 
-#include "appearance/CustomNoteSettingsDialog.h"
 #include "appearance/PlayheadPicture.h"
 #include "appearance/ThemeColourEditor.h"
 #include "base/StandIn.h"
@@ -10,6 +9,8 @@
 #include "processor/EditorViewState.h"
 #include "processor/Recorder.h"
 #include "processor/SketchRecords.h"
+#include "roll/CustomNoteSettingsDialog.h"
+#include "roll/Eyedropper.h"
 #include "roll/GamepadInput.h"
 #include "roll/NoteDesign.h"
 #include "roll/NoteNaming.h"
@@ -774,6 +775,11 @@ public:
     std::unique_ptr<juce::TextEditor> hexColourEntry;
     /** The Design panel's colour editor: the selected row, what the picker writes, the picker. */
     ThemeColourEditor themeColours;
+    /** Takes a screen colour for the edited Custom colour: on lays the eyedropper over the whole
+        window (once), off takes it away. Message thread. */
+    void startEyedropper (bool on);
+    bool eyedropperActive = false;
+    std::unique_ptr<EyedropperOverlay> eyedropper;
     void openHexColourEntry (juce::Rectangle<int> bounds);
     /** Closes the entry; with apply a valid colour goes to the picker and the edited theme colour. */
     void closeHexColourEntry (bool apply);

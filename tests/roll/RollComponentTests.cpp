@@ -1,7 +1,7 @@
-#include "appearance/CustomNoteSettingsDialog.h"
 #include "appearance/GradientPresets.h"
 #include "appearance/Theme.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/CustomNoteSettingsDialog.h"
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 #include "settings/SettingsLocation.h"
@@ -684,4 +684,45 @@ TEST_F (ComponentFixture, TheStackedSetsFollowTheNotesOncePerChange)
     sequence.setNoteVelocity (a, 30); // an edit that changes nothing stacked
     paintOnce ();
     EXPECT_EQ (roll.stackedHiddenNoteIds, std::set<int>{b});
+}
+
+TEST_F (ComponentFixture, TheRowCardSizesWithTheScaleAndMarksItsColour)
+{
+    auto& settings = AppSettings::instance ();
+    const auto context = settings.pluginContext;
+    const auto percent = settings.uiScalePlugin;
+    settings.pluginContext = true;
+    settings.uiScalePlugin = 150;
+    EXPECT_EQ (noteSettingsDialogHeight (false), 285);
+    EXPECT_EQ (noteSettingsDialogHeight (true), 390);
+    settings.pluginContext = context;
+    settings.uiScalePlugin = percent;
+
+    CustomNoteSettingsDialog card (60, "C5", "Kick", true, 0xff22c55eu);
+    EXPECT_EQ (card.nameEditor.getText (), "Kick");
+    card.setBounds (0, 0, 300, noteSettingsDialogHeight (true));
+    juce::Image image (juce::Image::ARGB, 300, 260, true, juce::SoftwareImageType ());
+    {
+        juce::Graphics g (image);
+        card.paintEntireComponent (g, true);
+    }
+    const auto first = card.swatchRects[0];
+    EXPECT_EQ (image.getPixelAt ((int) first.getX () - 1, (int) first.getCentreY ()).getARGB (), 0xFFFFFFFFu)
+        << "the colour the pitch has is ringed";
+    bool tick = false;
+    for (int y = (int) first.getY (); y < (int) first.getBottom (); ++y)
+        for (int x = (int) first.getX (); x < (int) first.getRight (); ++x)
+            tick = tick || image.getPixelAt (x, y).getBrightness () > 0.9f;
+    EXPECT_TRUE (tick) << "and carries the white tick";
+
+    CustomNoteSettingsDialog::Result got;
+    card.onResult = [&] (const CustomNoteSettingsDialog::Result& r) { got = r; };
+    card.clickAt (card.swatchRects[5].getCentre ());
+    card.clickAt (card.clearRect.getCentre ());
+    EXPECT_TRUE (got.cleared && ! got.autoColour && got.name.isEmpty () && got.colour == 0xff22c55eu)
+        << "Clear delivers the same whatever the fields show";
+    bool cancelled = false;
+    card.onCancel = [&] { cancelled = true; };
+    card.clickAt (card.cancelRect.getCentre ());
+    EXPECT_TRUE (cancelled);
 }
