@@ -2,7 +2,7 @@
 
 #include "model/NoteData.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <functional>
 
