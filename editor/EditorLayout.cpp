@@ -55,10 +55,13 @@ void QuirkstaveAudioProcessorEditor::resized ()
     if (modeChooser != nullptr)
         modeChooser->setBounds (0, 0, W, H);
 
-    auto& vs = processorPtr->editorViewState;
     const bool fullScreen = isOnDesktop () && getPeer () != nullptr && getPeer ()->isFullScreen ();
     if (activeTab == pianoRoll && W >= 600 && H >= 400 && ! fullScreen)
-        vs.editorW = W, vs.editorH = H;
+    {
+        const juce::ScopedLock sl (processorPtr->sketchDoc.viewStateLock);
+        processorPtr->editorViewState.editorW = W;
+        processorPtr->editorViewState.editorH = H;
+    }
 
     HeaderTextMeasure measure;
     const auto pillFont = makeUiFont (15.0f);

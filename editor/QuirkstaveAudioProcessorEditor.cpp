@@ -93,7 +93,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     // X11 delivers mouse events to embedded windows itself: no process-wide mouse hook is needed.
     SafeFontLookAndFeel::installAsDefault ();
 
-    const auto& vs = p.editorViewState;
+    const auto vs = p.copyEditorViewState ();
     setSize (juce::jmax (1, vs.editorW), juce::jmax (1, vs.editorH));
     restoreViewStateGroupA ();
 
@@ -551,7 +551,10 @@ void QuirkstaveAudioProcessorEditor::setActiveTab (Tab tab)
     if (isMidiEffectEdition ())
         tab = pianoRoll;
     activeTab = tab;
-    processorPtr->editorViewState.uiTab = (int) tab;
+    {
+        const juce::ScopedLock sl (processorPtr->sketchDoc.viewStateLock);
+        processorPtr->editorViewState.uiTab = (int) tab;
+    }
     const bool mixerOpen = AppSettings::instance ().mixerPanelOpen;
     if (tab == synthView)
         openQuickStartIfDue ();
@@ -719,7 +722,10 @@ void QuirkstaveAudioProcessorEditor::tick ()
 {
     // The tick's own work comes with the editor tick; here only the header follows the transport
     // and the pitch division goes back to the processor.
-    processorPtr->editorViewState.uiEDO = roll.getPitchDivision ();
+    {
+        const juce::ScopedLock sl (processorPtr->sketchDoc.viewStateLock);
+        processorPtr->editorViewState.uiEDO = roll.getPitchDivision ();
+    }
     // A later window of this processor starts in the song mode this one ends in.
     processorPtr->rememberedSongMode = songMode ? 1 : 0;
     if (pulsing)

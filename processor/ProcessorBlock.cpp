@@ -184,6 +184,13 @@ void QuirkstaveAudioProcessor::sendToOutputs (juce::MidiBuffer& hostMidi, const 
 
 void QuirkstaveAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
 {
+    const BlockInFlight inFlight (blocksInFlight);
+    if (tearingDown.load ())
+    {
+        audio.clear ();
+        midi.clear ();
+        return;
+    }
     // A host bypass: stop the own transport once, then stay silent like a suspended block.
     if (! bypassLatch)
     {
@@ -197,6 +204,15 @@ void QuirkstaveAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& a
 
 void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
 {
+    // Announced first and checked at once: a block that starts while the destructor waits for
+    // the one in flight touches nothing else.
+    const BlockInFlight inFlight (blocksInFlight);
+    if (tearingDown.load ())
+    {
+        audio.clear ();
+        midi.clear ();
+        return;
+    }
     juce::ScopedNoDenormals noDenormals;
     const int numSamples = audio.getNumSamples ();
     blockProbe.enabled.store (performanceTrace.load (std::memory_order_relaxed), std::memory_order_relaxed);

@@ -28,8 +28,11 @@ void QuirkstaveAudioProcessor::applyRestoreSteps (const RestoreSteps& steps, int
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (restoreStepsToken.load () != token)
         return; // a later restore replaced this one
-    savedDesigns = steps.designs;
-    savedExprGradients = steps.gradients;
+    {
+        const juce::ScopedLock sl (sketchDoc.viewStateLock);
+        savedDesigns = steps.designs;
+        savedExprGradients = steps.gradients;
+    }
     for (auto& route : triggerModRoutes)
         route.ensureDefaultCurve ();
 

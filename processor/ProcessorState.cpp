@@ -208,17 +208,17 @@ SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p, DeferredNot
         d.videoMarkers = doc.videoMarkers;
         d.theme = doc.theme;
     }
-    {
-        const juce::ScopedLock sl (doc.viewStateLock);
-        viewStateToRecord (p.editorViewState, d.settings);
-    }
-
     // Until a host thread's restore has had its message-thread steps, the sketch is what was restored.
     std::shared_ptr<const RestoreSteps> steps;
     p.pendingSteps.inspect ([&steps] (bool active, const std::shared_ptr<const RestoreSteps>& r)
                             { steps = active ? r : nullptr; });
-    d.savedDesigns = steps != nullptr ? steps->designs : p.savedDesigns;
-    d.savedExprGrads = steps != nullptr ? steps->gradients : p.savedExprGradients;
+    {
+        // An editor that closes writes all three while a host thread may be saving.
+        const juce::ScopedLock sl (doc.viewStateLock);
+        viewStateToRecord (p.editorViewState, d.settings);
+        d.savedDesigns = steps != nullptr ? steps->designs : p.savedDesigns;
+        d.savedExprGrads = steps != nullptr ? steps->gradients : p.savedExprGradients;
+    }
     {
         const juce::ScopedLock sl (p.customNoteLock);
         d.customNotes = p.customNoteSettings;
@@ -640,7 +640,8 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
     auto& s = p.sketch;
     auto& v = d.settings;
 
-    doc.stateRestored.store (true, std::memory_order_release);
+    // A restored instance never asks for its output mode or takes the default template.
+    p.sketchStateRestored = true;
     {
         const auto identity = resolveSketchIdentity (d.identity);
         const juce::ScopedLock sl (doc.identityLock);
@@ -783,9 +784,9 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
     {
         const juce::ScopedLock sl (doc.viewStateLock);
         recordToViewState (v, p.editorViewState);
+        steps->designs = d.savedDesigns ? *d.savedDesigns : p.savedDesigns;
+        steps->gradients = d.savedExprGrads ? *d.savedExprGrads : p.savedExprGradients;
     }
-    steps->designs = d.savedDesigns ? *d.savedDesigns : p.savedDesigns;
-    steps->gradients = d.savedExprGrads ? *d.savedExprGrads : p.savedExprGradients;
     {
         const juce::ScopedLock sl (p.customNoteLock);
         p.customNoteSettings = d.customNotes ? *d.customNotes : std::map<int, CustomNoteSetting>{};
@@ -867,6 +868,12 @@ void QuirkstaveAudioProcessor::ensurePatternExists ()
     else
         first.bindSequence (mainSequence);
     arrangement.songDirty = true;
+}
+
+EditorViewState QuirkstaveAudioProcessor::copyEditorViewState () const
+{
+    const juce::ScopedLock sl (sketchDoc.viewStateLock);
+    return editorViewState;
 }
 
 void QuirkstaveAudioProcessor::markNotesSaved () noexcept

@@ -135,8 +135,12 @@ QuirkstaveAudioProcessor::~QuirkstaveAudioProcessor ()
     // Before processing stops: the other instances still reach this one while they unlink.
     instanceRegistry ().unregisterInstance (this);
 
+    // The wrappers hold the callback lock around a block, so suspending waits for theirs; a caller
+    // that runs blocks without it is waited for by the count.
+    tearingDown = true;
     suspendProcessing (true);
-    juce::Thread::sleep (20);
+    while (blocksInFlight.load () > 0)
+        juce::Thread::sleep (1);
 
     for (auto* p : mappable)
         if (p != nullptr)

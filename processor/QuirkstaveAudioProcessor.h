@@ -423,13 +423,13 @@ public:
     {
         return ownTransport.isPreviewPlaying (PreviewId::reserved, PreviewId::extensionHear);
     }
-    /** The lists of the sketch the editor shows (types of sketch/): the designs and gradients are
-        the message thread's and the sketch writer's, the per-note-number settings sit under
-        customNoteLock. */
-    std::map<int, CustomNoteSetting> customNoteSettings; // under customNoteLock
+    /** The lists of the sketch the editor shows (types of sketch/): the designs and gradients sit
+        under sketchDoc.viewStateLock with the editor's view state, the per-note-number settings
+        under customNoteLock. */
+    std::map<int, CustomNoteSetting> customNoteSettings; // any thread, under customNoteLock
     juce::CriticalSection customNoteLock;
-    std::vector<SavedDesign> savedDesigns;             // message thread and the sketch writer
-    std::vector<SavedExprGradient> savedExprGradients; // message thread and the sketch writer
+    std::vector<SavedDesign> savedDesigns;             // any thread, under sketchDoc.viewStateLock
+    std::vector<SavedExprGradient> savedExprGradients; // any thread, under sketchDoc.viewStateLock
     /** The sketch document's own state: identity, remembered values, lists, kept elements and
         load flags. Each part names its lock (see SketchDocumentState). */
     SketchDocumentState sketchDoc;
@@ -525,11 +525,15 @@ public:
     int getUiScaleDefault () const noexcept { return uiScaleDefault; } // message thread
 
     //============================================================================== editor hand-over
-    /** The editor's view state while no editor shows it. Message thread. */
+    /** The editor's view state while no editor shows it. Any thread, under sketchDoc.viewStateLock:
+        a host thread saves and restores it while an editor opens and closes. */
     quirkstave::EditorViewState editorViewState;
+    /** A copy of editorViewState, taken under its lock. Any thread. */
+    quirkstave::EditorViewState copyEditorViewState () const;
     /** Taken by exchange: only the first editor of this processor finds them clear. Message thread. */
     std::atomic<bool> firstEditorTaken{false}, defaultTemplateTaken{false};
-    /** Set by every state load that was accepted. Any thread. */
+    /** The state-loaded flag: set by every state load whose document was accepted (a host's
+        restore, the standalone's saved state, any sketch open), never cleared. Any thread. */
     std::atomic<bool> sketchStateRestored{false};
     /** The first-run output-mode chooser was answered for this processor. Message thread. */
     std::atomic<bool> outputModeChosen{false};
@@ -895,7 +899,8 @@ private:
     bool resumeNoteOffsPending = false;
     std::array<std::array<bool, 128>, 16> heldNotes{}; // (channel, note) sent by the live input paths
     std::array<bool, 128> auditionHeld{}, forwardedAudition{};
-    std::atomic<InstrumentMode> instrumentMode{InstrumentMode::hostedPlugin};
+    // A new instance plays as an empty sketch loaded into it does: on the built-in synth.
+    std::atomic<InstrumentMode> instrumentMode{InstrumentMode::synth};
     InstrumentMode blockInstrumentMode = InstrumentMode::hostedPlugin,
                    previousInstrumentMode = InstrumentMode::hostedPlugin;
     bool bypassLatch = false;
@@ -932,6 +937,18 @@ private:
     int multiChannelLo = 0, multiChannelHi = 0;
     int blockCounter = 0;
     std::atomic<juce::int64> silentBlocks{0};
+    // Blocks inside processBlock or processBlockBypassed, announced before they read anything;
+    // the destructor raises tearingDown and waits for them to leave. Any thread.
+    std::atomic<int> blocksInFlight{0};
+    std::atomic<bool> tearingDown{false};
+    struct BlockInFlight
+    {
+        std::atomic<int>& count;
+        explicit BlockInFlight (std::atomic<int>& c) noexcept : count (c) { count.fetch_add (1); }
+        ~BlockInFlight () { count.fetch_sub (1); }
+        BlockInFlight (const BlockInFlight&) = delete;
+        BlockInFlight& operator= (const BlockInFlight&) = delete;
+    };
     int latencySum = 0, lastReportedLatency = -1;
     int uiScaleFit = 100, uiScaleDefault = 100;
     std::uint64_t savedNotesVersion = 0;
