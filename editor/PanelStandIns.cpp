@@ -1,6 +1,6 @@
 #include "editor/PanelStandIns.h"
 #include "appearance/Theme.h"
-#include "editor/UiFonts.h"
+#include "ui/UiFonts.h"
 
 #include <system_error>
 #include <thread>
@@ -60,7 +60,7 @@ OnlineServices& OnlineServices::instance ()
 
 void OnlineServices::checkForUpdates ()
 {
-    // No update service to ask yet: the check ends at once and finds nothing newer.
+    // Stand-in: waits for an update service to ask; the check ends at once and finds nothing newer.
     newerVersion = false;
     checkState = (int) CheckState::done;
 }
