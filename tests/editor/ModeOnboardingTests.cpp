@@ -156,7 +156,7 @@ TEST (ModeOnboarding, ARestoredStateKeepsTheChoiceAndAsksNoMore)
     QuirkstaveAudioProcessorEditor editor (reopened);
     editor.setSize (1200, 800);
     EXPECT_EQ (waitForChooser (editor, 1200), nullptr);
-    EXPECT_TRUE (editor.outputModePill.state.singleChannel);
+    EXPECT_TRUE (editor.getHeader ().outputModePill.state.singleChannel);
 
     // A document that is not a sketch restores nothing and leaves the flag as it was.
     QuirkstaveAudioProcessor fresh;
