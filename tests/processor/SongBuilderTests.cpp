@@ -141,9 +141,14 @@ TEST (SongBuild, TurningSongPlaybackOffWinsOverABuildStillRunning)
 
 TEST (SongBuild, AProcessorGoesAwayWhileItsSongBuilds)
 {
-    // Whatever the first processor of the program starts for good (JUCE's timer thread) runs
+    // Whatever the first build of the program starts for good (a sanitizer's own thread) runs
     // before the count is taken.
-    std::make_unique<QuirkstaveAudioProcessor> ().reset ();
+    {
+        QuirkstaveAudioProcessor first (QuirkstaveAudioProcessor::Edition::instrument);
+        fillLongSong (first);
+        first.rebuildSongSequence ();
+        ASSERT_TRUE (first.waitForSongBuild (600000));
+    }
     const int before = threadCount ();
     for (int round = 0; round < 3; ++round)
     {
