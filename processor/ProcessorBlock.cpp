@@ -1,3 +1,4 @@
+#include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/engine/EngineDebugLog.h"
 
@@ -107,6 +108,7 @@ void QuirkstaveAudioProcessor::renderInstrumentForBlock (juce::AudioBuffer<float
 void QuirkstaveAudioProcessor::renderBuiltInInstrument (InstrumentMode mode, juce::AudioBuffer<float>& audio,
                                                         juce::MidiBuffer& midi)
 {
+    QUIRKSTAVE_ASSERT_AUDIO_THREAD;
     switch (mode)
     {
         case InstrumentMode::synth:
@@ -191,6 +193,7 @@ void QuirkstaveAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& a
         midi.clear ();
         return;
     }
+    audioThread.capture ();
     // A host bypass: stop the own transport once, then stay silent like a suspended block.
     if (! bypassLatch)
     {
@@ -213,6 +216,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
         midi.clear ();
         return;
     }
+    audioThread.capture ();
     juce::ScopedNoDenormals noDenormals;
     const int numSamples = audio.getNumSamples ();
     blockProbe.enabled.store (performanceTrace.load (std::memory_order_relaxed), std::memory_order_relaxed);

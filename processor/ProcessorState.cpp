@@ -1,4 +1,5 @@
 #include "processor/ProcessorState.h"
+#include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/Folders.h"
 #include "sketch/NoteXml.h"
@@ -570,6 +571,7 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
 void QuirkstaveAudioProcessor::loadSketchPartial (const void* data, int sizeInBytes, bool includeNotes,
                                                   bool includeSynth, bool addToRoll, bool keepLook)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (includeNotes && addToRoll)
     {
         if (includeSynth)

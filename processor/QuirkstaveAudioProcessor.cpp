@@ -1,4 +1,5 @@
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "model/ThreadContract.h"
 
 #include "hosting/PluginLocations.h"
 #include "processor/EditorFactory.h"
@@ -209,6 +210,7 @@ public:
 
 juce::AudioProcessorEditor* QuirkstaveAudioProcessor::createEditor ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (auto factory = quirkstave::getEditorFactory ())
         return factory (*this);
     return new BareEditor (*this);
@@ -323,12 +325,14 @@ void QuirkstaveAudioProcessor::setVoiceBus (int index)
 
 void QuirkstaveAudioProcessor::updateReportedLatency ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     latencySum = fxChain.computeLatency (true, latencySum);
     refreshReportedLatency ();
 }
 
 void QuirkstaveAudioProcessor::refreshReportedLatency ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     latencySum = fxChain.computeLatency (false, latencySum);
     int total = latencySum;
     if (sketch.internalAudioEnabled.load () && synthHost.isPluginLoaded ())
@@ -342,6 +346,7 @@ void QuirkstaveAudioProcessor::refreshReportedLatency ()
 
 const juce::MidiBuffer& QuirkstaveAudioProcessor::removeEchoedOutput ()
 {
+    QUIRKSTAVE_ASSERT_AUDIO_THREAD;
     if (echoList.isEmpty ())
         return engineBuffer;
 
@@ -390,6 +395,7 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> QuirkstaveAudioProcessor::Quir
 
 void QuirkstaveAudioProcessor::StateSwitchPoll::timerCallback ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     owner.refreshExpandedNotes ();
     // A replaced font waits here rather than for the next load: nothing else frees it while no
     // panel is open.
@@ -400,6 +406,7 @@ void QuirkstaveAudioProcessor::StateSwitchPoll::timerCallback ()
 
 void QuirkstaveAudioProcessor::StateSwitchPoll::handle ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& p = owner;
     if (p.commitPending.exchange (false))
     {
@@ -448,6 +455,7 @@ bool QuirkstaveAudioProcessor::setBitwigPerNote (bool on) noexcept
 void QuirkstaveAudioProcessor::addOutboundEventsToQueue (const clap_output_events_t* out, const juce::MidiBuffer& midi,
                                                          int sampleOffset)
 {
+    QUIRKSTAVE_ASSERT_AUDIO_THREAD;
     if (out == nullptr || out->try_push == nullptr)
         return;
     ClapNoteTranslator::Settings settings;
@@ -463,6 +471,7 @@ void QuirkstaveAudioProcessor::addOutboundEventsToQueue (const clap_output_event
 
 bool QuirkstaveAudioProcessor::applyBitwigPerNoteSetting (bool on) noexcept
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     bitwigPerNote = on;
     bitwigPerNoteActive = on && isBitwigHost ();
     if (on && sketch.internalAudioEnabled.load ())
