@@ -27,7 +27,7 @@ test: build
 # roll, the cases that run the kernels built for AVX2 (unoptimised, a helper that is not inlined
 # into them breaks) and the roll's painting threads. The editor's thread tests need a display.
 TSAN_DIR ?= build-tsan
-TSAN_TESTS = model_sequence_tests processor_concurrency_tests
+TSAN_TESTS = model_sequence_tests model_pool_tests processor_concurrency_tests
 TSAN_WINDOW_TESTS = editor_thread_tests
 TSAN_PICKED = synth_tests roll_tests
 TSAN_PICKED_CASES = ^(Synth(Effects|Filter|Reverb|Voice|RenderGolden)|PaintWorkers|StripPieces)[.]|StripsWrittenBySeveralThreadsEqualOneStrip/bandsScale1

@@ -1,4 +1,5 @@
 #include "processor/ProcessorState.h"
+#include "appearance/Theme.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/Folders.h"
@@ -207,7 +208,6 @@ SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p, DeferredNot
         d.settings.instanceName = doc.instanceName;
         d.settings.sketchPath = doc.sketchPath;
         d.videoMarkers = doc.videoMarkers;
-        d.theme = doc.theme;
     }
     // Until a host thread's restore has had its message-thread steps, the sketch is what was restored.
     std::shared_ptr<const RestoreSteps> steps;
@@ -220,6 +220,8 @@ SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p, DeferredNot
         d.savedDesigns = steps != nullptr ? steps->designs : p.savedDesigns;
         d.savedExprGrads = steps != nullptr ? steps->gradients : p.savedExprGradients;
     }
+    // The theme is the process's, as the last change left it (or as a load not yet applied asks).
+    d.theme = steps != nullptr && steps->theme != nullptr ? steps->theme : Theme::get ().savedElement ();
     {
         const juce::ScopedLock sl (p.customNoteLock);
         d.customNotes = p.customNoteSettings;
@@ -778,8 +780,6 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
     {
         const juce::ScopedLock sl (doc.valuesLock);
         doc.values = v;
-        if (d.theme != nullptr)
-            doc.theme = d.theme;
 
         doc.videoMarkers = v.videoPath.isNotEmpty () ? d.videoMarkers : std::vector<VideoMarker>{};
     }
@@ -789,6 +789,7 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
         steps->designs = d.savedDesigns ? *d.savedDesigns : p.savedDesigns;
         steps->gradients = d.savedExprGrads ? *d.savedExprGrads : p.savedExprGradients;
     }
+    steps->theme = d.theme; // a sketch without one leaves the theme as it is
     {
         const juce::ScopedLock sl (p.customNoteLock);
         p.customNoteSettings = d.customNotes ? *d.customNotes : std::map<int, CustomNoteSetting>{};
