@@ -23,7 +23,7 @@
 #include "roll/paint/RibbonRaster.h"
 #include "roll/paint/StripPieces.h"
 #include "tools/EquationGen.h"
-#include "tools/TuningPreset.h"
+#include "tools/tuning/TuningPreset.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
