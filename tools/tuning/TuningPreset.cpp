@@ -180,14 +180,6 @@ double TuningPreset::nearestTunedOffset (int key, double x, int root, double ref
     return (bestIndex * m + bestWrap) / 100.0 + 12.0 * o - key + d;
 }
 
-int EdoGrid::nearestDegree (int pitchClass) const noexcept
-{
-    if (divisions < 1)
-        return 0;
-    const int pc = positiveModulo (pitchClass, 12);
-    return positiveModulo ((int) std::llround (pc / step ()), divisions);
-}
-
 juce::String sharpPitchClassName (int pitchClass)
 {
     static const char* const names[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/EdoGrid.h"
 #include "model/NoteData.h"
 
 #include <juce_core/juce_core.h>
@@ -46,18 +47,6 @@ struct TuningPreset
     std::vector<double> degreeCents (int n) const;
     /** Semitones from the integer key to the tuned pitch nearest to a fractional target. */
     double nearestTunedOffset (int key, double target, int root, double refHz) const noexcept;
-};
-
-/** The roll's pitch grid when it divides the octave into equal steps: row k sounds at
-    anchorPitch + k * 12 / divisions. Any thread. */
-struct EdoGrid
-{
-    int divisions = 12; // 2..128
-    double anchorPitch = 60.0;
-
-    double step () const noexcept { return 12.0 / divisions; }
-    /** The grid degree nearest to a 12-TET pitch class, counted from C. */
-    int nearestDegree (int pitchClass) const noexcept;
 };
 
 /** "C", "C#", ... "B" for a pitch class (any integer). */

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "roll/RollGeometry.h"
-#include "tools/tuning/TuningPreset.h"
+#include "model/EdoGrid.h"
+#include "roll/paint/RollGeometry.h"
 
 #include <array>
 #include <cstdint>
