@@ -14,7 +14,7 @@
 #include "roll/paint/PitchRows.h"
 #include "roll/paint/RollPainter.h"
 #include "tools/EquationGen.h"
-#include "tools/TuningPreset.h"
+#include "tools/tuning/TuningPreset.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

@@ -340,7 +340,11 @@ TEST_F (ReadoutFixture, RatioLabelsWidenTheKeysOnlyForARootDependentSnap)
         roll.setTuneSnap (snap);
         roll.tuningSnapPreset.reset ();
         if (c.loaded)
-            roll.tuningSnapPreset = TuningPreset{"11-limit", c.rootDependent};
+        {
+            auto preset = builtInTuningPresets ()[3]; // "11-Limit"
+            preset.rootDependent = c.rootDependent;
+            roll.tuningSnapPreset = preset;
+        }
         roll.updateKeysWidth ();
         EXPECT_EQ (roll.getKeysWidth (), c.expected) << c.snapOn << c.loaded << c.rootDependent;
     }
