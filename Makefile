@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test tsan asan bench deps configure build clean
+.PHONY: run test check-format tsan asan bench deps configure build clean
 
 deps:
 	@scripts/install-deps.sh
@@ -17,8 +17,13 @@ build: configure
 run: build
 	$(BUILD_DIR)/artefacts/Standalone/Quirkstave
 
-# Windowed tests get a virtual X server; the rest do not need one.
-test: build
+# The formatting gate: every tracked .cpp and .h file as the committed .clang-format says.
+check-format: deps
+	@JOBS=$(JOBS) scripts/check-format
+
+# The formatting is checked before anything is built. Windowed tests get a virtual X server; the
+# rest do not need one.
+test: check-format build
 	xvfb-run -a -s "-screen 0 1280x1024x24" \
 	    ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600
 
@@ -41,12 +46,13 @@ tsan: deps
 	    -L "^($(subst $(eval) ,|,$(TSAN_PICKED)))$$" -R "$(TSAN_PICKED_CASES)"
 
 # The interface kit's tests (children deleted later), the editor's window tests (50 reopenings,
-# teardown with live workers), the processor's odd block
-# sizes and re-prepares, the built-in synth's tests (its vector table reads and delay lines) and the
-# model's (the curve readers' wide loads) under
-# AddressSanitizer and UndefinedBehaviorSanitizer with leak checking, in a build folder of their own.
+# teardown with live workers), the processor's odd block sizes and re-prepares and its threaded
+# tests (restores, song builds, rings), the built-in synth's tests (its vector table reads and delay
+# lines) and the model's (the curve readers' wide loads) under AddressSanitizer and
+# UndefinedBehaviorSanitizer with leak checking, in a build folder of their own.
 ASAN_DIR ?= build-asan
-ASAN_TESTS = ui_tests editor_window_tests editor_kit_tests processor_block_size_tests synth_tests model_tests
+ASAN_TESTS = ui_tests editor_window_tests editor_kit_tests processor_block_size_tests processor_concurrency_tests \
+    synth_tests model_tests
 asan: deps
 	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIRKSTAVE_SANITIZE=address > /dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS) --target $(ASAN_TESTS)

@@ -1,5 +1,9 @@
 # -DQUIRKSTAVE_SANITIZE=address or =thread instruments every target, JUCE included,
-# so that the publication and ring tests can run under ASan or TSan.
+# so that the publication and ring tests can run under ASan or TSan. Empty: no sanitizer.
+set (QUIRKSTAVE_SANITIZE "" CACHE STRING "Sanitizer build: empty, address or thread")
+set_property (CACHE QUIRKSTAVE_SANITIZE PROPERTY STRINGS "" address thread)
+# A build folder made when this was an option() keeps a BOOL entry; it is a string now.
+set_property (CACHE QUIRKSTAVE_SANITIZE PROPERTY TYPE STRING)
 if (QUIRKSTAVE_SANITIZE STREQUAL "address")
     add_compile_options (-fsanitize=address,undefined -fno-omit-frame-pointer)
     add_link_options (-fsanitize=address,undefined)
@@ -7,5 +11,5 @@ elseif (QUIRKSTAVE_SANITIZE STREQUAL "thread")
     add_compile_options (-fsanitize=thread -fno-omit-frame-pointer)
     add_link_options (-fsanitize=thread)
 elseif (QUIRKSTAVE_SANITIZE)
-    message (FATAL_ERROR "QUIRKSTAVE_SANITIZE must be address or thread")
+    message (FATAL_ERROR "QUIRKSTAVE_SANITIZE must be empty, address or thread, not ${QUIRKSTAVE_SANITIZE}")
 endif()

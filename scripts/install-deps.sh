@@ -9,7 +9,7 @@ packages=(
     libxext-dev libfreetype-dev libfontconfig1-dev libflac-dev libvorbis-dev libogg-dev
     libpng-dev libjpeg-dev zlib1g-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
-    dpf-source python3-mido
+    dpf-source python3-mido clang-format-14
     # Independent references the tests compare against.
     midicsv sox flac fluidsynth timgm6mb-soundfont python3-numpy python3-soundfile strace
 )
