@@ -15,27 +15,11 @@ void QuirkstaveAudioProcessorEditor::noteRequest (const juce::String& what)
     standInRequests.add (what);
 }
 
-void QuirkstaveAudioProcessorEditor::showFileMenu ()
-{
-    QUIRKSTAVE_STAND_IN ("Stand-in: the File menu waits for the editor's menus");
-    noteRequest ("showFileMenu");
-}
-void QuirkstaveAudioProcessorEditor::showOptionsMenu ()
-{
-    QUIRKSTAVE_STAND_IN ("Stand-in: the Options menu waits for the editor's menus");
-    noteRequest ("showOptionsMenu");
-}
 void QuirkstaveAudioProcessorEditor::toggleFitMode ()
 {
     QUIRKSTAVE_STAND_IN ("Stand-in: fullscreen waits for the window handling");
     noteRequest ("toggleFitMode");
 }
-void QuirkstaveAudioProcessorEditor::showRecordMenu ()
-{
-    QUIRKSTAVE_STAND_IN ("Stand-in: the Record menu waits for the editor's menus");
-    noteRequest ("showRecordMenu");
-}
-
 void QuirkstaveAudioProcessorEditor::checkVoiceInput (bool turnOn, bool explain)
 {
     QUIRKSTAVE_STAND_IN ("Stand-in: voice input waits for the voice engine");
@@ -66,26 +50,6 @@ void QuirkstaveAudioProcessorEditor::showMidiSettingsDialog (int page)
 {
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for the MIDI Settings dialog");
     noteRequest ("showMidiSettingsDialog " + juce::String (page));
-}
-void QuirkstaveAudioProcessorEditor::saveSketch ()
-{
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for sketch files from the editor");
-    noteRequest ("saveSketch");
-}
-void QuirkstaveAudioProcessorEditor::showSaveSketchAsChooser ()
-{
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for sketch files from the editor");
-    noteRequest ("showSaveSketchAsChooser");
-}
-void QuirkstaveAudioProcessorEditor::openSketchFile (const juce::File& file)
-{
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for sketch files from the editor");
-    noteRequest ("openSketchFile " + file.getFileName ());
-}
-void QuirkstaveAudioProcessorEditor::showExportMidiChooser ()
-{
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for MIDI export from the editor");
-    noteRequest ("showExportMidiChooser");
 }
 void QuirkstaveAudioProcessorEditor::showExportAudio ()
 {
@@ -137,16 +101,6 @@ void QuirkstaveAudioProcessorEditor::selectBuiltInInstrument (int index, bool fr
     noteRequest ("selectBuiltInInstrument " + juce::String (index) + (fromMenu ? " menu" : ""));
 }
 
-void QuirkstaveAudioProcessorEditor::showSynthMenu ()
-{
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for plug-in hosting and the synth view");
-    noteRequest ("showSynthMenu");
-}
-void QuirkstaveAudioProcessorEditor::showPluginScanMenu ()
-{
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the plug-in scanner");
-    noteRequest ("showPluginScanMenu");
-}
 void QuirkstaveAudioProcessorEditor::loadPluginFile (const juce::File& file)
 {
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for plug-in hosting");
@@ -226,22 +180,6 @@ void QuirkstaveAudioProcessorEditor::handlePluginCrash (const juce::String& plug
 }
 
 //==============================================================================
-void QuirkstaveAudioProcessorEditor::showSynthTabMenu ()
-{
-    if (! processorPtr->getSynthHost ().isPluginLoaded ())
-        return;
-    juce::PopupMenu menu;
-    menu.addItem (1, "Unload Synth");
-    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options ().withTargetComponent (&synthTabButton),
-                        [safe] (int chosen)
-                        {
-                            if (chosen == 1)
-                                if (auto* e = safe.getComponent ())
-                                    e->returnToBuiltInSynth ();
-                        });
-}
-
 void QuirkstaveAudioProcessorEditor::confirmSwitchSynth ()
 {
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);

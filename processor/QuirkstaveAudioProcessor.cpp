@@ -1,6 +1,9 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 
+#include "processor/engine/EngineDebugLog.h"
+
 #include "hosting/PluginLocations.h"
+#include "model/WorkerPool.h"
 #include "processor/EditorFactory.h"
 #include "processor/ProcessorServices.h"
 
@@ -47,6 +50,9 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
       edition (e)
 {
     quirkstave::services::installModelHooks ();
+    // The block asks the engine trace whether it is on: the trace is made here, so that its first
+    // use (a function-local static, with an exit handler that may allocate) is never a block.
+    engineDebugLogStream ();
 
     uiScaleStartUp ();
     if (edition == Edition::midiEffect)
@@ -70,7 +76,11 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     }
 
     if (wrapperType == wrapperType_Standalone)
+    {
         quirkstave::services::raiseProcessPriorityOnce ();
+        // The application owns the machine's cores, where a host owns them otherwise.
+        WorkerPool::allowHelpers (WorkerPool::standaloneHelpers);
+    }
 
     addParameter (undoGuard = new juce::AudioParameterFloat (juce::ParameterID ("_undo_guard", 0), "_internal",
                                                              juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f));
