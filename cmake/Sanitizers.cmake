@@ -8,7 +8,9 @@ if (QUIRKSTAVE_SANITIZE STREQUAL "address")
     add_compile_options (-fsanitize=address,undefined -fno-omit-frame-pointer)
     add_link_options (-fsanitize=address,undefined)
 elseif (QUIRKSTAVE_SANITIZE STREQUAL "thread")
-    add_compile_options (-fsanitize=thread -fno-omit-frame-pointer)
+    # GCC warns that ThreadSanitizer cannot follow a fence; the recorder's view is a sequence lock
+    # built on fences by design. The warning stays in the log but does not fail the build.
+    add_compile_options (-fsanitize=thread -fno-omit-frame-pointer -Wno-error=tsan)
     add_link_options (-fsanitize=thread)
 elseif (QUIRKSTAVE_SANITIZE)
     message (FATAL_ERROR "QUIRKSTAVE_SANITIZE must be empty, address or thread, not ${QUIRKSTAVE_SANITIZE}")
