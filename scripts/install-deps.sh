@@ -9,13 +9,9 @@ packages=(
     libxext-dev libfreetype-dev libfontconfig1-dev libflac-dev libvorbis-dev libogg-dev
     libpng-dev libjpeg-dev zlib1g-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
-<<<<<<< HEAD
     dpf-source python3-mido clang-format-14
-=======
-    dpf-source python3-mido
     # The fuzz programs (make fuzz): clang with libFuzzer and the sanitizer runtimes.
     clang-14 libclang-rt-14-dev
->>>>>>> main
     # Independent references the tests compare against.
     midicsv sox flac fluidsynth timgm6mb-soundfont python3-numpy python3-soundfile strace
     # Picture fixtures, reading text off snapshots, and driving real windows.
