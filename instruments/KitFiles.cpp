@@ -1,6 +1,7 @@
 #include "instruments/KitFiles.h"
 #include "settings/AtomicFile.h"
 #include "settings/Folders.h"
+#include "settings/RegularFile.h"
 
 #include <juce_core/juce_core.h>
 
@@ -37,9 +38,10 @@ bool shallowEnough (const juce::String& text, int maxDepth)
 
 std::unique_ptr<juce::XmlElement> readKitElement (const juce::File& file)
 {
-    if (! file.existsAsFile () || file.getSize () > maxKitFileBytes)
+    juce::MemoryBlock bytes;
+    if (! loadRegularFile (file, maxKitFileBytes, bytes))
         return {};
-    const auto text = file.loadFileAsString ();
+    const auto text = juce::String::createStringFromData (bytes.getData (), (int) bytes.getSize ());
     if (! shallowEnough (text, 64))
         return {};
     auto xml = juce::parseXML (text);
@@ -79,7 +81,10 @@ bool safeEntryTarget (const juce::File& folder, const juce::String& name, juce::
 
 juce::String unpackPackage (const juce::File& package, juce::File& kitFile)
 {
-    juce::ZipFile zip (package);
+    auto stream = openRegularFile (package);
+    if (stream == nullptr)
+        return "That kit package is empty or damaged.";
+    juce::ZipFile zip (stream.release (), true);
     if (zip.getNumEntries () <= 0)
         return "That kit package is empty or damaged.";
     const auto kits = getKitsFolder ();
@@ -87,25 +92,31 @@ juce::String unpackPackage (const juce::File& package, juce::File& kitFile)
     if (! folder.createDirectory ())
         return "Couldn't create a folder for the kit.";
 
+    // The folder is ours, made just now: a refused package takes all of it away again.
+    const auto refuse = [&folder]
+    {
+        folder.deleteRecursively ();
+        return juce::String ("Couldn't unpack the kit.");
+    };
     juce::int64 written = 0;
     for (int i = 0; i < zip.getNumEntries (); ++i)
     {
         const auto* entry = zip.getEntry (i);
         juce::File target;
         if (entry == nullptr || entry->isSymbolicLink || ! safeEntryTarget (folder, entry->filename, target))
-            return "Couldn't unpack the kit.";
+            return refuse ();
         if (entry->filename.endsWithChar ('/') || entry->filename.endsWithChar ('\\'))
         {
             if (! target.createDirectory ())
-                return "Couldn't unpack the kit.";
+                return refuse ();
             continue;
         }
         written += entry->uncompressedSize;
         if (written > maxUnpackedBytes || ! target.getParentDirectory ().createDirectory ())
-            return "Couldn't unpack the kit.";
+            return refuse ();
         std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
         if (in == nullptr || writeFileAtomically (target, *in, {}).failed ())
-            return "Couldn't unpack the kit.";
+            return refuse ();
     }
 
     const auto found = folder.findChildFiles (juce::File::findFiles, false, "*.qvkit");
@@ -181,7 +192,7 @@ juce::String exportKitWithSounds (BuiltInKit& kit, const juce::File& chosen)
             if (element == nullptr)
                 continue;
             const juce::File source (pad.soundFile);
-            if (! pad.hasSound () || pad.soundFile.isEmpty () || ! source.existsAsFile ())
+            if (! pad.hasSound () || pad.soundFile.isEmpty () || ! isRegularFile (source))
             {
                 element->removeAttribute ("file");
                 element->removeAttribute ("relPath");
