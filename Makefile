@@ -40,12 +40,13 @@ tsan: deps
 	    ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) --timeout 600 \
 	    -L "^($(subst $(eval) ,|,$(TSAN_PICKED)))$$" -R "$(TSAN_PICKED_CASES)"
 
-# The editor's window tests (50 reopenings, teardown with live workers), the processor's odd block
+# The interface kit's tests (children deleted later), the editor's window tests (50 reopenings,
+# teardown with live workers), the processor's odd block
 # sizes and re-prepares, the built-in synth's tests (its vector table reads and delay lines) and the
 # model's (the curve readers' wide loads) under
 # AddressSanitizer and UndefinedBehaviorSanitizer with leak checking, in a build folder of their own.
 ASAN_DIR ?= build-asan
-ASAN_TESTS = editor_window_tests editor_kit_tests processor_block_size_tests synth_tests model_tests
+ASAN_TESTS = ui_tests editor_window_tests editor_kit_tests processor_block_size_tests synth_tests model_tests
 asan: deps
 	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIRKSTAVE_SANITIZE=address > /dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS) --target $(ASAN_TESTS)

@@ -2,9 +2,9 @@
 // frame, the performance overlay while the trace is on, and the synth quick-start card.
 #include "appearance/Theme.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
-#include "editor/UiFonts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
+#include "ui/UiFonts.h"
 
 #include <cmath>
 

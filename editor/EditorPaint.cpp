@@ -1,9 +1,9 @@
 #include "appearance/Theme.h"
 #include "editor/EditorMark.h"
-#include "editor/UiFonts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "ui/UiFonts.h"
 
-#include "UiFontData.h"
+#include "EditorData.h"
 
 #include <cstdio>
 
@@ -85,7 +85,7 @@ void QuirkstaveAudioProcessorEditor::MarkCache::update (juce::Colour n, juce::Co
 {
     if (drawable != nullptr && n == note && b == base && x == text && t == topBar)
         return;
-    auto svg = juce::parseXML (juce::String::fromUTF8 (UiFontData::ProductMark_svg, UiFontData::ProductMark_svgSize));
+    auto svg = juce::parseXML (juce::String::fromUTF8 (EditorData::ProductMark_svg, EditorData::ProductMark_svgSize));
     if (svg == nullptr)
         return;
     for (auto* child : svg->getChildIterator ())

@@ -1,9 +1,9 @@
 // The handlers the window installs in its children. Children never call each other: each reports
 // through a stored callback, and the handlers here decide what the window does with it.
 #include "editor/QuirkstaveAudioProcessorEditor.h"
-#include "editor/UiFonts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
+#include "ui/UiFonts.h"
 
 #include <cmath>
 #include <vector>
@@ -388,7 +388,7 @@ void QuirkstaveAudioProcessorEditor::wirePanelCallbacks ()
     hostedView.onDragEnd = [this] { endSynthDrag (); };
     hostedView.onCreateEditor = [this] () -> std::unique_ptr<juce::Component>
     {
-        const auto node = processorPtr->getSynthHost ().node;
+        const auto node = processorPtr->getSynthHost ().getNode ();
         loadedPluginName =
             node != nullptr && node->getProcessor () != nullptr ? node->getProcessor ()->getName () : juce::String ();
         noteStandIn ("createEditor"); // the host makes no plug-in editors yet

@@ -1,8 +1,8 @@
 #include "editor/HeaderWidgets.h"
 #include "appearance/Theme.h"
-#include "editor/UiFonts.h"
 #include "model/Arrangement.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "ui/UiFonts.h"
 
 namespace quirkstave
 {

@@ -1,6 +1,6 @@
 #include "editor/ModeOnboardingDialog.h"
 #include "appearance/Theme.h"
-#include "editor/UiFonts.h"
+#include "ui/UiFonts.h"
 
 namespace quirkstave
 {

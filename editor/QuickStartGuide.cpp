@@ -1,9 +1,9 @@
 #include "appearance/Theme.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
-#include "editor/UiFonts.h"
 #include "editor/WindowPlacement.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
+#include "ui/UiFonts.h"
 
 namespace quirkstave
 {

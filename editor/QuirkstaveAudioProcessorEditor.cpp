@@ -1,9 +1,7 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "appearance/Theme.h"
 #include "editor/EditorMark.h"
-#include "editor/SafeFontLookAndFeel.h"
 #include "editor/TemplateFiles.h"
-#include "editor/UiFonts.h"
 #include "editor/VoicePresets.h"
 #include "editor/WindowReport.h"
 #include "processor/ProcessorServices.h"
@@ -11,6 +9,9 @@
 #include "roll/RollFonts.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
+#include "ui/DeferredRemoval.h"
+#include "ui/SafeFontLookAndFeel.h"
+#include "ui/UiFonts.h"
 
 #include <juce_audio_devices/juce_audio_devices.h>
 
@@ -44,7 +45,7 @@ juce::AudioDeviceManager* standaloneDeviceManager ()
 
 juce::String hostedPluginName (SynthHost& host)
 {
-    auto node = host.node;
+    const auto node = host.getNode ();
     return node != nullptr && node->getProcessor () != nullptr ? node->getProcessor ()->getName () : juce::String ();
 }
 
@@ -615,24 +616,16 @@ ConfirmDialog& QuirkstaveAudioProcessorEditor::showConfirm (const juce::String& 
                                                             const juce::String& cancelText,
                                                             std::function<void (bool)> onAnswer)
 {
-    auto retire = [this] (std::unique_ptr<ConfirmDialog> old)
-    {
-        if (old == nullptr)
-            return;
-        removeChildComponent (old.get ());
-        // Deleted later: an answer arrives inside the dialog's own handlers.
-        juce::MessageManager::callAsync ([dead = std::shared_ptr<ConfirmDialog> (std::move (old))] {});
-    };
-    retire (std::move (confirmDialog)); // a question still open is answered "cancel"
+    removeChildAndDeleteLater (*this, confirmDialog); // a question still open is answered "cancel"
     hostedView.hideFloatingWindow ();
 
     confirmDialog = std::make_unique<ConfirmDialog> (title, message, confirmText, destructive ? 1 : 0, cancelText);
     auto* dialog = confirmDialog.get ();
-    dialog->onResult = [this, dialog, retire, answer = std::move (onAnswer)] (bool result)
+    dialog->onResult = [this, dialog, answer = std::move (onAnswer)] (bool result)
     {
         const auto act = answer; // the dialog (and this function) lives on until its deletion runs
         if (confirmDialog.get () == dialog)
-            retire (std::move (confirmDialog));
+            removeChildAndDeleteLater (*this, confirmDialog);
         hostedView.restoreFloatingWindow ();
         if (act)
             act (result);

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "editor/ConfirmDialog.h"
 #include "editor/HeaderLayout.h"
 #include "editor/HeaderWidgets.h"
 #include "editor/ModeOnboardingDialog.h"
 #include "editor/PanelStandIns.h"
 #include "processor/VoiceInput.h"
 #include "roll/PianoRollEditor.h"
+#include "ui/ConfirmDialog.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 

@@ -35,25 +35,43 @@ void SynthHost::releaseResources ()
 
 void SynthHost::processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer&)
 {
+    // Announced before the node is read, so an unload that cleared it first sees this block.
+    blocksInside.fetch_add (1);
+    auto* current = node.load ();
+    juce::ignoreUnused (current); // rendering through the graph comes with plug-in loading
     audio.clear ();
+    blocksInside.fetch_sub (1);
 }
 
-void SynthHost::waitForAudioIdle (int)
+bool SynthHost::waitForAudioIdle (int milliseconds)
 {
-    // Nothing is ever hosted yet, so the audio thread never holds an instance.
+    for (int waited = 0; blocksInside.load () > 0; ++waited)
+    {
+        if (waited >= milliseconds)
+            return false;
+        juce::Thread::sleep (1);
+    }
+    return true;
+}
+
+juce::AudioProcessorGraph::Node::Ptr SynthHost::getNode () const
+{
+    const juce::ScopedLock sl (lock);
+    return ownedNode;
 }
 
 bool SynthHost::adoptInstance (std::unique_ptr<juce::AudioPluginInstance> instance)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (instance == nullptr || node != nullptr)
+    if (instance == nullptr || isPluginLoaded ())
         return false;
     auto* raw = instance.get ();
     const juce::ScopedLock sl (lock);
-    node = graph.addNode (std::move (instance));
-    if (node == nullptr)
+    ownedNode = graph.addNode (std::move (instance));
+    if (ownedNode == nullptr)
         return false;
     pushTarget = raw;
+    node = ownedNode.get ();
     return true;
 }
 
@@ -82,14 +100,21 @@ int SynthHost::getHostedParameterCount () const noexcept
 
 void SynthHost::releaseInstance ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    node = nullptr;
     pushTarget = nullptr;
     // A push that saw the instance before it was cleared finishes first; pushes only set a value.
     while (pushesInside.load () > 0)
         std::this_thread::yield ();
+    const bool audioLeft = waitForAudioIdle (500);
     const juce::ScopedLock sl (lock); // a host thread may be reading its state
-    if (node != nullptr)
-        graph.removeNode (node->nodeID);
-    node = nullptr;
+    if (ownedNode != nullptr)
+    {
+        if (! audioLeft)
+            keptAlive.push_back (ownedNode); // deleting it under a running block would crash
+        graph.removeNode (ownedNode->nodeID);
+    }
+    ownedNode = nullptr;
     latencySamples = 0;
 }
 
@@ -97,8 +122,8 @@ void SynthHost::unloadPlugin ()
 {
     pendingLoadName.clear ();
     loading = false;
-    if (node != nullptr)
-        node->getProcessor ()->releaseResources ();
+    if (const auto current = getNode (); current != nullptr)
+        current->getProcessor ()->releaseResources ();
     releaseInstance ();
 }
 
@@ -106,7 +131,8 @@ std::unique_ptr<juce::XmlElement> SynthHost::getStateXml () const
 {
     const juce::ScopedLock sl (lock);
     auto element = std::make_unique<juce::XmlElement> ("HostedPlugin");
-    if (auto* instance = node != nullptr ? dynamic_cast<juce::AudioPluginInstance*> (node->getProcessor ()) : nullptr)
+    if (auto* instance =
+            ownedNode != nullptr ? dynamic_cast<juce::AudioPluginInstance*> (ownedNode->getProcessor ()) : nullptr)
     {
         element->addChildElement (instance->getPluginDescription ().createXml ().release ());
         juce::MemoryBlock state;

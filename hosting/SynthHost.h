@@ -5,6 +5,7 @@
 #include <atomic>
 #include <functional>
 #include <mutex>
+#include <vector>
 
 namespace quirkstave
 {
@@ -24,7 +25,10 @@ public:
     void processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi); // audio thread
     void setPlayHead (juce::AudioPlayHead* head) noexcept { playHead = head; }
 
-    bool isPluginLoaded () const noexcept { return node != nullptr; }
+    /** An instance is loaded: one atomic load of the published node. Any thread. */
+    bool isPluginLoaded () const noexcept { return node.load () != nullptr; }
+    /** The loaded instance's node (null when none), kept alive by the pointer. Message thread. */
+    juce::AudioProcessorGraph::Node::Ptr getNode () const;
 
     /** Puts an instance into the graph's node as a finished load does (loading itself is not
         built yet). False, keeping the instance out, when one is loaded already. Message thread. */
@@ -36,7 +40,11 @@ public:
     int getHostedParameterCount () const noexcept; // any thread
     /** An instance is there for parameter pushes (cleared first when it unloads). Any thread. */
     bool hasPushTarget () const noexcept { return pushTarget.load () != nullptr; }
-    void waitForAudioIdle (int milliseconds);
+    /** Waits in 1 ms steps, at most that long, until no block is inside the instance; true when
+        none is. Message thread. */
+    bool waitForAudioIdle (int milliseconds);
+    /** Unpublishes the instance, waits for the block inside it, then drops it; an instance the
+        audio thread does not leave within 500 ms is kept alive instead. Message thread. */
     void releaseInstance ();
     /** Message thread. Lets the plug-in release its resources first, which may throw; then the
         instance stays loaded. */
@@ -64,7 +72,6 @@ public:
     juce::AudioPluginFormatManager& getFormatManager () noexcept { return formatManager; }
     int getHostedLatency () const noexcept { return latencySamples.load (); }
 
-    juce::AudioProcessorGraph::Node::Ptr node;
     std::atomic<bool> prepared{false};
     std::atomic<juce::uint32> generation{0};
     juce::String pendingLoadName;
@@ -76,6 +83,13 @@ private:
     juce::AudioPluginFormatManager formatManager;
     juce::AudioPlayHead* playHead = nullptr;
     juce::AudioProcessorGraph graph;
+    // The loaded node: owned here (under lock) and published to the audio thread as a plain
+    // pointer. An unload clears the published pointer first and then waits for a block that saw
+    // it to leave (blocksInside) before the node may go.
+    juce::AudioProcessorGraph::Node::Ptr ownedNode;
+    std::atomic<juce::AudioProcessorGraph::Node*> node{nullptr};
+    std::atomic<int> blocksInside{0};
+    std::vector<juce::AudioProcessorGraph::Node::Ptr> keptAlive; // nodes a block never left
     // What parameter pushes reach: cleared first by an unload, which then waits for pushes already
     // inside to leave before the instance goes.
     std::atomic<juce::AudioPluginInstance*> pushTarget{nullptr};

@@ -1,8 +1,8 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
-#include "editor/UiFonts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "ui/UiFonts.h"
 
 #include <gtest/gtest.h>
 

@@ -1,7 +1,7 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
-#include "editor/UiFonts.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "ui/UiFonts.h"
 
 #include <gtest/gtest.h>
 

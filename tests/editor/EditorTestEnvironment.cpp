@@ -29,39 +29,9 @@ private:
 
 namespace quirkstave::test
 {
-ScopedUiScale::ScopedUiScale (int percent)
-{
-    auto& s = AppSettings::instance ();
-    savedContext = s.pluginContext;
-    savedPercent = s.uiScalePlugin;
-    s.pluginContext = true;
-    s.uiScalePlugin = percent;
-}
-
-ScopedUiScale::~ScopedUiScale ()
-{
-    auto& s = AppSettings::instance ();
-    s.pluginContext = savedContext;
-    s.uiScalePlugin = savedPercent;
-}
-
-ScopedSkin::ScopedSkin (int index) : saved (Theme::get ().getSkinIndex ())
-{
-    Theme::get ().setSkinIndex (index);
-}
-
-ScopedSkin::~ScopedSkin ()
-{
-    Theme::get ().setSkinIndex (saved);
-}
-
 juce::File buildFolder ()
 {
     return juce::File (QUIRKSTAVE_BUILD_DIR);
 }
 
-void pumpMessages (int milliseconds)
-{
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (milliseconds);
-}
 } // namespace quirkstave::test

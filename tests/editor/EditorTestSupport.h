@@ -3,37 +3,13 @@
 #include "appearance/Theme.h"
 #include "settings/AppSettings.h"
 #include "tests/support/Snapshots.h"
+#include "tests/ui/UiTestSupport.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
 namespace quirkstave::test
 {
 
-/** The interface scale, as a plug-in's own setting, for the life of the object. */
-class ScopedUiScale
-{
-public:
-    explicit ScopedUiScale (int percent);
-    ~ScopedUiScale ();
-
-private:
-    bool savedContext = false;
-    int savedPercent = -1;
-};
-
-/** A skin for the life of the object (0 dark, 1 light). */
-class ScopedSkin
-{
-public:
-    explicit ScopedSkin (int index);
-    ~ScopedSkin ();
-
-private:
-    int saved;
-};
-
 juce::File buildFolder ();
-/** Runs the message loop for a while (async steps, timers). */
-void pumpMessages (int milliseconds);
 
 } // namespace quirkstave::test

@@ -1,8 +1,8 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
-#include "editor/UiFonts.h"
 #include "editor/WindowPlacement.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "ui/UiFonts.h"
 
 #include "tests/support/PrivateAccess.h"
 

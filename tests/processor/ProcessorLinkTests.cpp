@@ -49,7 +49,7 @@ FakePluginInstance* host (QuirkstaveAudioProcessor& p, const juce::String& name)
 
 juce::String hostedName (QuirkstaveAudioProcessor& p)
 {
-    auto node = p.getSynthHost ().node;
+    auto node = p.getSynthHost ().getNode ();
     return node != nullptr ? node->getProcessor ()->getName () : juce::String ();
 }
 

@@ -1,6 +1,6 @@
 #include "appearance/Theme.h"
-#include "editor/VoiceStyle.h"
-#include "tests/editor/EditorTestSupport.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/VoiceStyle.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
-#include "editor/ConfirmDialog.h"
+#include "ui/ConfirmDialog.h"
 #include "appearance/Theme.h"
-#include "editor/UiFonts.h"
+#include "ui/UiFonts.h"
 
 #include <cmath>
 

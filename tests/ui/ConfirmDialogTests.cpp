@@ -1,8 +1,7 @@
-#include "editor/ConfirmDialog.h"
-#include "editor/QuirkstaveAudioProcessorEditor.h"
-#include "editor/UiFonts.h"
-#include "processor/QuirkstaveAudioProcessor.h"
-#include "tests/editor/EditorTestSupport.h"
+#include "tests/support/Snapshots.h"
+#include "tests/ui/UiTestSupport.h"
+#include "ui/ConfirmDialog.h"
+#include "ui/UiFonts.h"
 
 #include <gtest/gtest.h>
 
@@ -19,14 +18,6 @@ struct Answers
     }
 };
 
-juce::MouseEvent click (juce::Component& c, juce::Point<float> at)
-{
-    auto source = juce::Desktop::getInstance ().getMainMouseSource ();
-    const auto now = juce::Time::getCurrentTime ();
-    return juce::MouseEvent (source, at, juce::ModifierKeys (juce::ModifierKeys::leftButtonModifier), 1.0f, 0.0f, 0.0f,
-                             0.0f, 0.0f, &c, &c, now, at, now, 1, false);
-}
-
 std::unique_ptr<ConfirmDialog> dialog (const juce::String& message = "Replace the current sketch?")
 {
     auto d = std::make_unique<ConfirmDialog> ("New Workspace", message, "Replace", 1, "Cancel");
@@ -41,9 +32,11 @@ TEST (ConfirmDialog, AnswersExactlyOnceWhateverComesAfter)
     using Action = std::function<void (ConfirmDialog&)>;
     const Action enter = [] (ConfirmDialog& d) { d.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)); };
     const Action escape = [] (ConfirmDialog& d) { d.keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)); };
-    const Action confirmClick = [] (ConfirmDialog& d) { d.mouseDown (click (d, d.getConfirmBounds ().getCentre ())); };
-    const Action cancelClick = [] (ConfirmDialog& d) { d.mouseDown (click (d, d.getCancelBounds ().getCentre ())); };
-    const Action veilClick = [] (ConfirmDialog& d) { d.mouseDown (click (d, {5.0f, 5.0f})); };
+    const Action confirmClick = [] (ConfirmDialog& d)
+    { d.mouseDown (test::leftClickAt (d, d.getConfirmBounds ().getCentre ())); };
+    const Action cancelClick = [] (ConfirmDialog& d)
+    { d.mouseDown (test::leftClickAt (d, d.getCancelBounds ().getCentre ())); };
+    const Action veilClick = [] (ConfirmDialog& d) { d.mouseDown (test::leftClickAt (d, {5.0f, 5.0f})); };
     const struct
     {
         const char* name;
@@ -89,7 +82,7 @@ TEST (ConfirmDialog, AClickOnTheCardItselfDoesNothing)
     Answers a;
     a.attach (*d);
     const auto card = d->getCardBounds ();
-    d->mouseDown (click (*d, {card.getX () + 30.0f, card.getY () + 20.0f}));
+    d->mouseDown (test::leftClickAt (*d, {card.getX () + 30.0f, card.getY () + 20.0f}));
     EXPECT_TRUE (a.given.empty ());
 }
 
@@ -155,34 +148,6 @@ TEST (ConfirmDialog, PaintsTitleAndDestructiveButtonOnBothSkins)
         EXPECT_NEAR (veil.getRed (), expected.getRed (), 2);
         EXPECT_NEAR (veil.getBlue (), expected.getBlue (), 2);
     }
-}
-
-TEST (ConfirmDialog, TheEditorsSlotAnswersOnceAndDeletesLater)
-{
-    QuirkstaveAudioProcessor processor;
-    QuirkstaveAudioProcessorEditor editor (processor);
-    editor.setSize (1000, 700);
-    int answers = 0;
-    bool last = false;
-    auto& first = editor.showConfirm ("Switch synth?", "The current one is unloaded.", "Switch", false, "Cancel",
-                                      [&] (bool v) { ++answers, last = v; });
-    EXPECT_EQ (first.getBounds (), editor.getLocalBounds ());
-    EXPECT_TRUE (processor.modalQuery ()) << "the processor sees a modal";
-
-    // Opening a second one replaces the first, which is answered "cancel".
-    juce::Component::SafePointer<ConfirmDialog> firstAlive (&first);
-    auto& second = editor.showConfirm ("Rescan?", "", "Scan", false, "Cancel", [&] (bool v) { ++answers, last = v; });
-    EXPECT_EQ (first.getParentComponent (), nullptr);
-    EXPECT_EQ (answers, 1);
-    EXPECT_FALSE (last);
-    second.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    second.keyPressed (juce::KeyPress (juce::KeyPress::returnKey));
-    EXPECT_EQ (answers, 2);
-    EXPECT_TRUE (last);
-    EXPECT_EQ (editor.getConfirmDialog (), nullptr);
-    EXPECT_FALSE (processor.modalQuery ());
-    test::pumpMessages (30);
-    EXPECT_EQ (firstAlive.getComponent (), nullptr) << "deleted asynchronously";
 }
 
 TEST (ConfirmDialog, ClosingTheParentCancelsOnce)

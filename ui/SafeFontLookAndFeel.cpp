@@ -1,5 +1,5 @@
-#include "editor/SafeFontLookAndFeel.h"
-#include "editor/UiFonts.h"
+#include "ui/SafeFontLookAndFeel.h"
+#include "ui/UiFonts.h"
 
 namespace quirkstave
 {

@@ -72,4 +72,26 @@ public:
     float fontHeight = 11.0f;
 };
 
+/** Tooltips of the tool windows, laid out line by line: a line starting "TIP:" is a tip, drawn
+    below a rule in amber; a line with a ':' among its first 14 characters is a key and its value;
+    any other line is a title. A window owns one and gives it to its own juce::TooltipWindow. */
+class TipLnF : public juce::LookAndFeel_V4
+{
+public:
+    enum class LineKind
+    {
+        title,
+        key,
+        tip
+    };
+    /** Both prefix tests ignore case. Pure. */
+    static LineKind classify (const juce::String& line);
+    /** The styled text of one line, left- and top-aligned with word wrap. */
+    static juce::AttributedString lineText (const juce::String& line, LineKind kind);
+
+    juce::Rectangle<int> getTooltipBounds (const juce::String& text, juce::Point<int> pointer,
+                                           juce::Rectangle<int> parentArea) override;
+    void drawTooltip (juce::Graphics&, const juce::String& text, int width, int height) override;
+};
+
 } // namespace quirkstave::VoiceStyle

@@ -6,7 +6,7 @@ namespace quirkstave
 {
 
 /** The six embedded faces (SIL Open Font License 1.1; the licence travels in each file's name
-    table and in editor/fonts). */
+    table and in ui/fonts). */
 enum class UiFace
 {
     juraMedium,
@@ -44,17 +44,5 @@ juce::Font uiFont (float height);      // Jura Bold
 juce::Font readoutFont (float height); // Saira SemiCondensed Regular
 juce::Font makeUiFont (float height);  // Saira SemiCondensed SemiBold
 juce::Font displayFont (float height); // Saira SemiCondensed Bold
-
-/** Strokes SVG path data laid out on a 24-unit grid, scaled uniformly and centred in the area;
-    the stroke width is in grid units. Path data holding only move-tos draws nothing. */
-void drawIconPath (juce::Graphics& g, const juce::String& pathData, juce::Rectangle<float> area, juce::Colour colour,
-                   float strokeWidth);
-
-/** The close cross of panels and dialogs, with a soft backdrop while hovered. */
-void drawCloseGlyph (juce::Graphics& g, juce::Rectangle<float> area, bool hovered);
-
-/** Appends one circular SVG-style arc step from (x0, y0), the path's current point, to (x1, y1)
-    as a single cubic. A radius under half the chord is lifted to it. */
-void addArcSegment (juce::Path& path, float x0, float y0, float x1, float y1, float radius, bool sweep);
 
 } // namespace quirkstave
