@@ -294,8 +294,8 @@ void SoundFontPlayer::clearHeldNotes () noexcept
 {
     for (auto& ch : channels)
     {
-        for (auto& h : ch.held)
-            h = {};
+        ch.held.fill ({});
+        ch.heldCount = 0;
         ch.noteOffset = 0;
         ch.roundedBend = 0;
     }
@@ -350,12 +350,13 @@ void SoundFontPlayer::applyChannelBend (SoundFontEngine& e, int c) noexcept
     if (activeBendMode == 1 && st.noteOffset != st.roundedBend)
     {
         // Glissando: every held note is struck again at the new semitone.
-        for (auto& slot : st.held)
-            if (slot.note >= 0)
-            {
-                e.noteOff (c, slot.struck);
-                strike (e, c, slot, slot.note + st.roundedBend);
-            }
+        if (st.heldCount > 0)
+            for (auto& slot : st.held)
+                if (slot.note >= 0)
+                {
+                    e.noteOff (c, slot.struck);
+                    strike (e, c, slot, slot.note + st.roundedBend);
+                }
         st.noteOffset = st.roundedBend;
     }
     if (activeBendMode != 0)
@@ -392,31 +393,17 @@ void SoundFontPlayer::handleMidiEvent (SoundFontEngine& e, const juce::uint8* ra
 
     if (status == 0x90 && d2 > 0)
     {
-        bool anyHeld = false;
-        for (const auto& h : st.held)
-            anyHeld = anyHeld || h.note >= 0;
-        if (! anyHeld)
+        if (st.heldCount == 0)
         {
             st.roundedBend = roundHalfEven (incomingBend (c));
             st.noteOffset = activeBendMode == 1 ? st.roundedBend : 0;
             applyChannelBend (e, c);
         }
-        Held* slot = nullptr;
-        for (auto& h : st.held)
-            if (h.note < 0 || h.note == d1)
-            {
-                slot = &h;
-                break;
-            }
-        if (slot == nullptr)
-        {
-            // Nine notes on one channel: the oldest slot's note is let go rather than left sounding
-            // with no slot to find its note off.
-            slot = &st.held[0];
-            e.noteOff (c, slot->struck);
-        }
-        else if (slot->note == d1)
+        Held* slot = &st.held[(size_t) d1];
+        if (slot->note == d1)
             e.noteOff (c, slot->struck); // struck again without a note off
+        else
+            ++st.heldCount;
         slot->note = d1;
         slot->velocity = d2;
         strike (e, c, *slot, d1 + st.noteOffset);
@@ -424,15 +411,13 @@ void SoundFontPlayer::handleMidiEvent (SoundFontEngine& e, const juce::uint8* ra
     }
     if (status == 0x80 || status == 0x90)
     {
-        bool found = false;
-        for (auto& h : st.held)
-            if (h.note == d1)
-            {
-                e.noteOff (c, h.struck);
-                h = {};
-                found = true;
-            }
-        if (! found)
+        if (auto& h = st.held[(size_t) d1]; h.note == d1)
+        {
+            e.noteOff (c, h.struck);
+            h = {};
+            --st.heldCount;
+        }
+        else
             e.noteOff (c, std::clamp (d1 + st.noteOffset, 0, 127));
         return;
     }
@@ -456,8 +441,10 @@ void SoundFontPlayer::handleMidiEvent (SoundFontEngine& e, const juce::uint8* ra
             {
                 e.channelController (c, d1, d2);
                 if (d1 == 120 || d1 == 123)
-                    for (auto& h : st.held)
-                        h = {};
+                {
+                    st.held.fill ({});
+                    st.heldCount = 0;
+                }
             }
             break;
         default:

@@ -91,7 +91,10 @@ private:
     };
     struct Channel
     {
-        std::array<Held, 8> held;
+        // One slot a key: a pedalled chord or a dense file holds every key of a channel; only the
+        // engine's voice pool limits how many sound.
+        std::array<Held, 128> held;
+        int heldCount = 0;
         float volume = 1.0f, expression = 1.0f, pressure = 1.0f;
         int wheel = 8192;
         int roundedBend = 0, noteOffset = 0;

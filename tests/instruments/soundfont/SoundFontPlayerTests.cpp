@@ -112,6 +112,28 @@ TEST (SoundFontPlayer, NoNoteHangsWhenAChannelHoldsMoreThanEightNotes)
     EXPECT_EQ (p.player.getActiveVoiceCount (), 0);
 }
 
+TEST (SoundFontPlayer, AChordOfSixteenKeysAChannelKeepsEveryKeySounding)
+{
+    // A pedalled piano chord over fifteen channels: 240 keys held, all within the voice pool.
+    LoadedPlayer p (sineFont ());
+    Events on;
+    for (int channel = 1; channel <= 15; ++channel)
+        for (int key = 0; key < 16; ++key)
+            on.push_back ({channel, juce::MidiMessage::noteOn (channel, 40 + 2 * key, (juce::uint8) 100)});
+    p.render (256, on);
+    p.render (72000);
+    EXPECT_EQ (p.player.getActiveVoiceCount (), 240);
+
+    // Each key still finds its note off.
+    Events off;
+    for (int channel = 1; channel <= 15; ++channel)
+        for (int key = 0; key < 16; ++key)
+            off.push_back ({channel, juce::MidiMessage::noteOff (channel, 40 + 2 * key)});
+    p.render (256, off);
+    p.render (4800);
+    EXPECT_EQ (p.player.getActiveVoiceCount (), 0);
+}
+
 TEST (SoundFontPlayer, AllNotesOffForgetsTheHeldNotes)
 {
     LoadedPlayer p (sineFont ());
