@@ -7,7 +7,8 @@
 namespace quirkstave
 {
 
-/** A theme the user saved (".qvztheme"). Only its name is kept so far: no theme file is read yet. */
+/** Stand-in: saved themes wait for the theme files. A theme the user saved (".qvztheme"): only
+    its name is kept. */
 struct SavedTheme
 {
     juce::String name;
@@ -16,7 +17,7 @@ struct SavedTheme
 /** The process-wide list of the user's saved themes. Message thread. */
 std::vector<SavedTheme>& savedThemeList ();
 
-/** Fills the list from the user's saved themes; none are read yet, so it only empties it. Message thread. */
+/** Stand-in: reading saved themes waits for the theme files; this only empties the list. Message thread. */
 void loadSavedThemes (std::vector<SavedTheme>& list);
 
 } // namespace quirkstave

@@ -25,9 +25,10 @@ struct Skin
     juce::Colour noteBaseColour () const noexcept;
 };
 
-/** The process's colour skins and the tones every component paints with. Only two skins exist
-    so far, one dark ("Midnight", index 0) and one light ("Verdant", index 1). Message thread,
-    except the first get (), which is safe from any thread. */
+// Stand-in: the other skins wait for the theme files; only "Midnight" and "Verdant" exist.
+/** The process's colour skins and the tones every component paints with: one dark ("Midnight",
+    index 0) and one light ("Verdant", index 1). Message thread, except the first get (), which is
+    safe from any thread. */
 class Theme
 {
 public:

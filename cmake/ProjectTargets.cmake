@@ -11,7 +11,7 @@ function (quirkstave_library name)
     add_library (${name} STATIC ${ARG_SOURCES})
     target_include_directories (${name} PUBLIC "${PROJECT_SOURCE_DIR}")
     target_link_libraries (${name}
-        PUBLIC quirkstave_juce ${ARG_DEPS}
+        PUBLIC quirkstave_juce quirkstave_base ${ARG_DEPS}
         PRIVATE quirkstave_warnings)
     set_target_properties (${name} PROPERTIES
         POSITION_INDEPENDENT_CODE ON

@@ -1,13 +1,13 @@
-// The targets of the window's handlers whose own behaviour comes with later work (menus, dialogs,
-// voice input, playback, synth loading and floating). Each notes that it was asked, so the
-// wiring can be seen working, and does nothing more until its owner builds it.
+// The targets of the window's handlers that are stand-ins: each notes that it was asked, so the
+// wiring can be seen working, and does nothing more.
+#include "base/StandIn.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 namespace quirkstave
 {
 
-void QuirkstaveAudioProcessorEditor::noteStandIn (const juce::String& what)
+void QuirkstaveAudioProcessorEditor::noteRequest (const juce::String& what)
 {
     // Bounded: a controller polled every 16 ms must not grow it without end.
     if (standInRequests.size () >= 64)
@@ -15,193 +15,171 @@ void QuirkstaveAudioProcessorEditor::noteStandIn (const juce::String& what)
     standInRequests.add (what);
 }
 
-void QuirkstaveAudioProcessorEditor::showFileMenu ()
-{
-    noteStandIn ("showFileMenu");
-}
-void QuirkstaveAudioProcessorEditor::showOptionsMenu ()
-{
-    noteStandIn ("showOptionsMenu");
-}
 void QuirkstaveAudioProcessorEditor::toggleFitMode ()
 {
-    noteStandIn ("toggleFitMode");
+    QUIRKSTAVE_STAND_IN ("Stand-in: fullscreen waits for the window handling");
+    noteRequest ("toggleFitMode");
 }
-void QuirkstaveAudioProcessorEditor::showRecordMenu ()
-{
-    noteStandIn ("showRecordMenu");
-}
-
 void QuirkstaveAudioProcessorEditor::checkVoiceInput (bool turnOn, bool explain)
 {
-    noteStandIn (juce::String ("checkVoiceInput ") + (turnOn ? "on" : "off") + (explain ? " explain" : ""));
+    QUIRKSTAVE_STAND_IN ("Stand-in: voice input waits for the voice engine");
+    noteRequest (juce::String ("checkVoiceInput ") + (turnOn ? "on" : "off") + (explain ? " explain" : ""));
 }
 
 void QuirkstaveAudioProcessorEditor::showVoiceSettingsDialog ()
 {
-    noteStandIn ("showVoiceSettingsDialog");
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the voice settings panel");
+    noteRequest ("showVoiceSettingsDialog");
 }
 void QuirkstaveAudioProcessorEditor::togglePlayback ()
 {
-    noteStandIn ("togglePlayback");
+    QUIRKSTAVE_STAND_IN ("Stand-in: local playback waits for the header actions");
+    noteRequest ("togglePlayback");
 }
 void QuirkstaveAudioProcessorEditor::toggleLoopPlayback ()
 {
-    noteStandIn ("toggleLoopPlayback");
+    QUIRKSTAVE_STAND_IN ("Stand-in: loop playback waits for the header actions");
+    noteRequest ("toggleLoopPlayback");
 }
 void QuirkstaveAudioProcessorEditor::showStretchEntry ()
 {
-    noteStandIn ("showStretchEntry");
+    QUIRKSTAVE_STAND_IN ("Stand-in: the MIDI stretch entry waits for the header actions");
+    noteRequest ("showStretchEntry");
 }
 void QuirkstaveAudioProcessorEditor::showMidiSettingsDialog (int page)
 {
-    noteStandIn ("showMidiSettingsDialog " + juce::String (page));
-}
-void QuirkstaveAudioProcessorEditor::saveSketch ()
-{
-    noteStandIn ("saveSketch");
-}
-void QuirkstaveAudioProcessorEditor::showSaveSketchAsChooser ()
-{
-    noteStandIn ("showSaveSketchAsChooser");
-}
-void QuirkstaveAudioProcessorEditor::openSketchFile (const juce::File& file)
-{
-    noteStandIn ("openSketchFile " + file.getFileName ());
-}
-void QuirkstaveAudioProcessorEditor::showExportMidiChooser ()
-{
-    noteStandIn ("showExportMidiChooser");
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the MIDI Settings dialog");
+    noteRequest ("showMidiSettingsDialog " + juce::String (page));
 }
 void QuirkstaveAudioProcessorEditor::showExportAudio ()
 {
-    noteStandIn ("showExportAudio");
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the offline render and export");
+    noteRequest ("showExportAudio");
 }
 juce::String QuirkstaveAudioProcessorEditor::renderEstimateText ()
 {
-    noteStandIn ("renderEstimateText");
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the offline render and export");
+    noteRequest ("renderEstimateText");
     return {};
 }
 void QuirkstaveAudioProcessorEditor::showMetronomePopup ()
 {
-    noteStandIn ("showMetronomePopup");
+    QUIRKSTAVE_STAND_IN ("Stand-in: the metronome popup waits for the header widgets");
+    noteRequest ("showMetronomePopup");
 }
 void QuirkstaveAudioProcessorEditor::openNoteVisualiser ()
 {
-    noteStandIn ("openNoteVisualiser");
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Visualizer");
+    noteRequest ("openNoteVisualiser");
 }
 void QuirkstaveAudioProcessorEditor::openTuningSnap ()
 {
-    noteStandIn ("openTuningSnap");
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for Tuning Snap");
+    noteRequest ("openTuningSnap");
 }
 
 void QuirkstaveAudioProcessorEditor::addParameterLane (int parameter, const juce::String& name)
 {
-    noteStandIn ("addParameterLane " + juce::String (parameter) + " " + name);
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the mapping strip");
+    noteRequest ("addParameterLane " + juce::String (parameter) + " " + name);
 }
 
 void QuirkstaveAudioProcessorEditor::floatBuiltInPanel ()
 {
-    noteStandIn ("floatBuiltInPanel");
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the instrument panels");
+    noteRequest ("floatBuiltInPanel");
 }
 void QuirkstaveAudioProcessorEditor::dockBuiltInPanel ()
 {
-    noteStandIn ("dockBuiltInPanel");
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the instrument panels");
+    noteRequest ("dockBuiltInPanel");
 }
 
 void QuirkstaveAudioProcessorEditor::selectBuiltInInstrument (int index, bool fromMenu)
 {
-    noteStandIn ("selectBuiltInInstrument " + juce::String (index) + (fromMenu ? " menu" : ""));
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the instrument panels");
+    noteRequest ("selectBuiltInInstrument " + juce::String (index) + (fromMenu ? " menu" : ""));
 }
 
-void QuirkstaveAudioProcessorEditor::showSynthMenu ()
-{
-    noteStandIn ("showSynthMenu");
-}
-void QuirkstaveAudioProcessorEditor::showPluginScanMenu ()
-{
-    noteStandIn ("showPluginScanMenu");
-}
 void QuirkstaveAudioProcessorEditor::loadPluginFile (const juce::File& file)
 {
-    noteStandIn ("loadPluginFile " + file.getFileName ());
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for plug-in hosting");
+    noteRequest ("loadPluginFile " + file.getFileName ());
 }
 void QuirkstaveAudioProcessorEditor::returnToBuiltInSynth ()
 {
-    noteStandIn ("returnToBuiltInSynth");
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for plug-in hosting and the synth view");
+    noteRequest ("returnToBuiltInSynth");
 }
 void QuirkstaveAudioProcessorEditor::showQuickStartFromSynthView ()
 {
-    noteStandIn ("showQuickStartFromSynthView");
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the synth view");
+    noteRequest ("showQuickStartFromSynthView");
 }
 void QuirkstaveAudioProcessorEditor::fitWindowToPlugin ()
 {
-    noteStandIn ("fitWindowToPlugin");
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for plug-in hosting and the synth view");
+    noteRequest ("fitWindowToPlugin");
 }
 void QuirkstaveAudioProcessorEditor::beginSynthDrag ()
 {
-    noteStandIn ("beginSynthDrag");
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the synth view");
+    noteRequest ("beginSynthDrag");
 }
 void QuirkstaveAudioProcessorEditor::dragSynth (int dx, int dy)
 {
-    noteStandIn ("dragSynth " + juce::String (dx) + " " + juce::String (dy));
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the synth view");
+    noteRequest ("dragSynth " + juce::String (dx) + " " + juce::String (dy));
 }
 void QuirkstaveAudioProcessorEditor::endSynthDrag ()
 {
-    noteStandIn ("endSynthDrag");
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the synth view");
+    noteRequest ("endSynthDrag");
 }
 void QuirkstaveAudioProcessorEditor::showMpeGuide ()
 {
-    noteStandIn ("showMpeGuide");
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the synth view's MPE guide");
+    noteRequest ("showMpeGuide");
 }
 void QuirkstaveAudioProcessorEditor::runMpeCheck ()
 {
-    noteStandIn ("runMpeCheck");
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the synth view's MPE check");
+    noteRequest ("runMpeCheck");
 }
 
 void QuirkstaveAudioProcessorEditor::applyMappingValue (int parameter, float value)
 {
-    noteStandIn ("applyMappingValue " + juce::String (parameter) + " " + juce::String (value, 2));
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the mapping strip");
+    noteRequest ("applyMappingValue " + juce::String (parameter) + " " + juce::String (value, 2));
 }
 
 void QuirkstaveAudioProcessorEditor::showGuide (const juce::String& title, const juce::String&)
 {
-    noteStandIn ("showGuide " + title);
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the guide dialogs");
+    noteRequest ("showGuide " + title);
 }
 void QuirkstaveAudioProcessorEditor::showAutomationGuide ()
 {
-    noteStandIn ("showAutomationGuide");
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the guide dialogs");
+    noteRequest ("showAutomationGuide");
 }
 void QuirkstaveAudioProcessorEditor::toggleSynthDetached ()
 {
-    noteStandIn ("toggleSynthDetached");
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the synth view");
+    noteRequest ("toggleSynthDetached");
 }
 void QuirkstaveAudioProcessorEditor::playFrom (double beat)
 {
-    noteStandIn ("playFrom " + juce::String (beat, 2));
+    QUIRKSTAVE_STAND_IN ("Stand-in: local playback waits for the header actions");
+    noteRequest ("playFrom " + juce::String (beat, 2));
 }
 void QuirkstaveAudioProcessorEditor::handlePluginCrash (const juce::String& pluginName)
 {
-    noteStandIn ("handlePluginCrash " + pluginName);
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for plug-in hosting");
+    noteRequest ("handlePluginCrash " + pluginName);
 }
 
 //==============================================================================
-void QuirkstaveAudioProcessorEditor::showSynthTabMenu ()
-{
-    if (! processorPtr->getSynthHost ().isPluginLoaded ())
-        return;
-    juce::PopupMenu menu;
-    menu.addItem (1, "Unload Synth");
-    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
-    menu.showMenuAsync (juce::PopupMenu::Options ().withTargetComponent (&synthTabButton),
-                        [safe] (int chosen)
-                        {
-                            if (chosen == 1)
-                                if (auto* e = safe.getComponent ())
-                                    e->returnToBuiltInSynth ();
-                        });
-}
-
 void QuirkstaveAudioProcessorEditor::confirmSwitchSynth ()
 {
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);

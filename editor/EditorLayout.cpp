@@ -5,43 +5,6 @@
 
 namespace quirkstave
 {
-namespace
-{
-/** The arrangement plays exactly the current pattern: no tracks, or one unmuted clip that is
-    neither shifted nor repeated. */
-bool arrangementIsTrivial (Arrangement& arrangement)
-{
-    int clips = 0;
-    const ArrangementClip* only = nullptr;
-    for (const auto& track : arrangement.tracks ())
-        for (const auto& clip : track.clips)
-            ++clips, only = &clip;
-    if (clips == 0)
-        return true;
-    return clips == 1 && ! only->muted && only->start == 0.0 && only->patOff == 0.0 && only->loop <= 1;
-}
-} // namespace
-
-HeaderInputs QuirkstaveAudioProcessorEditor::currentHeaderInputs () const
-{
-    HeaderInputs in;
-    in.width = getWidth ();
-    in.height = getHeight ();
-    in.scale = currentUiScale ();
-    in.midiEffectEdition = isMidiEffectEdition ();
-    in.fullscreenVisible = fullscreenButton.isVisible () && fullscreenButton.getParentComponent () == this;
-    in.scopeSetting = AppSettings::instance ().headerScopeShown;
-    in.playlistVisible = playlistView.isVisible ();
-    in.arrangementTrivial = arrangementIsTrivial (processorPtr->getArrangement ());
-    in.tempo = bpmDisplay.bpm;
-    in.pill = outputModePill.state;
-    in.followOn = followButton.on;
-    in.revealOn = revealButton.on;
-    in.logoFullWidth = logoFullWidth;
-    in.logoCompactWidth = logoCompactWidth;
-    return in;
-}
-
 void QuirkstaveAudioProcessorEditor::resized ()
 {
     const int W = getWidth (), H = getHeight ();
@@ -60,65 +23,7 @@ void QuirkstaveAudioProcessorEditor::resized ()
     if (activeTab == pianoRoll && W >= 600 && H >= 400 && ! fullScreen)
         vs.editorW = W, vs.editorH = H;
 
-    HeaderTextMeasure measure;
-    const auto pillFont = makeUiFont (15.0f);
-    const auto labelFont = appBoldFont (9.0f);
-    measure.pillWidth = [&pillFont] (const juce::String& t) { return pillFont.getStringWidthFloat (t); };
-    measure.labelWidth = [&labelFont] (const juce::String& t) { return labelFont.getStringWidthFloat (t); };
-    headerPlacement = layoutHeader (currentHeaderInputs (), measure);
-    headerCache->valid = false;
-    headerLayout = headerPlacement.layout;
-    const auto& hp = headerPlacement;
-
-    // Right group.
-    if (fullscreenButton.getParentComponent () == this)
-        fullscreenButton.setBounds (hp.fullscreen);
-    settingsButton.setBounds (hp.settings);
-    synthTabButton.setBounds (hp.synthTab);
-    updateViewSwitchTip ();
-    fileButton.setBounds (hp.file);
-    undoButton.setBounds (hp.undo);
-    redoButton.setBounds (hp.redo);
-    undoButton.setVisible (headerLayout.showUndoRedo);
-    redoButton.setVisible (headerLayout.showUndoRedo);
-    mixerNavButton.setBounds (hp.mixer);
-    playlistNavButton.setBounds (hp.playlist);
-
-    // Centre group.
-    outputModePill.compact = headerLayout.compactPill;
-    outputModePill.setBounds (hp.pill);
-    for (auto* b : std::initializer_list<HeaderButtonBase*>{&soundButton, &playButton, &micButton, &recordButton,
-                                                            &metronomeButton, &loopButton})
-        b->flat = true;
-    soundButton.setBounds (hp.sound);
-    playButton.setBounds (hp.play);
-    micButton.setBounds (hp.mic);
-    recordButton.setBounds (hp.record);
-    metronomeButton.setBounds (hp.metronome);
-    loopButton.setBounds (hp.loop);
-    transportGroupBounds = hp.transportGroup;
-    bpmDisplay.setBounds (hp.bpm);
-    followButton.setBounds (hp.follow);
-    revealButton.setBounds (hp.reveal);
-    followButton.setVisible (hp.followVisible);
-    revealButton.setVisible (hp.revealVisible);
-
-    // The state strip.
-    if (headerLayout.showScope && std::abs (headerLayout.labelEnd - headerScope.labelWidth) > 0.5f)
-    {
-        headerScope.labelWidth = headerLayout.labelEnd;
-        headerScope.repaint ();
-    }
-    headerScope.setBounds (hp.scope);
-    headerScope.setVisible (headerLayout.showScope);
-    if (headerLayout.showScope != headerScope.shown && headerScope.getProcessor () != nullptr)
-    {
-        headerScope.shown = headerLayout.showScope;
-        if (headerScope.shown)
-            headerScope.startCapture ();
-        else
-            headerScope.stopCapture ();
-    }
+    const auto& hp = header.layout ();
 
     // Rows below the header.
     const int hh = hp.headerHeight;
@@ -217,27 +122,11 @@ void QuirkstaveAudioProcessorEditor::dismissPillCallout ()
     repaint ();
 }
 
-void QuirkstaveAudioProcessorEditor::PillCalloutHit::mouseMove (const juce::MouseEvent& e)
-{
-    setMouseCursor (closeArea.expanded (3.0f).contains (e.position) ? juce::MouseCursor::PointingHandCursor
-                                                                    : juce::MouseCursor::NormalCursor);
-}
-
-void QuirkstaveAudioProcessorEditor::PillCalloutHit::mouseDown (const juce::MouseEvent& e)
-{
-    if (closeArea.expanded (3.0f).contains (e.position))
-        editor.dismissPillCallout ();
-}
-
 void QuirkstaveAudioProcessorEditor::mouseMove (const juce::MouseEvent& e)
 {
-    const auto p = e.position;
-    const bool over = p.x >= logoLinkBounds.getX () && p.y >= logoLinkBounds.getY () && p.x < logoLinkBounds.getRight ()
-                      && p.y < logoLinkBounds.getBottom ();
-    if (over == logoLinkHovered)
-        return;
-    logoLinkHovered = over;
-    setMouseCursor (over ? juce::MouseCursor::PointingHandCursor : juce::MouseCursor::NormalCursor);
+    if (header.setLogoLinkHovered (e.position))
+        setMouseCursor (header.isLogoLinkHovered () ? juce::MouseCursor::PointingHandCursor
+                                                    : juce::MouseCursor::NormalCursor);
 }
 
 void QuirkstaveAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
@@ -252,7 +141,7 @@ void QuirkstaveAudioProcessorEditor::mouseDown (const juce::MouseEvent& e)
         dismissPillCallout ();
         return;
     }
-    if (logoLinkBounds.contains (e.position))
+    if (header.getLogoLinkBounds ().contains (e.position))
     {
         // Launched with an argument list: the address never passes through a shell.
         juce::ChildProcess browser;

@@ -1,12 +1,12 @@
 #pragma once
 
-#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "editor/EditorHeader.h"
 
 namespace quirkstave
 {
 
 /** The product mark, rebuilt only when one of its four colours changes. */
-struct QuirkstaveAudioProcessorEditor::MarkCache
+struct EditorHeader::MarkCache
 {
     std::unique_ptr<juce::Drawable> drawable;
     juce::Colour note, base, text, topBar;

@@ -78,13 +78,14 @@ void QuirkstaveAudioProcessorEditor::paintPillCallout (juce::Graphics& g)
 
 void QuirkstaveAudioProcessorEditor::paintPillCalloutBody (juce::Graphics& g)
 {
-    if (AppSettings::instance ().pillCalloutDismissed || ! outputModePill.isVisible ()
-        || outputModePill.getBounds ().isEmpty () || activeTab != pianoRoll || isModalOverlayShowing ())
+    if (AppSettings::instance ().pillCalloutDismissed || ! header.outputModePill.isVisible ()
+        || header.outputModePill.getBounds ().isEmpty () || activeTab != pianoRoll || isModalOverlayShowing ())
         return;
     const float s = (float) AppSettings::instance ().uiScalePercent () / 100.0f;
-    const auto pill = outputModePill.getBounds ().toFloat ();
+    const auto pill = header.outputModePill.getBounds ().toFloat ();
     const float right = pill.getX () - 10.0f * s - 7.0f * s;
-    const float leftLimit = 10.0f * s + juce::jmax (headerLayout.leftAndStateWidth, logoLinkBounds.getRight ());
+    const float leftLimit =
+        10.0f * s + juce::jmax (header.getLayout ().leftAndStateWidth, header.getLogoLinkBounds ().getRight ());
     const float width = juce::jmin (right - leftLimit, 300.0f * s);
     if (width < 125.0f * s)
         return;
@@ -188,7 +189,7 @@ juce::String QuirkstaveAudioProcessorEditor::performanceOverlayText (float& load
                                                                      "  ctrl  ", "  expr  ", "  dialog"};
     for (int i = 0; i < PaintProfile::numGroups; ++i)
         text << perfOverlayLine (groupLabels[i], profile.groupMs[(size_t) i], {});
-    text << perfOverlayLine ("UITICK ", uiTickMs, {});
+    text << perfOverlayLine ("UITICK ", tick.getTickMs (), {});
     text << "FPS    " << fixed (overlayFps, 1) << "\n";
     text << "notes " << roll.getSequence ().getNoteCount () << "\n";
     const int total = juce::jmax (0, p.getLatencySamples ());

@@ -82,8 +82,8 @@ void QuirkstaveAudioProcessorEditor::restoreViewStateGroupB ()
     playbackMode = p.getSketchSettings ().playbackMode.load ();
     triggerNote = vs.triggerNote;
     roll.setNoteLook (vs.look);
-    followButton.on = roll.followMode != 0;
-    revealButton.on = roll.revealMode;
+    header.followButton.on = roll.followMode != 0;
+    header.revealButton.on = roll.revealMode;
 }
 
 void QuirkstaveAudioProcessorEditor::saveViewState ()

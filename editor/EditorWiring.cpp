@@ -1,5 +1,6 @@
 // The handlers the window installs in its children. Children never call each other: each reports
 // through a stored callback, and the handlers here decide what the window does with it.
+#include "base/StandIn.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
@@ -73,146 +74,6 @@ juce::MouseListener* QuirkstaveAudioProcessorEditor::getHoverHintListener (const
     return nullptr;
 }
 
-void QuirkstaveAudioProcessorEditor::wireHeaderWidgets ()
-{
-    auto& p = *processorPtr;
-    const bool standalone = isStandaloneWrapper ();
-
-    auto toggleView = [this] { setActiveTab (activeTab == pianoRoll ? synthView : pianoRoll); };
-    viewSwitchTip.onClick = toggleView;
-    viewSwitchTip.onClose = [this]
-    {
-        auto& s = AppSettings::instance ();
-        s.viewTipDismissed = true;
-        s.save ();
-        updateViewSwitchTip ();
-    };
-    synthTabButton.onClick = toggleView;
-    synthTabButton.onRightClick = [this] { showSynthTabMenu (); };
-    fileButton.onClick = [this] { showFileMenu (); };
-    settingsButton.onClick = [this] { showOptionsMenu (); };
-    fullscreenButton.onClick = [this]
-    {
-        toggleFitMode ();
-        fullscreenButton.repaint ();
-    };
-
-    auto undoOrRedo = [this] (bool redo)
-    {
-        auto& sequence = roll.getSequence ();
-        if (redo ? ! sequence.canRedo () : ! sequence.canUndo ())
-            return;
-        if (redo)
-            sequence.redo ();
-        else
-            sequence.undo ();
-        roll.syncFromModel ();
-        roll.repaint ();
-    };
-    undoButton.onClick = [undoOrRedo] { undoOrRedo (false); };
-    redoButton.onClick = [undoOrRedo] { undoOrRedo (true); };
-    undoButton.setTooltip ("Undo (Ctrl+Z)");
-    redoButton.setTooltip ("Redo (Ctrl+Shift+Z)");
-
-    fullscreenButton.isFullscreen = [this] { return fullscreen; };
-
-    followButton.onClick = [this]
-    {
-        if (roll.followMode != 0)
-            roll.followNoteId = -1; // off forgets the note it followed
-        roll.followMode = roll.followMode != 0 ? 0 : 1;
-        followButton.on = roll.followMode != 0;
-        followButton.repaint ();
-    };
-    revealButton.onClick = [this]
-    {
-        roll.revealMode = ! roll.revealMode;
-        revealButton.on = roll.revealMode;
-        revealButton.repaint ();
-        roll.repaint ();
-    };
-
-    headerScope.onLayoutChanged = [this] { resized (); };
-    headerScope.soundingPitches = [this]
-    {
-        std::vector<int> pitches;
-        for (const auto& sounding : roll.soundingPitchesAtPlayhead ())
-            pitches.push_back ((int) std::lround (sounding.pitch));
-        return pitches;
-    };
-    headerScope.onOpenVisualizer = [this]
-    {
-        openNoteVisualiser ();
-        roll.repaint ();
-    };
-    headerScope.onOpenTuningSnap = [this]
-    {
-        openTuningSnap ();
-        roll.repaint ();
-    };
-
-    recordButton.onClick = [this, &p]
-    {
-        const bool arming = ! p.recordArmed.load ();
-        if (arming && p.isPreviewPlaying ())
-            p.stopPreview (-1);
-        p.recordArmed.exchange (arming);
-        recordButton.armed = arming;
-        recordButton.on = arming;
-        recordButton.repaint ();
-        if (roll.isShowing ())
-            roll.grabKeyboardFocus ();
-    };
-    recordButton.setTooltip (juce::String::fromUTF8 ("Arm MIDI recording \xe2\x80\x94 right-click for record options"));
-    recordButton.onRightClick = [this] { showRecordMenu (); };
-    micButton.setTooltip ("Voice input on/off - right-click for voice settings");
-    micButton.onClick = [this] { checkVoiceInput (! micButton.voiceOn, true); };
-    micButton.onRightClick = [this] { showVoiceSettingsDialog (); };
-    playButton.onClick = [this] { togglePlayback (); };
-    loopButton.onClick = [this] { toggleLoopPlayback (); };
-    outputModePill.onClick = [this] { showMidiSettingsDialog (0); };
-    bpmDisplay.onStretchMidi = [this]
-    {
-        if (! roll.isVisible ())
-            setActiveTab (pianoRoll);
-        showStretchEntry ();
-    };
-
-    soundButton.onClick = [this, &p]
-    {
-        const bool muted = ! p.audioMuted.load ();
-        p.audioMuted.exchange (muted);
-        soundButton.soundOn = ! muted;
-        soundButton.repaint ();
-        roll.repaint ();
-    };
-
-    bpmDisplay.onBpmChanged = [this, &p] (double bpm)
-    {
-        p.getSketchSettings ().tempoBpm.store (bpm);
-        resized ();
-    };
-    bpmDisplay.onLockedClick = [this] { roll.showToast ("Tempo follows your DAW - change it there", 4000); };
-    if (! standalone)
-        bpmDisplay.setTooltip ("Tempo - follows your DAW");
-
-    metronomeButton.onClick = [this, &p]
-    {
-        auto& flag = p.getSketchSettings ().metronomeOn;
-        const bool on = ! flag.load ();
-        flag.exchange (on);
-        metronomeButton.on = on;
-        metronomeButton.repaint ();
-    };
-    metronomeButton.on = p.getSketchSettings ().metronomeOn.load ();
-    metronomeButton.onRightClick = [this] { showMetronomePopup (); };
-
-    mixerNavButton.isActive = [] { return AppSettings::instance ().mixerPanelOpen; };
-    mixerNavButton.onClick = [this] { setMixerPanelOpen (! AppSettings::instance ().mixerPanelOpen); };
-    playlistNavButton.isActive = [] { return AppSettings::instance ().playlistOpen; };
-    playlistNavButton.onClick = [this] { setPlaylistOpen (! AppSettings::instance ().playlistOpen); };
-}
-
 void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
 {
     auto& p = *processorPtr;
@@ -242,7 +103,7 @@ void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
         s.save ();
         placeMixerPanel ();
         mixerPanel.setVisible (false);
-        mixerNavButton.repaint ();
+        header.mixerNavButton.repaint ();
     };
     mixerPanel.onShowSynth = [this] { setActiveTab (synthView); };
     mixerPanel.onMoved = [] (int x, int y)
@@ -391,7 +252,8 @@ void QuirkstaveAudioProcessorEditor::wirePanelCallbacks ()
         const auto node = processorPtr->getSynthHost ().getNode ();
         loadedPluginName =
             node != nullptr && node->getProcessor () != nullptr ? node->getProcessor ()->getName () : juce::String ();
-        noteStandIn ("createEditor"); // the host makes no plug-in editors yet
+        QUIRKSTAVE_STAND_IN ("Stand-in: the synth view's plug-in editor waits for plug-in hosting");
+        noteRequest ("createEditor");
         return nullptr;
     };
     hostedView.onSwitchSynth = [this]
@@ -438,28 +300,6 @@ void QuirkstaveAudioProcessorEditor::wirePanelCallbacks ()
         hostedView.repaint ();
         updateSynthViewVisibility ();
     };
-}
-
-void QuirkstaveAudioProcessorEditor::updateViewSwitchTip ()
-{
-    const auto tab = synthTabButton.getBounds ();
-    if (AppSettings::instance ().viewTipDismissed || ! synthTabButton.isVisible () || tab.isEmpty ()
-        || synthTabButton.label.isEmpty () || isModalOverlayShowing ())
-    {
-        viewSwitchTip.setVisible (false);
-        return;
-    }
-    // The bubble fits its text and hangs from the tab's centre on a short stem.
-    constexpr float stem = 6.0f, body = 28.0f;
-    const float textWidth = makeUiFont (13.0f).getStringWidthFloat (ViewSwitchTip::text);
-    const int w = (int) std::ceil (12.0f + textWidth + 12.0f + body + 1.0f), h = (int) (stem + 9.0f + body);
-    const int x = juce::jlimit (4, juce::jmax (4, getWidth () - w - 4), tab.getCentreX () - w / 2);
-    viewSwitchTip.setBounds (x, tab.getBottom () + 2, w, h);
-    viewSwitchTip.anchorX = (float) (tab.getCentreX () - x);
-    viewSwitchTip.stemLength = stem;
-    viewSwitchTip.setVisible (true);
-    viewSwitchTip.toFront (false); // above the roll it hangs over
-    viewSwitchTip.repaint ();
 }
 
 void QuirkstaveAudioProcessorEditor::updateSynthViewVisibility ()
@@ -512,7 +352,7 @@ void QuirkstaveAudioProcessorEditor::setMixerPanelOpen (bool open)
     mixerPanel.setVisible (open);
     if (open)
         mixerPanel.toFront (false);
-    mixerNavButton.repaint ();
+    header.mixerNavButton.repaint ();
 }
 
 void QuirkstaveAudioProcessorEditor::setPlaylistOpen (bool open)
@@ -525,7 +365,7 @@ void QuirkstaveAudioProcessorEditor::setPlaylistOpen (bool open)
     playlistView.setVisible (open);
     if (open && playlistView.isVisible ())
         playlistView.toFront (false);
-    playlistNavButton.repaint ();
+    header.playlistNavButton.repaint ();
     resized ();
 }
 

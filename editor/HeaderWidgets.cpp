@@ -81,7 +81,7 @@ void HeaderScope::paint (juce::Graphics& g)
     g.setFont (appBoldFont (9.0f));
     g.drawText (label, juce::Rectangle<float> (10.0f * s, 0.0f, juce::jmax (0.0f, labelWidth - 10.0f * s), h),
                 juce::Justification::centredLeft, false);
-    // The trace itself comes with the scope; a resting line marks its place.
+    // Stand-in: the trace waits for the oscilloscope; a resting line marks its place.
     g.setColour (labelColour.withAlpha (0.35f));
     g.fillRect (juce::Rectangle<float> (labelWidth + 8.0f * s, h * 0.5f,
                                         juce::jmax (0.0f, getWidth () - labelWidth - 16.0f * s), 1.0f));

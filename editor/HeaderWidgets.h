@@ -111,8 +111,9 @@ struct MetronomeButton : HeaderButtonBase
     bool downbeat = false;
 };
 
+// Stand-in: tempo editing waits for the header widgets.
 /** The tempo display: shows its tempo; the editor keeps it current. A click while it is locked
-    to the host reports onLockedClick; the tempo editing itself comes with the real display. */
+    to the host reports onLockedClick. */
 class BpmDisplay : public juce::Component, public juce::SettableTooltipClient
 {
 public:
@@ -127,7 +128,7 @@ public:
 
 /** The state strip beside the logo: draws the state label the editor gives it. While shown it
     asks the processor for its output capture and follows the capture ring on a 16 ms timer (the
-    ring is read without a lock; the trace itself comes with the scope). Message thread. */
+    ring is read without a lock). Message thread. */
 class HeaderScope : public juce::Component, private juce::Timer
 {
 public:
@@ -189,7 +190,7 @@ public:
     Arrangement* getArrangement () const noexcept { return arrangement; }
     int getTrackCount () const;
 
-    // What the playlist reports; its gestures come with the real view.
+    // Stand-in: the playlist's gestures wait for the playlist. What it reports:
     std::function<int ()> getOpenPatternId;
     std::function<void (int id, double beat)> onOpenPattern;
     std::function<void ()> onArrangementChanged, onPatternsChanged;

@@ -57,7 +57,7 @@ OnlineServices& OnlineServices::instance ()
 
 void OnlineServices::checkForUpdates ()
 {
-    // No update service to ask yet: the check ends at once and finds nothing newer.
+    // Stand-in: waits for an update service to ask; the check ends at once and finds nothing newer.
     newerVersion = false;
     checkState = (int) CheckState::done;
 }

@@ -32,16 +32,17 @@ struct StandaloneHolder
     static void setProvider (Provider provider) noexcept;
 };
 
-/** The views of the window that later work fills in. Each keeps the members the window uses of
-    it, paints a quiet placeholder and does nothing else. Message thread. */
+// The views below that are stand-ins keep the members the window uses of them, paint a quiet
+// placeholder and do nothing else. Message thread.
 
-/** The update banner: hidden; it would show a newer version, which no check finds yet. */
+/** Stand-in: the update banner waits for the online services. Hidden; it would show a newer
+    version, which no check finds. */
 struct UpdateBanner : juce::Component
 {
 };
 
-/** The online services, one per process. No network service exists yet: the update check runs
-    in the background once and finds no newer version. */
+/** Stand-in: the online services wait for an update service to ask. One per process: the update
+    check runs in the background once and finds no newer version. */
 class OnlineServices
 {
 public:
@@ -57,7 +58,7 @@ public:
     CheckState getUpdateCheckState () const noexcept { return (CheckState) checkState.load (); }
     /** How many checks were handed to the background (at most one per process). Any thread. */
     int getChecksStarted () const noexcept { return checksStarted.load (); }
-    /** Any thread; false until a check found one (none does yet). */
+    /** Any thread; false until a check found one. */
     bool hasNewerVersion () const noexcept { return newerVersion.load (); }
 
     /** The check itself, on a background thread. */
@@ -75,9 +76,9 @@ private:
     does nothing. Message thread. */
 void startUpdateCheckOnce (OnlineServices& services);
 
-/** Game-controller input, one per process. No controller is read yet: it keeps its callback and
-    whether it was started, and hands each poll it is given to the callback with its edges.
-    Message thread. */
+/** Stand-in: reading a controller waits for the game controller. Game-controller input, one per
+    process: it keeps its callback and whether it was started, and hands each poll it is given to
+    the callback with its edges. Message thread. */
 class GamepadManager
 {
 public:
@@ -94,7 +95,7 @@ private:
     juce::uint32 lastButtons = 0;
 };
 
-/** The synth view (hosted plug-in editor and synth browser). */
+/** Stand-in: the synth view (hosted plug-in editor and synth browser) waits for plug-in hosting. */
 class HostedPluginEditor : public juce::Component
 {
 public:
@@ -106,9 +107,8 @@ public:
     bool hasPluginEditor = false;
     void clearPluginEditor () { hasPluginEditor = false; }
 
-    /** The plug-in's editor floating in a window of its own (none until plug-in editors are
-        shown). The floating window is sent behind the main window while the pointer is over it,
-        and raised again when the pointer leaves. */
+    /** The plug-in's editor floating in a window of its own. The floating window is sent behind the main window while
+       the pointer is over it, and raised again when the pointer leaves. */
     void openFloatingWindow (std::unique_ptr<juce::Component> window);
     juce::Component* getFloatingWindow () const noexcept { return floatingWindow.get (); }
     bool isFloating () const noexcept { return floatingWindow != nullptr; }
@@ -140,7 +140,7 @@ private:
     int browserRebuilds = 0;
 };
 
-/** The effects mixer panel, floating over the window. */
+/** Stand-in: the effects mixer panel, floating over the window, waits for the mixer. */
 class FxMixerPanel : public juce::Component
 {
 public:
@@ -162,6 +162,7 @@ private:
     HostedPluginEditor* synthView = nullptr;
 };
 
+/** Stand-in: the automation side panel waits for the mapping strip. */
 class AutomationSidePanel : public juce::Component
 {
 public:
@@ -171,7 +172,7 @@ public:
     std::function<void ()> onLayoutRequest;
 };
 
-/** The parameter-mapping strip above the synth view. */
+/** Stand-in: the parameter-mapping strip above the synth view waits for the mapping strip. */
 class ParamMappingStrip : public juce::Component, private juce::Timer
 {
 public:
@@ -201,7 +202,8 @@ private:
     std::array<juce::Component, 4> sideControls;
 };
 
-/** The four built-in instrument panels and the shell that shows one of them. */
+/** Stand-in: the four built-in instrument panels wait for the instrument panels. The shell below
+    shows one of them. */
 class BuiltInInstrumentPanel : public juce::Component
 {
 public:

@@ -53,7 +53,7 @@ void QuirkstaveAudioProcessorEditor::paintSynthQuickStart (juce::Graphics& g)
     g.fillRect (juce::Rectangle<float> (card.getCentreX () - 30.0f * s, y, 60.0f * s, 2.0f * s));
     y += 14.0f * s;
 
-    auto header = [&] (const juce::String& text, juce::Colour colour)
+    auto heading = [&] (const juce::String& text, juce::Colour colour)
     {
         g.setColour (colour.withAlpha (a));
         g.setFont (appBoldFont (15.0f));
@@ -74,16 +74,16 @@ void QuirkstaveAudioProcessorEditor::paintSynthQuickStart (juce::Graphics& g)
     };
 
     const juce::Colour amber (0xfffbbf24), sky (0xff38bdf8);
-    header (juce::String (juce::CharPointer_UTF8 ("\xe2\x9a\xa0  MPE Compatibility")), amber);
+    heading (juce::String (juce::CharPointer_UTF8 ("\xe2\x9a\xa0  MPE Compatibility")), amber);
     row ("Your synth must support MPE for glides, pressure and slide", amber);
     row ("Enable MPE mode in your synth's settings", amber);
     row (quickStartBendRow (processorPtr->getSketchSettings ().mpePitchBendRange.load ()), amber);
     y += 10.0f * s;
-    header ("Built-in Synth, Sampler & SF Loader", accent);
+    heading ("Built-in Synth, Sampler & SF Loader", accent);
     row ("Built-in MPE synth, sampler and SF Loader (plays any .sf2 SoundFont)", accent);
     row ("All three are work-in-progress - load a VST for full features", accent);
     y += 10.0f * s;
-    header ("MPE Input & Output", sky);
+    heading ("MPE Input & Output", sky);
     row ("Send MPE to other plugins through your DAW's MIDI routing", sky);
     row ("Or straight to hardware: gear icon > MIDI Settings", sky);
     row ("To record a controller: arm record, then play", sky);

@@ -1,7 +1,5 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "appearance/Theme.h"
-#include "editor/EditorMark.h"
-#include "editor/TemplateFiles.h"
 #include "editor/VoicePresets.h"
 #include "editor/WindowReport.h"
 #include "processor/ProcessorServices.h"
@@ -29,8 +27,8 @@ struct SmartZOrderListener : juce::MouseListener
     QuirkstaveAudioProcessorEditor& editor;
 };
 
-/** Placeholder for the standalone device-state saver (audio device handling): counts the
-    device changes it hears. */
+/** Stand-in: the standalone's device-state saver waits for the audio device handling. It counts
+    the device changes it hears. */
 struct DeviceStateSaver : juce::ChangeListener
 {
     void changeListenerCallback (juce::ChangeBroadcaster*) override { ++changes; }
@@ -83,8 +81,7 @@ juce::AudioProcessorEditor* createMainEditor (QuirkstaveAudioProcessor& processo
 
 QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioProcessor& p)
     : juce::AudioProcessorEditor (p), pillCalloutHit (*this), processorPtr (&p), mixerPanel (p),
-      roll (p.getMainSequence ()), inputRecorder (&p.getInputRecorder ()), voiceEngine (&p.getVoiceEngine ()),
-      mark (std::make_unique<MarkCache> ())
+      roll (p.getMainSequence ()), inputRecorder (&p.getInputRecorder ()), voiceEngine (&p.getVoiceEngine ())
 {
     JUCE_ASSERT_MESSAGE_THREAD
     auto& settings = AppSettings::instance ();
@@ -140,68 +137,31 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     addChildComponent (updateBanner);
 
     updateSynthTabLabel ("SYNTH");
-    wireHeaderWidgets ();
-    addChildComponent (viewSwitchTip);
-    if (! fx)
-        addAndMakeVisible (synthTabButton);
-    addAndMakeVisible (fileButton);
-    addAndMakeVisible (undoButton);
-    addAndMakeVisible (redoButton);
-    addAndMakeVisible (settingsButton);
-    if (standalone)
-        addAndMakeVisible (fullscreenButton);
-    addAndMakeVisible (followButton);
-    addAndMakeVisible (revealButton);
-    headerScope.setProcessor (&p);
-    addChildComponent (headerScope);
-    addAndMakeVisible (micButton);
+    header.wire ();
+    header.addWidgets (standalone, fx);
     addAndMakeVisible (statusBar);
-    attachHoverHint (recordButton, "Record - capture MIDI input as you play");
-    attachHoverHint (
-        micButton,
-        "Mic - voice input on/off: sing or play into Quirkstave and it writes notes. Right-click for voice settings");
-    attachHoverHint (
-        loopButton,
-        "Loop - click: loop on/off. Drag on the ruler to set the range, right-click the ruler for loop options");
-    attachHoverHint (followButton,
-                     "Follow playback - click: on/off. Right-click a note > Follow Note to set a camera path");
-    attachHoverHint (revealButton, "Reveal mode - highlights active notes during playback");
-    attachHoverHint (fileButton, "File menu - load, save, import, undo/redo");
-    attachHoverHint (undoButton, "Undo last action (Ctrl+Z)");
-    attachHoverHint (redoButton, "Redo last undone action (Ctrl+Shift+Z)");
-    attachHoverHint (synthTabButton, "Switch between Piano Roll and Synth view - right-click to unload");
-    attachHoverHint (playButton, "Play/Pause - toggle local playback from the playhead marker");
-    attachHoverHint (soundButton, "Mute/unmute audio output");
-    attachHoverHint (
-        metronomeButton,
-        "Metronome - toggle click track during playback. Right-click: sound (click / tone / MIDI note), volume");
-    addAndMakeVisible (recordButton);
-    addAndMakeVisible (playButton);
-    addAndMakeVisible (loopButton);
-    if (! fx)
-        addAndMakeVisible (soundButton);
-    addAndMakeVisible (bpmDisplay);
-    addAndMakeVisible (outputModePill);
     addChildComponent (pillCalloutHit);
     pillCalloutHit.setAlwaysOnTop (true);
-    addAndMakeVisible (metronomeButton);
-
-    // Initial widget state.
-    undoButton.setRedo (false);
-    redoButton.setRedo (true);
-    soundButton.soundOn = ! p.audioMuted.load ();
-    bpmDisplay.lockedToHost = bpmDisplay.highlightOwnTempo = ! standalone;
-    bpmDisplay.bpm = p.getSketchSettings ().tempoBpm.load ();
-    {
-        const auto& sk = p.getSketchSettings ();
-        auto& pill = outputModePill.state;
-        pill.singleChannel = sk.midiOutputMode.load () == 1;
-        pill.bendRange = pill.singleChannel ? sk.monoBendRange.load () : sk.mpePitchBendRange.load ();
-        pill.managerRange = sk.mpeWheelEnabled.load () ? sk.mpeManagerBendRange.load () : 0;
-        pill.multiChannel = sk.multiChannelOut.load ();
-        pill.lo = sk.multiChLo.load ();
-        pill.hi = sk.multiChHi.load ();
-    }
+    attachHoverHint (header.recordButton, "Record - capture MIDI input as you play");
+    attachHoverHint (
+        header.micButton,
+        "Mic - voice input on/off: sing or play into Quirkstave and it writes notes. Right-click for voice settings");
+    attachHoverHint (
+        header.loopButton,
+        "Loop - click: loop on/off. Drag on the ruler to set the range, right-click the ruler for loop options");
+    attachHoverHint (header.followButton,
+                     "Follow playback - click: on/off. Right-click a note > Follow Note to set a camera path");
+    attachHoverHint (header.revealButton, "Reveal mode - highlights active notes during playback");
+    attachHoverHint (header.fileButton, "File menu - load, save, import, undo/redo");
+    attachHoverHint (header.undoButton, "Undo last action (Ctrl+Z)");
+    attachHoverHint (header.redoButton, "Redo last undone action (Ctrl+Shift+Z)");
+    attachHoverHint (header.synthTabButton, "Switch between Piano Roll and Synth view - right-click to unload");
+    attachHoverHint (header.playButton, "Play/Pause - toggle local playback from the playhead marker");
+    attachHoverHint (header.soundButton, "Mute/unmute audio output");
+    attachHoverHint (
+        header.metronomeButton,
+        "Metronome - toggle click track during playback. Right-click: sound (click / tone / MIDI note), volume");
+    header.initialiseState ();
 
     scheduleBitwigTip ();
 
@@ -232,9 +192,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     mixerPanel.setBounds (mixerPanel.getX (), mixerPanel.getY (), (int) (330 * percent / 100),
                           mixerPanel.getPreferredHeight ());
 
-    if (! fx)
-        addAndMakeVisible (mixerNavButton);
-    addAndMakeVisible (playlistNavButton);
+    header.addNavigationButtons (fx);
     p.ensurePatternExists ();
     playlistView.setArrangement (&p.getArrangement ());
     addChildComponent (playlistView);
@@ -312,15 +270,12 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
 
     mappingStrip.refreshParameters ();
 
-    applyDefaultTemplateOnce ();
+    files.applyDefaultTemplateOnce ();
 
     // The folder-moved notice comes once per marker file: only a deletion that worked raises it.
     const auto marker = appDataFolder ().getChildFile (".documents-moved-notice");
     if (marker.existsAsFile () && marker.deleteFile ())
-    {
-        folderMovedNotice = true;
-        folderMovedNoticeDue = juce::Time::getMillisecondCounter () + 2900;
-    }
+        tick.scheduleFolderMovedNotice (juce::Time::getMillisecondCounter () + 2900);
     resized ();
 }
 
@@ -518,20 +473,6 @@ void QuirkstaveAudioProcessorEditor::openPatternInRoll (int patternId, double of
     playlistView.repaint ();
 }
 
-void QuirkstaveAudioProcessorEditor::applyDefaultTemplateOnce ()
-{
-    auto& p = *processorPtr;
-    if (p.defaultTemplateTaken.exchange (true) || p.sketchStateRestored.load ())
-        return;
-    if (p.getMainSequence ().getNoteCount () > 0) // counted under the sequence's mutex
-        return;
-    const auto folder = documentsDataFolder ().getChildFile ("Templates");
-    folder.createDirectory ();
-    const auto file = folder.getChildFile ("Default.qvt");
-    if (file.existsAsFile ())
-        applyTemplate (*this, file, true);
-}
-
 bool QuirkstaveAudioProcessorEditor::isMidiEffectEdition () const noexcept
 {
     return processorPtr->getEdition () == QuirkstaveAudioProcessor::Edition::midiEffect;
@@ -540,11 +481,6 @@ bool QuirkstaveAudioProcessorEditor::isMidiEffectEdition () const noexcept
 bool QuirkstaveAudioProcessorEditor::isStandaloneWrapper () const noexcept
 {
     return processorPtr->wrapperType == juce::AudioProcessor::wrapperType_Standalone;
-}
-
-void QuirkstaveAudioProcessorEditor::updateSynthTabLabel (const juce::String& name)
-{
-    synthTabButton.setText (activeTab == synthView ? juce::String ("Piano Roll") : name);
 }
 
 void QuirkstaveAudioProcessorEditor::setActiveTab (Tab tab)
@@ -587,10 +523,10 @@ void QuirkstaveAudioProcessorEditor::showOutputModeChooser ()
         auto& owner = *e->processorPtr;
         auto& sketch = owner.getSketchSettings ();
         sketch.midiOutputMode.exchange (mode); // the audio thread reads it
-        auto& pill = e->outputModePill.state;
+        auto& pill = e->header.outputModePill.state;
         pill.singleChannel = mode == 1;
         pill.bendRange = pill.singleChannel ? sketch.monoBendRange.load () : sketch.mpePitchBendRange.load ();
-        e->outputModePill.repaint ();
+        e->header.outputModePill.repaint ();
         e->resized ();
         owner.outputModeChosen = true;
         // Removed later: the choice arrives inside the chooser's own mouse handler.
@@ -672,135 +608,6 @@ bool QuirkstaveAudioProcessorEditor::startRenderJob (std::function<void (const s
                 });
         });
     return true;
-}
-
-juce::String QuirkstaveAudioProcessorEditor::stateWord (juce::Colour& colour) const
-{
-    const auto& p = *processorPtr;
-    const bool lightHeader = Theme::get ().currentSkin ().topBarBackground ().getBrightness () > 0.5f;
-    if (p.isOwnTransportPlaying () && ! p.isPreviewPlaying ())
-    {
-        colour = Theme::get ().playColour ();
-        return "PLAYING";
-    }
-    if (p.hostPlayingView.load ())
-    {
-        colour = juce::Colour (0xffef4444);
-        return "DAW";
-    }
-    colour = juce::Colour (lightHeader ? 0xff555555 : 0xff94a3b8);
-    return "IDLE";
-}
-
-void QuirkstaveAudioProcessorEditor::timerCallback ()
-{
-    const bool tracing = processorPtr->performanceTrace.load ();
-    const double tickStart = tracing ? juce::Time::getMillisecondCounterHiRes () : 0.0;
-    tick ();
-    if (! tracing)
-        return;
-    uiTickMs = juce::jmax (uiTickMs * 0.995f, (float) (juce::Time::getMillisecondCounterHiRes () - tickStart));
-    const auto now = juce::Time::getMillisecondCounter ();
-    if (! overlayBounds.isEmpty () && now - lastOverlayRepaintMs >= 200)
-    {
-        lastOverlayRepaintMs = now;
-        repaint (overlayBounds.expanded (2));
-    }
-}
-
-void QuirkstaveAudioProcessorEditor::tick ()
-{
-    // The tick's own work comes with the editor tick; here only the header follows the transport
-    // and the pitch division goes back to the processor.
-    processorPtr->editorViewState.uiEDO = roll.getPitchDivision ();
-    // A later window of this processor starts in the song mode this one ends in.
-    processorPtr->rememberedSongMode = songMode ? 1 : 0;
-    if (pulsing)
-        pulsePhase = std::fmod (pulsePhase + 0.2f, juce::MathConstants<float>::twoPi);
-    roll.ageNotice ();
-    // A modal came or went: the hint hides under it and comes back after it. Only the change is
-    // acted on; layouts place the hint otherwise.
-    if (const bool modal = isModalOverlayShowing (); modal != viewTipModalSeen)
-    {
-        viewTipModalSeen = modal;
-        if (! AppSettings::instance ().viewTipDismissed)
-            updateViewSwitchTip ();
-    }
-    processorPtr->flushGuiMidi ();
-    wakeRollTick ();
-    positionStatusBar ();
-    juce::Colour colour;
-    const auto word = stateWord (colour);
-    if (word != lastStateText)
-    {
-        lastStateText = word;
-        repaint (0, 0, getWidth (), headerPlacement.headerHeight);
-    }
-    const double tempo = processorPtr->getSketchSettings ().tempoBpm.load ();
-    if (tempo != bpmDisplay.bpm)
-    {
-        bpmDisplay.bpm = tempo;
-        bpmDisplay.repaint ();
-        resized ();
-    }
-    if (quickStartOverlayShown && quickStartProgress < 1.0f)
-    {
-        quickStartProgress = juce::jmin (1.0f, quickStartProgress + 0.08f);
-        repaint ();
-    }
-    if (folderMovedNotice && juce::Time::getMillisecondCounter () >= folderMovedNoticeDue)
-    {
-        folderMovedNotice = false;
-        roll.showNotice ("Your files moved", "Sketches, presets and recordings now live in the Corvantis folder.",
-                         0.0f);
-    }
-}
-
-void QuirkstaveAudioProcessorEditor::wakeRollTick ()
-{
-    // The roll's own tick sleeps while nothing in it moves; what starts from outside it (an arm,
-    // held input keys, the transport, an edit of its notes) wakes it.
-    auto& p = *processorPtr;
-    const bool armed = p.recordArmed.load ();
-    const auto version = roll.getSequence ().getVersion ();
-    const bool moving = armed != rollWakeArmed || version != rollWakeVersion || p.isOwnTransportPlaying ()
-                        || p.heldNoteView.lo.load () != 0 || p.heldNoteView.hi.load () != 0;
-    rollWakeArmed = armed;
-    rollWakeVersion = version;
-    if (moving)
-        roll.restartTick ();
-}
-
-//==================================================================================================
-QuirkstaveAudioProcessorEditor::WindowGrip::WindowGrip (QuirkstaveAudioProcessorEditor& e, int gripKind)
-    : kind (gripKind), editor (e)
-{
-    setMouseCursor (juce::MouseCursor::BottomRightCornerResizeCursor);
-}
-
-void QuirkstaveAudioProcessorEditor::WindowGrip::paint (juce::Graphics& g)
-{
-    g.setColour (Theme::get ().secondaryTextColour ().withAlpha (0.5f));
-    const float w = (float) getWidth (), h = (float) getHeight ();
-    for (int i = 1; i <= 3; ++i)
-        g.drawLine (w - 4.0f * (float) i, h - 2.0f, w - 2.0f, h - 4.0f * (float) i, 1.0f);
-}
-
-void QuirkstaveAudioProcessorEditor::WindowGrip::mouseDown (const juce::MouseEvent&)
-{
-    startBounds = editor.getBounds ();
-}
-
-void QuirkstaveAudioProcessorEditor::WindowGrip::mouseDrag (const juce::MouseEvent& e)
-{
-    const auto d = e.getOffsetFromDragStart ();
-    int w = startBounds.getWidth () + d.x, h = startBounds.getHeight () + d.y;
-    if (auto* c = editor.getConstrainer ())
-    {
-        w = juce::jlimit (c->getMinimumWidth (), c->getMaximumWidth (), w);
-        h = juce::jlimit (c->getMinimumHeight (), c->getMaximumHeight (), h);
-    }
-    editor.setSize (w, h);
 }
 
 } // namespace quirkstave

@@ -1,9 +1,12 @@
 #pragma once
 
-#include "editor/HeaderLayout.h"
-#include "editor/HeaderWidgets.h"
+#include "editor/EditorFileCommands.h"
+#include "editor/EditorHeader.h"
+#include "editor/EditorMenus.h"
+#include "editor/EditorTick.h"
 #include "editor/ModeOnboardingDialog.h"
 #include "editor/PanelStandIns.h"
+#include "editor/WindowParts.h"
 #include "processor/VoiceInput.h"
 #include "roll/PianoRollEditor.h"
 #include "ui/ConfirmDialog.h"
@@ -26,8 +29,13 @@ struct PrivateAccess;
 
 /** The one window of the program. A host may destroy and rebuild it many times while the
     processor runs, so it keeps nothing that must outlive it: it holds a plain pointer to the
-    processor, owns its views and header widgets by value, and hands its view state back to the
-    processor when it closes. Every member is for the message thread unless it says otherwise. */
+    processor, owns its views and parts by value, and hands its view state back to the processor
+    when it closes. Every member is for the message thread unless it says otherwise.
+
+    Its parts, each owned here and handed this window: the header (EditorHeader: widgets, their
+    actions, layout and band), the pop-up menus (EditorMenus), the file commands (EditorFileCommands:
+    sketches, templates, imports and exports), the 30 Hz tick (EditorTick) and the small window
+    parts (WindowParts.h). The members named by the window's users stay here as forwards. */
 class QuirkstaveAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
@@ -55,58 +63,12 @@ public:
     /** What the window report tells of the host: the synth view's fits and the scale calls. */
     juce::String hostFitLog, hostScaleCallsLog;
 
-    //==================================================================== nested widgets
-    /** The bottom-right resize grip (kind 0), always on top. */
-    class WindowGrip : public juce::Component
-    {
-    public:
-        WindowGrip (QuirkstaveAudioProcessorEditor& e, int gripKind);
-        void paint (juce::Graphics&) override;
-        void mouseDown (const juce::MouseEvent&) override;
-        void mouseDrag (const juce::MouseEvent&) override;
-        const int kind;
-
-    private:
-        QuirkstaveAudioProcessorEditor& editor;
-        juce::Rectangle<int> startBounds;
-    };
-
-    /** The header pill of the MIDI output mode. */
-    class OutputModePill : public juce::Component
-    {
-    public:
-        void paint (juce::Graphics&) override;
-        void mouseUp (const juce::MouseEvent&) override;
-        OutputPillState state;
-        bool compact = false;
-        std::function<void ()> onClick;
-    };
-
-    /** Covers the pill callout's bubble; the close area is in its own coordinates. */
-    class PillCalloutHit : public juce::Component
-    {
-    public:
-        explicit PillCalloutHit (QuirkstaveAudioProcessorEditor& e) : editor (e) {}
-        void mouseMove (const juce::MouseEvent&) override;
-        /** A click within 3 px of the close box dismisses the callout for good. */
-        void mouseDown (const juce::MouseEvent&) override;
-        juce::Rectangle<float> closeArea;
-
-    private:
-        QuirkstaveAudioProcessorEditor& editor;
-    };
-
-    /** The hover-hint bar. */
-    class StatusBar : public juce::Component
-    {
-    public:
-        void paint (juce::Graphics&) override;
-        void set (const juce::String& title, const juce::String& text, juce::juce_wchar icon);
-        void clear ();
-        juce::String title, text;
-        juce::juce_wchar icon = 0;
-        float textCentreOffset = 0.0f;
-    };
+    // The window's small parts, under the names its users know them by.
+    using WindowGrip = quirkstave::WindowGrip;
+    using OutputModePill = quirkstave::OutputModePill;
+    using PillCalloutHit = quirkstave::PillCalloutHit;
+    using StatusBar = quirkstave::StatusBar;
+    using WindowDragFlush = quirkstave::WindowDragFlush;
 
     //==================================================================== tabs and views
     Tab getActiveTab () const noexcept { return activeTab; }
@@ -121,12 +83,12 @@ public:
     /** Standalone: the audio device changes the device-state saver heard (-1 without one). */
     int getDeviceChangesHeard () const noexcept;
     bool isRollPatternTrigger () const noexcept { return rollPatternTrigger; }
-    const HeaderLayout& getHeaderLayout () const noexcept { return headerLayout; }
-    const HeaderPlacement& getHeaderPlacement () const noexcept { return headerPlacement; }
-    void updateSynthTabLabel (const juce::String& name);
-    /** Shows the view-switch hint under the synth tab, or hides it: once dismissed, while the
-        synth tab is hidden or empty, or while a modal overlay is up. */
-    void updateViewSwitchTip ();
+    /** The header: its widgets, layout and band. */
+    EditorHeader& getHeader () noexcept { return header; }
+    const EditorHeader& getHeader () const noexcept { return header; }
+    void updateSynthTabLabel (const juce::String& name) { header.updateSynthTabLabel (name); }
+    void updateViewSwitchTip () { header.updateViewSwitchTip (); }
+    bool isPlaylistShown () const noexcept { return playlistView.isVisible (); }
     /** Places the hover-hint bar over the roll where the roll asked for it (hidden without an
         anchor), with its text centred on the window. */
     void positionStatusBar ();
@@ -180,15 +142,31 @@ public:
     juce::MouseListener* getHoverHintListener (const juce::Component& widget) const;
     const FxMixerPanel& getMixerPanel () const noexcept { return mixerPanel; }
 
-    //==================================================================== actions of later work
-    // What the window's menus, dialogs and synth handling do comes with later work. Until then
-    // each of these notes its name in the stand-in log (the newest 64 kept) and does nothing more.
-    // Message thread.
-    void showFileMenu ();
-    void showOptionsMenu ();
+    //==================================================================== parts
+    EditorMenus& getMenus () noexcept { return menus; }
+    EditorFileCommands& getFileCommands () noexcept { return files; }
+
+    // The menus (editor/EditorMenus.h).
+    void showFileMenu () { menus.showFileMenu (); }
+    void showOptionsMenu () { menus.showOptionsMenu (); }
+    void showRecordMenu () { menus.showRecordMenu (); }
+    void showSynthTabMenu () { menus.showSynthTabMenu (); }
+    void showSynthMenu () { menus.showSynthMenu (); }
+    void showPluginScanMenu () { menus.showPluginScanMenu (); }
+
+    // The file commands (editor/EditorFileCommands.h).
+    void saveSketch () { files.saveSketch (); }
+    void showSaveSketchAsChooser () { files.showSaveSketchAsChooser (); }
+    void openSketchFile (const juce::File& file) { files.openSketchFile (file); }
+    void showExportMidiChooser () { files.showExportMidiChooser (); }
+
+    //==================================================================== actions
+    // Most of the window's dialogs and synth handling are stand-ins (editor/EditorActions.cpp):
+    // each notes its name in the request log and does nothing more. Message thread.
+    /** Notes a request whose handler is not built yet (the newest 64 kept). */
+    void noteRequest (const juce::String& what);
     void toggleFitMode ();
     bool isFullscreen () const noexcept { return fullscreen; }
-    void showRecordMenu ();
     void checkVoiceInput (bool turnOn, bool explain);
     void showVoiceSettingsDialog ();
     /** Local playback from the playhead marker (the roll's play toggle). */
@@ -197,10 +175,6 @@ public:
     /** The roll's two-field "from"/"to" tempo entry of the MIDI stretch. */
     void showStretchEntry ();
     void showMidiSettingsDialog (int page);
-    void saveSketch ();
-    void showSaveSketchAsChooser ();
-    void openSketchFile (const juce::File& file);
-    void showExportMidiChooser ();
     void showExportAudio ();
     juce::String renderEstimateText ();
     void showMetronomePopup ();
@@ -211,8 +185,6 @@ public:
     void floatBuiltInPanel ();
     void dockBuiltInPanel ();
     void selectBuiltInInstrument (int index, bool fromMenu);
-    void showSynthMenu ();
-    void showPluginScanMenu ();
     void loadPluginFile (const juce::File& file);
     void returnToBuiltInSynth ();
     void showQuickStartFromSynthView ();
@@ -231,8 +203,6 @@ public:
     void handlePluginCrash (const juce::String& pluginName);
     const juce::StringArray& getStandInRequests () const noexcept { return standInRequests; }
 
-    /** The synth tab's right-click menu: "Unload Synth" while a plug-in is loaded, else none. */
-    void showSynthTabMenu ();
     /** The "Switch Synth?" question; Switch goes back to the built-in synth. */
     void confirmSwitchSynth ();
     /** The plug-in name the synth view last asked an editor for. */
@@ -290,10 +260,6 @@ public:
     /** The last voice frame's pitch the editor heard (-1 none). Any thread. */
     float getLastVoicePitch () const noexcept { return lastVoicePitch.load (); }
 
-    /** The widths the paint measured, fed back to the layout. */
-    float getLogoFullWidth () const noexcept { return logoFullWidth; }
-    float getLogoCompactWidth () const noexcept { return logoCompactWidth; }
-
     // Editor-side copies of the view state (the rest lives in the roll).
     EditorViewState::Loop loop;
     std::pair<int, int> timeSignature{4, 4};
@@ -302,19 +268,13 @@ public:
     bool linkPanelOpen = false;
 
 private:
-    friend class EditorViewStateIO;
-    friend struct EditorPainter;
+    friend class EditorTick;           // the window's own tick reads and moves its state
     friend struct test::PrivateAccess; // opens the card again in one test process
 
     /** The card opens at most once per process, whichever editor shows it. Message thread. */
     static bool quickStartShownInProcess;
 
-    void timerCallback () override;
-    void tick ();
-    /** Restarts the roll's tick when the processor or the notes start to move. Message thread. */
-    void wakeRollTick ();
-    bool rollWakeArmed = false;
-    juce::uint64 rollWakeVersion = 0;
+    void timerCallback () override { tick.run (); }
     void restoreViewStateGroupA ();
     void restoreViewStateGroupB ();
     void saveViewState ();
@@ -322,9 +282,6 @@ private:
     void scheduleBitwigTip ();
     void reopenLastPattern ();
     double patternOffsetInSong (int patternId) const;
-    void applyDefaultTemplateOnce ();
-    HeaderInputs currentHeaderInputs () const;
-    juce::String stateWord (juce::Colour& colour) const;
 
     // Members in construction order; destruction runs in reverse.
     PillCalloutHit pillCalloutHit;
@@ -334,45 +291,12 @@ private:
     std::array<std::unique_ptr<WindowGrip>, 3> grips;
 
 public:
-    /** Flushes the window size while the window is dragged (the drag itself comes with the
-        window handling; until then it never runs). */
-    class WindowDragFlush : public juce::Timer
-    {
-    public:
-        explicit WindowDragFlush (QuirkstaveAudioProcessorEditor& e) : editor (e) {}
-        ~WindowDragFlush () override { stopTimer (); }
-        void timerCallback () override {}
-
-    private:
-        QuirkstaveAudioProcessorEditor& editor;
-    };
     WindowDragFlush windowDragFlush{*this};
 
-    /** The header widgets (public: the later header parts wire them). */
-    SynthTabButton synthTabButton;
-    ViewSwitchTip viewSwitchTip;
-    bool viewTipModalSeen = false; // whether a modal was up at the last tick (message thread)
-    FileButton fileButton;
-    UndoRedoButton undoButton, redoButton;
-    SettingsButton settingsButton;
-    FullscreenButton fullscreenButton;
-    MixerNavButton mixerNavButton;
-    PlaylistNavButton playlistNavButton;
+    EditorHeader header{*this};
     PlaylistView playlistView;
-
     int rollPatternId = 1;
     bool rollPatternTrigger = false;
-    FollowButton followButton;
-    RevealButton revealButton;
-    HeaderScope headerScope;
-    RecordButton recordButton;
-    MicButton micButton;
-    PlayButton playButton;
-    SoundButton soundButton;
-    BpmDisplay bpmDisplay;
-    MetronomeButton metronomeButton;
-    LoopButton loopButton;
-    OutputModePill outputModePill;
     StatusBar statusBar;
     juce::String hoverHintText;
 
@@ -381,12 +305,10 @@ private:
     std::vector<std::unique_ptr<juce::MouseListener>> hintListeners;
     std::unique_ptr<juce::MouseListener> smartZOrderListener;
     void attachHoverHint (juce::Component& widget, const juce::String& hint);
-    void wireHeaderWidgets ();
     void wireViewCallbacks ();
     void wirePanelCallbacks ();
     /** Fills the roll's callbacks; teardown empties them. Message thread. */
     void wireRollCallbacks ();
-    void noteStandIn (const juce::String& what);
     juce::StringArray standInRequests;
     bool fullscreen = false;
     juce::String loadedPluginName;
@@ -440,15 +362,9 @@ private:
     Tab activeTab = pianoRoll;
     bool firstEditorOfProcessor = false;
     bool songMode = false;
-    bool folderMovedNotice = false;
-    juce::uint32 folderMovedNoticeDue = 0, constructedAtMs = 0;
+    juce::uint32 constructedAtMs = 0;
 
-    HeaderLayout headerLayout;
-    HeaderPlacement headerPlacement;
-    float logoFullWidth = 0.0f, logoCompactWidth = 0.0f;
-    juce::Rectangle<float> transportGroupBounds, logoLinkBounds, pillCalloutBounds;
-    bool logoLinkHovered = false;
-    juce::Rectangle<float> calloutCloseBounds;
+    juce::Rectangle<float> pillCalloutBounds, calloutCloseBounds;
     void paintPillCallout (juce::Graphics&);
     void paintPillCalloutBody (juce::Graphics&);
     void paintWindowFrame (juce::Graphics&);
@@ -458,33 +374,15 @@ private:
     double overlayWindowStartMs = 0.0;
     float overlayFps = 0.0f;
     juce::Rectangle<int> overlayBounds;
-    float uiTickMs = 0.0f; // decaying maximum of the tick's duration while the trace is on
-    juce::uint32 lastOverlayRepaintMs = 0;
     bool quickStartOverlayShown = false;
     std::unique_ptr<juce::Component> quickStartOverlay;
     void closeQuickStart ();
     void openQuickStartIfDue ();
     juce::Rectangle<int> statusAnchor;
-    juce::String lastStateText;
+    EditorTick tick{*this};
+    EditorMenus menus{*this};
+    EditorFileCommands files{*this};
 
-    struct MarkCache;
-    std::unique_ptr<MarkCache> mark;
-    struct HeaderCache
-    {
-        juce::Image image;
-        bool valid = false;
-        float pixelScale = 0.0f;
-        int themeIdentity = -1, percent = -1, width = -1, height = -1;
-        int rebuilds = 0;
-    };
-    std::unique_ptr<HeaderCache> headerCache = std::make_unique<HeaderCache> ();
-    void paintHeaderLayers (juce::Graphics&);
-
-public:
-    /** How often the static header layers were painted (the cache misses). */
-    int getHeaderCacheRebuilds () const noexcept { return headerCache->rebuilds; }
-
-private:
     JUCE_DECLARE_NON_COPYABLE_WITH_LEAK_DETECTOR (QuirkstaveAudioProcessorEditor)
 };
 

@@ -13,12 +13,11 @@
 namespace quirkstave
 {
 
+// Stand-in: scanning waits for the plug-in scanner; the two workers only wait for the stop flag.
 /** The plug-in scanner's threads and its result hand-over. Two workers run until the stop flag
     is raised; the third waits on the callback state's condition and takes the results posted to
     it. Callbacks hold the state, not the scanner, so a result that arrives after shutdown finds
-    the state's scanner pointer cleared and is dropped.
-
-    Scanning itself is not here yet: the two workers only wait for the stop flag. */
+    the state's scanner pointer cleared and is dropped. */
 class PluginScanner
 {
 public:
@@ -56,8 +55,9 @@ public:
     /** Replaces the list and tells the list-changed function. Any thread; the function runs on
         the calling thread, after the lock is released. */
     void setEntries (std::vector<PluginEntry> entries);
-    /** Loads the cached scan. No scan is written yet, so there is nothing to load: false, and the
-        list stays as it is. Any thread (it changes the list only through setEntries). */
+    /** Stand-in: loading the cached scan waits for the plug-in scanner. No scan is written, so
+        there is nothing to load: false, and the list stays as it is. Any thread (it changes the
+        list only through setEntries). */
     bool loadResults () { return false; }
     /** Called after every change of the list (empty: nobody). Any thread. */
     void setOnListChanged (std::function<void ()> function);

@@ -38,7 +38,7 @@ void SynthHost::processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer&
     // Announced before the node is read, so an unload that cleared it first sees this block.
     blocksInside.fetch_add (1);
     auto* current = node.load ();
-    juce::ignoreUnused (current); // rendering through the graph comes with plug-in loading
+    juce::ignoreUnused (current); // Stand-in: rendering through the graph waits for plug-in hosting
     audio.clear ();
     blocksInside.fetch_sub (1);
 }

@@ -10,8 +10,9 @@
 namespace quirkstave
 {
 
-/** Hosts one instrument plug-in. For now it owns the format manager (with VST3) and never has
-    an instance loaded; its state is an empty "HostedPlugin" element. */
+/** Stand-in: loading a plug-in waits for plug-in hosting. Hosts one instrument plug-in: it owns
+    the format manager (with VST3) and never loads an instance itself; its state is an empty
+    "HostedPlugin" element unless one is adopted. */
 class SynthHost
 {
 public:
@@ -30,8 +31,8 @@ public:
     /** The loaded instance's node (null when none), kept alive by the pointer. Message thread. */
     juce::AudioProcessorGraph::Node::Ptr getNode () const;
 
-    /** Puts an instance into the graph's node as a finished load does (loading itself is not
-        built yet). False, keeping the instance out, when one is loaded already. Message thread. */
+    /** Puts an instance into the graph's node as a finished load does. False, keeping the
+        instance out, when one is loaded already. Message thread. */
     bool adoptInstance (std::unique_ptr<juce::AudioPluginInstance> instance);
     /** Sets parameter number index of the hosted instance without a gesture or host notification.
         False when nothing is loaded, the index is out of range or an unload is under way. Any
@@ -56,8 +57,9 @@ public:
     /** Unloads, then makes the plug-in the element names through makeInstance and gives it its
         state. May throw what the plug-in throws; the host is left empty then. Message thread. */
     void restoreStateXml (const juce::XmlElement& element);
-    /** Loading plug-in files is not built yet: this makes the instance a description names (null
-        when it cannot); without it a restore leaves the host empty. Message thread. */
+    /** Stand-in: loading plug-in files waits for plug-in hosting. This makes the instance a
+        description names (null when it cannot); without it a restore leaves the host empty.
+        Message thread. */
     std::function<std::unique_ptr<juce::AudioPluginInstance> (const juce::PluginDescription&)> makeInstance;
 
     /** The window's two callbacks: close the plug-in's editor windows, and the plug-in crashed

@@ -44,8 +44,8 @@ struct SketchDocumentState
     quirkstave::SketchSettingsRecord values;
     juce::String sketchPath, instanceName;
     std::vector<quirkstave::VideoMarker> videoMarkers;
-    /** Carried for owners not built yet (the theme; the hosted plug-in in the MIDI-effect edition): written back
-     * exactly as the last load gave them. */
+    /** Stand-in: the theme and the MIDI-effect edition's hosted plug-in wait for their owners (theme
+        files, plug-in hosting); carried and written back exactly as the last load gave them. */
     quirkstave::SharedElement theme, keptHostedPlugin;
 
     //================================================================= extension data (any thread, under extensionLock)

@@ -22,8 +22,8 @@ struct Frame
 };
 } // namespace PitchTracker
 
-/** Voice and audio input front end. The analysis is not built yet: a test arms it, and what the
-    block feeds it is counted. Nothing records a take; the recorder's own worker thread runs only
+/** Stand-in: the analysis waits for the voice engine. Voice and audio input front end: a test arms
+    it, and what the block feeds it is counted. Nothing records a take; the recorder's own worker thread runs only
     once one is handed to it. */
 class InputRecorder
 {
@@ -124,8 +124,8 @@ struct VoiceProfile
     juce::String name{"Default"};
 };
 
-/** Reader handle on a voice bus. The shared-memory bus that another process writes is not built
-    yet, so open () never connects; an in-memory bus stands in for it, which a test connects and
+/** Stand-in: the shared-memory bus that another process writes waits for the voice engine, so
+    open () never connects. Reader handle on a voice bus: an in-memory bus stands in for it, which a test connects and
     writes as the sender would. Reader calls are for the audio thread only. */
 class VoiceBus
 {

@@ -492,7 +492,7 @@ void PianoRollEditor::runStages (juce::Graphics& g)
 void PianoRollEditor::drawGrid (juce::Graphics& g)
 {
     PaintStageTimer t (&profile.groupMs[PaintProfile::grid], profile.active);
-    // A plain grid of beats and octaves until the cached grid pass arrives.
+    // Stand-in: the cached grid waits for the paint passes; a plain grid of beats and octaves.
     const auto& theme = Theme::get ();
     const auto area = geometry.noteArea ();
     const float ppb = geometry.pixelsPerBeat ();
@@ -538,7 +538,7 @@ void PianoRollEditor::drawGrid (juce::Graphics& g)
 
 void PianoRollEditor::drawPianoKeys (juce::Graphics& g)
 {
-    // The keys column as a plain strip until the keys pass arrives.
+    // Stand-in: the keys column waits for the paint passes; a plain strip.
     const auto colour = Theme::get ().surfaceColour ();
     const juce::Rectangle<int> keys (0, geometry.headerHeight, geometry.keysWidth,
                                      juce::jmax (0, getHeight () - geometry.headerHeight));

@@ -292,7 +292,7 @@ void applyPerThemeOpacity (PianoRollEditor& roll)
     const auto& skin = Theme::get ().currentSkin ();
     const auto& settings = AppSettings::instance ();
     const auto found = settings.themeGridOpacity.find (skin.name);
-    // The skins carry no light and dark defaults of their own yet: both use the global one.
+    // Stand-in: per-skin light and dark defaults wait for the theme files; both use the global one.
     roll.perThemeOpacity =
         juce::jlimit (0.0f, 1.0f, found != settings.themeGridOpacity.end () ? found->second : settings.gridOpacity);
 }

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "appearance/CustomNoteSettingsDialog.h"
+#include "base/StandIn.h"
 #include "model/CurveCursor.h"
 #include "model/NoteSequence.h"
 #include "processor/AudioLayerSet.h"
@@ -171,7 +172,8 @@ public:
     void childBoundsChanged (juce::Component* child) override;
 
     //==================================================================== file drops
-    /** No file reaches the roll yet: it shows no drop target and refuses every drag. */
+    /** Stand-in: file drops wait for sketch and MIDI files from the editor. The roll shows no drop
+        target and refuses every drag. */
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
     void fileDragMove (const juce::StringArray& files, int x, int y) override;
@@ -361,8 +363,8 @@ public:
         held preview notes and the live input voices moved by their bend. Empty without a
         processor, in trigger playback and while nothing sounds. */
     juce::String soundingChordText ();
-    /** One poll of the game controller with its button edges. Controller editing is not built
-        yet: the roll keeps the latest poll and counts them. Message thread. */
+    /** Stand-in: controller editing waits for the game controller. One poll of the controller
+        with its button edges: the roll keeps the latest poll and counts them. Message thread. */
     void handleGamepad (const GamepadState& state, const ButtonEdges& edges);
     GamepadState lastGamepadState;
     ButtonEdges lastGamepadEdges;
@@ -377,9 +379,10 @@ public:
         double beat = 0.0;
         bool fromSelection = false;
     };
+    // Stand-in: held input pitches wait for the processor's per-channel input record; input adds
+    // nothing until then.
     /** What sounds at the playhead while playing, else the selected (or focused) notes; lowest
-        first, at most 8. The processor's per-channel held input pitches are not kept yet, so input
-        adds nothing. Message thread. */
+        first, at most 8. Message thread. */
     std::vector<SoundingPitch> soundingPitchesAtPlayhead () const;
     /** Preview notes held on the keys column or the computer keyboard (the key handling writes it). */
     std::vector<int> heldPreviewNotes;
@@ -431,8 +434,9 @@ public:
     bool performTakeRecording = false; // a Perform-tool take is being recorded in the roll
 
     //==================================================================== tool dialogs
+    // Stand-in: the dialogs' classes wait for their tools.
     /** Each is null while its dialog is closed; an open one is a child of the roll, which made it
-        and deletes it when it closes. Their classes come with their tools. */
+        and deletes it when it closes. */
     std::unique_ptr<juce::Component> lfoDialog, rampDialog, joinSettingsDialog, scaleHighlightDialog, strumDialog,
         keyboardMidiDialog, chopDialog, rhythmDialog, grooveDialog, quantizeDialog, simplifyDialog, pitchSimplifyDialog,
         arpDialog, unisonDialog, tuneDialog, equationDialog, midiTriggerDialog, jiRatioDialog, confirmDialog;
@@ -987,53 +991,56 @@ private:
     float savedScrollX = 0.0f, savedScrollY = 0.0f;
     bool cameraScrollRestored = true;
 
-    // Drawers of the roll's other passes; each draws nothing yet. One that draws into the frame
-    // calls settleBackground first (the grid's rows may still be held).
+    // Drawers of the roll's passes. One that draws into the frame calls settleBackground first
+    // (the grid's rows may still be held).
     void drawGrid (juce::Graphics& g);
     RectanglesFill gridFill;
-    void drawScrollApron (juce::Graphics&) {}
-    void drawLinkedGhostNotes (juce::Graphics&) {}
-    void drawSpectrogramLayer (juce::Graphics&) {}
-    void drawBeatNumbers (juce::Graphics&) {}
-    void drawPlaybackHeader (juce::Graphics&) {}
-    void drawTimelineBar (juce::Graphics&) {}
-    void drawNavBar (juce::Graphics&) {}
-    void drawHostChip (juce::Graphics&) {}
-    void drawToolIcons (juce::Graphics&) {}
-    void drawCameraPath (juce::Graphics&) {}
-    void drawExtractPreview (juce::Graphics&) {}
-    void drawOutputChannelBadges (juce::Graphics&) {}
-    void drawLfoOverlay (juce::Graphics&) {}
-    void drawQuickActionBar (juce::Graphics&) {}
-    void drawHighlightRect (juce::Graphics&) {}
-    void drawSelectionBoundingBox (juce::Graphics&) {}
-    void drawRepeatSpan (juce::Graphics&) {}
-    void drawPointSelectionBoundingBox (juce::Graphics&) {}
-    void drawFreeTransformPanel (juce::Graphics&) {}
-    void drawDetunePanel (juce::Graphics&) {}
-    void drawRazorLine (juce::Graphics&) {}
-    void drawBrushPreview (juce::Graphics&) {}
-    void drawTracePreview (juce::Graphics&) {}
-    void updateStampHoverTarget () {}
-    void placeChordDrag (juce::Graphics&) {}
-    void drawStampChordPreview (juce::Graphics&) {}
-    void drawCustomStampGhost (juce::Graphics&) {}
-    void drawChordsPalette (juce::Graphics&) {}
-    void drawBrushPanel (juce::Graphics&) {}
-    void drawPlaybackCursor (juce::Graphics&) {}
-    void drawNoteStrikes (juce::Graphics&) {}
-    void drawPitchPointLabels (juce::Graphics&) {}
-    void drawPitchPaintPanel (juce::Graphics&) {}
-    void drawRunner (juce::Graphics&) {}
-    void paintScanPanel (juce::Graphics&) {}
+    void drawScrollApron (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawLinkedGhostNotes (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for Link"); }
+    void drawSpectrogramLayer (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the spectrogram"); }
+    void drawBeatNumbers (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawPlaybackHeader (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the loop markers"); }
+    void drawTimelineBar (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawNavBar (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawHostChip (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the loop markers"); }
+    void drawToolIcons (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawCameraPath (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawExtractPreview (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the scan layers"); }
+    void drawOutputChannelBadges (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the roll's overlays"); }
+    void drawLfoOverlay (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawQuickActionBar (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawHighlightRect (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawSelectionBoundingBox (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawRepeatSpan (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the roll's overlays"); }
+    void drawPointSelectionBoundingBox (juce::Graphics&)
+    {
+        QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes");
+    }
+    void drawFreeTransformPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for Free Transform"); }
+    void drawDetunePanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Detune tool"); }
+    void drawRazorLine (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawBrushPreview (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the painting tools"); }
+    void drawTracePreview (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the painting tools"); }
+    void updateStampHoverTarget () { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Stamp tool"); }
+    void placeChordDrag (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Stamp tool"); }
+    void drawStampChordPreview (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Stamp tool"); }
+    void drawCustomStampGhost (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Stamp tool"); }
+    void drawChordsPalette (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the chords palette"); }
+    void drawBrushPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the painting tools"); }
+    void drawPlaybackCursor (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawNoteStrikes (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the loop markers"); }
+    void drawPitchPointLabels (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawPitchPaintPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the painting tools"); }
+    void drawRunner (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void paintScanPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the scan layers"); }
     void drawPianoKeys (juce::Graphics& g);
-    void drawExpressionPanel (juce::Graphics&) {}
-    void drawModePills (juce::Graphics&) {}
-    void paintImagePanel (juce::Graphics&) {}
-    void drawCornerButtons (juce::Graphics&) {}
-    void drawHeaderTip (juce::Graphics&) {}
-    void drawTimedHint (juce::Graphics&) {}
-    void drawGradientRangeHandles (juce::Graphics&) {}
+    void drawExpressionPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Expression tool"); }
+    void drawModePills (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void paintImagePanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the pictures panel"); }
+    void drawCornerButtons (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawHeaderTip (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the roll's overlays"); }
+    void drawTimedHint (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawGradientRangeHandles (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
 
     // Notes layer and painter (roll/paint/).
     void drawNotesDirect (juce::Graphics& g);

@@ -5,8 +5,8 @@
 namespace quirkstave
 {
 
-/** The equation-to-notes generator. Only its settings record is here so far: the roll keeps one
-    for the Equation dialog from the start. */
+/** Stand-in: the equation-to-notes generator waits for the equation engine. Only its settings
+    record is here: the roll keeps one for the Equation dialog from the start. */
 struct EquationGen
 {
     /** A value type, copied freely; fields in the dialog's order. */

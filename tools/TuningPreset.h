@@ -5,8 +5,9 @@
 namespace quirkstave
 {
 
-/** A tuning that Tuning Snap can load. Only what the roll reads of it is here so far: whether its
-    ratios depend on the chosen root (the keys column then shows ratio labels). */
+/** Stand-in: a tuning that Tuning Snap can load waits for Tuning Snap. Only what the roll reads
+    of it is here: whether its ratios depend on the chosen root (the keys column then shows ratio
+    labels). */
 struct TuningPreset
 {
     juce::String name;

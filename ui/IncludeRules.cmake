@@ -1,7 +1,8 @@
-# What the interface kit may include: itself, the theme model (appearance/), the settings record
-# (for the UI scale), the JUCE modules up to juce_gui_basics, its generated font data and the
+# What the interface kit may include: base/, itself, the theme model (appearance/), the settings
+# record (for the UI scale), the JUCE modules up to juce_gui_basics, its generated font data and the
 # standard library. Never the processor, the roll, the tools or the editor: they all build on it.
 set (QUIRKSTAVE_UI_ALLOWED_INCLUDES
+    "^base/"
     "^ui/"
     "^appearance/"
     "^settings/AppSettings\\.h$"

@@ -95,7 +95,7 @@ float PianoRollEditor::noteAlpha (const NoteData& n) const
 {
     float u = n.ghosted ? 0.3f : 1.0f;
     u *= juce::jlimit (0.0f, 1.0f, n.opac);
-    // Scan layers join with the spectrogram; until then nothing is analysed to dim against.
+    // Stand-in: dimming against scan layers waits for the spectrogram; nothing is analysed yet.
     return u;
 }
 
@@ -737,7 +737,7 @@ void PianoRollEditor::drawPointHandles (juce::Graphics& g, const NoteData& note,
         {
             const juce::Point<float> end (P.x + ng.w * (float) hx, P.y - linearRowH * (float) hy);
             drawLineSolidOrDashed (g, P, end, juce::Colour (0x99F97316), 1.0f, pp.broken, 1.0f);
-            // The star marker of the shape dialogs arrives with them; a disc marks the handle.
+            // Stand-in: the star marker waits for the shape dialogs; a disc marks the handle.
             g.setColour (juce::Colour (0xFFF97316));
             g.fillEllipse (juce::Rectangle<float> (10.4f, 10.4f).withCentre (end));
             g.setColour (juce::Colours::white.withAlpha (0.8f));

@@ -98,8 +98,7 @@ void PianoRollEditor::drawBaselines (juce::Graphics& g)
 
 void PianoRollEditor::drawPitchPointMarkers (juce::Graphics& g, const NoteData& note)
 {
-    // Plain dots on the selected notes until the point markers arrive with the point editing
-    // tools.
+    // Stand-in: the point markers wait for the point editing tools; plain dots on the selected notes.
     if (note.PP.empty () || ! isNoteSelected (note.id))
         return;
     const auto ng = noteGeometry (note);
@@ -132,7 +131,7 @@ void PianoRollEditor::drawEndHandle (juce::Graphics& g, const NoteData& note)
     const float e = juce::jmin (ng.rowH + 2.0f, 24.0f);
     const float x0 = ng.x + ng.w + 12.0f;
     const float y0 = offsetY (ng, endOffset) - e / 2.0f;
-    const float h = 0.45f; // hover and resize highlight arrive with the pointer gestures
+    const float h = 0.45f; // Stand-in: hover and resize highlight wait for the pointer gestures
     const auto c = note.hasPointColour ? juce::Colour (note.ptCol) : noteColourAt (note, 0.5);
     const auto d = juce::Colour ((juce::uint8) (c.getRed () * 2 / 3), (juce::uint8) (c.getGreen () * 2 / 3),
                                  (juce::uint8) (c.getBlue () * 2 / 3), c.getAlpha ());

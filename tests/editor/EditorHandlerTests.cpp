@@ -72,16 +72,16 @@ TEST (EditorHandlers, HeaderClicksReachTheirActions)
         const char* request;
     };
     const std::vector<Case> table{
-        {&editor.fileButton, leftButton, "showFileMenu"},
-        {&editor.settingsButton, leftButton, "showOptionsMenu"},
-        {&editor.fullscreenButton, leftButton, "toggleFitMode"},
-        {&editor.recordButton, rightButton, "showRecordMenu"},
-        {&editor.micButton, leftButton, "checkVoiceInput on explain"},
-        {&editor.micButton, rightButton, "showVoiceSettingsDialog"},
-        {&editor.playButton, leftButton, "togglePlayback"},
-        {&editor.loopButton, leftButton, "toggleLoopPlayback"},
-        {&editor.metronomeButton, rightButton, "showMetronomePopup"},
-        {&editor.outputModePill, leftButton, "showMidiSettingsDialog 0"},
+        {&editor.getHeader ().fileButton, leftButton, "showFileMenu"},
+        {&editor.getHeader ().settingsButton, leftButton, "showOptionsMenu"},
+        {&editor.getHeader ().fullscreenButton, leftButton, "toggleFitMode"},
+        {&editor.getHeader ().recordButton, rightButton, "showRecordMenu"},
+        {&editor.getHeader ().micButton, leftButton, "checkVoiceInput on explain"},
+        {&editor.getHeader ().micButton, rightButton, "showVoiceSettingsDialog"},
+        {&editor.getHeader ().playButton, leftButton, "togglePlayback"},
+        {&editor.getHeader ().loopButton, leftButton, "toggleLoopPlayback"},
+        {&editor.getHeader ().metronomeButton, rightButton, "showMetronomePopup"},
+        {&editor.getHeader ().outputModePill, leftButton, "showMidiSettingsDialog 0"},
     };
     for (const auto& c : table)
     {
@@ -93,17 +93,17 @@ TEST (EditorHandlers, HeaderClicksReachTheirActions)
     EXPECT_EQ (processor->recordArmed.load (), armed) << "a right click on Record does not arm";
     EXPECT_EQ (processor->getSketchSettings ().metronomeOn.load (), metronome)
         << "nor does one on the metronome switch it";
-    EXPECT_FALSE (editor.fullscreenButton.isFullscreen ());
+    EXPECT_FALSE (editor.getHeader ().fullscreenButton.isFullscreen ());
 
     // The mic asks to turn voice input off while it is on.
-    editor.micButton.voiceOn = true;
-    release (editor.micButton, leftButton);
+    editor.getHeader ().micButton.voiceOn = true;
+    release (editor.getHeader ().micButton, leftButton);
     EXPECT_EQ (lastRequest (editor), "checkVoiceInput off explain");
 
     // Without a plug-in the synth tab's right click opens no menu and changes nothing.
     const int before = editor.getStandInRequests ().size ();
     const auto tab = editor.getActiveTab ();
-    release (editor.synthTabButton, rightButton);
+    release (editor.getHeader ().synthTabButton, rightButton);
     EXPECT_FALSE (juce::PopupMenu::dismissAllActiveMenus ());
     EXPECT_EQ (editor.getStandInRequests ().size (), before);
     EXPECT_EQ (editor.getActiveTab (), tab);
@@ -115,7 +115,7 @@ TEST (EditorHandlers, StretchShowsTheRollFirstAndFollowOffForgetsItsNote)
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
     ASSERT_FALSE (editor.getRoll ().isVisible ());
-    editor.bpmDisplay.onStretchMidi ();
+    editor.getHeader ().bpmDisplay.onStretchMidi ();
     EXPECT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::pianoRoll);
     EXPECT_TRUE (editor.getRoll ().isVisible ());
     EXPECT_EQ (lastRequest (editor), "showStretchEntry");
@@ -123,14 +123,14 @@ TEST (EditorHandlers, StretchShowsTheRollFirstAndFollowOffForgetsItsNote)
     auto& roll = editor.getRoll ();
     roll.followMode = 3;
     roll.followNoteId = 17;
-    release (editor.followButton, leftButton);
+    release (editor.getHeader ().followButton, leftButton);
     EXPECT_EQ (roll.followMode, 0);
     EXPECT_EQ (roll.followNoteId, -1);
 
-    EXPECT_TRUE (editor.headerScope.soundingPitches ().empty ());
-    editor.headerScope.onOpenVisualizer ();
+    EXPECT_TRUE (editor.getHeader ().headerScope.soundingPitches ().empty ());
+    editor.getHeader ().headerScope.onOpenVisualizer ();
     EXPECT_EQ (lastRequest (editor), "openNoteVisualiser");
-    editor.headerScope.onOpenTuningSnap ();
+    editor.getHeader ().headerScope.onOpenTuningSnap ();
     EXPECT_EQ (lastRequest (editor), "openTuningSnap");
 }
 
@@ -555,9 +555,9 @@ TEST (EditorHandlers, TheViewSwitchHintHangsUnderTheSynthTabUntilItIsDismissed)
         QuirkstaveAudioProcessor processor;
         QuirkstaveAudioProcessorEditor editor (processor);
         editor.setSize (1400, 850);
-        auto& tip = editor.viewSwitchTip;
+        auto& tip = editor.getHeader ().viewSwitchTip;
         ASSERT_TRUE (tip.isVisible ());
-        const auto tab = editor.synthTabButton.getBounds ();
+        const auto tab = editor.getHeader ().synthTabButton.getBounds ();
         EXPECT_EQ (tip.getY (), tab.getBottom () + 2);
         EXPECT_FLOAT_EQ ((float) tip.getX () + tip.anchorX, (float) tab.getCentreX ())
             << "the stem starts under the tab";
@@ -600,7 +600,7 @@ TEST (EditorHandlers, TheViewSwitchHintHangsUnderTheSynthTabUntilItIsDismissed)
     {
         QuirkstaveAudioProcessor fx (QuirkstaveAudioProcessor::Edition::midiEffect);
         QuirkstaveAudioProcessorEditor editor (fx);
-        EXPECT_FALSE (editor.viewSwitchTip.isVisible ()) << "no synth tab, no hint";
+        EXPECT_FALSE (editor.getHeader ().viewSwitchTip.isVisible ()) << "no synth tab, no hint";
     }
     settings.viewTipDismissed = dismissed;
     settings.save ();

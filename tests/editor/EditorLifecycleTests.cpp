@@ -50,15 +50,15 @@ TEST (EditorLifecycle, APlugInHasNoFullscreenButtonAndALockedTempo)
 {
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
-    EXPECT_EQ (editor.fullscreenButton.getParentComponent (), nullptr);
-    EXPECT_NE (editor.synthTabButton.getParentComponent (), nullptr);
-    EXPECT_TRUE (editor.bpmDisplay.lockedToHost);
+    EXPECT_EQ (editor.getHeader ().fullscreenButton.getParentComponent (), nullptr);
+    EXPECT_NE (editor.getHeader ().synthTabButton.getParentComponent (), nullptr);
+    EXPECT_TRUE (editor.getHeader ().bpmDisplay.lockedToHost);
 
     QuirkstaveAudioProcessor fx (QuirkstaveAudioProcessor::Edition::midiEffect);
     QuirkstaveAudioProcessorEditor fxEditor (fx);
-    EXPECT_EQ (fxEditor.synthTabButton.getParentComponent (), nullptr);
-    EXPECT_EQ (fxEditor.mixerNavButton.getParentComponent (), nullptr);
-    EXPECT_EQ (fxEditor.soundButton.getParentComponent (), nullptr);
+    EXPECT_EQ (fxEditor.getHeader ().synthTabButton.getParentComponent (), nullptr);
+    EXPECT_EQ (fxEditor.getHeader ().mixerNavButton.getParentComponent (), nullptr);
+    EXPECT_EQ (fxEditor.getHeader ().soundButton.getParentComponent (), nullptr);
     fxEditor.setActiveTab (QuirkstaveAudioProcessorEditor::synthView);
     EXPECT_EQ (fxEditor.getActiveTab (), QuirkstaveAudioProcessorEditor::pianoRoll);
 }

@@ -74,9 +74,10 @@ TEST (EditorCallout, SitsLeftOfThePillAtEveryScaleWithItsFixedGeometry)
 
         const float s = (float) row.percent / 100.0f;
         const auto R = editor.getPillCalloutBounds ();
-        const auto pill = editor.outputModePill.getBounds ().toFloat ();
-        ASSERT_FALSE (R.isEmpty ()) << row.percent << " pill " << editor.outputModePill.getBounds ().toString ()
-                                    << " visible " << (int) editor.outputModePill.isVisible ();
+        const auto pill = editor.getHeader ().outputModePill.getBounds ().toFloat ();
+        ASSERT_FALSE (R.isEmpty ()) << row.percent << " pill "
+                                    << editor.getHeader ().outputModePill.getBounds ().toString () << " visible "
+                                    << (int) editor.getHeader ().outputModePill.isVisible ();
         EXPECT_FLOAT_EQ (R.getHeight (), row.expectedHeight) << row.percent;
         EXPECT_LE (R.getWidth (), 300.0f * s + 0.01f);
         EXPECT_GE (R.getWidth (), 125.0f * s);

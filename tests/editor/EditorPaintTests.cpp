@@ -34,10 +34,10 @@ Snapshot snapshot (int percent, int skin, bool scopeShown, const juce::String& n
         (void) editor.createComponentSnapshot (editor.getLocalBounds ());
         test::pumpMessages (50); // the relayout the first paint posts
         out.image = editor.createComponentSnapshot (editor.getLocalBounds (), true, 1.0f);
-        out.layout = editor.getHeaderLayout ();
-        out.placement = editor.getHeaderPlacement ();
-        out.logoCompact = editor.getLogoCompactWidth ();
-        out.logoFull = editor.getLogoFullWidth ();
+        out.layout = editor.getHeader ().getLayout ();
+        out.placement = editor.getHeader ().getPlacement ();
+        out.logoCompact = editor.getHeader ().getLogoCompactWidth ();
+        out.logoFull = editor.getHeader ().getLogoFullWidth ();
     }
     settings.headerScopeShown = savedScope;
     test::writePng (out.image, name);
@@ -136,15 +136,15 @@ TEST (EditorPaint, MarkIsRebuiltOnlyWhenItsColoursChange)
     (void) editor.createComponentSnapshot ({0, 0, 400, 48});
     test::pumpMessages (20); // the relayout the first paint posts
     const auto first = editor.createComponentSnapshot ({0, 0, 400, 48});
-    const int rebuilds = editor.getHeaderCacheRebuilds ();
+    const int rebuilds = editor.getHeader ().getCacheRebuilds ();
     const auto again = editor.createComponentSnapshot ({0, 0, 400, 48});
-    EXPECT_EQ (editor.getHeaderCacheRebuilds (), rebuilds) << "a steady header repaints from its cache";
+    EXPECT_EQ (editor.getHeader ().getCacheRebuilds (), rebuilds) << "a steady header repaints from its cache";
     for (int x = 0; x < 400; x += 7)
         EXPECT_EQ (first.getPixelAt (x, 24), again.getPixelAt (x, 24));
     {
         test::ScopedSkin light (1);
         const auto lit = editor.createComponentSnapshot ({0, 0, 400, 48});
-        EXPECT_GT (editor.getHeaderCacheRebuilds (), rebuilds) << "a new skin repaints the header";
+        EXPECT_GT (editor.getHeader ().getCacheRebuilds (), rebuilds) << "a new skin repaints the header";
         EXPECT_NE (lit.getPixelAt (3, 24), first.getPixelAt (3, 24));
     }
     const auto back = editor.createComponentSnapshot ({0, 0, 400, 48});
@@ -178,13 +178,13 @@ TEST (EditorPaint, TheMidiEffectEditionHasNoScopeNoSynthTabAndItsOwnBadge)
     test::pumpMessages (50);
     const auto image = editor.createComponentSnapshot (editor.getLocalBounds ());
     test::writePng (image, "editor-midifx-100");
-    const auto& layout = editor.getHeaderLayout ();
+    const auto& layout = editor.getHeader ().getLayout ();
     EXPECT_FALSE (layout.showScope);
     EXPECT_EQ (layout.synthTabWidth, 0);
-    EXPECT_EQ (editor.getHeaderPlacement ().transportGroup.getWidth (), 5 * 28);
+    EXPECT_EQ (editor.getHeader ().getPlacement ().transportGroup.getWidth (), 5 * 28);
     // The badge sits in the version block in amber.
-    const int vx = (int) (editor.getLogoCompactWidth () + 14.0f);
-    EXPECT_GT (
-        countNear (image, {vx - 2, 0, (int) (editor.getLogoFullWidth () - vx) + 8, 48}, juce::Colour (0xfffbbf24), 70),
-        4);
+    const int vx = (int) (editor.getHeader ().getLogoCompactWidth () + 14.0f);
+    EXPECT_GT (countNear (image, {vx - 2, 0, (int) (editor.getHeader ().getLogoFullWidth () - vx) + 8, 48},
+                          juce::Colour (0xfffbbf24), 70),
+               4);
 }

@@ -48,21 +48,21 @@ TEST (EditorWiring, EveryHintedWidgetSetsAndClearsTheHoverHint)
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     const std::vector<std::pair<juce::Component*, const char*>> table{
-        {&editor.recordButton, "Record - capture MIDI input as you play"},
-        {&editor.micButton,
+        {&editor.getHeader ().recordButton, "Record - capture MIDI input as you play"},
+        {&editor.getHeader ().micButton,
          "Mic - voice input on/off: sing or play into Quirkstave and it writes notes. Right-click for voice settings"},
-        {&editor.loopButton,
+        {&editor.getHeader ().loopButton,
          "Loop - click: loop on/off. Drag on the ruler to set the range, right-click the ruler for loop options"},
-        {&editor.followButton,
+        {&editor.getHeader ().followButton,
          "Follow playback - click: on/off. Right-click a note > Follow Note to set a camera path"},
-        {&editor.revealButton, "Reveal mode - highlights active notes during playback"},
-        {&editor.fileButton, "File menu - load, save, import, undo/redo"},
-        {&editor.undoButton, "Undo last action (Ctrl+Z)"},
-        {&editor.redoButton, "Redo last undone action (Ctrl+Shift+Z)"},
-        {&editor.synthTabButton, "Switch between Piano Roll and Synth view - right-click to unload"},
-        {&editor.playButton, "Play/Pause - toggle local playback from the playhead marker"},
-        {&editor.soundButton, "Mute/unmute audio output"},
-        {&editor.metronomeButton,
+        {&editor.getHeader ().revealButton, "Reveal mode - highlights active notes during playback"},
+        {&editor.getHeader ().fileButton, "File menu - load, save, import, undo/redo"},
+        {&editor.getHeader ().undoButton, "Undo last action (Ctrl+Z)"},
+        {&editor.getHeader ().redoButton, "Redo last undone action (Ctrl+Shift+Z)"},
+        {&editor.getHeader ().synthTabButton, "Switch between Piano Roll and Synth view - right-click to unload"},
+        {&editor.getHeader ().playButton, "Play/Pause - toggle local playback from the playhead marker"},
+        {&editor.getHeader ().soundButton, "Mute/unmute audio output"},
+        {&editor.getHeader ().metronomeButton,
          "Metronome - toggle click track during playback. Right-click: sound (click / tone / MIDI note), volume"},
     };
     for (const auto& [widget, hint] : table)
@@ -77,8 +77,9 @@ TEST (EditorWiring, EveryHintedWidgetSetsAndClearsTheHoverHint)
         EXPECT_TRUE (editor.hoverHintText.isEmpty ()) << hint;
         EXPECT_TRUE (editor.statusBar.text.isEmpty ()) << hint;
     }
-    EXPECT_EQ (editor.getHoverHintListener (editor.bpmDisplay), nullptr) << "the tempo display has no hint";
-    EXPECT_EQ (editor.getHoverHintListener (editor.settingsButton), nullptr);
+    EXPECT_EQ (editor.getHoverHintListener (editor.getHeader ().bpmDisplay), nullptr)
+        << "the tempo display has no hint";
+    EXPECT_EQ (editor.getHoverHintListener (editor.getHeader ().settingsButton), nullptr);
 }
 
 TEST (EditorWiring, TooltipsReplaceTheWidgetDefaultsAndTheTempoTipIsForPlugIns)
@@ -91,16 +92,16 @@ TEST (EditorWiring, TooltipsReplaceTheWidgetDefaultsAndTheTempoTipIsForPlugIns)
 
     for (auto* editor : {&standalone, &plugin})
     {
-        EXPECT_EQ (editor->undoButton.getTooltip (), "Undo (Ctrl+Z)");
-        EXPECT_EQ (editor->redoButton.getTooltip (), "Redo (Ctrl+Shift+Z)");
-        EXPECT_EQ (editor->recordButton.getTooltip (),
+        EXPECT_EQ (editor->getHeader ().undoButton.getTooltip (), "Undo (Ctrl+Z)");
+        EXPECT_EQ (editor->getHeader ().redoButton.getTooltip (), "Redo (Ctrl+Shift+Z)");
+        EXPECT_EQ (editor->getHeader ().recordButton.getTooltip (),
                    juce::String::fromUTF8 ("Arm MIDI recording \xe2\x80\x94 right-click for record options"));
-        EXPECT_EQ (editor->micButton.getTooltip (), "Voice input on/off - right-click for voice settings");
-        EXPECT_EQ (editor->fileButton.getTooltip (), "File menu") << "a default the window keeps";
-        EXPECT_EQ (editor->fullscreenButton.getTooltip (), "Fullscreen (F11)");
+        EXPECT_EQ (editor->getHeader ().micButton.getTooltip (), "Voice input on/off - right-click for voice settings");
+        EXPECT_EQ (editor->getHeader ().fileButton.getTooltip (), "File menu") << "a default the window keeps";
+        EXPECT_EQ (editor->getHeader ().fullscreenButton.getTooltip (), "Fullscreen (F11)");
     }
-    EXPECT_EQ (plugin.bpmDisplay.getTooltip (), "Tempo - follows your DAW");
-    EXPECT_TRUE (standalone.bpmDisplay.getTooltip ().isEmpty ());
+    EXPECT_EQ (plugin.getHeader ().bpmDisplay.getTooltip (), "Tempo - follows your DAW");
+    EXPECT_TRUE (standalone.getHeader ().bpmDisplay.getTooltip ().isEmpty ());
 }
 
 TEST (EditorWiring, HeaderButtonsChangeTheProcessorAndTheRoll)
@@ -110,38 +111,38 @@ TEST (EditorWiring, HeaderButtonsChangeTheProcessorAndTheRoll)
     auto& roll = editor.getRoll ();
 
     // A real click through each widget's own mouse handling.
-    editor.followButton.mouseUp (clickInside (editor.followButton));
+    editor.getHeader ().followButton.mouseUp (clickInside (editor.getHeader ().followButton));
     EXPECT_EQ (roll.followMode, 1);
-    EXPECT_TRUE (editor.followButton.on);
+    EXPECT_TRUE (editor.getHeader ().followButton.on);
     roll.followMode = 3;
-    editor.followButton.mouseUp (clickInside (editor.followButton));
+    editor.getHeader ().followButton.mouseUp (clickInside (editor.getHeader ().followButton));
     EXPECT_EQ (roll.followMode, 0) << "any follow mode goes off";
-    EXPECT_FALSE (editor.followButton.on);
+    EXPECT_FALSE (editor.getHeader ().followButton.on);
 
-    editor.revealButton.mouseUp (clickInside (editor.revealButton));
+    editor.getHeader ().revealButton.mouseUp (clickInside (editor.getHeader ().revealButton));
     EXPECT_TRUE (roll.revealMode);
-    EXPECT_TRUE (editor.revealButton.on);
+    EXPECT_TRUE (editor.getHeader ().revealButton.on);
 
-    editor.recordButton.mouseUp (clickInside (editor.recordButton));
+    editor.getHeader ().recordButton.mouseUp (clickInside (editor.getHeader ().recordButton));
     EXPECT_TRUE (processor.recordArmed.load ());
-    EXPECT_TRUE (editor.recordButton.armed);
-    editor.recordButton.mouseUp (clickInside (editor.recordButton));
+    EXPECT_TRUE (editor.getHeader ().recordButton.armed);
+    editor.getHeader ().recordButton.mouseUp (clickInside (editor.getHeader ().recordButton));
     EXPECT_FALSE (processor.recordArmed.load ());
 
-    editor.soundButton.mouseUp (clickInside (editor.soundButton));
+    editor.getHeader ().soundButton.mouseUp (clickInside (editor.getHeader ().soundButton));
     EXPECT_TRUE (processor.audioMuted.load ());
-    EXPECT_FALSE (editor.soundButton.soundOn);
-    editor.soundButton.mouseUp (clickInside (editor.soundButton));
+    EXPECT_FALSE (editor.getHeader ().soundButton.soundOn);
+    editor.getHeader ().soundButton.mouseUp (clickInside (editor.getHeader ().soundButton));
     EXPECT_FALSE (processor.audioMuted.load ());
-    EXPECT_TRUE (editor.soundButton.soundOn);
+    EXPECT_TRUE (editor.getHeader ().soundButton.soundOn);
 
     const bool metronome = processor.getSketchSettings ().metronomeOn.load ();
-    editor.metronomeButton.mouseUp (clickInside (editor.metronomeButton));
+    editor.getHeader ().metronomeButton.mouseUp (clickInside (editor.getHeader ().metronomeButton));
     EXPECT_EQ (processor.getSketchSettings ().metronomeOn.load (), ! metronome);
-    EXPECT_EQ (editor.metronomeButton.on, ! metronome);
+    EXPECT_EQ (editor.getHeader ().metronomeButton.on, ! metronome);
 
     // A release outside the button is no click.
-    editor.revealButton.mouseUp (eventAt (editor.revealButton, {-5.0f, -5.0f}));
+    editor.getHeader ().revealButton.mouseUp (eventAt (editor.getHeader ().revealButton, {-5.0f, -5.0f}));
     EXPECT_TRUE (roll.revealMode);
 }
 
@@ -151,7 +152,8 @@ TEST (EditorWiring, UndoAndRedoStepTheRollSequenceOnlyWhenEnabledAndPossible)
     QuirkstaveAudioProcessorEditor editor (processor);
     auto& sequence = editor.getRoll ().getSequence ();
 
-    editor.undoButton.mouseUp (clickInside (editor.undoButton)); // nothing to undo: nothing happens
+    editor.getHeader ().undoButton.mouseUp (
+        clickInside (editor.getHeader ().undoButton)); // nothing to undo: nothing happens
     EXPECT_EQ (sequence.getNoteCount (), 0);
 
     sequence.pushUndoSnapshot ();
@@ -159,16 +161,16 @@ TEST (EditorWiring, UndoAndRedoStepTheRollSequenceOnlyWhenEnabledAndPossible)
     editor.getRoll ().syncFromModel ();
     ASSERT_EQ (editor.getRoll ().getNotes ().size (), 1u);
 
-    editor.undoButton.enabled = false;
-    editor.undoButton.mouseUp (clickInside (editor.undoButton));
+    editor.getHeader ().undoButton.enabled = false;
+    editor.getHeader ().undoButton.mouseUp (clickInside (editor.getHeader ().undoButton));
     EXPECT_EQ (sequence.getNoteCount (), 1) << "a disabled button ignores the click";
 
-    editor.undoButton.enabled = true;
-    editor.undoButton.mouseUp (clickInside (editor.undoButton));
+    editor.getHeader ().undoButton.enabled = true;
+    editor.getHeader ().undoButton.mouseUp (clickInside (editor.getHeader ().undoButton));
     EXPECT_EQ (sequence.getNoteCount (), 0);
     EXPECT_TRUE (editor.getRoll ().getNotes ().empty ()) << "the roll re-read its model";
 
-    editor.redoButton.mouseUp (clickInside (editor.redoButton));
+    editor.getHeader ().redoButton.mouseUp (clickInside (editor.getHeader ().redoButton));
     EXPECT_EQ (sequence.getNoteCount (), 1);
     EXPECT_EQ (editor.getRoll ().getNotes ().size (), 1u);
 }
@@ -177,13 +179,13 @@ TEST (EditorWiring, TempoDisplayStoresTheTempoAndALockedClickOnlyExplains)
 {
     QuirkstaveAudioProcessor processor; // a plug-in: the tempo is the host's
     QuirkstaveAudioProcessorEditor editor (processor);
-    ASSERT_TRUE (editor.bpmDisplay.lockedToHost);
+    ASSERT_TRUE (editor.getHeader ().bpmDisplay.lockedToHost);
     const double before = processor.getSketchSettings ().tempoBpm.load ();
-    editor.bpmDisplay.mouseUp (clickInside (editor.bpmDisplay));
+    editor.getHeader ().bpmDisplay.mouseUp (clickInside (editor.getHeader ().bpmDisplay));
     EXPECT_EQ (editor.getRoll ().getToastText (), "Tempo follows your DAW - change it there");
     EXPECT_EQ (processor.getSketchSettings ().tempoBpm.load (), before);
 
-    editor.bpmDisplay.onBpmChanged (97.5);
+    editor.getHeader ().bpmDisplay.onBpmChanged (97.5);
     EXPECT_EQ (processor.getSketchSettings ().tempoBpm.load (), 97.5);
 }
 
@@ -197,21 +199,21 @@ TEST (EditorWiring, NavigationButtonsOpenAndRememberTheirPanels)
     QuirkstaveAudioProcessorEditor editor (processor);
     ASSERT_FALSE (editor.getMixerPanel ().isVisible ());
     ASSERT_FALSE (editor.playlistView.isVisible ());
-    EXPECT_FALSE (editor.mixerNavButton.isActive ());
+    EXPECT_FALSE (editor.getHeader ().mixerNavButton.isActive ());
 
-    editor.mixerNavButton.mouseUp (clickInside (editor.mixerNavButton));
+    editor.getHeader ().mixerNavButton.mouseUp (clickInside (editor.getHeader ().mixerNavButton));
     EXPECT_TRUE (s.mixerPanelOpen);
     EXPECT_TRUE (editor.getMixerPanel ().isVisible ());
-    EXPECT_TRUE (editor.mixerNavButton.isActive ());
+    EXPECT_TRUE (editor.getHeader ().mixerNavButton.isActive ());
 
-    editor.playlistNavButton.mouseUp (clickInside (editor.playlistNavButton));
+    editor.getHeader ().playlistNavButton.mouseUp (clickInside (editor.getHeader ().playlistNavButton));
     EXPECT_TRUE (s.playlistOpen);
     EXPECT_TRUE (editor.playlistView.isVisible ());
-    EXPECT_TRUE (editor.playlistNavButton.isActive ());
+    EXPECT_TRUE (editor.getHeader ().playlistNavButton.isActive ());
     EXPECT_EQ (editor.playlistView.getArrangement (), &processor.getArrangement ());
     EXPECT_FALSE (processor.getArrangement ().getPatterns ().empty ()) << "a pattern exists";
 
-    editor.playlistNavButton.mouseUp (clickInside (editor.playlistNavButton));
+    editor.getHeader ().playlistNavButton.mouseUp (clickInside (editor.getHeader ().playlistNavButton));
     EXPECT_FALSE (s.playlistOpen);
     EXPECT_FALSE (editor.playlistView.isVisible ());
 
@@ -234,16 +236,16 @@ TEST (EditorWiring, TheViewSwitchTipAndTheSynthTabToggleTheView)
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     ASSERT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::pianoRoll);
-    editor.synthTabButton.mouseUp (clickInside (editor.synthTabButton));
+    editor.getHeader ().synthTabButton.mouseUp (clickInside (editor.getHeader ().synthTabButton));
     EXPECT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::synthView);
-    editor.viewSwitchTip.onClick ();
+    editor.getHeader ().viewSwitchTip.onClick ();
     EXPECT_EQ (editor.getActiveTab (), QuirkstaveAudioProcessorEditor::pianoRoll);
 
     AppSettings::instance ().viewTipDismissed = false;
-    editor.viewSwitchTip.setVisible (true);
-    editor.viewSwitchTip.onClose ();
+    editor.getHeader ().viewSwitchTip.setVisible (true);
+    editor.getHeader ().viewSwitchTip.onClose ();
     EXPECT_TRUE (AppSettings::instance ().viewTipDismissed);
-    EXPECT_FALSE (editor.viewSwitchTip.isVisible ());
+    EXPECT_FALSE (editor.getHeader ().viewSwitchTip.isVisible ());
 }
 
 TEST (EditorWiring, PlaylistCallbacksOpenPatternsSeekAndRememberSongMode)

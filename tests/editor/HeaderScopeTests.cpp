@@ -14,32 +14,32 @@ TEST (HeaderScope, ShowingStartsTheCaptureAndHidingStopsIt)
     QuirkstaveAudioProcessor processor;
     QuirkstaveAudioProcessorEditor editor (processor);
     editor.setSize (1400, 850);
-    ASSERT_TRUE (editor.getHeaderLayout ().showScope);
+    ASSERT_TRUE (editor.getHeader ().getLayout ().showScope);
     EXPECT_TRUE (processor.scope.active.load ());
-    EXPECT_TRUE (editor.headerScope.isFollowingRing ());
-    EXPECT_EQ (editor.headerScope.getTimerIntervalMs (), 16);
-    EXPECT_EQ (editor.headerScope.lastRingIndex, -1);
-    EXPECT_DOUBLE_EQ (editor.headerScope.triggerTime, -1.0);
+    EXPECT_TRUE (editor.getHeader ().headerScope.isFollowingRing ());
+    EXPECT_EQ (editor.getHeader ().headerScope.getTimerIntervalMs (), 16);
+    EXPECT_EQ (editor.getHeader ().headerScope.lastRingIndex, -1);
+    EXPECT_DOUBLE_EQ (editor.getHeader ().headerScope.triggerTime, -1.0);
 
     // The timer follows the ring the audio thread fills.
     processor.scope.writeIndex = 512;
-    for (int i = 0; i < 100 && editor.headerScope.lastRingIndex != 512; ++i)
+    for (int i = 0; i < 100 && editor.getHeader ().headerScope.lastRingIndex != 512; ++i)
         test::pumpMessages (20);
-    EXPECT_EQ (editor.headerScope.lastRingIndex, 512);
+    EXPECT_EQ (editor.getHeader ().headerScope.lastRingIndex, 512);
 
     // Too narrow for the scope: it stops, and so does the capture...
     editor.setSize (620, 500);
-    ASSERT_FALSE (editor.getHeaderLayout ().showScope);
-    EXPECT_FALSE (editor.headerScope.isFollowingRing ());
+    ASSERT_FALSE (editor.getHeader ().getLayout ().showScope);
+    EXPECT_FALSE (editor.getHeader ().headerScope.isFollowingRing ());
     EXPECT_FALSE (processor.scope.active.load ());
 
     // ...unless the note visualiser still wants audio.
     editor.setSize (1400, 850);
     EXPECT_TRUE (processor.scope.active.load ());
-    EXPECT_EQ (editor.headerScope.lastRingIndex, -1) << "showing again forgets the ring position";
-    editor.headerScope.isVisualizerOpen = [] { return true; };
+    EXPECT_EQ (editor.getHeader ().headerScope.lastRingIndex, -1) << "showing again forgets the ring position";
+    editor.getHeader ().headerScope.isVisualizerOpen = [] { return true; };
     editor.setSize (620, 500);
-    EXPECT_FALSE (editor.headerScope.isFollowingRing ());
+    EXPECT_FALSE (editor.getHeader ().headerScope.isFollowingRing ());
     EXPECT_TRUE (processor.scope.active.load ());
 }
 
@@ -52,7 +52,7 @@ TEST (HeaderScope, TheScopeSettingOffNeverAsksForAudio)
     {
         QuirkstaveAudioProcessorEditor editor (processor);
         editor.setSize (1400, 850);
-        EXPECT_FALSE (editor.headerScope.isFollowingRing ());
+        EXPECT_FALSE (editor.getHeader ().headerScope.isFollowingRing ());
         EXPECT_FALSE (processor.scope.active.load ());
     }
     settings.headerScopeShown = true;

@@ -86,7 +86,7 @@ TEST (ModeOnboarding, AFreshInstanceAsksOnceAndTheChoiceSetsTheOutputMode)
         chooser->mouseDown (mouseAt (*chooser, chooser->pitchWheelCardArea.getCentre ()));
         EXPECT_EQ (processor.getSketchSettings ().midiOutputMode.load (), 1);
         EXPECT_TRUE (processor.outputModeChosen.load ());
-        EXPECT_TRUE (editor.outputModePill.state.singleChannel);
+        EXPECT_TRUE (editor.getHeader ().outputModePill.state.singleChannel);
         test::pumpMessages (50);
         EXPECT_EQ (editor.getModeChooser (), nullptr) << "removed after the choice";
     }
@@ -105,7 +105,7 @@ TEST (ModeOnboarding, ChoosingMpeSetsModeZero)
     (void) editor.createComponentSnapshot (editor.getLocalBounds ());
     chooser->mouseDown (mouseAt (*chooser, chooser->mpeCardArea.getCentre ()));
     EXPECT_EQ (processor.getSketchSettings ().midiOutputMode.load (), 0);
-    EXPECT_FALSE (editor.outputModePill.state.singleChannel);
+    EXPECT_FALSE (editor.getHeader ().outputModePill.state.singleChannel);
     test::pumpMessages (50);
 }
 

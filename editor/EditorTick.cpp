@@ -1,0 +1,114 @@
+#include "editor/EditorTick.h"
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/AppSettings.h"
+
+#include <cmath>
+
+namespace quirkstave
+{
+
+EditorTick::EditorTick (QuirkstaveAudioProcessorEditor& w) : window (w) {}
+
+void EditorTick::run ()
+{
+    const bool tracing = window.getProcessor ().performanceTrace.load ();
+    const double tickStart = tracing ? juce::Time::getMillisecondCounterHiRes () : 0.0;
+    tick ();
+    if (! tracing)
+        return;
+    tickMs = juce::jmax (tickMs * 0.995f, (float) (juce::Time::getMillisecondCounterHiRes () - tickStart));
+    const auto now = juce::Time::getMillisecondCounter ();
+    const auto overlay = window.getOverlayBounds ();
+    if (! overlay.isEmpty () && now - lastOverlayRepaintMs >= 200)
+    {
+        lastOverlayRepaintMs = now;
+        window.repaint (overlay.expanded (2));
+    }
+}
+
+void EditorTick::scheduleFolderMovedNotice (juce::uint32 dueMs) noexcept
+{
+    folderMovedNotice = true;
+    folderMovedNoticeDue = dueMs;
+}
+
+void EditorTick::tick ()
+{
+    auto& w = window;
+    auto& p = w.getProcessor ();
+    auto& roll = w.getRoll ();
+    // Stand-in: the tick's own work waits for the editor tick; here only the header follows the
+    // transport and the pitch division goes back to the processor.
+    p.editorViewState.uiEDO = roll.getPitchDivision ();
+    // A later window of this processor starts in the song mode this one ends in.
+    p.rememberedSongMode = w.songMode ? 1 : 0;
+    if (w.pulsing)
+        w.pulsePhase = std::fmod (w.pulsePhase + 0.2f, juce::MathConstants<float>::twoPi);
+    roll.ageNotice ();
+    // A modal came or went: the hint hides under it and comes back after it. Only the change is
+    // acted on; layouts place the hint otherwise.
+    if (const bool modal = w.isModalOverlayShowing (); modal != viewTipModalSeen)
+    {
+        viewTipModalSeen = modal;
+        if (! AppSettings::instance ().viewTipDismissed)
+            w.updateViewSwitchTip ();
+    }
+    p.flushGuiMidi ();
+    wakeRollTick ();
+    w.positionStatusBar ();
+    followHeader ();
+    if (w.quickStartOverlayShown && w.quickStartProgress < 1.0f)
+    {
+        w.quickStartProgress = juce::jmin (1.0f, w.quickStartProgress + 0.08f);
+        w.repaint ();
+    }
+    raiseDueNotices ();
+}
+
+void EditorTick::followHeader ()
+{
+    auto& header = window.getHeader ();
+    juce::Colour colour;
+    const auto word = header.stateWord (colour);
+    if (word != lastStateText)
+    {
+        lastStateText = word;
+        window.repaint (0, 0, window.getWidth (), header.getPlacement ().headerHeight);
+    }
+    const double tempo = window.getProcessor ().getSketchSettings ().tempoBpm.load ();
+    if (tempo != header.bpmDisplay.bpm)
+    {
+        header.bpmDisplay.bpm = tempo;
+        header.bpmDisplay.repaint ();
+        window.resized ();
+    }
+}
+
+void EditorTick::raiseDueNotices ()
+{
+    if (folderMovedNotice && juce::Time::getMillisecondCounter () >= folderMovedNoticeDue)
+    {
+        folderMovedNotice = false;
+        window.getRoll ().showNotice ("Your files moved",
+                                      "Sketches, presets and recordings now live in the Corvantis folder.", 0.0f);
+    }
+}
+
+void EditorTick::wakeRollTick ()
+{
+    // The roll's own tick sleeps while nothing in it moves; what starts from outside it (an arm,
+    // held input keys, the transport, an edit of its notes) wakes it.
+    auto& p = window.getProcessor ();
+    auto& roll = window.getRoll ();
+    const bool armed = p.recordArmed.load ();
+    const auto version = roll.getSequence ().getVersion ();
+    const bool moving = armed != rollWakeArmed || version != rollWakeVersion || p.isOwnTransportPlaying ()
+                        || p.heldNoteView.lo.load () != 0 || p.heldNoteView.hi.load () != 0;
+    rollWakeArmed = armed;
+    rollWakeVersion = version;
+    if (moving)
+        roll.restartTick ();
+}
+
+} // namespace quirkstave
