@@ -11,12 +11,9 @@ void QuirkstaveAudioProcessorEditor::resized ()
     const float s = currentUiScale ();
     auto px = [] (float v) { return (int) v; };
 
-    if (confirmDialog != nullptr)
-        confirmDialog->setBounds (0, 0, W, H);
+    modals.fitToWindow ();
     if (quickStartOverlay != nullptr)
         quickStartOverlay->setBounds (0, 0, W, H);
-    if (modeChooser != nullptr)
-        modeChooser->setBounds (0, 0, W, H);
 
     auto& vs = processorPtr->editorViewState;
     const bool fullScreen = isOnDesktop () && getPeer () != nullptr && getPeer ()->isFullScreen ();

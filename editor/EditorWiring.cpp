@@ -127,7 +127,8 @@ void QuirkstaveAudioProcessorEditor::wireViewCallbacks ()
     p.modalQuery = [safe]
     {
         auto* e = safe.getComponent ();
-        return e != nullptr && (e->roll.modalBlockReason ().isNotEmpty () || e->confirmDialog != nullptr);
+        return e != nullptr
+               && (e->roll.modalBlockReason ().isNotEmpty () || e->getModals ().getConfirmDialog () != nullptr);
     };
 
     roll.onPlayFrom = [this] (double beat) { playFrom (beat); };
@@ -367,11 +368,6 @@ void QuirkstaveAudioProcessorEditor::setPlaylistOpen (bool open)
         playlistView.toFront (false);
     header.playlistNavButton.repaint ();
     resized ();
-}
-
-bool QuirkstaveAudioProcessorEditor::isModalOverlayShowing () const noexcept
-{
-    return modeChooser != nullptr || (confirmDialog != nullptr && confirmDialog->isVisible ());
 }
 
 double QuirkstaveAudioProcessorEditor::patternOffsetInSong (int patternId) const

@@ -7,7 +7,6 @@
 #include "roll/RollFonts.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
-#include "ui/DeferredRemoval.h"
 #include "ui/SafeFontLookAndFeel.h"
 #include "ui/UiFonts.h"
 
@@ -406,8 +405,7 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
     }
 
     // An open question gets no answer: its continuation would run into this dying editor.
-    if (confirmDialog != nullptr)
-        confirmDialog->onResult = nullptr;
+    modals.silence ();
     for (int i = getNumChildComponents (); --i >= 0;)
         removeChildComponent (i);
     setLookAndFeel (nullptr);
@@ -506,72 +504,6 @@ void QuirkstaveAudioProcessorEditor::setActiveTab (Tab tab)
     updateSynthViewVisibility ();
     resized ();
     repaint ();
-}
-
-void QuirkstaveAudioProcessorEditor::showOutputModeChooser ()
-{
-    auto& p = *processorPtr;
-    if (modeChooser != nullptr || p.sketchStateRestored.load () || p.outputModeChosen.load ())
-        return;
-    modeChooser = std::make_unique<ModeOnboardingDialog> ();
-    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
-    modeChooser->onModeChosen = [safe] (int mode)
-    {
-        auto* e = safe.getComponent ();
-        if (e == nullptr)
-            return;
-        auto& owner = *e->processorPtr;
-        auto& sketch = owner.getSketchSettings ();
-        sketch.midiOutputMode.exchange (mode); // the audio thread reads it
-        auto& pill = e->header.outputModePill.state;
-        pill.singleChannel = mode == 1;
-        pill.bendRange = pill.singleChannel ? sketch.monoBendRange.load () : sketch.mpePitchBendRange.load ();
-        e->header.outputModePill.repaint ();
-        e->resized ();
-        owner.outputModeChosen = true;
-        // Removed later: the choice arrives inside the chooser's own mouse handler.
-        juce::MessageManager::callAsync (
-            [safe]
-            {
-                if (auto* editor = safe.getComponent ())
-                    if (editor->modeChooser != nullptr)
-                    {
-                        editor->removeChildComponent (editor->modeChooser.get ());
-                        editor->modeChooser.reset ();
-                        editor->repaint ();
-                    }
-            });
-    };
-    addAndMakeVisible (*modeChooser);
-    modeChooser->setBounds (getLocalBounds ());
-    modeChooser->toFront (true);
-}
-
-ConfirmDialog& QuirkstaveAudioProcessorEditor::showConfirm (const juce::String& title, const juce::String& message,
-                                                            const juce::String& confirmText, bool destructive,
-                                                            const juce::String& cancelText,
-                                                            std::function<void (bool)> onAnswer)
-{
-    removeChildAndDeleteLater (*this, confirmDialog); // a question still open is answered "cancel"
-    hostedView.hideFloatingWindow ();
-
-    confirmDialog = std::make_unique<ConfirmDialog> (title, message, confirmText, destructive ? 1 : 0, cancelText);
-    auto* dialog = confirmDialog.get ();
-    dialog->onResult = [this, dialog, answer = std::move (onAnswer)] (bool result)
-    {
-        const auto act = answer; // the dialog (and this function) lives on until its deletion runs
-        if (confirmDialog.get () == dialog)
-            removeChildAndDeleteLater (*this, confirmDialog);
-        hostedView.restoreFloatingWindow ();
-        if (act)
-            act (result);
-        repaint ();
-    };
-    dialog->setVisible (true);
-    addChildComponent (dialog);
-    dialog->setBounds (getLocalBounds ());
-    dialog->toFront (true);
-    return *dialog;
 }
 
 bool QuirkstaveAudioProcessorEditor::startRenderJob (std::function<void (const std::atomic<bool>&)> job,

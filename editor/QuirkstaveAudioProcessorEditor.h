@@ -3,13 +3,12 @@
 #include "editor/EditorFileCommands.h"
 #include "editor/EditorHeader.h"
 #include "editor/EditorMenus.h"
+#include "editor/EditorModals.h"
 #include "editor/EditorTick.h"
-#include "editor/ModeOnboardingDialog.h"
 #include "editor/PanelStandIns.h"
 #include "editor/WindowParts.h"
 #include "processor/VoiceInput.h"
 #include "roll/PianoRollEditor.h"
-#include "ui/ConfirmDialog.h"
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
@@ -34,8 +33,9 @@ struct PrivateAccess;
 
     Its parts, each owned here and handed this window: the header (EditorHeader: widgets, their
     actions, layout and band), the pop-up menus (EditorMenus), the file commands (EditorFileCommands:
-    sketches, templates, imports and exports), the 30 Hz tick (EditorTick) and the small window
-    parts (WindowParts.h). The members named by the window's users stay here as forwards. */
+    sketches, templates, imports and exports), the modal overlays (EditorModals), the 30 Hz tick
+    (EditorTick) and the small window parts (WindowParts.h). The members named by the window's users stay here as
+   forwards. */
 class QuirkstaveAudioProcessorEditor : public juce::AudioProcessorEditor, private juce::Timer
 {
 public:
@@ -131,7 +131,7 @@ public:
     void setPlaylistOpen (bool open);
     /** True while one of the window's modal overlays is up (the output-mode chooser, a
         confirmation). */
-    bool isModalOverlayShowing () const noexcept;
+    bool isModalOverlayShowing () const noexcept { return modals.isShowing (); }
     /** The playlist's pattern click: opens the pattern where the last track holding a clip of it
         places it (offset 0 without one). */
     void openPatternFromPlaylist (int patternId);
@@ -230,16 +230,16 @@ public:
     bool quickStartDontShowAgain = false;
     float quickStartProgress = 0.0f; // the card's appear animation, 0.3 .. 1
 
-    //==================================================================== modals
-    /** Opens a confirmation over the whole window, replacing one still open; the answer arrives
-        once, after which the dialog is removed and deleted asynchronously. */
+    //==================================================================== modals (editor/EditorModals.h)
+    EditorModals& getModals () noexcept { return modals; }
     ConfirmDialog& showConfirm (const juce::String& title, const juce::String& message, const juce::String& confirmText,
-                                bool destructive, const juce::String& cancelText, std::function<void (bool)> onAnswer);
-    ConfirmDialog* getConfirmDialog () const noexcept { return confirmDialog.get (); }
-    /** Shows the first-run output-mode chooser over the whole window, unless one is open, the
-        processor loaded a saved state or its output mode was chosen already. */
-    void showOutputModeChooser ();
-    ModeOnboardingDialog* getModeChooser () const noexcept { return modeChooser.get (); }
+                                bool destructive, const juce::String& cancelText, std::function<void (bool)> onAnswer)
+    {
+        return modals.showConfirm (title, message, confirmText, destructive, cancelText, std::move (onAnswer));
+    }
+    ConfirmDialog* getConfirmDialog () const noexcept { return modals.getConfirmDialog (); }
+    void showOutputModeChooser () { modals.showOutputModeChooser (); }
+    ModeOnboardingDialog* getModeChooser () const noexcept { return modals.getModeChooser (); }
 
     //==================================================================== workers
     /** Runs an offline job (the audio export's render) on the editor's worker thread with the
@@ -356,8 +356,7 @@ private:
     std::unique_ptr<juce::Component> onDemandObject;
     std::unique_ptr<juce::VBlankAttachment> rollVBlank;
 
-    std::unique_ptr<ConfirmDialog> confirmDialog;
-    std::unique_ptr<ModeOnboardingDialog> modeChooser;
+    EditorModals modals{*this};
 
     Tab activeTab = pianoRoll;
     bool firstEditorOfProcessor = false;
