@@ -1,4 +1,5 @@
 #include "appearance/PictureFiles.h"
+#include "appearance/CheckedImage.h"
 
 #include <cstring>
 #include <limits>
@@ -99,12 +100,7 @@ juce::Image loadPictureWithin (const juce::File& file, int maxSide, juce::int64 
     juce::MemoryBlock data;
     if (! in.openedOk () || in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1) > maxBytes)
         return {};
-    juce::MemoryInputStream header (data, false);
-    const auto size = statedPictureSize (header);
-    if (! size || size->getWidth () > maxSide || size->getHeight () > maxSide
-        || (juce::int64) size->getWidth () * size->getHeight () > maxPixels)
-        return {};
-    return juce::ImageFileFormat::loadFrom (data.getData (), data.getSize ());
+    return decodePictureChecked (data.getData (), data.getSize (), {maxSide, maxPixels});
 }
 
 } // namespace quirkstave

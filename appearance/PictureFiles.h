@@ -15,8 +15,8 @@ namespace quirkstave
 std::optional<juce::Rectangle<int>> statedPictureSize (const juce::File& file);
 std::optional<juce::Rectangle<int>> statedPictureSize (juce::InputStream& in);
 
-/** Loads a PNG, JPEG or GIF file of at most maxBytes whose stated size is within the budget; an
-    invalid image for anything else. Any thread. */
+/** Loads a PNG, JPEG or GIF file of at most maxBytes whose stated size is within the budget, PNGs
+    through the checked decoder; an invalid image for anything else. Any thread. */
 juce::Image loadPictureWithin (const juce::File& file, int maxSide = 16384, juce::int64 maxPixels = 50'000'000,
                                size_t maxBytes = 64 * 1024 * 1024);
 

@@ -1,3 +1,4 @@
+#include "appearance/Theme.h"
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
@@ -28,6 +29,8 @@ void QuirkstaveAudioProcessor::applyRestoreSteps (const RestoreSteps& steps, int
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (restoreStepsToken.load () != token)
         return; // a later restore replaced this one
+    if (steps.theme != nullptr)
+        Theme::get ().fromXml (*steps.theme); // the theme is the process's: every window follows
     savedDesigns = steps.designs;
     savedExprGradients = steps.gradients;
     for (auto& route : triggerModRoutes)

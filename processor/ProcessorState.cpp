@@ -1,4 +1,5 @@
 #include "processor/ProcessorState.h"
+#include "appearance/Theme.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/Folders.h"
 #include "sketch/NoteXml.h"
@@ -206,7 +207,6 @@ SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p, DeferredNot
         d.settings.instanceName = doc.instanceName;
         d.settings.sketchPath = doc.sketchPath;
         d.videoMarkers = doc.videoMarkers;
-        d.theme = doc.theme;
     }
     {
         const juce::ScopedLock sl (doc.viewStateLock);
@@ -219,6 +219,8 @@ SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p, DeferredNot
                             { steps = active ? r : nullptr; });
     d.savedDesigns = steps != nullptr ? steps->designs : p.savedDesigns;
     d.savedExprGrads = steps != nullptr ? steps->gradients : p.savedExprGradients;
+    // The theme is the process's, as the last change left it (or as a load not yet applied asks).
+    d.theme = steps != nullptr && steps->theme != nullptr ? steps->theme : Theme::get ().savedElement ();
     {
         const juce::ScopedLock sl (p.customNoteLock);
         d.customNotes = p.customNoteSettings;
@@ -775,8 +777,6 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
     {
         const juce::ScopedLock sl (doc.valuesLock);
         doc.values = v;
-        if (d.theme != nullptr)
-            doc.theme = d.theme;
 
         doc.videoMarkers = v.videoPath.isNotEmpty () ? d.videoMarkers : std::vector<VideoMarker>{};
     }
@@ -784,6 +784,7 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
         const juce::ScopedLock sl (doc.viewStateLock);
         recordToViewState (v, p.editorViewState);
     }
+    steps->theme = d.theme; // a sketch without one leaves the theme as it is
     steps->designs = d.savedDesigns ? *d.savedDesigns : p.savedDesigns;
     steps->gradients = d.savedExprGrads ? *d.savedExprGrads : p.savedExprGradients;
     {

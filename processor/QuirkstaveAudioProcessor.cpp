@@ -1,5 +1,7 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 
+#include "processor/engine/EngineDebugLog.h"
+
 #include "hosting/PluginLocations.h"
 #include "processor/EditorFactory.h"
 #include "processor/ProcessorServices.h"
@@ -48,6 +50,9 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
       edition (e)
 {
     quirkstave::services::installModelHooks ();
+    // The block asks the engine trace whether it is on: the trace is made here, so that its first
+    // use (a function-local static, with an exit handler that may allocate) is never a block.
+    engineDebugLogStream ();
 
     uiScaleStartUp ();
     if (edition == Edition::midiEffect)

@@ -905,7 +905,7 @@ private:
     bool stateSwitchWaiting = false; // this block plays edit notes until a stored state's switch point
     struct VoiceInputState
     {
-        juce::uint32 lastSenderCounter = 0;
+        std::uint64_t lastSenderCounter = 0;
         int freshness = 0, sidechainCountdown = 0;
         bool resyncLatch = false;
         double levelSum = 0.0;

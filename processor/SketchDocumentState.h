@@ -44,9 +44,9 @@ struct SketchDocumentState
     quirkstave::SketchSettingsRecord values;
     juce::String sketchPath, instanceName;
     std::vector<quirkstave::VideoMarker> videoMarkers;
-    /** Stand-in: the theme and the MIDI-effect edition's hosted plug-in wait for their owners (theme
-        files, plug-in hosting); carried and written back exactly as the last load gave them. */
-    quirkstave::SharedElement theme, keptHostedPlugin;
+    /** Carried for an owner the edition lacks (the hosted plug-in in the MIDI-effect edition): written
+     * back exactly as the last load gave it. */
+    quirkstave::SharedElement keptHostedPlugin;
 
     //================================================================= extension data (any thread, under extensionLock)
     juce::CriticalSection extensionLock;

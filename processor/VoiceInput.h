@@ -1,5 +1,7 @@
 #pragma once
 
+#include "voice/bus/VoiceBus.h"
+
 #include <juce_core/juce_core.h>
 
 #include <juce_audio_basics/juce_audio_basics.h>
@@ -122,83 +124,6 @@ public:
 struct VoiceProfile
 {
     juce::String name{"Default"};
-};
-
-/** Stand-in: the shared-memory bus that another process writes waits for the voice engine, so
-    open () never connects. Reader handle on a voice bus: an in-memory bus stands in for it, which a test connects and
-    writes as the sender would. Reader calls are for the audio thread only. */
-class VoiceBus
-{
-public:
-    static constexpr int ringSize = 1 << 15; // samples
-
-    bool open (int index)
-    {
-        close ();
-        openIndex = index;
-        return false;
-    }
-    bool isMapped () const noexcept { return openIndex >= 0; }
-    bool isConnected () const noexcept { return connected.load (std::memory_order_acquire); }
-    int available () const noexcept
-    {
-        return isConnected () ? (int) (writePos.load (std::memory_order_acquire) - readPos.load ()) : 0;
-    }
-    int read (float* destination, int maximum) noexcept
-    {
-        const int count = juce::jmin (available (), maximum);
-        const auto r = readPos.load ();
-        for (int i = 0; i < count; ++i)
-            destination[i] = (*ring)[(size_t) ((r + i) & (ringSize - 1))];
-        readPos.store (r + juce::jmax (0, count), std::memory_order_release);
-        return count;
-    }
-    void resync () noexcept
-    {
-        if (isConnected ())
-            readPos.store (writePos.load (std::memory_order_acquire), std::memory_order_release);
-    }
-    juce::uint32 senderCounter () const noexcept { return counter.load (std::memory_order_acquire); }
-    void close () noexcept
-    {
-        connected = false;
-        openIndex = -1;
-    }
-    int getOpenIndex () const noexcept { return openIndex; }
-
-    //============================================================================== the sender's side, in memory
-    /** Message thread, while no block runs: connects an empty in-memory bus. */
-    void connectInMemory ()
-    {
-        if (ring == nullptr)
-            ring = std::make_unique<std::array<float, ringSize>> ();
-        writePos = 0;
-        readPos = 0;
-        connected = true;
-    }
-    /** Sender thread: appends what fits into the ring; returns how many samples were taken. */
-    int writeFromSender (const float* samples, int count) noexcept
-    {
-        if (! isConnected ())
-            return 0;
-        const auto w = writePos.load (std::memory_order_relaxed);
-        const int room = ringSize - (int) (w - readPos.load (std::memory_order_acquire));
-        const int n = juce::jlimit (0, room, count);
-        for (int i = 0; i < n; ++i)
-            (*ring)[(size_t) ((w + i) & (ringSize - 1))] = samples[i];
-        writePos.store (w + n, std::memory_order_release);
-        return n;
-    }
-    /** Sender thread: the block counter that shows the sender is alive. */
-    void advanceSenderCounter () noexcept { counter.fetch_add (1, std::memory_order_acq_rel); }
-
-private:
-    int openIndex = -1;
-    std::atomic<bool> connected{false};
-    std::unique_ptr<std::array<float, ringSize>> ring;
-    std::atomic<juce::int64> writePos{0};
-    std::atomic<juce::int64> readPos{0}; // moved by the reader only
-    std::atomic<juce::uint32> counter{0};
 };
 
 } // namespace quirkstave

@@ -289,12 +289,14 @@ void PianoRollEditor::setActiveGesture (int kind)
 
 void applyPerThemeOpacity (PianoRollEditor& roll)
 {
-    const auto& skin = Theme::get ().currentSkin ();
+    auto& theme = Theme::get ();
+    const auto& skin = theme.currentSkin ();
     const auto& settings = AppSettings::instance ();
     const auto found = settings.themeGridOpacity.find (skin.name);
-    // Stand-in: per-skin light and dark defaults wait for the theme files; both use the global one.
+    const float fallback = skin.isLight () ? skin.gridOpacityLight : skin.gridOpacityDark;
     roll.perThemeOpacity =
-        juce::jlimit (0.0f, 1.0f, found != settings.themeGridOpacity.end () ? found->second : settings.gridOpacity);
+        juce::jlimit (0.0f, 1.0f, found != settings.themeGridOpacity.end () ? found->second : fallback);
+    theme.gridTone = 0.0f;
 }
 
 //============================================================================== drops, dialogs, pictures

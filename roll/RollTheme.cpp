@@ -34,10 +34,10 @@ juce::Colour RollTheme::noteHighlightColour ()
     return juce::Colour (up (c.getRed ()), up (c.getGreen ()), up (c.getBlue ()), (juce::uint8) 242);
 }
 
-std::vector<ColourStop> RollTheme::gradientForNotes (bool)
+const std::vector<ColourStop>& RollTheme::gradientForNotes (bool triggerPattern)
 {
-    // The skins carry two note colours, never the three stops a theme gradient needs.
-    return {};
+    static const std::vector<ColourStop> none;
+    return triggerPattern ? none : Theme::get ().currentSkin ().drawnNoteStops ();
 }
 
 void addThemeGradientStops (juce::ColourGradient& gradient, const std::vector<ColourStop>& stops, float opacity)

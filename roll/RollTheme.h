@@ -24,9 +24,10 @@ struct RollTheme
     /** A selected note's fill before its alpha: its own colour towards white, else the skin's
         note colour brightened by 0.5 at alpha 0.95. */
     static juce::Colour selectedNoteColour (const NoteData& note);
-    /** The inner stops of the skin's note gradient; empty unless it has three stops or more
-        (and while a trigger pattern is open). */
-    static std::vector<ColourStop> gradientForNotes (bool triggerPattern);
+    /** The skin's note gradient when it has three stops or more, else (and while a trigger
+        pattern is open) an empty list. A reference into the current skin, valid until the theme
+        next changes, so that painting a note allocates nothing. */
+    static const std::vector<ColourStop>& gradientForNotes (bool triggerPattern);
 };
 
 /** Adds every stop but the first and last, positions clamped to 0.001..0.999, alpha multiplied by

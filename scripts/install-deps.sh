@@ -12,6 +12,8 @@ packages=(
     dpf-source python3-mido
     # Independent references the tests compare against.
     midicsv sox flac fluidsynth timgm6mb-soundfont python3-numpy python3-soundfile strace
+    # Picture fixtures, reading text off snapshots, and driving real windows.
+    imagemagick tesseract-ocr xdotool
 )
 
 missing=()

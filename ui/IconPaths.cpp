@@ -42,25 +42,4 @@ void drawCloseGlyph (juce::Graphics& g, juce::Rectangle<float> area, bool hovere
     drawIconPath (g, "M18 6 L6 18 M6 6 L18 18", inner, cross, 2.0f);
 }
 
-void addArcSegment (juce::Path& path, float x0, float y0, float x1, float y1, float radius, bool sweep)
-{
-    const float hx = (x0 - x1) * 0.5f, hy = (y0 - y1) * 0.5f;
-    const float q = hx * hx + hy * hy;
-    const float t = q > 0.0f ? juce::jmax ((juce::jmax (q, radius * radius) - q) / q, 0.0f) : 0.0f;
-    const float k = std::sqrt (t);
-    const float s = sweep ? 1.0f : -1.0f;
-    const float cx = (x0 + x1) * 0.5f + s * k * hy;
-    const float cy = (y0 + y1) * 0.5f - s * k * hx;
-    const float a0 = std::atan2 (y0 - cy, x0 - cx);
-    const float a1 = std::atan2 (y1 - cy, x1 - cx);
-    float d = a1 - a0;
-    if (sweep && d < 0.0f)
-        d += juce::MathConstants<float>::twoPi;
-    else if (! sweep && d > 0.0f)
-        d -= juce::MathConstants<float>::twoPi;
-    const float arm = (4.0f / 3.0f) * std::tan (d / 4.0f) * radius;
-    path.cubicTo (x0 - std::sin (a0) * arm, y0 + std::cos (a0) * arm, x1 + std::sin (a1) * arm,
-                  y1 - std::cos (a1) * arm, x1, y1);
-}
-
 } // namespace quirkstave

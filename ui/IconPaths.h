@@ -1,5 +1,7 @@
 #pragma once
 
+#include "appearance/HeaderDrawing.h" // addArcSegment, for icons built from arcs
+
 #include <juce_graphics/juce_graphics.h>
 
 namespace quirkstave
@@ -15,9 +17,5 @@ void drawIconPath (juce::Graphics& g, const juce::String& pathData, juce::Rectan
 
 /** The close cross of panels and dialogs, with a soft backdrop while hovered. */
 void drawCloseGlyph (juce::Graphics& g, juce::Rectangle<float> area, bool hovered);
-
-/** Appends one circular SVG-style arc step from (x0, y0), the path's current point, to (x1, y1)
-    as a single cubic. A radius under half the chord is lifted to it. */
-void addArcSegment (juce::Path& path, float x0, float y0, float x1, float y1, float radius, bool sweep);
 
 } // namespace quirkstave

@@ -223,7 +223,7 @@ void PianoRollEditor::rasterFlatBody (juce::Rectangle<float> body, const NoteDat
     const bool solidCustom = note.hasCustomColours && note.colA == note.colB && note.colStops.empty ();
     const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
     const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
-    const auto stops = note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (editingTriggerPattern);
+    const auto& stops = note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (editingTriggerPattern);
     bool opaque = inside && ! selected && ! solidCustom && u >= 0.999f && c1.isOpaque () && c2.isOpaque ();
     for (const auto& stop : stops)
         opaque = opaque && juce::Colour (stop.colour).isOpaque ();

@@ -29,12 +29,9 @@ namespace
 {
 // A note's own colour stops are read where they are: a copy allocated for every such note on
 // every frame, on the painting threads too.
-const std::vector<ColourStop>& stopsFor (const NoteData& note, bool triggerPattern, std::vector<ColourStop>& themeStops)
+const std::vector<ColourStop>& stopsFor (const NoteData& note, bool triggerPattern)
 {
-    if (note.hasCustomColours)
-        return note.colStops;
-    themeStops = RollTheme::gradientForNotes (triggerPattern);
-    return themeStops;
+    return note.hasCustomColours ? note.colStops : RollTheme::gradientForNotes (triggerPattern);
 }
 } // namespace
 
@@ -360,8 +357,7 @@ juce::ColourGradient PianoRollEditor::ribbonGradient (const NoteData& note, int 
     const auto ng = noteGeometry (note);
     const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
     const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
-    std::vector<ColourStop> themeStops;
-    const auto& stops = stopsFor (note, editingTriggerPattern, themeStops);
+    const auto& stops = stopsFor (note, editingTriggerPattern);
     juce::ColourGradient grad;
     if (mode == 1)
     {
@@ -484,8 +480,7 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
         if (! inside)
             return;
         occlusion.addReach (ribbonReach (shape, px));
-        std::vector<ColourStop> themeStops;
-        const auto& stops = stopsFor (note, editingTriggerPattern, themeStops);
+        const auto& stops = stopsFor (note, editingTriggerPattern);
         if (ribbonBodyOpaque (note, selected, u, thick, widthActive, stops))
             shape.forWholeRows (canvas, [this] (int X, int from, int to) { occlusion.addOpaque (X, from, to); });
         return;
@@ -508,8 +503,7 @@ void PianoRollEditor::writeRibbonFills (const RibbonCanvas& canvas, const NoteDa
     const int mode = ribbonFillMode (u);
     const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
     const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
-    std::vector<ColourStop> themeStops;
-    const auto& stops = stopsFor (note, editingTriggerPattern, themeStops);
+    const auto& stops = stopsFor (note, editingTriggerPattern);
     // The banded fill of opaque colours hides the shadow under it.
     const bool opaqueBands = inside && ribbonBandsOpaque (note, selected, u, stops);
     if (shadowInside)
@@ -1470,8 +1464,7 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
         const auto c1 =
             note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
         const auto c2 = note.hasCustomColours ? juce::Colour (note.colB) : RollTheme::noteBottomColour ();
-        std::vector<ColourStop> themeStops;
-        const auto& stops = stopsFor (note, editingTriggerPattern, themeStops);
+        const auto& stops = stopsFor (note, editingTriggerPattern);
         int mode = juce::jlimit (0, 3, settings.bentGradient);
         if (mode == 0 && ! (columns && u >= 0.999f))
             mode = 1;

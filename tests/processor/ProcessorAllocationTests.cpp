@@ -129,13 +129,15 @@ TEST (ProcessorAllocation, SteadyBlocksWithAThousandNotesNeitherAllocateNorWait)
 
 TEST (ProcessorAllocation, BlocksWithAVoiceBusAndATriggerLearnDoNotAllocate)
 {
+    VoiceBus::removeAll ();
     QuirkstaveAudioProcessor p;
     p.enableAllBuses ();
     p.setRateAndBufferSizeDetails (48000.0, 512);
     p.prepareToPlay (48000.0, 512);
     p.getInputRecorder ().analysisActive = true;
-    auto& bus = p.getVoiceBus ();
-    bus.connectInMemory ();
+    ASSERT_TRUE (p.getVoiceBus ().isConnected ());
+    VoiceBus bus;
+    ASSERT_TRUE (bus.open (p.getVoiceBusIndex ()));
     const std::vector<float> burst (20000, 0.25f);
     juce::AudioBuffer<float> audio (2, 512);
     juce::MidiBuffer midi;
@@ -157,9 +159,11 @@ TEST (ProcessorAllocation, BlocksWithAVoiceBusAndATriggerLearnDoNotAllocate)
             p.pushGuiMidiMessage (juce::MidiMessage::noteOn (3, 40 + block % 40, (juce::uint8) 80));
         if (block % 7 == 3)
             p.pushGuiMidiMessage (juce::MidiMessage::noteOff (3, 40 + (block - 3) % 40));
-        bus.writeFromSender (burst.data (), block % 500 == 100 ? 20000 : 512);
-        if (block < 1000 || block > 1100) // the sender pauses, and the bus goes stale
-            bus.advanceSenderCounter ();
+        const int count = block % 500 == 100 ? 20000 : 512;
+        if (block < 1000 || block > 1100)
+            bus.write (burst.data (), count, 48000.0);
+        else
+            bus.writeSamples (burst.data (), count); // the sender's counter stands still: the bus goes stale
         const bool loud = block >= 200 && block < 210;
         for (int c = 0; c < 2; ++c)
             juce::FloatVectorOperations::fill (audio.getWritePointer (c), loud ? 0.1f : 0.0f, 512);

@@ -1,3 +1,4 @@
+#include "appearance/Theme.h"
 #include "model/ThreadContract.h"
 #include "tests/processor/ProcessorTestSupport.h"
 
@@ -72,6 +73,8 @@ const RestoreStep restoreSteps[] = {
      [] (QuirkstaveAudioProcessor&) { return juce::String (); }, true},
     {"midiOutput", "", "@midiOutDev", [] (QuirkstaveAudioProcessor& p) { return p.getSketchSettings ().midiOutDev; },
      false},
+    {"theme", "<Theme skinIndex=\"9\" customBg=\"-15788246\"/>", "Theme",
+     [] (QuirkstaveAudioProcessor&) { return juce::String (Theme::get ().skinIndex ()); }, true},
     {"midiInputs", "", "@midiInDev",
      [] (QuirkstaveAudioProcessor& p) { return p.getOpenMidiInputs ().joinIntoString ("|"); }, false},
 };

@@ -1,3 +1,4 @@
+#include "appearance/Theme.h"
 #include "processor/ProcessorState.h"
 #include "sketch/SketchContainer.h"
 #include "tests/processor/ProcessorTestSupport.h"
@@ -274,4 +275,50 @@ TEST (SketchSave, KeptElementsTravelUnchanged)
     xml = xmlOf (fx);
     EXPECT_EQ (xml->getChildElement (xml->getNumChildElements () - 1)->getStringAttribute ("b"), "2")
         << "without Notes the kept Mobile elements stay";
+}
+
+TEST (SketchTheme, TheProcessThemeTravelsInEverySavedSketch)
+{
+    auto& theme = Theme::get ();
+    const auto before = theme.toXml ();
+    theme.copySkinToCustom (0);
+    theme.setCustomColour (0, 0xff0f172a);
+    theme.setCustomNoteStops ({{0.0f, 0xff000000}, {0.5f, 0xff00ff00}, {1.0f, 0xff0000ff}});
+    theme.setSkinIndex (12);
+
+    QuirkstaveAudioProcessor p;
+    const auto saved = stateOf (p);
+    const auto file = juce::File::createTempFile (".xml");
+    file.replaceWithText (
+        juce::AudioProcessor::getXmlFromBinary (saved.getData (), (int) saved.getSize ())->toString ());
+    // Read by Python's own XML parser: the colour is the signed form of the ARGB value.
+    juce::ChildProcess python;
+    ASSERT_TRUE (
+        python.start ({"/usr/bin/python3", "-c",
+                       "import sys, xml.etree.ElementTree as E\n"
+                       "t = E.parse(sys.argv[1]).getroot().find('Theme')\n"
+                       "print(t.get('skinIndex'), t.get('customBg'), '%08x' % (int(t.get('customBg')) & 0xffffffff),"
+                       " t.get('customNoteStops'))",
+                       file.getFullPathName ()}));
+    EXPECT_EQ (python.readAllProcessOutput ().trim (),
+               "12 -15788246 ff0f172a 0.0000:ff000000,0.5000:ff00ff00,1.0000:ff0000ff");
+    file.deleteFile ();
+
+    // Another skin and Custom colour meanwhile; the load brings both back on the message thread.
+    theme.setCustomColour (0, 0xff123456);
+    theme.setSkinIndex (3);
+    load (p, saved);
+    EXPECT_EQ (theme.skinIndex (), 12);
+    EXPECT_EQ (theme.customSkin ().background, 0xff0f172au);
+    EXPECT_EQ (theme.customSkin ().noteStops.size (), 3u);
+
+    // A sketch without the element leaves the theme as it is and still saves it.
+    load (p, sketchWith ("<Quirkstave/>"));
+    EXPECT_EQ (theme.skinIndex (), 12);
+    EXPECT_EQ (xmlOf (p)->getChildByName ("Theme")->getStringAttribute ("customBg"), "-15788246");
+
+    // A colour written unsigned reads as the same colour.
+    load (p, sketchWith ("<Quirkstave><Theme skinIndex=\"12\" customBg=\"4278190080\"/></Quirkstave>"));
+    EXPECT_EQ (theme.customSkin ().background, 0xff000000u);
+    theme.fromXml (*before);
 }

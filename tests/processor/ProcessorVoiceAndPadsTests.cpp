@@ -138,26 +138,31 @@ TEST (ScopeCaptureTest, KeepsTheEndOfALongBlockAndFollowsHeldNotes)
 
 namespace
 {
-// A plug-in with armed voice analysis, 512-sample blocks at 48 kHz, and an in-memory voice bus.
+// A plug-in with armed voice analysis, 512-sample blocks at 48 kHz, listening on a fresh voice bus
+// that a sender handle of the test writes.
 struct VoiceBusRig
 {
     explicit VoiceBusRig (bool sidechain)
     {
+        VoiceBus::removeAll ();
         if (sidechain)
             p.enableAllBuses ();
         p.setRateAndBufferSizeDetails (48000.0, 512);
         p.prepareToPlay (48000.0, 512);
         p.getInputRecorder ().analysisActive = true;
-        p.getVoiceBus ().connectInMemory ();
+        EXPECT_TRUE (p.getVoiceBus ().isConnected ());
+        EXPECT_TRUE (sender.open (p.getVoiceBusIndex ()));
     }
 
-    // The sender: samples of one value, and its block counter moved on when it says it is alive.
+    // The sender: samples of one value as a block, or, when it is not alive, samples that move no
+    // block counter.
     void send (int count, float value, bool alive = true)
     {
         std::vector<float> samples ((size_t) count, value);
-        p.getVoiceBus ().writeFromSender (samples.data (), count);
         if (alive)
-            p.getVoiceBus ().advanceSenderCounter ();
+            sender.write (samples.data (), count, 48000.0);
+        else
+            sender.writeSamples (samples.data (), count);
     }
 
     void block (float sidechainLevel = 0.0f)
@@ -169,6 +174,7 @@ struct VoiceBusRig
     }
 
     QuirkstaveAudioProcessor p;
+    VoiceBus sender;
     juce::AudioBuffer<float> audio{2, 512};
     juce::MidiBuffer midi;
 };

@@ -64,39 +64,3 @@ TEST (IconPaths, TheCloseCrossSitsInsideItsInnerSquare)
     EXPECT_GE (hovered.getPixelAt (10, 10).getRed (), 250);
     EXPECT_GT (hovered.getPixelAt (1, 10).getAlpha (), 0) << "the hover backdrop fills the area";
 }
-
-TEST (IconPaths, ArcSegmentsAreOneCubicWithTheRightArms)
-{
-    {
-        // A quarter circle of radius 10 about the origin, from (10, 0) to (0, 10), sweep set.
-        juce::Path p;
-        p.startNewSubPath (10.0f, 0.0f);
-        addArcSegment (p, 10.0f, 0.0f, 0.0f, 10.0f, 10.0f, true);
-        juce::Path::Iterator it (p);
-        ASSERT_TRUE (it.next ());
-        ASSERT_TRUE (it.next ());
-        ASSERT_EQ (it.elementType, juce::Path::Iterator::cubicTo);
-        const float arm = 4.0f / 3.0f * std::tan (juce::MathConstants<float>::pi / 8.0f) * 10.0f;
-        EXPECT_NEAR (arm / 10.0f, 0.5523f, 1e-3);
-        EXPECT_NEAR (it.x1, 10.0f, 1e-4);
-        EXPECT_NEAR (it.y1, arm, 1e-4);
-        EXPECT_NEAR (it.x2, arm, 1e-4);
-        EXPECT_NEAR (it.y2, 10.0f, 1e-4);
-        EXPECT_NEAR (it.x3, 0.0f, 1e-4);
-        EXPECT_NEAR (it.y3, 10.0f, 1e-4);
-        EXPECT_FALSE (it.next ());
-    }
-    {
-        // A radius under half the chord puts the centre on the chord's midpoint; arms keep the radius.
-        juce::Path p;
-        p.startNewSubPath (0.0f, 0.0f);
-        addArcSegment (p, 0.0f, 0.0f, 20.0f, 0.0f, 2.0f, true);
-        juce::Path::Iterator it (p);
-        it.next ();
-        it.next ();
-        // Centre (10, 0): a half turn, d = pi, arm = 4/3 tan(pi/4) r.
-        const float arm = 4.0f / 3.0f * 2.0f;
-        EXPECT_NEAR (std::abs (it.y1), arm, 1e-3);
-        EXPECT_NEAR (it.x3, 20.0f, 1e-4);
-    }
-}

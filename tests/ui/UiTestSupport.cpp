@@ -18,7 +18,7 @@ ScopedUiScale::~ScopedUiScale ()
     s.uiScalePlugin = savedPercent;
 }
 
-ScopedSkin::ScopedSkin (int index) : saved (Theme::get ().getSkinIndex ())
+ScopedSkin::ScopedSkin (int index) : saved (Theme::get ().skinIndex ())
 {
     Theme::get ().setSkinIndex (index);
 }

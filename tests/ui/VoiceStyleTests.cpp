@@ -127,6 +127,6 @@ TEST (Theme, SkinFormulasOfTheDarkAndTheLightSkin)
     EXPECT_NE (theme.identity (), before);
     EXPECT_EQ (theme.raisedBackground (), juce::Colour (0xffe3e3e3));
     EXPECT_EQ (theme.textColour (), juce::Colour (0xff111111));
-    Theme::get ().setSkinIndex (5);
+    Theme::get ().setSkinIndex (18);
     EXPECT_TRUE (theme.isLight ()) << "an unknown skin index changes nothing";
 }

@@ -1,0 +1,59 @@
+#pragma once
+
+#include "appearance/Theme.h"
+
+#include <juce_core/juce_core.h>
+
+namespace quirkstave::test
+{
+
+/** Puts the process-wide theme back as it found it: skin index, the Custom skin and its name. */
+class ThemeGuard
+{
+public:
+    ThemeGuard () : saved (Theme::get ().toXml ()), name (Theme::get ().customSkin ().name) {}
+    ~ThemeGuard ()
+    {
+        auto& theme = Theme::get ();
+        theme.fromXml (*saved);
+        theme.setCustomName (name);
+        theme.gridTone = 0.0f;
+    }
+
+private:
+    std::unique_ptr<juce::XmlElement> saved;
+    juce::String name;
+};
+
+/** Runs a program with an argument list (no shell) and returns its exit code; output gets what it
+    printed. */
+inline int runProgram (const juce::StringArray& command, juce::String* output = nullptr)
+{
+    juce::ChildProcess process;
+    if (! process.start (command, juce::ChildProcess::wantStdOut | juce::ChildProcess::wantStdErr))
+        return -1;
+    const auto text = process.readAllProcessOutput ();
+    process.waitForProcessToFinish (60000);
+    if (output != nullptr)
+        *output = text;
+    return (int) process.getExitCode ();
+}
+
+/** A fresh folder under the temporary folder, deleted afterwards. */
+class ScratchDir
+{
+public:
+    ScratchDir () : dir (juce::File::createTempFile ("appearance")) { dir.createDirectory (); }
+    ~ScratchDir ()
+    {
+        dir.setReadOnly (false, true);
+        dir.deleteRecursively ();
+    }
+    juce::File file (const juce::String& name) const { return dir.getChildFile (name); }
+    juce::File path () const { return dir; }
+
+private:
+    juce::File dir;
+};
+
+} // namespace quirkstave::test

@@ -1,0 +1,91 @@
+#include "appearance/Theme.h"
+#include "roll/PianoRollEditor.h"
+#include "roll/RollTheme.h"
+#include "settings/AppSettings.h"
+#include "tests/roll/RollPainting.h"
+#include "tests/support/NoteBuilder.h"
+#include "tests/support/Snapshots.h"
+
+#include <gtest/gtest.h>
+
+#include <map>
+
+using namespace quirkstave;
+
+namespace
+{
+// The colour most pixels of the area have: the roll's background between the grid lines.
+juce::Colour commonestColour (const juce::Image& image, juce::Rectangle<int> area)
+{
+    std::map<juce::uint32, int> counts;
+    for (int y = area.getY (); y < area.getBottom (); y += 3)
+        for (int x = area.getX (); x < area.getRight (); x += 3)
+            ++counts[image.getPixelAt (x, y).getARGB ()];
+    auto best = counts.begin ();
+    for (auto i = counts.begin (); i != counts.end (); ++i)
+        if (i->second > best->second)
+            best = i;
+    return juce::Colour (best->first);
+}
+} // namespace
+
+struct RollSkins : test::RollFixture
+{
+    ~RollSkins () override { Theme::get ().setSkinIndex (0); }
+};
+
+TEST_F (RollSkins, EverySkinPaintsItsBackgroundAndNoteColours)
+{
+    sequence.setNotes ({test::noteOf (60, 1.0, 4.0)});
+    roll.syncFromModel ();
+    roll.setView (0.0f, 48.0f, 2.0f, 5.12f);
+    for (int i = 0; i < Theme::numSkins; ++i)
+    {
+        Theme::get ().setSkinIndex (i);
+        const auto& skin = Theme::get ().currentSkin ();
+        const auto image = paintOnce ();
+        test::writePng (image,
+                        "roll-skin-" + juce::String (i).paddedLeft ('0', 2) + "-" + skin.name.replace (" ", "-"));
+        EXPECT_EQ (commonestColour (image, {400, 150, 700, 450}), juce::Colour (skin.background)) << skin.name;
+        EXPECT_EQ (RollTheme::noteColour (false), skin.noteBaseColour ()) << skin.name;
+        EXPECT_EQ (RollTheme::noteBottomColour (), juce::Colour (skin.noteDefault)) << skin.name;
+    }
+}
+
+TEST_F (RollSkins, GridOpacityDefaultsComeFromTheSkin)
+{
+    auto& settings = AppSettings::instance ();
+    settings.themeGridOpacity.clear ();
+    struct
+    {
+        int skin;
+        float opacity;
+    } defaults[] = {{0, 0.25f}, {1, 0.3f}, {7, 0.19f}, {8, 0.55f}, {13, 0.45f}, {15, 0.6f}};
+    for (const auto& d : defaults)
+    {
+        Theme::get ().setSkinIndex (d.skin);
+        Theme::get ().gridTone = 0.5f;
+        applyPerThemeOpacity (roll);
+        EXPECT_FLOAT_EQ (roll.perThemeOpacity, d.opacity) << d.skin;
+        EXPECT_FLOAT_EQ (Theme::get ().gridTone, 0.0f);
+    }
+    settings.themeGridOpacity["Verdant"] = 0.9f;
+    Theme::get ().setSkinIndex (1);
+    applyPerThemeOpacity (roll);
+    EXPECT_FLOAT_EQ (roll.perThemeOpacity, 0.9f) << "a value stored for the skin wins";
+    settings.themeGridOpacity.clear ();
+}
+
+TEST_F (RollSkins, ACustomNoteGradientReachesThePainterWithoutCopies)
+{
+    auto& theme = Theme::get ();
+    const auto saved = theme.toXml ();
+    theme.setCustomNoteStops ({{0.0f, 0xffff0000}, {0.5f, 0xff00ff00}, {1.0f, 0xff0000ff}});
+    theme.setSkinIndex (12);
+    const auto& stops = RollTheme::gradientForNotes (false);
+    EXPECT_EQ (stops.size (), 3u);
+    EXPECT_EQ (&stops, &theme.customSkin ().noteStops);
+    EXPECT_TRUE (RollTheme::gradientForNotes (true).empty ()) << "none while a trigger pattern is open";
+    EXPECT_EQ (RollTheme::noteColour (false), juce::Colour (0xffff0000));
+    theme.fromXml (*saved);
+}
