@@ -7,6 +7,8 @@
 
 #include <cstdio>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace quirkstave
 {
@@ -181,7 +183,7 @@ juce::String exportKitWithSounds (BuiltInKit& kit, const juce::File& chosen)
     std::map<juce::String, juce::String> archivedByPath; // same path, same entry
     juce::StringArray usedNames;
     std::unique_ptr<juce::XmlElement> xml;
-    int entries = 0;
+    std::vector<std::pair<juce::File, juce::String>> sounds; // each file once, with its archived name
     {
         const juce::ScopedLock sl (kit.lockPads ());
         xml = kit.writeKitXml ();
@@ -206,16 +208,23 @@ juce::String exportKitWithSounds (BuiltInKit& kit, const juce::File& chosen)
                     name = source.getFileNameWithoutExtension () + " " + juce::String (n) + source.getFileExtension ();
                 usedNames.add (name);
                 archived = name;
-                // A stream of the file's bytes, so a linked sound is archived as its target's audio.
-                builder.addEntry (new juce::FileInputStream (source.getLinkedTarget ()), 9, "Sounds/" + name,
-                                  source.getLastModificationTime ());
-                ++entries;
+                sounds.emplace_back (source, name);
             }
             element->setAttribute ("file", archived);
             element->setAttribute ("relPath", "Sounds/" + archived);
         }
         xml->setAttribute ("name", kit.getKitName ().isEmpty () ? juce::String ("Kit") : kit.getKitName ());
     }
+    // The sounds are opened once the pads are let go: a save on a host's thread waits for no file.
+    // A stream of the file's bytes, so a linked sound is archived as its target's audio.
+    for (const auto& [source, name] : sounds)
+    {
+        auto in = openRegularFile (source);
+        if (in == nullptr)
+            return failed;
+        builder.addEntry (in.release (), 9, "Sounds/" + name, source.getLastModificationTime ());
+    }
+    const int entries = (int) sounds.size ();
     juce::XmlElement::TextFormat format;
     format.lineWrapLength = 60;
     format.newLineChars = "\r\n";

@@ -128,6 +128,13 @@ void FxChain::createInstance (const juce::PluginDescription& desc, juce::AudioPl
         });
 }
 
+void FxChain::restoreState (juce::AudioPluginInstance& instance, const StoredSlot& stored)
+{
+    juce::MemoryBlock block;
+    if (decodeStoredState (stored.state, block))
+        instance.setStateInformation (block.getData (), (int) block.getSize ());
+}
+
 struct FxChain::Landing
 {
     int slot = 0;
@@ -233,9 +240,7 @@ void FxChain::land (std::shared_ptr<Landing> p)
         if (p->restore != nullptr && ! p->restored)
         {
             // Still ours alone: the sketch's state goes in before a block or a save can see it.
-            juce::MemoryBlock stored;
-            if (decodeStoredState (p->restore->state, stored))
-                p->instance->setStateInformation (stored.getData (), (int) stored.getSize ());
+            restoreState (*p->instance, *p->restore);
             p->restored = true;
             continue;
         }
@@ -377,9 +382,7 @@ void FxChain::landGenerator (std::shared_ptr<GeneratorLanding> p)
         }
         if (p->restore != nullptr && ! p->restored)
         {
-            juce::MemoryBlock stored;
-            if (decodeStoredState (p->restore->state, stored))
-                p->instance->setStateInformation (stored.getData (), (int) stored.getSize ());
+            restoreState (*p->instance, *p->restore);
             p->restored = true;
             continue;
         }

@@ -176,8 +176,11 @@ private:
     void emptySlot (int slot);
     void retireLater ();
     void collectRetired ();
+    /** The slot as the sketch describes it: a placeholder, or a slot whose plug-in is on its way. */
+    void describeSlot (int slot, const StoredSlot&, bool placeholder, const juce::String& notice);
     void makePlaceholder (int slot, const StoredSlot&, const juce::String& notice);
-    void keepWhileLoading (int slot, const StoredSlot&);
+    /** Puts a stored state into an instance nobody else sees yet. */
+    static void restoreState (juce::AudioPluginInstance&, const StoredSlot&);
     void keepGenerator (const StoredSlot&, bool refusedHere, const juce::String& notice);
     template <typename Call>
     void lendSlots (Call&& call)

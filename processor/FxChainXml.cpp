@@ -152,13 +152,12 @@ std::unique_ptr<juce::XmlElement> FxChain::writeGeneratorXml ()
     return e;
 }
 
-void FxChain::makePlaceholder (int index, const StoredSlot& d, const juce::String& notice)
+void FxChain::describeSlot (int index, const StoredSlot& d, bool placeholder, const juce::String& notice)
 {
-    ++loadGeneration[(size_t) index]; // an earlier load of this slot must not land over it
     auto& s = slots[(size_t) index];
     enter (lock);
-    s.missing = true;
-    s.pending = false;
+    s.missing = placeholder;
+    s.pending = ! placeholder;
     s.file = d.file;
     s.name = d.name;
     s.savedState = d.state;
@@ -168,29 +167,17 @@ void FxChain::makePlaceholder (int index, const StoredSlot& d, const juce::Strin
     s.recvMidi = d.recvMidi;
     s.mix = d.mix;
     s.gain = d.gain;
+    ++version;
+}
+
+void FxChain::makePlaceholder (int index, const StoredSlot& d, const juce::String& notice)
+{
+    ++loadGeneration[(size_t) index]; // an earlier load of this slot must not land over it
+    describeSlot (index, d, true, notice);
     if (notice.isNotEmpty ())
         juce::Logger::writeToLog ("Effect slot " + juce::String (index + 1) + " (" + d.file + "): " + notice);
     if (onMissingPlugin)
         onMissingPlugin (index, d.name.isNotEmpty () ? d.name : displayNameOf (d.file));
-    ++version;
-}
-
-void FxChain::keepWhileLoading (int index, const StoredSlot& d)
-{
-    auto& s = slots[(size_t) index];
-    enter (lock);
-    s.missing = false;
-    s.pending = true;
-    s.file = d.file;
-    s.name = d.name;
-    s.savedState = d.state;
-    s.notice.clear ();
-    lock.exit ();
-    s.bypass = d.bypass;
-    s.recvMidi = d.recvMidi;
-    s.mix = d.mix;
-    s.gain = d.gain;
-    ++version;
 }
 
 void FxChain::keepGenerator (const StoredSlot& d, bool refusedHere, const juce::String& notice)
@@ -251,7 +238,7 @@ void FxChain::readXml (const juce::XmlElement& e, juce::AudioPluginFormatManager
 
         // Until the plug-in lands the sketch's description stands for it; one that fails to load
         // (a file that is no plug-in, say) stays a placeholder rather than dropping the slot.
-        keepWhileLoading (index, *stored);
+        describeSlot (index, *stored, false, {});
         loadSlot (
             index, loadable, fm,
             [this, index, stored, onRestored] (bool ok, const juce::String& error)
