@@ -1,7 +1,5 @@
 #include "hosting/PluginScanner.h"
 
-#include <chrono>
-
 namespace quirkstave
 {
 
@@ -30,8 +28,14 @@ PluginScanner::~PluginScanner ()
 
 void PluginScanner::shutdown ()
 {
-    if (stopFlag.exchange (true))
-        return;
+    {
+        // Under the stop's mutex, so a worker cannot miss the wake-up between its look at the
+        // flag and its wait.
+        const std::lock_guard<std::mutex> lock (stopMutex);
+        if (stopFlag.exchange (true))
+            return;
+        stopped.notify_all ();
+    }
 
     for (auto* worker : {&firstWorker, &secondWorker})
         if (worker->joinable ())
@@ -99,10 +103,10 @@ void PluginScanner::setOnListChanged (std::function<void ()> function)
     onListChanged = std::move (function);
 }
 
-void PluginScanner::waitForStop () const
+void PluginScanner::waitForStop ()
 {
-    while (! stopFlag.load ())
-        std::this_thread::sleep_for (std::chrono::milliseconds (5));
+    std::unique_lock<std::mutex> lock (stopMutex);
+    stopped.wait (lock, [this] { return stopFlag.load (); });
 }
 
 void PluginScanner::deliverResults ()

@@ -63,10 +63,13 @@ public:
     void setOnListChanged (std::function<void ()> function);
 
 private:
-    void waitForStop () const;
+    // The two workers sleep here until shutdown: nothing wakes them before.
+    void waitForStop ();
     void deliverResults ();
 
-    std::atomic<bool> stopFlag{false};
+    std::atomic<bool> stopFlag{false}; // raised once, under stopMutex
+    std::mutex stopMutex;
+    std::condition_variable stopped;
     std::shared_ptr<AsyncCallbackState> state = std::make_shared<AsyncCallbackState> ();
     mutable std::mutex resultsMutex;
     juce::StringArray results;

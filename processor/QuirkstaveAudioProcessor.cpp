@@ -3,6 +3,7 @@
 #include "processor/engine/EngineDebugLog.h"
 
 #include "hosting/PluginLocations.h"
+#include "model/WorkerPool.h"
 #include "processor/EditorFactory.h"
 #include "processor/ProcessorServices.h"
 #include "processor/engine/EngineDebugLog.h"
@@ -76,7 +77,11 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     }
 
     if (wrapperType == wrapperType_Standalone)
+    {
         quirkstave::services::raiseProcessPriorityOnce ();
+        // The application owns the machine's cores, where a host owns them otherwise.
+        WorkerPool::allowHelpers (WorkerPool::standaloneHelpers);
+    }
 
     addParameter (undoGuard = new juce::AudioParameterFloat (juce::ParameterID ("_undo_guard", 0), "_internal",
                                                              juce::NormalisableRange<float> (0.0f, 1.0f), 0.5f));

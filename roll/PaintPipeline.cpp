@@ -115,9 +115,6 @@ void PianoRollEditor::paint (juce::Graphics& g)
     markPaintStage ("prep (background, scroll clamp)");
 
     runStages (g);
-    // The threads would otherwise watch for a hand-out that waits for the next frame.
-    if (paintWorkers != nullptr)
-        paintWorkers->rest ();
 
     // End of paint.
     if (fullFrame)
@@ -305,7 +302,7 @@ void PianoRollEditor::releaseHeldFrame ()
 void PianoRollEditor::writeRowsInStrips (int top, int bottom, const void* target, void (*write) (const void*, int, int))
 {
     if (paintWorkers == nullptr)
-        paintWorkers = std::make_unique<PaintWorkers> (PaintWorkers::threadsForMachine ());
+        paintWorkers = std::make_unique<PaintWorkers> ();
     struct Job
     {
         int top, bottom, strips;

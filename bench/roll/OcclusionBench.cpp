@@ -116,7 +116,7 @@ void resolveSurvey (benchmark::State& state)
     const bool threads = state.range (1) != 0;
     std::unique_ptr<PaintWorkers> workers;
     if (threads)
-        workers = std::make_unique<PaintWorkers> (PaintWorkers::threadsForMachine ());
+        workers = std::make_unique<PaintWorkers> ();
     auto resolve = [&]
     {
         input.gather (map);

@@ -350,14 +350,14 @@ void PianoRollEditor::drawNotesIntoLayer (juce::Graphics& g, juce::Rectangle<int
     // A large part of the layer is written by strips of rows at once, one a thread (a thread
     // done early takes rows off another's rest: a fill reaching rows cut apart is worked out
     // twice, so the fewer cuts the better); a thin scrolled strip is not worth handing out.
-    const int strips = paintStripCount > 0 ? paintStripCount : juce::jmax (2, PaintWorkers::threadsForMachine () + 1);
+    if (paintWorkers == nullptr)
+        paintWorkers = std::make_unique<PaintWorkers> ();
+    const int strips = paintStripCount > 0 ? paintStripCount : juce::jmax (2, paintWorkers->threadCount ());
     stripsWanted =
         strips > 1
         && (paintStripCount > 0 || (std::int64_t) canvas.clip.getWidth () * canvas.clip.getHeight () >= 200000);
     if (stripsWanted)
     {
-        if (paintWorkers == nullptr)
-            paintWorkers = std::make_unique<PaintWorkers> (PaintWorkers::threadsForMachine ());
         stripDeviceClip = canvas.clip;
         stripBounds.reserve ((size_t) strips + 1);
         stripCount = strips;

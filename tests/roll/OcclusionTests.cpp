@@ -469,7 +469,8 @@ TEST (OcclusionMap, BandsResolvedByThreadsEqualOnePass)
     OcclusionMap once;
     survey (once);
     once.resolve ();
-    PaintWorkers workers (3);
+    WorkerPool pool (3);
+    PaintWorkers workers (pool);
     for (const int bands : {2, 7, 64, 500})
     {
         OcclusionMap banded;
@@ -608,7 +609,8 @@ TEST (OcclusionMap, EveryEntryOfADenseRollIsToldWhatLaterEntriesCoverColumnByCol
     {
         const DenseRibbons roll (scale);
         const auto told = roll.expected ();
-        PaintWorkers workers (3);
+        WorkerPool pool (3);
+        PaintWorkers workers (pool);
         for (const int bands : {0, 1, 29})
         {
             OcclusionMap map;

@@ -77,7 +77,8 @@ TEST (StripPieces, EveryRowGoesThroughEveryStepOnceInOrderHoweverTheStripsAreCut
     };
     for (const auto& c : cases)
     {
-        PaintWorkers workers (c.threads);
+        WorkerPool pool (c.threads);
+        PaintWorkers workers (pool);
         const int first = 40; // rows need not start at 0
         Rows rows (first, c.rows, c.steps);
         rows.heavyTop = first + c.heavyTop;
@@ -122,7 +123,8 @@ TEST (StripPieces, EveryRowGoesThroughEveryStepOnceInOrderHoweverTheStripsAreCut
 
 TEST (StripPieces, PreparedAgainAllocatesNothing)
 {
-    PaintWorkers workers (3);
+    WorkerPool pool (3);
+    PaintWorkers workers (pool);
     Rows rows (0, 200, 10);
     const std::vector<int> bounds{0, 20, 40, 200};
     StripPieces pieces;

@@ -1,0 +1,30 @@
+#include "hosting/PluginScanner.h"
+#include "tests/support/ThreadRecords.h"
+
+#include <gtest/gtest.h>
+
+#include <chrono>
+#include <thread>
+
+#include <sys/syscall.h>
+#include <unistd.h>
+
+using namespace quirkstave;
+
+TEST (PluginScanner, ItsThreadsSleepUntilShutdownAndThenStopAtOnce)
+{
+    // The workers once looked at the stop flag every 5 ms: 400 wake-ups a second between them.
+    PluginScanner scanner;
+    std::this_thread::sleep_for (std::chrono::milliseconds (50)); // all three asleep
+    const auto before = test::recordsOfThisProcess ();
+    ASSERT_GE (before.size (), 4u);
+    std::this_thread::sleep_for (std::chrono::milliseconds (300));
+    EXPECT_LE (test::switchesSince (before, (long) syscall (SYS_gettid)), 2);
+
+    const auto start = std::chrono::steady_clock::now ();
+    scanner.shutdown ();
+    EXPECT_LT (std::chrono::steady_clock::now () - start, std::chrono::milliseconds (100));
+    EXPECT_TRUE (scanner.isShutDown ());
+    EXPECT_EQ (test::threadsOfThisProcess ().size (), before.size () - 3);
+    EXPECT_FALSE (PluginScanner::postResult (scanner.getAsyncCallbackState (), "late"));
+}
