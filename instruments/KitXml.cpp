@@ -2,11 +2,10 @@
 #include "settings/Folders.h"
 #include "settings/RegularFile.h"
 
-#include <map>
-
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace quirkstave
 {
