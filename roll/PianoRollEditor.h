@@ -10,6 +10,7 @@
 #include "roll/Eyedropper.h"
 #include "roll/GamepadInput.h"
 #include "roll/RollIconArt.h"
+#include "roll/design/DesignPanel.h"
 #include "roll/paint/PitchRows.h"
 #include "roll/paint/RollPainter.h"
 #include "tools/EquationGen.h"
@@ -106,9 +107,16 @@ public:
     void childBoundsChanged (juce::Component* child) override;
 
     //==================================================================== file drops
-    /** Stand-in: file drops wait for sketch and MIDI files from the editor. The roll shows no drop
-        target and refuses every drag. */
+    /** Stand-in: file drops wait for sketch and MIDI files from the editor. The roll takes only a
+        picture dropped on the open Design panel (the playhead picture) and refuses other drags. */
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    // Stand-in: the click dispatcher and the gestures wait for their owners; the roll's presses,
+    // drags and wheel reach only the Design panel while it is open.
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    bool keyPressed (const juce::KeyPress& key) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
     void fileDragMove (const juce::StringArray& files, int x, int y) override;
     void fileDragExit (const juce::StringArray& files) override;
@@ -655,6 +663,15 @@ public:
     std::unique_ptr<juce::TextEditor> hexColourEntry;
     /** The Design panel's colour editor: the selected row, what the picker writes, the picker. */
     ThemeColourEditor themeColours;
+    /** The Design panel: its state, its rectangles of the last paint and what its controls do. */
+    DesignPanel designPanel{*this};
+    void paintDesignPanel (juce::Graphics& g) { designPanel.paint (g); }
+    void selectDesignTab (int tab) { designPanel.selectTab (tab); }
+    /** Opens the file chooser for the playhead picture (replacing one that is open). */
+    void choosePlayheadImage ();
+    std::unique_ptr<juce::FileChooser> playheadChooser;
+    /** Replaces the chooser in tests: called with the chosen file or nothing. */
+    std::function<void (std::function<void (const juce::File&)>)> pictureChooserOverride;
     /** Takes a screen colour for the edited Custom colour: on lays the eyedropper over the whole
         window (once), off takes it away. Message thread. */
     void startEyedropper (bool on);
