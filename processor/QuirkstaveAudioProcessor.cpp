@@ -7,6 +7,7 @@
 #include "model/WorkerPool.h"
 #include "processor/EditorFactory.h"
 #include "processor/ProcessorServices.h"
+#include "processor/engine/EngineDebugLog.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -98,6 +99,9 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
         b->ensureSize (65536);
     dedupOutput.ensureSize (98312);
     reserveHostMidi ();
+    // The engine log is made before any block: making it registers its destructor, which may
+    // allocate, so the first block must not be the one to make it.
+    engineDebugLogStream ();
 
     metronome.buildSounds (quirkstave::services::clickWavData (true), quirkstave::services::clickWavData (false));
     stateSwitch.startTimer (20);
