@@ -4,6 +4,7 @@
 #include "appearance/Theme.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/TimelineLength.h"
+#include "roll/paint/TextRaster.h"
 #include "settings/AppSettings.h"
 #include "settings/SettingsLocation.h"
 #include "tools/ChordNaming.h"

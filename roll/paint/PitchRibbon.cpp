@@ -819,7 +819,7 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
                     // A note whose fills are recorded here is not drawn again, so its envelope is
                     // kept only for the others.
                     const bool recording = roll.recordAhead && ! selected && (size_t) i < roll.deferredEntries.size ()
-                                           && roll.deferredEntries[(size_t) i];
+                                           && roll.deferredEntries[(size_t) i] == 1;
                     if (! recording)
                     {
                         e.data.resize (3 * points);

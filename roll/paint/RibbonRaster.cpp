@@ -658,12 +658,56 @@ struct BandShade
     }
 };
 
+// A tile's premultiplied ARGB pixels: an image's, or a copy a queue keeps.
+struct TileView
+{
+    const juce::uint8* data = nullptr;
+    int width = 0, height = 0;
+    size_t lineStride = 0;
+
+    const juce::uint8* getPixelPointer (int x, int y) const noexcept
+    {
+        return data + (size_t) y * lineStride + (size_t) x * sizeof (juce::PixelARGB);
+    }
+    const juce::uint8* getLinePointer (int y) const noexcept { return data + (size_t) y * lineStride; }
+};
+
 // A repeated tile, pixel for pixel from the tile's origin (positive modulo both ways).
 struct TileShade
 {
     static constexpr bool blockRows = true, sameDownColumn = false;
-    const juce::Image::BitmapData& tile;
+    TileView tile;
     int first, tileX, tileY;
+#if defined(__SSE2__)
+    // Runs along a row take four pixels a step from a copy of the tile's row written on past its
+    // end, blended as PixelARGB::blend (colour, level) does: per channel in 16-bit lanes,
+    // saturating as the blend clamps (an opaque tile pixel comes out as it is). Returns the pixels
+    // done; u moves on with them.
+    static constexpr int widestRow = 64;
+    static int blendFour (juce::PixelARGB* pixels, const juce::uint32* wrapped, int width, int& u, int count,
+                          int level) noexcept
+    {
+        const __m128i zero = _mm_setzero_si128 (), scale = _mm_set1_epi16 ((short) level);
+        int k = 0;
+        for (; k + 4 <= count; k += 4)
+        {
+            const __m128i source = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (wrapped + u));
+            const __m128i dest = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (pixels + k));
+            __m128i lo = _mm_unpacklo_epi8 (source, zero), hi = _mm_unpackhi_epi8 (source, zero);
+            if (level != 256)
+            {
+                lo = _mm_srli_epi16 (_mm_mullo_epi16 (lo, scale), 8);
+                hi = _mm_srli_epi16 (_mm_mullo_epi16 (hi, scale), 8);
+            }
+            lo = pixelblend::over (lo, pixelblend::throughOf (lo), _mm_unpacklo_epi8 (dest, zero));
+            hi = pixelblend::over (hi, pixelblend::throughOf (hi), _mm_unpackhi_epi8 (dest, zero));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (pixels + k), _mm_packus_epi16 (lo, hi));
+            for (u += 4; u >= width;)
+                u -= width;
+        }
+        return k;
+    }
+#endif
     const juce::uint8* column0 = nullptr;
     // The rows of a column are asked for in turn: the next one steps on without a division.
     mutable int lastY = std::numeric_limits<int>::min (), lastV = 0;
@@ -687,7 +731,21 @@ struct TileShade
         const auto* row = reinterpret_cast<const juce::PixelARGB*> (
             tile.getLinePointer (juce::negativeAwareModulo (Y - tileY, tile.height)));
         int u = juce::negativeAwareModulo (X - tileX, tile.width);
-        for (int k = 0; k < count; ++k)
+        int k = 0;
+#if defined(__SSE2__)
+        if (count >= 8 && tile.width <= widestRow)
+        {
+            // A clear pixel of the tile leaves its pixel alone, and a blend with nothing does.
+            juce::uint32 wrapped[widestRow + 3];
+            for (int j = 0; j < tile.width + 3; ++j)
+            {
+                const auto p = row[j % tile.width];
+                wrapped[j] = p.getAlpha () == 0 ? 0u : p.getNativeARGB ();
+            }
+            k = blendFour (pixels, wrapped, tile.width, u, count, 256);
+        }
+#endif
+        for (; k < count; ++k)
         {
             const auto src = row[u];
             if (src.getAlpha () == 255)
@@ -705,7 +763,17 @@ struct TileShade
         const auto* row = reinterpret_cast<const juce::PixelARGB*> (
             tile.getLinePointer (juce::negativeAwareModulo (Y - tileY, tile.height)));
         int u = juce::negativeAwareModulo (X - tileX, tile.width);
-        for (int k = 0; k < count; ++k)
+        int k = 0;
+#if defined(__SSE2__)
+        if (count >= 8 && tile.width <= widestRow)
+        {
+            juce::uint32 wrapped[widestRow + 3];
+            for (int j = 0; j < tile.width + 3; ++j)
+                wrapped[j] = row[j % tile.width].getNativeARGB ();
+            k = blendFour (pixels, wrapped, tile.width, u, count, level);
+        }
+#endif
+        for (; k < count; ++k)
         {
             pixels[k].blend (row[u], (juce::uint32) level);
             if (++u == tile.width)
@@ -1788,7 +1856,357 @@ void fillFourColumns (const RibbonCanvas& canvas, const Span& fillSpan, const Sh
 #    endif
     fillFour<1> (canvas, fillSpan, shade, coveredBy, overlays, overlayCount);
 }
+
+// Four adjacent columns a step, down the rows any of them reaches: each lane does its column's
+// float arithmetic as the one-column code does, operation for operation, so the levels and the
+// pixels are the same; the four pixels of a row are one load and one store.
+namespace alongRows
+{
+using namespace four;
+
+// A group's four pixels of row Y: all four, or the n that exist.
+forcedinline Ints loadPixels (const juce::uint8* at, int n) noexcept
+{
+    if (n == 4)
+        return _mm_loadu_si128 (reinterpret_cast<const Ints*> (at));
+    alignas (16) juce::uint32 p[4] = {};
+    std::memcpy (p, at, (size_t) n * sizeof (juce::uint32));
+    return _mm_load_si128 (reinterpret_cast<const Ints*> (p));
+}
+
+forcedinline void storePixels (juce::uint8* at, int n, Ints pixels) noexcept
+{
+    if (n == 4)
+        return _mm_storeu_si128 (reinterpret_cast<Ints*> (at), pixels);
+    alignas (16) juce::uint32 p[4];
+    _mm_store_si128 (reinterpret_cast<Ints*> (p), pixels);
+    std::memcpy (at, p, (size_t) n * sizeof (juce::uint32));
+}
+
+// One column of a group as the one-column code sets it up, or not live.
+struct Lane
+{
+    bool live = false;
+    float a = 0, b = 0, c = 0, d = 0, h = 0;
+    int from = 0, to = 0; // the rows it writes
+};
+} // namespace alongRows
+
+// fillBetween for a tile with no rows hidden and no shape over it: the block of whole rows first,
+// then the columns' other rows, four columns a step.
+void tileFour (const RibbonCanvas& canvas, const Span& fillSpan, const TileShade& shade)
+{
+    using namespace alongRows;
+    const auto& tile = shade.tile;
+    const int first = fillSpan.first, columns = fillSpan.columns;
+    auto& bits = *canvas.bits;
+    const int clipTop = canvas.clip.getY (), clipBottom = canvas.clip.getBottom ();
+    const auto block = writeBlock (canvas, fillSpan, shade, 0);
+    const int blockFrom = block.top - block.edgeTop, blockTo = block.bottom + block.edgeBottom;
+    // Each row of the tile written on past its end, so four of its pixels from any place are one load.
+    constexpr int most = TileShade::widestRow;
+    juce::uint32 wrapped[most * (most + 3)];
+    const int stride = tile.width + 3;
+    for (int v = 0; v < tile.height; ++v)
+    {
+        const auto* row = reinterpret_cast<const juce::PixelARGB*> (tile.getLinePointer (v));
+        for (int j = 0; j < stride; ++j)
+            wrapped[v * stride + j] = row[j % tile.width].getNativeARGB ();
+    }
+    for (int i = 0; i < columns; i += 4)
+    {
+        if (fillSpan.reach != nullptr && i % reachColumns == 0)
+        {
+            const float* run = fillSpan.reach + 2 * (i / reachColumns);
+            if (run[1] <= (float) clipTop || run[0] >= (float) clipBottom)
+            {
+                i += reachColumns - 4;
+                continue;
+            }
+        }
+        const int n = std::min (4, columns - i), X0 = first + i;
+        // Each column as fillBetween and paintColumn set it up.
+        Lane lanes[4];
+        alignas (16) float A[4], B[4], C[4], D[4], H[4];
+        alignas (16) int upperEnds[4], lowerStarts[4], froms[4], tos[4], ownFroms[4], ownTos[4];
+        int groupFrom = clipBottom, groupTo = clipTop;
+        for (int j = 0; j < 4; ++j)
+        {
+            auto& l = lanes[j];
+            A[j] = B[j] = C[j] = D[j] = H[j] = 0.0f;
+            upperEnds[j] = lowerStarts[j] = froms[j] = tos[j] = ownFroms[j] = ownTos[j] = 0;
+            if (j >= n)
+                continue;
+            const int k = i + j, X = X0 + j;
+            const float across = juce::jmin ((float) X + 1.0f, fillSpan.endX) - juce::jmax ((float) X, fillSpan.startX);
+            if (across <= 0.0f)
+                continue;
+            float a = fillSpan.top[(size_t) k], b = fillSpan.top[(size_t) k + 1], c = fillSpan.bottom[(size_t) k],
+                  d = fillSpan.bottom[(size_t) k + 1];
+            if (! usableEdges (a, b, c, d))
+                continue;
+            const int reachTop = rowTo (juce::jmin (a, b), clipTop, clipBottom),
+                      reachBottom = rowFrom (juce::jmax (c, d), clipTop, clipBottom);
+            if (reachBottom <= reachTop || ! (a < c || b < d))
+                continue;
+            const int y0 = juce::jmax (clipTop, floorToInt (juce::jmin (a, b)));
+            const int y1 = juce::jmin (clipBottom, ceilToInt (juce::jmax (c, d)));
+            l.from = juce::jmax (y0, reachTop);
+            l.to = juce::jmin (y1, reachBottom);
+            if (l.to <= l.from)
+                continue;
+            l.live = true;
+            A[j] = a, B[j] = b, C[j] = c, D[j] = d, H[j] = juce::jmin (1.0f, across);
+            upperEnds[j] = ceilToInt (juce::jmax (a, b));
+            lowerStarts[j] = floorToInt (juce::jmin (c, d));
+            froms[j] = l.from, tos[j] = l.to;
+            if (k >= block.left && k < block.right)
+                ownFroms[j] = blockFrom, ownTos[j] = blockTo;
+            groupFrom = juce::jmin (groupFrom, l.from);
+            groupTo = juce::jmax (groupTo, l.to);
+        }
+        if (groupTo <= groupFrom)
+            continue;
+        const Floats a = _mm_load_ps (A), b = _mm_load_ps (B), c = _mm_load_ps (C), d = _mm_load_ps (D),
+                     h = _mm_load_ps (H);
+        const Floats upperSteep = steepnesses (a, b), lowerSteep = steepnesses (c, d);
+        const Ints upperEnd = _mm_load_si128 (reinterpret_cast<const Ints*> (upperEnds)),
+                   lowerStart = _mm_load_si128 (reinterpret_cast<const Ints*> (lowerStarts)),
+                   from = _mm_load_si128 (reinterpret_cast<const Ints*> (froms)),
+                   to = _mm_load_si128 (reinterpret_cast<const Ints*> (tos)),
+                   ownFrom = _mm_load_si128 (reinterpret_cast<const Ints*> (ownFroms)),
+                   ownTo = _mm_load_si128 (reinterpret_cast<const Ints*> (ownTos));
+        const int u = juce::negativeAwareModulo (X0 - shade.tileX, tile.width);
+        int v = juce::negativeAwareModulo (groupFrom - shade.tileY, tile.height);
+        auto* row = bits.getPixelPointer (X0, groupFrom);
+        for (int Y = groupFrom; Y < groupTo; ++Y, row += bits.lineStride, v = v + 1 == tile.height ? 0 : v + 1)
+        {
+            const Ints y = splat (Y);
+            const Ints writes = _mm_andnot_si128 (within (y, ownFrom, ownTo), within (y, from, to));
+            if (_mm_movemask_epi8 (writes) == 0)
+                continue;
+            const Floats below = splat ((float) Y + 1.0f);
+            // Rows below upperEnd are wholly under the upper edge, rows above lowerStart wholly
+            // over the lower one.
+            const Floats under = pick (_mm_castsi128_ps (_mm_cmpgt_epi32 (upperEnd, y)),
+                                       areasBelow (below, a, b, upperSteep), splat (1.0f));
+            const Floats over = pick (_mm_castsi128_ps (_mm_cmpgt_epi32 (_mm_add_epi32 (y, splat (1)), lowerStart)),
+                                      areasBelow (below, c, d, lowerSteep), _mm_setzero_ps ());
+            const Ints level = _mm_and_si128 (levels (_mm_sub_ps (under, over), h), writes);
+            const Ints colours = _mm_loadu_si128 (reinterpret_cast<const Ints*> (wrapped + v * stride + u));
+            storePixels (row, n, blend (loadPixels (row, n), colours, level));
+        }
+    }
+}
+
+// writeOutside four columns a step.
+void outsideFour (const RibbonCanvas& canvas, const Span& outer, const Cover* inner, juce::PixelARGB colour)
+{
+    using namespace alongRows;
+    auto& bits = *canvas.bits;
+    const int clipTop = canvas.clip.getY (), clipBottom = canvas.clip.getBottom ();
+    const int first = outer.first, columns = outer.columns;
+    const Ints colours = splat ((int) colour.getNativeARGB ());
+    for (int i = 0; i < columns; i += 4)
+    {
+        if (outer.reach != nullptr && i % reachColumns == 0)
+        {
+            const float* run = outer.reach + 2 * (i / reachColumns);
+            if (run[1] <= (float) clipTop || run[0] >= (float) clipBottom)
+            {
+                i += reachColumns - 4;
+                continue;
+            }
+        }
+        const int n = std::min (4, columns - i), X0 = first + i;
+        alignas (16) float A[4], B[4], C[4], D[4], H[4], E[4], F[4], P[4], Q[4], HI[4];
+        alignas (16) int froms[4], tos[4], holeFroms[4], holeTos[4];
+        int groupFrom = clipBottom, groupTo = clipTop;
+        for (int j = 0; j < 4; ++j)
+        {
+            A[j] = B[j] = C[j] = D[j] = H[j] = E[j] = F[j] = P[j] = Q[j] = HI[j] = 0.0f;
+            froms[j] = tos[j] = holeFroms[j] = holeTos[j] = 0;
+            if (j >= n)
+                continue;
+            const int k = i + j, X = X0 + j;
+            const float across = juce::jmin ((float) X + 1.0f, outer.endX) - juce::jmax ((float) X, outer.startX);
+            if (across <= 0.0f)
+                continue;
+            const float h = juce::jmin (1.0f, across);
+            float a = outer.top[(size_t) k], b = outer.top[(size_t) k + 1], c = outer.bottom[(size_t) k],
+                  d = outer.bottom[(size_t) k + 1];
+            if (! usableEdges (a, b, c, d))
+                continue;
+            const int y0 = rowTo (juce::jmin (a, b), clipTop, clipBottom);
+            const int y1 = rowFrom (juce::jmax (c, d), clipTop, clipBottom);
+            if (y1 <= y0)
+                continue;
+            float hi = 0.0f, e = 0.0f, f = 0.0f, p = 0.0f, q = 0.0f;
+            if (inner != nullptr)
+            {
+                const int m = X - inner->first;
+                if (m >= 0 && m < inner->columns)
+                {
+                    const float innerAcross =
+                        juce::jmin ((float) X + 1.0f, inner->endX) - juce::jmax ((float) X, inner->startX);
+                    e = inner->upper[(size_t) m], f = inner->upper[(size_t) m + 1];
+                    p = inner->lower[(size_t) m], q = inner->lower[(size_t) m + 1];
+                    if (innerAcross > 0.0f && usableEdges (e, f, p, q))
+                        hi = juce::jmin (h, innerAcross);
+                    else
+                        e = f = p = q = 0.0f;
+                }
+            }
+            int holeFrom = y1, holeTo = y1;
+            if (hi > 0.0f && hi >= h)
+            {
+                holeFrom = rowFrom (juce::jmax (e, f), y0, y1);
+                holeTo = juce::jmax (holeFrom, rowTo (juce::jmin (p, q), y0, y1));
+            }
+            A[j] = a, B[j] = b, C[j] = c, D[j] = d, H[j] = h, E[j] = e, F[j] = f, P[j] = p, Q[j] = q, HI[j] = hi;
+            froms[j] = y0, tos[j] = y1, holeFroms[j] = holeFrom, holeTos[j] = holeTo;
+            groupFrom = juce::jmin (groupFrom, y0);
+            groupTo = juce::jmax (groupTo, y1);
+        }
+        if (groupTo <= groupFrom)
+            continue;
+        const Floats a = _mm_load_ps (A), b = _mm_load_ps (B), c = _mm_load_ps (C), d = _mm_load_ps (D),
+                     h = _mm_load_ps (H), e = _mm_load_ps (E), f = _mm_load_ps (F), p = _mm_load_ps (P),
+                     q = _mm_load_ps (Q), hi = _mm_load_ps (HI);
+        const Floats topSteep = steepnesses (a, b), bottomSteep = steepnesses (c, d);
+        const Floats innerTopSteep = steepnesses (e, f), innerBottomSteep = steepnesses (p, q);
+        const Floats holed = _mm_cmpgt_ps (hi, _mm_setzero_ps ());
+        const Ints from = _mm_load_si128 (reinterpret_cast<const Ints*> (froms)),
+                   to = _mm_load_si128 (reinterpret_cast<const Ints*> (tos)),
+                   holeFrom = _mm_load_si128 (reinterpret_cast<const Ints*> (holeFroms)),
+                   holeTo = _mm_load_si128 (reinterpret_cast<const Ints*> (holeTos));
+        auto* row = bits.getPixelPointer (X0, groupFrom);
+        for (int Y = groupFrom; Y < groupTo; ++Y, row += bits.lineStride)
+        {
+            const Ints y = splat (Y);
+            const Ints writes = _mm_andnot_si128 (within (y, holeFrom, holeTo), within (y, from, to));
+            if (_mm_movemask_epi8 (writes) == 0)
+                continue;
+            const Floats below = splat ((float) Y + 1.0f);
+            Floats area =
+                _mm_mul_ps (h, _mm_sub_ps (areasBelow (below, a, b, topSteep), areasBelow (below, c, d, bottomSteep)));
+            const Floats hole = _mm_mul_ps (
+                hi, _mm_sub_ps (areasBelow (below, e, f, innerTopSteep), areasBelow (below, p, q, innerBottomSteep)));
+            area = pick (holed, _mm_sub_ps (area, hole), area);
+            Ints level = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (unit (area), splat (255.0f)), splat (0.5f)));
+            level = _mm_sub_epi32 (level, _mm_cmpgt_epi32 (level, splat (254)));
+            storePixels (row, n, blend (loadPixels (row, n), colours, _mm_and_si128 (level, writes)));
+        }
+    }
+}
 #endif
+
+// What outer covers and inner (inside it, or nullptr) does not: an outline as wide as the distance
+// between them, each pixel blended once with its covered area.
+void writeOutsideByColumn (const RibbonCanvas& canvas, const Span& outer, const Cover* inner, juce::PixelARGB colour)
+{
+    auto& bits = *canvas.bits;
+    const int clipTop = canvas.clip.getY (), clipBottom = canvas.clip.getBottom ();
+    const size_t stride = (size_t) bits.lineStride;
+    const int first = outer.first, columns = outer.columns;
+    const float startX = outer.startX, endX = outer.endX;
+    for (int i = 0; i < columns; ++i)
+    {
+        if (outer.reach != nullptr && i % reachColumns == 0)
+        {
+            const float* run = outer.reach + 2 * (i / reachColumns);
+            if (run[1] <= (float) clipTop || run[0] >= (float) clipBottom)
+            {
+                i += reachColumns - 1;
+                continue;
+            }
+        }
+        const int X = first + i;
+        const float across = juce::jmin ((float) X + 1.0f, endX) - juce::jmax ((float) X, startX);
+        if (across <= 0.0f)
+            continue;
+        const float h = juce::jmin (1.0f, across);
+        float a = outer.top[(size_t) i], b = outer.top[(size_t) i + 1], c = outer.bottom[(size_t) i],
+              d = outer.bottom[(size_t) i + 1];
+        if (! usableEdges (a, b, c, d))
+            continue;
+        const float topSteep = steepness (a, b), bottomSteep = steepness (c, d);
+        const int y0 = rowTo (juce::jmin (a, b), clipTop, clipBottom);
+        const int y1 = rowFrom (juce::jmax (c, d), clipTop, clipBottom);
+        if (y1 <= y0)
+            continue;
+
+        // The inner shape's part of this column, if any.
+        float hi = 0.0f, e = 0.0f, f = 0.0f, p = 0.0f, q = 0.0f;
+        if (inner != nullptr)
+        {
+            const int j = X - inner->first;
+            if (j >= 0 && j < inner->columns)
+            {
+                const float innerAcross =
+                    juce::jmin ((float) X + 1.0f, inner->endX) - juce::jmax ((float) X, inner->startX);
+                e = inner->upper[(size_t) j], f = inner->upper[(size_t) j + 1];
+                p = inner->lower[(size_t) j], q = inner->lower[(size_t) j + 1];
+                if (innerAcross > 0.0f && usableEdges (e, f, p, q))
+                    hi = juce::jmin (h, innerAcross);
+                else
+                    e = f = p = q = 0.0f;
+            }
+        }
+        const float innerTopSteep = steepness (e, f), innerBottomSteep = steepness (p, q);
+        // Rows the inner shape covers wholly, as wide as this one, are left alone.
+        int holeFrom = y1, holeTo = y1;
+        if (hi > 0.0f && hi >= h)
+        {
+            holeFrom = rowFrom (juce::jmax (e, f), y0, y1);
+            holeTo = juce::jmax (holeFrom, rowTo (juce::jmin (p, q), y0, y1));
+        }
+        auto rows = [&] (int from, int to)
+        {
+            auto* row = bits.getPixelPointer (X, from);
+            for (int Y = from; Y < to; ++Y, row += stride)
+            {
+                float area = h * (areaBelow ((float) Y, a, b, topSteep) - areaBelow ((float) Y, c, d, bottomSteep));
+                if (hi > 0.0f)
+                    area -=
+                        hi
+                        * (areaBelow ((float) Y, e, f, innerTopSteep) - areaBelow ((float) Y, p, q, innerBottomSteep));
+                const int level = (int) (clampUnit (area) * 255.0f + 0.5f);
+                auto& pixel = *reinterpret_cast<juce::PixelARGB*> (row);
+                if (level >= 255)
+                {
+                    if (colour.getAlpha () == 255)
+                        pixel = colour;
+                    else
+                        pixel.blend (colour);
+                }
+                else if (level > 0)
+                    pixel.blend (colour, (juce::uint32) level);
+            }
+        };
+        rows (y0, holeFrom);
+        rows (holeTo, y1);
+    }
+}
+
+void writeOutside (const RibbonCanvas& canvas, const Span& outer, const Cover* inner, juce::PixelARGB colour)
+{
+#if defined(__SSE2__)
+    if (! canvas.oneColumnAtATime)
+        return outsideFour (canvas, outer, inner, colour);
+#endif
+    writeOutsideByColumn (canvas, outer, inner, colour);
+}
+
+void writeTiled (const RibbonCanvas& canvas, const Span& span, const TileShade& shade)
+{
+#if defined(__SSE2__)
+    if (! canvas.oneColumnAtATime && canvas.hidden == nullptr && shade.tile.width <= TileShade::widestRow
+        && shade.tile.height <= TileShade::widestRow)
+        return tileFour (canvas, span, shade);
+#endif
+    fillBetween (canvas, span, shade, nullptr, nullptr, 0);
+}
 
 void writeFill (const RibbonCanvas& canvas, const Span& span, RibbonRaster::Shade shade, juce::PixelARGB colour,
                 const juce::PixelARGB* table, int tableSize, int rowBase, const Cover* coveredBy,
@@ -2121,6 +2539,8 @@ void RibbonRaster::fillShaded (const RibbonCanvas& canvas, const std::vector<flo
 
 void FillQueue::clear () noexcept
 {
+    lastTile = nullptr;
+    glyphs.clear ();
     commands.clear ();
     commandRows.clear ();
     splices.clear ();
@@ -2148,19 +2568,16 @@ void FillQueue::addCost (int top, int bottom, float cost)
     rowCost[(size_t) bottom] -= perRow;
 }
 
-void FillQueue::record (const RibbonCanvas& canvas, const RibbonRaster& shape, RibbonRaster::Shade shade,
-                        juce::PixelARGB colour, const juce::PixelARGB* table, int tableSize, int rowBase,
-                        const float* top, const float* bottom, const RibbonRaster* coveredBy,
-                        const RibbonRaster::Overlay* overlays, int overlayCount)
+FillQueue::Command& FillQueue::startCommand (const RibbonCanvas& canvas, const RibbonRaster& shape, const float* top,
+                                             const float* bottom, const RibbonRaster::Overlay* overlays,
+                                             int overlayCount)
 {
-    Command c;
+    auto& c = commands.emplace_back ();
     c.canvas = canvas;
     c.canvas.queue = nullptr;
     c.canvas.hidden = nullptr;
     if (canvas.hidden != nullptr)
         c.hidden = *canvas.hidden;
-    c.shade = shade;
-    c.colour = colour;
     c.first = shape.firstColumn ();
     c.columns = shape.columnCount ();
     c.startX = shape.startColumnX ();
@@ -2186,6 +2603,36 @@ void FillQueue::record (const RibbonCanvas& canvas, const RibbonRaster& shape, R
     }
     c.rowTop = rowTo (lo, canvas.clip.getY (), canvas.clip.getBottom ());
     c.rowBottom = rowFrom (hi + 1.0f, canvas.clip.getY (), canvas.clip.getBottom ());
+    return c;
+}
+
+void FillQueue::finishCommand (Command& c, float cost)
+{
+    c.cost = cost;
+    addCost (c.rowTop, c.rowBottom, c.cost);
+    commandRows.push_back ({c.rowTop, c.rowBottom});
+}
+
+void FillQueue::keepSecond (Command& c, const RibbonRaster& second)
+{
+    c.covered = true;
+    c.coverFirst = second.firstColumn ();
+    c.coverColumns = second.columnCount ();
+    c.coverStartX = second.startColumnX ();
+    c.coverEndX = second.endColumnX ();
+    c.coverUpper = keep (second.upper.data (), (size_t) second.columnCount () + 1);
+    c.coverLower = keep (second.lower.data (), (size_t) second.columnCount () + 1);
+}
+
+void FillQueue::record (const RibbonCanvas& canvas, const RibbonRaster& shape, RibbonRaster::Shade shade,
+                        juce::PixelARGB colour, const juce::PixelARGB* table, int tableSize, int rowBase,
+                        const float* top, const float* bottom, const RibbonRaster* coveredBy,
+                        const RibbonRaster::Overlay* overlays, int overlayCount)
+{
+    auto& c = startCommand (canvas, shape, top, bottom, overlays, overlayCount);
+    const size_t sides = (size_t) shape.columnCount () + 1;
+    c.shade = shade;
+    c.colour = colour;
     if (table != nullptr && tableSize > 0)
     {
         c.table = colours.size ();
@@ -2207,20 +2654,65 @@ void FillQueue::record (const RibbonCanvas& canvas, const RibbonRaster& shape, R
         bandList.push_back ({t, b, band.colour, band.sharesUpper, band.sharesLower});
     }
     if (coveredBy != nullptr && coveredBy->columnCount () > 0)
-    {
-        c.covered = true;
-        c.coverFirst = coveredBy->firstColumn ();
-        c.coverColumns = coveredBy->columnCount ();
-        c.coverStartX = coveredBy->startColumnX ();
-        c.coverEndX = coveredBy->endColumnX ();
-        c.coverUpper = keep (coveredBy->upper.data (), (size_t) coveredBy->columnCount () + 1);
-        c.coverLower = keep (coveredBy->lower.data (), (size_t) coveredBy->columnCount () + 1);
-    }
+        keepSecond (c, *coveredBy);
     // The work is about one pass down each column per layer, spread over the rows it reaches.
-    c.cost = (float) c.columns * (float) (1 + overlayCount) * 4.0f + 16.0f;
-    addCost (c.rowTop, c.rowBottom, c.cost);
-    commands.push_back (c);
-    commandRows.push_back ({c.rowTop, c.rowBottom});
+    finishCommand (c, (float) c.columns * (float) (1 + overlayCount) * 4.0f + 16.0f);
+}
+
+void FillQueue::recordTiled (const RibbonCanvas& canvas, const RibbonRaster& shape, const juce::Image::BitmapData& tile,
+                             int tileX, int tileY)
+{
+    // The tile's pixels are kept once for the fills that follow with the same tile.
+    if (tile.data != lastTile || tile.width != lastTileWidth || tile.height != lastTileHeight)
+    {
+        lastTile = tile.data;
+        lastTileWidth = tile.width;
+        lastTileHeight = tile.height;
+        lastTileAt = colours.size ();
+        for (int y = 0; y < tile.height; ++y)
+        {
+            const auto* row = reinterpret_cast<const juce::PixelARGB*> (tile.getLinePointer (y));
+            colours.insert (colours.end (), row, row + tile.width);
+        }
+    }
+    auto& c = startCommand (canvas, shape, shape.upper.data (), shape.lower.data (), nullptr, 0);
+    c.kind = Kind::tiled;
+    c.table = lastTileAt;
+    c.tableSize = tile.width * tile.height;
+    c.tileWidth = tile.width;
+    c.tileHeight = tile.height;
+    c.tileX = tileX;
+    c.tileY = tileY;
+    finishCommand (c, (float) c.columns * 8.0f + 16.0f);
+}
+
+void FillQueue::recordOutside (const RibbonCanvas& canvas, const RibbonRaster& shape, const RibbonRaster* inner,
+                               juce::PixelARGB colour)
+{
+    auto& c = startCommand (canvas, shape, shape.upper.data (), shape.lower.data (), nullptr, 0);
+    c.kind = Kind::outside;
+    c.colour = colour;
+    if (inner != nullptr)
+        keepSecond (c, *inner);
+    finishCommand (c, (float) c.columns * 8.0f + 16.0f);
+}
+
+void FillQueue::recordGlyph (const RibbonCanvas& canvas, juce::EdgeTable&& placed, juce::PixelARGB colour)
+{
+    const auto bounds = placed.getMaximumBounds ().getIntersection (canvas.clip);
+    if (bounds.isEmpty ())
+        return;
+    auto& c = commands.emplace_back ();
+    c.kind = Kind::glyph;
+    c.canvas = canvas;
+    c.canvas.queue = nullptr;
+    c.canvas.hidden = nullptr;
+    c.colour = colour;
+    c.table = glyphs.size ();
+    glyphs.push_back (std::move (placed));
+    c.rowTop = bounds.getY ();
+    c.rowBottom = bounds.getBottom ();
+    finishCommand (c, (float) bounds.getWidth () * 2.0f + 16.0f);
 }
 
 void FillQueue::setHidden (size_t from, size_t to, const HiddenRows& hidden) noexcept
@@ -2319,13 +2811,14 @@ void FillQueue::writeRange (int top, int bottom, size_t from, size_t to) const
             continue;
         if (c.hidden.count > 0)
             canvas.hidden = &c.hidden;
-        const int bandCount = juce::jmin (c.bandCount, 8);
-        for (int o = 0; o < bandCount; ++o)
-        {
-            const auto& band = bandList[c.bands + (size_t) o];
-            bands[o] = {values.data () + band.top, values.data () + band.bottom, band.colour, band.sharesUpper,
-                        band.sharesLower};
-        }
+        const Span span{c.first,
+                        c.columns,
+                        c.startX,
+                        c.endX,
+                        values.data () + c.top,
+                        values.data () + c.bottom,
+                        values.data () + c.reach,
+                        c.bandsInside};
         Cover cover;
         if (c.covered)
             cover = {c.coverFirst,
@@ -2334,11 +2827,65 @@ void FillQueue::writeRange (int top, int bottom, size_t from, size_t to) const
                      c.coverEndX,
                      values.data () + c.coverUpper,
                      values.data () + c.coverLower};
-        writeFill (canvas,
-                   {c.first, c.columns, c.startX, c.endX, values.data () + c.top, values.data () + c.bottom,
-                    values.data () + c.reach, c.bandsInside},
-                   c.shade, c.colour, c.tableSize > 0 ? colours.data () + c.table : nullptr, c.tableSize, c.rowBase,
-                   c.covered ? &cover : nullptr, bands, bandCount);
+        if (c.kind == Kind::tiled)
+        {
+            const TileView tile{reinterpret_cast<const juce::uint8*> (colours.data () + c.table), c.tileWidth,
+                                c.tileHeight, (size_t) c.tileWidth * sizeof (juce::PixelARGB)};
+            writeTiled (canvas, span, TileShade{tile, c.first, c.tileX, c.tileY});
+            continue;
+        }
+        if (c.kind == Kind::glyph)
+        {
+            // The edge table walked as the renderer walks it, its rows outside the strip passed over.
+            struct StripRows
+            {
+                juce::RenderingHelpers::EdgeTableFillers::SolidColour<juce::PixelARGB, false> fill;
+                int top, bottom;
+                bool inside = false;
+                void setEdgeTableYPos (int y) noexcept
+                {
+                    inside = y >= top && y < bottom;
+                    if (inside)
+                        fill.setEdgeTableYPos (y);
+                }
+                void handleEdgeTablePixel (int x, int level) const noexcept
+                {
+                    if (inside)
+                        fill.handleEdgeTablePixel (x, level);
+                }
+                void handleEdgeTablePixelFull (int x) const noexcept
+                {
+                    if (inside)
+                        fill.handleEdgeTablePixelFull (x);
+                }
+                void handleEdgeTableLine (int x, int width, int level) const noexcept
+                {
+                    if (inside)
+                        fill.handleEdgeTableLine (x, width, level);
+                }
+                void handleEdgeTableLineFull (int x, int width) const noexcept
+                {
+                    if (inside)
+                        fill.handleEdgeTableLineFull (x, width);
+                }
+            } rows{{*canvas.bits, c.colour}, canvas.clip.getY (), canvas.clip.getBottom ()};
+            glyphs[c.table].iterate (rows);
+            continue;
+        }
+        if (c.kind == Kind::outside)
+        {
+            writeOutside (canvas, span, c.covered ? &cover : nullptr, c.colour);
+            continue;
+        }
+        const int bandCount = juce::jmin (c.bandCount, 8);
+        for (int o = 0; o < bandCount; ++o)
+        {
+            const auto& band = bandList[c.bands + (size_t) o];
+            bands[o] = {values.data () + band.top, values.data () + band.bottom, band.colour, band.sharesUpper,
+                        band.sharesLower};
+        }
+        writeFill (canvas, span, c.shade, c.colour, c.tableSize > 0 ? colours.data () + c.table : nullptr, c.tableSize,
+                   c.rowBase, c.covered ? &cover : nullptr, bands, bandCount);
     }
 }
 
@@ -2374,89 +2921,29 @@ void RibbonRaster::fillTiled (const RibbonCanvas& canvas, const juce::Image::Bit
 {
     if (columns <= 0 || tile.width <= 0 || tile.height <= 0 || tile.pixelFormat != juce::Image::ARGB)
         return;
-    // Written at once: the tiles are not recorded, so this is for a canvas that does not record.
-    jassert (canvas.queue == nullptr);
     // Only the origin's place within a tile matters; a far one would overflow the differences.
     tileX = juce::negativeAwareModulo (tileX, tile.width);
     tileY = juce::negativeAwareModulo (tileY, tile.height);
-    fillBetween (canvas, {first, columns, startX, endX, upper.data (), lower.data ()},
-                 TileShade{tile, first, tileX, tileY}, nullptr, nullptr, 0);
+    if (canvas.queue != nullptr)
+        return canvas.queue->recordTiled (canvas, *this, tile, tileX, tileY);
+    const TileView view{tile.data, tile.width, tile.height, (size_t) tile.lineStride};
+    writeTiled (canvas, {first, columns, startX, endX, upper.data (), lower.data ()},
+                TileShade{view, first, tileX, tileY});
 }
 
 void RibbonRaster::fillOutside (const RibbonCanvas& canvas, const RibbonRaster* inner, juce::PixelARGB colour) const
 {
     if (columns <= 0 || colour.getAlpha () == 0)
         return;
-    auto& bits = *canvas.bits;
-    const int clipTop = canvas.clip.getY (), clipBottom = canvas.clip.getBottom ();
-    const size_t stride = (size_t) bits.lineStride;
-    for (int i = 0; i < columns; ++i)
-    {
-        const int X = first + i;
-        const float across = juce::jmin ((float) X + 1.0f, endX) - juce::jmax ((float) X, startX);
-        if (across <= 0.0f)
-            continue;
-        const float h = juce::jmin (1.0f, across);
-        float a = upper[(size_t) i], b = upper[(size_t) i + 1], c = lower[(size_t) i], d = lower[(size_t) i + 1];
-        if (! usableEdges (a, b, c, d))
-            continue;
-        const float topSteep = steepness (a, b), bottomSteep = steepness (c, d);
-        const int y0 = rowTo (juce::jmin (a, b), clipTop, clipBottom);
-        const int y1 = rowFrom (juce::jmax (c, d), clipTop, clipBottom);
-        if (y1 <= y0)
-            continue;
-
-        // The inner shape's part of this column, if any.
-        float hi = 0.0f, e = 0.0f, f = 0.0f, p = 0.0f, q = 0.0f;
-        if (inner != nullptr)
-        {
-            const int j = X - inner->first;
-            if (j >= 0 && j < inner->columns)
-            {
-                const float innerAcross =
-                    juce::jmin ((float) X + 1.0f, inner->endX) - juce::jmax ((float) X, inner->startX);
-                e = inner->upper[(size_t) j], f = inner->upper[(size_t) j + 1];
-                p = inner->lower[(size_t) j], q = inner->lower[(size_t) j + 1];
-                if (innerAcross > 0.0f && usableEdges (e, f, p, q))
-                    hi = juce::jmin (h, innerAcross);
-                else
-                    e = f = p = q = 0.0f;
-            }
-        }
-        const float innerTopSteep = steepness (e, f), innerBottomSteep = steepness (p, q);
-        // Rows the inner shape covers wholly, as wide as this one, are left alone.
-        int holeFrom = y1, holeTo = y1;
-        if (hi > 0.0f && hi >= h)
-        {
-            holeFrom = rowFrom (juce::jmax (e, f), y0, y1);
-            holeTo = juce::jmax (holeFrom, rowTo (juce::jmin (p, q), y0, y1));
-        }
-        auto rows = [&] (int from, int to)
-        {
-            auto* row = bits.getPixelPointer (X, from);
-            for (int Y = from; Y < to; ++Y, row += stride)
-            {
-                float area = h * (areaBelow ((float) Y, a, b, topSteep) - areaBelow ((float) Y, c, d, bottomSteep));
-                if (hi > 0.0f)
-                    area -=
-                        hi
-                        * (areaBelow ((float) Y, e, f, innerTopSteep) - areaBelow ((float) Y, p, q, innerBottomSteep));
-                const int level = (int) (clampUnit (area) * 255.0f + 0.5f);
-                auto& pixel = *reinterpret_cast<juce::PixelARGB*> (row);
-                if (level >= 255)
-                {
-                    if (colour.getAlpha () == 255)
-                        pixel = colour;
-                    else
-                        pixel.blend (colour);
-                }
-                else if (level > 0)
-                    pixel.blend (colour, (juce::uint32) level);
-            }
-        };
-        rows (y0, holeFrom);
-        rows (holeTo, y1);
-    }
+    if (inner != nullptr && inner->columns <= 0)
+        inner = nullptr;
+    if (canvas.queue != nullptr)
+        return canvas.queue->recordOutside (canvas, *this, inner, colour);
+    Cover hole;
+    if (inner != nullptr)
+        hole = {inner->first, inner->columns, inner->startX, inner->endX, inner->upper.data (), inner->lower.data ()};
+    writeOutside (canvas, {first, columns, startX, endX, upper.data (), lower.data ()},
+                  inner != nullptr ? &hole : nullptr, colour);
 }
 
 void gradientRows (const juce::ColourGradient& gradient, const RibbonCanvas& canvas, float top, float bottom,

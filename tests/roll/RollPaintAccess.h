@@ -45,7 +45,7 @@ struct RollPaintAccess
             const bool prebuildable = PianoRollEditor::mayBeBuiltAhead (n, selected, places);
             const auto fact = roll.entryPrebuildableFact[(size_t) i];
             bool same = roll.entryLabelBoxes[(size_t) i] == box && (roll.entryWidthActive[(size_t) i] != 0) == width
-                        && (roll.entryDeferredFact[(size_t) i] != 0)
+                        && roll.entryDeferredFact[(size_t) i]
                                == roll.drawsOnlyIntoCanvas (n, selected, box, width, places)
                         && fact == (prebuildable ? (n.ghosted ? 2 : 1) : 0);
             if (! selected)
