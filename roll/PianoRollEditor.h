@@ -157,11 +157,6 @@ public:
         SSE2 and AVX2 code are checked against (the same pixels). Set: message thread, while
         nothing paints; read: the painting threads. */
     static std::atomic<bool> discsOneByOne;
-    /** Whether the envelopes' inner points take their discs sixteen points at a time with the
-        AVX-512 code: where the processor has it, unless a test turns it off to compare the
-        others with it (the same pixels). Set: message thread, while nothing paints; read: the
-        painting threads. */
-    static std::atomic<bool> envelopesAcross;
     /** Cleared by a test: the notes' curves are read from their points, not their tables, the
         form the tables are checked against (the same pixels). Set: message thread, while
         nothing paints; read: the painting threads. */

@@ -225,8 +225,7 @@ void writeRecordedFrameEachKernel (benchmark::State& state)
     const int strips = (int) state.range (1);
     std::vector<int> bounds;
     frame.queue.splitRows (0, frame.image.getHeight (), strips, bounds);
-    const std::pair<FillKernel, const char*> kernels[] = {
-        {FillKernel::sse2, "sse2_ms"}, {FillKernel::avx2, "avx2_ms"}, {FillKernel::avx512, "avx512_ms"}};
+    const std::pair<FillKernel, const char*> kernels[] = {{FillKernel::sse2, "sse2_ms"}, {FillKernel::avx2, "avx2_ms"}};
     double total[std::size (kernels)]{};
     for (auto _ : state)
         for (size_t k = 0; k < std::size (kernels); ++k)

@@ -1,5 +1,4 @@
 #include "roll/paint/RibbonRaster.h"
-#include "model/WideVectors.h"
 #include "roll/paint/PixelBlend.h"
 
 #include <algorithm>
@@ -1334,209 +1333,15 @@ __attribute__ ((target ("avx2"))) void layerRows (juce::uint8* column, size_t st
 }
 } // namespace wide
 
-// Where the processor has AVX-512 (F, BW, DQ, VL), a walk takes four rows a step: each 128-bit
-// quarter is the four columns at a row, and the lanes that write are a mask, so a walk's last
-// rows (fewer than four) are a step with the rest masked off. Fused multiply-adds would round
-// differently: this file is compiled without contraction (roll/CMakeLists.txt). (GCC 12 takes the
-// undefined registers its AVX-512 intrinsics start from for uninitialised values.)
-#        pragma GCC diagnostic push
-#        pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#        define widerTarget "avx2,avx512f,avx512bw,avx512dq,avx512vl"
-#        define widerInline __attribute__ ((target (widerTarget), always_inline)) inline
-namespace wider
-{
-using Floats16 = __m512;
-using Ints16 = __m512i;
-using Lanes = __mmask16;
-
-widerInline Floats16 all (Floats v) noexcept
-{
-    return _mm512_broadcast_f32x4 (v);
-}
-widerInline Ints16 all (Ints v) noexcept
-{
-    return _mm512_broadcast_i32x4 (v);
-}
-widerInline Floats16 splat16 (float v) noexcept
-{
-    return _mm512_set1_ps (v);
-}
-widerInline Ints16 splat16 (int v) noexcept
-{
-    return _mm512_set1_epi32 (v);
-}
-
-widerInline Lanes within (Ints16 y, Ints16 from, Ints16 to) noexcept
-{
-    return _mm512_cmpgt_epi32_mask (to, y) & ~_mm512_cmpgt_epi32_mask (from, y);
-}
-// four::unit, atMost and atLeast: the same operand order, for the same NaNs.
-widerInline Floats16 unit (Floats16 v) noexcept
-{
-    return _mm512_min_ps (splat16 (1.0f), _mm512_max_ps (_mm512_setzero_ps (), v));
-}
-widerInline Floats16 antiderivative (Floats16 v) noexcept
-{
-    const Floats16 half = splat16 (0.5f), c = unit (v);
-    return _mm512_max_ps (_mm512_mul_ps (_mm512_mul_ps (half, c), c), _mm512_sub_ps (v, half));
-}
-// four::areasBelow with its forms.
-widerInline Floats16 areasBelow (Floats16 yPlusOne, Floats16 a, Floats16 b, Floats16 steep, int forms) noexcept
-{
-    const Floats16 vl = _mm512_sub_ps (yPlusOne, a), vr = _mm512_sub_ps (yPlusOne, b);
-    if (forms == levelForm)
-        return unit (_mm512_mul_ps (splat16 (0.5f), _mm512_add_ps (vl, vr)));
-    const Floats16 sloped = _mm512_mul_ps (_mm512_sub_ps (antiderivative (vr), antiderivative (vl)), steep);
-    if (forms == slopedForm)
-        return sloped;
-    const Floats16 level = unit (_mm512_mul_ps (splat16 (0.5f), _mm512_add_ps (vl, vr)));
-    return _mm512_mask_blend_ps (_mm512_cmp_ps_mask (steep, _mm512_setzero_ps (), _CMP_EQ_OQ), sloped, level);
-}
-widerInline Ints16 levels (Floats16 coverage, Floats16 h) noexcept
-{
-    const Ints16 level = _mm512_cvttps_epi32 (
-        _mm512_add_ps (_mm512_mul_ps (_mm512_mul_ps (unit (coverage), h), splat16 (255.0f)), splat16 (0.5f)));
-    return _mm512_mask_add_epi32 (level, _mm512_cmpgt_epi32_mask (level, splat16 (254)), level, splat16 (1));
-}
-// four::blend on sixteen pixels: every step of it works within each 128-bit quarter.
-widerInline Ints16 throughOf (Ints16 source) noexcept
-{
-    return _mm512_sub_epi16 (_mm512_set1_epi16 (256),
-                             _mm512_shufflehi_epi16 (_mm512_shufflelo_epi16 (source, 0xff), 0xff));
-}
-widerInline Ints16 over (Ints16 source, Ints16 through, Ints16 dest) noexcept
-{
-    return _mm512_add_epi16 (source, _mm512_srli_epi16 (_mm512_mullo_epi16 (dest, through), 8));
-}
-widerInline Ints16 blend (Ints16 pixels, Ints16 colours, Ints16 level) noexcept
-{
-    const Ints16 zero = _mm512_setzero_si512 ();
-    Ints16 perPixel = _mm512_packs_epi32 (level, level);
-    perPixel = _mm512_unpacklo_epi16 (perPixel, perPixel);
-    const Ints16 levelLo = _mm512_unpacklo_epi32 (perPixel, perPixel),
-                 levelHi = _mm512_unpackhi_epi32 (perPixel, perPixel);
-    const Ints16 sourceLo = _mm512_srli_epi16 (_mm512_mullo_epi16 (_mm512_unpacklo_epi8 (colours, zero), levelLo), 8);
-    const Ints16 sourceHi = _mm512_srli_epi16 (_mm512_mullo_epi16 (_mm512_unpackhi_epi8 (colours, zero), levelHi), 8);
-    const Ints16 lo = over (sourceLo, throughOf (sourceLo), _mm512_unpacklo_epi8 (pixels, zero));
-    const Ints16 hi = over (sourceHi, throughOf (sourceHi), _mm512_unpackhi_epi8 (pixels, zero));
-    return _mm512_packus_epi16 (lo, hi);
-}
-
-widerInline Ints16 coloursAt (const OneColour& colours, Floats16, Lanes) noexcept
-{
-    return all (colours.colours);
-}
-widerInline Ints16 coloursAt (const BandColours& colours, Floats16 y, Lanes lanes) noexcept
-{
-    const Floats16 place =
-        _mm512_mul_ps (_mm512_sub_ps (_mm512_add_ps (y, splat16 (0.5f)), all (colours.start)), all (colours.perPixel));
-    const Ints16 index =
-        _mm512_cvttps_epi32 (_mm512_min_ps (all (colours.last), _mm512_max_ps (place, _mm512_setzero_ps ())));
-    return _mm512_mask_i32gather_epi32 (_mm512_setzero_si512 (), lanes, index, colours.bands, sizeof (juce::PixelARGB));
-}
-
-template <typename Colours>
-__attribute__ ((target (widerTarget))) void layerRows (juce::uint8* column, size_t stride, int n, Ints start, Ints end,
-                                                       int clipTop, int clipBottom, const Layer& layer,
-                                                       const RowMask& mask, Floats h, Ints whole, bool wholeOpaque,
-                                                       const Colours& colours) noexcept
-{
-    Walk walk;
-    if (! startWalk (walk, column, stride, n, start, end, clipTop, clipBottom))
-        return;
-    // The opaque rows are scattered at 32-bit offsets from the walk's row; an image too big for
-    // them is walked a row a step (not by the two-row kernel, which would then be left out of line).
-    if ((size_t) clipBottom * stride + 4 * stride > (size_t) std::numeric_limits<int>::max ())
-        return four::layerRows (column, stride, n, start, end, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque,
-                                colours);
-    const Floats16 a = all (layer.a), b = all (layer.b), c = all (layer.c), d = all (layer.d);
-    const Floats16 upperSteep = all (layer.upperSteep), lowerSteep = all (layer.lowerSteep);
-    const Ints16 upperEnd = all (layer.upperEnd), lowerStart = all (layer.lowerStart);
-    Ints16 visibleFrom[HiddenRows::perColumn + 1], visibleTo[HiddenRows::perColumn + 1];
-    for (int r = 0; r < mask.runs; ++r)
-        visibleFrom[r] = all (mask.from[r]), visibleTo[r] = all (mask.to[r]);
-    const Ints16 from16 = all (start), to16 = all (end), whole16 = all (whole);
-    const Floats16 h16 = all (h);
-    const Ints16 one = splat16 (1), four = splat16 (4);
-    const Ints16 quarter = _mm512_setr_epi32 (0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
-    // Each lane's pixel from the walk's row: its column's first row, then the quarter's row.
-    const Ints offsets =
-        _mm_setr_epi32 ((int) walk.offset[0], (int) walk.offset[1], (int) walk.offset[2], (int) walk.offset[3]);
-    const Ints16 at = _mm512_add_epi32 (all (offsets), _mm512_mullo_epi32 (quarter, splat16 ((int) stride)));
-    Ints16 y = _mm512_add_epi32 (all (walk.first), quarter);
-    for (int t = 0; t < walk.length; t += 4, y = _mm512_add_epi32 (y, four), walk.row += 4 * stride)
-    {
-        Lanes writes = within (y, from16, to16);
-        if (t + 4 > walk.length)
-            writes &= (Lanes) ((1u << (4 * (walk.length - t))) - 1u);
-        if (mask.runs > 0)
-        {
-            Lanes visible = within (y, visibleFrom[0], visibleTo[0]);
-            for (int r = 1; r < mask.runs; ++r)
-                visible |= within (y, visibleFrom[r], visibleTo[r]);
-            writes &= visible;
-        }
-        if (writes == 0)
-            continue;
-        const Floats16 yf = _mm512_cvtepi32_ps (y);
-        const Lanes crossesUpper = _mm512_cmpgt_epi32_mask (upperEnd, y);
-        const Lanes crossesLower = _mm512_cmpgt_epi32_mask (_mm512_add_epi32 (y, one), lowerStart);
-        const Lanes upper = crossesUpper & writes, lower = crossesLower & writes;
-        if ((upper | lower) == 0 && wholeOpaque)
-        {
-            // What the blend gives, whatever was there.
-            _mm512_mask_i32scatter_epi32 (walk.row, writes, at, coloursAt (colours, yf, writes), 1);
-            continue;
-        }
-        Ints16 level = whole16;
-        if ((upper | lower) != 0)
-        {
-            const Floats16 below = _mm512_add_ps (yf, splat16 (1.0f));
-            Floats16 under = splat16 (1.0f), over = _mm512_setzero_ps ();
-            if (upper != 0)
-                under =
-                    _mm512_mask_blend_ps (crossesUpper, under, areasBelow (below, a, b, upperSteep, layer.upperForms));
-            if (lower != 0)
-                over =
-                    _mm512_mask_blend_ps (crossesLower, over, areasBelow (below, c, d, lowerSteep, layer.lowerForms));
-            level = levels (_mm512_sub_ps (under, over), h16);
-        }
-        // The pixels by plain loads and stores, a row at a time: the gather and scatter
-        // instructions cost more here.
-        const int rows = std::min (4, walk.length - t);
-        Ints quarters[4] = {};
-        Walk next = walk;
-        for (int r = 0; r < rows; ++r, next.row += stride)
-            quarters[r] = four::gather (next);
-        Ints16 pixels = _mm512_castsi128_si512 (quarters[0]);
-        pixels = _mm512_inserti32x4 (pixels, quarters[1], 1);
-        pixels = _mm512_inserti32x4 (pixels, quarters[2], 2);
-        pixels = _mm512_inserti32x4 (pixels, quarters[3], 3);
-        const Ints16 blended = blend (pixels, coloursAt (colours, yf, writes), _mm512_maskz_mov_epi32 (writes, level));
-        next = walk;
-        four::scatter (next, _mm512_castsi512_si128 (blended));
-        if (rows > 1)
-            next.row += stride, four::scatter (next, _mm512_extracti32x4_epi32 (blended, 1));
-        if (rows > 2)
-            next.row += stride, four::scatter (next, _mm512_extracti32x4_epi32 (blended, 2));
-        if (rows > 3)
-            next.row += stride, four::scatter (next, _mm512_extracti32x4_epi32 (blended, 3));
-    }
-}
-} // namespace wider
-#        pragma GCC diagnostic pop
 #    endif
 
-// A layer's rows, walked one, two or four rows a step.
+// A layer's rows, walked one or two rows a step.
 template <int rowsPerStep, typename Colours>
 forcedinline void walkRows (juce::uint8* column, size_t stride, int n, Ints start, Ints end, int clipTop,
                             int clipBottom, const Layer& layer, const RowMask& mask, Floats h, Ints whole,
                             bool wholeOpaque, const Colours& colours) noexcept
 {
 #    if QUIRKSTAVE_WIDE_FILLS
-    if constexpr (rowsPerStep == 4)
-        return wider::layerRows (column, stride, n, start, end, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque,
-                                 colours);
     if constexpr (rowsPerStep == 2)
         return wide::layerRows (column, stride, n, start, end, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque,
                                 colours);
@@ -1829,17 +1634,6 @@ __attribute__ ((target ("avx2"), flatten)) void fillFourWide (const RibbonCanvas
 {
     fillFour<2> (canvas, fillSpan, shade, coveredBy, overlays, overlayCount);
 }
-// And for AVX-512.
-#        pragma GCC diagnostic push
-#        pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-template <typename Shade>
-__attribute__ ((target (widerTarget), flatten)) void
-fillFourWider (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& shade, const Cover* coveredBy,
-               const RibbonRaster::Overlay* overlays, int overlayCount)
-{
-    fillFour<4> (canvas, fillSpan, shade, coveredBy, overlays, overlayCount);
-}
-#        pragma GCC diagnostic pop
 #    endif
 
 // The four-column kernel chosen for this processor.
@@ -1848,10 +1642,7 @@ void fillFourColumns (const RibbonCanvas& canvas, const Span& fillSpan, const Sh
                       const RibbonRaster::Overlay* overlays, int overlayCount)
 {
 #    if QUIRKSTAVE_WIDE_FILLS
-    const auto kernel = fillKernel ();
-    if (kernel == FillKernel::avx512)
-        return fillFourWider (canvas, fillSpan, shade, coveredBy, overlays, overlayCount);
-    if (kernel == FillKernel::avx2)
+    if (fillKernel () == FillKernel::avx2)
         return fillFourWide (canvas, fillSpan, shade, coveredBy, overlays, overlayCount);
 #    endif
     fillFour<1> (canvas, fillSpan, shade, coveredBy, overlays, overlayCount);
@@ -2243,13 +2034,7 @@ bool fillKernelRuns (FillKernel kernel) noexcept
         __builtin_cpu_init ();
         return __builtin_cpu_supports ("avx2") != 0;
     }();
-    static const bool avx512 = []
-    {
-        __builtin_cpu_init ();
-        return avx2 && wideVectorsPay ();
-    }();
-    return kernel == FillKernel::sse2 || (kernel == FillKernel::avx2 && avx2)
-           || (kernel == FillKernel::avx512 && avx512);
+    return kernel == FillKernel::sse2 || (kernel == FillKernel::avx2 && avx2);
 #else
     return kernel == FillKernel::sse2;
 #endif
@@ -2260,8 +2045,6 @@ FillKernel fillKernel () noexcept
     const int chosen = chosenKernel.load (std::memory_order_relaxed);
     if (chosen >= 0)
         return (FillKernel) chosen;
-    if (fillKernelRuns (FillKernel::avx512))
-        return FillKernel::avx512;
     return fillKernelRuns (FillKernel::avx2) ? FillKernel::avx2 : FillKernel::sse2;
 }
 
@@ -2325,120 +2108,6 @@ bool RibbonRaster::sampleOneByOne (const RibbonCanvas& canvas, const float* xs, 
     return true;
 }
 
-#if defined(__GNUC__) && defined(__x86_64__)
-namespace
-{
-bool samplesAcrossOnThisMachine () noexcept
-{
-    return wideVectorsPay ();
-}
-
-// Whether xs[0..count) never fall and are all numbers: then the walk's segment for a column is
-// the number of inner points left of its x, however it got there.
-bool risingNumbers (const float* xs, size_t count) noexcept
-{
-    bool rising = std::isfinite (xs[0]);
-    for (size_t k = 1; k < count; ++k)
-        rising &= xs[k - 1] <= xs[k] && std::isfinite (xs[k]);
-    return rising;
-}
-
-// The walk of RibbonRaster::sample sixteen columns at a time, for x that rise and a canvas of
-// positive scale. A lane's segment is the first lane's (found by the walk before) and the points
-// after it left of its x; the sixteen segments from the first lane's have their values worked out
-// together, as the walk's enter does, and each lane takes its own. A group whose columns span
-// more segments than that is walked a column at a time.
-[[gnu::target ("avx512f")]] void sampleColumnsAcross (const RibbonCanvas& canvas, const float* xs, const float* tops,
-                                                      const float* bottoms, size_t count, float dx, float dy,
-                                                      int firstX, int last, float* up, float* down) noexcept
-{
-    const float xFirst = xs[0], xLast = xs[count - 1], perPixelOne = 1.0f / canvas.scale;
-    const __m512 lo = _mm512_set1_ps (xFirst), hi = _mm512_set1_ps (xLast), zero = _mm512_setzero_ps (),
-                 one = _mm512_set1_ps (1.0f);
-    const __m512 perPixel = _mm512_set1_ps (perPixelOne), originX = _mm512_set1_ps (canvas.originX),
-                 originY = _mm512_set1_ps (canvas.originY), scale = _mm512_set1_ps (canvas.scale),
-                 shiftX = _mm512_set1_ps (dx), shiftY = _mm512_set1_ps (dy);
-    const __m512i lanes = _mm512_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                  oneStep = _mm512_set1_epi32 (1);
-    const int lastSegment = (int) count - 2;
-    int s0 = 0; // no later than the segment of the group's first column
-    for (int k = 0; k <= last; k += 16)
-    {
-        const __m512i column = _mm512_add_epi32 (_mm512_set1_epi32 (k), lanes);
-        const __mmask16 used = _mm512_cmple_epi32_mask (column, _mm512_set1_epi32 (last));
-        const __m512 raw = _mm512_sub_ps (
-            _mm512_add_ps (
-                _mm512_mul_ps (_mm512_maskz_cvtepi32_ps (used, _mm512_add_epi32 (column, _mm512_set1_epi32 (firstX))),
-                               perPixel),
-                originX),
-            shiftX);
-        const __m512 x = _mm512_maskz_max_ps (used, lo, _mm512_maskz_min_ps (used, hi, raw));
-        __m512i ahead = _mm512_setzero_si512 ();
-        const int reach = juce::jmin (16, lastSegment - s0);
-        for (int m = 1; m <= reach; ++m)
-            ahead = _mm512_mask_add_epi32 (
-                ahead, _mm512_mask_cmp_ps_mask (used, _mm512_set1_ps (xs[s0 + m]), x, _CMP_LT_OS), ahead, oneStep);
-        if (_mm512_mask_cmpeq_epi32_mask (used, ahead, _mm512_set1_epi32 (16)) != 0)
-        {
-            int segment = s0;
-            for (int c = k; c <= juce::jmin (k + 15, last); ++c)
-            {
-                const float columnX = (float) (firstX + c) * perPixelOne + canvas.originX - dx;
-                const float at = _mm_cvtss_f32 (
-                    _mm_max_ss (_mm_set_ss (xFirst), _mm_min_ss (_mm_set_ss (xLast), _mm_set_ss (columnX))));
-                while (segment < lastSegment && xs[segment + 1] < at)
-                    ++segment;
-                const float x0 = xs[segment], x1 = xs[segment + 1];
-                const float across = x1 > x0 ? 1.0f / (x1 - x0) : 0.0f;
-                const float f = _mm_cvtss_f32 (
-                    _mm_max_ss (_mm_setzero_ps (), _mm_min_ss (_mm_set_ss (1.0f), _mm_set_ss ((at - x0) * across))));
-                up[c] = (tops[segment] + (tops[segment + 1] - tops[segment]) * f + dy - canvas.originY) * canvas.scale;
-                down[c] = (bottoms[segment] + (bottoms[segment + 1] - bottoms[segment]) * f + dy - canvas.originY)
-                          * canvas.scale;
-            }
-            s0 = segment;
-            continue;
-        }
-        // Segments s0..s0 + 15, as many as there are.
-        const __mmask16 segments =
-            _mm512_cmple_epi32_mask (_mm512_add_epi32 (_mm512_set1_epi32 (s0), lanes), _mm512_set1_epi32 (lastSegment));
-        const __m512 x0s = _mm512_maskz_loadu_ps (segments, xs + s0),
-                     x1s = _mm512_maskz_loadu_ps (segments, xs + s0 + 1);
-        const __m512 acrossS = _mm512_maskz_div_ps (_mm512_mask_cmp_ps_mask (segments, x1s, x0s, _CMP_GT_OS), one,
-                                                    _mm512_sub_ps (x1s, x0s));
-        const __m512 t0s = _mm512_maskz_loadu_ps (segments, tops + s0);
-        const __m512 tRises = _mm512_sub_ps (_mm512_maskz_loadu_ps (segments, tops + s0 + 1), t0s);
-        const __m512 b0s = _mm512_maskz_loadu_ps (segments, bottoms + s0);
-        const __m512 bRises = _mm512_sub_ps (_mm512_maskz_loadu_ps (segments, bottoms + s0 + 1), b0s);
-        const __m512 x0 = _mm512_maskz_permutexvar_ps (used, ahead, x0s),
-                     across = _mm512_maskz_permutexvar_ps (used, ahead, acrossS);
-        const __m512 f = _mm512_maskz_max_ps (
-            used, zero, _mm512_maskz_min_ps (used, one, _mm512_mul_ps (_mm512_sub_ps (x, x0), across)));
-        const __m512 t0 = _mm512_maskz_permutexvar_ps (used, ahead, t0s),
-                     tRise = _mm512_maskz_permutexvar_ps (used, ahead, tRises);
-        const __m512 b0 = _mm512_maskz_permutexvar_ps (used, ahead, b0s),
-                     bRise = _mm512_maskz_permutexvar_ps (used, ahead, bRises);
-        _mm512_mask_storeu_ps (
-            up + k, used,
-            _mm512_mul_ps (
-                _mm512_sub_ps (_mm512_add_ps (_mm512_add_ps (t0, _mm512_mul_ps (tRise, f)), shiftY), originY), scale));
-        _mm512_mask_storeu_ps (
-            down + k, used,
-            _mm512_mul_ps (
-                _mm512_sub_ps (_mm512_add_ps (_mm512_add_ps (b0, _mm512_mul_ps (bRise, f)), shiftY), originY), scale));
-        // The last column's segment, the furthest on.
-        alignas (64) int steps[16];
-        _mm512_store_si512 (steps, ahead);
-        s0 += steps[juce::jmin (15, last - k)];
-    }
-}
-} // namespace
-
-std::atomic<bool> RibbonRaster::samplesAcross{samplesAcrossOnThisMachine ()};
-#else
-std::atomic<bool> RibbonRaster::samplesAcross{false};
-#endif
-
 bool RibbonRaster::sample (const RibbonCanvas& canvas, const float* xs, const float* tops, const float* bottoms,
                            size_t count, float dx, float dy)
 {
@@ -2450,15 +2119,6 @@ bool RibbonRaster::sample (const RibbonCanvas& canvas, const float* xs, const fl
     // negative scale, is left to the plain walk).
     if (! (xFirst <= xLast))
         return sampleOneByOne (canvas, xs, tops, bottoms, count, dx, dy);
-#    if defined(__GNUC__) && defined(__x86_64__)
-    // The column's x rise too only on a canvas of positive scale, (k * perPixel rising with k).
-    if (samplesAcross.load (std::memory_order_relaxed) && canvas.scale > 0.0f && std::isfinite (1.0f / canvas.scale)
-        && risingNumbers (xs, count))
-    {
-        sampleColumnsAcross (canvas, xs, tops, bottoms, count, dx, dy, first, columns, upper.data (), lower.data ());
-        return true;
-    }
-#    endif
     // The walk of sampleOneByOne with its segment's values held in registers from one change of
     // segment to the next, not read again for every column, and its clamps in min and max:
     // maxss (lo, minss (hi, v)) is jlimit (lo, hi, v) for lo <= hi, a NaN v included.

@@ -49,13 +49,12 @@ inline int tileOffset (float origin, int size) noexcept
     return (int) std::fmod (std::round (origin), (float) size);
 }
 
-/** The ways solid and banded fills are written four columns at a time: SSE2 a row a step, AVX2
-    two rows a step, or AVX-512 four rows a step. Each gives the same pixels to the bit. */
+/** The ways solid and banded fills are written four columns at a time: SSE2 a row a step, or AVX2
+    two rows a step. Each gives the same pixels to the bit. */
 enum class FillKernel
 {
     sse2,
-    avx2,
-    avx512
+    avx2
 };
 /** Whether this processor runs kernel (checked once). Any thread. */
 bool fillKernelRuns (FillKernel kernel) noexcept;
@@ -137,10 +136,6 @@ public:
         against). */
     bool sampleOneByOne (const RibbonCanvas& canvas, const float* xs, const float* tops, const float* bottoms,
                          size_t count, float dx = 0.0f, float dy = 0.0f);
-    /** Whether sample takes sixteen columns at a time with AVX-512 where the processor has it and
-        the envelope's x rise: on unless a test turns it off to compare the walk with it (the same
-        edges to the bit). Set: any thread, while nothing samples; read: any thread. */
-    static std::atomic<bool> samplesAcross;
 
     int firstColumn () const noexcept { return first; }
     float startColumnX () const noexcept { return startX; }

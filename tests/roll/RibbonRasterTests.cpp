@@ -29,8 +29,7 @@ void withEachFillKernel (Check&& check)
     {
         ~Widest () { chooseWidestFillKernel (); }
     } restore;
-    for (const auto& [kernel, name] : {std::pair{FillKernel::sse2, "SSE2"}, std::pair{FillKernel::avx2, "AVX2"},
-                                       std::pair{FillKernel::avx512, "AVX-512"}})
+    for (const auto& [kernel, name] : {std::pair{FillKernel::sse2, "SSE2"}, std::pair{FillKernel::avx2, "AVX2"}})
         if (fillKernelRuns (kernel))
         {
             chooseFillKernel (kernel);
@@ -574,20 +573,14 @@ TEST (RibbonRaster, SampledEdgesAreThoseOfThePlainWalk)
 }
 
 // Envelopes whose x rise (a point a column or more apart or several to a column, repeated x,
-// NaN and infinite edges, ends beyond the clip), on canvases of positive scale: the columns taken
-// sixteen at a time and the walk both give the plain walk's edges to the bit.
+// NaN and infinite edges, ends beyond the clip), on canvases of positive scale: the walk gives the
+// plain walk's edges to the bit.
 TEST (RibbonRaster, RisingEnvelopesSampledEitherWayGiveThePlainWalksEdges)
 {
     juce::Image image (juce::Image::ARGB, 200, 64, true, juce::SoftwareImageType ());
     juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
     const float special[] = {nan, inf, -inf, -0.0f, 1.0e30f};
     const float scales[] = {1.0f, 2.0f, 1.25f, 3.0f, 0.5f};
-    const bool machineAcross = RibbonRaster::samplesAcross.load ();
-    struct Restore
-    {
-        bool across;
-        ~Restore () { RibbonRaster::samplesAcross = across; }
-    } restore{machineAcross};
     juce::Random random (73);
     int compared = 0, columns = 0;
     for (int round = 0; round < 2000; ++round)
@@ -617,26 +610,22 @@ TEST (RibbonRaster, RisingEnvelopesSampledEitherWayGiveThePlainWalksEdges)
         RibbonRaster plain;
         const bool plainInside =
             plain.sampleOneByOne (canvas, xs.data (), tops.data (), bottoms.data (), xs.size (), dx, dy);
-        for (const bool across : {true, false})
-        {
-            RibbonRaster::samplesAcross = across && machineAcross;
-            RibbonRaster fast;
-            const bool fastInside = fast.sample (canvas, xs.data (), tops.data (), bottoms.data (), xs.size (), dx, dy);
-            ASSERT_EQ (fastInside, plainInside) << "round " << round << (across ? ", across" : ", walk");
-            if (! plainInside)
-                continue;
-            ASSERT_EQ (fast.firstColumn (), plain.firstColumn ()) << "round " << round;
-            ASSERT_EQ (fast.columnCount (), plain.columnCount ()) << "round " << round;
-            const size_t sides = (size_t) plain.columnCount () + 1;
-            ASSERT_EQ (std::memcmp (fast.upper.data (), plain.upper.data (), sides * sizeof (float)), 0)
-                << "round " << round << (across ? ", across" : ", walk");
-            ASSERT_EQ (std::memcmp (fast.lower.data (), plain.lower.data (), sides * sizeof (float)), 0)
-                << "round " << round << (across ? ", across" : ", walk");
-            ++compared;
-            columns += plain.columnCount ();
-        }
+        RibbonRaster fast;
+        const bool fastInside = fast.sample (canvas, xs.data (), tops.data (), bottoms.data (), xs.size (), dx, dy);
+        ASSERT_EQ (fastInside, plainInside) << "round " << round;
+        if (! plainInside)
+            continue;
+        ASSERT_EQ (fast.firstColumn (), plain.firstColumn ()) << "round " << round;
+        ASSERT_EQ (fast.columnCount (), plain.columnCount ()) << "round " << round;
+        const size_t sides = (size_t) plain.columnCount () + 1;
+        ASSERT_EQ (std::memcmp (fast.upper.data (), plain.upper.data (), sides * sizeof (float)), 0)
+            << "round " << round;
+        ASSERT_EQ (std::memcmp (fast.lower.data (), plain.lower.data (), sides * sizeof (float)), 0)
+            << "round " << round;
+        ++compared;
+        columns += plain.columnCount ();
     }
-    EXPECT_GT (compared, 2000);
+    EXPECT_GT (compared, 1000);
     EXPECT_GT (columns, 100000);
 }
 
