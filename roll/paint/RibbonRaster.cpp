@@ -1012,6 +1012,33 @@ struct BandColours
     }
 };
 
+// A repeated tile, each lane's pixel at its own column and row: the tile's rows written on past
+// their end (stride pixels each), so the four columns' pixels of a row lie side by side from the
+// first's place along it. The rows are whole numbers, so the float arithmetic below is exact.
+struct TileColours
+{
+    const juce::uint32* wrapped;
+    float stride, height, perHeight, tileY;
+    Floats along; // each lane's place along a row of wrapped
+    // The lanes' places in wrapped at rows y (whole numbers, each lane its own).
+    forcedinline Floats places (Floats y) const noexcept
+    {
+        const Floats n = _mm_sub_ps (y, splat (tileY));
+        const Floats q = _mm_cvtepi32_ps (floors (_mm_mul_ps (n, splat (perHeight))));
+        Floats v = _mm_sub_ps (n, _mm_mul_ps (q, splat (height)));
+        // The reciprocal may put q one off a whole number of tiles: brought back into the tile.
+        v = _mm_add_ps (v, _mm_and_ps (_mm_cmplt_ps (v, _mm_setzero_ps ()), splat (height)));
+        v = _mm_sub_ps (v, _mm_and_ps (_mm_cmpge_ps (v, splat (height)), splat (height)));
+        return _mm_add_ps (_mm_mul_ps (v, splat (stride)), along);
+    }
+    forcedinline Ints at (Floats y) const noexcept
+    {
+        alignas (16) int k[4];
+        _mm_store_si128 (reinterpret_cast<Ints*> (k), _mm_cvttps_epi32 (places (y)));
+        return _mm_setr_epi32 ((int) wrapped[k[0]], (int) wrapped[k[1]], (int) wrapped[k[2]], (int) wrapped[k[3]]);
+    }
+};
+
 // The four lanes walk rows of their own columns side by side, each from its own first row: a step
 // reads and writes one pixel per lane. Each lane's window of rows is as long as the longest lane's
 // run and lies inside the clip in its own column; rows it has nothing for get level 0 and keep
@@ -1234,6 +1261,18 @@ wideInline Ints8 coloursAt (const BandColours& colours, Floats8 y) noexcept
                               (int) b[k[4]].getNativeARGB (), (int) b[k[5]].getNativeARGB (),
                               (int) b[k[6]].getNativeARGB (), (int) b[k[7]].getNativeARGB ());
 }
+wideInline Ints8 coloursAt (const TileColours& colours, Floats8 y) noexcept
+{
+    // Each half a row's four lanes, as TileColours finds them.
+    const Floats8 tileY = splat8 (colours.tileY), height = splat8 (colours.height);
+    const Floats8 n = _mm256_sub_ps (y, tileY);
+    const Floats8 q = _mm256_floor_ps (_mm256_mul_ps (n, splat8 (colours.perHeight)));
+    Floats8 v = _mm256_sub_ps (n, _mm256_mul_ps (q, height));
+    v = _mm256_add_ps (v, _mm256_and_ps (_mm256_cmp_ps (v, _mm256_setzero_ps (), _CMP_LT_OQ), height));
+    v = _mm256_sub_ps (v, _mm256_and_ps (_mm256_cmp_ps (v, height, _CMP_GE_OQ), height));
+    const Floats8 place = _mm256_add_ps (_mm256_mul_ps (v, splat8 (colours.stride)), both (colours.along));
+    return _mm256_i32gather_epi32 (reinterpret_cast<const int*> (colours.wrapped), _mm256_cvttps_epi32 (place), 4);
+}
 
 // Each lane's pixel at the walk's row (the low half) and the next (the high half).
 wideInline Ints8 gather (const Walk& walk, size_t stride) noexcept
@@ -1375,8 +1414,8 @@ forcedinline void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, co
                             const Cover* coveredBy, const RibbonRaster::Overlay* overlays, int overlayCount)
 {
     using namespace four;
-    constexpr bool banded = std::is_same_v<Shade, BandShade>;
-    static_assert (banded || std::is_same_v<Shade, SolidShade>);
+    constexpr bool banded = std::is_same_v<Shade, BandShade>, tiled = std::is_same_v<Shade, TileShade>;
+    static_assert (banded || tiled || std::is_same_v<Shade, SolidShade>);
     const int first = fillSpan.first, columns = fillSpan.columns;
     auto& bits = *canvas.bits;
     const int clipTop = canvas.clip.getY (), clipBottom = canvas.clip.getBottom ();
@@ -1393,9 +1432,26 @@ forcedinline void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, co
     const Ints laneBits = _mm_setr_epi32 (1, 2, 4, 8);
     OneColour solid;
     bool opaque = true; // every colour of the fill
+    // A tile's rows, each written on past its end so four pixels from any place lie side by side.
+    constexpr int widest = TileShade::widestRow;
+    juce::uint32 wrapped[tiled ? widest * (widest + 3) : 1];
     if constexpr (banded)
         for (int k = 0; k < shade.count; ++k)
             opaque = opaque && shade.bands[k].getAlpha () == 255;
+    else if constexpr (tiled)
+    {
+        const auto& tile = shade.tile;
+        for (int v = 0; v < tile.height; ++v)
+        {
+            const auto* row = reinterpret_cast<const juce::PixelARGB*> (tile.getLinePointer (v));
+            for (int j = 0; j < tile.width + 3; ++j)
+            {
+                const auto p = row[j % tile.width];
+                wrapped[v * (tile.width + 3) + j] = p.getNativeARGB ();
+                opaque = opaque && p.getAlpha () == 255;
+            }
+        }
+    }
     else
     {
         solid.colours = splat ((int) shade.colour.getNativeARGB ());
@@ -1592,6 +1648,15 @@ forcedinline void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, co
                                          wholeOpaque,
                                          BandColours{shade.bands, upper, perPixel, splat ((float) (shade.count - 1))});
             }
+            else if constexpr (tiled)
+            {
+                const auto& tile = shade.tile;
+                const float along = (float) juce::negativeAwareModulo (X0 - shade.tileX, tile.width);
+                writeLayer<rowsPerStep> (
+                    column, stride, n, clipTop, clipBottom, layer, mask, owned, h, whole, wholeOpaque,
+                    TileColours{wrapped, (float) (tile.width + 3), (float) tile.height, 1.0f / (float) tile.height,
+                                (float) shade.tileY, _mm_add_ps (splat (along), _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f))});
+            }
             else
                 writeLayer<rowsPerStep> (column, stride, n, clipTop, clipBottom, layer, mask, owned, h, whole,
                                          wholeOpaque, solid);
@@ -1682,113 +1747,6 @@ struct Lane
     int from = 0, to = 0; // the rows it writes
 };
 } // namespace alongRows
-
-// fillBetween for a tile with no rows hidden and no shape over it: the block of whole rows first,
-// then the columns' other rows, four columns a step.
-void tileFour (const RibbonCanvas& canvas, const Span& fillSpan, const TileShade& shade)
-{
-    using namespace alongRows;
-    const auto& tile = shade.tile;
-    const int first = fillSpan.first, columns = fillSpan.columns;
-    auto& bits = *canvas.bits;
-    const int clipTop = canvas.clip.getY (), clipBottom = canvas.clip.getBottom ();
-    const auto block = writeBlock (canvas, fillSpan, shade, 0);
-    const int blockFrom = block.top - block.edgeTop, blockTo = block.bottom + block.edgeBottom;
-    // Each row of the tile written on past its end, so four of its pixels from any place are one load.
-    constexpr int most = TileShade::widestRow;
-    juce::uint32 wrapped[most * (most + 3)];
-    const int stride = tile.width + 3;
-    for (int v = 0; v < tile.height; ++v)
-    {
-        const auto* row = reinterpret_cast<const juce::PixelARGB*> (tile.getLinePointer (v));
-        for (int j = 0; j < stride; ++j)
-            wrapped[v * stride + j] = row[j % tile.width].getNativeARGB ();
-    }
-    for (int i = 0; i < columns; i += 4)
-    {
-        if (fillSpan.reach != nullptr && i % reachColumns == 0)
-        {
-            const float* run = fillSpan.reach + 2 * (i / reachColumns);
-            if (run[1] <= (float) clipTop || run[0] >= (float) clipBottom)
-            {
-                i += reachColumns - 4;
-                continue;
-            }
-        }
-        const int n = std::min (4, columns - i), X0 = first + i;
-        // Each column as fillBetween and paintColumn set it up.
-        Lane lanes[4];
-        alignas (16) float A[4], B[4], C[4], D[4], H[4];
-        alignas (16) int upperEnds[4], lowerStarts[4], froms[4], tos[4], ownFroms[4], ownTos[4];
-        int groupFrom = clipBottom, groupTo = clipTop;
-        for (int j = 0; j < 4; ++j)
-        {
-            auto& l = lanes[j];
-            A[j] = B[j] = C[j] = D[j] = H[j] = 0.0f;
-            upperEnds[j] = lowerStarts[j] = froms[j] = tos[j] = ownFroms[j] = ownTos[j] = 0;
-            if (j >= n)
-                continue;
-            const int k = i + j, X = X0 + j;
-            const float across = juce::jmin ((float) X + 1.0f, fillSpan.endX) - juce::jmax ((float) X, fillSpan.startX);
-            if (across <= 0.0f)
-                continue;
-            float a = fillSpan.top[(size_t) k], b = fillSpan.top[(size_t) k + 1], c = fillSpan.bottom[(size_t) k],
-                  d = fillSpan.bottom[(size_t) k + 1];
-            if (! usableEdges (a, b, c, d))
-                continue;
-            const int reachTop = rowTo (juce::jmin (a, b), clipTop, clipBottom),
-                      reachBottom = rowFrom (juce::jmax (c, d), clipTop, clipBottom);
-            if (reachBottom <= reachTop || ! (a < c || b < d))
-                continue;
-            const int y0 = juce::jmax (clipTop, floorToInt (juce::jmin (a, b)));
-            const int y1 = juce::jmin (clipBottom, ceilToInt (juce::jmax (c, d)));
-            l.from = juce::jmax (y0, reachTop);
-            l.to = juce::jmin (y1, reachBottom);
-            if (l.to <= l.from)
-                continue;
-            l.live = true;
-            A[j] = a, B[j] = b, C[j] = c, D[j] = d, H[j] = juce::jmin (1.0f, across);
-            upperEnds[j] = ceilToInt (juce::jmax (a, b));
-            lowerStarts[j] = floorToInt (juce::jmin (c, d));
-            froms[j] = l.from, tos[j] = l.to;
-            if (k >= block.left && k < block.right)
-                ownFroms[j] = blockFrom, ownTos[j] = blockTo;
-            groupFrom = juce::jmin (groupFrom, l.from);
-            groupTo = juce::jmax (groupTo, l.to);
-        }
-        if (groupTo <= groupFrom)
-            continue;
-        const Floats a = _mm_load_ps (A), b = _mm_load_ps (B), c = _mm_load_ps (C), d = _mm_load_ps (D),
-                     h = _mm_load_ps (H);
-        const Floats upperSteep = steepnesses (a, b), lowerSteep = steepnesses (c, d);
-        const Ints upperEnd = _mm_load_si128 (reinterpret_cast<const Ints*> (upperEnds)),
-                   lowerStart = _mm_load_si128 (reinterpret_cast<const Ints*> (lowerStarts)),
-                   from = _mm_load_si128 (reinterpret_cast<const Ints*> (froms)),
-                   to = _mm_load_si128 (reinterpret_cast<const Ints*> (tos)),
-                   ownFrom = _mm_load_si128 (reinterpret_cast<const Ints*> (ownFroms)),
-                   ownTo = _mm_load_si128 (reinterpret_cast<const Ints*> (ownTos));
-        const int u = juce::negativeAwareModulo (X0 - shade.tileX, tile.width);
-        int v = juce::negativeAwareModulo (groupFrom - shade.tileY, tile.height);
-        auto* row = bits.getPixelPointer (X0, groupFrom);
-        for (int Y = groupFrom; Y < groupTo; ++Y, row += bits.lineStride, v = v + 1 == tile.height ? 0 : v + 1)
-        {
-            const Ints y = splat (Y);
-            const Ints writes = _mm_andnot_si128 (within (y, ownFrom, ownTo), within (y, from, to));
-            if (_mm_movemask_epi8 (writes) == 0)
-                continue;
-            const Floats below = splat ((float) Y + 1.0f);
-            // Rows below upperEnd are wholly under the upper edge, rows above lowerStart wholly
-            // over the lower one.
-            const Floats under = pick (_mm_castsi128_ps (_mm_cmpgt_epi32 (upperEnd, y)),
-                                       areasBelow (below, a, b, upperSteep), splat (1.0f));
-            const Floats over = pick (_mm_castsi128_ps (_mm_cmpgt_epi32 (_mm_add_epi32 (y, splat (1)), lowerStart)),
-                                      areasBelow (below, c, d, lowerSteep), _mm_setzero_ps ());
-            const Ints level = _mm_and_si128 (levels (_mm_sub_ps (under, over), h), writes);
-            const Ints colours = _mm_loadu_si128 (reinterpret_cast<const Ints*> (wrapped + v * stride + u));
-            storePixels (row, n, blend (loadPixels (row, n), colours, level));
-        }
-    }
-}
 
 // writeOutside four columns a step.
 void outsideFour (const RibbonCanvas& canvas, const Span& outer, const Cover* inner, juce::PixelARGB colour)
@@ -1992,9 +1950,9 @@ void writeOutside (const RibbonCanvas& canvas, const Span& outer, const Cover* i
 void writeTiled (const RibbonCanvas& canvas, const Span& span, const TileShade& shade)
 {
 #if defined(__SSE2__)
-    if (! canvas.oneColumnAtATime && canvas.hidden == nullptr && shade.tile.width <= TileShade::widestRow
+    if (! canvas.oneColumnAtATime && shade.tile.width <= TileShade::widestRow
         && shade.tile.height <= TileShade::widestRow)
-        return tileFour (canvas, span, shade);
+        return fillFourColumns (canvas, span, shade, nullptr, nullptr, 0);
 #endif
     fillBetween (canvas, span, shade, nullptr, nullptr, 0);
 }

@@ -1,6 +1,8 @@
 #include "roll/paint/TextRaster.h"
 
 #include <cmath>
+#include <cstdint>
+#include <cstring>
 
 namespace quirkstave
 {
@@ -56,6 +58,47 @@ struct TextRaster::Recorder : juce::LowLevelGraphicsContext
     }
 };
 
+struct TextRaster::Line
+{
+    std::vector<Recorder::Glyph> glyphs;
+    juce::Rectangle<float> bounds;
+    int count = 0;      // glyphs of the arrangement, whitespace included
+    bool plain = false; // drawn as glyphs alone
+};
+
+size_t TextRaster::LineHash::operator() (const LineKey& key) const noexcept
+{
+    std::uint32_t width = 0;
+    std::memcpy (&width, &key.width, sizeof width);
+    return (size_t) key.text.hash () ^ ((size_t) width * 0x9e3779b97f4a7c15ull)
+           ^ (size_t) (key.font.getHeight () * 64.0f);
+}
+
+const TextRaster::Line& TextRaster::lineOf (const juce::Font& font, const juce::String& text, float width)
+{
+    auto& line = lines[{text, font, width}];
+    if (line != nullptr)
+        return *line;
+    line = std::make_unique<Line> ();
+    // As Graphics::drawText lays it out, before it justifies it.
+    juce::GlyphArrangement arrangement;
+    arrangement.addCurtailedLineOfText (font, text, 0.0f, 0.0f, width, false);
+    line->count = arrangement.getNumGlyphs ();
+    line->bounds = arrangement.getBoundingBox (0, line->count, true);
+    auto& r = *recorder;
+    r.glyphs.clear ();
+    r.fonts.assign (1, font);
+    r.plain = true;
+    {
+        juce::Graphics g (r);
+        g.setFont (font);
+        arrangement.draw (g);
+    }
+    line->plain = r.plain;
+    line->glyphs = r.glyphs;
+    return *line;
+}
+
 TextRaster::TextRaster () : recorder (std::make_unique<Recorder> ()) {}
 
 TextRaster::~TextRaster () = default;
@@ -80,22 +123,36 @@ void TextRaster::trim ()
 {
     if (shapes.size () > 4096)
         shapes.clear ();
+    if (lines.size () > 4096)
+        lines.clear ();
 }
 
 bool TextRaster::record (FillQueue& queue, const RibbonCanvas& canvas, const juce::Font& font, const juce::String& text,
                          juce::Rectangle<float> area, juce::Justification justification, juce::Colour colour)
 {
-    auto& r = *recorder;
-    r.glyphs.clear ();
-    r.fonts.assign (1, font);
-    r.plain = true;
-    {
-        juce::Graphics g (r);
-        g.setFont (font);
-        g.drawText (text, area, justification, false);
-    }
-    if (! r.plain)
+    if (text.isEmpty ())
+        return true;
+    const auto& line = lineOf (font, text, area.getWidth ());
+    if (! line.plain)
         return false;
+    // Where justifyGlyphs moves the line, as it works it out.
+    float deltaX = area.getX (), deltaY = area.getY ();
+    const auto& bb = line.bounds;
+    if (justification.testFlags (juce::Justification::horizontallyJustified))
+        return false; // spread out word by word
+    if (justification.testFlags (juce::Justification::horizontallyCentred))
+        deltaX += (area.getWidth () - bb.getWidth ()) * 0.5f - bb.getX ();
+    else if (justification.testFlags (juce::Justification::right))
+        deltaX += area.getWidth () - bb.getRight ();
+    else
+        deltaX -= bb.getX ();
+    if (justification.testFlags (juce::Justification::top))
+        deltaY -= bb.getY ();
+    else if (justification.testFlags (juce::Justification::bottom))
+        deltaY += area.getHeight () - bb.getBottom ();
+    else
+        deltaY += (area.getHeight () - bb.getHeight ()) * 0.5f - bb.getY ();
+    const bool moves = line.count > 0 && (deltaX != 0.0f || deltaY != 0.0f);
 
     // The context's transform, as the renderer holds it: a whole-pixel move, or a full transform.
     juce::RenderingHelpers::TranslationOrTransform device;
@@ -103,12 +160,14 @@ bool TextRaster::record (FillQueue& queue, const RibbonCanvas& canvas, const juc
     const auto pixel = colour.getPixelARGB ();
     // The renderer brightens light text as it fills it.
     const float brightness = colour.getBrightness () - 0.5f;
-    for (const auto& glyph : r.glyphs)
+    for (const auto& glyph : line.glyphs)
     {
         const auto& t = glyph.transform;
         if (! t.isOnlyTranslation () || device.isRotated)
             return false; // never asked by drawText; would need the renderer's path fill
         juce::Point<float> at (t.getTranslationX (), t.getTranslationY ());
+        if (moves)
+            at.x += deltaX, at.y += deltaY;
         juce::Font face (glyph.font);
         if (device.isOnlyTranslated)
             at += device.offset.toFloat ();

@@ -7,6 +7,7 @@
 #include <map>
 #include <memory>
 #include <tuple>
+#include <unordered_map>
 #include <vector>
 
 namespace quirkstave
@@ -30,12 +31,33 @@ public:
     bool record (FillQueue& queue, const RibbonCanvas& canvas, const juce::Font& font, const juce::String& text,
                  juce::Rectangle<float> area, juce::Justification justification, juce::Colour colour);
 
-    /** Lets the shapes go once there are many (none may be in a queue still to be written). */
+    /** Lets the shapes and lines go once there are many (none may be in a queue still to be
+        written). */
     void trim ();
 
 private:
     struct Recorder;
     std::unique_ptr<Recorder> recorder;
+    // A line as Graphics::drawText lays it out before justifying it: its glyphs at their places
+    // (the font each is drawn in), and the bounds justification moves them by. By its text, font
+    // and width.
+    struct Line;
+    struct LineKey
+    {
+        juce::String text;
+        juce::Font font;
+        float width;
+        bool operator== (const LineKey& other) const noexcept
+        {
+            return width == other.width && text == other.text && font == other.font;
+        }
+    };
+    struct LineHash
+    {
+        size_t operator() (const LineKey& key) const noexcept;
+    };
+    std::unordered_map<LineKey, std::unique_ptr<Line>, LineHash> lines;
+    const Line& lineOf (const juce::Font& font, const juce::String& text, float width);
     // A glyph's edge table as the renderer's glyph cache makes it, by face, height, width and glyph.
     using ShapeKey = std::tuple<const juce::Typeface*, float, float, int>;
     struct Shape
