@@ -75,7 +75,7 @@ void EditorHeader::initialiseState ()
     bpmDisplay.bpm = p.getSketchSettings ().tempoBpm.load ();
     const auto& sk = p.getSketchSettings ();
     auto& pill = outputModePill.state;
-    pill.singleChannel = sk.midiOutputMode.load () == 1;
+    pill.singleChannel = isMonoBend (sk.midiOutputMode.load ());
     pill.bendRange = pill.singleChannel ? sk.monoBendRange.load () : sk.mpePitchBendRange.load ();
     pill.managerRange = sk.mpeWheelEnabled.load () ? sk.mpeManagerBendRange.load () : 0;
     pill.multiChannel = sk.multiChannelOut.load ();
@@ -136,16 +136,16 @@ void EditorHeader::wire ()
 
     followButton.onClick = [this, &roll]
     {
-        if (roll.followMode != 0)
+        if (roll.rollView.followMode != 0)
             roll.followNoteId = -1; // off forgets the note it followed
-        roll.followMode = roll.followMode != 0 ? 0 : 1;
-        followButton.on = roll.followMode != 0;
+        roll.rollView.followMode = roll.rollView.followMode != 0 ? 0 : 1;
+        followButton.on = roll.rollView.followMode != 0;
         followButton.repaint ();
     };
     revealButton.onClick = [this, &roll]
     {
-        roll.revealMode = ! roll.revealMode;
-        revealButton.on = roll.revealMode;
+        roll.rollView.revealMode = ! roll.rollView.revealMode;
+        revealButton.on = roll.rollView.revealMode;
         revealButton.repaint ();
         roll.repaint ();
     };

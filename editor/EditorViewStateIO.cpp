@@ -66,10 +66,10 @@ void QuirkstaveAudioProcessorEditor::restoreViewStateGroupB ()
     roll.setPitchDivision (juce::jlimit (EditorViewState::minEdo, EditorViewState::maxEdo, vs.uiEDO));
     activeTab = vs.uiTab == 1 && ! isMidiEffectEdition () ? synthView : pianoRoll;
     applyPerThemeOpacity (roll);
-    roll.cleanMode = vs.uiClean;
+    roll.rollView.cleanMode = vs.uiClean;
     linkPanelOpen = isStandaloneWrapper () ? false : vs.uiLinkPanel;
-    roll.revealMode = vs.uiReveal;
-    roll.followMode = juce::jlimit (0, 3, vs.uiFollow);
+    roll.rollView.revealMode = vs.uiReveal;
+    roll.rollView.followMode = juce::jlimit (0, 3, vs.uiFollow);
     roll.playheadMarker = vs.uiMarker;
     roll.exprAreaHeight = juce::jmax ((int) EditorViewState::minExprHeight, vs.uiExprH);
     roll.setRamp (vs.ramp);
@@ -82,8 +82,8 @@ void QuirkstaveAudioProcessorEditor::restoreViewStateGroupB ()
     playbackMode = p.getSketchSettings ().playbackMode.load ();
     triggerNote = vs.triggerNote;
     roll.setNoteLook (vs.look);
-    header.followButton.on = roll.followMode != 0;
-    header.revealButton.on = roll.revealMode;
+    header.followButton.on = roll.rollView.followMode != 0;
+    header.revealButton.on = roll.rollView.revealMode;
 }
 
 void QuirkstaveAudioProcessorEditor::saveViewState ()
@@ -112,10 +112,10 @@ void QuirkstaveAudioProcessorEditor::saveViewState ()
     vs.uiTool = roll.getTool ();
     vs.uiTool2 = roll.getSecondaryTool ();
     vs.grid = roll.getGrid ();
-    vs.uiClean = roll.cleanMode;
+    vs.uiClean = roll.rollView.cleanMode;
     vs.uiLinkPanel = linkPanelOpen;
-    vs.uiReveal = roll.revealMode;
-    vs.uiFollow = roll.followMode;
+    vs.uiReveal = roll.rollView.revealMode;
+    vs.uiFollow = roll.rollView.followMode;
     vs.uiMarker = roll.playheadMarker;
     vs.uiExprH = roll.exprAreaHeight;
     vs.ramp = roll.getRamp ();

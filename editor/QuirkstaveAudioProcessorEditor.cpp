@@ -4,7 +4,7 @@
 #include "editor/WindowReport.h"
 #include "processor/ProcessorServices.h"
 #include "processor/QuirkstaveAudioProcessor.h"
-#include "roll/RollFonts.h"
+#include "roll/paint/RollFonts.h"
 #include "settings/AppSettings.h"
 #include "settings/Folders.h"
 #include "ui/SafeFontLookAndFeel.h"
@@ -171,11 +171,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     RollFonts::install (RollFonts::app, appFont);
     RollFonts::install (RollFonts::appBold, appBoldFont);
     RollFonts::install (RollFonts::display, displayFont);
-    roll.setProcessor (&p);
-    roll.scanLayers = &p.getAudioLayers ();
-    roll.tempoSource = &p.getSketchSettings ().tempoBpm;
-    roll.transportRunningFlag = &p.getTransportAndPreview ().playingFlag ();
-    roll.bypassFlagSource = &p.hostBypassed;
+    roll.setHost (&p);
     addAndMakeVisible (roll);
     addChildComponent (hostedView);
     addChildComponent (synthShell);

@@ -44,4 +44,24 @@ constexpr bool isMonoBend (int storedOutputMode) noexcept
     return outputModeFromInt (storedOutputMode) == OutputMode::monoBend;
 }
 
+/** What plays the notes ("playbackMode"): the pattern against the transport, or the trigger cues
+    from their MIDI keys. The stored value is an int: 1 is trigger playback, every other value the
+    pattern. */
+enum class PlaybackMode : int
+{
+    pattern = 0,
+    trigger = 1
+};
+
+/** The mode a stored value means. Any thread. */
+constexpr PlaybackMode playbackModeFromInt (int value) noexcept
+{
+    return value == (int) PlaybackMode::trigger ? PlaybackMode::trigger : PlaybackMode::pattern;
+}
+
+constexpr bool isTriggerPlayback (int storedPlaybackMode) noexcept
+{
+    return playbackModeFromInt (storedPlaybackMode) == PlaybackMode::trigger;
+}
+
 } // namespace quirkstave

@@ -1,6 +1,7 @@
 #include "noteio/MidiExport.h"
 
 #include "model/ChopExpansion.h"
+#include "model/PlaybackModes.h"
 #include "settings/AtomicFile.h"
 
 #include <algorithm>
@@ -587,7 +588,7 @@ int getExportChannelMode (int exportMidiFormatSetting, bool hasProcessor, int mi
         return exportMidiFormatSetting;
     if (! hasProcessor)
         return 3;
-    if (midiOutputMode == 1)
+    if (isMonoBend (midiOutputMode))
         return 2;
     return multiChannelOut ? 4 : 3;
 }

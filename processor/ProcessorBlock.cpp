@@ -255,7 +255,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
     // 4-5: hardware input and the MIDI-generator slot. Only a block that passed the gate takes
     // the hardware queue: a silent block would drop its note-offs and leave notes hanging.
     pumpHardwareInput (midi);
-    if (sketch.playbackMode.load () != 1)
+    if (! isTriggerPlayback (sketch.playbackMode.load ()))
         fxChain.processGenerator (midi, &playHead, numSamples);
 
     ++blockCounter;
@@ -295,7 +295,7 @@ void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, ju
         releaseHeldNotes (engineBuffer);
         metronome.flushNoteOff (engineBuffer, 0);
         scope.clearHeldNotes ();
-        if (sketch.playbackMode.load () != 1)
+        if (! isTriggerPlayback (sketch.playbackMode.load ()))
         {
             if (multiChannelWasActive)
                 remapper.remap (engineBuffer, juce::jlimit (1, 96, sketch.mpePitchBendRange.load ()));

@@ -54,7 +54,7 @@ void QuirkstaveAudioProcessor::runCCLanes (const BlockRange& r, int numSamples) 
     {
         // Poly trigger playback: the lanes follow the latest slot through its region.
         double start = r.start;
-        if (sketch.playbackMode.load () == 1 && triggerPlayer.polyMode.load () == 1)
+        if (isTriggerPlayback (sketch.playbackMode.load ()) && triggerPlayer.polyMode.load () == 1)
             triggerPlayer.laneStart (r.blockStart, start);
         renderCCLanes (start, r.length, numSamples, engineBuffer);
         return;

@@ -52,7 +52,7 @@ BlockRange QuirkstaveAudioProcessor::advanceTransport (const TransportSnapshot::
     // render's play offset.
     playHead.tempo = tempo;
     playHead.position = r.playing ? r.blockStart : ownTransport.getPosition ();
-    playHead.playing = r.playing || sketch.playbackMode.load () == 1 || ownTransport.stopTailSounding ();
+    playHead.playing = r.playing || isTriggerPlayback (sketch.playbackMode.load ()) || ownTransport.stopTailSounding ();
     voiceEngine.transportTempo = tempo;
     voiceEngine.transportPosition = r.blockStart;
     voiceEngine.transportPlaying = r.playing;

@@ -55,7 +55,7 @@ void QuirkstaveAudioProcessor::runChannel14 (juce::MidiBuffer& midi, int numSamp
 
 void QuirkstaveAudioProcessor::runTriggerKeys (juce::MidiBuffer& midi, int numSamples) noexcept
 {
-    if (sketch.playbackMode.load () != 1)
+    if (! isTriggerPlayback (sketch.playbackMode.load ()))
     {
         // Whatever the song's trigger clips left sounding ends here rather than hanging.
         if (channel14Player.anyActive ())
@@ -105,7 +105,7 @@ void QuirkstaveAudioProcessor::runTriggerKeys (juce::MidiBuffer& midi, int numSa
 
 void QuirkstaveAudioProcessor::runTriggerWindows (const BlockRange& range) noexcept
 {
-    if (sketch.playbackMode.load () != 1)
+    if (! isTriggerPlayback (sketch.playbackMode.load ()))
         return;
     const auto block = triggerBlock ();
     auto& log = engineDebugLogStream ();
@@ -145,7 +145,8 @@ void QuirkstaveAudioProcessor::runTriggerWindows (const BlockRange& range) noexc
 
 bool QuirkstaveAudioProcessor::TriggerFollower::ownsTransport () const noexcept
 {
-    return processor.sketch.playbackMode.load () == 1 && processor.triggerPlayer.isTransportStartedByTrigger ();
+    return isTriggerPlayback (processor.sketch.playbackMode.load ())
+           && processor.triggerPlayer.isTransportStartedByTrigger ();
 }
 
 bool QuirkstaveAudioProcessor::TriggerFollower::advanceOwn (double& next, bool& wrapped) noexcept

@@ -24,6 +24,7 @@
 #include "processor/Recorder.h"
 #include "processor/RestoreSteps.h"
 #include "processor/RevisionIdentity.h"
+#include "processor/RollHost.h"
 #include "processor/ScopeCapture.h"
 #include "processor/SketchDocumentState.h"
 #include "processor/SketchRecords.h"
@@ -73,7 +74,8 @@ void applyBuiltInSynthControl (BuiltInSynth& synth, int control, float value) no
     are atomics, grouped under "block observation". */
 class QuirkstaveAudioProcessor : public juce::AudioProcessor,
                                  public juce::MidiInputCallback,
-                                 public clap_juce_extensions::clap_juce_audio_processor_capabilities
+                                 public clap_juce_extensions::clap_juce_audio_processor_capabilities,
+                                 public RollHost
 {
 public:
     enum class Edition
@@ -185,8 +187,8 @@ public:
     double getBeatsPerBar () const noexcept { return ownTransport.getBeatsPerBar (); } // any thread
     /** Where the host's transport stood at the last block, when the host told it. Any thread. */
     TransportAndPreview::HostPosition hostPosition () const noexcept { return ownTransport.getHostPosition (); }
-    void setSoloCount (int count, bool resync) noexcept;             // any thread
-    int getSoloCount () const noexcept { return soloCount.load (); } // any thread
+    void setSoloCount (int count, bool resync) noexcept override;             // any thread
+    int getSoloCount () const noexcept override { return soloCount.load (); } // any thread
 
     /** The own transport (play button, "play_trigger", previews). Any thread. */
     void startOwnTransport (double fromBeat) noexcept { ownTransport.start (fromBeat); }
@@ -406,7 +408,7 @@ public:
     InputRecorder& getInputRecorder () noexcept { return inputRecorder; }
     VoiceBus& getVoiceBus () noexcept { return voiceBus; }
     TriggerPads& getTriggerPads () noexcept { return triggerPads; }
-    AudioLayerSet& getAudioLayers () noexcept { return audioLayers; }
+    AudioLayerSet& getAudioLayers () noexcept override { return audioLayers; }
 
     //============================================================================== sketch records
     SketchSettings& getSketchSettings () noexcept { return sketch; } // any thread: atomics
@@ -597,6 +599,29 @@ public:
         std::atomic<bool> held{false}, toggled{false};
     };
     GateKey gateKey;
+
+    //============================================================================== the roll's host (see RollHost)
+    bool isPlugin () const noexcept override;
+    std::optional<double> hostPositionBeats () const noexcept override;
+    double tempoBpm () const noexcept override;
+    bool isTransportRunning () const noexcept override;
+    bool isHostBypassed () const noexcept override;
+    PlaybackMode playbackMode () const noexcept override;
+    OutputMode outputMode () const noexcept override;
+    bool isTimingOn () const noexcept override;
+    void setNotesBeingDragged (bool dragging) noexcept override;
+    std::array<juce::uint64, 2> heldInputNotes () const noexcept override;
+    int inputBendRange () const noexcept override;
+    bool isRecordArmed () const noexcept override;
+    bool isRecordingTake () const noexcept override;
+    bool readLiveTakes (LiveTakes& out) const noexcept override;
+    bool isNoteLinked () const override;
+    juce::uint32 linkedInstanceColour () const override;
+    void followNoteLink () override;
+    int otherInstanceCount () const override;
+    void setNoteNaming (const KeySpelling& spelling, int key) override;
+    void setCustomNoteSettings (const std::map<int, CustomNoteSetting>& settings) override;
+    juce::String parameterLaneName (int parameterIndex) const override;
 
     //============================================================================== instances, scanner, triggers
     /** This instance's notes as other instances list them and the state writer saves them. Any thread. */

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/LiveTake.h"
 #include "model/NoteData.h"
 #include "processor/SpscRing.h"
 
@@ -149,14 +150,7 @@ public:
 
     /** The voices in progress as the roll draws them: published every eighth block while armed,
         under a sequence counter that is odd while it is written. */
-    struct ViewEntry
-    {
-        bool active = false;
-        int note = 0, velocity = 0;
-        double startBeat = 0.0, currentBeat = 0.0;
-        int pitchCount = 0, pressureCount = 0, slideCount = 0;
-        std::array<std::pair<float, float>, 128> pitch{}, pressure{}, slide{};
-    };
+    using ViewEntry = LiveTakeView;
     /** Message thread: a copy of the view; false when a write was under way in every try. */
     bool readView (std::array<ViewEntry, 16>& out) const noexcept;
 

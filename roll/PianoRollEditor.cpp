@@ -2,7 +2,6 @@
 #include "appearance/PictureFiles.h"
 #include "appearance/SavedThemes.h"
 #include "appearance/Theme.h"
-#include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/TimelineLength.h"
 #include "roll/paint/TextRaster.h"
 #include "settings/AppSettings.h"
@@ -16,6 +15,7 @@ namespace quirkstave
 
 PianoRollEditor::PianoRollEditor (NoteSequence& s) : sequence (&s)
 {
+    rollView.sequence = sequence;
     const auto& settings = AppSettings::instance ();
     hiResClock = [] { return juce::Time::getMillisecondCounterHiRes (); };
     reloadPlayheadImage ();
@@ -24,10 +24,10 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s) : sequence (&s)
     scanAnchorSnap = settings.scanAnchorSnap;
     setOpaque (true); // the pipeline covers every pixel
     iconArt.build (Theme::get ());
-    setMouseCursor (iconArt.cursorFor (currentTool));
+    setMouseCursor (iconArt.cursorFor (rollView.currentTool));
     loadCustomChords ();
     loadSavedThemes (savedThemeList ());
-    gradientPresets = buildGradientPresets ();
+    rollView.gradientPresets = buildGradientPresets ();
     helpBarOpen = false;
     quickStartPending = settings.showQuickStartOnOpen && ! quickStartShownThisProcess;
     quickBarCollapsed = settings.quickBarCollapsed;
@@ -64,10 +64,10 @@ void PianoRollEditor::setScale (const Scale& s)
     naming.grid.scaleFold = s.fold;
 }
 
-void PianoRollEditor::setProcessor (QuirkstaveAudioProcessor* p) noexcept
+void PianoRollEditor::setHost (RollHost* h) noexcept
 {
-    processor = p;
-    if (processor == nullptr)
+    host = h;
+    if (host == nullptr)
     {
         naming.onSpellingRebuilt = nullptr;
         return;
@@ -76,14 +76,11 @@ void PianoRollEditor::setProcessor (QuirkstaveAudioProcessor* p) noexcept
     // current one now.
     naming.onSpellingRebuilt = [this] (const KeySpelling& spelling, int key)
     {
-        if (processor != nullptr)
-        {
-            processor->processorNaming = spelling;
-            processor->processorNamingKey = key;
-        }
+        if (host != nullptr)
+            host->setNoteNaming (spelling, key);
     };
-    processor->processorNaming = naming.noteNaming ();
-    processor->processorNamingKey = naming.spellingKey ();
+    const auto& spelling = naming.noteNaming (); // builds the spelling, and with it the key
+    host->setNoteNaming (spelling, naming.spellingKey ());
 }
 
 void PianoRollEditor::showSequence (NoteSequence& s, double timeOffsetBeats)
@@ -94,11 +91,11 @@ void PianoRollEditor::showSequence (NoteSequence& s, double timeOffsetBeats)
     removeDetunePreviewVoices ();
     closeFloatingTools ();
     closeHexColourEntry (false);
-    selectedNoteIds.clear ();
-    selectedPoints.clear ();
-    focusedNoteId = -1;
+    rollView.selectedNoteIds.clear ();
+    rollView.selectedPoints.clear ();
+    rollView.focusedNoteId = -1;
     hoverPointNoteId = hoverPointIndex = -1;
-    hoveredSegmentNoteId = hoveredSegmentIndex = -1;
+    rollView.hoveredSegmentNoteId = rollView.hoveredSegmentIndex = -1;
     cancelExtraction ();
     closeJiRatioDialog ();
     if (&s != sequence)
@@ -107,6 +104,7 @@ void PianoRollEditor::showSequence (NoteSequence& s, double timeOffsetBeats)
         endStateNameEdit ();
     }
     sequence = &s;
+    rollView.sequence = sequence;
     timeOffset = timeOffsetBeats;
     syncedVersion = -1;
     lanesSynced = false;
@@ -156,14 +154,14 @@ void PianoRollEditor::syncFromModel ()
     const auto& fresh = latest.pieces ();
     const auto& old = notePieces.pieces ();
     notes.resize (fresh.size ());
-    noteTables.resize (fresh.size ());
-    noteTablesReady.resize (fresh.size ());
+    rollView.noteStamps.resize (fresh.size ());
 
     for (size_t i = 0; i < fresh.size (); ++i)
         if (i >= old.size () || old[i] != fresh[i])
         {
-            noteTablesReady[i] = 0; // first: a copy cut short by memory leaves no tables marked made
+            rollView.noteStamps[i] = 0; // first: a copy cut short by memory leaves no note its old stamp
             notes[i] = *fresh[i];
+            rollView.noteStamps[i] = ++noteCopies;
         }
 
     notePieces = std::move (latest);
@@ -181,35 +179,6 @@ void PianoRollEditor::syncFromModel ()
     repaint ();
 }
 
-size_t PianoRollEditor::indexInNotes (const NoteData& note) const noexcept
-{
-    // Compared as addresses: a note of notes has tables, a copy (a preview, a part) has none.
-    const auto at = reinterpret_cast<std::uintptr_t> (&note), from = reinterpret_cast<std::uintptr_t> (notes.data ());
-    if (noteTables.size () != notes.size () || noteTablesReady.size () != notes.size () || at < from
-        || at >= from + notes.size () * sizeof (NoteData) || (at - from) % sizeof (NoteData) != 0)
-        return notes.size ();
-    return (at - from) / sizeof (NoteData);
-}
-
-const NotePitchTables* PianoRollEditor::tablesOf (const NoteData& note) const noexcept
-{
-    const size_t i = indexInNotes (note);
-    return i < notes.size () && noteTablesReady[i] != 0 && curveTablesRead.load (std::memory_order_relaxed)
-               ? noteTables[i].get ()
-               : nullptr;
-}
-
-void PianoRollEditor::makeTablesOf (const NoteData& note)
-{
-    const size_t i = indexInNotes (note);
-    if (i >= notes.size () || noteTablesReady[i] != 0)
-        return;
-    if (noteTables[i] == nullptr)
-        noteTables[i] = std::make_unique<NotePitchTables> ();
-    noteTables[i]->build (notes[i]);
-    noteTablesReady[i] = 1;
-}
-
 void PianoRollEditor::syncLanesFromModel ()
 {
     const auto version = sequence->getCCLanesVersion ();
@@ -219,21 +188,6 @@ void PianoRollEditor::syncLanesFromModel ()
     syncedLanesVersion = version;
     lanesSynced = true;
     repaint ();
-}
-
-juce::Rectangle<float> PianoRollEditor::noteAreaToBottom () const noexcept
-{
-    const auto area = geometry.noteArea ();
-    const float y = juce::jmin (area.getY (), (float) getHeight ());
-    return {area.getX (), y, area.getWidth (), (float) getHeight () - y};
-}
-
-bool PianoRollEditor::isPointHighlighted (int noteId, int pointIndex) const
-{
-    if (selectedPoints.count ({noteId, pointIndex}) > 0)
-        return true;
-    return hoveredSegmentIndex >= 0 && noteId == hoveredSegmentNoteId
-           && (pointIndex == hoveredSegmentIndex || pointIndex == hoveredSegmentIndex + 1);
 }
 
 void clampHandleHeights (AutomationPoint& point) noexcept
@@ -256,36 +210,17 @@ PianoRollEditor::View PianoRollEditor::getView () const noexcept
     return {geometry.scrollX, geometry.scrollY, geometry.zoomX, geometry.zoomY};
 }
 
-double PianoRollEditor::ledPlayheadBeat (double t) const noexcept
-{
-    if (playheadLeadBeats <= 0.0 || (followMode == 0 && ! (playheadLeadActive && revealMode)))
-        return t;
-    const double u = t + playheadLeadBeats;
-    if (playheadWrapEndBeat > 0.0 && u >= playheadWrapEndBeat)
-    {
-        if (playheadWrapStartBeat >= 0.0 && playheadWrapStartBeat < playheadWrapEndBeat)
-            return u - playheadWrapEndBeat + playheadWrapStartBeat;
-        return playheadWrapEndBeat - 0.000001;
-    }
-    return u;
-}
-
-double PianoRollEditor::displayedPlayheadBeat () const noexcept
-{
-    return displayPlayheadBeat >= 0.0 ? displayPlayheadBeat : ledPlayheadBeat (playheadBeat.load ());
-}
-
 void PianoRollEditor::setActiveGesture (int kind)
 {
     activeGesture = kind;
     if (kind == 12)
     {
-        gestureStartedWithoutCamera = followMode == 0;
+        gestureStartedWithoutCamera = rollView.followMode == 0;
         gestureStartScrollX = geometry.scrollX;
         gestureStartScrollY = geometry.scrollY;
     }
-    if (processor != nullptr)
-        processor->notesBeingDragged.store (kind == 3 || kind == 4, std::memory_order_relaxed);
+    if (host != nullptr)
+        host->setNotesBeingDragged (kind == 3 || kind == 4);
 }
 
 void applyPerThemeOpacity (PianoRollEditor& roll)
@@ -295,7 +230,7 @@ void applyPerThemeOpacity (PianoRollEditor& roll)
     const auto& settings = AppSettings::instance ();
     const auto found = settings.themeGridOpacity.find (skin.name);
     const float fallback = skin.isLight () ? skin.gridOpacityLight : skin.gridOpacityDark;
-    roll.perThemeOpacity =
+    roll.rollView.perThemeOpacity =
         juce::jlimit (0.0f, 1.0f, found != settings.themeGridOpacity.end () ? found->second : fallback);
     theme.gridTone = 0.0f;
 }
@@ -337,7 +272,7 @@ void PianoRollEditor::closeExpressionPanel ()
     expressionPanelDirty = false;
     if (expressionPanel != nullptr)
         expressionPanel->setVisible (false);
-    expressionPanelNoteIds.clear ();
+    rollView.expressionPanelNoteIds.clear ();
 }
 
 void PianoRollEditor::closeExtensionUi ()
@@ -358,10 +293,10 @@ void PianoRollEditor::closeFloatingTools ()
           &chopDialog, &rhythmDialog, &grooveDialog, &quantizeDialog, &simplifyDialog, &pitchSimplifyDialog, &arpDialog,
           &unisonDialog, &tuneDialog, &equationDialog, &midiTriggerDialog})
         closeToolDialog (*dialog);
-    lfoDialogNoteId = -1;
-    lfoPreviewLfos.clear ();
-    quantizeSnapshot.clear ();
-    adjustTimingSnapshot.clear ();
+    rollView.lfoDialogNoteId = -1;
+    rollView.lfoPreviewLfos.clear ();
+    rollView.quantizeSnapshot.clear ();
+    rollView.adjustTimingSnapshot.clear ();
     closeExpressionPanel ();
     closeExtensionUi ();
     endBrushStroke ();
@@ -389,8 +324,7 @@ void PianoRollEditor::clearClosedPanelAreas ()
         statesRowRects.clear ();
         statesChipRects.clear ();
     }
-    const bool linkShown =
-        linkPanelOpen && processor != nullptr && processor->wrapperType != juce::AudioProcessor::wrapperType_Standalone;
+    const bool linkShown = linkPanelOpen && host != nullptr && host->isPlugin ();
     if (! linkShown)
     {
         linkPanelRect = linkButtonRect = linkMergeButtonRect = {};

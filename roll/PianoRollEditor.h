@@ -1,27 +1,14 @@
 #pragma once
 
 #include "appearance/CustomNoteSettingsDialog.h"
-#include "base/StandIn.h"
-#include "model/CurveCursor.h"
 #include "model/NoteSequence.h"
-#include "processor/AudioLayerSet.h"
 #include "processor/EditorViewState.h"
-#include "processor/Recorder.h"
+#include "processor/RollHost.h"
 #include "processor/SketchRecords.h"
 #include "roll/GamepadInput.h"
-#include "roll/NoteDesign.h"
-#include "roll/NoteNaming.h"
-#include "roll/PaintProfile.h"
-#include "roll/PitchRows.h"
-#include "roll/RollGeometry.h"
 #include "roll/RollIconArt.h"
-#include "roll/paint/LayerBlend.h"
-#include "roll/paint/LayerRows.h"
-#include "roll/paint/NoteGeometry.h"
-#include "roll/paint/Occlusion.h"
-#include "roll/paint/PaintWorkers.h"
-#include "roll/paint/RibbonRaster.h"
-#include "roll/paint/StripPieces.h"
+#include "roll/paint/PitchRows.h"
+#include "roll/paint/RollPainter.h"
 #include "tools/EquationGen.h"
 #include "tools/TuningPreset.h"
 
@@ -40,51 +27,12 @@
 namespace quirkstave
 {
 
-class QuirkstaveAudioProcessor;
-struct RibbonScratch;
-class TextRaster;
-
 /** Groove settings handed from the groove tool to the roll and its sequence. */
 struct GrooveSettings
 {
     bool on = false;
     int divisionSteps = 4;
     float swing = 0.0f, amount = 1.0f, tighten = 0.0f, accent = 0.0f;
-};
-
-/** A deleted note's picture that swells, fades and flashes a rim for 240 ms. */
-struct DeletePop
-{
-    juce::Image snapshot, rimMask;
-    double startBeat = 0.0, pitch = 0.0;
-    float offsetX = 0.0f, offsetY = 0.0f, boxWidth = 0.0f, boxHeight = 0.0f;
-    float captureBeatWidth = 1.0f, captureRowHeight = 1.0f;
-    float alpha = 1.0f;
-    double startMs = 0.0;
-    juce::Rectangle<int> lastRect;
-};
-
-/** Everything the drawn notes depend on besides the notes themselves: the notes layer is drawn
-    again only when one of these changed. */
-struct NotesLayerKey
-{
-    const void* sequence = nullptr;
-    std::int64_t version = -1;
-    int width = 0, height = 0;
-    float pixelScale = 1.0f;
-    std::array<float, 9> view{};
-    std::uint64_t foldHash = 0, selectionHash = 0;
-    int flags = 0;
-    std::array<float, 8> look{};
-    int theme = 0;
-    juce::uint32 linkTint = 0;
-    bool operator== (const NotesLayerKey& o) const noexcept
-    {
-        return sequence == o.sequence && version == o.version && width == o.width && height == o.height
-               && pixelScale == o.pixelScale && view == o.view && foldHash == o.foldHash
-               && selectionHash == o.selectionHash && flags == o.flags && look == o.look && theme == o.theme
-               && linkTint == o.linkTint;
-    }
 };
 
 /** A component that lies over the roll's playhead column (the editor's status bar is one). The
@@ -149,19 +97,6 @@ class PianoRollEditor : public juce::Component,
 public:
     explicit PianoRollEditor (NoteSequence& sequence);
     ~PianoRollEditor () override;
-    /** Whether the ribbons' envelopes are built with the AVX2 code: where the processor has it,
-        unless a test turns it off to compare the SSE2 code with it (both give the same pixels).
-        Set: message thread, while nothing paints; read: the painting threads. */
-    static std::atomic<bool> wideEnvelopes;
-    /** Set by a test: the envelopes' discs are taken one column at a time, the slow form the
-        SSE2 and AVX2 code are checked against (the same pixels). Set: message thread, while
-        nothing paints; read: the painting threads. */
-    static std::atomic<bool> discsOneByOne;
-    /** Cleared by a test: the notes' curves are read from their points, not their tables, the
-        form the tables are checked against (the same pixels). Set: message thread, while
-        nothing paints; read: the painting threads. */
-    static std::atomic<bool> curveTablesRead;
-
     void paint (juce::Graphics&) override;
     void resized () override;
     /** Pulls a floating tool dialog back inside the floating area; other children are left alone. */
@@ -197,14 +132,6 @@ public:
     double beatsPerBarCache = 4.0;
     std::array<juce::uint64, 2> heldInputNotes{};
 
-    /** The press-and-hold record: armed by the pointer handlers, completed by the tick after
-        400 ms, drawn as a ring meanwhile. Kind 1 is a pitch point's handle in the roll, 3 a lane
-        point's, 5 a CC-lane point's. */
-    int holdAction = 0, holdTargetId = -1, holdPointIndex = -1;
-    juce::uint8 holdHandleSide = 0; // non-zero: the in-handle
-    bool holdArmed = false;
-    float holdMouseX = 0.0f, holdMouseY = 0.0f;
-    juce::uint32 holdStartMs = 0;
     bool handleDragActive = false;
     int handleDragNoteId = -1, handleDragPointIndex = -1;
     /** A long press on a note opens its menu (system clock); one on a curve segment selects all
@@ -301,9 +228,9 @@ public:
     void setSequence (NoteSequence& s, double timeOffsetBeats) { showSequence (s, timeOffsetBeats); }
     double getTimeOffset () const noexcept { return timeOffset; }
 
-    /** The processor whose flags the roll reads (timing, solo count, output mode); may be null. */
-    void setProcessor (QuirkstaveAudioProcessor* p) noexcept;
-    QuirkstaveAudioProcessor* getProcessor () const noexcept { return processor; }
+    /** The processor the roll edits for, through all the roll may ask of it; may be null. */
+    void setHost (RollHost* h) noexcept;
+    RollHost* getHost () const noexcept { return host; }
 
     //==================================================================== notices and toasts
     /** The centred notice card; hold > 0 keeps it opaque for 60 x hold editor ticks and gives it
@@ -317,9 +244,9 @@ public:
     void ageNotice ();
     /** A click at a roll position: true (and the notice hidden) when it hit the close box. */
     bool handleNoticeClick (juce::Point<float> position);
-    bool isNoticeVisible () const noexcept { return noticeVisible; }
-    juce::String getNoticeTitle () const { return noticeTitle; }
-    juce::String getNoticeDetail () const { return noticeDetail; }
+    bool isNoticeVisible () const noexcept { return rollView.notice.visible; }
+    juce::String getNoticeTitle () const { return rollView.notice.title; }
+    juce::String getNoticeDetail () const { return rollView.notice.detail; }
 
     /** A timed status-line message; a new one replaces the current one. */
     void showToast (const juce::String& text, int milliseconds);
@@ -496,10 +423,12 @@ public:
     /** 128, or the folded row count while rows are folded. */
     int pitchRowCount () const noexcept { return geometry.rowCount (); }
     /** The note area with its bottom moved to the component's bottom. */
-    juce::Rectangle<float> noteAreaToBottom () const noexcept;
+    juce::Rectangle<float> noteAreaToBottom () const noexcept { return rollView.noteAreaToBottom (); }
     /** The point is selected, or is an end of the hovered curve segment. */
-    bool isPointHighlighted (int noteId, int pointIndex) const;
-    int hoveredSegmentNoteId = -1, hoveredSegmentIndex = -1; // written by the pointer gestures
+    bool isPointHighlighted (int noteId, int pointIndex) const
+    {
+        return rollView.isPointHighlighted (noteId, pointIndex);
+    }
     /** numerator x 4 / denominator of the roll's time signature. */
     double beatsPerBar () const noexcept;
     /** (first bar number - 1) x beats per bar: where the pattern's beat 0 sits on the host's time. */
@@ -550,8 +479,8 @@ public:
     double getNoteLength () const noexcept { return noteLength; }
     void setKeyboardOctave (int octave) { keyboardOctave = octave; }
     int getKeyboardOctave () const noexcept { return keyboardOctave; }
-    void setTool (int tool, int secondTool) { currentTool = tool, secondaryTool = secondTool; }
-    int getTool () const noexcept { return currentTool; }
+    void setTool (int tool, int secondTool) { rollView.currentTool = tool, secondaryTool = secondTool; }
+    int getTool () const noexcept { return rollView.currentTool; }
     int getSecondaryTool () const noexcept { return secondaryTool; }
     void setNoteLook (const NoteLook& l) { look = l; }
     const NoteLook& getNoteLook () const noexcept { return look; }
@@ -560,13 +489,11 @@ public:
     void setTuneSnap (const TuneSnap& t) { tuneSnap = t; }
     const TuneSnap& getTuneSnap () const noexcept { return tuneSnap; }
 
-    // Panel and mode flags the window hands over.
-    bool exprPanelOpen = false, cleanMode = false, revealMode = false, autoColour = false;
+    // Panel and mode flags the window hands over (the view holds those the frame paints).
+    bool exprPanelOpen = false, autoColour = false;
     bool timeSnapping = true, pitchSnapping = true;
-    int followMode = 0;        // 0..3
     double playheadMarker = 0; // beats
     int exprAreaHeight = 200;  // pixels, at least 150
-    float perThemeOpacity = 1.0f;
     /** The note-naming record (key, accidentals, flags) that the window copies whole. */
     std::array<juce::uint8, 116> noteNaming{};
 
@@ -574,18 +501,8 @@ public:
     std::vector<SavedExprGradient> savedExprGradients;
 
     //==================================================================== selection and transport
-    int focusedNoteId = -1;
-    std::set<int> selectedNoteIds;
-    std::set<std::pair<int, int>> selectedPoints; // (note id, point index)
-    bool isNoteSelected (int id) const { return id == focusedNoteId || selectedNoteIds.count (id) > 0; }
+    bool isNoteSelected (int id) const { return rollView.isNoteSelected (id); }
 
-    std::atomic<double> playheadBeat{0.0}; // written by the editor tick
-    /** Links into the processor that the editor sets after construction; null until then. */
-    // Atomics: the audio thread writes what they point at while the roll reads it.
-    const std::atomic<double>* tempoSource = nullptr;        // the live tempo in BPM
-    const std::atomic<bool>* transportRunningFlag = nullptr; // set while the processor's transport runs
-    const std::atomic<bool>* bypassFlagSource = nullptr;     // the host's bypass
-    AudioLayerSet* scanLayers = nullptr;                     // the processor's scan layers, never owned
     int activeScanLayerId = -1;
     bool scanAnalysing = false, scanWasRunning = false, scanCentrePending = false;
     double playCursorBeat = 0.0; // where playback starts without a range
@@ -601,50 +518,18 @@ public:
     double referencePitchHz = 440.0;
     int tuningSourceId = 0;  // 900000: a running MTS-ESP master
     int bottomPanelLane = 0; // 1 pressure, 2 slide, 3 pan
-    std::atomic<bool> isPlaying{false};
-    double playheadLeadBeats = 0.0;
-    bool playheadLeadActive = false;
-    double playheadWrapEndBeat = -1.0, playheadWrapStartBeat = -1.0;
-    double displayPlayheadBeat = -1.0;
     /** The transport beat with the display lead and the loop wrap applied. */
-    double ledPlayheadBeat (double transportBeat) const noexcept;
+    double ledPlayheadBeat (double transportBeat) const noexcept { return rollView.ledPlayheadBeat (transportBeat); }
     /** Where the playback cursor is drawn. */
-    double displayedPlayheadBeat () const noexcept;
+    double displayedPlayheadBeat () const noexcept { return rollView.displayedPlayheadBeat (); }
 
-    //==================================================================== note look
-    float curveThickness = 0.35f; // global note width, fraction of the row height
-    bool pitchPointsHidden = false;
-    juce::uint32 linkTint = 0; // the linked instance's colour, 0 when not linked
-    bool editingTriggerPattern = false;
+    //==================================================================== gestures
     int activeGesture = 0;
     /** Stores the gesture kind and tells the processor whether notes are being dragged; kind 12
         also records whether the camera followed and the scroll it started from. */
     void setActiveGesture (int kind);
     bool gestureStartedWithoutCamera = false;
     float gestureStartScrollX = 0.0f, gestureStartScrollY = 0.0f;
-
-    //==================================================================== notes layer state
-    /** The notes the Expression panel was opened on, and its lane (0 pressure, 1 slide, 2 pan,
-        3 velocity): they are tinted under the notes. */
-    std::set<int> expressionPanelNoteIds;
-    int expressionPanelLane = 0;
-    /** The LFOs the LFO Generator previews, by note id. */
-    std::map<int, std::vector<PitchLfo>> lfoPreviewLfos;
-    /** Notes under another note that sounds the same, and the notes over them. */
-    std::set<int> stackedHiddenNoteIds, stackedCoveringNoteIds;
-    /** Recomputes both sets when the notes, the selection or the focus changed. */
-    void updateStackedNoteSets ();
-    std::uint64_t stackedSetsHash = 0;
-    bool stackedSetsValid = false;
-    /** The notes as they were before Quantize or ADJUST TIMING moved them. */
-    std::vector<NoteData> quantizeSnapshot, adjustTimingSnapshot;
-    bool adjustTimingOpen = false;
-    int adjustTimingMode = 0; // 0 notes
-    void drawEquationPreview (juce::Graphics& g);
-    /** The press-and-hold ring of layer 0 (notes), 1 (expression lanes) or 2 (CC lanes). */
-    void drawPointHoldRing (juce::Graphics& g, int layer);
-    /** Paints the LFO Generator's preview copy in place of the note; false when it has none. */
-    bool paintLfoPreview (juce::Graphics& g, const NoteData& note, bool selected);
 
     //==================================================================== follow camera
     int followNoteId = -1;                   // the note mode 3 follows
@@ -734,7 +619,6 @@ public:
 
     //==================================================================== hit areas of the last paint
     /** Cleared by every paint, set again by the stages that draw them. */
-    juce::Rectangle<float> keyboardBannerHitArea, playbackOffsetChipRect;
     bool statesPanelOpen = false, linkPanelOpen = false, recArmPanelDrawn = false;
     bool tuningSnapModalOpen = false, tuningModalSeeded = false, playbackSettingsOpen = false;
     int tuningSnapOpenCount = 0;
@@ -762,7 +646,7 @@ public:
     NoteData designSourceSnapshot;
     bool designSourceValid = false;
     /** The Note Design panel's gradient presets, built with the roll. */
-    const std::vector<GradientPreset>& getGradientPresets () const noexcept { return gradientPresets; }
+    const std::vector<GradientPreset>& getGradientPresets () const noexcept { return rollView.gradientPresets; }
     /** Picks the note whose design new notes copy (-1 forgets it). */
     void setDesignSource (int noteId);
     /** The current design written to each note, as one undo step. */
@@ -796,60 +680,20 @@ public:
     juce::Image benchSnapshotImage;
     std::vector<int> benchPlayheadXs;
 
-    //==================================================================== paint pipeline
+    //==================================================================== paint
+    /** What a frame paints, kept current by the roll and read by its painters. */
+    RollView rollView;
     PaintProfile profile;
+    /** Paints the roll's frames from its view. */
+    RollPainter painter{rollView, profile};
     /** The paint probe: paints once into a cleared image of the roll's size and records the
         pixel at (x, y) after every stage. Returns the report's heading and lines. */
     juce::StringArray runPaintProbe (int x, int y);
-    /** After each stage: the time since the previous mark, and a probe line while probing. */
-    void markPaintStage (const char* label);
-    float lastPaintPixelScale = 1.0f;
     /** The processor's timing flag (or the override): profile scopes and stage timers measure. */
     bool isTimingOn () const noexcept { return timingOn (); }
     /** Stands in for the processor's timing flag in tests and benchmarks; null reads the
         processor's performance trace flag. */
     const std::atomic<bool>* timingFlagOverride = nullptr;
-
-    //==================================================================== notes layer and painter
-    void drawNotes (juce::Graphics& g);
-    /** One note as the notes layer draws it. */
-    void paintNote (juce::Graphics& g, const NoteData& note, bool selected);
-    /** The note's outline at the current geometry. */
-    juce::Path noteOutlinePath (const NoteData& note) const;
-    /** The centre line (x rising) and half thickness that a bent note's outline surrounds, in
-        pixels at the current geometry; false for a plain bar, whose outline is its rounded body. */
-    bool noteOutlineCentre (const NoteData& note, std::vector<float>& xs, std::vector<float>& ys, float& radius) const;
-    /** In Reveal mode while playing, clips to the beats left of the playhead; false otherwise. */
-    bool clipToRevealedBeats (juce::Graphics& g) const;
-    /** Top y of the drawn ribbon along each pitch LFO, by (note id, LFO index). */
-    std::map<std::pair<int, int>, float> lfoBandTops;
-    /** Past this many places lfoBandTops forgets them all (notes scrolled by do not pile up);
-        at least twice what the last frame showed. Written and read where lfoBandTops is. */
-    size_t lfoBandTopsBound = 4096;
-
-    /** Off draws the notes straight into every paint (benchmarks of the uncached path). */
-    bool notesLayerCacheEnabled = true;
-    /** Off draws every note afresh instead of placing its picture from an earlier paint. */
-    bool noteSpritesEnabled = true;
-    /** Off draws every part of every note, also where notes drawn later hide it (tests compare). */
-    bool occlusionCullingEnabled = true;
-    /** Off draws the marks of stacked notes through paths also into the notes layer (tests compare). */
-    bool stackMarksRasterEnabled = true;
-    /** How many strips of rows a fresh notes layer is written in, by a few threads at once: 0 as
-        many as this machine has threads for, 1 all on the message thread (tests compare). */
-    int paintStripCount = 0;
-    /** On, the notes' fills are written one column at a time: the plain kernel the four-column
-        one must equal (tests compare). Message thread. */
-    bool oneColumnFills = false;
-    /** How many times the notes layer's last strips blended themselves onto the frame as they
-        were written (tests look). Message thread. */
-    int layerBlendsInStrips = 0;
-    /** How many times the notes' blend wrote the frame's held background and grid with its rows
-        (tests look). Message thread. */
-    int backgroundsWrittenWithBlend = 0;
-    /** How many times the painting threads gathered and sorted the visible notes (tests look).
-        Message thread. */
-    int visibleNotesFromThreads = 0;
 
     //==================================================================== delete pops
     /** Pictures of notes about to be deleted (still in the roll's copy) that fade out. */
@@ -858,8 +702,7 @@ public:
     /** spawnDeletePop for a set of ids. */
     void spawnDeletePopForIds (const std::set<int>& noteIds);
     void stepDeletePops ();
-    void drawDeletePops (juce::Graphics& g);
-    const std::vector<DeletePop>& getDeletePops () const noexcept { return deletePops; }
+    const std::vector<DeletePop>& getDeletePops () const noexcept { return rollView.deletePops; }
     /** Stands in for "the roll is showing on screen" in tests and benchmarks. */
     bool assumeShowing = false;
     /** The clock of the pops and the profile (ms); tests step it. */
@@ -894,44 +737,28 @@ private:
     friend struct RollPaintAccess;
 
     NoteSequence* sequence;
-    QuirkstaveAudioProcessor* processor = nullptr;
+    RollHost* host = nullptr;
     double timeOffset = 0.0;
-    // -1 forces the next sync to copy.
-    std::int64_t syncedVersion = -1;
-    std::vector<NoteData> notes;
-    NoteList notePieces; // what notes was copied from, to copy only the changed ones
-    // notes[i]'s curve tables, made by the painting thread that first builds the note's ribbon
-    // after notes[i] was copied (noteTablesReady[i] says they are made). The message thread
-    // sizes both lists and marks a copied note's tables unmade; a prebuild task makes only its
-    // own notes', and the message thread reads them only between runs.
-    std::vector<std::unique_ptr<NotePitchTables>> noteTables; // made for notes that are drawn only
-    std::vector<std::uint8_t> noteTablesReady;
-    /** The made tables of a note of notes, else null. Any thread that may read notes. */
-    const NotePitchTables* tablesOf (const NoteData& note) const noexcept;
-    /** Makes a note's tables if it is one of notes and they are not made (allocates only where
-        they grow; throws std::bad_alloc, leaving them unmade). A prebuild task, for its notes. */
-    void makeTablesOf (const NoteData& note);
-    /** Where a note lies in notes, or notes.size () for a note that is not one of them. Any
-        thread that may read notes. */
-    size_t indexInNotes (const NoteData& note) const noexcept;
-    std::vector<CCAutomationLane> lanes;
+    // The view's parts the roll's own code names directly.
+    std::vector<NoteData>& notes = rollView.notes;
+    std::vector<CCAutomationLane>& lanes = rollView.lanes;
+    RollGeometry& geometry = rollView.geometry;
+    RollNaming& naming = rollView.naming;
+    // The notes' sequence version (-1 forces the next sync to copy), and what they were copied
+    // from, to copy only the changed ones.
+    std::int64_t& syncedVersion = rollView.notesVersion;
+    NoteList notePieces;
+    std::uint64_t noteCopies = 0; // the last stamp given to a copied note
     std::uint64_t syncedLanesVersion = 0;
     bool lanesSynced = false;
     PitchMask usedPitches;
-    RollGeometry geometry;
-    RollNaming naming;
-    std::uint64_t foldedRowsHash = 0;
     bool initialLayoutDone = false;
     int baseBeats = 64;
 
-    // Notice card and toast.
-    juce::String noticeTitle, noticeDetail, toastText;
-    bool noticeVisible = false, noticeHasCloseBox = false;
-    float noticeLife = 0.0f, noticeRise = 0.0f;
-    juce::Rectangle<float> noticeCloseHitArea;
+    // The toast (the notice card is the view's).
+    juce::String toastText;
     juce::uint32 toastExpiry = 0;
     void setFixedNotice (const char* title, const char* detail);
-    void drawNoticeCard (juce::Graphics& g);
 
     int tuningSyncs = 0;
     GrooveSettings groove;
@@ -946,551 +773,21 @@ private:
     TuneSnap tuneSnap;
     double noteLength = 1.0;
     int keyboardOctave = 4;
-    int currentTool = 0, secondaryTool = 0;
+    int secondaryTool = 0;
 
-    // Paint pipeline (PaintPipeline.cpp).
+    // The frame's preparation (RollPaint.cpp): the copies, the folded rows, the timeline length,
+    // the follow camera, and the view brought up to date.
     void preparePaint (juce::Graphics& g);
-    // g.fillAll (colour), by the painting threads when the frame is large. Message thread.
-    void fillBackground (juce::Graphics& g, juce::Colour colour);
-    // Written by the message thread; read by the painting threads during its run.
-    ClipFill clipFill;
-    // clipFill, gridFill are prepared but not yet written: the grid holds both for the notes'
-    // blend, which writes each row's background and lines just before the row's blend. Whatever
-    // else draws into the frame before settles them first. Message thread; read by the painting
-    // threads during a run.
-    bool backgroundHeld = false, gridHeld = false;
-    // Writes the held background and grid now. Message thread.
-    void settleBackground ();
-    // Writes now the held rows outside the frame's device rows top..bottom, which the caller
-    // writes with its own. Message thread.
-    void settleBackgroundOutside (int top, int bottom);
-    // The held rows outside the frame's device rows top..bottom, as two ranges (either perhaps
-    // empty). Message thread.
-    using RowRanges = std::array<std::pair<int, int>, 2>;
-    RowRanges heldRowsOutside (int top, int bottom) const;
-    // Held rows the strips' hand-out that blends the layer writes beside its strips (by the
-    // first strip's thread, before its strip): rows the blend does not reach. Written by the
-    // message thread before the run, read by the painting threads during it.
-    RowRanges outsideRowsWithStrips{};
-    // The held background, then the held lines, of frame device rows top..bottom. Any thread
-    // while they are held (the painting threads during a run), one writer per row.
-    void writeHeldFrameRows (int top, int bottom) const noexcept;
-    // Lets go of what is held, written. Message thread.
-    void releaseHeldFrame ();
-    // Has the painting threads call write (target, rows) for strips of the rows top..bottom
-    // (paintStripCount of them when set), and waits for them. Message thread.
-    void writeRowsInStrips (int top, int bottom, const void* target,
-                            void (*write) (const void* target, int top, int bottom));
-    void runStages (juce::Graphics& g);
+    /** Copies into the view what the frame paints that the roll keeps elsewhere: the host's facts,
+        the settings, the fonts and the overlays' state. */
+    void refreshView ();
     bool timingOn () const noexcept;
     double nowMs () const;
     float savedScrollX = 0.0f, savedScrollY = 0.0f;
     bool cameraScrollRestored = true;
 
-    // Drawers of the roll's passes. One that draws into the frame calls settleBackground first
-    // (the grid's rows may still be held).
-    void drawGrid (juce::Graphics& g);
-    RectanglesFill gridFill;
-    void drawScrollApron (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void drawLinkedGhostNotes (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for Link"); }
-    void drawSpectrogramLayer (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the spectrogram"); }
-    void drawBeatNumbers (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void drawPlaybackHeader (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the loop markers"); }
-    void drawTimelineBar (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void drawNavBar (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void drawHostChip (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the loop markers"); }
-    void drawToolIcons (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void drawCameraPath (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void drawExtractPreview (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the scan layers"); }
-    void drawOutputChannelBadges (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the roll's overlays"); }
-    void drawLfoOverlay (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void drawQuickActionBar (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void drawHighlightRect (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void drawSelectionBoundingBox (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void drawRepeatSpan (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the roll's overlays"); }
-    void drawPointSelectionBoundingBox (juce::Graphics&)
-    {
-        QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes");
-    }
-    void drawFreeTransformPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for Free Transform"); }
-    void drawDetunePanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Detune tool"); }
-    void drawRazorLine (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void drawBrushPreview (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the painting tools"); }
-    void drawTracePreview (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the painting tools"); }
-    void updateStampHoverTarget () { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Stamp tool"); }
-    void placeChordDrag (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Stamp tool"); }
-    void drawStampChordPreview (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Stamp tool"); }
-    void drawCustomStampGhost (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Stamp tool"); }
-    void drawChordsPalette (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the chords palette"); }
-    void drawBrushPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the painting tools"); }
-    void drawPlaybackCursor (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void drawNoteStrikes (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the loop markers"); }
-    void drawPitchPointLabels (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void drawPitchPaintPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the painting tools"); }
-    void drawRunner (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void paintScanPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the scan layers"); }
-    void drawPianoKeys (juce::Graphics& g);
-    void drawExpressionPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Expression tool"); }
-    void drawModePills (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void paintImagePanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the pictures panel"); }
-    void drawCornerButtons (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void drawHeaderTip (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the roll's overlays"); }
-    void drawTimedHint (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void drawGradientRangeHandles (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-
-    // Notes layer and painter (roll/paint/).
-    void drawNotesDirect (juce::Graphics& g);
-    // Moves the notes layer by whole device pixels and draws what the move uncovered.
-    void scrollNotesLayer (juce::Rectangle<int> layerClip, float scale, int di, int dj);
-    // drawNotesDirect into the notes layer, its ribbons written straight into the pixels of deviceClip.
-    // clear: deviceClip is cleared first (the layer's old pixels there are not wanted).
-    // blendNext: the layer is blended onto the frame next, which may write its last strips.
-    void drawNotesIntoLayer (juce::Graphics& g, juce::Rectangle<int> layerClip, float scale,
-                             juce::Rectangle<int> deviceClip, bool clear, bool blendNext = false);
-    // Whether drawNotesDirect draws anything after its notes (so after their last strips).
-    // Message thread.
-    bool drawsOverNotesLayer ();
-    // The pixels of the notes layer while it is drawn (and while its last strips wait for the
-    // blend). Message thread; the painting threads write through it during their runs.
-    std::optional<juce::Image::BitmapData> layerBits;
-    // layerRowsMayWait: the layer's rows may be cleared (and the baselines written) by the first
-    // strips of fills; layerRowsPending: they are still to be. holdLastStrips: the notes' last
-    // strips are left for the blend; layerWorkHeld: they (or the rows) wait for it. Message
-    // thread; read by the painting threads during their runs.
-    bool layerRowsMayWait = false, layerRowsPending = false, holdLastStrips = false, layerWorkHeld = false;
-    // While the layer is drawn: no note has chop marks to draw (drawsOverNotesLayer looked at
-    // them all). Message thread.
-    bool noChopMarks = false;
-    // Writes held strips (and rows) now. Message thread.
-    void settleLayerWork ();
-    // Called by whatever draws over the notes through the context: should drawsOverNotesLayer
-    // have missed it, the last strips are written now, not left for the blend (which would put
-    // them over it). Message thread.
-    void drawingOverNotes ();
-    // Hands out the strips of the recorded fills (the rows still to clear first, and the blend
-    // onto the frame after when blend). Message thread.
-    void writeLayerStrips (bool blend);
-    // Draws the notes layer over what g has drawn so far. Message thread.
-    void blendNotesLayer (juce::Graphics& g, juce::Rectangle<int> layerClip, float scale);
-    // Blends rows top..bottom of the layer into the frame, the held background and lines of the
-    // frame rows they land on first. Any thread during the blend's run, one writer per row.
-    void blendLayerSourceRows (int top, int bottom) const noexcept;
-    // Written by the message thread; read by the painting threads during its run.
-    LayerBlend layerBlend;
-    // What a context on the notes layer adds to map the roll's coordinates to the layer's pixels.
-    static juce::AffineTransform layerTransform (juce::Rectangle<int> layerClip, float scale);
-    // Before the notes are drawn into the layer: its rows cleared (when asked) and the baselines
-    // written, strip by strip on the painting threads when the layer is large.
-    void prepareLayerRows (juce::Graphics& g, const RibbonCanvas& canvas, juce::Rectangle<int> layerClip, float scale,
-                           bool clear);
-    // Strip index of prepareLayerRows (any of the painting threads, while the message thread waits).
-    void writeLayerRows (int index);
-    // The part of prepareLayerRows in device rows top..bottom of the layer (any of the painting
-    // threads, one per row).
-    void writeLayerRowsBetween (int top, int bottom);
-    // Written by the message thread; read by the painting threads during its run (so are
-    // layerBaselines).
-    struct LayerRowsJob
-    {
-        juce::Image::BitmapData* bits = nullptr;
-        juce::Rectangle<int> clip, baselineClip;
-        juce::Rectangle<float> userClip; // the clip the baselines are gathered over
-        bool clear = false;
-        int strips = 1;
-        std::optional<DeviceMapping> mapping;
-    } layerRowsJob;
-    std::vector<DashedLine> layerBaselines;
-    bool baselinesWritten = false; // the baselines are in the layer already
-    // The baselines over the clip (user area) as dashed lines, with their device rows when a
-    // mapping is given. Message thread.
-    // Only notes from..to (indices) when given. Message thread, or the painting threads while the
-    // notes and the view stay as they are.
-    void collectBaselines (juce::Rectangle<float> clipBounds, const DeviceMapping* mapping,
-                           std::vector<DashedLine>& lines, size_t from = 0,
-                           size_t to = std::numeric_limits<size_t>::max ()) const;
-    // The baselines gathered in parts by the painting threads (baselineParts of them, in the
-    // notes' order), for the layer's rows. Written by the painting threads until the next run
-    // or finish; read by them after.
-    std::vector<std::vector<DashedLine>> baselinePartLines;
-    int baselineParts = 0;
-    // A visible note with what the drawing order sorts it by.
-    struct VisibleNote
-    {
-        double start;
-        int nn;
-        double len;
-        const NoteData* note;
-        bool selected;
-    };
-    // The notes within clip among notes from..to (indices), in the notes' order: what
-    // drawNotesDirect draws. Message thread, or the painting threads while the notes, the view
-    // and the selection stay as they are.
-    void collectVisibleNotes (juce::Rectangle<int> clip, std::vector<VisibleNote>& into, size_t from, size_t to) const;
-    // The visible lists, sorted into drawing order, from the parts the painting threads gathered
-    // for clip (it finishes their run); false, with the lists untouched, when none were for
-    // clip and these notes. Message thread.
-    bool takeVisibleNotes (juce::Rectangle<int> clip);
-    // The painting threads gather the visible notes in visibleNoteParts parts (0: not this
-    // paint), for visiblePassClip over the notes at visiblePassNotes (visiblePassCount of them),
-    // beside the baselines. Message thread; read by the painting threads during the run.
-    int visibleNoteParts = 0;
-    juce::Rectangle<int> visiblePassClip;
-    const NoteData* visiblePassNotes = nullptr;
-    size_t visiblePassCount = 0;
-    // Each part's notes, sorted into drawing order by the thread that gathered them unless a
-    // time is not a number (then visiblePartsUnordered[part], and they stay in the notes' order).
-    std::vector<std::vector<VisibleNote>> visiblePartNotes;
-    std::vector<char> visiblePartsUnordered;
-    std::vector<VisibleNote> visibleSorted, visibleMerged; // message thread
-    // The unselected notes first, each kind as a stable sort by start, pitch and longest first
-    // leaves them (ties in the notes' order, which is the order of their addresses). An order
-    // only while no time is a number that is not. Any thread.
-    static bool drawingOrder (const VisibleNote& a, const VisibleNote& b) noexcept;
-    const RibbonCanvas* soloCanvas = nullptr;
-    NotesLayerKey notesLayerKey (float pixelScale) const;
-    juce::Image notesLayerCache;
-    NotesLayerKey notesLayerCacheKey;
-    void paintNoteThroughSprite (juce::Graphics& g, const NoteData& note);
-    // Whether paintNoteThroughSprite places (or takes) the note's picture instead of drawing it.
-    // Message thread; eligible: noteSpriteEligible as the painting threads found it.
-    bool placesNoteSprite (juce::Graphics& g, const NoteData& note);
-    bool placesNoteSprite (juce::Graphics& g, const NoteData& note, bool eligible);
-    bool noteSpriteEligible (juce::Graphics& g, const NoteData& note) const;
-    // Eligible but for playback in reveal mode, which may start or stop during a paint. Message
-    // thread, or the painting threads while it waits in their run.
-    bool noteSpriteEligibleWhenStill (const NoteData& note) const;
-    // Whether paintNoteThroughSprite places the picture of an unselected note that is eligible
-    // when still. The message thread, or the painting threads in the facts' passes.
-    bool placesSpriteWhenEligible (const NoteData& note) const;
-    // Whether a note's envelope may be built ahead by the painting threads (a ghost hidden while
-    // playing aside). Any thread.
-    static bool mayBeBuiltAhead (const NoteData& note, bool selected, bool placesSprite) noexcept
-    {
-        return ! note.PP.empty () && ! note.hasChop && note.exprCol == 0 && (selected || ! placesSprite);
-    }
-    // What going through the pictures does before a note's own: the pictures of another zoom
-    // or look are let go, and one more use is counted. Message thread.
-    void useSprites (float scale);
-    // While set, paintNote only tells the map what each note covers opaquely and how far it reaches.
-    bool surveyingCover = false;
-    OcclusionMap occlusion;
-    // While set, the notes' fills are recorded into fillQueue, then written by strips of rows at
-    // once (flushFills); notes that draw through the context flush first.
-    bool stripsWanted = false;
-    FillQueue fillQueue;
-    // Per entry drawn, whether it is recorded: as drawsOnlyIntoCanvas gives it.
-    std::vector<std::uint8_t> deferredEntries;
-    // Records the labels of the notes recorded, laid out by this thread.
-    std::unique_ptr<TextRaster> textRaster;
-    std::vector<int> stripBounds;
-    // The bounds learnt from what the strips of earlier hand-outs took, one balance for each kind
-    // of hand-out: with or without the rows' clear and baselines (the first of a frame), with or
-    // without the blend (its last). Message thread.
-    StripBalance stripBalances[4];
-    // A hand-out's steps, in order: the rows' clear and baselines when pending, the recorded
-    // fills in runs of about fillsPerStep, the blend when asked for; shared out over the strips'
-    // rows by stripPieces. Written by the message thread before the run, read by the painting
-    // threads during it.
-    enum class StripStepKind
-    {
-        rows,
-        fills,
-        blend
-    };
-    struct StripStep
-    {
-        StripStepKind kind = StripStepKind::fills;
-        size_t firstRun = 0, endRun = 0; // into stripRuns
-    };
-    struct StripRun
-    {
-        const FillQueue* queue = nullptr;
-        size_t from = 0, to = 0;
-    };
-    std::vector<StripStep> stripSteps;
-    std::vector<StripRun> stripRuns;
-    StripPieces stripPieces;
-    static constexpr size_t fillsPerStep = 32;
-    int stripCount = 1;
-    juce::Rectangle<int> stripDeviceClip;
-    std::unique_ptr<PaintWorkers> paintWorkers;
-    void flushFills ();
-    // Writes step index of the hand-out over device rows top..bottom (the painting threads).
-    void writeStripStep (int index, int top, int bottom);
-    // Whether the note draws nothing but fills of the canvas (1), or those and its label (2), so
-    // may be recorded; 0 when it draws through the context. labelBox: where its label goes (empty
-    // for none, or in clean mode); widthActive: its width profile's sampler is active. Message
-    // thread, or the painting threads while the frame's notes, selection and clean mode stay as
-    // they are.
-    std::uint8_t drawsOnlyIntoCanvas (const NoteData& note, bool selected, juce::Rectangle<int> labelBox,
-                                      bool widthActive, bool placesSprite) const;
-    // Per unselected entry of the frame: whether paintNoteThroughSprite places its picture.
-    std::vector<std::uint8_t> entryPlacesSprite;
-    // noteSpriteEligibleWhenStill of each unselected entry; as entryLabelBoxes below.
-    std::vector<std::uint8_t> entrySpriteEligible;
-    // Per entry of the frame's notes: its label box (empty in clean mode) and whether its width
-    // profile is active, and for the unselected whether it may have and places a picture
-    // (entrySpriteEligible, entryPlacesSprite), worked out by the painting threads once for the
-    // classing and the survey. Message thread (it runs them).
-    std::vector<juce::Rectangle<int>> entryLabelBoxes;
-    std::vector<std::uint8_t> entryWidthActive;
-    void gatherEntryFacts (int unselectedCount, float spriteScale);
-    // The pictures' key is this paint's, for gatherEntryFacts and the visible notes' pass:
-    // written by the message thread before the run, read by the painting threads in it.
-    bool factsSpriteKeyKept = false;
-    // What the frame's loops ask of a visible note, worked out by the painting threads as they
-    // gather the visible notes: its label box, whether its width profile is active, whether it
-    // may have and places a picture (unselected), draws only into the canvas, may have its
-    // envelope built ahead (but for a ghost hidden while playing), and is a ghost.
-    struct NoteFacts
-    {
-        juce::Rectangle<int> labelBox;
-        std::uint8_t widthActive = 0, spriteEligible = 0, placesSprite = 0, deferred = 0, prebuildable = 0, ghosted = 0;
-    };
-    // By the note's index, for the visible notes of the last pass. Written by the painting
-    // threads in the pass (each its own notes), read by the message thread after.
-    std::vector<NoteFacts> visibleNoteFacts;
-    // Painting threads, each for its own notes, in the visible notes' pass.
-    void gatherNoteFacts (const NoteData& note, bool selected);
-    // The facts of the visible notes came with them (takeVisibleNotes); then the frame's entries
-    // take theirs from visibleNoteFacts. Message thread.
-    bool visibleFactsTaken = false;
-    // The entries' facts from the pass: the lists above and whether each is deferred and may be
-    // built ahead. Message thread.
-    void takeEntryFacts (int unselectedCount);
-    std::vector<std::uint8_t> entryDeferredFact, entryPrebuildableFact;
-    // Adds a user area to the reach of the entry being surveyed.
-    void surveyReach (juce::Rectangle<float> userArea);
-    // Ribbon envelopes the survey built, taken again by the drawing in the same order.
-    struct SurveyedEnvelope
-    {
-        int id;
-        double start, len;
-        size_t offset, count;
-    };
-    std::vector<SurveyedEnvelope> surveyedEnvelopes;
-    std::vector<float> surveyedEnvelopeData;               // x, top and bottom of each, one after the other
-    std::vector<std::pair<size_t, size_t>> entryEnvelopes; // each entry's range of surveyedEnvelopes
-    size_t envelopeCursor = 0, envelopeEnd = 0;            // the drawn entry's range
-    bool takeSurveyedEnvelope (const NoteData& note, size_t& count);
-    // Envelopes the painting threads built for the survey, by entry.
-    struct PrebuiltEnvelope
-    {
-        int id = 0;
-        double start = 0.0, len = 0.0;
-        size_t count = 0;        // 0: none
-        std::vector<float> data; // x, top and bottom, one after the other
-        // What the survey would gather for the note: its LFO band tops, and, where its ribbon is
-        // inside the canvas (inside), how far it reaches and the rows it covers opaquely.
-        bool surveyed = false, inside = false;
-        juce::Rectangle<int> reach;
-        // Its opaque runs: opaqueCount of them from opaqueFrom on in the runs of the chunk that
-        // built it, which keeps them until the next prebuild.
-        const std::vector<OcclusionMap::Opaque>* opaqueRuns = nullptr;
-        size_t opaqueFrom = 0, opaqueCount = 0;
-        std::vector<std::pair<int, float>> bandTops;
-        // Its LFOs' base lines (x, top and bottom of each, one after the other).
-        struct LfoLine
-        {
-            int k = 0;
-            size_t offset = 0, count = 0;
-            bool sampled = false; // lfoShapes at its index holds it sampled on prebuildCanvas (perhaps empty)
-        };
-        bool lfoReady = false;
-        std::vector<LfoLine> lfoLines;
-        std::vector<float> lfoData;
-        std::vector<RibbonRaster> lfoShapes; // by line; only grows, so its arrays are kept
-
-        // The ribbon and its shadow sampled on prebuildCanvas, for the draw.
-        bool shapeReady = false, shadowInside = false;
-        RibbonRaster shape, shadow;
-        // Its fills recorded ahead (recordFrom..recordTo of recordQueue, with no hidden rows yet),
-        // for a note recorded into the strips' queue that draws nothing else.
-        bool recorded = false;
-        FillQueue* recordQueue = nullptr;
-        size_t recordFrom = 0, recordTo = 0;
-        // Holds nothing built for this frame yet.
-        void unmake () noexcept { count = 0, surveyed = lfoReady = shapeReady = recorded = false; }
-    };
-    RibbonCanvas prebuildCanvas;
-    std::vector<PrebuiltEnvelope> prebuiltEnvelopes;
-    std::vector<int> prebuiltEntries;
-    int drawEntry = -1; // the entry being drawn
-    // The survey of entry from what the painting threads gathered; false when they have not.
-    bool surveyPrebuilt (int entry, const NoteData& note);
-    // The entries whose prebuilt band tops the survey has yet to write into lfoBandTops, in
-    // order: they are written by a painting thread while the bands are worked out (the map is
-    // the survey's alone meanwhile), and before anything else reads or writes the map. Message
-    // thread, or one painting thread while the survey's bands are worked out.
-    std::vector<int> bandTopsPending;
-    void writePendingBandTops () noexcept;
-    // Set while the painting threads work out the survey's bands (and write the band tops) and
-    // the message thread splices in the fills recorded ahead: nothing they read changes, and
-    // nothing asks what the map hides, until settleBands. Message thread.
-    bool bandsMeanwhile = false;
-    // The entries spliced in meanwhile, whose recorded fills are told what is hidden of them
-    // once the bands are done. Message thread.
-    std::vector<int> hiddenLater;
-    // Waits for the bands started meanwhile and settles what waited for them; nothing when none
-    // were. Message thread.
-    void settleBands ();
-    // Builds the envelopes of the entries in prebuiltEntries on the painting threads.
-    void prebuildEnvelopes (juce::Rectangle<float> clip, int unselectedCount);
-    juce::Rectangle<float> prebuildClip;
-    int prebuildUnselected = 0;
-    // Set: the painting threads also record the fills of the unselected deferred entries they
-    // build (into aheadQueues, one per chunk of entries), as the draw would with playing and
-    // ghostsHidden as they were when the prebuild began.
-    bool recordAhead = false, prebuildPlaying = false, prebuildGhostsHidden = false;
-    std::vector<std::unique_ptr<FillQueue>> aheadQueues;
-    // The working arrays of each chunk of the prebuild, so what grows follows the chunk's notes
-    // and not which thread happened to take them: once warm, a view allocates nothing on any
-    // thread. Sized by the message thread before a run; each task uses only its chunk's.
-    struct ChunkScratchDeleter
-    {
-        void operator() (RibbonScratch* s) const noexcept;
-    };
-    std::vector<std::unique_ptr<RibbonScratch, ChunkScratchDeleter>> chunkScratch;
-    // The fills paintNote records for an unselected ribbon built ahead (a deferred entry: no
-    // label, handles or picture), into canvas: its shape and shadow sampled on canvas, then its
-    // LFOs' base lines over clip. Reads the roll only: any thread while the message thread paints.
-    void recordPrebuiltNote (const RibbonCanvas& canvas, const NoteData& note, const RibbonRaster& shape, bool inside,
-                             const RibbonRaster& shadow, bool shadowInside, float thick, bool widthActive, bool playing,
-                             bool ghostsHidden, juce::Rectangle<float> clip) const;
-    void keepSurveyedEnvelope (const NoteData& note, size_t count);
-    struct NoteSprite
-    {
-        juce::Image image;
-        float offsetX = 0.0f, offsetY = 0.0f; // the note's x and row top inside the picture
-        std::uint64_t lastUse = 0;
-        std::vector<std::pair<int, float>> bandTops; // LFO index, band top below the row top
-    };
-    std::map<std::pair<int, double>, NoteSprite> noteSprites; // by (id, start)
-    NotesLayerKey noteSpriteKey;
-    std::int64_t noteSpritePixels = 0;
-    std::uint64_t noteSpriteUse = 0;
-    int noteSpriteKeyPaint = -1; // the paint that last changed the pictures' key
-    // The pictures' key for this paint (no scroll, no selection), worked out once a paint: it
-    // walks the selection, and is asked for every visible note. Message thread.
-    const NotesLayerKey& spriteKeyForPaint (float scale);
-    NotesLayerKey spriteKeyOfPaint;
-    int spriteKeyOfPaintCount = -1;
-    float spriteKeyOfPaintScale = 0.0f;
-    static constexpr std::int64_t noteSpriteBudget = 24 * 1024 * 1024; // device pixels, 96 MB
-    std::vector<const NoteData*> visibleUnselected, visibleSelected, visibleSolo;
-    struct SliceSet
-    {
-        std::vector<NoteData> slices;
-        bool hasSlices = false;
-    };
-    std::map<std::pair<int, double>, SliceSet> chopSliceCache; // by (id, start)
-    std::int64_t chopSliceCacheVersion = -2;
-    float chopSliceCacheZoom = -1.0f;
-    const SliceSet& chopSlicesFor (const NoteData& note);
-    NoteGeometry noteGeometry (const NoteData& note) const noexcept;
-    float offsetY (const NoteGeometry& ng, double offset) const noexcept;
-    juce::Colour noteColourAt (const NoteData& note, double t) const;
-    std::vector<GradientPreset> gradientPresets; // the Note Design panel's presets
-    float noteAlpha (const NoteData& note) const;
-    bool soloInForce () const noexcept;
-    bool monoBendOutput () const noexcept;
-    void paintRibbon (juce::Graphics& g, const NoteData& note, bool selected, float u);
-    // Where and how a bent note's ribbon is built at the current view, for the clip (user area).
-    struct RibbonPlan
-    {
-        NoteGeometry ng;
-        double t0 = 0.0, span = 0.0, Y = 0.0;
-        float x0 = 0.0f, W = 0.0f, thick = 0.0f, m = 0.0f, margin = 0.0f, viewLeft = 0.0f, viewRight = 0.0f,
-              step = 1.0f;
-        size_t P = 0;
-        int segments = 0;
-        bool widthActive = false, columns = false, valid = false;
-    };
-    // From planRibbon to ribbonReach these read the roll only: message thread, or a painting
-    // thread while the message thread waits for the run.
-    RibbonPlan planRibbon (const NoteData& note, juce::Rectangle<float> clip) const;
-    // Where each LFO's band peaks (LFO index, top y), for the LFO overlay's icons.
-    void ribbonBandTops (const NoteData& note, const RibbonPlan& plan, std::vector<std::pair<int, float>>& tops) const;
-    // Reads the settings record: from a painting thread only because the message thread, its
-    // only writer, is waiting for the run.
-    int ribbonFillMode (float u) const;
-    // Whether the banded fill is opaque everywhere (so hides the shadow), and the whole body.
-    bool ribbonBandsOpaque (const NoteData& note, bool selected, float u, const std::vector<ColourStop>& stops) const;
-    bool ribbonBodyOpaque (const NoteData& note, bool selected, float u, float thick, bool widthActive,
-                           const std::vector<ColourStop>& stops) const;
-    static juce::Rectangle<int> ribbonReach (const RibbonRaster& shape, float pixelScale);
-    // The column ribbon's envelope into the calling thread's scratch; its point count, 0 for
-    // none. Reads the roll only: any thread while the message thread paints.
-    size_t buildRibbonColumns (const NoteData& note, const RibbonPlan& plan) const;
-    // The ribbon's fill gradient for bentGradient modes 1 (its pitch span), 2 (its row) and 3 (along it).
-    juce::ColourGradient ribbonGradient (const NoteData& note, int mode, float u, float thick, bool widthActive) const;
-    // The column ribbon just built, written straight into ribbonCanvas.
-    void rasterRibbon (const NoteData& note, bool selected, float u, size_t envelopeCount, float thick,
-                       bool widthActive);
-    // The fills of a sampled column ribbon (shadow, body, shading) into canvas. Reads the roll
-    // only: any thread while the message thread paints.
-    void writeRibbonFills (const RibbonCanvas& canvas, const NoteData& note, bool selected, float u,
-                           const RibbonRaster& shape, bool inside, const RibbonRaster& shadow, bool shadowInside,
-                           float thick, bool widthActive) const;
-    // The fills of the LFO base lines the painting threads built for a note into canvas. Any
-    // thread while the message thread paints.
-    static void writeLfoLineFills (const RibbonCanvas& canvas, const NoteData& note, const PrebuiltEnvelope& e,
-                                   juce::Colour colour);
-    // The colour of a note's LFO base lines.
-    static juce::Colour lfoBaseColour (const NoteData& note);
-    // Set while the notes are drawn into an image of the roll's own; null draws through paths.
-    const RibbonCanvas* ribbonCanvas = nullptr;
-    void paintFlatBody (juce::Graphics& g, juce::Rectangle<float> body, const NoteData& note, bool selected, float u);
-    // The flat body written straight into ribbonCanvas.
-    void rasterFlatBody (juce::Rectangle<float> body, const NoteData& note, bool selected, float u);
-    void paintWidthProfile (juce::Graphics& g, const NoteData& note, bool selected, float u);
-    void fillNoteShape (juce::Graphics& g, const juce::Path& shape, juce::Rectangle<float> box, const NoteData& note,
-                        bool selected, float u);
-    void drawNoteLabel (juce::Graphics& g, const NoteData& note);
-    // LFO k's base line points over the clip (user area) and a step either side; false when none
-    // of it is there. Reads the roll only: any thread while the message thread paints.
-    bool lfoBasePoints (const NoteData& note, const NoteGeometry& ng, size_t k, juce::Rectangle<float> clip,
-                        std::vector<float>& xs, std::vector<float>& ys) const;
-    // LFO k's base line as a column shape over the clip (user area): its points' x and how far
-    // up and down it reaches; false when none of it is there. Reads the roll only: any thread
-    // while the message thread paints.
-    bool lfoBaseShape (const NoteData& note, const NoteGeometry& ng, size_t k, juce::Rectangle<float> clip,
-                       std::vector<float>& xs, std::vector<float>& tops, std::vector<float>& bottoms) const;
-    // The label's text and font size; an empty text when the rows are too small for labels.
-    juce::String noteLabelText (const NoteData& note, float& fontSize);
-    float noteLabelWidth (const NoteData& note);
-    // Where the label is drawn (empty when it is not), with the note moved right by shiftX.
-    juce::Rectangle<int> noteLabelBox (const NoteData& note, float shiftX) const;
-    void drawLfoBaseCurves (juce::Graphics& g, const NoteData& note);
-    void drawPointHandles (juce::Graphics& g, const NoteData& note, bool selected);
-    void drawPitchPointMarkers (juce::Graphics& g, const NoteData& note);
-    void drawMonoBendConflict (juce::Graphics& g, const NoteData& note);
-    void drawEndHandle (juce::Graphics& g, const NoteData& note);
-    void drawChopRangeMarks (juce::Graphics& g, const NoteData& note);
-    void drawBaselines (juce::Graphics& g);
-
-    // Drawn with the notes layer (NotesLayerOverlays.cpp).
-    void drawNotesUnderlays (juce::Graphics& g);
-    // Whether drawNotesUnderlays draws anything now. Message thread.
-    bool drawsNotesUnderlays () const;
-    void drawNotesOverlays (juce::Graphics& g);
-    void drawStackedNotes (juce::Graphics& g);
-    juce::Image hatchTile; // the hatching of hidden stacked notes at the last device scale
-    // A frame's stacked marks, their shapes worked out and their fills recorded by the painting
-    // threads (into a queue a chunk), then written by the strips. Message thread.
-    struct StackMarks;
-    struct StackMarksDeleter
-    {
-        void operator() (StackMarks* marks) const noexcept;
-    };
-    std::unique_ptr<StackMarks, StackMarksDeleter> stackMarks;
-    void queueStackMarks ();
-    void drawOriginGhosts (juce::Graphics& g);
-    void drawLiveTakes (juce::Graphics& g);
-    std::array<Recorder::ViewEntry, 16> liveTakes{};
     void completeHolds (juce::uint32 nowMsCounter);
 
-    std::vector<DeletePop> deletePops;
     std::unique_ptr<juce::VBlankAttachment> deletePopVBlank;
 
     void refoldRows (bool mouseButtonDown);
@@ -1519,19 +816,6 @@ private:
     JUCE_DECLARE_NON_COPYABLE (ProfileScope)
 };
 
-/** Notes that lie under another note with the same sound: the covering note's span holds the
-    other's within 1/32 beat at both ends, and their pitches stay within 0.35 semitone at seven
-    points along it. Of each such pair the note drawn first is hidden, the other covers. Any thread. */
-struct StackedNotes
-{
-    std::set<int> hidden, covering;
-};
-StackedNotes findStackedNotes (const std::vector<NoteData>& notes, const std::function<bool (int)>& isSelected);
-
-/** The note with a flat two-point pitch curve at its first point's offset when it has fewer than
-    two points. Any thread. */
-NoteData ensureTwoPitchPoints (NoteData note);
-
 /** Keeps both handle heights of a 0..1 curve point inside the range: each within
     [-value, 1 - value]. Any thread. */
 void clampHandleHeights (AutomationPoint& point) noexcept;
@@ -1539,20 +823,5 @@ void clampHandleHeights (AutomationPoint& point) noexcept;
 /** Applies the roll's per-theme grid opacity: the saved value for the skin, else the skin's
     light or dark default. Message thread. */
 void applyPerThemeOpacity (PianoRollEditor& roll);
-
-/** The curve offset of a note at a position 0..1: the first rendered LFO whose span holds it,
-    else the pitch points. Any thread. */
-double noteCurveOffsetAt (const NoteData& note, double t) noexcept;
-
-/** max(1.5, rowHeight x widthFactor): the thickness of a note's line. Any thread. */
-float noteLineThickness (float rowHeight, float widthFactor) noexcept;
-
-/** A plain or dashed ({4, 3} x dashUnit) line in the colour. Message thread. */
-void drawLineSolidOrDashed (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, juce::Colour colour,
-                            float thickness, bool dashed, float dashUnit);
-
-/** The offset a single pitch-bend channel follows at a beat: among the sounding notes that are
-    not ghosted, a bent note beats a flat one, then the later start, then the higher id. */
-double sharedBendOffsetAt (const std::vector<NoteData>& notes, double beat) noexcept;
 
 } // namespace quirkstave

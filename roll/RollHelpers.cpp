@@ -1,6 +1,5 @@
-#include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/PianoRollEditor.h"
-#include "roll/RollFonts.h"
+#include "roll/paint/RollFonts.h"
 #include "settings/AppSettings.h"
 
 namespace quirkstave
@@ -20,7 +19,7 @@ void PianoRollEditor::refoldRows (bool mouseButtonDown)
     FoldInputs fold;
     fold.usedPitches = usedPitches;
     fold.mouseButtonDown = mouseButtonDown;
-    if (rebuildFoldedRows (geometry, naming.grid, fold, foldedRowsHash))
+    if (rebuildFoldedRows (geometry, naming.grid, fold, rollView.foldedRowsHash))
         repaint ();
 }
 
@@ -226,7 +225,7 @@ void PianoRollEditor::updateKeysWidth ()
             naming.rowInfo[n] = {setting.name, setting.autoColour, setting.colour};
 
     int w = keysWidthDefault;
-    const auto font = RollFonts::get (RollFonts::appBold, 10.0f);
+    const auto font = RollFonts::installed (uiScaleFactor ()).get (RollFonts::appBold, 10.0f);
     for (const auto& entry : naming.rowInfo)
         if (entry.second.name.isNotEmpty ())
         {
@@ -236,7 +235,8 @@ void PianoRollEditor::updateKeysWidth ()
         }
     if (tuneSnap.on && tuningSnapPreset.has_value () && tuningSnapPreset->rootDependent)
     {
-        const auto ratioFont = RollFonts::get (RollFonts::appBold, juce::jmin (geometry.pixelsPerRow () - 1.0f, 12.0f));
+        const auto ratioFont = RollFonts::installed (uiScaleFactor ())
+                                   .get (RollFonts::appBold, juce::jmin (geometry.pixelsPerRow () - 1.0f, 12.0f));
         w = juce::jmax (w, (int) ratioFont.getStringWidthFloat ("G#5  11/8") + 12);
     }
     if (const int user = AppSettings::instance ().pianoKeyUserWidth; user > 0)

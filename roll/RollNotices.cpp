@@ -1,29 +1,27 @@
 #include "roll/PianoRollEditor.h"
-#include "roll/RollFonts.h"
-#include "settings/AppSettings.h"
 
 namespace quirkstave
 {
 
 void PianoRollEditor::showNotice (const juce::String& title, const juce::String& detail, float hold)
 {
-    noticeTitle = title;
-    noticeDetail = detail;
-    noticeVisible = true;
-    noticeHasCloseBox = hold > 0.0f;
-    noticeRise = 0.0f;
-    noticeLife = 1.0f + juce::jmax (hold, 0.0f) * 60.0f * 0.0055f;
+    rollView.notice.title = title;
+    rollView.notice.detail = detail;
+    rollView.notice.visible = true;
+    rollView.notice.hasCloseBox = hold > 0.0f;
+    rollView.notice.rise = 0.0f;
+    rollView.notice.life = 1.0f + juce::jmax (hold, 0.0f) * 60.0f * 0.0055f;
     repaint ();
 }
 
 void PianoRollEditor::setFixedNotice (const char* title, const char* detail)
 {
-    noticeTitle = title;
-    noticeDetail = detail;
-    noticeVisible = true;
-    noticeHasCloseBox = false;
-    noticeRise = 0.0f;
-    noticeLife = 1.0f;
+    rollView.notice.title = title;
+    rollView.notice.detail = detail;
+    rollView.notice.visible = true;
+    rollView.notice.hasCloseBox = false;
+    rollView.notice.rise = 0.0f;
+    rollView.notice.life = 1.0f;
     repaint ();
 }
 
@@ -50,77 +48,30 @@ void PianoRollEditor::showStoppedDawNotice ()
 
 void PianoRollEditor::ageNotice ()
 {
-    if (! noticeVisible)
+    if (! rollView.notice.visible)
         return;
-    if (noticeLife <= 1.0f)
-        noticeRise += 0.4f;
-    noticeLife -= 0.0055f;
-    if (noticeLife <= 0.0f)
+    if (rollView.notice.life <= 1.0f)
+        rollView.notice.rise += 0.4f;
+    rollView.notice.life -= 0.0055f;
+    if (rollView.notice.life <= 0.0f)
     {
-        noticeLife = 0.0f;
-        noticeVisible = false;
-        noticeHasCloseBox = false;
-        noticeCloseHitArea = {};
+        rollView.notice.life = 0.0f;
+        rollView.notice.visible = false;
+        rollView.notice.hasCloseBox = false;
     }
     repaint ();
 }
 
 bool PianoRollEditor::handleNoticeClick (juce::Point<float> position)
 {
-    if (! noticeVisible || noticeCloseHitArea.isEmpty () || ! noticeCloseHitArea.contains (position))
+    const auto closeBox = painter.painted.noticeClose;
+    if (! rollView.notice.visible || closeBox.isEmpty () || ! closeBox.contains (position))
         return false;
-    noticeVisible = false;
-    noticeLife = 0.0f;
-    noticeHasCloseBox = false;
-    noticeCloseHitArea = {};
+    rollView.notice.visible = false;
+    rollView.notice.life = 0.0f;
+    rollView.notice.hasCloseBox = false;
     repaint ();
     return true;
-}
-
-void PianoRollEditor::drawNoticeCard (juce::Graphics& g)
-{
-    noticeCloseHitArea = {};
-    if (! noticeVisible || noticeLife <= 0.0f)
-        return;
-
-    const float s = uiScaleFactor ();
-    const float a = juce::jmin (1.0f, noticeLife);
-    const float cx = (float) getWidth () / 2.0f;
-    const float cy = (float) getHeight () / 2.0f - noticeRise;
-    const auto titleFont = RollFonts::get (RollFonts::appBold, 18.0f);
-    const auto detailFont = RollFonts::get (RollFonts::app, 13.0f);
-
-    float w = juce::jmax (titleFont.getStringWidthFloat (noticeTitle), detailFont.getStringWidthFloat (noticeDetail))
-              + 32.0f * s;
-    w = juce::jmax (w, 520.0f * s);
-    w = juce::jmin (w, juce::jmax (160.0f, (float) getWidth () - 40.0f * s));
-
-    const juce::Rectangle<float> card (cx - (w + 40.0f * s) / 2.0f, cy - 27.0f * s - 12.0f * s, w + 40.0f * s,
-                                       78.0f * s);
-    g.setColour (juce::Colours::black.withAlpha (0.65f * a));
-    g.fillRoundedRectangle (card, 10.0f * s);
-
-    auto line = [&] (const juce::String& text, const juce::Font& font, float top, float alpha)
-    {
-        const juce::Rectangle<int> box ((int) (cx - w / 2.0f), (int) top, (int) w, (int) font.getHeight ());
-        g.setFont (font);
-        g.setColour (juce::Colours::black.withAlpha (0.7f * alpha));
-        g.drawText (text, box.translated (2, 2), juce::Justification::centred, true);
-        g.setColour (juce::Colours::white.withAlpha (alpha));
-        g.drawText (text, box, juce::Justification::centred, true);
-    };
-    line (noticeTitle, titleFont, cy - 27.0f * s, a);
-    line (noticeDetail, detailFont, cy - 27.0f * s + 34.0f * s, 0.75f * a);
-
-    if (noticeHasCloseBox)
-    {
-        const float side = 9.0f * s;
-        const juce::Rectangle<float> box (card.getRight () - side - 11.0f * s, card.getY () + 11.0f * s, side, side);
-        g.setColour (juce::Colours::white.withAlpha (0.7f * a));
-        g.drawLine ({box.getTopLeft (), box.getBottomRight ()}, 1.6f * s);
-        g.drawLine ({box.getTopRight (), box.getBottomLeft ()}, 1.6f * s);
-        noticeCloseHitArea = box.expanded (7.0f * s);
-    }
 }
 
 void PianoRollEditor::showToast (const juce::String& text, int milliseconds)

@@ -1,7 +1,6 @@
 #include "roll/PianoRollEditor.h"
 
 #include "model/NoteSequenceEdit.h"
-#include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/TimelineLength.h"
 #include "settings/AppSettings.h"
 #include "tools/ChordNaming.h"
@@ -14,10 +13,10 @@ namespace quirkstave
 //============================================================================== readouts
 juce::String PianoRollEditor::soundingChordText ()
 {
-    if (processor == nullptr || processor->getSketchSettings ().playbackMode.load () == 1)
+    if (host == nullptr || host->playbackMode () == PlaybackMode::trigger)
         return {};
 
-    const juce::uint64 lo = processor->heldNoteView.lo.load (), hi = processor->heldNoteView.hi.load ();
+    const auto [lo, hi] = host->heldInputNotes ();
     if (lo == 0 && hi == 0 && heldPreviewNotes.empty () && liveInputVoices.empty ())
         return {};
 
@@ -33,7 +32,7 @@ juce::String PianoRollEditor::soundingChordText ()
     for (int p : heldPreviewNotes)
         if (p >= 0 && p <= 127)
             add (p);
-    const double range = (double) juce::jlimit (1, 96, processor->recordBendRange.load ());
+    const double range = (double) juce::jlimit (1, 96, host->inputBendRange ());
     for (const auto& v : liveInputVoices)
         add (
             (int) juce::jlimit (0L, 127L, std::lround ((double) (v.bend - 8192) / (8192.0 / range) + (double) v.note)));
@@ -46,26 +45,28 @@ juce::String PianoRollEditor::soundingChordText ()
 
 juce::String PianoRollEditor::playheadKeyText ()
 {
-    if (! isPlaying.load ())
+    if (! rollView.isPlaying.load ())
         return {};
     setNamingKeySpelling (&naming.noteNaming ());
-    return keyReadoutText (notes, playheadBeat.load ());
+    return keyReadoutText (notes, rollView.playheadBeat.load ());
 }
 
 std::vector<PianoRollEditor::SoundingPitch> PianoRollEditor::soundingPitchesAtPlayhead () const
 {
     std::vector<SoundingPitch> out;
-    const double p = playheadBeat.load ();
-    if (isPlaying.load ())
+    const double p = rollView.playheadBeat.load ();
+    if (rollView.isPlaying.load ())
         for (const auto& n : notes)
             if (! n.ghosted && n.start <= p && p < n.start + n.len)
                 out.push_back ({n.nn + n.mp + n.pitchOffsetAtBeat (p), n.id, p, false});
 
-    if (out.empty () && ! isPlaying.load () && (! selectedNoteIds.empty () || focusedNoteId >= 0))
+    if (out.empty () && ! rollView.isPlaying.load ()
+        && (! rollView.selectedNoteIds.empty () || rollView.focusedNoteId >= 0))
     {
         for (const auto& n : notes)
         {
-            const bool chosen = selectedNoteIds.empty () ? n.id == focusedNoteId : selectedNoteIds.count (n.id) > 0;
+            const bool chosen = rollView.selectedNoteIds.empty () ? n.id == rollView.focusedNoteId
+                                                                  : rollView.selectedNoteIds.count (n.id) > 0;
             if (! chosen)
                 continue;
             const double offset = n.len < 0.0001 ? 0.0 : n.pitchOffsetAtBeat (n.start);
@@ -138,12 +139,8 @@ void PianoRollEditor::applyRowSettings (int n, const CustomNoteSettingsDialog::R
         customNoteSettings[n] = {r.name, r.autoColour, r.colour};
     updateKeysWidth ();
 
-    if (processor != nullptr)
-    {
-        const juce::ScopedLock sl (processor->customNoteLock);
-        processor->customNoteSettings.clear ();
-        processor->customNoteSettings = customNoteSettings;
-    }
+    if (host != nullptr)
+        host->setCustomNoteSettings (customNoteSettings);
 
     if (! r.cleared && r.autoColour)
     {
@@ -204,8 +201,8 @@ void PianoRollEditor::showParameterLane (int parameterIndex, const juce::String&
     if (laneId < 0)
     {
         auto laneName = name;
-        if (laneName.isEmpty () && processor != nullptr)
-            laneName = parameterLaneLabel (*processor, parameterIndex);
+        if (laneName.isEmpty () && host != nullptr)
+            laneName = host->parameterLaneName (parameterIndex);
         if (laneName.isEmpty ())
             laneName = "Param " + juce::String (parameterIndex + 1);
         // Channel 0, "all channels", is what the sketch keeps for a parameter lane.
@@ -230,13 +227,13 @@ void PianoRollEditor::showParameterLane (int parameterIndex, const juce::String&
 double PianoRollEditor::timelineContentBeats () const
 {
     double content = juce::jmax (latestNoteEnd (notes), scanLayerContentBeats ());
-    if (processor != nullptr && processor->getSketchSettings ().playbackMode.load () != 1)
+    if (host != nullptr && host->playbackMode () != PlaybackMode::trigger)
     {
         double at = -1.0;
-        if (isPlaying.load ())
-            at = playheadBeat.load ();
-        else if (const auto host = processor->hostPosition (); host.valid)
-            at = host.beats - barOffsetBeats ();
+        if (rollView.isPlaying.load ())
+            at = rollView.playheadBeat.load ();
+        else if (const auto beats = host->hostPositionBeats ())
+            at = *beats - barOffsetBeats ();
         if (std::isfinite (at))
             content = juce::jmax (content, at);
     }
@@ -262,10 +259,8 @@ juce::String PianoRollEditor::modalBlockReason () const
     state.freeTransformPending = freeTransformPending;
     state.lfoGeneratorOpen = lfoDialog != nullptr && lfoDialog->isVisible ();
     state.expressionPanelDirty = expressionPanelDirty;
-    state.linkEditingOtherInstance = processor != nullptr && processor->getNoteLinkedInstance () != nullptr;
-    state.recording = performTakeRecording
-                      || (processor != nullptr && processor->recordArmed.load ()
-                          && (processor->isOwnTransportPlaying () || processor->hostPlayingView.load ()));
+    state.linkEditingOtherInstance = host != nullptr && host->isNoteLinked ();
+    state.recording = performTakeRecording || (host != nullptr && host->isRecordingTake ());
     return quirkstave::modalBlockReason (state);
 }
 

@@ -2,8 +2,6 @@
 
 #include "appearance/Theme.h"
 #include "model/NoteSequenceEdit.h"
-#include "processor/InstanceRegistry.h"
-#include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 
 #include <cmath>
@@ -35,17 +33,17 @@ void PianoRollEditor::timerCallback ()
         repaint ();
 
     // Solo count: the processor learns it without refreshing the engine's note view.
-    if (processor != nullptr)
+    if (host != nullptr)
     {
         const int solo = (int) std::count_if (notes.begin (), notes.end (), [] (const NoteData& n) { return n.solo; });
-        if (solo != processor->getSoloCount ())
-            processor->setSoloCount (solo, false);
+        if (solo != host->getSoloCount ())
+            host->setSoloCount (solo, false);
     }
 
     // Theme: the tinted art follows the skin.
     if (iconArt.build (Theme::get ()))
     {
-        setMouseCursor (iconArt.cursorFor (currentTool));
+        setMouseCursor (iconArt.cursorFor (rollView.currentTool));
         repaint ();
     }
 
@@ -63,23 +61,22 @@ void PianoRollEditor::timerCallback ()
     else
         bottomPanelAnimMs = nowMsCounter;
 
-    if (activeGesture == 0 && processor != nullptr)
-        processor->notesBeingDragged.store (false, std::memory_order_relaxed);
+    if (activeGesture == 0 && host != nullptr)
+        host->setNotesBeingDragged (false);
 
     // Arming opens the panel under the REC ARMED chip, disarming closes it.
-    if (processor != nullptr)
-        if (const bool armed = processor->recordArmed.load (); armed != recArmSeen)
+    if (host != nullptr)
+        if (const bool armed = host->isRecordArmed (); armed != recArmSeen)
         {
             recArmPanelOpen = recArmSeen = armed;
             repaint ();
         }
 
     // Host stop marker, in a plug-in while the roll does not play.
-    if (processor != nullptr && processor->wrapperType != juce::AudioProcessor::wrapperType_Standalone
-        && ! isPlaying.load ())
-        if (const auto host = processor->hostPosition (); host.valid)
+    if (host != nullptr && host->isPlugin () && ! rollView.isPlaying.load ())
+        if (const auto beats = host->hostPositionBeats ())
         {
-            const double w = host.beats - (playbackStartBar - 1.0) * beatsPerBar ();
+            const double w = *beats - (playbackStartBar - 1.0) * beatsPerBar ();
             if (std::abs (w - hostMarkerBeat) > 0.000001)
             {
                 const auto area = geometry.noteArea ();
@@ -91,7 +88,7 @@ void PianoRollEditor::timerCallback ()
                                      .getSmallestIntegerContainer ());
                 }
                 hostMarkerBeat = w;
-                if (followMode != 0 && w >= 0.0)
+                if (rollView.followMode != 0 && w >= 0.0)
                 {
                     const float v = (float) geometry.timelineBeats / geometry.zoomX;
                     if (w < geometry.scrollX + 0.1f * v || w > geometry.scrollX + 0.9f * v)
@@ -122,15 +119,13 @@ void PianoRollEditor::timerCallback ()
     syncFromModel ();
 
     // A Link edit of another instance follows this roll's edits.
-    if (processor != nullptr && activeGesture == 0)
+    if (host != nullptr && activeGesture == 0)
     {
-        if (processor->getNoteLinkedInstance () != nullptr
-            && processor->getMainSequence ().getVersion () != processor->getLastPushedVersion ())
-            processor->pushLinkedEdits ();
+        host->followNoteLink ();
         if (++linkPollCounter > 7)
         {
             linkPollCounter = 0;
-            if (instanceRegistry ().countOthers (processor) > 0)
+            if (host->otherInstanceCount () > 0)
                 repaint ();
         }
     }
@@ -149,9 +144,9 @@ void PianoRollEditor::timerCallback ()
     completeHolds (nowMsCounter);
 
     // Keys of the MIDI input: the keys column is repainted when they change.
-    if (processor != nullptr)
+    if (host != nullptr)
     {
-        const std::array<juce::uint64, 2> held{processor->heldNoteView.lo.load (), processor->heldNoteView.hi.load ()};
+        const auto held = host->heldInputNotes ();
         if (held != heldInputNotes)
         {
             heldInputNotes = held;
@@ -161,9 +156,10 @@ void PianoRollEditor::timerCallback ()
     }
 
     // Idle: nothing moves, so the tick stops until something starts it again.
-    const bool idle = ! isPlaying.load () && heldInputNotes[0] == 0 && heldInputNotes[1] == 0 && ! pointSelectHoldArmed
-                      && ! noteMenuHoldArmed && holdAction == 0 && ! (linkMessageAlpha > 0.0f) && bottomPanelSettled ()
-                      && ! isExpressionPanelVisible () && ! headerTipWaiting;
+    const bool idle = ! rollView.isPlaying.load () && heldInputNotes[0] == 0 && heldInputNotes[1] == 0
+                      && ! pointSelectHoldArmed && ! noteMenuHoldArmed && rollView.hold.action == 0
+                      && ! (linkMessageAlpha > 0.0f) && bottomPanelSettled () && ! isExpressionPanelVisible ()
+                      && ! headerTipWaiting;
     if (idle)
     {
         stopTimer ();
@@ -173,11 +169,11 @@ void PianoRollEditor::timerCallback ()
 
 void PianoRollEditor::completeHolds (juce::uint32 nowMsCounter)
 {
-    if (holdAction != 0 && ! holdArmed && nowMsCounter - holdStartMs > 399)
+    if (rollView.hold.action != 0 && ! rollView.hold.armed && nowMsCounter - rollView.hold.startMs > 399)
     {
-        const int kind = std::exchange (holdAction, 0), id = holdTargetId, index = holdPointIndex,
-                  side = holdHandleSide;
-        holdArmed = false;
+        const int kind = std::exchange (rollView.hold.action, 0), id = rollView.hold.targetId,
+                  index = rollView.hold.pointIndex, side = rollView.hold.handleSide;
+        rollView.hold.armed = false;
         if (kind == 1 && handleDragActive && handleDragNoteId == id && handleDragPointIndex == index)
         {
             bool linked = false, found = false;
@@ -215,15 +211,15 @@ void PianoRollEditor::completeHolds (juce::uint32 nowMsCounter)
     if (pointSelectHoldArmed && pointSelectHoldNoteId >= 0 && nowMsCounter - pointSelectHoldStartMs > 249)
     {
         pointSelectHoldArmed = false;
-        selectedPoints.clear ();
+        rollView.selectedPoints.clear ();
         for (const auto& n : notes)
             if (n.id == pointSelectHoldNoteId)
             {
                 for (int i = 0; i < (int) n.PP.size (); ++i)
-                    selectedPoints.insert ({n.id, i});
+                    rollView.selectedPoints.insert ({n.id, i});
                 break;
             }
-        hoveredSegmentNoteId = hoveredSegmentIndex = -1;
+        rollView.hoveredSegmentNoteId = rollView.hoveredSegmentIndex = -1;
         setMouseCursor (juce::MouseCursor::DraggingHandCursor);
         repaint ();
     }

@@ -1,7 +1,7 @@
 #pragma once
 
 #include "model/NoteData.h"
-#include "roll/PitchRows.h"
+#include "roll/paint/PitchRows.h"
 
 #include <juce_core/juce_core.h>
 

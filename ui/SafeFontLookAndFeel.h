@@ -6,7 +6,8 @@ namespace quirkstave
 {
 
 /** The process's default look-and-feel: JUCE's own, with the embedded Jura face for every default
-    sans-serif font, so that no text depends on the fonts a machine happens to have. */
+    sans-serif font, so that no text depends on the fonts a machine happens to have. JUCE asks it
+    for typefaces where text is laid out: the message thread. */
 class SafeFontLookAndFeel : public juce::LookAndFeel_V4
 {
 public:

@@ -74,7 +74,8 @@ public:
 
 /** Tooltips of the tool windows, laid out line by line: a line starting "TIP:" is a tip, drawn
     below a rule in amber; a line with a ':' among its first 14 characters is a key and its value;
-    any other line is a title. A window owns one and gives it to its own juce::TooltipWindow. */
+    any other line is a title. A window owns one and gives it to its own juce::TooltipWindow.
+    Message thread. */
 class TipLnF : public juce::LookAndFeel_V4
 {
 public:

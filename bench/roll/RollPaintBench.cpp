@@ -103,8 +103,8 @@ void paintDenseRoll (benchmark::State& state, std::vector<NoteData> (*makeNotes)
     // 0: the zoom changes every frame, so every note is drawn afresh; 1: a still view; 2: the view
     // scrolls every frame; 3: the caches off, every note drawn through paths into the frame.
     const int mode = (int) state.range (1);
-    roll.notesLayerCacheEnabled = mode != 3;
-    roll.noteSpritesEnabled = mode != 3;
+    roll.painter.notesLayerCacheEnabled = mode != 3;
+    roll.painter.noteSpritesEnabled = mode != 3;
     roll.setBounds (0, 0, 1920, 1080);
     roll.setView (0.0f, 48.0f, 2.0f, 5.12f);
 
@@ -143,8 +143,8 @@ void paintDenseRoll (benchmark::State& state, std::vector<NoteData> (*makeNotes)
     for (size_t i = 0; i < juce::jmin ((size_t) 3, steps.size ()); ++i)
         state.counters[juce::String ("slowest" + juce::String ((int) i + 1) + "_ms").toStdString ()] = steps[i].maxMs;
     state.counters["notes_group_ms"] = roll.profile.groupMs[PaintProfile::notes];
-    state.counters["hidden"] = (double) roll.stackedHiddenNoteIds.size ();
-    state.counters["covering"] = (double) roll.stackedCoveringNoteIds.size ();
+    state.counters["hidden"] = (double) roll.painter.stackedHiddenNoteIds.size ();
+    state.counters["covering"] = (double) roll.painter.stackedCoveringNoteIds.size ();
     juce::StringArray names;
     for (size_t i = 0; i < juce::jmin ((size_t) 3, steps.size ()); ++i)
         names.add (steps[i].label);

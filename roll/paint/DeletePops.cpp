@@ -1,9 +1,8 @@
 #include "appearance/Theme.h"
 #include "model/CurveMath.h"
-#include "roll/PianoRollEditor.h"
-#include "roll/RollTheme.h"
 #include "roll/paint/DeletePopBudget.h"
-#include "settings/AppSettings.h"
+#include "roll/paint/RollPainter.h"
+#include "roll/paint/RollTheme.h"
 
 #include <cmath>
 
@@ -19,14 +18,10 @@ float deletePopCaptureScale (int batchSize, float boxWidth, float boxHeight, flo
     return (float) juce::jmin (std::sqrt (budget / pixels), (double) scaleCap);
 }
 
-void PianoRollEditor::spawnDeletePop (const std::vector<int>& noteIds)
+std::vector<DeletePop> RollPainter::captureDeletePops (const std::vector<int>& noteIds, double now)
 {
-    const ProfileScope scope (*this, "input: delete pop spawn");
-    if (! AppSettings::instance ().deleteAnimation || noteIds.empty () || noteIds.size () > (size_t) deletePopMaxIds)
-        return;
-    if (! assumeShowing && ! isShowing ())
-        return;
-
+    std::vector<DeletePop> pops;
+    sizeNoteTables ();
     std::vector<const NoteData*> doomed;
     for (const auto& n : notes)
         if (std::find (noteIds.begin (), noteIds.end (), n.id) != noteIds.end ())
@@ -36,7 +31,7 @@ void PianoRollEditor::spawnDeletePop (const std::vector<int>& noteIds)
                       { return a->start != b->start ? a->start < b->start : a->nn + a->mp < b->nn + b->mp; });
     const int count = (int) doomed.size ();
     if (count == 0)
-        return;
+        return pops;
 
     const auto area = geometry.noteArea ();
     const float clipTop = juce::jmin ((float) getHeight (), area.getY ());
@@ -44,7 +39,6 @@ void PianoRollEditor::spawnDeletePop (const std::vector<int>& noteIds)
     const float ppb = geometry.pixelsPerBeat ();
     const float cap = juce::jlimit (1.0f, 3.0f, lastPaintPixelScale);
     const bool solo = soloInForce ();
-    const double now = nowMs ();
     int k = 0;
 
     for (auto* note : doomed)
@@ -124,61 +118,15 @@ void PianoRollEditor::spawnDeletePop (const std::vector<int>& noteIds)
         pop.alpha = solo && ! note->solo ? 0.28f : 1.0f;
         pop.startMs = now + 12.0 * k;
         pop.lastRect = juce::Rectangle<float> (left, boxTop, bw, bh).getSmallestIntegerContainer ();
-        deletePops.push_back (std::move (pop));
+        pops.push_back (std::move (pop));
         ++k;
     }
-
-    while (deletePops.size () > (size_t) deletePopMaxLive)
-    {
-        repaint (deletePops.front ().lastRect);
-        deletePops.erase (deletePops.begin ());
-    }
-
-    if (! deletePops.empty () && deletePopVBlank == nullptr)
-        deletePopVBlank = std::make_unique<juce::VBlankAttachment> (this, [this] { stepDeletePops (); });
+    return pops;
 }
 
-void PianoRollEditor::clearDeletePops ()
+void RollPainter::drawDeletePops (juce::Graphics& g)
 {
-    for (const auto& pop : deletePops)
-        repaint (pop.lastRect);
-    deletePops.clear ();
-}
-
-namespace
-{
-juce::Rectangle<float> popRect (const DeletePop& pop, const RollGeometry& geometry)
-{
-    const float ratio = geometry.pixelsPerBeat () / pop.captureBeatWidth;
-    const float rowRatio = geometry.pixelsPerRow () / pop.captureRowHeight;
-    return {geometry.beatToX (pop.startBeat) + pop.offsetX * ratio,
-            geometry.pitchToY (pop.pitch) + pop.offsetY * rowRatio, pop.boxWidth * ratio, pop.boxHeight * rowRatio};
-}
-} // namespace
-
-void PianoRollEditor::stepDeletePops ()
-{
-    const ProfileScope scope (*this, "timer: delete pop");
-    if (deletePops.empty ())
-        return;
-    const double now = nowMs ();
-    for (size_t i = 0; i < deletePops.size ();)
-    {
-        auto& pop = deletePops[i];
-        const auto rect = popRect (pop, geometry).getSmallestIntegerContainer ();
-        repaint (rect.getUnion (pop.lastRect));
-        if (now - pop.startMs >= 240.0)
-        {
-            deletePops.erase (deletePops.begin () + (std::ptrdiff_t) i);
-            continue;
-        }
-        pop.lastRect = rect;
-        ++i;
-    }
-}
-
-void PianoRollEditor::drawDeletePops (juce::Graphics& g)
-{
+    const auto& deletePops = view.deletePops;
     if (deletePops.empty ())
         return;
     const auto area = geometry.noteArea ();
@@ -194,7 +142,7 @@ void PianoRollEditor::drawDeletePops (juce::Graphics& g)
     const double now = nowMs ();
     for (const auto& pop : deletePops)
     {
-        const auto rect = popRect (pop, geometry);
+        const auto rect = deletePopArea (pop, geometry);
         const auto centre = rect.getCentre ();
         auto zoomed = [&] (float z)
         {

@@ -2,13 +2,12 @@
 #include "model/CurveCursor.h"
 #include "model/CurveMath.h"
 #include "model/JustIntonation.h"
-#include "roll/NoteDesign.h"
-#include "roll/PianoRollEditor.h"
-#include "roll/RollFonts.h"
-#include "roll/RollTheme.h"
+#include "roll/paint/NoteDesign.h"
 #include "roll/paint/NoteGeometry.h"
+#include "roll/paint/RollFonts.h"
+#include "roll/paint/RollPainter.h"
+#include "roll/paint/RollTheme.h"
 #include "roll/paint/TextRaster.h"
-#include "settings/AppSettings.h"
 
 #include <cmath>
 
@@ -70,7 +69,7 @@ double sharedBendOffsetAt (const std::vector<NoteData>& notes, double beat) noex
     return winner != nullptr ? winner->pitchOffsetAtBeat (beat) : 0.0;
 }
 
-NoteGeometry PianoRollEditor::noteGeometry (const NoteData& n) const noexcept
+NoteGeometry RollPainter::noteGeometry (const NoteData& n) const noexcept
 {
     NoteGeometry ng;
     ng.exact = n.nn + n.mp;
@@ -84,7 +83,7 @@ NoteGeometry PianoRollEditor::noteGeometry (const NoteData& n) const noexcept
     return ng;
 }
 
-float PianoRollEditor::offsetY (const NoteGeometry& ng, double offset) const noexcept
+float RollPainter::offsetY (const NoteGeometry& ng, double offset) const noexcept
 {
     // Unfolded rows are a plain scale, and ng.rowH already holds it (curves ask this per pixel).
     if (! geometry.isFoldedRows ())
@@ -92,7 +91,7 @@ float PianoRollEditor::offsetY (const NoteGeometry& ng, double offset) const noe
     return ng.centreY + geometry.pitchOffsetToDeltaY (ng.exact, offset);
 }
 
-float PianoRollEditor::noteAlpha (const NoteData& n) const
+float RollPainter::noteAlpha (const NoteData& n) const
 {
     float u = n.ghosted ? 0.3f : 1.0f;
     u *= juce::jlimit (0.0f, 1.0f, n.opac);
@@ -100,7 +99,7 @@ float PianoRollEditor::noteAlpha (const NoteData& n) const
     return u;
 }
 
-juce::Colour PianoRollEditor::noteColourAt (const NoteData& n, double t) const
+juce::Colour RollPainter::noteColourAt (const NoteData& n, double t) const
 {
     if (n.exprCol != 0)
     {
@@ -113,7 +112,7 @@ juce::Colour PianoRollEditor::noteColourAt (const NoteData& n, double t) const
     return RollTheme::noteColour (editingTriggerPattern).interpolatedWith (RollTheme::noteBottomColour (), 0.5f);
 }
 
-void PianoRollEditor::paintNote (juce::Graphics& g, const NoteData& note, bool selected)
+void RollPainter::paintNote (juce::Graphics& g, const NoteData& note, bool selected)
 {
     const auto ng = noteGeometry (note);
     const auto area = geometry.noteArea ();
@@ -133,7 +132,7 @@ void PianoRollEditor::paintNote (juce::Graphics& g, const NoteData& note, bool s
         }
     }
 
-    if (note.ghosted && isPlaying.load () && AppSettings::instance ().hideGhostsDuringPlayback)
+    if (note.ghosted && isPlaying.load () && settings.hideGhostsDuringPlayback)
         return;
     const float u = noteAlpha (note);
 
@@ -167,8 +166,8 @@ void PianoRollEditor::paintNote (juce::Graphics& g, const NoteData& note, bool s
     drawPointHandles (g, note, selected);
 }
 
-void PianoRollEditor::paintFlatBody (juce::Graphics& g, juce::Rectangle<float> body, const NoteData& note,
-                                     bool selected, float u)
+void RollPainter::paintFlatBody (juce::Graphics& g, juce::Rectangle<float> body, const NoteData& note, bool selected,
+                                 float u)
 {
     // The plain body: a rounded bar with the note's fill and a soft shadow.
     if (body.getWidth () <= 0.0f || body.getHeight () <= 0.0f)
@@ -185,14 +184,14 @@ void PianoRollEditor::paintFlatBody (juce::Graphics& g, juce::Rectangle<float> b
     g.setColour (juce::Colours::black.withAlpha (0.22f * u));
     g.fillPath (shape, juce::AffineTransform::translation (1.5f, 1.5f));
     fillNoteShape (g, shape, body, note, selected, u);
-    if (linkTint != 0)
+    if (view.linkTint != 0)
     {
-        g.setColour (juce::Colour (linkTint).withAlpha (0.28f * u));
+        g.setColour (juce::Colour (view.linkTint).withAlpha (0.28f * u));
         g.fillPath (shape);
     }
 }
 
-void PianoRollEditor::rasterFlatBody (juce::Rectangle<float> body, const NoteData& note, bool selected, float u)
+void RollPainter::rasterFlatBody (juce::Rectangle<float> body, const NoteData& note, bool selected, float u)
 {
     // The rounded bar as a column shape: its corners are quarter ellipses, as the path's are.
     thread_local std::vector<float> xs, tops, bottoms;
@@ -271,12 +270,13 @@ void PianoRollEditor::rasterFlatBody (juce::Rectangle<float> body, const NoteDat
                       rowBase);
         shape.fillShaded (canvas, shape.upper, shape.lower, RibbonRaster::Shade::byRow, rows, rowBase);
     }
-    if (linkTint != 0)
-        shape.fill (canvas, shape.upper, shape.lower, juce::Colour (linkTint).withAlpha (0.28f * u).getPixelARGB ());
+    if (view.linkTint != 0)
+        shape.fill (canvas, shape.upper, shape.lower,
+                    juce::Colour (view.linkTint).withAlpha (0.28f * u).getPixelARGB ());
 }
 
-void PianoRollEditor::fillNoteShape (juce::Graphics& g, const juce::Path& shape, juce::Rectangle<float> box,
-                                     const NoteData& note, bool selected, float u)
+void RollPainter::fillNoteShape (juce::Graphics& g, const juce::Path& shape, juce::Rectangle<float> box,
+                                 const NoteData& note, bool selected, float u)
 {
     const auto ng = noteGeometry (note);
     auto expressionFill = [&]
@@ -324,7 +324,7 @@ void PianoRollEditor::fillNoteShape (juce::Graphics& g, const juce::Path& shape,
     g.fillPath (shape);
 }
 
-void PianoRollEditor::paintWidthProfile (juce::Graphics& g, const NoteData& note, bool selected, float u)
+void RollPainter::paintWidthProfile (juce::Graphics& g, const NoteData& note, bool selected, float u)
 {
     if (surveyingCover)
         return;
@@ -391,14 +391,14 @@ void PianoRollEditor::paintWidthProfile (juce::Graphics& g, const NoteData& note
     g.setColour (juce::Colours::black.withAlpha (0.22f * u));
     g.fillPath (shape, juce::AffineTransform::translation (2.5f, 2.5f));
     fillNoteShape (g, shape, shape.getBounds (), note, selected, u);
-    if (linkTint != 0)
+    if (view.linkTint != 0)
     {
-        g.setColour (juce::Colour (linkTint).withAlpha (0.28f * u));
+        g.setColour (juce::Colour (view.linkTint).withAlpha (0.28f * u));
         g.fillPath (shape);
     }
 }
 
-juce::String PianoRollEditor::noteLabelText (const NoteData& note, float& fontSize)
+juce::String RollPainter::noteLabelText (const NoteData& note, float& fontSize)
 {
     const auto ng = noteGeometry (note);
     const float s = geometry.uiScale;
@@ -438,14 +438,14 @@ juce::String PianoRollEditor::noteLabelText (const NoteData& note, float& fontSi
     return name;
 }
 
-float PianoRollEditor::noteLabelWidth (const NoteData& note)
+float RollPainter::noteLabelWidth (const NoteData& note)
 {
     float size = 0.0f;
     const auto text = noteLabelText (note, size);
-    return text.isEmpty () ? 0.0f : RollFonts::get (RollFonts::display, size).getStringWidthFloat (text) + 2.0f;
+    return text.isEmpty () ? 0.0f : fonts.get (RollFonts::display, size).getStringWidthFloat (text) + 2.0f;
 }
 
-juce::Rectangle<int> PianoRollEditor::noteLabelBox (const NoteData& note, float shiftX) const
+juce::Rectangle<int> RollPainter::noteLabelBox (const NoteData& note, float shiftX) const
 {
     auto ng = noteGeometry (note);
     ng.x += shiftX;
@@ -464,7 +464,7 @@ juce::Rectangle<int> PianoRollEditor::noteLabelBox (const NoteData& note, float 
     return {(int) left, (int) (ng.pitchY + 1.0f), (int) available, (int) (ng.rowH - 2.0f)};
 }
 
-void PianoRollEditor::drawNoteLabel (juce::Graphics& g, const NoteData& note)
+void RollPainter::drawNoteLabel (juce::Graphics& g, const NoteData& note)
 {
     const auto box = noteLabelBox (note, 0.0f);
     if (box.isEmpty () || ! g.clipRegionIntersects (box))
@@ -487,7 +487,7 @@ void PianoRollEditor::drawNoteLabel (juce::Graphics& g, const NoteData& note)
 
     float size = F;
     const auto name = noteLabelText (note, size);
-    const auto font = RollFonts::get (RollFonts::display, F);
+    const auto font = fonts.get (RollFonts::display, F);
     g.setFont (font);
     g.setColour (text);
     // A note recorded for the strips has its label's glyphs recorded with its fills, in its place.
@@ -505,8 +505,8 @@ void PianoRollEditor::drawNoteLabel (juce::Graphics& g, const NoteData& note)
     g.drawText (name, box, juce::Justification::centredLeft, false);
 }
 
-bool PianoRollEditor::lfoBasePoints (const NoteData& note, const NoteGeometry& ng, size_t k,
-                                     juce::Rectangle<float> clip, std::vector<float>& xs, std::vector<float>& ys) const
+bool RollPainter::lfoBasePoints (const NoteData& note, const NoteGeometry& ng, size_t k, juce::Rectangle<float> clip,
+                                 std::vector<float>& xs, std::vector<float>& ys) const
 {
     const auto& lfo = note.LFO[k];
     const float x0 = ng.x + ng.w * (float) lfo.t0, x1 = ng.x + ng.w * (float) lfo.t1;
@@ -585,8 +585,8 @@ bool PianoRollEditor::lfoBasePoints (const NoteData& note, const NoteGeometry& n
     return true;
 }
 
-bool PianoRollEditor::lfoBaseShape (const NoteData& note, const NoteGeometry& ng, size_t k, juce::Rectangle<float> clip,
-                                    std::vector<float>& xs, std::vector<float>& tops, std::vector<float>& bottoms) const
+bool RollPainter::lfoBaseShape (const NoteData& note, const NoteGeometry& ng, size_t k, juce::Rectangle<float> clip,
+                                std::vector<float>& xs, std::vector<float>& tops, std::vector<float>& bottoms) const
 {
     // The line runs left to right, so it is a column shape: at each point it reaches half its
     // width across the line, that is further up and down where it is steep.
@@ -644,14 +644,14 @@ bool PianoRollEditor::lfoBaseShape (const NoteData& note, const NoteGeometry& ng
     return true;
 }
 
-juce::Colour PianoRollEditor::lfoBaseColour (const NoteData& note)
+juce::Colour RollPainter::lfoBaseColour (const NoteData& note)
 {
     return (note.hasCustomColours ? juce::Colour (note.colA) : Theme::get ().currentSkin ().noteColour ())
         .withAlpha (0.3f);
 }
 
-void PianoRollEditor::writeLfoLineFills (const RibbonCanvas& canvas, const NoteData& note, const PrebuiltEnvelope& e,
-                                         juce::Colour colour)
+void RollPainter::writeLfoLineFills (const RibbonCanvas& canvas, const NoteData& note, const PrebuiltEnvelope& e,
+                                     juce::Colour colour)
 {
     for (size_t k = 0; k < note.LFO.size (); ++k)
     {
@@ -677,7 +677,7 @@ void PianoRollEditor::writeLfoLineFills (const RibbonCanvas& canvas, const NoteD
     }
 }
 
-void PianoRollEditor::drawLfoBaseCurves (juce::Graphics& g, const NoteData& note)
+void RollPainter::drawLfoBaseCurves (juce::Graphics& g, const NoteData& note)
 {
     if (note.LFO.empty ())
         return;
@@ -727,7 +727,7 @@ void PianoRollEditor::drawLfoBaseCurves (juce::Graphics& g, const NoteData& note
     }
 }
 
-void PianoRollEditor::drawPointHandles (juce::Graphics& g, const NoteData& note, bool selected)
+void RollPainter::drawPointHandles (juce::Graphics& g, const NoteData& note, bool selected)
 {
     if (note.PP.empty ())
         return;
@@ -744,7 +744,7 @@ void PianoRollEditor::drawPointHandles (juce::Graphics& g, const NoteData& note,
     {
         const auto& pp = note.PP[i];
         const bool hasIn = pp.hix != 0.0 || pp.hiy != 0.0, hasOut = pp.hox != 0.0 || pp.hoy != 0.0;
-        if ((! hasIn && ! hasOut) || ! isPointHighlighted (note.id, (int) i))
+        if ((! hasIn && ! hasOut) || ! view.isPointHighlighted (note.id, (int) i))
             continue;
         const juce::Point<float> P (ng.x + ng.w * (float) pp.t, offsetY (ng, pp.p));
         auto handle = [&] (double hx, double hy)
@@ -764,8 +764,8 @@ void PianoRollEditor::drawPointHandles (juce::Graphics& g, const NoteData& note,
     }
 }
 
-bool PianoRollEditor::noteOutlineCentre (const NoteData& note, std::vector<float>& xs, std::vector<float>& ys,
-                                         float& radius) const
+bool RollPainter::noteOutlineCentre (const NoteData& note, std::vector<float>& xs, std::vector<float>& ys,
+                                     float& radius) const
 {
     if (note.PP.empty () && note.LFO.empty ())
         return false;
@@ -788,7 +788,7 @@ bool PianoRollEditor::noteOutlineCentre (const NoteData& note, std::vector<float
     return true;
 }
 
-juce::Path PianoRollEditor::noteOutlinePath (const NoteData& note) const
+juce::Path RollPainter::noteOutlinePath (const NoteData& note) const
 {
     const auto ng = noteGeometry (note);
     juce::Path path;
@@ -807,7 +807,7 @@ juce::Path PianoRollEditor::noteOutlinePath (const NoteData& note) const
     return path;
 }
 
-void PianoRollEditor::drawMonoBendConflict (juce::Graphics& g, const NoteData& note)
+void RollPainter::drawMonoBendConflict (juce::Graphics& g, const NoteData& note)
 {
     const auto ng = noteGeometry (note);
     if ((float) geometry.keysWidth > ng.x + ng.w || ng.x > (float) getWidth ())
@@ -868,7 +868,7 @@ void PianoRollEditor::drawMonoBendConflict (juce::Graphics& g, const NoteData& n
     dashed (bottom, 0x33);
 }
 
-const PianoRollEditor::SliceSet& PianoRollEditor::chopSlicesFor (const NoteData& note)
+const RollPainter::SliceSet& RollPainter::chopSlicesFor (const NoteData& note)
 {
     const float ppb = geometry.pixelsPerBeat ();
     if (chopSliceCacheVersion != syncedVersion || chopSliceCacheZoom != ppb)

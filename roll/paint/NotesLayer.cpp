@@ -1,9 +1,7 @@
 #include "appearance/Theme.h"
 #include "model/CurveMath.h"
-#include "processor/QuirkstaveAudioProcessor.h"
-#include "roll/PianoRollEditor.h"
+#include "roll/paint/RollPainter.h"
 #include "roll/paint/TextRaster.h"
-#include "settings/AppSettings.h"
 
 #include <algorithm>
 #include <array>
@@ -19,21 +17,11 @@
 namespace quirkstave
 {
 
-bool PianoRollEditor::soloInForce () const noexcept
-{
-    return processor != nullptr && processor->getSoloCount () > 0;
-}
-
-bool PianoRollEditor::monoBendOutput () const noexcept
-{
-    return processor != nullptr && processor->getSketchSettings ().midiOutputMode.load (std::memory_order_relaxed) == 1;
-}
-
-bool PianoRollEditor::clipToRevealedBeats (juce::Graphics& g) const
+bool RollPainter::clipToRevealedBeats (juce::Graphics& g) const
 {
     if (! revealMode || ! isPlaying.load ())
         return false;
-    const double b = displayedPlayheadBeat ();
+    const double b = view.displayedPlayheadBeat ();
     if (b < 0.0)
         return false;
     const auto area = geometry.noteArea ();
@@ -54,8 +42,8 @@ juce::Colour baselineColour ()
 }
 } // namespace
 
-void PianoRollEditor::collectBaselines (juce::Rectangle<float> clipBounds, const DeviceMapping* mapping,
-                                        std::vector<DashedLine>& lines, size_t from, size_t to) const
+void RollPainter::collectBaselines (juce::Rectangle<float> clipBounds, const DeviceMapping* mapping,
+                                    std::vector<DashedLine>& lines, size_t from, size_t to) const
 {
     lines.clear ();
     const auto area = geometry.noteArea ().getIntersection (clipBounds.expanded (1.0f));
@@ -87,7 +75,7 @@ void PianoRollEditor::collectBaselines (juce::Rectangle<float> clipBounds, const
     }
 }
 
-void PianoRollEditor::drawBaselines (juce::Graphics& g)
+void RollPainter::drawBaselines (juce::Graphics& g)
 {
     if (baselinesWritten)
         return; // the layer has them already
@@ -97,7 +85,7 @@ void PianoRollEditor::drawBaselines (juce::Graphics& g)
         line.forEachDash ([&g] (float x, float y, float w, float h) { g.fillRect (x, y, w, h); });
 }
 
-void PianoRollEditor::drawPitchPointMarkers (juce::Graphics& g, const NoteData& note)
+void RollPainter::drawPitchPointMarkers (juce::Graphics& g, const NoteData& note)
 {
     // Stand-in: the point markers wait for the point editing tools; plain dots on the selected notes.
     if (note.PP.empty () || ! isNoteSelected (note.id))
@@ -118,7 +106,7 @@ void PianoRollEditor::drawPitchPointMarkers (juce::Graphics& g, const NoteData& 
     }
 }
 
-void PianoRollEditor::drawEndHandle (juce::Graphics& g, const NoteData& note)
+void RollPainter::drawEndHandle (juce::Graphics& g, const NoteData& note)
 {
     drawingOverNotes ();
     const auto ng = noteGeometry (note);
@@ -157,7 +145,7 @@ void PianoRollEditor::drawEndHandle (juce::Graphics& g, const NoteData& note)
     g.strokePath (p, juce::PathStrokeType (0.8f));
 }
 
-void PianoRollEditor::drawChopRangeMarks (juce::Graphics& g, const NoteData& note)
+void RollPainter::drawChopRangeMarks (juce::Graphics& g, const NoteData& note)
 {
     drawingOverNotes ();
     const auto ng = noteGeometry (note);
@@ -177,11 +165,10 @@ void PianoRollEditor::drawChopRangeMarks (juce::Graphics& g, const NoteData& not
     g.fillPath (dashed);
 }
 
-NotesLayerKey PianoRollEditor::notesLayerKey (float pixelScale) const
+NotesLayerKey RollPainter::notesLayerKey (float pixelScale) const
 {
-    const auto& settings = AppSettings::instance ();
     NotesLayerKey k;
-    k.sequence = sequence;
+    k.sequence = view.sequence;
     k.version = syncedVersion;
     k.width = getWidth ();
     k.height = getHeight ();
@@ -195,9 +182,10 @@ NotesLayerKey PianoRollEditor::notesLayerKey (float pixelScale) const
               (float) geometry.headerHeight,
               geometry.expressionPanelReveal,
               geometry.uiScale};
-    k.foldHash = geometry.rowsFolded ? foldedRowsHash + 1 : 0;
-    k.selectionHash = (std::uint64_t) (focusedNoteId + 1) * 31u + (std::uint64_t) (hoveredSegmentNoteId + 1) * 131071u
-                      + (std::uint64_t) (hoveredSegmentIndex + 1);
+    k.foldHash = geometry.rowsFolded ? view.foldedRowsHash + 1 : 0;
+    k.selectionHash = (std::uint64_t) (focusedNoteId + 1) * 31u
+                      + (std::uint64_t) (view.hoveredSegmentNoteId + 1) * 131071u
+                      + (std::uint64_t) (view.hoveredSegmentIndex + 1);
     for (int id : selectedNoteIds)
         k.selectionHash = k.selectionHash * 1000003u + (std::uint64_t) id;
     for (const auto& [id, index] : selectedPoints)
@@ -210,11 +198,11 @@ NotesLayerKey PianoRollEditor::notesLayerKey (float pixelScale) const
               (float) currentTool,           (float) naming.grid.pitchDivision,
               (float) naming.spellingKey (), (float) naming.rowInfo.size ()};
     k.theme = Theme::get ().identity ();
-    k.linkTint = linkTint;
+    k.linkTint = view.linkTint;
     return k;
 }
 
-void PianoRollEditor::drawNotes (juce::Graphics& g)
+void RollPainter::drawNotes (juce::Graphics& g)
 {
     PaintStageTimer timer (&profile.groupMs[PaintProfile::notes], profile.active);
     settleLayerWork (); // nothing is ever left over from an earlier paint; kept safe all the same
@@ -226,7 +214,7 @@ void PianoRollEditor::drawNotes (juce::Graphics& g)
     // Repaints that leave the notes as they were (the playhead, chips, panels) reuse the layer
     // drawn last time. Reveal mode changes with the playhead, so it always draws afresh.
     const bool cacheable = ! (revealMode && isPlaying.load ()) && ! layerClip.isEmpty () && notesLayerCacheEnabled
-                           && lfoPreviewLfos.empty ();
+                           && view.lfoPreviewLfos.empty ();
     if (! cacheable)
     {
         notesLayerCache = {};
@@ -279,7 +267,7 @@ void PianoRollEditor::drawNotes (juce::Graphics& g)
     blendNotesLayer (g, layerClip, pixelScale);
 }
 
-void PianoRollEditor::blendNotesLayer (juce::Graphics& g, juce::Rectangle<int> layerClip, float pixelScale)
+void RollPainter::blendNotesLayer (juce::Graphics& g, juce::Rectangle<int> layerClip, float pixelScale)
 {
     g.setOpacity (1.0f); // an image is drawn at the context's opacity, which the last colour set
     const auto placement = juce::AffineTransform::scale (1.0f / pixelScale)
@@ -307,7 +295,7 @@ void PianoRollEditor::blendNotesLayer (juce::Graphics& g, juce::Rectangle<int> l
             writeRowsInStrips (layerBlend.top (), layerBlend.bottom (), this,
                                [] (const void* roll, int top, int bottom)
                                {
-                                   const auto& r = *static_cast<const PianoRollEditor*> (roll);
+                                   const auto& r = *static_cast<const RollPainter*> (roll);
                                    r.writeHeldFrameRows (top, bottom);
                                    r.layerBlend.blendRows (top, bottom);
                                });
@@ -321,7 +309,7 @@ void PianoRollEditor::blendNotesLayer (juce::Graphics& g, juce::Rectangle<int> l
     g.drawImageTransformed (notesLayerCache, placement);
 }
 
-void PianoRollEditor::blendLayerSourceRows (int top, int bottom) const noexcept
+void RollPainter::blendLayerSourceRows (int top, int bottom) const noexcept
 {
     // The rows of the frame outside the blend's were written before; the rest are the blend's.
     const int shift = layerBlend.sourceRowShift ();
@@ -329,13 +317,13 @@ void PianoRollEditor::blendLayerSourceRows (int top, int bottom) const noexcept
     layerBlend.blendSourceRows (top, bottom);
 }
 
-juce::AffineTransform PianoRollEditor::layerTransform (juce::Rectangle<int> layerClip, float scale)
+juce::AffineTransform RollPainter::layerTransform (juce::Rectangle<int> layerClip, float scale)
 {
     return juce::AffineTransform::translation ((float) -layerClip.getX (), (float) -layerClip.getY ()).scaled (scale);
 }
 
-void PianoRollEditor::drawNotesIntoLayer (juce::Graphics& g, juce::Rectangle<int> layerClip, float pixelScale,
-                                          juce::Rectangle<int> deviceClip, bool clear, bool blendNext)
+void RollPainter::drawNotesIntoLayer (juce::Graphics& g, juce::Rectangle<int> layerClip, float pixelScale,
+                                      juce::Rectangle<int> deviceClip, bool clear, bool blendNext)
 {
     settleLayerWork ();
     if (textRaster != nullptr)
@@ -386,7 +374,7 @@ void PianoRollEditor::drawNotesIntoLayer (juce::Graphics& g, juce::Rectangle<int
         layerBits.reset ();
 }
 
-bool PianoRollEditor::drawsOverNotesLayer ()
+bool RollPainter::drawsOverNotesLayer ()
 {
     // What drawNotesDirect draws after its notes: the stacked marks, the solo notes, the point
     // markers and end handles of selected notes, and the chop marks.
@@ -408,7 +396,7 @@ bool PianoRollEditor::drawsOverNotesLayer ()
     return false;
 }
 
-void PianoRollEditor::drawingOverNotes ()
+void RollPainter::drawingOverNotes ()
 {
     if (! holdLastStrips)
         return;
@@ -416,15 +404,15 @@ void PianoRollEditor::drawingOverNotes ()
     flushFills ();
 }
 
-void PianoRollEditor::settleLayerWork ()
+void RollPainter::settleLayerWork ()
 {
     if (! layerWorkHeld)
         return;
     writeLayerStrips (false);
 }
 
-void PianoRollEditor::prepareLayerRows (juce::Graphics& g, const RibbonCanvas& canvas, juce::Rectangle<int> layerClip,
-                                        float scale, bool clear)
+void RollPainter::prepareLayerRows (juce::Graphics& g, const RibbonCanvas& canvas, juce::Rectangle<int> layerClip,
+                                    float scale, bool clear)
 {
     auto& job = layerRowsJob;
     job.bits = canvas.bits;
@@ -476,7 +464,7 @@ void PianoRollEditor::prepareLayerRows (juce::Graphics& g, const RibbonCanvas& c
             parts,
             [] (void* roll, int part)
             {
-                auto& r = *static_cast<PianoRollEditor*> (roll);
+                auto& r = *static_cast<RollPainter*> (roll);
                 const auto n = r.notes.size (), count = (size_t) r.visibleNoteParts;
                 const size_t from = n * (size_t) part / count, to = n * (size_t) (part + 1) / count;
                 if (r.baselineParts > 0)
@@ -492,7 +480,7 @@ void PianoRollEditor::prepareLayerRows (juce::Graphics& g, const RibbonCanvas& c
                                  [] (const VisibleNote& v) { return ! std::isnan (v.start) && ! std::isnan (v.len); });
                 r.visiblePartsUnordered[(size_t) part] = ordered ? 0 : 1;
                 if (ordered)
-                    std::sort (visible.begin (), visible.end (), PianoRollEditor::drawingOrder);
+                    std::sort (visible.begin (), visible.end (), RollPainter::drawingOrder);
             },
             this);
     }
@@ -509,14 +497,13 @@ void PianoRollEditor::prepareLayerRows (juce::Graphics& g, const RibbonCanvas& c
     }
     if (job.strips > 1)
         paintWorkers->run (
-            job.strips, [] (void* roll, int index) { static_cast<PianoRollEditor*> (roll)->writeLayerRows (index); },
-            this);
+            job.strips, [] (void* roll, int index) { static_cast<RollPainter*> (roll)->writeLayerRows (index); }, this);
     else
         writeLayerRows (0);
 }
 
-void PianoRollEditor::collectVisibleNotes (juce::Rectangle<int> clip, std::vector<VisibleNote>& into, size_t from,
-                                           size_t to) const
+void RollPainter::collectVisibleNotes (juce::Rectangle<int> clip, std::vector<VisibleNote>& into, size_t from,
+                                       size_t to) const
 {
     // Culled against the clip widened by 24 px, so glows and handles that stick out of a note
     // still draw.
@@ -548,7 +535,7 @@ void PianoRollEditor::collectVisibleNotes (juce::Rectangle<int> clip, std::vecto
     }
 }
 
-bool PianoRollEditor::drawingOrder (const VisibleNote& a, const VisibleNote& b) noexcept
+bool RollPainter::drawingOrder (const VisibleNote& a, const VisibleNote& b) noexcept
 {
     if (a.selected != b.selected)
         return b.selected;
@@ -561,7 +548,7 @@ bool PianoRollEditor::drawingOrder (const VisibleNote& a, const VisibleNote& b) 
     return std::less<const NoteData*> () (a.note, b.note);
 }
 
-bool PianoRollEditor::takeVisibleNotes (juce::Rectangle<int> clip)
+bool RollPainter::takeVisibleNotes (juce::Rectangle<int> clip)
 {
     visibleFactsTaken = false;
     const int parts = visibleNoteParts;
@@ -636,7 +623,7 @@ bool PianoRollEditor::takeVisibleNotes (juce::Rectangle<int> clip)
     return true;
 }
 
-void PianoRollEditor::writeLayerRows (int index)
+void RollPainter::writeLayerRows (int index)
 {
     const auto& job = layerRowsJob;
     const auto h = (std::int64_t) job.clip.getHeight ();
@@ -644,7 +631,7 @@ void PianoRollEditor::writeLayerRows (int index)
                            job.clip.getY () + (int) (h * (index + 1) / job.strips));
 }
 
-void PianoRollEditor::writeLayerRowsBetween (int top, int bottom)
+void RollPainter::writeLayerRowsBetween (int top, int bottom)
 {
     const auto& job = layerRowsJob;
     top = juce::jmax (top, job.clip.getY ());
@@ -666,14 +653,14 @@ void PianoRollEditor::writeLayerRowsBetween (int top, int bottom)
                            baselinePartLines[(size_t) part].size ());
 }
 
-void PianoRollEditor::flushFills ()
+void RollPainter::flushFills ()
 {
     if (fillQueue.empty () && ! layerRowsPending)
         return;
     writeLayerStrips (false);
 }
 
-void PianoRollEditor::writeLayerStrips (bool blend)
+void RollPainter::writeLayerStrips (bool blend)
 {
     const bool fills = ! fillQueue.empty ();
     auto& balance = stripBalances[(layerRowsPending ? 2 : 0) + (blend ? 1 : 0)];
@@ -718,13 +705,13 @@ void PianoRollEditor::writeLayerStrips (bool blend)
     stripPieces.prepare (
         stripBounds, (int) stripSteps.size (),
         [] (void* roll, int step, int top, int bottom)
-        { static_cast<PianoRollEditor*> (roll)->writeStripStep (step, top, bottom); },
+        { static_cast<RollPainter*> (roll)->writeStripStep (step, top, bottom); },
         this, 1.0f / 1024.0f);
     paintWorkers->run (
         stripCount,
         [] (void* roll, int index)
         {
-            auto& r = *static_cast<PianoRollEditor*> (roll);
+            auto& r = *static_cast<RollPainter*> (roll);
             // A few rows: the thread that writes them is caught up with by those that finish first.
             if (index == 0)
                 for (const auto& [from, to] : r.outsideRowsWithStrips)
@@ -744,7 +731,7 @@ void PianoRollEditor::writeLayerStrips (bool blend)
     }
 }
 
-void PianoRollEditor::writeStripStep (int index, int top, int bottom)
+void RollPainter::writeStripStep (int index, int top, int bottom)
 {
     const auto& step = stripSteps[(size_t) index];
     switch (step.kind)
@@ -764,7 +751,7 @@ void PianoRollEditor::writeStripStep (int index, int top, int bottom)
     }
 }
 
-void PianoRollEditor::gatherEntryFacts (int unselectedCount, float spriteScale)
+void RollPainter::gatherEntryFacts (int unselectedCount, float spriteScale)
 {
     const int entries = unselectedCount + (int) visibleSelected.size ();
     entryLabelBoxes.resize ((size_t) entries);
@@ -777,7 +764,7 @@ void PianoRollEditor::gatherEntryFacts (int unselectedCount, float spriteScale)
     // They read the notes' own arrays, which are cold by now: the threads share the misses.
     auto gather = [] (void* context, int chunk)
     {
-        auto& roll = *static_cast<PianoRollEditor*> (context);
+        auto& roll = *static_cast<RollPainter*> (context);
         const auto count = roll.entryLabelBoxes.size (), parts = (size_t) roll.paintWorkers->threadCount () * 4;
         for (size_t i = count * (size_t) chunk / parts; i < count * (size_t) (chunk + 1) / parts; ++i)
         {
@@ -798,14 +785,14 @@ void PianoRollEditor::gatherEntryFacts (int unselectedCount, float spriteScale)
     paintWorkers->run (paintWorkers->threadCount () * 4, gather, this);
 }
 
-bool PianoRollEditor::placesSpriteWhenEligible (const NoteData& n) const
+bool RollPainter::placesSpriteWhenEligible (const NoteData& n) const
 {
     // What placesNoteSprite finds, by this paint's key.
     return ! (revealMode && isPlaying.load ()) && factsSpriteKeyKept
            && (noteSpriteKeyPaint != profile.paintCount || noteSprites.count ({n.id, n.start}) > 0);
 }
 
-void PianoRollEditor::gatherNoteFacts (const NoteData& n, bool selected)
+void RollPainter::gatherNoteFacts (const NoteData& n, bool selected)
 {
     // As gatherEntryFacts and the classing and prebuild loops ask them.
     auto& f = visibleNoteFacts[(size_t) (&n - notes.data ())];
@@ -820,7 +807,7 @@ void PianoRollEditor::gatherNoteFacts (const NoteData& n, bool selected)
     f.ghosted = n.ghosted ? 1 : 0;
 }
 
-void PianoRollEditor::takeEntryFacts (int unselectedCount)
+void RollPainter::takeEntryFacts (int unselectedCount)
 {
     const int entries = unselectedCount + (int) visibleSelected.size ();
     entryLabelBoxes.resize ((size_t) entries);
@@ -848,8 +835,8 @@ void PianoRollEditor::takeEntryFacts (int unselectedCount)
     }
 }
 
-std::uint8_t PianoRollEditor::drawsOnlyIntoCanvas (const NoteData& note, bool selected, juce::Rectangle<int> labelBox,
-                                                   bool widthActive, bool placesSprite) const
+std::uint8_t RollPainter::drawsOnlyIntoCanvas (const NoteData& note, bool selected, juce::Rectangle<int> labelBox,
+                                               bool widthActive, bool placesSprite) const
 {
     if (selected || note.hasChop || note.exprCol != 0)
         return 0;
@@ -865,7 +852,7 @@ std::uint8_t PianoRollEditor::drawsOnlyIntoCanvas (const NoteData& note, bool se
     return ! cleanMode && ! labelBox.isEmpty () ? 2 : 1;
 }
 
-void PianoRollEditor::scrollNotesLayer (juce::Rectangle<int> layerClip, float pixelScale, int di, int dj)
+void RollPainter::scrollNotesLayer (juce::Rectangle<int> layerClip, float pixelScale, int di, int dj)
 {
     const int iw = notesLayerCache.getWidth (), ih = notesLayerCache.getHeight ();
     {
@@ -969,13 +956,13 @@ void PianoRollEditor::scrollNotesLayer (juce::Rectangle<int> layerClip, float pi
     notesLayerCacheKey.view[1] = layerScrollY;
 }
 
-bool PianoRollEditor::noteSpriteEligible (juce::Graphics& g, const NoteData& note) const
+bool RollPainter::noteSpriteEligible (juce::Graphics& g, const NoteData& note) const
 {
     juce::ignoreUnused (g);
     return noteSpriteEligibleWhenStill (note) && ! (revealMode && isPlaying.load ());
 }
 
-bool PianoRollEditor::noteSpriteEligibleWhenStill (const NoteData& note) const
+bool RollPainter::noteSpriteEligibleWhenStill (const NoteData& note) const
 {
     // Notes near the area's edges (labels pinned to the keys, ribbons cut to the view) and notes
     // with selected points are always drawn afresh.
@@ -987,7 +974,7 @@ bool PianoRollEditor::noteSpriteEligibleWhenStill (const NoteData& note) const
               || ng.x + ng.w + 48.0f > area.getRight () || ng.w > 4000.0f);
 }
 
-const NotesLayerKey& PianoRollEditor::spriteKeyForPaint (float scale)
+const NotesLayerKey& RollPainter::spriteKeyForPaint (float scale)
 {
     if (spriteKeyOfPaintCount != profile.paintCount || spriteKeyOfPaintScale != scale)
     {
@@ -1000,12 +987,12 @@ const NotesLayerKey& PianoRollEditor::spriteKeyForPaint (float scale)
     return spriteKeyOfPaint;
 }
 
-bool PianoRollEditor::placesNoteSprite (juce::Graphics& g, const NoteData& note)
+bool RollPainter::placesNoteSprite (juce::Graphics& g, const NoteData& note)
 {
     return placesNoteSprite (g, note, noteSpriteEligible (g, note));
 }
 
-bool PianoRollEditor::placesNoteSprite (juce::Graphics& g, const NoteData& note, bool eligible)
+bool RollPainter::placesNoteSprite (juce::Graphics& g, const NoteData& note, bool eligible)
 {
     if (! eligible)
         return false;
@@ -1015,7 +1002,7 @@ bool PianoRollEditor::placesNoteSprite (juce::Graphics& g, const NoteData& note,
     return noteSpriteKeyPaint != profile.paintCount || noteSprites.count ({note.id, note.start}) > 0;
 }
 
-void PianoRollEditor::useSprites (float scale)
+void RollPainter::useSprites (float scale)
 {
     const auto& key = spriteKeyForPaint (scale);
     if (! (key == noteSpriteKey))
@@ -1028,7 +1015,7 @@ void PianoRollEditor::useSprites (float scale)
     ++noteSpriteUse;
 }
 
-void PianoRollEditor::paintNoteThroughSprite (juce::Graphics& g, const NoteData& note)
+void RollPainter::paintNoteThroughSprite (juce::Graphics& g, const NoteData& note)
 {
     // A note that is not selected looks the same wherever the view scrolls, so it is drawn once
     // into a picture at the current zoom and look, and the picture is placed on later paints.
@@ -1131,13 +1118,13 @@ void PianoRollEditor::paintNoteThroughSprite (juce::Graphics& g, const NoteData&
     g.drawImageTransformed (sprite->image, juce::AffineTransform::scale (1.0f / scale).translated (x, y));
 }
 
-void PianoRollEditor::surveyReach (juce::Rectangle<float> userArea)
+void RollPainter::surveyReach (juce::Rectangle<float> userArea)
 {
     if (ribbonCanvas != nullptr)
         occlusion.addReach (ribbonCanvas->toDevice (userArea));
 }
 
-void PianoRollEditor::settleBands ()
+void RollPainter::settleBands ()
 {
     if (! bandsMeanwhile)
         return;
@@ -1153,7 +1140,7 @@ void PianoRollEditor::settleBands ()
     hiddenLater.clear ();
 }
 
-void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
+void RollPainter::drawNotesDirect (juce::Graphics& g)
 {
     const auto area = geometry.noteArea ();
     const int clipTop = (int) juce::jmin ((float) getHeight (), area.getY ());
@@ -1221,12 +1208,12 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
         // Plain bars are written as blocks about as fast as they are surveyed: only the ribbons'
         // fills pay for the survey.
         auto ribbon = [] (const NoteData* n) { return ! n->PP.empty (); };
-        const bool cull = ribbonCanvas != nullptr && occlusionCullingEnabled && ! solo && lfoPreviewLfos.empty ()
+        const bool cull = ribbonCanvas != nullptr && occlusionCullingEnabled && ! solo && view.lfoPreviewLfos.empty ()
                           && (std::any_of (visibleUnselected.begin (), visibleUnselected.end (), ribbon)
                               || std::any_of (visibleSelected.begin (), visibleSelected.end (), ribbon));
         // The notes' fills and labels are recorded and written by strips at once; a note that
         // draws through the context has what came before it written first, and draws itself.
-        FillQueue* queue = stripsWanted && ! solo && lfoPreviewLfos.empty () ? &fillQueue : nullptr;
+        FillQueue* queue = stripsWanted && ! solo && view.lfoPreviewLfos.empty () ? &fillQueue : nullptr;
         deferredEntries.clear ();
         entryLabelBoxes.clear ();
         // Whether each unselected note places its picture, asked once for the loops below.
@@ -1290,7 +1277,7 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
             if (stripsWanted)
             {
                 // Ghosts hidden while playing are not painted, so not surveyed either.
-                const bool ghostsHidden = isPlaying.load () && AppSettings::instance ().hideGhostsDuringPlayback;
+                const bool ghostsHidden = isPlaying.load () && settings.hideGhostsDuringPlayback;
                 for (int i = 0; i < entries; ++i)
                 {
                     const bool selected = i >= unselectedCount;
@@ -1344,7 +1331,7 @@ void PianoRollEditor::drawNotesDirect (juce::Graphics& g)
                     // The band tops are written first, by one thread, beside the bands.
                     task = [] (void* roll, int index)
                     {
-                        auto& r = *static_cast<PianoRollEditor*> (roll);
+                        auto& r = *static_cast<RollPainter*> (roll);
                         if (index == 0)
                             r.writePendingBandTops ();
                         else

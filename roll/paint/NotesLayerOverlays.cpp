@@ -1,8 +1,6 @@
 #include "appearance/Theme.h"
-#include "processor/QuirkstaveAudioProcessor.h"
-#include "roll/PianoRollEditor.h"
 #include "roll/paint/RibbonRaster.h"
-#include "settings/AppSettings.h"
+#include "roll/paint/RollPainter.h"
 
 #include <algorithm>
 #include <cmath>
@@ -412,12 +410,12 @@ StackedNotes findStackedNotes (const std::vector<NoteData>& notes, const std::fu
     return result;
 }
 
-void PianoRollEditor::updateStackedNoteSets ()
+void RollPainter::updateStackedNoteSets ()
 {
     std::uint64_t hash = (std::uint64_t) syncedVersion * 1000003u + (std::uint64_t) (focusedNoteId + 1);
     for (int id : selectedNoteIds)
         hash = hash * 31u + (std::uint64_t) id;
-    hash ^= (std::uint64_t) (std::uintptr_t) sequence;
+    hash ^= (std::uint64_t) (std::uintptr_t) view.sequence;
     if (stackedSetsValid && hash == stackedSetsHash)
         return;
     stackedSetsHash = hash;
@@ -427,13 +425,13 @@ void PianoRollEditor::updateStackedNoteSets ()
     stackedCoveringNoteIds = std::move (sets.covering);
 }
 
-bool PianoRollEditor::paintLfoPreview (juce::Graphics& g, const NoteData& note, bool selected)
+bool RollPainter::paintLfoPreview (juce::Graphics& g, const NoteData& note, bool selected)
 {
     // The LFO Generator shows its LFOs on a copy of the note it edits; the note itself stays.
-    if (lfoPreviewLfos.empty () || lfoDialog == nullptr || ! lfoDialog->isVisible () || lfoDialogNoteId < 0)
+    if (view.lfoPreviewLfos.empty () || ! view.lfoDialogShown || view.lfoDialogNoteId < 0)
         return false;
-    const auto found = lfoPreviewLfos.find (note.id);
-    if (found == lfoPreviewLfos.end ())
+    const auto found = view.lfoPreviewLfos.find (note.id);
+    if (found == view.lfoPreviewLfos.end ())
         return false;
     auto copy = ensureTwoPitchPoints (note);
     copy.LFO = found->second;
@@ -441,27 +439,27 @@ bool PianoRollEditor::paintLfoPreview (juce::Graphics& g, const NoteData& note, 
     return true;
 }
 
-void PianoRollEditor::drawEquationPreview (juce::Graphics&) {}
+void RollPainter::drawEquationPreview (juce::Graphics&) {}
 
-bool PianoRollEditor::drawsNotesUnderlays () const
+bool RollPainter::drawsNotesUnderlays () const
 {
-    return isExpressionPanelVisible () && ! expressionPanelNoteIds.empty ();
+    return view.expressionPanelShown && ! view.expressionPanelNoteIds.empty ();
 }
 
-void PianoRollEditor::drawNotesUnderlays (juce::Graphics& g)
+void RollPainter::drawNotesUnderlays (juce::Graphics& g)
 {
     // The notes the Expression panel edits, tinted in the colour of its lane.
     if (! drawsNotesUnderlays ())
         return;
     static constexpr juce::uint32 laneColours[] = {0xFFF97316u, 0xFF8B5CF6u, 0xFF22D3EEu, 0xFFEAB308u};
-    const juce::Colour colour (laneColours[juce::jlimit (0, 3, expressionPanelLane)]);
-    const auto area = noteAreaToBottom ();
+    const juce::Colour colour (laneColours[juce::jlimit (0, 3, view.expressionPanelLane)]);
+    const auto area = view.noteAreaToBottom ();
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (area.getSmallestIntegerContainer ());
     const float rowH = geometry.pixelsPerRow ();
     for (const auto& n : notes)
     {
-        if (expressionPanelNoteIds.count (n.id) == 0)
+        if (view.expressionPanelNoteIds.count (n.id) == 0)
             continue;
         const float x = geometry.beatToX (n.start), w = (float) (geometry.pixelsPerBeat () * n.len);
         const float y = geometry.noteNumberToY (n.nn);
@@ -475,9 +473,9 @@ void PianoRollEditor::drawNotesUnderlays (juce::Graphics& g)
     }
 }
 
-void PianoRollEditor::drawNotesOverlays (juce::Graphics& g)
+void RollPainter::drawNotesOverlays (juce::Graphics& g)
 {
-    const auto area = noteAreaToBottom ();
+    const auto area = view.noteAreaToBottom ();
     juce::Graphics::ScopedSaveState state (g);
     g.reduceClipRegion (area.getSmallestIntegerContainer ());
     clipToRevealedBeats (g);
@@ -489,7 +487,7 @@ void PianoRollEditor::drawNotesOverlays (juce::Graphics& g)
 }
 
 // One stacked mark as the notes give it: a hidden note's hatching, or a covering note's outline.
-struct PianoRollEditor::StackMarks
+struct RollPainter::StackMarks
 {
     struct Mark
     {
@@ -507,7 +505,7 @@ struct PianoRollEditor::StackMarks
     int chunks = 0;
 };
 
-void PianoRollEditor::StackMarksDeleter::operator() (StackMarks* marks) const noexcept
+void RollPainter::StackMarksDeleter::operator() (StackMarks* marks) const noexcept
 {
     delete marks;
 }
@@ -541,7 +539,7 @@ void writeMark (const RibbonCanvas& canvas, const juce::Image::BitmapData& tile,
 }
 } // namespace
 
-void PianoRollEditor::drawStackedNotes (juce::Graphics& g)
+void RollPainter::drawStackedNotes (juce::Graphics& g)
 {
     // Drawn with the notes layer, so the layer's picture keeps it between changes.
     updateStackedNoteSets ();
@@ -675,7 +673,7 @@ void PianoRollEditor::drawStackedNotes (juce::Graphics& g)
     }
 }
 
-void PianoRollEditor::queueStackMarks ()
+void RollPainter::queueStackMarks ()
 {
     auto& m = *stackMarks;
     if (m.marks.empty ())
@@ -688,7 +686,7 @@ void PianoRollEditor::queueStackMarks ()
         m.chunks,
         [] (void* context, int chunk)
         {
-            auto& roll = *static_cast<PianoRollEditor*> (context);
+            auto& roll = *static_cast<RollPainter*> (context);
             const auto& marks = *roll.stackMarks;
             auto& queue = *marks.queues[(size_t) chunk];
             queue.clear ();
@@ -721,25 +719,26 @@ void PianoRollEditor::queueStackMarks ()
     flushFills ();
 }
 
-void PianoRollEditor::drawPointHoldRing (juce::Graphics& g, int layer)
+void RollPainter::drawPointHoldRing (juce::Graphics& g, int layer)
 {
     static constexpr int layerOfKind[] = {-1, 0, -1, 1, -1, 2};
-    if (holdAction <= 0 || holdAction > 5 || layerOfKind[holdAction] != layer)
+    if (view.hold.action <= 0 || view.hold.action > 5 || layerOfKind[view.hold.action] != layer)
         return;
-    const auto elapsed = juce::Time::getMillisecondCounter () - holdStartMs;
-    if (! holdArmed && elapsed < 120)
+    const auto elapsed = juce::Time::getMillisecondCounter () - view.hold.startMs;
+    if (! view.hold.armed && elapsed < 120)
         return;
-    const float p = holdArmed ? 1.0f : juce::jlimit (0.0f, 1.0f, (float) (elapsed - 120) / 280.0f);
+    const float p = view.hold.armed ? 1.0f : juce::jlimit (0.0f, 1.0f, (float) (elapsed - 120) / 280.0f);
 
     float cx = 0.0f, cy = 0.0f, g0 = 3.8f;
     if (layer == 0)
     {
-        const auto found =
-            std::find_if (notes.begin (), notes.end (), [this] (const NoteData& n) { return n.id == holdTargetId; });
-        if (found == notes.end () || holdPointIndex < 0 || holdPointIndex >= (int) found->PP.size ())
+        const auto found = std::find_if (notes.begin (), notes.end (),
+                                         [this] (const NoteData& n) { return n.id == view.hold.targetId; });
+        if (found == notes.end () || view.hold.pointIndex < 0 || view.hold.pointIndex >= (int) found->PP.size ())
             return;
-        const auto& point = found->PP[(size_t) holdPointIndex];
-        const double dx = holdHandleSide != 0 ? point.hix : point.hox, dy = holdHandleSide != 0 ? point.hiy : point.hoy;
+        const auto& point = found->PP[(size_t) view.hold.pointIndex];
+        const double dx = view.hold.handleSide != 0 ? point.hix : point.hox,
+                     dy = view.hold.handleSide != 0 ? point.hiy : point.hoy;
         const float rowH = geometry.pixelsPerRow ();
         const double base = found->nn + found->mp;
         const float rowCentre = geometry.pitchToY (base) + rowH * 0.5f;
@@ -750,20 +749,20 @@ void PianoRollEditor::drawPointHoldRing (juce::Graphics& g, int layer)
     else
         return; // the lanes of the bottom panel draw their own rings
 
-    const float s = uiScaleFactor ();
+    const float s = fonts.uiScale;
     juce::Path ring;
     ring.addCentredArc (cx, cy, 6.0f * s + g0, 6.0f * s + g0, 0.0f, 0.0f, p * juce::MathConstants<float>::twoPi, true);
-    g.setColour (juce::Colour (0xFFF97316u).withAlpha (holdArmed ? 0.95f : 0.75f));
+    g.setColour (juce::Colour (0xFFF97316u).withAlpha (view.hold.armed ? 0.95f : 0.75f));
     g.strokePath (ring, juce::PathStrokeType (2.0f * s, juce::PathStrokeType::curved, juce::PathStrokeType::rounded));
 }
 
-void PianoRollEditor::drawOriginGhosts (juce::Graphics& g)
+void RollPainter::drawOriginGhosts (juce::Graphics& g)
 {
     const std::vector<NoteData>* snapshot = nullptr;
-    if (adjustTimingOpen && adjustTimingMode == 0 && ! adjustTimingSnapshot.empty ())
-        snapshot = &adjustTimingSnapshot;
-    else if (quantizeDialog != nullptr && ! quantizeSnapshot.empty ())
-        snapshot = &quantizeSnapshot;
+    if (view.adjustTimingOpen && view.adjustTimingMode == 0 && ! view.adjustTimingSnapshot.empty ())
+        snapshot = &view.adjustTimingSnapshot;
+    else if (view.quantizeDialogOpen && ! view.quantizeSnapshot.empty ())
+        snapshot = &view.quantizeSnapshot;
     if (snapshot == nullptr)
         return;
     const float rowH = geometry.pixelsPerRow ();
@@ -780,17 +779,15 @@ void PianoRollEditor::drawOriginGhosts (juce::Graphics& g)
     }
 }
 
-void PianoRollEditor::drawLiveTakes (juce::Graphics& g)
+void RollPainter::drawLiveTakes (juce::Graphics& g)
 {
-    if (processor == nullptr || ! processor->recordArmed.load ())
-        return;
-    if (! processor->getRecorder ().readView (liveTakes))
+    if (! view.liveTakesShown)
         return;
     const auto area = geometry.noteArea ();
     const float rowH = geometry.pixelsPerRow ();
     const auto& skin = Theme::get ().currentSkin ();
     const float pulse = std::sin ((float) juce::Time::getMillisecondCounter () * 0.006f) * 0.5f + 0.5f;
-    for (const auto& take : liveTakes)
+    for (const auto& take : view.liveTakes)
     {
         if (! take.active || take.currentBeat - take.startBeat < 0.01)
             continue;

@@ -1,10 +1,9 @@
 #include "appearance/Theme.h"
 #include "model/CurveCursor.h"
-#include "roll/NoteDesign.h"
-#include "roll/PianoRollEditor.h"
-#include "roll/RollTheme.h"
+#include "roll/paint/NoteDesign.h"
 #include "roll/paint/RibbonRaster.h"
-#include "settings/AppSettings.h"
+#include "roll/paint/RollPainter.h"
+#include "roll/paint/RollTheme.h"
 
 #include <array>
 #include <atomic>
@@ -66,7 +65,7 @@ struct RibbonScratch
     std::uint64_t defaultStopsRun = 0;
 };
 
-void PianoRollEditor::ChunkScratchDeleter::operator() (RibbonScratch* s) const noexcept
+void RollPainter::ChunkScratchDeleter::operator() (RibbonScratch* s) const noexcept
 {
     delete s;
 }
@@ -282,12 +281,12 @@ void shadingBands (int mode, float D, float Ht, float Hb, float u, Band&& band)
 }
 } // namespace
 
-std::atomic<bool> PianoRollEditor::wideEnvelopes{widestDiscsOnThisMachine ()};
-std::atomic<bool> PianoRollEditor::discsOneByOne{false};
-std::atomic<bool> PianoRollEditor::curveTablesRead{true};
+std::atomic<bool> RollPainter::wideEnvelopes{widestDiscsOnThisMachine ()};
+std::atomic<bool> RollPainter::discsOneByOne{false};
+std::atomic<bool> RollPainter::curveTablesRead{true};
 
-juce::ColourGradient PianoRollEditor::ribbonGradient (const NoteData& note, int mode, float u, float thick,
-                                                      bool widthActive) const
+juce::ColourGradient RollPainter::ribbonGradient (const NoteData& note, int mode, float u, float thick,
+                                                  bool widthActive) const
 {
     const auto ng = noteGeometry (note);
     const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
@@ -319,14 +318,14 @@ juce::ColourGradient PianoRollEditor::ribbonGradient (const NoteData& note, int 
     return grad;
 }
 
-int PianoRollEditor::ribbonFillMode (float u) const
+int RollPainter::ribbonFillMode (float u) const
 {
-    int mode = juce::jlimit (0, 3, AppSettings::instance ().bentGradient);
+    int mode = juce::jlimit (0, 3, settings.bentGradient);
     return mode == 0 && u < 0.999f ? 1 : mode;
 }
 
-bool PianoRollEditor::ribbonBandsOpaque (const NoteData& note, bool selected, float u,
-                                         const std::vector<ColourStop>& stops) const
+bool RollPainter::ribbonBandsOpaque (const NoteData& note, bool selected, float u,
+                                     const std::vector<ColourStop>& stops) const
 {
     const bool solidCustom = note.hasCustomColours && note.colA == note.colB && note.colStops.empty ();
     const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
@@ -337,8 +336,8 @@ bool PianoRollEditor::ribbonBandsOpaque (const NoteData& note, bool selected, fl
     return opaque;
 }
 
-bool PianoRollEditor::ribbonBodyOpaque (const NoteData& note, bool selected, float u, float thick, bool widthActive,
-                                        const std::vector<ColourStop>& stops) const
+bool RollPainter::ribbonBodyOpaque (const NoteData& note, bool selected, float u, float thick, bool widthActive,
+                                    const std::vector<ColourStop>& stops) const
 {
     if (selected)
         return RollTheme::selectedNoteColour (note).withAlpha (u).getPixelARGB ().getAlpha () == 255;
@@ -354,7 +353,7 @@ bool PianoRollEditor::ribbonBodyOpaque (const NoteData& note, bool selected, flo
     return opaque;
 }
 
-juce::Rectangle<int> PianoRollEditor::ribbonReach (const RibbonRaster& shape, float px)
+juce::Rectangle<int> RollPainter::ribbonReach (const RibbonRaster& shape, float px)
 {
     // The shadow reaches 2.5 px right and down of the shape.
     const int shift = (int) std::ceil (2.5f * px) + 1;
@@ -388,8 +387,8 @@ juce::Rectangle<int> PianoRollEditor::ribbonReach (const RibbonRaster& shape, fl
                                                      rowFrom (hi, -far, far) + shift);
 }
 
-void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u, size_t envelopeCount, float thick,
-                                    bool widthActive)
+void RollPainter::rasterRibbon (const NoteData& note, bool selected, float u, size_t envelopeCount, float thick,
+                                bool widthActive)
 {
     // The same layers as the path fills below, in the same order: shadow, fill, shading.
     auto& s = scratch ();
@@ -427,13 +426,12 @@ void PianoRollEditor::rasterRibbon (const NoteData& note, bool selected, float u
     writeRibbonFills (canvas, note, selected, u, shape, inside, shadow, shadowInside, thick, widthActive);
 }
 
-void PianoRollEditor::writeRibbonFills (const RibbonCanvas& canvas, const NoteData& note, bool selected, float u,
-                                        const RibbonRaster& shape, bool inside, const RibbonRaster& shadow,
-                                        bool shadowInside, float thick, bool widthActive) const
+void RollPainter::writeRibbonFills (const RibbonCanvas& canvas, const NoteData& note, bool selected, float u,
+                                    const RibbonRaster& shape, bool inside, const RibbonRaster& shadow,
+                                    bool shadowInside, float thick, bool widthActive) const
 {
     auto& s = scratch ();
     const float px = canvas.scale;
-    const auto& settings = AppSettings::instance ();
     const bool solidCustom = note.hasCustomColours && note.colA == note.colB && note.colStops.empty ();
     const int mode = ribbonFillMode (u);
     const auto c1 = note.hasCustomColours ? juce::Colour (note.colA) : RollTheme::noteColour (editingTriggerPattern);
@@ -553,7 +551,7 @@ void PianoRollEditor::writeRibbonFills (const RibbonCanvas& canvas, const NoteDa
     }
 }
 
-bool PianoRollEditor::takeSurveyedEnvelope (const NoteData& note, size_t& count)
+bool RollPainter::takeSurveyedEnvelope (const NoteData& note, size_t& count)
 {
     if (envelopeCursor >= envelopeEnd || envelopeEnd > surveyedEnvelopes.size ())
         return false;
@@ -570,7 +568,7 @@ bool PianoRollEditor::takeSurveyedEnvelope (const NoteData& note, size_t& count)
     return true;
 }
 
-bool PianoRollEditor::surveyPrebuilt (int entry, const NoteData& note)
+bool RollPainter::surveyPrebuilt (int entry, const NoteData& note)
 {
     if (entry < 0 || (size_t) entry >= prebuiltEnvelopes.size ())
         return false;
@@ -578,7 +576,7 @@ bool PianoRollEditor::surveyPrebuilt (int entry, const NoteData& note)
     if (! e.surveyed || e.count == 0 || e.id != note.id || e.start != note.start || e.len != note.len)
         return false;
     // As paintNote, which leaves these out; playback may have started since they were built.
-    if (note.ghosted && isPlaying.load () && AppSettings::instance ().hideGhostsDuringPlayback)
+    if (note.ghosted && isPlaying.load () && settings.hideGhostsDuringPlayback)
         return false;
     // What paintNote would do while surveying this note, in the same order, a little later.
     if (! e.bandTops.empty ())
@@ -608,7 +606,7 @@ bool PianoRollEditor::surveyPrebuilt (int entry, const NoteData& note)
     return true;
 }
 
-void PianoRollEditor::writePendingBandTops () noexcept
+void RollPainter::writePendingBandTops () noexcept
 {
     // The places are forgotten past a bound, so notes scrolled by do not pile up; the bound is
     // at least twice what one frame shows, or a view of many LFOs would forget and make anew
@@ -637,7 +635,7 @@ void PianoRollEditor::writePendingBandTops () noexcept
     bandTopsPending.clear ();
 }
 
-void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unselectedCount)
+void RollPainter::prebuildEnvelopes (juce::Rectangle<float> clip, int unselectedCount)
 {
     prebuildClip = clip;
     prebuildCanvas = *ribbonCanvas;
@@ -664,7 +662,7 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
     if (recordAhead)
     {
         prebuildPlaying = isPlaying.load ();
-        prebuildGhostsHidden = AppSettings::instance ().hideGhostsDuringPlayback;
+        prebuildGhostsHidden = settings.hideGhostsDuringPlayback;
         // Each chunk's queue is cleared by the thread that records into it.
         while (aheadQueues.size () < (size_t) chunks)
             aheadQueues.push_back (std::make_unique<FillQueue> ());
@@ -675,7 +673,7 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
         chunks,
         [] (void* context, int chunk)
         {
-            auto& roll = *static_cast<PianoRollEditor*> (context);
+            auto& roll = *static_cast<RollPainter*> (context);
             const size_t count = roll.prebuiltEntries.size (),
                          parts = (size_t) juce::jmin ((int) count, 8 * roll.paintWorkers->threadCount ());
             const std::uint64_t run = prebuildRun.load (std::memory_order_relaxed);
@@ -851,10 +849,10 @@ void PianoRollEditor::prebuildEnvelopes (juce::Rectangle<float> clip, int unsele
         this);
 }
 
-void PianoRollEditor::recordPrebuiltNote (const RibbonCanvas& canvas, const NoteData& note, const RibbonRaster& shape,
-                                          bool inside, const RibbonRaster& shadow, bool shadowInside, float thick,
-                                          bool widthActive, bool playing, bool ghostsHidden,
-                                          juce::Rectangle<float> clip) const
+void RollPainter::recordPrebuiltNote (const RibbonCanvas& canvas, const NoteData& note, const RibbonRaster& shape,
+                                      bool inside, const RibbonRaster& shadow, bool shadowInside, float thick,
+                                      bool widthActive, bool playing, bool ghostsHidden,
+                                      juce::Rectangle<float> clip) const
 {
     // What paintNote draws for such a note, in its order: the ribbon, then the LFO base lines.
     const auto ng = noteGeometry (note);
@@ -877,7 +875,7 @@ void PianoRollEditor::recordPrebuiltNote (const RibbonCanvas& canvas, const Note
         }
 }
 
-void PianoRollEditor::keepSurveyedEnvelope (const NoteData& note, size_t count)
+void RollPainter::keepSurveyedEnvelope (const NoteData& note, size_t count)
 {
     const auto& s = scratch ();
     surveyedEnvelopes.push_back ({note.id, note.start, note.len, surveyedEnvelopeData.size (), count});
@@ -888,7 +886,7 @@ void PianoRollEditor::keepSurveyedEnvelope (const NoteData& note, size_t count)
                                  s.bottom.begin () + (std::ptrdiff_t) count);
 }
 
-PianoRollEditor::RibbonPlan PianoRollEditor::planRibbon (const NoteData& note, juce::Rectangle<float> clip) const
+RollPainter::RibbonPlan RollPainter::planRibbon (const NoteData& note, juce::Rectangle<float> clip) const
 {
     RibbonPlan r;
     r.ng = noteGeometry (note);
@@ -949,8 +947,8 @@ PianoRollEditor::RibbonPlan PianoRollEditor::planRibbon (const NoteData& note, j
     return r;
 }
 
-void PianoRollEditor::ribbonBandTops (const NoteData& note, const RibbonPlan& plan,
-                                      std::vector<std::pair<int, float>>& tops) const
+void RollPainter::ribbonBandTops (const NoteData& note, const RibbonPlan& plan,
+                                  std::vector<std::pair<int, float>>& tops) const
 {
     tops.clear ();
     const auto& ng = plan.ng;
@@ -1001,7 +999,7 @@ void PianoRollEditor::ribbonBandTops (const NoteData& note, const RibbonPlan& pl
     }
 }
 
-size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPlan& plan) const
+size_t RollPainter::buildRibbonColumns (const NoteData& note, const RibbonPlan& plan) const
 {
     // Reads the roll only, and writes the calling thread's scratch: any thread may build.
     auto& s = scratch ();
@@ -1196,7 +1194,7 @@ size_t PianoRollEditor::buildRibbonColumns (const NoteData& note, const RibbonPl
     return envelopeCount;
 }
 
-void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool selected, float u)
+void RollPainter::paintRibbon (juce::Graphics& g, const NoteData& note, bool selected, float u)
 {
     const auto plan = planRibbon (note, g.getClipBounds ().toFloat ());
     if (! plan.valid)
@@ -1364,7 +1362,6 @@ void PianoRollEditor::paintRibbon (juce::Graphics& g, const NoteData& note, bool
     g.fillPath (ribbon, juce::AffineTransform::translation (2.5f, 2.5f));
 
     // Fill.
-    const auto& settings = AppSettings::instance ();
     const bool solidCustom = note.hasCustomColours && note.colA == note.colB && note.colStops.empty ();
     if (selected || note.exprCol != 0 || solidCustom)
         fillNoteShape (g, ribbon, ribbon.getBounds (), note, selected, u);

@@ -121,10 +121,10 @@ TEST (EditorHandlers, StretchShowsTheRollFirstAndFollowOffForgetsItsNote)
     EXPECT_EQ (lastRequest (editor), "showStretchEntry");
 
     auto& roll = editor.getRoll ();
-    roll.followMode = 3;
+    roll.rollView.followMode = 3;
     roll.followNoteId = 17;
     release (editor.getHeader ().followButton, leftButton);
-    EXPECT_EQ (roll.followMode, 0);
+    EXPECT_EQ (roll.rollView.followMode, 0);
     EXPECT_EQ (roll.followNoteId, -1);
 
     EXPECT_TRUE (editor.getHeader ().headerScope.soundingPitches ().empty ());
@@ -242,11 +242,15 @@ TEST (EditorHandlers, TheRollsPreviewAndWindowCallbacksReachTheirOwners)
     EXPECT_FALSE (roll.onToggleFullScreen) << "a plug-in has no full-screen switch";
     EXPECT_FALSE (roll.isFullScreenQuery);
 
-    // The roll's links into the processor.
-    EXPECT_EQ (roll.tempoSource, &processor.getSketchSettings ().tempoBpm);
-    EXPECT_EQ (roll.transportRunningFlag, &processor.getTransportAndPreview ().playingFlag ());
-    EXPECT_EQ (roll.scanLayers, &processor.getAudioLayers ());
-    EXPECT_EQ (roll.bypassFlagSource, &processor.hostBypassed);
+    // The roll reaches the processor through its host, which answers with the processor's own state.
+    ASSERT_EQ (roll.getHost (), static_cast<RollHost*> (&processor));
+    EXPECT_EQ (&roll.getHost ()->getAudioLayers (), &processor.getAudioLayers ());
+    processor.getSketchSettings ().tempoBpm = 97.5;
+    EXPECT_EQ (roll.getHost ()->tempoBpm (), 97.5);
+    processor.hostBypassed = true;
+    EXPECT_TRUE (roll.getHost ()->isHostBypassed ());
+    processor.hostBypassed = false;
+    EXPECT_EQ (roll.getHost ()->isTransportRunning (), processor.getTransportAndPreview ().playingFlag ().load ());
 }
 
 TEST (EditorHandlers, SwitchingSynthAsksFirstAndOnlySwitchGoesBack)

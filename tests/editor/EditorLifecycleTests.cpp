@@ -115,7 +115,7 @@ TEST (EditorLifecycle, ViewStateRoundTripsThroughTheProcessor)
         EXPECT_EQ (roll.getView (), before.view);
         EXPECT_EQ (roll.getTool (), 3);
         EXPECT_EQ (roll.getGrid (), before.grid);
-        EXPECT_EQ (roll.followMode, 2);
+        EXPECT_EQ (roll.rollView.followMode, 2);
         EXPECT_EQ (roll.playheadMarker, 7.5);
         EXPECT_EQ (roll.getScale (), before.scale);
         EXPECT_EQ (roll.getJoin (), before.join);
@@ -127,7 +127,7 @@ TEST (EditorLifecycle, ViewStateRoundTripsThroughTheProcessor)
         // The user changes the view and empties the design list.
         roll.setView (40.0f, 20.0f, 4.0f, 2.0f);
         roll.setTool (1, 0);
-        roll.followMode = 0;
+        roll.rollView.followMode = 0;
         roll.savedDesigns.clear ();
         roll.noteNaming[5] = 7;
     }
@@ -408,7 +408,7 @@ TEST (EditorLifecycle, ViewStateTravelsInTheSavedSketchToAnotherInstance)
             auto& roll = editor.getRoll ();
             roll.setView (48.0f, 22.0f, 3.0f, 1.25f);
             roll.setTool (4, 1);
-            roll.followMode = 2;
+            roll.rollView.followMode = 2;
             roll.exprAreaHeight = 240;
             roll.setPitchDivision (19);
             test::pumpMessages (100); // the tick stores the pitch division
@@ -422,7 +422,7 @@ TEST (EditorLifecycle, ViewStateTravelsInTheSavedSketchToAnotherInstance)
     EXPECT_EQ (roll.getView (), (EditorViewState::View{48.0f, 22.0f, 3.0f, 1.25f}));
     EXPECT_EQ (roll.getTool (), 4);
     EXPECT_EQ (roll.getSecondaryTool (), 0) << "the second tool stays with the instance, not the file";
-    EXPECT_EQ (roll.followMode, 2);
+    EXPECT_EQ (roll.rollView.followMode, 2);
     EXPECT_EQ (roll.exprAreaHeight, 240);
     EXPECT_EQ (roll.getPitchDivision (), 19);
 }

@@ -112,15 +112,15 @@ TEST (EditorWiring, HeaderButtonsChangeTheProcessorAndTheRoll)
 
     // A real click through each widget's own mouse handling.
     editor.getHeader ().followButton.mouseUp (clickInside (editor.getHeader ().followButton));
-    EXPECT_EQ (roll.followMode, 1);
+    EXPECT_EQ (roll.rollView.followMode, 1);
     EXPECT_TRUE (editor.getHeader ().followButton.on);
-    roll.followMode = 3;
+    roll.rollView.followMode = 3;
     editor.getHeader ().followButton.mouseUp (clickInside (editor.getHeader ().followButton));
-    EXPECT_EQ (roll.followMode, 0) << "any follow mode goes off";
+    EXPECT_EQ (roll.rollView.followMode, 0) << "any follow mode goes off";
     EXPECT_FALSE (editor.getHeader ().followButton.on);
 
     editor.getHeader ().revealButton.mouseUp (clickInside (editor.getHeader ().revealButton));
-    EXPECT_TRUE (roll.revealMode);
+    EXPECT_TRUE (roll.rollView.revealMode);
     EXPECT_TRUE (editor.getHeader ().revealButton.on);
 
     editor.getHeader ().recordButton.mouseUp (clickInside (editor.getHeader ().recordButton));
@@ -143,7 +143,7 @@ TEST (EditorWiring, HeaderButtonsChangeTheProcessorAndTheRoll)
 
     // A release outside the button is no click.
     editor.getHeader ().revealButton.mouseUp (eventAt (editor.getHeader ().revealButton, {-5.0f, -5.0f}));
-    EXPECT_TRUE (roll.revealMode);
+    EXPECT_TRUE (roll.rollView.revealMode);
 }
 
 TEST (EditorWiring, UndoAndRedoStepTheRollSequenceOnlyWhenEnabledAndPossible)

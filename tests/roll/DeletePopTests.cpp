@@ -110,7 +110,7 @@ TEST_F (PopFixture, ACraftedSelectionStaysInsideThePixelBudgets)
 {
     // 64 notes as wide as the roll with curves that span the whole pitch range: each capture box
     // is the whole note area, far beyond the per-note budget at full scale.
-    roll.lastPaintPixelScale = 3.0f;
+    roll.painter.lastPaintPixelScale = 3.0f;
     const auto ids = addNotes (64, 64.0, true);
     roll.spawnDeletePop (ids);
 

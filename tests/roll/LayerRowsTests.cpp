@@ -164,7 +164,7 @@ struct KeptLayerFixture : test::RollFixture
         sequence.setNotes (notes);
         otherSequence.setNotes (notes);
         other.setBounds (roll.getBounds ());
-        roll.noteSpritesEnabled = other.noteSpritesEnabled = false;
+        roll.painter.noteSpritesEnabled = other.painter.noteSpritesEnabled = false;
     }
 };
 } // namespace
@@ -176,16 +176,16 @@ TEST_F (KeptLayerFixture, ALayerDrawnAgainAtANewZoomKeepsNothingOfTheOldOne)
     for (const float scale : {1.0f, 2.0f})
         for (const int strips : {7, 1})
         {
-            roll.paintStripCount = other.paintStripCount = strips;
+            roll.painter.paintStripCount = other.painter.paintStripCount = strips;
             roll.setView (0.0f, 44.0f, 2.6f, 4.0f);
             test::paintRoll (roll, scale);
             roll.setView (0.0f, 47.0f, 2.0f, 5.12f);
             const auto kept = test::paintRoll (roll, scale);
             // A layer of its own: the one kept is dropped while the layer is off.
             other.setView (0.0f, 47.0f, 2.0f, 5.12f);
-            other.notesLayerCacheEnabled = false;
+            other.painter.notesLayerCacheEnabled = false;
             test::paintRoll (other, scale);
-            other.notesLayerCacheEnabled = true;
+            other.painter.notesLayerCacheEnabled = true;
             const auto fresh = test::paintRoll (other, scale);
             ASSERT_EQ (roll.getView ().zoomX, other.getView ().zoomX);
             EXPECT_EQ (differingPixels (kept, fresh), 0) << "scale " << scale << ", " << strips << " strips";
@@ -219,10 +219,10 @@ struct TwoRolls
         for (auto* r : {&roll, &other})
         {
             r->setBounds (0, 0, 1200, 700);
-            r->noteSpritesEnabled = false;
+            r->painter.noteSpritesEnabled = false;
         }
-        roll.paintStripCount = 7;
-        other.paintStripCount = 1;
+        roll.painter.paintStripCount = 7;
+        other.painter.paintStripCount = 1;
     }
 };
 } // namespace
@@ -260,25 +260,25 @@ TEST (LayerStrips, AFreshFrameWrittenInStripsThatBlendThemselvesEqualsOneStrip)
     const std::vector<FreshFrameCase> cases{
         {"plain", 1.0f, true, [] (PianoRollEditor&) {}},
         {"plainScale2", 2.0f, true, [] (PianoRollEditor&) {}},
-        {"clean", 1.0f, true, [] (PianoRollEditor& r) { r.cleanMode = true; }},
-        {"selectedPoints", 1.0f, false, [&] (PianoRollEditor& r) { r.selectedNoteIds = {id (r, 1)}; }},
-        {"focusedOnly", 2.0f, false, [&] (PianoRollEditor& r) { r.focusedNoteId = id (r, 2); }},
+        {"clean", 1.0f, true, [] (PianoRollEditor& r) { r.rollView.cleanMode = true; }},
+        {"selectedPoints", 1.0f, false, [&] (PianoRollEditor& r) { r.rollView.selectedNoteIds = {id (r, 1)}; }},
+        {"focusedOnly", 2.0f, false, [&] (PianoRollEditor& r) { r.rollView.focusedNoteId = id (r, 2); }},
         {"selectedPointsHidden", 1.0f, false,
          [&] (PianoRollEditor& r)
          {
-             r.selectedNoteIds = {id (r, 1)};
-             r.pitchPointsHidden = true;
+             r.rollView.selectedNoteIds = {id (r, 1)};
+             r.rollView.pitchPointsHidden = true;
          }},
         {"chopMarks", 1.0f, false,
          [&] (PianoRollEditor& r)
          {
-             r.cleanMode = true;
+             r.rollView.cleanMode = true;
              r.getSequence ().setNotes (chopped);
          }},
         {"stackedMarks", 2.0f, false,
          [&] (PianoRollEditor& r)
          {
-             r.cleanMode = true;
+             r.rollView.cleanMode = true;
              r.getSequence ().setNotes (stacked);
          }},
         {"stackedMarksLabelled", 1.0f, false, [&] (PianoRollEditor& r) { r.getSequence ().setNotes (stacked); }},
@@ -288,7 +288,7 @@ TEST (LayerStrips, AFreshFrameWrittenInStripsThatBlendThemselvesEqualsOneStrip)
          [&] (PianoRollEditor& r)
          {
              r.getSequence ().setNotes (tied);
-             r.selectedNoteIds = {9100, 9103, pattern[6].id};
+             r.rollView.selectedNoteIds = {9100, 9103, pattern[6].id};
          }},
         {"underlays", 2.0f, true,
          [&] (PianoRollEditor& r)
@@ -296,7 +296,7 @@ TEST (LayerStrips, AFreshFrameWrittenInStripsThatBlendThemselvesEqualsOneStrip)
              panels.push_back (std::make_unique<juce::Component> ());
              panels.back ()->setVisible (true);
              r.expressionPanel = panels.back ().get ();
-             r.expressionPanelNoteIds = {id (r, 1), id (r, 4)};
+             r.rollView.expressionPanelNoteIds = {id (r, 1), id (r, 4)};
          },
          false},
     };
@@ -310,14 +310,16 @@ TEST (LayerStrips, AFreshFrameWrittenInStripsThatBlendThemselvesEqualsOneStrip)
             c.change (*r);
             r->setView (0.0f, 47.0f, 2.0f, 5.12f); // a new zoom: the kept layer is drawn afresh
         }
-        const int before = f.roll.layerBlendsInStrips, backgroundsBefore = f.roll.backgroundsWrittenWithBlend;
+        const int before = f.roll.painter.layerBlendsInStrips,
+                  backgroundsBefore = f.roll.painter.backgroundsWrittenWithBlend;
         const auto strips = test::paintRoll (f.roll, c.scale), one = test::paintRoll (f.other, c.scale);
-        EXPECT_EQ (f.roll.layerBlendsInStrips - before, c.blendsInStrips ? 1 : 0) << c.name;
-        EXPECT_EQ (f.roll.backgroundsWrittenWithBlend - backgroundsBefore, c.backgroundWithBlend ? 1 : 0) << c.name;
-        EXPECT_EQ (f.other.backgroundsWrittenWithBlend, 0) << c.name;
-        EXPECT_GT (f.roll.visibleNotesFromThreads, 0) << c.name;
-        EXPECT_EQ (f.other.visibleNotesFromThreads, 0) << c.name;
-        EXPECT_EQ (f.other.layerBlendsInStrips, 0) << c.name;
+        EXPECT_EQ (f.roll.painter.layerBlendsInStrips - before, c.blendsInStrips ? 1 : 0) << c.name;
+        EXPECT_EQ (f.roll.painter.backgroundsWrittenWithBlend - backgroundsBefore, c.backgroundWithBlend ? 1 : 0)
+            << c.name;
+        EXPECT_EQ (f.other.painter.backgroundsWrittenWithBlend, 0) << c.name;
+        EXPECT_GT (f.roll.painter.visibleNotesFromThreads, 0) << c.name;
+        EXPECT_EQ (f.other.painter.visibleNotesFromThreads, 0) << c.name;
+        EXPECT_EQ (f.other.painter.layerBlendsInStrips, 0) << c.name;
         EXPECT_EQ (differingPixels (strips, one), 0) << c.name;
     }
 }
@@ -336,22 +338,22 @@ TEST (LayerStrips, TheFactsGatheredWithTheVisibleNotesAreThoseTheFrameAsksAfresh
         std::function<void (PianoRollEditor&)> change;
     } cases[] = {
         {"labelled", [] (PianoRollEditor&) {}},
-        {"clean", [] (PianoRollEditor& r) { r.cleanMode = true; }},
+        {"clean", [] (PianoRollEditor& r) { r.rollView.cleanMode = true; }},
         {"selected",
          [&] (PianoRollEditor& r) {
-             r.selectedNoteIds = {r.getNotes ()[1].id, r.getNotes ()[5].id};
+             r.rollView.selectedNoteIds = {r.getNotes ()[1].id, r.getNotes ()[5].id};
          }},
         {"ghosts",
          [&] (PianoRollEditor& r)
          {
-             r.cleanMode = true;
+             r.rollView.cleanMode = true;
              r.getSequence ().setNotes (ghosts);
          }},
     };
     for (const auto& c : cases)
     {
         TwoRolls f;
-        f.roll.noteSpritesEnabled = true; // and some notes place pictures
+        f.roll.painter.noteSpritesEnabled = true; // and some notes place pictures
         test::paintRoll (f.roll, 1.0f);
         c.change (f.roll);
         for (const float zoom : {2.6f, 2.0f, 2.2f}) // the second paint keeps the pictures the first took

@@ -1,5 +1,5 @@
-#include "roll/NoteDesign.h"
 #include "roll/paint/DeletePopBudget.h"
+#include "roll/paint/NoteDesign.h"
 
 #include <gtest/gtest.h>
 

@@ -1,6 +1,6 @@
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
-#include "roll/RollTheme.h"
+#include "roll/paint/RollTheme.h"
 #include "tests/roll/RollPattern.h"
 
 #include "tests/support/Snapshots.h"
@@ -40,7 +40,7 @@ struct SnapshotFixture : ::testing::TestWithParam<Zoom>
         sequence.setNotes (pattern);
         roll.setBounds (0, 0, 1400, GetParam ().height);
         roll.syncFromModel ();
-        roll.focusedNoteId = roll.getNotes ()[1].id; // the bent note is selected
+        roll.rollView.focusedNoteId = roll.getNotes ()[1].id; // the bent note is selected
         const auto& z = GetParam ();
         roll.setView (0.0f, z.scrollY, z.zoomX, z.zoomY);
         image = juce::Image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true, juce::SoftwareImageType ());
@@ -94,7 +94,7 @@ TEST_P (SnapshotFixture, AFlatCurveRibbonIsAsThickAsTheLineWidth)
 {
     const auto& n = pattern[11];
     const auto p = bodyCentre (n);
-    const float expected = noteLineThickness (geometry ().pixelsPerRow (), roll.curveThickness);
+    const float expected = noteLineThickness (geometry ().pixelsPerRow (), roll.rollView.curveThickness);
     int thick = 0;
     for (int y = p.y - 40; y <= p.y + 40; ++y)
         if (image.getPixelAt (p.x, y).getGreen () > background ().getGreen () + 60)
@@ -135,7 +135,7 @@ TEST_P (SnapshotFixture, VibratoReachesItsPeaksAboveTheBaseRow)
                 highest = juce::jmin (highest, y);
                 break;
             }
-    const float thick = noteLineThickness (g.pixelsPerRow (), roll.curveThickness);
+    const float thick = noteLineThickness (g.pixelsPerRow (), roll.rollView.curveThickness);
     EXPECT_NEAR ((float) highest, centre - 0.5f * g.pixelsPerRow () - thick / 2.0f, 3.0f);
 }
 

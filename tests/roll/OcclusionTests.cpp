@@ -132,11 +132,11 @@ struct OcclusionFixture : ::testing::TestWithParam<CullCase>
     {
         culled = std::make_unique<PianoRollEditor> (sequence);
         full = std::make_unique<PianoRollEditor> (sequence);
-        full->occlusionCullingEnabled = false;
+        full->painter.occlusionCullingEnabled = false;
         for (auto* roll : {culled.get (), full.get ()})
         {
             roll->setBounds (0, 0, 900, 520);
-            roll->noteSpritesEnabled = GetParam ().pictures;
+            roll->painter.noteSpritesEnabled = GetParam ().pictures;
             roll->setView (0.0f, 58.0f, 2.0f, 5.12f);
         }
     }
@@ -177,8 +177,8 @@ void expectSamePictures (OcclusionFixture& f)
     EXPECT_EQ (differingAfter (
                    [&] (PianoRollEditor& r)
                    {
-                       r.focusedNoteId = notes[3].id;
-                       r.selectedNoteIds = {notes[10].id, notes[40].id, notes[41].id};
+                       r.rollView.focusedNoteId = notes[3].id;
+                       r.rollView.selectedNoteIds = {notes[10].id, notes[40].id, notes[41].id};
                    }),
                0)
         << "with a selection";
@@ -207,14 +207,14 @@ TEST_P (OcclusionFixture, StripsWrittenBySeveralThreadsEqualOneStrip)
 {
     // Both leave out what is hidden; one writes the layer in seven strips at once, down to the
     // scrolled bands, the other all on this thread.
-    culled->paintStripCount = 7;
-    full->paintStripCount = 1;
-    full->occlusionCullingEnabled = true;
+    culled->painter.paintStripCount = 7;
+    full->painter.paintStripCount = 1;
+    full->painter.occlusionCullingEnabled = true;
     expectSamePictures (*this);
     // The painting threads find the LFO band tops with the rest; the survey hands them on later,
     // and must leave the same ones as the note by note survey.
-    ASSERT_FALSE (full->lfoBandTops.empty ());
-    EXPECT_EQ (culled->lfoBandTops, full->lfoBandTops);
+    ASSERT_FALSE (full->painter.lfoBandTops.empty ());
+    EXPECT_EQ (culled->painter.lfoBandTops, full->painter.lfoBandTops);
     // Notes whose fills the threads recorded still count as going through the pictures.
     EXPECT_EQ (RollPaintAccess::pictures (*culled), RollPaintAccess::pictures (*full));
 }
@@ -223,7 +223,7 @@ TEST_P (OcclusionFixture, FillsRecordedAheadAreToldWhatLaterNotesHideOfThem)
 {
     // What is hidden is worked out while the recorded fills take their places: each must still
     // be told, before it is written, exactly what the map hides of its note.
-    culled->paintStripCount = 7;
+    culled->painter.paintStripCount = 7;
     for (const float zoom : {2.0f, 2.4f})
     {
         culled->setView (0.0f, 58.0f, zoom, 5.12f);
@@ -250,9 +250,9 @@ TEST_P (OcclusionFixture, FillsWrittenFourColumnsAtATimeEqualOneColumnAtATime)
         {
             makeRolls ();
             for (auto* roll : {culled.get (), full.get ()})
-                roll->paintStripCount = 7;
-            full->occlusionCullingEnabled = true;
-            full->oneColumnFills = true;
+                roll->painter.paintStripCount = 7;
+            full->painter.occlusionCullingEnabled = true;
+            full->painter.oneColumnFills = true;
             chooseFillKernel (kernel);
             SCOPED_TRACE (name);
             expectSamePictures (*this);

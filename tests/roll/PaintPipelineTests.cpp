@@ -236,16 +236,16 @@ TEST_F (PipelineFixture, ATimelineScrolledToItsEndSettlesAfterOneBar)
 TEST_F (PipelineFixture, FollowCentresThePlayheadAndGivesTheScrollBackWhenStopped)
 {
     auto& g = roll.getGeometry ();
-    roll.followMode = 1;
-    roll.isPlaying = true;
-    roll.playheadBeat = 40.0;
+    roll.rollView.followMode = 1;
+    roll.rollView.isPlaying = true;
+    roll.rollView.playheadBeat = 40.0;
     g.scrollX = 3.0f;
     paintOnce ();
     EXPECT_NEAR (g.scrollX, 40.0f - g.visibleBeats () / 2.0f, 1e-3);
     const float followed = g.scrollX;
 
     g.scrollX = 0.0f;
-    roll.isPlaying = false;
+    roll.rollView.isPlaying = false;
     paintOnce ();
     EXPECT_NEAR (g.scrollX, g.clampScrollX (followed, juce::jmax (0.0f, (float) g.timelineBeats - g.visibleBeats ())),
                  1e-3);
@@ -290,9 +290,9 @@ TEST_F (PipelineFixture, SelectingANoteRepaintsItInTheSelectedLook)
     const auto& g = roll.getGeometry ();
     const juce::Point<int> at ((int) g.beatToX (1.6), (int) (g.noteNumberToY (60) + g.pixelsPerRow () / 2.0f));
     const auto plain = paintOnce ().getPixelAt (at.x, at.y);
-    roll.focusedNoteId = roll.getNotes ()[0].id;
+    roll.rollView.focusedNoteId = roll.getNotes ()[0].id;
     EXPECT_NE (paintOnce ().getPixelAt (at.x, at.y), plain);
-    roll.focusedNoteId = -1;
+    roll.rollView.focusedNoteId = -1;
     EXPECT_EQ (paintOnce ().getPixelAt (at.x, at.y), plain);
 }
 
@@ -316,8 +316,8 @@ TEST_F (PipelineFixture, ReusedPicturesOfNotesMatchNotesDrawnAfreshAfterAScroll)
     paintOnce (); // the pictures are taken here
     roll.setView (0.37f, 47.61f, 2.0f, 5.12f);
     const auto reused = paintOnce ();
-    roll.noteSpritesEnabled = false;
-    roll.notesLayerCacheEnabled = false;
+    roll.painter.noteSpritesEnabled = false;
+    roll.painter.notesLayerCacheEnabled = false;
     const auto fresh = paintOnce ();
     // Placing a picture on whole pixels moves it by at most half a pixel: only edges may differ.
     EXPECT_LT (differingPixels (reused, fresh), reused.getWidth () * reused.getHeight () / 200);
@@ -335,10 +335,10 @@ TEST_F (PipelineFixture, RibbonsWrittenIntoTheLayerMatchRibbonsFilledAsPaths)
     auto& settings = AppSettings::instance ();
     const auto saved = std::make_tuple (settings.bentGradient, settings.bentNoteShading, settings.noteShadingDepth);
     roll.setView (0.0f, 47.0f, 2.0f, 5.12f);
-    roll.focusedNoteId = roll.getNotes ().empty () ? -1 : 0;
+    roll.rollView.focusedNoteId = roll.getNotes ().empty () ? -1 : 0;
     paintOnce ();
-    roll.focusedNoteId = roll.getNotes ()[1].id; // the bend
-    roll.noteSpritesEnabled = false;
+    roll.rollView.focusedNoteId = roll.getNotes ()[1].id; // the bend
+    roll.painter.noteSpritesEnabled = false;
     for (const float scale : {1.0f, 2.0f})
         for (const auto& look : looks)
         {
@@ -354,9 +354,9 @@ TEST_F (PipelineFixture, RibbonsWrittenIntoTheLayerMatchRibbonsFilledAsPaths)
                 roll.paint (g);
                 return image;
             };
-            roll.notesLayerCacheEnabled = true;
+            roll.painter.notesLayerCacheEnabled = true;
             const auto written = paintAt ();
-            roll.notesLayerCacheEnabled = false;
+            roll.painter.notesLayerCacheEnabled = false;
             const auto filled = paintAt ();
             int differing = 0;
             for (int y = 0; y < written.getHeight (); ++y)
@@ -387,16 +387,16 @@ TEST_F (PipelineFixture, StackedMarksWrittenIntoTheLayerMatchMarksDrawnAsPaths)
     notes.push_back (test::noteOf (70, 8.0, 0.3).withPitch ({{0.0, 0.0}, {1.0, 0.3}}));
     notes.push_back (notes.back ());
     sequence.setNotes (notes);
-    roll.noteSpritesEnabled = false;
+    roll.painter.noteSpritesEnabled = false;
     for (const float scale : {1.0f, 2.0f})
         for (const auto& view : {std::make_pair (2.0f, 5.12f), std::make_pair (0.7f, 9.0f)})
         {
             roll.setView (0.0f, 50.0f, view.first, view.second);
-            roll.stackMarksRasterEnabled = true;
+            roll.painter.stackMarksRasterEnabled = true;
             const auto written = test::paintRoll (roll, scale);
-            ASSERT_GE (roll.stackedHiddenNoteIds.size (), 12u);
-            ASSERT_GE (roll.stackedCoveringNoteIds.size (), 12u);
-            roll.stackMarksRasterEnabled = false;
+            ASSERT_GE (roll.painter.stackedHiddenNoteIds.size (), 12u);
+            ASSERT_GE (roll.painter.stackedCoveringNoteIds.size (), 12u);
+            roll.painter.stackMarksRasterEnabled = false;
             const auto drawn = test::paintRoll (roll, scale);
             if (scale == 2.0f && view.first == 2.0f)
             {
@@ -484,7 +484,7 @@ TEST_P (ScrolledLayerFixture, ALayerScrolledByWholePixelsMatchesOneDrawnAfresh)
 {
     // Whole device pixels both ways: the kept layer moves exactly and only the uncovered strips
     // (and the pinned labels) are drawn, so it must match a fresh layer but for rounding.
-    roll.noteSpritesEnabled = false;
+    roll.painter.noteSpritesEnabled = false;
     float x = 2.0f, y = 47.0f;
     roll.setView (x, y, 2.0f, 5.12f);
     paintOnce (); // the first paint settles the timeline's length, and the zoom with it
@@ -502,15 +502,15 @@ TEST_P (ScrolledLayerFixture, ALayerScrolledByWholePixelsMatchesOneDrawnAfresh)
     }
     ASSERT_NEAR (g.scrollX, x, 1e-4) << "the view was not clamped";
     const auto scrolled = paintOnce ();
-    const auto bandTops = roll.lfoBandTops;
-    roll.notesLayerCacheEnabled = false;
-    roll.lfoBandTops.clear ();
+    const auto bandTops = roll.painter.lfoBandTops;
+    roll.painter.notesLayerCacheEnabled = false;
+    roll.painter.lfoBandTops.clear ();
     const auto fresh = paintOnce ();
     const int w = scrolled.getWidth (), h = scrolled.getHeight ();
     EXPECT_LT (differing (scrolled, fresh), w * h / 5000);
     // The LFO band tops of notes that were only moved, not drawn, moved with them.
-    ASSERT_FALSE (roll.lfoBandTops.empty ());
-    for (const auto& [id, top] : roll.lfoBandTops)
+    ASSERT_FALSE (roll.painter.lfoBandTops.empty ());
+    for (const auto& [id, top] : roll.painter.lfoBandTops)
         if (top > g.noteArea ().getY () && top < g.noteArea ().getBottom ())
         {
             ASSERT_EQ (bandTops.count (id), 1u);
@@ -542,8 +542,8 @@ TEST_P (ScrolledLayerFixture, AFractionalScrollStaysWithinHalfAPixelOfAFreshLaye
     }
     ASSERT_NEAR (roll.getGeometry ().scrollX, x, 1e-4) << "the view was not clamped";
     const auto scrolled = paintOnce ();
-    roll.notesLayerCacheEnabled = false;
-    roll.noteSpritesEnabled = false;
+    roll.painter.notesLayerCacheEnabled = false;
+    roll.painter.noteSpritesEnabled = false;
     const auto fresh = paintOnce ();
     // Half a device pixel moves edges only.
     EXPECT_LT (differing (scrolled, fresh), scrolled.getWidth () * scrolled.getHeight () / 100);
@@ -587,9 +587,9 @@ TEST (CameraPath, ValuesAlongThePath)
 TEST_F (PipelineFixture, TheCameraPathSteersTheViewWhilePlaying)
 {
     auto& g = roll.getGeometry ();
-    roll.followMode = 2;
-    roll.isPlaying = true;
-    roll.playheadBeat = 4.0;
+    roll.rollView.followMode = 2;
+    roll.rollView.isPlaying = true;
+    roll.rollView.playheadBeat = 4.0;
     roll.cameraPath = {{0.0, 0.0}, {8.0, 20.0}};
     paintOnce ();
     EXPECT_NEAR (g.scrollY, g.clampScrollY (10.0f + 55.0f), 1e-4);
@@ -600,7 +600,7 @@ TEST_F (PipelineFixture, TheCameraPathSteersTheViewWhilePlaying)
     paintOnce ();
     EXPECT_EQ (g.scrollY, 30.0f);
     EXPECT_NEAR (g.scrollX, 4.0f - g.visibleBeats () / 2.0f, 1e-3);
-    roll.isPlaying = false;
+    roll.rollView.isPlaying = false;
 }
 
 TEST_F (PipelineFixture, FollowingANoteMovesTheRowsOnlyNearIt)
@@ -608,16 +608,16 @@ TEST_F (PipelineFixture, FollowingANoteMovesTheRowsOnlyNearIt)
     auto& g = roll.getGeometry ();
     paintOnce ();
     const auto& first = roll.getNotes ()[0];
-    roll.followMode = 3;
+    roll.rollView.followMode = 3;
     roll.followNoteId = first.id;
-    roll.isPlaying = true;
+    roll.rollView.isPlaying = true;
 
-    roll.playheadBeat = first.start + first.len + 1.5; // more than a beat after its end
+    roll.rollView.playheadBeat = first.start + first.len + 1.5; // more than a beat after its end
     g.scrollY = 20.0f;
     paintOnce ();
     EXPECT_EQ (g.scrollY, 20.0f);
 
-    roll.playheadBeat = first.start + 0.1;
+    roll.rollView.playheadBeat = first.start + 0.1;
     paintOnce ();
     EXPECT_NE (g.scrollY, 20.0f);
 
@@ -625,7 +625,7 @@ TEST_F (PipelineFixture, FollowingANoteMovesTheRowsOnlyNearIt)
     g.scrollY = 20.0f;
     paintOnce ();
     EXPECT_EQ (g.scrollY, 20.0f);
-    roll.isPlaying = false;
+    roll.rollView.isPlaying = false;
 }
 
 TEST_F (PipelineFixture, TheBenchmarkImageGetsTheSamePaintAndThePlayheadPositions)
@@ -634,8 +634,8 @@ TEST_F (PipelineFixture, TheBenchmarkImageGetsTheSamePaintAndThePlayheadPosition
     roll.benchSnapshotMode = true;
     roll.benchSnapshotImage =
         juce::Image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true, juce::SoftwareImageType ());
-    roll.isPlaying = true;
-    roll.playheadBeat = 2.0;
+    roll.rollView.isPlaying = true;
+    roll.rollView.playheadBeat = 2.0;
     const auto logged = roll.profile.frameLog.size ();
     const auto shown = paintOnce ();
 
@@ -649,7 +649,7 @@ TEST_F (PipelineFixture, TheBenchmarkImageGetsTheSamePaintAndThePlayheadPosition
     roll.benchSnapshotMode = false;
     paintOnce ();
     EXPECT_EQ (roll.benchPlayheadXs.size (), 1u);
-    roll.isPlaying = false;
+    roll.rollView.isPlaying = false;
     timing = false;
 }
 
@@ -661,20 +661,20 @@ TEST_F (PipelineFixture, GhostsHiddenWhilePlayingLeaveNoLfoMarksWhenStripsPaint)
     for (auto& n : notes)
         n.ghosted = ! n.LFO.empty ();
     sequence.setNotes (notes);
-    roll.paintStripCount = 7;
+    roll.painter.paintStripCount = 7;
     auto& settings = AppSettings::instance ();
     const bool hideWas = settings.hideGhostsDuringPlayback;
     settings.hideGhostsDuringPlayback = false;
 
     paintOnce ();
-    EXPECT_GT (roll.lfoBandTops.size (), 0u) << "the ghosts are drawn";
+    EXPECT_GT (roll.painter.lfoBandTops.size (), 0u) << "the ghosts are drawn";
 
     // Hiding them redraws the layer.
-    roll.isPlaying = true;
+    roll.rollView.isPlaying = true;
     settings.hideGhostsDuringPlayback = true;
-    roll.lfoBandTops.clear ();
+    roll.painter.lfoBandTops.clear ();
     paintOnce ();
-    EXPECT_EQ (roll.lfoBandTops.size (), 0u) << "playing: the ghosts are hidden";
-    roll.isPlaying = false;
+    EXPECT_EQ (roll.painter.lfoBandTops.size (), 0u) << "playing: the ghosts are hidden";
+    roll.rollView.isPlaying = false;
     settings.hideGhostsDuringPlayback = hideWas;
 }

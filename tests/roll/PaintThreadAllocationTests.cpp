@@ -68,7 +68,7 @@ TEST (PaintThreads, AFreshNotesLayerAllocatesNothingOnThemOnceWarm)
         sequence.setNotes (warmPattern ());
         PianoRollEditor roll (sequence);
         roll.setBounds (0, 0, 1200, 700);
-        roll.paintStripCount = 7;
+        roll.painter.paintStripCount = 7;
         // Each zoom draws every note afresh; the first round of each grows what the roll keeps.
         // What grows must follow the notes, not which thread happened to take which, so a few
         // rounds warm it whatever the threads did.
@@ -114,11 +114,11 @@ TEST (PaintThreads, AViewOfManyLfosKeepsTheirPlacesFromFrameToFrame)
     sequence.setNotes (notes);
     PianoRollEditor roll (sequence);
     roll.setBounds (0, 0, 1200, 700);
-    roll.paintStripCount = 7;
+    roll.painter.paintStripCount = 7;
     for (int k = 0; k < 3; ++k)
     {
         roll.setView (0.0f, 52.0f, k % 2 == 0 ? 2.0f : 2.05f, 5.12f);
         test::paintRoll (roll, 1.0f);
-        EXPECT_EQ (roll.lfoBandTops.size (), 5000u) << "frame " << k;
+        EXPECT_EQ (roll.painter.lfoBandTops.size (), 5000u) << "frame " << k;
     }
 }

@@ -82,9 +82,9 @@ TEST_F (RollFixture, LanesAreCopiedWhenOnlyTheirVersionMoved)
 
 TEST_F (RollFixture, APointIsHighlightedWhenSelectedOrAtAHoveredSegmentsEnds)
 {
-    roll.selectedPoints.insert ({4, 2});
-    roll.hoveredSegmentNoteId = 7;
-    roll.hoveredSegmentIndex = 1;
+    roll.rollView.selectedPoints.insert ({4, 2});
+    roll.rollView.hoveredSegmentNoteId = 7;
+    roll.rollView.hoveredSegmentIndex = 1;
     EXPECT_TRUE (roll.isPointHighlighted (4, 2));
     EXPECT_TRUE (roll.isPointHighlighted (7, 1));
     EXPECT_TRUE (roll.isPointHighlighted (7, 2));
@@ -123,19 +123,19 @@ TEST_F (RollFixture, TheLedPlayheadAddsTheLeadAndWrapsAtTheLoop)
     };
     for (const auto& c : cases)
     {
-        roll.playheadLeadBeats = c.lead;
-        roll.followMode = c.follow;
-        roll.playheadLeadActive = c.leadActive;
-        roll.revealMode = c.reveal;
-        roll.playheadWrapEndBeat = c.wrapEnd;
-        roll.playheadWrapStartBeat = c.wrapStart;
+        roll.rollView.playheadLeadBeats = c.lead;
+        roll.rollView.followMode = c.follow;
+        roll.rollView.playheadLeadActive = c.leadActive;
+        roll.rollView.revealMode = c.reveal;
+        roll.rollView.playheadWrapEndBeat = c.wrapEnd;
+        roll.rollView.playheadWrapStartBeat = c.wrapStart;
         EXPECT_DOUBLE_EQ (roll.ledPlayheadBeat (c.transport), c.shown);
     }
 
-    roll.displayPlayheadBeat = 0.0;
+    roll.rollView.displayPlayheadBeat = 0.0;
     EXPECT_EQ (roll.displayedPlayheadBeat (), 0.0) << "an explicit 0 is used as it is";
-    roll.displayPlayheadBeat = -1.0;
-    roll.playheadBeat = 2.0;
-    roll.followMode = 0;
+    roll.rollView.displayPlayheadBeat = -1.0;
+    roll.rollView.playheadBeat = 2.0;
+    roll.rollView.followMode = 0;
     EXPECT_EQ (roll.displayedPlayheadBeat (), 2.0);
 }

@@ -45,7 +45,7 @@ std::vector<NoteData> bentRibbons ()
 void showRibbons (PianoRollEditor& roll)
 {
     roll.setBounds (0, 0, 1200, 700);
-    roll.noteSpritesEnabled = false;
+    roll.painter.noteSpritesEnabled = false;
 }
 } // namespace
 
@@ -59,14 +59,14 @@ TEST (RibbonEnvelopes, EveryDiscCodeDrawsEveryPixelAsTakingTheColumnsOneByOne)
     sequence.setNotes (bentRibbons ());
     PianoRollEditor roll (sequence);
     showRibbons (roll);
-    const bool machineHasWide = PianoRollEditor::wideEnvelopes.load ();
+    const bool machineHasWide = RollPainter::wideEnvelopes.load ();
     struct Restore
     {
         bool wide;
         ~Restore ()
         {
-            PianoRollEditor::wideEnvelopes = wide;
-            PianoRollEditor::discsOneByOne = false;
+            RollPainter::wideEnvelopes = wide;
+            RollPainter::discsOneByOne = false;
         }
     } restore{machineHasWide};
     enum class Form
@@ -87,8 +87,8 @@ TEST (RibbonEnvelopes, EveryDiscCodeDrawsEveryPixelAsTakingTheColumnsOneByOne)
             // Another view first, so the notes layer is drawn afresh.
             roll.setView (0.0f, 40.0f, c.zoomX * 1.3f, c.zoomY);
             test::paintRoll (roll, c.scale);
-            PianoRollEditor::discsOneByOne = form == Form::oneByOne;
-            PianoRollEditor::wideEnvelopes = form == Form::avx2;
+            RollPainter::discsOneByOne = form == Form::oneByOne;
+            RollPainter::wideEnvelopes = form == Form::avx2;
             roll.setView (0.0f, 40.0f, c.zoomX, c.zoomY);
             return test::paintRoll (roll, c.scale);
         };
@@ -190,7 +190,7 @@ TEST (RibbonEnvelopes, CurveTablesDrawWhatThePointsDraw)
     showRibbons (roll);
     struct Restore
     {
-        ~Restore () { PianoRollEditor::curveTablesRead = true; }
+        ~Restore () { RollPainter::curveTablesRead = true; }
     } restore;
     for (const float scale : {1.0f, 2.0f})
     {
@@ -198,12 +198,12 @@ TEST (RibbonEnvelopes, CurveTablesDrawWhatThePointsDraw)
         {
             roll.setView (0.0f, 40.0f, 2.6f, 5.12f);
             test::paintRoll (roll, scale);
-            PianoRollEditor::curveTablesRead = tables;
+            RollPainter::curveTablesRead = tables;
             roll.setView (0.0f, 40.0f, 2.0f, 5.12f);
-            roll.lfoBandTops.clear ();
+            roll.painter.lfoBandTops.clear ();
             auto picture = test::paintRoll (roll, scale);
-            PianoRollEditor::curveTablesRead = true;
-            return std::make_pair (picture, roll.lfoBandTops);
+            RollPainter::curveTablesRead = true;
+            return std::make_pair (picture, roll.painter.lfoBandTops);
         };
         const auto [fromPoints, pointTops] = fresh (false);
         const auto [fromTables, tableTops] = fresh (true);

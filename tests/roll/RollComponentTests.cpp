@@ -151,11 +151,11 @@ TEST_F (ComponentFixture, TheTickCompletesHoldsAndLongPresses)
     roll.handleDragActive = true;
     roll.handleDragNoteId = id;
     roll.handleDragPointIndex = 0;
-    roll.holdAction = 1;
-    roll.holdTargetId = id;
-    roll.holdPointIndex = 0;
-    roll.holdHandleSide = 0;
-    roll.holdStartMs = juce::Time::getMillisecondCounter () - 450;
+    roll.rollView.hold.action = 1;
+    roll.rollView.hold.targetId = id;
+    roll.rollView.hold.pointIndex = 0;
+    roll.rollView.hold.handleSide = 0;
+    roll.rollView.hold.startMs = juce::Time::getMillisecondCounter () - 450;
     tick ();
     NoteData n;
     ASSERT_TRUE (sequence.getNote (id, n));
@@ -163,22 +163,22 @@ TEST_F (ComponentFixture, TheTickCompletesHoldsAndLongPresses)
     EXPECT_DOUBLE_EQ (n.PP[0].hix, -0.1);
     EXPECT_DOUBLE_EQ (n.PP[0].hiy, -0.5);
     EXPECT_EQ (roll.getToastText (), "Handles linked");
-    EXPECT_EQ (roll.holdAction, 0);
+    EXPECT_EQ (roll.rollView.hold.action, 0);
 
     // Held again: the handles part.
-    roll.holdAction = 1;
-    roll.holdStartMs = juce::Time::getMillisecondCounter () - 450;
+    roll.rollView.hold.action = 1;
+    roll.rollView.hold.startMs = juce::Time::getMillisecondCounter () - 450;
     tick ();
     ASSERT_TRUE (sequence.getNote (id, n));
     EXPECT_TRUE (n.PP[0].broken);
     EXPECT_EQ (roll.getToastText (), "Handles independent");
 
     // A hold that has not lasted 400 ms waits.
-    roll.holdAction = 1;
-    roll.holdStartMs = juce::Time::getMillisecondCounter ();
+    roll.rollView.hold.action = 1;
+    roll.rollView.hold.startMs = juce::Time::getMillisecondCounter ();
     tick ();
-    EXPECT_EQ (roll.holdAction, 1);
-    roll.holdAction = 0;
+    EXPECT_EQ (roll.rollView.hold.action, 1);
+    roll.rollView.hold.action = 0;
 
     roll.noteMenuHoldArmed = true;
     roll.noteMenuHoldNoteId = id;
@@ -190,7 +190,7 @@ TEST_F (ComponentFixture, TheTickCompletesHoldsAndLongPresses)
     deliverPosted ();
     EXPECT_EQ (roll.noteMenuRequests, 1);
     EXPECT_FALSE (roll.noteMenuHoldArmed);
-    EXPECT_EQ (roll.selectedPoints, (std::set<std::pair<int, int>>{{id, 0}, {id, 1}}));
+    EXPECT_EQ (roll.rollView.selectedPoints, (std::set<std::pair<int, int>>{{id, 0}, {id, 1}}));
 }
 
 TEST_F (ComponentFixture, TheTickTellsTheProcessorTheSoloCountAndTheHeldKeys)
@@ -198,7 +198,7 @@ TEST_F (ComponentFixture, TheTickTellsTheProcessorTheSoloCountAndTheHeldKeys)
     ScaleKeeper scale;
     QuirkstaveAudioProcessor processor;
     scale.restore ();
-    roll.setProcessor (&processor);
+    roll.setHost (&processor);
     sequence.addNote (noteOf (60, 0.0, 1.0).soloed ());
     sequence.addNote (noteOf (62, 1.0, 1.0).soloed ());
     processor.heldNoteView.lo = (juce::uint64) 1 << 60;
@@ -214,7 +214,7 @@ TEST_F (ComponentFixture, TheTickTellsTheProcessorTheSoloCountAndTheHeldKeys)
     tick ();
     EXPECT_FALSE (roll.recArmPanelOpen);
     EXPECT_FALSE (roll.isTimerRunning ());
-    roll.setProcessor (nullptr);
+    roll.setHost (nullptr);
 }
 
 TEST_F (ComponentFixture, AnotherPatternClosesEverythingThatHungOffTheOldOne)
@@ -230,7 +230,7 @@ TEST_F (ComponentFixture, AnotherPatternClosesEverythingThatHungOffTheOldOne)
     roll.addAndMakeVisible (*roll.extState->toolPanel);
     roll.freeTransformPending = roll.expressionPanelDirty = roll.brushStrokeActive = true;
     roll.extractionRunning = roll.stateNameEditing = true;
-    roll.lfoPreviewLfos[3] = {};
+    roll.rollView.lfoPreviewLfos[3] = {};
 
     roll.resized (); // the Tune from... window covers the roll
     EXPECT_EQ (roll.jiRatioDialog->getBounds (), roll.getLocalBounds ());
@@ -243,7 +243,7 @@ TEST_F (ComponentFixture, AnotherPatternClosesEverythingThatHungOffTheOldOne)
     EXPECT_EQ (roll.getNumChildComponents (), 0);
     EXPECT_FALSE (roll.freeTransformPending || roll.expressionPanelDirty || roll.brushStrokeActive);
     EXPECT_FALSE (roll.extractionRunning || roll.stateNameEditing);
-    EXPECT_TRUE (roll.lfoPreviewLfos.empty ());
+    EXPECT_TRUE (roll.rollView.lfoPreviewLfos.empty ());
     EXPECT_EQ (&roll.getSequence (), &other);
 }
 
@@ -265,8 +265,8 @@ TEST_F (ComponentFixture, AnExtensionPanelStaysInsideTheFloatingArea)
 
 TEST_F (ComponentFixture, ClosedPanelsLeaveNoHitAreasAndOpenModalsTheirMarks)
 {
-    roll.keyboardBannerHitArea = {1, 2, 3, 4};
-    roll.playbackOffsetChipRect = {1, 2, 3, 4};
+    roll.painter.painted.keyboardBanner = {1, 2, 3, 4};
+    roll.painter.painted.playbackOffsetChip = {1, 2, 3, 4};
     roll.statesRowRects = {{1, 1, 5, 5}};
     roll.statesPanelHitRects[0] = {1, 1, 5, 5};
     roll.linkRowRects = {{1, 1, 5, 5}};
@@ -275,7 +275,7 @@ TEST_F (ComponentFixture, ClosedPanelsLeaveNoHitAreasAndOpenModalsTheirMarks)
     roll.modalSlide = 0.7f;
     roll.tuningModalSeeded = true;
     paintOnce ();
-    EXPECT_TRUE (roll.keyboardBannerHitArea.isEmpty () && roll.playbackOffsetChipRect.isEmpty ());
+    EXPECT_TRUE (roll.painter.painted.keyboardBanner.isEmpty () && roll.painter.painted.playbackOffsetChip.isEmpty ());
     EXPECT_TRUE (roll.statesRowRects.empty () && roll.statesPanelHitRects[0].isEmpty ());
     EXPECT_TRUE (roll.linkRowRects.empty () && roll.linkPanelRect.isEmpty ()); // no Link panel outside a plug-in
     EXPECT_TRUE (roll.recArmRowRects.empty ());
@@ -316,34 +316,34 @@ TEST_F (ComponentFixture, TheNotesLayerShowsHoldsStacksGhostsAndPreviews)
     const float rowH = geo.pixelsPerRow ();
 
     // An armed hold on the out-handle of the first point: a full orange ring around the handle.
-    roll.holdAction = 1;
-    roll.holdTargetId = bent;
-    roll.holdPointIndex = 0;
-    roll.holdArmed = true;
+    roll.rollView.hold.action = 1;
+    roll.rollView.hold.targetId = bent;
+    roll.rollView.hold.pointIndex = 0;
+    roll.rollView.hold.armed = true;
     const float hx = geo.beatToX (1.0) + (float) (geo.pixelsPerBeat () * 2.0 * 0.15),
                 hy = geo.pitchToY (72.0) + rowH / 2.0f;
     const float radius = 6.0f + 5.2f;
 
-    roll.stackedHiddenNoteIds = {hidden};
+    roll.painter.stackedHiddenNoteIds = {hidden};
     roll.quantizeDialog = std::make_unique<juce::Component> ();
-    roll.quantizeSnapshot = {noteOf (68, 9.0, 1.0).withId (moved)};
+    roll.rollView.quantizeSnapshot = {noteOf (68, 9.0, 1.0).withId (moved)};
 
     roll.lfoDialog = std::make_unique<juce::Component> ();
     roll.addAndMakeVisible (*roll.lfoDialog);
     roll.lfoDialog->setBounds (0, 0, 0, 0);
-    roll.lfoDialogNoteId = previewed;
+    roll.rollView.lfoDialogNoteId = previewed;
     PitchLfo lfo;
     lfo.t0 = 0.0;
     lfo.t1 = 1.0;
     for (int i = 0; i <= 40; ++i)
         lfo.GP.push_back ({i / 40.0, 3.0 * std::sin (i / 40.0 * 4.0 * M_PI), 0, 0, 0, 0, false, false});
-    roll.lfoPreviewLfos[previewed] = {lfo};
+    roll.rollView.lfoPreviewLfos[previewed] = {lfo};
 
     juce::Component panel;
     roll.addAndMakeVisible (panel);
     roll.expressionPanel = &panel;
-    roll.expressionPanelNoteIds = {tinted};
-    roll.expressionPanelLane = 1; // slide: violet
+    roll.rollView.expressionPanelNoteIds = {tinted};
+    roll.rollView.expressionPanelLane = 1; // slide: violet
 
     const auto shown = paintOnce ();
     test::writePng (shown, "roll-notes-layer-overlays");
@@ -453,7 +453,7 @@ TEST_F (ComponentFixture, ANoteBeingRecordedShowsAsALiveTake)
     ScaleKeeper scale;
     QuirkstaveAudioProcessor processor;
     scale.restore ();
-    roll.setProcessor (&processor);
+    roll.setHost (&processor);
     roll.setView (0.0f, 40.0f, 4.0f, 4.0f);
 
     // Half-beat blocks with a key held from beat 0: the recorder shows it every eighth block.
@@ -475,7 +475,7 @@ TEST_F (ComponentFixture, ANoteBeingRecordedShowsAsALiveTake)
         block.start = 0.5 * i;
         recorder.process (midi, block, sink);
     }
-    std::array<Recorder::ViewEntry, 16> view{};
+    LiveTakes view{};
     ASSERT_TRUE (recorder.readView (view));
     ASSERT_TRUE (view[0].active);
 
@@ -489,7 +489,7 @@ TEST_F (ComponentFixture, ANoteBeingRecordedShowsAsALiveTake)
     const auto fill = during.getPixelAt (x, y);
     EXPECT_GT (fill.getGreen (), before.getGreen () + 40) << fill.toString (); // the take in the note colour
     processor.recordArmed = false;
-    roll.setProcessor (nullptr);
+    roll.setHost (nullptr);
 }
 
 TEST_F (ComponentFixture, TheUsersChordsAreReadWhenTheRollIsBuilt)
@@ -670,13 +670,13 @@ TEST_F (ComponentFixture, TheStackedSetsFollowTheNotesOncePerChange)
     const int a = sequence.addNote (noteOf (60, 0.0, 2.0));
     const int b = sequence.addNote (noteOf (60, 0.0, 2.0));
     paintOnce ();
-    EXPECT_EQ (roll.stackedHiddenNoteIds, std::set<int>{a});
-    EXPECT_EQ (roll.stackedCoveringNoteIds, std::set<int>{b});
-    roll.selectedNoteIds = {a}; // selected notes are drawn last: the order turns round
+    EXPECT_EQ (roll.painter.stackedHiddenNoteIds, std::set<int>{a});
+    EXPECT_EQ (roll.painter.stackedCoveringNoteIds, std::set<int>{b});
+    roll.rollView.selectedNoteIds = {a}; // selected notes are drawn last: the order turns round
     paintOnce ();
-    EXPECT_EQ (roll.stackedHiddenNoteIds, std::set<int>{b});
+    EXPECT_EQ (roll.painter.stackedHiddenNoteIds, std::set<int>{b});
     sequence.addNote (noteOf (72, 4.0, 1.0));
     sequence.setNoteVelocity (a, 30); // an edit that changes nothing stacked
     paintOnce ();
-    EXPECT_EQ (roll.stackedHiddenNoteIds, std::set<int>{b});
+    EXPECT_EQ (roll.painter.stackedHiddenNoteIds, std::set<int>{b});
 }

@@ -1,4 +1,4 @@
-#include "roll/RollGeometry.h"
+#include "roll/paint/RollGeometry.h"
 
 #include <gtest/gtest.h>
 

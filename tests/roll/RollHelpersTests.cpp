@@ -1,7 +1,7 @@
 #include "appearance/Theme.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/PianoRollEditor.h"
-#include "roll/RollFonts.h"
+#include "roll/paint/RollFonts.h"
 #include "settings/AppSettings.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/roll/RollPattern.h"
@@ -273,12 +273,12 @@ TEST_F (HelperFixture, ACameraDragRemembersWhereItStarted)
 {
     roll.getGeometry ().scrollX = 12.0f;
     roll.getGeometry ().scrollY = 40.0f;
-    roll.followMode = 1;
+    roll.rollView.followMode = 1;
     roll.setActiveGesture (12);
     EXPECT_FALSE (roll.gestureStartedWithoutCamera);
     EXPECT_EQ (roll.gestureStartScrollX, 12.0f);
     EXPECT_EQ (roll.gestureStartScrollY, 40.0f);
-    roll.followMode = 0;
+    roll.rollView.followMode = 0;
     roll.setActiveGesture (12);
     EXPECT_TRUE (roll.gestureStartedWithoutCamera);
     roll.getGeometry ().scrollX = 1.0f;
@@ -332,17 +332,17 @@ TEST_F (HelperFixture, TheLinkTintIsTheLinkedInstancesColourAndTheDragFlagReache
         std::tie (settings.pluginContext, settings.uiScale, settings.uiScaleFit, settings.uiScaleDefault) = keep;
     }};
     QuirkstaveAudioProcessor own, other;
-    roll.setProcessor (&own);
+    roll.setHost (&own);
     paintOnce ();
-    EXPECT_EQ (roll.linkTint, 0u);
+    EXPECT_EQ (roll.rollView.linkTint, 0u);
 
     own.startNoteLink (&other);
     paintOnce ();
-    EXPECT_EQ (roll.linkTint, instanceRegistry ().getInstanceColour (&other));
-    EXPECT_NE (roll.linkTint, 0u);
+    EXPECT_EQ (roll.rollView.linkTint, instanceRegistry ().getInstanceColour (&other));
+    EXPECT_NE (roll.rollView.linkTint, 0u);
     own.endNoteLink ();
     paintOnce ();
-    EXPECT_EQ (roll.linkTint, 0u);
+    EXPECT_EQ (roll.rollView.linkTint, 0u);
 
     for (const auto& [kind, dragging] :
          {std::pair{3, true}, std::pair{4, true}, std::pair{12, false}, std::pair{0, false}})
@@ -350,7 +350,7 @@ TEST_F (HelperFixture, TheLinkTintIsTheLinkedInstancesColourAndTheDragFlagReache
         roll.setActiveGesture (kind);
         EXPECT_EQ (own.notesBeingDragged.load (), dragging) << kind;
     }
-    roll.setProcessor (nullptr);
+    roll.setHost (nullptr);
 }
 
 TEST_F (HelperFixture, AProfileScopeTimesOnlyWhileTimingIsOn)
@@ -393,7 +393,9 @@ TEST_F (HelperFixture, TheKeysColumnFitsTheLongestRowName)
     roll.customNoteSettings[42] = {"Kick", false, 0xff22c55eu};
     roll.updateKeysWidth ();
     EXPECT_EQ (roll.getNaming ().rowLabel (42), "Kick"); // the row labels follow the stored settings
-    const int expected = (int) RollFonts::get (RollFonts::appBold, 10.0f).getStringWidthFloat (longName) + 10;
+    const int expected =
+        (int) RollFonts::installed (uiScaleFactor ()).get (RollFonts::appBold, 10.0f).getStringWidthFloat (longName)
+        + 10;
     ASSERT_GT (expected, 46);
     EXPECT_EQ (roll.getKeysWidth (), expected);
     EXPECT_EQ (roll.getGeometry ().beatToX (roll.getGeometry ().scrollX), (float) expected); // the grid starts after it
@@ -414,13 +416,13 @@ TEST_F (HelperFixture, ShowingAnotherSequenceClearsTheSelectionAndStopsTheOldSta
 {
     sequence.setNotes (rollpattern::twelveNotePattern ());
     roll.syncFromModel ();
-    roll.focusedNoteId = roll.getNotes ()[0].id;
-    roll.selectedNoteIds = {roll.getNotes ()[1].id};
-    roll.selectedPoints = {{roll.getNotes ()[1].id, 0}};
+    roll.rollView.focusedNoteId = roll.getNotes ()[0].id;
+    roll.rollView.selectedNoteIds = {roll.getNotes ()[1].id};
+    roll.rollView.selectedPoints = {{roll.getNotes ()[1].id, 0}};
     roll.hoverPointNoteId = roll.getNotes ()[1].id;
 
     roll.showSequence (sequence, 0.0); // the same pattern at the same start: nothing happens
-    EXPECT_EQ (roll.selectedNoteIds.size (), 1u);
+    EXPECT_EQ (roll.rollView.selectedNoteIds.size (), 1u);
 
     NoteSequence::SequenceState state;
     state.id = 3;
@@ -436,9 +438,9 @@ TEST_F (HelperFixture, ShowingAnotherSequenceClearsTheSelectionAndStopsTheOldSta
     roll.showSequence (other, 16.0);
     EXPECT_EQ (&roll.getSequence (), &other);
     EXPECT_EQ (roll.getTimeOffset (), 16.0);
-    EXPECT_EQ (roll.focusedNoteId, -1);
-    EXPECT_TRUE (roll.selectedNoteIds.empty ());
-    EXPECT_TRUE (roll.selectedPoints.empty ());
+    EXPECT_EQ (roll.rollView.focusedNoteId, -1);
+    EXPECT_TRUE (roll.rollView.selectedNoteIds.empty ());
+    EXPECT_TRUE (roll.rollView.selectedPoints.empty ());
     EXPECT_EQ (roll.hoverPointNoteId, -1);
     EXPECT_EQ (sequence.getPlayingStateId (), 0);
     ASSERT_EQ (roll.getNotes ().size (), 1u);

@@ -19,9 +19,10 @@ struct RollPaintAccess
     static auto pictures (const PianoRollEditor& roll)
     {
         std::vector<std::pair<int, double>> keys;
-        for (const auto& [key, sprite] : roll.noteSprites)
+        for (const auto& [key, sprite] : roll.painter.noteSprites)
             keys.push_back (key);
-        return std::make_tuple (keys, roll.noteSpritePixels, roll.noteSpriteUse, roll.noteSpriteKeyPaint);
+        return std::make_tuple (keys, roll.painter.noteSpritePixels, roll.painter.noteSpriteUse,
+                                roll.painter.noteSpriteKeyPaint);
     }
     // Of the frame's entries, when their facts came with the visible notes: how many, and how
     // many differ from what the roll finds asking afresh (the label box, the width profile,
@@ -30,26 +31,29 @@ struct RollPaintAccess
     static std::array<int, 2> entryFactsAskedAfresh (const PianoRollEditor& roll)
     {
         std::array<int, 2> counts{};
-        if (! roll.visibleFactsTaken)
+        if (! roll.painter.visibleFactsTaken)
             return counts;
-        const int unselected = (int) roll.visibleUnselected.size ();
-        const int entries = unselected + (int) roll.visibleSelected.size ();
+        const int unselected = (int) roll.painter.visibleUnselected.size ();
+        const int entries = unselected + (int) roll.painter.visibleSelected.size ();
         for (int i = 0; i < entries; ++i)
         {
             const bool selected = i >= unselected;
-            const auto& n =
-                selected ? *roll.visibleSelected[(size_t) (i - unselected)] : *roll.visibleUnselected[(size_t) i];
-            const auto box = roll.cleanMode ? juce::Rectangle<int> () : roll.noteLabelBox (n, 0.0f);
+            const auto& n = selected ? *roll.painter.visibleSelected[(size_t) (i - unselected)]
+                                     : *roll.painter.visibleUnselected[(size_t) i];
+            const auto box = roll.rollView.cleanMode ? juce::Rectangle<int> () : roll.painter.noteLabelBox (n, 0.0f);
             const bool width = NoteWidthSampler (n, roll.getLanes ()).isActive ();
-            const bool places = ! selected && roll.entryPlacesSprite[(size_t) i] != 0;
-            const bool prebuildable = PianoRollEditor::mayBeBuiltAhead (n, selected, places);
-            const auto fact = roll.entryPrebuildableFact[(size_t) i];
-            bool same = roll.entryLabelBoxes[(size_t) i] == box && (roll.entryWidthActive[(size_t) i] != 0) == width
-                        && roll.entryDeferredFact[(size_t) i]
-                               == roll.drawsOnlyIntoCanvas (n, selected, box, width, places)
+            const bool places = ! selected && roll.painter.entryPlacesSprite[(size_t) i] != 0;
+            const bool prebuildable = RollPainter::mayBeBuiltAhead (n, selected, places);
+            const auto fact = roll.painter.entryPrebuildableFact[(size_t) i];
+            bool same = roll.painter.entryLabelBoxes[(size_t) i] == box
+                        && (roll.painter.entryWidthActive[(size_t) i] != 0) == width
+                        && roll.painter.entryDeferredFact[(size_t) i]
+                               == roll.painter.drawsOnlyIntoCanvas (n, selected, box, width, places)
                         && fact == (prebuildable ? (n.ghosted ? 2 : 1) : 0);
             if (! selected)
-                same = same && (roll.entrySpriteEligible[(size_t) i] != 0) == roll.noteSpriteEligibleWhenStill (n);
+                same = same
+                       && (roll.painter.entrySpriteEligible[(size_t) i] != 0)
+                              == roll.painter.noteSpriteEligibleWhenStill (n);
             ++counts[0];
             counts[1] += same ? 0 : 1;
         }
@@ -60,12 +64,12 @@ struct RollPaintAccess
     static std::array<int, 3> recordedFillsToldWhatIsHidden (const PianoRollEditor& roll)
     {
         std::array<int, 3> counts{};
-        for (size_t i = 0; i < roll.prebuiltEnvelopes.size (); ++i)
+        for (size_t i = 0; i < roll.painter.prebuiltEnvelopes.size (); ++i)
         {
-            const auto& e = roll.prebuiltEnvelopes[i];
+            const auto& e = roll.painter.prebuiltEnvelopes[i];
             if (! e.recorded || e.recordQueue == nullptr || e.recordTo <= e.recordFrom)
                 continue;
-            const auto hidden = roll.occlusion.hiddenFor ((int) i);
+            const auto hidden = roll.painter.occlusion.hiddenFor ((int) i);
             ++counts[0];
             counts[1] += hidden.count > 0 ? 1 : 0;
             bool same = true;
@@ -81,14 +85,14 @@ struct RollPaintAccess
     static bool lfoBaseShape (const PianoRollEditor& roll, const NoteData& note, size_t k, juce::Rectangle<float> clip,
                               std::vector<float>& xs, std::vector<float>& tops, std::vector<float>& bottoms)
     {
-        return roll.lfoBaseShape (note, roll.noteGeometry (note), k, clip, xs, tops, bottoms);
+        return roll.painter.lfoBaseShape (note, roll.painter.noteGeometry (note), k, clip, xs, tops, bottoms);
     }
     // LFO k's base line worked out point by point, as the plain formulas give it.
     static bool lfoBaseShapeByFormula (const PianoRollEditor& roll, const NoteData& note, size_t k,
                                        juce::Rectangle<float> clip, std::vector<float>& xs, std::vector<float>& tops,
                                        std::vector<float>& bottoms)
     {
-        const auto ng = roll.noteGeometry (note);
+        const auto ng = roll.painter.noteGeometry (note);
         const auto& lfo = note.LFO[k];
         const float x0 = ng.x + ng.w * (float) lfo.t0, x1 = ng.x + ng.w * (float) lfo.t1;
         if (x1 < -50.0f || x0 > (float) roll.getWidth () + 50.0f)

@@ -1,6 +1,6 @@
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/PianoRollEditor.h"
-#include "roll/RollFonts.h"
+#include "roll/paint/RollFonts.h"
 #include "settings/AppSettings.h"
 #include "sketch/CCLaneXml.h"
 #include "tests/support/NoteBuilder.h"
@@ -31,12 +31,12 @@ struct ReadoutFixture : ::testing::Test
     {
         restoreScale ();
         roll.setBounds (0, 0, 1200, 700);
-        roll.setProcessor (&processor);
+        roll.setHost (&processor);
     }
 
     ~ReadoutFixture () override
     {
-        roll.setProcessor (nullptr);
+        roll.setHost (nullptr);
         restoreScale ();
     }
 
@@ -89,7 +89,7 @@ TEST_F (ReadoutFixture, TheSoundingChordComesFromHeldKeysPreviewsAndBentVoices)
     EXPECT_EQ (roll.soundingChordText (), "Note: Bb4");
     EXPECT_EQ (pitchClassName (10), "Bb"); // the roll's spelling is the registered one
 
-    roll.setProcessor (nullptr);
+    roll.setHost (nullptr);
     EXPECT_EQ (roll.soundingChordText (), "");
 }
 
@@ -98,11 +98,11 @@ TEST_F (ReadoutFixture, TheKeyReadoutShowsOnlyWhilePlaying)
     for (int p : {60, 64, 67})
         sequence.addNote (noteOf (p, 0.0, 4.0));
     roll.syncFromModel ();
-    roll.playheadBeat = 1.0;
+    roll.rollView.playheadBeat = 1.0;
     EXPECT_EQ (roll.playheadKeyText (), "");
-    roll.isPlaying = true;
+    roll.rollView.isPlaying = true;
     EXPECT_TRUE (roll.playheadKeyText ().startsWith ("Chord: Cmaj  |  Key: C maj 100%")) << roll.playheadKeyText ();
-    roll.isPlaying = false;
+    roll.rollView.isPlaying = false;
 }
 
 TEST_F (ReadoutFixture, ThePitchesAtThePlayheadFollowCurvesWhilePlayingAndTheSelectionWhileStopped)
@@ -118,8 +118,8 @@ TEST_F (ReadoutFixture, ThePitchesAtThePlayheadFollowCurvesWhilePlayingAndTheSel
         sequence.addNote (noteOf (80 + k, 0.0, 8.0));
     roll.syncFromModel ();
 
-    roll.isPlaying = true;
-    roll.playheadBeat = 1.0;
+    roll.rollView.isPlaying = true;
+    roll.rollView.playheadBeat = 1.0;
     auto sounding = roll.soundingPitchesAtPlayhead ();
     ASSERT_EQ (sounding.size (), 8u); // the lowest eight of twelve; the ghost is silent
     EXPECT_DOUBLE_EQ (sounding[0].pitch, 55.0);
@@ -129,15 +129,15 @@ TEST_F (ReadoutFixture, ThePitchesAtThePlayheadFollowCurvesWhilePlayingAndTheSel
     EXPECT_FALSE (sounding[1].fromSelection);
     EXPECT_DOUBLE_EQ (sounding[7].pitch, 85.0);
 
-    roll.isPlaying = false;
+    roll.rollView.isPlaying = false;
     EXPECT_TRUE (roll.soundingPitchesAtPlayhead ().empty ()); // stopped, nothing chosen
-    roll.focusedNoteId = later;
+    roll.rollView.focusedNoteId = later;
     sounding = roll.soundingPitchesAtPlayhead ();
     ASSERT_EQ (sounding.size (), 1u);
     EXPECT_EQ (sounding[0].noteId, later);
     EXPECT_DOUBLE_EQ (sounding[0].beat, 3.0); // shown at its end
     EXPECT_TRUE (sounding[0].fromSelection);
-    roll.selectedNoteIds = {bent}; // a selection outranks the focus
+    roll.rollView.selectedNoteIds = {bent}; // a selection outranks the focus
     sounding = roll.soundingPitchesAtPlayhead ();
     ASSERT_EQ (sounding.size (), 1u);
     EXPECT_NEAR (sounding[0].pitch, 60.25, 1e-9); // the curve at the note's start
@@ -205,7 +205,9 @@ TEST_F (ReadoutFixture, TheRowSettingsCardOpensBesideTheKeysAndAppliesItsResult)
         ASSERT_EQ (processor.customNoteSettings.count (62), 1u);
         EXPECT_EQ (processor.customNoteSettings[62].name, "Snare");
     }
-    const int nameWidth = (int) RollFonts::get (RollFonts::appBold, 10.0f).getStringWidthFloat ("Snare") + 10;
+    const int nameWidth =
+        (int) RollFonts::installed (uiScaleFactor ()).get (RollFonts::appBold, 10.0f).getStringWidthFloat ("Snare")
+        + 10;
     EXPECT_EQ (roll.getKeysWidth (), juce::jmax (46, nameWidth));
     pump ();
     EXPECT_EQ (roll.rowSettingsDialog, nullptr); // the card closed itself afterwards
@@ -302,14 +304,14 @@ TEST_F (ReadoutFixture, TheTimelineReachesThePlayheadUnlessTriggersPlay)
     sequence.addNote (noteOf (60, 0.0, 10.0));
     roll.syncFromModel ();
     EXPECT_DOUBLE_EQ (roll.timelineContentBeats (), 10.0);
-    roll.isPlaying = true;
-    roll.playheadBeat = 300.0;
+    roll.rollView.isPlaying = true;
+    roll.rollView.playheadBeat = 300.0;
     EXPECT_DOUBLE_EQ (roll.timelineContentBeats (), 300.0);
     EXPECT_EQ (roll.timelineViewBeats (), 332); // 300 and 8 bars, in whole bars
     processor.getSketchSettings ().playbackMode = 1;
     EXPECT_DOUBLE_EQ (roll.timelineContentBeats (), 10.0);
     processor.getSketchSettings ().playbackMode = 0;
-    roll.isPlaying = false;
+    roll.rollView.isPlaying = false;
 }
 
 TEST_F (ReadoutFixture, RatioLabelsWidenTheKeysOnlyForARootDependentSnap)
@@ -318,9 +320,10 @@ TEST_F (ReadoutFixture, RatioLabelsWidenTheKeysOnlyForARootDependentSnap)
     settings.pianoKeyUserWidth = 0;
     roll.setView (0.0f, 55.0f, 2.0f, 2.0f); // tall rows: the labels use the 12 px face
     const float rowH = roll.getGeometry ().pixelsPerRow ();
-    const int ratioWidth =
-        (int) RollFonts::get (RollFonts::appBold, juce::jmin (rowH - 1.0f, 12.0f)).getStringWidthFloat ("G#5  11/8")
-        + 12;
+    const int ratioWidth = (int) RollFonts::installed (uiScaleFactor ())
+                               .get (RollFonts::appBold, juce::jmin (rowH - 1.0f, 12.0f))
+                               .getStringWidthFloat ("G#5  11/8")
+                           + 12;
     ASSERT_GT (ratioWidth, 46);
 
     struct Case

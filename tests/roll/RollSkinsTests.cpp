@@ -1,6 +1,6 @@
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
-#include "roll/RollTheme.h"
+#include "roll/paint/RollTheme.h"
 #include "settings/AppSettings.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
@@ -66,13 +66,13 @@ TEST_F (RollSkins, GridOpacityDefaultsComeFromTheSkin)
         Theme::get ().setSkinIndex (d.skin);
         Theme::get ().gridTone = 0.5f;
         applyPerThemeOpacity (roll);
-        EXPECT_FLOAT_EQ (roll.perThemeOpacity, d.opacity) << d.skin;
+        EXPECT_FLOAT_EQ (roll.rollView.perThemeOpacity, d.opacity) << d.skin;
         EXPECT_FLOAT_EQ (Theme::get ().gridTone, 0.0f);
     }
     settings.themeGridOpacity["Verdant"] = 0.9f;
     Theme::get ().setSkinIndex (1);
     applyPerThemeOpacity (roll);
-    EXPECT_FLOAT_EQ (roll.perThemeOpacity, 0.9f) << "a value stored for the skin wins";
+    EXPECT_FLOAT_EQ (roll.rollView.perThemeOpacity, 0.9f) << "a value stored for the skin wins";
     settings.themeGridOpacity.clear ();
 }
 

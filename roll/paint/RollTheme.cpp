@@ -1,4 +1,4 @@
-#include "roll/RollTheme.h"
+#include "roll/paint/RollTheme.h"
 #include "appearance/Theme.h"
 
 namespace quirkstave

@@ -1,4 +1,4 @@
-#include "roll/NoteDesign.h"
+#include "roll/paint/NoteDesign.h"
 #include "model/CurveMath.h"
 
 #include <cmath>

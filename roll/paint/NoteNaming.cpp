@@ -1,4 +1,4 @@
-#include "roll/NoteNaming.h"
+#include "roll/paint/NoteNaming.h"
 
 #include <cmath>
 #include <limits>

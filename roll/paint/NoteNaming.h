@@ -1,9 +1,9 @@
 #pragma once
 
 #include "model/KeySpelling.h"
-#include "roll/PitchRows.h"
+#include "roll/paint/PitchRows.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_graphics/juce_graphics.h>
 
 #include <functional>
 #include <map>

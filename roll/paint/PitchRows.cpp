@@ -1,4 +1,4 @@
-#include "roll/PitchRows.h"
+#include "roll/paint/PitchRows.h"
 
 #include <cmath>
 

@@ -1,5 +1,5 @@
-#include "roll/RollFonts.h"
 #include "roll/paint/RibbonRaster.h"
+#include "roll/paint/RollFonts.h"
 #include "roll/paint/TextRaster.h"
 
 #include <gtest/gtest.h>
@@ -52,7 +52,7 @@ TEST (TextRaster, RecordedTextWrittenInStripsIsWhatTheRendererDraws)
         const auto clip = c.clip.isEmpty () ? juce::Rectangle<int> (0, 0, width, height) : c.clip;
         const auto transform =
             juce::AffineTransform::translation ((float) -layerOrigin.x, (float) -layerOrigin.y).scaled (c.scale);
-        const auto font = RollFonts::get (RollFonts::display, c.height);
+        const auto font = RollFonts{}.get (RollFonts::display, c.height);
         auto areaOf = [&] (int k)
         {
             return juce::Rectangle<float> ((float) layerOrigin.x + 3.3f + 24.7f * (float) k,
@@ -108,7 +108,7 @@ TEST (TextRaster, TextTheRendererWouldNotDrawAsPlainGlyphsIsLeftToTheCaller)
     FillQueue queue;
     TextRaster text;
     EXPECT_FALSE (text.record (queue, canvas,
-                               RollFonts::get (RollFonts::display, 12.0f).withStyle (juce::Font::underlined), "C4",
+                               RollFonts{}.get (RollFonts::display, 12.0f).withStyle (juce::Font::underlined), "C4",
                                {2.0f, 2.0f, 40.0f, 14.0f}, juce::Justification::centredLeft, juce::Colours::red));
     EXPECT_TRUE (queue.empty ());
 }

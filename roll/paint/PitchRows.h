@@ -1,6 +1,6 @@
 #pragma once
 
-#include "roll/RollGeometry.h"
+#include "roll/paint/RollGeometry.h"
 
 #include <array>
 #include <cstdint>

@@ -1,4 +1,4 @@
-#include "roll/PaintProfile.h"
+#include "roll/paint/PaintProfile.h"
 
 namespace quirkstave
 {

@@ -1,0 +1,118 @@
+#include "processor/QuirkstaveAudioProcessor.h"
+
+namespace quirkstave
+{
+
+bool QuirkstaveAudioProcessor::isPlugin () const noexcept
+{
+    return wrapperType != juce::AudioProcessor::wrapperType_Standalone;
+}
+
+std::optional<double> QuirkstaveAudioProcessor::hostPositionBeats () const noexcept
+{
+    if (const auto host = hostPosition (); host.valid)
+        return host.beats;
+    return std::nullopt;
+}
+
+double QuirkstaveAudioProcessor::tempoBpm () const noexcept
+{
+    return sketch.tempoBpm.load ();
+}
+
+bool QuirkstaveAudioProcessor::isTransportRunning () const noexcept
+{
+    return ownTransport.playingFlag ().load ();
+}
+
+bool QuirkstaveAudioProcessor::isHostBypassed () const noexcept
+{
+    return hostBypassed.load ();
+}
+
+PlaybackMode QuirkstaveAudioProcessor::playbackMode () const noexcept
+{
+    return playbackModeFromInt (sketch.playbackMode.load ());
+}
+
+OutputMode QuirkstaveAudioProcessor::outputMode () const noexcept
+{
+    return outputModeFromInt (sketch.midiOutputMode.load (std::memory_order_relaxed));
+}
+
+bool QuirkstaveAudioProcessor::isTimingOn () const noexcept
+{
+    return performanceTrace.load (std::memory_order_relaxed);
+}
+
+void QuirkstaveAudioProcessor::setNotesBeingDragged (bool dragging) noexcept
+{
+    notesBeingDragged.store (dragging, std::memory_order_relaxed);
+}
+
+std::array<juce::uint64, 2> QuirkstaveAudioProcessor::heldInputNotes () const noexcept
+{
+    return {heldNoteView.lo.load (), heldNoteView.hi.load ()};
+}
+
+int QuirkstaveAudioProcessor::inputBendRange () const noexcept
+{
+    return recordBendRange.load ();
+}
+
+bool QuirkstaveAudioProcessor::isRecordArmed () const noexcept
+{
+    return recordArmed.load ();
+}
+
+bool QuirkstaveAudioProcessor::isRecordingTake () const noexcept
+{
+    return recordArmed.load () && (isOwnTransportPlaying () || hostPlayingView.load ());
+}
+
+bool QuirkstaveAudioProcessor::readLiveTakes (LiveTakes& out) const noexcept
+{
+    return recorder.readView (out);
+}
+
+bool QuirkstaveAudioProcessor::isNoteLinked () const
+{
+    return getNoteLinkedInstance () != nullptr;
+}
+
+juce::uint32 QuirkstaveAudioProcessor::linkedInstanceColour () const
+{
+    if (auto* linked = getNoteLinkedInstance ())
+        return instanceRegistry ().getInstanceColour (linked);
+    return 0;
+}
+
+void QuirkstaveAudioProcessor::followNoteLink ()
+{
+    if (getNoteLinkedInstance () != nullptr && mainSequence.getVersion () != getLastPushedVersion ())
+        pushLinkedEdits ();
+}
+
+int QuirkstaveAudioProcessor::otherInstanceCount () const
+{
+    return instanceRegistry ().countOthers (this);
+}
+
+void QuirkstaveAudioProcessor::setNoteNaming (const KeySpelling& spelling, int key)
+{
+    processorNaming = spelling;
+    processorNamingKey = key;
+}
+
+void QuirkstaveAudioProcessor::setCustomNoteSettings (const std::map<int, CustomNoteSetting>& settings)
+{
+    const juce::ScopedLock sl (customNoteLock);
+    customNoteSettings = settings;
+}
+
+juce::String QuirkstaveAudioProcessor::parameterLaneName (int parameterIndex) const
+{
+    return parameterLaneLabel (*this, parameterIndex);
+}
+
+} // namespace quirkstave

@@ -1,0 +1,87 @@
+#pragma once
+
+#include "model/KeySpelling.h"
+#include "model/LiveTake.h"
+#include "model/PlaybackModes.h"
+#include "sketch/SketchDocument.h"
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <map>
+#include <optional>
+
+namespace quirkstave
+{
+
+class AudioLayerSet;
+
+/** What the piano roll asks of the processor it edits for, and all it may ask: the roll includes
+    this header, never the processor's. The processor implements it; tests give the roll a small
+    fake. Each function says the thread it may be called on. */
+class RollHost
+{
+public:
+    virtual ~RollHost () = default;
+
+    //==================================================================== transport and host
+    /** True inside a plug-in host, false in the standalone program. Any thread. */
+    virtual bool isPlugin () const noexcept = 0;
+    /** The host's transport position in beats at the last block, when the host told one. Any thread. */
+    virtual std::optional<double> hostPositionBeats () const noexcept = 0;
+    /** The live tempo in beats per minute. Any thread. */
+    virtual double tempoBpm () const noexcept = 0;
+    /** Set while the processor's own transport runs. Any thread. */
+    virtual bool isTransportRunning () const noexcept = 0;
+    /** Set while the host bypasses the processor or has suspended it. Any thread. */
+    virtual bool isHostBypassed () const noexcept = 0;
+    /** What plays the notes: the pattern, or the trigger cues. Any thread. */
+    virtual PlaybackMode playbackMode () const noexcept = 0;
+    /** How the notes leave as MIDI. Any thread. */
+    virtual OutputMode outputMode () const noexcept = 0;
+    /** Whether the roll's paint stages and input handlers time themselves. Any thread. */
+    virtual bool isTimingOn () const noexcept = 0;
+
+    //==================================================================== notes and playing
+    /** How many notes are soloed, as the roll last told it. Any thread. */
+    virtual int getSoloCount () const noexcept = 0;
+    /** Tells the processor the solo count; resync refreshes the engine's note view too. Any thread. */
+    virtual void setSoloCount (int count, bool resync) noexcept = 0;
+    /** Set while a gesture moves or resizes notes. Message thread. */
+    virtual void setNotesBeingDragged (bool dragging) noexcept = 0;
+    /** The 128 keys held on the MIDI input, bit n of the first word for note n < 64, bit n - 64 of
+        the second for the rest. Any thread. */
+    virtual std::array<juce::uint64, 2> heldInputNotes () const noexcept = 0;
+    /** The bend range (semitones) that recorded input bends are read with. Any thread. */
+    virtual int inputBendRange () const noexcept = 0;
+
+    //==================================================================== recording
+    virtual bool isRecordArmed () const noexcept = 0; // any thread
+    /** Armed, with the own transport or the host's playing. Any thread. */
+    virtual bool isRecordingTake () const noexcept = 0;
+    /** A copy of the takes being recorded; false when none could be read. Message thread. */
+    virtual bool readLiveTakes (LiveTakes& out) const noexcept = 0;
+
+    //==================================================================== instances and Link
+    /** Whether this instance's notes are linked to another instance's. Message thread. */
+    virtual bool isNoteLinked () const = 0;
+    /** The linked instance's colour, 0 when not linked. Message thread. */
+    virtual juce::uint32 linkedInstanceColour () const = 0;
+    /** Pushes this roll's edits to the linked instance when they have not reached it. Message thread. */
+    virtual void followNoteLink () = 0;
+    /** How many other instances run in this process. Message thread. */
+    virtual int otherInstanceCount () const = 0;
+
+    //==================================================================== sketch records
+    /** The roll's key spelling, copied whole whenever the roll rebuilds it, with the packed key it
+        was built from. Message thread. */
+    virtual void setNoteNaming (const KeySpelling& spelling, int key) = 0;
+    /** The rows' names and colours the sketch keeps. Message thread. */
+    virtual void setCustomNoteSettings (const std::map<int, CustomNoteSetting>& settings) = 0;
+    /** The name of a mapped parameter, empty when it is not mapped. Message thread. */
+    virtual juce::String parameterLaneName (int parameterIndex) const = 0;
+    /** The audio scan layers. Message thread. */
+    virtual AudioLayerSet& getAudioLayers () noexcept = 0;
+};
+
+} // namespace quirkstave

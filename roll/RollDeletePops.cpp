@@ -1,0 +1,60 @@
+#include "roll/PianoRollEditor.h"
+#include "roll/paint/DeletePopBudget.h"
+#include "settings/AppSettings.h"
+
+namespace quirkstave
+{
+
+void PianoRollEditor::spawnDeletePop (const std::vector<int>& noteIds)
+{
+    const ProfileScope scope (*this, "input: delete pop spawn");
+    if (! AppSettings::instance ().deleteAnimation || noteIds.empty () || noteIds.size () > (size_t) deletePopMaxIds)
+        return;
+    if (! assumeShowing && ! isShowing ())
+        return;
+
+    refreshView ();
+    auto& pops = rollView.deletePops;
+    for (auto& pop : painter.captureDeletePops (noteIds, nowMs ()))
+        pops.push_back (std::move (pop));
+
+    while (pops.size () > (size_t) deletePopMaxLive)
+    {
+        repaint (pops.front ().lastRect);
+        pops.erase (pops.begin ());
+    }
+
+    if (! pops.empty () && deletePopVBlank == nullptr)
+        deletePopVBlank = std::make_unique<juce::VBlankAttachment> (this, [this] { stepDeletePops (); });
+}
+
+void PianoRollEditor::clearDeletePops ()
+{
+    for (const auto& pop : rollView.deletePops)
+        repaint (pop.lastRect);
+    rollView.deletePops.clear ();
+}
+
+void PianoRollEditor::stepDeletePops ()
+{
+    const ProfileScope scope (*this, "timer: delete pop");
+    auto& pops = rollView.deletePops;
+    if (pops.empty ())
+        return;
+    const double now = nowMs ();
+    for (size_t i = 0; i < pops.size ();)
+    {
+        auto& pop = pops[i];
+        const auto rect = deletePopArea (pop, geometry).getSmallestIntegerContainer ();
+        repaint (rect.getUnion (pop.lastRect));
+        if (now - pop.startMs >= 240.0)
+        {
+            pops.erase (pops.begin () + (std::ptrdiff_t) i);
+            continue;
+        }
+        pop.lastRect = rect;
+        ++i;
+    }
+}
+
+} // namespace quirkstave

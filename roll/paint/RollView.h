@@ -1,0 +1,169 @@
+#pragma once
+
+#include "appearance/GradientPresets.h"
+#include "model/CCAutomationLane.h"
+#include "model/LiveTake.h"
+#include "model/NoteData.h"
+#include "roll/paint/NoteNaming.h"
+#include "roll/paint/RollFonts.h"
+#include "roll/paint/RollGeometry.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <atomic>
+#include <cstdint>
+#include <map>
+#include <set>
+#include <vector>
+
+namespace quirkstave
+{
+
+/** The user settings a frame paints with, copied from the settings record when the frame starts
+    so that the painting threads never read the record. */
+struct PaintSettings
+{
+    int bentGradient = 0, bentNoteShading = 0;
+    float noteShadingDepth = 1.0f;
+    bool hideGhostsDuringPlayback = false, deleteAnimation = true;
+    bool scanGhostNotes = false, scanOverlayOnTop = false;
+};
+
+/** The press-and-hold record as the ring shows it: armed by the pointer gestures, completed by the
+    tick after 400 ms. */
+struct HoldRing
+{
+    /** What the hold completes; the values are those the gestures store. */
+    enum Kind : int
+    {
+        none = 0,
+        pitchPointHandle = 1, // a pitch point's handle in the roll
+        lanePoint = 3,        // a point of an expression lane
+        ccLanePoint = 5       // a point of a CC lane
+    };
+    int action = none, targetId = -1, pointIndex = -1;
+    juce::uint8 handleSide = 0; // non-zero: the in-handle
+    bool armed = false;
+    float mouseX = 0.0f, mouseY = 0.0f;
+    juce::uint32 startMs = 0; // millisecond counter
+};
+
+/** The centred notice card: shown over the roll until its life runs out. */
+struct NoticeCard
+{
+    juce::String title, detail;
+    bool visible = false, hasCloseBox = false;
+    float life = 0.0f, rise = 0.0f;
+};
+
+/** A deleted note's picture that swells, fades and flashes a rim for 240 ms. */
+struct DeletePop
+{
+    juce::Image snapshot, rimMask;
+    double startBeat = 0.0, pitch = 0.0;
+    float offsetX = 0.0f, offsetY = 0.0f, boxWidth = 0.0f, boxHeight = 0.0f;
+    float captureBeatWidth = 1.0f, captureRowHeight = 1.0f;
+    float alpha = 1.0f;
+    double startMs = 0.0;
+    juce::Rectangle<int> lastRect;
+};
+
+/** Where a pop is drawn at the geometry: its captured box, scaled with the zoom since. Any thread. */
+juce::Rectangle<float> deletePopArea (const DeletePop& pop, const RollGeometry& geometry) noexcept;
+
+/** Everything a frame of the roll paints: its notes and lanes, the geometry and naming of the grid,
+    the selection and hover, the modes, what plays, the overlays open over the notes, and the
+    facts of the host and the settings the frame depends on. The roll owns one and keeps it
+    current; the painters read it and nothing else of the roll (the skin is the process-wide
+    Theme). Written on the message thread only, while nothing paints; read by the painting
+    threads during a frame. */
+struct RollView
+{
+    //==================================================================== notes
+    /** The roll's copy of its sequence's notes and CC lanes. */
+    std::vector<NoteData> notes;
+    std::vector<CCAutomationLane> lanes;
+    /** Per note, a number that changes whenever the note is copied anew (caches of a note key
+        on it). */
+    std::vector<std::uint64_t> noteStamps;
+    /** The sequence's version the notes were copied at (-1: not yet), and the sequence itself,
+        only as an identity. */
+    std::int64_t notesVersion = -1;
+    const void* sequence = nullptr;
+
+    //==================================================================== grid
+    /** The painters move its scroll for a moment while they draw what a scroll uncovered at the
+        scroll it was drawn at, and put it back. */
+    mutable RollGeometry geometry;
+    /** Names and spelling of the pitch rows; its spelling is built when first asked for, so the
+        painters may rebuild it (message thread). */
+    mutable RollNaming naming;
+    /** Changes whenever the folded rows change. */
+    std::uint64_t foldedRowsHash = 0;
+    float perThemeOpacity = 1.0f; // the grid's opacity in this skin
+
+    //==================================================================== selection and hover
+    int focusedNoteId = -1;
+    std::set<int> selectedNoteIds;
+    std::set<std::pair<int, int>> selectedPoints; // (note id, point index)
+    int hoveredSegmentNoteId = -1, hoveredSegmentIndex = -1;
+    HoldRing hold;
+    bool isNoteSelected (int id) const { return id == focusedNoteId || selectedNoteIds.count (id) > 0; }
+    /** The point is selected, or is an end of the hovered curve segment. */
+    bool isPointHighlighted (int noteId, int pointIndex) const;
+
+    //==================================================================== modes
+    bool cleanMode = false, revealMode = false, editingTriggerPattern = false, pitchPointsHidden = false;
+    float curveThickness = 0.35f; // the global note width, a fraction of the row height
+    int currentTool = 0;
+    juce::uint32 linkTint = 0; // the linked instance's colour, 0 when not linked
+
+    //==================================================================== what plays
+    std::atomic<double> playheadBeat{0.0};
+    std::atomic<bool> isPlaying{false};
+    int followMode = 0; // 0..3
+    double playheadLeadBeats = 0.0;
+    bool playheadLeadActive = false;
+    double playheadWrapEndBeat = -1.0, playheadWrapStartBeat = -1.0;
+    double displayPlayheadBeat = -1.0;
+    /** The transport beat with the display lead and the loop wrap applied. */
+    double ledPlayheadBeat (double transportBeat) const noexcept;
+    /** Where the playback cursor is drawn. */
+    double displayedPlayheadBeat () const noexcept;
+
+    //==================================================================== overlays over the notes
+    /** The LFOs the LFO Generator previews, by note id, while its window shows. */
+    std::map<int, std::vector<PitchLfo>> lfoPreviewLfos;
+    bool lfoDialogShown = false;
+    int lfoDialogNoteId = -1;
+    /** The notes as they were before Quantize or ADJUST TIMING moved them. */
+    std::vector<NoteData> quantizeSnapshot, adjustTimingSnapshot;
+    bool quantizeDialogOpen = false, adjustTimingOpen = false;
+    int adjustTimingMode = 0; // 0 notes
+    /** The notes the Expression panel was opened on, and its lane (0 pressure, 1 slide, 2 pan,
+        3 velocity), while it shows: they are tinted under the notes. */
+    std::set<int> expressionPanelNoteIds;
+    int expressionPanelLane = 0;
+    bool expressionPanelShown = false;
+    NoticeCard notice;
+    std::vector<DeletePop> deletePops;
+    /** Panels and modals whose stages are marks for now. */
+    bool statesPanelShown = false, linkPanelShown = false, mpeRecordModalOpen = false, tuningSnapModalOpen = false,
+         playbackSettingsOpen = false;
+
+    //==================================================================== the host and the settings
+    bool soloInForce = false, monoBendOutput = false;
+    /** The takes being recorded, while the host is armed. */
+    bool liveTakesShown = false;
+    LiveTakes liveTakes{};
+    PaintSettings settings;
+    RollFonts fonts;
+    /** The Note Design panel's gradient presets. */
+    std::vector<GradientPreset> gradientPresets;
+    /** The time of the frame in ms (the roll's high-resolution clock). */
+    double frameMs = 0.0;
+    /** The note area with its bottom moved to the bottom of the roll. */
+    juce::Rectangle<float> noteAreaToBottom () const noexcept;
+};
+
+} // namespace quirkstave

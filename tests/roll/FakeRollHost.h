@@ -1,0 +1,85 @@
+#pragma once
+
+#include "processor/AudioLayerSet.h"
+#include "processor/RollHost.h"
+
+#include <vector>
+
+namespace quirkstave::test
+{
+
+/** A host for the roll with no processor behind it: each answer is a field the test sets, and
+    each call the roll makes is recorded. Message thread. */
+struct FakeRollHost : RollHost
+{
+    bool plugin = true;
+    std::optional<double> hostBeats;
+    double tempo = 120.0;
+    bool transportRunning = false, bypassed = false;
+    PlaybackMode playback = PlaybackMode::pattern;
+    OutputMode output = OutputMode::mpe;
+    bool timing = false;
+    int soloCount = 0;
+    std::vector<int> soloCountsSet;
+    std::vector<bool> draggingSet;
+    std::array<juce::uint64, 2> heldNotes{};
+    int bendRange = 48;
+    bool armed = false, recordingTake = false;
+    bool takesReadable = true;
+    LiveTakes takes{};
+    mutable int takeReads = 0;
+    bool linked = false;
+    juce::uint32 linkColour = 0;
+    int linkFollows = 0, otherInstances = 0;
+    KeySpelling naming{};
+    int namingKey = -1, namingCopies = 0;
+    std::map<int, CustomNoteSetting> customNotes;
+    std::map<int, juce::String> parameterNames;
+    AudioLayerSet layers;
+
+    bool isPlugin () const noexcept override { return plugin; }
+    std::optional<double> hostPositionBeats () const noexcept override { return hostBeats; }
+    double tempoBpm () const noexcept override { return tempo; }
+    bool isTransportRunning () const noexcept override { return transportRunning; }
+    bool isHostBypassed () const noexcept override { return bypassed; }
+    PlaybackMode playbackMode () const noexcept override { return playback; }
+    OutputMode outputMode () const noexcept override { return output; }
+    bool isTimingOn () const noexcept override { return timing; }
+    int getSoloCount () const noexcept override { return soloCount; }
+    void setSoloCount (int count, bool) noexcept override
+    {
+        soloCount = count;
+        soloCountsSet.push_back (count);
+    }
+    void setNotesBeingDragged (bool dragging) noexcept override { draggingSet.push_back (dragging); }
+    std::array<juce::uint64, 2> heldInputNotes () const noexcept override { return heldNotes; }
+    int inputBendRange () const noexcept override { return bendRange; }
+    bool isRecordArmed () const noexcept override { return armed; }
+    bool isRecordingTake () const noexcept override { return recordingTake; }
+    bool readLiveTakes (LiveTakes& out) const noexcept override
+    {
+        ++takeReads;
+        if (takesReadable)
+            out = takes;
+        return takesReadable;
+    }
+    bool isNoteLinked () const override { return linked; }
+    juce::uint32 linkedInstanceColour () const override { return linked ? linkColour : 0; }
+    void followNoteLink () override { ++linkFollows; }
+    int otherInstanceCount () const override { return otherInstances; }
+    void setNoteNaming (const KeySpelling& spelling, int key) override
+    {
+        naming = spelling;
+        namingKey = key;
+        ++namingCopies;
+    }
+    void setCustomNoteSettings (const std::map<int, CustomNoteSetting>& settings) override { customNotes = settings; }
+    juce::String parameterLaneName (int parameterIndex) const override
+    {
+        const auto found = parameterNames.find (parameterIndex);
+        return found != parameterNames.end () ? found->second : juce::String ();
+    }
+    AudioLayerSet& getAudioLayers () noexcept override { return layers; }
+};
+
+} // namespace quirkstave::test

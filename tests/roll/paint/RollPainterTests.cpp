@@ -1,0 +1,163 @@
+#include "appearance/Theme.h"
+#include "roll/paint/RollPainter.h"
+#include "tests/support/NoteBuilder.h"
+#include "tests/support/Snapshots.h"
+
+#include <gtest/gtest.h>
+
+#include <cstdlib>
+
+// This program links the painters alone: no roll component, no processor, no editor. What a
+// frame shows comes from the view the test fills.
+
+using namespace quirkstave;
+using test::noteOf;
+
+namespace
+{
+struct PainterFixture : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    RollView view;
+    PaintProfile profile;
+    RollPainter painter{view, profile};
+
+    PainterFixture ()
+    {
+        Theme::get ().setSkinIndex (0);
+        view.geometry.width = 900;
+        view.geometry.height = 500;
+        view.geometry.zoomX = 4.0f;
+        view.geometry.scrollY = 60.0f;
+        view.sequence = this; // any identity
+    }
+
+    void setNotes (std::vector<NoteData> notes)
+    {
+        view.notes = std::move (notes);
+        view.noteStamps.resize (view.notes.size ());
+        for (auto& stamp : view.noteStamps)
+            stamp = ++stamps;
+        view.notesVersion = (std::int64_t) stamps;
+    }
+
+    juce::Image paint ()
+    {
+        view.frameMs += 16.0;
+        juce::Image image (juce::Image::ARGB, view.geometry.width, view.geometry.height, true,
+                           juce::SoftwareImageType ());
+        juce::Graphics g (image);
+        painter.fillBackground (g, Theme::get ().background ());
+        painter.paintStages (g);
+        return image;
+    }
+
+    juce::Point<int> centreOf (const NoteData& n) const
+    {
+        const auto& geo = view.geometry;
+        return {(int) geo.beatToX (n.start + n.len / 2.0),
+                (int) (geo.noteNumberToY (n.nn) + geo.pixelsPerRow () / 2.0f)};
+    }
+
+    std::uint64_t stamps = 0;
+};
+
+int channelDistance (juce::Colour a, juce::Colour b)
+{
+    return std::abs (a.getRed () - b.getRed ()) + std::abs (a.getGreen () - b.getGreen ())
+           + std::abs (a.getBlue () - b.getBlue ());
+}
+
+int differingPixels (const juce::Image& a, const juce::Image& b)
+{
+    int n = 0;
+    for (int y = 0; y < a.getHeight (); ++y)
+        for (int x = 0; x < a.getWidth (); ++x)
+            n += a.getPixelAt (x, y) != b.getPixelAt (x, y) ? 1 : 0;
+    return n;
+}
+} // namespace
+
+TEST_F (PainterFixture, TheViewsNotesAreDrawnWhereItsGeometrySays)
+{
+    setNotes ({noteOf (64, 1.0, 2.0).withId (1), noteOf (67, 4.0, 2.0).withId (2)});
+    const auto empty = [this]
+    {
+        auto notes = view.notes;
+        setNotes ({});
+        const auto image = paint ();
+        setNotes (notes);
+        return image;
+    }();
+    const auto image = paint ();
+    test::writePng (image, "roll-painter-alone");
+    for (const auto& n : view.notes)
+    {
+        const auto at = centreOf (n);
+        EXPECT_NE (image.getPixelAt (at.x, at.y), empty.getPixelAt (at.x, at.y)) << n.id;
+    }
+    // Between the notes the frame is what it is without them.
+    const int x = (int) view.geometry.beatToX (3.5), y = centreOf (view.notes[0]).y;
+    EXPECT_EQ (image.getPixelAt (x, y), empty.getPixelAt (x, y));
+
+    // Scrolled by four beats, the second note is where the first was.
+    view.geometry.scrollX = 3.0f;
+    const auto scrolled = paint ();
+    const auto was = centreOf (view.notes[1]);
+    view.geometry.scrollX = 0.0f;
+    EXPECT_EQ (was.x, (int) view.geometry.beatToX (2.0));
+    EXPECT_NE (scrolled.getPixelAt (was.x, was.y), empty.getPixelAt (was.x, was.y));
+}
+
+TEST_F (PainterFixture, TheSelectionAndTheSoloOfTheViewChangeTheNotes)
+{
+    setNotes ({noteOf (60, 1.0, 2.0).withId (1), noteOf (62, 4.0, 2.0).withId (2).soloed ()});
+    const auto at = centreOf (view.notes[0]);
+    const auto plain = paint ().getPixelAt (at.x, at.y);
+
+    view.selectedNoteIds = {1};
+    const auto selected = paint ().getPixelAt (at.x, at.y);
+    EXPECT_GT (channelDistance (selected, plain), 40) << selected.toString () << " " << plain.toString ();
+    view.selectedNoteIds.clear ();
+
+    view.soloInForce = true; // another note is soloed: this one fades
+    const auto faded = paint ().getPixelAt (at.x, at.y);
+    EXPECT_LT (faded.getPerceivedBrightness (), plain.getPerceivedBrightness () - 0.05f) << faded.toString ();
+}
+
+TEST_F (PainterFixture, TheNoticeCardShowsWhileTheViewHoldsOneAndRecordsItsCloseBox)
+{
+    const auto before = paint ();
+    EXPECT_TRUE (painter.painted.noticeClose.isEmpty ());
+    view.notice = {"Stuck notes detected", "Press ESC to kill all notes", true, true, 1.0f, 0.0f};
+    const auto shown = paint ();
+    const auto close = painter.painted.noticeClose;
+    ASSERT_FALSE (close.isEmpty ());
+    EXPECT_TRUE (juce::Rectangle<float> (0.0f, 0.0f, 900.0f, 500.0f).contains (close));
+    // The card darkens the middle of the frame; its text is white.
+    const auto x = juce::roundToInt (close.getX ()) - 40, y = juce::roundToInt (close.getBottom ()) + 40;
+    EXPECT_LT (shown.getPixelAt (x, y).getPerceivedBrightness (), before.getPixelAt (x, y).getPerceivedBrightness ())
+        << shown.getPixelAt (x, y).toString ();
+    EXPECT_GT (differingPixels (before, shown), 1000);
+
+    view.notice.hasCloseBox = false;
+    paint ();
+    EXPECT_TRUE (painter.painted.noticeClose.isEmpty ());
+    view.notice.visible = false;
+    EXPECT_EQ (differingPixels (before, paint ()), 0);
+}
+
+TEST_F (PainterFixture, LiveTakesAreDrawnOnlyWhileTheViewShowsThem)
+{
+    auto& take = view.liveTakes[0];
+    take.active = true;
+    take.note = 67;
+    take.startBeat = 0.0;
+    take.currentBeat = 4.0;
+    const auto& geo = view.geometry;
+    const int x = (int) geo.beatToX (2.0), y = (int) (geo.noteNumberToY (67) + geo.pixelsPerRow () / 2.0f);
+    const auto hidden = paint ().getPixelAt (x, y);
+    view.liveTakesShown = true;
+    const auto shown = paint ().getPixelAt (x, y);
+    EXPECT_GT (shown.getGreen (), hidden.getGreen () + 40) << shown.toString ();
+}
