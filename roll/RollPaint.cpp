@@ -106,6 +106,13 @@ void PianoRollEditor::paint (juce::Graphics& g)
     painter.markPaintStage ("prep (background, scroll clamp)");
 
     painter.paintStages (g);
+    if (designPanel.open)
+    {
+        designPanel.paint (g);
+        painter.markPaintStage ("drawDesignModal");
+    }
+    else
+        designPanel.areas = {};
     clearClosedPanelAreas ();
 
     // End of paint.
