@@ -295,7 +295,8 @@ void QuirkstaveAudioProcessorEditor::runDelayedStartUpSteps ()
                                                      }
                                      });
     constructedAtMs = juce::Time::getMillisecondCounter ();
-    startTimerHz (30);
+    startTimer (EditorTick::busyMs);
+    addMouseListener (&tick, true);
     juce::Timer::callAfterDelay (600,
                                  [safe]
                                  {
@@ -329,6 +330,7 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
 
     onDemandObject.reset ();
     rollVBlank.reset ();
+    removeMouseListener (&tick);
 
     p.scope.active = false;
     p.modalQuery = nullptr;

@@ -2,6 +2,7 @@
 #include "appearance/SavedThemes.h"
 #include "appearance/Theme.h"
 #include "roll/TimelineLength.h"
+#include "roll/paint/TextRaster.h"
 #include "settings/AppSettings.h"
 #include "settings/SettingsLocation.h"
 #include "tools/ChordNaming.h"

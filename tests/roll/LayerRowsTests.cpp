@@ -281,6 +281,7 @@ TEST (LayerStrips, AFreshFrameWrittenInStripsThatBlendThemselvesEqualsOneStrip)
              r.rollView.cleanMode = true;
              r.getSequence ().setNotes (stacked);
          }},
+        {"stackedMarksLabelled", 1.0f, false, [&] (PianoRollEditor& r) { r.getSequence ().setNotes (stacked); }},
         {"tied", 1.0f, false,
          [&] (PianoRollEditor& r) { r.getSequence ().setNotes (tied); }}, // the chopped twin marks its range
         {"tiedSelected", 2.0f, false,
