@@ -195,10 +195,8 @@ void RollNoteDesign::closeHexColourEntry (bool apply)
         if (const auto argb = parseHexColourEntry (hexColourEntry->getText ()))
         {
             const juce::Colour colour (*argb);
-            colour.getHSB (pickerHue, pickerSaturation, pickerBrightness);
+            themeColours.setPicker (colour);
             applyPickedThemeColour (colour);
-            if (colourPickerTarget == 6)
-                markerColour = *argb;
             syncThemeNoteGradient ();
             if (auto* top = roll.getTopLevelComponent ())
                 top->repaint ();
@@ -210,7 +208,10 @@ void RollNoteDesign::closeHexColourEntry (bool apply)
 
 void RollNoteDesign::applyPickedThemeColour (juce::Colour colour)
 {
-    pickedThemeColour = colour.getARGB ();
+    themeColours.applyPickedColour (colour);
+    if (themeColours.target == 6)
+        roll.rollView.playheadColour = colour.getARGB ();
+    roll.repaint ();
 }
 
 void RollNoteDesign::syncThemeNoteGradient ()

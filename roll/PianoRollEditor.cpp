@@ -1,5 +1,4 @@
 #include "roll/PianoRollEditor.h"
-#include "appearance/PictureFiles.h"
 #include "appearance/SavedThemes.h"
 #include "appearance/Theme.h"
 #include "roll/TimelineLength.h"
@@ -17,7 +16,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s) : sequence (&s)
     rollView.sequence = sequence;
     const auto& settings = AppSettings::instance ();
     hiResClock = [] { return juce::Time::getMillisecondCounterHiRes (); };
-    reloadPlayheadImage ();
+    restorePlayheadImage ();
     setWantsKeyboardFocus (true);
     addMouseListener (&foldReleaseWatcher, true);
     scanAnchorSnap = settings.scanAnchorSnap;
@@ -238,20 +237,6 @@ void PianoRollEditor::fileDragExit (const juce::StringArray&)
 void PianoRollEditor::filesDropped (const juce::StringArray&, int, int)
 {
     fileDragOver = false;
-}
-
-void PianoRollEditor::reloadPlayheadImage ()
-{
-    toolState.customPlayhead = {};
-    const auto name = AppSettings::instance ().playheadImageFile;
-    if (name.isEmpty ())
-        return;
-    // Only a file of the "Playhead" folder: a stored name cannot point elsewhere.
-    const auto file = settingsFolder ().getChildFile ("Playhead").getChildFile (juce::File::createLegalFileName (name));
-    if (! file.existsAsFile () || file.getSize () > 10 * 1024 * 1024)
-        return;
-    toolState.customPlayhead.file = file.getFullPathName ();
-    toolState.customPlayhead.image = loadPictureWithin (file);
 }
 
 } // namespace quirkstave

@@ -1,10 +1,13 @@
 #pragma once
 
-#include "appearance/CustomNoteSettingsDialog.h"
+#include "appearance/PlayheadPicture.h"
+#include "appearance/ThemeColourEditor.h"
 #include "model/NoteSequence.h"
 #include "processor/EditorViewState.h"
 #include "processor/RollHost.h"
 #include "processor/SketchRecords.h"
+#include "roll/CustomNoteSettingsDialog.h"
+#include "roll/Eyedropper.h"
 #include "roll/GamepadInput.h"
 #include "roll/PlayheadHandOver.h"
 #include "roll/ProfileScope.h"
@@ -204,6 +207,7 @@ public:
     void closeHexColourEntry (bool apply) { design.closeHexColourEntry (apply); }
     void applyPickedThemeColour (juce::Colour colour) { design.applyPickedThemeColour (colour); }
     void syncThemeNoteGradient () { design.syncThemeNoteGradient (); }
+    void startEyedropper (bool on) { design.startEyedropper (on); }
     const std::vector<GradientPreset>& getGradientPresets () const noexcept { return rollView.gradientPresets; }
     std::vector<SavedDesign> savedDesigns;
     std::vector<SavedExprGradient> savedExprGradients;
@@ -349,8 +353,11 @@ public:
     static bool quickStartShownThisProcess;
     /** The tools' state: pictures, the user's chords, the equation, the controller cursor, Detune. */
     RollToolState toolState;
-    /** Clears the playhead picture and loads "playheadImageFile" again when it is set. */
-    void reloadPlayheadImage ();
+    /** The user's playhead picture from the "Playhead" folder (empty without one), whether the last
+        attempt to take one into use failed, and the eight shape presets. */
+    PlayheadPicture playheadPicture;
+    /** Clears the picture and loads the stored one again when there is one. */
+    void restorePlayheadImage () { playheadPicture.restore (); }
     /** A missing or malformed file, or one that is no list, leaves the chords as they are. */
     void loadCustomChords ();
     const RollIconArt& getIconArt () const noexcept { return iconArt; }

@@ -1,6 +1,8 @@
 #pragma once
 
+#include "appearance/ThemeColourEditor.h"
 #include "model/NoteData.h"
+#include "roll/Eyedropper.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -73,15 +75,19 @@ public:
 
     /** The "designHex" entry field while it is open. */
     std::unique_ptr<juce::TextEditor> hexColourEntry;
-    float pickerHue = 0.0f, pickerSaturation = 0.0f, pickerBrightness = 0.0f;
-    int colourPickerTarget = 0; // 6 = the marker colour
-    juce::uint32 markerColour = 0xFFFBBF24u;
+    /** The Design panel's colour editor: the selected row, what the picker writes, the picker. */
+    ThemeColourEditor themeColours;
+    /** Takes a screen colour for the edited Custom colour: on lays the eyedropper over the whole
+        window (once), off takes it away. */
+    void startEyedropper (bool on);
+    bool eyedropperActive = false;
+    std::unique_ptr<EyedropperOverlay> eyedropper;
     void openHexColourEntry (juce::Rectangle<int> bounds);
-    /** Closes the entry; with apply a valid colour goes to the edited theme slot. */
+    /** Closes the entry; with apply a valid colour goes to the picker and the edited theme colour. */
     void closeHexColourEntry (bool apply);
-    /** Writes a picked colour into the edited theme colour slot. */
+    /** Writes a colour from the picker, the hex entry or the eyedropper into the edited Custom
+        colour or gradient stop; the playhead's own colour follows its slot at once. */
     void applyPickedThemeColour (juce::Colour colour);
-    juce::uint32 pickedThemeColour = 0;
     /** Rebuilds the theme's default note gradient. */
     void syncThemeNoteGradient ();
 

@@ -1,6 +1,6 @@
 #pragma once
 
-#include "appearance/CustomNoteSettingsDialog.h"
+#include "roll/CustomNoteSettingsDialog.h"
 
 #include <memory>
 

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "appearance/PictureSlot.h"
 #include "model/NoteData.h"
 #include "tools/EquationGen.h"
 
@@ -18,13 +19,6 @@ struct GrooveSettings
     bool on = false;
     int divisionSteps = 4;
     float swing = 0.0f, amount = 1.0f, tighten = 0.0f, accent = 0.0f;
-};
-
-/** The user's playhead picture from the "Playhead" folder, empty without one. */
-struct CustomPlayheadPicture
-{
-    juce::String file;
-    juce::Image image;
 };
 
 /** One of the user's own chords ("custom_chords.json" in the settings folder): a chord type of its
@@ -66,24 +60,15 @@ struct DetuneToolState
     std::vector<juce::Point<float>> railPoints;
 };
 
-/** A user picture: a drawable for SVG files, else a bitmap, with its aspect ratio. */
-struct LoadedPicture
-{
-    std::unique_ptr<juce::Drawable> drawable;
-    juce::Image image;
-    float aspect = 1.0f;
-};
-
 /** What the roll keeps for its tools while they are not open. Message thread. */
 struct RollToolState
 {
-    CustomPlayheadPicture customPlayhead;
     std::vector<CustomChord> customChords;
     EquationGen::Settings equationSettings;
     GamepadCursor gamepadCursor;
     DetuneToolState detune;
-    LoadedPicture backgroundPicture;
-    std::array<LoadedPicture, 8> playheadShapePictures;
+    /** The picture behind the notes (the IMAGE panel's). */
+    PictureSlot backgroundPicture;
 };
 
 } // namespace quirkstave

@@ -55,7 +55,7 @@ TEST_F (DesignFixture, TheDesignStartsWithItsDefaults)
     EXPECT_EQ (d.exprCCLane, -1);
     EXPECT_EQ (d.wCC, -1);
     EXPECT_FALSE (d.inUse);
-    EXPECT_EQ (roll.design.markerColour, 0xFFFBBF24u);
+    EXPECT_EQ (roll.rollView.playheadColour, 0xFFFBBF24u);
 }
 
 TEST_F (DesignFixture, ApplyingToSeveralNotesIsOneUndoStep)
@@ -177,6 +177,8 @@ TEST_F (DesignFixture, RowColoursAndFlatExpressionDefaults)
 
 TEST_F (DesignFixture, TheHexEntryAppliesOnlyAValidColour)
 {
+    auto& theme = Theme::get ();
+    const auto savedTheme = theme.toXml ();
     struct Case
     {
         const char* text;
@@ -191,33 +193,37 @@ TEST_F (DesignFixture, TheHexEntryAppliesOnlyAValidColour)
         {"#12345", 0},
         {"#GGGGGG", 0},
     };
+    roll.design.themeColours.selectRow (4); // "Accent"
     for (const auto& k : cases)
     {
-        roll.design.pickedThemeColour = 0;
+        theme.setCustomColour (2, 0);
         roll.design.openHexColourEntry ({10, 10, 120, 24});
         ASSERT_NE (roll.design.hexColourEntry, nullptr);
         EXPECT_EQ (roll.design.hexColourEntry->getParentComponent (), &roll);
         roll.design.hexColourEntry->setText (k.text);
         roll.closeHexColourEntry (true);
         EXPECT_EQ (roll.design.hexColourEntry, nullptr) << k.text; // closed either way
-        EXPECT_EQ (roll.design.pickedThemeColour, k.picked) << k.text;
+        EXPECT_EQ (theme.customSkin ().accent, k.picked) << k.text;
     }
+    EXPECT_EQ (theme.skinIndex (), 12) << "an edit makes Custom current";
     EXPECT_EQ (roll.getNumChildComponents (), 0);
 
-    // The marker slot also takes it as the roll's marker colour; cancel applies nothing.
-    roll.design.colourPickerTarget = 6;
+    // The playhead slot also takes it as the roll's playhead colour; cancel applies nothing.
+    roll.design.themeColours.selectRow (7);
     roll.design.openHexColourEntry ({10, 10, 120, 24});
     roll.design.hexColourEntry->setText ("#FF8800");
     roll.closeHexColourEntry (true);
-    EXPECT_EQ (roll.design.markerColour, 0xffff8800u);
+    EXPECT_EQ (roll.rollView.playheadColour, 0xffff8800u);
+    EXPECT_EQ (theme.customSkin ().playheadColor, 0xffff8800u);
     float h = 0, s = 0, v = 0;
     juce::Colour (0xffff8800u).getHSB (h, s, v);
-    EXPECT_FLOAT_EQ (roll.design.pickerHue, h);
+    EXPECT_FLOAT_EQ (roll.design.themeColours.hue, h);
     roll.design.openHexColourEntry ({10, 10, 120, 24});
     roll.design.hexColourEntry->setText ("#000000");
     roll.closeHexColourEntry (false);
-    EXPECT_EQ (roll.design.markerColour, 0xffff8800u);
+    EXPECT_EQ (roll.rollView.playheadColour, 0xffff8800u);
     roll.closeHexColourEntry (true); // none open: nothing happens
+    theme.fromXml (*savedTheme);
 }
 
 TEST_F (DesignFixture, TheMpeRecordModalOpens)

@@ -1,22 +1,14 @@
-#include "appearance/CustomNoteSettingsDialog.h"
+#include "roll/CustomNoteSettingsDialog.h"
 
 #include "appearance/Theme.h"
 #include "settings/AppSettings.h"
+#include "ui/UiFonts.h"
 
 namespace quirkstave
 {
 
 namespace
 {
-juce::Font plainFont (float height, float s)
-{
-    return juce::Font (height * s);
-}
-juce::Font boldFont (float height, float s)
-{
-    return juce::Font (height * s, juce::Font::bold);
-}
-
 void fillVertical (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour top, juce::Colour bottom, float radius)
 {
     g.setGradientFill (juce::ColourGradient (top, r.getX (), r.getY (), bottom, r.getX (), r.getBottom (), false));
@@ -34,8 +26,7 @@ CustomNoteSettingsDialog::CustomNoteSettingsDialog (int note, const juce::String
     : midiNote (note), noteLabel (label), colour (autoOn ? c : 0xff22c55eu), autoColour (autoOn)
 {
     setWantsKeyboardFocus (true);
-    const float s = scale ();
-    nameEditor.setFont (plainFont (12.0f, s));
+    nameEditor.setFont (appFont (12.0f));
     nameEditor.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff0a1020));
     nameEditor.setColour (juce::TextEditor::textColourId, juce::Colours::white);
     nameEditor.setColour (juce::TextEditor::outlineColourId, juce::Colour (0xff334155));
@@ -85,11 +76,11 @@ void CustomNoteSettingsDialog::paint (juce::Graphics& g)
     g.drawRoundedRectangle (bounds.reduced (s * 0.5f), 4.0f * s, s);
 
     g.setColour (juce::Colours::white);
-    g.setFont (plainFont (14.0f, s));
+    g.setFont (uiFont (14.0f));
     g.drawText ("Note Settings", juce::Rectangle<float> (16.0f * s, 14.0f * s, W - 32.0f * s, 18.0f * s),
                 juce::Justification::centredLeft);
     g.setColour (accent);
-    g.setFont (plainFont (11.0f, s));
+    g.setFont (appFont (11.0f));
     g.drawText (noteLabel + "  (MIDI " + juce::String (midiNote) + ")",
                 juce::Rectangle<float> (16.0f * s, 34.0f * s, W - 32.0f * s, 14.0f * s),
                 juce::Justification::centredLeft);
@@ -97,7 +88,7 @@ void CustomNoteSettingsDialog::paint (juce::Graphics& g)
     g.fillRect (16.0f * s, 56.0f * s, W - 32.0f * s, s);
 
     g.setColour (juce::Colour (0xff94a3b8));
-    g.setFont (boldFont (11.0f, s));
+    g.setFont (appBoldFont (11.0f));
     g.drawText ("Custom Name", juce::Rectangle<float> (16.0f * s, 58.0f * s, W - 32.0f * s, 13.0f * s),
                 juce::Justification::centredLeft);
 
@@ -111,13 +102,13 @@ void CustomNoteSettingsDialog::paint (juce::Graphics& g)
     g.setColour (autoColour ? accent.darker (0.5f) : juce::Colour (0xff475569));
     g.drawRoundedRectangle (toggleRect, 4.0f * s, 0.8f * s);
     g.setColour (autoColour ? juce::Colours::white : juce::Colour (0xff94a3b8));
-    g.setFont (boldFont (11.0f, s));
+    g.setFont (appBoldFont (11.0f));
     g.drawText (autoColour ? "Auto Color ON" : "Auto Color", toggleRect, juce::Justification::centred);
 
     if (autoColour)
     {
         g.setColour (juce::Colour (0xff94a3b8));
-        g.setFont (boldFont (10.0f, s));
+        g.setFont (appBoldFont (10.0f));
         g.drawText ("Color", juce::Rectangle<float> (16.0f * s, 136.0f * s, 100.0f * s, 14.0f * s),
                     juce::Justification::centredLeft);
         for (size_t i = 0; i < swatches.size (); ++i)
@@ -130,7 +121,7 @@ void CustomNoteSettingsDialog::paint (juce::Graphics& g)
                 g.setColour (juce::Colours::white);
                 g.drawRoundedRectangle (juce::Rectangle<float> (r.getX () - s, r.getY () - s, 22.0f * s, 22.0f * s),
                                         4.0f * s, 2.0f * s);
-                g.setFont (boldFont (11.0f, s));
+                g.setFont (appBoldFont (11.0f));
                 g.drawText (juce::String (juce::CharPointer_UTF8 ("\xe2\x9c\x93")), r, juce::Justification::centred);
             }
         }
@@ -148,7 +139,7 @@ void CustomNoteSettingsDialog::paint (juce::Graphics& g)
         g.setColour (border);
         g.drawRoundedRectangle (r, 4.0f * s, 0.8f * s);
         g.setColour (text);
-        g.setFont (boldFont (11.0f, s));
+        g.setFont (appBoldFont (11.0f));
         g.drawText (label, r, juce::Justification::centred);
     };
     button (clearRect, juce::Colour (0xff1a0a0a), juce::Colour (0xff100808), juce::Colour (0x66ef4444u),
