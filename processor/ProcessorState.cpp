@@ -635,7 +635,9 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
     migrateAssignWidthSource (root);
     const bool midiEffect = p.edition == QuirkstaveAudioProcessor::Edition::midiEffect;
     auto read = readSketchDocument (root, midiEffect, lists);
-    if (! read)
+    // What is loaded must load again once saved: a text of short forms that would write past the
+    // read cap is refused as a whole, and the sketch stays as it was.
+    if (! read || writtenContainerSize (*read) > sketchlimits::maxWrittenBytes)
         return;
     auto& d = *read;
     auto& doc = p.sketchDoc;
