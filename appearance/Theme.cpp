@@ -494,6 +494,12 @@ void Theme::setCustomSkin (const Skin& from)
     changed ();
 }
 
+void Theme::setCustomRollSpan (int span)
+{
+    custom ().rollSpan = juce::jlimit (0, 1, span);
+    changed ();
+}
+
 void Theme::setCustomName (const juce::String& name)
 {
     custom ().name = name;

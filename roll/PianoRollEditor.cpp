@@ -217,9 +217,9 @@ void applyPerThemeOpacity (PianoRollEditor& roll)
 }
 
 //============================================================================== drops, dialogs, pictures
-bool PianoRollEditor::isInterestedInFileDrag (const juce::StringArray&)
+bool PianoRollEditor::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    return false;
+    return designPanel.open && PlayheadPicture::firstPictureFile (files) != juce::File ();
 }
 
 void PianoRollEditor::fileDragEnter (const juce::StringArray&, int, int)
@@ -234,9 +234,64 @@ void PianoRollEditor::fileDragExit (const juce::StringArray&)
     fileDragOver = false;
 }
 
-void PianoRollEditor::filesDropped (const juce::StringArray&, int, int)
+void PianoRollEditor::filesDropped (const juce::StringArray& files, int x, int y)
 {
     fileDragOver = false;
+    const auto picture = PlayheadPicture::firstPictureFile (files);
+    if (designPanel.open && designPanel.areas.bounds.contains ((float) x, (float) y) && picture != juce::File ())
+    {
+        playheadPicture.load (picture);
+        repaint ();
+    }
+}
+
+void PianoRollEditor::choosePlayheadImage ()
+{
+    juce::Component::SafePointer<PianoRollEditor> alive (this);
+    auto take = [alive] (const juce::File& file)
+    {
+        if (alive == nullptr || ! file.existsAsFile ())
+            return;
+        alive->playheadPicture.load (file);
+        alive->repaint ();
+    };
+    if (pictureChooserOverride)
+    {
+        pictureChooserOverride (take);
+        return;
+    }
+    playheadChooser = std::make_unique<juce::FileChooser> ("Choose a playhead picture", juce::File (),
+                                                           "*.png;*.jpg;*.jpeg;*.gif;*.svg", true);
+    playheadChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                  [take] (const juce::FileChooser& chooser) { take (chooser.getResult ()); });
+}
+
+void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
+{
+    designPanel.press (e.position, e.mods);
+}
+
+void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
+{
+    if (designPanel.open)
+        designPanel.drag (e.position);
+}
+
+void PianoRollEditor::mouseUp (const juce::MouseEvent&)
+{
+    if (designPanel.open)
+        designPanel.release ();
+}
+
+void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (! designPanel.wheel (wheel.deltaY))
+        juce::Component::mouseWheelMove (e, wheel);
+}
+
+bool PianoRollEditor::keyPressed (const juce::KeyPress& key)
+{
+    return designPanel.key (key);
 }
 
 } // namespace quirkstave

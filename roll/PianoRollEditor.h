@@ -18,6 +18,7 @@
 #include "roll/RollTick.h"
 #include "roll/RollToolState.h"
 #include "roll/RollToolWindows.h"
+#include "roll/design/DesignPanel.h"
 #include "roll/paint/PitchRows.h"
 #include "roll/paint/RollPainter.h"
 #include "roll/pointer/RollGestures.h"
@@ -84,6 +85,8 @@ public:
     RollNoteDesign design{*this};
     PlayheadHandOver handOver{*this};
     RollRowCard rowCard{*this};
+    /** The Design panel: its state, its rectangles of the last paint and what its controls do. */
+    DesignPanel designPanel{*this};
 
     //==================================================================== the host and the model
     /** The processor the roll edits for, through all the roll may ask of it; may be null. */
@@ -154,9 +157,16 @@ public:
     FoldReleaseWatcher foldReleaseWatcher{*this};
 
     //==================================================================== file drops
-    /** Stand-in: file drops wait for sketch and MIDI files from the editor. The roll shows no drop
-        target and refuses every drag. */
+    /** Stand-in: file drops wait for sketch and MIDI files from the editor. The roll takes only a
+        picture dropped on the open Design panel (the playhead picture) and refuses other drags. */
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    // Stand-in: the click dispatcher and the gestures wait for their owners; the roll's presses,
+    // drags and wheel reach only the Design panel while it is open.
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    bool keyPressed (const juce::KeyPress& key) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
     void fileDragMove (const juce::StringArray& files, int x, int y) override;
     void fileDragExit (const juce::StringArray& files) override;
@@ -208,6 +218,13 @@ public:
     void applyPickedThemeColour (juce::Colour colour) { design.applyPickedThemeColour (colour); }
     void syncThemeNoteGradient () { design.syncThemeNoteGradient (); }
     void startEyedropper (bool on) { design.startEyedropper (on); }
+    void paintDesignPanel (juce::Graphics& g) { designPanel.paint (g); }
+    void selectDesignTab (int tab) { designPanel.selectTab (tab); }
+    /** Opens the file chooser for the playhead picture (replacing one that is open). */
+    void choosePlayheadImage ();
+    std::unique_ptr<juce::FileChooser> playheadChooser;
+    /** Replaces the chooser in tests: called with the chosen file or nothing. */
+    std::function<void (std::function<void (const juce::File&)>)> pictureChooserOverride;
     const std::vector<GradientPreset>& getGradientPresets () const noexcept { return rollView.gradientPresets; }
     std::vector<SavedDesign> savedDesigns;
     std::vector<SavedExprGradient> savedExprGradients;

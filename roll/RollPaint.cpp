@@ -90,6 +90,13 @@ void PianoRollEditor::paint (juce::Graphics& g)
     painter.markPaintStage ("prep (background, scroll clamp)");
 
     painter.paintStages (g);
+    if (designPanel.open)
+    {
+        designPanel.paint (g);
+        painter.markPaintStage ("drawDesignModal");
+    }
+    else
+        designPanel.areas = {};
     panels.clearClosedPanelAreas ();
 
     // End of paint.
