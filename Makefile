@@ -25,28 +25,33 @@ test: build
 # The threaded tests of the model and the processor again, under ThreadSanitizer in a Debug build
 # (so the thread assertions are armed too), in a build folder of their own. From the synth and the
 # roll, the cases that run the kernels built for AVX2 (unoptimised, a helper that is not inlined
-# into them breaks) and the roll's painting threads.
+# into them breaks) and the roll's painting threads. The editor's thread tests need a display.
 TSAN_DIR ?= build-tsan
 TSAN_TESTS = model_sequence_tests model_pool_tests processor_concurrency_tests
+TSAN_WINDOW_TESTS = editor_thread_tests
 TSAN_PICKED = synth_tests roll_tests
 TSAN_PICKED_CASES = ^(Synth(Effects|Filter|Reverb|Voice|RenderGolden)|PaintWorkers|StripPieces)[.]|StripsWrittenBySeveralThreadsEqualOneStrip/bandsScale1
 TSAN_ENV = TSAN_OPTIONS="suppressions=$(CURDIR)/.ci/tsan.supp halt_on_error=1 second_deadlock_stack=1"
 tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUIRKSTAVE_SANITIZE=thread > /dev/null
-	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS) $(TSAN_PICKED)
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS) $(TSAN_WINDOW_TESTS) $(TSAN_PICKED)
 	$(TSAN_ENV) ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) --timeout 600 \
 	    -L "^($(subst $(eval) ,|,$(TSAN_TESTS)))$$"
+	$(TSAN_ENV) xvfb-run -a -s "-screen 0 1280x1024x24" \
+	    ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) --timeout 600 \
+	    -L "^($(subst $(eval) ,|,$(TSAN_WINDOW_TESTS)))$$"
 	$(TSAN_ENV) xvfb-run -a -s "-screen 0 1280x1024x24" \
 	    ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) --timeout 600 \
 	    -L "^($(subst $(eval) ,|,$(TSAN_PICKED)))$$" -R "$(TSAN_PICKED_CASES)"
 
 # The interface kit's tests (children deleted later), the editor's window tests (50 reopenings,
-# teardown with live workers), the processor's odd block
-# sizes and re-prepares, the built-in synth's tests (its vector table reads and delay lines) and the
-# model's (the curve readers' wide loads) under
+# teardown with live workers), the processor's odd block sizes and re-prepares, its threaded tests
+# (instances deleted under running blocks, builds and restore steps), the built-in synth's tests
+# (its vector table reads and delay lines) and the model's (the curve readers' wide loads) under
 # AddressSanitizer and UndefinedBehaviorSanitizer with leak checking, in a build folder of their own.
 ASAN_DIR ?= build-asan
-ASAN_TESTS = ui_tests editor_window_tests editor_kit_tests processor_block_size_tests synth_tests model_tests
+ASAN_TESTS = ui_tests editor_window_tests editor_kit_tests processor_block_size_tests processor_concurrency_tests \
+    synth_tests model_tests
 asan: deps
 	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIRKSTAVE_SANITIZE=address > /dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS) --target $(ASAN_TESTS)

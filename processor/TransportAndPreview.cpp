@@ -124,7 +124,11 @@ BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) 
         {
             playing = false;
             previewActive.clear ();
-            stopRequest = true;
+            // Only notes the own transport played need ending. One started in this very block
+            // (the "play_trigger" rising, the play button) played none, and ending the notes would
+            // cut the host's and start them again a block later.
+            if (ownRendered)
+                stopRequest = true;
             playStartPosition = p;
         }
     }
@@ -287,6 +291,7 @@ BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) 
     if (r.playing && ! previousPlaying && ! r.preview)
         playStartPosition = r.blockStart;
     previousPlaying = r.playing;
+    ownRendered = ownWasPlaying && ! hostPlaying;
     return r;
 }
 

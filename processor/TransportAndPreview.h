@@ -190,6 +190,7 @@ private:
 
     // Audio thread.
     bool previousPlaying = false;
+    bool ownRendered = false; // the last block played from the own transport's position
     int stopTail = 0;
     double playStartPosition = 0.0;
     bool wrappedFlag = false;
