@@ -13,11 +13,6 @@ bool PianoRollEditor::timingOn () const noexcept
     return host != nullptr && host->isTimingOn ();
 }
 
-double PianoRollEditor::nowMs () const
-{
-    return hiResClock ? hiResClock () : juce::Time::getMillisecondCounterHiRes ();
-}
-
 juce::StringArray PianoRollEditor::runPaintProbe (int x, int y)
 {
     profile.probe.lines.clear ();
@@ -46,18 +41,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
     dropStaleHoverPoint ();
     if (! paintingBenchSnapshot)
         painter.clearPaintedAreas ();
-    if (handOverPending)
-    {
-        startOverlayHandOver ();
-        handOverPending = false;
-        repaintPlayhead ();
-    }
-    if (occludersDirty && ! paintingBenchSnapshot)
-    {
-        rebuildPlayheadOccluders ();
-        occludersDirty = false;
-        repaintPlayhead ();
-    }
+    handOver.beforeFrame (! paintingBenchSnapshot);
     if (benchSnapshotMode && ! paintingBenchSnapshot && benchSnapshotImage.isValid ())
     {
         const auto area = g.getClipBounds ().getIntersection (benchSnapshotImage.getBounds ());
@@ -113,7 +97,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
     }
     else
         designPanel.areas = {};
-    clearClosedPanelAreas ();
+    panels.clearClosedPanelAreas ();
 
     // End of paint.
     if (fullFrame)
@@ -146,7 +130,7 @@ void PianoRollEditor::refreshView ()
     v.settings.scanGhostNotes = settings.scanGhostNotes;
     v.settings.scanOverlayOnTop = settings.scanOverlayOnTop;
     v.fonts = RollFonts::installed (uiScaleFactor ());
-    v.frameMs = nowMs ();
+    v.frameMs = clockMs ();
 
     v.soloInForce = host != nullptr && host->getSoloCount () > 0;
     v.monoBendOutput = host != nullptr && host->outputMode () == OutputMode::monoBend;
@@ -154,14 +138,15 @@ void PianoRollEditor::refreshView ()
     // A take being written while the roll reads it is drawn at the next frame.
     v.liveTakesShown = host != nullptr && host->isRecordArmed () && host->readLiveTakes (v.liveTakes);
 
-    v.lfoDialogShown = lfoDialog != nullptr && lfoDialog->isVisible ();
-    v.quantizeDialogOpen = quantizeDialog != nullptr;
-    v.expressionPanelShown = isExpressionPanelVisible ();
-    v.statesPanelShown = statesPanelOpen && ! helpBarOpen;
-    v.linkPanelShown = linkPanelOpen && host != nullptr && host->isPlugin ();
-    v.mpeRecordModalOpen = mpeRecordModalOpen;
-    v.tuningSnapModalOpen = tuningSnapModalOpen;
-    v.playbackSettingsOpen = playbackSettingsOpen;
+    const auto& windows = toolWindows;
+    v.lfoDialogShown = windows.lfoDialog != nullptr && windows.lfoDialog->isVisible ();
+    v.quantizeDialogOpen = windows.quantizeDialog != nullptr;
+    v.expressionPanelShown = windows.isExpressionPanelVisible ();
+    v.statesPanelShown = panels.statesPanelOpen && ! panels.helpBarOpen;
+    v.linkPanelShown = panels.linkPanelShown ();
+    v.mpeRecordModalOpen = panels.mpeRecordModalOpen;
+    v.tuningSnapModalOpen = panels.tuningSnapModalOpen;
+    v.playbackSettingsOpen = panels.playbackSettingsOpen;
 }
 
 void PianoRollEditor::preparePaint (juce::Graphics& g)
@@ -179,7 +164,7 @@ void PianoRollEditor::preparePaint (juce::Graphics& g)
     const auto& settings = AppSettings::instance ();
     const int n = timelineViewBeats ();
     const int old = geometry.timelineBeats;
-    const bool dragging = activeGesture == 3 || activeGesture == 4;
+    const bool dragging = gestures.movesNotes ();
     if (dragging)
     {
         if (n > old && old >= 1)
@@ -232,7 +217,7 @@ void PianoRollEditor::preparePaint (juce::Graphics& g)
         const float k = settings.cameraShake;
         if (k > 0.0f)
         {
-            const double t = nowMs () * 0.001;
+            const double t = clockMs () * 0.001;
             constexpr double tau = 6.2832;
             geometry.scrollY +=
                 (float) (1.5 * k

@@ -721,8 +721,12 @@ void RollPainter::queueStackMarks ()
 
 void RollPainter::drawPointHoldRing (juce::Graphics& g, int layer)
 {
-    static constexpr int layerOfKind[] = {-1, 0, -1, 1, -1, 2};
-    if (view.hold.action <= 0 || view.hold.action > 5 || layerOfKind[view.hold.action] != layer)
+    const int kind = view.hold.action;
+    const int kindLayer = kind == HoldRing::pitchPointHandle ? 0
+                          : kind == HoldRing::lanePoint      ? 1
+                          : kind == HoldRing::ccLanePoint    ? 2
+                                                             : -1;
+    if (kindLayer < 0 || kindLayer != layer)
         return;
     const auto elapsed = juce::Time::getMillisecondCounter () - view.hold.startMs;
     if (! view.hold.armed && elapsed < 120)

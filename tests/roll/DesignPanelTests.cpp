@@ -153,7 +153,7 @@ TEST_F (DesignPanelFixture, PickingAColourEditsCustomFromTheSkinShown)
     Theme::get ().setSkinIndex (1);
     paint ();
     click (panel.areas.colourRows[7]); // "Playhead"
-    EXPECT_EQ (roll.themeColours.target, 6);
+    EXPECT_EQ (roll.design.themeColours.target, 6);
     const auto hue = panel.areas.hueBar;
     ASSERT_FALSE (hue.isEmpty ());
     panel.press ({hue.getX () + hue.getWidth () * 0.66f, hue.getCentreY ()}, juce::ModifierKeys::leftButtonModifier);
@@ -161,9 +161,10 @@ TEST_F (DesignPanelFixture, PickingAColourEditsCustomFromTheSkinShown)
     panel.release ();
     EXPECT_EQ (Theme::get ().skinIndex (), 12) << "Verdant was copied into Custom";
     EXPECT_EQ (Theme::get ().customSkin ().background, 0xffffffffu);
-    EXPECT_EQ (Theme::get ().customSkin ().playheadColor, roll.themeColours.pickerColour ().getARGB ());
-    EXPECT_EQ (roll.playheadColour, roll.themeColours.pickerColour ().getARGB ()) << "the roll's playhead at once";
-    EXPECT_NEAR (roll.themeColours.hue, 0.7f, 0.01f);
+    EXPECT_EQ (Theme::get ().customSkin ().playheadColor, roll.design.themeColours.pickerColour ().getARGB ());
+    EXPECT_EQ (roll.rollView.playheadColour, roll.design.themeColours.pickerColour ().getARGB ())
+        << "the roll's playhead at once";
+    EXPECT_NEAR (roll.design.themeColours.hue, 0.7f, 0.01f);
 }
 
 TEST_F (DesignPanelFixture, TheNotesGradientIsEditedThroughItsBarAndMarkers)

@@ -295,7 +295,7 @@ TEST (LayerStrips, AFreshFrameWrittenInStripsThatBlendThemselvesEqualsOneStrip)
          {
              panels.push_back (std::make_unique<juce::Component> ());
              panels.back ()->setVisible (true);
-             r.expressionPanel = panels.back ().get ();
+             r.toolWindows.expressionPanel = panels.back ().get ();
              r.rollView.expressionPanelNoteIds = {id (r, 1), id (r, 4)};
          },
          false},
