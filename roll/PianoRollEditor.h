@@ -25,7 +25,7 @@
 #include "roll/paint/RollPainter.h"
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollMenus.h"
-#include "tools/EquationGen.h"
+#include "tools/equation/EquationGen.h"
 #include "tools/tuning/TuningPreset.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
