@@ -20,6 +20,7 @@
 #include "roll/RollToolWindows.h"
 #include "roll/design/BackgroundImagePanel.h"
 #include "roll/design/DesignPanel.h"
+#include "roll/design/NoteDesignPanel.h"
 #include "roll/paint/PitchRows.h"
 #include "roll/paint/RollPainter.h"
 #include "roll/pointer/RollGestures.h"
@@ -88,6 +89,8 @@ public:
     RollRowCard rowCard{*this};
     /** The Design panel: its state, its rectangles of the last paint and what its controls do. */
     DesignPanel designPanel{*this};
+    /** The Note Design card: the working note design, its rectangles and what its controls do. */
+    NoteDesignPanel noteDesignPanel{*this};
     /** The picture behind the notes and its IMAGE panel. */
     BackgroundImagePanel imagePanel{*this};
 
@@ -165,10 +168,12 @@ public:
         or GIF goes behind the notes. */
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     // Stand-in: the click dispatcher and the gestures wait for their owners; the roll's presses,
-    // drags and wheel reach only the Design panel while it is open and the IMAGE panel.
+    // drags and wheel reach only the Design panel and the Note Design card while open, and the
+    // IMAGE panel.
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
+    void mouseMove (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     bool keyPressed (const juce::KeyPress& key) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
@@ -224,6 +229,14 @@ public:
     void startEyedropper (bool on) { design.startEyedropper (on); }
     void paintDesignPanel (juce::Graphics& g) { designPanel.paint (g); }
     void selectDesignTab (int tab) { designPanel.selectTab (tab); }
+    /** The Note Design card: opened for a note (by the note menu) or for the Brush colour. */
+    void openNoteDesign (int noteId) { noteDesignPanel.openForNote (noteId); }
+    void openBrushColourDesign () { noteDesignPanel.openBrushColourDesign (); }
+    void closeNoteDesignPanel () { noteDesignPanel.close (); }
+    void paintNoteDesignPanel (juce::Graphics& g) { noteDesignPanel.paint (g); }
+    std::vector<ColourStop> designGradientStops () const { return noteDesignPanel.design.gradientStops (); }
+    int hitDesignRangeHandle (float x, float y) const { return noteDesignPanel.hitRangeHandle ({x, y}); }
+    void showDesignRangeEntry (int bound) { noteDesignPanel.showRangeEntry (bound); }
     /** Opens the file chooser for the playhead picture (replacing one that is open). */
     void choosePlayheadImage ();
     std::unique_ptr<juce::FileChooser> playheadChooser;
