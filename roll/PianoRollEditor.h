@@ -20,6 +20,7 @@
 #include "roll/RollToolWindows.h"
 #include "roll/design/BackgroundImagePanel.h"
 #include "roll/design/DesignPanel.h"
+#include "roll/design/GradientStopSelector.h"
 #include "roll/design/NoteDesignPanel.h"
 #include "roll/paint/PitchRows.h"
 #include "roll/paint/RollPainter.h"
@@ -310,6 +311,15 @@ public:
     double timelineContentBeats () const;
     /** The latest end of a visible, analysed scan layer in beats; 0 while no layer is analysed. */
     double scanLayerContentBeats () const noexcept { return 0.0; }
+    /** The audio scan layers shown on the roll (a stand-in's until the audio scan). */
+    std::vector<ScanLayerEntry> scanLayers;
+    /** Opens the colour selector for stop 0, 1 or 2 of a scan layer's custom gradient. */
+    void showGradientStopSelector (int layerId, int stopIndex)
+    {
+        quirkstave::showGradientStopSelector (*this, layerId, stopIndex);
+    }
+    /** Replaces the call-out box in tests: given the content and the 1 x 1 screen area it points at. */
+    std::function<void (std::unique_ptr<juce::Component>, juce::Rectangle<int>)> calloutLauncher;
     void refreshActiveScanLayer () {}
     /** Why an action that changes the whole sketch may not run now; empty when nothing blocks. */
     juce::String modalBlockReason () const;

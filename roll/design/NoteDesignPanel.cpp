@@ -245,9 +245,7 @@ void NoteDesignPanel::paint (juce::Graphics& g)
     y0 = juce::jmax (4.0f, juce::jmin (y0, R.getBottom () - h - 4.0f));
     const juce::Rectangle<float> card (x, y0, w, h);
     layout.card = card;
-    g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (cardTop), card.getY (), juce::Colour (0xf2060a12),
-                                                       card.getBottom ()));
-    g.fillRoundedRectangle (card, 5.0f * s);
+    fillVerticalBands (g, card, 5.0f * s, juce::Colour (cardTop), juce::Colour (0xf2060a12));
     g.setColour (juce::Colour (0xff334155));
     g.drawRoundedRectangle (card.reduced (line / 2.0f), 5.0f * s, line);
     g.setColour (juce::Colour (0x12ffffff));

@@ -485,6 +485,9 @@ float NoteDesignPanel::paintShapeSections (juce::Graphics& g, float y)
     {
         juce::Path disc;
         disc.addEllipse (knobBox);
+        // JUCE masks the shadow's picture over the whole clip: keep the clip to the shadow.
+        const juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (knobBox.expanded (4.0f * s + 2.0f).translated (0.0f, juce::jmax (1.0f, s)).toNearestInt ());
         juce::DropShadow (juce::Colour (0x60000000), (int) juce::jmax (1.0f, 3.0f * s), {0, (int) juce::jmax (1.0f, s)})
             .drawForPath (g, disc);
         auto lighten = [] (juce::Colour c)
