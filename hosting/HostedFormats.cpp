@@ -1,4 +1,5 @@
 #include "hosting/HostedFormats.h"
+#include "hosting/ClapPluginFormat.h"
 
 namespace quirkstave
 {
@@ -6,6 +7,7 @@ namespace quirkstave
 void addHostedFormats (juce::AudioPluginFormatManager& formats)
 {
     formats.addFormat (new juce::VST3PluginFormat ());
+    formats.addFormat (new ClapPluginFormat ());
 }
 
 juce::var descriptionToVar (const juce::PluginDescription& d)
