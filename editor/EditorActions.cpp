@@ -143,8 +143,20 @@ void QuirkstaveAudioProcessorEditor::showMpeGuide ()
 }
 void QuirkstaveAudioProcessorEditor::runMpeCheck ()
 {
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the synth view's MPE check");
     noteRequest ("runMpeCheck");
+    auto& host = processorPtr->getSynthHost ();
+    const auto node = host.getNode ();
+    auto* instance = node != nullptr ? dynamic_cast<juce::AudioPluginInstance*> (node->getProcessor ()) : nullptr;
+    if (instance == nullptr)
+        return;
+    const auto description = instance->getPluginDescription ();
+    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
+    processorPtr->getPluginScanner ().runMpeCheck (host.getFormatManager (), description,
+                                                   [safe, name = description.name] (const PluginScanner::MpeCheck& v)
+                                                   {
+                                                       if (auto* e = safe.getComponent ())
+                                                           e->showGuide (name, v.message);
+                                                   });
 }
 
 void QuirkstaveAudioProcessorEditor::applyMappingValue (int parameter, float value)
@@ -175,8 +187,17 @@ void QuirkstaveAudioProcessorEditor::playFrom (double beat)
 }
 void QuirkstaveAudioProcessorEditor::handlePluginCrash (const juce::String& pluginName)
 {
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for plug-in hosting");
     noteRequest ("handlePluginCrash " + pluginName);
+    if (processorPtr->getInstrumentMode () == InstrumentMode::hostedPlugin)
+        processorPtr->setInstrumentMode (InstrumentMode::synth); // what the notice promises plays on
+    processorPtr->resetParamMappings ();
+    mappingStrip.refreshParameters ();
+    QUIRKSTAVE_STAND_IN ("Stand-in: the strip's verdict and the switch back to the built-in page wait for the synth "
+                         "view");
+    roll.showToast (pluginName
+                        + " crashed while processing audio and was unloaded. The built-in synth is active; reload the "
+                          "plugin to try again.",
+                    9000);
 }
 
 //==============================================================================
