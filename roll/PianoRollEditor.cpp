@@ -269,19 +269,24 @@ void PianoRollEditor::choosePlayheadImage ()
 
 void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 {
-    designPanel.press (e.position, e.mods);
+    const ProfileScope scope (*this, "input: mouseDown");
+    clicks.handleMouseDown (e);
 }
 
 void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 {
     if (designPanel.open)
         designPanel.drag (e.position);
+    else
+        clicks.handleMouseDrag (e);
 }
 
-void PianoRollEditor::mouseUp (const juce::MouseEvent&)
+void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 {
     if (designPanel.open)
         designPanel.release ();
+    else
+        clicks.handleMouseUp (e);
 }
 
 void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)

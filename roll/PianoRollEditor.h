@@ -21,6 +21,7 @@
 #include "roll/design/DesignPanel.h"
 #include "roll/paint/PitchRows.h"
 #include "roll/paint/RollPainter.h"
+#include "roll/pointer/RollClicks.h"
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollMenus.h"
 #include "tools/EquationGen.h"
@@ -79,6 +80,7 @@ public:
     //==================================================================== the controllers
     RollGestures gestures{*this};
     RollMenus menus{*this};
+    RollClicks clicks{*this};
     RollTick tick{*this};
     RollToolWindows toolWindows{*this};
     RollPanels panels{*this};
@@ -144,7 +146,7 @@ public:
     void updateToolHint () { gestures.updateToolHint (); }
     void postNoteMenuLongPress () { menus.postNoteMenuLongPress (); }
     void showNoteContextMenu () { menus.showNoteContextMenu (); }
-    bool hasOpenOverlay () const noexcept { return menus.anyOverlayOpen (); }
+    bool anyOverlayOpen () const noexcept { return menus.anyOverlayOpen (); }
 
     /** Re-folds the pitch rows on a mouse release anywhere on the roll or its children (the rows
         never change while a button is down). */
@@ -160,8 +162,8 @@ public:
     /** Stand-in: file drops wait for sketch and MIDI files from the editor. The roll takes only a
         picture dropped on the open Design panel (the playhead picture) and refuses other drags. */
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
-    // Stand-in: the click dispatcher and the gestures wait for their owners; the roll's presses,
-    // drags and wheel reach only the Design panel while it is open.
+    /** Every press goes through the click chain (clicks); drags and releases carry on what it
+        armed, or the open Design panel's control. */
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
