@@ -220,7 +220,12 @@ void applyPerThemeOpacity (PianoRollEditor& roll)
 //============================================================================== drops, dialogs, pictures
 bool PianoRollEditor::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    return designPanel.open && PlayheadPicture::firstPictureFile (files) != juce::File ();
+    if (designPanel.open)
+        return PlayheadPicture::firstPictureFile (files) != juce::File ();
+    for (const auto& path : files)
+        if (juce::File::isAbsolutePath (path) && BackgroundImagePanel::isPictureFile (juce::File (path)))
+            return true;
+    return false;
 }
 
 void PianoRollEditor::fileDragEnter (const juce::StringArray&, int, int)
@@ -238,12 +243,22 @@ void PianoRollEditor::fileDragExit (const juce::StringArray&)
 void PianoRollEditor::filesDropped (const juce::StringArray& files, int x, int y)
 {
     fileDragOver = false;
-    const auto picture = PlayheadPicture::firstPictureFile (files);
-    if (designPanel.open && designPanel.areas.bounds.contains ((float) x, (float) y) && picture != juce::File ())
+    if (designPanel.open)
     {
-        playheadPicture.load (picture);
-        repaint ();
+        const auto picture = PlayheadPicture::firstPictureFile (files);
+        if (designPanel.areas.bounds.contains ((float) x, (float) y) && picture != juce::File ())
+        {
+            playheadPicture.load (picture);
+            repaint ();
+        }
+        return;
     }
+    for (const auto& path : files)
+        if (juce::File::isAbsolutePath (path) && BackgroundImagePanel::isPictureFile (juce::File (path)))
+        {
+            imagePanel.loadPicture (juce::File (path), {(float) x, (float) y});
+            return;
+        }
 }
 
 void PianoRollEditor::choosePlayheadImage ()
@@ -277,7 +292,7 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 {
     if (designPanel.open)
         designPanel.drag (e.position);
-    else
+    else if (! imagePanel.drag (e.position))
         clicks.handleMouseDrag (e);
 }
 
@@ -285,8 +300,8 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 {
     if (designPanel.open)
         designPanel.release ();
-    else
-        clicks.handleMouseUp (e);
+    imagePanel.release ();
+    clicks.handleMouseUp (e);
 }
 
 void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)

@@ -235,6 +235,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
 
     if (roll.designPanel.press (press.p, press.mods))
         return;
+    if (roll.imagePanel.press (press.p))
+        return;
 
     if (overlay)
         return;
