@@ -271,7 +271,7 @@ public:
         QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
         previewRing.push (m);
     }
-    void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept // message thread
+    void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept override // message thread
     {
         QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
         guiRing.push (m);

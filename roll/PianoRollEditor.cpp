@@ -284,24 +284,25 @@ void PianoRollEditor::choosePlayheadImage ()
 
 void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 {
-    if (! designPanel.press (e.position, e.mods) && ! noteDesignPanel.press (e.position, e.mods))
-        imagePanel.press (e.position);
+    const ProfileScope scope (*this, "input: mouseDown");
+    clicks.handleMouseDown (e);
 }
 
 void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 {
     if (designPanel.open)
         designPanel.drag (e.position);
-    else if (! noteDesignPanel.drag (e.position, e.mods))
-        imagePanel.drag (e.position);
+    else if (! noteDesignPanel.drag (e.position, e.mods) && ! imagePanel.drag (e.position))
+        clicks.handleMouseDrag (e);
 }
 
-void PianoRollEditor::mouseUp (const juce::MouseEvent&)
+void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 {
     if (designPanel.open)
         designPanel.release ();
     noteDesignPanel.release ();
     imagePanel.release ();
+    clicks.handleMouseUp (e);
 }
 
 void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
