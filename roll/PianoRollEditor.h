@@ -171,7 +171,7 @@ public:
         or GIF goes behind the notes. */
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     /** Every press goes through the click chain (clicks); drags and releases carry on what it
-        armed, or the open Design panel's the Note Design card's or the IMAGE panel's control. */
+        armed, or the open Design panel's, the Note Design card's or the IMAGE panel's control. */
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
