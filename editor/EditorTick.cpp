@@ -81,6 +81,7 @@ bool EditorTick::tick ()
         moved = true;
     }
     raiseDueNotices ();
+    w.autosaveTick ();
     // The header's scope rests while its ring stands still; it follows again once audio comes.
     w.getHeader ().headerScope.wakeIfRingMoved ();
     return moved;

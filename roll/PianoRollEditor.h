@@ -11,6 +11,7 @@
 #include "roll/GamepadInput.h"
 #include "roll/PlayheadHandOver.h"
 #include "roll/ProfileScope.h"
+#include "roll/RollFileDrops.h"
 #include "roll/RollIconArt.h"
 #include "roll/RollNoteDesign.h"
 #include "roll/RollPanels.h"
@@ -157,9 +158,14 @@ public:
     FoldReleaseWatcher foldReleaseWatcher{*this};
 
     //==================================================================== file drops
-    /** Stand-in: file drops wait for sketch and MIDI files from the editor. The roll takes only a
-        picture dropped on the open Design panel (the playhead picture) and refuses other drags. */
-    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    /** Dragged and dropped files: sketches, notes, pictures and audio (roll/RollFileDrops.h). */
+    RollFileDrops fileDrops{*this};
+    bool isInterestedInFileDrag (const juce::StringArray& files) override { return fileDrops.isInterested (files); }
+    /** The beat snapped to the roll's grid, through the groove when one is active. */
+    double snapDropBeatToGrid (double beat) const;
+    /** Stand-in: the Scan Audio dialog waits for the scan layers; the roll keeps the files asked for. */
+    void openScanDialogForFile (const juce::File& file) { scanDialogRequests.add (file.getFullPathName ()); }
+    juce::StringArray scanDialogRequests;
     // Stand-in: the click dispatcher and the gestures wait for their owners; the roll's presses,
     // drags and wheel reach only the Design panel while it is open.
     void mouseDown (const juce::MouseEvent& e) override;
@@ -167,11 +173,10 @@ public:
     void mouseUp (const juce::MouseEvent& e) override;
     void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
     bool keyPressed (const juce::KeyPress& key) override;
-    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
-    void fileDragMove (const juce::StringArray& files, int x, int y) override;
-    void fileDragExit (const juce::StringArray& files) override;
-    void filesDropped (const juce::StringArray& files, int x, int y) override;
-    bool fileDragOver = false;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override { fileDrops.dragEnter (files, x, y); }
+    void fileDragMove (const juce::StringArray&, int x, int y) override { fileDrops.dragMove (x, y); }
+    void fileDragExit (const juce::StringArray&) override { fileDrops.dragExit (); }
+    void filesDropped (const juce::StringArray& files, int x, int y) override { fileDrops.drop (files, x, y); }
 
     //==================================================================== notices and toasts
     /** The centred notice card; hold > 0 keeps it opaque for 60 x hold editor ticks and gives it
