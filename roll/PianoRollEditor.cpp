@@ -253,19 +253,23 @@ void PianoRollEditor::choosePlayheadImage ()
 
 void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 {
-    designPanel.press (e.position, e.mods);
+    if (! designPanel.press (e.position, e.mods))
+        imagePanel.press (e.position);
 }
 
 void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 {
     if (designPanel.open)
         designPanel.drag (e.position);
+    else
+        imagePanel.drag (e.position);
 }
 
 void PianoRollEditor::mouseUp (const juce::MouseEvent&)
 {
     if (designPanel.open)
         designPanel.release ();
+    imagePanel.release ();
 }
 
 void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)

@@ -1,9 +1,11 @@
 #include "roll/RollFileDrops.h"
+#include "appearance/PictureFiles.h"
 #include "base/StandIn.h"
 #include "noteio/ImportRules.h"
 #include "noteio/MidiImport.h"
 #include "noteio/NotesJson.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/design/BackgroundImagePanel.h"
 
 #include <algorithm>
 #include <cmath>
@@ -41,6 +43,9 @@ int floorDiv12 (int n)
 
 RollFileDrops::Group RollFileDrops::groupOf (const juce::String& path)
 {
+    // A relative name would be read against the working folder.
+    if (! juce::File::isAbsolutePath (path))
+        return Group::none;
     const auto name = path.fromLastOccurrenceOf ("/", false, false);
     if (! name.containsChar ('.'))
         return Group::none;
@@ -174,24 +179,14 @@ void RollFileDrops::placeNotes (ReadNotes read, double targetBeat, int transpose
     seq.endBatch ();
 }
 
-bool RollFileDrops::dropPicture (const juce::File& file)
+bool RollFileDrops::dropPicture (const juce::File& file, juce::Point<float> at)
 {
-    // Stand-in: a GIF's animation waits for the roll's GIF decoder; until then every GIF is
-    // taken as the still its first frame gives.
-    auto& layer = roll.toolState.imageLayer;
-    PictureSlot loaded;
-    if (! loaded.loadFile (file))
+    // The picture decodes on a worker; a file whose header states no readable picture is passed
+    // over here so that the next one may be taken. Stand-in: a GIF's animation waits for the
+    // roll's GIF decoder; until then a GIF is taken as the still its first frame gives.
+    if (! BackgroundImagePanel::isPictureFile (file) || ! statedPictureSize (file).has_value ())
         return false;
-    layer.picture = std::move (loaded);
-    layer.source = file;
-    layer.visible = true;
-    const auto& geometry = roll.getGeometry ();
-    layer.beat = geometry.scrollX;
-    layer.pitch = 60.0;
-    layer.scaleX = layer.scaleY = 1.0f;
-    layer.opacity = 0.5f;
-    layer.placedZoomX = geometry.zoomX;
-    layer.placedZoomY = geometry.zoomY;
+    roll.imagePanel.loadPicture (file, at);
     return true;
 }
 
@@ -235,7 +230,7 @@ void RollFileDrops::drop (const juce::StringArray& files, int x, int y)
         }
 
     for (const auto& f : files)
-        if (groupOf (f) == Group::picture && dropPicture (juce::File (f)))
+        if (groupOf (f) == Group::picture && dropPicture (juce::File (f), {(float) x, (float) y}))
         {
             roll.repaint ();
             return;

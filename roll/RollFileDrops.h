@@ -31,7 +31,7 @@ public:
         picture,
         vectorPicture
     };
-    /** The group of a path by its extension, in any case. */
+    /** The group of an absolute path by its extension, in any case; a relative path has none. */
     static Group groupOf (const juce::String& path);
 
     bool isInterested (const juce::StringArray& files) const;
@@ -69,7 +69,7 @@ private:
     void updatePreviewPosition ();
     /** Adds the notes at the beat, moved by the octaves, as one undo step and one publication. */
     void placeNotes (ReadNotes read, double targetBeat, int transpose);
-    bool dropPicture (const juce::File& file);
+    bool dropPicture (const juce::File& file, juce::Point<float> at);
 };
 
 } // namespace quirkstave

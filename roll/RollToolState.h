@@ -2,7 +2,7 @@
 
 #include "appearance/PictureSlot.h"
 #include "model/NoteData.h"
-#include "tools/EquationGen.h"
+#include "tools/equation/EquationGen.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -60,18 +60,6 @@ struct DetuneToolState
     std::vector<juce::Point<float>> railPoints;
 };
 
-/** A picture laid over the roll's grid: where it sits (beat, pitch), its scale and opacity, and
-    the zoom it was placed at. */
-struct RollImageLayer
-{
-    PictureSlot picture;
-    bool visible = false;
-    double beat = 0.0, pitch = 60.0;
-    float scaleX = 1.0f, scaleY = 1.0f, opacity = 0.5f;
-    float placedZoomX = 0.0f, placedZoomY = 0.0f;
-    juce::File source;
-};
-
 /** What the roll keeps for its tools while they are not open. Message thread. */
 struct RollToolState
 {
@@ -81,8 +69,6 @@ struct RollToolState
     DetuneToolState detune;
     /** The picture behind the notes (the IMAGE panel's). */
     PictureSlot backgroundPicture;
-    /** The picture dropped on the roll. */
-    RollImageLayer imageLayer;
 };
 
 } // namespace quirkstave

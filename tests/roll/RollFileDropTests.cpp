@@ -178,14 +178,19 @@ TEST_F (DropFixture, SketchesPicturesAndAudioTakeTheDropBeforeNotes)
     EXPECT_EQ (sketchesOpened[0], sketch);
     EXPECT_EQ (sequence.getNoteCount (), 0) << "a sketch with MIDI files imports nothing";
 
-    roll.getGeometry ().scrollX = 6.0f;
-    dropAt ({garbage.getFullPathName (), picture.getFullPathName (), midi.getFullPathName ()}, 8.0, 60);
-    const auto& layer = roll.toolState.imageLayer;
-    EXPECT_TRUE (layer.visible);
-    EXPECT_TRUE (layer.picture.hasPicture ());
-    EXPECT_DOUBLE_EQ (layer.beat, 6.0);
-    EXPECT_DOUBLE_EQ (layer.pitch, 60.0);
-    EXPECT_FLOAT_EQ (layer.opacity, 0.5f);
+    // A picture whose header states none is passed over for the next; the one taken goes behind
+    // the notes at the drop point (decoded on a worker), and the MIDI file is not imported.
+    const auto notPicture = dir.folder.getChildFile ("notes.png");
+    notPicture.replaceWithText ("no picture here");
+    dropAt ({garbage.getFullPathName (), notPicture.getFullPathName (), picture.getFullPathName (),
+             midi.getFullPathName ()},
+            8.0, 60);
+    for (int i = 0; i < 200 && roll.imagePanel.loadsPending () > 0; ++i)
+        juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
+    ASSERT_TRUE (roll.rollView.backgroundImage.isValid ());
+    EXPECT_EQ (roll.rollView.backgroundImage.getWidth (), 8);
+    EXPECT_NEAR (roll.rollView.backgroundImageBeat, 8.0, 0.05);
+    EXPECT_FLOAT_EQ (roll.rollView.backgroundImageOpacity, 0.5f);
     EXPECT_EQ (sequence.getNoteCount (), 0) << "a picture with a MIDI file imports nothing";
 
     dropAt ({dir.folder.getChildFile ("voice.wav").getFullPathName (), midi.getFullPathName ()}, 2.0, 60);
