@@ -12,6 +12,7 @@
 #include "roll/PlayheadHandOver.h"
 #include "roll/ProfileScope.h"
 #include "roll/RollFileDrops.h"
+#include "roll/RollHeldPresses.h"
 #include "roll/RollIconArt.h"
 #include "roll/RollNoteDesign.h"
 #include "roll/RollPanels.h"
@@ -191,6 +192,10 @@ public:
     void showStoppedDawNotice ();
     /** One step of the notice's life, called once per main-editor tick. */
     void ageNotice ();
+    /** The held presses the editor's tick finishes after the notice (roll/RollHeldPresses.h). */
+    RollHeldPresses heldPresses{*this};
+    void cancelStuckSegmentPress () { heldPresses.cancelStuckSegmentPress (); }
+    void openHeldContextMenus () { heldPresses.openHeldContextMenus (); }
     /** A click at a roll position: true (and the notice hidden) when it hit the close box. */
     bool handleNoticeClick (juce::Point<float> position);
     bool isNoticeVisible () const noexcept { return rollView.notice.visible; }

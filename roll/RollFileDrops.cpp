@@ -181,11 +181,25 @@ void RollFileDrops::placeNotes (ReadNotes read, double targetBeat, int transpose
 
 bool RollFileDrops::dropPicture (const juce::File& file, juce::Point<float> at)
 {
-    // The picture decodes on a worker; a file whose header states no readable picture is passed
-    // over here so that the next one may be taken. Stand-in: a GIF's animation waits for the
-    // roll's GIF decoder; until then a GIF is taken as the still its first frame gives.
     if (! BackgroundImagePanel::isPictureFile (file) || ! statedPictureSize (file).has_value ())
         return false;
+    auto& frames = roll.toolState.backgroundFrames;
+    frames.clear ();
+    if (file.hasFileExtension (".gif") && file.getSize () <= PictureSlot::maxFileBytes)
+    {
+        juce::MemoryBlock bytes;
+        GifFrameList decoded;
+        if (file.loadFileAsData (bytes) && decodeGifFrames (decoded, bytes.getData (), bytes.getSize ())
+            && decoded.size () >= 2)
+        {
+            frames = std::move (decoded);
+            roll.toolState.backgroundFramesStartMs = juce::Time::getMillisecondCounterHiRes ();
+            roll.imagePanel.adoptPicture (frames.front ().image, at);
+            return true;
+        }
+    }
+    // A still decodes on a worker; a file whose header states no picture was passed over above
+    // so that the next one may be taken.
     roll.imagePanel.loadPicture (file, at);
     return true;
 }
