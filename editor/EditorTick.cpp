@@ -61,6 +61,8 @@ bool EditorTick::tick ()
     if (w.pulsing)
         w.pulsePhase = std::fmod (w.pulsePhase + 0.2f, juce::MathConstants<float>::twoPi);
     roll.ageNotice ();
+    roll.cancelStuckSegmentPress ();
+    roll.openHeldContextMenus ();
     // A modal came or went: the hint hides under it and comes back after it. Only the change is
     // acted on; layouts place the hint otherwise.
     if (const bool modal = w.isModalOverlayShowing (); modal != viewTipModalSeen)
@@ -81,6 +83,7 @@ bool EditorTick::tick ()
         moved = true;
     }
     raiseDueNotices ();
+    w.autosaveTick ();
     // The header's scope rests while its ring stands still; it follows again once audio comes.
     w.getHeader ().headerScope.wakeIfRingMoved ();
     return moved;

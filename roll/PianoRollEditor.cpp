@@ -218,47 +218,16 @@ void applyPerThemeOpacity (PianoRollEditor& roll)
 }
 
 //============================================================================== drops, dialogs, pictures
-bool PianoRollEditor::isInterestedInFileDrag (const juce::StringArray& files)
+double PianoRollEditor::snapDropBeatToGrid (double beat) const
 {
-    if (designPanel.open)
-        return PlayheadPicture::firstPictureFile (files) != juce::File ();
-    for (const auto& path : files)
-        if (juce::File::isAbsolutePath (path) && BackgroundImagePanel::isPictureFile (juce::File (path)))
-            return true;
-    return false;
-}
-
-void PianoRollEditor::fileDragEnter (const juce::StringArray&, int, int)
-{
-    fileDragOver = true;
-}
-
-void PianoRollEditor::fileDragMove (const juce::StringArray&, int, int) {}
-
-void PianoRollEditor::fileDragExit (const juce::StringArray&)
-{
-    fileDragOver = false;
-}
-
-void PianoRollEditor::filesDropped (const juce::StringArray& files, int x, int y)
-{
-    fileDragOver = false;
-    if (designPanel.open)
-    {
-        const auto picture = PlayheadPicture::firstPictureFile (files);
-        if (designPanel.areas.bounds.contains ((float) x, (float) y) && picture != juce::File ())
-        {
-            playheadPicture.load (picture);
-            repaint ();
-        }
-        return;
-    }
-    for (const auto& path : files)
-        if (juce::File::isAbsolutePath (path) && BackgroundImagePanel::isPictureFile (juce::File (path)))
-        {
-            imagePanel.loadPicture (juce::File (path), {(float) x, (float) y});
-            return;
-        }
+    // Stand-in: the grid's snapping and the groove warp wait for the roll's grid settings; until
+    // then a drop snaps to sixteenths (thirds of them with triplets, 1.5 times with dotted).
+    double step = 0.25;
+    if (gridView.triplet)
+        step *= 2.0 / 3.0;
+    else if (gridView.dotted)
+        step *= 1.5;
+    return std::round (beat / step) * step;
 }
 
 void PianoRollEditor::choosePlayheadImage ()
