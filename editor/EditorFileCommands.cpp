@@ -2,6 +2,7 @@
 #include "base/StandIn.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/TemplateFiles.h"
+#include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/Folders.h"
 
@@ -12,30 +13,35 @@ EditorFileCommands::EditorFileCommands (QuirkstaveAudioProcessorEditor& w) : win
 
 void EditorFileCommands::saveSketch ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for sketch files from the editor");
     window.noteRequest ("saveSketch");
 }
 
 void EditorFileCommands::showSaveSketchAsChooser ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for sketch files from the editor");
     window.noteRequest ("showSaveSketchAsChooser");
 }
 
 void EditorFileCommands::openSketchFile (const juce::File& file)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for sketch files from the editor");
     window.noteRequest ("openSketchFile " + file.getFileName ());
 }
 
 void EditorFileCommands::showExportMidiChooser ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for MIDI export from the editor");
     window.noteRequest ("showExportMidiChooser");
 }
 
 void EditorFileCommands::applyDefaultTemplateOnce ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& p = window.getProcessor ();
     if (p.defaultTemplateTaken.exchange (true) || p.sketchStateRestored.load ())
         return;

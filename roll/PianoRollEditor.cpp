@@ -1,6 +1,7 @@
 #include "roll/PianoRollEditor.h"
 #include "appearance/SavedThemes.h"
 #include "appearance/Theme.h"
+#include "model/ThreadContract.h"
 #include "roll/TimelineLength.h"
 #include "roll/paint/TextRaster.h"
 #include "settings/AppSettings.h"
@@ -53,6 +54,7 @@ PianoRollEditor::~PianoRollEditor ()
 
 void PianoRollEditor::setScale (const Scale& s)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     scaleView = s;
     naming.grid.scaleHighlight = s.highlight;
     naming.grid.scaleRoot = juce::jlimit (0, 11, s.root);
@@ -63,6 +65,7 @@ void PianoRollEditor::setScale (const Scale& s)
 
 void PianoRollEditor::setHost (RollHost* h) noexcept
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     host = h;
     if (host == nullptr)
     {
@@ -82,6 +85,7 @@ void PianoRollEditor::setHost (RollHost* h) noexcept
 
 void PianoRollEditor::showSequence (NoteSequence& s, double timeOffsetBeats)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (&s == sequence && timeOffsetBeats == timeOffset)
         return;
     cancelFreeTransform ();
@@ -111,6 +115,7 @@ void PianoRollEditor::showSequence (NoteSequence& s, double timeOffsetBeats)
 
 void PianoRollEditor::resized ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     geometry.width = getWidth ();
     geometry.height = getHeight ();
     for (auto* child : getChildren ())
@@ -137,6 +142,7 @@ void PianoRollEditor::resized ()
 
 void PianoRollEditor::syncFromModel ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto version = (std::int64_t) sequence->getVersion ();
     if (version == syncedVersion)
     {
@@ -176,6 +182,7 @@ void PianoRollEditor::syncFromModel ()
 
 void PianoRollEditor::syncLanesFromModel ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto version = sequence->getCCLanesVersion ();
     if (lanesSynced && version == syncedLanesVersion)
         return;
@@ -193,6 +200,7 @@ void clampHandleHeights (AutomationPoint& point) noexcept
 
 void PianoRollEditor::setView (float scrollX, float scrollY, float zoomX, float zoomY)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto finiteOr = [] (float v, float fallback) { return std::isfinite (v) ? v : fallback; };
     geometry.zoomX = juce::jlimit (1.0f, (float) juce::jmax (geometry.timelineBeats, 128), finiteOr (zoomX, 2.0f));
     geometry.zoomY = juce::jlimit (RollGeometry::minZoomY, RollGeometry::maxZoomY, finiteOr (zoomY, 5.12f));
@@ -220,11 +228,13 @@ void applyPerThemeOpacity (PianoRollEditor& roll)
 //============================================================================== drops, dialogs, pictures
 bool PianoRollEditor::isInterestedInFileDrag (const juce::StringArray& files)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return designPanel.open && PlayheadPicture::firstPictureFile (files) != juce::File ();
 }
 
 void PianoRollEditor::fileDragEnter (const juce::StringArray&, int, int)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     fileDragOver = true;
 }
 
@@ -232,11 +242,13 @@ void PianoRollEditor::fileDragMove (const juce::StringArray&, int, int) {}
 
 void PianoRollEditor::fileDragExit (const juce::StringArray&)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     fileDragOver = false;
 }
 
 void PianoRollEditor::filesDropped (const juce::StringArray& files, int x, int y)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     fileDragOver = false;
     const auto picture = PlayheadPicture::firstPictureFile (files);
     if (designPanel.open && designPanel.areas.bounds.contains ((float) x, (float) y) && picture != juce::File ())
@@ -248,6 +260,7 @@ void PianoRollEditor::filesDropped (const juce::StringArray& files, int x, int y
 
 void PianoRollEditor::choosePlayheadImage ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     juce::Component::SafePointer<PianoRollEditor> alive (this);
     auto take = [alive] (const juce::File& file)
     {
@@ -269,29 +282,34 @@ void PianoRollEditor::choosePlayheadImage ()
 
 void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     designPanel.press (e.position, e.mods);
 }
 
 void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (designPanel.open)
         designPanel.drag (e.position);
 }
 
 void PianoRollEditor::mouseUp (const juce::MouseEvent&)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (designPanel.open)
         designPanel.release ();
 }
 
 void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! designPanel.wheel (wheel.deltaY))
         juce::Component::mouseWheelMove (e, wheel);
 }
 
 bool PianoRollEditor::keyPressed (const juce::KeyPress& key)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return designPanel.key (key);
 }
 

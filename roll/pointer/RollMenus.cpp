@@ -1,4 +1,5 @@
 #include "roll/pointer/RollMenus.h"
+#include "model/ThreadContract.h"
 
 #include "roll/PianoRollEditor.h"
 
@@ -7,6 +8,7 @@ namespace quirkstave
 
 void RollMenus::postNoteMenuLongPress ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     juce::Component::SafePointer<PianoRollEditor> safe (&roll);
     juce::MessageManager::callAsync (
         [safe]
