@@ -229,7 +229,12 @@ void applyPerThemeOpacity (PianoRollEditor& roll)
 bool PianoRollEditor::isInterestedInFileDrag (const juce::StringArray& files)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return designPanel.open && PlayheadPicture::firstPictureFile (files) != juce::File ();
+    if (designPanel.open)
+        return PlayheadPicture::firstPictureFile (files) != juce::File ();
+    for (const auto& path : files)
+        if (juce::File::isAbsolutePath (path) && BackgroundImagePanel::isPictureFile (juce::File (path)))
+            return true;
+    return false;
 }
 
 void PianoRollEditor::fileDragEnter (const juce::StringArray&, int, int)
@@ -250,12 +255,22 @@ void PianoRollEditor::filesDropped (const juce::StringArray& files, int x, int y
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     fileDragOver = false;
-    const auto picture = PlayheadPicture::firstPictureFile (files);
-    if (designPanel.open && designPanel.areas.bounds.contains ((float) x, (float) y) && picture != juce::File ())
+    if (designPanel.open)
     {
-        playheadPicture.load (picture);
-        repaint ();
+        const auto picture = PlayheadPicture::firstPictureFile (files);
+        if (designPanel.areas.bounds.contains ((float) x, (float) y) && picture != juce::File ())
+        {
+            playheadPicture.load (picture);
+            repaint ();
+        }
+        return;
     }
+    for (const auto& path : files)
+        if (juce::File::isAbsolutePath (path) && BackgroundImagePanel::isPictureFile (juce::File (path)))
+        {
+            imagePanel.loadPicture (juce::File (path), {(float) x, (float) y});
+            return;
+        }
 }
 
 void PianoRollEditor::choosePlayheadImage ()
@@ -283,7 +298,8 @@ void PianoRollEditor::choosePlayheadImage ()
 void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    designPanel.press (e.position, e.mods);
+    if (! designPanel.press (e.position, e.mods))
+        imagePanel.press (e.position);
 }
 
 void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
@@ -291,6 +307,8 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (designPanel.open)
         designPanel.drag (e.position);
+    else
+        imagePanel.drag (e.position);
 }
 
 void PianoRollEditor::mouseUp (const juce::MouseEvent&)
@@ -298,6 +316,7 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent&)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (designPanel.open)
         designPanel.release ();
+    imagePanel.release ();
 }
 
 void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
