@@ -28,6 +28,9 @@
 namespace quirkstave
 {
 
+/** The hue of a fixed output channel: ((channel x 7 - 7) mod 15) / 15, repeating every 15. Any thread. */
+juce::Colour outputChannelColour (int channel) noexcept;
+
 struct RibbonScratch;
 class TextRaster;
 
@@ -260,7 +263,9 @@ private:
     void drawToolIcons (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
     void drawCameraPath (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
     void drawExtractPreview (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the scan layers"); }
-    void drawOutputChannelBadges (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the roll's overlays"); }
+    /** Outlines every note sent to a fixed output channel along its pitch curve, in the channel's
+        hue, with a badge of the channel number where the note has room. */
+    void drawOutputChannelBadges (juce::Graphics&);
     void drawLfoOverlay (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
     void drawQuickActionBar (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
     void drawHighlightRect (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
