@@ -27,7 +27,7 @@ void RollHeldPresses::cancelStuckSegmentPress ()
         const auto values = seq.getGroove ();
         auto groove = roll.getGrooveSettings ();
         groove.on = values.grooveActive;
-        groove.divisionSteps = values.grooveStepsPerBeat;
+        groove.division = values.grooveStepsPerBeat;
         groove.swing = values.grooveSwing;
         groove.tighten = values.grooveTighten;
         roll.setGrooveSettings (groove);

@@ -68,6 +68,8 @@ struct PaintedAreas
     juce::Rectangle<float> imagePanelBounds;
     /** The Scan panel as it was drawn (empty while it is closed). */
     juce::Rectangle<float> scanPanel;
+    /** The repeat span's left and right handles and its badge (empty when not drawn). */
+    juce::Rectangle<float> repeatLeftHandle, repeatRightHandle, repeatBadge;
 };
 
 /** Paints frames of the piano roll from its view: the grid, the notes layer (cached, placed from
@@ -270,7 +272,9 @@ private:
     void drawQuickActionBar (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
     void drawHighlightRect (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
     void drawSelectionBoundingBox (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void drawRepeatSpan (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the roll's overlays"); }
+    /** The selection's repeat span: the bracket handles on dashed lines, the badge and, while the
+        badge is dragged, the faded copies and the count. Records the three hit rectangles. */
+    void drawRepeatSpan (juce::Graphics&);
     void drawPointSelectionBoundingBox (juce::Graphics&)
     {
         QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes");

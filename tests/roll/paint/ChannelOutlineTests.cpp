@@ -1,18 +1,10 @@
 #include "appearance/Theme.h"
 #include "roll/paint/RollPainter.h"
+#include "tests/roll/paint/PainterAccess.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/Snapshots.h"
 
 #include <gtest/gtest.h>
-
-namespace quirkstave
-{
-// This program's way to one stage of the painter.
-struct RollPaintAccess
-{
-    static void outlines (RollPainter& painter, juce::Graphics& g) { painter.drawOutputChannelBadges (g); }
-};
-} // namespace quirkstave
 
 using namespace quirkstave;
 using test::noteOf;
