@@ -28,6 +28,9 @@
 namespace quirkstave
 {
 
+/** The hue of a fixed output channel: ((channel x 7 - 7) mod 15) / 15, repeating every 15. Any thread. */
+juce::Colour outputChannelColour (int channel) noexcept;
+
 struct RibbonScratch;
 class TextRaster;
 
@@ -65,6 +68,8 @@ struct PaintedAreas
     juce::Rectangle<float> imagePanelBounds;
     /** The Scan panel as it was drawn (empty while it is closed). */
     juce::Rectangle<float> scanPanel;
+    /** The repeat span's left and right handles and its badge (empty when not drawn). */
+    juce::Rectangle<float> repeatLeftHandle, repeatRightHandle, repeatBadge;
 };
 
 /** Paints frames of the piano roll from its view: the grid, the notes layer (cached, placed from
@@ -256,12 +261,16 @@ private:
     void drawToolIcons (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
     void drawCameraPath (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
     void drawExtractPreview (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the scan layers"); }
-    void drawOutputChannelBadges (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the roll's overlays"); }
+    /** Outlines every note sent to a fixed output channel along its pitch curve, in the channel's
+        hue, with a badge of the channel number where the note has room. */
+    void drawOutputChannelBadges (juce::Graphics&);
     void drawLfoOverlay (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
     void drawQuickActionBar (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
     void drawHighlightRect (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
     void drawSelectionBoundingBox (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void drawRepeatSpan (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the roll's overlays"); }
+    /** The selection's repeat span: the bracket handles on dashed lines, the badge and, while the
+        badge is dragged, the faded copies and the count. Records the three hit rectangles. */
+    void drawRepeatSpan (juce::Graphics&);
     void drawPointSelectionBoundingBox (juce::Graphics&)
     {
         QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes");

@@ -152,6 +152,19 @@ struct RollView
     bool expressionPanelShown = false;
     NoticeCard notice;
     std::vector<DeletePop> deletePops;
+    /** The repeat span of the selection, as the pointer code keeps it in step with the selection:
+        shown or not, the ids it was built from (sorted), the span that repeats and the selection's
+        extent (beats) and pitch range, the part dragged and the part hovered (0 none, 1 left
+        handle, 2 right handle, 3 badge) and the copies the badge drag asks for (negative: before). */
+    struct RepeatSpan
+    {
+        bool shown = false;
+        std::vector<int> noteIds;
+        double start = 0.0, end = 0.0, selectionStart = 0.0, selectionEnd = 0.0;
+        double lowestPitch = 60.0, highestPitch = 60.0;
+        int activePart = 0, hoveredPart = 0, count = 0;
+    };
+    RepeatSpan repeatSpan;
     /** The picture behind the notes: its left edge's beat, its top edge's note number (-20..147),
         its opacity and its size factors (1 shows its pixels at the reference zoom), and whether the
         IMAGE panel that edits them shows. */
