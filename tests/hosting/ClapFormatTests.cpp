@@ -1,5 +1,6 @@
 #include "hosting/ClapPluginFormat.h"
 #include "hosting/SynthHost.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/ClapTestHost.h"
 
 #include <gtest/gtest.h>
@@ -93,6 +94,13 @@ TEST_F (ClapFormat, OurInstrumentLoadsInTheHostPlaysAndKeepsItsStateThroughAMove
             loudest = juce::jmax (loudest, audio.getMagnitude (0, 0, block));
         }
         EXPECT_GT (loudest, 0.01f) << "the CLAP instrument sounds through the host";
+
+        // Steady blocks through the format and the host allocate nothing (our CLAP makes none either).
+        midi.clear ();
+        test::AllocationScope scope;
+        for (int b = 0; b < 20; ++b)
+            host.processBlock (audio, midi);
+        EXPECT_EQ (scope.count (), 0u);
         saved = host.getStateXml ();
         host.unloadPlugin ();
     }
