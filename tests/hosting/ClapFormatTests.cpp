@@ -1,5 +1,6 @@
 #include "hosting/ClapPluginFormat.h"
 #include "hosting/SynthHost.h"
+#include "tests/hosting/HostLoading.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/ClapTestHost.h"
 
@@ -72,13 +73,8 @@ TEST_F (ClapFormat, OurInstrumentLoadsInTheHostPlaysAndKeepsItsStateThroughAMove
     {
         SynthHost host;
         host.prepareToPlay (rate, block);
-        bool called = false;
-        int result = -1;
-        host.loadPluginFromFile (installed.getFullPathName (),
-                                 [&] (int r, const juce::String&) { called = true, result = r; });
-        for (int i = 0; i < 3000 && ! called; ++i)
-            juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
-        ASSERT_EQ (result, SynthHost::loaded);
+        const auto done = test::loadAndWait (host, installed.getFullPathName ());
+        ASSERT_EQ (done.result, SynthHost::loaded) << done.message;
         EXPECT_EQ (host.getPluginName (), "Quirkstave");
 
         juce::AudioBuffer<float> audio (2, block);
