@@ -628,3 +628,28 @@ TEST (EditorHandlers, TheViewSwitchHintHangsUnderTheSynthTabUntilItIsDismissed)
     settings.viewTipDismissed = dismissed;
     settings.save ();
 }
+
+TEST (EditorHandlers, AGuideCoversTheWindowHidesTheFloatingPluginAndGoesWhenClosed)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& view = editor.getSynthView ();
+    auto floating = std::make_unique<juce::Component> ();
+    floating->setVisible (true);
+    view.openFloatingWindow (std::move (floating));
+
+    editor.getMappingStrip ().onAutomationHelp ();
+    auto* guide = editor.getModals ().getGuide ();
+    ASSERT_NE (guide, nullptr);
+    EXPECT_EQ (guide->getTitle (), "Parameter Automation");
+    EXPECT_EQ (guide->getSteps ().size (), 7);
+    EXPECT_EQ (guide->getBounds (), editor.getLocalBounds ());
+    EXPECT_TRUE (view.floatingHidden);
+    EXPECT_TRUE (editor.isModalOverlayShowing ());
+
+    guide->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_EQ (editor.getModals ().getGuide (), nullptr);
+    EXPECT_FALSE (view.floatingHidden);
+    EXPECT_FALSE (editor.isModalOverlayShowing ());
+    test::pumpMessages (30); // its deletion runs later
+}
