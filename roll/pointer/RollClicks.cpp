@@ -841,6 +841,8 @@ void RollClicks::drawNote (const Press& press)
     const double length = alt ? shortestNote : juce::jmax (shortestNote, roll.getNoteLength ());
     auto& sequence = roll.getSequence ();
     sequence.pushUndoSnapshot ();
+    // The note and its defaults reach the audio thread in one publication.
+    sequence.beginBatch ();
     const int id = sequence.addNoteAt (noteNumber, beat, length);
     if (grid.isEdoGrid () && pitch != (double) noteNumber)
     {
@@ -854,6 +856,7 @@ void RollClicks::drawNote (const Press& press)
     roll.applyExpressionDefaults (id);
     roll.copySourceDesignToNote (id);
     roll.applyRowColourToNote (id, noteNumber);
+    sequence.endBatch ();
     roll.syncFromModel ();
 
     view.focusedNoteId = id;

@@ -447,3 +447,63 @@ TEST_F (ClickFixture, TheMiddleButtonPansTheViewOrPullsHandlesFromAnActiveNotesP
     EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
     release (point);
 }
+
+namespace quirkstave::test
+{
+void makeXErrorsLenient ();
+}
+
+// A real window on the X server, pressed by xdotool with the system's own timing: a quick right
+// click deletes the note under it, a right press held past a quarter second opens the note menu.
+TEST (RollClicksWindow, XdotoolRightClicksDeleteQuicklyAndOpenTheMenuWhenHeld)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::makeXErrorsLenient ();
+    auto& settings = AppSettings::instance ();
+    const int keptMode = settings.rightClickMode;
+    settings.rightClickMode = 1;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    roll.setBounds (40, 40, 1100, 800);
+    roll.addToDesktop (0);
+    roll.setVisible (true);
+    roll.toFront (true);
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
+    pump (400);
+
+    const auto xdotool = [&] (juce::Point<float> local, juce::StringArray actions)
+    {
+        const auto screen = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (
+            roll.localPointToGlobal (local).roundToInt ());
+        juce::StringArray args{"/usr/bin/xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y)};
+        args.addArray (actions);
+        juce::ChildProcess process;
+        ASSERT_TRUE (process.start (args));
+        for (int i = 0; i < 250 && process.isRunning (); ++i)
+            pump (20);
+        pump (300);
+    };
+    const auto noteAt = [&] (double beat)
+    {
+        const auto& g = roll.getGeometry ();
+        return juce::Point<float> (g.beatToX (beat + 0.5), g.pitchToY (60.0) + g.pixelsPerRow () * 0.5f);
+    };
+
+    const int quick = sequence.addNote (noteOf (60, 2.0, 1.0));
+    const int held = sequence.addNote (noteOf (60, 6.0, 1.0));
+    roll.syncFromModel ();
+    xdotool (noteAt (2.0), {"click", "3"});
+    NoteData n;
+    EXPECT_FALSE (sequence.getNote (quick, n)) << "a quick right click deletes";
+    EXPECT_EQ (roll.menus.noteMenuRequests, 0);
+
+    xdotool (noteAt (6.0), {"mousedown", "3", "sleep", "0.5", "mouseup", "3"});
+    EXPECT_TRUE (sequence.getNote (held, n)) << "a held right press keeps the note";
+    EXPECT_EQ (roll.menus.noteMenuRequests, 1) << "and opens its menu";
+
+    roll.removeFromDesktop ();
+    settings.rightClickMode = keptMode;
+}
