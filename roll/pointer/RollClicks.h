@@ -81,8 +81,13 @@ private:
     bool middlePress (const Press& press);
     bool toolIconPress (const Press& press);
     bool gridPressBeforeTools (const Press& press);
+    bool addPitchPointClick (const Press& press);
     void gridRightPress (const Press& press);
     void pencilPress (const Press& press);
+    void selectPress (const Press& press);
+    void cutPress (const Press& press);
+    void cameraPathPress (const Press& press);
+    void startBoxSelection (const Press& press);
     void armMove (const NoteData& note, const Press& press, bool duplicate);
     void armResize (const NoteData& note, bool leftEdge);
     void drawNote (const Press& press);
