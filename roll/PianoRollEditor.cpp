@@ -292,7 +292,7 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 {
     if (designPanel.open)
         designPanel.drag (e.position);
-    else if (! imagePanel.drag (e.position))
+    else if (! noteDesignPanel.drag (e.position, e.mods) && ! imagePanel.drag (e.position))
         clicks.handleMouseDrag (e);
 }
 
@@ -300,19 +300,25 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 {
     if (designPanel.open)
         designPanel.release ();
+    noteDesignPanel.release ();
     imagePanel.release ();
     clicks.handleMouseUp (e);
 }
 
+void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
+{
+    noteDesignPanel.hover (e.position);
+}
+
 void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (! designPanel.wheel (wheel.deltaY))
+    if (! designPanel.wheel (wheel.deltaY) && ! noteDesignPanel.wheel (e.position, wheel.deltaY))
         juce::Component::mouseWheelMove (e, wheel);
 }
 
 bool PianoRollEditor::keyPressed (const juce::KeyPress& key)
 {
-    return designPanel.key (key);
+    return designPanel.key (key) || noteDesignPanel.key (key);
 }
 
 } // namespace quirkstave

@@ -238,6 +238,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         return;
     if (roll.imagePanel.press (press.p))
         return;
+    if (roll.noteDesignPanel.press (press.p, press.mods))
+        return;
 
     if (overlay)
         return;
