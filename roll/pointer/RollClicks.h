@@ -46,7 +46,8 @@ public:
     std::function<juce::uint32 ()> msCounter;
     juce::uint32 nowMs () const { return msCounter ? msCounter () : juce::Time::getMillisecondCounter (); }
 
-    /** The beat snapped to the time grid unless bypassed or time snapping is off. */
+    /** The beat snapped to the time grid unless bypassed or time snapping is off.
+        Stand-in: waits for the gestures' snapping (no groove warp here). */
     double snapBeatToGrid (double beat, bool bypass) const;
     /** One step of the time grid in beats (dotted, triplet and Auto divisions included). */
     double gridStepBeats () const;

@@ -589,3 +589,35 @@ TEST (RollClicksWindow, XdotoolRightClicksDeleteQuicklyAndOpenTheMenuWhenHeld)
     roll.removeFromDesktop ();
     settings.rightClickMode = keptMode;
 }
+
+// A slider drag of 200 steps through the roll's own handlers writes "settings.json" once, at the
+// release, and the file is plain JSON to another reader.
+TEST_F (ClickFixture, ASliderDragWritesTheSettingsOnceAtTheRelease)
+{
+    auto& panel = roll.designPanel;
+    panel.show ();
+    panel.selectTab (DesignPanel::grid);
+    {
+        juce::Image image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true, juce::SoftwareImageType ());
+        juce::Graphics g (image);
+        panel.paint (g);
+    }
+    const auto slider = panel.areas.gridParams[0];
+    ASSERT_FALSE (slider.isEmpty ());
+    const auto file = settings.getSettingsFile ();
+    file.deleteFile ();
+    press ({slider.getX () + 1.0f, slider.getCentreY ()}, left);
+    for (int step = 1; step <= 200; ++step)
+        drag ({slider.getX () + slider.getWidth () * (float) step / 200.0f, slider.getCentreY ()}, left);
+    EXPECT_FALSE (file.exists ()) << "no write while the slider moves";
+    release ({slider.getRight (), slider.getCentreY ()});
+    ASSERT_TRUE (file.existsAsFile ()) << "one write at the release";
+    EXPECT_NEAR (settings.gridBeatPct, 1.0f, 0.02f);
+
+    juce::ChildProcess python;
+    ASSERT_TRUE (
+        python.start ({"/usr/bin/python3", "-c", "import json,sys; print(json.load(open(sys.argv[1]))['gridBeatPct'])",
+                       file.getFullPathName ()}));
+    const auto out = python.readAllProcessOutput ().trim ();
+    EXPECT_NEAR (out.getFloatValue (), settings.gridBeatPct, 1e-4f) << out;
+}
