@@ -177,7 +177,8 @@ public:
     void openScanDialogForFile (const juce::File& file) { scanDialogRequests.add (file.getFullPathName ()); }
     juce::StringArray scanDialogRequests;
     /** Every press goes through the click chain (clicks); drags and releases carry on what it
-        armed, or the open Design panel's, the Note Design card's or the IMAGE panel's control. */
+        armed, or the control of the open Design panel, Note Design card or IMAGE panel. The wheel
+        reaches only those panels. */
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
