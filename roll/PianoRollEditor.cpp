@@ -298,7 +298,7 @@ void PianoRollEditor::choosePlayheadImage ()
 void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (! designPanel.press (e.position, e.mods))
+    if (! designPanel.press (e.position, e.mods) && ! noteDesignPanel.press (e.position, e.mods))
         imagePanel.press (e.position);
 }
 
@@ -307,7 +307,7 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (designPanel.open)
         designPanel.drag (e.position);
-    else
+    else if (! noteDesignPanel.drag (e.position, e.mods))
         imagePanel.drag (e.position);
 }
 
@@ -316,20 +316,27 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent&)
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (designPanel.open)
         designPanel.release ();
+    noteDesignPanel.release ();
     imagePanel.release ();
+}
+
+void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    noteDesignPanel.hover (e.position);
 }
 
 void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    if (! designPanel.wheel (wheel.deltaY))
+    if (! designPanel.wheel (wheel.deltaY) && ! noteDesignPanel.wheel (e.position, wheel.deltaY))
         juce::Component::mouseWheelMove (e, wheel);
 }
 
 bool PianoRollEditor::keyPressed (const juce::KeyPress& key)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    return designPanel.key (key);
+    return designPanel.key (key) || noteDesignPanel.key (key);
 }
 
 } // namespace quirkstave
