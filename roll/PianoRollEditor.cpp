@@ -291,6 +291,7 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 
 void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     noteDesignPanel.hover (e.position);
 }
 
