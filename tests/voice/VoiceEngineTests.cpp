@@ -164,7 +164,7 @@ TEST (VoiceEngine, AShortDropoutContinuesAndALongOneReleases)
     Rig rig;
     rig.framesToNote (sung (62.0f));
     const int ons = rig.noteOns ();
-    rig.feed (silence (), 5); // 13 ms, under the 30 ms release
+    rig.feed (silence (), 5);                       // 13 ms, under the 30 ms release
     rig.feed (sung (62.0f, 0.9f, 0.3f, 0.08f), 10); // back, but softer than a new attack
     EXPECT_EQ (rig.noteOns (), ons) << "no new note-on";
     EXPECT_EQ (rig.noteOffs (), 0);
