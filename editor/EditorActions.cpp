@@ -23,12 +23,6 @@ void QuirkstaveAudioProcessorEditor::toggleFitMode ()
     QUIRKSTAVE_STAND_IN ("Stand-in: fullscreen waits for the window handling");
     noteRequest ("toggleFitMode");
 }
-void QuirkstaveAudioProcessorEditor::checkVoiceInput (bool turnOn, bool explain)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: voice input waits for the voice engine");
-    noteRequest (juce::String ("checkVoiceInput ") + (turnOn ? "on" : "off") + (explain ? " explain" : ""));
-}
 
 void QuirkstaveAudioProcessorEditor::showVoiceSettingsDialog ()
 {

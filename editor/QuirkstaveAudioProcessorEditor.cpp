@@ -239,7 +239,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
             standaloneDevices->addChangeListener (deviceStateSaver.get ());
     }
 
-    inputRecorder->setFrameListener ([this] (const PitchTracker::Frame& frame) { lastVoicePitch = frame.pitchNote; });
+    inputRecorder->setFrameListener (idleVoiceListener ());
 
     runDelayedStartUpSteps ();
 
