@@ -2,6 +2,7 @@
 #include "base/StandIn.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/TemplateFiles.h"
+#include "model/ThreadContract.h"
 #include "noteio/MidiImport.h"
 #include "noteio/NotesJson.h"
 #include "processor/QuirkstaveAudioProcessor.h"
@@ -184,6 +185,7 @@ bool EditorFileCommands::writeSketchFile (const juce::File& target, bool quiet, 
 
 void EditorFileCommands::saveSketch ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& p = window.getProcessor ();
     const auto path = p.getSketchPath ();
     if (path.isEmpty () || ! juce::File::isAbsolutePath (path)
@@ -207,6 +209,7 @@ void EditorFileCommands::saveSketch ()
 
 void EditorFileCommands::showSaveSketchAsChooser ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     launchSave ("Save Sketch", getSketchesFolder (), "*.qv",
                 [] (EditorFileCommands& files, const juce::File& chosen) { files.saveSketchAs (chosen); });
 }
@@ -242,6 +245,7 @@ void EditorFileCommands::openChosenSketch (const juce::File& chosen)
 
 void EditorFileCommands::openSketchFile (const juce::File& file)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (file.getFullPathName ().isEmpty () || ! file.existsAsFile ())
         return;
     juce::MemoryBlock bytes;
@@ -420,6 +424,7 @@ void EditorFileCommands::openTemplate (const juce::File& chosen)
 
 void EditorFileCommands::applyDefaultTemplateOnce ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& p = window.getProcessor ();
     if (p.defaultTemplateTaken.exchange (true) || p.sketchStateRestored.load ())
         return;
@@ -477,6 +482,7 @@ void EditorFileCommands::importNotesFile (const juce::File& chosen, bool merge)
 
 void EditorFileCommands::showExportMidiChooser ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for MIDI export from the editor");
     window.noteRequest ("showExportMidiChooser");
 }

@@ -1,5 +1,6 @@
 #include "editor/EditorTick.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 
@@ -19,6 +20,7 @@ void EditorTick::wake ()
 
 int EditorTick::run ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const bool tracing = window.getProcessor ().performanceTrace.load ();
     const double tickStart = tracing ? juce::Time::getMillisecondCounterHiRes () : 0.0;
     const auto now = juce::Time::getMillisecondCounter ();

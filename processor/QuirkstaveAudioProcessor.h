@@ -271,7 +271,7 @@ public:
         QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
         previewRing.push (m);
     }
-    void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept // message thread
+    void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept override // message thread
     {
         QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
         guiRing.push (m);
@@ -772,6 +772,9 @@ private:
     void uiScaleStartUp ();
     void notifyMappingChanged (MappableParameter& parameter); // message thread
     void silence (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept;
+    /** A block's first step once it is counted in flight: false, with the buffers emptied, while
+        the processor is being torn down; else it notes the block's thread. Audio thread. */
+    bool enterBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept;
     void addSoundOff (juce::MidiBuffer& target, int sample) noexcept;
     void sendToOutputs (juce::MidiBuffer& hostMidi, const juce::MidiBuffer& out, const juce::MidiBuffer& incoming,
                         int numSamples = -1);

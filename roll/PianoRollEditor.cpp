@@ -1,6 +1,7 @@
 #include "roll/PianoRollEditor.h"
 #include "appearance/SavedThemes.h"
 #include "appearance/Theme.h"
+#include "model/ThreadContract.h"
 #include "roll/TimelineLength.h"
 #include "roll/paint/TextRaster.h"
 #include "settings/AppSettings.h"
@@ -53,6 +54,7 @@ PianoRollEditor::~PianoRollEditor ()
 
 void PianoRollEditor::setScale (const Scale& s)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     scaleView = s;
     naming.grid.scaleHighlight = s.highlight;
     naming.grid.scaleRoot = juce::jlimit (0, 11, s.root);
@@ -63,6 +65,7 @@ void PianoRollEditor::setScale (const Scale& s)
 
 void PianoRollEditor::setHost (RollHost* h) noexcept
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     host = h;
     if (host == nullptr)
     {
@@ -82,6 +85,7 @@ void PianoRollEditor::setHost (RollHost* h) noexcept
 
 void PianoRollEditor::showSequence (NoteSequence& s, double timeOffsetBeats)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (&s == sequence && timeOffsetBeats == timeOffset)
         return;
     cancelFreeTransform ();
@@ -111,6 +115,7 @@ void PianoRollEditor::showSequence (NoteSequence& s, double timeOffsetBeats)
 
 void PianoRollEditor::resized ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     geometry.width = getWidth ();
     geometry.height = getHeight ();
     for (auto* child : getChildren ())
@@ -137,6 +142,7 @@ void PianoRollEditor::resized ()
 
 void PianoRollEditor::syncFromModel ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto version = (std::int64_t) sequence->getVersion ();
     if (version == syncedVersion)
     {
@@ -176,6 +182,7 @@ void PianoRollEditor::syncFromModel ()
 
 void PianoRollEditor::syncLanesFromModel ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto version = sequence->getCCLanesVersion ();
     if (lanesSynced && version == syncedLanesVersion)
         return;
@@ -193,6 +200,7 @@ void clampHandleHeights (AutomationPoint& point) noexcept
 
 void PianoRollEditor::setView (float scrollX, float scrollY, float zoomX, float zoomY)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto finiteOr = [] (float v, float fallback) { return std::isfinite (v) ? v : fallback; };
     geometry.zoomX = juce::jlimit (1.0f, (float) juce::jmax (geometry.timelineBeats, 128), finiteOr (zoomX, 2.0f));
     geometry.zoomY = juce::jlimit (RollGeometry::minZoomY, RollGeometry::maxZoomY, finiteOr (zoomY, 5.12f));
@@ -235,6 +243,7 @@ double PianoRollEditor::snapDropBeatToGrid (double beat) const
 
 void PianoRollEditor::choosePlayheadImage ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     juce::Component::SafePointer<PianoRollEditor> alive (this);
     auto take = [alive] (const juce::File& file)
     {
@@ -256,24 +265,28 @@ void PianoRollEditor::choosePlayheadImage ()
 
 void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 {
-    if (! designPanel.press (e.position, e.mods) && ! noteDesignPanel.press (e.position, e.mods))
-        imagePanel.press (e.position);
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const ProfileScope scope (*this, "input: mouseDown");
+    clicks.handleMouseDown (e);
 }
 
 void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (designPanel.open)
         designPanel.drag (e.position);
-    else if (! noteDesignPanel.drag (e.position, e.mods))
-        imagePanel.drag (e.position);
+    else if (! noteDesignPanel.drag (e.position, e.mods) && ! imagePanel.drag (e.position))
+        clicks.handleMouseDrag (e);
 }
 
-void PianoRollEditor::mouseUp (const juce::MouseEvent&)
+void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (designPanel.open)
         designPanel.release ();
     noteDesignPanel.release ();
     imagePanel.release ();
+    clicks.handleMouseUp (e);
 }
 
 void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
@@ -283,12 +296,14 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
 
 void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! designPanel.wheel (wheel.deltaY) && ! noteDesignPanel.wheel (e.position, wheel.deltaY))
         juce::Component::mouseWheelMove (e, wheel);
 }
 
 bool PianoRollEditor::keyPressed (const juce::KeyPress& key)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return designPanel.key (key) || noteDesignPanel.key (key);
 }
 

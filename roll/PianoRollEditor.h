@@ -26,6 +26,7 @@
 #include "roll/design/NoteDesignPanel.h"
 #include "roll/paint/PitchRows.h"
 #include "roll/paint/RollPainter.h"
+#include "roll/pointer/RollClicks.h"
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollMenus.h"
 #include "tools/equation/EquationGen.h"
@@ -84,6 +85,7 @@ public:
     //==================================================================== the controllers
     RollGestures gestures{*this};
     RollMenus menus{*this};
+    RollClicks clicks{*this};
     RollTick tick{*this};
     RollToolWindows toolWindows{*this};
     RollPanels panels{*this};
@@ -153,7 +155,7 @@ public:
     void updateToolHint () { gestures.updateToolHint (); }
     void postNoteMenuLongPress () { menus.postNoteMenuLongPress (); }
     void showNoteContextMenu () { menus.showNoteContextMenu (); }
-    bool hasOpenOverlay () const noexcept { return menus.anyOverlayOpen (); }
+    bool anyOverlayOpen () const noexcept { return menus.anyOverlayOpen (); }
 
     /** Re-folds the pitch rows on a mouse release anywhere on the roll or its children (the rows
         never change while a button is down). */
@@ -174,9 +176,8 @@ public:
     /** Stand-in: the Scan Audio dialog waits for the scan layers; the roll keeps the files asked for. */
     void openScanDialogForFile (const juce::File& file) { scanDialogRequests.add (file.getFullPathName ()); }
     juce::StringArray scanDialogRequests;
-    // Stand-in: the click dispatcher and the gestures wait for their owners; the roll's presses,
-    // drags and wheel reach only the Design panel and the Note Design card while open, and the
-    // IMAGE panel.
+    /** Every press goes through the click chain (clicks); drags and releases carry on what it
+        armed, or the open Design panel's, the Note Design card's or the IMAGE panel's control. */
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;

@@ -351,11 +351,14 @@ TEST (EditorHandlers, SynthHostCallbacksActOnTheMessageThreadAndGoWithTheWindow)
         std::thread late ([&host] { host.notifyCloseEditorWindows (); });
         late.join ();
 
+        processor.setInstrumentMode (InstrumentMode::hostedPlugin);
         std::thread crash ([&host] { host.notifyPluginCrashed ("Surge XT"); });
         crash.join ();
         EXPECT_NE (lastRequest (editor), "handlePluginCrash Surge XT") << "not handled on the host's thread";
         test::pumpMessages (50);
         EXPECT_EQ (lastRequest (editor), "handlePluginCrash Surge XT");
+        EXPECT_TRUE (editor.getRoll ().getToastText ().startsWith ("Surge XT crashed while processing audio"));
+        EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::synth) << "the built-in synth plays on";
 
         // A crash reported while the window closes is dropped on the message thread.
         host.notifyPluginCrashed ("Vital");
