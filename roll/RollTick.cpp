@@ -1,4 +1,5 @@
 #include "roll/RollTick.h"
+#include "model/ThreadContract.h"
 
 #include "roll/PianoRollEditor.h"
 
@@ -12,6 +13,7 @@ namespace quirkstave
 
 bool RollTick::step ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto nowMsCounter = msCounter ();
     auto& geometry = roll.geometry;
     auto* const host = roll.host;
@@ -156,6 +158,7 @@ bool RollTick::step ()
 
 void PianoRollEditor::timerCallback ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     ProfileScope scope (*this, "timer: roll");
     if (! tick.step ())
     {
@@ -166,6 +169,7 @@ void PianoRollEditor::timerCallback ()
 
 void PianoRollEditor::restartTick ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! isTimerRunning ())
         startTimer (RollTick::intervalMs);
 }

@@ -236,6 +236,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
 
     if (roll.designPanel.press (press.p, press.mods))
         return;
+    if (roll.noteDesignPanel.press (press.p, press.mods))
+        return;
     if (roll.imagePanel.press (press.p))
         return;
     if (roll.noteDesignPanel.press (press.p, press.mods))

@@ -1,4 +1,5 @@
 #include "roll/pointer/RollMenus.h"
+#include "model/ThreadContract.h"
 
 #include "model/NoteIdRemapper.h"
 #include "roll/PianoRollEditor.h"
@@ -96,6 +97,7 @@ void RollMenus::showMenu (const juce::PopupMenu& menu, Kind kind, std::function<
 
 void RollMenus::postNoteMenuLongPress ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     juce::Component::SafePointer<PianoRollEditor> safe (&roll);
     juce::MessageManager::callAsync (
         [safe]
