@@ -541,6 +541,7 @@ TEST (RollClicksWindow, XdotoolRightClicksDeleteQuicklyAndOpenTheMenuWhenHeld)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
         GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
     juce::ScopedJuceInitialiser_GUI juce;
     test::makeXErrorsLenient ();
     auto& settings = AppSettings::instance ();
