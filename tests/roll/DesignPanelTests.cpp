@@ -345,6 +345,7 @@ TEST (DesignPanelWindow, AClickOnASkinCardChangesTheBackground)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
         GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
     juce::ScopedJuceInitialiser_GUI juce;
     test::makeXErrorsLenient ();
     const auto savedTheme = Theme::get ().toXml ();

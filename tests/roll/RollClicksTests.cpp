@@ -541,6 +541,7 @@ TEST (RollClicksWindow, XdotoolRightClicksDeleteQuicklyAndOpenTheMenuWhenHeld)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
         GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
     juce::ScopedJuceInitialiser_GUI juce;
     test::makeXErrorsLenient ();
     auto& settings = AppSettings::instance ();
@@ -577,6 +578,8 @@ TEST (RollClicksWindow, XdotoolRightClicksDeleteQuicklyAndOpenTheMenuWhenHeld)
     const int quick = sequence.addNote (noteOf (60, 2.0, 1.0));
     const int held = sequence.addNote (noteOf (60, 6.0, 1.0));
     roll.syncFromModel ();
+    // A first click on the keys column (which takes no press yet) brings the window to the pointer.
+    xdotool ({20.0f, noteAt (2.0).y}, {"click", "1"});
     xdotool (noteAt (2.0), {"click", "3"});
     NoteData n;
     EXPECT_FALSE (sequence.getNote (quick, n)) << "a quick right click deletes";
