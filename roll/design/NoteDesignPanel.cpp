@@ -995,7 +995,6 @@ void NoteDesignPanel::livePreview ()
             }
         edit.endBatch ();
     }
-    ++previewWrites;
     roll.syncFromModel ();
 }
 

@@ -1,4 +1,5 @@
 #include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/Snapshots.h"
 
@@ -203,4 +204,22 @@ TEST_F (ImagePanelFixture, DroppedPicturesDecodeOnAWorkerAndDamagedOnesChangeNot
     EXPECT_EQ (view.backgroundImage.getWidth (), 64) << "a damaged picture keeps the one shown";
     EXPECT_TRUE (roll.getToastText ().contains ("cut.png"));
     dir.deleteRecursively ();
+}
+
+TEST_F (ImagePanelFixture, ThePanelScalesWithTheInterface)
+{
+    auto& settings = AppSettings::instance ();
+    const bool context = settings.pluginContext;
+    const int saved = settings.uiScalePlugin;
+    settings.pluginContext = true;
+    settings.uiScalePlugin = 200;
+    roll.setBounds (0, 0, 2400, 1400);
+    roll.imagePanel.adoptPicture (solid (40, 30, juce::Colours::red), {600.0f, 300.0f});
+    test::writePng (paintOnce (), "image-panel-200");
+    EXPECT_FLOAT_EQ (painted.imagePanelBounds.getWidth (), 300.0f);
+    EXPECT_FLOAT_EQ (painted.imagePanelBounds.getHeight (), 420.0f);
+    EXPECT_FLOAT_EQ (painted.imagePanelBounds.getRight (), roll.getGeometry ().noteArea ().getRight () - 16.0f);
+    EXPECT_FLOAT_EQ (painted.imagePanelRects[0].getHeight (), 28.0f);
+    settings.pluginContext = context;
+    settings.uiScalePlugin = saved;
 }
