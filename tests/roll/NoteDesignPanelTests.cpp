@@ -571,3 +571,38 @@ TEST_F (NoteDesignFixture, TheRangeBoxTakesATypedBound)
     panel.rangeEntry->onReturnKey ();
     EXPECT_NEAR (panel.design.pitchLow, 81.0, 1e-9) << "what is no number changes nothing";
 }
+
+TEST_F (NoteDesignFixture, ShowingAnotherPatternPutsThePreviewBack)
+{
+    openOnTarget ();
+    const auto before = note (target).colA;
+    click (layout.quickSwatches[4]);
+    ASSERT_EQ (note (target).colA, 0xfff87171u);
+    NoteSequence second;
+    roll.showSequence (second, 0.0);
+    EXPECT_FALSE (panel.open);
+    EXPECT_EQ (note (target).colA, before) << "the previewed colours do not stay on the pattern left";
+}
+
+TEST (NoteDesignLifetime, ARollClosedWithTheCardOpenLeavesTheNotesTheirColours)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    const int id = sequence.addNote (plainNote (60, 0.0));
+    {
+        PianoRollEditor roll (sequence);
+        roll.setBounds (0, 0, 1200, 700);
+        roll.syncFromModel ();
+        roll.openNoteDesign (id);
+        roll.noteDesignPanel.design.useDefault = false;
+        test::paintRoll (roll);
+        const auto swatch = roll.noteDesignPanel.layout.quickSwatches[2];
+        ASSERT_TRUE (roll.noteDesignPanel.press (swatch.getCentre (), juce::ModifierKeys::leftButtonModifier));
+        NoteData previewed;
+        ASSERT_TRUE (sequence.getNote (id, previewed));
+        ASSERT_TRUE (previewed.hasCustomColours);
+    }
+    NoteData after;
+    ASSERT_TRUE (sequence.getNote (id, after));
+    EXPECT_FALSE (after.hasCustomColours);
+}
