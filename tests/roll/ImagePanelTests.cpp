@@ -1,5 +1,4 @@
 #include "roll/PianoRollEditor.h"
-#include "settings/AppSettings.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/Snapshots.h"
 
@@ -208,11 +207,7 @@ TEST_F (ImagePanelFixture, DroppedPicturesDecodeOnAWorkerAndDamagedOnesChangeNot
 
 TEST_F (ImagePanelFixture, ThePanelScalesWithTheInterface)
 {
-    auto& settings = AppSettings::instance ();
-    const bool context = settings.pluginContext;
-    const int saved = settings.uiScalePlugin;
-    settings.pluginContext = true;
-    settings.uiScalePlugin = 200;
+    const test::UiScale scale (200);
     roll.setBounds (0, 0, 2400, 1400);
     roll.imagePanel.adoptPicture (solid (40, 30, juce::Colours::red), {600.0f, 300.0f});
     test::writePng (paintOnce (), "image-panel-200");
@@ -220,6 +215,4 @@ TEST_F (ImagePanelFixture, ThePanelScalesWithTheInterface)
     EXPECT_FLOAT_EQ (painted.imagePanelBounds.getHeight (), 420.0f);
     EXPECT_FLOAT_EQ (painted.imagePanelBounds.getRight (), roll.getGeometry ().noteArea ().getRight () - 16.0f);
     EXPECT_FLOAT_EQ (painted.imagePanelRects[0].getHeight (), 28.0f);
-    settings.pluginContext = context;
-    settings.uiScalePlugin = saved;
 }

@@ -11,26 +11,6 @@ using namespace quirkstave;
 
 namespace
 {
-struct UiScale
-{
-    explicit UiScale (int percent)
-    {
-        auto& s = AppSettings::instance ();
-        context = s.pluginContext;
-        saved = s.uiScalePlugin;
-        s.pluginContext = true;
-        s.uiScalePlugin = percent;
-    }
-    ~UiScale ()
-    {
-        auto& s = AppSettings::instance ();
-        s.pluginContext = context;
-        s.uiScalePlugin = saved;
-    }
-    bool context;
-    int saved;
-};
-
 NoteData plainNote (int pitch, double start)
 {
     NoteData n;
@@ -150,7 +130,7 @@ TEST_F (NoteDesignFixture, SnapshotsOfBothTabsAtTwoScales)
 {
     for (int percent : {100, 200})
     {
-        const UiScale scale (percent);
+        const test::UiScale scale (percent);
         roll.setBounds (0, 0, 1200 * percent / 100, 800 * percent / 100);
         openOnTarget ();
         for (int tab : {0, 1})
