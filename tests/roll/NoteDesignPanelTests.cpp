@@ -586,3 +586,28 @@ TEST (NoteDesignLifetime, ARollClosedWithTheCardOpenLeavesTheNotesTheirColours)
     ASSERT_TRUE (sequence.getNote (id, after));
     EXPECT_FALSE (after.hasCustomColours);
 }
+
+TEST_F (NoteDesignFixture, TheHeaderMovesTheCardAndEmptyPlacesDoNothing)
+{
+    openOnTarget ();
+    const auto card = layout.card;
+    const juce::Point<float> grab (card.getX () + 150.0f, card.getY () + 8.0f);
+    roll.mouseDown (event (grab, juce::ModifierKeys::leftButtonModifier));
+    roll.mouseDrag (event (grab + juce::Point<float> (-40.0f, 25.0f), juce::ModifierKeys::leftButtonModifier));
+    roll.mouseUp (event (grab + juce::Point<float> (-40.0f, 25.0f), juce::ModifierKeys::leftButtonModifier));
+    paintOnce ();
+    EXPECT_FLOAT_EQ (layout.card.getX (), card.getX () - 40.0f);
+    EXPECT_FLOAT_EQ (layout.card.getY (), card.getY () + 25.0f);
+
+    const auto before = panel.design.colourA;
+    const auto pushes = sequence.getUndoPushCount ();
+    click (juce::Point<float> (layout.card.getRight () - 6.0f, layout.card.getBottom () - 6.0f));
+    EXPECT_TRUE (panel.open) << "a press inside the card on no control keeps it open";
+    EXPECT_EQ (panel.design.colourA, before);
+    EXPECT_EQ (sequence.getUndoPushCount (), pushes);
+
+    panel.offset = {5000.0f, 5000.0f};
+    paintOnce ();
+    EXPECT_LE (layout.card.getRight (), (float) roll.getWidth () - 4.0f) << "kept 4 px inside the roll";
+    EXPECT_LE (layout.card.getBottom (), (float) roll.getHeight () - 4.0f);
+}
