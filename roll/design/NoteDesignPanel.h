@@ -150,6 +150,14 @@ private:
     std::vector<PreviewEntry> preview;
 
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+    /** Repaints once when the "Saved" label is due to go; stops with the card's roll. */
+    struct SavedLabelRepaint : juce::Timer
+    {
+        explicit SavedLabelRepaint (PianoRollEditor& r) noexcept : roll (r) {}
+        void timerCallback () override;
+        PianoRollEditor& roll;
+    };
+    SavedLabelRepaint savedLabelRepaint{roll};
 
     float scale () const;
     bool hovered (juce::Rectangle<float> r) const { return r.contains (hoverPoint); }
