@@ -50,6 +50,8 @@ PianoRollEditor::~PianoRollEditor ()
     if (namingKeySpelling () == &naming.noteNaming ())
         setNamingKeySpelling (nullptr);
     closeHexColourEntry (false);
+    if (noteDesignPanel.open)
+        noteDesignPanel.close (); // the previewed colours are not the notes' own
 }
 
 void PianoRollEditor::setScale (const Scale& s)
@@ -92,6 +94,9 @@ void PianoRollEditor::showSequence (NoteSequence& s, double timeOffsetBeats)
     removeDetunePreviewVoices ();
     closeFloatingTools ();
     closeHexColourEntry (false);
+    // Before the sequence goes: the card puts back the colours it previewed on its notes.
+    if (&s != sequence && noteDesignPanel.open)
+        noteDesignPanel.close ();
     rollView.selectedNoteIds.clear ();
     rollView.selectedPoints.clear ();
     rollView.focusedNoteId = -1;

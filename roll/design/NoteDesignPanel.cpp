@@ -1007,7 +1007,6 @@ void NoteDesignPanel::livePreview ()
             }
         edit.endBatch ();
     }
-    ++previewWrites;
     roll.syncFromModel ();
 }
 
@@ -1083,13 +1082,13 @@ void NoteDesignPanel::saveAsDefault ()
                      4000.0f / (60.0f * (float) PianoRollEditor::tickIntervalMs));
     markDesignSaved ();
     roll.repaint ();
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-    juce::Timer::callAfterDelay (1600,
-                                 [safe]
-                                 {
-                                     if (safe != nullptr)
-                                         safe->repaint ();
-                                 });
+    savedLabelRepaint.startTimer (1600);
+}
+
+void NoteDesignPanel::SavedLabelRepaint::timerCallback ()
+{
+    stopTimer ();
+    roll.repaint ();
 }
 
 void NoteDesignPanel::toggleUseDefault ()

@@ -12,25 +12,7 @@ using namespace quirkstave;
 
 namespace
 {
-struct Scale
-{
-    explicit Scale (int percent)
-    {
-        auto& s = AppSettings::instance ();
-        context = s.pluginContext;
-        saved = s.uiScalePlugin;
-        s.pluginContext = true;
-        s.uiScalePlugin = percent;
-    }
-    ~Scale ()
-    {
-        auto& s = AppSettings::instance ();
-        s.pluginContext = context;
-        s.uiScalePlugin = saved;
-    }
-    bool context;
-    int saved;
-};
+using Scale = test::UiScale;
 
 struct DesignPanelFixture : ::testing::Test
 {

@@ -2,6 +2,7 @@
 
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
 
 #include <gtest/gtest.h>
 
@@ -23,6 +24,29 @@ inline juce::Image paintRoll (PianoRollEditor& roll, float scale = 1.0f)
     roll.paint (g);
     return image;
 }
+
+/** Sets the interface scale (as a plug-in's percent) for its lifetime. */
+struct UiScale
+{
+    explicit UiScale (int percent)
+    {
+        auto& s = AppSettings::instance ();
+        context = s.pluginContext;
+        saved = s.uiScalePlugin;
+        s.pluginContext = true;
+        s.uiScalePlugin = percent;
+    }
+    ~UiScale ()
+    {
+        auto& s = AppSettings::instance ();
+        s.pluginContext = context;
+        s.uiScalePlugin = saved;
+    }
+    UiScale (const UiScale&) = delete;
+    UiScale& operator= (const UiScale&) = delete;
+    bool context;
+    int saved;
+};
 
 /** How many pixels of two pictures of one size differ in any channel. */
 inline int differingPixels (const juce::Image& a, const juce::Image& b)
