@@ -516,22 +516,9 @@ bool RollClicks::addPitchPointClick (const Press& press)
         // No note yet: a tiny one starts the curve.
         const double pitch = grid.isEdoGrid () ? grid.snapPitchToDivision (g.yToPitch (press.p.y))
                                                : (double) roll.snapPitchToScale (g.yToNoteNumber (press.p.y));
-        const int noteNumber = juce::jlimit (0, 127, (int) std::lround (pitch));
         sequence.pushUndoSnapshot ();
         sequence.beginBatch ();
-        const int id = sequence.addNoteAt (noteNumber, beat, shortestNote);
-        if (grid.isEdoGrid () && pitch != (double) noteNumber)
-        {
-            NoteSequence::ScopedEdit edit (sequence);
-            if (auto* added = edit.findNoteForEdit (id))
-            {
-                added->mp = pitch - noteNumber;
-                edit.publish ();
-            }
-        }
-        roll.applyExpressionDefaults (id);
-        roll.copySourceDesignToNote (id);
-        roll.applyRowColourToNote (id, noteNumber);
+        const int id = addDrawnNote (pitch, beat, shortestNote);
         sequence.insertPitchPointAt (id, 0.0, 0.0);
         sequence.endBatch ();
         roll.syncFromModel ();
@@ -1013,6 +1000,26 @@ void RollClicks::cameraPathPress (const Press& press)
     roll.repaint ();
 }
 
+int RollClicks::addDrawnNote (double pitch, double beat, double length)
+{
+    auto& sequence = roll.getSequence ();
+    const int noteNumber = juce::jlimit (0, 127, (int) std::lround (pitch));
+    const int id = sequence.addNoteAt (noteNumber, beat, length);
+    if (roll.rollView.naming.grid.isEdoGrid () && pitch != (double) noteNumber)
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        if (auto* added = edit.findNoteForEdit (id))
+        {
+            added->mp = pitch - noteNumber;
+            edit.publish ();
+        }
+    }
+    roll.applyExpressionDefaults (id);
+    roll.copySourceDesignToNote (id);
+    roll.applyRowColourToNote (id, noteNumber);
+    return id;
+}
+
 void RollClicks::drawNote (const Press& press)
 {
     auto& view = roll.rollView;
@@ -1023,7 +1030,6 @@ void RollClicks::drawNote (const Press& press)
     const double pointerBeat = g.xToBeat (press.p.x);
     const double pitch = grid.isEdoGrid () ? grid.snapPitchToDivision (g.yToPitch (press.p.y))
                                            : (double) roll.snapPitchToScale (g.yToNoteNumber (press.p.y));
-    const int noteNumber = juce::jlimit (0, 127, (int) std::lround (pitch));
     double beat = juce::jmax (0.0, snapBeatToGrid (pointerBeat, alt));
 
     // A snapped start inside a note of this pitch that ended before the pointer moves to its end.
@@ -1043,19 +1049,7 @@ void RollClicks::drawNote (const Press& press)
     sequence.pushUndoSnapshot ();
     // The note and its defaults reach the audio thread in one publication.
     sequence.beginBatch ();
-    const int id = sequence.addNoteAt (noteNumber, beat, length);
-    if (grid.isEdoGrid () && pitch != (double) noteNumber)
-    {
-        NoteSequence::ScopedEdit edit (sequence);
-        if (auto* added = edit.findNoteForEdit (id))
-        {
-            added->mp = pitch - noteNumber;
-            edit.publish ();
-        }
-    }
-    roll.applyExpressionDefaults (id);
-    roll.copySourceDesignToNote (id);
-    roll.applyRowColourToNote (id, noteNumber);
+    const int id = addDrawnNote (pitch, beat, length);
     sequence.endBatch ();
     roll.syncFromModel ();
 

@@ -92,6 +92,9 @@ private:
     void armMove (const NoteData& note, const Press& press, bool duplicate);
     void armResize (const NoteData& note, bool leftEdge);
     void drawNote (const Press& press);
+    /** Adds a note at the pitch (its fine offset on an EDO grid) with the expression defaults, the
+        source design and the row colour; the caller holds the undo step and the batch. */
+    int addDrawnNote (double pitch, double beat, double length);
 
     /** Removes notes with one delete pop and one publication; no undo step (the caller's). */
     void removeNotes (const std::vector<int>& ids);
