@@ -11,6 +11,11 @@
 #include <map>
 #include <optional>
 
+namespace juce
+{
+class MidiMessage;
+}
+
 namespace quirkstave
 {
 
@@ -54,6 +59,9 @@ public:
     virtual std::array<juce::uint64, 2> heldInputNotes () const noexcept = 0;
     /** The bend range (semitones) that recorded input bends are read with. Any thread. */
     virtual int inputBendRange () const noexcept = 0;
+    /** Hands a message to the processor's interface MIDI ring (auditions on channel 16). Message
+        thread. */
+    virtual void pushGuiMidiMessage (const juce::MidiMessage& message) noexcept = 0;
 
     //==================================================================== recording
     virtual bool isRecordArmed () const noexcept = 0; // any thread

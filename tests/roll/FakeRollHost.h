@@ -3,6 +3,8 @@
 #include "processor/AudioLayerSet.h"
 #include "processor/RollHost.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <vector>
 
 namespace quirkstave::test
@@ -54,6 +56,8 @@ struct FakeRollHost : RollHost
     void setNotesBeingDragged (bool dragging) noexcept override { draggingSet.push_back (dragging); }
     std::array<juce::uint64, 2> heldInputNotes () const noexcept override { return heldNotes; }
     int inputBendRange () const noexcept override { return bendRange; }
+    std::vector<juce::MidiMessage> guiMidi;
+    void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept override { guiMidi.push_back (m); }
     bool isRecordArmed () const noexcept override { return armed; }
     bool isRecordingTake () const noexcept override { return recordingTake; }
     bool readLiveTakes (LiveTakes& out) const noexcept override
