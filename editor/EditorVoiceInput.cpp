@@ -1,4 +1,5 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 namespace quirkstave
@@ -51,6 +52,7 @@ std::function<void (const PitchTracker::Frame&)> QuirkstaveAudioProcessorEditor:
 
 void QuirkstaveAudioProcessorEditor::setVoiceInputActive (bool on)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     previewMonitor = on;
     auto& p = getProcessor ();
     auto& recorder = *inputRecorder;
@@ -96,6 +98,7 @@ void QuirkstaveAudioProcessorEditor::setVoiceInputActive (bool on)
 
 void QuirkstaveAudioProcessorEditor::checkVoiceInput (bool turnOn, bool openWindow)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& mic = header.micButton;
     if (turnOn)
     {
@@ -132,6 +135,7 @@ void QuirkstaveAudioProcessorEditor::checkVoiceInput (bool turnOn, bool openWind
 
 void QuirkstaveAudioProcessorEditor::releaseVoiceNote ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const int note = voiceEngine->currentNote.exchange (-1);
     if (note < 0)
         return;

@@ -95,8 +95,7 @@ static void RecorderBlock (benchmark::State& state)
         r.processPluginInput (channels, 1, 512);
         at = (at + 512) % (x.size () - 512);
     }
-    state.counters["block_share_pct"] = benchmark::Counter (
-        100.0 * 48000.0 / 512.0 / 1.0e9, benchmark::Counter::kIsIterationInvariantRate | benchmark::Counter::kInvert);
+    // A 512-sample block lasts 10.67 ms at 48 kHz: the share is the time shown over that.
 }
 BENCHMARK (RecorderBlock)->Unit (benchmark::kMicrosecond);
 
