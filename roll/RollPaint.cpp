@@ -138,6 +138,32 @@ void PianoRollEditor::refreshView ()
     v.settings.deleteAnimation = settings.deleteAnimation;
     v.settings.scanGhostNotes = settings.scanGhostNotes;
     v.settings.scanOverlayOnTop = settings.scanOverlayOnTop;
+    v.settings.gridDetail = settings.gridDetail;
+    v.settings.gridBeatPct = settings.gridBeatPct;
+    v.settings.gridRowPct = settings.gridRowPct;
+    v.settings.gridSubPct = settings.gridSubPct;
+    v.settings.gridAppear = settings.gridAppear;
+    v.settings.scaleWashBrightness = settings.scaleWashBrightness;
+    v.settings.useSoftwareRenderer = settings.useSoftwareRenderer;
+    v.settings.showStopLine3 = settings.showStopLine3;
+    v.settings.showStartLine = settings.showStartLine;
+    v.settings.realisticPianoKeys = settings.realisticPianoKeys;
+    v.settings.pitchLabelsCents = settings.pitchLabelsCents;
+    v.settings.showLfoGenesis = settings.showLfoGenesis;
+    v.settings.showPitchPoints = settings.showPitchPoints;
+    v.settings.warpHintDismissed = settings.warpHintDismissed;
+    v.settings.playheadImageSize = settings.playheadImageSize;
+    v.settings.playheadImageAnchorX = settings.playheadImageAnchorX;
+    v.settings.playheadImageAnchorY = settings.playheadImageAnchorY;
+    v.settings.playheadImageTint = settings.playheadImageTint;
+    v.settings.exportMidiRange = settings.exportMidiRange;
+
+    auto& grid = v.timeGrid;
+    grid.counting = {timeSigNumerator, timeSigDenominator, juce::jmax (1.0, playbackStartBar)};
+    grid.division = {gridDivision, gridTriplet, gridDotted};
+    grid.scalePredictor = scaleView.predictor;
+    // Stand-in: the groove waits for the groove tool; until then it is never active.
+    grid.grooveActive = false;
     v.fonts = RollFonts::installed (uiScaleFactor ());
     v.frameMs = nowMs ();
 

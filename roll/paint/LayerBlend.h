@@ -100,8 +100,9 @@ public:
     /** Whether g is such a context (an ARGB software target clipped to rectangles, not
         rotated); if so, forgets earlier rectangles and remembers where to fill. */
     bool prepare (juce::Graphics& g, juce::Colour colour);
-    /** Adds a rectangle in g's coordinates. */
+    /** Adds a rectangle in g's coordinates, in the prepared colour or in its own. */
     void add (juce::Rectangle<float> r);
+    void add (juce::Rectangle<float> r, juce::Colour colour);
 
     /** Fills rows top..bottom of the target. Any thread; different threads may fill different
         rows at once, between prepare and release. */
@@ -112,6 +113,7 @@ public:
 private:
     juce::RenderingHelpers::TranslationOrTransform transform;
     std::vector<juce::Rectangle<float>> rectangles; // device pixels
+    std::vector<juce::PixelARGB> colours;           // one per rectangle
     juce::PixelARGB colour;
 };
 

@@ -46,7 +46,8 @@ RollPainter::RowRanges RollPainter::heldRowsOutside (int top, int bottom) const
         return ranges;
     int heldTop = std::numeric_limits<int>::max (), heldBottom = std::numeric_limits<int>::min ();
     for (const FrameRows* rows :
-         {backgroundHeld ? (const FrameRows*) &clipFill : nullptr, gridHeld ? (const FrameRows*) &gridFill : nullptr})
+         {backgroundHeld ? (const FrameRows*) &clipFill : nullptr, gridHeld ? (const FrameRows*) &gridFill : nullptr,
+          gridHeld ? (const FrameRows*) &gridImageBlend : nullptr})
         if (rows != nullptr && rows->bottom () > rows->top ())
         {
             heldTop = juce::jmin (heldTop, rows->top ());
@@ -67,7 +68,11 @@ void RollPainter::writeHeldFrameRows (int top, int bottom) const noexcept
     if (backgroundHeld)
         clipFill.fillRows (top, bottom);
     if (gridHeld)
+    {
+        // One of the two is prepared: the grid's rectangles, or its cached picture.
         gridFill.fillRows (top, bottom);
+        gridImageBlend.blendRows (top, bottom);
+    }
 }
 
 void RollPainter::releaseHeldFrame ()
@@ -75,6 +80,7 @@ void RollPainter::releaseHeldFrame ()
     backgroundHeld = gridHeld = false;
     clipFill.release ();
     gridFill.release ();
+    gridImageBlend.release ();
 }
 
 void RollPainter::writeRowsInStrips (int top, int bottom, const void* target, void (*write) (const void*, int, int))
@@ -253,53 +259,6 @@ void RollPainter::paintStages (juce::Graphics& g)
     if (view.playbackSettingsOpen)
         markPaintStage ("drawPlaybackSettingsModal");
     dialogs.close ();
-}
-
-void RollPainter::drawGrid (juce::Graphics& g)
-{
-    PaintStageTimer t (&profile.groupMs[PaintProfile::grid], profile.active);
-    // Stand-in: the cached grid waits for the paint passes; a plain grid of beats and octaves.
-    const auto& theme = Theme::get ();
-    const auto area = geometry.noteArea ();
-    const float ppb = geometry.pixelsPerBeat ();
-    if (ppb <= 0.0f || area.isEmpty ())
-    {
-        settleBackground ();
-        return;
-    }
-    const auto colour = theme.textColour ().withAlpha (0.06f * view.perThemeOpacity);
-    g.setColour (colour);
-    // On a large frame the lines are written by the painting threads, row by row: one by one
-    // the renderer walks each line's columns down the whole roll, a cache miss at every pixel.
-    const bool threads = paintStripCount != 1 && gridFill.prepare (g, colour) && gridFill.pixels () >= 200000;
-    if (! threads)
-        settleBackground ();
-    auto line = [&] (juce::Rectangle<float> r) { threads ? gridFill.add (r) : g.fillRect (r); };
-    const int first = juce::jmax (0, (int) std::floor (geometry.scrollX));
-    for (int beat = first; beat < geometry.timelineBeats; ++beat)
-    {
-        const float x = geometry.beatToX (beat);
-        if (x > area.getRight ())
-            break;
-        if (x >= area.getX ())
-            line ({x, area.getY (), 1.0f, (float) getHeight () - area.getY ()});
-    }
-    for (int note = 0; note < 128; note += 12)
-    {
-        const float y = geometry.noteNumberToY (note) + geometry.pixelsPerRow ();
-        if (y >= area.getY () && y <= (float) getHeight ())
-            line ({area.getX (), y, area.getWidth (), 1.0f});
-    }
-    if (threads)
-    {
-        // Held with the background: the notes' blend writes each row's background and lines
-        // just before the row's notes, one pass over the frame instead of two.
-        gridHeld = true;
-        if (! backgroundHeld || profile.probe.active)
-            settleBackground ();
-        return;
-    }
-    gridFill.release ();
 }
 
 void RollPainter::drawPianoKeys (juce::Graphics& g)

@@ -105,6 +105,20 @@ public:
     /** The device-pixel scale of the last frame. */
     float lastPaintPixelScale = 1.0f;
 
+    //==================================================================== grid
+    /** Grid lines per beat for the division and the zoom: 0 for bar lines only. */
+    int gridSubdivisions () const noexcept;
+    /** A hash of everything the grid's picture depends on. */
+    std::uint64_t gridCacheKey () const;
+    /** The cached grid picture (physical pixels), its scale and key, the key seen last frame and
+        when it last changed (the frame clock); the picture is made again once the key has held
+        still for 150 ms. */
+    juce::Image gridCacheImage;
+    float gridCacheScale = 1.0f;
+    std::uint64_t gridCacheImageKey = 0, gridCacheSeenKey = 0;
+    double gridCacheKeyChangedMs = 0.0;
+    int gridCacheRebuilds = 0; // tests look
+
     //==================================================================== notes
     void drawNotes (juce::Graphics& g);
     /** One note as the notes layer draws it. */
@@ -246,7 +260,16 @@ private:
     // Drawers of the roll's passes. One that draws into the frame calls settleBackground first
     // (the grid's rows may still be held).
     void drawGrid (juce::Graphics& g);
+    // The grid's rectangles or its cached picture, held for the notes' pass (or written at once).
     RectanglesFill gridFill;
+    LayerBlend gridImageBlend;
+    void drawGridThroughCache (juce::Graphics& g);
+    void paintGridDirect (juce::Graphics& g);
+    // The grid into the cache picture, its rectangles written by the painting threads.
+    void paintGridContentInStrips (juce::Graphics& g);
+    // Every layer of the grid in component coordinates, within g's clip; its fills go to held
+    // when given (then nothing but fills may be drawn: no equal-division labels).
+    void paintGridContent (juce::Graphics& g, RectanglesFill* held);
     void drawScrollApron (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
     void drawLinkedGhostNotes (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for Link"); }
     void drawSpectrogramLayer (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the spectrogram"); }

@@ -5,11 +5,13 @@
 #include "model/LiveTake.h"
 #include "model/NoteData.h"
 #include "roll/paint/NoteNaming.h"
+#include "roll/paint/PassState.h"
 #include "roll/paint/RollFonts.h"
 #include "roll/paint/RollGeometry.h"
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -27,6 +29,18 @@ struct PaintSettings
     float noteShadingDepth = 1.0f;
     bool hideGhostsDuringPlayback = false, deleteAnimation = true;
     bool scanGhostNotes = false, scanOverlayOnTop = false;
+    // The grid's density and strength.
+    float gridDetail = 1.0f, gridBeatPct = 0.65f, gridRowPct = 0.125f;
+    std::array<float, 5> gridSubPct{0.39f, 0.37f, 0.27f, 0.22f, 0.17f};
+    GridAppearWidths gridAppear = defaultGridAppearWidths;
+    float scaleWashBrightness = 1.0f;
+    bool useSoftwareRenderer = false;
+    // The passes around the notes.
+    bool showStopLine3 = true, showStartLine = false, realisticPianoKeys = true, pitchLabelsCents = true,
+         showLfoGenesis = true, showPitchPoints = true, warpHintDismissed = false;
+    float playheadImageSize = 28.0f, playheadImageAnchorX = 0.5f, playheadImageAnchorY = 0.0f;
+    bool playheadImageTint = true;
+    int exportMidiRange = 0;
 };
 
 /** The press-and-hold record as the ring shows it: armed by the pointer gestures, completed by the
@@ -101,6 +115,7 @@ struct RollView
     /** Changes whenever the folded rows change. */
     std::uint64_t foldedRowsHash = 0;
     float perThemeOpacity = 1.0f; // the grid's opacity in this skin
+    TimeGridState timeGrid;
 
     //==================================================================== selection and hover
     int focusedNoteId = -1;
