@@ -10,6 +10,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace quirkstave
 {
@@ -41,6 +42,14 @@ public:
     virtual OutputMode outputMode () const noexcept = 0;
     /** Whether the roll's paint stages and input handlers time themselves. Any thread. */
     virtual bool isTimingOn () const noexcept = 0;
+    /** Whether the host's transport played at the last block. Any thread. */
+    virtual bool isHostPlaying () const noexcept = 0;
+    /** Where the own transport last started playing, in beats. Any thread. */
+    virtual double playStartBeat () const noexcept = 0;
+    /** The sketch's playback offset in milliseconds (any sign). Any thread. */
+    virtual int playbackOffsetMs () const noexcept = 0;
+    /** A copy of the trigger cues as the message thread edits them. Message thread. */
+    virtual std::vector<TriggerCueRecord> triggerCues () const = 0;
 
     //==================================================================== notes and playing
     /** How many notes are soloed, as the roll last told it. Any thread. */

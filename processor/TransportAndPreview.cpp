@@ -126,6 +126,7 @@ BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) 
             previewActive.clear ();
             stopRequest = true;
             playStartPosition = p;
+            playStartView.store (p, std::memory_order_relaxed);
         }
     }
     else if (ownWasPlaying)
@@ -285,7 +286,10 @@ BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) 
                             ? (r.split ? r.loopStart + r.length - (r.loopEnd - r.start) : r.start + r.length)
                             : -1.0;
     if (r.playing && ! previousPlaying && ! r.preview)
+    {
         playStartPosition = r.blockStart;
+        playStartView.store (r.blockStart, std::memory_order_relaxed);
+    }
     previousPlaying = r.playing;
     return r;
 }

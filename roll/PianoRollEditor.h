@@ -429,6 +429,9 @@ public:
     {
         return rollView.isPointHighlighted (noteId, pointIndex);
     }
+    /** The explicit loop end when it is set, else the latest note end rounded up to whole bars,
+        or 4 bars without notes. */
+    double loopOrContentLengthBeats () const noexcept;
     /** numerator x 4 / denominator of the roll's time signature. */
     double beatsPerBar () const noexcept;
     /** (first bar number - 1) x beats per bar: where the pattern's beat 0 sits on the host's time. */

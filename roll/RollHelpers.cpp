@@ -1,4 +1,5 @@
 #include "roll/PianoRollEditor.h"
+#include "roll/TimelineLength.h"
 #include "roll/paint/RollFonts.h"
 #include "settings/AppSettings.h"
 
@@ -245,6 +246,16 @@ void PianoRollEditor::updateKeysWidth ()
 }
 
 //==============================================================================
+double PianoRollEditor::loopOrContentLengthBeats () const noexcept
+{
+    if (loopEndBeat > 0.0)
+        return loopEndBeat;
+    const double bar = beatsPerBar ();
+    if (notes.empty ())
+        return 4.0 * bar;
+    return std::ceil (latestNoteEnd (notes) / bar - 1e-9) * bar;
+}
+
 double PianoRollEditor::beatsPerBar () const noexcept
 {
     // The same rule as the timeline length: a broken signature counts as 4/4.

@@ -159,11 +159,60 @@ void PianoRollEditor::refreshView ()
     v.settings.exportMidiRange = settings.exportMidiRange;
 
     auto& grid = v.timeGrid;
-    grid.counting = {timeSigNumerator, timeSigDenominator, juce::jmax (1.0, playbackStartBar)};
+    // A broken signature counts as 4/4, as everywhere.
+    const bool meterValid =
+        timeSigNumerator >= 1 && timeSigNumerator <= 32 && timeSigDenominator >= 1 && timeSigDenominator <= 32;
+    grid.counting = {meterValid ? timeSigNumerator : 4, meterValid ? timeSigDenominator : 4,
+                     std::isfinite (playbackStartBar) ? juce::jlimit (1.0, 100000.0, playbackStartBar) : 1.0};
     grid.division = {gridDivision, gridTriplet, gridDotted};
     grid.scalePredictor = scaleView.predictor;
     // Stand-in: the groove waits for the groove tool; until then it is never active.
     grid.grooveActive = false;
+
+    // The timeline bar and the cursor.
+    auto& line = v.timeline;
+    line.playCursorBeat = playCursorBeat;
+    line.loopRangeOn = loopRangeOn;
+    line.loopRangeStart = loopRangeStart;
+    line.loopRangeEnd = loopRangeEnd;
+    line.triggerPlayback = host != nullptr && host->playbackMode () == PlaybackMode::trigger;
+    line.loopOrContentLengthBeats = loopOrContentLengthBeats ();
+    // Stand-in: the trigger dialog's working list waits for the MIDI trigger dialog; the
+    // processor's cues are shown.
+    line.cuesFromDialog = false;
+    line.selectedCue = -1;
+    line.cues.clear ();
+    if (line.triggerPlayback)
+        for (const auto& cue : host->triggerCues ())
+            line.cues.push_back (
+                {cue.beat, cue.endBeat, cue.enabled, cue.anyKey, cue.colorIndex, cue.note, cue.loopBack, cue.name});
+    auto& cursor = v.cursor;
+    cursor.playheadColour = look.playheadColour;
+    cursor.playheadOpacity = look.playheadOpacity;
+    cursor.playheadWidth = juce::jlimit (0.5f, 32.0f, look.playheadThickness);
+    cursor.plugin = host != nullptr && host->isPlugin ();
+    cursor.hostPlaying = host != nullptr && host->isHostPlaying ();
+    cursor.hostPositionMarker = host != nullptr ? host->hostPositionBeats () : std::nullopt;
+    cursor.hostQuarterNotes = cursor.hostPositionMarker.value_or (0.0);
+    cursor.ownTransportFlag = host != nullptr && host->isTransportRunning ();
+    cursor.playStartBeat = host != nullptr ? host->playStartBeat () : -1.0;
+    // Stand-in: song-mode clip cursors wait for the processor's clip slots.
+    cursor.song = {};
+    cursor.customPlayhead = customPlayhead.image;
+    cursor.customPlayheadAspect = customPlayhead.image.isValid () ? (float) customPlayhead.image.getWidth ()
+                                                                        / (float) customPlayhead.image.getHeight ()
+                                                                  : 1.0f;
+    v.hostAttached = host != nullptr;
+    v.mouse = isMouseOver (true) ? getMouseXYRelative ().toFloat () : juce::Point<float> (-1.0e6f, -1.0e6f);
+
+    auto& keys = v.keys;
+    keys.soundingPreviewNote = soundingPreviewNote;
+    keys.heldInputNotes = host != nullptr ? host->heldInputNotes () : std::array<juce::uint64, 2>{};
+    keys.computerKeyboardHeld.clear ();
+    for (int n : heldPreviewNotes)
+        keys.computerKeyboardHeld.insert (n);
+    keys.computerKeyboardMode = ! heldPreviewNotes.empty ();
+    keys.tuningRoot = -1; // Stand-in: root-dependent tuning marks wait for the tuning presets.
     v.fonts = RollFonts::installed (uiScaleFactor ());
     v.frameMs = nowMs ();
 

@@ -193,15 +193,25 @@ void RollPainter::drawGridThroughCache (juce::Graphics& g)
     if (paintStripCount != 1 && gridImageBlend.prepare (g, gridCacheImage, toRoll)
         && gridImageBlend.pixels () >= 200000)
     {
-        gridHeld = true;
-        if (! backgroundHeld || profile.probe.active)
-            settleBackground ();
+        holdGrid (g);
         return;
     }
     gridImageBlend.release ();
     settleBackground ();
     if (! g.getClipBounds ().isEmpty ())
         g.drawImageTransformed (gridCacheImage, toRoll);
+}
+
+void RollPainter::holdGrid (juce::Graphics& g)
+{
+    gridHeld = true;
+    if (! backgroundHeld || profile.probe.active)
+    {
+        settleBackground ();
+        return;
+    }
+    // The passes up to the notes add their rectangles to the held rows.
+    marksHeld = heldMarks.prepare (g, juce::Colours::black);
 }
 
 void RollPainter::paintGridDirect (juce::Graphics& g)
@@ -212,9 +222,7 @@ void RollPainter::paintGridDirect (juce::Graphics& g)
         && gridFill.pixels () >= 200000)
     {
         paintGridContent (g, &gridFill);
-        gridHeld = true;
-        if (! backgroundHeld || profile.probe.active)
-            settleBackground ();
+        holdGrid (g);
         return;
     }
     gridFill.release ();

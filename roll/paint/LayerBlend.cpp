@@ -305,6 +305,27 @@ void RectanglesFill::add (juce::Rectangle<float> r, juce::Colour c)
     }
 }
 
+void RectanglesFill::addDevice (juce::Rectangle<float> device, juce::Colour c)
+{
+    if (dest.has_value ())
+    {
+        rectangles.push_back (device);
+        colours.push_back (c.getPixelARGB ());
+    }
+}
+
+juce::Rectangle<float> RectanglesFill::toDevice (juce::Rectangle<float> r) const noexcept
+{
+    return transform.isOnlyTranslated ? transform.translated (r) : transform.transformed (r);
+}
+
+juce::Rectangle<float> RectanglesFill::fromDevice (juce::Rectangle<float> device) const noexcept
+{
+    if (transform.isOnlyTranslated)
+        return device.translated ((float) -transform.offset.x, (float) -transform.offset.y);
+    return device.transformedBy (transform.complexTransform.inverted ());
+}
+
 void RectanglesFill::fillRows (int top, int bottom) const noexcept
 {
     if (! dest.has_value ())

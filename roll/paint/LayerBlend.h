@@ -103,6 +103,11 @@ public:
     /** Adds a rectangle in g's coordinates, in the prepared colour or in its own. */
     void add (juce::Rectangle<float> r);
     void add (juce::Rectangle<float> r, juce::Colour colour);
+    /** Adds a rectangle given in device pixels. */
+    void addDevice (juce::Rectangle<float> device, juce::Colour colour);
+    /** Where a rectangle in g's coordinates lands in device pixels, and back. */
+    juce::Rectangle<float> toDevice (juce::Rectangle<float> r) const noexcept;
+    juce::Rectangle<float> fromDevice (juce::Rectangle<float> device) const noexcept;
 
     /** Fills rows top..bottom of the target. Any thread; different threads may fill different
         rows at once, between prepare and release. */

@@ -1,6 +1,8 @@
 #include "appearance/Theme.h"
 #include "roll/paint/RollPainter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace quirkstave
@@ -47,7 +49,8 @@ RollPainter::RowRanges RollPainter::heldRowsOutside (int top, int bottom) const
     int heldTop = std::numeric_limits<int>::max (), heldBottom = std::numeric_limits<int>::min ();
     for (const FrameRows* rows :
          {backgroundHeld ? (const FrameRows*) &clipFill : nullptr, gridHeld ? (const FrameRows*) &gridFill : nullptr,
-          gridHeld ? (const FrameRows*) &gridImageBlend : nullptr})
+          gridHeld ? (const FrameRows*) &gridImageBlend : nullptr, marksHeld ? (const FrameRows*) &heldMarks : nullptr,
+          shadowHeld ? (const FrameRows*) &edgeShadowBlend : nullptr})
         if (rows != nullptr && rows->bottom () > rows->top ())
         {
             heldTop = juce::jmin (heldTop, rows->top ());
@@ -64,20 +67,103 @@ RollPainter::RowRanges RollPainter::heldRowsOutside (int top, int bottom) const
 
 void RollPainter::writeHeldFrameRows (int top, int bottom) const noexcept
 {
-    // A row's background before its lines, as they were drawn.
-    if (backgroundHeld)
-        clipFill.fillRows (top, bottom);
-    if (gridHeld)
+    // A row's background before its grid, its marks and its shadow, as they were drawn; rows
+    // written already (under what was drawn over them since) are left alone.
+    auto write = [this] (int from, int to)
     {
-        // One of the two is prepared: the grid's rectangles, or its cached picture.
-        gridFill.fillRows (top, bottom);
-        gridImageBlend.blendRows (top, bottom);
+        if (to <= from)
+            return;
+        if (backgroundHeld)
+            clipFill.fillRows (from, to);
+        if (gridHeld)
+        {
+            // One of the two is prepared: the grid's rectangles, or its cached picture.
+            gridFill.fillRows (from, to);
+            gridImageBlend.blendRows (from, to);
+        }
+        if (marksHeld)
+            heldMarks.fillRows (from, to);
+        if (shadowHeld)
+            edgeShadowBlend.blendRows (from, to);
+    };
+    int from = top;
+    for (const auto& [settledTop, settledBottom] : settledRows)
+    {
+        if (settledBottom <= from || settledTop >= bottom)
+            continue;
+        write (from, juce::jmin (settledTop, bottom));
+        from = juce::jmax (from, settledBottom);
     }
+    write (from, bottom);
+}
+
+bool RollPainter::frameHeld () const noexcept
+{
+    return backgroundHeld || gridHeld;
+}
+
+void RollPainter::settleRowsOf (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    if (! frameHeld ())
+        return;
+    if (profile.probe.active || ! marksHeld)
+    {
+        settleBackground ();
+        return;
+    }
+    juce::ignoreUnused (g);
+    const auto device = heldMarks.toDevice (area);
+    const int top = (int) std::floor (device.getY ()), bottom = (int) std::ceil (device.getBottom ());
+    if (bottom <= top)
+        return;
+    writeHeldFrameRows (top, bottom);
+    // Kept sorted and merged: the writers walk it in order.
+    settledRows.push_back ({top, bottom});
+    std::sort (settledRows.begin (), settledRows.end ());
+    size_t kept = 0;
+    for (size_t i = 1; i < settledRows.size (); ++i)
+        if (settledRows[i].first <= settledRows[kept].second)
+            settledRows[kept].second = juce::jmax (settledRows[kept].second, settledRows[i].second);
+        else
+            settledRows[++kept] = settledRows[i];
+    settledRows.resize (kept + 1);
+}
+
+void RollPainter::fillHeldOrNow (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour)
+{
+    if (frameHeld () && ! marksHeld)
+        settleBackground ();
+    if (! frameHeld ())
+    {
+        g.setColour (colour);
+        g.fillRect (r);
+        return;
+    }
+    // What lands on rows written already is drawn over them now; the rest joins the held rows.
+    const auto device = heldMarks.toDevice (r);
+    float from = device.getY ();
+    for (const auto& [settledTop, settledBottom] : settledRows)
+    {
+        if ((float) settledBottom <= from || (float) settledTop >= device.getBottom ())
+            continue;
+        if ((float) settledTop > from)
+            heldMarks.addDevice (device.withTop (from).withBottom ((float) settledTop), colour);
+        const auto now = device.withTop (juce::jmax (from, (float) settledTop))
+                             .withBottom (juce::jmin (device.getBottom (), (float) settledBottom));
+        g.setColour (colour);
+        g.fillRect (heldMarks.fromDevice (now));
+        from = (float) settledBottom;
+    }
+    if (from < device.getBottom ())
+        heldMarks.addDevice (device.withTop (from), colour);
 }
 
 void RollPainter::releaseHeldFrame ()
 {
-    backgroundHeld = gridHeld = false;
+    backgroundHeld = gridHeld = marksHeld = shadowHeld = false;
+    settledRows.clear ();
+    heldMarks.release ();
+    edgeShadowBlend.release ();
     clipFill.release ();
     gridFill.release ();
     gridImageBlend.release ();
@@ -130,6 +216,11 @@ void RollPainter::paintStages (juce::Graphics& g)
         drawSpectrogramLayer (g);
         markPaintStage ("drawSpectrogramLayer (under notes)");
     }
+    if (view.overlays.backgroundImageShown && view.overlays.backgroundImage.isValid ())
+    {
+        PaintStageTimer t (&slots[PaintProfile::image], timed);
+        drawBackgroundImage (g);
+    }
     // The background image step joins here with the image panel (its slot stays 0).
 
     PaintStageTimer headnav (&slots[PaintProfile::headnav], timed);
@@ -149,6 +240,7 @@ void RollPainter::paintStages (juce::Graphics& g)
     drawCameraPath (g);
     markPaintStage ("drawCameraPath");
     headnav.close ();
+    drawLeftEdgeShadow (g);
 
     if (drawsNotesUnderlays ())
         settleBackground ();
@@ -168,6 +260,7 @@ void RollPainter::paintStages (juce::Graphics& g)
     }
     drawExtractPreview (g);
     markPaintStage ("drawExtractPreview");
+    drawTopEdgeShadow (g);
 
     drawOutputChannelBadges (g);
     {
@@ -212,6 +305,8 @@ void RollPainter::paintStages (juce::Graphics& g)
     markPaintStage ("drawPlaybackCursor");
     drawNoteStrikes (g);
     markPaintStage ("drawNoteStrikes");
+    if (! view.gestures.dragAuditionNoteIds.empty ())
+        drawDragAuditionHighlight (g, false);
     drawPitchPointLabels (g);
     markPaintStage ("drawPitchPointLabels");
     markPaintStage ("drawSaveStampDialog");
@@ -219,10 +314,21 @@ void RollPainter::paintStages (juce::Graphics& g)
     markPaintStage ("drawPerformOverlay");
     drawRunner (g);
     markPaintStage ("drawRunner");
+    drawGamepadOverlay (g);
+    if (view.overlays.scanAnalysing || view.overlays.scanOutOfMemory)
+        drawScanBoxes (g);
+    else
+        painted.scanCancelRect = {};
     paintScanPanel (g);
     markPaintStage ("drawScanPanel");
+    drawPointerGuides (g);
     drawPianoKeys (g);
     markPaintStage ("drawPianoKeys");
+    if (! view.gestures.dragAuditionNoteIds.empty ())
+        drawDragAuditionHighlight (g, true);
+    if (isPlaying.load ())
+        drawMicroPitchTicks (g);
+    drawKeysPitchMarkers (g);
     markPaintStage ("exprShadowRetired");
     control.close ();
 
@@ -236,6 +342,7 @@ void RollPainter::paintStages (juce::Graphics& g)
     markPaintStage ("drawVoiceTrace");
     drawModePills (g);
     markPaintStage ("drawModePills");
+    drawExportButton (g);
     paintImagePanel (g);
     markPaintStage ("drawImageOverlayPanel");
     drawCornerButtons (g);
@@ -243,14 +350,28 @@ void RollPainter::paintStages (juce::Graphics& g)
     markPaintStage ("drawHeaderTip");
     drawTimedHint (g);
     drawGradientRangeHandles (g);
+    drawHelpBarFade (g);
+    if (view.chrome.hostBypassed)
+        drawBypassBanner (g);
     drawNoticeCard (g);
+    drawHoldRingAndSegment (g);
+    drawKeyboardBanner (g);
+    if (view.panels.shortcutsOverlayOpen)
+        drawShortcutsOverlay (g);
+    drawDropOverlay (g);
     if (geometry.navBarShown && geometry.navBarPoppedOut)
+    {
+        drawNavPopup (g);
         markPaintStage ("drawNavPopup");
+    }
     if (view.statesPanelShown)
         markPaintStage ("drawStatesPanel");
     if (view.linkPanelShown)
         markPaintStage ("drawLinkPanel");
+    drawSynthSwapDialog (g);
+    drawRecArmChip (g);
     markPaintStage ("drawRecArmPanel");
+    drawPlaybackOffsetChip (g);
     if (view.mpeRecordModalOpen)
         markPaintStage ("drawMpeRecordModal");
     if (view.tuningSnapModalOpen)
@@ -259,28 +380,6 @@ void RollPainter::paintStages (juce::Graphics& g)
     if (view.playbackSettingsOpen)
         markPaintStage ("drawPlaybackSettingsModal");
     dialogs.close ();
-}
-
-void RollPainter::drawPianoKeys (juce::Graphics& g)
-{
-    // Stand-in: the keys column waits for the paint passes; a plain strip.
-    const auto colour = Theme::get ().surfaceColour ();
-    const juce::Rectangle<int> keys (0, geometry.headerHeight, geometry.keysWidth,
-                                     juce::jmax (0, getHeight () - geometry.headerHeight));
-    g.setColour (colour);
-    // A tall column is filled by the painting threads: alone, this thread would wait on memory
-    // for every row.
-    if (paintStripCount != 1 && ! keys.isEmpty () && clipFill.prepare (g, colour, keys)
-        && clipFill.bottom () - clipFill.top () >= 256)
-    {
-        writeRowsInStrips (clipFill.top (), clipFill.bottom (), &clipFill,
-                           [] (const void* fill, int top, int bottom)
-                           { static_cast<const ClipFill*> (fill)->fillRows (top, bottom); });
-        clipFill.release ();
-        return;
-    }
-    clipFill.release ();
-    g.fillRect (keys);
 }
 
 } // namespace quirkstave

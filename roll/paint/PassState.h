@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/CurvePoints.h"
+#include "model/NoteData.h"
 #include "roll/paint/GridRules.h"
 #include "roll/paint/RollQueries.h"
 
@@ -180,7 +181,7 @@ struct KeysState
     bool computerKeyboardMode = false;
     std::set<int> computerKeyboardHeld;
     std::vector<int> chordPreviewNotes, auditionNotes;
-    std::array<std::uint64_t, 2> heldInputNotes{};
+    std::array<juce::uint64, 2> heldInputNotes{};
     HeldInputPitches heldInputPitches;
     /** Per note number, the degree text a root-dependent tuning gives the row (empty: none), and
         the tuning's root while it is active (-1: no tuning mode). */
@@ -189,6 +190,42 @@ struct KeysState
     /** Per note number, the user's row colour (0: none). */
     std::array<juce::uint32, 128> rowColours{};
     float voiceDetectedPitch = -1.0f, voiceOutputPitch = -1.0f;
+};
+
+/** What the pipeline draws itself between its stages: the background picture, the game
+    controller's marks, the scan boxes, the pointer guides, the press-and-hold ring and the file
+    drop. */
+struct OverlayState
+{
+    juce::Image backgroundImage;
+    bool backgroundImageShown = false;
+    float backgroundImageOpacity = 0.5f, backgroundImageBeat = 0.0f, backgroundImagePitch = 60.0f;
+    float backgroundImageScaleW = 1.0f, backgroundImageScaleH = 1.0f;
+    float imageRefZoomX = 2.0f, imageRefZoomY = 5.12f;
+
+    bool gamepadActive = false, gamepadCursorShown = false;
+    double gamepadBeat = 0.0;
+    int gamepadNote = 60;
+    float gamepadPulse = 0.0f;
+    int gamepadDpadMode = 0; // 1 length, 2 move
+    bool gamepadBoxSelect = false;
+    double gamepadBoxAnchorBeat = 0.0, gamepadBoxAnchorNote = 60.0;
+
+    bool scanAnalysing = false, scanOutOfMemory = false;
+    float scanProgress = 0.0f;
+
+    bool guidesVisible = false;
+    float guideX = 0.0f, guideY = 0.0f;
+
+    bool pointSelectHoldArmed = false;
+    int pointSelectHoldNoteId = -1;
+    juce::uint32 pointSelectHoldStartMs = 0;
+    float pointSelectHoldX = 0.0f, pointSelectHoldY = 0.0f;
+
+    bool fileDragOver = false, dropPreviewReady = false;
+    std::vector<NoteData> dropPreviewNotes;
+    double dropPreviewBeat = 0.0;
+    int dropPreviewTranspose = 0, dropMouseX = 0, dropMouseY = 0;
 };
 
 /** The chrome of the dialogs group: corner buttons, banners and chips. */

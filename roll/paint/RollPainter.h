@@ -58,6 +58,17 @@ struct NotesLayerKey
 struct PaintedAreas
 {
     juce::Rectangle<float> keyboardBanner, playbackOffsetChip, noticeClose;
+    std::array<juce::Rectangle<float>, 2> loopFlagRects; // start, end
+    juce::Rectangle<float> loopDeleteRect;
+    juce::Rectangle<float> scanCancelRect;
+};
+
+/** A small mark on the ruler: the beat numbers collect them, the timeline bar draws them over
+    its strip. */
+struct RulerTick
+{
+    float x = 0.0f, top = 0.0f, bottom = 0.0f;
+    juce::uint32 colour = 0;
 };
 
 /** Paints frames of the piano roll from its view: the grid, the notes layer (cached, placed from
@@ -108,6 +119,15 @@ public:
     //==================================================================== grid
     /** Grid lines per beat for the division and the zoom: 0 for bar lines only. */
     int gridSubdivisions () const noexcept;
+    /** Every note sounding at the displayed playhead: base pitch and curve offset. */
+    void collectSoundingPitches (std::vector<SoundingPair>& out) const;
+    std::vector<SoundingPair> soundingScratch;
+    /** The cursor's memory: the beat drawn last while playing (-1 none), the stop line's beat
+        (-1 none) and the cursor's last x (-1 none). */
+    double lastPlayheadBeat = -1.0, stopLineBeat = -1.0;
+    int lastPlayheadX = -1;
+    /** The ruler's ticks of this frame (beat numbers, then the timeline bar). */
+    std::vector<RulerTick> rulerTicks;
     /** A hash of everything the grid's picture depends on. */
     std::uint64_t gridCacheKey () const;
     /** The cached grid picture (physical pixels), its scale and key, the key seen last frame and
@@ -252,10 +272,38 @@ private:
     void writeHeldFrameRows (int top, int bottom) const noexcept;
     // Lets go of what is held, written. Message thread.
     void releaseHeldFrame ();
+    // What passes before the notes draw while the frame is held: plain rectangles join the held
+    // rows (heldMarks), the left edge's shadow is a picture blended with them, and rows a pass
+    // draws into directly are written first (settledRows, device rows, sorted). Message thread;
+    // read by the painting threads during a run.
+    bool marksHeld = false, shadowHeld = false;
+    RectanglesFill heldMarks;
+    LayerBlend edgeShadowBlend;
+    std::vector<std::pair<int, int>> settledRows;
+    bool frameHeld () const noexcept;
+    // Writes the held rows an area of g's coordinates reaches, for drawing into it directly.
+    void settleRowsOf (juce::Graphics& g, juce::Rectangle<float> area);
+    // g.fillRect (r) in colour, or the same held with the frame's rows. Message thread.
+    void fillHeldOrNow (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour);
     // Has the painting threads call write (target, rows) for strips of the rows top..bottom
     // (paintStripCount of them when set), and waits for them. Message thread.
     void writeRowsInStrips (int top, int bottom, const void* target,
                             void (*write) (const void* target, int top, int bottom));
+
+    // What the pipeline draws between its stages.
+    void drawBackgroundImage (juce::Graphics& g);
+    void drawLeftEdgeShadow (juce::Graphics& g);
+    juce::Image edgeShadowImage;
+    float edgeShadowScale = 0.0f;
+    void drawTopEdgeShadow (juce::Graphics& g);
+    void drawGamepadOverlay (juce::Graphics& g);
+    void drawScanBoxes (juce::Graphics& g);
+    void drawPointerGuides (juce::Graphics& g);
+    void drawKeysPitchMarkers (juce::Graphics& g);
+    void drawHoldRingAndSegment (juce::Graphics& g);
+    void drawDropOverlay (juce::Graphics& g);
+    /** The y of a fractional pitch's row centre. */
+    float rowCentreOf (double pitch) const noexcept;
 
     // Drawers of the roll's passes. One that draws into the frame calls settleBackground first
     // (the grid's rows may still be held).
@@ -264,18 +312,20 @@ private:
     RectanglesFill gridFill;
     LayerBlend gridImageBlend;
     void drawGridThroughCache (juce::Graphics& g);
+    // Holds the grid with the background, or writes both when the background is not held.
+    void holdGrid (juce::Graphics& g);
     void paintGridDirect (juce::Graphics& g);
     // The grid into the cache picture, its rectangles written by the painting threads.
     void paintGridContentInStrips (juce::Graphics& g);
     // Every layer of the grid in component coordinates, within g's clip; its fills go to held
     // when given (then nothing but fills may be drawn: no equal-division labels).
     void paintGridContent (juce::Graphics& g, RectanglesFill* held);
-    void drawScrollApron (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawScrollApron (juce::Graphics& g);
     void drawLinkedGhostNotes (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for Link"); }
     void drawSpectrogramLayer (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the spectrogram"); }
-    void drawBeatNumbers (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawBeatNumbers (juce::Graphics& g);
     void drawPlaybackHeader (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the loop markers"); }
-    void drawTimelineBar (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawTimelineBar (juce::Graphics& g);
     void drawNavBar (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
     void drawHostChip (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the loop markers"); }
     void drawToolIcons (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
@@ -302,13 +352,39 @@ private:
     void drawCustomStampGhost (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Stamp tool"); }
     void drawChordsPalette (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the chords palette"); }
     void drawBrushPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the painting tools"); }
-    void drawPlaybackCursor (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawPlaybackCursor (juce::Graphics& g);
     void drawNoteStrikes (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the loop markers"); }
     void drawPitchPointLabels (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
     void drawPitchPaintPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the painting tools"); }
     void drawRunner (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
     void paintScanPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the scan layers"); }
     void drawPianoKeys (juce::Graphics& g);
+    void drawMicroPitchTicks (juce::Graphics& g);
+    // The cursor's parts and what it remembers between frames: the beat it was drawn at last
+    // (latched as the stop line when playback stops), the stop line, the x it was drawn at.
+    void drawStartLine (juce::Graphics& g, double currentBeat, float lineWidth);
+    void drawPlayheadHead (juce::Graphics& g, float x, juce::Colour colour, float halfWidth, float height, float alpha);
+    void drawPlayheadPicture (juce::Graphics& g, juce::Rectangle<float> r, bool tint, juce::Colour colour, float alpha);
+    struct PictureCacheEntry
+    {
+        int key = 0;
+        const void* source = nullptr;
+        juce::Image image;
+    };
+    std::array<PictureCacheEntry, 2> playheadPictureCache;
+    int playheadPictureNextSlot = 0;
+    // The drag audition's marks: curves over the grid, or ticks on the keys.
+    void drawDragAuditionHighlight (juce::Graphics& g, bool keysMode);
+    // The chrome of the dialogs group.
+    void drawExportButton (juce::Graphics& g);
+    void drawHelpBarFade (juce::Graphics& g);
+    void drawBypassBanner (juce::Graphics& g);
+    void drawKeyboardBanner (juce::Graphics& g);
+    void drawShortcutsOverlay (juce::Graphics& g);
+    void drawNavPopup (juce::Graphics& g);
+    void drawSynthSwapDialog (juce::Graphics& g);
+    void drawRecArmChip (juce::Graphics& g);
+    void drawPlaybackOffsetChip (juce::Graphics& g);
     void drawExpressionPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Expression tool"); }
     void drawModePills (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
     void paintImagePanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the pictures panel"); }

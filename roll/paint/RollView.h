@@ -116,6 +116,22 @@ struct RollView
     std::uint64_t foldedRowsHash = 0;
     float perThemeOpacity = 1.0f; // the grid's opacity in this skin
     TimeGridState timeGrid;
+    TimelineState timeline;
+    CursorState cursor;
+    OverlayState overlays;
+    KeysState keys;
+    GestureMarks gestures;
+    ChromeState chrome;
+    PanelFlags panels;
+    ModeState modes;
+    QuickBarState quickBar;
+    LfoEditState lfo;
+    RunnerState runner;
+    NavDockState navDock;
+    /** A processor is attached (the roll runs in an editor); its facts are in the states above. */
+    bool hostAttached = false;
+    /** Where the pointer was when the frame started (far away when it is not over the roll). */
+    juce::Point<float> mouse{-1.0e6f, -1.0e6f};
 
     //==================================================================== selection and hover
     int focusedNoteId = -1;

@@ -45,6 +45,14 @@ struct FakeRollHost : RollHost
     PlaybackMode playbackMode () const noexcept override { return playback; }
     OutputMode outputMode () const noexcept override { return output; }
     bool isTimingOn () const noexcept override { return timing; }
+    bool hostPlaying = false;
+    double playStart = -1.0;
+    int playOffset = 0;
+    std::vector<TriggerCueRecord> cues;
+    bool isHostPlaying () const noexcept override { return hostPlaying; }
+    double playStartBeat () const noexcept override { return playStart; }
+    int playbackOffsetMs () const noexcept override { return playOffset; }
+    std::vector<TriggerCueRecord> triggerCues () const override { return cues; }
     int getSoloCount () const noexcept override { return soloCount; }
     void setSoloCount (int count, bool) noexcept override
     {

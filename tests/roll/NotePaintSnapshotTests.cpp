@@ -109,7 +109,7 @@ TEST_P (SnapshotFixture, AFlatCurveRibbonIsAsThickAsTheLineWidth)
     const float expected = noteLineThickness (geometry ().pixelsPerRow (), roll.rollView.curveThickness);
     int thick = 0;
     for (int y = p.y - 40; y <= p.y + 40; ++y)
-        if (image.getPixelAt (p.x, y).getGreen () > background ().getGreen () + 60)
+        if (image.getPixelAt (p.x, y).getGreen () > grid.getPixelAt (p.x, y).getGreen () + 60)
             ++thick;
     EXPECT_NEAR ((float) thick, expected, 2.0f);
 }

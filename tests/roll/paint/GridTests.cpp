@@ -56,16 +56,17 @@ TEST_F (GridFixture, FinerLevelsAppearWithTheZoom)
     geometry ().zoomX = 10.0f; // 149 px per beat: eighths and sixteenths
     const auto image = paint ();
     test::writePng (image, "grid-sixteenths");
-    const auto lines = linesBetween (image, 0.05, 0.95);
-    EXPECT_EQ (lines, columnsOfBeats ({0.25, 0.5, 0.75}));
+    // (A beat in: the left edge's shadow lies over the first.)
+    const auto lines = linesBetween (image, 1.05, 1.95);
+    EXPECT_EQ (lines, columnsOfBeats ({1.25, 1.5, 1.75}));
     // Triplets instead: thirds only (sixths need 180 px per beat).
     view.timeGrid.division.triplet = true;
-    EXPECT_EQ (linesBetween (paint (), 0.05, 0.95), columnsOfBeats ({1.0 / 3.0, 2.0 / 3.0}));
+    EXPECT_EQ (linesBetween (paint (), 1.05, 1.95), columnsOfBeats ({1.0 + 1.0 / 3.0, 1.0 + 2.0 / 3.0}));
     // A chosen division shows its own lines at any zoom, while they stay 4 px apart.
     view.timeGrid.division = {5, false, false}; // "1/64": 16 a beat, 9.3 px apart
-    EXPECT_EQ (linesBetween (paint (), 0.02, 0.98).size (), 15u);
+    EXPECT_EQ (linesBetween (paint (), 1.02, 1.98).size (), 15u);
     geometry ().zoomX = 2.0f; // eighths 3.7 px apart are not drawn, quarters 7.5 px apart are
-    EXPECT_EQ (linesBetween (paint (), 0.1, 0.9), columnsOfBeats ({0.25, 0.5, 0.75}));
+    EXPECT_EQ (linesBetween (paint (), 1.1, 1.9), columnsOfBeats ({1.25, 1.5, 1.75}));
 }
 
 TEST_F (GridFixture, RowsAndEqualDivisionSteps)
@@ -139,5 +140,31 @@ TEST_F (GridFixture, TheCacheIsMadeOnceTheViewHoldsStill)
         view.settings.useSoftwareRenderer = false;
         EXPECT_EQ (differingPixels (cached, direct), 0) << scale;
         test::writePng (cached, "grid-cached-x" + juce::String ((int) scale));
+    }
+}
+
+TEST_F (GridFixture, AFrameWhoseRowsWaitForTheNotesEqualsOneDrawnAtOnce)
+{
+    // The timeline's marks reach down the note area and the left edge's shadow lies over it:
+    // held with the grid's rows, or drawn at once, the frame is the same.
+    view.timeline.loopRangeOn = true;
+    view.timeline.loopRangeStart = 2.0;
+    view.timeline.loopRangeEnd = 6.0;
+    view.timeline.playCursorBeat = 1.0;
+    for (float scale : {1.0f, 2.0f})
+    {
+        painter.paintStripCount = 1;
+        const auto one = paint (scale, 200.0);
+        painter.paintStripCount = 0;
+        const auto held = paint (scale, 200.0);
+        int n = 0;
+        for (int y = 0; y < one.getHeight () && n < 5; ++y)
+            for (int x = 0; x < one.getWidth () && n < 5; ++x)
+                if (one.getPixelAt (x, y) != held.getPixelAt (x, y))
+                {
+                    ADD_FAILURE () << "at " << x << ", " << y << ": " << one.getPixelAt (x, y).toDisplayString (true)
+                                   << " drawn at once, " << held.getPixelAt (x, y).toDisplayString (true) << " held";
+                    ++n;
+                }
     }
 }
