@@ -620,6 +620,20 @@ public:
     LoadedPicture backgroundPicture;
     std::array<LoadedPicture, 8> playheadShapePictures;
 
+    //==================================================================== chrome the passes draw
+    // Open flags of the in-canvas panels and the states of the chrome around the grid; the
+    // pointer and key handlers set them, the passes draw from them.
+    bool designPanelOpen = false, preferencesOpen = false, cameraSettingsOpen = false, shortcutsOverlayOpen = false,
+         exportModalOpen = false, exportButtonPressed = false, exportButtonHover = false;
+    bool computerKeyboardMode = false;
+    bool synthSwapDialogOpen = false, synthSwapRestore = false;
+    juce::String synthSwapOtherName;
+    /** The floating navigation window; paint keeps it inside the roll. */
+    juce::Rectangle<float> navPopupBounds{100.0f, 100.0f, 360.0f, 240.0f};
+    int navBarHoverButton = 0;
+    /** What the last paint drew where a click may land. */
+    const PaintedAreas& paintedAreas () const noexcept { return painter.painted; }
+
     //==================================================================== hit areas of the last paint
     /** Cleared by every paint, set again by the stages that draw them. */
     bool statesPanelOpen = false, linkPanelOpen = false, recArmPanelDrawn = false;

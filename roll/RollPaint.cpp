@@ -3,6 +3,8 @@
 #include "roll/TimelineLength.h"
 #include "settings/AppSettings.h"
 
+#include <utility>
+
 namespace quirkstave
 {
 
@@ -107,6 +109,9 @@ void PianoRollEditor::paint (juce::Graphics& g)
 
     painter.paintStages (g);
     clearClosedPanelAreas ();
+    navPopupBounds = painter.painted.navPopupBounds.isEmpty () ? navPopupBounds : painter.painted.navPopupBounds;
+    if (std::exchange (painter.painted.repaintAgain, false))
+        repaint ();
 
     // End of paint.
     if (fullFrame)
@@ -211,7 +216,46 @@ void PianoRollEditor::refreshView ()
     keys.computerKeyboardHeld.clear ();
     for (int n : heldPreviewNotes)
         keys.computerKeyboardHeld.insert (n);
-    keys.computerKeyboardMode = ! heldPreviewNotes.empty ();
+    keys.computerKeyboardMode = computerKeyboardMode;
+
+    auto& panels = v.panels;
+    panels.helpBarOpen = helpBarOpen;
+    panels.designPanelOpen = designPanelOpen;
+    panels.preferencesOpen = preferencesOpen;
+    panels.cameraSettingsOpen = cameraSettingsOpen;
+    panels.shortcutsOverlayOpen = shortcutsOverlayOpen;
+    panels.exportModalOpen = exportModalOpen;
+    panels.linkPanelOpen = linkPanelOpen;
+    panels.exportButtonPressed = exportButtonPressed;
+    panels.exportButtonHover = exportButtonHover;
+    panels.expressionPanelRight =
+        isExpressionPanelVisible () ? (float) expressionPanel->getRight () : (float) geometry.keysWidth;
+    auto& chrome = v.chrome;
+    chrome.hostBypassed = host != nullptr && host->isHostBypassed ();
+    chrome.computerKeyboardMode = computerKeyboardMode;
+    chrome.recordArmed = host != nullptr && host->isRecordArmed ();
+    chrome.recArmPanelOpen = recArmPanelOpen;
+    chrome.playbackOffsetMs = host != nullptr ? host->playbackOffsetMs () : 0;
+    chrome.otherInstances = host != nullptr ? host->otherInstanceCount () : 0;
+    chrome.synthSwapDialogOpen = synthSwapDialogOpen;
+    chrome.synthSwapRestore = synthSwapRestore;
+    chrome.synthSwapOtherName = synthSwapOtherName;
+    auto& modes = v.modes;
+    modes.timeSnapOn = timeSnapping;
+    modes.pitchSnapOn = pitchSnapping;
+    const auto keysNow = juce::ModifierKeys::currentModifiers;
+    modes.altDown = keysNow.isAltDown ();
+    modes.ctrlDown = keysNow.isCtrlDown ();
+    modes.tuningEnabled = tuneSnap.on;
+    modes.tuningLoaded = tuningSnapPreset.has_value ();
+    modes.tuningName = tuningSnapPreset.has_value () ? tuningSnapPreset->name : juce::String ();
+    modes.scaleLockOn = scaleView.lock;
+    v.navDock.popupBounds = navPopupBounds;
+    v.navDock.hoverButton = navBarHoverButton;
+    if (v.toolIcons.paths[0].isEmpty ())
+        for (int tool = 0; tool < RollIconArt::numTools; ++tool)
+            v.toolIcons.paths[(size_t) tool] = RollIconArt::toolPath (tool);
+    v.toolIcons.colour = Theme::get ().textColour ();
     keys.tuningRoot = -1; // Stand-in: root-dependent tuning marks wait for the tuning presets.
     v.fonts = RollFonts::installed (uiScaleFactor ());
     v.frameMs = nowMs ();

@@ -130,6 +130,14 @@ struct GestureMarks
     juce::Rectangle<float> stampPanelBounds, brushPanelBounds;
 };
 
+/** The tool buttons' line art, one path per tool on a 24-unit grid, and its colour. */
+struct ToolIconArt
+{
+    std::array<juce::Path, 8> paths;
+    juce::Colour colour{0xffdbe4f0};
+    float playbackHeaderRight = 0.0f; // the playback header's right edge, which the buttons keep clear of
+};
+
 /** The runner figure. */
 struct RunnerState
 {

@@ -2,14 +2,12 @@
 
 namespace quirkstave
 {
-void RollPainter::drawDragAuditionHighlight (juce::Graphics&, bool) {}
-void RollPainter::drawExportButton (juce::Graphics&) {}
-void RollPainter::drawHelpBarFade (juce::Graphics&) {}
-void RollPainter::drawBypassBanner (juce::Graphics&) {}
-void RollPainter::drawKeyboardBanner (juce::Graphics&) {}
-void RollPainter::drawShortcutsOverlay (juce::Graphics&) {}
-void RollPainter::drawNavPopup (juce::Graphics&) {}
-void RollPainter::drawSynthSwapDialog (juce::Graphics&) {}
-void RollPainter::drawRecArmChip (juce::Graphics&) {}
-void RollPainter::drawPlaybackOffsetChip (juce::Graphics&) {}
+void RollPainter::drawDragAuditionHighlight (juce::Graphics&, bool)
+{
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes (the drag audition's highlight)");
+}
+void RollPainter::drawShortcutsOverlay (juce::Graphics&)
+{
+    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes (the shortcuts overlay)");
+}
 } // namespace quirkstave

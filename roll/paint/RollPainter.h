@@ -12,6 +12,7 @@
 #include "roll/paint/RibbonRaster.h"
 #include "roll/paint/RollView.h"
 #include "roll/paint/StripPieces.h"
+#include "roll/paint/ToolBarLayout.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -61,6 +62,22 @@ struct PaintedAreas
     std::array<juce::Rectangle<float>, 2> loopFlagRects; // start, end
     juce::Rectangle<float> loopDeleteRect;
     juce::Rectangle<float> scanCancelRect;
+    // The status strip and its pills, by the pill's id (1 time snap, 2 pitch snap, 3 Scale Lock,
+    // 4 points, 5 tuning, 6 grid division, 7 pitch grid), and the Export button.
+    juce::Rectangle<float> statusPanelRect;
+    std::array<juce::Rectangle<float>, 8> pillRects;
+    juce::Rectangle<float> exportButtonRect;
+    // The corner buttons, banners, dialog and chips of the dialogs group.
+    juce::Rectangle<float> statesButtonRect, linkButtonRect, helpButtonRect;
+    juce::Rectangle<float> keyboardBannerRect, keyboardBannerCloseRect;
+    juce::Rectangle<float> synthSwapDialogRect, synthSwapConfirmRect, synthSwapCancelRect;
+    juce::Rectangle<float> recArmChipRect;
+    // The navigation dock.
+    juce::Rectangle<float> navBarBounds, navBarLeftButton, navBarRightButton, navBarPopOutButton, navViewportBounds;
+    juce::Rectangle<float> navPopupBounds, navPopupDockButton, navPopupZoomOutButton, navPopupZoomInButton,
+        navPopupMapBounds;
+    // A pass that animates asks for another frame.
+    bool repaintAgain = false;
 };
 
 /** A small mark on the ruler: the beat numbers collect them, the timeline bar draws them over
@@ -113,6 +130,13 @@ public:
     PaintedAreas painted;
     /** Empties the areas a frame sets again (a frame into another picture leaves them). */
     void clearPaintedAreas () noexcept { painted.keyboardBanner = painted.playbackOffsetChip = {}; }
+    /** The tool buttons as painted, hovered and pressed. */
+    ToolButtonLayout toolButtonLayout () const;
+    /** How often the navigation strip's picture was made (tests look). */
+    int navStripRenders = 0;
+    /** The status strip's and the corner stack's bottom line, and the corner stack's top. */
+    float noteAreaBottom () const noexcept;
+    float cornerButtonsTop () const noexcept;
     /** The device-pixel scale of the last frame. */
     float lastPaintPixelScale = 1.0f;
 
@@ -326,9 +350,9 @@ private:
     void drawBeatNumbers (juce::Graphics& g);
     void drawPlaybackHeader (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the loop markers"); }
     void drawTimelineBar (juce::Graphics& g);
-    void drawNavBar (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawNavBar (juce::Graphics& g);
     void drawHostChip (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the loop markers"); }
-    void drawToolIcons (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawToolIcons (juce::Graphics& g);
     void drawCameraPath (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
     void drawExtractPreview (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the scan layers"); }
     void drawOutputChannelBadges (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the roll's overlays"); }
@@ -385,10 +409,30 @@ private:
     void drawSynthSwapDialog (juce::Graphics& g);
     void drawRecArmChip (juce::Graphics& g);
     void drawPlaybackOffsetChip (juce::Graphics& g);
+    // Stand-in: the quick help bar waits for the roll's help bar; its fade runs around nothing.
+    void drawHelpBar (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the help bar"); }
+    bool helpBarFadeStarted = false;
+    juce::uint32 helpBarFadeStartMs = 0;
+    // While the help bar, a modal or the Perform tool has the grid's corner, its chrome hides.
+    bool chromeHidden () const noexcept;
+    // The navigation dock's parts, its pitch range and the docked strip's picture of the notes.
+    void updateNavPitchRange ();
+    void drawNavNotes (juce::Graphics& g, juce::Rectangle<float> r, double first, double last, int low, int high);
+    void drawNavViewport (juce::Graphics& g, juce::Rectangle<float> r, double first, double last, int low, int high);
+    void drawNavArrow (juce::Graphics& g, juce::Rectangle<float> r, bool pointsLeft, bool lit);
+    int navPitchLow = 0, navPitchHigh = 127;
+    std::int64_t navPitchRangeVersion = -1;
+    struct NavStripCache
+    {
+        juce::Image image;
+        std::int64_t version = -1;
+        int width = 0, height = 0, low = -1, high = -1, beats = 0;
+        juce::uint32 accent = 0, renderedMs = 0;
+    } navStripCache;
     void drawExpressionPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Expression tool"); }
-    void drawModePills (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawModePills (juce::Graphics& g);
     void paintImagePanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the pictures panel"); }
-    void drawCornerButtons (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawCornerButtons (juce::Graphics& g);
     void drawHeaderTip (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the roll's overlays"); }
     void drawTimedHint (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
     void drawGradientRangeHandles (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }

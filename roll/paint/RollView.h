@@ -128,8 +128,11 @@ struct RollView
     LfoEditState lfo;
     RunnerState runner;
     NavDockState navDock;
+    ToolIconArt toolIcons;
     /** A processor is attached (the roll runs in an editor); its facts are in the states above. */
     bool hostAttached = false;
+    /** The song arrangement plays something other than the pattern alone. */
+    bool songArrangementPlays = false;
     /** Where the pointer was when the frame started (far away when it is not over the roll). */
     juce::Point<float> mouse{-1.0e6f, -1.0e6f};
 
