@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test tsan asan bench deps configure build clean
+.PHONY: run test tsan asan fuzz bench deps configure build clean
 
 deps:
 	@scripts/install-deps.sh
@@ -25,28 +25,33 @@ test: build
 # The threaded tests of the model and the processor again, under ThreadSanitizer in a Debug build
 # (so the thread assertions are armed too), in a build folder of their own. From the synth and the
 # roll, the cases that run the kernels built for AVX2 (unoptimised, a helper that is not inlined
-# into them breaks) and the roll's painting threads.
+# into them breaks) and the roll's painting threads. The editor's thread tests need a display.
 TSAN_DIR ?= build-tsan
 TSAN_TESTS = model_sequence_tests model_pool_tests processor_concurrency_tests
+TSAN_WINDOW_TESTS = editor_thread_tests
 TSAN_PICKED = synth_tests roll_tests
 TSAN_PICKED_CASES = ^(Synth(Effects|Filter|Reverb|Voice|RenderGolden)|PaintWorkers|StripPieces)[.]|StripsWrittenBySeveralThreadsEqualOneStrip/bandsScale1
 TSAN_ENV = TSAN_OPTIONS="suppressions=$(CURDIR)/.ci/tsan.supp halt_on_error=1 second_deadlock_stack=1"
 tsan: deps
 	@cmake -S . -B $(TSAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=Debug -DQUIRKSTAVE_SANITIZE=thread > /dev/null
-	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS) $(TSAN_PICKED)
+	@cmake --build $(TSAN_DIR) -j $(JOBS) --target $(TSAN_TESTS) $(TSAN_WINDOW_TESTS) $(TSAN_PICKED)
 	$(TSAN_ENV) ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) --timeout 600 \
 	    -L "^($(subst $(eval) ,|,$(TSAN_TESTS)))$$"
+	$(TSAN_ENV) xvfb-run -a -s "-screen 0 1280x1024x24" \
+	    ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) --timeout 600 \
+	    -L "^($(subst $(eval) ,|,$(TSAN_WINDOW_TESTS)))$$"
 	$(TSAN_ENV) xvfb-run -a -s "-screen 0 1280x1024x24" \
 	    ctest --test-dir $(TSAN_DIR) --output-on-failure -j $(JOBS) --timeout 600 \
 	    -L "^($(subst $(eval) ,|,$(TSAN_PICKED)))$$" -R "$(TSAN_PICKED_CASES)"
 
 # The interface kit's tests (children deleted later), the editor's window tests (50 reopenings,
-# teardown with live workers), the processor's odd block
-# sizes and re-prepares, the built-in synth's tests (its vector table reads and delay lines) and the
-# model's (the curve readers' wide loads) under
+# teardown with live workers), the processor's odd block sizes and re-prepares, its threaded tests
+# (instances deleted under running blocks, builds and restore steps), the built-in synth's tests
+# (its vector table reads and delay lines) and the model's (the curve readers' wide loads) under
 # AddressSanitizer and UndefinedBehaviorSanitizer with leak checking, in a build folder of their own.
 ASAN_DIR ?= build-asan
-ASAN_TESTS = ui_tests editor_window_tests editor_kit_tests processor_block_size_tests synth_tests model_tests
+ASAN_TESTS = ui_tests editor_window_tests editor_kit_tests processor_block_size_tests processor_concurrency_tests \
+    synth_tests model_tests
 asan: deps
 	@cmake -S . -B $(ASAN_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DQUIRKSTAVE_SANITIZE=address > /dev/null
 	@cmake --build $(ASAN_DIR) -j $(JOBS) --target $(ASAN_TESTS)
@@ -55,10 +60,37 @@ asan: deps
 	    ctest --test-dir $(ASAN_DIR) --output-on-failure -j $(JOBS) --timeout 900 \
 	    -L "^($(subst $(eval) ,|,$(ASAN_TESTS)))$$"
 
+# The fuzz programs of fuzz/, built with clang's libFuzzer under AddressSanitizer and
+# UndefinedBehaviorSanitizer in a folder of their own, each run for FUZZ_SECONDS on the seeds
+# fuzz_seeds writes and on its kept corpus (fuzz/corpus/<name>). What a run finds goes to
+# $(FUZZ_DIR)/found/<name>; a crash, a hang (FUZZ_TIMEOUT seconds on one input) or a broken
+# promise stops it.
+FUZZ_DIR ?= build-fuzz
+FUZZ_SECONDS ?= 15
+FUZZ_TIMEOUT ?= 20
+FUZZ_TARGETS = xml_precheck_fuzz sketch_restore_fuzz notes_json_fuzz midi_import_fuzz soundfont_fuzz \
+    kit_fuzz extract_fuzz
+fuzz: deps
+	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
+	    -DCMAKE_CXX_COMPILER=clang++-14 -DQUIRKSTAVE_SANITIZE=fuzzer > /dev/null
+	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
+	@rm -rf $(FUZZ_DIR)/seeds && $(FUZZ_DIR)/fuzz/fuzz_seeds $(FUZZ_DIR)/seeds
+	@for t in $(FUZZ_TARGETS); do \
+	    case $$t in xml_*|sketch_*|kit_*|extract_*) dict=-dict=fuzz/xml.dict ;; *) dict= ;; esac; \
+	    mkdir -p $(FUZZ_DIR)/found/$$t $(FUZZ_DIR)/seeds/$$t fuzz/corpus/$$t; \
+	    echo "== $$t: $(FUZZ_SECONDS) s"; \
+	    log=$(FUZZ_DIR)/found/$$t.log; \
+	    $(FUZZ_DIR)/fuzz/$$t -max_total_time=$(FUZZ_SECONDS) -timeout=$(FUZZ_TIMEOUT) -rss_limit_mb=4096 \
+	        -max_len=65536 $$dict -artifact_prefix=$(FUZZ_DIR)/found/$$t/ -print_final_stats=1 \
+	        $(FUZZ_DIR)/found/$$t fuzz/corpus/$$t $(FUZZ_DIR)/seeds/$$t > $$log 2>&1 \
+	        || { grep -E -A30 '^(==[0-9]+==|broken|SUMMARY)' $$log | head -60; echo "see $$log"; exit 1; }; \
+	    grep -E '^stat::number_of_executed_units|^#[0-9]+ *DONE' $$log; \
+	done
+
 bench: configure
 	@cmake --build $(BUILD_DIR) -j $(JOBS) --target benchmarks
 	@for b in $$(find $(BUILD_DIR)/bench -maxdepth 3 -type f -executable -name '*_bench' | sort); do \
 	    echo "== $$b"; $$b --benchmark_counters_tabular=true || exit 1; done
 
 clean:
-	rm -rf $(BUILD_DIR) $(TSAN_DIR) $(ASAN_DIR)
+	rm -rf $(BUILD_DIR) $(TSAN_DIR) $(ASAN_DIR) $(FUZZ_DIR)

@@ -131,6 +131,9 @@ void PictureSlot::draw (juce::Graphics& g, juce::Rectangle<float> area, bool tin
     }
 
     const juce::Graphics::ScopedSaveState state (g);
+    // A tinted picture is drawn through an alpha mask that the renderer builds over the whole clip:
+    // kept to the picture, that is its own few pixels rather than the window's.
+    g.reduceClipRegion (area.getSmallestIntegerContainer ());
     g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
     const auto placement = juce::RectanglePlacement::stretchToFit;
     if (tint)

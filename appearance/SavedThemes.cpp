@@ -118,8 +118,14 @@ SavedTheme readThemeFile (const juce::File& file)
     auto theme = defaultTheme ();
     theme.file = file.getFullPathName ();
 
+    // One open and one read: a roll reads every theme file when it is built.
+    constexpr size_t maxBytes = 8 * 1024 * 1024;
+    juce::FileInputStream in (file);
+    juce::MemoryBlock data;
     juce::var json;
-    if (readJsonFile (file, json).failed () || json.isVoid () || json.isUndefined ())
+    if (! in.openedOk () || in.readIntoMemoryBlock (data, (ssize_t) maxBytes + 1) > maxBytes
+        || parseJsonSafely (juce::String::createStringFromData (data.getData (), (int) data.getSize ()), json).failed ()
+        || json.isVoid () || json.isUndefined ())
         return theme;
 
     theme.name = file.getFileNameWithoutExtension ();

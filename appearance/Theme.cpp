@@ -86,18 +86,6 @@ juce::String signedDecimal (juce::uint32 colour)
     return juce::String ((int) (std::int32_t) colour);
 }
 
-juce::uint32 hexDigitsLowBits (juce::String::CharPointerType p, juce::String::CharPointerType end) noexcept
-{
-    juce::uint32 value = 0;
-    for (; p != end && ! p.isEmpty (); ++p)
-    {
-        const int digit = juce::CharacterFunctions::getHexDigitValue (*p);
-        if (digit >= 0)
-            value = (value << 4) | (juce::uint32) digit;
-    }
-    return value;
-}
-
 struct XmlColour
 {
     const char* attribute;
@@ -335,46 +323,52 @@ const char* colourRowLabel (int row) noexcept
 //==================================================================================================
 juce::String colourStopsToText (const std::vector<ColourStop>& stops)
 {
-    juce::String text;
-    text.preallocateBytes (stops.size () * 16);
+    // Built as bytes and turned into a String once: appending to a String a stop at a time
+    // copies the whole text each time.
+    std::string text;
+    text.reserve (stops.size () * 16);
     for (size_t i = 0; i < stops.size (); ++i)
     {
         if (i > 0)
-            text << ',';
-        text << juce::String ((double) stops[i].position, 4) << ':' << juce::String::toHexString (stops[i].colour);
+            text += ',';
+        text += juce::String ((double) stops[i].position, 4).toStdString ();
+        text += ':';
+        text += juce::String::toHexString (stops[i].colour).toStdString ();
     }
-    return text;
+    return juce::String::fromUTF8 (text.data (), (int) text.size ());
 }
 
 std::vector<ColourStop> colourStopsFromText (const juce::String& text)
 {
+    // Read as bytes: every character that matters is ASCII, and a byte of a longer character is
+    // neither a digit, a comma nor a colon.
     std::vector<ColourStop> stops;
-    auto p = text.getCharPointer ();
-    while (! p.isEmpty ())
+    const char* p = text.toRawUTF8 ();
+    while (*p != 0)
     {
-        const auto start = p;
-        auto colon = p;
-        bool hasColon = false;
-        while (! p.isEmpty () && *p != ',')
-        {
-            if (! hasColon && *p == ':')
-            {
+        const char* start = p;
+        const char* colon = nullptr;
+        for (; *p != 0 && *p != ','; ++p)
+            if (colon == nullptr && *p == ':')
                 colon = p;
-                hasColon = true;
-            }
-            ++p;
-        }
-        const auto end = p;
-        if (hasColon && colon != start)
+        const char* end = p;
+        if (colon != nullptr && colon != start)
         {
             // JUCE's float value of the text before the colon: the parse stops at the colon.
-            auto q = start;
+            juce::CharPointer_ASCII q (start);
             double position = juce::CharacterFunctions::readDoubleValue (q);
             if (! std::isfinite (position))
                 position = std::isnan (position) ? 0.0 : (position > 0.0 ? 1.0 : 0.0);
-            stops.push_back ({(float) juce::jlimit (0.0, 1.0, position), hexDigitsLowBits (colon + 1, end)});
+            juce::uint32 colour = 0;
+            for (const char* c = colon + 1; c != end; ++c)
+            {
+                const int digit = juce::CharacterFunctions::getHexDigitValue ((juce::juce_wchar) (unsigned char) *c);
+                if (digit >= 0)
+                    colour = (colour << 4) | (juce::uint32) digit;
+            }
+            stops.push_back ({(float) juce::jlimit (0.0, 1.0, position), colour});
         }
-        if (! p.isEmpty ())
+        if (*p != 0)
             ++p; // the comma
     }
     sortStops (stops);
@@ -497,6 +491,12 @@ void Theme::setCustomSkin (const Skin& from)
     c.rollSpan = juce::jlimit (0, 1, from.rollSpan);
     c.noteStops = from.noteStops;
     c.rollStops = from.rollStops;
+    changed ();
+}
+
+void Theme::setCustomRollSpan (int span)
+{
+    custom ().rollSpan = juce::jlimit (0, 1, span);
     changed ();
 }
 

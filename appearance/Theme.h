@@ -115,6 +115,8 @@ public:
     void setCustomNoteStops (std::vector<ColourStop> stops);
     /** Stores a roll background gradient the same way. */
     void setCustomRollStops (std::vector<ColourStop> stops);
+    /** The extent of the Custom roll gradient: 0 the visible height, 1 the whole pitch range. */
+    void setCustomRollSpan (int span);
     /** Gives the Custom skin a name (a saved theme's, when one is applied). */
     void setCustomName (const juce::String& name);
     /** Replaces the Custom skin's colours, flags and stops by those of the given skin; its name

@@ -15,10 +15,13 @@ void QuirkstaveAudioProcessorEditor::resized ()
     if (quickStartOverlay != nullptr)
         quickStartOverlay->setBounds (0, 0, W, H);
 
-    auto& vs = processorPtr->editorViewState;
     const bool fullScreen = isOnDesktop () && getPeer () != nullptr && getPeer ()->isFullScreen ();
     if (activeTab == pianoRoll && W >= 600 && H >= 400 && ! fullScreen)
-        vs.editorW = W, vs.editorH = H;
+    {
+        const juce::ScopedLock sl (processorPtr->sketchDoc.viewStateLock);
+        processorPtr->editorViewState.editorW = W;
+        processorPtr->editorViewState.editorH = H;
+    }
 
     const auto& hp = header.layout ();
 

@@ -40,7 +40,10 @@ void EditorTick::tick ()
     auto& roll = w.getRoll ();
     // Stand-in: the tick's own work waits for the editor tick; here only the header follows the
     // transport and the pitch division goes back to the processor.
-    p.editorViewState.uiEDO = roll.getPitchDivision ();
+    {
+        const juce::ScopedLock sl (p.sketchDoc.viewStateLock); // a host thread may be saving
+        p.editorViewState.uiEDO = roll.getPitchDivision ();
+    }
     // A later window of this processor starts in the song mode this one ends in.
     p.rememberedSongMode = w.songMode ? 1 : 0;
     if (w.pulsing)

@@ -10,7 +10,7 @@ namespace quirkstave
 void QuirkstaveAudioProcessorEditor::restoreViewStateGroupA ()
 {
     auto& p = *processorPtr;
-    const auto& vs = p.editorViewState;
+    const auto vs = p.copyEditorViewState ();
     const auto& settings = AppSettings::instance ();
 
     loop = vs.loop;
@@ -20,12 +20,13 @@ void QuirkstaveAudioProcessorEditor::restoreViewStateGroupA ()
     roll.setScale (vs.scale);
     roll.setNoteLook (vs.look);
     spaceBarDAW = vs.spaceBarDAW;
-    roll.savedDesigns.clear ();
-    roll.savedDesigns = p.savedDesigns;
+    {
+        const juce::ScopedLock sl (p.sketchDoc.viewStateLock); // a host thread may be loading
+        roll.savedDesigns = p.savedDesigns;
+        roll.savedExprGradients = p.savedExprGradients;
+    }
     roll.autoColour = vs.autoColor;
     roll.setExprPitch (vs.exprPitch);
-    roll.savedExprGradients.clear ();
-    roll.savedExprGradients = p.savedExprGradients;
     roll.customNoteSettings.clear ();
     {
         const juce::ScopedLock sl (p.customNoteLock);
@@ -55,7 +56,7 @@ void QuirkstaveAudioProcessorEditor::restoreViewStateGroupA ()
 void QuirkstaveAudioProcessorEditor::restoreViewStateGroupB ()
 {
     auto& p = *processorPtr;
-    const auto& vs = p.editorViewState;
+    const auto vs = p.copyEditorViewState ();
 
     roll.setView (vs.view.scrollX, vs.view.scrollY, vs.view.zoomX, vs.view.zoomY);
     roll.exprPanelOpen = vs.exprPanelOpen;
@@ -89,6 +90,8 @@ void QuirkstaveAudioProcessorEditor::restoreViewStateGroupB ()
 void QuirkstaveAudioProcessorEditor::saveViewState ()
 {
     auto& p = *processorPtr;
+    // All of it at once: a host thread may be saving while the window closes.
+    const juce::ScopedLock sl (p.sketchDoc.viewStateLock);
     auto& vs = p.editorViewState;
 
     vs.loop.startBar = loop.startBar;
@@ -129,7 +132,7 @@ void QuirkstaveAudioProcessorEditor::saveViewState ()
     vs.autoColor = roll.autoColour;
     p.savedExprGradients.clear ();
     p.savedExprGradients = roll.savedExprGradients;
-    const juce::ScopedLock sl (p.customNoteLock);
+    const juce::ScopedLock customSl (p.customNoteLock);
     p.customNoteSettings.clear ();
     p.customNoteSettings = roll.customNoteSettings;
 }

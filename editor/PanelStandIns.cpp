@@ -2,6 +2,9 @@
 #include "appearance/Theme.h"
 #include "ui/UiFonts.h"
 
+#include <system_error>
+#include <thread>
+
 namespace quirkstave
 {
 namespace
@@ -64,7 +67,17 @@ void OnlineServices::checkForUpdates ()
 
 bool OnlineServices::runInBackground (std::function<void ()> job)
 {
-    return juce::Thread::launch (std::move (job));
+    // Not juce::Thread::launch: its thread deletes itself when a short job ends, which may be
+    // while the starting thread still unlocks the thread's own lock.
+    try
+    {
+        std::thread (std::move (job)).detach ();
+        return true;
+    }
+    catch (const std::system_error&)
+    {
+        return false;
+    }
 }
 
 void startUpdateCheckOnce (OnlineServices& services)

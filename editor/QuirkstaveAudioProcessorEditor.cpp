@@ -90,7 +90,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     // X11 delivers mouse events to embedded windows itself: no process-wide mouse hook is needed.
     SafeFontLookAndFeel::installAsDefault ();
 
-    const auto& vs = p.editorViewState;
+    const auto vs = p.copyEditorViewState ();
     setSize (juce::jmax (1, vs.editorW), juce::jmax (1, vs.editorH));
     restoreViewStateGroupA ();
 
@@ -483,7 +483,10 @@ void QuirkstaveAudioProcessorEditor::setActiveTab (Tab tab)
     if (isMidiEffectEdition ())
         tab = pianoRoll;
     activeTab = tab;
-    processorPtr->editorViewState.uiTab = (int) tab;
+    {
+        const juce::ScopedLock sl (processorPtr->sketchDoc.viewStateLock);
+        processorPtr->editorViewState.uiTab = (int) tab;
+    }
     const bool mixerOpen = AppSettings::instance ().mixerPanelOpen;
     if (tab == synthView)
         openQuickStartIfDue ();

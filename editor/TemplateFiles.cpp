@@ -16,7 +16,7 @@ bool applyTemplate (QuirkstaveAudioProcessorEditor& editor, const juce::File& fi
     if (file.getFullPathName ().isEmpty () || ! file.existsAsFile ())
         return false;
     // Read no more than a sketch can hold: a huge file is not a template.
-    if (file.getSize () <= 0 || (juce::uint64) file.getSize () > sketchcontainer::maxBytes)
+    if (file.getSize () <= 0 || (juce::uint64) file.getSize () > sketchcontainer::maxForeignBytes)
         return false;
     juce::MemoryBlock bytes;
     if (! file.loadFileAsData (bytes) || bytes.getSize () != (size_t) file.getSize ())

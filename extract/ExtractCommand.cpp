@@ -5,6 +5,7 @@
 #include "extract/SketchCheck.h"
 #include "extract/SketchProbe.h"
 
+#include "settings/SafeJson.h"
 #include "sketch/Sha256.h"
 
 #include <algorithm>
@@ -36,7 +37,7 @@ juce::var textOrNull (const juce::String& text)
 
 int print (const Reply& reply, int exitCode, std::FILE* out)
 {
-    const auto text = juce::JSON::toString (juce::var (reply.object.get ()), false, 15) + "\n";
+    const auto text = toJsonText (juce::var (reply.object.get ()), false, 15) + "\n";
     std::fwrite (text.toRawUTF8 (), 1, text.getNumBytesAsUTF8 (), out);
     std::fflush (out);
     return exitCode;

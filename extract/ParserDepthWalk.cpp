@@ -10,8 +10,12 @@
 
 #include "extract/SketchCheck.h"
 
+#include "sketch/CheckedXml.h"
+
 #include <algorithm>
 #include <climits>
+#include <string>
+#include <unordered_set>
 
 namespace quirkstave::detail
 {
@@ -39,8 +43,9 @@ Ptr endOfToken (Ptr p) noexcept
 class ParserWalk
 {
 public:
-    ParserWalk (Ptr start, int baseDepth, int& deepestReached, bool& unmeasurable) noexcept
-        : p (start), base (baseDepth), deepest (deepestReached), unsafe (unmeasurable)
+    ParserWalk (Ptr start, int baseDepth, int& deepestReached, bool& unmeasurable,
+                std::unordered_set<std::string>& namesSeen) noexcept
+        : p (start), base (baseDepth), deepest (deepestReached), unsafe (unmeasurable), names (namesSeen)
     {
     }
 
@@ -96,6 +101,7 @@ private:
     int level = 0;
     int& deepest;
     bool& unsafe;
+    std::unordered_set<std::string>& names; // every tag and attribute name the parser may pool
     bool outOfData = false;
     bool finished = false;
 
@@ -142,6 +148,16 @@ private:
                     break;
             }
         }
+    }
+
+    /** The parser pools every name it reads: too many different ones cannot be measured. */
+    void noteName (Ptr start, Ptr end)
+    {
+        names.insert (
+            std::string (start.getAddress (), static_cast<std::size_t> (end.getAddress () - start.getAddress ())));
+
+        if (names.size () > maxXmlNames)
+            unsafe = true;
     }
 
     juce::juce_wchar readNextChar () noexcept
@@ -276,7 +292,7 @@ private:
         if (inText && *nameStart == '<' && semicolon > 1)
         {
             const juce::String entityMarkup (nameStart, static_cast<size_t> (semicolon));
-            ParserWalk inner (entityMarkup.getCharPointer (), base + level, deepest, unsafe);
+            ParserWalk inner (entityMarkup.getCharPointer (), base + level, deepest, unsafe, names);
             inner.markup ();
         }
     }
@@ -343,7 +359,11 @@ private:
                 return Element::none;
         }
 
+        noteName (p, end);
         p = end;
+
+        if (unsafe)
+            return Element::closed;
 
         for (;;)
         {
@@ -365,7 +385,13 @@ private:
             if (! isIdentifierChar (c))
                 return Element::closed;
 
+            const auto nameStart = p;
             p = endOfToken (p);
+            noteName (nameStart, p);
+
+            if (unsafe)
+                return Element::closed;
+
             skipSpace ();
 
             if (readNextChar () != '=')
@@ -458,6 +484,11 @@ private:
                     continue;
                 }
 
+                // A processing instruction among the blanks before a character block: the parser
+                // steps back to it, skips it, finds the block and steps back again, forever.
+                if (p == beforeSpace)
+                    unsafe = true;
+
                 return Step::next;
             }
 
@@ -471,7 +502,9 @@ private:
             {
                 readEntity (true);
 
-                if (stopped ())
+                // An entity without its ";" runs out of data, but the parser reads the block on to
+                // its end all the same (where an escape could still step past the text's end).
+                if (unsafe || finished)
                     return Step::close;
 
                 continue;
@@ -484,11 +517,16 @@ private:
 };
 } // namespace
 
-int measureParserNesting (const juce::String& text)
+int measureParserNesting (const juce::String& text, std::size_t* namesFound)
 {
     int deepest = 0;
     bool unsafe = false;
-    ParserWalk (text.getCharPointer (), 0, deepest, unsafe).document ();
+    std::unordered_set<std::string> names;
+    ParserWalk (text.getCharPointer (), 0, deepest, unsafe, names).document ();
+
+    if (namesFound != nullptr)
+        *namesFound = names.size ();
+
     return unsafe ? INT_MAX : deepest;
 }
 

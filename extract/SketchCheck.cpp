@@ -1,6 +1,7 @@
 #include "extract/SketchCheck.h"
 
 #include "extract/Utf8Text.h"
+#include "sketch/CheckedXml.h"
 
 #include <algorithm>
 #include <cstdint>
@@ -128,9 +129,9 @@ int measureTagNesting (const juce::String& text)
 }
 } // namespace detail
 
-int measureXmlNesting (const juce::String& text)
+int measureXmlNesting (const juce::String& text, std::size_t* namesFound)
 {
-    return std::max (detail::measureTagNesting (text), detail::measureParserNesting (text));
+    return std::max (detail::measureTagNesting (text), detail::measureParserNesting (text, namesFound));
 }
 
 namespace
@@ -227,7 +228,16 @@ SketchContainerCheck checkSketchContainer (const void* data, std::size_t size)
         return check;
     }
 
-    if (measureXmlNesting (text) > maxSketchNesting)
+    std::size_t names = 0;
+    const int nesting = measureXmlNesting (text, &names);
+
+    if (names > maxXmlNames)
+    {
+        check.error = "the sketch holds more different names than a Quirkstave file can";
+        return check;
+    }
+
+    if (nesting > maxSketchNesting)
     {
         check.error = "the sketch nests deeper than a Quirkstave file can";
         return check;

@@ -34,8 +34,9 @@ SketchContainerCheck checkSketchContainer (const void* data, std::size_t size);
     "<![CDATA[" opens a character section, quotes count only in attribute values, entities are
     skipped as the parser skips them), so a file cannot look shallow here and then recurse deeply
     there. A text whose reading the walk cannot vouch for (a document type, an escape that runs
-    off the end of the text) measures as unbounded (INT_MAX). Linear in the text; any thread. */
-int measureXmlNesting (const juce::String& text);
+    off the end of the text, more than maxXmlNames different names) measures as unbounded
+    (INT_MAX). Linear in the text; any thread. */
+int measureXmlNesting (const juce::String& text, std::size_t* namesFound = nullptr);
 
 /** The fast reading of a container whose text is plain ASCII in the form the program writes
     (FastXmlDocument) and nests no deeper than maxSketchNesting: for such a file
@@ -48,8 +49,10 @@ namespace detail
 /** The element scanner alone: tags, quoted values, comments, character sections. */
 int measureTagNesting (const juce::String& text);
 
-/** How deep JUCE's XmlDocument would recurse on the text (see ParserDepthWalk.cpp). */
-int measureParserNesting (const juce::String& text);
+/** How deep JUCE's XmlDocument would recurse on the text (see ParserDepthWalk.cpp); unbounded
+    (INT_MAX) also when it would pool more than maxXmlNames different names, and then namesFound
+    is more than that. */
+int measureParserNesting (const juce::String& text, std::size_t* namesFound = nullptr);
 } // namespace detail
 
 } // namespace quirkstave

@@ -1,6 +1,7 @@
 #include "instruments/KitFiles.h"
 #include "settings/AtomicFile.h"
 #include "settings/Folders.h"
+#include "sketch/CheckedXml.h"
 
 #include <juce_core/juce_core.h>
 
@@ -16,33 +17,14 @@ constexpr juce::int64 maxUnpackedBytes = (juce::int64) 4 * 1024 * 1024 * 1024;
 
 const char* const notAKit = "That isn't a Quirkstave kit file.";
 
-// The XML reader recurses once per level: refuse deep text before it sees it. Counting every
-// opening tag is stricter than the reader needs, which is fine for a kit.
-bool shallowEnough (const juce::String& text, int maxDepth)
-{
-    int depth = 0;
-    for (auto p = text.getCharPointer (); ! p.isEmpty (); ++p)
-        if (*p == '<')
-        {
-            const auto next = p[1];
-            if (next == '/')
-                --depth;
-            else if (next != '?' && next != '!' && ++depth > maxDepth)
-                return false;
-        }
-        else if (*p == '/' && p[1] == '>')
-            --depth;
-    return true;
-}
+// A kit nests three deep; the reader recurses once per level.
+constexpr int maxKitNesting = 64;
 
 std::unique_ptr<juce::XmlElement> readKitElement (const juce::File& file)
 {
     if (! file.existsAsFile () || file.getSize () > maxKitFileBytes)
         return {};
-    const auto text = file.loadFileAsString ();
-    if (! shallowEnough (text, 64))
-        return {};
-    auto xml = juce::parseXML (text);
+    auto xml = parseCheckedXml (file.loadFileAsString (), maxKitNesting);
     if (xml == nullptr || ! xml->getTagName ().equalsIgnoreCase ("QVKit"))
         return {};
     return xml;

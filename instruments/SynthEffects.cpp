@@ -372,22 +372,20 @@ template <int N>
 /** Each lane's entry fetched with one load, then turned into columns. */
 [[gnu::always_inline]] inline void gatherEntries (const FxSnapshot::Slot& s, Lanes<4>::Ints i, TableRead<4>& r) noexcept
 {
-    using I = Lanes<4>::Ints;
     const auto offset = entryOffsets<4> (i);
     const char* const table = reinterpret_cast<const char*> (s.entries);
     const Quad e0 = load<Quad> (table + offset[0]), e1 = load<Quad> (table + offset[1]);
     const Quad e2 = load<Quad> (table + offset[2]), e3 = load<Quad> (table + offset[3]);
-    const Quad lo01 = __builtin_shuffle (e0, e1, I{0, 4, 1, 5}), lo23 = __builtin_shuffle (e2, e3, I{0, 4, 1, 5});
-    const Quad hi01 = __builtin_shuffle (e0, e1, I{2, 6, 3, 7}), hi23 = __builtin_shuffle (e2, e3, I{2, 6, 3, 7});
-    r.integral = __builtin_shuffle (lo01, lo23, I{0, 1, 4, 5});
-    r.value = __builtin_shuffle (lo01, lo23, I{2, 3, 6, 7});
-    r.slope = __builtin_shuffle (hi01, hi23, I{0, 1, 4, 5});
+    const Quad lo01 = __builtin_shufflevector (e0, e1, 0, 4, 1, 5), lo23 = __builtin_shufflevector (e2, e3, 0, 4, 1, 5);
+    const Quad hi01 = __builtin_shufflevector (e0, e1, 2, 6, 3, 7), hi23 = __builtin_shufflevector (e2, e3, 2, 6, 3, 7);
+    r.integral = __builtin_shufflevector (lo01, lo23, 0, 1, 4, 5);
+    r.value = __builtin_shufflevector (lo01, lo23, 2, 3, 6, 7);
+    r.slope = __builtin_shufflevector (hi01, hi23, 0, 1, 4, 5);
 }
 
 [[gnu::always_inline]] inline void gatherEntries (const FxSnapshot::Slot& s, Lanes<8>::Ints i, TableRead<8>& r) noexcept
 {
     using F = Lanes<8>::Floats;
-    using I = Lanes<8>::Ints;
     // Entries k and k + 4 share a register, so that in-lane shuffles do the transposition.
     const auto offset = entryOffsets<8> (i);
     const char* const table = reinterpret_cast<const char*> (s.entries);
@@ -399,13 +397,13 @@ template <int N>
                                         4, 5, 6, 7);
     };
     const F c0 = pair (0), c1 = pair (1), c2 = pair (2), c3 = pair (3);
-    const F lo01 = __builtin_shuffle (c0, c1, I{0, 8, 1, 9, 4, 12, 5, 13}),
-            lo23 = __builtin_shuffle (c2, c3, I{0, 8, 1, 9, 4, 12, 5, 13});
-    const F hi01 = __builtin_shuffle (c0, c1, I{2, 10, 3, 11, 6, 14, 7, 15}),
-            hi23 = __builtin_shuffle (c2, c3, I{2, 10, 3, 11, 6, 14, 7, 15});
-    r.integral = __builtin_shuffle (lo01, lo23, I{0, 1, 8, 9, 4, 5, 12, 13});
-    r.value = __builtin_shuffle (lo01, lo23, I{2, 3, 10, 11, 6, 7, 14, 15});
-    r.slope = __builtin_shuffle (hi01, hi23, I{0, 1, 8, 9, 4, 5, 12, 13});
+    const F lo01 = __builtin_shufflevector (c0, c1, 0, 8, 1, 9, 4, 12, 5, 13),
+            lo23 = __builtin_shufflevector (c2, c3, 0, 8, 1, 9, 4, 12, 5, 13);
+    const F hi01 = __builtin_shufflevector (c0, c1, 2, 10, 3, 11, 6, 14, 7, 15),
+            hi23 = __builtin_shufflevector (c2, c3, 2, 10, 3, 11, 6, 14, 7, 15);
+    r.integral = __builtin_shufflevector (lo01, lo23, 0, 1, 8, 9, 4, 5, 12, 13);
+    r.value = __builtin_shufflevector (lo01, lo23, 2, 3, 10, 11, 6, 7, 14, 15);
+    r.slope = __builtin_shufflevector (hi01, hi23, 0, 1, 8, 9, 4, 5, 12, 13);
 }
 
 /** antiderivativeOf for N inputs, operation for operation; the table read is kept for the

@@ -1,3 +1,4 @@
+#include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "processor/engine/EngineDebugLog.h"
 
@@ -107,6 +108,7 @@ void QuirkstaveAudioProcessor::renderInstrumentForBlock (juce::AudioBuffer<float
 void QuirkstaveAudioProcessor::renderBuiltInInstrument (InstrumentMode mode, juce::AudioBuffer<float>& audio,
                                                         juce::MidiBuffer& midi)
 {
+    QUIRKSTAVE_ASSERT_AUDIO_THREAD;
     switch (mode)
     {
         case InstrumentMode::synth:
@@ -184,6 +186,14 @@ void QuirkstaveAudioProcessor::sendToOutputs (juce::MidiBuffer& hostMidi, const 
 
 void QuirkstaveAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
 {
+    const BlockInFlight inFlight (blocksInFlight);
+    if (tearingDown.load ())
+    {
+        audio.clear ();
+        midi.clear ();
+        return;
+    }
+    audioThread.capture ();
     // A host bypass: stop the own transport once, then stay silent like a suspended block.
     if (! bypassLatch)
     {
@@ -197,6 +207,16 @@ void QuirkstaveAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& a
 
 void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
 {
+    // Announced first and checked at once: a block that starts while the destructor waits for
+    // the one in flight touches nothing else.
+    const BlockInFlight inFlight (blocksInFlight);
+    if (tearingDown.load ())
+    {
+        audio.clear ();
+        midi.clear ();
+        return;
+    }
+    audioThread.capture ();
     juce::ScopedNoDenormals noDenormals;
     const int numSamples = audio.getNumSamples ();
     blockProbe.enabled.store (performanceTrace.load (std::memory_order_relaxed), std::memory_order_relaxed);

@@ -1,3 +1,4 @@
+#include "model/ThreadContract.h"
 #include "processor/ProcessorServices.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
@@ -22,6 +23,7 @@ struct MappedParameterPush final : CCLanePlayer::ParameterTarget
 void QuirkstaveAudioProcessor::renderCCLanes (double startBeat, double lengthBeats, int numSamples,
                                               juce::MidiBuffer& out) noexcept
 {
+    QUIRKSTAVE_ASSERT_AUDIO_THREAD;
     renderCCLanesAt (startBeat, lengthBeats, numSamples, out, 0);
 }
 

@@ -1,3 +1,4 @@
+#include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 namespace quirkstave
@@ -6,6 +7,7 @@ namespace quirkstave
 //============================================================================== plug-in scanner
 PluginScanner& QuirkstaveAudioProcessor::getPluginScanner ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (pluginScanner == nullptr)
         pluginScanner = std::make_unique<PluginScanner> ();
     return *pluginScanner;

@@ -1,3 +1,4 @@
+#include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 namespace quirkstave
@@ -40,6 +41,7 @@ std::uint64_t QuirkstaveAudioProcessor::getLastPushedVersion () const
 //============================================================================== notes
 void QuirkstaveAudioProcessor::startNoteLink (QuirkstaveAudioProcessor* target)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (target == nullptr || target == this || ! instanceRegistry ().contains (target))
         return;
     if (target->getNoteLinkedInstance () == this)
@@ -63,6 +65,7 @@ void QuirkstaveAudioProcessor::startNoteLink (QuirkstaveAudioProcessor* target)
 
 void QuirkstaveAudioProcessor::pushLinkedEdits ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QuirkstaveAudioProcessor* target = nullptr;
     {
         const std::lock_guard<std::mutex> lock (linkMutex);
@@ -80,6 +83,7 @@ void QuirkstaveAudioProcessor::pushLinkedEdits ()
 
 void QuirkstaveAudioProcessor::endNoteLink ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     {
         const std::lock_guard<std::mutex> lock (linkMutex);
         if (linkStash == nullptr)
@@ -138,6 +142,7 @@ std::array<QuirkstaveAudioProcessor::StashedMapping, 128> QuirkstaveAudioProcess
 
 bool QuirkstaveAudioProcessor::borrowSynth (QuirkstaveAudioProcessor* target)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (target == nullptr || target == this || ! instanceRegistry ().contains (target))
         return false;
     if (target->getSynthLinkedInstance () == this)
@@ -215,6 +220,7 @@ bool QuirkstaveAudioProcessor::borrowSynth (QuirkstaveAudioProcessor* target)
 
 void QuirkstaveAudioProcessor::restoreOwnSynth ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     std::unique_ptr<juce::XmlElement> state;
     std::array<StashedMapping, 128> mappings;
     auto mode = InstrumentMode::hostedPlugin;

@@ -1,3 +1,4 @@
+#include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 #include <cmath>
@@ -93,6 +94,7 @@ void QuirkstaveAudioProcessor::notifyMappingChanged (MappableParameter& paramete
 
 void QuirkstaveAudioProcessor::setParamMapping (int index, int hostedParam, const juce::String& name, int fxSlot)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (auto* parameter = getMappableParameter (index))
     {
         parameter->setMapping (hostedParam, name, fxSlot);
@@ -102,6 +104,7 @@ void QuirkstaveAudioProcessor::setParamMapping (int index, int hostedParam, cons
 
 void QuirkstaveAudioProcessor::clearParamMapping (int index)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (auto* parameter = getMappableParameter (index))
     {
         parameter->clearMapping ();
@@ -111,6 +114,7 @@ void QuirkstaveAudioProcessor::clearParamMapping (int index)
 
 void QuirkstaveAudioProcessor::resetParamMappings ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     for (auto* parameter : mappable)
         if (parameter != nullptr && parameter->isMapped ())
             parameter->clearMapping ();

@@ -1,3 +1,4 @@
+#include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 #include "processor/ScopedPeakTimer.h"
@@ -10,6 +11,7 @@ namespace quirkstave
 //============================================================================== expression echo log (audio thread)
 void QuirkstaveAudioProcessor::logSentExpression (const juce::MidiMessage& message, float exactValue) noexcept
 {
+    QUIRKSTAVE_ASSERT_AUDIO_THREAD;
     const auto* d = message.getRawData ();
     int kind = -1, value = 0;
     if (message.isPitchWheel ())
@@ -31,6 +33,7 @@ void QuirkstaveAudioProcessor::logSentExpression (const juce::MidiMessage& messa
 
 float QuirkstaveAudioProcessor::lookupExactValue (int kind, int channel, int raw, int tolerance) noexcept
 {
+    QUIRKSTAVE_ASSERT_AUDIO_THREAD;
     for (int i = 0; i < expressionLog.count; ++i)
     {
         auto& e = expressionLog.entries[(size_t) i];

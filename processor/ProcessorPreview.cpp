@@ -1,4 +1,5 @@
 #include "hosting/PluginLoadBreadcrumbs.h"
+#include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 #include <cmath>
@@ -59,6 +60,7 @@ std::uint64_t noteHash (const NoteData& n) noexcept
 bool QuirkstaveAudioProcessor::startPreview (const std::vector<NoteData>& notes, double startBeat, double lengthBeats,
                                              int loop, int id)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (id == 0)
         appendPluginLoadBreadcrumb ("startPreview: notes=" + juce::String ((int) notes.size ()) + " first="
                                     + (notes.empty () ? juce::String ("-") : juce::String (notes.front ().nn))
@@ -97,6 +99,7 @@ bool QuirkstaveAudioProcessor::startPreview (const std::vector<NoteData>& notes,
 bool QuirkstaveAudioProcessor::updatePreview (const std::vector<NoteData>& notes, double startBeat, double lengthBeats,
                                               int id)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (notes.empty () || ! ownTransport.isPreviewActive () || id != ownTransport.getPreviewId ()
         || ! std::isfinite (startBeat) || ! std::isfinite (lengthBeats))
         return false;
@@ -115,6 +118,7 @@ bool QuirkstaveAudioProcessor::updatePreview (const std::vector<NoteData>& notes
 
 void QuirkstaveAudioProcessor::stopPreview (int id)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! ownTransport.isPreviewActive () || (id >= 0 && id != ownTransport.getPreviewId ()))
         return;
     if (ownTransport.getPreviewId () == 0)
@@ -126,6 +130,7 @@ void QuirkstaveAudioProcessor::stopPreview (int id)
 
 void QuirkstaveAudioProcessor::toggleOwnTransport (double beat)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (ownTransport.isPlaying ())
     {
         ownTransport.endPreview ();
@@ -138,6 +143,7 @@ void QuirkstaveAudioProcessor::toggleOwnTransport (double beat)
 //============================================================================== the edit overlay
 void QuirkstaveAudioProcessor::setEditOverlay (const std::vector<NoteData>& notes)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     overlayNotes = notes;
     overlaySongMode = songPlayback.load ();
     auto& source = overlaySongMode ? songSequence : mainSequence;
@@ -191,6 +197,7 @@ void QuirkstaveAudioProcessor::setEditOverlay (const std::vector<NoteData>& note
 
 void QuirkstaveAudioProcessor::refreshEditOverlay ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! overlayActive.load ())
         return;
     const bool song = songPlayback.load ();
@@ -204,6 +211,7 @@ void QuirkstaveAudioProcessor::refreshEditOverlay ()
 
 void QuirkstaveAudioProcessor::clearEditOverlay ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! overlayActive.load ())
         return;
     overlayActive = false;

@@ -31,8 +31,11 @@ void QuirkstaveAudioProcessor::applyRestoreSteps (const RestoreSteps& steps, int
         return; // a later restore replaced this one
     if (steps.theme != nullptr)
         Theme::get ().fromXml (*steps.theme); // the theme is the process's: every window follows
-    savedDesigns = steps.designs;
-    savedExprGradients = steps.gradients;
+    {
+        const juce::ScopedLock sl (sketchDoc.viewStateLock);
+        savedDesigns = steps.designs;
+        savedExprGradients = steps.gradients;
+    }
     for (auto& route : triggerModRoutes)
         route.ensureDefaultCurve ();
 

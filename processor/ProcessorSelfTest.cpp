@@ -1,3 +1,4 @@
+#include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 #include <juce_events/juce_events.h>
@@ -28,6 +29,7 @@ const char* const programVersion = "0.9.106";
 
 void QuirkstaveAudioProcessor::setCommandLineParameters (const juce::StringArray& args)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     commandLine ().set = true;
     commandLine ().args = args;
 }
@@ -43,6 +45,7 @@ juce::StringArray QuirkstaveAudioProcessor::getCommandLineParameters ()
 
 void QuirkstaveAudioProcessor::startSelfTestOnMessageThread ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     runSelfTest ();
 }
 
@@ -109,6 +112,7 @@ int QuirkstaveAudioProcessor::runSelfTestChecks (const juce::StringArray& args, 
 
 void QuirkstaveAudioProcessor::runSelfTest ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     juce::StringArray lines;
     const int code = runSelfTestChecks (getCommandLineParameters (), lines);
     std::_Exit (code);

@@ -1,3 +1,4 @@
+#include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 namespace quirkstave
@@ -5,6 +6,7 @@ namespace quirkstave
 
 bool QuirkstaveAudioProcessor::isArrangementTrivial ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const juce::ScopedLock sl (sketchDoc.arrangementLock);
     return song::isTrivial (arrangement);
 }
@@ -12,6 +14,7 @@ bool QuirkstaveAudioProcessor::isArrangementTrivial ()
 int QuirkstaveAudioProcessor::flattenArrangement (SongIdMap& ids, Arrangement& source, NoteSequence& target,
                                                   bool triggerClips, SongNoteBudget& budget)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto notes = song::flattenClips (ids, source, triggerClips, budget);
     // With an empty first track the song has no lanes: those of an earlier build must not go on.
     target.setCCLanes (song::songLanes (source));
@@ -32,6 +35,7 @@ struct QuirkstaveAudioProcessor::SongBuildInput
 
 void QuirkstaveAudioProcessor::rebuildSongSequence ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // A host thread may be loading a sketch into the arrangement right now.
     const juce::ScopedLock sl (sketchDoc.arrangementLock);
 
@@ -175,6 +179,7 @@ void QuirkstaveAudioProcessor::runSongBuild (const SongBuildInput& input, std::u
 
 std::vector<NoteData> QuirkstaveAudioProcessor::collectExportNotes ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const juce::ScopedLock sl (sketchDoc.arrangementLock);
     if (! songMode || song::isTrivial (arrangement))
         return mainSequence.getNotesCopy ();

@@ -1,5 +1,6 @@
 #include "processor/ProcessorState.h"
 #include "appearance/Theme.h"
+#include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/Folders.h"
 #include "sketch/NoteXml.h"
@@ -208,17 +209,17 @@ SketchDocument ProcessorState::capture (QuirkstaveAudioProcessor& p, DeferredNot
         d.settings.sketchPath = doc.sketchPath;
         d.videoMarkers = doc.videoMarkers;
     }
-    {
-        const juce::ScopedLock sl (doc.viewStateLock);
-        viewStateToRecord (p.editorViewState, d.settings);
-    }
-
     // Until a host thread's restore has had its message-thread steps, the sketch is what was restored.
     std::shared_ptr<const RestoreSteps> steps;
     p.pendingSteps.inspect ([&steps] (bool active, const std::shared_ptr<const RestoreSteps>& r)
                             { steps = active ? r : nullptr; });
-    d.savedDesigns = steps != nullptr ? steps->designs : p.savedDesigns;
-    d.savedExprGrads = steps != nullptr ? steps->gradients : p.savedExprGradients;
+    {
+        // An editor that closes writes all three while a host thread may be saving.
+        const juce::ScopedLock sl (doc.viewStateLock);
+        viewStateToRecord (p.editorViewState, d.settings);
+        d.savedDesigns = steps != nullptr ? steps->designs : p.savedDesigns;
+        d.savedExprGrads = steps != nullptr ? steps->gradients : p.savedExprGradients;
+    }
     // The theme is the process's, as the last change left it (or as a load not yet applied asks).
     d.theme = steps != nullptr && steps->theme != nullptr ? steps->theme : Theme::get ().savedElement ();
     {
@@ -572,6 +573,7 @@ void QuirkstaveAudioProcessor::setStateInformation (const void* data, int sizeIn
 void QuirkstaveAudioProcessor::loadSketchPartial (const void* data, int sizeInBytes, bool includeNotes,
                                                   bool includeSynth, bool addToRoll, bool keepLook)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (includeNotes && addToRoll)
     {
         if (includeSynth)
@@ -635,14 +637,17 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
     migrateAssignWidthSource (root);
     const bool midiEffect = p.edition == QuirkstaveAudioProcessor::Edition::midiEffect;
     auto read = readSketchDocument (root, midiEffect, lists);
-    if (! read)
+    // What is loaded must load again once saved: a text of short forms that would write past the
+    // read cap is refused as a whole, and the sketch stays as it was.
+    if (! read || writtenContainerSize (*read) > sketchlimits::maxWrittenBytes)
         return;
     auto& d = *read;
     auto& doc = p.sketchDoc;
     auto& s = p.sketch;
     auto& v = d.settings;
 
-    doc.stateRestored.store (true, std::memory_order_release);
+    // A restored instance never asks for its output mode or takes the default template.
+    p.sketchStateRestored = true;
     {
         const auto identity = resolveSketchIdentity (d.identity);
         const juce::ScopedLock sl (doc.identityLock);
@@ -783,10 +788,10 @@ void ProcessorState::load (QuirkstaveAudioProcessor& p, juce::XmlElement& root, 
     {
         const juce::ScopedLock sl (doc.viewStateLock);
         recordToViewState (v, p.editorViewState);
+        steps->designs = d.savedDesigns ? *d.savedDesigns : p.savedDesigns;
+        steps->gradients = d.savedExprGrads ? *d.savedExprGrads : p.savedExprGradients;
     }
     steps->theme = d.theme; // a sketch without one leaves the theme as it is
-    steps->designs = d.savedDesigns ? *d.savedDesigns : p.savedDesigns;
-    steps->gradients = d.savedExprGrads ? *d.savedExprGrads : p.savedExprGradients;
     {
         const juce::ScopedLock sl (p.customNoteLock);
         p.customNoteSettings = d.customNotes ? *d.customNotes : std::map<int, CustomNoteSetting>{};
@@ -868,6 +873,12 @@ void QuirkstaveAudioProcessor::ensurePatternExists ()
     else
         first.bindSequence (mainSequence);
     arrangement.songDirty = true;
+}
+
+EditorViewState QuirkstaveAudioProcessor::copyEditorViewState () const
+{
+    const juce::ScopedLock sl (sketchDoc.viewStateLock);
+    return editorViewState;
 }
 
 void QuirkstaveAudioProcessor::markNotesSaved () noexcept

@@ -1,4 +1,5 @@
 #include "instruments/SamplerXml.h"
+#include "model/ThreadContract.h"
 #include "processor/ProcessorState.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/Folders.h"
@@ -207,6 +208,7 @@ void ProcessorState::loadInstruments (QuirkstaveAudioProcessor& p, const SketchD
 
 void QuirkstaveAudioProcessor::restoreKitOnMessageThread (std::unique_ptr<juce::XmlElement> kit, int token)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (kitLoadToken.load () != token)
         return;
     if (kit != nullptr)
@@ -217,6 +219,7 @@ void QuirkstaveAudioProcessor::restoreKitOnMessageThread (std::unique_ptr<juce::
 
 void QuirkstaveAudioProcessor::restoreSoundFontOnMessageThread (const juce::String& path, int preset, int token)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (soundFontLoadToken.load () != token)
         return;
     const auto mapped = relocateLegacyPath (path);
@@ -240,6 +243,7 @@ void QuirkstaveAudioProcessor::restoreSoundFontOnMessageThread (const juce::Stri
 
 void QuirkstaveAudioProcessor::runSoundFontJob (const juce::String& file, int preset, int token)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (file.isNotEmpty ())
         restoreSoundFontOnMessageThread (file, preset, token);
     else
@@ -249,6 +253,7 @@ void QuirkstaveAudioProcessor::runSoundFontJob (const juce::String& file, int pr
 
 void QuirkstaveAudioProcessor::clearSoundFontOnMessageThread (int preset, int token)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (soundFontLoadToken.load () != token)
         return;
     soundFontPlayer.unloadFont ();
@@ -259,6 +264,7 @@ void QuirkstaveAudioProcessor::clearSoundFontOnMessageThread (int preset, int to
 void QuirkstaveAudioProcessor::restoreSamplerOnMessageThread (const juce::String& path,
                                                               const BuiltInSampler::Settings& settings, int token)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (samplerLoadToken.load () != token)
         return;
     const auto mapped = relocateLegacyPath (path);
@@ -285,6 +291,7 @@ void QuirkstaveAudioProcessor::restoreSamplerOnMessageThread (const juce::String
 
 void QuirkstaveAudioProcessor::clearSamplerOnMessageThread (int token)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (samplerLoadToken.load () != token)
         return;
     builtInSampler.unloadSample ();
@@ -294,6 +301,7 @@ void QuirkstaveAudioProcessor::clearSamplerOnMessageThread (int token)
 void QuirkstaveAudioProcessor::runSamplerJob (const juce::String& path, const BuiltInSampler::Settings& settings,
                                               int token)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (path.isEmpty ())
         clearSamplerOnMessageThread (token);
     else

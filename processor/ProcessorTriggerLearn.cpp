@@ -1,3 +1,4 @@
+#include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 namespace quirkstave
@@ -17,6 +18,7 @@ bool isNoteOnBytes (const juce::uint8* data, int numBytes) noexcept
 
 bool QuirkstaveAudioProcessor::postTriggerLearn (int cue, int note, int channel, juce::uint64 counter) noexcept
 {
+    QUIRKSTAVE_ASSERT_AUDIO_THREAD;
     auto& box = pendingLearn;
     if (box.full.load (std::memory_order_acquire))
         return false;
@@ -30,6 +32,7 @@ bool QuirkstaveAudioProcessor::postTriggerLearn (int cue, int note, int channel,
 
 bool QuirkstaveAudioProcessor::takePendingTriggerLearn (int cueCount, int& cue, int& note) noexcept
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& box = pendingLearn;
     if (! box.full.load (std::memory_order_acquire))
         return false;
@@ -46,6 +49,7 @@ bool QuirkstaveAudioProcessor::takePendingTriggerLearn (int cueCount, int& cue, 
 
 bool QuirkstaveAudioProcessor::applyPendingTriggerLearn (quirkstave::NoteData& out)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (pendingLearn.full.load (std::memory_order_acquire))
     {
         bool learned = false;

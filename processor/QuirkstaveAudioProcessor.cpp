@@ -1,4 +1,5 @@
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "model/ThreadContract.h"
 
 #include "processor/engine/EngineDebugLog.h"
 
@@ -145,8 +146,12 @@ QuirkstaveAudioProcessor::~QuirkstaveAudioProcessor ()
     // Before processing stops: the other instances still reach this one while they unlink.
     instanceRegistry ().unregisterInstance (this);
 
+    // The wrappers hold the callback lock around a block, so suspending waits for theirs; a caller
+    // that runs blocks without it is waited for by the count.
+    tearingDown = true;
     suspendProcessing (true);
-    juce::Thread::sleep (20);
+    while (blocksInFlight.load () > 0)
+        juce::Thread::sleep (1);
 
     for (auto* p : mappable)
         if (p != nullptr)
@@ -215,6 +220,7 @@ public:
 
 juce::AudioProcessorEditor* QuirkstaveAudioProcessor::createEditor ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (auto factory = quirkstave::getEditorFactory ())
         return factory (*this);
     return new BareEditor (*this);
@@ -329,12 +335,14 @@ void QuirkstaveAudioProcessor::setVoiceBus (int index)
 
 void QuirkstaveAudioProcessor::updateReportedLatency ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     latencySum = fxChain.computeLatency (true, latencySum);
     refreshReportedLatency ();
 }
 
 void QuirkstaveAudioProcessor::refreshReportedLatency ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     latencySum = fxChain.computeLatency (false, latencySum);
     int total = latencySum;
     if (sketch.internalAudioEnabled.load () && synthHost.isPluginLoaded ())
@@ -348,6 +356,7 @@ void QuirkstaveAudioProcessor::refreshReportedLatency ()
 
 const juce::MidiBuffer& QuirkstaveAudioProcessor::removeEchoedOutput ()
 {
+    QUIRKSTAVE_ASSERT_AUDIO_THREAD;
     if (echoList.isEmpty ())
         return engineBuffer;
 
@@ -396,6 +405,7 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> QuirkstaveAudioProcessor::Quir
 
 void QuirkstaveAudioProcessor::StateSwitchPoll::timerCallback ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     owner.refreshExpandedNotes ();
     // A replaced font waits here rather than for the next load: nothing else frees it while no
     // panel is open.
@@ -406,6 +416,7 @@ void QuirkstaveAudioProcessor::StateSwitchPoll::timerCallback ()
 
 void QuirkstaveAudioProcessor::StateSwitchPoll::handle ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& p = owner;
     if (p.commitPending.exchange (false))
     {
@@ -454,6 +465,7 @@ bool QuirkstaveAudioProcessor::setBitwigPerNote (bool on) noexcept
 void QuirkstaveAudioProcessor::addOutboundEventsToQueue (const clap_output_events_t* out, const juce::MidiBuffer& midi,
                                                          int sampleOffset)
 {
+    QUIRKSTAVE_ASSERT_AUDIO_THREAD;
     if (out == nullptr || out->try_push == nullptr)
         return;
     ClapNoteTranslator::Settings settings;
@@ -469,6 +481,7 @@ void QuirkstaveAudioProcessor::addOutboundEventsToQueue (const clap_output_event
 
 bool QuirkstaveAudioProcessor::applyBitwigPerNoteSetting (bool on) noexcept
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     bitwigPerNote = on;
     bitwigPerNoteActive = on && isBitwigHost ();
     if (on && sketch.internalAudioEnabled.load ())

@@ -7,6 +7,7 @@
 #include "model/KeySpelling.h"
 #include "model/NoteSequence.h"
 #include "model/PlaybackModes.h"
+#include "model/ThreadContract.h"
 #include "processor/AudioLayerSet.h"
 #include "processor/BlockLoadProbe.h"
 #include "processor/CCLanePlayer.h"
@@ -165,18 +166,18 @@ public:
     BusyCheck* busyCheck = nullptr; // message thread
 
     //============================================================================== transport (see TransportAndPreview)
-    void setLoopRange (double start, double end) noexcept
-    {
-        ownTransport.getLoop ().setLoopRange (start, end);
-    }                                                                // message thread
-    void setLoopSection (bool on, double start, double end) noexcept // message thread
+    /** The loop and the loop section, under the snapshot's sequence counter. Any thread but the
+        audio thread, one writer at a time (the message thread, or a state load). */
+    void setLoopRange (double start, double end) noexcept { ownTransport.getLoop ().setLoopRange (start, end); }
+    void setLoopSection (bool on, double start, double end) noexcept
     {
         ownTransport.getLoop ().setLoopSection (on, start, end);
     }
-    TransportSnapshot::Values readTransportSnapshot () noexcept
+    TransportSnapshot::Values readTransportSnapshot () noexcept // audio thread
     {
+        QUIRKSTAVE_ASSERT_AUDIO_THREAD;
         return ownTransport.getLoop ().read ();
-    }                                                                                                   // audio thread
+    }
     TransportSnapshot& getTransport () noexcept { return ownTransport.getLoop (); }                     // any thread
     TransportAndPreview& getTransportAndPreview () noexcept { return ownTransport; }                    // any thread
     std::pair<int, int> getTimeSignature () const noexcept { return ownTransport.getTimeSignature (); } // any thread
@@ -255,25 +256,51 @@ public:
     std::atomic<bool> renderHoldOff{false}; // set by any thread; the audio thread stays silent while it is
 
     //============================================================================== MIDI sources
-    void pushPreviewMidi (const juce::MidiMessage& m) noexcept { previewRing.push (m); } // message thread
-    void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept { guiRing.push (m); }  // message thread
+    // The rings have one producer each: the message thread for these three.
+    void pushPreviewMidi (const juce::MidiMessage& m) noexcept // message thread
+    {
+        QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+        previewRing.push (m);
+    }
+    void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept // message thread
+    {
+        QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+        guiRing.push (m);
+    }
     /** Message thread (the editor tick): sends releases still owed from a full ring. */
-    void flushGuiMidi () noexcept { guiRing.flushOwed (); }
+    void flushGuiMidi () noexcept
+    {
+        QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+        guiRing.flushOwed ();
+    }
     /** Any thread: interface messages dropped because the ring was full (never releases). */
     int getGuiMidiDropped () const noexcept { return guiRing.getDroppedCount (); }
     void pushTimedMidiMessage (const juce::MidiMessage& m) noexcept { timedRing.push (m); } // voice thread
     /** Audio to interface: notes that live recording finished, and captured controller events. */
-    bool pushRecordedNote (quirkstave::NoteData&& note)
+    bool pushRecordedNote (quirkstave::NoteData&& note) // audio thread
     {
+        QUIRKSTAVE_ASSERT_AUDIO_THREAD;
         return recordedNotes.push (std::move (note));
-    }                                                                                    // audio thread
-    bool popRecordedNote (quirkstave::NoteData& out) { return recordedNotes.pop (out); } // message thread
+    }
+    bool popRecordedNote (quirkstave::NoteData& out) // message thread
+    {
+        QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+        return recordedNotes.pop (out);
+    }
     RecordedNoteRing& getRecordedNotes () noexcept
     {
         return recordedNotes;
-    } // the audio thread pushes, the message thread pops
-    bool pushAudioToGuiMidiEvent (const CCEventRecord& e) noexcept { return ccEvents.push (e); } // audio thread
-    bool popAudioToGuiMidiEvent (CCEventRecord& out) noexcept { return ccEvents.pop (out); }     // message thread
+    }                                                              // the audio thread pushes, the message thread pops
+    bool pushAudioToGuiMidiEvent (const CCEventRecord& e) noexcept // audio thread
+    {
+        QUIRKSTAVE_ASSERT_AUDIO_THREAD;
+        return ccEvents.push (e);
+    }
+    bool popAudioToGuiMidiEvent (CCEventRecord& out) noexcept // message thread
+    {
+        QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+        return ccEvents.pop (out);
+    }
     //====================================================================== hardware MIDI input (see HardwareMidiInput)
     void handleIncomingMidiMessage (juce::MidiInput* source, const juce::MidiMessage& message) override // device thread
     {
@@ -283,9 +310,17 @@ public:
     {
         return hardwareInput.setEnabled (identifier, enable, *this);
     }
-    void setEnabledMidiInputIds (const juce::StringArray& ids) { hardwareInput.setEnabledIds (ids); } // message thread
-    juce::StringArray getOpenMidiInputs () const { return hardwareInput.getEnabledIds (); }           // message thread
-    HardwareMidiInput& getHardwareInput () noexcept { return hardwareInput; }                         // any thread
+    void setEnabledMidiInputIds (const juce::StringArray& ids) // message thread
+    {
+        QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+        hardwareInput.setEnabledIds (ids);
+    }
+    juce::StringArray getOpenMidiInputs () const // message thread
+    {
+        QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+        return hardwareInput.getEnabledIds ();
+    }
+    HardwareMidiInput& getHardwareInput () noexcept { return hardwareInput; } // any thread
     /** The inputs a save names while a restore's steps wait: those they will leave enabled. */
     juce::StringArray midiInputsAfter (const RestoreSteps& steps) const; // any thread
     juce::String midiOutputAfter (const RestoreSteps& steps) const;      // any thread
@@ -322,6 +357,7 @@ public:
     void renderBuiltInInstrument (InstrumentMode mode, juce::AudioBuffer<float>&, juce::MidiBuffer&); // audio thread
     void renderActiveInstrument (juce::AudioBuffer<float>& a, juce::MidiBuffer& m)                    // audio thread
     {
+        QUIRKSTAVE_ASSERT_AUDIO_THREAD;
         renderBuiltInInstrument (blockInstrumentMode, a, m);
     }
 
@@ -390,8 +426,16 @@ public:
     bool waitForSongBuild (int timeoutMs = 30000) { return songBuilder.waitUntilIdle (timeoutMs); }
     /** The notes to export: the main pattern's, or the flattened song. Message thread. */
     std::vector<quirkstave::NoteData> collectExportNotes ();
-    void setSongMode (bool on) noexcept { songMode = on; }  // message thread
-    bool getSongMode () const noexcept { return songMode; } // message thread
+    void setSongMode (bool on) noexcept // message thread
+    {
+        QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+        songMode = on;
+    }
+    bool getSongMode () const noexcept // message thread
+    {
+        QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+        return songMode;
+    }
     /** The pattern that plays while song mode is off; the sketch's "boundPattern". Any thread. */
     void setBoundPattern (int patternId) noexcept { sketchDoc.editedPatternId = patternId; }
     int getBoundPattern () const noexcept { return sketchDoc.editedPatternId.load (); }
@@ -415,7 +459,7 @@ public:
     VoiceRouteTexts voiceRouteTexts;            // the sketch reader writes, the sketch writer reads
     std::atomic<bool> voiceRoutesLoaded{false}; // any thread
     void ensurePatternExists ();                // message thread, or a restore under the arrangement lock
-    void markNotesSaved () noexcept;            // message thread
+    void markNotesSaved () noexcept;            // message thread, or a restore
     bool hasUnsavedNotes () const noexcept { return mainSequence.getVersion () != savedNotesVersion; } // message thread
     bool isPreviewPlaying () const noexcept                                                            // any thread
     {
@@ -425,13 +469,13 @@ public:
     {
         return ownTransport.isPreviewPlaying (PreviewId::reserved, PreviewId::extensionHear);
     }
-    /** The lists of the sketch the editor shows (types of sketch/): the designs and gradients are
-        the message thread's and the sketch writer's, the per-note-number settings sit under
-        customNoteLock. */
-    std::map<int, CustomNoteSetting> customNoteSettings; // under customNoteLock
+    /** The lists of the sketch the editor shows (types of sketch/): the designs and gradients sit
+        under sketchDoc.viewStateLock with the editor's view state, the per-note-number settings
+        under customNoteLock. */
+    std::map<int, CustomNoteSetting> customNoteSettings; // any thread, under customNoteLock
     juce::CriticalSection customNoteLock;
-    std::vector<SavedDesign> savedDesigns;             // message thread and the sketch writer
-    std::vector<SavedExprGradient> savedExprGradients; // message thread and the sketch writer
+    std::vector<SavedDesign> savedDesigns;             // any thread, under sketchDoc.viewStateLock
+    std::vector<SavedExprGradient> savedExprGradients; // any thread, under sketchDoc.viewStateLock
     /** The sketch document's own state: identity, remembered values, lists, kept elements and
         load flags. Each part names its lock (see SketchDocumentState). */
     SketchDocumentState sketchDoc;
@@ -527,11 +571,15 @@ public:
     int getUiScaleDefault () const noexcept { return uiScaleDefault; } // message thread
 
     //============================================================================== editor hand-over
-    /** The editor's view state while no editor shows it. Message thread. */
+    /** The editor's view state while no editor shows it. Any thread, under sketchDoc.viewStateLock:
+        a host thread saves and restores it while an editor opens and closes. */
     quirkstave::EditorViewState editorViewState;
+    /** A copy of editorViewState, taken under its lock. Any thread. */
+    quirkstave::EditorViewState copyEditorViewState () const;
     /** Taken by exchange: only the first editor of this processor finds them clear. Message thread. */
     std::atomic<bool> firstEditorTaken{false}, defaultTemplateTaken{false};
-    /** Set by every state load that was accepted. Any thread. */
+    /** The state-loaded flag: set by every state load whose document was accepted (a host's
+        restore, the standalone's saved state, any sketch open), never cleared. Any thread. */
     std::atomic<bool> sketchStateRestored{false};
     /** The first-run output-mode chooser was answered for this processor. Message thread. */
     std::atomic<bool> outputModeChosen{false};
@@ -652,24 +700,30 @@ public:
 
     using PublishedTriggerCues = quirkstave::PublishedTriggerCues;
     using PublishedTriggerModRoutes = quirkstave::PublishedTriggerModRoutes;
-    void publishTriggerCues (); // message thread
+    /** Any thread but the audio thread, under sketchDoc.triggerLock (the message thread and state
+        loads publish). */
+    void publishTriggerCues ();
     /** Audio thread: the guard holds the snapshot until it is released or destroyed. */
     quirkstave::PublishedGuard<PublishedTriggerCues> acquireTriggerCues () noexcept
     {
+        QUIRKSTAVE_ASSERT_AUDIO_THREAD;
         return triggerSnapshots->cues.acquire ();
     }
     quirkstave::PublishedGuard<PublishedTriggerModRoutes> acquireTriggerModRoutes () noexcept
     {
+        QUIRKSTAVE_ASSERT_AUDIO_THREAD;
         return triggerSnapshots->routes.acquire ();
     }
     /** Message thread, both. */
     void purgeRetiredTriggerCues ()
     {
+        QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
         const juce::ScopedLock sl (sketchDoc.triggerLock); // a host-thread load may be publishing
         triggerSnapshots->cues.releaseRetired ();
     }
     void purgeRetiredTriggerModRoutes ()
     {
+        QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
         const juce::ScopedLock sl (sketchDoc.triggerLock);
         triggerSnapshots->routes.releaseRetired ();
     }
@@ -681,6 +735,7 @@ public:
         timeline) of the note prepared in the emit context, into the block's merged notes. */
     bool emitTriggerCue (int k, double b, double passStart, double passEnd) noexcept
     {
+        QUIRKSTAVE_ASSERT_AUDIO_THREAD;
         return triggerMerged.emit (triggerEmitContext, k, b, passStart, passEnd);
     }
     TriggerMergedNotes::NoteContext triggerEmitContext; // audio thread
@@ -860,7 +915,11 @@ private:
     std::atomic<int> previewsToMidiOut{0};
 
 public:
-    void setPreviewsToMidiOut (int mode) noexcept { previewsToMidiOut = juce::jlimit (0, 2, mode); } // message thread
+    void setPreviewsToMidiOut (int mode) noexcept // message thread
+    {
+        QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+        previewsToMidiOut = juce::jlimit (0, 2, mode);
+    }
 
 private:
     std::atomic<int> recordOffsetMs{0};
@@ -924,7 +983,8 @@ private:
     bool resumeNoteOffsPending = false;
     std::array<std::array<bool, 128>, 16> heldNotes{}; // (channel, note) sent by the live input paths
     std::array<bool, 128> auditionHeld{}, forwardedAudition{};
-    std::atomic<InstrumentMode> instrumentMode{InstrumentMode::hostedPlugin};
+    // A new instance plays as an empty sketch loaded into it does: on the built-in synth.
+    std::atomic<InstrumentMode> instrumentMode{InstrumentMode::synth};
     InstrumentMode blockInstrumentMode = InstrumentMode::hostedPlugin,
                    previousInstrumentMode = InstrumentMode::hostedPlugin;
     bool bypassLatch = false;
@@ -961,6 +1021,20 @@ private:
     int multiChannelLo = 0, multiChannelHi = 0;
     int blockCounter = 0;
     std::atomic<juce::int64> silentBlocks{0};
+    // Blocks inside processBlock or processBlockBypassed, announced before they read anything;
+    // the destructor raises tearingDown and waits for them to leave. Any thread.
+    std::atomic<int> blocksInFlight{0};
+    std::atomic<bool> tearingDown{false};
+    // The thread of the latest block, which the audio-thread entry points check in debug builds.
+    threads::AudioThreadId audioThread;
+    struct BlockInFlight
+    {
+        std::atomic<int>& count;
+        explicit BlockInFlight (std::atomic<int>& c) noexcept : count (c) { count.fetch_add (1); }
+        ~BlockInFlight () { count.fetch_sub (1); }
+        BlockInFlight (const BlockInFlight&) = delete;
+        BlockInFlight& operator= (const BlockInFlight&) = delete;
+    };
     int latencySum = 0, lastReportedLatency = -1;
     int uiScaleFit = 100, uiScaleDefault = 100;
     std::uint64_t savedNotesVersion = 0;

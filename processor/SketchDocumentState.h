@@ -60,7 +60,8 @@ struct SketchDocumentState
     /** Held while a load replaces the arrangement and while a save reads it: hosts save on their
         own thread while a restore runs on the message thread. */
     juce::CriticalSection arrangementLock;
-    /** Held while a load writes the editor's view state and while a save reads it, for the same reason. */
+    /** Held by every access to the editor's view state and the saved designs and gradients, for
+        the same reason: the editor writes them when it closes. */
     juce::CriticalSection viewStateLock;
 
     //========================================= trigger lists (message thread and the loading thread, under triggerLock)
@@ -68,7 +69,6 @@ struct SketchDocumentState
     std::vector<quirkstave::TriggerCueRecord> cues;
 
     //============================================================================== load flags (any thread)
-    std::atomic<bool> stateRestored{false};      // set by every load of a valid document
     std::atomic<bool> stateLoadedPending{false}; // the editor's tick exchanges it with false
     std::atomic<int> editedPatternId{0};         // the pattern open in the roll, 0 none
 };

@@ -124,7 +124,11 @@ BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) 
         {
             playing = false;
             previewActive.clear ();
-            stopRequest = true;
+            // Only notes the own transport played need ending. One started in this very block
+            // (the "play_trigger" rising, the play button) played none, and ending the notes would
+            // cut the host's and start them again a block later.
+            if (ownRendered)
+                stopRequest = true;
             playStartPosition = p;
             playStartView.store (p, std::memory_order_relaxed);
         }
@@ -291,6 +295,7 @@ BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) 
         playStartView.store (r.blockStart, std::memory_order_relaxed);
     }
     previousPlaying = r.playing;
+    ownRendered = ownWasPlaying && ! hostPlaying;
     return r;
 }
 

@@ -192,6 +192,7 @@ private:
 
     // Audio thread.
     bool previousPlaying = false;
+    bool ownRendered = false; // the last block played from the own transport's position
     int stopTail = 0;
     double playStartPosition = 0.0;
     std::atomic<double> playStartView{-1.0}; // written by the audio thread, read by any

@@ -1,6 +1,7 @@
 #pragma once
 
 #include <atomic>
+#include <mutex>
 
 namespace quirkstave
 {
@@ -9,8 +10,9 @@ namespace test
 struct PrivateAccess;
 }
 
-/** Loop values written by the message thread under a sequence counter (odd while a write is
-    under way) and read by the audio thread without a lock. */
+/** Loop values written under a sequence counter (odd while a write is under way) and read by the
+    audio thread without a lock. The writers are the message thread and state loads on a host's
+    thread; they take turns, so that the counter is odd for the whole of each write. */
 class TransportSnapshot
 {
 public:
@@ -21,11 +23,11 @@ public:
         double sectionStart = 0.0, sectionEnd = 0.0;
     };
 
-    void setLoopRange (double start, double end) noexcept;            // message thread
-    void setLoopSection (bool on, double start, double end) noexcept; // message thread
+    void setLoopRange (double start, double end) noexcept;            // any thread but the audio thread
+    void setLoopSection (bool on, double start, double end) noexcept; // any thread but the audio thread
     Values read () noexcept;                                          // audio thread; never waits
     Values readCache () const noexcept { return cache; }
-    /** The writer's own view; leaves the audio thread's cache alone. Message thread. */
+    /** The writers' view; leaves the audio thread's cache alone. Any thread but the audio thread. */
     Values readCurrent () const noexcept
     {
         return {loopStart.load (), loopEnd.load (), sectionOn.load (), sectionStart.load (), sectionEnd.load ()};
@@ -34,6 +36,7 @@ public:
 
 private:
     friend struct test::PrivateAccess; // holds the counter odd, as a writer between its stores would
+    std::mutex writers;
     std::atomic<int> counter{0};
     std::atomic<double> loopStart{0.0}, loopEnd{16.0};
     std::atomic<bool> sectionOn{false};
@@ -43,6 +46,7 @@ private:
 
 inline void TransportSnapshot::setLoopRange (double start, double end) noexcept
 {
+    const std::lock_guard<std::mutex> turn (writers);
     if (loopStart.load () == start && loopEnd.load () == end)
         return;
     const int c = counter.load ();
@@ -54,6 +58,7 @@ inline void TransportSnapshot::setLoopRange (double start, double end) noexcept
 
 inline void TransportSnapshot::setLoopSection (bool on, double start, double end) noexcept
 {
+    const std::lock_guard<std::mutex> turn (writers);
     if (sectionOn.load () == on && sectionStart.load () == start && sectionEnd.load () == end)
         return;
     const int c = counter.load ();

@@ -193,10 +193,8 @@ void PianoRollEditor::closeHexColourEntry (bool apply)
         if (const auto argb = parseHexColourEntry (hexColourEntry->getText ()))
         {
             const juce::Colour colour (*argb);
-            colour.getHSB (pickerHue, pickerSaturation, pickerBrightness);
+            themeColours.setPicker (colour);
             applyPickedThemeColour (colour);
-            if (colourPickerTarget == 6)
-                markerColour = *argb;
             syncThemeNoteGradient ();
             if (auto* top = getTopLevelComponent ())
                 top->repaint ();
@@ -208,7 +206,10 @@ void PianoRollEditor::closeHexColourEntry (bool apply)
 
 void PianoRollEditor::applyPickedThemeColour (juce::Colour colour)
 {
-    pickedThemeColour = colour.getARGB ();
+    themeColours.applyPickedColour (colour);
+    if (themeColours.target == 6)
+        playheadColour = colour.getARGB ();
+    repaint ();
 }
 
 void PianoRollEditor::syncThemeNoteGradient () {}

@@ -1,5 +1,4 @@
 #include "roll/PianoRollEditor.h"
-#include "appearance/PictureFiles.h"
 #include "appearance/SavedThemes.h"
 #include "appearance/Theme.h"
 #include "roll/TimelineLength.h"
@@ -17,7 +16,7 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s) : sequence (&s)
     rollView.sequence = sequence;
     const auto& settings = AppSettings::instance ();
     hiResClock = [] { return juce::Time::getMillisecondCounterHiRes (); };
-    reloadPlayheadImage ();
+    restorePlayheadImage ();
     setWantsKeyboardFocus (true);
     addMouseListener (&foldReleaseWatcher, true);
     scanAnchorSnap = settings.scanAnchorSnap;
@@ -235,9 +234,9 @@ void applyPerThemeOpacity (PianoRollEditor& roll)
 }
 
 //============================================================================== drops, dialogs, pictures
-bool PianoRollEditor::isInterestedInFileDrag (const juce::StringArray&)
+bool PianoRollEditor::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    return false;
+    return designPanel.open && PlayheadPicture::firstPictureFile (files) != juce::File ();
 }
 
 void PianoRollEditor::fileDragEnter (const juce::StringArray&, int, int)
@@ -252,9 +251,64 @@ void PianoRollEditor::fileDragExit (const juce::StringArray&)
     fileDragOver = false;
 }
 
-void PianoRollEditor::filesDropped (const juce::StringArray&, int, int)
+void PianoRollEditor::filesDropped (const juce::StringArray& files, int x, int y)
 {
     fileDragOver = false;
+    const auto picture = PlayheadPicture::firstPictureFile (files);
+    if (designPanel.open && designPanel.areas.bounds.contains ((float) x, (float) y) && picture != juce::File ())
+    {
+        playheadPicture.load (picture);
+        repaint ();
+    }
+}
+
+void PianoRollEditor::choosePlayheadImage ()
+{
+    juce::Component::SafePointer<PianoRollEditor> alive (this);
+    auto take = [alive] (const juce::File& file)
+    {
+        if (alive == nullptr || ! file.existsAsFile ())
+            return;
+        alive->playheadPicture.load (file);
+        alive->repaint ();
+    };
+    if (pictureChooserOverride)
+    {
+        pictureChooserOverride (take);
+        return;
+    }
+    playheadChooser = std::make_unique<juce::FileChooser> ("Choose a playhead picture", juce::File (),
+                                                           "*.png;*.jpg;*.jpeg;*.gif;*.svg", true);
+    playheadChooser->launchAsync (juce::FileBrowserComponent::openMode | juce::FileBrowserComponent::canSelectFiles,
+                                  [take] (const juce::FileChooser& chooser) { take (chooser.getResult ()); });
+}
+
+void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
+{
+    designPanel.press (e.position, e.mods);
+}
+
+void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
+{
+    if (designPanel.open)
+        designPanel.drag (e.position);
+}
+
+void PianoRollEditor::mouseUp (const juce::MouseEvent&)
+{
+    if (designPanel.open)
+        designPanel.release ();
+}
+
+void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+{
+    if (! designPanel.wheel (wheel.deltaY))
+        juce::Component::mouseWheelMove (e, wheel);
+}
+
+bool PianoRollEditor::keyPressed (const juce::KeyPress& key)
+{
+    return designPanel.key (key);
 }
 
 void PianoRollEditor::closeToolDialog (std::unique_ptr<juce::Component>& dialog)
@@ -299,20 +353,6 @@ void PianoRollEditor::closeFloatingTools ()
     closeExpressionPanel ();
     closeExtensionUi ();
     endBrushStroke ();
-}
-
-void PianoRollEditor::reloadPlayheadImage ()
-{
-    customPlayhead = {};
-    const auto name = AppSettings::instance ().playheadImageFile;
-    if (name.isEmpty ())
-        return;
-    // Only a file of the "Playhead" folder: a stored name cannot point elsewhere.
-    const auto file = settingsFolder ().getChildFile ("Playhead").getChildFile (juce::File::createLegalFileName (name));
-    if (! file.existsAsFile () || file.getSize () > 10 * 1024 * 1024)
-        return;
-    customPlayhead.file = file.getFullPathName ();
-    customPlayhead.image = loadPictureWithin (file);
 }
 
 void PianoRollEditor::clearClosedPanelAreas ()

@@ -1,12 +1,16 @@
 #pragma once
 
-#include "appearance/CustomNoteSettingsDialog.h"
+#include "appearance/PlayheadPicture.h"
+#include "appearance/ThemeColourEditor.h"
 #include "model/NoteSequence.h"
 #include "processor/EditorViewState.h"
 #include "processor/RollHost.h"
 #include "processor/SketchRecords.h"
+#include "roll/CustomNoteSettingsDialog.h"
+#include "roll/Eyedropper.h"
 #include "roll/GamepadInput.h"
 #include "roll/RollIconArt.h"
+#include "roll/design/DesignPanel.h"
 #include "roll/paint/PitchRows.h"
 #include "roll/paint/RollPainter.h"
 #include "tools/EquationGen.h"
@@ -103,9 +107,16 @@ public:
     void childBoundsChanged (juce::Component* child) override;
 
     //==================================================================== file drops
-    /** Stand-in: file drops wait for sketch and MIDI files from the editor. The roll shows no drop
-        target and refuses every drag. */
+    /** Stand-in: file drops wait for sketch and MIDI files from the editor. The roll takes only a
+        picture dropped on the open Design panel (the playhead picture) and refuses other drags. */
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    // Stand-in: the click dispatcher and the gestures wait for their owners; the roll's presses,
+    // drags and wheel reach only the Design panel while it is open.
+    void mouseDown (const juce::MouseEvent& e) override;
+    void mouseDrag (const juce::MouseEvent& e) override;
+    void mouseUp (const juce::MouseEvent& e) override;
+    void mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel) override;
+    bool keyPressed (const juce::KeyPress& key) override;
     void fileDragEnter (const juce::StringArray& files, int x, int y) override;
     void fileDragMove (const juce::StringArray& files, int x, int y) override;
     void fileDragExit (const juce::StringArray& files) override;
@@ -543,15 +554,11 @@ public:
 
     //==================================================================== construction state
     bool scanAnchorSnap = true, helpBarOpen = false, quickStartPending = false, quickBarCollapsed = false;
-    /** The user's playhead picture from the "Playhead" folder, empty without one. */
-    struct CustomPlayheadPicture
-    {
-        juce::String file;
-        juce::Image image;
-    };
-    CustomPlayheadPicture customPlayhead;
-    /** Clears the picture and loads "playheadImageFile" again when it is set. */
-    void reloadPlayheadImage ();
+    /** The user's playhead picture from the "Playhead" folder (empty without one), whether the last
+        attempt to take one into use failed, and the eight shape presets. */
+    PlayheadPicture playheadPicture;
+    /** Clears the picture and loads the stored one again when there is one. Message thread. */
+    void restorePlayheadImage () { playheadPicture.restore (); }
     /** The user's own chords ("custom_chords.json" in the settings folder), read when the roll is
         built: a chord type of its own with its intervals above the root as stored. */
     struct CustomChord
@@ -610,15 +617,8 @@ public:
         bool visible = false;
     };
     HeaderTip headerTip;
-    /** A user picture: a drawable for SVG files, else a bitmap, with its aspect ratio. */
-    struct LoadedPicture
-    {
-        std::unique_ptr<juce::Drawable> drawable;
-        juce::Image image;
-        float aspect = 1.0f;
-    };
-    LoadedPicture backgroundPicture;
-    std::array<LoadedPicture, 8> playheadShapePictures;
+    /** The picture behind the notes (the IMAGE panel's). */
+    PictureSlot backgroundPicture;
 
     //==================================================================== chrome the passes draw
     // Open flags of the in-canvas panels and the states of the chrome around the grid; the
@@ -678,15 +678,28 @@ public:
     void applyExpressionDefaults (int noteId);
     /** The "designHex" entry field while it is open. */
     std::unique_ptr<juce::TextEditor> hexColourEntry;
-    float pickerHue = 0.0f, pickerSaturation = 0.0f, pickerBrightness = 0.0f;
-    int colourPickerTarget = 0; // 6 = the marker colour
-    juce::uint32 markerColour = 0xFFFBBF24u;
+    /** The Design panel's colour editor: the selected row, what the picker writes, the picker. */
+    ThemeColourEditor themeColours;
+    /** The Design panel: its state, its rectangles of the last paint and what its controls do. */
+    DesignPanel designPanel{*this};
+    void paintDesignPanel (juce::Graphics& g) { designPanel.paint (g); }
+    void selectDesignTab (int tab) { designPanel.selectTab (tab); }
+    /** Opens the file chooser for the playhead picture (replacing one that is open). */
+    void choosePlayheadImage ();
+    std::unique_ptr<juce::FileChooser> playheadChooser;
+    /** Replaces the chooser in tests: called with the chosen file or nothing. */
+    std::function<void (std::function<void (const juce::File&)>)> pictureChooserOverride;
+    /** Takes a screen colour for the edited Custom colour: on lays the eyedropper over the whole
+        window (once), off takes it away. Message thread. */
+    void startEyedropper (bool on);
+    bool eyedropperActive = false;
+    std::unique_ptr<EyedropperOverlay> eyedropper;
     void openHexColourEntry (juce::Rectangle<int> bounds);
-    /** Closes the entry; with apply a valid colour goes to the edited theme slot. */
+    /** Closes the entry; with apply a valid colour goes to the picker and the edited theme colour. */
     void closeHexColourEntry (bool apply);
-    /** Writes a picked colour into the edited theme colour slot. */
+    /** Writes a colour from the picker, the hex entry or the eyedropper into the edited Custom
+        colour or gradient stop; the playhead's own colour follows its slot at once. */
     void applyPickedThemeColour (juce::Colour colour);
-    juce::uint32 pickedThemeColour = 0;
     /** Rebuilds the theme's default note gradient. */
     void syncThemeNoteGradient ();
     bool mpeRecordModalOpen = false;

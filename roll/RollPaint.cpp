@@ -108,6 +108,13 @@ void PianoRollEditor::paint (juce::Graphics& g)
     painter.markPaintStage ("prep (background, scroll clamp)");
 
     painter.paintStages (g);
+    if (designPanel.open)
+    {
+        designPanel.paint (g);
+        painter.markPaintStage ("drawDesignModal");
+    }
+    else
+        designPanel.areas = {};
     clearClosedPanelAreas ();
     navPopupBounds = painter.painted.navPopupBounds.isEmpty () ? navPopupBounds : painter.painted.navPopupBounds;
     if (std::exchange (painter.painted.repaintAgain, false))

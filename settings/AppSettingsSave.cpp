@@ -2,6 +2,7 @@
 
 #include "settings/AppSettingsKeys.h"
 #include "settings/AtomicFile.h"
+#include "settings/SafeJson.h"
 #include "settings/ShortcutRegistry.h"
 
 #include <cerrno>
@@ -151,7 +152,7 @@ juce::String AppSettings::toJsonText () const
     if (const auto mods = shortcuts.modifiersForSettings (); ! mods.isVoid ())
         out->setProperty ("modifiers", mods);
 
-    return juce::JSON::toString (juce::var (out.get ()), true, 15);
+    return quirkstave::toJsonText (juce::var (out.get ()), true, 15);
 }
 
 bool AppSettings::save ()

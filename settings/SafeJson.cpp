@@ -53,6 +53,57 @@ juce::Result parseJsonSafely (const juce::String& text, juce::var& result, int m
     return juce::JSON::parse (text, result);
 }
 
+juce::String toJsonText (const juce::var& value, bool allOnOneLine, int maximumDecimalPlaces)
+{
+    const auto text = juce::JSON::toString (value, allOnOneLine, maximumDecimalPlaces);
+    juce::MemoryOutputStream out;
+
+    // A backslash only ever starts an escape in JUCE's output, so stepping over pairs finds every
+    // short escape of a control character (JUCE writes the others as \u00XX already).
+    for (const auto* c = text.toRawUTF8 (); *c != 0; ++c)
+    {
+        if (*c != '\\' || c[1] == 0)
+        {
+            out.writeByte (*c);
+            continue;
+        }
+
+        ++c;
+        int control = -1;
+
+        switch (*c)
+        {
+            case 'a':
+                control = 0x07;
+                break;
+            case 'b':
+                control = 0x08;
+                break;
+            case 't':
+                control = 0x09;
+                break;
+            case 'n':
+                control = 0x0a;
+                break;
+            case 'f':
+                control = 0x0c;
+                break;
+            case 'r':
+                control = 0x0d;
+                break;
+            default:
+                break;
+        }
+
+        if (control >= 0)
+            out << "\\u00" << juce::String::toHexString (control).paddedLeft ('0', 2);
+        else
+            out << '\\' << *c;
+    }
+
+    return out.toUTF8 ();
+}
+
 juce::Result readJsonFile (const juce::File& file, juce::var& result, juce::int64 maxBytes, int maxDepth)
 {
     result = juce::var ();

@@ -16,6 +16,11 @@ bool jsonNestingWithin (const juce::String& text, int maxDepth);
     than maxDepth or not valid JSON. Any thread. */
 juce::Result parseJsonSafely (const juce::String& text, juce::var& result, int maxDepth = 256);
 
+/** JUCE's JSON text of the value, except that every control character in a string is written as
+    \u00XX: JUCE writes U+0007 as "\a", which JSON does not have and other readers refuse. Any
+    thread. */
+juce::String toJsonText (const juce::var& value, bool allOnOneLine = false, int maximumDecimalPlaces = 15);
+
 /** Reads and parses a JSON file of at most maxBytes. Any thread. */
 juce::Result readJsonFile (const juce::File& file, juce::var& result, juce::int64 maxBytes = 8 * 1024 * 1024,
                            int maxDepth = 256);

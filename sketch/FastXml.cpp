@@ -1,5 +1,7 @@
 #include "sketch/FastXml.h"
 
+#include "sketch/CheckedXml.h"
+
 #include <algorithm>
 #include <charconv>
 #include <cstring>
@@ -311,21 +313,61 @@ const FastXmlElement* FastXmlElement::getChildByName (juce::StringRef name) cons
     return nullptr;
 }
 
-std::unique_ptr<juce::XmlElement> FastXmlElement::toXmlElement () const
+std::unique_ptr<juce::XmlElement> FastXmlElement::toXmlElementWithoutChildren () const
 {
-    const auto make = [] (const FastXmlElement& from)
+    if (isTextElement ())
+        return std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (getText ()));
+
+    // XmlElement appends an attribute only after searching its list for the name, which is
+    // quadratic in a long list; JUCE's own reader appends in constant time, so a long list is
+    // handed to it as the text of this one tag.
+    constexpr std::uint32_t searchedAppends = 16;
+
+    if (attributeCount <= searchedAppends)
     {
-        if (from.isTextElement ())
-            return std::unique_ptr<juce::XmlElement> (juce::XmlElement::createTextElement (from.getText ()));
+        auto e = std::make_unique<juce::XmlElement> (getTagName ());
 
-        auto e = std::make_unique<juce::XmlElement> (from.getTagName ());
-
-        for (std::uint32_t i = 0; i < from.attributeCount; ++i)
-            e->setAttribute (juce::Identifier (from.getAttributeName (static_cast<int> (i))),
-                             from.getAttributeValue (static_cast<int> (i)));
+        for (std::uint32_t i = 0; i < attributeCount; ++i)
+            e->setAttribute (juce::Identifier (getAttributeName (static_cast<int> (i))),
+                             getAttributeValue (static_cast<int> (i)));
 
         return e;
-    };
+    }
+
+    juce::MemoryOutputStream text;
+    text << "<";
+    text.write (tag, tagBytes);
+
+    for (std::uint32_t i = 0; i < attributeCount; ++i)
+    {
+        const auto& a = attributes[i];
+        text << " ";
+        text.write (a.name, a.nameBytes);
+        text << "=\"";
+
+        // Inside a quoted value the reader only looks for the quote and for escapes.
+        for (const char* c = a.value; *c != 0; ++c)
+        {
+            if (*c == '&')
+                text << "&amp;";
+            else if (*c == '"')
+                text << "&quot;";
+            else
+                text.writeByte (*c);
+        }
+
+        text << "\"";
+    }
+
+    text << "/>";
+    auto e = juce::parseXML (text.toUTF8 ());
+    jassert (e != nullptr); // names and values come from a text the fast reader accepted
+    return e != nullptr ? std::move (e) : std::make_unique<juce::XmlElement> (getTagName ());
+}
+
+std::unique_ptr<juce::XmlElement> FastXmlElement::toXmlElement () const
+{
+    const auto make = [] (const FastXmlElement& from) { return from.toXmlElementWithoutChildren (); };
 
     auto root = make (*this);
 
@@ -379,11 +421,13 @@ struct FastXmlDocument::Piece
     std::vector<FastXmlElement::Attribute> attributes;
     std::vector<std::unique_ptr<char[]>> texts; // decoded text runs, which cannot end in place
     std::vector<std::uint32_t> events;
+    std::unordered_set<std::string_view> names; // of tags and attributes, for the name budget
     bool ascii = true;
 
     bool read (const char* from, std::size_t bytes);
 
 private:
+    bool knownName (const char* name, std::size_t bytes);
     bool readText (char* start, char*& p);
     bool readStartTag (char*& p, std::unordered_set<std::string_view>& manyNames);
 };
@@ -466,6 +510,12 @@ bool FastXmlDocument::Piece::readText (char* start, char*& p)
     return true;
 }
 
+bool FastXmlDocument::Piece::knownName (const char* name, std::size_t bytes)
+{
+    names.insert (std::string_view (name, bytes));
+    return names.size () <= maxXmlNames;
+}
+
 bool FastXmlDocument::Piece::readStartTag (char*& p, std::unordered_set<std::string_view>& manyNames)
 {
     const auto skipSpace = [&p]
@@ -484,6 +534,9 @@ bool FastXmlDocument::Piece::readStartTag (char*& p, std::unordered_set<std::str
 
     const auto tagBytes = static_cast<std::uint32_t> (p - tag);
     bool hasChildren = false;
+
+    if (! knownName (tag, tagBytes))
+        return false;
 
     // clear() wipes every bucket even when the set is empty: after the sketch's root that is
     // kilobytes per element.
@@ -518,6 +571,10 @@ bool FastXmlDocument::Piece::readStartTag (char*& p, std::unordered_set<std::str
             ++p;
 
         attribute.nameBytes = static_cast<std::uint32_t> (p - attribute.name);
+
+        if (! knownName (attribute.name, attribute.nameBytes))
+            return false;
+
         skipSpace ();
 
         if (*p++ != '=')
@@ -771,12 +828,27 @@ bool FastXmlDocument::parse (const char* text, std::size_t bytes, int maxDepth, 
         }
 
     bool ascii = true;
+    std::size_t names = 0;
 
     for (std::size_t i = 0; i < count; ++i)
+    {
         ascii = ascii && pieces[i]->ascii;
+        names += pieces[i]->names.size ();
+    }
+
+    if (names > maxXmlNames) // the pieces may share names
+    {
+        std::unordered_set<std::string_view> all;
+
+        for (const auto& piece : pieces)
+            all.insert (piece->names.begin (), piece->names.end ());
+
+        names = all.size ();
+    }
 
     if (std::find (succeeded.begin (), succeeded.end (), 0) != succeeded.end ()
-        || (! ascii && ! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (bytes))) || ! link (maxDepth))
+        || (! ascii && ! juce::CharPointer_UTF8::isValidString (text, static_cast<int> (bytes))) || names > maxXmlNames
+        || ! link (maxDepth))
     {
         clear ();
         return false;

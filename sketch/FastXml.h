@@ -100,6 +100,10 @@ public:
         it from the same text. Iterative. */
     std::unique_ptr<juce::XmlElement> toXmlElement () const;
 
+    /** The element with its attributes (in linear time, however many) and no children; a text
+        element as XmlElement::createTextElement. */
+    std::unique_ptr<juce::XmlElement> toXmlElementWithoutChildren () const;
+
 private:
     friend class FastXmlDocument;
 
@@ -128,7 +132,8 @@ private:
     between elements with the five named escapes and numeric character references, an XML
     declaration at the start. Anything else (comments, processing instructions,
     CDATA, declarations, a "<" in a value, repeated attribute names, a closing tag that does not
-    match, non-ASCII names, damaged UTF-8, nesting deeper than the limit) makes parse() return
+    match, non-ASCII names, damaged UTF-8, nesting deeper than the limit, more than maxXmlNames
+    different names) makes parse() return
     false, and the caller hands the text to JUCE's reader with all of its checks. Whatever parse()
     accepts, JUCE's reader reads to the same tree.
 

@@ -5,218 +5,12 @@
 
 namespace quirkstave
 {
-namespace
-{
-using Ptr = juce::String::CharPointerType;
-
-bool isNameChar (juce::juce_wchar c) noexcept
-{
-    return juce::CharacterFunctions::isLetterOrDigit (c) || c == '_' || c == '-' || c == ':' || c == '.';
-}
-
-bool startsWith (Ptr p, const char* text) noexcept
-{
-    return juce::CharacterFunctions::compareUpTo (p, juce::CharPointer_ASCII (text), (int) std::strlen (text)) == 0;
-}
-
-/** Walks the text the way JUCE's XML reader does and tracks how deep its recursion would go.
-    Anything the walk cannot follow exactly (a DTD, a malformed entity, a stray character in a
-    tag) is refused rather than guessed at, since only a refusal is certain to be safe. */
-class NestingWalk
-{
-public:
-    NestingWalk (Ptr start, int maxDepthToUse) : p (start), maxDepth (maxDepthToUse) {}
-
-    bool run ()
-    {
-        if (! skipSpace ())
-            return true;
-        if (startsWith (p, "<!"))
-            return false; // a DTD could expand entities into elements
-        if (*p != '<')
-            return true;
-        int depth = 0;
-        for (;;)
-        {
-            // at an element's '<'
-            ++p;
-            if (! readTag (depth))
-                return false;
-            if (depth == 0)
-                return true;
-            // inside an open element: read children until one opens or this one closes
-            for (;;)
-            {
-                if (! skipSpace ())
-                    return true;
-                if (*p == '<')
-                {
-                    if (p[1] == '/')
-                    {
-                        const int close = p.indexOf ((juce::juce_wchar) '>');
-                        if (close < 0)
-                            return true;
-                        p += close + 1;
-                        if (--depth == 0)
-                            return true;
-                        continue;
-                    }
-                    if (startsWith (p, "<![CDATA["))
-                    {
-                        p += 9;
-                        const int end = p.indexOf (juce::CharPointer_ASCII ("]]>"));
-                        if (end < 0)
-                            return true;
-                        p += end + 3;
-                        continue;
-                    }
-                    break; // a child element
-                }
-                if (! readText ())
-                    return false;
-            }
-        }
-    }
-
-private:
-    Ptr p;
-    const int maxDepth;
-
-    // Whitespace, comments and processing instructions; false at the end of the text.
-    bool skipSpace ()
-    {
-        for (;;)
-        {
-            p.incrementToEndOfWhitespace ();
-            if (p.isEmpty ())
-                return false;
-            if (startsWith (p, "<!--") || startsWith (p, "<?"))
-            {
-                const bool comment = p[1] == '!';
-                p += comment ? 4 : 2;
-                const int end = p.indexOf (juce::CharPointer_ASCII (comment ? "-->" : "?>"));
-                if (end < 0)
-                    return false;
-                p += end + (comment ? 3 : 2);
-                continue;
-            }
-            return true;
-        }
-    }
-
-    bool readEntity ()
-    {
-        ++p; // '&'
-        for (auto* named : {"amp;", "quot;", "apos;", "lt;", "gt;"})
-            if (juce::CharacterFunctions::compareIgnoreCaseUpTo (p, juce::CharPointer_ASCII (named),
-                                                                 (int) std::strlen (named))
-                == 0)
-            {
-                p += (int) std::strlen (named);
-                return true;
-            }
-        if (*p != '#')
-            return false;
-        ++p;
-        const bool hex = *p == 'x' || *p == 'X';
-        if (hex)
-            ++p;
-        int digits = 0;
-        for (; *p != ';'; ++p, ++digits)
-        {
-            const auto c = *p;
-            const bool ok = hex ? juce::CharacterFunctions::getHexDigitValue (c) >= 0 : (c >= '0' && c <= '9');
-            if (! ok || digits >= 8)
-                return false;
-        }
-        ++p;
-        return digits > 0;
-    }
-
-    bool readText ()
-    {
-        while (! p.isEmpty () && *p != '<')
-        {
-            if (*p == '&')
-            {
-                if (! readEntity ())
-                    return false;
-            }
-            else
-                ++p;
-        }
-        return true;
-    }
-
-    // After '<': the name, the attributes and the tag's end. Opens a level for a tag with children.
-    bool readTag (int& depth)
-    {
-        p.incrementToEndOfWhitespace ();
-        if (! isNameChar (*p))
-            return false;
-        while (isNameChar (*p))
-            ++p;
-        for (;;)
-        {
-            if (! skipSpace ())
-                return true;
-            if (*p == '/' && p[1] == '>')
-            {
-                p += 2;
-                return true;
-            }
-            if (*p == '>')
-            {
-                ++p;
-                return ++depth <= maxDepth;
-            }
-            if (! isNameChar (*p))
-                return false;
-            while (isNameChar (*p))
-                ++p;
-            if (! skipSpace () || *p != '=')
-                return false;
-            ++p;
-            if (! skipSpace ())
-                return true;
-            const auto quote = *p;
-            if (quote != '"' && quote != '\'')
-                return false;
-            ++p;
-            while (*p != quote)
-            {
-                if (p.isEmpty ())
-                    return true;
-                if (*p == '&')
-                {
-                    if (! readEntity ())
-                        return false;
-                }
-                else
-                    ++p;
-            }
-            ++p;
-        }
-    }
-};
-} // namespace
-
-bool xmlNestingWithin (const juce::String& text, int maxDepth)
-{
-    return NestingWalk (text.getCharPointer (), maxDepth).run ();
-}
-
 std::unique_ptr<juce::XmlElement> parseSketchText (const juce::String& text)
 {
-    // The reader jumps to a document type declaration wherever it stands in the text, and entities
-    // could expand into elements the walk never saw; a written sketch has neither.
-    if (text.contains ("<!DOCTYPE") || text.contains ("<!ENTITY"))
+    if (text.getNumBytesAsUTF8 () > sketchcontainer::maxForeignBytes)
         return {};
 
-    if (! xmlNestingWithin (text, sketchcontainer::maxDepth))
-        return {};
-
-    return juce::parseXML (text);
+    return parseCheckedXml (text, sketchcontainer::maxDepth);
 }
 
 namespace
@@ -247,24 +41,13 @@ const char* containerText (const void* data, std::size_t sizeInBytes, std::size_
 
 std::unique_ptr<juce::XmlElement> parseContainerText (const char* text, std::size_t textBytes)
 {
-    if (! juce::CharPointer_UTF8::isValidString (text, (int) textBytes))
+    if (textBytes > sketchcontainer::maxForeignBytes || ! juce::CharPointer_UTF8::isValidString (text, (int) textBytes))
         return {};
 
     return parseSketchText (juce::String::fromUTF8 (text, (int) textBytes));
 }
 
 using sketchxml::FastXmlElement;
-
-/** The element with its attributes and no children. */
-std::unique_ptr<juce::XmlElement> shallowCopy (const FastXmlElement& from)
-{
-    auto e = std::make_unique<juce::XmlElement> (from.getTagName ());
-
-    for (int i = 0; i < from.getNumAttributes (); ++i)
-        e->setAttribute (juce::Identifier (from.getAttributeName (i)), from.getAttributeValue (i));
-
-    return e;
-}
 
 /** Builds the tree; the "Notes" lists the document reader looks at stay in the text. */
 class TreeWithNoteLists
@@ -291,7 +74,7 @@ private:
     template <typename ChildFunction>
     std::unique_ptr<juce::XmlElement> withChildren (const FastXmlElement& from, ChildFunction&& convert)
     {
-        auto e = shallowCopy (from);
+        auto e = from.toXmlElementWithoutChildren ();
         std::vector<std::unique_ptr<juce::XmlElement>> children;
 
         for (auto* child : from.getChildIterator ())
@@ -306,7 +89,7 @@ private:
 
     std::unique_ptr<juce::XmlElement> notesList (const FastXmlElement& from)
     {
-        auto e = shallowCopy (from);
+        auto e = from.toXmlElementWithoutChildren ();
         lists.lists[e.get ()] = &from;
         return e;
     }

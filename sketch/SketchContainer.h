@@ -1,5 +1,6 @@
 #pragma once
 
+#include "sketch/CheckedXml.h"
 #include "sketch/NoteListSource.h"
 
 #include <juce_core/juce_core.h>
@@ -16,18 +17,23 @@ namespace sketchcontainer
 {
 constexpr juce::uint32 magic = 0x21324356;
 
-/** Nothing larger is read: a sketch of 20,000 notes is a few megabytes. */
-constexpr std::size_t maxBytes = 64u * 1024u * 1024u;
+/** Nothing larger is read: a sketch of 20,000 notes is a few megabytes. The program loads no
+    document that writes more than sketchlimits::maxWrittenBytes, so whatever it saves, it reads. */
+constexpr std::size_t maxBytes = 128u * 1024u * 1024u;
+
+/** A text in any other form than the plain one the program writes goes to JUCE's reader, whose
+    tree takes many times the text: only this much of such a text is read. */
+constexpr std::size_t maxForeignBytes = 64u * 1024u * 1024u;
 
 /** JUCE's XML reader recurses once per level; a sketch nests about a dozen deep. */
 constexpr int maxDepth = 256;
 } // namespace sketchcontainer
 
 /** The root of the document inside a container, or null when the bytes are not one: fewer than
-    9 bytes, a wrong magic, a length of 0 or with its top bit set, more than maxBytes, text that is
-    not UTF-8, a document type or entity declaration anywhere, nesting deeper than maxDepth, or
-    text that is not XML. The text is the first min (length, size - 8) bytes, ended early by a NUL.
-    The root's tag is not checked. Any thread. */
+    9 bytes, a wrong magic, a length of 0 or with its top bit set, more than maxBytes (or than
+    maxForeignBytes of text not in the plain form), text that is not UTF-8, a document type or
+    entity declaration anywhere, nesting deeper than maxDepth, or text that is not XML. The text is the first min
+   (length, size - 8) bytes, ended early by a NUL. The root's tag is not checked. Any thread. */
 std::unique_ptr<juce::XmlElement> readSketchContainer (const void* data, std::size_t sizeInBytes);
 
 /** The same document, read by the fast reader when the text is in the plain form the program
@@ -38,15 +44,11 @@ std::unique_ptr<juce::XmlElement> readSketchContainer (const void* data, std::si
 std::unique_ptr<juce::XmlElement> readSketchContainer (const void* data, std::size_t sizeInBytes,
                                                        NoteListSource& lists);
 
-/** The same checks for a document stored as text (templates). Any thread. */
+/** The same checks for a document stored as text (templates, voice presets), read by JUCE's
+    reader: null for more than maxForeignBytes. Any thread. */
 std::unique_ptr<juce::XmlElement> parseSketchText (const juce::String& text);
 
 /** Replaces the block's content with the container of the element, as single-line text. Any thread. */
 void writeSketchContainer (const juce::XmlElement& root, juce::MemoryBlock& destination);
-
-/** True when JUCE's XML reader would not recurse deeper than maxDepth on the text and the text
-    holds nothing the walk cannot follow exactly (a declaration, a malformed entity, a stray
-    character in a tag). Any thread. */
-bool xmlNestingWithin (const juce::String& text, int maxDepth);
 
 } // namespace quirkstave

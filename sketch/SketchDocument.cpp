@@ -186,6 +186,13 @@ std::unique_ptr<juce::XmlElement> writeSketchDocument (const SketchDocument& d)
     return buildDocument (d, nullptr);
 }
 
+std::size_t writtenContainerSize (const SketchDocument& d)
+{
+    juce::MemoryBlock written;
+    writeSketchContainer (d, written);
+    return written.getSize ();
+}
+
 void writeSketchContainer (const SketchDocument& d, juce::MemoryBlock& destination)
 {
     StandIns standIns;
@@ -240,12 +247,12 @@ std::optional<SketchDocument> readSketchDocument (const juce::XmlElement& root, 
     d.identity.createdAt = root.getStringAttribute ("createdAt");
     d.settings = readSketchSettings (root, midiEffectEdition);
 
-    for (int i = 0; i < root.getNumAttributes (); ++i)
+    for (const auto& a : sketchxml::attributesOf (root))
     {
-        const auto name = root.getAttributeName (i);
+        const auto& name = a.name.toString ();
 
         if (name.startsWith ("bis") && ! isSettingKey (name))
-            d.synthAttributes.emplace_back (name, root.getAttributeValue (i));
+            d.synthAttributes.emplace_back (name, a.value);
     }
 
     const auto share = [] (const juce::XmlElement& e) { return std::make_shared<const juce::XmlElement> (e); };

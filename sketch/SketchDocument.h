@@ -28,6 +28,11 @@ inline constexpr const char* sketchSchema = "quirkstave-sketch/1";
 namespace sketchlimits
 {
 constexpr std::size_t maxNotes = 200000;
+
+/** A document is loaded only when its container writes no more than this (a text of short forms
+    can write many times its size); the rest of sketchcontainer::maxBytes is room for what the
+    instruments and effects add to a save. */
+constexpr std::size_t maxWrittenBytes = 96u * 1024u * 1024u;
 constexpr std::size_t maxListEntries = 4096; // designs, gradients, markers, extension entries
 constexpr std::size_t maxColourStops = 256;
 constexpr std::size_t maxTriggerCues = 16;
@@ -173,6 +178,9 @@ std::unique_ptr<juce::XmlElement> writeSketchDocument (const SketchDocument& doc
 /** The document in its container, the bytes writeSketchContainer gives for writeSketchDocument's
     tree, with the notes, States and lanes written as text without a tree. Any thread. */
 void writeSketchContainer (const SketchDocument& document, juce::MemoryBlock& destination);
+
+/** The size of the container writeSketchContainer gives for the document (it writes it). Any thread. */
+std::size_t writtenContainerSize (const SketchDocument& document);
 
 /** The document of a root tagged "Quirkstave" or "Quirkbend"; nothing for any other root. The
     tree is read as it stands (apply migrateAssignWidthSource first). Notes go through the note

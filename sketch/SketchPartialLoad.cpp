@@ -1,5 +1,7 @@
 #include "sketch/SketchPartialLoad.h"
 
+#include "sketch/XmlValues.h"
+
 #include <set>
 
 namespace quirkstave
@@ -166,9 +168,9 @@ void filterPartialLoad (juce::XmlElement& loaded, const juce::XmlElement& curren
                     stripNoteLook (*notes);
     }
 
-    for (int i = 0; i < current.getNumAttributes (); ++i)
+    for (const auto& attribute : sketchxml::attributesOf (current))
     {
-        const auto name = current.getAttributeName (i);
+        const auto& name = attribute.name.toString ();
         bool keep = false;
 
         if (choice.includeNotes && choice.includeSynth)
@@ -182,7 +184,7 @@ void filterPartialLoad (juce::XmlElement& loaded, const juce::XmlElement& curren
             keep = false;
 
         if (! keep)
-            loaded.setAttribute (name, current.getAttributeValue (i));
+            loaded.setAttribute (attribute.name, attribute.value);
     }
 
     if (! choice.includeSynth)
@@ -195,12 +197,12 @@ void filterPartialLoad (juce::XmlElement& loaded, const juce::XmlElement& curren
 
     if (! choice.includeNotes)
     {
-        for (int i = loaded.getNumAttributes (); --i >= 0;)
+        for (const auto& attribute : sketchxml::attributesOf (loaded))
         {
-            const auto name = loaded.getAttributeName (i);
+            const auto& name = attribute.name.toString ();
 
             if (name.startsWith ("triggerModRoute") && ! current.hasAttribute (name))
-                loaded.removeAttribute (name);
+                loaded.removeAttribute (attribute.name);
         }
     }
 }

@@ -260,9 +260,10 @@ void writeSketchSettings (const SketchSettingsRecord& record, juce::XmlElement& 
 {
     const auto& fresh = freshRecord ();
 
-    for (const auto& [keyPtr, id] : pooledKeys ())
+    for (const auto& pooled : pooledKeys ())
     {
-        const auto& key = *keyPtr;
+        const auto& key = *pooled.key;
+        const auto& id = pooled.id; // a plain reference: C++17 lambdas cannot capture a binding
 
         if (key.group != group || ! writes (key, record))
             continue;
@@ -299,9 +300,10 @@ SketchSettingsRecord readSketchSettings (const juce::XmlElement& root, bool midi
     if (midiEffectEdition)
         record.metroSound = 2;
 
-    for (const auto& [keyPtr, id] : pooledKeys ())
+    for (const auto& pooled : pooledKeys ())
     {
-        const auto& key = *keyPtr;
+        const auto& key = *pooled.key;
+        const auto& id = pooled.id; // a plain reference: C++17 lambdas cannot capture a binding
         const bool present = root.hasAttribute (id);
 
         if (key.presentFlag != nullptr)

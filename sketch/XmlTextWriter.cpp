@@ -250,6 +250,24 @@ void XmlTextWriter::text (const juce::String& content)
     parent.lastWasText = true;
 }
 
+void XmlTextWriter::childrenWritten (const void* bytes, std::size_t count)
+{
+    jassert (depth > 0 && layout == Layout::singleLine);
+    auto& parent = levels[depth - 1];
+
+    if (count == 0)
+        return;
+
+    if (! parent.hasChildren)
+    {
+        put ('>');
+        parent.hasChildren = true;
+    }
+
+    put (static_cast<const char*> (bytes), count);
+    parent.lastWasText = false;
+}
+
 void XmlTextWriter::close ()
 {
     jassert (depth > 0);
@@ -294,8 +312,8 @@ void XmlTextWriter::element (const juce::XmlElement& root, const Substitute& sub
 
         open (e.getTagName ());
 
-        for (int i = 0, count = e.getNumAttributes (); i < count; ++i)
-            escapedAttribute (e.getAttributeName (i), e.getAttributeValue (i));
+        for (const auto& a : attributesOf (e))
+            escapedAttribute (a.name.toString (), a.value);
 
         if (e.getFirstChildElement () == nullptr)
         {

@@ -57,6 +57,12 @@ public:
     /** A text child of the open element. */
     void text (const juce::String& text);
 
+    /** Children of the open element that another single-line writer wrote, as they stand. Only
+        for the single-line layout, whose elements read the same at any depth. */
+    void childrenWritten (const void* bytes, std::size_t count);
+
+    bool isSingleLine () const noexcept { return layout == Layout::singleLine; }
+
     void close ();
 
     /** A stand-in decides whether it writes an element itself (true) instead of the element. */

@@ -263,6 +263,44 @@ void setReal (juce::XmlElement& element, const juce::Identifier& name, double va
 }
 
 //==============================================================================
+std::vector<XmlAttribute> attributesOf (const juce::XmlElement& element)
+{
+    std::vector<XmlAttribute> list;
+    const auto byIndex = [&]
+    {
+        list.clear ();
+        for (int i = 0, count = element.getNumAttributes (); i < count; ++i)
+            list.push_back ({juce::Identifier (element.getAttributeName (i)), element.getAttributeValue (i)});
+    };
+
+    constexpr int fewEnoughToWalk = 16;
+
+    if (element.getNumAttributes () <= fewEnoughToWalk)
+    {
+        byIndex ();
+        return list;
+    }
+
+    // The value set reads the attribute list in one pass (it is the element's friend)...
+    juce::NamedValueSet set;
+    set.setFromXmlAttributes (element);
+    list.reserve ((std::size_t) set.size ());
+
+    for (const auto& named : set)
+    {
+        // ... but decodes a "base64:" name's value, whose text is then lost: walk such an element.
+        if (named.value.isBinaryData ())
+        {
+            byIndex ();
+            return list;
+        }
+
+        list.push_back ({named.name, named.value.toString ()});
+    }
+
+    return list;
+}
+
 juce::XmlElement& ChildListBuilder::add (std::unique_ptr<juce::XmlElement> child)
 {
     jassert (child != nullptr);

@@ -103,6 +103,18 @@ private:
     std::vector<std::unique_ptr<juce::XmlElement>> pending;
 };
 
+/** One attribute of an element, as attributesOf lists them. */
+struct XmlAttribute
+{
+    juce::Identifier name;
+    juce::String value;
+};
+
+/** The element's attributes in their order, in time linear in their number: XmlElement's own
+    access by index walks its list from the start every time, so a loop over a hostile element of
+    200,000 attributes would take minutes. Any thread. */
+std::vector<XmlAttribute> attributesOf (const juce::XmlElement& element);
+
 inline double pointValue (const PitchPoint& point) noexcept
 {
     return point.p;

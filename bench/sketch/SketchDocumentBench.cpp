@@ -113,7 +113,94 @@ void BM_LoadSketch (benchmark::State& state)
     state.counters["notes"] = p.getMainSequence ().getNoteCount ();
     state.counters["peakRssMiB"] = peakResidentMiB ();
 }
+
+/** A host state as text, in the container the host keeps. */
+juce::MemoryBlock stateOfText (const juce::MemoryOutputStream& text)
+{
+    juce::MemoryOutputStream state;
+    state.writeInt (0x21324356);
+    state.writeInt ((int) text.getDataSize () + 1);
+    state.write (text.getData (), text.getDataSize ());
+    state.writeByte (0);
+    return state.getMemoryBlock ();
+}
+
+// Hostile states of many attributes: on the document element alone (700 KB at 50,000, refused for
+// its many names), or nearly as many names as a text may hold, on the document element and on each
+// of 200 elements the document keeps and writes back. Loaded, then saved.
+void BM_LoadManyAttributes (benchmark::State& state)
+{
+    juceForThisProgram ();
+    const auto attributes = (int) state.range (0), kept = (int) state.range (1);
+    juce::MemoryOutputStream names;
+    for (int i = 0; i < attributes; ++i)
+        names << " a" << i << "=\"1\"";
+    juce::MemoryOutputStream text;
+    text << "<Quirkstave" << names.toString () << "><Notes/>";
+    for (int i = 0; i < kept; ++i)
+        text << "<Mobile" << names.toString () << "/>";
+    text << "</Quirkstave>";
+    const auto block = stateOfText (text);
+    QuirkstaveAudioProcessor p;
+    juce::MemoryBlock saved;
+    for (auto _ : state)
+    {
+        p.setStateInformation (block.getData (), (int) block.getSize ());
+        p.getStateInformation (saved);
+    }
+    state.counters["MB"] = (double) block.getSize () / 1.0e6;
+    state.counters["MBsaved"] = (double) saved.getSize () / 1.0e6;
+}
+
+// A hostile state: 15,500 minimal notes, each chopped into the most rhythm ranges a note plays,
+// loaded, expanded for playing and saved again, as a host does when it reopens a project.
+void BM_LoadDenseChops (benchmark::State& state)
+{
+    juceForThisProgram ();
+    juce::MemoryOutputStream text;
+    text << "<?xml version=\"1.0\" encoding=\"UTF-8\"?>\n<Quirkstave tempoBpm=\"120.0\"><Notes>";
+    juce::String chop;
+    for (int k = 0; k < 256; ++k)
+        chop << "<CRG e=\"1\"/>";
+    for (int i = 0; i < state.range (0); ++i)
+        text << "<Note nn=\"60\" start=\"" << i * 0.25 << "\" len=\"1\"><Chop mode=\"1\">" << chop << "</Chop></Note>";
+    text << "</Notes></Quirkstave>";
+    const auto block = stateOfText (text);
+    juce::MemoryBlock saved;
+    std::size_t notes = 0;
+    double loadMs = 0.0, expandMs = 0.0, saveMs = 0.0;
+    const auto since = [] (double& total, double start) { total += juce::Time::getMillisecondCounterHiRes () - start; };
+    for (auto _ : state)
+    {
+        QuirkstaveAudioProcessor p;
+        auto start = juce::Time::getMillisecondCounterHiRes ();
+        p.setStateInformation (block.getData (), (int) block.getSize ());
+        since (loadMs, start);
+        start = juce::Time::getMillisecondCounterHiRes ();
+        p.refreshExpandedNotes ();
+        since (expandMs, start);
+        start = juce::Time::getMillisecondCounterHiRes ();
+        p.getStateInformation (saved);
+        since (saveMs, start);
+        notes = p.getMainSequence ().getNotesCopy ().size ();
+    }
+    const auto perRun = (double) state.iterations ();
+    state.counters["loadMs"] = loadMs / perRun;
+    state.counters["expandMs"] = expandMs / perRun;
+    state.counters["saveMs"] = saveMs / perRun;
+    state.counters["MBin"] = (double) block.getSize () / 1.0e6;
+    state.counters["MBsaved"] = (double) saved.getSize () / 1.0e6;
+    state.counters["notes"] = (double) notes;
+    state.counters["peakRssMiB"] = peakResidentMiB ();
+}
 } // namespace
 
+BENCHMARK (BM_LoadManyAttributes)
+    ->Args ({50000, 0})
+    ->Args ({200000, 0})
+    ->Args ({4000, 200})
+    ->Unit (benchmark::kMillisecond)
+    ->Iterations (1);
+BENCHMARK (BM_LoadDenseChops)->Arg (15500)->Unit (benchmark::kMillisecond)->Iterations (3);
 BENCHMARK (BM_SaveSketch)->Arg (20000)->Unit (benchmark::kMillisecond)->Iterations (5);
 BENCHMARK (BM_LoadSketch)->Arg (20000)->Unit (benchmark::kMillisecond)->Iterations (5);

@@ -149,6 +149,11 @@ struct RollView
     //==================================================================== modes
     bool cleanMode = false, revealMode = false, editingTriggerPattern = false, pitchPointsHidden = false;
     float curveThickness = 0.35f; // the global note width, a fraction of the row height
+    /** What the Design panel sets for the painters: the pitch-point marker size in px (below 0.5
+        no markers), uniform row colours, the playhead's opacity and size (1..5). */
+    float pointSize = 10.0f;
+    bool flatBackground = false;
+    float playheadOpacity = 1.0f, playheadSize = 2.0f;
     int currentTool = 0;
     juce::uint32 linkTint = 0; // the linked instance's colour, 0 when not linked
 

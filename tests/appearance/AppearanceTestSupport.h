@@ -4,6 +4,8 @@
 
 #include <juce_core/juce_core.h>
 
+#include <zlib.h>
+
 namespace quirkstave::test
 {
 
@@ -37,6 +39,22 @@ inline int runProgram (const juce::StringArray& command, juce::String* output = 
     if (output != nullptr)
         *output = text;
     return (int) process.getExitCode ();
+}
+
+/** A PNG whose header is rewritten to state another size, with a valid checksum, so that only a
+    size check can refuse it. */
+inline juce::MemoryBlock pngStatingSize (juce::MemoryBlock png, juce::uint32 w, juce::uint32 h)
+{
+    auto* b = static_cast<juce::uint8*> (png.getData ());
+    for (int i = 0; i < 4; ++i)
+    {
+        b[16 + i] = (juce::uint8) (w >> (24 - 8 * i));
+        b[20 + i] = (juce::uint8) (h >> (24 - 8 * i));
+    }
+    const auto crc = (juce::uint32) crc32 (0, b + 12, 17);
+    for (int i = 0; i < 4; ++i)
+        b[29 + i] = (juce::uint8) (crc >> (24 - 8 * i));
+    return png;
 }
 
 /** A fresh folder under the temporary folder, deleted afterwards. */

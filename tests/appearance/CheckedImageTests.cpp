@@ -3,7 +3,6 @@
 #include "tests/appearance/AppearanceTestSupport.h"
 
 #include <gtest/gtest.h>
-#include <zlib.h>
 
 using namespace quirkstave;
 
@@ -34,22 +33,6 @@ juce::uint32 magickPixel (const juce::File& file, int x, int y)
     const auto hash = pixelLine.fromFirstOccurrenceOf ("#", false, false).upToFirstOccurrenceOf (" ", false, false);
     const auto rgba = (juce::uint32) hash.getHexValue64 ();
     return hash.length () == 8 ? ((rgba & 0xff) << 24) | (rgba >> 8) : 0xff000000u | rgba;
-}
-
-// The IHDR of a PNG rewritten to state another size, with a valid checksum, so that only the
-// size check can refuse it.
-juce::MemoryBlock withStatedSize (juce::MemoryBlock png, juce::uint32 w, juce::uint32 h)
-{
-    auto* b = static_cast<juce::uint8*> (png.getData ());
-    for (int i = 0; i < 4; ++i)
-    {
-        b[16 + i] = (juce::uint8) (w >> (24 - 8 * i));
-        b[20 + i] = (juce::uint8) (h >> (24 - 8 * i));
-    }
-    const auto crc = (juce::uint32) crc32 (0, b + 12, 17);
-    for (int i = 0; i < 4; ++i)
-        b[29 + i] = (juce::uint8) (crc >> (24 - 8 * i));
-    return png;
 }
 
 juce::Colour unpremultiplied (const juce::Image& image, int x, int y)
@@ -107,9 +90,9 @@ TEST (CheckedImage, DamagedAndOversizedPngsAreRefusedWithoutACrash)
     static_cast<juce::uint8*> (flipped.getData ())[flipped.getSize () / 2] ^= 0x5a;
     EXPECT_FALSE (decodePngChecked (flipped.getData (), flipped.getSize ()).isValid ());
 
-    const auto huge = withStatedSize (good, 30000, 30000);
+    const auto huge = test::pngStatingSize (good, 30000, 30000);
     EXPECT_FALSE (decodePngChecked (huge.getData (), huge.getSize ()).isValid ());
-    const auto wide = withStatedSize (good, 20000, 1);
+    const auto wide = test::pngStatingSize (good, 20000, 1);
     EXPECT_FALSE (decodePngChecked (wide.getData (), wide.getSize ()).isValid ());
     EXPECT_FALSE (decodePngChecked (good.getData (), good.getSize (), {32, 10000}).isValid ());
     EXPECT_FALSE (decodePngChecked (good.getData (), good.getSize (), {100, 4000}).isValid ()) << "pixel bound";

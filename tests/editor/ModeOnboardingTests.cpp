@@ -128,3 +128,39 @@ TEST (ModeOnboarding, ARestoredInstanceOrAClosedEditorShowsNothing)
         EXPECT_NE (waitForChooser (editor, 3000), nullptr) << "an editor reopened before any choice asks again";
     }
 }
+
+// A standalone restart and a reopened host project restore the saved state into a new processor:
+// the choice made before is in it, and the chooser does not ask again.
+TEST (ModeOnboarding, ARestoredStateKeepsTheChoiceAndAsksNoMore)
+{
+    test::ScopedUiScale scale (100);
+    juce::MemoryBlock saved;
+    {
+        QuirkstaveAudioProcessor first;
+        {
+            QuirkstaveAudioProcessorEditor editor (first);
+            editor.setSize (1200, 800);
+            auto* chooser = waitForChooser (editor, 3000);
+            ASSERT_NE (chooser, nullptr);
+            (void) editor.createComponentSnapshot (editor.getLocalBounds ());
+            chooser->mouseDown (mouseAt (*chooser, chooser->pitchWheelCardArea.getCentre ()));
+            test::pumpMessages (50);
+        }
+        first.getStateInformation (saved);
+    }
+
+    QuirkstaveAudioProcessor reopened;
+    reopened.setStateInformation (saved.getData (), (int) saved.getSize ());
+    EXPECT_TRUE (reopened.sketchStateRestored.load ());
+    EXPECT_EQ (reopened.getSketchSettings ().midiOutputMode.load (), 1) << "Pitch Wheel";
+    QuirkstaveAudioProcessorEditor editor (reopened);
+    editor.setSize (1200, 800);
+    EXPECT_EQ (waitForChooser (editor, 1200), nullptr);
+    EXPECT_TRUE (editor.getHeader ().outputModePill.state.singleChannel);
+
+    // A document that is not a sketch restores nothing and leaves the flag as it was.
+    QuirkstaveAudioProcessor fresh;
+    const juce::String notASketch ("<Other/>");
+    fresh.setStateInformation (notASketch.toRawUTF8 (), (int) notASketch.getNumBytesAsUTF8 ());
+    EXPECT_FALSE (fresh.sketchStateRestored.load ());
+}

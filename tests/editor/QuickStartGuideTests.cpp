@@ -30,6 +30,8 @@ struct CardFixture
 
     test::ScopedUiScale scale{100};
     QuirkstaveAudioProcessor processor;
+    // A new instance plays the built-in synth: the card is for one that has no instrument.
+    bool nothingChosen = (processor.setInstrumentMode (InstrumentMode::hostedPlugin), true);
     QuirkstaveAudioProcessorEditor editor{processor};
 };
 

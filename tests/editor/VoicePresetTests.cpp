@@ -77,6 +77,8 @@ TEST (VoicePresets, ADamagedOrForeignPresetChangesNothing)
         {"entities", "<!DOCTYPE QVVoicePreset [<!ENTITY e \"1\">]><QVVoicePreset><Engine "
                      "pressureEnabled=\"&e;\"/></QVVoicePreset>"},
         {"deep nesting", "<QVVoicePreset>" + deep + "</QVVoicePreset>"},
+        // JUCE's reader goes round forever on a processing instruction before text.
+        {"an instruction before text", "<QVVoicePreset><?\?>r"},
         {"empty", ""},
     };
     QuirkstaveAudioProcessor processor;

@@ -18,6 +18,15 @@ std::string repeat (const std::string& piece, int count)
     return s;
 }
 
+/** Elements of one attribute each, every attribute named differently. */
+std::string differentNames (int count)
+{
+    std::string names;
+    for (int i = 0; i < count; ++i)
+        names += "<e a" + std::to_string (i) + "=\"1\"/>";
+    return names;
+}
+
 const std::string head = "<Quirkstave schema=\"quirkstave-sketch/1\">";
 const std::string tail = "</Quirkstave>";
 const char* const tooDeep = "the sketch nests deeper than a Quirkstave file can";
@@ -38,6 +47,17 @@ const HostileCase hostileCases[] = {
     {"escapeSwallowsClosingTags", head + repeat ("<Notes>&#1</Notes>;", 100000) + tail, tooDeep},
     {"entityMarkup", head + "&" + repeat ("<Notes>", 200000) + ";" + tail, tooDeep},
     {"hexEscapeAtTheEnd", head + "&#x", tooDeep},
+    // The parser pools every name: thousands of different ones cost it hours.
+    {"manyDifferentNames", head + differentNames (5000) + tail,
+     "the sketch holds more different names than a Quirkstave file can"},
+    // 17 bytes in the container: the parser steps back to the instruction before the text, forever.
+    {"instructionBeforeText", "<s><?\?>r", tooDeep},
+    {"instructionBeforeTextDeeper", head + "<Notes> <?p?> x</Notes>" + tail, tooDeep},
+    // Control characters in the identity come back as JSON escapes, whatever JUCE's writer makes of them.
+    {"controlCharactersInTheIdentity",
+     "<Quirkstave schema=\"quirkstave-sketch/1\" sketchId=\"bell\x07&#7;\" revisionId=\"\x01\x1f\x7f&#8;&#12;\" "
+     "parentRevisionId=\"tab\tline\nfeed\rend\" revisionKind=\"&#x1b;[31m\" displayName=\"\x07\"/>",
+     nullptr},
     {"doctype", "<!DOCTYPE Quirkstave [<!ENTITY e \"x\">]>" + head + "&e;" + tail,
      "declarations (DOCTYPE / ENTITY) are not allowed in a sketch file"},
     {"entityInAComment", head + "<!-- <!ENTITY x 'y'> -->" + tail,
@@ -96,3 +116,25 @@ TEST_P (Hostile, NeverEndsByASignalAndAlwaysAnswers)
 INSTANTIATE_TEST_SUITE_P (Corpus, Hostile, ::testing::ValuesIn (hostileCases),
                           [] (const auto& testCase) { return std::string (testCase.param.name); });
 } // namespace
+
+TEST (HostileIdentity, EveryControlCharacterComesBackAsItWas)
+{
+    const auto folder = freshFolder ("identity");
+    juce::String id;
+    for (juce::juce_wchar c = 1; c < 32; ++c)
+        id << juce::String::charToString (c);
+    id << juce::String::charToString (0x7f);
+
+    juce::XmlElement root ("Quirkstave");
+    root.setAttribute ("schema", "quirkstave-sketch/1");
+    root.setAttribute ("sketchId", id);
+    const auto sketch = folder.getChildFile ("bell.qv");
+    ASSERT_TRUE (writeBytes (sketch, sketchContainer (root)));
+
+    const auto probe = callTool ({"probe", sketch.getFullPathName ().toStdString ()});
+    ASSERT_TRUE (probe.replyIsValid ()) << probe.replyProblem << "\n" << probe.run.out;
+    EXPECT_EQ (probe.reply["identity"]["sketch_id"].toString (), id);
+    EXPECT_NE (probe.run.out.find ("\\u0007"), std::string::npos);
+    EXPECT_EQ (probe.run.out.find ("\\a"), std::string::npos);
+    folder.deleteRecursively ();
+}

@@ -72,7 +72,13 @@ INSTANTIATE_TEST_SUITE_P (
                        NestingCase{"entityMarkup", "<r>&" + repeat ("<b>", 20) + ";</r>", 21},
                        NestingCase{"quoteHiddenByEntity", "<r>&<a v='x;" + repeat ("<b>", 20) + "</r>", 21},
                        NestingCase{"doctype", "<!DOCTYPE r [<!ENTITY e \"<a>\">]><r>&e;</r>", INT_MAX},
-                       NestingCase{"hexEscapeAtTheEnd", "<r>&#x", INT_MAX}, NestingCase{"empty", "", 0},
+                       NestingCase{"hexEscapeAtTheEnd", "<r>&#x", INT_MAX},
+                       // The block reads on past an entity without its ";" to the escape at the end.
+                       NestingCase{"unendedEntityThenHexEscape", "<r>&&#x", INT_MAX},
+                       // Before text the parser steps back to the instruction and skips it, forever.
+                       NestingCase{"instructionBeforeText", "<s><?\?>r", INT_MAX},
+                       NestingCase{"instructionBetweenTexts", "<s>a <?p?>b</s>", INT_MAX},
+                       NestingCase{"instructionBeforeAnElement", "<s><?p?><b/></s>", 1}, NestingCase{"empty", "", 0},
                        NestingCase{"closingWithoutGt", "<r><a></a", 2}),
     [] (const auto& testCase) { return std::string (testCase.param.name); });
 

@@ -60,12 +60,13 @@ TEST_P (PluginBundle, LoadsWithItsIdentityBusesAndProcessesABlock)
     EXPECT_EQ (plugin->getBus (true, 0)->getName (), "Voice Sidechain");
     EXPECT_FALSE (plugin->getBus (true, 0)->isEnabled ());
 
+    // A new instance plays the host's note on the built-in synth; the MIDI effect makes no sound.
     juce::MidiBuffer in;
     in.addEvent (juce::MidiMessage::noteOn (1, 60, (juce::uint8) 100), 10);
     auto out = host.process (in);
     EXPECT_EQ (out.audio.getNumSamples (), 256);
     for (int ch = 0; ch < out.audio.getNumChannels (); ++ch)
-        EXPECT_EQ (out.audio.getMagnitude (ch, 0, 256), 0.0f);
+        EXPECT_EQ (out.audio.getMagnitude (ch, 0, 256) > 0.0f, c.isInstrument) << ch;
 }
 
 INSTANTIATE_TEST_SUITE_P (Bundles, PluginBundle, ::testing::ValuesIn (bundleCases),

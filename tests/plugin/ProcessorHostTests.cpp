@@ -300,3 +300,37 @@ TEST (ProcessorHost, AParameterMappingRoundTripsThroughThePluginState)
     EXPECT_NEAR (param7->getValue (), 0.8f, 1.0e-3);
     EXPECT_EQ (hostState (*b.plugin), saved);
 }
+
+// A freshly inserted instance, given no state, starts as an empty sketch loaded into it does: the
+// built-in synth answers the host's notes, and the MIDI-effect edition hands them on.
+TEST (ProcessorHost, AFreshInstanceAnswersTheHostsNotes)
+{
+    const struct
+    {
+        juce::File bundle;
+        bool sounds;
+    } table[] = {{quirkstave::test::builtInstrumentBundle (), true},
+                 {quirkstave::test::builtMidiEffectBundle (), false}};
+    for (const auto& row : table)
+    {
+        Loaded l (row.bundle);
+        ASSERT_NE (l.plugin, nullptr);
+        juce::MidiBuffer in;
+        in.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 10);
+        float loudest = 0.0f;
+        int passed = 0;
+        for (int b = 0; b < 20; ++b)
+        {
+            auto out = l.host.process (b == 0 ? in : juce::MidiBuffer ());
+            for (int ch = 0; ch < out.audio.getNumChannels (); ++ch)
+                loudest = juce::jmax (loudest, out.audio.getMagnitude (ch, 0, out.audio.getNumSamples ()));
+            for (const auto m : out.midi)
+                passed += m.getMessage ().isNoteOn () && m.getMessage ().getNoteNumber () == 64 ? 1 : 0;
+        }
+        EXPECT_EQ (passed, 1) << row.bundle.getFileName () << ": the host's note goes on to the host";
+        if (row.sounds)
+            EXPECT_GT (loudest, 0.01f) << "the built-in synth plays it";
+        else
+            EXPECT_EQ (loudest, 0.0f);
+    }
+}

@@ -98,6 +98,7 @@ TEST (MappedParameters, DefaultMappingsNameTheKnobsAndDriveTheSynth)
 TEST (MappedParameters, HostAutomationOfParam7ReachesTheSynthKnobOrTheHostedParameter)
 {
     QuirkstaveAudioProcessor p;
+    p.setInstrumentMode (InstrumentMode::hostedPlugin);
     p.setParamMapping (6, 6, "Detune", -1);
     automate (p, 6, 0.3f);
     EXPECT_DOUBLE_EQ (p.getBuiltInSynth ().getSettings ().osc[0].detuneCents.load (), 25.0)
@@ -150,6 +151,7 @@ TEST (MappedParameters, EffectParametersAndMixesOfTheFxSlots)
 TEST (MappedParameters, ASketchLoadRestoresMappingsWithoutDrivingTheirTargets)
 {
     QuirkstaveAudioProcessor source;
+    source.setInstrumentMode (InstrumentMode::hostedPlugin); // its automation reaches no synth
     source.setParamMapping (3, 0, "Cutoff", -1);
     source.setParamMapping (5, -2, "Mix 1", 0); // not stored
     automate (source, 3, 0.25f);

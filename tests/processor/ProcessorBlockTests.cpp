@@ -232,3 +232,31 @@ TEST (ProcessorBlock, InterfaceSoundOffReleasesForwardedAuditionsAndStaysHidden)
     EXPECT_EQ (offs, 1);
     EXPECT_EQ (soundOffs, 0) << "the controller itself never reaches the host";
 }
+
+// A new instance that no state reaches plays as one that loaded an empty sketch: the instrument
+// answers the host's notes on its built-in synth, the MIDI effect hands them on.
+TEST (ProcessorBlock, AFreshInstancePlaysAsAnEmptySketchLoadedIntoIt)
+{
+    for (const auto edition : {Edition::instrument, Edition::midiEffect})
+    {
+        ProcessorRig fresh (edition), loaded (edition);
+        const auto empty = sketchWith ("<Quirkstave/>");
+        loaded.processor.setStateInformation (empty.getData (), (int) empty.getSize ());
+        EXPECT_EQ (fresh.processor.getInstrumentMode (), loaded.processor.getInstrumentMode ());
+
+        juce::MidiBuffer in;
+        in.addEvent (juce::MidiMessage::noteOn (1, 64, (juce::uint8) 100), 3);
+        const auto heard = messagesOf (fresh.run (in));
+        const auto expected = messagesOf (loaded.run (in));
+        ASSERT_EQ (heard.size (), expected.size ());
+        for (size_t i = 0; i < heard.size (); ++i)
+            EXPECT_EQ (heard[i].getDescription (), expected[i].getDescription ());
+        EXPECT_TRUE (std::any_of (heard.begin (), heard.end (),
+                                  [] (const auto& m) { return m.isNoteOn () && m.getNoteNumber () == 64; }))
+            << "the host's note goes on";
+        for (int b = 0; b < 4; ++b)
+            fresh.run (), loaded.run ();
+        EXPECT_EQ (isSilent (fresh.audio), edition == Edition::midiEffect);
+        EXPECT_EQ (isSilent (loaded.audio), edition == Edition::midiEffect);
+    }
+}

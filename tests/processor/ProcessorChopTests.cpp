@@ -1,4 +1,6 @@
 #include "model/ChopExpansion.h"
+#include "sketch/SketchContainer.h"
+#include "sketch/SketchDocument.h"
 #include "tests/processor/ProcessorBlockSupport.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/NoteBuilder.h"
@@ -151,4 +153,33 @@ TEST (ProcessorChop, ManyChoppedNotesStayWithinTheExpansionBudget)
 
     rig.processor.startOwnTransport (0.0);
     EXPECT_FALSE (rig.run ().isEmpty ()) << "the first notes still play in slices";
+}
+
+// A state of short forms that writes twice its size: the save of what loaded must load again, and
+// a state whose save would pass the read cap does not load at all.
+TEST (ProcessorChop, WhatADenseChopsStateSavesLoadsAgain)
+{
+    constexpr int ranges = 256;
+    juce::MemoryBlock saved;
+    {
+        QuirkstaveAudioProcessor p;
+        const auto state = manyChoppedNotesState (15500, ranges);
+        p.setStateInformation (state.getData (), (int) state.getSize ());
+        ASSERT_EQ (p.getMainSequence ().getNoteCount (), 15500);
+        p.getStateInformation (saved);
+    }
+    EXPECT_GT (saved.getSize (), (std::size_t) 64 << 20) << "past the cap the reader once had";
+    EXPECT_LE (saved.getSize (), sketchlimits::maxWrittenBytes);
+
+    QuirkstaveAudioProcessor reloaded;
+    reloaded.setStateInformation (saved.getData (), (int) saved.getSize ());
+    const auto notes = reloaded.getMainSequence ().getNotesCopy ();
+    ASSERT_EQ (notes.size (), 15500u);
+    EXPECT_EQ (notes.back ().Chop.CRG.size (), (std::size_t) ranges);
+
+    // 18,000 such notes write past the written cap: the state is refused and nothing changes.
+    const auto tooMuch = manyChoppedNotesState (18000, ranges);
+    ASSERT_LE (tooMuch.getSize (), sketchcontainer::maxForeignBytes) << "the text alone would be read";
+    reloaded.setStateInformation (tooMuch.getData (), (int) tooMuch.getSize ());
+    EXPECT_EQ (reloaded.getMainSequence ().getNoteCount (), 15500);
 }

@@ -41,6 +41,7 @@ void teachLoading (QuirkstaveAudioProcessor& p, juce::String refused = {})
 
 FakePluginInstance* host (QuirkstaveAudioProcessor& p, const juce::String& name)
 {
+    p.setInstrumentMode (InstrumentMode::hostedPlugin); // what plays is the plug-in it hosts
     auto fake = std::make_unique<FakePluginInstance> (8, name);
     auto* raw = fake.get ();
     EXPECT_TRUE (p.getSynthHost ().adoptInstance (std::move (fake)));

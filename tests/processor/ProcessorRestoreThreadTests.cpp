@@ -151,8 +151,16 @@ TEST (RestoreOnHostThread, ALaterRestoreOvertakesOneStillWaiting)
 TEST (RestoreOnHostThread, AProcessorDeletedBeforeTheStepsRunIsLeftAlone)
 {
     auto p = std::make_unique<QuirkstaveAudioProcessor> ();
+    const float gainBefore = p->getFxChain ().masterGain.load ();
     restoreOnHostThread (*p, sketchFor (restoreSteps[2]));
+    std::weak_ptr<const RestoreSteps> handed;
+    p->pendingSteps.inspect ([&handed] (bool active, const std::shared_ptr<const RestoreSteps>& r)
+                             { handed = active ? r : nullptr; });
+    ASSERT_FALSE (handed.expired ()) << "the restore left its steps to the message thread";
+    EXPECT_EQ (p->getFxChain ().masterGain.load (), gainBefore) << "and applied none of them itself";
+
     p.reset ();
+    EXPECT_FALSE (handed.expired ()) << "the posted job holds the steps past the processor";
     runMessageLoop ();
-    SUCCEED ();
+    EXPECT_TRUE (handed.expired ()) << "the job ran, found no processor and let go of what it was given";
 }

@@ -48,6 +48,7 @@ TEST (ProcessorStateInput, DeepOversizedOrGarbageBlobsChangeNothing)
         rawBlob (magic, 40, "\x01\xff garbage that is not xml at all \xfe\x02"),
         rawBlob (0x12345678, 27, "<Quirkstave mpeManagerBendRange=\"9\"/>"),
         rawBlob (magic, 60, "<!DOCTYPE x [<!ENTITY e \"<a>\">]><Quirkstave mpeManagerBendRange=\"9\"/>"),
+        rawBlob (magic, 8, "<s><?\?>r"), // 17 bytes that JUCE's reader would never finish
     };
     for (const auto& b : blobs)
     {

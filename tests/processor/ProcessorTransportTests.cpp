@@ -173,6 +173,63 @@ TEST (ProcessorBlock, HostStartStopsTheOwnTransport)
     EXPECT_FALSE (rig.processor.isOwnTransportPlaying ());
 }
 
+// The own transport started while the host plays gives way to the host in that same block. Having
+// played nothing, it ends nothing: the host's notes sound on without being cut and started again.
+// Once it has played its own notes, those end when the host takes over.
+TEST (ProcessorBlock, StartingTheOwnTransportWhileTheHostPlaysLeavesTheHostsNotesAlone)
+{
+    enum class Start
+    {
+        playTrigger,
+        playButton
+    };
+    const struct
+    {
+        const char* name;
+        Start how;
+        int atBlock;
+        bool hostFromStart;
+        int ons, offs;
+    } table[] = {
+        {"Play Trigger in the host's first block", Start::playTrigger, 0, true, 1, 0},
+        {"Play Trigger while the host plays", Start::playTrigger, 3, true, 1, 0},
+        {"play button while the host plays", Start::playButton, 3, true, 1, 0},
+        {"the own transport plays, then the host starts", Start::playButton, 0, false, 2, 1},
+    };
+    for (const auto& row : table)
+    {
+        ProcessorRig rig (Edition::instrument, 48000.0, 512);
+        rig.processor.getMainSequence ().setNotes ({noteOf (60, 0.0, 4.0)});
+        rig.processor.setLoopRange (0.0, 16.0);
+        HostHead head;
+        head.playing = row.hostFromStart;
+        rig.processor.setPlayHead (&head);
+        int ons = 0, offs = 0;
+        for (int b = 0; b < 12; ++b)
+        {
+            if (b == row.atBlock)
+            {
+                if (row.how == Start::playTrigger)
+                    rig.processor.getPlayTriggerParameter ()->setValueNotifyingHost (1.0f);
+                else
+                    rig.processor.startOwnTransport (0.0);
+            }
+            if (! row.hostFromStart && b == 6)
+                head.playing = true;
+            for (const auto m : rig.run ())
+            {
+                const auto msg = m.getMessage ();
+                ons += msg.isNoteOn () && msg.getNoteNumber () == 60 ? 1 : 0;
+                offs += msg.isNoteOff () && msg.getNoteNumber () == 60 ? 1 : 0;
+            }
+            head.ppq += 512.0 / 48000.0 * 2.0;
+        }
+        EXPECT_EQ (ons, row.ons) << row.name;
+        EXPECT_EQ (offs, row.offs) << row.name;
+        EXPECT_FALSE (rig.processor.isOwnTransportPlaying ()) << row.name;
+    }
+}
+
 TEST (ProcessorBlock, AudioClickPlaysOnTheBeatWithTheAccentFirst)
 {
     ProcessorRig rig (Edition::instrument, 44100.0, 512);

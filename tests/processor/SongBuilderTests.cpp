@@ -109,6 +109,11 @@ void fillLongSong (QuirkstaveAudioProcessor& p)
     }
     p.setSongMode (true);
 }
+/** The threads this process runs now. */
+int threadCount ()
+{
+    return juce::File ("/proc/self/task").getNumberOfChildFiles (juce::File::findDirectories);
+}
 } // namespace
 
 TEST (SongBuild, TurningSongPlaybackOffWinsOverABuildStillRunning)
@@ -136,11 +141,24 @@ TEST (SongBuild, TurningSongPlaybackOffWinsOverABuildStillRunning)
 
 TEST (SongBuild, AProcessorGoesAwayWhileItsSongBuilds)
 {
+    // Whatever the first build of the program starts for good (a sanitizer's own thread) runs
+    // before the count is taken.
+    {
+        QuirkstaveAudioProcessor first (QuirkstaveAudioProcessor::Edition::instrument);
+        fillLongSong (first);
+        first.rebuildSongSequence ();
+        ASSERT_TRUE (first.waitForSongBuild (600000));
+    }
+    const int before = threadCount ();
     for (int round = 0; round < 3; ++round)
     {
-        QuirkstaveAudioProcessor p (QuirkstaveAudioProcessor::Edition::instrument);
-        fillLongSong (p);
-        p.rebuildSongSequence ();
+        {
+            QuirkstaveAudioProcessor p (QuirkstaveAudioProcessor::Edition::instrument);
+            fillLongSong (p);
+            p.rebuildSongSequence ();
+            EXPECT_FALSE (p.waitForSongBuild (0)) << "the song is still building when the processor goes";
+            EXPECT_GT (threadCount (), before) << "on the processor's builder thread";
+        }
+        EXPECT_EQ (threadCount (), before) << "the builder stopped with the processor, its build abandoned";
     }
-    SUCCEED ();
 }

@@ -1,4 +1,5 @@
 #include "processor/TransportAndPreview.h"
+#include "processor/TransportSnapshot.h"
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
@@ -65,4 +66,36 @@ TEST (TransportThreads, TheHostPositionIsNeverAMixOfTwoBlocks)
 
     EXPECT_GT (seen, 0);
     EXPECT_EQ (mixed, 0);
+}
+
+// The message thread edits the loop while a host's thread restores a sketch's: the block reads one
+// writer's range or the other's, never the start of one with the end of the other.
+TEST (TransportThreads, TwoWritersOfTheLoopNeverLeaveATornRange)
+{
+    TransportSnapshot loop;
+    loop.setLoopRange (0.0, 8.0);
+    ASSERT_EQ (loop.read ().loopEnd, 8.0); // what a read falls back on while the writers keep it busy
+    std::atomic<bool> done{false};
+    const auto writer = [&] (double base)
+    {
+        for (int i = 0; ! done.load (std::memory_order_relaxed); ++i)
+        {
+            const double start = base + (i % 64);
+            loop.setLoopRange (start, start + 8.0);
+        }
+    };
+    std::thread editor (writer, 0.0), host (writer, 1000.0);
+    int torn = 0;
+    const auto deadline = juce::Time::getMillisecondCounter () + 1500;
+    while (juce::Time::getMillisecondCounter () < deadline)
+        for (int i = 0; i < 4096; ++i)
+        {
+            const auto v = loop.read ();
+            torn += v.loopEnd - v.loopStart != 8.0 ? 1 : 0;
+        }
+    done = true;
+    editor.join ();
+    host.join ();
+    EXPECT_EQ (torn, 0);
+    EXPECT_EQ (loop.getCounter () % 2, 0) << "no write is left half done";
 }

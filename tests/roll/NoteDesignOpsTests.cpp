@@ -55,7 +55,7 @@ TEST_F (DesignFixture, TheDesignStartsWithItsDefaults)
     EXPECT_EQ (d.exprCCLane, -1);
     EXPECT_EQ (d.wCC, -1);
     EXPECT_FALSE (d.inUse);
-    EXPECT_EQ (roll.markerColour, 0xFFFBBF24u);
+    EXPECT_EQ (roll.playheadColour, 0xFFFBBF24u);
 }
 
 TEST_F (DesignFixture, ApplyingToSeveralNotesIsOneUndoStep)
@@ -177,6 +177,8 @@ TEST_F (DesignFixture, RowColoursAndFlatExpressionDefaults)
 
 TEST_F (DesignFixture, TheHexEntryAppliesOnlyAValidColour)
 {
+    auto& theme = Theme::get ();
+    const auto savedTheme = theme.toXml ();
     struct Case
     {
         const char* text;
@@ -191,33 +193,37 @@ TEST_F (DesignFixture, TheHexEntryAppliesOnlyAValidColour)
         {"#12345", 0},
         {"#GGGGGG", 0},
     };
+    roll.themeColours.selectRow (4); // "Accent"
     for (const auto& k : cases)
     {
-        roll.pickedThemeColour = 0;
+        theme.setCustomColour (2, 0);
         roll.openHexColourEntry ({10, 10, 120, 24});
         ASSERT_NE (roll.hexColourEntry, nullptr);
         EXPECT_EQ (roll.hexColourEntry->getParentComponent (), &roll);
         roll.hexColourEntry->setText (k.text);
         roll.closeHexColourEntry (true);
         EXPECT_EQ (roll.hexColourEntry, nullptr) << k.text; // closed either way
-        EXPECT_EQ (roll.pickedThemeColour, k.picked) << k.text;
+        EXPECT_EQ (theme.customSkin ().accent, k.picked) << k.text;
     }
+    EXPECT_EQ (theme.skinIndex (), 12) << "an edit makes Custom current";
     EXPECT_EQ (roll.getNumChildComponents (), 0);
 
-    // The marker slot also takes it as the roll's marker colour; cancel applies nothing.
-    roll.colourPickerTarget = 6;
+    // The playhead slot also takes it as the roll's playhead colour; cancel applies nothing.
+    roll.themeColours.selectRow (7);
     roll.openHexColourEntry ({10, 10, 120, 24});
     roll.hexColourEntry->setText ("#FF8800");
     roll.closeHexColourEntry (true);
-    EXPECT_EQ (roll.markerColour, 0xffff8800u);
+    EXPECT_EQ (roll.playheadColour, 0xffff8800u);
+    EXPECT_EQ (theme.customSkin ().playheadColor, 0xffff8800u);
     float h = 0, s = 0, v = 0;
     juce::Colour (0xffff8800u).getHSB (h, s, v);
-    EXPECT_FLOAT_EQ (roll.pickerHue, h);
+    EXPECT_FLOAT_EQ (roll.themeColours.hue, h);
     roll.openHexColourEntry ({10, 10, 120, 24});
     roll.hexColourEntry->setText ("#000000");
     roll.closeHexColourEntry (false);
-    EXPECT_EQ (roll.markerColour, 0xffff8800u);
+    EXPECT_EQ (roll.playheadColour, 0xffff8800u);
     roll.closeHexColourEntry (true); // none open: nothing happens
+    theme.fromXml (*savedTheme);
 }
 
 TEST_F (DesignFixture, TheMpeRecordModalOpens)

@@ -1,7 +1,7 @@
-#include "appearance/CustomNoteSettingsDialog.h"
 #include "appearance/GradientPresets.h"
 #include "appearance/Theme.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "roll/CustomNoteSettingsDialog.h"
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
 #include "settings/SettingsLocation.h"
@@ -82,7 +82,7 @@ TEST_F (ComponentFixture, ThePlayheadPictureComesOnlyFromThePlayheadFolder)
     juce::Image picture (juce::Image::ARGB, 12, 20, true);
     picture.setPixelAt (3, 4, juce::Colours::red);
     {
-        juce::FileOutputStream out (folder.getChildFile ("cursor.png"));
+        juce::FileOutputStream out (folder.getChildFile ("head.png"));
         ASSERT_TRUE (juce::PNGImageFormat ().writeImageToStream (picture, out));
     }
     {
@@ -90,24 +90,29 @@ TEST_F (ComponentFixture, ThePlayheadPictureComesOnlyFromThePlayheadFolder)
         ASSERT_TRUE (juce::PNGImageFormat ().writeImageToStream (picture, out));
     }
 
-    settings.playheadImageFile = "cursor.png";
+    settings.playheadImageFile = "head.png";
     PianoRollEditor withPicture (sequence);
-    ASSERT_TRUE (withPicture.customPlayhead.image.isValid ());
-    EXPECT_EQ (withPicture.customPlayhead.image.getWidth (), 12);
+    ASSERT_TRUE (withPicture.playheadPicture.picture.image.isValid ());
+    EXPECT_EQ (withPicture.playheadPicture.picture.image.getWidth (), 12);
+
+    folder.getChildFile ("head.png").copyFileTo (folder.getChildFile ("cursor.png"));
+    settings.playheadImageFile = "cursor.png"; // only the names the roll itself writes are read
+    withPicture.restorePlayheadImage ();
+    EXPECT_FALSE (withPicture.playheadPicture.picture.hasPicture ());
 
     settings.playheadImageFile = "../outside.png"; // a stored name cannot leave the folder
-    withPicture.reloadPlayheadImage ();
-    EXPECT_FALSE (withPicture.customPlayhead.image.isValid ());
+    withPicture.restorePlayheadImage ();
+    EXPECT_FALSE (withPicture.playheadPicture.picture.hasPicture ());
     settings.playheadImageFile = "missing.png";
-    withPicture.reloadPlayheadImage ();
-    EXPECT_FALSE (withPicture.customPlayhead.image.isValid ());
+    withPicture.restorePlayheadImage ();
+    EXPECT_FALSE (withPicture.playheadPicture.picture.hasPicture ());
     // A header stating 30000 x 30000 pixels is refused before anything is decoded.
     const juce::uint8 huge[] = {0x89, 'P', 'N', 'G',  0x0d, 0x0a, 0x1a, 0x0a, 0,    0, 0, 13, 'I', 'H', 'D',
                                 'R',  0,   0,   0x75, 0x30, 0,    0,    0x75, 0x30, 8, 6, 0,  0,   0};
-    ASSERT_TRUE (folder.getChildFile ("huge.png").replaceWithData (huge, sizeof (huge)));
-    settings.playheadImageFile = "huge.png";
-    withPicture.reloadPlayheadImage ();
-    EXPECT_FALSE (withPicture.customPlayhead.image.isValid ());
+    ASSERT_TRUE (folder.getChildFile ("head.png").replaceWithData (huge, sizeof (huge)));
+    settings.playheadImageFile = "head.png";
+    withPicture.restorePlayheadImage ();
+    EXPECT_FALSE (withPicture.playheadPicture.picture.hasPicture ());
     settings.playheadImageFile = keep;
 }
 
@@ -679,4 +684,45 @@ TEST_F (ComponentFixture, TheStackedSetsFollowTheNotesOncePerChange)
     sequence.setNoteVelocity (a, 30); // an edit that changes nothing stacked
     paintOnce ();
     EXPECT_EQ (roll.painter.stackedHiddenNoteIds, std::set<int>{b});
+}
+
+TEST_F (ComponentFixture, TheRowCardSizesWithTheScaleAndMarksItsColour)
+{
+    auto& settings = AppSettings::instance ();
+    const auto context = settings.pluginContext;
+    const auto percent = settings.uiScalePlugin;
+    settings.pluginContext = true;
+    settings.uiScalePlugin = 150;
+    EXPECT_EQ (noteSettingsDialogHeight (false), 285);
+    EXPECT_EQ (noteSettingsDialogHeight (true), 390);
+    settings.pluginContext = context;
+    settings.uiScalePlugin = percent;
+
+    CustomNoteSettingsDialog card (60, "C5", "Kick", true, 0xff22c55eu);
+    EXPECT_EQ (card.nameEditor.getText (), "Kick");
+    card.setBounds (0, 0, 300, noteSettingsDialogHeight (true));
+    juce::Image image (juce::Image::ARGB, 300, 260, true, juce::SoftwareImageType ());
+    {
+        juce::Graphics g (image);
+        card.paintEntireComponent (g, true);
+    }
+    const auto first = card.swatchRects[0];
+    EXPECT_EQ (image.getPixelAt ((int) first.getX () - 1, (int) first.getCentreY ()).getARGB (), 0xFFFFFFFFu)
+        << "the colour the pitch has is ringed";
+    bool tick = false;
+    for (int y = (int) first.getY (); y < (int) first.getBottom (); ++y)
+        for (int x = (int) first.getX (); x < (int) first.getRight (); ++x)
+            tick = tick || image.getPixelAt (x, y).getBrightness () > 0.9f;
+    EXPECT_TRUE (tick) << "and carries the white tick";
+
+    CustomNoteSettingsDialog::Result got;
+    card.onResult = [&] (const CustomNoteSettingsDialog::Result& r) { got = r; };
+    card.clickAt (card.swatchRects[5].getCentre ());
+    card.clickAt (card.clearRect.getCentre ());
+    EXPECT_TRUE (got.cleared && ! got.autoColour && got.name.isEmpty () && got.colour == 0xff22c55eu)
+        << "Clear delivers the same whatever the fields show";
+    bool cancelled = false;
+    card.onCancel = [&] { cancelled = true; };
+    card.clickAt (card.cancelRect.getCentre ());
+    EXPECT_TRUE (cancelled);
 }

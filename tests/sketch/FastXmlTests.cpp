@@ -36,6 +36,15 @@ juce::MemoryBlock container (const std::string& text)
     return block;
 }
 
+/** An element of many attributes whose values hold what the copy must escape again. */
+std::string manyAttributes (int count, const std::string& tag = "a", const std::string& content = "<b/>")
+{
+    std::string text = "<" + tag;
+    for (int i = 0; i < count; ++i)
+        text += " k" + std::to_string (i) + "=\"" + std::to_string (i) + "&amp;&quot;&lt;'&#233;\"";
+    return text + ">" + content + "</" + tag + ">";
+}
+
 TEST (FastXml, WhatItReadsJucesReaderReadsToTheSameTree)
 {
     const std::string golden = juce::File (QUIRKSTAVE_SOURCE_DIR)
@@ -56,6 +65,8 @@ TEST (FastXml, WhatItReadsJucesReaderReadsToTheSameTree)
         "<a>  \n <b/> \t </a>",
         "<a>&#32;<b/>&#x20;x</a>",
         "<Notes>stray<Note nn=\"61\"/></Notes>",
+        manyAttributes (16),
+        manyAttributes (17, "a", manyAttributes (3000, "c")),
     };
 
     for (const auto& text : cases)
@@ -281,31 +292,41 @@ TEST (FastXml, NumbersFlagsAndNamesReadAsJucesElementReadsThem)
 TEST (FastXml, RandomRealsReadAsJucesReaderReadsThem)
 {
     juce::Random random (3);
-    std::string text = "<a";
+    std::string text = "<a>";
 
+    // 20,000 values, ten to an element: a text never holds more than a few thousand names.
     for (int i = 0; i < 20000; ++i)
     {
         const double value = (random.nextDouble () - 0.5) * std::pow (10.0, random.nextInt ({-8, 9}));
         const int digits = 1 + random.nextInt (24);
         char number[64];
         std::snprintf (number, sizeof (number), "%.*f", digits, value);
-        text += " v" + std::to_string (i) + "=\"" + number + "\"";
+        text += (i % 10 == 0 ? "<v" : "") + std::string (" v") + std::to_string (i % 10) + "=\"" + number + "\""
+                + (i % 10 == 9 ? "/>" : "");
     }
 
-    text += "/>";
+    text += "</a>";
     FastXmlDocument document;
     ASSERT_TRUE (parseFast (document, text));
     const auto tree = juce::parseXML (text);
     int mismatches = 0;
+    auto* fastElement = document.getRoot ()->getFirstChildElement ();
+    auto* juceElement = tree->getFirstChildElement ();
 
     for (int i = 0; i < 20000; ++i)
     {
-        const auto name = "v" + std::to_string (i);
-        const double a = document.getRoot ()->getDoubleAttribute (name.c_str ()),
-                     b = tree->getDoubleAttribute (name.c_str ());
+        const auto name = "v" + std::to_string (i % 10);
+        const double a = fastElement->getDoubleAttribute (name.c_str ()),
+                     b = juceElement->getDoubleAttribute (name.c_str ());
 
         if (a != b && ++mismatches < 5)
-            ADD_FAILURE () << tree->getStringAttribute (name.c_str ()) << ": " << a << " vs " << b;
+            ADD_FAILURE () << juceElement->getStringAttribute (name.c_str ()) << ": " << a << " vs " << b;
+
+        if (i % 10 == 9)
+        {
+            fastElement = fastElement->getNextElement ();
+            juceElement = juceElement->getNextElement ();
+        }
     }
 
     EXPECT_EQ (mismatches, 0);
@@ -402,8 +423,10 @@ TEST (FastXml, SketchesReadWithNoteListsAreTheSketchesReadWhole)
         "<Notes><Note nn=\"72\"/></Notes></State></States></Pattern></Arrangement>"
         "<Mobile><Notes><Note/></Notes></Mobile></Quirkstave>";
     const std::string jucesOnly = "<Quirkstave><!-- by hand --><Notes><Note nn=\"64\"/></Notes></Quirkstave>";
+    // Far more attributes than the program writes, on the document and on a list it keeps aside.
+    const auto crowded = manyAttributes (3000, "Quirkstave", manyAttributes (3000, "Notes", "<Note nn=\"65\"/>"));
 
-    for (const auto& text : {golden, migrated, jucesOnly})
+    for (const auto& text : {golden, migrated, jucesOnly, crowded})
     {
         SCOPED_TRACE (text.substr (0, 120));
         const auto block = container (text);

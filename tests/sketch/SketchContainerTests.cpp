@@ -97,11 +97,33 @@ TEST (SketchContainer, HostileBlocksGiveNoDocument)
     cases.push_back ({"a processing instruction ends at the first ?>, quotes or not",
                       sized (nested (200000, "<?pi a=\"?>\" ?>")), false});
     cases.push_back ({"a self-close inside a value", sized (nested (200000, {}, "<a x=\"/>\">")), false});
+    // 17 bytes in all: JUCE's reader would go round forever on the instruction before the text.
+    cases.push_back ({"an instruction before text", sized ("<s><?\?>r"), false});
+    // JUCE's reader pools every name: a text of many different names costs hours.
+    const auto named = [] (int count, const char* inside = "")
+    {
+        std::string text = std::string ("<Quirkstave>") + inside;
+        for (int i = 0; i < count; ++i)
+            text += "<e a" + std::to_string (i) + "=\"1\"/>";
+        return sized (text + "</Quirkstave>");
+    };
+    cases.push_back ({"as many names as a text may hold", named ((int) maxXmlNames - 2), true});
+    cases.push_back ({"more names than a text may hold", named ((int) maxXmlNames - 1), false});
+    cases.push_back ({"as many, read by JUCE's reader", named ((int) maxXmlNames - 2, "<!-- -->"), true});
+    cases.push_back ({"more, read by JUCE's reader", named ((int) maxXmlNames - 1, "<!-- -->"), false});
     cases.push_back ({"DOCTYPE", sized ("<!DOCTYPE x [<!ENTITY e \"<a>\">]>" + fine), false});
     cases.push_back ({"DOCTYPE later in the text", sized ("<Quirkstave><!-- --><a/></Quirkstave><!DOCTYPE x>"), false});
     cases.push_back ({"ENTITY", sized ("<Quirkstave><!ENTITY e \"x\"></Quirkstave>"), false});
     cases.push_back ({"not XML", sized ("\x01 garbage that is not xml at all \x02"), false});
-    cases.push_back ({"over 64 MiB", bigBlock, false});
+    cases.push_back ({"over the read cap", bigBlock, false});
+    // JUCE's tree takes many times its text: past its own cap only the plain form is read.
+    std::string plain = "<Quirkstave>";
+    const std::string piece = "<a b=\"" + std::string (1000, 'x') + "\"/>";
+    while (plain.size () <= sketchcontainer::maxForeignBytes)
+        plain += piece;
+    plain += "</Quirkstave>";
+    cases.push_back ({"plain past JUCE's cap", sized (plain), true});
+    cases.push_back ({"not plain past JUCE's cap", sized ("<!-- -->" + plain), false});
 
     for (const auto& c : cases)
         EXPECT_EQ (read (c.bytes) != nullptr, c.document) << c.what;
@@ -125,6 +147,12 @@ TEST (SketchContainer, NestingWalkFollowsTheReader)
         {"<a x='/>'><b x=\"/>\"><c y=\"&quot;/>\"><d/></c></b></a>", true},
         {"<a x='/>'><b x=\"/>\"><c y=\"&quot;/>\"><d></d></c></b></a>", false},
         {"<a x=\"&#x\"><b/></a>", false}, // an entity that swallows the quote
+        // Before text the reader steps back to a processing instruction and skips it, forever.
+        {"<s><?\?>r", false},
+        {"<s>a<?p?>b</s>", false},
+        {"<s> <!-- c --> <?p?> &amp;</s>", false},
+        {"<s><?p?><b/><?p?></s>", true},
+        {"<s><?p?></s>", true},
         {"<a>text &amp; &#10; more<b>t</b></a>", true},
         {"<!DOCTYPE a><a/>", false},
     };

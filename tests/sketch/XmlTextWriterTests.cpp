@@ -93,4 +93,27 @@ TEST (XmlTextWriter, NotesWrittenAsTextAreTheTreesBytes)
     w.finish ();
     EXPECT_EQ (bytes (single), "ab" + test::text (writeNotesXml (notes)));
 }
+
+TEST (XmlTextWriter, ALongListWrittenInStretchesIsTheTreesBytes)
+{
+    std::vector<NoteData> notes (9001, test::makeFullNote ());
+    for (std::size_t i = 0; i < notes.size (); ++i)
+    {
+        notes[i].nn = (int) (i % 128);
+        notes[i].start = (double) i / 7.0;
+    }
+    notes[4500] = NoteData{};
+
+    juce::MemoryBlock single ("ab", 2);
+    XmlTextWriter w (single, XmlTextWriter::Layout::singleLine);
+    writeNotesXml (w, notes);
+    w.finish ();
+    EXPECT_EQ (bytes (single), "ab" + test::text (writeNotesXml (notes)));
+
+    juce::MemoryBlock none;
+    XmlTextWriter empty (none, XmlTextWriter::Layout::singleLine);
+    writeNotesXml (empty, {});
+    empty.finish ();
+    EXPECT_EQ (bytes (none), "<Notes/>");
+}
 } // namespace

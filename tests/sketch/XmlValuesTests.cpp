@@ -121,3 +121,25 @@ TEST (XmlValues, FastFormatterWritesWhatTheXmlWriterWrites)
     EXPECT_EQ (mismatches, 0);
 }
 } // namespace quirkstave
+
+TEST (XmlValues, AttributesAreListedInTheirOrder)
+{
+    for (const int count : {0, 3, 16, 17, 3000})
+    {
+        juce::String text ("<a");
+        for (int i = 0; i < count; ++i)
+            text << " k" << i << "=\"" << i << "&amp;\"";
+        // Repeats stay, as JUCE's reader keeps them; a "base64:" name keeps its text too.
+        text << " k0=\"again\" base64:b=\"3.AAA\"/>";
+        const auto element = juce::parseXML (text);
+        ASSERT_NE (element, nullptr);
+
+        const auto listed = sketchxml::attributesOf (*element);
+        ASSERT_EQ ((int) listed.size (), element->getNumAttributes ()) << count;
+        for (int i = 0; i < element->getNumAttributes (); ++i)
+        {
+            EXPECT_EQ (listed[(size_t) i].name.toString (), element->getAttributeName (i)) << count;
+            EXPECT_EQ (listed[(size_t) i].value, element->getAttributeValue (i)) << count;
+        }
+    }
+}

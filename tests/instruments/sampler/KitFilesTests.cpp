@@ -230,6 +230,12 @@ TEST_F (KitFiles, PackageProblemsHaveTheirMessages)
     const auto wrongRoot = scratch.file ("other.qvkit");
     ASSERT_TRUE (wrongRoot.replaceWithText ("<Quirkstave/>"));
     EXPECT_EQ (loadKitOrPackage (kit, wrongRoot.getFullPathName ()), "That isn't a Quirkstave kit file.");
+    // JUCE's reader goes round forever on a processing instruction before text.
+    const auto looping = scratch.file ("looping.qvkit");
+    ASSERT_TRUE (looping.replaceWithText ("<QVKit><?\?>r"));
+    EXPECT_EQ (loadKitOrPackage (kit, looping.getFullPathName ()), "That isn't a Quirkstave kit file.");
+    const auto packed = craftZip ("Looping.qvkitz", "z.writestr('Drums.qvkit', '<QVKit> <?p?> x</QVKit>')");
+    EXPECT_EQ (loadKitOrPackage (kit, packed.getFullPathName ()), "That isn't a Quirkstave kit file.");
     const auto nested = scratch.file ("nested.qvkit");
     ASSERT_TRUE (nested.replaceWithText ("<QVKit>" + juce::String::repeatedString ("<a>", 100000) + "</QVKit>"));
     EXPECT_EQ (loadKitOrPackage (kit, nested.getFullPathName ()), "That isn't a Quirkstave kit file.");

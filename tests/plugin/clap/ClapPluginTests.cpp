@@ -418,3 +418,56 @@ TEST (ClapBundles, SteadyProcessCallsAllocateNothing)
         EXPECT_GT (events, 20);
     }
 }
+
+// A freshly created instance, loaded with no state: the instrument plays the host's notes on its
+// built-in synth and the MIDI-effect edition hands them on, whether they come as MIDI or as
+// CLAP note events.
+TEST (ClapBundles, AFreshInstanceAnswersTheHostsNotes)
+{
+    const auto midiNoteOn = []
+    {
+        clap_event_midi_t m{};
+        m.header = {sizeof (m), 10, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_MIDI, 0};
+        m.data[0] = 0x90;
+        m.data[1] = 64;
+        m.data[2] = 100;
+        ClapTestHost::Event e;
+        e.bytes.assign ((const uint8_t*) &m, (const uint8_t*) &m + sizeof (m));
+        return e;
+    };
+    const auto clapNoteOn = []
+    {
+        clap_event_note_t n{};
+        n.header = {sizeof (n), 10, CLAP_CORE_EVENT_SPACE_ID, CLAP_EVENT_NOTE_ON, 0};
+        n.note_id = -1;
+        n.port_index = 0;
+        n.channel = 0;
+        n.key = 64;
+        n.velocity = 0.8;
+        ClapTestHost::Event e;
+        e.bytes.assign ((const uint8_t*) &n, (const uint8_t*) &n + sizeof (n));
+        return e;
+    };
+    for (const auto* edition : {&instrument, &midiFx})
+        for (const auto& note : {midiNoteOn (), clapNoteOn ()})
+        {
+            Running r (*edition);
+            float loudest = 0.0f;
+            int passed = 0;
+            for (int b = 0; b < 20; ++b)
+            {
+                auto block = r.host.process (256, b == 0 ? std::vector<ClapTestHost::Event>{note}
+                                                         : std::vector<ClapTestHost::Event>{});
+                for (int ch = 0; ch < block.audio.getNumChannels (); ++ch)
+                    loudest = juce::jmax (loudest, block.audio.getMagnitude (ch, 0, block.audio.getNumSamples ()));
+                for (const auto& e : block.events)
+                    passed += isMidiNoteOn (e) && e.as<clap_event_midi_t> ().data[1] == 64 ? 1 : 0;
+            }
+            const auto kind = note.header ().type == CLAP_EVENT_MIDI ? "MIDI" : "note event";
+            EXPECT_EQ (passed, 1) << edition->name << ", " << kind << ": the host's note goes on to the host";
+            if (edition == &instrument)
+                EXPECT_GT (loudest, 0.01f) << kind << ": the built-in synth plays it";
+            else
+                EXPECT_EQ (loudest, 0.0f) << kind;
+        }
+}

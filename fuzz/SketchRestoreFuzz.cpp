@@ -1,0 +1,42 @@
+// A host state or sketch file as the plug-in restores it: read, then written and read again. What
+// the program writes it must read back to the same document, and write again byte for byte.
+
+#include "fuzz/FuzzSupport.h"
+#include "sketch/SketchContainer.h"
+#include "sketch/SketchDocument.h"
+#include "sketch/SketchHeader.h"
+
+namespace
+{
+using namespace quirkstave;
+
+/** The document the container holds, as ProcessorState::load reads it. */
+std::optional<SketchDocument> restore (const void* data, std::size_t size)
+{
+    NoteListSource lists;
+    auto root = readSketchContainer (data, size, lists);
+
+    if (root == nullptr)
+        return std::nullopt;
+
+    migrateAssignWidthSource (*root);
+    return readSketchDocument (*root, false, &lists);
+}
+} // namespace
+
+extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t size)
+{
+    const auto read = restore (data, size);
+
+    if (! read)
+        return 0;
+
+    juce::MemoryBlock written, again;
+    writeSketchContainer (*read, written);
+    const auto reread = restore (written.getData (), written.getSize ());
+    fuzz::require (reread.has_value (), "a written document reads back");
+    fuzz::require (reread->refusedNotes == 0, "every written note is read back");
+    writeSketchContainer (*reread, again);
+    fuzz::require (written == again, "the document read back writes the same bytes");
+    return 0;
+}

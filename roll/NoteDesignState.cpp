@@ -1,0 +1,97 @@
+#include "roll/NoteDesignState.h"
+
+#include <unordered_map>
+
+namespace quirkstave
+{
+namespace
+{
+juce::uint32 savedStamp = 0;
+
+const NoteData* findCached (const std::vector<NoteData>& notes, int id)
+{
+    for (const auto& n : notes)
+        if (n.id == id)
+            return &n;
+    return nullptr;
+}
+} // namespace
+
+std::vector<ColourStop> NoteDesignState::gradientStops () const
+{
+    std::vector<ColourStop> stops;
+    stops.reserve (middleStops.size () + 2);
+    stops.push_back ({0.0f, colourA});
+    stops.insert (stops.end (), middleStops.begin (), middleStops.end ());
+    stops.push_back ({1.0f, colourB});
+    return stops;
+}
+
+juce::Colour NoteDesignState::pickerColour () const
+{
+    return juce::Colour::fromHSV (hue, saturation, brightness, 1.0f);
+}
+
+void NoteDesignState::setPicker (juce::Colour colour)
+{
+    colour.getHSB (hue, saturation, brightness);
+}
+
+bool NoteDesignState::applyDesignColour (NoteSequence& pattern, const std::vector<NoteData>& cachedNotes,
+                                         const std::set<int>& selectedNoteIds, bool newGesture)
+{
+    useDefault = false;
+    const auto colour = pickerColour ().getARGB ();
+    if (tab != 0 || selectedExprStop < 0)
+    {
+        if (selectedStop >= 0 && selectedStop < (int) middleStops.size ())
+            middleStops[(size_t) selectedStop].colour = colour;
+        else
+            (editingEnd ? colourB : colourA) = colour;
+        return false;
+    }
+
+    const auto* target = findCached (cachedNotes, targetNoteId);
+    if (target == nullptr || selectedExprStop >= (int) target->ExprGS.size ())
+        return false;
+    auto stops = target->ExprGS;
+    stops[(size_t) selectedExprStop].colour = colour;
+
+    // One undo step per pick, taken when the press starts it.
+    if (newGesture)
+        pattern.pushUndoSnapshot ();
+    NoteSequence::ScopedEdit edit (pattern);
+    edit.beginBatch ();
+    std::unordered_map<int, int> indexById;
+    indexById.reserve ((size_t) edit.getNoteCount ());
+    for (int i = 0; i < edit.getNoteCount (); ++i)
+        indexById.emplace (edit.getNote (i).id, i);
+    auto write = [&] (int id)
+    {
+        const auto found = indexById.find (id);
+        if (found == indexById.end ())
+            return;
+        auto& note = edit.editNote (found->second);
+        note.ExprGS = stops;
+        note.exprGrad = -1;
+        edit.publish (); // inside the batch: one publication at its end
+    };
+    write (targetNoteId);
+    for (int id : selectedNoteIds)
+        if (id != targetNoteId)
+            write (id);
+    edit.endBatch ();
+    return true;
+}
+
+void markDesignSaved ()
+{
+    savedStamp = juce::jmax ((juce::uint32) 1, juce::Time::getMillisecondCounter ());
+}
+
+bool designSavedRecently (juce::uint32 nowMs)
+{
+    return savedStamp != 0 && nowMs - savedStamp < 1500;
+}
+
+} // namespace quirkstave

@@ -1,0 +1,56 @@
+#pragma once
+
+#include "model/NoteSequence.h"
+
+#include <juce_graphics/juce_graphics.h>
+
+#include <set>
+#include <vector>
+
+namespace quirkstave
+{
+
+/** The roll's working note design: what the Note Design panel shows and edits for one target note
+    (or, for the Brush, the Brush colour), the picker's colour and the panel's own view state.
+    Colours are ARGB. Message thread. */
+struct NoteDesignState
+{
+    int targetNoteId = -1;
+    bool forBrush = false;
+    int tab = 0; // 0 "Colour", 1 "Shape"
+    bool gradient = false;
+    bool editingEnd = false; // with no middle stop selected, the picker edits colour B
+    std::vector<ColourStop> middleStops;
+    int selectedStop = -1; // into middleStops
+    float hue = 0.33f, saturation = 0.7f, brightness = 0.75f;
+    juce::uint32 colourA = 0xff22c55e, colourB = 0xff16a34a;
+    bool useDefault = true;
+    int selectedExprStop = -1;
+    float scroll = 0.0f;
+    bool pitchGlobal = false;
+    double pitchLow = 0.0, pitchHigh = 127.0;
+    bool rangeInHz = false;
+    bool namingGradient = false, namingDesign = false;
+    juce::String gradientName, designName;
+    bool draggingSV = false, draggingHue = false;
+
+    /** (0, A), the middle stops in order, (1, B): never fewer than two stops. */
+    std::vector<ColourStop> gradientStops () const;
+    juce::Colour pickerColour () const;
+    void setPicker (juce::Colour colour);
+
+    /** Where the picker's colour goes after a click or drag in the square or the hue strip: the
+        working design, or on the Colour tab with an expression stop selected straight into that
+        stop of the target's and the selected notes' colour-by-expression gradient, one publication
+        for them all. A press (newGesture) takes one undo step for that; the drag steps after it
+        add none. Clears useDefault. Returns true when notes changed. */
+    bool applyDesignColour (NoteSequence& pattern, const std::vector<NoteData>& cachedNotes,
+                            const std::set<int>& selectedNoteIds, bool newGesture);
+};
+
+/** The process-wide moment the default design was last saved, and the panel's "Saved" label: shown
+    for 1500 ms after a save, never before the first. Message thread. */
+void markDesignSaved ();
+bool designSavedRecently (juce::uint32 nowMs = juce::Time::getMillisecondCounter ());
+
+} // namespace quirkstave

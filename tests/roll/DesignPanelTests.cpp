@@ -1,0 +1,380 @@
+#include "appearance/SavedThemes.h"
+#include "appearance/Theme.h"
+#include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
+#include "tests/roll/RollPainting.h"
+#include "tests/support/Snapshots.h"
+#include "ui/UiFonts.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+struct Scale
+{
+    explicit Scale (int percent)
+    {
+        auto& s = AppSettings::instance ();
+        context = s.pluginContext;
+        saved = s.uiScalePlugin;
+        s.pluginContext = true;
+        s.uiScalePlugin = percent;
+    }
+    ~Scale ()
+    {
+        auto& s = AppSettings::instance ();
+        s.pluginContext = context;
+        s.uiScalePlugin = saved;
+    }
+    bool context;
+    int saved;
+};
+
+struct DesignPanelFixture : ::testing::Test
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    PianoRollEditor roll{sequence};
+    std::unique_ptr<juce::XmlElement> savedTheme = Theme::get ().toXml ();
+    DesignPanel& panel = roll.designPanel;
+
+    DesignPanelFixture ()
+    {
+        Theme::get ().setSkinIndex (0);
+        roll.setBounds (0, 0, 1200, 800);
+        panel.show ();
+    }
+    ~DesignPanelFixture () override { Theme::get ().fromXml (*savedTheme); }
+
+    // Two paints: the first measures the content, the second lays the panel out at its height.
+    juce::Image paint (float scale = 1.0f)
+    {
+        test::paintRoll (roll, scale);
+        return test::paintRoll (roll, scale);
+    }
+    void click (juce::Rectangle<float> r, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    {
+        ASSERT_FALSE (r.isEmpty ());
+        panel.press (r.getCentre (), mods);
+        panel.release ();
+        paint ();
+    }
+};
+
+juce::String ocr (const juce::Image& image, const juce::String& name)
+{
+    const auto file = juce::File (QUIRKSTAVE_BUILD_DIR).getChildFile ("test-snapshots").getChildFile (name + ".png");
+    test::writePng (image, name);
+    juce::ChildProcess tesseract;
+    if (! tesseract.start ({"/usr/bin/tesseract", file.getFullPathName (), "-", "--psm", "11"}))
+        return {};
+    return tesseract.readAllProcessOutput ();
+}
+} // namespace
+
+TEST_F (DesignPanelFixture, ThePanelStaysInsideTheRollAndKeepsItsTopAcrossTabs)
+{
+    paint ();
+    const auto themesBounds = panel.areas.bounds;
+    EXPECT_FLOAT_EQ (themesBounds.getWidth (), 480.0f);
+    EXPECT_NEAR (themesBounds.getCentreX (), 600.0f, 0.5f);
+    panel.selectTab (DesignPanel::notes);
+    paint ();
+    EXPECT_FLOAT_EQ (panel.areas.bounds.getY (), themesBounds.getY ()) << "the top edge stays where it was";
+    EXPECT_LT (panel.areas.bounds.getHeight (), themesBounds.getHeight ()) << "a shorter tab, a shorter panel";
+
+    panel.offset = {-5000.0f, 0.0f};
+    paint ();
+    EXPECT_NEAR (panel.areas.bounds.getRight (), 60.0f, 0.5f) << "60 px stay inside the roll";
+
+    roll.setBounds (0, 0, 1200, 300);
+    panel.offset = {};
+    paint ();
+    const float T = juce::jmax (22.0f, makeUiFont (10.5f).getHeight () + 8.0f);
+    EXPECT_GE (panel.areas.bounds.getY (), 4.0f);
+    EXPECT_GE (panel.areas.bounds.getHeight (), 44.0f + T + 44.0f - 0.5f) << "header, tabs and footer stay";
+}
+
+TEST_F (DesignPanelFixture, ScrollingIsClampedAndTabsResetIt)
+{
+    roll.setBounds (0, 0, 1200, 420);
+    paint ();
+    EXPECT_GT (panel.contentHeight, (float) panel.areas.viewport.getHeight ());
+    EXPECT_TRUE (panel.wheel (-100.0f));
+    paint ();
+    EXPECT_FLOAT_EQ (panel.scroll, panel.contentHeight - (float) panel.areas.viewport.getHeight ())
+        << "scrolled to the end, no further";
+    panel.saveEntryOpen = true;
+    panel.selectTab (DesignPanel::themes);
+    EXPECT_TRUE (panel.saveEntryOpen) << "the tab already shown keeps its name entry";
+    EXPECT_GT (panel.scroll, 0.0f) << "and its scroll";
+    panel.selectTab (DesignPanel::grid);
+    EXPECT_FALSE (panel.saveEntryOpen);
+    EXPECT_EQ (panel.scroll, 0.0f);
+    paint ();
+    roll.setBounds (0, 0, 1200, 900);
+    paint ();
+    EXPECT_EQ (panel.scroll, 0.0f) << "content that fits cannot scroll";
+}
+
+TEST_F (DesignPanelFixture, ThemeCardsHideThreeDarkSkinsUnlessCurrent)
+{
+    Theme::get ().setSkinIndex (5); // Slate
+    paint ();
+    for (int i : {4, 10})
+        EXPECT_TRUE (panel.areas.themeCards[(size_t) i].isEmpty ()) << i;
+    EXPECT_FALSE (panel.areas.themeCards[5].isEmpty ());
+    EXPECT_EQ (panel.areas.themeCardCount, 18);
+    float lastCardY = 0.0f;
+    for (int i = 0; i < 18; ++i)
+        lastCardY = juce::jmax (lastCardY, panel.areas.themeCards[(size_t) i].getY ());
+    EXPECT_FLOAT_EQ (panel.areas.themeCards[12].getY (), lastCardY) << "Custom comes last";
+
+    Theme::get ().setSkinIndex (0);
+    paint ();
+    for (int i : {4, 5, 10})
+        EXPECT_TRUE (panel.areas.themeCards[(size_t) i].isEmpty ()) << i;
+}
+
+TEST_F (DesignPanelFixture, ACardClickChangesTheSkinAndTheRollsBackground)
+{
+    paint ();
+    click (panel.areas.themeCards[1]);
+    EXPECT_EQ (Theme::get ().skinIndex (), 1);
+    const auto image = paint ();
+    EXPECT_EQ (image.getPixelAt (60, 300), juce::Colour (0xffffffff)) << "Verdant's white roll";
+    EXPECT_FLOAT_EQ (roll.rollView.perThemeOpacity, 0.3f) << "the light skin's grid opacity";
+}
+
+TEST_F (DesignPanelFixture, PickingAColourEditsCustomFromTheSkinShown)
+{
+    Theme::get ().setSkinIndex (1);
+    paint ();
+    click (panel.areas.colourRows[7]); // "Playhead"
+    EXPECT_EQ (roll.themeColours.target, 6);
+    const auto hue = panel.areas.hueBar;
+    ASSERT_FALSE (hue.isEmpty ());
+    panel.press ({hue.getX () + hue.getWidth () * 0.66f, hue.getCentreY ()}, juce::ModifierKeys::leftButtonModifier);
+    panel.drag ({hue.getX () + hue.getWidth () * 0.7f, hue.getCentreY ()});
+    panel.release ();
+    EXPECT_EQ (Theme::get ().skinIndex (), 12) << "Verdant was copied into Custom";
+    EXPECT_EQ (Theme::get ().customSkin ().background, 0xffffffffu);
+    EXPECT_EQ (Theme::get ().customSkin ().playheadColor, roll.themeColours.pickerColour ().getARGB ());
+    EXPECT_EQ (roll.playheadColour, roll.themeColours.pickerColour ().getARGB ()) << "the roll's playhead at once";
+    EXPECT_NEAR (roll.themeColours.hue, 0.7f, 0.01f);
+}
+
+TEST_F (DesignPanelFixture, TheNotesGradientIsEditedThroughItsBarAndMarkers)
+{
+    Theme::get ().setSkinIndex (12);
+    paint ();
+    click (panel.areas.colourRows[3]); // "Notes"
+    ASSERT_EQ (panel.areas.gradientStops.size (), 2u);
+    const auto bar = panel.areas.gradientBar;
+    click ({bar.getX (), bar.getY (), 1.0f, bar.getHeight ()}); // the very left edge
+    auto stops = Theme::get ().currentSkin ().noteGradientStops ();
+    ASSERT_EQ (stops.size (), 3u);
+    EXPECT_FLOAT_EQ (stops[1].position, 0.02f);
+    ASSERT_EQ (panel.areas.gradientStops.size (), 3u);
+    click (panel.areas.gradientStops[1], juce::ModifierKeys::rightButtonModifier);
+    EXPECT_EQ (Theme::get ().currentSkin ().noteGradientStops ().size (), 2u);
+    click (panel.areas.gradientStops[0], juce::ModifierKeys::rightButtonModifier);
+    EXPECT_EQ (Theme::get ().currentSkin ().noteGradientStops ().size (), 2u) << "two stops stay";
+    click (panel.areas.gradientModes[0]); // Solid
+    EXPECT_FALSE (Theme::get ().customSkin ().noteGradient);
+    EXPECT_TRUE (panel.areas.gradientBar.isEmpty ());
+}
+
+TEST_F (DesignPanelFixture, SavingAThemeFromTheEntryListsIt)
+{
+    savedThemeList ().clear ();
+    paint ();
+    click (panel.areas.savedThemes); // nothing saved: nothing happens
+    click (panel.areas.saveTheme);
+    EXPECT_TRUE (panel.saveEntryOpen);
+    for (auto c : juce::String ("Dusk"))
+        panel.key (juce::KeyPress (0, {}, c));
+    paint ();
+    click (panel.areas.saveThemeOk);
+    EXPECT_FALSE (panel.saveEntryOpen);
+    ASSERT_EQ (savedThemeList ().size (), 1u);
+    EXPECT_EQ (savedThemeList ()[0].name, "Dusk");
+    EXPECT_TRUE (juce::File (savedThemeList ()[0].file).existsAsFile ());
+    deleteSavedTheme (savedThemeList (), 0);
+}
+
+TEST_F (DesignPanelFixture, NotesGridAndMoreControls)
+{
+    auto& settings = AppSettings::instance ();
+    panel.selectTab (DesignPanel::notes);
+    paint ();
+    const auto depth = panel.areas.shadingDepth;
+    panel.press ({depth.getX () + depth.getWidth () * 0.51f, depth.getCentreY ()},
+                 juce::ModifierKeys::leftButtonModifier);
+    panel.release ();
+    EXPECT_FLOAT_EQ (settings.noteShadingDepth, 1.0f) << "within 2 % of the middle it is exactly 1";
+    click (panel.areas.noteShading[3]);
+    EXPECT_EQ (settings.noteShading, 3);
+    const auto point = panel.areas.pointSize;
+    panel.press ({point.getRight () - 0.01f, point.getCentreY ()}, {});
+    EXPECT_NEAR (roll.rollView.pointSize, 24.0f, 0.01f);
+    panel.release ();
+
+    panel.selectTab (DesignPanel::grid);
+    paint ();
+    click (panel.areas.gridAdvanced);
+    ASSERT_FALSE (panel.areas.gridParams[4].isEmpty ());
+    const auto sub = panel.areas.gridParams[1];
+    panel.press ({sub.getX () + sub.getWidth () * 0.25f, sub.getCentreY ()}, {});
+    panel.release ();
+    EXPECT_NEAR (gridParamSliderPosition (4), 0.25f, 1e-3)
+        << "the Subdivisions slider and the first advanced one move together";
+    settings.gridDetail = 0.5f;
+    EXPECT_FLOAT_EQ (gridParamSliderPosition (3), 0.0f);
+    settings.gridDetail = 2.0f;
+    EXPECT_FLOAT_EQ (gridParamSliderPosition (3), 1.0f);
+    settings.gridDetail = 1.0f;
+    EXPECT_NEAR (gridParamSliderPosition (3), 0.5f, 1e-6);
+    settings.gridAppear[0] = 10.0f;
+    EXPECT_FLOAT_EQ (gridParamSliderPosition (9), 0.0f);
+    settings.gridAppear[0] = 4000.0f;
+    EXPECT_NEAR (gridParamSliderPosition (9), 1.0f, 1e-6);
+    click (panel.areas.gridReset);
+    EXPECT_FLOAT_EQ (settings.gridAppear[0], 56.0f);
+
+    panel.selectTab (DesignPanel::more);
+    roll.playheadPicture.remove ();
+    paint ();
+    EXPECT_TRUE (panel.areas.pictureSize.isEmpty () && panel.areas.pictureTint.isEmpty ())
+        << "without a picture there is no size slider and no tint switch";
+    click (panel.areas.shapeTiles[1]);
+    EXPECT_TRUE (roll.playheadPicture.picture.hasPicture ());
+    ASSERT_FALSE (panel.areas.pictureTint.isEmpty ());
+    const auto image = panel.areas.pictureImage;
+    panel.press ({image.getCentreX (), image.getY () + image.getHeight () * 0.4f}, {});
+    panel.release ();
+    EXPECT_FLOAT_EQ (settings.playheadImageAnchorX, 0.5f);
+    EXPECT_NEAR (settings.playheadImageAnchorY, 0.4f, 1e-4);
+    click (panel.areas.cleanUi);
+    EXPECT_TRUE (roll.rollView.cleanMode);
+    roll.playheadPicture.remove ();
+}
+
+TEST_F (DesignPanelFixture, APictureThreeTimesAsWideAsHighFitsTheBox)
+{
+    panel.selectTab (DesignPanel::more);
+    ASSERT_TRUE (roll.playheadPicture.picture.loadSvgText (
+        R"(<svg xmlns="http://www.w3.org/2000/svg" viewBox="0 0 30 10"><rect width="30" height="10"/></svg>)"));
+    paint ();
+    EXPECT_NEAR (panel.areas.pictureImage.getWidth (), 64.0f, 0.01f);
+    EXPECT_NEAR (panel.areas.pictureImage.getHeight (), 21.33f, 0.01f);
+    roll.playheadPicture.picture.clear ();
+}
+
+TEST_F (DesignPanelFixture, TheUiScaleChooserMarksTheCurrentScale)
+{
+    for (auto [percent, segment] : {std::pair<int, int> (75, 0), {110, -1}, {200, 5}})
+    {
+        Scale scale (percent);
+        const auto image = paint ();
+        for (int i = 0; i < 6; ++i)
+        {
+            const auto c = image.getPixelAt ((int) panel.areas.uiScale[(size_t) i].getX () + 3,
+                                             (int) panel.areas.uiScale[(size_t) i].getY () + 4);
+            EXPECT_EQ (c.getGreen () > 100, i == segment) << percent << " segment " << i;
+        }
+    }
+    int changes = 0;
+    panel.onUiScaleChanged = [&changes] { ++changes; };
+    paint ();
+    click (panel.areas.uiScale[2]);
+    EXPECT_EQ (AppSettings::instance ().uiScalePercent (), 125);
+    EXPECT_EQ (changes, 1);
+    click (panel.areas.uiScale[2]);
+    EXPECT_EQ (changes, 1) << "the same scale only repaints";
+    AppSettings::instance ().setUiScalePercent (100);
+}
+
+TEST_F (DesignPanelFixture, APressOutsideClosesThePanel)
+{
+    paint ();
+    EXPECT_TRUE (panel.press ({2.0f, 2.0f}, {}));
+    EXPECT_FALSE (panel.open);
+    EXPECT_FALSE (panel.press ({2.0f, 2.0f}, {})) << "closed: the press is the roll's";
+    paint ();
+    EXPECT_TRUE (panel.areas.bounds.isEmpty ());
+}
+
+// Every tab at 100 and 200 %, kept as pictures; the tab labels read back by OCR.
+TEST_F (DesignPanelFixture, SnapshotsOfEveryTab)
+{
+    const char* names[] = {"themes", "notes", "more", "grid"};
+    for (int percent : {100, 200})
+    {
+        Scale scale (percent);
+        roll.setBounds (0, 0, 1200, 900);
+        for (int t = 0; t < 4; ++t)
+        {
+            panel.selectTab (t);
+            const auto image = paint ((float) percent / 100.0f);
+            const auto name = "design-panel-" + juce::String (names[t]) + "-" + juce::String (percent);
+            test::writePng (image, name);
+            if (percent == 200 && t == 0)
+            {
+                const auto text = ocr (
+                    image.getClippedImage ((panel.areas.tabs[0].getUnion (panel.areas.tabs[2]) * 2.0f).toNearestInt ()),
+                    "design-panel-tabs-200");
+                for (auto* label : {"THEMES", "NOTES", "GRID", "MORE"})
+                    EXPECT_TRUE (text.containsIgnoreCase (label)) << label << " in: " << text;
+            }
+        }
+    }
+}
+
+namespace quirkstave::test
+{
+void makeXErrorsLenient ();
+}
+
+// A real window on the X server and a real click through xdotool: the card's skin becomes current
+// and the roll repaints in it.
+TEST (DesignPanelWindow, AClickOnASkinCardChangesTheBackground)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::makeXErrorsLenient ();
+    const auto savedTheme = Theme::get ().toXml ();
+    Theme::get ().setSkinIndex (0);
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    roll.setBounds (40, 40, 1100, 800);
+    roll.addToDesktop (0);
+    roll.setVisible (true);
+    roll.toFront (true);
+    roll.designPanel.show ();
+    auto settle = [] { juce::MessageManager::getInstance ()->runDispatchLoopUntil (400); };
+    settle ();
+    roll.repaint ();
+    settle ();
+    const auto card = roll.designPanel.areas.themeCards[8]; // "Notebook"
+    ASSERT_FALSE (card.isEmpty ());
+    const auto target = roll.localPointToGlobal (card.getCentre ()).roundToInt ();
+    const auto physical = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (target);
+    juce::ChildProcess xdotool;
+    ASSERT_TRUE (xdotool.start (
+        {"/usr/bin/xdotool", "mousemove", juce::String (physical.x), juce::String (physical.y), "click", "1"}));
+    xdotool.waitForProcessToFinish (5000);
+    for (int i = 0; i < 20 && Theme::get ().skinIndex () != 8; ++i)
+        settle ();
+    EXPECT_EQ (Theme::get ().skinIndex (), 8);
+    const auto image = roll.createComponentSnapshot ({50, 100, 60, 600});
+    int background = 0;
+    for (int y = 0; y < image.getHeight (); y += 7)
+        background += image.getPixelAt (3, y).getARGB () == Theme::get ().currentSkin ().background ? 1 : 0;
+    EXPECT_GT (background, image.getHeight () / 14) << "the roll is painted in Notebook's paper colour";
+    roll.removeFromDesktop ();
+    Theme::get ().fromXml (*savedTheme);
+}

@@ -1,0 +1,54 @@
+#include "settings/SafeJson.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+/** The code points of the string under "s" in the JSON text, as python3's json module reads them. */
+juce::String codePointsReadByPython (const juce::String& json)
+{
+    const auto file = juce::File::createTempFile (".json");
+    EXPECT_TRUE (file.replaceWithText (json));
+    juce::ChildProcess python;
+    const juce::StringArray command{"/usr/bin/python3", "-c",
+                                    "import json, sys\nv = json.load(open(sys.argv[1], encoding='utf-8'))\n"
+                                    "print(' '.join('%x' % ord(c) for c in v['s']), end='')",
+                                    file.getFullPathName ()};
+    EXPECT_TRUE (python.start (command, juce::ChildProcess::wantStdOut));
+    const auto out = python.readAllProcessOutput ();
+    EXPECT_TRUE (python.waitForProcessToFinish (10000));
+    EXPECT_EQ (python.getExitCode (), 0u) << json;
+    file.deleteFile ();
+    return out;
+}
+} // namespace
+
+TEST (SafeJson, EveryControlCharacterIsWrittenAsAUnicodeEscape)
+{
+    juce::String text, expected;
+    for (juce::juce_wchar c = 1; c < 32; ++c)
+    {
+        text << juce::String::charToString (c) << "\\a";
+        expected << juce::String::toHexString ((int) c) << " 5c 61 ";
+    }
+    text << juce::String::charToString (0x7f) << "\"";
+    expected << "7f 22";
+
+    auto* object = new juce::DynamicObject ();
+    object->setProperty ("s", text);
+    const juce::var value (object);
+
+    for (const bool oneLine : {true, false})
+    {
+        const auto json = toJsonText (value, oneLine);
+        // A backslash of the text stays escaped as one, right after the escape of a control character.
+        EXPECT_TRUE (json.contains ("\\u0007\\\\a\\u0008\\\\a\\u0009")) << json;
+        EXPECT_EQ (codePointsReadByPython (json), expected);
+
+        juce::var back;
+        ASSERT_TRUE (parseJsonSafely (json, back).wasOk ());
+        EXPECT_EQ (back["s"].toString (), text) << "JUCE's reader reads it back too";
+    }
+}
