@@ -210,10 +210,7 @@ void PianoRollEditor::refreshView ()
     cursor.playStartBeat = host != nullptr ? host->playStartBeat () : -1.0;
     // Stand-in: song-mode clip cursors wait for the processor's clip slots.
     cursor.song = {};
-    cursor.customPlayhead = customPlayhead.image;
-    cursor.customPlayheadAspect = customPlayhead.image.isValid () ? (float) customPlayhead.image.getWidth ()
-                                                                        / (float) customPlayhead.image.getHeight ()
-                                                                  : 1.0f;
+    cursor.playheadPicture = &playheadPicture.picture;
     v.hostAttached = host != nullptr;
     v.mouse = isMouseOver (true) ? getMouseXYRelative ().toFloat () : juce::Point<float> (-1.0e6f, -1.0e6f);
 

@@ -1,6 +1,7 @@
 #pragma once
 
 #include "model/CurvePoints.h"
+#include "appearance/PictureSlot.h"
 #include "model/NoteData.h"
 #include "roll/paint/GridRules.h"
 #include "roll/paint/RollQueries.h"
@@ -77,10 +78,8 @@ struct CursorState
     bool ownTransportFlag = false;
     double playStartBeat = -1.0;
     SongPlayback song;
-    /** The user's playhead picture, when one is loaded (an image; vector pictures are drawn
-        into one by the roll). */
-    juce::Image customPlayhead;
-    float customPlayheadAspect = 1.0f;
+    /** The user's playhead picture, when one is loaded (its renderings are cached in it). */
+    PictureSlot* playheadPicture = nullptr;
 };
 
 /** The docked navigation strip and its floating form. */

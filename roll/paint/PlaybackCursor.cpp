@@ -126,59 +126,19 @@ void RollPainter::drawPlayheadHead (juce::Graphics& g, float x, juce::Colour col
 {
     const float header = (float) geometry.headerHeight;
     const auto& c = view.cursor;
-    if (c.customPlayhead.isValid ())
+    if (c.playheadPicture != nullptr && c.playheadPicture->hasPicture ())
     {
-        const float S = settings.playheadImageSize, aspect = juce::jmax (0.01f, c.customPlayheadAspect);
+        const float S = settings.playheadImageSize, aspect = juce::jmax (0.01f, c.playheadPicture->aspect);
         const float w = aspect >= 1.0f ? S : S * aspect, ht = aspect >= 1.0f ? S / aspect : S;
-        drawPlayheadPicture (
-            g, {x - w * settings.playheadImageAnchorX, header - ht * settings.playheadImageAnchorY, w, ht},
-            settings.playheadImageTint, colour, a);
+        c.playheadPicture->draw (g,
+                                 {x - w * settings.playheadImageAnchorX, header - ht * settings.playheadImageAnchorY, w, ht},
+                                 settings.playheadImageTint, colour, a);
         return;
     }
     juce::Path head;
     head.addTriangle (x - hw, header - h, x + hw, header - h, x, header);
     g.setColour (atAlpha (colour, a));
     g.fillPath (head);
-}
-
-void RollPainter::drawPlayheadPicture (juce::Graphics& g, juce::Rectangle<float> r, bool tint, juce::Colour colour,
-                                       float a)
-{
-    const auto& source = view.cursor.customPlayhead;
-    if (! source.isValid () || ! (r.getWidth () > 0.0f) || ! (r.getHeight () > 0.0f))
-        return;
-    const int key = juce::jlimit (8, 512, (int) std::ceil (juce::jmax (r.getWidth (), r.getHeight ()) * 2.0f));
-    PictureCacheEntry* entry = nullptr;
-    for (auto& e : playheadPictureCache)
-        if (e.key == key && e.image.isValid () && e.source == source.getPixelData ())
-            entry = &e;
-    if (entry == nullptr)
-    {
-        entry = &playheadPictureCache[(size_t) playheadPictureNextSlot];
-        playheadPictureNextSlot = 1 - playheadPictureNextSlot;
-        const float aspect = juce::jmax (0.01f, view.cursor.customPlayheadAspect);
-        const int w = juce::jmax (1, (int) std::lround (aspect >= 1.0f ? (float) key : (float) key * aspect));
-        const int h = juce::jmax (1, (int) std::lround (aspect >= 1.0f ? (float) key / aspect : (float) key));
-        entry->key = key;
-        entry->source = source.getPixelData ();
-        entry->image = w < source.getWidth () ? source.rescaled (w, h, juce::Graphics::highResamplingQuality) : source;
-        if (! entry->image.isValid ())
-            return;
-    }
-    juce::Graphics::ScopedSaveState state (g);
-    g.setImageResamplingQuality (juce::Graphics::highResamplingQuality);
-    const auto placed = juce::RectanglePlacement (juce::RectanglePlacement::stretchToFit)
-                            .getTransformToFit (entry->image.getBounds ().toFloat (), r);
-    if (tint)
-    {
-        g.setColour (colour.withAlpha ((juce::uint8) juce::jmin (255, juce::roundToInt (colour.getAlpha () * a))));
-        g.drawImageTransformed (entry->image, placed, true);
-    }
-    else
-    {
-        g.setOpacity (a);
-        g.drawImageTransformed (entry->image, placed);
-    }
 }
 
 } // namespace quirkstave

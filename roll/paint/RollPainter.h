@@ -388,15 +388,6 @@ private:
     // (latched as the stop line when playback stops), the stop line, the x it was drawn at.
     void drawStartLine (juce::Graphics& g, double currentBeat, float lineWidth);
     void drawPlayheadHead (juce::Graphics& g, float x, juce::Colour colour, float halfWidth, float height, float alpha);
-    void drawPlayheadPicture (juce::Graphics& g, juce::Rectangle<float> r, bool tint, juce::Colour colour, float alpha);
-    struct PictureCacheEntry
-    {
-        int key = 0;
-        const void* source = nullptr;
-        juce::Image image;
-    };
-    std::array<PictureCacheEntry, 2> playheadPictureCache;
-    int playheadPictureNextSlot = 0;
     // The drag audition's marks: curves over the grid, or ticks on the keys.
     void drawDragAuditionHighlight (juce::Graphics& g, bool keysMode);
     // The chrome of the dialogs group.
