@@ -3,7 +3,7 @@ BUILD_DIR ?= build
 JOBS ?= $(shell nproc)
 CMAKE_FLAGS ?=
 
-.PHONY: run test tsan asan fuzz bench deps configure build clean
+.PHONY: run test check-format tsan asan fuzz bench deps configure build clean
 
 deps:
 	@scripts/install-deps.sh
@@ -17,8 +17,13 @@ build: configure
 run: build
 	$(BUILD_DIR)/artefacts/Standalone/Quirkstave
 
-# Windowed tests get a virtual X server; the rest do not need one.
-test: build
+# The formatting gate: every tracked .cpp and .h file as the committed .clang-format says.
+check-format: deps
+	@JOBS=$(JOBS) scripts/check-format
+
+# The formatting is checked before anything is built. Windowed tests get a virtual X server; the
+# rest do not need one.
+test: check-format build
 	xvfb-run -a -s "-screen 0 1280x1024x24" \
 	    ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600
 
@@ -72,7 +77,7 @@ FUZZ_TARGETS = xml_precheck_fuzz sketch_restore_fuzz notes_json_fuzz midi_import
     kit_fuzz extract_fuzz
 fuzz: deps
 	@cmake -S . -B $(FUZZ_DIR) -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_C_COMPILER=clang-14 \
-	    -DCMAKE_CXX_COMPILER=clang++-14 -DQUIRKSTAVE_SANITIZE=fuzzer > /dev/null
+	    -DCMAKE_CXX_COMPILER=clang++-14 -DQUIRKSTAVE_SANITIZE=fuzzer -DQUIRKSTAVE_WARNINGS_AS_ERRORS=OFF > /dev/null
 	@cmake --build $(FUZZ_DIR) -j $(JOBS) --target fuzzers
 	@rm -rf $(FUZZ_DIR)/seeds && $(FUZZ_DIR)/fuzz/fuzz_seeds $(FUZZ_DIR)/seeds
 	@for t in $(FUZZ_TARGETS); do \

@@ -3,6 +3,11 @@ add_library (quirkstave_warnings INTERFACE)
 target_compile_options (quirkstave_warnings INTERFACE
     -Wall -Wextra -Wshadow -Wnon-virtual-dtor -Woverloaded-virtual -Wreorder
     -Wsign-compare -Wunused -Wno-missing-field-initializers)
+# A warning in our own code fails the build. OFF only for trying another compiler.
+option (QUIRKSTAVE_WARNINGS_AS_ERRORS "Warnings in the project's own code are errors" ON)
+if (QUIRKSTAVE_WARNINGS_AS_ERRORS)
+    target_compile_options (quirkstave_warnings INTERFACE -Werror)
+endif()
 
 # quirkstave_library (NAME SOURCES ... [DEPS ...]): one static library of the project, linked to
 # the shared JUCE library and the project's warning flags; DEPS are other project libraries.

@@ -10,21 +10,31 @@ namespace quirkstave
 
 EditorTick::EditorTick (QuirkstaveAudioProcessorEditor& w) : window (w) {}
 
-void EditorTick::run ()
+void EditorTick::wake ()
+{
+    lastMovedMs = juce::Time::getMillisecondCounter ();
+    if (window.getTimerInterval () != busyMs)
+        window.startTimer (busyMs);
+}
+
+int EditorTick::run ()
 {
     const bool tracing = window.getProcessor ().performanceTrace.load ();
     const double tickStart = tracing ? juce::Time::getMillisecondCounterHiRes () : 0.0;
-    tick ();
-    if (! tracing)
-        return;
-    tickMs = juce::jmax (tickMs * 0.995f, (float) (juce::Time::getMillisecondCounterHiRes () - tickStart));
     const auto now = juce::Time::getMillisecondCounter ();
+    if (tick () || tracing)
+        lastMovedMs = now;
+    const int next = now - lastMovedMs < 1000 ? busyMs : idleMs;
+    if (! tracing)
+        return next;
+    tickMs = juce::jmax (tickMs * 0.995f, (float) (juce::Time::getMillisecondCounterHiRes () - tickStart));
     const auto overlay = window.getOverlayBounds ();
     if (! overlay.isEmpty () && now - lastOverlayRepaintMs >= 200)
     {
         lastOverlayRepaintMs = now;
         window.repaint (overlay.expanded (2));
     }
+    return next;
 }
 
 void EditorTick::scheduleFolderMovedNotice (juce::uint32 dueMs) noexcept
@@ -33,11 +43,13 @@ void EditorTick::scheduleFolderMovedNotice (juce::uint32 dueMs) noexcept
     folderMovedNoticeDue = dueMs;
 }
 
-void EditorTick::tick ()
+bool EditorTick::tick ()
 {
     auto& w = window;
     auto& p = w.getProcessor ();
     auto& roll = w.getRoll ();
+    // What animates by this tick, or was shown or moved by it.
+    bool moved = w.pulsing || roll.isTimerRunning () || roll.isNoticeVisible ();
     // Stand-in: the tick's own work waits for the editor tick; here only the header follows the
     // transport and the pitch division goes back to the processor.
     {
@@ -53,31 +65,38 @@ void EditorTick::tick ()
     // acted on; layouts place the hint otherwise.
     if (const bool modal = w.isModalOverlayShowing (); modal != viewTipModalSeen)
     {
+        moved = true;
         viewTipModalSeen = modal;
         if (! AppSettings::instance ().viewTipDismissed)
             w.updateViewSwitchTip ();
     }
     p.flushGuiMidi ();
-    wakeRollTick ();
+    moved = wakeRollTick () || moved;
     w.positionStatusBar ();
-    followHeader ();
+    moved = followHeader () || moved;
     if (w.quickStartOverlayShown && w.quickStartProgress < 1.0f)
     {
         w.quickStartProgress = juce::jmin (1.0f, w.quickStartProgress + 0.08f);
         w.repaint ();
+        moved = true;
     }
     raiseDueNotices ();
+    // The header's scope rests while its ring stands still; it follows again once audio comes.
+    w.getHeader ().headerScope.wakeIfRingMoved ();
+    return moved;
 }
 
-void EditorTick::followHeader ()
+bool EditorTick::followHeader ()
 {
     auto& header = window.getHeader ();
     juce::Colour colour;
     const auto word = header.stateWord (colour);
+    bool changed = false;
     if (word != lastStateText)
     {
         lastStateText = word;
         window.repaint (0, 0, window.getWidth (), header.getPlacement ().headerHeight);
+        changed = true;
     }
     const double tempo = window.getProcessor ().getSketchSettings ().tempoBpm.load ();
     if (tempo != header.bpmDisplay.bpm)
@@ -85,7 +104,9 @@ void EditorTick::followHeader ()
         header.bpmDisplay.bpm = tempo;
         header.bpmDisplay.repaint ();
         window.resized ();
+        changed = true;
     }
+    return changed;
 }
 
 void EditorTick::raiseDueNotices ()
@@ -98,7 +119,7 @@ void EditorTick::raiseDueNotices ()
     }
 }
 
-void EditorTick::wakeRollTick ()
+bool EditorTick::wakeRollTick ()
 {
     // The roll's own tick sleeps while nothing in it moves; what starts from outside it (an arm,
     // held input keys, the transport, an edit of its notes) wakes it.
@@ -112,6 +133,7 @@ void EditorTick::wakeRollTick ()
     rollWakeVersion = version;
     if (moving)
         roll.restartTick ();
+    return moving;
 }
 
 } // namespace quirkstave

@@ -1,6 +1,6 @@
 #pragma once
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
 
 namespace quirkstave
 {
@@ -11,24 +11,36 @@ class QuirkstaveAudioProcessorEditor;
     notice and wake-up, the view-switch hint under modals, the quick-start card's appearance, the
     timed notices). The window's timer runs it; each theme of the tick lives in its own function
     here. Message thread. */
-class EditorTick
+class EditorTick : public juce::MouseListener
 {
 public:
     explicit EditorTick (QuirkstaveAudioProcessorEditor& window);
 
+    /** The tick quickens at once: what starts to move from the window (a press, a drag, a wheel
+        over any of its parts, or the window's own actions) is followed from its first frame. */
+    void wake ();
+    void mouseDown (const juce::MouseEvent&) override { wake (); }
+    void mouseDrag (const juce::MouseEvent&) override { wake (); }
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override { wake (); }
+
     /** One tick; while the performance trace is on it also times itself and repaints the overlay
-        at most every 200 ms. */
-    void run ();
+        at most every 200 ms. Returns the interval until the next tick: busyMs while something
+        moves (and for a second after), idleMs while the window only watches for what starts
+        elsewhere (the audio thread cannot wake it). */
+    int run ();
+    static constexpr int busyMs = 33, idleMs = 250;
     /** The "Your files moved" notice, shown by the first tick at or after the given time. */
     void scheduleFolderMovedNotice (juce::uint32 dueMs) noexcept;
     /** A decaying maximum of the tick's duration while the trace is on (ms). */
     float getTickMs () const noexcept { return tickMs; }
 
 private:
-    void tick ();
-    /** Restarts the roll's tick when the processor or the notes start to move. */
-    void wakeRollTick ();
-    void followHeader ();
+    // One tick; whether anything moved in it.
+    bool tick ();
+    /** Restarts the roll's tick when the processor or the notes start to move; whether they do. */
+    bool wakeRollTick ();
+    // Whether the header changed.
+    bool followHeader ();
     void raiseDueNotices ();
 
     QuirkstaveAudioProcessorEditor& window;
@@ -40,6 +52,7 @@ private:
     juce::uint32 folderMovedNoticeDue = 0;
     float tickMs = 0.0f;
     juce::uint32 lastOverlayRepaintMs = 0;
+    juce::uint32 lastMovedMs = 0;
 };
 
 } // namespace quirkstave

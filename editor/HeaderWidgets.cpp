@@ -99,7 +99,19 @@ void HeaderScope::startCapture ()
     processor->scope.active = true;
     lastRingIndex = -1;
     triggerTime = -1.0;
+    stillTicks = 0;
     startTimer (16);
+}
+
+void HeaderScope::wakeIfRingMoved ()
+{
+    if (! shown || processor == nullptr || isTimerRunning ())
+        return;
+    if ((juce::int64) processor->scope.writeIndex.load (std::memory_order_acquire) != lastRingIndex)
+    {
+        stillTicks = 0;
+        startTimer (16);
+    }
 }
 
 void HeaderScope::stopCapture ()
@@ -117,8 +129,11 @@ void HeaderScope::timerCallback ()
     if (index != lastRingIndex)
     {
         lastRingIndex = index;
+        stillTicks = 0;
         repaint ();
     }
+    else if (++stillTicks > 30)
+        stopTimer (); // the window's tick wakes it when the ring moves again
 }
 
 int PlaylistView::getTrackCount () const

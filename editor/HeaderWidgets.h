@@ -128,7 +128,7 @@ public:
 
 /** The state strip beside the logo: draws the state label the editor gives it. While shown it
     asks the processor for its output capture and follows the capture ring on a 16 ms timer (the
-    ring is read without a lock). Message thread. */
+    ring is read without a lock) while the ring moves. Message thread. */
 class HeaderScope : public juce::Component, private juce::Timer
 {
 public:
@@ -139,6 +139,9 @@ public:
 
     /** Raises the processor's capture flag, forgets the ring position and starts the timer. */
     void startCapture ();
+    /** Follows the ring again when it moved while the scope rested (it rests once the ring has
+        stood still for half a second). Message thread. */
+    void wakeIfRingMoved ();
     /** Stops the timer; the capture flag drops unless the note visualiser still wants audio. */
     void stopCapture ();
     bool isFollowingRing () const noexcept { return isTimerRunning (); }
@@ -160,6 +163,7 @@ public:
 private:
     void timerCallback () override;
     QuirkstaveAudioProcessor* processor = nullptr;
+    int stillTicks = 0; // ticks since the ring last moved
 };
 
 /** The hint bubble under the synth tab: a click switches the view, its close square dismisses

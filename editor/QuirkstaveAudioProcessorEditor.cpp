@@ -296,7 +296,8 @@ void QuirkstaveAudioProcessorEditor::runDelayedStartUpSteps ()
                                                      }
                                      });
     constructedAtMs = juce::Time::getMillisecondCounter ();
-    startTimerHz (30);
+    startTimer (EditorTick::busyMs);
+    addMouseListener (&tick, true);
     juce::Timer::callAfterDelay (600,
                                  [safe]
                                  {
@@ -330,6 +331,7 @@ QuirkstaveAudioProcessorEditor::~QuirkstaveAudioProcessorEditor ()
 
     onDemandObject.reset ();
     rollVBlank.reset ();
+    removeMouseListener (&tick);
 
     p.scope.active = false;
     p.modalQuery = nullptr;

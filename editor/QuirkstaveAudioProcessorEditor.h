@@ -124,6 +124,9 @@ public:
     void keepOnDemandObject (std::unique_ptr<juce::Component> object) { onDemandObject = std::move (object); }
     /** The roll's vertical-blank attachment of the playhead display; dropped first at close. */
     void setRollVBlank (std::unique_ptr<juce::VBlankAttachment> attachment) { rollVBlank = std::move (attachment); }
+    /** The window's tick, which slows to a watch while nothing moves, quickens at once: for what
+        the window starts itself (playback, an animation). Message thread. */
+    void wakeTick () { tick.wake (); }
 
     /** Opens or closes the mixer panel and remembers it in "mixerPanelOpen" (saved). */
     void setMixerPanelOpen (bool open);
@@ -274,7 +277,11 @@ private:
     /** The card opens at most once per process, whichever editor shows it. Message thread. */
     static bool quickStartShownInProcess;
 
-    void timerCallback () override { tick.run (); }
+    void timerCallback () override
+    {
+        if (const int next = tick.run (); next != getTimerInterval ())
+            startTimer (next);
+    }
     void restoreViewStateGroupA ();
     void restoreViewStateGroupB ();
     void saveViewState ();

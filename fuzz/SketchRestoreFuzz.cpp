@@ -37,6 +37,15 @@ extern "C" int LLVMFuzzerTestOneInput (const std::uint8_t* data, std::size_t siz
     fuzz::require (reread.has_value (), "a written document reads back");
     fuzz::require (reread->refusedNotes == 0, "every written note is read back");
     writeSketchContainer (*reread, again);
+
+    if (written != again)
+    {
+        // Both writes are left beside each other for a diff.
+        fuzz::scratchFolder ().getChildFile ("written").replaceWithData (written.getData (), written.getSize ());
+        fuzz::scratchFolder ().getChildFile ("again").replaceWithData (again.getData (), again.getSize ());
+        std::fprintf (stderr, "see %s/{written,again}\n", fuzz::scratchFolder ().getFullPathName ().toRawUTF8 ());
+    }
+
     fuzz::require (written == again, "the document read back writes the same bytes");
     return 0;
 }

@@ -1,5 +1,6 @@
 #include "instruments/BuiltInKit.h"
 #include "instruments/BuiltInSampler.h"
+#include "settings/RegularFile.h"
 
 #include <algorithm>
 #include <cmath>
@@ -32,14 +33,18 @@ double modulated (int target, double value, double sum) noexcept
 }
 } // namespace
 
-std::shared_ptr<SampleData> loadKitSound (const juce::String& path)
+std::shared_ptr<SampleData> loadKitSound (const juce::String& path, juce::int64 maxBytes, bool* tooLarge)
 {
+    if (tooLarge != nullptr)
+        *tooLarge = false;
     if (! juce::File::isAbsolutePath (path))
         return {};
     const juce::File file (path);
     if (! file.existsAsFile ())
         return {};
-    auto decoded = decodeSoundFile (file);
+    auto decoded = decodeSoundFile (file, maxSoundFrames, std::max<juce::int64> (maxBytes, 0));
+    if (tooLarge != nullptr)
+        *tooLarge = decoded.tooLarge;
     if (decoded.audio == nullptr || decoded.audio->getNumSamples () == 0)
         return {};
     auto data = std::make_shared<SampleData> ();
@@ -50,6 +55,21 @@ std::shared_ptr<SampleData> loadKitSound (const juce::String& path)
     data->loopMode = SampleData::noLoop;
     data->loopEnd = data->numSamples;
     return data;
+}
+
+juce::int64 decodedBytesOf (const SampleData& sound) noexcept
+{
+    return sound.audio != nullptr ? (juce::int64) sound.audio->getNumChannels () * sound.audio->getNumSamples ()
+                                        * (juce::int64) sizeof (float)
+                                  : 0;
+}
+
+juce::String kitBudgetNotice (const juce::String& firstFile, int count)
+{
+    const auto megabytes = juce::String (BuiltInKit::maxDecodedBytes >> 20);
+    const auto leaf = firstFile.fromLastOccurrenceOf ("/", false, false);
+    return "\"" + leaf + "\"" + (count > 1 ? " and " + juce::String (count - 1) + " more sounds were" : " was")
+           + " not loaded: a kit's sounds may take at most " + megabytes + " MB.";
 }
 
 //==============================================================================
@@ -93,12 +113,7 @@ void BuiltInKit::resetPad (int index)
     const juce::ScopedLock sl (padLock);
     auto& p = pads[(size_t) index];
     retireSound (std::move (p.sound));
-    p = KitPad{};
-    const auto& d = defaultPads ()[(size_t) index];
-    p.name = d.name;
-    p.note = d.note;
-    p.colour = d.colour;
-    p.chokeGroup = d.chokeGroup;
+    p = defaultKitPad (index);
 }
 
 void BuiltInKit::clearToNewKit ()
@@ -248,14 +263,34 @@ void BuiltInKit::sanitiseRegion (int p)
     pd.regionEnd = r.end;
 }
 
+juce::int64 BuiltInKit::decodedBytesBesides (int p) const
+{
+    const juce::ScopedLock sl (padLock);
+    std::vector<const juce::AudioBuffer<float>*> counted;
+    juce::int64 bytes = 0;
+    for (int i = 0; i < numPads; ++i)
+    {
+        const auto& sound = pads[(size_t) i].sound;
+        if (i == p || sound == nullptr || sound->audio == nullptr)
+            continue;
+        if (std::find (counted.begin (), counted.end (), sound->audio.get ()) != counted.end ())
+            continue;
+        counted.push_back (sound->audio.get ());
+        bytes += decodedBytesOf (*sound);
+    }
+    return bytes;
+}
+
 bool BuiltInKit::loadPadSound (int p, const juce::String& path)
 {
     if (! padInRange (p) || path.isEmpty ())
         return false;
-    auto sound = loadKitSound (path);
+    bool tooLarge = false;
+    auto sound = loadKitSound (path, maxDecodedBytes - decodedBytesBesides (p), &tooLarge);
+    const juce::ScopedLock sl (padLock);
+    loadNotice = tooLarge ? kitBudgetNotice (path, 1) : juce::String ();
     if (sound == nullptr)
         return false;
-    const juce::ScopedLock sl (padLock);
     auto& pd = pads[(size_t) p];
     retireSound (std::move (pd.sound));
     pd.sound = std::move (sound);
@@ -283,10 +318,15 @@ bool BuiltInKit::relinkPadSound (int p, const juce::File& file)
 {
     if (! padInRange (p))
         return false;
-    const juce::ScopedLock sl (padLock);
-    const int start = pads[(size_t) p].regionStart, end = pads[(size_t) p].regionEnd;
+    int start = 0, end = 0;
+    {
+        const juce::ScopedLock sl (padLock);
+        start = pads[(size_t) p].regionStart;
+        end = pads[(size_t) p].regionEnd;
+    }
     if (! loadPadSound (p, file.getFullPathName ()))
         return false;
+    const juce::ScopedLock sl (padLock);
     pads[(size_t) p].regionStart = start;
     pads[(size_t) p].regionEnd = end;
     publishPads ();
@@ -297,24 +337,30 @@ int BuiltInKit::relinkMissingSounds (const juce::File& folder)
 {
     if (! folder.isDirectory ())
         return 0;
-    const juce::ScopedLock sl (padLock);
+    // The paths are taken under the lock and the folder is searched without it.
+    std::array<juce::String, numPads> missingPaths;
+    {
+        const juce::ScopedLock sl (padLock);
+        for (int p = 0; p < numPads; ++p)
+            if (! pads[(size_t) p].hasSound ())
+                missingPaths[(size_t) p] = pads[(size_t) p].missingSoundPath;
+    }
     int found = 0;
     for (int p = 0; p < numPads; ++p)
     {
-        const auto& pd = pads[(size_t) p];
-        if (pd.hasSound () || pd.missingSoundPath.isEmpty ())
+        const auto& missing = missingPaths[(size_t) p];
+        if (missing.isEmpty ())
             continue;
-        const auto& missing = pd.missingSoundPath;
         const auto leaf =
             missing.substring (std::max (missing.lastIndexOfChar ('\\'), missing.lastIndexOfChar ('/')) + 1);
         if (leaf.isEmpty ())
             continue;
         auto candidate = folder.getChildFile (leaf);
-        if (! candidate.existsAsFile ())
+        if (! isRegularFile (candidate))
         {
             candidate = juce::File ();
             for (const auto& sub : folder.findChildFiles (juce::File::findDirectories, false))
-                if (sub.getChildFile (leaf).existsAsFile ())
+                if (isRegularFile (sub.getChildFile (leaf)))
                 {
                     candidate = sub.getChildFile (leaf);
                     break;
@@ -324,6 +370,12 @@ int BuiltInKit::relinkMissingSounds (const juce::File& folder)
             ++found;
     }
     return found;
+}
+
+juce::String BuiltInKit::getLoadNotice () const
+{
+    const juce::ScopedLock sl (padLock);
+    return loadNotice;
 }
 
 int BuiltInKit::countLoadedSounds () const

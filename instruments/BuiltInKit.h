@@ -25,6 +25,8 @@ class BuiltInKit
 {
 public:
     static constexpr int numPads = 16, numVoices = 32, triggerQueueSize = 32;
+    /** Decoded audio the pads may hold in all; pads that share a sound count it once. */
+    static constexpr juce::int64 maxDecodedBytes = (juce::int64) 512 << 20;
 
     BuiltInKit ();
     ~BuiltInKit ();
@@ -41,12 +43,17 @@ public:
     float getMasterLevel () const;
     int findRoute (int pad, int source, int target) const;
     bool setRoute (int pad, int source, int target, float depth, bool bipolar);
+    /** Decodes the file without the pad lock, then swaps it in; false when it does not decode or
+        would take the kit past maxDecodedBytes (getLoadNotice says so). Message thread. */
     bool loadPadSound (int pad, const juce::String& path);
     void clearPadSound (int pad);
     bool relinkPadSound (int pad, const juce::File& file);
     int relinkMissingSounds (const juce::File& folder);
     /** Applies the region rule to a pad's own fields (a start below 1 becomes 0 first). */
     void sanitiseRegion (int pad);
+    /** Why the last kit read or sound load left a sound out for want of room, empty when none
+        was. Any thread but the audio thread. */
+    juce::String getLoadNotice () const;
     int countLoadedSounds () const;
     int countMissingSounds () const;
     juce::String getKitName () const;
@@ -58,7 +65,10 @@ public:
         Any thread but the audio thread. */
     std::unique_ptr<juce::XmlElement> writeKitXml (const juce::File& baseFolder = {}) const;
     /** Replaces every pad, the name and the level from a kit element (its tag is not checked),
-        finding sounds against `baseFolder`; publishes. Message thread. */
+        finding sounds against `baseFolder`; publishes. Pads that name one file share its decoded
+        sound; a sound past maxDecodedBytes stays missing (getLoadNotice). The files are read
+        before the pad lock is taken, so a save on a host's thread never waits for them. Message
+        thread. */
     void readKitXml (const juce::XmlElement& kit, const juce::File& baseFolder = {});
 
     /** Queues a press or release from the panel; a full queue drops it. Message thread. */
@@ -113,6 +123,7 @@ private:
     using RouteSums = std::array<double, KitRoute::numTargets>;
 
     void retireSound (std::shared_ptr<SampleData> sound);
+    juce::int64 decodedBytesBesides (int pad) const;
     void collectRetired ();
     bool padInRange (int index) const noexcept { return index >= 0 && index < numPads; }
 
@@ -141,7 +152,7 @@ private:
     std::array<std::atomic<float>, numPads * 4> padSourceValues{};
     std::array<std::atomic<bool>, numPads> padActive{};
     std::array<std::uint64_t, numPads> padNewestStart{};
-    juce::String kitName{"New kit"}, kitFile;
+    juce::String kitName{"New kit"}, kitFile, loadNotice;
     float masterLevel = 0.0f;
     std::atomic<float> masterGain{1.0f};
     float smoothedGain = 1.0f;
@@ -157,8 +168,17 @@ private:
 };
 
 /** A pad's sound decoded from a file, at most two channels and ten minutes (and the absolute
-    frame cap); empty on failure. Message thread. */
-std::shared_ptr<SampleData> loadKitSound (const juce::String& path);
+    frame cap); empty on failure, and when its audio would take more than `maxBytes` (then
+    `tooLarge` is set). Message thread. */
+std::shared_ptr<SampleData> loadKitSound (const juce::String& path, juce::int64 maxBytes = BuiltInKit::maxDecodedBytes,
+                                          bool* tooLarge = nullptr);
+
+/** What a sound's decoded audio takes. Any thread. */
+juce::int64 decodedBytesOf (const SampleData& sound) noexcept;
+
+/** The notice for sounds left out of a kit for want of room: the first one's file name and how
+    many there were. */
+juce::String kitBudgetNotice (const juce::String& firstFile, int count);
 
 /** The existing sound file a kit names by its "file" and "relPath" texts, or empty. */
 juce::String resolveKitSoundFile (const juce::String& file, const juce::String& relPath, const juce::File& baseFolder);

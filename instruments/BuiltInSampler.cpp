@@ -1,4 +1,5 @@
 #include "instruments/BuiltInSampler.h"
+#include "settings/RegularFile.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 
@@ -30,13 +31,33 @@ double finiteOr (double v, double fallback) noexcept
 } // namespace
 
 //==============================================================================
-DecodedSound decodeSoundFile (const juce::File& file, int maxFrames)
+namespace
+{
+// As juce::AudioFormatManager::createReaderFor (File) chooses the format, but over a stream that
+// opens only a regular file: a named pipe would block the open until someone writes to it.
+std::unique_ptr<juce::AudioFormatReader> readerFor (const juce::File& file)
+{
+    juce::AudioFormatManager formats;
+    formats.registerBasicFormats ();
+    for (auto* format : formats)
+        if (format->canHandleFile (file))
+            if (auto in = openRegularFile (file))
+                if (auto* reader = format->createReaderFor (in.release (), true))
+                    return std::unique_ptr<juce::AudioFormatReader> (reader);
+    return {};
+}
+} // namespace
+
+DecodedSound decodeSoundFile (const juce::File& file, int maxFrames, juce::int64 maxBytes)
 {
     DecodedSound out;
     const auto name = file.getFileName ();
-    juce::AudioFormatManager formats;
-    formats.registerBasicFormats ();
-    const std::unique_ptr<juce::AudioFormatReader> reader (formats.createReaderFor (file));
+    if (! isRegularFile (file))
+    {
+        out.error = "\"" + name + "\" is not a sound file.";
+        return out;
+    }
+    const auto reader = readerFor (file);
     if (reader == nullptr)
     {
         out.error = "Couldn't read \"" + name + "\" as a WAV, AIFF, FLAC, Ogg or MP3 sound.";
@@ -66,6 +87,13 @@ DecodedSound decodeSoundFile (const juce::File& file, int maxFrames)
         return out;
     }
     frames = std::max<juce::int64> (0, frames);
+    out.bytes = frames * std::min (channels, 2) * (juce::int64) sizeof (float);
+    if (out.bytes > maxBytes)
+    {
+        out.tooLarge = true;
+        out.error = "\"" + name + "\" is too long to load here.";
+        return out;
+    }
     try
     {
         out.audio = std::make_shared<juce::AudioBuffer<float>> (std::min (channels, 2), (int) frames);

@@ -8,6 +8,7 @@
 #include <array>
 #include <atomic>
 #include <cstdint>
+#include <limits>
 #include <vector>
 
 namespace quirkstave
@@ -188,15 +189,20 @@ private:
 
 /** Decoded audio of a sound file with the safety limits every built-in instrument uses: at most
     two channels, at most ten minutes at the file's rate and never more than `maxFrames` frames,
-    and never more frames than an uncompressed file's bytes can hold. Message thread. */
+    and never more frames than an uncompressed file's bytes can hold. Only a regular file is
+    opened (a named pipe would block). A sound whose decoded audio would take more than `maxBytes`
+    is refused before anything is allocated (`tooLarge`). Message thread. */
 struct DecodedSound
 {
     std::shared_ptr<juce::AudioBuffer<float>> audio;
     double sampleRate = 0.0;
+    juce::int64 bytes = 0; // what the decoded audio takes, or would take
+    bool tooLarge = false;
     juce::String error; // empty on success
 };
 constexpr int maxSoundFrames = 1 << 25; // about 11.6 minutes at 48 kHz
-DecodedSound decodeSoundFile (const juce::File& file, int maxFrames = maxSoundFrames);
+DecodedSound decodeSoundFile (const juce::File& file, int maxFrames = maxSoundFrames,
+                              juce::int64 maxBytes = std::numeric_limits<juce::int64>::max ());
 
 /** The MIDI root found by autocorrelation over at most 4096 frames of the left channel; 60
     without a clear pitch. Any thread. */

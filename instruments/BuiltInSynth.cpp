@@ -569,18 +569,22 @@ void BuiltInSynth::setLfoSmooth (double amount, int lfo)
     rebuildLfos ();
 }
 
-void BuiltInSynth::setLfoShapePoints (const std::vector<PitchPoint>& points, int lfo)
+bool BuiltInSynth::setLfoShapePoints (const std::vector<PitchPoint>& points, int lfo)
 {
+    if (points.size () > (size_t) maxCurvePoints)
+        return false;
     lfoRecords[(size_t) juce::jlimit (0, 3, lfo)].points = points;
     pushModRoutes ();
+    return true;
 }
 
-void BuiltInSynth::setExpressionCurve (int index, const std::vector<PitchPoint>& points)
+bool BuiltInSynth::setExpressionCurve (int index, const std::vector<PitchPoint>& points)
 {
-    if (index < 0 || index > 3)
-        return;
+    if (index < 0 || index > 3 || points.size () > (size_t) maxCurvePoints)
+        return false;
     expressionPoints[(size_t) index] = points;
     pushModRoutes ();
+    return true;
 }
 
 void BuiltInSynth::setMacro (int index, double value) noexcept
@@ -664,15 +668,16 @@ void BuiltInSynth::setModRouteBipolar (int index, bool bipolar)
     pushModRoutes ();
 }
 
-void BuiltInSynth::setModRouteCurve (int index, const std::vector<PitchPoint>& points)
+bool BuiltInSynth::setModRouteCurve (int index, const std::vector<PitchPoint>& points)
 {
-    if (index < 0 || index >= (int) routes.size ())
-        return;
+    if (index < 0 || index >= (int) routes.size () || points.size () > (size_t) maxCurvePoints)
+        return false;
     if (routeCurves.size () < routes.size ())
         routeCurves.resize (routes.size ());
     routeCurves[(size_t) index] = points;
     routes[(size_t) index].hasCurve = buildRouteCurve (points, routes[(size_t) index].curve);
     pushModRoutes ();
+    return true;
 }
 
 const std::vector<PitchPoint>& BuiltInSynth::modRouteCurve (int index) const

@@ -147,12 +147,19 @@ public:
     void setLfoSync (bool on, int lfo);
     void setLfoRetrigger (bool on, int lfo);
     void setLfoSmooth (double amount, int lfo);
-    void setLfoShapePoints (const std::vector<PitchPoint>& points, int lfo);
+    /** Points one synth curve may hold: an LFO's drawn shape, an expression curve, a route's
+        curve, a shaper's curve. They are sampled into tables of 512 entries at most, so more
+        points draw nothing finer; beyond this a curve is refused. */
+    static constexpr int maxCurvePoints = 4096;
+
+    /** False, changing nothing, for more than maxCurvePoints points. */
+    bool setLfoShapePoints (const std::vector<PitchPoint>& points, int lfo);
     const SynthLfoSettings& lfoSettings (int lfo) const noexcept
     {
         return lfoRecords[(size_t) juce::jlimit (0, 3, lfo)];
     }
-    void setExpressionCurve (int index, const std::vector<PitchPoint>& points);
+    /** False, changing nothing, for more than maxCurvePoints points. */
+    bool setExpressionCurve (int index, const std::vector<PitchPoint>& points);
     const std::vector<PitchPoint>& expressionCurve (int index) const noexcept
     {
         return expressionPoints[(size_t) juce::jlimit (0, 3, index)];
@@ -167,7 +174,8 @@ public:
     void setModRouteEnabled (int index, bool on);
     void setModRouteDepth (int index, double depth);
     void setModRouteBipolar (int index, bool bipolar);
-    void setModRouteCurve (int index, const std::vector<PitchPoint>& points);
+    /** False, changing nothing, for more than maxCurvePoints points. */
+    bool setModRouteCurve (int index, const std::vector<PitchPoint>& points);
     void removeModRoute (int index);
     void clearModRoutes ();
     /** Publishes routes, LFO shapes and expression curves to the voices as one snapshot. */
@@ -185,6 +193,9 @@ public:
     //==== the sketch (message thread, under the processing lock for reading)
     void writeParamsXml (juce::XmlElement& root) const;
     bool readParamsXml (const juce::XmlElement& root);
+    /** Which curves the last readParamsXml left out for holding more than maxCurvePoints points,
+        empty when it left none out. Message thread. */
+    juce::String getReadNotice () const { return readNotice; }
 
     //==== reading back (any thread)
     const SynthSettings& getSettings () const noexcept { return settings; }
@@ -245,6 +256,7 @@ private:
 
     SynthSettings settings;
     std::array<SynthVoice, numVoices> voices;
+    juce::String readNotice; // message thread
 
     std::array<int, numPolyVoices> voiceAge{};
     int ageCounter = 0, stealCounter = 0;

@@ -1,12 +1,15 @@
 #include "instruments/KitFiles.h"
 #include "settings/AtomicFile.h"
 #include "settings/Folders.h"
+#include "settings/RegularFile.h"
 #include "sketch/CheckedXml.h"
 
 #include <juce_core/juce_core.h>
 
 #include <cstdio>
 #include <map>
+#include <utility>
+#include <vector>
 
 namespace quirkstave
 {
@@ -22,9 +25,11 @@ constexpr int maxKitNesting = 64;
 
 std::unique_ptr<juce::XmlElement> readKitElement (const juce::File& file)
 {
-    if (! file.existsAsFile () || file.getSize () > maxKitFileBytes)
+    juce::MemoryBlock bytes;
+    if (! loadRegularFile (file, maxKitFileBytes, bytes))
         return {};
-    auto xml = parseCheckedXml (file.loadFileAsString (), maxKitNesting);
+    auto xml =
+        parseCheckedXml (juce::String::createStringFromData (bytes.getData (), (int) bytes.getSize ()), maxKitNesting);
     if (xml == nullptr || ! xml->getTagName ().equalsIgnoreCase ("QVKit"))
         return {};
     return xml;
@@ -61,7 +66,10 @@ bool safeEntryTarget (const juce::File& folder, const juce::String& name, juce::
 
 juce::String unpackPackage (const juce::File& package, juce::File& kitFile)
 {
-    juce::ZipFile zip (package);
+    auto stream = openRegularFile (package);
+    if (stream == nullptr)
+        return "That kit package is empty or damaged.";
+    juce::ZipFile zip (stream.release (), true);
     if (zip.getNumEntries () <= 0)
         return "That kit package is empty or damaged.";
     const auto kits = getKitsFolder ();
@@ -69,25 +77,31 @@ juce::String unpackPackage (const juce::File& package, juce::File& kitFile)
     if (! folder.createDirectory ())
         return "Couldn't create a folder for the kit.";
 
+    // The folder is ours, made just now: a refused package takes all of it away again.
+    const auto refuse = [&folder]
+    {
+        folder.deleteRecursively ();
+        return juce::String ("Couldn't unpack the kit.");
+    };
     juce::int64 written = 0;
     for (int i = 0; i < zip.getNumEntries (); ++i)
     {
         const auto* entry = zip.getEntry (i);
         juce::File target;
         if (entry == nullptr || entry->isSymbolicLink || ! safeEntryTarget (folder, entry->filename, target))
-            return "Couldn't unpack the kit.";
+            return refuse ();
         if (entry->filename.endsWithChar ('/') || entry->filename.endsWithChar ('\\'))
         {
             if (! target.createDirectory ())
-                return "Couldn't unpack the kit.";
+                return refuse ();
             continue;
         }
         written += entry->uncompressedSize;
         if (written > maxUnpackedBytes || ! target.getParentDirectory ().createDirectory ())
-            return "Couldn't unpack the kit.";
+            return refuse ();
         std::unique_ptr<juce::InputStream> in (zip.createStreamForEntry (i));
         if (in == nullptr || writeFileAtomically (target, *in, {}).failed ())
-            return "Couldn't unpack the kit.";
+            return refuse ();
     }
 
     const auto found = folder.findChildFiles (juce::File::findFiles, false, "*.qvkit");
@@ -152,7 +166,7 @@ juce::String exportKitWithSounds (BuiltInKit& kit, const juce::File& chosen)
     std::map<juce::String, juce::String> archivedByPath; // same path, same entry
     juce::StringArray usedNames;
     std::unique_ptr<juce::XmlElement> xml;
-    int entries = 0;
+    std::vector<std::pair<juce::File, juce::String>> sounds; // each file once, with its archived name
     {
         const juce::ScopedLock sl (kit.lockPads ());
         xml = kit.writeKitXml ();
@@ -163,7 +177,7 @@ juce::String exportKitWithSounds (BuiltInKit& kit, const juce::File& chosen)
             if (element == nullptr)
                 continue;
             const juce::File source (pad.soundFile);
-            if (! pad.hasSound () || pad.soundFile.isEmpty () || ! source.existsAsFile ())
+            if (! pad.hasSound () || pad.soundFile.isEmpty () || ! isRegularFile (source))
             {
                 element->removeAttribute ("file");
                 element->removeAttribute ("relPath");
@@ -177,16 +191,23 @@ juce::String exportKitWithSounds (BuiltInKit& kit, const juce::File& chosen)
                     name = source.getFileNameWithoutExtension () + " " + juce::String (n) + source.getFileExtension ();
                 usedNames.add (name);
                 archived = name;
-                // A stream of the file's bytes, so a linked sound is archived as its target's audio.
-                builder.addEntry (new juce::FileInputStream (source.getLinkedTarget ()), 9, "Sounds/" + name,
-                                  source.getLastModificationTime ());
-                ++entries;
+                sounds.emplace_back (source, name);
             }
             element->setAttribute ("file", archived);
             element->setAttribute ("relPath", "Sounds/" + archived);
         }
         xml->setAttribute ("name", kit.getKitName ().isEmpty () ? juce::String ("Kit") : kit.getKitName ());
     }
+    // The sounds are opened once the pads are let go: a save on a host's thread waits for no file.
+    // A stream of the file's bytes, so a linked sound is archived as its target's audio.
+    for (const auto& [source, name] : sounds)
+    {
+        auto in = openRegularFile (source);
+        if (in == nullptr)
+            return failed;
+        builder.addEntry (in.release (), 9, "Sounds/" + name, source.getLastModificationTime ());
+    }
+    const int entries = (int) sounds.size ();
     juce::XmlElement::TextFormat format;
     format.lineWrapLength = 60;
     format.newLineChars = "\r\n";

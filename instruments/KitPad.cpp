@@ -29,6 +29,17 @@ const std::array<DefaultPad, 16>& defaultPads () noexcept
     return table;
 }
 
+KitPad defaultKitPad (int index)
+{
+    const auto& d = defaultPads ()[(size_t) std::clamp (index, 0, 15)];
+    KitPad p;
+    p.name = d.name;
+    p.note = d.note;
+    p.colour = d.colour;
+    p.chokeGroup = d.chokeGroup;
+    return p;
+}
+
 PadRegion padRegionFor (int n, int regionStart, int regionEnd) noexcept
 {
     const int start = regionStart < 0 ? 0 : std::min (regionStart, std::max (n - 2, 0));

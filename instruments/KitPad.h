@@ -109,6 +109,9 @@ struct DefaultPad
 };
 const std::array<DefaultPad, 16>& defaultPads () noexcept;
 
+/** A fresh pad with the name, note, colour and choke group of default pad `index` (clamped). */
+KitPad defaultKitPad (int index);
+
 /** The region rule: where a pad's region starts and ends in a sound of n frames (an end of 0
     plays to the end). */
 struct PadRegion

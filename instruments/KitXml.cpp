@@ -1,9 +1,11 @@
 #include "instruments/BuiltInKit.h"
 #include "settings/Folders.h"
+#include "settings/RegularFile.h"
 
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <map>
 
 namespace quirkstave
 {
@@ -32,7 +34,7 @@ juce::File existingFile (const juce::File& base, const juce::String& relative)
     if (relative.isEmpty () || juce::File::isAbsolutePath (relative))
         return {};
     const auto f = base.getChildFile (relative.replaceCharacter ('\\', '/'));
-    return f.existsAsFile () ? f : juce::File ();
+    return isRegularFile (f) ? f : juce::File ();
 }
 } // namespace
 
@@ -42,7 +44,7 @@ juce::String resolveKitSoundFile (const juce::String& file, const juce::String& 
     if (juce::File::isAbsolutePath (file))
     {
         const auto mapped = relocateLegacyPath (file);
-        if (juce::File::isAbsolutePath (mapped) && juce::File (mapped).existsAsFile ())
+        if (juce::File::isAbsolutePath (mapped) && isRegularFile (juce::File (mapped)))
             return mapped;
     }
     if (baseFolder == juce::File () || ! baseFolder.isDirectory ())
@@ -54,7 +56,7 @@ juce::String resolveKitSoundFile (const juce::String& file, const juce::String& 
         return {};
     for (const auto& candidate :
          {baseFolder.getChildFile (leaf), baseFolder.getChildFile ("Sounds").getChildFile (leaf)})
-        if (candidate.existsAsFile ())
+        if (isRegularFile (candidate))
             return candidate.getFullPathName ();
     return {};
 }
@@ -114,13 +116,49 @@ std::unique_ptr<juce::XmlElement> BuiltInKit::writeKitXml (const juce::File& bas
     return kit;
 }
 
+namespace
+{
+/** The decoded sounds of one kit read: each file once, however many pads name it, within the
+    kit's budget. */
+class KitSoundCache
+{
+public:
+    std::shared_ptr<SampleData> soundFor (const juce::String& path)
+    {
+        const auto identity = regularFileIdentity (juce::File (path));
+        if (identity.isEmpty ())
+            return {};
+        if (const auto known = decoded.find (identity); known != decoded.end ())
+            return known->second;
+        bool tooLarge = false;
+        auto sound = loadKitSound (path, BuiltInKit::maxDecodedBytes - used, &tooLarge);
+        if (sound != nullptr)
+            used += decodedBytesOf (*sound);
+        else if (tooLarge && refused++ == 0)
+            firstRefused = path;
+        // A refused sound is not tried again for the next pad that names it.
+        decoded[identity] = sound;
+        return sound;
+    }
+
+    juce::String notice () const { return refused > 0 ? kitBudgetNotice (firstRefused, refused) : juce::String (); }
+
+private:
+    std::map<juce::String, std::shared_ptr<SampleData>> decoded;
+    juce::int64 used = 0;
+    int refused = 0;
+    juce::String firstRefused;
+};
+} // namespace
+
 void BuiltInKit::readKitXml (const juce::XmlElement& kit, const juce::File& baseFolder)
 {
-    const juce::ScopedLock sl (padLock);
-    setKitName (kit.hasAttribute ("name") ? kit.getStringAttribute ("name") : juce::String ("Kit"));
-    setMasterLevel ((float) number (kit, "level", 0.0));
+    // Everything, the sounds included, is read into pads of our own first: the pad lock is taken
+    // only to swap them in, so a save on a host's thread never waits for a file.
+    std::array<KitPad, numPads> next;
     for (int i = 0; i < numPads; ++i)
-        resetPad (i);
+        next[(size_t) i] = defaultKitPad (i);
+    KitSoundCache sounds;
 
     for (const auto* e : kit.getChildIterator ())
     {
@@ -129,7 +167,8 @@ void BuiltInKit::readKitXml (const juce::XmlElement& kit, const juce::File& base
         const double index = number (*e, "i", -1.0);
         if (! e->hasAttribute ("i") || index < 0.0 || index > 15.0 || index != std::floor (index))
             continue;
-        auto& p = pads[(size_t) index];
+        auto& p = next[(size_t) index];
+        p = defaultKitPad ((int) index);
         const auto& d = defaultPads ()[(size_t) index];
         p.name = e->getStringAttribute ("name", d.name);
         p.colour =
@@ -181,7 +220,7 @@ void BuiltInKit::readKitXml (const juce::XmlElement& kit, const juce::File& base
         }
         const auto resolved = resolveKitSoundFile (file, rel, baseFolder);
         if (resolved.isNotEmpty ())
-            p.sound = loadKitSound (resolved);
+            p.sound = sounds.soundFor (resolved);
         if (p.sound != nullptr)
             p.soundFile = resolved;
         else
@@ -189,15 +228,26 @@ void BuiltInKit::readKitXml (const juce::XmlElement& kit, const juce::File& base
                                  : baseFolder != juce::File () ? baseFolder.getChildFile (rel).getFullPathName ()
                                                                : rel;
     }
-    for (int i = 0; i < numPads; ++i)
-        if (pads[(size_t) i].hasSound ())
+    for (auto& p : next)
+        if (p.hasSound ())
         {
-            auto& p = pads[(size_t) i];
             const int n = p.sound->numSamples;
             p.regionStart = p.regionStart < 0 ? 0 : std::min (p.regionStart, std::max (n - 2, 0));
             if (p.regionEnd > 0)
                 p.regionEnd = p.regionEnd < p.regionStart + 1 ? p.regionStart + 1 : std::min (p.regionEnd, n);
         }
+
+    const juce::ScopedLock sl (padLock);
+    setKitName (kit.hasAttribute ("name") ? kit.getStringAttribute ("name") : juce::String ("Kit"));
+    setMasterLevel ((float) number (kit, "level", 0.0));
+    for (int i = 0; i < numPads; ++i)
+    {
+        retireSound (std::move (pads[(size_t) i].sound));
+        pads[(size_t) i] = std::move (next[(size_t) i]);
+    }
+    loadNotice = sounds.notice ();
+    if (loadNotice.isNotEmpty ())
+        juce::Logger::writeToLog ("Kit \"" + kitName + "\": " + loadNotice);
     publishPads ();
 }
 

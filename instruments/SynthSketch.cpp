@@ -3,6 +3,7 @@
 #include "instruments/BuiltInSynth.h"
 
 #include <cmath>
+#include <limits>
 
 namespace quirkstave
 {
@@ -69,6 +70,17 @@ std::vector<PitchPoint> pitchCurveFromText (const juce::String& text)
 std::vector<AutomationPoint> automationCurveFromText (const juce::String& text)
 {
     return pointsFromText (text, &AutomationPoint::v);
+}
+
+int curveTextParts (const juce::String& text) noexcept
+{
+    if (text.isEmpty ())
+        return 0;
+    int parts = 1;
+    for (auto p = text.getCharPointer (); ! p.isEmpty (); ++p)
+        if (*p == ';' && ++parts < 0)
+            return std::numeric_limits<int>::max ();
+    return parts;
 }
 
 juce::String encodeWavetableData (const std::vector<float>& samples)
@@ -342,6 +354,16 @@ bool BuiltInSynth::readParamsXml (const juce::XmlElement& root)
     if (! root.hasAttribute ("bisWave"))
         return false;
     const Reader in{root};
+    // A curve longer than the synth holds is counted, not parsed: hundreds of thousands of points
+    // would take seconds and hundreds of megabytes to read only to be refused.
+    juce::StringArray refused;
+    const auto fits = [&refused] (const juce::String& text, const juce::String& what)
+    {
+        if (curveTextParts (text) <= maxCurvePoints)
+            return true;
+        refused.add (what);
+        return false;
+    };
 
     // 2. oscillator A's shape, the global, envelope and filter settings
     setWaveform (in.integer ("bisWave", 0), 0);
@@ -394,7 +416,8 @@ bool BuiltInSynth::readParamsXml (const juce::XmlElement& root)
             if (index < 0)
                 continue;
             routes[(size_t) index].enabled = e->getBoolAttribute ("e", true);
-            if (e->hasAttribute ("c"))
+            if (e->hasAttribute ("c")
+                && fits (e->getStringAttribute ("c"), "the curve of route " + juce::String (index + 1)))
                 setModRouteCurve (index, pitchCurveFromText (e->getStringAttribute ("c")));
         }
         pushModRoutes ();
@@ -418,7 +441,9 @@ bool BuiltInSynth::readParamsXml (const juce::XmlElement& root)
                 if (std::isfinite (v))
                     slot->params[(size_t) k] = (float) juce::jlimit (0.0, 1.0, v);
             }
-            if (e->hasAttribute ("c"))
+            if (e->hasAttribute ("c")
+                && fits (e->getStringAttribute ("c"), "the curve of " + juce::String (chain == 0 ? "voice" : "master")
+                                                          + " effect " + juce::String (index + 1)))
                 slot->curve = automationCurveFromText (e->getStringAttribute ("c"));
             if (e->hasAttribute ("sh"))
                 slot->preset = juce::jlimit (0, 3, attributeInt (*e, "sh", slot->preset));
@@ -465,14 +490,23 @@ bool BuiltInSynth::readParamsXml (const juce::XmlElement& root)
         setLfoPhase (in.real (prefix + "Phase", 0.0), i);
         setLfoMode (in.integer (prefix + "Mode", 0) > 0 ? 1 : 0, i);
         setLfoSmooth (in.real (prefix + "Smooth", 0.0), i);
-        const auto points = pitchCurveFromText (root.getStringAttribute (prefix + "Pts"));
+        const auto text = root.getStringAttribute (prefix + "Pts");
+        if (! fits (text, "the shape of LFO " + juce::String (i + 1)))
+            continue;
+        const auto points = pitchCurveFromText (text);
         if (points.size () > 1)
             setLfoShapePoints (points, i);
     }
 
-    // 10. expression curves: a missing or one-point curve clears it
+    // 10. expression curves: a missing or one-point curve clears it, and so does a refused one
+    static const char* const expressionNames[] = {"velocity", "pressure", "slide", "pan"};
     for (int i = 0; i < 4; ++i)
-        setExpressionCurve (i, pitchCurveFromText (root.getStringAttribute ("bisExpr" + juce::String (i))));
+    {
+        const auto text = root.getStringAttribute ("bisExpr" + juce::String (i));
+        setExpressionCurve (i, fits (text, juce::String ("the ") + expressionNames[i] + " curve")
+                                   ? pitchCurveFromText (text)
+                                   : std::vector<PitchPoint> ());
+    }
 
     // 11.
     for (int o = 0; o < 2; ++o)
@@ -518,6 +552,12 @@ bool BuiltInSynth::readParamsXml (const juce::XmlElement& root)
     setWavetableSpread (in.real ("bisWtSpread", 0.0), 0);
     setWavetableSpread (in.real ("bisBWtSpread", 0.0), 1);
     setFilterKeyTrack (in.real ("bisFiltKey", 0.0));
+
+    readNotice = refused.isEmpty () ? juce::String ()
+                                    : "Not loaded, for holding more than " + juce::String (maxCurvePoints)
+                                          + " points: " + refused.joinIntoString (", ") + ".";
+    if (readNotice.isNotEmpty ())
+        juce::Logger::writeToLog ("Synth patch: " + readNotice);
     return true;
 }
 

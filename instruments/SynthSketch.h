@@ -24,4 +24,7 @@ juce::String curveToText (const std::vector<AutomationPoint>& points);
 std::vector<PitchPoint> pitchCurveFromText (const juce::String& text);
 std::vector<AutomationPoint> automationCurveFromText (const juce::String& text);
 
+/** How many points the text may hold at most (its parts), counted without parsing them. */
+int curveTextParts (const juce::String& text) noexcept;
+
 } // namespace quirkstave

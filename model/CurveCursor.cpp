@@ -2,16 +2,11 @@
 
 #include "model/CurveMath.h"
 #include "model/NoteData.h"
-#include "model/WideVectors.h"
 #include "model/detail/CurveTemplates.h"
 
 #include <algorithm>
 #include <cassert>
 #include <type_traits>
-
-#if defined(__GNUC__) && defined(__x86_64__)
-#    include <immintrin.h>
-#endif
 
 namespace quirkstave
 {
@@ -63,182 +58,7 @@ struct TableReads
     }
 };
 
-#if defined(__GNUC__) && defined(__x86_64__)
-bool readsAcrossOnThisMachine () noexcept
-{
-    return wideVectorsPay ();
-}
-
-// at[ahead[k]] in lane k, for ahead below 16; what lies beyond low and high (at's lanes 0..7 and
-// 8..15 that exist) is not read.
-[[gnu::target ("avx512f"), gnu::always_inline]] inline __m512d laneOf (const double* at, __mmask8 low, __mmask8 high,
-                                                                       __m512i ahead) noexcept
-{
-    const __m512d later = high != 0 ? _mm512_maskz_loadu_pd (high, at + 8) : _mm512_setzero_pd ();
-    return _mm512_permutex2var_pd (_mm512_maskz_loadu_pd (low, at), ahead, later);
-}
-
-// Eight reads of a table's readRising at once, when every time lies inside the curve, none before
-// the segment ending at u and none more than fifteen points on, and each falls in a level or
-// straight segment: each lane's segment is u and the points after it no later than its time, its
-// value worked out as TableReads does. Otherwise false, and nothing read: the walk reads them.
-[[gnu::target ("avx512f")]] bool readEightAcross (const TableReads& reads, std::size_t count, double first, double last,
-                                                  const double* times, double* values, std::size_t& u) noexcept
-{
-    const double* const T = reads.T;
-    const double* const V = reads.V;
-    const __m512d t = _mm512_loadu_pd (times);
-
-    if ((_mm512_cmp_pd_mask (t, _mm512_set1_pd (first), _CMP_GT_OQ)
-         & _mm512_cmp_pd_mask (t, _mm512_set1_pd (last), _CMP_LT_OQ))
-            != 0xFF
-        || _mm512_cmp_pd_mask (_mm512_set1_pd (T[u - 1]), t, _CMP_LE_OQ) != 0xFF)
-        return false;
-
-    // A time before the last point has a later point among the next count - u.
-    const std::size_t reach = std::min<std::size_t> (16, count - u);
-    __m512i ahead = _mm512_setzero_si512 ();
-
-    for (std::size_t m = 0; m < reach; ++m)
-        ahead = _mm512_mask_add_epi64 (ahead, _mm512_cmp_pd_mask (_mm512_set1_pd (T[u + m]), t, _CMP_LE_OQ), ahead,
-                                       _mm512_set1_epi64 (1));
-
-    if (_mm512_cmpeq_epi64_mask (ahead, _mm512_set1_epi64 (16)) != 0)
-        return false;
-
-    // The segments ending at u..u + reach - 1, each lane taking its own.
-    const unsigned held = (1u << reach) - 1u;
-    const auto low = (__mmask8) (held & 0xFFu), high = (__mmask8) (held >> 8);
-    unsigned straightBits = 0;
-
-    for (std::size_t m = 0; m < reach; ++m)
-        straightBits |= (reads.straight[u + m] != 0 ? 1u : 0u) << m;
-
-    const __m512d before = laneOf (T + u - 1, low, high, ahead), after = laneOf (T + u, low, high, ahead);
-    const __m512d from = laneOf (V + u - 1, low, high, ahead), to = laneOf (V + u, low, high, ahead);
-    const __m512i one = _mm512_set1_epi64 (1);
-    const __mmask8 straight = _mm512_test_epi64_mask (
-        _mm512_permutex2var_epi64 (_mm512_maskz_mov_epi64 ((__mmask8) (straightBits & 0xFFu), one), ahead,
-                                   _mm512_maskz_mov_epi64 ((__mmask8) (straightBits >> 8), one)),
-        one);
-    const __m512d dt = _mm512_sub_pd (after, before);
-    const __mmask8 level = _mm512_cmp_pd_mask (dt, _mm512_set1_pd (1e-4), _CMP_LT_OQ);
-
-    if ((level | straight) != 0xFF)
-        return false;
-
-    const __m512d along =
-        _mm512_add_pd (from, _mm512_mul_pd (_mm512_sub_pd (to, from), _mm512_div_pd (_mm512_sub_pd (t, before), dt)));
-    _mm512_storeu_pd (values, _mm512_mask_blend_pd (level, along, from));
-    alignas (64) std::int64_t steps[8];
-    _mm512_store_si512 (steps, ahead);
-    u += (std::size_t) steps[7];
-    return true;
-}
-
-// Eight reads of a table's readNear at once, at points p..p + 7 (p >= 1, and a point after the
-// last): when each time lies inside the curve, in the segment ending at its point or the one
-// after, and that segment is level or straight, its value worked out as TableReads does.
-// Otherwise false, and nothing read: they are read one by one.
-[[gnu::target ("avx512f")]] bool readEightNear (const TableReads& reads, double first, double last, const double* times,
-                                                std::size_t p, double* values) noexcept
-{
-    const double* const T = reads.T;
-    const double* const V = reads.V;
-    const __m512d t = _mm512_loadu_pd (times);
-    const __m512d early = _mm512_loadu_pd (T + p - 1), own = _mm512_loadu_pd (T + p),
-                  late = _mm512_loadu_pd (T + p + 1);
-    // Past its own point the segment is the one after it.
-    const __mmask8 on = _mm512_cmp_pd_mask (own, t, _CMP_LE_OQ);
-    const __m512d before = _mm512_mask_blend_pd (on, early, own), after = _mm512_mask_blend_pd (on, own, late);
-    const __mmask8 inside = _mm512_cmp_pd_mask (t, _mm512_set1_pd (first), _CMP_GT_OQ)
-                            & _mm512_cmp_pd_mask (t, _mm512_set1_pd (last), _CMP_LT_OQ)
-                            & _mm512_cmp_pd_mask (before, t, _CMP_LE_OQ) & _mm512_cmp_pd_mask (t, after, _CMP_LT_OQ);
-
-    if (inside != 0xFF)
-        return false;
-
-    unsigned ownStraight = 0, lateStraight = 0;
-
-    for (std::size_t m = 0; m < 8; ++m)
-    {
-        ownStraight |= (reads.straight[p + m] != 0 ? 1u : 0u) << m;
-        lateStraight |= (reads.straight[p + m + 1] != 0 ? 1u : 0u) << m;
-    }
-
-    const auto straight = (__mmask8) ((on & lateStraight) | (~on & ownStraight));
-    const __m512d dt = _mm512_sub_pd (after, before);
-    const __mmask8 level = _mm512_cmp_pd_mask (dt, _mm512_set1_pd (1e-4), _CMP_LT_OQ);
-
-    if ((level | straight) != 0xFF)
-        return false;
-
-    const __m512d from = _mm512_mask_blend_pd (on, _mm512_loadu_pd (V + p - 1), _mm512_loadu_pd (V + p));
-    const __m512d to = _mm512_mask_blend_pd (on, _mm512_loadu_pd (V + p), _mm512_loadu_pd (V + p + 1));
-    const __m512d along =
-        _mm512_add_pd (from, _mm512_mul_pd (_mm512_sub_pd (to, from), _mm512_div_pd (_mm512_sub_pd (t, before), dt)));
-    _mm512_storeu_pd (values, _mm512_mask_blend_pd (level, along, from));
-    return true;
-}
-
-// NotePitchCursor::runEnd eight positions at a time, for at most eight LFOs: each lane takes the
-// first LFO whose span holds its position and that has points, as curveAt does.
-[[gnu::target ("avx512f")]] std::size_t runEndAcross (const std::vector<PitchLfo>& lfos, const double* positions,
-                                                      std::size_t from, std::size_t count, int reads) noexcept
-{
-    constexpr std::size_t most = 8;
-    double starts[most], ends[most];
-    std::size_t used = 0;
-    std::int64_t which[most];
-
-    for (std::size_t k = 0; k < lfos.size () && k < most; ++k)
-        if (! lfos[k].GP.empty ())
-            starts[used] = lfos[k].t0, ends[used] = lfos[k].t1, which[used++] = (std::int64_t) k;
-
-    const __m512i asked = _mm512_set1_epi64 (reads);
-    std::size_t end = from;
-
-    for (; end + 8 <= count; end += 8)
-    {
-        const __m512d p = _mm512_loadu_pd (positions + end);
-        __m512i curve = _mm512_set1_epi64 (-1);
-        __mmask8 found = 0;
-
-        for (std::size_t k = 0; k < used; ++k)
-        {
-            const __mmask8 holds = (__mmask8) (_mm512_cmp_pd_mask (_mm512_set1_pd (starts[k]), p, _CMP_LE_OQ)
-                                               & _mm512_cmp_pd_mask (p, _mm512_set1_pd (ends[k]), _CMP_LE_OQ) & ~found);
-            curve = _mm512_mask_mov_epi64 (curve, holds, _mm512_set1_epi64 (which[k]));
-            found |= holds;
-        }
-
-        if (const auto other = (unsigned) _mm512_cmpneq_epi64_mask (curve, asked); other != 0)
-            return end + (std::size_t) __builtin_ctz (other);
-    }
-
-    for (; end < count; ++end)
-    {
-        int curve = -1;
-
-        for (std::size_t k = 0; k < used && curve < 0; ++k)
-            if (starts[k] <= positions[end] && positions[end] <= ends[k])
-                curve = (int) which[k];
-
-        if (curve != reads)
-            break;
-    }
-
-    return end;
-}
-#else
-bool readsAcrossOnThisMachine () noexcept
-{
-    return false;
-}
-#endif
 } // namespace
-
-std::atomic<bool> PitchCurveCursor::readsAcross{readsAcrossOnThisMachine ()};
 
 void PitchCurveTable::build (const std::vector<PitchPoint>& curve)
 {
@@ -505,25 +325,6 @@ void PitchCurveCursor::readNear (const Reads& reads, const double* times, const 
     };
     std::size_t i = 0;
 
-#if defined(__GNUC__) && defined(__x86_64__)
-    // Eight points in a row at a time (a curve's own points read one after another).
-    if constexpr (std::is_same_v<Reads, TableReads>)
-        if (n >= 8 && readsAcross.load (std::memory_order_relaxed))
-            for (; i + 8 <= n; i += 8)
-            {
-                const std::size_t p = near[i];
-                // As p + 8 < count, without the wrap of a point index past the curve's.
-                bool row = p >= 1 && p < count && count - p > 8;
-
-                for (std::size_t m = 1; m < 8 && row; ++m)
-                    row = near[i + m] == p + m;
-
-                if (! row || ! readEightNear (reads, first, last, times + i, p, values + i))
-                    for (std::size_t k = i; k < i + 8; ++k)
-                        readOne (k);
-            }
-#endif
-
     for (; i < n; ++i)
         readOne (i);
 }
@@ -586,20 +387,6 @@ void PitchCurveCursor::readRising (const Reads& reads, const double* times, doub
         values[i] = reads.valueIn (u, t);
     };
     std::size_t i = 0;
-
-#if defined(__GNUC__) && defined(__x86_64__)
-    // The segment of a time inside the curve is the same however the walk got there.
-    if constexpr (std::is_same_v<Reads, TableReads>)
-        if (n >= 8 && readsAcross.load (std::memory_order_relaxed))
-            for (; i + 8 <= n; i += 8)
-            {
-                if (readEightAcross (reads, count, first, last, times + i, values + i, u))
-                    moved = true;
-                else
-                    for (std::size_t k = i; k < i + 8; ++k)
-                        readOne (k);
-            }
-#endif
 
     for (; i < n; ++i)
         readOne (i);
@@ -666,10 +453,6 @@ void NotePitchCursor::offsetsAtBeats (const double* beats, double* offsets, std:
 std::size_t NotePitchCursor::runEnd (const double* positions, std::size_t from, std::size_t count,
                                      int reads) const noexcept
 {
-#if defined(__GNUC__) && defined(__x86_64__)
-    if (note.LFO.size () <= 8 && count - from >= 8 && PitchCurveCursor::readsAcross.load (std::memory_order_relaxed))
-        return runEndAcross (note.LFO, positions, from, count, reads);
-#endif
     std::size_t end = from;
 
     while (end < count && curveAt (positions[end]) == reads)

@@ -76,12 +76,6 @@ public:
     /** values[i] = valueNear (times[i], points[i]) for i < n; the two may be one array. */
     void valuesNear (const double* times, const std::size_t* points, double* values, std::size_t n) noexcept;
 
-    /** Whether the batch reads take eight times at a time with AVX-512 where the processor has
-        it (valuesAt a table's straight segments at rising times, NotePitchCursor which curve
-        each time reads): on unless a test turns it off to compare the plain reads with it (the
-        same values to the bit). Set: any thread, while nothing reads; read: any thread. */
-    static std::atomic<bool> readsAcross;
-
 private:
     const std::vector<PitchPoint>* curve = nullptr;
     const PitchCurveTable* table = nullptr;

@@ -173,6 +173,9 @@ public:
     void replaceNotesWithNewIds (const std::vector<NoteData>& newNotes);
     void clear ();
     void setPitchPoints (int id, const PitchCurve& points);
+    /** Inserts a plain point before the first one at the time or later and keeps the LFO anchors
+        and chop range indices on their points; returns its index, or -1 when no note has the id. */
+    int insertPitchPointAt (int id, double t, double semitones);
     void setNoteVelocity (int id, int velocity);
     void setChop (int id, const ChopSettings& chop);
     void clearPitchLfos (int id);

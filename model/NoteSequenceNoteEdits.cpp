@@ -139,6 +139,39 @@ void NoteSequence::setPitchPoints (int id, const PitchCurve& points)
     publishLocked ();
 }
 
+int NoteSequence::insertPitchPointAt (int id, double t, double semitones)
+{
+    const std::lock_guard<CheckedMutex> lock (mutex);
+    auto* note = editNoteById (id);
+    if (note == nullptr)
+        return -1;
+
+    const auto at = std::find_if (note->PP.begin (), note->PP.end (), [t] (const PitchPoint& p) { return p.t >= t; });
+    const int index = (int) (at - note->PP.begin ());
+    PitchPoint point;
+    point.t = t;
+    point.p = semitones;
+    note->PP.insert (at, point);
+
+    auto follow = [index] (int& i)
+    {
+        if (i >= index)
+            ++i;
+    };
+    for (auto& lfo : note->LFO)
+    {
+        follow (lfo.ai0);
+        follow (lfo.ai1);
+    }
+    if (note->hasChop)
+    {
+        follow (note->Chop.ra0);
+        follow (note->Chop.ra1);
+    }
+    publishLocked ();
+    return index;
+}
+
 void NoteSequence::setNoteVelocity (int id, int velocity)
 {
     const std::lock_guard<CheckedMutex> lock (mutex);

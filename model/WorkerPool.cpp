@@ -95,6 +95,16 @@ int processAllowed = WorkerPool::hostHelpers; // under processLock
 WorkerPool* processPool = nullptr;            // under processLock, once made
 } // namespace
 
+void sleepWhile (std::atomic<std::uint32_t>& word, std::uint32_t value) noexcept
+{
+    waitWhile (word, value);
+}
+
+void wakeSleepers (std::atomic<std::uint32_t>& word) noexcept
+{
+    wakeAll (word);
+}
+
 //==============================================================================
 void WorkerPool::startThread (std::vector<std::thread>& into, WorkerPool& pool)
 {

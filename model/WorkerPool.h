@@ -14,6 +14,12 @@ namespace quirkstave
 
 class HandOut;
 
+/** Sleeps while word holds value (it may also wake for no reason; look again), and wakes every
+    thread asleep on word: the waits the pool and its hand-outs are built on, for their tasks that
+    must wait for one another. The waker changes word first. Any thread. */
+void sleepWhile (std::atomic<std::uint32_t>& word, std::uint32_t value) noexcept;
+void wakeSleepers (std::atomic<std::uint32_t>& word) noexcept;
+
 /** The process's helper threads, shared by every editor, every painting and every job that must
     not hold up the message thread: a few threads at lowered priority (nice 10 above the thread
     that starts them) that sleep until they are given work and never spin.
@@ -72,6 +78,12 @@ public:
 
 private:
     friend class HandOut;
+
+    /** Sleeps while word holds value (it may also wake for no reason; look again), and wakes every
+        thread asleep on word: the waits the pool and its hand-outs are built on, for their tasks that
+        must wait for one another. The waker changes word first. Any thread. */
+    void sleepWhile (std::atomic<std::uint32_t>& word, std::uint32_t value) noexcept;
+    void wakeSleepers (std::atomic<std::uint32_t>& word) noexcept;
     void enrol (HandOut& handOut);
     void leave (HandOut& handOut);
     // Tells up to wanted sleeping helpers that there is work. Any thread.

@@ -128,6 +128,13 @@ void FxChain::createInstance (const juce::PluginDescription& desc, juce::AudioPl
         });
 }
 
+void FxChain::restoreState (juce::AudioPluginInstance& instance, const StoredSlot& stored)
+{
+    juce::MemoryBlock block;
+    if (decodeStoredState (stored.state, block))
+        instance.setStateInformation (block.getData (), (int) block.getSize ());
+}
+
 struct FxChain::Landing
 {
     int slot = 0;
@@ -138,9 +145,17 @@ struct FxChain::Landing
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::uint64 readyFor = ~(juce::uint64) 0; // the prepare count the instance was set up for
     bool announced = false;
+    std::shared_ptr<const StoredSlot> restore;
+    bool restored = false;
 };
 
 void FxChain::loadSlotPlugin (int slot, const juce::String& file, juce::AudioPluginFormatManager& fm, LoadCallback cb)
+{
+    loadSlot (slot, file, fm, std::move (cb), nullptr);
+}
+
+void FxChain::loadSlot (int slot, const juce::String& file, juce::AudioPluginFormatManager& fm, LoadCallback cb,
+                        std::shared_ptr<const StoredSlot> restore)
 {
     if (slot < 0 || slot >= numSlots)
     {
@@ -174,6 +189,7 @@ void FxChain::loadSlotPlugin (int slot, const juce::String& file, juce::AudioPlu
     landing->file = loadable;
     landing->callback = std::move (cb);
     landing->alive = alive;
+    landing->restore = std::move (restore);
     createInstance (desc, fm, sampleRate > 0 ? sampleRate : 44100.0, blockSize >= 1 ? blockSize : 512,
                     [this, landing] (std::unique_ptr<juce::AudioPluginInstance> inst, const juce::String& error)
                     {
@@ -221,6 +237,13 @@ void FxChain::land (std::shared_ptr<Landing> p)
             p->readyFor = count;
             continue;
         }
+        if (p->restore != nullptr && ! p->restored)
+        {
+            // Still ours alone: the sketch's state goes in before a block or a save can see it.
+            restoreState (*p->instance, *p->restore);
+            p->restored = true;
+            continue;
+        }
 
         if (! p->announced)
         {
@@ -228,6 +251,8 @@ void FxChain::land (std::shared_ptr<Landing> p)
             if (onSlotWillChange)
                 onSlotWillChange (p->slot);
         }
+        const auto name = p->instance->getPluginDescription ().name;
+        const auto* restore = p->restore.get ();
         if (! lock.tryEnter ())
             break;
         if (lent > 0 || prepareCount != count)
@@ -237,17 +262,18 @@ void FxChain::land (std::shared_ptr<Landing> p)
         }
         auto& s = slots[(size_t) p->slot];
         std::swap (s.instance, p->instance);
-        lock.exit ();
-        p->instance.reset (); // the previous instance: lent to nobody, deleted after the lock
-        s.name = s.instance->getPluginDescription ().name;
+        s.name = name;
         s.file = p->file;
         s.missing = false;
+        s.pending = false;
         s.savedState.clear ();
         s.notice.clear ();
-        s.bypass = false;
-        s.recvMidi = false;
-        s.mix = 1.0f;
-        s.gain = 1.0f;
+        s.bypass = restore != nullptr && restore->bypass;
+        s.recvMidi = restore != nullptr && restore->recvMidi;
+        s.mix = restore != nullptr ? restore->mix : 1.0f;
+        s.gain = restore != nullptr ? restore->gain : 1.0f;
+        lock.exit ();
+        p->instance.reset (); // the previous instance: lent to nobody, deleted after the lock
         ++version;
         if (p->callback)
             p->callback (true, {});
@@ -264,15 +290,24 @@ void FxChain::land (std::shared_ptr<Landing> p)
 
 struct FxChain::GeneratorLanding
 {
+    juce::uint64 token = 0;
     juce::String file;
     LoadCallback callback;
     std::shared_ptr<std::atomic<bool>> alive;
     std::unique_ptr<juce::AudioPluginInstance> instance;
     juce::uint64 readyFor = ~(juce::uint64) 0;
     bool announced = false;
+    std::shared_ptr<const StoredSlot> restore;
+    bool restored = false;
 };
 
 void FxChain::loadGeneratorPlugin (const juce::String& file, juce::AudioPluginFormatManager& fm, LoadCallback cb)
+{
+    loadGenerator (file, fm, std::move (cb), nullptr);
+}
+
+void FxChain::loadGenerator (const juce::String& file, juce::AudioPluginFormatManager& fm, LoadCallback cb,
+                             std::shared_ptr<const StoredSlot> restore)
 {
     juce::String loadable;
     if (auto refusal = refusalFor (file, {}, fm, loadable); refusal.isNotEmpty ())
@@ -295,13 +330,15 @@ void FxChain::loadGeneratorPlugin (const juce::String& file, juce::AudioPluginFo
         return;
     }
     auto landing = std::make_shared<GeneratorLanding> ();
+    landing->token = ++generator.loadGeneration;
     landing->file = loadable;
     landing->callback = std::move (cb);
     landing->alive = generator.alive;
+    landing->restore = std::move (restore);
     createInstance (desc, fm, sampleRate > 0 ? sampleRate : 44100.0, blockSize >= 1 ? blockSize : 512,
                     [this, landing] (std::unique_ptr<juce::AudioPluginInstance> inst, const juce::String& error)
                     {
-                        if (! landing->alive->load ())
+                        if (! landing->alive->load () || generator.loadGeneration.load () != landing->token)
                             return;
                         if (inst == nullptr)
                         {
@@ -319,7 +356,7 @@ void FxChain::landGenerator (std::shared_ptr<GeneratorLanding> p)
     auto& g = generator;
     for (int attempt = 0; attempt < 8; ++attempt)
     {
-        if (! p->alive->load ())
+        if (! p->alive->load () || g.loadGeneration.load () != p->token)
             return;
         if (! g.lock.tryEnter ())
             break;
@@ -343,6 +380,12 @@ void FxChain::landGenerator (std::shared_ptr<GeneratorLanding> p)
             p->readyFor = count;
             continue;
         }
+        if (p->restore != nullptr && ! p->restored)
+        {
+            restoreState (*p->instance, *p->restore);
+            p->restored = true;
+            continue;
+        }
 
         if (! p->announced)
         {
@@ -350,6 +393,7 @@ void FxChain::landGenerator (std::shared_ptr<GeneratorLanding> p)
             if (g.instance != nullptr && g.onWillChange)
                 g.onWillChange ();
         }
+        const auto name = p->instance->getPluginDescription ().name;
         if (! g.lock.tryEnter ())
             break;
         if (g.lent > 0 || g.prepareCount != count)
@@ -358,14 +402,15 @@ void FxChain::landGenerator (std::shared_ptr<GeneratorLanding> p)
             continue;
         }
         std::swap (g.instance, p->instance);
-        g.lock.exit ();
-        p->instance.reset ();
-        g.name = g.instance->getPluginDescription ().name;
+        g.name = name;
         g.file = p->file;
         g.refused = false;
+        g.pending = false;
         g.savedState.clear ();
         g.notice.clear ();
-        g.bypass = false;
+        g.bypass = p->restore != nullptr && p->restore->bypass;
+        g.lock.exit ();
+        p->instance.reset ();
         ++g.version;
         if (p->callback)
             p->callback (true, {});
@@ -381,6 +426,7 @@ void FxChain::landGenerator (std::shared_ptr<GeneratorLanding> p)
 
 void FxChain::emptySlot (int slot)
 {
+    ++loadGeneration[(size_t) slot]; // a load on its way no longer lands here
     auto& s = slots[(size_t) slot];
     if (auto* p = learnAttached[(size_t) slot])
     {
@@ -395,15 +441,16 @@ void FxChain::emptySlot (int slot)
     const bool stillLent = lent > 0 && old != nullptr;
     if (stillLent)
         retired.push_back (std::move (old)); // a prepare on another thread is still calling it
+    s.name.clear ();
+    s.file.clear ();
+    s.missing = false;
+    s.pending = false;
+    s.savedState.clear ();
+    s.notice.clear ();
     lock.exit ();
     old.reset ();
     if (stillLent)
         retireLater ();
-    s.name.clear ();
-    s.file.clear ();
-    s.missing = false;
-    s.savedState.clear ();
-    s.notice.clear ();
     ++version;
 }
 
@@ -454,7 +501,8 @@ void FxChain::unloadSlot (int slot)
 void FxChain::unloadGenerator ()
 {
     auto& g = generator;
-    if (g.instance == nullptr && g.name.isEmpty () && ! g.refused)
+    ++g.loadGeneration;
+    if (g.instance == nullptr && g.name.isEmpty () && ! g.refused && ! g.pending)
         return;
     if (g.onWillChange)
         g.onWillChange ();
@@ -464,15 +512,16 @@ void FxChain::unloadGenerator ()
     const bool stillLent = g.lent > 0 && old != nullptr;
     if (stillLent)
         g.retired.push_back (std::move (old));
+    g.name.clear ();
+    g.file.clear ();
+    g.refused = false;
+    g.pending = false;
+    g.savedState.clear ();
+    g.notice.clear ();
     g.lock.exit ();
     old.reset ();
     if (stillLent)
         retireLater ();
-    g.name.clear ();
-    g.file.clear ();
-    g.refused = false;
-    g.savedState.clear ();
-    g.notice.clear ();
     ++g.version;
 }
 

@@ -6,6 +6,7 @@
 #include <atomic>
 #include <functional>
 #include <memory>
+#include <utility>
 #include <vector>
 
 namespace quirkstave
@@ -23,6 +24,8 @@ class FxChain
 public:
     static constexpr int numSlots = 4;
 
+    /** The message thread changes name, file, missing, pending and savedState under the chain's
+        lock, so a save on a host's thread reads them whole. */
     struct Slot
     {
         std::unique_ptr<juce::AudioPluginInstance> instance;
@@ -30,6 +33,9 @@ public:
         std::atomic<bool> bypass{false}, recvMidi{false};
         std::atomic<float> mix{1.0f}, gain{1.0f};
         bool missing = false;
+        // A sketch's slot whose plug-in is still on its way: until it lands, the sketch's own
+        // description (file, name, savedState, settings) stands for it and is saved unchanged.
+        bool pending = false;
         juce::String savedState;
         juce::String notice; // why a placeholder holds no plug-in, empty for a missing file; message thread
     };
@@ -59,9 +65,12 @@ public:
         int blockSize = 512;
         bool prepared = false;
         std::shared_ptr<std::atomic<bool>> alive = std::make_shared<std::atomic<bool>> (true);
-        // A generator the sketch names but that may not be loaded: written back as it was read.
-        bool refused = false;
+        // A generator the sketch names but that may not be loaded (refused), or whose plug-in is
+        // still on its way (pending): written back as it was read. Changed under lock.
+        bool refused = false, pending = false;
         juce::String savedState, notice;
+        // A load lands only while it is the newest; an unload voids it too.
+        std::atomic<juce::uint64> loadGeneration{0};
         // Under lock: callers using the instance outside it, instances taken out meanwhile, and
         // the prepare count that tells a landing plug-in whether its own prepare is stale.
         int lent = 0;
@@ -138,6 +147,15 @@ public:
 private:
     struct Landing;
     struct GeneratorLanding;
+    /** A slot (or the generator) as a sketch describes it. */
+    struct StoredSlot
+    {
+        juce::String file, name, state;
+        bool bypass = false, recvMidi = false;
+        float mix = 1.0f, gain = 1.0f;
+
+        static StoredSlot from (const juce::XmlElement&);
+    };
     using Creation = std::function<void (std::unique_ptr<juce::AudioPluginInstance>, const juce::String&)>;
 
     static void enter (juce::SpinLock&);
@@ -147,16 +165,38 @@ private:
                              juce::String& loadable);
     void createInstance (const juce::PluginDescription&, juce::AudioPluginFormatManager&, double rate, int block,
                          Creation);
+    /** A load that, given a sketch's description, puts its state and settings into the plug-in
+        before anyone can see it. */
+    void loadSlot (int slot, const juce::String& file, juce::AudioPluginFormatManager&, LoadCallback,
+                   std::shared_ptr<const StoredSlot> restore);
+    void loadGenerator (const juce::String& file, juce::AudioPluginFormatManager&, LoadCallback,
+                        std::shared_ptr<const StoredSlot> restore);
     void land (std::shared_ptr<Landing>);
     void landGenerator (std::shared_ptr<GeneratorLanding>);
     void emptySlot (int slot);
     void retireLater ();
     void collectRetired ();
-    void makePlaceholder (int slot, const juce::XmlElement&, const juce::String& notice);
+    /** The slot as the sketch describes it: a placeholder, or a slot whose plug-in is on its way. */
+    void describeSlot (int slot, const StoredSlot&, bool placeholder, const juce::String& notice);
+    void makePlaceholder (int slot, const StoredSlot&, const juce::String& notice);
+    /** Puts a stored state into an instance nobody else sees yet. */
+    static void restoreState (juce::AudioPluginInstance&, const StoredSlot&);
+    void keepGenerator (const StoredSlot&, bool refusedHere, const juce::String& notice);
     template <typename Call>
-    void lendSlots (Call&&);
+    void lendSlots (Call&& call)
+    {
+        lendSlotsWith ([] {}, std::forward<Call> (call));
+    }
+    /** As lendSlots, taking what `take` reads under the same lock as the instances. */
+    template <typename Take, typename Call>
+    void lendSlotsWith (Take&&, Call&&);
     template <typename Call>
-    void lendGenerator (Call&&);
+    void lendGenerator (Call&& call)
+    {
+        lendGeneratorWith ([] {}, std::forward<Call> (call));
+    }
+    template <typename Take, typename Call>
+    void lendGeneratorWith (Take&&, Call&&);
 
     juce::AudioBuffer<float> dry;
     juce::MidiBuffer scratchMidi;
@@ -171,14 +211,15 @@ private:
 
 // Plug-in calls that may wait for another thread run on instances lent out of the lock: the lock
 // is held only to count the loan, and instances taken out meanwhile are deleted once it ends.
-template <typename Call>
-inline void FxChain::lendSlots (Call&& call)
+template <typename Take, typename Call>
+inline void FxChain::lendSlotsWith (Take&& take, Call&& call)
 {
     std::array<juce::AudioPluginInstance*, numSlots> out{};
     enter (lock);
     ++lent;
     for (size_t i = 0; i < out.size (); ++i)
         out[i] = slots[i].instance.get ();
+    take ();
     lock.exit ();
     call (out);
     enter (lock);
@@ -188,13 +229,14 @@ inline void FxChain::lendSlots (Call&& call)
         retireLater ();
 }
 
-template <typename Call>
-inline void FxChain::lendGenerator (Call&& call)
+template <typename Take, typename Call>
+inline void FxChain::lendGeneratorWith (Take&& take, Call&& call)
 {
     auto& g = generator;
     enter (g.lock);
     ++g.lent;
     auto* instance = g.instance.get ();
+    take ();
     g.lock.exit ();
     call (instance);
     enter (g.lock);

@@ -7,6 +7,7 @@
 #include "model/WorkerPool.h"
 #include "processor/EditorFactory.h"
 #include "processor/ProcessorServices.h"
+#include "processor/engine/EngineDebugLog.h"
 
 #include <juce_audio_formats/juce_audio_formats.h>
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -98,9 +99,12 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
         b->ensureSize (65536);
     dedupOutput.ensureSize (98312);
     reserveHostMidi ();
+    // The engine log is made before any block: making it registers its destructor, which may
+    // allocate, so the first block must not be the one to make it.
+    engineDebugLogStream ();
 
     metronome.buildSounds (quirkstave::services::clickWavData (true), quirkstave::services::clickWavData (false));
-    stateSwitch.startTimer (20);
+    stateSwitch.startTimer (StateSwitchPoll::busyMs);
 
     // Every sketch holds a pattern bound to the live notes; a new one does from the start.
     ensurePatternExists ();
@@ -406,12 +410,20 @@ juce::Optional<juce::AudioPlayHead::PositionInfo> QuirkstaveAudioProcessor::Quir
 void QuirkstaveAudioProcessor::StateSwitchPoll::timerCallback ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const auto version = owner.mainSequence.getVersion ();
     owner.refreshExpandedNotes ();
     // A replaced font waits here rather than for the next load: nothing else frees it while no
     // panel is open.
     owner.soundFontPlayer.releaseRetiredFonts ();
-    if (owner.stateSwitchWanted.exchange (false))
+    const bool wanted = owner.stateSwitchWanted.exchange (false);
+    if (wanted)
         handle ();
+    const auto now = juce::Time::getMillisecondCounter ();
+    if (wanted || version != seenVersion || owner.isOwnTransportPlaying () || owner.hostPlayingView.load ())
+        lastBusyMs = now;
+    seenVersion = version;
+    if (const int next = now - lastBusyMs < 1000 ? busyMs : idleMs; next != getTimerInterval ())
+        startTimer (next);
 }
 
 void QuirkstaveAudioProcessor::StateSwitchPoll::handle ()

@@ -136,16 +136,25 @@ public:
     //============================================================================== state switching
     /** The block only raises a flag (posting a message from the audio thread could allocate or
         lock); this timer looks at it on the message thread. */
+    /** Takes up what the audio thread asks of the message thread (a state switch), and keeps the
+        engine's expanded notes up to date: every busyMs while something plays, changes or was
+        asked for in the last second, else every idleMs, so an idle instance rarely wakes. */
     class StateSwitchPoll : public juce::Timer
     {
     public:
-        explicit StateSwitchPoll (QuirkstaveAudioProcessor& p) : owner (p) {}
+        explicit StateSwitchPoll (QuirkstaveAudioProcessor& p)
+            : owner (p), lastBusyMs (juce::Time::getMillisecondCounter ())
+        {
+        }
         ~StateSwitchPoll () override { stopTimer (); }
         void timerCallback () override; // message thread
         void handle ();                 // message thread
+        static constexpr int busyMs = 20, idleMs = 250;
 
     private:
         QuirkstaveAudioProcessor& owner;
+        juce::uint64 seenVersion = 0;
+        juce::uint32 lastBusyMs; // quick for a second from the start, while the instance is set up
     };
 
     /** Asked on the message thread before a state switch; set and cleared there. */

@@ -20,7 +20,7 @@ void PianoRollEditor::loadCustomChords ()
     if (list == nullptr)
         return;
 
-    customChords.clear ();
+    toolState.customChords.clear ();
     for (const auto& element : *list)
     {
         CustomChord chord;
@@ -47,7 +47,7 @@ void PianoRollEditor::loadCustomChords ()
                 }
             }
         }
-        customChords.push_back (std::move (chord));
+        toolState.customChords.push_back (std::move (chord));
     }
 }
 

@@ -1,3 +1,5 @@
+#include "roll/RollNoteDesign.h"
+
 #include "roll/PianoRollEditor.h"
 
 namespace quirkstave
@@ -38,23 +40,23 @@ bool sameLook (const NoteData& source, float lineW, bool hasPointColour, juce::u
 }
 } // namespace
 
-void PianoRollEditor::setDesignSource (int noteId)
+void RollNoteDesign::setDesignSource (int noteId)
 {
     designSourceId = noteId;
-    designSourceSequence = noteId >= 0 ? sequence : nullptr;
-    designSourceStamp = sequence->getClearCount ();
+    designSourceSequence = noteId >= 0 ? &roll.getSequence () : nullptr;
+    designSourceStamp = roll.getSequence ().getClearCount ();
     designSourceValid = false;
-    if (noteId >= 0 && sequence->getNote (noteId, designSourceSnapshot))
+    if (noteId >= 0 && roll.getSequence ().getNote (noteId, designSourceSnapshot))
         designSourceValid = true;
 }
 
-void PianoRollEditor::applyCurrentDesignToNote (int noteId)
+void RollNoteDesign::applyCurrentDesignToNote (int noteId)
 {
     if (! currentNoteDesign.inUse)
         return;
     if (! designBatchActive)
-        sequence->pushUndoSnapshot ();
-    NoteSequence::ScopedEdit edit (*sequence);
+        roll.getSequence ().pushUndoSnapshot ();
+    NoteSequence::ScopedEdit edit (roll.getSequence ());
     if (auto* note = edit.findNoteForEdit (noteId))
     {
         writeDesign (*note, currentNoteDesign);
@@ -62,26 +64,26 @@ void PianoRollEditor::applyCurrentDesignToNote (int noteId)
     }
 }
 
-void PianoRollEditor::applyCurrentDesignToNotes (const std::set<int>& noteIds)
+void RollNoteDesign::applyCurrentDesignToNotes (const std::set<int>& noteIds)
 {
     if (noteIds.empty ())
         return;
-    sequence->pushUndoSnapshot ();
+    roll.getSequence ().pushUndoSnapshot ();
     const juce::ScopedValueSetter<bool> batch (designBatchActive, true);
-    sequence->beginBatch ();
+    roll.getSequence ().beginBatch ();
     for (int id : noteIds) // a std::set is already ascending
         applyCurrentDesignToNote (id);
-    sequence->endBatch ();
-    syncFromModel ();
-    repaint ();
+    roll.getSequence ().endBatch ();
+    roll.syncFromModel ();
+    roll.repaint ();
 }
 
-void PianoRollEditor::copySourceDesignToNote (int noteId)
+void RollNoteDesign::copySourceDesignToNote (int noteId)
 {
     applyCurrentDesignToNote (noteId);
     if (designSourceId < 0 || designSourceId == noteId)
         return;
-    if (designSourceSequence != sequence || designSourceStamp != sequence->getClearCount ())
+    if (designSourceSequence != &roll.getSequence () || designSourceStamp != roll.getSequence ().getClearCount ())
     {
         designSourceId = -1;
         designSourceValid = false;
@@ -89,7 +91,7 @@ void PianoRollEditor::copySourceDesignToNote (int noteId)
     }
 
     NoteData source;
-    if (sequence->getNote (designSourceId, source))
+    if (roll.getSequence ().getNote (designSourceId, source))
     {
         designSourceSnapshot = source;
         designSourceValid = true;
@@ -111,7 +113,7 @@ void PianoRollEditor::copySourceDesignToNote (int noteId)
             return;
     }
 
-    NoteSequence::ScopedEdit edit (*sequence);
+    NoteSequence::ScopedEdit edit (roll.getSequence ());
     auto* note = edit.findNoteForEdit (noteId);
     if (note == nullptr)
         return;
@@ -138,12 +140,12 @@ void PianoRollEditor::copySourceDesignToNote (int noteId)
     edit.publish ();
 }
 
-void PianoRollEditor::applyRowColourToNote (int noteId, int noteNumber)
+void RollNoteDesign::applyRowColourToNote (int noteId, int noteNumber)
 {
-    const auto found = naming.rowInfo.find (noteNumber);
-    if (found == naming.rowInfo.end () || ! found->second.autoColour)
+    const auto found = roll.getNaming ().rowInfo.find (noteNumber);
+    if (found == roll.getNaming ().rowInfo.end () || ! found->second.autoColour)
         return;
-    NoteSequence::ScopedEdit edit (*sequence);
+    NoteSequence::ScopedEdit edit (roll.getSequence ());
     if (auto* note = edit.findNoteForEdit (noteId))
     {
         note->hasCustomColours = true;
@@ -153,13 +155,13 @@ void PianoRollEditor::applyRowColourToNote (int noteId, int noteNumber)
     }
 }
 
-void PianoRollEditor::applyExpressionDefaults (int noteId)
+void RollNoteDesign::applyExpressionDefaults (int noteId)
 {
     const auto& d = expressionDefaults;
     const bool manual = d.mode == 1;
     const double values[3] = {manual ? d.manualPressure : d.lastPressure, manual ? d.manualSlide : d.lastSlide,
                               manual ? d.manualPan : d.lastPan};
-    NoteSequence::ScopedEdit edit (*sequence);
+    NoteSequence::ScopedEdit edit (roll.getSequence ());
     auto* note = edit.findNoteForEdit (noteId);
     if (note == nullptr)
         return;
@@ -174,18 +176,18 @@ void PianoRollEditor::applyExpressionDefaults (int noteId)
     edit.publish ();
 }
 
-void PianoRollEditor::openHexColourEntry (juce::Rectangle<int> bounds)
+void RollNoteDesign::openHexColourEntry (juce::Rectangle<int> bounds)
 {
     if (hexColourEntry == nullptr)
     {
         hexColourEntry = std::make_unique<juce::TextEditor> ("designHex");
-        addAndMakeVisible (*hexColourEntry);
+        roll.addAndMakeVisible (*hexColourEntry);
     }
     hexColourEntry->setBounds (bounds);
     hexColourEntry->grabKeyboardFocus ();
 }
 
-void PianoRollEditor::closeHexColourEntry (bool apply)
+void RollNoteDesign::closeHexColourEntry (bool apply)
 {
     if (hexColourEntry == nullptr)
         return;
@@ -196,28 +198,36 @@ void PianoRollEditor::closeHexColourEntry (bool apply)
             themeColours.setPicker (colour);
             applyPickedThemeColour (colour);
             syncThemeNoteGradient ();
-            if (auto* top = getTopLevelComponent ())
+            if (auto* top = roll.getTopLevelComponent ())
                 top->repaint ();
         }
-    removeChildComponent (hexColourEntry.get ());
+    roll.removeChildComponent (hexColourEntry.get ());
     hexColourEntry.reset ();
-    repaint ();
+    roll.repaint ();
 }
 
-void PianoRollEditor::applyPickedThemeColour (juce::Colour colour)
+void RollNoteDesign::applyPickedThemeColour (juce::Colour colour)
 {
     themeColours.applyPickedColour (colour);
     if (themeColours.target == 6)
-        playheadColour = colour.getARGB ();
-    repaint ();
+        roll.rollView.playheadColour = colour.getARGB ();
+    roll.repaint ();
 }
 
-void PianoRollEditor::syncThemeNoteGradient () {}
-
-void PianoRollEditor::showMpeRecordModal ()
+void RollNoteDesign::syncThemeNoteGradient ()
 {
-    mpeRecordModalOpen = true;
-    repaint ();
+    QUIRKSTAVE_STAND_IN ("Stand-in: the theme's note gradient sync waits for the pointer gestures");
 }
+
+void RollNoteDesign::sourceCopied (const NoteData& note)
+{
+    if (designSourceId >= 0 && note.id == designSourceId && designSourceSequence == &roll.getSequence ())
+    {
+        designSourceSnapshot = note;
+        designSourceValid = true;
+    }
+}
+
+RollNoteDesign::~RollNoteDesign () = default;
 
 } // namespace quirkstave

@@ -2,6 +2,7 @@
 #include "appearance/SavedThemes.h"
 #include "appearance/Theme.h"
 #include "roll/TimelineLength.h"
+#include "roll/paint/TextRaster.h"
 #include "settings/AppSettings.h"
 #include "settings/SettingsLocation.h"
 #include "tools/ChordNaming.h"
@@ -26,7 +27,6 @@ PianoRollEditor::PianoRollEditor (NoteSequence& s) : sequence (&s)
     loadCustomChords ();
     loadSavedThemes (savedThemeList ());
     rollView.gradientPresets = buildGradientPresets ();
-    helpBarOpen = false;
     quickStartPending = settings.showQuickStartOnOpen && ! quickStartShownThisProcess;
     quickBarCollapsed = settings.quickBarCollapsed;
     geometry.keysWidth = keysWidthDefault;
@@ -42,14 +42,13 @@ PianoRollEditor::~PianoRollEditor ()
 {
     stopTimer ();
     closeFloatingTools ();
-    closeRowSettings ();
-    closeToolDialog (jiRatioDialog);
-    closeToolDialog (confirmDialog);
+    rowCard.close ();
+    toolWindows.closeToolDialog (toolWindows.jiRatioDialog);
+    toolWindows.closeToolDialog (toolWindows.confirmDialog);
     removeMouseListener (&foldReleaseWatcher);
     if (namingKeySpelling () == &naming.noteNaming ())
         setNamingKeySpelling (nullptr);
     closeHexColourEntry (false);
-    releasePendingOccluders ();
 }
 
 void PianoRollEditor::setScale (const Scale& s)
@@ -92,14 +91,13 @@ void PianoRollEditor::showSequence (NoteSequence& s, double timeOffsetBeats)
     rollView.selectedNoteIds.clear ();
     rollView.selectedPoints.clear ();
     rollView.focusedNoteId = -1;
-    hoverPointNoteId = hoverPointIndex = -1;
-    rollView.hoveredSegmentNoteId = rollView.hoveredSegmentIndex = -1;
+    gestures.forgetHover ();
     cancelExtraction ();
     closeJiRatioDialog ();
     if (&s != sequence)
     {
         sequence->stopPlayingState ();
-        endStateNameEdit ();
+        toolWindows.stateNameEditing = false;
     }
     sequence = &s;
     rollView.sequence = sequence;
@@ -117,8 +115,8 @@ void PianoRollEditor::resized ()
     geometry.height = getHeight ();
     for (auto* child : getChildren ())
         childBoundsChanged (child);
-    if (jiRatioDialog != nullptr)
-        jiRatioDialog->setBounds (getLocalBounds ());
+    if (toolWindows.jiRatioDialog != nullptr)
+        toolWindows.jiRatioDialog->setBounds (getLocalBounds ());
 
     // The first usable layout centres the view on pitch 72, unless something scrolled already.
     if (initialLayoutDone || getHeight () <= 0)
@@ -166,12 +164,11 @@ void PianoRollEditor::syncFromModel ()
     syncLanesFromModel ();
     syncedVersion = version;
     usedPitches = usedPitchMask (notes);
-    if (designSourceId >= 0 && designSourceSequence == sequence)
+    if (design.designSourceId >= 0)
         for (const auto& n : notes)
-            if (n.id == designSourceId)
+            if (n.id == design.designSourceId)
             {
-                designSourceSnapshot = n;
-                designSourceValid = true;
+                design.sourceCopied (n);
                 break;
             }
     repaint ();
@@ -206,19 +203,6 @@ void PianoRollEditor::setView (float scrollX, float scrollY, float zoomX, float 
 PianoRollEditor::View PianoRollEditor::getView () const noexcept
 {
     return {geometry.scrollX, geometry.scrollY, geometry.zoomX, geometry.zoomY};
-}
-
-void PianoRollEditor::setActiveGesture (int kind)
-{
-    activeGesture = kind;
-    if (kind == 12)
-    {
-        gestureStartedWithoutCamera = rollView.followMode == 0;
-        gestureStartScrollX = geometry.scrollX;
-        gestureStartScrollY = geometry.scrollY;
-    }
-    if (host != nullptr)
-        host->setNotesBeingDragged (kind == 3 || kind == 4);
 }
 
 void applyPerThemeOpacity (PianoRollEditor& roll)
@@ -309,82 +293,6 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
 bool PianoRollEditor::keyPressed (const juce::KeyPress& key)
 {
     return designPanel.key (key);
-}
-
-void PianoRollEditor::closeToolDialog (std::unique_ptr<juce::Component>& dialog)
-{
-    if (dialog == nullptr)
-        return;
-    removeChildComponent (dialog.get ());
-    dialog.reset ();
-    repaint ();
-}
-
-void PianoRollEditor::closeExpressionPanel ()
-{
-    expressionPanelDirty = false;
-    if (expressionPanel != nullptr)
-        expressionPanel->setVisible (false);
-    rollView.expressionPanelNoteIds.clear ();
-}
-
-void PianoRollEditor::closeExtensionUi ()
-{
-    if (extState != nullptr && extState->toolPanel != nullptr)
-    {
-        removeChildComponent (extState->toolPanel.get ());
-        extState->toolPanel.reset ();
-        repaint ();
-    }
-}
-
-void PianoRollEditor::closeFloatingTools ()
-{
-    // Every tool window closes without applying, Join Settings and the Expression panel too.
-    for (auto* dialog :
-         {&lfoDialog, &rampDialog, &joinSettingsDialog, &scaleHighlightDialog, &strumDialog, &keyboardMidiDialog,
-          &chopDialog, &rhythmDialog, &grooveDialog, &quantizeDialog, &simplifyDialog, &pitchSimplifyDialog, &arpDialog,
-          &unisonDialog, &tuneDialog, &equationDialog, &midiTriggerDialog})
-        closeToolDialog (*dialog);
-    rollView.lfoDialogNoteId = -1;
-    rollView.lfoPreviewLfos.clear ();
-    rollView.quantizeSnapshot.clear ();
-    rollView.adjustTimingSnapshot.clear ();
-    closeExpressionPanel ();
-    closeExtensionUi ();
-    endBrushStroke ();
-}
-
-void PianoRollEditor::clearClosedPanelAreas ()
-{
-    if (! statesPanelOpen || helpBarOpen)
-    {
-        statesPanelHitRects = {};
-        statesRowRects.clear ();
-        statesChipRects.clear ();
-    }
-    const bool linkShown = linkPanelOpen && host != nullptr && host->isPlugin ();
-    if (! linkShown)
-    {
-        linkPanelRect = linkButtonRect = linkMergeButtonRect = {};
-        linkRowRects.clear ();
-    }
-    if (! recArmPanelDrawn)
-    {
-        recArmPanelRects = {};
-        recArmRowRects.clear ();
-    }
-    if (! tuningSnapModalOpen)
-    {
-        tuningModalSeeded = false;
-        if (! playbackSettingsOpen)
-            modalSlide = 0.0f;
-    }
-    else if (! tuningModalSeeded)
-    {
-        tuningSnapOpenCount = countTuningSnapChanges ();
-        tuningModalSeeded = true;
-    }
 }
 
 } // namespace quirkstave

@@ -15,7 +15,7 @@ void PianoRollEditor::spawnDeletePop (const std::vector<int>& noteIds)
 
     refreshView ();
     auto& pops = rollView.deletePops;
-    for (auto& pop : painter.captureDeletePops (noteIds, nowMs ()))
+    for (auto& pop : painter.captureDeletePops (noteIds, clockMs ()))
         pops.push_back (std::move (pop));
 
     while (pops.size () > (size_t) deletePopMaxLive)
@@ -41,7 +41,7 @@ void PianoRollEditor::stepDeletePops ()
     auto& pops = rollView.deletePops;
     if (pops.empty ())
         return;
-    const double now = nowMs ();
+    const double now = clockMs ();
     for (size_t i = 0; i < pops.size ();)
     {
         auto& pop = pops[i];

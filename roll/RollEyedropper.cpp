@@ -5,7 +5,7 @@
 namespace quirkstave
 {
 
-void PianoRollEditor::startEyedropper (bool on)
+void RollNoteDesign::startEyedropper (bool on)
 {
     eyedropperActive = on;
     if (! on)
@@ -18,50 +18,51 @@ void PianoRollEditor::startEyedropper (bool on)
             else
                 eyedropper.reset ();
         }
-        setMouseCursor (juce::MouseCursor::NormalCursor);
-        repaint ();
+        roll.setMouseCursor (juce::MouseCursor::NormalCursor);
+        roll.repaint ();
         return;
     }
     if (eyedropper != nullptr)
         return;
 
-    juce::Component::SafePointer<PianoRollEditor> roll (this);
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
     auto overlay = std::make_unique<EyedropperOverlay> ();
-    overlay->sampleAt = [roll] (juce::Point<int> screen, juce::Colour& out)
+    overlay->sampleAt = [safe] (juce::Point<int> screen, juce::Colour& out)
     {
-        if (roll == nullptr)
+        if (safe == nullptr)
             return false;
         const auto colour = readScreenPixel (screen);
         if (colour)
             out = *colour;
         return colour.has_value ();
     };
-    overlay->onPicked = [roll] (juce::Colour colour)
+    overlay->onPicked = [safe] (juce::Colour colour)
     {
-        if (roll == nullptr)
+        if (safe == nullptr)
             return;
-        if (roll->themeColours.target >= 0)
+        auto& design = safe->design;
+        if (design.themeColours.target >= 0)
         {
-            roll->themeColours.setPicker (colour);
-            roll->applyPickedThemeColour (colour); // copies a built-in skin into Custom first
-            roll->syncThemeNoteGradient ();
-            if (auto* top = roll->getTopLevelComponent ())
+            design.themeColours.setPicker (colour);
+            design.applyPickedThemeColour (colour); // copies a built-in skin into Custom first
+            design.syncThemeNoteGradient ();
+            if (auto* top = safe->getTopLevelComponent ())
                 top->repaint ();
         }
-        roll->startEyedropper (false);
+        design.startEyedropper (false);
     };
-    overlay->onCancel = [roll]
+    overlay->onCancel = [safe]
     {
-        if (roll != nullptr)
-            roll->startEyedropper (false);
+        if (safe != nullptr)
+            safe->design.startEyedropper (false);
     };
-    auto* top = getTopLevelComponent ();
+    auto* top = roll.getTopLevelComponent ();
     top->addAndMakeVisible (*overlay);
     overlay->setBounds (top->getLocalBounds ());
     overlay->toFront (true);
     overlay->grabKeyboardFocus ();
     eyedropper = std::move (overlay);
-    repaint ();
+    roll.repaint ();
 }
 
 } // namespace quirkstave

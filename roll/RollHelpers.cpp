@@ -24,84 +24,6 @@ void PianoRollEditor::refoldRows (bool mouseButtonDown)
         repaint ();
 }
 
-void PianoRollEditor::ModTipPoll::timerCallback ()
-{
-    if (! roll.isMouseOverOrDragging (true) && ! roll.isMouseButtonDown (true))
-    {
-        stopTimer ();
-        roll.clearHoverTip ();
-        return;
-    }
-
-    const int mods = juce::ModifierKeys::getCurrentModifiersRealtime ().getRawFlags () & 7;
-    if (mods != lastModifiers)
-    {
-        lastModifiers = mods;
-        roll.updateToolHint ();
-    }
-
-    if (roll.hoverTipText.isNotEmpty () && ! roll.hoverTipPainted && roll.nowMs () >= roll.hoverTipShowMs)
-        roll.repaint (roll.hoverTipBounds ().expanded (4));
-}
-
-void PianoRollEditor::OverlayHandOver::timerCallback ()
-{
-    ++tick;
-    if (readyTick == -1)
-    {
-        bool ready = tick > giveUpTicks;
-        if (! ready)
-        {
-            ready = true;
-            for (const auto& w : watched)
-                if (auto* occluder = dynamic_cast<NativePlayheadOccluder*> (w.component.getComponent ()))
-                    if (occluder->occluderPaintCount () == w.paintCount)
-                        ready = false;
-        }
-        if (! ready)
-            return;
-        readyTick = tick;
-    }
-    if (tick - readyTick >= settleTicks)
-    {
-        stopTimer ();
-        watched.clear ();
-    }
-}
-
-void PianoRollEditor::startOverlayHandOver ()
-{
-    if (pendingOccluders.empty ())
-        return;
-    overlayHandOver.watched.clear ();
-    for (const auto& c : pendingOccluders)
-        if (auto* occluder = dynamic_cast<NativePlayheadOccluder*> (c.getComponent ()))
-            overlayHandOver.watched.push_back ({c, occluder->occluderPaintCount ()});
-    releasePendingOccluders ();
-    overlayHandOver.tick = 0;
-    overlayHandOver.readyTick = -1;
-    overlayHandOver.startTimer (OverlayHandOver::intervalMs);
-}
-
-void PianoRollEditor::releasePendingOccluders ()
-{
-    for (const auto& c : pendingOccluders)
-        if (auto* component = c.getComponent ())
-            if (component->getAlpha () < 1.0f)
-                component->setAlpha (1.0f);
-    pendingOccluders.clear ();
-}
-
-void PianoRollEditor::rebuildPlayheadOccluders ()
-{
-    playheadOccluders.clear ();
-    const auto strip = playheadStripArea ().toNearestIntEdges ();
-    for (auto* child : getChildren ())
-        if (child->isVisible () && dynamic_cast<NativePlayheadOccluder*> (child) != nullptr
-            && child->getBounds ().intersects (strip))
-            playheadOccluders.emplace_back (child);
-}
-
 juce::Rectangle<float> PianoRollEditor::playheadStripArea () const noexcept
 {
     const auto area = geometry.noteArea ();
@@ -140,11 +62,7 @@ void PianoRollEditor::childBoundsChanged (juce::Component* child)
 {
     if (child == nullptr || insideChildBoundsChanged)
         return;
-    const bool floating =
-        dynamic_cast<FloatingToolDialog*> (child) != nullptr
-        || (expressionPanel != nullptr && child == expressionPanel.getComponent ())
-        || (extState != nullptr && extState->toolPanel != nullptr && child == extState->toolPanel.get ());
-    if (! floating)
+    if (! toolWindows.isFloating (child))
         return;
 
     const auto a = geometry.floatingPanelArea ();
@@ -156,60 +74,6 @@ void PianoRollEditor::childBoundsChanged (juce::Component* child)
         return;
     const juce::ScopedValueSetter<bool> guard (insideChildBoundsChanged, true);
     child->setBounds (x, y, child->getWidth (), child->getHeight ());
-}
-
-//==============================================================================
-void PianoRollEditor::dropStaleHoverPoint ()
-{
-    if (hoverPointNoteId < 0)
-        return;
-    bool stale = hoverPointSequence != sequence || hoverPointGeneration != sequence->getClearCount ();
-    if (! stale)
-    {
-        // A read under the model's lock; nothing is handed out, so the edit scope changes nothing.
-        NoteSequence::ScopedEdit lock (*sequence);
-        stale = lock.findNote (hoverPointNoteId) == nullptr;
-    }
-    if (stale)
-        hoverPointNoteId = hoverPointIndex = -1;
-}
-
-void PianoRollEditor::clearHoverTip ()
-{
-    if (hoverTipText.isNotEmpty () || hoverTipPainted)
-        repaint (hoverTipPaintedBounds.expanded (4));
-    hoverTipText = {};
-    hoverTipDetail = {};
-    hoverTipRed = hoverTipPainted = false;
-    hoverTipShowMs = 0.0;
-    hoverTipPaintedBounds = {};
-}
-
-juce::Rectangle<int> PianoRollEditor::hoverTipBounds () const
-{
-    // Where the tip will be drawn, until it has been drawn once.
-    return hoverTipPaintedBounds;
-}
-
-void PianoRollEditor::updateToolHint ()
-{
-    ++toolHintBuilds;
-}
-
-void PianoRollEditor::postNoteMenuLongPress ()
-{
-    juce::Component::SafePointer<PianoRollEditor> safe (this);
-    juce::MessageManager::callAsync (
-        [safe]
-        {
-            if (auto* roll = safe.getComponent ())
-                roll->showNoteContextMenu ();
-        });
-}
-
-void PianoRollEditor::showNoteContextMenu ()
-{
-    ++noteMenuRequests;
 }
 
 void PianoRollEditor::spawnDeletePopForIds (const std::set<int>& noteIds)
@@ -246,14 +110,13 @@ void PianoRollEditor::updateKeysWidth ()
 }
 
 //==============================================================================
-double PianoRollEditor::loopOrContentLengthBeats () const noexcept
+void PianoRollEditor::setNoteLook (const NoteLook& l)
 {
-    if (loopEndBeat > 0.0)
-        return loopEndBeat;
-    const double bar = beatsPerBar ();
-    if (notes.empty ())
-        return 4.0 * bar;
-    return std::ceil (latestNoteEnd (notes) / bar - 1e-9) * bar;
+    look = l;
+    // The playhead's look is the roll's own from here on; the Design panel edits it in place.
+    rollView.playheadColour = l.playheadColour;
+    rollView.playheadOpacity = juce::jlimit (0.0f, 1.0f, l.playheadOpacity);
+    rollView.playheadWidth = juce::jlimit (0.5f, 32.0f, l.playheadThickness);
 }
 
 double PianoRollEditor::beatsPerBar () const noexcept
@@ -286,11 +149,6 @@ std::pair<int, int> PianoRollEditor::chordOctavePair (int root, int chordNotes) 
     if (chordOctaveBelow)
         return {root, snapPitchToScale (juce::jlimit (0, 127, root - 12))};
     return {root + 12, snapPitchToScale (juce::jlimit (0, 127, root))};
-}
-
-bool PianoRollEditor::isExpressionPanelVisible () const
-{
-    return expressionPanel != nullptr && expressionPanel->isVisible ();
 }
 
 bool PianoRollEditor::bottomPanelSettled () const noexcept

@@ -15,11 +15,6 @@ bool PianoRollEditor::timingOn () const noexcept
     return host != nullptr && host->isTimingOn ();
 }
 
-double PianoRollEditor::nowMs () const
-{
-    return hiResClock ? hiResClock () : juce::Time::getMillisecondCounterHiRes ();
-}
-
 juce::StringArray PianoRollEditor::runPaintProbe (int x, int y)
 {
     profile.probe.lines.clear ();
@@ -48,18 +43,7 @@ void PianoRollEditor::paint (juce::Graphics& g)
     dropStaleHoverPoint ();
     if (! paintingBenchSnapshot)
         painter.clearPaintedAreas ();
-    if (handOverPending)
-    {
-        startOverlayHandOver ();
-        handOverPending = false;
-        repaintPlayhead ();
-    }
-    if (occludersDirty && ! paintingBenchSnapshot)
-    {
-        rebuildPlayheadOccluders ();
-        occludersDirty = false;
-        repaintPlayhead ();
-    }
+    handOver.beforeFrame (! paintingBenchSnapshot);
     if (benchSnapshotMode && ! paintingBenchSnapshot && benchSnapshotImage.isValid ())
     {
         const auto area = g.getClipBounds ().getIntersection (benchSnapshotImage.getBounds ());
@@ -115,8 +99,9 @@ void PianoRollEditor::paint (juce::Graphics& g)
     }
     else
         designPanel.areas = {};
-    clearClosedPanelAreas ();
-    navPopupBounds = painter.painted.navPopupBounds.isEmpty () ? navPopupBounds : painter.painted.navPopupBounds;
+    panels.clearClosedPanelAreas ();
+    if (! painter.painted.navPopupBounds.isEmpty ())
+        chrome.navPopupBounds = painter.painted.navPopupBounds;
     if (std::exchange (painter.painted.repaintAgain, false))
         repaint ();
 
@@ -175,20 +160,16 @@ void PianoRollEditor::refreshView ()
     const bool meterValid =
         timeSigNumerator >= 1 && timeSigNumerator <= 32 && timeSigDenominator >= 1 && timeSigDenominator <= 32;
     grid.counting = {meterValid ? timeSigNumerator : 4, meterValid ? timeSigDenominator : 4,
-                     std::isfinite (playbackStartBar) ? juce::jlimit (1.0, 100000.0, playbackStartBar) : 1.0};
-    grid.division = {gridDivision, gridTriplet, gridDotted};
+                     std::isfinite (tick.playbackStartBar) ? juce::jlimit (1.0, 100000.0, tick.playbackStartBar) : 1.0};
+    grid.division = {gridView.fixed, gridView.triplet, gridView.dotted};
     grid.scalePredictor = scaleView.predictor;
     // Stand-in: the groove waits for the groove tool; until then it is never active.
     grid.grooveActive = false;
 
     // The timeline bar and the cursor.
     auto& line = v.timeline;
-    line.playCursorBeat = playCursorBeat;
-    line.loopRangeOn = loopRangeOn;
-    line.loopRangeStart = loopRangeStart;
-    line.loopRangeEnd = loopRangeEnd;
     line.triggerPlayback = host != nullptr && host->playbackMode () == PlaybackMode::trigger;
-    line.loopOrContentLengthBeats = loopOrContentLengthBeats ();
+    line.loopOrContentLengthBeats = loopOrContentLengthBeats (v.loopEndBeat, beatsPerBar (), notes);
     // Stand-in: the trigger dialog's working list waits for the MIDI trigger dialog; the
     // processor's cues are shown.
     line.cuesFromDialog = false;
@@ -198,52 +179,48 @@ void PianoRollEditor::refreshView ()
         for (const auto& cue : host->triggerCues ())
             line.cues.push_back (
                 {cue.beat, cue.endBeat, cue.enabled, cue.anyKey, cue.colorIndex, cue.note, cue.loopBack, cue.name});
-    auto& cursor = v.cursor;
-    cursor.playheadColour = look.playheadColour;
-    cursor.playheadOpacity = look.playheadOpacity;
-    cursor.playheadWidth = juce::jlimit (0.5f, 32.0f, look.playheadThickness);
-    cursor.plugin = host != nullptr && host->isPlugin ();
-    cursor.hostPlaying = host != nullptr && host->isHostPlaying ();
-    cursor.hostPositionMarker = host != nullptr ? host->hostPositionBeats () : std::nullopt;
-    cursor.hostQuarterNotes = cursor.hostPositionMarker.value_or (0.0);
-    cursor.ownTransportFlag = host != nullptr && host->isTransportRunning ();
-    cursor.playStartBeat = host != nullptr ? host->playStartBeat () : -1.0;
+    auto& shownCursor = v.cursor;
+    shownCursor.plugin = host != nullptr && host->isPlugin ();
+    shownCursor.hostPlaying = host != nullptr && host->isHostPlaying ();
+    shownCursor.hostPositionMarker = host != nullptr ? host->hostPositionBeats () : std::nullopt;
+    shownCursor.hostQuarterNotes = shownCursor.hostPositionMarker.value_or (0.0);
+    shownCursor.ownTransportFlag = host != nullptr && host->isTransportRunning ();
+    shownCursor.playStartBeat = host != nullptr ? host->playStartBeat () : -1.0;
     // Stand-in: song-mode clip cursors wait for the processor's clip slots.
-    cursor.song = {};
-    cursor.playheadPicture = &playheadPicture.picture;
+    shownCursor.song = {};
+    shownCursor.playheadPicture = &playheadPicture.picture;
     v.hostAttached = host != nullptr;
     v.mouse = isMouseOver (true) ? getMouseXYRelative ().toFloat () : juce::Point<float> (-1.0e6f, -1.0e6f);
 
     auto& keys = v.keys;
-    keys.soundingPreviewNote = soundingPreviewNote;
     keys.heldInputNotes = host != nullptr ? host->heldInputNotes () : std::array<juce::uint64, 2>{};
     keys.computerKeyboardHeld.clear ();
     for (int n : heldPreviewNotes)
         keys.computerKeyboardHeld.insert (n);
-    keys.computerKeyboardMode = computerKeyboardMode;
+    keys.computerKeyboardMode = chrome.computerKeyboardMode;
 
-    auto& panels = v.panels;
-    panels.helpBarOpen = helpBarOpen;
-    panels.designPanelOpen = designPanelOpen;
-    panels.preferencesOpen = preferencesOpen;
-    panels.cameraSettingsOpen = cameraSettingsOpen;
-    panels.shortcutsOverlayOpen = shortcutsOverlayOpen;
-    panels.exportModalOpen = exportModalOpen;
-    panels.linkPanelOpen = linkPanelOpen;
-    panels.exportButtonPressed = exportButtonPressed;
-    panels.exportButtonHover = exportButtonHover;
-    panels.expressionPanelRight =
-        isExpressionPanelVisible () ? (float) expressionPanel->getRight () : (float) geometry.keysWidth;
-    auto& chrome = v.chrome;
-    chrome.hostBypassed = host != nullptr && host->isHostBypassed ();
-    chrome.computerKeyboardMode = computerKeyboardMode;
-    chrome.recordArmed = host != nullptr && host->isRecordArmed ();
-    chrome.recArmPanelOpen = recArmPanelOpen;
-    chrome.playbackOffsetMs = host != nullptr ? host->playbackOffsetMs () : 0;
-    chrome.otherInstances = host != nullptr ? host->otherInstanceCount () : 0;
-    chrome.synthSwapDialogOpen = synthSwapDialogOpen;
-    chrome.synthSwapRestore = synthSwapRestore;
-    chrome.synthSwapOtherName = synthSwapOtherName;
+    auto& shown = v.panels;
+    shown.helpBarOpen = panels.helpBarOpen;
+    shown.designPanelOpen = designPanel.open;
+    shown.preferencesOpen = panels.preferencesOpen;
+    shown.cameraSettingsOpen = panels.cameraSettingsOpen;
+    shown.shortcutsOverlayOpen = panels.shortcutsOverlayOpen;
+    shown.exportModalOpen = panels.exportModalOpen;
+    shown.linkPanelOpen = panels.linkPanelOpen;
+    shown.exportButtonPressed = chrome.exportButtonPressed;
+    shown.exportButtonHover = chrome.exportButtonHover;
+    shown.expressionPanelRight =
+        isExpressionPanelVisible () ? (float) toolWindows.expressionPanel->getRight () : (float) geometry.keysWidth;
+    auto& corner = v.chrome;
+    corner.hostBypassed = host != nullptr && host->isHostBypassed ();
+    corner.computerKeyboardMode = chrome.computerKeyboardMode;
+    corner.recordArmed = host != nullptr && host->isRecordArmed ();
+    corner.recArmPanelOpen = panels.recArmPanelOpen;
+    corner.playbackOffsetMs = host != nullptr ? host->playbackOffsetMs () : 0;
+    corner.otherInstances = host != nullptr ? host->otherInstanceCount () : 0;
+    corner.synthSwapDialogOpen = panels.synthSwapDialogOpen;
+    corner.synthSwapRestore = panels.synthSwapRestore;
+    corner.synthSwapOtherName = panels.synthSwapOtherName;
     auto& modes = v.modes;
     modes.timeSnapOn = timeSnapping;
     modes.pitchSnapOn = pitchSnapping;
@@ -254,15 +231,15 @@ void PianoRollEditor::refreshView ()
     modes.tuningLoaded = tuningSnapPreset.has_value ();
     modes.tuningName = tuningSnapPreset.has_value () ? tuningSnapPreset->name : juce::String ();
     modes.scaleLockOn = scaleView.lock;
-    v.navDock.popupBounds = navPopupBounds;
-    v.navDock.hoverButton = navBarHoverButton;
+    v.navDock.popupBounds = chrome.navPopupBounds;
+    v.navDock.hoverButton = chrome.navBarHoverButton;
     if (v.toolIcons.paths[0].isEmpty ())
         for (int tool = 0; tool < RollIconArt::numTools; ++tool)
             v.toolIcons.paths[(size_t) tool] = RollIconArt::toolPath (tool);
     v.toolIcons.colour = Theme::get ().textColour ();
     keys.tuningRoot = -1; // Stand-in: root-dependent tuning marks wait for the tuning presets.
     v.fonts = RollFonts::installed (uiScaleFactor ());
-    v.frameMs = nowMs ();
+    v.frameMs = clockMs ();
 
     v.soloInForce = host != nullptr && host->getSoloCount () > 0;
     v.monoBendOutput = host != nullptr && host->outputMode () == OutputMode::monoBend;
@@ -270,14 +247,15 @@ void PianoRollEditor::refreshView ()
     // A take being written while the roll reads it is drawn at the next frame.
     v.liveTakesShown = host != nullptr && host->isRecordArmed () && host->readLiveTakes (v.liveTakes);
 
-    v.lfoDialogShown = lfoDialog != nullptr && lfoDialog->isVisible ();
-    v.quantizeDialogOpen = quantizeDialog != nullptr;
-    v.expressionPanelShown = isExpressionPanelVisible ();
-    v.statesPanelShown = statesPanelOpen && ! helpBarOpen;
-    v.linkPanelShown = linkPanelOpen && host != nullptr && host->isPlugin ();
-    v.mpeRecordModalOpen = mpeRecordModalOpen;
-    v.tuningSnapModalOpen = tuningSnapModalOpen;
-    v.playbackSettingsOpen = playbackSettingsOpen;
+    const auto& windows = toolWindows;
+    v.lfoDialogShown = windows.lfoDialog != nullptr && windows.lfoDialog->isVisible ();
+    v.quantizeDialogOpen = windows.quantizeDialog != nullptr;
+    v.expressionPanelShown = windows.isExpressionPanelVisible ();
+    v.statesPanelShown = panels.statesPanelOpen && ! panels.helpBarOpen;
+    v.linkPanelShown = panels.linkPanelShown ();
+    v.mpeRecordModalOpen = panels.mpeRecordModalOpen;
+    v.tuningSnapModalOpen = panels.tuningSnapModalOpen;
+    v.playbackSettingsOpen = panels.playbackSettingsOpen;
 }
 
 void PianoRollEditor::preparePaint (juce::Graphics& g)
@@ -295,7 +273,7 @@ void PianoRollEditor::preparePaint (juce::Graphics& g)
     const auto& settings = AppSettings::instance ();
     const int n = timelineViewBeats ();
     const int old = geometry.timelineBeats;
-    const bool dragging = activeGesture == 3 || activeGesture == 4;
+    const bool dragging = gestures.movesNotes ();
     if (dragging)
     {
         if (n > old && old >= 1)
@@ -348,7 +326,7 @@ void PianoRollEditor::preparePaint (juce::Graphics& g)
         const float k = settings.cameraShake;
         if (k > 0.0f)
         {
-            const double t = nowMs () * 0.001;
+            const double t = clockMs () * 0.001;
             constexpr double tau = 6.2832;
             geometry.scrollY +=
                 (float) (1.5 * k

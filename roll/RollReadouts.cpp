@@ -87,104 +87,6 @@ void PianoRollEditor::handleGamepad (const GamepadState& state, const ButtonEdge
     ++gamepadPolls;
 }
 
-//============================================================================== row settings
-void PianoRollEditor::openRowSettings (int n, float y)
-{
-    closeRowSettings ();
-
-    const auto found = naming.rowInfo.find (n);
-    const RowInfo info = found != naming.rowInfo.end () ? found->second : RowInfo{};
-    rowSettingsDialog = std::make_unique<CustomNoteSettingsDialog> (n, spellNoteName (naming.noteNaming (), n, 0),
-                                                                    info.name, info.autoColour, info.colour);
-    auto* dialog = rowSettingsDialog.get ();
-    dialog->onResult = [this, n] (const CustomNoteSettingsDialog::Result& r) { applyRowSettings (n, r); };
-    dialog->onCancel = [safe = juce::Component::SafePointer<PianoRollEditor> (this)]
-    {
-        juce::MessageManager::callAsync (
-            [safe]
-            {
-                if (safe != nullptr)
-                    safe->closeRowSettings ();
-            });
-    };
-    dialog->onAutoColourChanged = [this] (bool colourShown) { resizeRowSettings (colourShown); };
-
-    const float s = uiScaleFactor ();
-    const int w = (int) (s * 300.0f), h = noteSettingsDialogHeight (info.autoColour);
-    int top = (int) y - h / 2;
-    if (top < geometry.headerHeight)
-        top = geometry.headerHeight;
-    else
-        top = juce::jmin (top, getHeight () - h - 4);
-    dialog->setBounds (geometry.keysWidth + 4, top, w, h);
-    addAndMakeVisible (dialog);
-    dialog->grabKeyboardFocus ();
-    dialog->toFront (true);
-}
-
-void PianoRollEditor::closeRowSettings ()
-{
-    if (rowSettingsDialog == nullptr)
-        return;
-    removeChildComponent (rowSettingsDialog.get ());
-    rowSettingsDialog.reset ();
-    repaint ();
-}
-
-void PianoRollEditor::applyRowSettings (int n, const CustomNoteSettingsDialog::Result& r)
-{
-    if (r.cleared || (! r.autoColour && r.name.isEmpty ()))
-        customNoteSettings.erase (n);
-    else
-        customNoteSettings[n] = {r.name, r.autoColour, r.colour};
-    updateKeysWidth ();
-
-    if (host != nullptr)
-        host->setCustomNoteSettings (customNoteSettings);
-
-    if (! r.cleared && r.autoColour)
-    {
-        sequence->pushUndoSnapshot ();
-        for (const auto& cached : notes)
-        {
-            if (cached.nn != n)
-                continue;
-            NoteSequence::ScopedEdit edit (*sequence);
-            if (auto* note = edit.findNoteForEdit (cached.id))
-            {
-                note->hasCustomColours = true;
-                note->colA = note->colB = r.colour;
-                note->colStops.clear ();
-                note->desDef = false;
-                edit.publish ();
-            }
-        }
-        syncFromModel ();
-    }
-
-    juce::MessageManager::callAsync (
-        [safe = juce::Component::SafePointer<PianoRollEditor> (this)]
-        {
-            if (safe != nullptr)
-                safe->closeRowSettings ();
-        });
-    repaint ();
-}
-
-void PianoRollEditor::resizeRowSettings (bool colourShown)
-{
-    auto* dialog = rowSettingsDialog.get ();
-    if (dialog == nullptr)
-        return;
-    const int h = noteSettingsDialogHeight (colourShown);
-    int top = dialog->getY ();
-    if (top < geometry.headerHeight)
-        top = geometry.headerHeight;
-    else
-        top = juce::jmin (top, getHeight () - h - 4);
-    dialog->setBounds (dialog->getX (), top, dialog->getWidth (), h);
-}
-
 //============================================================================== lanes
 void PianoRollEditor::showParameterLane (int parameterIndex, const juce::String& name)
 {
@@ -256,11 +158,11 @@ int PianoRollEditor::timelineViewBeats ()
 juce::String PianoRollEditor::modalBlockReason () const
 {
     ModalBlockState state;
-    state.freeTransformPending = freeTransformPending;
-    state.lfoGeneratorOpen = lfoDialog != nullptr && lfoDialog->isVisible ();
-    state.expressionPanelDirty = expressionPanelDirty;
+    state.freeTransformPending = toolWindows.freeTransformPending;
+    state.lfoGeneratorOpen = toolWindows.lfoDialog != nullptr && toolWindows.lfoDialog->isVisible ();
+    state.expressionPanelDirty = toolWindows.expressionPanelDirty;
     state.linkEditingOtherInstance = host != nullptr && host->isNoteLinked ();
-    state.recording = performTakeRecording || (host != nullptr && host->isRecordingTake ());
+    state.recording = toolWindows.performTakeRecording || (host != nullptr && host->isRecordingTake ());
     return quirkstave::modalBlockReason (state);
 }
 

@@ -9,7 +9,7 @@ packages=(
     libxext-dev libfreetype-dev libfontconfig1-dev libflac-dev libvorbis-dev libogg-dev
     libpng-dev libjpeg-dev zlib1g-dev libgl-dev
     libgtest-dev libgmock-dev libbenchmark-dev xvfb xauth
-    dpf-source python3-mido
+    dpf-source python3-mido clang-format-14
     # The fuzz programs (make fuzz): clang with libFuzzer and the sanitizer runtimes.
     clang-14 libclang-rt-14-dev
     # Independent references the tests compare against.

@@ -1,5 +1,7 @@
 #include "settings/SafeJson.h"
 
+#include <limits>
+
 namespace quirkstave
 {
 
@@ -43,12 +45,70 @@ bool jsonNestingWithin (const juce::String& text, int maxDepth)
     return true;
 }
 
+bool jsonIntegersFit (const juce::String& text)
+{
+    enum
+    {
+        outside,
+        integerPart,
+        restOfNumber
+    } state = outside;
+    juce::uint64 value = 0;
+    juce::juce_wchar quote = 0;
+    constexpr auto largest = (juce::uint64) std::numeric_limits<juce::int64>::max ();
+
+    for (auto p = text.getCharPointer (); ! p.isEmpty ();)
+    {
+        const auto c = p.getAndAdvance ();
+
+        if (quote != 0)
+        {
+            if (c == '\\' && ! p.isEmpty ())
+                p.getAndAdvance ();
+            else if (c == quote)
+                quote = 0;
+
+            continue;
+        }
+
+        const bool digit = c >= '0' && c <= '9';
+
+        if (state == integerPart && digit)
+        {
+            const auto d = (juce::uint64) (c - '0');
+
+            if (value > (largest - d) / 10)
+                return false;
+
+            value = value * 10 + d;
+            continue;
+        }
+
+        if (state != outside && (digit || c == '.' || c == 'e' || c == 'E' || c == '+' || c == '-'))
+        {
+            state = restOfNumber;
+            continue;
+        }
+
+        state = digit ? integerPart : outside;
+        value = digit ? (juce::uint64) (c - '0') : 0;
+
+        if (c == '"' || c == '\'')
+            quote = c;
+    }
+
+    return true;
+}
+
 juce::Result parseJsonSafely (const juce::String& text, juce::var& result, int maxDepth)
 {
     result = juce::var ();
 
     if (! jsonNestingWithin (text, maxDepth))
         return juce::Result::fail ("The JSON text is nested too deeply");
+
+    if (! jsonIntegersFit (text))
+        return juce::Result::fail ("The JSON text holds a number too long to read");
 
     return juce::JSON::parse (text, result);
 }

@@ -12,8 +12,13 @@ namespace quirkstave
     JUCE's parser reads them (double or single quotes, backslash escapes). */
 bool jsonNestingWithin (const juce::String& text, int maxDepth);
 
+/** True when the integer part of every number in the text fits a signed 64-bit integer: JUCE's
+    parser adds up its digits there without a check, and a longer one overflows. */
+bool jsonIntegersFit (const juce::String& text);
+
 /** Parses text that came from outside. Fails, with an English message, on text nested deeper
-    than maxDepth or not valid JSON. Any thread. */
+    than maxDepth, with an integer that does not fit (jsonIntegersFit) or not valid JSON. Any
+    thread. */
 juce::Result parseJsonSafely (const juce::String& text, juce::var& result, int maxDepth = 256);
 
 /** JUCE's JSON text of the value, except that every control character in a string is written as

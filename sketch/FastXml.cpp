@@ -367,9 +367,7 @@ std::unique_ptr<juce::XmlElement> FastXmlElement::toXmlElementWithoutChildren ()
 
 std::unique_ptr<juce::XmlElement> FastXmlElement::toXmlElement () const
 {
-    const auto make = [] (const FastXmlElement& from) { return from.toXmlElementWithoutChildren (); };
-
-    auto root = make (*this);
+    auto root = toXmlElementWithoutChildren ();
 
     // Children are prepended back to front: XmlElement's appends walk the whole list.
     std::vector<std::pair<const FastXmlElement*, juce::XmlElement*>> pending{{this, root.get ()}};
@@ -387,7 +385,7 @@ std::unique_ptr<juce::XmlElement> FastXmlElement::toXmlElement () const
 
         for (auto it = children.rbegin (); it != children.rend (); ++it)
         {
-            auto child = make (**it);
+            auto child = (*it)->toXmlElementWithoutChildren ();
             pending.emplace_back (*it, child.get ());
             to->prependChildElement (child.release ());
         }

@@ -19,8 +19,10 @@ namespace
 {
 using sketchxml::detail::StoredPitchPoint;
 
-/** Files written before the marker existed end a bent curve on a flat return point. */
-void repairEndMarker (std::vector<StoredPitchPoint>& points)
+/** Files written before the marker existed end a bent curve on a flat return point. A validated
+    read judges the end by the time validation keeps (0..1): judged by a time past 1, the curve
+    would be marked only when its save is read again. */
+void repairEndMarker (std::vector<StoredPitchPoint>& points, bool validated)
 {
     if (points.size () < 2)
         return;
@@ -31,7 +33,9 @@ void repairEndMarker (std::vector<StoredPitchPoint>& points)
     auto& last = points.back ();
     const auto& before = points[points.size () - 2].point;
 
-    if (last.point.t == 1.0 && last.point.p == 0.0 && ! hasHandles (last.point) && before.p != 0.0)
+    const double end = validated ? std::clamp (last.point.t, 0.0, 1.0) : last.point.t;
+
+    if (end == 1.0 && last.point.p == 0.0 && ! hasHandles (last.point) && before.p != 0.0)
         last.marker = 1;
 }
 
@@ -69,7 +73,7 @@ std::vector<ColourStop> parseColourStops (const juce::String& text)
 void storePitchPoints (std::vector<StoredPitchPoint>& points, bool validated, PitchCurve& curve)
 {
     sortByTime (points, [] (const StoredPitchPoint& p) { return p.point.t; });
-    repairEndMarker (points);
+    repairEndMarker (points, validated);
 
     curve.clear ();
     curve.reserve (points.size ());

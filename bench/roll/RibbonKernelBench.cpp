@@ -225,8 +225,7 @@ void writeRecordedFrameEachKernel (benchmark::State& state)
     const int strips = (int) state.range (1);
     std::vector<int> bounds;
     frame.queue.splitRows (0, frame.image.getHeight (), strips, bounds);
-    const std::pair<FillKernel, const char*> kernels[] = {
-        {FillKernel::sse2, "sse2_ms"}, {FillKernel::avx2, "avx2_ms"}, {FillKernel::avx512, "avx512_ms"}};
+    const std::pair<FillKernel, const char*> kernels[] = {{FillKernel::sse2, "sse2_ms"}, {FillKernel::avx2, "avx2_ms"}};
     double total[std::size (kernels)]{};
     for (auto _ : state)
         for (size_t k = 0; k < std::size (kernels); ++k)
@@ -253,3 +252,63 @@ BENCHMARK (writeRecordedFrameEachKernel)
     ->ArgsProduct ({{1, 2}, {1, 16}})
     ->Unit (benchmark::kMillisecond)
     ->MinTime (2.0);
+
+namespace
+{
+// The marks of 400 stacked bent notes at their places: each hatched, then outlined inside and out
+// (what 0; 1 the hatching alone, 2 the outline), one column at a time or four.
+void writeStackMarks (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    juce::Image image (juce::Image::ARGB, 1920, 1080, true, juce::SoftwareImageType ());
+    juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
+    juce::Image hatch (juce::Image::ARGB, 5, 5, true, juce::SoftwareImageType ());
+    {
+        juce::Graphics g (hatch);
+        g.setColour (juce::Colours::black.withAlpha (0.42f));
+        for (int shift = -5; shift <= 5; shift += 5)
+            g.drawLine ((float) shift, 5.0f, (float) (shift + 5), 0.0f, 1.5f);
+    }
+    const juce::Image::BitmapData tile (hatch, juce::Image::BitmapData::readOnly);
+    RibbonCanvas canvas;
+    canvas.bits = &bits;
+    canvas.clip = image.getBounds ();
+    canvas.oneColumnAtATime = state.range (0) != 0;
+    struct Mark
+    {
+        RibbonRaster outer, inner;
+    };
+    std::vector<Mark> marks (400);
+    for (size_t i = 0; i < marks.size (); ++i)
+    {
+        std::vector<float> xs, tops, bottoms, innerTops, innerBottoms;
+        const float x0 = (float) (i % 120) * 14.75f, centre = (float) (i % 24) * 45.0f + 22.5f;
+        for (int p = 0; p <= 40; ++p)
+        {
+            const float y = centre + 18.0f * std::sin ((float) p * 0.4f + (float) i);
+            xs.push_back (x0 + 2.2f * (float) p);
+            tops.push_back (y - 3.0f);
+            bottoms.push_back (y + 3.0f);
+            innerTops.push_back (y - 1.9f);
+            innerBottoms.push_back (y + 1.9f);
+        }
+        marks[i].outer.sample (canvas, xs.data (), tops.data (), bottoms.data (), xs.size ());
+        marks[i].inner.sample (canvas, xs.data (), innerTops.data (), innerBottoms.data (), xs.size ());
+    }
+    const int what = (int) state.range (1);
+    for (auto _ : state)
+        for (auto& m : marks)
+        {
+            if (what != 2)
+                m.outer.fillTiled (canvas, tile, 3, 1);
+            if (what != 1)
+                m.outer.fillOutside (canvas, &m.inner, juce::PixelARGB (178, 0, 0, 0));
+        }
+    benchmark::DoNotOptimize (image.getPixelAt (5, 5));
+}
+} // namespace
+
+BENCHMARK (writeStackMarks)
+    ->ArgNames ({"oneColumn", "what"})
+    ->ArgsProduct ({{1, 0}, {0, 1, 2}})
+    ->Unit (benchmark::kMillisecond);

@@ -11,10 +11,37 @@
 #include <cstdio>
 #include <string>
 
+#include <sys/resource.h>
+
+#if __has_include("model/WorkerPool.h")
+#    include "model/WorkerPool.h"
+#else
+#    include "roll/paint/PaintWorkers.h"
+#endif
+
 using namespace quirkstave;
 
 namespace
 {
+// The processor time of every thread of the process so far, in milliseconds.
+double processCpuMs ()
+{
+    rusage usage{};
+    getrusage (RUSAGE_SELF, &usage);
+    auto ms = [] (const timeval& t) { return (double) t.tv_sec * 1000.0 + (double) t.tv_usec / 1000.0; };
+    return ms (usage.ru_utime) + ms (usage.ru_stime);
+}
+
+// The threads a frame's painting may share out over, the caller's included.
+int paintThreads ()
+{
+#if __has_include("model/WorkerPool.h")
+    return WorkerPool::process ().helperCount () + 1;
+#else
+    return PaintWorkers::threadsForMachine () + 1;
+#endif
+}
+
 // Every 120th note starts where an earlier one does: each round moves up a semitone, so no two
 // notes sound alike at one place (a note under its twin would be hidden, not visible).
 int densePitch (size_t i)
@@ -94,6 +121,7 @@ void paintDenseRoll (benchmark::State& state, std::vector<NoteData> (*makeNotes)
     roll.profile.groupMs.fill (0.0f);
 
     float scroll = 0.0f;
+    const double cpuBefore = processCpuMs ();
     for (auto _ : state)
     {
         if (mode == 2)
@@ -106,6 +134,10 @@ void paintDenseRoll (benchmark::State& state, std::vector<NoteData> (*makeNotes)
         benchmark::DoNotOptimize (image.getPixelAt (960, 540));
     }
 
+    // Every thread's processor time per frame, the helpers' included.
+    state.counters["cpu_ms"] =
+        (processCpuMs () - cpuBefore) / (double) std::max<benchmark::IterationCount> (1, state.iterations ());
+    state.counters["threads"] = paintThreads ();
     auto steps = roll.profile.stepTimes;
     std::sort (steps.begin (), steps.end (), [] (const auto& a, const auto& b) { return a.maxMs > b.maxMs; });
     for (size_t i = 0; i < juce::jmin ((size_t) 3, steps.size ()); ++i)
@@ -159,11 +191,11 @@ BENCHMARK (paintDenseBentRoll)
     ->UseRealTime ();
 BENCHMARK (paintDenseFlatRoll)
     ->ArgNames ({"scale", "mode"})
-    ->ArgsProduct ({{1, 2}, {0}})
+    ->ArgsProduct ({{1, 2}, {1, 2, 0}})
     ->Unit (benchmark::kMillisecond)
     ->UseRealTime ();
 BENCHMARK (paintStackedBentRoll)
     ->ArgNames ({"scale", "mode"})
-    ->ArgsProduct ({{1, 2}, {1, 0}})
+    ->ArgsProduct ({{1, 2}, {1, 2, 0}})
     ->Unit (benchmark::kMillisecond)
     ->UseRealTime ();

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 #include <new>
 
 namespace quirkstave
@@ -137,6 +138,14 @@ void SoundFontEngine::computePitch (SoundFontVoice& v, double bend) const noexce
 
 namespace
 {
+// A segment's length in whole samples, within what its counter holds: key scaling can ask for
+// 2^66 seconds, and converting that to int is undefined.
+int wholeSamples (double samples) noexcept
+{
+    constexpr double most = std::numeric_limits<int>::max ();
+    return samples >= most ? std::numeric_limits<int>::max () : samples > 0.0 ? (int) samples : 0;
+}
+
 double filterRatio (double cutoffCents, double rate) noexcept
 {
     // 13500 cents is the format's "filter open"; the region cutoff never goes above it.
@@ -163,7 +172,7 @@ void setFilter (SoundFontVoice& v, double cutoffCents, double rate) noexcept
 
 void startLfo (int& wait, float& level, float& delta, float delaySeconds, int frequencyCents, double rate) noexcept
 {
-    wait = (int) (rate * delaySeconds);
+    wait = wholeSamples (rate * delaySeconds);
     level = 0.0f;
     const double f = 8.176 * std::exp2 (frequencyCents / 1200.0);
     delta = (float) (4.0 * f / rate);
@@ -212,7 +221,7 @@ void soundFontStartEnvelope (SoundFontEnvelope& e, const SoundFontEnvelopeParams
     auto scaled = [key] (float timecents, float perKey)
     {
         const double tc = (60 - key) * perKey + timecents;
-        return tc < -10000.0 ? 0.0f : (float) std::exp2 (tc / 1200.0);
+        return tc < -10000.0 ? 0.0f : (float) std::min (std::exp2 (tc / 1200.0), 1.0e30);
     };
     if (p.keyToHold != 0.0f)
         e.params.hold = scaled (p.hold, p.keyToHold);
@@ -233,7 +242,7 @@ void soundFontAdvanceEnvelope (SoundFontEnvelope& e, uint8_t from, double rate) 
 static void advanceSegment (SoundFontEnvelope& e, uint8_t from, double rate) noexcept
 {
     const auto& p = e.params;
-    auto samples = [rate] (double seconds) { return (int) (seconds * rate); };
+    auto samples = [rate] (double seconds) { return wholeSamples (seconds * rate); };
     for (uint8_t seg = from;; ++seg)
     {
         switch (seg)
@@ -279,13 +288,13 @@ static void advanceSegment (SoundFontEnvelope& e, uint8_t from, double rate) noe
                     e.exponential = true;
                     const double k = -9.226 / n;
                     e.slope = (float) std::exp (k);
-                    e.samplesLeft = p.sustain > 0.0f ? (int) (std::log ((double) p.sustain) / k) : n;
+                    e.samplesLeft = p.sustain > 0.0f ? wholeSamples (std::log ((double) p.sustain) / k) : n;
                 }
                 else
                 {
                     e.exponential = false;
                     e.slope = -1.0f / (float) n;
-                    e.samplesLeft = (int) ((1.0 - p.sustain) * p.decay * rate);
+                    e.samplesLeft = wholeSamples ((1.0 - p.sustain) * p.decay * rate);
                 }
                 break;
             }

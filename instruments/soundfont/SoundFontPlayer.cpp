@@ -1,4 +1,5 @@
 #include "instruments/soundfont/SoundFontPlayer.h"
+#include "settings/RegularFile.h"
 
 #include <cmath>
 
@@ -10,7 +11,7 @@ namespace
 class FileSource final : public SoundFontByteSource
 {
 public:
-    explicit FileSource (juce::FileInputStream& s) : stream (s), total ((uint64_t) s.getTotalLength ()) {}
+    explicit FileSource (juce::InputStream& s) : stream (s), total ((uint64_t) s.getTotalLength ()) {}
 
     size_t read (void* dest, size_t n) override
     {
@@ -26,7 +27,7 @@ public:
     uint64_t bytesLeft () const override { return total - (uint64_t) stream.getPosition (); }
 
 private:
-    juce::FileInputStream& stream;
+    juce::InputStream& stream;
     uint64_t total;
 };
 
@@ -102,13 +103,14 @@ bool SoundFontPlayer::loadFont (const juce::File& file, juce::String& error)
         error = "file is empty or over 1 GB";
         return false;
     }
-    juce::FileInputStream stream (file);
-    if (! stream.openedOk () || stream.getTotalLength () != size)
+    // Only a regular file: a named pipe would block the open until something writes to it.
+    const auto stream = openRegularFile (file);
+    if (stream == nullptr || stream->getTotalLength () != size)
     {
         error = "cannot read file";
         return false;
     }
-    FileSource source (stream);
+    FileSource source (*stream);
     auto fresh = SoundFontEngine::load (source);
     if (fresh == nullptr)
     {

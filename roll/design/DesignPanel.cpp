@@ -59,7 +59,7 @@ void DesignPanel::selectTab (int newTab)
     scroll = 0.0f;
     roll.closeHexColourEntry (false);
     roll.startEyedropper (false);
-    roll.themeColours.target = -1; // the THEMES tab reloads the picker from its row when shown
+    roll.design.themeColours.target = -1; // the THEMES tab reloads the picker from its row when shown
     roll.repaint ();
 }
 
@@ -361,7 +361,7 @@ void DesignPanel::release ()
     savePending = false;
     dragging = Drag::none;
     sliderDrag = nullptr;
-    roll.themeColours.draggedStop = -1;
+    roll.design.themeColours.draggedStop = -1;
 }
 
 bool DesignPanel::wheel (float deltaY)

@@ -132,7 +132,7 @@ float DesignPanel::paintMoreTab (juce::Graphics& g, float s, float y)
     auto& settings = AppSettings::instance ();
     auto& picture = roll.playheadPicture;
     const auto accent = Theme::get ().accent ();
-    const auto playhead = juce::Colour (roll.playheadColour);
+    const auto playhead = juce::Colour (roll.rollView.playheadColour);
     const float x = areas.bounds.getX () + 20.0f * s, width = areas.bounds.getWidth () - 40.0f * s;
     const float half = (width - 12.0f * s) / 2.0f;
     PanelRows rows{g, s, x, width, y, accent};

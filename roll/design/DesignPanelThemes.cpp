@@ -215,7 +215,7 @@ float DesignPanel::paintThemesTab (juce::Graphics& g, float s, float y)
 
     // The Custom colours.
     rows.sectionHeader ("CUSTOM COLORS");
-    auto& editor = roll.themeColours;
+    auto& editor = roll.design.themeColours;
     const auto& skin = theme.currentSkin ();
     const float tw = (width - 6.0f * 4.0f * s) / 7.0f, th = 24.0f * s;
     float widest = 0.0f;
@@ -347,8 +347,8 @@ float DesignPanel::paintThemesTab (juce::Graphics& g, float s, float y)
         g.drawRoundedRectangle (preview, 2.0f, 0.6f);
         areas.hexField = {x + (16.0f + 26.0f + 4.0f) * s, rows.y, width - (16.0f + 24.0f + 6.0f + 26.0f + 4.0f) * s,
                           26.0f * s};
-        if (roll.hexColourEntry != nullptr)
-            roll.hexColourEntry->setBounds (areas.hexField.toNearestInt ());
+        if (roll.design.hexColourEntry != nullptr)
+            roll.design.hexColourEntry->setBounds (areas.hexField.toNearestInt ());
         else
         {
             g.setColour (juce::Colour (0xff0d1117));
@@ -360,7 +360,7 @@ float DesignPanel::paintThemesTab (juce::Graphics& g, float s, float y)
             g.drawText (hexOf (colour), areas.hexField.reduced (8.0f, 0.0f), juce::Justification::centredLeft, false);
         }
         areas.eyedropper = {x + width - 24.0f * s, rows.y, 24.0f * s, 26.0f * s};
-        const bool active = roll.eyedropperActive;
+        const bool active = roll.design.eyedropperActive;
         g.setColour (juce::Colour (active ? 0xff1e3a5f : 0xff0d1117));
         g.fillRoundedRectangle (areas.eyedropper, 3.0f);
         g.setColour (juce::Colour (active ? 0xff60a5fa : 0xff334155));
@@ -375,9 +375,9 @@ float DesignPanel::paintThemesTab (juce::Graphics& g, float s, float y)
 void DesignPanel::pickColour (int component, float x)
 {
     const auto bar = component == 0 ? areas.hueBar : component == 1 ? areas.saturationBar : areas.brightnessBar;
-    roll.themeColours.pickComponent (component, (x - bar.getX ()) / juce::jmax (1.0f, bar.getWidth ()));
-    if (roll.themeColours.target == 6)
-        roll.playheadColour = roll.themeColours.pickerColour ().getARGB ();
+    roll.design.themeColours.pickComponent (component, (x - bar.getX ()) / juce::jmax (1.0f, bar.getWidth ()));
+    if (roll.design.themeColours.target == 6)
+        roll.rollView.playheadColour = roll.design.themeColours.pickerColour ().getARGB ();
     roll.syncThemeNoteGradient ();
     if (auto* top = roll.getTopLevelComponent ())
         top->repaint ();
@@ -386,7 +386,7 @@ void DesignPanel::pickColour (int component, float x)
 bool DesignPanel::pressThemes (juce::Point<float> p, const juce::ModifierKeys& mods)
 {
     auto& theme = Theme::get ();
-    auto& editor = roll.themeColours;
+    auto& editor = roll.design.themeColours;
     auto repaintAll = [this]
     {
         roll.syncThemeNoteGradient ();
@@ -448,7 +448,7 @@ bool DesignPanel::pressThemes (juce::Point<float> p, const juce::ModifierKeys& m
                                 {
                                     applySavedTheme (current[(size_t) (result - 1)]);
                                     applyPerThemeOpacity (*alive);
-                                    alive->themeColours.target = -1;
+                                    alive->design.themeColours.target = -1;
                                     alive->syncThemeNoteGradient ();
                                 }
                                 alive->repaint ();
@@ -496,8 +496,10 @@ bool DesignPanel::pressThemes (juce::Point<float> p, const juce::ModifierKeys& m
                 {
                     const auto bar = areas.gradientBar;
                     dragging = Drag::stop;
-                    sliderDrag = [this, bar] (juce::Point<float> at)
-                    { roll.themeColours.moveDraggedStop ((at.x - bar.getX ()) / juce::jmax (1.0f, bar.getWidth ())); };
+                    sliderDrag = [this, bar] (juce::Point<float> at) {
+                        roll.design.themeColours.moveDraggedStop ((at.x - bar.getX ())
+                                                                  / juce::jmax (1.0f, bar.getWidth ()));
+                    };
                 }
             }
             repaintAll ();
@@ -509,7 +511,7 @@ bool DesignPanel::pressThemes (juce::Point<float> p, const juce::ModifierKeys& m
         editor.addStopAt ((p.x - bar.getX ()) / juce::jmax (1.0f, bar.getWidth ()));
         dragging = Drag::stop;
         sliderDrag = [this, bar] (juce::Point<float> at)
-        { roll.themeColours.moveDraggedStop ((at.x - bar.getX ()) / juce::jmax (1.0f, bar.getWidth ())); };
+        { roll.design.themeColours.moveDraggedStop ((at.x - bar.getX ()) / juce::jmax (1.0f, bar.getWidth ())); };
         repaintAll ();
         return true;
     }
@@ -524,17 +526,17 @@ bool DesignPanel::pressThemes (juce::Point<float> p, const juce::ModifierKeys& m
         }
     if (areas.hexField.contains (p))
     {
-        if (roll.hexColourEntry == nullptr)
+        if (roll.design.hexColourEntry == nullptr)
         {
-            roll.openHexColourEntry (areas.hexField.toNearestInt ());
-            roll.hexColourEntry->setInputRestrictions (9, "#0123456789abcdefABCDEF");
-            roll.hexColourEntry->setText (hexOf (editor.pickerColour ()), false);
+            roll.design.openHexColourEntry (areas.hexField.toNearestInt ());
+            roll.design.hexColourEntry->setInputRestrictions (9, "#0123456789abcdefABCDEF");
+            roll.design.hexColourEntry->setText (hexOf (editor.pickerColour ()), false);
         }
         return true;
     }
     if (areas.eyedropper.contains (p))
     {
-        roll.startEyedropper (! roll.eyedropperActive);
+        roll.startEyedropper (! roll.design.eyedropperActive);
         return true;
     }
     return false;

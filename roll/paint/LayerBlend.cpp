@@ -1,6 +1,7 @@
 #include "roll/paint/LayerBlend.h"
 #include "roll/paint/LayerRows.h"
 #include "roll/paint/PixelBlend.h"
+#include "roll/paint/SoftwareRenderer.h"
 
 #include <algorithm>
 #include <cmath>
@@ -15,9 +16,6 @@ namespace quirkstave
 
 namespace
 {
-using SoftwareState = juce::RenderingHelpers::SoftwareRendererSavedState;
-using SoftwareRegions = juce::RenderingHelpers::ClipRegions<SoftwareState>;
-
 // write (part) for the part of each rectangle of clip within rows top..bottom.
 template <typename Write>
 void forRowsOf (const juce::RectangleList<int>& clip, int top, int bottom, Write&& write)
@@ -28,42 +26,6 @@ void forRowsOf (const juce::RectangleList<int>& clip, int top, int bottom, Write
         if (! rows.isEmpty ())
             write (rows);
     }
-}
-
-// The software renderer keeps its current state on a stack only its subclasses may name.
-struct SoftwareContextState : juce::LowLevelGraphicsSoftwareRenderer
-{
-    static SoftwareState* of (juce::LowLevelGraphicsSoftwareRenderer& context) noexcept
-    {
-        auto& stack = context.*(&SoftwareContextState::stack);
-        return stack.operator->();
-    }
-};
-
-// The current state of a software context whose clip is a list of rectangles, drawing into an
-// ARGB or RGB image; null for any other context.
-SoftwareState* plainSoftwareState (juce::Graphics& g, const SoftwareRegions::RectangleListRegion*& rectangles,
-                                   bool& nothing)
-{
-    rectangles = nullptr;
-    nothing = false;
-    auto* context = dynamic_cast<juce::LowLevelGraphicsSoftwareRenderer*> (&g.getInternalContext ());
-    if (context == nullptr)
-        return nullptr;
-    auto* state = SoftwareContextState::of (*context);
-    if (state == nullptr)
-        return nullptr;
-    if (state->clip == nullptr)
-    {
-        nothing = true; // nothing is drawn at all
-        return state;
-    }
-    rectangles = dynamic_cast<const SoftwareRegions::RectangleListRegion*> (state->clip.get ());
-    const auto format = state->image.getFormat ();
-    if (rectangles == nullptr || ! state->image.isValid ()
-        || (format != juce::Image::ARGB && format != juce::Image::RGB))
-        return nullptr;
-    return state;
 }
 
 bool onlyTranslation (const juce::AffineTransform& t) noexcept
@@ -121,31 +83,29 @@ bool LayerBlend::prepare (juce::Graphics& g, const juce::Image& source, const ju
     release ();
     if (! source.isValid () || source.getFormat () != juce::Image::ARGB)
         return false;
-    const SoftwareRegions::RectangleListRegion* rectangles = nullptr;
-    bool nothing = false;
-    auto* state = plainSoftwareState (g, rectangles, nothing);
-    if (state == nullptr)
+    const auto state = SoftwareRendererState::of (g);
+    if (state.kind == SoftwareRendererState::Kind::other)
         return false;
-    if (nothing)
+    if (state.kind == SoftwareRendererState::Kind::drawsNothing)
         return true;
-    if (! state->fillType.isColour () || state->fillType.colour.getAlpha () != 0xff)
+    if (! state.fill->isColour () || state.fill->colour.getAlpha () != 0xff)
         return false;
 
     // Placed as the renderer places an image it only blits.
-    const auto t = state->transform.getTransformWith (transform);
+    const auto t = state.transform.getTransformWith (transform);
     if (! onlyTranslation (t))
         return false;
     int tx = (int) (t.getTranslationX () * 256.0f), ty = (int) (t.getTranslationY () * 256.0f);
-    if (! (state->interpolationQuality == juce::Graphics::lowResamplingQuality || ((tx | ty) & 224) == 0))
+    if (! (state.quality == juce::Graphics::lowResamplingQuality || ((tx | ty) & 224) == 0))
         return false;
     tx = (tx + 128) >> 8;
     ty = (ty + 128) >> 8;
 
-    target = state->image;
+    target = state.image;
     at = {tx, ty};
     area = juce::Rectangle<int> (tx, ty, source.getWidth (), source.getHeight ()).getIntersection (target.getBounds ());
     clip.clear ();
-    for (const auto& r : rectangles->clip)
+    for (const auto& r : *state.clip)
     {
         const auto inside = r.getIntersection (area);
         if (! inside.isEmpty ())
@@ -197,22 +157,22 @@ bool ClipFill::prepare (juce::Graphics& g, juce::Colour fillColour, juce::Rectan
 bool ClipFill::prepare (juce::Graphics& g, juce::Colour fillColour, const juce::Rectangle<int>* within)
 {
     release ();
-    const SoftwareRegions::RectangleListRegion* rectangles = nullptr;
-    bool nothing = false;
-    auto* state = plainSoftwareState (g, rectangles, nothing);
-    if (state == nullptr || (! nothing && state->transform.isRotated))
+    const auto state = SoftwareRendererState::of (g);
+    if (state.kind == SoftwareRendererState::Kind::other)
         return false;
-    if (nothing)
+    if (state.kind == SoftwareRendererState::Kind::drawsNothing)
         return true;
+    if (state.transform.isRotated)
+        return false;
     // The clip's bounds in the roll's coordinates taken back to the device, as the renderer
     // takes them; a rectangle is mapped as the renderer maps it, and only cut by the clip.
     const auto bounds = within != nullptr ? *within : g.getClipBounds ();
-    const auto device = state->transform.isOnlyTranslated ? state->transform.translated (bounds)
-                                                          : state->transform.transformed (bounds);
-    target = state->image;
+    const auto device =
+        state.transform.isOnlyTranslated ? state.transform.translated (bounds) : state.transform.transformed (bounds);
+    target = state.image;
     colour = fillColour.getPixelARGB ();
     clip.clear ();
-    for (const auto& r : rectangles->clip)
+    for (const auto& r : *state.clip)
     {
         const auto inside = r.getIntersection (device);
         if (! inside.isEmpty ())
@@ -267,19 +227,18 @@ void ClipFill::release ()
 bool RectanglesFill::prepare (juce::Graphics& g, juce::Colour fillColour)
 {
     release ();
-    const SoftwareRegions::RectangleListRegion* list = nullptr;
-    bool nothing = false;
-    auto* state = plainSoftwareState (g, list, nothing);
-    if (state == nullptr
-        || (! nothing && (state->transform.isRotated || state->image.getFormat () != juce::Image::ARGB)))
+    const auto state = SoftwareRendererState::of (g);
+    if (state.kind == SoftwareRendererState::Kind::other)
         return false;
-    if (nothing)
+    if (state.kind == SoftwareRendererState::Kind::drawsNothing)
         return true;
-    target = state->image;
-    transform = state->transform;
+    if (state.transform.isRotated || state.image.getFormat () != juce::Image::ARGB)
+        return false;
+    target = state.image;
+    transform = state.transform;
     colour = fillColour.getPixelARGB ();
     clip.clear ();
-    for (const auto& r : list->clip)
+    for (const auto& r : *state.clip)
         clip.addWithoutMerging (r);
     area = clip.getBounds ();
     if (! clip.isEmpty ())

@@ -193,7 +193,7 @@ void RollPainter::drawNavViewport (juce::Graphics& g, juce::Rectangle<float> R, 
     if (first <= playhead && playhead <= last)
     {
         const float x = (float) (playhead - first) * px + R.getX ();
-        g.setColour (withAlphaByte (juce::Colour (view.cursor.playheadColour), 0xcc));
+        g.setColour (withAlphaByte (juce::Colour (view.playheadColour), 0xcc));
         g.fillRect (juce::Rectangle<float> (x, R.getY (), 1.0f, R.getHeight ()));
     }
 }
@@ -334,7 +334,7 @@ void RollPainter::drawNavBar (juce::Graphics& g)
         {
             const float x = S.getX () + (float) (b / B) * S.getWidth ();
             const float dashes[] = {3.0f, 3.0f};
-            g.setColour (withAlphaByte (juce::Colour (cursor.playheadColour), 0x8c));
+            g.setColour (withAlphaByte (juce::Colour (view.playheadColour), 0x8c));
             g.drawDashedLine ({x, S.getY (), x, S.getBottom ()}, dashes, 2, 1.2f);
         }
     }

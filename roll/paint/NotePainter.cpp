@@ -7,6 +7,7 @@
 #include "roll/paint/RollFonts.h"
 #include "roll/paint/RollPainter.h"
 #include "roll/paint/RollTheme.h"
+#include "roll/paint/TextRaster.h"
 
 #include <cmath>
 
@@ -486,8 +487,21 @@ void RollPainter::drawNoteLabel (juce::Graphics& g, const NoteData& note)
 
     float size = F;
     const auto name = noteLabelText (note, size);
-    g.setFont (fonts.get (RollFonts::display, F));
+    const auto font = fonts.get (RollFonts::display, F);
+    g.setFont (font);
     g.setColour (text);
+    // A note recorded for the strips has its label's glyphs recorded with its fills, in its place.
+    if (ribbonCanvas != nullptr && ribbonCanvas->queue != nullptr)
+    {
+        if (name.isEmpty () || ! g.clipRegionIntersects (box))
+            return;
+        if (textRaster == nullptr)
+            textRaster = std::make_unique<TextRaster> ();
+        if (textRaster->record (*ribbonCanvas->queue, *ribbonCanvas, font, name, box.toFloat (),
+                                juce::Justification::centredLeft, text))
+            return;
+        flushFills (); // drawn here, after what was recorded before it
+    }
     g.drawText (name, box, juce::Justification::centredLeft, false);
 }
 

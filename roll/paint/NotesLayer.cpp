@@ -1,6 +1,7 @@
 #include "appearance/Theme.h"
 #include "model/CurveMath.h"
 #include "roll/paint/RollPainter.h"
+#include "roll/paint/TextRaster.h"
 
 #include <algorithm>
 #include <array>
@@ -325,6 +326,8 @@ void RollPainter::drawNotesIntoLayer (juce::Graphics& g, juce::Rectangle<int> la
                                       juce::Rectangle<int> deviceClip, bool clear, bool blendNext)
 {
     settleLayerWork ();
+    if (textRaster != nullptr)
+        textRaster->trim (); // nothing recorded is waiting to be written
     // Kept past the return while the last strips wait for the blend.
     layerBits.emplace (notesLayerCache, juce::Image::BitmapData::readWrite);
     RibbonCanvas canvas;
@@ -799,7 +802,7 @@ void RollPainter::gatherNoteFacts (const NoteData& n, bool selected)
     const bool places = still && placesSpriteWhenEligible (n);
     f.spriteEligible = still ? 1 : 0;
     f.placesSprite = places ? 1 : 0;
-    f.deferred = drawsOnlyIntoCanvas (n, selected, f.labelBox, f.widthActive != 0, places) ? 1 : 0;
+    f.deferred = drawsOnlyIntoCanvas (n, selected, f.labelBox, f.widthActive != 0, places);
     f.prebuildable = mayBeBuiltAhead (n, selected, places) ? 1 : 0;
     f.ghosted = n.ghosted ? 1 : 0;
 }
@@ -832,21 +835,21 @@ void RollPainter::takeEntryFacts (int unselectedCount)
     }
 }
 
-bool RollPainter::drawsOnlyIntoCanvas (const NoteData& note, bool selected, juce::Rectangle<int> labelBox,
-                                       bool widthActive, bool placesSprite) const
+std::uint8_t RollPainter::drawsOnlyIntoCanvas (const NoteData& note, bool selected, juce::Rectangle<int> labelBox,
+                                               bool widthActive, bool placesSprite) const
 {
     if (selected || note.hasChop || note.exprCol != 0)
-        return false;
+        return 0;
     const auto firstPoint = selectedPoints.lower_bound ({note.id, std::numeric_limits<int>::min ()});
     if (firstPoint != selectedPoints.end () && firstPoint->first == note.id)
-        return false; // its point handles
+        return 0; // its point handles
     if (widthActive)
-        return false; // drawn as paths
-    // JUCE's text drawing takes one lock for every glyph of every thread: labels are drawn by
-    // this thread, in their places.
-    if (! cleanMode && ! labelBox.isEmpty ())
-        return false;
-    return ! placesSprite;
+        return 0; // drawn as paths
+    if (placesSprite)
+        return 0;
+    // A label is laid out by this thread (JUCE's text takes a lock for every glyph of every
+    // thread) and its glyphs recorded with the fills.
+    return ! cleanMode && ! labelBox.isEmpty () ? 2 : 1;
 }
 
 void RollPainter::scrollNotesLayer (juce::Rectangle<int> layerClip, float pixelScale, int di, int dj)
@@ -1241,15 +1244,15 @@ void RollPainter::drawNotesDirect (juce::Graphics& g)
                     const size_t i = deferredEntries.size ();
                     const bool selected = list == &visibleSelected;
                     const bool sprite = ! selected && entryPlacesSprite[i] != 0;
-                    const bool deferred =
-                        visibleFactsTaken ? entryDeferredFact[i] != 0
+                    const std::uint8_t deferred =
+                        visibleFactsTaken ? entryDeferredFact[i]
                         : i < entryLabelBoxes.size ()
                             ? drawsOnlyIntoCanvas (*n, selected, entryLabelBoxes[i], entryWidthActive[i] != 0, sprite)
                             : drawsOnlyIntoCanvas (*n, selected,
                                                    cleanMode ? juce::Rectangle<int> () : noteLabelBox (*n, 0.0f),
                                                    NoteWidthSampler (*n, lanes).isActive (), sprite);
-                    turns += recording && ! deferred;
-                    recording = deferred;
+                    turns += recording && deferred == 0;
+                    recording = deferred != 0;
                     deferredEntries.push_back (deferred);
                 }
             if (turns > 32 && paintStripCount == 0)
@@ -1367,7 +1370,7 @@ void RollPainter::drawNotesDirect (juce::Graphics& g)
         size_t drawn = 0;
         auto draw = [&] (auto&& paint)
         {
-            if (queue == nullptr || deferredEntries[drawn++])
+            if (queue == nullptr || deferredEntries[drawn++] != 0)
                 return paint ();
             flushFills ();
             drawCanvas.queue = nullptr;
@@ -1388,7 +1391,7 @@ void RollPainter::drawNotesDirect (juce::Graphics& g)
         auto recordedFor = [&] (int i, const NoteData& n) -> const PrebuiltEnvelope*
         {
             if (! recordAhead || queue == nullptr || (size_t) i >= prebuiltEnvelopes.size ()
-                || ! deferredEntries[(size_t) i])
+                || deferredEntries[(size_t) i] != 1)
                 return nullptr;
             const auto& e = prebuiltEnvelopes[(size_t) i];
             // Fills recorded for another playing state (playback began or stopped since) are

@@ -486,6 +486,59 @@ void RollPainter::drawNotesOverlays (juce::Graphics& g)
     drawLiveTakes (g);
 }
 
+// One stacked mark as the notes give it: a hidden note's hatching, or a covering note's outline.
+struct RollPainter::StackMarks
+{
+    struct Mark
+    {
+        bool hidden = false, curved = false;
+        juce::Rectangle<float> bar;
+        float radius = 0.0f, cornerX = 0.0f, cornerY = 0.0f, ax = 0.0f, ay = 0.0f;
+        size_t centre = 0, points = 0; // its centre line in cx and cy, when curved
+    };
+    std::vector<Mark> marks;
+    std::vector<float> cx, cy;
+    std::vector<std::unique_ptr<FillQueue>> queues; // a chunk's each, spliced into the roll's
+    RibbonCanvas canvas;
+    const juce::Image::BitmapData* tile = nullptr;
+    juce::PixelARGB outline, inner;
+    int chunks = 0;
+};
+
+void RollPainter::StackMarksDeleter::operator() (StackMarks* marks) const noexcept
+{
+    delete marks;
+}
+
+namespace
+{
+// A mark as column shapes into the canvas (recording or not): the hatching of a hidden note, or
+// the outline and its lighter inner line (each the outline grown and shrunk by half a stroke).
+void writeMark (const RibbonCanvas& canvas, const juce::Image::BitmapData& tile, bool hidden, bool curved,
+                juce::Rectangle<float> bar, float radius, float cornerX, float cornerY, float ax, float ay,
+                juce::PixelARGB outlineColour, juce::PixelARGB innerColour, StackMarkScratch& s)
+{
+    auto shape = [&] (float grow, RibbonRaster& raster)
+    {
+        if (curved)
+            sweptEnvelope (canvas, s.cx, s.cy, radius + grow, s);
+        else
+            roundedEnvelope (bar.expanded (grow), cornerX + grow, cornerY + grow, s);
+        return raster.sample (canvas, s.xs.data (), s.tops.data (), s.bottoms.data (), s.xs.size ());
+    };
+    if (hidden)
+    {
+        if (shape (0.0f, s.shape))
+            s.shape.fillTiled (canvas, tile, tileOffset (canvas.toDeviceX (ax), tile.width),
+                               tileOffset (canvas.toDeviceY (ay), tile.height));
+        return;
+    }
+    for (const auto& [width, colour] : {std::make_pair (2.2f, outlineColour), std::make_pair (0.9f, innerColour)})
+        if (shape (0.5f * width, s.outer))
+            s.outer.fillOutside (canvas, shape (-0.5f * width, s.inner) ? &s.inner : nullptr, colour);
+}
+} // namespace
+
 void RollPainter::drawStackedNotes (juce::Graphics& g)
 {
     // Drawn with the notes layer, so the layer's picture keeps it between changes.
@@ -518,6 +571,17 @@ void RollPainter::drawStackedNotes (juce::Graphics& g)
         tile.emplace (hatchTile, juce::Image::BitmapData::readOnly);
     const auto outlineColour = juce::Colours::black.withAlpha (0.7f),
                innerColour = juce::Colours::white.withAlpha (0.55f);
+    // With the strips at hand, the marks' shapes are worked out and their fills recorded by the
+    // painting threads, and the strips write them.
+    const bool shared = canvas != nullptr && stripsWanted && paintWorkers != nullptr;
+    if (shared)
+    {
+        if (stackMarks == nullptr)
+            stackMarks.reset (new StackMarks ());
+        stackMarks->marks.clear ();
+        stackMarks->cx.clear ();
+        stackMarks->cy.clear ();
+    }
 
     auto& s = markScratch ();
     for (const auto& n : notes)
@@ -549,29 +613,23 @@ void RollPainter::drawStackedNotes (juce::Graphics& g)
         const float cornerX = juce::jmin (corner, 0.5f * bar.getWidth ()),
                     cornerY = juce::jmin (corner, 0.5f * bar.getHeight ());
 
+        if (shared)
+        {
+            auto& m = *stackMarks;
+            StackMarks::Mark mark{hidden, curved, bar, radius, cornerX, cornerY, ax, ay, m.cx.size (), 0};
+            if (curved)
+            {
+                mark.points = s.cx.size ();
+                m.cx.insert (m.cx.end (), s.cx.begin (), s.cx.end ());
+                m.cy.insert (m.cy.end (), s.cy.begin (), s.cy.end ());
+            }
+            m.marks.push_back (mark);
+            continue;
+        }
         if (canvas != nullptr)
         {
-            // Each mark as column shapes: the outline grown (and shrunk) by half a stroke's width.
-            auto shape = [&] (float grow, RibbonRaster& raster)
-            {
-                if (curved)
-                    sweptEnvelope (*canvas, s.cx, s.cy, radius + grow, s);
-                else
-                    roundedEnvelope (bar.expanded (grow), cornerX + grow, cornerY + grow, s);
-                return raster.sample (*canvas, s.xs.data (), s.tops.data (), s.bottoms.data (), s.xs.size ());
-            };
-            if (hidden)
-            {
-                if (shape (0.0f, s.shape))
-                    s.shape.fillTiled (*canvas, *tile, tileOffset (canvas->toDeviceX (ax), tile->width),
-                                       tileOffset (canvas->toDeviceY (ay), tile->height));
-                continue;
-            }
-            for (const auto& [width, colour] :
-                 {std::make_pair (2.2f, outlineColour), std::make_pair (0.9f, innerColour)})
-                if (shape (0.5f * width, s.outer))
-                    s.outer.fillOutside (*canvas, shape (-0.5f * width, s.inner) ? &s.inner : nullptr,
-                                         colour.getPixelARGB ());
+            writeMark (*canvas, *tile, hidden, curved, bar, radius, cornerX, cornerY, ax, ay,
+                       outlineColour.getPixelARGB (), innerColour.getPixelARGB (), s);
             continue;
         }
 
@@ -605,12 +663,70 @@ void RollPainter::drawStackedNotes (juce::Graphics& g)
             g.strokePath (path, juce::PathStrokeType (0.9f));
         }
     }
+    if (shared)
+    {
+        stackMarks->canvas = *canvas;
+        stackMarks->tile = &*tile;
+        stackMarks->outline = outlineColour.getPixelARGB ();
+        stackMarks->inner = innerColour.getPixelARGB ();
+        queueStackMarks ();
+    }
+}
+
+void RollPainter::queueStackMarks ()
+{
+    auto& m = *stackMarks;
+    if (m.marks.empty ())
+        return;
+    flushFills ();
+    m.chunks = juce::jmin ((int) m.marks.size (), 4 * paintWorkers->threadCount ());
+    while (m.queues.size () < (size_t) m.chunks)
+        m.queues.push_back (std::make_unique<FillQueue> ());
+    paintWorkers->run (
+        m.chunks,
+        [] (void* context, int chunk)
+        {
+            auto& roll = *static_cast<RollPainter*> (context);
+            const auto& marks = *roll.stackMarks;
+            auto& queue = *marks.queues[(size_t) chunk];
+            queue.clear ();
+            auto canvas = marks.canvas;
+            canvas.queue = &queue;
+            auto& s = markScratch ();
+            const size_t count = marks.marks.size ();
+            for (size_t k = count * (size_t) chunk / (size_t) marks.chunks,
+                        end = count * (size_t) (chunk + 1) / (size_t) marks.chunks;
+                 k < end; ++k)
+            {
+                const auto& mark = marks.marks[k];
+                if (mark.curved)
+                {
+                    s.cx.assign (marks.cx.begin () + (std::ptrdiff_t) mark.centre,
+                                 marks.cx.begin () + (std::ptrdiff_t) (mark.centre + mark.points));
+                    s.cy.assign (marks.cy.begin () + (std::ptrdiff_t) mark.centre,
+                                 marks.cy.begin () + (std::ptrdiff_t) (mark.centre + mark.points));
+                }
+                writeMark (canvas, *marks.tile, mark.hidden, mark.curved, mark.bar, mark.radius, mark.cornerX,
+                           mark.cornerY, mark.ax, mark.ay, marks.outline, marks.inner, s);
+            }
+        },
+        this);
+    for (int chunk = 0; chunk < m.chunks; ++chunk)
+    {
+        const auto& queue = *m.queues[(size_t) chunk];
+        fillQueue.splice (queue, 0, queue.recorded ());
+    }
+    flushFills ();
 }
 
 void RollPainter::drawPointHoldRing (juce::Graphics& g, int layer)
 {
-    static constexpr int layerOfKind[] = {-1, 0, -1, 1, -1, 2};
-    if (view.hold.action <= 0 || view.hold.action > 5 || layerOfKind[view.hold.action] != layer)
+    const int kind = view.hold.action;
+    const int kindLayer = kind == HoldRing::pitchPointHandle ? 0
+                          : kind == HoldRing::lanePoint      ? 1
+                          : kind == HoldRing::ccLanePoint    ? 2
+                                                             : -1;
+    if (kindLayer < 0 || kindLayer != layer)
         return;
     const auto elapsed = juce::Time::getMillisecondCounter () - view.hold.startMs;
     if (! view.hold.armed && elapsed < 120)

@@ -1,7 +1,7 @@
 #pragma once
 
-#include "model/CurvePoints.h"
 #include "appearance/PictureSlot.h"
+#include "model/CurvePoints.h"
 #include "model/NoteData.h"
 #include "roll/paint/GridRules.h"
 #include "roll/paint/RollQueries.h"
@@ -44,15 +44,13 @@ struct TriggerCueMark
     juce::String name;
 };
 
-/** What the timeline bar and the navigation dock show of playing and looping. */
+/** What the timeline bar and the navigation dock show of playing and looping besides the roll's
+    play cursor and loop range. */
 struct TimelineState
 {
     bool dragAuditionActive = false;
     float dragAuditionX = 0.0f;
-    double playCursorBeat = 0.0;
     bool playStartDragging = false;
-    bool loopRangeOn = false;
-    double loopRangeStart = 0.0, loopRangeEnd = 0.0;
     int hoveredLoopFlag = -1; // 0 start, 1 end
     bool loopFlagDragActive = false;
     double loopFlagDragAnchor = 0.0;
@@ -69,8 +67,6 @@ struct TimelineState
 /** What the playback cursor and the marks at playing positions read. */
 struct CursorState
 {
-    juce::uint32 playheadColour = 0xFFFBBF24u;
-    float playheadOpacity = 1.0f, playheadWidth = 2.0f;
     bool plugin = false;
     bool hostPlaying = false;
     double hostQuarterNotes = 0.0;
@@ -184,7 +180,7 @@ struct ModeState
 /** What the keys column lights besides the notes at the playhead. */
 struct KeysState
 {
-    int soundingPreviewNote = -1, keyboardAuditionNote = -1, dragPreviewNote = -1;
+    int keyboardAuditionNote = -1, dragPreviewNote = -1;
     bool computerKeyboardMode = false;
     std::set<int> computerKeyboardHeld;
     std::vector<int> chordPreviewNotes, auditionNotes;

@@ -141,7 +141,7 @@ void RollPainter::drawPianoKeys (juce::Graphics& g)
         if (pitchGrid.scaleHighlight && pitchGrid.inScale (K))
             mark (pc == pitchGrid.scaleRoot ? brighterBy (accent, 0.35f) : accent,
                   pc == pitchGrid.scaleRoot ? 0.16f : 0.06f, 0.0f);
-        if (K == keys.soundingPreviewNote || K == keys.keyboardAuditionNote || K == keys.dragPreviewNote
+        if (K == view.soundingPreviewNote || K == keys.keyboardAuditionNote || K == keys.dragPreviewNote
             || (keys.computerKeyboardMode && keys.computerKeyboardHeld.count (K) > 0))
             mark (accent, 0.45f, 0.70f);
         if (K >= 0 && K < 128 && level[(size_t) K] > 0.01f)

@@ -1,6 +1,5 @@
 #include "appearance/Theme.h"
 #include "model/CurveCursor.h"
-#include "model/WideVectors.h"
 #include "roll/paint/NoteDesign.h"
 #include "roll/paint/RibbonRaster.h"
 #include "roll/paint/RollPainter.h"
@@ -179,74 +178,11 @@ void reachOfDiscs (const RibbonScratch& s, int from, int to, float x, float& top
 }
 #endif
 
-#if QUIRKSTAVE_WIDE_DISCS
-// reachOfDiscs for the inner points from..to - 1 of an envelope (point l at x[l], on column
-// l - 1, its discs those of columns l - 1 - R..l - 1 + R), sixteen points at a time: each lane
-// takes its point's discs one after another, the operations of reachOfDiscsOneByOne, one call
-// for the ribbon instead of one a point. Columns below 0 are the caller's: from - 1 >= R.
-[[gnu::target ("avx512f")]] void reachOfDiscsAcross (const RibbonScratch& s, int C, int R, int from, int to,
-                                                     const float* x, float* tops, float* bottoms) noexcept
-{
-    const __m512 above = _mm512_set1_ps (std::numeric_limits<float>::infinity ()),
-                 below = _mm512_set1_ps (-std::numeric_limits<float>::infinity ());
-    const __m512i lanes = _mm512_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                  columns = _mm512_set1_epi32 (C);
-    const float* const half = s.half.data ();
-    const float* const minX = s.minX.data ();
-    const float* const maxX = s.maxX.data ();
-    const float* const minY = s.minY.data ();
-    const float* const maxY = s.maxY.data ();
-    for (int l = from; l < to; l += 16)
-    {
-        const int i = l - 1; // the first lane's own column
-        const __mmask16 points =
-            _mm512_cmplt_epi32_mask (_mm512_add_epi32 (_mm512_set1_epi32 (l), lanes), _mm512_set1_epi32 (to));
-        const __m512 X = _mm512_maskz_loadu_ps (points, x + l);
-        __m512 lowest = above, highest = below;
-        for (int d = -R; d <= R && i + d < C; ++d)
-        {
-            // Lanes whose column lies past the last take no disc, and their memory is not read.
-            const __m512i j = _mm512_add_epi32 (_mm512_set1_epi32 (i + d), lanes);
-            const __mmask16 real = points & _mm512_cmplt_epi32_mask (j, columns);
-            const int at = i + d;
-            const __m512 h = _mm512_maskz_loadu_ps (real, half + at), hh = _mm512_mul_ps (h, h);
-            const __m512 dMin = _mm512_sub_ps (X, _mm512_maskz_loadu_ps (real, minX + at));
-            const __m512 dMax = _mm512_sub_ps (X, _mm512_maskz_loadu_ps (real, maxX + at));
-            const __mmask16 reachesMin = _mm512_mask_cmp_ps_mask (real, _mm512_abs_ps (dMin), h, _CMP_LT_OS);
-            const __mmask16 reachesMax = _mm512_mask_cmp_ps_mask (real, _mm512_abs_ps (dMax), h, _CMP_LT_OS);
-            const __m512 up =
-                _mm512_sub_ps (_mm512_maskz_loadu_ps (real, minY + at),
-                               _mm512_maskz_sqrt_ps (real, _mm512_sub_ps (hh, _mm512_mul_ps (dMin, dMin))));
-            const __m512 down =
-                _mm512_add_ps (_mm512_maskz_loadu_ps (real, maxY + at),
-                               _mm512_maskz_sqrt_ps (real, _mm512_sub_ps (hh, _mm512_mul_ps (dMax, dMax))));
-            // minps (a, b) is a < b ? a : b, so a NaN candidate leaves the lane as it was.
-            lowest = _mm512_mask_min_ps (lowest, reachesMin, up, lowest);
-            highest = _mm512_mask_max_ps (highest, reachesMax, down, highest);
-        }
-        // As jmin (top, found) and jmax (bottom, found): a NaN edge stays NaN.
-        _mm512_mask_storeu_ps (tops + l, points,
-                               _mm512_maskz_min_ps (points, lowest, _mm512_maskz_loadu_ps (points, tops + l)));
-        _mm512_mask_storeu_ps (bottoms + l, points,
-                               _mm512_maskz_max_ps (points, highest, _mm512_maskz_loadu_ps (points, bottoms + l)));
-    }
-}
-#endif
-
 bool widestDiscsOnThisMachine () noexcept
 {
 #if QUIRKSTAVE_WIDE_DISCS
     __builtin_cpu_init ();
     return __builtin_cpu_supports ("avx2");
-#else
-    return false;
-#endif
-}
-
-bool discsAcrossOnThisMachine () noexcept
-{
-#if QUIRKSTAVE_WIDE_DISCS
-    return wideVectorsPay ();
 #else
     return false;
 #endif
@@ -347,7 +283,6 @@ void shadingBands (int mode, float D, float Ht, float Hb, float u, Band&& band)
 
 std::atomic<bool> RollPainter::wideEnvelopes{widestDiscsOnThisMachine ()};
 std::atomic<bool> RollPainter::discsOneByOne{false};
-std::atomic<bool> RollPainter::envelopesAcross{discsAcrossOnThisMachine ()};
 std::atomic<bool> RollPainter::curveTablesRead{true};
 
 juce::ColourGradient RollPainter::ribbonGradient (const NoteData& note, int mode, float u, float thick,
@@ -817,7 +752,7 @@ void RollPainter::prebuildEnvelopes (juce::Rectangle<float> clip, int unselected
                     // A note whose fills are recorded here is not drawn again, so its envelope is
                     // kept only for the others.
                     const bool recording = roll.recordAhead && ! selected && (size_t) i < roll.deferredEntries.size ()
-                                           && roll.deferredEntries[(size_t) i];
+                                           && roll.deferredEntries[(size_t) i] == 1;
                     if (! recording)
                     {
                         e.data.resize (3 * points);
@@ -1216,10 +1151,6 @@ size_t RollPainter::buildRibbonColumns (const NoteData& note, const RibbonPlan& 
     const float L = juce::jmax (1.0f, juce::jmin (thick * 0.5f, W * 0.22f));
     [[maybe_unused]] const bool wide = wideEnvelopes.load (std::memory_order_relaxed);
     const bool oneByOne = discsOneByOne.load (std::memory_order_relaxed);
-    // Inner points from R + 1 on take their discs all in one go, after every point's x and own disc.
-    [[maybe_unused]] const int acrossFrom =
-        ! oneByOne && envelopesAcross.load (std::memory_order_relaxed) ? R + 1 : (int) envelopeCount;
-    const int acrossTo = (int) envelopeCount - 1;
     // Where point l lies and the reach of its own column's disc, before the discs around it.
     auto startOf = [&] (size_t l, float& x, float& top, float& bottom)
     {
@@ -1241,33 +1172,11 @@ size_t RollPainter::buildRibbonColumns (const NoteData& note, const RibbonPlan& 
         else
             reachOfDiscs (s, from, to, x, top, bottom);
     };
-#if QUIRKSTAVE_WIDE_DISCS
-    if (acrossFrom < acrossTo)
-    {
-        for (size_t l = 0; l < envelopeCount; ++l)
-        {
-            startOf (l, s.envX[l], s.top[l], s.bottom[l]);
-            if ((int) l < acrossFrom || (int) l >= acrossTo)
-                reachOf (l, s.envX[l], s.top[l], s.bottom[l]);
-        }
-        reachOfDiscsAcross (s, C, R, acrossFrom, acrossTo, s.envX.data (), s.top.data (), s.bottom.data ());
-    }
-#endif
     for (size_t l = 0; l < envelopeCount; ++l)
     {
-#if QUIRKSTAVE_WIDE_DISCS
-        const bool reached = acrossFrom < acrossTo;
-#else
-        const bool reached = false;
-#endif
         float x, top, bottom;
-        if (reached)
-            x = s.envX[l], top = s.top[l], bottom = s.bottom[l];
-        else
-        {
-            startOf (l, x, top, bottom);
-            reachOf (l, x, top, bottom);
-        }
+        startOf (l, x, top, bottom);
+        reachOf (l, x, top, bottom);
         // Rounded ends, 45 % thick at the very tip.
         const float d = juce::jmin (x - x0, x0 + W - x);
         if (d < L)

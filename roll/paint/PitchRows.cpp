@@ -47,17 +47,6 @@ const std::array<RollScaleEntry, 12>& rollScaleTable () noexcept
     return table;
 }
 
-int EdoGrid::nearestDegree (int division, double anchorPitch, int pitchClass) noexcept
-{
-    if (division <= 0)
-        return 0;
-
-    const double step = 12.0 / division;
-    const double offset = std::fmod ((double) pitchClass - anchorPitch, 12.0);
-    const auto k = (long) std::lround (offset / step);
-    return (int) (((k % division) + division) % division);
-}
-
 void PitchMask::set (int n) noexcept
 {
     n = juce::jlimit (0, 127, n);
@@ -112,7 +101,7 @@ int RollPitchGrid::edoRootDegree () const noexcept
     if (! isEdoGrid () || ! scaleHighlight)
         return 0;
 
-    return EdoGrid::nearestDegree (pitchDivision, edoAnchorPitch (), juce::jlimit (0, 11, scaleRoot));
+    return EdoGrid{pitchDivision, edoAnchorPitch ()}.nearestDegree (juce::jlimit (0, 11, scaleRoot));
 }
 
 bool rebuildFoldedRows (RollGeometry& g, const RollPitchGrid& grid, const FoldInputs& in, std::uint64_t& foldHash)

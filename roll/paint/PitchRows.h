@@ -1,5 +1,6 @@
 #pragma once
 
+#include "model/EdoGrid.h"
 #include "roll/paint/RollGeometry.h"
 
 #include <array>
@@ -19,13 +20,6 @@ struct RollScaleEntry
 
 /** The twelve built-in scales, index = scaleMode. Any thread (constant data). */
 const std::array<RollScaleEntry, 12>& rollScaleTable () noexcept;
-
-/** Degree of the n-EDO grid anchored at pitch 60 that lies nearest to a pitch class; 0..n-1.
-    Any thread. */
-struct EdoGrid
-{
-    static int nearestDegree (int division, double anchorPitch, int pitchClass) noexcept;
-};
 
 /** 128 bits, bit n = pitch n: the pitches that some note touches. */
 struct PitchMask

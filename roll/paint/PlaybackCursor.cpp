@@ -22,8 +22,8 @@ void RollPainter::drawPlaybackCursor (juce::Graphics& g)
     const auto area = geo.noteArea ();
     const float height = (float) getHeight (), top = area.getY ();
     const int timelineBeats = geo.timelineBeats;
-    const auto colour = juce::Colour (c.playheadColour);
-    const float o = c.playheadWidth;
+    const auto colour = juce::Colour (view.playheadColour);
+    const float o = view.playheadWidth;
     const double bpb = view.timeGrid.counting.beatsPerBar ();
     settleBackground ();
 
@@ -76,7 +76,7 @@ void RollPainter::drawPlaybackCursor (juce::Graphics& g)
         hostStopLine ();
     drawStartLine (g, m, o);
 
-    const float opacity = c.playheadOpacity;
+    const float opacity = view.playheadOpacity;
     if (c.song.on)
     {
         bool drawn = false;
@@ -130,9 +130,9 @@ void RollPainter::drawPlayheadHead (juce::Graphics& g, float x, juce::Colour col
     {
         const float S = settings.playheadImageSize, aspect = juce::jmax (0.01f, c.playheadPicture->aspect);
         const float w = aspect >= 1.0f ? S : S * aspect, ht = aspect >= 1.0f ? S / aspect : S;
-        c.playheadPicture->draw (g,
-                                 {x - w * settings.playheadImageAnchorX, header - ht * settings.playheadImageAnchorY, w, ht},
-                                 settings.playheadImageTint, colour, a);
+        c.playheadPicture->draw (
+            g, {x - w * settings.playheadImageAnchorX, header - ht * settings.playheadImageAnchorY, w, ht},
+            settings.playheadImageTint, colour, a);
         return;
     }
     juce::Path head;

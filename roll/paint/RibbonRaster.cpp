@@ -1,5 +1,4 @@
 #include "roll/paint/RibbonRaster.h"
-#include "model/WideVectors.h"
 #include "roll/paint/PixelBlend.h"
 
 #include <algorithm>
@@ -658,12 +657,56 @@ struct BandShade
     }
 };
 
+// A tile's premultiplied ARGB pixels: an image's, or a copy a queue keeps.
+struct TileView
+{
+    const juce::uint8* data = nullptr;
+    int width = 0, height = 0;
+    size_t lineStride = 0;
+
+    const juce::uint8* getPixelPointer (int x, int y) const noexcept
+    {
+        return data + (size_t) y * lineStride + (size_t) x * sizeof (juce::PixelARGB);
+    }
+    const juce::uint8* getLinePointer (int y) const noexcept { return data + (size_t) y * lineStride; }
+};
+
 // A repeated tile, pixel for pixel from the tile's origin (positive modulo both ways).
 struct TileShade
 {
     static constexpr bool blockRows = true, sameDownColumn = false;
-    const juce::Image::BitmapData& tile;
+    TileView tile;
     int first, tileX, tileY;
+#if defined(__SSE2__)
+    // Runs along a row take four pixels a step from a copy of the tile's row written on past its
+    // end, blended as PixelARGB::blend (colour, level) does: per channel in 16-bit lanes,
+    // saturating as the blend clamps (an opaque tile pixel comes out as it is). Returns the pixels
+    // done; u moves on with them.
+    static constexpr int widestRow = 64;
+    static int blendFour (juce::PixelARGB* pixels, const juce::uint32* wrapped, int width, int& u, int count,
+                          int level) noexcept
+    {
+        const __m128i zero = _mm_setzero_si128 (), scale = _mm_set1_epi16 ((short) level);
+        int k = 0;
+        for (; k + 4 <= count; k += 4)
+        {
+            const __m128i source = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (wrapped + u));
+            const __m128i dest = _mm_loadu_si128 (reinterpret_cast<const __m128i*> (pixels + k));
+            __m128i lo = _mm_unpacklo_epi8 (source, zero), hi = _mm_unpackhi_epi8 (source, zero);
+            if (level != 256)
+            {
+                lo = _mm_srli_epi16 (_mm_mullo_epi16 (lo, scale), 8);
+                hi = _mm_srli_epi16 (_mm_mullo_epi16 (hi, scale), 8);
+            }
+            lo = pixelblend::over (lo, pixelblend::throughOf (lo), _mm_unpacklo_epi8 (dest, zero));
+            hi = pixelblend::over (hi, pixelblend::throughOf (hi), _mm_unpackhi_epi8 (dest, zero));
+            _mm_storeu_si128 (reinterpret_cast<__m128i*> (pixels + k), _mm_packus_epi16 (lo, hi));
+            for (u += 4; u >= width;)
+                u -= width;
+        }
+        return k;
+    }
+#endif
     const juce::uint8* column0 = nullptr;
     // The rows of a column are asked for in turn: the next one steps on without a division.
     mutable int lastY = std::numeric_limits<int>::min (), lastV = 0;
@@ -687,7 +730,21 @@ struct TileShade
         const auto* row = reinterpret_cast<const juce::PixelARGB*> (
             tile.getLinePointer (juce::negativeAwareModulo (Y - tileY, tile.height)));
         int u = juce::negativeAwareModulo (X - tileX, tile.width);
-        for (int k = 0; k < count; ++k)
+        int k = 0;
+#if defined(__SSE2__)
+        if (count >= 8 && tile.width <= widestRow)
+        {
+            // A clear pixel of the tile leaves its pixel alone, and a blend with nothing does.
+            juce::uint32 wrapped[widestRow + 3];
+            for (int j = 0; j < tile.width + 3; ++j)
+            {
+                const auto p = row[j % tile.width];
+                wrapped[j] = p.getAlpha () == 0 ? 0u : p.getNativeARGB ();
+            }
+            k = blendFour (pixels, wrapped, tile.width, u, count, 256);
+        }
+#endif
+        for (; k < count; ++k)
         {
             const auto src = row[u];
             if (src.getAlpha () == 255)
@@ -705,7 +762,17 @@ struct TileShade
         const auto* row = reinterpret_cast<const juce::PixelARGB*> (
             tile.getLinePointer (juce::negativeAwareModulo (Y - tileY, tile.height)));
         int u = juce::negativeAwareModulo (X - tileX, tile.width);
-        for (int k = 0; k < count; ++k)
+        int k = 0;
+#if defined(__SSE2__)
+        if (count >= 8 && tile.width <= widestRow)
+        {
+            juce::uint32 wrapped[widestRow + 3];
+            for (int j = 0; j < tile.width + 3; ++j)
+                wrapped[j] = row[j % tile.width].getNativeARGB ();
+            k = blendFour (pixels, wrapped, tile.width, u, count, level);
+        }
+#endif
+        for (; k < count; ++k)
         {
             pixels[k].blend (row[u], (juce::uint32) level);
             if (++u == tile.width)
@@ -945,6 +1012,33 @@ struct BandColours
     }
 };
 
+// A repeated tile, each lane's pixel at its own column and row: the tile's rows written on past
+// their end (stride pixels each), so the four columns' pixels of a row lie side by side from the
+// first's place along it. The rows are whole numbers, so the float arithmetic below is exact.
+struct TileColours
+{
+    const juce::uint32* wrapped;
+    float stride, height, perHeight, tileY;
+    Floats along; // each lane's place along a row of wrapped
+    // The lanes' places in wrapped at rows y (whole numbers, each lane its own).
+    forcedinline Floats places (Floats y) const noexcept
+    {
+        const Floats n = _mm_sub_ps (y, splat (tileY));
+        const Floats q = _mm_cvtepi32_ps (floors (_mm_mul_ps (n, splat (perHeight))));
+        Floats v = _mm_sub_ps (n, _mm_mul_ps (q, splat (height)));
+        // The reciprocal may put q one off a whole number of tiles: brought back into the tile.
+        v = _mm_add_ps (v, _mm_and_ps (_mm_cmplt_ps (v, _mm_setzero_ps ()), splat (height)));
+        v = _mm_sub_ps (v, _mm_and_ps (_mm_cmpge_ps (v, splat (height)), splat (height)));
+        return _mm_add_ps (_mm_mul_ps (v, splat (stride)), along);
+    }
+    forcedinline Ints at (Floats y) const noexcept
+    {
+        alignas (16) int k[4];
+        _mm_store_si128 (reinterpret_cast<Ints*> (k), _mm_cvttps_epi32 (places (y)));
+        return _mm_setr_epi32 ((int) wrapped[k[0]], (int) wrapped[k[1]], (int) wrapped[k[2]], (int) wrapped[k[3]]);
+    }
+};
+
 // The four lanes walk rows of their own columns side by side, each from its own first row: a step
 // reads and writes one pixel per lane. Each lane's window of rows is as long as the longest lane's
 // run and lies inside the clip in its own column; rows it has nothing for get level 0 and keep
@@ -1167,6 +1261,18 @@ wideInline Ints8 coloursAt (const BandColours& colours, Floats8 y) noexcept
                               (int) b[k[4]].getNativeARGB (), (int) b[k[5]].getNativeARGB (),
                               (int) b[k[6]].getNativeARGB (), (int) b[k[7]].getNativeARGB ());
 }
+wideInline Ints8 coloursAt (const TileColours& colours, Floats8 y) noexcept
+{
+    // Each half a row's four lanes, as TileColours finds them.
+    const Floats8 tileY = splat8 (colours.tileY), height = splat8 (colours.height);
+    const Floats8 n = _mm256_sub_ps (y, tileY);
+    const Floats8 q = _mm256_floor_ps (_mm256_mul_ps (n, splat8 (colours.perHeight)));
+    Floats8 v = _mm256_sub_ps (n, _mm256_mul_ps (q, height));
+    v = _mm256_add_ps (v, _mm256_and_ps (_mm256_cmp_ps (v, _mm256_setzero_ps (), _CMP_LT_OQ), height));
+    v = _mm256_sub_ps (v, _mm256_and_ps (_mm256_cmp_ps (v, height, _CMP_GE_OQ), height));
+    const Floats8 place = _mm256_add_ps (_mm256_mul_ps (v, splat8 (colours.stride)), both (colours.along));
+    return _mm256_i32gather_epi32 (reinterpret_cast<const int*> (colours.wrapped), _mm256_cvttps_epi32 (place), 4);
+}
 
 // Each lane's pixel at the walk's row (the low half) and the next (the high half).
 wideInline Ints8 gather (const Walk& walk, size_t stride) noexcept
@@ -1266,209 +1372,15 @@ __attribute__ ((target ("avx2"))) void layerRows (juce::uint8* column, size_t st
 }
 } // namespace wide
 
-// Where the processor has AVX-512 (F, BW, DQ, VL), a walk takes four rows a step: each 128-bit
-// quarter is the four columns at a row, and the lanes that write are a mask, so a walk's last
-// rows (fewer than four) are a step with the rest masked off. Fused multiply-adds would round
-// differently: this file is compiled without contraction (roll/CMakeLists.txt). (GCC 12 takes the
-// undefined registers its AVX-512 intrinsics start from for uninitialised values.)
-#        pragma GCC diagnostic push
-#        pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-#        define widerTarget "avx2,avx512f,avx512bw,avx512dq,avx512vl"
-#        define widerInline __attribute__ ((target (widerTarget), always_inline)) inline
-namespace wider
-{
-using Floats16 = __m512;
-using Ints16 = __m512i;
-using Lanes = __mmask16;
-
-widerInline Floats16 all (Floats v) noexcept
-{
-    return _mm512_broadcast_f32x4 (v);
-}
-widerInline Ints16 all (Ints v) noexcept
-{
-    return _mm512_broadcast_i32x4 (v);
-}
-widerInline Floats16 splat16 (float v) noexcept
-{
-    return _mm512_set1_ps (v);
-}
-widerInline Ints16 splat16 (int v) noexcept
-{
-    return _mm512_set1_epi32 (v);
-}
-
-widerInline Lanes within (Ints16 y, Ints16 from, Ints16 to) noexcept
-{
-    return _mm512_cmpgt_epi32_mask (to, y) & ~_mm512_cmpgt_epi32_mask (from, y);
-}
-// four::unit, atMost and atLeast: the same operand order, for the same NaNs.
-widerInline Floats16 unit (Floats16 v) noexcept
-{
-    return _mm512_min_ps (splat16 (1.0f), _mm512_max_ps (_mm512_setzero_ps (), v));
-}
-widerInline Floats16 antiderivative (Floats16 v) noexcept
-{
-    const Floats16 half = splat16 (0.5f), c = unit (v);
-    return _mm512_max_ps (_mm512_mul_ps (_mm512_mul_ps (half, c), c), _mm512_sub_ps (v, half));
-}
-// four::areasBelow with its forms.
-widerInline Floats16 areasBelow (Floats16 yPlusOne, Floats16 a, Floats16 b, Floats16 steep, int forms) noexcept
-{
-    const Floats16 vl = _mm512_sub_ps (yPlusOne, a), vr = _mm512_sub_ps (yPlusOne, b);
-    if (forms == levelForm)
-        return unit (_mm512_mul_ps (splat16 (0.5f), _mm512_add_ps (vl, vr)));
-    const Floats16 sloped = _mm512_mul_ps (_mm512_sub_ps (antiderivative (vr), antiderivative (vl)), steep);
-    if (forms == slopedForm)
-        return sloped;
-    const Floats16 level = unit (_mm512_mul_ps (splat16 (0.5f), _mm512_add_ps (vl, vr)));
-    return _mm512_mask_blend_ps (_mm512_cmp_ps_mask (steep, _mm512_setzero_ps (), _CMP_EQ_OQ), sloped, level);
-}
-widerInline Ints16 levels (Floats16 coverage, Floats16 h) noexcept
-{
-    const Ints16 level = _mm512_cvttps_epi32 (
-        _mm512_add_ps (_mm512_mul_ps (_mm512_mul_ps (unit (coverage), h), splat16 (255.0f)), splat16 (0.5f)));
-    return _mm512_mask_add_epi32 (level, _mm512_cmpgt_epi32_mask (level, splat16 (254)), level, splat16 (1));
-}
-// four::blend on sixteen pixels: every step of it works within each 128-bit quarter.
-widerInline Ints16 throughOf (Ints16 source) noexcept
-{
-    return _mm512_sub_epi16 (_mm512_set1_epi16 (256),
-                             _mm512_shufflehi_epi16 (_mm512_shufflelo_epi16 (source, 0xff), 0xff));
-}
-widerInline Ints16 over (Ints16 source, Ints16 through, Ints16 dest) noexcept
-{
-    return _mm512_add_epi16 (source, _mm512_srli_epi16 (_mm512_mullo_epi16 (dest, through), 8));
-}
-widerInline Ints16 blend (Ints16 pixels, Ints16 colours, Ints16 level) noexcept
-{
-    const Ints16 zero = _mm512_setzero_si512 ();
-    Ints16 perPixel = _mm512_packs_epi32 (level, level);
-    perPixel = _mm512_unpacklo_epi16 (perPixel, perPixel);
-    const Ints16 levelLo = _mm512_unpacklo_epi32 (perPixel, perPixel),
-                 levelHi = _mm512_unpackhi_epi32 (perPixel, perPixel);
-    const Ints16 sourceLo = _mm512_srli_epi16 (_mm512_mullo_epi16 (_mm512_unpacklo_epi8 (colours, zero), levelLo), 8);
-    const Ints16 sourceHi = _mm512_srli_epi16 (_mm512_mullo_epi16 (_mm512_unpackhi_epi8 (colours, zero), levelHi), 8);
-    const Ints16 lo = over (sourceLo, throughOf (sourceLo), _mm512_unpacklo_epi8 (pixels, zero));
-    const Ints16 hi = over (sourceHi, throughOf (sourceHi), _mm512_unpackhi_epi8 (pixels, zero));
-    return _mm512_packus_epi16 (lo, hi);
-}
-
-widerInline Ints16 coloursAt (const OneColour& colours, Floats16, Lanes) noexcept
-{
-    return all (colours.colours);
-}
-widerInline Ints16 coloursAt (const BandColours& colours, Floats16 y, Lanes lanes) noexcept
-{
-    const Floats16 place =
-        _mm512_mul_ps (_mm512_sub_ps (_mm512_add_ps (y, splat16 (0.5f)), all (colours.start)), all (colours.perPixel));
-    const Ints16 index =
-        _mm512_cvttps_epi32 (_mm512_min_ps (all (colours.last), _mm512_max_ps (place, _mm512_setzero_ps ())));
-    return _mm512_mask_i32gather_epi32 (_mm512_setzero_si512 (), lanes, index, colours.bands, sizeof (juce::PixelARGB));
-}
-
-template <typename Colours>
-__attribute__ ((target (widerTarget))) void layerRows (juce::uint8* column, size_t stride, int n, Ints start, Ints end,
-                                                       int clipTop, int clipBottom, const Layer& layer,
-                                                       const RowMask& mask, Floats h, Ints whole, bool wholeOpaque,
-                                                       const Colours& colours) noexcept
-{
-    Walk walk;
-    if (! startWalk (walk, column, stride, n, start, end, clipTop, clipBottom))
-        return;
-    // The opaque rows are scattered at 32-bit offsets from the walk's row; an image too big for
-    // them is walked a row a step (not by the two-row kernel, which would then be left out of line).
-    if ((size_t) clipBottom * stride + 4 * stride > (size_t) std::numeric_limits<int>::max ())
-        return four::layerRows (column, stride, n, start, end, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque,
-                                colours);
-    const Floats16 a = all (layer.a), b = all (layer.b), c = all (layer.c), d = all (layer.d);
-    const Floats16 upperSteep = all (layer.upperSteep), lowerSteep = all (layer.lowerSteep);
-    const Ints16 upperEnd = all (layer.upperEnd), lowerStart = all (layer.lowerStart);
-    Ints16 visibleFrom[HiddenRows::perColumn + 1], visibleTo[HiddenRows::perColumn + 1];
-    for (int r = 0; r < mask.runs; ++r)
-        visibleFrom[r] = all (mask.from[r]), visibleTo[r] = all (mask.to[r]);
-    const Ints16 from16 = all (start), to16 = all (end), whole16 = all (whole);
-    const Floats16 h16 = all (h);
-    const Ints16 one = splat16 (1), four = splat16 (4);
-    const Ints16 quarter = _mm512_setr_epi32 (0, 0, 0, 0, 1, 1, 1, 1, 2, 2, 2, 2, 3, 3, 3, 3);
-    // Each lane's pixel from the walk's row: its column's first row, then the quarter's row.
-    const Ints offsets =
-        _mm_setr_epi32 ((int) walk.offset[0], (int) walk.offset[1], (int) walk.offset[2], (int) walk.offset[3]);
-    const Ints16 at = _mm512_add_epi32 (all (offsets), _mm512_mullo_epi32 (quarter, splat16 ((int) stride)));
-    Ints16 y = _mm512_add_epi32 (all (walk.first), quarter);
-    for (int t = 0; t < walk.length; t += 4, y = _mm512_add_epi32 (y, four), walk.row += 4 * stride)
-    {
-        Lanes writes = within (y, from16, to16);
-        if (t + 4 > walk.length)
-            writes &= (Lanes) ((1u << (4 * (walk.length - t))) - 1u);
-        if (mask.runs > 0)
-        {
-            Lanes visible = within (y, visibleFrom[0], visibleTo[0]);
-            for (int r = 1; r < mask.runs; ++r)
-                visible |= within (y, visibleFrom[r], visibleTo[r]);
-            writes &= visible;
-        }
-        if (writes == 0)
-            continue;
-        const Floats16 yf = _mm512_cvtepi32_ps (y);
-        const Lanes crossesUpper = _mm512_cmpgt_epi32_mask (upperEnd, y);
-        const Lanes crossesLower = _mm512_cmpgt_epi32_mask (_mm512_add_epi32 (y, one), lowerStart);
-        const Lanes upper = crossesUpper & writes, lower = crossesLower & writes;
-        if ((upper | lower) == 0 && wholeOpaque)
-        {
-            // What the blend gives, whatever was there.
-            _mm512_mask_i32scatter_epi32 (walk.row, writes, at, coloursAt (colours, yf, writes), 1);
-            continue;
-        }
-        Ints16 level = whole16;
-        if ((upper | lower) != 0)
-        {
-            const Floats16 below = _mm512_add_ps (yf, splat16 (1.0f));
-            Floats16 under = splat16 (1.0f), over = _mm512_setzero_ps ();
-            if (upper != 0)
-                under =
-                    _mm512_mask_blend_ps (crossesUpper, under, areasBelow (below, a, b, upperSteep, layer.upperForms));
-            if (lower != 0)
-                over =
-                    _mm512_mask_blend_ps (crossesLower, over, areasBelow (below, c, d, lowerSteep, layer.lowerForms));
-            level = levels (_mm512_sub_ps (under, over), h16);
-        }
-        // The pixels by plain loads and stores, a row at a time: the gather and scatter
-        // instructions cost more here.
-        const int rows = std::min (4, walk.length - t);
-        Ints quarters[4] = {};
-        Walk next = walk;
-        for (int r = 0; r < rows; ++r, next.row += stride)
-            quarters[r] = four::gather (next);
-        Ints16 pixels = _mm512_castsi128_si512 (quarters[0]);
-        pixels = _mm512_inserti32x4 (pixels, quarters[1], 1);
-        pixels = _mm512_inserti32x4 (pixels, quarters[2], 2);
-        pixels = _mm512_inserti32x4 (pixels, quarters[3], 3);
-        const Ints16 blended = blend (pixels, coloursAt (colours, yf, writes), _mm512_maskz_mov_epi32 (writes, level));
-        next = walk;
-        four::scatter (next, _mm512_castsi512_si128 (blended));
-        if (rows > 1)
-            next.row += stride, four::scatter (next, _mm512_extracti32x4_epi32 (blended, 1));
-        if (rows > 2)
-            next.row += stride, four::scatter (next, _mm512_extracti32x4_epi32 (blended, 2));
-        if (rows > 3)
-            next.row += stride, four::scatter (next, _mm512_extracti32x4_epi32 (blended, 3));
-    }
-}
-} // namespace wider
-#        pragma GCC diagnostic pop
 #    endif
 
-// A layer's rows, walked one, two or four rows a step.
+// A layer's rows, walked one or two rows a step.
 template <int rowsPerStep, typename Colours>
 forcedinline void walkRows (juce::uint8* column, size_t stride, int n, Ints start, Ints end, int clipTop,
                             int clipBottom, const Layer& layer, const RowMask& mask, Floats h, Ints whole,
                             bool wholeOpaque, const Colours& colours) noexcept
 {
 #    if QUIRKSTAVE_WIDE_FILLS
-    if constexpr (rowsPerStep == 4)
-        return wider::layerRows (column, stride, n, start, end, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque,
-                                 colours);
     if constexpr (rowsPerStep == 2)
         return wide::layerRows (column, stride, n, start, end, clipTop, clipBottom, layer, mask, h, whole, wholeOpaque,
                                 colours);
@@ -1502,8 +1414,8 @@ forcedinline void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, co
                             const Cover* coveredBy, const RibbonRaster::Overlay* overlays, int overlayCount)
 {
     using namespace four;
-    constexpr bool banded = std::is_same_v<Shade, BandShade>;
-    static_assert (banded || std::is_same_v<Shade, SolidShade>);
+    constexpr bool banded = std::is_same_v<Shade, BandShade>, tiled = std::is_same_v<Shade, TileShade>;
+    static_assert (banded || tiled || std::is_same_v<Shade, SolidShade>);
     const int first = fillSpan.first, columns = fillSpan.columns;
     auto& bits = *canvas.bits;
     const int clipTop = canvas.clip.getY (), clipBottom = canvas.clip.getBottom ();
@@ -1520,9 +1432,26 @@ forcedinline void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, co
     const Ints laneBits = _mm_setr_epi32 (1, 2, 4, 8);
     OneColour solid;
     bool opaque = true; // every colour of the fill
+    // A tile's rows, each written on past its end so four pixels from any place lie side by side.
+    constexpr int widest = TileShade::widestRow;
+    juce::uint32 wrapped[tiled ? widest * (widest + 3) : 1];
     if constexpr (banded)
         for (int k = 0; k < shade.count; ++k)
             opaque = opaque && shade.bands[k].getAlpha () == 255;
+    else if constexpr (tiled)
+    {
+        const auto& tile = shade.tile;
+        for (int v = 0; v < tile.height; ++v)
+        {
+            const auto* row = reinterpret_cast<const juce::PixelARGB*> (tile.getLinePointer (v));
+            for (int j = 0; j < tile.width + 3; ++j)
+            {
+                const auto p = row[j % tile.width];
+                wrapped[v * (tile.width + 3) + j] = p.getNativeARGB ();
+                opaque = opaque && p.getAlpha () == 255;
+            }
+        }
+    }
     else
     {
         solid.colours = splat ((int) shade.colour.getNativeARGB ());
@@ -1719,6 +1648,15 @@ forcedinline void fillFour (const RibbonCanvas& canvas, const Span& fillSpan, co
                                          wholeOpaque,
                                          BandColours{shade.bands, upper, perPixel, splat ((float) (shade.count - 1))});
             }
+            else if constexpr (tiled)
+            {
+                const auto& tile = shade.tile;
+                const float along = (float) juce::negativeAwareModulo (X0 - shade.tileX, tile.width);
+                writeLayer<rowsPerStep> (
+                    column, stride, n, clipTop, clipBottom, layer, mask, owned, h, whole, wholeOpaque,
+                    TileColours{wrapped, (float) (tile.width + 3), (float) tile.height, 1.0f / (float) tile.height,
+                                (float) shade.tileY, _mm_add_ps (splat (along), _mm_setr_ps (0.0f, 1.0f, 2.0f, 3.0f))});
+            }
             else
                 writeLayer<rowsPerStep> (column, stride, n, clipTop, clipBottom, layer, mask, owned, h, whole,
                                          wholeOpaque, solid);
@@ -1761,17 +1699,6 @@ __attribute__ ((target ("avx2"), flatten)) void fillFourWide (const RibbonCanvas
 {
     fillFour<2> (canvas, fillSpan, shade, coveredBy, overlays, overlayCount);
 }
-// And for AVX-512.
-#        pragma GCC diagnostic push
-#        pragma GCC diagnostic ignored "-Wmaybe-uninitialized"
-template <typename Shade>
-__attribute__ ((target (widerTarget), flatten)) void
-fillFourWider (const RibbonCanvas& canvas, const Span& fillSpan, const Shade& shade, const Cover* coveredBy,
-               const RibbonRaster::Overlay* overlays, int overlayCount)
-{
-    fillFour<4> (canvas, fillSpan, shade, coveredBy, overlays, overlayCount);
-}
-#        pragma GCC diagnostic pop
 #    endif
 
 // The four-column kernel chosen for this processor.
@@ -1780,15 +1707,255 @@ void fillFourColumns (const RibbonCanvas& canvas, const Span& fillSpan, const Sh
                       const RibbonRaster::Overlay* overlays, int overlayCount)
 {
 #    if QUIRKSTAVE_WIDE_FILLS
-    const auto kernel = fillKernel ();
-    if (kernel == FillKernel::avx512)
-        return fillFourWider (canvas, fillSpan, shade, coveredBy, overlays, overlayCount);
-    if (kernel == FillKernel::avx2)
+    if (fillKernel () == FillKernel::avx2)
         return fillFourWide (canvas, fillSpan, shade, coveredBy, overlays, overlayCount);
 #    endif
     fillFour<1> (canvas, fillSpan, shade, coveredBy, overlays, overlayCount);
 }
+
+// Four adjacent columns a step, down the rows any of them reaches: each lane does its column's
+// float arithmetic as the one-column code does, operation for operation, so the levels and the
+// pixels are the same; the four pixels of a row are one load and one store.
+namespace alongRows
+{
+using namespace four;
+
+// A group's four pixels of row Y: all four, or the n that exist.
+forcedinline Ints loadPixels (const juce::uint8* at, int n) noexcept
+{
+    if (n == 4)
+        return _mm_loadu_si128 (reinterpret_cast<const Ints*> (at));
+    alignas (16) juce::uint32 p[4] = {};
+    std::memcpy (p, at, (size_t) n * sizeof (juce::uint32));
+    return _mm_load_si128 (reinterpret_cast<const Ints*> (p));
+}
+
+forcedinline void storePixels (juce::uint8* at, int n, Ints pixels) noexcept
+{
+    if (n == 4)
+        return _mm_storeu_si128 (reinterpret_cast<Ints*> (at), pixels);
+    alignas (16) juce::uint32 p[4];
+    _mm_store_si128 (reinterpret_cast<Ints*> (p), pixels);
+    std::memcpy (at, p, (size_t) n * sizeof (juce::uint32));
+}
+
+// One column of a group as the one-column code sets it up, or not live.
+struct Lane
+{
+    bool live = false;
+    float a = 0, b = 0, c = 0, d = 0, h = 0;
+    int from = 0, to = 0; // the rows it writes
+};
+} // namespace alongRows
+
+// writeOutside four columns a step.
+void outsideFour (const RibbonCanvas& canvas, const Span& outer, const Cover* inner, juce::PixelARGB colour)
+{
+    using namespace alongRows;
+    auto& bits = *canvas.bits;
+    const int clipTop = canvas.clip.getY (), clipBottom = canvas.clip.getBottom ();
+    const int first = outer.first, columns = outer.columns;
+    const Ints colours = splat ((int) colour.getNativeARGB ());
+    for (int i = 0; i < columns; i += 4)
+    {
+        if (outer.reach != nullptr && i % reachColumns == 0)
+        {
+            const float* run = outer.reach + 2 * (i / reachColumns);
+            if (run[1] <= (float) clipTop || run[0] >= (float) clipBottom)
+            {
+                i += reachColumns - 4;
+                continue;
+            }
+        }
+        const int n = std::min (4, columns - i), X0 = first + i;
+        alignas (16) float A[4], B[4], C[4], D[4], H[4], E[4], F[4], P[4], Q[4], HI[4];
+        alignas (16) int froms[4], tos[4], holeFroms[4], holeTos[4];
+        int groupFrom = clipBottom, groupTo = clipTop;
+        for (int j = 0; j < 4; ++j)
+        {
+            A[j] = B[j] = C[j] = D[j] = H[j] = E[j] = F[j] = P[j] = Q[j] = HI[j] = 0.0f;
+            froms[j] = tos[j] = holeFroms[j] = holeTos[j] = 0;
+            if (j >= n)
+                continue;
+            const int k = i + j, X = X0 + j;
+            const float across = juce::jmin ((float) X + 1.0f, outer.endX) - juce::jmax ((float) X, outer.startX);
+            if (across <= 0.0f)
+                continue;
+            const float h = juce::jmin (1.0f, across);
+            float a = outer.top[(size_t) k], b = outer.top[(size_t) k + 1], c = outer.bottom[(size_t) k],
+                  d = outer.bottom[(size_t) k + 1];
+            if (! usableEdges (a, b, c, d))
+                continue;
+            const int y0 = rowTo (juce::jmin (a, b), clipTop, clipBottom);
+            const int y1 = rowFrom (juce::jmax (c, d), clipTop, clipBottom);
+            if (y1 <= y0)
+                continue;
+            float hi = 0.0f, e = 0.0f, f = 0.0f, p = 0.0f, q = 0.0f;
+            if (inner != nullptr)
+            {
+                const int m = X - inner->first;
+                if (m >= 0 && m < inner->columns)
+                {
+                    const float innerAcross =
+                        juce::jmin ((float) X + 1.0f, inner->endX) - juce::jmax ((float) X, inner->startX);
+                    e = inner->upper[(size_t) m], f = inner->upper[(size_t) m + 1];
+                    p = inner->lower[(size_t) m], q = inner->lower[(size_t) m + 1];
+                    if (innerAcross > 0.0f && usableEdges (e, f, p, q))
+                        hi = juce::jmin (h, innerAcross);
+                    else
+                        e = f = p = q = 0.0f;
+                }
+            }
+            int holeFrom = y1, holeTo = y1;
+            if (hi > 0.0f && hi >= h)
+            {
+                holeFrom = rowFrom (juce::jmax (e, f), y0, y1);
+                holeTo = juce::jmax (holeFrom, rowTo (juce::jmin (p, q), y0, y1));
+            }
+            A[j] = a, B[j] = b, C[j] = c, D[j] = d, H[j] = h, E[j] = e, F[j] = f, P[j] = p, Q[j] = q, HI[j] = hi;
+            froms[j] = y0, tos[j] = y1, holeFroms[j] = holeFrom, holeTos[j] = holeTo;
+            groupFrom = juce::jmin (groupFrom, y0);
+            groupTo = juce::jmax (groupTo, y1);
+        }
+        if (groupTo <= groupFrom)
+            continue;
+        const Floats a = _mm_load_ps (A), b = _mm_load_ps (B), c = _mm_load_ps (C), d = _mm_load_ps (D),
+                     h = _mm_load_ps (H), e = _mm_load_ps (E), f = _mm_load_ps (F), p = _mm_load_ps (P),
+                     q = _mm_load_ps (Q), hi = _mm_load_ps (HI);
+        const Floats topSteep = steepnesses (a, b), bottomSteep = steepnesses (c, d);
+        const Floats innerTopSteep = steepnesses (e, f), innerBottomSteep = steepnesses (p, q);
+        const Floats holed = _mm_cmpgt_ps (hi, _mm_setzero_ps ());
+        const Ints from = _mm_load_si128 (reinterpret_cast<const Ints*> (froms)),
+                   to = _mm_load_si128 (reinterpret_cast<const Ints*> (tos)),
+                   holeFrom = _mm_load_si128 (reinterpret_cast<const Ints*> (holeFroms)),
+                   holeTo = _mm_load_si128 (reinterpret_cast<const Ints*> (holeTos));
+        auto* row = bits.getPixelPointer (X0, groupFrom);
+        for (int Y = groupFrom; Y < groupTo; ++Y, row += bits.lineStride)
+        {
+            const Ints y = splat (Y);
+            const Ints writes = _mm_andnot_si128 (within (y, holeFrom, holeTo), within (y, from, to));
+            if (_mm_movemask_epi8 (writes) == 0)
+                continue;
+            const Floats below = splat ((float) Y + 1.0f);
+            Floats area =
+                _mm_mul_ps (h, _mm_sub_ps (areasBelow (below, a, b, topSteep), areasBelow (below, c, d, bottomSteep)));
+            const Floats hole = _mm_mul_ps (
+                hi, _mm_sub_ps (areasBelow (below, e, f, innerTopSteep), areasBelow (below, p, q, innerBottomSteep)));
+            area = pick (holed, _mm_sub_ps (area, hole), area);
+            Ints level = _mm_cvttps_epi32 (_mm_add_ps (_mm_mul_ps (unit (area), splat (255.0f)), splat (0.5f)));
+            level = _mm_sub_epi32 (level, _mm_cmpgt_epi32 (level, splat (254)));
+            storePixels (row, n, blend (loadPixels (row, n), colours, _mm_and_si128 (level, writes)));
+        }
+    }
+}
 #endif
+
+// What outer covers and inner (inside it, or nullptr) does not: an outline as wide as the distance
+// between them, each pixel blended once with its covered area.
+void writeOutsideByColumn (const RibbonCanvas& canvas, const Span& outer, const Cover* inner, juce::PixelARGB colour)
+{
+    auto& bits = *canvas.bits;
+    const int clipTop = canvas.clip.getY (), clipBottom = canvas.clip.getBottom ();
+    const size_t stride = (size_t) bits.lineStride;
+    const int first = outer.first, columns = outer.columns;
+    const float startX = outer.startX, endX = outer.endX;
+    for (int i = 0; i < columns; ++i)
+    {
+        if (outer.reach != nullptr && i % reachColumns == 0)
+        {
+            const float* run = outer.reach + 2 * (i / reachColumns);
+            if (run[1] <= (float) clipTop || run[0] >= (float) clipBottom)
+            {
+                i += reachColumns - 1;
+                continue;
+            }
+        }
+        const int X = first + i;
+        const float across = juce::jmin ((float) X + 1.0f, endX) - juce::jmax ((float) X, startX);
+        if (across <= 0.0f)
+            continue;
+        const float h = juce::jmin (1.0f, across);
+        float a = outer.top[(size_t) i], b = outer.top[(size_t) i + 1], c = outer.bottom[(size_t) i],
+              d = outer.bottom[(size_t) i + 1];
+        if (! usableEdges (a, b, c, d))
+            continue;
+        const float topSteep = steepness (a, b), bottomSteep = steepness (c, d);
+        const int y0 = rowTo (juce::jmin (a, b), clipTop, clipBottom);
+        const int y1 = rowFrom (juce::jmax (c, d), clipTop, clipBottom);
+        if (y1 <= y0)
+            continue;
+
+        // The inner shape's part of this column, if any.
+        float hi = 0.0f, e = 0.0f, f = 0.0f, p = 0.0f, q = 0.0f;
+        if (inner != nullptr)
+        {
+            const int j = X - inner->first;
+            if (j >= 0 && j < inner->columns)
+            {
+                const float innerAcross =
+                    juce::jmin ((float) X + 1.0f, inner->endX) - juce::jmax ((float) X, inner->startX);
+                e = inner->upper[(size_t) j], f = inner->upper[(size_t) j + 1];
+                p = inner->lower[(size_t) j], q = inner->lower[(size_t) j + 1];
+                if (innerAcross > 0.0f && usableEdges (e, f, p, q))
+                    hi = juce::jmin (h, innerAcross);
+                else
+                    e = f = p = q = 0.0f;
+            }
+        }
+        const float innerTopSteep = steepness (e, f), innerBottomSteep = steepness (p, q);
+        // Rows the inner shape covers wholly, as wide as this one, are left alone.
+        int holeFrom = y1, holeTo = y1;
+        if (hi > 0.0f && hi >= h)
+        {
+            holeFrom = rowFrom (juce::jmax (e, f), y0, y1);
+            holeTo = juce::jmax (holeFrom, rowTo (juce::jmin (p, q), y0, y1));
+        }
+        auto rows = [&] (int from, int to)
+        {
+            auto* row = bits.getPixelPointer (X, from);
+            for (int Y = from; Y < to; ++Y, row += stride)
+            {
+                float area = h * (areaBelow ((float) Y, a, b, topSteep) - areaBelow ((float) Y, c, d, bottomSteep));
+                if (hi > 0.0f)
+                    area -=
+                        hi
+                        * (areaBelow ((float) Y, e, f, innerTopSteep) - areaBelow ((float) Y, p, q, innerBottomSteep));
+                const int level = (int) (clampUnit (area) * 255.0f + 0.5f);
+                auto& pixel = *reinterpret_cast<juce::PixelARGB*> (row);
+                if (level >= 255)
+                {
+                    if (colour.getAlpha () == 255)
+                        pixel = colour;
+                    else
+                        pixel.blend (colour);
+                }
+                else if (level > 0)
+                    pixel.blend (colour, (juce::uint32) level);
+            }
+        };
+        rows (y0, holeFrom);
+        rows (holeTo, y1);
+    }
+}
+
+void writeOutside (const RibbonCanvas& canvas, const Span& outer, const Cover* inner, juce::PixelARGB colour)
+{
+#if defined(__SSE2__)
+    if (! canvas.oneColumnAtATime)
+        return outsideFour (canvas, outer, inner, colour);
+#endif
+    writeOutsideByColumn (canvas, outer, inner, colour);
+}
+
+void writeTiled (const RibbonCanvas& canvas, const Span& span, const TileShade& shade)
+{
+#if defined(__SSE2__)
+    if (! canvas.oneColumnAtATime && shade.tile.width <= TileShade::widestRow
+        && shade.tile.height <= TileShade::widestRow)
+        return fillFourColumns (canvas, span, shade, nullptr, nullptr, 0);
+#endif
+    fillBetween (canvas, span, shade, nullptr, nullptr, 0);
+}
 
 void writeFill (const RibbonCanvas& canvas, const Span& span, RibbonRaster::Shade shade, juce::PixelARGB colour,
                 const juce::PixelARGB* table, int tableSize, int rowBase, const Cover* coveredBy,
@@ -1825,13 +1992,7 @@ bool fillKernelRuns (FillKernel kernel) noexcept
         __builtin_cpu_init ();
         return __builtin_cpu_supports ("avx2") != 0;
     }();
-    static const bool avx512 = []
-    {
-        __builtin_cpu_init ();
-        return avx2 && wideVectorsPay ();
-    }();
-    return kernel == FillKernel::sse2 || (kernel == FillKernel::avx2 && avx2)
-           || (kernel == FillKernel::avx512 && avx512);
+    return kernel == FillKernel::sse2 || (kernel == FillKernel::avx2 && avx2);
 #else
     return kernel == FillKernel::sse2;
 #endif
@@ -1842,8 +2003,6 @@ FillKernel fillKernel () noexcept
     const int chosen = chosenKernel.load (std::memory_order_relaxed);
     if (chosen >= 0)
         return (FillKernel) chosen;
-    if (fillKernelRuns (FillKernel::avx512))
-        return FillKernel::avx512;
     return fillKernelRuns (FillKernel::avx2) ? FillKernel::avx2 : FillKernel::sse2;
 }
 
@@ -1907,120 +2066,6 @@ bool RibbonRaster::sampleOneByOne (const RibbonCanvas& canvas, const float* xs, 
     return true;
 }
 
-#if defined(__GNUC__) && defined(__x86_64__)
-namespace
-{
-bool samplesAcrossOnThisMachine () noexcept
-{
-    return wideVectorsPay ();
-}
-
-// Whether xs[0..count) never fall and are all numbers: then the walk's segment for a column is
-// the number of inner points left of its x, however it got there.
-bool risingNumbers (const float* xs, size_t count) noexcept
-{
-    bool rising = std::isfinite (xs[0]);
-    for (size_t k = 1; k < count; ++k)
-        rising &= xs[k - 1] <= xs[k] && std::isfinite (xs[k]);
-    return rising;
-}
-
-// The walk of RibbonRaster::sample sixteen columns at a time, for x that rise and a canvas of
-// positive scale. A lane's segment is the first lane's (found by the walk before) and the points
-// after it left of its x; the sixteen segments from the first lane's have their values worked out
-// together, as the walk's enter does, and each lane takes its own. A group whose columns span
-// more segments than that is walked a column at a time.
-[[gnu::target ("avx512f")]] void sampleColumnsAcross (const RibbonCanvas& canvas, const float* xs, const float* tops,
-                                                      const float* bottoms, size_t count, float dx, float dy,
-                                                      int firstX, int last, float* up, float* down) noexcept
-{
-    const float xFirst = xs[0], xLast = xs[count - 1], perPixelOne = 1.0f / canvas.scale;
-    const __m512 lo = _mm512_set1_ps (xFirst), hi = _mm512_set1_ps (xLast), zero = _mm512_setzero_ps (),
-                 one = _mm512_set1_ps (1.0f);
-    const __m512 perPixel = _mm512_set1_ps (perPixelOne), originX = _mm512_set1_ps (canvas.originX),
-                 originY = _mm512_set1_ps (canvas.originY), scale = _mm512_set1_ps (canvas.scale),
-                 shiftX = _mm512_set1_ps (dx), shiftY = _mm512_set1_ps (dy);
-    const __m512i lanes = _mm512_setr_epi32 (0, 1, 2, 3, 4, 5, 6, 7, 8, 9, 10, 11, 12, 13, 14, 15),
-                  oneStep = _mm512_set1_epi32 (1);
-    const int lastSegment = (int) count - 2;
-    int s0 = 0; // no later than the segment of the group's first column
-    for (int k = 0; k <= last; k += 16)
-    {
-        const __m512i column = _mm512_add_epi32 (_mm512_set1_epi32 (k), lanes);
-        const __mmask16 used = _mm512_cmple_epi32_mask (column, _mm512_set1_epi32 (last));
-        const __m512 raw = _mm512_sub_ps (
-            _mm512_add_ps (
-                _mm512_mul_ps (_mm512_maskz_cvtepi32_ps (used, _mm512_add_epi32 (column, _mm512_set1_epi32 (firstX))),
-                               perPixel),
-                originX),
-            shiftX);
-        const __m512 x = _mm512_maskz_max_ps (used, lo, _mm512_maskz_min_ps (used, hi, raw));
-        __m512i ahead = _mm512_setzero_si512 ();
-        const int reach = juce::jmin (16, lastSegment - s0);
-        for (int m = 1; m <= reach; ++m)
-            ahead = _mm512_mask_add_epi32 (
-                ahead, _mm512_mask_cmp_ps_mask (used, _mm512_set1_ps (xs[s0 + m]), x, _CMP_LT_OS), ahead, oneStep);
-        if (_mm512_mask_cmpeq_epi32_mask (used, ahead, _mm512_set1_epi32 (16)) != 0)
-        {
-            int segment = s0;
-            for (int c = k; c <= juce::jmin (k + 15, last); ++c)
-            {
-                const float columnX = (float) (firstX + c) * perPixelOne + canvas.originX - dx;
-                const float at = _mm_cvtss_f32 (
-                    _mm_max_ss (_mm_set_ss (xFirst), _mm_min_ss (_mm_set_ss (xLast), _mm_set_ss (columnX))));
-                while (segment < lastSegment && xs[segment + 1] < at)
-                    ++segment;
-                const float x0 = xs[segment], x1 = xs[segment + 1];
-                const float across = x1 > x0 ? 1.0f / (x1 - x0) : 0.0f;
-                const float f = _mm_cvtss_f32 (
-                    _mm_max_ss (_mm_setzero_ps (), _mm_min_ss (_mm_set_ss (1.0f), _mm_set_ss ((at - x0) * across))));
-                up[c] = (tops[segment] + (tops[segment + 1] - tops[segment]) * f + dy - canvas.originY) * canvas.scale;
-                down[c] = (bottoms[segment] + (bottoms[segment + 1] - bottoms[segment]) * f + dy - canvas.originY)
-                          * canvas.scale;
-            }
-            s0 = segment;
-            continue;
-        }
-        // Segments s0..s0 + 15, as many as there are.
-        const __mmask16 segments =
-            _mm512_cmple_epi32_mask (_mm512_add_epi32 (_mm512_set1_epi32 (s0), lanes), _mm512_set1_epi32 (lastSegment));
-        const __m512 x0s = _mm512_maskz_loadu_ps (segments, xs + s0),
-                     x1s = _mm512_maskz_loadu_ps (segments, xs + s0 + 1);
-        const __m512 acrossS = _mm512_maskz_div_ps (_mm512_mask_cmp_ps_mask (segments, x1s, x0s, _CMP_GT_OS), one,
-                                                    _mm512_sub_ps (x1s, x0s));
-        const __m512 t0s = _mm512_maskz_loadu_ps (segments, tops + s0);
-        const __m512 tRises = _mm512_sub_ps (_mm512_maskz_loadu_ps (segments, tops + s0 + 1), t0s);
-        const __m512 b0s = _mm512_maskz_loadu_ps (segments, bottoms + s0);
-        const __m512 bRises = _mm512_sub_ps (_mm512_maskz_loadu_ps (segments, bottoms + s0 + 1), b0s);
-        const __m512 x0 = _mm512_maskz_permutexvar_ps (used, ahead, x0s),
-                     across = _mm512_maskz_permutexvar_ps (used, ahead, acrossS);
-        const __m512 f = _mm512_maskz_max_ps (
-            used, zero, _mm512_maskz_min_ps (used, one, _mm512_mul_ps (_mm512_sub_ps (x, x0), across)));
-        const __m512 t0 = _mm512_maskz_permutexvar_ps (used, ahead, t0s),
-                     tRise = _mm512_maskz_permutexvar_ps (used, ahead, tRises);
-        const __m512 b0 = _mm512_maskz_permutexvar_ps (used, ahead, b0s),
-                     bRise = _mm512_maskz_permutexvar_ps (used, ahead, bRises);
-        _mm512_mask_storeu_ps (
-            up + k, used,
-            _mm512_mul_ps (
-                _mm512_sub_ps (_mm512_add_ps (_mm512_add_ps (t0, _mm512_mul_ps (tRise, f)), shiftY), originY), scale));
-        _mm512_mask_storeu_ps (
-            down + k, used,
-            _mm512_mul_ps (
-                _mm512_sub_ps (_mm512_add_ps (_mm512_add_ps (b0, _mm512_mul_ps (bRise, f)), shiftY), originY), scale));
-        // The last column's segment, the furthest on.
-        alignas (64) int steps[16];
-        _mm512_store_si512 (steps, ahead);
-        s0 += steps[juce::jmin (15, last - k)];
-    }
-}
-} // namespace
-
-std::atomic<bool> RibbonRaster::samplesAcross{samplesAcrossOnThisMachine ()};
-#else
-std::atomic<bool> RibbonRaster::samplesAcross{false};
-#endif
-
 bool RibbonRaster::sample (const RibbonCanvas& canvas, const float* xs, const float* tops, const float* bottoms,
                            size_t count, float dx, float dy)
 {
@@ -2032,15 +2077,6 @@ bool RibbonRaster::sample (const RibbonCanvas& canvas, const float* xs, const fl
     // negative scale, is left to the plain walk).
     if (! (xFirst <= xLast))
         return sampleOneByOne (canvas, xs, tops, bottoms, count, dx, dy);
-#    if defined(__GNUC__) && defined(__x86_64__)
-    // The column's x rise too only on a canvas of positive scale, (k * perPixel rising with k).
-    if (samplesAcross.load (std::memory_order_relaxed) && canvas.scale > 0.0f && std::isfinite (1.0f / canvas.scale)
-        && risingNumbers (xs, count))
-    {
-        sampleColumnsAcross (canvas, xs, tops, bottoms, count, dx, dy, first, columns, upper.data (), lower.data ());
-        return true;
-    }
-#    endif
     // The walk of sampleOneByOne with its segment's values held in registers from one change of
     // segment to the next, not read again for every column, and its clamps in min and max:
     // maxss (lo, minss (hi, v)) is jlimit (lo, hi, v) for lo <= hi, a NaN v included.
@@ -2121,6 +2157,8 @@ void RibbonRaster::fillShaded (const RibbonCanvas& canvas, const std::vector<flo
 
 void FillQueue::clear () noexcept
 {
+    lastTile = nullptr;
+    glyphs.clear ();
     commands.clear ();
     commandRows.clear ();
     splices.clear ();
@@ -2148,19 +2186,16 @@ void FillQueue::addCost (int top, int bottom, float cost)
     rowCost[(size_t) bottom] -= perRow;
 }
 
-void FillQueue::record (const RibbonCanvas& canvas, const RibbonRaster& shape, RibbonRaster::Shade shade,
-                        juce::PixelARGB colour, const juce::PixelARGB* table, int tableSize, int rowBase,
-                        const float* top, const float* bottom, const RibbonRaster* coveredBy,
-                        const RibbonRaster::Overlay* overlays, int overlayCount)
+FillQueue::Command& FillQueue::startCommand (const RibbonCanvas& canvas, const RibbonRaster& shape, const float* top,
+                                             const float* bottom, const RibbonRaster::Overlay* overlays,
+                                             int overlayCount)
 {
-    Command c;
+    auto& c = commands.emplace_back ();
     c.canvas = canvas;
     c.canvas.queue = nullptr;
     c.canvas.hidden = nullptr;
     if (canvas.hidden != nullptr)
         c.hidden = *canvas.hidden;
-    c.shade = shade;
-    c.colour = colour;
     c.first = shape.firstColumn ();
     c.columns = shape.columnCount ();
     c.startX = shape.startColumnX ();
@@ -2186,6 +2221,36 @@ void FillQueue::record (const RibbonCanvas& canvas, const RibbonRaster& shape, R
     }
     c.rowTop = rowTo (lo, canvas.clip.getY (), canvas.clip.getBottom ());
     c.rowBottom = rowFrom (hi + 1.0f, canvas.clip.getY (), canvas.clip.getBottom ());
+    return c;
+}
+
+void FillQueue::finishCommand (Command& c, float cost)
+{
+    c.cost = cost;
+    addCost (c.rowTop, c.rowBottom, c.cost);
+    commandRows.push_back ({c.rowTop, c.rowBottom});
+}
+
+void FillQueue::keepSecond (Command& c, const RibbonRaster& second)
+{
+    c.covered = true;
+    c.coverFirst = second.firstColumn ();
+    c.coverColumns = second.columnCount ();
+    c.coverStartX = second.startColumnX ();
+    c.coverEndX = second.endColumnX ();
+    c.coverUpper = keep (second.upper.data (), (size_t) second.columnCount () + 1);
+    c.coverLower = keep (second.lower.data (), (size_t) second.columnCount () + 1);
+}
+
+void FillQueue::record (const RibbonCanvas& canvas, const RibbonRaster& shape, RibbonRaster::Shade shade,
+                        juce::PixelARGB colour, const juce::PixelARGB* table, int tableSize, int rowBase,
+                        const float* top, const float* bottom, const RibbonRaster* coveredBy,
+                        const RibbonRaster::Overlay* overlays, int overlayCount)
+{
+    auto& c = startCommand (canvas, shape, top, bottom, overlays, overlayCount);
+    const size_t sides = (size_t) shape.columnCount () + 1;
+    c.shade = shade;
+    c.colour = colour;
     if (table != nullptr && tableSize > 0)
     {
         c.table = colours.size ();
@@ -2207,20 +2272,65 @@ void FillQueue::record (const RibbonCanvas& canvas, const RibbonRaster& shape, R
         bandList.push_back ({t, b, band.colour, band.sharesUpper, band.sharesLower});
     }
     if (coveredBy != nullptr && coveredBy->columnCount () > 0)
-    {
-        c.covered = true;
-        c.coverFirst = coveredBy->firstColumn ();
-        c.coverColumns = coveredBy->columnCount ();
-        c.coverStartX = coveredBy->startColumnX ();
-        c.coverEndX = coveredBy->endColumnX ();
-        c.coverUpper = keep (coveredBy->upper.data (), (size_t) coveredBy->columnCount () + 1);
-        c.coverLower = keep (coveredBy->lower.data (), (size_t) coveredBy->columnCount () + 1);
-    }
+        keepSecond (c, *coveredBy);
     // The work is about one pass down each column per layer, spread over the rows it reaches.
-    c.cost = (float) c.columns * (float) (1 + overlayCount) * 4.0f + 16.0f;
-    addCost (c.rowTop, c.rowBottom, c.cost);
-    commands.push_back (c);
-    commandRows.push_back ({c.rowTop, c.rowBottom});
+    finishCommand (c, (float) c.columns * (float) (1 + overlayCount) * 4.0f + 16.0f);
+}
+
+void FillQueue::recordTiled (const RibbonCanvas& canvas, const RibbonRaster& shape, const juce::Image::BitmapData& tile,
+                             int tileX, int tileY)
+{
+    // The tile's pixels are kept once for the fills that follow with the same tile.
+    if (tile.data != lastTile || tile.width != lastTileWidth || tile.height != lastTileHeight)
+    {
+        lastTile = tile.data;
+        lastTileWidth = tile.width;
+        lastTileHeight = tile.height;
+        lastTileAt = colours.size ();
+        for (int y = 0; y < tile.height; ++y)
+        {
+            const auto* row = reinterpret_cast<const juce::PixelARGB*> (tile.getLinePointer (y));
+            colours.insert (colours.end (), row, row + tile.width);
+        }
+    }
+    auto& c = startCommand (canvas, shape, shape.upper.data (), shape.lower.data (), nullptr, 0);
+    c.kind = Kind::tiled;
+    c.table = lastTileAt;
+    c.tableSize = tile.width * tile.height;
+    c.tileWidth = tile.width;
+    c.tileHeight = tile.height;
+    c.tileX = tileX;
+    c.tileY = tileY;
+    finishCommand (c, (float) c.columns * 8.0f + 16.0f);
+}
+
+void FillQueue::recordOutside (const RibbonCanvas& canvas, const RibbonRaster& shape, const RibbonRaster* inner,
+                               juce::PixelARGB colour)
+{
+    auto& c = startCommand (canvas, shape, shape.upper.data (), shape.lower.data (), nullptr, 0);
+    c.kind = Kind::outside;
+    c.colour = colour;
+    if (inner != nullptr)
+        keepSecond (c, *inner);
+    finishCommand (c, (float) c.columns * 8.0f + 16.0f);
+}
+
+void FillQueue::recordGlyph (const RibbonCanvas& canvas, juce::EdgeTable&& placed, juce::PixelARGB colour)
+{
+    const auto bounds = placed.getMaximumBounds ().getIntersection (canvas.clip);
+    if (bounds.isEmpty ())
+        return;
+    auto& c = commands.emplace_back ();
+    c.kind = Kind::glyph;
+    c.canvas = canvas;
+    c.canvas.queue = nullptr;
+    c.canvas.hidden = nullptr;
+    c.colour = colour;
+    c.table = glyphs.size ();
+    glyphs.push_back (std::move (placed));
+    c.rowTop = bounds.getY ();
+    c.rowBottom = bounds.getBottom ();
+    finishCommand (c, (float) bounds.getWidth () * 2.0f + 16.0f);
 }
 
 void FillQueue::setHidden (size_t from, size_t to, const HiddenRows& hidden) noexcept
@@ -2319,13 +2429,14 @@ void FillQueue::writeRange (int top, int bottom, size_t from, size_t to) const
             continue;
         if (c.hidden.count > 0)
             canvas.hidden = &c.hidden;
-        const int bandCount = juce::jmin (c.bandCount, 8);
-        for (int o = 0; o < bandCount; ++o)
-        {
-            const auto& band = bandList[c.bands + (size_t) o];
-            bands[o] = {values.data () + band.top, values.data () + band.bottom, band.colour, band.sharesUpper,
-                        band.sharesLower};
-        }
+        const Span span{c.first,
+                        c.columns,
+                        c.startX,
+                        c.endX,
+                        values.data () + c.top,
+                        values.data () + c.bottom,
+                        values.data () + c.reach,
+                        c.bandsInside};
         Cover cover;
         if (c.covered)
             cover = {c.coverFirst,
@@ -2334,11 +2445,65 @@ void FillQueue::writeRange (int top, int bottom, size_t from, size_t to) const
                      c.coverEndX,
                      values.data () + c.coverUpper,
                      values.data () + c.coverLower};
-        writeFill (canvas,
-                   {c.first, c.columns, c.startX, c.endX, values.data () + c.top, values.data () + c.bottom,
-                    values.data () + c.reach, c.bandsInside},
-                   c.shade, c.colour, c.tableSize > 0 ? colours.data () + c.table : nullptr, c.tableSize, c.rowBase,
-                   c.covered ? &cover : nullptr, bands, bandCount);
+        if (c.kind == Kind::tiled)
+        {
+            const TileView tile{reinterpret_cast<const juce::uint8*> (colours.data () + c.table), c.tileWidth,
+                                c.tileHeight, (size_t) c.tileWidth * sizeof (juce::PixelARGB)};
+            writeTiled (canvas, span, TileShade{tile, c.first, c.tileX, c.tileY});
+            continue;
+        }
+        if (c.kind == Kind::glyph)
+        {
+            // The edge table walked as the renderer walks it, its rows outside the strip passed over.
+            struct StripRows
+            {
+                juce::RenderingHelpers::EdgeTableFillers::SolidColour<juce::PixelARGB, false> fill;
+                int top, bottom;
+                bool inside = false;
+                void setEdgeTableYPos (int y) noexcept
+                {
+                    inside = y >= top && y < bottom;
+                    if (inside)
+                        fill.setEdgeTableYPos (y);
+                }
+                void handleEdgeTablePixel (int x, int level) const noexcept
+                {
+                    if (inside)
+                        fill.handleEdgeTablePixel (x, level);
+                }
+                void handleEdgeTablePixelFull (int x) const noexcept
+                {
+                    if (inside)
+                        fill.handleEdgeTablePixelFull (x);
+                }
+                void handleEdgeTableLine (int x, int width, int level) const noexcept
+                {
+                    if (inside)
+                        fill.handleEdgeTableLine (x, width, level);
+                }
+                void handleEdgeTableLineFull (int x, int width) const noexcept
+                {
+                    if (inside)
+                        fill.handleEdgeTableLineFull (x, width);
+                }
+            } rows{{*canvas.bits, c.colour}, canvas.clip.getY (), canvas.clip.getBottom ()};
+            glyphs[c.table].iterate (rows);
+            continue;
+        }
+        if (c.kind == Kind::outside)
+        {
+            writeOutside (canvas, span, c.covered ? &cover : nullptr, c.colour);
+            continue;
+        }
+        const int bandCount = juce::jmin (c.bandCount, 8);
+        for (int o = 0; o < bandCount; ++o)
+        {
+            const auto& band = bandList[c.bands + (size_t) o];
+            bands[o] = {values.data () + band.top, values.data () + band.bottom, band.colour, band.sharesUpper,
+                        band.sharesLower};
+        }
+        writeFill (canvas, span, c.shade, c.colour, c.tableSize > 0 ? colours.data () + c.table : nullptr, c.tableSize,
+                   c.rowBase, c.covered ? &cover : nullptr, bands, bandCount);
     }
 }
 
@@ -2374,89 +2539,29 @@ void RibbonRaster::fillTiled (const RibbonCanvas& canvas, const juce::Image::Bit
 {
     if (columns <= 0 || tile.width <= 0 || tile.height <= 0 || tile.pixelFormat != juce::Image::ARGB)
         return;
-    // Written at once: the tiles are not recorded, so this is for a canvas that does not record.
-    jassert (canvas.queue == nullptr);
     // Only the origin's place within a tile matters; a far one would overflow the differences.
     tileX = juce::negativeAwareModulo (tileX, tile.width);
     tileY = juce::negativeAwareModulo (tileY, tile.height);
-    fillBetween (canvas, {first, columns, startX, endX, upper.data (), lower.data ()},
-                 TileShade{tile, first, tileX, tileY}, nullptr, nullptr, 0);
+    if (canvas.queue != nullptr)
+        return canvas.queue->recordTiled (canvas, *this, tile, tileX, tileY);
+    const TileView view{tile.data, tile.width, tile.height, (size_t) tile.lineStride};
+    writeTiled (canvas, {first, columns, startX, endX, upper.data (), lower.data ()},
+                TileShade{view, first, tileX, tileY});
 }
 
 void RibbonRaster::fillOutside (const RibbonCanvas& canvas, const RibbonRaster* inner, juce::PixelARGB colour) const
 {
     if (columns <= 0 || colour.getAlpha () == 0)
         return;
-    auto& bits = *canvas.bits;
-    const int clipTop = canvas.clip.getY (), clipBottom = canvas.clip.getBottom ();
-    const size_t stride = (size_t) bits.lineStride;
-    for (int i = 0; i < columns; ++i)
-    {
-        const int X = first + i;
-        const float across = juce::jmin ((float) X + 1.0f, endX) - juce::jmax ((float) X, startX);
-        if (across <= 0.0f)
-            continue;
-        const float h = juce::jmin (1.0f, across);
-        float a = upper[(size_t) i], b = upper[(size_t) i + 1], c = lower[(size_t) i], d = lower[(size_t) i + 1];
-        if (! usableEdges (a, b, c, d))
-            continue;
-        const float topSteep = steepness (a, b), bottomSteep = steepness (c, d);
-        const int y0 = rowTo (juce::jmin (a, b), clipTop, clipBottom);
-        const int y1 = rowFrom (juce::jmax (c, d), clipTop, clipBottom);
-        if (y1 <= y0)
-            continue;
-
-        // The inner shape's part of this column, if any.
-        float hi = 0.0f, e = 0.0f, f = 0.0f, p = 0.0f, q = 0.0f;
-        if (inner != nullptr)
-        {
-            const int j = X - inner->first;
-            if (j >= 0 && j < inner->columns)
-            {
-                const float innerAcross =
-                    juce::jmin ((float) X + 1.0f, inner->endX) - juce::jmax ((float) X, inner->startX);
-                e = inner->upper[(size_t) j], f = inner->upper[(size_t) j + 1];
-                p = inner->lower[(size_t) j], q = inner->lower[(size_t) j + 1];
-                if (innerAcross > 0.0f && usableEdges (e, f, p, q))
-                    hi = juce::jmin (h, innerAcross);
-                else
-                    e = f = p = q = 0.0f;
-            }
-        }
-        const float innerTopSteep = steepness (e, f), innerBottomSteep = steepness (p, q);
-        // Rows the inner shape covers wholly, as wide as this one, are left alone.
-        int holeFrom = y1, holeTo = y1;
-        if (hi > 0.0f && hi >= h)
-        {
-            holeFrom = rowFrom (juce::jmax (e, f), y0, y1);
-            holeTo = juce::jmax (holeFrom, rowTo (juce::jmin (p, q), y0, y1));
-        }
-        auto rows = [&] (int from, int to)
-        {
-            auto* row = bits.getPixelPointer (X, from);
-            for (int Y = from; Y < to; ++Y, row += stride)
-            {
-                float area = h * (areaBelow ((float) Y, a, b, topSteep) - areaBelow ((float) Y, c, d, bottomSteep));
-                if (hi > 0.0f)
-                    area -=
-                        hi
-                        * (areaBelow ((float) Y, e, f, innerTopSteep) - areaBelow ((float) Y, p, q, innerBottomSteep));
-                const int level = (int) (clampUnit (area) * 255.0f + 0.5f);
-                auto& pixel = *reinterpret_cast<juce::PixelARGB*> (row);
-                if (level >= 255)
-                {
-                    if (colour.getAlpha () == 255)
-                        pixel = colour;
-                    else
-                        pixel.blend (colour);
-                }
-                else if (level > 0)
-                    pixel.blend (colour, (juce::uint32) level);
-            }
-        };
-        rows (y0, holeFrom);
-        rows (holeTo, y1);
-    }
+    if (inner != nullptr && inner->columns <= 0)
+        inner = nullptr;
+    if (canvas.queue != nullptr)
+        return canvas.queue->recordOutside (canvas, *this, inner, colour);
+    Cover hole;
+    if (inner != nullptr)
+        hole = {inner->first, inner->columns, inner->startX, inner->endX, inner->upper.data (), inner->lower.data ()};
+    writeOutside (canvas, {first, columns, startX, endX, upper.data (), lower.data ()},
+                  inner != nullptr ? &hole : nullptr, colour);
 }
 
 void gradientRows (const juce::ColourGradient& gradient, const RibbonCanvas& canvas, float top, float bottom,

@@ -5,6 +5,7 @@
 #include <atomic>
 #include <cmath>
 #include <cstdint>
+#include <deque>
 #include <vector>
 
 #if defined(__SSE2__)
@@ -48,13 +49,12 @@ inline int tileOffset (float origin, int size) noexcept
     return (int) std::fmod (std::round (origin), (float) size);
 }
 
-/** The ways solid and banded fills are written four columns at a time: SSE2 a row a step, AVX2
-    two rows a step, or AVX-512 four rows a step. Each gives the same pixels to the bit. */
+/** The ways solid and banded fills are written four columns at a time: SSE2 a row a step, or AVX2
+    two rows a step. Each gives the same pixels to the bit. */
 enum class FillKernel
 {
     sse2,
-    avx2,
-    avx512
+    avx2
 };
 /** Whether this processor runs kernel (checked once). Any thread. */
 bool fillKernelRuns (FillKernel kernel) noexcept;
@@ -136,10 +136,6 @@ public:
         against). */
     bool sampleOneByOne (const RibbonCanvas& canvas, const float* xs, const float* tops, const float* bottoms,
                          size_t count, float dx = 0.0f, float dy = 0.0f);
-    /** Whether sample takes sixteen columns at a time with AVX-512 where the processor has it and
-        the envelope's x rise: on unless a test turns it off to compare the walk with it (the same
-        edges to the bit). Set: any thread, while nothing samples; read: any thread. */
-    static std::atomic<bool> samplesAcross;
 
     int firstColumn () const noexcept { return first; }
     float startColumnX () const noexcept { return startX; }
@@ -181,7 +177,8 @@ public:
 
     /** Fills the shape with a tile (premultiplied ARGB) repeated across the canvas, its top left
         pixel at device pixel (tileX, tileY): each pixel of the shape takes the tile's pixel there,
-        as a tiled image fill of the same outline gives it. */
+        as a tiled image fill of the same outline gives it. A recording canvas keeps a copy of the
+        tile's pixels. */
     void fillTiled (const RibbonCanvas& canvas, const juce::Image::BitmapData& tile, int tileX, int tileY) const;
     /** Fills what this shape covers and inner (a shape inside it, or nullptr) does not: an outline
         as wide as the distance between them, each pixel blended once with its covered area. */
@@ -295,6 +292,10 @@ public:
         here after what is recorded so far, as if recorded here. other keeps them, so it must
         stay unchanged until this queue is cleared. */
     void splice (const FillQueue& other, size_t from, size_t to);
+    /** Records a glyph as the software renderer fills it with a solid colour (premultiplied):
+        placed is its edge table moved to its place, its levels scaled and cut to the clip as the
+        renderer does; the queue keeps it. */
+    void recordGlyph (const RibbonCanvas& canvas, juce::EdgeTable&& placed, juce::PixelARGB colour);
     /** Writes everything recorded that reaches device rows top..bottom, clipped to them. */
     void writeRows (int top, int bottom) const;
     /** The fills in the order writeRows writes them, those spliced in in their places: visit
@@ -323,6 +324,15 @@ public:
 
 private:
     friend class RibbonRaster;
+    struct Command;
+    Command& startCommand (const RibbonCanvas& canvas, const RibbonRaster& shape, const float* top, const float* bottom,
+                           const RibbonRaster::Overlay* overlays, int overlayCount);
+    void keepSecond (Command& command, const RibbonRaster& second);
+    void finishCommand (Command& command, float cost);
+    void recordTiled (const RibbonCanvas& canvas, const RibbonRaster& shape, const juce::Image::BitmapData& tile,
+                      int tileX, int tileY);
+    void recordOutside (const RibbonCanvas& canvas, const RibbonRaster& shape, const RibbonRaster* inner,
+                        juce::PixelARGB colour);
     void record (const RibbonCanvas& canvas, const RibbonRaster& shape, RibbonRaster::Shade shade,
                  juce::PixelARGB colour, const juce::PixelARGB* table, int tableSize, int rowBase, const float* top,
                  const float* bottom, const RibbonRaster* coveredBy, const RibbonRaster::Overlay* overlays,
@@ -337,8 +347,19 @@ private:
         juce::PixelARGB colour;
         bool sharesUpper, sharesLower;
     };
+    // A fill between edges, a tiled fill (its tile's pixels in colours, from table), what a
+    // shape covers and a second shape inside it (kept as the cover) does not, or a glyph.
+    enum class Kind : std::uint8_t
+    {
+        fill,
+        tiled,
+        outside,
+        glyph // its edge table in glyphs, from table
+    };
     struct Command
     {
+        Kind kind = Kind::fill;
+        int tileWidth = 0, tileHeight = 0, tileX = 0, tileY = 0;
         RibbonCanvas canvas; // bits, mapping, clip and hidden rows as recorded (hidden copied)
         HiddenRows hidden;
         int rowTop = 0, rowBottom = 0; // the device rows it may write
@@ -375,6 +396,11 @@ private:
     std::vector<juce::PixelARGB> colours;
     std::vector<Band> bandList;
     std::vector<float> rowCost; // work starting (+) and ending (-) at each device row
+    std::deque<juce::EdgeTable> glyphs;
+    // The last tile kept, and where its pixels are in colours.
+    const juce::uint8* lastTile = nullptr;
+    int lastTileWidth = 0, lastTileHeight = 0;
+    size_t lastTileAt = 0;
 };
 
 /** The colours of a vertical gradient at the centres of the device rows the span from top to

@@ -1,4 +1,5 @@
 #include "roll/paint/RollPainter.h"
+#include "roll/paint/TextRaster.h"
 
 #include <cstdint>
 

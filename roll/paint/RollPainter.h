@@ -30,6 +30,7 @@ namespace quirkstave
 {
 
 struct RibbonScratch;
+class TextRaster;
 
 /** Everything the drawn notes depend on besides the notes themselves: the notes layer is drawn
     again only when one of these changed. */
@@ -108,11 +109,6 @@ public:
         SSE2 and AVX2 code are checked against (the same pixels). Set: message thread, while
         nothing paints; read: the painting threads. */
     static std::atomic<bool> discsOneByOne;
-    /** Whether the envelopes' inner points take their discs sixteen points at a time with the
-        AVX-512 code: where the processor has it, unless a test turns it off to compare the
-        others with it (the same pixels). Set: message thread, while nothing paints; read: the
-        painting threads. */
-    static std::atomic<bool> envelopesAcross;
     /** Cleared by a test: the notes' curves are read from their points, not their tables, the
         form the tables are checked against (the same pixels). Set: message thread, while
         nothing paints; read: the painting threads. */
@@ -568,7 +564,10 @@ private:
     // once (flushFills); notes that draw through the context flush first.
     bool stripsWanted = false;
     FillQueue fillQueue;
-    std::vector<bool> deferredEntries; // per entry drawn, whether it is recorded
+    // Per entry drawn, whether it is recorded: as drawsOnlyIntoCanvas gives it.
+    std::vector<std::uint8_t> deferredEntries;
+    // Records the labels of the notes recorded, laid out by this thread.
+    std::unique_ptr<TextRaster> textRaster;
     std::vector<int> stripBounds;
     // The bounds learnt from what the strips of earlier hand-outs took, one balance for each kind
     // of hand-out: with or without the rows' clear and baselines (the first of a frame), with or
@@ -604,12 +603,13 @@ private:
     void flushFills ();
     // Writes step index of the hand-out over device rows top..bottom (the painting threads).
     void writeStripStep (int index, int top, int bottom);
-    // Whether the note draws nothing but fills of the canvas and its label (so may be recorded).
-    // labelBox: where its label goes (empty for none, or in clean mode); widthActive: its width
-    // profile's sampler is active. Message thread, or the painting threads while the frame's notes,
-    // selection and clean mode stay as they are.
-    bool drawsOnlyIntoCanvas (const NoteData& note, bool selected, juce::Rectangle<int> labelBox, bool widthActive,
-                              bool placesSprite) const;
+    // Whether the note draws nothing but fills of the canvas (1), or those and its label (2), so
+    // may be recorded; 0 when it draws through the context. labelBox: where its label goes (empty
+    // for none, or in clean mode); widthActive: its width profile's sampler is active. Message
+    // thread, or the painting threads while the frame's notes, selection and clean mode stay as
+    // they are.
+    std::uint8_t drawsOnlyIntoCanvas (const NoteData& note, bool selected, juce::Rectangle<int> labelBox,
+                                      bool widthActive, bool placesSprite) const;
     // Per unselected entry of the frame: whether paintNoteThroughSprite places its picture.
     std::vector<std::uint8_t> entryPlacesSprite;
     // noteSpriteEligibleWhenStill of each unselected entry; as entryLabelBoxes below.
@@ -856,6 +856,15 @@ private:
     void drawNotesOverlays (juce::Graphics& g);
     void drawStackedNotes (juce::Graphics& g);
     juce::Image hatchTile; // the hatching of hidden stacked notes at the last device scale
+    // A frame's stacked marks, their shapes worked out and their fills recorded by the painting
+    // threads (into a queue a chunk), then written by the strips. Message thread.
+    struct StackMarks;
+    struct StackMarksDeleter
+    {
+        void operator() (StackMarks* marks) const noexcept;
+    };
+    std::unique_ptr<StackMarks, StackMarksDeleter> stackMarks;
+    void queueStackMarks ();
     void drawOriginGhosts (juce::Graphics& g);
     void drawLiveTakes (juce::Graphics& g);
     JUCE_DECLARE_NON_COPYABLE (RollPainter)

@@ -190,6 +190,20 @@ struct RollView
     bool statesPanelShown = false, linkPanelShown = false, mpeRecordModalOpen = false, tuningSnapModalOpen = false,
          playbackSettingsOpen = false;
 
+    //==================================================================== the roll's own marks and records
+    double playCursorBeat = 0.0; // where playback starts without a range
+    bool loopRangeOn = false;
+    double loopRangeStart = 0.0, loopRangeEnd = 0.0, loopEndBeat = -1.0; // the loop markers' explicit end
+    juce::uint32 playheadColour = 0xFFFBBF24u;
+    float playheadWidth = 2.0f;                        // px
+    float imageRefZoomX = 2.0f, imageRefZoomY = 5.12f; // the zoom the background picture was placed at
+    int soundingPreviewNote = -1;                      // the preview note held on channel 16 while a note is dragged
+    double referencePitchHz = 440.0;
+    int tuningSourceId = 0;  // 900000: a running MTS-ESP master
+    int bottomPanelLane = 0; // 1 pressure, 2 slide, 3 pan
+    int activeScanLayerId = -1;
+    bool scanAnalysing = false, scanWasRunning = false, scanCentrePending = false;
+
     //==================================================================== the host and the settings
     bool soloInForce = false, monoBendOutput = false;
     /** The takes being recorded, while the host is armed. */

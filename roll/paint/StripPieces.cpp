@@ -1,13 +1,9 @@
 #include "roll/paint/StripPieces.h"
+#include "model/WorkerPool.h"
 
 #include <algorithm>
 #include <chrono>
 #include <ctime>
-#include <thread>
-
-#if defined(__SSE2__)
-#    include <emmintrin.h>
-#endif
 
 namespace quirkstave
 {
@@ -23,13 +19,6 @@ double threadCpuMs () noexcept
         return (double) t.tv_sec * 1000.0 + (double) t.tv_nsec * 1.0e-6;
 #endif
     return std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now ().time_since_epoch ()).count ();
-}
-
-void pause () noexcept
-{
-#if defined(__SSE2__)
-    _mm_pause ();
-#endif
 }
 
 constexpr std::uint64_t rowsMask = 0xffffffffull;
@@ -103,7 +92,9 @@ void StripPieces::writePiece (Piece& piece) noexcept
         const int bottom = base + (int) (state & rowsMask);
         if (bottom > piece.top)
             step (context, next, piece.top, bottom);
-        piece.done.store (next + 1, std::memory_order_release);
+        piece.done.store ((std::uint32_t) next + 1, std::memory_order_seq_cst);
+        if (piece.awaited.load (std::memory_order_seq_cst) && piece.awaited.exchange (false))
+            wakeSleepers (piece.done);
         state = piece.state.load (std::memory_order_acquire);
     }
     piece.ms = (float) (threadCpuMs () - start);
@@ -158,15 +149,18 @@ bool StripPieces::cutPiece (int& slot) noexcept
         piece.done.store (0, std::memory_order_relaxed);
         piece.state.store (stateOf (next, bottom), std::memory_order_release);
         // The rows taken are written up to step next - 1 by the victim's thread, which is at most
-        // one step away from that.
-        for (int spins = 0; victim.done.load (std::memory_order_acquire) < next; ++spins)
+        // one step away from that: the thief sleeps until it is (against the victim's store then
+        // look, one of the two sees the other).
+        for (;;)
         {
-            if (spins < 4096)
-                pause ();
-            else
-                std::this_thread::yield ();
+            const auto done = victim.done.load (std::memory_order_seq_cst);
+            if ((int) done >= next)
+                break;
+            victim.awaited.store (true, std::memory_order_seq_cst);
+            if (victim.done.load (std::memory_order_seq_cst) == done)
+                sleepWhile (victim.done, done);
         }
-        piece.done.store (next, std::memory_order_release);
+        piece.done.store ((std::uint32_t) next, std::memory_order_release);
         return true;
     }
 }

@@ -46,7 +46,9 @@ private:
         // The next step to claim (high half) and the rows' bottom less base (low half): the
         // piece's thread claims steps, a thief lowers the bottom.
         std::atomic<std::uint64_t> state{0};
-        std::atomic<int> done{0};       // steps written over every row the piece had when claimed
+        std::atomic<std::uint32_t> done{0}; // steps written over every row the piece had when claimed
+        // A thief is asleep, or about to sleep, until done changes.
+        std::atomic<bool> awaited{false};
         std::atomic<bool> taken{false}; // a strip: a thread writes it (its own task, or one with nothing left)
         int top = 0, strip = 0;
         float ms = 0.0f; // written by the piece's thread alone

@@ -19,8 +19,8 @@ void RollPainter::drawTimelineBar (juce::Graphics& g)
     const float u = geo.uiScale;
     const auto& theme = Theme::get ();
     const auto accent = theme.accent ();
-    const auto playhead = juce::Colour (view.cursor.playheadColour);
-    const float playheadWidth = view.cursor.playheadWidth;
+    const auto playhead = juce::Colour (view.playheadColour);
+    const float playheadWidth = view.playheadWidth;
     // The bar's own rows are drawn into directly; what reaches down the note area is held with
     // the frame's rows while they wait for the notes.
     settleRowsOf (g, {0.0f, barTop, width, barHeight + 2.0f});
@@ -50,7 +50,7 @@ void RollPainter::drawTimelineBar (juce::Graphics& g)
 
     // 4. Where playback starts.
     {
-        const float x = geo.beatToX (t.playCursorBeat);
+        const float x = geo.beatToX (view.playCursorBeat);
         if (x >= keys && x <= width)
         {
             const float s = (playheadWidth - 1.0f) * 0.15f + 0.85f;
@@ -68,10 +68,10 @@ void RollPainter::drawTimelineBar (juce::Graphics& g)
     // 5. The loop range with its flags and delete button.
     const juce::Colour loopColour (0xffef4444);
     float x0 = 0.0f, x1 = 0.0f;
-    if (t.loopRangeOn && t.loopRangeEnd > t.loopRangeStart)
+    if (view.loopRangeOn && view.loopRangeEnd > view.loopRangeStart)
     {
-        x0 = juce::jmax (keys, geo.beatToX (t.loopRangeStart));
-        x1 = juce::jmin (width, geo.beatToX (t.loopRangeEnd));
+        x0 = juce::jmax (keys, geo.beatToX (view.loopRangeStart));
+        x1 = juce::jmin (width, geo.beatToX (view.loopRangeEnd));
     }
     if (x1 <= x0)
     {
@@ -88,7 +88,7 @@ void RollPainter::drawTimelineBar (juce::Graphics& g)
 
         const float h = juce::jmin (barHeight - 4.0f, 11.0f * u), R = 7.0f * u;
         const float P = header - 1.0f, T = P - h, M = T + h / 2.0f;
-        const double beats[2] = {t.loopRangeStart, t.loopRangeEnd};
+        const double beats[2] = {view.loopRangeStart, view.loopRangeEnd};
         for (int i = 0; i < 2; ++i)
         {
             loopFlags[(size_t) i] = {};

@@ -437,8 +437,8 @@ TEST (EditorLifecycle, ArmingRecordWakesTheRollsSleepingTick)
     ASSERT_FALSE (roll.isTimerRunning ()) << "nothing moves, so the roll's tick sleeps";
 
     processor.recordArmed = true; // as the header's record button does
-    for (int i = 0; i < 50 && ! roll.recArmPanelOpen; ++i)
+    for (int i = 0; i < 50 && ! roll.panels.recArmPanelOpen; ++i)
         test::pumpMessages (20);
-    EXPECT_TRUE (roll.recArmPanelOpen) << "the roll's tick saw the arm";
+    EXPECT_TRUE (roll.panels.recArmPanelOpen) << "the roll's tick saw the arm";
     processor.recordArmed = false;
 }

@@ -1,6 +1,8 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/editor/EditorTestSupport.h"
+#include "tests/support/NoteBuilder.h"
+#include "tests/support/PrivateAccess.h"
 
 #include <gtest/gtest.h>
 
@@ -80,4 +82,37 @@ TEST (MixerPanel, IsPlacedFromTheSavedPositionOnEveryLayout)
     settings.mixerPanelX = settings.mixerPanelY = -1;
     editor.setSize (1200, 850);
     EXPECT_EQ (panel.getBounds (), juce::Rectangle<int> (1200 - 330 - 56, 100, 330, panel.getPreferredHeight ()));
+}
+
+TEST (EditorTick, SlowsToAWatchWhileNothingMovesAndQuickensWhenSomethingStarts)
+{
+    // An idle window once ticked 30 times a second and its scope 60 times, moving or not.
+    test::ScopedUiScale scale (100);
+    AppSettings::instance ().headerScopeShown = true;
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    editor.setSize (1400, 850);
+    auto& scope = editor.getHeader ().headerScope;
+    ASSERT_TRUE (scope.isFollowingRing ());
+    auto interval = [&] { return test::PrivateAccess::timerIntervalOf (editor); };
+    EXPECT_EQ (interval (), EditorTick::busyMs);
+    for (int k = 0; k < 60 && (interval () != EditorTick::idleMs || scope.isFollowingRing ()); ++k)
+        test::pumpMessages (50);
+    EXPECT_EQ (interval (), EditorTick::idleMs) << "a second with nothing moving";
+    EXPECT_FALSE (scope.isFollowingRing ()) << "the scope rests while its ring stands still";
+
+    // Audio comes: the scope follows it again.
+    processor.scope.writeIndex = 4096;
+    for (int k = 0; k < 40 && scope.lastRingIndex != 4096; ++k)
+        test::pumpMessages (25);
+    EXPECT_EQ (scope.lastRingIndex, 4096);
+    EXPECT_TRUE (scope.isFollowingRing ());
+
+    // The window starts something itself: the tick quickens at once, and an edit of the notes
+    // keeps it quick while the roll follows.
+    editor.wakeTick ();
+    EXPECT_EQ (interval (), EditorTick::busyMs);
+    processor.getMainSequence ().setNotes ({test::noteOf (60, 0.0, 1.0)});
+    test::pumpMessages (300);
+    EXPECT_EQ (interval (), EditorTick::busyMs);
 }

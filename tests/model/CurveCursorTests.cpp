@@ -78,25 +78,13 @@ void expectCursorMatches (const PitchCurve& c, const std::vector<double>& times,
             ADD_FAILURE () << name << ": at t " << times[i] << " (query " << i << ") " << actual << " instead of "
                            << expected;
     }
-    // The rest is read through the points and through their table, the same; a table's rising
-    // runs eight at a time where the processor can, and by the walk.
+    // The rest is read through the points and through their table, the same.
     PitchCurveTable table;
     table.build (c);
-    const PitchCurveTable* const ways[] = {nullptr, &table, &table};
-    const bool machineAcross = PitchCurveCursor::readsAcross.load ();
-    struct Restore
-    {
-        bool across;
-        ~Restore () { PitchCurveCursor::readsAcross = across; }
-    } restore{machineAcross};
+    const PitchCurveTable* const ways[] = {nullptr, &table};
     for (const PitchCurveTable* const& through : ways)
     {
-        const bool walked = &through == &ways[2];
-        PitchCurveCursor::readsAcross = machineAcross && ! walked;
-        const std::string how = name
-                                + (through == nullptr ? ""
-                                   : walked           ? " (by its table, walked)"
-                                                      : " (by its table)");
+        const std::string how = name + (through == nullptr ? "" : " (by its table)");
         // Read in runs (one, a few, many at a time), in place, with single reads between them.
         PitchCurveCursor batch (c, through);
         std::vector<double> values = times;
@@ -328,118 +316,109 @@ TEST (NotePitchCursor, ReadsExactlyWhatTheNoteReads)
         {"too short", 0.00005, NoteData::noCurveOrigin, true, {lfoOver (0.3, 0.8, 40)}},
         {"NaN length", notANumber, NoteData::noCurveOrigin, true, {}},
     };
-    // Which curve each time reads found eight times at a time where the processor can, and one by one.
-    const bool machineAcross = PitchCurveCursor::readsAcross.load ();
-    struct Restore
+    for (const auto& c : cases)
     {
-        bool across;
-        ~Restore () { PitchCurveCursor::readsAcross = across; }
-    } restore{machineAcross};
-    for (const bool across : {true, false})
-        for (const auto& c : cases)
+        NoteData note;
+        note.start = 4.0;
+        note.len = c.len;
+        note.curveOriginBeat = c.origin;
+        if (c.pitch)
+            note.PP = randomCurve (random, 50, true);
+        note.LFO = c.lfos;
+        std::vector<double> beats;
+        const double span = std::isfinite (c.len) ? c.len : 1.0;
+        for (int i = -30; i <= 330; ++i)
+            beats.push_back (note.start + span * i / 300.0);
+        for (const auto& pt : note.PP)
+            beats.push_back (note.start + pt.t * span);
+        for (int i = 0; i < 300; ++i)
+            beats.push_back (note.start + span * (unit (random) * 1.4 - 0.2));
+        for (double b : {note.start, note.start, -inf, inf, notANumber})
+            beats.push_back (b);
+        NotePitchCursor cursor (note);
+        int wrong = 0;
+        for (double beat : beats)
         {
-            PitchCurveCursor::readsAcross = across && machineAcross;
-            NoteData note;
-            note.start = 4.0;
-            note.len = c.len;
-            note.curveOriginBeat = c.origin;
-            if (c.pitch)
-                note.PP = randomCurve (random, 50, true);
-            note.LFO = c.lfos;
-            std::vector<double> beats;
-            const double span = std::isfinite (c.len) ? c.len : 1.0;
-            for (int i = -30; i <= 330; ++i)
-                beats.push_back (note.start + span * i / 300.0);
-            for (const auto& pt : note.PP)
-                beats.push_back (note.start + pt.t * span);
-            for (int i = 0; i < 300; ++i)
-                beats.push_back (note.start + span * (unit (random) * 1.4 - 0.2));
-            for (double b : {note.start, note.start, -inf, inf, notANumber})
-                beats.push_back (b);
-            NotePitchCursor cursor (note);
-            int wrong = 0;
-            for (double beat : beats)
-            {
-                const double expected = note.pitchOffsetAtBeat (beat), actual = cursor.offsetAtBeat (beat);
-                if (! sameBits (expected, actual) && wrong++ < 3)
-                    ADD_FAILURE () << c.name << ": at beat " << beat << " " << actual << " instead of " << expected;
-                const double position = (beat - note.start) / span;
-                if (! sameBits (note.pitchOffsetAt (position), cursor.offsetAt (position)) && wrong++ < 3)
-                    ADD_FAILURE () << c.name << ": at position " << position;
-            }
-            // Each point's own time read near it, with the right curve and with wrong ones.
-            NotePitchCursor near (note);
-            for (int curve = -1; curve < (int) note.LFO.size (); ++curve)
-            {
-                const auto& points = curve < 0 ? note.PP : note.LFO[(size_t) curve].GP;
-                for (size_t k = 0; k < points.size (); ++k)
-                    for (int asked : {curve, curve + 1, -1})
-                    {
-                        const double beat = note.start + points[k].t * span;
-                        const double expected = note.pitchOffsetAtBeat (beat),
-                                     actual = near.offsetAtBeatNear (beat, asked, k);
-                        if (! sameBits (expected, actual) && wrong++ < 3)
-                            ADD_FAILURE () << c.name << ": near point " << k << " of curve " << asked << " " << actual
-                                           << " instead of " << expected;
-                    }
-            }
-            // The note's tables, read by some of the cursors below.
-            NotePitchTables tables;
-            tables.build (note);
-            // And many near reads of one curve at once: its own points (every one, every third, with a
-            // stray index and a point past the end among them), asked as that curve and as others.
-            for (int curve = -1; curve <= (int) note.LFO.size (); ++curve)
-                for (size_t every : {(size_t) 1, (size_t) 3})
-                    for (int asked : {curve, curve + 1, -1})
-                    {
-                        const PitchCurve none;
-                        const auto& points = curve < 0                        ? note.PP
-                                             : curve < (int) note.LFO.size () ? note.LFO[(size_t) curve].GP
-                                                                              : none;
-                        std::vector<double> at, read;
-                        std::vector<size_t> indices;
-                        for (size_t k = 0; k < points.size (); k += every)
-                            at.push_back (note.start + points[k].t * span), indices.push_back (k);
-                        for (size_t k = 0; k < beats.size (); k += 37)
-                            at.push_back (beats[k]), indices.push_back (k % 2 == 0 ? points.size () + k : k % 5);
-                        NotePitchCursor batch (note, asked == curve ? &tables : nullptr);
-                        read = at;
-                        if (every == 1)
-                            batch.offsetsAtBeatsNear (read.data (), asked, indices.data (), read.data (), read.size ());
-                        else
-                            for (size_t i = 0; i < at.size (); i += 9)
-                                batch.offsetsAtBeatsNear (at.data () + i, asked, indices.data () + i, read.data () + i,
-                                                          std::min ((size_t) 9, at.size () - i));
-                        for (size_t i = 0; i < at.size (); ++i)
-                            if (! sameBits (note.pitchOffsetAtBeat (at[i]), read[i]) && wrong++ < 3)
-                                ADD_FAILURE () << c.name << ": read near in one go, curve " << curve << " asked as "
-                                               << asked << " at beat " << at[i] << " " << read[i];
-                    }
-            for (double beat : beats)
-                if (! sameBits (note.pitchOffsetAtBeat (beat), near.offsetAtBeatNear (beat, 0, 3)) && wrong++ < 3)
-                    ADD_FAILURE () << c.name << ": near a point far from beat " << beat;
-            // All at once and in runs, in place and into another array.
-            for (size_t run : {beats.size (), (size_t) 7, (size_t) 1})
-            {
-                NotePitchCursor batch (note, run == 1 ? nullptr : &tables);
-                std::vector<double> offsets = beats, apart (beats.size ());
-                for (size_t i = 0; i < beats.size (); i += run)
-                {
-                    const size_t n = std::min (run, beats.size () - i);
-                    if (run == 7)
-                        batch.offsetsAtBeats (beats.data () + i, apart.data () + i, n);
-                    else
-                        batch.offsetsAtBeats (offsets.data () + i, offsets.data () + i, n);
-                }
-                if (run == 7)
-                    offsets = apart;
-                for (size_t i = 0; i < beats.size (); ++i)
-                    if (! sameBits (note.pitchOffsetAtBeat (beats[i]), offsets[i]) && wrong++ < 3)
-                        ADD_FAILURE () << c.name << ": read in runs of " << run << " at beat " << beats[i] << " "
-                                       << offsets[i];
-            }
-            EXPECT_EQ (wrong, 0) << c.name;
+            const double expected = note.pitchOffsetAtBeat (beat), actual = cursor.offsetAtBeat (beat);
+            if (! sameBits (expected, actual) && wrong++ < 3)
+                ADD_FAILURE () << c.name << ": at beat " << beat << " " << actual << " instead of " << expected;
+            const double position = (beat - note.start) / span;
+            if (! sameBits (note.pitchOffsetAt (position), cursor.offsetAt (position)) && wrong++ < 3)
+                ADD_FAILURE () << c.name << ": at position " << position;
         }
+        // Each point's own time read near it, with the right curve and with wrong ones.
+        NotePitchCursor near (note);
+        for (int curve = -1; curve < (int) note.LFO.size (); ++curve)
+        {
+            const auto& points = curve < 0 ? note.PP : note.LFO[(size_t) curve].GP;
+            for (size_t k = 0; k < points.size (); ++k)
+                for (int asked : {curve, curve + 1, -1})
+                {
+                    const double beat = note.start + points[k].t * span;
+                    const double expected = note.pitchOffsetAtBeat (beat),
+                                 actual = near.offsetAtBeatNear (beat, asked, k);
+                    if (! sameBits (expected, actual) && wrong++ < 3)
+                        ADD_FAILURE () << c.name << ": near point " << k << " of curve " << asked << " " << actual
+                                       << " instead of " << expected;
+                }
+        }
+        // The note's tables, read by some of the cursors below.
+        NotePitchTables tables;
+        tables.build (note);
+        // And many near reads of one curve at once: its own points (every one, every third, with a
+        // stray index and a point past the end among them), asked as that curve and as others.
+        for (int curve = -1; curve <= (int) note.LFO.size (); ++curve)
+            for (size_t every : {(size_t) 1, (size_t) 3})
+                for (int asked : {curve, curve + 1, -1})
+                {
+                    const PitchCurve none;
+                    const auto& points = curve < 0                        ? note.PP
+                                         : curve < (int) note.LFO.size () ? note.LFO[(size_t) curve].GP
+                                                                          : none;
+                    std::vector<double> at, read;
+                    std::vector<size_t> indices;
+                    for (size_t k = 0; k < points.size (); k += every)
+                        at.push_back (note.start + points[k].t * span), indices.push_back (k);
+                    for (size_t k = 0; k < beats.size (); k += 37)
+                        at.push_back (beats[k]), indices.push_back (k % 2 == 0 ? points.size () + k : k % 5);
+                    NotePitchCursor batch (note, asked == curve ? &tables : nullptr);
+                    read = at;
+                    if (every == 1)
+                        batch.offsetsAtBeatsNear (read.data (), asked, indices.data (), read.data (), read.size ());
+                    else
+                        for (size_t i = 0; i < at.size (); i += 9)
+                            batch.offsetsAtBeatsNear (at.data () + i, asked, indices.data () + i, read.data () + i,
+                                                      std::min ((size_t) 9, at.size () - i));
+                    for (size_t i = 0; i < at.size (); ++i)
+                        if (! sameBits (note.pitchOffsetAtBeat (at[i]), read[i]) && wrong++ < 3)
+                            ADD_FAILURE () << c.name << ": read near in one go, curve " << curve << " asked as "
+                                           << asked << " at beat " << at[i] << " " << read[i];
+                }
+        for (double beat : beats)
+            if (! sameBits (note.pitchOffsetAtBeat (beat), near.offsetAtBeatNear (beat, 0, 3)) && wrong++ < 3)
+                ADD_FAILURE () << c.name << ": near a point far from beat " << beat;
+        // All at once and in runs, in place and into another array.
+        for (size_t run : {beats.size (), (size_t) 7, (size_t) 1})
+        {
+            NotePitchCursor batch (note, run == 1 ? nullptr : &tables);
+            std::vector<double> offsets = beats, apart (beats.size ());
+            for (size_t i = 0; i < beats.size (); i += run)
+            {
+                const size_t n = std::min (run, beats.size () - i);
+                if (run == 7)
+                    batch.offsetsAtBeats (beats.data () + i, apart.data () + i, n);
+                else
+                    batch.offsetsAtBeats (offsets.data () + i, offsets.data () + i, n);
+            }
+            if (run == 7)
+                offsets = apart;
+            for (size_t i = 0; i < beats.size (); ++i)
+                if (! sameBits (note.pitchOffsetAtBeat (beats[i]), offsets[i]) && wrong++ < 3)
+                    ADD_FAILURE () << c.name << ": read in runs of " << run << " at beat " << beats[i] << " "
+                                   << offsets[i];
+        }
+        EXPECT_EQ (wrong, 0) << c.name;
+    }
 }
 
 TEST (PitchCurveCursor, ATableOfAnotherSizeIsNotRead)

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <map>
 #include <thread>
 
 using namespace quirkstave;
@@ -310,4 +311,89 @@ TEST (FxChainHosting, ASketchCannotLoadCodeFromOutsideThePluginFolders)
     }
     EXPECT_TRUE (marker.exists ());
     ::unsetenv ("QUIRKSTAVE_PROBE_MARKER");
+}
+
+// A host saves soon after it restores, while the effects are still on their way: each slot and the
+// generator are written as the sketch had them, and once they land, from the plug-ins themselves
+// with the sketch's settings. A file that turns out to be no plug-in keeps its slot.
+TEST (FxChainHosting, ASaveWhileTheEffectsLoadKeepsEverySlot)
+{
+    const juce::ScopedJuceInitialiser_GUI juce;
+    const BundleInHome installed;
+    const Watchdog dog (120);
+    const auto broken = installed.home.path ().getChildFile (".vst3/Broken.vst3");
+    ASSERT_TRUE (broken.replaceWithText ("not a plug-in"));
+
+    auto sketch = sketchWithSlots (installed.bundle.getFullPathName (), 2, "3.AAAA");
+    ASSERT_NE (sketch, nullptr);
+    auto* chain = sketch->getChildByName ("FxChain");
+    chain->getChildElement (0)->setAttribute ("bypass", "1");
+    chain->getChildElement (1)->setAttribute ("mix", 0.25);
+    chain->getChildElement (1)->setAttribute ("gain", 0.5);
+    auto* notPlugin = chain->createNewChildElement ("Slot");
+    notPlugin->setAttribute ("index", 3);
+    notPlugin->setAttribute ("file", broken.getFullPathName ());
+    notPlugin->setAttribute ("name", "Broken");
+    notPlugin->setAttribute ("mix", 0.75);
+    notPlugin->setAttribute ("state", "4.BBBBBB");
+    auto* generator = sketch->getChildByName ("MidiGenerator");
+    ASSERT_NE (generator, nullptr);
+    generator->setAttribute ("bypass", "1");
+    generator->setAttribute ("file", installed.bundle.getFullPathName ());
+    generator->setAttribute ("name", "Quirkstave");
+    generator->setAttribute ("state", "3.CCCC");
+
+    QuirkstaveAudioProcessor p;
+    const auto state = binaryOf (*sketch);
+    p.setStateInformation (state.getData (), (int) state.getSize ());
+    const auto& fx = p.getFxChain ();
+    ASSERT_EQ (fx.slots[0].instance, nullptr) << "our own plug-in lands from the message loop";
+
+    const auto slotsOf = [] (const juce::XmlElement& saved)
+    {
+        std::map<int, const juce::XmlElement*> out;
+        for (auto* slot : saved.getChildByName ("FxChain")->getChildWithTagNameIterator ("Slot"))
+            out[slot->getIntAttribute ("index", -1)] = slot;
+        return out;
+    };
+    const auto early = sketchOf (p);
+    ASSERT_NE (early, nullptr);
+    auto slots = slotsOf (*early);
+    ASSERT_EQ (slots.size (), 3u) << early->getChildByName ("FxChain")->toString ();
+    for (const int i : {0, 1})
+    {
+        EXPECT_EQ (slots[i]->getStringAttribute ("file"), installed.bundle.getFullPathName ()) << i;
+        EXPECT_EQ (slots[i]->getStringAttribute ("name"), "Quirkstave") << i;
+        EXPECT_EQ (slots[i]->getStringAttribute ("state"), "3.AAAA") << i;
+    }
+    EXPECT_EQ (slots[0]->getStringAttribute ("bypass"), "1");
+    EXPECT_EQ (slots[1]->getDoubleAttribute ("mix"), 0.25);
+    EXPECT_EQ (slots[1]->getDoubleAttribute ("gain"), 0.5);
+    EXPECT_EQ (slots[3]->getStringAttribute ("state"), "4.BBBBBB");
+    EXPECT_EQ (slots[3]->getDoubleAttribute ("mix"), 0.75);
+    const auto* earlyGenerator = early->getChildByName ("MidiGenerator");
+    EXPECT_EQ (earlyGenerator->getStringAttribute ("file"), installed.bundle.getFullPathName ());
+    EXPECT_EQ (earlyGenerator->getStringAttribute ("state"), "3.CCCC");
+    EXPECT_TRUE (fx.slots[3].missing) << "no plug-in in the file: a placeholder";
+    EXPECT_EQ (fx.slots[3].notice, "No plugin found in Broken.vst3");
+
+    const auto deadline = juce::Time::getMillisecondCounter () + 60000;
+    while ((fx.slots[0].instance == nullptr || fx.slots[1].instance == nullptr || fx.generator.instance == nullptr)
+           && juce::Time::getMillisecondCounter () < deadline)
+        pumpMessages (10);
+    ASSERT_NE (fx.slots[0].instance, nullptr);
+    ASSERT_NE (fx.slots[1].instance, nullptr);
+    ASSERT_NE (fx.generator.instance, nullptr);
+
+    const auto late = sketchOf (p);
+    ASSERT_NE (late, nullptr);
+    slots = slotsOf (*late);
+    ASSERT_EQ (slots.size (), 3u);
+    EXPECT_NE (slots[0]->getStringAttribute ("state"), "3.AAAA") << "the plug-in's own state now";
+    EXPECT_EQ (slots[0]->getStringAttribute ("bypass"), "1");
+    EXPECT_EQ (slots[1]->getDoubleAttribute ("mix"), 0.25);
+    EXPECT_EQ (slots[1]->getDoubleAttribute ("gain"), 0.5);
+    EXPECT_EQ (slots[3]->getStringAttribute ("state"), "4.BBBBBB");
+    EXPECT_EQ (late->getChildByName ("MidiGenerator")->getStringAttribute ("bypass"), "1");
+    EXPECT_TRUE (fx.generator.bypass.load ());
 }

@@ -1,4 +1,5 @@
 #include "processor/FxChain.h"
+#include "tests/support/TempHome.h"
 
 #include <gtest/gtest.h>
 
@@ -83,4 +84,40 @@ TEST (FxChainTest, GeneratorElementAlwaysCarriesBypass)
     auto fx = chain.writeXml ();
     EXPECT_EQ (fx->getStringAttribute ("masterGain"), "1.0");
     EXPECT_EQ (fx->getNumChildElements (), 0);
+}
+
+// A sketch's effect whose file, in a plug-in folder, holds no plug-in keeps its slot: a save
+// writes it back as it came.
+TEST (FxChainTest, AFileThatHoldsNoPluginStaysInItsSlot)
+{
+    const quirkstave::test::TempHome home;
+    const auto broken = home.path ().getChildFile (".vst3/Broken.vst3");
+    ASSERT_TRUE (broken.getParentDirectory ().createDirectory ());
+    ASSERT_TRUE (broken.replaceWithText ("not a plug-in"));
+    FxChain chain;
+    juce::AudioPluginFormatManager formats;
+    formats.addFormat (new juce::VST3PluginFormat ());
+    juce::XmlElement e ("FxChain");
+    auto* slot = e.createNewChildElement ("Slot");
+    slot->setAttribute ("index", 2);
+    slot->setAttribute ("file", broken.getFullPathName ());
+    slot->setAttribute ("name", "Broken");
+    slot->setAttribute ("bypass", "1");
+    slot->setAttribute ("mix", 0.5);
+    slot->setAttribute ("state", "4.BBBBBB");
+    juce::String missing;
+    chain.onMissingPlugin = [&] (int index, const juce::String& name) { missing = juce::String (index) + ":" + name; };
+    chain.readXml (e, formats, {});
+
+    EXPECT_TRUE (chain.slots[2].missing);
+    EXPECT_EQ (chain.slots[2].notice, "No plugin found in Broken.vst3");
+    EXPECT_EQ (missing, "2:Broken");
+    const auto saved = chain.writeXml ();
+    const auto* written = saved->getChildByName ("Slot");
+    ASSERT_NE (written, nullptr) << "the slot was dropped";
+    EXPECT_EQ (written->getIntAttribute ("index"), 2);
+    EXPECT_EQ (written->getStringAttribute ("file"), broken.getFullPathName ());
+    EXPECT_EQ (written->getStringAttribute ("state"), "4.BBBBBB");
+    EXPECT_EQ (written->getStringAttribute ("bypass"), "1");
+    EXPECT_EQ (written->getDoubleAttribute ("mix"), 0.5);
 }

@@ -1,5 +1,8 @@
 #include "tests/processor/ProcessorBlockSupport.h"
 
+#include <chrono>
+#include <thread>
+
 using namespace quirkstave;
 
 using namespace quirkstave::test;
@@ -190,4 +193,20 @@ TEST (ProcessorBlock, ALoopEndIsNotSplitWhileAStoredStateWaitsForItsSwitchPoint)
     ASSERT_EQ (log.renders.size (), 2u) << "with no state waiting the loop end splits the block";
     EXPECT_NEAR (log.renders[0].end, 4.0, 1e-9);
     EXPECT_NEAR (log.renders[1].start, 0.0, 1e-9);
+}
+
+TEST (ProcessorBlock, TheStatePollSlowsWhileNothingChangesAndQuickensWhenTheNotesDo)
+{
+    // An idle instance once woke fifty times a second to look for work.
+    ProcessorRig rig;
+    using Poll = QuirkstaveAudioProcessor::StateSwitchPoll;
+    auto& poll = rig.processor.getStateSwitchPoll ();
+    poll.timerCallback ();
+    EXPECT_EQ (poll.getTimerInterval (), Poll::busyMs);
+    std::this_thread::sleep_for (std::chrono::milliseconds (1100));
+    poll.timerCallback ();
+    EXPECT_EQ (poll.getTimerInterval (), Poll::idleMs) << "a second with nothing new";
+    rig.processor.getMainSequence ().setNotes (std::vector<quirkstave::NoteData> (2));
+    poll.timerCallback ();
+    EXPECT_EQ (poll.getTimerInterval (), Poll::busyMs) << "the notes changed";
 }

@@ -72,6 +72,14 @@ juce::String ocr (const juce::Image& image, const juce::String& name)
         return {};
     return tesseract.readAllProcessOutput ();
 }
+// The grid shades its rows and bands of bars a few steps off the skin's background.
+bool isShadeOf (juce::Colour pixel, juce::Colour background)
+{
+    const auto near = [] (juce::uint8 a, juce::uint8 b) { return std::abs ((int) a - (int) b) <= 10; };
+    return pixel.getAlpha () == 255 && near (pixel.getRed (), background.getRed ())
+           && near (pixel.getGreen (), background.getGreen ()) && near (pixel.getBlue (), background.getBlue ());
+}
+
 } // namespace
 
 TEST_F (DesignPanelFixture, ThePanelStaysInsideTheRollAndKeepsItsTopAcrossTabs)
@@ -144,7 +152,8 @@ TEST_F (DesignPanelFixture, ACardClickChangesTheSkinAndTheRollsBackground)
     click (panel.areas.themeCards[1]);
     EXPECT_EQ (Theme::get ().skinIndex (), 1);
     const auto image = paint ();
-    EXPECT_EQ (image.getPixelAt (60, 300), juce::Colour (0xffffffff)) << "Verdant's white roll";
+    EXPECT_TRUE (isShadeOf (image.getPixelAt (60, 300), juce::Colour (0xffffffff)))
+        << "Verdant's white roll (its rows shaded)";
     EXPECT_FLOAT_EQ (roll.rollView.perThemeOpacity, 0.3f) << "the light skin's grid opacity";
 }
 
@@ -153,7 +162,7 @@ TEST_F (DesignPanelFixture, PickingAColourEditsCustomFromTheSkinShown)
     Theme::get ().setSkinIndex (1);
     paint ();
     click (panel.areas.colourRows[7]); // "Playhead"
-    EXPECT_EQ (roll.themeColours.target, 6);
+    EXPECT_EQ (roll.design.themeColours.target, 6);
     const auto hue = panel.areas.hueBar;
     ASSERT_FALSE (hue.isEmpty ());
     panel.press ({hue.getX () + hue.getWidth () * 0.66f, hue.getCentreY ()}, juce::ModifierKeys::leftButtonModifier);
@@ -161,9 +170,10 @@ TEST_F (DesignPanelFixture, PickingAColourEditsCustomFromTheSkinShown)
     panel.release ();
     EXPECT_EQ (Theme::get ().skinIndex (), 12) << "Verdant was copied into Custom";
     EXPECT_EQ (Theme::get ().customSkin ().background, 0xffffffffu);
-    EXPECT_EQ (Theme::get ().customSkin ().playheadColor, roll.themeColours.pickerColour ().getARGB ());
-    EXPECT_EQ (roll.playheadColour, roll.themeColours.pickerColour ().getARGB ()) << "the roll's playhead at once";
-    EXPECT_NEAR (roll.themeColours.hue, 0.7f, 0.01f);
+    EXPECT_EQ (Theme::get ().customSkin ().playheadColor, roll.design.themeColours.pickerColour ().getARGB ());
+    EXPECT_EQ (roll.rollView.playheadColour, roll.design.themeColours.pickerColour ().getARGB ())
+        << "the roll's playhead at once";
+    EXPECT_NEAR (roll.design.themeColours.hue, 0.7f, 0.01f);
 }
 
 TEST_F (DesignPanelFixture, TheNotesGradientIsEditedThroughItsBarAndMarkers)
@@ -373,7 +383,8 @@ TEST (DesignPanelWindow, AClickOnASkinCardChangesTheBackground)
     const auto image = roll.createComponentSnapshot ({50, 100, 60, 600});
     int background = 0;
     for (int y = 0; y < image.getHeight (); y += 7)
-        background += image.getPixelAt (3, y).getARGB () == Theme::get ().currentSkin ().background ? 1 : 0;
+        background +=
+            isShadeOf (image.getPixelAt (3, y), juce::Colour (Theme::get ().currentSkin ().background)) ? 1 : 0;
     EXPECT_GT (background, image.getHeight () / 14) << "the roll is painted in Notebook's paper colour";
     roll.removeFromDesktop ();
     Theme::get ().fromXml (*savedTheme);

@@ -36,7 +36,7 @@ struct EyedropperFixture : ::testing::Test
 
     void fakeScreen (juce::Colour colour)
     {
-        roll.eyedropper->sampleAt = [colour] (juce::Point<int>, juce::Colour& out)
+        roll.design.eyedropper->sampleAt = [colour] (juce::Point<int>, juce::Colour& out)
         {
             out = colour;
             return true;
@@ -46,8 +46,8 @@ struct EyedropperFixture : ::testing::Test
     juce::MouseEvent event (juce::Point<float> at, juce::ModifierKeys mods)
     {
         return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), at, mods, 1.0f, 0.0f, 0.0f, 0.0f,
-                                 0.0f, roll.eyedropper.get (), roll.eyedropper.get (), juce::Time::getCurrentTime (),
-                                 at, juce::Time::getCurrentTime (), 1, false);
+                                 0.0f, roll.design.eyedropper.get (), roll.design.eyedropper.get (),
+                                 juce::Time::getCurrentTime (), at, juce::Time::getCurrentTime (), 1, false);
     }
 };
 } // namespace
@@ -55,45 +55,45 @@ struct EyedropperFixture : ::testing::Test
 TEST_F (EyedropperFixture, OneOverlayCoversTheWindowUntilAPick)
 {
     roll.startEyedropper (true);
-    auto* overlay = roll.eyedropper.get ();
+    auto* overlay = roll.design.eyedropper.get ();
     ASSERT_NE (overlay, nullptr);
     roll.startEyedropper (true);
-    EXPECT_EQ (roll.eyedropper.get (), overlay) << "starting twice keeps one overlay";
+    EXPECT_EQ (roll.design.eyedropper.get (), overlay) << "starting twice keeps one overlay";
     EXPECT_EQ (overlay->getParentComponent (), &window);
     EXPECT_EQ (overlay->getBounds (), window.getLocalBounds ());
-    EXPECT_TRUE (roll.eyedropperActive);
+    EXPECT_TRUE (roll.design.eyedropperActive);
 
     // A built-in skin is copied into Custom before the picked colour lands in the edited slot.
     Theme::get ().setSkinIndex (1);
-    roll.themeColours.selectRow (4); // "Accent"
+    roll.design.themeColours.selectRow (4); // "Accent"
     fakeScreen (juce::Colour (0xff123456));
     overlay->mouseUp (event ({40.0f, 40.0f}, juce::ModifierKeys::leftButtonModifier));
     EXPECT_EQ (Theme::get ().skinIndex (), 12);
     EXPECT_EQ (Theme::get ().customSkin ().accent, 0xff123456u);
     EXPECT_EQ (Theme::get ().customSkin ().background, 0xffffffffu) << "Verdant's, as the user saw it";
-    EXPECT_FALSE (roll.eyedropperActive);
-    EXPECT_EQ (roll.eyedropper, nullptr);
+    EXPECT_FALSE (roll.design.eyedropperActive);
+    EXPECT_EQ (roll.design.eyedropper, nullptr);
     EXPECT_EQ (window.getNumChildComponents (), 1) << "the overlay left at once and goes later";
 }
 
 TEST_F (EyedropperFixture, WithoutATargetAPickOnlyCloses)
 {
     roll.startEyedropper (true);
-    roll.themeColours.target = -1;
+    roll.design.themeColours.target = -1;
     const auto before = Theme::get ().toXml ()->toString ();
     fakeScreen (juce::Colour (0xff00ff00));
-    roll.eyedropper->mouseUp (event ({10.0f, 10.0f}, juce::ModifierKeys::leftButtonModifier));
+    roll.design.eyedropper->mouseUp (event ({10.0f, 10.0f}, juce::ModifierKeys::leftButtonModifier));
     EXPECT_EQ (Theme::get ().toXml ()->toString (), before);
-    EXPECT_FALSE (roll.eyedropperActive);
+    EXPECT_FALSE (roll.design.eyedropperActive);
 }
 
 TEST_F (EyedropperFixture, RightClicksAndEscapeGiveUpAndThePreviewFollowsThePointer)
 {
     roll.startEyedropper (true);
-    roll.themeColours.selectRow (4);
+    roll.design.themeColours.selectRow (4);
     const auto accent = Theme::get ().currentSkin ().accent;
     fakeScreen (juce::Colour (0xffabcdef));
-    auto* overlay = roll.eyedropper.get ();
+    auto* overlay = roll.design.eyedropper.get ();
     overlay->mouseMove (event ({100.0f, 60.0f}, {}));
     EXPECT_TRUE (overlay->hasHoverColour);
     EXPECT_EQ (overlay->lastMouse, juce::Point<int> (100, 60));
@@ -109,14 +109,14 @@ TEST_F (EyedropperFixture, RightClicksAndEscapeGiveUpAndThePreviewFollowsThePoin
     overlay->mouseExit (event ({0.0f, 0.0f}, {}));
     EXPECT_FALSE (overlay->hasHoverColour);
     overlay->mouseUp (event ({10.0f, 10.0f}, juce::ModifierKeys::rightButtonModifier));
-    EXPECT_TRUE (roll.eyedropperActive) << "a right-button release takes nothing";
+    EXPECT_TRUE (roll.design.eyedropperActive) << "a right-button release takes nothing";
     overlay->mouseDown (event ({10.0f, 10.0f}, juce::ModifierKeys::rightButtonModifier));
-    EXPECT_FALSE (roll.eyedropperActive);
+    EXPECT_FALSE (roll.design.eyedropperActive);
     EXPECT_EQ (Theme::get ().currentSkin ().accent, accent);
 
     roll.startEyedropper (true);
-    EXPECT_TRUE (roll.eyedropper->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
-    EXPECT_FALSE (roll.eyedropperActive);
+    EXPECT_TRUE (roll.design.eyedropper->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey)));
+    EXPECT_FALSE (roll.design.eyedropperActive);
 }
 
 // On a real X server: a window of one known colour, read back through the root window and compared

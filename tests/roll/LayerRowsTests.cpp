@@ -281,6 +281,7 @@ TEST (LayerStrips, AFreshFrameWrittenInStripsThatBlendThemselvesEqualsOneStrip)
              r.rollView.cleanMode = true;
              r.getSequence ().setNotes (stacked);
          }},
+        {"stackedMarksLabelled", 1.0f, false, [&] (PianoRollEditor& r) { r.getSequence ().setNotes (stacked); }},
         {"tied", 1.0f, false,
          [&] (PianoRollEditor& r) { r.getSequence ().setNotes (tied); }}, // the chopped twin marks its range
         {"tiedSelected", 2.0f, false,
@@ -294,7 +295,7 @@ TEST (LayerStrips, AFreshFrameWrittenInStripsThatBlendThemselvesEqualsOneStrip)
          {
              panels.push_back (std::make_unique<juce::Component> ());
              panels.back ()->setVisible (true);
-             r.expressionPanel = panels.back ().get ();
+             r.toolWindows.expressionPanel = panels.back ().get ();
              r.rollView.expressionPanelNoteIds = {id (r, 1), id (r, 4)};
          },
          false},

@@ -47,7 +47,7 @@ struct DesignFixture : ::testing::Test
 
 TEST_F (DesignFixture, TheDesignStartsWithItsDefaults)
 {
-    const auto& d = roll.currentNoteDesign;
+    const auto& d = roll.design.currentNoteDesign;
     EXPECT_EQ (d.colA, 0xFF22C55Eu);
     EXPECT_EQ (d.colB, 0xFF16A34Au);
     EXPECT_EQ (d.lineW, -1.0f);
@@ -55,16 +55,16 @@ TEST_F (DesignFixture, TheDesignStartsWithItsDefaults)
     EXPECT_EQ (d.exprCCLane, -1);
     EXPECT_EQ (d.wCC, -1);
     EXPECT_FALSE (d.inUse);
-    EXPECT_EQ (roll.playheadColour, 0xFFFBBF24u);
+    EXPECT_EQ (roll.rollView.playheadColour, 0xFFFBBF24u);
 }
 
 TEST_F (DesignFixture, ApplyingToSeveralNotesIsOneUndoStep)
 {
-    roll.currentNoteDesign = redDesign ();
+    roll.design.currentNoteDesign = redDesign ();
     const auto undoSteps = sequence.getUndoPushCount ();
     roll.applyCurrentDesignToNotes ({a, c});
     EXPECT_EQ (sequence.getUndoPushCount (), undoSteps + 1);
-    EXPECT_FALSE (roll.designBatchActive);
+    EXPECT_FALSE (roll.design.designBatchActive);
     EXPECT_EQ (note (a).colA, 0xFFFF0000u);
     EXPECT_EQ (note (c).wRng, 2);
     EXPECT_FALSE (note (b).hasCustomColours);
@@ -92,8 +92,8 @@ TEST_F (DesignFixture, ANewNoteCopiesTheSourceEvenAfterTheSourceWasDeleted)
         n->ptCol = 0xFF123456u;
         edit.publish ();
     }
-    roll.setDesignSource (a);
-    ASSERT_TRUE (roll.designSourceValid);
+    roll.design.setDesignSource (a);
+    ASSERT_TRUE (roll.design.designSourceValid);
 
     {
         NoteSequence::ScopedEdit edit (sequence);
@@ -112,12 +112,12 @@ TEST_F (DesignFixture, ANewNoteCopiesTheSourceEvenAfterTheSourceWasDeleted)
 
 TEST_F (DesignFixture, ASourceFromAnotherSequenceOrGenerationIsForgotten)
 {
-    roll.setDesignSource (a);
+    roll.design.setDesignSource (a);
     sequence.replaceNotesWithNewIds (sequence.getNotesCopy ()); // every note gets a new id
     const int fresh = sequence.addNoteAt (67, 4.0, 1.0);
     roll.copySourceDesignToNote (fresh);
-    EXPECT_EQ (roll.designSourceId, -1);
-    EXPECT_FALSE (roll.designSourceValid);
+    EXPECT_EQ (roll.design.designSourceId, -1);
+    EXPECT_FALSE (roll.design.designSourceValid);
     EXPECT_FALSE (note (fresh).hasCustomColours);
 }
 
@@ -128,7 +128,7 @@ TEST_F (DesignFixture, ASourceThatFollowsTheThemeLikeTheDesignChangesNothing)
         edit.findNoteForEdit (a)->desDef = true;
         edit.publish ();
     }
-    roll.setDesignSource (a);
+    roll.design.setDesignSource (a);
     const auto version = sequence.getVersion ();
     roll.copySourceDesignToNote (b);
     EXPECT_EQ (sequence.getVersion (), version);
@@ -149,15 +149,15 @@ TEST_F (DesignFixture, RowColoursAndFlatExpressionDefaults)
         int mode;
         double pressure, slide, pan;
     };
-    roll.expressionDefaults.manualPressure = 0.7;
-    roll.expressionDefaults.manualSlide = 0.2;
-    roll.expressionDefaults.manualPan = 0.9;
-    roll.expressionDefaults.lastPressure = 0.4;
-    roll.expressionDefaults.lastSlide = 0.6;
-    roll.expressionDefaults.lastPan = 0.1;
+    roll.design.expressionDefaults.manualPressure = 0.7;
+    roll.design.expressionDefaults.manualSlide = 0.2;
+    roll.design.expressionDefaults.manualPan = 0.9;
+    roll.design.expressionDefaults.lastPressure = 0.4;
+    roll.design.expressionDefaults.lastSlide = 0.6;
+    roll.design.expressionDefaults.lastPan = 0.1;
     for (const auto& k : {Case{0, 0.4, 0.6, 0.1}, Case{1, 0.7, 0.2, 0.9}})
     {
-        roll.expressionDefaults.mode = k.mode;
+        roll.design.expressionDefaults.mode = k.mode;
         roll.applyExpressionDefaults (a);
         const auto n = note (a);
         for (const auto& [curve, edited, value] :
@@ -193,42 +193,42 @@ TEST_F (DesignFixture, TheHexEntryAppliesOnlyAValidColour)
         {"#12345", 0},
         {"#GGGGGG", 0},
     };
-    roll.themeColours.selectRow (4); // "Accent"
+    roll.design.themeColours.selectRow (4); // "Accent"
     for (const auto& k : cases)
     {
         theme.setCustomColour (2, 0);
-        roll.openHexColourEntry ({10, 10, 120, 24});
-        ASSERT_NE (roll.hexColourEntry, nullptr);
-        EXPECT_EQ (roll.hexColourEntry->getParentComponent (), &roll);
-        roll.hexColourEntry->setText (k.text);
+        roll.design.openHexColourEntry ({10, 10, 120, 24});
+        ASSERT_NE (roll.design.hexColourEntry, nullptr);
+        EXPECT_EQ (roll.design.hexColourEntry->getParentComponent (), &roll);
+        roll.design.hexColourEntry->setText (k.text);
         roll.closeHexColourEntry (true);
-        EXPECT_EQ (roll.hexColourEntry, nullptr) << k.text; // closed either way
+        EXPECT_EQ (roll.design.hexColourEntry, nullptr) << k.text; // closed either way
         EXPECT_EQ (theme.customSkin ().accent, k.picked) << k.text;
     }
     EXPECT_EQ (theme.skinIndex (), 12) << "an edit makes Custom current";
     EXPECT_EQ (roll.getNumChildComponents (), 0);
 
     // The playhead slot also takes it as the roll's playhead colour; cancel applies nothing.
-    roll.themeColours.selectRow (7);
-    roll.openHexColourEntry ({10, 10, 120, 24});
-    roll.hexColourEntry->setText ("#FF8800");
+    roll.design.themeColours.selectRow (7);
+    roll.design.openHexColourEntry ({10, 10, 120, 24});
+    roll.design.hexColourEntry->setText ("#FF8800");
     roll.closeHexColourEntry (true);
-    EXPECT_EQ (roll.playheadColour, 0xffff8800u);
+    EXPECT_EQ (roll.rollView.playheadColour, 0xffff8800u);
     EXPECT_EQ (theme.customSkin ().playheadColor, 0xffff8800u);
     float h = 0, s = 0, v = 0;
     juce::Colour (0xffff8800u).getHSB (h, s, v);
-    EXPECT_FLOAT_EQ (roll.themeColours.hue, h);
-    roll.openHexColourEntry ({10, 10, 120, 24});
-    roll.hexColourEntry->setText ("#000000");
+    EXPECT_FLOAT_EQ (roll.design.themeColours.hue, h);
+    roll.design.openHexColourEntry ({10, 10, 120, 24});
+    roll.design.hexColourEntry->setText ("#000000");
     roll.closeHexColourEntry (false);
-    EXPECT_EQ (roll.playheadColour, 0xffff8800u);
+    EXPECT_EQ (roll.rollView.playheadColour, 0xffff8800u);
     roll.closeHexColourEntry (true); // none open: nothing happens
     theme.fromXml (*savedTheme);
 }
 
 TEST_F (DesignFixture, TheMpeRecordModalOpens)
 {
-    EXPECT_FALSE (roll.mpeRecordModalOpen);
+    EXPECT_FALSE (roll.panels.mpeRecordModalOpen);
     roll.showMpeRecordModal ();
-    EXPECT_TRUE (roll.mpeRecordModalOpen);
+    EXPECT_TRUE (roll.panels.mpeRecordModalOpen);
 }

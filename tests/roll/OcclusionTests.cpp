@@ -245,8 +245,7 @@ TEST_P (OcclusionFixture, FillsWrittenFourColumnsAtATimeEqualOneColumnAtATime)
         ~Widest () { chooseWidestFillKernel (); }
     } restore;
     // Each way of writing four columns this processor has.
-    for (const auto& [kernel, name] : {std::pair{FillKernel::sse2, "SSE2"}, std::pair{FillKernel::avx2, "AVX2"},
-                                       std::pair{FillKernel::avx512, "AVX-512"}})
+    for (const auto& [kernel, name] : {std::pair{FillKernel::sse2, "SSE2"}, std::pair{FillKernel::avx2, "AVX2"}})
         if (fillKernelRuns (kernel))
         {
             makeRolls ();

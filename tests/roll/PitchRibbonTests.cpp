@@ -63,23 +63,20 @@ TEST (RibbonEnvelopes, EveryDiscCodeDrawsEveryPixelAsTakingTheColumnsOneByOne)
     PianoRollEditor roll (sequence);
     showRibbons (roll);
     const bool machineHasWide = RollPainter::wideEnvelopes.load ();
-    const bool machineHasAcross = RollPainter::envelopesAcross.load ();
     struct Restore
     {
-        bool wide, across;
+        bool wide;
         ~Restore ()
         {
             RollPainter::wideEnvelopes = wide;
-            RollPainter::envelopesAcross = across;
             RollPainter::discsOneByOne = false;
         }
-    } restore{machineHasWide, machineHasAcross};
+    } restore{machineHasWide};
     enum class Form
     {
         oneByOne,
         sse2,
-        avx2,
-        avx512
+        avx2
     };
     struct Case
     {
@@ -94,9 +91,7 @@ TEST (RibbonEnvelopes, EveryDiscCodeDrawsEveryPixelAsTakingTheColumnsOneByOne)
             roll.setView (0.0f, 40.0f, c.zoomX * 1.3f, c.zoomY);
             test::paintRoll (roll, c.scale);
             RollPainter::discsOneByOne = form == Form::oneByOne;
-            // The AVX-512 code leaves a few points at the ends to the AVX2 code.
-            RollPainter::wideEnvelopes = form == Form::avx2 || form == Form::avx512;
-            RollPainter::envelopesAcross = form == Form::avx512;
+            RollPainter::wideEnvelopes = form == Form::avx2;
             roll.setView (0.0f, 40.0f, c.zoomX, c.zoomY);
             return test::paintRoll (roll, c.scale);
         };
@@ -108,17 +103,14 @@ TEST (RibbonEnvelopes, EveryDiscCodeDrawsEveryPixelAsTakingTheColumnsOneByOne)
                 drawn += reference.getPixelAt (x, y).getARGB () != background.getARGB ();
         EXPECT_GT (drawn, reference.getWidth () * reference.getHeight () / 20)
             << "scale " << c.scale << ", zoom " << c.zoomX;
-        for (const auto form : {Form::sse2, Form::avx2, Form::avx512})
+        for (const auto form : {Form::sse2, Form::avx2})
         {
-            if ((form == Form::avx2 && ! machineHasWide)
-                || (form == Form::avx512 && ! (machineHasWide && machineHasAcross)))
+            if (form == Form::avx2 && ! machineHasWide)
                 continue;
             const auto picture = fresh (form);
             const int differing = test::differingPixels (picture, reference);
-            EXPECT_EQ (differing, 0) << (form == Form::sse2   ? "SSE2"
-                                         : form == Form::avx2 ? "AVX2"
-                                                              : "AVX-512")
-                                     << ", scale " << c.scale << ", zoom " << c.zoomX << " x " << c.zoomY;
+            EXPECT_EQ (differing, 0) << (form == Form::sse2 ? "SSE2" : "AVX2") << ", scale " << c.scale << ", zoom "
+                                     << c.zoomX << " x " << c.zoomY;
         }
     }
 }

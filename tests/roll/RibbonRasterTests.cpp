@@ -29,8 +29,7 @@ void withEachFillKernel (Check&& check)
     {
         ~Widest () { chooseWidestFillKernel (); }
     } restore;
-    for (const auto& [kernel, name] : {std::pair{FillKernel::sse2, "SSE2"}, std::pair{FillKernel::avx2, "AVX2"},
-                                       std::pair{FillKernel::avx512, "AVX-512"}})
+    for (const auto& [kernel, name] : {std::pair{FillKernel::sse2, "SSE2"}, std::pair{FillKernel::avx2, "AVX2"}})
         if (fillKernelRuns (kernel))
         {
             chooseFillKernel (kernel);
@@ -223,6 +222,148 @@ TEST (RibbonRaster, AnOutlineBlendsItsRingOnceAndATileRepeatsFromItsOrigin)
                 wrong += image.getPixelAt (x, y).getAlpha () != (inside && red ? 255 : 0);
             }
         EXPECT_EQ (wrong, 0) << farX;
+    }
+}
+
+TEST (RibbonRaster, ATiledBarBlendsEachPixelWithItsTilePixelAsThePixelBlendDoes)
+{
+    // Rows the bar covers wholly take each tile pixel as PixelARGB::blend does (a clear one, even
+    // one with colour left in it, leaves the pixel alone); its partly covered top and bottom rows
+    // blend it at their level. Tiles narrower and wider than the runs' four pixels a step.
+    juce::Random random (17);
+    for (const int tileWidth : {1, 3, 5, 7, 20})
+    {
+        constexpr int width = 70, height = 30;
+        juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType ());
+        std::vector<juce::PixelARGB> background ((size_t) (width * height));
+        {
+            juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                {
+                    const auto a = (juce::uint8) random.nextInt (256);
+                    const juce::PixelARGB p (a, (juce::uint8) random.nextInt (a + 1),
+                                             (juce::uint8) random.nextInt (a + 1),
+                                             (juce::uint8) random.nextInt (a + 1));
+                    *reinterpret_cast<juce::PixelARGB*> (bits.getPixelPointer (x, y)) = p;
+                    background[(size_t) (y * width + x)] = p;
+                }
+        }
+        juce::Image tileImage (juce::Image::ARGB, tileWidth, 4, true, juce::SoftwareImageType ());
+        {
+            juce::Image::BitmapData bits (tileImage, juce::Image::BitmapData::readWrite);
+            for (int y = 0; y < 4; ++y)
+                for (int x = 0; x < tileWidth; ++x)
+                {
+                    const int kind = random.nextInt (4);
+                    const auto a = (juce::uint8) (kind == 0 ? 0 : kind == 1 ? 255 : random.nextInt (256));
+                    // A clear pixel keeps some colour: the blend of the whole rows passes it over.
+                    const auto c = [&] { return (juce::uint8) random.nextInt (kind == 0 ? 40 : a + 1); };
+                    *reinterpret_cast<juce::PixelARGB*> (bits.getPixelPointer (x, y)) =
+                        juce::PixelARGB (a, c (), c (), c ());
+                }
+        }
+        juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
+        const juce::Image::BitmapData tile (tileImage, juce::Image::BitmapData::readOnly);
+        RibbonCanvas canvas;
+        canvas.bits = &bits;
+        canvas.clip = {0, 0, width, height};
+        RibbonRaster bar;
+        const float xs[] = {3.0f, 64.0f}, tops[] = {10.25f, 10.25f}, bottoms[] = {20.75f, 20.75f};
+        ASSERT_TRUE (bar.sample (canvas, xs, tops, bottoms, 2));
+        const int tileX = 2, tileY = -1;
+        bar.fillTiled (canvas, tile, tileX, tileY);
+        int wrong = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+            {
+                auto expected = background[(size_t) (y * width + x)];
+                if (x >= 3 && x < 64 && y >= 10 && y <= 20)
+                {
+                    const auto source = *reinterpret_cast<const juce::PixelARGB*> (tile.getPixelPointer (
+                        juce::negativeAwareModulo (x - tileX, tileWidth), juce::negativeAwareModulo (y - tileY, 4)));
+                    if (y == 10 || y == 20)
+                        expected.blend (source, (juce::uint32) (int) (0.75f * 255.0f + 0.5f));
+                    else if (source.getAlpha () == 255)
+                        expected = source;
+                    else if (source.getAlpha () != 0)
+                        expected.blend (source);
+                }
+                wrong += reinterpret_cast<const juce::PixelARGB*> (bits.getPixelPointer (x, y))->getNativeARGB ()
+                         != expected.getNativeARGB ();
+            }
+        EXPECT_EQ (wrong, 0) << "a tile " << tileWidth << " wide";
+    }
+}
+
+TEST (RibbonRaster, TilesAndOutlinesWrittenFourColumnsAtATimeEqualOneColumnAtATime)
+{
+    // Ribbons steep and level, thin and thick, starting and ending inside a column, over a
+    // background of every alpha; a tile with clear, opaque and translucent pixels; outlines with
+    // and without an inner shape, one inner shape narrower than its outline.
+    juce::Random random (5);
+    constexpr int width = 181, height = 90;
+    juce::Image hatch (juce::Image::ARGB, 7, 5, true, juce::SoftwareImageType ());
+    {
+        juce::Graphics g (hatch);
+        g.setColour (juce::Colours::darkblue.withAlpha (0.42f));
+        for (int shift = -7; shift <= 7; shift += 7)
+            g.drawLine ((float) shift, 5.0f, (float) (shift + 7), 0.0f, 1.5f);
+        hatch.setPixelAt (3, 0, juce::Colours::orange);
+    }
+    const juce::Image::BitmapData tile (hatch, juce::Image::BitmapData::readOnly);
+    for (int round = 0; round < 12; ++round)
+    {
+        std::vector<float> xs, tops, bottoms, innerTops, innerBottoms;
+        const float thick = 1.5f + 9.0f * random.nextFloat (), wave = 30.0f * random.nextFloat ();
+        const float startX = 1.3f + 5.0f * random.nextFloat (), step = 0.7f + 2.0f * random.nextFloat ();
+        for (int k = 0; startX + step * (float) k < (float) width - 2.0f; ++k)
+        {
+            const float y = 45.0f + wave * std::sin ((float) k * 0.13f * step);
+            xs.push_back (startX + step * (float) k);
+            tops.push_back (y - thick);
+            bottoms.push_back (y + thick);
+            innerTops.push_back (y - thick + 1.1f);
+            innerBottoms.push_back (y + thick - 1.1f);
+        }
+        xs.back () -= 0.4f;
+        auto paint = [&] (bool oneColumn)
+        {
+            juce::Random backdrop (round);
+            juce::Image image (juce::Image::ARGB, width, height, true, juce::SoftwareImageType ());
+            juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
+            for (int y = 0; y < height; ++y)
+                for (int x = 0; x < width; ++x)
+                {
+                    const auto alpha = (juce::uint8) backdrop.nextInt (256);
+                    *reinterpret_cast<juce::PixelARGB*> (bits.getPixelPointer (x, y)) =
+                        juce::PixelARGB (alpha, (juce::uint8) (alpha / 2), (juce::uint8) (alpha / 3), alpha);
+                }
+            RibbonCanvas canvas;
+            canvas.bits = &bits;
+            canvas.clip = round % 3 == 0 ? juce::Rectangle<int> (9, 11, 150, 60) : image.getBounds ();
+            canvas.oneColumnAtATime = oneColumn;
+            RibbonRaster outer, inner, narrow;
+            const float narrowXs[] = {xs[xs.size () / 3], xs[xs.size () / 2]},
+                        narrowTops[] = {innerTops[xs.size () / 3], innerTops[xs.size () / 2]},
+                        narrowBottoms[] = {innerBottoms[xs.size () / 3], innerBottoms[xs.size () / 2]};
+            if (outer.sample (canvas, xs.data (), tops.data (), bottoms.data (), xs.size ()))
+            {
+                outer.fillTiled (canvas, tile, round - 4, 2 * round);
+                outer.fillOutside (canvas, nullptr, juce::PixelARGB (90, 80, 10, 0));
+                if (inner.sample (canvas, xs.data (), innerTops.data (), innerBottoms.data (), xs.size ()))
+                    outer.fillOutside (canvas, &inner, juce::PixelARGB (255, 0, 0, 255));
+                if (narrow.sample (canvas, narrowXs, narrowTops, narrowBottoms, 2))
+                    outer.fillOutside (canvas, &narrow, juce::PixelARGB (140, 140, 140, 140));
+            }
+            return image;
+        };
+        const auto one = paint (true), four = paint (false);
+        int differing = 0;
+        for (int y = 0; y < height; ++y)
+            for (int x = 0; x < width; ++x)
+                differing += one.getPixelAt (x, y) != four.getPixelAt (x, y);
+        EXPECT_EQ (differing, 0) << "round " << round;
     }
 }
 
@@ -432,20 +573,14 @@ TEST (RibbonRaster, SampledEdgesAreThoseOfThePlainWalk)
 }
 
 // Envelopes whose x rise (a point a column or more apart or several to a column, repeated x,
-// NaN and infinite edges, ends beyond the clip), on canvases of positive scale: the columns taken
-// sixteen at a time and the walk both give the plain walk's edges to the bit.
+// NaN and infinite edges, ends beyond the clip), on canvases of positive scale: the walk gives the
+// plain walk's edges to the bit.
 TEST (RibbonRaster, RisingEnvelopesSampledEitherWayGiveThePlainWalksEdges)
 {
     juce::Image image (juce::Image::ARGB, 200, 64, true, juce::SoftwareImageType ());
     juce::Image::BitmapData bits (image, juce::Image::BitmapData::readWrite);
     const float special[] = {nan, inf, -inf, -0.0f, 1.0e30f};
     const float scales[] = {1.0f, 2.0f, 1.25f, 3.0f, 0.5f};
-    const bool machineAcross = RibbonRaster::samplesAcross.load ();
-    struct Restore
-    {
-        bool across;
-        ~Restore () { RibbonRaster::samplesAcross = across; }
-    } restore{machineAcross};
     juce::Random random (73);
     int compared = 0, columns = 0;
     for (int round = 0; round < 2000; ++round)
@@ -475,26 +610,22 @@ TEST (RibbonRaster, RisingEnvelopesSampledEitherWayGiveThePlainWalksEdges)
         RibbonRaster plain;
         const bool plainInside =
             plain.sampleOneByOne (canvas, xs.data (), tops.data (), bottoms.data (), xs.size (), dx, dy);
-        for (const bool across : {true, false})
-        {
-            RibbonRaster::samplesAcross = across && machineAcross;
-            RibbonRaster fast;
-            const bool fastInside = fast.sample (canvas, xs.data (), tops.data (), bottoms.data (), xs.size (), dx, dy);
-            ASSERT_EQ (fastInside, plainInside) << "round " << round << (across ? ", across" : ", walk");
-            if (! plainInside)
-                continue;
-            ASSERT_EQ (fast.firstColumn (), plain.firstColumn ()) << "round " << round;
-            ASSERT_EQ (fast.columnCount (), plain.columnCount ()) << "round " << round;
-            const size_t sides = (size_t) plain.columnCount () + 1;
-            ASSERT_EQ (std::memcmp (fast.upper.data (), plain.upper.data (), sides * sizeof (float)), 0)
-                << "round " << round << (across ? ", across" : ", walk");
-            ASSERT_EQ (std::memcmp (fast.lower.data (), plain.lower.data (), sides * sizeof (float)), 0)
-                << "round " << round << (across ? ", across" : ", walk");
-            ++compared;
-            columns += plain.columnCount ();
-        }
+        RibbonRaster fast;
+        const bool fastInside = fast.sample (canvas, xs.data (), tops.data (), bottoms.data (), xs.size (), dx, dy);
+        ASSERT_EQ (fastInside, plainInside) << "round " << round;
+        if (! plainInside)
+            continue;
+        ASSERT_EQ (fast.firstColumn (), plain.firstColumn ()) << "round " << round;
+        ASSERT_EQ (fast.columnCount (), plain.columnCount ()) << "round " << round;
+        const size_t sides = (size_t) plain.columnCount () + 1;
+        ASSERT_EQ (std::memcmp (fast.upper.data (), plain.upper.data (), sides * sizeof (float)), 0)
+            << "round " << round;
+        ASSERT_EQ (std::memcmp (fast.lower.data (), plain.lower.data (), sides * sizeof (float)), 0)
+            << "round " << round;
+        ++compared;
+        columns += plain.columnCount ();
     }
-    EXPECT_GT (compared, 2000);
+    EXPECT_GT (compared, 1000);
     EXPECT_GT (columns, 100000);
 }
 
@@ -544,6 +675,28 @@ TEST (RibbonRaster, RecordedFillsWrittenInStripsEqualTheFillWrittenAtOnce)
         const RibbonRaster::Overlay low{lowTop.data (), lowBottom.data (), juce::PixelARGB (180, 150, 150, 10), false,
                                         false};
         shape.fill (canvas, shape.upper, shape.lower, juce::PixelARGB (90, 10, 60, 80), nullptr, &low, 1);
+        // An outline around it, and hatchings over it and over a bar whose rows are runs.
+        RibbonRaster inner, bar;
+        for (auto& y : tops)
+            y += 2.0f;
+        for (auto& y : bottoms)
+            y -= 1.5f;
+        EXPECT_TRUE (inner.sample (canvas, xs.data (), tops.data (), bottoms.data (), xs.size ()));
+        shape.fillOutside (canvas, &inner, juce::PixelARGB (180, 0, 0, 0));
+        const float barXs[] = {11.3f, 288.6f}, barTops[] = {52.25f, 52.25f}, barBottoms[] = {83.5f, 83.5f};
+        EXPECT_TRUE (bar.sample (canvas, barXs, barTops, barBottoms, 2));
+        bar.fillOutside (canvas, nullptr, juce::PixelARGB (60, 60, 0, 0));
+        juce::Image hatch (juce::Image::ARGB, 5, 5, true, juce::SoftwareImageType ());
+        {
+            juce::Graphics g (hatch);
+            g.setColour (juce::Colours::black.withAlpha (0.42f));
+            for (int shift = -5; shift <= 5; shift += 5)
+                g.drawLine ((float) shift, 5.0f, (float) (shift + 5), 0.0f, 1.5f);
+        }
+        const juce::Image::BitmapData tile (hatch, juce::Image::BitmapData::readOnly);
+        shape.fillTiled (canvas, tile, 3, -2);
+        bar.fillTiled (canvas, tile, -4, 1);
+        bar.fillTiled (canvas, tile, 0, 0);
         for (int top = 0; stripHeight > 0 && top < height; top += stripHeight)
             queue.writeRows (top, juce::jmin (height, top + stripHeight));
         return image;

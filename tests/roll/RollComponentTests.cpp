@@ -27,7 +27,7 @@ struct ComponentFixture : test::RollFixture
     {
         for (int i = 0; i < times; ++i)
         {
-            roll.bottomPanelAnimMs -= (juce::uint32) PianoRollEditor::tickIntervalMs;
+            roll.tick.bottomPanelAnimMs -= (juce::uint32) PianoRollEditor::tickIntervalMs;
             roll.timerCallback ();
         }
     }
@@ -60,8 +60,8 @@ TEST_F (ComponentFixture, TheRollIsBuiltWithItsTickPresetsAndNoDropTarget)
     EXPECT_EQ (roll.getTimerInterval (), 33);
     EXPECT_TRUE (roll.getTooltip ().isEmpty ());
     EXPECT_FALSE (roll.isInterestedInFileDrag ({"/tmp/a.mid"}));
-    EXPECT_EQ (roll.linkStatusText, "Not connected");
-    EXPECT_EQ (roll.extState, nullptr);
+    EXPECT_EQ (roll.tick.linkStatusText, "Not connected");
+    EXPECT_EQ (roll.toolWindows.extState, nullptr);
 
     const auto presets = buildGradientPresets ();
     ASSERT_EQ (presets.size (), 8u);
@@ -129,16 +129,16 @@ TEST_F (ComponentFixture, TheTickFollowsTheModelAndStopsWhenIdle)
     EXPECT_EQ (roll.getNotes ()[0].sgrp, 5);
     EXPECT_FALSE (roll.isTimerRunning ()); // nothing moves
 
-    roll.linkMessage = "Linked";
-    roll.linkMessageAlpha = 0.06f;
+    roll.tick.linkMessage = "Linked";
+    roll.tick.linkMessageAlpha = 0.06f;
     roll.getGeometry ().expressionPanelOpen = true; // the bottom panel slides in
     roll.restartTick ();
     EXPECT_TRUE (roll.isTimerRunning ());
     tick (2);
-    EXPECT_FALSE (roll.linkMessage.isEmpty ()) << "the message fades over three ticks";
+    EXPECT_FALSE (roll.tick.linkMessage.isEmpty ()) << "the message fades over three ticks";
     tick ();
-    EXPECT_TRUE (roll.linkMessage.isEmpty ());
-    EXPECT_EQ (roll.linkMessageAlpha, 0.0f);
+    EXPECT_TRUE (roll.tick.linkMessage.isEmpty ());
+    EXPECT_EQ (roll.tick.linkMessageAlpha, 0.0f);
     tick (5); // 0.17 s of slide
     EXPECT_EQ (roll.getGeometry ().expressionPanelReveal, 1.0f);
     EXPECT_FALSE (roll.isTimerRunning ());
@@ -153,9 +153,9 @@ TEST_F (ComponentFixture, TheTickCompletesHoldsAndLongPresses)
     roll.syncFromModel ();
 
     // A held handle of a broken point links its handles: the held out-handle stays, the in-handle mirrors it.
-    roll.handleDragActive = true;
-    roll.handleDragNoteId = id;
-    roll.handleDragPointIndex = 0;
+    roll.gestures.handleDragActive = true;
+    roll.gestures.handleDragNoteId = id;
+    roll.gestures.handleDragPointIndex = 0;
     roll.rollView.hold.action = 1;
     roll.rollView.hold.targetId = id;
     roll.rollView.hold.pointIndex = 0;
@@ -185,16 +185,16 @@ TEST_F (ComponentFixture, TheTickCompletesHoldsAndLongPresses)
     EXPECT_EQ (roll.rollView.hold.action, 1);
     roll.rollView.hold.action = 0;
 
-    roll.noteMenuHoldArmed = true;
-    roll.noteMenuHoldNoteId = id;
-    roll.noteMenuHoldStartMs = juce::Time::currentTimeMillis () - 300;
-    roll.pointSelectHoldArmed = true;
-    roll.pointSelectHoldNoteId = id;
-    roll.pointSelectHoldStartMs = juce::Time::getMillisecondCounter () - 300;
+    roll.gestures.noteMenuHoldArmed = true;
+    roll.gestures.noteMenuHoldNoteId = id;
+    roll.gestures.noteMenuHoldStartMs = juce::Time::currentTimeMillis () - 300;
+    roll.gestures.pointSelectHoldArmed = true;
+    roll.gestures.pointSelectHoldNoteId = id;
+    roll.gestures.pointSelectHoldStartMs = juce::Time::getMillisecondCounter () - 300;
     tick ();
     deliverPosted ();
-    EXPECT_EQ (roll.noteMenuRequests, 1);
-    EXPECT_FALSE (roll.noteMenuHoldArmed);
+    EXPECT_EQ (roll.menus.noteMenuRequests, 1);
+    EXPECT_FALSE (roll.gestures.noteMenuHoldArmed);
     EXPECT_EQ (roll.rollView.selectedPoints, (std::set<std::pair<int, int>>{{id, 0}, {id, 1}}));
 }
 
@@ -211,13 +211,13 @@ TEST_F (ComponentFixture, TheTickTellsTheProcessorTheSoloCountAndTheHeldKeys)
     roll.restartTick ();
     tick (2); // the first copies the new notes, the second counts them
     EXPECT_EQ (processor.getSoloCount (), 2);
-    EXPECT_EQ (roll.heldInputNotes[0], (juce::uint64) 1 << 60);
-    EXPECT_TRUE (roll.recArmPanelOpen);
+    EXPECT_EQ (roll.tick.heldInputNotes[0], (juce::uint64) 1 << 60);
+    EXPECT_TRUE (roll.panels.recArmPanelOpen);
     EXPECT_TRUE (roll.isTimerRunning ()); // a held key keeps it going
     processor.heldNoteView.lo = 0;
     processor.recordArmed = false;
     tick ();
-    EXPECT_FALSE (roll.recArmPanelOpen);
+    EXPECT_FALSE (roll.panels.recArmPanelOpen);
     EXPECT_FALSE (roll.isTimerRunning ());
     roll.setHost (nullptr);
 }
@@ -225,38 +225,41 @@ TEST_F (ComponentFixture, TheTickTellsTheProcessorTheSoloCountAndTheHeldKeys)
 TEST_F (ComponentFixture, AnotherPatternClosesEverythingThatHungOffTheOldOne)
 {
     NoteSequence other;
-    roll.lfoDialog = std::make_unique<juce::Component> ();
-    roll.quantizeDialog = std::make_unique<juce::Component> ();
-    roll.jiRatioDialog = std::make_unique<juce::Component> ();
-    for (auto* d : {roll.lfoDialog.get (), roll.quantizeDialog.get (), roll.jiRatioDialog.get ()})
+    roll.toolWindows.lfoDialog = std::make_unique<juce::Component> ();
+    roll.toolWindows.quantizeDialog = std::make_unique<juce::Component> ();
+    roll.toolWindows.jiRatioDialog = std::make_unique<juce::Component> ();
+    for (auto* d : {roll.toolWindows.lfoDialog.get (), roll.toolWindows.quantizeDialog.get (),
+                    roll.toolWindows.jiRatioDialog.get ()})
         roll.addAndMakeVisible (d);
-    roll.extState = std::make_shared<PianoRollEditor::ExtState> ();
-    roll.extState->toolPanel = std::make_unique<juce::Component> ();
-    roll.addAndMakeVisible (*roll.extState->toolPanel);
-    roll.freeTransformPending = roll.expressionPanelDirty = roll.brushStrokeActive = true;
-    roll.extractionRunning = roll.stateNameEditing = true;
+    roll.toolWindows.extState = std::make_shared<RollToolWindows::ExtState> ();
+    roll.toolWindows.extState->toolPanel = std::make_unique<juce::Component> ();
+    roll.addAndMakeVisible (*roll.toolWindows.extState->toolPanel);
+    roll.toolWindows.freeTransformPending = roll.toolWindows.expressionPanelDirty = roll.toolWindows.brushStrokeActive =
+        true;
+    roll.toolWindows.extractionRunning = roll.toolWindows.stateNameEditing = true;
     roll.rollView.lfoPreviewLfos[3] = {};
 
     roll.resized (); // the Tune from... window covers the roll
-    EXPECT_EQ (roll.jiRatioDialog->getBounds (), roll.getLocalBounds ());
+    EXPECT_EQ (roll.toolWindows.jiRatioDialog->getBounds (), roll.getLocalBounds ());
 
     roll.showSequence (other, 0.0);
-    EXPECT_EQ (roll.lfoDialog, nullptr);
-    EXPECT_EQ (roll.quantizeDialog, nullptr);
-    EXPECT_EQ (roll.jiRatioDialog, nullptr);
-    EXPECT_EQ (roll.extState->toolPanel, nullptr);
+    EXPECT_EQ (roll.toolWindows.lfoDialog, nullptr);
+    EXPECT_EQ (roll.toolWindows.quantizeDialog, nullptr);
+    EXPECT_EQ (roll.toolWindows.jiRatioDialog, nullptr);
+    EXPECT_EQ (roll.toolWindows.extState->toolPanel, nullptr);
     EXPECT_EQ (roll.getNumChildComponents (), 0);
-    EXPECT_FALSE (roll.freeTransformPending || roll.expressionPanelDirty || roll.brushStrokeActive);
-    EXPECT_FALSE (roll.extractionRunning || roll.stateNameEditing);
+    EXPECT_FALSE (roll.toolWindows.freeTransformPending || roll.toolWindows.expressionPanelDirty
+                  || roll.toolWindows.brushStrokeActive);
+    EXPECT_FALSE (roll.toolWindows.extractionRunning || roll.toolWindows.stateNameEditing);
     EXPECT_TRUE (roll.rollView.lfoPreviewLfos.empty ());
     EXPECT_EQ (&roll.getSequence (), &other);
 }
 
 TEST_F (ComponentFixture, AnExtensionPanelStaysInsideTheFloatingArea)
 {
-    roll.extState = std::make_shared<PianoRollEditor::ExtState> ();
-    roll.extState->toolPanel = std::make_unique<juce::Component> ();
-    auto& panel = *roll.extState->toolPanel;
+    roll.toolWindows.extState = std::make_shared<RollToolWindows::ExtState> ();
+    roll.toolWindows.extState->toolPanel = std::make_unique<juce::Component> ();
+    auto& panel = *roll.toolWindows.extState->toolPanel;
     roll.addAndMakeVisible (panel);
     panel.setBounds (-50, -50, 200, 100);
     const auto area = roll.getGeometry ().floatingPanelArea ();
@@ -272,34 +275,35 @@ TEST_F (ComponentFixture, ClosedPanelsLeaveNoHitAreasAndOpenModalsTheirMarks)
 {
     roll.painter.painted.keyboardBanner = {1, 2, 3, 4};
     roll.painter.painted.playbackOffsetChip = {1, 2, 3, 4};
-    roll.statesRowRects = {{1, 1, 5, 5}};
-    roll.statesPanelHitRects[0] = {1, 1, 5, 5};
-    roll.linkRowRects = {{1, 1, 5, 5}};
-    roll.linkPanelRect = {1, 1, 5, 5};
-    roll.recArmRowRects = {{1, 1, 5, 5}};
-    roll.modalSlide = 0.7f;
-    roll.tuningModalSeeded = true;
+    roll.panels.statesRowRects = {{1, 1, 5, 5}};
+    roll.panels.statesPanelHitRects[0] = {1, 1, 5, 5};
+    roll.panels.linkRowRects = {{1, 1, 5, 5}};
+    roll.panels.linkPanelRect = {1, 1, 5, 5};
+    roll.panels.recArmRowRects = {{1, 1, 5, 5}};
+    roll.panels.modalSlide = 0.7f;
+    roll.panels.tuningModalSeeded = true;
     paintOnce ();
     EXPECT_TRUE (roll.painter.painted.keyboardBanner.isEmpty () && roll.painter.painted.playbackOffsetChip.isEmpty ());
-    EXPECT_TRUE (roll.statesRowRects.empty () && roll.statesPanelHitRects[0].isEmpty ());
-    EXPECT_TRUE (roll.linkRowRects.empty () && roll.linkPanelRect.isEmpty ()); // no Link panel outside a plug-in
-    EXPECT_TRUE (roll.recArmRowRects.empty ());
-    EXPECT_EQ (roll.modalSlide, 0.0f);
-    EXPECT_FALSE (roll.tuningModalSeeded);
+    EXPECT_TRUE (roll.panels.statesRowRects.empty () && roll.panels.statesPanelHitRects[0].isEmpty ());
+    EXPECT_TRUE (roll.panels.linkRowRects.empty ()
+                 && roll.panels.linkPanelRect.isEmpty ()); // no Link panel outside a plug-in
+    EXPECT_TRUE (roll.panels.recArmRowRects.empty ());
+    EXPECT_EQ (roll.panels.modalSlide, 0.0f);
+    EXPECT_FALSE (roll.panels.tuningModalSeeded);
 
     // An open STATES panel keeps its areas unless the help bar hides it.
-    roll.statesPanelOpen = true;
-    roll.statesRowRects = {{1, 1, 5, 5}};
+    roll.panels.statesPanelOpen = true;
+    roll.panels.statesRowRects = {{1, 1, 5, 5}};
     paintOnce ();
-    EXPECT_EQ (roll.statesRowRects.size (), 1u);
-    roll.helpBarOpen = true;
+    EXPECT_EQ (roll.panels.statesRowRects.size (), 1u);
+    roll.panels.helpBarOpen = true;
     paintOnce ();
-    EXPECT_TRUE (roll.statesRowRects.empty ());
-    roll.helpBarOpen = roll.statesPanelOpen = false;
+    EXPECT_TRUE (roll.panels.statesRowRects.empty ());
+    roll.panels.helpBarOpen = roll.panels.statesPanelOpen = false;
 
-    roll.tuningSnapModalOpen = roll.mpeRecordModalOpen = roll.playbackSettingsOpen = true;
+    roll.panels.tuningSnapModalOpen = roll.panels.mpeRecordModalOpen = roll.panels.playbackSettingsOpen = true;
     const auto report = roll.runPaintProbe (600, 400).joinIntoString ("\n");
-    EXPECT_TRUE (roll.tuningModalSeeded);
+    EXPECT_TRUE (roll.panels.tuningModalSeeded);
     const int rec = report.indexOf ("drawRecArmPanel"), mpe = report.indexOf ("drawMpeRecordModal"),
               snap = report.indexOf ("drawTuningSnapModal"), stretch = report.indexOf ("drawStretchBpmModal"),
               playback = report.indexOf ("drawPlaybackSettingsModal");
@@ -330,12 +334,12 @@ TEST_F (ComponentFixture, TheNotesLayerShowsHoldsStacksGhostsAndPreviews)
     const float radius = 6.0f + 5.2f;
 
     roll.painter.stackedHiddenNoteIds = {hidden};
-    roll.quantizeDialog = std::make_unique<juce::Component> ();
+    roll.toolWindows.quantizeDialog = std::make_unique<juce::Component> ();
     roll.rollView.quantizeSnapshot = {noteOf (68, 9.0, 1.0).withId (moved)};
 
-    roll.lfoDialog = std::make_unique<juce::Component> ();
-    roll.addAndMakeVisible (*roll.lfoDialog);
-    roll.lfoDialog->setBounds (0, 0, 0, 0);
+    roll.toolWindows.lfoDialog = std::make_unique<juce::Component> ();
+    roll.addAndMakeVisible (*roll.toolWindows.lfoDialog);
+    roll.toolWindows.lfoDialog->setBounds (0, 0, 0, 0);
     roll.rollView.lfoDialogNoteId = previewed;
     PitchLfo lfo;
     lfo.t0 = 0.0;
@@ -346,7 +350,7 @@ TEST_F (ComponentFixture, TheNotesLayerShowsHoldsStacksGhostsAndPreviews)
 
     juce::Component panel;
     roll.addAndMakeVisible (panel);
-    roll.expressionPanel = &panel;
+    roll.toolWindows.expressionPanel = &panel;
     roll.rollView.expressionPanelNoteIds = {tinted};
     roll.rollView.expressionPanelLane = 1; // slide: violet
 
@@ -382,7 +386,7 @@ TEST_F (ComponentFixture, TheNotesLayerShowsHoldsStacksGhostsAndPreviews)
     EXPECT_GT (tint.getBlue (), plain.getPixelAt (tx, ty).getBlue () + 10) << tint.toString ();
 
     roll.removeChildComponent (&panel);
-    roll.closeToolDialog (roll.lfoDialog);
+    roll.closeToolDialog (roll.toolWindows.lfoDialog);
 }
 
 TEST_F (ComponentFixture, TheRowCardDrawsItsControlsAndReportsItsChoice)
@@ -505,7 +509,7 @@ TEST_F (ComponentFixture, TheUsersChordsAreReadWhenTheRollIsBuilt)
         R"([{"name":"Mu"},5,{"name":"Odd","family":"Mine","allowInversions":false,"intervals":[7,0,4]},{"intervals":[]}])"));
     {
         PianoRollEditor withChords (sequence);
-        const auto& chords = withChords.customChords;
+        const auto& chords = withChords.toolState.customChords;
         ASSERT_EQ (chords.size (), 4u);
         EXPECT_EQ (chords[0].name, "Mu");
         EXPECT_EQ (chords[0].intervals, std::vector<int>{0});
@@ -523,13 +527,13 @@ TEST_F (ComponentFixture, TheUsersChordsAreReadWhenTheRollIsBuilt)
     {
         ASSERT_TRUE (file.replaceWithText (bad));
         PianoRollEditor without (sequence);
-        EXPECT_TRUE (without.customChords.empty ()) << bad.substring (0, 40);
+        EXPECT_TRUE (without.toolState.customChords.empty ()) << bad.substring (0, 40);
     }
     ASSERT_TRUE (file.replaceWithText (R"([{"intervals":[1e300,-1e300,4]}])"));
     {
         PianoRollEditor huge (sequence);
-        ASSERT_EQ (huge.customChords.size (), 1u);
-        EXPECT_EQ (huge.customChords[0].intervals,
+        ASSERT_EQ (huge.toolState.customChords.size (), 1u);
+        EXPECT_EQ (huge.toolState.customChords[0].intervals,
                    (std::vector<int>{std::numeric_limits<int>::max (), std::numeric_limits<int>::min (), 4}));
     }
     file.deleteFile ();

@@ -109,12 +109,12 @@ TEST_F (HelperFixture, TheHandOverWaitsForEveryOccluderToRepaint)
     auto occluder = std::make_unique<CountingOccluder> ();
     roll.addAndMakeVisible (*occluder);
     occluder->setAlpha (0.0f);
-    roll.pendingOccluders.emplace_back (occluder.get ());
+    roll.handOver.pendingOccluders.emplace_back (occluder.get ());
     roll.startOverlayHandOver ();
-    auto& h = roll.overlayHandOver;
+    auto& h = roll.handOver.overlayHandOver;
 
     EXPECT_EQ (occluder->getAlpha (), 1.0f); // released at the start
-    EXPECT_TRUE (roll.pendingOccluders.empty ());
+    EXPECT_TRUE (roll.handOver.pendingOccluders.empty ());
     ASSERT_EQ (h.watched.size (), 1u);
     EXPECT_TRUE (h.isTimerRunning ());
 
@@ -132,7 +132,7 @@ TEST_F (HelperFixture, TheHandOverWaitsForEveryOccluderToRepaint)
     EXPECT_TRUE (h.watched.empty ());
 
     // A repaint makes it ready at once; a deleted occluder counts as repainted.
-    roll.pendingOccluders.emplace_back (occluder.get ());
+    roll.handOver.pendingOccluders.emplace_back (occluder.get ());
     roll.startOverlayHandOver ();
     h.timerCallback ();
     EXPECT_EQ (h.readyTick, -1);
@@ -140,7 +140,7 @@ TEST_F (HelperFixture, TheHandOverWaitsForEveryOccluderToRepaint)
     h.timerCallback ();
     EXPECT_EQ (h.readyTick, 2);
 
-    roll.pendingOccluders.emplace_back (occluder.get ());
+    roll.handOver.pendingOccluders.emplace_back (occluder.get ());
     roll.startOverlayHandOver ();
     occluder.reset ();
     h.timerCallback ();
@@ -166,11 +166,11 @@ TEST_F (HelperFixture, OccludersOverThePlayheadAreFoundBeforeThePaint)
     beside.setBounds (0, 0, 5, 5); // the keys column's corner, above the strip
     notAnOccluder.setBounds (over.getBounds ());
 
-    roll.occludersDirty = true;
+    roll.handOver.occludersDirty = true;
     paintOnce ();
-    EXPECT_FALSE (roll.occludersDirty);
-    ASSERT_EQ (roll.playheadOccluders.size (), 1u);
-    EXPECT_EQ (roll.playheadOccluders[0].getComponent (), &over);
+    EXPECT_FALSE (roll.handOver.occludersDirty);
+    ASSERT_EQ (roll.handOver.playheadOccluders.size (), 1u);
+    EXPECT_EQ (roll.handOver.playheadOccluders[0].getComponent (), &over);
     roll.removeAllChildren ();
 }
 
@@ -180,37 +180,37 @@ TEST_F (HelperFixture, AStaleHoverPointIsDropped)
     const int id = sequence.getNotesCopy ()[0].id;
     auto hover = [&]
     {
-        roll.hoverPointNoteId = id;
-        roll.hoverPointIndex = 2;
-        roll.hoverPointSequence = &sequence;
-        roll.hoverPointGeneration = sequence.getClearCount ();
+        roll.gestures.hoverPointNoteId = id;
+        roll.gestures.hoverPointIndex = 2;
+        roll.gestures.hoverPointSequence = &sequence;
+        roll.gestures.hoverPointGeneration = sequence.getClearCount ();
     };
 
     hover ();
     roll.dropStaleHoverPoint ();
-    EXPECT_EQ (roll.hoverPointNoteId, id); // still there
+    EXPECT_EQ (roll.gestures.hoverPointNoteId, id); // still there
 
     NoteSequence other;
-    roll.hoverPointSequence = &other;
+    roll.gestures.hoverPointSequence = &other;
     roll.dropStaleHoverPoint ();
-    EXPECT_EQ (roll.hoverPointNoteId, -1);
-    EXPECT_EQ (roll.hoverPointIndex, -1);
+    EXPECT_EQ (roll.gestures.hoverPointNoteId, -1);
+    EXPECT_EQ (roll.gestures.hoverPointIndex, -1);
 
     hover ();
     sequence.replaceNotesWithNewIds (sequence.getNotesCopy ()); // a new id generation
     roll.dropStaleHoverPoint ();
-    EXPECT_EQ (roll.hoverPointNoteId, -1);
+    EXPECT_EQ (roll.gestures.hoverPointNoteId, -1);
 
     hover ();
-    roll.hoverPointNoteId = 987654; // a note that is gone
+    roll.gestures.hoverPointNoteId = 987654; // a note that is gone
     roll.dropStaleHoverPoint ();
-    EXPECT_EQ (roll.hoverPointIndex, -1);
+    EXPECT_EQ (roll.gestures.hoverPointIndex, -1);
 
     // The paint drops it before anything else.
     hover ();
-    roll.hoverPointNoteId = 987654;
+    roll.gestures.hoverPointNoteId = 987654;
     paintOnce ();
-    EXPECT_EQ (roll.hoverPointNoteId, -1);
+    EXPECT_EQ (roll.gestures.hoverPointNoteId, -1);
 }
 
 TEST_F (HelperFixture, TheReleaseWatcherRefoldsTheRows)
@@ -231,13 +231,13 @@ TEST_F (HelperFixture, TheReleaseWatcherRefoldsTheRows)
 
 TEST_F (HelperFixture, TheModifierPollStopsOnceThePointerHasLeft)
 {
-    roll.hoverTipText = "Tip";
-    roll.hoverTipPainted = true;
-    roll.modTipPoll.startTimer (40);
-    roll.modTipPoll.timerCallback ();
-    EXPECT_FALSE (roll.modTipPoll.isTimerRunning ());
-    EXPECT_TRUE (roll.hoverTipText.isEmpty ());
-    EXPECT_FALSE (roll.hoverTipPainted);
+    roll.gestures.hoverTipText = "Tip";
+    roll.gestures.hoverTipPainted = true;
+    roll.gestures.modTipPoll.startTimer (40);
+    roll.gestures.modTipPoll.timerCallback ();
+    EXPECT_FALSE (roll.gestures.modTipPoll.isTimerRunning ());
+    EXPECT_TRUE (roll.gestures.hoverTipText.isEmpty ());
+    EXPECT_FALSE (roll.gestures.hoverTipPainted);
 }
 
 TEST_F (HelperFixture, TheDeleteEffectTimerDropsItsFunctionFirst)
@@ -259,9 +259,9 @@ TEST_F (HelperFixture, TheDeleteEffectTimerDropsItsFunctionFirst)
 TEST_F (HelperFixture, TheLongPressMenuOpensOnlyWhileTheRollExists)
 {
     roll.postNoteMenuLongPress ();
-    EXPECT_EQ (roll.noteMenuRequests, 0); // not before the message is delivered
+    EXPECT_EQ (roll.menus.noteMenuRequests, 0); // not before the message is delivered
     juce::MessageManager::getInstance ()->runDispatchLoopUntil (20);
-    EXPECT_EQ (roll.noteMenuRequests, 1);
+    EXPECT_EQ (roll.menus.noteMenuRequests, 1);
 
     auto doomed = std::make_unique<PianoRollEditor> (sequence);
     doomed->postNoteMenuLongPress ();
@@ -275,15 +275,15 @@ TEST_F (HelperFixture, ACameraDragRemembersWhereItStarted)
     roll.getGeometry ().scrollY = 40.0f;
     roll.rollView.followMode = 1;
     roll.setActiveGesture (12);
-    EXPECT_FALSE (roll.gestureStartedWithoutCamera);
-    EXPECT_EQ (roll.gestureStartScrollX, 12.0f);
-    EXPECT_EQ (roll.gestureStartScrollY, 40.0f);
+    EXPECT_FALSE (roll.gestures.gestureStartedWithoutCamera);
+    EXPECT_EQ (roll.gestures.gestureStartScrollX, 12.0f);
+    EXPECT_EQ (roll.gestures.gestureStartScrollY, 40.0f);
     roll.rollView.followMode = 0;
     roll.setActiveGesture (12);
-    EXPECT_TRUE (roll.gestureStartedWithoutCamera);
+    EXPECT_TRUE (roll.gestures.gestureStartedWithoutCamera);
     roll.getGeometry ().scrollX = 1.0f;
     roll.setActiveGesture (3); // other kinds leave the record alone
-    EXPECT_EQ (roll.gestureStartScrollX, 12.0f);
+    EXPECT_EQ (roll.gestures.gestureStartScrollX, 12.0f);
 }
 
 TEST_F (HelperFixture, TheBottomPanelSettlesAtItsTarget)
@@ -302,7 +302,7 @@ TEST_F (HelperFixture, TheBottomPanelSettlesAtItsTarget)
     EXPECT_FALSE (roll.isExpressionPanelVisible ());
     auto panel = std::make_unique<juce::Component> ();
     roll.addChildComponent (*panel);
-    roll.expressionPanel = panel.get ();
+    roll.toolWindows.expressionPanel = panel.get ();
     EXPECT_FALSE (roll.isExpressionPanelVisible ());
     panel->setVisible (true);
     EXPECT_TRUE (roll.isExpressionPanelVisible ());
@@ -419,7 +419,7 @@ TEST_F (HelperFixture, ShowingAnotherSequenceClearsTheSelectionAndStopsTheOldSta
     roll.rollView.focusedNoteId = roll.getNotes ()[0].id;
     roll.rollView.selectedNoteIds = {roll.getNotes ()[1].id};
     roll.rollView.selectedPoints = {{roll.getNotes ()[1].id, 0}};
-    roll.hoverPointNoteId = roll.getNotes ()[1].id;
+    roll.gestures.hoverPointNoteId = roll.getNotes ()[1].id;
 
     roll.showSequence (sequence, 0.0); // the same pattern at the same start: nothing happens
     EXPECT_EQ (roll.rollView.selectedNoteIds.size (), 1u);
@@ -441,7 +441,7 @@ TEST_F (HelperFixture, ShowingAnotherSequenceClearsTheSelectionAndStopsTheOldSta
     EXPECT_EQ (roll.rollView.focusedNoteId, -1);
     EXPECT_TRUE (roll.rollView.selectedNoteIds.empty ());
     EXPECT_TRUE (roll.rollView.selectedPoints.empty ());
-    EXPECT_EQ (roll.hoverPointNoteId, -1);
+    EXPECT_EQ (roll.gestures.hoverPointNoteId, -1);
     EXPECT_EQ (sequence.getPlayingStateId (), 0);
     ASSERT_EQ (roll.getNotes ().size (), 1u);
     EXPECT_EQ (roll.getNotes ()[0].nn, 30);

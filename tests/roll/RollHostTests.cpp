@@ -20,7 +20,7 @@ struct HostFixture : test::RollFixture
 
     void tick ()
     {
-        roll.bottomPanelAnimMs -= (juce::uint32) PianoRollEditor::tickIntervalMs;
+        roll.tick.bottomPanelAnimMs -= (juce::uint32) PianoRollEditor::tickIntervalMs;
         roll.timerCallback ();
     }
 };
@@ -44,8 +44,8 @@ TEST_F (HostFixture, TheTickTellsTheHostWhatTheRollKnowsAndReadsWhatItHolds)
     host.heldNotes = {(juce::uint64) 1 << 62, (juce::uint64) 1 << 3};
     roll.restartTick ();
     tick ();
-    EXPECT_TRUE (roll.recArmPanelOpen);
-    EXPECT_EQ (roll.heldInputNotes, host.heldNotes);
+    EXPECT_TRUE (roll.panels.recArmPanelOpen);
+    EXPECT_EQ (roll.tick.heldInputNotes, host.heldNotes);
     EXPECT_TRUE (roll.isTimerRunning ()) << "held keys keep the tick going";
 
     // A gesture keeps the Link where it is until the gesture ends.
@@ -58,7 +58,7 @@ TEST_F (HostFixture, TheTickTellsTheHostWhatTheRollKnowsAndReadsWhatItHolds)
     host.armed = false;
     host.heldNotes = {};
     tick ();
-    EXPECT_FALSE (roll.recArmPanelOpen);
+    EXPECT_FALSE (roll.panels.recArmPanelOpen);
     EXPECT_FALSE (roll.isTimerRunning ());
 }
 
@@ -68,13 +68,13 @@ TEST_F (HostFixture, TheHostsPositionMarksTheRollOnlyInAPlugin)
     {
         host.plugin = plugin;
         host.hostBeats = 9.0;
-        roll.hostMarkerBeat = -1.0e9;
+        roll.tick.hostMarkerBeat = -1.0e9;
         tick ();
-        EXPECT_EQ (roll.hostMarkerBeat == 9.0, marked) << plugin;
+        EXPECT_EQ (roll.tick.hostMarkerBeat == 9.0, marked) << plugin;
     }
     host.hostBeats.reset (); // a host that tells no position leaves the marker alone
     tick ();
-    EXPECT_EQ (roll.hostMarkerBeat, 9.0);
+    EXPECT_EQ (roll.tick.hostMarkerBeat, 9.0);
 }
 
 TEST_F (HostFixture, GesturesTellTheHostWhenNotesAreDragged)
@@ -127,7 +127,7 @@ TEST_F (HostFixture, TheSketchRecordsTheRollChangesReachTheHost)
     EXPECT_GT (host.namingCopies, copies) << "and again whenever the roll spells anew";
     EXPECT_EQ (host.namingKey, roll.getNaming ().spellingKey ());
 
-    roll.applyRowSettings (61, {"Snare", false, 0xFF22C55Eu, false});
+    roll.rowCard.apply (61, {"Snare", false, 0xFF22C55Eu, false});
     ASSERT_EQ (host.customNotes.count (61), 1u);
     EXPECT_EQ (host.customNotes[61].name, "Snare");
 

@@ -47,7 +47,7 @@ struct RollPaintAccess
             const auto fact = roll.painter.entryPrebuildableFact[(size_t) i];
             bool same = roll.painter.entryLabelBoxes[(size_t) i] == box
                         && (roll.painter.entryWidthActive[(size_t) i] != 0) == width
-                        && (roll.painter.entryDeferredFact[(size_t) i] != 0)
+                        && roll.painter.entryDeferredFact[(size_t) i]
                                == roll.painter.drawsOnlyIntoCanvas (n, selected, box, width, places)
                         && fact == (prebuildable ? (n.ghosted ? 2 : 1) : 0);
             if (! selected)

@@ -173,19 +173,19 @@ TEST_F (ReadoutFixture, TheRowSettingsCardOpensBesideTheKeysAndAppliesItsResult)
     for (const auto& c : cases)
     {
         roll.openRowSettings (62, c.y);
-        ASSERT_NE (roll.rowSettingsDialog, nullptr);
-        EXPECT_EQ (roll.rowSettingsDialog->getBounds (),
+        ASSERT_NE (roll.rowCard.dialog, nullptr);
+        EXPECT_EQ (roll.rowCard.dialog->getBounds (),
                    juce::Rectangle<int> (roll.getKeysWidth () + 4, c.expectedTop, 300, 190))
             << c.y;
-        EXPECT_EQ (roll.rowSettingsDialog->getParentComponent (), &roll);
+        EXPECT_EQ (roll.rowCard.dialog->getParentComponent (), &roll);
     }
     EXPECT_EQ (roll.getNumChildComponents (), 1); // a new card replaced the old one
-    EXPECT_EQ (roll.rowSettingsDialog->noteLabel, "D5");
+    EXPECT_EQ (roll.rowCard.dialog->noteLabel, "D5");
 
     roll.openRowSettings (62, 400.0f);
-    auto* card = roll.rowSettingsDialog.get ();
+    auto* card = roll.rowCard.dialog.get ();
     card->clickAt (card->toggleRect.getCentre ()); // the colour section grows the card
-    EXPECT_EQ (roll.rowSettingsDialog->getHeight (), 260);
+    EXPECT_EQ (roll.rowCard.dialog->getHeight (), 260);
 
     const auto undoSteps = sequence.getUndoPushCount ();
     card->nameEditor.setText ("  Snare ");
@@ -210,7 +210,7 @@ TEST_F (ReadoutFixture, TheRowSettingsCardOpensBesideTheKeysAndAppliesItsResult)
         + 10;
     EXPECT_EQ (roll.getKeysWidth (), juce::jmax (46, nameWidth));
     pump ();
-    EXPECT_EQ (roll.rowSettingsDialog, nullptr); // the card closed itself afterwards
+    EXPECT_EQ (roll.rowCard.dialog, nullptr); // the card closed itself afterwards
     EXPECT_EQ (roll.getNumChildComponents (), 0);
 
     sequence.undo (); // the recolouring was one step
@@ -219,14 +219,14 @@ TEST_F (ReadoutFixture, TheRowSettingsCardOpensBesideTheKeysAndAppliesItsResult)
 
     // Clearing removes the entry and leaves the notes' colours alone; so does Cancel's close.
     roll.openRowSettings (62, 400.0f);
-    roll.rowSettingsDialog->clickAt (roll.rowSettingsDialog->clearRect.getCentre ());
+    roll.rowCard.dialog->clickAt (roll.rowCard.dialog->clearRect.getCentre ());
     EXPECT_EQ (roll.customNoteSettings.count (62), 0u);
     EXPECT_EQ (roll.getNaming ().rowLabel (62), roll.getNaming ().noteName (62));
     pump ();
     roll.openRowSettings (62, 400.0f);
-    roll.rowSettingsDialog->clickAt (roll.rowSettingsDialog->cancelRect.getCentre ());
+    roll.rowCard.dialog->clickAt (roll.rowCard.dialog->cancelRect.getCentre ());
     pump ();
-    EXPECT_EQ (roll.rowSettingsDialog, nullptr);
+    EXPECT_EQ (roll.rowCard.dialog, nullptr);
 }
 
 TEST_F (ReadoutFixture, AParameterLaneIsMadeOnceAndOpened)
@@ -270,20 +270,20 @@ TEST_F (ReadoutFixture, AParameterLaneIsMadeOnceAndOpened)
 TEST_F (ReadoutFixture, TheBlockReasonIsTheFirstThatHolds)
 {
     EXPECT_EQ (roll.modalBlockReason (), "");
-    roll.performTakeRecording = true;
+    roll.toolWindows.performTakeRecording = true;
     EXPECT_EQ (roll.modalBlockReason (), "Stop recording first");
-    roll.freeTransformPending = true;
+    roll.toolWindows.freeTransformPending = true;
     EXPECT_EQ (roll.modalBlockReason (), "Apply or cancel Free Transform first (Enter / Esc)");
-    roll.freeTransformPending = roll.performTakeRecording = false;
+    roll.toolWindows.freeTransformPending = roll.toolWindows.performTakeRecording = false;
 
-    roll.lfoDialog = std::make_unique<juce::Component> ();
-    roll.addAndMakeVisible (*roll.lfoDialog);
-    roll.expressionPanelDirty = true;
+    roll.toolWindows.lfoDialog = std::make_unique<juce::Component> ();
+    roll.addAndMakeVisible (*roll.toolWindows.lfoDialog);
+    roll.toolWindows.expressionPanelDirty = true;
     EXPECT_EQ (roll.modalBlockReason (), "Close the LFO Generator first");
-    roll.lfoDialog->setVisible (false);
+    roll.toolWindows.lfoDialog->setVisible (false);
     EXPECT_EQ (roll.modalBlockReason (), "Apply or cancel the Expression panel first");
-    roll.expressionPanelDirty = false;
-    roll.closeToolDialog (roll.lfoDialog);
+    roll.toolWindows.expressionPanelDirty = false;
+    roll.closeToolDialog (roll.toolWindows.lfoDialog);
     EXPECT_EQ (roll.getNumChildComponents (), 0);
 
     QuirkstaveAudioProcessor other;
@@ -340,7 +340,11 @@ TEST_F (ReadoutFixture, RatioLabelsWidenTheKeysOnlyForARootDependentSnap)
         roll.setTuneSnap (snap);
         roll.tuningSnapPreset.reset ();
         if (c.loaded)
-            roll.tuningSnapPreset = TuningPreset{"11-limit", c.rootDependent};
+        {
+            auto preset = builtInTuningPresets ()[3]; // "11-Limit"
+            preset.rootDependent = c.rootDependent;
+            roll.tuningSnapPreset = preset;
+        }
         roll.updateKeysWidth ();
         EXPECT_EQ (roll.getKeysWidth (), c.expected) << c.snapOn << c.loaded << c.rootDependent;
     }

@@ -52,3 +52,23 @@ TEST (SafeJson, EveryControlCharacterIsWrittenAsAUnicodeEscape)
         EXPECT_EQ (back["s"].toString (), text) << "JUCE's reader reads it back too";
     }
 }
+
+TEST (SafeJson, AnIntegerPartTooLongForJucesReaderIsRefused)
+{
+    const std::pair<const char*, bool> cases[] = {
+        {"[9223372036854775807, -9223372036854775807]", true},
+        {"[9223372036854775808]", false},
+        {"[-9223372036854775808]", false}, // the reader adds up the digits before the sign
+        {"[12345678901234567890.5]", false},
+        {"[0.123456789012345678901234567890, 1.5e300, 1e-99999]", true},
+        {"{\"n\": 00000000000000000000000000001}", true},
+        {"[\"99999999999999999999999\", '99999999999999999999999']", true},
+        {"{\"a\\\"b\": 1, \"c\": 99999999999999999999}", false},
+    };
+    for (const auto& [text, fits] : cases)
+    {
+        EXPECT_EQ (jsonIntegersFit (text), fits) << text;
+        juce::var parsed;
+        EXPECT_EQ (parseJsonSafely (text, parsed).wasOk (), fits) << text;
+    }
+}

@@ -285,6 +285,9 @@ TEST (NoteXml, ValidatedReadKeepsOnlyAStoredOneAsEndMarker)
         {"<PP t='0' p='0'/><PP t='0.5' p='2'/><PP t='1' p='0'/>", {false, false, true}, {false, false, true}},
         {"<PP t='0' p='1' org='255'/><PP t='1' p='0' org='257'/>", {true, true}, {false, true}},
         {"<PP t='0' p='1' org='-1'/><PP t='1' p='0'/>", {true, false}, {false, false}},
+        // Validation keeps a time past the end as 1: the repair judges that end, so the save of
+        // the curve reads back as it was read.
+        {"<PP t='5' p='0'/><PP t='1' p='-2'/>", {false, false}, {false, true}},
     };
 
     for (const auto& c : cases)

@@ -21,6 +21,13 @@ struct PrivateAccess
         return pads.flag;
     }
 
+    /** The interval of a part's own timer, which it keeps private. */
+    template <typename Part>
+    static int timerIntervalOf (Part& part) noexcept
+    {
+        return part.getTimerInterval ();
+    }
+
     /** The editor's once-per-process mark of the synth quick-start card. */
     template <typename Editor>
     static bool& quickStartShown () noexcept

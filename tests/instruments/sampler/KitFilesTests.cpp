@@ -1,8 +1,13 @@
 #include "instruments/BuiltInKit.h"
+#include "instruments/BuiltInSampler.h"
 #include "instruments/KitFiles.h"
 #include "tests/instruments/sampler/SamplerTestSupport.h"
+#include "tests/support/NamedPipe.h"
 
 #include <gtest/gtest.h>
+
+#include <atomic>
+#include <thread>
 
 using namespace quirkstave;
 
@@ -31,6 +36,40 @@ struct KitFiles : ::testing::Test
         return zip;
     }
 };
+
+/** 700 s of stereo silence at 48 kHz, from a file of 12 MB: past the ten minutes a sound may
+    last, so it decodes to 230.4 MB. */
+juce::File longSilence (const juce::File& file)
+{
+    EXPECT_EQ (test::runTool ({"sox", "-n", "-r", "48000", "-c", "2", "-b", "16", "-C", "0", file.getFullPathName (),
+                               "trim", "0", "700"}),
+               0);
+    return file;
+}
+
+constexpr juce::int64 longSilenceBytes = (juce::int64) 600 * 48000 * 2 * sizeof (float);
+
+/** A kit element whose pad i names files[i] as its "file". */
+std::unique_ptr<juce::XmlElement> kitNaming (const juce::StringArray& files)
+{
+    auto kit = std::make_unique<juce::XmlElement> ("QVKit");
+    for (int i = 0; i < files.size (); ++i)
+    {
+        auto* pad = kit->createNewChildElement ("Pad");
+        pad->setAttribute ("i", i);
+        pad->setAttribute ("file", files[i]);
+    }
+    return kit;
+}
+
+/** Lets the audio side start two blocks, so that replaced sounds are freed at the next publication. */
+void settle (BuiltInKit& kit)
+{
+    juce::AudioBuffer<float> block (2, 64);
+    kit.renderBlock (block, {});
+    kit.renderBlock (block, {});
+    kit.publishPads ();
+}
 
 const char* kitXml = "z.writestr('Drums.qvkit', '<?xml version=\"1.0\"?><QVKit name=\"Packed\"><Pad i=\"0\" "
                      "file=\"kick.wav\" relPath=\"Sounds/kick.wav\"/></QVKit>')";
@@ -211,6 +250,9 @@ TEST_F (KitFiles, PackagesThatReachOutsideTheirFolderAreRefused)
     {
         const auto zip = craftZip (c.name, c.entries);
         EXPECT_EQ (loadKitOrPackage (kit, zip.getFullPathName ()), "Couldn't unpack the kit.") << c.name;
+        EXPECT_FALSE (
+            getKitsFolder ().getChildFile (juce::String (c.name).upToLastOccurrenceOf (".", false, false)).exists ())
+            << c.name << ": the refused unpack left what it wrote";
     }
     EXPECT_FALSE (getKitsFolder ().getChildFile ("escaped.wav").exists ());
     EXPECT_EQ (outside.getNumberOfChildFiles (juce::File::findFilesAndDirectories), 0);
@@ -250,6 +292,105 @@ TEST_F (KitFiles, PackageProblemsHaveTheirMessages)
     EXPECT_EQ (exportKitWithSounds (kit, blocked), "Couldn't export the kit");
     EXPECT_TRUE (blocked.getChildFile ("keep.txt").existsAsFile ());
     EXPECT_EQ (scratch.path ().findChildFiles (juce::File::findFiles, false, "*.tmp-*").size (), 0);
+}
+
+// A 129 kB kit whose sixteen pads name one long sound once took a decoded copy per pad (4 GiB).
+TEST_F (KitFiles, PadsNamingOneFileShareItsSoundAndTheKitKeepsToItsBudget)
+{
+    kit.prepareToPlay (48000.0, 64);
+    const auto silence = longSilence (scratch.file ("silence.flac"));
+    juce::StringArray sixteen;
+    for (int i = 0; i < BuiltInKit::numPads; ++i)
+        sixteen.add (silence.getFullPathName ());
+    kit.readKitXml (*kitNaming (sixteen));
+    ASSERT_EQ (kit.countLoadedSounds (), 16);
+    const auto* shared = kit.pad (0).sound->audio.get ();
+    for (int i = 1; i < BuiltInKit::numPads; ++i)
+        EXPECT_EQ (kit.pad (i).sound->audio.get (), shared) << "pad " << i << " decoded its own copy";
+    EXPECT_EQ (decodedBytesOf (*kit.pad (0).sound), longSilenceBytes);
+    EXPECT_EQ (kit.getLoadNotice (), "");
+    settle (kit);
+
+    // Copies are other files: two fit the budget, the third is left out with a notice and kept
+    // as a missing sound by every pad that names it, so a save writes it back.
+    ASSERT_LE (2 * longSilenceBytes, BuiltInKit::maxDecodedBytes);
+    ASSERT_GT (3 * longSilenceBytes, BuiltInKit::maxDecodedBytes);
+    const auto second = scratch.file ("second.flac"), third = scratch.file ("third.flac");
+    ASSERT_TRUE (silence.copyFileTo (second) && silence.copyFileTo (third));
+    kit.readKitXml (*kitNaming ({silence.getFullPathName (), second.getFullPathName (), third.getFullPathName (),
+                                 silence.getFullPathName (), third.getFullPathName ()}));
+    EXPECT_TRUE (kit.pad (0).hasSound () && kit.pad (1).hasSound () && kit.pad (3).hasSound ());
+    EXPECT_FALSE (kit.pad (2).hasSound () || kit.pad (4).hasSound ());
+    EXPECT_EQ (kit.pad (2).missingSoundPath, third.getFullPathName ());
+    EXPECT_EQ (kit.countMissingSounds (), 2);
+    EXPECT_EQ (kit.getLoadNotice (), "\"third.flac\" was not loaded: a kit's sounds may take at most 512 MB.");
+    EXPECT_EQ (kit.writeKitXml ()->getChildElement (2)->getStringAttribute ("file"), third.getFullPathName ());
+    settle (kit);
+
+    // A pad's own load keeps to the same budget, counting what the pad gives up.
+    EXPECT_FALSE (kit.loadPadSound (2, third.getFullPathName ()));
+    EXPECT_EQ (kit.getLoadNotice (), "\"third.flac\" was not loaded: a kit's sounds may take at most 512 MB.");
+    EXPECT_TRUE (kit.loadPadSound (1, third.getFullPathName ()));
+    EXPECT_EQ (kit.getLoadNotice (), "");
+    EXPECT_EQ (kitBudgetNotice ("/k/snare.wav", 3),
+               "\"snare.wav\" and 2 more sounds were not loaded: a kit's sounds may take at most 512 MB.");
+}
+
+// A state can name a named pipe as a sound, a kit file or a package: opening one would wait for
+// a writer that never comes.
+TEST_F (KitFiles, NamedPipesAreNoSoundsNorKitsAndNeverWait)
+{
+    ASSERT_TRUE (scratch.file ("Sounds").createDirectory ());
+    const test::NamedPipe again (scratch.file ("Sounds/pipe.wav"));
+    ASSERT_TRUE (again.exists ());
+    const auto kick = sound ("kick.wav");
+    const auto within = std::chrono::seconds (10);
+
+    EXPECT_TRUE (again.runWithin (within,
+                                  [&] {
+                                      kit.readKitXml (*kitNaming ({again.path (), kick.getFullPathName ()}));
+                                  }))
+        << "reading the kit waited on the pipe";
+    EXPECT_FALSE (kit.pad (0).hasSound ());
+    EXPECT_EQ (kit.pad (0).missingSoundPath, again.path ());
+    EXPECT_TRUE (kit.pad (1).hasSound ());
+
+    bool loaded = true;
+    int relinked = -1;
+    EXPECT_TRUE (again.runWithin (within, [&] { loaded = kit.loadPadSound (2, again.path ()); }));
+    EXPECT_FALSE (loaded);
+    EXPECT_TRUE (again.runWithin (within, [&] { relinked = kit.relinkMissingSounds (scratch.path ()); }));
+    EXPECT_EQ (relinked, 0) << "a pipe beside the kit is not the missing sound";
+
+    const test::NamedPipe kitPipe (scratch.file ("Drums.qvkit")), packagePipe (scratch.file ("Drums.qvkitz"));
+    juce::String kitMessage, packageMessage;
+    EXPECT_TRUE (kitPipe.runWithin (within, [&] { kitMessage = loadKitOrPackage (kit, kitPipe.path ()); }));
+    EXPECT_TRUE (packagePipe.runWithin (within, [&] { packageMessage = loadKitOrPackage (kit, packagePipe.path ()); }));
+    EXPECT_EQ (kitMessage, "That isn't a Quirkstave kit file.");
+    EXPECT_EQ (packageMessage, "That kit package is empty or damaged.");
+}
+
+// A host saves from its own thread while the message thread reads a kit: the save asks the kit
+// how many sounds it has, and must not wait for the sounds to decode.
+TEST_F (KitFiles, ASaveDoesNotWaitForTheKitsSoundsToDecode)
+{
+    const auto silence = longSilence (scratch.file ("silence.flac"));
+    const auto xml = kitNaming ({silence.getFullPathName ()});
+    std::atomic<bool> read{false};
+    std::thread reader (
+        [&]
+        {
+            kit.readKitXml (*xml);
+            read = true;
+        });
+    std::this_thread::sleep_for (std::chrono::milliseconds (100));
+    const int loaded = kit.countLoadedSounds ();
+    const auto saved = kit.writeKitXml ();
+    const bool stillReading = ! read.load ();
+    reader.join ();
+    ASSERT_TRUE (stillReading) << "decoding 700 s took under 100 ms: the test shows nothing";
+    EXPECT_EQ (loaded, 0) << "the count waited for the decode";
+    EXPECT_EQ (kit.countLoadedSounds (), 1);
 }
 
 TEST_F (KitFiles, PadParametersFollowTheirScales)

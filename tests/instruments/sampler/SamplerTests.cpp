@@ -1,6 +1,7 @@
 #include "instruments/BuiltInSampler.h"
 #include "tests/instruments/sampler/SamplerTestSupport.h"
 #include "tests/support/AllocationCounter.h"
+#include "tests/support/NamedPipe.h"
 
 #include <gtest/gtest.h>
 
@@ -165,6 +166,29 @@ TEST (BuiltInSampler, DamagedAndOversizedFilesAreRefusedOrBounded)
     EXPECT_EQ (s.snapshot ().frames, 48000);
 }
 
+// A state may name a named pipe where a sound should be: opening one waits for a writer forever.
+TEST (BuiltInSampler, ANamedPipeIsRefusedWithoutWaiting)
+{
+    test::ScratchFolder scratch;
+    BuiltInSampler s;
+    const auto good = test::soxSound (scratch.path (), "good.wav", 44100.0, 1, {"0.1", "sine", "440"});
+    ASSERT_TRUE (s.loadSample (good));
+    const test::NamedPipe pipe (scratch.file ("pipe.wav"));
+    ASSERT_TRUE (pipe.exists ());
+
+    bool loaded = true;
+    EXPECT_TRUE (pipe.runWithin (std::chrono::seconds (10), [&] { loaded = s.loadSample (pipe.path ()); }))
+        << "the load waited on the pipe";
+    EXPECT_FALSE (loaded);
+    EXPECT_EQ (s.getLastLoadError (), "\"pipe.wav\" is not a sound file.");
+    EXPECT_EQ (s.getSamplePath (), good.getFullPathName ()) << "the playing sample stays";
+
+    DecodedSound decoded;
+    EXPECT_TRUE (
+        pipe.runWithin (std::chrono::seconds (10), [&] { decoded = decodeSoundFile (juce::File (pipe.path ())); }));
+    EXPECT_EQ (decoded.audio, nullptr);
+}
+
 TEST (BuiltInSampler, LengthAndChannelsAreCapped)
 {
     test::ScratchFolder scratch;
@@ -177,6 +201,15 @@ TEST (BuiltInSampler, LengthAndChannelsAreCapped)
     const auto capped = decodeSoundFile (longFile, 12345);
     ASSERT_NE (capped.audio, nullptr);
     EXPECT_EQ (capped.audio->getNumSamples (), 12345);
+
+    // A byte limit refuses before anything is decoded, and says what the sound would take.
+    const auto over = decodeSoundFile (longFile, maxSoundFrames, 600000 * 4 - 1);
+    EXPECT_EQ (over.audio, nullptr);
+    EXPECT_TRUE (over.tooLarge);
+    EXPECT_EQ (over.bytes, 600000 * 4);
+    const auto fits = decodeSoundFile (longFile, maxSoundFrames, 600000 * 4);
+    ASSERT_NE (fits.audio, nullptr);
+    EXPECT_FALSE (fits.tooLarge);
 
     const auto six = test::soxSound (scratch.path (), "six.flac", 48000.0, 6, {"0.1", "sine", "440"});
     const auto surround = decodeSoundFile (six);

@@ -5,6 +5,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 
 using namespace quirkstave;
 using test::SoundFontFixture;
@@ -188,6 +189,26 @@ TEST (SoundFontEngine, EnvelopeEdges)
     soundFontStartEnvelope (a, p, 60, 100, true, 48000.0);
     soundFontStartEnvelope (b, p, 72, 100, true, 48000.0);
     EXPECT_FLOAT_EQ (b.params.hold * 2.0f, a.params.hold);
+
+    // The longest key-scaled times a font may ask for (hold 5000 and decay 8000 timecents, 1200 per
+    // key, key 0) hold their segment for as long as its counter can count, not for a wrapped one.
+    SoundFontEnvelopeParams longest;
+    longest.hold = 5000.0f;
+    longest.keyToHold = 1200.0f;
+    longest.decay = 8000.0f;
+    longest.keyToDecay = 1200.0f;
+    longest.sustain = 1.0e-7f;
+    for (const bool volume : {true, false})
+    {
+        SoundFontEnvelope held;
+        soundFontStartEnvelope (held, longest, 0, 100, volume, 96000.0);
+        EXPECT_EQ (held.segment, SoundFontEnvelope::hold) << volume;
+        EXPECT_EQ (held.samplesLeft, std::numeric_limits<int>::max ()) << volume;
+        held.samplesLeft = 0;
+        soundFontAdvanceEnvelope (held, SoundFontEnvelope::hold, 96000.0);
+        EXPECT_EQ (held.segment, SoundFontEnvelope::decay) << volume;
+        EXPECT_EQ (held.samplesLeft, std::numeric_limits<int>::max ()) << volume;
+    }
 }
 
 TEST (SoundFontEngine, LoopsWrapAndOneShotsEnd)

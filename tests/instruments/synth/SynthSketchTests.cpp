@@ -284,3 +284,54 @@ TEST (SynthSketch, CurveTextKeepsFiveDecimalsAndSkipsShortParts)
                "0.10000,0.20000,0.00000,0.00000,0.00000,0.00000,0;0.50000,0.25000,0.01000,0.02000,0.03000,0.04000,1;"
                "0.90000,-0.50000,0.00000,0.00000,0.00000,0.00000,0");
 }
+
+// A patch's curves hold at most as many points as the synth keeps: a longer one is counted, not
+// parsed, refused with a notice, and what the synth writes at the cap reads back.
+TEST (SynthSketch, CurvesPastThePointCapAreRefusedWithANotice)
+{
+    const auto curveOf = [] (int points)
+    {
+        juce::StringArray parts;
+        for (int i = 0; i < points; ++i)
+            parts.add (juce::String (i / (double) (points - 1), 5) + ",0.5");
+        return parts.joinIntoString (";");
+    };
+    const int cap = BuiltInSynth::maxCurvePoints;
+    BuiltInSynth synth;
+    synth.addModRoute (4, 3, 0.5, false);
+    synth.addEffect (0, 0);
+    juce::XmlElement root ("SKETCH");
+    synth.writeParamsXml (root);
+    root.setAttribute ("bisLfoPts", curveOf (cap));
+    root.setAttribute ("bisL2Pts", curveOf (cap + 1));
+    root.setAttribute ("bisExpr0", curveOf (cap));
+    root.setAttribute ("bisExpr1", curveOf (cap + 1));
+    root.getChildByName ("BisModRoutes")->getChildElement (0)->setAttribute ("c", curveOf (cap + 1));
+    root.getChildByName ("BisFx")->getChildElement (0)->setAttribute ("c", curveOf (cap + 1));
+
+    BuiltInSynth read;
+    ASSERT_TRUE (read.readParamsXml (root));
+    EXPECT_EQ (read.lfoSettings (0).points.size (), (size_t) cap);
+    EXPECT_EQ (read.lfoSettings (1).points.size (), BuiltInSynth ().lfoSettings (1).points.size ())
+        << "a refused shape leaves the drawn one";
+    EXPECT_EQ (read.expressionCurve (0).size (), (size_t) cap);
+    EXPECT_TRUE (read.expressionCurve (1).empty ()) << "a refused curve is as good as absent";
+    EXPECT_TRUE (read.modRouteCurve (0).empty ());
+    EXPECT_EQ (read.effectChains ()[0][0].curve.size (), 5u) << "a refused shaper curve leaves the default";
+    EXPECT_EQ (read.getReadNotice (), "Not loaded, for holding more than 4096 points: the curve of route 1, the curve "
+                                      "of voice effect 1, the shape of LFO 2, the pressure curve.");
+
+    juce::XmlElement again ("SKETCH");
+    read.writeParamsXml (again);
+    BuiltInSynth back;
+    ASSERT_TRUE (back.readParamsXml (again));
+    EXPECT_EQ (back.getReadNotice (), "");
+    EXPECT_EQ (back.lfoSettings (0).points.size (), (size_t) cap);
+    EXPECT_EQ (back.expressionCurve (0).size (), (size_t) cap);
+
+    EXPECT_FALSE (back.setLfoShapePoints (std::vector<PitchPoint> ((size_t) cap + 1), 2));
+    EXPECT_FALSE (back.setExpressionCurve (2, std::vector<PitchPoint> ((size_t) cap + 1)));
+    EXPECT_FALSE (back.setModRouteCurve (0, std::vector<PitchPoint> ((size_t) cap + 1)));
+    EXPECT_EQ (curveTextParts (""), 0);
+    EXPECT_EQ (curveTextParts ("0,1;;1,0"), 3);
+}

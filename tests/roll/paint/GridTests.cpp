@@ -147,10 +147,10 @@ TEST_F (GridFixture, AFrameWhoseRowsWaitForTheNotesEqualsOneDrawnAtOnce)
 {
     // The timeline's marks reach down the note area and the left edge's shadow lies over it:
     // held with the grid's rows, or drawn at once, the frame is the same.
-    view.timeline.loopRangeOn = true;
-    view.timeline.loopRangeStart = 2.0;
-    view.timeline.loopRangeEnd = 6.0;
-    view.timeline.playCursorBeat = 1.0;
+    view.loopRangeOn = true;
+    view.loopRangeStart = 2.0;
+    view.loopRangeEnd = 6.0;
+    view.playCursorBeat = 1.0;
     for (float scale : {1.0f, 2.0f})
     {
         painter.paintStripCount = 1;

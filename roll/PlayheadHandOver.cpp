@@ -1,0 +1,87 @@
+#include "roll/PlayheadHandOver.h"
+
+#include "roll/PianoRollEditor.h"
+
+namespace quirkstave
+{
+
+PlayheadHandOver::~PlayheadHandOver ()
+{
+    releasePendingOccluders ();
+}
+
+void PlayheadHandOver::beforeFrame (bool ownFrame)
+{
+    if (handOverPending)
+    {
+        startOverlayHandOver ();
+        handOverPending = false;
+        roll.repaintPlayhead ();
+    }
+    if (occludersDirty && ownFrame)
+    {
+        rebuildPlayheadOccluders ();
+        occludersDirty = false;
+        roll.repaintPlayhead ();
+    }
+}
+
+void PlayheadHandOver::OverlayHandOver::timerCallback ()
+{
+    ++tick;
+    if (readyTick == -1)
+    {
+        bool ready = tick > giveUpTicks;
+        if (! ready)
+        {
+            ready = true;
+            for (const auto& w : watched)
+                if (auto* occluder = dynamic_cast<NativePlayheadOccluder*> (w.component.getComponent ()))
+                    if (occluder->occluderPaintCount () == w.paintCount)
+                        ready = false;
+        }
+        if (! ready)
+            return;
+        readyTick = tick;
+    }
+    if (tick - readyTick >= settleTicks)
+    {
+        stopTimer ();
+        watched.clear ();
+    }
+}
+
+void PlayheadHandOver::startOverlayHandOver ()
+{
+    if (pendingOccluders.empty ())
+        return;
+    overlayHandOver.watched.clear ();
+    for (const auto& c : pendingOccluders)
+        if (auto* occluder = dynamic_cast<NativePlayheadOccluder*> (c.getComponent ()))
+            overlayHandOver.watched.push_back ({c, occluder->occluderPaintCount ()});
+    releasePendingOccluders ();
+    overlayHandOver.tick = 0;
+    overlayHandOver.readyTick = -1;
+    overlayHandOver.startTimer (OverlayHandOver::intervalMs);
+}
+
+void PlayheadHandOver::releasePendingOccluders ()
+{
+    for (const auto& c : pendingOccluders)
+        if (auto* component = c.getComponent ())
+            if (component->getAlpha () < 1.0f)
+                component->setAlpha (1.0f);
+    pendingOccluders.clear ();
+}
+
+void PlayheadHandOver::rebuildPlayheadOccluders ()
+{
+    playheadOccluders.clear ();
+    const auto strip = roll.playheadStripArea ().toNearestIntEdges ();
+    for (auto* child : roll.getChildren ())
+        if (child->isVisible () && dynamic_cast<NativePlayheadOccluder*> (child) != nullptr
+            && child->getBounds ().intersects (strip))
+            playheadOccluders.emplace_back (child);
+}
+
+} // namespace quirkstave

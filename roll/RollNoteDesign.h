@@ -1,0 +1,99 @@
+#pragma once
+
+#include "appearance/ThemeColourEditor.h"
+#include "model/NoteData.h"
+#include "roll/Eyedropper.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+#include <set>
+#include <vector>
+
+namespace quirkstave
+{
+
+class NoteSequence;
+class PianoRollEditor;
+
+/** The Note Design panels' current design, which new and picked notes take. Message thread. */
+struct CurrentNoteDesign
+{
+    bool inUse = false;
+    bool hasCustomColours = false;
+    juce::uint32 colA = 0xFF22C55Eu, colB = 0xFF16A34Au;
+    std::vector<ColourStop> colStops;
+    float lineW = -1.0f;
+    bool hasPointColour = false;
+    juce::uint32 ptCol = 0xFFFBBF24u;
+    int exprCol = 0, exprGrad = 0;
+    int exprCCLane = -1, wCC = -1;
+    int wSrc = 0, wRng = 0;
+    bool wInv = false;
+    int outputChannel = 0;
+};
+
+/** Pressure, slide and pan that new notes start with as flat curves. */
+struct ExpressionDefaults
+{
+    int mode = 0; // 0 Auto: the last edited values; 1 Manual: the fixed values
+    double manualPressure = 1.0, manualSlide = 0.5, manualPan = 0.5;
+    double lastPressure = 1.0, lastSlide = 0.5, lastPan = 0.5;
+};
+
+/** The roll's note design: the design new notes take, the note whose design they copy, the
+    expression defaults, and the colour entry and picker of the design panels. The panels keep
+    their state and hit areas here. Message thread. */
+class RollNoteDesign
+{
+public:
+    explicit RollNoteDesign (PianoRollEditor& r) noexcept : roll (r) {}
+    ~RollNoteDesign ();
+
+    CurrentNoteDesign currentNoteDesign;
+    bool designBatchActive = false;
+    ExpressionDefaults expressionDefaults;
+    int designSourceId = -1;
+    const NoteSequence* designSourceSequence = nullptr;
+    std::int32_t designSourceStamp = 0;
+    NoteData designSourceSnapshot;
+    bool designSourceValid = false;
+    /** Picks the note whose design new notes copy (-1 forgets it). */
+    void setDesignSource (int noteId);
+    /** The design source's note as the roll copied it anew. */
+    void sourceCopied (const NoteData& note);
+    /** The current design written to each note, as one undo step. */
+    void applyCurrentDesignToNotes (const std::set<int>& noteIds);
+    /** The current design written to one note (no undo step of its own). */
+    void applyCurrentDesignToNote (int noteId);
+    /** A new note takes the current design, then the design source's. */
+    void copySourceDesignToNote (int noteId);
+    /** A new note on a row with an automatic custom colour takes that colour. */
+    void applyRowColourToNote (int noteId, int noteNumber);
+    /** Flat pressure, slide and pan curves from the expression defaults. */
+    void applyExpressionDefaults (int noteId);
+
+    /** The "designHex" entry field while it is open. */
+    std::unique_ptr<juce::TextEditor> hexColourEntry;
+    /** The Design panel's colour editor: the selected row, what the picker writes, the picker. */
+    ThemeColourEditor themeColours;
+    /** Takes a screen colour for the edited Custom colour: on lays the eyedropper over the whole
+        window (once), off takes it away. */
+    void startEyedropper (bool on);
+    bool eyedropperActive = false;
+    std::unique_ptr<EyedropperOverlay> eyedropper;
+    void openHexColourEntry (juce::Rectangle<int> bounds);
+    /** Closes the entry; with apply a valid colour goes to the picker and the edited theme colour. */
+    void closeHexColourEntry (bool apply);
+    /** Writes a colour from the picker, the hex entry or the eyedropper into the edited Custom
+        colour or gradient stop; the playhead's own colour follows its slot at once. */
+    void applyPickedThemeColour (juce::Colour colour);
+    /** Rebuilds the theme's default note gradient. */
+    void syncThemeNoteGradient ();
+
+private:
+    PianoRollEditor& roll;
+    JUCE_DECLARE_NON_COPYABLE (RollNoteDesign)
+};
+
+} // namespace quirkstave

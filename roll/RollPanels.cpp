@@ -1,0 +1,51 @@
+#include "roll/RollPanels.h"
+
+#include "roll/PianoRollEditor.h"
+
+namespace quirkstave
+{
+
+bool RollPanels::linkPanelShown () const
+{
+    const auto* host = roll.getHost ();
+    return linkPanelOpen && host != nullptr && host->isPlugin ();
+}
+
+void RollPanels::showMpeRecordModal ()
+{
+    mpeRecordModalOpen = true;
+    roll.repaint ();
+}
+
+void RollPanels::clearClosedPanelAreas ()
+{
+    if (! statesPanelOpen || helpBarOpen)
+    {
+        statesPanelHitRects = {};
+        statesRowRects.clear ();
+        statesChipRects.clear ();
+    }
+    if (! linkPanelShown ())
+    {
+        linkPanelRect = linkButtonRect = linkMergeButtonRect = {};
+        linkRowRects.clear ();
+    }
+    if (! recArmPanelDrawn)
+    {
+        recArmPanelRects = {};
+        recArmRowRects.clear ();
+    }
+    if (! tuningSnapModalOpen)
+    {
+        tuningModalSeeded = false;
+        if (! playbackSettingsOpen)
+            modalSlide = 0.0f;
+    }
+    else if (! tuningModalSeeded)
+    {
+        tuningSnapOpenCount = countTuningSnapChanges ();
+        tuningModalSeeded = true;
+    }
+}
+
+} // namespace quirkstave

@@ -1,0 +1,70 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace quirkstave
+{
+
+class PianoRollEditor;
+
+/** The panels and modals drawn inside the roll (STATES, Link, the record-arm panel, Tuning Snap,
+    Playback Settings, the MPE record modal, Preferences, Camera Settings, the shortcuts overlay,
+    the Export modal, the synth swap dialog, Save as Pattern, the header tip), whether each is
+    open, and the areas their last frame left for the pointer handlers. Message thread. */
+class RollPanels
+{
+public:
+    explicit RollPanels (PianoRollEditor& r) noexcept : roll (r) {}
+
+    bool statesPanelOpen = false, linkPanelOpen = false, helpBarOpen = false;
+    bool recArmPanelOpen = false, recArmPanelDrawn = false;
+    bool tuningSnapModalOpen = false, tuningModalSeeded = false, playbackSettingsOpen = false;
+    bool mpeRecordModalOpen = false;
+    bool preferencesOpen = false, cameraSettingsOpen = false, shortcutsOverlayOpen = false, exportModalOpen = false;
+    /** The synth swap dialog: open, whether it offers the user's own synth back, and the other
+        instance's name. */
+    bool synthSwapDialogOpen = false, synthSwapRestore = false;
+    juce::String synthSwapOtherName;
+    int tuningSnapOpenCount = 0;
+    float modalSlide = 0.0f; // shared by the Tuning Snap and Playback Settings modals
+    std::array<juce::Rectangle<float>, 2> statesPanelHitRects, recArmPanelRects;
+    std::vector<juce::Rectangle<float>> statesRowRects, statesChipRects, linkRowRects, recArmRowRects;
+    juce::Rectangle<float> linkPanelRect, linkButtonRect, linkMergeButtonRect;
+    /** The notes Tuning Snap would retune, counted when its modal opens. */
+    int countTuningSnapChanges () const { return 0; }
+    /** Clears what closed panels would leave for the mouse handlers, and seeds the Tuning Snap
+        modal when it opens. After every frame. */
+    void clearClosedPanelAreas ();
+    /** Whether the Link panel shows: inside a plug-in only. */
+    bool linkPanelShown () const;
+    void showMpeRecordModal ();
+
+    /** The "Save as Pattern" panel: the name and tags typed so far, and its name field while open. */
+    bool saveAsPatternOpen = false;
+    juce::String pendingStampName;
+    juce::StringArray pendingStampTags;
+    std::unique_ptr<juce::TextEditor> stampNameField;
+
+    /** The header's explanation bubble. */
+    struct HeaderTip
+    {
+        juce::String heading, body, note;
+        juce::Rectangle<float> anchor;
+        float explicitX = 0.0f, explicitY = 0.0f, explicitWidth = 0.0f, explicitHeight = 0.0f;
+        double showAt = 0.0;
+        bool visible = false;
+    };
+    HeaderTip headerTip;
+    /** The tip waits for its time to show (the tick keeps running meanwhile). */
+    bool headerTipWaiting () const { return headerTip.heading.isNotEmpty () && ! headerTip.visible; }
+
+private:
+    PianoRollEditor& roll;
+    JUCE_DECLARE_NON_COPYABLE (RollPanels)
+};
+
+} // namespace quirkstave

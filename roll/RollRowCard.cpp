@@ -1,0 +1,110 @@
+#include "roll/RollRowCard.h"
+
+#include "roll/PianoRollEditor.h"
+
+#include "model/NoteSequenceEdit.h"
+#include "settings/AppSettings.h"
+
+namespace quirkstave
+{
+
+RollRowCard::~RollRowCard () = default;
+
+void RollRowCard::open (int n, float y)
+{
+    close ();
+
+    const auto found = roll.getNaming ().rowInfo.find (n);
+    const RowInfo info = found != roll.getNaming ().rowInfo.end () ? found->second : RowInfo{};
+    dialog = std::make_unique<CustomNoteSettingsDialog> (n, spellNoteName (roll.getNaming ().noteNaming (), n, 0),
+                                                         info.name, info.autoColour, info.colour);
+    auto* card = dialog.get ();
+    card->onResult = [this, n] (const CustomNoteSettingsDialog::Result& r) { apply (n, r); };
+    card->onCancel = [safe = juce::Component::SafePointer<PianoRollEditor> (&roll)]
+    {
+        juce::MessageManager::callAsync (
+            [safe]
+            {
+                if (safe != nullptr)
+                    safe->rowCard.close ();
+            });
+    };
+    card->onAutoColourChanged = [this] (bool colourShown) { resize (colourShown); };
+
+    const float s = uiScaleFactor ();
+    const int w = (int) (s * 300.0f), h = noteSettingsDialogHeight (info.autoColour);
+    int top = (int) y - h / 2;
+    if (top < roll.getGeometry ().headerHeight)
+        top = roll.getGeometry ().headerHeight;
+    else
+        top = juce::jmin (top, roll.getHeight () - h - 4);
+    card->setBounds (roll.getGeometry ().keysWidth + 4, top, w, h);
+    roll.addAndMakeVisible (card);
+    card->grabKeyboardFocus ();
+    card->toFront (true);
+}
+
+void RollRowCard::close ()
+{
+    if (dialog == nullptr)
+        return;
+    roll.removeChildComponent (dialog.get ());
+    dialog.reset ();
+    roll.repaint ();
+}
+
+void RollRowCard::apply (int n, const CustomNoteSettingsDialog::Result& r)
+{
+    if (r.cleared || (! r.autoColour && r.name.isEmpty ()))
+        roll.customNoteSettings.erase (n);
+    else
+        roll.customNoteSettings[n] = {r.name, r.autoColour, r.colour};
+    roll.updateKeysWidth ();
+
+    if (auto* host = roll.getHost ())
+        host->setCustomNoteSettings (roll.customNoteSettings);
+
+    if (! r.cleared && r.autoColour)
+    {
+        roll.getSequence ().pushUndoSnapshot ();
+        for (const auto& cached : roll.getNotes ())
+        {
+            if (cached.nn != n)
+                continue;
+            NoteSequence::ScopedEdit edit (roll.getSequence ());
+            if (auto* note = edit.findNoteForEdit (cached.id))
+            {
+                note->hasCustomColours = true;
+                note->colA = note->colB = r.colour;
+                note->colStops.clear ();
+                note->desDef = false;
+                edit.publish ();
+            }
+        }
+        roll.syncFromModel ();
+    }
+
+    juce::MessageManager::callAsync (
+        [safe = juce::Component::SafePointer<PianoRollEditor> (&roll)]
+        {
+            if (safe != nullptr)
+                safe->rowCard.close ();
+        });
+    roll.repaint ();
+}
+
+void RollRowCard::resize (bool colourShown)
+{
+    auto* card = dialog.get ();
+    if (dialog == nullptr)
+        return;
+    const int h = noteSettingsDialogHeight (colourShown);
+    int top = dialog->getY ();
+    if (top < roll.getGeometry ().headerHeight)
+        top = roll.getGeometry ().headerHeight;
+    else
+        top = juce::jmin (top, roll.getHeight () - h - 4);
+    card->setBounds (dialog->getX (), top, dialog->getWidth (), h);
+}
+
+} // namespace quirkstave

@@ -1,0 +1,36 @@
+#pragma once
+
+#include "roll/CustomNoteSettingsDialog.h"
+
+#include <memory>
+
+namespace quirkstave
+{
+
+class PianoRollEditor;
+
+/** The row settings card beside the keys column (a right-click on a key): a row's name and its
+    automatic colour. Message thread. */
+class RollRowCard
+{
+public:
+    explicit RollRowCard (PianoRollEditor& r) noexcept : roll (r) {}
+    ~RollRowCard ();
+
+    /** Opens the card for row n, centred on y; an open card is closed first. */
+    void open (int n, float y);
+    /** Removes and deletes the open card, if any. */
+    void close ();
+    /** The card's result for row n: the row entry, the keys width, the host's copy and, with the
+        automatic colour on, the row's notes recoloured as one undo step. */
+    void apply (int n, const CustomNoteSettingsDialog::Result& result);
+    /** The card grows or shrinks with its colour section, staying below the header. */
+    void resize (bool colourShown);
+    std::unique_ptr<CustomNoteSettingsDialog> dialog;
+
+private:
+    PianoRollEditor& roll;
+    JUCE_DECLARE_NON_COPYABLE (RollRowCard)
+};
+
+} // namespace quirkstave

@@ -1,0 +1,49 @@
+#pragma once
+
+#include <juce_core/juce_core.h>
+
+#include <array>
+#include <cstdint>
+#include <functional>
+
+namespace quirkstave
+{
+
+class PianoRollEditor;
+
+/** The roll's tick: every 33 ms while something on the roll moves it keeps the copies in step with
+    the model and the host, runs the roll's animations, completes press-and-hold gestures, and lets
+    the roll's timer stop once nothing moves. Its clocks are injectable, so a test steps time
+    exactly. Message thread. */
+class RollTick
+{
+public:
+    explicit RollTick (PianoRollEditor& r) noexcept : roll (r) {}
+
+    static constexpr int intervalMs = 33;
+    /** One tick; false once the roll is idle (its timer then stops). */
+    bool step ();
+
+    /** The millisecond counter (holds, the panel slide) and the high-resolution clock (ms). */
+    std::function<juce::uint32 ()> msCounter = [] { return juce::Time::getMillisecondCounter (); };
+    std::function<double ()> hiResMs = [] { return juce::Time::getMillisecondCounterHiRes (); };
+
+    std::uint64_t seenModelVersion = 0;
+    int linkPollCounter = 0;
+    juce::String linkMessage, statusText, linkStatusText{"Not connected"};
+    float linkMessageAlpha = 0.0f; // fades by 0.025 a tick
+    juce::uint32 bottomPanelAnimMs = 0;
+    int bottomPanelHeaderHeight = 40;
+    bool recArmSeen = false;
+    double hostMarkerBeat = -1.0e9;
+    double playbackStartBar = 1.0;
+    double beatsPerBarCache = 4.0;
+    /** The keys held on the MIDI input as the host last told them. */
+    std::array<juce::uint64, 2> heldInputNotes{};
+
+private:
+    PianoRollEditor& roll;
+    JUCE_DECLARE_NON_COPYABLE (RollTick)
+};
+
+} // namespace quirkstave

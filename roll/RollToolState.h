@@ -1,0 +1,74 @@
+#pragma once
+
+#include "appearance/PictureSlot.h"
+#include "model/NoteData.h"
+#include "tools/EquationGen.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <array>
+#include <memory>
+#include <vector>
+
+namespace quirkstave
+{
+
+/** Groove settings handed from the groove tool to the roll and its sequence. */
+struct GrooveSettings
+{
+    bool on = false;
+    int divisionSteps = 4;
+    float swing = 0.0f, amount = 1.0f, tighten = 0.0f, accent = 0.0f;
+};
+
+/** One of the user's own chords ("custom_chords.json" in the settings folder): a chord type of its
+    own with its intervals above the root as stored. */
+struct CustomChord
+{
+    juce::String name{"Custom"};
+    std::vector<int> intervals{0};
+    juce::String family{"Custom"};
+    bool allowInversions = true;
+};
+
+/** The game controller's cursor: where controller edits act. */
+struct GamepadCursor
+{
+    double beatPos = 0.0, pitchPos = 60.0;
+    bool visible = false;
+    juce::int64 lastActivityMs = 0;
+    double beat = 0.0;
+    int pitch = 60;
+    double length = 1.0;
+    float pulsePhase = 0.0f;
+};
+
+/** The Detune tool's state: the note it detunes, its voices and the depth rail. */
+struct DetuneToolState
+{
+    bool armed = false, pulling = false, pullUp = true;
+    NoteData sourceNote;
+    int sourceNoteId = -1;
+    std::vector<int> previewIds;
+    int voices = 3;
+    double spread = 0.0;
+    std::vector<AutomationPoint> depthRail;
+    int draggedPoint = -1, hoveredPoint = -1;
+    double builtSpread = -1.0;
+    int builtVoices = -1;
+    juce::Rectangle<float> railRect, panelRect, minusRect, plusRect, applyRect, cancelRect;
+    std::vector<juce::Point<float>> railPoints;
+};
+
+/** What the roll keeps for its tools while they are not open. Message thread. */
+struct RollToolState
+{
+    std::vector<CustomChord> customChords;
+    EquationGen::Settings equationSettings;
+    GamepadCursor gamepadCursor;
+    DetuneToolState detune;
+    /** The picture behind the notes (the IMAGE panel's). */
+    PictureSlot backgroundPicture;
+};
+
+} // namespace quirkstave

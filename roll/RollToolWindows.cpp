@@ -1,0 +1,62 @@
+#include "roll/RollToolWindows.h"
+
+#include "roll/PianoRollEditor.h"
+
+namespace quirkstave
+{
+
+RollToolWindows::~RollToolWindows () = default;
+
+void RollToolWindows::closeToolDialog (std::unique_ptr<juce::Component>& dialog)
+{
+    if (dialog == nullptr)
+        return;
+    roll.removeChildComponent (dialog.get ());
+    dialog.reset ();
+    roll.repaint ();
+}
+
+void RollToolWindows::closeExpressionPanel ()
+{
+    expressionPanelDirty = false;
+    if (expressionPanel != nullptr)
+        expressionPanel->setVisible (false);
+    roll.rollView.expressionPanelNoteIds.clear ();
+}
+
+void RollToolWindows::closeExtensionUi ()
+{
+    if (extState != nullptr && extState->toolPanel != nullptr)
+    {
+        roll.removeChildComponent (extState->toolPanel.get ());
+        extState->toolPanel.reset ();
+        roll.repaint ();
+    }
+}
+
+void RollToolWindows::closeFloatingTools ()
+{
+    // Every tool window closes without applying, Join Settings and the Expression panel too.
+    for (auto* dialog :
+         {&lfoDialog, &rampDialog, &joinSettingsDialog, &scaleHighlightDialog, &strumDialog, &keyboardMidiDialog,
+          &chopDialog, &rhythmDialog, &grooveDialog, &quantizeDialog, &simplifyDialog, &pitchSimplifyDialog, &arpDialog,
+          &unisonDialog, &tuneDialog, &equationDialog, &midiTriggerDialog})
+        closeToolDialog (*dialog);
+    auto& view = roll.rollView;
+    view.lfoDialogNoteId = -1;
+    view.lfoPreviewLfos.clear ();
+    view.quantizeSnapshot.clear ();
+    view.adjustTimingSnapshot.clear ();
+    closeExpressionPanel ();
+    closeExtensionUi ();
+    brushStrokeActive = false;
+}
+
+bool RollToolWindows::isFloating (const juce::Component* child) const noexcept
+{
+    return dynamic_cast<const FloatingToolDialog*> (child) != nullptr
+           || (expressionPanel != nullptr && child == expressionPanel.getComponent ())
+           || (extState != nullptr && extState->toolPanel != nullptr && child == extState->toolPanel.get ());
+}
+
+} // namespace quirkstave

@@ -1,0 +1,165 @@
+#include "roll/pointer/RollGestures.h"
+
+#include "roll/PianoRollEditor.h"
+
+#include "model/NoteSequenceEdit.h"
+
+#include <utility>
+
+namespace quirkstave
+{
+
+namespace
+{
+// The held side keeps its handle; the other becomes its mirror. A non-zero side is the in-handle.
+void linkHandles (PitchPoint& p, int side) noexcept
+{
+    if (side != 0)
+        p.hox = -p.hix, p.hoy = -p.hiy;
+    else
+        p.hix = -p.hox, p.hiy = -p.hoy;
+    p.broken = false;
+}
+} // namespace
+
+void RollGestures::setActiveGesture (int kind)
+{
+    activeGesture = kind;
+    if (is (GestureKind::boxSelect))
+    {
+        const auto& geometry = roll.getGeometry ();
+        gestureStartedWithoutCamera = roll.rollView.followMode == 0;
+        gestureStartScrollX = geometry.scrollX;
+        gestureStartScrollY = geometry.scrollY;
+    }
+    if (auto* host = roll.getHost ())
+        host->setNotesBeingDragged (movesNotes ());
+}
+
+bool RollGestures::holdPending () const noexcept
+{
+    return pointSelectHoldArmed || noteMenuHoldArmed || roll.rollView.hold.action != HoldRing::none;
+}
+
+void RollGestures::completeHolds (juce::uint32 nowMsCounter)
+{
+    auto& hold = roll.rollView.hold;
+    if (hold.action != HoldRing::none && ! hold.armed && nowMsCounter - hold.startMs > 399)
+    {
+        const int kind = std::exchange (hold.action, (int) HoldRing::none), id = hold.targetId, index = hold.pointIndex,
+                  side = hold.handleSide;
+        hold.armed = false;
+        if (kind == HoldRing::pitchPointHandle && handleDragActive && handleDragNoteId == id
+            && handleDragPointIndex == index)
+        {
+            bool linked = false, found = false;
+            {
+                NoteSequence::ScopedEdit edit (roll.getSequence ());
+                if (auto* note = edit.findNoteForEdit (id);
+                    note != nullptr && index >= 0 && index < (int) note->PP.size ())
+                {
+                    auto& point = note->PP[(size_t) index];
+                    found = true;
+                    linked = point.broken;
+                    if (point.broken)
+                        linkHandles (point, side);
+                    else
+                        point.broken = true;
+                    edit.publish ();
+                }
+            }
+            if (found)
+            {
+                roll.showToast (linked ? "Handles linked" : "Handles independent", 1500);
+                roll.syncFromModel ();
+            }
+        }
+        roll.repaint ();
+    }
+
+    if (noteMenuHoldArmed && noteMenuHoldNoteId >= 0 && juce::Time::currentTimeMillis () - noteMenuHoldStartMs > 249)
+    {
+        noteMenuHoldArmed = false;
+        noteMenuHoldNoteId = -1;
+        roll.menus.postNoteMenuLongPress ();
+    }
+
+    if (pointSelectHoldArmed && pointSelectHoldNoteId >= 0 && nowMsCounter - pointSelectHoldStartMs > 249)
+    {
+        auto& view = roll.rollView;
+        pointSelectHoldArmed = false;
+        view.selectedPoints.clear ();
+        for (const auto& n : view.notes)
+            if (n.id == pointSelectHoldNoteId)
+            {
+                for (int i = 0; i < (int) n.PP.size (); ++i)
+                    view.selectedPoints.insert ({n.id, i});
+                break;
+            }
+        view.hoveredSegmentNoteId = view.hoveredSegmentIndex = -1;
+        roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+        roll.repaint ();
+    }
+}
+
+void RollGestures::dropStaleHoverPoint ()
+{
+    if (hoverPointNoteId < 0)
+        return;
+    auto& sequence = roll.getSequence ();
+    bool stale = hoverPointSequence != &sequence || hoverPointGeneration != sequence.getClearCount ();
+    if (! stale)
+    {
+        // A read under the model's lock; nothing is handed out, so the edit scope changes nothing.
+        NoteSequence::ScopedEdit lock (sequence);
+        stale = lock.findNote (hoverPointNoteId) == nullptr;
+    }
+    if (stale)
+        hoverPointNoteId = hoverPointIndex = -1;
+}
+
+void RollGestures::forgetHover () noexcept
+{
+    hoverPointNoteId = hoverPointIndex = -1;
+    roll.rollView.hoveredSegmentNoteId = roll.rollView.hoveredSegmentIndex = -1;
+}
+
+void RollGestures::clearHoverTip ()
+{
+    if (hoverTipText.isNotEmpty () || hoverTipPainted)
+        roll.repaint (hoverTipPaintedBounds.expanded (4));
+    hoverTipText = {};
+    hoverTipDetail = {};
+    hoverTipRed = hoverTipPainted = false;
+    hoverTipShowMs = 0.0;
+    hoverTipPaintedBounds = {};
+}
+
+void RollGestures::updateToolHint ()
+{
+    QUIRKSTAVE_STAND_IN ("Stand-in: the tool hint waits for the pointer gestures; each build is counted");
+    ++toolHintBuilds;
+}
+
+void RollGestures::ModTipPoll::timerCallback ()
+{
+    auto& gestures = roll.gestures;
+    if (! roll.isMouseOverOrDragging (true) && ! roll.isMouseButtonDown (true))
+    {
+        stopTimer ();
+        gestures.clearHoverTip ();
+        return;
+    }
+
+    const int mods = juce::ModifierKeys::getCurrentModifiersRealtime ().getRawFlags () & 7;
+    if (mods != lastModifiers)
+    {
+        lastModifiers = mods;
+        gestures.updateToolHint ();
+    }
+
+    if (gestures.hoverTipText.isNotEmpty () && ! gestures.hoverTipPainted && roll.clockMs () >= gestures.hoverTipShowMs)
+        roll.repaint (gestures.hoverTipBounds ().expanded (4));
+}
+
+} // namespace quirkstave
