@@ -673,6 +673,9 @@ public:
     void setNotesBeingDragged (bool dragging) noexcept override;
     std::array<juce::uint64, 2> heldInputNotes () const noexcept override;
     int inputBendRange () const noexcept override;
+    void pushGuiMidi (juce::uint8 status, juce::uint8 data1, juce::uint8 data2) noexcept override;
+    bool isNotePreviewPlaying () const noexcept override { return isPreviewPlaying (); }
+    double ownTransportBeat () const noexcept override { return ownTransport.getPosition (); }
     bool isRecordArmed () const noexcept override;
     bool isRecordingTake () const noexcept override;
     bool readLiveTakes (LiveTakes& out) const noexcept override;

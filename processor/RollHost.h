@@ -63,6 +63,13 @@ public:
     virtual std::array<juce::uint64, 2> heldInputNotes () const noexcept = 0;
     /** The bend range (semitones) that recorded input bends are read with. Any thread. */
     virtual int inputBendRange () const noexcept = 0;
+    /** Sends a channel message as the interface plays it (a full ring drops it); a message of
+        one data byte ignores data2. Message thread. */
+    virtual void pushGuiMidi (juce::uint8 status, juce::uint8 data1, juce::uint8 data2) noexcept = 0;
+    /** Whether the note preview plays (a chord preview among them). Any thread. */
+    virtual bool isNotePreviewPlaying () const noexcept = 0;
+    /** Where the own transport (or the preview it plays) is, in beats. Any thread. */
+    virtual double ownTransportBeat () const noexcept = 0;
 
     //==================================================================== recording
     virtual bool isRecordArmed () const noexcept = 0; // any thread

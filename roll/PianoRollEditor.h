@@ -19,6 +19,7 @@
 #include "roll/RollTick.h"
 #include "roll/RollToolState.h"
 #include "roll/RollToolWindows.h"
+#include "roll/StampSound.h"
 #include "roll/design/DesignPanel.h"
 #include "roll/paint/PitchRows.h"
 #include "roll/paint/RollPainter.h"
@@ -84,6 +85,7 @@ public:
     RollToolWindows toolWindows{*this};
     RollPanels panels{*this};
     RollChrome chrome;
+    StampSound stampSound{*this};
     RollNoteDesign design{*this};
     PlayheadHandOver handOver{*this};
     RollRowCard rowCard{*this};

@@ -2,6 +2,7 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/TimelineLength.h"
 #include "settings/AppSettings.h"
+#include "ui/VoiceStyle.h"
 
 #include <utility>
 
@@ -104,6 +105,15 @@ void PianoRollEditor::paint (juce::Graphics& g)
         chrome.navPopupBounds = painter.painted.navPopupBounds;
     if (std::exchange (painter.painted.repaintAgain, false))
         repaint ();
+    if (std::exchange (painter.painted.repaintAreaAgain, false))
+        repaint (painter.quickBarRepaintBounds ());
+    // Stand-in: looking at the extensions waits for the extension library; the Extensions button
+    // joins the bar on its first expanded paint.
+    if (std::exchange (painter.painted.extensionsCheckWanted, false) && ! chrome.extensionsChecked)
+    {
+        chrome.extensionsChecked = chrome.extensionsButtonShown = true;
+        repaint ();
+    }
 
     // End of paint.
     if (fullFrame)
@@ -198,6 +208,11 @@ void PianoRollEditor::refreshView ()
     for (int n : heldPreviewNotes)
         keys.computerKeyboardHeld.insert (n);
     keys.computerKeyboardMode = chrome.computerKeyboardMode;
+    keys.chordPreviewNotes = stampSound.chordPreviewNotes;
+    keys.auditionNotes = stampSound.auditionNotes;
+    v.gestures.cameraPath = cameraPath;
+    v.runner.enabled = chrome.runnerEnabled;
+    v.runner.tempoBpm = host != nullptr ? host->tempoBpm () : 120.0;
 
     auto& shown = v.panels;
     shown.helpBarOpen = panels.helpBarOpen;
@@ -237,6 +252,24 @@ void PianoRollEditor::refreshView ()
         for (int tool = 0; tool < RollIconArt::numTools; ++tool)
             v.toolIcons.paths[(size_t) tool] = RollIconArt::toolPath (tool);
     v.toolIcons.colour = Theme::get ().textColour ();
+    if (v.toolIcons.gearIcon.isEmpty ())
+        v.toolIcons.gearIcon = juce::Drawable::parseSVGPath (
+            "M12.22 2h-.44a2 2 0 0 0-2 2v.18a2 2 0 0 1-1 1.73l-.43.25a2 2 0 0 1-2 0l-.15-.08a2 2 0 0 "
+            "0-2.73.73l-.22.38a2 2 "
+            "0 0 0 .73 2.73l.15.1a2 2 0 0 1 1 1.72v.51a2 2 0 0 1-1 1.74l-.15.09a2 2 0 0 0-.73 2.73l.22.38a2 2 0 0 0 "
+            "2.73.73l.15-.08a2 2 0 0 1 2 0l.43.25a2 2 0 0 1 1 1.73V20a2 2 0 0 0 2 2h.44a2 2 0 0 0 2-2v-.18a2 2 0 0 1 "
+            "1-1.73l.43-.25a2 2 0 0 1 2 0l.15.08a2 2 0 0 0 2.73-.73l.22-.39a2 2 0 0 0-.73-2.73l-.15-.08a2 2 0 0 "
+            "1-1-1.74v-.5a2 "
+            "2 0 0 1 1-1.74l.15-.09a2 2 0 0 0 .73-2.73l-.22-.38a2 2 0 0 0-2.73-.73l-.15.08a2 2 0 0 1-2 0l-.43-.25a2 2 "
+            "0 0 "
+            "1-1-1.73V4a2 2 0 0 0-2-2z M15 12a3 3 0 1 1-6 0 3 3 0 0 1 6 0");
+    auto& bar = v.quickBar;
+    bar.collapsed = quickBarCollapsed;
+    bar.extensionsChecked = chrome.extensionsChecked;
+    bar.extensionsButtonShown = chrome.extensionsButtonShown;
+    bar.expressionPanelActive = isExpressionPanelVisible ();
+    if (v.toolIcons.linkIcon.isEmpty ())
+        v.toolIcons.linkIcon = VoiceStyle::gridIconPath ();
     keys.tuningRoot = -1; // Stand-in: root-dependent tuning marks wait for the tuning presets.
     v.fonts = RollFonts::installed (uiScaleFactor ());
     v.frameMs = clockMs ();

@@ -134,6 +134,7 @@ bool RollTick::step ()
     }
 
     gestures.completeHolds (nowMsCounter);
+    roll.stampSound.step ();
 
     // Keys of the MIDI input: the keys column is repainted when they change.
     if (host != nullptr)
@@ -149,8 +150,8 @@ bool RollTick::step ()
 
     // Idle: nothing moves, so the tick stops until something starts it again.
     return roll.rollView.isPlaying.load () || heldInputNotes[0] != 0 || heldInputNotes[1] != 0
-           || gestures.holdPending () || linkMessageAlpha > 0.0f || ! roll.bottomPanelSettled ()
-           || roll.toolWindows.isExpressionPanelVisible () || headerTipWaiting;
+           || gestures.holdPending () || roll.stampSound.keepsTickRunning () || linkMessageAlpha > 0.0f
+           || ! roll.bottomPanelSettled () || roll.toolWindows.isExpressionPanelVisible () || headerTipWaiting;
 }
 
 void PianoRollEditor::timerCallback ()

@@ -130,6 +130,10 @@ struct ToolIconArt
 {
     std::array<juce::Path, 8> paths;
     juce::Colour colour{0xffdbe4f0};
+    /** The quick action bar's gear, on the same grid. */
+    juce::Path gearIcon;
+    /** The chain link of smart-linked notes, on the same grid. */
+    juce::Path linkIcon;
     float playbackHeaderRight = 0.0f; // the playback header's right edge, which the buttons keep clear of
 };
 

@@ -2,10 +2,6 @@
 
 namespace quirkstave
 {
-void RollPainter::drawDragAuditionHighlight (juce::Graphics&, bool)
-{
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes (the drag audition's highlight)");
-}
 void RollPainter::drawShortcutsOverlay (juce::Graphics&)
 {
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes (the shortcuts overlay)");

@@ -77,6 +77,21 @@ struct PaintedAreas
     juce::Rectangle<float> navBarBounds, navBarLeftButton, navBarRightButton, navBarPopOutButton, navViewportBounds;
     juce::Rectangle<float> navPopupBounds, navPopupDockButton, navPopupZoomOutButton, navPopupZoomInButton,
         navPopupMapBounds;
+    // The quick action bar: buttons by id, the chevron, the flip pair and the gear.
+    std::array<juce::Rectangle<float>, 10> quickBarButtonRects;
+    juce::Rectangle<float> quickBarChevronRect, flipButtonRect, flipPairRect, gearFlyoutRect;
+    // The bar's first expanded paint asks for the extensions to be looked at; a sliding part asks
+    // for the bar's area to be painted again.
+    bool extensionsCheckWanted = false, repaintAreaAgain = false;
+    // The LFO genesis brackets in drawing order (what the hovered index counts).
+    struct GenesisBracket
+    {
+        int noteId = -1, firstPoint = 0, endPoint = -1;
+        juce::Rectangle<float> area;
+    };
+    std::vector<GenesisBracket> lfoGenesisBrackets;
+    // The note selection box's warp hint and its close box.
+    juce::Rectangle<float> warpHintRect, warpHintCloseRect;
     // A pass that animates asks for another frame.
     bool repaintAgain = false;
 };
@@ -133,6 +148,11 @@ public:
     /** The status strip's and the corner stack's bottom line, and the corner stack's top. */
     float noteAreaBottom () const noexcept;
     float cornerButtonsTop () const noexcept;
+    /** What to repaint when the quick action bar changes: its elements of the last paint grown
+        by 4 px, or the whole roll before it was drawn. */
+    juce::Rectangle<int> quickBarRepaintBounds () const noexcept;
+    /** How many runner frames are made (0 until the runner is first drawn). */
+    int runnerFrameCount () const noexcept { return (int) runnerFrames.size (); }
     /** The device-pixel scale of the last frame. */
     float lastPaintPixelScale = 1.0f;
 
@@ -349,21 +369,34 @@ private:
     void drawNavBar (juce::Graphics& g);
     void drawHostChip (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the loop markers"); }
     void drawToolIcons (juce::Graphics& g);
-    void drawCameraPath (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawCameraPath (juce::Graphics& g);
     void drawExtractPreview (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the scan layers"); }
     void drawOutputChannelBadges (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the roll's overlays"); }
-    void drawLfoOverlay (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void drawQuickActionBar (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void drawHighlightRect (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void drawSelectionBoundingBox (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void drawRepeatSpan (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the roll's overlays"); }
-    void drawPointSelectionBoundingBox (juce::Graphics&)
+    void drawLfoOverlay (juce::Graphics& g);
+    // What the LFO stage runs first: chain links left of smart-linked notes, and the brackets a
+    // click turns into a new LFO (from point k to point e; e -1 or past the last: the note's end).
+    void drawLinkIcons (juce::Graphics& g);
+    void drawLfoGenesisBrackets (juce::Graphics& g);
+    void drawLfoGenesisBracket (juce::Graphics& g, const NoteData& note, int k, int e);
+    void drawQuickActionBar (juce::Graphics& g);
+    // The flip partner's and the gear's slide: 180 ms, easing out, restarted from where it is.
+    struct QuickBarAnimation
     {
-        QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes");
-    }
+        float progress = 0.0f, from = 0.0f, target = 0.0f;
+        double startMs = 0.0;
+        // Moves towards open or closed at the frame's time; the fraction of the slide done.
+        float advance (bool open, double now) noexcept;
+    };
+    QuickBarAnimation flipAnimation, gearAnimation;
+    void drawHighlightRect (juce::Graphics& g);
+    void drawSelectionBoundingBox (juce::Graphics& g);
+    void drawRepeatSpan (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the roll's overlays"); }
+    void drawPointSelectionBoundingBox (juce::Graphics& g);
+    // The note area from the keys to the roll's right edge, the header to the note area's bottom.
+    juce::Rectangle<float> visibleNoteArea () const noexcept;
     void drawFreeTransformPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for Free Transform"); }
     void drawDetunePanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Detune tool"); }
-    void drawRazorLine (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawRazorLine (juce::Graphics& g);
     void drawBrushPreview (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the painting tools"); }
     void drawTracePreview (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the painting tools"); }
     void updateStampHoverTarget () { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Stamp tool"); }
@@ -374,9 +407,14 @@ private:
     void drawBrushPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the painting tools"); }
     void drawPlaybackCursor (juce::Graphics& g);
     void drawNoteStrikes (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the loop markers"); }
-    void drawPitchPointLabels (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawPitchPointLabels (juce::Graphics& g);
     void drawPitchPaintPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the painting tools"); }
-    void drawRunner (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawRunner (juce::Graphics& g);
+    // The runner's 36 frames, cut from its strip on first use, and the same tinted for a colour.
+    void loadRunnerFrames ();
+    void tintRunnerFrames (juce::uint32 colour);
+    std::vector<juce::Image> runnerFrames, runnerTintedFrames;
+    juce::uint32 runnerTint = 0;
     void paintScanPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the scan layers"); }
     void drawPianoKeys (juce::Graphics& g);
     void drawMicroPitchTicks (juce::Graphics& g);
@@ -889,6 +927,15 @@ double noteCurveOffsetAt (const NoteData& note, double t) noexcept;
 
 /** max(1.5, rowHeight x widthFactor): the thickness of a note's line. Any thread. */
 float noteLineThickness (float rowHeight, float widthFactor) noexcept;
+
+/** The y of a camera keyframe's value (rows below the note area's centre), and back: one sign
+    for the path as drawn and for the view it steers. Any thread. */
+float cameraPathY (const RollGeometry& geometry, double value) noexcept;
+double cameraPathValueAtY (const RollGeometry& geometry, float y) noexcept;
+
+/** The runner's sprite strip: 36 frames of 64 x 64 side by side, a white figure running one
+    stride. Message thread. */
+juce::Image makeRunnerStrip ();
 
 /** A plain or dashed ({4, 3} x dashUnit) line in the colour. Message thread. */
 void drawLineSolidOrDashed (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, juce::Colour colour,

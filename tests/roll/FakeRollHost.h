@@ -62,6 +62,16 @@ struct FakeRollHost : RollHost
     void setNotesBeingDragged (bool dragging) noexcept override { draggingSet.push_back (dragging); }
     std::array<juce::uint64, 2> heldInputNotes () const noexcept override { return heldNotes; }
     int inputBendRange () const noexcept override { return bendRange; }
+    /** Every interface message the roll sent, as three bytes. */
+    std::vector<std::array<juce::uint8, 3>> guiMidi;
+    bool notePreviewPlaying = false;
+    double ownBeat = 0.0;
+    void pushGuiMidi (juce::uint8 status, juce::uint8 data1, juce::uint8 data2) noexcept override
+    {
+        guiMidi.push_back ({status, data1, data2});
+    }
+    bool isNotePreviewPlaying () const noexcept override { return notePreviewPlaying; }
+    double ownTransportBeat () const noexcept override { return ownBeat; }
     bool isRecordArmed () const noexcept override { return armed; }
     bool isRecordingTake () const noexcept override { return recordingTake; }
     bool readLiveTakes (LiveTakes& out) const noexcept override

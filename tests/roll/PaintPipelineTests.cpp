@@ -52,6 +52,7 @@ TEST_F (PipelineFixture, StagesRunInTheirFixedOrderWithEveryPanelClosed)
     ASSERT_GT (report.size (), 1);
     EXPECT_EQ (report[0], "[1] roll paint passes, in order (* = this pass CHANGED the pixel)");
 
+    // The quick action bar marks its own layout steps inside its stage.
     const juce::StringArray expected{"start",
                                      "prep: fillAll(background)",
                                      "prep (background, scroll clamp)",
@@ -70,6 +71,11 @@ TEST_F (PipelineFixture, StagesRunInTheirFixedOrderWithEveryPanelClosed)
                                      "drawExtractPreview",
                                      "drawLFODepthHandles",
                                      "drawSegmentButtonBar",
+                                     "  qab: after fit rule",
+                                     "  qab: after 8 buttons",
+                                     "  qab: after flip pair",
+                                     "  qab: after join flyout",
+                                     "  qab: before chevron",
                                      "drawQuickActionBar",
                                      "drawHighlightRect",
                                      "drawSelectionBoundingBox",
@@ -390,6 +396,8 @@ TEST_F (PipelineFixture, StackedMarksWrittenIntoTheLayerMatchMarksDrawnAsPaths)
     notes.push_back (notes.back ());
     sequence.setNotes (notes);
     roll.painter.noteSpritesEnabled = false;
+    // The quick action bar's first paint adds its Extensions button: the pairs compare later paints.
+    test::paintRoll (roll);
     for (const float scale : {1.0f, 2.0f})
         for (const auto& view : {std::make_pair (2.0f, 5.12f), std::make_pair (0.7f, 9.0f)})
         {
