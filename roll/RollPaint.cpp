@@ -272,6 +272,7 @@ void PianoRollEditor::refreshView ()
         v.toolIcons.linkIcon = VoiceStyle::gridIconPath ();
     keys.tuningRoot = -1; // Stand-in: root-dependent tuning marks wait for the tuning presets.
     v.fonts = RollFonts::installed (uiScaleFactor ());
+    v.imageBaseBeats = baseBeats;
     v.frameMs = clockMs ();
 
     v.soloInForce = host != nullptr && host->getSoloCount () > 0;

@@ -26,29 +26,6 @@ float RollPainter::rowCentreOf (double pitch) const noexcept
            + rowH / 2.0f;
 }
 
-void RollPainter::drawBackgroundImage (juce::Graphics& g)
-{
-    const auto& o = view.overlays;
-    if (! o.backgroundImageShown || ! o.backgroundImage.isValid ())
-        return;
-    settleBackground ();
-    const auto& geo = geometry;
-    juce::Graphics::ScopedSaveState state (g);
-    g.reduceClipRegion (gridColumn (geo));
-    const float x0 = geo.beatToX (o.backgroundImageBeat);
-    const float y0 = geo.noteNumberToY ((int) o.backgroundImagePitch);
-    const float refPpb = (float) (getWidth () - geo.keysWidth) / ((float) geo.timelineBeats / o.imageRefZoomX);
-    const float refPpr = (float) (getHeight () - geo.headerHeight) / (128.0f / o.imageRefZoomY);
-    if (! (refPpb > 0.0f) || ! (refPpr > 0.0f))
-        return;
-    const float dw = (float) o.backgroundImage.getWidth () * o.backgroundImageScaleW * geo.pixelsPerBeat () / refPpb;
-    const float dh = (float) o.backgroundImage.getHeight () * o.backgroundImageScaleH * geo.pixelsPerRow () / refPpr;
-    g.setOpacity (o.backgroundImageOpacity);
-    g.drawImage (o.backgroundImage, (int) x0, (int) y0, (int) dw, (int) dh, 0, 0, o.backgroundImage.getWidth (),
-                 o.backgroundImage.getHeight (), false);
-    g.setOpacity (1.0f);
-}
-
 void RollPainter::drawLeftEdgeShadow (juce::Graphics& g)
 {
     const auto area = geometry.noteArea ();

@@ -216,12 +216,7 @@ void RollPainter::paintStages (juce::Graphics& g)
         drawSpectrogramLayer (g);
         markPaintStage ("drawSpectrogramLayer (under notes)");
     }
-    if (view.overlays.backgroundImageShown && view.overlays.backgroundImage.isValid ())
-    {
-        PaintStageTimer t (&slots[PaintProfile::image], timed);
-        drawBackgroundImage (g);
-    }
-    // The background image step joins here with the image panel (its slot stays 0).
+    drawBackgroundImage (g);
 
     PaintStageTimer headnav (&slots[PaintProfile::headnav], timed);
     drawBeatNumbers (g);

@@ -199,17 +199,10 @@ struct KeysState
     float voiceDetectedPitch = -1.0f, voiceOutputPitch = -1.0f;
 };
 
-/** What the pipeline draws itself between its stages: the background picture, the game
-    controller's marks, the scan boxes, the pointer guides, the press-and-hold ring and the file
-    drop. */
+/** What the pipeline draws itself between its stages: the game controller's marks, the scan
+    boxes, the pointer guides, the press-and-hold ring and the file drop. */
 struct OverlayState
 {
-    juce::Image backgroundImage;
-    bool backgroundImageShown = false;
-    float backgroundImageOpacity = 0.5f, backgroundImageBeat = 0.0f, backgroundImagePitch = 60.0f;
-    float backgroundImageScaleW = 1.0f, backgroundImageScaleH = 1.0f;
-    float imageRefZoomX = 2.0f, imageRefZoomY = 5.12f;
-
     bool gamepadActive = false, gamepadCursorShown = false;
     double gamepadBeat = 0.0;
     int gamepadNote = 60;

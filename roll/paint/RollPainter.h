@@ -92,6 +92,12 @@ struct PaintedAreas
     std::vector<GenesisBracket> lfoGenesisBrackets;
     // The note selection box's warp hint and its close box.
     juce::Rectangle<float> warpHintRect, warpHintCloseRect;
+    /** The IMAGE panel: opacity, position X, position Y, scale W, scale H, the lock, "Clear Image";
+        and the panel's bounds (empty when it did not show). */
+    std::array<juce::Rectangle<float>, 7> imagePanelRects;
+    juce::Rectangle<float> imagePanelBounds;
+    /** The Scan panel as it was drawn (empty while it is closed). */
+    juce::Rectangle<float> scanPanel;
     // A pass that animates asks for another frame.
     bool repaintAgain = false;
 };
@@ -331,7 +337,6 @@ private:
                             void (*write) (const void* target, int top, int bottom));
 
     // What the pipeline draws between its stages.
-    void drawBackgroundImage (juce::Graphics& g);
     void drawLeftEdgeShadow (juce::Graphics& g);
     juce::Image edgeShadowImage;
     float edgeShadowScale = 0.0f;
@@ -456,7 +461,11 @@ private:
     } navStripCache;
     void drawExpressionPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Expression tool"); }
     void drawModePills (juce::Graphics& g);
-    void paintImagePanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the pictures panel"); }
+    /** The IMAGE panel at the note area's right while it is open and a background picture exists;
+        records its rectangles and returns its width (0 when it did not show). */
+    float paintImagePanel (juce::Graphics& g);
+    /** The background picture under the notes, clipped to the grid column. */
+    void drawBackgroundImage (juce::Graphics& g);
     void drawCornerButtons (juce::Graphics& g);
     void drawHeaderTip (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the roll's overlays"); }
     void drawTimedHint (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
