@@ -306,6 +306,9 @@ public:
     juce::String modalBlockReason () const;
 
     //==================================================================== view queries and settings
+    /** Scrolls the view by a number of beats within the scroll extent; nothing while the view
+        follows the playing transport. */
+    void scrollBy (float beats);
     float maxVisibleBeats () const noexcept { return (float) juce::jmax (128, geometry.timelineBeats); }
     int pitchRowCount () const noexcept { return geometry.rowCount (); }
     /** numerator x 4 / denominator of the roll's time signature. */

@@ -1,6 +1,7 @@
 #include "roll/PianoRollEditor.h"
 #include "roll/TimelineLength.h"
 #include "roll/paint/RollFonts.h"
+#include "roll/paint/RollQueries.h"
 #include "settings/AppSettings.h"
 
 namespace quirkstave
@@ -110,6 +111,15 @@ void PianoRollEditor::updateKeysWidth ()
 }
 
 //==============================================================================
+void PianoRollEditor::scrollBy (float beats)
+{
+    if ((rollView.followMode != 0 && rollView.isPlaying.load ()) || ! std::isfinite (beats))
+        return;
+    const float extent = scrollExtentBeats (timelineViewBeats (), notes) - geometry.visibleBeats ();
+    geometry.scrollX = geometry.clampScrollX (geometry.scrollX + beats, extent);
+    repaint ();
+}
+
 void PianoRollEditor::setNoteLook (const NoteLook& l)
 {
     look = l;

@@ -1,7 +1,9 @@
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/ShortcutTable.h"
 #include "roll/TimelineLength.h"
 #include "settings/AppSettings.h"
+#include "settings/ShortcutRegistry.h"
 #include "ui/VoiceStyle.h"
 
 #include <utility>
@@ -263,6 +265,24 @@ void PianoRollEditor::refreshView ()
             "2 0 0 1 1-1.74l.15-.09a2 2 0 0 0 .73-2.73l-.22-.38a2 2 0 0 0-2.73-.73l-.15.08a2 2 0 0 1-2 0l-.43-.25a2 2 "
             "0 0 "
             "1-1-1.73V4a2 2 0 0 0-2-2z M15 12a3 3 0 1 1-6 0 3 3 0 0 1 6 0");
+    // The overlay's table follows the bindings at once; it is made only while it shows.
+    if (panels.shortcutsOverlayOpen)
+    {
+        auto& o = v.shortcuts;
+        const auto& registry = ShortcutRegistry::instance ();
+        o.search = panels.shortcutSearchText;
+        o.category = panels.shortcutCategory;
+        o.scroll = panels.shortcutScroll;
+        o.customize = panels.shortcutCustomizeMode;
+        o.customizeTab = panels.shortcutCustomizeTab;
+        o.rebindActive = panels.shortcutRebindActive;
+        o.rebindAction = panels.shortcutRebindAction;
+        o.rebindSecond = panels.shortcutRebindSecond;
+        o.status = panels.shortcutCustomizeStatus;
+        o.rows = buildShortcutRows (registry);
+        o.keyRows = buildShortcutKeyRows (registry);
+        o.modifierRows = buildShortcutModifierRows (registry);
+    }
     auto& bar = v.quickBar;
     bar.collapsed = quickBarCollapsed;
     bar.extensionsChecked = chrome.extensionsChecked;

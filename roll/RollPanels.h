@@ -25,6 +25,11 @@ public:
     bool tuningSnapModalOpen = false, tuningModalSeeded = false, playbackSettingsOpen = false;
     bool mpeRecordModalOpen = false;
     bool preferencesOpen = false, cameraSettingsOpen = false, shortcutsOverlayOpen = false, exportModalOpen = false;
+    /** The shortcuts overlay's search, tab, scroll and customize view (the key handlers keep them). */
+    juce::String shortcutSearchText, shortcutCustomizeStatus;
+    int shortcutCategory = 0, shortcutCustomizeTab = 0, shortcutRebindAction = -1;
+    float shortcutScroll = 0.0f;
+    bool shortcutCustomizeMode = false, shortcutRebindActive = false, shortcutRebindSecond = false;
     /** The synth swap dialog: open, whether it offers the user's own synth back, and the other
         instance's name. */
     bool synthSwapDialogOpen = false, synthSwapRestore = false;

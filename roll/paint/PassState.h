@@ -228,6 +228,44 @@ struct OverlayState
     int dropPreviewTranspose = 0, dropMouseX = 0, dropMouseY = 0;
 };
 
+/** A row of the shortcuts overlay's list: the key text, what it does, its tab (1..7). */
+struct ShortcutRow
+{
+    juce::String key, action;
+    int category = 1;
+};
+
+/** A rebindable action of the customize view, with its keys as text ("" for none). */
+struct ShortcutKeyRow
+{
+    int id = 0;
+    juce::String key, altKey, name, category;
+    bool isDefault = true;
+};
+
+/** A mouse modifier of the customize view. */
+struct ShortcutModifierRow
+{
+    juce::String modifierName, name, hint, conflictWith;
+    bool isDefault = true, conflict = false;
+};
+
+/** The shortcuts overlay: its list and its customize view, as the key handlers leave them. */
+struct ShortcutsOverlayState
+{
+    juce::String search;
+    int category = 0; // 0 all, 1..7 one tab
+    float scroll = 0.0f;
+    bool customize = false;
+    int customizeTab = 0; // 0 keys, 1 modifiers
+    bool rebindActive = false, rebindSecond = false;
+    int rebindAction = -1;
+    juce::String status;
+    std::vector<ShortcutRow> rows;
+    std::vector<ShortcutKeyRow> keyRows;
+    std::vector<ShortcutModifierRow> modifierRows;
+};
+
 /** The chrome of the dialogs group: corner buttons, banners and chips. */
 struct ChromeState
 {

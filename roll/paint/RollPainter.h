@@ -83,6 +83,9 @@ struct PaintedAreas
     // The bar's first expanded paint asks for the extensions to be looked at; a sliding part asks
     // for the bar's area to be painted again.
     bool extensionsCheckWanted = false, repaintAreaAgain = false;
+    // The shortcuts overlay's buttons: of the list view, and of the customize view.
+    juce::Rectangle<float> shortcutCustomizeButtonRect, shortcutCloseButtonRect, shortcutResetDefaultsRect,
+        shortcutDoneRect;
     // The LFO genesis brackets in drawing order (what the hovered index counts).
     struct GenesisBracket
     {
@@ -941,6 +944,13 @@ float noteLineThickness (float rowHeight, float widthFactor) noexcept;
     for the path as drawn and for the view it steers. Any thread. */
 float cameraPathY (const RollGeometry& geometry, double value) noexcept;
 double cameraPathValueAtY (const RollGeometry& geometry, float y) noexcept;
+
+/** Whether a shortcuts row shows under a tab (0 all) and a search (any case, key or action). */
+bool shortcutRowPasses (const ShortcutRow& row, int category, const juce::String& search);
+
+/** A button with rounded corners of size a at the top left and bottom right and 45-degree cuts of
+    size b at the other two. Any thread. */
+juce::Path makeCutCornerPath (juce::Rectangle<float> r, float a, float b);
 
 /** The runner's sprite strip: 36 frames of 64 x 64 side by side, a white figure running one
     stride. Message thread. */

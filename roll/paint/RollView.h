@@ -128,6 +128,7 @@ struct RollView
     LfoEditState lfo;
     RunnerState runner;
     NavDockState navDock;
+    ShortcutsOverlayState shortcuts;
     ToolIconArt toolIcons;
     /** A processor is attached (the roll runs in an editor); its facts are in the states above. */
     bool hostAttached = false;

@@ -246,3 +246,35 @@ TEST_F (OverlayFixture, GenesisBracketsAndLinkIcons)
     setNotes (notes);
     EXPECT_EQ (differingPixels (paint (), far), 0);
 }
+
+TEST_F (OverlayFixture, TheShortcutsOverlayListsWhatItsTabAndSearchKeep)
+{
+    auto& o = view.shortcuts;
+    o.rows = {{"P", "Pencil (Draw) tool", 1},
+              {"Ctrl+Z", "Undo", 3},
+              {"Ctrl+C", "Copy selected notes", 3},
+              {"Scroll", "Pan horizontally", 5}};
+    EXPECT_TRUE (shortcutRowPasses (o.rows[1], 0, "CTRL"));
+    EXPECT_FALSE (shortcutRowPasses (o.rows[0], 1, "ctrl")) << "no tools row has Ctrl";
+    EXPECT_TRUE (shortcutRowPasses (o.rows[3], 5, ""));
+    EXPECT_TRUE (shortcutRowPasses (o.rows[2], 0, "copy"));
+
+    view.panels.shortcutsOverlayOpen = true;
+    geometry ().width = 700; // narrower than 820 px: the panel is the roll less 40 px
+    const auto image = paint ();
+    test::writePng (image, "shortcuts-overlay");
+    const auto close = painter.painted.shortcutCloseButtonRect;
+    EXPECT_FLOAT_EQ (close.getRight (), 700.0f - 20.0f - 20.0f);
+    EXPECT_FLOAT_EQ (painter.painted.shortcutCustomizeButtonRect.getRight (), close.getX () - 10.0f);
+    // The backdrop darkens the whole roll.
+    EXPECT_LT (image.getPixelAt (5, 5).getBrightness (), 0.1f);
+
+    o.customize = true;
+    o.modifierRows = {{"Ctrl", "Highlight Select", "", "Add Points", true, true},
+                      {"Ctrl", "Add Points", "", "Highlight Select", false, true}};
+    o.customizeTab = 1;
+    paint ();
+    EXPECT_FALSE (painter.painted.shortcutDoneRect.isEmpty ());
+    EXPECT_FLOAT_EQ (painter.painted.shortcutResetDefaultsRect.getRight (),
+                     painter.painted.shortcutDoneRect.getX () - 10.0f);
+}
