@@ -284,7 +284,7 @@ void PianoRollEditor::choosePlayheadImage ()
 
 void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 {
-    if (! designPanel.press (e.position, e.mods))
+    if (! designPanel.press (e.position, e.mods) && ! noteDesignPanel.press (e.position, e.mods))
         imagePanel.press (e.position);
 }
 
@@ -292,7 +292,7 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 {
     if (designPanel.open)
         designPanel.drag (e.position);
-    else
+    else if (! noteDesignPanel.drag (e.position, e.mods))
         imagePanel.drag (e.position);
 }
 
@@ -300,18 +300,24 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent&)
 {
     if (designPanel.open)
         designPanel.release ();
+    noteDesignPanel.release ();
     imagePanel.release ();
+}
+
+void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
+{
+    noteDesignPanel.hover (e.position);
 }
 
 void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
-    if (! designPanel.wheel (wheel.deltaY))
+    if (! designPanel.wheel (wheel.deltaY) && ! noteDesignPanel.wheel (e.position, wheel.deltaY))
         juce::Component::mouseWheelMove (e, wheel);
 }
 
 bool PianoRollEditor::keyPressed (const juce::KeyPress& key)
 {
-    return designPanel.key (key);
+    return designPanel.key (key) || noteDesignPanel.key (key);
 }
 
 } // namespace quirkstave
