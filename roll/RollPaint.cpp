@@ -116,13 +116,6 @@ void PianoRollEditor::paint (juce::Graphics& g)
         repaint ();
     if (std::exchange (painter.painted.repaintAreaAgain, false))
         repaint (painter.quickBarRepaintBounds ());
-    // Stand-in: looking at the extensions waits for the extension library; the Extensions button
-    // joins the bar on its first expanded paint.
-    if (std::exchange (painter.painted.extensionsCheckWanted, false) && ! chrome.extensionsChecked)
-    {
-        chrome.extensionsChecked = chrome.extensionsButtonShown = true;
-        repaint ();
-    }
 
     // End of paint.
     if (fullFrame)
@@ -290,6 +283,10 @@ void PianoRollEditor::refreshView ()
         o.keyRows = buildShortcutKeyRows (registry);
         o.modifierRows = buildShortcutModifierRows (registry);
     }
+    // Stand-in: looking at the extensions waits for the extension library; the Extensions button
+    // joins the bar before its first expanded frame.
+    if (! quickBarCollapsed && ! chrome.extensionsChecked)
+        chrome.extensionsChecked = chrome.extensionsButtonShown = true;
     auto& bar = v.quickBar;
     bar.collapsed = quickBarCollapsed;
     bar.extensionsChecked = chrome.extensionsChecked;

@@ -240,8 +240,6 @@ void RollPainter::drawQuickActionBar (juce::Graphics& g)
 
     if (! q.collapsed)
     {
-        if (! q.extensionsChecked)
-            p.extensionsCheckWanted = true;
         const auto clip = g.getClipBounds ();
         const auto buttonBackground = theme.currentSkin ().buttonBackground ();
         for (int i = 0; i < n; ++i)

@@ -80,9 +80,8 @@ struct PaintedAreas
     // The quick action bar: buttons by id, the chevron, the flip pair and the gear.
     std::array<juce::Rectangle<float>, 10> quickBarButtonRects;
     juce::Rectangle<float> quickBarChevronRect, flipButtonRect, flipPairRect, gearFlyoutRect;
-    // The bar's first expanded paint asks for the extensions to be looked at; a sliding part asks
-    // for the bar's area to be painted again.
-    bool extensionsCheckWanted = false, repaintAreaAgain = false;
+    // A sliding part of the bar asks for the bar's area to be painted again.
+    bool repaintAreaAgain = false;
     // The shortcuts overlay's buttons: of the list view, and of the customize view.
     juce::Rectangle<float> shortcutCustomizeButtonRect, shortcutCloseButtonRect, shortcutResetDefaultsRect,
         shortcutDoneRect;

@@ -396,8 +396,6 @@ TEST_F (PipelineFixture, StackedMarksWrittenIntoTheLayerMatchMarksDrawnAsPaths)
     notes.push_back (notes.back ());
     sequence.setNotes (notes);
     roll.painter.noteSpritesEnabled = false;
-    // The quick action bar's first paint adds its Extensions button: the pairs compare later paints.
-    test::paintRoll (roll);
     for (const float scale : {1.0f, 2.0f})
         for (const auto& view : {std::make_pair (2.0f, 5.12f), std::make_pair (0.7f, 9.0f)})
         {
