@@ -81,16 +81,6 @@ int QuirkstaveAudioProcessor::inputBendRange () const noexcept
     return recordBendRange.load ();
 }
 
-void QuirkstaveAudioProcessor::pushGuiMidi (juce::uint8 status, juce::uint8 data1, juce::uint8 data2) noexcept
-{
-    const int type = status & 0xf0;
-    // Program change and channel pressure carry one data byte.
-    if (type == 0xc0 || type == 0xd0)
-        pushGuiMidiMessage (juce::MidiMessage (status, data1));
-    else
-        pushGuiMidiMessage (juce::MidiMessage (status, data1, data2));
-}
-
 bool QuirkstaveAudioProcessor::isRecordArmed () const noexcept
 {
     return recordArmed.load ();

@@ -12,6 +12,11 @@
 #include <optional>
 #include <vector>
 
+namespace juce
+{
+class MidiMessage;
+}
+
 namespace quirkstave
 {
 
@@ -63,9 +68,9 @@ public:
     virtual std::array<juce::uint64, 2> heldInputNotes () const noexcept = 0;
     /** The bend range (semitones) that recorded input bends are read with. Any thread. */
     virtual int inputBendRange () const noexcept = 0;
-    /** Sends a channel message as the interface plays it (a full ring drops it); a message of
-        one data byte ignores data2. Message thread. */
-    virtual void pushGuiMidi (juce::uint8 status, juce::uint8 data1, juce::uint8 data2) noexcept = 0;
+    /** Hands a message to the processor's interface MIDI ring (auditions on channel 16, the
+        Stamp tool's chords on 15 down to 2; a full ring drops it). Message thread. */
+    virtual void pushGuiMidiMessage (const juce::MidiMessage& message) noexcept = 0;
     /** Whether the note preview plays (a chord preview among them). Any thread. */
     virtual bool isNotePreviewPlaying () const noexcept = 0;
     /** Where the own transport (or the preview it plays) is, in beats. Any thread. */

@@ -1,4 +1,5 @@
 #include "appearance/Theme.h"
+#include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/ShortcutTable.h"
 #include "roll/TimelineLength.h"
@@ -20,6 +21,7 @@ bool PianoRollEditor::timingOn () const noexcept
 
 juce::StringArray PianoRollEditor::runPaintProbe (int x, int y)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     profile.probe.lines.clear ();
     profile.probe.lastColour = 0;
     juce::Image image (juce::Image::ARGB, juce::jmax (1, getWidth ()), juce::jmax (1, getHeight ()), true,
@@ -43,6 +45,7 @@ juce::StringArray PianoRollEditor::runPaintProbe (int x, int y)
 
 void PianoRollEditor::paint (juce::Graphics& g)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     dropStaleHoverPoint ();
     if (! paintingBenchSnapshot)
         painter.clearPaintedAreas ();
@@ -173,7 +176,7 @@ void PianoRollEditor::refreshView ()
         timeSigNumerator >= 1 && timeSigNumerator <= 32 && timeSigDenominator >= 1 && timeSigDenominator <= 32;
     grid.counting = {meterValid ? timeSigNumerator : 4, meterValid ? timeSigDenominator : 4,
                      std::isfinite (tick.playbackStartBar) ? juce::jlimit (1.0, 100000.0, tick.playbackStartBar) : 1.0};
-    grid.division = {gridView.fixed, gridView.triplet, gridView.dotted};
+    grid.division = {v.gridDivision, v.gridTriplet, v.gridDotted};
     grid.scalePredictor = scaleView.predictor;
     // Stand-in: the groove waits for the groove tool; until then it is never active.
     grid.grooveActive = false;

@@ -1,4 +1,5 @@
 #include "roll/RollTick.h"
+#include "model/ThreadContract.h"
 
 #include "roll/PianoRollEditor.h"
 
@@ -12,6 +13,7 @@ namespace quirkstave
 
 bool RollTick::step ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto nowMsCounter = msCounter ();
     auto& geometry = roll.geometry;
     auto* const host = roll.host;
@@ -160,6 +162,7 @@ bool RollTick::step ()
     }
 
     gestures.completeHolds (nowMsCounter);
+    roll.clicks.completeTimedPresses (nowMsCounter);
     roll.stampSound.step ();
     // Stand-in: the count-in and the Perform tool's painting at the playhead wait for the
     // transport keys (with the host's click) and the Perform tool.
@@ -178,12 +181,14 @@ bool RollTick::step ()
 
     // Idle: nothing moves, so the tick stops until something starts it again.
     return roll.rollView.isPlaying.load () || heldInputNotes[0] != 0 || heldInputNotes[1] != 0
-           || gestures.holdPending () || roll.stampSound.keepsTickRunning () || linkMessageAlpha > 0.0f
-           || ! roll.bottomPanelSettled () || roll.toolWindows.isExpressionPanelVisible () || headerTipWaiting;
+           || gestures.holdPending () || roll.clicks.timedPressPending () || roll.stampSound.keepsTickRunning ()
+           || linkMessageAlpha > 0.0f || ! roll.bottomPanelSettled () || roll.toolWindows.isExpressionPanelVisible ()
+           || headerTipWaiting;
 }
 
 void PianoRollEditor::timerCallback ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     ProfileScope scope (*this, "timer: roll");
     if (! tick.step ())
     {
@@ -194,6 +199,7 @@ void PianoRollEditor::timerCallback ()
 
 void PianoRollEditor::restartTick ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! isTimerRunning ())
         startTimer (RollTick::intervalMs);
 }

@@ -3,6 +3,8 @@
 #include "model/CurveMath.h"
 #include "roll/PianoRollEditor.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <algorithm>
 #include <cmath>
 
@@ -40,8 +42,8 @@ std::uint64_t StampSound::ghostHash (const std::vector<NoteData>& ghost) noexcep
 void StampSound::send (int status, int channel, int data1, int data2)
 {
     if (auto* host = roll.getHost ())
-        host->pushGuiMidi ((juce::uint8) (status | (juce::jlimit (1, 16, channel) - 1)),
-                           (juce::uint8) juce::jlimit (0, 127, data1), (juce::uint8) juce::jlimit (0, 127, data2));
+        host->pushGuiMidiMessage (juce::MidiMessage (status | (juce::jlimit (1, 16, channel) - 1),
+                                                     juce::jlimit (0, 127, data1), juce::jlimit (0, 127, data2)));
 }
 
 void StampSound::noteOff (int note, int channel)
@@ -60,8 +62,8 @@ void StampSound::sendExpressionDefaults (int channel)
     send (0xB0, channel, 74, level (manual ? d.manualSlide : d.lastSlide));
     // Channel pressure has one data byte.
     if (auto* host = roll.getHost ())
-        host->pushGuiMidi ((juce::uint8) (0xD0 | (juce::jlimit (1, 16, channel) - 1)),
-                           (juce::uint8) level (manual ? d.manualPressure : d.lastPressure), 0);
+        host->pushGuiMidiMessage (juce::MidiMessage::channelPressureChange (
+            juce::jlimit (1, 16, channel), level (manual ? d.manualPressure : d.lastPressure)));
 }
 
 int StampSound::bendFor (double semitones) const noexcept

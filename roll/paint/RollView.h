@@ -204,7 +204,9 @@ struct RollView
     bool loopRangeOn = false;
     double loopRangeStart = 0.0, loopRangeEnd = 0.0, loopEndBeat = -1.0; // the loop markers' explicit end
     juce::uint32 playheadColour = 0xFFFBBF24u;
-    float playheadWidth = 2.0f;                        // px
+    float playheadWidth = 2.0f; // px
+    int gridDivision = -1;      // -1 Auto, 0 "Bar", 1.. fixed divisions (the grid menu writes them)
+    bool gridTriplet = false, gridDotted = false;
     float imageRefZoomX = 2.0f, imageRefZoomY = 5.12f; // the zoom the background picture was placed at
     int imageBaseBeats = 64;                           // the roll's base beats, which those zooms divide
     int soundingPreviewNote = -1;                      // the preview note held on channel 16 while a note is dragged

@@ -3,6 +3,8 @@
 #include "processor/AudioLayerSet.h"
 #include "processor/RollHost.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <vector>
 
 namespace quirkstave::test
@@ -62,14 +64,10 @@ struct FakeRollHost : RollHost
     void setNotesBeingDragged (bool dragging) noexcept override { draggingSet.push_back (dragging); }
     std::array<juce::uint64, 2> heldInputNotes () const noexcept override { return heldNotes; }
     int inputBendRange () const noexcept override { return bendRange; }
-    /** Every interface message the roll sent, as three bytes. */
-    std::vector<std::array<juce::uint8, 3>> guiMidi;
+    std::vector<juce::MidiMessage> guiMidi;
+    void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept override { guiMidi.push_back (m); }
     bool notePreviewPlaying = false;
     double ownBeat = 0.0;
-    void pushGuiMidi (juce::uint8 status, juce::uint8 data1, juce::uint8 data2) noexcept override
-    {
-        guiMidi.push_back ({status, data1, data2});
-    }
     bool isNotePreviewPlaying () const noexcept override { return notePreviewPlaying; }
     double ownTransportBeat () const noexcept override { return ownBeat; }
     bool isRecordArmed () const noexcept override { return armed; }

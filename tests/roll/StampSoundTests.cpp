@@ -46,10 +46,7 @@ struct StampFixture : test::RollFixture
     {
         juce::MidiMessageSequence track;
         for (const auto& m : host.guiMidi)
-        {
-            const int type = m[0] & 0xf0;
-            track.addEvent (type == 0xd0 ? juce::MidiMessage (m[0], m[1]) : juce::MidiMessage (m[0], m[1], m[2]));
-        }
+            track.addEvent (m);
         juce::MidiFile file;
         file.setTicksPerQuarterNote (480);
         file.addTrack (track);
