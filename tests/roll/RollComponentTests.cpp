@@ -188,7 +188,7 @@ TEST_F (ComponentFixture, TheTickCompletesHoldsAndLongPresses)
 
     roll.gestures.noteMenuHoldArmed = true;
     roll.gestures.noteMenuHoldNoteId = id;
-    roll.gestures.noteMenuHoldStartMs = juce::Time::currentTimeMillis () - 300;
+    roll.gestures.noteMenuHoldStartMs = juce::Time::getMillisecondCounter () - 300;
     roll.gestures.pointSelectHoldArmed = true;
     roll.gestures.pointSelectHoldNoteId = id;
     roll.gestures.pointSelectHoldStartMs = juce::Time::getMillisecondCounter () - 300;
