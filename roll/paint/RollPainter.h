@@ -391,6 +391,9 @@ private:
         float advance (bool open, double now) noexcept;
     };
     QuickBarAnimation flipAnimation, gearAnimation;
+    // The bar's shadows (black at 96, radius 4, 3 px down) at alpha, from pictures of each size.
+    void drawBarShadow (juce::Graphics& g, const juce::Path& shape, float alpha);
+    std::map<std::int64_t, juce::Image> barShadows;
     void drawHighlightRect (juce::Graphics& g);
     void drawSelectionBoundingBox (juce::Graphics& g);
     void drawRepeatSpan (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the roll's overlays"); }
