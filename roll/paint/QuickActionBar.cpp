@@ -21,14 +21,6 @@ juce::Colour timesAlpha (juce::Colour c, float a) noexcept
     return c.withAlpha (juce::jlimit (0.0f, 1.0f, c.getFloatAlpha () * a));
 }
 
-void dropShadow (juce::Graphics& g, const juce::Path& shape, float alpha)
-{
-    juce::DropShadow (
-        juce::Colours::black.withAlpha ((juce::uint8) juce::jlimit (0, 255, juce::roundToInt (96.0f * alpha))), 4,
-        {0, 3})
-        .drawForPath (g, shape);
-}
-
 struct Icon
 {
     juce::Graphics& g;
@@ -169,6 +161,31 @@ float RollPainter::QuickBarAnimation::advance (bool open, double now) noexcept
     return p;
 }
 
+void RollPainter::drawBarShadow (juce::Graphics& g, const juce::Path& shape, float alpha)
+{
+    // A shadow blurred into a scaled frame costs hundreds of milliseconds; the bar's few sizes are
+    // blurred once each, off the frame, and placed.
+    const auto bounds = shape.getBounds ();
+    const auto key = ((std::int64_t) juce::roundToInt (bounds.getWidth () * 8.0f) << 32)
+                     | (std::int64_t) juce::roundToInt (bounds.getHeight () * 8.0f);
+    if (barShadows.size () > 16 && barShadows.count (key) == 0)
+        barShadows.clear ();
+    auto& picture = barShadows[key];
+    if (! picture.isValid ())
+    {
+        picture = juce::Image (juce::Image::ARGB, (int) std::ceil (bounds.getWidth ()) + 20,
+                               (int) std::ceil (bounds.getHeight ()) + 20, true, juce::SoftwareImageType ());
+        juce::Graphics pg (picture);
+        auto placed = shape;
+        placed.applyTransform (juce::AffineTransform::translation (10.0f - bounds.getX (), 10.0f - bounds.getY ()));
+        juce::DropShadow (juce::Colours::black.withAlpha ((juce::uint8) 96), 4, {0, 3}).drawForPath (pg, placed);
+    }
+    juce::Graphics::ScopedSaveState state (g);
+    g.setOpacity (juce::jlimit (0.0f, 1.0f, alpha));
+    g.drawImageTransformed (picture,
+                            juce::AffineTransform::translation (bounds.getX () - 10.0f, bounds.getY () - 10.0f));
+}
+
 juce::Rectangle<int> RollPainter::quickBarRepaintBounds () const noexcept
 {
     const auto& p = painted;
@@ -255,7 +272,7 @@ void RollPainter::drawQuickActionBar (juce::Graphics& g)
                                * (hasSelection || active || i == 9 || gearHere ? 1.0f : 0.35f);
             juce::Path shape;
             shape.addRoundedRectangle (r, 5.0f * k);
-            dropShadow (g, shape, fade);
+            drawBarShadow (g, shape, fade);
             const bool accentFace = highlighted && (hasSelection || active);
             if (accentFace)
                 fillButtonGradient (g, shape, scaledRgb (play, 0.8f));
@@ -327,7 +344,7 @@ void RollPainter::drawQuickActionBar (juce::Graphics& g)
             p.flipPairRect = partner;
             juce::Path shape;
             shape.addRoundedRectangle (partner, 5.0f * k);
-            dropShadow (g, shape, b);
+            drawBarShadow (g, shape, b);
             normalFace (partner, b, false);
             flipIcon (partner, q.flipMode == 1 ? 0 : 1,
                       juce::Colour (light ? 0xff1e293bu : 0xffcbd5e1u).withAlpha (0.72f * t));
@@ -347,7 +364,7 @@ void RollPainter::drawQuickActionBar (juce::Graphics& g)
             p.gearFlyoutRect = square;
             juce::Path shape;
             shape.addRoundedRectangle (square, 5.0f * k);
-            dropShadow (g, shape, t);
+            drawBarShadow (g, shape, t);
             g.setGradientFill (juce::ColourGradient (timesAlpha (face, t), 0.0f, square.getY (), timesAlpha (edge, t),
                                                      0.0f, square.getBottom (), false));
             g.fillPath (shape);

@@ -398,6 +398,9 @@ private:
         float advance (bool open, double now) noexcept;
     };
     QuickBarAnimation flipAnimation, gearAnimation;
+    // The bar's shadows (black at 96, radius 4, 3 px down) at alpha, from pictures of each size.
+    void drawBarShadow (juce::Graphics& g, const juce::Path& shape, float alpha);
+    std::map<std::int64_t, juce::Image> barShadows;
     void drawHighlightRect (juce::Graphics& g);
     void drawSelectionBoundingBox (juce::Graphics& g);
     /** The selection's repeat span: the bracket handles on dashed lines, the badge and, while the
