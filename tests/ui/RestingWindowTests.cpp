@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <X11/Xlib.h>
+
 #include <fstream>
 
 namespace
@@ -11,6 +13,9 @@ struct PaintCounter : juce::Component
 {
     PaintCounter ()
     {
+        // As a host does: without a window manager (Xvfb) some window properties fail with
+        // BadAtom, which Xlib's default handler turns into an exit.
+        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
         setSize (200, 120);
         addToDesktop (0);
         setVisible (true);

@@ -2,21 +2,13 @@
 
 #include <gtest/gtest.h>
 
-#include <X11/Xlib.h>
-
 namespace
 {
 // The kit's components post messages and take focus: a message manager exists, as in any window.
 class UiTestEnvironment : public ::testing::Environment
 {
 public:
-    void SetUp () override
-    {
-        gui = std::make_unique<juce::ScopedJuceInitialiser_GUI> ();
-        // As a host does: without a window manager (Xvfb) some window properties fail with
-        // BadAtom, which Xlib's default handler turns into an exit.
-        XSetErrorHandler ([] (Display*, XErrorEvent*) { return 0; });
-    }
+    void SetUp () override { gui = std::make_unique<juce::ScopedJuceInitialiser_GUI> (); }
     void TearDown () override { gui.reset (); }
 
 private:
