@@ -271,7 +271,7 @@ public:
         QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
         previewRing.push (m);
     }
-    void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept // message thread
+    void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept override // message thread
     {
         QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
         guiRing.push (m);
@@ -669,6 +669,7 @@ public:
     void setNotesBeingDragged (bool dragging) noexcept override;
     std::array<juce::uint64, 2> heldInputNotes () const noexcept override;
     int inputBendRange () const noexcept override;
+    int pitchBendRange () const noexcept override;
     bool isRecordArmed () const noexcept override;
     bool isRecordingTake () const noexcept override;
     bool readLiveTakes (LiveTakes& out) const noexcept override;

@@ -5,6 +5,7 @@
 #include "model/PlaybackModes.h"
 #include "sketch/SketchDocument.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_core/juce_core.h>
 
 #include <array>
@@ -54,6 +55,11 @@ public:
     virtual std::array<juce::uint64, 2> heldInputNotes () const noexcept = 0;
     /** The bend range (semitones) that recorded input bends are read with. Any thread. */
     virtual int inputBendRange () const noexcept = 0;
+    /** The bend range (semitones) of the output mode in force: the pitch wheel's in one-channel
+        output, else the MPE notes'. Any thread. */
+    virtual int pitchBendRange () const noexcept = 0;
+    /** Queues a message the interface plays (auditions); a full queue drops it. Message thread. */
+    virtual void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept = 0;
 
     //==================================================================== recording
     virtual bool isRecordArmed () const noexcept = 0; // any thread

@@ -269,25 +269,55 @@ void PianoRollEditor::choosePlayheadImage ()
 
 void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 {
-    designPanel.press (e.position, e.mods);
+    const ProfileScope scope (*this, "input: mouseDown");
+    if (designPanel.open)
+    {
+        designPanel.press (e.position, e.mods);
+        return;
+    }
+    gestures.beginPress (e.position, e.mods);
+    gestures.pressStandIn (e);
 }
 
 void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 {
+    const ProfileScope scope (*this, "input: mouseDrag");
     if (designPanel.open)
+    {
         designPanel.drag (e.position);
+        return;
+    }
+    gestures.drag (e);
 }
 
-void PianoRollEditor::mouseUp (const juce::MouseEvent&)
+void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 {
+    const ProfileScope scope (*this, "input: mouseUp");
     if (designPanel.open)
+    {
         designPanel.release ();
+        return;
+    }
+    juce::Component::SafePointer<PianoRollEditor> alive (this);
+    const bool refresh = e.mods.isRightButtonDown () || gestures.releaseRefreshesHover ();
+    gestures.release (e);
+    if (alive != nullptr && refresh && ! juce::Desktop::getInstance ().getMainMouseSource ().isDragging ()
+        && getLocalBounds ().toFloat ().contains (e.position))
+        mouseMove (e);
 }
 
-void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
+void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
 {
-    if (! designPanel.wheel (wheel.deltaY))
-        juce::Component::mouseWheelMove (e, wheel);
+    {
+        const ProfileScope scope (*this, "input: mouseMove");
+        gestures.hover (e);
+    }
+    juce::Desktop::getInstance ().getMainMouseSource ().forceMouseCursorUpdate ();
+}
+
+void PianoRollEditor::mouseExit (const juce::MouseEvent&)
+{
+    gestures.exit ();
 }
 
 bool PianoRollEditor::keyPressed (const juce::KeyPress& key)

@@ -54,6 +54,10 @@ struct FakeRollHost : RollHost
     void setNotesBeingDragged (bool dragging) noexcept override { draggingSet.push_back (dragging); }
     std::array<juce::uint64, 2> heldInputNotes () const noexcept override { return heldNotes; }
     int inputBendRange () const noexcept override { return bendRange; }
+    int outputBendRange = 48;
+    int pitchBendRange () const noexcept override { return outputBendRange; }
+    std::vector<juce::MidiMessage> sent;
+    void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept override { sent.push_back (m); }
     bool isRecordArmed () const noexcept override { return armed; }
     bool isRecordingTake () const noexcept override { return recordingTake; }
     bool readLiveTakes (LiveTakes& out) const noexcept override
