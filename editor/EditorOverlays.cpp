@@ -195,7 +195,7 @@ juce::String QuirkstaveAudioProcessorEditor::performanceOverlayText (float& load
     const int total = juce::jmax (0, p.getLatencySamples ());
     text << "PDC    " << total << "smp (" << (rate > 0.0 ? fixed (total * 1000.0 / rate, 1) : juce::String ("?"))
          << "ms)\n";
-    const int synth = p.getSynthHost ().getHostedLatency ();
+    const int synth = p.getSynthHost ().getLatencySamples ();
     text << "  synth " << synth << "  fx " << (total - synth) << "\n";
     text << "F10 close";
     return text;

@@ -250,12 +250,12 @@ void QuirkstaveAudioProcessorEditor::wirePanelCallbacks ()
     hostedView.onDragEnd = [this] { endSynthDrag (); };
     hostedView.onCreateEditor = [this] () -> std::unique_ptr<juce::Component>
     {
-        const auto node = processorPtr->getSynthHost ().getNode ();
-        loadedPluginName =
-            node != nullptr && node->getProcessor () != nullptr ? node->getProcessor ()->getName () : juce::String ();
-        QUIRKSTAVE_STAND_IN ("Stand-in: the synth view's plug-in editor waits for plug-in hosting");
+        auto& host = processorPtr->getSynthHost ();
         noteRequest ("createEditor");
-        return nullptr;
+        if (! host.isPluginLoaded ())
+            return nullptr;
+        loadedPluginName = host.getPluginName ();
+        return host.createEditor ();
     };
     hostedView.onSwitchSynth = [this]
     {

@@ -19,6 +19,21 @@ juce::Array<juce::File> standardVst3Folders ()
     return folders;
 }
 
+juce::Array<juce::File> standardClapFolders ()
+{
+    juce::Array<juce::File> folders;
+    const auto home = juce::File::getSpecialLocation (juce::File::userHomeDirectory);
+    if (home.getFullPathName ().length () > 1)
+        folders.add (home.getChildFile (".clap"));
+    folders.add (juce::File ("/usr/lib/clap"));
+    juce::StringArray extra;
+    extra.addTokens (juce::SystemStats::getEnvironmentVariable ("CLAP_PATH", {}), ":", {});
+    for (const auto& entry : extra)
+        if (entry.length () > 1 && juce::File::isAbsolutePath (entry))
+            folders.addIfNotAlreadyThere (juce::File (entry));
+    return folders;
+}
+
 juce::Array<juce::File> allowedFolders ()
 {
     auto folders = standardVst3Folders ();

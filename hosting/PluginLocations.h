@@ -15,7 +15,10 @@ namespace pluginlocations
 /** ~/.vst3, /usr/lib/vst3, /usr/local/lib/vst3, in that order. Any thread. */
 juce::Array<juce::File> standardVst3Folders ();
 
-/** The standard folders followed by the user's extra scan folders from the settings record.
+/** ~/.clap, /usr/lib/clap, then the absolute folders of CLAP_PATH (colon-separated). Any thread. */
+juce::Array<juce::File> standardClapFolders ();
+
+/** The standard VST3 folders followed by the user's extra scan folders from the settings record.
     Message thread (a host restoring a sketch on its own thread reads the list too; it is
     changed only on the message thread). */
 juce::Array<juce::File> allowedFolders ();

@@ -4,20 +4,24 @@
 
 #include <atomic>
 #include <functional>
+#include <memory>
 #include <mutex>
 #include <vector>
 
 namespace quirkstave
 {
 
-/** Stand-in: loading a plug-in waits for plug-in hosting. Hosts one instrument plug-in: it owns
-    the format manager (with VST3) and never loads an instance itself; its state is an empty
-    "HostedPlugin" element unless one is adopted. */
-class SynthHost
+/** Hosts one instrument plug-in (VST3 or CLAP). Instances are made on the message thread (the
+    plug-in formats require it); the file is opened and its plug-in found on a worker first.
+    processBlock renders the instance on the audio thread without waiting or allocating; a C++
+    exception thrown inside the plug-in unloads it and posts a crash notice, and a faulted instance
+    is kept alive rather than deleted. A load in flight leaves its path in the dead-man file, so a
+    plug-in that took the process down is refused the next time a sketch names it. */
+class SynthHost : private juce::AsyncUpdater
 {
 public:
     SynthHost ();
-    ~SynthHost ();
+    ~SynthHost () override;
 
     void setOutputPointers (const std::atomic<int>* outputMode, const void* multiChannelRecord) noexcept;
 
@@ -30,6 +34,32 @@ public:
     bool isPluginLoaded () const noexcept { return node.load () != nullptr; }
     /** The loaded instance's node (null when none), kept alive by the pointer. Message thread. */
     juce::AudioProcessorGraph::Node::Ptr getNode () const;
+    /** The loaded plug-in's name, empty when none. Any thread (under the host's lock). */
+    juce::String getPluginName () const;
+    /** The loaded instance's latency in samples, 0 without one. Any thread. */
+    int getLatencySamples () const noexcept { return latencySamples.load (); }
+    /** The MPE member channels announced to the hosted instrument: 15 in MPE output, 0 otherwise.
+        Any thread. */
+    int getAnnouncedMemberChannels () const noexcept;
+    /** The loaded instance's editor, made when the plug-in has one; null otherwise. The caller
+        owns it and must drop it before the instance goes (the close-editor notice asks for that).
+        Message thread. */
+    std::unique_ptr<juce::AudioProcessorEditor> createEditor ();
+
+    /** What a load ended with: loaded, the file held no plug-in or its instance failed, the load
+        was overtaken by another load or an unload. */
+    enum LoadResult
+    {
+        loaded = 0,
+        failed = 1,
+        cancelled = 2
+    };
+    using LoadCompletion = std::function<void (int result, const juce::String& message)>;
+    /** Loads the plug-in in the file the user picked, wherever it lies: the file is opened and its
+        plug-in found on a worker, the instance made and prepared on the message thread, then the
+        completion runs there (the message names the plug-in, or what failed). A later load or an
+        unload cancels this one. Message thread. */
+    void loadPluginFromFile (const juce::String& path, LoadCompletion completion);
 
     /** Puts an instance into the graph's node as a finished load does. False, keeping the
         instance out, when one is loaded already. Message thread. */
@@ -44,35 +74,52 @@ public:
     /** Waits in 1 ms steps, at most that long, until no block is inside the instance; true when
         none is. Message thread. */
     bool waitForAudioIdle (int milliseconds);
-    /** Unpublishes the instance, waits for the block inside it, then drops it; an instance the
-        audio thread does not leave within 500 ms is kept alive instead. Message thread. */
+    /** Closes the instance's editors, unpublishes it, waits for the block inside it, then drops
+        it; an instance that faulted, that the audio thread does not leave within 500 ms or whose
+        editor is still open is kept alive instead. Message thread. */
     void releaseInstance ();
-    /** Message thread. Lets the plug-in release its resources first, which may throw; then the
-        instance stays loaded. */
+    /** Message thread. Cancels a load in flight, lets the plug-in release its resources first,
+        which may throw (then the instance stays loaded), and drops the instance and a sketch's
+        plug-in that could not be restored. */
     void unloadPlugin ();
 
     /** A "HostedPlugin" element, always: with the plug-in's description and "PluginState" while
-        one is loaded. Any thread; throws what the plug-in's state call throws. */
+        one is loaded, or the element a restore could not load (so a save keeps it). Any thread;
+        throws what the plug-in's state call throws. */
     std::unique_ptr<juce::XmlElement> getStateXml () const;
-    /** Unloads, then makes the plug-in the element names through makeInstance and gives it its
-        state. May throw what the plug-in throws; the host is left empty then. Message thread. */
+    /** Unloads, then makes the plug-in the element names and gives it its state. A file that moved
+        is looked for by its bundle name in the standard VST3 and CLAP folders; only files those
+        folders, the user's scan folders or a scan vouch for are opened, and one whose last load
+        took the process down is refused. May throw what the plug-in throws; the host is left
+        empty then. Message thread. */
     void restoreStateXml (const juce::XmlElement& element);
-    /** Stand-in: loading plug-in files waits for plug-in hosting. This makes the instance a
-        description names (null when it cannot); without it a restore leaves the host empty.
+    /** What the last restore did, "" after one that loaded. Message thread. */
+    juce::String getLastRestoreProblem () const { return lastRestoreProblem; }
+    /** Makes the instance a restored description names (null when it cannot). Empty: through the
+        format manager, from the file the plug-in locations allow. Tests put their own plug-ins in.
         Message thread. */
     std::function<std::unique_ptr<juce::AudioPluginInstance> (const juce::PluginDescription&)> makeInstance;
+    /** The descriptions a scan found, which vouch for their files. Message thread. */
+    std::function<juce::Array<juce::PluginDescription> ()> scannedDescriptions;
 
     /** The window's two callbacks: close the plug-in's editor windows, and the plug-in crashed
-        (its name). Set and emptied on the message thread; the host calls them from any thread,
-        so what they do must be safe there (the window's handlers only post to the message
-        thread, or act when they are on it). */
+        (its name). Set and emptied on the message thread, and always called there: a notice raised
+        on another thread is posted, and dropped when the host or the callback is gone by then. */
     void setWindowCallbacks (std::function<void ()> closeEditorWindows,
                              std::function<void (const juce::String&)> crashed);
     void notifyCloseEditorWindows ();                    // any thread
     void notifyPluginCrashed (const juce::String& name); // any thread
 
     juce::AudioPluginFormatManager& getFormatManager () noexcept { return formatManager; }
-    int getHostedLatency () const noexcept { return latencySamples.load (); }
+
+    /** The dead-man file: one line per plug-in file whose load is in flight, or was when the
+        process ended. Any thread. */
+    static juce::File deadManFile ();
+    /** The file's last load took the process down (its line is in the dead-man file and no load
+        of it runs in this process). Any thread. */
+    static bool crashedAtLastLoad (const juce::String& path);
+    /** Instances kept alive after they faulted or outlived their unload. Message thread. */
+    int keptAliveCount () const;
 
     std::atomic<bool> prepared{false};
     std::atomic<juce::uint32> generation{0};
@@ -82,8 +129,16 @@ public:
     std::atomic<int> latencySamples{0};
 
 private:
+    struct Notices;
+    void handleAsyncUpdate () override;
+    void finishLoad (const juce::PluginDescription&, juce::uint32 loadGeneration, const LoadCompletion&);
+    juce::String restorePath (const juce::PluginDescription&, juce::String& error) const;
+    void prepareInstance (juce::AudioPluginInstance&);
+    void sizeScratch (const juce::AudioPluginInstance&);
+
     juce::AudioPluginFormatManager formatManager;
     juce::AudioPlayHead* playHead = nullptr;
+    juce::AudioPlayHead* givenPlayHead = nullptr; // audio thread: what the instance was last given
     juce::AudioProcessorGraph graph;
     // The loaded node: owned here (under lock) and published to the audio thread as a plain
     // pointer. An unload clears the published pointer first and then waits for a block that saw
@@ -91,19 +146,26 @@ private:
     juce::AudioProcessorGraph::Node::Ptr ownedNode;
     std::atomic<juce::AudioProcessorGraph::Node*> node{nullptr};
     std::atomic<int> blocksInside{0};
-    std::vector<juce::AudioProcessorGraph::Node::Ptr> keptAlive; // nodes a block never left
+    std::atomic<bool> faulted{false};                            // the audio thread caught a throw from the instance
+    std::vector<juce::AudioProcessorGraph::Node::Ptr> keptAlive; // under lock
     // What parameter pushes reach: cleared first by an unload, which then waits for pushes already
     // inside to leave before the instance goes.
     std::atomic<juce::AudioPluginInstance*> pushTarget{nullptr};
     std::atomic<int> pushesInside{0};
     const std::atomic<int>* midiOutputMode = nullptr;
     const void* multiChannelOut = nullptr;
+    int announcedMembers = -1; // audio thread; -1: not yet told to this instance
+    std::atomic<bool> announceAgain{true};
+    juce::AudioBuffer<float> scratch; // sized off the audio thread for the loaded instance
+    juce::MidiBuffer announcement;    // preallocated; swapped with the block's MIDI when used
     double rate = 44100.0;
     int block = 512;
+    std::unique_ptr<juce::XmlElement> unrestored; // under lock
+    juce::String lastRestoreProblem;
     mutable juce::CriticalSection lock;
-    std::mutex windowCallbackLock;
-    std::function<void ()> onCloseEditorWindows;               // under windowCallbackLock
-    std::function<void (const juce::String&)> onPluginCrashed; // under windowCallbackLock
+    std::shared_ptr<Notices> notices;
+
+    JUCE_DECLARE_NON_COPYABLE (SynthHost)
 };
 
 } // namespace quirkstave

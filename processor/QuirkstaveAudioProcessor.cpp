@@ -350,7 +350,7 @@ void QuirkstaveAudioProcessor::refreshReportedLatency ()
     latencySum = fxChain.computeLatency (false, latencySum);
     int total = latencySum;
     if (sketch.internalAudioEnabled.load () && synthHost.isPluginLoaded ())
-        total += synthHost.getHostedLatency ();
+        total += synthHost.getLatencySamples ();
     if (total == lastReportedLatency)
         return;
     lastReportedLatency = total;

@@ -220,7 +220,12 @@ void applyPerThemeOpacity (PianoRollEditor& roll)
 //============================================================================== drops, dialogs, pictures
 bool PianoRollEditor::isInterestedInFileDrag (const juce::StringArray& files)
 {
-    return designPanel.open && PlayheadPicture::firstPictureFile (files) != juce::File ();
+    if (designPanel.open)
+        return PlayheadPicture::firstPictureFile (files) != juce::File ();
+    for (const auto& path : files)
+        if (juce::File::isAbsolutePath (path) && BackgroundImagePanel::isPictureFile (juce::File (path)))
+            return true;
+    return false;
 }
 
 void PianoRollEditor::fileDragEnter (const juce::StringArray&, int, int)
@@ -238,12 +243,22 @@ void PianoRollEditor::fileDragExit (const juce::StringArray&)
 void PianoRollEditor::filesDropped (const juce::StringArray& files, int x, int y)
 {
     fileDragOver = false;
-    const auto picture = PlayheadPicture::firstPictureFile (files);
-    if (designPanel.open && designPanel.areas.bounds.contains ((float) x, (float) y) && picture != juce::File ())
+    if (designPanel.open)
     {
-        playheadPicture.load (picture);
-        repaint ();
+        const auto picture = PlayheadPicture::firstPictureFile (files);
+        if (designPanel.areas.bounds.contains ((float) x, (float) y) && picture != juce::File ())
+        {
+            playheadPicture.load (picture);
+            repaint ();
+        }
+        return;
     }
+    for (const auto& path : files)
+        if (juce::File::isAbsolutePath (path) && BackgroundImagePanel::isPictureFile (juce::File (path)))
+        {
+            imagePanel.loadPicture (juce::File (path), {(float) x, (float) y});
+            return;
+        }
 }
 
 void PianoRollEditor::choosePlayheadImage ()
@@ -270,11 +285,8 @@ void PianoRollEditor::choosePlayheadImage ()
 void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 {
     const ProfileScope scope (*this, "input: mouseDown");
-    if (designPanel.open)
-    {
-        designPanel.press (e.position, e.mods);
+    if (designPanel.press (e.position, e.mods) || imagePanel.press (e.position))
         return;
-    }
     gestures.beginPress (e.position, e.mods);
     gestures.pressStandIn (e);
 }
@@ -287,7 +299,8 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
         designPanel.drag (e.position);
         return;
     }
-    gestures.drag (e);
+    if (! imagePanel.drag (e.position))
+        gestures.drag (e);
 }
 
 void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
@@ -298,6 +311,7 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
         designPanel.release ();
         return;
     }
+    imagePanel.release ();
     juce::Component::SafePointer<PianoRollEditor> alive (this);
     const bool refresh = e.mods.isRightButtonDown () || gestures.releaseRefreshesHover ();
     gestures.release (e);

@@ -18,12 +18,13 @@
 #include "roll/RollTick.h"
 #include "roll/RollToolState.h"
 #include "roll/RollToolWindows.h"
+#include "roll/design/BackgroundImagePanel.h"
 #include "roll/design/DesignPanel.h"
 #include "roll/paint/PitchRows.h"
 #include "roll/paint/RollPainter.h"
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollMenus.h"
-#include "tools/EquationGen.h"
+#include "tools/equation/EquationGen.h"
 #include "tools/tuning/TuningPreset.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -87,6 +88,8 @@ public:
     RollRowCard rowCard{*this};
     /** The Design panel: its state, its rectangles of the last paint and what its controls do. */
     DesignPanel designPanel{*this};
+    /** The picture behind the notes and its IMAGE panel. */
+    BackgroundImagePanel imagePanel{*this};
 
     //==================================================================== the host and the model
     /** The processor the roll edits for, through all the roll may ask of it; may be null. */
@@ -186,8 +189,9 @@ public:
     FoldReleaseWatcher foldReleaseWatcher{*this};
 
     //==================================================================== file drops
-    /** Stand-in: file drops wait for sketch and MIDI files from the editor. The roll takes only a
-        picture dropped on the open Design panel (the playhead picture) and refuses other drags. */
+    /** Stand-in: file drops wait for sketch and MIDI files from the editor. The roll takes only
+        pictures: one dropped on the open Design panel is the playhead picture, any other PNG, JPEG
+        or GIF goes behind the notes. */
     bool isInterestedInFileDrag (const juce::StringArray& files) override;
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;

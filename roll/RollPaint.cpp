@@ -130,6 +130,7 @@ void PianoRollEditor::refreshView ()
     v.settings.scanGhostNotes = settings.scanGhostNotes;
     v.settings.scanOverlayOnTop = settings.scanOverlayOnTop;
     v.fonts = RollFonts::installed (uiScaleFactor ());
+    v.imageBaseBeats = baseBeats;
     v.frameMs = clockMs ();
 
     v.soloInForce = host != nullptr && host->getSoloCount () > 0;

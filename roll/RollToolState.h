@@ -2,7 +2,7 @@
 
 #include "appearance/PictureSlot.h"
 #include "model/NoteData.h"
-#include "tools/EquationGen.h"
+#include "tools/equation/EquationGen.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 

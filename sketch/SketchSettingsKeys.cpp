@@ -183,7 +183,8 @@ std::vector<K> makeKeys ()
 
         { "tuneSnapOn", &R::tuneSnapOn, G::afterSynth },
         { "tuneSnapIdx", &R::tuneSnapIdx, G::afterSynth },
-        { "tuneSnapHz", &R::tuneSnapHz, G::afterSynth },
+        // The reference pitch feeds log2 of the retune: 0 would put minus infinity into points.
+        { "tuneSnapHz", &R::tuneSnapHz, G::afterSynth, W::always, Rd::always, 380, 480 },
         { "tuneRootSrc", &R::tuneRootSrc, G::afterSynth, W::whenNotNegative },
     };
     // clang-format on

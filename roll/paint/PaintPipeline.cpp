@@ -124,7 +124,7 @@ void RollPainter::paintStages (juce::Graphics& g)
         drawSpectrogramLayer (g);
         markPaintStage ("drawSpectrogramLayer (under notes)");
     }
-    // The background image step joins here with the image panel (its slot stays 0).
+    drawBackgroundImage (g);
 
     PaintStageTimer headnav (&slots[PaintProfile::headnav], timed);
     drawBeatNumbers (g);

@@ -59,6 +59,12 @@ struct NotesLayerKey
 struct PaintedAreas
 {
     juce::Rectangle<float> keyboardBanner, playbackOffsetChip, noticeClose;
+    /** The IMAGE panel: opacity, position X, position Y, scale W, scale H, the lock, "Clear Image";
+        and the panel's bounds (empty when it did not show). */
+    std::array<juce::Rectangle<float>, 7> imagePanelRects;
+    juce::Rectangle<float> imagePanelBounds;
+    /** The Scan panel as it was drawn (empty while it is closed). */
+    juce::Rectangle<float> scanPanel;
 };
 
 /** Paints frames of the piano roll from its view: the grid, the notes layer (cached, placed from
@@ -284,7 +290,11 @@ private:
     void drawPianoKeys (juce::Graphics& g);
     void drawExpressionPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Expression tool"); }
     void drawModePills (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void paintImagePanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the pictures panel"); }
+    /** The IMAGE panel at the note area's right while it is open and a background picture exists;
+        records its rectangles and returns its width (0 when it did not show). */
+    float paintImagePanel (juce::Graphics& g);
+    /** The background picture under the notes, clipped to the grid column. */
+    void drawBackgroundImage (juce::Graphics& g);
     void drawCornerButtons (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
     void drawHeaderTip (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the roll's overlays"); }
     void drawTimedHint (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }

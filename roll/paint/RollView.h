@@ -156,6 +156,14 @@ struct RollView
     bool expressionPanelShown = false;
     NoticeCard notice;
     std::vector<DeletePop> deletePops;
+    /** The picture behind the notes: its left edge's beat, its top edge's note number (-20..147),
+        its opacity and its size factors (1 shows its pixels at the reference zoom), and whether the
+        IMAGE panel that edits them shows. */
+    juce::Image backgroundImage;
+    bool backgroundImageShown = false, imagePanelOpen = false, imageScaleLocked = true;
+    float backgroundImageOpacity = 0.5f;
+    float backgroundImageBeat = 0.0f, backgroundImagePitch = 127.0f;
+    float backgroundImageScaleW = 1.0f, backgroundImageScaleH = 1.0f;
     /** Panels and modals whose stages are marks for now. */
     bool statesPanelShown = false, linkPanelShown = false, mpeRecordModalOpen = false, tuningSnapModalOpen = false,
          playbackSettingsOpen = false;
@@ -169,6 +177,7 @@ struct RollView
     int gridDivision = -1;
     bool gridTriplet = false, gridDotted = false;
     float imageRefZoomX = 2.0f, imageRefZoomY = 5.12f; // the zoom the background picture was placed at
+    int imageBaseBeats = 64;                           // the roll's base beats, which those zooms divide
     int soundingPreviewNote = -1;                      // the preview note held on channel 16 while a note is dragged
     double referencePitchHz = 440.0;
     int tuningSourceId = 0;  // 900000: a running MTS-ESP master

@@ -148,6 +148,8 @@ TEST (SketchSettingsKeys, ReaderRulesAndClamps)
         {"useSamplerMode=\"1\" useKitMode=\"1\"",
          [] (auto& r) { return r.instrumentMode () == InstrumentMode::sampler; }, "sampler first"},
         {"keepArrangement=\"1\"", [] (auto& r) { return r.keepArrangement; }, "partial load flag"},
+        {"tuneSnapHz=\"0\"", [] (auto& r) { return r.tuneSnapHz == 380.0; }, "reference pitch at least 380 Hz"},
+        {"tuneSnapHz=\"9000\"", [] (auto& r) { return r.tuneSnapHz == 480.0; }, "reference pitch at most 480 Hz"},
     };
     for (const auto& c : cases)
         EXPECT_TRUE (c.holds (readText (c.attributes))) << c.what << ": " << c.attributes;

@@ -2,6 +2,7 @@
 
 #include <juce_audio_processors/juce_audio_processors.h>
 
+#include <array>
 #include <atomic>
 #include <cstring>
 #include <stdexcept>
@@ -25,6 +26,17 @@ public:
 
     /** A plug-in that fails: its state calls or its release throw. */
     std::atomic<bool> throwOnGetState{false}, throwOnSetState{false}, throwOnRelease{false};
+    /** A plug-in that fails inside its render. */
+    std::atomic<bool> throwOnProcess{false};
+
+    /** The short MIDI events of the last block, in order (at most 64; no allocation). */
+    struct Short
+    {
+        juce::uint8 bytes[3]{};
+        int size = 0;
+    };
+    std::array<Short, 64> lastBlockMidi{};
+    int lastBlockMidiCount = 0;
 
     void fillInPluginDescription (juce::PluginDescription& d) const override
     {
@@ -41,7 +53,20 @@ public:
             throw std::runtime_error ("the plug-in failed to release");
     }
     using AudioProcessor::processBlock;
-    void processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer&) override { audio.clear (); }
+    void processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) override
+    {
+        if (throwOnProcess)
+            throw std::runtime_error ("the plug-in failed inside its render");
+        lastBlockMidiCount = 0;
+        for (const auto m : midi)
+            if (lastBlockMidiCount < (int) lastBlockMidi.size () && m.numBytes <= 3)
+            {
+                auto& e = lastBlockMidi[(size_t) lastBlockMidiCount++];
+                std::memcpy (e.bytes, m.data, (size_t) m.numBytes);
+                e.size = m.numBytes;
+            }
+        audio.clear ();
+    }
     double getTailLengthSeconds () const override { return 0.0; }
     bool acceptsMidi () const override { return true; }
     bool producesMidi () const override { return false; }

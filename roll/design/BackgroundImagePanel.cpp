@@ -1,0 +1,149 @@
+#include "roll/design/BackgroundImagePanel.h"
+
+#include "appearance/PictureFiles.h"
+#include "model/WorkerPool.h"
+#include "roll/PianoRollEditor.h"
+
+namespace quirkstave
+{
+
+namespace
+{
+// Large enough for a photograph or a scanned score, small enough that one picture stays far
+// below the memory a roll may take.
+constexpr int maxSide = 8192;
+constexpr juce::int64 maxPixels = 32'000'000;
+} // namespace
+
+BackgroundImagePanel::BackgroundImagePanel (PianoRollEditor& r) : roll (r) {}
+
+BackgroundImagePanel::~BackgroundImagePanel ()
+{
+    *alive = false;
+}
+
+bool BackgroundImagePanel::isPictureFile (const juce::File& file)
+{
+    const auto ext = file.getFileExtension ().toLowerCase ();
+    return ext == ".png" || ext == ".jpg" || ext == ".jpeg" || ext == ".gif";
+}
+
+void BackgroundImagePanel::loadPicture (const juce::File& file, juce::Point<float> at)
+{
+    ++pending;
+    juce::Component::SafePointer<PianoRollEditor> safeRoll (&roll);
+    auto stillAlive = alive;
+    auto decode = [file, at, safeRoll, stillAlive]
+    {
+        auto image = loadPictureWithin (file, maxSide, maxPixels);
+        juce::MessageManager::callAsync (
+            [image, at, safeRoll, stillAlive, name = file.getFileName ()]
+            {
+                if (safeRoll == nullptr || ! *stillAlive)
+                    return;
+                auto& panel = safeRoll->imagePanel;
+                --panel.pending;
+                if (image.isValid ())
+                    panel.adoptPicture (image, at);
+                else
+                    safeRoll->showToast ("Could not read the picture " + name, 3000);
+            });
+    };
+    if (! WorkerPool::process ().submit (decode))
+        --pending;
+}
+
+void BackgroundImagePanel::adoptPicture (const juce::Image& image, juce::Point<float> at)
+{
+    auto& v = roll.rollView;
+    const auto& geometry = v.geometry;
+    v.backgroundImage = image;
+    v.backgroundImageShown = image.isValid ();
+    v.imagePanelOpen = image.isValid ();
+    v.backgroundImageOpacity = 0.5f;
+    v.backgroundImageScaleW = v.backgroundImageScaleH = 1.0f;
+    v.imageRefZoomX = geometry.zoomX;
+    v.imageRefZoomY = geometry.zoomY;
+    v.backgroundImageBeat = (float) juce::jmax (0.0, geometry.xToBeat (at.x));
+    v.backgroundImagePitch = (float) juce::jlimit (-20, 147, geometry.yToNoteNumber (at.y));
+    roll.repaint ();
+}
+
+void BackgroundImagePanel::clearPicture ()
+{
+    auto& v = roll.rollView;
+    v.backgroundImage = {};
+    v.backgroundImageShown = false;
+    v.imagePanelOpen = false;
+    heldSlider = -1;
+    roll.repaint ();
+}
+
+bool BackgroundImagePanel::press (juce::Point<float> position)
+{
+    const auto& painted = roll.painter.painted;
+    if (! painted.imagePanelBounds.contains (position))
+        return false;
+    for (int i = 0; i < 5; ++i)
+        if (painted.imagePanelRects[(size_t) i].contains (position))
+        {
+            heldSlider = i;
+            setSlider (i, position);
+            return true;
+        }
+    auto& v = roll.rollView;
+    if (painted.imagePanelRects[5].contains (position))
+    {
+        v.imageScaleLocked = ! v.imageScaleLocked;
+        if (v.imageScaleLocked)
+            v.backgroundImageScaleH = v.backgroundImageScaleW;
+        roll.repaint ();
+    }
+    else if (painted.imagePanelRects[6].contains (position))
+        clearPicture ();
+    return true;
+}
+
+bool BackgroundImagePanel::drag (juce::Point<float> position)
+{
+    if (heldSlider < 0)
+        return false;
+    setSlider (heldSlider, position);
+    return true;
+}
+
+void BackgroundImagePanel::setSlider (int index, juce::Point<float> position)
+{
+    const auto r = roll.painter.painted.imagePanelRects[(size_t) index];
+    if (r.getWidth () <= 0.0f)
+        return;
+    const float p = juce::jlimit (0.0f, 1.0f, (position.x - r.getX ()) / r.getWidth ());
+    auto& v = roll.rollView;
+    const float T = v.geometry.timelineBeats < 2 ? 1.0f : (float) v.geometry.timelineBeats;
+    const float scale = 0.1f + 9.9f * p;
+    switch (index)
+    {
+        case 0:
+            v.backgroundImageOpacity = p;
+            break;
+        case 1:
+            v.backgroundImageBeat = T * p;
+            break;
+        case 2:
+            v.backgroundImagePitch = 167.0f * p - 20.0f;
+            break;
+        case 3:
+            v.backgroundImageScaleW = scale;
+            if (v.imageScaleLocked)
+                v.backgroundImageScaleH = scale;
+            break;
+        default:
+            v.backgroundImageScaleH = scale;
+            if (v.imageScaleLocked)
+                v.backgroundImageScaleW = scale;
+            break;
+    }
+    roll.repaint ();
+}
+
+} // namespace quirkstave

@@ -1,0 +1,51 @@
+#pragma once
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <memory>
+
+namespace quirkstave
+{
+
+class PianoRollEditor;
+
+/** The picture behind the notes and its IMAGE panel: a dropped picture is decoded on a worker and
+    put behind the notes at the drop place; the panel's sliders set its opacity, place and size,
+    its lock ties the two sizes, and "Clear Image" removes it. The picture and its values live in
+    the roll's view, which the painter draws them from; the panel's rectangles are those of the
+    last frame. Message thread. */
+class BackgroundImagePanel
+{
+public:
+    explicit BackgroundImagePanel (PianoRollEditor& r);
+    ~BackgroundImagePanel ();
+
+    /** Whether a file may become the background picture (PNG, JPEG or GIF by its extension). */
+    static bool isPictureFile (const juce::File& file);
+    /** Decodes the file on a worker and then puts it behind the notes at a roll position; a file
+        that does not decode leaves the current picture and shows a toast. */
+    void loadPicture (const juce::File& file, juce::Point<float> at);
+    /** Puts a decoded picture behind the notes with its left edge at the beat and its top at the
+        row under a roll position, at its pixel size for the current zoom, and opens the panel. */
+    void adoptPicture (const juce::Image& image, juce::Point<float> at);
+    /** Removes the picture and closes the panel. */
+    void clearPicture ();
+    /** Pictures being decoded. */
+    int loadsPending () const noexcept { return pending; }
+
+    /** A press on the panel's last frame: true when it took it (a slider starts following the
+        pointer, the lock toggles, "Clear Image" clears). */
+    bool press (juce::Point<float> position);
+    /** Continues a slider; false when none is held. */
+    bool drag (juce::Point<float> position);
+    void release () noexcept { heldSlider = -1; }
+
+private:
+    PianoRollEditor& roll;
+    int heldSlider = -1, pending = 0;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+    void setSlider (int index, juce::Point<float> position);
+    JUCE_DECLARE_NON_COPYABLE (BackgroundImagePanel)
+};
+
+} // namespace quirkstave

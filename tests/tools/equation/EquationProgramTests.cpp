@@ -1,0 +1,197 @@
+#include "tools/equation/EquationProgram.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+using namespace quirkstave;
+
+namespace
+{
+double valueOf (const juce::String& text, double x = 0.0, EquationInputs in = {})
+{
+    auto p = EquationProgram::compile (text);
+    EXPECT_TRUE (p.isUsable ()) << text << ": " << p.error;
+    in.x = x;
+    p.resetVisits ();
+    return p.evaluate (p.yRoot, in);
+}
+
+juce::String errorOf (const juce::String& text)
+{
+    return EquationProgram::compile (text).error;
+}
+
+juce::String nested (int levels)
+{
+    juce::String s = "y = ";
+    for (int i = 0; i < levels; ++i)
+        s << "(";
+    s << "x";
+    for (int i = 0; i < levels; ++i)
+        s << ")";
+    return s;
+}
+} // namespace
+
+TEST (EquationProgram, MessagesAsATable)
+{
+    struct Case
+    {
+        juce::String text, message;
+    };
+    const Case cases[] = {
+        {juce::String::repeatedString ("x", 4001), "the equation is too long (4000 characters at most)"},
+        {"  ;  ,  ", "type an equation, for example y = sin(x)"},
+        {"2x\ny = 1", "y is defined twice"},
+        {"y = 1\n2x", "more than one equation for y - define the others with a name"},
+        {"k(d, e, f, g, h) = 1\ny = 1", "a function takes 1 to 4 inputs: k(d, e, f, g, h)"},
+        {"k(2) = 1\ny = 1", "a function's inputs must be names: k(2)"},
+        {"x = 2\ny = 1", "'x' cannot be redefined"},
+        {"u = 1", "no y = ... line"},
+        {"u = v + 1\nv = u\ny = u", "'u' refers to itself - a definition can't use its own name"},
+        {"k(d) = k(d)\ny = k(1)", "'k' refers to itself - a definition can't use its own name"},
+        {"y = 1 < x < 2", "unexpected '<'"},
+        {"y = 2|x|", "unexpected '|'"},
+        {"y = .", "bad number"},
+        {"y = sin(x", "expected ')' after sin(...)"},
+        {"y = min(1)", "min() takes 2 values"},
+        {"k(d) = d\ny = k()", "k() takes 1 input(s)"},
+        {"k(d) = d\ny = k", "k is a function: write k(...)"},
+        {"c = (1, 2)\ny = c", "c is a list: write c[i]"},
+        {"y = x ? 1", "expected ':'"},
+        {"y = (x", "expected ')'"},
+        {"y = |x", "expected '|'"},
+        {"y = { 1 if x < 0 x", "expected ',' or '}' in { ... }"},
+        {"y = x +", "the equation ends too early"},
+        {"u = z\ny = u", "u: unknown name 'z'"},
+        {"k(d) = q\ny = k(1)", "k(...): unknown name 'q'"},
+        {"defined for zz\ny = x", "defined for: unknown name 'zz'"},
+        {"y = x + y", "unknown name 'y'"},
+        {nested (200), "the equation is nested too deeply"},
+    };
+    for (const auto& c : cases)
+        EXPECT_EQ (errorOf (c.text), c.message) << c.text.substring (0, 60);
+    EXPECT_EQ (errorOf (nested (199)), "");
+}
+
+TEST (EquationProgram, WhatCompilesAndHowItReads)
+{
+    for (const char* ok : {"sin(a*x)", "f(x) = sin(x)", "f(t) = t", "y(x) = x", "pitch = x", "Y = SIN(X)",
+                           "K(d) = d\ny = K(x mod 1)", "y = {\n1 if x < 0\n2 otherwise }", "y = x >= 0 and x < 2",
+                           "y = x = 2", "c = (0, 7, 12)\ny = c_2 + c[2] + c(2)", "√x²"})
+        EXPECT_EQ (errorOf (juce::String::fromUTF8 (ok)), "") << ok;
+
+    // A definition named a hides the slider; a built-in may be hidden too.
+    auto hidden = EquationProgram::compile ("a = 2\ny = a*x");
+    EXPECT_FALSE (hidden.usesA);
+    EXPECT_TRUE (EquationProgram::compile ("y = b*x").usesB);
+    EXPECT_EQ (valueOf ("sin = 2\ny = sin"), 2.0);
+
+    struct Value
+    {
+        const char* text;
+        double x, expected;
+    };
+    const double pi = 3.141592653589793;
+    const Value values[] = {
+        {"2x", 3, 6},
+        {"2 x", 3, 6},
+        {"x2", 3, 6},
+        {"x 2", 3, 6},
+        {"x_2", 3, 6},
+        {"1/2x", 3, 1.5},
+        {"2x^2", 3, 18},
+        {"3(x+1)", 1, 6},
+        {"-x^2", 3, -9},
+        {"2^-1", 0, 0.5},
+        {"2^3^2", 0, 512},
+        {"ax", 3, 3},
+        {"pix", 2, 2 * pi},
+        {"sinx", 0.5, std::sin (0.5)},
+        {"sin x^2", 2, std::sin (4.0)},
+        {"sin 2x", 3, std::sin (2.0) * 3},
+        {"3e^(-5x)", 0, 3},
+        {"2e3", 0, 2000},
+        {"1.2.3", 0, 1.2},
+        {"x mod 4", -1, 3},
+        {"x mod -4", 1, -3},
+        {"7 % 2.5", 0, 2},
+        {"0^-1", 0, INFINITY},
+        {"x == 0.1 + 0.2", 0.3, 1},
+        {"x != 0.3", 0.3, 0},
+        {"x < 0 ? 1 : 2", NAN, 2},
+        {"(0/0) and 1", 0, 1},
+        {"not (0/0)", 0, 0},
+        {"round(-2.5)", 0, -3},
+        {"frac(-0.25)", 0, 0.75},
+        {"sign(0)", 0, 0},
+        {"clamp(5, 0, 3)", 0, 3},
+        {"clamp(1, 3, 0)", 0, 0},
+        {"{ x < 0: -1, 1 }", -2, -1},
+        {"{ x < 0: -1, 1 }", 2, 1},
+        {"k(p) = p^2\ny = k(3)", 0, 9},
+        {"k_1 = 2\ny = k₁ * x", 3, 6},
+        {"2 × x − 1", 3, 5},
+        {"y = x if x > 0 else -x", -4, 4},
+        {"x < 0 ? 1 : x < 1 ? 2 : 3", 0.5, 2},
+    };
+    for (const auto& v : values)
+    {
+        const double got = valueOf (juce::String::fromUTF8 (v.text), v.x, {0, 1, 1, 1, 1});
+        if (std::isinf (v.expected))
+            EXPECT_TRUE (std::isinf (got)) << v.text;
+        else
+            EXPECT_NEAR (got, v.expected, 1e-9) << v.text;
+    }
+}
+
+TEST (EquationProgram, NoValueWhereTheCurveHasNone)
+{
+    for (const char* none : {"1/0", "1/(x-x)", "x mod 0", "sqrt(-1)", "log(0)", "ln(-2)", "log2(0)", "acos(2)",
+                             "{ 1 if x < 0 }", "c = (0, 7, 12)\ny = c[1/0]"})
+        EXPECT_TRUE (std::isnan (valueOf (none, 1.0))) << none;
+    for (auto [index, expected] : {std::pair{"0", 0.0}, {"3", 0.0}, {"-1", 12.0}, {"4.9", 7.0}})
+        EXPECT_EQ (valueOf (juce::String ("c = (0, 7, 12)\ny = c[") + index + "]"), expected) << index;
+}
+
+TEST (EquationProgram, DepthAndVisitBudgets)
+{
+    auto chain = [] (int n)
+    {
+        juce::String s = "y = d0\n";
+        for (int i = 0; i < n; ++i)
+            s << "d" << i << " = d" << (i + 1) << "\n";
+        s << "d" << n << " = 5";
+        return s;
+    };
+    EXPECT_EQ (valueOf (chain (63)), 5.0) << "64 definitions deep";
+    EXPECT_TRUE (std::isnan (valueOf (chain (64)))) << "65 definitions deep";
+
+    // Each level calls the next twice: 2^20 visits at one x.
+    juce::String doubling = "y = f0(x)\n";
+    for (int i = 0; i < 20; ++i)
+        doubling << "f" << i << "(p) = f" << (i + 1) << "(p) + f" << (i + 1) << "(p)\n";
+    doubling << "f20(p) = p";
+    EXPECT_TRUE (std::isnan (valueOf (doubling, 1.0)));
+
+    // Long runs of signs or bars do not exhaust the stack: they are refused.
+    EXPECT_EQ (errorOf ("y = " + juce::String::repeatedString ("-", 3990) + "x"), "the equation is nested too deeply");
+    EXPECT_EQ (errorOf ("y = " + juce::String::repeatedString ("2^", 1990) + "x"), "the equation is nested too deeply");
+}
+
+TEST (EquationProgram, FlooredModuloMatchesPython)
+{
+    juce::ChildProcess python;
+    ASSERT_TRUE (python.start (juce::StringArray{"/usr/bin/python3", "-c",
+                                                 "for a in (-7.5, -1, 0, 1, 7.5, 1e9+0.5):\n for b in (-4, -2.5, 2.5, "
+                                                 "4):\n  print('%.17g %.17g %.17g' % (a, b, a % b))"}));
+    const auto lines = juce::StringArray::fromLines (python.readAllProcessOutput ().trim ());
+    ASSERT_EQ (lines.size (), 24);
+    for (const auto& line : lines)
+    {
+        const auto f = juce::StringArray::fromTokens (line, " ", "");
+        EXPECT_NEAR (flooredMod (f[0].getDoubleValue (), f[1].getDoubleValue ()), f[2].getDoubleValue (), 1e-9) << line;
+    }
+    EXPECT_TRUE (std::isnan (flooredMod (3.0, 0.0)));
+}
