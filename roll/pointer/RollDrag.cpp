@@ -162,16 +162,20 @@ void RollGestures::drag (const juce::MouseEvent& e)
         resize.origNotes.clear ();
     }
 
+    if (eraser.strokeActive || eraser.pendingNoteId >= 0)
+        return dragEraser (e);
     if (pan.active)
         return dragPan (e);
     if (box.active)
         return dragBox (e);
     if (boxScale.active)
         return dragBoxScale (e);
-    if (movesNotes () || move.active || resize.active)
+    if (movesNotes () || move.active || resize.active || pointDrag.active)
         roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
     if (resize.active)
         return dragResize (e);
+    if (pointDrag.active)
+        return dragPoint (e);
     if (move.active)
         return dragNoteMove (e);
 }
@@ -376,6 +380,12 @@ void RollGestures::dragNoteMove (const juce::MouseEvent& e)
     }
     // Stand-in: retuning the moved notes to Tuning Snap's tuning waits for the tuning tool's retune.
     roll.syncFromModel ();
+    if (! move.duplicated && ! group && auditionKey >= 0)
+        if (const auto* n = roll.findCachedNote (move.noteId))
+        {
+            const double u = juce::jlimit (0.0, 1.0, (g.xToBeat (pos.x) - n->start) / juce::jmax (1e-9, n->len));
+            auditionMovedPitch (n->exactPitch () + n->pitchOffsetAt (u), n->vel);
+        }
     roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
     autoScroll (pos, false);
 }

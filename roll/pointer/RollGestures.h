@@ -3,6 +3,7 @@
 #include "model/NoteData.h"
 #include "roll/paint/RollQueries.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
 #include <juce_gui_basics/juce_gui_basics.h>
 
 #include <cstdint>
@@ -242,7 +243,77 @@ public:
         juce::Point<float> press;
     } pan;
 
+    //==================================================================== auditions
+    /** Whether a preview may sound now (not while a song plays, unless the setting allows it),
+        and whether previews of a kind (0 draw, 1 move, 2 points, 3 arrows, 4 piano keys) are on. */
+    bool canPreviewNow () const;
+    bool isPreviewKindOn (int kind) const;
+    /** The preview velocity: the note's own when the setting asks for it, else 80. */
+    int previewVelocity (int velocity) const noexcept;
+    /** Controller 10, 74 and channel pressure from the expression defaults, on one channel. */
+    void sendExpressionDefaults (int channel);
+    void previewNoteOn (int note, int kind, int velocity);
+    /** The grabbed note starts sounding on channel 16. */
+    void startMoveAudition (const NoteData& note);
+    /** Bends the sounding note to a pitch (or strikes the new key when the setting asks). */
+    void auditionMovedPitch (double pitch, int velocity);
+    /** A grabbed group sounds: the selected notes at the beat, at most 8 on channels 2 to 9. */
+    void previewSelectionAt (float x);
+    /** True when it released held previews. */
+    bool releasePreviewNotes ();
+    void releaseDragAudition ();
+    /** The release: every audition ends; while playing, channel 16 is silenced. */
+    void endAuditions (bool pointDragUnderway);
+    int auditionKey = -1, soundingPitch = -1;
+    struct HeldPreview
+    {
+        int note = 0, channel = 16, wheel = 8192;
+    };
+    std::vector<HeldPreview> heldPreviews;
+
+    //==================================================================== note actions
+    /** Deletes the point, or the whole point selection when it is selected; end points stay. */
+    void deletePitchPoints (int noteId, int index);
+    /** The note, or the selection with it when it is selected. */
+    std::set<int> soloTargets (int noteId) const;
+    juce::String soloMenuLabel (int noteId) const;
+    void toggleSolo (int noteId);
+    void soloNotes (const std::set<int>& targets);
+
+    //==================================================================== the eraser
+    /** In the note area (the erasable area). */
+    bool isErasable (juce::Point<float> p) const;
+    /** The note under a point, or a note thinner than 8 px within 4 px of it. */
+    int eraserNoteAt (float x, float y) const;
+    /** Erases from the last eraser position in steps of at most 3 px (at most 400). */
+    bool eraseAlong (float x, float y, bool& erasedFlag);
+    bool eraseAt (float x, float y, bool& erasedFlag);
+    /** A right press: on a note it deletes it once dragged 4 px and sweeps on; elsewhere it sweeps. */
+    void armRightPress (int noteId, juce::Point<float> position);
+    struct Eraser
+    {
+        bool strokeActive = false, deletedAny = false, lastValid = false;
+        juce::Point<float> last;
+        int pendingNoteId = -1, lastSteps = 0;
+    } eraser;
+
+    //==================================================================== pitch point drag
+    /** A press on a pitch point: the point follows the pointer (the end points move the note's
+        ends); the note sounds while it moves. */
+    void armPointDrag (int noteId, int index, juce::Point<float> position);
+    struct PointDrag
+    {
+        bool active = false, valueLock = false;
+        int noteId = -1, index = -1;
+        float pressX = 0.0f, pressY = 0.0f;
+        double origT = 0.0, origOffset = 0.0;
+    } pointDrag;
+
 private:
+    void dragPoint (const juce::MouseEvent& e);
+    void deleteByStroke (int noteId, bool& erasedFlag);
+    void dragEraser (const juce::MouseEvent& e);
+    void send (const juce::MidiMessage& m);
     void dragNoteMove (const juce::MouseEvent& e);
     void dragResize (const juce::MouseEvent& e);
     void dragBox (const juce::MouseEvent& e);

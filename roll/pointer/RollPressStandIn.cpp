@@ -18,6 +18,8 @@ void RollGestures::pressStandIn (const juce::MouseEvent& e)
         return;
     if (e.mods.isMiddleButtonDown ())
         return armViewPan (pos);
+    if (e.mods.isRightButtonDown ())
+        return armRightPress (roll.noteAt (pos.x, pos.y), pos);
     if (! e.mods.isLeftButtonDown ())
         return;
 
@@ -46,6 +48,14 @@ void RollGestures::pressStandIn (const juce::MouseEvent& e)
         roll.repaint ();
     };
 
+    if (const auto point = hit::pitchPointAt (view, pos.x, pos.y); point.first >= 0)
+    {
+        focus (point.first);
+        if (! shift)
+            view.selectedPoints.clear ();
+        view.selectedPoints.insert (point);
+        return armPointDrag (point.first, point.second, pos);
+    }
     if (const int id = hit::noteEndEdgeAt (view, pos.x, pos.y); id >= 0)
     {
         focus (id);
@@ -59,7 +69,12 @@ void RollGestures::pressStandIn (const juce::MouseEvent& e)
     if (const int id = roll.noteAt (pos.x, pos.y); id >= 0)
     {
         focus (id);
-        return armNoteMove (id, pos, shift);
+        armNoteMove (id, pos, shift);
+        if (view.selectedNoteIds.size () > 1 && view.selectedNoteIds.count (id) != 0)
+            previewSelectionAt (pos.x);
+        else if (const auto* note = roll.findCachedNote (id))
+            startMoveAudition (*note);
+        return;
     }
     if (! shift)
     {

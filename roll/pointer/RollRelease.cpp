@@ -23,7 +23,7 @@ void RollGestures::armPressAndHold (int kind, int noteId, int pointIndex, int ha
 
 bool RollGestures::releaseRefreshesHover () const noexcept
 {
-    return move.active || resize.active || box.active || pan.active || boxScale.active;
+    return move.active || resize.active || box.active || pan.active || boxScale.active || pointDrag.active;
 }
 
 void RollGestures::restoreToolCursor ()
@@ -34,6 +34,7 @@ void RollGestures::restoreToolCursor ()
 void RollGestures::resetNoteGestures ()
 {
     move = {};
+    pointDrag = {};
     resize = {};
     box = {};
     boxScale = {};
@@ -114,13 +115,28 @@ void RollGestures::addNoteAtZoneClick (juce::Point<float> position, bool alt)
 void RollGestures::release (const juce::MouseEvent& e)
 {
     const bool click = releaseIsClick (e.position);
-    const bool wasMoving = move.active || resize.active || boxScale.active;
+    const bool wasMoving = move.active || resize.active || boxScale.active || pointDrag.active;
 
     auto& hold = roll.rollView.hold;
     if (hold.action != HoldRing::none && ! hold.armed)
         hold.action = HoldRing::none;
     noteMenuHoldArmed = pointSelectHoldArmed = false;
 
+    if (eraser.strokeActive || eraser.pendingNoteId >= 0)
+    {
+        // Stand-in: a right click's note menu (and the timed right-click delete) come with the click dispatcher.
+        if (eraser.pendingNoteId >= 0 && click && roll.findCachedNote (eraser.pendingNoteId) != nullptr)
+        {
+            roll.rollView.focusedNoteId = eraser.pendingNoteId;
+            roll.showNoteContextMenu ();
+        }
+        eraser = {};
+        restoreToolCursor ();
+        clearActiveGesture ();
+        roll.repaint ();
+        return;
+    }
+    endAuditions (pointDrag.active);
     if (box.active)
         finishBox ();
     else if (pan.active)
