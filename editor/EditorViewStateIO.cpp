@@ -40,7 +40,7 @@ void QuirkstaveAudioProcessorEditor::restoreViewStateGroupA ()
     groove.amount = vs.groove.amount;
     groove.tighten = vs.groove.tighten;
     groove.accent = vs.groove.accent;
-    groove.divisionSteps = vs.groove.division;
+    groove.division = vs.groove.division;
     roll.setGrooveSettings (groove);
 
     auto snap = vs.tuneSnap;

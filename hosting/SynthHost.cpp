@@ -1,4 +1,5 @@
 #include "hosting/SynthHost.h"
+#include "hosting/HostedFormats.h"
 #include "hosting/PluginLoadBreadcrumbs.h"
 #include "hosting/PluginLocations.h"
 #include "model/ThreadContract.h"
@@ -137,7 +138,7 @@ void runNoticeOnMessageThread (std::function<void ()> call)
 SynthHost::SynthHost () : notices (std::make_shared<Notices> ())
 {
     notices->host = this;
-    formatManager.addFormat (new juce::VST3PluginFormat ());
+    addHostedFormats (formatManager);
     announcement.ensureSize (16384);
 }
 
@@ -430,11 +431,17 @@ void SynthHost::loadPluginFromFile (const juce::String& path, LoadCompletion com
         try
         {
             const std::lock_guard<std::mutex> guard (moduleMutex ());
-            juce::VST3PluginFormat vst3;
-            if (vst3.fileMightContainThisPluginType (path))
-                vst3.findAllTypesForFile (*found, path);
-            else
-                error = "Not a VST3 plug-in: " + displayName (path);
+            juce::AudioPluginFormatManager formats;
+            addHostedFormats (formats);
+            bool known = false;
+            for (auto* format : formats.getFormats ())
+                if (format->fileMightContainThisPluginType (path))
+                {
+                    known = true;
+                    format->findAllTypesForFile (*found, path);
+                }
+            if (! known)
+                error = "Not a plug-in file: " + displayName (path);
         }
         catch (...)
         {

@@ -91,6 +91,16 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     addParameter (stateSelect = new StateSelectParameter ());
 
     synthHost.setOutputPointers (&sketch.midiOutputMode, &sketch.multiChannelOut);
+    // What the user's scan found vouches for its files when a sketch names them.
+    synthHost.scannedDescriptions = [this]
+    {
+        juce::Array<juce::PluginDescription> found;
+        if (pluginScanner != nullptr)
+            for (const auto& entry : pluginScanner->getEntries ())
+                if (entry.description.fileOrIdentifier.isNotEmpty () && ! entry.failedScan)
+                    found.add (entry.description);
+        return found;
+    };
     remapper.configure (1, 8);
 
     // Everything the block touches is reserved here or in prepareToPlay, never on the audio thread.

@@ -285,7 +285,8 @@ void PianoRollEditor::choosePlayheadImage ()
 void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 {
     const ProfileScope scope (*this, "input: mouseDown");
-    if (designPanel.press (e.position, e.mods) || imagePanel.press (e.position))
+    if (designPanel.press (e.position, e.mods) || noteDesignPanel.press (e.position, e.mods)
+        || imagePanel.press (e.position))
         return;
     gestures.beginPress (e.position, e.mods);
     gestures.pressStandIn (e);
@@ -299,7 +300,7 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
         designPanel.drag (e.position);
         return;
     }
-    if (! imagePanel.drag (e.position))
+    if (! noteDesignPanel.drag (e.position, e.mods) && ! imagePanel.drag (e.position))
         gestures.drag (e);
 }
 
@@ -311,6 +312,7 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
         designPanel.release ();
         return;
     }
+    noteDesignPanel.release ();
     imagePanel.release ();
     juce::Component::SafePointer<PianoRollEditor> alive (this);
     const bool refresh = e.mods.isRightButtonDown () || gestures.releaseRefreshesHover ();
@@ -324,6 +326,7 @@ void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
 {
     {
         const ProfileScope scope (*this, "input: mouseMove");
+        noteDesignPanel.hover (e.position);
         gestures.hover (e);
     }
     juce::Desktop::getInstance ().getMainMouseSource ().forceMouseCursorUpdate ();
@@ -336,7 +339,7 @@ void PianoRollEditor::mouseExit (const juce::MouseEvent&)
 
 bool PianoRollEditor::keyPressed (const juce::KeyPress& key)
 {
-    return designPanel.key (key);
+    return designPanel.key (key) || noteDesignPanel.key (key);
 }
 
 } // namespace quirkstave

@@ -20,6 +20,8 @@
 #include "roll/RollToolWindows.h"
 #include "roll/design/BackgroundImagePanel.h"
 #include "roll/design/DesignPanel.h"
+#include "roll/design/GradientStopSelector.h"
+#include "roll/design/NoteDesignPanel.h"
 #include "roll/paint/PitchRows.h"
 #include "roll/paint/RollPainter.h"
 #include "roll/pointer/RollGestures.h"
@@ -88,6 +90,8 @@ public:
     RollRowCard rowCard{*this};
     /** The Design panel: its state, its rectangles of the last paint and what its controls do. */
     DesignPanel designPanel{*this};
+    /** The Note Design card: the working note design, its rectangles and what its controls do. */
+    NoteDesignPanel noteDesignPanel{*this};
     /** The picture behind the notes and its IMAGE panel. */
     BackgroundImagePanel imagePanel{*this};
 
@@ -266,6 +270,14 @@ public:
     void startEyedropper (bool on) { design.startEyedropper (on); }
     void paintDesignPanel (juce::Graphics& g) { designPanel.paint (g); }
     void selectDesignTab (int tab) { designPanel.selectTab (tab); }
+    /** The Note Design card: opened for a note (by the note menu) or for the Brush colour. */
+    void openNoteDesign (int noteId) { noteDesignPanel.openForNote (noteId); }
+    void openBrushColourDesign () { noteDesignPanel.openBrushColourDesign (); }
+    void closeNoteDesignPanel () { noteDesignPanel.close (); }
+    void paintNoteDesignPanel (juce::Graphics& g) { noteDesignPanel.paint (g); }
+    std::vector<ColourStop> designGradientStops () const { return noteDesignPanel.design.gradientStops (); }
+    int hitDesignRangeHandle (float x, float y) const { return noteDesignPanel.hitRangeHandle ({x, y}); }
+    void showDesignRangeEntry (int bound) { noteDesignPanel.showRangeEntry (bound); }
     /** Opens the file chooser for the playhead picture (replacing one that is open). */
     void choosePlayheadImage ();
     std::unique_ptr<juce::FileChooser> playheadChooser;
@@ -339,6 +351,15 @@ public:
     double timelineContentBeats () const;
     /** The latest end of a visible, analysed scan layer in beats; 0 while no layer is analysed. */
     double scanLayerContentBeats () const noexcept { return 0.0; }
+    /** The audio scan layers shown on the roll (a stand-in's until the audio scan). */
+    std::vector<ScanLayerEntry> scanLayers;
+    /** Opens the colour selector for stop 0, 1 or 2 of a scan layer's custom gradient. */
+    void showGradientStopSelector (int layerId, int stopIndex)
+    {
+        quirkstave::showGradientStopSelector (*this, layerId, stopIndex);
+    }
+    /** Replaces the call-out box in tests: given the content and the 1 x 1 screen area it points at. */
+    std::function<void (std::unique_ptr<juce::Component>, juce::Rectangle<int>)> calloutLauncher;
     void refreshActiveScanLayer () {}
     /** Why an action that changes the whole sketch may not run now; empty when nothing blocks. */
     juce::String modalBlockReason () const;

@@ -119,17 +119,9 @@ double PianoRollEditor::beatsPerBar () const noexcept
 
 int PianoRollEditor::snapPitchToScale (int pitch) const noexcept
 {
-    if (! scaleView.lock)
+    if (! scaleView.lock || ! naming.grid.scaleHighlight || naming.grid.inScale (pitch))
         return pitch;
-    const auto& pitchGrid = naming.grid;
-    for (int d = 0; d < 12; ++d)
-    {
-        if (pitch - d >= 0 && pitchGrid.inScale (pitch - d))
-            return pitch - d;
-        if (pitch + d <= 127 && pitchGrid.inScale (pitch + d))
-            return pitch + d;
-    }
-    return pitch;
+    return naming.grid.nearestInScale (pitch);
 }
 
 std::pair<int, int> PianoRollEditor::chordOctavePair (int root, int chordNotes) const

@@ -90,6 +90,13 @@ void PianoRollEditor::paint (juce::Graphics& g)
     painter.markPaintStage ("prep (background, scroll clamp)");
 
     painter.paintStages (g);
+    if (noteDesignPanel.open)
+    {
+        noteDesignPanel.paint (g);
+        painter.markPaintStage ("drawColorPicker");
+    }
+    else
+        noteDesignPanel.layout = {};
     if (designPanel.open)
     {
         designPanel.paint (g);

@@ -3,6 +3,7 @@
 #include "appearance/PictureSlot.h"
 #include "model/NoteData.h"
 #include "tools/equation/EquationGen.h"
+#include "tools/timing/Groove.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
 
@@ -12,14 +13,6 @@
 
 namespace quirkstave
 {
-
-/** Groove settings handed from the groove tool to the roll and its sequence. */
-struct GrooveSettings
-{
-    bool on = false;
-    int divisionSteps = 4;
-    float swing = 0.0f, amount = 1.0f, tighten = 0.0f, accent = 0.0f;
-};
 
 /** One of the user's own chords ("custom_chords.json" in the settings folder): a chord type of its
     own with its intervals above the root as stored. */

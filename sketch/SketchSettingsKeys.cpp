@@ -73,8 +73,9 @@ std::vector<K> makeKeys ()
         { "gridTuningEdo", &R::gridTuningEdo, G::afterRoutes, W::always, Rd::always, 1, 128 },
         { "gridTuningRoot", &R::gridTuningRoot, G::afterRoutes },
         { "scaleHighlight", &R::scaleHighlight, G::afterRoutes },
-        { "scaleRoot", &R::scaleRoot, G::afterRoutes },
-        { "scaleMode", &R::scaleMode, G::afterRoutes },
+        // Both index tables of twelve; a root below 0 means no key.
+        { "scaleRoot", &R::scaleRoot, G::afterRoutes, W::always, Rd::always, -1, 11 },
+        { "scaleMode", &R::scaleMode, G::afterRoutes, W::always, Rd::always, 0, 11 },
         { "scaleFlats", &R::scaleFlats, G::afterRoutes },
         { "scaleLock", &R::scaleLock, G::afterRoutes },
         { "scaleKeyChosen", &R::scaleKeyChosen, G::afterRoutes },

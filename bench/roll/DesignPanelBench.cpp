@@ -37,7 +37,40 @@ void paintDesignPanel (benchmark::State& state)
     }
     settings.uiScalePlugin = -1;
 }
+
+// The Note Design card's own paint, on a note, each tab, at 100 and 200 % (the same goals).
+void paintNoteDesignCard (benchmark::State& state)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    auto& settings = AppSettings::instance ();
+    settings.pluginContext = true;
+    settings.uiScalePlugin = (int) state.range (0);
+    const float scale = (float) state.range (0) / 100.0f;
+    NoteSequence sequence;
+    NoteData note;
+    note.nn = 62;
+    const int id = sequence.addNote (note);
+    PianoRollEditor roll (sequence);
+    roll.setBounds (0, 0, 1400, 1000);
+    roll.syncFromModel ();
+    roll.openNoteDesign (id);
+    roll.noteDesignPanel.design.tab = (int) state.range (1);
+    roll.noteDesignPanel.design.useDefault = false;
+    juce::Image image (juce::Image::ARGB, (int) (1400 * scale), (int) (1000 * scale), true, juce::SoftwareImageType ());
+    for (auto _ : state)
+    {
+        juce::Graphics g (image);
+        g.addTransform (juce::AffineTransform::scale (scale));
+        roll.noteDesignPanel.paint (g);
+    }
+    settings.uiScalePlugin = -1;
+}
 } // namespace
+
+BENCHMARK (paintNoteDesignCard)
+    ->ArgNames ({"percent", "tab"})
+    ->ArgsProduct ({{100, 200}, {0, 1}})
+    ->Unit (benchmark::kMillisecond);
 
 BENCHMARK (paintDesignPanel)
     ->ArgNames ({"percent", "tab"})

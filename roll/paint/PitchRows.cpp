@@ -1,5 +1,6 @@
 #include "roll/paint/PitchRows.h"
 
+#include <algorithm>
 #include <cmath>
 
 namespace quirkstave
@@ -74,6 +75,35 @@ bool RollPitchGrid::inScale (int pitch) const noexcept
 {
     const int pc = ((pitch % 12) - scaleRoot + 24) % 12;
     return ((currentScaleMask () >> pc) & 1) != 0;
+}
+
+int RollPitchGrid::nearestInScale (int pitch) const noexcept
+{
+    int below = -1, above = 128;
+    for (int n = std::min (pitch - 1, 127); n >= 0; --n)
+        if (inScale (n))
+        {
+            below = n;
+            break;
+        }
+    for (int n = std::max (pitch + 1, 0); n <= 127; ++n)
+        if (inScale (n))
+        {
+            above = n;
+            break;
+        }
+    if (below < 0)
+        return above <= 127 ? above : pitch;
+    if (above > 127)
+        return below;
+    if (pitch - below != above - pitch)
+        return pitch - below < above - pitch ? below : above;
+    auto rank = [this] (int n)
+    {
+        const int degree = ((n % 12) - scaleRoot + 24) % 12;
+        return degree == 0 ? 7 : degree == 7 ? 6 : (degree == 3 || degree == 4) ? 5 : 3;
+    };
+    return rank (below) >= rank (above) ? below : above;
 }
 
 double RollPitchGrid::pitchDivisionStep () const noexcept

@@ -47,6 +47,10 @@ struct RollPitchGrid
 
     std::uint16_t currentScaleMask () const noexcept;
     bool inScale (int pitch) const noexcept;
+    /** The in-scale pitch nearest to one outside the scale, 0..127; on a tie the more important
+        degree (root, fifth, thirds) wins, then the lower pitch. The pitch itself when no pitch is in
+        the scale. */
+    int nearestInScale (int pitch) const noexcept;
     bool isEdoGrid () const noexcept { return pitchDivision >= 2 && pitchDivision != 12; }
     double pitchDivisionStep () const noexcept;
     double snapPitchToDivision (double pitch) const noexcept;

@@ -67,6 +67,9 @@ TEST (EditorCallout, SitsLeftOfThePillAtEveryScaleWithItsFixedGeometry)
     {
         test::ScopedUiScale scale (row.percent);
         QuirkstaveAudioProcessor processor;
+        // The output mode chooser opens 600 ms after the window and hides the callout: on a slow
+        // machine the paint below can come later than that.
+        processor.outputModeChosen = true;
         QuirkstaveAudioProcessorEditor editor (processor);
         editor.setSize (row.width, row.height);
         const auto image = paintOnce (editor);

@@ -42,7 +42,7 @@ TEST_F (HelperFixture, ChordOctavePairs)
         {true, true, false, 5, 3, 5, 0},      // clamped at the bottom
         {false, false, false, 60, 3, 60, -1}, // option off
         {true, false, true, 61, 3, 73, 60},   // Scale Lock on C major: C# lands on its lower neighbour
-        {true, true, true, 66, 3, 66, 53},    // F#4-12 = F#3, snapped to F
+        {true, true, true, 66, 3, 66, 55},    // F#4-12 = F#3: F and G tie, the fifth wins
     };
     for (const auto& c : cases)
     {

@@ -148,6 +148,10 @@ TEST (SketchSettingsKeys, ReaderRulesAndClamps)
         {"useSamplerMode=\"1\" useKitMode=\"1\"",
          [] (auto& r) { return r.instrumentMode () == InstrumentMode::sampler; }, "sampler first"},
         {"keepArrangement=\"1\"", [] (auto& r) { return r.keepArrangement; }, "partial load flag"},
+        {"scaleRoot=\"40\" scaleMode=\"-3\"", [] (auto& r) { return r.scaleRoot == 11 && r.scaleMode == 0; },
+         "scale root and mode within their tables"},
+        {"scaleRoot=\"-9\" scaleMode=\"12\"", [] (auto& r) { return r.scaleRoot == -1 && r.scaleMode == 11; },
+         "no key below -1"},
         {"tuneSnapHz=\"0\"", [] (auto& r) { return r.tuneSnapHz == 380.0; }, "reference pitch at least 380 Hz"},
         {"tuneSnapHz=\"9000\"", [] (auto& r) { return r.tuneSnapHz == 480.0; }, "reference pitch at most 480 Hz"},
     };

@@ -1,0 +1,1163 @@
+#include "roll/design/NoteDesignPanel.h"
+
+#include "appearance/Theme.h"
+#include "roll/PianoRollEditor.h"
+#include "roll/design/PanelWidgets.h"
+#include "settings/AppSettings.h"
+#include "ui/UiFonts.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quirkstave
+{
+
+const std::array<NamedColourPair, 6> namedColourPairs{{{"Green", 0xff4ade80, 0xff16a34a},
+                                                       {"Blue", 0xff60a5fa, 0xff1d4ed8},
+                                                       {"Purple", 0xffa78bfa, 0xff7c3aed},
+                                                       {"Amber", 0xfffbbf24, 0xffd97706},
+                                                       {"Red", 0xfff87171, 0xffdc2626},
+                                                       {"Cyan", 0xff67e8f9, 0xff0891b2}}};
+
+const std::array<juce::uint32, 8> pointColours{0xfffbbf24, 0xffef4444, 0xff22c55e, 0xff60a5fa,
+                                               0xffa78bfa, 0xff67e8f9, 0xfff472b6, 0xfff1f5f9};
+
+namespace
+{
+constexpr juce::uint32 cardTop = 0xf20e1220;
+
+// Each of red, green and blue multiplied by f and truncated; alpha kept.
+juce::Colour scaled (juce::Colour c, float f)
+{
+    auto channel = [f] (juce::uint8 v) { return (juce::uint8) juce::jlimit (0, 255, (int) ((float) v * f)); };
+    return juce::Colour (channel (c.getRed ()), channel (c.getGreen ()), channel (c.getBlue ()), c.getAlpha ());
+}
+
+juce::String hexDigits (juce::uint32 argb)
+{
+    return juce::String::toHexString ((int) (argb & 0xffffffu)).paddedLeft ('0', 6).toUpperCase ();
+}
+} // namespace
+
+NoteDesignPanel::NoteDesignPanel (PianoRollEditor& r) : roll (r) {}
+
+NoteDesignPanel::~NoteDesignPanel ()
+{
+    *alive = false;
+}
+
+float NoteDesignPanel::scale () const
+{
+    return uiScaleFactor ();
+}
+
+const NoteData* NoteDesignPanel::targetNote () const
+{
+    if (design.targetNoteId < 0)
+        return nullptr;
+    for (const auto& n : roll.getNotes ())
+        if (n.id == design.targetNoteId)
+            return &n;
+    return nullptr;
+}
+
+bool NoteDesignPanel::targetColouredByExpression () const
+{
+    if (design.forBrush)
+        return false;
+    const auto* note = targetNote ();
+    return note != nullptr && note->exprCol != 0;
+}
+
+std::vector<ColourStop> NoteDesignPanel::effectiveExprGradient () const
+{
+    const auto* note = targetNote ();
+    if (note == nullptr)
+        return {};
+    if (! note->ExprGS.empty ())
+        return note->ExprGS;
+    const auto& presets = roll.getGradientPresets ();
+    if (note->exprGrad >= 0 && note->exprGrad < (int) presets.size ())
+        return presets[(size_t) note->exprGrad].stops;
+    return {};
+}
+
+//==================================================================== opening and closing
+
+void NoteDesignPanel::openForNote (int noteId)
+{
+    revertPreview ();
+    design.forBrush = false;
+    design.targetNoteId = noteId;
+    NoteData note;
+    const bool found = roll.getSequence ().getNote (noteId, note);
+    const auto accent = Theme::get ().accent ();
+    const bool custom = found && note.hasCustomColours;
+    design.colourA = custom ? note.colA : accent.getARGB ();
+    design.colourB = custom ? note.colB : scaled (accent, 0.7692308f).getARGB ();
+    design.gradient = custom && (note.colA != note.colB || note.colStops.size () >= 3);
+    design.middleStops.clear ();
+    if (found && note.colStops.size () >= 3)
+        design.middleStops.assign (note.colStops.begin () + 1, note.colStops.end () - 1);
+    design.selectedStop = -1;
+    design.selectedExprStop = -1;
+    design.useDefault = found ? note.desDef : true;
+    design.setPicker (juce::Colour (design.colourA));
+    design.editingEnd = false;
+    design.scroll = 0.0f;
+    open = true;
+    roll.repaint ();
+}
+
+void NoteDesignPanel::openBrushColourDesign ()
+{
+    revertPreview ();
+    const auto& settings = AppSettings::instance ();
+    juce::uint32 colour = settings.brushColour;
+    if (colour == 0)
+        colour = settings.brushRecentColours.isEmpty () ? Theme::get ().currentSkin ().noteDefault
+                                                        : settings.brushRecentColours.getFirst ();
+    if (! design.forBrush)
+    {
+        brushRestoreTab = design.tab;
+        brushRestoreDefault = design.useDefault;
+    }
+    design.colourA = design.colourB = colour;
+    design.forBrush = true;
+    design.useDefault = design.gradient = design.editingEnd = design.namingDesign = false;
+    design.designName.clear ();
+    design.middleStops.clear ();
+    design.selectedStop = -1;
+    design.targetNoteId = design.selectedExprStop = -1;
+    design.tab = 0;
+    design.scroll = 0.0f;
+    design.setPicker (juce::Colour (colour));
+    open = true;
+    roll.repaint ();
+}
+
+void NoteDesignPanel::close ()
+{
+    revertPreview ();
+    if (rangeEntry != nullptr)
+    {
+        roll.removeChildComponent (rangeEntry.get ());
+        rangeEntry.reset ();
+    }
+    open = false;
+    dragging = Drag::none;
+    rangeHandleDrag = 0;
+    design.targetNoteId = -1;
+    if (design.forBrush)
+    {
+        design.tab = brushRestoreTab;
+        design.useDefault = brushRestoreDefault;
+        design.forBrush = false;
+    }
+    roll.repaint ();
+}
+
+//==================================================================== painting
+
+void NoteDesignPanel::paintPill (juce::Graphics& g, juce::Rectangle<float> r, const juce::String& text, bool active,
+                                 const juce::Font& font, bool first, bool last) const
+{
+    const float s = scale ();
+    const auto accent = Theme::get ().accent ();
+    const bool hot = hovered (r);
+    const auto path = partlyRoundedRect (r, 3.0f * s, first, last, first, last);
+    juce::Colour top, bottom, outline, textColour;
+    if (active)
+    {
+        top = scaled (accent, 0.9090909f);
+        bottom = scaled (accent, 0.7142857f);
+        outline = scaled (accent, 0.6666667f);
+        textColour = juce::Colours::white;
+    }
+    else
+    {
+        top = juce::Colour (hot ? 0xe8141c28 : 0xe0080c14);
+        bottom = juce::Colour (0xf0040810);
+        outline = juce::Colour (hot ? 0xff5b6b82 : 0xff475569);
+        textColour = juce::Colour (hot ? 0xffd0d8e0 : 0xff94a3b8);
+    }
+    g.setGradientFill (juce::ColourGradient::vertical (top, r.getY (), bottom, r.getBottom ()));
+    g.fillPath (path);
+    g.setColour (outline);
+    g.strokePath (path, juce::PathStrokeType (juce::jmax (0.8f, 0.8f * s)));
+    g.setColour (textColour);
+    g.setFont (font);
+    g.drawText (text, r, juce::Justification::centred, false);
+}
+
+void NoteDesignPanel::paintRangeHandles (juce::Graphics& g)
+{
+    const auto* note = targetNote ();
+    if (design.forBrush || note == nullptr || note->exprCol != 3 || ! design.pitchGlobal)
+        return;
+    const auto& geometry = roll.getGeometry ();
+    const auto area = geometry.noteArea ();
+    const float s = scale ();
+    juce::Graphics::ScopedSaveState state (g);
+    g.reduceClipRegion (area.toNearestInt ());
+    const double bounds[2] = {design.pitchLow, design.pitchHigh};
+    for (int i = 0; i < 2; ++i)
+    {
+        const float y = geometry.pitchToY (bounds[i]) + geometry.pixelsPerRow () * 0.5f;
+        const bool hot = rangeHandleDrag == i + 1 || hitRangeHandle (hoverPoint) == i + 1;
+        const auto colour = juce::Colour (i == 0 ? 0xff38bdf8 : 0xfff472b6).withAlpha (hot ? 1.0f : 0.7f);
+        g.setColour (colour);
+        g.fillRect (area.getX (), y - (hot ? 1.5f : 1.0f) * s, area.getWidth (), (hot ? 3.0f : 2.0f) * s);
+        g.setFont (appBoldFont (10.0f));
+        g.drawText (i == 0 ? "LOW" : "HIGH",
+                    juce::Rectangle<float> (area.getX () + 6.0f * s, y - 16.0f * s, 60.0f * s, 14.0f * s),
+                    juce::Justification::centredLeft, false);
+    }
+}
+
+void NoteDesignPanel::paint (juce::Graphics& g)
+{
+    layout = {};
+    if (! open)
+        return;
+    if (design.tab > 1 || design.tab < 0)
+        design.tab = 0;
+
+    paintRangeHandles (g);
+
+    const float s = scale ();
+    const float thin = juce::jmax (0.8f, 0.8f * s), line = juce::jmax (1.0f, s);
+    const auto accent = Theme::get ().accent ();
+    const auto titleFont = appBoldFont (18.0f), body = appFont (11.0f), bold12 = appBoldFont (12.0f),
+               small = appFont (10.0f), bold13 = appBoldFont (13.0f);
+    const float titleRow = juce::jmax (24.0f * s, titleFont.getHeight () + 4.0f * s);
+    const float smallRow = juce::jmax (14.0f * s, body.getHeight () + 2.0f * s);
+    const float hintRow = juce::jmax (14.0f * s, small.getHeight () + 4.0f * s);
+    const float tallButton = juce::jmax (26.0f * s, bold12.getHeight () + 10.0f * s);
+    const float pillRow = juce::jmax (24.0f * s, bold12.getHeight () + 8.0f * s);
+    const float footerH = juce::jmax (32.0f * s, bold12.getHeight () + 14.0f * s);
+
+    // 1. The card, centred in the roll plus the user's offset, at least 4 px inside.
+    const auto R = roll.getLocalBounds ().toFloat ();
+    const float w = 420.0f * s, h = juce::jmax (60.0f * s, juce::jmin (R.getHeight () - 20.0f * s, 500.0f * s));
+    float x = R.getCentreX () - w / 2.0f + offset.x, y0 = R.getCentreY () - h / 2.0f + offset.y;
+    x = juce::jmax (4.0f, juce::jmin (x, R.getRight () - w - 4.0f));
+    y0 = juce::jmax (4.0f, juce::jmin (y0, R.getBottom () - h - 4.0f));
+    const juce::Rectangle<float> card (x, y0, w, h);
+    layout.card = card;
+    fillVerticalBands (g, card, 5.0f * s, juce::Colour (cardTop), juce::Colour (0xf2060a12));
+    g.setColour (juce::Colour (0xff334155));
+    g.drawRoundedRectangle (card.reduced (line / 2.0f), 5.0f * s, line);
+    g.setColour (juce::Colour (0x12ffffff));
+    g.fillRect (card.getX () + 5.0f * s, card.getY (), card.getWidth () - 10.0f * s, line);
+
+    const float left = card.getX () + 18.0f * s, cw = card.getWidth () - 36.0f * s, right = left + cw;
+
+    // 2. Header.
+    float y = card.getY () + 16.0f * s;
+    float titleRight = right;
+    if (! design.forBrush)
+    {
+        const juce::Rectangle<float> save (card.getRight () - 18.0f * s - 112.0f * s,
+                                           y + (titleRow - tallButton) / 2.0f, 112.0f * s, tallButton);
+        const bool saved = designSavedRecently ();
+        paintPill (g, save, saved ? "Saved" : "Save as Default", saved, bold12);
+        layout.saveDefaultButton = save;
+        titleRight = save.getX () - 8.0f * s;
+    }
+    g.setColour (juce::Colours::white);
+    g.setFont (titleFont);
+    g.drawText (design.forBrush ? "Brush Colour" : "Note Design",
+                juce::Rectangle<float> (left, y, juce::jmax (40.0f * s, titleRight - left), titleRow),
+                juce::Justification::centredLeft, false);
+    layout.header = {card.getX (), card.getY (), card.getWidth (),
+                     titleRow + 16.0f * s + juce::jmax (smallRow, 18.0f * s) + 4.0f * s};
+    y += titleRow + 4.0f * s;
+
+    // 3. The default row, or the brush's line.
+    if (design.forBrush)
+    {
+        g.setColour (accent);
+        g.setFont (body);
+        g.drawText ("The colour of the notes the Brush paints", juce::Rectangle<float> (left, y, cw, smallRow),
+                    juce::Justification::centredLeft, false);
+        y += smallRow + 8.0f * s;
+    }
+    else
+    {
+        const float rowH = juce::jmax (smallRow, 18.0f * s);
+        const juce::Rectangle<float> box (left, y + (rowH - 13.0f * s) / 2.0f, 13.0f * s, 13.0f * s);
+        const float labelW = bold12.getStringWidthFloat ("Use the Default design");
+        const juce::Rectangle<float> row (left, y, 13.0f * s + 8.0f * s + labelW, rowH);
+        const bool hot = hovered (row), ticked = design.useDefault;
+        g.setColour (ticked ? accent : juce::Colour (0xff0a0e18));
+        g.fillRoundedRectangle (box, 2.0f * s);
+        g.setColour (ticked ? scaled (accent, 1.0f / 1.4f) : juce::Colour (hot ? 0xff94a3b8 : 0xff64748b));
+        g.drawRoundedRectangle (box, 2.0f * s, thin);
+        if (ticked)
+        {
+            juce::Path tick;
+            tick.startNewSubPath (box.getX () + 0.22f * box.getWidth (), box.getY () + 0.52f * box.getHeight ());
+            tick.lineTo (box.getX () + 0.42f * box.getWidth (), box.getY () + 0.72f * box.getHeight ());
+            tick.lineTo (box.getX () + 0.78f * box.getWidth (), box.getY () + 0.28f * box.getHeight ());
+            g.setColour (juce::Colours::white);
+            g.strokePath (tick, juce::PathStrokeType (juce::jmax (1.5f, 1.6f * s), juce::PathStrokeType::curved,
+                                                      juce::PathStrokeType::rounded));
+        }
+        g.setFont (bold12);
+        g.setColour (juce::Colour (hot || ticked ? 0xffe2e8f0 : 0xffcbd5e1));
+        g.drawText ("Use the Default design",
+                    juce::Rectangle<float> (box.getRight () + 8.0f * s, y, labelW + 2.0f, rowH),
+                    juce::Justification::centredLeft, false);
+        layout.useDefaultRow = row;
+        const char* hint = design.useDefault ? "Edit anything to make these notes custom"
+                           : (design.tab == 1 || design.selectedExprStop < 0)
+                               ? "Custom design for these notes"
+                               : "Editing the selected gradient stop's colour";
+        g.setFont (small);
+        g.setColour (juce::Colour (0xff64748b));
+        g.drawText (hint,
+                    juce::Rectangle<float> (row.getRight () + 10.0f * s, y, right - row.getRight () - 10.0f * s, rowH),
+                    juce::Justification::centredLeft, true);
+        y += rowH + 8.0f * s;
+
+        // 4. Tabs.
+        for (int i = 0; i < 2; ++i)
+        {
+            const juce::Rectangle<float> r (left + (float) i * cw / 2.0f, y, cw / 2.0f, tallButton);
+            paintPill (g, r, i == 0 ? "Colour" : "Shape", design.tab == i, bold12, i == 0, i == 1);
+            layout.tabs[(size_t) i] = r;
+        }
+        y += tallButton + 8.0f * s;
+    }
+
+    const bool exprColoured = targetColouredByExpression ();
+    if (design.tab == 0)
+    {
+        // 5. The saturation/brightness square and the hue strip.
+        const float e = juce::jmin (0.4f * cw, 140.0f * s);
+        const juce::Rectangle<float> square (left, y, e, e);
+        for (float cx = 0.0f; cx < e; cx += 2.0f)
+        {
+            const float sat = cx / e;
+            g.setGradientFill (juce::ColourGradient::vertical (juce::Colour::fromHSV (design.hue, sat, 1.0f, 1.0f), y,
+                                                               juce::Colour::fromHSV (design.hue, sat, 0.0f, 1.0f),
+                                                               y + e));
+            g.fillRect (juce::Rectangle<float> (left + cx, y, juce::jmin (2.0f, e - cx), e));
+        }
+        g.setColour (juce::Colour (0xff334155));
+        g.drawRoundedRectangle (square, 3.0f * s, thin);
+        const juce::Point<float> marker (left + e * design.saturation, y + (1.0f - design.brightness) * e);
+        g.setColour (juce::Colours::black.withAlpha (0.5f));
+        g.drawEllipse (juce::Rectangle<float> (10.0f * s + 2.0f, 10.0f * s + 2.0f).withCentre (marker), 1.0f);
+        g.setColour (juce::Colours::white);
+        g.drawEllipse (juce::Rectangle<float> (10.0f * s, 10.0f * s).withCentre (marker), juce::jmax (1.5f, 1.5f * s));
+        layout.svSquare = square;
+
+        const juce::Rectangle<float> strip (square.getRight () + 8.0f * s, y, 16.0f * s, e);
+        for (float cy = 0.0f; cy < e; cy += 2.0f)
+        {
+            g.setColour (juce::Colour::fromHSV (cy / e, 1.0f, 1.0f, 1.0f));
+            g.fillRect (juce::Rectangle<float> (strip.getX (), y + cy, strip.getWidth (), juce::jmin (2.0f, e - cy)));
+        }
+        g.setColour (juce::Colour (0xff334155));
+        g.drawRoundedRectangle (strip, 3.0f * s, thin);
+        const float hy = y + e * design.hue;
+        g.setColour (juce::Colours::black.withAlpha (0.6f));
+        g.fillRect (strip.getX () - 2.0f * s, hy - 1.5f, strip.getWidth () + 4.0f * s, 3.0f);
+        g.setColour (juce::Colours::white);
+        g.fillRect (strip.getX () - 2.0f * s, hy - line / 2.0f, strip.getWidth () + 4.0f * s, line);
+        layout.hueStrip = strip;
+
+        // 6. The swatch and the edited colour's hex digits.
+        const float colX = strip.getRight () + 12.0f * s, colW = right - colX;
+        const juce::Rectangle<float> swatch (colX, y, colW, 34.0f * s);
+        const juce::Colour a (design.colourA), b (design.gradient ? design.colourB : design.colourA);
+        g.setGradientFill (juce::ColourGradient::vertical (b, swatch.getY (), a, swatch.getBottom ()));
+        g.fillRoundedRectangle (swatch, 3.0f * s);
+        g.setColour (juce::Colour (0x40ffffff));
+        g.drawRoundedRectangle (swatch, 3.0f * s, thin);
+        g.setColour (accent.withAlpha (0.8f));
+        g.drawRoundedRectangle (swatch, 3.0f * s, thin);
+        float cy = swatch.getBottom () + 3.0f * s;
+        g.setFont (small);
+        g.setColour (juce::Colour (0xffcbd5e1));
+        g.drawText ("#" + hexDigits (design.editingEnd ? design.colourB : design.colourA),
+                    juce::Rectangle<float> (colX, cy, colW, hintRow), juce::Justification::centred, false);
+        cy += hintRow;
+
+        // 7. The working design's gradient bar with its stop markers.
+        if (design.gradient && ! exprColoured)
+        {
+            cy += 2.0f * s;
+            const juce::Rectangle<float> bar (colX, cy, colW, 0.7f * pillRow);
+            auto stops = design.gradientStops ();
+            juce::ColourGradient fill (juce::Colour (stops.front ().colour), bar.getX (), 0.0f,
+                                       juce::Colour (stops.back ().colour), bar.getRight (), 0.0f, false);
+            for (size_t i = 1; i + 1 < stops.size (); ++i)
+                fill.addColour (juce::jlimit (0.001, 0.999, (double) stops[i].position),
+                                juce::Colour (stops[i].colour));
+            g.setGradientFill (fill);
+            g.fillRoundedRectangle (bar, 3.0f * s);
+            g.setColour (juce::Colour (0xff334155));
+            g.drawRoundedRectangle (bar, 3.0f * s, thin);
+            const int edited = design.selectedStop >= 0 && design.selectedStop < (int) design.middleStops.size ()
+                                   ? design.selectedStop + 1
+                               : design.editingEnd ? (int) stops.size () - 1
+                                                   : 0;
+            for (size_t i = 0; i < stops.size (); ++i)
+            {
+                const float t = i == 0                   ? 0.0f
+                                : i + 1 == stops.size () ? 1.0f
+                                                         : juce::jlimit (0.001f, 0.999f, stops[i].position);
+                const float mx = bar.getX () + t * bar.getWidth (), apex = bar.getBottom () + 1.0f;
+                juce::Path tri;
+                tri.addTriangle (mx, apex, mx - 5.0f, apex + 8.0f, mx + 5.0f, apex + 8.0f);
+                g.setColour (juce::Colour (stops[i].colour));
+                g.fillPath (tri);
+                const bool isEdited = (int) i == edited;
+                g.setColour (isEdited ? juce::Colours::white : juce::Colour (0xff64748b));
+                g.strokePath (tri, juce::PathStrokeType (isEdited ? 1.5f : 0.8f));
+                layout.stopMarkers.push_back (tri.getBounds ().expanded (2.0f));
+            }
+            layout.stopBar = bar;
+            cy = bar.getBottom () + 10.0f;
+        }
+
+        // 8. Quick swatches when there is room beside the square.
+        if (square.getBottom () - cy >= 18.0f * s)
+        {
+            const float gap = 4.0f * s, sw = (colW - 5.0f * gap) / 6.0f;
+            const float sy = juce::jmin (square.getBottom () - 18.0f * s, cy + 4.0f * s);
+            for (size_t i = 0; i < namedColourPairs.size (); ++i)
+            {
+                const auto& pair = namedColourPairs[i];
+                const juce::Rectangle<float> r (colX + (float) i * (sw + gap), sy, sw, 18.0f * s);
+                g.setGradientFill (juce::ColourGradient::horizontal (juce::Colour (pair.a), r.getX (),
+                                                                     juce::Colour (pair.b), r.getRight ()));
+                g.fillRoundedRectangle (r, 3.0f * s);
+                const bool same = design.colourA == pair.a && design.colourB == pair.b;
+                g.setColour (same ? juce::Colours::white : juce::Colour (0x40ffffff));
+                g.drawRoundedRectangle (r, 3.0f * s, same ? juce::jmax (1.5f, 1.5f * s) : thin);
+                layout.quickSwatches[i] = r;
+            }
+        }
+        y = square.getBottom () + 8.0f * s;
+    }
+
+    // 9. FILL.
+    if (! design.forBrush)
+    {
+        g.setFont (bold12);
+        g.setColour (accent);
+        const float labelW = bold12.getStringWidthFloat ("FILL");
+        g.drawText ("FILL", juce::Rectangle<float> (left, y, labelW + 2.0f, pillRow), juce::Justification::centredLeft,
+                    false);
+        const float px = left + labelW + 12.0f * s, pw = (right - px) / 3.0f;
+        const char* labels[] = {"Solid", "Gradient", "By expression"};
+        const bool active[] = {! exprColoured && ! design.gradient, ! exprColoured && design.gradient, exprColoured};
+        juce::Rectangle<float>* rects[] = {&layout.fillSolid, &layout.fillGradient, &layout.fillByExpression};
+        for (int i = 0; i < 3; ++i)
+        {
+            const juce::Rectangle<float> r (px + (float) i * pw, y, pw, pillRow);
+            paintPill (g, r, labels[i], active[i], bold12, i == 0, i == 2);
+            *rects[i] = r;
+        }
+        y += pillRow + 6.0f * s;
+    }
+    g.setColour (juce::Colour (0xff334155));
+    g.fillRect (left, y, cw, line);
+    y += line + 8.0f * s;
+
+    // 10.-12. The scrolling content.
+    const float footerY = card.getBottom () - 14.0f * s - footerH;
+    const juce::Rectangle<float> viewport (card.getX (), y, card.getWidth (),
+                                           juce::jmax (0.0f, footerY - 8.0f * s - y));
+    layout.contentViewport = viewport;
+    float contentHeight = 0.0f;
+    {
+        juce::Graphics::ScopedSaveState state (g);
+        g.reduceClipRegion (viewport.toNearestInt ());
+        const float top = viewport.getY () - design.scroll;
+        const float end = design.tab == 0 ? paintColourSections (g, top) : paintShapeSections (g, top);
+        contentHeight = end - top;
+    }
+    layout.scrollLimit = juce::jmax (0.0f, contentHeight - viewport.getHeight ());
+    design.scroll = juce::jlimit (0.0f, layout.scrollLimit, design.scroll);
+    const float fade = 18.0f * s;
+    if (design.scroll > 0.5f)
+    {
+        g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (cardTop), viewport.getY (),
+                                                           juce::Colour (cardTop).withAlpha (0.0f),
+                                                           viewport.getY () + fade));
+        g.fillRect (viewport.withHeight (juce::jmin (fade, viewport.getHeight ())));
+    }
+    if (layout.scrollLimit - design.scroll > 0.5f)
+    {
+        g.setGradientFill (juce::ColourGradient::vertical (juce::Colour (cardTop).withAlpha (0.0f),
+                                                           viewport.getBottom () - fade, juce::Colour (cardTop),
+                                                           viewport.getBottom ()));
+        g.fillRect (viewport.withTop (juce::jmax (viewport.getY (), viewport.getBottom () - fade)));
+    }
+    if (design.useDefault && ! design.forBrush)
+    {
+        g.setColour (juce::Colour (0xa80e1220));
+        g.fillRect (juce::Rectangle<float> (card.getX () + 2.0f * s, viewport.getY () - 3.0f * s,
+                                            card.getWidth () - 4.0f * s, viewport.getHeight () + 3.0f * s));
+    }
+    // Content controls outside the viewport cannot be hit.
+    auto clipRect = [&viewport] (juce::Rectangle<float>& r)
+    {
+        if (! viewport.intersects (r))
+            r = {};
+    };
+    auto clipAll = [&clipRect] (auto& list)
+    {
+        for (auto& r : list)
+            clipRect (r);
+    };
+    clipAll (layout.presetTiles);
+    clipAll (layout.savedDesignRows);
+    clipAll (layout.savedDesignDeletes);
+    clipAll (layout.pointSwatches);
+    clipAll (layout.exprSources);
+    clipAll (layout.presetGradientTiles);
+    clipAll (layout.exprStopMarkers);
+    clipAll (layout.savedGradientRows);
+    clipAll (layout.savedGradientDeletes);
+    clipAll (layout.widthSources);
+    clipAll (layout.widthAmounts);
+    for (auto* r : {&layout.saveDesignButton, &layout.saveDesignOk,       &layout.thicknessHit,
+                    &layout.thicknessTrack,   &layout.thicknessGlobal,    &layout.pointAuto,
+                    &layout.pointCustom,      &layout.pitchRelative,      &layout.pitchGlobal,
+                    &layout.rangeLow,         &layout.rangeHigh,          &layout.rangeNote,
+                    &layout.rangeHz,          &layout.exprLaneButton,     &layout.exprReset,
+                    &layout.exprBar,          &layout.saveGradientButton, &layout.saveGradientOk,
+                    &layout.widthFixed,       &layout.widthByExpression,  &layout.widthLaneButton,
+                    &layout.widthInvert})
+        clipRect (*r);
+
+    // 13. Footer.
+    const float bw = (cw - 8.0f * s) / 2.0f;
+    layout.cancelButton = {left, footerY, bw, footerH};
+    layout.applyButton = {left + bw + 8.0f * s, footerY, bw, footerH};
+    paintPill (g, layout.cancelButton, "Cancel", false, bold13);
+    paintPill (g, layout.applyButton, "Apply", true, bold13);
+}
+
+//==================================================================== presses
+
+std::vector<int> NoteDesignPanel::affectedNotes () const
+{
+    std::vector<int> ids (roll.rollView.selectedNoteIds.begin (), roll.rollView.selectedNoteIds.end ());
+    if (design.targetNoteId >= 0 && ! roll.rollView.selectedNoteIds.count (design.targetNoteId))
+        ids.insert (std::lower_bound (ids.begin (), ids.end (), design.targetNoteId), design.targetNoteId);
+    return ids;
+}
+
+void NoteDesignPanel::editNotes (bool undoStep, const std::function<void (NoteData&)>& change)
+{
+    const auto ids = affectedNotes ();
+    if (ids.empty ())
+        return;
+    auto& sequence = roll.getSequence ();
+    if (undoStep)
+    {
+        // The undo step keeps the notes as they were before the preview; the next click previews again.
+        revertPreview ();
+        sequence.pushUndoSnapshot ();
+    }
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        edit.beginBatch ();
+        for (int id : ids)
+            if (auto* note = edit.findNoteForEdit (id))
+            {
+                change (*note);
+                edit.publish ();
+            }
+        edit.endBatch ();
+    }
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void NoteDesignPanel::leaveDefaultDesign ()
+{
+    if (! design.useDefault || design.forBrush)
+        return;
+    design.useDefault = false;
+    editNotes (true, [] (NoteData& n) { n.desDef = false; });
+}
+
+void NoteDesignPanel::setPickerFromEdited ()
+{
+    if (design.selectedStop >= 0 && design.selectedStop < (int) design.middleStops.size ())
+        design.setPicker (juce::Colour (design.middleStops[(size_t) design.selectedStop].colour));
+    else
+        design.setPicker (juce::Colour (design.editingEnd ? design.colourB : design.colourA));
+}
+
+void NoteDesignPanel::pickAt (juce::Point<float> p, bool square)
+{
+    if (square)
+    {
+        const auto r = layout.svSquare;
+        design.saturation = juce::jlimit (0.0f, 1.0f, (p.x - r.getX ()) / juce::jmax (1.0f, r.getWidth ()));
+        design.brightness = 1.0f - juce::jlimit (0.0f, 1.0f, (p.y - r.getY ()) / juce::jmax (1.0f, r.getHeight ()));
+    }
+    else
+    {
+        const auto r = layout.hueStrip;
+        design.hue = juce::jlimit (0.0f, 1.0f, (p.y - r.getY ()) / juce::jmax (1.0f, r.getHeight ()));
+    }
+    const bool newGesture = ! pickerPressed;
+    pickerPressed = true;
+    if (newGesture && design.tab == 0 && design.selectedExprStop >= 0)
+        revertPreview ();
+    if (design.applyDesignColour (roll.getSequence (), roll.getNotes (), roll.rollView.selectedNoteIds, newGesture))
+        roll.syncFromModel ();
+    roll.repaint ();
+}
+
+bool NoteDesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mods)
+{
+    if (! open)
+        return false;
+    pickerPressed = false;
+    if (! layout.card.contains (p))
+    {
+        if (const int handle = hitRangeHandle (p))
+        {
+            rangeHandleDrag = handle;
+            dragging = Drag::range;
+            roll.repaint ();
+            return true;
+        }
+        close ();
+        return true;
+    }
+
+    const bool right = mods.isRightButtonDown ();
+    auto done = [this]
+    {
+        livePreview ();
+        roll.repaint ();
+        return true;
+    };
+
+    if (layout.useDefaultRow.contains (p))
+    {
+        toggleUseDefault ();
+        return done ();
+    }
+    if (layout.saveDefaultButton.contains (p))
+    {
+        saveAsDefault ();
+        return true;
+    }
+    for (int i = 0; i < 2; ++i)
+        if (layout.tabs[(size_t) i].contains (p))
+        {
+            design.tab = i;
+            design.selectedExprStop = -1;
+            design.scroll = 0.0f;
+            return done ();
+        }
+    if (layout.cancelButton.contains (p))
+    {
+        close ();
+        return true;
+    }
+    if (layout.applyButton.contains (p))
+    {
+        apply ();
+        return true;
+    }
+    if (layout.header.contains (p) && ! right)
+    {
+        dragging = Drag::card;
+        grab = p - offset;
+        roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+        return true;
+    }
+
+    auto editing = [this] { leaveDefaultDesign (); };
+    if (layout.svSquare.contains (p) || layout.hueStrip.contains (p))
+    {
+        editing ();
+        const bool square = layout.svSquare.contains (p);
+        dragging = square ? Drag::sv : Drag::hue;
+        design.draggingSV = square;
+        design.draggingHue = ! square;
+        pickAt (p, square);
+        return done ();
+    }
+    if (layout.fillSolid.contains (p) || layout.fillGradient.contains (p))
+    {
+        editing ();
+        const bool solid = layout.fillSolid.contains (p);
+        bool anyExpr = false;
+        for (const auto& n : roll.getNotes ())
+            if ((n.id == design.targetNoteId || roll.rollView.selectedNoteIds.count (n.id)) && n.exprCol != 0)
+                anyExpr = true;
+        if (anyExpr)
+        {
+            editNotes (true, [] (NoteData& n) { n.exprCol = n.exprGrad = 0; });
+            design.selectedExprStop = -1;
+        }
+        design.gradient = ! solid;
+        if (solid)
+        {
+            design.selectedStop = -1;
+            design.editingEnd = false;
+            design.setPicker (juce::Colour (design.colourA));
+        }
+        return done ();
+    }
+    for (size_t i = 0; i < layout.quickSwatches.size (); ++i)
+        if (layout.quickSwatches[i].contains (p))
+        {
+            editing ();
+            design.colourA = namedColourPairs[i].a;
+            design.colourB = namedColourPairs[i].b;
+            design.middleStops.clear ();
+            design.selectedStop = -1;
+            design.setPicker (juce::Colour (design.editingEnd ? design.colourB : design.colourA));
+            return done ();
+        }
+    for (size_t i = 0; i < layout.stopMarkers.size (); ++i)
+        if (layout.stopMarkers[i].contains (p))
+        {
+            const size_t last = layout.stopMarkers.size () - 1;
+            const bool middle = i > 0 && i < last;
+            if (right)
+            {
+                if (middle)
+                {
+                    editing ();
+                    design.middleStops.erase (design.middleStops.begin () + (long) (i - 1));
+                    design.selectedStop = -1;
+                    design.editingEnd = false;
+                    design.setPicker (juce::Colour (design.colourA));
+                }
+                return done ();
+            }
+            design.selectedStop = middle ? (int) i - 1 : -1;
+            design.editingEnd = i == last;
+            setPickerFromEdited ();
+            return done ();
+        }
+    if (layout.stopBar.contains (p))
+    {
+        editing ();
+        const auto r = layout.stopBar;
+        const float t = juce::jlimit (0.02f, 0.98f, (p.x - r.getX ()) / juce::jmax (1.0f, r.getWidth ()));
+        const auto stops = design.gradientStops ();
+        juce::ColourGradient gradient (juce::Colour (stops.front ().colour), 0.0f, 0.0f,
+                                       juce::Colour (stops.back ().colour), 1.0f, 0.0f, false);
+        for (size_t i = 1; i + 1 < stops.size (); ++i)
+            gradient.addColour (juce::jlimit (0.0, 1.0, (double) stops[i].position), juce::Colour (stops[i].colour));
+        design.middleStops.push_back ({t, gradient.getColourAtPosition (t).getARGB ()});
+        std::stable_sort (design.middleStops.begin (), design.middleStops.end (),
+                          [] (const ColourStop& a, const ColourStop& b) { return a.position < b.position; });
+        design.selectedStop = -1;
+        for (size_t i = 0; i < design.middleStops.size (); ++i)
+            if (std::abs (design.middleStops[i].position - t) <= 1.0e-6f)
+                design.selectedStop = (int) i;
+        setPickerFromEdited ();
+        return done ();
+    }
+    if (layout.fillByExpression.contains (p))
+    {
+        editing ();
+        const auto* target = targetNote ();
+        const int preset = target != nullptr ? target->exprGrad : 0;
+        editNotes (true, [preset] (NoteData& n) { n.exprCol = 1, n.exprGrad = preset; });
+        return done ();
+    }
+    if (layout.contentViewport.contains (p) && pressContent (p, mods))
+        return done ();
+    return true;
+}
+
+bool NoteDesignPanel::drag (juce::Point<float> p, const juce::ModifierKeys& mods)
+{
+    if (! open)
+        return false;
+    switch (dragging)
+    {
+        case Drag::none:
+            return false;
+        case Drag::card:
+            offset = p - grab;
+            roll.repaint ();
+            return true;
+        case Drag::sv:
+        case Drag::hue:
+            pickAt (p, dragging == Drag::sv);
+            break;
+        case Drag::thickness:
+            setThicknessAt (p.x);
+            break;
+        case Drag::exprStop:
+            dragExprStop (p.x);
+            break;
+        case Drag::range:
+            dragRangeHandle (p, mods);
+            return true;
+    }
+    livePreview ();
+    return true;
+}
+
+void NoteDesignPanel::release ()
+{
+    if (dragging == Drag::card)
+        roll.setMouseCursor (juce::MouseCursor::NormalCursor);
+    dragging = Drag::none;
+    design.draggingSV = design.draggingHue = false;
+    rangeHandleDrag = 0;
+    pickerPressed = false;
+}
+
+bool NoteDesignPanel::wheel (juce::Point<float> p, float deltaY)
+{
+    if (! open || ! layout.card.contains (p))
+        return false;
+    design.scroll = juce::jlimit (0.0f, layout.scrollLimit, design.scroll - deltaY * 60.0f * scale ());
+    roll.repaint ();
+    return true;
+}
+
+void NoteDesignPanel::hover (juce::Point<float> p)
+{
+    if (! open)
+        return;
+    hoverPoint = p;
+    roll.repaint ();
+}
+
+bool NoteDesignPanel::key (const juce::KeyPress& key)
+{
+    if (! open)
+        return false;
+    const bool designs = design.namingDesign;
+    if (! designs && ! design.namingGradient)
+    {
+        if (key == juce::KeyPress::escapeKey)
+        {
+            close ();
+            return true;
+        }
+        return false;
+    }
+    auto& name = designs ? design.designName : design.gradientName;
+    if (key == juce::KeyPress::returnKey)
+        finishNaming (designs, true);
+    else if (key == juce::KeyPress::escapeKey)
+        finishNaming (designs, false);
+    else if (key == juce::KeyPress::backspaceKey)
+        name = name.dropLastCharacters (1);
+    else if (const auto c = key.getTextCharacter (); c >= ' ' && name.length () < 40)
+        name += juce::String::charToString (c);
+    else
+        return false;
+    roll.repaint ();
+    return true;
+}
+
+//==================================================================== the pitch range
+
+int NoteDesignPanel::hitRangeHandle (juce::Point<float> p) const
+{
+    const auto* note = targetNote ();
+    if (! open || design.forBrush || note == nullptr || note->exprCol != 3 || ! design.pitchGlobal)
+        return 0;
+    const auto& geometry = roll.getGeometry ();
+    const auto area = geometry.noteArea ();
+    if (p.x < area.getX () || p.x >= area.getRight ())
+        return 0;
+    const float reach = 6.0f * scale (), half = geometry.pixelsPerRow () * 0.5f;
+    const float low = std::abs (p.y - (geometry.pitchToY (design.pitchLow) + half));
+    const float high = std::abs (p.y - (geometry.pitchToY (design.pitchHigh) + half));
+    if (low <= reach && low <= high)
+        return 1;
+    return high <= reach ? 2 : 0;
+}
+
+void NoteDesignPanel::dragRangeHandle (juce::Point<float> p, const juce::ModifierKeys& mods)
+{
+    const auto& geometry = roll.getGeometry ();
+    double pitch = geometry.yToPitch (p.y) + 0.5;
+    if (! mods.isCtrlDown ())
+        pitch = std::round (pitch);
+    pitch = juce::jlimit (0.0, 127.0, pitch);
+    (rangeHandleDrag == 1 ? design.pitchLow : design.pitchHigh) = pitch;
+    roll.repaint ();
+}
+
+void NoteDesignPanel::showRangeEntry (int bound)
+{
+    const auto box = bound == 0 ? layout.rangeLow : layout.rangeHigh;
+    if (box.isEmpty ())
+        return;
+    if (rangeEntry == nullptr)
+    {
+        rangeEntry = std::make_unique<juce::TextEditor> ("designRange");
+        roll.addAndMakeVisible (*rangeEntry);
+    }
+    auto& entry = *rangeEntry;
+    entry.setFont (appBoldFont (11.0f));
+    entry.setColour (juce::TextEditor::backgroundColourId, juce::Colour (0xff0a0e18));
+    entry.setColour (juce::TextEditor::textColourId, juce::Colours::white);
+    entry.setColour (juce::TextEditor::outlineColourId, Theme::get ().accent ());
+    entry.setBounds (box.toNearestInt ());
+    const double value = bound == 0 ? design.pitchLow : design.pitchHigh;
+    entry.setText (juce::String (value, 2), false);
+    entry.selectAll ();
+    auto finish = [this, bound, safe = std::weak_ptr<bool> (alive)] (bool apply)
+    {
+        const auto stillAlive = safe.lock ();
+        if (stillAlive == nullptr || ! *stillAlive || rangeEntry == nullptr)
+            return;
+        if (apply)
+        {
+            const auto text = rangeEntry->getText ().trim ();
+            double v = text.getDoubleValue ();
+            const bool number = text.containsOnly ("0123456789.-") && text.isNotEmpty ();
+            if (number && design.rangeInHz && v > 0.0)
+                v = 69.0 + 12.0 * std::log2 (v / juce::jmax (1.0, roll.rollView.referencePitchHz));
+            if (number && std::isfinite (v))
+                (bound == 0 ? design.pitchLow : design.pitchHigh) = juce::jlimit (0.0, 127.0, v);
+        }
+        auto entryToGo = std::move (rangeEntry);
+        roll.removeChildComponent (entryToGo.get ());
+        juce::MessageManager::callAsync ([e = std::shared_ptr<juce::TextEditor> (std::move (entryToGo))] {});
+        roll.repaint ();
+    };
+    entry.onReturnKey = [finish] { finish (true); };
+    entry.onEscapeKey = [finish] { finish (false); };
+    entry.onFocusLost = [finish] { finish (true); };
+    entry.grabKeyboardFocus ();
+}
+
+//==================================================================== preview, apply, default
+
+void NoteDesignPanel::writeWorkingDesign (NoteData& note) const
+{
+    note.hasCustomColours = true;
+    note.desDef = false;
+    note.colA = design.colourA;
+    if (! design.gradient)
+    {
+        note.colB = design.colourA;
+        note.colStops.clear ();
+    }
+    else if (design.middleStops.empty ())
+    {
+        note.colB = design.colourB;
+        note.colStops.clear ();
+    }
+    else
+    {
+        note.colB = design.colourB;
+        note.colStops = design.gradientStops ();
+    }
+}
+
+void NoteDesignPanel::livePreview ()
+{
+    if (! open || design.forBrush || design.targetNoteId < 0 || design.useDefault)
+        return;
+    auto& sequence = roll.getSequence ();
+    const int count = sequence.getNoteCount ();
+    if (previewSequence != &sequence || previewNoteCount != count)
+    {
+        revertPreview ();
+        previewSequence = &sequence;
+        previewNoteCount = count;
+        for (int id : affectedNotes ())
+        {
+            NoteData n;
+            if (sequence.getNote (id, n))
+                preview.push_back ({id, n.hasCustomColours, n.desDef, n.colA, n.colB, n.colStops});
+        }
+    }
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        edit.beginBatch ();
+        for (const auto& entry : preview)
+            if (auto* note = edit.findNoteForEdit (entry.id))
+            {
+                writeWorkingDesign (*note);
+                edit.publish ();
+            }
+        edit.endBatch ();
+    }
+    ++previewWrites;
+    roll.syncFromModel ();
+}
+
+void NoteDesignPanel::revertPreview ()
+{
+    if (previewSequence == &roll.getSequence () && ! preview.empty ())
+    {
+        {
+            NoteSequence::ScopedEdit edit (roll.getSequence ());
+            edit.beginBatch ();
+            for (const auto& entry : preview)
+                if (auto* note = edit.findNoteForEdit (entry.id))
+                {
+                    note->hasCustomColours = entry.hasCustomColours;
+                    note->desDef = entry.desDef;
+                    note->colA = entry.colA;
+                    note->colB = entry.colB;
+                    note->colStops = entry.colStops;
+                    edit.publish ();
+                }
+            edit.endBatch ();
+        }
+        roll.syncFromModel ();
+    }
+    preview.clear ();
+    previewSequence = nullptr;
+    previewNoteCount = -1;
+}
+
+void NoteDesignPanel::apply ()
+{
+    if (design.forBrush)
+    {
+        auto& settings = AppSettings::instance ();
+        settings.brushColour = design.colourA;
+        settings.brushRecentColours.removeAllInstancesOf (design.colourA);
+        settings.brushRecentColours.insert (0, design.colourA);
+        while (settings.brushRecentColours.size () > 6)
+            settings.brushRecentColours.removeLast ();
+        settings.save ();
+    }
+    else if (design.targetNoteId >= 0 && ! design.useDefault)
+    {
+        revertPreview ();
+        editNotes (true, [this] (NoteData& n) { writeWorkingDesign (n); });
+    }
+    close ();
+}
+
+void NoteDesignPanel::saveAsDefault ()
+{
+    auto& d = roll.design.currentNoteDesign;
+    NoteData target;
+    const bool found = roll.getSequence ().getNote (design.targetNoteId, target);
+    if (! found)
+        target = NoteData ();
+    d.inUse = true;
+    d.hasCustomColours = true;
+    d.colA = design.colourA;
+    d.colB = design.gradient ? design.colourB : design.colourA;
+    d.colStops = design.gradient && ! design.middleStops.empty () ? design.gradientStops () : std::vector<ColourStop>{};
+    d.lineW = target.lineW;
+    d.hasPointColour = target.hasPointColour;
+    d.ptCol = target.ptCol;
+    d.exprCol = target.exprCol;
+    d.exprGrad = target.exprGrad;
+    d.exprCCLane = target.exprCCLane;
+    d.wSrc = target.wSrc;
+    d.wCC = target.wCC;
+    d.wRng = target.wRng;
+    d.wInv = target.wInv;
+    roll.showNotice ("Default design updated - notes you place from now on will use it", {},
+                     4000.0f / (60.0f * (float) PianoRollEditor::tickIntervalMs));
+    markDesignSaved ();
+    roll.repaint ();
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    juce::Timer::callAfterDelay (1600,
+                                 [safe]
+                                 {
+                                     if (safe != nullptr)
+                                         safe->repaint ();
+                                 });
+}
+
+void NoteDesignPanel::toggleUseDefault ()
+{
+    if (design.forBrush)
+        return;
+    auto& sequence = roll.getSequence ();
+    if (design.useDefault)
+    {
+        design.useDefault = false;
+        editNotes (true, [] (NoteData& n) { n.desDef = false; });
+        return;
+    }
+    revertPreview ();
+    design.useDefault = true;
+    sequence.pushUndoSnapshot ();
+    {
+        const juce::ScopedValueSetter<bool> batch (roll.design.designBatchActive, true);
+        sequence.beginBatch ();
+        const auto ids = affectedNotes ();
+        for (int id : ids)
+            roll.applyCurrentDesignToNote (id);
+        {
+            NoteSequence::ScopedEdit edit (sequence);
+            for (int id : ids)
+                if (auto* note = edit.findNoteForEdit (id))
+                {
+                    note->desDef = true;
+                    edit.publish ();
+                }
+        }
+        sequence.endBatch ();
+    }
+    roll.syncFromModel ();
+    const auto& d = roll.design.currentNoteDesign;
+    design.colourA = d.colA;
+    design.colourB = d.colB;
+    design.middleStops.clear ();
+    design.selectedStop = -1;
+    if (d.colStops.size () > 2)
+        design.middleStops.assign (d.colStops.begin () + 1, d.colStops.end () - 1);
+    design.gradient = d.colA != d.colB || ! design.middleStops.empty ();
+    design.setPicker (juce::Colour (design.editingEnd ? design.colourB : design.colourA));
+}
+
+void NoteDesignPanel::finishNaming (bool designs, bool keep)
+{
+    if (designs)
+    {
+        if (keep)
+        {
+            SavedDesign saved;
+            saved.name = design.designName.trim ().isNotEmpty ()
+                             ? design.designName.trim ()
+                             : "Design " + juce::String ((int) roll.savedDesigns.size () + 1);
+            saved.colourA = design.colourA;
+            saved.colourB = design.colourB;
+            saved.gradient = design.gradient;
+            if (design.gradient && ! design.middleStops.empty ())
+                saved.stops = design.gradientStops ();
+            roll.savedDesigns.push_back (saved);
+        }
+        design.namingDesign = false;
+        design.designName.clear ();
+    }
+    else
+    {
+        if (keep)
+        {
+            SavedExprGradient saved;
+            saved.name = design.gradientName.trim ().isNotEmpty ()
+                             ? design.gradientName.trim ()
+                             : "Gradient " + juce::String ((int) roll.savedExprGradients.size () + 1);
+            saved.stops = effectiveExprGradient ();
+            roll.savedExprGradients.push_back (saved);
+        }
+        design.namingGradient = false;
+        design.gradientName.clear ();
+    }
+    roll.repaint ();
+}
+
+} // namespace quirkstave

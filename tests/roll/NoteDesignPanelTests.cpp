@@ -1,0 +1,419 @@
+#include "appearance/Theme.h"
+#include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
+#include "tests/roll/RollPainting.h"
+#include "tests/support/Snapshots.h"
+#include "tests/support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+struct UiScale
+{
+    explicit UiScale (int percent)
+    {
+        auto& s = AppSettings::instance ();
+        context = s.pluginContext;
+        saved = s.uiScalePlugin;
+        s.pluginContext = true;
+        s.uiScalePlugin = percent;
+    }
+    ~UiScale ()
+    {
+        auto& s = AppSettings::instance ();
+        s.pluginContext = context;
+        s.uiScalePlugin = saved;
+    }
+    bool context;
+    int saved;
+};
+
+NoteData plainNote (int pitch, double start)
+{
+    NoteData n;
+    n.nn = pitch;
+    n.start = start;
+    n.len = 2.0;
+    return n;
+}
+
+struct NoteDesignFixture : test::RollFixture
+{
+    test::TempHome home;
+    NoteDesignPanel& panel = roll.noteDesignPanel;
+    NoteDesignLayout& layout = roll.noteDesignPanel.layout;
+    int target = -1, other = -1;
+
+    NoteDesignFixture ()
+    {
+        target = sequence.addNote (plainNote (62, 1.0));
+        other = sequence.addNote (plainNote (65, 4.0));
+        roll.syncFromModel ();
+    }
+
+    NoteData note (int id)
+    {
+        NoteData n;
+        EXPECT_TRUE (sequence.getNote (id, n));
+        return n;
+    }
+    void editNote (int id, const std::function<void (NoteData&)>& change)
+    {
+        {
+            NoteSequence::ScopedEdit edit (sequence);
+            change (*edit.findNoteForEdit (id));
+            edit.publish ();
+        }
+        roll.syncFromModel ();
+    }
+    juce::MouseEvent event (juce::Point<float> at, juce::ModifierKeys mods)
+    {
+        return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), at, mods, 1.0f, 0.0f, 0.0f, 0.0f,
+                                 0.0f, &roll, &roll, juce::Time::getCurrentTime (), at, juce::Time::getCurrentTime (),
+                                 1, false);
+    }
+    // A real press and release through the roll's handlers, then a fresh frame.
+    void click (juce::Point<float> at, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    {
+        roll.mouseDown (event (at, mods));
+        roll.mouseUp (event (at, mods));
+        paintOnce ();
+    }
+    void click (juce::Rectangle<float> r, juce::ModifierKeys mods = juce::ModifierKeys::leftButtonModifier)
+    {
+        ASSERT_FALSE (r.isEmpty ());
+        click (r.getCentre (), mods);
+    }
+    // Scrolls the content until what get returns lies wholly inside the viewport; returns it.
+    juce::Rectangle<float> reveal (const std::function<juce::Rectangle<float> ()>& get)
+    {
+        for (float scroll = 0.0f;; scroll += 8.0f)
+        {
+            panel.design.scroll = scroll;
+            paintOnce ();
+            const auto r = get ();
+            if (! r.isEmpty () && layout.contentViewport.contains (r))
+                return r;
+            if (scroll > layout.scrollLimit)
+                break;
+        }
+        ADD_FAILURE () << "not shown";
+        return {};
+    }
+    void openOnTarget (bool custom = true)
+    {
+        roll.rollView.selectedNoteIds = {target, other};
+        roll.openNoteDesign (target);
+        paintOnce ();
+        if (custom && panel.design.useDefault)
+            click (layout.useDefaultRow); // leave the default design
+    }
+};
+} // namespace
+
+TEST_F (NoteDesignFixture, OpeningFillsTheWorkingDesignFromTheNote)
+{
+    roll.openNoteDesign (target);
+    const auto accent = Theme::get ().accent ();
+    EXPECT_EQ (panel.design.colourA, accent.getARGB ()) << "a note without its own colours shows the accent";
+    const juce::Colour b (panel.design.colourB);
+    EXPECT_EQ (b.getRed (), (juce::uint8) (accent.getRed () * 0.7692308f));
+    EXPECT_FALSE (panel.design.gradient);
+    EXPECT_EQ (panel.design.useDefault, note (target).desDef);
+    roll.closeNoteDesignPanel ();
+
+    editNote (target,
+              [] (NoteData& n)
+              {
+                  n.hasCustomColours = true;
+                  n.colA = n.colB = 0xff112233;
+                  n.colStops = {{0.0f, 0xff112233}, {0.4f, 0xffaa0000}, {1.0f, 0xff112233}};
+                  n.desDef = false;
+              });
+    roll.openNoteDesign (target);
+    EXPECT_TRUE (panel.design.gradient) << "three stops make a gradient even with equal ends";
+    ASSERT_EQ (panel.design.middleStops.size (), 1u);
+    EXPECT_EQ (panel.design.middleStops[0].colour, 0xffaa0000u);
+    EXPECT_FALSE (panel.design.useDefault);
+
+    panel.design.tab = 2;
+    paintOnce ();
+    EXPECT_EQ (panel.design.tab, 0) << "an unknown tab shows as Colour";
+    EXPECT_FALSE (layout.svSquare.isEmpty ());
+    EXPECT_TRUE (layout.thicknessTrack.isEmpty ()) << "Shape controls are not painted, so cannot be hit";
+}
+
+TEST_F (NoteDesignFixture, SnapshotsOfBothTabsAtTwoScales)
+{
+    for (int percent : {100, 200})
+    {
+        const UiScale scale (percent);
+        roll.setBounds (0, 0, 1200 * percent / 100, 800 * percent / 100);
+        openOnTarget ();
+        for (int tab : {0, 1})
+        {
+            panel.design.tab = tab;
+            const auto image = paintOnce ();
+            test::writePng (image,
+                            "note-design-" + juce::String (tab == 0 ? "colour-" : "shape-") + juce::String (percent));
+            const float s = (float) percent / 100.0f;
+            EXPECT_FLOAT_EQ (layout.card.getWidth (), 420.0f * s);
+            // The card's fill just inside its left edge, below the header.
+            const auto fill =
+                image.getPixelAt ((int) (layout.card.getX () + 8.0f * s), (int) (layout.card.getY () + 40.0f * s));
+            EXPECT_LT (fill.getBrightness (), 0.15f) << fill.toDisplayString (true);
+            // The Apply pill in the accent, Cancel not.
+            const auto apply =
+                image.getPixelAt ((int) layout.applyButton.getX () + 6, (int) layout.applyButton.getCentreY ());
+            const auto cancel =
+                image.getPixelAt ((int) layout.cancelButton.getX () + 6, (int) layout.cancelButton.getCentreY ());
+            EXPECT_GT (apply.getBrightness (), cancel.getBrightness () + 0.2f);
+            EXPECT_FALSE ((tab == 0 ? layout.svSquare : layout.thicknessTrack).isEmpty ());
+        }
+        roll.closeNoteDesignPanel ();
+    }
+}
+
+TEST_F (NoteDesignFixture, PicksPreviewOnTheNotesCancelRevertsApplyIsOneUndoStep)
+{
+    openOnTarget ();
+    const auto before = note (target), beforeOther = note (other);
+    const auto square = layout.svSquare;
+    const auto at = square.getTopLeft () + juce::Point<float> (0.8f * square.getWidth (), 0.1f * square.getHeight ());
+    click (at);
+    EXPECT_NEAR (panel.design.saturation, 0.8f, 0.02f);
+    EXPECT_NEAR (panel.design.brightness, 0.9f, 0.02f);
+    const auto picked = panel.design.colourA;
+    EXPECT_EQ (note (target).colA, picked) << "previewed on the target";
+    EXPECT_EQ (note (other).colA, picked) << "and on the selected notes";
+
+    click (layout.cancelButton);
+    EXPECT_FALSE (panel.open);
+    EXPECT_EQ (note (target).colA, before.colA) << "Cancel puts the designs back";
+    EXPECT_EQ (note (other).hasCustomColours, beforeOther.hasCustomColours);
+
+    openOnTarget ();
+    click (layout.quickSwatches[1]);
+    EXPECT_EQ (panel.design.colourA, 0xff60a5fau);
+    const auto pushes = sequence.getUndoPushCount ();
+    click (layout.applyButton);
+    EXPECT_EQ (sequence.getUndoPushCount (), pushes + 1) << "Apply is one undo step";
+    EXPECT_EQ (note (target).colA, 0xff60a5fau);
+    EXPECT_EQ (note (target).colB, 0xff60a5fau) << "solid: colour A twice";
+    EXPECT_EQ (note (other).colA, 0xff60a5fau);
+    sequence.undo ();
+    EXPECT_FALSE (note (target).colA == 0xff60a5fau) << "undo goes back past the preview";
+}
+
+TEST_F (NoteDesignFixture, BlueHighlightsItsSwatchAndItsTileAndGradientStopsEdit)
+{
+    openOnTarget ();
+    click (layout.fillGradient);
+    ASSERT_TRUE (panel.design.gradient);
+    click (layout.presetTiles[1]);
+    EXPECT_EQ (panel.design.colourA, 0xff60a5fau);
+    EXPECT_EQ (panel.design.colourB, 0xff1d4ed8u);
+    const auto image = paintOnce ();
+    const auto swatch = layout.quickSwatches[1];
+    EXPECT_GT (image.getPixelAt ((int) swatch.getCentreX (), (int) swatch.getY ()).getBrightness (), 0.9f)
+        << "the Blue quick swatch is ringed";
+    const auto green = layout.quickSwatches[0];
+    EXPECT_LT (image.getPixelAt ((int) green.getCentreX (), (int) green.getY ()).getBrightness (), 0.8f);
+
+    // The stop bar: a click adds a middle stop at the click, selected; a right-click removes it.
+    ASSERT_FALSE (layout.stopBar.isEmpty ());
+    const auto bar = layout.stopBar;
+    click (juce::Point<float> (bar.getX () + 0.5f * bar.getWidth (), bar.getCentreY ()));
+    ASSERT_EQ (panel.design.middleStops.size (), 1u);
+    EXPECT_NEAR (panel.design.middleStops[0].position, 0.5f, 0.01f);
+    EXPECT_EQ (panel.design.selectedStop, 0);
+    ASSERT_EQ (layout.stopMarkers.size (), 3u);
+    click (layout.stopMarkers[2]);
+    EXPECT_TRUE (panel.design.editingEnd) << "the last marker edits colour B";
+    EXPECT_EQ (panel.design.selectedStop, -1);
+    click (layout.stopMarkers[1].getCentre (), juce::ModifierKeys::rightButtonModifier);
+    EXPECT_TRUE (panel.design.middleStops.empty ());
+    click (layout.stopMarkers[0].getCentre (), juce::ModifierKeys::rightButtonModifier);
+    EXPECT_EQ (layout.stopMarkers.size (), 2u) << "the end stops stay";
+}
+
+TEST_F (NoteDesignFixture, SolidTurnsColourByExpressionOffForAllInOneUndoStep)
+{
+    editNote (other, [] (NoteData& n) { n.exprCol = 4, n.exprGrad = 2; });
+    openOnTarget ();
+    const auto pushes = sequence.getUndoPushCount ();
+    click (layout.fillSolid);
+    EXPECT_EQ (sequence.getUndoPushCount (), pushes + 1);
+    EXPECT_EQ (note (other).exprCol, 0);
+    EXPECT_EQ (note (other).exprGrad, 0);
+    EXPECT_FALSE (panel.design.gradient);
+}
+
+TEST_F (NoteDesignFixture, ColourByExpressionSections)
+{
+    openOnTarget ();
+    click (layout.fillByExpression);
+    EXPECT_EQ (note (target).exprCol, 1);
+    EXPECT_EQ (note (other).exprCol, 1);
+    ASSERT_FALSE (layout.exprSources[1].isEmpty ());
+    click (layout.exprSources[1]);
+    EXPECT_EQ (note (target).exprCol, 3) << "Pitch";
+    EXPECT_TRUE (layout.stopBar.isEmpty ()) << "no fill gradient bar while coloured by expression";
+
+    ASSERT_GE (layout.presetGradientTiles.size (), 3u);
+    click (reveal (
+        [this] {
+            return layout.presetGradientTiles.size () > 2 ? layout.presetGradientTiles[2] : juce::Rectangle<float> ();
+        }));
+    EXPECT_EQ (note (target).exprGrad, 2);
+    const auto presetStops = roll.getGradientPresets ()[2].stops;
+    EXPECT_EQ (note (other).ExprGS.size (), presetStops.size ());
+    const auto tile = reveal ([this] { return layout.presetGradientTiles[2]; });
+    const auto image = paintOnce ();
+    EXPECT_GT (image.getPixelAt ((int) tile.getCentreX (), (int) tile.getY ()).getBrightness (), 0.9f)
+        << "chosen: ringed";
+
+    // Removing stops stops at two.
+    while (note (target).ExprGS.size () > 2)
+    {
+        const auto count = note (target).ExprGS.size ();
+        click (reveal (
+                   [this] {
+                       return layout.exprStopMarkers.size () > 1 ? layout.exprStopMarkers[1]
+                                                                 : juce::Rectangle<float> ();
+                   })
+                   .getCentre (),
+               juce::ModifierKeys::rightButtonModifier);
+        ASSERT_EQ (note (target).ExprGS.size (), count - 1);
+        EXPECT_EQ (note (target).exprGrad, -1) << "an edited preset is a custom gradient";
+    }
+    click (reveal ([this] { return layout.exprStopMarkers[0]; }).getCentre (), juce::ModifierKeys::rightButtonModifier);
+    EXPECT_EQ (note (target).ExprGS.size (), 2u) << "two stops are kept";
+
+    // A click on the bar adds a stop with the colour between its neighbours.
+    const auto bar = reveal ([this] { return layout.exprBar; });
+    click (juce::Point<float> (bar.getX () + 0.5f * bar.getWidth (), bar.getCentreY ()));
+    ASSERT_EQ (note (target).ExprGS.size (), 3u);
+    EXPECT_EQ (panel.design.selectedExprStop, 1);
+
+    // A pick with an expression stop selected goes to that stop of every note, one undo step.
+    const auto pushes = sequence.getUndoPushCount ();
+    roll.mouseDown (event (layout.svSquare.getTopLeft () + juce::Point<float> (2.0f, 2.0f),
+                           juce::ModifierKeys::leftButtonModifier));
+    roll.mouseDrag (event (layout.svSquare.getCentre (), juce::ModifierKeys::leftButtonModifier));
+    roll.mouseUp (event (layout.svSquare.getCentre (), juce::ModifierKeys::leftButtonModifier));
+    EXPECT_EQ (sequence.getUndoPushCount (), pushes + 1);
+    EXPECT_EQ (note (other).ExprGS[1].colour, panel.design.pickerColour ().getARGB ());
+
+    // Global pitch mapping: the low handle across the note area drags without closing the card.
+    click (reveal ([this] { return layout.pitchGlobal; }));
+    ASSERT_TRUE (panel.design.pitchGlobal);
+    EXPECT_FALSE (reveal ([this] { return layout.rangeLow; }).isEmpty ());
+    const auto& geometry = roll.getGeometry ();
+    panel.design.pitchLow = 60.0;
+    const float lowY = geometry.pitchToY (60.0) + geometry.pixelsPerRow () * 0.5f;
+    const float x = geometry.noteArea ().getX () + 20.0f;
+    ASSERT_EQ (roll.hitDesignRangeHandle (x, lowY), 1);
+    roll.mouseDown (event ({x, lowY}, juce::ModifierKeys::leftButtonModifier));
+    roll.mouseDrag (event ({x, geometry.pitchToY (70.2) + 1.0f}, juce::ModifierKeys::leftButtonModifier));
+    roll.mouseUp (event ({x, geometry.pitchToY (70.2) + 1.0f}, juce::ModifierKeys::leftButtonModifier));
+    EXPECT_TRUE (panel.open);
+    EXPECT_DOUBLE_EQ (panel.design.pitchLow, std::round (geometry.yToPitch (geometry.pitchToY (70.2) + 1.0f) + 0.5));
+
+    // Saved gradients: none yet, then one named after the count.
+    EXPECT_TRUE (roll.savedExprGradients.empty ());
+    click (reveal ([this] { return layout.saveGradientButton; }));
+    EXPECT_TRUE (panel.design.namingGradient);
+    click (reveal ([this] { return layout.saveGradientOk; }));
+    ASSERT_EQ (roll.savedExprGradients.size (), 1u);
+    EXPECT_EQ (roll.savedExprGradients[0].name, "Gradient 1");
+    EXPECT_EQ (roll.savedExprGradients[0].stops.size (), 3u);
+
+    // Outside the card (and off the handles) a press closes it.
+    click (juce::Point<float> (5.0f, 5.0f));
+    EXPECT_FALSE (panel.open);
+}
+
+TEST_F (NoteDesignFixture, ShapeTabWritesTheNotesAtOnce)
+{
+    openOnTarget ();
+    click (layout.tabs[1]);
+    ASSERT_EQ (panel.design.tab, 1);
+    ASSERT_FALSE (layout.thicknessTrack.isEmpty ());
+    const auto track = layout.thicknessTrack;
+    const auto pushes = sequence.getUndoPushCount ();
+    click (juce::Point<float> (track.getX () + 0.5f * track.getWidth (), track.getCentreY ()));
+    EXPECT_EQ (sequence.getUndoPushCount (), pushes + 1);
+    EXPECT_NEAR (note (target).lineW, 0.02f + 1.98f * 0.25f, 0.01f);
+    EXPECT_NEAR (note (other).lineW, note (target).lineW, 1e-6f);
+    click (layout.thicknessGlobal);
+    EXPECT_LT (note (target).lineW, 0.0f) << "back to the global width";
+
+    // Width by expression keeps a source a note already has.
+    editNote (other, [] (NoteData& n) { n.wSrc = 5; });
+    paintOnce ();
+    click (layout.widthByExpression);
+    EXPECT_EQ (note (target).wSrc, 1) << "no source yet: velocity";
+    EXPECT_EQ (note (other).wSrc, 5) << "a source of its own stays";
+    click (layout.widthSources[2]);
+    EXPECT_EQ (note (target).wSrc, 4);
+    click (layout.widthAmounts[2]);
+    EXPECT_EQ (note (other).wRng, 2);
+    click (layout.widthInvert);
+    EXPECT_TRUE (note (target).wInv);
+    click (layout.widthFixed);
+    EXPECT_EQ (note (other).wSrc, 0);
+}
+
+TEST_F (NoteDesignFixture, SaveAsDefaultShowsSavedAndScrollIsClamped)
+{
+    openOnTarget ();
+    click (layout.presetTiles[4]);
+    click (layout.saveDefaultButton);
+    const auto& d = roll.design.currentNoteDesign;
+    EXPECT_TRUE (d.inUse);
+    EXPECT_EQ (d.colA, 0xfff87171u);
+    EXPECT_EQ (d.colB, 0xfff87171u) << "a solid design saves A twice";
+    EXPECT_TRUE (designSavedRecently ());
+    EXPECT_FALSE (designSavedRecently (juce::Time::getMillisecondCounter () + 1600));
+    EXPECT_TRUE (roll.isNoticeVisible ());
+
+    roll.setBounds (0, 0, 1200, 420);
+    paintOnce ();
+    ASSERT_GT (layout.scrollLimit, 0.0f);
+    EXPECT_TRUE (roll.noteDesignPanel.wheel (layout.card.getCentre (), -100.0f));
+    paintOnce ();
+    EXPECT_FLOAT_EQ (panel.design.scroll, layout.scrollLimit) << "no further than the content";
+    EXPECT_FALSE (roll.noteDesignPanel.wheel ({2.0f, 2.0f}, -1.0f)) << "not over the card";
+}
+
+TEST_F (NoteDesignFixture, BrushModeEditsOnlyTheBrushColour)
+{
+    auto& settings = AppSettings::instance ();
+    settings.brushColour = 0;
+    settings.brushRecentColours = {0xff010101, 0xff020202, 0xff030303, 0xff040404, 0xff050505, 0xff060606};
+    roll.openBrushColourDesign ();
+    paintOnce ();
+    EXPECT_EQ (panel.design.colourA, 0xff010101u) << "no Brush colour: the first recent one";
+    EXPECT_TRUE (layout.tabs[0].isEmpty ());
+    EXPECT_TRUE (layout.useDefaultRow.isEmpty ());
+    EXPECT_TRUE (layout.fillSolid.isEmpty ());
+    EXPECT_TRUE (layout.pointAuto.isEmpty ());
+    EXPECT_FALSE (layout.presetTiles[0].isEmpty ()) << "the named pairs remain";
+    EXPECT_FALSE (layout.saveDesignButton.isEmpty ());
+
+    const auto notesBefore = sequence.getVersion ();
+    click (layout.presetTiles[5]);
+    click (layout.applyButton);
+    EXPECT_EQ (settings.brushColour, 0xff67e8f9u);
+    ASSERT_EQ (settings.brushRecentColours.size (), 6);
+    EXPECT_EQ (settings.brushRecentColours[0], 0xff67e8f9u);
+    EXPECT_EQ (settings.brushRecentColours[5], 0xff050505u) << "at most six";
+    EXPECT_EQ (sequence.getVersion (), notesBefore) << "no note changed";
+    EXPECT_FALSE (panel.design.forBrush);
+    settings.brushColour = 0;
+    settings.brushRecentColours.clear ();
+}
