@@ -2,6 +2,7 @@
 // wiring can be seen working, and does nothing more.
 #include "base/StandIn.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 
 namespace quirkstave
@@ -9,6 +10,7 @@ namespace quirkstave
 
 void QuirkstaveAudioProcessorEditor::noteRequest (const juce::String& what)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // Bounded: a controller polled every 16 ms must not grow it without end.
     if (standInRequests.size () >= 64)
         standInRequests.remove (0);
@@ -17,171 +19,224 @@ void QuirkstaveAudioProcessorEditor::noteRequest (const juce::String& what)
 
 void QuirkstaveAudioProcessorEditor::toggleFitMode ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: fullscreen waits for the window handling");
     noteRequest ("toggleFitMode");
 }
 void QuirkstaveAudioProcessorEditor::checkVoiceInput (bool turnOn, bool explain)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: voice input waits for the voice engine");
     noteRequest (juce::String ("checkVoiceInput ") + (turnOn ? "on" : "off") + (explain ? " explain" : ""));
 }
 
 void QuirkstaveAudioProcessorEditor::showVoiceSettingsDialog ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for the voice settings panel");
     noteRequest ("showVoiceSettingsDialog");
 }
 void QuirkstaveAudioProcessorEditor::togglePlayback ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: local playback waits for the header actions");
     noteRequest ("togglePlayback");
 }
 void QuirkstaveAudioProcessorEditor::toggleLoopPlayback ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: loop playback waits for the header actions");
     noteRequest ("toggleLoopPlayback");
 }
 void QuirkstaveAudioProcessorEditor::showStretchEntry ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: the MIDI stretch entry waits for the header actions");
     noteRequest ("showStretchEntry");
 }
 void QuirkstaveAudioProcessorEditor::showMidiSettingsDialog (int page)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for the MIDI Settings dialog");
     noteRequest ("showMidiSettingsDialog " + juce::String (page));
 }
 void QuirkstaveAudioProcessorEditor::showExportAudio ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for the offline render and export");
     noteRequest ("showExportAudio");
 }
 juce::String QuirkstaveAudioProcessorEditor::renderEstimateText ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for the offline render and export");
     noteRequest ("renderEstimateText");
     return {};
 }
 void QuirkstaveAudioProcessorEditor::showMetronomePopup ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: the metronome popup waits for the header widgets");
     noteRequest ("showMetronomePopup");
 }
 void QuirkstaveAudioProcessorEditor::openNoteVisualiser ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Visualizer");
     noteRequest ("openNoteVisualiser");
 }
 void QuirkstaveAudioProcessorEditor::openTuningSnap ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for Tuning Snap");
     noteRequest ("openTuningSnap");
 }
 
 void QuirkstaveAudioProcessorEditor::addParameterLane (int parameter, const juce::String& name)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for the mapping strip");
     noteRequest ("addParameterLane " + juce::String (parameter) + " " + name);
 }
 
 void QuirkstaveAudioProcessorEditor::floatBuiltInPanel ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for the instrument panels");
     noteRequest ("floatBuiltInPanel");
 }
 void QuirkstaveAudioProcessorEditor::dockBuiltInPanel ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for the instrument panels");
     noteRequest ("dockBuiltInPanel");
 }
 
 void QuirkstaveAudioProcessorEditor::selectBuiltInInstrument (int index, bool fromMenu)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for the instrument panels");
     noteRequest ("selectBuiltInInstrument " + juce::String (index) + (fromMenu ? " menu" : ""));
 }
 
 void QuirkstaveAudioProcessorEditor::loadPluginFile (const juce::File& file)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for plug-in hosting");
     noteRequest ("loadPluginFile " + file.getFileName ());
 }
 void QuirkstaveAudioProcessorEditor::returnToBuiltInSynth ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for plug-in hosting and the synth view");
     noteRequest ("returnToBuiltInSynth");
 }
 void QuirkstaveAudioProcessorEditor::showQuickStartFromSynthView ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for the synth view");
     noteRequest ("showQuickStartFromSynthView");
 }
 void QuirkstaveAudioProcessorEditor::fitWindowToPlugin ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for plug-in hosting and the synth view");
     noteRequest ("fitWindowToPlugin");
 }
 void QuirkstaveAudioProcessorEditor::beginSynthDrag ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for the synth view");
     noteRequest ("beginSynthDrag");
 }
 void QuirkstaveAudioProcessorEditor::dragSynth (int dx, int dy)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for the synth view");
     noteRequest ("dragSynth " + juce::String (dx) + " " + juce::String (dy));
 }
 void QuirkstaveAudioProcessorEditor::endSynthDrag ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for the synth view");
     noteRequest ("endSynthDrag");
 }
 void QuirkstaveAudioProcessorEditor::showMpeGuide ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for the synth view's MPE guide");
     noteRequest ("showMpeGuide");
 }
 void QuirkstaveAudioProcessorEditor::runMpeCheck ()
 {
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the synth view's MPE check");
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     noteRequest ("runMpeCheck");
+    auto& host = processorPtr->getSynthHost ();
+    const auto node = host.getNode ();
+    auto* instance = node != nullptr ? dynamic_cast<juce::AudioPluginInstance*> (node->getProcessor ()) : nullptr;
+    if (instance == nullptr)
+        return;
+    const auto description = instance->getPluginDescription ();
+    juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
+    processorPtr->getPluginScanner ().runMpeCheck (host.getFormatManager (), description,
+                                                   [safe, name = description.name] (const PluginScanner::MpeCheck& v)
+                                                   {
+                                                       if (auto* e = safe.getComponent ())
+                                                           e->showGuide (name, v.message);
+                                                   });
 }
 
 void QuirkstaveAudioProcessorEditor::applyMappingValue (int parameter, float value)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for the mapping strip");
     noteRequest ("applyMappingValue " + juce::String (parameter) + " " + juce::String (value, 2));
 }
 
 void QuirkstaveAudioProcessorEditor::showGuide (const juce::String& title, const juce::String&)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for the guide dialogs");
     noteRequest ("showGuide " + title);
 }
 void QuirkstaveAudioProcessorEditor::showAutomationGuide ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for the guide dialogs");
     noteRequest ("showAutomationGuide");
 }
 void QuirkstaveAudioProcessorEditor::toggleSynthDetached ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: waits for the synth view");
     noteRequest ("toggleSynthDetached");
 }
 void QuirkstaveAudioProcessorEditor::playFrom (double beat)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     QUIRKSTAVE_STAND_IN ("Stand-in: local playback waits for the header actions");
     noteRequest ("playFrom " + juce::String (beat, 2));
 }
 void QuirkstaveAudioProcessorEditor::handlePluginCrash (const juce::String& pluginName)
 {
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for plug-in hosting");
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     noteRequest ("handlePluginCrash " + pluginName);
+    if (processorPtr->getInstrumentMode () == InstrumentMode::hostedPlugin)
+        processorPtr->setInstrumentMode (InstrumentMode::synth); // what the notice promises plays on
+    processorPtr->resetParamMappings ();
+    mappingStrip.refreshParameters ();
+    QUIRKSTAVE_STAND_IN ("Stand-in: the strip's verdict and the switch back to the built-in page wait for the synth "
+                         "view");
+    roll.showToast (pluginName
+                        + " crashed while processing audio and was unloaded. The built-in synth is active; reload the "
+                          "plugin to try again.",
+                    9000);
 }
 
 //==============================================================================
 void QuirkstaveAudioProcessorEditor::confirmSwitchSynth ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
     showConfirm ("Switch Synth?", "Your current synth settings will be lost.", "Switch", true, "Cancel",
                  [safe] (bool yes)
@@ -194,6 +249,7 @@ void QuirkstaveAudioProcessorEditor::confirmSwitchSynth ()
 
 void QuirkstaveAudioProcessorEditor::keepFloatingSynthBehind ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! hostedView.isFloating () || hostedView.floatingSentBack || detachedSynthOnTop || hostedView.floatingPinned)
         return;
     if (juce::Component::getCurrentlyModalComponent () != nullptr || isModalOverlayShowing ())
@@ -204,6 +260,7 @@ void QuirkstaveAudioProcessorEditor::keepFloatingSynthBehind ()
 
 void QuirkstaveAudioProcessorEditor::raiseFloatingSynth ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (hostedView.isFloating ())
         if (auto* top = getTopLevelComponent ())
             hostedView.raiseFloatingWindow (*top);

@@ -1,4 +1,5 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "ui/UiFonts.h"
@@ -81,6 +82,7 @@ void QuirkstaveAudioProcessorEditor::resized ()
 
 void QuirkstaveAudioProcessorEditor::positionStatusBar ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (statusAnchor.getWidth () < 1 || statusAnchor.getHeight () < 1)
     {
         statusBar.setVisible (false);
@@ -98,6 +100,7 @@ void QuirkstaveAudioProcessorEditor::positionStatusBar ()
 void QuirkstaveAudioProcessorEditor::postPillCalloutUpdate (juce::Rectangle<int> bounds,
                                                             juce::Rectangle<float> closeArea)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     juce::Component::SafePointer<QuirkstaveAudioProcessorEditor> safe (this);
     juce::MessageManager::callAsync (
         [safe, bounds, closeArea]
@@ -113,6 +116,7 @@ void QuirkstaveAudioProcessorEditor::postPillCalloutUpdate (juce::Rectangle<int>
 
 void QuirkstaveAudioProcessorEditor::dismissPillCallout ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& settings = AppSettings::instance ();
     settings.pillCalloutDismissed = true;
     settings.save ();

@@ -1,5 +1,6 @@
 #include "editor/EditorModals.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "ui/DeferredRemoval.h"
 
@@ -12,6 +13,7 @@ ConfirmDialog& EditorModals::showConfirm (const juce::String& title, const juce:
                                           const juce::String& confirmText, bool destructive,
                                           const juce::String& cancelText, std::function<void (bool)> onAnswer)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     removeChildAndDeleteLater (window, confirmDialog); // a question still open is answered "cancel"
     window.getSynthView ().hideFloatingWindow ();
 
@@ -36,6 +38,7 @@ ConfirmDialog& EditorModals::showConfirm (const juce::String& title, const juce:
 
 void EditorModals::showOutputModeChooser ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& p = window.getProcessor ();
     if (modeChooser != nullptr || p.sketchStateRestored.load () || p.outputModeChosen.load ())
         return;
@@ -85,6 +88,7 @@ bool EditorModals::isShowing () const noexcept
 
 void EditorModals::fitToWindow ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto bounds = window.getLocalBounds ();
     if (confirmDialog != nullptr)
         confirmDialog->setBounds (bounds);

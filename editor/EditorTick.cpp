@@ -1,5 +1,6 @@
 #include "editor/EditorTick.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 
@@ -19,6 +20,7 @@ void EditorTick::wake ()
 
 int EditorTick::run ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const bool tracing = window.getProcessor ().performanceTrace.load ();
     const double tickStart = tracing ? juce::Time::getMillisecondCounterHiRes () : 0.0;
     const auto now = juce::Time::getMillisecondCounter ();
@@ -61,6 +63,8 @@ bool EditorTick::tick ()
     if (w.pulsing)
         w.pulsePhase = std::fmod (w.pulsePhase + 0.2f, juce::MathConstants<float>::twoPi);
     roll.ageNotice ();
+    roll.cancelStuckSegmentPress ();
+    roll.openHeldContextMenus ();
     // A modal came or went: the hint hides under it and comes back after it. Only the change is
     // acted on; layouts place the hint otherwise.
     if (const bool modal = w.isModalOverlayShowing (); modal != viewTipModalSeen)
@@ -81,6 +85,7 @@ bool EditorTick::tick ()
         moved = true;
     }
     raiseDueNotices ();
+    w.autosaveTick ();
     // The header's scope rests while its ring stands still; it follows again once audio comes.
     w.getHeader ().headerScope.wakeIfRingMoved ();
     return moved;

@@ -2,6 +2,7 @@
 // through a stored callback, and the handlers here decide what the window does with it.
 #include "base/StandIn.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "ui/UiFonts.h"
@@ -57,6 +58,7 @@ void QuirkstaveAudioProcessorEditor::attachHoverHint (juce::Component& widget, c
 
 juce::String QuirkstaveAudioProcessorEditor::getHoverHintFor (const juce::Component& widget) const
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     for (const auto& listener : hintListeners)
     {
         const auto& hint = static_cast<const HoverHint&> (*listener);
@@ -68,6 +70,7 @@ juce::String QuirkstaveAudioProcessorEditor::getHoverHintFor (const juce::Compon
 
 juce::MouseListener* QuirkstaveAudioProcessorEditor::getHoverHintListener (const juce::Component& widget) const
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     for (const auto& listener : hintListeners)
         if (&static_cast<const HoverHint&> (*listener).getWidget () == &widget)
             return listener.get ();
@@ -305,6 +308,7 @@ void QuirkstaveAudioProcessorEditor::wirePanelCallbacks ()
 
 void QuirkstaveAudioProcessorEditor::updateSynthViewVisibility ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const bool wanted = activeTab == synthView && mappingStrip.automationOn;
     if (automationPanel.isVisible () != wanted)
     {
@@ -316,6 +320,7 @@ void QuirkstaveAudioProcessorEditor::updateSynthViewVisibility ()
 
 void QuirkstaveAudioProcessorEditor::placeSynthControls ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const int wanted = automationPanel.isVisible () ? 1 : 2;
     if (wanted == synthControlsPlacement)
         return;
@@ -346,6 +351,7 @@ float QuirkstaveAudioProcessorEditor::pulseLevel () const noexcept
 
 void QuirkstaveAudioProcessorEditor::setMixerPanelOpen (bool open)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& s = AppSettings::instance ();
     s.mixerPanelOpen = open;
     s.save ();
@@ -358,6 +364,7 @@ void QuirkstaveAudioProcessorEditor::setMixerPanelOpen (bool open)
 
 void QuirkstaveAudioProcessorEditor::setPlaylistOpen (bool open)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& s = AppSettings::instance ();
     s.playlistOpen = open;
     s.save ();
@@ -386,6 +393,7 @@ double QuirkstaveAudioProcessorEditor::patternOffsetInSong (int patternId) const
 
 void QuirkstaveAudioProcessorEditor::openPatternFromPlaylist (int patternId)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     openPatternInRoll (patternId, patternOffsetInSong (patternId));
 }
 

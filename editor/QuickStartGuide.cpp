@@ -1,6 +1,7 @@
 #include "appearance/Theme.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
 #include "editor/WindowPlacement.h"
+#include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/AppSettings.h"
 #include "ui/UiFonts.h"
@@ -133,12 +134,14 @@ void QuirkstaveAudioProcessorEditor::paintSynthQuickStart (juce::Graphics& g)
 
 bool QuirkstaveAudioProcessorEditor::isQuickStartHotspot (juce::Point<float> p) const
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto q = quickStartLayout (getWidth (), getHeight (), currentUiScale ());
     return QuickStartLayout::inside (q.button, p) || QuickStartLayout::inside (q.tickHotArea, p);
 }
 
 void QuirkstaveAudioProcessorEditor::handleQuickStartClick (juce::Point<float> p)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! quickStartOverlayShown)
         return;
     const auto q = quickStartLayout (getWidth (), getHeight (), currentUiScale ());
@@ -224,6 +227,7 @@ void QuirkstaveAudioProcessorEditor::openQuickStartIfDue ()
 
 void QuirkstaveAudioProcessorEditor::placeMixerPanel ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto& settings = AppSettings::instance ();
     mixerPanel.setBounds (mixerPanelBounds (getWidth (), getHeight (), mixerPanel.getPreferredHeight (),
                                             settings.mixerPanelX, settings.mixerPanelY, currentUiScale ()));

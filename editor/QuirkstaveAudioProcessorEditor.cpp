@@ -2,6 +2,7 @@
 #include "appearance/Theme.h"
 #include "editor/VoicePresets.h"
 #include "editor/WindowReport.h"
+#include "model/ThreadContract.h"
 #include "processor/ProcessorServices.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "roll/paint/RollFonts.h"
@@ -238,7 +239,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
             standaloneDevices->addChangeListener (deviceStateSaver.get ());
     }
 
-    inputRecorder->setFrameListener ([this] (const PitchTracker::Frame& frame) { lastVoicePitch = frame.pitch; });
+    inputRecorder->setFrameListener ([this] (const PitchTracker::Frame& frame) { lastVoicePitch = frame.pitchNote; });
 
     runDelayedStartUpSteps ();
 
@@ -314,6 +315,7 @@ void QuirkstaveAudioProcessorEditor::runDelayedStartUpSteps ()
 
 int QuirkstaveAudioProcessorEditor::getDeviceChangesHeard () const noexcept
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return deviceStateSaver != nullptr ? static_cast<DeviceStateSaver*> (deviceStateSaver.get ())->changes : -1;
 }
 
@@ -450,6 +452,7 @@ void QuirkstaveAudioProcessorEditor::reopenLastPattern ()
 
 void QuirkstaveAudioProcessorEditor::openPatternInRoll (int patternId, double offsetBeats)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& p = *processorPtr;
     auto* pattern = p.getArrangement ().findPattern (patternId);
     if (pattern == nullptr)
@@ -481,6 +484,7 @@ bool QuirkstaveAudioProcessorEditor::isStandaloneWrapper () const noexcept
 
 void QuirkstaveAudioProcessorEditor::setActiveTab (Tab tab)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (isMidiEffectEdition ())
         tab = pianoRoll;
     activeTab = tab;
@@ -510,6 +514,7 @@ void QuirkstaveAudioProcessorEditor::setActiveTab (Tab tab)
 bool QuirkstaveAudioProcessorEditor::startRenderJob (std::function<void (const std::atomic<bool>&)> job,
                                                      std::function<void ()> onFinished)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (renderRunning.load () || job == nullptr)
         return false;
     if (renderThread.joinable ())

@@ -161,6 +161,8 @@ public:
     void saveSketch () { files.saveSketch (); }
     void showSaveSketchAsChooser () { files.showSaveSketchAsChooser (); }
     void openSketchFile (const juce::File& file) { files.openSketchFile (file); }
+    void showOpenSketchChooser () { files.showOpenSketchChooser (); }
+    void autosaveTick () { files.autosaveTick (); }
     void showExportMidiChooser () { files.showExportMidiChooser (); }
 
     //==================================================================== actions

@@ -5,10 +5,32 @@
 
 namespace quirkstave
 {
+namespace
+{
+// The parts of a document that are the sketch's own rather than its settings.
+const char* const sketchOwnChildren[] = {"Notes", "TriggerCues", "CCLanes", "States", "Arrangement", "Mobile"};
+const char* const identityAttributes[] = {"sketchId", "revisionId", "parentRevisionId", "revisionKind", "createdAt"};
+
+void removeAllNamed (juce::XmlElement& document, const char* name)
+{
+    while (auto* child = document.getChildByName (name))
+        document.removeChildElement (child, true);
+}
+} // namespace
 
 juce::String templateDisplayName (const juce::File& file)
 {
     return file.getFileNameWithoutExtension ();
+}
+
+void stripToTemplate (juce::XmlElement& document)
+{
+    for (const char* name : sketchOwnChildren)
+        removeAllNamed (document, name);
+    for (const char* name : identityAttributes)
+        document.removeAttribute (name);
+    document.removeAttribute ("sketchPath");
+    document.setAttribute ("isTemplate", "1");
 }
 
 bool applyTemplate (QuirkstaveAudioProcessorEditor& editor, const juce::File& file, bool quiet)
@@ -25,29 +47,26 @@ bool applyTemplate (QuirkstaveAudioProcessorEditor& editor, const juce::File& fi
     if (tree == nullptr || tree->getTagName () != "Quirkstave")
         return false;
 
+    // A document without notes loads as settings only: the sequence, its States and undo
+    // history, the cues, lanes, phone layouts and the arrangement stay as they are (an older
+    // template may still carry them).
+    stripToTemplate (*tree);
+    tree->removeAttribute ("isTemplate");
+    tree->setAttribute ("keepArrangement", 1);
+
     auto& processor = editor.getProcessor ();
-    int keptNotes = 0;
+    auto& sequence = processor.getMainSequence ();
+    const int keptNotes = sequence.getNoteCount ();
     juce::MemoryBlock current;
     processor.getStateInformation (current);
     if (auto now = readSketchContainer (current.getData (), current.getSize ()))
-    {
-        for (const char* name : {"Notes", "TriggerCues", "CCLanes"})
-        {
-            if (auto* own = tree->getChildByName (name))
-                tree->removeChildElement (own, true);
-            if (auto* kept = now->getChildByName (name))
-            {
-                auto* copy = new juce::XmlElement (*kept);
-                tree->addChildElement (copy);
-                if (juce::String (name) == "Notes")
-                    keptNotes = copy->getNumChildElements ();
-            }
-        }
-    }
-    tree->removeAttribute ("sketchPath");
+        for (const char* name : identityAttributes)
+            if (now->hasAttribute (name))
+                tree->setAttribute (name, now->getStringAttribute (name));
 
     juce::MemoryBlock state;
     writeSketchContainer (*tree, state);
+    sequence.pushUndoSnapshot ();
     processor.setStateInformation (state.getData (), (int) state.getSize ());
     editor.getRoll ().repaint ();
     editor.repaint ();

@@ -6,10 +6,16 @@ namespace quirkstave
 {
 class QuirkstaveAudioProcessorEditor;
 
-/** Applies a ".qvt" template to the open sketch: the template's settings with the current notes,
-    trigger cues and controller lanes. False when the file is missing, not readable, larger than a
-    sketch can be, or not a sketch document (nothing changes then). Unless quiet, the roll says
-    what was applied. Message thread. */
+/** What a template leaves out of the sketch it is saved from: the notes, trigger cues, controller
+    lanes, States, arrangement, phone layouts, the path and the identity, which all belong to a
+    sketch and not to its settings. Marks the document as a template. Any thread. */
+void stripToTemplate (juce::XmlElement& document);
+
+/** Applies a ".qvt" template to the open sketch: its settings only. The sketch keeps its notes,
+    trigger cues, controller lanes, States, arrangement, phone layouts, path and identity, and its
+    undo history, to which the apply adds one step. False when the file is missing, not readable,
+    larger than a sketch can be, or not a sketch document (nothing changes then). Unless quiet,
+    the roll says what was applied. Message thread. */
 bool applyTemplate (QuirkstaveAudioProcessorEditor& editor, const juce::File& file, bool quiet);
 
 /** The file name between the last separator and the last dot. Any thread. */

@@ -1,5 +1,6 @@
 #include "editor/VoicePresets.h"
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "settings/Folders.h"
 #include "sketch/SketchContainer.h"
@@ -102,6 +103,7 @@ bool loadVoicePreset (QuirkstaveAudioProcessorEditor& editor, const juce::File& 
 
 void QuirkstaveAudioProcessorEditor::loadStartupVoiceProfile ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto file = voicePresetsFolder ().getChildFile ("VoiceProfile.xml");
     if (! file.existsAsFile () || file.getSize () <= 0 || file.getSize () > maxPresetBytes)
         return;

@@ -36,7 +36,8 @@ public:
     {
         const std::lock_guard<std::mutex> guard (registryMutex ());
         auto& open = registry ();
-        if (const auto it = open.find (path); it != open.end ())
+        // One that is going (its count reached 0) is not taken back; a fresh one is opened.
+        if (const auto it = open.find (path); it != open.end () && it->second->getReferenceCount () > 0)
             return Ptr (it->second);
         Ptr module (new ClapModule (path, error));
         if (module->factory == nullptr)

@@ -1,6 +1,6 @@
 #include "instruments/SynthEffects.h"
 
-#include "instruments/KernelChoice.h"
+#include "base/InstructionSet.h"
 
 #include "model/CurveMath.h"
 
@@ -770,7 +770,7 @@ void shaperRunPlain (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperSta
     shaperRunBody<C, 4> (slot, c, states, samples, count, crossover);
 }
 
-const bool wideShaper = effectKernelsUseAvx2 (); // at load time, before any audio thread runs
+const bool wideShaper = instructionSet () == InstructionSet::avx2; // at load time, before any audio thread runs
 } // namespace
 
 void shaperProcessRun (const FxSnapshot::Slot& slot, const ShaperRun& c, ShaperState& s, float* samples, int count,

@@ -1,6 +1,6 @@
 #include "instruments/SynthFilter.h"
 
-#include "instruments/KernelChoice.h"
+#include "base/InstructionSet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -118,7 +118,7 @@ void driveFramesPlain (Pair* frames, int count, DriveShape shape) noexcept
     driveFrames<Pair, PairBits> (frames, count, shape);
 }
 
-const bool wideDrive = effectKernelsUseAvx2 (); // at load time, before any audio thread runs
+const bool wideDrive = instructionSet () == InstructionSet::avx2; // at load time, before any audio thread runs
 
 /** One trapezoidal state-variable step, for one channel's value or both channels' pair alike. */
 template <typename T>

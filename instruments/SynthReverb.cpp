@@ -1,6 +1,6 @@
 #include "instruments/SynthReverb.h"
 
-#include "instruments/KernelChoice.h"
+#include "base/InstructionSet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -317,7 +317,7 @@ struct SynthReverb::Kernel
 
 namespace
 {
-const bool wideNetwork = effectKernelsUseAvx2 (); // at load time, before any audio thread runs
+const bool wideNetwork = instructionSet () == InstructionSet::avx2; // at load time, before any audio thread runs
 } // namespace
 
 std::pair<float, float> SynthReverb::process (float left, float right) noexcept

@@ -1,6 +1,6 @@
 #include "instruments/SynthVoice.h"
 
-#include "instruments/KernelChoice.h"
+#include "base/InstructionSet.h"
 
 #include <algorithm>
 #include <cmath>
@@ -922,11 +922,9 @@ template <int Groups, bool OneLevel, bool Blending>
 
 bool hasWideVectors () noexcept
 {
-    // The effects' switch also keeps the fold on its plain build, so the tests can hear both.
-    if (! effectKernelsUseAvx2 ())
-        return false;
-    __builtin_cpu_init ();
-    return __builtin_cpu_supports ("fma");
+    // The one choice of the hot loops also keeps the fold on its plain build, so the tests can
+    // hear both.
+    return instructionSet () == InstructionSet::avx2;
 }
 #else
 template <int Groups, bool OneLevel, bool Blending>

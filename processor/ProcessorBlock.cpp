@@ -184,16 +184,25 @@ void QuirkstaveAudioProcessor::sendToOutputs (juce::MidiBuffer& hostMidi, const 
     resumeNoteOffsPending = false;
 }
 
-void QuirkstaveAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
+bool QuirkstaveAudioProcessor::enterBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept
 {
-    const BlockInFlight inFlight (blocksInFlight);
+    // Checked as soon as the block is counted in flight: one that starts while the destructor
+    // waits for the block before it touches nothing else.
     if (tearingDown.load ())
     {
         audio.clear ();
         midi.clear ();
-        return;
+        return false;
     }
     audioThread.capture ();
+    return true;
+}
+
+void QuirkstaveAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
+{
+    const BlockInFlight inFlight (blocksInFlight);
+    if (! enterBlock (audio, midi))
+        return;
     // A host bypass: stop the own transport once, then stay silent like a suspended block.
     if (! bypassLatch)
     {
@@ -207,16 +216,9 @@ void QuirkstaveAudioProcessor::processBlockBypassed (juce::AudioBuffer<float>& a
 
 void QuirkstaveAudioProcessor::processBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi)
 {
-    // Announced first and checked at once: a block that starts while the destructor waits for
-    // the one in flight touches nothing else.
     const BlockInFlight inFlight (blocksInFlight);
-    if (tearingDown.load ())
-    {
-        audio.clear ();
-        midi.clear ();
+    if (! enterBlock (audio, midi))
         return;
-    }
-    audioThread.capture ();
     juce::ScopedNoDenormals noDenormals;
     const int numSamples = audio.getNumSamples ();
     blockProbe.enabled.store (performanceTrace.load (std::memory_order_relaxed), std::memory_order_relaxed);

@@ -1,5 +1,7 @@
 #include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
+#include "settings/AppSettings.h"
+#include "settings/Folders.h"
 
 namespace quirkstave
 {
@@ -9,7 +11,14 @@ PluginScanner& QuirkstaveAudioProcessor::getPluginScanner ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (pluginScanner == nullptr)
+    {
         pluginScanner = std::make_unique<PluginScanner> ();
+        // The user's column choices and the downloaded guides, as the last session left them.
+        pluginScanner->loadRemoteGuides (currentAppDataFolder ().getChildFile ("synth_guides_remote.json"));
+        const std::lock_guard<std::mutex> lock (pluginScanner->getMutex ());
+        for (const auto& [name, column] : AppSettings::instance ().synthTierOverrides)
+            pluginScanner->tierOverrides[name.trim ().toLowerCase ()] = column;
+    }
     return *pluginScanner;
 }
 

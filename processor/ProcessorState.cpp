@@ -488,6 +488,8 @@ void QuirkstaveAudioProcessor::commitRevision (bool succeeded)
     const juce::ScopedLock sl (sketchDoc.identityLock);
     if (succeeded && sketchDoc.pending.kind.isNotEmpty ())
     {
+        if (sketchDoc.pending.kind != "autosave")
+            markNotesSaved ();
         auto& id = sketchDoc.identity;
         id.parentRevisionId = id.revisionId;
         id.revisionId = sketchDoc.pending.id;
@@ -495,6 +497,24 @@ void QuirkstaveAudioProcessor::commitRevision (bool succeeded)
         id.createdAt = sketchDoc.pending.createdAt;
     }
     sketchDoc.pending = {};
+}
+
+juce::String QuirkstaveAudioProcessor::getSketchPath () const
+{
+    const juce::ScopedLock sl (sketchDoc.valuesLock);
+    return sketchDoc.sketchPath;
+}
+
+void QuirkstaveAudioProcessor::setSketchPath (const juce::String& fullPath)
+{
+    const juce::ScopedLock sl (sketchDoc.valuesLock);
+    sketchDoc.sketchPath = fullPath;
+}
+
+juce::String QuirkstaveAudioProcessor::getInstanceName () const
+{
+    const juce::ScopedLock sl (sketchDoc.valuesLock);
+    return sketchDoc.instanceName;
 }
 
 void QuirkstaveAudioProcessor::getStateInformation (juce::MemoryBlock& destData)

@@ -29,19 +29,22 @@ void keepGuiSupportForProcess ()
     juce::ignoreUnused (keep);
 }
 
-// Never during a take: the take would lose its samples. A worker that ran at another rate has
-// to start over at the new one.
+// Never during a take: the take would lose its samples. Analysis that ran at another rate has to
+// start over at the new one; a thread that will not end in time is left running as it is.
 void prepareInputRecorder (InputRecorder& recorder, double rate)
 {
     if (recorder.isRecordingTake ())
         return;
-    recorder.prepare (rate, 1);
-    if (rate <= 0.0 || std::abs (rate - recorder.getLastRunRate ()) < 1.0)
+    const bool wasRunning = recorder.isRunning ();
+    const double previousRate = recorder.getSampleRate ();
+    recorder.prepare (rate, true);
+    if (! wasRunning || ! (rate > 0.0) || std::abs (rate - previousRate) < 1.0)
         return;
-    if (! recorder.isWorkerRunning ())
-        recorder.rememberRunRate (rate);
-    else if (recorder.stopWorker (500))
-        recorder.prepare (rate, 1);
+    const bool analyse = recorder.isAnalysing ();
+    if (! recorder.stopAnalysisThread (500))
+        return;
+    recorder.clearRunning ();
+    recorder.prepare (rate, analyse);
 }
 } // namespace
 

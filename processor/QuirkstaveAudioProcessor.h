@@ -491,7 +491,16 @@ public:
     /** Starts a revision of the given kind ("save", "saveas", "autosave"): the next documents carry
         its identity until commitRevision promotes it (success) or drops it. Any thread. */
     void beginRevision (const juce::String& kind);
+    /** A written save or Save As also makes the notes count as saved; an autosave moves the chain
+        on but leaves the saved mark where the last save put it, since the sketch's own file is as
+        stale as before. Message thread. */
     void commitRevision (bool succeeded);
+    /** The file the sketch was last saved to or opened from; empty for a new sketch. Any thread. */
+    juce::String getSketchPath () const;
+    void setSketchPath (const juce::String& fullPath); // message thread
+    juce::String getInstanceName () const;             // any thread
+    /** The main sequence's version at the last committed save or full open. Message thread. */
+    std::uint64_t getSavedNotesVersion () const noexcept { return savedNotesVersion; }
     /** Opens a document taking only the chosen parts (the Open Sketch dialog's choice). Message thread. */
     void loadSketchPartial (const void* data, int sizeInBytes, bool includeNotes, bool includeSynth, bool addToRoll,
                             bool keepLook);
@@ -764,6 +773,9 @@ private:
     void uiScaleStartUp ();
     void notifyMappingChanged (MappableParameter& parameter); // message thread
     void silence (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept;
+    /** A block's first step once it is counted in flight: false, with the buffers emptied, while
+        the processor is being torn down; else it notes the block's thread. Audio thread. */
+    bool enterBlock (juce::AudioBuffer<float>& audio, juce::MidiBuffer& midi) noexcept;
     void addSoundOff (juce::MidiBuffer& target, int sample) noexcept;
     void sendToOutputs (juce::MidiBuffer& hostMidi, const juce::MidiBuffer& out, const juce::MidiBuffer& incoming,
                         int numSamples = -1);

@@ -12,6 +12,11 @@
 #include <map>
 #include <optional>
 
+namespace juce
+{
+class MidiMessage;
+}
+
 namespace quirkstave
 {
 

@@ -5,37 +5,6 @@
 namespace quirkstave
 {
 
-InputRecorder::~InputRecorder ()
-{
-    if (worker != nullptr)
-        worker->stopThread (-1);
-}
-
-void InputRecorder::runWorker (std::unique_ptr<juce::Thread> thread)
-{
-    stopWorker (-1);
-    worker = std::move (thread);
-    if (worker == nullptr)
-        return;
-    lastRunRate = lastRate;
-    running = true;
-    worker->startThread ();
-}
-
-bool InputRecorder::stopWorker (int timeoutMs)
-{
-    if (worker == nullptr)
-        return true;
-    // Not Thread::stopThread: after its timeout it kills the thread, wherever it is.
-    worker->signalThreadShouldExit ();
-    worker->notify ();
-    if (! worker->waitForThreadToExit (timeoutMs))
-        return false;
-    worker.reset ();
-    running = false;
-    return true;
-}
-
 VoiceEngine::VoiceEngine ()
     : routes{{{"loud", {true}, {-1}, {0.35f}},
               {"mouth", {true}, {74}, {0.1f}},
@@ -58,24 +27,6 @@ float VoiceEngine::defaultSmoothing (const char* routeName) noexcept
         if (std::strcmp (r.name, routeName) == 0)
             return r.smoothing.load ();
     return 0.1f;
-}
-
-void InputRecorder::setFrameListener (std::function<void (const PitchTracker::Frame&)> listener)
-{
-    // Holding the lock means no call is running; the old listener dies outside it.
-    std::function<void (const PitchTracker::Frame&)> previous;
-    {
-        const std::lock_guard<std::mutex> lock (listenerLock);
-        previous.swap (frameListener);
-        frameListener = std::move (listener);
-    }
-}
-
-void InputRecorder::deliverFrame (const PitchTracker::Frame& frame)
-{
-    const std::lock_guard<std::mutex> lock (listenerLock);
-    if (frameListener)
-        frameListener (frame);
 }
 
 void VoiceEngine::releaseNote (int sampleOffset)

@@ -1,5 +1,6 @@
 #pragma once
 
+#include "voice/InputRecorder.h"
 #include "voice/bus/VoiceBus.h"
 
 #include <juce_core/juce_core.h>
@@ -15,74 +16,6 @@
 namespace quirkstave
 {
 
-namespace PitchTracker
-{
-/** One analysis frame: pitch as a fractional MIDI note (-1 none), clarity and levels. */
-struct Frame
-{
-    float pitch = -1.0f, clarity = 0.0f, rms = 0.0f, peak = 0.0f;
-};
-} // namespace PitchTracker
-
-/** Stand-in: the analysis waits for the voice engine. Voice and audio input front end: a test arms
-    it, and what the block feeds it is counted. Nothing records a take; the recorder's own worker thread runs only
-    once one is handed to it. */
-class InputRecorder
-{
-public:
-    ~InputRecorder ();
-
-    void prepare (double sampleRate, int mode) // under the processing lock
-    {
-        lastRate = sampleRate;
-        lastMode = mode;
-        ++prepareCount;
-    }
-    bool isRecordingTake () const noexcept { return recordingTake.load (); }
-    bool isAnalysisActive () const noexcept { return analysisActive.load (std::memory_order_relaxed); }
-    void markTimeline (double beat) noexcept { lastMark = beat; }
-    void processPluginInput (const float* const* channels, int numChannels, int numSamples) noexcept
-    {
-        fedSamples += numSamples;
-        ++fedBlocks;
-        lastChannels = numChannels;
-        lastFirstSample = (numChannels > 0 && numSamples > 0) ? channels[0][0] : 0.0f;
-    }
-
-    /** Starts the given thread as the recorder's worker, running at the prepared rate. */
-    void runWorker (std::unique_ptr<juce::Thread> thread);
-    bool isWorkerRunning () const noexcept { return worker != nullptr && worker->isThreadRunning (); }
-    /** Asks the worker to end and waits up to timeoutMs; once it has ended it is deleted and the
-        running flag cleared. A worker that does not end in time is kept, still asked to end, and
-        false is returned: deleting it would wait without limit, killing it could leave its locks
-        held. timeoutMs -1 waits as long as it takes. */
-    bool stopWorker (int timeoutMs);
-    double getLastRunRate () const noexcept { return lastRunRate; }
-
-    /** Swaps the frame listener (empty: none). Returns only once no call of the previous listener
-        is running, so that whatever it captured may be destroyed right after. Message thread. */
-    void setFrameListener (std::function<void (const PitchTracker::Frame&)> listener);
-    /** Hands one frame to the listener. Analysis thread. */
-    void deliverFrame (const PitchTracker::Frame& frame);
-    void rememberRunRate (double rate) noexcept { lastRunRate = rate; }
-
-    std::atomic<bool> analysisActive{false}, recordingTake{false};
-    std::atomic<bool> running{false}; // the worker is running the recorder
-    double lastRate = 0.0;
-    int lastMode = 0;
-    int prepareCount = 0;
-    double lastMark = 0.0;
-    std::atomic<juce::int64> fedSamples{0};
-    std::atomic<int> fedBlocks{0}, lastChannels{0};
-    std::atomic<float> lastFirstSample{0.0f}; // tells the fed source apart
-
-private:
-    std::unique_ptr<juce::Thread> worker;
-    double lastRunRate = 0.0;
-    std::mutex listenerLock;
-    std::function<void (const PitchTracker::Frame&)> frameListener; // under listenerLock
-};
-
 /** One voice route: a voice feature driving a controller. Read by the voice thread. */
 struct VoiceRoute
 {
@@ -92,6 +25,8 @@ struct VoiceRoute
     std::atomic<float> smoothing;
 };
 
+/** Stand-in: the voice-to-MIDI engine (note state machine, routes, triggers) is not built yet;
+    this keeps the routes the state and presets read and the release the editor calls. */
 class VoiceEngine
 {
 public:
@@ -121,6 +56,7 @@ public:
     std::atomic<int> triggerShortWindow{0};
 };
 
+/** Stand-in: the voice profile (vowel and shape templates, ranges) is not built yet; only its name. */
 struct VoiceProfile
 {
     juce::String name{"Default"};

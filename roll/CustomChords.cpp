@@ -1,3 +1,4 @@
+#include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 
 #include "settings/SafeJson.h"
@@ -11,6 +12,7 @@ namespace quirkstave
 
 void PianoRollEditor::loadCustomChords ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto file = settingsFolder ().getChildFile ("custom_chords.json");
     // A chord file is a few kilobytes; anything far larger is not one, and is not read whole.
     juce::var parsed;

@@ -1,3 +1,4 @@
+#include "model/ThreadContract.h"
 #include "roll/RollNoteDesign.h"
 
 #include "roll/PianoRollEditor.h"
@@ -42,6 +43,7 @@ bool sameLook (const NoteData& source, float lineW, bool hasPointColour, juce::u
 
 void RollNoteDesign::setDesignSource (int noteId)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     designSourceId = noteId;
     designSourceSequence = noteId >= 0 ? &roll.getSequence () : nullptr;
     designSourceStamp = roll.getSequence ().getClearCount ();
@@ -52,6 +54,7 @@ void RollNoteDesign::setDesignSource (int noteId)
 
 void RollNoteDesign::applyCurrentDesignToNote (int noteId)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! currentNoteDesign.inUse)
         return;
     if (! designBatchActive)
@@ -66,6 +69,7 @@ void RollNoteDesign::applyCurrentDesignToNote (int noteId)
 
 void RollNoteDesign::applyCurrentDesignToNotes (const std::set<int>& noteIds)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (noteIds.empty ())
         return;
     roll.getSequence ().pushUndoSnapshot ();
@@ -80,6 +84,7 @@ void RollNoteDesign::applyCurrentDesignToNotes (const std::set<int>& noteIds)
 
 void RollNoteDesign::copySourceDesignToNote (int noteId)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     applyCurrentDesignToNote (noteId);
     if (designSourceId < 0 || designSourceId == noteId)
         return;
@@ -142,6 +147,7 @@ void RollNoteDesign::copySourceDesignToNote (int noteId)
 
 void RollNoteDesign::applyRowColourToNote (int noteId, int noteNumber)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto found = roll.getNaming ().rowInfo.find (noteNumber);
     if (found == roll.getNaming ().rowInfo.end () || ! found->second.autoColour)
         return;
@@ -157,6 +163,7 @@ void RollNoteDesign::applyRowColourToNote (int noteId, int noteNumber)
 
 void RollNoteDesign::applyExpressionDefaults (int noteId)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto& d = expressionDefaults;
     const bool manual = d.mode == 1;
     const double values[3] = {manual ? d.manualPressure : d.lastPressure, manual ? d.manualSlide : d.lastSlide,
@@ -178,6 +185,7 @@ void RollNoteDesign::applyExpressionDefaults (int noteId)
 
 void RollNoteDesign::openHexColourEntry (juce::Rectangle<int> bounds)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (hexColourEntry == nullptr)
     {
         hexColourEntry = std::make_unique<juce::TextEditor> ("designHex");
@@ -189,6 +197,7 @@ void RollNoteDesign::openHexColourEntry (juce::Rectangle<int> bounds)
 
 void RollNoteDesign::closeHexColourEntry (bool apply)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (hexColourEntry == nullptr)
         return;
     if (apply)
@@ -208,6 +217,7 @@ void RollNoteDesign::closeHexColourEntry (bool apply)
 
 void RollNoteDesign::applyPickedThemeColour (juce::Colour colour)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     themeColours.applyPickedColour (colour);
     if (themeColours.target == 6)
         roll.rollView.playheadColour = colour.getARGB ();
@@ -277,6 +287,7 @@ void RollNoteDesign::applyThemeDesignToNotes (juce::uint32 oldColourB, juce::uin
 
 void RollNoteDesign::sourceCopied (const NoteData& note)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (designSourceId >= 0 && note.id == designSourceId && designSourceSequence == &roll.getSequence ())
     {
         designSourceSnapshot = note;

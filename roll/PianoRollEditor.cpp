@@ -1,6 +1,7 @@
 #include "roll/PianoRollEditor.h"
 #include "appearance/SavedThemes.h"
 #include "appearance/Theme.h"
+#include "model/ThreadContract.h"
 #include "roll/TimelineLength.h"
 #include "roll/paint/TextRaster.h"
 #include "settings/AppSettings.h"
@@ -53,6 +54,7 @@ PianoRollEditor::~PianoRollEditor ()
 
 void PianoRollEditor::setScale (const Scale& s)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     scaleView = s;
     naming.grid.scaleHighlight = s.highlight;
     naming.grid.scaleRoot = juce::jlimit (0, 11, s.root);
@@ -63,6 +65,7 @@ void PianoRollEditor::setScale (const Scale& s)
 
 void PianoRollEditor::setHost (RollHost* h) noexcept
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     host = h;
     if (host == nullptr)
     {
@@ -82,6 +85,7 @@ void PianoRollEditor::setHost (RollHost* h) noexcept
 
 void PianoRollEditor::showSequence (NoteSequence& s, double timeOffsetBeats)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (&s == sequence && timeOffsetBeats == timeOffset)
         return;
     cancelFreeTransform ();
@@ -111,6 +115,7 @@ void PianoRollEditor::showSequence (NoteSequence& s, double timeOffsetBeats)
 
 void PianoRollEditor::resized ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     geometry.width = getWidth ();
     geometry.height = getHeight ();
     for (auto* child : getChildren ())
@@ -137,6 +142,7 @@ void PianoRollEditor::resized ()
 
 void PianoRollEditor::syncFromModel ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto version = (std::int64_t) sequence->getVersion ();
     if (version == syncedVersion)
     {
@@ -176,6 +182,7 @@ void PianoRollEditor::syncFromModel ()
 
 void PianoRollEditor::syncLanesFromModel ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto version = sequence->getCCLanesVersion ();
     if (lanesSynced && version == syncedLanesVersion)
         return;
@@ -193,6 +200,7 @@ void clampHandleHeights (AutomationPoint& point) noexcept
 
 void PianoRollEditor::setView (float scrollX, float scrollY, float zoomX, float zoomY)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto finiteOr = [] (float v, float fallback) { return std::isfinite (v) ? v : fallback; };
     geometry.zoomX = juce::jlimit (1.0f, (float) juce::jmax (geometry.timelineBeats, 128), finiteOr (zoomX, 2.0f));
     geometry.zoomY = juce::jlimit (RollGeometry::minZoomY, RollGeometry::maxZoomY, finiteOr (zoomY, 5.12f));
@@ -218,51 +226,21 @@ void applyPerThemeOpacity (PianoRollEditor& roll)
 }
 
 //============================================================================== drops, dialogs, pictures
-bool PianoRollEditor::isInterestedInFileDrag (const juce::StringArray& files)
+double PianoRollEditor::snapDropBeatToGrid (double beat) const
 {
-    if (designPanel.open)
-        return PlayheadPicture::firstPictureFile (files) != juce::File ();
-    for (const auto& path : files)
-        if (juce::File::isAbsolutePath (path) && BackgroundImagePanel::isPictureFile (juce::File (path)))
-            return true;
-    return false;
-}
-
-void PianoRollEditor::fileDragEnter (const juce::StringArray&, int, int)
-{
-    fileDragOver = true;
-}
-
-void PianoRollEditor::fileDragMove (const juce::StringArray&, int, int) {}
-
-void PianoRollEditor::fileDragExit (const juce::StringArray&)
-{
-    fileDragOver = false;
-}
-
-void PianoRollEditor::filesDropped (const juce::StringArray& files, int x, int y)
-{
-    fileDragOver = false;
-    if (designPanel.open)
-    {
-        const auto picture = PlayheadPicture::firstPictureFile (files);
-        if (designPanel.areas.bounds.contains ((float) x, (float) y) && picture != juce::File ())
-        {
-            playheadPicture.load (picture);
-            repaint ();
-        }
-        return;
-    }
-    for (const auto& path : files)
-        if (juce::File::isAbsolutePath (path) && BackgroundImagePanel::isPictureFile (juce::File (path)))
-        {
-            imagePanel.loadPicture (juce::File (path), {(float) x, (float) y});
-            return;
-        }
+    // Stand-in: the grid's snapping and the groove warp wait for the roll's grid settings; until
+    // then a drop snaps to sixteenths (thirds of them with triplets, 1.5 times with dotted).
+    double step = 0.25;
+    if (gridView.triplet)
+        step *= 2.0 / 3.0;
+    else if (gridView.dotted)
+        step *= 1.5;
+    return std::round (beat / step) * step;
 }
 
 void PianoRollEditor::choosePlayheadImage ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     juce::Component::SafePointer<PianoRollEditor> alive (this);
     auto take = [alive] (const juce::File& file)
     {
@@ -284,16 +262,15 @@ void PianoRollEditor::choosePlayheadImage ()
 
 void PianoRollEditor::mouseDown (const juce::MouseEvent& e)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseDown");
-    if (designPanel.press (e.position, e.mods) || noteDesignPanel.press (e.position, e.mods)
-        || imagePanel.press (e.position))
-        return;
     gestures.beginPress (e.position, e.mods);
-    gestures.pressStandIn (e);
+    clicks.handleMouseDown (e);
 }
 
 void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseDrag");
     if (designPanel.open)
     {
@@ -301,11 +278,15 @@ void PianoRollEditor::mouseDrag (const juce::MouseEvent& e)
         return;
     }
     if (! noteDesignPanel.drag (e.position, e.mods) && ! imagePanel.drag (e.position))
+    {
+        clicks.handleMouseDrag (e);
         gestures.drag (e);
+    }
 }
 
 void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: mouseUp");
     if (designPanel.open)
     {
@@ -316,6 +297,9 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
     imagePanel.release ();
     juce::Component::SafePointer<PianoRollEditor> alive (this);
     const bool refresh = e.mods.isRightButtonDown () || gestures.releaseRefreshesHover ();
+    clicks.handleMouseUp (e);
+    if (alive == nullptr)
+        return;
     gestures.release (e);
     if (alive != nullptr && refresh && ! juce::Desktop::getInstance ().getMainMouseSource ().isDragging ()
         && getLocalBounds ().toFloat ().contains (e.position))
@@ -339,6 +323,7 @@ void PianoRollEditor::mouseExit (const juce::MouseEvent&)
 
 bool PianoRollEditor::keyPressed (const juce::KeyPress& key)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     return designPanel.key (key) || noteDesignPanel.key (key);
 }
 

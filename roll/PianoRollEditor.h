@@ -11,6 +11,8 @@
 #include "roll/GamepadInput.h"
 #include "roll/PlayheadHandOver.h"
 #include "roll/ProfileScope.h"
+#include "roll/RollFileDrops.h"
+#include "roll/RollHeldPresses.h"
 #include "roll/RollIconArt.h"
 #include "roll/RollNoteDesign.h"
 #include "roll/RollPanels.h"
@@ -24,6 +26,7 @@
 #include "roll/design/NoteDesignPanel.h"
 #include "roll/paint/PitchRows.h"
 #include "roll/paint/RollPainter.h"
+#include "roll/pointer/RollClicks.h"
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollMenus.h"
 #include "tools/equation/EquationGen.h"
@@ -82,6 +85,7 @@ public:
     //==================================================================== the controllers
     RollGestures gestures{*this};
     RollMenus menus{*this};
+    RollClicks clicks{*this};
     RollTick tick{*this};
     RollToolWindows toolWindows{*this};
     RollPanels panels{*this};
@@ -151,7 +155,7 @@ public:
     void updateToolHint () { gestures.updateToolHint (); }
     void postNoteMenuLongPress () { menus.postNoteMenuLongPress (); }
     void showNoteContextMenu () { menus.showNoteContextMenu (); }
-    bool hasOpenOverlay () const noexcept { return menus.anyOverlayOpen (); }
+    bool anyOverlayOpen () const noexcept { return menus.anyOverlayOpen (); }
 
     //==================================================================== pointer queries
     /** What lies under the pointer in the roll's copy of the notes (see RollHitTests.h). */
@@ -193,10 +197,16 @@ public:
     FoldReleaseWatcher foldReleaseWatcher{*this};
 
     //==================================================================== file drops
-    /** Stand-in: file drops wait for sketch and MIDI files from the editor. The roll takes only
-        pictures: one dropped on the open Design panel is the playhead picture, any other PNG, JPEG
-        or GIF goes behind the notes. */
-    bool isInterestedInFileDrag (const juce::StringArray& files) override;
+    /** Dragged and dropped files: sketches, notes, pictures and audio (roll/RollFileDrops.h). */
+    RollFileDrops fileDrops{*this};
+    bool isInterestedInFileDrag (const juce::StringArray& files) override { return fileDrops.isInterested (files); }
+    /** The beat snapped to the roll's grid, through the groove when one is active. */
+    double snapDropBeatToGrid (double beat) const;
+    /** Stand-in: the Scan Audio dialog waits for the scan layers; the roll keeps the files asked for. */
+    void openScanDialogForFile (const juce::File& file) { scanDialogRequests.add (file.getFullPathName ()); }
+    juce::StringArray scanDialogRequests;
+    /** Every press goes through the click chain (clicks); drags and releases carry on what it
+        armed, or the open Design panel's, the Note Design card's or the IMAGE panel's control. */
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
@@ -217,11 +227,10 @@ public:
     /** Set by every wheel zoom, cleared by the next plain wheel turn that is no momentum. */
     bool wheelZoomed = false;
     bool keyPressed (const juce::KeyPress& key) override;
-    void fileDragEnter (const juce::StringArray& files, int x, int y) override;
-    void fileDragMove (const juce::StringArray& files, int x, int y) override;
-    void fileDragExit (const juce::StringArray& files) override;
-    void filesDropped (const juce::StringArray& files, int x, int y) override;
-    bool fileDragOver = false;
+    void fileDragEnter (const juce::StringArray& files, int x, int y) override { fileDrops.dragEnter (files, x, y); }
+    void fileDragMove (const juce::StringArray&, int x, int y) override { fileDrops.dragMove (x, y); }
+    void fileDragExit (const juce::StringArray&) override { fileDrops.dragExit (); }
+    void filesDropped (const juce::StringArray& files, int x, int y) override { fileDrops.drop (files, x, y); }
 
     //==================================================================== notices and toasts
     /** The centred notice card; hold > 0 keeps it opaque for 60 x hold editor ticks and gives it
@@ -233,6 +242,10 @@ public:
     void showStoppedDawNotice ();
     /** One step of the notice's life, called once per main-editor tick. */
     void ageNotice ();
+    /** The held presses the editor's tick finishes after the notice (roll/RollHeldPresses.h). */
+    RollHeldPresses heldPresses{*this};
+    void cancelStuckSegmentPress () { heldPresses.cancelStuckSegmentPress (); }
+    void openHeldContextMenus () { heldPresses.openHeldContextMenus (); }
     /** A click at a roll position: true (and the notice hidden) when it hit the close box. */
     bool handleNoticeClick (juce::Point<float> position);
     bool isNoticeVisible () const noexcept { return rollView.notice.visible; }

@@ -1,4 +1,5 @@
 #include "roll/PlayheadHandOver.h"
+#include "model/ThreadContract.h"
 
 #include "roll/PianoRollEditor.h"
 
@@ -12,6 +13,7 @@ PlayheadHandOver::~PlayheadHandOver ()
 
 void PlayheadHandOver::beforeFrame (bool ownFrame)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (handOverPending)
     {
         startOverlayHandOver ();
@@ -53,6 +55,7 @@ void PlayheadHandOver::OverlayHandOver::timerCallback ()
 
 void PlayheadHandOver::startOverlayHandOver ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (pendingOccluders.empty ())
         return;
     overlayHandOver.watched.clear ();
@@ -67,6 +70,7 @@ void PlayheadHandOver::startOverlayHandOver ()
 
 void PlayheadHandOver::releasePendingOccluders ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     for (const auto& c : pendingOccluders)
         if (auto* component = c.getComponent ())
             if (component->getAlpha () < 1.0f)
@@ -76,6 +80,7 @@ void PlayheadHandOver::releasePendingOccluders ()
 
 void PlayheadHandOver::rebuildPlayheadOccluders ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     playheadOccluders.clear ();
     const auto strip = roll.playheadStripArea ().toNearestIntEdges ();
     for (auto* child : roll.getChildren ())

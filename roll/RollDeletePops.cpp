@@ -1,3 +1,4 @@
+#include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/paint/DeletePopBudget.h"
 #include "settings/AppSettings.h"
@@ -7,6 +8,7 @@ namespace quirkstave
 
 void PianoRollEditor::spawnDeletePop (const std::vector<int>& noteIds)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "input: delete pop spawn");
     if (! AppSettings::instance ().deleteAnimation || noteIds.empty () || noteIds.size () > (size_t) deletePopMaxIds)
         return;
@@ -30,6 +32,7 @@ void PianoRollEditor::spawnDeletePop (const std::vector<int>& noteIds)
 
 void PianoRollEditor::clearDeletePops ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     for (const auto& pop : rollView.deletePops)
         repaint (pop.lastRect);
     rollView.deletePops.clear ();
@@ -37,6 +40,7 @@ void PianoRollEditor::clearDeletePops ()
 
 void PianoRollEditor::stepDeletePops ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const ProfileScope scope (*this, "timer: delete pop");
     auto& pops = rollView.deletePops;
     if (pops.empty ())

@@ -1,3 +1,4 @@
+#include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/ScreenPixel.h"
 #include "ui/DeferredRemoval.h"
@@ -7,6 +8,7 @@ namespace quirkstave
 
 void RollNoteDesign::startEyedropper (bool on)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     eyedropperActive = on;
     if (! on)
     {

@@ -1,3 +1,4 @@
+#include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/paint/RollFonts.h"
 #include "settings/AppSettings.h"
@@ -38,6 +39,7 @@ int PianoRollEditor::playheadHalfWidth () const noexcept
 
 void PianoRollEditor::repaintPlayhead ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const int hw = playheadHalfWidth ();
     const int x = (int) geometry.beatToX (displayedPlayheadBeat ());
     repaint (x - hw, 0, 2 * hw, getHeight ());
@@ -59,6 +61,7 @@ ProfileScope::~ProfileScope ()
 //==============================================================================
 void PianoRollEditor::childBoundsChanged (juce::Component* child)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (child == nullptr || insideChildBoundsChanged)
         return;
     if (! toolWindows.isFloating (child))
@@ -77,11 +80,13 @@ void PianoRollEditor::childBoundsChanged (juce::Component* child)
 
 void PianoRollEditor::spawnDeletePopForIds (const std::set<int>& noteIds)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     spawnDeletePop (std::vector<int> (noteIds.begin (), noteIds.end ()));
 }
 
 void PianoRollEditor::updateKeysWidth ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // The row table of the naming follows the settings the sketch stores.
     naming.rowInfo.clear ();
     for (const auto& [n, setting] : customNoteSettings)

@@ -1,3 +1,4 @@
+#include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 
 namespace quirkstave
@@ -5,6 +6,7 @@ namespace quirkstave
 
 void PianoRollEditor::showNotice (const juce::String& title, const juce::String& detail, float hold)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     rollView.notice.title = title;
     rollView.notice.detail = detail;
     rollView.notice.visible = true;
@@ -27,27 +29,32 @@ void PianoRollEditor::setFixedNotice (const char* title, const char* detail)
 
 void PianoRollEditor::showStuckNotesNotice ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     setFixedNotice ("Stuck notes detected", "Press ESC to kill all notes");
 }
 
 void PianoRollEditor::showPolyphonyNotice ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     setFixedNotice ("Max polyphony reached (15 voices)",
                     "Some notes may be cut off -- reduce overlapping notes at the playhead");
 }
 
 void PianoRollEditor::showOutputDisabledNotice ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     setFixedNotice ("Output is disabled", "Click AUTO or TRIGGER to turn it back on");
 }
 
 void PianoRollEditor::showStoppedDawNotice ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     setFixedNotice ("Stopped your DAW", "Space is set to PLUGIN - press Space again to play Quirkstave");
 }
 
 void PianoRollEditor::ageNotice ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! rollView.notice.visible)
         return;
     if (rollView.notice.life <= 1.0f)
@@ -64,6 +71,7 @@ void PianoRollEditor::ageNotice ()
 
 bool PianoRollEditor::handleNoticeClick (juce::Point<float> position)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto closeBox = painter.painted.noticeClose;
     if (! rollView.notice.visible || closeBox.isEmpty () || ! closeBox.contains (position))
         return false;
@@ -76,6 +84,7 @@ bool PianoRollEditor::handleNoticeClick (juce::Point<float> position)
 
 void PianoRollEditor::showToast (const juce::String& text, int milliseconds)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     toastText = text;
     toastExpiry = juce::Time::getMillisecondCounter () + (juce::uint32) juce::jmax (0, milliseconds);
     repaint ();
@@ -83,6 +92,7 @@ void PianoRollEditor::showToast (const juce::String& text, int milliseconds)
 
 juce::String PianoRollEditor::currentToast ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (toastText.isEmpty ())
         return {};
     // Wrap-safe: the counter difference read as signed.

@@ -1,4 +1,5 @@
 #include "appearance/Theme.h"
+#include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/TimelineLength.h"
 #include "settings/AppSettings.h"
@@ -15,6 +16,7 @@ bool PianoRollEditor::timingOn () const noexcept
 
 juce::StringArray PianoRollEditor::runPaintProbe (int x, int y)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     profile.probe.lines.clear ();
     profile.probe.lastColour = 0;
     juce::Image image (juce::Image::ARGB, juce::jmax (1, getWidth ()), juce::jmax (1, getHeight ()), true,
@@ -38,6 +40,7 @@ juce::StringArray PianoRollEditor::runPaintProbe (int x, int y)
 
 void PianoRollEditor::paint (juce::Graphics& g)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     dropStaleHoverPoint ();
     if (! paintingBenchSnapshot)
         painter.clearPaintedAreas ();

@@ -1,4 +1,5 @@
 #include "roll/RollPanels.h"
+#include "model/ThreadContract.h"
 
 #include "roll/PianoRollEditor.h"
 
@@ -13,12 +14,14 @@ bool RollPanels::linkPanelShown () const
 
 void RollPanels::showMpeRecordModal ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     mpeRecordModalOpen = true;
     roll.repaint ();
 }
 
 void RollPanels::clearClosedPanelAreas ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! statesPanelOpen || helpBarOpen)
     {
         statesPanelHitRects = {};

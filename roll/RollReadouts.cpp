@@ -1,3 +1,4 @@
+#include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 
 #include "model/NoteSequenceEdit.h"
@@ -13,6 +14,7 @@ namespace quirkstave
 //============================================================================== readouts
 juce::String PianoRollEditor::soundingChordText ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (host == nullptr || host->playbackMode () == PlaybackMode::trigger)
         return {};
 
@@ -45,6 +47,7 @@ juce::String PianoRollEditor::soundingChordText ()
 
 juce::String PianoRollEditor::playheadKeyText ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! rollView.isPlaying.load ())
         return {};
     setNamingKeySpelling (&naming.noteNaming ());
@@ -53,6 +56,7 @@ juce::String PianoRollEditor::playheadKeyText ()
 
 std::vector<PianoRollEditor::SoundingPitch> PianoRollEditor::soundingPitchesAtPlayhead () const
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     std::vector<SoundingPitch> out;
     const double p = rollView.playheadBeat.load ();
     if (rollView.isPlaying.load ())
@@ -82,6 +86,7 @@ std::vector<PianoRollEditor::SoundingPitch> PianoRollEditor::soundingPitchesAtPl
 
 void PianoRollEditor::handleGamepad (const GamepadState& state, const ButtonEdges& edges)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     lastGamepadState = state;
     lastGamepadEdges = edges;
     ++gamepadPolls;
@@ -90,6 +95,7 @@ void PianoRollEditor::handleGamepad (const GamepadState& state, const ButtonEdge
 //============================================================================== lanes
 void PianoRollEditor::showParameterLane (int parameterIndex, const juce::String& name)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     lanes = sequence->getCCLanesCopy ();
     const int cc = CCAutomationLane::firstParameter - parameterIndex;
     int laneId = -1;
@@ -144,6 +150,7 @@ double PianoRollEditor::timelineContentBeats () const
 
 int PianoRollEditor::timelineViewBeats ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     TimelineInputs in;
     in.contentBeats = timelineContentBeats ();
     in.numerator = timeSigNumerator;
@@ -157,6 +164,7 @@ int PianoRollEditor::timelineViewBeats ()
 
 juce::String PianoRollEditor::modalBlockReason () const
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     ModalBlockState state;
     state.freeTransformPending = toolWindows.freeTransformPending;
     state.lfoGeneratorOpen = toolWindows.lfoDialog != nullptr && toolWindows.lfoDialog->isVisible ();

@@ -1,4 +1,5 @@
 #include "roll/RollRowCard.h"
+#include "model/ThreadContract.h"
 
 #include "roll/PianoRollEditor.h"
 
@@ -12,6 +13,7 @@ RollRowCard::~RollRowCard () = default;
 
 void RollRowCard::open (int n, float y)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     close ();
 
     const auto found = roll.getNaming ().rowInfo.find (n);
@@ -46,6 +48,7 @@ void RollRowCard::open (int n, float y)
 
 void RollRowCard::close ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (dialog == nullptr)
         return;
     roll.removeChildComponent (dialog.get ());
@@ -55,6 +58,7 @@ void RollRowCard::close ()
 
 void RollRowCard::apply (int n, const CustomNoteSettingsDialog::Result& r)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (r.cleared || (! r.autoColour && r.name.isEmpty ()))
         roll.customNoteSettings.erase (n);
     else
@@ -95,6 +99,7 @@ void RollRowCard::apply (int n, const CustomNoteSettingsDialog::Result& r)
 
 void RollRowCard::resize (bool colourShown)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto* card = dialog.get ();
     if (dialog == nullptr)
         return;

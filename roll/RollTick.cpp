@@ -1,4 +1,5 @@
 #include "roll/RollTick.h"
+#include "model/ThreadContract.h"
 
 #include "roll/PianoRollEditor.h"
 
@@ -12,6 +13,7 @@ namespace quirkstave
 
 bool RollTick::step ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto nowMsCounter = msCounter ();
     auto& geometry = roll.geometry;
     auto* const host = roll.host;
@@ -134,6 +136,7 @@ bool RollTick::step ()
     }
 
     gestures.completeHolds (nowMsCounter);
+    roll.clicks.completeTimedPresses (nowMsCounter);
 
     // Keys of the MIDI input: the keys column is repainted when they change.
     if (host != nullptr)
@@ -149,12 +152,13 @@ bool RollTick::step ()
 
     // Idle: nothing moves, so the tick stops until something starts it again.
     return roll.rollView.isPlaying.load () || heldInputNotes[0] != 0 || heldInputNotes[1] != 0
-           || gestures.holdPending () || linkMessageAlpha > 0.0f || ! roll.bottomPanelSettled ()
-           || roll.toolWindows.isExpressionPanelVisible () || headerTipWaiting;
+           || gestures.holdPending () || roll.clicks.timedPressPending () || linkMessageAlpha > 0.0f
+           || ! roll.bottomPanelSettled () || roll.toolWindows.isExpressionPanelVisible () || headerTipWaiting;
 }
 
 void PianoRollEditor::timerCallback ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     ProfileScope scope (*this, "timer: roll");
     if (! tick.step ())
     {
@@ -165,6 +169,7 @@ void PianoRollEditor::timerCallback ()
 
 void PianoRollEditor::restartTick ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! isTimerRunning ())
         startTimer (RollTick::intervalMs);
 }

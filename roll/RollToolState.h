@@ -2,6 +2,7 @@
 
 #include "appearance/PictureSlot.h"
 #include "model/NoteData.h"
+#include "roll/GifFrames.h"
 #include "tools/equation/EquationGen.h"
 #include "tools/timing/Groove.h"
 
@@ -62,6 +63,11 @@ struct RollToolState
     DetuneToolState detune;
     /** The picture behind the notes (the IMAGE panel's). */
     PictureSlot backgroundPicture;
+    /** The frames of an animated GIF dropped as the picture behind the notes, and when its clock
+        started (ms); empty for a still. Stand-in: their playback waits for the roll's picture
+        animation; the first frame is shown. */
+    GifFrameList backgroundFrames;
+    double backgroundFramesStartMs = 0.0;
 };
 
 } // namespace quirkstave

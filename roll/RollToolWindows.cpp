@@ -1,4 +1,5 @@
 #include "roll/RollToolWindows.h"
+#include "model/ThreadContract.h"
 
 #include "roll/PianoRollEditor.h"
 
@@ -9,6 +10,7 @@ RollToolWindows::~RollToolWindows () = default;
 
 void RollToolWindows::closeToolDialog (std::unique_ptr<juce::Component>& dialog)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (dialog == nullptr)
         return;
     roll.removeChildComponent (dialog.get ());
@@ -18,6 +20,7 @@ void RollToolWindows::closeToolDialog (std::unique_ptr<juce::Component>& dialog)
 
 void RollToolWindows::closeExpressionPanel ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     expressionPanelDirty = false;
     if (expressionPanel != nullptr)
         expressionPanel->setVisible (false);
@@ -26,6 +29,7 @@ void RollToolWindows::closeExpressionPanel ()
 
 void RollToolWindows::closeExtensionUi ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (extState != nullptr && extState->toolPanel != nullptr)
     {
         roll.removeChildComponent (extState->toolPanel.get ());
@@ -36,6 +40,7 @@ void RollToolWindows::closeExtensionUi ()
 
 void RollToolWindows::closeFloatingTools ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     // Every tool window closes without applying, Join Settings and the Expression panel too.
     for (auto* dialog :
          {&lfoDialog, &rampDialog, &joinSettingsDialog, &scaleHighlightDialog, &strumDialog, &keyboardMidiDialog,

@@ -14,6 +14,8 @@ packages=(
     clang-14 libclang-rt-14-dev
     # Independent references the tests compare against.
     midicsv sox flac fluidsynth timgm6mb-soundfont python3-numpy python3-soundfile python3-shapely strace
+    # Scala scales and keyboard maps of other programs (data only).
+    yoshimi-data
     # Picture fixtures, reading text off snapshots, and driving real windows.
     imagemagick tesseract-ocr xdotool
 )
@@ -37,3 +39,16 @@ if ((${#missing[@]} > 0)); then
 fi
 
 "$(dirname "${BASH_SOURCE[0]}")/fetch-fonts.sh"
+
+# fmit's Scala scales serve the tests as they are shipped; the program itself is not installed.
+fixtures="$(cd "$(dirname "${BASH_SOURCE[0]}")/.." && pwd)/.fixtures"
+if [[ ! -d "$fixtures/fmit/usr/share/fmit/scales" ]]; then
+    download=$(mktemp -d)
+    if (cd "$download" && apt-get download fmit > /dev/null 2>&1); then
+        mkdir -p "$fixtures/fmit"
+        dpkg-deb -x "$download"/fmit_*.deb "$fixtures/fmit"
+    else
+        echo "Could not download fmit's scales; the tests that read them are skipped"
+    fi
+    rm -rf "$download"
+fi

@@ -63,6 +63,13 @@ public:
     void setGridOpacity (float value, const juce::String& themeName); // also stored for the theme
     void resetGrid ();
     void setLastSketchDirectory (const juce::String& path);
+    /** Stores the folder of a file (or the folder itself) the import and export choosers open in,
+        then saves. Message thread. */
+    void setLastBrowseDirectory (const juce::File& fileOrFolder);
+    /** Puts a path at the front of recentSketches (an equal entry moves there, exact case), keeps
+        at most maxRecentSketches and saves; an empty path changes nothing. Message thread. */
+    void addRecentSketch (const juce::String& path);
+    static constexpr int maxRecentSketches = 8;
     bool isUsageTelemetryEnabled () const { return usageTelemetryEnabled; }
 
     //==============================================================================================

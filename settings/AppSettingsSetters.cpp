@@ -137,6 +137,25 @@ void AppSettings::setLastSketchDirectory (const juce::String& path)
     save ();
 }
 
+void AppSettings::setLastBrowseDirectory (const juce::File& fileOrFolder)
+{
+    if (fileOrFolder == juce::File ())
+        return;
+    lastBrowseDirectory = fileOrFolder.isDirectory () ? fileOrFolder : fileOrFolder.getParentDirectory ();
+    save ();
+}
+
+void AppSettings::addRecentSketch (const juce::String& path)
+{
+    if (path.isEmpty ())
+        return;
+    recentSketches.removeString (path, false);
+    recentSketches.insert (0, path);
+    while (recentSketches.size () > maxRecentSketches)
+        recentSketches.remove (recentSketches.size () - 1);
+    save ();
+}
+
 //==================================================================================================
 int AppSettings::uiScalePercent () const
 {

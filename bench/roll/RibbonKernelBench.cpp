@@ -1,3 +1,4 @@
+#include "base/InstructionSet.h"
 #include "roll/paint/RibbonRaster.h"
 
 #include <benchmark/benchmark.h>
@@ -225,13 +226,15 @@ void writeRecordedFrameEachKernel (benchmark::State& state)
     const int strips = (int) state.range (1);
     std::vector<int> bounds;
     frame.queue.splitRows (0, frame.image.getHeight (), strips, bounds);
-    const std::pair<FillKernel, const char*> kernels[] = {{FillKernel::sse2, "sse2_ms"}, {FillKernel::avx2, "avx2_ms"}};
+    const std::pair<InstructionSet, const char*> kernels[] = {{InstructionSet::sse2, "sse2_ms"},
+                                                              {InstructionSet::avx2, "avx2_ms"}};
+    const ScopedInstructionSet restore (instructionSet ());
     double total[std::size (kernels)]{};
     for (auto _ : state)
         for (size_t k = 0; k < std::size (kernels); ++k)
-            if (fillKernelRuns (kernels[k].first))
+            if (machineRuns (kernels[k].first))
             {
-                chooseFillKernel (kernels[k].first);
+                forceInstructionSet (kernels[k].first);
                 frame.image.clear (frame.image.getBounds ());
                 const auto start = std::chrono::steady_clock::now ();
                 for (int s = 0; s < strips; ++s)
@@ -240,9 +243,8 @@ void writeRecordedFrameEachKernel (benchmark::State& state)
                 total[k] +=
                     std::chrono::duration<double, std::milli> (std::chrono::steady_clock::now () - start).count ();
             }
-    chooseWidestFillKernel ();
     for (size_t k = 0; k < std::size (kernels); ++k)
-        if (fillKernelRuns (kernels[k].first))
+        if (machineRuns (kernels[k].first))
             state.counters[kernels[k].second] = total[k] / (double) state.iterations ();
 }
 } // namespace

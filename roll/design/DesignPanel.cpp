@@ -1,4 +1,5 @@
 #include "roll/design/DesignPanel.h"
+#include "model/ThreadContract.h"
 
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
@@ -32,12 +33,14 @@ float DesignPanel::scale () const
 
 void DesignPanel::show ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     open = true;
     roll.repaint ();
 }
 
 void DesignPanel::close ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     open = false;
     saveEntryOpen = false;
     saveEntryText.clear ();
@@ -50,6 +53,7 @@ void DesignPanel::close ()
 
 void DesignPanel::selectTab (int newTab)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     newTab = juce::jlimit (0, 3, newTab);
     if (newTab == tab)
         return;
@@ -65,12 +69,14 @@ void DesignPanel::selectTab (int newTab)
 
 void DesignPanel::changed ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     roll.repaint ();
 }
 
 //==================================================================================================
 void DesignPanel::paint (juce::Graphics& g)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     areas = {};
     if (! open)
         return;
@@ -275,6 +281,7 @@ void DesignPanel::paintFooter (juce::Graphics& g, float s)
 //==================================================================================================
 bool DesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mods)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! open)
         return false;
     dragging = Drag::none;
@@ -334,6 +341,7 @@ void DesignPanel::startSlider (juce::Rectangle<float> r, juce::Point<float> p, s
 
 void DesignPanel::drag (juce::Point<float> p)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     switch (dragging)
     {
         case Drag::panel:
@@ -356,6 +364,7 @@ void DesignPanel::drag (juce::Point<float> p)
 
 void DesignPanel::release ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (savePending)
         AppSettings::instance ().save ();
     savePending = false;
@@ -366,6 +375,7 @@ void DesignPanel::release ()
 
 bool DesignPanel::wheel (float deltaY)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! open)
         return false;
     if (std::abs (deltaY) > 0.001f)

@@ -1,6 +1,7 @@
 #include "appearance/DesignHelpers.h"
 #include "appearance/SavedThemes.h"
 #include "appearance/Theme.h"
+#include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/design/DesignPanel.h"
 #include "roll/design/PanelWidgets.h"
@@ -544,6 +545,7 @@ bool DesignPanel::pressThemes (juce::Point<float> p, const juce::ModifierKeys& m
 
 bool DesignPanel::key (const juce::KeyPress& key)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! open || ! saveEntryOpen)
         return false;
     if (key == juce::KeyPress::returnKey)

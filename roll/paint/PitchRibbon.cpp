@@ -1,4 +1,5 @@
 #include "appearance/Theme.h"
+#include "base/InstructionSet.h"
 #include "model/CurveCursor.h"
 #include "roll/paint/NoteDesign.h"
 #include "roll/paint/RibbonRaster.h"
@@ -178,16 +179,6 @@ void reachOfDiscs (const RibbonScratch& s, int from, int to, float x, float& top
 }
 #endif
 
-bool widestDiscsOnThisMachine () noexcept
-{
-#if QUIRKSTAVE_WIDE_DISCS
-    __builtin_cpu_init ();
-    return __builtin_cpu_supports ("avx2");
-#else
-    return false;
-#endif
-}
-
 // Asks for a range of memory ahead of its use. The processor drops a prefetch into a page it has
 // not mapped lately, so a byte of each page the range touches is read first: the range must be
 // memory the caller may read.
@@ -281,7 +272,6 @@ void shadingBands (int mode, float D, float Ht, float Hb, float u, Band&& band)
 }
 } // namespace
 
-std::atomic<bool> RollPainter::wideEnvelopes{widestDiscsOnThisMachine ()};
 std::atomic<bool> RollPainter::discsOneByOne{false};
 std::atomic<bool> RollPainter::curveTablesRead{true};
 
@@ -1149,7 +1139,7 @@ size_t RollPainter::buildRibbonColumns (const NoteData& note, const RibbonPlan& 
     s.bottom.resize (envelopeCount);
     s.envX.resize (envelopeCount);
     const float L = juce::jmax (1.0f, juce::jmin (thick * 0.5f, W * 0.22f));
-    [[maybe_unused]] const bool wide = wideEnvelopes.load (std::memory_order_relaxed);
+    [[maybe_unused]] const bool wide = instructionSet () == InstructionSet::avx2;
     const bool oneByOne = discsOneByOne.load (std::memory_order_relaxed);
     // Where point l lies and the reach of its own column's disc, before the discs around it.
     auto startOf = [&] (size_t l, float& x, float& top, float& bottom)

@@ -1,4 +1,5 @@
 #include "roll/paint/RibbonRaster.h"
+#include "base/InstructionSet.h"
 #include "roll/paint/PixelBlend.h"
 
 #include <algorithm>
@@ -1707,7 +1708,7 @@ void fillFourColumns (const RibbonCanvas& canvas, const Span& fillSpan, const Sh
                       const RibbonRaster::Overlay* overlays, int overlayCount)
 {
 #    if QUIRKSTAVE_WIDE_FILLS
-    if (fillKernel () == FillKernel::avx2)
+    if (instructionSet () == InstructionSet::avx2)
         return fillFourWide (canvas, fillSpan, shade, coveredBy, overlays, overlayCount);
 #    endif
     fillFour<1> (canvas, fillSpan, shade, coveredBy, overlays, overlayCount);
@@ -1978,44 +1979,6 @@ void writeFill (const RibbonCanvas& canvas, const Span& span, RibbonRaster::Shad
         fillBetween (canvas, span, ColumnShade{table, tableSize - 1, {}}, nullptr, overlays, overlayCount);
 }
 } // namespace
-
-namespace
-{
-std::atomic<int> chosenKernel{-1}; // -1: the widest this processor runs
-}
-
-bool fillKernelRuns (FillKernel kernel) noexcept
-{
-#if defined(__GNUC__) && defined(__x86_64__)
-    static const bool avx2 = []
-    {
-        __builtin_cpu_init ();
-        return __builtin_cpu_supports ("avx2") != 0;
-    }();
-    return kernel == FillKernel::sse2 || (kernel == FillKernel::avx2 && avx2);
-#else
-    return kernel == FillKernel::sse2;
-#endif
-}
-
-FillKernel fillKernel () noexcept
-{
-    const int chosen = chosenKernel.load (std::memory_order_relaxed);
-    if (chosen >= 0)
-        return (FillKernel) chosen;
-    return fillKernelRuns (FillKernel::avx2) ? FillKernel::avx2 : FillKernel::sse2;
-}
-
-void chooseFillKernel (FillKernel kernel) noexcept
-{
-    if (fillKernelRuns (kernel))
-        chosenKernel.store ((int) kernel, std::memory_order_relaxed);
-}
-
-void chooseWidestFillKernel () noexcept
-{
-    chosenKernel.store (-1, std::memory_order_relaxed);
-}
 
 bool RibbonRaster::startSampling (const RibbonCanvas& canvas, const float* xs, size_t count, float dx)
 {

@@ -49,21 +49,8 @@ inline int tileOffset (float origin, int size) noexcept
     return (int) std::fmod (std::round (origin), (float) size);
 }
 
-/** The ways solid and banded fills are written four columns at a time: SSE2 a row a step, or AVX2
-    two rows a step. Each gives the same pixels to the bit. */
-enum class FillKernel
-{
-    sse2,
-    avx2
-};
-/** Whether this processor runs kernel (checked once). Any thread. */
-bool fillKernelRuns (FillKernel kernel) noexcept;
-/** The kernel the fills use: the widest this processor runs, unless one was chosen. Any thread. */
-FillKernel fillKernel () noexcept;
-/** Makes the fills use kernel (if this processor runs it), or the widest again: for tests that
-    compare the kernels. Any thread, while nothing fills. */
-void chooseFillKernel (FillKernel kernel) noexcept;
-void chooseWidestFillKernel () noexcept;
+// Solid and banded fills are written four columns at a time: with SSE2 a row a step, with AVX2
+// two rows a step, as instructionSet () says. Each gives the same pixels to the bit.
 
 /** Runs of device rows, in each device column, that notes drawn later write with opaque pixels:
     nothing an earlier note draws there can show, so its fills leave them alone. At most

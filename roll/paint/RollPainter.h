@@ -79,10 +79,6 @@ public:
     RollPainter (const RollView& view, PaintProfile& profile);
     ~RollPainter ();
 
-    /** Whether the ribbons' envelopes are built with the AVX2 code: where the processor has it,
-        unless a test turns it off to compare the SSE2 code with it (both give the same pixels).
-        Set: message thread, while nothing paints; read: the painting threads. */
-    static std::atomic<bool> wideEnvelopes;
     /** Set by a test: the envelopes' discs are taken one column at a time, the slow form the
         SSE2 and AVX2 code are checked against (the same pixels). Set: message thread, while
         nothing paints; read: the painting threads. */

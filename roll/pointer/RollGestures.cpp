@@ -1,4 +1,5 @@
 #include "roll/pointer/RollGestures.h"
+#include "model/ThreadContract.h"
 
 #include "roll/PianoRollEditor.h"
 
@@ -24,6 +25,7 @@ void linkHandles (PitchPoint& p, int side) noexcept
 
 void RollGestures::setActiveGesture (int kind)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     activeGesture = kind;
     if (is (GestureKind::boxSelect))
     {
@@ -43,6 +45,7 @@ bool RollGestures::holdPending () const noexcept
 
 void RollGestures::completeHolds (juce::uint32 nowMsCounter)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& hold = roll.rollView.hold;
     if (hold.action != HoldRing::none && ! hold.armed && nowMsCounter - hold.startMs > 399)
     {
@@ -104,6 +107,7 @@ void RollGestures::completeHolds (juce::uint32 nowMsCounter)
 
 void RollGestures::dropStaleHoverPoint ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (hoverPointNoteId < 0)
         return;
     auto& sequence = roll.getSequence ();
@@ -126,6 +130,7 @@ void RollGestures::forgetHover () noexcept
 
 void RollGestures::clearHoverTip ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (hoverTipText.isNotEmpty () || hoverTipPainted)
         roll.repaint (hoverTipPaintedBounds.expanded (4));
     hoverTipText = {};

@@ -171,8 +171,6 @@ public:
     /** A press on a handle (0..7) of the notes box: the selection scales with it. Returns the
         pitch under the pointer. */
     double beginSelectionBoxScale (int handle, juce::Point<float> position);
-    /** Arms a gesture from a press in the note area while the roll has no click dispatcher. */
-    void pressStandIn (const juce::MouseEvent& e);
     /** A press that a hold completes (see completeHolds): kind is a HoldRing action. */
     void armPressAndHold (int kind, int noteId, int pointIndex, int handleSide, juce::uint32 nowMsCounter);
 

@@ -182,7 +182,7 @@ void RollGestures::updateToolHint (juce::ModifierKeys mods, juce::Point<float> p
     juce::String title, detail;
     const auto& binding = ShortcutRegistry::instance ().modifierBinding (0);
     const bool ctrlBinding = binding.modifier == 0 || binding.modifier == 3;
-    if (! roll.hasOpenOverlay () && (roll.isMouseOver (true) || roll.assumeShowing) && ! roll.isMouseButtonDown (true)
+    if (! roll.anyOverlayOpen () && (roll.isMouseOver (true) || roll.assumeShowing) && ! roll.isMouseButtonDown (true)
         && (tool == 0 || tool == 1) && ctrlBinding && mods.isCommandDown () && ! mods.isShiftDown ()
         && ! mods.isAltDown () && roll.getGeometry ().noteArea ().contains (pointer)
         && roll.noteAt (pointer.x, pointer.y) < 0)
@@ -229,7 +229,7 @@ void RollGestures::hover (const juce::MouseEvent& e)
         modTipPoll.startTimer (33);
     updateToolHint (e.mods, pos);
 
-    if (roll.hasOpenOverlay ())
+    if (roll.anyOverlayOpen ())
         return;
     if (const auto close = roll.painter.painted.noticeClose; view.notice.visible && close.contains (pos))
         return setCursor (juce::MouseCursor::PointingHandCursor);

@@ -1,12 +1,103 @@
 #include "roll/pointer/RollMenus.h"
+#include "model/ThreadContract.h"
 
+#include "model/NoteIdRemapper.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/paint/GridRules.h"
+#include "roll/pointer/PressHits.h"
+#include "settings/AppSettings.h"
+#include "settings/ShortcutRegistry.h"
+
+#include <cmath>
 
 namespace quirkstave
 {
 
+namespace
+{
+struct Signature
+{
+    int numerator, denominator;
+};
+constexpr Signature signatures[] = {{4, 4}, {3, 4}, {2, 4}, {5, 4}, {6, 4}, {7, 4},
+                                    {3, 8}, {5, 8}, {6, 8}, {7, 8}, {9, 8}, {12, 8}};
+constexpr int signatureBaseId = 701;
+
+struct Division
+{
+    int id, edo;
+    const char* label;
+};
+constexpr Division divisions[] = {
+    {40, 12, "12-TET (Standard)"},     {41, 17, "17-EDO"}, {42, 19, "19-EDO"}, {43, 22, "22-EDO"},
+    {44, 24, "24-EDO (Quarter-tone)"}, {45, 31, "31-EDO"}, {46, 41, "41-EDO"}, {47, 53, "53-EDO"}};
+constexpr int customDivisionId = 49;
+
+// The bend range point offsets are kept within (no processor range reaches the roll yet).
+constexpr double pointOffsetRange = 48.0;
+
+juce::String keyOf (int action)
+{
+    return ShortcutRegistry::instance ().bindingKeyText (action);
+}
+
+// "K / Ctrl+K", or "K" alone when Ctrl+T is Free Transform's and K is T.
+juce::String tuneKeyText ()
+{
+    const auto key = keyOf (ShortcutAction::tune);
+    if (AppSettings::instance ().freeTransformShortcut && key == "T")
+        return key;
+    return key + " / Ctrl+" + key;
+}
+
+const char* const noteLetters[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+
+juce::String twelveNoteName (double pitch)
+{
+    const int n = (int) std::lround (pitch);
+    const int cents = (int) std::lround ((pitch - n) * 100.0);
+    auto text = juce::String (noteLetters[((n % 12) + 12) % 12]) + juce::String ((int) std::floor (n / 12.0));
+    if (cents != 0)
+        text << (cents > 0 ? " +" : " -") << std::abs (cents);
+    return text;
+}
+} // namespace
+
+RollMenus::RollMenus (PianoRollEditor& r) : roll (r) {}
+
+bool RollMenus::anyOverlayOpen () const noexcept
+{
+    const auto& panels = roll.panels;
+    return overlays.preferences || roll.designPanel.open || overlays.cameraSettings || overlays.mpeDefaults
+           || panels.mpeRecordModalOpen || panels.tuningSnapModalOpen || overlays.setPitch
+           || panels.playbackSettingsOpen || overlays.exportOverlay || overlays.stretchToBpm
+           || roll.rollView.adjustTimingOpen;
+}
+
+void RollMenus::showMenu (const juce::PopupMenu& menu, Kind kind, std::function<void (int)> onResult,
+                          juce::Rectangle<int> targetScreenArea, int minimumWidth)
+{
+    if (menuShownOverride)
+    {
+        menuShownOverride (menu, kind, std::move (onResult));
+        return;
+    }
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    auto options = juce::PopupMenu::Options ().withMinimumWidth (minimumWidth);
+    options =
+        targetScreenArea.isEmpty () ? options.withMousePosition () : options.withTargetScreenArea (targetScreenArea);
+    juce::PopupMenu shown (menu);
+    shown.showMenuAsync (options,
+                         [safe, onResult = std::move (onResult)] (int result)
+                         {
+                             if (safe != nullptr && onResult)
+                                 onResult (result);
+                         });
+}
+
 void RollMenus::postNoteMenuLongPress ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     juce::Component::SafePointer<PianoRollEditor> safe (&roll);
     juce::MessageManager::callAsync (
         [safe]
@@ -14,6 +105,828 @@ void RollMenus::postNoteMenuLongPress ()
             if (auto* r = safe.getComponent ())
                 r->menus.showNoteContextMenu ();
         });
+}
+
+std::vector<int> RollMenus::selectedIdsInOrder () const
+{
+    std::vector<int> ids;
+    for (const auto& n : roll.rollView.notes)
+        if (roll.rollView.selectedNoteIds.count (n.id) > 0)
+            ids.push_back (n.id);
+    return ids;
+}
+
+//============================================================================== ghost note menu
+juce::PopupMenu RollMenus::buildGhostNoteMenu () const
+{
+    juce::PopupMenu menu;
+    menu.addItem (1, "Unghost Note");
+    menu.addItem (2, "Delete Note");
+    return menu;
+}
+
+void RollMenus::showGhostNoteMenu (int noteId)
+{
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    showMenu (buildGhostNoteMenu (), Kind::ghostNote,
+              [safe, noteId] (int result)
+              {
+                  if (safe != nullptr)
+                      safe->menus.handleGhostNoteMenuResult (result, noteId);
+              });
+}
+
+void RollMenus::handleGhostNoteMenuResult (int result, int noteId)
+{
+    if ((result != 1 && result != 2) || presshits::findNote (roll.rollView, noteId) == nullptr)
+        return;
+    auto& sequence = roll.getSequence ();
+    auto& view = roll.rollView;
+    sequence.pushUndoSnapshot ();
+    if (result == 1)
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        if (auto* note = edit.findNoteForEdit (noteId))
+        {
+            note->ghosted = false;
+            edit.publish ();
+        }
+        view.focusedNoteId = noteId;
+        view.selectedNoteIds = {noteId};
+    }
+    else
+    {
+        roll.spawnDeletePop ({noteId});
+        {
+            NoteSequence::ScopedEdit edit (sequence);
+            if (edit.removeNotes ({noteId}) > 0)
+                edit.publish ();
+        }
+        view.selectedNoteIds.erase (noteId);
+        if (view.focusedNoteId == noteId)
+            view.focusedNoteId = -1;
+    }
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+//============================================================================== selection menu
+juce::PopupMenu RollMenus::buildSelectionMenu (int clickedNoteId) const
+{
+    const auto& view = roll.rollView;
+    const auto n = juce::String ((int) view.selectedNoteIds.size ());
+    bool anyRatio = false, anyPoints = false, anyLfo = false, anyGhost = false;
+    for (const auto& note : view.notes)
+        if (view.selectedNoteIds.count (note.id) > 0)
+        {
+            anyRatio = anyRatio || note.jik != 0;
+            anyPoints = anyPoints || ! note.PP.empty ();
+            anyLfo = anyLfo || ! note.LFO.empty () || ! note.ExprLFO.empty ();
+            anyGhost = anyGhost || note.ghosted;
+        }
+    const bool freeTransformKey = AppSettings::instance ().freeTransformShortcut;
+
+    juce::PopupMenu menu;
+    menu.addItem (14, "Copy  (Ctrl+C)");
+    menu.addItem (15, "Cut  (Ctrl+X)");
+    menu.addItem (16, "Paste  (Ctrl+V)", ! clipboard.empty ());
+    menu.addItem (1, "Delete " + n + " notes");
+    menu.addSeparator ();
+    menu.addItem (9, "Set Pitch...");
+    menu.addItem (4, "Tune " + n + " notes  (" + tuneKeyText () + ")");
+    menu.addItem (80, "Tune from...  (just ratios)");
+    if (anyRatio)
+        menu.addItem (81, "Remove Ratio Tuning");
+
+    juce::PopupMenu points;
+    points.addItem (6, "Simplify Pitch Points  (Ctrl+Q)");
+    if (laneView >= 1 && laneView <= 3)
+    {
+        static const char* const lanes[] = {"Pressure", "Slide", "Pan"};
+        points.addItem (21, juce::String ("Simplify ") + lanes[laneView - 1] + " Points  (Ctrl+Q)");
+    }
+    points.addItem (40, "Polish Take", anyPoints);
+    points.addItem (41, "Remove Pitch Points", anyPoints);
+    points.addItem (42, "Delete LFOs", anyLfo);
+    points.addItem (27, "Convert to Standard MIDI", anyPoints);
+    menu.addSubMenu ("Pitch Points", points);
+    menu.addSeparator ();
+
+    menu.addItem (13, "Strum " + n + " notes  (Ctrl+" + keyOf (ShortcutAction::strum) + ")");
+    menu.addItem (2, "Arpeggiate " + n + " notes");
+    menu.addItem (20, "Chop...  (Ctrl+" + keyOf (ShortcutAction::chop) + ")");
+    menu.addItem (3, "Join " + n + " notes  (" + keyOf (ShortcutAction::quickJoin) + ")");
+    menu.addItem (10, "Detuned Unison...  (" + keyOf (ShortcutAction::unison) + ")");
+    menu.addSeparator ();
+    menu.addItem (29, "Adjust Timing...  (Ctrl+Shift+T)");
+    menu.addItem (26, "Time-Stretch (BPM match)...");
+    menu.addItem (28, freeTransformKey ? "Free Transform...  (Ctrl+T)" : "Free Transform...");
+    menu.addItem (11, "Flip Vertical");
+    menu.addItem (12, "Flip Horizontal (Reverse)");
+    menu.addSeparator ();
+    menu.addItem (7, "Change Design (" + n + " notes)...");
+    menu.addItem (8, "Use Default Design");
+    menu.addSeparator ();
+    menu.addItem (5, (anyGhost ? "Unghost " : "Ghost ") + n + " notes");
+    // Stand-in: the solo label waits for the roll's solo handling; it names the clicked note's state.
+    const auto* clicked = presshits::findNote (view, clickedNoteId);
+    menu.addItem (70, clicked != nullptr && clicked->solo ? "Unsolo Note" : "Solo Note");
+    menu.addSeparator ();
+    menu.addItem (25, "Save as Pattern...");
+    menu.addItem (24, "Save as Chop Rhythm...");
+    return menu;
+}
+
+void RollMenus::showSelectionMenu (int clickedNoteId)
+{
+    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+    showMenu (buildSelectionMenu (clickedNoteId), Kind::selection,
+              [safe, clickedNoteId] (int result)
+              {
+                  if (safe != nullptr)
+                      safe->menus.handleNoteMenuResult (result, clickedNoteId);
+              });
+}
+
+void RollMenus::copySelection ()
+{
+    auto& sequence = roll.getSequence ();
+    const auto& view = roll.rollView;
+    clipboard.clear ();
+    clipboardPattern = &sequence;
+    const auto ids = selectedIdsInOrder ();
+    if (ids.empty ())
+        return;
+    double base = std::numeric_limits<double>::max ();
+    if (view.loopRangeOn && view.loopRangeEnd > view.loopRangeStart)
+        base = view.loopRangeStart;
+    else
+        for (const auto& n : view.notes)
+            if (view.selectedNoteIds.count (n.id) > 0)
+                base = juce::jmin (base, n.start);
+    for (const auto& n : view.notes)
+        if (view.selectedNoteIds.count (n.id) > 0)
+        {
+            auto copy = sequence.getNoteWithoutPreview (n);
+            copy.start -= base;
+            clipboard.push_back (std::move (copy));
+        }
+}
+
+void RollMenus::deleteSelection ()
+{
+    const auto ids = selectedIdsInOrder ();
+    if (ids.empty ())
+        return;
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    roll.spawnDeletePop (ids);
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        if (edit.removeNotes (std::set<int> (ids.begin (), ids.end ())) > 0)
+            edit.publish ();
+    }
+    auto& view = roll.rollView;
+    view.selectedNoteIds.clear ();
+    view.selectedPoints.clear ();
+    view.focusedNoteId = -1;
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollMenus::paste ()
+{
+    if (clipboard.empty ())
+        return;
+    auto& sequence = roll.getSequence ();
+    auto& view = roll.rollView;
+    sequence.pushUndoSnapshot ();
+    view.selectedNoteIds.clear ();
+    view.focusedNoteId = -1;
+    NoteIdRemapper remapper (sequence);
+    const double at = view.playheadBeat.load ();
+    std::vector<NoteData> added;
+    for (auto note : clipboard)
+    {
+        remapper.apply (note);
+        note.start += at;
+        added.push_back (std::move (note));
+    }
+    int first = -1;
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        for (auto& note : added)
+        {
+            const int id = edit.addNote (std::move (note));
+            view.selectedNoteIds.insert (id);
+            if (first < 0)
+                first = id;
+        }
+        edit.publish ();
+    }
+    view.focusedNoteId = first;
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollMenus::convertToStandardMidi ()
+{
+    auto& sequence = roll.getSequence ();
+    auto& view = roll.rollView;
+    std::vector<NoteData> sources;
+    for (const auto& n : view.notes)
+        if (view.selectedNoteIds.count (n.id) > 0 && ! n.PP.empty ())
+            sources.push_back (n);
+    sequence.pushUndoSnapshot ();
+    view.selectedNoteIds.clear ();
+    view.focusedNoteId = -1;
+    if (sources.empty ())
+    {
+        roll.repaint ();
+        return;
+    }
+
+    std::vector<NoteData> plain;
+    std::set<int> removed;
+    for (const auto& source : sources)
+    {
+        removed.insert (source.id);
+        const auto semitoneAt = [&] (double beat)
+        { return juce::jlimit (0, 127, (int) std::lround (source.nn + source.pitchOffsetAtBeat (beat))); };
+        // Samples every 0.05 beat from the start while before the end, and a last one just before it.
+        std::vector<std::pair<double, int>> samples;
+        const double end = source.endBeat ();
+        for (int i = 0;; ++i)
+        {
+            const double beat = source.start + 0.05 * i;
+            if (beat >= end)
+                break;
+            samples.emplace_back (beat, semitoneAt (beat));
+        }
+        samples.emplace_back (end - 0.001, semitoneAt (end - 0.001));
+
+        size_t runStart = 0;
+        for (size_t i = 1; i <= samples.size (); ++i)
+        {
+            if (i < samples.size () && samples[i].second == samples[runStart].second)
+                continue;
+            const double from = samples[runStart].first;
+            const double to = i < samples.size () ? samples[i].first : end;
+            if (to - from > 0.01)
+            {
+                NoteData note;
+                note.nn = samples[runStart].second;
+                note.start = from;
+                note.len = to - from;
+                note.vel = juce::jlimit (1, 127, source.vel);
+                note.hasCustomColours = source.hasCustomColours;
+                note.colA = source.colA, note.colB = source.colB;
+                note.desDef = source.desDef;
+                note.colStops = source.colStops;
+                note.lineW = source.lineW;
+                plain.push_back (std::move (note));
+            }
+            runStart = i;
+        }
+    }
+
+    roll.spawnDeletePop (std::vector<int> (removed.begin (), removed.end ()));
+    int first = -1;
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        edit.removeNotes (removed);
+        for (auto& note : plain)
+        {
+            const int id = edit.addNote (std::move (note));
+            view.selectedNoteIds.insert (id);
+            if (first < 0)
+                first = id;
+        }
+        edit.publish ();
+    }
+    view.focusedNoteId = first;
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+juce::String RollMenus::setPitchDefaultText () const
+{
+    const auto ids = selectedIdsInOrder ();
+    if (ids.empty ())
+        return "C5";
+    const auto* n = presshits::findNote (roll.rollView, ids.front ());
+    const double pitch = n->exactPitch () + (n->PP.empty () ? 0.0 : n->PP.front ().p);
+    return roll.getNaming ().grid.isEdoGrid () ? roll.getNaming ().edoNoteName (pitch) : twelveNoteName (pitch);
+}
+
+void RollMenus::handleNoteMenuResult (int result, int clickedNoteId)
+{
+    auto& sequence = roll.getSequence ();
+    auto& view = roll.rollView;
+    const auto ids = selectedIdsInOrder ();
+    const auto launch = [this] (const char* name) { requestLauncher (name); };
+
+    switch (result)
+    {
+        case 14:
+            copySelection ();
+            break;
+        case 15:
+            copySelection ();
+            deleteSelection ();
+            break;
+        case 16:
+            paste ();
+            break;
+        case 1:
+            deleteSelection ();
+            break;
+        case 9:
+        {
+            const auto n = juce::String ((int) ids.size ());
+            const bool twelve = ! roll.getNaming ().grid.isEdoGrid ();
+            const auto hint =
+                twelve ? juce::String ("(e.g. G#5, C4 +40, Eb3 -20).")
+                       : "(this grid's names, e.g. " + roll.getNaming ().edoNoteName (62.0) + ", or C4 +40).";
+            auto* window = new juce::AlertWindow ("Set Pitch", "Target pitch for all points in " + n + " notes " + hint,
+                                                  juce::MessageBoxIconType::NoIcon);
+            window->addTextEditor ("pitch", setPitchDefaultText (), "Note + cents");
+            window->addButton ("Set", 1, juce::KeyPress (juce::KeyPress::returnKey));
+            window->addButton ("Cancel", 0, juce::KeyPress (juce::KeyPress::escapeKey));
+            juce::Component::SafePointer<PianoRollEditor> safe (&roll);
+            window->enterModalState (true,
+                                     juce::ModalCallbackFunction::create (
+                                         [safe, window] (int chosen)
+                                         {
+                                             if (safe != nullptr && chosen == 1)
+                                                 safe->menus.applySetPitchText (
+                                                     window->getTextEditorContents ("pitch"));
+                                         }),
+                                     true);
+            break;
+        }
+        case 4:
+            launch ("Tune");
+            break;
+        case 80:
+            launch ("Tune from Ratios");
+            break;
+        case 81:
+            launch ("Remove Ratio Tuning");
+            break;
+        case 6:
+            launch ("Simplify Pitch Points");
+            break;
+        case 21:
+            launch ("Simplify Lane Points");
+            break;
+        case 40:
+            launch ("Polish Take");
+            break;
+        case 41:
+        case 42:
+        {
+            sequence.pushUndoSnapshot ();
+            for (int id : ids)
+                if (result == 41)
+                    sequence.setPitchPoints (id, {});
+                else
+                {
+                    sequence.clearPitchLfos (id);
+                    sequence.clearExpressionLfos (id);
+                }
+            view.selectedPoints.clear ();
+            roll.syncFromModel ();
+            roll.repaint ();
+            break;
+        }
+        case 27:
+            convertToStandardMidi ();
+            break;
+        case 13:
+            launch ("Strum");
+            break;
+        case 2:
+            launch ("Arpeggiate");
+            break;
+        case 20:
+            launch ("Chop");
+            break;
+        case 3:
+            launch ("Join");
+            break;
+        case 10:
+            launch ("Detuned Unison");
+            break;
+        case 26:
+            launch ("Time-Stretch");
+            break;
+        case 11:
+            launch ("Flip Vertical");
+            break;
+        case 12:
+            launch ("Flip Horizontal");
+            break;
+        case 24:
+            launch ("Save as Chop Rhythm");
+            break;
+        case 29:
+            launch ("Adjust Timing");
+            break;
+        case 25:
+            launch ("Save as Pattern");
+            break;
+        case 28:
+            launch ("Free Transform");
+            break;
+        case 7:
+            launch ("Change Design");
+            break;
+        case 8:
+            roll.applyCurrentDesignToNotes (std::set<int> (ids.begin (), ids.end ()));
+            roll.repaint ();
+            break;
+        case 5:
+        {
+            bool anyGhost = false;
+            for (int id : ids)
+                if (const auto* n = presshits::findNote (view, id))
+                    anyGhost = anyGhost || n->ghosted;
+            sequence.pushUndoSnapshot ();
+            {
+                NoteSequence::ScopedEdit edit (sequence);
+                for (int id : ids)
+                    if (auto* note = edit.findNoteForEdit (id))
+                        note->ghosted = ! anyGhost;
+                edit.publish ();
+            }
+            roll.syncFromModel ();
+            roll.repaint ();
+            break;
+        }
+        case 70:
+            juce::ignoreUnused (clickedNoteId);
+            launch ("Solo");
+            break;
+        default:
+            break;
+    }
+}
+
+std::optional<double> RollMenus::parseNoteName (const juce::String& input)
+{
+    auto text = input.trim ().toUpperCase ();
+    if (text.isEmpty ())
+        return std::nullopt;
+    static const int classes[] = {9, 11, 0, 2, 4, 5, 7}; // A..G
+    const auto letter = text[0];
+    if (letter < 'A' || letter > 'G')
+        return std::nullopt;
+    int pitchClass = classes[letter - 'A'];
+    int i = 1;
+    if (text[i] == '#')
+        ++pitchClass, ++i;
+    else if (text[i] == 'B' && (text.length () == 2 || ! juce::CharacterFunctions::isLetter (text[i + 1])))
+        --pitchClass, ++i;
+
+    int octave = 5;
+    bool negative = false;
+    if (text[i] == '-' && juce::CharacterFunctions::isDigit (text[i + 1]))
+        negative = true, ++i;
+    if (juce::CharacterFunctions::isDigit (text[i]))
+    {
+        octave = 0;
+        while (juce::CharacterFunctions::isDigit (text[i]) && octave < 100)
+            octave = octave * 10 + (text[i++] - '0');
+        if (negative)
+            octave = -octave;
+    }
+    double pitch = pitchClass + 12.0 * octave;
+
+    auto rest = text.substring (i).trim ();
+    if (rest.endsWith (juce::CharPointer_UTF8 ("\xc2\xa2")))
+        rest = rest.dropLastCharacters (1).trim ();
+    if (rest.isNotEmpty ())
+    {
+        if (rest[0] != '+' && rest[0] != '-')
+            return std::nullopt;
+        const auto digits = rest.substring (1).trim ();
+        if (digits.isEmpty () || ! digits.containsOnly ("0123456789."))
+            return std::nullopt;
+        pitch += (rest[0] == '-' ? -1.0 : 1.0) * digits.getDoubleValue () / 100.0;
+    }
+    return pitch;
+}
+
+bool RollMenus::applySetPitchText (const juce::String& text)
+{
+    const auto parsed = parseNoteName (text);
+    // A target must be a MIDI pitch: above 127 no note could sound it.
+    if (! parsed || *parsed < 0.0 || *parsed > 127.0)
+        return false;
+    const double target = *parsed;
+    const auto ids = selectedIdsInOrder ();
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        for (int id : ids)
+        {
+            auto* note = edit.findNoteForEdit (id);
+            if (note == nullptr)
+                continue;
+            if (! note->PP.empty ())
+            {
+                const double value = juce::jlimit (-pointOffsetRange, pointOffsetRange, target - note->nn - note->mp);
+                for (auto& point : note->PP)
+                    point.p = value;
+            }
+            else
+            {
+                note->nn = juce::jlimit (0, 127, (int) std::lround (target));
+                note->mp = juce::jlimit (-0.5, 0.5, target - note->nn);
+            }
+        }
+        edit.publish ();
+    }
+    roll.syncFromModel ();
+    roll.repaint ();
+    return true;
+}
+
+//============================================================================== snap and grid menus
+juce::PopupMenu RollMenus::buildSnapMenu () const
+{
+    juce::PopupMenu menu;
+    menu.addItem (1, juce::String ("Time Snapping  ") + (roll.timeSnapping ? "(On)" : "(Off)"));
+    menu.addItem (2, juce::String ("Pitch Snapping  ") + (roll.pitchSnapping ? "(On)" : "(Off)"));
+    return menu;
+}
+
+void RollMenus::handleSnapMenuResult (int result)
+{
+    if (result == 1)
+        roll.timeSnapping = ! roll.timeSnapping;
+    else if (result == 2)
+        roll.pitchSnapping = ! roll.pitchSnapping;
+    else
+        return;
+    roll.repaint ();
+}
+
+juce::PopupMenu RollMenus::buildGridMenu () const
+{
+    const auto& view = roll.rollView;
+    bool anyGhost = false;
+    int ghosts = 0;
+    for (const auto& n : view.notes)
+        if (n.ghosted)
+            anyGhost = true, ++ghosts;
+    const auto& groove = roll.getGrooveSettings ();
+
+    juce::PopupMenu menu;
+    menu.addItem (24, "Tune Points  (" + tuneKeyText () + ")",
+                  ! view.selectedNoteIds.empty () || view.focusedNoteId >= 0);
+    menu.addSeparator ();
+    menu.addItem (21, juce::String ("MPE Defaults  ") + (expressionDefaultsMode == 0 ? "(Auto)" : "(Manual)"));
+    menu.addItem (14, computerKeyboardOn ? "Computer Keyboard  (On)" : "Computer Keyboard");
+    menu.addItem (23, juce::String (view.pitchPointsHidden ? "Show Points" : "Hide Points") + "        Shift+P");
+    auto grooveLabel = juce::String ("Groove");
+    if (groove.on)
+        grooveLabel << "  (" << (int) std::lround (groove.swing * 100.0f) << "%)";
+    menu.addItem (27, grooveLabel + "        Shift+G");
+    menu.addSubMenu ("Grid Division", showGridDivisionMenu ());
+
+    juce::PopupMenu signatureMenu;
+    signatureMenu.addItem (700,
+                           "Auto (follow host)"
+                               + (hostMeterNumerator > 0 ? "  -  host is " + juce::String (hostMeterNumerator) + "/"
+                                                               + juce::String (hostMeterDenominator)
+                                                         : juce::String ("  -  no host meter")),
+                           true, followHostMeter);
+    signatureMenu.addSeparator ();
+    for (int i = 0; i < (int) std::size (signatures); ++i)
+    {
+        const auto& s = signatures[i];
+        signatureMenu.addItem (
+            signatureBaseId + i, juce::String (s.numerator) + "/" + juce::String (s.denominator), true,
+            ! followHostMeter && roll.timeSigNumerator == s.numerator && roll.timeSigDenominator == s.denominator);
+    }
+    menu.addSubMenu ("Time Signature  (" + juce::String (roll.timeSigNumerator) + "/"
+                         + juce::String (roll.timeSigDenominator) + ")",
+                     signatureMenu);
+    menu.addSeparator ();
+    menu.addItem (19, "Unghost All Notes", anyGhost);
+    menu.addItem (28, ghosts > 0 ? "Delete All Ghost Notes (" + juce::String (ghosts) + ")" : "Delete All Ghost Notes",
+                  anyGhost);
+
+    const int edo = roll.getPitchDivision ();
+    const bool twelve = edo < 2 || edo == 12;
+    juce::PopupMenu divisionMenu;
+    for (const auto& d : divisions)
+    {
+        const bool current = twelve ? d.edo == 12 : d.edo == edo;
+        divisionMenu.addItem (d.id, juce::String (d.label)
+                                        + (current ? juce::String (juce::CharPointer_UTF8 ("  \xe2\x9c\x93")) : ""));
+        if (d.id == 40 || d.id == 47)
+            divisionMenu.addSeparator ();
+    }
+    divisionMenu.addItem (customDivisionId, "Custom...");
+    menu.addSubMenu (twelve ? juce::String ("Pitch Division  (12-TET)")
+                            : "Pitch Division  (" + juce::String (edo) + "-EDO)",
+                     divisionMenu);
+    return menu;
+}
+
+void RollMenus::handleGridMenuResult (int result)
+{
+    auto& view = roll.rollView;
+    auto& sequence = roll.getSequence ();
+    const auto applySignature = [this] (int numerator, int denominator)
+    {
+        // Stand-in: a meter change waits for the host's time-change notice; the roll takes it at once.
+        roll.timeSigNumerator = numerator;
+        roll.timeSigDenominator = denominator;
+    };
+
+    if (result == 700)
+    {
+        followHostMeter = ! followHostMeter;
+        if (followHostMeter && hostMeterNumerator > 0)
+            applySignature (hostMeterNumerator, hostMeterDenominator);
+        roll.repaint ();
+        return;
+    }
+    if (result >= signatureBaseId && result < signatureBaseId + (int) std::size (signatures))
+    {
+        followHostMeter = false;
+        const auto& s = signatures[result - signatureBaseId];
+        applySignature (s.numerator, s.denominator);
+        roll.repaint ();
+        return;
+    }
+    if (applyGridDivisionMenuResult (result))
+        return;
+
+    switch (result)
+    {
+        case 14:
+            requestLauncher ("Computer Keyboard MIDI");
+            break;
+        case 19:
+        {
+            sequence.pushUndoSnapshot ();
+            {
+                NoteSequence::ScopedEdit edit (sequence);
+                for (int i = 0; i < edit.getNoteCount (); ++i)
+                    if (edit.getNote (i).ghosted)
+                        edit.editNote (i).ghosted = false;
+                edit.publish ();
+            }
+            roll.syncFromModel ();
+            break;
+        }
+        case 21:
+            overlays.mpeDefaults = true;
+            roll.repaint ();
+            break;
+        case 23:
+            view.pitchPointsHidden = ! view.pitchPointsHidden;
+            roll.repaint ();
+            break;
+        case 24:
+            requestLauncher ("Tune");
+            roll.repaint ();
+            break;
+        case 27:
+            requestLauncher ("Groove");
+            roll.repaint ();
+            break;
+        case 28:
+        {
+            std::vector<int> ids;
+            for (const auto& n : view.notes)
+                if (n.ghosted)
+                    ids.push_back (n.id);
+            if (! ids.empty ())
+            {
+                sequence.pushUndoSnapshot ();
+                roll.spawnDeletePop (ids);
+                {
+                    NoteSequence::ScopedEdit edit (sequence);
+                    if (edit.removeNotes (std::set<int> (ids.begin (), ids.end ())) > 0)
+                        edit.publish ();
+                }
+                for (int id : ids)
+                {
+                    view.selectedNoteIds.erase (id);
+                    if (view.focusedNoteId == id)
+                        view.focusedNoteId = -1;
+                }
+                view.selectedPoints.clear ();
+                roll.syncFromModel ();
+            }
+            roll.repaint ();
+            break;
+        }
+        case customDivisionId:
+            requestLauncher ("Pitch Division");
+            break;
+        default:
+            for (const auto& d : divisions)
+                if (d.id == result)
+                {
+                    if (roll.getPitchDivision () != d.edo)
+                        roll.setPitchDivision (d.edo);
+                    roll.repaint ();
+                }
+            break;
+    }
+}
+
+void RollMenus::applyCustomPitchDivision (int division)
+{
+    if (division < 2 || division > 128)
+        return;
+    if (roll.getPitchDivision () != division)
+        roll.setPitchDivision (division);
+    roll.repaint ();
+}
+
+//============================================================================== grid division
+juce::PopupMenu RollMenus::showGridDivisionMenu () const
+{
+    const auto& view = roll.rollView;
+    const int d = view.gridDivision;
+    const bool t = view.gridTriplet, dot = view.gridDotted;
+    juce::PopupMenu menu;
+    menu.addSectionHeader ("Snap / grid division");
+    menu.addItem (60, "Auto  (follows zoom)", true, d < 0 && ! t);
+    menu.addItem (59, "Auto triplet", true, d < 0 && t);
+    const int density = AppSettings::instance ().autoGridDensity;
+    juce::PopupMenu densityMenu;
+    densityMenu.addItem (91, "Sparse  (finer lines later)", true, density == 0);
+    densityMenu.addItem (92, "Normal", true, density == 1);
+    densityMenu.addItem (93, "Dense  (1/16 sooner)", true, density == 2);
+    menu.addSubMenu ("Auto density", densityMenu);
+    menu.addSeparator ();
+    static const char* const straight[] = {"Bar", "1/4  (beat)", "1/8", "1/16", "1/32", "1/64"};
+    for (int i = 0; i < 6; ++i)
+        menu.addItem (61 + i, straight[i], true, d == i && ! t && ! dot);
+    menu.addSeparator ();
+    static const char* const triplets[] = {"1/8T", "1/16T", "1/32T", "1/64T"};
+    for (int i = 0; i < 4; ++i)
+        menu.addItem (73 + i, triplets[i], true, d == i + 2 && t);
+    menu.addSeparator ();
+    static const char* const dotted[] = {"1/4D  (dotted)", "1/8D", "1/16D", "1/32D"};
+    for (int i = 0; i < 4; ++i)
+        menu.addItem (81 + i, dotted[i], true, d == i + 1 && dot);
+    return menu;
+}
+
+bool RollMenus::applyGridDivisionMenuResult (int result)
+{
+    auto& view = roll.rollView;
+    const auto set = [&view] (int division, bool triplet, bool dotted)
+    {
+        view.gridDivision = division;
+        view.gridTriplet = triplet;
+        view.gridDotted = dotted;
+    };
+    if (result == 1 || result == 2)
+        set (view.gridDivision, result == 2, false);
+    else if (result == 60 || result == 59)
+        set (-1, result == 59, false);
+    else if (result >= 61 && result <= 66)
+        set (result - 61, false, false);
+    else if (result >= 73 && result <= 76)
+        set (result - 71, true, false);
+    else if (result >= 81 && result <= 84)
+        set (result - 80, false, true);
+    else if (result >= 91 && result <= 93)
+    {
+        static const float details[] = {0.75f, 1.0f, 1.6f};
+        auto& settings = AppSettings::instance ();
+        settings.autoGridDensity = result - 91;
+        settings.gridDetail = details[result - 91];
+        settings.save ();
+        roll.repaint ();
+        return true;
+    }
+    else
+        return false;
+    roll.timeSnapping = true;
+    roll.repaint ();
+    return true;
+}
+
+juce::String RollMenus::gridDivisionLabel () const
+{
+    const auto& view = roll.rollView;
+    const auto& settings = AppSettings::instance ();
+    const GridDivisionChoice choice{view.gridDivision, view.gridTriplet, view.gridDotted};
+    const int k = gridSubdivisionsPerBeat (choice, (double) settings.gridDetail * view.geometry.pixelsPerBeat ());
+    return quirkstave::gridDivisionLabel (choice, k);
 }
 
 } // namespace quirkstave

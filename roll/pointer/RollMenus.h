@@ -1,8 +1,13 @@
 #pragma once
 
 #include "base/StandIn.h"
+#include "model/NoteData.h"
 
-#include <juce_core/juce_core.h>
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <optional>
+#include <vector>
 
 namespace quirkstave
 {
@@ -10,27 +15,119 @@ namespace quirkstave
 class PianoRollEditor;
 
 /** The roll's context menus and the overlays that take the pointer before the tools: the click
-    chain asks it whether an overlay is open, and the menus' result handlers live here. Message
-    thread. */
+    chain asks it whether an overlay is open, it builds the selection, ghost note, snap, grid
+    settings and grid division menus, and their result handlers live here. Message thread. */
 class RollMenus
 {
 public:
-    explicit RollMenus (PianoRollEditor& r) noexcept : roll (r) {}
+    explicit RollMenus (PianoRollEditor& r);
 
+    //==================================================================== overlays
+    /** The in-canvas modals that take every press while open, beside the ones the panels and the
+        design panel keep; their painters set them and record their frames. */
+    struct Overlays
+    {
+        bool preferences = false, cameraSettings = false, mpeDefaults = false, setPitch = false, exportOverlay = false,
+             stretchToBpm = false;
+    };
+    Overlays overlays;
+    /** The frames the modals' last paint left; a press outside one closes its modal. */
+    struct Frames
+    {
+        juce::Rectangle<float> setPitch, stretchToBpm, playbackSettings, tuningSnap, mpeDefaults, mpeRecord,
+            preferences, cameraSettings, exportOverlay;
+    };
+    Frames frames;
+    /** The open help bar's area (its painter records it). */
+    juce::Rectangle<float> helpBarArea;
+    /** Whether one of the overlays that stop the tools is open: the preferences, the design
+        panel, the camera settings, the MPE defaults and record settings, Tuning Snap, Set Pitch,
+        the playback settings, the export overlay, stretch-to-BPM or Adjust Timing. */
+    bool anyOverlayOpen () const noexcept;
+    /** The note under the last press (-1 when none or when an overlay took it). */
+    int hoveredNoteId = -1;
+
+    //==================================================================== showing a menu
+    enum class Kind
+    {
+        selection,
+        ghostNote,
+        snap,
+        grid
+    };
+    /** Shows a menu at the pointer and hands its result to the function later, while the roll
+        still exists. Tests replace the showing: called with the menu and its kind instead. */
+    void showMenu (const juce::PopupMenu& menu, Kind kind, std::function<void (int)> onResult,
+                   juce::Rectangle<int> targetScreenArea = {}, int minimumWidth = 0);
+    std::function<void (const juce::PopupMenu&, Kind, std::function<void (int)>)> menuShownOverride;
+
+    //==================================================================== the note menus
     /** Opens the note menu later, when the roll still exists (a press held on a note). */
     void postNoteMenuLongPress ();
-    /** Stand-in: the note menu waits for the context menus; each request is counted. */
+    /** Stand-in: the single-note menu waits for the tool launchers; each request is counted. */
     void showNoteContextMenu () { ++noteMenuRequests; }
     int noteMenuRequests = 0;
-    /** Whether a modal overlay takes the pointer before the tools. */
-    bool anyOverlayOpen () const noexcept
+    /** Stand-in: the pitch-point menu waits for the point editing; each request is counted. */
+    void showPitchPointMenu (int noteId, int pointIndex)
     {
-        QUIRKSTAVE_STAND_IN ("Stand-in: waits for the roll's overlays and the click dispatcher");
-        return false;
+        ++pointMenuRequests, pointMenuNoteId = noteId, pointMenuPointIndex = pointIndex;
     }
+    int pointMenuRequests = 0, pointMenuNoteId = -1, pointMenuPointIndex = -1;
+
+    juce::PopupMenu buildGhostNoteMenu () const;
+    void showGhostNoteMenu (int noteId);
+    void handleGhostNoteMenuResult (int result, int noteId);
+
+    juce::PopupMenu buildSelectionMenu (int clickedNoteId) const;
+    void showSelectionMenu (int clickedNoteId);
+    void handleNoteMenuResult (int result, int clickedNoteId);
+    /** Sets every selected note to the typed pitch ("C5 +40", "Eb3 -20"): its points when it has
+        any, else its key and micro-offset. False when the text names no pitch in 0..127. */
+    bool applySetPitchText (const juce::String& text);
+    /** A 12-note name with an optional octave (5 when absent; C5 is 60) and cents; nullopt when
+        the text is not one. */
+    static std::optional<double> parseNoteName (const juce::String& text);
+
+    /** The copied notes, starts relative to the copied block, and the pattern they came from. */
+    std::vector<NoteData> clipboard;
+    const void* clipboardPattern = nullptr;
+
+    //==================================================================== snap, grid, division
+    juce::PopupMenu buildSnapMenu () const;
+    void handleSnapMenuResult (int result);
+    juce::PopupMenu buildGridMenu () const;
+    void handleGridMenuResult (int result);
+    juce::PopupMenu showGridDivisionMenu () const;
+    bool applyGridDivisionMenuResult (int result);
+    juce::String gridDivisionLabel () const;
+    /** A division typed into the pitch division dialog: 2..128, else ignored. */
+    void applyCustomPitchDivision (int division);
+
+    /** The roll follows the host's meter, and the meter the host reported last (0 when none). */
+    bool followHostMeter = false;
+    int hostMeterNumerator = 0, hostMeterDenominator = 0;
+    /** The MPE expression defaults mode (0 automatic) and the computer keyboard's input. */
+    int expressionDefaultsMode = 0;
+    bool computerKeyboardOn = false;
+    /** The lane the bottom bar shows (1 pressure, 2 slide, 3 pan; 0 none), for the simplify item. */
+    int laneView = 0;
+
+    /** Stand-in: the tool dialogs these menus open wait for their launchers; each request is
+        recorded by name ("Strum", "Tune", ...). */
+    void requestLauncher (const juce::String& name) { launcherRequests.add (name); }
+    juce::StringArray launcherRequests;
 
 private:
     PianoRollEditor& roll;
+    std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+
+    void deleteSelection ();
+    void copySelection ();
+    void paste ();
+    void convertToStandardMidi ();
+    std::vector<int> selectedIdsInOrder () const;
+    juce::String setPitchDefaultText () const;
+
     JUCE_DECLARE_NON_COPYABLE (RollMenus)
 };
 

@@ -74,7 +74,7 @@ void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::Mou
             designPanel.wheel (dy);
         return;
     }
-    if (noteDesignPanel.wheel (e.position, dy) || hasOpenOverlay ())
+    if (noteDesignPanel.wheel (e.position, dy) || anyOverlayOpen ())
         return;
     // Stand-in: the wheel's tool and panel rules (Detune, Stamp chords, Perform, scan and
     // expression panels) wait for those tools; the grid's scroll and zoom work.

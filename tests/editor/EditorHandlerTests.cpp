@@ -174,9 +174,6 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
         {[&] { strip.onDetach (); }, "toggleSynthDetached"},
         {[&] { strip.onFit (); }, "fitWindowToPlugin"},
         {[&] { editor.getRoll ().onPlayFrom (4.5); }, "playFrom 4.50"},
-        {[&] { editor.getRoll ().onSave (); }, "saveSketch"},
-        {[&] { editor.getRoll ().onSaveAs (); }, "showSaveSketchAsChooser"},
-        {[&] { editor.getRoll ().onSketchFileDropped (juce::File ("/tmp/Song.qv")); }, "openSketchFile Song.qv"},
         {[&] { editor.getRoll ().onExportMidi (); }, "showExportMidiChooser"},
         {[&] { editor.getRoll ().onExportAudio (); }, "showExportAudio"},
         {[&] { EXPECT_EQ (editor.getRoll ().renderEstimateText (), ""); }, "renderEstimateText"},
@@ -190,7 +187,26 @@ TEST (EditorHandlers, PanelAndSynthViewCallbacksReachTheirActions)
         EXPECT_EQ (lastRequest (editor), c.request);
     }
 
-    // What is built behind the callbacks.
+    // What is built behind the callbacks: the roll's save asks for a file while the sketch has
+    // none, and a dropped sketch is read and asked about.
+    auto& files = editor.getFileCommands ();
+    files.saveChooser.reset ();
+    editor.getRoll ().onSave ();
+    EXPECT_NE (files.saveChooser, nullptr);
+    files.saveChooser.reset ();
+    editor.getRoll ().onSaveAs ();
+    EXPECT_NE (files.saveChooser, nullptr);
+    files.saveChooser.reset ();
+    const auto sketch = juce::File::createTempFile (".qv");
+    {
+        juce::MemoryBlock state;
+        processor.getStateInformation (state);
+        ASSERT_TRUE (sketch.replaceWithData (state.getData (), state.getSize ()));
+    }
+    editor.getRoll ().onSketchFileDropped (sketch);
+    EXPECT_NE (files.getSketchOpenDialog (), nullptr);
+    sketch.deleteFile ();
+
     const int refreshes = strip.getRefreshCount ();
     shell.onChanged ();
     view.onMappingChanged ();
@@ -335,11 +351,14 @@ TEST (EditorHandlers, SynthHostCallbacksActOnTheMessageThreadAndGoWithTheWindow)
         std::thread late ([&host] { host.notifyCloseEditorWindows (); });
         late.join ();
 
+        processor.setInstrumentMode (InstrumentMode::hostedPlugin);
         std::thread crash ([&host] { host.notifyPluginCrashed ("Surge XT"); });
         crash.join ();
         EXPECT_NE (lastRequest (editor), "handlePluginCrash Surge XT") << "not handled on the host's thread";
         test::pumpMessages (50);
         EXPECT_EQ (lastRequest (editor), "handlePluginCrash Surge XT");
+        EXPECT_TRUE (editor.getRoll ().getToastText ().startsWith ("Surge XT crashed while processing audio"));
+        EXPECT_EQ (processor.getInstrumentMode (), InstrumentMode::synth) << "the built-in synth plays on";
 
         // A crash reported while the window closes is dropped on the message thread.
         host.notifyPluginCrashed ("Vital");

@@ -205,7 +205,7 @@ TEST (EditorLifecycle, TeardownWhileARenderAFrameListenerAndATakeRunLeavesNothin
                 PitchTracker::Frame f;
                 while (framesRun.load ())
                 {
-                    f.pitch = 60.5f;
+                    f.pitchNote = 60.5f;
                     recorder.deliverFrame (f);
                 }
             });

@@ -1,4 +1,5 @@
 #include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "model/ThreadContract.h"
 #include "processor/QuirkstaveAudioProcessor.h"
 #include "tests/editor/EditorTestSupport.h"
 
@@ -29,6 +30,7 @@ TEST (EditorThreads, AHostSavesWhileTheEditorOpensAndCloses)
 {
     QuirkstaveAudioProcessor processor;
     processor.savedDesigns = {{"Start", 0xff102030, 0xff405060, false, {}}};
+    const int breaches = threads::messageThreadBreaches ().load ();
     std::atomic<bool> done{false};
     std::atomic<int> saves{0}, emptySaves{0};
     std::thread host (
@@ -74,4 +76,5 @@ TEST (EditorThreads, AHostSavesWhileTheEditorOpensAndCloses)
     ASSERT_EQ (names.size (), (size_t) (1 + 49 % 7));
     EXPECT_EQ (names.front (), "Round 49");
     EXPECT_EQ (processor.copyEditorViewState ().view, lastView);
+    EXPECT_EQ (threads::messageThreadBreaches ().load (), breaches) << "the window's work stayed on its thread";
 }

@@ -134,7 +134,7 @@ TEST (ProcessorAllocation, BlocksWithAVoiceBusAndATriggerLearnDoNotAllocate)
     p.enableAllBuses ();
     p.setRateAndBufferSizeDetails (48000.0, 512);
     p.prepareToPlay (48000.0, 512);
-    p.getInputRecorder ().analysisActive = true;
+    ASSERT_TRUE (p.getInputRecorder ().isAnalysisActive ());
     ASSERT_TRUE (p.getVoiceBus ().isConnected ());
     VoiceBus bus;
     ASSERT_TRUE (bus.open (p.getVoiceBusIndex ()));
@@ -179,5 +179,5 @@ TEST (ProcessorAllocation, BlocksWithAVoiceBusAndATriggerLearnDoNotAllocate)
     EXPECT_EQ (allocations, 0u);
     EXPECT_GT (posted, 50);
     EXPECT_GT (p.droppedVoiceSamplesTotal.load (), 0);
-    EXPECT_GT (p.getInputRecorder ().fedSamples.load (), 0);
+    EXPECT_GT (p.getInputRecorder ().pluginInputCount.load (), 0);
 }

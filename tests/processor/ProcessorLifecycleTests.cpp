@@ -1,3 +1,5 @@
+#include "settings/AppSettings.h"
+#include "settings/Folders.h"
 #include "tests/processor/ProcessorTestSupport.h"
 #include "tests/support/AllocationCounter.h"
 
@@ -87,6 +89,29 @@ TEST (ProcessorLifecycle, ThePluginScannerIsCreatedOnFirstUseAndShutDownWithItsI
     EXPECT_EQ (state->scanner, nullptr);
     EXPECT_FALSE (PluginScanner::postResult (state, "Late.vst3")) << "a result after shutdown finds no scanner";
     EXPECT_TRUE (state->posted.empty ());
+}
+
+TEST (ProcessorLifecycle, TheScannerStartsWithTheUsersColumnsAndTheDownloadedGuides)
+{
+    auto& settings = AppSettings::instance ();
+    const auto kept = settings.synthTierOverrides;
+    settings.synthTierOverrides = {{"Dexed", 0}};
+    const auto guides = currentAppDataFolder ().getChildFile ("synth_guides_remote.json");
+    ASSERT_TRUE (guides.getParentDirectory ().createDirectory ());
+    ASSERT_TRUE (guides.replaceWithText (R"({"Odd Synth": {"tier": 1, "setup": "Basic MIDI only"}})"));
+
+    QuirkstaveAudioProcessor p;
+    auto& scanner = p.getPluginScanner ();
+    {
+        const std::lock_guard<std::mutex> lock (scanner.getMutex ());
+        EXPECT_EQ (scanner.tierOverrides, (std::map<juce::String, int>{{"dexed", 0}}));
+    }
+    EXPECT_EQ (scanner.guideFor ("Odd Synth").setup, "Basic MIDI only");
+    scanner.setEntries ({{"Dexed", ""}});
+    EXPECT_EQ (scanner.getEntries ()[0].tier, PluginScanner::mpeCompatible) << "the user's column over the table's";
+
+    settings.synthTierOverrides = kept;
+    guides.deleteFile ();
 }
 
 TEST (ProcessorLifecycle, AScannerShutsDownOnceAndRefusesResultsFromThenOn)

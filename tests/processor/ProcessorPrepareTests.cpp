@@ -1,97 +1,72 @@
 #include "tests/processor/ProcessorTestSupport.h"
 
-#include <optional>
+#include <chrono>
+#include <thread>
+#include <vector>
 
 using namespace quirkstave;
 
 using quirkstave::test::ProcessorRig;
-
-namespace
-{
-class IdleWorker : public juce::Thread
-{
-public:
-    IdleWorker () : juce::Thread ("test recorder worker") {}
-    void run () override
-    {
-        while (! threadShouldExit ())
-            wait (5);
-    }
-};
-
-/** Ignores the request to end until the test lets it go. */
-class StubbornWorker : public juce::Thread
-{
-public:
-    explicit StubbornWorker (std::atomic<bool>& r) : juce::Thread ("stubborn recorder worker"), release (r) {}
-    void run () override
-    {
-        while (! release.load ())
-            sleep (1);
-    }
-    std::atomic<bool>& release;
-};
-} // namespace
 
 TEST (ProcessorPrepare, InputRecorderFollowsTheHostRate)
 {
     struct Case
     {
         const char* name;
-        bool worker, take;
+        bool take;
         double rate;
-        int prepares; // added by this prepare
-        bool workerAfter;
-        std::optional<double> runRate; // the rate it last ran at, where the case checks it
+        double rateAfter; // the rate the recorder and its tracker run at afterwards
     };
     const Case cases[] = {
-        {"new rate, worker running: restarted", true, false, 44100.0, 2, false, std::nullopt},
-        {"new rate, no worker: only remembered", false, false, 44100.0, 1, false, 44100.0},
-        {"under 1 Hz: the worker keeps running", true, false, 48000.5, 1, true, 48000.0},
-        {"during a take: nothing is prepared", true, true, 44100.0, 0, true, 48000.0},
-        {"no rate: prepared, nothing restarted", true, false, 0.0, 1, true, 48000.0},
+        {"new rate: analysis restarted at it", false, 44100.0, 44100.0},
+        {"under 1 Hz: analysis keeps running", false, 48000.5, 48000.0},
+        {"during a take: nothing is prepared", true, 44100.0, 48000.0},
+        {"no rate: nothing restarted", false, 0.0, 48000.0},
     };
     for (const auto& c : cases)
     {
         ProcessorRig rig; // prepared at 48000 Hz
         auto& recorder = rig.processor.getInputRecorder ();
-        EXPECT_EQ (recorder.getLastRunRate (), 48000.0) << c.name;
-        if (c.worker)
-            recorder.runWorker (std::make_unique<IdleWorker> ());
+        EXPECT_TRUE (recorder.isRunning ()) << c.name;
+        EXPECT_TRUE (recorder.isAnalysisActive ()) << c.name;
+        EXPECT_TRUE (recorder.isAnalysisThreadRunning ()) << c.name;
+        EXPECT_EQ (recorder.getSampleRate (), 48000.0) << c.name;
         recorder.recordingTake = c.take;
-        const int before = recorder.prepareCount;
 
         rig.processor.prepareToPlay (c.rate, 128);
 
-        EXPECT_EQ (recorder.prepareCount - before, c.prepares) << c.name;
-        EXPECT_EQ (recorder.isWorkerRunning (), c.workerAfter) << c.name;
-        EXPECT_EQ (recorder.running.load (), c.workerAfter) << c.name;
-        if (c.prepares > 0)
-        {
-            EXPECT_EQ (recorder.lastRate, c.rate) << c.name;
-        }
-        if (c.runRate)
-        {
-            EXPECT_EQ (recorder.getLastRunRate (), *c.runRate) << c.name;
-        }
+        EXPECT_EQ (recorder.getSampleRate (), c.rateAfter) << c.name;
+        EXPECT_EQ (recorder.tracker.getSampleRate (), c.rateAfter) << c.name;
+        EXPECT_TRUE (recorder.isRunning ()) << c.name;
+        EXPECT_TRUE (recorder.isAnalysisThreadRunning ()) << c.name;
         recorder.recordingTake = false;
     }
 }
 
-TEST (ProcessorPrepare, AWorkerThatWillNotEndIsKeptRatherThanWaitedFor)
+TEST (ProcessorPrepare, AnAnalysisThreadThatWillNotEndIsKeptRatherThanWaitedFor)
 {
-    std::atomic<bool> release{false};
+    std::atomic<bool> release{false}, entered{false};
     ProcessorRig rig;
     auto& recorder = rig.processor.getInputRecorder ();
-    recorder.runWorker (std::make_unique<StubbornWorker> (release));
-    const int before = recorder.prepareCount;
+    recorder.setFrameListener (
+        [&] (const PitchTracker::Frame&)
+        {
+            entered = true;
+            while (! release.load ())
+                std::this_thread::sleep_for (std::chrono::milliseconds (1));
+        });
+    std::vector<float> block (2048, 0.25f);
+    const float* channels[] = {block.data ()};
+    recorder.processPluginInput (channels, 1, (int) block.size ());
+    while (! entered.load ())
+        std::this_thread::yield ();
 
     rig.processor.prepareToPlay (44100.0, 128); // waits its 500 ms, then gives up
 
-    EXPECT_TRUE (recorder.isWorkerRunning ());
-    EXPECT_TRUE (recorder.running.load ());
-    EXPECT_EQ (recorder.prepareCount - before, 1);
+    EXPECT_TRUE (recorder.isAnalysisThreadRunning ());
+    EXPECT_TRUE (recorder.isRunning ());
+    EXPECT_EQ (recorder.getSampleRate (), 48000.0) << "nothing was reset under the running thread";
     release = true;
-    EXPECT_TRUE (recorder.stopWorker (2000));
-    EXPECT_FALSE (recorder.running.load ());
+    EXPECT_TRUE (recorder.stopAnalysisThread (2000));
+    EXPECT_FALSE (recorder.isAnalysisThreadRunning ());
 }

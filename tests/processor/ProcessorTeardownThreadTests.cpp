@@ -14,7 +14,7 @@ namespace
 class SlowPlayHead : public juce::AudioPlayHead
 {
 public:
-    mutable std::atomic<bool> slowNext{false}, inside{false};
+    mutable std::atomic<bool> slowNext{false}, inside{false}, answered{false};
 
     juce::Optional<PositionInfo> getPosition () const override
     {
@@ -22,6 +22,7 @@ public:
         {
             inside = true;
             std::this_thread::sleep_for (std::chrono::milliseconds (150));
+            answered = true;
         }
         PositionInfo info;
         info.setIsPlaying (false);
@@ -41,7 +42,6 @@ TEST (ProcessorTeardownThreads, TheDestructorWaitsForTheBlockInFlight)
         auto* p = new QuirkstaveAudioProcessor ();
         p->prepareToPlay (48000.0, 256);
         p->setPlayHead (&head);
-        std::atomic<bool> blockReturned{false};
         std::thread audio (
             [&, p]
             {
@@ -54,12 +54,13 @@ TEST (ProcessorTeardownThreads, TheDestructorWaitsForTheBlockInFlight)
                         held = std::make_unique<juce::ScopedLock> (p->getCallbackLock ());
                     p->processBlock (buffer, midi);
                 }
-                blockReturned = true;
             });
         while (! head.inside.load ())
             std::this_thread::yield ();
         delete p;
-        EXPECT_TRUE (blockReturned.load ())
+        // The play head answers from inside the block, so a destructor that waited for the
+        // block returns after it did (the thread's own flag would be set after the block's end).
+        EXPECT_TRUE (head.answered.load ())
             << "deleted under a running block, callback lock held: " << hostHoldsCallbackLock;
         audio.join ();
     }

@@ -42,20 +42,23 @@ TEST (ProcessorBlock, ArmedVoiceAnalysisHearsTheSidechain)
     QuirkstaveAudioProcessor p;
     p.enableAllBuses ();
     p.setRateAndBufferSizeDetails (48000.0, 256);
+    auto& recorder = p.getInputRecorder ();
+    EXPECT_FALSE (recorder.isAnalysisActive ()) << "nothing is armed before the host prepares";
     p.prepareToPlay (48000.0, 256);
+    ASSERT_TRUE (recorder.isAnalysisActive ()) << "a plug-in's prepare arms voice analysis";
+    recorder.conditioning.lowCutHz = 0.0f; // the samples pass unchanged, so the test can tell them
+    recorder.conditioning.curveEnabled = false;
     juce::AudioBuffer<float> audio (2, 256);
     juce::MidiBuffer midi;
 
-    audio.clear ();
+    juce::FloatVectorOperations::fill (audio.getWritePointer (0), 0.1f, 256);
+    juce::FloatVectorOperations::fill (audio.getWritePointer (1), 0.3f, 256);
     p.processBlock (audio, midi);
-    EXPECT_EQ (p.getInputRecorder ().fedSamples.load (), 0) << "nothing is fed while analysis is not armed";
-
-    p.getInputRecorder ().analysisActive = true;
-    for (int c = 0; c < 2; ++c)
-        juce::FloatVectorOperations::fill (audio.getWritePointer (c), 0.1f, 256);
-    p.processBlock (audio, midi);
-    EXPECT_EQ (p.getInputRecorder ().fedSamples.load (), 256);
+    EXPECT_EQ (recorder.pluginInputCount.load (), 256);
     EXPECT_EQ (p.voiceSource.load (), 1);
+    float newest = 0.0f;
+    recorder.copyRecentInput (&newest, 1);
+    EXPECT_FLOAT_EQ (newest, 0.2f) << "the side-chain's channels are mixed to mono";
 
     audio.clear (); // the sidechain falls silent: it keeps the bus blocked for its hold
     p.processBlock (audio, midi);
@@ -149,7 +152,10 @@ struct VoiceBusRig
             p.enableAllBuses ();
         p.setRateAndBufferSizeDetails (48000.0, 512);
         p.prepareToPlay (48000.0, 512);
-        p.getInputRecorder ().analysisActive = true;
+        EXPECT_TRUE (p.getInputRecorder ().isAnalysisActive ());
+        // The samples pass unchanged, so the test can tell the sources apart.
+        p.getInputRecorder ().conditioning.lowCutHz = 0.0f;
+        p.getInputRecorder ().conditioning.curveEnabled = false;
         EXPECT_TRUE (p.getVoiceBus ().isConnected ());
         EXPECT_TRUE (sender.open (p.getVoiceBusIndex ()));
     }
@@ -163,6 +169,13 @@ struct VoiceBusRig
             sender.write (samples.data (), count, 48000.0);
         else
             sender.writeSamples (samples.data (), count);
+    }
+
+    float newestInput ()
+    {
+        float newest = 0.0f;
+        p.getInputRecorder ().copyRecentInput (&newest, 1);
+        return newest;
     }
 
     void block (float sidechainLevel = 0.0f)
@@ -190,14 +203,13 @@ TEST (ProcessorVoiceBus, ABacklogIsCutToTheLimitBeforeTheBlocksRead)
     EXPECT_EQ (rig.p.getVoiceBus ().available (), 0);
     EXPECT_EQ (rig.p.droppedVoiceSamples.load (), 0);
 
-    const auto fedBefore = recorder.fedSamples.load ();
+    const auto fedBefore = recorder.pluginInputCount.load ();
     rig.send (20000, 0.5f);
     rig.block ();
     EXPECT_EQ (rig.p.droppedVoiceSamples.load (), 20000 - 4096);
     EXPECT_EQ (rig.p.droppedVoiceSamplesTotal.load (), 20000 - 4096);
-    EXPECT_EQ (recorder.fedSamples.load () - fedBefore, 512);
-    EXPECT_EQ (recorder.lastChannels.load (), 1);
-    EXPECT_EQ (recorder.lastFirstSample.load (), 0.5f);
+    EXPECT_EQ (recorder.pluginInputCount.load () - fedBefore, 512);
+    EXPECT_EQ (rig.newestInput (), 0.5f) << "the bus block arrives as one channel, unscaled";
     EXPECT_EQ (rig.p.getVoiceBus ().available (), 4096 - 512);
     EXPECT_EQ (rig.p.voiceSource.load (), 2);
 }
@@ -223,12 +235,11 @@ TEST (ProcessorVoiceBus, TheBusStaysFreshForAQuarterSecondAfterTheSenderStops)
 TEST (ProcessorVoiceBus, ASidechainThatFallsSilentBlocksTheBusForItsHold)
 {
     VoiceBusRig rig (true); // 48000 / 512: a hold of 93 blocks
-    auto& recorder = rig.p.getInputRecorder ();
     rig.send (512, 0.5f);
     rig.block (0.1f);
     EXPECT_EQ (rig.p.voiceSource.load (), 1) << "the sidechain comes first";
     EXPECT_TRUE (rig.p.sidechainSeen.load ());
-    EXPECT_EQ (recorder.lastFirstSample.load (), 0.1f);
+    EXPECT_EQ (rig.newestInput (), 0.1f);
     EXPECT_EQ (rig.p.getVoiceBus ().available (), 0) << "the bus is kept at its writer meanwhile";
 
     int held = 0;
@@ -244,7 +255,7 @@ TEST (ProcessorVoiceBus, ASidechainThatFallsSilentBlocksTheBusForItsHold)
     EXPECT_TRUE (rig.p.voiceBusFresh.load ());
     rig.send (512, 0.5f);
     rig.block ();
-    EXPECT_EQ (recorder.lastFirstSample.load (), 0.5f) << "then the bus is heard";
+    EXPECT_EQ (rig.newestInput (), 0.5f) << "then the bus is heard";
 }
 
 TEST (ScopeCaptureTest, TheBuiltInSynthsTuningMovesTheShownFrequency)

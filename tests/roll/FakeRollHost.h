@@ -3,6 +3,8 @@
 #include "processor/AudioLayerSet.h"
 #include "processor/RollHost.h"
 
+#include <juce_audio_basics/juce_audio_basics.h>
+
 #include <vector>
 
 namespace quirkstave::test
@@ -56,8 +58,8 @@ struct FakeRollHost : RollHost
     int inputBendRange () const noexcept override { return bendRange; }
     int outputBendRange = 48;
     int pitchBendRange () const noexcept override { return outputBendRange; }
-    std::vector<juce::MidiMessage> sent;
-    void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept override { sent.push_back (m); }
+    std::vector<juce::MidiMessage> guiMidi;
+    void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept override { guiMidi.push_back (m); }
     bool isRecordArmed () const noexcept override { return armed; }
     bool isRecordingTake () const noexcept override { return recordingTake; }
     bool readLiveTakes (LiveTakes& out) const noexcept override

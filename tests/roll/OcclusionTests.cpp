@@ -1,4 +1,5 @@
 #include "appearance/Theme.h"
+#include "base/InstructionSet.h"
 #include "model/CurveCursor.h"
 #include "roll/PianoRollEditor.h"
 #include "roll/paint/Occlusion.h"
@@ -240,20 +241,17 @@ TEST_P (OcclusionFixture, FillsWrittenFourColumnsAtATimeEqualOneColumnAtATime)
     // Both in seven strips and leaving out what is hidden: the roll's own fills (bands, covers,
     // hidden rows, scrolled bands, pictures) through each kernel, each on rolls of its own so no
     // layer another kernel drew is reused.
-    struct Widest
-    {
-        ~Widest () { chooseWidestFillKernel (); }
-    } restore;
+    const ScopedInstructionSet restore (instructionSet ());
     // Each way of writing four columns this processor has.
-    for (const auto& [kernel, name] : {std::pair{FillKernel::sse2, "SSE2"}, std::pair{FillKernel::avx2, "AVX2"}})
-        if (fillKernelRuns (kernel))
+    for (const auto& [set, name] : {std::pair{InstructionSet::sse2, "SSE2"}, std::pair{InstructionSet::avx2, "AVX2"}})
+        if (machineRuns (set))
         {
             makeRolls ();
             for (auto* roll : {culled.get (), full.get ()})
                 roll->painter.paintStripCount = 7;
             full->painter.occlusionCullingEnabled = true;
             full->painter.oneColumnFills = true;
-            chooseFillKernel (kernel);
+            forceInstructionSet (set);
             SCOPED_TRACE (name);
             expectSamePictures (*this);
         }

@@ -1,4 +1,5 @@
 #include "appearance/Theme.h"
+#include "base/InstructionSet.h"
 #include "roll/PianoRollEditor.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/roll/RollPattern.h"
@@ -59,16 +60,12 @@ TEST (RibbonEnvelopes, EveryDiscCodeDrawsEveryPixelAsTakingTheColumnsOneByOne)
     sequence.setNotes (bentRibbons ());
     PianoRollEditor roll (sequence);
     showRibbons (roll);
-    const bool machineHasWide = RollPainter::wideEnvelopes.load ();
+    const bool machineHasWide = machineRuns (InstructionSet::avx2);
+    const ScopedInstructionSet restoreSet (instructionSet ());
     struct Restore
     {
-        bool wide;
-        ~Restore ()
-        {
-            RollPainter::wideEnvelopes = wide;
-            RollPainter::discsOneByOne = false;
-        }
-    } restore{machineHasWide};
+        ~Restore () { RollPainter::discsOneByOne = false; }
+    } restore;
     enum class Form
     {
         oneByOne,
@@ -88,7 +85,7 @@ TEST (RibbonEnvelopes, EveryDiscCodeDrawsEveryPixelAsTakingTheColumnsOneByOne)
             roll.setView (0.0f, 40.0f, c.zoomX * 1.3f, c.zoomY);
             test::paintRoll (roll, c.scale);
             RollPainter::discsOneByOne = form == Form::oneByOne;
-            RollPainter::wideEnvelopes = form == Form::avx2;
+            forceInstructionSet (form == Form::avx2 ? InstructionSet::avx2 : InstructionSet::sse2);
             roll.setView (0.0f, 40.0f, c.zoomX, c.zoomY);
             return test::paintRoll (roll, c.scale);
         };

@@ -1,3 +1,4 @@
+#include "base/InstructionSet.h"
 #include "roll/paint/RibbonRaster.h"
 
 #include <gtest/gtest.h>
@@ -21,19 +22,16 @@ constexpr float nan = std::numeric_limits<float>::quiet_NaN ();
 constexpr float inf = std::numeric_limits<float>::infinity ();
 
 // Runs check once with each fill kernel this processor runs (given its name), then leaves the
-// widest in use.
+// choice as it was.
 template <typename Check>
 void withEachFillKernel (Check&& check)
 {
-    struct Widest
-    {
-        ~Widest () { chooseWidestFillKernel (); }
-    } restore;
-    for (const auto& [kernel, name] : {std::pair{FillKernel::sse2, "SSE2"}, std::pair{FillKernel::avx2, "AVX2"}})
-        if (fillKernelRuns (kernel))
+    const ScopedInstructionSet restore (instructionSet ());
+    for (const auto& [set, name] : {std::pair{InstructionSet::sse2, "SSE2"}, std::pair{InstructionSet::avx2, "AVX2"}})
+        if (machineRuns (set))
         {
-            chooseFillKernel (kernel);
-            ASSERT_EQ (fillKernel (), kernel);
+            forceInstructionSet (set);
+            ASSERT_EQ (instructionSet (), set);
             check (name);
         }
 }

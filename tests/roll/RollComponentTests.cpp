@@ -54,12 +54,13 @@ struct ScaleKeeper
 };
 } // namespace
 
-TEST_F (ComponentFixture, TheRollIsBuiltWithItsTickPresetsAndNoDropTarget)
+TEST_F (ComponentFixture, TheRollIsBuiltWithItsTickPresetsAndDropTarget)
 {
     EXPECT_TRUE (roll.isTimerRunning ());
     EXPECT_EQ (roll.getTimerInterval (), 33);
     EXPECT_TRUE (roll.getTooltip ().isEmpty ());
-    EXPECT_FALSE (roll.isInterestedInFileDrag ({"/tmp/a.mid"}));
+    EXPECT_TRUE (roll.isInterestedInFileDrag ({"/tmp/a.mid"}));
+    EXPECT_FALSE (roll.isInterestedInFileDrag ({"/tmp/a.txt"}));
     EXPECT_EQ (roll.tick.linkStatusText, "Not connected");
     EXPECT_EQ (roll.toolWindows.extState, nullptr);
 

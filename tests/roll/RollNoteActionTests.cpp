@@ -49,9 +49,9 @@ struct ActionFixture : test::RollFixture
     std::vector<std::string> sent ()
     {
         std::vector<std::string> out;
-        for (const auto& m : host.sent)
+        for (const auto& m : host.guiMidi)
             out.push_back (juce::String::toHexString (m.getRawData (), m.getRawDataSize ()).toStdString ());
-        host.sent.clear ();
+        host.guiMidi.clear ();
         return out;
     }
 };
@@ -86,14 +86,14 @@ TEST_F (ActionFixture, AGrabbedGroupSoundsAtMostEightNotesOnChannelsTwoToNine)
     roll.gestures.previewSelectionAt (g ().beatToX (3.0));
     int noteOns = 0;
     std::set<int> channels;
-    for (const auto& m : host.sent)
+    for (const auto& m : host.guiMidi)
         if (m.isNoteOn ())
             ++noteOns, channels.insert (m.getChannel ());
     EXPECT_EQ (noteOns, 8);
     EXPECT_EQ (channels, std::set<int> ({2, 3, 4, 5, 6, 7, 8, 9}));
-    host.sent.clear ();
+    host.guiMidi.clear ();
     EXPECT_TRUE (roll.gestures.releasePreviewNotes ());
-    EXPECT_EQ (host.sent.size (), 16u) << "a note-off and a centred wheel each";
+    EXPECT_EQ (host.guiMidi.size (), 16u) << "a note-off and a centred wheel each";
 }
 
 TEST_F (ActionFixture, PreviewVelocities)

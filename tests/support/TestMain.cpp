@@ -1,10 +1,13 @@
+#include "model/ThreadContract.h"
 #include "tests/support/TempHome.h"
 #include "voice/bus/VoiceBus.h"
 
 #include <gtest/gtest.h>
 
+#include <cstdio>
 #include <memory>
 #include <string>
+#include <utility>
 
 #include <unistd.h>
 
@@ -30,11 +33,41 @@ public:
 private:
     std::unique_ptr<quirkstave::test::TempHome> home;
 };
+
+// In debug builds every case must keep the thread contracts: a message-thread or audio-thread
+// function called on another thread fails the run, naming the case. Only the contract's own
+// cases breach it on purpose.
+class ThreadContractListener : public ::testing::EmptyTestEventListener
+{
+public:
+    void OnTestStart (const ::testing::TestInfo&) override { before = counts (); }
+    void OnTestEnd (const ::testing::TestInfo& info) override
+    {
+        if (counts () == before || std::string (info.test_suite_name ()).rfind ("ThreadContract", 0) == 0)
+            return;
+        breached = true;
+        std::fprintf (stderr, "%s.%s broke a thread contract (%d message-thread, %d audio-thread calls)\n",
+                      info.test_suite_name (), info.name (), counts ().first - before.first,
+                      counts ().second - before.second);
+    }
+    bool breached = false;
+
+private:
+    static std::pair<int, int> counts ()
+    {
+        return {quirkstave::threads::messageThreadBreaches ().load (),
+                quirkstave::threads::audioThreadBreaches ().load ()};
+    }
+    std::pair<int, int> before;
+};
 } // namespace
 
 int main (int argc, char** argv)
 {
     ::testing::InitGoogleTest (&argc, argv);
     ::testing::AddGlobalTestEnvironment (new TempHomeEnvironment ());
-    return RUN_ALL_TESTS ();
+    auto* contracts = new ThreadContractListener ();
+    ::testing::UnitTest::GetInstance ()->listeners ().Append (contracts); // owned by the list
+    const int result = RUN_ALL_TESTS ();
+    return contracts->breached ? 1 : result;
 }

@@ -6,10 +6,17 @@
 namespace quirkstave::pointreduction
 {
 
-void douglasPeuckerSplit (const std::vector<Pair>& pairs, int a, int b, double tolerance, std::vector<bool>& keep)
+void douglasPeuckerSplit (const std::vector<Pair>& pairs, int first, int last, double tolerance,
+                          std::vector<bool>& keep)
 {
-    while (b - a > 1)
+    // Spans wait on a stack of their own: a lane of many points must not recurse as deep.
+    std::vector<std::pair<int, int>> spans{{first, last}};
+    while (! spans.empty ())
     {
+        const auto [a, b] = spans.back ();
+        spans.pop_back ();
+        if (b - a <= 1)
+            continue;
         const double xa = pairs[(size_t) a].first, ya = pairs[(size_t) a].second;
         const double dx = pairs[(size_t) b].first - xa, dy = pairs[(size_t) b].second - ya;
         const double l2 = dx * dx + dy * dy;
@@ -33,10 +40,10 @@ void douglasPeuckerSplit (const std::vector<Pair>& pairs, int a, int b, double t
             }
         }
         if (f < 0 || dmax <= tolerance)
-            return;
+            continue;
         keep[(size_t) f] = true;
-        douglasPeuckerSplit (pairs, a, f, tolerance, keep);
-        a = f;
+        spans.emplace_back (f, b);
+        spans.emplace_back (a, f);
     }
 }
 

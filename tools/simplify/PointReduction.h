@@ -16,7 +16,7 @@ namespace pointreduction
 using Pair = std::pair<double, double>; // (time, value)
 
 /** Marks the points strictly between first and last that the reduction keeps; the caller has marked
-    both ends. Recurses only into left halves, so the depth is bounded by the kept points. */
+    both ends. Works through a stack of spans, so no lane is too long for it. */
 void douglasPeuckerSplit (const std::vector<Pair>& pairs, int first, int last, double tolerance,
                           std::vector<bool>& keep);
 

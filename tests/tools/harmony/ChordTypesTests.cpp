@@ -1,4 +1,5 @@
 #include "tools/harmony/ChordTypes.h"
+#include "tools/harmony/PitchNames.h"
 
 #include <gtest/gtest.h>
 
@@ -87,4 +88,16 @@ TEST (ChordTypes, SteppingTheCrumbs)
     EXPECT_EQ (cycle (4, 1, 4), (std::vector<int>{1, 2, 3, 0})) << "Maj9";
     EXPECT_EQ (cycle (1, 0, 2), (std::vector<int>{1, 0})) << "Power";
     EXPECT_EQ (cycle (0, 0, 2), (std::vector<int>{0, 0})) << "Single";
+}
+
+TEST (PitchNames, BlackKeysFollowTheKeysAccidental)
+{
+    const char* sharps[] = {"C", "C#", "D", "D#", "E", "F", "F#", "G", "G#", "A", "A#", "B"};
+    const char* flats[] = {"C", "Db", "D", "Eb", "E", "F", "Gb", "G", "Ab", "A", "Bb", "B"};
+    for (int pc = 0; pc < 12; ++pc)
+    {
+        EXPECT_EQ (spellPitchClassInKey (pc, false), sharps[pc]);
+        EXPECT_EQ (spellPitchClassInKey (pc, true), flats[pc]);
+    }
+    EXPECT_EQ (spellPitchClassInKey (18, true), "Gb") << "any integer";
 }

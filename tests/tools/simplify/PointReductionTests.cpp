@@ -114,3 +114,14 @@ TEST (PointReduction, DefaultTargets)
                           Case{1, -1, 2}, Case{3, -1, 2}, Case{40, 1, 30}})
         EXPECT_EQ (defaultTargetPoints (c.count, c.remembered), c.expected) << c.count << " " << c.remembered;
 }
+
+TEST (PointReduction, ALongLaneNeedsNoDeepRecursion)
+{
+    // Each split finds the farthest point at the right end of the span left over: a recursion
+    // would go as deep as the points it keeps.
+    std::vector<Pair> pairs;
+    const int n = 200000;
+    for (int i = 0; i < n; ++i)
+        pairs.emplace_back ((double) i, i == n - 1 ? 0.0 : std::pow ((double) i / n, 8.0) * 1e6);
+    EXPECT_GT (countKeptPoints (pairs, 1e-9), 1000);
+}

@@ -163,3 +163,37 @@ TEST (ScalaFiles, KeyboardMapsShiftTheReferenceKey)
     EXPECT_FALSE (parseKeyboardMap ("12\n0\n127\n200\n69\n440\n").valid) << "middle note 200";
     EXPECT_FALSE (parseKeyboardMap ("12\n0\n127\n60\n69\ninf\n").valid);
 }
+
+TEST (ScalaFiles, OtherProgramsScalesReadAsTheyMean)
+{
+    const juce::File fmit (juce::String (QUIRKSTAVE_SOURCE_DIR) + "/.fixtures/fmit/usr/share/fmit/scales");
+    if (! fmit.isDirectory ())
+        GTEST_SKIP () << "fmit's scales were not downloaded by the set-up script";
+    for (const int n : {15, 16, 17, 19, 22})
+    {
+        const auto file = fmit.getChildFile (juce::String (n) + "-edo.scl");
+        const auto read = loadScalaFile (file).degreeCents (n), edo = makeEdoPreset (n).degreeCents (n);
+        ASSERT_EQ (read.size (), (size_t) n) << file.getFileName () << " (CRLF lines)";
+        ASSERT_EQ (edo.size (), (size_t) n);
+        for (int k = 0; k < n; ++k)
+            EXPECT_NEAR (read[(size_t) k], edo[(size_t) k], 5e-6) << n << "-edo degree " << k;
+    }
+    TuningPreset meantone;
+    for (const auto& p : builtInTuningPresets ())
+        if (p.name == "Meantone (1/4 comma)")
+            meantone = p;
+    const auto quarter = loadScalaFile (fmit.getChildFile ("meanquar.scl"));
+    for (int key = 60; key < 72; ++key)
+        EXPECT_NEAR (quarter.centsOffset (key, 0, 440.0), meantone.centsOffset (key, 0, 440.0), 1e-4) << key;
+    EXPECT_NEAR (loadScalaFile (fmit.getChildFile ("Carlos Beta.scl")).periodCents, cents (1.5), 1e-9);
+
+    const juce::File yoshimi ("/usr/share/yoshimi/examples");
+    if (! yoshimi.isDirectory ())
+        GTEST_SKIP () << "yoshimi-data is not installed";
+    const auto demo = loadScalaFile (yoshimi.getChildFile ("Microtonal Tuning Demo.scl"));
+    EXPECT_EQ (demo.numIntervals, 12);
+    const auto map = parseKeyboardMap (yoshimi.getChildFile ("Microtonal Keymap Demo.kbm").loadFileAsString ());
+    ASSERT_TRUE (map.valid);
+    const auto shifted = applyKeyboardMap (makeEdoPreset (12), map, "Demo");
+    EXPECT_NEAR (shifted.kbmShiftCents, -31.767, 1e-3);
+}

@@ -1,0 +1,290 @@
+#include "roll/RollFileDrops.h"
+#include "appearance/PictureFiles.h"
+#include "base/StandIn.h"
+#include "noteio/ImportRules.h"
+#include "noteio/MidiImport.h"
+#include "noteio/NotesJson.h"
+#include "roll/PianoRollEditor.h"
+#include "roll/design/BackgroundImagePanel.h"
+
+#include <algorithm>
+#include <cmath>
+
+namespace quirkstave
+{
+namespace
+{
+int lowestNote (const std::vector<NoteData>& notes)
+{
+    int lowest = 127;
+    for (const auto& n : notes)
+        lowest = std::min (lowest, n.nn);
+    return lowest;
+}
+
+double earliestStart (const std::vector<NoteData>& notes)
+{
+    double s0 = notes.empty () ? 0.0 : notes.front ().start;
+    for (const auto& n : notes)
+        s0 = std::min (s0, n.start);
+    return s0;
+}
+
+bool isNoteGroup (RollFileDrops::Group g)
+{
+    return g == RollFileDrops::Group::midi || g == RollFileDrops::Group::mpe;
+}
+
+int floorDiv12 (int n)
+{
+    return n >= 0 ? n / 12 : -((-n + 11) / 12);
+}
+} // namespace
+
+RollFileDrops::Group RollFileDrops::groupOf (const juce::String& path)
+{
+    // A relative name would be read against the working folder.
+    if (! juce::File::isAbsolutePath (path))
+        return Group::none;
+    const auto name = path.fromLastOccurrenceOf ("/", false, false);
+    if (! name.containsChar ('.'))
+        return Group::none;
+    const auto ext = name.fromLastOccurrenceOf (".", true, false).toLowerCase ();
+    struct Entry
+    {
+        const char* ext;
+        Group group;
+    };
+    static const Entry table[] = {
+        {".qv", Group::sketch},         {".qvnotes", Group::notes}, {".mid", Group::midi},    {".midi", Group::midi},
+        {".mpe", Group::mpe},           {".wav", Group::audio},     {".mp3", Group::audio},   {".ogg", Group::audio},
+        {".flac", Group::audio},        {".aiff", Group::audio},    {".aif", Group::audio},   {".png", Group::picture},
+        {".jpg", Group::picture},       {".jpeg", Group::picture},  {".bmp", Group::picture}, {".gif", Group::picture},
+        {".svg", Group::vectorPicture},
+    };
+    for (const auto& e : table)
+        if (ext == e.ext)
+            return e.group;
+    return Group::none;
+}
+
+bool RollFileDrops::isInterested (const juce::StringArray& files) const
+{
+    for (const auto& f : files)
+    {
+        const auto g = groupOf (f);
+        if (g == Group::vectorPicture ? roll.designPanel.open : g != Group::none)
+            return true;
+    }
+    return false;
+}
+
+RollFileDrops::ReadNotes RollFileDrops::readNotes (const juce::File& file)
+{
+    ReadNotes out;
+    const auto group = groupOf (file.getFullPathName ());
+    if (group == Group::midi)
+    {
+        juce::MidiFile midi;
+        if (! readMidiData (file, midi).wasOk ())
+            return out;
+        auto result = importMidiFile (midi);
+        out.notes = std::move (result.notes);
+        out.withPitchCurve = result.notesWithPitchCurve;
+        out.bendRange = result.bendRange;
+        out.readable = true;
+    }
+    else if (group == Group::mpe || group == Group::notes)
+    {
+        // Only the short list's keys: pitch, times, velocity and pitch points.
+        auto result = readNotesJsonFileChecked (file);
+        out.readable = result.error.isEmpty ();
+        out.notes = std::move (result.notes);
+    }
+    return out;
+}
+
+double RollFileDrops::dropBeatAt (int x) const
+{
+    double beat = roll.getGeometry ().xToBeat ((float) x);
+    if (roll.timeSnapping)
+        beat = roll.snapDropBeatToGrid (beat);
+    return std::max (0.0, beat);
+}
+
+int RollFileDrops::transposeFor (int y, int lowest) const
+{
+    const int row = roll.getGeometry ().yToNoteNumber ((float) y);
+    return (floorDiv12 (row) - floorDiv12 (lowest)) * 12;
+}
+
+void RollFileDrops::updatePreviewPosition ()
+{
+    dropPreviewBeat = dropBeatAt (dropPreviewX);
+    dropPreviewTranspose = transposeFor (dropPreviewY, dropPreviewLowestPitch);
+}
+
+void RollFileDrops::dragEnter (const juce::StringArray& files, int x, int y)
+{
+    fileDragActive = true;
+    dropPreviewActive = false;
+    dropPreviewNotes.clear ();
+    for (const auto& f : files)
+    {
+        if (! isNoteGroup (groupOf (f)))
+            continue;
+        auto read = readNotes (juce::File (f));
+        if (! read.notes.empty ())
+        {
+            shiftToZero (read.notes);
+            dropPreviewNotes = std::move (read.notes);
+            dropPreviewActive = true;
+            dropPreviewLowestPitch = lowestNote (dropPreviewNotes);
+            dropPreviewX = x, dropPreviewY = y;
+            updatePreviewPosition ();
+        }
+        break;
+    }
+    roll.repaint ();
+}
+
+void RollFileDrops::dragMove (int x, int y)
+{
+    dropPreviewX = x, dropPreviewY = y;
+    if (dropPreviewActive)
+        updatePreviewPosition ();
+    roll.repaint ();
+}
+
+void RollFileDrops::dragExit ()
+{
+    fileDragActive = dropPreviewActive = false;
+    dropPreviewNotes.clear ();
+    dropPreviewTranspose = 0;
+    roll.repaint ();
+}
+
+void RollFileDrops::placeNotes (ReadNotes read, double targetBeat, int transpose)
+{
+    const double s0 = earliestStart (read.notes);
+    auto& seq = roll.getSequence ();
+    seq.pushUndoSnapshot ();
+    seq.beginBatch ();
+    for (auto& note : read.notes)
+    {
+        note.start = note.start - s0 + targetBeat;
+        note.nn = juce::jlimit (0, 127, note.nn + transpose);
+        seq.addNote (std::move (note));
+    }
+    seq.endBatch ();
+}
+
+bool RollFileDrops::dropPicture (const juce::File& file, juce::Point<float> at)
+{
+    if (! BackgroundImagePanel::isPictureFile (file) || ! statedPictureSize (file).has_value ())
+        return false;
+    auto& frames = roll.toolState.backgroundFrames;
+    frames.clear ();
+    if (file.hasFileExtension (".gif") && file.getSize () <= PictureSlot::maxFileBytes)
+    {
+        juce::MemoryBlock bytes;
+        GifFrameList decoded;
+        if (file.loadFileAsData (bytes) && decodeGifFrames (decoded, bytes.getData (), bytes.getSize ())
+            && decoded.size () >= 2)
+        {
+            frames = std::move (decoded);
+            roll.toolState.backgroundFramesStartMs = juce::Time::getMillisecondCounterHiRes ();
+            roll.imagePanel.adoptPicture (frames.front ().image, at);
+            return true;
+        }
+    }
+    // A still decodes on a worker; a file whose header states no picture was passed over above
+    // so that the next one may be taken.
+    roll.imagePanel.loadPicture (file, at);
+    return true;
+}
+
+void RollFileDrops::drop (const juce::StringArray& files, int x, int y)
+{
+    const bool hadPreview = dropPreviewActive;
+    const double previewBeat = dropPreviewBeat;
+    const int previewTranspose = dropPreviewTranspose;
+    dragExit ();
+
+    // Sketches open through the window; a notes list lands at the drop point like a MIDI file.
+    for (const auto& f : files)
+    {
+        const auto g = groupOf (f);
+        if (g == Group::sketch)
+        {
+            if (roll.onSketchFileDropped)
+                roll.onSketchFileDropped (juce::File (f));
+            return;
+        }
+        if (g == Group::notes)
+        {
+            if (roll.onNotesFileDropped)
+                roll.onNotesFileDropped (juce::File (f));
+            else if (auto read = readNotes (juce::File (f)); ! read.notes.empty ())
+            {
+                const int transpose = transposeFor (y, lowestNote (read.notes));
+                placeNotes (std::move (read), dropBeatAt (x), transpose);
+            }
+            roll.repaint ();
+            return;
+        }
+    }
+
+    if (roll.designPanel.open && roll.designPanel.areas.bounds.contains ((float) x, (float) y))
+        if (const auto picture = PlayheadPicture::firstPictureFile (files); picture != juce::File ())
+        {
+            roll.playheadPicture.load (picture);
+            roll.repaint ();
+            return;
+        }
+
+    for (const auto& f : files)
+        if (groupOf (f) == Group::picture && dropPicture (juce::File (f), {(float) x, (float) y}))
+        {
+            roll.repaint ();
+            return;
+        }
+
+    for (const auto& f : files)
+        if (groupOf (f) == Group::audio)
+        {
+            if (roll.getHost () != nullptr)
+            {
+                roll.openScanDialogForFile (juce::File (f));
+                return;
+            }
+            break;
+        }
+
+    for (const auto& f : files)
+    {
+        const auto g = groupOf (f);
+        if (! isNoteGroup (g))
+            continue;
+        const juce::File file (f);
+        if (! file.existsAsFile ())
+            break;
+        auto read = readNotes (file);
+        if (read.notes.empty ())
+            break;
+        const double target = hadPreview ? previewBeat : dropBeatAt (x);
+        const int transpose = hadPreview ? previewTranspose : transposeFor (y, lowestNote (read.notes));
+        const int count = (int) read.notes.size ();
+        const int curved = read.withPitchCurve;
+        const double range = read.bendRange;
+        placeNotes (std::move (read), target, transpose);
+        if (g == Group::midi && curved > 0)
+            roll.showNotice (juce::String (count) + " notes imported, " + juce::String (curved)
+                                 + " with MPE expression",
+                             "Pitch bend read at +/-" + juce::String ((int) range) + " st", 0.0f);
+        break;
+    }
+    roll.repaint ();
+}
+
+} // namespace quirkstave

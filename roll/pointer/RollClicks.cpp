@@ -1,0 +1,979 @@
+#include "roll/pointer/RollClicks.h"
+
+#include "roll/PianoRollEditor.h"
+#include "roll/paint/GridRules.h"
+#include "roll/pointer/PressHits.h"
+#include "settings/AppSettings.h"
+#include "settings/Folders.h"
+#include "settings/ShortcutRegistry.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <cmath>
+
+namespace quirkstave
+{
+
+namespace
+{
+constexpr double shortestNote = 1.0 / 32.0;
+constexpr int auditionChannel = 16;
+
+// The end zone of a plain note: within clamp (0.15 x width, 3, 6) px of its right edge.
+float endZone (float width) noexcept
+{
+    return juce::jlimit (3.0f, 6.0f, 0.15f * width);
+}
+} // namespace
+
+//============================================================================== helpers
+bool RollClicks::modifierHeld (int action, const juce::ModifierKeys& mods)
+{
+    switch (ShortcutRegistry::instance ().modifierBinding (action).modifier)
+    {
+        case 1:
+            return mods.isAltDown ();
+        case 2:
+            return mods.isShiftDown ();
+        default:
+            return mods.isCtrlDown ();
+    }
+}
+
+double RollClicks::gridStepBeats () const
+{
+    const auto& view = roll.rollView;
+    if (view.gridDotted && view.gridDivision >= 1)
+        return 1.5 / std::pow (2.0, view.gridDivision - 1);
+    const auto& settings = AppSettings::instance ();
+    const int k = gridSubdivisionsPerBeat ({view.gridDivision, view.gridTriplet, view.gridDotted},
+                                           (double) settings.gridDetail * view.geometry.pixelsPerBeat ());
+    return k > 0 ? 1.0 / k : roll.beatsPerBar ();
+}
+
+double RollClicks::snapBeatToGrid (double beat, bool bypass) const
+{
+    if (bypass || ! roll.timeSnapping)
+        return beat;
+    const double step = gridStepBeats ();
+    return step > 0.0 ? std::round (beat / step) * step : beat;
+}
+
+bool RollClicks::canPreview (int kind) const
+{
+    const auto& settings = AppSettings::instance ();
+    if (! (kind == 0 ? settings.previewOnDraw : settings.previewOnMove))
+        return false;
+    if (settings.auditionWhilePlaying)
+        return true;
+    const bool ownPlayback =
+        roll.rollView.isPlaying.load () && ! (roll.onIsPreviewPlaying && roll.onIsPreviewPlaying ());
+    const auto* host = roll.getHost ();
+    return ! ownPlayback && ! (host != nullptr && host->isTransportRunning ());
+}
+
+void RollClicks::audition (const NoteData& note, float x, bool drawn)
+{
+    auto* host = roll.getHost ();
+    if (host == nullptr)
+        return;
+    if (previewNote >= 0)
+        host->pushGuiMidiMessage (juce::MidiMessage::noteOff (auditionChannel, previewNote, (juce::uint8) 0));
+    previewNote = note.nn;
+    roll.rollView.soundingPreviewNote = note.nn;
+
+    // 8192 / bend range per semitone, the range limited to 96; no processor range reaches the
+    // roll yet, so the default of 48 stands.
+    const double unitsPerSemitone = 8192.0 / 48.0;
+    double offset = note.mp;
+    if (! drawn && ! note.PP.empty ())
+    {
+        const auto box = presshits::noteBox (roll.rollView, note);
+        const double u = juce::jlimit (0.0, 1.0, (double) (x - box.x) / juce::jmax (1.0f, box.width));
+        offset += note.pitchOffsetAt (u);
+    }
+    const int bend = juce::jlimit (0, 16383, (int) std::lround (8192.0 + offset * unitsPerSemitone));
+    host->pushGuiMidiMessage (juce::MidiMessage::pitchWheel (auditionChannel, bend));
+
+    const auto unit = [] (const AutomationCurve& c, double fallback) { return c.empty () ? fallback : c.front ().v; };
+    host->pushGuiMidiMessage (juce::MidiMessage::channelPressureChange (
+        auditionChannel, juce::jlimit (0, 127, (int) std::lround (unit (note.PressP, 1.0) * 127.0))));
+    host->pushGuiMidiMessage (juce::MidiMessage::controllerEvent (
+        auditionChannel, 74, juce::jlimit (0, 127, (int) std::lround (unit (note.SlideP, 0.5) * 127.0))));
+    host->pushGuiMidiMessage (juce::MidiMessage::controllerEvent (
+        auditionChannel, 10, juce::jlimit (0, 127, (int) std::lround (unit (note.PanP, 0.5) * 127.0))));
+
+    if (! canPreview (drawn ? 0 : 1))
+        return;
+    const bool ownVelocity = ! drawn && AppSettings::instance ().previewNoteVelocity && note.vel > 0;
+    host->pushGuiMidiMessage (juce::MidiMessage::noteOn (
+        auditionChannel, note.nn, (juce::uint8) (ownVelocity ? juce::jmin (127, note.vel) : 80)));
+}
+
+void RollClicks::clearSelections ()
+{
+    auto& view = roll.rollView;
+    view.focusedNoteId = -1;
+    view.selectedNoteIds.clear ();
+    view.selectedPoints.clear ();
+    view.hoveredSegmentNoteId = view.hoveredSegmentIndex = -1;
+}
+
+void RollClicks::removeNotes (const std::vector<int>& ids)
+{
+    if (ids.empty ())
+        return;
+    roll.spawnDeletePop (ids);
+    {
+        NoteSequence::ScopedEdit edit (roll.getSequence ());
+        if (edit.removeNotes (std::set<int> (ids.begin (), ids.end ())) > 0)
+            edit.publish ();
+    }
+    auto& view = roll.rollView;
+    for (int id : ids)
+    {
+        view.selectedNoteIds.erase (id);
+        if (view.focusedNoteId == id)
+            view.focusedNoteId = -1;
+    }
+    roll.syncFromModel ();
+}
+
+void RollClicks::deleteNoteWithUndo (int id)
+{
+    if (presshits::findNote (roll.rollView, id) == nullptr)
+        return;
+    roll.getSequence ().pushUndoSnapshot ();
+    removeNotes ({id});
+    roll.repaint ();
+}
+
+void RollClicks::deletePitchPointWithUndo (int noteId, int index)
+{
+    const auto* note = presshits::findNote (roll.rollView, noteId);
+    if (note == nullptr || index < 0 || index >= (int) note->PP.size ())
+        return;
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    auto points = note->PP;
+    points.erase (points.begin () + index);
+    sequence.setPitchPoints (noteId, points);
+    roll.rollView.selectedPoints.clear ();
+    roll.syncFromModel ();
+    roll.repaint ();
+}
+
+void RollClicks::eraseAt (juce::Point<float> p)
+{
+    const int id = presshits::noteAt (roll.rollView, p.x, p.y, false, false);
+    if (id < 0)
+        return;
+    if (! std::exchange (records.eraseDeletedAny, true))
+        roll.getSequence ().pushUndoSnapshot ();
+    removeNotes ({id});
+    roll.repaint ();
+}
+
+bool RollClicks::inGrid (juce::Point<float> p) const
+{
+    return roll.getGeometry ().noteArea ().contains (p);
+}
+
+//============================================================================== the dispatcher
+void RollClicks::handleMouseDown (const juce::MouseEvent& e)
+{
+    Press press{e.getPosition ().toFloat (), e.mods, e.getNumberOfClicks ()};
+    if (prologue (press))
+        return;
+
+    auto& menus = roll.menus;
+    const bool overlay = menus.anyOverlayOpen ();
+    const bool inHelpBar = roll.panels.helpBarOpen && menus.helpBarArea.contains (press.p);
+    if (overlay || inHelpBar)
+        takeFocus (-1);
+
+    if (! overlay && ! inHelpBar)
+    {
+        // A pending segment click is recorded afresh by every press; the release turns it into a
+        // segment selection.
+        records.pendingSegmentClick = false;
+
+        // Box selection of pitch points: the Highlight Select modifier with the right button.
+        if (press.right () && modifierHeld (0, press.mods) && pencilSubMode == 0 && inGrid (press.p))
+        {
+            if (! press.mods.isShiftDown ())
+                roll.rollView.selectedPoints.clear ();
+            records.boxAnchorX = press.p.x, records.boxAnchorY = press.p.y;
+            records.boxAnchorBeat = roll.getGeometry ().xToBeat (press.p.x);
+            records.boxAnchorRow = roll.getGeometry ().pitchToRowPosition (roll.getGeometry ().yToPitch (press.p.y));
+            roll.gestures.armBoxSelect (press.p, true);
+            roll.setMouseCursor (juce::MouseCursor::CrosshairCursor);
+            roll.repaint ();
+            return;
+        }
+    }
+
+    if (! overlay)
+    {
+        // Marks left by an earlier press that never saw its release.
+        records.clearRightPresses ();
+        records.moveActive = records.resizeActive = records.drawArmed = false;
+        records.pendingPointPress = false;
+
+        if (roll.panels.saveAsPatternOpen)
+            return;
+    }
+
+    if (! overlay && ! inHelpBar)
+    {
+        const bool belowHeader = press.p.y >= (float) roll.getGeometry ().headerHeight;
+        takeFocus (belowHeader ? presshits::noteAt (roll.rollView, press.p.x, press.p.y, false, false) : -1);
+    }
+
+    if (modalStages (press))
+        return;
+
+    if (roll.designPanel.press (press.p, press.mods))
+        return;
+    if (roll.noteDesignPanel.press (press.p, press.mods))
+        return;
+    if (roll.imagePanel.press (press.p))
+        return;
+
+    if (overlay)
+        return;
+
+    if (press.middle () && middlePress (press))
+        return;
+
+    // A right double press in the grid sweeps ghosts while the last right press cleared nothing.
+    const auto& g = roll.getGeometry ();
+    if (press.right () && press.clicks > 1 && ! records.selectionClearing && press.p.y >= (float) g.headerHeight
+        && press.p.x >= (float) g.keysWidth)
+    {
+        records.ghostSweepActive = true;
+        records.ghostSweepDecided = false;
+        records.pendingNote = {};
+        roll.getSequence ().pushUndoSnapshot ();
+        roll.setActiveGesture ((int) GestureKind::ghostSweep);
+        roll.setMouseCursor (juce::MouseCursor::CrosshairCursor);
+        roll.repaint ();
+        return;
+    }
+
+    if (toolIconPress (press))
+        return;
+
+    // Double presses belong to the double-click handler.
+    if (press.clicks > 1 || ! inGrid (press.p))
+        return;
+
+    if (gridPressBeforeTools (press))
+        return;
+    if (press.right ())
+    {
+        gridRightPress (press);
+        return;
+    }
+    if (press.left ())
+        pencilPress (press);
+}
+
+bool RollClicks::prologue (const Press& press)
+{
+    if (roll.handleNoticeClick (press.p))
+        return true;
+
+    records.pressX = press.p.x, records.pressY = press.p.y;
+    records.pressValid = true;
+    records.dragOutArmed = records.dragOutStarted = false;
+    roll.clearHoverTip ();
+    records.maxDragDistance = 0.0f;
+    records.pendingSegmentClick = records.pendingPointPress = false;
+
+    const auto& mods = press.mods;
+    if (press.left () && mods.isCtrlDown () && mods.isShiftDown () && mods.isAltDown ())
+    {
+        writePaintProbe (press.p);
+        return true;
+    }
+    if (press.right () && mods.isAltDown () && ! roll.menus.anyOverlayOpen () && inGrid (press.p))
+    {
+        startScrub (press.p);
+        return true;
+    }
+    return false;
+}
+
+void RollClicks::writePaintProbe (juce::Point<float> p)
+{
+    const auto lines = roll.runPaintProbe ((int) p.x, (int) p.y);
+    const auto text = lines.joinIntoString ("\r\n") + "\r\n";
+    const auto folder = documentsDataFolder ();
+    folder.createDirectory ();
+    const auto file = folder.getChildFile ("paint_probe.txt");
+    if (file.replaceWithText (text, false, false, "\r\n"))
+    {
+        juce::SystemClipboard::copyTextToClipboard (text);
+        roll.showToast ("Paint probe: copied to clipboard + " + file.getFullPathName (), 4000);
+    }
+    else
+    {
+        roll.showToast ("Paint probe: could not write " + file.getFullPathName (), 4000);
+    }
+}
+
+void RollClicks::startScrub (juce::Point<float> p)
+{
+    records.scrubActive = true;
+    records.scrubX = p.x;
+    const double beat = juce::jmax (0.0, roll.getGeometry ().xToBeat (p.x));
+    if (auto* host = roll.getHost ())
+        for (const auto& n : roll.rollView.notes)
+            if (! n.ghosted && n.start <= beat && beat < n.endBeat () && canPreview (1))
+                host->pushGuiMidiMessage (juce::MidiMessage::noteOn (auditionChannel, n.nn, (juce::uint8) 80));
+    roll.setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
+    roll.repaint ();
+}
+
+void RollClicks::takeFocus (int hoveredNote)
+{
+    if (roll.isShowing () && ! roll.hasKeyboardFocus (false))
+        roll.grabKeyboardFocus ();
+    roll.restartTick ();
+    roll.menus.hoveredNoteId = hoveredNote;
+}
+
+bool RollClicks::modalStages (const Press& press)
+{
+    auto& menus = roll.menus;
+    auto& panels = roll.panels;
+    // The modals that take every press while open; a press outside the frame they painted (or
+    // while nothing was painted yet) closes them.
+    struct Modal
+    {
+        bool& open;
+        juce::Rectangle<float> frame;
+    };
+    Modal modals[] = {{menus.overlays.setPitch, menus.frames.setPitch},
+                      {menus.overlays.stretchToBpm, menus.frames.stretchToBpm},
+                      {panels.playbackSettingsOpen, menus.frames.playbackSettings},
+                      {panels.tuningSnapModalOpen, menus.frames.tuningSnap},
+                      {menus.overlays.mpeDefaults, menus.frames.mpeDefaults},
+                      {panels.mpeRecordModalOpen, menus.frames.mpeRecord},
+                      {menus.overlays.preferences, menus.frames.preferences},
+                      {menus.overlays.cameraSettings, menus.frames.cameraSettings},
+                      {menus.overlays.exportOverlay, menus.frames.exportOverlay}};
+    for (auto& modal : modals)
+        if (modal.open)
+        {
+            if (! modal.frame.contains (press.p))
+            {
+                modal.open = false;
+                roll.repaint ();
+            }
+            return true;
+        }
+    return false;
+}
+
+//============================================================================== middle button, tool icons
+bool RollClicks::middlePress (const Press& press)
+{
+    auto& view = roll.rollView;
+    auto& gestures = roll.gestures;
+    const auto [noteId, index] = presshits::pitchPointAt (view, press.p.x, press.p.y, roll.getGeometry ().uiScale);
+    if (noteId >= 0 && view.isNoteSelected (noteId))
+    {
+        view.focusedNoteId = noteId;
+        view.selectedPoints = {{noteId, index}};
+        roll.getSequence ().pushUndoSnapshot ();
+        gestures.handleDragActive = true;
+        gestures.handleDragNoteId = noteId;
+        gestures.handleDragPointIndex = index;
+        records.handleDragInSide = false;
+        records.handleDragFresh = true;
+        roll.setActiveGesture ((int) GestureKind::curveHandle);
+        roll.repaint ();
+        return true;
+    }
+    const auto& g = roll.getGeometry ();
+    records.viewPanActive = true;
+    records.viewPanPressX = press.p.x, records.viewPanPressY = press.p.y;
+    records.viewPanScrollX = g.scrollX, records.viewPanScrollY = g.scrollY;
+    roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    return true;
+}
+
+ToolButtonLayout RollClicks::toolButtons () const
+{
+    const auto& g = roll.getGeometry ();
+    ToolBarFacts facts;
+    facts.rollWidth = g.width;
+    facts.toolBarHeight = g.headerToolRowHeight;
+    facts.uiScale = g.uiScale;
+    facts.playbackLabelWidth = juce::Font (15.0f * g.uiScale, juce::Font::bold).getStringWidthFloat ("Playback:");
+    facts.plugin = roll.getHost () != nullptr && roll.getHost ()->isPlugin ();
+    return layoutToolButtons (facts);
+}
+
+bool RollClicks::toolIconPress (const Press& press)
+{
+    const auto layout = toolButtons ();
+    for (int i = 0; i < ToolButtonLayout::count; ++i)
+    {
+        const float x0 = layout.left + (layout.width + ToolButtonLayout::gap) * (float) i;
+        if (press.p.x >= x0 && press.p.x <= x0 + layout.width && press.p.y >= layout.top
+            && press.p.y <= layout.top + layout.height)
+        {
+            roll.setTool (i, roll.getSecondaryTool ());
+            roll.setMouseCursor (juce::MouseCursor::NormalCursor);
+            roll.repaint ();
+            return true;
+        }
+    }
+    return false;
+}
+
+//============================================================================== the grid
+bool RollClicks::gridPressBeforeTools (const Press& press)
+{
+    const auto& g = roll.getGeometry ();
+    if (roll.getTool () == 0 && pencilSubMode != 0 && press.left () && ! press.right () && ! press.middle ())
+        return false;
+
+    // Outside the song or the keyboard.
+    const double row = (press.p.y - (float) g.headerHeight) / g.pixelsPerRow () + g.scrollY;
+    const bool outsideRows = row < 0.0 || row >= (double) g.rowCount ();
+    const double beat = g.xToBeat (press.p.x);
+    const bool boxSelectBeforeBarOne = press.left () && ! press.right () && modifierHeld (0, press.mods);
+    if (outsideRows || (beat < 0.0 && ! boxSelectBeforeBarOne))
+    {
+        roll.showToast (beat < 0.0 && ! outsideRows ? "Before bar 1 - the song starts at the bright line"
+                                                    : "Past the end of the keyboard - no notes out here",
+                        4000);
+        return true;
+    }
+
+    // Start and end points: Alt (or Add Pitch Points) on a note with at most one pitch point
+    // gives it a flat curve from 0 to 1 at its first point's value.
+    const int tool = roll.getTool ();
+    if ((tool == 0 || tool == 1) && pencilSubMode == 0 && press.left () && ! press.right ()
+        && (press.mods.isAltDown () || modifierHeld (1, press.mods)))
+    {
+        const int id = presshits::noteAt (roll.rollView, press.p.x, press.p.y, false, false);
+        if (const auto* note = presshits::findNote (roll.rollView, id); note != nullptr && note->PP.size () <= 1)
+        {
+            const double value = note->PP.empty () ? 0.0 : note->PP.front ().p;
+            PitchCurve points (2);
+            points[0].t = 0.0, points[0].p = value;
+            points[1].t = 1.0, points[1].p = value;
+            auto& sequence = roll.getSequence ();
+            sequence.pushUndoSnapshot ();
+            sequence.setPitchPoints (id, points);
+            roll.syncFromModel ();
+        }
+    }
+    return false;
+}
+
+void RollClicks::gridRightPress (const Press& press)
+{
+    auto& view = roll.rollView;
+    const auto& settings = AppSettings::instance ();
+    const int tool = roll.getTool ();
+    const auto at = press.p;
+
+    auto startEraser = [this]
+    {
+        records.eraseStrokeActive = true;
+        records.eraseDeletedAny = false;
+        roll.setMouseCursor (juce::MouseCursor::CrosshairCursor);
+        roll.repaint ();
+    };
+    auto arm = [&] (PressRecords::RightPress& record, int noteId, int index)
+    { record = {true, noteId, index, at.x, at.y, nowMs ()}; };
+
+    // Stamp: a right press deletes the note under it at once, whatever the settings say.
+    if (tool == 5)
+    {
+        if (const int id = presshits::noteAt (view, at.x, at.y, false, false); id >= 0)
+            deleteNoteWithUndo (id);
+        records.stampRightPress = true;
+        startEraser ();
+        return;
+    }
+
+    // Point tool: a pitch point under the press.
+    if (tool == 1)
+    {
+        const auto [noteId, index] = presshits::pitchPointAt (view, at.x, at.y, roll.getGeometry ().uiScale);
+        if (noteId >= 0 && index >= 0)
+        {
+            if (settings.rightClickPointsMode == 1)
+                arm (records.timedPoint, noteId, index);
+            else
+            {
+                if (view.selectedPoints.count ({noteId, index}) == 0)
+                {
+                    view.selectedPoints.clear ();
+                    view.selectedPoints.insert ({noteId, index});
+                }
+                view.focusedNoteId = noteId;
+                arm (records.pendingPoint, noteId, index);
+            }
+            roll.repaint ();
+            return;
+        }
+    }
+
+    int clicked = presshits::noteAt (view, at.x, at.y, false, false);
+    if (clicked < 0)
+    {
+        if (const int ghost = presshits::noteAt (view, at.x, at.y, false, true); ghost >= 0)
+        {
+            roll.menus.showGhostNoteMenu (ghost);
+            return;
+        }
+    }
+
+    if (clicked < 0 && ! view.selectedNoteIds.empty ())
+    {
+        records.selectionClearing = true;
+        clearSelections ();
+        records.pendingNote = {};
+        startEraser ();
+        return;
+    }
+
+    if (view.selectedNoteIds.size () >= 2)
+    {
+        const bool selected = view.selectedNoteIds.count (clicked) > 0;
+        if (selected || presshits::selectionBounds (view).contains (at))
+        {
+            roll.menus.showSelectionMenu (selected ? clicked : *view.selectedNoteIds.begin ());
+            return;
+        }
+    }
+
+    if (tool == 0 && pencilSubMode != 0)
+    {
+        // The lane's points are erased by the lane sweep that starts here.
+        records.laneEraseLane = pencilSubMode;
+        records.laneEraseUndone = false;
+        return;
+    }
+
+    if (tool == 3 || tool == 5 || tool == 7)
+    {
+        if (tool == 7 && ! roll.cameraPath.empty ())
+        {
+            auto& path = roll.cameraPath;
+            const auto& g = roll.getGeometry ();
+            const float centre = g.noteArea ().getCentreY ();
+            auto nearest = path.end ();
+            float best = 14.0f;
+            for (auto it = path.begin (); it != path.end (); ++it)
+            {
+                const float d = at.getDistanceFrom ({g.beatToX (it->t), centre - (float) it->v * g.pixelsPerRow ()});
+                if (d < best)
+                    best = d, nearest = it;
+            }
+            if (nearest != path.end ())
+                path.erase (nearest);
+            return;
+        }
+        clearSelections ();
+        roll.repaint ();
+        return;
+    }
+
+    const auto point = pencilSubMode == 0 ? presshits::pitchPointAt (view, at.x, at.y, roll.getGeometry ().uiScale)
+                                          : std::pair<int, int> (-1, -1);
+    if (point.first < 0 && clicked < 0)
+    {
+        records.selectionClearing =
+            view.focusedNoteId >= 0 || ! view.selectedNoteIds.empty () || ! view.selectedPoints.empty ();
+        clearSelections ();
+        records.pendingNote = {};
+        startEraser ();
+        return;
+    }
+    if (point.first < 0)
+    {
+        if (! view.isNoteSelected (clicked))
+        {
+            view.selectedNoteIds = {clicked};
+            view.focusedNoteId = clicked;
+        }
+        arm (settings.rightClickMode == 1 ? records.timedNote : records.pendingNote, clicked, -1);
+        roll.repaint ();
+        return;
+    }
+    if (view.selectedPoints.count (point) == 0)
+    {
+        view.selectedPoints.clear ();
+        view.selectedPoints.insert (point);
+    }
+    view.focusedNoteId = point.first;
+    arm (settings.rightClickPointsMode == 1 ? records.timedPoint : records.pendingPoint, point.first, point.second);
+    roll.repaint ();
+}
+
+//============================================================================== the Pencil
+void RollClicks::armResize (const NoteData& note, bool leftEdge)
+{
+    auto& view = roll.rollView;
+    const bool group = view.selectedNoteIds.size () > 1 && view.selectedNoteIds.count (note.id) > 0;
+    if (! group)
+        view.selectedNoteIds = {note.id};
+    view.focusedNoteId = note.id;
+    roll.getSequence ().pushUndoSnapshot ();
+    records.resizeActive = true;
+    records.resizeLeftEdge = leftEdge;
+    records.resizeNoteId = note.id;
+    records.resizeStarts.clear ();
+    records.resizeEnds.clear ();
+    for (const auto& n : view.notes)
+        if (n.id == note.id || (group && view.selectedNoteIds.count (n.id) > 0))
+        {
+            records.resizeStarts[n.id] = n.start;
+            if (leftEdge)
+                records.resizeEnds[n.id] = n.endBeat ();
+        }
+    roll.setActiveGesture ((int) GestureKind::noteResize);
+    roll.gestures.armResize (note.id, leftEdge, press.p);
+    roll.gestures.undoTaken = true; // the press took the gesture's undo step
+    roll.setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
+}
+
+void RollClicks::armMove (const NoteData& note, const Press& press, bool duplicate)
+{
+    auto& view = roll.rollView;
+    const auto& g = roll.getGeometry ();
+    view.focusedNoteId = note.id;
+    roll.getSequence ().pushUndoSnapshot ();
+    records.moveActive = true;
+    records.duplicateArmed = duplicate;
+    records.moveNoteId = note.id;
+    records.duplicateNoteId = duplicate ? note.id : -1;
+    records.moveOrigPitch = note.nn;
+    records.moveOrigFine = note.mp;
+    records.moveOrigStart = note.start;
+    records.moveGrabBeat = g.xToBeat (press.p.x);
+    records.moveGrabPitch = g.yToPitch (press.p.y);
+    records.moveStarts.clear ();
+    for (const auto& n : view.notes)
+        if (view.isNoteSelected (n.id))
+            records.moveStarts[n.id] = n.start;
+    roll.setActiveGesture ((int) GestureKind::noteMove);
+    roll.gestures.armNoteMove (note.id, press.p, duplicate);
+    roll.gestures.undoTaken = true; // the press took the gesture's undo step
+    if (view.selectedNoteIds.size () <= 1)
+        audition (note, press.p.x, false);
+}
+
+void RollClicks::pencilPress (const Press& press)
+{
+    const int tool = roll.getTool ();
+    if (tool != 0 && tool != 1)
+        return;
+    if (tool == 0 && pencilSubMode != 0)
+        return;
+
+    auto& view = roll.rollView;
+    const auto at = press.p;
+
+    // Note edges: a plain note's end, any note's start; where two notes meet, the pointer's side.
+    const NoteData* endEdge = nullptr;
+    const NoteData* startEdge = nullptr;
+    for (const auto& n : view.notes)
+    {
+        const auto box = presshits::noteBox (view, n);
+        if (endEdge == nullptr && n.PP.empty () && std::abs (at.x - box.right ()) <= endZone (box.width)
+            && at.y >= box.rowTop && at.y <= box.rowTop + box.rowHeight)
+            endEdge = &n;
+    }
+    for (int pass = 0; pass < 2 && startEdge == nullptr; ++pass)
+        for (const auto& n : view.notes)
+        {
+            if (view.isNoteSelected (n.id) != (pass == 0))
+                continue;
+            const auto box = presshits::noteBox (view, n);
+            if (std::abs (at.x - box.x) > endZone (box.width))
+                continue;
+            const bool inBand =
+                n.PP.empty ()
+                    ? at.y >= box.rowTop && at.y <= box.rowTop + box.rowHeight
+                    : std::abs (at.y - presshits::curveLineY (view, n, n.len < 0.0001 ? 0.0 : n.pitchOffsetAt (0.0)))
+                          <= box.rowHeight * 0.5f;
+            if (inBand)
+            {
+                startEdge = &n;
+                break;
+            }
+        }
+    if (endEdge != nullptr && startEdge != nullptr && endEdge != startEdge)
+    {
+        const float endX = presshits::noteBox (view, *endEdge).right (),
+                    startX = presshits::noteBox (view, *startEdge).x;
+        if (std::abs (endX - startX) < 3.0f)
+        {
+            if ((endX + startX) * 0.5f > at.x)
+                startEdge = nullptr;
+            else
+                endEdge = nullptr;
+        }
+    }
+    const bool nothingSelected = view.focusedNoteId < 0 && view.selectedNoteIds.empty ();
+    if (startEdge != nullptr && (nothingSelected || view.isNoteSelected (startEdge->id)))
+    {
+        armResize (*startEdge, true);
+        return;
+    }
+    if (endEdge != nullptr)
+    {
+        armResize (*endEdge, false);
+        return;
+    }
+
+    const int id = presshits::noteAt (view, at.x, at.y, false, false);
+    const auto* note = presshits::findNote (view, id);
+    if (note == nullptr)
+    {
+        if (modifierHeld (0, press.mods))
+        {
+            if (! press.mods.isShiftDown ())
+                clearSelections ();
+            const auto& g = roll.getGeometry ();
+            records.boxAnchorX = at.x, records.boxAnchorY = at.y;
+            records.boxAnchorBeat = g.xToBeat (at.x);
+            records.boxAnchorRow = (at.y - (float) g.headerHeight) / g.pixelsPerRow () + g.scrollY;
+            roll.gestures.armBoxSelect (at, false);
+            roll.repaint ();
+            return;
+        }
+        view.focusedNoteId = -1;
+        view.selectedPoints.clear ();
+        drawNote (press);
+        return;
+    }
+
+    const NoteData grabbed = *note; // the roll's copy changes with the syncs below
+    if (modifierHeld (1, press.mods) && ! press.mods.isCtrlDown ())
+    {
+        records.addPointNoteId = grabbed.id;
+        records.addPointX = at.x, records.addPointY = at.y;
+        if (! press.mods.isShiftDown ())
+        {
+            roll.repaint ();
+            return;
+        }
+    }
+
+    if (press.mods.isShiftDown ())
+    {
+        if (view.selectedNoteIds.count (grabbed.id) == 0)
+        {
+            if (view.focusedNoteId >= 0)
+                view.selectedNoteIds.insert (view.focusedNoteId);
+            view.selectedNoteIds.insert (grabbed.id);
+        }
+        armMove (grabbed, press, true);
+        roll.repaint ();
+        return;
+    }
+
+    if (! view.isNoteSelected (grabbed.id))
+        view.selectedNoteIds = {grabbed.id};
+    view.focusedNoteId = grabbed.id;
+    view.selectedPoints.clear ();
+    roll.setNoteLength (juce::jmax (shortestNote, grabbed.len));
+
+    const auto box = presshits::noteBox (view, grabbed);
+    const double f = box.width > 0.0f ? (double) (at.x - box.x) / box.width : 0.0;
+    if (! grabbed.PP.empty ())
+    {
+        double last = 0.0;
+        for (const auto& p : grabbed.PP)
+            last = juce::jmax (last, p.t);
+        if (f > last + 0.02 && last < 0.95)
+        {
+            armResize (grabbed, false);
+            roll.repaint ();
+            return;
+        }
+    }
+    else if (at.x >= box.right () - endZone (box.width))
+    {
+        armResize (grabbed, false);
+        roll.repaint ();
+        return;
+    }
+
+    armMove (grabbed, press, false);
+    if (press.mods.isAltDown () && pencilSubMode == 0)
+        records.addPointNoteId = grabbed.id, records.addPointX = at.x, records.addPointY = at.y;
+    else
+        records.addPointNoteId = -1;
+    roll.repaint ();
+}
+
+void RollClicks::drawNote (const Press& press)
+{
+    auto& view = roll.rollView;
+    const auto& g = roll.getGeometry ();
+    const auto& grid = view.naming.grid;
+    const bool alt = press.mods.isAltDown ();
+
+    const double pointerBeat = g.xToBeat (press.p.x);
+    const double pitch = grid.isEdoGrid () ? grid.snapPitchToDivision (g.yToPitch (press.p.y))
+                                           : (double) roll.snapPitchToScale (g.yToNoteNumber (press.p.y));
+    const int noteNumber = juce::jlimit (0, 127, (int) std::lround (pitch));
+    double beat = juce::jmax (0.0, snapBeatToGrid (pointerBeat, alt));
+
+    // A snapped start inside a note of this pitch that ended before the pointer moves to its end.
+    if (presshits::isPitchOccupiedAt (view, pitch, beat))
+    {
+        const double halfStep = grid.pitchDivisionStep () * 0.5 - 0.000001;
+        for (const auto& n : view.notes)
+            if (! n.ghosted && std::abs (n.exactPitch () - pitch) <= halfStep && n.start <= beat && beat < n.endBeat ()
+                && n.endBeat () <= pointerBeat)
+                beat = n.endBeat ();
+        if (presshits::isPitchOccupiedAt (view, pitch, beat))
+            return;
+    }
+
+    const double length = alt ? shortestNote : juce::jmax (shortestNote, roll.getNoteLength ());
+    auto& sequence = roll.getSequence ();
+    sequence.pushUndoSnapshot ();
+    const int id = sequence.addNoteAt (noteNumber, beat, length);
+    if (grid.isEdoGrid () && pitch != (double) noteNumber)
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        if (auto* added = edit.findNoteForEdit (id))
+        {
+            added->mp = pitch - noteNumber;
+            edit.publish ();
+        }
+    }
+    roll.applyExpressionDefaults (id);
+    roll.copySourceDesignToNote (id);
+    roll.applyRowColourToNote (id, noteNumber);
+    roll.syncFromModel ();
+
+    view.focusedNoteId = id;
+    view.selectedNoteIds = {id};
+    view.selectedPoints.clear ();
+    records.drawArmed = true;
+    records.drawLengthChanged = false;
+    records.drawNoteId = id;
+    if (const auto* drawn = presshits::findNote (view, id))
+        audition (*drawn, press.p.x, true);
+    roll.repaint ();
+}
+
+//============================================================================== drag, release, hold
+void RollClicks::handleMouseDrag (const juce::MouseEvent& e)
+{
+    const auto p = e.getPosition ().toFloat ();
+    records.maxDragDistance =
+        juce::jmax (records.maxDragDistance, p.getDistanceFrom ({records.pressX, records.pressY}));
+
+    for (auto* record : {&records.timedNote, &records.pendingNote, &records.timedPoint, &records.pendingPoint})
+        if (record->armed && p.getDistanceFrom ({record->x, record->y}) > PressRecords::eraseAfterPx)
+        {
+            const int id = record->noteId;
+            records.clearRightPresses ();
+            records.eraseStrokeActive = true;
+            records.eraseDeletedAny = true;
+            deleteNoteWithUndo (id);
+            break;
+        }
+
+    if (records.eraseStrokeActive)
+        eraseAt (p);
+
+    if (records.viewPanActive)
+    {
+        auto& g = roll.getGeometry ();
+        roll.setView (records.viewPanScrollX - (p.x - records.viewPanPressX) / g.pixelsPerBeat (),
+                      records.viewPanScrollY - (p.y - records.viewPanPressY) / g.pixelsPerRow (), g.zoomX, g.zoomY);
+        roll.repaint ();
+    }
+
+    if (records.drawArmed)
+    {
+        if (const auto* note = presshits::findNote (roll.rollView, records.drawNoteId))
+        {
+            const double end = snapBeatToGrid (roll.getGeometry ().xToBeat (p.x), e.mods.isAltDown ());
+            const double length = juce::jmax (shortestNote, end - note->start);
+            if (std::abs (length - note->len) > 1e-9)
+            {
+                NoteSequence::ScopedEdit edit (roll.getSequence ());
+                if (auto* edited = edit.findNoteForEdit (records.drawNoteId))
+                {
+                    edited->len = length;
+                    edit.publish ();
+                }
+                records.drawLengthChanged = true;
+            }
+            roll.syncFromModel ();
+            roll.repaint ();
+        }
+    }
+}
+
+void RollClicks::handleMouseUp (const juce::MouseEvent&)
+{
+    const auto now = nowMs ();
+    auto& menus = roll.menus;
+    // A timed press released before its hold deletes; one held past it whose tick has not come
+    // yet opens the menu the tick would have opened.
+    completeTimedPresses (now);
+    if (records.timedNote.armed)
+        deleteNoteWithUndo (records.timedNote.noteId);
+    else if (records.timedPoint.armed)
+        deletePitchPointWithUndo (records.timedPoint.noteId, records.timedPoint.pointIndex);
+    else if (records.pendingNote.armed)
+        menus.showNoteContextMenu ();
+    else if (records.pendingPoint.armed)
+        menus.showPitchPointMenu (records.pendingPoint.noteId, records.pendingPoint.pointIndex);
+    records.clearRightPresses ();
+
+    if (records.drawArmed && records.drawLengthChanged)
+        if (const auto* note = presshits::findNote (roll.rollView, records.drawNoteId))
+            roll.setNoteLength (juce::jmax (shortestNote, note->len));
+    records.drawArmed = false;
+    records.eraseStrokeActive = records.stampRightPress = false;
+    records.laneEraseLane = 0;
+    records.moveActive = records.resizeActive = records.duplicateArmed = false;
+    records.scrubActive = records.viewPanActive = records.ghostSweepActive = false;
+    if (records.handleDragFresh)
+        roll.gestures.handleDragActive = records.handleDragFresh = false;
+    if (previewNote >= 0)
+    {
+        if (auto* host = roll.getHost ())
+            host->pushGuiMidiMessage (juce::MidiMessage::noteOff (auditionChannel, previewNote, (juce::uint8) 0));
+        previewNote = -1;
+        roll.rollView.soundingPreviewNote = -1;
+    }
+    roll.setMouseCursor (juce::MouseCursor::NormalCursor);
+}
+
+void RollClicks::completeTimedPresses (juce::uint32 nowMsCounter)
+{
+    auto& menus = roll.menus;
+    if (records.timedNote.armed && nowMsCounter - records.timedNote.startMs >= PressRecords::holdForMenuMs)
+    {
+        records.timedNote.armed = false;
+        menus.showNoteContextMenu ();
+    }
+    if (records.timedPoint.armed && nowMsCounter - records.timedPoint.startMs >= PressRecords::holdForMenuMs)
+    {
+        records.timedPoint.armed = false;
+        menus.showPitchPointMenu (records.timedPoint.noteId, records.timedPoint.pointIndex);
+    }
+}
+
+} // namespace quirkstave

@@ -1,0 +1,102 @@
+#pragma once
+
+#include "roll/paint/ToolBarLayout.h"
+#include "roll/pointer/PressRecords.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <functional>
+#include <set>
+#include <vector>
+
+namespace quirkstave
+{
+
+class PianoRollEditor;
+struct NoteData;
+
+/** The roll's click chain: a press is tested against the stages of the roll one after the other
+    (the notice, the open modals and panels, the grid before the tools, the right presses, the
+    tools), and the first that claims it acts. What a press arms for its drag and release is
+    left in `records`. Message thread. */
+class RollClicks
+{
+public:
+    explicit RollClicks (PianoRollEditor& r) noexcept : roll (r) {}
+
+    /** The one entry of every press on the roll. */
+    void handleMouseDown (const juce::MouseEvent& e);
+    /** Carries on what a press armed: a right press dragged past its limit deletes its note and
+        erases, the eraser stroke deletes what it crosses, a drawn note follows the pointer. */
+    void handleMouseDrag (const juce::MouseEvent& e);
+    /** Completes what a press armed: a quick timed right press deletes, a pending one opens its
+        menu; strokes and draws end. */
+    void handleMouseUp (const juce::MouseEvent& e);
+    /** The tick's step: a timed right press held long enough opens its menu. */
+    void completeTimedPresses (juce::uint32 nowMsCounter);
+    /** A timed right press waits for its hold (the tick keeps running meanwhile). */
+    bool timedPressPending () const noexcept { return records.timedNote.armed || records.timedPoint.armed; }
+
+    PressRecords records;
+    /** The Pencil's sub-mode: 0 notes, 1 pan lane, 2 pressure lane, 3 slide lane. */
+    int pencilSubMode = 0;
+    /** The note number sounding as audition on channel 16, -1 when none. */
+    int previewNote = -1;
+    /** The millisecond counter the timed presses read; tests step their own. */
+    std::function<juce::uint32 ()> msCounter;
+    juce::uint32 nowMs () const { return msCounter ? msCounter () : juce::Time::getMillisecondCounter (); }
+
+    /** The beat snapped to the time grid unless bypassed or time snapping is off. */
+    double snapBeatToGrid (double beat, bool bypass) const;
+    /** One step of the time grid in beats (dotted, triplet and Auto divisions included). */
+    double gridStepBeats () const;
+    /** Whether the press holds the mouse modifier of an action (0 Highlight Select, 1 Add Pitch
+        Points) as the shortcut registry binds it. */
+    static bool modifierHeld (int action, const juce::ModifierKeys& mods);
+    /** Whether a touched note may sound now: the settings' kind (0 drawn, 1 moved), and not
+        while playback or the host's transport runs unless auditions while playing are on. */
+    bool canPreview (int kind) const;
+    /** The tool icons of the header's tool row, as the paint lays them out. */
+    ToolButtonLayout toolButtons () const;
+
+private:
+    PianoRollEditor& roll;
+
+    struct Press
+    {
+        juce::Point<float> p;
+        juce::ModifierKeys mods;
+        int clicks = 1;
+        bool left () const noexcept { return mods.isLeftButtonDown (); }
+        bool right () const noexcept { return mods.isRightButtonDown (); }
+        bool middle () const noexcept { return mods.isMiddleButtonDown (); }
+    };
+
+    bool prologue (const Press& press);
+    void writePaintProbe (juce::Point<float> p);
+    void startScrub (juce::Point<float> p);
+    void takeFocus (int hoveredNote);
+    bool modalStages (const Press& press);
+    bool inGrid (juce::Point<float> p) const;
+    bool middlePress (const Press& press);
+    bool toolIconPress (const Press& press);
+    bool gridPressBeforeTools (const Press& press);
+    void gridRightPress (const Press& press);
+    void pencilPress (const Press& press);
+    void armMove (const NoteData& note, const Press& press, bool duplicate);
+    void armResize (const NoteData& note, bool leftEdge);
+    void drawNote (const Press& press);
+
+    /** Removes notes with one delete pop and one publication; no undo step (the caller's). */
+    void removeNotes (const std::vector<int>& ids);
+    void deleteNoteWithUndo (int id);
+    void deletePitchPointWithUndo (int noteId, int index);
+    void clearSelections ();
+    void audition (const NoteData& note, float x, bool drawn);
+    /** The right-drag eraser's step at a point: deletes the note under it. */
+    void eraseAt (juce::Point<float> p);
+
+    JUCE_DECLARE_NON_COPYABLE (RollClicks)
+};
+
+} // namespace quirkstave

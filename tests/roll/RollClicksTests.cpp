@@ -1,0 +1,449 @@
+#include "roll/PianoRollEditor.h"
+#include "settings/AppSettings.h"
+#include "tests/roll/FakeRollHost.h"
+#include "tests/roll/RollPainting.h"
+#include "tests/support/NoteBuilder.h"
+#include "tests/support/TempHome.h"
+
+#include <gtest/gtest.h>
+
+#include <tuple>
+
+using namespace quirkstave;
+using test::noteOf;
+
+namespace
+{
+using Mods = juce::ModifierKeys;
+const Mods left (Mods::leftButtonModifier), right (Mods::rightButtonModifier);
+
+/** A roll on a fake host, pressed through its own mouseDown with real events, on a clock the test
+    steps. The right-click settings the tests change are put back. */
+struct ClickFixture : test::RollFixture
+{
+    test::TempHome home;
+    test::FakeRollHost host;
+    juce::uint32 now = 100000;
+    AppSettings& settings = AppSettings::instance ();
+    std::tuple<int, int, bool, bool> kept{settings.rightClickMode, settings.rightClickPointsMode,
+                                          settings.previewOnDraw, settings.auditionWhilePlaying};
+    std::vector<RollMenus::Kind> shownMenus;
+    std::vector<std::function<void (int)>> menuResults;
+
+    ClickFixture ()
+    {
+        roll.setHost (&host);
+        roll.setView (0.0f, 55.0f, 2.0f, 5.12f); // beats 0..32, pitch 72 on top, 60 in the middle
+        roll.clicks.msCounter = [this] { return now; };
+        roll.tick.msCounter = [this] { return now; };
+        roll.menus.menuShownOverride =
+            [this] (const juce::PopupMenu&, RollMenus::Kind kind, std::function<void (int)> f)
+        {
+            shownMenus.push_back (kind);
+            menuResults.push_back (std::move (f));
+        };
+        settings.previewOnDraw = settings.auditionWhilePlaying = true;
+    }
+    ~ClickFixture () override
+    {
+        roll.setHost (nullptr);
+        std::tie (settings.rightClickMode, settings.rightClickPointsMode, settings.previewOnDraw,
+                  settings.auditionWhilePlaying) = kept;
+    }
+
+    /** The middle of a row at a beat. */
+    juce::Point<float> at (double beat, double pitch) const
+    {
+        const auto& g = roll.getGeometry ();
+        return {g.beatToX (beat), g.pitchToY (pitch) + g.pixelsPerRow () * 0.5f};
+    }
+    juce::MouseEvent event (juce::Point<float> p, Mods mods, int clicks = 1) const
+    {
+        const auto time = juce::Time::getCurrentTime ();
+        return juce::MouseEvent (juce::Desktop::getInstance ().getMainMouseSource (), p, mods,
+                                 juce::MouseInputSource::defaultPressure, 0.0f, 0.0f, 0.0f, 0.0f,
+                                 const_cast<PianoRollEditor*> (&roll), const_cast<PianoRollEditor*> (&roll), time, p,
+                                 time, clicks, false);
+    }
+    void press (juce::Point<float> p, Mods mods, int clicks = 1) { roll.mouseDown (event (p, mods, clicks)); }
+    void drag (juce::Point<float> p, Mods mods) { roll.mouseDrag (event (p, mods)); }
+    void release (juce::Point<float> p) { roll.mouseUp (event (p, {})); }
+    void click (juce::Point<float> p, Mods mods)
+    {
+        press (p, mods);
+        release (p);
+    }
+    void tickAt (juce::uint32 ms)
+    {
+        now = ms;
+        roll.timerCallback ();
+    }
+
+    int add (const NoteData& n)
+    {
+        const int id = sequence.addNote (n);
+        roll.syncFromModel ();
+        return id;
+    }
+    bool exists (int id) const
+    {
+        NoteData n;
+        return sequence.getNote (id, n);
+    }
+    int noteOnsOnAuditionChannel (int note) const
+    {
+        int count = 0;
+        for (const auto& m : host.guiMidi)
+            count += m.isNoteOn () && m.getChannel () == 16 && m.getNoteNumber () == note ? 1 : 0;
+        return count;
+    }
+};
+} // namespace
+
+//============================================================================== stage order
+TEST_F (ClickFixture, AnOpenOverlayTakesThePressBeforeTheToolsAndClosesWhenPressedOutside)
+{
+    struct Case
+    {
+        const char* name;
+        bool* flag;
+        juce::Rectangle<float>* frame;
+    };
+    auto& m = roll.menus;
+    const Case cases[] = {{"preferences", &m.overlays.preferences, &m.frames.preferences},
+                          {"set pitch", &m.overlays.setPitch, &m.frames.setPitch},
+                          {"stretch", &m.overlays.stretchToBpm, &m.frames.stretchToBpm},
+                          {"mpe defaults", &m.overlays.mpeDefaults, &m.frames.mpeDefaults},
+                          {"camera", &m.overlays.cameraSettings, &m.frames.cameraSettings},
+                          {"export", &m.overlays.exportOverlay, &m.frames.exportOverlay},
+                          {"playback", &roll.panels.playbackSettingsOpen, &m.frames.playbackSettings},
+                          {"tuning snap", &roll.panels.tuningSnapModalOpen, &m.frames.tuningSnap},
+                          {"mpe record", &roll.panels.mpeRecordModalOpen, &m.frames.mpeRecord}};
+    const auto inside = at (2.0, 60.0);
+    for (const auto& c : cases)
+    {
+        *c.flag = true;
+        *c.frame = juce::Rectangle<float> (inside.x - 50, inside.y - 50, 100, 100);
+        EXPECT_TRUE (roll.anyOverlayOpen ()) << c.name;
+        click (inside, left);
+        EXPECT_TRUE (*c.flag) << c.name << ": a press inside the frame keeps it open";
+        EXPECT_EQ (sequence.getNoteCount (), 0) << c.name << ": the Pencil never saw the press";
+
+        click (at (10.0, 60.0), left);
+        EXPECT_FALSE (*c.flag) << c.name << ": a press outside closes it";
+        EXPECT_EQ (sequence.getNoteCount (), 0) << c.name << ": and starts nothing else";
+        *c.frame = {};
+    }
+    EXPECT_FALSE (roll.anyOverlayOpen ());
+
+    roll.rollView.adjustTimingOpen = true;
+    EXPECT_TRUE (roll.anyOverlayOpen ());
+    click (inside, left);
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "Adjust Timing stops the tools too";
+}
+
+TEST_F (ClickFixture, EachPressReachesTheStageThatOwnsIt)
+{
+    roll.showNotice ("Heads up", "detail", 2.0f);
+    const auto closeBox = at (3.0, 62.0);
+    roll.painter.painted.noticeClose = juce::Rectangle<float> (closeBox.x - 5, closeBox.y - 5, 10, 10);
+    click (closeBox, left);
+    EXPECT_FALSE (roll.isNoticeVisible ());
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "the notice's close box takes the press alone";
+
+    click (at (2.0, 60.0), left.withFlags (Mods::ctrlModifier | Mods::shiftModifier | Mods::altModifier));
+    EXPECT_TRUE (roll.getToastText ().startsWith ("Paint probe: copied to clipboard + "));
+    EXPECT_TRUE (juce::File (roll.getToastText ().fromFirstOccurrenceOf (" + ", false, false)).existsAsFile ());
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "the paint probe edits nothing";
+
+    press (at (2.0, 60.0), right.withFlags (Mods::altModifier));
+    EXPECT_TRUE (roll.clicks.records.scrubActive) << "alt + right scrubs";
+    EXPECT_TRUE (shownMenus.empty ());
+    release (at (2.0, 60.0));
+
+    press (at (2.0, 60.0), left, 2);
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "a double press belongs to the double-click handler";
+
+    click ({20.0f, at (2.0, 60.0).y}, left);
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "the keys column is no grid";
+
+    roll.getGeometry ().scrollX = -2.0f; // the view starts before bar 1
+    click (at (-0.5, 60.0), left);
+    EXPECT_EQ (roll.getToastText (), "Before bar 1 - the song starts at the bright line");
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+    press (at (-0.5, 60.0), left.withFlags (Mods::ctrlModifier));
+    EXPECT_EQ (roll.gestures.activeGesture, (int) GestureKind::boxSelect) << "Highlight Select may start there";
+    release (at (-0.5, 60.0));
+    roll.clearActiveGesture ();
+    roll.getGeometry ().scrollX = 0.0f;
+
+    roll.setView (0.0f, -10.0f, 2.0f, 5.12f); // rows above note 127 in view
+    click ({roll.getGeometry ().beatToX (2.0), (float) roll.getGeometry ().headerHeight + 3.0f}, left);
+    EXPECT_EQ (roll.getToastText (), "Past the end of the keyboard - no notes out here");
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+}
+
+//============================================================================== the Pencil
+TEST_F (ClickFixture, ThePencilDrawsANoteWithTheDefaultsAuditionsItAndUndoRemovesIt)
+{
+    roll.setNoteLength (0.5);
+    const auto undos = sequence.getUndoPushCount ();
+    const auto p = at (2.2, 60.0);
+    press (p, left);
+    ASSERT_EQ (sequence.getNoteCount (), 1);
+    const auto& n = roll.getNotes ().front ();
+    EXPECT_EQ (n.nn, 60);
+    EXPECT_DOUBLE_EQ (n.start, 2.0) << "snapped to the beat grid";
+    EXPECT_DOUBLE_EQ (n.len, 0.5) << "the last note length";
+    EXPECT_EQ (roll.rollView.focusedNoteId, n.id);
+    EXPECT_EQ (roll.rollView.selectedNoteIds, std::set<int> ({n.id}));
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1) << "one undo step";
+    EXPECT_EQ (noteOnsOnAuditionChannel (60), 1) << "the drawn note sounds on channel 16";
+    ASSERT_FALSE (host.guiMidi.empty ());
+    EXPECT_TRUE (host.guiMidi.back ().isNoteOn ());
+    EXPECT_EQ (host.guiMidi.back ().getVelocity (), 80);
+
+    // A drag sets its length on the grid; the release stops the audition and keeps the length.
+    drag (at (4.6, 60.0), left);
+    EXPECT_DOUBLE_EQ (roll.getNotes ().front ().len, 3.0);
+    release (at (4.6, 60.0));
+    EXPECT_TRUE (host.guiMidi.back ().isNoteOff ());
+    EXPECT_DOUBLE_EQ (roll.getNoteLength (), 3.0);
+
+    sequence.undo ();
+    roll.syncFromModel ();
+    EXPECT_EQ (sequence.getNoteCount (), 0);
+}
+
+TEST_F (ClickFixture, ThePencilDrawsAfterANoteThatEndsBeforeThePointer)
+{
+    add (noteOf (60, 1.0, 1.2)); // 1.0 .. 2.2
+    roll.setNoteLength (1.0);
+    // The pointer at 2.45 snaps back to 2.0, inside the note, which ended before the pointer: the
+    // new note starts at its end.
+    click (at (2.45, 60.0), left);
+    ASSERT_EQ (sequence.getNoteCount (), 2);
+    EXPECT_DOUBLE_EQ (roll.getNotes ().back ().start, 2.2);
+
+    // Alt: no snapping and the shortest note.
+    click (at (5.3, 60.0), left.withFlags (Mods::altModifier));
+    ASSERT_EQ (sequence.getNoteCount (), 3);
+    EXPECT_NEAR (roll.getNotes ().back ().start, 5.3, 0.03);
+    EXPECT_DOUBLE_EQ (roll.getNotes ().back ().len, 1.0 / 32.0);
+}
+
+TEST_F (ClickFixture, ThePencilGrabsANoteToMoveAndItsEdgesToResize)
+{
+    const int a = add (noteOf (60, 2.0, 2.0));
+    const auto undos = sequence.getUndoPushCount ();
+    press (at (3.0, 60.0), left);
+    EXPECT_EQ (sequence.getNoteCount (), 1) << "a press on a note draws nothing";
+    EXPECT_TRUE (roll.clicks.records.moveActive);
+    EXPECT_EQ (roll.gestures.activeGesture, (int) GestureKind::noteMove);
+    EXPECT_EQ (roll.rollView.focusedNoteId, a);
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+    EXPECT_EQ (noteOnsOnAuditionChannel (60), 1) << "a grabbed note sounds";
+    release (at (3.0, 60.0));
+    roll.clearActiveGesture ();
+
+    const auto& g = roll.getGeometry ();
+    press ({g.beatToX (4.0) - 1.0f, at (3.0, 60.0).y}, left);
+    EXPECT_TRUE (roll.clicks.records.resizeActive);
+    EXPECT_FALSE (roll.clicks.records.resizeLeftEdge) << "the end zone";
+    release (at (3.0, 60.0));
+    press ({g.beatToX (2.0) + 1.0f, at (3.0, 60.0).y}, left);
+    EXPECT_TRUE (roll.clicks.records.resizeLeftEdge) << "the start edge of the selected note";
+    release (at (3.0, 60.0));
+
+    const int b = add (noteOf (64, 2.0, 2.0));
+    press (at (3.0, 64.0), left.withFlags (Mods::shiftModifier));
+    EXPECT_TRUE (roll.clicks.records.duplicateArmed) << "Shift arms a duplicate";
+    EXPECT_EQ (roll.rollView.selectedNoteIds, std::set<int> ({a, b})) << "the current note and the pressed one";
+    release (at (3.0, 64.0));
+}
+
+//============================================================================== right presses
+TEST_F (ClickFixture, RightPressesDeleteOrOpenTheNoteMenuByTheRightClickMode)
+{
+    struct Case
+    {
+        const char* name;
+        int mode;
+        juce::uint32 heldMs;
+        bool deleted;
+        int menus;
+    };
+    const Case cases[] = {
+        {"quick, delete mode", 1, 120, true, 0},
+        {"held, delete mode", 1, 260, false, 1},
+        {"quick, menu mode", 0, 120, false, 1},
+        {"held, menu mode", 0, 600, false, 1},
+    };
+    for (const auto& c : cases)
+    {
+        settings.rightClickMode = c.mode;
+        roll.rollView.selectedNoteIds.clear ();
+        roll.rollView.focusedNoteId = -1;
+        const int id = add (noteOf (60, 2.0, 2.0));
+        const int menusBefore = roll.menus.noteMenuRequests;
+        const auto undos = sequence.getUndoPushCount ();
+        press (at (3.0, 60.0), right);
+        EXPECT_EQ (roll.rollView.selectedNoteIds, std::set<int> ({id})) << c.name << ": the note is selected first";
+        for (juce::uint32 t = 33; t <= c.heldMs; t += 33)
+            tickAt (now + 33);
+        now += c.heldMs % 33;
+        release (at (3.0, 60.0));
+        EXPECT_EQ (! exists (id), c.deleted) << c.name;
+        EXPECT_EQ (sequence.getUndoPushCount (), undos + (c.deleted ? 1 : 0)) << c.name;
+        EXPECT_EQ (roll.menus.noteMenuRequests - menusBefore, c.menus) << c.name;
+        if (exists (id))
+        {
+            sequence.pushUndoSnapshot ();
+            NoteSequence::ScopedEdit edit (sequence);
+            edit.removeNotes ({id});
+            edit.publish ();
+        }
+        roll.syncFromModel ();
+    }
+}
+
+TEST_F (ClickFixture, ARightDragPastFourPixelsDeletesTheNoteAndErasesWhatItCrosses)
+{
+    for (int mode : {0, 1})
+    {
+        settings.rightClickMode = mode;
+        const int a = add (noteOf (60, 2.0, 1.0));
+        const int b = add (noteOf (60, 5.0, 1.0));
+        const int c = add (noteOf (62, 8.0, 1.0));
+        const auto undos = sequence.getUndoPushCount ();
+        press (at (2.5, 60.0), right);
+        drag (at (2.5, 60.0).translated (3.0f, 0.0f), right);
+        EXPECT_TRUE (exists (a)) << mode << ": 3 px is still a click";
+        drag (at (2.5, 60.0).translated (6.0f, 0.0f), right);
+        EXPECT_FALSE (exists (a)) << mode;
+        EXPECT_TRUE (roll.clicks.records.eraseStrokeActive);
+        drag (at (5.5, 60.0), right);
+        EXPECT_FALSE (exists (b)) << mode << ": the stroke erases what it crosses";
+        release (at (5.5, 60.0));
+        EXPECT_TRUE (exists (c));
+        EXPECT_EQ (sequence.getUndoPushCount (), undos + 1) << mode << ": one undo step for the stroke";
+        EXPECT_EQ (roll.menus.noteMenuRequests, 0);
+        sequence.undo ();
+        roll.syncFromModel ();
+        EXPECT_TRUE (exists (a) && exists (b)) << "undo brings both back";
+        sequence.clear ();
+        roll.syncFromModel ();
+    }
+}
+
+TEST_F (ClickFixture, RightPressesOnPointsFollowThePointsMode)
+{
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch ({{0.0, 0.0}, {0.5, 0.0}, {1.0, 0.0}}));
+    roll.setTool (1, 0);
+    const auto point = at (4.0, 60.0);
+    settings.rightClickPointsMode = 1;
+    click (point, right);
+    NoteData n;
+    ASSERT_TRUE (sequence.getNote (id, n));
+    EXPECT_EQ (n.PP.size (), 2u) << "a quick right click deletes the point";
+
+    settings.rightClickPointsMode = 0;
+    const auto second = at (6.0, 60.0);
+    press (second, right);
+    EXPECT_EQ (roll.rollView.selectedPoints, (std::set<std::pair<int, int>>{{id, 1}}));
+    release (second);
+    EXPECT_EQ (roll.menus.pointMenuRequests, 1);
+    EXPECT_EQ (roll.menus.pointMenuPointIndex, 1);
+}
+
+TEST_F (ClickFixture, RightPressesOpenTheSelectionAndGhostMenusOrClearTheSelection)
+{
+    const int a = add (noteOf (60, 1.0, 1.0));
+    const int b = add (noteOf (64, 5.0, 1.0));
+    const int between = add (noteOf (62, 3.0, 1.0));
+    const int ghost = add (noteOf (70, 3.0, 1.0).with ([] (NoteData& n) { n.ghosted = true; }));
+
+    roll.rollView.selectedNoteIds = {a, b};
+    press (at (1.5, 60.0), right);
+    ASSERT_EQ (shownMenus.size (), 1u);
+    EXPECT_EQ (shownMenus.back (), RollMenus::Kind::selection);
+    release (at (1.5, 60.0));
+
+    press (at (3.5, 62.0), right);
+    ASSERT_EQ (shownMenus.size (), 2u) << "an unselected note inside the selection's bounds";
+    EXPECT_EQ (shownMenus.back (), RollMenus::Kind::selection);
+    release (at (3.5, 62.0));
+    EXPECT_EQ (roll.rollView.selectedNoteIds, std::set<int> ({a, b})) << "the selection stays for the menu";
+
+    press (at (3.5, 61.0), right);
+    EXPECT_EQ (shownMenus.size (), 2u) << "empty space inside the bounds opens nothing";
+    EXPECT_TRUE (roll.rollView.selectedNoteIds.empty ()) << "it clears the selection";
+    EXPECT_TRUE (roll.clicks.records.eraseStrokeActive);
+    EXPECT_TRUE (roll.clicks.records.selectionClearing);
+    release (at (3.5, 61.0));
+
+    press (at (3.5, 70.0), right);
+    ASSERT_EQ (shownMenus.size (), 3u);
+    EXPECT_EQ (shownMenus.back (), RollMenus::Kind::ghostNote);
+    release (at (3.5, 70.0));
+    menuResults.back () (1);
+    NoteData n;
+    ASSERT_TRUE (sequence.getNote (ghost, n));
+    EXPECT_FALSE (n.ghosted) << "the menu's result reaches its handler";
+    EXPECT_TRUE (exists (between));
+}
+
+TEST_F (ClickFixture, TheStampDeletesAtOnceWhateverTheSettingsSay)
+{
+    settings.rightClickMode = 0;
+    const int id = add (noteOf (60, 2.0, 1.0));
+    roll.setTool (5, 0);
+    press (at (2.5, 60.0), right);
+    EXPECT_FALSE (exists (id));
+    EXPECT_TRUE (roll.clicks.records.stampRightPress);
+    release (at (2.5, 60.0));
+    EXPECT_EQ (roll.menus.noteMenuRequests, 0);
+}
+
+//============================================================================== middle button, icons
+TEST_F (ClickFixture, TheToolIconsChooseTheToolAndTheirGapsChooseNothing)
+{
+    const auto layout = roll.clicks.toolButtons ();
+    press (layout.button (3).getCentre (), left);
+    EXPECT_EQ (roll.getTool (), 3);
+    release (layout.button (3).getCentre ());
+    roll.setTool (7, 0);
+    press (layout.button (6).getCentre (), left);
+    EXPECT_EQ (roll.getTool (), 6) << "an icon switches away from the camera path tool";
+    release (layout.button (6).getCentre ());
+    const juce::Point<float> gap (layout.button (1).getRight () + ToolButtonLayout::gap * 0.5f,
+                                  layout.button (1).getCentreY ());
+    press (gap, left);
+    EXPECT_EQ (roll.getTool (), 6);
+    release (gap);
+}
+
+TEST_F (ClickFixture, TheMiddleButtonPansTheViewOrPullsHandlesFromAnActiveNotesPoint)
+{
+    const Mods middle (Mods::middleButtonModifier);
+    const int id = add (noteOf (60, 2.0, 4.0).withPitch ({{0.0, 0.0}, {1.0, 0.0}}));
+    const auto point = at (2.0, 60.0);
+
+    press (point, middle);
+    EXPECT_TRUE (roll.clicks.records.viewPanActive) << "the note is not active: the view pans";
+    const float scroll = roll.getGeometry ().scrollX;
+    drag (point.translated (-roll.getGeometry ().pixelsPerBeat (), 0.0f), middle);
+    EXPECT_NEAR (roll.getGeometry ().scrollX, scroll + 1.0f, 0.05f) << "a beat's width to the left scrolls a beat";
+    release (point);
+    EXPECT_FALSE (roll.clicks.records.viewPanActive);
+
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    roll.rollView.focusedNoteId = id;
+    const auto undos = sequence.getUndoPushCount ();
+    press (point, middle);
+    EXPECT_EQ (roll.gestures.activeGesture, (int) GestureKind::curveHandle);
+    EXPECT_TRUE (roll.gestures.handleDragActive);
+    EXPECT_EQ (roll.rollView.selectedPoints, (std::set<std::pair<int, int>>{{id, 0}}));
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+    release (point);
+}
