@@ -642,7 +642,7 @@ void RollClicks::armResize (const NoteData& note, bool leftEdge)
                 records.resizeEnds[n.id] = n.endBeat ();
         }
     roll.setActiveGesture ((int) GestureKind::noteResize);
-    roll.gestures.armResize (note.id, leftEdge, press.p);
+    roll.gestures.armResize (note.id, leftEdge, {records.pressX, records.pressY});
     roll.gestures.undoTaken = true; // the press took the gesture's undo step
     roll.setMouseCursor (juce::MouseCursor::LeftRightResizeCursor);
 }
