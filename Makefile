@@ -22,10 +22,14 @@ check-format: deps
 	@JOBS=$(JOBS) scripts/check-format
 
 # The formatting is checked before anything is built. Windowed tests get a virtual X server; the
-# rest do not need one.
+# rest do not need one. The tests that move the real pointer or read the screen run alone afterwards:
+# a window another test opens meanwhile would take their clicks.
+SCREEN_TESTS = ^(DesignPanelWindow|ScreenPixel|RollClicksWindow)[.]
 test: check-format build
 	xvfb-run -a -s "-screen 0 1280x1024x24" \
-	    ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600
+	    ctest --test-dir $(BUILD_DIR) --output-on-failure -j $(JOBS) --timeout 600 -E "$(SCREEN_TESTS)"
+	xvfb-run -a -s "-screen 0 1280x1024x24" \
+	    ctest --test-dir $(BUILD_DIR) --output-on-failure --timeout 600 -R "$(SCREEN_TESTS)"
 
 # The threaded tests of the model and the processor again, under ThreadSanitizer in a Debug build
 # (so the thread assertions are armed too), in a build folder of their own. From the synth and the

@@ -23,12 +23,6 @@ void QuirkstaveAudioProcessorEditor::toggleFitMode ()
     QUIRKSTAVE_STAND_IN ("Stand-in: fullscreen waits for the window handling");
     noteRequest ("toggleFitMode");
 }
-void QuirkstaveAudioProcessorEditor::checkVoiceInput (bool turnOn, bool explain)
-{
-    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: voice input waits for the voice engine");
-    noteRequest (juce::String ("checkVoiceInput ") + (turnOn ? "on" : "off") + (explain ? " explain" : ""));
-}
 
 void QuirkstaveAudioProcessorEditor::showVoiceSettingsDialog ()
 {
@@ -193,17 +187,24 @@ void QuirkstaveAudioProcessorEditor::applyMappingValue (int parameter, float val
     noteRequest ("applyMappingValue " + juce::String (parameter) + " " + juce::String (value, 2));
 }
 
-void QuirkstaveAudioProcessorEditor::showGuide (const juce::String& title, const juce::String&)
+void QuirkstaveAudioProcessorEditor::showGuide (const juce::String& title, const juce::String& text)
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the guide dialogs");
     noteRequest ("showGuide " + title);
+    modals.showGuide (title, text);
 }
 void QuirkstaveAudioProcessorEditor::showAutomationGuide ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
-    QUIRKSTAVE_STAND_IN ("Stand-in: waits for the guide dialogs");
     noteRequest ("showAutomationGuide");
+    modals.showGuide ("Parameter Automation",
+                      "Pick a Param slot -- or let Learn take the first free one,"
+                      "Click Learn -- it glows green with a countdown,"
+                      "Turn ONE knob on the synth or an FX plugin,"
+                      "It binds on the first move and shows Bound: <name>,"
+                      "Confirm in the Param dropdown -- then automate from your DAW,"
+                      "Use the X button to remove a mapping,"
+                      "The built-in Synth / Sampler / SF Loader are early beta -- work in progress");
 }
 void QuirkstaveAudioProcessorEditor::toggleSynthDetached ()
 {

@@ -36,6 +36,26 @@ ConfirmDialog& EditorModals::showConfirm (const juce::String& title, const juce:
     return *dialog;
 }
 
+MpeGuideDialog& EditorModals::showGuide (const juce::String& title, const juce::String& steps)
+{
+    window.getSynthView ().hideFloatingWindow ();
+    removeChildAndDeleteLater (window, guideOverlay);
+    guideOverlay = std::make_unique<MpeGuideDialog> (title, steps);
+    auto* dialog = guideOverlay.get ();
+    dialog->onClose = [this, dialog]
+    {
+        if (guideOverlay.get () == dialog)
+            removeChildAndDeleteLater (window, guideOverlay);
+        window.getSynthView ().restoreFloatingWindow ();
+        window.repaint ();
+    };
+    window.addAndMakeVisible (*dialog);
+    dialog->setBounds (window.getLocalBounds ());
+    dialog->toFront (true);
+    dialog->grabKeyboardFocus ();
+    return *dialog;
+}
+
 void EditorModals::showOutputModeChooser ()
 {
     QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
@@ -83,7 +103,8 @@ void EditorModals::closeModeChooser ()
 
 bool EditorModals::isShowing () const noexcept
 {
-    return modeChooser != nullptr || (confirmDialog != nullptr && confirmDialog->isVisible ());
+    return modeChooser != nullptr || (confirmDialog != nullptr && confirmDialog->isVisible ())
+           || guideOverlay != nullptr;
 }
 
 void EditorModals::fitToWindow ()
@@ -94,12 +115,16 @@ void EditorModals::fitToWindow ()
         confirmDialog->setBounds (bounds);
     if (modeChooser != nullptr)
         modeChooser->setBounds (bounds);
+    if (guideOverlay != nullptr)
+        guideOverlay->setBounds (bounds);
 }
 
 void EditorModals::silence () noexcept
 {
     if (confirmDialog != nullptr)
         confirmDialog->onResult = nullptr;
+    if (guideOverlay != nullptr)
+        guideOverlay->onClose = nullptr;
 }
 
 } // namespace quirkstave

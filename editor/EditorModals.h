@@ -1,6 +1,7 @@
 #pragma once
 
 #include "editor/ModeOnboardingDialog.h"
+#include "hosting/views/MpeGuideDialog.h"
 #include "ui/ConfirmDialog.h"
 
 #include <functional>
@@ -26,6 +27,11 @@ public:
                                 bool destructive, const juce::String& cancelText, std::function<void (bool)> onAnswer);
     ConfirmDialog* getConfirmDialog () const noexcept { return confirmDialog.get (); }
 
+    /** Shows a guide card over the whole window, replacing one still open; the floating plug-in
+        window hides while it is up. */
+    MpeGuideDialog& showGuide (const juce::String& title, const juce::String& steps);
+    MpeGuideDialog* getGuide () const noexcept { return guideOverlay.get (); }
+
     /** Shows the output-mode chooser over the whole window, unless one is open, the processor
         loaded a saved state or its output mode was chosen already. */
     void showOutputModeChooser ();
@@ -45,6 +51,7 @@ private:
     QuirkstaveAudioProcessorEditor& window;
     std::unique_ptr<ConfirmDialog> confirmDialog;
     std::unique_ptr<ModeOnboardingDialog> modeChooser;
+    std::unique_ptr<MpeGuideDialog> guideOverlay;
 };
 
 } // namespace quirkstave

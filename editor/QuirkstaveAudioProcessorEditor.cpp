@@ -172,6 +172,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
     RollFonts::install (RollFonts::app, appFont);
     RollFonts::install (RollFonts::appBold, appBoldFont);
     RollFonts::install (RollFonts::display, displayFont);
+    RollFonts::install (RollFonts::ui, makeUiFont);
     roll.setHost (&p);
     addAndMakeVisible (roll);
     addChildComponent (hostedView);
@@ -239,7 +240,7 @@ QuirkstaveAudioProcessorEditor::QuirkstaveAudioProcessorEditor (QuirkstaveAudioP
             standaloneDevices->addChangeListener (deviceStateSaver.get ());
     }
 
-    inputRecorder->setFrameListener ([this] (const PitchTracker::Frame& frame) { lastVoicePitch = frame.pitchNote; });
+    inputRecorder->setFrameListener (idleVoiceListener ());
 
     runDelayedStartUpSteps ();
 

@@ -172,8 +172,18 @@ public:
     void noteRequest (const juce::String& what);
     void toggleFitMode ();
     bool isFullscreen () const noexcept { return fullscreen; }
-    void checkVoiceInput (bool turnOn, bool explain);
+    /** Switches voice input on or off with its checks and notices; in a plug-in on also starts
+        analysis. openWindow brings up the voice window. */
+    void checkVoiceInput (bool turnOn, bool openWindow);
     void showVoiceSettingsDialog ();
+    /** Starts or stops voice analysis and routes its frames to the voice engine, whose MIDI goes
+        to the processor's timed ring. */
+    void setVoiceInputActive (bool on);
+    /** Silences the sounding voice note through the interface ring (note-off, bend and pressure). */
+    void releaseVoiceNote ();
+    void showVoiceNotice (const juce::String& title, const juce::String& detail);
+    bool isVoiceInputOn () const noexcept { return voiceInputOn; }
+    bool isVoicePreviewOn () const noexcept { return previewMonitor; }
     /** Local playback from the playhead marker (the roll's play toggle). */
     void togglePlayback ();
     void toggleLoopPlayback ();
@@ -358,6 +368,10 @@ private:
     VoiceProfile voiceProfile;
     std::vector<int> activeVoiceRoutes;
     std::atomic<float> lastVoicePitch{-1.0f};
+    bool previewMonitor = false, voiceInputOn = false, voiceInputArmed = false;
+    /** The frame listener while voice input is off: only the shown pitch. */
+    std::function<void (const PitchTracker::Frame&)> idleVoiceListener ();
+    std::function<void (const PitchTracker::Frame&)> liveVoiceListener ();
     std::unique_ptr<juce::ChangeListener> deviceStateSaver;
     UpdateBanner updateBanner;
 

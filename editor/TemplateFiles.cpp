@@ -66,7 +66,8 @@ bool applyTemplate (QuirkstaveAudioProcessorEditor& editor, const juce::File& fi
 
     juce::MemoryBlock state;
     writeSketchContainer (*tree, state);
-    sequence.pushUndoSnapshot ();
+    if (! quiet) // the default template of a fresh instance leaves nothing to undo
+        sequence.pushUndoSnapshot ();
     processor.setStateInformation (state.getData (), (int) state.getSize ());
     editor.getRoll ().repaint ();
     editor.repaint ();

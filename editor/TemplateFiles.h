@@ -13,8 +13,8 @@ void stripToTemplate (juce::XmlElement& document);
 
 /** Applies a ".qvt" template to the open sketch: its settings only. The sketch keeps its notes,
     trigger cues, controller lanes, States, arrangement, phone layouts, path and identity, and its
-    undo history, to which the apply adds one step. False when the file is missing, not readable,
-    larger than a sketch can be, or not a sketch document (nothing changes then). Unless quiet,
+    undo history, to which the apply adds one step (a quiet one, the default template's, none). False when the file is
+   missing, not readable, larger than a sketch can be, or not a sketch document (nothing changes then). Unless quiet,
     the roll says what was applied. Message thread. */
 bool applyTemplate (QuirkstaveAudioProcessorEditor& editor, const juce::File& file, bool quiet);
 

@@ -135,6 +135,8 @@ void runNoticeOnMessageThread (std::function<void ()> call)
 }
 } // namespace
 
+const char* const SynthHost::nestedTooDeep = "Not loaded: Quirkstave hosts itself only one level deep";
+
 SynthHost::SynthHost () : notices (std::make_shared<Notices> ())
 {
     notices->host = this;
@@ -495,6 +497,17 @@ void SynthHost::finishLoad (const juce::PluginDescription& description, juce::ui
             completion (cancelled, {});
         return;
     }
+    if (ownnesting::isOwnPlugin (description) && nestingDepth >= ownnesting::maxDepth)
+    {
+        loading = false;
+        {
+            const juce::ScopedLock sl (lock);
+            pendingLoadName.clear ();
+        }
+        if (completion)
+            completion (failed, nestedTooDeep);
+        return;
+    }
     appendPluginLoadBreadcrumb ("[host] load 2: create " + description.name);
     if (isPluginLoaded ())
     {
@@ -507,6 +520,7 @@ void SynthHost::finishLoad (const juce::PluginDescription& description, juce::ui
     try
     {
         const std::lock_guard<std::mutex> guard (moduleMutex ());
+        const ownnesting::ScopedCreation scope (nestingDepth + 1);
         instance = formatManager.createPluginInstance (description, rate, block, error);
         if (instance != nullptr)
             prepareInstance (*instance);
@@ -608,6 +622,11 @@ void SynthHost::restoreStateXml (const juce::XmlElement& element)
         unrestored = std::make_unique<juce::XmlElement> (element);
     };
 
+    if (ownnesting::isOwnPlugin (description) && nestingDepth >= ownnesting::maxDepth)
+    {
+        keepUnrestored (nestedTooDeep);
+        return;
+    }
     juce::String error;
     if (makeInstance == nullptr)
     {
@@ -633,6 +652,7 @@ void SynthHost::restoreStateXml (const juce::XmlElement& element)
         if (juce::File::isAbsolutePath (description.fileOrIdentifier))
             inFlight = std::make_unique<LoadInFlight> (description.fileOrIdentifier);
         appendPluginLoadBreadcrumb ("[host] restore: create " + description.name);
+        const ownnesting::ScopedCreation scope (nestingDepth + 1);
         if (makeInstance != nullptr)
         {
             instance = makeInstance (description);

@@ -121,6 +121,11 @@ public:
     /** Instances kept alive after they faulted or outlived their unload. Message thread. */
     int keptAliveCount () const;
 
+    /** How deep this program's own instance sits inside another one (0: not nested); our own
+        plug-in is hosted only while it is below ownnesting::maxDepth. Message thread. */
+    int nestingDepth = 0;
+    static const char* const nestedTooDeep;
+
     std::atomic<bool> prepared{false};
     std::atomic<juce::uint32> generation{0};
     juce::String pendingLoadName;

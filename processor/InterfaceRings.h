@@ -143,22 +143,49 @@ private:
     std::atomic<int> dropped{0};
 };
 
-/** Interface or voice path to audio: live notes stamped with the high-resolution counter. */
+/** Interface or voice path to audio: live notes stamped with the high-resolution counter.
+
+    As in GuiMidiRing, ordinary messages may fill it only up to the last `releaseReserve` slots,
+    which are kept for releases (note-offs, the sound-off controllers and a centred pitch bend); a
+    release that still finds the ring full is owed and sent by the next push, so a burst of voice
+    controllers never leaves a note hanging. Dropped ordinary messages are counted. */
 class TimedMidiRing
 {
 public:
+    static constexpr int releaseReserve = 64;
+
     // producer thread: stamps the message with the current counter
     bool push (const juce::MidiMessage& message) { return push (message, juce::Time::getHighResolutionTicks ()); }
 
-    // producer thread
+    // producer thread: false when the message was dropped (or, for a release, owed)
     bool push (const juce::MidiMessage& message, int64_t counter)
     {
-        return ring.emplaceWith (
-            [&] (TimedMidiMessage& slot)
-            {
-                slot.message = message;
-                slot.counter = counter;
-            });
+        flushOwed (counter);
+        if (isRelease (message))
+        {
+            if (owedCount == 0 && emplace (message, counter))
+                return true;
+            owe (message);
+            flushOwed (counter);
+            return false;
+        }
+        if (owedCount > 0 || ring.size () >= capacity () - releaseReserve)
+        {
+            dropped.fetch_add (1, std::memory_order_relaxed);
+            return false;
+        }
+        return emplace (message, counter);
+    }
+
+    /** Producer thread: releases waiting for room. Any thread: ordinary messages dropped. */
+    int getOwedCount () const noexcept { return owedCount; }
+    int getDroppedCount () const noexcept { return dropped.load (std::memory_order_relaxed); }
+
+    static bool isRelease (const juce::MidiMessage& m) noexcept
+    {
+        return m.isNoteOff ()
+               || (m.isController () && (m.getControllerNumber () == 120 || m.getControllerNumber () == 123))
+               || (m.isPitchWheel () && m.getPitchWheelValue () == 8192);
     }
 
     // audio thread
@@ -186,7 +213,73 @@ public:
     static constexpr int capacity () noexcept { return SpscRing<TimedMidiMessage, 256>::capacity (); }
 
 private:
+    bool emplace (const juce::MidiMessage& message, int64_t counter)
+    {
+        return ring.emplaceWith (
+            [&] (TimedMidiMessage& slot)
+            {
+                slot.message = message;
+                slot.counter = counter;
+            });
+    }
+
+    // One bit per channel and note (or channel), so a flood of releases costs no memory.
+    void owe (const juce::MidiMessage& m) noexcept
+    {
+        const int ch = juce::jlimit (1, 16, m.getChannel ()) - 1;
+        auto mark = [this] (bool already) { owedCount += already ? 0 : 1; };
+        if (m.isNoteOff ())
+        {
+            const auto bit = (size_t) (ch * 128 + (m.getNoteNumber () & 127));
+            mark (owedNoteOffs[bit]);
+            owedNoteOffs[bit] = true;
+        }
+        else if (m.isPitchWheel ())
+        {
+            mark (((owedCentre >> ch) & 1u) != 0);
+            owedCentre |= 1u << ch;
+        }
+        else
+        {
+            mark (((owedSoundOff >> ch) & 1u) != 0);
+            owedSoundOff |= 1u << ch;
+        }
+    }
+
+    void flushOwed (int64_t counter)
+    {
+        for (int ch = 0; ch < 16 && owedCount > 0; ++ch)
+        {
+            if ((owedSoundOff >> ch) & 1u)
+            {
+                if (! emplace (juce::MidiMessage::controllerEvent (ch + 1, 123, 0), counter))
+                    return;
+                owedSoundOff &= ~(1u << ch);
+                --owedCount;
+            }
+            for (int note = 0; note < 128 && owedCount > 0; ++note)
+                if (owedNoteOffs[(size_t) (ch * 128 + note)])
+                {
+                    if (! emplace (juce::MidiMessage::noteOff (ch + 1, note, (juce::uint8) 0), counter))
+                        return;
+                    owedNoteOffs[(size_t) (ch * 128 + note)] = false;
+                    --owedCount;
+                }
+            if ((owedCentre >> ch) & 1u)
+            {
+                if (! emplace (juce::MidiMessage::pitchWheel (ch + 1, 8192), counter))
+                    return;
+                owedCentre &= ~(1u << ch);
+                --owedCount;
+            }
+        }
+    }
+
     SpscRing<TimedMidiMessage, 256> ring;
+    std::bitset<16 * 128> owedNoteOffs; // producer thread
+    juce::uint32 owedSoundOff = 0, owedCentre = 0;
+    int owedCount = 0;
+    std::atomic<int> dropped{0};
 };
 
 /** Audio to interface: notes that live recording finished. Active only while note capture is on;

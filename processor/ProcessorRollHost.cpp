@@ -45,6 +45,27 @@ bool QuirkstaveAudioProcessor::isTimingOn () const noexcept
     return performanceTrace.load (std::memory_order_relaxed);
 }
 
+bool QuirkstaveAudioProcessor::isHostPlaying () const noexcept
+{
+    return hostPlayingView.load ();
+}
+
+double QuirkstaveAudioProcessor::playStartBeat () const noexcept
+{
+    return ownTransport.getPlayStartBeat ();
+}
+
+int QuirkstaveAudioProcessor::playbackOffsetMs () const noexcept
+{
+    return sketch.playOffsetMs.load ();
+}
+
+std::vector<TriggerCueRecord> QuirkstaveAudioProcessor::triggerCues () const
+{
+    const juce::ScopedLock sl (sketchDoc.triggerLock);
+    return sketchDoc.cues;
+}
+
 void QuirkstaveAudioProcessor::setNotesBeingDragged (bool dragging) noexcept
 {
     notesBeingDragged.store (dragging, std::memory_order_relaxed);

@@ -68,7 +68,7 @@ QuirkstaveAudioProcessor::QuirkstaveAudioProcessor (Edition e)
     }
     previousInternalAudio = sketch.internalAudioEnabled.load ();
     // Made by another instance's effect chain: that chain says how deep this one sits.
-    fxChain.nestingDepth = ownnesting::ScopedCreation::depthOfNewInstance ();
+    fxChain.nestingDepth = synthHost.nestingDepth = ownnesting::ScopedCreation::depthOfNewInstance ();
 
     keepGuiSupportForProcess ();
 

@@ -675,10 +675,16 @@ public:
     PlaybackMode playbackMode () const noexcept override;
     OutputMode outputMode () const noexcept override;
     bool isTimingOn () const noexcept override;
+    bool isHostPlaying () const noexcept override;
+    double playStartBeat () const noexcept override;
+    int playbackOffsetMs () const noexcept override;
+    std::vector<TriggerCueRecord> triggerCues () const override;
     void setNotesBeingDragged (bool dragging) noexcept override;
     std::array<juce::uint64, 2> heldInputNotes () const noexcept override;
     int inputBendRange () const noexcept override;
     int pitchBendRange () const noexcept override;
+    bool isNotePreviewPlaying () const noexcept override { return isPreviewPlaying (); }
+    double ownTransportBeat () const noexcept override { return ownTransport.getPosition (); }
     bool isRecordArmed () const noexcept override;
     bool isRecordingTake () const noexcept override;
     bool readLiveTakes (LiveTakes& out) const noexcept override;

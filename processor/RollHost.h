@@ -11,6 +11,7 @@
 #include <array>
 #include <map>
 #include <optional>
+#include <vector>
 
 namespace juce
 {
@@ -47,6 +48,14 @@ public:
     virtual OutputMode outputMode () const noexcept = 0;
     /** Whether the roll's paint stages and input handlers time themselves. Any thread. */
     virtual bool isTimingOn () const noexcept = 0;
+    /** Whether the host's transport played at the last block. Any thread. */
+    virtual bool isHostPlaying () const noexcept = 0;
+    /** Where the own transport last started playing, in beats. Any thread. */
+    virtual double playStartBeat () const noexcept = 0;
+    /** The sketch's playback offset in milliseconds (any sign). Any thread. */
+    virtual int playbackOffsetMs () const noexcept = 0;
+    /** A copy of the trigger cues as the message thread edits them. Message thread. */
+    virtual std::vector<TriggerCueRecord> triggerCues () const = 0;
 
     //==================================================================== notes and playing
     /** How many notes are soloed, as the roll last told it. Any thread. */
@@ -63,8 +72,13 @@ public:
     /** The bend range (semitones) of the output mode in force: the pitch wheel's in one-channel
         output, else the MPE notes'. Any thread. */
     virtual int pitchBendRange () const noexcept = 0;
-    /** Queues a message the interface plays (auditions); a full queue drops it. Message thread. */
-    virtual void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept = 0;
+    /** Hands a message to the processor's interface MIDI ring (auditions on channel 16, the
+        Stamp tool's chords on 15 down to 2; a full ring drops it). Message thread. */
+    virtual void pushGuiMidiMessage (const juce::MidiMessage& message) noexcept = 0;
+    /** Whether the note preview plays (a chord preview among them). Any thread. */
+    virtual bool isNotePreviewPlaying () const noexcept = 0;
+    /** Where the own transport (or the preview it plays) is, in beats. Any thread. */
+    virtual double ownTransportBeat () const noexcept = 0;
 
     //==================================================================== recording
     virtual bool isRecordArmed () const noexcept = 0; // any thread

@@ -65,7 +65,7 @@ struct SketchDocumentState
     juce::CriticalSection viewStateLock;
 
     //========================================= trigger lists (message thread and the loading thread, under triggerLock)
-    juce::CriticalSection triggerLock;
+    mutable juce::CriticalSection triggerLock;
     std::vector<quirkstave::TriggerCueRecord> cues;
 
     //============================================================================== load flags (any thread)

@@ -130,6 +130,7 @@ BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) 
             if (ownRendered)
                 stopRequest = true;
             playStartPosition = p;
+            playStartView.store (p, std::memory_order_relaxed);
         }
     }
     else if (ownWasPlaying)
@@ -289,7 +290,10 @@ BlockRange TransportAndPreview::advance (const BlockInputs& in, int numSamples) 
                             ? (r.split ? r.loopStart + r.length - (r.loopEnd - r.start) : r.start + r.length)
                             : -1.0;
     if (r.playing && ! previousPlaying && ! r.preview)
+    {
         playStartPosition = r.blockStart;
+        playStartView.store (r.blockStart, std::memory_order_relaxed);
+    }
     previousPlaying = r.playing;
     ownRendered = ownWasPlaying && ! hostPlaying;
     return r;

@@ -164,6 +164,8 @@ public:
         bool valid = false;
         double beats = 0.0;
     };
+    /** Where playback last started, in beats; -1 before it first did. Any thread. */
+    double getPlayStartBeat () const noexcept { return playStartView.load (std::memory_order_relaxed); }
     HostPosition getHostPosition () const noexcept // any thread
     {
         const double beats = hostPositionBeats.load (std::memory_order_relaxed);
@@ -193,6 +195,7 @@ private:
     bool ownRendered = false; // the last block played from the own transport's position
     int stopTail = 0;
     double playStartPosition = 0.0;
+    std::atomic<double> playStartView{-1.0}; // written by the audio thread, read by any
     bool wrappedFlag = false;
     bool wrappedSincePlay = false; // a loop pass has ended since playback started
     bool nextBarFlag = false, restartFlag = false, resyncFlag = false;

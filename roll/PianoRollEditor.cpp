@@ -50,6 +50,8 @@ PianoRollEditor::~PianoRollEditor ()
     if (namingKeySpelling () == &naming.noteNaming ())
         setNamingKeySpelling (nullptr);
     closeHexColourEntry (false);
+    if (noteDesignPanel.open)
+        noteDesignPanel.close (); // the previewed colours are not the notes' own
 }
 
 void PianoRollEditor::setScale (const Scale& s)
@@ -92,6 +94,9 @@ void PianoRollEditor::showSequence (NoteSequence& s, double timeOffsetBeats)
     removeDetunePreviewVoices ();
     closeFloatingTools ();
     closeHexColourEntry (false);
+    // Before the sequence goes: the card puts back the colours it previewed on its notes.
+    if (&s != sequence && noteDesignPanel.open)
+        noteDesignPanel.close ();
     rollView.selectedNoteIds.clear ();
     rollView.selectedPoints.clear ();
     rollView.focusedNoteId = -1;
@@ -228,14 +233,17 @@ void applyPerThemeOpacity (PianoRollEditor& roll)
 //============================================================================== drops, dialogs, pictures
 double PianoRollEditor::snapDropBeatToGrid (double beat) const
 {
-    // Stand-in: the grid's snapping and the groove warp wait for the roll's grid settings; until
-    // then a drop snaps to sixteenths (thirds of them with triplets, 1.5 times with dotted).
+    // Stand-in: the grid's own step waits for the roll's grid settings; until then a drop snaps
+    // to sixteenths (two thirds of them with triplets, 1.5 times with dotted).
     double step = 0.25;
     if (gridView.triplet)
         step *= 2.0 / 3.0;
     else if (gridView.dotted)
         step *= 1.5;
-    return std::round (beat / step) * step;
+    const auto snap = [step] (double b) { return std::round (b / step) * step; };
+    if (groove.isActive ())
+        return grooveWarpBeat (snap (grooveUnwarpBeat (beat, groove)), groove);
+    return snap (beat);
 }
 
 void PianoRollEditor::choosePlayheadImage ()
@@ -308,6 +316,7 @@ void PianoRollEditor::mouseUp (const juce::MouseEvent& e)
 
 void PianoRollEditor::mouseMove (const juce::MouseEvent& e)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     {
         const ProfileScope scope (*this, "input: mouseMove");
         noteDesignPanel.hover (e.position);

@@ -11,6 +11,7 @@
 #include "roll/GamepadInput.h"
 #include "roll/PlayheadHandOver.h"
 #include "roll/ProfileScope.h"
+#include "roll/RollChrome.h"
 #include "roll/RollFileDrops.h"
 #include "roll/RollHeldPresses.h"
 #include "roll/RollIconArt.h"
@@ -20,6 +21,7 @@
 #include "roll/RollTick.h"
 #include "roll/RollToolState.h"
 #include "roll/RollToolWindows.h"
+#include "roll/StampSound.h"
 #include "roll/design/BackgroundImagePanel.h"
 #include "roll/design/DesignPanel.h"
 #include "roll/design/GradientStopSelector.h"
@@ -89,6 +91,8 @@ public:
     RollTick tick{*this};
     RollToolWindows toolWindows{*this};
     RollPanels panels{*this};
+    RollChrome chrome;
+    StampSound stampSound{*this};
     RollNoteDesign design{*this};
     PlayheadHandOver handOver{*this};
     RollRowCard rowCard{*this};
@@ -206,7 +210,8 @@ public:
     void openScanDialogForFile (const juce::File& file) { scanDialogRequests.add (file.getFullPathName ()); }
     juce::StringArray scanDialogRequests;
     /** Every press goes through the click chain (clicks); drags and releases carry on what it
-        armed, or the open Design panel's, the Note Design card's or the IMAGE panel's control. */
+        armed, or the control of the open Design panel, Note Design card or IMAGE panel. The wheel
+        reaches only those panels. */
     void mouseDown (const juce::MouseEvent& e) override;
     void mouseDrag (const juce::MouseEvent& e) override;
     void mouseUp (const juce::MouseEvent& e) override;
@@ -378,6 +383,9 @@ public:
     juce::String modalBlockReason () const;
 
     //==================================================================== view queries and settings
+    /** Scrolls the view by a number of beats within the scroll extent; nothing while the view
+        follows the playing transport. */
+    void scrollBy (float beats);
     float maxVisibleBeats () const noexcept { return (float) juce::jmax (128, geometry.timelineBeats); }
     int pitchRowCount () const noexcept { return geometry.rowCount (); }
     /** numerator x 4 / denominator of the roll's time signature. */
@@ -420,7 +428,11 @@ public:
     int getTool () const noexcept { return rollView.currentTool; }
     int getSecondaryTool () const noexcept { return secondaryTool; }
     // The settings the window hands over, each kept as the window's view state stores it.
-    void setGrid (const Grid& g) { gridView = g; }
+    void setGrid (const Grid& g)
+    {
+        gridView = g;
+        rollView.gridDivision = g.fixed, rollView.gridTriplet = g.triplet, rollView.gridDotted = g.dotted;
+    }
     const Grid& getGrid () const noexcept { return gridView; }
     void setJoin (const Join& j) { join = j; }
     const Join& getJoin () const noexcept { return join; }
@@ -432,7 +444,7 @@ public:
     double getNoteLength () const noexcept { return noteLength; }
     void setKeyboardOctave (int octave) { keyboardOctave = octave; }
     int getKeyboardOctave () const noexcept { return keyboardOctave; }
-    void setNoteLook (const NoteLook& l) { look = l; }
+    void setNoteLook (const NoteLook& l);
     const NoteLook& getNoteLook () const noexcept { return look; }
     void setExprPitch (const ExprPitch& e) { exprPitch = e; }
     const ExprPitch& getExprPitch () const noexcept { return exprPitch; }

@@ -1,6 +1,8 @@
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/TimelineLength.h"
 #include "roll/paint/RollFonts.h"
+#include "roll/paint/RollQueries.h"
 #include "settings/AppSettings.h"
 
 namespace quirkstave
@@ -114,6 +116,24 @@ void PianoRollEditor::updateKeysWidth ()
 }
 
 //==============================================================================
+void PianoRollEditor::scrollBy (float beats)
+{
+    if ((rollView.followMode != 0 && rollView.isPlaying.load ()) || ! std::isfinite (beats))
+        return;
+    const float extent = scrollExtentBeats (timelineViewBeats (), notes) - geometry.visibleBeats ();
+    geometry.scrollX = geometry.clampScrollX (geometry.scrollX + beats, extent);
+    repaint ();
+}
+
+void PianoRollEditor::setNoteLook (const NoteLook& l)
+{
+    look = l;
+    // The playhead's look is the roll's own from here on; the Design panel edits it in place.
+    rollView.playheadColour = l.playheadColour;
+    rollView.playheadOpacity = juce::jlimit (0.0f, 1.0f, l.playheadOpacity);
+    rollView.playheadWidth = juce::jlimit (0.5f, 32.0f, l.playheadThickness);
+}
+
 double PianoRollEditor::beatsPerBar () const noexcept
 {
     // The same rule as the timeline length: a broken signature counts as 4/4.

@@ -1,8 +1,13 @@
 #include "appearance/Theme.h"
 #include "model/ThreadContract.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/ShortcutTable.h"
 #include "roll/TimelineLength.h"
 #include "settings/AppSettings.h"
+#include "settings/ShortcutRegistry.h"
+#include "ui/VoiceStyle.h"
+
+#include <utility>
 
 namespace quirkstave
 {
@@ -108,6 +113,12 @@ void PianoRollEditor::paint (juce::Graphics& g)
     else
         designPanel.areas = {};
     panels.clearClosedPanelAreas ();
+    if (! painter.painted.navPopupBounds.isEmpty ())
+        chrome.navPopupBounds = painter.painted.navPopupBounds;
+    if (std::exchange (painter.painted.repaintAgain, false))
+        repaint ();
+    if (std::exchange (painter.painted.repaintAreaAgain, false))
+        repaint (painter.quickBarRepaintBounds ());
 
     // End of paint.
     if (fullFrame)
@@ -139,6 +150,154 @@ void PianoRollEditor::refreshView ()
     v.settings.deleteAnimation = settings.deleteAnimation;
     v.settings.scanGhostNotes = settings.scanGhostNotes;
     v.settings.scanOverlayOnTop = settings.scanOverlayOnTop;
+    v.settings.gridDetail = settings.gridDetail;
+    v.settings.gridBeatPct = settings.gridBeatPct;
+    v.settings.gridRowPct = settings.gridRowPct;
+    v.settings.gridSubPct = settings.gridSubPct;
+    v.settings.gridAppear = settings.gridAppear;
+    v.settings.scaleWashBrightness = settings.scaleWashBrightness;
+    v.settings.useSoftwareRenderer = settings.useSoftwareRenderer;
+    v.settings.showStopLine3 = settings.showStopLine3;
+    v.settings.showStartLine = settings.showStartLine;
+    v.settings.realisticPianoKeys = settings.realisticPianoKeys;
+    v.settings.pitchLabelsCents = settings.pitchLabelsCents;
+    v.settings.showLfoGenesis = settings.showLfoGenesis;
+    v.settings.showPitchPoints = settings.showPitchPoints;
+    v.settings.warpHintDismissed = settings.warpHintDismissed;
+    v.settings.playheadImageSize = settings.playheadImageSize;
+    v.settings.playheadImageAnchorX = settings.playheadImageAnchorX;
+    v.settings.playheadImageAnchorY = settings.playheadImageAnchorY;
+    v.settings.playheadImageTint = settings.playheadImageTint;
+    v.settings.exportMidiRange = settings.exportMidiRange;
+
+    auto& grid = v.timeGrid;
+    // A broken signature counts as 4/4, as everywhere.
+    const bool meterValid =
+        timeSigNumerator >= 1 && timeSigNumerator <= 32 && timeSigDenominator >= 1 && timeSigDenominator <= 32;
+    grid.counting = {meterValid ? timeSigNumerator : 4, meterValid ? timeSigDenominator : 4,
+                     std::isfinite (tick.playbackStartBar) ? juce::jlimit (1.0, 100000.0, tick.playbackStartBar) : 1.0};
+    grid.division = {v.gridDivision, v.gridTriplet, v.gridDotted};
+    grid.scalePredictor = scaleView.predictor;
+    // Stand-in: the groove waits for the groove tool; until then it is never active.
+    grid.grooveActive = false;
+
+    // The timeline bar and the cursor.
+    auto& line = v.timeline;
+    line.triggerPlayback = host != nullptr && host->playbackMode () == PlaybackMode::trigger;
+    line.loopOrContentLengthBeats = loopOrContentLengthBeats (v.loopEndBeat, beatsPerBar (), notes);
+    // Stand-in: the trigger dialog's working list waits for the MIDI trigger dialog; the
+    // processor's cues are shown.
+    line.cuesFromDialog = false;
+    line.selectedCue = -1;
+    line.cues.clear ();
+    if (line.triggerPlayback)
+        for (const auto& cue : host->triggerCues ())
+            line.cues.push_back (
+                {cue.beat, cue.endBeat, cue.enabled, cue.anyKey, cue.colorIndex, cue.note, cue.loopBack, cue.name});
+    auto& shownCursor = v.cursor;
+    shownCursor.plugin = host != nullptr && host->isPlugin ();
+    shownCursor.hostPlaying = host != nullptr && host->isHostPlaying ();
+    shownCursor.hostPositionMarker = host != nullptr ? host->hostPositionBeats () : std::nullopt;
+    shownCursor.hostQuarterNotes = shownCursor.hostPositionMarker.value_or (0.0);
+    shownCursor.ownTransportFlag = host != nullptr && host->isTransportRunning ();
+    shownCursor.playStartBeat = host != nullptr ? host->playStartBeat () : -1.0;
+    // Stand-in: song-mode clip cursors wait for the processor's clip slots.
+    shownCursor.song = {};
+    shownCursor.playheadPicture = &playheadPicture.picture;
+    v.hostAttached = host != nullptr;
+    v.mouse = isMouseOver (true) ? getMouseXYRelative ().toFloat () : juce::Point<float> (-1.0e6f, -1.0e6f);
+
+    auto& keys = v.keys;
+    keys.heldInputNotes = host != nullptr ? host->heldInputNotes () : std::array<juce::uint64, 2>{};
+    keys.computerKeyboardHeld.clear ();
+    for (int n : heldPreviewNotes)
+        keys.computerKeyboardHeld.insert (n);
+    keys.computerKeyboardMode = chrome.computerKeyboardMode;
+    keys.chordPreviewNotes = stampSound.chordPreviewNotes;
+    keys.auditionNotes = stampSound.auditionNotes;
+    v.gestures.cameraPath = cameraPath;
+    v.runner.enabled = chrome.runnerEnabled;
+    v.runner.tempoBpm = host != nullptr ? host->tempoBpm () : 120.0;
+
+    auto& shown = v.panels;
+    shown.helpBarOpen = panels.helpBarOpen;
+    shown.designPanelOpen = designPanel.open;
+    shown.preferencesOpen = panels.preferencesOpen;
+    shown.cameraSettingsOpen = panels.cameraSettingsOpen;
+    shown.shortcutsOverlayOpen = panels.shortcutsOverlayOpen;
+    shown.exportModalOpen = panels.exportModalOpen;
+    shown.linkPanelOpen = panels.linkPanelOpen;
+    shown.exportButtonPressed = chrome.exportButtonPressed;
+    shown.exportButtonHover = chrome.exportButtonHover;
+    shown.expressionPanelRight =
+        isExpressionPanelVisible () ? (float) toolWindows.expressionPanel->getRight () : (float) geometry.keysWidth;
+    auto& corner = v.chrome;
+    corner.hostBypassed = host != nullptr && host->isHostBypassed ();
+    corner.computerKeyboardMode = chrome.computerKeyboardMode;
+    corner.recordArmed = host != nullptr && host->isRecordArmed ();
+    corner.recArmPanelOpen = panels.recArmPanelOpen;
+    corner.playbackOffsetMs = host != nullptr ? host->playbackOffsetMs () : 0;
+    corner.otherInstances = host != nullptr ? host->otherInstanceCount () : 0;
+    corner.synthSwapDialogOpen = panels.synthSwapDialogOpen;
+    corner.synthSwapRestore = panels.synthSwapRestore;
+    corner.synthSwapOtherName = panels.synthSwapOtherName;
+    auto& modes = v.modes;
+    modes.timeSnapOn = timeSnapping;
+    modes.pitchSnapOn = pitchSnapping;
+    const auto keysNow = juce::ModifierKeys::currentModifiers;
+    modes.altDown = keysNow.isAltDown ();
+    modes.ctrlDown = keysNow.isCtrlDown ();
+    modes.tuningEnabled = tuneSnap.on;
+    modes.tuningLoaded = tuningSnapPreset.has_value ();
+    modes.tuningName = tuningSnapPreset.has_value () ? tuningSnapPreset->name : juce::String ();
+    modes.scaleLockOn = scaleView.lock;
+    v.navDock.popupBounds = chrome.navPopupBounds;
+    v.navDock.hoverButton = chrome.navBarHoverButton;
+    if (v.toolIcons.paths[0].isEmpty ())
+        for (int tool = 0; tool < RollIconArt::numTools; ++tool)
+            v.toolIcons.paths[(size_t) tool] = RollIconArt::toolPath (tool);
+    v.toolIcons.colour = Theme::get ().textColour ();
+    if (v.toolIcons.gearIcon.isEmpty ())
+        v.toolIcons.gearIcon = juce::Drawable::parseSVGPath (
+            "M12.22 2h-.44a2 2 0 0 0-2 2v.18a2 2 0 0 1-1 1.73l-.43.25a2 2 0 0 1-2 0l-.15-.08a2 2 0 0 "
+            "0-2.73.73l-.22.38a2 2 "
+            "0 0 0 .73 2.73l.15.1a2 2 0 0 1 1 1.72v.51a2 2 0 0 1-1 1.74l-.15.09a2 2 0 0 0-.73 2.73l.22.38a2 2 0 0 0 "
+            "2.73.73l.15-.08a2 2 0 0 1 2 0l.43.25a2 2 0 0 1 1 1.73V20a2 2 0 0 0 2 2h.44a2 2 0 0 0 2-2v-.18a2 2 0 0 1 "
+            "1-1.73l.43-.25a2 2 0 0 1 2 0l.15.08a2 2 0 0 0 2.73-.73l.22-.39a2 2 0 0 0-.73-2.73l-.15-.08a2 2 0 0 "
+            "1-1-1.74v-.5a2 "
+            "2 0 0 1 1-1.74l.15-.09a2 2 0 0 0 .73-2.73l-.22-.38a2 2 0 0 0-2.73-.73l-.15.08a2 2 0 0 1-2 0l-.43-.25a2 2 "
+            "0 0 "
+            "1-1-1.73V4a2 2 0 0 0-2-2z M15 12a3 3 0 1 1-6 0 3 3 0 0 1 6 0");
+    // The overlay's table follows the bindings at once; it is made only while it shows.
+    if (panels.shortcutsOverlayOpen)
+    {
+        auto& o = v.shortcuts;
+        const auto& registry = ShortcutRegistry::instance ();
+        o.search = panels.shortcutSearchText;
+        o.category = panels.shortcutCategory;
+        o.scroll = panels.shortcutScroll;
+        o.customize = panels.shortcutCustomizeMode;
+        o.customizeTab = panels.shortcutCustomizeTab;
+        o.rebindActive = panels.shortcutRebindActive;
+        o.rebindAction = panels.shortcutRebindAction;
+        o.rebindSecond = panels.shortcutRebindSecond;
+        o.status = panels.shortcutCustomizeStatus;
+        o.rows = buildShortcutRows (registry);
+        o.keyRows = buildShortcutKeyRows (registry);
+        o.modifierRows = buildShortcutModifierRows (registry);
+    }
+    // Stand-in: looking at the extensions waits for the extension library; the Extensions button
+    // joins the bar before its first expanded frame.
+    if (! quickBarCollapsed && ! chrome.extensionsChecked)
+        chrome.extensionsChecked = chrome.extensionsButtonShown = true;
+    auto& bar = v.quickBar;
+    bar.collapsed = quickBarCollapsed;
+    bar.extensionsChecked = chrome.extensionsChecked;
+    bar.extensionsButtonShown = chrome.extensionsButtonShown;
+    bar.expressionPanelActive = isExpressionPanelVisible ();
+    if (v.toolIcons.linkIcon.isEmpty ())
+        v.toolIcons.linkIcon = VoiceStyle::gridIconPath ();
+    keys.tuningRoot = -1; // Stand-in: root-dependent tuning marks wait for the tuning presets.
     v.fonts = RollFonts::installed (uiScaleFactor ());
     v.imageBaseBeats = baseBeats;
     v.frameMs = clockMs ();

@@ -12,7 +12,8 @@ namespace quirkstave
 class PianoRollEditor;
 
 /** The panels and modals drawn inside the roll (STATES, Link, the record-arm panel, Tuning Snap,
-    Playback Settings, the MPE record modal, Save as Pattern, the header tip), whether each is
+    Playback Settings, the MPE record modal, Preferences, Camera Settings, the shortcuts overlay,
+    the Export modal, the synth swap dialog, Save as Pattern, the header tip), whether each is
     open, and the areas their last frame left for the pointer handlers. Message thread. */
 class RollPanels
 {
@@ -23,6 +24,16 @@ public:
     bool recArmPanelOpen = false, recArmPanelDrawn = false;
     bool tuningSnapModalOpen = false, tuningModalSeeded = false, playbackSettingsOpen = false;
     bool mpeRecordModalOpen = false;
+    bool preferencesOpen = false, cameraSettingsOpen = false, shortcutsOverlayOpen = false, exportModalOpen = false;
+    /** The shortcuts overlay's search, tab, scroll and customize view (the key handlers keep them). */
+    juce::String shortcutSearchText, shortcutCustomizeStatus;
+    int shortcutCategory = 0, shortcutCustomizeTab = 0, shortcutRebindAction = -1;
+    float shortcutScroll = 0.0f;
+    bool shortcutCustomizeMode = false, shortcutRebindActive = false, shortcutRebindSecond = false;
+    /** The synth swap dialog: open, whether it offers the user's own synth back, and the other
+        instance's name. */
+    bool synthSwapDialogOpen = false, synthSwapRestore = false;
+    juce::String synthSwapOtherName;
     int tuningSnapOpenCount = 0;
     float modalSlide = 0.0f; // shared by the Tuning Snap and Playback Settings modals
     std::array<juce::Rectangle<float>, 2> statesPanelHitRects, recArmPanelRects;

@@ -20,6 +20,28 @@ bool RollTick::step ()
     auto& sequence = *roll.sequence;
     auto& gestures = roll.gestures;
 
+    // Stand-in: strike flashes, the state switch and the Stamp tool's hover target wait for the
+    // note strikes, the STATES panel and the Chords palette.
+
+    // A running MTS-ESP master is asked every 8th tick whether its tuning moved.
+    if (roll.rollView.tuningSourceId == 900000 && ++mtsPollCounter > 7)
+    {
+        mtsPollCounter = 0;
+        if (roll.getTuneSnap ().on)
+        {
+            if (mtsClient == nullptr && makeMtsClient)
+                mtsClient = makeMtsClient ();
+            const double signature = computeMtsSignature (mtsClient.get ());
+            if (mtsClient != nullptr && mtsClient->hasMaster () && std::abs (signature - mtsSignature) >= 1.0e-9)
+            {
+                mtsSignature = signature;
+                roll.syncTuning ();
+                roll.updateKeysWidth ();
+                roll.repaint ();
+            }
+        }
+    }
+
     // The header tip shows once its time has come (the header-tip stage draws it).
     const bool headerTipWaiting = roll.panels.headerTipWaiting ();
     if (headerTipWaiting && hiResMs () >= roll.panels.headerTip.showAt)
@@ -97,6 +119,10 @@ bool RollTick::step ()
 
     beatsPerBarCache = roll.beatsPerBar ();
 
+    // The REC ARMED chip pulses while armed.
+    if (host != nullptr && host->isRecordArmed () && ! roll.painter.painted.recArmChipRect.isEmpty ())
+        roll.repaint (roll.painter.painted.recArmChipRect.expanded (2.0f).getSmallestIntegerContainer ());
+
     // Model changes: a smart-link group left with one note dissolves.
     if (const auto version = sequence.getVersion (); version != seenModelVersion && gestures.is (GestureKind::none))
     {
@@ -137,6 +163,9 @@ bool RollTick::step ()
 
     gestures.completeHolds (nowMsCounter);
     roll.clicks.completeTimedPresses (nowMsCounter);
+    roll.stampSound.step ();
+    // Stand-in: the count-in and the Perform tool's painting at the playhead wait for the
+    // transport keys (with the host's click) and the Perform tool.
 
     // Keys of the MIDI input: the keys column is repainted when they change.
     if (host != nullptr)
@@ -152,8 +181,9 @@ bool RollTick::step ()
 
     // Idle: nothing moves, so the tick stops until something starts it again.
     return roll.rollView.isPlaying.load () || heldInputNotes[0] != 0 || heldInputNotes[1] != 0
-           || gestures.holdPending () || roll.clicks.timedPressPending () || linkMessageAlpha > 0.0f
-           || ! roll.bottomPanelSettled () || roll.toolWindows.isExpressionPanelVisible () || headerTipWaiting;
+           || gestures.holdPending () || roll.clicks.timedPressPending () || roll.stampSound.keepsTickRunning ()
+           || linkMessageAlpha > 0.0f || ! roll.bottomPanelSettled () || roll.toolWindows.isExpressionPanelVisible ()
+           || headerTipWaiting;
 }
 
 void PianoRollEditor::timerCallback ()

@@ -1,10 +1,13 @@
 #pragma once
 
+#include "tools/tuning/MtsEspClient.h"
+
 #include <juce_core/juce_core.h>
 
 #include <array>
 #include <cstdint>
 #include <functional>
+#include <memory>
 
 namespace quirkstave
 {
@@ -38,6 +41,13 @@ public:
     double hostMarkerBeat = -1.0e9;
     double playbackStartBar = 1.0;
     double beatsPerBarCache = 4.0;
+    /** The MTS-ESP master is asked every 8th tick while it is the tuning's source; the client is
+        made on first use, and without the master's library nothing answers. */
+    int mtsPollCounter = 0;
+    double mtsSignature = 0.0;
+    std::unique_ptr<MtsEspClient> mtsClient;
+    /** Makes the MTS-ESP client (tests give one of their own). */
+    std::function<std::unique_ptr<MtsEspClient> ()> makeMtsClient = [] { return std::make_unique<MtsEspClient> (); };
     /** The keys held on the MIDI input as the host last told them. */
     std::array<juce::uint64, 2> heldInputNotes{};
 

@@ -4,6 +4,7 @@
 #include "model/NoteData.h"
 #include "roll/GifFrames.h"
 #include "tools/equation/EquationGen.h"
+#include "tools/harmony/CustomChords.h"
 #include "tools/timing/Groove.h"
 
 #include <juce_gui_basics/juce_gui_basics.h>
@@ -14,16 +15,6 @@
 
 namespace quirkstave
 {
-
-/** One of the user's own chords ("custom_chords.json" in the settings folder): a chord type of its
-    own with its intervals above the root as stored. */
-struct CustomChord
-{
-    juce::String name{"Custom"};
-    std::vector<int> intervals{0};
-    juce::String family{"Custom"};
-    bool allowInversions = true;
-};
 
 /** The game controller's cursor: where controller edits act. */
 struct GamepadCursor

@@ -64,6 +64,16 @@ double latestNoteEnd (const std::vector<NoteData>& notes) noexcept
     return end;
 }
 
+double loopOrContentLengthBeats (double loopEndBeat, double beatsPerBar, const std::vector<NoteData>& notes) noexcept
+{
+    if (loopEndBeat > 0.0)
+        return loopEndBeat;
+    const double bar = beatsPerBar > 0.0 ? beatsPerBar : 4.0;
+    if (notes.empty ())
+        return 4.0 * bar;
+    return std::ceil (latestNoteEnd (notes) / bar - 1e-9) * bar;
+}
+
 PitchMask usedPitchMask (const std::vector<NoteData>& notes) noexcept
 {
     PitchMask mask;

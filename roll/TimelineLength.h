@@ -33,6 +33,10 @@ constexpr int maxTimelineBeats = 1 << 20;
 /** The latest note end over the notes, 0 for none. Any thread. */
 double latestNoteEnd (const std::vector<NoteData>& notes) noexcept;
 
+/** The explicit loop end when it is set, else the latest note end rounded up to whole bars, or
+    4 bars without notes. Any thread. */
+double loopOrContentLengthBeats (double loopEndBeat, double beatsPerBar, const std::vector<NoteData>& notes) noexcept;
+
 /** The pitches touched by the notes: each note's pitch, its pitch with the micro-offset and every
     pitch point's offset on top, rounded and clamped to 0..127. Any thread. */
 PitchMask usedPitchMask (const std::vector<NoteData>& notes) noexcept;

@@ -297,6 +297,11 @@ PitchEvidence yinTrackPitch (const float* samples, std::int64_t count, double sa
         hopLevels[(size_t) k] = b > a ? std::sqrt (sum / (double) (b - a)) : 0.0;
     }
 
+    // Running energy of the padded signal, so that each frame's window level costs nothing.
+    std::vector<double> energyBefore (padded.size () + 1, 0.0);
+    for (size_t i = 0; i < padded.size (); ++i)
+        energyBefore[i + 1] = energyBefore[i] + (double) padded[i] * padded[i];
+
     WindowAnalyser main (h, maxLag, padded, sampleRate, config, minLag);
     std::unique_ptr<WindowAnalyser> shortAnalyser;
     if (useShortWindow)
@@ -309,9 +314,7 @@ PitchEvidence yinTrackPitch (const float* samples, std::int64_t count, double sa
             return PitchEvidence ();
         auto& frame = frames[(size_t) k];
         const std::int64_t start = k * hop;
-        double sum = 0.0;
-        for (int i = 0; i < h; ++i)
-            sum += (double) padded[(size_t) (start + i)] * padded[(size_t) (start + i)];
+        const double sum = std::max (0.0, energyBefore[(size_t) (start + h)] - energyBefore[(size_t) start]);
         frame.windowDb = toDb (std::sqrt (sum / h));
         frame.hopDb = toDb (hopLevels[(size_t) k]);
 

@@ -1,4 +1,5 @@
 #include "roll/design/BackgroundImagePanel.h"
+#include "model/ThreadContract.h"
 
 #include "appearance/PictureFiles.h"
 #include "model/WorkerPool.h"
@@ -30,6 +31,7 @@ bool BackgroundImagePanel::isPictureFile (const juce::File& file)
 
 void BackgroundImagePanel::loadPicture (const juce::File& file, juce::Point<float> at)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     ++pending;
     juce::Component::SafePointer<PianoRollEditor> safeRoll (&roll);
     auto stillAlive = alive;
@@ -55,6 +57,7 @@ void BackgroundImagePanel::loadPicture (const juce::File& file, juce::Point<floa
 
 void BackgroundImagePanel::adoptPicture (const juce::Image& image, juce::Point<float> at)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& v = roll.rollView;
     const auto& geometry = v.geometry;
     v.backgroundImage = image;
@@ -71,6 +74,7 @@ void BackgroundImagePanel::adoptPicture (const juce::Image& image, juce::Point<f
 
 void BackgroundImagePanel::clearPicture ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     auto& v = roll.rollView;
     v.backgroundImage = {};
     v.backgroundImageShown = false;
@@ -81,6 +85,7 @@ void BackgroundImagePanel::clearPicture ()
 
 bool BackgroundImagePanel::press (juce::Point<float> position)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto& painted = roll.painter.painted;
     if (! painted.imagePanelBounds.contains (position))
         return false;
@@ -106,6 +111,7 @@ bool BackgroundImagePanel::press (juce::Point<float> position)
 
 bool BackgroundImagePanel::drag (juce::Point<float> position)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (heldSlider < 0)
         return false;
     setSlider (heldSlider, position);

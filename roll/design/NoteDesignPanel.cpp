@@ -1,4 +1,5 @@
 #include "roll/design/NoteDesignPanel.h"
+#include "model/ThreadContract.h"
 
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
@@ -86,6 +87,7 @@ std::vector<ColourStop> NoteDesignPanel::effectiveExprGradient () const
 
 void NoteDesignPanel::openForNote (int noteId)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     revertPreview ();
     design.forBrush = false;
     design.targetNoteId = noteId;
@@ -111,6 +113,7 @@ void NoteDesignPanel::openForNote (int noteId)
 
 void NoteDesignPanel::openBrushColourDesign ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     revertPreview ();
     const auto& settings = AppSettings::instance ();
     juce::uint32 colour = settings.brushColour;
@@ -138,6 +141,7 @@ void NoteDesignPanel::openBrushColourDesign ()
 
 void NoteDesignPanel::close ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     revertPreview ();
     if (rangeEntry != nullptr)
     {
@@ -217,6 +221,7 @@ void NoteDesignPanel::paintRangeHandles (juce::Graphics& g)
 
 void NoteDesignPanel::paint (juce::Graphics& g)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     layout = {};
     if (! open)
         return;
@@ -622,6 +627,7 @@ void NoteDesignPanel::pickAt (juce::Point<float> p, bool square)
 
 bool NoteDesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mods)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! open)
         return false;
     pickerPressed = false;
@@ -783,6 +789,7 @@ bool NoteDesignPanel::press (juce::Point<float> p, const juce::ModifierKeys& mod
 
 bool NoteDesignPanel::drag (juce::Point<float> p, const juce::ModifierKeys& mods)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! open)
         return false;
     switch (dragging)
@@ -813,6 +820,7 @@ bool NoteDesignPanel::drag (juce::Point<float> p, const juce::ModifierKeys& mods
 
 void NoteDesignPanel::release ()
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (dragging == Drag::card)
         roll.setMouseCursor (juce::MouseCursor::NormalCursor);
     dragging = Drag::none;
@@ -823,6 +831,7 @@ void NoteDesignPanel::release ()
 
 bool NoteDesignPanel::wheel (juce::Point<float> p, float deltaY)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! open || ! layout.card.contains (p))
         return false;
     design.scroll = juce::jlimit (0.0f, layout.scrollLimit, design.scroll - deltaY * 60.0f * scale ());
@@ -832,6 +841,7 @@ bool NoteDesignPanel::wheel (juce::Point<float> p, float deltaY)
 
 void NoteDesignPanel::hover (juce::Point<float> p)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! open)
         return;
     hoverPoint = p;
@@ -840,6 +850,7 @@ void NoteDesignPanel::hover (juce::Point<float> p)
 
 bool NoteDesignPanel::key (const juce::KeyPress& key)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     if (! open)
         return false;
     const bool designs = design.namingDesign;
@@ -899,6 +910,7 @@ void NoteDesignPanel::dragRangeHandle (juce::Point<float> p, const juce::Modifie
 
 void NoteDesignPanel::showRangeEntry (int bound)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const auto box = bound == 0 ? layout.rangeLow : layout.rangeHigh;
     if (box.isEmpty ())
         return;
@@ -995,7 +1007,6 @@ void NoteDesignPanel::livePreview ()
             }
         edit.endBatch ();
     }
-    ++previewWrites;
     roll.syncFromModel ();
 }
 
@@ -1071,13 +1082,13 @@ void NoteDesignPanel::saveAsDefault ()
                      4000.0f / (60.0f * (float) PianoRollEditor::tickIntervalMs));
     markDesignSaved ();
     roll.repaint ();
-    juce::Component::SafePointer<PianoRollEditor> safe (&roll);
-    juce::Timer::callAfterDelay (1600,
-                                 [safe]
-                                 {
-                                     if (safe != nullptr)
-                                         safe->repaint ();
-                                 });
+    savedLabelRepaint.startTimer (1600);
+}
+
+void NoteDesignPanel::SavedLabelRepaint::timerCallback ()
+{
+    stopTimer ();
+    roll.repaint ();
 }
 
 void NoteDesignPanel::toggleUseDefault ()

@@ -115,8 +115,9 @@ public:
     bool targetColouredByExpression () const;
     /** The target's colour-by-expression gradient: its own stops, else its preset's. */
     std::vector<ColourStop> effectiveExprGradient () const;
-    /** How many live-preview writes happened (for tests). */
-    int previewWrites = 0;
+    /** A lane chosen from a CC lane menu: the width source of the target and the selected notes
+        becomes that lane (forWidth), or their colour-by-expression lane does. One undo step. */
+    void chooseLane (bool forWidth, int laneId);
 
 private:
     PianoRollEditor& roll;
@@ -149,6 +150,14 @@ private:
     std::vector<PreviewEntry> preview;
 
     std::shared_ptr<bool> alive = std::make_shared<bool> (true);
+    /** Repaints once when the "Saved" label is due to go; stops with the card's roll. */
+    struct SavedLabelRepaint : juce::Timer
+    {
+        explicit SavedLabelRepaint (PianoRollEditor& r) noexcept : roll (r) {}
+        void timerCallback () override;
+        PianoRollEditor& roll;
+    };
+    SavedLabelRepaint savedLabelRepaint{roll};
 
     float scale () const;
     bool hovered (juce::Rectangle<float> r) const { return r.contains (hoverPoint); }

@@ -623,19 +623,24 @@ void NoteDesignPanel::showLaneMenu (bool forWidth, juce::Rectangle<float> anchor
                         [this, safe, stillAlive, forWidth] (int result)
                         {
                             const auto alivePtr = stillAlive.lock ();
-                            if (safe == nullptr || alivePtr == nullptr || ! *alivePtr || result <= 0 || ! open)
-                                return;
-                            const int laneId = result - 1;
-                            const auto* t = targetNote ();
-                            const int amount = t != nullptr ? juce::jlimit (0, 2, t->wRng) : 0;
-                            const bool invert = t != nullptr && t->wInv;
-                            leaveDefaultDesign ();
-                            if (forWidth)
-                                editNotes (true, [=] (NoteData& n)
-                                           { n.wSrc = 7, n.wCC = laneId, n.wRng = amount, n.wInv = invert; });
-                            else
-                                editNotes (true, [=] (NoteData& n) { n.exprCCLane = laneId; });
+                            if (safe != nullptr && alivePtr != nullptr && *alivePtr && result > 0)
+                                chooseLane (forWidth, result - 1);
                         });
+}
+
+void NoteDesignPanel::chooseLane (bool forWidth, int laneId)
+{
+    if (! open)
+        return;
+    const auto* t = targetNote ();
+    const int amount = t != nullptr ? juce::jlimit (0, 2, t->wRng) : 0;
+    const bool invert = t != nullptr && t->wInv;
+    leaveDefaultDesign ();
+    if (forWidth)
+        editNotes (true, [=] (NoteData& n) { n.wSrc = 7, n.wCC = laneId, n.wRng = amount, n.wInv = invert; });
+    else
+        editNotes (true, [=] (NoteData& n) { n.exprCCLane = laneId; });
+    livePreview ();
 }
 
 bool NoteDesignPanel::pressContent (juce::Point<float> p, const juce::ModifierKeys& mods)

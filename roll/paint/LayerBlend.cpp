@@ -249,7 +249,40 @@ bool RectanglesFill::prepare (juce::Graphics& g, juce::Colour fillColour)
 void RectanglesFill::add (juce::Rectangle<float> r)
 {
     if (dest.has_value ())
+    {
         rectangles.push_back (transform.isOnlyTranslated ? transform.translated (r) : transform.transformed (r));
+        colours.push_back (colour);
+    }
+}
+
+void RectanglesFill::add (juce::Rectangle<float> r, juce::Colour c)
+{
+    if (dest.has_value ())
+    {
+        rectangles.push_back (transform.isOnlyTranslated ? transform.translated (r) : transform.transformed (r));
+        colours.push_back (c.getPixelARGB ());
+    }
+}
+
+void RectanglesFill::addDevice (juce::Rectangle<float> device, juce::Colour c)
+{
+    if (dest.has_value ())
+    {
+        rectangles.push_back (device);
+        colours.push_back (c.getPixelARGB ());
+    }
+}
+
+juce::Rectangle<float> RectanglesFill::toDevice (juce::Rectangle<float> r) const noexcept
+{
+    return transform.isOnlyTranslated ? transform.translated (r) : transform.transformed (r);
+}
+
+juce::Rectangle<float> RectanglesFill::fromDevice (juce::Rectangle<float> device) const noexcept
+{
+    if (transform.isOnlyTranslated)
+        return device.translated ((float) -transform.offset.x, (float) -transform.offset.y);
+    return device.transformedBy (transform.complexTransform.inverted ());
 }
 
 void RectanglesFill::fillRows (int top, int bottom) const noexcept
@@ -259,20 +292,23 @@ void RectanglesFill::fillRows (int top, int bottom) const noexcept
     // The renderer fills each rectangle through each clip rectangle in turn.
     RectangleWriter writer;
     writer.bits = &*dest;
-    writer.colour = colour;
     writer.rowTop = top;
     writer.rowBottom = bottom;
-    for (const auto& r : rectangles)
+    for (size_t i = 0; i < rectangles.size (); ++i)
+    {
+        writer.colour = colours[i];
         for (const auto& c : clip)
         {
             writer.clip = c;
-            writer.fill (r);
+            writer.fill (rectangles[i]);
         }
+    }
 }
 
 void RectanglesFill::release ()
 {
     rectangles.clear ();
+    colours.clear ();
     forget ();
 }
 

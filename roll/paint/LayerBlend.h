@@ -100,8 +100,14 @@ public:
     /** Whether g is such a context (an ARGB software target clipped to rectangles, not
         rotated); if so, forgets earlier rectangles and remembers where to fill. */
     bool prepare (juce::Graphics& g, juce::Colour colour);
-    /** Adds a rectangle in g's coordinates. */
+    /** Adds a rectangle in g's coordinates, in the prepared colour or in its own. */
     void add (juce::Rectangle<float> r);
+    void add (juce::Rectangle<float> r, juce::Colour colour);
+    /** Adds a rectangle given in device pixels. */
+    void addDevice (juce::Rectangle<float> device, juce::Colour colour);
+    /** Where a rectangle in g's coordinates lands in device pixels, and back. */
+    juce::Rectangle<float> toDevice (juce::Rectangle<float> r) const noexcept;
+    juce::Rectangle<float> fromDevice (juce::Rectangle<float> device) const noexcept;
 
     /** Fills rows top..bottom of the target. Any thread; different threads may fill different
         rows at once, between prepare and release. */
@@ -112,6 +118,7 @@ public:
 private:
     juce::RenderingHelpers::TranslationOrTransform transform;
     std::vector<juce::Rectangle<float>> rectangles; // device pixels
+    std::vector<juce::PixelARGB> colours;           // one per rectangle
     juce::PixelARGB colour;
 };
 

@@ -1,6 +1,8 @@
 #include "appearance/Theme.h"
 #include "roll/paint/RollPainter.h"
 
+#include <algorithm>
+#include <cmath>
 #include <limits>
 
 namespace quirkstave
@@ -46,7 +48,9 @@ RollPainter::RowRanges RollPainter::heldRowsOutside (int top, int bottom) const
         return ranges;
     int heldTop = std::numeric_limits<int>::max (), heldBottom = std::numeric_limits<int>::min ();
     for (const FrameRows* rows :
-         {backgroundHeld ? (const FrameRows*) &clipFill : nullptr, gridHeld ? (const FrameRows*) &gridFill : nullptr})
+         {backgroundHeld ? (const FrameRows*) &clipFill : nullptr, gridHeld ? (const FrameRows*) &gridFill : nullptr,
+          gridHeld ? (const FrameRows*) &gridImageBlend : nullptr, marksHeld ? (const FrameRows*) &heldMarks : nullptr,
+          shadowHeld ? (const FrameRows*) &edgeShadowBlend : nullptr})
         if (rows != nullptr && rows->bottom () > rows->top ())
         {
             heldTop = juce::jmin (heldTop, rows->top ());
@@ -63,18 +67,106 @@ RollPainter::RowRanges RollPainter::heldRowsOutside (int top, int bottom) const
 
 void RollPainter::writeHeldFrameRows (int top, int bottom) const noexcept
 {
-    // A row's background before its lines, as they were drawn.
-    if (backgroundHeld)
-        clipFill.fillRows (top, bottom);
-    if (gridHeld)
-        gridFill.fillRows (top, bottom);
+    // A row's background before its grid, its marks and its shadow, as they were drawn; rows
+    // written already (under what was drawn over them since) are left alone.
+    auto write = [this] (int from, int to)
+    {
+        if (to <= from)
+            return;
+        if (backgroundHeld)
+            clipFill.fillRows (from, to);
+        if (gridHeld)
+        {
+            // One of the two is prepared: the grid's rectangles, or its cached picture.
+            gridFill.fillRows (from, to);
+            gridImageBlend.blendRows (from, to);
+        }
+        if (marksHeld)
+            heldMarks.fillRows (from, to);
+        if (shadowHeld)
+            edgeShadowBlend.blendRows (from, to);
+    };
+    int from = top;
+    for (const auto& [settledTop, settledBottom] : settledRows)
+    {
+        if (settledBottom <= from || settledTop >= bottom)
+            continue;
+        write (from, juce::jmin (settledTop, bottom));
+        from = juce::jmax (from, settledBottom);
+    }
+    write (from, bottom);
+}
+
+bool RollPainter::frameHeld () const noexcept
+{
+    return backgroundHeld || gridHeld;
+}
+
+void RollPainter::settleRowsOf (juce::Graphics& g, juce::Rectangle<float> area)
+{
+    if (! frameHeld ())
+        return;
+    if (profile.probe.active || ! marksHeld)
+    {
+        settleBackground ();
+        return;
+    }
+    juce::ignoreUnused (g);
+    const auto device = heldMarks.toDevice (area);
+    const int top = (int) std::floor (device.getY ()), bottom = (int) std::ceil (device.getBottom ());
+    if (bottom <= top)
+        return;
+    writeHeldFrameRows (top, bottom);
+    // Kept sorted and merged: the writers walk it in order.
+    settledRows.push_back ({top, bottom});
+    std::sort (settledRows.begin (), settledRows.end ());
+    size_t kept = 0;
+    for (size_t i = 1; i < settledRows.size (); ++i)
+        if (settledRows[i].first <= settledRows[kept].second)
+            settledRows[kept].second = juce::jmax (settledRows[kept].second, settledRows[i].second);
+        else
+            settledRows[++kept] = settledRows[i];
+    settledRows.resize (kept + 1);
+}
+
+void RollPainter::fillHeldOrNow (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour)
+{
+    if (frameHeld () && ! marksHeld)
+        settleBackground ();
+    if (! frameHeld ())
+    {
+        g.setColour (colour);
+        g.fillRect (r);
+        return;
+    }
+    // What lands on rows written already is drawn over them now; the rest joins the held rows.
+    const auto device = heldMarks.toDevice (r);
+    float from = device.getY ();
+    for (const auto& [settledTop, settledBottom] : settledRows)
+    {
+        if ((float) settledBottom <= from || (float) settledTop >= device.getBottom ())
+            continue;
+        if ((float) settledTop > from)
+            heldMarks.addDevice (device.withTop (from).withBottom ((float) settledTop), colour);
+        const auto now = device.withTop (juce::jmax (from, (float) settledTop))
+                             .withBottom (juce::jmin (device.getBottom (), (float) settledBottom));
+        g.setColour (colour);
+        g.fillRect (heldMarks.fromDevice (now));
+        from = (float) settledBottom;
+    }
+    if (from < device.getBottom ())
+        heldMarks.addDevice (device.withTop (from), colour);
 }
 
 void RollPainter::releaseHeldFrame ()
 {
-    backgroundHeld = gridHeld = false;
+    backgroundHeld = gridHeld = marksHeld = shadowHeld = false;
+    settledRows.clear ();
+    heldMarks.release ();
+    edgeShadowBlend.release ();
     clipFill.release ();
     gridFill.release ();
+    gridImageBlend.release ();
 }
 
 void RollPainter::writeRowsInStrips (int top, int bottom, const void* target, void (*write) (const void*, int, int))
@@ -143,6 +235,7 @@ void RollPainter::paintStages (juce::Graphics& g)
     drawCameraPath (g);
     markPaintStage ("drawCameraPath");
     headnav.close ();
+    drawLeftEdgeShadow (g);
 
     if (drawsNotesUnderlays ())
         settleBackground ();
@@ -162,6 +255,7 @@ void RollPainter::paintStages (juce::Graphics& g)
     }
     drawExtractPreview (g);
     markPaintStage ("drawExtractPreview");
+    drawTopEdgeShadow (g);
 
     drawOutputChannelBadges (g);
     {
@@ -206,6 +300,8 @@ void RollPainter::paintStages (juce::Graphics& g)
     markPaintStage ("drawPlaybackCursor");
     drawNoteStrikes (g);
     markPaintStage ("drawNoteStrikes");
+    if (! view.gestures.dragAuditionNoteIds.empty ())
+        drawDragAuditionHighlight (g, false);
     drawPitchPointLabels (g);
     markPaintStage ("drawPitchPointLabels");
     markPaintStage ("drawSaveStampDialog");
@@ -213,10 +309,21 @@ void RollPainter::paintStages (juce::Graphics& g)
     markPaintStage ("drawPerformOverlay");
     drawRunner (g);
     markPaintStage ("drawRunner");
+    drawGamepadOverlay (g);
+    if (view.overlays.scanAnalysing || view.overlays.scanOutOfMemory)
+        drawScanBoxes (g);
+    else
+        painted.scanCancelRect = {};
     paintScanPanel (g);
     markPaintStage ("drawScanPanel");
+    drawPointerGuides (g);
     drawPianoKeys (g);
     markPaintStage ("drawPianoKeys");
+    if (! view.gestures.dragAuditionNoteIds.empty ())
+        drawDragAuditionHighlight (g, true);
+    if (isPlaying.load ())
+        drawMicroPitchTicks (g);
+    drawKeysPitchMarkers (g);
     markPaintStage ("exprShadowRetired");
     control.close ();
 
@@ -230,6 +337,7 @@ void RollPainter::paintStages (juce::Graphics& g)
     markPaintStage ("drawVoiceTrace");
     drawModePills (g);
     markPaintStage ("drawModePills");
+    drawExportButton (g);
     paintImagePanel (g);
     markPaintStage ("drawImageOverlayPanel");
     drawCornerButtons (g);
@@ -237,14 +345,28 @@ void RollPainter::paintStages (juce::Graphics& g)
     markPaintStage ("drawHeaderTip");
     drawTimedHint (g);
     drawGradientRangeHandles (g);
+    drawHelpBarFade (g);
+    if (view.chrome.hostBypassed)
+        drawBypassBanner (g);
     drawNoticeCard (g);
+    drawHoldRingAndSegment (g);
+    drawKeyboardBanner (g);
+    if (view.panels.shortcutsOverlayOpen)
+        drawShortcutsOverlay (g);
+    drawDropOverlay (g);
     if (geometry.navBarShown && geometry.navBarPoppedOut)
+    {
+        drawNavPopup (g);
         markPaintStage ("drawNavPopup");
+    }
     if (view.statesPanelShown)
         markPaintStage ("drawStatesPanel");
     if (view.linkPanelShown)
         markPaintStage ("drawLinkPanel");
+    drawSynthSwapDialog (g);
+    drawRecArmChip (g);
     markPaintStage ("drawRecArmPanel");
+    drawPlaybackOffsetChip (g);
     if (view.mpeRecordModalOpen)
         markPaintStage ("drawMpeRecordModal");
     if (view.tuningSnapModalOpen)
@@ -253,75 +375,6 @@ void RollPainter::paintStages (juce::Graphics& g)
     if (view.playbackSettingsOpen)
         markPaintStage ("drawPlaybackSettingsModal");
     dialogs.close ();
-}
-
-void RollPainter::drawGrid (juce::Graphics& g)
-{
-    PaintStageTimer t (&profile.groupMs[PaintProfile::grid], profile.active);
-    // Stand-in: the cached grid waits for the paint passes; a plain grid of beats and octaves.
-    const auto& theme = Theme::get ();
-    const auto area = geometry.noteArea ();
-    const float ppb = geometry.pixelsPerBeat ();
-    if (ppb <= 0.0f || area.isEmpty ())
-    {
-        settleBackground ();
-        return;
-    }
-    const auto colour = theme.textColour ().withAlpha (0.06f * view.perThemeOpacity);
-    g.setColour (colour);
-    // On a large frame the lines are written by the painting threads, row by row: one by one
-    // the renderer walks each line's columns down the whole roll, a cache miss at every pixel.
-    const bool threads = paintStripCount != 1 && gridFill.prepare (g, colour) && gridFill.pixels () >= 200000;
-    if (! threads)
-        settleBackground ();
-    auto line = [&] (juce::Rectangle<float> r) { threads ? gridFill.add (r) : g.fillRect (r); };
-    const int first = juce::jmax (0, (int) std::floor (geometry.scrollX));
-    for (int beat = first; beat < geometry.timelineBeats; ++beat)
-    {
-        const float x = geometry.beatToX (beat);
-        if (x > area.getRight ())
-            break;
-        if (x >= area.getX ())
-            line ({x, area.getY (), 1.0f, (float) getHeight () - area.getY ()});
-    }
-    for (int note = 0; note < 128; note += 12)
-    {
-        const float y = geometry.noteNumberToY (note) + geometry.pixelsPerRow ();
-        if (y >= area.getY () && y <= (float) getHeight ())
-            line ({area.getX (), y, area.getWidth (), 1.0f});
-    }
-    if (threads)
-    {
-        // Held with the background: the notes' blend writes each row's background and lines
-        // just before the row's notes, one pass over the frame instead of two.
-        gridHeld = true;
-        if (! backgroundHeld || profile.probe.active)
-            settleBackground ();
-        return;
-    }
-    gridFill.release ();
-}
-
-void RollPainter::drawPianoKeys (juce::Graphics& g)
-{
-    // Stand-in: the keys column waits for the paint passes; a plain strip.
-    const auto colour = Theme::get ().surfaceColour ();
-    const juce::Rectangle<int> keys (0, geometry.headerHeight, geometry.keysWidth,
-                                     juce::jmax (0, getHeight () - geometry.headerHeight));
-    g.setColour (colour);
-    // A tall column is filled by the painting threads: alone, this thread would wait on memory
-    // for every row.
-    if (paintStripCount != 1 && ! keys.isEmpty () && clipFill.prepare (g, colour, keys)
-        && clipFill.bottom () - clipFill.top () >= 256)
-    {
-        writeRowsInStrips (clipFill.top (), clipFill.bottom (), &clipFill,
-                           [] (const void* fill, int top, int bottom)
-                           { static_cast<const ClipFill*> (fill)->fillRows (top, bottom); });
-        clipFill.release ();
-        return;
-    }
-    clipFill.release ();
-    g.fillRect (keys);
 }
 
 } // namespace quirkstave

@@ -12,7 +12,8 @@ juce::Font RollFonts::get (Face face, float height) const
 {
     if (face >= 0 && face < numFaces && providers[(size_t) face] != nullptr)
         return providers[(size_t) face](height);
-    return juce::Font (height * uiScale, face == app ? juce::Font::plain : juce::Font::bold);
+    return juce::Font (height * uiScale * (face == ui ? 1.14f : 1.0f),
+                       face == app ? juce::Font::plain : juce::Font::bold);
 }
 
 void RollFonts::install (Face face, Provider provider) noexcept

@@ -17,6 +17,7 @@ struct RollFonts
         app,
         appBold,
         display,
+        ui, // the condensed face of the chips and labels, 1.14 times the others' size
         numFaces
     };
     using Provider = juce::Font (*) (float height);

@@ -12,6 +12,7 @@
 #include "roll/paint/RibbonRaster.h"
 #include "roll/paint/RollView.h"
 #include "roll/paint/StripPieces.h"
+#include "roll/paint/ToolBarLayout.h"
 
 #include <juce_graphics/juce_graphics.h>
 
@@ -27,6 +28,9 @@
 
 namespace quirkstave
 {
+
+/** The hue of a fixed output channel: ((channel x 7 - 7) mod 15) / 15, repeating every 15. Any thread. */
+juce::Colour outputChannelColour (int channel) noexcept;
 
 struct RibbonScratch;
 class TextRaster;
@@ -59,12 +63,58 @@ struct NotesLayerKey
 struct PaintedAreas
 {
     juce::Rectangle<float> keyboardBanner, playbackOffsetChip, noticeClose;
+    std::array<juce::Rectangle<float>, 2> loopFlagRects; // start, end
+    juce::Rectangle<float> loopDeleteRect;
+    juce::Rectangle<float> scanCancelRect;
+    // The status strip and its pills, by the pill's id (1 time snap, 2 pitch snap, 3 Scale Lock,
+    // 4 points, 5 tuning, 6 grid division, 7 pitch grid), and the Export button.
+    juce::Rectangle<float> statusPanelRect;
+    std::array<juce::Rectangle<float>, 8> pillRects;
+    juce::Rectangle<float> exportButtonRect;
+    // The corner buttons, banners, dialog and chips of the dialogs group.
+    juce::Rectangle<float> statesButtonRect, linkButtonRect, helpButtonRect;
+    juce::Rectangle<float> keyboardBannerRect, keyboardBannerCloseRect;
+    juce::Rectangle<float> synthSwapDialogRect, synthSwapConfirmRect, synthSwapCancelRect;
+    juce::Rectangle<float> recArmChipRect;
+    // The navigation dock.
+    juce::Rectangle<float> navBarBounds, navBarLeftButton, navBarRightButton, navBarPopOutButton, navViewportBounds;
+    juce::Rectangle<float> navPopupBounds, navPopupDockButton, navPopupZoomOutButton, navPopupZoomInButton,
+        navPopupMapBounds;
+    // The quick action bar: buttons by id, the chevron, the flip pair and the gear.
+    std::array<juce::Rectangle<float>, 10> quickBarButtonRects;
+    juce::Rectangle<float> quickBarChevronRect, flipButtonRect, flipPairRect, gearFlyoutRect;
+    // A sliding part of the bar asks for the bar's area to be painted again.
+    bool repaintAreaAgain = false;
+    // The shortcuts overlay's buttons: of the list view, and of the customize view.
+    juce::Rectangle<float> shortcutCustomizeButtonRect, shortcutCloseButtonRect, shortcutResetDefaultsRect,
+        shortcutDoneRect;
+    // The LFO genesis brackets in drawing order (what the hovered index counts).
+    struct GenesisBracket
+    {
+        int noteId = -1, firstPoint = 0, endPoint = -1;
+        juce::Rectangle<float> area;
+    };
+    std::vector<GenesisBracket> lfoGenesisBrackets;
+    // The note selection box's warp hint and its close box.
+    juce::Rectangle<float> warpHintRect, warpHintCloseRect;
     /** The IMAGE panel: opacity, position X, position Y, scale W, scale H, the lock, "Clear Image";
         and the panel's bounds (empty when it did not show). */
     std::array<juce::Rectangle<float>, 7> imagePanelRects;
     juce::Rectangle<float> imagePanelBounds;
     /** The Scan panel as it was drawn (empty while it is closed). */
     juce::Rectangle<float> scanPanel;
+    /** The repeat span's left and right handles and its badge (empty when not drawn). */
+    juce::Rectangle<float> repeatLeftHandle, repeatRightHandle, repeatBadge;
+    // A pass that animates asks for another frame.
+    bool repaintAgain = false;
+};
+
+/** A small mark on the ruler: the beat numbers collect them, the timeline bar draws them over
+    its strip. */
+struct RulerTick
+{
+    float x = 0.0f, top = 0.0f, bottom = 0.0f;
+    juce::uint32 colour = 0;
 };
 
 /** Paints frames of the piano roll from its view: the grid, the notes layer (cached, placed from
@@ -100,8 +150,43 @@ public:
     PaintedAreas painted;
     /** Empties the areas a frame sets again (a frame into another picture leaves them). */
     void clearPaintedAreas () noexcept { painted.keyboardBanner = painted.playbackOffsetChip = {}; }
+    /** The tool buttons as painted, hovered and pressed. */
+    ToolButtonLayout toolButtonLayout () const;
+    /** How often the navigation strip's picture was made (tests look). */
+    int navStripRenders = 0;
+    /** The status strip's and the corner stack's bottom line, and the corner stack's top. */
+    float noteAreaBottom () const noexcept;
+    float cornerButtonsTop () const noexcept;
+    /** What to repaint when the quick action bar changes: its elements of the last paint grown
+        by 4 px, or the whole roll before it was drawn. */
+    juce::Rectangle<int> quickBarRepaintBounds () const noexcept;
+    /** How many runner frames are made (0 until the runner is first drawn). */
+    int runnerFrameCount () const noexcept { return (int) runnerFrames.size (); }
     /** The device-pixel scale of the last frame. */
     float lastPaintPixelScale = 1.0f;
+
+    //==================================================================== grid
+    /** Grid lines per beat for the division and the zoom: 0 for bar lines only. */
+    int gridSubdivisions () const noexcept;
+    /** Every note sounding at the displayed playhead: base pitch and curve offset. */
+    void collectSoundingPitches (std::vector<SoundingPair>& out) const;
+    std::vector<SoundingPair> soundingScratch;
+    /** The cursor's memory: the beat drawn last while playing (-1 none), the stop line's beat
+        (-1 none) and the cursor's last x (-1 none). */
+    double lastPlayheadBeat = -1.0, stopLineBeat = -1.0;
+    int lastPlayheadX = -1;
+    /** The ruler's ticks of this frame (beat numbers, then the timeline bar). */
+    std::vector<RulerTick> rulerTicks;
+    /** A hash of everything the grid's picture depends on. */
+    std::uint64_t gridCacheKey () const;
+    /** The cached grid picture (physical pixels), its scale and key, the key seen last frame and
+        when it last changed (the frame clock); the picture is made again once the key has held
+        still for 150 ms. */
+    juce::Image gridCacheImage;
+    float gridCacheScale = 1.0f;
+    std::uint64_t gridCacheImageKey = 0, gridCacheSeenKey = 0;
+    double gridCacheKeyChangedMs = 0.0;
+    int gridCacheRebuilds = 0; // tests look
 
     //==================================================================== notes
     void drawNotes (juce::Graphics& g);
@@ -236,39 +321,97 @@ private:
     void writeHeldFrameRows (int top, int bottom) const noexcept;
     // Lets go of what is held, written. Message thread.
     void releaseHeldFrame ();
+    // What passes before the notes draw while the frame is held: plain rectangles join the held
+    // rows (heldMarks), the left edge's shadow is a picture blended with them, and rows a pass
+    // draws into directly are written first (settledRows, device rows, sorted). Message thread;
+    // read by the painting threads during a run.
+    bool marksHeld = false, shadowHeld = false;
+    RectanglesFill heldMarks;
+    LayerBlend edgeShadowBlend;
+    std::vector<std::pair<int, int>> settledRows;
+    bool frameHeld () const noexcept;
+    // Writes the held rows an area of g's coordinates reaches, for drawing into it directly.
+    void settleRowsOf (juce::Graphics& g, juce::Rectangle<float> area);
+    // g.fillRect (r) in colour, or the same held with the frame's rows. Message thread.
+    void fillHeldOrNow (juce::Graphics& g, juce::Rectangle<float> r, juce::Colour colour);
     // Has the painting threads call write (target, rows) for strips of the rows top..bottom
     // (paintStripCount of them when set), and waits for them. Message thread.
     void writeRowsInStrips (int top, int bottom, const void* target,
                             void (*write) (const void* target, int top, int bottom));
 
+    // What the pipeline draws between its stages.
+    void drawLeftEdgeShadow (juce::Graphics& g);
+    juce::Image edgeShadowImage;
+    float edgeShadowScale = 0.0f;
+    void drawTopEdgeShadow (juce::Graphics& g);
+    void drawGamepadOverlay (juce::Graphics& g);
+    void drawScanBoxes (juce::Graphics& g);
+    void drawPointerGuides (juce::Graphics& g);
+    void drawKeysPitchMarkers (juce::Graphics& g);
+    void drawHoldRingAndSegment (juce::Graphics& g);
+    void drawDropOverlay (juce::Graphics& g);
+    /** The y of a fractional pitch's row centre. */
+    float rowCentreOf (double pitch) const noexcept;
+
     // Drawers of the roll's passes. One that draws into the frame calls settleBackground first
     // (the grid's rows may still be held).
     void drawGrid (juce::Graphics& g);
+    // The grid's rectangles or its cached picture, held for the notes' pass (or written at once).
     RectanglesFill gridFill;
-    void drawScrollApron (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    LayerBlend gridImageBlend;
+    void drawGridThroughCache (juce::Graphics& g);
+    // Holds the grid with the background, or writes both when the background is not held.
+    void holdGrid (juce::Graphics& g);
+    void paintGridDirect (juce::Graphics& g);
+    // The grid into the cache picture, its rectangles written by the painting threads.
+    void paintGridContentInStrips (juce::Graphics& g);
+    // Every layer of the grid in component coordinates, within g's clip; its fills go to held
+    // when given (then nothing but fills may be drawn: no equal-division labels).
+    void paintGridContent (juce::Graphics& g, RectanglesFill* held);
+    void drawScrollApron (juce::Graphics& g);
     void drawLinkedGhostNotes (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for Link"); }
     void drawSpectrogramLayer (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the spectrogram"); }
-    void drawBeatNumbers (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawBeatNumbers (juce::Graphics& g);
     void drawPlaybackHeader (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the loop markers"); }
-    void drawTimelineBar (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void drawNavBar (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawTimelineBar (juce::Graphics& g);
+    void drawNavBar (juce::Graphics& g);
     void drawHostChip (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the loop markers"); }
-    void drawToolIcons (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void drawCameraPath (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawToolIcons (juce::Graphics& g);
+    void drawCameraPath (juce::Graphics& g);
     void drawExtractPreview (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the scan layers"); }
-    void drawOutputChannelBadges (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the roll's overlays"); }
-    void drawLfoOverlay (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void drawQuickActionBar (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void drawHighlightRect (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void drawSelectionBoundingBox (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
-    void drawRepeatSpan (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the roll's overlays"); }
-    void drawPointSelectionBoundingBox (juce::Graphics&)
+    /** Outlines every note sent to a fixed output channel along its pitch curve, in the channel's
+        hue, with a badge of the channel number where the note has room. */
+    void drawOutputChannelBadges (juce::Graphics&);
+    void drawLfoOverlay (juce::Graphics& g);
+    // What the LFO stage runs first: chain links left of smart-linked notes, and the brackets a
+    // click turns into a new LFO (from point k to point e; e -1 or past the last: the note's end).
+    void drawLinkIcons (juce::Graphics& g);
+    void drawLfoGenesisBrackets (juce::Graphics& g);
+    void drawLfoGenesisBracket (juce::Graphics& g, const NoteData& note, int k, int e);
+    void drawQuickActionBar (juce::Graphics& g);
+    // The flip partner's and the gear's slide: 180 ms, easing out, restarted from where it is.
+    struct QuickBarAnimation
     {
-        QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes");
-    }
+        float progress = 0.0f, from = 0.0f, target = 0.0f;
+        double startMs = 0.0;
+        // Moves towards open or closed at the frame's time; the fraction of the slide done.
+        float advance (bool open, double now) noexcept;
+    };
+    QuickBarAnimation flipAnimation, gearAnimation;
+    // The bar's shadows (black at 96, radius 4, 3 px down) at alpha, from pictures of each size.
+    void drawBarShadow (juce::Graphics& g, const juce::Path& shape, float alpha);
+    std::map<std::int64_t, juce::Image> barShadows;
+    void drawHighlightRect (juce::Graphics& g);
+    void drawSelectionBoundingBox (juce::Graphics& g);
+    /** The selection's repeat span: the bracket handles on dashed lines, the badge and, while the
+        badge is dragged, the faded copies and the count. Records the three hit rectangles. */
+    void drawRepeatSpan (juce::Graphics&);
+    void drawPointSelectionBoundingBox (juce::Graphics& g);
+    // The note area from the keys to the roll's right edge, the header to the note area's bottom.
+    juce::Rectangle<float> visibleNoteArea () const noexcept;
     void drawFreeTransformPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for Free Transform"); }
     void drawDetunePanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Detune tool"); }
-    void drawRazorLine (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawRazorLine (juce::Graphics& g);
     void drawBrushPreview (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the painting tools"); }
     void drawTracePreview (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the painting tools"); }
     void updateStampHoverTarget () { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Stamp tool"); }
@@ -277,21 +420,63 @@ private:
     void drawCustomStampGhost (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Stamp tool"); }
     void drawChordsPalette (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the chords palette"); }
     void drawBrushPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the painting tools"); }
-    void drawPlaybackCursor (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawPlaybackCursor (juce::Graphics& g);
     void drawNoteStrikes (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the loop markers"); }
-    void drawPitchPointLabels (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawPitchPointLabels (juce::Graphics& g);
     void drawPitchPaintPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the painting tools"); }
-    void drawRunner (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawRunner (juce::Graphics& g);
+    // The runner's 36 frames, cut from its strip on first use, and the same tinted for a colour.
+    void loadRunnerFrames ();
+    void tintRunnerFrames (juce::uint32 colour);
+    std::vector<juce::Image> runnerFrames, runnerTintedFrames;
+    juce::uint32 runnerTint = 0;
     void paintScanPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the scan layers"); }
     void drawPianoKeys (juce::Graphics& g);
+    void drawMicroPitchTicks (juce::Graphics& g);
+    // The cursor's parts and what it remembers between frames: the beat it was drawn at last
+    // (latched as the stop line when playback stops), the stop line, the x it was drawn at.
+    void drawStartLine (juce::Graphics& g, double currentBeat, float lineWidth);
+    void drawPlayheadHead (juce::Graphics& g, float x, juce::Colour colour, float halfWidth, float height, float alpha);
+    // The drag audition's marks: curves over the grid, or ticks on the keys.
+    void drawDragAuditionHighlight (juce::Graphics& g, bool keysMode);
+    // The chrome of the dialogs group.
+    void drawExportButton (juce::Graphics& g);
+    void drawHelpBarFade (juce::Graphics& g);
+    void drawBypassBanner (juce::Graphics& g);
+    void drawKeyboardBanner (juce::Graphics& g);
+    void drawShortcutsOverlay (juce::Graphics& g);
+    void drawNavPopup (juce::Graphics& g);
+    void drawSynthSwapDialog (juce::Graphics& g);
+    void drawRecArmChip (juce::Graphics& g);
+    void drawPlaybackOffsetChip (juce::Graphics& g);
+    // Stand-in: the quick help bar waits for the roll's help bar; its fade runs around nothing.
+    void drawHelpBar (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the help bar"); }
+    bool helpBarFadeStarted = false;
+    juce::uint32 helpBarFadeStartMs = 0;
+    // While the help bar, a modal or the Perform tool has the grid's corner, its chrome hides.
+    bool chromeHidden () const noexcept;
+    // The navigation dock's parts, its pitch range and the docked strip's picture of the notes.
+    void updateNavPitchRange ();
+    void drawNavNotes (juce::Graphics& g, juce::Rectangle<float> r, double first, double last, int low, int high);
+    void drawNavViewport (juce::Graphics& g, juce::Rectangle<float> r, double first, double last, int low, int high);
+    void drawNavArrow (juce::Graphics& g, juce::Rectangle<float> r, bool pointsLeft, bool lit);
+    int navPitchLow = 0, navPitchHigh = 127;
+    std::int64_t navPitchRangeVersion = -1;
+    struct NavStripCache
+    {
+        juce::Image image;
+        std::int64_t version = -1;
+        int width = 0, height = 0, low = -1, high = -1, beats = 0;
+        juce::uint32 accent = 0, renderedMs = 0;
+    } navStripCache;
     void drawExpressionPanel (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the Expression tool"); }
-    void drawModePills (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawModePills (juce::Graphics& g);
     /** The IMAGE panel at the note area's right while it is open and a background picture exists;
         records its rectangles and returns its width (0 when it did not show). */
     float paintImagePanel (juce::Graphics& g);
     /** The background picture under the notes, clipped to the grid column. */
     void drawBackgroundImage (juce::Graphics& g);
-    void drawCornerButtons (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
+    void drawCornerButtons (juce::Graphics& g);
     void drawHeaderTip (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the roll's overlays"); }
     void drawTimedHint (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
     void drawGradientRangeHandles (juce::Graphics&) { QUIRKSTAVE_STAND_IN ("Stand-in: waits for the paint passes"); }
@@ -761,6 +946,22 @@ double noteCurveOffsetAt (const NoteData& note, double t) noexcept;
 
 /** max(1.5, rowHeight x widthFactor): the thickness of a note's line. Any thread. */
 float noteLineThickness (float rowHeight, float widthFactor) noexcept;
+
+/** The y of a camera keyframe's value (rows below the note area's centre), and back: one sign
+    for the path as drawn and for the view it steers. Any thread. */
+float cameraPathY (const RollGeometry& geometry, double value) noexcept;
+double cameraPathValueAtY (const RollGeometry& geometry, float y) noexcept;
+
+/** Whether a shortcuts row shows under a tab (0 all) and a search (any case, key or action). */
+bool shortcutRowPasses (const ShortcutRow& row, int category, const juce::String& search);
+
+/** A button with rounded corners of size a at the top left and bottom right and 45-degree cuts of
+    size b at the other two. Any thread. */
+juce::Path makeCutCornerPath (juce::Rectangle<float> r, float a, float b);
+
+/** The runner's sprite strip: 36 frames of 64 x 64 side by side, a white figure running one
+    stride. Message thread. */
+juce::Image makeRunnerStrip ();
 
 /** A plain or dashed ({4, 3} x dashUnit) line in the colour. Message thread. */
 void drawLineSolidOrDashed (juce::Graphics& g, juce::Point<float> from, juce::Point<float> to, juce::Colour colour,

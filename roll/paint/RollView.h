@@ -5,11 +5,13 @@
 #include "model/LiveTake.h"
 #include "model/NoteData.h"
 #include "roll/paint/NoteNaming.h"
+#include "roll/paint/PassState.h"
 #include "roll/paint/RollFonts.h"
 #include "roll/paint/RollGeometry.h"
 
 #include <juce_graphics/juce_graphics.h>
 
+#include <array>
 #include <atomic>
 #include <cstdint>
 #include <map>
@@ -27,6 +29,18 @@ struct PaintSettings
     float noteShadingDepth = 1.0f;
     bool hideGhostsDuringPlayback = false, deleteAnimation = true;
     bool scanGhostNotes = false, scanOverlayOnTop = false;
+    // The grid's density and strength.
+    float gridDetail = 1.0f, gridBeatPct = 0.65f, gridRowPct = 0.125f;
+    std::array<float, 5> gridSubPct{0.39f, 0.37f, 0.27f, 0.22f, 0.17f};
+    GridAppearWidths gridAppear = defaultGridAppearWidths;
+    float scaleWashBrightness = 1.0f;
+    bool useSoftwareRenderer = false;
+    // The passes around the notes.
+    bool showStopLine3 = true, showStartLine = false, realisticPianoKeys = true, pitchLabelsCents = true,
+         showLfoGenesis = true, showPitchPoints = true, warpHintDismissed = false;
+    float playheadImageSize = 28.0f, playheadImageAnchorX = 0.5f, playheadImageAnchorY = 0.0f;
+    bool playheadImageTint = true;
+    int exportMidiRange = 0;
 };
 
 /** The press-and-hold record as the ring shows it: armed by the pointer gestures, completed by the
@@ -101,6 +115,27 @@ struct RollView
     /** Changes whenever the folded rows change. */
     std::uint64_t foldedRowsHash = 0;
     float perThemeOpacity = 1.0f; // the grid's opacity in this skin
+    TimeGridState timeGrid;
+    TimelineState timeline;
+    CursorState cursor;
+    OverlayState overlays;
+    KeysState keys;
+    GestureMarks gestures;
+    ChromeState chrome;
+    PanelFlags panels;
+    ModeState modes;
+    QuickBarState quickBar;
+    LfoEditState lfo;
+    RunnerState runner;
+    NavDockState navDock;
+    ShortcutsOverlayState shortcuts;
+    ToolIconArt toolIcons;
+    /** A processor is attached (the roll runs in an editor); its facts are in the states above. */
+    bool hostAttached = false;
+    /** The song arrangement plays something other than the pattern alone. */
+    bool songArrangementPlays = false;
+    /** Where the pointer was when the frame started (far away when it is not over the roll). */
+    juce::Point<float> mouse{-1.0e6f, -1.0e6f};
 
     //==================================================================== selection and hover
     int focusedNoteId = -1;
@@ -156,6 +191,19 @@ struct RollView
     bool expressionPanelShown = false;
     NoticeCard notice;
     std::vector<DeletePop> deletePops;
+    /** The repeat span of the selection, as the pointer code keeps it in step with the selection:
+        shown or not, the ids it was built from (sorted), the span that repeats and the selection's
+        extent (beats) and pitch range, the part dragged and the part hovered (0 none, 1 left
+        handle, 2 right handle, 3 badge) and the copies the badge drag asks for (negative: before). */
+    struct RepeatSpan
+    {
+        bool shown = false;
+        std::vector<int> noteIds;
+        double start = 0.0, end = 0.0, selectionStart = 0.0, selectionEnd = 0.0;
+        double lowestPitch = 60.0, highestPitch = 60.0;
+        int activePart = 0, hoveredPart = 0, count = 0;
+    };
+    RepeatSpan repeatSpan;
     /** The picture behind the notes: its left edge's beat, its top edge's note number (-20..147),
         its opacity and its size factors (1 shows its pixels at the reference zoom), and whether the
         IMAGE panel that edits them shows. */
@@ -168,13 +216,13 @@ struct RollView
     bool statesPanelShown = false, linkPanelShown = false, mpeRecordModalOpen = false, tuningSnapModalOpen = false,
          playbackSettingsOpen = false;
 
-    //==================================================================== for the passes to come
+    //==================================================================== the roll's own marks and records
     double playCursorBeat = 0.0; // where playback starts without a range
     bool loopRangeOn = false;
     double loopRangeStart = 0.0, loopRangeEnd = 0.0, loopEndBeat = -1.0; // the loop markers' explicit end
     juce::uint32 playheadColour = 0xFFFBBF24u;
-    float playheadWidth = 2.0f;
-    int gridDivision = -1;
+    float playheadWidth = 2.0f; // px
+    int gridDivision = -1;      // -1 Auto, 0 "Bar", 1.. fixed divisions (the grid menu writes them)
     bool gridTriplet = false, gridDotted = false;
     float imageRefZoomX = 2.0f, imageRefZoomY = 5.12f; // the zoom the background picture was placed at
     int imageBaseBeats = 64;                           // the roll's base beats, which those zooms divide

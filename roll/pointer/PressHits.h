@@ -8,7 +8,9 @@ namespace quirkstave
 {
 
 /** What lies under a press, on the roll's copy of the notes: the answers the click chain needs
-    before it acts. They read the view only and change nothing. Message thread. */
+    before it acts. They read the view only and change nothing. Message thread.
+    Stand-in: waits for the pointer gestures' hit tests (LFO spans, chevrons and the LFO edit range
+    are not looked at here); the click chain moves to them when they land. */
 namespace presshits
 {
 /** The note's left edge, width, row top and row height in px. */

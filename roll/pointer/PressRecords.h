@@ -81,6 +81,19 @@ struct PressRecords
     /** The right double press's ghost sweep. */
     bool ghostSweepActive = false, ghostSweepDecided = false;
 
+    /** A point just added by a click: a drag of 8 px pulls its bezier handles out. */
+    bool pendingHandlePull = false;
+    int pendingHandlePullNoteId = -1, pendingHandlePullPoint = -1;
+    double pendingHandlePullTime = 0.0;
+
+    /** The Cut tool's razor line, from its start to the pointer. */
+    bool razorActive = false;
+    juce::Point<float> razorStart, razorEnd;
+    /** The camera path point being dragged, -1 when none. */
+    int cameraDragIndex = -1;
+    /** The MIDI channels a Select-tool press sounds the selection on (2..9), to silence them. */
+    int selectionAuditionChannels = 0;
+
     /** The box selection's anchor (the gesture kind says whether one is under way). */
     float boxAnchorX = 0.0f, boxAnchorY = 0.0f;
     double boxAnchorBeat = 0.0, boxAnchorRow = 0.0;

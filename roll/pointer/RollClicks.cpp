@@ -9,6 +9,7 @@
 
 #include <juce_audio_basics/juce_audio_basics.h>
 
+#include <algorithm>
 #include <cmath>
 
 namespace quirkstave
@@ -239,6 +240,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         return;
     if (roll.imagePanel.press (press.p))
         return;
+    if (roll.noteDesignPanel.press (press.p, press.mods))
+        return;
 
     if (overlay)
         return;
@@ -275,8 +278,23 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         gridRightPress (press);
         return;
     }
-    if (press.left ())
-        pencilPress (press);
+    if (! press.left ())
+        return;
+    switch (roll.getTool ())
+    {
+        case 2:
+            selectPress (press);
+            break;
+        case 3:
+            cutPress (press);
+            break;
+        case 7:
+            cameraPathPress (press);
+            break;
+        default:
+            pencilPress (press);
+            break;
+    }
 }
 
 bool RollClicks::prologue (const Press& press)
@@ -474,7 +492,90 @@ bool RollClicks::gridPressBeforeTools (const Press& press)
             roll.syncFromModel ();
         }
     }
+
+    if (tool == 0 && pencilSubMode == 0 && ! press.right () && modifierHeld (1, press.mods)
+        && ! modifierHeld (0, press.mods))
+        return addPitchPointClick (press);
     return false;
+}
+
+bool RollClicks::addPitchPointClick (const Press& press)
+{
+    auto& view = roll.rollView;
+    const auto& g = roll.getGeometry ();
+    const auto& grid = view.naming.grid;
+    if (presshits::noteAt (view, press.p.x, press.p.y, false, false) >= 0
+        || presshits::pitchPointAt (view, press.p.x, press.p.y, g.uiScale).first >= 0)
+        return false;
+
+    auto& sequence = roll.getSequence ();
+    const double beat = snapBeatToGrid (juce::jmax (0.0, g.xToBeat (press.p.x)), press.mods.isShiftDown ());
+    const auto* current = presshits::findNote (view, view.focusedNoteId);
+    if (current == nullptr)
+    {
+        // No note yet: a tiny one starts the curve.
+        const double pitch = grid.isEdoGrid () ? grid.snapPitchToDivision (g.yToPitch (press.p.y))
+                                               : (double) roll.snapPitchToScale (g.yToNoteNumber (press.p.y));
+        sequence.pushUndoSnapshot ();
+        sequence.beginBatch ();
+        const int id = addDrawnNote (pitch, beat, shortestNote);
+        sequence.insertPitchPointAt (id, 0.0, 0.0);
+        sequence.endBatch ();
+        roll.syncFromModel ();
+        view.focusedNoteId = id;
+        roll.repaint ();
+        return true;
+    }
+
+    // The current note's curve grows to the press.
+    const NoteData note = *current;
+    const float rowCentre = g.pitchToY (note.exactPitch ()) + g.pixelsPerRow () * 0.5f;
+    double offset = g.deltaYToPitchOffset (note.exactPitch (), press.p.y - rowCentre);
+    const bool ctrl = press.mods.isCtrlDown ();
+    if (roll.pitchSnapping && ! ctrl)
+        offset = grid.snapPitchOffset (note.exactPitch (), offset);
+    if (roll.getScale ().highlight && roll.getScale ().lock && ! grid.isEdoGrid () && ! ctrl)
+        offset = roll.snapPitchToScale ((int) std::lround (note.exactPitch () + offset)) - note.exactPitch ();
+
+    sequence.pushUndoSnapshot ();
+    sequence.beginBatch ();
+    if (beat > note.endBeat ())
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        if (auto* edited = edit.findNoteForEdit (note.id))
+        {
+            edited->len = beat - edited->start;
+            edit.publish ();
+        }
+    }
+    NoteData now;
+    if (! sequence.getNote (note.id, now) || ! (now.len > 0.0))
+    {
+        sequence.endBatch ();
+        return true;
+    }
+    const double t = juce::jlimit (0.0, 1.0, (beat - now.start) / now.len);
+    if (now.PP.empty () && t > 0.01)
+        sequence.insertPitchPointAt (note.id, 0.0, 0.0);
+    sequence.insertPitchPointAt (note.id, t, offset);
+    sequence.endBatch ();
+    roll.syncFromModel ();
+
+    int nearest = -1;
+    if (const auto* grown = presshits::findNote (view, note.id))
+        for (int i = 0; i < (int) grown->PP.size (); ++i)
+            if (nearest < 0 || std::abs (grown->PP[(size_t) i].t - t) < std::abs (grown->PP[(size_t) nearest].t - t))
+                nearest = i;
+    view.selectedPoints.clear ();
+    view.hoveredSegmentNoteId = view.hoveredSegmentIndex = -1;
+    if (nearest >= 0)
+        view.selectedPoints.insert ({note.id, nearest});
+    records.pendingHandlePull = true;
+    records.pendingHandlePullNoteId = note.id;
+    records.pendingHandlePullPoint = nearest;
+    records.pendingHandlePullTime = t;
+    roll.repaint ();
+    return true;
 }
 
 void RollClicks::gridRightPress (const Press& press)
@@ -743,14 +844,7 @@ void RollClicks::pencilPress (const Press& press)
     {
         if (modifierHeld (0, press.mods))
         {
-            if (! press.mods.isShiftDown ())
-                clearSelections ();
-            const auto& g = roll.getGeometry ();
-            records.boxAnchorX = at.x, records.boxAnchorY = at.y;
-            records.boxAnchorBeat = g.xToBeat (at.x);
-            records.boxAnchorRow = (at.y - (float) g.headerHeight) / g.pixelsPerRow () + g.scrollY;
-            roll.gestures.armBoxSelect (at, false);
-            roll.repaint ();
+            startBoxSelection (press);
             return;
         }
         view.focusedNoteId = -1;
@@ -819,6 +913,117 @@ void RollClicks::pencilPress (const Press& press)
     roll.repaint ();
 }
 
+void RollClicks::startBoxSelection (const Press& press)
+{
+    if (! press.mods.isShiftDown ())
+        clearSelections ();
+    const auto& g = roll.getGeometry ();
+    records.boxAnchorX = press.p.x, records.boxAnchorY = press.p.y;
+    records.boxAnchorBeat = g.xToBeat (press.p.x);
+    records.boxAnchorRow = (press.p.y - (float) g.headerHeight) / g.pixelsPerRow () + g.scrollY;
+    roll.gestures.armBoxSelect (press.p, false);
+    roll.repaint ();
+}
+
+void RollClicks::selectPress (const Press& press)
+{
+    auto& view = roll.rollView;
+    const auto& g = roll.getGeometry ();
+    const int id = presshits::noteAt (view, press.p.x, press.p.y, false, false);
+    if (view.selectedNoteIds.empty () || view.selectedNoteIds.count (id) == 0)
+    {
+        startBoxSelection (press);
+        return;
+    }
+
+    roll.getSequence ().pushUndoSnapshot ();
+    records.moveActive = true;
+    records.moveNoteId = id;
+    records.moveGrabBeat = g.xToBeat (press.p.x);
+    records.moveGrabPitch = g.yToPitch (press.p.y);
+    records.duplicateArmed = press.mods.isShiftDown ();
+    records.duplicateNoteId = records.duplicateArmed ? id : -1;
+    records.moveStarts.clear ();
+    for (const auto& n : view.notes)
+        if (view.selectedNoteIds.count (n.id) > 0)
+            records.moveStarts[n.id] = n.start;
+
+    // A chord of the selection sounds where it was grabbed: at most eight notes, each on a channel
+    // of its own from 2, bent as its curve is there.
+    auto* host = roll.getHost ();
+    if (host != nullptr && view.selectedNoteIds.size () > 1 && canPreview (1))
+    {
+        const double beat = records.moveGrabBeat;
+        int channel = 2;
+        for (const auto& n : view.notes)
+        {
+            if (channel > 9)
+                break;
+            if (view.selectedNoteIds.count (n.id) == 0 || n.ghosted || beat < n.start || beat >= n.endBeat ())
+                continue;
+            const double offset = n.mp + n.pitchOffsetAtBeat (beat);
+            const int bend = juce::jlimit (0, 16383, (int) std::lround (8192.0 + offset * 8192.0 / 48.0));
+            host->pushGuiMidiMessage (juce::MidiMessage::pitchWheel (channel, bend));
+            host->pushGuiMidiMessage (juce::MidiMessage::noteOn (channel, n.nn, (juce::uint8) 80));
+            ++channel;
+        }
+        records.selectionAuditionChannels = channel - 2;
+    }
+    roll.setActiveGesture ((int) GestureKind::noteMove);
+    roll.setMouseCursor (juce::MouseCursor::DraggingHandCursor);
+    roll.repaint ();
+}
+
+void RollClicks::cutPress (const Press& press)
+{
+    const auto& g = roll.getGeometry ();
+    const float x = press.mods.isAltDown () ? press.p.x : g.beatToX (snapBeatToGrid (g.xToBeat (press.p.x), false));
+    records.razorActive = true;
+    records.razorStart = records.razorEnd = {x, press.p.y};
+    roll.repaint ();
+}
+
+void RollClicks::cameraPathPress (const Press& press)
+{
+    auto& path = roll.cameraPath;
+    const auto& g = roll.getGeometry ();
+    const float centre = g.noteArea ().getY () + g.noteArea ().getHeight () * 0.5f;
+    for (int i = 0; i < (int) path.size (); ++i)
+        if (press.p.getDistanceFrom (
+                {g.beatToX (path[(size_t) i].t), centre - (float) path[(size_t) i].v * g.pixelsPerRow ()})
+            < 12.0f)
+        {
+            records.cameraDragIndex = i;
+            return;
+        }
+    AutomationPoint point;
+    point.t = juce::jmax (0.0, snapBeatToGrid (juce::jmax (0.0, g.xToBeat (press.p.x)), press.mods.isAltDown ()));
+    point.v = (centre - press.p.y) / g.pixelsPerRow ();
+    auto at = std::find_if (path.begin (), path.end (), [&] (const AutomationPoint& p) { return p.t >= point.t; });
+    records.cameraDragIndex = (int) std::distance (path.begin (), path.insert (at, point));
+    roll.repaint ();
+}
+
+int RollClicks::addDrawnNote (double pitch, double beat, double length)
+{
+    auto& sequence = roll.getSequence ();
+    const int noteNumber = juce::jlimit (0, 127, (int) std::lround (pitch));
+    const int id = sequence.addNoteAt (noteNumber, beat, length);
+    if (roll.rollView.naming.grid.isEdoGrid () && pitch != (double) noteNumber)
+    {
+        NoteSequence::ScopedEdit edit (sequence);
+        if (auto* added = edit.findNoteForEdit (id))
+        {
+            added->mp = pitch - noteNumber;
+            edit.publish ();
+        }
+    }
+    roll.applyExpressionDefaults (id);
+    roll.copySourceDesignToNote (id);
+    roll.applyRowColourToNote (id, noteNumber);
+    return id;
+}
+
 void RollClicks::drawNote (const Press& press)
 {
     auto& view = roll.rollView;
@@ -829,7 +1034,6 @@ void RollClicks::drawNote (const Press& press)
     const double pointerBeat = g.xToBeat (press.p.x);
     const double pitch = grid.isEdoGrid () ? grid.snapPitchToDivision (g.yToPitch (press.p.y))
                                            : (double) roll.snapPitchToScale (g.yToNoteNumber (press.p.y));
-    const int noteNumber = juce::jlimit (0, 127, (int) std::lround (pitch));
     double beat = juce::jmax (0.0, snapBeatToGrid (pointerBeat, alt));
 
     // A snapped start inside a note of this pitch that ended before the pointer moves to its end.
@@ -847,19 +1051,10 @@ void RollClicks::drawNote (const Press& press)
     const double length = alt ? shortestNote : juce::jmax (shortestNote, roll.getNoteLength ());
     auto& sequence = roll.getSequence ();
     sequence.pushUndoSnapshot ();
-    const int id = sequence.addNoteAt (noteNumber, beat, length);
-    if (grid.isEdoGrid () && pitch != (double) noteNumber)
-    {
-        NoteSequence::ScopedEdit edit (sequence);
-        if (auto* added = edit.findNoteForEdit (id))
-        {
-            added->mp = pitch - noteNumber;
-            edit.publish ();
-        }
-    }
-    roll.applyExpressionDefaults (id);
-    roll.copySourceDesignToNote (id);
-    roll.applyRowColourToNote (id, noteNumber);
+    // The note and its defaults reach the audio thread in one publication.
+    sequence.beginBatch ();
+    const int id = addDrawnNote (pitch, beat, length);
+    sequence.endBatch ();
     roll.syncFromModel ();
 
     view.focusedNoteId = id;
@@ -893,6 +1088,12 @@ void RollClicks::handleMouseDrag (const juce::MouseEvent& e)
 
     if (records.eraseStrokeActive)
         eraseAt (p);
+
+    if (records.razorActive)
+    {
+        records.razorEnd = p;
+        roll.repaint ();
+    }
 
     if (records.viewPanActive)
     {
@@ -949,6 +1150,12 @@ void RollClicks::handleMouseUp (const juce::MouseEvent&)
     records.laneEraseLane = 0;
     records.moveActive = records.resizeActive = records.duplicateArmed = false;
     records.scrubActive = records.viewPanActive = records.ghostSweepActive = false;
+    records.razorActive = records.pendingHandlePull = false;
+    records.cameraDragIndex = -1;
+    if (auto* host = roll.getHost ())
+        for (int channel = 2; channel < 2 + records.selectionAuditionChannels; ++channel)
+            host->pushGuiMidiMessage (juce::MidiMessage::allNotesOff (channel));
+    records.selectionAuditionChannels = 0;
     if (records.handleDragFresh)
         roll.gestures.handleDragActive = records.handleDragFresh = false;
     if (previewNote >= 0)

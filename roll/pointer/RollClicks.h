@@ -46,7 +46,8 @@ public:
     std::function<juce::uint32 ()> msCounter;
     juce::uint32 nowMs () const { return msCounter ? msCounter () : juce::Time::getMillisecondCounter (); }
 
-    /** The beat snapped to the time grid unless bypassed or time snapping is off. */
+    /** The beat snapped to the time grid unless bypassed or time snapping is off.
+        Stand-in: waits for the gestures' snapping (no groove warp here). */
     double snapBeatToGrid (double beat, bool bypass) const;
     /** One step of the time grid in beats (dotted, triplet and Auto divisions included). */
     double gridStepBeats () const;
@@ -81,11 +82,19 @@ private:
     bool middlePress (const Press& press);
     bool toolIconPress (const Press& press);
     bool gridPressBeforeTools (const Press& press);
+    bool addPitchPointClick (const Press& press);
     void gridRightPress (const Press& press);
     void pencilPress (const Press& press);
+    void selectPress (const Press& press);
+    void cutPress (const Press& press);
+    void cameraPathPress (const Press& press);
+    void startBoxSelection (const Press& press);
     void armMove (const NoteData& note, const Press& press, bool duplicate);
     void armResize (const NoteData& note, bool leftEdge);
     void drawNote (const Press& press);
+    /** Adds a note at the pitch (its fine offset on an EDO grid) with the expression defaults, the
+        source design and the row colour; the caller holds the undo step and the batch. */
+    int addDrawnNote (double pitch, double beat, double length);
 
     /** Removes notes with one delete pop and one publication; no undo step (the caller's). */
     void removeNotes (const std::vector<int>& ids);

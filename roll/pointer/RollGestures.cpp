@@ -80,7 +80,7 @@ void RollGestures::completeHolds (juce::uint32 nowMsCounter)
         roll.repaint ();
     }
 
-    if (noteMenuHoldArmed && noteMenuHoldNoteId >= 0 && juce::Time::currentTimeMillis () - noteMenuHoldStartMs > 249)
+    if (noteMenuHoldArmed && noteMenuHoldNoteId >= 0 && nowMsCounter - noteMenuHoldStartMs > 249u)
     {
         noteMenuHoldArmed = false;
         noteMenuHoldNoteId = -1;

@@ -66,12 +66,12 @@ public:
     /** The handle of a pitch point being dragged, which a hold there links or breaks. */
     bool handleDragActive = false;
     int handleDragNoteId = -1, handleDragPointIndex = -1;
-    /** A long press on a note opens its menu (system clock); one on a curve segment selects all
-        the note's points (ms counter). */
+    /** A long press on a note opens its menu; one on a curve segment selects all the note's
+        points (both timed on the ms counter). */
     bool noteMenuHoldArmed = false, pointSelectHoldArmed = false;
     int noteMenuHoldNoteId = -1, pointSelectHoldNoteId = -1;
     float noteMenuHoldX = 0.0f, noteMenuHoldY = 0.0f, pointSelectHoldX = 0.0f, pointSelectHoldY = 0.0f;
-    juce::int64 noteMenuHoldStartMs = 0;
+    juce::uint32 noteMenuHoldStartMs = 0;
     juce::uint32 pointSelectHoldStartMs = 0;
     /** Whether a press waits for its hold to complete (the tick keeps running meanwhile). */
     bool holdPending () const noexcept;

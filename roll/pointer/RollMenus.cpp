@@ -540,7 +540,9 @@ void RollMenus::handleNoteMenuResult (int result, int clickedNoteId)
             launch ("Free Transform");
             break;
         case 7:
-            launch ("Change Design");
+            if (presshits::findNote (view, clickedNoteId) != nullptr)
+                roll.noteDesignPanel.openForNote (clickedNoteId);
+            roll.repaint ();
             break;
         case 8:
             roll.applyCurrentDesignToNotes (std::set<int> (ids.begin (), ids.end ()));
@@ -565,7 +567,6 @@ void RollMenus::handleNoteMenuResult (int result, int clickedNoteId)
             break;
         }
         case 70:
-            juce::ignoreUnused (clickedNoteId);
             launch ("Solo");
             break;
         default:

@@ -1,5 +1,6 @@
 #include "roll/PianoRollEditor.h"
 
+#include "model/ThreadContract.h"
 #include "settings/AppSettings.h"
 
 #include <cmath>
@@ -58,12 +59,14 @@ void PianoRollEditor::zoomYAt (float y, float factor)
 
 void PianoRollEditor::mouseMagnify (const juce::MouseEvent& e, float scaleFactor)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     zoomXAt (e.position.x, scaleFactor);
     zoomYAt (e.position.y, scaleFactor);
 }
 
 void PianoRollEditor::mouseWheelMove (const juce::MouseEvent& e, const juce::MouseWheelDetails& wheel)
 {
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
     const float dx = wheel.deltaX, dy = wheel.deltaY;
     if (std::abs (dx) < 0.001f && std::abs (dy) < 0.001f)
         return;

@@ -76,7 +76,6 @@ TEST (EditorHandlers, HeaderClicksReachTheirActions)
         {&editor.getHeader ().settingsButton, leftButton, "showOptionsMenu"},
         {&editor.getHeader ().fullscreenButton, leftButton, "toggleFitMode"},
         {&editor.getHeader ().recordButton, rightButton, "showRecordMenu"},
-        {&editor.getHeader ().micButton, leftButton, "checkVoiceInput on explain"},
         {&editor.getHeader ().micButton, rightButton, "showVoiceSettingsDialog"},
         {&editor.getHeader ().playButton, leftButton, "togglePlayback"},
         {&editor.getHeader ().loopButton, leftButton, "toggleLoopPlayback"},
@@ -95,10 +94,17 @@ TEST (EditorHandlers, HeaderClicksReachTheirActions)
         << "nor does one on the metronome switch it";
     EXPECT_FALSE (editor.getHeader ().fullscreenButton.isFullscreen ());
 
-    // The mic asks to turn voice input off while it is on.
-    editor.getHeader ().micButton.voiceOn = true;
+    // The mic switches voice input on, and off again while it is on; a standalone application
+    // without an input device says so instead of opening the voice window.
+    const int requests = editor.getStandInRequests ().size ();
     release (editor.getHeader ().micButton, leftButton);
-    EXPECT_EQ (lastRequest (editor), "checkVoiceInput off explain");
+    EXPECT_TRUE (editor.isVoiceInputOn ());
+    EXPECT_TRUE (editor.getHeader ().micButton.voiceOn);
+    EXPECT_EQ (editor.getStandInRequests ().size (), requests) << "no voice window without an input";
+    release (editor.getHeader ().micButton, leftButton);
+    EXPECT_FALSE (editor.isVoiceInputOn ());
+    EXPECT_FALSE (editor.getHeader ().micButton.voiceOn);
+    EXPECT_FALSE (editor.isVoicePreviewOn ());
 
     // Without a plug-in the synth tab's right click opens no menu and changes nothing.
     const int before = editor.getStandInRequests ().size ();
@@ -627,4 +633,29 @@ TEST (EditorHandlers, TheViewSwitchHintHangsUnderTheSynthTabUntilItIsDismissed)
     }
     settings.viewTipDismissed = dismissed;
     settings.save ();
+}
+
+TEST (EditorHandlers, AGuideCoversTheWindowHidesTheFloatingPluginAndGoesWhenClosed)
+{
+    QuirkstaveAudioProcessor processor;
+    QuirkstaveAudioProcessorEditor editor (processor);
+    auto& view = editor.getSynthView ();
+    auto floating = std::make_unique<juce::Component> ();
+    floating->setVisible (true);
+    view.openFloatingWindow (std::move (floating));
+
+    editor.getMappingStrip ().onAutomationHelp ();
+    auto* guide = editor.getModals ().getGuide ();
+    ASSERT_NE (guide, nullptr);
+    EXPECT_EQ (guide->getTitle (), "Parameter Automation");
+    EXPECT_EQ (guide->getSteps ().size (), 7);
+    EXPECT_EQ (guide->getBounds (), editor.getLocalBounds ());
+    EXPECT_TRUE (view.floatingHidden);
+    EXPECT_TRUE (editor.isModalOverlayShowing ());
+
+    guide->keyPressed (juce::KeyPress (juce::KeyPress::escapeKey));
+    EXPECT_EQ (editor.getModals ().getGuide (), nullptr);
+    EXPECT_FALSE (view.floatingHidden);
+    EXPECT_FALSE (editor.isModalOverlayShowing ());
+    test::pumpMessages (30); // its deletion runs later
 }

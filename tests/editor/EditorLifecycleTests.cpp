@@ -173,8 +173,8 @@ TEST (EditorLifecycle, TeardownWhileARenderAFrameListenerAndATakeRunLeavesNothin
     auto& recorder = processor.getInputRecorder ();
     auto& voice = processor.getVoiceEngine ();
     std::vector<juce::MidiMessage> sent;
-    voice.midiOutput = [&sent] (const juce::MidiMessage& m) { sent.push_back (m); };
-    voice.soundingNote = 60;
+    voice.prepare (48000.0, 128, 48.0, [&sent] (const juce::MidiMessage& m) { sent.push_back (m); });
+    voice.currentNote = 60;
     const bool outputBefore = ! processor.audioMuted.load ();
 
     std::atomic<bool> framesRun{true};

@@ -1,5 +1,7 @@
 #include "hosting/ClapPluginFormat.h"
 #include "hosting/SynthHost.h"
+#include "tests/hosting/HostLoading.h"
+#include "tests/support/AllocationCounter.h"
 #include "tests/support/ClapTestHost.h"
 
 #include <gtest/gtest.h>
@@ -71,13 +73,8 @@ TEST_F (ClapFormat, OurInstrumentLoadsInTheHostPlaysAndKeepsItsStateThroughAMove
     {
         SynthHost host;
         host.prepareToPlay (rate, block);
-        bool called = false;
-        int result = -1;
-        host.loadPluginFromFile (installed.getFullPathName (),
-                                 [&] (int r, const juce::String&) { called = true, result = r; });
-        for (int i = 0; i < 3000 && ! called; ++i)
-            juce::MessageManager::getInstance ()->runDispatchLoopUntil (10);
-        ASSERT_EQ (result, SynthHost::loaded);
+        const auto done = test::loadAndWait (host, installed.getFullPathName ());
+        ASSERT_EQ (done.result, SynthHost::loaded) << done.message;
         EXPECT_EQ (host.getPluginName (), "Quirkstave");
 
         juce::AudioBuffer<float> audio (2, block);
@@ -93,6 +90,13 @@ TEST_F (ClapFormat, OurInstrumentLoadsInTheHostPlaysAndKeepsItsStateThroughAMove
             loudest = juce::jmax (loudest, audio.getMagnitude (0, 0, block));
         }
         EXPECT_GT (loudest, 0.01f) << "the CLAP instrument sounds through the host";
+
+        // Steady blocks through the format and the host allocate nothing (our CLAP makes none either).
+        midi.clear ();
+        test::AllocationScope scope;
+        for (int b = 0; b < 20; ++b)
+            host.processBlock (audio, midi);
+        EXPECT_EQ (scope.count (), 0u);
         saved = host.getStateXml ();
         host.unloadPlugin ();
     }

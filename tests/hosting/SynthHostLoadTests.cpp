@@ -1,4 +1,5 @@
 #include "hosting/SynthHost.h"
+#include "tests/hosting/HostLoading.h"
 #include "tests/support/AllocationCounter.h"
 #include "tests/support/FakePluginInstance.h"
 #include "tests/support/PluginTestHost.h"
@@ -10,40 +11,13 @@
 
 using namespace quirkstave;
 using quirkstave::test::FakePluginInstance;
+using quirkstave::test::loadAndWait;
+using quirkstave::test::pump;
 
 namespace
 {
 constexpr double rate = 48000.0;
 constexpr int block = 256;
-
-void pump (int milliseconds)
-{
-    juce::MessageManager::getInstance ()->runDispatchLoopUntil (milliseconds);
-}
-
-struct Completion
-{
-    bool called = false;
-    int result = -1;
-    juce::String message;
-};
-
-/** Runs the message loop until the load's completion arrives (at most 30 s). */
-Completion loadAndWait (SynthHost& host, const juce::String& path)
-{
-    auto done = std::make_shared<Completion> ();
-    host.loadPluginFromFile (path,
-                             [done] (int result, const juce::String& message)
-                             {
-                                 EXPECT_TRUE (juce::MessageManager::existsAndIsCurrentThread ());
-                                 done->called = true;
-                                 done->result = result;
-                                 done->message = message;
-                             });
-    for (int i = 0; i < 3000 && ! done->called; ++i)
-        pump (10);
-    return *done;
-}
 
 int run (const juce::StringArray& command, juce::String* output = nullptr)
 {
@@ -129,7 +103,7 @@ TEST_F (SynthHostLoad, LoadsOurBundleOffTheMessageThreadAndPlaysANoteAtItsPitch)
 {
     SynthHost host;
     host.prepareToPlay (rate, block);
-    auto done = std::make_shared<Completion> ();
+    auto done = std::make_shared<test::LoadCompletion> ();
     host.loadPluginFromFile (test::builtInstrumentBundle ().getFullPathName (),
                              [done] (int result, const juce::String& message)
                              {
@@ -364,4 +338,31 @@ TEST_F (SynthHostLoad, AnUnloadOrASecondLoadOvertakesALoadInFlight)
     EXPECT_EQ (done.result, SynthHost::failed);
     EXPECT_TRUE (done.message.isNotEmpty ());
     EXPECT_FALSE (host.loading.load ());
+}
+
+TEST_F (SynthHostLoad, OurOwnInstrumentIsHostedOnlyOneLevelDeep)
+{
+    ASSERT_TRUE (homeVst3 ().createDirectory ());
+    const auto installed = homeVst3 ().getChildFile ("Quirkstave.vst3");
+    ASSERT_TRUE (test::builtInstrumentBundle ().createSymbolicLink (installed, true));
+
+    SynthHost nested;
+    nested.nestingDepth = 1; // this instance is itself hosted by one of ours
+    nested.prepareToPlay (rate, block);
+    const auto done = loadAndWait (nested, installed.getFullPathName ());
+    EXPECT_EQ (done.result, SynthHost::failed);
+    EXPECT_EQ (done.message, SynthHost::nestedTooDeep);
+    EXPECT_FALSE (nested.isPluginLoaded ());
+
+    juce::PluginDescription own;
+    own.name = "Quirkstave";
+    own.manufacturerName = "Corvantis";
+    own.pluginFormatName = "VST3";
+    own.fileOrIdentifier = installed.getFullPathName ();
+    juce::XmlElement element ("HostedPlugin");
+    element.addChildElement (own.createXml ().release ());
+    nested.restoreStateXml (element);
+    EXPECT_FALSE (nested.isPluginLoaded ());
+    EXPECT_EQ (nested.getLastRestoreProblem (), SynthHost::nestedTooDeep);
+    installed.deleteFile ();
 }

@@ -35,7 +35,8 @@ TEST (InterfaceRings, EveryRingHoldsOneLessThanItsSlotsAndDropsTheNewest)
 
     EXPECT_EQ (gui.size (), GuiMidiRing::capacity () - GuiMidiRing::releaseReserve);
     EXPECT_EQ (gui.getDroppedCount (), 600 - gui.size ());
-    EXPECT_EQ (timed.size (), 255);
+    EXPECT_EQ (timed.size (), TimedMidiRing::capacity () - TimedMidiRing::releaseReserve);
+    EXPECT_EQ (timed.getDroppedCount (), 300 - timed.size ());
     EXPECT_EQ (cc.size (), 4095);
     EXPECT_EQ (recorded.size (), 255);
     EXPECT_EQ (recorded.getPushedCount (), 300); // counted even when dropped
@@ -189,4 +190,36 @@ TEST (InterfaceRings, AnOwedReleaseGoesOutBeforeTheNextNoteOfItsKey)
     ASSERT_EQ (out.size (), 2u);
     EXPECT_TRUE (out[0].isNoteOff ());
     EXPECT_TRUE (out[1].isNoteOn ());
+}
+
+TEST (InterfaceRings, VoiceNoteOffsSurviveAFloodOfControllers)
+{
+    // Every route of a voice note at long blocks: controllers fill the ring before the release.
+    TimedMidiRing timed;
+    for (int i = 0; i < 400; ++i)
+        timed.push (juce::MidiMessage::controllerEvent (16, 1 + i % 11, i % 128), i);
+    EXPECT_GT (timed.getDroppedCount (), 0);
+    EXPECT_TRUE (timed.push (juce::MidiMessage::noteOff (16, 60, (juce::uint8) 0), 500));
+    EXPECT_TRUE (timed.push (juce::MidiMessage::pitchWheel (16, 8192), 501));
+    for (int i = 0; i < 70; ++i)
+        timed.push (juce::MidiMessage::noteOff (16, i, (juce::uint8) 0), 600 + i); // more than the reserve
+    EXPECT_GT (timed.getOwedCount (), 0);
+    std::set<int> offs;
+    bool centred = false;
+    auto drain = [&]
+    {
+        timed.drain (
+            [&] (const TimedMidiMessage& m)
+            {
+                if (m.message.isNoteOff ())
+                    offs.insert (m.message.getNoteNumber ());
+                centred |= m.message.isPitchWheel () && m.message.getPitchWheelValue () == 8192;
+            });
+    };
+    drain ();
+    timed.push (juce::MidiMessage::controllerEvent (16, 1, 0), 700); // the next push sends what is owed
+    drain ();
+    EXPECT_EQ (timed.getOwedCount (), 0);
+    EXPECT_EQ (offs.size (), 70u) << "no note-off is lost";
+    EXPECT_TRUE (centred);
 }

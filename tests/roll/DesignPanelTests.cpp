@@ -12,25 +12,7 @@ using namespace quirkstave;
 
 namespace
 {
-struct Scale
-{
-    explicit Scale (int percent)
-    {
-        auto& s = AppSettings::instance ();
-        context = s.pluginContext;
-        saved = s.uiScalePlugin;
-        s.pluginContext = true;
-        s.uiScalePlugin = percent;
-    }
-    ~Scale ()
-    {
-        auto& s = AppSettings::instance ();
-        s.pluginContext = context;
-        s.uiScalePlugin = saved;
-    }
-    bool context;
-    int saved;
-};
+using Scale = test::UiScale;
 
 struct DesignPanelFixture : ::testing::Test
 {
@@ -72,6 +54,14 @@ juce::String ocr (const juce::Image& image, const juce::String& name)
         return {};
     return tesseract.readAllProcessOutput ();
 }
+// The grid shades its rows and bands of bars a few steps off the skin's background.
+bool isShadeOf (juce::Colour pixel, juce::Colour background)
+{
+    const auto near = [] (juce::uint8 a, juce::uint8 b) { return std::abs ((int) a - (int) b) <= 10; };
+    return pixel.getAlpha () == 255 && near (pixel.getRed (), background.getRed ())
+           && near (pixel.getGreen (), background.getGreen ()) && near (pixel.getBlue (), background.getBlue ());
+}
+
 } // namespace
 
 TEST_F (DesignPanelFixture, ThePanelStaysInsideTheRollAndKeepsItsTopAcrossTabs)
@@ -144,7 +134,8 @@ TEST_F (DesignPanelFixture, ACardClickChangesTheSkinAndTheRollsBackground)
     click (panel.areas.themeCards[1]);
     EXPECT_EQ (Theme::get ().skinIndex (), 1);
     const auto image = paint ();
-    EXPECT_EQ (image.getPixelAt (60, 300), juce::Colour (0xffffffff)) << "Verdant's white roll";
+    EXPECT_TRUE (isShadeOf (image.getPixelAt (60, 300), juce::Colour (0xffffffff)))
+        << "Verdant's white roll (its rows shaded)";
     EXPECT_FLOAT_EQ (roll.rollView.perThemeOpacity, 0.3f) << "the light skin's grid opacity";
 }
 
@@ -345,6 +336,7 @@ TEST (DesignPanelWindow, AClickOnASkinCardChangesTheBackground)
 {
     if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
         GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
     juce::ScopedJuceInitialiser_GUI juce;
     test::makeXErrorsLenient ();
     const auto savedTheme = Theme::get ().toXml ();
@@ -374,7 +366,8 @@ TEST (DesignPanelWindow, AClickOnASkinCardChangesTheBackground)
     const auto image = roll.createComponentSnapshot ({50, 100, 60, 600});
     int background = 0;
     for (int y = 0; y < image.getHeight (); y += 7)
-        background += image.getPixelAt (3, y).getARGB () == Theme::get ().currentSkin ().background ? 1 : 0;
+        background +=
+            isShadeOf (image.getPixelAt (3, y), juce::Colour (Theme::get ().currentSkin ().background)) ? 1 : 0;
     EXPECT_GT (background, image.getHeight () / 14) << "the roll is painted in Notebook's paper colour";
     roll.removeFromDesktop ();
     Theme::get ().fromXml (*savedTheme);

@@ -47,6 +47,14 @@ struct FakeRollHost : RollHost
     PlaybackMode playbackMode () const noexcept override { return playback; }
     OutputMode outputMode () const noexcept override { return output; }
     bool isTimingOn () const noexcept override { return timing; }
+    bool hostPlaying = false;
+    double playStart = -1.0;
+    int playOffset = 0;
+    std::vector<TriggerCueRecord> cues;
+    bool isHostPlaying () const noexcept override { return hostPlaying; }
+    double playStartBeat () const noexcept override { return playStart; }
+    int playbackOffsetMs () const noexcept override { return playOffset; }
+    std::vector<TriggerCueRecord> triggerCues () const override { return cues; }
     int getSoloCount () const noexcept override { return soloCount; }
     void setSoloCount (int count, bool) noexcept override
     {
@@ -60,6 +68,10 @@ struct FakeRollHost : RollHost
     int pitchBendRange () const noexcept override { return outputBendRange; }
     std::vector<juce::MidiMessage> guiMidi;
     void pushGuiMidiMessage (const juce::MidiMessage& m) noexcept override { guiMidi.push_back (m); }
+    bool notePreviewPlaying = false;
+    double ownBeat = 0.0;
+    bool isNotePreviewPlaying () const noexcept override { return notePreviewPlaying; }
+    double ownTransportBeat () const noexcept override { return ownBeat; }
     bool isRecordArmed () const noexcept override { return armed; }
     bool isRecordingTake () const noexcept override { return recordingTake; }
     bool readLiveTakes (LiveTakes& out) const noexcept override

@@ -204,3 +204,15 @@ TEST_F (ImagePanelFixture, DroppedPicturesDecodeOnAWorkerAndDamagedOnesChangeNot
     EXPECT_TRUE (roll.getToastText ().contains ("cut.png"));
     dir.deleteRecursively ();
 }
+
+TEST_F (ImagePanelFixture, ThePanelScalesWithTheInterface)
+{
+    const test::UiScale scale (200);
+    roll.setBounds (0, 0, 2400, 1400);
+    roll.imagePanel.adoptPicture (solid (40, 30, juce::Colours::red), {600.0f, 300.0f});
+    test::writePng (paintOnce (), "image-panel-200");
+    EXPECT_FLOAT_EQ (painted.imagePanelBounds.getWidth (), 300.0f);
+    EXPECT_FLOAT_EQ (painted.imagePanelBounds.getHeight (), 420.0f);
+    EXPECT_FLOAT_EQ (painted.imagePanelBounds.getRight (), roll.getGeometry ().noteArea ().getRight () - 16.0f);
+    EXPECT_FLOAT_EQ (painted.imagePanelRects[0].getHeight (), 28.0f);
+}

@@ -11,26 +11,6 @@ using namespace quirkstave;
 
 namespace
 {
-struct UiScale
-{
-    explicit UiScale (int percent)
-    {
-        auto& s = AppSettings::instance ();
-        context = s.pluginContext;
-        saved = s.uiScalePlugin;
-        s.pluginContext = true;
-        s.uiScalePlugin = percent;
-    }
-    ~UiScale ()
-    {
-        auto& s = AppSettings::instance ();
-        s.pluginContext = context;
-        s.uiScalePlugin = saved;
-    }
-    bool context;
-    int saved;
-};
-
 NoteData plainNote (int pitch, double start)
 {
     NoteData n;
@@ -150,7 +130,7 @@ TEST_F (NoteDesignFixture, SnapshotsOfBothTabsAtTwoScales)
 {
     for (int percent : {100, 200})
     {
-        const UiScale scale (percent);
+        const test::UiScale scale (percent);
         roll.setBounds (0, 0, 1200 * percent / 100, 800 * percent / 100);
         openOnTarget ();
         for (int tab : {0, 1})
@@ -416,4 +396,218 @@ TEST_F (NoteDesignFixture, BrushModeEditsOnlyTheBrushColour)
     EXPECT_FALSE (panel.design.forBrush);
     settings.brushColour = 0;
     settings.brushRecentColours.clear ();
+}
+
+TEST_F (NoteDesignFixture, ALaneChosenForWidthMakesEveryNoteFollowThatLane)
+{
+    const int lane = sequence.addCCLane (74, "Brightness", 0);
+    roll.syncLanesFromModel ();
+    editNote (target, [] (NoteData& n) { n.wSrc = 1, n.wRng = 2, n.wInv = true; });
+    openOnTarget ();
+    click (layout.tabs[1]);
+    const auto pushes = sequence.getUndoPushCount ();
+    panel.chooseLane (true, lane);
+    EXPECT_EQ (sequence.getUndoPushCount (), pushes + 1);
+    for (int id : {target, other})
+    {
+        EXPECT_EQ (note (id).wSrc, 7);
+        EXPECT_EQ (note (id).wCC, lane);
+        EXPECT_EQ (note (id).wRng, 2) << "the target's amount";
+        EXPECT_TRUE (note (id).wInv) << "and its invert";
+    }
+    paintOnce ();
+    EXPECT_FALSE (layout.widthLaneButton.isEmpty ()) << "a CC source shows its lane button";
+    panel.chooseLane (false, lane);
+    EXPECT_EQ (note (other).exprCCLane, lane);
+}
+
+TEST_F (NoteDesignFixture, WhatAWidthSourceHasToFollow)
+{
+    CCAutomationLane empty, drawn;
+    empty.id = 3;
+    drawn.id = 4;
+    drawn.CCP.push_back ({0.0, 0.5});
+    const std::vector<CCAutomationLane> lanes{empty, drawn};
+    struct Case
+    {
+        int source;
+        std::function<void (NoteData&)> give;
+        bool nothing;
+    };
+    const Case cases[] = {
+        {1, [] (NoteData&) {}, false},
+        {3, [] (NoteData&) {}, true},
+        {3,
+         [] (NoteData& n) {
+             n.PP.push_back ({0.5, 2.0});
+         },
+         false},
+        {4, [] (NoteData&) {}, true},
+        {4,
+         [] (NoteData& n) {
+             n.prEd = true, n.PressP.push_back ({0.0, 0.7});
+         },
+         false},
+        {5,
+         [] (NoteData& n) {
+             n.slEd = true, n.SlideP.push_back ({0.0, 0.7});
+         },
+         false},
+        {6,
+         [] (NoteData& n) {
+             n.PanP.push_back ({0.0, 0.7});
+         },
+         true}, // points, but never drawn
+        {7, [] (NoteData& n) { n.wCC = 3; }, true},
+        {7, [] (NoteData& n) { n.wCC = 4; }, false},
+        {7, [] (NoteData& n) { n.wCC = 9; }, true},
+    };
+    for (const auto& c : cases)
+    {
+        NoteData n;
+        n.wSrc = c.source;
+        c.give (n);
+        EXPECT_EQ (widthHasNothingToFollow (n, lanes), c.nothing) << "source " << c.source;
+    }
+}
+
+TEST_F (NoteDesignFixture, SavedDesignsAreNamedLoadedAndDeleted)
+{
+    openOnTarget ();
+    click (layout.fillGradient);
+    click (layout.presetTiles[2]);
+    click (reveal ([this] { return layout.saveDesignButton; }));
+    ASSERT_TRUE (panel.design.namingDesign);
+    for (auto c : juce::String ("Dusk"))
+        EXPECT_TRUE (roll.keyPressed (juce::KeyPress (0, juce::ModifierKeys (), c)));
+    EXPECT_TRUE (roll.keyPressed (juce::KeyPress (juce::KeyPress::returnKey)));
+    ASSERT_EQ (roll.savedDesigns.size (), 1u);
+    EXPECT_EQ (roll.savedDesigns[0].name, "Dusk");
+    EXPECT_EQ (roll.savedDesigns[0].colourA, 0xffa78bfau);
+    EXPECT_TRUE (roll.savedDesigns[0].gradient);
+
+    click (reveal ([this] { return layout.saveDesignButton; }));
+    click (reveal ([this] { return layout.saveDesignOk; }));
+    ASSERT_EQ (roll.savedDesigns.size (), 2u);
+    EXPECT_EQ (roll.savedDesigns[1].name, "Design 2") << "an empty name counts the designs";
+
+    click (layout.quickSwatches[0]);
+    click (reveal (
+        [this] { return layout.savedDesignRows.empty () ? juce::Rectangle<float> () : layout.savedDesignRows[0]; }));
+    EXPECT_EQ (panel.design.colourA, 0xffa78bfau) << "a row loads its design";
+    EXPECT_EQ (panel.design.colourB, 0xff7c3aedu);
+    click (reveal (
+        [this]
+        { return layout.savedDesignDeletes.empty () ? juce::Rectangle<float> () : layout.savedDesignDeletes[0]; }));
+    ASSERT_EQ (roll.savedDesigns.size (), 1u);
+    EXPECT_EQ (roll.savedDesigns[0].name, "Design 2");
+}
+
+TEST_F (NoteDesignFixture, UseTheDefaultDesignAppliesItAndLeavingItIsOneUndoStep)
+{
+    auto& d = roll.design.currentNoteDesign;
+    d.inUse = d.hasCustomColours = true;
+    d.colA = 0xff101010;
+    d.colB = 0xff202020;
+    openOnTarget ();
+    ASSERT_FALSE (panel.design.useDefault);
+    const auto pushes = sequence.getUndoPushCount ();
+    click (layout.useDefaultRow);
+    EXPECT_EQ (sequence.getUndoPushCount (), pushes + 1);
+    EXPECT_TRUE (panel.design.useDefault);
+    EXPECT_TRUE (note (target).desDef);
+    EXPECT_EQ (note (other).colA, 0xff101010u) << "the default design reaches the selection";
+    EXPECT_EQ (panel.design.colourB, 0xff202020u);
+    EXPECT_TRUE (panel.design.gradient) << "two colours make a gradient";
+
+    click (layout.quickSwatches[3]); // an edit leaves the default first
+    EXPECT_FALSE (panel.design.useDefault);
+    EXPECT_FALSE (note (target).desDef);
+    EXPECT_EQ (note (target).colA, 0xfffbbf24u) << "and previews at once";
+}
+
+TEST_F (NoteDesignFixture, TheRangeBoxTakesATypedBound)
+{
+    openOnTarget ();
+    click (layout.fillByExpression);
+    click (reveal ([this] { return layout.exprSources[1]; }));
+    click (reveal ([this] { return layout.pitchGlobal; }));
+    click (reveal ([this] { return layout.rangeHigh; }));
+    ASSERT_NE (panel.rangeEntry, nullptr);
+    panel.rangeEntry->setText ("100");
+    panel.rangeEntry->onReturnKey ();
+    EXPECT_EQ (panel.rangeEntry, nullptr);
+    EXPECT_DOUBLE_EQ (panel.design.pitchHigh, 100.0);
+
+    click (reveal ([this] { return layout.rangeHz; }));
+    click (reveal ([this] { return layout.rangeLow; }));
+    ASSERT_NE (panel.rangeEntry, nullptr);
+    panel.rangeEntry->setText ("880");
+    panel.rangeEntry->onReturnKey ();
+    EXPECT_NEAR (panel.design.pitchLow, 81.0, 1e-9) << "Hz at the reference pitch";
+
+    click (reveal ([this] { return layout.rangeLow; }));
+    panel.rangeEntry->setText ("loud");
+    panel.rangeEntry->onReturnKey ();
+    EXPECT_NEAR (panel.design.pitchLow, 81.0, 1e-9) << "what is no number changes nothing";
+}
+
+TEST_F (NoteDesignFixture, ShowingAnotherPatternPutsThePreviewBack)
+{
+    openOnTarget ();
+    const auto before = note (target).colA;
+    click (layout.quickSwatches[4]);
+    ASSERT_EQ (note (target).colA, 0xfff87171u);
+    NoteSequence second;
+    roll.showSequence (second, 0.0);
+    EXPECT_FALSE (panel.open);
+    EXPECT_EQ (note (target).colA, before) << "the previewed colours do not stay on the pattern left";
+}
+
+TEST (NoteDesignLifetime, ARollClosedWithTheCardOpenLeavesTheNotesTheirColours)
+{
+    juce::ScopedJuceInitialiser_GUI juce;
+    NoteSequence sequence;
+    const int id = sequence.addNote (plainNote (60, 0.0));
+    {
+        PianoRollEditor roll (sequence);
+        roll.setBounds (0, 0, 1200, 700);
+        roll.syncFromModel ();
+        roll.openNoteDesign (id);
+        roll.noteDesignPanel.design.useDefault = false;
+        test::paintRoll (roll);
+        const auto swatch = roll.noteDesignPanel.layout.quickSwatches[2];
+        ASSERT_TRUE (roll.noteDesignPanel.press (swatch.getCentre (), juce::ModifierKeys::leftButtonModifier));
+        NoteData previewed;
+        ASSERT_TRUE (sequence.getNote (id, previewed));
+        ASSERT_TRUE (previewed.hasCustomColours);
+    }
+    NoteData after;
+    ASSERT_TRUE (sequence.getNote (id, after));
+    EXPECT_FALSE (after.hasCustomColours);
+}
+
+TEST_F (NoteDesignFixture, TheHeaderMovesTheCardAndEmptyPlacesDoNothing)
+{
+    openOnTarget ();
+    const auto card = layout.card;
+    const juce::Point<float> grab (card.getX () + 150.0f, card.getY () + 8.0f);
+    roll.mouseDown (event (grab, juce::ModifierKeys::leftButtonModifier));
+    roll.mouseDrag (event (grab + juce::Point<float> (-40.0f, 25.0f), juce::ModifierKeys::leftButtonModifier));
+    roll.mouseUp (event (grab + juce::Point<float> (-40.0f, 25.0f), juce::ModifierKeys::leftButtonModifier));
+    paintOnce ();
+    EXPECT_FLOAT_EQ (layout.card.getX (), card.getX () - 40.0f);
+    EXPECT_FLOAT_EQ (layout.card.getY (), card.getY () + 25.0f);
+
+    const auto before = panel.design.colourA;
+    const auto pushes = sequence.getUndoPushCount ();
+    click (juce::Point<float> (layout.card.getRight () - 6.0f, layout.card.getBottom () - 6.0f));
+    EXPECT_TRUE (panel.open) << "a press inside the card on no control keeps it open";
+    EXPECT_EQ (panel.design.colourA, before);
+    EXPECT_EQ (sequence.getUndoPushCount (), pushes);
+
+    panel.offset = {5000.0f, 5000.0f};
+    paintOnce ();
+    EXPECT_LE (layout.card.getRight (), (float) roll.getWidth () - 4.0f) << "kept 4 px inside the roll";
+    EXPECT_LE (layout.card.getBottom (), (float) roll.getHeight () - 4.0f);
 }

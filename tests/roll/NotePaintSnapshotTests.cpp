@@ -44,10 +44,22 @@ struct SnapshotFixture : ::testing::TestWithParam<Zoom>
         const auto& z = GetParam ();
         roll.setView (0.0f, z.scrollY, z.zoomX, z.zoomY);
         image = juce::Image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true, juce::SoftwareImageType ());
-        juce::Graphics g (image);
-        roll.paint (g);
+        {
+            juce::Graphics g (image);
+            roll.paint (g);
+        }
         writePng (image, juce::String ("roll-twelve-notes-") + z.name);
+
+        // The same view without notes: what the notes are drawn over.
+        NoteSequence none;
+        PianoRollEditor bare{none};
+        bare.setBounds (roll.getBounds ());
+        bare.setView (0.0f, z.scrollY, z.zoomX, z.zoomY);
+        grid = juce::Image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true, juce::SoftwareImageType ());
+        juce::Graphics g (grid);
+        bare.paint (g);
     }
+    juce::Image grid;
 
     const RollGeometry& geometry () const { return roll.getGeometry (); }
     juce::Colour background () const { return Theme::get ().background (); }
@@ -85,7 +97,7 @@ TEST_P (SnapshotFixture, GhostAndFadedNotesShowTheBackgroundThroughTheirAlpha)
     for (const auto c : {Case{5, 0.3f}, Case{6, 0.35f}})
     {
         const auto p = bodyCentre (pattern[(size_t) c.index], 0.85);
-        const auto expected = background ().interpolatedWith (expectedFlatBodyCentre (), c.alpha);
+        const auto expected = grid.getPixelAt (p.x, p.y).interpolatedWith (expectedFlatBodyCentre (), c.alpha);
         EXPECT_LE (channelDistance (image.getPixelAt (p.x, p.y), expected), 10) << "note " << c.index;
     }
 }
@@ -97,7 +109,7 @@ TEST_P (SnapshotFixture, AFlatCurveRibbonIsAsThickAsTheLineWidth)
     const float expected = noteLineThickness (geometry ().pixelsPerRow (), roll.rollView.curveThickness);
     int thick = 0;
     for (int y = p.y - 40; y <= p.y + 40; ++y)
-        if (image.getPixelAt (p.x, y).getGreen () > background ().getGreen () + 60)
+        if (image.getPixelAt (p.x, y).getGreen () > grid.getPixelAt (p.x, y).getGreen () + 60)
             ++thick;
     EXPECT_NEAR ((float) thick, expected, 2.0f);
 }

@@ -52,6 +52,7 @@ TEST_F (PipelineFixture, StagesRunInTheirFixedOrderWithEveryPanelClosed)
     ASSERT_GT (report.size (), 1);
     EXPECT_EQ (report[0], "[1] roll paint passes, in order (* = this pass CHANGED the pixel)");
 
+    // The quick action bar marks its own layout steps inside its stage.
     const juce::StringArray expected{"start",
                                      "prep: fillAll(background)",
                                      "prep (background, scroll clamp)",
@@ -70,6 +71,11 @@ TEST_F (PipelineFixture, StagesRunInTheirFixedOrderWithEveryPanelClosed)
                                      "drawExtractPreview",
                                      "drawLFODepthHandles",
                                      "drawSegmentButtonBar",
+                                     "  qab: after fit rule",
+                                     "  qab: after 8 buttons",
+                                     "  qab: after flip pair",
+                                     "  qab: after join flyout",
+                                     "  qab: before chevron",
                                      "drawQuickActionBar",
                                      "drawHighlightRect",
                                      "drawSelectionBoundingBox",
@@ -135,7 +141,7 @@ TEST_F (PipelineFixture, TheProbeStarsThePassesThatChangedItsPixel)
     for (int i = 2; i < report.size (); ++i)
         if (report[i].startsWith ("  * "))
             starred.add (labelOf (report[i]));
-    EXPECT_EQ (starred.joinIntoString (","), "prep: fillAll(background),drawNotes");
+    EXPECT_EQ (starred.joinIntoString (","), "prep: fillAll(background),drawGrid,drawNotes");
 
     const auto outside = roll.runPaintProbe (5000, 5000);
     for (int i = 1; i < outside.size (); ++i)
@@ -263,6 +269,8 @@ TEST_F (PipelineFixture, APaintedEditAppearsAfterTheNextPaintAndUndoPutsItBack)
     const auto noteColour = paintOnce ().getPixelAt (at.x, at.y);
     const auto empty = paintOnce ().getPixelAt (above.x, above.y);
     ASSERT_NE (noteColour, empty);
+    // The grid's own row at the note's place, a beat further on where no note lies.
+    const auto emptyRow = paintOnce ().getPixelAt ((int) g.beatToX (3.6), at.y);
 
     sequence.pushUndoSnapshot ();
     auto notes = roll.getNotes ();
@@ -275,7 +283,7 @@ TEST_F (PipelineFixture, APaintedEditAppearsAfterTheNextPaintAndUndoPutsItBack)
     EXPECT_NEAR (m.getGreen (), noteColour.getGreen (), 4)
         << "the note moved up a row (its gradient may fall a step apart)";
     EXPECT_NEAR (m.getRed (), noteColour.getRed (), 4);
-    EXPECT_EQ (moved.getPixelAt (at.x, at.y), empty);
+    EXPECT_EQ (moved.getPixelAt (at.x, at.y), emptyRow);
 
     sequence.undo ();
     auto back = paintOnce ();

@@ -47,6 +47,9 @@ void showRibbons (PianoRollEditor& roll)
 {
     roll.setBounds (0, 0, 1200, 700);
     roll.painter.noteSpritesEnabled = false;
+    // The navigation strip follows edits up to 250 ms late: it is not what these tests compare.
+    roll.getGeometry ().navBarShown = false;
+    roll.getGeometry ().updateHeaderLayout ();
 }
 } // namespace
 

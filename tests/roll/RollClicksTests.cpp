@@ -1,5 +1,6 @@
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
+#include "settings/ShortcutRegistry.h"
 #include "tests/roll/FakeRollHost.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
@@ -225,11 +226,42 @@ TEST_F (ClickFixture, ThePencilDrawsAfterANoteThatEndsBeforeThePointer)
     ASSERT_EQ (sequence.getNoteCount (), 2);
     EXPECT_DOUBLE_EQ (roll.getNotes ().back ().start, 2.2);
 
-    // Alt: no snapping and the shortest note.
+    // Alt, with Add Pitch Points bound elsewhere: no snapping and the shortest note.
+    auto& shortcuts = ShortcutRegistry::instance ();
+    const int keptModifier = shortcuts.modifierBinding (1).modifier;
+    shortcuts.setModifier (1, 2);
     click (at (5.3, 60.0), left.withFlags (Mods::altModifier));
+    shortcuts.setModifier (1, keptModifier);
     ASSERT_EQ (sequence.getNoteCount (), 3);
     EXPECT_NEAR (roll.getNotes ().back ().start, 5.3, 0.03);
     EXPECT_DOUBLE_EQ (roll.getNotes ().back ().len, 1.0 / 32.0);
+}
+
+TEST_F (ClickFixture, AddPitchPointsClicksStartACurveWithATinyNoteAndThenGrowIt)
+{
+    const auto alt = left.withFlags (Mods::altModifier); // the Add Pitch Points modifier by default
+    click (at (2.2, 60.0), alt);
+    ASSERT_EQ (sequence.getNoteCount (), 1);
+    auto n = roll.getNotes ().front ();
+    EXPECT_DOUBLE_EQ (n.start, 2.0);
+    EXPECT_DOUBLE_EQ (n.len, 1.0 / 32.0);
+    ASSERT_EQ (n.PP.size (), 1u);
+    EXPECT_DOUBLE_EQ (n.PP[0].t, 0.0);
+    EXPECT_DOUBLE_EQ (n.PP[0].p, 0.0);
+    EXPECT_EQ (roll.rollView.focusedNoteId, n.id);
+
+    const auto undos = sequence.getUndoPushCount ();
+    press (at (4.0, 62.0), alt);
+    n = roll.getNotes ().front ();
+    EXPECT_DOUBLE_EQ (n.len, 2.0) << "past its end the note grows to the press";
+    ASSERT_EQ (n.PP.size (), 2u);
+    EXPECT_DOUBLE_EQ (n.PP[1].t, 1.0);
+    EXPECT_NEAR (n.PP[1].p, 2.0, 1e-9) << "two rows up, snapped to the semitone";
+    EXPECT_EQ (roll.rollView.selectedPoints, (std::set<std::pair<int, int>>{{n.id, 1}}));
+    EXPECT_TRUE (roll.clicks.records.pendingHandlePull);
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+    release (at (4.0, 62.0));
+    EXPECT_EQ (sequence.getNoteCount (), 1);
 }
 
 TEST_F (ClickFixture, ThePencilGrabsANoteToMoveAndItsEdgesToResize)
@@ -405,6 +437,56 @@ TEST_F (ClickFixture, TheStampDeletesAtOnceWhateverTheSettingsSay)
     EXPECT_EQ (roll.menus.noteMenuRequests, 0);
 }
 
+//============================================================================== other tools
+TEST_F (ClickFixture, TheSelectToolMovesASelectionOrStartsABoxAndTheCutAndCameraToolsPressTheirOwn)
+{
+    const int a = add (noteOf (60, 2.0, 1.0));
+    const int b = add (noteOf (64, 2.0, 1.0));
+    const int other = add (noteOf (67, 6.0, 1.0));
+    roll.setTool (2, 0);
+    roll.rollView.selectedNoteIds = {a, b};
+    const auto undos = sequence.getUndoPushCount ();
+    press (at (2.5, 60.0), left.withFlags (Mods::shiftModifier));
+    EXPECT_TRUE (roll.clicks.records.moveActive) << "a press on a selected note moves the selection";
+    EXPECT_TRUE (roll.clicks.records.duplicateArmed);
+    EXPECT_EQ (roll.clicks.records.moveStarts.size (), 2u);
+    EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
+    int channels = 0;
+    for (const auto& m : host.guiMidi)
+        channels += m.isNoteOn () && m.getChannel () >= 2 && m.getChannel () <= 9 ? 1 : 0;
+    EXPECT_EQ (channels, 2) << "the grabbed chord sounds, a channel each";
+    release (at (2.5, 60.0));
+    roll.clearActiveGesture ();
+
+    press (at (6.5, 67.0), left);
+    EXPECT_EQ (roll.gestures.activeGesture, (int) GestureKind::boxSelect) << "an unselected note starts a box";
+    EXPECT_TRUE (roll.rollView.selectedNoteIds.empty ());
+    EXPECT_NE (roll.rollView.focusedNoteId, other);
+    release (at (6.5, 67.0));
+    roll.clearActiveGesture ();
+
+    roll.setTool (3, 0);
+    const auto& g = roll.getGeometry ();
+    press (at (3.3, 62.0), left);
+    EXPECT_TRUE (roll.clicks.records.razorActive);
+    EXPECT_FLOAT_EQ (roll.clicks.records.razorStart.x, g.beatToX (3.0)) << "the razor starts on the grid";
+    release (at (3.3, 62.0));
+    press (at (3.3, 62.0), left.withFlags (Mods::altModifier));
+    EXPECT_FLOAT_EQ (roll.clicks.records.razorStart.x, (float) at (3.3, 62.0).toInt ().x) << "Alt: at the pointer";
+    release (at (3.3, 62.0));
+
+    roll.setTool (7, 0);
+    click (at (4.2, 62.0), left);
+    click (at (-0.0, 62.0), left);
+    ASSERT_EQ (roll.cameraPath.size (), 2u);
+    EXPECT_DOUBLE_EQ (roll.cameraPath[0].t, 0.0);
+    EXPECT_DOUBLE_EQ (roll.cameraPath[1].t, 4.0) << "kept in beat order, snapped";
+    press ({g.beatToX (4.0), at (4.2, 62.0).y}, left);
+    EXPECT_EQ (roll.clicks.records.cameraDragIndex, 1) << "a press on a point grabs it";
+    release (at (4.0, 62.0));
+    EXPECT_EQ (roll.cameraPath.size (), 2u);
+}
+
 //============================================================================== middle button, icons
 TEST_F (ClickFixture, TheToolIconsChooseTheToolAndTheirGapsChooseNothing)
 {
@@ -446,4 +528,99 @@ TEST_F (ClickFixture, TheMiddleButtonPansTheViewOrPullsHandlesFromAnActiveNotesP
     EXPECT_EQ (roll.rollView.selectedPoints, (std::set<std::pair<int, int>>{{id, 0}}));
     EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
     release (point);
+}
+
+namespace quirkstave::test
+{
+void makeXErrorsLenient ();
+}
+
+// A real window on the X server, pressed by xdotool with the system's own timing: a quick right
+// click deletes the note under it, a right press held past a quarter second opens the note menu.
+TEST (RollClicksWindow, XdotoolRightClicksDeleteQuicklyAndOpenTheMenuWhenHeld)
+{
+    if (juce::SystemStats::getEnvironmentVariable ("DISPLAY", {}).isEmpty ())
+        GTEST_SKIP () << "needs an X display";
+    const test::XdotoolTurn turn;
+    juce::ScopedJuceInitialiser_GUI juce;
+    test::makeXErrorsLenient ();
+    auto& settings = AppSettings::instance ();
+    const int keptMode = settings.rightClickMode;
+    settings.rightClickMode = 1;
+    NoteSequence sequence;
+    PianoRollEditor roll (sequence);
+    roll.setBounds (40, 40, 1100, 800);
+    roll.addToDesktop (0);
+    roll.setVisible (true);
+    roll.toFront (true);
+    roll.setView (0.0f, 55.0f, 2.0f, 5.12f);
+    const auto pump = [] (int ms) { juce::MessageManager::getInstance ()->runDispatchLoopUntil (ms); };
+    pump (400);
+
+    const auto xdotool = [&] (juce::Point<float> local, juce::StringArray actions)
+    {
+        const auto screen = juce::Desktop::getInstance ().getDisplays ().logicalToPhysical (
+            roll.localPointToGlobal (local).roundToInt ());
+        juce::StringArray args{"/usr/bin/xdotool", "mousemove", juce::String (screen.x), juce::String (screen.y)};
+        args.addArray (actions);
+        juce::ChildProcess process;
+        ASSERT_TRUE (process.start (args));
+        for (int i = 0; i < 250 && process.isRunning (); ++i)
+            pump (20);
+        pump (300);
+    };
+    const auto noteAt = [&] (double beat)
+    {
+        const auto& g = roll.getGeometry ();
+        return juce::Point<float> (g.beatToX (beat + 0.5), g.pitchToY (60.0) + g.pixelsPerRow () * 0.5f);
+    };
+
+    const int quick = sequence.addNote (noteOf (60, 2.0, 1.0));
+    const int held = sequence.addNote (noteOf (60, 6.0, 1.0));
+    roll.syncFromModel ();
+    // A first click on the keys column (which takes no press yet) brings the window to the pointer.
+    xdotool ({20.0f, noteAt (2.0).y}, {"click", "1"});
+    xdotool (noteAt (2.0), {"click", "3"});
+    NoteData n;
+    EXPECT_FALSE (sequence.getNote (quick, n)) << "a quick right click deletes";
+    EXPECT_EQ (roll.menus.noteMenuRequests, 0);
+
+    xdotool (noteAt (6.0), {"mousedown", "3", "sleep", "0.5", "mouseup", "3"});
+    EXPECT_TRUE (sequence.getNote (held, n)) << "a held right press keeps the note";
+    EXPECT_EQ (roll.menus.noteMenuRequests, 1) << "and opens its menu";
+
+    roll.removeFromDesktop ();
+    settings.rightClickMode = keptMode;
+}
+
+// A slider drag of 200 steps through the roll's own handlers writes "settings.json" once, at the
+// release, and the file is plain JSON to another reader.
+TEST_F (ClickFixture, ASliderDragWritesTheSettingsOnceAtTheRelease)
+{
+    auto& panel = roll.designPanel;
+    panel.show ();
+    panel.selectTab (DesignPanel::grid);
+    {
+        juce::Image image (juce::Image::ARGB, roll.getWidth (), roll.getHeight (), true, juce::SoftwareImageType ());
+        juce::Graphics g (image);
+        panel.paint (g);
+    }
+    const auto slider = panel.areas.gridParams[0];
+    ASSERT_FALSE (slider.isEmpty ());
+    const auto file = settings.getSettingsFile ();
+    file.deleteFile ();
+    press ({slider.getX () + 1.0f, slider.getCentreY ()}, left);
+    for (int step = 1; step <= 200; ++step)
+        drag ({slider.getX () + slider.getWidth () * (float) step / 200.0f, slider.getCentreY ()}, left);
+    EXPECT_FALSE (file.exists ()) << "no write while the slider moves";
+    release ({slider.getRight (), slider.getCentreY ()});
+    ASSERT_TRUE (file.existsAsFile ()) << "one write at the release";
+    EXPECT_NEAR (settings.gridBeatPct, 1.0f, 0.02f);
+
+    juce::ChildProcess python;
+    ASSERT_TRUE (
+        python.start ({"/usr/bin/python3", "-c", "import json,sys; print(json.load(open(sys.argv[1]))['gridBeatPct'])",
+                       file.getFullPathName ()}));
+    const auto out = python.readAllProcessOutput ().trim ();
+    EXPECT_NEAR (out.getFloatValue (), settings.gridBeatPct, 1e-4f) << out;
 }

@@ -188,7 +188,7 @@ TEST_F (ComponentFixture, TheTickCompletesHoldsAndLongPresses)
 
     roll.gestures.noteMenuHoldArmed = true;
     roll.gestures.noteMenuHoldNoteId = id;
-    roll.gestures.noteMenuHoldStartMs = juce::Time::currentTimeMillis () - 300;
+    roll.gestures.noteMenuHoldStartMs = juce::Time::getMillisecondCounter () - 300;
     roll.gestures.pointSelectHoldArmed = true;
     roll.gestures.pointSelectHoldNoteId = id;
     roll.gestures.pointSelectHoldStartMs = juce::Time::getMillisecondCounter () - 300;
@@ -534,8 +534,8 @@ TEST_F (ComponentFixture, TheUsersChordsAreReadWhenTheRollIsBuilt)
     {
         PianoRollEditor huge (sequence);
         ASSERT_EQ (huge.toolState.customChords.size (), 1u);
-        EXPECT_EQ (huge.toolState.customChords[0].intervals,
-                   (std::vector<int>{std::numeric_limits<int>::max (), std::numeric_limits<int>::min (), 4}));
+        EXPECT_EQ (huge.toolState.customChords[0].intervals, (std::vector<int>{127, -127, 4}))
+            << "root + interval stays a pitch";
     }
     file.deleteFile ();
 }

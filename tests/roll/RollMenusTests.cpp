@@ -181,6 +181,13 @@ TEST_F (MenuFixture, EachSelectionMenuItemActsOnTheSelectionInOneUndoStep)
     EXPECT_EQ (menus.clipboard.size (), 2u);
     EXPECT_EQ (sequence.getUndoPushCount (), undos + 1);
 
+    // Change Design opens the Note Design card on the clicked note.
+    const int kept = add (noteOf (70, 0.0, 1.0));
+    select ({kept});
+    menus.handleNoteMenuResult (7, kept);
+    EXPECT_TRUE (roll.noteDesignPanel.open);
+    roll.noteDesignPanel.close ();
+
     // Launchers that wait for their owners are asked for by name; a dismissed menu does nothing.
     menus.handleNoteMenuResult (13, a);
     menus.handleNoteMenuResult (0, a);

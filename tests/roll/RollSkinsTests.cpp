@@ -1,5 +1,6 @@
 #include "appearance/Theme.h"
 #include "roll/PianoRollEditor.h"
+#include "roll/paint/GridShades.h"
 #include "roll/paint/RollTheme.h"
 #include "settings/AppSettings.h"
 #include "tests/roll/RollPainting.h"
@@ -8,26 +9,7 @@
 
 #include <gtest/gtest.h>
 
-#include <map>
-
 using namespace quirkstave;
-
-namespace
-{
-// The colour most pixels of the area have: the roll's background between the grid lines.
-juce::Colour commonestColour (const juce::Image& image, juce::Rectangle<int> area)
-{
-    std::map<juce::uint32, int> counts;
-    for (int y = area.getY (); y < area.getBottom (); y += 3)
-        for (int x = area.getX (); x < area.getRight (); x += 3)
-            ++counts[image.getPixelAt (x, y).getARGB ()];
-    auto best = counts.begin ();
-    for (auto i = counts.begin (); i != counts.end (); ++i)
-        if (i->second > best->second)
-            best = i;
-    return juce::Colour (best->first);
-}
-} // namespace
 
 struct RollSkins : test::RollFixture
 {
@@ -46,7 +28,16 @@ TEST_F (RollSkins, EverySkinPaintsItsBackgroundAndNoteColours)
         const auto image = paintOnce ();
         test::writePng (image,
                         "roll-skin-" + juce::String (i).paddedLeft ('0', 2) + "-" + skin.name.replace (" ", "-"));
-        EXPECT_EQ (commonestColour (image, {400, 150, 700, 450}), juce::Colour (skin.background)) << skin.name;
+        // The grid's white-key rows are the background lightened (darkened on a light skin), by
+        // their place in the skin's roll gradient when it has one.
+        const auto& g = roll.getGeometry ();
+        const int y = (int) (g.noteNumberToY (67) + g.pixelsPerRow () / 2.0f);
+        const auto base = RollGradient (skin).present () ? RollGradient (skin).colourAt (
+                              skin.rollSpan == 1 ? 60.0f / 127.0f
+                                                 : (g.noteNumberToY (67) + g.pixelsPerRow () / 2.0f - g.headerHeight)
+                                                       / (float) (roll.getHeight () - g.headerHeight))
+                                                         : juce::Colour (skin.background);
+        EXPECT_EQ (image.getPixelAt ((int) g.beatToX (1.25), y), rowShade (0, base, skin.isLight ())) << skin.name;
         EXPECT_EQ (RollTheme::noteColour (false), skin.noteBaseColour ()) << skin.name;
         EXPECT_EQ (RollTheme::noteBottomColour (), juce::Colour (skin.noteDefault)) << skin.name;
     }

@@ -79,10 +79,8 @@ juce::var valueOr (const juce::var& object, const char* key, juce::var fallback)
 
 const juce::Array<juce::var>* arrayAt (const juce::var& object, const char* key)
 {
-    const auto v = valueOr (object, key, {});
     if (auto* o = object.getDynamicObject (); o != nullptr && o->hasProperty (key))
         return o->getProperty (key).getArray ();
-    juce::ignoreUnused (v);
     return nullptr;
 }
 
@@ -99,15 +97,21 @@ bool readPoints (const juce::var& object, const char* key, std::vector<Point>& o
     return true;
 }
 
+template <typename Point>
+void readHandles (const juce::var& v, Point& pt)
+{
+    pt.hix = valueOr (v, "hix", 0.0);
+    pt.hiy = valueOr (v, "hiy", 0.0);
+    pt.hox = valueOr (v, "hox", 0.0);
+    pt.hoy = valueOr (v, "hoy", 0.0);
+}
+
 PitchPoint readPitchPoint (const juce::var& v)
 {
     PitchPoint pt;
     pt.t = valueOr (v, "t", 0.0);
     pt.p = valueOr (v, "p", 0.0);
-    pt.hix = valueOr (v, "hix", 0.0);
-    pt.hiy = valueOr (v, "hiy", 0.0);
-    pt.hox = valueOr (v, "hox", 0.0);
-    pt.hoy = valueOr (v, "hoy", 0.0);
+    readHandles (v, pt);
     pt.broken = valueOr (v, "brk", false);
     pt.org = (int) valueOr (v, "org", 0) != 0;
     return pt;
@@ -118,10 +122,7 @@ AutomationPoint readCurvePoint (const juce::var& v)
     AutomationPoint pt;
     pt.t = valueOr (v, "t", 0.0);
     pt.v = valueOr (v, "v", 0.5);
-    pt.hix = valueOr (v, "hix", 0.0);
-    pt.hiy = valueOr (v, "hiy", 0.0);
-    pt.hox = valueOr (v, "hox", 0.0);
-    pt.hoy = valueOr (v, "hoy", 0.0);
+    readHandles (v, pt);
     return pt;
 }
 

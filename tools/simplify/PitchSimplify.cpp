@@ -2,6 +2,7 @@
 
 #include "base/StandIn.h"
 #include "model/CurveMath.h"
+#include "tools/simplify/PointReduction.h"
 
 #include <algorithm>
 #include <cmath>
@@ -50,39 +51,12 @@ const PitchPoint* anchorPoint (const std::vector<PitchPoint>& points, int index,
 
 std::vector<bool> douglasPeuckerKeepMask (const std::vector<std::pair<double, double>>& pairs, double tolerance)
 {
-    const int n = (int) pairs.size ();
-    std::vector<bool> keep ((size_t) n, false);
-    if (n == 0)
+    std::vector<bool> keep (pairs.size (), false);
+    if (pairs.empty ())
         return keep;
     keep.front () = keep.back () = true;
-    std::vector<std::pair<int, int>> spans{{0, n - 1}};
-    while (! spans.empty ())
-    {
-        const auto [a, b] = spans.back ();
-        spans.pop_back ();
-        if (b - a <= 1)
-            continue;
-        const double xa = pairs[(size_t) a].first, ya = pairs[(size_t) a].second;
-        const double dx = pairs[(size_t) b].first - xa, dy = pairs[(size_t) b].second - ya;
-        const double length = std::hypot (dx, dy);
-        double worst = -1.0;
-        int at = -1;
-        for (int i = a + 1; i < b; ++i)
-        {
-            const double px = pairs[(size_t) i].first - xa, py = pairs[(size_t) i].second - ya;
-            const double d = length < 1e-12 ? std::hypot (px, py) : std::abs (px * dy - py * dx) / length;
-            if (d > worst)
-            {
-                worst = d;
-                at = i;
-            }
-        }
-        if (at < 0 || worst <= tolerance)
-            continue;
-        keep[(size_t) at] = true;
-        spans.emplace_back (at, b);
-        spans.emplace_back (a, at);
-    }
+    pointreduction::douglasPeuckerSplit (pairs, 0, (int) pairs.size () - 1, tolerance, keep,
+                                         pointreduction::SpanDistance::toLine);
     return keep;
 }
 

@@ -7,7 +7,7 @@ namespace quirkstave::pointreduction
 {
 
 void douglasPeuckerSplit (const std::vector<Pair>& pairs, int first, int last, double tolerance,
-                          std::vector<bool>& keep)
+                          std::vector<bool>& keep, SpanDistance distance)
 {
     // Spans wait on a stack of their own: a lane of many points must not recurse as deep.
     std::vector<std::pair<int, int>> spans{{first, last}};
@@ -19,7 +19,7 @@ void douglasPeuckerSplit (const std::vector<Pair>& pairs, int first, int last, d
             continue;
         const double xa = pairs[(size_t) a].first, ya = pairs[(size_t) a].second;
         const double dx = pairs[(size_t) b].first - xa, dy = pairs[(size_t) b].second - ya;
-        const double l2 = dx * dx + dy * dy;
+        const double l2 = dx * dx + dy * dy, length = std::sqrt (l2);
         double dmax = -1.0;
         int f = -1;
         for (int i = a + 1; i < b; ++i)
@@ -28,6 +28,8 @@ void douglasPeuckerSplit (const std::vector<Pair>& pairs, int first, int last, d
             double d;
             if (l2 < 1e-12)
                 d = std::hypot (px, py);
+            else if (distance == SpanDistance::toLine)
+                d = std::abs (px * dy - py * dx) / length;
             else
             {
                 const double u = std::clamp ((px * dx + py * dy) / l2, 0.0, 1.0);

@@ -1,4 +1,5 @@
 #include "tools/harmony/ChordTypes.h"
+#include "tools/harmony/CustomChords.h"
 #include "tools/harmony/PitchNames.h"
 
 #include <gtest/gtest.h>
@@ -100,4 +101,35 @@ TEST (PitchNames, BlackKeysFollowTheKeysAccidental)
         EXPECT_EQ (spellPitchClassInKey (pc, true), flats[pc]);
     }
     EXPECT_EQ (spellPitchClassInKey (18, true), "Gb") << "any integer";
+}
+
+TEST (CustomChords, FileRoundTripLimitsAndFailures)
+{
+    const auto folder = juce::File::createTempFile ("chords");
+    ASSERT_TRUE (folder.createDirectory ());
+    const auto file = folder.getChildFile ("custom_chords.json");
+    std::vector<CustomChord> chords{{"Mine", {0, 5, 9}, "Custom", false}, {}};
+    ASSERT_TRUE (saveCustomChordsFile (file, chords).wasOk ());
+    EXPECT_EQ (file.loadFileAsString ().trim (),
+               R"([{"name": "Mine", "family": "Custom", "allowInversions": false, "intervals": [0, 5, 9]}, )"
+               R"({"name": "Custom", "family": "Custom", "allowInversions": true, "intervals": [0]}])");
+    std::vector<CustomChord> back;
+    ASSERT_TRUE (loadCustomChordsFile (file, back));
+    ASSERT_EQ (back.size (), 2u);
+    EXPECT_EQ (back[0].intervals, (std::vector<int>{0, 5, 9}));
+    EXPECT_FALSE (back[0].allowInversions);
+    EXPECT_EQ (customChordTypes (back)[0].name, "Mine");
+
+    juce::String many = "[{\"intervals\":[";
+    for (int i = 0; i < 40; ++i)
+        many << (i ? "," : "") << i;
+    many << "]}]";
+    file.replaceWithText (many);
+    ASSERT_TRUE (loadCustomChordsFile (file, back));
+    EXPECT_EQ ((int) back[0].intervals.size (), maxCustomChordIntervals);
+
+    const auto blocked = folder.getChildFile ("is-a-folder");
+    ASSERT_TRUE (blocked.createDirectory ());
+    EXPECT_TRUE (saveCustomChordsFile (blocked, chords).failed ()) << "a failed write is reported";
+    folder.deleteRecursively ();
 }

@@ -1,0 +1,153 @@
+#include "editor/QuirkstaveAudioProcessorEditor.h"
+#include "model/ThreadContract.h"
+#include "processor/QuirkstaveAudioProcessor.h"
+
+namespace quirkstave
+{
+
+namespace
+{
+double bendRangeOf (QuirkstaveAudioProcessor& p)
+{
+    return (double) juce::jlimit (1, 96, p.getSketchSettings ().mpePitchBendRange.load ());
+}
+
+// A device whose inputs are all off gets its first two switched on, once.
+bool enableStandaloneInputs (juce::AudioDeviceManager& devices)
+{
+    auto* device = devices.getCurrentAudioDevice ();
+    if (device == nullptr)
+        return false;
+    if (! device->getActiveInputChannels ().isZero ())
+        return true;
+    const int available = device->getInputChannelNames ().size ();
+    if (available == 0)
+        return false;
+    auto setup = devices.getAudioDeviceSetup ();
+    setup.useDefaultInputChannels = false;
+    setup.inputChannels.clear ();
+    setup.inputChannels.setRange (0, juce::jmin (2, available), true);
+    devices.setAudioDeviceSetup (setup, true);
+    device = devices.getCurrentAudioDevice ();
+    return device != nullptr && ! device->getActiveInputChannels ().isZero ();
+}
+} // namespace
+
+std::function<void (const PitchTracker::Frame&)> QuirkstaveAudioProcessorEditor::idleVoiceListener ()
+{
+    return [this] (const PitchTracker::Frame& frame) { lastVoicePitch = frame.pitchNote; };
+}
+
+std::function<void (const PitchTracker::Frame&)> QuirkstaveAudioProcessorEditor::liveVoiceListener ()
+{
+    auto* recorder = inputRecorder;
+    auto* engine = voiceEngine;
+    return [this, recorder, engine] (const PitchTracker::Frame& frame)
+    {
+        lastVoicePitch = frame.pitchNote;
+        engine->sampleClock.exchange ((std::uint64_t) recorder->inputSampleCount.load ());
+        engine->processFrame (frame);
+    };
+}
+
+void QuirkstaveAudioProcessorEditor::setVoiceInputActive (bool on)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    previewMonitor = on;
+    auto& p = getProcessor ();
+    auto& recorder = *inputRecorder;
+    auto& engine = *voiceEngine;
+    auto toProcessor = [&p] (const juce::MidiMessage& m) { p.pushTimedMidiMessage (m); };
+
+    if (isStandaloneWrapper ())
+    {
+        if (recorder.isRecordingTake ())
+            return;
+        recorder.stopDeviceInput ();
+        engine.releaseNote (1024);
+        recorder.setFrameListener (idleVoiceListener ());
+        if (! on || standaloneDevices == nullptr)
+            return;
+        auto* device = standaloneDevices->getCurrentAudioDevice ();
+        const double rate = device != nullptr ? device->getCurrentSampleRate () : 44100.0;
+        recorder.hopSize = 128;
+        engine.prepare (rate, 128, bendRangeOf (p), toProcessor);
+        recorder.setFrameListener (liveVoiceListener ());
+        if (! recorder.startDeviceInput (*standaloneDevices, true) && enableStandaloneInputs (*standaloneDevices))
+            recorder.startDeviceInput (*standaloneDevices, true);
+        return;
+    }
+
+    if (! on)
+    {
+        engine.releaseNote (1024);
+        recorder.setFrameListener (idleVoiceListener ());
+        return;
+    }
+    double rate = recorder.getSampleRate ();
+    if (! (rate > 0.0))
+        rate = p.getSampleRate () > 0.0 ? p.getSampleRate () : 44100.0;
+    recorder.hopSize = 128;
+    recorder.startAnalysis (rate);
+    // The engine is prepared while no frame reaches it, with the hop the running tracker really
+    // uses: analysis the host started keeps the hop it was prepared with.
+    recorder.setFrameListener (idleVoiceListener ());
+    engine.prepare (rate, recorder.tracker.getHop (), bendRangeOf (p), toProcessor);
+    recorder.setFrameListener (liveVoiceListener ());
+}
+
+void QuirkstaveAudioProcessorEditor::checkVoiceInput (bool turnOn, bool openWindow)
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    auto& mic = header.micButton;
+    if (turnOn)
+    {
+        voiceInputOn = voiceInputArmed = true;
+        mic.voiceOn = true;
+        if (isStandaloneWrapper ())
+        {
+            if (standaloneDevices == nullptr || ! enableStandaloneInputs (*standaloneDevices))
+                showVoiceNotice ("No audio inputs available on this device",
+                                 "Pick an input device in Audio/MIDI Settings");
+            else if (openWindow)
+                showVoiceSettingsDialog ();
+        }
+        else
+        {
+            if (openWindow)
+                showVoiceSettingsDialog ();
+            setVoiceInputActive (true);
+            auto& bus = getProcessor ().getVoiceBus ();
+            if (! bus.isMapped () || bus.senderCounter () == 0)
+                showVoiceNotice ("Add Quirkstave Audio Send to your mic's track",
+                                 "Voice input reaches the plugin through Quirkstave Audio Send - set both to the "
+                                 "same Voice bus.");
+        }
+    }
+    else
+    {
+        setVoiceInputActive (false);
+        voiceInputOn = voiceInputArmed = false;
+        mic.voiceOn = false;
+    }
+    mic.repaint ();
+}
+
+void QuirkstaveAudioProcessorEditor::releaseVoiceNote ()
+{
+    QUIRKSTAVE_ASSERT_MESSAGE_THREAD;
+    const int note = voiceEngine->currentNote.exchange (-1);
+    if (note < 0)
+        return;
+    auto& p = getProcessor ();
+    p.pushGuiMidiMessage (juce::MidiMessage::noteOff (16, note & 0x7f, (juce::uint8) 0));
+    p.pushGuiMidiMessage (juce::MidiMessage::pitchWheel (16, 8192));
+    p.pushGuiMidiMessage (juce::MidiMessage::channelPressureChange (16, 0));
+}
+
+void QuirkstaveAudioProcessorEditor::showVoiceNotice (const juce::String& title, const juce::String& detail)
+{
+    roll.showNotice (title, detail, 0.0f);
+}
+
+} // namespace quirkstave

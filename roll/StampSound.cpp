@@ -1,0 +1,356 @@
+#include "roll/StampSound.h"
+
+#include "model/CurveMath.h"
+#include "roll/PianoRollEditor.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace quirkstave
+{
+
+namespace
+{
+constexpr int centreBend = 8192;
+constexpr int highestChannel = 15, lowestChannel = 2;
+} // namespace
+
+std::uint64_t StampSound::ghostHash (const std::vector<NoteData>& ghost) noexcept
+{
+    std::uint64_t h = 0x14650FB0739D0383ull;
+    auto fold = [&h] (double v)
+    {
+        // Hostile values fold in as one fixed word instead of an undefined conversion.
+        const double scaled = v * 4096.0;
+        const auto word = std::isfinite (scaled) && std::abs (scaled) < 9.0e18 ? (std::int64_t) std::llround (scaled)
+                                                                               : std::int64_t (0x7ff0);
+        h ^= (std::uint64_t) word;
+        h *= 0x100000001B3ull;
+    };
+    for (const auto& n : ghost)
+    {
+        fold ((double) n.nn);
+        fold (n.start);
+        fold (n.len);
+        fold (n.mp);
+    }
+    return h;
+}
+
+void StampSound::send (int status, int channel, int data1, int data2)
+{
+    if (auto* host = roll.getHost ())
+        host->pushGuiMidiMessage (juce::MidiMessage (status | (juce::jlimit (1, 16, channel) - 1),
+                                                     juce::jlimit (0, 127, data1), juce::jlimit (0, 127, data2)));
+}
+
+void StampSound::noteOff (int note, int channel)
+{
+    send (0x80, channel, note, 0);
+    send (0xE0, channel, centreBend & 127, centreBend >> 7);
+}
+
+void StampSound::sendExpressionDefaults (int channel)
+{
+    const auto& d = roll.design.expressionDefaults;
+    const bool manual = d.mode == 1;
+    auto level = [] (double v)
+    { return (int) std::lround (juce::jlimit (0.0, 1.0, std::isfinite (v) ? v : 0.0) * 127.0); };
+    send (0xB0, channel, 10, level (manual ? d.manualPan : d.lastPan));
+    send (0xB0, channel, 74, level (manual ? d.manualSlide : d.lastSlide));
+    // Channel pressure has one data byte.
+    if (auto* host = roll.getHost ())
+        host->pushGuiMidiMessage (juce::MidiMessage::channelPressureChange (
+            juce::jlimit (1, 16, channel), level (manual ? d.manualPressure : d.lastPressure)));
+}
+
+int StampSound::bendFor (double semitones) const noexcept
+{
+    auto* host = roll.getHost ();
+    if (host == nullptr || host->outputMode () == OutputMode::monoBend || ! std::isfinite (semitones))
+        return centreBend;
+    const double range = juce::jlimit (1, 96, host->inputBendRange ());
+    return juce::jlimit (0, 16383,
+                         centreBend + (int) std::lround (juce::jlimit (-1.0e6, 1.0e6, semitones) * 8192.0 / range));
+}
+
+std::vector<int> StampSound::chordNotes (int root, int& bass) const
+{
+    std::vector<int> intervals = chordIntervals;
+    const int n = (int) intervals.size ();
+    if (n > 0)
+    {
+        // Each inversion step lifts the lowest interval by an octave.
+        const int steps = ((chordInversion % n) + n) % n;
+        for (int i = 0; i < steps; ++i)
+        {
+            std::sort (intervals.begin (), intervals.end ());
+            intervals.front () += 12;
+        }
+        std::sort (intervals.begin (), intervals.end ());
+    }
+    int lift = 0;
+    bass = -1;
+    if (chordBassOption == 1 && root - 12 >= 0)
+        bass = roll.snapPitchToScale (root - 12);
+    else if (chordBassOption == 2)
+    {
+        bass = roll.snapPitchToScale (root);
+        lift = 12;
+    }
+    std::vector<int> notes;
+    for (const int i : intervals)
+        if (const int p = root + i + lift; p >= 0 && p <= 127)
+            notes.push_back (roll.snapPitchToScale (p));
+    return notes;
+}
+
+void StampSound::startBlockChord (int root)
+{
+    int bass = -1;
+    const auto notes = chordNotes (root, bass);
+    int channel = highestChannel;
+    for (const int note : notes)
+    {
+        if (channel < lowestChannel)
+            break;
+        send (0xE0, channel, centreBend & 127, centreBend >> 7);
+        sendExpressionDefaults (channel);
+        send (0x90, channel, note, 100);
+        auditionNotes.push_back (note);
+        auditionChannels.push_back (channel);
+        --channel;
+    }
+    chordBassNote = chordBassChannel = -1;
+    // One channel is left out between the chord and its bass.
+    if (bass >= 0)
+    {
+        const int bassChannel = juce::jmax (lowestChannel, channel - 1);
+        send (0xE0, bassChannel, centreBend & 127, centreBend >> 7);
+        sendExpressionDefaults (bassChannel);
+        send (0x90, bassChannel, bass, 100);
+        auditionNotes.push_back (bass);
+        auditionChannels.push_back (bassChannel);
+        chordBassNote = bass;
+        chordBassChannel = bassChannel;
+    }
+    auditionRootNote = root;
+    auditionSounding = ! auditionNotes.empty ();
+}
+
+void StampSound::releaseAuditionNotes ()
+{
+    for (size_t i = 0; i < auditionNotes.size (); ++i)
+        noteOff (auditionNotes[i], i < auditionChannels.size () ? auditionChannels[i] : 16);
+    auditionNotes.clear ();
+    auditionChannels.clear ();
+    auditionGhostIndices.clear ();
+    auditionBends.clear ();
+    auditionSounding = false;
+    chordBassNote = chordBassChannel = -1;
+}
+
+void StampSound::stopChordPreview ()
+{
+    if (chordPreviewPlaying && roll.onStopPreview)
+        roll.onStopPreview ();
+    if (chordAuditionManual)
+        releaseAuditionNotes ();
+    chordPreviewPlaying = chordAuditionManual = chordPreviewMouseHeld = auditionByKey = false;
+    chordPreviewSpans.clear ();
+    if (! chordPreviewNotes.empty ())
+    {
+        chordPreviewNotes.clear ();
+        const auto& geo = roll.getGeometry ();
+        roll.repaint (0, geo.headerHeight, geo.keysWidth + 24, juce::jmax (0, roll.getHeight () - geo.headerHeight));
+    }
+}
+
+void StampSound::auditionCurrentChord (bool byKey)
+{
+    // Stand-in: the palette's preview through the host waits for the Chords palette; the chord
+    // sounds through the interface's MIDI until the key or the tool lets go.
+    const auto& geo = roll.getGeometry ();
+    const float y = chordMouseY >= geo.noteArea ().getY () ? chordMouseY : geo.noteArea ().getCentreY ();
+    const int root = geo.yToNoteNumber (y);
+    stopChordPreview ();
+    releaseAuditionNotes ();
+    if (root < 0 || root > 127 || roll.getHost () == nullptr)
+        return;
+    startBlockChord (root);
+    chordAuditionManual = true;
+    auditionByKey = byKey;
+    chordPreviewStartMs = hiResMs ();
+    chordPreviewHoverHash = (std::int64_t) root;
+    roll.restartTick ();
+}
+
+void StampSound::runChordPreview ()
+{
+    auto* host = roll.getHost ();
+    if (! chordPreviewPlaying && ! chordAuditionManual)
+        return;
+    if (chordPreviewPlaying && (host == nullptr || ! host->isNotePreviewPlaying ()))
+        return stopChordPreview ();
+    if (roll.rollView.currentTool != 5)
+        return stopChordPreview ();
+    if (auditionByKey)
+    {
+        if (! keyHeld || ! keyHeld (auditionKeyCode))
+            return stopChordPreview ();
+        return;
+    }
+    if (chordPreviewPlaying)
+    {
+        if (chordPreviewMouseHeld && ! (mouseButtonHeld && mouseButtonHeld ()))
+            chordPreviewMouseHeld = false;
+        if (! chordPreviewMouseHeld && hiResMs () - chordPreviewStartMs >= 600.0)
+            return stopChordPreview ();
+        const double at = host->ownTransportBeat ();
+        std::vector<int> sounding;
+        for (const auto& s : chordPreviewSpans)
+            if (at >= s.start && at < s.start + s.length
+                && std::find (sounding.begin (), sounding.end (), s.note) == sounding.end ())
+                sounding.push_back (s.note);
+        if (sounding != chordPreviewNotes)
+        {
+            chordPreviewNotes = std::move (sounding);
+            const auto& geo = roll.getGeometry ();
+            roll.repaint (0, geo.headerHeight, geo.keysWidth + 24,
+                          juce::jmax (0, roll.getHeight () - geo.headerHeight));
+        }
+    }
+}
+
+void StampSound::runGhostAudition (double beat)
+{
+    const auto hash = ghostHash (hoverGhost);
+    if (hash != auditionGhostHash || auditionGhostIndices.size () != auditionNotes.size ())
+    {
+        releaseAuditionNotes ();
+        auditionGhostHash = hash;
+    }
+    auto contains = [beat] (const NoteData& n) { return beat >= n.start && beat < n.start + n.len; };
+    auto bendAt = [&] (const NoteData& n)
+    { return bendFor (n.pitchOffsetAtBeat (beat) + (std::isfinite (n.mp) ? n.mp : 0.0)); };
+    for (size_t k = auditionNotes.size (); k-- > 0;)
+    {
+        const int index = auditionGhostIndices[k];
+        if (index >= 0 && index < (int) hoverGhost.size () && contains (hoverGhost[(size_t) index]))
+        {
+            const int bend = bendAt (hoverGhost[(size_t) index]);
+            if (bend != auditionBends[k])
+            {
+                auditionBends[k] = bend;
+                send (0xE0, auditionChannels[k], bend & 127, bend >> 7);
+            }
+            continue;
+        }
+        noteOff (auditionNotes[k], auditionChannels[k]);
+        for (auto* list : {&auditionNotes, &auditionChannels, &auditionGhostIndices, &auditionBends})
+            list->erase (list->begin () + (std::ptrdiff_t) k);
+    }
+    for (size_t i = 0; i < hoverGhost.size (); ++i)
+    {
+        const auto& n = hoverGhost[i];
+        if (! contains (n)
+            || std::find (auditionGhostIndices.begin (), auditionGhostIndices.end (), (int) i)
+                   != auditionGhostIndices.end ())
+            continue;
+        int channel = -1;
+        for (int c = highestChannel; c >= lowestChannel && channel < 0; --c)
+            if (std::find (auditionChannels.begin (), auditionChannels.end (), c) == auditionChannels.end ())
+                channel = c;
+        if (channel < 0)
+            break;
+        const int bend = bendAt (n);
+        send (0xE0, channel, bend & 127, bend >> 7);
+        sendExpressionDefaults (channel);
+        const int note = juce::jlimit (0, 127, n.nn);
+        send (0x90, channel, note, juce::jlimit (1, 127, n.vel));
+        auditionNotes.push_back (note);
+        auditionChannels.push_back (channel);
+        auditionGhostIndices.push_back ((int) i);
+        auditionBends.push_back (bend);
+    }
+    auditionSounding = ! auditionNotes.empty ();
+}
+
+void StampSound::runPlaybackAudition ()
+{
+    auto* host = roll.getHost ();
+    if (! auditionArmed || host == nullptr)
+        return;
+    const bool own = host->isTransportRunning () && ! host->isNotePreviewPlaying ();
+    if (! (roll.rollView.isPlaying.load () || own || host->isHostPlaying ()))
+        return;
+    const double beat = host->isTransportRunning () ? host->ownTransportBeat () : roll.rollView.playheadBeat.load ();
+    if (hoverTarget)
+        return runGhostAudition (beat);
+
+    const auto& geo = roll.getGeometry ();
+    const double start = juce::jmax (0.0, snapBeat (geo.xToBeat (chordMouseX)));
+    const bool inside = beat >= start && beat < start + chordLengthBeats;
+    const float y = chordMouseY > (float) geo.headerHeight ? chordMouseY : geo.noteArea ().getCentreY ();
+    const int root = geo.yToNoteNumber (y);
+    if (inside && auditionNotes.empty () && root >= 0 && root <= 127)
+        startBlockChord (root);
+    else if (! inside && ! auditionNotes.empty ())
+        releaseAuditionNotes ();
+}
+
+double StampSound::snapBeat (double beat) const noexcept
+{
+    if (! roll.timeSnapping || ! std::isfinite (beat))
+        return beat;
+    const int perBeat = roll.painter.gridSubdivisions ();
+    const double step = perBeat > 0 ? 1.0 / perBeat : roll.beatsPerBar ();
+    return std::round (beat / step) * step;
+}
+
+bool StampSound::anyActive () const noexcept
+{
+    return chordPreviewPlaying || chordAuditionManual || auditionArmed || auditionSounding || ! auditionNotes.empty ()
+           || spaceAuditionArmed;
+}
+
+void StampSound::step ()
+{
+    auto* host = roll.getHost ();
+    // A Space tap shorter than 300 ms does not audition (ms counter: the system clock jumps).
+    if (spaceAuditionArmed && host != nullptr)
+    {
+        const bool down = keyHeld && keyHeld (32);
+        if (down && msCounter () - spaceAuditionStartMs > 300u)
+        {
+            spaceAuditionArmed = auditionArmed = false;
+            releaseAuditionNotes ();
+            auditionKeyCode = 32;
+            auditionCurrentChord (true);
+        }
+        else if (! down)
+            spaceAuditionArmed = false;
+    }
+
+    runChordPreview ();
+    runPlaybackAudition ();
+
+    if (! auditionNotes.empty () && ! auditionArmed && ! auditionSounding)
+        releaseAuditionNotes ();
+    if (roll.rollView.currentTool != 5 && anyActive ())
+    {
+        stopChordPreview ();
+        releaseAuditionNotes ();
+        auditionArmed = false;
+    }
+}
+
+bool StampSound::keepsTickRunning () const noexcept
+{
+    return auditionArmed || auditionByKey || auditionSounding || chordPreviewPlaying || chordAuditionManual
+           || spaceAuditionArmed;
+}
+
+} // namespace quirkstave

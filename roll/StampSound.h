@@ -1,0 +1,106 @@
+#pragma once
+
+#include "model/NoteData.h"
+
+#include <juce_gui_basics/juce_gui_basics.h>
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+namespace quirkstave
+{
+
+class PianoRollEditor;
+
+/** What the Stamp tool makes audible, advanced by the roll's tick: a chord preview through the
+    host's note preview (stopped after its time, its sounding notes lit on the keys), the chord
+    auditioned while Space is held, and the chord under the pointer sounding while the transport
+    plays through it, one MIDI channel per note from 15 down to 2. Message thread. */
+class StampSound
+{
+public:
+    explicit StampSound (PianoRollEditor& r) noexcept : roll (r) {}
+
+    /** One tick's share (after the press-and-hold completions, before the count-in). */
+    void step ();
+    /** Something of the preview or audition still needs the tick. */
+    bool keepsTickRunning () const noexcept;
+
+    /** Ends the chord preview: the host's preview stops, the lit keys go out. */
+    void stopChordPreview ();
+    /** Every sounding audition note gets its note-off and a centre bend on its channel. */
+    void releaseAuditionNotes ();
+    /** Sounds the chord under the pointer now (a held key, or the palette). */
+    void auditionCurrentChord (bool byKey);
+
+    /** The hash of a list of ghost notes: pitch, start, length and micro-offset at 1/4096. */
+    static std::uint64_t ghostHash (const std::vector<NoteData>& ghost) noexcept;
+
+    bool chordPreviewPlaying = false, chordAuditionManual = false, chordPreviewMouseHeld = false;
+    double chordPreviewStartMs = 0.0; // high-resolution clock
+    std::int64_t chordPreviewHoverHash = 0;
+    struct Span
+    {
+        int note = 60;
+        double start = 0.0, length = 0.0;
+    };
+    std::vector<Span> chordPreviewSpans;
+    /** The preview notes sounding at the preview's position: the keys column lights them. */
+    std::vector<int> chordPreviewNotes;
+
+    bool auditionArmed = false, auditionSounding = false, auditionByKey = false;
+    int auditionKeyCode = 32;
+    int auditionRootNote = -1;
+    /** Index-aligned: note numbers and channels of the sounding notes; for a ghost audition also
+        the ghost note's index and the bend sent last. */
+    std::vector<int> auditionNotes, auditionChannels, auditionGhostIndices, auditionBends;
+    std::uint64_t auditionGhostHash = 0;
+    int chordBassNote = -1, chordBassChannel = -1;
+
+    int chordInversion = 0;
+    double chordLengthBeats = 4.0;
+    float chordMouseX = -1.0f, chordMouseY = -1.0f;
+    /** The palette's bass option: 0 none, 1 an octave below the root, 2 the root with the chord an
+        octave up. */
+    int chordBassOption = 0;
+    /** Space pressed with the Stamp tool, waiting to see whether it is held (ms counter). */
+    bool spaceAuditionArmed = false;
+    juce::uint32 spaceAuditionStartMs = 0;
+
+    // Stand-in: the chord type, its inversion rule and the hover target wait for the Chords
+    // palette; until then the chord is a major triad, never arpeggiated, and no existing chord is
+    // hovered unless a caller hands its ghost notes over.
+    std::vector<int> chordIntervals{0, 4, 7};
+    bool hoverTarget = false;
+    std::vector<NoteData> hoverGhost;
+
+    /** The clocks and the key state; tests step them. */
+    std::function<juce::uint32 ()> msCounter = [] { return juce::Time::getMillisecondCounter (); };
+    std::function<double ()> hiResMs = [] { return juce::Time::getMillisecondCounterHiRes (); };
+    std::function<bool (int keyCode)> keyHeld = [] (int keyCode)
+    { return juce::KeyPress::isKeyCurrentlyDown (keyCode); };
+    std::function<bool ()> mouseButtonHeld = []
+    { return juce::ModifierKeys::currentModifiers.isAnyMouseButtonDown (); };
+
+private:
+    PianoRollEditor& roll;
+
+    void send (int status, int channel, int data1, int data2);
+    void noteOff (int note, int channel);
+    void sendExpressionDefaults (int channel);
+    int bendFor (double semitones) const noexcept;
+    /** The chord's notes at a root: inverted, with the bass note (-1 for none) below. */
+    std::vector<int> chordNotes (int root, int& bass) const;
+    void runChordPreview ();
+    void runPlaybackAudition ();
+    void startBlockChord (int root);
+    void runGhostAudition (double beat);
+    bool anyActive () const noexcept;
+    /** The beat on the time grid when time snapping is on. */
+    double snapBeat (double beat) const noexcept;
+
+    JUCE_DECLARE_NON_COPYABLE (StampSound)
+};
+
+} // namespace quirkstave

@@ -1,0 +1,68 @@
+#include "roll/PianoRollEditor.h"
+#include "tests/roll/FakeRollHost.h"
+#include "tests/roll/RollPainting.h"
+#include "tests/support/NoteBuilder.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+using test::noteOf;
+
+namespace
+{
+struct TickFixture : test::RollFixture
+{
+    test::FakeRollHost host;
+    TickFixture ()
+    {
+        roll.setHost (&host);
+        paintOnce ();
+    }
+    ~TickFixture () override { roll.setHost (nullptr); }
+};
+} // namespace
+
+TEST_F (TickFixture, ScrollingStaysInsideTheExtentAndWaitsWhileTheViewFollows)
+{
+    auto& g = roll.getGeometry ();
+    g.scrollX = 0.0f;
+    roll.scrollBy (4.0f);
+    EXPECT_FLOAT_EQ (g.scrollX, 4.0f);
+    roll.scrollBy (1.0e6f);
+    EXPECT_LE (g.scrollX, (float) roll.timelineViewBeats ());
+    roll.scrollBy (std::numeric_limits<float>::quiet_NaN ());
+    EXPECT_TRUE (std::isfinite (g.scrollX));
+    const float before = g.scrollX;
+    roll.rollView.followMode = 1;
+    roll.rollView.isPlaying = true;
+    roll.scrollBy (-2.0f);
+    EXPECT_EQ (g.scrollX, before) << "the view follows the playhead";
+    roll.rollView.isPlaying = false;
+    roll.rollView.followMode = 0;
+}
+
+TEST_F (TickFixture, AnMtsEspMasterIsAskedEveryEighthTickOnly)
+{
+    int made = 0;
+    roll.tick.makeMtsClient = [&made]
+    {
+        ++made;
+        return std::make_unique<MtsEspClient> ("/nonexistent/libMTS.so");
+    };
+    auto snap = roll.getTuneSnap ();
+    snap.on = true;
+    roll.setTuneSnap (snap);
+    roll.rollView.tuningSourceId = 900000;
+    for (int i = 0; i < 7; ++i)
+        roll.tick.step ();
+    EXPECT_EQ (made, 0);
+    roll.tick.step ();
+    EXPECT_EQ (made, 1) << "the eighth tick asks";
+    EXPECT_EQ (roll.tick.mtsPollCounter, 0);
+    const int syncs = roll.getTuningSyncCount ();
+    for (int i = 0; i < 16; ++i)
+        roll.tick.step ();
+    EXPECT_EQ (made, 1) << "made once";
+    EXPECT_EQ (roll.getTuningSyncCount (), syncs) << "without the master's library nothing answers";
+    roll.rollView.tuningSourceId = 0;
+}

@@ -1,0 +1,89 @@
+#include "tools/generators/ChopSlices.h"
+
+#include <gtest/gtest.h>
+
+using namespace quirkstave;
+
+namespace
+{
+ChopRhythm offBeat ()
+{
+    ChopRhythm r;
+    r.name = "Off-Beat";
+    r.lengthBeats = 4.0;
+    for (int i = 0; i < 4; ++i)
+        r.hits.emplace_back (0.5 + i, 0.9 + i);
+    return r;
+}
+} // namespace
+
+TEST (ChopSlices, SlicesFollowTheSpeed)
+{
+    ChopSliceSettings s;
+    const auto even = s.sliceBoundaries ();
+    ASSERT_EQ (even.size (), 5u);
+    for (size_t i = 0; i < 5; ++i)
+        EXPECT_NEAR (even[i], 0.25 * (double) i, 1e-9);
+    s.speedCurve = {AutomationPoint{0.0, 0.0}, AutomationPoint{1.0, 0.0}};
+    EXPECT_NEAR (s.sliceBoundaries ()[2], 0.5, 1e-9) << "a speed of 0 is clamped and still even";
+    s.speedCurve = {AutomationPoint{0.0, 4.0}, AutomationPoint{0.5, 4.0}, AutomationPoint{0.5001, 1.0},
+                    AutomationPoint{1.0, 1.0}};
+    EXPECT_LT (s.sliceBoundaries ()[2], 0.5) << "fast at the start: short slices there";
+    s.slices = 1;
+    EXPECT_TRUE (s.sliceBoundaries ().empty ());
+}
+
+TEST (ChopSlices, RhythmsAreLaidOverTheRange)
+{
+    ChopSliceSettings s;
+    s.mode = 1;
+    s.rhythms = {offBeat ()};
+    auto hits = s.rhythmSlices ();
+    ASSERT_EQ (hits.size (), 4u);
+    EXPECT_NEAR (hits[0].first, 0.125, 1e-6);
+    EXPECT_NEAR (hits[0].second, 0.225, 1e-6);
+    EXPECT_NEAR (hits[3].second, 0.975, 1e-6);
+    const auto bounds = s.sliceBoundaries ();
+    EXPECT_EQ (bounds.size (), 10u);
+    EXPECT_EQ (bounds.front (), 0.0);
+    EXPECT_EQ (bounds.back (), 1.0);
+
+    s.rate = 2.0;
+    hits = s.rhythmSlices ();
+    ASSERT_EQ (hits.size (), 8u);
+    EXPECT_NEAR (hits[0].second - hits[0].first, 0.05, 1e-6);
+    s.rate = 1.5;
+    hits = s.rhythmSlices ();
+    ASSERT_EQ (hits.size (), 6u);
+    EXPECT_NEAR (hits[4].first, 0.75, 1e-4);
+    EXPECT_NEAR (hits[4].second, 0.8167, 1e-4);
+    EXPECT_NEAR (hits[5].second, 0.9833, 1e-4);
+
+    s.rate = 8.0;
+    s.speedCurve = {AutomationPoint{0.0, 4.0}, AutomationPoint{1.0, 4.0}};
+    EXPECT_LE (s.rhythmSlices ().size (), 503u) << "no new pass after 500 hits";
+    s.rhythmIndex = 3;
+    EXPECT_TRUE (s.rhythmSlices ().empty ());
+    EXPECT_TRUE (s.sliceBoundaries ().empty ());
+    s.mode = 0;
+    EXPECT_TRUE (s.rhythmSlices ().empty ());
+}
+
+TEST (ChopSlices, ChipsAndTheReadout)
+{
+    ChopSliceSettings s;
+    for (const auto& [feel, counts] :
+         {std::pair{0, std::vector<std::int64_t>{4, 8, 16, 32}}, {1, {6, 12, 24, 48}}, {2, {3, 5, 11, 21}}})
+    {
+        s.divisionFeel = feel;
+        for (int chip = 0; chip < 4; ++chip)
+            EXPECT_EQ (s.sliceCountForDivision (chip), counts[(size_t) chip]) << feel << " " << chip;
+    }
+    s.divisionFeel = 0;
+    s.noteLengthBeats = 0.5;
+    EXPECT_EQ (s.sliceCountForDivision (0), 1);
+    EXPECT_EQ (s.sliceCountForDivision (1), 1);
+    EXPECT_EQ (s.sliceCountForDivision (3), 4);
+    s.noteLengthBeats = 4.0;
+    EXPECT_EQ (s.readoutText (), "4.00 beats  |  4 slices  |  1.000 beats each  |  500.0 ms at 120.0 BPM");
+}

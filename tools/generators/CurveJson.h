@@ -1,0 +1,27 @@
+#pragma once
+
+#include "model/CurvePoints.h"
+
+#include <juce_core/juce_core.h>
+
+#include <vector>
+
+namespace quirkstave
+{
+
+/** A curve as an array of point objects {"t", "v", "hix", "hiy", "hox", "hoy", "hb"}. Any thread. */
+juce::var curvePointsToJson (const std::vector<AutomationPoint>& points);
+/** Every element as a point, in order; not an array: none. Nothing is sorted or checked here. */
+std::vector<AutomationPoint> curvePointsFromJson (const juce::var& json);
+
+/** A curve read from a file made fit for a canvas: points that are not finite dropped, t clamped to
+    0..1 and v to the canvas's range, stably sorted by t, at most maxPoints; empty unless two are left. */
+std::vector<AutomationPoint> checkedCurvePoints (std::vector<AutomationPoint> points, double minValue, double maxValue,
+                                                 size_t maxPoints = 4096);
+
+/** A ".qvwav" document: {"points": ..., "version": 1}, CRLF lines through a temporary file. */
+juce::Result writeWaveformFile (const juce::File& file, const std::vector<AutomationPoint>& points);
+/** The points of a waveform file (size-capped), unchecked; empty when it holds none. */
+std::vector<AutomationPoint> readWaveformFile (const juce::File& file);
+
+} // namespace quirkstave

@@ -1,0 +1,193 @@
+#pragma once
+
+#include "base/StandIn.h"
+#include "voice/PitchTracker.h"
+
+#include <juce_audio_basics/juce_audio_basics.h>
+
+#include <array>
+#include <atomic>
+#include <cstdint>
+#include <functional>
+
+namespace quirkstave
+{
+
+/** One voice route: a voice feature driving a controller. Read by the voice thread. */
+struct VoiceRoute
+{
+    const char* name;
+    std::atomic<bool> on;
+    std::atomic<int> target;
+    std::atomic<float> smoothing;
+};
+
+/** Turns the frames of a sung voice into live MIDI: one monophonic note at a time on channel 16
+    with a velocity and continuous pitch bend, with optional retuning to a scale. It decides when a
+    note starts, is held, glides, splits and ends.
+
+    processFrame and the note state: the voice analysis thread only. prepare: the message thread,
+    while no frame listener drives the engine. releaseNote: any thread (exactly one caller sends
+    the note-off). The settings: written by the message thread, read once per frame. The logs and
+    display values: written per frame, read anywhere without a lock. */
+class VoiceEngine
+{
+public:
+    using MidiOut = std::function<void (const juce::MidiMessage&)>;
+
+    VoiceEngine ();
+
+    /** Takes the output function and the frame timing; forgets the sounding note without sending. */
+    void prepare (double sampleRate, int hop, double bendRangeSemitones, MidiOut midiOut);
+    /** One step of the note state machine. Analysis thread. */
+    void processFrame (const PitchTracker::Frame& frame);
+    /** Ends the sounding note now: note-off and a centred bend, logged samplesBack before the
+        sample clock. Sends nothing when no note sounds. Any thread. */
+    void releaseNote (std::uint64_t samplesBack);
+    int getCurrentNote () const noexcept { return currentNote.load (); }
+
+    // Settings (levels linear, times in milliseconds).
+    std::atomic<float> sensitivity{0.45f};
+    std::atomic<int> octaveShift{0}, semitoneShift{0};
+    std::atomic<float> gateOn{0.126f}, gateOff{0.05f}, releaseMs{30.0f};
+    std::atomic<float> autoTuneAmount{1.0f}, retuneMs{10.0f}, flexAmount{0.5f}, humanizeAmt{0.4f};
+    std::atomic<int> tuneScaleMask{4095}, tuneScaleRoot{0};
+    std::atomic<float> styleMaxSlew{45.0f}, styleSolidClarity{0.75f}, breathGuard{0.0f}, velLookaheadMs{15.0f};
+    std::atomic<bool> tuneGate{true}, offOnGateOffOnly{true}, noiseStartsNotes{true};
+    std::atomic<int> noteEntryMode{0}; // 0 Instant, 1 Smooth, 2 Melody, 3 Staccato
+    std::atomic<int> attackHoldMs{60};
+    std::atomic<bool> stacPreviewBend{true};
+    std::atomic<int> retrigGuardMs{40}, pitchSmoothWin{5};
+    std::atomic<float> splitInterval{24.0f};
+    std::atomic<int> bendPolicy{0}; // 1: quantised notes without bend
+    std::atomic<float> renoteCents{60.0f};
+    std::atomic<bool> noteSnapKey{true};
+    std::atomic<double> renoteStepBeats{0.0};
+    std::atomic<int> velSource{0}; // 0 level, 1 attack speed, 2 both
+    std::atomic<bool> renoteLegato{true};
+    std::atomic<float> voiceRangeLow{36.0f}, voiceRangeHigh{84.0f};
+    std::atomic<double> hostTempo{120.0}, hostBeat{0.0};
+    std::atomic<bool> hostBeatValid{false};
+    std::atomic<bool> notesMuted{false}, expressionMuted{false}, triggersMuted{false};
+    std::atomic<float> levelFloorDb{-34.0f}, levelCeilDb{-8.0f};
+
+    static constexpr int numRoutes = 11;
+    /** The start value of a route's smoothing, by route name. Any thread. */
+    static float defaultSmoothing (const char* routeName) noexcept;
+    QUIRKSTAVE_STAND_IN ("Stand-in: the routes only hold their settings; nothing computes or sends "
+                         "their controllers, pressure or trigger hits yet");
+    std::array<VoiceRoute, numRoutes> routes;
+
+    // Views shared with the block.
+    std::atomic<double> transportTempo{120.0}, transportPosition{0.0};
+    std::atomic<bool> transportPlaying{false};
+    /** Raised by the block when trigger keys were forgotten; the voice engine's thread takes it. */
+    std::atomic<bool> transportViewReset{false};
+    std::atomic<juce::uint32> hitCounter{0};
+    std::atomic<int> hitPad{0}, hitVelocity{0};
+    std::atomic<bool> hitChoke{false};
+    /** Trigger hits are looked for in the short window; every editor sets it to 1 when it opens. */
+    std::atomic<int> triggerShortWindow{0};
+
+    /** The sounding voice note 0..127, -1 none. */
+    std::atomic<int> currentNote{-1};
+    /** The input recorder's sample count, stored by the frame listener before each frame. */
+    std::atomic<std::uint64_t> sampleClock{0};
+
+    // Prepared values.
+    double getBendRange () const noexcept { return bendRange; }
+    double getFramePeriodMs () const noexcept { return framePeriodMs; }
+
+    // Logs and display values.
+    struct NoteEvent
+    {
+        std::uint64_t position;
+        int kind; // 0 note-off, 1 note-on, 2 note-on that also ended the previous note
+    };
+    static constexpr int eventRingSize = 64;
+    std::array<NoteEvent, eventRingSize> events{};
+    std::atomic<std::uint32_t> eventCount{0};
+    struct TraceEntry
+    {
+        float tracked, output; // -1 for gated frames
+        std::uint8_t noteAndOne;
+    };
+    static constexpr int traceRingSize = 1024;
+    std::array<TraceEntry, traceRingSize> trace{};
+    std::atomic<std::uint32_t> traceCount{0};
+    std::atomic<float> displayTracked{-1.0f}, displayOutput{-1.0f}, displayF1{-1.0f}, displayF2{-1.0f};
+    std::atomic<int> displayScaleNote{-1}, displayVowelClass{-1};
+    std::atomic<float> displayVowelMargin{0.0f}, displayVowelJaw{-1.0f}, displayVowelTongue{-1.0f};
+    std::array<float, 16> displayShape{};
+    std::atomic<std::uint32_t> shapeSequence{0}; // odd while the shape is written
+    std::atomic<float> observedLow{1000.0f}, observedHigh{-1000.0f};
+    std::atomic<int> outOfRange{0};
+    /** Set when the sounding pitch stays still and clear for 900 ms: a sign of acoustic feedback. */
+    std::atomic<bool> steadyTone{false};
+
+    // Shared computations, public for the panel and the tests.
+    int transpose () const noexcept { return semitoneShift.load () + 12 * octaveShift.load (); }
+    float levelNorm (float x) const noexcept;
+    int nearestScaleNote (double x) const noexcept;
+    double retuneWeight (double d) const noexcept;
+    int onsetFrames () const noexcept;
+
+private:
+    void sendNoteOn (int note, int velocity);
+    void sendNoteOff (int note);
+    void sendBend (double semitones);
+    void slewBend (double semitones);
+    int snapToScale (double x) noexcept;
+    void logEvent (std::uint64_t position, int kind) noexcept;
+    void pushTrace (float tracked, float output, int note) noexcept;
+    void restartSteadiness () noexcept;
+    void clearOnsetStats () noexcept;
+    void onsetBranch (const PitchTracker::Frame& f, bool voiced);
+    void heldBranch (const PitchTracker::Frame& f, bool holding);
+    void gatedBranch (const PitchTracker::Frame& f);
+    void endBySplit (const PitchTracker::Frame& f);
+    void endByHandover ();
+    void release (std::uint64_t samplesBack);
+    double frameMs () const noexcept { return std::max (framePeriodMs, 0.5); }
+
+    double bendRange = 48.0;
+    int hopSize = 256;
+    double framePeriodMs = 5.8;
+    MidiOut midiOut;
+
+    int age = -1, gateClosedFrames = 0, onsetCount = 0, onsetPeakIndex = 0;
+    float onsetMaxRms = 0.0f, onsetSumRms = 0.0f;
+    int onsetStatFrames = 0;
+    std::atomic<int> retrigGuard{0};
+    std::atomic<bool> resetRequested{false};
+    int cooldown = 0, noiseOnsetCount = 0;
+    bool fromNoise = false;
+    int fromNoiseCount = 0;
+    int lastNotePlayed = -1, lastVelocity = 100;
+    bool legato = false;
+    int stabilityWait = 0;
+
+    double trackedPitch = 0.0, jumpCandidate = 0.0;
+    int glitchRun = 0;
+    std::array<float, 64> onsetHistory{};
+    int onsetHistoryCount = 0;
+    std::array<float, 16> peakRing{};
+    int peakWrite = 0;
+    std::array<double, 13> outputRing{};
+    int outputWrite = 0, outputCount = 0;
+    double retuneOffset = 0.0, retuneEnvelope = 0.0;
+    int hysteresisNote = -1000, nearTargetCount = 0;
+    double bendAccumulator = 0.0, stacPreview = 0.0;
+    int lastBendSent = 8192;
+    int renoteRun = 0;
+    double freeBeatClock = 0.0;
+    std::int64_t lastGridStep = -1;
+    float levelFollower = 0.0f, dipMinimum = 0.0f;
+    bool inDip = false;
+    double steadyLow = 1e9, steadyHigh = -1e9, steadyClarity = 0.0;
+    int steadyFrames = 0;
+    std::atomic<float> releaseFrameMs{2.67f};
+    int outOfRangeRun = 0;
+};
+
+} // namespace quirkstave
