@@ -344,6 +344,27 @@ std::set<int> notesInBox (const RollView& view, float x1, float y1, float x2, fl
     return ids;
 }
 
+juce::Rectangle<float> selectionBoundsRect (const RollView& view)
+{
+    double first = 0.0, last = 0.0, high = 0.0, low = 0.0;
+    bool any = false;
+    for (const auto& n : view.notes)
+    {
+        if (view.selectedNoteIds.count (n.id) == 0)
+            continue;
+        first = any ? juce::jmin (first, n.start) : n.start;
+        last = any ? juce::jmax (last, n.endBeat ()) : n.endBeat ();
+        high = any ? juce::jmax (high, n.exactPitch ()) : n.exactPitch ();
+        low = any ? juce::jmin (low, n.exactPitch ()) : n.exactPitch ();
+        any = true;
+    }
+    if (! any)
+        return {};
+    const auto& g = view.geometry;
+    const float top = g.pitchToY (std::ceil (high)), bottom = g.pitchToY (std::floor (low)) + g.pixelsPerRow ();
+    return juce::Rectangle<float>::leftTopRightBottom (g.beatToX (first), top, g.beatToX (last), bottom);
+}
+
 juce::Rectangle<float> selectionBox (const RollView& view)
 {
     if (view.selectedNoteIds.empty ())

@@ -46,6 +46,10 @@ bool isPitchOccupiedAt (const RollView& view, double pitch, double beat);
 std::set<int> notesInBox (const RollView& view, float x1, float y1, float x2, float y2);
 /** The notes box from the selection bounds; empty without selected notes. */
 juce::Rectangle<float> selectionBox (const RollView& view);
+/** The selection's bounds as a right press reads them: x from the first start to the last end, y
+    from the row of the highest pitch (rounded up) to one row below the lowest (rounded down).
+    Empty without a selection. */
+juce::Rectangle<float> selectionBoundsRect (const RollView& view);
 /** The notes box handle (0..7, clockwise from top-left) under the point, or -1. */
 int selectionBoxHandleAt (const RollView& view, float x, float y);
 /** Beats and pitches of the selected pitch points (all 0 without any). */

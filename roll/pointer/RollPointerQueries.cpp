@@ -33,10 +33,11 @@ void PianoRollEditor::selectNotesInBox (float x1, float y1, float x2, float y2, 
 
 double PianoRollEditor::gridStepBeats () const noexcept
 {
-    const int division = gridView.fixed;
-    if (gridView.dotted && division >= 1)
+    // The grid menu writes the division into the view, as the grid is drawn.
+    const int division = rollView.gridDivision;
+    if (rollView.gridDotted && division >= 1)
         return 1.5 / std::pow (2.0, division - 1);
-    const GridDivisionChoice choice{division, gridView.triplet, gridView.dotted};
+    const GridDivisionChoice choice{division, rollView.gridTriplet, rollView.gridDotted};
     const auto detail = (double) AppSettings::instance ().gridDetail * geometry.pixelsPerBeat ();
     const int lines = gridSubdivisionsPerBeat (choice, detail);
     return lines > 0 ? 1.0 / lines : beatsPerBar ();
@@ -54,7 +55,8 @@ double PianoRollEditor::snapBeatToGrid (double beat, bool bypass) const noexcept
 {
     if (bypass || ! timeSnapping)
         return beat;
-    // Stand-in: snapping through the groove's warp waits for the groove tool; the plain grid meanwhile.
+    if (groove.isActive ())
+        return grooveWarpBeat (snapTimeToGrid (grooveUnwarpBeat (beat, groove)), groove);
     return snapTimeToGrid (beat);
 }
 

@@ -124,12 +124,6 @@ void RollGestures::release (const juce::MouseEvent& e)
 
     if (eraser.strokeActive || eraser.pendingNoteId >= 0)
     {
-        // Stand-in: a right click's note menu (and the timed right-click delete) come with the click dispatcher.
-        if (eraser.pendingNoteId >= 0 && click && roll.findCachedNote (eraser.pendingNoteId) != nullptr)
-        {
-            roll.rollView.focusedNoteId = eraser.pendingNoteId;
-            roll.showNoteContextMenu ();
-        }
         eraser = {};
         restoreToolCursor ();
         clearActiveGesture ();

@@ -109,8 +109,12 @@ TEST_F (GestureFixture, EveryGestureIsOneUndoStepThatRestoresTheNotesExactly)
         {"resize stretch",
          [] (GestureFixture& f, int, int b)
          {
-             f.pointer.gesture (f.endOf (f.note (b)), f.endOf (f.note (b)) + f.beats (1.0, 0.0),
-                                juce::ModifierKeys::shiftModifier);
+             // A Shift press on the note would copy it: Shift held from the first drag stretches.
+             const auto from = f.endOf (f.note (b));
+             f.pointer.press (from);
+             f.pointer.setModifiers (juce::ModifierKeys::shiftModifier);
+             f.pointer.dragAlong (from + f.beats (1.0, 0.0), 4);
+             f.pointer.release ();
          }},
         {"left edge", [] (GestureFixture& f, int a, int)
          { f.pointer.gesture (f.startOf (f.note (a)), f.startOf (f.note (a)) + f.beats (0.5, 0.0)); }},
@@ -152,8 +156,12 @@ TEST_F (GestureFixture, AMoveSnapsTheGrabbedStartAndOnlyAltFollowsThePointer)
     EXPECT_DOUBLE_EQ (note (id).start, 2.0) << "less than half a grid step moves nothing";
     pointer.gesture (from, from + beats (0.6, 0.0));
     EXPECT_DOUBLE_EQ (note (id).start, 2.5);
+    // Alt at the press would arm a pitch point; held while dragging it frees the time.
     const auto at = bodyOf (note (id));
-    pointer.gesture (at, at + beats (0.1, 0.0), juce::ModifierKeys::altModifier);
+    pointer.press (at);
+    pointer.setModifiers (juce::ModifierKeys::altModifier);
+    pointer.dragAlong (at + beats (0.1, 0.0), 4);
+    pointer.release ();
     EXPECT_NEAR (note (id).start, 2.6, 0.01);
 }
 
@@ -235,7 +243,8 @@ TEST_F (GestureFixture, ShiftAtTheFirstResizeEventStretchesForTheWholeDrag)
 {
     const int id = add (noteOf (60, 2.0, 1.0).withPitch ({pitchPoint (0.0, 0.0), pitchPoint (0.5, 1.0)}));
     const auto from = endOf (note (id));
-    pointer.press (from, juce::ModifierKeys::shiftModifier);
+    pointer.press (from);
+    pointer.setModifiers (juce::ModifierKeys::shiftModifier);
     pointer.dragTo (from + beats (0.5, 0.0));
     EXPECT_EQ (roll.getNoticeTitle (), "Resize: Stretch");
     pointer.setModifiers ({});
@@ -279,7 +288,7 @@ TEST_F (GestureFixture, ABoxSelectsWhatItTouchesAndPutsTheViewBack)
     const int b = add (noteOf (62, 4.0, 1.0));
     add (noteOf (70, 10.0, 1.0));
     const auto from = juce::Point<float> (g ().beatToX (1.5), rowCentre (63.0));
-    pointer.press (from);
+    pointer.press (from, juce::ModifierKeys::ctrlModifier); // the Highlight Select modifier
     EXPECT_EQ (roll.gestures.activeGesture, 12);
     pointer.dragTo ({g ().beatToX (5.5), rowCentre (59.0)});
     EXPECT_EQ (roll.rollView.selectedNoteIds, std::set<int> ({a, b}));

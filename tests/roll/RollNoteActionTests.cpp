@@ -252,7 +252,8 @@ TEST_F (ActionFixture, TheLastPointCarriesTheNotesEndAndTheOthersKeepTheirBeats)
     const int id =
         add (noteOf (60, 2.0, 1.0).withPitch ({pitchPoint (0.0, 0), pitchPoint (0.5, 0), pitchPoint (1.0, 0)}));
     const juce::Point<float> at{g ().beatToX (3.0), rowCentre (60.0)};
-    pointer.press (at, juce::ModifierKeys::altModifier);
+    pointer.press (at);
+    pointer.setModifiers (juce::ModifierKeys::altModifier); // off the grid
     pointer.dragTo ({g ().beatToX (3.5), at.y});
     pointer.release ();
     const auto n = note (id);
@@ -273,7 +274,8 @@ TEST_F (ActionFixture, AMiddlePointStopsAtItsNeighbourUnlessAltLetsItPass)
     pointer.release ();
     sequence.undo ();
     roll.syncFromModel ();
-    pointer.press (at, juce::ModifierKeys::altModifier);
+    pointer.press (at);
+    pointer.setModifiers (juce::ModifierKeys::altModifier);
     pointer.dragTo ({g ().beatToX (3.0), at.y});
     EXPECT_EQ (roll.gestures.pointDrag.index, 2) << "the dragged point keeps being the dragged one";
     EXPECT_NEAR (note (id).PP[2].t, 0.75, 0.01);
