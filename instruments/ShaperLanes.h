@@ -144,7 +144,7 @@ template <int N>
     const char* const table = reinterpret_cast<const char*> (s.entries);
     // Inlined even unoptimised: a call would pass the 8-lane result under the plain build's
     // convention to a caller built for AVX2.
-    const auto pair = [ table, &offset ](int k) __attribute__ ((always_inline))
+    const auto pair = [&](int k) __attribute__ ((always_inline))
     {
         return __builtin_shufflevector (load<Quad> (table + offset[k]), load<Quad> (table + offset[k + 4]), 0, 1, 2, 3,
                                         4, 5, 6, 7);
