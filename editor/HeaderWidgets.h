@@ -181,6 +181,61 @@ struct MetronomeButton : HeaderButtonBase
     void paint (juce::Graphics&) override;
 };
 
+/** The metronome's sound pop-up: CLICK, TONE or MIDI, a volume of 0..200 %, and the MIDI click's
+    note and channel. It stores nothing itself: its callbacks write the processor's settings.
+    In the MIDI-effect edition only the MIDI note section is there. Message thread. */
+class MetronomeVolumePopup : public juce::Component
+{
+public:
+    struct MidiClick
+    {
+        int channel = 10, note = 37;
+    };
+    MetronomeVolumePopup (float initialVolume, int initialMode, MidiClick click, bool midiEffectEdition);
+
+    void paint (juce::Graphics&) override;
+    void mouseDown (const juce::MouseEvent&) override;
+    void mouseDrag (const juce::MouseEvent&) override;
+    void mouseDoubleClick (const juce::MouseEvent&) override;
+    void mouseWheelMove (const juce::MouseEvent&, const juce::MouseWheelDetails&) override;
+    void mouseMove (const juce::MouseEvent&) override { repaint (); }
+    void mouseExit (const juce::MouseEvent&) override { repaint (); }
+
+    /** The height of the audio section (0 in the MIDI-effect edition). */
+    float audioSectionHeight () const noexcept;
+    /** The note's name with sharps, middle C (60) being "C4". */
+    static juce::String noteName (int note);
+
+    float volume = 1.0f; // 1 = 100 %
+    int mode = 0;        // 0 CLICK, 1 TONE, 2 MIDI
+    MidiClick midiClick;
+    bool midiEffectEdition = false;
+    std::function<void (float)> onVolumeChanged;
+    std::function<void (int)> onModeChanged;
+    std::function<void (const MidiClick&)> onMidiClickChanged;
+
+    // Where paint put the controls.
+    juce::Rectangle<float> modeButtons[3];
+    juce::Rectangle<float> noteMinus, notePlus, noteBox, channelMinus, channelPlus, channelBox;
+    juce::Rectangle<float> noteLabel, channelLabel;
+
+private:
+    void layoutControls ();
+    void setVolumeFromX (float x);
+    void stepNote (int delta);
+    void stepChannel (int delta);
+    bool pressInAudioSection = false;
+};
+
+/** The call-out look of the metronome pop-up: a dark gradient with a thin outline. */
+class GlassCallOutLookAndFeel : public juce::LookAndFeel_V4
+{
+public:
+    void drawCallOutBoxBackground (juce::CallOutBox&, juce::Graphics&, const juce::Path& outline,
+                                   juce::Image& cached) override;
+    int getCallOutBoxBorderSize (const juce::CallOutBox&) override;
+};
+
 /** The tempo field: a "-" zone, the number and a "+" zone, with a dot per beat while the transport
     runs. It reports every tempo chosen in it through onBpmChanged and never reads the processor:
     the editor's tick copies the processor's tempo and beat in. Message thread. */

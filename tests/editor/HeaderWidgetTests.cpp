@@ -583,3 +583,98 @@ TEST (TempoDisplay, OwnTempoPaintsAmberAndBeatDotsFollowTheBar)
     display.beatIndex = 19;
     paintAt (display); // past the sixteenth dot: all shown as passed, nothing out of range
 }
+
+//==================================================================================================
+TEST (MetronomePopup, StepsClampAndAlwaysReport)
+{
+    test::ScopedUiScale scale (100);
+    MetronomeVolumePopup popup (0.7f, 0, {3, 120}, false);
+    EXPECT_EQ (popup.getWidth (), 214);
+    EXPECT_EQ (popup.getHeight (), 148);
+    EXPECT_EQ (MetronomeVolumePopup (5.0f, 0, {}, true).getHeight (), 72);
+    EXPECT_EQ (MetronomeVolumePopup (5.0f, 0, {}, true).volume, 2.0f) << "the volume is clamped on entry";
+    int reports = 0;
+    popup.onMidiClickChanged = [&reports] (const MetronomeVolumePopup::MidiClick&) { ++reports; };
+    popup.mouseDown (eventAt (popup, popup.notePlus.getCentre (), left));
+    EXPECT_EQ (popup.midiClick.note, 120);
+    EXPECT_EQ (reports, 1) << "a step that changed nothing still reports";
+    popup.mouseDown (eventAt (popup, popup.channelMinus.getCentre (), shiftLeft));
+    EXPECT_EQ (popup.midiClick.channel, 1);
+    popup.mouseDown (eventAt (popup, popup.noteMinus.getCentre (), shiftLeft));
+    EXPECT_EQ (popup.midiClick.note, 108);
+    popup.mouseWheelMove (eventAt (popup, popup.noteBox.getCentre ()),
+                          juce::MouseWheelDetails{0.0f, -0.1f, false, false, false});
+    EXPECT_EQ (popup.midiClick.note, 107);
+    popup.mouseWheelMove (eventAt (popup, popup.channelBox.getCentre (), juce::ModifierKeys::shiftModifier),
+                          juce::MouseWheelDetails{0.0f, 0.3f, false, false, false});
+    EXPECT_EQ (popup.midiClick.channel, 5);
+    popup.mouseWheelMove (eventAt (popup, popup.channelBox.getCentre ()), juce::MouseWheelDetails{});
+    EXPECT_EQ (reports, 5) << "no wheel direction, no step";
+
+    const std::pair<int, const char*> names[] = {{60, "C4"}, {37, "C#2"}, {0, "C-1"}, {120, "C9"}, {69, "A4"}};
+    for (const auto& [note, name] : names)
+        EXPECT_EQ (MetronomeVolumePopup::noteName (note), juce::String (name));
+}
+
+TEST (MetronomePopup, ModesAndTheVolumeFollowTheAudioSectionOnly)
+{
+    test::ScopedUiScale scale (100);
+    MetronomeVolumePopup popup (0.7f, 0, {}, false);
+    std::vector<int> modes;
+    std::vector<float> volumes;
+    popup.onModeChanged = [&modes] (int m) { modes.push_back (m); };
+    popup.onVolumeChanged = [&volumes] (float v) { volumes.push_back (v); };
+    popup.mouseDown (eventAt (popup, popup.modeButtons[0].getCentre (), left));
+    EXPECT_TRUE (modes.empty ()) << "the current mode fires nothing";
+    EXPECT_TRUE (volumes.empty ());
+    popup.mouseDown (eventAt (popup, popup.modeButtons[2].getCentre (), left));
+    EXPECT_EQ (modes, std::vector<int> ({2}));
+
+    // Beside the mode buttons the press jumps the volume: the track runs from 2 to 212.
+    popup.mouseDown (eventAt (popup, {2.0f + 210.0f * 0.75f, 45.0f}, left));
+    ASSERT_EQ (volumes.size (), 1u);
+    EXPECT_NEAR (popup.volume, 1.5f, 1e-4);
+    popup.mouseDrag (eventAt (popup, {500.0f, 45.0f}, left));
+    EXPECT_EQ (popup.volume, 2.0f);
+    popup.mouseDoubleClick (eventAt (popup, {20.0f, 45.0f}, left));
+    EXPECT_EQ (popup.volume, 1.0f);
+
+    // A drag that starts in the MIDI note section never moves it.
+    popup.mouseDown (eventAt (popup, {100.0f, 140.0f}, left));
+    popup.mouseDrag (eventAt (popup, {10.0f, 40.0f}, left));
+    EXPECT_EQ (popup.volume, 1.0f);
+
+    MetronomeVolumePopup fx (0.5f, 0, {}, true);
+    int fxVolumes = 0;
+    fx.onVolumeChanged = [&fxVolumes] (float) { ++fxVolumes; };
+    fx.mouseDoubleClick (eventAt (fx, {20.0f, 20.0f}, left));
+    fx.mouseDown (eventAt (fx, {20.0f, 10.0f}, left));
+    EXPECT_EQ (fxVolumes, 0);
+    EXPECT_EQ (fx.volume, 0.5f);
+}
+
+TEST (MetronomePopup, PaintsMutedNoAudioAndTheHundredPercentMark)
+{
+    test::ScopedUiScale scale (100);
+    test::ScopedSkin skin (0);
+    const juce::Colour red (0xfff87171);
+    for (float v : {0.0f, 0.004f})
+    {
+        MetronomeVolumePopup popup (v, 0, {}, false);
+        EXPECT_GT (countNear (paintAt (popup), red, 30), 3) << v;
+    }
+    MetronomeVolumePopup midi (0.0f, 2, {}, false);
+    EXPECT_EQ (countNear (paintAt (midi), red, 30), 0) << "MIDI mode says no audio instead";
+    MetronomeVolumePopup popup (0.5f, 0, {}, false);
+    const auto image = paintAt (popup);
+    EXPECT_GT (image.getPixelAt (106, 40).getAlpha () + image.getPixelAt (107, 40).getAlpha (), 80)
+        << "the 100 % mark sits mid-track";
+    EXPECT_EQ (image.getPixelAt (100, 40).getAlpha (), 0);
+    for (int percent : {100, 200})
+    {
+        test::ScopedUiScale s (percent);
+        MetronomeVolumePopup a (1.2f, 1, {10, 37}, false), b (1.0f, 0, {10, 37}, true);
+        test::writePng (paintAt (a), "metronome-popup-" + juce::String (percent));
+        test::writePng (paintAt (b), "metronome-popup-fx-" + juce::String (percent));
+    }
+}
