@@ -179,9 +179,9 @@ void EditorHeader::wire ()
     headerScope.onLayoutChanged = [&w] { w.resized (); };
     headerScope.soundingPitches = [&roll]
     {
-        std::vector<int> pitches;
+        std::vector<double> pitches;
         for (const auto& sounding : roll.soundingPitchesAtPlayhead ())
-            pitches.push_back ((int) std::lround (sounding.pitch));
+            pitches.push_back (sounding.pitch);
         return pitches;
     };
     headerScope.onOpenVisualizer = [&w, &roll]
