@@ -234,6 +234,8 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
     if (modalStages (press))
         return;
 
+    if (roll.exportOverlay.press (press.p))
+        return;
     if (roll.designPanel.press (press.p, press.mods))
         return;
     if (roll.noteDesignPanel.press (press.p, press.mods))
@@ -379,9 +381,8 @@ bool RollClicks::modalStages (const Press& press)
                       {panels.tuningSnapModalOpen, menus.frames.tuningSnap},
                       {menus.overlays.mpeDefaults, menus.frames.mpeDefaults},
                       {panels.mpeRecordModalOpen, menus.frames.mpeRecord},
-                      {menus.overlays.preferences, menus.frames.preferences},
-                      {menus.overlays.cameraSettings, menus.frames.cameraSettings},
-                      {menus.overlays.exportOverlay, menus.frames.exportOverlay}};
+                      {panels.preferencesOpen, menus.frames.preferences},
+                      {panels.cameraSettingsOpen, menus.frames.cameraSettings}};
     for (auto& modal : modals)
         if (modal.open)
         {
