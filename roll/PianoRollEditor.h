@@ -32,6 +32,7 @@
 #include "roll/pointer/RollClicks.h"
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollMenus.h"
+#include "roll/pointer/SaveAsPatternPanel.h"
 #include "tools/equation/EquationGen.h"
 #include "tools/tuning/TuningPreset.h"
 
@@ -105,6 +106,8 @@ public:
     BackgroundImagePanel imagePanel{*this};
     /** The export overlay's state and presses. */
     ExportOverlay exportOverlay{*this};
+    /** The "Save as Pattern" panel. */
+    SaveAsPatternPanel saveAsPattern{*this};
 
     //==================================================================== the host and the model
     /** The processor the roll edits for, through all the roll may ask of it; may be null. */

@@ -221,7 +221,7 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         records.moveActive = records.resizeActive = records.drawArmed = false;
         records.pendingPointPress = false;
 
-        if (roll.panels.saveAsPatternOpen)
+        if (roll.saveAsPattern.press (press.p))
             return;
     }
 

@@ -534,7 +534,7 @@ void RollMenus::handleNoteMenuResult (int result, int clickedNoteId)
             launch ("Adjust Timing");
             break;
         case 25:
-            launch ("Save as Pattern");
+            roll.saveAsPattern.open ();
             break;
         case 28:
             launch ("Free Transform");

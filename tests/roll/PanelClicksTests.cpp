@@ -3,6 +3,7 @@
 #include "tests/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/TempHome.h"
+#include "tools/harmony/Stamps.h"
 
 #include <gtest/gtest.h>
 
@@ -267,4 +268,74 @@ TEST_F (PanelFixture, TheGridSlidersMapTheirTrackToTheSettings)
     const std::array<float, 5> defaults{0.39f, 0.37f, 0.27f, 0.22f, 0.17f};
     for (size_t i = 0; i < 5; ++i)
         EXPECT_NEAR (settings.gridSubPct[i], defaults[i], 1e-5f) << "from nothing the default ratios: " << i;
+}
+
+//============================================================================== Save as Pattern
+TEST_F (PanelFixture, SaveAsPatternTogglesTagsAndSavesNumberedPatterns)
+{
+    StampLibrary library;
+    library.tagList = {"bass", "drums"};
+    auto& panel = roll.saveAsPattern;
+    panel.library = &library;
+    const int a = sequence.addNote (noteOf (60, 0.0, 1.0)), b = sequence.addNote (noteOf (64, 1.0, 1.0));
+    roll.syncFromModel ();
+    roll.rollView.selectedNoteIds = {a, b};
+    roll.setTool (5, 0);
+
+    roll.menus.handleNoteMenuResult (25, a);
+    ASSERT_TRUE (panel.isOpen ()) << "the selection menu's item opens the panel";
+    EXPECT_EQ (panel.pattern.noteCount, 2);
+    auto l = panel.layout ();
+    ASSERT_EQ (l.tagChips.size (), 3u) << "the library's tags and + Add";
+
+    click (l.tagChips[1]);
+    EXPECT_EQ (panel.pattern.tags, juce::StringArray ("drums"));
+    click (l.tagChips[1]);
+    EXPECT_TRUE (panel.pattern.tags.isEmpty ()) << "a second press removes the tag";
+
+    juce::String answer = "   ";
+    panel.tagPromptOverride = [&answer] (std::function<void (const juce::String&)> done) { done (answer); };
+    click (l.tagChips[2]);
+    EXPECT_TRUE (panel.pattern.tags.isEmpty ()) << "spaces only are no tag";
+    answer = " lead ";
+    click (l.tagChips[2]);
+    EXPECT_EQ (panel.pattern.tags, juce::StringArray ("lead"));
+
+    click (juce::Point<float> (l.panel.getX () + 4.0f, l.panel.getY () + 4.0f));
+    EXPECT_TRUE (panel.isOpen ()) << "a press on nothing inside keeps the panel";
+    EXPECT_EQ (sequence.getNoteCount (), 2);
+
+    click (l.save);
+    EXPECT_FALSE (panel.isOpen ());
+    ASSERT_EQ (library.size (), 1);
+    EXPECT_EQ (library.stamps[0].name, "Pattern 1");
+    EXPECT_EQ (library.stamps[0].tags, juce::StringArray ("lead"));
+    EXPECT_TRUE (panel.patternsViewShown);
+    EXPECT_EQ (panel.selectedPatternIndex, 0);
+
+    panel.open ();
+    click (panel.layout ().save);
+    ASSERT_EQ (library.size (), 2);
+    EXPECT_EQ (library.stamps[1].name, "Pattern 2") << "consecutive numbers";
+
+    // A typed name never leaves the stamps folder.
+    panel.open ();
+    juce::TextEditor* field = nullptr;
+    for (auto* child : roll.getChildren ())
+        if (auto* editor = dynamic_cast<juce::TextEditor*> (child))
+            field = editor;
+    ASSERT_NE (field, nullptr);
+    field->setText ("../..\\evil:*?\"<>|");
+    click (panel.layout ().save);
+    ASSERT_EQ (library.size (), 3);
+    const auto saved = library.stamps[2].file;
+    EXPECT_EQ (saved.getParentDirectory (), StampLibrary::stampsFolder ());
+    EXPECT_FALSE (saved.getFileName ().containsAnyOf ("/\\:*?\"<>|"));
+
+    panel.open ();
+    click (juce::Point<float> (l.panel.getX () - 4.0f, l.panel.getCentreY ()));
+    EXPECT_FALSE (panel.isOpen ()) << "a press outside closes it";
+    for (const auto& stamp : library.stamps)
+        stamp.file.deleteFile ();
+    panel.library = nullptr;
 }
