@@ -33,6 +33,7 @@
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollMenus.h"
 #include "roll/pointer/SaveAsPatternPanel.h"
+#include "roll/pointer/ShortcutEditorClicks.h"
 #include "tools/equation/EquationGen.h"
 #include "tools/tuning/TuningPreset.h"
 
@@ -108,6 +109,8 @@ public:
     ExportOverlay exportOverlay{*this};
     /** The "Save as Pattern" panel. */
     SaveAsPatternPanel saveAsPattern{*this};
+    /** The shortcut editor's presses. */
+    ShortcutEditorClicks shortcutEditor{*this};
 
     //==================================================================== the host and the model
     /** The processor the roll edits for, through all the roll may ask of it; may be null. */

@@ -238,11 +238,12 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         return;
     if (roll.designPanel.press (press.p, press.mods))
         return;
-    if (roll.noteDesignPanel.press (press.p, press.mods))
-        return;
     if (roll.imagePanel.press (press.p))
         return;
     if (roll.noteDesignPanel.press (press.p, press.mods))
+        return;
+
+    if (roll.shortcutEditor.press (press.p, press.mods))
         return;
 
     if (overlay)
@@ -1072,6 +1073,9 @@ void RollClicks::handleMouseDrag (const juce::MouseEvent& e)
     records.maxDragDistance =
         juce::jmax (records.maxDragDistance, p.getDistanceFrom ({records.pressX, records.pressY}));
 
+    if (roll.shortcutEditor.dragScrollBar (p))
+        return;
+
     for (auto* record : {&records.timedNote, &records.pendingNote, &records.timedPoint, &records.pendingPoint})
         if (record->armed && p.getDistanceFrom ({record->x, record->y}) > PressRecords::eraseAfterPx)
         {
@@ -1124,6 +1128,7 @@ void RollClicks::handleMouseDrag (const juce::MouseEvent& e)
 
 void RollClicks::handleMouseUp (const juce::MouseEvent&)
 {
+    roll.shortcutEditor.scrollDragActive = false;
     const auto now = nowMs ();
     auto& menus = roll.menus;
     // A timed press released before its hold deletes; one held past it whose tick has not come

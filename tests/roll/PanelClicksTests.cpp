@@ -1,5 +1,6 @@
 #include "roll/PianoRollEditor.h"
 #include "settings/AppSettings.h"
+#include "settings/ShortcutRegistry.h"
 #include "tests/roll/RollPainting.h"
 #include "tests/support/NoteBuilder.h"
 #include "tests/support/TempHome.h"
@@ -338,4 +339,160 @@ TEST_F (PanelFixture, SaveAsPatternTogglesTagsAndSavesNumberedPatterns)
     for (const auto& stamp : library.stamps)
         stamp.file.deleteFile ();
     panel.library = nullptr;
+}
+
+//============================================================================== shortcut editor
+namespace
+{
+struct ShortcutEditorFixture : PanelFixture
+{
+    ShortcutRegistry& registry = ShortcutRegistry::instance ();
+    ShortcutEditorFixture () { registry.resetToDefaults (); }
+    ~ShortcutEditorFixture () override { registry.resetToDefaults (); }
+
+    float s () const { return roll.getGeometry ().uiScale; }
+    juce::Rectangle<float> modalFrame () const
+    {
+        const float w = juce::jmin (780.0f * s (), (float) roll.getWidth () - 40.0f);
+        const float h = juce::jmin (720.0f * s (), (float) roll.getHeight () - 40.0f);
+        return {((float) roll.getWidth () - w) / 2.0f, ((float) roll.getHeight () - h) / 2.0f, w, h};
+    }
+    /** The key chip (or the alternative chip) of a Keys row at the current scroll. */
+    juce::Point<float> keyChip (int row, bool alternative) const
+    {
+        const auto f = modalFrame ();
+        const float top = f.getY () + 106.0f * s () - roll.panels.shortcutScroll + (float) row * 38.0f * s ();
+        const float x = f.getX () + 30.0f * s () + (alternative ? 50.0f * s () : 0.0f) + 22.0f * s ();
+        return {x, top + 19.0f * s ()};
+    }
+};
+} // namespace
+
+TEST_F (ShortcutEditorFixture, TheViewModeChoosesCategoriesAndStartsEditing)
+{
+    auto& panels = roll.panels;
+    roll.shortcutEditor.open (false);
+    paintOnce ();
+    const auto f = modalFrame ();
+    const float cell = (f.getWidth () - 68.0f * s ()) / 8.0f;
+    click (juce::Point<float> (f.getX () + 20.0f * s () + 2.5f * (cell + 4.0f * s ()), f.getY () + 88.0f * s ()));
+    EXPECT_EQ (panels.shortcutCategory, 2);
+
+    click (roll.painter.painted.shortcutCustomizeButtonRect);
+    EXPECT_TRUE (panels.shortcutCustomizeMode);
+    EXPECT_TRUE (panels.shortcutsOverlayOpen);
+    roll.shortcutEditor.open (false);
+    paintOnce ();
+    click (roll.painter.painted.shortcutCloseButtonRect);
+    EXPECT_FALSE (panels.shortcutsOverlayOpen);
+
+    roll.shortcutEditor.open (false);
+    panels.shortcutSearchText = "pen";
+    click (juce::Point<float> (f.getX () - 5.0f, f.getCentreY ()));
+    EXPECT_FALSE (panels.shortcutsOverlayOpen) << "a press outside closes it";
+    EXPECT_TRUE (panels.shortcutSearchText.isEmpty ());
+    EXPECT_EQ (sequence.getNoteCount (), 0) << "and draws nothing";
+}
+
+TEST_F (ShortcutEditorFixture, ModifierConflictsBlockDoneUntilMended)
+{
+    auto& panels = roll.panels;
+    roll.shortcutEditor.open (true);
+    registry.setModifierBinding (0, 0);
+    registry.setModifierBinding (1, 0);
+    paintOnce ();
+    click (roll.painter.painted.shortcutDoneRect);
+    EXPECT_EQ (panels.shortcutCustomizeStatus, "Fix conflicts first!");
+    EXPECT_EQ (panels.shortcutCustomizeTab, 1) << "the Modifiers tab is shown";
+    EXPECT_TRUE (panels.shortcutCustomizeMode);
+
+    const auto f = modalFrame ();
+    click (juce::Point<float> (f.getX () - 5.0f, f.getCentreY ()));
+    EXPECT_TRUE (panels.shortcutsOverlayOpen) << "nor may a press outside close it";
+
+    // The second row's chip cycles Ctrl -> Alt.
+    const float firstRow = f.getY () + 138.0f * s ();
+    const auto file = settings.getSettingsFile ();
+    file.deleteFile ();
+    click (juce::Point<float> (f.getX () + 60.0f * s (), firstRow + 48.0f * s () + 24.0f * s ()));
+    EXPECT_EQ (registry.modifierBinding (1).modifier, 1);
+    EXPECT_EQ (panels.shortcutCustomizeStatus, "Add Pitch Points set to Alt");
+    EXPECT_TRUE (file.existsAsFile ()) << "saved";
+    click (juce::Point<float> (f.getX () + 60.0f * s (), firstRow + 48.0f * s () + 24.0f * s ()));
+    click (juce::Point<float> (f.getX () + 60.0f * s (), firstRow + 48.0f * s () + 24.0f * s ()));
+    EXPECT_EQ (registry.modifierBinding (1).modifier, 0) << "Alt -> Shift -> Ctrl";
+    EXPECT_EQ (panels.shortcutCustomizeStatus, "Add Pitch Points conflicts with Highlight Select");
+    click (juce::Point<float> (f.getX () + 60.0f * s (), firstRow + 48.0f * s () + 24.0f * s ()));
+
+    paintOnce ();
+    click (roll.painter.painted.shortcutDoneRect);
+    EXPECT_FALSE (panels.shortcutCustomizeMode) << "no conflict: Done ends editing";
+    EXPECT_TRUE (panels.shortcutCustomizeStatus.isEmpty ());
+}
+
+TEST_F (ShortcutEditorFixture, KeyChipsClearMoveAndCaptureKeys)
+{
+    auto& panels = roll.panels;
+    roll.shortcutEditor.open (true);
+    paintOnce ();
+    ASSERT_EQ (registry.binding (0).key, 'v');
+    ASSERT_EQ (registry.binding (0).altKey, 'm');
+
+    click (keyChip (0, false), right);
+    EXPECT_EQ (registry.binding (0).key, 'm');
+    EXPECT_EQ (registry.binding (0).altKey, 0);
+    EXPECT_EQ (panels.shortcutCustomizeStatus, "Moved alt key to primary for \"Pencil\"");
+    click (keyChip (0, false), right);
+    EXPECT_EQ (registry.binding (0).key, 0);
+    EXPECT_EQ (panels.shortcutCustomizeStatus, "Cleared \"Pencil\"");
+
+    click (keyChip (3, true), left);
+    EXPECT_TRUE (panels.shortcutRebindActive);
+    EXPECT_EQ (panels.shortcutRebindAction, 3);
+    EXPECT_TRUE (panels.shortcutRebindSecond);
+    click (keyChip (3, true), right);
+    EXPECT_EQ (registry.binding (3).altKey, 0);
+    EXPECT_EQ (panels.shortcutCustomizeStatus, "Cleared alt key for \"Select\"");
+
+    // Scrolled by five rows, the top visible row is the sixth action of the list.
+    panels.shortcutScroll = 5.0f * 38.0f * s ();
+    click (keyChip (5, false), left);
+    EXPECT_EQ (panels.shortcutRebindAction, 5);
+    EXPECT_FALSE (panels.shortcutRebindSecond);
+
+    paintOnce ();
+    click (roll.painter.painted.shortcutResetDefaultsRect);
+    EXPECT_EQ (registry.binding (0).key, 'v');
+    EXPECT_EQ (panels.shortcutCustomizeStatus, "Reset to defaults");
+    EXPECT_FALSE (panels.shortcutRebindActive);
+
+    const auto f = modalFrame ();
+    click (juce::Point<float> (f.getX () - 5.0f, f.getCentreY ()));
+    EXPECT_FALSE (panels.shortcutsOverlayOpen) << "the Keys tab closes on a press outside";
+}
+
+TEST_F (ShortcutEditorFixture, TheScrollBarJumpsAndFollowsTheThumb)
+{
+    auto& panels = roll.panels;
+    roll.shortcutEditor.open (true);
+    paintOnce ();
+    const auto track = roll.painter.painted.shortcutScrollTrack, thumb = roll.painter.painted.shortcutScrollThumb;
+    const float maximum = roll.painter.painted.shortcutScrollMax;
+    ASSERT_FALSE (track.isEmpty ()) << "23 rows do not fit";
+    ASSERT_GT (maximum, 0.0f);
+
+    click (juce::Point<float> (track.getCentreX (), track.getBottom () - 1.0f));
+    EXPECT_NEAR (panels.shortcutScroll, maximum, 1.0f) << "a press at the bottom of the track jumps to the end";
+    EXPECT_FALSE (panels.shortcutRebindActive) << "the scroll bar took the press";
+
+    panels.shortcutScroll = 0.0f;
+    paintOnce ();
+    const auto p = roll.painter.painted.shortcutScrollThumb.getCentre ();
+    roll.mouseDown (event (p, left));
+    EXPECT_TRUE (roll.shortcutEditor.scrollDragActive);
+    const float travel = track.getHeight () - thumb.getHeight ();
+    roll.mouseDrag (event (p.translated (0.0f, travel * 0.5f), left));
+    EXPECT_NEAR (panels.shortcutScroll, maximum * 0.5f, 1.0f);
+    roll.mouseUp (event (p.translated (0.0f, travel * 0.5f), {}));
+    EXPECT_FALSE (roll.shortcutEditor.scrollDragActive);
 }
