@@ -28,9 +28,12 @@
 #include "roll/design/NoteDesignPanel.h"
 #include "roll/paint/PitchRows.h"
 #include "roll/paint/RollPainter.h"
+#include "roll/pointer/ExportOverlay.h"
 #include "roll/pointer/RollClicks.h"
 #include "roll/pointer/RollGestures.h"
 #include "roll/pointer/RollMenus.h"
+#include "roll/pointer/SaveAsPatternPanel.h"
+#include "roll/pointer/ShortcutEditorClicks.h"
 #include "tools/equation/EquationGen.h"
 #include "tools/tuning/TuningPreset.h"
 
@@ -102,6 +105,12 @@ public:
     NoteDesignPanel noteDesignPanel{*this};
     /** The picture behind the notes and its IMAGE panel. */
     BackgroundImagePanel imagePanel{*this};
+    /** The export overlay's state and presses. */
+    ExportOverlay exportOverlay{*this};
+    /** The "Save as Pattern" panel. */
+    SaveAsPatternPanel saveAsPattern{*this};
+    /** The shortcut editor's presses. */
+    ShortcutEditorClicks shortcutEditor{*this};
 
     //==================================================================== the host and the model
     /** The processor the roll edits for, through all the roll may ask of it; may be null. */
@@ -288,6 +297,13 @@ public:
     void startEyedropper (bool on) { design.startEyedropper (on); }
     void paintDesignPanel (juce::Graphics& g) { designPanel.paint (g); }
     void selectDesignTab (int tab) { designPanel.selectTab (tab); }
+    /** One of the Design panel's fourteen grid sliders at a fraction of its track: writes its
+        setting (saved at the release) and repaints. */
+    void setGridAppearanceSlider (int index, float fraction)
+    {
+        setGridParamFromSlider (index, fraction);
+        repaint ();
+    }
     /** The Note Design card: opened for a note (by the note menu) or for the Brush colour. */
     void openNoteDesign (int noteId) { noteDesignPanel.openForNote (noteId); }
     void openBrushColourDesign () { noteDesignPanel.openBrushColourDesign (); }

@@ -175,7 +175,7 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
         records.moveActive = records.resizeActive = records.drawArmed = false;
         records.pendingPointPress = false;
 
-        if (roll.panels.saveAsPatternOpen)
+        if (roll.saveAsPattern.press (press.p))
             return;
     }
 
@@ -188,13 +188,16 @@ void RollClicks::handleMouseDown (const juce::MouseEvent& e)
     if (modalStages (press))
         return;
 
-    if (roll.designPanel.press (press.p, press.mods))
+    if (roll.exportOverlay.press (press.p))
         return;
-    if (roll.noteDesignPanel.press (press.p, press.mods))
+    if (roll.designPanel.press (press.p, press.mods))
         return;
     if (roll.imagePanel.press (press.p))
         return;
     if (roll.noteDesignPanel.press (press.p, press.mods))
+        return;
+
+    if (roll.shortcutEditor.press (press.p, press.mods))
         return;
 
     if (overlay)
@@ -335,9 +338,8 @@ bool RollClicks::modalStages (const Press& press)
                       {panels.tuningSnapModalOpen, menus.frames.tuningSnap},
                       {menus.overlays.mpeDefaults, menus.frames.mpeDefaults},
                       {panels.mpeRecordModalOpen, menus.frames.mpeRecord},
-                      {menus.overlays.preferences, menus.frames.preferences},
-                      {menus.overlays.cameraSettings, menus.frames.cameraSettings},
-                      {menus.overlays.exportOverlay, menus.frames.exportOverlay}};
+                      {panels.preferencesOpen, menus.frames.preferences},
+                      {panels.cameraSettingsOpen, menus.frames.cameraSettings}};
     for (auto& modal : modals)
         if (modal.open)
         {
@@ -1043,6 +1045,9 @@ void RollClicks::handleMouseDrag (const juce::MouseEvent& e)
     records.maxDragDistance =
         juce::jmax (records.maxDragDistance, p.getDistanceFrom ({records.pressX, records.pressY}));
 
+    if (roll.shortcutEditor.dragScrollBar (p))
+        return;
+
     for (auto* record : {&records.timedNote, &records.pendingNote, &records.timedPoint, &records.pendingPoint})
         if (record->armed && p.getDistanceFrom ({record->x, record->y}) > PressRecords::eraseAfterPx)
         {
@@ -1096,6 +1101,7 @@ void RollClicks::handleMouseDrag (const juce::MouseEvent& e)
 
 void RollClicks::handleMouseUp (const juce::MouseEvent&)
 {
+    roll.shortcutEditor.scrollDragActive = false;
     const auto now = nowMs ();
     auto& menus = roll.menus;
     // A timed press released before its hold deletes; one held past it whose tick has not come

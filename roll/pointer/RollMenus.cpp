@@ -67,9 +67,9 @@ RollMenus::RollMenus (PianoRollEditor& r) : roll (r) {}
 bool RollMenus::anyOverlayOpen () const noexcept
 {
     const auto& panels = roll.panels;
-    return overlays.preferences || roll.designPanel.open || overlays.cameraSettings || overlays.mpeDefaults
+    return panels.preferencesOpen || roll.designPanel.open || panels.cameraSettingsOpen || overlays.mpeDefaults
            || panels.mpeRecordModalOpen || panels.tuningSnapModalOpen || overlays.setPitch
-           || panels.playbackSettingsOpen || overlays.exportOverlay || overlays.stretchToBpm
+           || panels.playbackSettingsOpen || panels.exportModalOpen || overlays.stretchToBpm
            || roll.rollView.adjustTimingOpen;
 }
 
@@ -533,7 +533,7 @@ void RollMenus::handleNoteMenuResult (int result, int clickedNoteId)
             launch ("Adjust Timing");
             break;
         case 25:
-            launch ("Save as Pattern");
+            roll.saveAsPattern.open ();
             break;
         case 28:
             launch ("Free Transform");
